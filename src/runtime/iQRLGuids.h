@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/rtl/Interfaces.h"
+#include "platform/rtl/SysUtils.h"
 
 class QRLGuid {
 public:
