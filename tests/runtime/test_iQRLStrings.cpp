@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Random.h"
-#include "runtime/LocaleGuard.h"
+#include "platform/LocaleGuard.h"
 #include "runtime/iQRLStrings.h"
 
 namespace {
