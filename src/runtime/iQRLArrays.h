@@ -1,6 +1,7 @@
 // The length of an array argument.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 
 #include "platform/rtl/SysUtils.h"
@@ -17,6 +18,8 @@ public:
     static Integer Length(std::span<const bool> aArray) { return Count(aArray.size()); }
     // Bookmarks are byte arrays.
     static Integer Length(std::span<const TBytes> aArray) { return Count(aArray.size()); }
+    // A literal open array: {a, b, c}.
+    template <class T> static Integer Length(std::initializer_list<T> aArray) { return Count(aArray.size()); }
     // A dynamic byte array; an empty (null) one gives 0.
     static Integer Length(const TBytes& aArray) { return Count(aArray.size()); }
 

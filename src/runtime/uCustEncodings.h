@@ -6,6 +6,10 @@
 class TQxCustomEncoding : public TEncoding {
     QX_CLASS(TQxCustomEncoding, TEncoding)
 public:
+    using TEncoding::GetByteCount;
+    using TEncoding::GetBytes;
+    using TEncoding::GetCharCount;
+    using TEncoding::GetChars;
     static constexpr int TableSize = 128;
 
     TQxCustomEncoding() { fIsSingleByte = true; }

@@ -138,6 +138,10 @@ protected:
 class TMBCSEncoding : public TEncoding {
     QX_CLASS(TMBCSEncoding, TEncoding)
 public:
+    using TEncoding::GetByteCount;
+    using TEncoding::GetBytes;
+    using TEncoding::GetCharCount;
+    using TEncoding::GetChars;
     // Raises EEncodingError "Invalid code page" for a code page without a converter.
     explicit TMBCSEncoding(Integer codePage, Cardinal mbToWcharFlags = 0, Cardinal wcharToMbFlags = 0);
     TMBCSEncoding(const TMBCSEncoding&) = default;
@@ -172,6 +176,10 @@ public:
 class TUTF8Encoding : public TEncoding {
     QX_CLASS(TUTF8Encoding, TEncoding)
 public:
+    using TEncoding::GetByteCount;
+    using TEncoding::GetBytes;
+    using TEncoding::GetCharCount;
+    using TEncoding::GetChars;
     TUTF8Encoding() { fIsSingleByte = false; }
     Integer GetByteCount(const Char* chars, Integer charCount) const override;
     Integer GetBytes(const Char* chars, Integer charCount, Byte* bytes, Integer byteCount) const override;
@@ -190,6 +198,10 @@ public:
 class TUnicodeEncoding : public TEncoding {
     QX_CLASS(TUnicodeEncoding, TEncoding)
 public:
+    using TEncoding::GetByteCount;
+    using TEncoding::GetBytes;
+    using TEncoding::GetCharCount;
+    using TEncoding::GetChars;
     Integer GetByteCount(const Char*, Integer charCount) const override { return charCount * 2; }
     Integer GetBytes(const Char* chars, Integer charCount, Byte* bytes, Integer byteCount) const override;
     Integer GetCharCount(const Byte*, Integer byteCount) const override { return byteCount / 2; }
