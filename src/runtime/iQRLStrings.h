@@ -5,6 +5,7 @@
 #include <bitset>
 #include <initializer_list>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
 
 // Options of Search and SearchReplace; a set passed as bits in this order.
@@ -132,6 +133,23 @@ public:
     // ==== delimited-text functions (tokens) =========================================================
     // (declared here by the unit's token part)
 
-    // ==== byte-string functions =====================================================================
-    // (declared here by the unit's byte part)
+    // ==== byte-string functions (iQRLStringsBytes.cpp) ==============================================
+
+    // UTF-16 little-endian, 2 bytes a character, no byte-order mark.
+    static TBytes BytesOf(const String& aString);
+    // UTF-16 little-endian bytes as text; an odd last byte is no character.
+    static String StringOf(const TBytes& aBytes);
+    static String UnicodeStringOf(const TBytes& aBytes) { return StringOf(aBytes); }
+    // The bytes passed through the code page and back (default ANSI / 1250).
+    static AnsiString AnsiStringOf(const TBytes& aBytes);
+    static TQxAnsiString QxAnsiStringOf(const TBytes& aBytes);
+    // The bytes unchanged.
+    static TBytes AnsiBytesOf(const TCodePageString& aString);
+    static TBytes AnsiBytesOf(const RawByteString& aString);
+    static Integer ByteLength(const RawByteString& aText) { return static_cast<Integer>(aText.size()); }
+    static Integer ByteLength(const TCodePageString& aText) { return aText.Length(); }
+    static Integer ByteLength(const String& aText) { return static_cast<Integer>(aText.size()) * 2; }
+    // New characters are zero; a negative length empties.
+    static void SetLength(String& s, Integer newLength);
+    static void SetLength(TCodePageString& s, Integer newLength);
 };

@@ -6,31 +6,31 @@
 #include "platform/rtl/Classes.h"
 #include "runtime/iQRLEncodings.h"
 
-TBytes QRLStringBytes::BytesOf(const String& aString) { return TEncoding::Unicode()->GetBytes(aString); }
+TBytes QRLString::BytesOf(const String& aString) { return TEncoding::Unicode()->GetBytes(aString); }
 
-String QRLStringBytes::StringOf(const TBytes& aBytes) { return TEncoding::Unicode()->GetString(aBytes); }
+String QRLString::StringOf(const TBytes& aBytes) { return TEncoding::Unicode()->GetString(aBytes); }
 
-AnsiString QRLStringBytes::AnsiStringOf(const TBytes& aBytes) {
+AnsiString QRLString::AnsiStringOf(const TBytes& aBytes) {
     const TEncoding* ansi = TEncoding::ANSI();
     return AnsiString(UnicodeToCodePage(ansi->GetString(aBytes), DefaultSystemCodePage));
 }
 
-TQxAnsiString QRLStringBytes::QxAnsiStringOf(const TBytes& aBytes) {
+TQxAnsiString QRLString::QxAnsiStringOf(const TBytes& aBytes) {
     return TQxAnsiString(
         UnicodeToCodePage(QRLEncoding::AnsiEncoding()->GetString(aBytes), TQxAnsiString::FixedCodePage));
 }
 
-TBytes QRLStringBytes::AnsiBytesOf(const TCodePageString& aString) {
+TBytes QRLString::AnsiBytesOf(const TCodePageString& aString) {
     return TBytes(aString.Data.begin(), aString.Data.end());
 }
 
-TBytes QRLStringBytes::AnsiBytesOf(const RawByteString& aString) { return TBytes(aString.begin(), aString.end()); }
+TBytes QRLString::AnsiBytesOf(const RawByteString& aString) { return TBytes(aString.begin(), aString.end()); }
 
-void QRLStringBytes::SetLength(String& s, Integer newLength) {
+void QRLString::SetLength(String& s, Integer newLength) {
     s.resize(newLength > 0 ? static_cast<size_t>(newLength) : 0, u'\0');
 }
 
-void QRLStringBytes::SetLength(TCodePageString& s, Integer newLength) {
+void QRLString::SetLength(TCodePageString& s, Integer newLength) {
     s.Data.resize(newLength > 0 ? static_cast<size_t>(newLength) : 0, '\0');
 }
 

@@ -1,30 +1,10 @@
-// Byte strings, Base64 text and raw blocks of wide characters. The byte functions of QRLString live in
-// QRLStringBytes here and are reached as QRLString members once folded in.
+// Byte strings, Base64 text and raw blocks of wide characters (the byte functions of QRLString are
+// declared with the class in iQRLStrings.h and defined in iQRLStringsBytes.cpp).
 #pragma once
 
-#include "platform/rtl/Encoding.h"
+#include "runtime/iQRLStrings.h"
 
 class TStream;
-
-struct QRLStringBytes {
-    // UTF-16 little-endian, 2 bytes a character, no byte-order mark.
-    static TBytes BytesOf(const String& aString);
-    // UTF-16 little-endian bytes as text; an odd last byte is no character.
-    static String StringOf(const TBytes& aBytes);
-    static String UnicodeStringOf(const TBytes& aBytes) { return StringOf(aBytes); }
-    // The bytes passed through the code page and back (default ANSI / 1250).
-    static AnsiString AnsiStringOf(const TBytes& aBytes);
-    static TQxAnsiString QxAnsiStringOf(const TBytes& aBytes);
-    // The bytes unchanged.
-    static TBytes AnsiBytesOf(const TCodePageString& aString);
-    static TBytes AnsiBytesOf(const RawByteString& aString);
-    static Integer ByteLength(const RawByteString& aText) { return static_cast<Integer>(aText.size()); }
-    static Integer ByteLength(const TCodePageString& aText) { return aText.Length(); }
-    static Integer ByteLength(const String& aText) { return static_cast<Integer>(aText.size()) * 2; }
-    // New characters are zero; a negative length empties.
-    static void SetLength(String& s, Integer newLength);
-    static void SetLength(TCodePageString& s, Integer newLength);
-};
 
 class QRLAnsiString {
 public:

@@ -53,27 +53,27 @@ TEST(QRLBase64, StreamIsEncodedWholeAndKeepsItsPosition) {
 }
 
 TEST_F(ByteStrings, BytesOfAndStringOf) {
-    EXPECT_EQ(QRLStringBytes::BytesOf(u"A"), (TBytes{0x41, 0}));
-    EXPECT_EQ(QRLStringBytes::BytesOf(u"č"), (TBytes{0x0D, 0x01}));
-    EXPECT_EQ(QRLStringBytes::StringOf(TBytes{0x41, 0, 0x42, 0}), u"AB");
-    EXPECT_EQ(QRLStringBytes::UnicodeStringOf(TBytes()), u"");
-    EXPECT_EQ(QRLStringBytes::StringOf(QRLStringBytes::BytesOf(u"Ťa\U0001F600")), u"Ťa\U0001F600");
-    EXPECT_EQ(QRLStringBytes::ByteLength(String(u"abc")), 6);
-    EXPECT_EQ(QRLStringBytes::ByteLength(RawByteString("abc")), 3);
-    EXPECT_EQ(QRLStringBytes::ByteLength(AnsiString("\xE8\xE8")), 2);
+    EXPECT_EQ(QRLString::BytesOf(u"A"), (TBytes{0x41, 0}));
+    EXPECT_EQ(QRLString::BytesOf(u"č"), (TBytes{0x0D, 0x01}));
+    EXPECT_EQ(QRLString::StringOf(TBytes{0x41, 0, 0x42, 0}), u"AB");
+    EXPECT_EQ(QRLString::UnicodeStringOf(TBytes()), u"");
+    EXPECT_EQ(QRLString::StringOf(QRLString::BytesOf(u"Ťa\U0001F600")), u"Ťa\U0001F600");
+    EXPECT_EQ(QRLString::ByteLength(String(u"abc")), 6);
+    EXPECT_EQ(QRLString::ByteLength(RawByteString("abc")), 3);
+    EXPECT_EQ(QRLString::ByteLength(AnsiString("\xE8\xE8")), 2);
 }
 
 TEST_F(ByteStrings, AnsiByteStrings) {
     // Every byte of code page 1250 survives, including the ones the code page leaves undefined.
     TBytes all;
     for (int i = 1; i < 256; ++i) all.push_back(static_cast<Byte>(i));
-    const TQxAnsiString q = QRLStringBytes::QxAnsiStringOf(all);
+    const TQxAnsiString q = QRLString::QxAnsiStringOf(all);
     EXPECT_EQ(q.CodePage, 1250);
-    EXPECT_EQ(QRLStringBytes::AnsiBytesOf(q), all);
-    const AnsiString a = QRLStringBytes::AnsiStringOf(all);
+    EXPECT_EQ(QRLString::AnsiBytesOf(q), all);
+    const AnsiString a = QRLString::AnsiStringOf(all);
     EXPECT_EQ(a.CodePage, DefaultSystemCodePage);
-    EXPECT_EQ(QRLStringBytes::AnsiBytesOf(a), all);
-    EXPECT_EQ(QRLStringBytes::AnsiBytesOf(RawByteString("\x01\xFF")), (TBytes{1, 0xFF}));
+    EXPECT_EQ(QRLString::AnsiBytesOf(a), all);
+    EXPECT_EQ(QRLString::AnsiBytesOf(RawByteString("\x01\xFF")), (TBytes{1, 0xFF}));
 
     const AnsiString lower = QRLAnsiString::LowerCase(AnsiString("AbZ\xC8\x8A@[", 852));
     EXPECT_EQ(lower.Data, "abz\xC8\x8A@[");
@@ -81,12 +81,12 @@ TEST_F(ByteStrings, AnsiByteStrings) {
     EXPECT_EQ(QRLAnsiString::LowerCase(RawByteString("QX\xDD")), "qx\xDD");
 
     String s = u"ab";
-    QRLStringBytes::SetLength(s, 4);
+    QRLString::SetLength(s, 4);
     EXPECT_EQ(s, String(u"ab\0\0", 4));
-    QRLStringBytes::SetLength(s, -1);
+    QRLString::SetLength(s, -1);
     EXPECT_EQ(s, u"");
     AnsiString as("abc");
-    QRLStringBytes::SetLength(as, 1);
+    QRLString::SetLength(as, 1);
     EXPECT_EQ(as.Data, "a");
 }
 
