@@ -282,8 +282,9 @@ bool ScanDate(TScanner& sc, TDateTime& date, const TFormatSettings& fs) {
     if (!(sc.Number(n1, l1) && sc.CharIs(fs.DateSeparator) && sc.Number(n2, l2))) return false;
     const TDateOrder order = DateOrder(fs.ShortDateFormat);
     unsigned y, m, d;
-    if (sc.CharIs(fs.DateSeparator)) {
-        if (!sc.Number(n3, l3)) return false;
+    const size_t afterSecond = sc.Pos;
+    // "5.3." is two numbers with the trailing separator
+    if (sc.CharIs(fs.DateSeparator) && sc.Number(n3, l3)) {
         switch (order) {
         case doMDY: y = n3; m = n1; d = n2; break;
         case doDMY: y = n3; m = n2; d = n1; break;
@@ -295,6 +296,7 @@ bool ScanDate(TScanner& sc, TDateTime& date, const TFormatSettings& fs) {
             if (fs.TwoDigitYearCenturyWindow > 0 && static_cast<int>(y) < base) y += 100;
         }
     } else {
+        sc.Pos = afterSecond;
         y = CurrentYear();
         if (order == doDMY) {
             d = n1;
