@@ -172,7 +172,7 @@ TEST(DateUtils, StrToDateInvariantAndCenturyWindow) {
     for (const auto& c : cases) {
         TDateTime d = -1;
         EXPECT_EQ(TryStrToDate(c.Text, d), c.Ok) << ToUtf8(c.Text);
-        if (c.Ok) EXPECT_EQ(d, EncodeDate(c.Y, c.M, c.D)) << ToUtf8(c.Text);
+        if (c.Ok) { EXPECT_EQ(d, EncodeDate(c.Y, c.M, c.D)) << ToUtf8(c.Text); }
     }
     try {
         StrToDate(u"x");
@@ -212,7 +212,7 @@ TEST(DateUtils, StrToTimeAndDateTime) {
     for (const auto& c : cases) {
         TDateTime t = -1;
         EXPECT_EQ(TryStrToTime(c.Text, t), c.Ok) << ToUtf8(c.Text);
-        if (c.Ok) EXPECT_EQ(t, EncodeTime(c.H, c.N, c.S, c.MS)) << ToUtf8(c.Text);
+        if (c.Ok) { EXPECT_EQ(t, EncodeTime(c.H, c.N, c.S, c.MS)) << ToUtf8(c.Text); }
     }
     try {
         StrToTime(u"x");

@@ -101,6 +101,14 @@ TEST(Format, SlovakSettings) {
     EXPECT_EQ(Format(u"Suma: %s %d", {u"čiastka", 3}), u"Suma: čiastka 3");
 }
 
+TEST(Format, IndexedArgumentsWithStarPrecision) {
+    PinnedSettings pin(u"sk-SK");
+    // hours, minutes, seconds, digits, fraction, time and decimal separators
+    EXPECT_EQ(Format(u"%0:d%5:1.1s%1:.2d%5:1.1s%2:.2d%6:1.1s%3:.*d", {1, 2, 5, 1, 5, u":", u","}), u"1:02:05,5");
+    EXPECT_EQ(Format(u"%0:.2d%3:1.1s%1:.2d%3:1.1s%2:.2d", {0, 1, 1, u":"}), u"00:01:01");
+    EXPECT_EQ(Format(u"%2:s%s%0:s", {u"a", u"b", u"c", u"d"}), u"cda");
+}
+
 TEST(Format, WrongOrMissingArgumentsRaise) {
     PinnedSettings pin(u"C");
     const std::vector<FormatCase> cases = {
@@ -155,6 +163,11 @@ TEST(FormatSettings, LocalesFromNames) {
     EXPECT_EQ(de.ThousandSeparator, u'.');
     EXPECT_EQ(de.DateSeparator, u'.');
     EXPECT_EQ(de.LongMonthNames[2], u"März");
+    EXPECT_EQ(TFormatSettings::Create(u"en-GB").ShortDateFormat, u"dd/MM/yyyy");
+    // an unknown name gives the invariant settings, not ICU's root placeholders
+    const TFormatSettings unknown = TFormatSettings::Create(u"zz-QQ");
+    EXPECT_EQ(unknown.LongMonthNames[0], u"January");
+    EXPECT_EQ(unknown.ShortDateFormat, inv.ShortDateFormat);
 }
 
 TEST(FormatSettings, InitializedFromTheEnvironment) {

@@ -36,8 +36,11 @@ TEST(NumText, StrToIntFollowsThePlatformScan) {
     for (const auto& c : cases) {
         Integer v = -99;
         EXPECT_EQ(TryStrToInt(c.Text, v), c.Ok) << ToUtf8(c.Text);
-        if (c.Ok) EXPECT_EQ(v, c.Value) << ToUtf8(c.Text);
-        else EXPECT_EQ(v, -99) << ToUtf8(c.Text);
+        if (c.Ok) {
+            EXPECT_EQ(v, c.Value) << ToUtf8(c.Text);
+        } else {
+            EXPECT_EQ(v, -99) << ToUtf8(c.Text);
+        }
         EXPECT_EQ(StrToIntDef(c.Text, -5), c.Ok ? c.Value : -5);
     }
     try {
@@ -197,8 +200,11 @@ TEST(NumText, TextToFloat) {
     for (const auto& c : cases) {
         double v = -7;
         EXPECT_EQ(TryStrToFloat(c.Text, v, c.Slovak ? sk : inv), c.Ok) << ToUtf8(c.Text);
-        if (c.Ok) EXPECT_EQ(v, c.Value) << ToUtf8(c.Text);
-        else EXPECT_EQ(v, -7) << ToUtf8(c.Text);
+        if (c.Ok) {
+            EXPECT_EQ(v, c.Value) << ToUtf8(c.Text);
+        } else {
+            EXPECT_EQ(v, -7) << ToUtf8(c.Text);
+        }
     }
     double v = 0;
     EXPECT_TRUE(TryStrToFloat(u"inf", v, inv));
@@ -245,7 +251,7 @@ TEST(NumText, CurrencyTexts) {
     for (const auto& c : cases) {
         Currency v = -7;
         EXPECT_EQ(TryStrToCurr(c.Text, v, inv), c.Ok) << ToUtf8(c.Text);
-        if (c.Ok) EXPECT_EQ(v, c.Value) << ToUtf8(c.Text);
+        if (c.Ok) { EXPECT_EQ(v, c.Value) << ToUtf8(c.Text); }
     }
     EXPECT_THROW(StrToCurr(u"x", inv), EConvertError);
     EXPECT_EQ(StrToCurrDef(u"x", 5, inv), 5);

@@ -27,6 +27,20 @@ std::string IcuName(const String& name) {
 
 String UStr(const UChar* b, int32_t len) { return String(reinterpret_cast<const Char*>(b), static_cast<size_t>(len)); }
 
+// ICU falls back to its root data for a locale it does not know; such a name gets the invariant settings.
+bool IcuKnows(const std::string& loc) {
+    UErrorCode st = U_ZERO_ERROR;
+    UDateFormat* df = udat_open(UDAT_SHORT, UDAT_SHORT, loc.c_str(), nullptr, 0, nullptr, 0, &st);
+    if (U_FAILURE(st) || !df) return false;
+    const char* actual = udat_getLocaleByType(df, ULOC_ACTUAL_LOCALE, &st);
+    // ICU may also fall back to the process default; the language must be the one asked for
+    const std::string lang = loc.substr(0, loc.find('_'));
+    const std::string got = U_SUCCESS(st) && actual ? std::string(actual) : std::string();
+    const bool known = !lang.empty() && got.substr(0, got.find('_')) == lang;
+    udat_close(df);
+    return known;
+}
+
 void FillNames(TFormatSettings& fs, const std::string& loc) {
     UErrorCode st = U_ZERO_ERROR;
     UDateFormat* df = udat_open(UDAT_SHORT, UDAT_SHORT, loc.c_str(), nullptr, 0, nullptr, 0, &st);
@@ -165,6 +179,7 @@ TFormatSettings TFormatSettings::Create(const String& localeName) {
     if (key.empty() || key == u"c" || key == u"posix" || key == u"invariant" || key.rfind(u"c.", 0) == 0)
         return fs;
     const std::string loc = IcuName(localeName);
+    if (!IcuKnows(loc)) return fs;
     const String lang = key.substr(0, key.find_first_of(u"-_."));
     // Separators and formats as the Windows locales give them; ICU's data differs in places
     // (for example "d. M. y" for Slovak), and stored texts follow the Windows forms.
