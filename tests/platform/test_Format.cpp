@@ -107,6 +107,8 @@ TEST(Format, IndexedArgumentsWithStarPrecision) {
     EXPECT_EQ(Format(u"%0:d%5:1.1s%1:.2d%5:1.1s%2:.2d%6:1.1s%3:.*d", {1, 2, 5, 1, 5, u":", u","}), u"1:02:05,5");
     EXPECT_EQ(Format(u"%0:.2d%3:1.1s%1:.2d%3:1.1s%2:.2d", {0, 1, 1, u":"}), u"00:01:01");
     EXPECT_EQ(Format(u"%2:s%s%0:s", {u"a", u"b", u"c", u"d"}), u"cda");
+    EXPECT_EQ(Format(u"overflow(max %:0d)", {64}), u"overflow(max 64)");
+    EXPECT_EQ(Format(u"%10.0f%%", {42.4}), u"        42%");
 }
 
 TEST(Format, WrongOrMissingArgumentsRaise) {

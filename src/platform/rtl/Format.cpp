@@ -77,8 +77,9 @@ String Format(const String& fmt, TVarRecs args, const TFormatSettings& fs) {
             while (j < n && fmt[j] >= u'0' && fmt[j] <= u'9') ++j;
             const bool star = j == i && j < n && fmt[j] == u'*';
             if (star) ++j;
-            if (j < n && fmt[j] == u':' && (j > i)) {
-                const Integer idx = number(i);
+            if (j < n && fmt[j] == u':') {
+                // an empty index ("%:0d") is argument 0
+                const Integer idx = j == i ? 0 : number(i);
                 if (idx < 0) Invalid(fmt);
                 next = static_cast<size_t>(idx);
                 ++i; // the colon
