@@ -39,9 +39,10 @@ thread_local String tMachineName;
 thread_local TObject* tWMIHelper = nullptr;
 
 bool SameTextCI(const String& a, const String& b) {
+    UErrorCode status = U_ZERO_ERROR;
     return u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
                             reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
-                            U_FOLD_CASE_DEFAULT, nullptr) == 0;
+                            U_FOLD_CASE_DEFAULT, &status) == 0;
 }
 
 String TrimBlanks(const String& s) {
