@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/rtl/SysInfo.h"
+#include "runtime/iQRLStrings.h"
 
 namespace {
 // One text for the whole process; guarded so that concurrent loads cannot tear it.
@@ -43,8 +44,7 @@ NativeUInt QRLDllFunc::LoadLibrary(const String& ALibFileName) {
     SetLastOSError(code);
     // "<system text>(err.code <n>)"; the loader's text names the file already
     String message = FromUtf8(text) + u"(err.code " + IntToStr(code) + u")";
-    const size_t p = message.find(u"%1");
-    if (p != String::npos) message.replace(p, 2, ALibFileName);
+    if (message.find(u"%1") != String::npos) message = QRLString::SearchReplace(message, u"%1", ALibFileName, {});
     SetLoadError(message);
     return 0;
 }

@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 
 namespace {
 
 bool IsUNC(const String& s) { return s.size() >= 2 && s[0] == PathDelim && s[1] == PathDelim; }
 bool HasDrive(const String& s) { return s.size() >= 2 && s[1] == u':'; }
-
-String TrimBlanks(const String& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= u' ') ++b;
-    while (e > b && s[e - 1] <= u' ') --e;
-    return s.substr(b, e - b);
-}
 
 String HomeDir() {
     String home;
@@ -71,7 +65,7 @@ void QRLFile::SplitPathToParts(const String& AFullPath, String& ADrive, String& 
     ADrive.clear();
     APath.clear();
     AFile.clear();
-    String rest = TrimBlanks(AFullPath);
+    String rest = Trim(AFullPath);
     if (IsUNC(rest)) {
         const size_t p = rest.find(PathDelim, 2);
         if (p != String::npos) {
@@ -148,7 +142,7 @@ bool QRLFile::MatchesMasks(const String& ASubject, const String& AMasks) {
     while (i <= AMasks.size()) {
         size_t j = AMasks.find(u';', i);
         if (j == String::npos) j = AMasks.size();
-        const String mask = TrimBlanks(AMasks.substr(i, j - i));
+        const String mask = Trim(AMasks.substr(i, j - i));
         if (!mask.empty() && MatchesMask(ASubject, mask)) return true;
         i = j + 1;
     }

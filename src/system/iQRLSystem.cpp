@@ -19,6 +19,7 @@
 #include <unicode/ustring.h>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/SysInfo.h"
 #include "system/Thread.Vars.h"
@@ -38,20 +39,6 @@ thread_local String tUserName;
 thread_local String tMachineName;
 thread_local TObject* tWMIHelper = nullptr;
 
-bool SameTextCI(const String& a, const String& b) {
-    UErrorCode status = U_ZERO_ERROR;
-    return u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-                            reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
-                            U_FOLD_CASE_DEFAULT, &status) == 0;
-}
-
-String TrimBlanks(const String& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= u' ') ++b;
-    while (e > b && s[e - 1] <= u' ') --e;
-    return s.substr(b, e - b);
-}
-
 // An environment variable without expansion; missing and empty count as absent.
 bool EnvPresent(const char16_t* AName, String& AValue) {
     return FindEnvironmentVariable(AName, AValue) && !AValue.empty();
@@ -60,7 +47,7 @@ bool EnvPresent(const char16_t* AName, String& AValue) {
 // Reads "[blanks][sign]digits[sep digits][e[sign]digits][blanks]" into the plain form of from_chars.
 bool ParseFloatText(const Char* Buffer, Char ASep, double& AValue) {
     if (!Buffer) return false;
-    const String text = TrimBlanks(String(Buffer));
+    const String text = Trim(String(Buffer));
     std::string plain;
     size_t i = 0;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -221,7 +208,7 @@ Integer QRLSystem::StrLComp(const Char* Str1, const Char* Str2, Cardinal MaxLen)
 Integer QRLSystem::AnsiIndexText(const String& AText, std::initializer_list<String> AValues) {
     Integer i = 0;
     for (const String& v : AValues) {
-        if (SameTextCI(AText, v)) return i;
+        if (AnsiSameText(AText, v)) return i;
         ++i;
     }
     return -1;
@@ -495,7 +482,7 @@ String QRLSystem::GetMachineName() {
         String net, session, client;
         if (EnvPresent(u"ZELVOR_NET", net)) {
             result = net;
-        } else if (EnvPresent(u"SESSIONNAME", session) && !SameTextCI(session, u"Console") &&
+        } else if (EnvPresent(u"SESSIONNAME", session) && !AnsiSameText(session, u"Console") &&
                    EnvPresent(u"CLIENTNAME", client)) {
             result = result + u"." + client;
         }
@@ -507,7 +494,7 @@ String QRLSystem::GetMachineName() {
 String QRLSystem::GetSessionClientName() {
     String net, session, client;
     if (EnvPresent(u"ZELVOR_NET", net)) return net;
-    if (EnvPresent(u"SESSIONNAME", session) && !SameTextCI(session, u"Console") && EnvPresent(u"CLIENTNAME", client))
+    if (EnvPresent(u"SESSIONNAME", session) && !AnsiSameText(session, u"Console") && EnvPresent(u"CLIENTNAME", client))
         return client;
     return String();
 }
@@ -561,7 +548,7 @@ String QRLSystem::GetDefaultBrowser() {
 QRLSystem::TWindowsVersion QRLSystem::WindowsVersionOf(const TOSVersion& v) {
     if (v.Platform != pfWindows) return wvUnknown;
     if (v.PlatformId == 1) {
-        const String sp = TrimBlanks(v.ServicePack);
+        const String sp = Trim(v.ServicePack);
         if (v.Minor < 10) return sp == u"B" || sp == u"C" ? wvWin95OSR2 : wvWin95;
         if (v.Minor < 90) return sp == u"A" || sp == u"B" ? wvWin98SE : wvWin98;
         if (v.Minor == 90) return wvWinME;
