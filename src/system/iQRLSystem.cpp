@@ -37,7 +37,12 @@ QRLSystem::TSystemInfo gSystemInfo;
 // Per-thread caches.
 thread_local String tUserName;
 thread_local String tMachineName;
-thread_local TObject* tWMIHelper = nullptr;
+// Host threads never run the registry: their helper goes with the thread itself.
+struct TWMIHelperHolder {
+    TObject* Helper = nullptr;
+    ~TWMIHelperHolder() { delete Helper; }
+};
+thread_local TWMIHelperHolder tWMIHelper;
 
 // An environment variable without expansion; missing and empty count as absent.
 bool EnvPresent(const char16_t* AName, String& AValue) {
@@ -633,10 +638,10 @@ const QRLSystem::TOSVersion& QRLSystem::OSVersion() {
 
 const QRLSystem::TSystemInfo& QRLSystem::SystemInfo() { return gSystemInfo; }
 bool& QRLSystem::GuardStarted() { return gGuardStarted; }
-TObject*& QRLSystem::ThreadWMIHelper() { return tWMIHelper; }
+TObject*& QRLSystem::ThreadWMIHelper() { return tWMIHelper.Helper; }
 
 void QRLSystemThreadFinalize() {
-    delete std::exchange(tWMIHelper, nullptr);
+    delete std::exchange(tWMIHelper.Helper, nullptr);
     tUserName.clear();
     tMachineName.clear();
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/rtl/Printers.h"
+#include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
@@ -126,4 +127,29 @@ TEST_F(ThreadVarsTest, ThreadPrintersLifecycle) {
     EXPECT_EQ(GlobalPrinter(), mine); // left to the printer unit
     FinalizePrinters();
     FinalizePrintLock();
+}
+
+namespace {
+int gFreed = 0;
+class TCounted : public TObject {
+public:
+    ~TCounted() override { ++gFreed; }
+};
+} // namespace
+
+TEST_F(ThreadVarsTest, ObjectCacheSlotsAreFreedAtThreadEnd) {
+    InitializeThreadObjectCache();
+    gFreed = 0;
+    std::thread([] {
+        for (Integer i = 0; i < ThreadObjectSlotCount; ++i) ThreadObjectSlot(i) = new TCounted();
+        RunThreadFinalizeProcs();
+        EXPECT_EQ(ThreadObjectSlot(0), nullptr);
+    }).join();
+    EXPECT_EQ(gFreed, 5);
+    std::thread([] { ThreadObjectSlot(4) = new TCounted(); }).join(); // a host thread frees its own at exit
+    EXPECT_EQ(gFreed, 6);
+    EXPECT_THROW(ThreadObjectSlot(5), EAssertionFailed);
+    ThreadObjectSlot(1) = new TCounted();
+    FinalizeThreadObjectCache(); // runs once on this thread
+    EXPECT_EQ(gFreed, 7);
 }
