@@ -8,6 +8,8 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
 
+class Variant;
+
 // Options of Search and SearchReplace; a set passed as bits in this order.
 enum TQRLSROption : uint8_t { srWord = 0, srCase = 1, srAll = 2 };
 
@@ -129,6 +131,8 @@ public:
     static String CurrToStr(Currency AValue);
     static Currency StrToCurr(const String& S);
     static Currency StrToCurrDef(const String& S, Currency ADefault);
+    // The platform's variant text; a null variant gives an empty text (iQRLStringsVar.cpp).
+    static String VarToStr(const Variant& V);
 
     // ==== delimited-text functions (tokens) =========================================================
     // (declared here by the unit's token part)
