@@ -69,6 +69,8 @@ public:
     void SetXmlStandalone(TDomStandalone v) { FXmlStandalone = v; }
     const String& XmlVersion() const { return FXmlVersion; }
     void SetXmlVersion(const String& v) { FXmlVersion = v; }
+    // A node of this document is being destroyed: iterators and walkers let go of it.
+    void NodeDestroying(TDomNode* node);
     // True while the document is being destroyed: no notification is sent then.
     bool Destroying() const { return FDestroying; }
 

@@ -27,7 +27,7 @@ protected:
 class TDomText : public TDomCharacterData {
     QX_CLASS(TDomText, TDomCharacterData)
 public:
-    static TDomText* Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomText>(aOwner, aOwner); }
+    static TDomText* Create(TDomCustomDocument* aOwner);
     String NodeName() const override { return u"#text"; }
     TDomNodeType NodeType() const override { return ntText_Node; }
     bool CharRefGenerated() const { return FCharRefGenerated; }
@@ -44,9 +44,7 @@ protected:
 class TDomCDATASection : public TDomText {
     QX_CLASS(TDomCDATASection, TDomText)
 public:
-    static TDomCDATASection* Create(TDomCustomDocument* aOwner) {
-        return QxNewNode<TDomCDATASection>(aOwner, aOwner);
-    }
+    static TDomCDATASection* Create(TDomCustomDocument* aOwner);
     String NodeName() const override { return u"#cdata-section"; }
     TDomNodeType NodeType() const override { return ntCDATA_Section_Node; }
 
@@ -58,7 +56,7 @@ protected:
 class TDomComment : public TDomCharacterData {
     QX_CLASS(TDomComment, TDomCharacterData)
 public:
-    static TDomComment* Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomComment>(aOwner, aOwner); }
+    static TDomComment* Create(TDomCustomDocument* aOwner);
     String NodeName() const override { return u"#comment"; }
     TDomNodeType NodeType() const override { return ntComment_Node; }
 

@@ -25,9 +25,7 @@ class TDomDocumentTypeDecl : public TDomNode {
     QX_CLASS(TDomDocumentTypeDecl, TDomNode)
 public:
     static TDomDocumentTypeDecl* Create(TDomCustomDocument* aOwner, const String& doctypeName, const String& pubId,
-                                        const String& sysId, const String& intSubset) {
-        return QxNewNode<TDomDocumentTypeDecl>(aOwner, aOwner, doctypeName, pubId, sysId, intSubset);
-    }
+                                        const String& sysId, const String& intSubset);
     virtual String InternalSubset() const { return FInternalSubset; }
     virtual String Name() const { return FNodeName; }
     virtual String PublicId() const { return FPublicId; }
@@ -75,9 +73,7 @@ protected:
 class TDomDocumentFragment : public TDomNode {
     QX_CLASS(TDomDocumentFragment, TDomNode)
 public:
-    static TDomDocumentFragment* Create(TDomCustomDocument* aOwner) {
-        return QxNewNode<TDomDocumentFragment>(aOwner, aOwner);
-    }
+    static TDomDocumentFragment* Create(TDomCustomDocument* aOwner);
     Integer AbsoluteIndex() const override { return -1; }
     Integer Level() const override { return -1; }
     String NodeName() const override { return u"#document-fragment"; }

@@ -91,8 +91,9 @@ Integer TCustomOwnedNode::IndexOfChild(const TCustomOwnedNode* node) const {
 void TCustomOwnedNode::Unlink(TCustomOwnedNode* child) {
     TCustomOwnedNode* p = child->FParent;
     if (!p) return;
-    auto it = std::find(p->FItems.begin(), p->FItems.end(), child);
-    if (it != p->FItems.end()) p->FItems.erase(it);
+    // searched from the end: children are mostly removed and destroyed last first
+    auto rit = std::find(p->FItems.rbegin(), p->FItems.rend(), child);
+    if (rit != p->FItems.rend()) p->FItems.erase(std::next(rit).base());
     if (child->FPreviousSibling) child->FPreviousSibling->FNextSibling = child->FNextSibling;
     if (child->FNextSibling) child->FNextSibling->FPreviousSibling = child->FPreviousSibling;
     child->FParent = child->FNextSibling = child->FPreviousSibling = nullptr;

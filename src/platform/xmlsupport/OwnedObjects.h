@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
 // Errors of the tree base (mapped to other classes by derived trees).
@@ -17,8 +18,8 @@ QX_EXCEPTION(ETreeWrongOwnerError, ETreeError)
 
 enum class TTreeErrorKind { HierarchyRequest, NoModificationAllowed, NotAssigned, NotFound, WrongOwner };
 
-class TCustomOwnedObject : public TObject {
-    QX_CLASS(TCustomOwnedObject, TObject)
+class TCustomOwnedObject : public TPersistent {
+    QX_CLASS(TCustomOwnedObject, TPersistent)
 public:
     TCustomOwnedObject() = default;
     TCustomOwnedObject(const TCustomOwnedObject&) = delete;
