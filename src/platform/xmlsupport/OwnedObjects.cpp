@@ -58,9 +58,9 @@ TCustomOwnedNode::~TCustomOwnedNode() {
 }
 
 void TCustomOwnedNode::DestroyChildren() {
+    // Each child unlinks itself as its destruction ends, so that it is still in place while it goes.
     while (!FItems.empty()) {
         TCustomOwnedNode* c = FItems.back();
-        Unlink(c);
         delete c;
     }
 }
