@@ -81,7 +81,8 @@ void TDtdValidationAgent::ResolveEntity(TDtdOrigin origin, const String& baseURI
                                         const String& sysId, String& replacementText, TXmlErrorType& error) {
     replacementText.clear();
     TDomImplementation* impl = GetDomImplementation();
-    if (!impl) {
+    // Without a resolver nothing can be read: reported like a missing implementation, not raised.
+    if (!impl || !impl->ResourceResolver()) {
         error = ET_EXT_ENTITY_RESOURCE_NOT_FOUND;
         return;
     }
