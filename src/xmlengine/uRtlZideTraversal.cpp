@@ -187,14 +187,10 @@ void TDomNodeIterator::Detach() {
 
 TDomNode* TDomNodeIterator::NextNode() {
     if (FInvalid) throw EInvalid_State_Err(u"Invalid state error.");
-    TDomNode* c;
-    if (FPosition == posBefore) {
-        FPosition = posAfter;
-        c = FReferenceNode;
-    } else {
-        c = FindNextNode(FReferenceNode);
-    }
+    // the position changes only when no filter raised
+    TDomNode* c = FPosition == posBefore ? FReferenceNode : FindNextNode(FReferenceNode);
     while (c && !Accepted(c)) c = FindNextNode(c);
+    FPosition = posAfter;
     if (c && !InRoot(c) && InRoot(FReferenceNode)) c = nullptr;
     if (c) FReferenceNode = c;
     return c;
@@ -202,14 +198,10 @@ TDomNode* TDomNodeIterator::NextNode() {
 
 TDomNode* TDomNodeIterator::PreviousNode() {
     if (FInvalid) throw EInvalid_State_Err(u"Invalid state error.");
-    TDomNode* c;
-    if (FPosition == posAfter) {
-        FPosition = posBefore;
-        c = FReferenceNode;
-    } else {
-        c = FindPreviousNode(FReferenceNode);
-    }
+    // the position changes only when no filter raised
+    TDomNode* c = FPosition == posAfter ? FReferenceNode : FindPreviousNode(FReferenceNode);
     while (c && !Accepted(c)) c = FindPreviousNode(c);
+    FPosition = posBefore;
     if (c && !InRoot(c) && InRoot(FReferenceNode)) c = nullptr;
     if (c) FReferenceNode = c;
     return c;

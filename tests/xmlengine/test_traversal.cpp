@@ -140,3 +140,33 @@ TEST_F(ZideTraversalTest, DestroyedNodesDoNotDangle) {
 }
 
 } // namespace
+
+namespace {
+
+class TThrowingFilter : public TDomNodeFilter {
+public:
+    bool Armed = false;
+    TDomFilterResult AcceptNode(TDomNode*) override {
+        if (Armed) throw EAbort(u"stop");
+        return filter_accept;
+    }
+};
+
+TEST_F(ZideTraversalTest, FilterExceptionsLeaveThePositionAlone) {
+    TThrowingFilter filter;
+    TDomNodeIterator* it = doc->CreateNodeIterator(root, SHOW_ALL, &filter, false);
+    TDomTreeWalker* w = doc->CreateTreeWalker(root, SHOW_ALL, &filter, false);
+    EXPECT_EQ(it->NextNode(), root);
+    EXPECT_EQ(w->FirstChild(), a);
+    filter.Armed = true;
+    EXPECT_THROW(it->NextNode(), EAbort);
+    EXPECT_THROW(it->PreviousNode(), EAbort);
+    EXPECT_THROW(w->NextNode(), EAbort);
+    filter.Armed = false;
+    EXPECT_EQ(it->ReferenceNode(), root);
+    EXPECT_EQ(it->Position(), posAfter);
+    EXPECT_EQ(it->NextNode(), a);
+    EXPECT_EQ(w->CurrentNode(), a);
+}
+
+} // namespace
