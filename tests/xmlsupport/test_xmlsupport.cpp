@@ -150,6 +150,11 @@ TEST(OwnedObjects, TreeChecks) {
     stranger.TakeOverNode(p);
     EXPECT_EQ(p->Owner(), &stranger);
     EXPECT_EQ(q->Owner(), &stranger);
+    // ownership cannot run in a circle
+    EXPECT_THROW(p->TakeOver(p), ETreeHierarchyRequestError);
+    EXPECT_THROW(p->TakeOver(&stranger), ETreeHierarchyRequestError);
+    p->TakeOver(r);
+    EXPECT_THROW(r->TakeOver(p), ETreeHierarchyRequestError);
 }
 
 TEST(UriUtils, ParseAndResolve) {

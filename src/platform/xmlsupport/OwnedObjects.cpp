@@ -34,6 +34,9 @@ void TCustomOwnedObject::Link(TCustomOwnedObject* obj) {
 
 void TCustomOwnedObject::TakeOver(TCustomOwnedObject* obj) {
     if (!obj || obj->fOwner == this) return;
+    // an object that owns this one (or is this one) would be freed twice
+    for (TCustomOwnedObject* o = this; o; o = o->fOwner)
+        if (o == obj) throw ETreeHierarchyRequestError(u"Hierarchy request error.");
     BeforeAddOwnedObject(obj);
     obj->LeaveOwner();
     Link(obj);
