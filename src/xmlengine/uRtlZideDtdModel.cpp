@@ -12,6 +12,14 @@ constexpr TDtdContentModelTypes CM_GROUPS =
 void CheckName(const String& name) {
     if (!IsXmlName(name)) throw EInvalid_Character_Err(u"Invalid character error.");
 }
+// Checked before the object takes a key, so that a refused declaration leaves the model as it was.
+void CheckNotation(const String& name, const String& publicId, const String& systemId) {
+    CheckName(name);
+    for (Char c : publicId)
+        if (!IsXmlPubidChar(c)) throw EInvalid_Character_Err(u"Invalid character error.");
+    if (!IsXmlChars(systemId) || (systemId.find(u'"') != String::npos && systemId.find(u'\'') != String::npos))
+        throw EInvalid_Character_Err(u"Invalid character error.");
+}
 } // namespace
 
 std::vector<TXmlAttrValueToken> XmlTokenizeAttrValue(const String& s) {
@@ -389,13 +397,9 @@ TXmlErrorType TDtdEntityDecl::ResolveReplacementText(const TDomResolveEntityProc
 
 TDtdNotationDecl::TDtdNotationDecl(TDtdModel* aOwner, const String& aName, const String& aPublicId,
                                    const String& aSystemId, TDtdOrigin aOrigin)
-    : TDtdObject((CheckName(aName), aOwner), aName), FOrigin(aOrigin), FPublicId(aPublicId), FSystemId(aSystemId) {
+    : TDtdObject((CheckNotation(aName, aPublicId, aSystemId), aOwner), aName), FOrigin(aOrigin),
+      FPublicId(aPublicId), FSystemId(aSystemId) {
     FObjectType = DTD_NOTATION_DECLARATION;
-    for (Char c : aPublicId)
-        if (!IsXmlPubidChar(c)) throw EInvalid_Character_Err(u"Invalid character error.");
-    if (!IsXmlChars(aSystemId) ||
-        (aSystemId.find(u'"') != String::npos && aSystemId.find(u'\'') != String::npos))
-        throw EInvalid_Character_Err(u"Invalid character error.");
 }
 
 // ---- the model ----

@@ -77,6 +77,11 @@ bool TDtdValidationAgent::StandaloneRulesApply() const {
     return !FDtdModel->PEsInIntSubset();
 }
 
+bool TDtdValidationAgent::IsUnparsedEntity(const String& entityName) const {
+    TDtdEntityDecl* d = FindEntityDecl(entityName);
+    return d && !d->IsParsedEntity();
+}
+
 void TDtdValidationAgent::ResolveEntity(TDtdOrigin origin, const String& baseURI, const String& pubId,
                                         const String& sysId, String& replacementText, TXmlErrorType& error) {
     replacementText.clear();

@@ -45,6 +45,8 @@ public:
     TUtilsWideStringList& IDREFs() { return *FIDREFs; }
 
     bool StandaloneRulesApply() const;
+    // The model declares an entity of that name that is not parsed (has a notation).
+    bool IsUnparsedEntity(const String& entityName) const;
     TDomImplementation* GetDomImplementation() const;
     void AddAttributeNode(TDomElement* element, const String& name, const String& value);
     void ExpandAttrValue(const String& s, Int64 limit, String& result, TXmlErrorType& error);

@@ -39,7 +39,9 @@ TEST(ZideDtdModel, FirstDeclarationWins) {
     EXPECT_FALSE(m.SetNotationDecl(u"gif", u"", u"", DTD_INTERNALLY_DECLARED, n2));
     EXPECT_EQ(n1, n2);
     EXPECT_THROW(m.SetNotationDecl(u"bad", u"{", u"", DTD_INTERNALLY_DECLARED, n1), EInvalid_Character_Err);
+    Int64 keyBefore = m.NextKey();
     EXPECT_THROW(m.SetNotationDecl(u"bad", u"", u"a\"'b", DTD_INTERNALLY_DECLARED, n1), EInvalid_Character_Err);
+    EXPECT_EQ(m.NextKey(), keyBefore + 1); // a refused declaration takes no key
     EXPECT_THROW(m.SetElementDecl(u"1a", DTD_ANY_CONTENTTYPE, DTD_INTERNALLY_DECLARED, e1), EInvalid_Character_Err);
     EXPECT_EQ(m.FindElementDecl(u"1a"), nullptr);
 }
