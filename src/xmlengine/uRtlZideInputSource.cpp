@@ -128,7 +128,9 @@ void TXmlInputSource::Initialize(bool SwitchEncoding, bool InclDecl) {
     FXmlEncoding.clear();
     FHasMalformedDecl = !EvaluateXmlOrTextDecl();
     if (SwitchEncoding) SwitchToDeclaredEncoding();
-    if (!InclDecl) SetInitialCharInfo(CurrentCharInfo());
+    // After a malformed declaration reading restarts at the first byte: the counters must too,
+    // not continue from wherever the evaluation gave up.
+    if (!InclDecl && !FHasMalformedDecl) SetInitialCharInfo(CurrentCharInfo());
     Reset();
 }
 

@@ -146,6 +146,18 @@ TEST(InputSource, PositionsAfterTheDeclaration) {
     }
 }
 
+TEST(InputSource, PositionsAfterAMalformedDeclarationStartAgain) {
+    auto s = Utf8Of("<?xml version='1.0' standalone='maybe'?><a/>");
+    auto src = SourceOn(s.get(), String(), false);
+    ASSERT_TRUE(src->HasMalformedDecl());
+    EXPECT_TRUE(src->Bof());
+    src->Next();
+    EXPECT_EQ(src->CurrentCharInfo().CodePoint, static_cast<UCS4Char>('<'));
+    EXPECT_EQ(src->CurrentCharInfo().CharCount, 1);
+    EXPECT_EQ(src->CurrentCharInfo().CharsInLine, 1);
+    EXPECT_EQ(src->CurrentCharInfo().ByteCount, 1);
+}
+
 TEST(InputSource, DeclaredEncodingAgainstTheMark) {
     const String decl = u"<?xml version='1.0' encoding='ISO-8859-1'?>";
     {   // UTF-8 mark contradicted
