@@ -122,8 +122,13 @@ struct TVarRec {
 };
 using TVarRecs = std::initializer_list<TVarRec>;
 
+struct TFormatSettings;
+
 // The platform's Format: "%[index:][-][width][.precision]type" with d u x e f g n m p s.
 // Raises EConvertError "Format '%s' invalid or incompatible with argument" on a mismatch.
+// Without settings it uses the process-wide FormatSettings (platform/rtl/FormatSettings.h).
 String Format(const String& fmt, TVarRecs args);
+String Format(const String& fmt, TVarRecs args, const TFormatSettings& fs);
 
+// Decimal text of an integer (Integer and Int64 alike); the rest of the number texts are in NumText.h.
 String IntToStr(Int64 v);

@@ -1,0 +1,65 @@
+// Method pointers: an object and one of its member functions, called as an event handler.
+// Two events are equal when they name the same object and the same member function, so lists of
+// handlers can order and remove them by identity (which std::function cannot offer).
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+#include "platform/rtl/System.h"
+
+template <class... Args> class TMethodEvent {
+public:
+    TMethodEvent() = default;
+    TMethodEvent(std::nullptr_t) {}
+    // TMethodEvent(this, &TFoo::Handler); the object may be of a class derived from the method's class.
+    template <class O, class C>
+    TMethodEvent(O* obj, void (C::*method)(Args...))
+        requires std::is_convertible_v<O*, C*>
+    {
+        static_assert(sizeof(method) <= sizeof(fCode), "member function pointer too large");
+        if (!obj || !method) return;
+        C* target = obj;
+        fData = static_cast<void*>(target);
+        std::memcpy(fCode, &method, sizeof(method));
+        fThunk = &Thunk<C>;
+    }
+
+    bool Assigned() const { return fThunk != nullptr; }
+    explicit operator bool() const { return Assigned(); }
+    // Calling an unassigned event does nothing, as an unset handler means "nobody listens".
+    void operator()(Args... args) const {
+        if (fThunk) fThunk(fData, fCode, static_cast<Args>(args)...);
+    }
+    void* Data() const { return fData; }
+
+    bool operator==(const TMethodEvent& o) const {
+        return fThunk == o.fThunk && fData == o.fData && std::memcmp(fCode, o.fCode, sizeof(fCode)) == 0;
+    }
+    bool operator==(std::nullptr_t) const { return !Assigned(); }
+    // An arbitrary but stable order (object first), for sorted handler lists.
+    bool operator<(const TMethodEvent& o) const {
+        if (fData != o.fData) return std::less<const void*>()(fData, o.fData);
+        return std::memcmp(fCode, o.fCode, sizeof(fCode)) < 0;
+    }
+
+private:
+    struct Probe {
+        virtual ~Probe();
+    };
+    using Thunk_t = void (*)(void*, const unsigned char*, Args...);
+
+    template <class C> static void Thunk(void* data, const unsigned char* code, Args... args) {
+        void (C::*method)(Args...);
+        std::memcpy(&method, code, sizeof(method));
+        (static_cast<C*>(data)->*method)(static_cast<Args>(args)...);
+    }
+
+    void* fData = nullptr;
+    alignas(void*) unsigned char fCode[2 * sizeof(void (Probe::*)())] = {};
+    Thunk_t fThunk = nullptr;
+};
+
+// procedure(Sender: TObject) of object
+using TNotifyEvent = TMethodEvent<TObject*>;

@@ -1,0 +1,380 @@
+#include "platform/rtl/StrUtils.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+namespace {
+
+struct CollatorCloser {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+struct LocaleState {
+    std::mutex lock;
+    bool known = false;
+    std::string name; // ICU locale id, "" = root
+    // Collators stay alive for the process: a comparison in flight may still use one after the
+    // locale has been switched.
+    std::map<std::pair<std::string, bool>, CollatorPtr> collators;
+};
+
+LocaleState& State() {
+    static LocaleState* state = new LocaleState(); // never destroyed: usable until the very end
+    return *state;
+}
+
+std::string NormalizeLocaleName(const std::string& raw) {
+    std::string s = raw;
+    const size_t cut = s.find_first_of(".@");
+    if (cut != std::string::npos) s.erase(cut);
+    if (s.empty() || s == "C" || s == "POSIX") return std::string();
+    for (char& c : s)
+        if (c == '-') c = '_';
+    return s;
+}
+
+std::string LocaleFromEnvironment() {
+    for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) return NormalizeLocaleName(v);
+    }
+    return std::string();
+}
+
+std::string CurrentLocaleLocked(LocaleState& st) {
+    if (!st.known) {
+        st.name = LocaleFromEnvironment();
+        st.known = true;
+    }
+    return st.name;
+}
+
+// The collator of the locale in force (or of root), tertiary or secondary strength.
+UCollator* GetCollator(bool useLocale, bool ignoreCase) {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    const std::string loc = useLocale ? CurrentLocaleLocked(st) : std::string();
+    auto key = std::make_pair(loc, ignoreCase);
+    auto it = st.collators.find(key);
+    if (it != st.collators.end()) return it->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr coll(ucol_open(loc.c_str(), &status));
+    if (U_FAILURE(status) || !coll) return nullptr;
+    ucol_setStrength(coll.get(), ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
+    UCollator* raw = coll.get();
+    st.collators.emplace(key, std::move(coll));
+    return raw;
+}
+
+bool TurkicCasing() {
+    const std::string loc = GetCollationLocale();
+    const std::string lang = loc.substr(0, loc.find('_'));
+    return lang == "tr" || lang == "az";
+}
+
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+String WithoutHyphens(StringView s) {
+    String out;
+    out.reserve(s.size());
+    for (Char c : s)
+        if (c != u'-' && c != u'\'') out += c;
+    return out;
+}
+
+int CollateOnce(UCollator* coll, StringView a, StringView b) {
+    const UCollationResult r = ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()),
+                                            static_cast<int32_t>(a.size()), reinterpret_cast<const UChar*>(b.data()),
+                                            static_cast<int32_t>(b.size()));
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+template <class Map> String MapCase(StringView s, Map map) {
+    String out(s);
+    size_t i = 0;
+    while (i < out.size()) {
+        UChar32 c;
+        size_t next = i;
+        U16_NEXT(out.data(), next, out.size(), c);
+        const UChar32 m = map(c);
+        // keep the length: a mapping that would change the number of code units is not applied
+        if (m != c && U16_LENGTH(m) == static_cast<int>(next - i)) {
+            if (U16_LENGTH(m) == 1) {
+                out[i] = static_cast<Char>(m);
+            } else {
+                out[i] = U16_LEAD(m);
+                out[i + 1] = U16_TRAIL(m);
+            }
+        }
+        i = next;
+    }
+    return out;
+}
+
+} // namespace
+
+void SetCollationLocale(const std::string& localeName) {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    st.name = NormalizeLocaleName(localeName);
+    st.known = true;
+}
+
+std::string GetCollationLocale() {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    return CurrentLocaleLocked(st);
+}
+
+void ResetCollationLocaleFromEnvironment() {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    st.name = LocaleFromEnvironment();
+    st.known = true;
+}
+
+int CollateCompare(StringView s1, StringView s2, bool ignoreCase, bool stringSort, bool useLocale) {
+    UCollator* coll = GetCollator(useLocale, ignoreCase);
+    if (!coll) return -2;
+    if (!stringSort) {
+        // word sort: "co-op" stays next to "coop"; the marks decide only between otherwise equal texts
+        const int r = CollateOnce(coll, WithoutHyphens(s1), WithoutHyphens(s2));
+        if (r != 0) return r;
+    }
+    return CollateOnce(coll, s1, s2);
+}
+
+String UpperCase(StringView s) {
+    String out(s);
+    for (Char& c : out)
+        if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
+    return out;
+}
+
+String LowerCase(StringView s) {
+    String out(s);
+    for (Char& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c + 32);
+    return out;
+}
+
+String AnsiUpperCase(StringView s) {
+    const bool turkic = TurkicCasing();
+    return MapCase(s, [turkic](UChar32 c) -> UChar32 {
+        if (turkic && c == u'i') return 0x0130;
+        return u_toupper(c);
+    });
+}
+
+String AnsiLowerCase(StringView s) {
+    const bool turkic = TurkicCasing();
+    return MapCase(s, [turkic](UChar32 c) -> UChar32 {
+        if (turkic && c == u'I') return 0x0131;
+        return u_tolower(c);
+    });
+}
+
+Integer CompareStr(StringView s1, StringView s2) {
+    const size_t n = std::min(s1.size(), s2.size());
+    for (size_t i = 0; i < n; ++i)
+        if (s1[i] != s2[i]) return static_cast<Integer>(s1[i]) - static_cast<Integer>(s2[i]);
+    return static_cast<Integer>(s1.size()) - static_cast<Integer>(s2.size());
+}
+
+Integer CompareText(StringView s1, StringView s2) {
+    const size_t n = std::min(s1.size(), s2.size());
+    for (size_t i = 0; i < n; ++i) {
+        Char a = s1[i], b = s2[i];
+        if (a >= u'a' && a <= u'z') a = static_cast<Char>(a - 32);
+        if (b >= u'a' && b <= u'z') b = static_cast<Char>(b - 32);
+        if (a != b) return static_cast<Integer>(a) - static_cast<Integer>(b);
+    }
+    return static_cast<Integer>(s1.size()) - static_cast<Integer>(s2.size());
+}
+
+bool SameStr(StringView s1, StringView s2) { return s1 == s2; }
+bool SameText(StringView s1, StringView s2) { return s1.size() == s2.size() && CompareText(s1, s2) == 0; }
+
+Integer AnsiCompareStr(StringView s1, StringView s2) { return Sign(CollateCompare(s1, s2, false, false)); }
+Integer AnsiCompareText(StringView s1, StringView s2) { return Sign(CollateCompare(s1, s2, true, false)); }
+bool AnsiSameStr(StringView s1, StringView s2) { return CollateCompare(s1, s2, false, false) == 0; }
+bool AnsiSameText(StringView s1, StringView s2) { return CollateCompare(s1, s2, true, false) == 0; }
+
+String Trim(StringView s) {
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] <= u' ') ++b;
+    while (e > b && s[e - 1] <= u' ') --e;
+    return String(s.substr(b, e - b));
+}
+
+String TrimLeft(StringView s) {
+    size_t b = 0;
+    while (b < s.size() && s[b] <= u' ') ++b;
+    return String(s.substr(b));
+}
+
+String TrimRight(StringView s) {
+    size_t e = s.size();
+    while (e > 0 && s[e - 1] <= u' ') --e;
+    return String(s.substr(0, e));
+}
+
+String StringReplace(StringView s, StringView oldPattern, StringView newPattern, TReplaceFlags flags) {
+    if (oldPattern.empty()) return String(s);
+    String upperS, upperOld;
+    StringView hay = s, needle = oldPattern;
+    if (flags & rfIgnoreCase) {
+        upperS = AnsiUpperCase(s); // same length as s, so positions carry over
+        upperOld = AnsiUpperCase(oldPattern);
+        hay = upperS;
+        needle = upperOld;
+    }
+    String out;
+    size_t from = 0;
+    while (true) {
+        const size_t p = hay.find(needle, from);
+        if (p == StringView::npos) break;
+        out.append(s.substr(from, p - from));
+        out.append(newPattern);
+        from = p + needle.size();
+        if (!(flags & rfReplaceAll)) break;
+    }
+    out.append(s.substr(from));
+    return out;
+}
+
+String StringOfChar(Char ch, Integer count) { return count > 0 ? String(static_cast<size_t>(count), ch) : String(); }
+
+String DupeString(StringView s, Integer count) {
+    String out;
+    if (count <= 0) return out;
+    out.reserve(s.size() * static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) out.append(s);
+    return out;
+}
+
+String ReverseString(StringView s) { return String(s.rbegin(), s.rend()); }
+
+String QuotedStr(StringView s) { return AnsiQuotedStr(s, u'\''); }
+
+String AnsiQuotedStr(StringView s, Char quote) {
+    String out;
+    out.reserve(s.size() + 2);
+    out += quote;
+    for (Char c : s) {
+        out += c;
+        if (c == quote) out += quote;
+    }
+    out += quote;
+    return out;
+}
+
+String AnsiExtractQuotedStr(StringView s, Char quote, Integer* consumed) {
+    if (consumed) *consumed = 0;
+    if (s.empty() || s[0] != quote) return String();
+    String out;
+    size_t i = 1;
+    while (i < s.size()) {
+        if (s[i] == quote) {
+            if (i + 1 < s.size() && s[i + 1] == quote) {
+                out += quote;
+                i += 2;
+                continue;
+            }
+            ++i; // the closing quote
+            if (consumed) *consumed = static_cast<Integer>(i);
+            return out;
+        }
+        out += s[i++];
+    }
+    if (consumed) *consumed = static_cast<Integer>(i);
+    return out;
+}
+
+String AnsiDequotedStr(StringView s, Char quote) {
+    Integer consumed = 0;
+    String out = AnsiExtractQuotedStr(s, quote, &consumed);
+    const bool atEnd = static_cast<size_t>(consumed) >= s.size();
+    if ((out.empty() || atEnd) && !s.empty() && (s.front() != quote || s.back() != quote || s.size() < 2))
+        return String(s);
+    return out;
+}
+
+bool StartsStr(StringView subText, StringView text) {
+    return subText.size() <= text.size() && text.substr(0, subText.size()) == subText;
+}
+
+bool EndsStr(StringView subText, StringView text) {
+    return subText.size() <= text.size() && text.substr(text.size() - subText.size()) == subText;
+}
+
+bool StartsText(StringView subText, StringView text) {
+    if (subText.empty()) return true;
+    return subText.size() <= text.size() && AnsiSameText(text.substr(0, subText.size()), subText);
+}
+
+bool EndsText(StringView subText, StringView text) {
+    if (subText.empty()) return true;
+    return subText.size() <= text.size() && AnsiSameText(text.substr(text.size() - subText.size()), subText);
+}
+
+bool ContainsStr(StringView text, StringView subText) {
+    return !subText.empty() && text.find(subText) != StringView::npos;
+}
+
+bool ContainsText(StringView text, StringView subText) {
+    if (subText.empty()) return false;
+    return AnsiUpperCase(text).find(AnsiUpperCase(subText)) != String::npos;
+}
+
+String LeftStr(StringView s, Integer count) {
+    if (count <= 0) return String();
+    return String(s.substr(0, static_cast<size_t>(count)));
+}
+
+String RightStr(StringView s, Integer count) {
+    if (count <= 0) return String();
+    const size_t n = std::min(s.size(), static_cast<size_t>(count));
+    return String(s.substr(s.size() - n));
+}
+
+String MidStr(StringView s, Integer start, Integer count) {
+    if (start < 1) start = 1;
+    if (count <= 0 || static_cast<size_t>(start) > s.size()) return String();
+    return String(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count)));
+}
+
+Integer PosEx(StringView subStr, StringView s, Integer offset) { return ::Pos(subStr, s, offset); }
+
+bool IsDelimiter(StringView delimiters, StringView s, Integer index) {
+    if (index < 1 || static_cast<size_t>(index) > s.size()) return false;
+    return delimiters.find(s[static_cast<size_t>(index - 1)]) != StringView::npos;
+}
+
+Integer LastDelimiter(StringView delimiters, StringView s) {
+    for (size_t i = s.size(); i > 0; --i)
+        if (delimiters.find(s[i - 1]) != StringView::npos) return static_cast<Integer>(i);
+    return 0;
+}
+
+Cardinal StrLen(const char* s) {
+    if (!s) return 0;
+    Cardinal n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+Cardinal StrLen(const Char* s) {
+    if (!s) return 0;
+    Cardinal n = 0;
+    while (s[n]) ++n;
+    return n;
+}

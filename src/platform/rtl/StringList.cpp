@@ -1,0 +1,657 @@
+#include "platform/rtl/StringList.h"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/ustring.h>
+
+const char16_t* const SListIndexError = u"List index out of bounds (%d)";
+const char16_t* const SSortedListError = u"Operation not allowed on sorted list";
+const char16_t* const SDuplicateString = u"String list does not allow duplicates";
+const char16_t* const SListCapacityError = u"List capacity out of bounds (%d)";
+
+// ---- Locale-aware comparison ----------------------------------------------------------------------------
+
+namespace {
+
+struct TCollators {
+    std::unique_ptr<icu::Collator> caseSensitive; // tertiary strength
+    std::unique_ptr<icu::Collator> ignoreCase;    // secondary strength: accents count, case does not
+};
+
+std::string EnvironmentLocale() {
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) {
+            std::string s = v;
+            const size_t cut = s.find_first_of(".@");
+            if (cut != std::string::npos) s.erase(cut);
+            if (s == "C" || s == "POSIX") return std::string();
+            return s;
+        }
+    }
+    return std::string();
+}
+
+std::shared_ptr<const TCollators> MakeCollators(const std::string& locale) {
+    auto c = std::make_shared<TCollators>();
+    const icu::Locale loc = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
+    UErrorCode err = U_ZERO_ERROR;
+    c->caseSensitive.reset(icu::Collator::createInstance(loc, err));
+    if (U_FAILURE(err) || !c->caseSensitive) {
+        err = U_ZERO_ERROR;
+        c->caseSensitive.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+    }
+    if (c->caseSensitive) {
+        c->caseSensitive->setStrength(icu::Collator::TERTIARY);
+        c->ignoreCase.reset(c->caseSensitive->clone());
+        if (c->ignoreCase) c->ignoreCase->setStrength(icu::Collator::SECONDARY);
+    }
+    return c;
+}
+
+std::mutex gCollatorLock;
+std::shared_ptr<const TCollators> gCollators;
+
+std::shared_ptr<const TCollators> Collators() {
+    std::lock_guard<std::mutex> lock(gCollatorLock);
+    if (!gCollators) gCollators = MakeCollators(EnvironmentLocale());
+    return gCollators;
+}
+
+Integer Sign(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+Integer Collate(const icu::Collator* coll, const String& a, const String& b) {
+    if (!coll) return 0;
+    UErrorCode err = U_ZERO_ERROR;
+    const UCollationResult r =
+        coll->compare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), err);
+    return U_FAILURE(err) ? 0 : static_cast<Integer>(r);
+}
+
+} // namespace
+
+void SetStringListLocale(const std::string& locale) {
+    auto c = MakeCollators(locale);
+    std::lock_guard<std::mutex> lock(gCollatorLock);
+    gCollators = std::move(c);
+}
+
+// Collation ignores some characters (controls, for instance); texts that differ only in them must not be
+// taken for equal lines, so equal collation falls back to a code-unit comparison (folded for case).
+Integer QxListCompareStr(const String& s1, const String& s2) {
+    const Integer r = Collate(Collators()->caseSensitive.get(), s1, s2);
+    if (r != 0) return r;
+    return s1 < s2 ? -1 : s2 < s1 ? 1 : 0;
+}
+
+Integer QxListCompareText(const String& s1, const String& s2) {
+    const Integer r = Collate(Collators()->ignoreCase.get(), s1, s2);
+    if (r != 0) return r;
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t f = u_strCaseCompare(s1.data(), static_cast<int32_t>(s1.size()), s2.data(),
+                                       static_cast<int32_t>(s2.size()), U_FOLD_CASE_DEFAULT, &err);
+    return U_FAILURE(err) ? 0 : Sign(f);
+}
+
+// ---- TStrings -------------------------------------------------------------------------------------------
+
+void TStrings::Error(const char16_t* msg, Integer data) const { throw EStringListError(Format(msg, {data})); }
+
+Integer TStrings::Add(const String& s) {
+    const Integer r = GetCount();
+    Insert(r, s);
+    return r;
+}
+
+Integer TStrings::AddObject(const String& s, TObject* obj) {
+    const Integer r = Add(s);
+    PutObject(r, obj);
+    return r;
+}
+
+void TStrings::AddStrings(const TStrings& strings) {
+    BeginUpdate();
+    try {
+        // Counted first: adding a list to itself copies it once.
+        const Integer n = strings.GetCount();
+        for (Integer i = 0; i < n; ++i) AddObject(strings.Get(i), strings.GetObject(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Assign(TPersistent* source) {
+    auto* src = dynamic_cast<TStrings*>(source);
+    if (!src) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (src == this) return;
+    BeginUpdate();
+    try {
+        Clear();
+        fDelimiter = src->fDelimiter;
+        fQuoteChar = src->fQuoteChar;
+        fNameValueSeparator = src->fNameValueSeparator;
+        fStrictDelimiter = src->fStrictDelimiter;
+        fLineBreak = src->fLineBreak;
+        AddStrings(*src);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::InsertObject(Integer index, const String& s, TObject* obj) {
+    Insert(index, s);
+    PutObject(index, obj);
+}
+
+TObject* TStrings::GetObject(Integer) const { return nullptr; }
+
+void TStrings::PutObject(Integer, TObject*) {}
+
+void TStrings::Put(Integer index, const String& s) {
+    BeginUpdate();
+    try {
+        TObject* obj = GetObject(index);
+        Delete(index);
+        InsertObject(index, s, obj);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Exchange(Integer index1, Integer index2) {
+    BeginUpdate();
+    try {
+        const String s = Get(index1);
+        TObject* o = GetObject(index1);
+        Put(index1, Get(index2));
+        PutObject(index1, GetObject(index2));
+        Put(index2, s);
+        PutObject(index2, o);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Move(Integer curIndex, Integer newIndex) {
+    if (curIndex == newIndex) return;
+    const Integer n = GetCount();
+    if (curIndex < 0 || curIndex >= n) Error(SListIndexError, curIndex);
+    if (newIndex < 0 || newIndex >= n) Error(SListIndexError, newIndex);
+    BeginUpdate();
+    try {
+        TObject* obj = GetObject(curIndex);
+        const String s = Get(curIndex);
+        PutObject(curIndex, nullptr); // an owning list must not free the object on the way
+        Delete(curIndex);
+        InsertObject(newIndex, s, obj);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+Integer TStrings::CompareStrings(const String& s1, const String& s2) const { return QxListCompareText(s1, s2); }
+
+Integer TStrings::IndexOf(const String& s) const {
+    const Integer n = GetCount();
+    for (Integer i = 0; i < n; ++i)
+        if (CompareStrings(Get(i), s) == 0) return i;
+    return -1;
+}
+
+Integer TStrings::IndexOfName(const String& name) const {
+    const Integer n = GetCount();
+    for (Integer i = 0; i < n; ++i) {
+        const String s = Get(i);
+        const size_t p = s.find(fNameValueSeparator);
+        if (p != String::npos && CompareStrings(s.substr(0, p), name) == 0) return i;
+    }
+    return -1;
+}
+
+Integer TStrings::IndexOfObject(const TObject* obj) const {
+    const Integer n = GetCount();
+    for (Integer i = 0; i < n; ++i)
+        if (GetObject(i) == obj) return i;
+    return -1;
+}
+
+bool TStrings::Equals(const TStrings& other) const {
+    const Integer n = GetCount();
+    if (n != other.GetCount()) return false;
+    for (Integer i = 0; i < n; ++i)
+        if (Get(i) != other.Get(i)) return false;
+    return true;
+}
+
+std::vector<String> TStrings::ToStringArray() const {
+    std::vector<String> r;
+    const Integer n = GetCount();
+    r.reserve(n);
+    for (Integer i = 0; i < n; ++i) r.push_back(Get(i));
+    return r;
+}
+
+std::vector<TObject*> TStrings::ToObjectArray() const {
+    std::vector<TObject*> r;
+    const Integer n = GetCount();
+    r.reserve(n);
+    for (Integer i = 0; i < n; ++i) r.push_back(GetObject(i));
+    return r;
+}
+
+void TStrings::BeginUpdate() {
+    if (fUpdateCount == 0) SetUpdateState(true);
+    ++fUpdateCount;
+}
+
+void TStrings::EndUpdate() {
+    if (fUpdateCount <= 0) return;
+    if (--fUpdateCount == 0) SetUpdateState(false);
+}
+
+String TStrings::Names(Integer index) const {
+    const String s = Get(index);
+    const size_t p = s.find(fNameValueSeparator);
+    return p == String::npos ? String() : s.substr(0, p);
+}
+
+String TStrings::Values(const String& name) const {
+    const Integer i = IndexOfName(name);
+    if (i < 0) return String();
+    const String s = Get(i);
+    return s.substr(s.find(fNameValueSeparator) + 1);
+}
+
+// A line added for the pair is taken out again when it cannot be written (a sorted list refuses Put).
+void TStrings::PutNewOrExisting(Integer index, const String& line) {
+    if (index >= 0) {
+        Put(index, line);
+        return;
+    }
+    index = Add(String());
+    try {
+        Put(index, line);
+    } catch (...) {
+        Delete(index);
+        throw;
+    }
+}
+
+void TStrings::SetValues(const String& name, const String& value) {
+    const Integer i = IndexOfName(name);
+    if (!value.empty()) PutNewOrExisting(i, name + fNameValueSeparator + value);
+    else if (i >= 0) Delete(i);
+}
+
+String TStrings::ValueFromIndex(Integer index) const {
+    if (index < 0) return String();
+    const String s = Get(index);
+    const size_t p = s.find(fNameValueSeparator);
+    return p == String::npos ? String() : s.substr(p + 1);
+}
+
+void TStrings::SetValueFromIndex(Integer index, const String& value) {
+    if (!value.empty()) PutNewOrExisting(index, (index >= 0 ? Names(index) : String()) + fNameValueSeparator + value);
+    else if (index >= 0) Delete(index);
+}
+
+String TStrings::GetTextStr() const {
+    String r;
+    const Integer n = GetCount();
+    for (Integer i = 0; i < n; ++i) {
+        r += Get(i);
+        r += fLineBreak;
+    }
+    return r;
+}
+
+void TStrings::SetTextStr(const String& value) {
+    BeginUpdate();
+    try {
+        Clear();
+        const size_t n = value.size();
+        size_t p = 0;
+        if (fLineBreak == sLineBreak || fLineBreak.empty()) {
+            while (p < n) {
+                const size_t start = p;
+                while (p < n && value[p] != u'\r' && value[p] != u'\n') ++p;
+                Add(value.substr(start, p - start));
+                if (p < n && value[p] == u'\r') ++p;
+                if (p < n && value[p] == u'\n') ++p;
+            }
+        } else {
+            while (p < n) {
+                const size_t q = value.find(fLineBreak, p);
+                if (q == String::npos) {
+                    Add(value.substr(p));
+                    break;
+                }
+                Add(value.substr(p, q - p));
+                p = q + fLineBreak.size();
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+namespace {
+
+String QuotedStr(const String& s, Char quote) {
+    String r(1, quote);
+    for (Char c : s) {
+        r += c;
+        if (c == quote) r += quote;
+    }
+    r += quote;
+    return r;
+}
+
+} // namespace
+
+String TStrings::DelimitedText() const {
+    const Integer n = GetCount();
+    if (n == 1 && Get(0).empty()) return String(2, fQuoteChar);
+    String r;
+    for (Integer i = 0; i < n; ++i) {
+        String s = Get(i);
+        bool quote = false;
+        for (Char c : s) {
+            if (c == fQuoteChar || c == fDelimiter || (!fStrictDelimiter && c <= u' ')) {
+                quote = true;
+                break;
+            }
+        }
+        if (quote) s = QuotedStr(s, fQuoteChar);
+        if (i > 0) r += fDelimiter;
+        r += s;
+    }
+    return r;
+}
+
+void TStrings::SetDelimitedText(const String& value) {
+    BeginUpdate();
+    try {
+        Clear();
+        const size_t n = value.size();
+        size_t p = 0;
+        auto isBlank = [&](size_t i) { return i < n && value[i] >= u'\x01' && value[i] <= u' '; };
+        if (!fStrictDelimiter)
+            while (isBlank(p)) ++p;
+        while (p < n) {
+            String s;
+            if (value[p] == fQuoteChar) {
+                // A quoted item: doubled quotes stand for one; an unclosed quote runs to the end.
+                ++p;
+                while (p < n) {
+                    if (value[p] == fQuoteChar) {
+                        if (p + 1 < n && value[p + 1] == fQuoteChar) {
+                            s += fQuoteChar;
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        break;
+                    }
+                    s += value[p++];
+                }
+            } else {
+                const size_t start = p;
+                while (p < n && (fStrictDelimiter || value[p] > u' ') && value[p] != fDelimiter) ++p;
+                s = value.substr(start, p - start);
+            }
+            Add(s);
+            if (!fStrictDelimiter)
+                while (isBlank(p)) ++p;
+            if (p < n && value[p] == fDelimiter) {
+                if (p + 1 == n) Add(String());
+                do {
+                    ++p;
+                } while (!fStrictDelimiter && isBlank(p));
+            } else if (p < n && !fStrictDelimiter && value[p] == u'\0') {
+                ++p; // a NUL between items separates like a blank
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+String TStrings::CommaText() const {
+    // Computed on a copy of the settings: the list's own delimiter and quote stay untouched.
+    struct Saver {
+        TStrings* s;
+        Char d, q;
+        ~Saver() {
+            s->fDelimiter = d;
+            s->fQuoteChar = q;
+        }
+    } saver{const_cast<TStrings*>(this), fDelimiter, fQuoteChar};
+    saver.s->fDelimiter = u',';
+    saver.s->fQuoteChar = u'"';
+    return DelimitedText();
+}
+
+void TStrings::SetCommaText(const String& value) {
+    struct Saver {
+        TStrings* s;
+        Char d, q;
+        ~Saver() {
+            s->fDelimiter = d;
+            s->fQuoteChar = q;
+        }
+    } saver{this, fDelimiter, fQuoteChar};
+    fDelimiter = u',';
+    fQuoteChar = u'"';
+    SetDelimitedText(value);
+}
+
+// ---- TStringList ----------------------------------------------------------------------------------------
+
+TStringList::~TStringList() {
+    OnChange = nullptr;
+    OnChanging = nullptr;
+    if (fOwnsObjects)
+        for (auto& item : fList) delete std::exchange(item.FObject, nullptr);
+}
+
+void TStringList::CheckIndex(Integer index) const {
+    if (index < 0 || index >= GetCount()) Error(SListIndexError, index);
+}
+
+void TStringList::Changed() {
+    if (UpdateCount() == 0 && OnChange) OnChange(this);
+}
+
+void TStringList::Changing() {
+    if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+}
+
+void TStringList::SetUpdateState(bool updating) {
+    if (updating) Changing();
+    else Changed();
+}
+
+Integer TStringList::Add(const String& s) { return AddObject(s, nullptr); }
+
+Integer TStringList::AddObject(const String& s, TObject* obj) {
+    Integer r = GetCount();
+    if (fSorted && Find(s, r)) {
+        switch (fDuplicates) {
+        case dupIgnore: return r;
+        case dupError: Error(SDuplicateString, 0);
+        case dupAccept: break;
+        }
+    }
+    InsertItem(r, s, obj);
+    return r;
+}
+
+void TStringList::Clear() {
+    if (fList.empty()) return;
+    Changing();
+    std::vector<TStringItem> old;
+    old.swap(fList);
+    // Freed after the list is empty, so a destructor that looks at the list sees a consistent one.
+    if (fOwnsObjects)
+        for (auto& item : old) delete item.FObject;
+    Changed();
+}
+
+void TStringList::Delete(Integer index) {
+    CheckIndex(index);
+    Changing();
+    TObject* obj = fOwnsObjects ? fList[index].FObject : nullptr;
+    fList.erase(fList.begin() + index);
+    delete obj;
+    Changed();
+}
+
+void TStringList::Exchange(Integer index1, Integer index2) {
+    CheckIndex(index1);
+    CheckIndex(index2);
+    Changing();
+    ExchangeItems(index1, index2);
+    Changed();
+}
+
+void TStringList::Move(Integer curIndex, Integer newIndex) {
+    // Checked here, before the line is taken out: a sorted list refuses the insertion.
+    if (curIndex != newIndex && fSorted) Error(SSortedListError, 0);
+    TStrings::Move(curIndex, newIndex);
+}
+
+void TStringList::ExchangeItems(Integer index1, Integer index2) { std::swap(fList[index1], fList[index2]); }
+
+bool TStringList::Find(const String& s, Integer& index) const {
+    bool result = false;
+    Integer lo = 0, hi = GetCount() - 1;
+    while (lo <= hi) {
+        const Integer mid = static_cast<Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
+        const Integer c = CompareStrings(fList[mid].FString, s);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                result = true;
+                if (fDuplicates != dupAccept) lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return result;
+}
+
+Integer TStringList::IndexOf(const String& s) const {
+    if (!fSorted) return TStrings::IndexOf(s);
+    Integer r;
+    return Find(s, r) ? r : -1;
+}
+
+void TStringList::Insert(Integer index, const String& s) { InsertObject(index, s, nullptr); }
+
+void TStringList::InsertObject(Integer index, const String& s, TObject* obj) {
+    if (fSorted) Error(SSortedListError, 0);
+    if (index < 0 || index > GetCount()) Error(SListIndexError, index);
+    InsertItem(index, s, obj);
+}
+
+void TStringList::InsertItem(Integer index, const String& s, TObject* obj) {
+    Changing();
+    fList.insert(fList.begin() + index, TStringItem{s, obj});
+    Changed();
+}
+
+String TStringList::Get(Integer index) const {
+    CheckIndex(index);
+    return fList[index].FString;
+}
+
+TObject* TStringList::GetObject(Integer index) const {
+    CheckIndex(index);
+    return fList[index].FObject;
+}
+
+void TStringList::Put(Integer index, const String& s) {
+    if (fSorted) Error(SSortedListError, 0);
+    CheckIndex(index);
+    Changing();
+    fList[index].FString = s;
+    Changed();
+}
+
+void TStringList::PutObject(Integer index, TObject* obj) {
+    CheckIndex(index);
+    Changing();
+    fList[index].FObject = obj;
+    Changed();
+}
+
+void TStringList::DoSetCapacity(Integer value) {
+    if (value < GetCount()) Error(SListCapacityError, value);
+    if (static_cast<size_t>(value) > fList.capacity()) {
+        fList.reserve(value);
+    } else if (static_cast<size_t>(value) < fList.capacity()) {
+        std::vector<TStringItem> v;
+        v.reserve(value);
+        v.assign(std::make_move_iterator(fList.begin()), std::make_move_iterator(fList.end()));
+        fList.swap(v);
+    }
+}
+
+Integer TStringList::CompareStrings(const String& s1, const String& s2) const {
+    return fCaseSensitive ? QxListCompareStr(s1, s2) : QxListCompareText(s1, s2);
+}
+
+void TStringList::Sort() {
+    CustomSort([](TStringList& list, Integer i, Integer j) {
+        return list.CompareStrings(list.fList[i].FString, list.fList[j].FString);
+    });
+}
+
+void TStringList::CustomSort(const TStringListSortCompare& compare) {
+    if (fSorted || GetCount() <= 1) return;
+    Changing();
+    QxQuickSort(
+        0, GetCount() - 1, [&](Integer i, Integer j) { return compare(*this, i, j); },
+        [&](Integer i, Integer j) { ExchangeItems(i, j); });
+    Changed();
+}
+
+void TStringList::SetSorted(bool value) {
+    if (fSorted == value) return;
+    if (value) Sort();
+    fSorted = value;
+}
+
+void TStringList::SetCaseSensitive(bool value) {
+    if (fCaseSensitive == value) return;
+    fCaseSensitive = value;
+    if (fSorted) {
+        fSorted = false;
+        Sort();
+        fSorted = true;
+    }
+}

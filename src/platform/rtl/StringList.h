@@ -1,0 +1,191 @@
+// The platform's string lists: the abstract TStrings (lines with an object beside each, name=value pairs,
+// text, comma and delimited texts) and the concrete TStringList (sorting, binary search, duplicates,
+// change events, owned objects).
+// Not here yet: loading and saving through streams and files with encodings.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Events.h"
+#include "platform/rtl/Generics.h"
+
+// Texts of the string-list errors (EStringListError).
+extern const char16_t* const SListIndexError;    // "List index out of bounds (%d)"
+extern const char16_t* const SSortedListError;   // "Operation not allowed on sorted list"
+extern const char16_t* const SDuplicateString;   // "String list does not allow duplicates"
+extern const char16_t* const SListCapacityError; // "List capacity out of bounds (%d)"
+
+class TStringList;
+// Compares two lines of a list by position: negative, zero or positive.
+using TStringListSortCompare = std::function<Integer(TStringList& list, Integer index1, Integer index2)>;
+
+class TStrings : public TPersistent {
+    QX_CLASS(TStrings, TPersistent)
+public:
+    TStrings() = default;
+    TStrings(const TStrings&) = delete;
+    TStrings& operator=(const TStrings&) = delete;
+    ~TStrings() override = default;
+
+    virtual Integer Add(const String& s);
+    virtual Integer AddObject(const String& s, TObject* obj);
+    void Append(const String& s) { Add(s); }
+    virtual void AddStrings(const TStrings& strings);
+    // Copies the lines, objects and text settings of another TStrings.
+    void Assign(TPersistent* source) override;
+    virtual void Insert(Integer index, const String& s) = 0;
+    virtual void InsertObject(Integer index, const String& s, TObject* obj);
+    virtual void Delete(Integer index) = 0;
+    virtual void Clear() = 0;
+    virtual void Exchange(Integer index1, Integer index2);
+    // Moves a line with its object; both positions must be valid, and nothing changes when they are not.
+    virtual void Move(Integer curIndex, Integer newIndex);
+    virtual Integer IndexOf(const String& s) const;
+    virtual Integer IndexOfName(const String& name) const;
+    virtual Integer IndexOfObject(const TObject* obj) const;
+    // Same count and the same lines, character for character.
+    bool Equals(const TStrings& other) const;
+    std::vector<String> ToStringArray() const;
+    std::vector<TObject*> ToObjectArray() const;
+
+    // The first BeginUpdate announces the change (OnChanging), the last EndUpdate reports it (OnChange).
+    void BeginUpdate();
+    void EndUpdate();
+    Integer UpdateCount() const { return fUpdateCount; }
+
+    Integer Count() const { return GetCount(); }
+    Integer Capacity() const { return GetCapacity(); }
+    void SetCapacity(Integer value) { DoSetCapacity(value); }
+    String Strings(Integer index) const { return Get(index); }
+    void SetStrings(Integer index, const String& s) { Put(index, s); }
+    TObject* Objects(Integer index) const { return GetObject(index); }
+    void SetObjects(Integer index, TObject* obj) { PutObject(index, obj); }
+    String Names(Integer index) const;
+    String Values(const String& name) const;
+    // An empty value deletes the line of Name; otherwise the line is replaced or added.
+    void SetValues(const String& name, const String& value);
+    String ValueFromIndex(Integer index) const;
+    void SetValueFromIndex(Integer index, const String& value);
+
+    // Each line followed by LineBreak.
+    String Text() const { return GetTextStr(); }
+    // Splits at CR, LF or CR LF (or at LineBreak when it is not CR LF).
+    void SetText(const String& value) { SetTextStr(value); }
+    String CommaText() const;
+    void SetCommaText(const String& value);
+    String DelimitedText() const;
+    void SetDelimitedText(const String& value);
+
+    Char Delimiter() const { return fDelimiter; }
+    void SetDelimiter(Char c) { fDelimiter = c; }
+    Char QuoteChar() const { return fQuoteChar; }
+    void SetQuoteChar(Char c) { fQuoteChar = c; }
+    Char NameValueSeparator() const { return fNameValueSeparator; }
+    void SetNameValueSeparator(Char c) { fNameValueSeparator = c; }
+    bool StrictDelimiter() const { return fStrictDelimiter; }
+    void SetStrictDelimiter(bool v) { fStrictDelimiter = v; }
+    const String& LineBreak() const { return fLineBreak; }
+    void SetLineBreak(const String& v) { fLineBreak = v; }
+
+    virtual String GetTextStr() const;
+    virtual void SetTextStr(const String& value);
+
+    // These are the platform's accessors; public so that wrappers can forward to them.
+    virtual String Get(Integer index) const = 0;
+    virtual Integer GetCount() const = 0;
+    virtual TObject* GetObject(Integer index) const;
+    virtual void Put(Integer index, const String& s);
+    virtual void PutObject(Integer index, TObject* obj);
+    virtual Integer GetCapacity() const { return GetCount(); }
+    virtual void DoSetCapacity(Integer) {}
+    // Compares as the list does (TStrings: locale-aware, ignoring case).
+    virtual Integer CompareStrings(const String& s1, const String& s2) const;
+
+protected:
+    virtual void SetUpdateState(bool) {}
+    [[noreturn]] void Error(const char16_t* msg, Integer data) const;
+
+private:
+    void PutNewOrExisting(Integer index, const String& line);
+
+    Integer fUpdateCount = 0;
+    Char fDelimiter = u',';
+    Char fQuoteChar = u'"';
+    Char fNameValueSeparator = u'=';
+    bool fStrictDelimiter = false;
+    String fLineBreak = sLineBreak;
+};
+
+class TStringList : public TStrings {
+    QX_CLASS(TStringList, TStrings)
+public:
+    TStringList() = default;
+    explicit TStringList(bool ownsObjects) : fOwnsObjects(ownsObjects) {}
+    // Frees the owned objects; no change events are sent any more.
+    ~TStringList() override;
+
+    Integer Add(const String& s) override;
+    Integer AddObject(const String& s, TObject* obj) override;
+    void Clear() override;
+    void Delete(Integer index) override;
+    void Exchange(Integer index1, Integer index2) override;
+    void Move(Integer curIndex, Integer newIndex) override;
+    // Binary search of a sorted list: true when found; Index is the line (the first one with
+    // dupAccept) or the place where S would go.
+    virtual bool Find(const String& s, Integer& index) const;
+    Integer IndexOf(const String& s) const override;
+    void Insert(Integer index, const String& s) override;
+    void InsertObject(Integer index, const String& s, TObject* obj) override;
+    virtual void Sort();
+    virtual void CustomSort(const TStringListSortCompare& compare);
+
+    TDuplicates Duplicates() const { return fDuplicates; }
+    void SetDuplicates(TDuplicates v) { fDuplicates = v; }
+    bool Sorted() const { return fSorted; }
+    virtual void SetSorted(bool value);
+    bool CaseSensitive() const { return fCaseSensitive; }
+    virtual void SetCaseSensitive(bool value);
+    bool OwnsObjects() const { return fOwnsObjects; }
+    void SetOwnsObjects(bool value) { fOwnsObjects = value; }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+    String Get(Integer index) const override;
+    Integer GetCount() const override { return static_cast<Integer>(fList.size()); }
+    TObject* GetObject(Integer index) const override;
+    void Put(Integer index, const String& s) override;
+    void PutObject(Integer index, TObject* obj) override;
+    Integer GetCapacity() const override { return static_cast<Integer>(fList.capacity()); }
+    void DoSetCapacity(Integer value) override;
+    // Locale-aware; case-sensitive or not as CaseSensitive says.
+    Integer CompareStrings(const String& s1, const String& s2) const override;
+
+protected:
+    virtual void Changed();
+    virtual void Changing();
+    void SetUpdateState(bool updating) override;
+    virtual void InsertItem(Integer index, const String& s, TObject* obj);
+    void ExchangeItems(Integer index1, Integer index2);
+    void CheckIndex(Integer index) const;
+
+private:
+    struct TStringItem {
+        String FString;
+        TObject* FObject = nullptr;
+    };
+    std::vector<TStringItem> fList;
+    TDuplicates fDuplicates = dupIgnore;
+    bool fSorted = false;
+    bool fCaseSensitive = false;
+    bool fOwnsObjects = false;
+};
+
+// Locale-aware comparison of the string lists (ICU collation): ignoring case or not.
+Integer QxListCompareText(const String& s1, const String& s2);
+Integer QxListCompareStr(const String& s1, const String& s2);
+// The locale whose collation the string lists use ("sk_SK", "cs_CZ", "" for the root collation).
+// It starts from the environment (LC_ALL, LC_COLLATE, LANG); tests pin it.
+void SetStringListLocale(const std::string& locale);

@@ -1,0 +1,597 @@
+#include "runtime/iQRLStrings.h"
+
+#include <algorithm>
+
+#include <unicode/unum.h>
+
+#include "platform/rtl/Character.h"
+#include "platform/rtl/Random.h"
+#include "platform/rtl/StrUtils.h"
+
+namespace {
+
+// The word delimiters of Search and SearchReplace (31 characters).
+const StringView cWordDelimiters = u".,:;!?-+*/=%$\u00A7~|\\'\"<>(){}[] \t\r\n";
+
+// The special characters of SpecCharCount (33 characters); plain apostrophe and quote are not among them.
+const StringView cSpecialChars = u" \u201D#$%&\u2019()*+,-./:;<=>?@[\\]^_`{|!}~";
+
+bool IsWordDelimiter(Char c) { return cWordDelimiters.find(c) != StringView::npos; }
+
+bool Contains(StringView chars, Char c) { return chars.find(c) != StringView::npos; }
+
+Integer Len(const String& s) { return static_cast<Integer>(s.size()); }
+
+// Occurrences of needle in hay from left to right, never overlapping; the callback gets the
+// 0-based start and returns false to stop.
+template <class F> void ForEachOccurrence(StringView hay, StringView needle, F f) {
+    if (needle.empty()) return;
+    size_t from = 0;
+    while (true) {
+        const size_t p = hay.find(needle, from);
+        if (p == StringView::npos) return;
+        if (!f(p)) return;
+        from = p + needle.size();
+    }
+}
+
+// The whole-word rule: a delimiter (or the text's edge) on both sides of [start, start + len).
+bool IsWholeWord(StringView text, size_t start, size_t len) {
+    if (start > 0 && !IsWordDelimiter(text[start - 1])) return false;
+    const size_t end = start + len;
+    if (end < text.size() && !IsWordDelimiter(text[end])) return false;
+    return true;
+}
+
+// ---- number texts (the platform's rules) ----
+
+[[noreturn]] void RaiseConvert(const String& fmt, const String& s) { throw EConvertError(Format(fmt, {s})); }
+
+// Optional blanks, sign, "$" / "0x" / "x" hexadecimal prefix, digits; nothing may follow.
+bool TryParseInt64(const String& s, Int64& out) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == u' ') ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        neg = s[i] == u'-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < s.size() && s[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < s.size() && (s[i] == u'x' || s[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= s.size()) return false;
+    UInt64 v = 0;
+    const UInt64 limit = neg ? UInt64(1) << 63 : (UInt64(1) << 63) - 1;
+    for (; i < s.size(); ++i) {
+        const Char c = s[i];
+        unsigned d;
+        if (c >= u'0' && c <= u'9') d = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+        else return false;
+        if (v > (limit - d) / base) {
+            // hexadecimal texts may give the full 64-bit pattern, as the platform reads them
+            if (base != 16 || v > (~UInt64(0) - d) / base) return false;
+        }
+        v = v * base + d;
+    }
+    if (base == 10 && v > limit) return false;
+    out = neg ? static_cast<Int64>(~v + 1) : static_cast<Int64>(v);
+    return true;
+}
+
+// The decimal separator of the process locale.
+Char LocaleDecimalSeparator() {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string loc = GetCollationLocale();
+    UNumberFormat* nf = unum_open(UNUM_DECIMAL, nullptr, 0, loc.c_str(), nullptr, &status);
+    Char sep = u'.';
+    if (U_SUCCESS(status) && nf) {
+        UChar buf[8];
+        const int32_t n = unum_getSymbol(nf, UNUM_DECIMAL_SEPARATOR_SYMBOL, buf, 8, &status);
+        if (U_SUCCESS(status) && n == 1) sep = static_cast<Char>(buf[0]);
+    }
+    if (nf) unum_close(nf);
+    return sep;
+}
+
+// Decimal text with optional fraction (the locale's separator) and exponent, to 1/10000
+// units with ties to even.
+bool TryParseCurrency(const String& text, Currency& out) {
+    const String s = Trim(text);
+    const Char sep = LocaleDecimalSeparator();
+    size_t i = 0;
+    bool neg = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) neg = s[i++] == u'-';
+    std::string digits;
+    int pointAt = -1;
+    for (; i < s.size(); ++i) {
+        const Char c = s[i];
+        if (c >= u'0' && c <= u'9') digits += static_cast<char>(c);
+        else if (c == sep && pointAt < 0) pointAt = static_cast<int>(digits.size());
+        else break;
+    }
+    if (digits.empty()) return false;
+    int exp10 = 0;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        bool eneg = false;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) eneg = s[i++] == u'-';
+        if (i >= s.size()) return false;
+        for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
+            exp10 = exp10 * 10 + (s[i] - u'0');
+            if (exp10 > 1000) return false;
+        }
+        if (eneg) exp10 = -exp10;
+    }
+    if (i != s.size()) return false;
+    if (pointAt < 0) pointAt = static_cast<int>(digits.size());
+    // the value is 0.digits * 10^(pointAt + exp10); keep 4 decimals
+    const int intDigits = pointAt + exp10 + 4;
+    UInt64 v = 0;
+    const UInt64 limit = neg ? UInt64(1) << 63 : (UInt64(1) << 63) - 1;
+    for (int k = 0; k < intDigits; ++k) {
+        const unsigned d = k < static_cast<int>(digits.size()) ? digits[k] - '0' : 0;
+        if (v > (limit - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    // rounding on the dropped digits
+    const int first = intDigits;
+    if (first >= 0 && first < static_cast<int>(digits.size())) {
+        const int dropped = digits[first] - '0';
+        const bool rest = digits.find_first_not_of('0', first + 1) != std::string::npos;
+        if (dropped > 5 || (dropped == 5 && (rest || (intDigits > 0 && (v & 1))))) {
+            if (v + 1 > limit) return false;
+            ++v;
+        }
+    }
+    out = neg ? static_cast<Currency>(~v + 1) : static_cast<Currency>(v);
+    return true;
+}
+
+} // namespace
+
+// ---- comparison and case ----
+
+Integer QRLString::CompareStrWithStringSort(const String& S1, const String& S2, bool AUseLocale) {
+    return CollateCompare(S1, S2, false, true, AUseLocale);
+}
+
+Integer QRLString::CompareTextWithStringSort(const String& S1, const String& S2, bool AUseLocale) {
+    return CollateCompare(S1, S2, true, true, AUseLocale);
+}
+
+bool QRLString::Same(const String& AText1, const String& AText2, bool ACaseSensitive) {
+    return ACaseSensitive ? AText1 == AText2 : SameText(AText1, AText2);
+}
+
+String QRLString::AnsiUpperCase(const String& AText) { return ::AnsiUpperCase(AText); }
+String QRLString::AnsiLowerCase(const String& AText) { return ::AnsiLowerCase(AText); }
+
+String QRLString::UpperFirstCharacter(const String& AText) {
+    String r = AText;
+    if (!r.empty() && r[0] >= u'a' && r[0] <= u'z') r[0] = static_cast<Char>(r[0] - 32);
+    return r;
+}
+
+// ---- positions and counts ----
+
+Integer QRLString::Pos(const String& SubStr, const String& Str) { return ::Pos(SubStr, Str); }
+
+Integer QRLString::PosEx(const String& SubStr, const String& S, Integer Offset) { return ::Pos(SubStr, S, Offset); }
+
+Integer QRLString::PosAtR(const String& SubStr, const String& Str) {
+    if (SubStr.empty()) return 0;
+    // the last start of an occurrence is the same whether occurrences overlap or not in the walk
+    const size_t p = Str.rfind(SubStr);
+    return p == String::npos ? 0 : static_cast<Integer>(p) + 1;
+}
+
+Integer QRLString::CharPos(const String& Chars, const String& Str) {
+    if (Str.size() <= Chars.size()) {
+        for (size_t i = 0; i < Str.size(); ++i)
+            if (Contains(Chars, Str[i])) return static_cast<Integer>(i) + 1;
+        return 0;
+    }
+    size_t best = String::npos;
+    for (Char c : Chars) best = std::min(best, Str.find(c));
+    return best == String::npos ? 0 : static_cast<Integer>(best) + 1;
+}
+
+Integer QRLString::CharPosR(const String& Chars, const String& Str) {
+    if (Str.size() <= Chars.size()) {
+        for (size_t i = Str.size(); i > 0; --i)
+            if (Contains(Chars, Str[i - 1])) return static_cast<Integer>(i);
+        return 0;
+    }
+    Integer best = 0;
+    for (Char c : Chars) {
+        const size_t p = Str.rfind(c);
+        if (p != String::npos) best = std::max(best, static_cast<Integer>(p) + 1);
+    }
+    return best;
+}
+
+Integer QRLString::CharPosInv(const String& Chars, const String& Str) {
+    for (size_t i = 0; i < Str.size(); ++i)
+        if (!Contains(Chars, Str[i])) return static_cast<Integer>(i) + 1;
+    return 0;
+}
+
+Integer QRLString::CharPosInvR(const String& Chars, const String& Str) {
+    for (size_t i = Str.size(); i > 0; --i)
+        if (!Contains(Chars, Str[i - 1])) return static_cast<Integer>(i);
+    return 0;
+}
+
+Integer QRLString::CharCount(Char ACh, const String& AStr) {
+    return static_cast<Integer>(std::count(AStr.begin(), AStr.end(), ACh));
+}
+
+Integer QRLString::DigitCount(const String& AStr) {
+    Integer n = 0;
+    for (Char c : AStr)
+        if ((c >= u'0' && c <= u'9') || (c > 0xFF && TCharacter::IsDigit(c))) ++n;
+    return n;
+}
+
+Integer QRLString::CapsLetterCount(const String& AStr) {
+    Integer n = 0;
+    for (Char c : AStr)
+        if ((c >= u'A' && c <= u'Z') || (c >= 0x80 && TCharacter::IsUpper(c))) ++n;
+    return n;
+}
+
+Integer QRLString::LowLetterCount(const String& AStr) {
+    Integer n = 0;
+    for (Char c : AStr)
+        if ((c >= u'a' && c <= u'z') || (c >= 0x80 && TCharacter::IsLower(c))) ++n;
+    return n;
+}
+
+Integer QRLString::SpecCharCount(const String& AStr) {
+    Integer n = 0;
+    for (Char c : AStr)
+        if (Contains(cSpecialChars, c)) ++n;
+    return n;
+}
+
+// ---- cutting and building ----
+
+String QRLString::Left(const String& AText, Integer ALen) { return LeftStr(AText, ALen); }
+
+String QRLString::Right(const String& AText, Integer ALen) { return RightStr(AText, ALen); }
+
+String QRLString::Rest(const String& Str, Integer Pos) { return Copy(Str, Pos < 1 ? 1 : Pos); }
+
+String QRLString::FillChar(const String& AStr, Integer AIndex, Integer ACount, Char AChar) {
+    QX_ASSERT(AIndex >= 1);
+    if (AIndex > Len(AStr)) return AStr;
+    const size_t start = static_cast<size_t>(AIndex - 1);
+    const size_t count = std::min(static_cast<size_t>(std::max(ACount, 0)), AStr.size() - start);
+    String r = AStr;
+    std::fill_n(r.begin() + static_cast<std::ptrdiff_t>(start), count, AChar);
+    return r;
+}
+
+String QRLString::Replicate(Char Ch, Integer Len) { return ::StringOfChar(Ch, Len); }
+String QRLString::StringOfChar(Char Ch, Integer Count) { return ::StringOfChar(Ch, Count); }
+String QRLString::DupeString(const String& AText, Integer ACount) { return ::DupeString(AText, ACount); }
+String QRLString::LineBreak() { return u"\r\n"; }
+String QRLString::LineBreak(Integer ACount) { return ::DupeString(u"\r\n", ACount); }
+
+String QRLString::PadL(const String& Str, Integer Len, Char Ch) {
+    const Integer l = ::Length(Str);
+    if (l < Len) return ::StringOfChar(Ch, Len - l) + Str;
+    return Left(Str, Len);
+}
+
+String QRLString::PadR(const String& Str, Integer Len, Char Ch) {
+    const Integer l = ::Length(Str);
+    if (l < Len) return Str + ::StringOfChar(Ch, Len - l);
+    return Left(Str, Len);
+}
+
+String QRLString::PadC(const String& Str, Integer Len, Char Ch) {
+    const Integer l = ::Length(Str);
+    if (l < Len) {
+        const Integer side = (Len - l) / 2;
+        String r = ::StringOfChar(Ch, side) + Str + ::StringOfChar(Ch, side);
+        if (::Length(r) < Len) r += Ch;
+        return r;
+    }
+    return Copy(Str, (l - Len) / 2 + 1, Len);
+}
+
+String QRLString::Random(Integer Len) {
+    String r;
+    for (Integer i = 0; i < Len; ++i) {
+        const Integer v = ::Random(36);
+        r += static_cast<Char>(v < 10 ? u'0' + v : u'A' + (v - 10));
+    }
+    return r;
+}
+
+// ---- prefixes, suffixes and trimming ----
+
+String QRLString::EnsureNoPrefix(const String& APrefix, const String& AText) {
+    return StartsText(APrefix, AText) ? AText.substr(APrefix.size()) : AText;
+}
+
+String QRLString::EnsureNoSuffix(const String& ASuffix, const String& AText) {
+    return EndsText(ASuffix, AText) ? AText.substr(0, AText.size() - ASuffix.size()) : AText;
+}
+
+String QRLString::RemovePrefix(const String& APrefix, const String& AText) {
+    if (UpperCase(LeftStr(AText, ::Length(APrefix))) == APrefix) return Copy(AText, ::Length(APrefix) + 1);
+    return AText;
+}
+
+String QRLString::RemoveSufix(const String& ASufix, const String& AText) {
+    if (UpperCase(RightStr(AText, ::Length(ASufix))) == ASufix) return LeftStr(AText, ::Length(AText) - ::Length(ASufix));
+    return AText;
+}
+
+String QRLString::AddSuffix(const String& ASuffix, const String& AText) {
+    return EndsStr(ASuffix, AText) ? AText : AText + ASuffix;
+}
+
+String QRLString::Trim(const String& Str, const String& Chars) { return TrimL(TrimR(Str, Chars), Chars); }
+
+String QRLString::TrimL(const String& Str, const String& Chars) {
+    size_t b = 0;
+    while (b < Str.size() && Contains(Chars, Str[b])) ++b;
+    return Str.substr(b);
+}
+
+String QRLString::TrimR(const String& Str, const String& Chars) {
+    size_t e = Str.size();
+    while (e > 0 && Contains(Chars, Str[e - 1])) --e;
+    return Str.substr(0, e);
+}
+
+String QRLString::StripNonAlphaNumeric(const String& Str) {
+    String r;
+    for (Char c : Str) {
+        if (c == 0) break; // read as a zero-terminated text
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) r += c;
+    }
+    return r;
+}
+
+String QRLString::RemoveDuplicateCharacters(const String& Str, const String& Chars) {
+    String r = Str;
+    for (Char c : Chars) {
+        const String pair(2, c);
+        while (r.find(pair) != String::npos)
+            r = StringReplace(r, pair, String(1, c), rfReplaceAll | rfIgnoreCase);
+    }
+    return r;
+}
+
+String QRLString::SortChars(const String& AString) {
+    std::vector<Char> chars(AString.begin(), AString.end());
+    std::stable_sort(chars.begin(), chars.end(), [](Char a, Char b) {
+        return AnsiCompareText(StringView(&a, 1), StringView(&b, 1)) < 0;
+    });
+    return String(chars.begin(), chars.end());
+}
+
+// ---- search and replace ----
+
+Integer QRLString::Search(const String& Str, const String& SearchStr, TQRLSROptions Options, Integer FirstSearchChar) {
+    if (SearchStr.empty()) return 0;
+    const bool caseSensitive = Options.Contains(srCase);
+    String text = Copy(Str, FirstSearchChar < 1 ? 1 : FirstSearchChar);
+    if (text.empty()) return 0;
+    String needle = SearchStr;
+    if (!caseSensitive) {
+        text = ::AnsiUpperCase(text);
+        needle = ::AnsiUpperCase(needle);
+    }
+    const bool word = Options.Contains(srWord);
+    Integer found = 0;
+    ForEachOccurrence(text, needle, [&](size_t p) {
+        if (word && !IsWholeWord(text, p, needle.size())) return true;
+        found = static_cast<Integer>(p) + 1;
+        return false;
+    });
+    return found;
+}
+
+String QRLString::SearchReplace(const String& Str, const String& SearchStr, const String& ReplaceStr,
+                                TQRLSROptions Options, Integer& ACount) {
+    ACount = 0;
+    if (SearchStr.empty()) return Str;
+    const bool caseSensitive = Options.Contains(srCase);
+    const bool word = Options.Contains(srWord);
+    const bool all = Options.Contains(srAll);
+    // matching runs on upper-cased copies of the same length; the output takes Str's own characters
+    const String hay = caseSensitive ? Str : ::AnsiUpperCase(Str);
+    const String needle = caseSensitive ? SearchStr : ::AnsiUpperCase(SearchStr);
+    String r;
+    size_t done = 0;
+    ForEachOccurrence(hay, needle, [&](size_t p) {
+        r.append(Str, done, p - done);
+        if (!word || IsWholeWord(Str, p, needle.size())) {
+            r += ReplaceStr;
+            ++ACount;
+        } else {
+            r.append(Str, p, needle.size());
+        }
+        done = p + needle.size();
+        return all;
+    });
+    r.append(Str, done, String::npos);
+    return r;
+}
+
+String QRLString::SearchReplace(const String& Str, const String& SearchStr, const String& ReplaceStr,
+                                TQRLSROptions Options) {
+    Integer n = 0;
+    return SearchReplace(Str, SearchStr, ReplaceStr, Options, n);
+}
+
+// ---- tests ----
+
+bool QRLString::IsBlank(const String& Str) {
+    return std::all_of(Str.begin(), Str.end(), [](Char c) { return c <= 0x20; });
+}
+
+bool QRLString::IsBlankEx(const String& Str) {
+    return std::all_of(Str.begin(), Str.end(),
+                       [](Char c) { return c == u'\r' || c == u'\n' || c == u'\t' || c == u' '; });
+}
+
+bool QRLString::IsNumeric(const String& Str) {
+    return std::all_of(Str.begin(), Str.end(), [](Char c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool QRLString::IsInteger(const String& Str) {
+    if (Str.empty()) return false;
+    if (Str.size() >= 2 && (Str[0] == u'+' || Str[0] == u'-')) return IsNumeric(Str.substr(1));
+    return IsNumeric(Str);
+}
+
+bool QRLString::IsHexString(const String& AStr) {
+    const String s = ::AnsiLowerCase(AStr);
+    return std::all_of(s.begin(), s.end(), [](Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+bool QRLString::IsWideHexString(const String& AStr) {
+    if (!IsHexString(AStr)) return false;
+    const String s = ::AnsiLowerCase(AStr);
+    if (s.size() % 4 != 0) return false;
+    for (size_t i = 0; i < s.size(); i += 4)
+        if (s[i + 2] != u'0' || s[i + 3] != u'0') return false;
+    return true;
+}
+
+bool QRLString::ValidateThruPattern(const String& AText, const TQxCharPattern& APattern) {
+    return std::all_of(AText.begin(), AText.end(), [&](Char c) { return c <= 0xFF && APattern.test(c); });
+}
+
+// ---- quoting and escaping ----
+
+String QRLString::QuotedStr(const String& AValue) { return u"'" + AValue + u"'"; }
+
+String QRLString::DoubleQuotedStr(const String& AValue) { return u"\"" + AValue + u"\""; }
+
+String QRLString::QuotedStrIfNeed(const String& AValue) {
+    if (AValue.size() >= 2 && AValue.front() == u'\'' && AValue.back() == u'\'') return AValue;
+    return QuotedStr(AValue);
+}
+
+String QRLString::DeQuotedStr(const String& AValue) {
+    if (AValue.size() >= 2 && AValue.front() == u'\'' && AValue.back() == u'\'')
+        return AValue.substr(1, AValue.size() - 2);
+    return AValue;
+}
+
+String QRLString::SysQuotedStrWhenContainsChars(const String& AStr, const String& AChars) {
+    for (Char c : AStr)
+        if (Contains(AChars, c)) return ::QuotedStr(AStr);
+    return AStr;
+}
+
+String QRLString::EncodeNotAsciiAsHex(const String& AString, const String& AHexPrefix) {
+    static const char16_t hex[] = u"0123456789ABCDEF";
+    String r;
+    r.reserve(AString.size());
+    for (Char c : AString) {
+        if (c < 0x80) {
+            r += c;
+            continue;
+        }
+        r += AHexPrefix;
+        for (int shift = 12; shift >= 0; shift -= 4) r += hex[(c >> shift) & 0xF];
+    }
+    return r;
+}
+
+// ---- forwarders to the platform's number texts ----
+
+String QRLString::IntToStr(Integer AValue) { return ::IntToStr(AValue); }
+String QRLString::IntToStr(Int64 AValue) { return ::IntToStr(AValue); }
+
+Int64 QRLString::StrToInt64(const String& S) {
+    Int64 v = 0;
+    if (!TryParseInt64(S, v)) RaiseConvert(u"'%s' is not a valid integer value", S);
+    return v;
+}
+
+Integer QRLString::StrToInt(const String& S) {
+    Integer v = 0;
+    if (!TryStrToInt(S, v)) RaiseConvert(u"'%s' is not a valid integer value", S);
+    return v;
+}
+
+bool QRLString::TryStrToInt(const String& S, Integer& AValue) {
+    Int64 v = 0;
+    if (!TryParseInt64(S, v)) return false;
+    if (v < INT32_MIN || v > INT32_MAX) {
+        // a hexadecimal text may give the 32-bit pattern of a negative number
+        const bool hex = S.find_first_of(u"$xX") != String::npos;
+        if (!hex || v < 0 || v > static_cast<Int64>(UINT32_MAX)) return false;
+        v = static_cast<Integer>(static_cast<uint32_t>(v));
+    }
+    AValue = static_cast<Integer>(v);
+    return true;
+}
+
+Integer QRLString::StrToIntDef(const String& S, Integer ADefault) {
+    Integer v = 0;
+    return TryStrToInt(S, v) ? v : ADefault;
+}
+
+Int64 QRLString::StrToInt64Def(const String& S, Int64 ADefault) {
+    Int64 v = 0;
+    return TryParseInt64(S, v) ? v : ADefault;
+}
+
+bool QRLString::StrToBool(const String& S) {
+    if (SameText(S, u"True")) return true;
+    if (SameText(S, u"False")) return false;
+    Currency c = 0;
+    if (TryParseCurrency(S, c)) return c != 0;
+    Int64 v = 0;
+    if (TryParseInt64(S, v)) return v != 0;
+    RaiseConvert(u"'%s' is not a valid boolean value", S);
+}
+
+Cardinal QRLString::StrLen(const char* S) { return ::StrLen(S); }
+Cardinal QRLString::StrLen(const Char* S) { return ::StrLen(S); }
+
+String QRLString::CurrToStr(Currency AValue) {
+    const bool neg = AValue < 0;
+    const UInt64 mag = neg ? ~static_cast<UInt64>(AValue) + 1 : static_cast<UInt64>(AValue);
+    String r = (neg ? u"-" : u"") + ::IntToStr(static_cast<Int64>(mag / 10000));
+    UInt64 frac = mag % 10000;
+    if (frac != 0) {
+        String digits = ::IntToStr(static_cast<Int64>(frac));
+        digits = ::StringOfChar(u'0', 4 - ::Length(digits)) + digits;
+        while (digits.back() == u'0') digits.pop_back();
+        r += LocaleDecimalSeparator();
+        r += digits;
+    }
+    return r;
+}
+
+Currency QRLString::StrToCurr(const String& S) {
+    Currency c = 0;
+    if (!TryParseCurrency(S, c)) RaiseConvert(u"'%s' is not a valid floating point value", S);
+    return c;
+}
+
+Currency QRLString::StrToCurrDef(const String& S, Currency ADefault) {
+    Currency c = 0;
+    return TryParseCurrency(S, c) ? c : ADefault;
+}

@@ -1,0 +1,20 @@
+#include "system/Thread.PrintLock.h"
+
+#include <memory>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+std::unique_ptr<TCriticalSection> gPrintLock;
+}
+
+TCriticalSection& PrintLock() {
+    QX_ASSERT(gPrintLock != nullptr);
+    return *gPrintLock;
+}
+
+void InitializePrintLock() {
+    if (!gPrintLock) gPrintLock = std::make_unique<TCriticalSection>();
+}
+
+void FinalizePrintLock() { gPrintLock.reset(); }

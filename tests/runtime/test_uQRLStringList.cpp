@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "runtime/uClasses.h"
+#include "runtime/uHelperTStrings.h"
+#include "runtime/uQRLStringList.h"
+
+namespace {
+
+class QRLStringListTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetStringListLocale("sk_SK"); }
+    void TearDown() override { SetStringListLocale(""); }
+};
+
+struct TTracked : TObject {
+    explicit TTracked(int* alive) : fAlive(alive) { ++*fAlive; }
+    ~TTracked() override { --*fAlive; }
+    int* fAlive;
+};
+
+IPtr<IComparerString> Ordinal() {
+    return NewComparerString([](const String& a, const String& b) { return a < b ? -1 : b < a ? 1 : 0; });
+}
+
+} // namespace
+
+TEST_F(QRLStringListTest, FindComparerHonoursDuplicates) {
+    TQRLStringList l;
+    l.SetText(u"a\nb\nb\nc");
+    Integer i = -1;
+    l.SetDuplicates(dupAccept);
+    EXPECT_TRUE(l.FindComparer(u"b", i, Ordinal()));
+    EXPECT_EQ(i, 1);
+    l.SetDuplicates(dupIgnore);
+    EXPECT_TRUE(l.FindComparer(u"b", i, Ordinal()));
+    EXPECT_TRUE(i == 1 || i == 2);
+    EXPECT_FALSE(l.FindComparer(u"B", i, Ordinal())); // the comparer decides, not the list's case rule
+    EXPECT_EQ(i, 0);
+    EXPECT_FALSE(l.FindComparer(u"d", i, Ordinal()));
+    EXPECT_EQ(i, 4);
+    TQRLStringList empty;
+    EXPECT_FALSE(empty.FindComparer(u"a", i, Ordinal()));
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(l.ClassName(), u"TQRLStringList");
+    EXPECT_TRUE(l.Is<TStringList>());
+}
+
+TEST_F(QRLStringListTest, IntegersInObjectSlots) {
+    TStringList l;
+    EXPECT_EQ(TStringsHelper::AddInteger(l, u"minus", -1), 0);
+    TStringsHelper::AddInteger(l, u"max", 0x7FFFFFFF);
+    TStringsHelper::InsertInteger(l, 0, u"min", INT32_MIN);
+    EXPECT_EQ(TStringsHelper::GetIntegers(l, 1), -1);
+    EXPECT_EQ(TStringsHelper::IndexOfInteger(l, -1), 1);
+    EXPECT_EQ(TStringsHelper::IndexOfInteger(l, 5), -1);
+    TStringsHelper::SetIntegers(l, 2, 5);
+    EXPECT_EQ(TStringsHelper::ToIntegerArray(l), (std::vector<Integer>{INT32_MIN, -1, 5}));
+
+    try {
+        TStringsHelper::AddStrings(l, {u"x", u"y"}, {1});
+        FAIL();
+    } catch (const EArgumentOutOfRangeException& e) {
+        EXPECT_EQ(e.Message(), u"Length of Strings and Integers arrays must be equal");
+    }
+    EXPECT_EQ(l.Count(), 3);
+    TStringsHelper::AddStrings(l, {u"x", u"y"}, {7, 8});
+    EXPECT_EQ(TStringsHelper::GetIntegers(l, 4), 8);
+}
+
+TEST_F(QRLStringListTest, NameFromValue) {
+    TStringList l;
+    l.SetText(u"a=1\nb=1\nc=12\nplain");
+    EXPECT_EQ(TStringsHelper::GetNameFromValue(l, u"1"), u"a");
+    EXPECT_EQ(TStringsHelper::GetNameFromValue(l, 12), u"c");
+    EXPECT_EQ(TStringsHelper::GetNameFromValue(l, u"2"), u"");
+    EXPECT_EQ(TStringsHelper::GetNameFromValue(l, u"plain"), u"");
+}
+
+TEST_F(QRLStringListTest, ObjectStringListFreesReplacedDeletedAndClearedObjects) {
+    int alive = 0;
+    {
+        TQxObjectStringList l;
+        auto* a = new TTracked(&alive);
+        l.AddObject(u"a", a);
+        l.SetObjects(0, a); // the same object again: still alive
+        EXPECT_EQ(alive, 1);
+        l.SetObjects(0, new TTracked(&alive));
+        EXPECT_EQ(alive, 1);
+        l.AddObject(u"b", new TTracked(&alive));
+        auto* c = new TTracked(&alive);
+        l.AddObject(u"c", c);
+        l.Move(2, 0); // the moved object stays alive
+        EXPECT_EQ(l.Objects(0), c);
+        EXPECT_EQ(alive, 3);
+        l.Delete(1);
+        EXPECT_EQ(alive, 2);
+        EXPECT_THROW(l.Delete(5), EStringListError);
+        EXPECT_EQ(alive, 2);
+        l.Clear();
+        EXPECT_EQ(alive, 0);
+        l.AddObject(u"d", new TTracked(&alive));
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(QRLStringListTest, ListHelpers) {
+    std::vector<int> v{5, 3, 9, 1, 7, 3};
+    ListQuickSort(
+        0, 5, &v, [](void* l, Integer i, Integer j) { std::swap((*static_cast<std::vector<int>*>(l))[i], (*static_cast<std::vector<int>*>(l))[j]); },
+        [](void* l, Integer i, Integer j) {
+            auto& x = *static_cast<std::vector<int>*>(l);
+            return x[i] - x[j];
+        });
+    EXPECT_EQ(v, (std::vector<int>{1, 3, 3, 5, 7, 9}));
+    int descending = -1;
+    ListQuickSortEx(
+        0, 5, &v, [](void* l, Integer i, Integer j) { std::swap((*static_cast<std::vector<int>*>(l))[i], (*static_cast<std::vector<int>*>(l))[j]); },
+        [&](void* l, Integer i, Integer j) {
+            auto& x = *static_cast<std::vector<int>*>(l);
+            return descending * (x[i] - x[j]);
+        });
+    EXPECT_EQ(v, (std::vector<int>{9, 7, 5, 3, 3, 1}));
+
+    std::vector<int> sorted{1, 3, 5, 7};
+    auto get = [](void* l, Integer i) -> const void* { return &(*static_cast<std::vector<int>*>(l))[i]; };
+    auto cmp = [](const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); };
+    bool found = false;
+    int x = 5;
+    EXPECT_EQ(ListBinarySearch(&sorted, &x, 4, get, cmp, found), 2);
+    EXPECT_TRUE(found);
+    x = 4;
+    EXPECT_EQ(ListBinarySearch(&sorted, &x, 4, get, cmp, found), 2);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(ListBinarySearch(&sorted, &x, 0, get, cmp, found), 0);
+
+    auto sl = CreateStringList();
+    sl->Add(u"a");
+    EXPECT_EQ(sl->Count(), 1);
+    int alive = 0;
+    auto ol = CreateObjectList(true);
+    ol->Add(new TTracked(&alive));
+    ol.reset();
+    EXPECT_EQ(alive, 0);
+    auto pl = CreateList();
+    pl->Add(nullptr);
+    EXPECT_EQ(pl->Count(), 1);
+}
