@@ -1,0 +1,226 @@
+// Character codecs of the XML utilities and their repository by IANA name and alias.
+// A codec decodes one code point at a time from a byte supply and encodes one code point
+// at a time into a write callback.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+using UCS4Char = Cardinal;
+
+// Code point that a codec delivers when its input is exhausted.
+constexpr UCS4Char UCS4_END_OF_INPUT = 0x9C;
+
+// How a line feed is written.
+enum TCodecWriteLFOption { lwLF, lwCR, lwCRLF };
+
+// What a codec does with bytes it cannot decode or code points it cannot encode.
+enum TCodecErrorAction { eaRaise, eaReplace };
+
+// Pulls the next raw byte; false when there is none left.
+using TCodecByteSupply = std::function<bool(Byte& b)>;
+// Receives encoded bytes.
+using TCodecWriteEvent = std::function<void(TObject* Sender, const Byte* Buf, Integer Count)>;
+
+class TUnicodeCodec : public TObject {
+    QX_CLASS(TUnicodeCodec, TObject)
+public:
+    TUnicodeCodec() = default;
+    TUnicodeCodec(const TUnicodeCodec&) = delete;
+    TUnicodeCodec& operator=(const TUnicodeCodec&) = delete;
+
+    // The codec's canonical IANA name ("UTF-8", "UTF-16LE", ...).
+    virtual String Alias() const = 0;
+
+    // Next code point with XML line-end normalisation: CR LF and a lone CR become one LF whose
+    // size covers the consumed bytes. UCS4_END_OF_INPUT with size 0 at the end of the input.
+    // Raises EConvertError "Invalid <name> encoding" for an undecodable byte sequence
+    // (with eaRaise); the offending bytes are consumed either way.
+    UCS4Char ReadUCS4Char(Integer& ByteCount);
+    // Encodes one code point (a line feed as WriteLFOption says) through OnWrite.
+    // Raises EConvertError when the encoding cannot represent it (with eaRaise).
+    void WriteUCS4Char(UCS4Char C, Integer& ByteCount);
+    // Drops any character held back by the line-end normalisation (after a repositioning).
+    void ResetState() { fHasPending = fPendingError = false; }
+
+    // Copies error action, replacement character, line-end option, byte supply and write event.
+    void AssignSettings(const TUnicodeCodec& Source);
+
+    TCodecErrorAction ErrorAction = eaRaise;
+    UCS4Char ReplacementChar = 0xFFFD;
+    TCodecWriteLFOption WriteLFOption = lwLF;
+    TCodecByteSupply ByteSupply;
+    TCodecWriteEvent OnWrite;
+
+protected:
+    // Decodes one code point without any line-end handling; false when no byte is left.
+    // Invalid input: calls InvalidInput, which raises or yields the replacement character.
+    virtual bool DecodeChar(UCS4Char& C, Integer& Size) = 0;
+    // Appends the encoding of C to Out; false when C cannot be represented.
+    virtual bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) = 0;
+
+    bool ReadByte(Byte& B) { return ByteSupply && ByteSupply(B); }
+    // Reports an undecodable sequence: raises, or returns the replacement character.
+    UCS4Char InvalidInput();
+
+private:
+    bool fHasPending = false;
+    bool fPendingError = false;
+    UCS4Char fPending = 0;
+    Integer fPendingSize = 0;
+    std::vector<Byte> fOut;
+};
+
+class TUTF8Codec : public TUnicodeCodec {
+    QX_CLASS(TUTF8Codec, TUnicodeCodec)
+public:
+    String Alias() const override { return u"UTF-8"; }
+
+protected:
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+};
+
+// UTF-16 with surrogate pairs, in either byte order.
+class TUTF16Codec : public TUnicodeCodec {
+    QX_CLASS(TUTF16Codec, TUnicodeCodec)
+protected:
+    virtual bool BigEndian() const = 0;
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+    // One 16-bit unit; Got tells how many bytes were there (0, 1 or 2).
+    bool ReadUnit(Word& U, Integer& Got);
+};
+
+class TUTF16LECodec : public TUTF16Codec {
+    QX_CLASS(TUTF16LECodec, TUTF16Codec)
+public:
+    String Alias() const override { return u"UTF-16LE"; }
+
+protected:
+    bool BigEndian() const override { return false; }
+};
+
+class TUTF16BECodec : public TUTF16Codec {
+    QX_CLASS(TUTF16BECodec, TUTF16Codec)
+public:
+    String Alias() const override { return u"UTF-16BE"; }
+
+protected:
+    bool BigEndian() const override { return true; }
+};
+
+// UCS-2: one 16-bit unit per character, no surrogates.
+class TUCS2Codec : public TUTF16Codec {
+    QX_CLASS(TUCS2Codec, TUTF16Codec)
+protected:
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+};
+
+class TUCS2LECodec : public TUCS2Codec {
+    QX_CLASS(TUCS2LECodec, TUCS2Codec)
+public:
+    String Alias() const override { return u"UCS-2LE"; }
+
+protected:
+    bool BigEndian() const override { return false; }
+};
+
+class TUCS2BECodec : public TUCS2Codec {
+    QX_CLASS(TUCS2BECodec, TUCS2Codec)
+public:
+    String Alias() const override { return u"UCS-2BE"; }
+
+protected:
+    bool BigEndian() const override { return true; }
+};
+
+// UCS-4 in one of the four octet orders; the order lists where the bytes of a big-endian
+// value go (1234 big-endian, 4321 little-endian, 2143 and 3412 the unusual ones).
+class TUCS4Codec : public TUnicodeCodec {
+    QX_CLASS(TUCS4Codec, TUnicodeCodec)
+protected:
+    // Index of the value's byte (0 = most significant) at each input position.
+    virtual const int* OctetOrder() const = 0;
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+};
+
+class TUCS4BECodec : public TUCS4Codec {
+    QX_CLASS(TUCS4BECodec, TUCS4Codec)
+public:
+    String Alias() const override { return u"UCS-4BE"; }
+
+protected:
+    const int* OctetOrder() const override;
+};
+
+class TUCS4LECodec : public TUCS4Codec {
+    QX_CLASS(TUCS4LECodec, TUCS4Codec)
+public:
+    String Alias() const override { return u"UCS-4LE"; }
+
+protected:
+    const int* OctetOrder() const override;
+};
+
+class TUCS4_2143Codec : public TUCS4Codec {
+    QX_CLASS(TUCS4_2143Codec, TUCS4Codec)
+public:
+    String Alias() const override { return u"UCS-4-2143"; }
+
+protected:
+    const int* OctetOrder() const override;
+};
+
+class TUCS4_3412Codec : public TUCS4Codec {
+    QX_CLASS(TUCS4_3412Codec, TUCS4Codec)
+public:
+    String Alias() const override { return u"UCS-4-3412"; }
+
+protected:
+    const int* OctetOrder() const override;
+};
+
+class TUSASCIICodec : public TUnicodeCodec {
+    QX_CLASS(TUSASCIICodec, TUnicodeCodec)
+public:
+    String Alias() const override { return u"US-ASCII"; }
+
+protected:
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+};
+
+// A single-byte code page (ISO-8859-x, windows-125x, ...) by a 256-entry table that ICU fills.
+class TSingleByteCodec : public TUnicodeCodec {
+    QX_CLASS(TSingleByteCodec, TUnicodeCodec)
+public:
+    // Name is the canonical IANA name; IcuName the converter ICU knows it by.
+    // Raises EConvertError when ICU has no such converter.
+    TSingleByteCodec(const String& Name, const char* IcuName);
+    String Alias() const override { return fName; }
+
+protected:
+    bool DecodeChar(UCS4Char& C, Integer& Size) override;
+    bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+
+private:
+    String fName;
+    struct Table;
+    std::shared_ptr<const Table> fTable; // shared among codecs of the same code page
+};
+
+// Codecs by IANA name or alias, matched without regard to ASCII case.
+class TEncodingRepository {
+public:
+    // A new codec, owned by the caller; nullptr when no codec answers to the name.
+    static TUnicodeCodec* CreateCodecByAlias(const String& Alias);
+    static bool IsSupported(const String& Alias);
+    // Does the codec answer to this name (its canonical name or one of its aliases)?
+    static bool CodecAnswersTo(const TUnicodeCodec& Codec, const String& Alias);
+};

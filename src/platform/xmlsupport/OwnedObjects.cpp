@@ -1,0 +1,197 @@
+#include "platform/xmlsupport/OwnedObjects.h"
+
+#include <algorithm>
+
+TCustomOwnedObject::~TCustomOwnedObject() {
+    DestroyOwnedObjects();
+    LeaveOwner();
+}
+
+std::vector<TCustomOwnedObject*> TCustomOwnedObject::OwnedObjects() const {
+    std::vector<TCustomOwnedObject*> r;
+    for (TCustomOwnedObject* o = fOwnedFirst; o; o = o->fOwnedNext) r.push_back(o);
+    return r;
+}
+
+void TCustomOwnedObject::LeaveOwner() {
+    TCustomOwnedObject* o = fOwner;
+    if (!o) return;
+    (fOwnedPrev ? fOwnedPrev->fOwnedNext : o->fOwnedFirst) = fOwnedNext;
+    (fOwnedNext ? fOwnedNext->fOwnedPrev : o->fOwnedLast) = fOwnedPrev;
+    fOwnedPrev = fOwnedNext = nullptr;
+    fOwner = nullptr;
+    --o->fOwnedCount;
+}
+
+void TCustomOwnedObject::Link(TCustomOwnedObject* obj) {
+    obj->fOwner = this;
+    obj->fOwnedPrev = fOwnedLast;
+    obj->fOwnedNext = nullptr;
+    (fOwnedLast ? fOwnedLast->fOwnedNext : fOwnedFirst) = obj;
+    fOwnedLast = obj;
+    ++fOwnedCount;
+}
+
+void TCustomOwnedObject::TakeOver(TCustomOwnedObject* obj) {
+    if (!obj || obj->fOwner == this) return;
+    // an object that owns this one (or is this one) would be freed twice
+    for (TCustomOwnedObject* o = this; o; o = o->fOwner)
+        if (o == obj) throw ETreeHierarchyRequestError(u"Hierarchy request error.");
+    BeforeAddOwnedObject(obj);
+    obj->LeaveOwner();
+    Link(obj);
+}
+
+void TCustomOwnedObject::DestroyOwnedObjects() {
+    // Freeing one object may free others (a node frees its children): always take the current last.
+    while (TCustomOwnedObject* o = fOwnedLast) {
+        o->LeaveOwner();
+        delete o;
+    }
+}
+
+void TCustomOwnedObject::Clear() { DestroyOwnedObjects(); }
+
+// ---- TCustomOwnedNode ----
+
+TCustomOwnedNode::~TCustomOwnedNode() {
+    Unlink(this);
+    DestroyOwnedObjects();
+    DestroyChildren();
+}
+
+void TCustomOwnedNode::DestroyChildren() {
+    // Each child unlinks itself as its destruction ends, so that it is still in place while it goes.
+    while (!FItems.empty()) {
+        TCustomOwnedNode* c = FItems.back();
+        delete c;
+    }
+}
+
+void TCustomOwnedNode::RaiseTreeError(TTreeErrorKind kind) {
+    switch (kind) {
+    case TTreeErrorKind::HierarchyRequest: throw ETreeHierarchyRequestError(u"Hierarchy request error.");
+    case TTreeErrorKind::NoModificationAllowed: throw ETreeNoModificationAllowedError(u"No modification allowed.");
+    case TTreeErrorKind::NotAssigned: throw ETreeNotAssignedError(u"Node not specified.");
+    case TTreeErrorKind::NotFound: throw ETreeNotFoundError(u"Node not found.");
+    case TTreeErrorKind::WrongOwner: throw ETreeWrongOwnerError(u"Wrong owner.");
+    }
+    throw ETreeError(u"Tree error.");
+}
+
+bool TCustomOwnedNode::IsAncestor(const TCustomOwnedNode* node) const {
+    if (!node) return false;
+    for (const TCustomOwnedNode* p = FParent; p; p = p->FParent)
+        if (p == node) return true;
+    return false;
+}
+
+Integer TCustomOwnedNode::IndexOfChild(const TCustomOwnedNode* node) const {
+    auto it = std::find(FItems.begin(), FItems.end(), node);
+    return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+}
+
+void TCustomOwnedNode::Unlink(TCustomOwnedNode* child) {
+    TCustomOwnedNode* p = child->FParent;
+    if (!p) return;
+    // searched from the end: children are mostly removed and destroyed last first
+    auto rit = std::find(p->FItems.rbegin(), p->FItems.rend(), child);
+    if (rit != p->FItems.rend()) p->FItems.erase(std::next(rit).base());
+    if (child->FPreviousSibling) child->FPreviousSibling->FNextSibling = child->FNextSibling;
+    if (child->FNextSibling) child->FNextSibling->FPreviousSibling = child->FPreviousSibling;
+    child->FParent = child->FNextSibling = child->FPreviousSibling = nullptr;
+}
+
+void TCustomOwnedNode::LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* before) {
+    auto it = before ? std::find(FItems.begin(), FItems.end(), before) : FItems.end();
+    TCustomOwnedNode* prev = it == FItems.begin() ? nullptr : *(it - 1);
+    FItems.insert(it, child);
+    child->FParent = this;
+    child->FPreviousSibling = prev;
+    child->FNextSibling = before;
+    if (prev) prev->FNextSibling = child;
+    if (before) before->FPreviousSibling = child;
+}
+
+void TCustomOwnedNode::CheckInsert(TCustomOwnedNode* newChild) {
+    if (!newChild) RaiseTreeError(TTreeErrorKind::NotAssigned);
+    if (newChild->Owner() != Owner() && newChild->Owner() != this) RaiseTreeError(TTreeErrorKind::WrongOwner);
+    if (newChild == this || IsAncestor(newChild)) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (newChild->FParent && newChild->FParent->ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+}
+
+TCustomOwnedNode* TCustomOwnedNode::AppendChildNode(TCustomOwnedNode* newChild) {
+    CheckInsert(newChild);
+    DoBeforeInsert(newChild);
+    Unlink(newChild);
+    LinkChild(newChild, nullptr);
+    DoAfterInsert(newChild);
+    return newChild;
+}
+
+TCustomOwnedNode* TCustomOwnedNode::InsertChildNodeBefore(TCustomOwnedNode* newChild, TCustomOwnedNode* refChild) {
+    CheckInsert(newChild);
+    if (newChild == refChild) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
+    if (refChild && refChild->FParent != this) RaiseTreeError(TTreeErrorKind::NotFound);
+    DoBeforeInsert(newChild);
+    Unlink(newChild);
+    LinkChild(newChild, refChild);
+    DoAfterInsert(newChild);
+    return newChild;
+}
+
+TCustomOwnedNode* TCustomOwnedNode::RemoveChildNode(TCustomOwnedNode* oldChild) {
+    if (!oldChild) RaiseTreeError(TTreeErrorKind::NotAssigned);
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (oldChild->FParent != this) RaiseTreeError(TTreeErrorKind::NotFound);
+    DoBeforeRemove(oldChild);
+    Unlink(oldChild);
+    DoAfterRemove(oldChild);
+    return oldChild;
+}
+
+TCustomOwnedNode* TCustomOwnedNode::ReplaceChildNode(TCustomOwnedNode* newChild, TCustomOwnedNode* oldChild) {
+    if (!newChild || !oldChild) RaiseTreeError(TTreeErrorKind::NotAssigned);
+    if (newChild->Owner() != Owner() && newChild->Owner() != this) RaiseTreeError(TTreeErrorKind::WrongOwner);
+    if (newChild == this || IsAncestor(newChild)) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (newChild->FParent && newChild->FParent->ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (oldChild->FParent != this) RaiseTreeError(TTreeErrorKind::NotFound);
+    if (newChild == oldChild) return oldChild;
+    if (TCustomOwnedNode* p = newChild->FParent) {
+        // the new child leaves its parent (possibly this node) first
+        DoBeforeRemove(newChild);
+        Unlink(newChild);
+        DoAfterRemove(newChild);
+        (void)p;
+    }
+    TCustomOwnedNode* after = oldChild->FNextSibling;
+    DoBeforeRemove(oldChild);
+    Unlink(oldChild);
+    DoAfterRemove(oldChild);
+    DoBeforeInsert(newChild);
+    LinkChild(newChild, after);
+    DoAfterInsert(newChild);
+    return oldChild;
+}
+
+void TCustomOwnedNode::TakeOverNode(TCustomOwnedNode* node) {
+    if (!node) RaiseTreeError(TTreeErrorKind::NotAssigned);
+    Unlink(node);
+    std::vector<TCustomOwnedNode*> stack{node};
+    while (!stack.empty()) {
+        TCustomOwnedNode* n = stack.back();
+        stack.pop_back();
+        TakeOver(n);
+        for (TCustomOwnedNode* c : n->FItems) stack.push_back(c);
+    }
+}
+
+void TCustomOwnedNode::Clear() {
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    DoBeforeClear();
+    DestroyOwnedObjects();
+    DestroyChildren();
+    DoAfterClear();
+}

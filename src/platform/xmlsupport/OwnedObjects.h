@@ -1,0 +1,116 @@
+// Owned objects and owned trees: an object frees every object it owns; a tree node keeps ordered
+// children with sibling links. The owner and the parent of a node are separate relations.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+// Errors of the tree base (mapped to other classes by derived trees).
+QX_EXCEPTION(ETreeError, Exception)
+QX_EXCEPTION(ETreeHierarchyRequestError, ETreeError)
+QX_EXCEPTION(ETreeNoModificationAllowedError, ETreeError)
+QX_EXCEPTION(ETreeNotAssignedError, ETreeError)
+QX_EXCEPTION(ETreeNotFoundError, ETreeError)
+QX_EXCEPTION(ETreeWrongOwnerError, ETreeError)
+
+enum class TTreeErrorKind { HierarchyRequest, NoModificationAllowed, NotAssigned, NotFound, WrongOwner };
+
+class TCustomOwnedObject : public TPersistent {
+    QX_CLASS(TCustomOwnedObject, TPersistent)
+public:
+    TCustomOwnedObject() = default;
+    TCustomOwnedObject(const TCustomOwnedObject&) = delete;
+    TCustomOwnedObject& operator=(const TCustomOwnedObject&) = delete;
+    // Destroys every owned object (last to first), then leaves the owner's list.
+    ~TCustomOwnedObject() override;
+
+    TCustomOwnedObject* Owner() const { return fOwner; }
+    Integer OwnedObjectCount() const { return fOwnedCount; }
+    // Owned objects in order of joining (for inspection and tests).
+    std::vector<TCustomOwnedObject*> OwnedObjects() const;
+
+    // Takes over Obj as owned; it leaves its previous owner. The hook may refuse it.
+    virtual void TakeOver(TCustomOwnedObject* obj);
+    // Destroys every owned object.
+    virtual void Clear();
+
+    // Hands a newly made object to its owner (nil: none); frees it when the owner refuses it.
+    template <class T> static T* Adopt(TCustomOwnedObject* owner, T* obj) {
+        std::unique_ptr<T> guard(obj);
+        if (owner) owner->TakeOver(obj);
+        return guard.release();
+    }
+
+protected:
+    // Called before an object joins the owned list (may raise to refuse it).
+    virtual void BeforeAddOwnedObject(TCustomOwnedObject* obj) { (void)obj; }
+    void DestroyOwnedObjects();
+    void LeaveOwner();
+
+private:
+    void Link(TCustomOwnedObject* obj);
+    TCustomOwnedObject* fOwner = nullptr;
+    TCustomOwnedObject* fOwnedFirst = nullptr;
+    TCustomOwnedObject* fOwnedLast = nullptr;
+    TCustomOwnedObject* fOwnedPrev = nullptr;
+    TCustomOwnedObject* fOwnedNext = nullptr;
+    Integer fOwnedCount = 0;
+};
+
+class TCustomOwnedNode : public TCustomOwnedObject {
+    QX_CLASS(TCustomOwnedNode, TCustomOwnedObject)
+public:
+    TCustomOwnedNode() = default;
+    // Unlinks from the parent (no hooks), destroys owned objects and children.
+    ~TCustomOwnedNode() override;
+
+    // Takes over Node and its whole subtree as owned, after detaching it from its parent.
+    virtual void TakeOverNode(TCustomOwnedNode* node);
+    void Clear() override;
+
+    virtual TCustomOwnedNode* AppendChildNode(TCustomOwnedNode* newChild);
+    virtual TCustomOwnedNode* InsertChildNodeBefore(TCustomOwnedNode* newChild, TCustomOwnedNode* refChild);
+    virtual TCustomOwnedNode* RemoveChildNode(TCustomOwnedNode* oldChild);
+    virtual TCustomOwnedNode* ReplaceChildNode(TCustomOwnedNode* newChild, TCustomOwnedNode* oldChild);
+
+    virtual Integer ChildCount() const { return static_cast<Integer>(FItems.size()); }
+    virtual TCustomOwnedNode* FirstChild() const { return FItems.empty() ? nullptr : FItems.front(); }
+    virtual TCustomOwnedNode* LastChild() const { return FItems.empty() ? nullptr : FItems.back(); }
+    virtual TCustomOwnedNode* NextSibling() const { return FNextSibling; }
+    virtual TCustomOwnedNode* Parent() const { return FParent; }
+    virtual TCustomOwnedNode* PreviousSibling() const { return FPreviousSibling; }
+    virtual bool ReadOnly() const { return FReadOnly; }
+    virtual void SetReadOnly(bool value) { FReadOnly = value; }
+    // True when Node is the parent or an ancestor of the parent.
+    virtual bool IsAncestor(const TCustomOwnedNode* node) const;
+    virtual bool HasChildren() const { return !FItems.empty(); }
+    virtual Integer IndexOfChild(const TCustomOwnedNode* node) const;
+
+    const std::vector<TCustomOwnedNode*>& Items() const { return FItems; }
+
+protected:
+    virtual void DoAfterInsert(TCustomOwnedNode* child) { (void)child; }
+    virtual void DoAfterClear() {}
+    virtual void DoAfterRemove(TCustomOwnedNode* child) { (void)child; }
+    virtual void DoBeforeInsert(TCustomOwnedNode* child) { (void)child; }
+    virtual void DoBeforeClear() {}
+    virtual void DoBeforeRemove(TCustomOwnedNode* child) { (void)child; }
+    [[noreturn]] virtual void RaiseTreeError(TTreeErrorKind kind);
+
+    // Link and unlink without checks or hooks.
+    void LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* before);
+    static void Unlink(TCustomOwnedNode* child);
+    void DestroyChildren();
+
+    std::vector<TCustomOwnedNode*> FItems;
+    TCustomOwnedNode* FNextSibling = nullptr;
+    TCustomOwnedNode* FParent = nullptr;
+    TCustomOwnedNode* FPreviousSibling = nullptr;
+    bool FReadOnly = false;
+
+private:
+    void CheckInsert(TCustomOwnedNode* newChild);
+};

@@ -1,0 +1,275 @@
+#include "platform/xmlsupport/Ucs4Reader.h"
+
+#include <vector>
+
+namespace {
+
+const TUtilsByteOrderMarkInfo kMarks[] = {
+    {bomNone, 0, u""},
+    {bomUTF8, 3, u"UTF-8"},
+    {bomUTF16BE, 2, u"UTF-16BE"},
+    {bomUTF16LE, 2, u"UTF-16LE"},
+    {bomUCS4BE, 4, u"UCS-4BE"},
+    {bomUCS4LE, 4, u"UCS-4LE"},
+    {bomUCS4_2143, 4, u"UCS-4-2143"},
+    {bomUCS4_3412, 4, u"UCS-4-3412"},
+};
+
+Char AsciiUpper(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
+
+bool SameName(StringView a, StringView b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+bool IsGenericUCS2Name(const String& n) {
+    return SameName(n, u"UCS-2") || SameName(n, u"ISO-10646-UCS-2") || SameName(n, u"csUnicode");
+}
+bool IsGenericUCS4Name(const String& n) {
+    return SameName(n, u"UCS-4") || SameName(n, u"ISO-10646-UCS-4") || SameName(n, u"csUCS4");
+}
+
+TUtilsUCS4CharData Successor(const TUtilsUCS4CharData& r, UCS4Char c, Integer n) {
+    TUtilsUCS4CharData d = r;
+    d.ByteCount = r.ByteCount + n;
+    d.CharCount = r.CharCount + 1;
+    d.CodePoint = c;
+    d.Size = static_cast<Cardinal>(n);
+    if (c == 0x09) {
+        d.CharsInLine = r.CharsInLine + 1;
+        d.TabsInLine = r.TabsInLine + 1;
+    } else if (c == 0x0A) {
+        d.Line = r.Line + 1;
+        d.CharsInLine = 0;
+        d.TabsInLine = 0;
+    } else {
+        d.CharsInLine = r.CharsInLine + 1;
+    }
+    return d;
+}
+
+} // namespace
+
+const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* b, Integer count) {
+    const bool zeroPairFollows = count >= 4 && b[2] == 0 && b[3] == 0;
+    if (count >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return kMarks[bomUTF8];
+    if (count >= 2 && b[0] == 0xFE && b[1] == 0xFF) return kMarks[zeroPairFollows ? bomUCS4_3412 : bomUTF16BE];
+    if (count >= 2 && b[0] == 0xFF && b[1] == 0xFE) return kMarks[zeroPairFollows ? bomUCS4LE : bomUTF16LE];
+    if (count >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) return kMarks[bomUCS4BE];
+    if (count >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFF && b[3] == 0xFE) return kMarks[bomUCS4_2143];
+    return kMarks[bomNone];
+}
+
+String TUtilsUCS4Reader::OrderedUCSCodecName(const String& Encoding, TUtilsByteOrderMark Mark, bool& MarkFits) {
+    MarkFits = true;
+    if (IsGenericUCS2Name(Encoding)) {
+        if (Mark == bomUTF16BE) return u"UCS-2BE";
+        if (Mark == bomUTF16LE) return u"UCS-2LE";
+        MarkFits = false;
+        return u"UCS-2LE";
+    }
+    if (IsGenericUCS4Name(Encoding)) {
+        switch (Mark) {
+        case bomUCS4BE: return u"UCS-4BE";
+        case bomUCS4LE: return u"UCS-4LE";
+        case bomUCS4_2143: return u"UCS-4-2143";
+        case bomUCS4_3412: return u"UCS-4-3412";
+        default: MarkFits = false; return u"UCS-4LE";
+        }
+    }
+    MarkFits = false;
+    return String();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffered byte input over the caller's stream.
+
+class TUtilsUCS4Reader::TBufferedInput {
+public:
+    TBufferedInput(TStream* stream, Integer bufSize)
+        : fStream(stream), fBuffer(bufSize > 0 ? static_cast<size_t>(bufSize) : 0) {
+        fOrigin = fStream->Position();
+        fStart = fOrigin;
+    }
+    ~TBufferedInput() {
+        // give back what was read ahead but never consumed
+        const Int64 unread = fFill - fPos;
+        if (unread > 0) {
+            try {
+                fStream->Seek(-unread, soCurrent);
+            } catch (...) {
+            }
+        }
+    }
+    // Up to 4 bytes at the very start, without consuming them.
+    Integer Peek(Byte* out, Integer count) {
+        fStream->SetPosition(fOrigin);
+        Integer got = 0;
+        while (got < count) {
+            const Int64 n = fStream->Read(out + got, count - got);
+            if (n <= 0) break;
+            got += static_cast<Integer>(n);
+        }
+        fStream->SetPosition(fOrigin);
+        return got;
+    }
+    void SetStartOffset(Int64 offset) { fStart = fOrigin + offset; }
+    void SeekTo(Int64 offset) {
+        fStream->SetPosition(fStart + offset);
+        fPos = fFill = 0;
+    }
+    bool ReadByte(Byte& b) {
+        if (fBuffer.empty()) return fStream->Read(&b, 1) == 1;
+        if (fPos >= fFill) {
+            const Int64 n = fStream->Read(fBuffer.data(), static_cast<Int64>(fBuffer.size()));
+            fPos = 0;
+            fFill = n > 0 ? n : 0;
+            if (fFill == 0) return false;
+        }
+        b = fBuffer[static_cast<size_t>(fPos++)];
+        return true;
+    }
+
+private:
+    TStream* fStream;
+    std::vector<Byte> fBuffer;
+    Int64 fOrigin = 0, fStart = 0;
+    Int64 fPos = 0, fFill = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TUtilsUCS4Reader::TUtilsUCS4Reader(TStream* Stream, Integer BufSize, const String& Encoding,
+                                   Int64 InitialByteCount, Int64 InitialCharCount, Int64 InitialCharsInLine,
+                                   Int64 InitialTabsInLine, Int64 InitialLine)
+    : fBufSize(BufSize) {
+    if (!Stream) throw EUtilsUCS4ReaderException(u"Stream not specified.");
+    fInitial.ByteCount = InitialByteCount;
+    fInitial.CharCount = InitialCharCount;
+    fInitial.CharsInLine = InitialCharsInLine;
+    fInitial.CodePoint = UCS4_BEGIN_MARK;
+    fInitial.Line = InitialLine;
+    fInitial.Size = 0;
+    fInitial.TabsInLine = InitialTabsInLine;
+    fInput = std::make_unique<TBufferedInput>(Stream, BufSize);
+    ChooseCodec(Encoding);
+    Reset();
+}
+
+TUtilsUCS4Reader::~TUtilsUCS4Reader() = default;
+
+void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
+    Byte head[4] = {0, 0, 0, 0};
+    const Integer got = fInput->Peek(head, 4);
+    const TUtilsByteOrderMarkInfo& info = DetectByteOrderMark(head, got);
+    fMark = info.Mark;
+
+    std::unique_ptr<TUnicodeCodec> codec;
+    bool skip = false;
+    std::unique_ptr<TUnicodeCodec> markCodec(info.Mark != bomNone ? TEncodingRepository::CreateCodecByAlias(info.Codec)
+                                                                   : nullptr);
+    if (Encoding.empty()) {
+        if (markCodec) {
+            codec = std::move(markCodec);
+            skip = true;
+        } else {
+            codec.reset(TEncodingRepository::CreateCodecByAlias(DefaultEncoding()));
+        }
+    } else if (markCodec && TEncodingRepository::CodecAnswersTo(*markCodec, Encoding)) {
+        codec = std::move(markCodec);
+        skip = true;
+    } else if ((SameName(Encoding, u"UTF-16BE") && info.Mark == bomUTF16LE) ||
+               ((SameName(Encoding, u"UTF-16LE") || SameName(Encoding, u"UTF-16")) && info.Mark == bomUTF16BE)) {
+        throw EConvertError(u"Specified input encoding does not match byte order mark.");
+    } else {
+        bool markFits = false;
+        const String ordered = OrderedUCSCodecName(Encoding, info.Mark, markFits);
+        if (!ordered.empty()) {
+            codec.reset(TEncodingRepository::CreateCodecByAlias(ordered));
+            skip = markFits;
+        } else if ((codec = std::unique_ptr<TUnicodeCodec>(TEncodingRepository::CreateCodecByAlias(Encoding)))) {
+            skip = false; // a mark of another encoding is read as text
+        } else if (markCodec) {
+            codec = std::move(markCodec);
+            skip = true;
+        } else {
+            codec.reset(TEncodingRepository::CreateCodecByAlias(DefaultEncoding()));
+        }
+    }
+    if (!codec) throw EUtilsUCS4ReaderException(u"Default Encoding not specified.");
+    fMarkSkipped = skip;
+    fInput->SetStartOffset(skip ? info.Length : 0);
+    fCodec = std::move(codec);
+    fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
+}
+
+void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
+    std::unique_ptr<TUnicodeCodec> codec(TEncodingRepository::CreateCodecByAlias(Encoding));
+    if (!codec) throw EUtilsUCS4ReaderException(u"Character encoding scheme not supported.");
+    codec->AssignSettings(*fCodec);
+    fCodec = std::move(codec);
+}
+
+void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
+
+void TUtilsUCS4Reader::ReadLookahead() {
+    try {
+        Integer n = 0;
+        const UCS4Char c = fCodec->ReadUCS4Char(n);
+        // A real U+009C would pass for the end mark and cut the text short without a word.
+        if (c == UCS4_END_MARK && n > 0)
+            throw EConvertError(u"Character U+009C is not supported in " + fCodec->Alias() + u" input");
+        fDecodedBytes += n;
+        fNext = Successor(fCurrent, c, n);
+    } catch (const EConvertError& e) {
+        fNextFailed = true;
+        fNextError = e.Message();
+        fNext = Successor(fCurrent, 0xFFFD, 0);
+    }
+}
+
+void TUtilsUCS4Reader::Reset() {
+    fInput->SeekTo(fResetPosition);
+    fCodec->ResetState();
+    fDecodedBytes = fResetPosition;
+    fPrevious = fCurrent = fNext = fInitial;
+    fNextFailed = false;
+    fNextError.clear();
+    ReadLookahead();
+}
+
+void TUtilsUCS4Reader::Next() {
+    if (fCurrent.CodePoint == UCS4_END_MARK) return;
+    if (fNextFailed) {
+        // the undecodable character is dropped; reading goes on after it
+        fNextFailed = false;
+        const String message = fNextError;
+        ReadLookahead();
+        throw EConvertError(message);
+    }
+    fPrevious = fCurrent;
+    fCurrent = fNext;
+    if (fCurrent.CodePoint == UCS4_END_MARK) return;
+    ReadLookahead();
+}
+
+bool TUtilsUCS4Reader::Match(const String& S) {
+    for (Char u : S) {
+        Next();
+        if (fCurrent.CodePoint != u) return false;
+    }
+    return true;
+}
+
+Integer TUtilsUCS4Reader::SkipNext(const String& S) {
+    Integer count = 0;
+    Next();
+    while (fCurrent.CodePoint != UCS4_END_MARK && fCurrent.CodePoint <= 0xFFFF &&
+           S.find(static_cast<Char>(fCurrent.CodePoint)) != String::npos) {
+        ++count;
+        Next();
+    }
+    return count;
+}

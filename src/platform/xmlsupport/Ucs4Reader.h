@@ -1,0 +1,117 @@
+// The character reader of the XML utilities: bytes of a stream to code points with exact
+// positions, one character of look-ahead, byte-order-mark detection and codec choice.
+#pragma once
+
+#include <memory>
+
+#include "platform/rtl/Classes.h"
+#include "platform/xmlsupport/Codecs.h"
+
+// Code point of the record before the first character and of the record at the end.
+constexpr UCS4Char UCS4_BEGIN_MARK = 0x98;
+constexpr UCS4Char UCS4_END_MARK = 0x9C;
+
+// The reader's own failures (no stream, no codec).
+QX_EXCEPTION(EUtilsUCS4ReaderException, Exception)
+
+// Position record of one character.
+struct TUtilsUCS4CharData {
+    Int64 ByteCount = 0;   // bytes consumed up to and including this character (mark excluded)
+    Int64 CharCount = 0;   // characters consumed up to and including this one
+    Int64 CharsInLine = 0; // column: characters since the last line feed, this one included
+    UCS4Char CodePoint = UCS4_BEGIN_MARK;
+    Int64 Line = 0;
+    Cardinal Size = 0;     // encoded length of this character in bytes
+    Int64 TabsInLine = 0;  // tabs since the last line feed, this one included
+};
+
+// Byte-order marks the reader recognises.
+enum TUtilsByteOrderMark {
+    bomNone,
+    bomUTF8,     // EF BB BF
+    bomUTF16BE,  // FE FF
+    bomUTF16LE,  // FF FE
+    bomUCS4BE,   // 00 00 FE FF
+    bomUCS4LE,   // FF FE 00 00
+    bomUCS4_2143, // 00 00 FF FE
+    bomUCS4_3412, // FE FF 00 00
+};
+
+struct TUtilsByteOrderMarkInfo {
+    TUtilsByteOrderMark Mark;
+    Integer Length;          // bytes of the mark
+    const char16_t* Codec;   // name of the codec the mark selects; empty for none
+};
+
+// Looks at the first bytes of an input (Count of them available) and tells which mark starts it.
+const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* Bytes, Integer Count);
+
+class TUtilsUCS4Reader : public TObject {
+    QX_CLASS(TUtilsUCS4Reader, TObject)
+public:
+    // Reads Stream from its current position. BufSize 0 reads the stream byte by byte.
+    // Encoding empty: a byte-order mark chooses the codec, else the default encoding.
+    // Raises EUtilsUCS4ReaderException "Stream not specified." for no stream and
+    // EConvertError "Specified input encoding does not match byte order mark.".
+    TUtilsUCS4Reader(TStream* Stream, Integer BufSize, const String& Encoding, Int64 InitialByteCount,
+                     Int64 InitialCharCount, Int64 InitialCharsInLine, Int64 InitialTabsInLine, Int64 InitialLine);
+    TUtilsUCS4Reader(const TUtilsUCS4Reader&) = delete;
+    TUtilsUCS4Reader& operator=(const TUtilsUCS4Reader&) = delete;
+    // Moves the stream back by the bytes that were buffered but not consumed.
+    ~TUtilsUCS4Reader() override;
+
+    // For a UCS-2 or UCS-4 name without byte order ("UCS-2", "ISO-10646-UCS-4", ...): the codec
+    // in the order a mark of that width shows (MarkFits), little-endian without one. Empty for other names.
+    static String OrderedUCSCodecName(const String& Encoding, TUtilsByteOrderMark Mark, bool& MarkFits);
+
+    virtual TUnicodeCodec* Codec() const { return fCodec.get(); }
+    virtual String DefaultEncoding() const { return u"UTF-8"; }
+    // Offset of the reset position, counted from the first byte after a skipped mark.
+    virtual void SetResetPosition(Int64 Value);
+    // Reads one character per code unit of S and compares; false at the first difference.
+    virtual bool Match(const String& S);
+    // Advances by one character; the end record stays current for good.
+    // An undecodable character raises EConvertError when it would become the look-ahead's successor;
+    // the bytes are consumed, so reading goes on after it.
+    virtual void Next();
+    // Restarts at the reset position with the counters of the initial record.
+    virtual void Reset();
+    // Advances at least once, then while the current character is one of S's; answers the count passed.
+    virtual Integer SkipNext(const String& S);
+
+    bool Bof() const { return fCurrent.CodePoint == UCS4_BEGIN_MARK; }
+    bool Eof() const { return fCurrent.CodePoint == UCS4_END_MARK; }
+    bool HasByteOrderMark() const { return fMarkSkipped; }
+    TUtilsByteOrderMark ByteOrderMark() const { return fMark; }
+    Integer BufSize() const { return fBufSize; }
+    Int64 ResetPosition() const { return fResetPosition; }
+    const TUtilsUCS4CharData& PreviousCharInfo() const { return fPrevious; }
+    const TUtilsUCS4CharData& CurrentCharInfo() const { return fCurrent; }
+    const TUtilsUCS4CharData& NextCharInfo() const { return fNext; }
+    // Bytes consumed from the start (after the mark) through the current character.
+    Int64 ConsumedBytes() const { return fDecodedBytes - fNext.Size; }
+
+protected:
+    // Replaces the codec by the one named Encoding, carrying its settings over; raises
+    // EUtilsUCS4ReaderException "Character encoding scheme not supported." when there is none.
+    void SwitchCodec(const String& Encoding);
+    // Makes the current record the initial one (positions continue from it after a Reset).
+    void SetInitialCharInfo(const TUtilsUCS4CharData& Info) { fInitial = Info; }
+
+private:
+    class TBufferedInput;
+
+    void ChooseCodec(const String& Encoding);
+    void ReadLookahead();
+
+    std::unique_ptr<TBufferedInput> fInput;
+    std::unique_ptr<TUnicodeCodec> fCodec;
+    Integer fBufSize;
+    TUtilsByteOrderMark fMark = bomNone;
+    bool fMarkSkipped = false;
+    Int64 fResetPosition = 0;
+    Int64 fDecodedBytes = 0; // bytes decoded since the start, through the look-ahead
+    TUtilsUCS4CharData fInitial, fPrevious, fCurrent, fNext;
+    bool fNextFailed = false; // the look-ahead could not be decoded
+    String fNextError;
+};

@@ -1,0 +1,473 @@
+#include "xmlengine/uRtlZideDocuments.h"
+
+#include "platform/xmlsupport/UriUtils.h"
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideDtdModel.h"
+#include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideTraversal.h"
+#include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideValidationAgent.h"
+
+// ---- TDomCustomDocument ----
+
+TDomCustomDocument::TDomCustomDocument(TDomImplementation* aOwner) : TDomNode(nullptr), FDOMImpl(aOwner) {
+    FAllowedChildTypes = DOM_DOCUMENT_CHILD_TYPES;
+}
+
+template <class T> T* TDomCustomDocument::Register(T* doc) {
+    if (doc->FDOMImpl) doc->FDOMImpl->AddDocument(doc);
+    return doc;
+}
+
+TDomCustomDocument::~TDomCustomDocument() { BeginDestroy(); }
+
+void TDomCustomDocument::BeginDestroy() {
+    if (FDestroying) return;
+    FDestroying = true;
+    FreeIteratorsAndWalkers();
+    if (FDOMImpl) {
+        FDOMImpl->RemoveDocument(this);
+        FDOMImpl = nullptr;
+    }
+    RunDestroyHandlers();
+    // The nodes go while the document is still whole; they send no notifications now.
+    DestroyOwnedObjects();
+    DestroyChildren();
+}
+
+void TDomCustomDocument::NodeDestroying(TDomNode* node) {
+    if (FDestroying) return;
+    for (auto& it : FCreatedNodeIterators) it->HandleNodeEvent(node, TDomNodeEvent::Removing);
+    for (auto& w : FCreatedTreeWalkers) w->NodeDestroying(node);
+}
+
+void TDomCustomDocument::FreeIteratorsAndWalkers() {
+    FCreatedNodeIterators.clear();
+    FCreatedTreeWalkers.clear();
+}
+
+void TDomCustomDocument::DoBeforeClear() { FreeIteratorsAndWalkers(); }
+
+String TDomCustomDocument::BaseUri() const {
+    return UriUtils::IsAbsoluteUri(FDocumentUri) ? FDocumentUri : String();
+}
+
+TDomDocumentTypeDecl* TDomCustomDocument::DoctypeDecl() const {
+    for (TDomNode* c = FirstChild(); c; c = c->NextSibling())
+        if (c->NodeType() == ntDocument_Type_Decl_Node) return static_cast<TDomDocumentTypeDecl*>(c);
+    return nullptr;
+}
+
+TDomElement* TDomCustomDocument::DocumentElement() const {
+    for (TDomNode* c = FirstChild(); c; c = c->NextSibling())
+        if (c->NodeType() == ntElement_Node) return static_cast<TDomElement*>(c);
+    return nullptr;
+}
+
+Integer TDomCustomDocument::ChildIndexOrEnd(TDomNode* refChild) const {
+    return refChild ? IndexOfChild(refChild) : ChildCount();
+}
+
+TDomNode* TDomCustomDocument::AppendChild(TDomNode* newChild) {
+    if (!newChild) throw ENot_Supported_Err(u"Not supported error.");
+    TDomNodeType t = newChild->NodeType();
+    if ((t == ntElement_Node && DocumentElement()) ||
+        (t == ntDocument_Type_Decl_Node && (DocumentElement() || DoctypeDecl())))
+        throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    return TDomNode::AppendChild(newChild);
+}
+
+TDomNode* TDomCustomDocument::InsertBefore(TDomNode* newChild, TDomNode* refChild) {
+    if (!newChild) throw ENot_Supported_Err(u"Not supported error.");
+    Integer refPos = ChildIndexOrEnd(refChild);
+    if (newChild->NodeType() == ntElement_Node) {
+        if (DocumentElement()) throw EHierarchy_Request_Err(u"Hierarchy request error.");
+        if (TDomDocumentTypeDecl* d = DoctypeDecl(); d && IndexOfChild(d) >= refPos)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    } else if (newChild->NodeType() == ntDocument_Type_Decl_Node) {
+        if (TDomElement* e = DocumentElement(); e && IndexOfChild(e) < refPos)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+        if (DoctypeDecl()) throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    }
+    return TDomNode::InsertBefore(newChild, refChild);
+}
+
+TDomNode* TDomCustomDocument::ReplaceChild(TDomNode* newChild, TDomNode* oldChild) {
+    if (!newChild || !oldChild) throw ENot_Supported_Err(u"Not supported error.");
+    Integer oldPos = IndexOfChild(oldChild);
+    if (newChild->NodeType() == ntElement_Node) {
+        if (TDomElement* e = DocumentElement(); e && e != oldChild)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+        if (TDomDocumentTypeDecl* d = DoctypeDecl(); d && IndexOfChild(d) > oldPos)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    } else if (newChild->NodeType() == ntDocument_Type_Decl_Node) {
+        if (TDomDocumentTypeDecl* d = DoctypeDecl(); d && d != oldChild)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+        if (TDomElement* e = DocumentElement(); e && IndexOfChild(e) < oldPos)
+            throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    }
+    return TDomNode::ReplaceChild(newChild, oldChild);
+}
+
+namespace {
+// Runs every step even when an earlier one raises (so that iterators always follow the tree);
+// the first exception is raised at the end.
+class TStepRunner {
+public:
+    template <class F> void Run(F f) {
+        try {
+            f();
+        } catch (...) {
+            if (!fFirst) fFirst = std::current_exception();
+        }
+    }
+    void Finish() {
+        if (fFirst) std::rethrow_exception(fFirst);
+    }
+
+private:
+    std::exception_ptr fFirst;
+};
+} // namespace
+
+void TDomCustomDocument::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChange, TDomAttr* relatedAttr) {
+    if (FDestroying) return;
+    FModified = true;
+    TStepRunner r;
+    if (OnAttrModified) r.Run([&] { OnAttrModified(this, modifiedNode, attrChange, relatedAttr); });
+    if (FDOMImpl) r.Run([&] { FDOMImpl->DoAttrModified(modifiedNode, attrChange, relatedAttr); });
+    r.Finish();
+}
+
+void TDomCustomDocument::DoCharacterDataModified(TDomNode* node) {
+    if (FDestroying) return;
+    FModified = true;
+    TStepRunner r;
+    if (OnCharacterDataModified) r.Run([&] { OnCharacterDataModified(this, node); });
+    if (FDOMImpl) r.Run([&] { FDOMImpl->DoCharacterDataModified(node); });
+    r.Finish();
+}
+
+void TDomCustomDocument::DoNodeClearing(TDomNode* node) {
+    if (FDestroying) return;
+    FModified = true;
+    TStepRunner r;
+    if (OnNodeClearing) r.Run([&] { OnNodeClearing(this, node); });
+    if (FDOMImpl) r.Run([&] { FDOMImpl->DoNodeClearing(node); });
+    for (auto& it : FCreatedNodeIterators) r.Run([&] { it->HandleNodeEvent(node, TDomNodeEvent::Clearing); });
+    r.Finish();
+}
+
+void TDomCustomDocument::DoNodeInserted(TDomNode* node) {
+    if (FDestroying) return;
+    FModified = true;
+    TStepRunner r;
+    if (OnNodeInserted) r.Run([&] { OnNodeInserted(this, node); });
+    if (FDOMImpl) r.Run([&] { FDOMImpl->DoNodeInserted(node); });
+    r.Finish();
+}
+
+void TDomCustomDocument::DoNodeRemoving(TDomNode* node) {
+    if (FDestroying) return;
+    FModified = true;
+    TStepRunner r;
+    if (OnNodeRemoving) r.Run([&] { OnNodeRemoving(this, node); });
+    if (FDOMImpl) r.Run([&] { FDOMImpl->DoNodeRemoving(node); });
+    for (auto& it : FCreatedNodeIterators) r.Run([&] { it->HandleNodeEvent(node, TDomNodeEvent::Removing); });
+    r.Finish();
+}
+
+TXmlDataType TDomCustomDocument::GetAttributeDataType(const String&, const String&) { return AS_STRING_DATATYPE; }
+
+void TDomCustomDocument::NormalizeAttributeValue(const String& literalValue, TXmlDataType, String& value,
+                                                 TXmlErrorType& error) {
+    value.clear();
+    error = ET_NONE;
+    TUtilsCustomWideStr buf;
+    for (const TXmlAttrValueToken& t : XmlTokenizeAttrValue(literalValue)) {
+        if (t.Error != ET_NONE) {
+            if (IsFatalErrorType(t.Error)) {
+                error = t.Error;
+                return;
+            }
+            if (!IsErrorType(error)) error = t.Error;
+        }
+        switch (t.TokenKind) {
+        case TXmlAttrValueToken::CharRef: {
+            String ch;
+            try {
+                ch = XmlCharRefToStr(u"&#" + t.Value + u";");
+            } catch (const EConvertError&) {
+                error = ET_INVALID_CHAR_REF;
+                return;
+            }
+            if (ch == u"<") {
+                error = ET_LT_IN_ATTRIBUTE_VALUE;
+                return;
+            }
+            buf.AddWideString(ch);
+            break;
+        }
+        case TXmlAttrValueToken::EntityRef: {
+            Char c = XmlRules::PredefinedEntityChar(t.Value);
+            if (!c) {
+                error = ET_UNDEFINED_ENTITY_VC;
+                return;
+            }
+            buf.AddWideChar(c);
+            break;
+        }
+        case TXmlAttrValueToken::Text:
+            buf.AddWideString(t.Value.size() == 1 && XmlRules::IsXmlWhiteSpace(t.Value[0]) ? String(u" ") : t.Value);
+            break;
+        }
+    }
+    value = buf.Value();
+}
+
+namespace {
+TDomDocument* AsDocument(TDomCustomDocument* d) {
+    auto* r = dynamic_cast<TDomDocument*>(d);
+    if (!r) throw EInvalidCast(u"Invalid class typecast");
+    return r;
+}
+TDomDocumentNS* AsDocumentNS(TDomCustomDocument* d) {
+    auto* r = dynamic_cast<TDomDocumentNS*>(d);
+    if (!r) throw EInvalidCast(u"Invalid class typecast");
+    return r;
+}
+} // namespace
+
+TDomNode* TDomCustomDocument::CopyNode(TDomNode* node, bool deep) {
+    if (!node) throw ENot_Supported_Err(u"Not supported error.");
+    std::unique_ptr<TDomNode> copy;
+    auto copyChildren = [&] {
+        if (!deep) return;
+        for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+            std::unique_ptr<TDomNode> cc(ImportNode(c, true));
+            copy->AppendChild(cc.get());
+            cc.release();
+        }
+    };
+    switch (node->NodeType()) {
+    case ntEntity_Reference_Node: copy.reset(TDomEntityReference::Create(this, node->NodeName())); break;
+    case ntElement_Node: {
+        TDomElement* e = node->IsNamespaceNode()
+                             ? TDomElement::CreateNS(AsDocumentNS(this), node->NamespaceURI(), node->NodeName())
+                             : TDomElement::Create(AsDocument(this), node->NodeName());
+        copy.reset(e);
+        TDomNamedNodeMap* attrs = node->Attributes();
+        for (Integer i = 0; i < attrs->Length(); ++i) {
+            auto* a = static_cast<TDomAttr*>(attrs->Item(i));
+            if (!a->Specified()) continue;
+            std::unique_ptr<TDomNode> ac(ImportNode(a, true));
+            auto* attr = static_cast<TDomAttr*>(ac.get());
+            if (e->IsNamespaceNode())
+                e->SetAttributeNodeNS(attr);
+            else
+                e->SetAttributeNode(attr);
+            ac.release();
+        }
+        copyChildren();
+        break;
+    }
+    case ntAttribute_Node: {
+        TDomAttr* a = node->IsNamespaceNode()
+                          ? TDomAttr::CreateNS(AsDocumentNS(this), node->NamespaceURI(), node->NodeName(), true)
+                          : TDomAttr::Create(AsDocument(this), node->NodeName(), true);
+        copy.reset(a);
+        a->StoreNodeValue(node->NodeValue());
+        break;
+    }
+    case ntText_Node: {
+        TDomText* t = TDomText::Create(this);
+        copy.reset(t);
+        t->StoreNodeValue(node->NodeValue());
+        t->SetCharRefGenerated(static_cast<TDomText*>(node)->CharRefGenerated());
+        break;
+    }
+    case ntCDATA_Section_Node:
+        copy.reset(TDomCDATASection::Create(this));
+        copy->StoreNodeValue(node->NodeValue());
+        break;
+    case ntComment_Node:
+        copy.reset(TDomComment::Create(this));
+        copy->StoreNodeValue(node->NodeValue());
+        break;
+    case ntProcessing_Instruction_Node:
+        copy.reset(TDomProcessingInstruction::Create(this, node->NodeName()));
+        copy->StoreNodeValue(node->NodeValue());
+        break;
+    case ntDocument_Fragment_Node:
+        copy.reset(TDomDocumentFragment::Create(this));
+        copyChildren();
+        break;
+    default: throw ENot_Supported_Err(u"Not supported error.");
+    }
+    return copy.release();
+}
+
+TDomNode* TDomCustomDocument::ImportNode(TDomNode* importedNode, bool deep) {
+    TDomNode* copy = CopyNode(importedNode, deep);
+    if (copy) importedNode->CallUserDataHandlers(OT_NODE_IMPORTED, importedNode, copy);
+    return copy;
+}
+
+void TDomCustomDocument::ClearInvalidNodeIterators() {
+    std::erase_if(FCreatedNodeIterators, [](const std::unique_ptr<TDomNodeIterator>& it) { return it->Invalid(); });
+}
+
+TDomNodeIterator* TDomCustomDocument::CreateNodeIterator(TDomNode* root, TDomWhatToShow whatToShow,
+                                                         TDomNodeFilter* nodeFilter, bool entityReferenceExpansion) {
+    FCreatedNodeIterators.push_back(
+        std::make_unique<TDomNodeIterator>(root, whatToShow, nodeFilter, entityReferenceExpansion));
+    return FCreatedNodeIterators.back().get();
+}
+
+TDomTreeWalker* TDomCustomDocument::CreateTreeWalker(TDomNode* root, TDomWhatToShow whatToShow,
+                                                     TDomNodeFilter* nodeFilter, bool entityReferenceExpansion) {
+    FCreatedTreeWalkers.push_back(
+        std::make_unique<TDomTreeWalker>(root, whatToShow, nodeFilter, entityReferenceExpansion));
+    return FCreatedTreeWalkers.back().get();
+}
+
+void TDomCustomDocument::FreeTreeWalker(TDomTreeWalker*& treeWalker) {
+    if (!treeWalker) return;
+    for (auto it = FCreatedTreeWalkers.begin(); it != FCreatedTreeWalkers.end(); ++it)
+        if (it->get() == treeWalker) {
+            FCreatedTreeWalkers.erase(it);
+            treeWalker = nullptr;
+            return;
+        }
+    throw EWrong_Document_Err(u"Wrong document error.");
+}
+
+// ---- TDomDocument ----
+
+TDomDocument::TDomDocument(TDomImplementation* aOwner) : TDomCustomDocument(aOwner) {
+    FValidationAgent = std::make_unique<TDtdValidationAgent>(this);
+}
+
+TDomDocument* TDomDocument::Create(TDomImplementation* aOwner) { return Register(new TDomDocument(aOwner)); }
+
+TDomDocument::~TDomDocument() {
+    BeginDestroy();
+    FCreatedElementsNodeLists.clear();
+    FValidationAgent.reset();
+}
+
+void TDomDocument::DoBeforeClear() {
+    TDomCustomDocument::DoBeforeClear();
+    FCreatedElementsNodeLists.clear();
+}
+
+void TDomDocument::NormalizeAttributeValue(const String& literalValue, TXmlDataType dataType, String& value,
+                                           TXmlErrorType& error) {
+    value.clear();
+    FValidationAgent->NormalizeAttributeValue(literalValue, dataType, value, error);
+}
+
+TXmlDataType TDomDocument::GetAttributeDataType(const String& elementName, const String& attributeName) {
+    return FValidationAgent->GetAttributeDataType(elementName, attributeName);
+}
+
+TDomNode* TDomDocument::CopyNode(TDomNode* node, bool deep) {
+    TDomNode* copy = TDomCustomDocument::CopyNode(node, deep);
+    if (copy->NodeType() == ntEntity_Reference_Node)
+        FValidationAgent->ExpandEntityReference(static_cast<TDomEntityReference*>(copy));
+    return copy;
+}
+
+TDomElement* TDomDocument::GetElementById(const String& elementId) {
+    Integer i = FValidationAgent->IDs().IndexOf(elementId);
+    return i < 0 ? nullptr : dynamic_cast<TDomElement*>(FValidationAgent->IDs().Objects(i));
+}
+
+bool TDomDocument::TextIsElementContentWhitespace(const TDomText* text) {
+    if (!text || text->CharRefGenerated() || !XmlRules::IsXmlWhiteSpaceOnly(text->Data())) return false;
+    TDomNode* p = text->ParentNode();
+    while (p && p->NodeType() == ntEntity_Reference_Node) p = p->ParentNode();
+    if (!p || p->NodeType() != ntElement_Node) return false;
+    TDtdElementDecl* decl = FValidationAgent->FindElementDecl(p->NodeName());
+    return decl && decl->ContentType() == DTD_ELEMENT_CONTENTTYPE;
+}
+
+bool TDomDocument::PrepareAttributesOf(TDomNode* node) {
+    bool own = true;
+    if (node->NodeType() == ntElement_Node) {
+        auto* e = static_cast<TDomElement*>(node);
+        TDomNamedNodeMap* attrs = e->Attributes();
+        for (Integer i = attrs->Length() - 1; i >= 0; --i) {
+            auto* a = static_cast<TDomAttr*>(attrs->Item(i));
+            if (!a->Specified()) delete a; // leaves the element with its removal notification
+        }
+        FValidationAgent->AddDefaultAttributes(e);
+        own = !e->IsNamespaceNode();
+    }
+    bool result = own;
+    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling())
+        if (!PrepareAttributesOf(c)) result = false;
+    return result;
+}
+
+bool TDomDocument::PrepareAttributes() {
+    TDomElement* e = DocumentElement();
+    return e ? PrepareAttributesOf(e) : true;
+}
+
+TDomNodeList* TDomDocument::GetElementsByTagName(const String& tagName) {
+    for (auto& l : FCreatedElementsNodeLists)
+        if (static_cast<TDomElementsNodeList*>(l.get())->QueryName() == tagName) return l.get();
+    FCreatedElementsNodeLists.push_back(std::make_unique<TDomElementsNodeList>(tagName, this));
+    return FCreatedElementsNodeLists.back().get();
+}
+
+// ---- TDomDocumentNS ----
+
+TDomDocumentNS::TDomDocumentNS(TDomImplementation* aOwner)
+    : TDomCustomDocument(aOwner), FIDs(std::make_unique<TUtilsWideStringList>()) {
+    FIDs->SetSorted(true);
+    FIDs->SetDuplicates(TDuplicates::dupIgnore);
+}
+
+TDomDocumentNS* TDomDocumentNS::Create(TDomImplementation* aOwner) { return Register(new TDomDocumentNS(aOwner)); }
+
+TDomDocumentNS::~TDomDocumentNS() {
+    BeginDestroy();
+    FCreatedElementsNodeListNSs.clear();
+    FIDs.reset();
+}
+
+void TDomDocumentNS::DoBeforeClear() {
+    TDomCustomDocument::DoBeforeClear();
+    FCreatedElementsNodeListNSs.clear();
+}
+
+TDomElement* TDomDocumentNS::GetElementById(const String& elementId) {
+    Integer i;
+    if (!FIDs->Find(elementId, i)) return nullptr;
+    return dynamic_cast<TDomElement*>(FIDs->Objects(i));
+}
+
+TDomNodeList* TDomDocumentNS::GetElementsByTagNameNS(const String& namespaceURI, const String& localName) {
+    for (auto& l : FCreatedElementsNodeListNSs) {
+        auto* x = static_cast<TDomElementsNodeListNS*>(l.get());
+        if (x->QueryNamespaceURI() == namespaceURI && x->QueryLocalName() == localName) return l.get();
+    }
+    FCreatedElementsNodeListNSs.push_back(std::make_unique<TDomElementsNodeListNS>(namespaceURI, localName, this));
+    return FCreatedElementsNodeListNSs.back().get();
+}
+
+// ---- TDomDocumentXPath ----
+
+TDomDocumentXPath* TDomDocumentXPath::Create(TDomImplementation* aOwner) {
+    return Register(new TDomDocumentXPath(aOwner));
+}
+
+void TDomDocumentXPath::BeforeAddOwnedObject(TCustomOwnedObject* obj) {
+    if (obj->Is<TDomDocumentFragment>() || obj->Is<TDomProcessingInstruction>() || obj->Is<TDomElement>() ||
+        obj->Is<TDomAttr>() || obj->Is<TDomComment>() || obj->Is<TDomText>() || obj->Is<TDomEntityReference>() ||
+        obj->Is<TDomDocumentTypeDecl>())
+        return;
+    throw ENot_Supported_Err(u"Not supported error: " + obj->ClassName());
+}

@@ -1,0 +1,531 @@
+#include "xmlengine/uRtlZideDtdModel.h"
+
+#include <algorithm>
+
+#include "platform/xmlsupport/XmlRules.h"
+
+using namespace XmlRules;
+
+namespace {
+constexpr TDtdContentModelTypes CM_GROUPS =
+    (1u << DTD_CHOICE_CM) | (1u << DTD_ELEMENT_CM) | (1u << DTD_SEQUENCE_CM);
+void CheckName(const String& name) {
+    if (!IsXmlName(name)) throw EInvalid_Character_Err(u"Invalid character error.");
+}
+// Checked before the object takes a key, so that a refused declaration leaves the model as it was.
+void CheckNotation(const String& name, const String& publicId, const String& systemId) {
+    CheckName(name);
+    for (Char c : publicId)
+        if (!IsXmlPubidChar(c)) throw EInvalid_Character_Err(u"Invalid character error.");
+    if (!IsXmlChars(systemId) || (systemId.find(u'"') != String::npos && systemId.find(u'\'') != String::npos))
+        throw EInvalid_Character_Err(u"Invalid character error.");
+}
+} // namespace
+
+std::vector<TXmlAttrValueToken> XmlTokenizeAttrValue(const String& s) {
+    std::vector<TXmlAttrValueToken> tokens;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != u'&') {
+            tokens.push_back({TXmlAttrValueToken::Text, String(1, s[i]), ET_NONE});
+            ++i;
+            continue;
+        }
+        TXmlAttrValueToken t;
+        ++i;
+        if (i < s.size() && s[i] == u'#') {
+            t.TokenKind = TXmlAttrValueToken::CharRef;
+            t.Error = ET_UNCLOSED_CHAR_REF;
+            ++i;
+        } else {
+            t.TokenKind = TXmlAttrValueToken::EntityRef;
+            t.Error = ET_UNCLOSED_ENTITY_REF;
+        }
+        while (i < s.size()) {
+            Char c = s[i++];
+            if (c == u';') {
+                t.Error = ET_NONE;
+                break;
+            }
+            t.Value += c;
+        }
+        tokens.push_back(std::move(t));
+    }
+    return tokens;
+}
+
+// ---- TDtdObject and lists ----
+
+TDtdObject::TDtdObject(TDtdModel* aOwner, const String& aName) : FName(aName), FOwnerModel(aOwner) {
+    if (!aOwner) throw EAccessViolation(u"Owner DTD subset model not specified.");
+    FKey = aOwner->NextKey();
+}
+
+TDtdObject* TDtdObjectList::AppendNode(TDtdObject* obj) {
+    FNodeList.push_back(obj);
+    return obj;
+}
+
+void TDtdObjectList::Delete(Integer index) {
+    if (index < 0 || index >= Length()) throw EListError(Format(u"List index out of bounds (%d)", {index}));
+    FNodeList.erase(FNodeList.begin() + index);
+}
+
+Integer TDtdObjectList::IndexOf(const TDtdObject* obj) const {
+    auto it = std::find(FNodeList.begin(), FNodeList.end(), obj);
+    return it == FNodeList.end() ? -1 : static_cast<Integer>(it - FNodeList.begin());
+}
+
+TDtdObject* TDtdObjectList::InsertBefore(TDtdObject* newObj, TDtdObject* refObj) {
+    if (!refObj) return AppendNode(newObj);
+    Integer i = IndexOf(refObj);
+    if (i < 0) throw EListError(u"List index out of bounds (-1)");
+    FNodeList.insert(FNodeList.begin() + i, newObj);
+    return newObj;
+}
+
+TDtdObject* TDtdObjectList::Remove(TDtdObject* obj) {
+    Integer i = IndexOf(obj);
+    if (i >= 0) FNodeList.erase(FNodeList.begin() + i);
+    return obj;
+}
+
+TDtdObject* TDtdObjectList::Item(Integer index) const {
+    return index < 0 || index >= Length() ? nullptr : FNodeList[index];
+}
+
+TDtdObject* TDtdNamedObjectMap::GetNamedItem(const String& name) const {
+    for (TDtdObject* o : FObjectList)
+        if (o->Name() == name) return o;
+    return nullptr;
+}
+
+TDtdObject* TDtdNamedObjectMap::Item(Integer index) const {
+    return index < 0 || index >= Length() ? nullptr : FObjectList[index];
+}
+
+TDtdObject* TDtdNamedObjectMap::RemoveNamedItem(const String& name) {
+    TDtdObject* o = GetNamedItem(name);
+    if (!o) throw ENot_Found_Err(u"Not found error.");
+    FObjectList.erase(std::find(FObjectList.begin(), FObjectList.end(), o));
+    return o;
+}
+
+TDtdObject* TDtdNamedObjectMap::SetNamedItem(TDtdObject* arg) {
+    TDtdObject* old = GetNamedItem(arg->Name());
+    if (old) RemoveNamedItem(arg->Name());
+    FObjectList.push_back(arg);
+    return old;
+}
+
+// ---- content models ----
+
+TDtdContentModel::TDtdContentModel(TDtdElementDecl* aOwnerElementDecl, const String& aName,
+                                   TDtdContentModelType aContentModelType)
+    : TDtdObject(aOwnerElementDecl->OwnerModel(), aContentModelType == DTD_ELEMENT_CM ? aName : String()),
+      FAllowedChildTypes(aContentModelType == DTD_ELEMENT_CM ? 0 : CM_GROUPS),
+      FContentModelType(aContentModelType), FOwnerElementDecl(aOwnerElementDecl) {
+    FObjectType = DTD_CONTENT_MODEL;
+}
+
+TDtdContentModel* TDtdContentModel::AppendSubModel(TDtdContentModel* newCM) {
+    if (newCM->FInuse) throw EInuse_Err(u"Content model in use error.");
+    FSubModels.AppendNode(newCM);
+    newCM->FInuse = true;
+    return newCM;
+}
+
+TDtdContentModel* TDtdContentModel::InsertBeforeSubModel(TDtdContentModel* newCM, TDtdContentModel* refCM) {
+    if (newCM->FInuse) throw EInuse_Err(u"Content model in use error.");
+    FSubModels.InsertBefore(newCM, refCM);
+    newCM->FInuse = true;
+    return newCM;
+}
+
+TDtdContentModel* TDtdContentModel::RemoveSubModel(TDtdContentModel* oldCM) {
+    if (FSubModels.IndexOf(oldCM) < 0) throw ENot_Found_Err(u"Node not found error.");
+    FSubModels.Remove(oldCM);
+    oldCM->FInuse = false;
+    return oldCM;
+}
+
+bool TDtdContentModel::Match(const TUtilsWideStringList& source, Integer& index, bool& nd) {
+    nd = false;
+    bool result;
+    switch (FFrequency) {
+    case DTD_REQUIRED_FRQ: result = MatchOnce(source, index, nd, false); break;
+    case DTD_OPTIONAL_FRQ: result = MatchOnce(source, index, nd, true); break;
+    default: {
+        result = MatchOnce(source, index, nd, FFrequency == DTD_ZERO_OR_MORE_FRQ);
+        if (result && !nd) {
+            while (index < source.Count()) {
+                Integer t = index;
+                if (MatchOnce(source, t, nd, false) && t != index && !nd)
+                    index = t;
+                else
+                    break;
+            }
+        }
+    }
+    }
+    return nd ? false : result;
+}
+
+bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+    switch (FContentModelType) {
+    case DTD_CHOICE_CM: return MatchChoice(source, index, nd, optional);
+    case DTD_ELEMENT_CM: return MatchElement(source, index, nd, optional);
+    case DTD_SEQUENCE_CM: return MatchSequence(source, index, nd, optional);
+    }
+    return true;
+}
+
+bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+    nd = false;
+    bool hit = index < source.Count() && source.Strings(index) == FName;
+    if (hit) ++index;
+    return optional || hit;
+}
+
+bool TDtdContentModel::MatchSequence(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+    nd = false;
+    Integer t = index;
+    bool all = true;
+    for (Integer i = 0; i < FSubModels.Length(); ++i) {
+        auto* cm = static_cast<TDtdContentModel*>(FSubModels.Item(i));
+        if (!cm->Match(source, t, nd)) {
+            all = false;
+            break;
+        }
+    }
+    if (nd) return false;
+    if (all) {
+        index = t;
+        return true;
+    }
+    return optional;
+}
+
+bool TDtdContentModel::MatchChoice(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+    nd = false;
+    bool matched = false, consumed = false;
+    Integer end = index;
+    for (Integer i = 0; i < FSubModels.Length(); ++i) {
+        auto* cm = static_cast<TDtdContentModel*>(FSubModels.Item(i));
+        Integer t = index;
+        bool ok = cm->Match(source, t, nd);
+        if (ok) {
+            matched = true;
+            if (t != index) {
+                if (consumed) {
+                    nd = true;
+                    break;
+                }
+                consumed = true;
+                end = t;
+            }
+        } else if (nd) {
+            break;
+        }
+    }
+    if (nd) return false;
+    if (matched) index = end;
+    return optional || matched;
+}
+
+// ---- attribute declarations ----
+
+TDtdAttributeDecl::TDtdAttributeDecl(TDtdAttDeclCollection* aOwnerCollection, const String& aAttrName,
+                                     const String& aDefaultValue, const TUtilsWideStringList* aEnumeration,
+                                     TXmlDataType aAttrType, TDomAttrValueConstraint aConstraintType,
+                                     TDtdOrigin aOrigin)
+    : TDtdObject((CheckName(aAttrName), aOwnerCollection->OwnerModel()), aAttrName), FAttrType(aAttrType),
+      FDefaultValue(aDefaultValue), FConstraintType(aConstraintType), FOrigin(aOrigin),
+      FOwnerCollection(aOwnerCollection) {
+    FObjectType = DTD_ATTRIBUTE_DECLARATION;
+    if (aEnumeration) FEnumeration.Assign(*aEnumeration);
+}
+
+TDtdAttDeclCollection::TDtdAttDeclCollection(TDtdModel* aOwner, const String& aName)
+    : TDtdObject((CheckName(aName), aOwner), aName), FAttributeDeclarations(aOwner) {
+    FObjectType = DTD_ATTLIST_DECLARATION;
+}
+
+TDtdAttDeclCollection::~TDtdAttDeclCollection() { Clear(); }
+
+void TDtdAttDeclCollection::Clear() {
+    for (Integer i = 0; i < FAttributeDeclarations.Length(); ++i) delete FAttributeDeclarations.Item(i);
+    FAttributeDeclarations.Clear();
+}
+
+TDtdAttributeDecl* TDtdAttDeclCollection::FindAttributeDecl(const String& name) const {
+    return static_cast<TDtdAttributeDecl*>(FAttributeDeclarations.GetNamedItem(name));
+}
+
+bool TDtdAttDeclCollection::RemoveAttributeDecl(const String& name) {
+    if (!FindAttributeDecl(name)) return false;
+    delete FAttributeDeclarations.RemoveNamedItem(name);
+    return true;
+}
+
+bool TDtdAttDeclCollection::SetAttributeDecl(const String& aAttrName, const String& aAttrValue,
+                                             const TUtilsWideStringList* aEnumeration, TXmlDataType aAttrType,
+                                             TDomAttrValueConstraint aConstraintType, TDtdOrigin aOrigin,
+                                             TDtdAttributeDecl*& attributeDecl) {
+    if ((attributeDecl = FindAttributeDecl(aAttrName))) return false;
+    auto d = std::make_unique<TDtdAttributeDecl>(this, aAttrName, aAttrValue, aEnumeration, aAttrType,
+                                                 aConstraintType, aOrigin);
+    FAttributeDeclarations.SetNamedItem(d.get());
+    attributeDecl = d.release();
+    return true;
+}
+
+// ---- element declarations ----
+
+TDtdElementDecl::TDtdElementDecl(TDtdModel* aOwner, const String& aName, TDtdContentType aContentType,
+                                 TDtdOrigin aOrigin)
+    : TDtdObject((CheckName(aName), aOwner), aName), FOrigin(aOrigin),
+      FAllowedChildTypes(aContentType == DTD_ANY_CONTENTTYPE || aContentType == DTD_EMPTY_CONTENTTYPE
+                             ? 0
+                             : (1u << DTD_CHOICE_CM) | (1u << DTD_SEQUENCE_CM)),
+      FContentType(aContentType) {
+    FObjectType = DTD_ELEMENT_DECLARATION;
+}
+
+TDtdElementDecl::~TDtdElementDecl() { Clear(); }
+
+void TDtdElementDecl::Clear() {
+    for (Integer i = 0; i < FCreatedContentModels.Length(); ++i) delete FCreatedContentModels.Item(i);
+    FCreatedContentModels.Clear();
+    FContentModel = nullptr;
+}
+
+TDtdContentModel* TDtdElementDecl::CreateContentModel(const String& name, TDtdContentModelType contentModelType) {
+    auto cm = std::make_unique<TDtdContentModel>(this, name, contentModelType);
+    FCreatedContentModels.AppendNode(cm.get());
+    return cm.release();
+}
+
+TDtdContentModel* TDtdElementDecl::ReplaceContentModel(TDtdContentModel* newContentModel) {
+    if (newContentModel == FContentModel) return newContentModel;
+    if (newContentModel) {
+        if (newContentModel->OwnerModel() != OwnerModel())
+            throw ENot_Supported_Err(u"Not supported error: Wrong owner element declaration.");
+        if (!(FAllowedChildTypes & (1u << newContentModel->ContentModelType())))
+            throw ENot_Supported_Err(u"Not supported error.");
+        if (newContentModel->FInuse) throw EInuse_Err(u"Content model in use error.");
+        newContentModel->FInuse = true;
+    }
+    TDtdContentModel* old = FContentModel;
+    if (old) old->FInuse = false;
+    FContentModel = newContentModel;
+    return old;
+}
+
+void TDtdElementDecl::FreeAndNilContentModel(TDtdContentModel*& cm) {
+    if (!cm) return;
+    if (cm->FInuse) throw EInuse_Err(u"Content model in use error.");
+    while (cm->FSubModels.Length() > 0) {
+        auto* sub = static_cast<TDtdContentModel*>(cm->FSubModels.Item(cm->FSubModels.Length() - 1));
+        cm->RemoveSubModel(sub);
+        // a sub-model made by another declaration stays with its owner
+        if (sub->OwnerElementDecl() == this)
+            FreeAndNilContentModel(sub);
+        else
+            sub->OwnerElementDecl()->FreeAndNilContentModel(sub);
+    }
+    FCreatedContentModels.Remove(cm);
+    delete cm;
+    cm = nullptr;
+}
+
+// ---- entity and notation declarations ----
+
+TDtdEntityDecl::TDtdEntityDecl(TDtdModel* aOwner, const String& aName, const String& aReplacementText,
+                               const String& aPublicId, const String& aSystemId, const String& aNotationName,
+                               const String& aBaseUri, TDtdOrigin aOrigin)
+    : TDtdObject((CheckName(aName), aOwner), aName), FBaseUri(aBaseUri), FNotationName(aNotationName),
+      FOrigin(aOrigin), FPublicId(aPublicId), FSystemId(aSystemId) {
+    FObjectType = DTD_ENTITY_DECLARATION;
+    switch (EntityType()) {
+    case DTD_INTERNAL_ENTITY: SetReplacementText(aReplacementText); break;
+    case DTD_EXTERNAL_ENTITY: FIsResolved = false; break;
+    case DTD_PREDEFINED_ENTITY:
+        FReplacementText = aReplacementText;
+        FIsResolved = true;
+        break;
+    }
+}
+
+TDtdEntityType TDtdEntityDecl::EntityType() const {
+    if (!FPublicId.empty() || !FSystemId.empty() || !FNotationName.empty()) return DTD_EXTERNAL_ENTITY;
+    if (IsXmlPredefinedEntityName(FName)) return DTD_PREDEFINED_ENTITY;
+    return DTD_INTERNAL_ENTITY;
+}
+
+void TDtdEntityDecl::SetReplacementText(const String& s) {
+    FReplacementText = s;
+    FIsResolved = true;
+    FEntityRefs.Clear();
+    for (const TXmlAttrValueToken& t : XmlTokenizeAttrValue(s))
+        if (t.TokenKind == TXmlAttrValueToken::EntityRef) FEntityRefs.Add(t.Value);
+}
+
+bool TDtdEntityDecl::CheckNoRecursionFrom(const TUtilsWideStringList* visited) const {
+    if (FEntityRefs.Count() == 0) return true;
+    TUtilsWideStringList chain;
+    if (visited) chain.Assign(*visited);
+    chain.Add(FName);
+    for (Integer i = 0; i < FEntityRefs.Count(); ++i) {
+        const String& name = FEntityRefs.Strings(i);
+        if (chain.IndexOf(name) >= 0) return false;
+        if (TDtdEntityDecl* d = FOwnerModel->FindEntityDecl(name))
+            if (!d->CheckNoRecursionFrom(&chain)) return false;
+    }
+    return true;
+}
+
+TXmlErrorType TDtdEntityDecl::ResolveReplacementText(const TDomResolveEntityProc& resolveEntityProc) {
+    if (EntityType() != DTD_EXTERNAL_ENTITY || FIsResolved) return ET_NONE;
+    if (!FNotationName.empty()) return ET_REFERS_TO_UNPARSED_ENTITY;
+    String text;
+    TXmlErrorType error = ET_EXT_ENTITY_RESOURCE_NOT_FOUND;
+    if (resolveEntityProc) resolveEntityProc(FOrigin, FBaseUri, FPublicId, FSystemId, text, error);
+    if (IsWarningType(error)) SetReplacementText(text);
+    return error;
+}
+
+TDtdNotationDecl::TDtdNotationDecl(TDtdModel* aOwner, const String& aName, const String& aPublicId,
+                                   const String& aSystemId, TDtdOrigin aOrigin)
+    : TDtdObject((CheckNotation(aName, aPublicId, aSystemId), aOwner), aName), FOrigin(aOrigin),
+      FPublicId(aPublicId), FSystemId(aSystemId) {
+    FObjectType = DTD_NOTATION_DECLARATION;
+}
+
+// ---- the model ----
+
+TDtdModel::TDtdModel() { ResetToDefaults(); }
+
+TDtdModel::~TDtdModel() { ClearDeclarations(); }
+
+void TDtdModel::ClearDeclarations() {
+    for (TDtdNamedObjectMap* m :
+         {&FAttDeclCollections, &FElementDeclarations, &FEntityDeclarations, &FNotationDeclarations}) {
+        for (Integer i = 0; i < m->Length(); ++i) delete m->Item(i);
+        m->Clear();
+    }
+}
+
+void TDtdModel::Clear() {
+    ClearDeclarations();
+    ResetToDefaults();
+}
+
+void TDtdModel::ResetToDefaults() {
+    FSetDefaults = true;
+    FPEsInIntSubset = false;
+    SetPreparationStatus(PS_UNPREPARED);
+    struct Restore {
+        bool& f;
+        ~Restore() { f = false; }
+    } restore{FSetDefaults};
+    static const char16_t* const defs[][2] = {
+        {u"lt", u"&#60;"}, {u"gt", u">"}, {u"amp", u"&#38;"}, {u"apos", u"'"}, {u"quot", u"\""}};
+    for (auto& d : defs) {
+        TDtdEntityDecl* e;
+        SetEntityDecl(d[0], d[1], String(), String(), String(), String(), DTD_PREDEFINED, e);
+    }
+}
+
+TDtdAttDeclCollection* TDtdModel::FindAttDeclCollection(const String& name) const {
+    return static_cast<TDtdAttDeclCollection*>(FAttDeclCollections.GetNamedItem(name));
+}
+
+TDtdAttributeDecl* TDtdModel::FindAttributeDecl(const String& elementName, const String& attributeName) const {
+    TDtdAttDeclCollection* c = FindAttDeclCollection(elementName);
+    return c ? c->FindAttributeDecl(attributeName) : nullptr;
+}
+
+TDtdElementDecl* TDtdModel::FindElementDecl(const String& name) const {
+    return static_cast<TDtdElementDecl*>(FElementDeclarations.GetNamedItem(name));
+}
+
+TDtdEntityDecl* TDtdModel::FindEntityDecl(const String& name) const {
+    return static_cast<TDtdEntityDecl*>(FEntityDeclarations.GetNamedItem(name));
+}
+
+TDtdNotationDecl* TDtdModel::FindNotationDecl(const String& name) const {
+    return static_cast<TDtdNotationDecl*>(FNotationDeclarations.GetNamedItem(name));
+}
+
+bool TDtdModel::RemoveAttributeDecl(const String& elementName, const String& attributeName) {
+    TDtdAttDeclCollection* c = FindAttDeclCollection(elementName);
+    if (!c || !c->RemoveAttributeDecl(attributeName)) return false;
+    if (c->AttributeDecls().Length() == 0) delete FAttDeclCollections.RemoveNamedItem(elementName);
+    return true;
+}
+
+bool TDtdModel::RemoveElementDecl(const String& name) {
+    if (!FindElementDecl(name)) return false;
+    delete FElementDeclarations.RemoveNamedItem(name);
+    return true;
+}
+
+bool TDtdModel::RemoveEntityDecl(const String& name) {
+    TDtdEntityDecl* d = FindEntityDecl(name);
+    if (!d || d->Origin() == DTD_PREDEFINED) return false;
+    delete FEntityDeclarations.RemoveNamedItem(name);
+    return true;
+}
+
+bool TDtdModel::RemoveNotationDecl(const String& name) {
+    if (!FindNotationDecl(name)) return false;
+    delete FNotationDeclarations.RemoveNamedItem(name);
+    return true;
+}
+
+bool TDtdModel::SetAttributeDecl(const String& elementName, const String& attrName, const String& attrValue,
+                                 const TUtilsWideStringList* enumeration, TXmlDataType attrType,
+                                 TDomAttrValueConstraint constraintType, TDtdOrigin origin,
+                                 TDtdAttributeDecl*& attributeDecl) {
+    TDtdAttDeclCollection* c = FindAttDeclCollection(elementName);
+    std::unique_ptr<TDtdAttDeclCollection> made;
+    if (!c) {
+        made = std::make_unique<TDtdAttDeclCollection>(this, elementName);
+        c = made.get();
+    }
+    bool r = c->SetAttributeDecl(attrName, attrValue, enumeration, attrType, constraintType, origin, attributeDecl);
+    if (made) FAttDeclCollections.SetNamedItem(made.release());
+    return r;
+}
+
+bool TDtdModel::SetElementDecl(const String& name, TDtdContentType contentType, TDtdOrigin origin,
+                               TDtdElementDecl*& elementDecl) {
+    if ((elementDecl = FindElementDecl(name))) return false;
+    auto d = std::make_unique<TDtdElementDecl>(this, name, contentType, origin);
+    FElementDeclarations.SetNamedItem(d.get());
+    elementDecl = d.release();
+    return true;
+}
+
+bool TDtdModel::SetEntityDecl(const String& name, const String& replacementText, const String& publicId,
+                              const String& systemId, const String& notationName, const String& baseUri,
+                              TDtdOrigin origin, TDtdEntityDecl*& entityDecl) {
+    if (origin == DTD_PREDEFINED && !FSetDefaults)
+        throw ENot_Supported_Err(u"Setting of predefined entity declarations not supported.");
+    if ((entityDecl = FindEntityDecl(name))) return false;
+    auto d = std::make_unique<TDtdEntityDecl>(this, name, replacementText, publicId, systemId, notationName, baseUri,
+                                              origin);
+    FEntityDeclarations.SetNamedItem(d.get());
+    entityDecl = d.release();
+    return true;
+}
+
+bool TDtdModel::SetNotationDecl(const String& name, const String& publicId, const String& systemId,
+                                TDtdOrigin origin, TDtdNotationDecl*& notationDecl) {
+    if ((notationDecl = FindNotationDecl(name))) return false;
+    auto d = std::make_unique<TDtdNotationDecl>(this, name, publicId, systemId, origin);
+    FNotationDeclarations.SetNamedItem(d.get());
+    notationDecl = d.release();
+    return true;
+}

@@ -1,0 +1,432 @@
+#include "xmlengine/uRtlZideElements.h"
+
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideUtils.h"
+
+using namespace XmlRules;
+
+// ---- character data ----
+
+TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner) : TDomNode(aOwner) { FAllowedChildTypes = 0; }
+
+void TDomCharacterData::NotifyCharacterDataModified() {
+    if (TDomCustomDocument* d = RootDocument()) d->DoCharacterDataModified(this);
+}
+
+void TDomCharacterData::SetData(const String& value) {
+    TDomNode::SetNodeValue(value);
+    NotifyCharacterDataModified();
+}
+
+String TDomCharacterData::SubstringData(Integer offset, Integer count) const {
+    String d = Data();
+    if (offset < 0 || offset > static_cast<Integer>(d.size()) || count < 0)
+        throw EIndex_Size_Err(u"Index size error.");
+    return d.substr(offset, count);
+}
+
+void TDomCharacterData::AppendData(const String& arg) {
+    CheckNotReadonly();
+    AppendNodeValue(arg);
+}
+
+void TDomCharacterData::InsertData(Integer offset, const String& arg) { ReplaceData(offset, 0, arg); }
+
+void TDomCharacterData::DeleteData(Integer offset, Integer count) { ReplaceData(offset, count, String()); }
+
+void TDomCharacterData::ReplaceData(Integer offset, Integer count, const String& arg) {
+    CheckNotReadonly();
+    String d = Data();
+    Integer len = static_cast<Integer>(d.size());
+    if (offset < 0 || offset > len || count < 0) throw EIndex_Size_Err(u"Index size error.");
+    if (count > len - offset) count = len - offset;
+    SetData(d.substr(0, offset) + arg + d.substr(offset + count));
+}
+
+TDomText* TDomText::Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomText>(aOwner, aOwner); }
+TDomCDATASection* TDomCDATASection::Create(TDomCustomDocument* aOwner) {
+    return QxNewNode<TDomCDATASection>(aOwner, aOwner);
+}
+TDomComment* TDomComment::Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomComment>(aOwner, aOwner); }
+
+bool TDomText::IsElementContentWhitespace() const {
+    if (auto* doc = dynamic_cast<TDomDocument*>(RootDocument())) return doc->TextIsElementContentWhitespace(this);
+    return false;
+}
+
+TDomText* TDomText::SplitText(Integer offset) {
+    CheckNotReadonly();
+    Integer len = Length();
+    if (offset < 0 || offset > len) throw EIndex_Size_Err(u"Index size error.");
+    TDomText* n = TDomText::Create(OwnerDocument());
+    try {
+        n->SetData(Data().substr(offset));
+        n->SetCharRefGenerated(FCharRefGenerated);
+        DeleteData(offset, len - offset);
+        if (TDomNode* p = ParentNode()) p->InsertBefore(n, NextSibling());
+    } catch (...) {
+        delete n;
+        throw;
+    }
+    return n;
+}
+
+// ---- attributes ----
+
+TDomAttr::TDomAttr(TDomCustomDocument* aOwner, const String& name, bool spcfd)
+    : TDomNode(aOwner), FNodeName(name), FSpecified(spcfd) {
+    FAllowedChildTypes = 0;
+}
+
+TDomAttr* TDomAttr::Create(TDomDocument* aOwner, const String& name, bool spcfd) {
+    if (!IsXmlName(name)) throw EInvalid_Character_Err(u"Invalid character error.");
+    std::unique_ptr<TDomAttr> a(new TDomAttr(aOwner, name, spcfd));
+    if (name == u"xmlns")
+        a->FIsXmlnsDecl = NSDT_DEFAULT;
+    else if (name.rfind(u"xmlns:", 0) == 0 && IsXmlNCName(StringView(name).substr(6)))
+        a->FIsXmlnsDecl = NSDT_PREFIXED;
+    return TCustomOwnedObject::Adopt(aOwner, a.release());
+}
+
+TDomAttr* TDomAttr::CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI, const String& qualifiedName,
+                             bool spcfd) {
+    String prefix, local;
+    if (!XmlSplitQualifiedName(qualifiedName, prefix, local)) {
+        if (!IsXmlName(qualifiedName)) throw EInvalid_Character_Err(u"Invalid character error.");
+        throw ENamespace_Err(u"Namespace error.");
+    }
+    std::unique_ptr<TDomAttr> a(new TDomAttr(aOwner, qualifiedName, spcfd));
+    a->FIsNamespaceNode = true;
+    a->FNamespaceURI = namespaceURI;
+    a->FPrefix = prefix;
+    a->FLocalName = local;
+    a->FIsXmlnsDecl = prefix == u"xmlns" ? NSDT_PREFIXED : qualifiedName == u"xmlns" ? NSDT_DEFAULT : NSDT_NONE;
+    return TCustomOwnedObject::Adopt(aOwner, a.release());
+}
+
+TDomAttr::~TDomAttr() {
+    if (TDomElement* e = OwnerElement()) {
+        bool ro = e->IsReadonly();
+        e->SetReadOnly(false);
+        try {
+            e->RemoveAttributeNode(this);
+        } catch (...) {
+            // a destructor must not throw; the map link is cut below in any case
+        }
+        e->SetReadOnly(ro);
+    }
+    if (FOwnerMap) FOwnerMap->DetachItem(this);
+}
+
+TDomElement* TDomAttr::OwnerElement() const {
+    if (!FOwnerMap) return nullptr;
+    TDomNode* o = FOwnerMap->OwnerNode();
+    return o && o->NodeType() == ntElement_Node ? static_cast<TDomElement*>(o) : nullptr;
+}
+
+TXmlDataType TDomAttr::DataType() const {
+    TDomCustomDocument* d = RootDocument();
+    TDomElement* e = OwnerElement();
+    if (d && e) return d->GetAttributeDataType(e->NodeName(), NodeName());
+    return AS_STRING_DATATYPE;
+}
+
+String TDomAttr::Value() const {
+    TDomCustomDocument* d = RootDocument();
+    if (!d) return NodeValue();
+    String v;
+    TXmlErrorType err = ET_NONE;
+    d->NormalizeAttributeValue(NodeValue(), DataType(), v, err);
+    if (!IsWarningType(err)) throw EConvertError(u"Attribute value normalization failed.");
+    return v;
+}
+
+void TDomAttr::NotifyOwnerElement(TDomAttrChange attrChange) {
+    if (TDomElement* e = OwnerElement()) e->DoAttrModified(e, attrChange, this);
+}
+
+void TDomAttr::SetNodeValue(const String& value) {
+    TDomNode::SetNodeValue(value);
+    NotifyOwnerElement(AC_MODIFICATION);
+}
+
+void TDomAttr::SetPrefix(const String& value) {
+    if (value.empty()) {
+        FPrefix.clear();
+        // a node made without namespaces has no local part: it keeps its name
+        if (!FLocalName.empty()) FNodeName = FLocalName;
+        return;
+    }
+    CheckNotReadonly();
+    if (!IsXmlName(value)) throw EInvalid_Character_Err(u"Invalid character error.");
+    if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
+    FPrefix = value;
+    FNodeName = value + u":" + FLocalName;
+}
+
+String TDomAttr::LookupNamespaceURI(const String& aPrefix) const {
+    if (aPrefix.empty()) return String();
+    if (TDomElement* e = OwnerElement()) return e->LookupNamespaceURI(aPrefix);
+    return TDomNode::LookupNamespaceURI(aPrefix);
+}
+
+// ---- elements ----
+
+TDomElement::TDomElement(TDomCustomDocument* aOwner, const String& tagName, bool namespaceAware)
+    : TDomNode(aOwner), FNodeName(tagName) {
+    FAllowedChildTypes = DOM_CONTENT_CHILD_TYPES;
+    FIsNamespaceNode = namespaceAware;
+    FAttributeList = std::make_unique<TDomNamedNodeMap>(this, &FAttributeListing, ShowOf(ntAttribute_Node),
+                                                        namespaceAware);
+}
+
+TDomElement* TDomElement::Create(TDomDocument* aOwner, const String& tagName) {
+    if (!IsXmlName(tagName)) throw EInvalid_Character_Err(u"Invalid character error.");
+    return QxNewNode<TDomElement>(aOwner, aOwner, tagName, false);
+}
+
+TDomElement* TDomElement::CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI, const String& qualifiedName) {
+    String prefix, local;
+    if (!XmlSplitQualifiedName(qualifiedName, prefix, local)) {
+        if (IsXmlName(qualifiedName)) throw ENamespace_Err(u"Namespace error.");
+        throw EInvalid_Character_Err(u"Invalid character error.");
+    }
+    if (prefix == u"xmlns" || namespaceURI == XMLNS_NAMESPACE_URI) throw ENamespace_Err(u"Namespace error.");
+    if (namespaceURI.empty() && !prefix.empty()) throw ENamespace_Err(u"Namespace error.");
+    if ((prefix == u"xml") != (namespaceURI == XML_NAMESPACE_URI)) throw ENamespace_Err(u"Namespace error.");
+    std::unique_ptr<TDomElement> e(new TDomElement(aOwner, qualifiedName, true));
+    e->FNamespaceURI = namespaceURI;
+    e->FPrefix = prefix;
+    e->FLocalName = local;
+    return TCustomOwnedObject::Adopt(aOwner, e.release());
+}
+
+TDomElement::~TDomElement() {
+    SetReadOnly(false);
+    RemoveAllAttributes(true);
+    FCreatedElementsNodeLists.clear();
+    FCreatedElementsNodeListNSs.clear();
+}
+
+void TDomElement::RemoveAllAttributes(bool destroy) {
+    while (!FAttributeListing.empty()) {
+        auto* a = static_cast<TDomAttr*>(FAttributeListing.front());
+        RemoveAttributeNode(a);
+        if (destroy) delete a;
+    }
+}
+
+void TDomElement::DoBeforeClear() {
+    // replaces the node base's hook: no node-clearing notification for elements
+    RemoveAllAttributes(true);
+}
+
+void TDomElement::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChange, TDomAttr* relatedAttr) {
+    if (TDomCustomDocument* d = RootDocument()) d->DoAttrModified(modifiedNode, attrChange, relatedAttr);
+}
+
+TDomAttr* TDomElement::GetAttributeNode(const String& name) const {
+    return static_cast<TDomAttr*>(FAttributeList->GetNamedItem(name));
+}
+
+TDomAttr* TDomElement::GetAttributeNodeNS(const String& namespaceURI, const String& localName) const {
+    return static_cast<TDomAttr*>(FAttributeList->GetNamedItemNS(namespaceURI, localName));
+}
+
+bool TDomElement::HasAttribute(const String& name) const { return GetAttributeNode(name) != nullptr; }
+
+bool TDomElement::HasAttributeNS(const String& namespaceURI, const String& localName) const {
+    return GetAttributeNodeNS(namespaceURI, localName) != nullptr;
+}
+
+String TDomElement::GetAttributeLiteralValue(const String& name) const {
+    TDomAttr* a = GetAttributeNode(name);
+    return a ? XmlResolveReferences(a->NodeValue()) : String();
+}
+
+String TDomElement::GetAttributeNSLiteralValue(const String& namespaceURI, const String& localName) const {
+    TDomAttr* a = GetAttributeNodeNS(namespaceURI, localName);
+    return a ? XmlResolveReferences(a->NodeValue()) : String();
+}
+
+namespace {
+String NormalizedValueOf(const TDomAttr* a) {
+    if (!a) return String();
+    try {
+        return a->Value();
+    } catch (const std::exception&) {
+        throw EConvertError(u"Literal attribute value cannot be resolved.");
+    }
+}
+} // namespace
+
+String TDomElement::GetAttributeNormalizedValue(const String& name) const {
+    return NormalizedValueOf(GetAttributeNode(name));
+}
+
+String TDomElement::GetAttributeNSNormalizedValue(const String& namespaceURI, const String& localName) const {
+    return NormalizedValueOf(GetAttributeNodeNS(namespaceURI, localName));
+}
+
+TDomNodeList* TDomElement::GetElementsByTagName(const String& name) {
+    for (auto& l : FCreatedElementsNodeLists)
+        if (static_cast<TDomElementsNodeList*>(l.get())->QueryName() == name) return l.get();
+    FCreatedElementsNodeLists.push_back(std::make_unique<TDomElementsNodeList>(name, this));
+    return FCreatedElementsNodeLists.back().get();
+}
+
+TDomNodeList* TDomElement::GetElementsByTagNameNS(const String& namespaceURI, const String& localName) {
+    for (auto& l : FCreatedElementsNodeListNSs) {
+        auto* x = static_cast<TDomElementsNodeListNS*>(l.get());
+        if (x->QueryNamespaceURI() == namespaceURI && x->QueryLocalName() == localName) return l.get();
+    }
+    FCreatedElementsNodeListNSs.push_back(std::make_unique<TDomElementsNodeListNS>(namespaceURI, localName, this));
+    return FCreatedElementsNodeListNSs.back().get();
+}
+
+TDomAttr* TDomElement::RemoveAttributeNode(TDomAttr* oldAttr) {
+    FAttributeList->RemoveItem(oldAttr);
+    DoAttrModified(this, AC_REMOVAL, oldAttr);
+    return oldAttr;
+}
+
+void TDomElement::RemoveAttribute(const String& name) {
+    TDomAttr* a = GetAttributeNode(name);
+    if (!a) throw ENot_Found_Err(u"Node not found error.");
+    RemoveAttributeNode(a);
+}
+
+void TDomElement::RemoveAttributeNS(const String& namespaceURI, const String& localName) {
+    TDomAttr* a = GetAttributeNodeNS(namespaceURI, localName);
+    if (!a) throw ENot_Found_Err(u"Node not found error.");
+    RemoveAttributeNode(a);
+}
+
+TDomAttr* TDomElement::SetAttribute(const String& name, const String& value) {
+    CheckNotReadonly();
+    if (TDomAttr* a = GetAttributeNode(name)) {
+        a->SetNodeValue(value);
+        return nullptr;
+    }
+    auto* doc = dynamic_cast<TDomDocument*>(RootDocument());
+    if (!doc) throw EInvalidCast(u"Invalid class typecast");
+    TDomAttr* a = TDomAttr::Create(doc, name, true);
+    try {
+        a->TDomNode::SetNodeValue(value);
+        FAttributeList->AddItem(a);
+    } catch (...) {
+        delete a;
+        throw;
+    }
+    DoAttrModified(this, AC_ADDITION, a);
+    return a;
+}
+
+TDomAttr* TDomElement::SetAttributeNS(const String& namespaceURI, const String& qualifiedName, const String& value) {
+    CheckNotReadonly();
+    String prefix, local;
+    if (!XmlSplitQualifiedName(qualifiedName, prefix, local)) {
+        if (IsXmlName(qualifiedName)) throw ENamespace_Err(u"Namespace error.");
+        throw EInvalid_Character_Err(u"Invalid character error." + qualifiedName);
+    }
+    if (TDomAttr* a = GetAttributeNodeNS(namespaceURI, local)) {
+        // checked first, so that a failure leaves the attribute unchanged
+        if (a->IsReadonly()) throw ENo_Modification_Allowed_Err(u"No modification allowed error.");
+        a->SetPrefix(prefix);
+        a->SetNodeValue(value);
+        return nullptr;
+    }
+    auto* doc = dynamic_cast<TDomDocumentNS*>(RootDocument());
+    if (!doc) throw EInvalidCast(u"Invalid class typecast");
+    TDomAttr* a = TDomAttr::CreateNS(doc, namespaceURI, qualifiedName, true);
+    try {
+        a->TDomNode::SetNodeValue(value);
+        FAttributeList->AddItem(a);
+    } catch (...) {
+        delete a;
+        throw;
+    }
+    DoAttrModified(this, AC_ADDITION, a);
+    return a;
+}
+
+TDomAttr* TDomElement::SetAttributeNode(TDomAttr* newAttr) {
+    bool hadOwner = newAttr && newAttr->OwnerElement();
+    auto* old = static_cast<TDomAttr*>(FAttributeList->SetNamedItem(newAttr));
+    if (!hadOwner) DoAttrModified(this, AC_ADDITION, newAttr);
+    return old;
+}
+
+TDomAttr* TDomElement::SetAttributeNodeNS(TDomAttr* newAttr) {
+    bool hadOwner = newAttr && newAttr->OwnerElement();
+    auto* old = static_cast<TDomAttr*>(FAttributeList->SetNamedItemNS(newAttr));
+    if (!hadOwner) DoAttrModified(this, AC_ADDITION, newAttr);
+    return old;
+}
+
+void TDomElement::SetPrefix(const String& value) {
+    CheckNotReadonly();
+    if (FNamespaceURI == XML_NAMESPACE_URI) {
+        if (value != u"xml") throw ENamespace_Err(u"Namespace error.");
+    } else if ((FNamespaceURI.empty() && !value.empty()) || value == u"xml" || value == u"xmlns") {
+        throw ENamespace_Err(u"Namespace error.");
+    }
+    if (value.empty()) {
+        FPrefix.clear();
+        if (!FLocalName.empty()) FNodeName = FLocalName;
+        return;
+    }
+    if (!IsXmlName(value)) throw EInvalid_Character_Err(u"Invalid character error.");
+    if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
+    FPrefix = value;
+    FNodeName = value + u":" + FLocalName;
+}
+
+const TDomAttr* TDomElement::FindXmlnsDecl(const String& aPrefix) const {
+    for (TCustomOwnedNode* n : FAttributeListing) {
+        auto* a = static_cast<const TDomAttr*>(n);
+        if (aPrefix.empty()) {
+            if (a->IsXmlnsDecl() == NSDT_DEFAULT) return a;
+        } else if (a->IsXmlnsDecl() == NSDT_PREFIXED) {
+            // attributes made without namespaces carry the declared prefix after "xmlns:"
+            String local = a->IsNamespaceNode() ? a->LocalName() : a->NodeName().substr(6);
+            if (local == aPrefix) return a;
+        }
+    }
+    return nullptr;
+}
+
+String TDomElement::LookupNamespaceURI(const String& aPrefix) const {
+    if (const TDomAttr* a = FindXmlnsDecl(aPrefix)) return a->NodeValue();
+    TDomNode* p = ParentNode();
+    if (p && p->NodeType() == ntElement_Node) return p->LookupNamespaceURI(aPrefix);
+    return TDomNode::LookupNamespaceURI(aPrefix);
+}
+
+bool TDomElement::HasNamespaceURI(const String& aPrefix) const {
+    if (FindXmlnsDecl(aPrefix)) return true;
+    TDomNode* p = ParentNode();
+    if (p && p->NodeType() == ntElement_Node) return p->HasNamespaceURI(aPrefix);
+    return TDomNode::HasNamespaceURI(aPrefix);
+}
+
+void TDomElement::Normalize() {
+    TDomNode* following = nullptr;
+    TDomNode* c = LastChild();
+    while (c) {
+        TDomNode* prev = c->PreviousSibling();
+        if (c->NodeType() == ntText_Node && following && following->NodeType() == ntText_Node) {
+            auto* t = static_cast<TDomText*>(c);
+            auto* f = static_cast<TDomText*>(following);
+            t->AppendData(f->Data());
+            if (f->CharRefGenerated()) t->SetCharRefGenerated(true);
+            delete f; // leaves the tree without a removing notification
+        } else if (c->NodeType() != ntText_Node) {
+            c->Normalize();
+        }
+        following = c;
+        c = prev;
+    }
+    for (TCustomOwnedNode* a : FAttributeListing) static_cast<TDomNode*>(a)->Normalize();
+}

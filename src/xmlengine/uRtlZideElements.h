@@ -1,0 +1,168 @@
+// Element, attribute and character-data nodes.
+#pragma once
+
+#include "xmlengine/uRtlZideNodes.h"
+
+class TDomDocument;
+class TDomDocumentNS;
+
+class TDomCharacterData : public TDomNode {
+    QX_CLASS(TDomCharacterData, TDomNode)
+public:
+    virtual String Data() const { return NodeValue(); }
+    virtual void SetData(const String& value);
+    virtual Integer Length() const { return static_cast<Integer>(Data().size()); }
+    virtual String SubstringData(Integer offset, Integer count) const;
+    virtual void AppendData(const String& arg);
+    virtual void InsertData(Integer offset, const String& arg);
+    virtual void DeleteData(Integer offset, Integer count);
+    virtual void ReplaceData(Integer offset, Integer count, const String& arg);
+    void SetNodeValue(const String& value) override { SetData(value); }
+
+protected:
+    explicit TDomCharacterData(TDomCustomDocument* aOwner);
+    virtual void NotifyCharacterDataModified();
+};
+
+class TDomText : public TDomCharacterData {
+    QX_CLASS(TDomText, TDomCharacterData)
+public:
+    static TDomText* Create(TDomCustomDocument* aOwner);
+    String NodeName() const override { return u"#text"; }
+    TDomNodeType NodeType() const override { return ntText_Node; }
+    bool CharRefGenerated() const { return FCharRefGenerated; }
+    void SetCharRefGenerated(bool value) { FCharRefGenerated = value; }
+    virtual bool IsElementContentWhitespace() const;
+    virtual TDomText* SplitText(Integer offset);
+
+protected:
+    explicit TDomText(TDomCustomDocument* aOwner) : TDomCharacterData(aOwner) {}
+    template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
+    bool FCharRefGenerated = false;
+};
+
+class TDomCDATASection : public TDomText {
+    QX_CLASS(TDomCDATASection, TDomText)
+public:
+    static TDomCDATASection* Create(TDomCustomDocument* aOwner);
+    String NodeName() const override { return u"#cdata-section"; }
+    TDomNodeType NodeType() const override { return ntCDATA_Section_Node; }
+
+protected:
+    explicit TDomCDATASection(TDomCustomDocument* aOwner) : TDomText(aOwner) {}
+    template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
+};
+
+class TDomComment : public TDomCharacterData {
+    QX_CLASS(TDomComment, TDomCharacterData)
+public:
+    static TDomComment* Create(TDomCustomDocument* aOwner);
+    String NodeName() const override { return u"#comment"; }
+    TDomNodeType NodeType() const override { return ntComment_Node; }
+
+protected:
+    explicit TDomComment(TDomCustomDocument* aOwner) : TDomCharacterData(aOwner) {}
+    template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
+};
+
+class TDomAttr : public TDomNode {
+    QX_CLASS(TDomAttr, TDomNode)
+public:
+    static TDomAttr* Create(TDomDocument* aOwner, const String& name, bool spcfd);
+    static TDomAttr* CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI, const String& qualifiedName,
+                              bool spcfd);
+    ~TDomAttr() override;
+
+    virtual void NotifyOwnerElement(TDomAttrChange attrChange);
+    virtual TDomXmlnsDeclType IsXmlnsDecl() const { return FIsXmlnsDecl; }
+    virtual String Name() const { return FNodeName; }
+    virtual TDomElement* OwnerElement() const;
+    virtual bool Specified() const { return FSpecified; }
+    // The normalised value.
+    virtual String Value() const;
+    TXmlDataType DataType() const;
+
+    String NodeName() const override { return FNodeName; }
+    String ExpandedName() const override { return FNodeName; }
+    String LocalName() const override { return FLocalName; }
+    String NamespaceURI() const override { return FNamespaceURI; }
+    String Prefix() const override { return FPrefix; }
+    TDomNodeType NodeType() const override { return ntAttribute_Node; }
+    TDomNode* NextSibling() const override { return nullptr; }
+    TDomNode* PreviousSibling() const override { return nullptr; }
+    void SetNodeValue(const String& value) override;
+    void SetPrefix(const String& value) override;
+    String LookupNamespaceURI(const String& aPrefix) const override;
+    TDomNamedNodeMap* OwnerMap() const { return FOwnerMap; }
+
+protected:
+    TDomAttr(TDomCustomDocument* aOwner, const String& name, bool spcfd);
+    template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
+    friend class TDomNamedNodeMap;
+
+    TDomXmlnsDeclType FIsXmlnsDecl = NSDT_NONE;
+    String FLocalName;
+    String FNamespaceURI;
+    String FNodeName;
+    TDomNamedNodeMap* FOwnerMap = nullptr;
+    String FPrefix;
+    bool FSpecified;
+};
+
+class TDomElement : public TDomNode {
+    QX_CLASS(TDomElement, TDomNode)
+public:
+    static TDomElement* Create(TDomDocument* aOwner, const String& tagName);
+    static TDomElement* CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI, const String& qualifiedName);
+    ~TDomElement() override;
+
+    virtual void DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChange, TDomAttr* relatedAttr);
+    virtual String GetAttributeLiteralValue(const String& name) const;
+    virtual TDomAttr* GetAttributeNode(const String& name) const;
+    virtual TDomAttr* GetAttributeNodeNS(const String& namespaceURI, const String& localName) const;
+    virtual String GetAttributeNormalizedValue(const String& name) const;
+    virtual String GetAttributeNSLiteralValue(const String& namespaceURI, const String& localName) const;
+    virtual String GetAttributeNSNormalizedValue(const String& namespaceURI, const String& localName) const;
+    virtual TDomNodeList* GetElementsByTagName(const String& name);
+    virtual TDomNodeList* GetElementsByTagNameNS(const String& namespaceURI, const String& localName);
+    virtual String GetTagName() const { return FNodeName; }
+    virtual bool HasAttribute(const String& name) const;
+    virtual bool HasAttributeNS(const String& namespaceURI, const String& localName) const;
+    virtual void RemoveAttribute(const String& name);
+    virtual TDomAttr* RemoveAttributeNode(TDomAttr* oldAttr);
+    virtual void RemoveAttributeNS(const String& namespaceURI, const String& localName);
+    virtual TDomAttr* SetAttribute(const String& name, const String& value);
+    virtual TDomAttr* SetAttributeNode(TDomAttr* newAttr);
+    virtual TDomAttr* SetAttributeNodeNS(TDomAttr* newAttr);
+    virtual TDomAttr* SetAttributeNS(const String& namespaceURI, const String& qualifiedName, const String& value);
+    String TagName() const { return GetTagName(); }
+
+    String NodeName() const override { return FNodeName; }
+    TDomNamedNodeMap* Attributes() const override { return FAttributeList.get(); }
+    String ExpandedName() const override { return FNodeName; }
+    String LocalName() const override { return FLocalName; }
+    String NamespaceURI() const override { return FNamespaceURI; }
+    TDomNodeType NodeType() const override { return ntElement_Node; }
+    String Prefix() const override { return FPrefix; }
+    void SetNodeValue(const String&) override {}
+    void SetPrefix(const String& value) override;
+    String LookupNamespaceURI(const String& aPrefix) const override;
+    bool HasNamespaceURI(const String& aPrefix) const override;
+    void Normalize() override;
+
+protected:
+    TDomElement(TDomCustomDocument* aOwner, const String& tagName, bool namespaceAware);
+    template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
+    void DoBeforeClear() override;
+    void RemoveAllAttributes(bool destroy);
+    const TDomAttr* FindXmlnsDecl(const String& aPrefix) const;
+
+    std::unique_ptr<TDomNamedNodeMap> FAttributeList;
+    std::vector<TCustomOwnedNode*> FAttributeListing;
+    std::vector<std::unique_ptr<TDomNodeList>> FCreatedElementsNodeListNSs;
+    std::vector<std::unique_ptr<TDomNodeList>> FCreatedElementsNodeLists;
+    String FLocalName;
+    String FNamespaceURI;
+    String FNodeName;
+    String FPrefix;
+};
