@@ -143,7 +143,8 @@ TEST(Variants, CopyAndMoveKeepOwnership) {
     Variant c = std::move(b);
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(c.AsString(), u"other");
-    c = c; // self-assignment keeps the value
+    const Variant& alias = c;
+    c = alias; // self-assignment keeps the value
     EXPECT_EQ(c.AsString(), u"other");
     Variant arr = VarArrayOf({1, u"x"});
     Variant arr2 = arr;
@@ -151,8 +152,14 @@ TEST(Variants, CopyAndMoveKeepOwnership) {
     EXPECT_EQ(VarArrayGet(arr, {0}).AsInteger(), 1); // arrays copy by value
 }
 
-class TCounted : public TInterfacedObject {
+class IMarker : public IInterface {
+public:
+    QX_INTERFACE_ID("{2F8C6A1E-4B7D-4E21-9C3A-5D6E7F8091A2}")
+};
+
+class TCounted : public TInterfacedObject, public IMarker {
     QX_CLASS(TCounted, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IMarker)
 public:
     explicit TCounted(int* alive) : fAlive(alive) { ++*fAlive; }
     ~TCounted() override { --*fAlive; }
@@ -164,7 +171,12 @@ private:
 TEST(Variants, InterfacePayloadCountsReferences) {
     int alive = 0;
     {
-        IPtr<IInterface> i(static_cast<IInterface*>(new TCounted(&alive)));
+        IPtr<IMarker> typed(new TCounted(&alive));
+        Variant fromTyped(typed); // an interface of any kind is held as varUnknown
+        EXPECT_EQ(VarType(fromTyped), varUnknown);
+        IPtr<IInterface> i = Supports<IInterface>(typed);
+        typed = nullptr;
+        fromTyped.Clear();
         Variant v(i);
         EXPECT_EQ(VarType(v), varUnknown);
         Variant w = v;

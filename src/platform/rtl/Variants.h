@@ -138,6 +138,7 @@ public:
     Variant(StringView v);
     Variant(const Char* v);
     Variant(const IPtr<IInterface>& v); // varUnknown; a null reference too
+    template <class T> Variant(const IPtr<T>& v) : Variant(IPtr<IInterface>(v)) {}
     Variant(const char*) = delete;      // no silent bool from a pointer
     Variant(const void*) = delete;
 
@@ -160,6 +161,29 @@ public:
     String AsString() const;
     IPtr<IInterface> AsInterface() const;
     template <class T> T As() const; // bool, Integer, Int64, UInt64, Cardinal, Double, String, IPtr<IInterface>
+
+    // Operators with the platform's rules (found through the Variant operand only). Null equals only
+    // Null and orders before every other value; arithmetic with Null gives Null.
+    friend bool operator==(const Variant& a, const Variant& b);
+    friend bool operator<(const Variant& a, const Variant& b);
+    friend bool operator<=(const Variant& a, const Variant& b);
+    friend bool operator>(const Variant& a, const Variant& b);
+    friend bool operator>=(const Variant& a, const Variant& b);
+    friend Variant operator+(const Variant& a, const Variant& b);
+    friend Variant operator-(const Variant& a, const Variant& b);
+    friend Variant operator*(const Variant& a, const Variant& b);
+    friend Variant operator/(const Variant& a, const Variant& b); // always a float division
+    friend Variant operator%(const Variant& a, const Variant& b); // mod
+    friend Variant operator&(const Variant& a, const Variant& b); // and (logical for Booleans)
+    friend Variant operator|(const Variant& a, const Variant& b);
+    friend Variant operator^(const Variant& a, const Variant& b);
+    friend Variant operator<<(const Variant& a, const Variant& b);
+    friend Variant operator>>(const Variant& a, const Variant& b);
+    friend Variant operator-(const Variant& a);
+    friend Variant operator!(const Variant& a); // not (bitwise for integers)
+    friend Variant& operator+=(Variant& a, const Variant& b);
+    friend Variant& operator-=(Variant& a, const Variant& b);
+    friend Variant& operator*=(Variant& a, const Variant& b);
 
 private:
     TVarData fData;
@@ -228,31 +252,9 @@ void VarArrayRedim(Variant& v, Integer highBound);
 void* VarArrayLock(Variant& v);
 void VarArrayUnlock(Variant& v);
 
-// Operators with the platform's rules. Null equals only Null and orders before every other value;
-// arithmetic with Null gives Null.
-bool operator==(const Variant& a, const Variant& b);
-bool operator<(const Variant& a, const Variant& b);
-bool operator<=(const Variant& a, const Variant& b);
-bool operator>(const Variant& a, const Variant& b);
-bool operator>=(const Variant& a, const Variant& b);
-Variant operator+(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a, const Variant& b);
-Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b); // always a float division
-Variant operator%(const Variant& a, const Variant& b); // mod
-Variant operator&(const Variant& a, const Variant& b); // and (logical for Booleans)
-Variant operator|(const Variant& a, const Variant& b);
-Variant operator^(const Variant& a, const Variant& b);
-Variant operator<<(const Variant& a, const Variant& b);
-Variant operator>>(const Variant& a, const Variant& b);
-Variant operator-(const Variant& a);
-Variant operator!(const Variant& a); // not (bitwise for integers)
 Variant VarIntDiv(const Variant& a, const Variant& b); // div
 Variant VarOp(const Variant& a, const Variant& b, TVarOp op);
 bool VarCompareOp(const Variant& a, const Variant& b, TVarOp op); // opCmpEQ .. opCmpGE
-Variant& operator+=(Variant& a, const Variant& b);
-Variant& operator-=(Variant& a, const Variant& b);
-Variant& operator*=(Variant& a, const Variant& b);
 
 // A custom variant type: its constructor takes the next free code from CFirstUserType (or the
 // requested one) and registers the handler; the destructor unregisters it, the code is not reused.
