@@ -31,6 +31,8 @@ TEST(CFxVariantArrays, DeleteFirstFromArray) {
     ASSERT_TRUE(VarIsArray(empty));
     EXPECT_EQ(VarArrayHighBound(empty, 1), -1);
     EXPECT_EQ(CFxVariant::VariantToString(empty), u"[]");
+    // nothing to delete from an empty array: a clear error, not a malformed array
+    EXPECT_THROW(CFxVariant::DeleteFirstFromArray(empty), EVariantError);
     const Variant r = CFxVariant::DeleteFirstFromArray(VarArrayOf({u"s", 1, u"x"}));
     EXPECT_EQ(CFxVariant::VariantToString(r), u"[1,x]");
     // the round trip of the system-event hooks gives the caller its own elements back

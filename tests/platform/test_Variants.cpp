@@ -133,6 +133,8 @@ TEST(Variants, OverflowAndRange) {
     }
     EXPECT_EQ(VarAsType(Variant(255), varByte).Data().VByte, 255);
     EXPECT_THROW(Variant(1.0e300).AsCurrency(), EVariantOverflowError);
+    EXPECT_THROW(VarAsType(Variant(1.0e300), varSingle), EVariantOverflowError);
+    EXPECT_FLOAT_EQ(VarAsType(Variant(1.5), varSingle).Data().VSingle, 1.5f);
 }
 
 TEST(Variants, CopyAndMoveKeepOwnership) {

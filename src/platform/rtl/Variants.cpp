@@ -383,7 +383,12 @@ void CastSimple(TVarData& dest, const TVarData& src, TVarType type) {
             r.VUInt64 = static_cast<UInt64>(i);
         }
         break;
-    case varSingle: r.VSingle = static_cast<Single>(ReadDouble(src, type)); break;
+    case varSingle: {
+        const double d = ReadDouble(src, type);
+        if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38) RaiseOverflow(from, type);
+        r.VSingle = static_cast<Single>(d);
+        break;
+    }
     case varDouble: r.VDouble = ReadDouble(src, type); break;
     case varDate: r.VDate = ReadDate(src); break;
     case varCurrency: r.VCurrency = ReadCurrency(src, type); break;
