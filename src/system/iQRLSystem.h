@@ -6,6 +6,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
+class TStream;
+struct TProcessInformation; // system/iQRLProcesses.h
+
 class QRLSystem {
 public:
     QRLSystem() = delete;
@@ -136,6 +139,25 @@ public:
     static bool& GuardStarted();
     // The calling thread's WMI helper slot of the process operations; freed at thread end.
     static TObject*& ThreadWMIHelper();
+
+    // Processes, services and WMI queries (system/iQRLProcesses.cpp).
+    enum TRegAction : uint8_t { raReg, raUnreg };
+    struct TProcInfo {
+        Int64 CPU = 0, CPUTotal = 0, WorkingSet = 0, WorkingSetPeak = 0, ThreadCount = 0, ProcessorTime = 0;
+        void Clear() { *this = TProcInfo(); }
+    };
+    static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait);
+    static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait, TProcessInformation& AProcessInfo,
+                         bool ACloseOnTerminate);
+    static void TerminateAppByZelvorGuard(Cardinal AProcessID, Integer ATimeout, Integer AExitCode);
+    static void TerminateAppByZelvorGuard(Integer ATimeout, Integer AExitCode);
+    static void RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool AShowWindow);
+    static void RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow);
+    static String RegisterAxLib(const String& ALibraryPath, TRegAction ARegAction, bool ASilent);
+    static bool ForceForegroundWindow(NativeUInt hWnd);
+    static bool IsNTServiceRunning(const String& AServiceName);
+    static bool StartNTService(const String& AServiceName);
+    static TProcInfo GetProcInfo(Int64 APID);
 };
 
 // The thread-end procedure of the per-thread caches (user and machine name, WMI helper).
