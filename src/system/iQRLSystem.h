@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 
 class TStream;
@@ -48,10 +49,7 @@ public:
     static String AnsiExtractQuotedStr(const Char*& Src, Char Quote);
     static void FmtStr(String& Result, const String& AFormat, TVarRecs Args);
     static String Format(const String& AFormat, TVarRecs Args);
-    template <class TFormatSettings>
-    static String Format(const String& AFormat, TVarRecs Args, const TFormatSettings& AFormatSettings) {
-        return ::Format(AFormat, Args, AFormatSettings);
-    }
+    static String Format(const String& AFormat, TVarRecs Args, const TFormatSettings& AFormatSettings);
     static String SysErrorMessage(Cardinal ErrorCode);
     static Cardinal GetLastError();
     static String GetCurrentDir();
@@ -96,17 +94,10 @@ public:
     static String WorkingSetSizeHuman();
     // The text of a working set of W bytes, as WorkingSetSizeHuman gives it.
     static String WorkingSetSizeHumanOf(UInt64 W);
-    // Reads Buffer with the decimal separator of the settings; a lone separator (or "-" and it) reads as 0.
-    template <class TFormatSettings>
-    static bool TextToFloat(const Char* Buffer, Extended& Value, const TFormatSettings& AFormatSettings) {
-        return TextToFloatSep(Buffer, Value, AFormatSettings.DecimalSeparator);
-    }
-    template <class TFormatSettings>
-    static bool TextToFloat(const Char* Buffer, Currency& Value, const TFormatSettings& AFormatSettings) {
-        return TextToCurrSep(Buffer, Value, AFormatSettings.DecimalSeparator);
-    }
-    static bool TextToFloatSep(const Char* Buffer, Extended& Value, Char ADecimalSeparator);
-    static bool TextToCurrSep(const Char* Buffer, Currency& Value, Char ADecimalSeparator);
+    // The platform's TextToFloat with the settings' decimal separator; besides, a lone separator (or "-" and
+    // it) reads as 0.
+    static bool TextToFloat(const Char* Buffer, Extended& Value, const TFormatSettings& AFormatSettings);
+    static bool TextToFloat(const Char* Buffer, Currency& Value, const TFormatSettings& AFormatSettings);
     // "Exception <class> in module <module> at <address>.\r\n<message>."; empty without an exception.
     static String ExceptionErrorMessage(const TObject* AExceptObject, const void* AExceptAddr);
     static UInt64 GetTickCount64();

@@ -170,6 +170,9 @@ protected:
     virtual void InsertItem(Integer index, const String& s, TObject* obj);
     void ExchangeItems(Integer index1, Integer index2);
     void CheckIndex(Integer index) const;
+    // The binary search of Find with another comparison of (line, S).
+    bool FindWith(const String& s, Integer& index,
+                  const std::function<Integer(const String&, const String&)>& compare) const;
 
 private:
     struct TStringItem {
@@ -183,9 +186,7 @@ private:
     bool fOwnsObjects = false;
 };
 
-// Locale-aware comparison of the string lists (ICU collation): ignoring case or not.
+// Locale-aware comparison of the string lists (the ICU collation of StrUtils, SetCollationLocale): ignoring
+// case or not.
 Integer QxListCompareText(const String& s1, const String& s2);
 Integer QxListCompareStr(const String& s1, const String& s2);
-// The locale whose collation the string lists use ("sk_SK", "cs_CZ", "" for the root collation).
-// It starts from the environment (LC_ALL, LC_COLLATE, LANG); tests pin it.
-void SetStringListLocale(const std::string& locale);
