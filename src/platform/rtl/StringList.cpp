@@ -1,5 +1,10 @@
 #include "platform/rtl/StringList.h"
 
+#include "platform/rtl/Encoding.h"
+
+#include <algorithm>
+#include <memory>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -85,6 +90,8 @@ void TStrings::Assign(TPersistent* source) {
         fNameValueSeparator = src->fNameValueSeparator;
         fStrictDelimiter = src->fStrictDelimiter;
         fLineBreak = src->fLineBreak;
+        SetDefaultEncoding(src->fDefaultEncoding);
+        SetEncoding(src->fEncoding);
         AddStrings(*src);
     } catch (...) {
         EndUpdate();
@@ -589,4 +596,92 @@ void TStringList::SetCaseSensitive(bool value) {
         Sort();
         fSorted = true;
     }
+}
+
+// ---- TStrings: streams, files and encodings --------------------------------------------------------------
+
+namespace {
+
+// A shared encoding is kept as it is; any other is copied, so the list owns what it holds.
+const TEncoding* OwnedEncoding(const TEncoding* value) {
+    if (!value || TEncoding::IsStandardEncoding(value)) return value;
+    return value->Clone();
+}
+
+void ReleaseEncoding(const TEncoding* value) {
+    if (value && !TEncoding::IsStandardEncoding(value)) delete value;
+}
+
+} // namespace
+
+TStrings::~TStrings() {
+    ReleaseEncoding(fEncoding);
+    ReleaseEncoding(fDefaultEncoding);
+}
+
+const TEncoding* TStrings::DefaultEncoding() const {
+    return fDefaultEncoding ? fDefaultEncoding : TEncoding::Default();
+}
+
+void TStrings::SetDefaultEncoding(const TEncoding* value) {
+    if (value == fDefaultEncoding) return;
+    const TEncoding* copy = OwnedEncoding(value);
+    ReleaseEncoding(fDefaultEncoding);
+    fDefaultEncoding = copy;
+}
+
+void TStrings::SetEncoding(const TEncoding* value) {
+    if (value == fEncoding) return;
+    const TEncoding* copy = OwnedEncoding(value);
+    ReleaseEncoding(fEncoding);
+    fEncoding = copy;
+}
+
+void TStrings::LoadFromStream(TStream* stream) { LoadFromStream(stream, nullptr); }
+
+void TStrings::LoadFromStream(TStream* stream, const TEncoding* encoding) {
+    QX_ASSERT(stream != nullptr);
+    BeginUpdate();
+    try {
+        const Int64 size = stream->Size() - stream->Position();
+        if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
+        TBytes buffer(static_cast<size_t>(std::max<Int64>(size, 0)));
+        const Int64 got = buffer.empty() ? 0 : stream->Read(buffer.data(), static_cast<Int64>(buffer.size()));
+        buffer.resize(static_cast<size_t>(std::max<Int64>(got, 0)));
+        const Integer preamble = TEncoding::GetBufferEncoding(buffer, encoding, DefaultEncoding());
+        fWriteBOM = preamble > 0;
+        SetEncoding(encoding);
+        SetTextStr(encoding->GetString(buffer, preamble, static_cast<Integer>(buffer.size()) - preamble));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::LoadFromFile(const String& fileName) { LoadFromFile(fileName, nullptr); }
+
+void TStrings::LoadFromFile(const String& fileName, const TEncoding* encoding) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream, encoding);
+}
+
+void TStrings::SaveToStream(TStream* stream) { SaveToStream(stream, fEncoding); }
+
+void TStrings::SaveToStream(TStream* stream, const TEncoding* encoding) {
+    QX_ASSERT(stream != nullptr);
+    if (!encoding) encoding = DefaultEncoding();
+    const TBytes buffer = encoding->GetBytes(GetTextStr());
+    if (fWriteBOM) {
+        const TBytes preamble = encoding->GetPreamble();
+        if (!preamble.empty()) stream->WriteBuffer(preamble);
+    }
+    stream->WriteBuffer(buffer);
+}
+
+void TStrings::SaveToFile(const String& fileName) { SaveToFile(fileName, fEncoding); }
+
+void TStrings::SaveToFile(const String& fileName, const TEncoding* encoding) {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(&stream, encoding);
 }
