@@ -89,6 +89,43 @@ String ConcatPath(const std::vector<String>& AParts) {
     return r;
 }
 
+String FloatToStrDot(double AValue) { return CFxFloat::FloatToStr(AValue, u"."); }
+
+double StrToFloatAny(const String& S) {
+    if (QRLString::IsBlank(S)) return 0;
+    try {
+        double v = 0;
+        if (QRLFloat::TryStrToFloat(S, v, u".")) return v;
+        return QRLFloat::StrToFloat(S);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+namespace {
+
+// The configured rounding descriptors of the kinds 0 to 3; nothing changes them.
+constexpr Cardinal cRoundDescriptors[4] = {
+    MakeRoundDescriptor(ctArithmetic, 1, -2),
+    MakeRoundDescriptor(ctArithmetic, 1, -3),
+    MakeRoundDescriptor(ctArithmetic, 1, -4),
+    MakeRoundDescriptor(ctArithmetic, 1, -5),
+};
+
+} // namespace
+
+double RoundByDescriptor(double AValue, Cardinal ADescriptor) {
+    const auto kind = static_cast<TQxRoundTypes>(ADescriptor & 0xFF);
+    if (kind == ctNone) return AValue;
+    const auto base = static_cast<SmallInt>(static_cast<uint16_t>((ADescriptor >> 8) & 0xFFFF));
+    const auto exponent = static_cast<ShortInt>(static_cast<uint8_t>(ADescriptor >> 24));
+    return QRLFloat::RoundByValue(AValue, kind, QRLFloat::BaseAndExponentToValue(base, exponent));
+}
+
+double RoundByKind(double AValue, Integer AKind) {
+    return RoundByDescriptor(AValue, cRoundDescriptors[AKind >= 0 && AKind <= 2 ? AKind : 3]);
+}
+
 String StrLeftPart(const String& AText, Integer ALen) { return QRLString::Left(AText, ALen); }
 String StrRightPart(const String& AText, Integer ALen) { return QRLString::Right(AText, ALen); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "runtime/iQRLFloats.h"
 
 class TStrings;
 
@@ -40,6 +41,22 @@ String TrimAddBackslash(const String& S);
 // The non-blank parts joined with single delimiters.
 String ConcatPath(const std::vector<String>& AParts);
 
+// The float's general text with "." as decimal separator.
+String FloatToStrDot(double AValue);
+// 0 for a blank S; "." is tried as decimal separator first, then the locale's; any error gives 0.
+double StrToFloatAny(const String& S);
+
+// A rounding descriptor: byte 0 the rounding kind (TQxRoundTypes), bytes 1-2 a signed 16-bit base,
+// byte 3 a signed 8-bit exponent; the step is base * 10^exponent.
+constexpr Cardinal MakeRoundDescriptor(TQxRoundTypes AKind, SmallInt ABase, ShortInt AExponent) {
+    return static_cast<Cardinal>(AKind) | (static_cast<Cardinal>(static_cast<uint16_t>(ABase)) << 8) |
+           (static_cast<Cardinal>(static_cast<uint8_t>(AExponent)) << 24);
+}
+// AValue unchanged for ctNone, else rounded to the descriptor's step.
+double RoundByDescriptor(double AValue, Cardinal ADescriptor);
+// Kind 0: 0.01, 1: 0.001, 2: 0.0001, any other: 0.00001; all arithmetic.
+double RoundByKind(double AValue, Integer AKind);
+
 String StrLeftPart(const String& AText, Integer ALen);
 String StrRightPart(const String& AText, Integer ALen);
 
@@ -60,6 +77,46 @@ template <class V> V IfThenVar(bool ACondition, const V& AThen, const V& AElse) 
 // The trimmed item of a delimited list starting at APos; APos moves past the delimiter after it (beyond
 // the end after the last item).
 String FetchDelimited(const String& AText, const String& ADelimiter, Integer& APos);
+
+// The float operations of the business layers: each is the QRLFloat operation of the same name.
+class CFxFloat : private QRLFloat {
+public:
+    CFxFloat() = delete;
+
+#define CFXFLOAT_OPS(P)                                                                                      \
+    using QRLFloat::Between##P;                                                                             \
+    using QRLFloat::Compare##P;                                                                             \
+    using QRLFloat::DivideDef##P;                                                                           \
+    using QRLFloat::Equal##P;                                                                               \
+    using QRLFloat::GreaterOrEqual##P;                                                                      \
+    using QRLFloat::GreaterThan##P;                                                                         \
+    using QRLFloat::IsZero##P;                                                                              \
+    using QRLFloat::LessOrEqual##P;                                                                         \
+    using QRLFloat::LessThan##P;                                                                            \
+    using QRLFloat::Max##P;                                                                                 \
+    using QRLFloat::Min##P;
+    CFXFLOAT_OPS()
+    CFXFLOAT_OPS(2)
+    CFXFLOAT_OPS(3)
+    CFXFLOAT_OPS(4)
+    CFXFLOAT_OPS(5)
+    CFXFLOAT_OPS(6)
+#undef CFXFLOAT_OPS
+    using QRLFloat::DecimalPlacesCount;
+    using QRLFloat::Round;
+    using QRLFloat::RoundArithmetic;
+    using QRLFloat::RoundByValue;
+    using QRLFloat::RoundDown;
+    using QRLFloat::RoundUp;
+    using QRLFloat::FloatToStr;
+    using QRLFloat::FloatToStrF;
+    using QRLFloat::FormatFloat;
+    using QRLFloat::TryStrToFloat;
+    using QRLFloat::StrToFloat;
+    using QRLFloat::StrToFloatDef;
+    using QRLFloat::TextToFloat;
+    using QRLFloat::Format;
+};
 
 class CFxString {
 public:

@@ -4,6 +4,7 @@
 
 #include "platform/LocaleGuard.h"
 #include "platform/rtl/StringList.h"
+#include "EnvPins.h"
 #include "runtime/uCoreFunc.h"
 
 namespace {
@@ -171,6 +172,58 @@ TEST_F(CoreFuncTest, SearchTokensInText) {
 TEST_F(CoreFuncTest, IndentLines) {
     EXPECT_EQ(CFxString::IndentLines(u"a\nb\r\nc", u"  "), u"  a\r\n  b\r\n  c\r\n");
     EXPECT_EQ(CFxString::IndentLines(u"", u"  "), u"");
+}
+
+class CoreFuncFloatTest : public ::testing::Test {};
+
+TEST_F(CoreFuncFloatTest, StrToFloatAnyInEitherLocale) {
+    for (const char* locale : {"sk_SK", "C"}) {
+        UserLocalePin pin(locale);
+        SCOPED_TRACE(locale);
+        EXPECT_DOUBLE_EQ(StrToFloatAny(u"12.5"), 12.5);
+        EXPECT_DOUBLE_EQ(StrToFloatAny(u"-0.25"), -0.25);
+        EXPECT_EQ(StrToFloatAny(u""), 0);
+        EXPECT_EQ(StrToFloatAny(u" \t"), 0);
+        EXPECT_EQ(StrToFloatAny(u"abc"), 0);
+        EXPECT_EQ(StrToFloatAny(u"1.2.3"), 0);
+        EXPECT_EQ(FloatToStrDot(1.5), u"1.5");
+        EXPECT_EQ(FloatToStrDot(-1234.25), u"-1234.25");
+    }
+    UserLocalePin sk("sk_SK");
+    EXPECT_DOUBLE_EQ(StrToFloatAny(u"12,5"), 12.5); // the locale's decimal comma
+    UserLocalePin c("C");
+    EXPECT_EQ(StrToFloatAny(u"12,5"), 0); // no comma separator here: unreadable
+}
+
+TEST_F(CoreFuncFloatTest, RoundByKindAndDescriptor) {
+    struct Case {
+        double value;
+        Integer kind;
+        double rounded;
+    };
+    const Case cases[] = {
+        {2.345, 0, 2.35},       {2.3455, 1, 2.346},    {-2.345, 0, -2.35},     {1.23456, 2, 1.2346},
+        {1.234565, 3, 1.23457}, {1.234565, 7, 1.23457}, {1.234565, -1, 1.23457}, {0.004, 0, 0.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(RoundByKind(c.value, c.kind), c.rounded, 1e-12) << c.value << " " << c.kind;
+
+    EXPECT_EQ(RoundByDescriptor(2.345, MakeRoundDescriptor(ctNone, 1, -2)), 2.345);
+    EXPECT_NEAR(RoundByDescriptor(12.37, MakeRoundDescriptor(ctArithmetic, 5, -2)), 12.35, 1e-12);
+    EXPECT_NEAR(RoundByDescriptor(1234, MakeRoundDescriptor(ctArithmetic, 1, 1)), 1230, 1e-9);
+    EXPECT_NEAR(RoundByDescriptor(1.231, MakeRoundDescriptor(ctUp, 1, -2)), 1.24, 1e-12);
+    EXPECT_NEAR(RoundByDescriptor(1.239, MakeRoundDescriptor(ctDown, 1, -2)), 1.23, 1e-12);
+    // the packed layout: kind in byte 0, base in bytes 1-2, exponent in byte 3
+    EXPECT_EQ(MakeRoundDescriptor(ctUp, -2, -3), 0xFDFFFE02u);
+}
+
+TEST_F(CoreFuncFloatTest, CFxFloatIsQRLFloat) {
+    UserLocalePin pin("sk_SK");
+    EXPECT_EQ(CFxFloat::Compare6(1.0000001, 1.0), 0);
+    EXPECT_TRUE(CFxFloat::Equal(0.1 + 0.2, 0.3, 2));
+    EXPECT_TRUE(CFxFloat::IsZero3(0.0004));
+    EXPECT_EQ(CFxFloat::DecimalPlacesCount(1200), -2);
+    EXPECT_EQ(CFxFloat::FloatToStr(1.5, u","), u"1,5");
+    EXPECT_EQ(CFxFloat::Max2(1.001, 1.002), 1.002);
 }
 
 } // namespace
