@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <unicode/unum.h>
-
 #include "platform/rtl/Character.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/Random.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -40,120 +39,6 @@ bool IsWholeWord(StringView text, size_t start, size_t len) {
     if (start > 0 && !IsWordDelimiter(text[start - 1])) return false;
     const size_t end = start + len;
     if (end < text.size() && !IsWordDelimiter(text[end])) return false;
-    return true;
-}
-
-// ---- number texts (the platform's rules) ----
-
-[[noreturn]] void RaiseConvert(const String& fmt, const String& s) { throw EConvertError(Format(fmt, {s})); }
-
-// Optional blanks, sign, "$" / "0x" / "x" hexadecimal prefix, digits; nothing may follow.
-bool TryParseInt64(const String& s, Int64& out) {
-    size_t i = 0;
-    while (i < s.size() && s[i] == u' ') ++i;
-    bool neg = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
-        neg = s[i] == u'-';
-        ++i;
-    }
-    unsigned base = 10;
-    if (i < s.size() && s[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i < s.size() && (s[i] == u'x' || s[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= s.size()) return false;
-    UInt64 v = 0;
-    const UInt64 limit = neg ? UInt64(1) << 63 : (UInt64(1) << 63) - 1;
-    for (; i < s.size(); ++i) {
-        const Char c = s[i];
-        unsigned d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else return false;
-        if (v > (limit - d) / base) {
-            // hexadecimal texts may give the full 64-bit pattern, as the platform reads them
-            if (base != 16 || v > (~UInt64(0) - d) / base) return false;
-        }
-        v = v * base + d;
-    }
-    if (base == 10 && v > limit) return false;
-    out = neg ? static_cast<Int64>(~v + 1) : static_cast<Int64>(v);
-    return true;
-}
-
-// The decimal separator of the process locale.
-Char LocaleDecimalSeparator() {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::string loc = GetCollationLocale();
-    UNumberFormat* nf = unum_open(UNUM_DECIMAL, nullptr, 0, loc.c_str(), nullptr, &status);
-    Char sep = u'.';
-    if (U_SUCCESS(status) && nf) {
-        UChar buf[8];
-        const int32_t n = unum_getSymbol(nf, UNUM_DECIMAL_SEPARATOR_SYMBOL, buf, 8, &status);
-        if (U_SUCCESS(status) && n == 1) sep = static_cast<Char>(buf[0]);
-    }
-    if (nf) unum_close(nf);
-    return sep;
-}
-
-// Decimal text with optional fraction (the locale's separator) and exponent, to 1/10000
-// units with ties to even.
-bool TryParseCurrency(const String& text, Currency& out) {
-    const String s = Trim(text);
-    const Char sep = LocaleDecimalSeparator();
-    size_t i = 0;
-    bool neg = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) neg = s[i++] == u'-';
-    std::string digits;
-    int pointAt = -1;
-    for (; i < s.size(); ++i) {
-        const Char c = s[i];
-        if (c >= u'0' && c <= u'9') digits += static_cast<char>(c);
-        else if (c == sep && pointAt < 0) pointAt = static_cast<int>(digits.size());
-        else break;
-    }
-    if (digits.empty()) return false;
-    int exp10 = 0;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
-        ++i;
-        bool eneg = false;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) eneg = s[i++] == u'-';
-        if (i >= s.size()) return false;
-        for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
-            exp10 = exp10 * 10 + (s[i] - u'0');
-            if (exp10 > 1000) return false;
-        }
-        if (eneg) exp10 = -exp10;
-    }
-    if (i != s.size()) return false;
-    if (pointAt < 0) pointAt = static_cast<int>(digits.size());
-    // the value is 0.digits * 10^(pointAt + exp10); keep 4 decimals
-    const int intDigits = pointAt + exp10 + 4;
-    UInt64 v = 0;
-    const UInt64 limit = neg ? UInt64(1) << 63 : (UInt64(1) << 63) - 1;
-    for (int k = 0; k < intDigits; ++k) {
-        const unsigned d = k < static_cast<int>(digits.size()) ? digits[k] - '0' : 0;
-        if (v > (limit - d) / 10) return false;
-        v = v * 10 + d;
-    }
-    // rounding on the dropped digits
-    const int first = intDigits;
-    if (first >= 0 && first < static_cast<int>(digits.size())) {
-        const int dropped = digits[first] - '0';
-        const bool rest = digits.find_first_not_of('0', first + 1) != std::string::npos;
-        if (dropped > 5 || (dropped == 5 && (rest || (intDigits > 0 && (v & 1))))) {
-            if (v + 1 > limit) return false;
-            ++v;
-        }
-    }
-    out = neg ? static_cast<Currency>(~v + 1) : static_cast<Currency>(v);
     return true;
 }
 
@@ -522,76 +407,16 @@ String QRLString::EncodeNotAsciiAsHex(const String& AString, const String& AHexP
 String QRLString::IntToStr(Integer AValue) { return ::IntToStr(AValue); }
 String QRLString::IntToStr(Int64 AValue) { return ::IntToStr(AValue); }
 
-Int64 QRLString::StrToInt64(const String& S) {
-    Int64 v = 0;
-    if (!TryParseInt64(S, v)) RaiseConvert(u"'%s' is not a valid integer value", S);
-    return v;
-}
-
-Integer QRLString::StrToInt(const String& S) {
-    Integer v = 0;
-    if (!TryStrToInt(S, v)) RaiseConvert(u"'%s' is not a valid integer value", S);
-    return v;
-}
-
-bool QRLString::TryStrToInt(const String& S, Integer& AValue) {
-    Int64 v = 0;
-    if (!TryParseInt64(S, v)) return false;
-    if (v < INT32_MIN || v > INT32_MAX) {
-        // a hexadecimal text may give the 32-bit pattern of a negative number
-        const bool hex = S.find_first_of(u"$xX") != String::npos;
-        if (!hex || v < 0 || v > static_cast<Int64>(UINT32_MAX)) return false;
-        v = static_cast<Integer>(static_cast<uint32_t>(v));
-    }
-    AValue = static_cast<Integer>(v);
-    return true;
-}
-
-Integer QRLString::StrToIntDef(const String& S, Integer ADefault) {
-    Integer v = 0;
-    return TryStrToInt(S, v) ? v : ADefault;
-}
-
-Int64 QRLString::StrToInt64Def(const String& S, Int64 ADefault) {
-    Int64 v = 0;
-    return TryParseInt64(S, v) ? v : ADefault;
-}
-
-bool QRLString::StrToBool(const String& S) {
-    if (SameText(S, u"True")) return true;
-    if (SameText(S, u"False")) return false;
-    Currency c = 0;
-    if (TryParseCurrency(S, c)) return c != 0;
-    Int64 v = 0;
-    if (TryParseInt64(S, v)) return v != 0;
-    RaiseConvert(u"'%s' is not a valid boolean value", S);
-}
+Int64 QRLString::StrToInt64(const String& S) { return ::StrToInt64(S); }
+Integer QRLString::StrToInt(const String& S) { return ::StrToInt(S); }
+bool QRLString::TryStrToInt(const String& S, Integer& AValue) { return ::TryStrToInt(S, AValue); }
+Integer QRLString::StrToIntDef(const String& S, Integer ADefault) { return ::StrToIntDef(S, ADefault); }
+Int64 QRLString::StrToInt64Def(const String& S, Int64 ADefault) { return ::StrToInt64Def(S, ADefault); }
+bool QRLString::StrToBool(const String& S) { return ::StrToBool(S); }
 
 Cardinal QRLString::StrLen(const char* S) { return ::StrLen(S); }
 Cardinal QRLString::StrLen(const Char* S) { return ::StrLen(S); }
 
-String QRLString::CurrToStr(Currency AValue) {
-    const bool neg = AValue < 0;
-    const UInt64 mag = neg ? ~static_cast<UInt64>(AValue) + 1 : static_cast<UInt64>(AValue);
-    String r = (neg ? u"-" : u"") + ::IntToStr(static_cast<Int64>(mag / 10000));
-    UInt64 frac = mag % 10000;
-    if (frac != 0) {
-        String digits = ::IntToStr(static_cast<Int64>(frac));
-        digits = ::StringOfChar(u'0', 4 - ::Length(digits)) + digits;
-        while (digits.back() == u'0') digits.pop_back();
-        r += LocaleDecimalSeparator();
-        r += digits;
-    }
-    return r;
-}
-
-Currency QRLString::StrToCurr(const String& S) {
-    Currency c = 0;
-    if (!TryParseCurrency(S, c)) RaiseConvert(u"'%s' is not a valid floating point value", S);
-    return c;
-}
-
-Currency QRLString::StrToCurrDef(const String& S, Currency ADefault) {
-    Currency c = 0;
-    return TryParseCurrency(S, c) ? c : ADefault;
-}
+String QRLString::CurrToStr(Currency AValue) { return ::CurrToStr(AValue); }
+Currency QRLString::StrToCurr(const String& S) { return ::StrToCurr(S); }
+Currency QRLString::StrToCurrDef(const String& S, Currency ADefault) { return ::StrToCurrDef(S, ADefault); }

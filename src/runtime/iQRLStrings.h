@@ -3,9 +3,11 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 #include <initializer_list>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
 class Variant;
@@ -29,6 +31,11 @@ struct TQRLSROptions {
 
 // A set of the characters U+0000..U+00FF; a character above U+00FF is never in it.
 using TQxCharPattern = std::bitset<256>;
+
+class TStrings;
+template <class T> class IQxList;
+template <class T> class IQxHashSet;
+class IQxListString; // iQRLStringsTokens.h
 
 class QRLString {
 public:
@@ -134,8 +141,33 @@ public:
     // The platform's variant text; a null variant gives an empty text (iQRLStringsVar.cpp).
     static String VarToStr(const Variant& V);
 
-    // ==== delimited-text functions (tokens) =========================================================
-    // (declared here by the unit's token part)
+    // ==== delimited-text functions (tokens, iQRLStringsTokens.cpp) ==================================
+
+    // The parts of AText between occurrences of ADelimiter: delimiters next to each other or at the
+    // start give empty parts, a trailing delimiter adds no empty last part; an empty ADelimiter gives
+    // AText as the only part. AList is cleared first and must exist (assertion).
+    static void Split(const String& AText, const String& ADelimiter, TStrings* AList);
+    static IPtr<IQxListString> Split(const String& AText, const String& ADelimiter);
+    // The items with ADelimiter between every two of them, empty items included (so Split gives them
+    // back, except an empty last one); a missing list gives the empty text.
+    static String Join(const TStrings* AList, const String& ADelimiter);
+    // With AAddApostrophe every item is put between apostrophes (inner apostrophes are not doubled).
+    static String Join(const IPtr<IQxList<String>>& AList, const String& ADelimiter, bool AAddApostrophe = false);
+    // The items in the set's enumeration order, each passed through AModifyValue when it is given.
+    static String Join(const IPtr<IQxHashSet<String>>& AList, const String& ADelimiter,
+                       const std::function<String(const String&)>& AModifyValue = nullptr);
+    // The text before the first Separator; it and the separator are removed from Str. Without a
+    // separator the whole Str, leaving it empty.
+    static String TrapStr(String& Str, Char Separator);
+    // TrapStr with spaces and TABs trimmed from both ends of the result.
+    static String TrapStrTrim(String& Str, Char Separator);
+    // Every TrapStr part of AStr: "1;2;;4;" gives 1, 2, (empty), 4. No quote handling. AList is cleared
+    // first and must exist (assertion).
+    static void TrapStrToStrings(const String& AStr, Char ASeparator, TStrings* AList);
+    // The text between the first ALeftDelimiter and the next ARightDelimiter after it; empty when either
+    // is missing, unless AAlowOpenEnd, which takes the rest after the left delimiter then.
+    static String GetDelimitedSubstr(const String& AStr, const String& ALeftDelimiter,
+                                     const String& ARightDelimiter, bool AAlowOpenEnd);
 
     // ==== byte-string functions (iQRLStringsBytes.cpp) ==============================================
 
@@ -156,4 +188,30 @@ public:
     // New characters are zero; a negative length empties.
     static void SetLength(String& s, Integer newLength);
     static void SetLength(TCodePageString& s, Integer newLength);
+};
+
+// Tokens of texts cut by a set of separator characters (every character of Separators is one).
+class QRLToken {
+public:
+    QRLToken() = delete;
+
+    // The next token: separators at the start of AStr are skipped, the token is the text up to the next
+    // separator; AStr loses the token and the separators after it. Only separators left: empty token.
+    static String GetToken(String& AStr, const String& ASeparators);
+    // With IgnoreBlank as above, False when no token was left. Without it nothing is skipped: the token
+    // is the text before the first separator (possibly empty) and exactly that separator is removed;
+    // False once Str is empty, so a trailing separator adds no empty token.
+    static bool GetToken(String& Str, const String& Separators, String& Token, bool IgnoreBlank);
+    // The last token; Str loses it and the separators before it.
+    static String GetTokenR(String& Str, const String& Separators);
+    // List (must exist) is cleared and gets the tokens of the second GetToken.
+    static void TokenToStrings(const String& Str, Char Separator, TStrings* List, bool IgnoreBlank);
+    // List (must exist) gets the non-empty tokens of the first GetToken.
+    static void TokenToStringsX(const String& Str, const String& Separators, TStrings* List);
+    static void TokenToStringsX(const String& Str, const String& Separators, TStrings* List, bool AClear);
+    // The items with Separator between every two of them, empty ones included; no list: empty text.
+    static String TokenFromStrings(Char Separator, const TStrings* List);
+    static String TokenFromStringsX(const String& Separator, const TStrings* List);
+    // The distinct tokens (separators ";" and ",") in sorted order with their counts: "a; b(3)".
+    static String CompactTokenedString(const String& AString);
 };

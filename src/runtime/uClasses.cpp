@@ -52,10 +52,8 @@ std::unique_ptr<TObjectList<TObject>> CreateObjectList(bool ownsObjects) {
 }
 
 void ListQuickSort(Integer l, Integer r, void* list, TListExchangeProc exchange, TListCompareFunc compare) {
-    QX_ASSERT(exchange && compare);
-    QxQuickSort(
-        l, r, [&](Integer i, Integer j) { return compare(list, i, j); },
-        [&](Integer i, Integer j) { exchange(list, i, j); });
+    QX_ASSERT(compare);
+    ListQuickSortEx(l, r, list, exchange, compare);
 }
 
 void ListQuickSortEx(Integer l, Integer r, void* list, TListExchangeProc exchange, const TListCompareClosure& compare) {

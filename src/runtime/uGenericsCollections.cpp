@@ -1,11 +1,13 @@
 #include "runtime/uGenericsCollections.h"
 
+#include "runtime/iQRLTypeCasts.h"
+
 Integer QxGetDataIndex(const TStrings& items, Integer index) {
-    return static_cast<Integer>(reinterpret_cast<intptr_t>(items.GetObject(index)));
+    return static_cast<Integer>(QRLTypeCast::TObjectToNativeInt(items.GetObject(index)));
 }
 
 void QxSetDataIndex(TStrings& items, Integer index, Integer dataIndex) {
-    items.PutObject(index, reinterpret_cast<TObject*>(static_cast<intptr_t>(dataIndex)));
+    items.PutObject(index, QRLTypeCast::NativeIntToTObject(dataIndex));
 }
 
 void QxLowerDataIndexes(TStrings& items, Integer k) {

@@ -1,10 +1,8 @@
 // A dictionary with string keys that ignores their case: keys are stored upper-cased.
 #pragma once
 
+#include "platform/rtl/StrUtils.h"
 #include "runtime/uGenericsCollections.h"
-
-// Upper case of the platform's AnsiUpperCase (full Unicode case mapping).
-String QxDictionaryKeyUpperCase(const String& key);
 
 template <class T> class TQxCaseInsensitiveDictionary : public TQxDictionary<String, T> {
     using Inherited = TQxDictionary<String, T>;
@@ -12,20 +10,20 @@ template <class T> class TQxCaseInsensitiveDictionary : public TQxDictionary<Str
 public:
     TQxCaseInsensitiveDictionary() = default;
 
-    T GetItem(const String& key) override { return Inherited::GetItem(QxDictionaryKeyUpperCase(key)); }
+    T GetItem(const String& key) override { return Inherited::GetItem(AnsiUpperCase(key)); }
     void SetItem(const String& key, const T& value) override {
-        Inherited::SetItem(QxDictionaryKeyUpperCase(key), value);
+        Inherited::SetItem(AnsiUpperCase(key), value);
     }
-    void Add(const String& key, const T& value) override { Inherited::Add(QxDictionaryKeyUpperCase(key), value); }
-    void Remove(const String& key) override { Inherited::Remove(QxDictionaryKeyUpperCase(key)); }
+    void Add(const String& key, const T& value) override { Inherited::Add(AnsiUpperCase(key), value); }
+    void Remove(const String& key) override { Inherited::Remove(AnsiUpperCase(key)); }
     TPair<String, T> ExtractPair(const String& key) override {
-        return Inherited::ExtractPair(QxDictionaryKeyUpperCase(key));
+        return Inherited::ExtractPair(AnsiUpperCase(key));
     }
     bool TryGetValue(const String& key, T& value) override {
-        return Inherited::TryGetValue(QxDictionaryKeyUpperCase(key), value);
+        return Inherited::TryGetValue(AnsiUpperCase(key), value);
     }
     void AddOrSetValue(const String& key, const T& value) override {
-        Inherited::AddOrSetValue(QxDictionaryKeyUpperCase(key), value);
+        Inherited::AddOrSetValue(AnsiUpperCase(key), value);
     }
-    bool ContainsKey(const String& key) override { return Inherited::ContainsKey(QxDictionaryKeyUpperCase(key)); }
+    bool ContainsKey(const String& key) override { return Inherited::ContainsKey(AnsiUpperCase(key)); }
 };

@@ -2,23 +2,7 @@
 
 bool TQRLStringList::FindComparer(const String& s, Integer& index, const IPtr<IComparerString>& comparer) const {
     QX_ASSERT(comparer);
-    bool result = false;
-    Integer lo = 0, hi = GetCount() - 1;
-    while (lo <= hi) {
-        const Integer mid = static_cast<Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
-        const Integer c = comparer->Compare(Get(mid), s);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) {
-                result = true;
-                if (Duplicates() != dupAccept) lo = mid;
-            }
-        }
-    }
-    index = lo;
-    return result;
+    return FindWith(s, index, [&comparer](const String& line, const String& key) { return comparer->Compare(line, key); });
 }
 
 namespace {

@@ -6,14 +6,11 @@
 
 #include <cstring>
 
-#include <unicode/uchar.h>
-
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 
 namespace {
-
-Char FoldUnit(Char c) { return static_cast<Char>(u_foldCase(c, U_FOLD_CASE_DEFAULT)); }
 
 void BuildList(const String& AFolder, const String& AMask, Integer Attr, std::vector<String>& Files,
                TJclAttributeMatch AttributeMatch, TFileListOptions Options, const String& SubfoldersMask,
@@ -53,31 +50,20 @@ void BuildList(const String& AFolder, const String& AMask, Integer Attr, std::ve
 
 } // namespace
 
+// AnsiLowerCase keeps the length, so positions in the lower-cased copies are positions in the texts.
 String QALJclUtils::StrBefore(const String& SubStr, const String& S) {
-    if (SubStr.empty() || S.empty() || SubStr.size() > S.size()) return S;
-    for (size_t i = 0; i + SubStr.size() <= S.size(); ++i) {
-        size_t k = 0;
-        while (k < SubStr.size() && FoldUnit(S[i + k]) == FoldUnit(SubStr[k])) ++k;
-        if (k == SubStr.size()) return S.substr(0, i);
-    }
-    return S;
+    if (SubStr.empty()) return S;
+    const size_t p = AnsiLowerCase(S).find(AnsiLowerCase(SubStr));
+    return p == String::npos ? S : S.substr(0, p);
 }
 
 NativeInt QALJclUtils::StrCompare(const String& S1, const String& S2, bool CaseSensitive) {
     if (S1.size() != S2.size()) return static_cast<NativeInt>(S1.size()) - static_cast<NativeInt>(S2.size());
-    for (size_t i = 0; i < S1.size(); ++i) {
-        const Char a = CaseSensitive ? S1[i] : FoldUnit(S1[i]);
-        const Char b = CaseSensitive ? S2[i] : FoldUnit(S2[i]);
-        if (a != b) return static_cast<NativeInt>(a) - static_cast<NativeInt>(b);
-    }
-    return 0;
+    if (CaseSensitive) return CompareStr(S1, S2);
+    return CompareStr(AnsiLowerCase(S1), AnsiLowerCase(S2));
 }
 
-String QALJclUtils::StrUpper(const String& S) {
-    String r = S;
-    for (Char& c : r) c = static_cast<Char>(u_toupper(c));
-    return r;
-}
+String QALJclUtils::StrUpper(const String& S) { return AnsiUpperCase(S); }
 
 String QALJclUtils::GetLocalComputerName() { return GetComputerName(); }
 

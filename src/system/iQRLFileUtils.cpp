@@ -13,19 +13,6 @@ namespace {
 bool IsUNC(const String& s) { return s.size() >= 2 && s[0] == PathDelim && s[1] == PathDelim; }
 bool HasDrive(const String& s) { return s.size() >= 2 && s[1] == u':'; }
 
-String HomeDir() {
-    String home;
-    if (FindEnvironmentVariable(u"HOME", home) && !home.empty()) return home;
-    return String();
-}
-
-String XdgDir(const char16_t* AVariable, const char16_t* AUnderHome) {
-    String v;
-    if (FindEnvironmentVariable(AVariable, v) && !v.empty()) return v;
-    const String home = HomeDir();
-    return home.empty() ? String() : home + PathDelim + AUnderHome;
-}
-
 std::vector<String> SplitParts(const String& APath) {
     std::vector<String> parts;
     size_t i = 0;
@@ -116,13 +103,13 @@ String QRLFile::ExtractFileNameFromWindowsPath(const String& FileName) {
 String QRLFile::GetSpecialFolderLocation(Integer AFolderType) {
     String folder;
     switch (AFolderType & 0xFF) {
-    case 0x00: folder = XdgDir(u"XDG_DESKTOP_DIR", u"Desktop"); break;           // desktop
-    case 0x05: folder = XdgDir(u"XDG_DOCUMENTS_DIR", u"Documents"); break;       // personal
-    case 0x1A: folder = XdgDir(u"XDG_CONFIG_HOME", u".config"); break;           // roaming app data
-    case 0x1C: folder = XdgDir(u"XDG_DATA_HOME", u".local/share"); break;        // local app data
-    case 0x20: folder = XdgDir(u"XDG_CACHE_HOME", u".cache"); break;             // internet cache
-    case 0x23: folder = u"/var/lib"; break;                                      // common app data
-    case 0x28: folder = HomeDir(); break;                                        // profile
+    case 0x00: folder = GetXdgFolder(u"XDG_DESKTOP_DIR", u"Desktop"); break;    // desktop
+    case 0x05: folder = GetXdgFolder(u"XDG_DOCUMENTS_DIR", u"Documents"); break; // personal
+    case 0x1A: folder = GetXdgFolder(u"XDG_CONFIG_HOME", u".config"); break;    // roaming app data
+    case 0x1C: folder = GetXdgFolder(u"XDG_DATA_HOME", u".local/share"); break; // local app data
+    case 0x20: folder = GetXdgFolder(u"XDG_CACHE_HOME", u".cache"); break;      // internet cache
+    case 0x23: folder = u"/var/lib"; break;                                     // common app data
+    case 0x28: folder = GetEnvironmentVariable(u"HOME"); break;                 // profile
     default:
         throw EQRLFile(u"Chyba pri volaní winapi funkcie SHGetSpecialFolderLocation");
     }

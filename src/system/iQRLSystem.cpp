@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <unicode/ustring.h>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/SysInfo.h"
@@ -49,54 +48,15 @@ bool EnvPresent(const char16_t* AName, String& AValue) {
     return FindEnvironmentVariable(AName, AValue) && !AValue.empty();
 }
 
-// Reads "[blanks][sign]digits[sep digits][e[sign]digits][blanks]" into the plain form of from_chars.
-bool ParseFloatText(const Char* Buffer, Char ASep, double& AValue) {
+// The platform's reading, and besides a lone separator, or "-" and the separator, reads as zero.
+template <class T> bool ReadNumber(const Char* Buffer, T& Value, const TFormatSettings& AFormatSettings) {
     if (!Buffer) return false;
-    const String text = Trim(String(Buffer));
-    std::string plain;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') plain += '-';
-        ++i;
-    }
-    bool digits = false;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        plain += static_cast<char>(text[i++]);
-        digits = true;
-    }
-    if (i < text.size() && text[i] == ASep) {
-        plain += '.';
-        ++i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-            plain += static_cast<char>(text[i++]);
-            digits = true;
-        }
-    }
-    if (!digits) return false;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        plain += 'e';
-        ++i;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) plain += static_cast<char>(text[i++]);
-        bool expDigits = false;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-            plain += static_cast<char>(text[i++]);
-            expDigits = true;
-        }
-        if (!expDigits) return false;
-    }
-    if (i != text.size()) return false;
-    double v = 0;
-    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-    if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(v)) return false;
-    AValue = v;
+    const StringView text(Buffer);
+    if (::TextToFloat(text, Value, AFormatSettings)) return true;
+    const Char sep = AFormatSettings.DecimalSeparator;
+    if (text != StringView(&sep, 1) && !(text.size() == 2 && text[0] == u'-' && text[1] == sep)) return false;
+    Value = 0;
     return true;
-}
-
-// A lone separator, or "-" and the separator, reads as zero.
-bool IsZeroSeparatorText(const Char* Buffer, Char ASep) {
-    if (!Buffer) return false;
-    const String text(Buffer);
-    return text == String(1, ASep) || text == String(u"-") + ASep;
 }
 
 bool ReadFileText(const char* APath, std::string& AText) {
@@ -172,19 +132,8 @@ String IniValue(const std::string& AText, const std::string& ASection, const std
     return String();
 }
 
-String ConfigHome() {
-    String v;
-    if (EnvPresent(u"XDG_CONFIG_HOME", v)) return v;
-    if (EnvPresent(u"HOME", v)) return v + u"/.config";
-    return String();
-}
-
-String DataHome() {
-    String v;
-    if (EnvPresent(u"XDG_DATA_HOME", v)) return v;
-    if (EnvPresent(u"HOME", v)) return v + u"/.local/share";
-    return String();
-}
+String ConfigHome() { return GetXdgFolder(u"XDG_CONFIG_HOME", u".config"); }
+String DataHome() { return GetXdgFolder(u"XDG_DATA_HOME", u".local/share"); }
 
 } // namespace
 
@@ -227,22 +176,19 @@ const Char* QRLSystem::AnsiLastChar(const String& S) {
 }
 
 String QRLSystem::AnsiExtractQuotedStr(const Char*& Src, Char Quote) {
-    String result;
-    if (!Src || *Src != Quote) return result;
-    ++Src;
-    while (*Src) {
-        if (*Src == Quote) {
-            ++Src;
-            if (*Src != Quote) return result; // closing quote
-        }
-        result += *Src++;
-    }
+    if (!Src) return String();
+    Integer consumed = 0;
+    String result = ::AnsiExtractQuotedStr(StringView(Src), Quote, &consumed);
+    Src += consumed;
     return result;
 }
 
 void QRLSystem::FmtStr(String& Result, const String& AFormat, TVarRecs Args) { Result = ::Format(AFormat, Args); }
 
 String QRLSystem::Format(const String& AFormat, TVarRecs Args) { return ::Format(AFormat, Args); }
+String QRLSystem::Format(const String& AFormat, TVarRecs Args, const TFormatSettings& AFormatSettings) {
+    return ::Format(AFormat, Args, AFormatSettings);
+}
 
 String QRLSystem::SysErrorMessage(Cardinal ErrorCode) { return ::SysErrorMessage(ErrorCode); }
 Cardinal QRLSystem::GetLastError() { return GetLastOSError(); }
@@ -399,33 +345,12 @@ String QRLSystem::WorkingSetSizeHumanOf(UInt64 W) {
     return Format(u"%f TB", {w / 1099511627776.0});
 }
 
-bool QRLSystem::TextToFloatSep(const Char* Buffer, Extended& Value, Char ADecimalSeparator) {
-    double v = 0;
-    if (ParseFloatText(Buffer, ADecimalSeparator, v)) {
-        Value = v;
-        return true;
-    }
-    if (IsZeroSeparatorText(Buffer, ADecimalSeparator)) {
-        Value = 0;
-        return true;
-    }
-    return false;
+bool QRLSystem::TextToFloat(const Char* Buffer, Extended& Value, const TFormatSettings& AFormatSettings) {
+    return ReadNumber(Buffer, Value, AFormatSettings);
 }
 
-bool QRLSystem::TextToCurrSep(const Char* Buffer, Currency& Value, Char ADecimalSeparator) {
-    double v = 0;
-    if (ParseFloatText(Buffer, ADecimalSeparator, v)) {
-        const double scaled = std::round(v * 10000.0);
-        // the range of the 64-bit currency
-        if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) return false;
-        Value = static_cast<Currency>(scaled);
-        return true;
-    }
-    if (IsZeroSeparatorText(Buffer, ADecimalSeparator)) {
-        Value = 0;
-        return true;
-    }
-    return false;
+bool QRLSystem::TextToFloat(const Char* Buffer, Currency& Value, const TFormatSettings& AFormatSettings) {
+    return ReadNumber(Buffer, Value, AFormatSettings);
 }
 
 String QRLSystem::ExceptionErrorMessage(const TObject* AExceptObject, const void* AExceptAddr) {

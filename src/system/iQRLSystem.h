@@ -4,7 +4,11 @@
 
 #include <functional>
 
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
+
+class TStream;
+struct TProcessInformation; // system/iQRLProcesses.h
 
 class QRLSystem {
 public:
@@ -45,10 +49,7 @@ public:
     static String AnsiExtractQuotedStr(const Char*& Src, Char Quote);
     static void FmtStr(String& Result, const String& AFormat, TVarRecs Args);
     static String Format(const String& AFormat, TVarRecs Args);
-    template <class TFormatSettings>
-    static String Format(const String& AFormat, TVarRecs Args, const TFormatSettings& AFormatSettings) {
-        return ::Format(AFormat, Args, AFormatSettings);
-    }
+    static String Format(const String& AFormat, TVarRecs Args, const TFormatSettings& AFormatSettings);
     static String SysErrorMessage(Cardinal ErrorCode);
     static Cardinal GetLastError();
     static String GetCurrentDir();
@@ -93,17 +94,10 @@ public:
     static String WorkingSetSizeHuman();
     // The text of a working set of W bytes, as WorkingSetSizeHuman gives it.
     static String WorkingSetSizeHumanOf(UInt64 W);
-    // Reads Buffer with the decimal separator of the settings; a lone separator (or "-" and it) reads as 0.
-    template <class TFormatSettings>
-    static bool TextToFloat(const Char* Buffer, Extended& Value, const TFormatSettings& AFormatSettings) {
-        return TextToFloatSep(Buffer, Value, AFormatSettings.DecimalSeparator);
-    }
-    template <class TFormatSettings>
-    static bool TextToFloat(const Char* Buffer, Currency& Value, const TFormatSettings& AFormatSettings) {
-        return TextToCurrSep(Buffer, Value, AFormatSettings.DecimalSeparator);
-    }
-    static bool TextToFloatSep(const Char* Buffer, Extended& Value, Char ADecimalSeparator);
-    static bool TextToCurrSep(const Char* Buffer, Currency& Value, Char ADecimalSeparator);
+    // The platform's TextToFloat with the settings' decimal separator; besides, a lone separator (or "-" and
+    // it) reads as 0.
+    static bool TextToFloat(const Char* Buffer, Extended& Value, const TFormatSettings& AFormatSettings);
+    static bool TextToFloat(const Char* Buffer, Currency& Value, const TFormatSettings& AFormatSettings);
     // "Exception <class> in module <module> at <address>.\r\n<message>."; empty without an exception.
     static String ExceptionErrorMessage(const TObject* AExceptObject, const void* AExceptAddr);
     static UInt64 GetTickCount64();
@@ -136,6 +130,25 @@ public:
     static bool& GuardStarted();
     // The calling thread's WMI helper slot of the process operations; freed at thread end.
     static TObject*& ThreadWMIHelper();
+
+    // Processes, services and WMI queries (system/iQRLProcesses.cpp).
+    enum TRegAction : uint8_t { raReg, raUnreg };
+    struct TProcInfo {
+        Int64 CPU = 0, CPUTotal = 0, WorkingSet = 0, WorkingSetPeak = 0, ThreadCount = 0, ProcessorTime = 0;
+        void Clear() { *this = TProcInfo(); }
+    };
+    static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait);
+    static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait, TProcessInformation& AProcessInfo,
+                         bool ACloseOnTerminate);
+    static void TerminateAppByZelvorGuard(Cardinal AProcessID, Integer ATimeout, Integer AExitCode);
+    static void TerminateAppByZelvorGuard(Integer ATimeout, Integer AExitCode);
+    static void RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool AShowWindow);
+    static void RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow);
+    static String RegisterAxLib(const String& ALibraryPath, TRegAction ARegAction, bool ASilent);
+    static bool ForceForegroundWindow(NativeUInt hWnd);
+    static bool IsNTServiceRunning(const String& AServiceName);
+    static bool StartNTService(const String& AServiceName);
+    static TProcInfo GetProcInfo(Int64 APID);
 };
 
 // The thread-end procedure of the per-thread caches (user and machine name, WMI helper).

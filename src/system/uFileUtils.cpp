@@ -7,21 +7,16 @@
 
 namespace {
 
-// Non-blank parts joined with one delimiter between them.
-String JoinPath(const String& AFolder, const String& AName) {
-    if (AFolder.empty()) return AName;
-    if (AName.empty()) return AFolder;
-    return IncludeTrailingPathDelimiter(AFolder) + AName;
-}
-
 // Deletes the entries of APath; answers False when the folder cannot be searched.
 bool DeleteEntries(const String& APath, bool AIgnoreError) {
+    // an empty path names the current folder, never the root
+    const String folder = APath.empty() ? String() : IncludeTrailingPathDelimiter(APath);
     TSearchRec rec;
-    const Integer found = FindFirst(JoinPath(APath, u"*.*"), faAnyFile, rec);
+    const Integer found = FindFirst(folder + u"*.*", faAnyFile, rec);
     if (found != 0) return found == static_cast<Integer>(ERROR_FILE_NOT_FOUND);
     do {
         if (rec.Name == u"." || rec.Name == u"..") continue;
-        const String full = JoinPath(APath, rec.Name);
+        const String full = folder + rec.Name;
         // a link is removed as a file: what it points to is not ours to delete
         if ((rec.Attr & faDirectory) != 0 && (rec.Attr & faSymLink) == 0) CFxDirectory::Delete(full, AIgnoreError);
         else CFxFile::Delete(full, AIgnoreError);

@@ -45,8 +45,8 @@ enum TDomPreparationStatus : uint8_t {
 };
 
 // Resolves an external entity: (Origin, BaseURI, PubId, SysId, out ReplacementText, out Error).
-using TDomResolveEntityProc = TMethodEvent<void(TDtdOrigin, const String&, const String&, const String&, String&,
-                                                TXmlErrorType&)>;
+using TDomResolveEntityProc = TMethodEvent<TDtdOrigin, const String&, const String&, const String&, String&,
+                                           TXmlErrorType&>;
 
 class TDtdObject : public TObject {
     QX_CLASS(TDtdObject, TObject)

@@ -272,4 +272,4 @@ private:
 };
 
 // OnError of the DOM implementation: (Sender, Error, var Go).
-using TDomErrorEvent = TMethodEvent<void(TObject*, TDomError*, bool&)>;
+using TDomErrorEvent = TMethodEvent<TObject*, TDomError*, bool&>;

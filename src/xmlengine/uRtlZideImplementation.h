@@ -27,11 +27,12 @@ public:
 
 // XPath extension events (their value types belong to the XPath part of the engine).
 using TDomRequestXPathFunctionResultEvent =
-    TMethodEvent<void(const String& namespaceURI, const String& localName, TDomNode* contextNode,
-                      Integer contextPosition, Integer contextSize, std::vector<TDomXPathCustomResult*>* arguments,
-                      TDomXPathCustomResult*& value)>;
-using TDomRequestXPathVariableEvent = TMethodEvent<void(
-    TObject* sender, const String& namespaceURI, const String& localName, TDomXPathCustomResult*& value)>;
+    // (namespaceURI, localName, contextNode, contextPosition, contextSize, arguments, out value)
+    TMethodEvent<const String&, const String&, TDomNode*, Integer, Integer, std::vector<TDomXPathCustomResult*>*,
+                 TDomXPathCustomResult*&>;
+// (sender, namespaceURI, localName, out value)
+using TDomRequestXPathVariableEvent =
+    TMethodEvent<TObject*, const String&, const String&, TDomXPathCustomResult*&>;
 
 class TDomImplementation : public TDomBaseComponent {
     QX_CLASS(TDomImplementation, TDomBaseComponent)

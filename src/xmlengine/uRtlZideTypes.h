@@ -2,6 +2,8 @@
 // and the method-pointer events of the engine.
 #pragma once
 
+#include "platform/rtl/Events.h"
+
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -101,34 +103,14 @@ enum TXmlDataType : uint8_t {
     AS_ANYTYPE_DATATYPE
 };
 
-// ---- events: object plus method, comparable for identity ----
+// ---- events: object plus method, comparable for identity (platform/rtl/Events.h) ----
 
-template <class Sig> class TMethodEvent;
-template <class... A> class TMethodEvent<void(A...)> {
-public:
-    TMethodEvent() = default;
-    TMethodEvent(std::nullptr_t) {}
-    // TMethodEvent<...>::Make<&TFoo::Bar>(foo)
-    template <auto M, class C> static TMethodEvent Make(C* obj) {
-        TMethodEvent e;
-        e.fObj = obj;
-        e.fThunk = &Thunk<M, C>;
-        return e;
-    }
-    explicit operator bool() const { return fThunk != nullptr; }
-    void operator()(A... a) const { fThunk(fObj, a...); }
-    bool operator==(const TMethodEvent& o) const { return fObj == o.fObj && fThunk == o.fThunk; }
 
-private:
-    template <auto M, class C> static void Thunk(void* o, A... a) { (static_cast<C*>(o)->*M)(a...); }
-    void* fObj = nullptr;
-    void (*fThunk)(void*, A...) = nullptr;
-};
 
 using TDomUserDataEvent =
-    TMethodEvent<void(TDomOperationType, const String&, TObject*, TDomNode*, TDomNode*)>;
-using TDomAttrModifiedEvent = TMethodEvent<void(TObject*, TDomNode*, TDomAttrChange, TDomAttr*)>;
-using TDomNotifyNodeEvent = TMethodEvent<void(TObject*, TDomNode*)>;
+    TMethodEvent<TDomOperationType, const String&, TObject*, TDomNode*, TDomNode*>;
+using TDomAttrModifiedEvent = TMethodEvent<TObject*, TDomNode*, TDomAttrChange, TDomAttr*>;
+using TDomNotifyNodeEvent = TMethodEvent<TObject*, TDomNode*>;
 
 // ---- DOM exceptions ----
 

@@ -107,7 +107,7 @@ TXmlErrorType TDtdValidationAgent::GetReplacementText(const String& entityName, 
     external = d->EntityType() == DTD_EXTERNAL_ENTITY;
     key = d->Key();
     TXmlErrorType r =
-        d->ResolveReplacementText(TDomResolveEntityProc::Make<&TDtdValidationAgent::ResolveEntity>(this));
+        d->ResolveReplacementText(TDomResolveEntityProc(this, &TDtdValidationAgent::ResolveEntity));
     if (!IsWarningType(r)) return r;
     if (!d->CheckNoRecursion()) return ET_RECURSIVE_REFERENCE;
     text = d->ReplacementText();

@@ -237,3 +237,19 @@ TEST(DateUtils, StrToTimeAndDateTime) {
     const TFormatSettings inv = TFormatSettings::Invariant();
     EXPECT_EQ(StrToDateTime(u"3/5/2024 14:07:09.042", inv), EncodeDateTime(2024, 3, 5, 14, 7, 9, 42));
 }
+
+TEST(DateUtils, UnixToDateTime) {
+    struct Case {
+        Int64 Seconds;
+        TDateTime Value;
+    } cases[] = {
+        {0, 25569.0},                                     // 1970-01-01
+        {-86400, 25568.0},                                // 1969-12-31
+        {1709647629, EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)},
+        {-2209161600 - 86400 + 21600, -1.25},             // 1899-12-29 6:00: the time as an absolute fraction
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnixToDateTime(c.Seconds), c.Value) << c.Seconds;
+    // local time differs from UTC by whole minutes at most a day apart
+    const double diff = UnixToDateTime(1709647629, false) - UnixToDateTime(1709647629);
+    EXPECT_LT(std::fabs(diff), 1.0);
+}

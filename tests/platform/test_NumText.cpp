@@ -241,7 +241,8 @@ TEST(NumText, CurrencyTexts) {
         Currency Value;
     };
     const Case cases[] = {
-        {u"1.23456", true, 12346},      {u"-1.00005", true, -10001},  {u"1.00004", true, 10000},
+        {u"1.23456", true, 12346},      {u"-1.00005", true, -10000},  {u"-1.00015", true, -10002},
+        {u"1.000050001", true, 10001},  {u"1.00004", true, 10000},
         {u"1e3", true, 10000000},       {u"0.00004", true, 0},        {u"0e999", true, 0},
         {u"922337203685477.5807", true, std::numeric_limits<Int64>::max()},
         {u"-922337203685477.5808", true, std::numeric_limits<Int64>::min()},
@@ -258,4 +259,33 @@ TEST(NumText, CurrencyTexts) {
     PinnedSettings pin(u"sk-SK");
     EXPECT_EQ(CurrToStr(12345), u"1,2345");
     EXPECT_EQ(StrToCurr(u"2,5"), 25000);
+}
+
+TEST(NumText, BooleanTexts) {
+    PinnedSettings pin(u"sk-SK");
+    struct Case {
+        const char16_t* Text;
+        bool Ok;
+        bool Value;
+    };
+    const Case cases[] = {
+        {u"True", true, true},   {u"fALSE", true, false}, {u"-1", true, true},  {u"0", true, false},
+        {u"0,5", true, true},    {u" 0 ", true, false},   {u"0.5", false, false}, {u"ano", false, false},
+        {u"", false, false},     {u"True ", false, false},
+    };
+    for (const auto& c : cases) {
+        bool v = !c.Value;
+        EXPECT_EQ(TryStrToBool(c.Text, v), c.Ok) << ToUtf8(c.Text);
+        if (c.Ok) { EXPECT_EQ(v, c.Value) << ToUtf8(c.Text); }
+    }
+    try {
+        StrToBool(u"ano");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"'ano' is not a valid boolean value");
+    }
+    EXPECT_EQ(BoolToStr(true), u"-1");
+    EXPECT_EQ(BoolToStr(false), u"0");
+    EXPECT_EQ(BoolToStr(true, true), u"True");
+    EXPECT_EQ(BoolToStr(false, true), u"False");
 }

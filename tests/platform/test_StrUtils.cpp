@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/LocaleGuard.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace {
@@ -31,6 +35,42 @@ TEST(StrUtilsLocale, DefaultComesFromEnvironment) {
     EXPECT_EQ(GetCollationLocale(), "sk_SK");
     if (saved) setenv("LC_ALL", keep.c_str(), 1);
     else unsetenv("LC_ALL");
+}
+
+// Numbers, dates and sorting take one locale from the environment: LC_ALL, else LANG.
+TEST(StrUtilsLocale, FormatSettingsAndCollationAgreeOnTheEnvironment) {
+    LocaleGuard g("C");
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* var : {"LC_ALL", "LANG", "LC_COLLATE", "LC_NUMERIC"}) {
+        const char* v = std::getenv(var);
+        saved[var] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    struct Case {
+        const char* all;
+        const char* lang;
+        const char* collate;
+        const char16_t* name;
+        const char* collation;
+    } cases[] = {
+        {"cs_CZ.UTF-8", "sk_SK.UTF-8", "de_DE", u"cs_CZ", "cs_CZ"},
+        {nullptr, "sk_SK.UTF-8@euro", "de_DE", u"sk_SK", "sk_SK"},
+        {"", "C.UTF-8", nullptr, u"C", ""},
+        {nullptr, nullptr, "de_DE", u"C", ""},
+    };
+    for (const Case& c : cases) {
+        auto put = [](const char* var, const char* v) { v ? setenv(var, v, 1) : unsetenv(var); };
+        put("LC_ALL", c.all);
+        put("LANG", c.lang);
+        put("LC_COLLATE", c.collate);
+        put("LC_NUMERIC", c.collate);
+        EXPECT_EQ(EnvironmentLocaleName(), c.name) << (c.lang ? c.lang : "-");
+        ResetCollationLocaleFromEnvironment();
+        EXPECT_EQ(GetCollationLocale(), c.collation) << (c.lang ? c.lang : "-");
+    }
+    for (const auto& [var, v] : saved) {
+        if (v) setenv(var.c_str(), v->c_str(), 1);
+        else unsetenv(var.c_str());
+    }
 }
 
 // Slovak sorts "ch" after "h" and "č" between "c" and "d"; the root collation does neither.

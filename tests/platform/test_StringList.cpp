@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "LocaleGuard.h"
 #include "platform/rtl/StringList.h"
 
 namespace {
 
 class StringListTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetStringListLocale("sk_SK"); }
-    void TearDown() override { SetStringListLocale(""); }
+    LocaleGuard fLocale{"sk_SK"};
 };
 
 std::vector<String> Lines(const TStrings& s) { return s.ToStringArray(); }
@@ -175,7 +175,7 @@ TEST_F(StringListTest, CaseSensitivityAndLocaleOrder) {
     sk.SetText(u"chata\nhora\ncesta\nIgor");
     sk.Sort();
     EXPECT_EQ(Lines(sk), (std::vector<String>{u"cesta", u"hora", u"chata", u"Igor"}));
-    SetStringListLocale("");
+    SetCollationLocale("");
     sk.SetSorted(false);
     sk.Sort();
     EXPECT_EQ(Lines(sk), (std::vector<String>{u"cesta", u"chata", u"hora", u"Igor"}));

@@ -83,6 +83,23 @@ TEST(SysInfo, EnvironmentAndExpansion) {
     ::unsetenv("KB_SYS_A");
 }
 
+TEST(SysInfo, XdgFolders) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", "/home/ja", 1);
+    setenv("KB_XDG_SET", "/data/x", 1);
+    setenv("KB_XDG_EMPTY", "", 1);
+    ::unsetenv("KB_XDG_MISSING");
+    EXPECT_EQ(GetXdgFolder(u"KB_XDG_SET", u".config"), u"/data/x");
+    EXPECT_EQ(GetXdgFolder(u"KB_XDG_EMPTY", u".config"), u"/home/ja/.config");
+    EXPECT_EQ(GetXdgFolder(u"KB_XDG_MISSING", u".local/share"), u"/home/ja/.local/share");
+    ::unsetenv("HOME");
+    EXPECT_EQ(GetXdgFolder(u"KB_XDG_MISSING", u".config"), u"");
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("KB_XDG_SET");
+    ::unsetenv("KB_XDG_EMPTY");
+}
+
 TEST(SysInfo, ThreadIdsAndErrors) {
     EXPECT_EQ(GetCurrentThreadId(), MainThreadID()); // gtest runs on the process's first thread
     Cardinal other = 0;

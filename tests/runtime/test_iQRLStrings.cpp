@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Random.h"
 #include "platform/LocaleGuard.h"
+#include "platform/PinnedSettings.h"
 #include "runtime/iQRLStrings.h"
 
 namespace {
@@ -336,6 +337,7 @@ TEST_F(QRLStringTest, NumberTexts) {
 }
 
 TEST_F(QRLStringTest, CurrencyTextsFollowTheLocale) {
+    PinnedSettings sk(u"sk-SK");
     EXPECT_EQ(S::CurrToStr(12345), u"1,2345");
     EXPECT_EQ(S::CurrToStr(-15000), u"-1,5");
     EXPECT_EQ(S::CurrToStr(20000), u"2");
@@ -347,7 +349,7 @@ TEST_F(QRLStringTest, CurrencyTextsFollowTheLocale) {
     EXPECT_THROW(S::StrToCurr(u"1.5"), EConvertError);
     EXPECT_THROW(S::StrToCurr(u"1e30"), EConvertError);
     EXPECT_EQ(S::StrToCurrDef(u"x", 3), 3);
-    LocaleGuard c("C");
+    PinnedSettings c(u"C");
     EXPECT_EQ(S::CurrToStr(12345), u"1.2345");
     EXPECT_EQ(S::StrToCurr(u"1.5"), 15000);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/LocaleGuard.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
 
@@ -7,8 +8,7 @@ namespace {
 
 class GenericsCollectionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetStringListLocale("sk_SK"); }
-    void TearDown() override { SetStringListLocale(""); }
+    LocaleGuard fLocale{"sk_SK"};
 };
 
 // Every line with its data value, in line order.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/LocaleGuard.h"
 #include "runtime/uClasses.h"
 #include "runtime/uHelperTStrings.h"
 #include "runtime/uQRLStringList.h"
@@ -8,8 +9,7 @@ namespace {
 
 class QRLStringListTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetStringListLocale("sk_SK"); }
-    void TearDown() override { SetStringListLocale(""); }
+    LocaleGuard fLocale{"sk_SK"};
 };
 
 struct TTracked : TObject {

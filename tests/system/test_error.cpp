@@ -31,13 +31,6 @@ TEST(QxError, CreateFmtKeepsTextWhenFormatDoesNotFit) {
     EXPECT_EQ(ok.Message(), u"Riadok 7: chyba");
     QxError missing(5, u"%s %s", esSerious, {u"one"});
     EXPECT_EQ(missing.Message(), u"%s %s");
-    bool strict = false;
-    try {
-        (void)Format(u"%d", {u"text"});
-    } catch (const EConvertError&) {
-        strict = true;
-    }
-    if (!strict) GTEST_SKIP() << "the formatter does not check argument kinds yet";
     QxError bad(5, u"Riadok %d", esSerious, {u"text"});
     EXPECT_EQ(bad.Message(), u"Riadok %d");
 }

@@ -14,12 +14,12 @@
 
 namespace {
 
-struct Comma {
-    Char DecimalSeparator = u',';
-};
-struct Dot {
-    Char DecimalSeparator = u'.';
-};
+TFormatSettings Comma() {
+    TFormatSettings fs = TFormatSettings::Invariant();
+    fs.DecimalSeparator = u',';
+    return fs;
+}
+TFormatSettings Dot() { return TFormatSettings::Invariant(); }
 
 // Sets (or with nullptr removes) environment variables for one test and restores them afterwards.
 class EnvGuard {
@@ -63,39 +63,34 @@ TEST(QRLSystem, ThreadIDToHex) {
 
 TEST(QRLSystem, TextToFloat) {
     Extended v = 7;
-    EXPECT_TRUE(QRLSystem::TextToFloat(u",", v, Comma{}));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u",", v, Comma()));
     EXPECT_EQ(v, 0.0);
     v = 7;
-    EXPECT_TRUE(QRLSystem::TextToFloat(u"-,", v, Comma{}));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u"-,", v, Comma()));
     EXPECT_EQ(v, 0.0);
-    EXPECT_FALSE(QRLSystem::TextToFloat(u"abc", v, Comma{}));
-    EXPECT_FALSE(QRLSystem::TextToFloat(u".", v, Comma{}));
-    EXPECT_TRUE(QRLSystem::TextToFloat(u" -12,5 ", v, Comma{}));
+    EXPECT_FALSE(QRLSystem::TextToFloat(u"abc", v, Comma()));
+    EXPECT_FALSE(QRLSystem::TextToFloat(u".", v, Comma()));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u" -12,5 ", v, Comma()));
     EXPECT_EQ(v, -12.5);
-    EXPECT_FALSE(QRLSystem::TextToFloat(u"12.5", v, Comma{}));
-    EXPECT_TRUE(QRLSystem::TextToFloat(u"1.5E3", v, Dot{}));
+    EXPECT_FALSE(QRLSystem::TextToFloat(u"12.5", v, Comma()));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u"1.5E3", v, Dot()));
     EXPECT_EQ(v, 1500.0);
-    EXPECT_FALSE(QRLSystem::TextToFloat(u"1e", v, Dot{}));
-    EXPECT_FALSE(QRLSystem::TextToFloat(u"", v, Dot{}));
-    EXPECT_FALSE(QRLSystem::TextToFloat(nullptr, v, Dot{}));
+    EXPECT_FALSE(QRLSystem::TextToFloat(u"1e", v, Dot()));
+    EXPECT_FALSE(QRLSystem::TextToFloat(u"", v, Dot()));
+    EXPECT_FALSE(QRLSystem::TextToFloat(nullptr, v, Dot()));
 
     Currency c = 1;
-    EXPECT_TRUE(QRLSystem::TextToFloat(u"12,3456", c, Comma{}));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u"12,3456", c, Comma()));
     EXPECT_EQ(c, 123456);
-    EXPECT_TRUE(QRLSystem::TextToFloat(u"-,", c, Comma{}));
+    EXPECT_TRUE(QRLSystem::TextToFloat(u"-,", c, Comma()));
     EXPECT_EQ(c, 0);
-    EXPECT_FALSE(QRLSystem::TextToFloat(u"1e300", c, Dot{})); // outside the currency range
+    EXPECT_FALSE(QRLSystem::TextToFloat(u"1e300", c, Dot())); // outside the currency range
 }
 
 TEST(QRLSystem, WorkingSetSizeHuman) {
     EXPECT_EQ(QRLSystem::WorkingSetSizeHumanOf(0), u"0 bytes");
     EXPECT_EQ(QRLSystem::WorkingSetSizeHumanOf(1023), u"1023 bytes");
     EXPECT_GT(QRLSystem::WorkingSetSize(), 0u);
-    try {
-        (void)Format(u"%f", {1.0});
-    } catch (const EConvertError&) {
-        GTEST_SKIP() << "the formatter has no %f yet";
-    }
     EXPECT_EQ(QRLSystem::WorkingSetSizeHumanOf(1024), Format(u"%f KB", {1.0}));
     EXPECT_EQ(QRLSystem::WorkingSetSizeHumanOf(1536ull * 1024), Format(u"%f MB", {1.5}));
     EXPECT_EQ(QRLSystem::WorkingSetSizeHumanOf(1073741824ull), Format(u"%f GB", {1.0}));

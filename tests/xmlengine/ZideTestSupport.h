@@ -31,11 +31,11 @@ public:
     void Inserted(TObject*, TDomNode* node) { Entries.push_back(u"inserted " + node->NodeName()); }
     void Removing(TObject*, TDomNode* node) { Entries.push_back(u"removing " + node->NodeName()); }
     void Attach(TDomCustomDocument* d) {
-        d->OnAttrModified = TDomAttrModifiedEvent::Make<&TEventLog::AttrModified>(this);
-        d->OnCharacterDataModified = TDomNotifyNodeEvent::Make<&TEventLog::CharData>(this);
-        d->OnNodeClearing = TDomNotifyNodeEvent::Make<&TEventLog::Clearing>(this);
-        d->OnNodeInserted = TDomNotifyNodeEvent::Make<&TEventLog::Inserted>(this);
-        d->OnNodeRemoving = TDomNotifyNodeEvent::Make<&TEventLog::Removing>(this);
+        d->OnAttrModified = TDomAttrModifiedEvent(this, &TEventLog::AttrModified);
+        d->OnCharacterDataModified = TDomNotifyNodeEvent(this, &TEventLog::CharData);
+        d->OnNodeClearing = TDomNotifyNodeEvent(this, &TEventLog::Clearing);
+        d->OnNodeInserted = TDomNotifyNodeEvent(this, &TEventLog::Inserted);
+        d->OnNodeRemoving = TDomNotifyNodeEvent(this, &TEventLog::Removing);
     }
 };
 

@@ -163,8 +163,8 @@ TEST_F(ZideDomTest, DocumentsOwnEveryNodeAndRemovingNeverFrees) {
 TEST_F(ZideDomTest, NotificationsReachTheImplementation) {
     TEventLog docLog, implLog;
     docLog.Attach(doc);
-    impl->OnNodeInserted = TDomNotifyNodeEvent::Make<&TEventLog::Inserted>(&implLog);
-    impl->OnCharacterDataModified = TDomNotifyNodeEvent::Make<&TEventLog::CharData>(&implLog);
+    impl->OnNodeInserted = TDomNotifyNodeEvent(&implLog, &TEventLog::Inserted);
+    impl->OnCharacterDataModified = TDomNotifyNodeEvent(&implLog, &TEventLog::CharData);
     TDomElement* root = El(u"root");
     doc->AppendChild(root);
     TDomText* t = Txt(u"a");
@@ -190,7 +190,7 @@ public:
 TEST_F(ZideDomTest, ImplementationErrorDecisions) {
     EXPECT_EQ(impl->ZIDEVersion(), u"5.1.6");
     TErrorSink sink;
-    impl->OnError = TDomErrorEvent::Make<&TErrorSink::OnError>(&sink);
+    impl->OnError = TDomErrorEvent(&sink, &TErrorSink::OnError);
     std::unique_ptr<TDomError> warning(TDomError::CreateFromLocator(ET_DOCTYPE_NOT_FOUND, nullptr, u"", u""));
     std::unique_ptr<TDomError> error(TDomError::CreateFromLocator(ET_UNDEFINED_ATTRIBUTE, nullptr, u"", u""));
     std::unique_ptr<TDomError> fatal(TDomError::CreateFromLocator(ET_INVALID_CHARACTER, nullptr, u"", u""));

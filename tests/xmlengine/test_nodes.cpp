@@ -160,7 +160,7 @@ public:
         static const char16_t* ops[] = {u"adopted", u"cloned", u"destroyed", u"imported", u"renamed"};
         Calls.push_back(String(ops[op]) + u" " + key + (src ? u" src" : u"") + (dst ? u" dst" : u""));
     }
-    TDomUserDataEvent Event() { return TDomUserDataEvent::Make<&TUserDataLog::Handler>(this); }
+    TDomUserDataEvent Event() { return TDomUserDataEvent(this, &TUserDataLog::Handler); }
 };
 
 TEST_F(ZideDomTest, UserData) {

@@ -70,17 +70,24 @@ TParts Parts(TDateTime v) {
     return p;
 }
 
+// The broken-down time as a date-time; a leap second counts as the 59th. Zero outside the calendar.
+TDateTime FromTm(const std::tm& tm, Word msec) {
+    TDateTime d = 0, tt = 0;
+    if (tm.tm_year < 1 - 1900 || tm.tm_year > 9999 - 1900 ||
+        !TryEncodeDate(static_cast<Word>(tm.tm_year + 1900), static_cast<Word>(tm.tm_mon + 1), static_cast<Word>(tm.tm_mday), d))
+        return 0;
+    TryEncodeTime(static_cast<Word>(tm.tm_hour), static_cast<Word>(tm.tm_min), static_cast<Word>(tm.tm_sec > 59 ? 59 : tm.tm_sec),
+                  msec, tt);
+    return Compose(d, tt);
+}
+
 TDateTime LocalNow() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     const time_t t = ts.tv_sec;
     localtime_r(&t, &tm);
-    TDateTime d = 0, tt = 0;
-    TryEncodeDate(static_cast<Word>(tm.tm_year + 1900), static_cast<Word>(tm.tm_mon + 1), static_cast<Word>(tm.tm_mday), d);
-    TryEncodeTime(static_cast<Word>(tm.tm_hour), static_cast<Word>(tm.tm_min), static_cast<Word>(tm.tm_sec > 59 ? 59 : tm.tm_sec),
-                  static_cast<Word>(ts.tv_nsec / 1000000), tt);
-    return d + tt;
+    return FromTm(tm, static_cast<Word>(ts.tv_nsec / 1000000));
 }
 
 Word CurrentYear() {
@@ -409,6 +416,13 @@ void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec) {
 }
 
 Word DayOfWeek(TDateTime date) { return Parts(date).DOW; }
+
+TDateTime UnixToDateTime(Int64 value, bool returnUTC) {
+    const time_t t = static_cast<time_t>(value);
+    std::tm tm{};
+    if (returnUTC ? !gmtime_r(&t, &tm) : !localtime_r(&t, &tm)) return 0;
+    return FromTm(tm, 0);
+}
 
 TDateTime Now() { return gFixed.load() ? gFixedNow.load() : LocalNow(); }
 TDateTime Date() { return DateOf(Now()); }

@@ -31,6 +31,9 @@ TDateTime Now();
 void SetFixedNow(TDateTime value);
 void ClearFixedNow();
 
+// The moment of a count of seconds since 1970-01-01 UTC, in UTC or (ReturnUTC False) in local time.
+TDateTime UnixToDateTime(Int64 value, bool returnUTC = true);
+
 TDateTime IncDay(TDateTime value, Integer days = 1);
 // The day is clamped to the end of a shorter month; the time of day is kept.
 TDateTime IncMonth(TDateTime value, Integer months = 1);

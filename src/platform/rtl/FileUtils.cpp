@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include <unicode/uchar.h>
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysInfo.h"
 
 namespace {
@@ -22,24 +22,6 @@ std::string OsPath(const String& s) { return ToUtf8(s); }
 bool Fail() {
     SetLastOSError(static_cast<Cardinal>(errno));
     return false;
-}
-
-// Days from 1899-12-30 of a civil date (proleptic Gregorian).
-Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const Int64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<Int64>(doe) - 719468 + 25569; // 1970-01-01 is day 25569
-}
-
-TDateTime LocalDateTime(time_t t) {
-    tm lt{};
-    localtime_r(&t, &lt);
-    const Int64 days = DaysFromCivil(lt.tm_year + 1900, static_cast<unsigned>(lt.tm_mon + 1),
-                                     static_cast<unsigned>(lt.tm_mday));
-    return static_cast<double>(days) + (lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) / 86400.0;
 }
 
 Integer AttrOf(const String& name, const struct stat& st, bool isLink) {
@@ -140,7 +122,7 @@ Integer FindMatching(TSearchRec& F) {
         F.Name = name;
         F.Attr = attr;
         F.Size = S_ISDIR(sb.st_mode) ? 0 : static_cast<Int64>(sb.st_size);
-        F.TimeStamp = LocalDateTime(sb.st_mtime);
+        F.TimeStamp = UnixToDateTime(sb.st_mtime, false);
         return 0;
     }
     SetLastOSError(ERROR_FILE_NOT_FOUND);
@@ -309,7 +291,7 @@ Int64 GetFileSize(const String& AName) {
 bool FileAge(const String& AName, TDateTime& ADateTime) {
     struct stat sb {};
     if (::stat(OsPath(AName).c_str(), &sb) != 0) return Fail();
-    ADateTime = LocalDateTime(sb.st_mtime);
+    ADateTime = UnixToDateTime(sb.st_mtime, false);
     return true;
 }
 

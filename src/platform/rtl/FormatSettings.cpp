@@ -236,7 +236,8 @@ TFormatSettings TFormatSettings::Create(const String& localeName) {
 }
 
 String EnvironmentLocaleName() {
-    for (const char* var : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}) {
+    // one locale for numbers, dates and sorting, as a Windows user has one
+    for (const char* var : {"LC_ALL", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v) {
             std::string s = v;

@@ -29,7 +29,7 @@ struct TFormatSettings {
     Word TwoDigitYearCenturyWindow = 50;
     Byte NegCurrFormat = 0; // 0..15, the platform's negative currency layouts
 
-    // Settings of the process locale (the environment's LC_ALL / LC_NUMERIC / LANG).
+    // Settings of the process locale (EnvironmentLocaleName).
     static TFormatSettings Create();
     // Settings of a named locale ("sk-SK", "sk_SK", "cs-CZ", "en-US"); "", "C", "POSIX" and
     // "invariant" give the invariant settings. Month and day names come from ICU.
@@ -43,5 +43,6 @@ extern TFormatSettings FormatSettings;
 
 // Fills FormatSettings from the environment's locale; part of the start-up list.
 void InitializeFormatSettings();
-// The locale name taken from the environment ("sk_SK" from "sk_SK.UTF-8"), "C" when none.
+// The locale name taken from the environment, LC_ALL or else LANG ("sk_SK" from "sk_SK.UTF-8"), "C" when
+// none. The format settings and the collation locale (StrUtils) both start from it.
 String EnvironmentLocaleName();

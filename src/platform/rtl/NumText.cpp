@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/StrUtils.h"
+
 namespace {
 
 [[noreturn]] void InvalidInteger(const String& s) { throw EConvertError(u"'" + s + u"' is not a valid integer value"); }
@@ -618,7 +620,12 @@ bool TextToFloat(StringView text, Currency& value, const TFormatSettings& fs) {
         const int digit = k < static_cast<long>(t.Digits.size()) ? t.Digits[static_cast<size_t>(k)] - '0' : 0;
         v = v * 10 + static_cast<unsigned>(digit);
     }
-    if (point >= 0 && point < static_cast<long>(t.Digits.size()) && t.Digits[static_cast<size_t>(point)] >= '5') ++v;
+    // the dropped digits round to the nearest, a true tie to the even neighbour
+    if (point >= 0 && point < static_cast<long>(t.Digits.size())) {
+        const char first = t.Digits[static_cast<size_t>(point)];
+        const bool rest = t.Digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
+        if (first > '5' || (first == '5' && (rest || (v & 1) != 0))) ++v;
+    }
     if (v > limit || (v == limit && !t.Negative)) return false;
     const UInt64 u = static_cast<UInt64>(v);
     value = t.Negative ? static_cast<Currency>(~u + 1) : static_cast<Currency>(u);
@@ -673,4 +680,32 @@ Currency StrToCurrDef(const String& s, Currency def) { return StrToCurrDef(s, de
 Currency StrToCurrDef(const String& s, Currency def, const TFormatSettings& fs) {
     Currency v;
     return TextToFloat(s, v, fs) ? v : def;
+}
+
+bool TryStrToBool(const String& s, bool& value) {
+    Extended f = 0;
+    if (TextToFloat(s, f, FormatSettings)) {
+        value = f != 0;
+        return true;
+    }
+    if (AnsiSameText(s, u"True")) {
+        value = true;
+        return true;
+    }
+    if (AnsiSameText(s, u"False")) {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool StrToBool(const String& s) {
+    bool v = false;
+    if (!TryStrToBool(s, v)) throw EConvertError(u"'" + s + u"' is not a valid boolean value");
+    return v;
+}
+
+String BoolToStr(bool b, bool useBoolStrs) {
+    if (useBoolStrs) return b ? u"True" : u"False";
+    return b ? u"-1" : u"0";
 }

@@ -48,7 +48,7 @@ Extended StrToFloatDef(const String& s, Extended def, const TFormatSettings& fs)
 bool TryStrToFloat(const String& s, Extended& value);
 bool TryStrToFloat(const String& s, Extended& value, const TFormatSettings& fs);
 
-// Currency: a 64-bit count of 1/10000.
+// Currency: a 64-bit count of 1/10000; text is rounded to it with ties to even.
 String CurrToStr(Currency v);
 String CurrToStr(Currency v, const TFormatSettings& fs);
 Currency StrToCurr(const String& s);
@@ -57,3 +57,10 @@ Currency StrToCurrDef(const String& s, Currency def);
 Currency StrToCurrDef(const String& s, Currency def, const TFormatSettings& fs);
 bool TryStrToCurr(const String& s, Currency& value);
 bool TryStrToCurr(const String& s, Currency& value, const TFormatSettings& fs);
+
+// Booleans: a number (with the process-wide settings) is True unless it is zero; otherwise "True" or
+// "False", letter case ignored. StrToBool raises EConvertError "'%s' is not a valid boolean value".
+bool TryStrToBool(const String& s, bool& value);
+bool StrToBool(const String& s);
+// "-1" / "0", or with UseBoolStrs "True" / "False".
+String BoolToStr(bool b, bool useBoolStrs = false);

@@ -1,6 +1,5 @@
 #include "platform/rtl/StrUtils.h"
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +8,8 @@
 #include <unicode/uloc.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
+
+#include "platform/rtl/FormatSettings.h"
 
 namespace {
 
@@ -41,13 +42,7 @@ std::string NormalizeLocaleName(const std::string& raw) {
     return s;
 }
 
-std::string LocaleFromEnvironment() {
-    for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return NormalizeLocaleName(v);
-    }
-    return std::string();
-}
+std::string LocaleFromEnvironment() { return NormalizeLocaleName(ToUtf8(EnvironmentLocaleName())); }
 
 std::string CurrentLocaleLocked(LocaleState& st) {
     if (!st.known) {

@@ -1,6 +1,6 @@
 // The platform's string routines: ASCII and locale-aware case, comparison, trimming, replacing,
 // quoting and the small StrUtils helpers. Locale-aware routines use ICU with the process locale
-// (SetCollationLocale), which starts from the environment's LC_ALL / LC_COLLATE / LANG.
+// (SetCollationLocale), which starts from the environment's locale (EnvironmentLocaleName).
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@
 void SetCollationLocale(const std::string& localeName);
 // The locale in force, as ICU names it ("" for root). Read from the environment on first use.
 std::string GetCollationLocale();
-// Re-reads the locale from LC_ALL, LC_COLLATE, LANG (the first that is set and not empty).
+// Re-reads the locale from the environment (EnvironmentLocaleName of FormatSettings.h).
 void ResetCollationLocaleFromEnvironment();
 
 // Compares with the ICU collation of a locale: -1, 0, 1. With AIgnoreCase case differences are

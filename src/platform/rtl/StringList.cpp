@@ -1,12 +1,14 @@
 #include "platform/rtl/StringList.h"
 
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+#include "platform/rtl/Encoding.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <algorithm>
+#include <memory>
+
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
+
+#include "platform/rtl/StrUtils.h"
 
 const char16_t* const SListIndexError = u"List index out of bounds (%d)";
 const char16_t* const SSortedListError = u"Operation not allowed on sorted list";
@@ -17,79 +19,26 @@ const char16_t* const SListCapacityError = u"List capacity out of bounds (%d)";
 
 namespace {
 
-struct TCollators {
-    std::unique_ptr<icu::Collator> caseSensitive; // tertiary strength
-    std::unique_ptr<icu::Collator> ignoreCase;    // secondary strength: accents count, case does not
-};
-
-std::string EnvironmentLocale() {
-    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const char* v = std::getenv(name);
-        if (v && *v) {
-            std::string s = v;
-            const size_t cut = s.find_first_of(".@");
-            if (cut != std::string::npos) s.erase(cut);
-            if (s == "C" || s == "POSIX") return std::string();
-            return s;
-        }
-    }
-    return std::string();
-}
-
-std::shared_ptr<const TCollators> MakeCollators(const std::string& locale) {
-    auto c = std::make_shared<TCollators>();
-    const icu::Locale loc = locale.empty() ? icu::Locale::getRoot() : icu::Locale(locale.c_str());
-    UErrorCode err = U_ZERO_ERROR;
-    c->caseSensitive.reset(icu::Collator::createInstance(loc, err));
-    if (U_FAILURE(err) || !c->caseSensitive) {
-        err = U_ZERO_ERROR;
-        c->caseSensitive.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));
-    }
-    if (c->caseSensitive) {
-        c->caseSensitive->setStrength(icu::Collator::TERTIARY);
-        c->ignoreCase.reset(c->caseSensitive->clone());
-        if (c->ignoreCase) c->ignoreCase->setStrength(icu::Collator::SECONDARY);
-    }
-    return c;
-}
-
-std::mutex gCollatorLock;
-std::shared_ptr<const TCollators> gCollators;
-
-std::shared_ptr<const TCollators> Collators() {
-    std::lock_guard<std::mutex> lock(gCollatorLock);
-    if (!gCollators) gCollators = MakeCollators(EnvironmentLocale());
-    return gCollators;
-}
-
 Integer Sign(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
-Integer Collate(const icu::Collator* coll, const String& a, const String& b) {
-    if (!coll) return 0;
-    UErrorCode err = U_ZERO_ERROR;
-    const UCollationResult r =
-        coll->compare(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), err);
-    return U_FAILURE(err) ? 0 : static_cast<Integer>(r);
+// The collation of StrUtils with every character counting as itself; an ICU failure counts as equal.
+Integer Collate(const String& a, const String& b, bool ignoreCase) {
+    const int r = CollateCompare(a, b, ignoreCase, true);
+    return r == -2 ? 0 : r;
 }
 
 } // namespace
 
-void SetStringListLocale(const std::string& locale) {
-    auto c = MakeCollators(locale);
-    std::lock_guard<std::mutex> lock(gCollatorLock);
-    gCollators = std::move(c);
-}
-
 // Collation ignores some characters (controls, for instance); texts that differ only in them must not be
 // taken for equal lines, so equal collation falls back to a code-unit comparison (folded for case).
 Integer QxListCompareStr(const String& s1, const String& s2) {
-    const Integer r = Collate(Collators()->caseSensitive.get(), s1, s2);
+    const Integer r = Collate(s1, s2, false);
     if (r != 0) return r;
     return s1 < s2 ? -1 : s2 < s1 ? 1 : 0;
 }
 
 Integer QxListCompareText(const String& s1, const String& s2) {
-    const Integer r = Collate(Collators()->ignoreCase.get(), s1, s2);
+    const Integer r = Collate(s1, s2, true);
     if (r != 0) return r;
     UErrorCode err = U_ZERO_ERROR;
     const int32_t f = u_strCaseCompare(s1.data(), static_cast<int32_t>(s1.size()), s2.data(),
@@ -141,6 +90,8 @@ void TStrings::Assign(TPersistent* source) {
         fNameValueSeparator = src->fNameValueSeparator;
         fStrictDelimiter = src->fStrictDelimiter;
         fLineBreak = src->fLineBreak;
+        SetDefaultEncoding(src->fDefaultEncoding);
+        SetEncoding(src->fEncoding);
         AddStrings(*src);
     } catch (...) {
         EndUpdate();
@@ -354,20 +305,6 @@ void TStrings::SetTextStr(const String& value) {
     EndUpdate();
 }
 
-namespace {
-
-String QuotedStr(const String& s, Char quote) {
-    String r(1, quote);
-    for (Char c : s) {
-        r += c;
-        if (c == quote) r += quote;
-    }
-    r += quote;
-    return r;
-}
-
-} // namespace
-
 String TStrings::DelimitedText() const {
     const Integer n = GetCount();
     if (n == 1 && Get(0).empty()) return String(2, fQuoteChar);
@@ -381,7 +318,7 @@ String TStrings::DelimitedText() const {
                 break;
             }
         }
-        if (quote) s = QuotedStr(s, fQuoteChar);
+        if (quote) s = AnsiQuotedStr(s, fQuoteChar);
         if (i > 0) r += fDelimiter;
         r += s;
     }
@@ -545,11 +482,16 @@ void TStringList::Move(Integer curIndex, Integer newIndex) {
 void TStringList::ExchangeItems(Integer index1, Integer index2) { std::swap(fList[index1], fList[index2]); }
 
 bool TStringList::Find(const String& s, Integer& index) const {
+    return FindWith(s, index, [this](const String& s1, const String& s2) { return CompareStrings(s1, s2); });
+}
+
+bool TStringList::FindWith(const String& s, Integer& index,
+                           const std::function<Integer(const String&, const String&)>& compare) const {
     bool result = false;
     Integer lo = 0, hi = GetCount() - 1;
     while (lo <= hi) {
         const Integer mid = static_cast<Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
-        const Integer c = CompareStrings(fList[mid].FString, s);
+        const Integer c = compare(fList[mid].FString, s);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -654,4 +596,92 @@ void TStringList::SetCaseSensitive(bool value) {
         Sort();
         fSorted = true;
     }
+}
+
+// ---- TStrings: streams, files and encodings --------------------------------------------------------------
+
+namespace {
+
+// A shared encoding is kept as it is; any other is copied, so the list owns what it holds.
+const TEncoding* OwnedEncoding(const TEncoding* value) {
+    if (!value || TEncoding::IsStandardEncoding(value)) return value;
+    return value->Clone();
+}
+
+void ReleaseEncoding(const TEncoding* value) {
+    if (value && !TEncoding::IsStandardEncoding(value)) delete value;
+}
+
+} // namespace
+
+TStrings::~TStrings() {
+    ReleaseEncoding(fEncoding);
+    ReleaseEncoding(fDefaultEncoding);
+}
+
+const TEncoding* TStrings::DefaultEncoding() const {
+    return fDefaultEncoding ? fDefaultEncoding : TEncoding::Default();
+}
+
+void TStrings::SetDefaultEncoding(const TEncoding* value) {
+    if (value == fDefaultEncoding) return;
+    const TEncoding* copy = OwnedEncoding(value);
+    ReleaseEncoding(fDefaultEncoding);
+    fDefaultEncoding = copy;
+}
+
+void TStrings::SetEncoding(const TEncoding* value) {
+    if (value == fEncoding) return;
+    const TEncoding* copy = OwnedEncoding(value);
+    ReleaseEncoding(fEncoding);
+    fEncoding = copy;
+}
+
+void TStrings::LoadFromStream(TStream* stream) { LoadFromStream(stream, nullptr); }
+
+void TStrings::LoadFromStream(TStream* stream, const TEncoding* encoding) {
+    QX_ASSERT(stream != nullptr);
+    BeginUpdate();
+    try {
+        const Int64 size = stream->Size() - stream->Position();
+        if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
+        TBytes buffer(static_cast<size_t>(std::max<Int64>(size, 0)));
+        const Int64 got = buffer.empty() ? 0 : stream->Read(buffer.data(), static_cast<Int64>(buffer.size()));
+        buffer.resize(static_cast<size_t>(std::max<Int64>(got, 0)));
+        const Integer preamble = TEncoding::GetBufferEncoding(buffer, encoding, DefaultEncoding());
+        fWriteBOM = preamble > 0;
+        SetEncoding(encoding);
+        SetTextStr(encoding->GetString(buffer, preamble, static_cast<Integer>(buffer.size()) - preamble));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::LoadFromFile(const String& fileName) { LoadFromFile(fileName, nullptr); }
+
+void TStrings::LoadFromFile(const String& fileName, const TEncoding* encoding) {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(&stream, encoding);
+}
+
+void TStrings::SaveToStream(TStream* stream) { SaveToStream(stream, fEncoding); }
+
+void TStrings::SaveToStream(TStream* stream, const TEncoding* encoding) {
+    QX_ASSERT(stream != nullptr);
+    if (!encoding) encoding = DefaultEncoding();
+    const TBytes buffer = encoding->GetBytes(GetTextStr());
+    if (fWriteBOM) {
+        const TBytes preamble = encoding->GetPreamble();
+        if (!preamble.empty()) stream->WriteBuffer(preamble);
+    }
+    stream->WriteBuffer(buffer);
+}
+
+void TStrings::SaveToFile(const String& fileName) { SaveToFile(fileName, fEncoding); }
+
+void TStrings::SaveToFile(const String& fileName, const TEncoding* encoding) {
+    TFileStream stream(fileName, fmCreate);
+    SaveToStream(&stream, encoding);
 }

@@ -1,7 +1,6 @@
 // The platform's string lists: the abstract TStrings (lines with an object beside each, name=value pairs,
 // text, comma and delimited texts) and the concrete TStringList (sorting, binary search, duplicates,
-// change events, owned objects).
-// Not here yet: loading and saving through streams and files with encodings.
+// change events, owned objects); loading and saving through streams and files with encodings.
 #pragma once
 
 #include <functional>
@@ -17,6 +16,7 @@ extern const char16_t* const SSortedListError;   // "Operation not allowed on so
 extern const char16_t* const SDuplicateString;   // "String list does not allow duplicates"
 extern const char16_t* const SListCapacityError; // "List capacity out of bounds (%d)"
 
+class TEncoding;
 class TStringList;
 // Compares two lines of a list by position: negative, zero or positive.
 using TStringListSortCompare = std::function<Integer(TStringList& list, Integer index1, Integer index2)>;
@@ -27,7 +27,8 @@ public:
     TStrings() = default;
     TStrings(const TStrings&) = delete;
     TStrings& operator=(const TStrings&) = delete;
-    ~TStrings() override = default;
+    // Frees the encodings it holds copies of (any that is not one of the shared ones).
+    ~TStrings() override;
 
     virtual Integer Add(const String& s);
     virtual Integer AddObject(const String& s, TObject* obj);
@@ -92,6 +93,28 @@ public:
     virtual String GetTextStr() const;
     virtual void SetTextStr(const String& value);
 
+    // Loading reads from the stream's position to its end. Without an encoding, a byte-order mark (UTF-8,
+    // UTF-16 LE or BE) chooses it, else DefaultEncoding does; with one, its mark is skipped when present.
+    // The encoding found is kept in Encoding, and WriteBOM tells whether a mark was found, for saving back.
+    virtual void LoadFromStream(TStream* stream);
+    virtual void LoadFromStream(TStream* stream, const TEncoding* encoding);
+    virtual void LoadFromFile(const String& fileName);
+    virtual void LoadFromFile(const String& fileName, const TEncoding* encoding);
+    // Saving without an encoding uses Encoding (DefaultEncoding when none was loaded); the encoding's
+    // preamble goes first when WriteBOM is set.
+    virtual void SaveToStream(TStream* stream);
+    virtual void SaveToStream(TStream* stream, const TEncoding* encoding);
+    virtual void SaveToFile(const String& fileName);
+    virtual void SaveToFile(const String& fileName, const TEncoding* encoding);
+
+    // TEncoding::Default() unless set; a shared encoding is kept as it is, any other is copied.
+    const TEncoding* DefaultEncoding() const;
+    void SetDefaultEncoding(const TEncoding* value);
+    // The encoding of the last load, null before one.
+    const TEncoding* Encoding() const { return fEncoding; }
+    bool WriteBOM() const { return fWriteBOM; }
+    void SetWriteBOM(bool value) { fWriteBOM = value; }
+
     // These are the platform's accessors; public so that wrappers can forward to them.
     virtual String Get(Integer index) const = 0;
     virtual Integer GetCount() const = 0;
@@ -106,9 +129,14 @@ public:
 protected:
     virtual void SetUpdateState(bool) {}
     [[noreturn]] void Error(const char16_t* msg, Integer data) const;
+    void SetEncoding(const TEncoding* value);
 
 private:
     void PutNewOrExisting(Integer index, const String& line);
+
+    const TEncoding* fDefaultEncoding = nullptr; // null: TEncoding::Default()
+    const TEncoding* fEncoding = nullptr;
+    bool fWriteBOM = true;
 
     Integer fUpdateCount = 0;
     Char fDelimiter = u',';
@@ -170,6 +198,9 @@ protected:
     virtual void InsertItem(Integer index, const String& s, TObject* obj);
     void ExchangeItems(Integer index1, Integer index2);
     void CheckIndex(Integer index) const;
+    // The binary search of Find with another comparison of (line, S).
+    bool FindWith(const String& s, Integer& index,
+                  const std::function<Integer(const String&, const String&)>& compare) const;
 
 private:
     struct TStringItem {
@@ -183,9 +214,7 @@ private:
     bool fOwnsObjects = false;
 };
 
-// Locale-aware comparison of the string lists (ICU collation): ignoring case or not.
+// Locale-aware comparison of the string lists (the ICU collation of StrUtils, SetCollationLocale): ignoring
+// case or not.
 Integer QxListCompareText(const String& s1, const String& s2);
 Integer QxListCompareStr(const String& s1, const String& s2);
-// The locale whose collation the string lists use ("sk_SK", "cs_CZ", "" for the root collation).
-// It starts from the environment (LC_ALL, LC_COLLATE, LANG); tests pin it.
-void SetStringListLocale(const std::string& locale);

@@ -68,6 +68,13 @@ String GetEnvironmentVariable(const String& AName) {
     return v;
 }
 
+String GetXdgFolder(const String& AVariable, const String& AUnderHome) {
+    const String v = GetEnvironmentVariable(AVariable);
+    if (!v.empty()) return v;
+    const String home = GetEnvironmentVariable(u"HOME");
+    return home.empty() ? String() : home + PathDelim + AUnderHome;
+}
+
 bool SetEnvironmentVariable(const String& AName, const String& AValue) {
     if (AName.empty() || AName.find(u'=') != String::npos) {
         SetLastOSError(EINVAL);

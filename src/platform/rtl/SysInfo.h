@@ -36,6 +36,9 @@ bool FindEnvironmentVariable(const String& AName, String& AValue);
 bool SetEnvironmentVariable(const String& AName, const String& AValue);
 // Replaces every %NAME% of a defined variable by its value; other text is kept as it is.
 String ExpandEnvironmentStrings(const String& AText);
+// A per-user folder of the XDG scheme: the variable's value, else $HOME/AUnderHome; empty variables count as
+// missing, and the result is empty when neither is known.
+String GetXdgFolder(const String& AVariable, const String& AUnderHome);
 
 // File of the executable or shared library that contains the address; empty when unknown.
 String GetModuleFileNameOfAddress(const void* AAddress);

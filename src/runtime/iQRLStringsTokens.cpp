@@ -1,0 +1,235 @@
+// Delimited texts: splitting, joining and trapping (QRLString) and the token class QRLToken.
+#include "runtime/iQRLStringsTokens.h"
+
+#include "runtime/iGenericsCollectionsFactory.h"
+
+namespace {
+
+bool IsSeparator(const String& seps, Char c) { return seps.find(c) != String::npos; }
+
+// Index of the first character at or after from that is not a separator.
+size_t SkipSeparators(const String& s, const String& seps, size_t from) {
+    while (from < s.size() && IsSeparator(seps, s[from])) ++from;
+    return from;
+}
+
+size_t FindSeparator(const String& s, const String& seps, size_t from) {
+    while (from < s.size() && !IsSeparator(seps, s[from])) ++from;
+    return from;
+}
+
+// Calls add for every part of text between occurrences of delim (see QRLString::Split).
+template <class F> void SplitParts(const String& text, const String& delim, F add) {
+    if (text.empty()) return;
+    if (delim.empty()) {
+        add(text);
+        return;
+    }
+    size_t cur = 0;
+    for (size_t p = text.find(delim); p != String::npos; p = text.find(delim, cur)) {
+        add(text.substr(cur, p - cur));
+        cur = p + delim.size();
+    }
+    if (cur < text.size()) add(text.substr(cur));
+}
+
+String JoinStrings(const TStrings* list, const String& sep) {
+    String r;
+    if (!list) return r;
+    for (Integer i = 0; i < list->Count(); ++i) {
+        if (i > 0) r += sep;
+        r += list->Strings(i);
+    }
+    return r;
+}
+
+} // namespace
+
+// ---- QRLString ----
+
+void QRLString::Split(const String& AText, const String& ADelimiter, TStrings* AList) {
+    QX_ASSERT(AList != nullptr);
+    AList->BeginUpdate();
+    try {
+        AList->Clear();
+        SplitParts(AText, ADelimiter, [AList](const String& part) { AList->Add(part); });
+    } catch (...) {
+        AList->EndUpdate();
+        throw;
+    }
+    AList->EndUpdate();
+}
+
+IPtr<IQxListString> QRLString::Split(const String& AText, const String& ADelimiter) {
+    IPtr<IQxListString> r = MakeIntf<IQxListString, TQxListString>();
+    SplitParts(AText, ADelimiter, [&r](const String& part) { r->Add(part); });
+    return r;
+}
+
+// The delimiter goes between every two items; leading empty or blank items keep their places, so
+// splitting the result gives them back.
+String QRLString::Join(const TStrings* AList, const String& ADelimiter) { return JoinStrings(AList, ADelimiter); }
+
+String QRLString::Join(const IPtr<IQxList<String>>& AList, const String& ADelimiter, bool AAddApostrophe) {
+    String r;
+    if (!AList) return r;
+    const Integer n = AList->GetCount();
+    for (Integer i = 0; i < n; ++i) {
+        if (i > 0) r += ADelimiter;
+        if (AAddApostrophe)
+            r += u'\'' + AList->GetItem(i) + u'\'';
+        else
+            r += AList->GetItem(i);
+    }
+    return r;
+}
+
+String QRLString::Join(const IPtr<IQxHashSet<String>>& AList, const String& ADelimiter,
+                       const std::function<String(const String&)>& AModifyValue) {
+    String r;
+    if (!AList) return r;
+    bool first = true;
+    for (auto e = AList->GetEnumerator(); e->MoveNext();) {
+        if (!first) r += ADelimiter;
+        first = false;
+        r += AModifyValue ? AModifyValue(e->GetCurrent()) : e->GetCurrent();
+    }
+    return r;
+}
+
+String QRLString::TrapStr(String& Str, Char Separator) {
+    const size_t p = Str.find(Separator);
+    if (p == String::npos) return std::exchange(Str, String());
+    String r = Str.substr(0, p);
+    Str.erase(0, p + 1);
+    return r;
+}
+
+String QRLString::TrapStrTrim(String& Str, Char Separator) { return Trim(TrapStr(Str, Separator), u" \t"); }
+
+void QRLString::TrapStrToStrings(const String& AStr, Char ASeparator, TStrings* AList) {
+    QX_ASSERT(AList != nullptr);
+    AList->BeginUpdate();
+    try {
+        AList->Clear();
+        String rest = AStr;
+        while (!rest.empty()) AList->Add(TrapStr(rest, ASeparator));
+    } catch (...) {
+        AList->EndUpdate();
+        throw;
+    }
+    AList->EndUpdate();
+}
+
+String QRLString::GetDelimitedSubstr(const String& AStr, const String& ALeftDelimiter,
+                                     const String& ARightDelimiter, bool AAlowOpenEnd) {
+    const Integer l = Pos(ALeftDelimiter, AStr);
+    if (l == 0) return String();
+    const String rest = AStr.substr(static_cast<size_t>(l - 1) + ALeftDelimiter.size());
+    const Integer q = Pos(ARightDelimiter, rest);
+    if (q > 0) return rest.substr(0, static_cast<size_t>(q - 1));
+    return AAlowOpenEnd ? rest : String();
+}
+
+// ---- QRLToken ----
+
+String QRLToken::GetToken(String& AStr, const String& ASeparators) {
+    const size_t b = SkipSeparators(AStr, ASeparators, 0);
+    const size_t e = FindSeparator(AStr, ASeparators, b);
+    String token = AStr.substr(b, e - b);
+    AStr.erase(0, SkipSeparators(AStr, ASeparators, e));
+    return token;
+}
+
+bool QRLToken::GetToken(String& Str, const String& Separators, String& Token, bool IgnoreBlank) {
+    if (IgnoreBlank) {
+        // A text of separators only holds no token: it is emptied and the answer is False.
+        Token = GetToken(Str, Separators);
+        return !Token.empty();
+    }
+    Token.clear();
+    if (Str.empty()) return false;
+    const size_t e = FindSeparator(Str, Separators, 0);
+    Token = Str.substr(0, e);
+    Str.erase(0, e < Str.size() ? e + 1 : e);
+    return true;
+}
+
+String QRLToken::GetTokenR(String& Str, const String& Separators) {
+    size_t e = Str.size();
+    while (e > 0 && IsSeparator(Separators, Str[e - 1])) --e;
+    size_t b = e;
+    while (b > 0 && !IsSeparator(Separators, Str[b - 1])) --b;
+    String token = Str.substr(b, e - b);
+    while (b > 0 && IsSeparator(Separators, Str[b - 1])) --b;
+    Str.erase(b);
+    return token;
+}
+
+void QRLToken::TokenToStrings(const String& Str, Char Separator, TStrings* List, bool IgnoreBlank) {
+    QX_ASSERT(List != nullptr);
+    List->BeginUpdate();
+    try {
+        List->Clear();
+        String rest = Str;
+        const String seps(1, Separator);
+        String token;
+        while (GetToken(rest, seps, token, IgnoreBlank)) List->Add(token);
+    } catch (...) {
+        List->EndUpdate();
+        throw;
+    }
+    List->EndUpdate();
+}
+
+void QRLToken::TokenToStringsX(const String& Str, const String& Separators, TStrings* List) {
+    TokenToStringsX(Str, Separators, List, true);
+}
+
+void QRLToken::TokenToStringsX(const String& Str, const String& Separators, TStrings* List, bool AClear) {
+    QX_ASSERT(List != nullptr);
+    List->BeginUpdate();
+    try {
+        if (AClear) List->Clear();
+        String rest = Str;
+        while (!rest.empty()) {
+            const String token = GetToken(rest, Separators);
+            if (!token.empty()) List->Add(token);
+        }
+    } catch (...) {
+        List->EndUpdate();
+        throw;
+    }
+    List->EndUpdate();
+}
+
+String QRLToken::TokenFromStrings(Char Separator, const TStrings* List) {
+    return JoinStrings(List, String(1, Separator));
+}
+
+String QRLToken::TokenFromStringsX(const String& Separator, const TStrings* List) {
+    return JoinStrings(List, Separator);
+}
+
+String QRLToken::CompactTokenedString(const String& AString) {
+    IPtr<IQxStrings<Integer>> counts = CFxCollectionsFactory<Integer>::NewStrings();
+    counts->SetSorted(true);
+    counts->SetDuplicates(dupIgnore);
+    String rest = AString;
+    while (!QRLString::IsBlank(rest)) {
+        const String token = GetToken(rest, u";,");
+        Integer index = 0;
+        if (counts->Find(token, index))
+            counts->SetDataValue(index, counts->GetDataValue(index) + 1);
+        else
+            counts->AddData(token, 1);
+    }
+    String r;
+    for (Integer i = 0; i < counts->GetCount(); ++i) {
+        if (i > 0) r += u"; ";
+        r += counts->GetString(i);
+        const Integer n = counts->GetDataValue(i);
+        if (n > 1) r += u'(' + QRLString::IntToStr(n) + u')';
+    }
+    return r;
+}
