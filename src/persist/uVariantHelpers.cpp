@@ -1,7 +1,7 @@
 #include "persist/uVariantHelpers.h"
 
-#include "platform/rtl/DateUtils.h"
-#include "platform/rtl/NumText.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iQRLFloats.h"
 #include "runtime/iQRLStrings.h"
 
 namespace {
@@ -30,8 +30,8 @@ bool ParseInto(const String& AData, Variant& AVariant) {
         return true;
     }
     case varSingle: case varDouble: {
-        Extended d = 0;
-        if (!TryStrToFloat(AData, d)) return false;
+        double d = 0;
+        if (!QRLFloat::TryStrToFloat(AData, d)) return false;
         AVariant = Variant(d);
         return true;
     }
@@ -40,7 +40,7 @@ bool ParseInto(const String& AData, Variant& AVariant) {
         return true;
     case varDate: {
         TDateTime d = 0;
-        if (!TryStrToDateTime(AData, d)) return false;
+        if (!CFxDateTime::TryStrToDateTime(AData, d)) return false;
         AVariant = VarFromDateTime(d);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "platform/LocaleGuard.h"
 #include "platform/PinnedSettings.h"
 #include "platform/rtl/DateUtils.h"
+#include "runtime/EnvPins.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(CFxVariantText, VariantToString) {
 TEST(CFxVariantText, StrToVarByDataType) {
     PinnedSettings pin(u"C");
     LocaleGuard loc("C");
+    UserLocalePin user("C");
     struct Case {
         const char16_t* data;
         TQxDataType type;
@@ -92,8 +94,20 @@ TEST(CFxVariantText, StrToVarByDataType) {
     EXPECT_EQ(s.AsString(), u"abc");
 }
 
+TEST(CFxVariantText, StrToVarUsesThePerThreadSettings) {
+    PinnedSettings pin(u"C"); // the process-wide settings stay "C"
+    UserLocalePin user("sk_SK");
+    Variant f;
+    ASSERT_TRUE(CFxVariant::StrToVar(u"2,5", f, dtFloat));
+    EXPECT_DOUBLE_EQ(f.AsDouble(), 2.5);
+    Variant d;
+    ASSERT_TRUE(CFxVariant::StrToVar(u"5.3.2024", d, dtDate));
+    EXPECT_DOUBLE_EQ(d.AsDateTime(), EncodeDate(2024, 3, 5));
+}
+
 TEST(CFxVariantText, StrToVarByTheVariantsOwnType) {
     PinnedSettings pin(u"C");
+    UserLocalePin user("C");
     Variant u(u"old");
     EXPECT_FALSE(CFxVariant::StrToVar(u"new", u, dtUnknown)); // a UTF-16 string variant is not parsed
     EXPECT_EQ(u.AsString(), u"old");
