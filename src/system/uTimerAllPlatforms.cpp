@@ -24,8 +24,14 @@ void TQxTimerAllPlatforms::StartTimer(TQxTimerProc ATimerProc) {
         fState->fSender = this;
     }
     fState->fTerminated = false;
-    StartThread();
+    // Started before the thread runs: its first handler call may already stop the timer.
     fStarted = true;
+    try {
+        StartThread();
+    } catch (...) {
+        fStarted = false;
+        throw;
+    }
 }
 
 void TQxTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {

@@ -32,7 +32,7 @@ public:
 
     Cardinal Interval() const;
     void SetInterval(Cardinal AValue);
-    bool Started() const { return fStarted; }
+    bool Started() const { return fStarted.load(); }
     bool Terminated() const { return fState->fTerminated.load(); }
     Cardinal ThreadID() const { return fThreadID; }
     const String& Name() const { return fState->fName; }
@@ -62,6 +62,6 @@ protected:
     static void Execute(TState& AState);
 
     std::shared_ptr<TState> fState;
-    bool fStarted = false;
+    std::atomic<bool> fStarted{false}; // also read by a handler that stops its own timer
     Cardinal fThreadID = 0;
 };
