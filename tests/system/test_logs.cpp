@@ -16,6 +16,9 @@
 #include "system/iQRLSystem.h"
 #include "system/uError.h"
 #include "system/uLogs.h"
+#include "system/uMonitor.h"
+
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -614,6 +617,50 @@ TEST(LogClassesTest, ScmDurationAndPrinterTexts) {
               u"PrinterIndex = -1\r\nPrinterIndex je mimo rozsah, Printers.Count = 0\r\n");
     EXPECT_EQ(QxFineLogLevelToLogLevel(llSeriousText), logNotice);
     EXPECT_EQ(QxFineLogLevelToLogLevel(llException), logError);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogsTest, MemoryTargetKeepsTheNewestLinesOfTheThread) {
+    InitializeMonitor();
+    WriteConfig("Enabled=1\nLevel=6\nTarget=memory\nMemoryMaxLogCount=2");
+    Start();
+    TQxCustomLog* log = NewLog(u"Mem");
+    EXPECT_EQ(GlobalMonitorList()->MaxLogCount(), 2);
+    for (const char16_t* text : {u"a", u"b", u"c"}) log->WriteEvent(logInfo, text);
+    const String summary = GlobalMonitorList()->Summary(QRLSystem::GetCurrentThreadId());
+    const String head = u"05.03.2024 14:07:09.045 [5] " + QRLSystem::ThreadIDToHex(QRLSystem::GetCurrentThreadId(), 4);
+    EXPECT_EQ(summary, head + u" (Mem) b\r\n" + head + u" (Mem) c\r\n" + MonitorSummaryEnd);
+    // nothing went to the file
+    EXPECT_FALSE(fs::exists(ToUtf8(GetLogFileName())));
+    fOwned.clear();
+    FinalizeLogs();
+    FinalizeMonitor();
+}
+
+TEST_F(LogsTest, ConcurrentWritersKeepTheirLinesWhole) {
+    WriteConfig("Enabled=1\nLevel=6\nTarget=file");
+    Start();
+    TQxCustomLog* log = NewLog(u"T");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([log, t] {
+            for (int i = 0; i < 100; ++i)
+                log->WriteEventAndData(logInfo, u"event " + IntToStr(t) + u"/" + IntToStr(i), u"data " + IntToStr(t));
+        });
+    for (std::thread& th : threads) th.join();
+    const std::vector<std::string> texts = TextsOf("T");
+    ASSERT_EQ(texts.size(), 400u);
+    const std::string text = LogFileText();
+    // each event is followed by its own data
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 100; i += 33) {
+            const std::string line = " (T) event " + std::to_string(t) + "/" + std::to_string(i) + "\r\n  data " +
+                                     std::to_string(t) + "\r\n";
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+        }
 }
 
 } // namespace
