@@ -664,3 +664,20 @@ TEST_F(LogsTest, ConcurrentWritersKeepTheirLinesWhole) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LogsTest, ExecutablesRefreshOnATimerThatEndsWithTheLogs) {
+    WriteConfig("Enabled=1\nLevel=6\nTarget=file\nRefreshConfigurationInterval=1");
+    SetLogsModuleFileNameForTests(FromUtf8((fDir / "Host.EXE").string()));
+    Start();
+    TQxCustomLog* log = NewLog(u"X");
+    log->WriteEvent(logInfo, u"written");
+    fOwned.clear();
+    // stopping the refresh timer must not wait for a full interval
+    const Cardinal start = QRLSystem::GetTickCount();
+    FinalizeLogs();
+    EXPECT_LT(QRLSystem::GetTickCount() - start, 5000u);
+}
+
+} // namespace
