@@ -472,3 +472,22 @@ TEST(XMLTreeLibrary, MissingLibraryIsAClearError) {
     EXPECT_THROW(TQxXMLTree(), EQxDynamicLibrary);
     SetXMLTreeExpatLibrary(saved);
 }
+
+TEST(XMLTreeWrite, DeepTreesNeedNoDeepStack) {
+    TQxXMLTree t;
+    t.NewRootElement(u"d");
+    for (int i = 0; i < 200000; ++i) t.NewChildElement(u"d");
+    t.SetElementText(u"leaf");
+    TQRLMemoryStream s;
+    t.SaveToStream(&s, u"UTF-8");
+    s.SetPosition(0);
+    TQxXMLTree u;
+    u.LoadFromStream(&s);
+    int depth = 0;
+    while (u.GoToFirstChildElement()) ++depth;
+    EXPECT_EQ(depth, 200000);
+    EXPECT_EQ(u.GetElementText(), u"leaf");
+    u.GoToRootElement();
+    u.DeleteElement();
+    EXPECT_TRUE(u.IsEmpty());
+}
