@@ -106,6 +106,19 @@ TBytes TQxPersistent::SaveToBytes() {
     return s.ToBytes();
 }
 
+void TQxPersistent::LoadFromVariant(const Variant& AValue) {
+    TQxVariantStream s;
+    if (s.ReadFromVariant(AValue) > 0) s.ReadObject(this);
+}
+
+Variant TQxPersistent::SaveToVariant() {
+    TQxVariantStream s;
+    s.WriteObject(this);
+    Variant v;
+    s.WriteToVariant(v);
+    return v;
+}
+
 // ---- TQxWriter
 
 void TQxWriter::WriteObject(TQxPersistent* Obj) {
@@ -196,4 +209,56 @@ void TQxVariantStream::LoadFromStream(TStream* Stream) {
 void TQxVariantStream::SaveToFile(const String& FileName) {
     TFileStream f(FileName, fmCreate);
     CopyStream(&f, this);
+}
+
+Integer TQxVariantStream::ReadFromVariant(const Variant& Value) {
+    Integer size = 0;
+    Variant arr;
+    if (VarIsArray(Value)) {
+        // only the bytes of a one-dimensional byte array are stream content; copying the records of other
+        // arrays as bytes would read past them
+        if (VarType(Value) != (varArray | varByte) || VarArrayDimCount(Value) != 1)
+            throw EVariantTypeCastError(u"Invalid variant type conversion");
+        arr = Value;
+        size = VarArrayHighBound(arr, 1) - VarArrayLowBound(arr, 1) + 1;
+    }
+    SetSize(static_cast<Int64>(size));
+    SetPosition(0);
+    if (size != 0) {
+        const void* p = VarArrayLock(arr);
+        try {
+            WriteBuffer(p, size);
+        } catch (...) {
+            VarArrayUnlock(arr);
+            throw;
+        }
+        VarArrayUnlock(arr);
+        SetPosition(0);
+    }
+    return size;
+}
+
+void TQxVariantStream::WriteToVariant(Variant& Value) {
+    const Int64 size = Seek(0, soEnd);
+    SetPosition(0);
+    if (size <= 0) {
+        Value = Unassigned();
+        return;
+    }
+    QX_ASSERT(size <= INT32_MAX);
+    const bool reusable = VarType(Value) == (varArray | varByte) && VarArrayDimCount(Value) == 1 &&
+                          VarArrayLowBound(Value, 1) == 0;
+    if (reusable)
+        VarArrayRedim(Value, static_cast<Integer>(size - 1));
+    else
+        Value = VarArrayCreate({0, static_cast<Integer>(size - 1)}, varByte);
+    void* p = VarArrayLock(Value);
+    try {
+        ReadBuffer(p, size);
+    } catch (...) {
+        VarArrayUnlock(Value);
+        throw;
+    }
+    VarArrayUnlock(Value);
+    SetPosition(0);
 }

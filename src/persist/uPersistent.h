@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/Variants.h"
 #include "runtime/iGenericsCollections.h"
 #include "system/uQRLMemoryStream.h"
 
@@ -65,6 +66,9 @@ public:
     void SaveToStream(TStream* AStream);
     void LoadFromBytes(const TBytes& ABytes);
     TBytes SaveToBytes();
+    // A byte array variant; an unassigned or non-array variant reads nothing.
+    void LoadFromVariant(const Variant& AValue);
+    Variant SaveToVariant();
 
 private:
     friend class TQxReader;
@@ -140,4 +144,10 @@ public:
     // Appends the whole Stream, from its position 0, at the current position.
     void LoadFromStream(TStream* Stream);
     void SaveToFile(const String& FileName);
+    // The stream becomes the bytes of a one-dimensional byte array (nothing for other variants), positioned
+    // at 0; answers the size. An array of other elements raises EVariantTypeCastError.
+    Integer ReadFromVariant(const Variant& Value);
+    // The whole stream into Value as a byte array indexed from 0, reusing Value when it is one; an empty
+    // stream gives an unassigned Value.
+    void WriteToVariant(Variant& Value);
 };

@@ -369,3 +369,46 @@ TEST_F(PersistentTest, VariantStreamFilesAndCopies) {
     EXPECT_EQ(twice.Size(), 0);
     EXPECT_THROW(in.LoadFromFile(dir.File("missing.bin")), EFOpenError);
 }
+
+TEST_F(PersistentTest, VariantByteArrays) {
+    TQxVariantStream empty;
+    Variant v = 5;
+    empty.WriteToVariant(v);
+    EXPECT_TRUE(VarIsEmpty(v));
+
+    const auto root = SampleTree();
+    const Variant saved = root->SaveToVariant();
+    ASSERT_EQ(VarType(saved), varArray | varByte);
+    EXPECT_EQ(VarArrayLowBound(saved, 1), 0);
+    EXPECT_EQ(VarArrayHighBound(saved, 1) + 1, static_cast<Integer>(root->SaveToBytes().size()));
+    TTestNode back;
+    back.LoadFromVariant(saved);
+    EXPECT_EQ(Shape(&back), Shape(root.get()));
+
+    // unassigned, scalar and empty values read nothing
+    TTestNode keep(u"keep");
+    keep.LoadFromVariant(Variant());
+    keep.LoadFromVariant(Variant(u"text"));
+    TQxVariantStream s;
+    EXPECT_EQ(s.ReadFromVariant(Variant(42)), 0);
+    EXPECT_EQ(keep.Label, u"keep");
+    // an array of other elements is not taken as bytes
+    EXPECT_THROW(keep.LoadFromVariant(VarArrayOf({1, 2, 3})), EVariantTypeCastError);
+
+    // an existing byte array is resized; another array is replaced
+    Variant big = VarArrayCreate({0, 999}, varByte);
+    TQxVariantStream three;
+    three.WriteBuffer("abc", 3);
+    three.WriteToVariant(big);
+    EXPECT_EQ(VarArrayHighBound(big, 1), 2);
+    Variant other = VarArrayOf({1});
+    three.WriteToVariant(other);
+    EXPECT_EQ(VarType(other), varArray | varByte);
+    EXPECT_EQ(VarArrayGet(other, {1}).AsInteger(), 'b');
+    // a byte array that does not start at 0 gives all its bytes and no more
+    Variant shifted = VarArrayCreate({5, 7}, varByte);
+    for (Integer i = 5; i <= 7; ++i) VarArrayPut(shifted, Variant(static_cast<Byte>('x' + i - 5)), {i});
+    EXPECT_EQ(s.ReadFromVariant(shifted), 3);
+    EXPECT_EQ(s.ToBytes(), (TBytes{'x', 'y', 'z'}));
+    EXPECT_EQ(s.Position(), 0);
+}
