@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
+#include "system/uLogs.h"
 
 namespace {
 std::atomic<QCLMessageBox::TCanShowWindowCheck> gCanShowWindowCheck{nullptr};
@@ -15,7 +16,16 @@ Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* /*AParentForm*/) {
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = AForm->Name();
     q.Text = AForm->ClassName();
-    return AskInteraction(q);
+    const String what = u"QCLDialog.ShowModal " + q.Text + u" " + q.Caption;
+    CFxLog::Log(GetSysLog(), llEnter, what);
+    try {
+        const Integer result = AskInteraction(q);
+        CFxLog::Log(GetSysLog(), llLeave, what + u" = " + IntToStr(result));
+        return result;
+    } catch (...) {
+        CFxLog::Log(GetSysLog(), llLeave, what + u" failed");
+        throw;
+    }
 }
 
 void QCLMessageBox::SetCanShowWindowCheck(TCanShowWindowCheck ACheck) { gCanShowWindowCheck.store(ACheck); }

@@ -323,7 +323,9 @@ TEST_F(ParamsStream, SuperStreamChoosesTheForm) {
         const TBytes bytes = stream.ToBytes();
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes[0], c.Mark);
-        if (c.Mark == 0) EXPECT_EQ(TBytes(bytes.begin() + 1, bytes.end()), Save(&list));
+        if (c.Mark == 0) {
+            EXPECT_EQ(TBytes(bytes.begin() + 1, bytes.end()), Save(&list));
+        }
         stream.SetPosition(0);
         TQxParameters back;
         TQxParamsStream::LoadFromSuperStream(&back, &stream);
