@@ -70,11 +70,16 @@ void WriteRow(TQxWriter& AWriter, TQxParameter* ARow) {
     for (Integer c = 0; c < ARow->Count(); ++c) ARow->Member(c)->WriteDataOnly(&AWriter);
 }
 
-// Rows of the bare node class have no structure test of their own: each starts its own group.
+// Rows of the bare node class have no structure test of their own: each starts its own group. Columns of
+// one data type but another class (a list and a raw parameter are both lists) start a new group too, since
+// a row is written under its group's class identifiers and would lose its values otherwise.
 bool SameStructure(TQxParameter* ARow, TQxParameter* AHead) {
     auto* row = dynamic_cast<TQxParameters*>(ARow);
     auto* head = dynamic_cast<TQxParameters*>(AHead);
-    return row && head && row->HasSameStructure(head, false);
+    if (!row || !head || !row->HasSameStructure(head, false)) return false;
+    for (Integer c = 0; c < head->Count(); ++c)
+        if (row->Member(c)->PersistentClass() != head->Member(c)->PersistentClass()) return false;
+    return true;
 }
 
 } // namespace

@@ -258,6 +258,22 @@ TEST_F(ParamsStream, RowsFormGroupsRowsOfOneStructure) {
     EXPECT_TRUE(back.GetParam(3)->AsList()->ParamAsBoolean(u"Extra", false));
 }
 
+TEST_F(ParamsStream, RowsFormKeepsColumnsOfAnotherClassWithTheSameType) {
+    TQxParameters table;
+    auto* r1 = static_cast<TQxParameters*>(table.NewFromDataType(dtList, u""));
+    static_cast<TQxParameters*>(r1->NewFromDataType(dtList, u"col"))->NewFromDataType(dtInteger, u"x");
+    auto* r2 = static_cast<TQxParameters*>(table.NewFromDataType(dtList, u""));
+    Add<TQxRawParameter>(r2, u"col")->SetAsBytes({1, 2, 3});
+    TQRLMemoryStream stream;
+    TQxParamsStream::SaveRowsToStream(&table, &stream);
+    stream.SetPosition(0);
+    TQxParameters back;
+    TQxParamsStream::LoadRowsFromStream(&back, &stream);
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.GetParam(1)->Member(0)->ClassName(), u"TQxRawParameter");
+    EXPECT_EQ(back.GetParam(1)->Member(0)->AsBytes(), (TBytes{1, 2, 3}));
+}
+
 TEST_F(ParamsStream, RowsFormKeepsColumnKinds) {
     TQxParameters table;
     AddRow(&table, u"", 1, u"x")->GetParam(1)->SetKind(pkInputOutput);
