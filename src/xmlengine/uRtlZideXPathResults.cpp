@@ -10,6 +10,52 @@
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 
+// ---- recycled result memory ----
+
+namespace {
+// Free blocks by size (results are a few hundred bytes at most); a bounded number is kept per size.
+class TResultMemory {
+public:
+    ~TResultMemory() {
+        for (auto& list : FFree)
+            for (void* p : list) ::operator delete(p);
+    }
+    void* Get(size_t size) {
+        const size_t slot = Slot(size);
+        if (slot < SLOTS && !FFree[slot].empty()) {
+            void* p = FFree[slot].back();
+            FFree[slot].pop_back();
+            return p;
+        }
+        return ::operator new(slot < SLOTS ? (slot + 1) * GRAIN : size);
+    }
+    void Put(void* p, size_t size) {
+        const size_t slot = Slot(size);
+        if (slot < SLOTS && FFree[slot].size() < KEEP) {
+            FFree[slot].push_back(p);
+            return;
+        }
+        ::operator delete(p);
+    }
+
+private:
+    static constexpr size_t GRAIN = 16, SLOTS = 32, KEEP = 256;
+    static size_t Slot(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
+    std::vector<void*> FFree[SLOTS];
+};
+
+TResultMemory& ResultMemory() {
+    thread_local TResultMemory memory;
+    return memory;
+}
+} // namespace
+
+void* TDomXPathCustomResult::operator new(size_t size) { return ResultMemory().Get(size); }
+
+void TDomXPathCustomResult::operator delete(void* p, size_t size) {
+    if (p) ResultMemory().Put(p, size);
+}
+
 // ---- floating-point guard ----
 
 TXPathFloatGuard::TXPathFloatGuard() { std::feholdexcept(&FEnv); }
@@ -161,19 +207,6 @@ constexpr TDomWhatToShow SUBTREE_TYPES =
     ShowOf(ntElement_Node, ntText_Node, ntCDATA_Section_Node, ntEntity_Reference_Node, ntProcessing_Instruction_Node,
            ntComment_Node, ntDocument_Node);
 
-// Pre-order walk of Root's subtree with entity references not expanded, as a node iterator yields it.
-template <class F> void WalkSubtree(TDomNode* root, TDomWhatToShow show, F&& visit) {
-    TDomNode* n = root;
-    while (n) {
-        if (InWhatToShow(show, n->NodeType())) visit(n);
-        TDomNode* next = n->NodeType() != ntEntity_Reference_Node ? n->FirstChild() : nullptr;
-        if (!next) {
-            while (n && n != root && !(next = n->NextSibling())) n = n->ParentNode();
-            if (n == root) next = nullptr;
-        }
-        n = next;
-    }
-}
 } // namespace
 
 TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { Clear(); }
@@ -208,7 +241,7 @@ void TDomXPathNodeSetResult::Insert(Integer index, TDomNode* node) {
 void TDomXPathNodeSetResult::AddSubtreeNodes(TDomNode* root, TDomWhatToShow show, bool includeRoot) {
     if (!root) return;
     const size_t start = FList.size();
-    WalkSubtree(root, show, [&](TDomNode* n) {
+    TDomXPathNodeSetResult::WalkSubtree(root, show, [&](TDomNode* n) {
         if (includeRoot || n != root) FList.push_back(n);
     });
     if (FAxisType == XPATH_REVERSE_AXIS) std::reverse(FList.begin() + start, FList.end());
@@ -221,7 +254,9 @@ void TDomXPathNodeSetResult::DestroyIfCopy(TDomNode* node) {
 }
 
 void TDomXPathNodeSetResult::Clear() {
-    for (TDomNode* n : FList) DestroyIfCopy(n);
+    // Only namespace copies are owned: without any, there is nothing to destroy.
+    if (OwnedObjectCount() > 0)
+        for (TDomNode* n : FList) DestroyIfCopy(n);
     FList.clear();
 }
 
