@@ -300,7 +300,10 @@ TDomXPathCustomResult* TDomXPathPrimaryExpr::Evaluate(TDomNode* ctx, Integer pos
 
 TDomXPathCustomResult* TDomXPathLiteral::Evaluate() { return new TDomXPathStringResult(FValue); }
 
-TDomXPathCustomResult* TDomXPathNumber::Evaluate() { return new TDomXPathNumberResult(XPathStringToNumber(FValue)); }
+TDomXPathNumber::TDomXPathNumber(TDomXPathSyntaxTree* aOwner, const String& value)
+    : TDomXPathSyntaxNode(aOwner, value), FNumber(XPathStringToNumber(value)) {}
+
+TDomXPathCustomResult* TDomXPathNumber::Evaluate() { return new TDomXPathNumberResult(FNumber); }
 
 // ---- function calls and variables ----
 

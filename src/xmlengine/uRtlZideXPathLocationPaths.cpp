@@ -68,8 +68,7 @@ TDomXPathNodeSetResult* TDomXPathStep::Evaluate(TDomXPathNodeSetResult* oldSnaps
     if (next && input->Length() == 1 && input->Item(0) && axis->IsPlainDescendantOrSelf() &&
         next->Left() && next->Left()->Is<TDomXPathCustomAxisName>()) {
         auto* nextAxis = static_cast<TDomXPathCustomAxisName*>(next->Left());
-        TDomNode* start = input->Item(0);
-        input.reset();
+        TDomNode* start = input->Item(0); // the input stays alive: it may own the start node
         TSetPtr r(NewSet(nextAxis->AxisType()));
         TSetPtr scratch;
         TDomXPathNodeSetResult::WalkSubtree(start, DESCENDANT_TYPES | ShowOf(ntDocument_Node),
@@ -357,7 +356,12 @@ TDomXPathNodeSetResult* TDomXPathPredicate::Evaluate(TDomXPathNodeSetResult* old
             v.reset(XPathResultToBooleanResult(v.release()));
             keep = v->AsBoolean();
         }
-        if (keep) r->Add(node);
+        if (keep) {
+            if (input->OwnedObjectCount() == 0)
+                r->AddTreeNode(node); // no namespace node to copy
+            else
+                r->Add(node);
+        }
     }
     if (!FRight) return r.release();
     if (!FRight->Is<TDomXPathPredicate>()) XPathRaiseTypeError();

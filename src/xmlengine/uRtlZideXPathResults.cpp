@@ -50,11 +50,33 @@ TResultMemory& ResultMemory() {
 }
 } // namespace
 
-void* TDomXPathCustomResult::operator new(size_t size) { return ResultMemory().Get(size); }
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_XPATH_RECYCLE 0 // the sanitizer must see every result die
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_XPATH_RECYCLE 0
+#endif
+#endif
+#ifndef QX_XPATH_RECYCLE
+#define QX_XPATH_RECYCLE 1
+#endif
 
-void TDomXPathCustomResult::operator delete(void* p, size_t size) {
-    if (p) ResultMemory().Put(p, size);
+void* XPathAllocate(size_t size) {
+    if constexpr (QX_XPATH_RECYCLE) return ResultMemory().Get(size);
+    return ::operator new(size);
 }
+
+void XPathRelease(void* p, size_t size) {
+    if (!p) return;
+    if constexpr (QX_XPATH_RECYCLE)
+        ResultMemory().Put(p, size);
+    else
+        ::operator delete(p);
+}
+
+void* TDomXPathCustomResult::operator new(size_t size) { return XPathAllocate(size); }
+
+void TDomXPathCustomResult::operator delete(void* p, size_t size) { XPathRelease(p, size); }
 
 // ---- floating-point guard ----
 
@@ -305,8 +327,13 @@ void TDomXPathNodeSetResult::Merge(TDomXPathNodeSetResult* nodeSet) {
         behind = (p & later) && !(p & (Document_Position_Same_Node | Document_Position_Equivalent));
     }
     if (behind) {
-        FList.reserve(FList.size() + nodeSet->FList.size());
-        for (TDomNode* n : nodeSet->FList) Add(n);
+        // Namespace nodes in a set are always its own copies: a set that owns none holds none.
+        if (nodeSet->OwnedObjectCount() == 0) {
+            FList.insert(FList.end(), nodeSet->FList.begin(), nodeSet->FList.end());
+        } else {
+            FList.reserve(FList.size() + nodeSet->FList.size());
+            for (TDomNode* n : nodeSet->FList) Add(n);
+        }
         return;
     }
     MergeWithHoldBack(nodeSet);

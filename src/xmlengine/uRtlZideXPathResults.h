@@ -15,6 +15,21 @@ inline void XPathPrefetchNode(const void* node) {
     __builtin_prefetch(static_cast<const char*>(node) + 64);
 }
 
+// Per-thread recycled memory of results and of small node lists.
+void* XPathAllocate(size_t size);
+void XPathRelease(void* p, size_t size);
+
+template <class T> struct TXPathAllocator {
+    using value_type = T;
+    TXPathAllocator() = default;
+    template <class U> TXPathAllocator(const TXPathAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(XPathAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { XPathRelease(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TXPathAllocator<U>&) const { return true; }
+};
+
+using TDomXPathNodeList = std::vector<TDomNode*, TXPathAllocator<TDomNode*>>;
+
 // Every value an evaluation computes. The holder of a result destroys it.
 class TDomXPathCustomResult : public TCustomOwnedNode {
     QX_CLASS(TDomXPathCustomResult, TCustomOwnedNode)
@@ -71,7 +86,7 @@ public:
 
     TDomXPathNamespace* CreateXPathNamespace(TDomElement* aOwnerElement, const String& aNamespaceUri,
                                              const String& aPrefix);
-    const std::vector<TDomNode*>& Nodes() const { return FList; }
+    const TDomXPathNodeList& Nodes() const { return FList; }
     // Appends the nodes of Root's subtree whose type is in Show, in the set's order, entity references not
     // expanded; Root itself only when IncludeRoot.
     void AddSubtreeNodes(TDomNode* root, TDomWhatToShow show, bool includeRoot);
@@ -135,7 +150,7 @@ private:
     void MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet);
 
     TDomXPathAxisType FAxisType = XPATH_FORWARD_AXIS;
-    std::vector<TDomNode*> FList;
+    TDomXPathNodeList FList;
 };
 
 class TDomXPathBooleanResult : public TDomXPathCustomResult {
