@@ -242,6 +242,21 @@ TEST_F(XPathAxesTest, NameTestsAndDefaultNamespaces) {
     ASSERT_TRUE(x.Evaluate());
     EXPECT_EQ(x.ResultAsNumber(), 1);
     EXPECT_GE(h.calls, 1);
+
+    // The handler is asked even for a prefix the context node binds, and its answer wins.
+    struct TOverride {
+        void Lookup(TXPathExpression*, const String& prefix, String& uri) {
+            if (prefix == u"p") uri = u"urn:elsewhere";
+        }
+    } o;
+    TXPathExpression y(nullptr);
+    y.SetExpression(u"count(p:c)");
+    y.SetContextNode(root);
+    ASSERT_TRUE(y.Evaluate());
+    EXPECT_EQ(y.ResultAsNumber(), 1);
+    y.OnLookupNamespaceURI = TDomXPathLookupNamespaceURIEvent(&o, &TOverride::Lookup);
+    ASSERT_TRUE(y.Evaluate());
+    EXPECT_EQ(y.ResultAsNumber(), 0);
 }
 
 // ---- operators ----
