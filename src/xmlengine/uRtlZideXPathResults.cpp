@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-// The platform list's argument-out-of-range error (Generics.h clashes with the engine's string lists).
-[[noreturn]] void QxRaiseArgumentOutOfRange();
+#include "platform/rtl/Generics.h"
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 
