@@ -12,6 +12,9 @@
 
 #include "platform/rtl/Generics.h"
 #include "platform/rtl/StringList.h"
+
+class TStream;
+class TEncoding;
 #include "runtime/uQRLStringList.h"
 
 template <class T> class IQxList : public IInterface {
@@ -79,9 +82,8 @@ public:
     virtual Integer Compare(const String& s1, const String& s2, const T& d1, const T& d2) = 0;
 };
 
-// A string list whose lines carry a data value of type T.
-// Left out for now: the encodings, the string adapter, WriteBOM and loading/saving through streams and
-// files (they need the platform's encodings and streams).
+// A string list whose lines carry a data value of type T. Loading replaces the lines, each with a new
+// default data value.
 template <class T> class IQxStrings : public IInterface {
 public:
     QX_GENERIC_INTERFACE_ID("{9CAFFDE3-9AA7-443C-9849-8C1EC877A2AC}", T)
@@ -100,10 +102,14 @@ public:
     virtual void SetCapacity(Integer value) = 0;
     virtual String GetCommaText() = 0;
     virtual void SetCommaText(const String& value) = 0;
+    virtual const TEncoding* GetDefaultEncoding() = 0;
+    virtual void SetDefaultEncoding(const TEncoding* value) = 0;
     virtual Char GetDelimiter() = 0;
     virtual void SetDelimiter(Char value) = 0;
     virtual String GetDelimitedText() = 0;
     virtual void SetDelimitedText(const String& value) = 0;
+    // The encoding of the last load; none before one.
+    virtual const TEncoding* GetEncoding() = 0;
     virtual String GetLineBreak() = 0;
     virtual void SetLineBreak(const String& value) = 0;
     virtual Char GetQuoteChar() = 0;
@@ -119,6 +125,8 @@ public:
     virtual void SetStrictDelimiter(bool value) = 0;
     virtual String GetTextStr() = 0;
     virtual void SetTextStr(const String& value) = 0;
+    virtual bool GetWriteBOM() = 0;
+    virtual void SetWriteBOM(bool value) = 0;
     virtual TNotifyEvent GetOnChange() = 0;
     virtual TNotifyEvent GetOnChanging() = 0;
     virtual void SetOnChange(const TNotifyEvent& value) = 0;
@@ -146,9 +154,65 @@ public:
     virtual void InsertData(Integer index, const String& str, const T& data) = 0;
     virtual void Sort() = 0;
     virtual void CustomSort(const IPtr<IQxStringsComparer<T>>& comparer) = 0;
+    virtual void LoadFromFile(const String& fileName) = 0;
+    virtual void LoadFromFile(const String& fileName, const TEncoding* encoding) = 0;
+    virtual void LoadFromStream(TStream* stream) = 0;
+    virtual void LoadFromStream(TStream* stream, const TEncoding* encoding) = 0;
     virtual void Move(Integer curIndex, Integer newIndex) = 0;
+    virtual void SaveToFile(const String& fileName) = 0;
+    virtual void SaveToFile(const String& fileName, const TEncoding* encoding) = 0;
+    virtual void SaveToStream(TStream* stream) = 0;
+    virtual void SaveToStream(TStream* stream, const TEncoding* encoding) = 0;
     virtual std::vector<String> ToStringArray() = 0;
     virtual std::vector<T> ToDataValuesArray() = 0;
+};
+
+// A list of objects that may own them: an owned object is freed when it is removed (not extracted).
+// T is the class; the items are T*.
+template <class T> class IQxObjectList : public IQxList<T*> {
+public:
+    QX_GENERIC_INTERFACE_ID("{426838EE-DBDB-4C18-8F3E-5191C0285481}", T)
+    virtual bool GetOwnsObjects() = 0;
+    virtual void SetOwnsObjects(bool value) = 0;
+    // Removes every absent (nil) entry; the others keep their order.
+    virtual void Pack() = 0;
+};
+
+// A list shared between threads. The shortcuts take the lock themselves; for anything else the caller
+// pairs LockList with UnlockList and works on the inner list meanwhile. The lock is re-entrant.
+template <class T> class IQxThreadList : public IInterface {
+public:
+    QX_GENERIC_INTERFACE_ID("{7C1E5A42-93D6-4B0F-A2E8-15F6C3D9B704}", T)
+    virtual Integer Add(const T& value) = 0;
+    virtual void Clear() = 0;
+    virtual Integer Remove(const T& value) = 0;
+    virtual IPtr<IQxList<T>> LockList() = 0;
+    virtual void UnlockList() = 0;
+};
+
+template <class T> class IQxThreadStrings : public IInterface {
+public:
+    QX_GENERIC_INTERFACE_ID("{2B8F0D6E-5A13-4C97-8E41-D0A7F96C3E25}", T)
+    virtual Integer Add(const String& str) = 0;
+    virtual Integer AddData(const String& str, const T& data) = 0;
+    virtual void Clear() = 0;
+    // The former index of the line, -1 when the list does not hold it.
+    virtual Integer Remove(const String& str) = 0;
+    virtual IPtr<IQxStrings<T>> LockList() = 0;
+    virtual void UnlockList() = 0;
+    // Not guarded.
+    virtual bool GetSorted() = 0;
+    virtual void SetSorted(bool value) = 0;
+};
+
+template <class T> class IQxThreadObjectList : public IInterface {
+public:
+    QX_GENERIC_INTERFACE_ID("{E94D3B17-0C6A-4F58-B2D3-8A61F47E0C9B}", T)
+    virtual Integer Add(T* value) = 0;
+    virtual void Clear() = 0;
+    virtual Integer Remove(T* value) = 0;
+    virtual IPtr<IQxObjectList<T>> LockList() = 0;
+    virtual void UnlockList() = 0;
 };
 
 template <class K, class V> class IQxDictionary : public IInterface {

@@ -8,6 +8,23 @@ template <class T> class CFxCollectionsFactory {
 public:
     static IPtr<IQxList<T>> NewList() { return MakeIntf<IQxList<T>, TQxList<T>>(); }
     static IPtr<IQxStrings<T>> NewStrings() { return MakeIntf<IQxStrings<T>, TQxStrings<T>>(); }
+    static IPtr<IQxThreadList<T>> NewThreadList(TDuplicates ADuplicates) {
+        return MakeIntf<IQxThreadList<T>, TQxThreadList<T>>(ADuplicates);
+    }
+    static IPtr<IQxThreadStrings<T>> NewThreadStrings(TDuplicates ADuplicates) {
+        return MakeIntf<IQxThreadStrings<T>, TQxThreadStrings<T>>(ADuplicates);
+    }
+};
+
+// Collections of objects of class T (the items are T*).
+template <class T> class CFxObjectCollectionsFactory {
+public:
+    static IPtr<IQxObjectList<T>> NewObjectList(bool AOwnsObjects) {
+        return MakeIntf<IQxObjectList<T>, TQxObjectList<T>>(AOwnsObjects);
+    }
+    static IPtr<IQxThreadObjectList<T>> NewThreadObjectList(bool AOwnsObjects) {
+        return MakeIntf<IQxThreadObjectList<T>, TQxThreadObjectList<T>>(AOwnsObjects);
+    }
 };
 
 template <class K, class V> class CFxDictionaryFactory {

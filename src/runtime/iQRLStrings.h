@@ -10,6 +10,8 @@
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
+class Variant;
+
 // Options of Search and SearchReplace; a set passed as bits in this order.
 enum TQRLSROption : uint8_t { srWord = 0, srCase = 1, srAll = 2 };
 
@@ -136,6 +138,8 @@ public:
     static String CurrToStr(Currency AValue);
     static Currency StrToCurr(const String& S);
     static Currency StrToCurrDef(const String& S, Currency ADefault);
+    // The platform's variant text; a null variant gives an empty text (iQRLStringsVar.cpp).
+    static String VarToStr(const Variant& V);
 
     // ==== delimited-text functions (tokens, iQRLStringsTokens.cpp) ==================================
 

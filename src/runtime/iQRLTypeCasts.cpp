@@ -54,3 +54,11 @@ TQxAnsiString QRLTypeCast::PWideCharToQxAnsiString(const Char* input) {
     if (!input) return TQxAnsiString();
     return TQxAnsiString(UnicodeToCodePage(StringView(input), TQxAnsiString::FixedCodePage));
 }
+
+TVarData QRLTypeCast::VariantToTVarData(const Variant& input) {
+    TVarData r;
+    std::memcpy(&r, &input.Data(), sizeof(TVarData));
+    return r;
+}
+
+TVarData QRLTypeCast::OLEVariantToTVarData(const Variant& input) { return VariantToTVarData(input); }

@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Messages.h"
+#include "platform/rtl/Variants.h"
 
 class QRLTypeCast {
 public:
@@ -25,6 +26,11 @@ public:
     // Text up to the first U+0000; null gives an empty byte string.
     static AnsiString PWideCharToAnsiString(const Char* input);
     static TQxAnsiString PWideCharToQxAnsiString(const Char* input);
+
+    // A bitwise copy of the variant record: no reference count or string is duplicated, so the result
+    // is a view that must not outlive the variant nor be cleared on its own.
+    static TVarData VariantToTVarData(const Variant& input);
+    static TVarData OLEVariantToTVarData(const Variant& input);
 
     // The same address or bits, no check.
     static TObject* PointerToTObject(void* input) { return static_cast<TObject*>(input); }

@@ -1,5 +1,7 @@
 #include "runtime/uGenericsCollections.h"
 
+#include <thread>
+
 #include "runtime/iQRLTypeCasts.h"
 
 Integer QxGetDataIndex(const TStrings& items, Integer index) {
@@ -38,4 +40,81 @@ void QxRaiseHashSetIterationChange() {
                      u"Zobrazenie tejto chyby súvisí s úpravou vykonanou v Bug (id=69133), ktorá zabezpečuje "
                      u"konzistenciu dát priebehu iterácie.",
                      __FILE__, __LINE__);
+}
+
+void QxRaiseDuplicateThreadItem(const String& AListClass, const String& ATypeName) {
+    throw EQRLGenericsCollectionsException(
+        Format(u"Pokus o pridanie duplicitnej položky do %s<%s> zoznamu.", {AListClass, ATypeName}));
+}
+
+String QxLockedReleaseMessage(const String& AListClass, const String& ATypeName) {
+    return Format(u"Pokus o uvoľnenie zamknutého %s<%s> zoznamu.", {AListClass, ATypeName});
+}
+
+String QxTypeNameFromSignature(std::string_view ASignature) {
+    // "... QxTypeName() [with T = {Name}; ...]" (g++) or "... QxTypeName() [T = <Name>]" (clang)
+    std::string_view s = ASignature;
+    const size_t eq = s.find("= ");
+    if (eq == std::string_view::npos) return AsciiToString(s);
+    s.remove_prefix(eq + 2);
+    if (!s.empty() && s.front() == '{') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '<') s.remove_prefix(1);
+    size_t end = s.find_first_of(";]");
+    if (end == std::string_view::npos) end = s.size();
+    s = s.substr(0, end);
+    while (!s.empty() && (s.back() == '}' || s.back() == '>')) s.remove_suffix(1);
+    return AsciiToString(s);
+}
+
+// ---- TQxThreadCollection --------------------------------------------------------------------------------
+
+TQxThreadCollection::TQxThreadCollection() : fLock(std::make_unique<TCriticalSection>()) {}
+
+TQxThreadCollection::~TQxThreadCollection() = default;
+
+void TQxThreadCollection::EnterLock() {
+    fLock->Enter();
+    std::lock_guard<std::mutex> g(fStateLock);
+    ++fHolds;
+}
+
+void TQxThreadCollection::LeaveLock() {
+    bool destroy = false;
+    {
+        std::lock_guard<std::mutex> g(fStateLock);
+        QX_ASSERT(fHolds > 0);
+        --fHolds;
+        if (fHolds == 0 && fReleasePending) {
+            fReleasePending = false;
+            destroy = true;
+        }
+    }
+    if (destroy) DestroyLocked(); // the last reference went while we held the lock
+    else fLock->Leave();
+}
+
+Integer TQxThreadCollection::_Release() {
+    const Integer r = --fRefCount;
+    if (r != 0) return r;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(fStateLock);
+            if (fHolds > 0) {
+                // Refused for now (QxLockedReleaseMessage): the holder's last UnlockList frees the collection.
+                fReleasePending = true;
+                return 0;
+            }
+        }
+        if (fLock->TryEnter()) {
+            DestroyLocked();
+            return 0;
+        }
+        std::this_thread::yield(); // a thread is between entering the lock and counting its hold
+    }
+}
+
+void TQxThreadCollection::DestroyLocked() {
+    ReleaseInner();
+    fLock->Leave();
+    delete this;
 }

@@ -3,7 +3,12 @@
 // factories of iGenericsCollectionsFactory.
 #pragma once
 
+#include <mutex>
+
+#include "platform/rtl/SyncObjs.h"
 #include "runtime/iGenericsCollections.h"
+
+QX_EXCEPTION(EQRLGenericsCollectionsException, Exception)
 
 // ---- Non-template helpers (uGenericsCollections.cpp) ----------------------------------------------------
 
@@ -16,6 +21,35 @@ void QxLowerDataIndexes(TStrings& items, Integer k);
 void QxNumberDataIndexes(TStrings& items);
 // The failure of a change of a hash set while one of its enumerators lives.
 [[noreturn]] void QxRaiseHashSetIterationChange();
+// "Pokus o pridanie duplicitnej položky do <AListClass><<ATypeName>> zoznamu."
+[[noreturn]] void QxRaiseDuplicateThreadItem(const String& AListClass, const String& ATypeName);
+// "Pokus o uvoľnenie zamknutého <AListClass><<ATypeName>> zoznamu."
+String QxLockedReleaseMessage(const String& AListClass, const String& ATypeName);
+String QxTypeNameFromSignature(std::string_view ASignature);
+
+// The name of an element type as messages show it: Integer, string, Boolean..., a class by its class
+// name (also for pointers to it).
+template <class T> String QxElementTypeName() {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_pointer_v<U> && requires { std::remove_pointer_t<U>::StaticClassInfo(); })
+        return std::remove_pointer_t<U>::StaticClassInfo().Name;
+    else if constexpr (requires { U::StaticClassInfo(); }) return U::StaticClassInfo().Name;
+    else if constexpr (std::is_same_v<U, bool>) return u"Boolean";
+    else if constexpr (std::is_same_v<U, Integer>) return u"Integer";
+    else if constexpr (std::is_same_v<U, Cardinal>) return u"Cardinal";
+    else if constexpr (std::is_same_v<U, Int64>) return u"Int64";
+    else if constexpr (std::is_same_v<U, UInt64>) return u"UInt64";
+    else if constexpr (std::is_same_v<U, SmallInt>) return u"SmallInt";
+    else if constexpr (std::is_same_v<U, Word>) return u"Word";
+    else if constexpr (std::is_same_v<U, ShortInt>) return u"ShortInt";
+    else if constexpr (std::is_same_v<U, Byte>) return u"Byte";
+    else if constexpr (std::is_same_v<U, Double>) return u"Double";
+    else if constexpr (std::is_same_v<U, Single>) return u"Single";
+    else if constexpr (std::is_same_v<U, Char>) return u"Char";
+    else if constexpr (std::is_same_v<U, String>) return u"string";
+    else if constexpr (std::is_same_v<U, TGUID>) return u"TGUID";
+    else return QxTypeNameFromSignature(QxTypeName<U>());
+}
 
 // ---- TQxList<T> -----------------------------------------------------------------------------------------
 
@@ -184,6 +218,8 @@ public:
         Items().SetCommaText(value);
         ResetDataValues();
     }
+    const TEncoding* GetDefaultEncoding() override { return Items().DefaultEncoding(); }
+    void SetDefaultEncoding(const TEncoding* value) override { Items().SetDefaultEncoding(value); }
     Char GetDelimiter() override { return Items().Delimiter(); }
     void SetDelimiter(Char value) override { Items().SetDelimiter(value); }
     String GetDelimitedText() override { return Items().DelimitedText(); }
@@ -191,6 +227,7 @@ public:
         Items().SetDelimitedText(value);
         ResetDataValues();
     }
+    const TEncoding* GetEncoding() override { return Items().Encoding(); }
     String GetLineBreak() override { return Items().LineBreak(); }
     void SetLineBreak(const String& value) override { Items().SetLineBreak(value); }
     Char GetQuoteChar() override { return Items().QuoteChar(); }
@@ -226,6 +263,8 @@ public:
         Items().SetTextStr(value);
         ResetDataValues();
     }
+    bool GetWriteBOM() override { return Items().WriteBOM(); }
+    void SetWriteBOM(bool value) override { Items().SetWriteBOM(value); }
     TNotifyEvent GetOnChange() override { return Items().OnChange; }
     TNotifyEvent GetOnChanging() override { return Items().OnChanging; }
     void SetOnChange(const TNotifyEvent& value) override { Items().OnChange = value; }
@@ -352,7 +391,29 @@ public:
             },
             [&](Integer i, Integer j) { Items().Exchange(i, j); });
     }
+    void LoadFromFile(const String& fileName) override {
+        Items().LoadFromFile(fileName);
+        ResetDataValues();
+    }
+    void LoadFromFile(const String& fileName, const TEncoding* encoding) override {
+        Items().LoadFromFile(fileName, encoding);
+        ResetDataValues();
+    }
+    void LoadFromStream(TStream* stream) override {
+        Items().LoadFromStream(stream);
+        ResetDataValues();
+    }
+    void LoadFromStream(TStream* stream, const TEncoding* encoding) override {
+        Items().LoadFromStream(stream, encoding);
+        ResetDataValues();
+    }
     void Move(Integer curIndex, Integer newIndex) override { Items().Move(curIndex, newIndex); }
+    void SaveToFile(const String& fileName) override { Items().SaveToFile(fileName); }
+    void SaveToFile(const String& fileName, const TEncoding* encoding) override {
+        Items().SaveToFile(fileName, encoding);
+    }
+    void SaveToStream(TStream* stream) override { Items().SaveToStream(stream); }
+    void SaveToStream(TStream* stream, const TEncoding* encoding) override { Items().SaveToStream(stream, encoding); }
     std::vector<String> ToStringArray() override { return Items().ToStringArray(); }
     std::vector<T> ToDataValuesArray() override {
         std::vector<T> r;
@@ -523,4 +584,230 @@ private:
 
     TDictionary<T, Integer> fDict;
     Integer fLock = 0;
+};
+
+// ---- TQxObjectList<T> -----------------------------------------------------------------------------------
+
+template <class T> class TQxObjectList : public TQxList<T*>, public IQxObjectList<T> {
+    using Inherited = TQxList<T*>;
+    QX_CLASS(TQxObjectList, Inherited)
+    QX_INTERFACES(Inherited, IQxObjectList<T>)
+public:
+    explicit TQxObjectList(bool ownsObjects = true) : fOwnsObjects(ownsObjects) {}
+    // Our Notify is not reachable from the base destructor: empty the list here.
+    ~TQxObjectList() override { Inherited::Clear(); }
+
+    // IQxList<T*> reaches the same object through both bases.
+    Integer Add(T* const& value) override { return Inherited::Add(value); }
+    void AddList(const IPtr<IQxList<T*>>& list) override { Inherited::AddList(list); }
+    void AddRange(const std::vector<T*>& values) override { Inherited::AddRange(values); }
+    void AddRange(const IPtr<IEnumerable<T*>>& collection) override { Inherited::AddRange(collection); }
+    void AddRange(const TEnumerable<T*>& collection) override { Inherited::AddRange(collection); }
+    void Insert(Integer index, T* const& value) override { Inherited::Insert(index, value); }
+    void InsertRange(Integer index, const std::vector<T*>& values) override { Inherited::InsertRange(index, values); }
+    void InsertRange(Integer index, const IPtr<IEnumerable<T*>>& collection) override {
+        Inherited::InsertRange(index, collection);
+    }
+    void InsertRange(Integer index, const TEnumerable<T*>& collection) override {
+        Inherited::InsertRange(index, collection);
+    }
+    Integer Remove(T* const& value) override { return Inherited::Remove(value); }
+    void Delete(Integer index) override { Inherited::Delete(index); }
+    void DeleteRange(Integer index, Integer count) override { Inherited::DeleteRange(index, count); }
+    T* Extract(T* const& value) override { return Inherited::Extract(value); }
+    void Exchange(Integer index1, Integer index2) override { Inherited::Exchange(index1, index2); }
+    void Move(Integer curIndex, Integer newIndex) override { Inherited::Move(curIndex, newIndex); }
+    T* First() override { return Inherited::First(); }
+    T* Last() override { return Inherited::Last(); }
+    void Clear() override { Inherited::Clear(); }
+    bool Contains(T* const& value) override { return Inherited::Contains(value); }
+    Integer IndexOf(T* const& value) override { return Inherited::IndexOf(value); }
+    Integer LastIndexOf(T* const& value) override { return Inherited::LastIndexOf(value); }
+    void Reverse() override { Inherited::Reverse(); }
+    void Sort() override { Inherited::Sort(); }
+    void Sort(const IPtr<IComparer<T*>>& comparer) override { Inherited::Sort(comparer); }
+    bool BinarySearch(T* const& item, Integer& index) override { return Inherited::BinarySearch(item, index); }
+    bool BinarySearch(T* const& item, Integer& index, const IPtr<IComparer<T*>>& comparer) override {
+        return Inherited::BinarySearch(item, index, comparer);
+    }
+    void TrimExcess() override { Inherited::TrimExcess(); }
+    std::vector<T*> ToArray() override { return Inherited::ToArray(); }
+    Integer GetCapacity() override { return Inherited::GetCapacity(); }
+    void SetCapacity(Integer value) override { Inherited::SetCapacity(value); }
+    Integer GetCount() override { return Inherited::GetCount(); }
+    void SetCount(Integer value) override { Inherited::SetCount(value); }
+    std::unique_ptr<TEnumerator<T*>> GetEnumerator() override { return Inherited::GetEnumerator(); }
+    T* GetItem(Integer index) override { return Inherited::GetItem(index); }
+    void SetItem(Integer index, T* const& value) override { Inherited::SetItem(index, value); }
+
+    bool GetOwnsObjects() override { return fOwnsObjects; }
+    void SetOwnsObjects(bool value) override { fOwnsObjects = value; }
+    void Pack() override {
+        for (Integer i = GetCount() - 1; i >= 0; --i)
+            if (GetItem(i) == nullptr) Delete(i);
+    }
+
+protected:
+    void Notify(T* const& value, TCollectionNotification action) override {
+        Inherited::Notify(value, action);
+        if (fOwnsObjects && action == cnRemoved) delete value;
+    }
+
+private:
+    bool fOwnsObjects;
+};
+
+// ---- Thread-safe collections ----------------------------------------------------------------------------
+
+// The lock and the release rule shared by the thread-safe collections. When the last reference goes while
+// another thread holds the lock, nothing is freed then: the collection is freed by the UnlockList that
+// ends the last hold.
+class TQxThreadCollection : public TInterfacedObject {
+    QX_CLASS(TQxThreadCollection, TInterfacedObject)
+public:
+    TQxThreadCollection();
+    ~TQxThreadCollection() override;
+    Integer _Release() override;
+
+protected:
+    void EnterLock();
+    void LeaveLock();
+    // Releases the inner collection; called under the lock, once.
+    virtual void ReleaseInner() = 0;
+    virtual String ElementTypeName() const = 0;
+
+    // Holds the lock for one guarded shortcut.
+    class TGuard {
+    public:
+        explicit TGuard(TQxThreadCollection* owner) : fOwner(owner) { fOwner->EnterLock(); }
+        ~TGuard() { fOwner->LeaveLock(); }
+        TGuard(const TGuard&) = delete;
+        TGuard& operator=(const TGuard&) = delete;
+
+    private:
+        TQxThreadCollection* fOwner;
+    };
+
+private:
+    void DestroyLocked();
+
+    std::unique_ptr<TCriticalSection> fLock;
+    std::mutex fStateLock; // guards fHolds and fReleasePending
+    Integer fHolds = 0;
+    bool fReleasePending = false;
+};
+
+template <class T> class TQxThreadList : public TQxThreadCollection, public IQxThreadList<T> {
+    QX_CLASS(TQxThreadList, TQxThreadCollection)
+    QX_INTERFACES(TQxThreadCollection, IQxThreadList<T>)
+public:
+    explicit TQxThreadList(TDuplicates duplicates)
+        : fInnerList(MakeIntf<IQxList<T>, TQxList<T>>()), fDuplicates(duplicates) {}
+
+    Integer Add(const T& value) override {
+        TGuard g(this);
+        if (fDuplicates == dupAccept) return fInnerList->Add(value);
+        const Integer i = fInnerList->IndexOf(value);
+        if (i == -1) return fInnerList->Add(value);
+        if (fDuplicates == dupError) QxRaiseDuplicateThreadItem(u"TQxThreadList", ElementTypeName());
+        return i;
+    }
+    void Clear() override {
+        TGuard g(this);
+        fInnerList->Clear();
+    }
+    Integer Remove(const T& value) override {
+        TGuard g(this);
+        return fInnerList->Remove(value);
+    }
+    IPtr<IQxList<T>> LockList() override {
+        EnterLock();
+        return fInnerList;
+    }
+    void UnlockList() override { LeaveLock(); }
+
+protected:
+    void ReleaseInner() override { fInnerList = nullptr; }
+    String ElementTypeName() const override { return QxElementTypeName<T>(); }
+
+private:
+    IPtr<IQxList<T>> fInnerList;
+    TDuplicates fDuplicates;
+};
+
+template <class T> class TQxThreadStrings : public TQxThreadCollection, public IQxThreadStrings<T> {
+    QX_CLASS(TQxThreadStrings, TQxThreadCollection)
+    QX_INTERFACES(TQxThreadCollection, IQxThreadStrings<T>)
+public:
+    explicit TQxThreadStrings(TDuplicates duplicates)
+        : fInnerList(MakeIntf<IQxStrings<T>, TQxStrings<T>>()), fDuplicates(duplicates) {}
+
+    Integer Add(const String& str) override { return AddData(str, T()); }
+    Integer AddData(const String& str, const T& data) override {
+        TGuard g(this);
+        if (fDuplicates == dupAccept) return fInnerList->AddData(str, data);
+        const Integer i = fInnerList->IndexOf(str);
+        if (i == -1) return fInnerList->AddData(str, data);
+        if (fDuplicates == dupError) QxRaiseDuplicateThreadItem(u"TQxThreadStrings", ElementTypeName());
+        return i;
+    }
+    void Clear() override {
+        TGuard g(this);
+        fInnerList->Clear();
+    }
+    // A string the list does not hold answers -1 instead of failing on the inner Delete(-1).
+    Integer Remove(const String& str) override {
+        TGuard g(this);
+        const Integer i = fInnerList->IndexOf(str);
+        if (i >= 0) fInnerList->Delete(i);
+        return i;
+    }
+    IPtr<IQxStrings<T>> LockList() override {
+        EnterLock();
+        return fInnerList;
+    }
+    void UnlockList() override { LeaveLock(); }
+    bool GetSorted() override { return fInnerList->GetSorted(); }
+    void SetSorted(bool value) override { fInnerList->SetSorted(value); }
+
+protected:
+    void ReleaseInner() override { fInnerList = nullptr; }
+    String ElementTypeName() const override { return QxElementTypeName<T>(); }
+
+private:
+    IPtr<IQxStrings<T>> fInnerList;
+    TDuplicates fDuplicates;
+};
+
+template <class T> class TQxThreadObjectList : public TQxThreadCollection, public IQxThreadObjectList<T> {
+    QX_CLASS(TQxThreadObjectList, TQxThreadCollection)
+    QX_INTERFACES(TQxThreadCollection, IQxThreadObjectList<T>)
+public:
+    explicit TQxThreadObjectList(bool ownsObjects)
+        : fInnerList(MakeIntf<IQxObjectList<T>, TQxObjectList<T>>(ownsObjects)) {}
+
+    Integer Add(T* value) override {
+        TGuard g(this);
+        return fInnerList->Add(value);
+    }
+    void Clear() override {
+        TGuard g(this);
+        fInnerList->Clear();
+    }
+    Integer Remove(T* value) override {
+        TGuard g(this);
+        return fInnerList->Remove(value);
+    }
+    IPtr<IQxObjectList<T>> LockList() override {
+        EnterLock();
+        return fInnerList;
+    }
+    void UnlockList() override { LeaveLock(); }
+
+protected:
+    void ReleaseInner() override { fInnerList = nullptr; }
+    String ElementTypeName() const override { return QxElementTypeName<T>(); }
+
+private:
+    IPtr<IQxObjectList<T>> fInnerList;
 };

@@ -101,9 +101,11 @@ bool TXmlStandardDtdReader::ParseIntSubset(TXmlSimpleInputSource* InputSource, T
             ReadTokens(&tok);
         SendCompletedSignal(&tok);
     } catch (const std::exception&) {
+        // an aborted run is a failure even when no report preceded it (a handler gave up)
+        FRunAborted = true;
         SendAbortedSignal(&tok);
     }
-    return !FXmlFatalErrorDetected && !FXmlErrorDetected;
+    return !FXmlFatalErrorDetected && !FXmlErrorDetected && !FRunAborted;
 }
 
 bool TXmlStandardDtdReader::ParseExtSubset(TXmlInputSource* InputSource) {
@@ -119,9 +121,11 @@ bool TXmlStandardDtdReader::ParseExtSubset(TXmlInputSource* InputSource) {
             ReadTokens(&tok);
         SendCompletedSignal(&tok);
     } catch (const std::exception&) {
+        // an aborted run is a failure even when no report preceded it (a handler gave up)
+        FRunAborted = true;
         SendAbortedSignal(&tok);
     }
-    return !FXmlFatalErrorDetected && !FXmlErrorDetected;
+    return !FXmlFatalErrorDetected && !FXmlErrorDetected && !FRunAborted;
 }
 
 void TXmlStandardDtdReader::Prepare() {
@@ -129,4 +133,5 @@ void TXmlStandardDtdReader::Prepare() {
     FPERepository->Clear();
     FXmlErrorDetected = false;
     FXmlFatalErrorDetected = false;
+    FRunAborted = false;
 }

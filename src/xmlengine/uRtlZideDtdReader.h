@@ -22,7 +22,7 @@ public:
                                        const String& SystemId, const String& Version, const String& EncodingName);
     virtual void SendStartIntDtdSignal(IDomLocator* Location, const String& SystemId, TDomStandalone Standalone);
     virtual void SendCurrentSignal(TXmlSignal* Signal);
-    // True exactly when no error of the error or fatal block was reported.
+    // True when no error of the error or fatal block was reported and the run was not aborted.
     virtual bool ParseExtSubset(TXmlInputSource* InputSource);
     virtual bool ParseIntSubset(TXmlSimpleInputSource* InputSource, TDomStandalone Standalone, bool ResolveExtPEs);
     virtual void Prepare();
@@ -30,6 +30,8 @@ public:
     bool XmlErrorDetected() const { return GetXmlErrorDetected(); }
     bool XmlFatalErrorDetected() const { return GetXmlFatalErrorDetected(); }
     TDomPERepository* PERepository() const { return FPERepository.get(); }
+    // A run since the last Prepare ended with the aborted signal.
+    bool RunAborted() const { return FRunAborted; }
 
 protected:
     void ReadTokens(TXmlCustomSubsetTokenizer* Tokenizer);
@@ -38,4 +40,5 @@ protected:
     std::unique_ptr<TDomPERepository> FPERepository;
     bool FXmlErrorDetected = false;
     bool FXmlFatalErrorDetected = false;
+    bool FRunAborted = false;
 };

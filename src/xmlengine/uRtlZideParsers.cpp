@@ -228,22 +228,22 @@ void TDtdToDtdModelParser::SetTargetDtdModel(TDtdModel* Value) {
 
 void TDtdToDtdModelParser::Prepare() {
     FDtdReader->Prepare();
+    // a new pair of subsets starts recording afresh, whatever the previous pair left ignored
+    FDtdModelBuilder->Reset();
     if (TDtdModel* m = TargetDtdModel()) m->Clear();
 }
 
 void TDtdToDtdModelParser::ParseExtSubset(TXmlInputSource* InputSource) {
     if (!InputSource) throw EAccessViolation(u"Input source not specified.");
     RequireImpl(FDOMImpl);
-    FDtdReader->ParseExtSubset(InputSource);
-    if (FDtdReader->XmlErrorDetected() || FDtdReader->XmlFatalErrorDetected()) ParserError();
+    if (!FDtdReader->ParseExtSubset(InputSource)) ParserError();
 }
 
 void TDtdToDtdModelParser::ParseIntSubset(TXmlSimpleInputSource* InputSource, TDomStandalone Standalone,
                                           bool ResolveExtPEs) {
     if (!InputSource) throw EAccessViolation(u"Input source not specified.");
     RequireImpl(FDOMImpl);
-    FDtdReader->ParseIntSubset(InputSource, Standalone, ResolveExtPEs);
-    if (FDtdReader->XmlErrorDetected() || FDtdReader->XmlFatalErrorDetected()) ParserError();
+    if (!FDtdReader->ParseIntSubset(InputSource, Standalone, ResolveExtPEs)) ParserError();
 }
 
 void TDtdToDtdModelParser::ParseDocTypeDecl(TDomDocumentTypeDecl* DocTypeDecl, bool ResolveExtEntities,

@@ -85,7 +85,7 @@ void TXmlStandardDocReader::SendCDATASignal(IDomLocator* Location, const String&
 }
 
 void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Digits, bool Hex) {
-    if (!FNextHandler) return;
+    // converted also without a chain, so that a bad reference is still reported
     try {
         Int64 v = 0;
         if (Hex) {
@@ -119,6 +119,7 @@ void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Dig
         if (cp >= 0xD800 && cp <= 0xDFFF) throw EConvertError(u"Invalid UCS-4 character.");
         TUtilsCustomWideStr buf;
         buf.AddUCS4Char(cp); // raises beyond U+10FFFF
+        if (!FNextHandler) return;
         auto s = FromLocator<TXmlPCDATASignal>(this, Location);
         s->SetCharRefGenerated(true);
         s->SetData(buf.Value());

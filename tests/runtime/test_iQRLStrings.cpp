@@ -355,3 +355,13 @@ TEST_F(QRLStringTest, CurrencyTextsFollowTheLocale) {
 }
 
 } // namespace
+
+#include "platform/rtl/Variants.h"
+
+TEST(QRLStringVariant, VarToStrGivesEmptyTextForNull) {
+    EXPECT_EQ(QRLString::VarToStr(Null()), u"");
+    EXPECT_EQ(QRLString::VarToStr(Variant()), u"");
+    EXPECT_EQ(QRLString::VarToStr(Variant(12)), u"12");
+    EXPECT_EQ(QRLString::VarToStr(Variant(u"x")), u"x");
+    EXPECT_EQ(QRLString::VarToStr(Variant(true)), u"True");
+}

@@ -84,3 +84,15 @@ TEST(QRLArray, Lengths) {
     const TBytes marks[] = {TBytes{1}, TBytes{}};
     EXPECT_EQ(QRLArray::Length(marks), 2);
 }
+
+#include "platform/rtl/Variants.h"
+
+TEST(QRLTypeCastVariant, TVarDataIsABitwiseViewOfTheVariant) {
+    const Variant s(u"text");
+    const TVarData d = QRLTypeCast::VariantToTVarData(s);
+    EXPECT_EQ(d.VType, varUString);
+    EXPECT_EQ(d.VUString, s.Data().VUString); // the same string, not a copy
+    const TVarData o = QRLTypeCast::OLEVariantToTVarData(Variant(42));
+    EXPECT_EQ(o.VType, varInteger);
+    EXPECT_EQ(o.VInteger, 42);
+}

@@ -243,3 +243,30 @@ TEST_F(ChainTest, DomReaderReplaysTheTree) {
     EXPECT_EQ(rec.Joined(), u"frag <r @a=1 t:x c:c <e </e &amp </r end");
     FinalizeRtlZideParsers();
 }
+
+TEST_F(ChainTest, ReaderWithoutChainStillReports) {
+    EXPECT_FALSE(Read(u"<a>&#xD800;</a>", nullptr));
+    ASSERT_EQ(errors.Types.size(), 1u);
+    EXPECT_EQ(errors.Types[0], ET_INVALID_CHAR_REF);
+}
+
+TEST_F(ChainTest, IdAttributesReachTheNamespaceDocumentsIdList) {
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    TXmlInputSource source(String(u"<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='k1'/><e id='k2'/></r>"),
+                           String(), String(), 4096, true, 0, 0, 0, 0, 1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
+    std::unique_ptr<TDomDocumentNS> ns(TDomDocumentNS::Create(impl));
+    TXmlStandardDomReader dr(nullptr);
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    TXmlDomBuilder builder(nullptr);
+    dr.SetNextHandler(&gen);
+    gen.SetNextHandler(&builder);
+    builder.SetReferenceNode(ns.get());
+    ASSERT_TRUE(dr.Parse(doc.get()));
+    TDomElement* k2 = ns->GetElementById(u"k2");
+    ASSERT_NE(k2, nullptr);
+    EXPECT_EQ(k2, ns->DocumentElement()->LastChild());
+    FinalizeRtlZideParsers();
+}

@@ -359,3 +359,16 @@ TEST_F(ParserTest, ParseFileReadsBytesAndClosesTheFile) {
     EXPECT_TRUE(DeleteFile(path));
     RemoveDir(dir);
 }
+
+TEST_F(ParserTest, AttributeEntityExpansionIsBounded) {
+    String subset = u"<!ENTITY a0 \"lollollol\">";
+    for (int i = 1; i <= 9; ++i) {
+        subset += u"<!ENTITY a" + IntToStr(i) + u" \"";
+        for (int k = 0; k < 10; ++k) subset += u"&a" + IntToStr(i - 1) + u";";
+        subset += u"\">";
+    }
+    TDomDocument* d = ParseText(u"<!DOCTYPE a [" + subset + u"]><a x=\"&a9;\" y=\"&a1;\"/>");
+    TDomElement* a = d->DocumentElement();
+    EXPECT_EQ(a->GetAttributeNode(u"y")->Value().size(), 90u);
+    EXPECT_THROW(a->GetAttributeNode(u"x")->Value(), EConvertError);
+}

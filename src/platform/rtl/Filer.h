@@ -1,10 +1,22 @@
-// The platform's filer: buffered readers and writers over a stream. Only the raw byte transfer is here;
-// the tagged value encoding of persistent objects builds on it.
+// The platform's filer: buffered readers and writers over a stream, with the tagged binary value encoding
+// (one tag byte, then the payload, little-endian) in which persistent objects and data trees are written.
 #pragma once
 
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+
+// Value tags of the binary encoding, in the platform's numbering.
+enum TValueType : uint8_t {
+    vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary, vaSet,
+    vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64, vaUTF8String, vaDouble
+};
+
+// The x87 80-bit extended format: 8 bytes of significand with the explicit integer bit, then 2 bytes of
+// sign and 15-bit exponent (bias 16383), little-endian. Every double converts exactly; the way back rounds
+// to nearest, ties to even, overflowing to infinity and underflowing through the subnormals.
+void DoubleToExtended80(Double value, uint8_t (&bytes)[10]);
+Double Extended80ToDouble(const uint8_t (&bytes)[10]);
 
 class TFiler : public TObject {
     QX_CLASS(TFiler, TObject)
@@ -36,8 +48,33 @@ public:
     void SetPosition(Int64 value);
     void FlushBuffer();
 
+    // Tagged values. A tag that the value does not accept raises EReadError "Invalid property value"; the
+    // end of the stream inside a value raises EReadError "Stream read error".
+    TValueType ReadValue();
+    // The next tag, left unread.
+    TValueType NextValue();
+    void CheckValue(TValueType value);
+    // vaInt8, vaInt16, vaInt32.
+    Integer ReadInteger();
+    // vaInt64 or an integer.
+    Int64 ReadInt64();
+    // vaString and vaLString (the default ANSI code page), vaWString, vaUTF8String.
+    String ReadString();
+    // vaExtended, vaDouble or a 64-bit integer.
+    Double ReadFloat();
+    bool ReadBoolean();
+    void ReadListBegin() { CheckValue(vaList); }
+    void ReadListEnd() { CheckValue(vaNull); }
+    bool EndOfList() { return NextValue() == vaNull; }
+
+    [[noreturn]] static void PropValueError();
+
 private:
     void FillBuffer();
+    // Count bytes, taken as they arrive: a damaged length cannot make the reader reserve more than the
+    // stream holds.
+    TBytes ReadBytes(Int64 count);
+    Integer ReadLength();
 };
 
 // Gathers bytes and writes them to the stream when the buffer is full and at FlushBuffer. The destructor
@@ -53,4 +90,20 @@ public:
     void SetPosition(Int64 value);
     // Writes the buffered bytes; raises EWriteError "Stream write error" when the stream takes fewer.
     void FlushBuffer();
+
+    // Tagged values in their smallest form.
+    void WriteValue(TValueType value);
+    void WriteInteger(Integer value);
+    // Within the 32-bit range as an integer, else vaInt64.
+    void WriteInteger(Int64 value);
+    // vaWString when UTF-8 would take at least two bytes per UTF-16 unit (and for the empty text),
+    // vaUTF8String for other non-ASCII texts, vaString or vaLString for ASCII.
+    void WriteString(const String& value);
+    void WriteFloat(Double value);
+    void WriteBoolean(bool value);
+    void WriteListBegin() { WriteValue(vaList); }
+    void WriteListEnd() { WriteValue(vaNull); }
+
+private:
+    void WriteLength(size_t n);
 };

@@ -1,0 +1,109 @@
+#include "system/uMonitor.h"
+
+#include <mutex>
+
+#include "platform/rtl/SysInfo.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+
+// ---- TQxMonitor -----------------------------------------------------------------------------------------
+
+TQxMonitor::TQxMonitor(Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
+
+TQxMonitor::~TQxMonitor() { Clear(); }
+
+void TQxMonitor::LogIt(const String& AMsg) {
+    fLogs.push_back(TQxMonitorLogRec{AMsg});
+    while (!fLogs.empty() && static_cast<Int64>(fLogs.size()) > fMaxLogCount) fLogs.pop_front();
+}
+
+void TQxMonitor::Clear() {
+    while (!fLogs.empty()) fLogs.pop_back();
+}
+
+String TQxMonitor::Summary() const {
+    String r;
+    for (const TQxMonitorLogRec& rec : fLogs) r += rec.Msg;
+    return r + MonitorSummaryEnd;
+}
+
+void TQxMonitor::SetMaxLogCount(Integer AValue) {
+    if (AValue < 0 || AValue == fMaxLogCount) return;
+    fMaxLogCount = AValue;
+}
+
+// ---- TQxMonitorList -------------------------------------------------------------------------------------
+
+TQxMonitorList::TQxMonitorList(Integer AMaxLogCount)
+    : fList(CFxCollectionsFactory<TQxMonitor*>::NewList()), fMaxLogCount(AMaxLogCount) {}
+
+TQxMonitorList::~TQxMonitorList() {
+    {
+        std::unique_lock<std::shared_mutex> g(fSynchro);
+        for (TQxMonitor* m : fList->ToArray()) delete m;
+        fList->Clear();
+    }
+    fList = nullptr;
+}
+
+Integer TQxMonitorList::IndexOfThread(Cardinal AThreadID) {
+    const Integer n = fList->GetCount();
+    for (Integer i = 0; i < n; ++i)
+        if (fList->GetItem(i)->ThreadID() == AThreadID) return i;
+    return -1;
+}
+
+TQxMonitor* TQxMonitorList::Get() {
+    const Cardinal id = GetCurrentThreadId();
+    {
+        std::shared_lock<std::shared_mutex> g(fSynchro);
+        const Integer i = IndexOfThread(id);
+        if (i >= 0) return fList->GetItem(i);
+    }
+    // Only this thread makes its own monitor, so nobody else can have added it meanwhile.
+    std::unique_lock<std::shared_mutex> g(fSynchro);
+    auto m = std::make_unique<TQxMonitor>(fMaxLogCount);
+    m->SetThreadID(id);
+    fList->Add(m.get());
+    return m.release();
+}
+
+void TQxMonitorList::Remove() {
+    std::unique_lock<std::shared_mutex> g(fSynchro);
+    const Integer i = IndexOfThread(GetCurrentThreadId());
+    if (i < 0) return;
+    TQxMonitor* m = fList->GetItem(i);
+    fList->Delete(i);
+    delete m;
+}
+
+String TQxMonitorList::Summary(Cardinal AThreadID) {
+    std::shared_lock<std::shared_mutex> g(fSynchro);
+    const Integer i = IndexOfThread(AThreadID);
+    if (i < 0) return MonitorSummaryEnd + MonitorSummaryEnd + MonitorSummaryEnd;
+    return fList->GetItem(i)->Summary();
+}
+
+Integer TQxMonitorList::MaxLogCount() {
+    std::shared_lock<std::shared_mutex> g(fSynchro);
+    return fMaxLogCount;
+}
+
+void TQxMonitorList::SetMaxLogCount(Integer AValue) {
+    std::unique_lock<std::shared_mutex> g(fSynchro);
+    fMaxLogCount = AValue;
+    for (TQxMonitor* m : fList->ToArray()) m->SetMaxLogCount(AValue);
+}
+
+// ---- The process-wide list ------------------------------------------------------------------------------
+
+namespace {
+TQxMonitorList* gMonitorList = nullptr;
+}
+
+TQxMonitorList* GlobalMonitorList() { return gMonitorList; }
+
+void InitializeMonitor() {
+    if (!gMonitorList) gMonitorList = new TQxMonitorList(50);
+}
+
+void FinalizeMonitor() { FreeAndNil(gMonitorList); }

@@ -1,0 +1,72 @@
+// Per-thread ring buffers of the most recent log messages, kept in one process-wide list.
+#pragma once
+
+#include <deque>
+#include <shared_mutex>
+
+#include "runtime/iGenericsCollections.h"
+
+// Ends every monitor summary: one character 7.
+inline const String MonitorSummaryEnd = String(1, u'\x07');
+
+struct TQxMonitorLogRec {
+    String Msg;
+};
+
+// Written only by its own thread; read by others under the monitor list's read lock.
+class TQxMonitor : public TObject {
+    QX_CLASS(TQxMonitor, TObject)
+public:
+    explicit TQxMonitor(Integer AMaxLogCount);
+    ~TQxMonitor() override;
+
+    // Appends AMsg, then drops the oldest messages beyond the capacity.
+    void LogIt(const String& AMsg);
+    // Removes all messages, newest first.
+    void Clear();
+    // Every message in order, without separators, then the end marker.
+    String Summary() const;
+
+    Integer MaxLogCount() const { return fMaxLogCount; }
+    // A negative or unchanged value is ignored; the new capacity takes effect at the next LogIt.
+    void SetMaxLogCount(Integer AValue);
+    Cardinal ThreadID() const { return fThreadID; }
+    void SetThreadID(Cardinal AValue) { fThreadID = AValue; }
+
+private:
+    Integer fMaxLogCount;
+    Cardinal fThreadID = 0;
+    std::deque<TQxMonitorLogRec> fLogs; // oldest first
+};
+
+class TQxMonitorList : public TObject {
+    QX_CLASS(TQxMonitorList, TObject)
+public:
+    explicit TQxMonitorList(Integer AMaxLogCount);
+    ~TQxMonitorList() override;
+    TQxMonitorList(const TQxMonitorList&) = delete;
+    TQxMonitorList& operator=(const TQxMonitorList&) = delete;
+
+    // The calling thread's monitor, made on its first call.
+    TQxMonitor* Get();
+    // Frees the calling thread's monitor, when it has one.
+    void Remove();
+    // That thread's summary; three end markers when it has no monitor.
+    String Summary(Cardinal AThreadID);
+
+    Integer MaxLogCount();
+    // Passed to every monitor.
+    void SetMaxLogCount(Integer AValue);
+
+private:
+    Integer IndexOfThread(Cardinal AThreadID); // under either lock
+
+    IPtr<IQxList<TQxMonitor*>> fList; // the monitors are owned
+    Integer fMaxLogCount;
+    std::shared_mutex fSynchro;
+};
+
+// The process-wide monitor list (capacity 50); nil outside InitializeMonitor..FinalizeMonitor.
+TQxMonitorList* GlobalMonitorList();
+void InitializeMonitor();
+void FinalizeMonitor();
