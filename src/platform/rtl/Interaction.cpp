@@ -1,0 +1,148 @@
+#include "platform/rtl/Interaction.h"
+
+namespace {
+
+std::mutex gInteractionLock;
+TInteractionScript* gScript = nullptr;
+String gApplicationTitle;
+
+[[noreturn]] void RefuseNonInteractive(const String& AWhat) {
+    throw ENonInteractive(u"The process is not interactive: nobody can answer " + AWhat);
+}
+
+String Describe(const TInteractionQuestion& q) {
+    return (q.Kind == TInteractionKind::ikModalDialog ? u"the dialog \"" : u"the question \"") + q.Caption +
+           u"\": " + q.Text;
+}
+
+} // namespace
+
+void TInteractionScript::Answer(Integer AModalResult) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fAnswers.push_back(AModalResult);
+}
+
+std::vector<TInteractionQuestion> TInteractionScript::Questions() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fQuestions;
+}
+
+std::vector<TKeyEvent> TInteractionScript::KeyEvents() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fKeyEvents;
+}
+
+size_t TInteractionScript::PendingAnswers() const {
+    std::lock_guard<std::mutex> guard(fLock);
+    return fAnswers.size() - fNext;
+}
+
+void SetInteractionScript(TInteractionScript* AScript) {
+    std::lock_guard<std::mutex> guard(gInteractionLock);
+    gScript = AScript;
+}
+
+TInteractionScript* InteractionScript() {
+    std::lock_guard<std::mutex> guard(gInteractionLock);
+    return gScript;
+}
+
+Integer AskInteraction(const TInteractionQuestion& AQuestion) {
+    TInteractionScript* script = InteractionScript();
+    if (!script) RefuseNonInteractive(Describe(AQuestion));
+    std::lock_guard<std::mutex> guard(script->fLock);
+    script->fQuestions.push_back(AQuestion);
+    // An exhausted script is a driver that has nothing more to say: refuse rather than guess.
+    if (script->fNext >= script->fAnswers.size()) RefuseNonInteractive(Describe(AQuestion));
+    return script->fAnswers[script->fNext++];
+}
+
+String ApplicationTitle() {
+    std::lock_guard<std::mutex> guard(gInteractionLock);
+    return gApplicationTitle;
+}
+
+void SetApplicationTitle(const String& ATitle) {
+    std::lock_guard<std::mutex> guard(gInteractionLock);
+    gApplicationTitle = ATitle;
+}
+
+void ProcessMessages() {}
+
+void keybd_event(Byte bVk, Byte bScan, Cardinal dwFlags, NativeUInt /*dwExtraInfo*/) {
+    TInteractionScript* script = InteractionScript();
+    if (!script) RefuseNonInteractive(u"simulated keyboard input");
+    std::lock_guard<std::mutex> guard(script->fLock);
+    script->fKeyEvents.push_back(TKeyEvent{bVk, bScan, dwFlags});
+}
+
+Cardinal MapVirtualKeyW(Cardinal uCode, Cardinal uMapType) {
+    if (uMapType != MAPVK_VK_TO_VSC) return 0;
+    static const Byte letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    if (uCode >= 'A' && uCode <= 'Z') return letters[uCode - 'A'];
+    if (uCode >= '1' && uCode <= '9') return 0x02 + (uCode - '1');
+    if (uCode == '0') return 0x0B;
+    if (uCode >= 0x70 && uCode <= 0x79) return 0x3B + (uCode - 0x70); // F1..F10
+    switch (uCode) {
+    case 0x08: return 0x0E; // backspace
+    case 0x09: return 0x0F; // tab
+    case 0x0D: return 0x1C; // return
+    case 0x10: case 0xA0: return 0x2A; // shift
+    case 0xA1: return 0x36;
+    case 0x11: case 0xA2: case 0xA3: return 0x1D; // control
+    case 0x12: case 0xA4: case 0xA5: return 0x38; // alt
+    case 0x1B: return 0x01; // escape
+    case 0x20: return 0x39; // space
+    case 0x21: return 0x49; // page up
+    case 0x22: return 0x51; // page down
+    case 0x23: return 0x4F; // end
+    case 0x24: return 0x47; // home
+    case 0x25: return 0x4B; // left
+    case 0x26: return 0x48; // up
+    case 0x27: return 0x4D; // right
+    case 0x28: return 0x50; // down
+    case 0x2D: return 0x52; // insert
+    case 0x2E: return 0x53; // delete
+    case 0x7A: return 0x57; // F11
+    case 0x7B: return 0x58; // F12
+    case 0xBA: return 0x27;
+    case 0xBB: return 0x0D;
+    case 0xBC: return 0x33;
+    case 0xBD: return 0x0C;
+    case 0xBE: return 0x34;
+    case 0xBF: return 0x35;
+    case 0xC0: return 0x29;
+    case 0xDB: return 0x1A;
+    case 0xDC: return 0x2B;
+    case 0xDD: return 0x1B;
+    case 0xDE: return 0x28;
+    default: return 0;
+    }
+}
+
+SmallInt VkKeyScanW(Char ch) {
+    constexpr SmallInt shift = 0x100;
+    if (ch >= u'a' && ch <= u'z') return static_cast<SmallInt>(ch - u'a' + 'A');
+    if (ch >= u'A' && ch <= u'Z') return static_cast<SmallInt>(shift | ch);
+    if (ch >= u'0' && ch <= u'9') return static_cast<SmallInt>(ch);
+    // the US layout's shifted digit row and punctuation
+    static const struct {
+        Char Ch;
+        SmallInt Code;
+    } table[] = {
+        {u' ', 0x20},           {u'\t', 0x09},          {u'\r', 0x0D},          {u'\n', 0x020D},
+        {u'\b', 0x08},          {u'\x1B', 0x1B},        {u')', shift | '0'},    {u'!', shift | '1'},
+        {u'@', shift | '2'},    {u'#', shift | '3'},    {u'$', shift | '4'},    {u'%', shift | '5'},
+        {u'^', shift | '6'},    {u'&', shift | '7'},    {u'*', shift | '8'},    {u'(', shift | '9'},
+        {u';', 0xBA},           {u':', shift | 0xBA},   {u'=', 0xBB},           {u'+', shift | 0xBB},
+        {u',', 0xBC},           {u'<', shift | 0xBC},   {u'-', 0xBD},           {u'_', shift | 0xBD},
+        {u'.', 0xBE},           {u'>', shift | 0xBE},   {u'/', 0xBF},           {u'?', shift | 0xBF},
+        {u'`', 0xC0},           {u'~', shift | 0xC0},   {u'[', 0xDB},           {u'{', shift | 0xDB},
+        {u'\\', 0xDC},          {u'|', shift | 0xDC},   {u']', 0xDD},           {u'}', shift | 0xDD},
+        {u'\'', 0xDE},          {u'"', shift | 0xDE},
+    };
+    for (const auto& e : table)
+        if (e.Ch == ch) return e.Code;
+    return -1;
+}
