@@ -4,6 +4,7 @@
 
 #include "driver/uMixFunc.h"
 #include "persist/uParams.h"
+#include "persist/uParamsStream.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
 
@@ -14,6 +15,7 @@ public:
     void SetUp() override {
         InitializeQRLEncodings();
         InitializeuParams();
+        InitializeuParamsStream();
         InitializeaConsts();
     }
     void TearDown() override {
