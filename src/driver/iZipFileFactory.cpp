@@ -1,0 +1,5 @@
+#include "driver/iZipFileFactory.h"
+
+#include "driver/uZipFile.h"
+
+IPtr<IQxZipFile> CfxZipFileFactory::NewZipFile() { return MakeIntf<IQxZipFile, TQxZipFile>(); }

@@ -1,0 +1,290 @@
+#include "driver/uMixFunc.h"
+
+#include "persist/uParams.h"
+#include "platform/rtl/StringList.h"
+#include "runtime/iQRLEncodings.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
+
+namespace {
+
+struct TIBANCountry {
+    const char16_t* Code;
+    const char16_t* Pattern;
+};
+
+const TIBANCountry cIBANCountries[IBANCountryCount] = {
+    {u"--", u""},
+    {u"AL", u"LLXXBBBEEEEYNNNNNNNNNNNNNNNN"},
+    {u"AD", u"LLXXBBBBEEEENNNNNNNNNNNN"},
+    {u"AZ", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"BH", u"LLXXBBBBNNNNNNNNNNNNNN"},
+    {u"BE", u"LLXXBBBNNNNNNNYY"},
+    {u"BY", u"LLXXBBBBEEEENNNNNNNNNNNNNNNN"},
+    {u"BA", u"LLXXBBBEEENNNNNNNNYY"},
+    {u"BR", u"LLXXBBBBBBBBEEENNNNNNNNNNNNNN"},
+    {u"VG", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"BG", u"LLXXBBBBEEEENNNNNNNNNN"},
+    {u"ME", u"LLXXBBBNNNNNNNNNNNNNYY"},
+    {u"CZ", u"LLXXBBBBFFFFFFNNNNNNNNNN"},
+    {u"DK", u"LLXXBBBBNNNNNNNNNY"},
+    {u"DO", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"EE", u"LLXXBBNNNNNNNNNNNNNN"},
+    {u"FI", u"LLXXBBBBBBNNNNNNNY"},
+    {u"FR", u"LLXXBBBBBEEEEENNNNNNNNNNNYY"},
+    {u"GI", u"LLXXBBBBNNNNNNNNNNNNNNN"},
+    {u"GE", u"LLXXBBNNNNNNNNNNNNNNNN"},
+    {u"GT", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"HR", u"LLXXBBBBBBBNNNNNNNNNN"},
+    {u"IQ", u"LLXXBBBBEEENNNNNNNNNNNN"},
+    {u"IE", u"LLXXBBBBEEEEEENNNNNNNN"},
+    {u"IS", u"LLXXBBBBEENNNNNNOOOOOOOOOO"},
+    {u"IT", u"LLXXYBBBBBEEEEENNNNNNNNNNNN"},
+    {u"IL", u"LLXXBBBEEENNNNNNNNNNNNN"},
+    {u"JO", u"LLXXBBBBEEEENNNNNNNNNNNNNNNNNN"},
+    {u"QA", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"KZ", u"LLXXBBBNNNNNNNNNNNNN"},
+    {u"XK", u"LLXXBBEENNNNNNNNNNYY"},
+    {u"CR", u"LLXXRBBBNNNNNNNNNNNNNN"},
+    {u"KW", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNNN"},
+    {u"CY", u"LLXXBBBEEEEENNNNNNNNNNNNNNNN"},
+    {u"LB", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNN"},
+    {u"LI", u"LLXXBBBBBNNNNNNNNNNNN"},
+    {u"LT", u"LLXXBBBBBNNNNNNNNNNN"},
+    {u"LV", u"LLXXBBBBNNNNNNNNNNNNN"},
+    {u"LU", u"LLXXBBBNNNNNNNNNNNNN"},
+    {u"HU", u"LLXXBBBEEEEYNNNNNNNNNNNNNNNZ"},
+    {u"MK", u"LLXXBBBNNNNNNNNNNYY"},
+    {u"MT", u"LLXXBBBBEEEEENNNNNNNNNNNNNNNNNN"},
+    {u"MU", u"LLXXBBBBBBEENNNNNNNNNNNNRRRCCC"},
+    {u"MR", u"LL13BBBBBEEEEENNNNNNNNNNNYY"},
+    {u"MD", u"LLXXBBNNNNNNNNNNNNNNNNNN"},
+    {u"MC", u"LLXXBBBBBEEEEENNNNNNNNNNNYY"},
+    {u"DE", u"LLXXBBBBBBBBNNNNNNNNNN"},
+    {u"NL", u"LLXXBBBBNNNNNNNNNN"},
+    {u"NO", u"LLXXBBBBNNNNNNY"},
+    {u"PK", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"PS", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"PL", u"LLXXBBBBBBBBNNNNNNNNNNNNNNNN"},
+    {u"PT", u"LL50BBBBEEEENNNNNNNNNNNYY"},
+    {u"AT", u"LLXXBBBBBNNNNNNNNNNN"},
+    {u"RO", u"LLXXBBBBNNNNNNNNNNNNNNNN"},
+    {u"GR", u"LLXXBBBEEEENNNNNNNNNNNNNNNN"},
+    {u"SV", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNN"},
+    {u"SM", u"LLXXYBBBBBEEEEENNNNNNNNNNNN"},
+    {u"SA", u"LLXXBBNNNNNNNNNNNNNNNNNN"},
+    {u"SC", u"LLXXBBBBEEEENNNNNNNNNNNNNNNNCCC"},
+    {u"SK", u"LLXXBBBBFFFFFFNNNNNNNNNN"},
+    {u"SI", u"LLXXBBEEENNNNNNNNYY"},
+    {u"AE", u"LLXXBBBNNNNNNNNNNNNNNNN"},
+    {u"RS", u"LLXXBBBNNNNNNNNNNNNNYY"},
+    {u"LC", u"LLXXBBBBNNNNNNNNNNNNNNNNNNNNNNNN"},
+    {u"ST", u"LLXXBBBBEEEENNNNNNNNNNNNN"},
+    {u"ES", u"LLXXBBBBEEEEYYNNNNNNNNNN"},
+    {u"SE", u"LLXXBBBNNNNNNNNNNNNNNNNY"},
+    {u"CH", u"LLXXBBBBBNNNNNNNNNNNN"},
+    {u"TN", u"LL59BBEEENNNNNNNNNNNNNYY"},
+    {u"TR", u"LLXXBBBBBRNNNNNNNNNNNNNNNN"},
+    {u"UA", u"LLXXBBBBBBNNNNNNNNNNNNNNNNNNN"},
+    {u"GB", u"LLXXBBBBEEEEEENNNNNNNN"},
+    {u"TL", u"LL38BBBNNNNNNNNNNNNNNYY"},
+};
+
+// The pattern letter of each account part kind; 0 for the kinds without one.
+const char16_t cKindLetters[13] = {u'F', u'N', u'B', 0, u'L', u'X', u'Y', u'Z', u'O', u'E', u'C', u'R', 0};
+constexpr Byte cKindDigits = 12;
+
+String WithoutBlanks(const String& AText) {
+    String s;
+    s.reserve(AText.size());
+    for (Char c : AText)
+        if (c != u' ') s += c;
+    return s;
+}
+
+bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
+
+String DomesticPart(const String& s, Byte AKind) {
+    const Integer len = static_cast<Integer>(s.size());
+    const Integer e = QRLString::Pos(u"/", s);
+    Integer g = QRLString::Pos(u"-", s);
+    // The dash separates prefix and number only when it stands before the bank code.
+    if (e > 0 && g > e) g = 0;
+    switch (AKind) {
+    case 0: {
+        String prefix;
+        if (g > 0)
+            prefix = Copy(s, 1, g - 1);
+        else if (e == 0)
+            prefix = len > 10 ? Copy(s, 1, len - 10) : String();
+        else if (e >= 12)
+            prefix = Copy(s, 1, e - 11);
+        return StrPadL(prefix, 6, u'0');
+    }
+    case 1: {
+        String number;
+        if (g > 0)
+            number = e > 0 ? Copy(s, g + 1, e - g - 1) : Copy(s, g + 1, len);
+        else if (e == 0)
+            number = QRLString::Right(s, 10);
+        else {
+            const Integer from = e - 10 < 1 ? 1 : e - 10;
+            number = Copy(s, from, e - from);
+        }
+        return StrPadL(number, 10, u'0');
+    }
+    case 2:
+        return StrPadL(e > 0 ? Copy(s, e + 1, 4) : String(), 4, u'0');
+    case 3:
+        return e > 0 ? Copy(s, 1, e - 1) : s;
+    default:
+        return String();
+    }
+}
+
+} // namespace
+
+// ---- CFxHBDEncoding -------------------------------------------------------------------------------------
+
+void CFxHBDEncoding::FillList(TStrings* AList) {
+    QX_ASSERT(AList);
+    for (Integer i = 0; i < HBDEncodingCount; ++i) {
+        const String name = HBDEncodingName(i);
+        QX_ASSERT(name.starts_with(u"hbd"));
+        AList->Add(name.substr(3));
+    }
+}
+
+Integer CFxHBDEncoding::CodePageOf(Integer AOrdinal) {
+    // The settings are typed in by hand; a value outside the list must not pick some other code page.
+    if (AOrdinal < 0 || AOrdinal >= HBDEncodingCount)
+        throw EQRLEncoding(Format(u"Kódovanie %d nie je podporované.", {AOrdinal}));
+    return HBDEncodingCodePage(AOrdinal);
+}
+
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
+    Integer encoding = hbdWINDOWS_1250;
+    bool decided = false;
+    if (AHBDParams) {
+        // only the presence of the SEPA key counts, not its value
+        if (AHBDParams->ParamExist(u"SEPACheckEncoding")) {
+            encoding = hbdUTF_8;
+            if (AHBDParams->ParamExist(u"SEPAOrderEncoding")) {
+                encoding = AHBDParams->ParamAsInteger(u"SEPAOrderEncoding", hbdUTF_8);
+                decided = true;
+            }
+        }
+        if (!decided && AHBDParams->ParamExist(u"SupportEncoding") &&
+            AHBDParams->ParamAsBoolean(u"SupportEncoding", false) && AHBDParams->ParamExist(u"ExportEncoding"))
+            encoding = AHBDParams->ParamAsInteger(u"ExportEncoding", encoding);
+    }
+    const Integer codePage = CodePageOf(encoding);
+    if (encoding == hbdUTF_16) return AContentUTF16;
+    return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
+}
+
+TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
+                                                   TQxHBDEncoding AHBDEncoding) {
+    Integer encoding = AHBDEncoding;
+    if (AHBDParams && AHBDParams->ParamExist(u"SupportEncoding") && AHBDParams->ParamExist(u"ImportEncoding") &&
+        AHBDParams->ParamAsBoolean(u"SupportEncoding", false))
+        encoding = AHBDParams->ParamAsInteger(u"ImportEncoding", encoding);
+    const Integer codePage = CodePageOf(encoding);
+    if (encoding == hbdUTF_16) return AContent;
+    return QRLEncoding::Convert(AContent, codePage, Integer(1200));
+}
+
+// ---- accounts -------------------------------------------------------------------------------------------
+
+Byte IBANCountryIndex(const String& AText) {
+    if (AText.size() < 2) return 0;
+    const String code = AText.substr(0, 2);
+    for (Integer i = 1; i < IBANCountryCount; ++i)
+        if (code == cIBANCountries[i].Code) return static_cast<Byte>(i);
+    return 0;
+}
+
+String IBANLettersToDigits(const String& AText) {
+    String r;
+    r.reserve(AText.size() * 2);
+    for (Char c : AText) {
+        if (IsDigit(c))
+            r += c;
+        else if (c >= u'A' && c <= u'Z')
+            r += IntToStr(c - u'A' + 10);
+        else
+            r += u"00";
+    }
+    return r;
+}
+
+Integer Mod97(const String& ADigits) {
+    for (Char c : ADigits)
+        if (!IsDigit(c)) throw EConvertError(Format(u"'%s' is not a valid integer value", {ADigits}));
+    const Integer len = static_cast<Integer>(ADigits.size());
+    String r;
+    Integer value = 0;
+    for (Integer from = 1; from <= len; from += 6) {
+        // at most 2 + 6 digits: always within an Integer
+        const String part = r + Copy(ADigits, from, 6);
+        value = 0;
+        for (Char c : part) value = value * 10 + (c - u'0');
+        value %= 97;
+        r = value == 0 ? String() : Format(u"%.2d", {value});
+    }
+    return value;
+}
+
+String IBANCheckDigits(const String& AText) {
+    const Integer m = Mod97(IBANLettersToDigits(AText));
+    return Format(u"%.2d", {98 - m});
+}
+
+bool IsIBAN(const String& AAccount) {
+    const String s = WithoutBlanks(AAccount);
+    if (s.size() <= 4 || s.size() > 35 || StrIsBlank(s)) return false;
+    if (IBANCountryIndex(s) == 0) return false;
+    const String check = QRLString::AnsiUpperCase(Copy(s, 3, 2));
+    const String t = QRLString::Trim(QRLString::AnsiUpperCase(Copy(s, 5, static_cast<Integer>(s.size()))), u" ") +
+                     QRLString::AnsiUpperCase(Copy(s, 1, 2)) + u"00";
+    return check == IBANCheckDigits(t);
+}
+
+String IBANPart(const String& AAccount, Byte AKind) {
+    // Cut from the text without blanks: "SK31 1200 ..." is the same account as "SK311200...".
+    const String s = WithoutBlanks(AAccount);
+    const Byte index = IBANCountryIndex(s);
+    if (index == 0) return String();
+    const String pattern = cIBANCountries[index].Pattern;
+    const Char letter = AKind < 13 ? cKindLetters[AKind] : Char(0);
+    if (letter == 0 && AKind != cKindDigits) return String();
+    auto matches = [&](size_t i) {
+        if (i >= pattern.size()) return false;
+        return AKind == cKindDigits ? IsDigit(pattern[i]) : pattern[i] == letter;
+    };
+    size_t start = 0;
+    if (AKind != cKindDigits) {
+        start = pattern.find(letter);
+        if (start == String::npos) return String();
+    }
+    String r;
+    bool inRun = false;
+    for (size_t i = start; i < s.size(); ++i) {
+        if (matches(i)) {
+            inRun = true;
+            r += s[i];
+        } else if (inRun)
+            break;
+    }
+    return r;
+}
+
+String AccountPart(const String& AAccount, Byte AKind) {
+    const String s = WithoutBlanks(AAccount);
+    if (IsIBAN(s)) {
+        if (AKind == 3) return IBANPart(s, 0) + IBANPart(s, 1);
+        return IBANPart(s, AKind);
+    }
+    if (AKind > 3 || StrIsBlank(s)) return String();
+    return DomesticPart(s, AKind);
+}

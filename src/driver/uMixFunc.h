@@ -1,0 +1,44 @@
+// Code pages of the bank's files and the splitting of bank account numbers (domestic and IBAN).
+#pragma once
+
+#include "driver/aConsts.h"
+
+class TStrings;
+class TQxParameters;
+
+class CFxHBDEncoding : public TObject {
+    QX_CLASS(CFxHBDEncoding, TObject)
+public:
+    CFxHBDEncoding() = delete;
+    // Appends the member names without their "hbd" prefix, in ordinal order; the list is not cleared.
+    static void FillList(TStrings* AList);
+    // The UTF-16LE bytes of a payment file in the code page the settings choose. Without settings the
+    // default ANSI code page is used.
+    static TBytes PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams);
+    // The bytes of a statement file in UTF-16LE; "ImportEncoding" replaces AHBDEncoding when
+    // "SupportEncoding" is set.
+    static TBytes BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
+                                              TQxHBDEncoding AHBDEncoding);
+    // The code page of a stored encoding ordinal; EQRLEncoding for one outside the enumeration.
+    static Integer CodePageOf(Integer AOrdinal);
+};
+
+// Kinds of account parts: 0 prefix, 1 number, 2 bank code, 3 account without bank code, 4 country
+// letters, 5 check digits, 6 and 7 national check characters, 8 owner, 9 branch, 10 currency,
+// 11 reserved, 12 the fixed digits of an IBAN pattern.
+//
+// A domestic account is [prefix-]number[/bank code]: the prefix comes padded with "0" to 6 characters,
+// the number to 10, the bank code to 4. IBAN parts are cut from the text without its blanks, unpadded.
+String AccountPart(const String& AAccount, Byte AKind);
+String IBANPart(const String& AAccount, Byte AKind);
+bool IsIBAN(const String& AAccount);
+// ISO 7064 mod 97-10 check digits of an IBAN rearranged as BBAN + country + "00".
+String IBANCheckDigits(const String& AText);
+// Digits stay, A..Z become 10..35, anything else "00".
+String IBANLettersToDigits(const String& AText);
+// Remainder of a decimal number of any length by 97; EConvertError for a text with non-digits.
+Integer Mod97(const String& ADigits);
+// Index in the IBAN country table of the first two characters (case-sensitive); 0 when none matches.
+Byte IBANCountryIndex(const String& AText);
+// Number of rows of the IBAN country table, the placeholder row 0 included.
+constexpr Integer IBANCountryCount = 74;

@@ -1,0 +1,162 @@
+#include "driver/uMixFuncHBD.h"
+
+#include "driver/JclFileUtils.h"
+#include "driver/iZipFileFactory.h"
+#include "persist/uParams.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysInfo.h"
+#include "runtime/uCoreFunc.h"
+#include "system/iQRLFileUtils.h"
+#include "system/iQRLProcesses.h"
+
+namespace {
+
+const char16_t* const cActionKeep = u"Ponechať v pôvodnej zložke";
+const char16_t* const cActionMove = u"Presunúť do vybranej zložky";
+const char16_t* const cActionDelete = u"Zmazať";
+
+[[noreturn]] void RaiseFileError(const char16_t* AFormat, TVarRecs AArgs) {
+    const Cardinal err = GetLastOSError();
+    throw EHBDStatementFile(Format(AFormat, AArgs) + u" " + SysErrorMessage(err));
+}
+
+void DeleteToTrash(const String& AFileName) {
+    if (!FileDelete(AFileName, true))
+        RaiseFileError(u"Súbor %s nie je možné presunúť do koša.", {AFileName});
+}
+
+// False when the folder already holds a file of that name; raises when the move itself fails.
+bool MoveIntoFolder(const String& AFileName, const String& AFolder) {
+    const String target = IncludeTrailingPathDelimiter(AFolder) + ExtractFileName(AFileName);
+    if (FileExists(target)) return false;
+    if (!FileMove(AFileName, target, false)) {
+        // someone was quicker: the name is taken after all
+        if (FileExists(target)) return false;
+        RaiseFileError(u"Súbor %s nie je možné presunúť do zložky %s.", {AFileName, AFolder});
+    }
+    return true;
+}
+
+} // namespace
+
+const std::array<String, 3>& StatementFileActionNames() {
+    static const std::array<String, 3> names{cActionKeep, cActionMove, cActionDelete};
+    return names;
+}
+
+// ---- CFxHBDUtil -----------------------------------------------------------------------------------------
+
+bool CFxHBDUtil::IsPlainFileName(const String& AName) {
+    if (StrIsBlank(AName) || AName == u"." || AName == u"..") return false;
+    for (Char c : AName)
+        if (c == u'/' || c == u'\\' || c < u' ') return false;
+    return true;
+}
+
+String CFxHBDUtil::NotPlainFileNameMessage(const String& AName) {
+    return Format(u"Názov súboru \"%s\" nie je platný: nesmie obsahovať zložku.", {AName});
+}
+
+bool CFxHBDUtil::ExistsDefaultImportFileName(TQxParameters* AHBDParams, const String& AImportPathParamName,
+                                             String& ADefaultImportFileName) {
+    if (!AHBDParams || !AHBDParams->ParamExist(u"SupportDefaultImportFileName") ||
+        !AHBDParams->ParamExist(u"DefaultImportFileName") || !AHBDParams->ParamExist(AImportPathParamName) ||
+        !AHBDParams->ParamAsBoolean(u"SupportDefaultImportFileName", false))
+        return false;
+    const String name = Trim(AHBDParams->ParamAsString(u"DefaultImportFileName", String()));
+    ADefaultImportFileName = TrimAddBackslash(AHBDParams->ParamAsString(AImportPathParamName, String())) + name;
+    if (IsPlainFileName(name) && QRLFile::Exists(ADefaultImportFileName)) return true;
+    ADefaultImportFileName.clear();
+    return false;
+}
+
+bool CFxHBDUtil::BankAccountIsEmpty(const String& ABankAccount) {
+    const String s = Trim(ABankAccount);
+    return s.empty() || s == u"/";
+}
+
+String CFxHBDUtil::CorrectSpecSymbol(const String& AValue) {
+    const String s = Copy(AValue, 1, 10);
+    for (Char c : s)
+        if (c != u'0') return s;
+    return String();
+}
+
+bool CFxHBDUtil::ManageStatementFileAfterProcesing(const TQxStatementFileAction& AFileAct, bool AAuto) {
+    if (AFileAct.ActionType < 0 || AFileAct.ActionType > 2 || !AFileAct.ProcessedAll) return false;
+    const String& actionName = StatementFileActionNames()[static_cast<size_t>(AFileAct.ActionType)];
+
+    bool withZip = false;
+    if (AFileAct.Zipped && !StrIsBlank(AFileAct.ZippedFileName) && !AAuto && FileExists(AFileAct.ZippedFileName)) {
+        IPtr<IQxZipFile> zip = CfxZipFileFactory::NewZipFile();
+        zip->Open(AFileAct.ZippedFileName, zfomRead);
+        const Integer count = zip->FileCount();
+        zip->Close();
+        // an archive with further files is never moved or deleted
+        withZip = count == 1;
+    }
+
+    if (actionName == cActionDelete && FileExists(AFileAct.StatementFileName)) {
+        DeleteToTrash(AFileAct.StatementFileName);
+        if (withZip && FileExists(AFileAct.ZippedFileName)) DeleteToTrash(AFileAct.ZippedFileName);
+        return true;
+    }
+
+    const String& folder = AFileAct.StatementMoveFolder;
+    if (actionName == cActionMove && FileExists(AFileAct.StatementFileName) && !folder.empty() &&
+        folder[0] == PathDelim) {
+        if (!DirectoryExists(folder) && !ForceDirectories(folder))
+            RaiseFileError(u"Zložku %s nie je možné vytvoriť.", {folder});
+        if (!MoveIntoFolder(AFileAct.StatementFileName, folder)) return false;
+        if (!withZip) return true;
+        return MoveIntoFolder(AFileAct.ZippedFileName, folder);
+    }
+    return false;
+}
+
+// ---- commands and non-visual results --------------------------------------------------------------------
+
+String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName) {
+    const String ext = ExtractFileExt(AFileName);
+    const String values[5] = {APath + AFileName, APath, AFileName, ChangeFileExt(AFileName, String()),
+                              ext.empty() ? String() : ext.substr(1)};
+    String r;
+    r.reserve(ACommand.size());
+    for (size_t i = 0; i < ACommand.size(); ++i) {
+        const Char c = ACommand[i];
+        if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
+            r += values[ACommand[i + 1] - u'1'];
+            ++i;
+        } else
+            r += c;
+    }
+    return r;
+}
+
+bool RunCommand(const String& ACommand, const String& APath, const String& AFileName) {
+    if (StrIsBlank(ACommand)) return false;
+    std::vector<String> args;
+    for (const String& arg : CommandLineToArgs(ACommand)) {
+        String value = SubstituteCommand(arg, APath, AFileName);
+        // "%3" with no file name stands for nothing, as it would in the command line itself
+        if (value.empty() && !arg.empty()) continue;
+        args.push_back(std::move(value));
+    }
+    if (args.empty()) return false;
+    TProcessInformation info;
+    if (!StartProcess(args, info, false)) return false;
+    WaitForProcess(info, INFINITE);
+    CloseProcessHandles(info);
+    return true;
+}
+
+void AppendParamText(TQxParameters* AParams, const String& AText, const String& AName) {
+    if (!AParams) return;
+    const String old = AParams->ParamAsString(AName, String());
+    AParams->GetOrCreateParam(dtString, AName)->SetAsString(StrIsBlank(old) ? old + AText : old + u"\r\n" + AText);
+}
+
+void AppendErrorMessageNV(TQxParameters* AParams, const String& AText) {
+    AppendParamText(AParams, AText, u"ErrorMessage_NV");
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "driver/JclFileUtils.h"
+#include "driver/iZipFileFactory.h"
+#include "driver/uMixFuncHBD.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "platform/rtl/Classes.h"
+#include "system/iQRLProcesses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+String S(const fs::path& p) { return FromUtf8(p.string()); }
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& data) {
+    std::ofstream f(p, std::ios::binary);
+    f << data;
+}
+
+// Sets an environment variable for the life of the object.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* AName) : fName(AName) {
+        if (const char* v = ::getenv(AName)) fOld = v;
+    }
+    ~EnvGuard() {
+        if (fOld)
+            ::setenv(fName, fOld->c_str(), 1);
+        else
+            ::unsetenv(fName);
+    }
+    void Set(const std::string& AValue) { ::setenv(fName, AValue.c_str(), 1); }
+    void Unset() { ::unsetenv(fName); }
+
+private:
+    const char* fName;
+    std::optional<std::string> fOld;
+};
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeuParams();
+        InitializeuParamsStream();
+        char pattern[] = "/tmp/kbstmtXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        fDir = pattern;
+    }
+    void TearDown() override {
+        FinalizeQRLProcesses();
+        std::error_code ec;
+        fs::remove_all(fDir, ec);
+    }
+    fs::path fDir;
+};
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+TEST(SubstituteCommand, PlaceholdersInOnePass) {
+    EXPECT_EQ(SubstituteCommand(u"copy %1 %2archive\\%4.%5", u"C:\\out\\", u"T0000517.CSV"),
+              u"copy C:\\out\\T0000517.CSV C:\\out\\archive\\T0000517.CSV");
+    // a value is not searched again for placeholders
+    EXPECT_EQ(SubstituteCommand(u"x %3 %2", u"/in%3/", u"a%2b.csv"), u"x a%2b.csv /in%3/");
+    EXPECT_EQ(SubstituteCommand(u"%4|%5|%6|%%1", u"/p/", u"noext"), u"noext||%6|%/p/noext");
+    EXPECT_EQ(SubstituteCommand(u"run %1 %3 %4 %5", u"/in/", String()), u"run /in/   ");
+}
+
+TEST_F(TempDirTest, RunCommandPassesEveryValueAsOneArgument) {
+    const fs::path script = fDir / "args.sh";
+    WriteFile(script, "#!/bin/sh\nout=\"$1\"; shift\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out\"\n");
+    ::chmod(script.c_str(), 0700);
+    const fs::path out = fDir / "args.txt";
+    const String path = S(fDir) + u"/";
+    const String name = u"my file; touch pwned $(touch pwned2).csv";
+    ASSERT_TRUE(RunCommand(S(script) + u" " + S(out) + u" %1 %3 \"fixed %4\" %5", path, name));
+    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path + name) + "]\n[" + ToUtf8(name) + "]\n[fixed my file; touch pwned $(touch pwned2)]\n[csv]\n");
+    EXPECT_FALSE(fs::exists(fDir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned2"));
+
+    // without a file name its placeholders stand for nothing
+    ASSERT_TRUE(RunCommand(S(script) + u" " + S(out) + u" %2 %3 %4 \"\"", path, String()));
+    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path) + "]\n[]\n");
+}
+
+TEST_F(TempDirTest, RunCommandWithNothingToRun) {
+    EXPECT_FALSE(RunCommand(u"   ", u"/x/", u"a.csv"));
+    EXPECT_FALSE(RunCommand(String(), u"/x/", u"a.csv"));
+    EXPECT_FALSE(RunCommand(u"%3", u"/x/", String()));
+    // a command that cannot start is not an exception
+    EXPECT_FALSE(RunCommand(S(fDir / "no-such-program") + u" %1", u"/x/", u"a.csv"));
+}
+
+// ---- non-visual results -----------------------------------------------------------------------------------
+
+TEST_F(TempDirTest, MessagesForANonVisualCallerAreCollected) {
+    TQxParameters params;
+    AppendErrorMessageNV(&params, u"first");
+    AppendErrorMessageNV(&params, u"second");
+    EXPECT_EQ(params.ParamAsString(u"ErrorMessage_NV", u"?"), u"first\r\nsecond");
+    EXPECT_EQ(params.Count(), 1);
+    AppendParamText(&params, u"N", u"Result_State");
+    EXPECT_EQ(params.ParamAsString(u"Result_State", u"?"), u"N");
+    EXPECT_NO_THROW(AppendErrorMessageNV(nullptr, u"lost"));
+}
+
+// ---- default statement file and small checks ------------------------------------------------------------
+
+TEST_F(TempDirTest, DefaultImportFileName) {
+    WriteFile(fDir / "vypis.csv", "x");
+    auto make = [&](bool support, const String& name) {
+        auto p = std::make_unique<TQxParameters>();
+        p->NewFromDataType(dtBoolean, u"SupportDefaultImportFileName")->SetAsBoolean(support);
+        p->NewFromDataType(dtString, u"DefaultImportFileName")->SetAsString(name);
+        p->NewFromDataType(dtString, u"ImportPath")->SetAsString(u" " + S(fDir) + u" ");
+        return p;
+    };
+    String file = u"unchanged";
+    EXPECT_FALSE(CFxHBDUtil::ExistsDefaultImportFileName(make(false, u"vypis.csv").get(), u"ImportPath", file));
+    EXPECT_EQ(file, u"unchanged");
+    EXPECT_FALSE(CFxHBDUtil::ExistsDefaultImportFileName(make(true, u"vypis.csv").get(), u"OtherPath", file));
+    EXPECT_EQ(file, u"unchanged");
+    EXPECT_TRUE(CFxHBDUtil::ExistsDefaultImportFileName(make(true, u" vypis.csv ").get(), u"ImportPath", file));
+    EXPECT_EQ(file, S(fDir / "vypis.csv"));
+    EXPECT_FALSE(CFxHBDUtil::ExistsDefaultImportFileName(make(true, u"none.csv").get(), u"ImportPath", file));
+    EXPECT_EQ(file, u"");
+    // a name that reaches into another folder is no default file
+    fs::create_directory(fDir / "sub");
+    WriteFile(fDir / "sub" / "v.csv", "x");
+    file = u"x";
+    EXPECT_FALSE(CFxHBDUtil::ExistsDefaultImportFileName(make(true, u"sub/v.csv").get(), u"ImportPath", file));
+    EXPECT_EQ(file, u"");
+}
+
+TEST(CFxHBDUtil, SmallChecks) {
+    EXPECT_TRUE(CFxHBDUtil::BankAccountIsEmpty(u""));
+    EXPECT_TRUE(CFxHBDUtil::BankAccountIsEmpty(u"  /  "));
+    EXPECT_FALSE(CFxHBDUtil::BankAccountIsEmpty(u"/0800"));
+    EXPECT_EQ(CFxHBDUtil::CorrectSpecSymbol(u"0000000000123"), u"");
+    EXPECT_EQ(CFxHBDUtil::CorrectSpecSymbol(u"0012345"), u"0012345");
+    EXPECT_EQ(CFxHBDUtil::CorrectSpecSymbol(u"12345678901"), u"1234567890");
+    EXPECT_EQ(CFxHBDUtil::CorrectSpecSymbol(u""), u"");
+
+    for (const char16_t* ok : {u"0000", u"A", u"T000517.CSV", u"výpis 1.csv"})
+        EXPECT_TRUE(CFxHBDUtil::IsPlainFileName(ok)) << ToUtf8(ok);
+    for (const char16_t* bad : {u"", u"  ", u".", u"..", u"../x", u"a/b", u"a\\b", u"/etc/passwd", u"a\nb"})
+        EXPECT_FALSE(CFxHBDUtil::IsPlainFileName(bad)) << ToUtf8(bad);
+    EXPECT_EQ(StatementFileActionNames()[2], u"Zmazať");
+}
+
+// ---- the statement file after processing -----------------------------------------------------------------
+
+class StatementFileTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        fData = fDir / "data";
+        fs::create_directory(fData);
+        fXdg.Set((fDir / "xdg").string());
+        fStatement = fData / "vypis.csv";
+        WriteFile(fStatement, "statement");
+        fAct.ProcessedAll = true;
+        fAct.StatementFileName = S(fStatement);
+    }
+    void MakeArchive(const fs::path& AZip, Integer AItems) {
+        IPtr<IQxZipFile> zip = CfxZipFileFactory::NewZipFile();
+        zip->Open(S(AZip), zfomWrite);
+        for (Integer i = 0; i < AItems; ++i) {
+            TMemoryStream m;
+            m.WriteBuffer("x", 1);
+            zip->Add(&m, u"item" + IntToStr(i) + u".csv");
+        }
+        zip->Close();
+        fAct.Zipped = true;
+        fAct.ZippedFileName = S(AZip);
+    }
+    fs::path Trash() const { return fDir / "xdg" / "Trash"; }
+
+    EnvGuard fXdg{"XDG_DATA_HOME"};
+    fs::path fData, fStatement;
+    TQxStatementFileAction fAct;
+};
+
+TEST_F(StatementFileTest, DeleteGoesToTheTrashWithAOneFileArchive) {
+    MakeArchive(fData / "vypis.zip", 1);
+    fAct.ActionType = 2;
+    ASSERT_TRUE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_FALSE(fs::exists(fStatement));
+    EXPECT_FALSE(fs::exists(fData / "vypis.zip"));
+    EXPECT_EQ(ReadFile(Trash() / "files" / "vypis.csv"), "statement");
+    EXPECT_TRUE(fs::exists(Trash() / "files" / "vypis.zip"));
+    const std::string info = ReadFile(Trash() / "info" / "vypis.csv.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + fStatement.string() + "\nDeletionDate=", 0), 0u) << info;
+
+    // a second file of the same name gets a name of its own in the trash
+    WriteFile(fStatement, "second");
+    fAct.Zipped = false;
+    ASSERT_TRUE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_EQ(ReadFile(Trash() / "files" / "vypis.2.csv"), "second");
+    EXPECT_TRUE(fs::exists(Trash() / "info" / "vypis.2.csv.trashinfo"));
+}
+
+TEST_F(StatementFileTest, ArchivesWithMoreFilesOrAutomaticRunsStay) {
+    MakeArchive(fData / "more.zip", 2);
+    fAct.ActionType = 2;
+    ASSERT_TRUE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_TRUE(fs::exists(fData / "more.zip"));
+
+    WriteFile(fStatement, "again");
+    MakeArchive(fData / "one.zip", 1);
+    ASSERT_TRUE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, true));
+    EXPECT_FALSE(fs::exists(fStatement));
+    EXPECT_TRUE(fs::exists(fData / "one.zip"));
+}
+
+TEST_F(StatementFileTest, NothingHappensWithoutAnAction) {
+    fAct.ActionType = 0;
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    fAct.ActionType = 3;
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    fAct.ActionType = 2;
+    fAct.ProcessedAll = false;
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    fAct.ProcessedAll = true;
+    fAct.StatementFileName = S(fData / "missing.csv");
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_TRUE(fs::exists(fStatement));
+    EXPECT_FALSE(fs::exists(Trash()));
+}
+
+TEST_F(StatementFileTest, MoveIntoAnAbsoluteFolder) {
+    MakeArchive(fData / "vypis.zip", 1);
+    fAct.ActionType = 1;
+    fAct.StatementMoveFolder = u"relative/folder";
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_TRUE(fs::exists(fStatement));
+
+    const fs::path done = fDir / "done" / "2024";
+    fAct.StatementMoveFolder = S(done);
+    ASSERT_TRUE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_EQ(ReadFile(done / "vypis.csv"), "statement");
+    EXPECT_TRUE(fs::exists(done / "vypis.zip"));
+    EXPECT_FALSE(fs::exists(fStatement));
+
+    // a file of that name in the folder is never replaced
+    WriteFile(fStatement, "new");
+    fAct.Zipped = false;
+    EXPECT_FALSE(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false));
+    EXPECT_EQ(ReadFile(done / "vypis.csv"), "statement");
+    EXPECT_EQ(ReadFile(fStatement), "new");
+}
+
+TEST_F(StatementFileTest, FailuresAreReportedNotSwallowed) {
+    // a damaged archive: the zip wrapper's error
+    WriteFile(fData / "bad.zip", "not a zip archive, only text");
+    fAct.Zipped = true;
+    fAct.ZippedFileName = S(fData / "bad.zip");
+    fAct.ActionType = 2;
+    EXPECT_THROW(CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false), EZipFile);
+    EXPECT_TRUE(fs::exists(fStatement));
+
+    // no trash to put the file in: the file stays and the caller learns why
+    fAct.Zipped = false;
+    EnvGuard home("HOME");
+    fXdg.Unset();
+    home.Unset();
+    EXPECT_EQ(RecycleBinFolder(), u"");
+    try {
+        CFxHBDUtil::ManageStatementFileAfterProcesing(fAct, false);
+        FAIL() << "no error";
+    } catch (const EHBDStatementFile& e) {
+        EXPECT_EQ(e.Message().rfind(u"Súbor " + S(fStatement) + u" nie je možné presunúť do koša.", 0), 0u);
+    }
+    EXPECT_TRUE(fs::exists(fStatement));
+}
+
+TEST_F(StatementFileTest, FileMoveAndDelete) {
+    const fs::path other = fData / "other.csv";
+    WriteFile(other, "other");
+    EXPECT_FALSE(FileMove(S(fStatement), S(other)));
+    EXPECT_EQ(ReadFile(other), "other");
+    EXPECT_TRUE(FileMove(S(fStatement), S(other), true));
+    EXPECT_EQ(ReadFile(other), "statement");
+    EXPECT_TRUE(FileDelete(S(other)));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_FALSE(FileDelete(S(other), true));
+}
+
+} // namespace
