@@ -93,6 +93,18 @@ private:
     TCriticalSection fLock;
 };
 
+// Holds a service's own lock for a scope.
+class TQxACeLockGuard {
+public:
+    explicit TQxACeLockGuard(IQxApplicationContextExtension& AService) : fService(AService) { fService.Lock(); }
+    ~TQxACeLockGuard() { fService.Unlock(); }
+    TQxACeLockGuard(const TQxACeLockGuard&) = delete;
+    TQxACeLockGuard& operator=(const TQxACeLockGuard&) = delete;
+
+private:
+    IQxApplicationContextExtension& fService;
+};
+
 #define QX_ACE_FORWARD(BaseClass)                                                                           \
 public:                                                                                                     \
     void Lock() override { BaseClass::Lock(); }                                                             \
