@@ -466,7 +466,7 @@ bool TQueueWorkerThread::TryEnd(bool& AIdleCounted) {
         std::lock_guard<std::mutex> g(pool->fQueueLock);
         if (pool->fWorkerThreadCount.load() == 1) {
             if (pool->fQueuedRequestCount.load() > 0) return false;
-            pool->fMonitorThreadStatus.fetch_or(2);
+            if (!pool->fShutdown) pool->fMonitorThreadStatus.fetch_or(2);
         }
         left = fWorkQueue.ExtractAll();
         // they are counted already; queueing them again counts them anew
@@ -546,7 +546,8 @@ void TThreadPool::Shutdown() {
     QX_ASSERT(fWorkerThreadCount.load() == 0);
     for (;;) {
         std::unique_lock<std::mutex> lk(fMonitorLock);
-        if (fMonitorThreadStatus.load() == 0) break;
+        // only the monitor's own flag matters here: a worker may still mark "ended idle" meanwhile
+        if ((fMonitorThreadStatus.load() & 1) == 0) break;
         fMonitorCond.notify_all();
         lk.unlock();
         Sleep(5);
@@ -662,7 +663,8 @@ bool TThreadPool::TrySteal(TQueueWorkerThread* AThief, IPtr<IThreadPoolWorkItem>
 
 void TThreadPool::EnsureMonitorThread() {
     Integer status = fMonitorThreadStatus.load();
-    if (status == 0) {
+    // without a monitor (a lone "ended idle" mark left by the last worker counts as none)
+    if ((status & 1) == 0) {
         if (!fMonitorThreadStatus.compare_exchange_strong(status, 1)) return;
         try {
             std::lock_guard<std::mutex> g(fMonitorLock);
