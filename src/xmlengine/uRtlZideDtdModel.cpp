@@ -1,6 +1,7 @@
 #include "xmlengine/uRtlZideDtdModel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/xmlsupport/XmlRules.h"
 
@@ -371,18 +372,33 @@ void TDtdEntityDecl::SetReplacementText(const String& s) {
         if (t.TokenKind == TXmlAttrValueToken::EntityRef) FEntityRefs.Add(t.Value);
 }
 
+namespace {
+// Depth-first walk over the entity references: a name met again on the current path is a recursion.
+// Entities already found free of recursion are not walked twice, so nested references that fan out
+// cost time in proportion to the number of declarations, not to the size of their expansion.
+bool EntityWalkNoRecursion(const TDtdModel* model, const TDtdEntityDecl* decl, std::vector<String>& path,
+                           std::vector<String>& done) {
+    path.push_back(decl->Name());
+    for (Integer i = 0; i < decl->EntityRefs().Count(); ++i) {
+        const String& name = decl->EntityRefs().Strings(i);
+        if (std::find(path.begin(), path.end(), name) != path.end()) return false;
+        if (std::find(done.begin(), done.end(), name) != done.end()) continue;
+        if (TDtdEntityDecl* d = model->FindEntityDecl(name))
+            if (!EntityWalkNoRecursion(model, d, path, done)) return false;
+        done.push_back(name);
+    }
+    path.pop_back();
+    return true;
+}
+} // namespace
+
 bool TDtdEntityDecl::CheckNoRecursionFrom(const TUtilsWideStringList* visited) const {
     if (FEntityRefs.Count() == 0) return true;
-    TUtilsWideStringList chain;
-    if (visited) chain.Assign(*visited);
-    chain.Add(FName);
-    for (Integer i = 0; i < FEntityRefs.Count(); ++i) {
-        const String& name = FEntityRefs.Strings(i);
-        if (chain.IndexOf(name) >= 0) return false;
-        if (TDtdEntityDecl* d = FOwnerModel->FindEntityDecl(name))
-            if (!d->CheckNoRecursionFrom(&chain)) return false;
-    }
-    return true;
+    std::vector<String> path, done;
+    if (visited)
+        for (Integer i = 0; i < visited->Count(); ++i) path.push_back(visited->Strings(i));
+    if (std::find(path.begin(), path.end(), FName) != path.end()) return false;
+    return EntityWalkNoRecursion(FOwnerModel, this, path, done);
 }
 
 TXmlErrorType TDtdEntityDecl::ResolveReplacementText(const TDomResolveEntityProc& resolveEntityProc) {

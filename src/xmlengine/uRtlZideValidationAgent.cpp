@@ -9,6 +9,9 @@
 namespace {
 TDtdValidationAgent::TParseIntoFragmentProc gParseIntoFragment = nullptr;
 TDtdValidationAgent::TParseDocTypeDeclProc gParseDocTypeDecl = nullptr;
+// An attribute value expands to at most this many characters: nested entities that would grow
+// beyond it are refused instead of filling the memory.
+constexpr Integer XML_MAX_ATTR_EXPANSION = 256 * 1024;
 } // namespace
 
 void TDtdValidationAgent::RegisterParsers(TParseIntoFragmentProc parseIntoFragment,
@@ -160,6 +163,10 @@ void TDtdValidationAgent::ExpandAttrValue(const String& s, Int64 limit, String& 
             ExpandAttrValue(text, limit, expanded, error);
             if (!IsWarningType(error)) return;
             buf.AddWideString(expanded);
+            if (buf.Length() > XML_MAX_ATTR_EXPANSION) {
+                error = ET_RECURSIVE_REFERENCE;
+                return;
+            }
             break;
         }
         case TXmlAttrValueToken::Text:

@@ -1,0 +1,386 @@
+#include "xmlengine/uRtlZideBuilders.h"
+
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideElements.h"
+#include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideValidationAgent.h"
+
+// ---- TXmlDomBuilder ----
+
+TXmlDomBuilder::TXmlDomBuilder(TComponent* AOwner) : TXmlCustomHandler(AOwner) {}
+
+TXmlDomBuilder::~TXmlDomBuilder() = default;
+
+void TXmlDomBuilder::ClearPrefixUriList() { FPrefixUriList.clear(); }
+
+String TXmlDomBuilder::ResolvePrefix(const String& Prefix) const {
+    for (auto it = FPrefixUriList.rbegin(); it != FPrefixUriList.rend(); ++it)
+        if (it->second.first == Prefix) return it->second.second;
+    return String();
+}
+
+void TXmlDomBuilder::AppendText(TXmlCustomReader*, IDomLocator*, const String& Text, bool CharRefGenerated) {
+    if (!FRefNode) return;
+    TDomNode* last = FRefNode->LastChild();
+    if (last && last->NodeType() == ntText_Node) {
+        auto* t = static_cast<TDomText*>(last);
+        t->AppendData(Text);
+        if (CharRefGenerated) t->SetCharRefGenerated(true);
+        return;
+    }
+    TDomText* t = TDomText::Create(FRefNode->RootDocument());
+    t->SetData(Text);
+    t->SetCharRefGenerated(CharRefGenerated);
+    FRefNode->AppendChild(t);
+}
+
+void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
+    TDomCustomDocument* doc = FRefNode->RootDocument();
+    TDomDocumentTypeDecl* decl = TDomDocumentTypeDecl::Create(doc, Signal->DoctypeName(), Signal->PublicId(),
+                                                              Signal->SystemId(), Signal->Data());
+    decl->SetIntSubsetStartByteNumber(Signal->IntSubsetStartByteNumber());
+    decl->SetIntSubsetStartCharNumber(Signal->IntSubsetStartCharNumber());
+    decl->SetIntSubsetStartColumn(Signal->IntSubsetStartColumn());
+    decl->SetIntSubsetStartLine(Signal->IntSubsetStartLine());
+    FRefNode->AppendChild(decl);
+    try {
+        auto* plain = dynamic_cast<TDomDocument*>(FRefNode);
+        if (!plain || FDocTypeDeclTreatment == dtIgnore) return;
+        TDtdValidationAgent* agent = plain->ValidationAgent();
+        const bool saved = agent->ErrorReportingEnabled();
+        agent->SetErrorReportingEnabled(FErrorReportingEnabled);
+        try {
+            agent->BuildDtdModel(FDocTypeDeclTreatment == dtCheckValidity);
+        } catch (...) {
+            agent->SetErrorReportingEnabled(saved);
+            throw;
+        }
+        agent->SetErrorReportingEnabled(saved);
+        if (agent->DtdModel()->PreparationStatus() == PS_INCOMPLETE_ABORTED)
+            throw EParserException(FDocTypeDeclTreatment == dtCheckWellformedness ? u"Non-wellformed DTD."
+                                                                                   : u"Non-wellformed or invalid DTD.");
+    } catch (...) {
+        if (decl->ParentNode()) decl->ParentNode()->RemoveChild(decl);
+        delete decl;
+        throw;
+    }
+}
+
+void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
+    TDomCustomDocument* doc = FRefNode ? FRefNode->RootDocument() : nullptr;
+    const bool nsAware = doc && doc->Is<TDomDocumentNS>();
+    if (auto* s = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+        if (!FRefNode) return;
+        auto* e = dynamic_cast<TDomElement*>(FRefNode);
+        if (!e) RaiseInternalParserException();
+        if (!nsAware) {
+            e->SetAttribute(s->Name(), s->Value());
+            return;
+        }
+        if (s->Name() == u"xmlns") {
+            e->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns", s->Value());
+        } else {
+            String prefix, local, uri;
+            XmlSplitQualifiedName(s->Name(), prefix, local);
+            if (prefix.empty())
+                uri.clear();
+            else if (prefix == u"xml")
+                uri = XML_NAMESPACE_URI;
+            else if (prefix == u"xmlns")
+                uri = XMLNS_NAMESPACE_URI;
+            else
+                uri = ResolvePrefix(prefix);
+            e->SetAttributeNS(uri, s->Name(), s->Value());
+        }
+        if (FBuildIDList && s->DataType() == AS_ID_DATATYPE) {
+            // the document's own list, reached through its read accessor
+            auto& ids = const_cast<TUtilsWideStringList&>(static_cast<TDomDocumentNS*>(doc)->IDs());
+            if (ids.IndexOf(s->Value()) < 0) ids.AddObject(s->Value(), e);
+        }
+    } else if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+        if (!FRefNode) return;
+        if (FKeepCDATASections) {
+            TDomCDATASection* n = TDomCDATASection::Create(doc);
+            n->SetData(s->Data());
+            FRefNode->AppendChild(n);
+        } else {
+            AppendText(s->Reader(), s, s->Data(), false);
+        }
+    } else if (auto* s = dynamic_cast<TXmlCommentSignal*>(Signal)) {
+        if (!FRefNode || !FKeepComments) return;
+        TDomComment* n = TDomComment::Create(doc);
+        n->SetData(s->Data());
+        FRefNode->AppendChild(n);
+    } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+        if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
+        ProcessDoctype(s);
+    } else if (Signal->Is<TXmlEndElementSignal>()) {
+        if (FRefNode) FRefNode = FRefNode->ParentNode();
+    } else if (Signal->Is<TXmlEndPrefixMappingSignal>()) {
+        if (!FPrefixUriList.empty()) FPrefixUriList.erase(std::prev(FPrefixUriList.end()));
+    } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+        if (!FRefNode) return;
+        Char c = XmlRules::PredefinedEntityChar(s->EntityName());
+        if (!FKeepEntityRefs && c != 0) {
+            AppendText(s->Reader(), s, String(1, c), false);
+            return;
+        }
+        FRefNode->AppendChild(TDomEntityReference::Create(doc, s->EntityName()));
+    } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
+        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
+    } else if (auto* s = dynamic_cast<TXmlProcessingInstructionSignal*>(Signal)) {
+        if (!FRefNode) return;
+        TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
+        n->SetData(s->Data());
+        FRefNode->AppendChild(n);
+    } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
+    } else if (auto* s = dynamic_cast<TXmlStartDocumentSignal*>(Signal)) {
+        ClearPrefixUriList();
+        if (FRefNode && FRefNode->NodeType() == ntDocument_Node) {
+            auto* d = static_cast<TDomCustomDocument*>(FRefNode);
+            d->SetInputEncoding(s->InputEncoding());
+            d->SetXmlEncoding(s->EncodingName());
+            d->SetXmlStandalone(s->StandaloneDecl());
+            d->SetXmlVersion(s->Version());
+            d->SetDocumentUri(s->Uri());
+            if (auto* ns = dynamic_cast<TDomDocumentNS*>(d)) ns->SetIDs(TUtilsWideStringList());
+        }
+    } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+        ClearPrefixUriList();
+    } else if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+        if (!FRefNode) return;
+        TDomElement* e;
+        if (!nsAware) {
+            auto* plain = dynamic_cast<TDomDocument*>(doc);
+            if (!plain) throw EInvalidCast(u"Invalid class typecast");
+            e = TDomElement::Create(plain, s->TagName());
+        } else {
+            String prefix, local;
+            XmlSplitQualifiedName(s->TagName(), prefix, local);
+            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), s->TagName());
+        }
+        FRefNode->AppendChild(e);
+        FRefNode = e;
+    } else if (auto* s = dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal)) {
+        FPrefixUriList[static_cast<Integer>(FPrefixUriList.size()) + 1] = {s->Prefix(), s->NamespaceUri()};
+    } else if (Signal->Is<TXmlAbortedSignal>()) {
+        ClearPrefixUriList();
+    } else if (!(Signal->Scope() & ssDoc)) {
+        RaiseInternalParserException();
+    }
+}
+
+// ---- TXmlDtdModelBuilder ----
+
+void TXmlDtdModelBuilder::Reset() {
+    FActivityStatus = asInactive;
+    FDocStandalone = STANDALONE_UNSPECIFIED;
+    FIgnoreDeclarations = false;
+}
+
+TDtdOrigin TXmlDtdModelBuilder::OriginOf(bool IsDeclaredInPE) const {
+    return FActivityStatus == asExtDtdActive || IsDeclaredInPE ? DTD_EXTERNALLY_DECLARED : DTD_INTERNALLY_DECLARED;
+}
+
+namespace {
+[[noreturn]] void ContentModelFailure() { throw EParserException(u"Parser error."); }
+
+// Removes a trailing "?", "*" or "+" and returns its frequency.
+TDtdFrequency CutFrequency(String& s) {
+    if (s.empty()) return DTD_REQUIRED_FRQ;
+    TDtdFrequency f;
+    switch (s.back()) {
+    case u'?': f = DTD_OPTIONAL_FRQ; break;
+    case u'*': f = DTD_ZERO_OR_MORE_FRQ; break;
+    case u'+': f = DTD_ONE_OR_MORE_FRQ; break;
+    default: return DTD_REQUIRED_FRQ;
+    }
+    s.pop_back();
+    return f;
+}
+} // namespace
+
+void TXmlDtdModelBuilder::BuildChildrenContentModel(TDtdObject* Parent, const String& Data) {
+    String text = XmlTrimWhiteSpace(Data);
+    if (text.empty()) ContentModelFailure();
+    TDtdFrequency freq = CutFrequency(text);
+    if (text.empty() || text.back() != u')') ContentModelFailure();
+    bool failed;
+    String inner = XmlStripParentheses(text, failed);
+    if (failed || inner.empty()) ContentModelFailure();
+    Integer depth = 0;
+    Char sep = 0;
+    for (Char c : inner) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')') {
+            if (depth == 0) ContentModelFailure();
+            --depth;
+        } else if (depth == 0 && !sep && (c == u',' || c == u'|'))
+            sep = c;
+    }
+    if (!sep) sep = u',';
+    const TDtdContentModelType groupType = sep == u',' ? DTD_SEQUENCE_CM : DTD_CHOICE_CM;
+    TDtdContentModel* group;
+    if (auto* cm = dynamic_cast<TDtdContentModel*>(Parent)) {
+        group = cm->OwnerElementDecl()->CreateContentModel(String(), groupType);
+        group->SetFrequency(freq);
+        cm->AppendSubModel(group);
+    } else if (auto* ed = dynamic_cast<TDtdElementDecl*>(Parent)) {
+        group = ed->CreateContentModel(String(), groupType);
+        group->SetFrequency(freq);
+        ed->ReplaceContentModel(group);
+    } else {
+        ContentModelFailure();
+    }
+    std::vector<String> items;
+    String cur;
+    depth = 0;
+    for (Char c : inner) {
+        if (c == u'(') ++depth;
+        if (c == u')') --depth;
+        if (c == sep && depth == 0) {
+            items.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (depth != 0) ContentModelFailure();
+    items.push_back(cur);
+    for (String item : items) {
+        item = XmlTrimWhiteSpace(item);
+        if (item.empty()) ContentModelFailure();
+        if (item[0] == u'(') {
+            BuildChildrenContentModel(group, item);
+            continue;
+        }
+        TDtdFrequency f = CutFrequency(item);
+        if (!XmlRules::IsXmlName(item)) ContentModelFailure();
+        TDtdContentModel* el = group->OwnerElementDecl()->CreateContentModel(item, DTD_ELEMENT_CM);
+        el->SetFrequency(f);
+        group->AppendSubModel(el);
+    }
+}
+
+void TXmlDtdModelBuilder::BuildMixedContentModel(TDtdElementDecl* ElementDecl, const String& Data) {
+    String text = XmlTrimWhiteSpace(Data);
+    if (text.empty()) ContentModelFailure();
+    TDtdFrequency freq = DTD_REQUIRED_FRQ;
+    if (text.back() == u'*') {
+        text.pop_back();
+        freq = DTD_ZERO_OR_MORE_FRQ;
+    }
+    if (text.empty() || text.back() != u')') ContentModelFailure();
+    bool failed;
+    String inner = XmlStripParentheses(text, failed);
+    if (failed || inner.empty()) ContentModelFailure();
+    TDtdContentModel* group = ElementDecl->CreateContentModel(String(), DTD_CHOICE_CM);
+    group->SetFrequency(freq);
+    ElementDecl->ReplaceContentModel(group);
+    if (inner == u"#PCDATA") return;
+    size_t bar = inner.find(u'|');
+    if (freq != DTD_ZERO_OR_MORE_FRQ || bar == String::npos) ContentModelFailure();
+    String rest = inner.substr(bar + 1);
+    size_t start = 0;
+    for (;;) {
+        size_t p = rest.find(u'|', start);
+        String name = XmlTrimWhiteSpace(rest.substr(start, p == String::npos ? String::npos : p - start));
+        if (name.empty() || !XmlRules::IsXmlName(name)) ContentModelFailure();
+        group->AppendSubModel(ElementDecl->CreateContentModel(name, DTD_ELEMENT_CM));
+        if (p == String::npos) break;
+        start = p + 1;
+    }
+}
+
+void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
+    if (!FDtdModel) return;
+    auto report = [&](TXmlErrorType type, const String& code) {
+        SendErrorNotification(Signal->Reader(), type, Signal, code, String());
+    };
+    if (auto* s = dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+        if (FIgnoreDeclarations) return;
+        TDtdAttributeDecl* d = nullptr;
+        if (!FDtdModel->SetAttributeDecl(s->ElementName(), s->AttributeName(), s->DefaultValue(), s->Enumeration(),
+                                         s->AttributeType(), s->Constraint(), OriginOf(s->IsDeclaredInPE()), d))
+            report(ET_DOUBLE_ATTDEF, s->AttributeName());
+    } else if (auto* s = dynamic_cast<TXmlElementTypeDeclarationSignal*>(Signal)) {
+        // while declarations are ignored, element types are skipped as the other declarations are
+        if (FIgnoreDeclarations) return;
+        bool failed = false;
+        try {
+            String spec = XmlTrimWhiteSpace(s->Data());
+            TDtdContentType ct = spec == u"EMPTY"                         ? DTD_EMPTY_CONTENTTYPE
+                                 : spec == u"ANY"                         ? DTD_ANY_CONTENTTYPE
+                                 : spec.find(u"#PCDATA") != String::npos ? DTD_MIXED_CONTENTTYPE
+                                                                          : DTD_ELEMENT_CONTENTTYPE;
+            TDtdElementDecl* d = nullptr;
+            if (!FDtdModel->SetElementDecl(s->ElementName(), ct, OriginOf(s->IsDeclaredInPE()), d)) {
+                report(ET_DUPLICATE_ELEMENT_TYPE_DECL, s->ElementName());
+                return;
+            }
+            if (ct == DTD_ELEMENT_CONTENTTYPE)
+                BuildChildrenContentModel(d, spec);
+            else if (ct == DTD_MIXED_CONTENTTYPE)
+                BuildMixedContentModel(d, spec);
+        } catch (const EParserException&) {
+            failed = true;
+        } catch (const EDomException&) {
+            failed = true;
+        }
+        if (failed) report(ET_INVALID_ELEMENT_DECL, s->ElementName());
+    } else if (auto* s = dynamic_cast<TXmlEntityDeclarationSignal*>(Signal)) {
+        if (FIgnoreDeclarations) return;
+        String text = XmlResolveReferences(s->EntityValue());
+        TDtdEntityDecl* d = nullptr;
+        if (!FDtdModel->SetEntityDecl(s->EntityName(), text, s->PublicId(), s->SystemId(), s->NotationName(),
+                                      s->BaseUri(), OriginOf(s->IsDeclaredInPE()), d))
+            report(ET_DOUBLE_ENTITY_DECL, s->EntityName());
+        else if (!d->CheckNoRecursion())
+            report(ET_RECURSIVE_REFERENCE, s->EntityName());
+    } else if (auto* s = dynamic_cast<TXmlNotationDeclarationSignal*>(Signal)) {
+        if (FIgnoreDeclarations) return;
+        TDtdNotationDecl* d = nullptr;
+        if (!FDtdModel->SetNotationDecl(s->NotationName(), s->PublicId(), s->SystemId(),
+                                        OriginOf(s->IsDeclaredInPE()), d))
+            report(ET_DUPLICATE_NOTATION_DECL, s->NotationName());
+    } else if (Signal->Is<TXmlPEReferenceFoundSignal>()) {
+        if (FActivityStatus == asIntDtdActive) FDtdModel->SetPEsInIntSubset(true);
+    } else if (Signal->Is<TXmlExternalPEReferenceSignal>()) {
+        if (FActivityStatus != asIntDtdActive) RaiseInternalParserException();
+        if (FDocStandalone == STANDALONE_YES) {
+            FDtdModel->SetPreparationStatus(PS_INCOMPLETE_STANDALONE);
+        } else {
+            FIgnoreDeclarations = true;
+            FDtdModel->SetPreparationStatus(PS_INCOMPLETE_NOT_STANDALONE);
+        }
+    } else if (auto* s = dynamic_cast<TXmlStartExtDtdSignal*>(Signal)) {
+        switch (FDtdModel->PreparationStatus()) {
+        case PS_UNPREPARED:
+        case PS_INT_SUBSET_COMPLETED:
+        case PS_COMPLETED:
+        case PS_INEXISTANT: FDtdModel->SetPreparationStatus(PS_INCOMPLETE); break;
+        default: break;
+        }
+        FDtdModel->SetExtSubsetSysId(s->SystemId());
+        FActivityStatus = asExtDtdActive;
+    } else if (auto* s = dynamic_cast<TXmlStartIntDtdSignal*>(Signal)) {
+        FDtdModel->SetPreparationStatus(PS_INCOMPLETE);
+        FDtdModel->SetIntSubsetSysId(s->SystemId());
+        FDocStandalone = s->XmlStandalone();
+        FActivityStatus = asIntDtdActive;
+    } else if (Signal->Is<TXmlCompletedSignal>()) {
+        if (FActivityStatus == asInactive) RaiseInternalParserException();
+        if (FDtdModel->PreparationStatus() == PS_INCOMPLETE)
+            FDtdModel->SetPreparationStatus(FActivityStatus == asIntDtdActive ? PS_INT_SUBSET_COMPLETED
+                                                                               : PS_COMPLETED);
+        FActivityStatus = asInactive;
+        FDocStandalone = STANDALONE_UNSPECIFIED;
+    } else if (Signal->Is<TXmlAbortedSignal>()) {
+        Reset();
+    } else if (!(Signal->Scope() & ssDtd)) {
+        RaiseInternalParserException();
+    }
+}

@@ -1,0 +1,78 @@
+// Builders: the last handlers of a chain. The DOM builder makes nodes under a reference node; the DTD
+// model builder records declarations in a DTD model.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "xmlengine/uRtlZideHandlers.h"
+
+class TDomDocument;
+
+enum TDomDocTypeDeclTreatment : uint8_t { dtIgnore, dtCheckWellformedness, dtCheckValidity };
+
+class TXmlDomBuilder : public TXmlCustomHandler {
+    QX_CLASS(TXmlDomBuilder, TXmlCustomHandler)
+public:
+    explicit TXmlDomBuilder(TComponent* AOwner = nullptr);
+    ~TXmlDomBuilder() override;
+    void ProcessSignal(TXmlSignal* Signal) override;
+
+    virtual void AppendText(TXmlCustomReader* AReader, IDomLocator* Location, const String& Text,
+                            bool CharRefGenerated);
+    virtual void ClearPrefixUriList();
+    virtual void SetErrorReportingEnabled(bool Value) { FErrorReportingEnabled = Value; }
+    // The URI of the innermost mapping of Prefix; empty when none.
+    String ResolvePrefix(const String& Prefix) const;
+
+    bool BuildIDList() const { return FBuildIDList; }
+    void SetBuildIDList(bool Value) { FBuildIDList = Value; }
+    TDomDocTypeDeclTreatment DocTypeDeclTreatment() const { return FDocTypeDeclTreatment; }
+    void SetDocTypeDeclTreatment(TDomDocTypeDeclTreatment Value) { FDocTypeDeclTreatment = Value; }
+    bool ErrorReportingEnabled() const { return FErrorReportingEnabled; }
+    bool KeepCDATASections() const { return FKeepCDATASections; }
+    void SetKeepCDATASections(bool Value) { FKeepCDATASections = Value; }
+    bool KeepComments() const { return FKeepComments; }
+    void SetKeepComments(bool Value) { FKeepComments = Value; }
+    bool KeepEntityRefs() const { return FKeepEntityRefs; }
+    void SetKeepEntityRefs(bool Value) { FKeepEntityRefs = Value; }
+    TDomNode* ReferenceNode() const { return FRefNode; }
+    void SetReferenceNode(TDomNode* Value) { FRefNode = Value; }
+
+protected:
+    void ProcessDoctype(TXmlDoctypeSignal* Signal);
+
+    bool FBuildIDList = true;
+    TDomDocTypeDeclTreatment FDocTypeDeclTreatment = dtCheckWellformedness;
+    bool FErrorReportingEnabled = true;
+    bool FKeepCDATASections = true;
+    bool FKeepComments = true;
+    bool FKeepEntityRefs = true;
+    TDomNode* FRefNode = nullptr;
+    // (prefix, namespace URI) keyed 1, 2, 3 ... in the order the mappings came into scope
+    std::map<Integer, std::pair<String, String>> FPrefixUriList;
+};
+
+class TXmlDtdModelBuilder : public TXmlCustomHandler {
+    QX_CLASS(TXmlDtdModelBuilder, TXmlCustomHandler)
+public:
+    explicit TXmlDtdModelBuilder(TComponent* AOwner = nullptr) : TXmlCustomHandler(AOwner) {}
+    void ProcessSignal(TXmlSignal* Signal) override;
+
+    // Failures raise EParserException "Parser error.".
+    virtual void BuildMixedContentModel(TDtdElementDecl* ElementDecl, const String& Data);
+    virtual void BuildChildrenContentModel(TDtdObject* Parent, const String& Data);
+    virtual void SetDtdModel(TDtdModel* Value) { FDtdModel = Value; }
+    virtual void Reset();
+
+    TDtdModel* DtdModel() const { return FDtdModel; }
+    TXmlActivityStatus ActivityStatus() const { return FActivityStatus; }
+
+protected:
+    TDtdOrigin OriginOf(bool IsDeclaredInPE) const;
+
+    TDtdModel* FDtdModel = nullptr;
+    TXmlActivityStatus FActivityStatus = asInactive;
+    TDomStandalone FDocStandalone = STANDALONE_UNSPECIFIED;
+    bool FIgnoreDeclarations = false;
+};

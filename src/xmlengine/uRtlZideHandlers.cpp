@@ -1,0 +1,286 @@
+#include "xmlengine/uRtlZideHandlers.h"
+
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideReaders.h"
+
+void RaiseInternalParserException() { throw EParserException(u"Internal Parser Exception"); }
+
+// ---- TXmlCustomHandler ----
+
+void TXmlCustomHandler::SendErrorNotification(TXmlCustomReader* AReader, TXmlErrorType XmlErrorType,
+                                              IDomLocator* Location, const String& Code, const String& Clue) {
+    if (AReader) {
+        AReader->SendErrorNotification(XmlErrorType, Location, Code, Clue);
+        return;
+    }
+    if (IsFatalErrorType(XmlErrorType)) throw EParserException(u"Signal Processing Exception");
+}
+
+// ---- TXmlWFTestHandler ----
+
+TXmlWFTestHandler::TXmlWFTestHandler(TComponent* AOwner)
+    : TXmlCustomHandler(AOwner), FPrefixStack(std::make_unique<TUtilsWideStringList>()),
+      FTagStack(std::make_unique<TUtilsWideStringList>()) {}
+
+TXmlWFTestHandler::~TXmlWFTestHandler() = default;
+
+void TXmlWFTestHandler::SetNextHandler(TXmlCustomHandler* Value) {
+    if (Value == FNextHandler) return;
+    if (FNextHandler) FNextHandler->RemoveFreeNotification(this);
+    FNextHandler = Value;
+    if (FNextHandler) FNextHandler->FreeNotification(this);
+}
+
+void TXmlWFTestHandler::Notification(TComponent* AComponent, TOperation Operation) {
+    TXmlCustomHandler::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FNextHandler) FNextHandler = nullptr;
+}
+
+void TXmlWFTestHandler::Reset() {
+    FActivityStatus = asInactive;
+    FDoctypeFound = false;
+    FPrefixStack->Clear();
+    FRootProcessingStatus = rsBeforeRoot;
+    FTagStack->Clear();
+}
+
+namespace {
+String LastOf(const TUtilsWideStringList& l) { return l.Count() > 0 ? l.Strings(l.Count() - 1) : String(); }
+} // namespace
+
+void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
+    TXmlErrorType errorType = ET_NONE;
+    String flaw, clue;
+    auto startInput = [this]() {
+        FPrefixStack->Clear();
+        FTagStack->Clear();
+        FDoctypeFound = false;
+        FRootProcessingStatus = rsBeforeRoot;
+    };
+    switch (FActivityStatus) {
+    case asInactive:
+        if (Signal->Is<TXmlStartDocumentSignal>()) {
+            FActivityStatus = asDocActive;
+            startInput();
+        } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+            FActivityStatus = asDocFragActive;
+            startInput();
+        } else if (Signal->Is<TXmlStartExtDtdSignal>()) {
+            FActivityStatus = asExtDtdActive;
+        } else if (Signal->Is<TXmlStartIntDtdSignal>()) {
+            FActivityStatus = asIntDtdActive;
+        } else if (Signal->Is<TXmlAbortedSignal>()) {
+            Reset();
+        } else {
+            RaiseInternalParserException();
+        }
+        break;
+    case asDocActive:
+    case asDocFragActive: {
+        const bool frag = FActivityStatus == asDocFragActive;
+        if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+            if (!frag && FRootProcessingStatus != rsInRoot) {
+                errorType = ET_NOT_IN_ROOT_ELEMENT;
+                flaw = s->Data();
+            }
+        } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+            if (FDoctypeFound) {
+                errorType = ET_DOUBLE_DOCTYPE;
+            } else {
+                FDoctypeFound = true;
+                if (FRootProcessingStatus != rsBeforeRoot) errorType = ET_WRONG_ORDER;
+            }
+            if (errorType != ET_NONE) flaw = s->DoctypeName();
+        } else if (auto* s = dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+            if (FTagStack->Count() > 0 && LastOf(*FTagStack) == s->TagName()) {
+                FTagStack->Delete(FTagStack->Count() - 1);
+                if (FTagStack->Count() == 0) FRootProcessingStatus = rsAfterRoot;
+            } else {
+                errorType = ET_MISSING_START_TAG;
+                flaw = s->TagName();
+            }
+        } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+            if (!frag && FRootProcessingStatus != rsInRoot) {
+                errorType = ET_NOT_IN_ROOT_ELEMENT;
+                flaw = u"&" + s->EntityName() + u";";
+            }
+        } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+            if (!frag && FRootProcessingStatus != rsInRoot) {
+                if (s->CharRefGenerated()) {
+                    errorType = ET_NOT_IN_ROOT_ELEMENT;
+                    flaw = u"&#";
+                } else if (s->Data().empty() || !XmlRules::IsXmlWhiteSpaceOnly(s->Data())) {
+                    errorType = ET_NOT_IN_ROOT_ELEMENT;
+                    flaw = s->Data();
+                }
+            }
+        } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
+        } else if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+            if (!frag && FRootProcessingStatus == rsAfterRoot) {
+                errorType = ET_DOUBLE_ROOT_ELEMENT;
+                flaw = s->TagName();
+            } else {
+                FRootProcessingStatus = rsInRoot;
+                FTagStack->Add(s->TagName());
+            }
+        } else if (auto* s = dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal)) {
+            FPrefixStack->Add(s->Prefix());
+        } else if (auto* s = dynamic_cast<TXmlEndPrefixMappingSignal*>(Signal)) {
+            if (FPrefixStack->Count() > 0 && LastOf(*FPrefixStack) == s->Prefix())
+                FPrefixStack->Delete(FPrefixStack->Count() - 1);
+            else {
+                errorType = ET_WRONG_PREFIX_MAPPING_NESTING;
+                flaw = s->Prefix();
+            }
+        } else if (Signal->Is<TXmlCompletedSignal>()) {
+            if (FRootProcessingStatus == rsInRoot) {
+                errorType = ET_MISSING_END_TAG;
+                clue = LastOf(*FTagStack);
+            } else if (!frag && FRootProcessingStatus == rsBeforeRoot) {
+                errorType = ET_ROOT_ELEMENT_NOT_FOUND;
+            } else {
+                FDoctypeFound = false;
+                FRootProcessingStatus = rsBeforeRoot;
+            }
+            FActivityStatus = asInactive;
+        } else if (Signal->Is<TXmlAbortedSignal>()) {
+            Reset();
+        } else if (!(Signal->Scope() & ssDoc)) {
+            RaiseInternalParserException();
+        }
+        break;
+    }
+    case asExtDtdActive:
+    case asIntDtdActive:
+        if (!(Signal->Scope() & ssDtd)) RaiseInternalParserException();
+        if (Signal->Is<TXmlCompletedSignal>()) FActivityStatus = asInactive;
+        break;
+    }
+    if (errorType == ET_NONE) Signal->CheckWellformedness(errorType, flaw, clue);
+    if (errorType != ET_NONE) {
+        SendErrorNotification(Signal->Reader(), errorType, Signal, flaw, clue);
+        return;
+    }
+    if (FNextHandler) FNextHandler->ProcessSignal(Signal);
+}
+
+// ---- TXmlNamespaceSignalGenerator ----
+
+TXmlNamespaceSignalGenerator::TXmlNamespaceSignalGenerator(TComponent* AOwner) : TXmlCustomHandler(AOwner) {}
+
+TXmlNamespaceSignalGenerator::~TXmlNamespaceSignalGenerator() { Reset(); }
+
+void TXmlNamespaceSignalGenerator::SetNextHandler(TXmlCustomHandler* Value) {
+    if (Value == FNextHandler) return;
+    if (FNextHandler) FNextHandler->RemoveFreeNotification(this);
+    FNextHandler = Value;
+    if (FNextHandler) FNextHandler->FreeNotification(this);
+}
+
+void TXmlNamespaceSignalGenerator::Notification(TComponent* AComponent, TOperation Operation) {
+    TXmlCustomHandler::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FNextHandler) FNextHandler = nullptr;
+}
+
+void TXmlNamespaceSignalGenerator::ClearPrefixMappingStack() {
+    while (!FPrefixMappingStack.empty()) FPrefixMappingStack.pop_back();
+}
+
+void TXmlNamespaceSignalGenerator::ReleaseAttributeSignals() { FAttributeSignals.clear(); }
+
+void TXmlNamespaceSignalGenerator::Reset() {
+    ClearPrefixMappingStack();
+    ReleaseAttributeSignals();
+    FStartElementIsOpen = false;
+}
+
+void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
+    if (auto* a = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+        ProcessAttributeSignal(a);
+        return;
+    }
+    if (Signal->Is<TXmlAbortedSignal>()) {
+        Reset();
+        if (FNextHandler) FNextHandler->ProcessSignal(Signal);
+        return;
+    }
+    FlushStartElement(Signal->Reader(), Signal);
+    if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+        OpenStartElement(s);
+    } else if (Signal->Is<TXmlEndElementSignal>()) {
+        if (FNextHandler) FNextHandler->ProcessSignal(Signal);
+        SendEndPrefixMappingSignals(Signal->Reader(), Signal);
+    } else if (Signal->Is<TXmlCompletedSignal>() || Signal->Is<TXmlStartDocumentSignal>() ||
+               Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+        Reset();
+        if (FNextHandler) FNextHandler->ProcessSignal(Signal);
+    } else if (FNextHandler) {
+        FNextHandler->ProcessSignal(Signal);
+    }
+}
+
+void TXmlNamespaceSignalGenerator::OpenStartElement(TXmlStartElementSignal* Signal) {
+    if (FStartElementIsOpen) RaiseInternalParserException();
+    FElementName = Signal->TagName();
+    ReleaseAttributeSignals();
+    FStartElementIsOpen = true;
+    if (FPrefixMapping) FPrefixMappingStack.push_back(std::make_unique<TUtilsWideStringList>());
+}
+
+void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* Signal) {
+    if (!FStartElementIsOpen) RaiseInternalParserException();
+    const String& name = Signal->Name();
+    if (name.compare(0, 5, u"xmlns") == 0) {
+        if (FPrefixMapping) {
+            String prefix = name.size() < 7 ? String() : name.substr(6);
+            if (FPrefixMappingStack.empty()) RaiseInternalParserException();
+            FPrefixMappingStack.back()->Add(prefix);
+            SendStartPrefixMappingSignal(Signal->Reader(), Signal, prefix, Signal->Value());
+        }
+        if (!FSuppressXmlns) FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
+        return;
+    }
+    FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
+}
+
+void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location) {
+    if (FStartElementIsOpen && FNextHandler) {
+        FStartElementIsOpen = false;
+        {
+            std::unique_ptr<TXmlStartElementSignal> s(
+                TXmlSignal::CreateFromLocator<TXmlStartElementSignal>(AReader, Location));
+            s->SetTagName(FElementName);
+            FNextHandler->ProcessSignal(s.get());
+        }
+        while (!FAttributeSignals.empty()) {
+            std::unique_ptr<TXmlSignal> a = std::move(FAttributeSignals.front());
+            FAttributeSignals.erase(FAttributeSignals.begin());
+            if (FNextHandler) FNextHandler->ProcessSignal(a.get());
+        }
+    }
+    FStartElementIsOpen = false;
+    ReleaseAttributeSignals();
+}
+
+void TXmlNamespaceSignalGenerator::SendStartPrefixMappingSignal(TXmlCustomReader* AReader, IDomLocator* Location,
+                                                                const String& Prefix, const String& Uri) {
+    if (!FNextHandler) return;
+    std::unique_ptr<TXmlStartPrefixMappingSignal> s(
+        TXmlSignal::CreateFromLocator<TXmlStartPrefixMappingSignal>(AReader, Location));
+    s->SetPrefix(Prefix);
+    s->SetNamespaceUri(Uri);
+    FNextHandler->ProcessSignal(s.get());
+}
+
+void TXmlNamespaceSignalGenerator::SendEndPrefixMappingSignals(TXmlCustomReader* AReader, IDomLocator* Location) {
+    if (!FPrefixMapping || FPrefixMappingStack.empty()) return;
+    std::unique_ptr<TUtilsWideStringList> top = std::move(FPrefixMappingStack.back());
+    FPrefixMappingStack.pop_back();
+    if (!FNextHandler) return;
+    for (Integer i = top->Count() - 1; i >= 0; --i) {
+        std::unique_ptr<TXmlEndPrefixMappingSignal> s(
+            TXmlSignal::CreateFromLocator<TXmlEndPrefixMappingSignal>(AReader, Location));
+        s->SetPrefix(top->Strings(i));
+        if (FNextHandler) FNextHandler->ProcessSignal(s.get());
+    }
+}

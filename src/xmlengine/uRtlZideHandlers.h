@@ -1,0 +1,87 @@
+// Signal handlers: the base of every handler, the well-formedness test handler and the namespace
+// signal generator.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideSignals.h"
+
+class TXmlCustomReader;
+
+class TXmlCustomHandler : public TDomBaseComponent {
+    QX_CLASS(TXmlCustomHandler, TDomBaseComponent)
+public:
+    explicit TXmlCustomHandler(TComponent* AOwner = nullptr) : TDomBaseComponent(AOwner) {}
+    // Through the reader when there is one; without, a fatal type raises "Signal Processing Exception".
+    virtual void SendErrorNotification(TXmlCustomReader* AReader, TXmlErrorType XmlErrorType, IDomLocator* Location,
+                                       const String& Code, const String& Clue);
+    // The signal stays the caller's.
+    virtual void ProcessSignal(TXmlSignal* Signal) = 0;
+};
+
+enum TXmlActivityStatus : uint8_t { asInactive, asDocActive, asDocFragActive, asExtDtdActive, asIntDtdActive };
+enum TXmlRootProcessingStatus : uint8_t { rsBeforeRoot, rsInRoot, rsAfterRoot };
+
+// Raises EParserException "Internal Parser Exception": a signal arrived where it cannot occur.
+[[noreturn]] void RaiseInternalParserException();
+
+class TXmlWFTestHandler : public TXmlCustomHandler {
+    QX_CLASS(TXmlWFTestHandler, TXmlCustomHandler)
+public:
+    explicit TXmlWFTestHandler(TComponent* AOwner = nullptr);
+    ~TXmlWFTestHandler() override;
+    void ProcessSignal(TXmlSignal* Signal) override;
+    virtual void Reset();
+
+    TXmlActivityStatus ActivityStatus() const { return FActivityStatus; }
+    TXmlCustomHandler* NextHandler() const { return FNextHandler; }
+    void SetNextHandler(TXmlCustomHandler* Value);
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TXmlActivityStatus FActivityStatus = asInactive;
+    bool FDoctypeFound = false;
+    TXmlCustomHandler* FNextHandler = nullptr;
+    std::unique_ptr<TUtilsWideStringList> FPrefixStack;
+    TXmlRootProcessingStatus FRootProcessingStatus = rsBeforeRoot;
+    std::unique_ptr<TUtilsWideStringList> FTagStack;
+};
+
+class TXmlNamespaceSignalGenerator : public TXmlCustomHandler {
+    QX_CLASS(TXmlNamespaceSignalGenerator, TXmlCustomHandler)
+public:
+    explicit TXmlNamespaceSignalGenerator(TComponent* AOwner = nullptr);
+    ~TXmlNamespaceSignalGenerator() override;
+    void ProcessSignal(TXmlSignal* Signal) override;
+
+    virtual void ClearPrefixMappingStack();
+    virtual void ProcessAttributeSignal(TXmlAttributeSignal* Signal);
+    virtual void OpenStartElement(TXmlStartElementSignal* Signal);
+    virtual void SendEndPrefixMappingSignals(TXmlCustomReader* AReader, IDomLocator* Location);
+    virtual void SendStartPrefixMappingSignal(TXmlCustomReader* AReader, IDomLocator* Location, const String& Prefix,
+                                              const String& Uri);
+    virtual void Reset();
+    void FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location);
+
+    TXmlCustomHandler* NextHandler() const { return FNextHandler; }
+    void SetNextHandler(TXmlCustomHandler* Value);
+    bool PrefixMapping() const { return FPrefixMapping; }
+    void SetPrefixMapping(bool Value) { FPrefixMapping = Value; }
+    bool SuppressXmlns() const { return FSuppressXmlns; }
+    void SetSuppressXmlns(bool Value) { FSuppressXmlns = Value; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void ReleaseAttributeSignals();
+
+    std::vector<std::unique_ptr<TXmlSignal>> FAttributeSignals;
+    String FElementName;
+    TXmlCustomHandler* FNextHandler = nullptr;
+    bool FPrefixMapping = true;
+    std::vector<std::unique_ptr<TUtilsWideStringList>> FPrefixMappingStack;
+    bool FStartElementIsOpen = false;
+    bool FSuppressXmlns = false;
+};

@@ -1,0 +1,547 @@
+#include "xmlengine/uRtlZideReaders.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideElements.h"
+
+using XmlRules::IsXmlWhiteSpace;
+
+// ---- TXmlCustomReader ----
+
+void TXmlCustomReader::SetDOMImpl(TDomImplementation* Value) {
+    if (Value == FDOMImpl) return;
+    if (FDOMImpl) FDOMImpl->RemoveFreeNotification(this);
+    FDOMImpl = Value;
+    if (FDOMImpl) FDOMImpl->FreeNotification(this);
+}
+
+void TXmlCustomReader::SetNextHandler(TXmlCustomHandler* Value) {
+    if (Value == FNextHandler) return;
+    if (FNextHandler) FNextHandler->RemoveFreeNotification(this);
+    FNextHandler = Value;
+    if (FNextHandler) FNextHandler->FreeNotification(this);
+}
+
+void TXmlCustomReader::Notification(TComponent* AComponent, TOperation Operation) {
+    TDomBaseComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FNextHandler) FNextHandler = nullptr;
+    if (AComponent == FDOMImpl) FDOMImpl = nullptr;
+}
+
+void TXmlCustomReader::ResolveResourceAsWideString(const String& ABaseURI, String& PublicId, String& SystemId,
+                                                   String& S, TXmlErrorType& Error) {
+    if (FDOMImpl) {
+        FDOMImpl->ResolveResourceAsWideString(ABaseURI, PublicId, SystemId, S, Error);
+        return;
+    }
+    S.clear();
+    Error = ET_EXT_ENTITY_RESOURCE_NOT_FOUND;
+}
+
+void TXmlCustomReader::SendErrorNotification(TXmlErrorType RelatedException, IDomLocator* Location,
+                                             const String& Code, const String& Clue) {
+    if (!FErrorReportingEnabled) {
+        if (IsFatalErrorType(RelatedException)) throw EParserException(u"Signal Processing Exception");
+        return;
+    }
+    std::unique_ptr<TDomError> error(TDomError::CreateFromLocator(RelatedException, Location, Code, Clue));
+    bool go = FDOMImpl ? FDOMImpl->HandleError(this, error.get()) : error->Severity() != DOM_SEVERITY_FATAL_ERROR;
+    error.reset();
+    if (!go) throw EParserException(u"Signal Processing Exception");
+}
+
+// ---- TXmlStandardDocReader ----
+
+namespace {
+template <class T> std::unique_ptr<T> FromLocator(TXmlCustomReader* r, IDomLocator* l) {
+    return std::unique_ptr<T>(TXmlSignal::CreateFromLocator<T>(r, l));
+}
+} // namespace
+
+void TXmlStandardDocReader::SendAbortedSignal(IDomLocator* Location) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlAbortedSignal>(this, Location);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendAttributeSignal(IDomLocator* Location, const String& Name, const String& Value) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlAttributeSignal>(this, Location);
+    s->SetDataType(AS_STRING_DATATYPE);
+    s->SetName(Name);
+    s->SetValue(Value);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendCDATASignal(IDomLocator* Location, const String& Data) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlCDATASignal>(this, Location);
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Digits, bool Hex) {
+    // converted also without a chain, so that a bad reference is still reported
+    try {
+        Int64 v = 0;
+        if (Hex) {
+            // digits weighed from the right
+            uint64_t acc = 0, weight = 1;
+            for (auto it = Digits.rbegin(); it != Digits.rend(); ++it) {
+                Char c = *it;
+                uint64_t d;
+                if (c >= u'0' && c <= u'9')
+                    d = c - u'0';
+                else if (c >= u'A' && c <= u'F')
+                    d = c - u'A' + 10;
+                else if (c >= u'a' && c <= u'f')
+                    d = c - u'a' + 10;
+                else
+                    throw EConvertError(Digits + u" is not a valid integer value.");
+                acc += d * weight;
+                weight *= 16;
+            }
+            v = static_cast<Int64>(acc);
+        } else {
+            if (Digits.empty()) throw EConvertError(u"'' is not a valid integer value");
+            for (Char c : Digits) {
+                if (c < u'0' || c > u'9') throw EConvertError(u"'" + Digits + u"' is not a valid integer value");
+                if (v > (INT64_MAX - (c - u'0')) / 10)
+                    throw EConvertError(u"'" + Digits + u"' is not a valid integer value");
+                v = v * 10 + (c - u'0');
+            }
+        }
+        uint32_t cp = static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu);
+        if (cp >= 0xD800 && cp <= 0xDFFF) throw EConvertError(u"Invalid UCS-4 character.");
+        TUtilsCustomWideStr buf;
+        buf.AddUCS4Char(cp); // raises beyond U+10FFFF
+        if (!FNextHandler) return;
+        auto s = FromLocator<TXmlPCDATASignal>(this, Location);
+        s->SetCharRefGenerated(true);
+        s->SetData(buf.Value());
+        Emit(s.get());
+    } catch (const std::exception&) {
+        SendErrorNotification(ET_INVALID_CHAR_REF, Location, (Hex ? u"&#x" : u"&#") + Digits + u";", String());
+    }
+}
+
+void TXmlStandardDocReader::SendCharRefDecSignal(IDomLocator* Location, const String& Digits) {
+    SendCharRef(Location, Digits, false);
+}
+
+void TXmlStandardDocReader::SendCharRefHexSignal(IDomLocator* Location, const String& Digits) {
+    SendCharRef(Location, Digits, true);
+}
+
+void TXmlStandardDocReader::SendCommentSignal(IDomLocator* Location, const String& Data) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlCommentSignal>(this, Location);
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendPCDATASignal(IDomLocator* Location, const String& Data) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlPCDATASignal>(this, Location);
+    s->SetCharRefGenerated(false);
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendProcessingInstructionSignal(IDomLocator* Location, const String& Content) {
+    if (!FNextHandler) return;
+    size_t i = 0;
+    while (i < Content.size() && !IsXmlWhiteSpace(Content[i])) ++i;
+    String target = Content.substr(0, i);
+    while (i < Content.size() && IsXmlWhiteSpace(Content[i])) ++i;
+    auto s = FromLocator<TXmlProcessingInstructionSignal>(this, Location);
+    s->SetTarget(target);
+    s->SetData(Content.substr(i));
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendStartDocumentSignal(IDomLocator* Location, const String& InputEncoding,
+                                                    const String& Version, const String& EncodingName,
+                                                    TDomStandalone Standalone) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlStartDocumentSignal>(this, Location);
+    s->SetInputEncoding(InputEncoding);
+    s->SetVersion(Version);
+    s->SetEncodingName(EncodingName);
+    s->SetStandaloneDecl(Standalone);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendStartDocumentFragmentSignal(IDomLocator* Location, const String& EncodingName) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlStartDocumentFragmentSignal>(this, Location);
+    s->SetEncodingName(EncodingName);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendStartElementSignal(IDomLocator* Location, const String& TagName) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlStartElementSignal>(this, Location);
+    s->SetTagName(TagName);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const String& TagText, String& TagName) {
+    std::set<String> names;
+    const size_t n = TagText.size();
+    size_t i = 0;
+    while (i < n && !IsXmlWhiteSpace(TagText[i])) ++i;
+    TagName = TagText.substr(0, i);
+    SendStartElementSignal(Location, TagName);
+    auto skipWs = [&]() {
+        while (i < n && IsXmlWhiteSpace(TagText[i])) ++i;
+    };
+    skipWs();
+    while (i < n) {
+        size_t b = i;
+        while (i < n && !IsXmlWhiteSpace(TagText[i]) && TagText[i] != u'=') ++i;
+        String name = TagText.substr(b, i - b);
+        skipWs();
+        if (i >= n || TagText[i] != u'=') {
+            SendErrorNotification(ET_MISSING_EQUALITY_SIGN, Location, String(), u"=");
+            return;
+        }
+        ++i;
+        skipWs();
+        if (i >= n || (TagText[i] != u'"' && TagText[i] != u'\'')) {
+            SendErrorNotification(ET_MISSING_QUOTATION_MARK, Location, String(), u"\"");
+            return;
+        }
+        Char quote = TagText[i++];
+        size_t e = TagText.find(quote, i);
+        if (e == String::npos) {
+            SendErrorNotification(ET_MISSING_QUOTATION_MARK, Location, String(), String(1, quote));
+            return;
+        }
+        if (!names.insert(name).second) {
+            SendErrorNotification(ET_DOUBLE_ATTRIBUTE_NAME, Location, name, String());
+            return;
+        }
+        SendAttributeSignal(Location, name, TagText.substr(i, e - i));
+        i = e + 1;
+        if (i < n && !IsXmlWhiteSpace(TagText[i])) {
+            SendErrorNotification(ET_MISSING_WHITE_SPACE, Location, String(), u" ");
+            return;
+        }
+        skipWs();
+    }
+}
+
+void TXmlStandardDocReader::SendEndElementSignal(IDomLocator* Location, const String& TagName) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlEndElementSignal>(this, Location);
+    s->SetTagName(TagName);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendEmptyElementTagSignals(IDomLocator* Location, const String& TagText) {
+    String tagName;
+    SendStartTagSignals(Location, TagText, tagName);
+    SendEndElementSignal(Location, tagName);
+}
+
+void TXmlStandardDocReader::SendEntityRefSignal(IDomLocator* Location, const String& EntityName) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlEntityRefSignal>(this, Location);
+    s->SetEntityName(EntityName);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendDoctypeSignal(IDomLocator* Location, const String& DeclText) {
+    TXmlDoctypeDeclTokenizer tok(DeclText, Location->Uri(), Location->StartByteNumber(),
+                                 Location->StartCharNumber() - 1, Location->StartColumnNumber() - 1,
+                                 Location->StartTabsInLine(), Location->StartLineNumber());
+    String name, pubId, sysId, subset;
+    Int64 subByte = 0, subChar = 0, subCol = 0, subLine = 0;
+    do {
+        tok.Next();
+        if (tok.ErrorType() != ET_NONE) {
+            SendErrorNotification(tok.ErrorType(), &tok, tok.TokenValue(), tok.Clue());
+            return;
+        }
+        switch (tok.TokenType()) {
+        case DOCTYPE_NAME_TOKEN: name = tok.TokenValue(); break;
+        case DOCTYPE_PUBID_TOKEN: pubId = tok.TokenValue(); break;
+        case DOCTYPE_SYSID_TOKEN: sysId = tok.TokenValue(); break;
+        case DOCTYPE_INTSUBSET_TOKEN:
+            subset = tok.TokenValue();
+            subByte = tok.StartByteNumber();
+            subChar = tok.StartCharNumber() - 1;
+            subCol = tok.StartColumnNumber() - 1;
+            subLine = subCol == -1 ? tok.StartLineNumber() - 1 : tok.StartLineNumber();
+            break;
+        default: break;
+        }
+    } while (tok.TokenType() != DOCTYPE_END_OF_SOURCE_TOKEN);
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlDoctypeSignal>(this, Location);
+    s->SetDoctypeName(name);
+    s->SetPublicId(pubId);
+    s->SetSystemId(sysId);
+    s->SetData(subset);
+    s->SetIntSubsetStartByteNumber(subByte);
+    s->SetIntSubsetStartCharNumber(subChar);
+    s->SetIntSubsetStartColumn(subCol);
+    s->SetIntSubsetStartLine(subLine);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::SendCompletedSignal(IDomLocator* Location) {
+    if (!FNextHandler) return;
+    auto s = FromLocator<TXmlCompletedSignal>(this, Location);
+    Emit(s.get());
+}
+
+void TXmlStandardDocReader::ReadTokens(TXmlDocTokenizer* T) {
+    while (T->TokenType() != XML_END_OF_SOURCE_TOKEN) {
+        T->Next();
+        if (T->ErrorType() != ET_NONE) SendErrorNotification(T->ErrorType(), T, T->TokenValue(), T->Clue());
+        const String v = T->TokenValue();
+        switch (T->TokenType()) {
+        case XML_CDATA_TOKEN: SendCDATASignal(T, v); break;
+        case XML_CHAR_REF_DEC_TOKEN: SendCharRefDecSignal(T, v); break;
+        case XML_CHAR_REF_HEX_TOKEN: SendCharRefHexSignal(T, v); break;
+        case XML_COMMENT_TOKEN: SendCommentSignal(T, v); break;
+        case XML_DOCTYPE_TOKEN: SendDoctypeSignal(T, v); break;
+        case XML_EMPTY_ELEMENT_TAG_TOKEN: SendEmptyElementTagSignals(T, v); break;
+        case XML_END_TAG_TOKEN: SendEndElementSignal(T, v); break;
+        case XML_ENTITY_REF_TOKEN: SendEntityRefSignal(T, v); break;
+        case XML_PCDATA_TOKEN: SendPCDATASignal(T, v); break;
+        case XML_PI_TOKEN: SendProcessingInstructionSignal(T, v); break;
+        case XML_START_TAG_TOKEN: {
+            String tagName;
+            SendStartTagSignals(T, v, tagName);
+            break;
+        }
+        case XML_START_OF_SOURCE_TOKEN:
+        case XML_END_OF_SOURCE_TOKEN: break;
+        }
+    }
+}
+
+bool TXmlStandardDocReader::Parse(TXmlInputSource* InputSource) {
+    TXmlDocTokenizer tok(InputSource);
+    try {
+        SendStartDocumentSignal(&tok, InputSource->InputEncoding(), InputSource->XmlVersion(),
+                                InputSource->XmlEncoding(), InputSource->XmlStandalone());
+        ReadTokens(&tok);
+        SendCompletedSignal(&tok);
+        return true;
+    } catch (const std::exception&) {
+        SendAbortedSignal(&tok);
+        return false;
+    }
+}
+
+bool TXmlStandardDocReader::ParseFragment(TXmlSimpleInputSource* InputSource) {
+    TXmlDocTokenizer tok(InputSource);
+    try {
+        SendStartDocumentFragmentSignal(&tok, InputSource->InputEncoding());
+        ReadTokens(&tok);
+        SendCompletedSignal(&tok);
+        return true;
+    } catch (const std::exception&) {
+        SendAbortedSignal(&tok);
+        return false;
+    }
+}
+
+// ---- TXmlStandardDomReader ----
+
+String TXmlStandardDomReader::GetContextDocumentUri() const {
+    if (!FContextNode) return String();
+    TDomCustomDocument* d = FContextNode->RootDocument();
+    return d ? d->DocumentUri() : String();
+}
+
+void TXmlStandardDomReader::SendAbortedSignal() {
+    if (!FNextHandler) return;
+    std::unique_ptr<TXmlAbortedSignal> s(
+        TXmlSignal::Create<TXmlAbortedSignal>(this, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, String(), nullptr, nullptr));
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendAttributeSignal(TXmlDataType DataType, const String& Name, const String& Value) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlAttributeSignal>();
+    s->SetDataType(DataType);
+    s->SetName(Name);
+    s->SetValue(Value);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendCDATASignal(const String& Data) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlCDATASignal>();
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendCommentSignal(const String& Data) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlCommentSignal>();
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendDoctypeSignal(const String& DoctypeName, const String& PublicId,
+                                              const String& SystemId, const String& InternalSubset) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlDoctypeSignal>();
+    s->SetDoctypeName(DoctypeName);
+    s->SetPublicId(PublicId);
+    s->SetSystemId(SystemId);
+    s->SetData(InternalSubset);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendEndElementSignal(const String& TagName) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlEndElementSignal>();
+    s->SetTagName(TagName);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendEndPrefixMappingSignal(const String& Prefix) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlEndPrefixMappingSignal>();
+    s->SetPrefix(Prefix);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendEntityRefSignal(const String& EntityName) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlEntityRefSignal>();
+    s->SetEntityName(EntityName);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendCompletedSignal() {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlCompletedSignal>();
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendPCDATASignal(const String& Data, bool CharRefGenerated) {
+    if (!FNextHandler || Data.empty()) return;
+    auto s = NewSignal<TXmlPCDATASignal>();
+    s->SetData(Data);
+    s->SetCharRefGenerated(CharRefGenerated);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendProcessingInstructionSignal(const String& Target, const String& Data) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlProcessingInstructionSignal>();
+    s->SetTarget(Target);
+    s->SetData(Data);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendStartDocumentSignal(const String& InputEncoding, const String& Version,
+                                                    const String& EncodingName, TDomStandalone Standalone) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlStartDocumentSignal>();
+    s->SetInputEncoding(InputEncoding);
+    s->SetVersion(Version);
+    s->SetEncodingName(EncodingName);
+    s->SetStandaloneDecl(Standalone);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendStartDocumentFragmentSignal(const String& EncodingName) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlStartDocumentFragmentSignal>();
+    s->SetEncodingName(EncodingName);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendStartElementSignal(const String& TagName) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlStartElementSignal>();
+    s->SetTagName(TagName);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendStartPrefixMappingSignal(const String& Prefix, const String& Uri) {
+    if (!FNextHandler) return;
+    auto s = NewSignal<TXmlStartPrefixMappingSignal>();
+    s->SetPrefix(Prefix);
+    s->SetNamespaceUri(Uri);
+    Emit(s.get());
+}
+
+void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
+    TDomNode* saved = FContextNode;
+    FContextNode = Node;
+    struct Restore {
+        TDomNode*& Ref;
+        TDomNode* Value;
+        ~Restore() { Ref = Value; }
+    } restore{FContextNode, saved};
+    switch (Node->NodeType()) {
+    case ntElement_Node: {
+        SendStartElementSignal(Node->NodeName());
+        TDomNamedNodeMap* attrs = Node->Attributes();
+        for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
+            auto* a = static_cast<TDomAttr*>(attrs->Item(i));
+            if (FIgnoreUnspecified && !a->Specified()) continue;
+            FContextNode = a;
+            SendAttributeSignal(a->DataType(), a->NodeName(), a->NodeValue());
+            FContextNode = Node;
+        }
+        for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
+        SendEndElementSignal(Node->NodeName());
+        break;
+    }
+    case ntText_Node:
+        SendPCDATASignal(Node->NodeValue(), static_cast<TDomText*>(Node)->CharRefGenerated());
+        break;
+    case ntCDATA_Section_Node: SendCDATASignal(Node->NodeValue()); break;
+    case ntEntity_Reference_Node: SendEntityRefSignal(Node->NodeName()); break;
+    case ntProcessing_Instruction_Node: SendProcessingInstructionSignal(Node->NodeName(), Node->NodeValue()); break;
+    case ntComment_Node: SendCommentSignal(Node->NodeValue()); break;
+    case ntDocument_Node:
+        for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
+        break;
+    case ntDocument_Type_Decl_Node: {
+        auto* d = static_cast<TDomDocumentTypeDecl*>(Node);
+        SendDoctypeSignal(d->NodeName(), d->PublicId(), d->SystemId(), d->InternalSubset());
+        break;
+    }
+    default: throw EParserException(u"Internal Parser error.");
+    }
+}
+
+bool TXmlStandardDomReader::Parse(TDomNode* SourceNode) {
+    if (!SourceNode) throw EAccessViolation(u"Source node not specified.");
+    try {
+        if (SourceNode->NodeType() == ntDocument_Node) {
+            auto* d = static_cast<TDomCustomDocument*>(SourceNode);
+            FContextNode = d;
+            SendStartDocumentSignal(d->InputEncoding(), d->XmlVersion(), d->XmlEncoding(), d->XmlStandalone());
+            SendPCDATASignal(u"\n", false);
+        } else {
+            FContextNode = nullptr;
+            TDomCustomDocument* d = SourceNode->RootDocument();
+            String enc = d ? d->XmlEncoding() : String();
+            if (enc.empty() && d) enc = d->InputEncoding();
+            SendStartDocumentFragmentSignal(enc);
+        }
+        SendNodeSignals(SourceNode);
+        SendCompletedSignal();
+        return true;
+    } catch (const std::exception&) {
+        SendAbortedSignal();
+        return false;
+    }
+}

@@ -1,0 +1,192 @@
+// DTD subsets: the parameter-entity repository, the DTD reader and the DTD model parser.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideValidationAgent.h"
+
+namespace {
+
+class TErrorList : public TObject {
+public:
+    std::vector<TXmlErrorType> Types;
+    std::vector<String> Codes;
+    void OnError(TObject*, TDomError* e, bool&) {
+        Types.push_back(e->RelatedException());
+        Codes.push_back(e->Code());
+    }
+    bool Has(TXmlErrorType t) const { return std::find(Types.begin(), Types.end(), t) != Types.end(); }
+};
+
+// Serves one external text for any identifier and counts the requests.
+class TOneTextResolver : public TCustomResourceResolver {
+public:
+    explicit TOneTextResolver(const std::string& text) : TCustomResourceResolver(nullptr), FText(text) {}
+    TStream* ResolveResource(const String&, String&, String&) override {
+        ++Requests;
+        return new TBytesStream(TBytes(FText.begin(), FText.end()));
+    }
+    int Requests = 0;
+
+private:
+    std::string FText;
+};
+
+class DtdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        impl = new TDomImplementation(nullptr);
+        impl->OnError = TDomErrorEvent(&errors, &TErrorList::OnError);
+        parser = std::make_unique<TDtdToDtdModelParser>(nullptr);
+        parser->SetDOMImpl(impl);
+        parser->SetTargetDtdModel(&model);
+    }
+    void TearDown() override {
+        parser.reset();
+        delete impl;
+    }
+    // Reads an internal subset after Prepare; false when the parser component raised.
+    bool ReadInt(const String& subset, TDomStandalone standalone = STANDALONE_UNSPECIFIED, bool resolveExt = true,
+                 bool prepare = true) {
+        if (prepare) parser->Prepare();
+        TXmlSimpleInputSource source(subset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
+        try {
+            parser->ParseIntSubset(&source, standalone, resolveExt);
+        } catch (const EParserException&) {
+            return false;
+        }
+        return true;
+    }
+    TErrorList errors;
+    TDtdModel model;
+    TDomImplementation* impl = nullptr;
+    std::unique_ptr<TDtdToDtdModelParser> parser;
+};
+
+} // namespace
+
+TEST_F(DtdTest, RepositoryKeepsTheFirstDeclaration) {
+    TXmlStandardDtdReader reader(nullptr);
+    TDomPERepository& rep = *reader.PERepository();
+    EXPECT_TRUE(rep.Add(u"p", u"a&#65;&x;"));
+    EXPECT_FALSE(rep.Add(u"p", u"other"));
+    String v, pub, sys;
+    EXPECT_EQ(rep.ResolvePE(u"p", false, v, pub, sys), ET_NONE);
+    EXPECT_EQ(v, u"aA&x;");
+    EXPECT_EQ(rep.ResolvePE(u"1abc", true, v, pub, sys), ET_INVALID_PARAMETER_ENTITY_NAME);
+    EXPECT_EQ(rep.ResolvePE(u"q", true, v, pub, sys), ET_UNDEFINED_PARAMETER_ENTITY);
+    EXPECT_TRUE(rep.Add(u"e", u"file:///base/", u"", u"x.ent"));
+    EXPECT_EQ(rep.ResolvePE(u"e", false, v, pub, sys), ET_EXT_ENTITY_RESOURCE_NOT_FOUND);
+    // a reader without DOM implementation cannot fetch: the failure is kept, not retried
+    EXPECT_EQ(rep.ResolvePE(u"e", true, v, pub, sys), ET_EXT_ENTITY_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(v, u"");
+    EXPECT_THROW(rep.Add(u"1x", u"v"), EInvalid_Character_Err);
+    EXPECT_THROW(TDomPERepository(nullptr), EAccessViolation);
+    EXPECT_TRUE(rep.Delete(u"p"));
+    EXPECT_FALSE(rep.Delete(u"p"));
+}
+
+TEST_F(DtdTest, DeclarationsFillTheModel) {
+    ASSERT_TRUE(ReadInt(u"<!-- c --><?pi x?><!ELEMENT a (#PCDATA)>"
+                        u"<!ATTLIST a c (x | y |z) 'x' d CDATA #FIXED \"q\" e ID #REQUIRED>"
+                        u"<!ENTITY g \"t&#60;&amp;\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>"
+                        u"<!NOTATION n PUBLIC \"-//n\">"));
+    EXPECT_TRUE(errors.Types.empty());
+    EXPECT_EQ(model.PreparationStatus(), PS_INT_SUBSET_COMPLETED);
+    TDtdAttributeDecl* c = model.FindAttributeDecl(u"a", u"c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->AttrType(), AS_NMTOKEN_DATATYPE);
+    EXPECT_EQ(c->DefaultValue(), u"x");
+    EXPECT_EQ(model.FindAttributeDecl(u"a", u"d")->ConstraintType(), AVC_FIXED);
+    EXPECT_EQ(model.FindAttributeDecl(u"a", u"e")->ConstraintType(), AVC_REQUIRED);
+    EXPECT_EQ(model.FindEntityDecl(u"g")->ReplacementText(), u"t<&");
+    EXPECT_EQ(model.FindEntityDecl(u"u")->NotationName(), u"n");
+    ASSERT_NE(model.FindNotationDecl(u"n"), nullptr);
+    EXPECT_EQ(model.FindNotationDecl(u"n")->PublicId(), u"-//n");
+}
+
+TEST_F(DtdTest, DuplicatesAreReportedAndTheFirstWins) {
+    ASSERT_TRUE(ReadInt(u"<!ATTLIST a x CDATA 'one'><!ATTLIST a x CDATA 'two' y CDATA 'y'>"
+                        u"<!ENTITY e 'first'><!ENTITY e 'second'>"));
+    EXPECT_TRUE(errors.Has(ET_DOUBLE_ATTLISTDECL));
+    EXPECT_TRUE(errors.Has(ET_DOUBLE_ATTDEF));
+    EXPECT_TRUE(errors.Has(ET_DOUBLE_ENTITY_DECL));
+    EXPECT_EQ(model.FindAttributeDecl(u"a", u"x")->DefaultValue(), u"one");
+    EXPECT_NE(model.FindAttributeDecl(u"a", u"y"), nullptr);
+    EXPECT_EQ(model.FindEntityDecl(u"e")->ReplacementText(), u"first");
+    // a duplicate element type is an error of the error block: the subset fails
+    errors.Types.clear();
+    EXPECT_FALSE(ReadInt(u"<!ELEMENT a ANY><!ELEMENT a EMPTY>"));
+    EXPECT_TRUE(errors.Has(ET_DUPLICATE_ELEMENT_TYPE_DECL));
+    EXPECT_EQ(model.FindElementDecl(u"a")->ContentType(), DTD_ANY_CONTENTTYPE);
+}
+
+TEST_F(DtdTest, ConditionalSectionsAndParameterEntities) {
+    EXPECT_FALSE(ReadInt(u"<![INCLUDE[<!ELEMENT a ANY>]]>"));
+    EXPECT_TRUE(errors.Has(ET_CONDITIONAL_SECTION_NOT_ALLOWED));
+    errors.Types.clear();
+    ASSERT_TRUE(ReadInt(u"<!ENTITY % s \"<![INCLUDE[<!ELEMENT a ANY>]]><![IGNORE[<![IGNORE[x]]><!ELEMENT b ANY>]]>\">%s;"));
+    EXPECT_TRUE(errors.Types.empty());
+    EXPECT_NE(model.FindElementDecl(u"a"), nullptr);
+    EXPECT_EQ(model.FindElementDecl(u"b"), nullptr);
+    EXPECT_TRUE(model.PEsInIntSubset());
+}
+
+TEST_F(DtdTest, UnreadExternalParameterEntityStopsRecording) {
+    ASSERT_TRUE(ReadInt(u"<!ENTITY % ext SYSTEM \"ext.dtd\"><!ELEMENT a ANY>%ext;<!ATTLIST a b CDATA 'x'>",
+                        STANDALONE_UNSPECIFIED, false));
+    EXPECT_EQ(model.PreparationStatus(), PS_INCOMPLETE_NOT_STANDALONE);
+    EXPECT_NE(model.FindElementDecl(u"a"), nullptr);
+    EXPECT_EQ(model.FindAttributeDecl(u"a", u"b"), nullptr);
+    // a standalone document goes on recording
+    ASSERT_TRUE(ReadInt(u"<!ENTITY % ext SYSTEM \"ext.dtd\">%ext;<!ATTLIST a b CDATA 'x'>", STANDALONE_YES, false));
+    EXPECT_EQ(model.PreparationStatus(), PS_INCOMPLETE_STANDALONE);
+    EXPECT_NE(model.FindAttributeDecl(u"a", u"b"), nullptr);
+}
+
+TEST_F(DtdTest, ExternalSubsetThroughTheResolver) {
+    TOneTextResolver resolver("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!ENTITY % n \"b\"><!ELEMENT %n; EMPTY>");
+    impl->SetResourceResolver(&resolver);
+    InitializeRtlZideParsers();
+    {
+        TXmlToDomParser docParser(nullptr);
+        docParser.SetDOMImpl(impl);
+        TXmlInputSource source(String(u"<!DOCTYPE a SYSTEM \"ext.dtd\" [<!ELEMENT a ANY>]><a/>"), String(),
+                               u"file:///d/doc.xml", 4096, true, 0, 0, 0, 0, 1);
+        std::unique_ptr<TDomDocument> doc(docParser.Parse(&source));
+        // the document parse does not read external entities
+        EXPECT_EQ(doc->ValidationAgent()->DtdModel()->PreparationStatus(), PS_INCOMPLETE_STANDALONE);
+        EXPECT_EQ(resolver.Requests, 0);
+        TDtdModel full;
+        parser->SetTargetDtdModel(&full);
+        parser->ParseDocTypeDecl(doc->DoctypeDecl(), true, true);
+        EXPECT_EQ(resolver.Requests, 1);
+        EXPECT_EQ(full.PreparationStatus(), PS_COMPLETED);
+        ASSERT_NE(full.FindElementDecl(u"b"), nullptr);
+        EXPECT_EQ(full.FindElementDecl(u"b")->Origin(), DTD_EXTERNALLY_DECLARED);
+        EXPECT_EQ(full.FindElementDecl(u"a")->Origin(), DTD_INTERNALLY_DECLARED);
+        parser->SetTargetDtdModel(&model);
+    }
+    impl->SetResourceResolver(nullptr);
+    FinalizeRtlZideParsers();
+}
+
+TEST_F(DtdTest, AnAbortedRunIsAFailure) {
+    // a handler that gives up mid-run without any report
+    class TThrowing : public TXmlCustomHandler {
+    public:
+        void ProcessSignal(TXmlSignal* s) override {
+            if (s->Is<TXmlElementTypeDeclarationSignal>()) throw EConvertError(u"gave up");
+        }
+    } handler;
+    TXmlStandardDtdReader reader(nullptr);
+    reader.SetNextHandler(&handler);
+    TXmlSimpleInputSource source(String(u"<!ELEMENT a ANY>"), String(), String(), 4096, 0, 0, 0, 0, 1);
+    EXPECT_FALSE(reader.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, true));
+    EXPECT_TRUE(reader.RunAborted());
+    reader.Prepare();
+    EXPECT_FALSE(reader.RunAborted());
+}

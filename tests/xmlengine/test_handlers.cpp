@@ -1,0 +1,272 @@
+// Handlers and readers seen through the signals they pass on.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideElements.h"
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideUtils.h"
+
+namespace {
+
+// Writes each signal it receives as one short line.
+class TRecorder : public TXmlCustomHandler {
+public:
+    std::vector<String> Lines;
+    std::vector<Int64> Columns;
+    void ProcessSignal(TXmlSignal* s) override {
+        Columns.push_back(s->StartColumnNumber());
+        if (auto* x = dynamic_cast<TXmlStartElementSignal*>(s)) return Add(u"<" + x->TagName());
+        if (auto* x = dynamic_cast<TXmlEndElementSignal*>(s)) return Add(u"</" + x->TagName());
+        if (auto* x = dynamic_cast<TXmlAttributeSignal*>(s)) return Add(u"@" + x->Name() + u"=" + x->Value());
+        if (auto* x = dynamic_cast<TXmlPCDATASignal*>(s))
+            return Add(String(x->CharRefGenerated() ? u"#" : u"t:") + x->Data());
+        if (auto* x = dynamic_cast<TXmlStartPrefixMappingSignal*>(s))
+            return Add(u"+" + x->Prefix() + u"=" + x->NamespaceUri());
+        if (auto* x = dynamic_cast<TXmlEndPrefixMappingSignal*>(s)) return Add(u"-" + x->Prefix());
+        if (auto* x = dynamic_cast<TXmlProcessingInstructionSignal*>(s))
+            return Add(u"?" + x->Target() + u"|" + x->Data() + u"|");
+        if (auto* x = dynamic_cast<TXmlDoctypeSignal*>(s)) return Add(u"!" + x->DoctypeName());
+        if (auto* x = dynamic_cast<TXmlCommentSignal*>(s)) return Add(u"c:" + x->Data());
+        if (auto* x = dynamic_cast<TXmlEntityRefSignal*>(s)) return Add(u"&" + x->EntityName());
+        if (s->Is<TXmlStartDocumentSignal>()) return Add(u"doc");
+        if (s->Is<TXmlStartDocumentFragmentSignal>()) return Add(u"frag");
+        if (s->Is<TXmlCompletedSignal>()) return Add(u"end");
+        if (s->Is<TXmlAbortedSignal>()) return Add(u"abort");
+        Add(s->ClassName());
+    }
+    void Add(const String& s) { Lines.push_back(s); }
+    String Joined() const {
+        String r;
+        for (auto& l : Lines) r += (r.empty() ? u"" : u" ") + l;
+        return r;
+    }
+};
+
+class TErrors : public TObject {
+public:
+    std::vector<TXmlErrorType> Types;
+    std::vector<String> Codes;
+    std::vector<String> Clues;
+    void OnError(TObject*, TDomError* e, bool&) {
+        Types.push_back(e->RelatedException());
+        Codes.push_back(e->Code());
+        Clues.push_back(e->Clue());
+    }
+};
+
+class ChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        impl = new TDomImplementation(nullptr);
+        impl->OnError = TDomErrorEvent(&errors, &TErrors::OnError);
+        reader = std::make_unique<TXmlStandardDocReader>(nullptr);
+        reader->SetDOMImpl(impl);
+    }
+    void TearDown() override {
+        reader.reset();
+        delete impl;
+    }
+    bool Read(const String& text, TXmlCustomHandler* first, bool fragment = false) {
+        reader->SetNextHandler(first);
+        TXmlInputSource source(text, String(), String(), 4096, true, 0, 0, 0, 0, 1);
+        return fragment ? reader->ParseFragment(&source) : reader->Parse(&source);
+    }
+    TErrors errors;
+    TDomImplementation* impl = nullptr;
+    std::unique_ptr<TXmlStandardDocReader> reader;
+    TRecorder rec;
+};
+
+} // namespace
+
+TEST_F(ChainTest, DocumentReaderSignals) {
+    ASSERT_TRUE(Read(u"<a x = 'v' y=\"w\">&#65;&#x1F600;<?pi   two words ?><e/>&amp;</a>", &rec));
+    EXPECT_EQ(rec.Joined(), u"doc <a @x=v @y=w #A #\U0001F600 ?pi|two words | <e </e &amp </a end");
+    // an empty-element tag gives both signals the same position
+    auto i = std::find(rec.Lines.begin(), rec.Lines.end(), u"<e") - rec.Lines.begin();
+    EXPECT_EQ(rec.Columns[i], rec.Columns[i + 1]);
+}
+
+TEST_F(ChainTest, StartTagErrorsEndTheTag) {
+    // the fatal report is refused: what was emitted stays, the parse aborts
+    EXPECT_FALSE(Read(u"<a x='1'y='2' z='3'/>", &rec));
+    EXPECT_EQ(rec.Joined(), u"doc <a @x=1 abort");
+    ASSERT_EQ(errors.Types.size(), 1u);
+    EXPECT_EQ(errors.Types[0], ET_MISSING_WHITE_SPACE);
+    // accepted, the tag still ends at the error
+    struct TAcceptAll : TObject {
+        void OnError(TObject*, TDomError*, bool& go) { go = true; }
+    } accept;
+    impl->OnError = TDomErrorEvent(&accept, &TAcceptAll::OnError);
+    rec.Lines.clear();
+    EXPECT_TRUE(Read(u"<a x='1' x='2' y='3'/>", &rec));
+    EXPECT_EQ(rec.Joined(), u"doc <a @x=1 </a end");
+}
+
+TEST_F(ChainTest, CharacterReferencesThatFailAreReported) {
+    // fatal errors are refused: the parse stops at the first one
+    EXPECT_FALSE(Read(u"<a>&#xD800;</a>", &rec));
+    ASSERT_EQ(errors.Types.size(), 1u);
+    EXPECT_EQ(errors.Types[0], ET_INVALID_CHAR_REF);
+    EXPECT_EQ(errors.Codes[0], u"&#xD800;");
+    EXPECT_EQ(rec.Lines.back(), u"abort");
+    // with an application that accepts everything the parse goes on without a text signal
+    struct TAcceptAll : TObject {
+        void OnError(TObject*, TDomError*, bool& go) { go = true; }
+    } accept;
+    impl->OnError = TDomErrorEvent(&accept, &TAcceptAll::OnError);
+    rec.Lines.clear();
+    EXPECT_TRUE(Read(u"<a>&#x110000;b</a>", &rec));
+    EXPECT_EQ(rec.Joined(), u"doc <a t:b </a end");
+}
+
+TEST_F(ChainTest, WellformednessHandlerChecksStructure) {
+    TXmlWFTestHandler wf(nullptr);
+    wf.SetNextHandler(&rec);
+    struct Case {
+        const char16_t* Text;
+        bool Fragment;
+        TXmlErrorType First;
+        const char16_t* Code;
+    } cases[] = {
+        {u"<a/><b/>", false, ET_DOUBLE_ROOT_ELEMENT, u"b"},
+        {u"<a/><b/>", true, ET_NONE, u""},
+        {u"x<a/>", false, ET_NOT_IN_ROOT_ELEMENT, u"x"},
+        {u" <a/>\n", false, ET_NONE, u""},
+        {u"&#65;<a/>", false, ET_NOT_IN_ROOT_ELEMENT, u"&#"},
+        {u"<a><b></a>", false, ET_MISSING_START_TAG, u"a"},
+        {u"", false, ET_ROOT_ELEMENT_NOT_FOUND, u""},
+        {u"<a/><!DOCTYPE a>", false, ET_WRONG_ORDER, u"a"},
+        {u"<!DOCTYPE a><!DOCTYPE a><a/>", false, ET_DOUBLE_DOCTYPE, u"a"},
+    };
+    for (const Case& c : cases) {
+        errors.Types.clear();
+        errors.Codes.clear();
+        Read(c.Text, &wf, c.Fragment);
+        TXmlErrorType first = errors.Types.empty() ? ET_NONE : errors.Types[0];
+        EXPECT_EQ(first, c.First) << ToUtf8(c.Text);
+        if (!errors.Codes.empty()) {
+            EXPECT_EQ(errors.Codes[0], c.Code) << ToUtf8(c.Text);
+        }
+        EXPECT_EQ(wf.ActivityStatus(), asInactive) << ToUtf8(c.Text);
+    }
+    // a signal before any start signal, and a DTD signal in a document
+    std::unique_ptr<TXmlCommentSignal> comment(TXmlSignal::CreateFromLocator<TXmlCommentSignal>(nullptr, nullptr));
+    EXPECT_THROW(wf.ProcessSignal(comment.get()), EParserException);
+    std::unique_ptr<TXmlStartDocumentSignal> start(
+        TXmlSignal::CreateFromLocator<TXmlStartDocumentSignal>(nullptr, nullptr));
+    wf.ProcessSignal(start.get());
+    std::unique_ptr<TXmlElementTypeDeclarationSignal> decl(
+        TXmlSignal::CreateFromLocator<TXmlElementTypeDeclarationSignal>(nullptr, nullptr));
+    try {
+        wf.ProcessSignal(decl.get());
+        FAIL() << "no exception";
+    } catch (const EParserException& e) {
+        EXPECT_EQ(e.Message(), u"Internal Parser Exception");
+    }
+}
+
+TEST_F(ChainTest, NamespaceGeneratorOrder) {
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    gen.SetNextHandler(&rec);
+    ASSERT_TRUE(Read(u"<a xmlns='u' xmlns:p='v' p:x='1'>t</a>", &gen));
+    EXPECT_EQ(rec.Joined(), u"doc +=u +p=v <a @xmlns=u @xmlns:p=v @p:x=1 t:t </a -p - end");
+
+    rec.Lines.clear();
+    gen.SetSuppressXmlns(true);
+    ASSERT_TRUE(Read(u"<a xmlns:p='v' b='1'/>", &gen));
+    EXPECT_EQ(rec.Joined(), u"doc +p=v <a @b=1 </a -p end");
+
+    rec.Lines.clear();
+    gen.SetSuppressXmlns(false);
+    gen.SetPrefixMapping(false);
+    ASSERT_TRUE(Read(u"<a xmlns:p='v'/>", &gen));
+    EXPECT_EQ(rec.Joined(), u"doc <a @xmlns:p=v </a end");
+
+    std::unique_ptr<TXmlAttributeSignal> stray(TXmlSignal::CreateFromLocator<TXmlAttributeSignal>(nullptr, nullptr));
+    EXPECT_THROW(gen.ProcessSignal(stray.get()), EParserException);
+}
+
+TEST_F(ChainTest, DomBuilderResolvesNamespaces) {
+    std::unique_ptr<TDomDocumentNS> doc(TDomDocumentNS::Create(impl));
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    TXmlDomBuilder builder(nullptr);
+    gen.SetNextHandler(&builder);
+    builder.SetReferenceNode(doc.get());
+    ASSERT_TRUE(Read(u"<a xmlns='d' xmlns:p='o' b='1'><p:c xmlns:p='i' p:q='2'/><p:e/></a>", &gen));
+    TDomElement* a = doc->DocumentElement();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->NamespaceURI(), u"d");
+    EXPECT_EQ(a->GetAttributeNodeNS(u"", u"b")->NodeValue(), u"1"); // unprefixed attributes: no namespace
+    EXPECT_TRUE(a->HasAttributeNS(XMLNS_NAMESPACE_URI, u"p"));
+    TDomNode* c = a->FirstChild();
+    EXPECT_EQ(c->NamespaceURI(), u"i");
+    EXPECT_TRUE(static_cast<TDomElement*>(c)->HasAttributeNS(u"i", u"q"));
+    EXPECT_EQ(c->NextSibling()->NamespaceURI(), u"o"); // the outer mapping applies again
+    EXPECT_EQ(builder.ReferenceNode(), doc.get());
+
+    // an element with an undeclared prefix ends the parse
+    std::unique_ptr<TDomDocumentNS> bad(TDomDocumentNS::Create(impl));
+    builder.SetReferenceNode(bad.get());
+    EXPECT_FALSE(Read(u"<q:a/>", &gen));
+}
+
+TEST_F(ChainTest, DomReaderReplaysTheTree) {
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    TXmlInputSource source(String(u"<!DOCTYPE r><r a='1'>x<!--c--><e/>&amp;</r><!--after-->"), String(), String(),
+                           4096, true, 0, 0, 0, 0, 1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
+    TXmlStandardDomReader dr(nullptr);
+    dr.SetNextHandler(&rec);
+    ASSERT_TRUE(dr.Parse(doc.get()));
+    EXPECT_EQ(rec.Joined(), u"doc t:\n !r <r @a=1 t:x c:c <e </e &amp </r c:after end");
+
+    rec.Lines.clear();
+    ASSERT_TRUE(dr.Parse(doc->DocumentElement()->FirstChild()->NextSibling()->NextSibling()));
+    EXPECT_EQ(rec.Joined(), u"frag <e </e end");
+
+    rec.Lines.clear();
+    TDomAttr* attr = doc->DocumentElement()->GetAttributeNode(u"a");
+    EXPECT_FALSE(dr.Parse(attr));
+    EXPECT_EQ(rec.Joined(), u"frag abort");
+    EXPECT_THROW(dr.Parse(nullptr), EAccessViolation);
+
+    // an empty text node gives no signal
+    TDomText* empty = TDomText::Create(doc.get());
+    doc->DocumentElement()->AppendChild(empty);
+    rec.Lines.clear();
+    ASSERT_TRUE(dr.Parse(doc->DocumentElement()));
+    EXPECT_EQ(rec.Joined(), u"frag <r @a=1 t:x c:c <e </e &amp </r end");
+    FinalizeRtlZideParsers();
+}
+
+TEST_F(ChainTest, ReaderWithoutChainStillReports) {
+    EXPECT_FALSE(Read(u"<a>&#xD800;</a>", nullptr));
+    ASSERT_EQ(errors.Types.size(), 1u);
+    EXPECT_EQ(errors.Types[0], ET_INVALID_CHAR_REF);
+}
+
+TEST_F(ChainTest, IdAttributesReachTheNamespaceDocumentsIdList) {
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    TXmlInputSource source(String(u"<!DOCTYPE r [<!ATTLIST e id ID #IMPLIED>]><r><e id='k1'/><e id='k2'/></r>"),
+                           String(), String(), 4096, true, 0, 0, 0, 0, 1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
+    std::unique_ptr<TDomDocumentNS> ns(TDomDocumentNS::Create(impl));
+    TXmlStandardDomReader dr(nullptr);
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    TXmlDomBuilder builder(nullptr);
+    dr.SetNextHandler(&gen);
+    gen.SetNextHandler(&builder);
+    builder.SetReferenceNode(ns.get());
+    ASSERT_TRUE(dr.Parse(doc.get()));
+    TDomElement* k2 = ns->GetElementById(u"k2");
+    ASSERT_NE(k2, nullptr);
+    EXPECT_EQ(k2, ns->DocumentElement()->LastChild());
+    FinalizeRtlZideParsers();
+}
