@@ -1,8 +1,7 @@
 #include "xmldoc/uQRLXml.h"
 
 #include "platform/rtl/StrUtils.h"
-
-const String QRLXmlDOMVendorName = u"QxZIDE XML v4";
+#include "xmlengine/uRtladomxmldom.h"
 
 TQRLXmlDocument::TQRLXmlDocument() : TXMLDocument(nullptr) {
     ActivateDOMVendor();
@@ -17,7 +16,7 @@ bool TQRLXmlDocument::GetInterface(const TGUID& iid, void** obj) {
 }
 
 void TQRLXmlDocument::ActivateDOMVendor() {
-    SetDOMVendor(GetDOMVendor(QRLXmlDOMVendorName));
+    SetDOMVendor(GetDOMVendor(SQxZideDOMVendor));
 }
 
 void TQRLXmlDocument::SetPreserveWhiteSpace(bool AValue) {
@@ -34,6 +33,8 @@ String TQRLXmlDocument::DocTypeSystemId() {
     if (!dom) return String();
     IPtr<IDOMDocumentType> docType = dom->get_doctype();
     if (!docType) return String();
+    IPtr<Iox4DOMNodeRef> ref = Supports<Iox4DOMNodeRef>(docType);
+    if (!ref || !ref->GetNativeNode()) return String();
     return docType->get_systemId();
 }
 
@@ -52,7 +53,21 @@ void TQRLXmlDocument::ReplaceDocumentElement(const IPtr<IXMLNode>& ANode) {
 }
 
 String TQRLXmlDocument::GetTrimmedXML() {
-    return Trim(XML()->Text());
+    // The text of the document's XML lines: every line break as CR LF.
+    String xml;
+    SaveToXML(xml);
+    String lines;
+    lines.reserve(xml.size());
+    for (size_t i = 0; i < xml.size(); ++i) {
+        const Char c = xml[i];
+        if (c == u'\r' || c == u'\n') {
+            lines += sLineBreak;
+            if (c == u'\r' && i + 1 < xml.size() && xml[i + 1] == u'\n') ++i;
+        } else {
+            lines += c;
+        }
+    }
+    return Trim(lines);
 }
 
 String TQRLXmlDocument::GetNodeXML(const IPtr<IXMLNode>& ANode) {

@@ -4,9 +4,6 @@
 
 #include "platform/xml/XMLDoc.h"
 
-// The DOM vendor every framework document uses.
-extern const String QRLXmlDOMVendorName; // "QxZIDE XML v4"
-
 class IQRLXMLDocument : public virtual IXMLDocument {
 public:
     QX_INTERFACE_ID("{2F367ABF-5B00-48FF-A025-8B9F2BD9A134}")
