@@ -254,7 +254,9 @@ IPtr<IXMLNode> TQxXMLDOMDocument::CopyNode(const IPtr<IXMLNode>& ATarget, const 
     QX_ASSERT(ATarget);
     IPtr<IXMLDocument> doc = Document();
     auto newAttribute = [&](const IPtr<IXMLNode>& AAttr) {
-        const String value = ValueText(AAttr);
+        // Stored like SetAttributeValue stores it: the engine resolves references when it reads a value,
+        // so a value with delimiters must go in escaped to read the same in the copy.
+        const String value = CFxXML::EscapeDelimiters(ValueText(AAttr));
         IPtr<IXMLNode> attr = doc->CreateNode(AAttr->NodeName(), ntAttribute, value);
         attr->SetNodeValue(Variant(value));
         return attr;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/rtl/FormatSettings.h"
+#include "runtime/EnvPins.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtladomxmldom.h"
 
@@ -12,6 +15,7 @@ class XmlDocFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         fSavedFormat = FormatSettings;
+        fLocale = std::make_unique<UserLocalePin>("sk_SK.UTF-8");
         FormatSettings = TFormatSettings::Create(u"sk-SK");
         InitializeRtlZideParsers();
         InitializeRtladomxmldom();
@@ -20,6 +24,7 @@ protected:
         FinalizeRtladomxmldom();
         FinalizeRtlZideParsers();
         FormatSettings = fSavedFormat;
+        fLocale.reset();
     }
 
     static TBytes Utf16le(const String& s, bool bom) {
@@ -35,6 +40,7 @@ protected:
 
 private:
     TFormatSettings fSavedFormat;
+    std::unique_ptr<UserLocalePin> fLocale;
 };
 
 template <class E, class F> String MessageOf(F f) {
