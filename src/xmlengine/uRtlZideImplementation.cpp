@@ -64,7 +64,7 @@ void TDomImplementation::DoError(TObject* sender, TDomError* error, bool& go) {
 void TDomImplementation::DoRequestXPathFunctionResult(const String& namespaceURI, const String& localName,
                                                       TDomNode* contextNode, Integer contextPosition,
                                                       Integer contextSize,
-                                                      std::vector<TDomXPathCustomResult*>* arguments,
+                                                      std::vector<TDomXPathSyntaxNode*>* arguments,
                                                       TDomXPathCustomResult*& value) {
     if (OnRequestXPathFunctionResult)
         OnRequestXPathFunctionResult(namespaceURI, localName, contextNode, contextPosition, contextSize, arguments,

@@ -7,6 +7,7 @@
 
 class TDomCustomDocument;
 class TDomXPathCustomResult;
+class TDomXPathSyntaxNode;
 
 // Base of every engine component; tells the engine's version.
 class TDomBaseComponent : public TComponent {
@@ -27,8 +28,8 @@ public:
 
 // XPath extension events (their value types belong to the XPath part of the engine).
 using TDomRequestXPathFunctionResultEvent =
-    // (namespaceURI, localName, contextNode, contextPosition, contextSize, arguments, out value)
-    TMethodEvent<const String&, const String&, TDomNode*, Integer, Integer, std::vector<TDomXPathCustomResult*>*,
+    // (namespaceURI, localName, contextNode, contextPosition, contextSize, unevaluated arguments, out value)
+    TMethodEvent<const String&, const String&, TDomNode*, Integer, Integer, std::vector<TDomXPathSyntaxNode*>*,
                  TDomXPathCustomResult*&>;
 // (sender, namespaceURI, localName, out value)
 using TDomRequestXPathVariableEvent =
@@ -48,7 +49,7 @@ public:
     virtual void DoNodeRemoving(TDomNode* node);
     virtual void DoRequestXPathFunctionResult(const String& namespaceURI, const String& localName,
                                               TDomNode* contextNode, Integer contextPosition, Integer contextSize,
-                                              std::vector<TDomXPathCustomResult*>* arguments,
+                                              std::vector<TDomXPathSyntaxNode*>* arguments,
                                               TDomXPathCustomResult*& value);
     virtual void DoRequestXPathVariable(TObject* sender, const String& namespaceURI, const String& localName,
                                         TDomXPathCustomResult*& value);

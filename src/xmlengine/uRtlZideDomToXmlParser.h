@@ -1,0 +1,55 @@
+// The engine's ready-made serializer: a DOM reader feeding a stream builder, writing a node or a whole
+// document as XML text to a stream, a string or a wide string.
+#pragma once
+
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideSerializer.h"
+
+class TXmlStandardDomReader;
+class TXmlWFTestHandler;
+
+class TDomToXmlParser : public TXmlCustomParser {
+    QX_CLASS(TDomToXmlParser, TXmlCustomParser)
+public:
+    explicit TDomToXmlParser(TComponent* AOwner = nullptr);
+
+    Integer BufferSize() const { return FBufferSize; }
+    // Raises ENot_Supported_Err below 1024.
+    virtual void SetBufferSize(Integer Value);
+    virtual bool GetIgnoreUnspecified();
+    virtual void SetIgnoreUnspecified(bool Value);
+    virtual bool GetIncludeXmlDecl();
+    virtual void SetIncludeXmlDecl(bool Value);
+    bool UseActiveCodePage() const { return FUseActiveCodePage; }
+    virtual void SetUseActiveCodePage(bool Value) { FUseActiveCodePage = Value; }
+    TCodecWriteLFOption WriteLFOption() const { return FWriteLFOption; }
+    virtual void SetWriteLFOption(TCodecWriteLFOption Value) { FWriteLFOption = Value; }
+    TXmlBOMOpt UseByteOrderMark() const;
+    void SetUseByteOrderMark(TXmlBOMOpt Value);
+    TDomSerializationEvent OnAfterWrite() const;
+    void SetOnAfterWrite(TDomSerializationEvent Value);
+    TDomSerializationEvent OnBeforeWrite() const;
+    void SetOnBeforeWrite(TDomSerializationEvent Value);
+    // True exactly when every signal passes the well-formedness test handler before it is written.
+    bool StrictErrorChecking() const;
+    void SetStrictErrorChecking(bool Value);
+
+    void SetDOMImpl(TDomImplementation* Value) override;
+    void SetErrorReportingEnabled(bool Value) override;
+
+    // True when the whole node was written; false when the writing was aborted or something could not be
+    // written faithfully (the details went to the DOM implementation's error event).
+    virtual bool WriteToStream(TDomNode* WNode, const String& Encoding, TStream* Destination);
+    // The text decoded with the system's ANSI code page.
+    virtual bool WriteToString(TDomNode* WNode, const String& Encoding, String& S);
+    // Written as "UTF-16LE".
+    virtual bool WriteToWideString(TDomNode* WNode, String& S);
+
+private:
+    TXmlStandardDomReader* FDomReader;
+    Integer FBufferSize = 4096;
+    TXmlStreamBuilder* FStreamBuilder;
+    bool FUseActiveCodePage = false;
+    TXmlWFTestHandler* FWFTestHandler;
+    TCodecWriteLFOption FWriteLFOption = lwCRLF;
+};

@@ -1,0 +1,39 @@
+// The byte sink of the serializer: encodes code points in a chosen encoding with a chosen line break
+// and writes them buffered into a stream.
+#pragma once
+
+#include <memory>
+
+#include "platform/xmlsupport/Codecs.h"
+#include "platform/xmlsupport/CustomOutputStream.h"
+#include "xmlengine/uRtlZideTypes.h"
+
+class TXmlOutputSource : public TUtilsCustomOutputStream {
+    QX_CLASS(TXmlOutputSource, TUtilsCustomOutputStream)
+public:
+    // UTF-8 with CR LF line breaks; the stream is not owned.
+    TXmlOutputSource(TStream* Stream, Integer BufSize);
+    ~TXmlOutputSource() override;
+
+    const String& Encoding() const { return FEncoding; }
+    // Raises ENot_Supported_Err for an empty name or one without a codec; then nothing changes.
+    void SetEncoding(const String& Value);
+    TCodecWriteLFOption WriteLFOption() const { return FCodec->WriteLFOption; }
+    void SetWriteLFOption(TCodecWriteLFOption Value) { FCodec->WriteLFOption = Value; }
+    // The current encoder (its class decides the byte order mark).
+    const TUnicodeCodec* Codec() const { return FCodec.get(); }
+
+    // The mark of the current encoding, only at the very start; answers the bytes written.
+    virtual Integer WriteByteOrderMark();
+    // Raises EConvertError when the encoding cannot represent C; nothing is written then.
+    virtual void WriteUCS4Char(UCS4Char C, Integer& ByteCount);
+
+protected:
+    virtual void CodecWrite(TObject* Sender, const Byte* Buf, Integer Count);
+
+private:
+    void BindCodec(TUnicodeCodec& Codec);
+
+    std::unique_ptr<TUnicodeCodec> FCodec;
+    String FEncoding;
+};

@@ -1,0 +1,464 @@
+#include "xmlengine/uRtlZideSerializer.h"
+
+#include "xmlengine/uRtlZideSignals.h"
+#include "xmlengine/uRtlZideUtils.h"
+
+namespace {
+
+// A character that its piece cannot hold; stays inside the builder.
+QX_EXCEPTION(EXmlUnwritableCharacter, EWriteError)
+
+[[noreturn]] void InvalidCharacter() { throw EXmlUnwritableCharacter(u"Invalid Character"); }
+
+bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The delimiter of a system literal: an apostrophe when the text holds a quotation mark.
+Char LiteralDelimiter(const String& s) { return s.find(u'"') == String::npos ? u'"' : u'\''; }
+
+String Quoted(const String& s) {
+    Char d = LiteralDelimiter(s);
+    return String(1, d) + s + String(1, d);
+}
+
+// A predefined entity reference exactly as XML spells it starts at index i (0-based) of s.
+bool PredefinedRefAt(const String& s, size_t i) {
+    static const char16_t* const refs[] = {u"&amp;", u"&lt;", u"&gt;", u"&quot;", u"&apos;"};
+    for (const char16_t* r : refs)
+        if (s.compare(i, std::char_traits<char16_t>::length(r), r) == 0) return true;
+    return false;
+}
+
+// A well-formed character reference of an XML character starts at index i (0-based) of s.
+bool CharRefAt(const String& s, size_t i) {
+    if (s.compare(i, 2, u"&#") != 0) return false;
+    size_t semi = s.find(u';', i + 2);
+    if (semi == String::npos || semi - i > 12) return false;
+    try {
+        XmlCharRefToCodePoint(s.substr(i, semi - i + 1));
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+String XmlEscapePCDATA(const String& Data) {
+    String out;
+    out.reserve(Data.size() + Data.size() / 8);
+    for (Char c : Data) {
+        switch (c) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&apos;"; break;
+        case u'\r': out += u"&#xD;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Attribute values are held literally, references unresolved: a reference that is already complete is
+// kept, so a value read from a document is written back as it came. Every other ampersand is escaped,
+// and white space other than the blank becomes a character reference, since a reader would otherwise
+// turn it into a blank.
+String XmlEscapeAttributeValue(const String& Value) {
+    String out;
+    out.reserve(Value.size() + Value.size() / 8);
+    for (size_t i = 0; i < Value.size(); ++i) {
+        Char c = Value[i];
+        switch (c) {
+        case u'"': out += u"&quot;"; break;
+        case u'\'': out += u"&apos;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'\r': out += u"&#xD;"; break;
+        case u'\n': out += u"&#xA;"; break;
+        case u'\t': out += u"&#x9;"; break;
+        case u'&':
+            if (PredefinedRefAt(Value, i) || CharRefAt(Value, i))
+                out += c;
+            else
+                out += u"&amp;";
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+TXmlStreamBuilder::TXmlStreamBuilder(TComponent* AOwner) : TXmlCustomHandler(AOwner) {}
+
+String TXmlStreamBuilder::CurrentEncoding() const { return FOutputSource ? FOutputSource->Encoding() : u"UTF-8"; }
+
+void TXmlStreamBuilder::ApplyDefaultEncoding() {
+    if (FOutputSource) FOutputSource->SetEncoding(FDefaultEncoding.empty() ? String(u"UTF-8") : FDefaultEncoding);
+}
+
+void TXmlStreamBuilder::SetDefaultEncoding(const String& Value) {
+    if (!Value.empty() && !TEncodingRepository::IsSupported(Value))
+        throw ENot_Supported_Err(u"Encoding not supported error.");
+    FDefaultEncoding = Value;
+    ApplyDefaultEncoding();
+}
+
+void TXmlStreamBuilder::SetOutputSource(TXmlOutputSource* Value) {
+    FOutputSource = Value;
+    ApplyDefaultEncoding();
+}
+
+void TXmlStreamBuilder::Reset() {
+    ApplyDefaultEncoding();
+    FAttListDeclIsOpen = false;
+    FStartElementIsOpen = false;
+    FOpenElementsCount = 0;
+}
+
+// ---- characters ----
+
+void TXmlStreamBuilder::Count(UCS4Char C, Integer Bytes) {
+    if (C == 0x09) {
+        ++FTabCount;
+        ++FColumnCount;
+    } else if (C == 0x0A) {
+        ++FLineFeedCount;
+        FColumnCount = 0;
+        FTabCount = 0;
+    } else {
+        ++FColumnCount;
+    }
+    FByteCount += Bytes;
+    ++FCharacterCount;
+}
+
+void TXmlStreamBuilder::WriteRaw(UCS4Char C) {
+    Integer n = 0;
+    FOutputSource->WriteUCS4Char(C, n);
+    Count(C, n);
+}
+
+void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
+    Integer n = 0;
+    if (Mode == cmCDATA && C == 0x0D) {
+        // A reader would turn a carriage return inside a section into a line feed: leave the section for it.
+        for (Char r : String(u"]]>&#xD;<![CDATA[")) WriteRaw(r);
+        return;
+    }
+    try {
+        FOutputSource->WriteUCS4Char(C, n);
+    } catch (const EConvertError&) {
+        if (Mode == cmPlain) InvalidCharacter();
+        String ref = XmlCodePointToHexCharRef(static_cast<Integer>(C));
+        if (Mode == cmCDATA) ref = u"]]>" + ref + u"<![CDATA[";
+        Integer total = 0;
+        for (Char r : ref) {
+            FOutputSource->WriteUCS4Char(r, n);
+            total += n;
+        }
+        // The reference stands for one character.
+        Count(C, total);
+        return;
+    }
+    Count(C, n);
+}
+
+void TXmlStreamBuilder::WritePiece(const String& Piece, TCharMode Mode) {
+    for (size_t i = 0; i < Piece.size(); ++i) {
+        Char c = Piece[i];
+        UCS4Char cp = c;
+        if (IsHighSurrogate(c)) {
+            if (i + 1 >= Piece.size() || !IsLowSurrogate(Piece[i + 1])) InvalidCharacter();
+            cp = 0x10000 + ((static_cast<UCS4Char>(c) - 0xD800) << 10) + (Piece[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsLowSurrogate(c)) {
+            InvalidCharacter();
+        }
+        WriteCodePoint(cp, Mode);
+    }
+}
+
+void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece) {
+    FWriteFailed = true;
+    SendErrorNotification(Signal ? Signal->Reader() : nullptr, ET_INVALID_CHARACTER, Signal, Piece, String());
+}
+
+void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator,
+                                         const std::vector<String>& Pieces, bool UseCharRefs) {
+    if (!FOutputSource) return;
+    for (const String& piece : Pieces) {
+        try {
+            WritePiece(piece, UseCharRefs ? cmCharRefs : cmPlain);
+        } catch (const EXmlUnwritableCharacter&) {
+            FWriteFailed = true;
+            SendErrorNotification(Reader, ET_INVALID_CHARACTER, Locator, piece, String());
+        }
+    }
+}
+
+void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs) {
+    WriteWideStrings(Signal->Reader(), Signal, Pieces, UseCharRefs);
+}
+
+// Section content: "]]>" inside the data is split over two sections, and a character the encoding cannot
+// hold leaves the section for a character reference, so that reading gives the same text back.
+void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data) {
+    if (!FOutputSource) return;
+    String piece;
+    size_t start = 0;
+    for (size_t p = Data.find(u"]]>"); p != String::npos; p = Data.find(u"]]>", p + 1)) {
+        piece += Data.substr(start, p + 2 - start) + u"]]><![CDATA[";
+        start = p + 2;
+    }
+    piece += Data.substr(start);
+    try {
+        WritePiece(piece, cmCDATA);
+    } catch (const EXmlUnwritableCharacter&) {
+        ReportInvalidCharacter(Signal, Data);
+    }
+}
+
+void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) { OnBeforeWrite(this, PieceType, Signal); }
+void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) { OnAfterWrite(this, PieceType, Signal); }
+
+void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Integer& ByteCount) {
+    ByteCount = 0;
+    if (!FOutputSource) return;
+    try {
+        const TUnicodeCodec* c = FOutputSource->Codec();
+        bool allowed = ((c->Is<TUTF16BECodec>() || c->Is<TUTF16LECodec>()) && InBomOpt(FUseByteOrderMark, TXmlBOMOptItem::bomUTF16)) ||
+                       ((c->Is<TUCS2BECodec>() || c->Is<TUCS2LECodec>()) && InBomOpt(FUseByteOrderMark, TXmlBOMOptItem::bomUCS2)) ||
+                       (c->Is<TUTF8Codec>() && InBomOpt(FUseByteOrderMark, TXmlBOMOptItem::bomUTF8));
+        if (allowed) ByteCount = FOutputSource->WriteByteOrderMark();
+    } catch (const Exception&) {
+        throw EParserException(u"Signal Processing Exception");
+    }
+}
+
+// ---- signals ----
+
+// Counters and encoding for a new output; false (after a report) when the encoding cannot be served.
+bool TXmlStreamBuilder::StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType,
+                                    String& Chosen) {
+    FByteCount = FCharacterCount = FColumnCount = FLineFeedCount = FTabCount = 0;
+    FWriteFailed = false;
+    Chosen = !FDefaultEncoding.empty() ? FDefaultEncoding : !EncodingName.empty() ? EncodingName : String(u"UTF-8");
+    if (FOutputSource) {
+        try {
+            FOutputSource->SetEncoding(Chosen);
+        } catch (const ENot_Supported_Err&) {
+            FWriteFailed = true;
+            SendErrorNotification(Signal->Reader(), ET_ENCODING_NOT_SUPPORTED, Signal, Chosen, String());
+            return false;
+        }
+    }
+    Before(PieceType, Signal);
+    Integer bom = 0;
+    WriteByteOrderMark(Signal->Reader(), Signal, bom);
+    FByteCount = bom;
+    return true;
+}
+
+String TXmlStreamBuilder::ExternalId(const String& PublicId, const String& SystemId) const {
+    if (!PublicId.empty() && !SystemId.empty()) return u"PUBLIC \"" + PublicId + u"\" " + Quoted(SystemId);
+    if (!PublicId.empty()) return u" PUBLIC \"" + PublicId + u"\"";
+    return u"SYSTEM " + Quoted(SystemId);
+}
+
+void TXmlStreamBuilder::WriteAttributeDefinition(TXmlSignal* Signal) {
+    auto* s = static_cast<TXmlAttributeDefinitionSignal*>(Signal);
+    auto open = [&] {
+        Before(xmlAttributeDecl, Signal);
+        Write(Signal, {u"\n", u"<!ATTLIST ", s->ElementName(), u"\n"});
+        FCurrentAttListDeclName = s->ElementName();
+        FAttListDeclIsOpen = true;
+    };
+    if (!FAttListDeclIsOpen) {
+        open();
+    } else if (FCurrentAttListDeclName != s->ElementName()) {
+        Write(Signal, {u">"});
+        After(xmlAttributeDecl, Signal);
+        open();
+    }
+    Write(Signal, {u"          ", s->AttributeName(), u" "});
+    const TUtilsWideStringList* e = s->Enumeration();
+    if (e && e->Count() > 0) {
+        String text = s->AttributeType() == AS_NOTATION_DATATYPE ? u"NOTATION (" : u"(";
+        for (Integer i = 0; i < e->Count(); ++i) {
+            if (i > 0) text += u"|";
+            text += u" " + e->Strings(i) + u" ";
+        }
+        Write(Signal, {text + u") "});
+    } else {
+        static const char16_t* const keywords[] = {u"CDATA",  u"NOTATION", u"ID",      u"IDREF",   u"IDREFS",
+                                                   u"ENTITY", u"ENTITIES", u"NMTOKEN", u"NMTOKENS"};
+        if (s->AttributeType() > AS_NMTOKENS_DATATYPE) throw EConvertError(u"Datatype conversion not supported");
+        Write(Signal, {String(keywords[s->AttributeType()]) + u" "});
+    }
+    switch (s->Constraint()) {
+    case AVC_FIXED: Write(Signal, {u" #FIXED"}); break;
+    case AVC_IMPLIED: Write(Signal, {u" #IMPLIED"}); break;
+    case AVC_REQUIRED: Write(Signal, {u" #REQUIRED"}); break;
+    case AVC_DEFAULT: break;
+    }
+    if (s->Constraint() == AVC_DEFAULT || s->Constraint() == AVC_FIXED)
+        Write(Signal, {u" ", Quoted(s->DefaultValue()), u"\n"});
+}
+
+void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
+    if (FAttListDeclIsOpen && !dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+        Write(Signal, {u">"});
+        FAttListDeclIsOpen = false;
+        After(xmlAttributeDecl, Signal);
+    }
+    if (FStartElementIsOpen && !dynamic_cast<TXmlAttributeSignal*>(Signal) &&
+        !dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+        Write(Signal, {u">"});
+        FStartElementIsOpen = false;
+        After(xmlStartTag, Signal);
+    }
+    bool outsideRoot = FOpenElementsCount < 1;
+
+    if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+        Before(xmlStartTag, Signal);
+        ++FOpenElementsCount;
+        FStartElementIsOpen = true;
+        Write(Signal, {u"<", s->TagName()});
+    } else if (auto* s = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+        Write(Signal, {u" "});
+        Before(xmlAttribute, Signal);
+        Write(Signal, {s->Name(), u"=\""});
+        Write(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
+        Write(Signal, {u"\""});
+        After(xmlAttribute, Signal);
+    } else if (auto* s = dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+        if (FStartElementIsOpen) {
+            Write(Signal, {u"/>"});
+            FStartElementIsOpen = false;
+            After(xmlStartTag, Signal);
+        } else {
+            Before(xmlEndTag, Signal);
+            Write(Signal, {u"</", s->TagName(), u">"});
+            After(xmlEndTag, Signal);
+        }
+        if (--FOpenElementsCount == 0) WriteLineBreak(Signal);
+        if (FOpenElementsCount < 0) FOpenElementsCount = 0;
+    } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+        Before(xmlPCDATA, Signal);
+        Write(Signal, {XmlEscapePCDATA(s->Data())}, true);
+        After(xmlPCDATA, Signal);
+    } else if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+        Before(xmlCDATA, Signal);
+        Write(Signal, {u"<![CDATA["});
+        WriteCDATAContent(Signal, s->Data());
+        Write(Signal, {u"]]>"});
+        After(xmlCDATA, Signal);
+    } else if (auto* s = dynamic_cast<TXmlCommentSignal*>(Signal)) {
+        Before(xmlComment, Signal);
+        Write(Signal, {u"<!--", s->Data(), u"-->"});
+        if (outsideRoot) WriteLineBreak(Signal);
+        After(xmlComment, Signal);
+    } else if (auto* s = dynamic_cast<TXmlProcessingInstructionSignal*>(Signal)) {
+        Before(xmlProcessingInstruction, Signal);
+        if (s->Data().empty())
+            Write(Signal, {u"<?", s->Target(), u"?>"});
+        else
+            Write(Signal, {u"<?", s->Target(), u" ", s->Data(), u"?>"});
+        if (outsideRoot) WriteLineBreak(Signal);
+        After(xmlProcessingInstruction, Signal);
+    } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+        Before(xmlEntityRef, Signal);
+        Write(Signal, {u"&", s->EntityName(), u";"});
+        After(xmlEntityRef, Signal);
+    } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+        Before(xmlDoctype, Signal);
+        String text = u"<!DOCTYPE " + s->DoctypeName();
+        if (!s->SystemId().empty()) {
+            if (!s->PublicId().empty())
+                text += u" PUBLIC \"" + s->PublicId() + u"\" " + Quoted(s->SystemId());
+            else
+                text += u" SYSTEM " + Quoted(s->SystemId());
+        } else if (!s->PublicId().empty()) {
+            text += u" PUBLIC \"" + s->PublicId() + u"\"";
+        }
+        Write(Signal, {text});
+        if (!s->Data().empty())
+            Write(Signal, {u" [", s->Data(), u"] >", u"\n"});
+        else
+            Write(Signal, {u" >", u"\n"});
+        After(xmlDoctype, Signal);
+    } else if (auto* s = dynamic_cast<TXmlStartDocumentSignal*>(Signal)) {
+        FAttListDeclIsOpen = FStartElementIsOpen = false;
+        FOpenElementsCount = 0;
+        String enc;
+        if (!StartOutput(Signal, s->EncodingName(), xmlXmlDeclaration, enc)) return;
+        if (FIncludeXmlDecl) {
+            String text = u"<?xml version=\"" + (s->Version().empty() ? String(u"1.0") : s->Version()) + u"\"";
+            text += u" encoding=\"" + enc + u"\"";
+            if (s->StandaloneDecl() == STANDALONE_YES)
+                text += u" standalone=\"yes\"";
+            else if (s->StandaloneDecl() == STANDALONE_NO)
+                text += u" standalone=\"no\"";
+            Write(Signal, {text + u"?>"});
+        }
+        After(xmlXmlDeclaration, Signal);
+    } else if (auto* s = dynamic_cast<TXmlStartDocumentFragmentSignal*>(Signal)) {
+        FAttListDeclIsOpen = FStartElementIsOpen = false;
+        FOpenElementsCount = 0;
+        String enc;
+        if (!StartOutput(Signal, s->EncodingName(), xmlXmlDeclaration, enc)) return;
+        After(xmlXmlDeclaration, Signal);
+    } else if (auto* s = dynamic_cast<TXmlStartExtDtdSignal*>(Signal)) {
+        FAttListDeclIsOpen = false;
+        String enc;
+        if (!StartOutput(Signal, s->EncodingName(), xmlTextDeclaration, enc)) return;
+        if (FIncludeXmlDecl) {
+            String text = u"<?xml version=\"" + (s->Version().empty() ? String(u"1.0") : s->Version()) + u"\"";
+            if (!enc.empty()) text += u" encoding=\"" + enc + u"\"";
+            Write(Signal, {text + u"?>", u"\n"});
+        }
+        After(xmlTextDeclaration, Signal);
+    } else if (auto* s = dynamic_cast<TXmlElementTypeDeclarationSignal*>(Signal)) {
+        Before(xmlElementDecl, Signal);
+        Write(Signal, {u"\n", u"<!ELEMENT ", s->ElementName(), u" ", s->Data(), u" >"});
+        After(xmlElementDecl, Signal);
+    } else if (dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+        WriteAttributeDefinition(Signal);
+    } else if (auto* s = dynamic_cast<TXmlEntityDeclarationSignal*>(Signal)) {
+        Before(xmlEntityDecl, Signal);
+        String text = u"<!ENTITY " + s->EntityName() + u" ";
+        if (s->PublicId().empty() && s->SystemId().empty())
+            text += Quoted(s->EntityValue());
+        else
+            text += ExternalId(s->PublicId(), s->SystemId());
+        if (!s->NotationName().empty()) text += u" NDATA " + s->NotationName();
+        Write(Signal, {u"\n", text, u">"});
+        After(xmlEntityDecl, Signal);
+    } else if (auto* s = dynamic_cast<TXmlParameterEntityDeclarationSignal*>(Signal)) {
+        Before(xmlParameterEntityDecl, Signal);
+        String text = u"<!ENTITY % " + s->EntityName() + u" ";
+        if (s->PublicId().empty() && s->SystemId().empty())
+            text += Quoted(s->EntityValue());
+        else
+            text += ExternalId(s->PublicId(), s->SystemId());
+        Write(Signal, {u"\n", text, u">"});
+        After(xmlParameterEntityDecl, Signal);
+    } else if (auto* s = dynamic_cast<TXmlNotationDeclarationSignal*>(Signal)) {
+        Before(xmlNotationDecl, Signal);
+        String id = s->PublicId().empty() ? u"SYSTEM " + Quoted(s->SystemId()) : ExternalId(s->PublicId(), s->SystemId());
+        Write(Signal, {u"\n", u"<!NOTATION " + s->NotationName() + u" ", id, u">"});
+        After(xmlNotationDecl, Signal);
+    } else if (dynamic_cast<TXmlEndPrefixMappingSignal*>(Signal) || dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal) ||
+               dynamic_cast<TXmlSkippedEntitySignal*>(Signal)) {
+        // nothing to write
+    } else if (dynamic_cast<TXmlCompletedSignal*>(Signal) || dynamic_cast<TXmlAbortedSignal*>(Signal)) {
+        Reset();
+    } else if (dynamic_cast<TXmlStartIntDtdSignal*>(Signal)) {
+        ApplyDefaultEncoding();
+        FAttListDeclIsOpen = false;
+    } else {
+        throw EParserException(u"Internal Parser Exception");
+    }
+}

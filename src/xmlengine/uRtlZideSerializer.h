@@ -1,0 +1,121 @@
+// The stream builder: the handler at the end of a serializing chain, writing each XML signal as text
+// through an output source.
+#pragma once
+
+#include <vector>
+
+#include "xmlengine/uRtlZideHandlers.h"
+#include "xmlengine/uRtlZideOutputSource.h"
+
+enum TDomPieceType : uint8_t {
+    xmlAttribute,
+    xmlAttributeDecl,
+    xmlCDATA,
+    xmlCharRef,
+    xmlComment,
+    xmlCondSection,
+    xmlDoctype,
+    xmlElementDecl,
+    xmlEmptyElementTag,
+    xmlEndTag,
+    xmlEntityDecl,
+    xmlEntityRef,
+    xmlNotationDecl,
+    xmlParameterEntityDecl,
+    xmlParameterEntityRef,
+    xmlPCDATA,
+    xmlProcessingInstruction,
+    xmlStartTag,
+    xmlTextDeclaration,
+    xmlUnknown,
+    xmlXmlDeclaration
+};
+
+// For which encodings a byte order mark is written (a set, one bit per member). Scoped, as the
+// character reader's byte order marks use the same member names.
+enum class TXmlBOMOptItem : uint8_t { bomUTF8, bomUTF16, bomUCS2 };
+using TXmlBOMOpt = uint8_t;
+constexpr TXmlBOMOpt BomOpt() { return 0; }
+template <class... T> constexpr TXmlBOMOpt BomOpt(TXmlBOMOptItem i, T... more) {
+    return static_cast<TXmlBOMOpt>((1u << static_cast<unsigned>(i)) | BomOpt(more...));
+}
+constexpr bool InBomOpt(TXmlBOMOpt set, TXmlBOMOptItem i) { return (set & (1u << static_cast<unsigned>(i))) != 0; }
+
+class TXmlStreamBuilder;
+// (Sender, PieceType, Locator of the signal being written)
+using TDomSerializationEvent = TMethodEvent<TXmlStreamBuilder*, TDomPieceType, IDomLocator*>;
+
+class TXmlStreamBuilder : public TXmlCustomHandler {
+    QX_CLASS(TXmlStreamBuilder, TXmlCustomHandler)
+public:
+    explicit TXmlStreamBuilder(TComponent* AOwner = nullptr);
+
+    void ProcessSignal(TXmlSignal* Signal) override;
+    virtual void Reset();
+    virtual void SetIncludeXmlDecl(bool Value) { FIncludeXmlDecl = Value; }
+    virtual void SetUseByteOrderMark(TXmlBOMOpt Value) { FUseByteOrderMark = Value; }
+
+    Integer ByteCount() const { return FByteCount; }
+    Integer CharacterCount() const { return FCharacterCount; }
+    Integer ColumnCount() const { return FColumnCount; }
+    Integer LineFeedCount() const { return FLineFeedCount; }
+    Integer TabCount() const { return FTabCount; }
+    // The output source's encoding, "UTF-8" without one.
+    String CurrentEncoding() const;
+    const String& DefaultEncoding() const { return FDefaultEncoding; }
+    // Raises ENot_Supported_Err for a name no codec serves; then the default stays as it was.
+    void SetDefaultEncoding(const String& Value);
+    bool IncludeXmlDecl() const { return FIncludeXmlDecl; }
+    TXmlBOMOpt UseByteOrderMark() const { return FUseByteOrderMark; }
+    TXmlOutputSource* OutputSource() const { return FOutputSource; }
+    void SetOutputSource(TXmlOutputSource* Value);
+    // True when, since the last start signal, something could not be written as asked (a character or
+    // an encoding reported as a fatal error that the application let pass): the output is not faithful.
+    bool WriteFailed() const { return FWriteFailed; }
+
+    TDomSerializationEvent OnAfterWrite;
+    TDomSerializationEvent OnBeforeWrite;
+
+protected:
+    virtual void WriteByteOrderMark(TXmlCustomReader* Reader, IDomLocator* Locator, Integer& ByteCount);
+    // Writes each piece in turn; a piece that cannot be written is reported as ET_INVALID_CHARACTER.
+    virtual void WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator, const std::vector<String>& Pieces,
+                                  bool UseCharRefs);
+
+private:
+    enum TCharMode : uint8_t { cmPlain, cmCharRefs, cmCDATA };
+    void Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs = false);
+    void WriteCDATAContent(TXmlSignal* Signal, const String& Data);
+    void WritePiece(const String& Piece, TCharMode Mode);
+    void WriteCodePoint(UCS4Char C, TCharMode Mode);
+    void WriteRaw(UCS4Char C);
+    void Count(UCS4Char C, Integer Bytes);
+    void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
+    void ApplyDefaultEncoding();
+    bool StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType, String& Chosen);
+    void Before(TDomPieceType PieceType, TXmlSignal* Signal);
+    void After(TDomPieceType PieceType, TXmlSignal* Signal);
+    void WriteLineBreak(TXmlSignal* Signal) { Write(Signal, {u"\n"}); }
+    String ExternalId(const String& PublicId, const String& SystemId) const;
+    void WriteAttributeDefinition(TXmlSignal* Signal);
+
+    bool FAttListDeclIsOpen = false;
+    bool FStartElementIsOpen = false;
+    Integer FByteCount = 0;
+    Integer FCharacterCount = 0;
+    Integer FColumnCount = 0;
+    String FCurrentAttListDeclName;
+    String FDefaultEncoding;
+    bool FIncludeXmlDecl = true;
+    Integer FLineFeedCount = 0;
+    Integer FTabCount = 0;
+    TXmlBOMOpt FUseByteOrderMark = BomOpt(TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2);
+    TXmlOutputSource* FOutputSource = nullptr;
+    Integer FOpenElementsCount = 0;
+    bool FWriteFailed = false;
+};
+
+// Text content escaped for output: & < > " ' and carriage return.
+String XmlEscapePCDATA(const String& Data);
+// An attribute value escaped for output between quotation marks.
+String XmlEscapeAttributeValue(const String& Value);

@@ -1,0 +1,359 @@
+#include "xmlengine/uRtlZideXPathExpressions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideXPathExpression.h"
+#include "xmlengine/uRtlZideXPathFunctions.h"
+#include "xmlengine/uRtlZideXPathLocationPaths.h"
+#include "xmlengine/uRtlZideXPathSyntaxTree.h"
+
+namespace {
+using TResultPtr = std::unique_ptr<TDomXPathCustomResult>;
+
+template <class T> bool IsA(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
+
+TDomXPathNodeSetResult* AsSet(TDomXPathCustomResult* r) {
+    return r && r->ResultType() == XPATH_NODE_SET_TYPE ? static_cast<TDomXPathNodeSetResult*>(r) : nullptr;
+}
+
+// Two-operand form (Left of class L, Right of class R) or pass-through form (Left of class P, no Right).
+template <class L, class R, class P> bool TwoOperands(const TDomXPathSyntaxNode* node) {
+    if (node->Right()) {
+        if (!IsA<L>(node->Left()) || !IsA<R>(node->Right())) XPathRaiseTypeError();
+        return true;
+    }
+    if (!IsA<P>(node->Left())) XPathRaiseTypeError();
+    return false;
+}
+
+// ---- comparisons ----
+
+enum class TRelOp { Less, LessOrEqual, Greater, GreaterOrEqual };
+
+bool Holds(TRelOp op, const String& a, const String& b) {
+    switch (op) {
+    case TRelOp::Less: return a < b;
+    case TRelOp::LessOrEqual: return a <= b;
+    case TRelOp::Greater: return a > b;
+    default: return a >= b;
+    }
+}
+
+bool Holds(TRelOp op, double a, double b) {
+    switch (op) {
+    case TRelOp::Less: return a < b;
+    case TRelOp::LessOrEqual: return a <= b;
+    case TRelOp::Greater: return a > b;
+    default: return a >= b;
+    }
+}
+
+String ScalarString(TResultPtr& v) {
+    v.reset(XPathResultToStringResult(v.release()));
+    return static_cast<TDomXPathStringResult*>(v.get())->Value();
+}
+
+bool CompareEquality(TDomXPathSyntaxNode* node, bool equal, TDomNode* ctx, Integer pos, Integer size) {
+    TResultPtr l(node->Left()->Evaluate(ctx, pos, size));
+    TResultPtr r(node->Right()->Evaluate(ctx, pos, size));
+    if (AsSet(r.get())) std::swap(l, r);
+    if (TDomXPathNodeSetResult* ls = AsSet(l.get())) {
+        if (TDomXPathNodeSetResult* rs = AsSet(r.get())) {
+            if (ls->Length() == 0 || rs->Length() == 0) return false;
+            std::vector<String> rv;
+            rv.reserve(rs->Length());
+            for (TDomNode* b : rs->Nodes()) rv.push_back(b->XPathStringValue());
+            for (TDomNode* a : ls->Nodes()) {
+                const String sa = a->XPathStringValue();
+                for (const String& sb : rv)
+                    if ((sa == sb) == equal) return true;
+            }
+            return false;
+        }
+        const String v = ScalarString(r);
+        for (TDomNode* n : ls->Nodes())
+            if ((n->XPathStringValue() == v) == equal) return true;
+        return false;
+    }
+    if (l->ResultType() == XPATH_BOOLEAN_TYPE || r->ResultType() == XPATH_BOOLEAN_TYPE)
+        return (l->AsBoolean() == r->AsBoolean()) == equal;
+    if (l->ResultType() == XPATH_NUMBER_TYPE || r->ResultType() == XPATH_NUMBER_TYPE) {
+        TXPathFloatGuard guard;
+        const double a = l->AsNumber(), b = r->AsNumber();
+        return equal ? a == b : a != b;
+    }
+    return (l->AsWideString() == r->AsWideString()) == equal;
+}
+
+bool CompareRelational(TDomXPathSyntaxNode* node, TRelOp op, TDomNode* ctx, Integer pos, Integer size) {
+    TResultPtr l(node->Left()->Evaluate(ctx, pos, size));
+    TResultPtr r(node->Right()->Evaluate(ctx, pos, size));
+    TDomXPathNodeSetResult* ls = AsSet(l.get());
+    TDomXPathNodeSetResult* rs = AsSet(r.get());
+    if (ls && rs) {
+        if (ls->Length() == 0 || rs->Length() == 0) return false;
+        std::vector<String> rv;
+        rv.reserve(rs->Length());
+        for (TDomNode* b : rs->Nodes()) rv.push_back(b->XPathStringValue());
+        for (TDomNode* a : ls->Nodes()) {
+            const String sa = a->XPathStringValue();
+            for (const String& sb : rv)
+                if (Holds(op, sa, sb)) return true;
+        }
+        return false;
+    }
+    if (ls) {
+        const String v = ScalarString(r);
+        for (TDomNode* n : ls->Nodes())
+            if (Holds(op, n->XPathStringValue(), v)) return true;
+        return false;
+    }
+    if (rs) {
+        const String v = ScalarString(l);
+        for (TDomNode* n : rs->Nodes())
+            if (Holds(op, v, n->XPathStringValue())) return true;
+        return false;
+    }
+    TXPathFloatGuard guard;
+    return Holds(op, l->AsNumber(), r->AsNumber());
+}
+
+// ---- arithmetic ----
+
+enum class TArithOp { Plus, Minus, Multiply, Div, Mod };
+
+double XPathMod(double a, double b) {
+    const double q = a / b;
+    int64_t t = INT64_MIN;
+    if (!std::isnan(q) && q >= -9223372036854775808.0 && q < 9223372036854775808.0) t = static_cast<int64_t>(q);
+    return a - static_cast<double>(t) * b;
+}
+
+TDomXPathCustomResult* Arithmetic(TDomXPathSyntaxNode* node, TArithOp op, TDomNode* ctx, Integer pos,
+                                  Integer size) {
+    TResultPtr a(XPathResultToNumberResult(node->Left()->Evaluate(ctx, pos, size)));
+    TResultPtr b(XPathResultToNumberResult(node->Right()->Evaluate(ctx, pos, size)));
+    double v;
+    {
+        TXPathFloatGuard guard;
+        const double x = a->AsNumber(), y = b->AsNumber();
+        switch (op) {
+        case TArithOp::Plus: v = x + y; break;
+        case TArithOp::Minus: v = x - y; break;
+        case TArithOp::Multiply: v = x * y; break;
+        case TArithOp::Div: v = x / y; break;
+        default: v = XPathMod(x, y); break;
+        }
+    }
+    return new TDomXPathNumberResult(v);
+}
+
+TDomXPathNodeSetResult* SetWith(TDomNode* node) {
+    auto* s = new TDomXPathNodeSetResult();
+    s->Add(node);
+    return s;
+}
+} // namespace
+
+// ---- root, or, and ----
+
+TDomXPathCustomResult* TDomXPathExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!IsA<TDomXPathOrExpr>(FLeft)) XPathRaiseTypeError();
+    return FLeft->Evaluate(ctx, pos, size);
+}
+
+TDomXPathCustomResult* TDomXPathOrExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!TwoOperands<TDomXPathOrExpr, TDomXPathAndExpr, TDomXPathAndExpr>(this)) return FLeft->Evaluate(ctx, pos, size);
+    TResultPtr l(XPathResultToBooleanResult(FLeft->Evaluate(ctx, pos, size)));
+    if (l->AsBoolean()) return l.release();
+    l.reset();
+    return XPathResultToBooleanResult(FRight->Evaluate(ctx, pos, size));
+}
+
+TDomXPathCustomResult* TDomXPathAndExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!TwoOperands<TDomXPathAndExpr, TDomXPathEqualityExpr, TDomXPathEqualityExpr>(this))
+        return FLeft->Evaluate(ctx, pos, size);
+    TResultPtr l(XPathResultToBooleanResult(FLeft->Evaluate(ctx, pos, size)));
+    if (!l->AsBoolean()) return l.release();
+    l.reset();
+    return XPathResultToBooleanResult(FRight->Evaluate(ctx, pos, size));
+}
+
+// ---- comparisons ----
+
+#define QX_XPATH_COMPARISON(Name, Level, Lower, Call)                                                       \
+    TDomXPathCustomResult* Name::Evaluate(TDomNode* ctx, Integer pos, Integer size) {                       \
+        if (!TwoOperands<Level, Lower, Lower>(this)) return FLeft->Evaluate(ctx, pos, size);                \
+        return new TDomXPathBooleanResult(Call);                                                            \
+    }
+
+QX_XPATH_COMPARISON(TDomXPathIsEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr,
+                    CompareEquality(this, true, ctx, pos, size))
+QX_XPATH_COMPARISON(TDomXPathIsNotEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr,
+                    CompareEquality(this, false, ctx, pos, size))
+QX_XPATH_COMPARISON(TDomXPathLessThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
+                    CompareRelational(this, TRelOp::Less, ctx, pos, size))
+QX_XPATH_COMPARISON(TDomXPathLessThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
+                    CompareRelational(this, TRelOp::LessOrEqual, ctx, pos, size))
+QX_XPATH_COMPARISON(TDomXPathGreaterThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
+                    CompareRelational(this, TRelOp::Greater, ctx, pos, size))
+QX_XPATH_COMPARISON(TDomXPathGreaterThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
+                    CompareRelational(this, TRelOp::GreaterOrEqual, ctx, pos, size))
+
+#undef QX_XPATH_COMPARISON
+
+// ---- arithmetic ----
+
+#define QX_XPATH_ARITHMETIC(Name, Level, Lower, Op)                                                         \
+    TDomXPathCustomResult* Name::Evaluate(TDomNode* ctx, Integer pos, Integer size) {                       \
+        if (!TwoOperands<Level, Lower, Lower>(this)) return FLeft->Evaluate(ctx, pos, size);                \
+        return Arithmetic(this, Op, ctx, pos, size);                                                        \
+    }
+
+QX_XPATH_ARITHMETIC(TDomXPathPlusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr, TArithOp::Plus)
+QX_XPATH_ARITHMETIC(TDomXPathMinusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr, TArithOp::Minus)
+QX_XPATH_ARITHMETIC(TDomXPathMultiplyExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Multiply)
+QX_XPATH_ARITHMETIC(TDomXPathDivExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Div)
+QX_XPATH_ARITHMETIC(TDomXPathModExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Mod)
+
+#undef QX_XPATH_ARITHMETIC
+
+TDomXPathCustomResult* TDomXPathUnaryExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!TwoOperands<TDomXPathMinusOperator, TDomXPathUnaryExpr, TDomXPathUnionExpr>(this))
+        return FLeft->Evaluate(ctx, pos, size);
+    TResultPtr n(XPathResultToNumberResult(FRight->Evaluate(ctx, pos, size)));
+    double v;
+    {
+        TXPathFloatGuard guard;
+        v = -n->AsNumber();
+    }
+    return new TDomXPathNumberResult(v);
+}
+
+// ---- union, paths, filters ----
+
+TDomXPathCustomResult* TDomXPathUnionExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!FRight) {
+        if (!IsA<TDomXPathPathExpr>(FLeft)) XPathRaiseTypeError();
+        TDomXPathCustomResult* v = FLeft->Evaluate(ctx, pos, size);
+        if (v && v->ResultType() == XPATH_NODE_SET_TYPE) v->SetAxisType(XPATH_FORWARD_AXIS);
+        return v;
+    }
+    if (!IsA<TDomXPathUnionExpr>(FLeft) || !IsA<TDomXPathPathExpr>(FRight)) XPathRaiseTypeError();
+    TResultPtr l(FLeft->Evaluate(ctx, pos, size));
+    l->SetAxisType(XPATH_FORWARD_AXIS);
+    TResultPtr r(FRight->Evaluate(ctx, pos, size));
+    TDomXPathNodeSetResult* rs = AsSet(r.get());
+    if (!rs) XPathRaiseTypeError();
+    rs->SetAxisType(XPATH_FORWARD_AXIS);
+    // A left operand that is no node-set adds nothing.
+    if (TDomXPathNodeSetResult* ls = AsSet(l.get())) rs->Merge(ls);
+    return r.release();
+}
+
+bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) {
+    if (!FRight) {
+        FRight = step;
+        return true;
+    }
+    if (FRight->Is<TDomXPathStep>()) return static_cast<TDomXPathStep*>(FRight)->AddStep(step);
+    return false;
+}
+
+TDomXPathCustomResult* TDomXPathPathExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    TDomXPathStep* step = IsA<TDomXPathStep>(FRight) ? static_cast<TDomXPathStep*>(FRight) : nullptr;
+    if (IsA<TDomXPathFilterExpr>(FLeft)) {
+        TResultPtr v(FLeft->Evaluate(ctx, pos, size));
+        if (!step) return v.release();
+        if (!AsSet(v.get())) XPathRaiseTypeError();
+        return step->Evaluate(static_cast<TDomXPathNodeSetResult*>(v.release()));
+    }
+    if (IsA<TDomXPathAbsoluteLocationPath>(FLeft)) {
+        TDomCustomDocument* root = ctx ? ctx->RootDocument() : nullptr;
+        if (!root) XPathRaiseTypeError();
+        TDomXPathNodeSetResult* s = SetWith(root);
+        return step ? step->Evaluate(s) : s;
+    }
+    if (!step || !ctx) XPathRaiseTypeError();
+    return step->Evaluate(SetWith(ctx));
+}
+
+TDomXPathCustomResult* TDomXPathFilterExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (!TwoOperands<TDomXPathFilterExpr, TDomXPathPredicate, TDomXPathPrimaryExpr>(this))
+        return FLeft->Evaluate(ctx, pos, size);
+    TResultPtr v(FLeft->Evaluate(ctx, pos, size));
+    if (!AsSet(v.get())) XPathRaiseTypeError();
+    v->SetAxisType(XPATH_FORWARD_AXIS);
+    return static_cast<TDomXPathPredicate*>(FRight)->Evaluate(static_cast<TDomXPathNodeSetResult*>(v.release()));
+}
+
+TDomXPathCustomResult* TDomXPathPrimaryExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (IsA<TDomXPathLiteral>(FLeft)) return static_cast<TDomXPathLiteral*>(FLeft)->Evaluate();
+    if (IsA<TDomXPathNumber>(FLeft)) return static_cast<TDomXPathNumber*>(FLeft)->Evaluate();
+    if (IsA<TDomXPathVariableReference>(FLeft)) return static_cast<TDomXPathVariableReference*>(FLeft)->Evaluate();
+    if (IsA<TDomXPathExpr>(FLeft) || IsA<TDomXPathFunctionCall>(FLeft)) return FLeft->Evaluate(ctx, pos, size);
+    XPathRaiseTypeError();
+}
+
+TDomXPathCustomResult* TDomXPathLiteral::Evaluate() { return new TDomXPathStringResult(FValue); }
+
+TDomXPathCustomResult* TDomXPathNumber::Evaluate() { return new TDomXPathNumberResult(XPathStringToNumber(FValue)); }
+
+// ---- function calls and variables ----
+
+namespace {
+// The DOM implementation behind the expression component's context node, if any.
+TDomImplementation* RequestTarget(const TDomXPathSyntaxNode* node, TXPathExpression*& expression) {
+    expression = nullptr;
+    TDomXPathSyntaxTree* tree = node->OwnerSyntaxTree();
+    if (!tree || !tree->OwnerXPathExpression()) return nullptr;
+    expression = tree->OwnerXPathExpression();
+    TDomNode* ctx = expression->ContextNode();
+    if (!ctx) return nullptr;
+    TDomCustomDocument* doc = ctx->OwnerDocument();
+    return doc ? doc->DomImplementation() : nullptr;
+}
+
+String ResolvePrefix(const TDomXPathSyntaxNode* node, const String& prefix) {
+    String uri = node->LookupNamespaceURI(prefix);
+    if (uri.empty() && !prefix.empty()) throw ENamespace_Err(u"Namespace URI of prefix '" + prefix + u"' not found.");
+    return uri;
+}
+} // namespace
+
+void TDomXPathFunctionCall::SetFunctionName(const String& value) {
+    if (value == FValue) return;
+    FValue = value;
+    FPrefix = XmlExtractPrefix(value);
+    FLocalName = XmlExtractLocalName(value);
+    FXPathFunction = FPrefix.empty() ? XPathCoreFunction(FLocalName) : nullptr;
+}
+
+TDomXPathCustomResult* TDomXPathFunctionCall::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
+    if (FXPathFunction) return FXPathFunction(ctx, pos, size, FArguments);
+    const String uri = ResolvePrefix(this, FPrefix);
+    TDomXPathCustomResult* value = nullptr;
+    TXPathExpression* expression = nullptr;
+    if (TDomImplementation* impl = RequestTarget(this, expression))
+        impl->DoRequestXPathFunctionResult(uri, FLocalName, ctx, pos, size, &FArguments, value);
+    if (!value) throw EXPath_Exception(u"Unknown function name.");
+    return value;
+}
+
+TDomXPathVariableReference::TDomXPathVariableReference(TDomXPathSyntaxTree* aOwner, const String& value)
+    : TDomXPathSyntaxNode(aOwner, value), FPrefix(XmlExtractPrefix(value)), FLocalName(XmlExtractLocalName(value)) {}
+
+TDomXPathCustomResult* TDomXPathVariableReference::Evaluate() {
+    const String uri = ResolvePrefix(this, FPrefix);
+    TDomXPathCustomResult* value = nullptr;
+    TXPathExpression* expression = nullptr;
+    if (TDomImplementation* impl = RequestTarget(this, expression))
+        impl->DoRequestXPathVariable(expression, uri, FLocalName, value);
+    if (!value) throw EXPath_Exception(u"No binding for variable $" + FValue + u" provided.");
+    return value;
+}

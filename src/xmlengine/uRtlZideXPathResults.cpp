@@ -1,0 +1,344 @@
+#include "xmlengine/uRtlZideXPathResults.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+// The platform list's argument-out-of-range error (Generics.h clashes with the engine's string lists).
+[[noreturn]] void QxRaiseArgumentOutOfRange();
+#include "platform/xmlsupport/XmlRules.h"
+#include "xmlengine/uRtlZideXPathExpression.h"
+
+// ---- floating-point guard ----
+
+TXPathFloatGuard::TXPathFloatGuard() { std::feholdexcept(&FEnv); }
+TXPathFloatGuard::~TXPathFloatGuard() { std::fesetenv(&FEnv); }
+
+// ---- conversions ----
+
+String XPathNumberToString(double value) {
+    if (std::isnan(value)) return u"NaN";
+    if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
+    if (value == 0.0) return u"0";
+    String out;
+    if (value < 0) out.push_back(u'-');
+    const double mag = std::fabs(value);
+    // Integral values below 10^15 are written as they are (the common case, and exact).
+    if (mag < 1e15 && mag == std::floor(mag)) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(mag));
+        out.append(buf, r.ptr);
+        return out;
+    }
+    // 15 significant digits, rounded; the locale never decides the separator of XPath results.
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 14);
+    const char* e = std::find(buf, r.ptr, 'e');
+    std::string digits;
+    digits.push_back(buf[0]);
+    for (const char* p = buf + 2; p < e; ++p) digits.push_back(*p);
+    int exp10 = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int E = exp10 + 1;
+    if (E >= -3 && E <= 15) {
+        if (E > 0) {
+            for (int k = 0; k < E; ++k) out.push_back(k < static_cast<int>(digits.size()) ? digits[k] : u'0');
+            if (static_cast<int>(digits.size()) > E) {
+                out.push_back(u'.');
+                for (size_t k = E; k < digits.size(); ++k) out.push_back(digits[k]);
+            }
+        } else {
+            out += u"0.";
+            out.append(static_cast<size_t>(-E), u'0');
+            for (char c : digits) out.push_back(c);
+        }
+    } else {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back(u'.');
+            for (size_t k = 1; k < digits.size(); ++k) out.push_back(digits[k]);
+        }
+        out.push_back(u'E');
+        const int x = E - 1;
+        if (x < 0) out.push_back(u'-');
+        char eb[8];
+        auto er = std::to_chars(eb, eb + sizeof eb, x < 0 ? -x : x);
+        out.append(eb, er.ptr);
+    }
+    return out;
+}
+
+double XPathStringToNumber(const String& s) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Read from the end: the accepted form is [ws] ['-'] digits ['.' digits] [ws], with a final point refused.
+    Integer last = static_cast<Integer>(s.size()) - 1;
+    while (last >= 0 && XmlRules::IsXmlWhiteSpace(s[last])) --last;
+    if (last < 0) return nan;
+    if (s[last] == u'.') return nan;
+    Integer i = last;
+    bool pointSeen = false, negative = false;
+    while (i >= 0) {
+        const Char c = s[i];
+        if (c >= u'0' && c <= u'9') {
+            --i;
+        } else if (c == u'.') {
+            if (pointSeen) return nan;
+            pointSeen = true;
+            --i;
+        } else if (c == u'-') {
+            negative = true;
+            --i;
+            break;
+        } else {
+            break;
+        }
+    }
+    const Integer firstNumberChar = i + 1 + (negative ? 1 : 0);
+    while (i >= 0 && XmlRules::IsXmlWhiteSpace(s[i])) --i;
+    if (i >= 0) return nan;
+    // The value itself is read in double precision, correctly rounded.
+    std::string text;
+    text.reserve(last - firstNumberChar + 2);
+    for (Integer k = firstNumberChar; k <= last; ++k) text.push_back(static_cast<char>(s[k]));
+    double value = 0.0;
+    if (!text.empty() && text != ".") {
+        if (text[0] == '.') text.insert(text.begin(), '0');
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    }
+    return negative ? -value : value;
+}
+
+bool TDomXPathNumberResult::AsBoolean() const { return !(FNumberValue == 0.0 || std::isnan(FNumberValue)); }
+
+String TDomXPathNumberResult::AsWideString() const { return XPathNumberToString(FNumberValue); }
+
+double TDomXPathStringResult::AsNumber() const { return XPathStringToNumber(FStringValue); }
+
+namespace {
+template <class T, class Make> TDomXPathCustomResult* Coerce(TDomXPathCustomResult* r, TDomXPathResultType t, Make make) {
+    if (!r) throw ENot_Supported_Err(u"Not supported error.");
+    if (r->ResultType() == t) return r;
+    std::unique_ptr<TDomXPathCustomResult> old(r);
+    return new T(make(*old));
+}
+} // namespace
+
+TDomXPathCustomResult* XPathResultToBooleanResult(TDomXPathCustomResult* r) {
+    return Coerce<TDomXPathBooleanResult>(r, XPATH_BOOLEAN_TYPE, [](const TDomXPathCustomResult& x) {
+        return x.AsBoolean();
+    });
+}
+
+TDomXPathCustomResult* XPathResultToNumberResult(TDomXPathCustomResult* r) {
+    return Coerce<TDomXPathNumberResult>(r, XPATH_NUMBER_TYPE, [](const TDomXPathCustomResult& x) {
+        return x.AsNumber();
+    });
+}
+
+TDomXPathCustomResult* XPathResultToStringResult(TDomXPathCustomResult* r) {
+    return Coerce<TDomXPathStringResult>(r, XPATH_STRING_TYPE, [](const TDomXPathCustomResult& x) {
+        return x.AsWideString();
+    });
+}
+
+// ---- document order ----
+
+Integer CompareInDocumentOrder(TDomNode* left, TDomNode* right) {
+    const TDomDocumentPosition p = left->CompareDocumentPosition(right);
+    if (p & Document_Position_Following) return -1;
+    if (p & Document_Position_Preceding) return 1;
+    return 0;
+}
+
+Integer CompareInReverseDocumentOrder(TDomNode* left, TDomNode* right) { return -CompareInDocumentOrder(left, right); }
+
+// ---- node-set ----
+
+namespace {
+constexpr TDomWhatToShow SUBTREE_TYPES =
+    ShowOf(ntElement_Node, ntText_Node, ntCDATA_Section_Node, ntEntity_Reference_Node, ntProcessing_Instruction_Node,
+           ntComment_Node, ntDocument_Node);
+
+// Pre-order walk of Root's subtree with entity references not expanded, as a node iterator yields it.
+template <class F> void WalkSubtree(TDomNode* root, TDomWhatToShow show, F&& visit) {
+    TDomNode* n = root;
+    while (n) {
+        if (InWhatToShow(show, n->NodeType())) visit(n);
+        TDomNode* next = n->NodeType() != ntEntity_Reference_Node ? n->FirstChild() : nullptr;
+        if (!next) {
+            while (n && n != root && !(next = n->NextSibling())) n = n->ParentNode();
+            if (n == root) next = nullptr;
+        }
+        n = next;
+    }
+}
+} // namespace
+
+TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { Clear(); }
+
+TDomXPathNamespace* TDomXPathNodeSetResult::CreateXPathNamespace(TDomElement* aOwnerElement,
+                                                                 const String& aNamespaceUri, const String& aPrefix) {
+    return TDomXPathNamespace::Create(this, aOwnerElement, aNamespaceUri, aPrefix);
+}
+
+TDomNode* TDomXPathNodeSetResult::CopyIfNamespace(TDomNode* node) {
+    if (node && node->NodeType() == ntXPath_Namespace_Node) {
+        auto* ns = static_cast<TDomXPathNamespace*>(node);
+        return CreateXPathNamespace(ns->OwnerElement(), ns->NamespaceURI(), ns->Prefix());
+    }
+    return node;
+}
+
+void TDomXPathNodeSetResult::AddXPathNamespace(TDomElement* aOwnerElement, const String& aNamespaceUri,
+                                               const String& aPrefix) {
+    TDomXPathNamespace* n = CreateXPathNamespace(aOwnerElement, aNamespaceUri, aPrefix);
+    FList.push_back(n);
+}
+
+void TDomXPathNodeSetResult::Add(TDomNode* node) { FList.push_back(CopyIfNamespace(node)); }
+
+void TDomXPathNodeSetResult::Insert(Integer index, TDomNode* node) {
+    if (index < 0 || index > Length()) QxRaiseArgumentOutOfRange();
+    TDomNode* n = CopyIfNamespace(node);
+    FList.insert(FList.begin() + index, n);
+}
+
+void TDomXPathNodeSetResult::AddSubtreeNodes(TDomNode* root, TDomWhatToShow show, bool includeRoot) {
+    if (!root) return;
+    const size_t start = FList.size();
+    WalkSubtree(root, show, [&](TDomNode* n) {
+        if (includeRoot || n != root) FList.push_back(n);
+    });
+    if (FAxisType == XPATH_REVERSE_AXIS) std::reverse(FList.begin() + start, FList.end());
+}
+
+void TDomXPathNodeSetResult::AddSubtree(TDomNode* node) { AddSubtreeNodes(node, SUBTREE_TYPES, true); }
+
+void TDomXPathNodeSetResult::DestroyIfCopy(TDomNode* node) {
+    if (node && node->NodeType() == ntXPath_Namespace_Node && node->Owner() == this) delete node;
+}
+
+void TDomXPathNodeSetResult::Clear() {
+    for (TDomNode* n : FList) DestroyIfCopy(n);
+    FList.clear();
+}
+
+void TDomXPathNodeSetResult::Delete(Integer index) {
+    if (index < 0 || index >= Length()) QxRaiseArgumentOutOfRange();
+    TDomNode* n = FList[index];
+    FList.erase(FList.begin() + index);
+    DestroyIfCopy(n);
+}
+
+void TDomXPathNodeSetResult::SetAxisType(TDomXPathAxisType value) {
+    if (value == FAxisType) return;
+    FAxisType = value;
+    std::reverse(FList.begin(), FList.end());
+}
+
+String TDomXPathNodeSetResult::AsWideString() const {
+    if (FList.empty()) return String();
+    TDomNode* first = FAxisType == XPATH_FORWARD_AXIS ? FList.front() : FList.back();
+    return first ? first->XPathStringValue() : String();
+}
+
+double TDomXPathNodeSetResult::AsNumber() const { return XPathStringToNumber(AsWideString()); }
+
+void TDomXPathNodeSetResult::Sort() {
+    // A merge sort never leaves the range, even where unordered nodes make the order inconsistent.
+    if (FAxisType == XPATH_FORWARD_AXIS)
+        std::stable_sort(FList.begin(), FList.end(),
+                         [](TDomNode* a, TDomNode* b) { return CompareInDocumentOrder(a, b) < 0; });
+    else
+        std::stable_sort(FList.begin(), FList.end(),
+                         [](TDomNode* a, TDomNode* b) { return CompareInReverseDocumentOrder(a, b) < 0; });
+}
+
+void TDomXPathNodeSetResult::Merge(TDomXPathNodeSetResult* nodeSet) {
+    if (!nodeSet || nodeSet == this) return;
+    nodeSet->SetAxisType(FAxisType);
+    if (nodeSet->FList.empty()) return;
+    // The usual case of a location step: the other set lies wholly behind this one. The general pass
+    // below gives the same result after walking this set to its end.
+    bool behind = FList.empty();
+    if (!behind) {
+        const TDomDocumentPosition later =
+            FAxisType == XPATH_FORWARD_AXIS ? Document_Position_Following : Document_Position_Preceding;
+        const TDomDocumentPosition p = FList.back()->CompareDocumentPosition(nodeSet->FList.front());
+        behind = (p & later) && !(p & (Document_Position_Same_Node | Document_Position_Equivalent));
+    }
+    if (behind) {
+        FList.reserve(FList.size() + nodeSet->FList.size());
+        for (TDomNode* n : nodeSet->FList) Add(n);
+        return;
+    }
+    MergeWithHoldBack(nodeSet);
+}
+
+void TDomXPathNodeSetResult::MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet) {
+    const TDomDocumentPosition later =
+        FAxisType == XPATH_FORWARD_AXIS ? Document_Position_Following : Document_Position_Preceding;
+    Integer i = 0, j = 0;
+    std::vector<TDomNode*> held;
+    auto insertHeld = [&] {
+        for (TDomNode* h : held) Insert(i++, h);
+        held.clear();
+    };
+    auto dropSame = [&](TDomNode* n) { held.erase(std::remove(held.begin(), held.end(), n), held.end()); };
+    while (i < Length() && j < nodeSet->Length()) {
+        const TDomDocumentPosition p = Item(i)->CompareDocumentPosition(nodeSet->Item(j));
+        if (p & Document_Position_Same_Node) {
+            ++j;
+        } else if (p & Document_Position_Equivalent) {
+            held.push_back(nodeSet->Item(j));
+            ++j;
+        } else if (p & later) {
+            ++i;
+            if (i < Length() && !held.empty()) {
+                if (!(Item(i)->CompareDocumentPosition(held[0]) & Document_Position_Equivalent))
+                    insertHeld();
+                else
+                    dropSame(Item(i));
+            }
+        } else if (p & Document_Position_Disconnected) {
+            insertHeld();
+            ++i;
+        } else {
+            insertHeld();
+            Insert(i, nodeSet->Item(j));
+            ++i;
+            ++j;
+        }
+    }
+    ++i;
+    while (!held.empty() && i < Length()) {
+        if (!(Item(i)->CompareDocumentPosition(held[0]) & Document_Position_Equivalent)) {
+            for (TDomNode* h : held) Insert(i, h);
+            held.clear();
+        }
+        dropSame(Item(i));
+        ++i;
+    }
+    for (TDomNode* h : held) Add(h);
+    for (; j < nodeSet->Length(); ++j) Add(nodeSet->Item(j));
+}
+
+void TDomXPathNodeSetResult::Assign(TPersistent* source) {
+    if (auto* set = dynamic_cast<TDomXPathNodeSetResult*>(source)) {
+        if (set == this) return;
+        Clear();
+        SetAxisType(set->GetAxisType());
+        for (TDomNode* n : set->FList) Add(n);
+        return;
+    }
+    if (auto* expr = dynamic_cast<TXPathExpression*>(source)) {
+        if (expr->XPathResult() == this) return;
+        Clear();
+        SetAxisType(expr->ResultAxisType());
+        for (Integer k = 0; k < expr->ResultLength(); ++k) Add(expr->ResultNode(k));
+        return;
+    }
+    TDomXPathCustomResult::Assign(source);
+}

@@ -1,0 +1,37 @@
+// The compiled form of one XPath expression: an operator-precedence parser builds a tree of syntax
+// nodes, owned by this object, which evaluates it against the expression component's context node.
+#pragma once
+
+#include "xmlengine/uRtlZideXPathExpressions.h"
+#include "xmlengine/uRtlZideXPathLocationPaths.h"
+#include "xmlengine/uRtlZideXPathTokenizer.h"
+
+class TDomXPathSyntaxTree : public TCustomOwnedObject {
+    QX_CLASS(TDomXPathSyntaxTree, TCustomOwnedObject)
+public:
+    explicit TDomXPathSyntaxTree(TXPathExpression* aOwner) : FOwnerXPathExpression(aOwner) {}
+
+    // Destroys every syntax node of the tree.
+    void Clear() override;
+    // The node class of a token (nil for the end of text and invalid tokens).
+    virtual TDomXPathSyntaxNode* CreateSyntaxNode(TDomXPathTokenType symbol, const String& value);
+    virtual TDomNode* GetContextNode() const;
+    virtual bool GetIsPrepared() const { return FRootExpr != nullptr; }
+    // The root's value for the context node (position 1, size 1); the caller owns it.
+    virtual TDomXPathCustomResult* Evaluate();
+    // False for text that is no complete expression; exceptions of node creation pass on.
+    virtual bool Prepare(const String& expression);
+
+    String LookupNamespaceURI(const String& aPrefix) const;
+    TXPathExpression* OwnerXPathExpression() const { return FOwnerXPathExpression; }
+    TDomXPathExpr* RootExpr() const { return FRootExpr; }
+    TDomNode* ContextNode() const { return GetContextNode(); }
+    bool IsPrepared() const { return GetIsPrepared(); }
+
+private:
+    bool ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntaxNodeStack& stack, TDomXPathTokenizer& tokenizer);
+    template <class T> T* New(TDomXPathSyntaxNode* left = nullptr, TDomXPathSyntaxNode* right = nullptr);
+
+    TXPathExpression* FOwnerXPathExpression;
+    TDomXPathExpr* FRootExpr = nullptr;
+};

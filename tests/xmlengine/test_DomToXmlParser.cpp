@@ -1,0 +1,193 @@
+// DOM-to-XML parser: documents and nodes written to streams and strings, settings, failures, and
+// values that must survive a write and a new parse.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ZideTestSupport.h"
+#include "platform/rtl/Encoding.h"
+#include "xmlengine/uRtlZideDomToXmlParser.h"
+#include "xmlengine/uRtlZideOtherNodes.h"
+
+namespace {
+
+struct ErrorLog : TObject {
+    std::vector<TXmlErrorType> types;
+    bool go = false;
+    void OnError(TObject*, TDomError* e, bool& Go) {
+        types.push_back(e->RelatedException());
+        Go = go;
+    }
+};
+
+// Refuses every byte.
+class TFullStream : public TStream {
+public:
+    Int64 Read(void*, Int64) override { return 0; }
+    Int64 Write(const void*, Int64) override { return 0; }
+    Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+};
+
+std::string Raw(TMemoryStream& s) {
+    const char* p = static_cast<const char*>(s.Memory());
+    return std::string(p, p + s.Size());
+}
+
+class DomToXmlTest : public ZideDomTest {
+protected:
+    void SetUp() override {
+        ZideDomTest::SetUp();
+        impl->OnError = TDomErrorEvent(&errors, &ErrorLog::OnError);
+        parser = std::make_unique<TDomToXmlParser>(nullptr);
+        parser->SetDOMImpl(impl);
+        root = El(u"root");
+        doc->AppendChild(root);
+    }
+    void TearDown() override {
+        parser.reset();
+        ZideDomTest::TearDown();
+    }
+    String Wide(TDomNode* n) {
+        String s;
+        EXPECT_TRUE(parser->WriteToWideString(n, s));
+        return s;
+    }
+
+    ErrorLog errors;
+    std::unique_ptr<TDomToXmlParser> parser;
+    TDomElement* root = nullptr;
+};
+
+} // namespace
+
+TEST_F(DomToXmlTest, Defaults) {
+    EXPECT_EQ(parser->BufferSize(), 4096);
+    EXPECT_TRUE(parser->GetIgnoreUnspecified());
+    EXPECT_TRUE(parser->GetIncludeXmlDecl());
+    EXPECT_FALSE(parser->UseActiveCodePage());
+    EXPECT_EQ(parser->WriteLFOption(), lwCRLF);
+    EXPECT_EQ(parser->UseByteOrderMark(), BomOpt(TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2));
+    EXPECT_FALSE(parser->StrictErrorChecking());
+    parser->SetStrictErrorChecking(true);
+    EXPECT_TRUE(parser->StrictErrorChecking());
+}
+
+TEST_F(DomToXmlTest, BufferSizeHasALowerBound) {
+    EXPECT_EQ(ZideMessageOf<ENot_Supported_Err>([&] { parser->SetBufferSize(1023); }),
+              u"ENot_Supported_Err: BufferSize must not be less than 1024.");
+    parser->SetBufferSize(1024);
+    EXPECT_EQ(parser->BufferSize(), 1024);
+}
+
+TEST_F(DomToXmlTest, MissingArgumentsInOrder) {
+    TMemoryStream s;
+    EXPECT_EQ(ZideMessageOf<EAccessViolation>([&] { parser->WriteToStream(nullptr, u"", nullptr); }),
+              u"EAccessViolation: Destination stream not specified.");
+    EXPECT_EQ(ZideMessageOf<EAccessViolation>([&] { parser->WriteToStream(nullptr, u"", &s); }),
+              u"EAccessViolation: Source node not specified.");
+    parser->SetDOMImpl(nullptr);
+    EXPECT_EQ(ZideMessageOf<EAccessViolation>([&] { parser->WriteToStream(doc, u"", &s); }),
+              u"EAccessViolation: DOMImplementation not specified.");
+    EXPECT_EQ(s.Size(), 0);
+}
+
+TEST_F(DomToXmlTest, EncodingFromArgumentDocumentOrDefault) {
+    TDomText* t = Txt(u"\u010D");
+    root->AppendChild(t);
+    {
+        TMemoryStream s;
+        EXPECT_TRUE(parser->WriteToStream(doc, u"", &s));
+        EXPECT_EQ(Raw(s), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\xC4\x8D</root>\r\n");
+    }
+    doc->SetXmlEncoding(u"ISO-8859-2");
+    {
+        TMemoryStream s;
+        EXPECT_TRUE(parser->WriteToStream(doc, u"", &s));
+        EXPECT_EQ(Raw(s), "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<root>\xE8</root>\r\n");
+    }
+    {
+        TMemoryStream s;
+        EXPECT_TRUE(parser->WriteToStream(doc, u"US-ASCII", &s));
+        EXPECT_EQ(Raw(s), "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>\r\n<root>&#x10D;</root>\r\n");
+    }
+    {
+        TMemoryStream s;
+        EXPECT_EQ(ZideMessageOf<ENot_Supported_Err>([&] { parser->WriteToStream(doc, u"no-such", &s); }),
+                  u"ENot_Supported_Err: Encoding not supported error.");
+        EXPECT_EQ(s.Size(), 0);
+    }
+    parser->SetUseActiveCodePage(true);
+    parser->SetWriteLFOption(lwLF);
+    {
+        TMemoryStream s;
+        EXPECT_TRUE(parser->WriteToStream(doc, u"UTF-8", &s));
+        EXPECT_EQ(Raw(s), "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<root>\xE8</root>\n");
+    }
+}
+
+TEST_F(DomToXmlTest, WideStringOfDocumentAndElement) {
+    TDomElement* b = El(u"b");
+    b->SetAttribute(u"x", u"1");
+    root->AppendChild(b);
+    root->AppendChild(Txt(u""));
+    doc->InsertBefore(TDomComment::Create(doc), root);
+    EXPECT_EQ(Wide(doc), u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\r\n<!---->\r\n<root><b x=\"1\"/></root>\r\n");
+    EXPECT_EQ(Wide(b), u"\uFEFF<b x=\"1\"/>\r\n");
+    parser->SetUseByteOrderMark(BomOpt());
+    parser->SetIncludeXmlDecl(false);
+    EXPECT_EQ(Wide(doc), u"\r\n<!---->\r\n<root><b x=\"1\"/></root>\r\n");
+    parser->SetUseActiveCodePage(true); // the wide string is UTF-16 whatever the setting
+    EXPECT_EQ(Wide(b), u"<b x=\"1\"/>\r\n");
+}
+
+TEST_F(DomToXmlTest, AnsiStringUsesTheCodePage) {
+    root->AppendChild(Txt(u"\u0161"));
+    String s;
+    EXPECT_TRUE(parser->WriteToString(doc, u"windows-1250", s));
+    EXPECT_EQ(s, u"<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<root>\u0161</root>\r\n");
+}
+
+TEST_F(DomToXmlTest, UnwritableNameFailsTheWrite) {
+    root->AppendChild(El(u"\u010D"));
+    for (bool go : {false, true}) {
+        SCOPED_TRACE(go);
+        errors.types.clear();
+        errors.go = go;
+        TMemoryStream s;
+        // Even when the application lets the fatal error pass, the output is not what was asked for.
+        EXPECT_FALSE(parser->WriteToStream(doc, u"ISO-8859-1", &s));
+        ASSERT_FALSE(errors.types.empty());
+        EXPECT_EQ(errors.types[0], ET_INVALID_CHARACTER);
+    }
+}
+
+TEST_F(DomToXmlTest, UnsupportedDeclaredEncodingFailsTheWrite) {
+    doc->SetXmlEncoding(u"x-unknown");
+    for (bool go : {false, true}) {
+        SCOPED_TRACE(go);
+        errors.types.clear();
+        errors.go = go;
+        TMemoryStream s;
+        EXPECT_FALSE(parser->WriteToStream(doc, u"", &s));
+        ASSERT_EQ(errors.types.size(), 1u);
+        EXPECT_EQ(errors.types[0], ET_ENCODING_NOT_SUPPORTED);
+    }
+}
+
+TEST_F(DomToXmlTest, StreamThatRefusesBytesFailsTheWrite) {
+    TFullStream full;
+    EXPECT_FALSE(parser->WriteToStream(doc, u"", &full));
+}
+
+TEST_F(DomToXmlTest, StrictErrorCheckingTestsBeforeWriting) {
+    TDomComment* c = TDomComment::Create(doc);
+    c->SetData(u"a--b");
+    root->AppendChild(c);
+    String s;
+    EXPECT_TRUE(parser->WriteToWideString(doc, s));
+    EXPECT_TRUE(errors.types.empty());
+    parser->SetStrictErrorChecking(true);
+    EXPECT_FALSE(parser->WriteToWideString(doc, s));
+    ASSERT_FALSE(errors.types.empty());
+    EXPECT_EQ(errors.types[0], ET_DOUBLE_HYPHEN_IN_COMMENT);
+}

@@ -1,0 +1,391 @@
+// Stream builder fed with signals directly: the text form of every signal, escaping, encodings,
+// byte order marks, counters and events.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/rtl/Encoding.h"
+#include "xmlengine/uRtlZideSerializer.h"
+#include "xmlengine/uRtlZideSignals.h"
+
+namespace {
+
+template <class T> std::unique_ptr<T> Sig() {
+    return std::unique_ptr<T>(TXmlSignal::CreateFromLocator<T>(nullptr, nullptr));
+}
+
+// A stream builder writing into memory with LF line ends; Text() decodes what was written as UTF-8.
+class StreamBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override { Open(); }
+    void Open() {
+        source = std::make_unique<TXmlOutputSource>(&out, 1024);
+        source->SetWriteLFOption(lwLF);
+        builder.SetOutputSource(source.get());
+    }
+    void Close() {
+        builder.SetOutputSource(nullptr);
+        source.reset();
+    }
+    TBytes Bytes() {
+        Close();
+        const Byte* p = static_cast<const Byte*>(out.Memory());
+        return TBytes(p, p + out.Size());
+    }
+    String Text() {
+        TBytes b = Bytes();
+        return TEncoding::UTF8()->GetString(b);
+    }
+    String Latin1Text() {
+        TBytes b = Bytes();
+        String s;
+        for (Byte c : b) s += static_cast<Char>(c);
+        return s;
+    }
+
+    void Send(TXmlSignal* s) { builder.ProcessSignal(s); }
+    template <class T> void Send(std::function<void(T&)> fill = nullptr) {
+        auto s = Sig<T>();
+        if (fill) fill(*s);
+        Send(s.get());
+    }
+    void StartDoc(const String& encoding = String(), const String& version = String(),
+                  TDomStandalone sa = STANDALONE_UNSPECIFIED) {
+        Send<TXmlStartDocumentSignal>([&](auto& s) {
+            s.SetEncodingName(encoding);
+            s.SetVersion(version);
+            s.SetStandaloneDecl(sa);
+        });
+    }
+    void StartFragment(const String& encoding = String()) {
+        Send<TXmlStartDocumentFragmentSignal>([&](auto& s) { s.SetEncodingName(encoding); });
+    }
+    void Start(const String& tag) { Send<TXmlStartElementSignal>([&](auto& s) { s.SetTagName(tag); }); }
+    void End(const String& tag) { Send<TXmlEndElementSignal>([&](auto& s) { s.SetTagName(tag); }); }
+    void Attr(const String& name, const String& value) {
+        Send<TXmlAttributeSignal>([&](auto& s) {
+            s.SetName(name);
+            s.SetValue(value);
+        });
+    }
+    void Text(const String& data) { Send<TXmlPCDATASignal>([&](auto& s) { s.SetData(data); }); }
+    void CData(const String& data) { Send<TXmlCDATASignal>([&](auto& s) { s.SetData(data); }); }
+    void Comment(const String& data) { Send<TXmlCommentSignal>([&](auto& s) { s.SetData(data); }); }
+    void PI(const String& target, const String& data) {
+        Send<TXmlProcessingInstructionSignal>([&](auto& s) {
+            s.SetTarget(target);
+            s.SetData(data);
+        });
+    }
+    void Completed() { Send<TXmlCompletedSignal>(); }
+    String Fragment(std::function<void()> body, const String& encoding = String()) {
+        builder.SetIncludeXmlDecl(false);
+        StartFragment(encoding);
+        body();
+        Completed();
+        return encoding == u"UTF-8" || encoding.empty() ? Text() : Latin1Text();
+    }
+
+    TMemoryStream out;
+    std::unique_ptr<TXmlOutputSource> source;
+    TXmlStreamBuilder builder;
+};
+
+} // namespace
+
+TEST(XmlEscaping, TextContent) {
+    EXPECT_EQ(XmlEscapePCDATA(u"a&b<c>d\"e'f\rg\nh\ti"), u"a&amp;b&lt;c&gt;d&quot;e&apos;f&#xD;g\nh\ti");
+}
+
+TEST(XmlEscaping, AttributeValues) {
+    struct Case {
+        const char16_t* value;
+        const char16_t* written;
+    } cases[] = {
+        {u"a & b", u"a &amp; b"},
+        {u"&amp;&lt;&gt;&quot;&apos;", u"&amp;&lt;&gt;&quot;&apos;"}, // complete references stay
+        {u"&#233;&#x20AC;", u"&#233;&#x20AC;"},
+        {u"&AMP;", u"&amp;AMP;"},       // XML names are case-sensitive: no such reference
+        {u"&amp", u"&amp;amp"},         // unfinished
+        {u"&#xD800;", u"&amp;#xD800;"}, // not a character
+        {u"&ent;", u"&amp;ent;"},
+        {u"<\"'>", u"&lt;&quot;&apos;&gt;"},
+        {u"a\tb\nc\rd", u"a&#x9;b&#xA;c&#xD;d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(XmlEscapeAttributeValue(c.value), c.written) << ToUtf8(c.value);
+}
+
+TEST_F(StreamBuilderTest, DocumentFormWithDeclarationAndLineBreaks) {
+    StartDoc(u"", u"", STANDALONE_UNSPECIFIED);
+    Text(u"\n");
+    Comment(u" before ");
+    PI(u"app", u"");
+    Start(u"root");
+    Attr(u"a", u"1");
+    Attr(u"b", u"2");
+    Start(u"empty");
+    End(u"empty");
+    Comment(u"inside");
+    PI(u"p", u"x y");
+    Text(u"t");
+    End(u"root");
+    Comment(u"after");
+    Completed();
+    EXPECT_EQ(Text(), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      u"<!-- before -->\n<?app?>\n"
+                      u"<root a=\"1\" b=\"2\"><empty/><!--inside--><?p x y?>t</root>\n"
+                      u"<!--after-->\n");
+}
+
+TEST_F(StreamBuilderTest, DeclarationParts) {
+    StartDoc(u"ISO-8859-2", u"1.1", STANDALONE_YES);
+    Completed();
+    EXPECT_EQ(Text(), u"<?xml version=\"1.1\" encoding=\"ISO-8859-2\" standalone=\"yes\"?>");
+    EXPECT_EQ(builder.CurrentEncoding(), u"UTF-8"); // without an output source
+}
+
+TEST_F(StreamBuilderTest, DefaultEncodingOverridesTheDocument) {
+    builder.SetDefaultEncoding(u"windows-1250");
+    EXPECT_EQ(source->Encoding(), u"windows-1250");
+    StartDoc(u"UTF-8", u"", STANDALONE_NO);
+    Start(u"a");
+    Text(u"\u010D"); // in windows-1250 as E8
+    End(u"a");
+    Completed();
+    TBytes b = Bytes();
+    std::string s(b.begin(), b.end());
+    EXPECT_EQ(s, "<?xml version=\"1.0\" encoding=\"windows-1250\" standalone=\"no\"?><a>\xE8</a>\n");
+}
+
+TEST_F(StreamBuilderTest, UnsupportedDefaultEncodingIsRefused) {
+    builder.SetDefaultEncoding(u"ISO-8859-1");
+    EXPECT_THROW(builder.SetDefaultEncoding(u"no-such"), ENot_Supported_Err);
+    EXPECT_EQ(builder.DefaultEncoding(), u"ISO-8859-1");
+    builder.SetDefaultEncoding(u"");
+    EXPECT_EQ(source->Encoding(), u"UTF-8");
+}
+
+TEST_F(StreamBuilderTest, UnsupportedDocumentEncodingIsAFatalReport) {
+    // Without a reader the fatal report raises at once, before anything is written.
+    EXPECT_THROW(StartDoc(u"no-such-encoding"), EParserException);
+    EXPECT_TRUE(builder.WriteFailed());
+    EXPECT_EQ(Text(), u"");
+}
+
+TEST_F(StreamBuilderTest, TextEscapingAndCharacterReferences) {
+    String t = Fragment(
+        [&] {
+            Start(u"a");
+            Attr(u"v", u"\u20AC & \u00E9\t");
+            Text(u"x\r\n\"'<&>\t\u20AC\u00E9");
+            End(u"a");
+        },
+        u"ISO-8859-1");
+    EXPECT_EQ(t, u"<a v=\"&#x20AC; &amp; \u00E9&#x9;\">x&#xD;\n&quot;&apos;&lt;&amp;&gt;\t&#x20AC;\u00E9</a>\n");
+}
+
+TEST_F(StreamBuilderTest, SurrogatePairsAreOneCharacter) {
+    String t = Fragment(
+        [&] {
+            Start(u"a");
+            Text(u"\U0001F600");
+            End(u"a");
+        },
+        u"US-ASCII");
+    EXPECT_EQ(t, u"<a>&#x1F600;</a>\n");
+    EXPECT_EQ(builder.CharacterCount(), 3 + 1 + 4 + 1); // the reference counts as one
+}
+
+TEST_F(StreamBuilderTest, UnwritableCharactersOutsideTextAreFatal) {
+    builder.SetIncludeXmlDecl(false);
+    StartFragment(u"ISO-8859-1");
+    EXPECT_THROW(Start(u"\u20AC"), EParserException);
+    EXPECT_TRUE(builder.WriteFailed());
+    StartFragment(u"UTF-8");
+    EXPECT_FALSE(builder.WriteFailed()); // a new output starts clean
+    EXPECT_THROW(Text(u"a\xD800"), EParserException); // a lone surrogate
+    EXPECT_THROW(Comment(u"\xDC00"), EParserException);
+}
+
+TEST_F(StreamBuilderTest, CDATASectionsKeepTheirText) {
+    String t = Fragment(
+        [&] {
+            Start(u"a");
+            CData(u"x]]>y\u20ACz\rw");
+            End(u"a");
+        },
+        u"ISO-8859-1");
+    EXPECT_EQ(t, u"<a><![CDATA[x]]]]><![CDATA[>y]]>&#x20AC;<![CDATA[z]]>&#xD;<![CDATA[w]]></a>\n");
+}
+
+TEST_F(StreamBuilderTest, ByteOrderMarks) {
+    struct Case {
+        const char16_t* encoding;
+        TXmlBOMOpt opt;
+        Integer bomLength;
+        TBytes start;
+    } cases[] = {
+        {u"UTF-8", BomOpt(TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2), 0, {'<'}},
+        {u"UTF-8", BomOpt(TXmlBOMOptItem::bomUTF8), 3, {0xEF, 0xBB, 0xBF, '<'}},
+        {u"UTF-16LE", BomOpt(TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2), 2, {0xFF, 0xFE, '<', 0}},
+        {u"UTF-16BE", BomOpt(TXmlBOMOptItem::bomUTF16), 2, {0xFE, 0xFF, 0, '<'}},
+        {u"UTF-16BE", BomOpt(TXmlBOMOptItem::bomUCS2), 0, {0, '<'}},
+        {u"UCS-2LE", BomOpt(TXmlBOMOptItem::bomUCS2), 2, {0xFF, 0xFE, '<', 0}},
+        {u"ISO-8859-1", BomOpt(TXmlBOMOptItem::bomUTF8, TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2), 0, {'<'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.encoding));
+        out.Clear();
+        Open();
+        builder.SetUseByteOrderMark(c.opt);
+        builder.SetIncludeXmlDecl(false);
+        StartDoc(c.encoding);
+        Start(u"a");
+        Completed();
+        // "<a>" after the mark, each character as wide as the '<' in the expected start
+        EXPECT_EQ(builder.ByteCount(), c.bomLength + 3 * (static_cast<Integer>(c.start.size()) - c.bomLength));
+        TBytes b = Bytes();
+        ASSERT_GE(b.size(), c.start.size());
+        EXPECT_EQ(TBytes(b.begin(), b.begin() + static_cast<long>(c.start.size())), c.start);
+    }
+}
+
+TEST_F(StreamBuilderTest, CountersFollowTheWrittenText) {
+    builder.SetIncludeXmlDecl(false);
+    builder.SetUseByteOrderMark(BomOpt(TXmlBOMOptItem::bomUTF8));
+    StartFragment(u"UTF-8");
+    EXPECT_EQ(builder.ByteCount(), 3);
+    Start(u"a");
+    Text(u"\u00E9\t\t\nxy\t");
+    EXPECT_EQ(builder.LineFeedCount(), 1);
+    EXPECT_EQ(builder.TabCount(), 1);
+    EXPECT_EQ(builder.ColumnCount(), 3);
+    EXPECT_EQ(builder.CharacterCount(), 3 + 7); // "<a>" and the text
+    EXPECT_EQ(builder.ByteCount(), 3 + 3 + 8);
+}
+
+TEST_F(StreamBuilderTest, DoctypeAndDeclarations) {
+    builder.SetIncludeXmlDecl(false);
+    StartDoc();
+    Send<TXmlDoctypeSignal>([](auto& s) {
+        s.SetDoctypeName(u"r");
+        s.SetPublicId(u"-//P//EN");
+        s.SetSystemId(u"a\"b.dtd");
+    });
+    Send<TXmlDoctypeSignal>([](auto& s) {
+        s.SetDoctypeName(u"r");
+        s.SetSystemId(u"r.dtd");
+        s.SetData(u"<!ENTITY e 'x'>");
+    });
+    Send<TXmlDoctypeSignal>([](auto& s) {
+        s.SetDoctypeName(u"r");
+        s.SetPublicId(u"-//P//EN");
+    });
+    Send<TXmlStartIntDtdSignal>();
+    Send<TXmlElementTypeDeclarationSignal>([](auto& s) {
+        s.SetElementName(u"r");
+        s.SetData(u"(#PCDATA)");
+    });
+    auto def = [&](const String& el, const String& name, TXmlDataType type, TDomAttrValueConstraint c,
+                   const String& dflt, std::vector<String> en = {}) {
+        Send<TXmlAttributeDefinitionSignal>([&](auto& s) {
+            s.SetElementName(el);
+            s.SetAttributeName(name);
+            s.SetAttributeType(type);
+            s.SetConstraint(c);
+            s.SetDefaultValue(dflt);
+            TUtilsWideStringList l;
+            for (auto& e : en) l.Add(e);
+            s.SetEnumeration(&l);
+        });
+    };
+    def(u"r", u"id", AS_ID_DATATYPE, AVC_REQUIRED, u"");
+    def(u"r", u"k", AS_STRING_DATATYPE, AVC_DEFAULT, u"say \"hi\"");
+    def(u"r", u"n", AS_NOTATION_DATATYPE, AVC_IMPLIED, u"", {u"g", u"j"});
+    def(u"s", u"e", AS_NMTOKEN_DATATYPE, AVC_FIXED, u"x", {u"x", u"y"});
+    Send<TXmlEntityDeclarationSignal>([](auto& s) {
+        s.SetEntityName(u"e1");
+        s.SetEntityValue(u"v");
+    });
+    Send<TXmlEntityDeclarationSignal>([](auto& s) {
+        s.SetEntityName(u"e2");
+        s.SetPublicId(u"-//E//EN");
+        s.SetSystemId(u"e.gif");
+        s.SetNotationName(u"gif");
+    });
+    Send<TXmlParameterEntityDeclarationSignal>([](auto& s) {
+        s.SetEntityName(u"p");
+        s.SetSystemId(u"p.ent");
+    });
+    Send<TXmlNotationDeclarationSignal>([](auto& s) {
+        s.SetNotationName(u"gif");
+        s.SetPublicId(u"-//G//EN");
+    });
+    Send<TXmlNotationDeclarationSignal>([](auto& s) {
+        s.SetNotationName(u"jpg");
+        s.SetSystemId(u"j.exe");
+    });
+    Completed();
+    EXPECT_EQ(Text(), u"<!DOCTYPE r PUBLIC \"-//P//EN\" 'a\"b.dtd' >\n"
+                      u"<!DOCTYPE r SYSTEM \"r.dtd\" [<!ENTITY e 'x'>] >\n"
+                      u"<!DOCTYPE r PUBLIC \"-//P//EN\" >\n"
+                      u"\n<!ELEMENT r (#PCDATA) >"
+                      u"\n<!ATTLIST r\n"
+                      u"          id ID  #REQUIRED"
+                      u"          k CDATA  'say \"hi\"'\n"
+                      u"          n NOTATION ( g | j )  #IMPLIED>"
+                      u"\n<!ATTLIST s\n"
+                      u"          e ( x | y )  #FIXED \"x\"\n>"
+                      u"\n<!ENTITY e1 \"v\">"
+                      u"\n<!ENTITY e2 PUBLIC \"-//E//EN\" \"e.gif\" NDATA gif>"
+                      u"\n<!ENTITY % p SYSTEM \"p.ent\">"
+                      u"\n<!NOTATION gif  PUBLIC \"-//G//EN\">"
+                      u"\n<!NOTATION jpg SYSTEM \"j.exe\">");
+}
+
+TEST_F(StreamBuilderTest, UnknownDatatypeAndSignalsRaise) {
+    builder.SetIncludeXmlDecl(false);
+    Send<TXmlStartIntDtdSignal>();
+    EXPECT_THROW(Send<TXmlAttributeDefinitionSignal>([](auto& s) {
+        s.SetElementName(u"r");
+        s.SetAttributeType(AS_BOOLEAN_DATATYPE);
+    }),
+                 EConvertError);
+    auto pe = Sig<TXmlPEReferenceFoundSignal>();
+    try {
+        Send(pe.get());
+        FAIL();
+    } catch (const EParserException& e) {
+        EXPECT_EQ(e.Message(), u"Internal Parser Exception");
+    }
+}
+
+namespace {
+struct EventLog : TObject {
+    std::vector<std::pair<bool, TDomPieceType>> seen;
+    void BeforeW(TXmlStreamBuilder*, TDomPieceType p, IDomLocator*) { seen.push_back({true, p}); }
+    void AfterW(TXmlStreamBuilder*, TDomPieceType p, IDomLocator*) { seen.push_back({false, p}); }
+};
+} // namespace
+
+TEST_F(StreamBuilderTest, EventsFrameEveryPiece) {
+    EventLog log;
+    builder.OnBeforeWrite = TDomSerializationEvent(&log, &EventLog::BeforeW);
+    builder.OnAfterWrite = TDomSerializationEvent(&log, &EventLog::AfterW);
+    StartDoc();
+    Start(u"a");
+    Attr(u"x", u"1");
+    Start(u"b");
+    End(u"b");
+    Text(u"t");
+    End(u"a");
+    Completed();
+    using P = std::pair<bool, TDomPieceType>;
+    std::vector<P> expected = {
+        {true, xmlXmlDeclaration}, {false, xmlXmlDeclaration}, {true, xmlStartTag},  {true, xmlAttribute},
+        {false, xmlAttribute},     {false, xmlStartTag},       {true, xmlStartTag},  {false, xmlStartTag},
+        {true, xmlPCDATA},         {false, xmlPCDATA},         {true, xmlEndTag},    {false, xmlEndTag},
+    };
+    EXPECT_EQ(log.seen, expected);
+}
