@@ -5,6 +5,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interfaces.h"
 #include "platform/xml/XMLIntf.h"
+#include "system/uInterfacedObjects.h"
+#include "xmldoc/uQRLXml.h"
 
 enum TQxXMLElementType : Integer { xeRootElement, xeSubElement, xeText, xeUnknown };
 
@@ -82,3 +84,118 @@ public:
 
 // A new cursor document with neither document nor cursor: CreateEmpty or a load comes first.
 IPtr<IQxXMLDOMDocument> NewXMLDOMDocument();
+
+// The object behind IQxXMLDOMDocument; reached only through the interface.
+class TQxXMLDOMDocument : public TQxInterfacedObject, public IQxXMLDOMDocument {
+    QX_CLASS(TQxXMLDOMDocument, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxXMLDOMDocument)
+public:
+    TQxXMLDOMDocument() = default;
+    // Shares ADocument's document and starts at its cursor.
+    explicit TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument);
+    static TQxXMLDOMDocument* CreateFrom(TQxXMLDOMDocument* ADocument) { return new TQxXMLDOMDocument(ADocument); }
+
+    IPtr<IQxXMLDOMDocument> Clone() override;
+    void SaveToStream(TStream* AStream, Integer AEncodingCodePage) override;
+    void SaveToStream(TStream* AStream) override;
+    void SaveToFile(const String& AFileName, Integer AEncodingCodePage) override;
+    void SaveToFile(const String& AFileName) override;
+    void SaveToBytes(TBytes& ABytes, Integer AEncodingCodePage) override;
+    void SaveToBytes(TBytes& ABytes) override;
+    String GetPreviewString() override;
+    bool LoadFromStream(TStream* AStream, bool ASkipWhiteSpace) override;
+    bool LoadFromFile(const String& AFile, bool ASkipWhiteSpace) override;
+    bool LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) override;
+    void CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) override;
+    void AppendDocument(const IPtr<IQxXMLDOMDocument>& ADocument) override;
+    void LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocument, bool AIntoRoot) override;
+    String GetElement(Integer AIndex) override;
+    TQxXMLElementType GetElementType() override;
+    String GetElementText() override;
+    String GetElementName() override;
+    Integer GetElementCount() override;
+    TBytes GetElementData() override;
+    String GetAttribute(Integer AIndex) override;
+    Integer GetAttributeCount() override;
+    String GetAttributeValue(const String& AName) override;
+    String GetComment() override;
+    void OpenRoot() override;
+    bool OpenParent() override;
+    bool OpenElement(Integer AIndex) override;
+    bool OpenElement(const String& AName) override;
+    void OpenFirstChild() override;
+    void OpenLastChild() override;
+    bool ReadElement(const String& AName, String& AText) override;
+    bool HasSubElements() override;
+    bool HasDefaultNamespace(const IPtr<IXMLNode>& ANode) override;
+    bool FindElement(const String& AElementName, bool ARecursive, Integer APosition) override;
+    bool NextElement() override;
+    bool PreviousElement() override;
+    String GetPath() override;
+    String GetFileName() override;
+    void CreateChildElement(const String& AName) override;
+    void CreateChildTextNode(const String& AText) override;
+    void AddChildElementWithText(const String& AName, const String& AText) override;
+    void AddComment(const String& AComment) override;
+    void AddCData(const String& ACData) override;
+    void ClearChildElements() override;
+    void SetAttributeValue(const String& AName, const String& AValue) override;
+    String GetLastErrors() override { return fLastErrors; }
+    String Encoding() override;
+    void SetEncoding(const String& Value) override;
+    String GetXMLEncodingName(Integer AEncodingCodePage) override;
+    Integer GetXMLEncodingCodePage(const String& AEncodingName) override;
+    TQxXMLStandAlone GetStandAlone() override;
+    void SetStandAlone(TQxXMLStandAlone AValue) override;
+    void WriteAsFloat(const String& AElementName, Extended AValue) override;
+    void WriteAsString(const String& AElementName, const String& AValue) override;
+    void WriteAsInteger(const String& AElementName, Integer AValue) override;
+    void WriteAsDate(const String& AElementName, TDateTime AValue) override;
+    Extended ReadAsFloat(const String& AElementName, Extended ADefaultValue) override;
+    String ReadAsString(const String& AElementName, const String& ADefaultValue) override;
+    Integer ReadAsInteger(const String& AElementName, Integer ADefaultValue) override;
+    TDateTime ReadAsDateTime(const String& AElementName, TDateTime ADefaultValue) override;
+    bool ReadAsBoolean(const String& AElementName, bool ADefaultValue) override;
+
+    // Gives the first child named AName (ignoring case) AText as its text; False when there is none.
+    bool WriteElement(const String& AName, const String& AText);
+
+    TQxXMLElementType ElementType() { return GetElementType(); }
+    Integer ElementCount() { return GetElementCount(); }
+    String ElementText() { return GetElementText(); }
+    String ElementName() { return GetElementName(); }
+    TBytes ElementData() { return GetElementData(); }
+    Integer AttributeCount() { return GetAttributeCount(); }
+    String Elements(Integer AIndex) { return GetElement(AIndex); }
+    String Attributes(Integer AIndex) { return GetAttribute(AIndex); }
+    String AttributeValues(const String& AName) { return GetAttributeValue(AName); }
+
+private:
+    void Reset();
+    void NewDocument();
+    IPtr<IQRLXMLDocument> Document();
+    // fNode, or the document element while the cursor is empty.
+    IPtr<IXMLNode> CurrentNode();
+    // fNode itself where the operation names it; the current node while the cursor is empty.
+    IPtr<IXMLNode> CursorNode();
+    bool IsDocumentElement(const IPtr<IXMLNode>& ANode);
+    IPtr<IXMLNode> FindChild(const IPtr<IXMLNode>& ANode, const String& AName);
+    bool FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter);
+    IPtr<IXMLNode> CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource);
+    void SaveToMemory(TBytes& ABytes);
+
+    IPtr<IQRLXMLDocument> fXMLDocument;
+    IPtr<IXMLNode> fNode;
+    String fLastErrors;
+};
+
+class CFxXML {
+public:
+    // Quotation marks, ampersands, apostrophes and angle brackets as the five predefined references.
+    static String EscapeDelimiters(const String& AText);
+    // A cursor on the node that the path of child names (separated by "/") leads to from AXML's current
+    // node; empty when a step is not found or the path names nothing.
+    static IPtr<IQxXMLDOMDocument> GetXMLFromPath(const IPtr<IQxXMLDOMDocument>& AXML, const String& APath);
+    static String GetStringFromPath(const IPtr<IQxXMLDOMDocument>& AXML, const String& APath, const String& ADefault,
+                                    bool ADefaultWhenEmpty, bool AGetAttribute, const String& AAttributeName);
+};

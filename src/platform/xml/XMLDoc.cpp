@@ -1,6 +1,7 @@
 #include "platform/xml/XMLDoc.h"
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -28,10 +29,15 @@ TXMLNode::TXMLNode(const IPtr<IDOMNode>& domNode, TXMLDocument* document)
     : fDOMNode(domNode), fDocument(document) {
     if (!fDOMNode) XMLDocError(u"DOM node not specified");
     fKey = TXMLDocument::KeyOf(fDOMNode);
+    if (fKey && fDocument) fDocument->fNodesByKey[fKey] = this;
 }
 
 TXMLNode::~TXMLNode() {
     DropTree();
+    if (fKey && fDocument) {
+        auto it = fDocument->fNodesByKey.find(fKey);
+        if (it != fDocument->fNodesByKey.end() && it->second == this) fDocument->fNodesByKey.erase(it);
+    }
 }
 
 void TXMLNode::DropTree() {
@@ -417,12 +423,23 @@ void TXMLNodeList::Rebuild(TXMLNode* candidate) {
             if (it != byKey.end()) {
                 node = it->second;
                 byKey.erase(it);
+            } else if (TXMLDocument* doc = fOwner->fDocument) {
+                // a node of this document that stood elsewhere: the same object moves here
+                auto known = doc->fNodesByKey.find(key);
+                if (known != doc->fNodesByKey.end() && known->second != fOwner &&
+                    TXMLDocument::KeyOf(known->second->fDOMNode) == key)
+                    node = known->second;
             }
         } else if (i < static_cast<Integer>(old.size()) && old[static_cast<size_t>(i)]->NodeName() == dom->get_nodeName()) {
             node = old[static_cast<size_t>(i)]; // without keys: the same place and name count as the same node
         }
         if (!node) node = new TXMLNode(dom, fOwner->fDocument);
-        if (node->fOwnerList && node->fOwnerList != this) node->fOwnerList->Detach(node);
+        if (node->fOwnerList && node->fOwnerList != this) {
+            // held by this list before the other one lets go, so that it is not freed in between
+            node->TreeAddRef();
+            node->fOwnerList->Detach(node);
+            node->fOwnerList = this;
+        }
         kept.push_back(node);
     }
     for (TXMLNode* n : kept) {

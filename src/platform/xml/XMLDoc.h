@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xml/XMLIntf.h"
@@ -220,6 +221,7 @@ protected:
 
 private:
     friend class TXMLNode;
+    friend class TXMLNodeList;
     void CreateDOMDocument();
     void ReleaseNodes();
     void ApplyParseOptions();
@@ -228,6 +230,9 @@ private:
     template <class F> void RunLoad(F load);
 
     std::atomic<Integer> fRefCount{0};
+    // every node object of this document by its DOM key, so that a node moved behind the tree's back
+    // keeps its object
+    std::unordered_map<const void*, TXMLNode*> fNodesByKey;
     TDOMVendor* fDOMVendor = nullptr;
     IPtr<IDOMImplementation> fDOMImplementation;
     IPtr<IDOMDocument> fDOMDocument;

@@ -4,8 +4,11 @@
 
 #include <initializer_list>
 
-#include "platform/rtl/StringList.h"
 #include "platform/xml/XmlDom.h"
+
+// Kept out of this header: the string lists bring the generic containers along.
+class TStrings;
+class TStringList;
 
 // Node kinds; the ordinals are the W3C node type codes.
 enum TNodeType : Integer {

@@ -1,0 +1,321 @@
+#include "xmlengine/uRtladomxmldom.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SyncObjs.h"
+#include "xmlengine/uRtlZideBuilders.h"
+#include "xmlengine/uRtlZideDomToXmlParser.h"
+#include "xmlengine/uRtlZideHandlers.h"
+#include "xmlengine/uRtlZideInputSource.h"
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideReaders.h"
+#include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideXPathExpression.h"
+#include "xmlengine/uRtlZideXPathResults.h"
+
+TXPathNamespaceLookupHook XPathNamespaceLookupHook;
+
+// ---------------------------------------------------------------------------------------------------------
+// Life of engine nodes
+
+namespace {
+
+const String SLifeKey = u"QxZIDE.ox4.life";
+
+class TOx4LifeHolder : public TObject {
+    QX_CLASS(TOx4LifeHolder, TObject)
+public:
+    TOx4Life Life = std::make_shared<TOx4NodeLife>();
+};
+
+// Receives the engine's notice that a watched node is destroyed.
+class TOx4LifeKeeper {
+public:
+    void UserDataHandler(TDomOperationType op, const String& key, TObject* data, TDomNode*, TDomNode*) {
+        if (op != OT_NODE_DESTROYED || key != SLifeKey) return;
+        auto* holder = static_cast<TOx4LifeHolder*>(data);
+        holder->Life->Alive = false;
+        delete holder;
+    }
+};
+
+TOx4LifeKeeper gLifeKeeper;
+
+} // namespace
+
+TOx4Life Ox4LifeOf(TDomNode* node) {
+    if (!node) return {};
+    if (auto* holder = static_cast<TOx4LifeHolder*>(node->GetUserData(SLifeKey))) return holder->Life;
+    auto* holder = new TOx4LifeHolder();
+    TOx4Life life = holder->Life;
+    node->SetUserData(SLifeKey, holder, TDomUserDataEvent(&gLifeKeeper, &TOx4LifeKeeper::UserDataHandler));
+    return life;
+}
+
+TOx4Guard TOx4Guard::Of(TDomNode* node) {
+    TOx4Guard g;
+    if (!node) return g;
+    g.Node = Ox4LifeOf(node);
+    if (node->NodeType() != ntDocument_Node) {
+        if (TDomCustomDocument* doc = node->OwnerDocument()) {
+            g.Doc = Ox4LifeOf(doc);
+            g.Generation = g.Doc->Generation;
+        }
+    }
+    return g;
+}
+
+bool TOx4Guard::Valid() const {
+    if (Node && !Node->Alive) return false;
+    if (Doc && (!Doc->Alive || Doc->Generation != Generation)) return false;
+    return true;
+}
+
+void TOx4Guard::Check() const {
+    if (!Valid()) {
+        DOMException e(u"The node no longer exists (freed or its document reloaded)");
+        e.code = NOT_FOUND_ERR;
+        throw e;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Live-wrapper registry and vendor registration
+
+namespace {
+
+struct TLiveWrappers {
+    std::vector<Tox4DOMNode*> List;
+    TCriticalSection Lock;
+};
+
+TLiveWrappers* gLiveWrappers = nullptr;
+Tox4DOMImplementationFactory* gFactory = nullptr;
+Integer gInitCount = 0;
+
+} // namespace
+
+void AddLiveWrapper(Tox4DOMNode* wrapper) {
+    if (!gLiveWrappers) return;
+    std::lock_guard guard(gLiveWrappers->Lock);
+    gLiveWrappers->List.push_back(wrapper);
+}
+
+Tox4DOMNode* FindLiveWrapper(TDomNode* nativeNode) {
+    if (!gLiveWrappers) return nullptr;
+    std::lock_guard guard(gLiveWrappers->Lock);
+    for (Tox4DOMNode* w : gLiveWrappers->List)
+        if (w->RawNativeNode() == nativeNode) return w;
+    return nullptr;
+}
+
+void RemoveLiveWrapper(Tox4DOMNode* wrapper) {
+    if (!gLiveWrappers) return;
+    std::lock_guard guard(gLiveWrappers->Lock);
+    auto& list = gLiveWrappers->List;
+    auto it = std::find(list.begin(), list.end(), wrapper);
+    if (it != list.end()) list.erase(it);
+}
+
+void InitializeRtladomxmldom() {
+    if (gInitCount++ > 0) return;
+    gLiveWrappers = new TLiveWrappers();
+    gFactory = new Tox4DOMImplementationFactory();
+    RegisterDOMVendor(gFactory);
+}
+
+void FinalizeRtladomxmldom() {
+    if (gInitCount == 0 || --gInitCount > 0) return;
+    UnRegisterDOMVendor(gFactory);
+    delete gFactory;
+    gFactory = nullptr;
+    delete gLiveWrappers;
+    gLiveWrappers = nullptr;
+}
+
+IPtr<IDOMImplementation> Tox4DOMImplementationFactory::DOMImplementation() {
+    return MakeIntf<IDOMImplementation, Tox4DOMImplementation>();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tox4DOMImplementation
+
+Tox4DOMImplementation::Tox4DOMImplementation() {
+    FNativeDOMImpl = new TDomImplementation(nullptr);
+    FNativeDOMImpl->OnError = TDomErrorEvent(this, &Tox4DOMImplementation::ParseErrorHandler);
+}
+
+Tox4DOMImplementation::~Tox4DOMImplementation() {
+    delete FParser;
+    delete FBuilder;
+    delete FReader;
+    delete FNSGen;
+    delete FXpath;
+    delete FNativeDOMImpl;
+}
+
+WordBool Tox4DOMImplementation::hasFeature(const DOMString&, const DOMString&) {
+    return false;
+}
+
+IPtr<IDOMDocumentType> Tox4DOMImplementation::createDocumentType(const DOMString& qualifiedName,
+                                                                 const DOMString& publicId,
+                                                                 const DOMString& systemId) {
+    TDomDocumentTypeDecl* decl = TDomDocumentTypeDecl::Create(nullptr, qualifiedName, publicId, systemId, String());
+    auto* w = new Tox4DOMDocumentType(decl, nullptr);
+    // nothing else owns a declaration made without document
+    w->SetOwnAndLaterFreeNativeNode(true);
+    return IPtr<IDOMDocumentType>(w);
+}
+
+IPtr<IDOMDocument> Tox4DOMImplementation::createDocument(const DOMString& namespaceURI, const DOMString& qualifiedName,
+                                                         const IPtr<IDOMDocumentType>& doctype) {
+    TDomDocumentTypeDecl* decl = nullptr;
+    Tox4DOMNode* declWrapper = nullptr;
+    if (IPtr<Iox4DOMNodeRef> ref = Supports<Iox4DOMNodeRef>(doctype)) {
+        decl = dynamic_cast<TDomDocumentTypeDecl*>(ref->GetNativeNode());
+        declWrapper = dynamic_cast<Tox4DOMNode*>(ref.get());
+    }
+    TDomDocumentXPath* doc = TDomDocumentXPath::Create(FNativeDOMImpl);
+    try {
+        if (decl) {
+            if (decl->OwnerDocument() && decl->OwnerDocument() != doc)
+                throw EWrong_Document_Err(u"Wrong document error.");
+            // the document takes the declaration over from the wrapper that made it
+            if (declWrapper) declWrapper->SetOwnAndLaterFreeNativeNode(false);
+            doc->AppendChild(decl);
+        }
+        if (!qualifiedName.empty()) doc->AppendChild(TDomElement::CreateNS(doc, namespaceURI, qualifiedName));
+    } catch (...) {
+        FreeDocument(doc);
+        throw;
+    }
+    return IPtr<IDOMDocument>(new Tox4DOMDocument(this, doc, true));
+}
+
+void Tox4DOMImplementation::FreeDocument(TDomDocument*& doc) {
+    delete doc;
+    doc = nullptr;
+}
+
+void Tox4DOMImplementation::FreeDocument(TDomDocumentXPath*& doc) {
+    delete doc;
+    doc = nullptr;
+}
+
+void Tox4DOMImplementation::InitParserAgent() {
+    if (FParser) return;
+    FParser = new TXmlToDomParser(nullptr);
+    FReader = new TXmlStandardDomReader(nullptr);
+    FNSGen = new TXmlNamespaceSignalGenerator(nullptr);
+    FBuilder = new TXmlDomBuilder(nullptr);
+    FXpath = new TXPathExpression(nullptr);
+    FParser->SetDOMImpl(FNativeDOMImpl);
+    FParser->SetKeepCDATASections(true);
+    FParser->SetKeepComments(true);
+    FParser->SetKeepEntityRefs(true);
+    FReader->SetNextHandler(FNSGen);
+    FReader->SetIgnoreUnspecified(false);
+    // errors of the namespace-aware pass reach the error record as those of the first pass do
+    FReader->SetDOMImpl(FNativeDOMImpl);
+    FNSGen->SetNextHandler(FBuilder);
+    FNSGen->SetPrefixMapping(true);
+    FNSGen->SetSuppressXmlns(false);
+    FBuilder->SetBuildIDList(true);
+    FBuilder->SetDocTypeDeclTreatment(dtCheckWellformedness);
+    FBuilder->SetKeepCDATASections(true);
+    FBuilder->SetKeepComments(true);
+    FBuilder->SetKeepEntityRefs(false);
+    FXpath->OnLookupNamespaceURI =
+        TDomXPathLookupNamespaceURIEvent(this, &Tox4DOMImplementation::LookupXPathNamespaceURI);
+}
+
+WordBool Tox4DOMImplementation::loadFromStream(TStream* stream, Tox4DOMDocument* wrapperDoc,
+                                               TParseErrorInfo& parseError) {
+    if (!stream) throw EAccessViolation(u"Stream not specified.");
+    return Load(wrapperDoc, parseError, [&] {
+        return new TXmlInputSource(stream, String(), String(), 0, String(), false, 0, 0, 0, 0, 0);
+    });
+}
+
+WordBool Tox4DOMImplementation::loadxml(const String& value, Tox4DOMDocument* wrapperDoc,
+                                        TParseErrorInfo& parseError) {
+    return Load(wrapperDoc, parseError, [&] {
+        return new TXmlInputSource(value, String(), String(), 0, String(), false, 0, 0, 0, 0, 0);
+    });
+}
+
+WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
+                                     const std::function<TXmlInputSource*()>& makeSource) {
+    if (!wrapperDoc) throw EAccessViolation(u"Document not specified.");
+    FParseError = &parseError;
+    FParseErrorOwner = wrapperDoc->ParseErrorLife();
+    parseError.errorCode = 0;
+    InitParserAgent();
+    TDomDocumentXPath* target = wrapperDoc->NativeDocument();
+    wrapperDoc->BumpGeneration();
+    target->Clear();
+    FBuilder->SetReferenceNode(target);
+    TDomDocument* temp = nullptr;
+    try {
+        {
+            std::unique_ptr<TXmlInputSource> source(makeSource());
+            temp = FParser->Parse(source.get());
+        }
+        if (parseError.errorCode == 0) {
+            // The second pass builds the namespace-aware tree. A failure there fails the load too: a
+            // namespace error must not leave a half-built document reported as loaded.
+            if (!FReader->Parse(temp) && parseError.errorCode == 0) {
+                parseError.errorCode = -1;
+                parseError.errorCodeStr.clear();
+                parseError.reason = u"The namespace-aware pass of the load failed.";
+            }
+        }
+        delete temp;
+        temp = nullptr;
+        FBuilder->SetReferenceNode(nullptr);
+        if (parseError.errorCode != 0) {
+            wrapperDoc->BumpGeneration();
+            target->Clear();
+            if (parseError.errorCode > 0) parseError.reason = parseError.errorCodeStr;
+            return false;
+        }
+        wrapperDoc->get_documentElement();
+        if (!wrapperDoc->PreserveWhitespace()) wrapperDoc->RemoveWhitespaceTextNodes();
+        return true;
+    } catch (const Exception& e) {
+        delete temp;
+        FBuilder->SetReferenceNode(nullptr);
+        wrapperDoc->BumpGeneration();
+        target->Clear();
+        parseError.reason = !parseError.errorCodeStr.empty() && parseError.errorCode != 0 ? parseError.errorCodeStr
+                                                                                          : e.Message();
+        if (parseError.errorCode == 0) parseError.errorCode = -1;
+        return false;
+    }
+}
+
+void Tox4DOMImplementation::ParseErrorHandler(TObject*, TDomError* error, bool& go) {
+    // outside a load, or after the document of the last load went: nothing to record into
+    if (!FParseError || FParseErrorOwner.expired()) return;
+    TParseErrorInfo& r = *FParseError;
+    if (error->Severity() != DOM_SEVERITY_FATAL_ERROR && r.errorCode != 0) return;
+    r.errorCode = static_cast<Integer>(error->RelatedException());
+    r.errorCodeStr = XmlErrorTypeName(error->RelatedException());
+    r.srcText = error->Code();
+    r.line = static_cast<Integer>(static_cast<uint32_t>(error->StartLineNumber()));
+    r.linePos = static_cast<Integer>(static_cast<uint32_t>(error->StartColumnNumber()));
+    r.filePos = static_cast<Integer>(static_cast<uint32_t>(error->StartByteNumber()));
+    r.url = error->Uri();
+    go = false;
+}
+
+void Tox4DOMImplementation::LookupXPathNamespaceURI(TXPathExpression* sender, const String& prefix, String& uri) {
+    IPtr<IDOMNode> context;
+    if (sender)
+        if (Tox4DOMNode* w = FindLiveWrapper(sender->ContextNode())) context = IPtr<IDOMNode>(static_cast<IDOMNode*>(w));
+    if (XPathNamespaceLookupHook) XPathNamespaceLookupHook(context, prefix, uri);
+}
