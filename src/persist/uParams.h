@@ -5,6 +5,7 @@
 #include "persist/uDataTypes.h"
 #include "persist/uHierarchicalPersistent.h"
 #include "platform/rtl/Hash.h"
+#include "system/uHelperTObject.h"
 #include "system/uInterfacedObjects.h"
 
 class TQxParameter;
@@ -170,9 +171,14 @@ public:
     bool MoveNext();
     TQxParameter* Current() const;
 
-    NativeInt QxToNativeInt() const { return reinterpret_cast<NativeInt>(this); }
-    void* ToPointer() { return this; }
-    NativeInt ToScriptingInstance() const { return QxToNativeInt(); }
+    // The object conversions for scripts, as TObjectHelper gives them for this object.
+    NativeInt ToScriptingInstance() const { return TObjectHelper::ToScriptingInstance(this); }
+    NativeInt QxToNativeInt() const { return TObjectHelper::QxToNativeInt(this); }
+    void* ToPointer() { return TObjectHelper::ToPointer(this); }
+    Variant ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(this); }
+    Variant ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc) {
+        return TObjectHelper::ToARCScriptingInstance(this, AARCFreeProc);
+    }
 
 private:
     Integer fIndex = -1;
@@ -241,6 +247,12 @@ public:
     bool IsSameParams(TQxParameter* AParam);
     bool HasSameStructure(TQxParameters* AParams, bool AByName);
     void ValuesToList(TQRLStringList* AList);
+
+    // The rows form and the super stream; defined with the stream format in uParamsStream.cpp.
+    void SaveRowsToStream(TStream* AStream);
+    void LoadRowsFromStream(TStream* AStream);
+    void SaveToSuperStream(TStream* AStream);
+    void LoadFromSuperStream(TStream* AStream);
 };
 
 // Adds a string parameter for every line "name=value" (name not empty) of AStrings.

@@ -160,3 +160,11 @@ void TQxParamsStream::LoadFromSuperStream(TQxParameters* AParams, TStream* AStre
     else
         AParams->LoadFromStream(AStream);
 }
+
+void TQxParameters::SaveRowsToStream(TStream* AStream) { TQxParamsStream::SaveRowsToStream(this, AStream); }
+
+void TQxParameters::LoadRowsFromStream(TStream* AStream) { TQxParamsStream::LoadRowsFromStream(this, AStream); }
+
+void TQxParameters::SaveToSuperStream(TStream* AStream) { TQxParamsStream::SaveToSuperStream(this, AStream); }
+
+void TQxParameters::LoadFromSuperStream(TStream* AStream) { TQxParamsStream::LoadFromSuperStream(this, AStream); }

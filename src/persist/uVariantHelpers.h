@@ -3,8 +3,10 @@
 
 #include "persist/uDataTypes.h"
 #include "platform/rtl/Variants.h"
+#include "system/uHelperTObject.h"
 
-class CFxVariant {
+class CFxVariant : public TObject {
+    QX_CLASS(CFxVariant, TObject)
 public:
     // Null when AParams is no array; otherwise a new array 0..H-1 of AParams' elements 1..H (H its
     // upper bound; AParams is taken as starting at 0).
@@ -16,4 +18,13 @@ public:
     static bool StrToVar(const String& AData, Variant& AVariant, TQxDataType ADataType);
     // "[a,b,c]" for an array of variants, else the variant's text.
     static String VariantToString(const Variant& AVariant);
+
+    // The object conversions for scripts, as TObjectHelper gives them for this object.
+    NativeInt ToScriptingInstance() const { return TObjectHelper::ToScriptingInstance(this); }
+    NativeInt QxToNativeInt() const { return TObjectHelper::QxToNativeInt(this); }
+    void* ToPointer() { return TObjectHelper::ToPointer(this); }
+    Variant ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(this); }
+    Variant ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc) {
+        return TObjectHelper::ToARCScriptingInstance(this, AARCFreeProc);
+    }
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/rtl/Random.h"
+#include "platform/rtl/Variants.h"
 
 namespace {
 
@@ -136,6 +137,17 @@ TBytes QRLBytes::PointerToBytes(const void* APointer) {
     for (Byte& b : result) {
         b = static_cast<Byte>(v & 0xFF);
         v >>= 8;
+    }
+    return result;
+}
+
+Variant QRLBytes::ToVariant(const TBytes& AData) {
+    // Variant arrays count their elements in 32 bits.
+    if (AData.size() > static_cast<size_t>(INT32_MAX)) throw EQRLBytes(u"Byte array too large for a variant array");
+    Variant result = VarArrayCreate({0, static_cast<Integer>(AData.size()) - 1}, varByte);
+    if (!AData.empty()) {
+        std::memcpy(VarArrayLock(result), AData.data(), AData.size());
+        VarArrayUnlock(result);
     }
     return result;
 }

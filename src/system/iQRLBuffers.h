@@ -7,6 +7,8 @@
 
 #include "platform/rtl/Encoding.h"
 
+class Variant;
+
 class QRLBytes {
 public:
     QRLBytes() = delete;
@@ -43,6 +45,8 @@ public:
     static TBytes PointerToBytes(const void* APointer);
     // Bytes 0..254 from the run-time library's generator; empty for a count below 1.
     static TBytes Random(Integer ACount);
+    // A variant array of bytes with bounds 0..length-1 (an empty array for no bytes).
+    static Variant ToVariant(const TBytes& AData);
 };
 
 class QRLBuffer {

@@ -53,10 +53,8 @@ bool Holds(TRelOp op, double a, double b) {
     }
 }
 
-String ScalarString(TResultPtr& v) {
-    v.reset(XPathResultToStringResult(v.release()));
-    return static_cast<TDomXPathStringResult*>(v.get())->Value();
-}
+// The string of a number, boolean or string: what XPathResultToStringResult would hold.
+String ScalarString(const TResultPtr& v) { return v->AsWideString(); }
 
 bool CompareEquality(TDomXPathSyntaxNode* node, bool equal, TDomNode* ctx, Integer pos, Integer size) {
     TResultPtr l(node->Left()->Evaluate(ctx, pos, size));
@@ -280,7 +278,7 @@ TDomXPathCustomResult* TDomXPathPathExpr::Evaluate(TDomNode* ctx, Integer pos, I
         return step ? step->Evaluate(s) : s;
     }
     if (!step || !ctx) XPathRaiseTypeError();
-    return step->Evaluate(SetWith(ctx));
+    return step->EvaluateFrom(ctx);
 }
 
 TDomXPathCustomResult* TDomXPathFilterExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
@@ -302,7 +300,10 @@ TDomXPathCustomResult* TDomXPathPrimaryExpr::Evaluate(TDomNode* ctx, Integer pos
 
 TDomXPathCustomResult* TDomXPathLiteral::Evaluate() { return new TDomXPathStringResult(FValue); }
 
-TDomXPathCustomResult* TDomXPathNumber::Evaluate() { return new TDomXPathNumberResult(XPathStringToNumber(FValue)); }
+TDomXPathNumber::TDomXPathNumber(TDomXPathSyntaxTree* aOwner, const String& value)
+    : TDomXPathSyntaxNode(aOwner, value), FNumber(XPathStringToNumber(value)) {}
+
+TDomXPathCustomResult* TDomXPathNumber::Evaluate() { return new TDomXPathNumberResult(FNumber); }
 
 // ---- function calls and variables ----
 

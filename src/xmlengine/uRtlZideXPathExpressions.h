@@ -98,9 +98,12 @@ public:
 class TDomXPathNumber : public TDomXPathSyntaxNode {
     QX_CLASS(TDomXPathNumber, TDomXPathSyntaxNode)
 public:
-    using TDomXPathSyntaxNode::TDomXPathSyntaxNode;
+    TDomXPathNumber(TDomXPathSyntaxTree* aOwner, const String& value);
     using TDomXPathSyntaxNode::Evaluate;
     virtual TDomXPathCustomResult* Evaluate();
+
+private:
+    double FNumber; // the text read once
 };
 
 class TDomXPathVariableReference : public TDomXPathSyntaxNode {

@@ -61,102 +61,161 @@ TDomXPathNodeSetResult* TDomXPathStep::Evaluate(TDomXPathNodeSetResult* oldSnaps
     TSetPtr input(oldSnapshotResult);
     if (!input || !FLeft || !FLeft->Is<TDomXPathCustomAxisName>()) XPathRaiseTypeError();
     if (input->Length() == 0) return input.release();
-    TDomXPathNodeSetResult* a = static_cast<TDomXPathCustomAxisName*>(FLeft)->Evaluate(input.release());
+    auto* axis = static_cast<TDomXPathCustomAxisName*>(FLeft);
+    auto* next = FRight && FRight->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(FRight) : nullptr;
+    // "//x" from one node: the nodes of descendant-or-self::node() go straight into the next step, in
+    // the order the set would hold them, instead of being collected first; the result is the same.
+    if (next && input->Length() == 1 && input->Item(0) && axis->IsPlainDescendantOrSelf() &&
+        next->Left() && next->Left()->Is<TDomXPathCustomAxisName>()) {
+        auto* nextAxis = static_cast<TDomXPathCustomAxisName*>(next->Left());
+        TDomNode* start = input->Item(0); // the input stays alive: it may own the start node
+        TSetPtr r(NewSet(nextAxis->AxisType()));
+        TSetPtr scratch;
+        TDomXPathNodeSetResult::WalkSubtree(start, DESCENDANT_TYPES | ShowOf(ntDocument_Node),
+                                            [&](TDomNode* n) { nextAxis->EvaluateOne(n, *r, scratch); });
+        auto* after = next->Right() && next->Right()->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(next->Right())
+                                                                          : nullptr;
+        return after ? after->Evaluate(r.release()) : r.release();
+    }
+    TDomXPathNodeSetResult* a = axis->Evaluate(input.release());
+    if (next) return next->Evaluate(a);
+    return a;
+}
+
+TDomXPathNodeSetResult* TDomXPathStep::EvaluateFrom(TDomNode* contextNode) {
+    if (!FLeft || !FLeft->Is<TDomXPathCustomAxisName>()) XPathRaiseTypeError();
+    auto* axis = static_cast<TDomXPathCustomAxisName*>(FLeft);
+    if (FRight && FRight->Is<TDomXPathStep>() && axis->IsPlainDescendantOrSelf()) {
+        TSetPtr s(NewSet(XPATH_FORWARD_AXIS));
+        s->Add(contextNode);
+        return Evaluate(s.release());
+    }
+    TSetPtr scratch;
+    TDomXPathNodeSetResult* a = axis->Filter(contextNode, scratch);
     if (FRight && FRight->Is<TDomXPathStep>()) return static_cast<TDomXPathStep*>(FRight)->Evaluate(a);
     return a;
 }
 
 // ---- axes ----
 
+bool TDomXPathCustomAxisName::IsPlainDescendantOrSelf() const {
+    return Is<TDomXPathAxisNameDescendantOrSelf>() && !FRight && FLeft && FLeft->Is<TDomXPathNodeTest>() &&
+           FLeft->Left() && FLeft->Left()->Is<TDomXPathNodeTypeNode>();
+}
+
+TDomXPathNodeSetResult* TDomXPathCustomAxisName::Filter(TDomNode* n, TSetPtr& scratch) {
+    TSetPtr s = std::move(scratch);
+    if (!s) s.reset(NewSet(FAxisType));
+    CollectAxisNodesInto(*s, n);
+    if (!FLeft || !FLeft->Is<TDomXPathNodeTest>()) XPathRaiseTypeError();
+    if (s->Length() > 0) s.reset(static_cast<TDomXPathNodeTest*>(FLeft)->Evaluate(s.release(), FPrincipalNodeType));
+    if (FRight) {
+        if (!FRight->Is<TDomXPathPredicate>()) XPathRaiseTypeError();
+        if (s->Length() > 0) s.reset(static_cast<TDomXPathPredicate*>(FRight)->Evaluate(s.release()));
+    }
+    return s.release();
+}
+
+void TDomXPathCustomAxisName::EvaluateOne(TDomNode* n, TDomXPathNodeSetResult& r, TSetPtr& scratch) {
+    TSetPtr s(Filter(n, scratch));
+    r.Merge(s.get());
+    // The set that came back is emptied and kept for the next context node.
+    s->Clear();
+    s->SetAxisType(FAxisType);
+    scratch = std::move(s);
+}
+
 TDomXPathNodeSetResult* TDomXPathCustomAxisName::Evaluate(TDomXPathNodeSetResult* oldSnapshotResult) {
     TSetPtr input(oldSnapshotResult);
     if (!input) XPathRaiseTypeError();
+    TSetPtr scratch;
+    // One context node: merging its set into an empty result would copy it unchanged.
+    if (input->Length() == 1 && input->Item(0)) return Filter(input->Item(0), scratch);
     TSetPtr r(NewSet(FAxisType));
     const Integer count = input->Length();
-    for (Integer i = 0; i < count; ++i) {
-        TDomNode* n = input->Item(i);
-        if (!n) continue;
-        TSetPtr s(CollectAxisNodes(n));
-        if (!FLeft || !FLeft->Is<TDomXPathNodeTest>()) XPathRaiseTypeError();
-        if (s->Length() > 0) s.reset(static_cast<TDomXPathNodeTest*>(FLeft)->Evaluate(s.release(), FPrincipalNodeType));
-        if (FRight) {
-            if (!FRight->Is<TDomXPathPredicate>()) XPathRaiseTypeError();
-            if (s->Length() > 0) s.reset(static_cast<TDomXPathPredicate*>(FRight)->Evaluate(s.release()));
-        }
-        r->Merge(s.get());
-    }
+    for (Integer i = 0; i < count; ++i)
+        if (TDomNode* n = input->Item(i)) EvaluateOne(n, *r, scratch);
     return r.release();
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameAncestor::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    if (c)
-        for (TDomNode* n = ParentOf(c); n; n = n->ParentNode()) s->Add(n);
-    return s.release();
-}
-
-TDomXPathNodeSetResult* TDomXPathAxisNameAncestorOrSelf::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    if (c) {
-        s->Add(c);
-        for (TDomNode* n = ParentOf(c); n; n = n->ParentNode()) s->Add(n);
+#define QX_XPATH_COLLECT(Name)                                                                              \
+    TDomXPathNodeSetResult* Name::CollectAxisNodes(TDomNode* contextNode) {                                 \
+        TSetPtr s(NewSet(FAxisType));                                                                       \
+        CollectAxisNodesInto(*s, contextNode);                                                              \
+        return s.release();                                                                                 \
     }
-    return s.release();
+
+QX_XPATH_COLLECT(TDomXPathAxisNameAncestor)
+QX_XPATH_COLLECT(TDomXPathAxisNameAncestorOrSelf)
+QX_XPATH_COLLECT(TDomXPathAxisNameAttribute)
+QX_XPATH_COLLECT(TDomXPathAxisNameChild)
+QX_XPATH_COLLECT(TDomXPathAxisNameDescendant)
+QX_XPATH_COLLECT(TDomXPathAxisNameDescendantOrSelf)
+QX_XPATH_COLLECT(TDomXPathAxisNameFollowing)
+QX_XPATH_COLLECT(TDomXPathAxisNameFollowingSibling)
+QX_XPATH_COLLECT(TDomXPathAxisNameNamespace)
+QX_XPATH_COLLECT(TDomXPathAxisNameParent)
+QX_XPATH_COLLECT(TDomXPathAxisNamePreceding)
+QX_XPATH_COLLECT(TDomXPathAxisNamePrecedingSibling)
+QX_XPATH_COLLECT(TDomXPathAxisNameSelf)
+
+#undef QX_XPATH_COLLECT
+
+void TDomXPathAxisNameAncestor::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    if (c)
+        for (TDomNode* n = ParentOf(c); n; n = n->ParentNode()) s.AddTreeNode(n);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameAttribute::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNameAncestorOrSelf::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    if (c) {
+        s.Add(c);
+        for (TDomNode* n = ParentOf(c); n; n = n->ParentNode()) s.AddTreeNode(n);
+    }
+}
+
+void TDomXPathAxisNameAttribute::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     if (c && c->NodeType() == ntElement_Node)
         if (TDomNamedNodeMap* attrs = c->Attributes())
             for (Integer k = 0; k < attrs->Length(); ++k) {
                 TDomNode* a = attrs->Item(k);
                 if (a->NodeType() == ntAttribute_Node && static_cast<TDomAttr*>(a)->IsXmlnsDecl() != NSDT_NONE)
                     continue;
-                s->Add(a);
+                s.AddTreeNode(a);
             }
-    return s.release();
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameChild::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    if (c)
-        for (TDomNode* n = c->FirstChild(); n; n = n->NextSibling()) s->Add(n);
-    return s.release();
+void TDomXPathAxisNameChild::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    if (c) {
+        // The child array holds the children in order; the children themselves are not read here.
+        s.Reserve(c->Items().size());
+        for (TCustomOwnedNode* n : c->Items()) s.AddTreeNode(static_cast<TDomNode*>(n));
+    }
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameDescendant::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    s->AddSubtreeNodes(c, DESCENDANT_TYPES, false);
-    return s.release();
+void TDomXPathAxisNameDescendant::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    s.AddSubtreeNodes(c, DESCENDANT_TYPES, false);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameDescendantOrSelf::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    s->AddSubtreeNodes(c, DESCENDANT_TYPES | ShowOf(ntDocument_Node), true);
-    return s.release();
+void TDomXPathAxisNameDescendantOrSelf::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    s.AddSubtreeNodes(c, DESCENDANT_TYPES | ShowOf(ntDocument_Node), true);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameFollowing::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNameFollowing::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     for (TDomNode* x = c; x; x = (x == c ? ParentOf(x) : x->ParentNode())) {
         if (!IsSiblingBearing(x)) continue;
         for (TDomNode* f = x->NextSibling(); f; f = f->NextSibling())
-            if (!HiddenInTextRun(f)) s->AddSubtree(f);
+            if (!HiddenInTextRun(f)) s.AddSubtree(f);
     }
-    return s.release();
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameFollowingSibling::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNameFollowingSibling::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     if (c && IsSiblingBearing(c))
         for (TDomNode* f = c->NextSibling(); f; f = f->NextSibling())
-            if (!HiddenInTextRun(f)) s->Add(f);
-    return s.release();
+            if (!HiddenInTextRun(f)) s.AddTreeNode(f);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameNamespace::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    if (!c || c->NodeType() != ntElement_Node) return s.release();
+void TDomXPathAxisNameNamespace::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    if (!c || c->NodeType() != ntElement_Node) return;
     // Earlier bindings win: the nearest declaration of a prefix is in scope and "xml" stays fixed.
     std::map<String, String> bindings;
     bindings.emplace(u"xml", XML_NAMESPACE_URI);
@@ -174,39 +233,30 @@ TDomXPathNodeSetResult* TDomXPathAxisNameNamespace::CollectAxisNodes(TDomNode* c
         }
     }
     auto* element = static_cast<TDomElement*>(c);
-    for (const auto& [prefix, uri] : bindings) s->AddXPathNamespace(element, uri, prefix);
-    return s.release();
+    for (const auto& [prefix, uri] : bindings) s.AddXPathNamespace(element, uri, prefix);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameParent::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNameParent::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     if (c)
-        if (TDomNode* p = ParentOf(c)) s->Add(p);
-    return s.release();
+        if (TDomNode* p = ParentOf(c)) s.AddTreeNode(p);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNamePreceding::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNamePreceding::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     for (TDomNode* x = c; x; x = (x == c ? ParentOf(x) : x->ParentNode())) {
         if (!IsSiblingBearing(x)) continue;
         for (TDomNode* p = x->PreviousSibling(); p; p = p->PreviousSibling())
-            if (!HiddenInTextRun(p)) s->AddSubtree(p);
+            if (!HiddenInTextRun(p)) s.AddSubtree(p);
     }
-    return s.release();
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNamePrecedingSibling::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
+void TDomXPathAxisNamePrecedingSibling::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     if (c && IsSiblingBearing(c))
         for (TDomNode* p = c->PreviousSibling(); p; p = p->PreviousSibling())
-            if (!HiddenInTextRun(p)) s->Add(p);
-    return s.release();
+            if (!HiddenInTextRun(p)) s.AddTreeNode(p);
 }
 
-TDomXPathNodeSetResult* TDomXPathAxisNameSelf::CollectAxisNodes(TDomNode* c) {
-    TSetPtr s(NewSet(FAxisType));
-    if (c) s->Add(c);
-    return s.release();
+void TDomXPathAxisNameSelf::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
+    if (c) s.Add(c);
 }
 
 // ---- node tests ----
@@ -249,7 +299,7 @@ TDomXPathNodeSetResult* TDomXPathNameTest::Evaluate(TDomXPathNodeSetResult* oldS
     String uri;
     if (!FPrefix.empty()) {
         uri = LookupNamespaceURI(FPrefix);
-        if (uri.empty()) throw ENamespace_Err(u"Namespace URI of prefix '" + FPrefix + u"' not found.");
+        if (uri.empty()) throw ENamespace_Err(String(u"Namespace URI of prefix '").append(FPrefix).append(u"' not found."));
     }
     if (FLocalName == u"*") {
         set->KeepOnly([&](TDomNode* n) { return n->NodeType() == principalNodeType && n->NamespaceURI() == uri; });
@@ -306,7 +356,12 @@ TDomXPathNodeSetResult* TDomXPathPredicate::Evaluate(TDomXPathNodeSetResult* old
             v.reset(XPathResultToBooleanResult(v.release()));
             keep = v->AsBoolean();
         }
-        if (keep) r->Add(node);
+        if (keep) {
+            if (input->OwnedObjectCount() == 0)
+                r->AddTreeNode(node); // no namespace node to copy
+            else
+                r->Add(node);
+        }
     }
     if (!FRight) return r.release();
     if (!FRight->Is<TDomXPathPredicate>()) XPathRaiseTypeError();

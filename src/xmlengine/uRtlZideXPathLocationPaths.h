@@ -2,6 +2,8 @@
 // filter: it takes over the node-set it receives and returns a node-set.
 #pragma once
 
+#include <memory>
+
 #include "xmlengine/uRtlZideXPathSyntaxNodes.h"
 
 class TDomXPathStep : public TDomXPathSyntaxNode {
@@ -11,6 +13,8 @@ public:
     using TDomXPathSyntaxNode::Evaluate;
     virtual bool AddStep(TDomXPathStep* step);
     virtual TDomXPathNodeSetResult* Evaluate(TDomXPathNodeSetResult* oldSnapshotResult);
+    // The same as Evaluate of a set holding only ContextNode (not nil), without making that set.
+    TDomXPathNodeSetResult* EvaluateFrom(TDomNode* contextNode);
 };
 
 class TDomXPathCustomAxisName : public TDomXPathSyntaxNode {
@@ -23,6 +27,17 @@ public:
     virtual TDomXPathNodeSetResult* Evaluate(TDomXPathNodeSetResult* oldSnapshotResult);
     TDomXPathAxisType AxisType() const { return FAxisType; }
     TDomNodeType PrincipalNodeType() const { return FPrincipalNodeType; }
+
+    // Appends the axis nodes of ContextNode to an empty set of the axis's direction.
+    virtual void CollectAxisNodesInto(TDomXPathNodeSetResult& set, TDomNode* contextNode) = 0;
+    // Axis, node test and predicates for one context node, merged into R. Scratch is a spare set
+    // that the call may use and hand back, so that a step does not make a set per context node.
+    void EvaluateOne(TDomNode* contextNode, TDomXPathNodeSetResult& r,
+                     std::unique_ptr<TDomXPathNodeSetResult>& scratch);
+    // Axis, node test and predicates for one context node: a set of the axis's direction.
+    TDomXPathNodeSetResult* Filter(TDomNode* contextNode, std::unique_ptr<TDomXPathNodeSetResult>& scratch);
+    // True for descendant-or-self::node() without predicates (the expansion of "//").
+    bool IsPlainDescendantOrSelf() const;
 
 protected:
     TDomXPathAxisType FAxisType = XPATH_FORWARD_AXIS;
@@ -38,6 +53,7 @@ protected:
             FPrincipalNodeType = Principal;                                                                 \
         }                                                                                                   \
         TDomXPathNodeSetResult* CollectAxisNodes(TDomNode* contextNode) override;                           \
+        void CollectAxisNodesInto(TDomXPathNodeSetResult& set, TDomNode* contextNode) override;             \
     };
 
 QX_XPATH_AXIS(TDomXPathAxisNameAncestor, XPATH_REVERSE_AXIS, ntElement_Node)

@@ -5,10 +5,77 @@
 #include <cmath>
 #include <limits>
 
-// The platform list's argument-out-of-range error (Generics.h clashes with the engine's string lists).
-[[noreturn]] void QxRaiseArgumentOutOfRange();
+#include "platform/rtl/Generics.h"
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
+
+// ---- recycled result memory ----
+
+namespace {
+// Free blocks by size (results are a few hundred bytes at most); a bounded number is kept per size.
+class TResultMemory {
+public:
+    ~TResultMemory() {
+        for (auto& list : FFree)
+            for (void* p : list) ::operator delete(p);
+    }
+    void* Get(size_t size) {
+        const size_t slot = Slot(size);
+        if (slot < SLOTS && !FFree[slot].empty()) {
+            void* p = FFree[slot].back();
+            FFree[slot].pop_back();
+            return p;
+        }
+        return ::operator new(slot < SLOTS ? (slot + 1) * GRAIN : size);
+    }
+    void Put(void* p, size_t size) {
+        const size_t slot = Slot(size);
+        if (slot < SLOTS && FFree[slot].size() < KEEP) {
+            FFree[slot].push_back(p);
+            return;
+        }
+        ::operator delete(p);
+    }
+
+private:
+    static constexpr size_t GRAIN = 16, SLOTS = 32, KEEP = 256;
+    static size_t Slot(size_t size) { return (size + GRAIN - 1) / GRAIN - 1; }
+    std::vector<void*> FFree[SLOTS];
+};
+
+TResultMemory& ResultMemory() {
+    thread_local TResultMemory memory;
+    return memory;
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_XPATH_RECYCLE 0 // the sanitizer must see every result die
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_XPATH_RECYCLE 0
+#endif
+#endif
+#ifndef QX_XPATH_RECYCLE
+#define QX_XPATH_RECYCLE 1
+#endif
+
+void* XPathAllocate(size_t size) {
+    if constexpr (QX_XPATH_RECYCLE) return ResultMemory().Get(size);
+    return ::operator new(size);
+}
+
+void XPathRelease(void* p, size_t size) {
+    if (!p) return;
+    if constexpr (QX_XPATH_RECYCLE)
+        ResultMemory().Put(p, size);
+    else
+        ::operator delete(p);
+}
+
+void* TDomXPathCustomResult::operator new(size_t size) { return XPathAllocate(size); }
+
+void TDomXPathCustomResult::operator delete(void* p, size_t size) { XPathRelease(p, size); }
 
 // ---- floating-point guard ----
 
@@ -161,19 +228,6 @@ constexpr TDomWhatToShow SUBTREE_TYPES =
     ShowOf(ntElement_Node, ntText_Node, ntCDATA_Section_Node, ntEntity_Reference_Node, ntProcessing_Instruction_Node,
            ntComment_Node, ntDocument_Node);
 
-// Pre-order walk of Root's subtree with entity references not expanded, as a node iterator yields it.
-template <class F> void WalkSubtree(TDomNode* root, TDomWhatToShow show, F&& visit) {
-    TDomNode* n = root;
-    while (n) {
-        if (InWhatToShow(show, n->NodeType())) visit(n);
-        TDomNode* next = n->NodeType() != ntEntity_Reference_Node ? n->FirstChild() : nullptr;
-        if (!next) {
-            while (n && n != root && !(next = n->NextSibling())) n = n->ParentNode();
-            if (n == root) next = nullptr;
-        }
-        n = next;
-    }
-}
 } // namespace
 
 TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { Clear(); }
@@ -208,7 +262,7 @@ void TDomXPathNodeSetResult::Insert(Integer index, TDomNode* node) {
 void TDomXPathNodeSetResult::AddSubtreeNodes(TDomNode* root, TDomWhatToShow show, bool includeRoot) {
     if (!root) return;
     const size_t start = FList.size();
-    WalkSubtree(root, show, [&](TDomNode* n) {
+    TDomXPathNodeSetResult::WalkSubtree(root, show, [&](TDomNode* n) {
         if (includeRoot || n != root) FList.push_back(n);
     });
     if (FAxisType == XPATH_REVERSE_AXIS) std::reverse(FList.begin() + start, FList.end());
@@ -221,7 +275,9 @@ void TDomXPathNodeSetResult::DestroyIfCopy(TDomNode* node) {
 }
 
 void TDomXPathNodeSetResult::Clear() {
-    for (TDomNode* n : FList) DestroyIfCopy(n);
+    // Only namespace copies are owned: without any, there is nothing to destroy.
+    if (OwnedObjectCount() > 0)
+        for (TDomNode* n : FList) DestroyIfCopy(n);
     FList.clear();
 }
 
@@ -270,8 +326,13 @@ void TDomXPathNodeSetResult::Merge(TDomXPathNodeSetResult* nodeSet) {
         behind = (p & later) && !(p & (Document_Position_Same_Node | Document_Position_Equivalent));
     }
     if (behind) {
-        FList.reserve(FList.size() + nodeSet->FList.size());
-        for (TDomNode* n : nodeSet->FList) Add(n);
+        // Namespace nodes in a set are always its own copies: a set that owns none holds none.
+        if (nodeSet->OwnedObjectCount() == 0) {
+            FList.insert(FList.end(), nodeSet->FList.begin(), nodeSet->FList.end());
+        } else {
+            FList.reserve(FList.size() + nodeSet->FList.size());
+            for (TDomNode* n : nodeSet->FList) Add(n);
+        }
         return;
     }
     MergeWithHoldBack(nodeSet);

@@ -9,11 +9,36 @@
 enum TDomXPathResultType : uint8_t { XPATH_BOOLEAN_TYPE, XPATH_NODE_SET_TYPE, XPATH_NUMBER_TYPE, XPATH_STRING_TYPE };
 enum TDomXPathAxisType : uint8_t { XPATH_FORWARD_AXIS, XPATH_REVERSE_AXIS };
 
+// Hints the processor to load the first cache lines of a node that is about to be read.
+inline void XPathPrefetchNode(const void* node) {
+    __builtin_prefetch(node);
+    __builtin_prefetch(static_cast<const char*>(node) + 64);
+}
+
+// Per-thread recycled memory of results and of small node lists.
+void* XPathAllocate(size_t size);
+void XPathRelease(void* p, size_t size);
+
+template <class T> struct TXPathAllocator {
+    using value_type = T;
+    TXPathAllocator() = default;
+    template <class U> TXPathAllocator(const TXPathAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(XPathAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { XPathRelease(p, n * sizeof(T)); }
+    template <class U> bool operator==(const TXPathAllocator<U>&) const { return true; }
+};
+
+using TDomXPathNodeList = std::vector<TDomNode*, TXPathAllocator<TDomNode*>>;
+
 // Every value an evaluation computes. The holder of a result destroys it.
 class TDomXPathCustomResult : public TCustomOwnedNode {
     QX_CLASS(TDomXPathCustomResult, TCustomOwnedNode)
 public:
     TDomXPathCustomResult() = default;
+
+    // An evaluation makes and frees a few results per node it visits: their memory is recycled per thread.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     virtual TDomXPathAxisType GetAxisType() const { return XPATH_FORWARD_AXIS; }
     virtual void SetAxisType(TDomXPathAxisType value) { (void)value; }
@@ -61,22 +86,63 @@ public:
 
     TDomXPathNamespace* CreateXPathNamespace(TDomElement* aOwnerElement, const String& aNamespaceUri,
                                              const String& aPrefix);
-    const std::vector<TDomNode*>& Nodes() const { return FList; }
+    const TDomXPathNodeList& Nodes() const { return FList; }
     // Appends the nodes of Root's subtree whose type is in Show, in the set's order, entity references not
     // expanded; Root itself only when IncludeRoot.
     void AddSubtreeNodes(TDomNode* root, TDomWhatToShow show, bool includeRoot);
+    // Pre-order walk of Root's subtree, entity references not entered, visiting the nodes whose type is in
+    // Show: the order in which a node iterator yields them.
+    template <class F> static void WalkSubtree(TDomNode* root, TDomWhatToShow show, F&& visit) {
+        if (!root) return;
+        if (InWhatToShow(show, root->NodeType())) visit(root);
+        if (root->NodeType() == ntEntity_Reference_Node || root->Items().empty()) return;
+        // Through the child arrays: the walk reads no sibling or parent links of the nodes.
+        struct TFrame {
+            const std::vector<TCustomOwnedNode*>* Items;
+            size_t Next;
+        };
+        std::vector<TFrame> stack;
+        stack.reserve(16);
+        stack.push_back({&root->Items(), 0});
+        while (!stack.empty()) {
+            TFrame& top = stack.back();
+            if (top.Next == top.Items->size()) {
+                stack.pop_back();
+                continue;
+            }
+            auto* n = static_cast<TDomNode*>((*top.Items)[top.Next++]);
+            // Nodes lie scattered on the heap: the siblings to come are fetched ahead in stages (the node,
+            // then its child array, then its children), each stage reading what an earlier one fetched.
+            const size_t count = top.Items->size();
+            if (top.Next + 3 < count) XPathPrefetchNode((*top.Items)[top.Next + 3]);
+            if (top.Next + 2 < count) {
+                const auto& later = (*top.Items)[top.Next + 2]->Items();
+                if (!later.empty()) __builtin_prefetch(later.data());
+            }
+            if (top.Next + 1 < count)
+                for (TCustomOwnedNode* c : (*top.Items)[top.Next + 1]->Items()) XPathPrefetchNode(c);
+            const TDomNodeType t = n->NodeType();
+            if (InWhatToShow(show, t)) visit(n);
+            if (t != ntEntity_Reference_Node && !n->Items().empty()) stack.push_back({&n->Items(), 0});
+        }
+    }
     // Deletes every node for which Keep answers false; the kept ones stay in their order.
     template <class F> void KeepOnly(F&& keep) {
         size_t k = 0;
-        for (TDomNode* n : FList) {
+        const size_t count = FList.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 8 < count) XPathPrefetchNode(FList[i + 8]);
+            TDomNode* n = FList[i];
             if (keep(n))
                 FList[k++] = n;
-            else
+            else if (OwnedObjectCount() > 0)
                 DestroyIfCopy(n);
         }
         FList.resize(k);
     }
     void Reserve(size_t n) { FList.reserve(n); }
+    // Appends a node of a document tree (never an XPath namespace node) without the copy check.
+    void AddTreeNode(TDomNode* node) { FList.push_back(node); }
 
 private:
     TDomNode* CopyIfNamespace(TDomNode* node);
@@ -84,7 +150,7 @@ private:
     void MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet);
 
     TDomXPathAxisType FAxisType = XPATH_FORWARD_AXIS;
-    std::vector<TDomNode*> FList;
+    TDomXPathNodeList FList;
 };
 
 class TDomXPathBooleanResult : public TDomXPathCustomResult {

@@ -1,7 +1,6 @@
 #include "xmlengine/uRtlZideXPathSyntaxNodes.h"
 
-// The platform list's argument-out-of-range error (Generics.h clashes with the engine's string lists).
-[[noreturn]] void QxRaiseArgumentOutOfRange();
+#include "platform/rtl/Generics.h"
 #include "xmlengine/uRtlZideXPathSyntaxTree.h"
 
 void XPathRaiseTypeError() { throw EXPath_Type_Err(u"XPath type error."); }

@@ -248,6 +248,43 @@ WordBool Tox4DOMImplementation::loadxml(const String& value, Tox4DOMDocument* wr
     });
 }
 
+namespace {
+
+// The namespace-aware pass leaves a name whose prefix is bound nowhere without namespace; such a
+// document is not namespace-well-formed and must not load.
+bool FindUnboundPrefix(TDomNode* node, String& name) {
+    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+        if (c->NodeType() != ntElement_Node) continue;
+        if (!c->Prefix().empty() && c->NamespaceURI().empty()) {
+            name = c->NodeName();
+            return true;
+        }
+        if (TDomNamedNodeMap* attrs = c->Attributes()) {
+            for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
+                TDomNode* a = attrs->Item(i);
+                if (!a->Prefix().empty() && a->NamespaceURI().empty()) {
+                    name = a->NodeName();
+                    return true;
+                }
+            }
+        }
+        if (FindUnboundPrefix(c, name)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void Tox4DOMImplementation::CheckPrefixesBound(TDomNode* doc, TParseErrorInfo& parseError) {
+    String name;
+    if (!FindUnboundPrefix(doc, name)) return;
+    parseError.errorCode = static_cast<Integer>(ET_NAMESPACE_URI_NOT_FOUND);
+    parseError.errorCodeStr = XmlErrorTypeName(ET_NAMESPACE_URI_NOT_FOUND);
+    parseError.srcText = name;
+    parseError.url.clear();
+    parseError.line = parseError.linePos = parseError.filePos = 0;
+}
+
 WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
                                      const std::function<TXmlInputSource*()>& makeSource) {
     if (!wrapperDoc) throw EAccessViolation(u"Document not specified.");
@@ -277,6 +314,7 @@ WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInf
         delete temp;
         temp = nullptr;
         FBuilder->SetReferenceNode(nullptr);
+        if (parseError.errorCode == 0) CheckPrefixesBound(target, parseError);
         if (parseError.errorCode != 0) {
             wrapperDoc->BumpGeneration();
             target->Clear();

@@ -115,6 +115,7 @@ public:
 
 private:
     void LookupXPathNamespaceURI(TXPathExpression* sender, const String& prefix, String& uri);
+    static void CheckPrefixesBound(TDomNode* doc, TParseErrorInfo& parseError);
     WordBool Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
                   const std::function<class TXmlInputSource*()>& makeSource);
 

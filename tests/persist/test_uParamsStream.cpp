@@ -351,3 +351,37 @@ TEST_F(ParamsStream, SuperStreamChoosesTheForm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ParamsStream, ListMembersWriteTheStreamForms) {
+    TQxParameters table;
+    AddRow(&table, u"r1", 1, u"a");
+    AddRow(&table, u"r2", 2, u"b");
+
+    TQRLMemoryStream viaStatic, viaMember;
+    TQxParamsStream::SaveRowsToStream(&table, &viaStatic);
+    table.SaveRowsToStream(&viaMember);
+    EXPECT_EQ(viaMember.ToBytes(), viaStatic.ToBytes());
+    viaMember.SetPosition(0);
+    TQxParameters rows;
+    rows.LoadRowsFromStream(&viaMember);
+    ASSERT_EQ(rows.Count(), 2);
+    EXPECT_EQ(rows.GetParam(1)->AsList()->ParamAsString(u"Text", u""), u"b");
+
+    // the super stream by members: rows for the table, the persistent stream for a flat list
+    TQxParameters flat;
+    flat.NewFromDataType(dtString, u"N")->SetAsString(u"V");
+    for (TQxParameters* source : {&table, &flat}) {
+        TQRLMemoryStream stream;
+        source->SaveToSuperStream(&stream);
+        EXPECT_EQ(stream.ToBytes()[0], source == &table ? 1 : 0);
+        stream.SetPosition(0);
+        TQxParameters back;
+        back.LoadFromSuperStream(&stream);
+        EXPECT_EQ(stream.Position(), stream.Size());
+        EXPECT_EQ(back.Count(), source->Count());
+    }
+}
+
+} // namespace

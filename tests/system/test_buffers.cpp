@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/rtl/Random.h"
+#include "platform/rtl/Variants.h"
 #include "system/iQRLBuffers.h"
 
 namespace {
@@ -214,4 +215,26 @@ TEST(QRLBuffer, HexToNumber) {
     EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"0000000001", v); }),
               u"Zakódované číslo má väčší rozsah ako cardinal.");
     EXPECT_EQ(v, 7u);
+}
+
+TEST(QRLBytes, ToVariantIsAByteArrayFromZero) {
+    TBytes all(256);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<Byte>(i);
+    for (const TBytes& data : {TBytes{}, B({0x7F}), all}) {
+        Variant v = QRLBytes::ToVariant(data);
+        ASSERT_EQ(VarType(v), varArray | varByte);
+        ASSERT_EQ(VarArrayDimCount(v), 1);
+        EXPECT_EQ(VarArrayLowBound(v, 1), 0);
+        EXPECT_EQ(VarArrayHighBound(v, 1), static_cast<Integer>(data.size()) - 1);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const Variant e = VarArrayGet(v, {static_cast<Integer>(i)});
+            ASSERT_EQ(VarType(e), varByte);
+            ASSERT_EQ(e.AsInteger(), data[i]) << i;
+        }
+    }
+    // the variant owns a copy
+    TBytes src = B({1, 2});
+    Variant v = QRLBytes::ToVariant(src);
+    src[0] = 9;
+    EXPECT_EQ(VarArrayGet(v, {0}).AsInteger(), 1);
 }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Encoding.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
 #include "xmlengine/uRtlZideOtherNodes.h"
+#include "xmlengine/uRtlZideParsers.h"
 
 namespace {
 
@@ -190,4 +191,93 @@ TEST_F(DomToXmlTest, StrictErrorCheckingTestsBeforeWriting) {
     EXPECT_FALSE(parser->WriteToWideString(doc, s));
     ASSERT_FALSE(errors.types.empty());
     EXPECT_EQ(errors.types[0], ET_DOUBLE_HYPHEN_IN_COMMENT);
+}
+
+// ---- values that must come back from a write and a new parse ----
+
+namespace {
+
+class RoundTripTest : public DomToXmlTest {
+protected:
+    void SetUp() override {
+        InitializeRtlZideParsers();
+        DomToXmlTest::SetUp();
+    }
+    void TearDown() override {
+        reread.reset();
+        DomToXmlTest::TearDown();
+        FinalizeRtlZideParsers();
+    }
+    // Writes the document in Encoding and parses the bytes again.
+    TDomDocument* WriteAndParse(const String& encoding) {
+        TMemoryStream s;
+        EXPECT_TRUE(parser->WriteToStream(doc, encoding, &s));
+        s.SetPosition(0);
+        TXmlToDomParser reader(nullptr);
+        reader.SetDOMImpl(impl);
+        reader.SetKeepEntityRefs(false); // as the DOM vendor loads documents: references become text
+        TXmlInputSource source(&s, String(), String(), 4096, String(), true, 0, 0, 0, 0, 1);
+        reread.reset(reader.Parse(&source));
+        return reread.get();
+    }
+    std::unique_ptr<TDomDocument> reread;
+};
+
+const char16_t* const kHardValues[] = {
+    u"plain",
+    u"a & b",
+    u"<tag attr=\"x\">",
+    u"it's \"quoted\"",
+    u"line1\r\nline2\rline3\nend",
+    u"\ttab\t and  spaces ",
+    u"]]> and --> and ?>",
+    u"\u010D\u0161\u017E \u20AC \U0001F600",
+    u"&#65 & &; &x",
+};
+
+} // namespace
+
+TEST_F(RoundTripTest, AttributeAndTextValuesComeBack) {
+    Integer i = 0;
+    for (const char16_t* v : kHardValues) {
+        TDomElement* e = El(u"e" + IntToStr(i++));
+        e->SetAttribute(u"v", v);
+        e->AppendChild(Txt(v));
+        root->AppendChild(e);
+    }
+    for (const char16_t* enc : {u"UTF-8", u"UTF-16BE", u"ISO-8859-1", u"US-ASCII"}) {
+        SCOPED_TRACE(ToUtf8(enc));
+        TDomDocument* back = WriteAndParse(enc);
+        ASSERT_NE(back, nullptr);
+        TDomElement* e = static_cast<TDomElement*>(back->DocumentElement()->FirstChild());
+        for (const char16_t* v : kHardValues) {
+            ASSERT_NE(e, nullptr);
+            SCOPED_TRACE(ToUtf8(v));
+            EXPECT_EQ(e->GetAttributeLiteralValue(u"v"), v);
+            EXPECT_EQ(e->TextContent(), v);
+            e = static_cast<TDomElement*>(e->NextSibling());
+        }
+    }
+}
+
+TEST_F(RoundTripTest, ParsedReferencesAreWrittenBackAsTheyCame) {
+    // Attribute values are held with their references; writing must not escape them a second time.
+    root->SetAttribute(u"v", u"&amp;&lt;&#233;&#x20AC;");
+    TDomDocument* back = WriteAndParse(u"ISO-8859-1");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->DocumentElement()->GetAttributeLiteralValue(u"v"), u"&<\u00E9\u20AC");
+    // and a second generation is the same as the first
+    TMemoryStream first, second;
+    ASSERT_TRUE(parser->WriteToStream(doc, u"UTF-8", &first));
+    ASSERT_TRUE(parser->WriteToStream(back, u"UTF-8", &second));
+    EXPECT_EQ(Raw(first), Raw(second));
+}
+
+TEST_F(RoundTripTest, CDATASectionTextComesBack) {
+    TDomCDATASection* c = TDomCDATASection::Create(doc);
+    c->SetData(u"a]]>b\u20ACc\rd");
+    root->AppendChild(c);
+    TDomDocument* back = WriteAndParse(u"ISO-8859-1");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->DocumentElement()->TextContent(), u"a]]>b\u20ACc\rd");
 }

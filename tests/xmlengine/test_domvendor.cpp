@@ -172,7 +172,7 @@ TEST_F(DomVendor, SelectNodeAndNodes) {
 TEST_F(DomVendor, NamespaceNodesOfResultsStayUsable) {
     ASSERT_TRUE(Load(u"<a xmlns:p='urn:p'/>"));
     auto sel = Supports<IDOMNodeSelect>(Root());
-    IPtr<IDOMNodeList> l = sel->selectNodes(u"namespace::p");
+    IPtr<IDOMNodeList> l = sel->selectNodes(u"namespace::*[name()='p']");
     ASSERT_EQ(l->get_length(), 1);
     IPtr<IDOMNode> ns = l->get_item(0);
     sel->selectNodes(u"*");
@@ -395,7 +395,8 @@ TEST_F(DomVendor, IStreamFormsOfLoadAndSave) {
     auto* out = new TBytesStream();
     IPtr<IStream> os(static_cast<IStream*>(new TStreamAdapter(out, true)));
     Persist()->saveToStream(os);
-    EXPECT_EQ(std::string(out->Bytes().begin(), out->Bytes().end()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
+    const TBytes written = out->Bytes();
+    EXPECT_EQ(std::string(written.begin(), written.end()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -157,9 +157,37 @@ TEST_F(XPathAxesTest, AxesFromSampleNodes) {
         {u"..", a, u"root"},
         {u"/", e, u"#document"},
         {u"//e/ancestor::*", doc, u"root,d"},
+        {u"//*//e", doc, u"e"},
+        {u"//text()", d, u"10.0,10,text1,cd,text2,ent"},
+        {u"//*[1]", d, u"root,a,e"},
+        {u".//*", d, u"e,f"},
+        {u"namespace::*//*", e, u""},
+        {u"descendant-or-self::node()/self::*[1]", d, u"d,e,f"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(c.expr, c.ctx), c.names) << ToUtf8(c.expr) << " at " << ToUtf8(c.ctx->NodeName());
+    }
+}
+
+TEST_F(XPathAxesTest, StreamedDoubleSlashMatchesTheCollectedSet) {
+    // Nested x elements at several depths, with text between them.
+    TDomElement* top = El(f, u"x");
+    for (int i = 0; i < 4; ++i) {
+        TDomElement* mid = El(top, i % 2 ? u"x" : u"y");
+        Txt(mid, u"t");
+        for (int k = 0; k < 3; ++k) {
+            TDomElement* leaf = El(mid, u"x");
+            Txt(leaf, String(1, static_cast<Char>(u'0' + k)));
+        }
+    }
+    // "(//node())/..." collects the whole set first; "//..." streams it into the next step.
+    const char16_t* steps[] = {u"x", u"x[2]", u"x[last()]", u"*[. = '1']", u"x/x", u"text()", u"x[1]/text()"};
+    for (const char16_t* step : steps) {
+        const String streamed = Names(String(u"//") + step);
+        EXPECT_FALSE(streamed.empty()) << ToUtf8(step);
+        EXPECT_EQ(streamed, Names(String(u"(//node())/") + step)) << ToUtf8(step);
+        EXPECT_EQ(Names(String(u".//") + step, f), Names(String(u"(descendant-or-self::node())/") + step, f))
+            << ToUtf8(step);
     }
 }
 
@@ -214,6 +242,21 @@ TEST_F(XPathAxesTest, NameTestsAndDefaultNamespaces) {
     ASSERT_TRUE(x.Evaluate());
     EXPECT_EQ(x.ResultAsNumber(), 1);
     EXPECT_GE(h.calls, 1);
+
+    // The handler is asked even for a prefix the context node binds, and its answer wins.
+    struct TOverride {
+        void Lookup(TXPathExpression*, const String& prefix, String& uri) {
+            if (prefix == u"p") uri = u"urn:elsewhere";
+        }
+    } o;
+    TXPathExpression y(nullptr);
+    y.SetExpression(u"count(p:c)");
+    y.SetContextNode(root);
+    ASSERT_TRUE(y.Evaluate());
+    EXPECT_EQ(y.ResultAsNumber(), 1);
+    y.OnLookupNamespaceURI = TDomXPathLookupNamespaceURIEvent(&o, &TOverride::Lookup);
+    ASSERT_TRUE(y.Evaluate());
+    EXPECT_EQ(y.ResultAsNumber(), 0);
 }
 
 // ---- operators ----

@@ -56,7 +56,7 @@ constexpr TGUID QxGenericGuid(const char* base, std::string_view typeNames) {
 [[noreturn]] void QxRaiseCollectionModified();
 
 enum TCollectionNotification { cnAdded, cnRemoved, cnExtracted };
-enum TDuplicates { dupIgnore, dupAccept, dupError };
+#include "platform/rtl/Types.h"
 
 // ---- Default ordering, equality and hashing -------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "platform/rtl/SysInfo.h"
+#include <atomic>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -41,7 +42,15 @@ void RaiseLastOSError(Cardinal AErrorCode) {
 
 Cardinal GetCurrentThreadId() { return static_cast<Cardinal>(::syscall(SYS_gettid)); }
 NativeUInt GetCurrentProcessId() { return static_cast<NativeUInt>(::getpid()); }
-Cardinal MainThreadID() { return static_cast<Cardinal>(::getpid()); }
+namespace {
+std::atomic<Cardinal> gMainThreadID{0};
+} // namespace
+
+Cardinal MainThreadID() {
+    const Cardinal id = gMainThreadID.load();
+    return id ? id : static_cast<Cardinal>(::getpid());
+}
+void SetMainThreadID(Cardinal AThreadId) { gMainThreadID.store(AThreadId); }
 
 UInt64 GetTickCount64() {
     timespec ts{};

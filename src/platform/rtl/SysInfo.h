@@ -21,8 +21,11 @@ String SysErrorMessage(Cardinal AErrorCode);
 
 Cardinal GetCurrentThreadId();
 NativeUInt GetCurrentProcessId();
-// The id of the process's first thread.
+// The id of the main thread: the one given to SetMainThreadID (the thread that loaded the module), else
+// the process's first thread.
 Cardinal MainThreadID();
+// 0 goes back to the process's first thread.
+void SetMainThreadID(Cardinal AThreadId);
 
 // Milliseconds of a monotonic clock that keeps counting while the machine sleeps.
 Cardinal GetTickCount();

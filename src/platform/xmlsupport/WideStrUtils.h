@@ -21,7 +21,7 @@ private:
     String fValue;
 };
 
-enum class TDuplicates { dupIgnore, dupAccept, dupError };
+#include "platform/rtl/Types.h"
 
 // Ordered list of strings, each with an object reference (not owned). Comparison is by code unit.
 class TUtilsWideStringList : public TObject {
