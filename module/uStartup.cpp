@@ -23,6 +23,10 @@
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
 #include "system/iQRLSystem.h"
+#include "system/System.Threading.qx.h"
+#include "system/iThreads.h"
+#include "system/uAppContext.h"
+#include "system/uAppContextExt.h"
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
 
@@ -74,11 +78,15 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"iDateTime", &InitializeCFxDateTime, &FinalizeCFxDateTime},
         {u"iQRLFloats", &InitializeQRLFloats, &FinalizeQRLFloats},
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
+        {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
+        {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
+        {u"iThreads", &InitializeThreads, &FinalizeThreads},
+        {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
