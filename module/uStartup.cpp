@@ -22,6 +22,7 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
 #include "system/System.Threading.qx.h"
 #include "system/iThreads.h"
@@ -29,16 +30,9 @@
 #include "system/uAppContextExt.h"
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
-
-// Their headers cannot share a translation unit with the run-time library's (INFINITE and TDuplicates are
-// declared twice), so the start-up functions are declared here.
-void FinalizeQRLProcesses();
-void InitializeRtlZideParsers();
-void FinalizeRtlZideParsers();
-void InitializeRtlZideXPath();
-void FinalizeRtlZideXPath();
-void InitializeRtladomxmldom();
-void FinalizeRtladomxmldom();
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideXPathExpression.h"
+#include "xmlengine/uRtladomxmldom.h"
 
 namespace {
 
