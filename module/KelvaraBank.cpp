@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "driver/uHBDriver.h"
+#include "platform/rtl/Interaction.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
 
@@ -97,6 +98,8 @@ namespace {
 
 __attribute__((constructor)) void KelvaraBankLoad() {
     try {
+        // KB_INTERACTIVE=1: a person at the terminal answers the module's questions
+        InitializeConsoleInteraction();
         InitializeModuleUnits();
     } catch (...) {
         // the module stays loaded; without a driver object every export answers its failure value
