@@ -6,9 +6,7 @@
 #include <exception>
 
 #include "driver/uHBDriver.h"
-#include "platform/rtl/Interaction.h"
 #include "system/uLogs.h"
-#include "uStartup.h"
 
 #define KB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -93,19 +91,3 @@ KB_EXPORT int32_t SetExtraProperty(const char16_t* AName, const char16_t* AValue
     return Guarded(u"SetExtraProperty", 0, [&] { return HBDExport::SetExtraProperty(AName, AValue); });
 }
 
-// The library's own load and unload.
-namespace {
-
-__attribute__((constructor)) void KelvaraBankLoad() {
-    try {
-        // KB_INTERACTIVE=1: a person at the terminal answers the module's questions
-        InitializeConsoleInteraction();
-        InitializeModuleUnits();
-    } catch (...) {
-        // the module stays loaded; without a driver object every export answers its failure value
-    }
-}
-
-__attribute__((destructor)) void KelvaraBankUnload() { FinalizeModuleUnits(); }
-
-} // namespace
