@@ -308,8 +308,10 @@ int CommandInfo(THost& AHost) {
     THbdGuid id{};
     m.GetDriverID(&id);
     TGUID guid;
-    static_assert(sizeof guid == sizeof id);
-    std::memcpy(&guid, &id, sizeof id);
+    guid.D1 = id.D1;
+    guid.D2 = id.D2;
+    guid.D3 = id.D3;
+    std::memcpy(guid.D4, id.D4, sizeof id.D4);
     std::printf("Name: %s\n", ToUtf8(std::u16string(name, static_cast<size_t>(length))).c_str());
     std::printf("ID: %s\n", ToUtf8(GUIDToString(guid)).c_str());
     std::printf("Bank: %d\n", m.GetBankInfo());
