@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/rtl/Interaction.h"
 #include "uStartup.h"
 
 namespace {
@@ -19,6 +20,8 @@ void KelvaraBankExit() {
 
 __attribute__((constructor)) void KelvaraBankLoad() {
     try {
+        // KB_INTERACTIVE=1: a person at the terminal answers the module's questions
+        InitializeConsoleInteraction();
         InitializeModuleUnits();
     } catch (...) {
         // the module stays loaded; without a driver object every export answers its failure value

@@ -1,6 +1,16 @@
 #include "platform/rtl/Interaction.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace {
+
+std::atomic<bool> gConsole{false};
 
 std::mutex gInteractionLock;
 TInteractionScript* gScript = nullptr;
@@ -47,9 +57,74 @@ TInteractionScript* InteractionScript() {
     return gScript;
 }
 
+namespace {
+
+// The console's letters for a message box's button set, as the caller's enumeration numbers them
+// (Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesYesAllCancel).
+struct TConsoleChoice {
+    char Key;
+    const char* Label;
+    Integer Result;
+};
+
+std::vector<TConsoleChoice> ConsoleChoices(const TInteractionQuestion& q) {
+    if (q.Kind == TInteractionKind::ikModalDialog) return {{'o', "OK", mrOk}, {'c', "Cancel", mrCancel}};
+    switch (q.Buttons) {
+    case 0: return {{'o', "OK", mrOk}};
+    case 1: return {{'o', "OK", mrOk}, {'c', "Cancel", mrCancel}};
+    case 2: return {{'r', "Retry", mrRetry}, {'c', "Cancel", mrCancel}};
+    case 3: return {{'y', "Yes", mrYes}, {'n', "No", mrNo}};
+    case 4: return {{'y', "Yes", mrYes}, {'n', "No", mrNo}, {'c', "Cancel", mrCancel}};
+    case 5: return {{'a', "Abort", mrAbort}, {'r', "Retry", mrRetry}, {'i', "Ignore", mrIgnore}};
+    case 6: return {{'y', "Yes", mrYes}, {'a', "Yes to all", mrYesToAll}, {'c', "Cancel", mrCancel}};
+    default: return {{'o', "OK", mrOk}};
+    }
+}
+
+std::string ConsoleText(const String& s) {
+    std::string text = ToUtf8(s);
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+Integer AskConsole(const TInteractionQuestion& q) {
+    const std::vector<TConsoleChoice> choices = ConsoleChoices(q);
+    std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
+                 q.Kind == TInteractionKind::ikModalDialog ? ("dialog " + ConsoleText(q.Text)).c_str()
+                                                            : ConsoleText(q.Text).c_str());
+    if (choices.size() == 1) return choices[0].Result; // a notice: nothing to choose
+    for (;;) {
+        for (size_t i = 0; i < choices.size(); ++i)
+            std::fprintf(stderr, "%s(%c) %s", i ? ", " : "", choices[i].Key, choices[i].Label);
+        std::fprintf(stderr, "? ");
+        std::fflush(stderr);
+        char line[64];
+        // the person has gone: nobody is left to answer
+        if (!std::fgets(line, sizeof line, stdin)) RefuseNonInteractive(Describe(q));
+        for (const TConsoleChoice& c : choices)
+            if (line[0] == c.Key || line[0] == c.Key - 'a' + 'A') return c.Result;
+    }
+}
+
+} // namespace
+
+void SetConsoleInteraction(bool AEnabled) { gConsole.store(AEnabled); }
+
+bool ConsoleInteraction() { return gConsole.load(); }
+
+void InitializeConsoleInteraction() {
+    const char* value = std::getenv("KB_INTERACTIVE");
+    if (value && std::strcmp(value, "1") == 0) SetConsoleInteraction(true);
+}
+
 Integer AskInteraction(const TInteractionQuestion& AQuestion) {
     TInteractionScript* script = InteractionScript();
-    if (!script) RefuseNonInteractive(Describe(AQuestion));
+    if (!script) {
+        if (gConsole.load() && ::isatty(STDIN_FILENO)) return AskConsole(AQuestion);
+        RefuseNonInteractive(Describe(AQuestion));
+    }
     std::lock_guard<std::mutex> guard(script->fLock);
     script->fQuestions.push_back(AQuestion);
     // An exhausted script is a driver that has nothing more to say: refuse rather than guess.

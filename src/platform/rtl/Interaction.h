@@ -71,6 +71,14 @@ TInteractionScript* InteractionScript();
 // The driver's modal result; raises ENonInteractive when nobody can answer.
 Integer AskInteraction(const TInteractionQuestion& AQuestion);
 
+// Console answering for a person at a terminal: with no script installed, each question is printed to
+// stderr and its answer read from stdin, but only while stdin is a terminal (otherwise the question is
+// refused as usual). Message boxes with only an OK button are shown and answered OK at once.
+void SetConsoleInteraction(bool AEnabled);
+bool ConsoleInteraction();
+// Turns console answering on when the environment variable KB_INTERACTIVE is "1" (the module's start-up).
+void InitializeConsoleInteraction();
+
 // The application's title, shown as the caption of its questions; empty until set.
 String ApplicationTitle();
 void SetApplicationTitle(const String& ATitle);
