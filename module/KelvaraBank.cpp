@@ -7,7 +7,6 @@
 
 #include "driver/uHBDriver.h"
 #include "system/uLogs.h"
-#include "uStartup.h"
 
 #define KB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -92,17 +91,3 @@ KB_EXPORT int32_t SetExtraProperty(const char16_t* AName, const char16_t* AValue
     return Guarded(u"SetExtraProperty", 0, [&] { return HBDExport::SetExtraProperty(AName, AValue); });
 }
 
-// The library's own load and unload.
-namespace {
-
-__attribute__((constructor)) void KelvaraBankLoad() {
-    try {
-        InitializeModuleUnits();
-    } catch (...) {
-        // the module stays loaded; without a driver object every export answers its failure value
-    }
-}
-
-__attribute__((destructor)) void KelvaraBankUnload() { FinalizeModuleUnits(); }
-
-} // namespace

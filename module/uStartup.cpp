@@ -22,17 +22,17 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
+#include "system/System.Threading.qx.h"
+#include "system/iThreads.h"
+#include "system/uAppContext.h"
+#include "system/uAppContextExt.h"
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
-
-// Their headers cannot share a translation unit with the run-time library's (INFINITE and TDuplicates are
-// declared twice), so the start-up functions are declared here.
-void FinalizeQRLProcesses();
-void InitializeRtlZideParsers();
-void FinalizeRtlZideParsers();
-void InitializeRtlZideXPath();
-void FinalizeRtlZideXPath();
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideXPathExpression.h"
+#include "xmlengine/uRtladomxmldom.h"
 
 namespace {
 
@@ -72,14 +72,20 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"iDateTime", &InitializeCFxDateTime, &FinalizeCFxDateTime},
         {u"iQRLFloats", &InitializeQRLFloats, &FinalizeQRLFloats},
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
+        {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
+        {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
+        {u"iThreads", &InitializeThreads, &FinalizeThreads},
+        {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
+        // the engine's DOM vendor "QxZIDE XML v4", behind every XML document of the driver
+        {u"uRtladomxmldom", &InitializeRtladomxmldom, &FinalizeRtladomxmldom},
         // dialogs and scripting variants that the lower layers reach through their hooks
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},

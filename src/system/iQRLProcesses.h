@@ -8,10 +8,10 @@
 
 #include <vector>
 
+#include "platform/rtl/SyncObjs.h"
 #include "system/iQRLSystem.h"
 
 constexpr Cardinal STILL_ACTIVE = 259;
-constexpr Cardinal INFINITE = 0xFFFFFFFFu;
 constexpr Cardinal WAIT_OBJECT_0 = 0;
 constexpr Cardinal WAIT_TIMEOUT = 258;
 constexpr Cardinal WAIT_FAILED = 0xFFFFFFFFu;

@@ -362,6 +362,6 @@ bool IsCharacterData(const String& s);
 bool IsPITarget(const String& s);
 // Attribute-value scan: syntax of references and characters (no entity lookup).
 void ScanAttributeValue(const String& value, TXmlErrorType& XmlErrorType, String& Flaw);
-// The content-specification check of an element type declaration.
+// The content-model check of an element type declaration.
 void CheckContentSpec(const String& data, TXmlErrorType& XmlErrorType, String& Flaw, String& Clue);
 } // namespace XmlSignalRules

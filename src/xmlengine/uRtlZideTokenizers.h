@@ -171,7 +171,7 @@ private:
     TXmlDoctypeDeclTokenType FTokenType = DOCTYPE_START_OF_SOURCE_TOKEN;
 };
 
-// Tokens of an element declaration's content specification.
+// Tokens of an element declaration's content model (contentspec).
 class TXmlElementCMTokenizer : public TObject {
     QX_CLASS(TXmlElementCMTokenizer, TObject)
 public:

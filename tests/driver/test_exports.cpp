@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "KelvaraBank.h"
 #include "persist/uParams.h"
@@ -20,14 +21,28 @@ const char* const cExportNames[] = {
     "EditProperties",       "GetPropertiesSize", "GetPropertiesData", "SendPaymentOrder",     "ReceiveBankStatement",
     "GetReceivedData",      "GetWhoIsWho",  "SetExtraProperty"};
 
-// The module loaded afresh for each test: a new driver object every time.
+using TGetBankInfo = decltype(&::GetBankInfo);
+using TGetPropertiesSize = decltype(&::GetPropertiesSize);
+using TInitDriverProperties = decltype(&::InitDriverProperties);
+
+// The module stays loaded for the whole suite, as in a host: every test sets up the state it relies on.
+// (Code of the module that ran on a thread keeps the module in memory until that thread ends, because of
+// its thread-local data, so unloading is tested on threads of its own below.)
 class ExportsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         InitializeuParams();
         InitializeuParamsStream();
-        fModule = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(fModule, nullptr) << ::dlerror();
+        sModule = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    }
+    static void TearDownTestSuite() {
+        if (sModule) ::dlclose(sModule);
+        sModule = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(sModule, nullptr) << ::dlerror();
+        fModule = sModule;
 #define KB_BIND(name) ASSERT_NE(name = reinterpret_cast<decltype(name)>(::dlsym(fModule, #name)), nullptr)
         KB_BIND(GetDriverName);
         KB_BIND(GetDriverID);
@@ -44,11 +59,6 @@ protected:
         KB_BIND(SetExtraProperty);
 #undef KB_BIND
     }
-    void TearDown() override {
-        if (fModule) {
-            EXPECT_EQ(::dlclose(fModule), 0);
-        }
-    }
 
     TBytes PropertiesBlock() {
         const int32_t size = GetPropertiesSize();
@@ -63,6 +73,7 @@ protected:
         return params;
     }
 
+    static inline void* sModule = nullptr;
     void* fModule = nullptr;
     decltype(&::GetDriverName) GetDriverName = nullptr;
     decltype(&::GetDriverID) GetDriverID = nullptr;
@@ -86,16 +97,6 @@ TEST_F(ExportsTest, OnlyTheThirteenExportsAreVisible) {
                              "_ZN13HBDExport13GetDriverNameEPDsi", "_Z6FormatRKNSt7__cxx1112basic_stringIDsSt11char_"
                              "traitsIDsESaIDsEEESt16initializer_listI7TVarRecE"})
         EXPECT_EQ(::dlsym(fModule, name), nullptr) << name;
-}
-
-TEST_F(ExportsTest, UnloadingFreesTheModuleAndLoadingStartsItAgain) {
-    ASSERT_EQ(::dlclose(fModule), 0);
-    fModule = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_EQ(fModule, nullptr) << "the module stayed loaded";
-    fModule = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(fModule, nullptr);
-    auto getBankInfo = reinterpret_cast<decltype(&::GetBankInfo)>(::dlsym(fModule, "GetBankInfo"));
-    EXPECT_EQ(getBankInfo(), 10);
 }
 
 TEST_F(ExportsTest, DriverAnswers) {
@@ -163,7 +164,6 @@ TEST_F(ExportsTest, PropertiesBlockRoundTripAddsTheNonVisualMarker) {
 }
 
 TEST_F(ExportsTest, EmptyBlockHoldsOnlyTheMarker) {
-    EXPECT_EQ(GetPropertiesSize(), 0); // a fresh driver has no block
     ASSERT_EQ(InitDriverProperties(nullptr, 0), 1);
     auto back = Load(PropertiesBlock());
     ASSERT_EQ(back->Count(), 1);
@@ -227,6 +227,49 @@ TEST_F(ExportsTest, FailuresEndInTheExport) {
     EXPECT_EQ(GetReceivedData(buffer.data(), 8), 0); // nothing received yet
     EXPECT_EQ(GetReceivedData(nullptr, 8), 0);
     EXPECT_EQ(GetReceivedData(buffer.data(), -8), 0);
+}
+
+// Loads the module on a thread of its own, lets AWork use it there, and closes it once the thread has
+// ended. False when the module could not be loaded.
+template <class F> bool OnOwnThread(F AWork) {
+    void* module = nullptr;
+    std::thread([&] {
+        module = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (module) AWork(module);
+    }).join();
+    return module && ::dlclose(module) == 0;
+}
+
+bool IsLoaded() {
+    void* module = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (module) ::dlclose(module);
+    return module != nullptr;
+}
+
+// Runs in a process of its own, where no other test has touched the module.
+void LoadUnloadLoad() {
+    bool ok = !IsLoaded();
+    ok = ok && OnOwnThread([&](void* AModule) {
+        auto init = reinterpret_cast<TInitDriverProperties>(::dlsym(AModule, "InitDriverProperties"));
+        auto size = reinterpret_cast<TGetPropertiesSize>(::dlsym(AModule, "GetPropertiesSize"));
+        ok = ok && size() == 0 && init(nullptr, 0) == 1 && size() > 0;
+    });
+    // unloading ran the finalisations and freed the driver object; loading again starts afresh
+    ok = ok && !IsLoaded();
+    ok = ok && OnOwnThread([&](void* AModule) {
+        auto size = reinterpret_cast<TGetPropertiesSize>(::dlsym(AModule, "GetPropertiesSize"));
+        auto bank = reinterpret_cast<TGetBankInfo>(::dlsym(AModule, "GetBankInfo"));
+        ok = ok && size() == 0 && bank() == 10;
+    });
+    ok = ok && !IsLoaded();
+    // Ends without the exit handlers: finalising the unloaded module's units on this thread left
+    // thread-end work of theirs behind (their per-thread caches), which would run into unmapped code.
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(ModuleLifetime, UnloadingEndsTheDriverAndLoadingStartsItAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadUnloadLoad(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

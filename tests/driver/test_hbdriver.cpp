@@ -14,6 +14,10 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Interaction.h"
 #include "runtime/uQRLStringList.h"
+#include "xmldoc/uXML.h"
+
+void InitializeRtladomxmldom();
+void FinalizeRtladomxmldom();
 
 namespace {
 
@@ -143,6 +147,41 @@ TEST(HBDriverCommon, TablesOfTheUnitStartUp) {
     EXPECT_EQ(HomeCountryBanks().size(), 34u);
     FinalizeuHBDConsts();
     EXPECT_TRUE(HomeCountryBanks().empty());
+}
+
+class AutomaticPaymentTypeTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitializeRtladomxmldom(); }
+    void TearDown() override { FinalizeRtladomxmldom(); }
+
+    static IPtr<IQxXMLDOMDocument> Order(const std::string& AXml) {
+        IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+        const TBytes bytes(AXml.begin(), AXml.end());
+        doc->LoadFromBytes(bytes, true);
+        return doc;
+    }
+};
+
+TEST_F(AutomaticPaymentTypeTest, SomeRowLeavesTheTypeOpen) {
+    struct Case {
+        const char* Rows;
+        bool Expected;
+    } cases[] = {
+        {"<Row><PaymentType>1</PaymentType></Row><Row><PaymentType>2</PaymentType></Row>", false},
+        {"<Row><PaymentType>1</PaymentType></Row><Row><Amount>5</Amount></Row>", true}, // absent
+        {"<Row><PaymentType>2</PaymentType></Row><Row><PaymentType>0</PaymentType></Row>", true},
+        {"<Row><PaymentType>x</PaymentType></Row>", true}, // not an integer
+        {"", false},                                      // no rows
+    };
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?><Order><SentDate>2024-01-02</SentDate><Rows>") +
+                                c.Rows + "</Rows></Order>";
+        IPtr<IQxXMLDOMDocument> doc = Order(xml);
+        EXPECT_EQ(CFxHBDriverCommon::IsThereAutomaticPaymentType(doc), c.Expected) << c.Rows;
+        // the caller's cursor stays where it was
+        EXPECT_EQ(doc->GetElementName(), u"Order");
+    }
+    EXPECT_FALSE(CFxHBDriverCommon::IsThereAutomaticPaymentType(Order("<Order><Row/></Order>")));
 }
 
 // ---- the driver base through the bank driver -------------------------------------------------------------
