@@ -57,8 +57,41 @@ void QCLMessageBox::ShowSimpleMessage(const String& AText, TQxForm* AParentForm)
 }
 
 namespace {
+
+Integer AskDialog(const String& ACaption, const String& AClassName, const String& AText, Integer ADefault) {
+    if (QCLMessageBox::TCanShowWindowCheck check = gCanShowWindowCheck.load())
+        check(ACaption + u" (" + AClassName + u")");
+    TInteractionQuestion q;
+    q.Kind = TInteractionKind::ikModalDialog;
+    q.Caption = ACaption;
+    q.Text = AText;
+    q.DefaultButton = ADefault;
+    return AskInteraction(q);
+}
+
+} // namespace
+
+bool QxInputDialog(TQxForm* /*AParentForm*/, const String& ACaption, const String& ADescription, String& AValue,
+                   Integer AEditMaxLength, Char /*APasswordChar*/, Integer /*AWidthAddition*/,
+                   Integer /*AHeightAddition*/, Integer /*AHelpContext*/) {
+    if (AskDialog(ACaption, u"TQxInputDialog", ADescription + u"\r\n" + AValue, 0) != mrOk) return false;
+    // the edit refuses text beyond its limit, so the answer never holds more
+    if (AEditMaxLength > 0 && static_cast<Integer>(AValue.size()) > AEditMaxLength) AValue.resize(AEditMaxLength);
+    return true;
+}
+
+Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const std::vector<String>& AItems,
+                       Integer ADefaultIndex, Integer /*AHelpContext*/, const String& AHints) {
+    String text;
+    for (const String& item : AItems) text += item + u"\r\n";
+    text += AHints;
+    const Integer answer = AskDialog(ACaption, u"TQxChoiceDialog", text, ADefaultIndex);
+    return answer >= 0 && answer < static_cast<Integer>(AItems.size()) ? answer : -1;
+}
+
+namespace {
 const TQxDialogServices gDialogServices{&QCLDialog::ShowModal, &QCLMessageBox::Show, &QCLMessageBox::ShowMessage,
-                                        &QCLMessageBox::ShowSimpleMessage};
+                                        &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog};
 }
 
 void InitializeQCLDialogs() { RegisterDialogServices(&gDialogServices); }

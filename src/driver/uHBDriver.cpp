@@ -1,6 +1,15 @@
 #include "driver/uHBDriver.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "driver/uHBPropertiesDialog.h"
+#include "driver/uMixFunc.h"
+#include "driver/uMixFuncHBD.h"
+#include "platform/rtl/FileUtils.h"
+#include "system/uLogs.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Classes.h"
 #include "runtime/iQRLPCharBuffers.h"
@@ -34,6 +43,76 @@ Integer ReadStreamInto(TMemoryStream* AStream, Byte* ABuffer, Integer ASize) {
 }
 
 } // namespace
+
+// ---- CFxHBDriverParticularSolution, CFxHBDriver
+
+namespace {
+
+// A failure of a non-visual run: for the caller's messages and the log.
+void NonVisualFailure(TQxParameters* AMessages, const String& AText, const String& ALogText) {
+    AppendErrorMessageNV(AMessages, AText);
+    AMessages->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+    CFxLog::Log(GetSysLog(), llWarning, ALogText);
+}
+
+} // namespace
+
+bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const String& APath,
+                                                     const String& AFileName, const String& ADriverName,
+                                                     TQxParameters* AHBDParams, TQxParameters* ANonVisualMessages) {
+    const String fullName = APath + AFileName;
+    try {
+        NativeInt handle = -1;
+        if (ANonVisualMessages) {
+            // nobody can be asked, so an existing file is never replaced
+            if (FileExists(fullName)) {
+                NonVisualFailure(ANonVisualMessages,
+                                 Format(u"Súbor %s\r\nuž existuje a nebol prepísaný.", {fullName}),
+                                 u"Payment file " + fullName + u" exists; a non-visual run does not overwrite it");
+                return false;
+            }
+            handle = ::open(ToUtf8(fullName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } else {
+            handle = CreateFileConfirmed(
+                fullName, Format(u"Súbor \"%s\" existuje.\r\n\r\nSkutočne ho chcete prepísať?", {AFileName}), nullptr);
+        }
+        if (handle < 0) {
+            const String text = Format(u"Súbor %s\r\nnie je možné vytvoriť.", {AFileName});
+            if (ANonVisualMessages)
+                NonVisualFailure(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be created");
+            else
+                ShowMsg(ADriverName, text, QRLMessageBox::mdWarning, nullptr, false, 0);
+            return false;
+        }
+        try {
+            CFxHBDriver::FileWriteString(handle, AData, AHBDParams);
+        } catch (...) {
+            ::close(static_cast<int>(handle));
+            throw;
+        }
+        ::close(static_cast<int>(handle));
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    }
+}
+
+void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams) {
+    if (!AHBDParams) return;
+    TBytes bytes(AString.size() * 2);
+    for (size_t i = 0; i < AString.size(); ++i) {
+        bytes[2 * i] = static_cast<Byte>(AString[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<Byte>(AString[i] >> 8);
+    }
+    bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(bytes, AHBDParams);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(static_cast<int>(AHandle), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError(u"Stream write error");
+        done += static_cast<size_t>(n);
+    }
+}
 
 // ---- TQxCustomHBDriver
 

@@ -72,6 +72,28 @@ private:
     std::unique_ptr<TQxParameters> fExtraParameters;
 };
 
+// Writing of the payment files that the drivers produce.
+class CFxHBDriverParticularSolution {
+public:
+    CFxHBDriverParticularSolution() = delete;
+    // Writes AData as the file APath + AFileName in the code page that AHBDParams choose. True when the
+    // file was written; False when it could not be created or an existing file was not to be overwritten.
+    // With ANonVisualMessages (a non-visual run) nobody is asked or shown anything: an existing file is
+    // left alone, and every failure is appended to the messages' "ErrorMessage_NV" and logged. Without
+    // it an existing file is overwritten only after the person's Yes, and a failure is shown.
+    static bool WritePaymentData(const String& AData, const String& APath, const String& AFileName,
+                                 const String& ADriverName, TQxParameters* AHBDParams,
+                                 TQxParameters* ANonVisualMessages = nullptr);
+};
+
+class CFxHBDriver {
+public:
+    CFxHBDriver() = delete;
+    // Writes AString converted by the settings' code page (no byte-order mark) to the file handle;
+    // nothing without AHBDParams. EWriteError when the file takes fewer bytes.
+    static void FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams);
+};
+
 // The one driver object of the module: created by the bank driver's unit initialisation, freed by its
 // finalisation; nil outside them.
 TQxCustomHBDriver* HBDriver();

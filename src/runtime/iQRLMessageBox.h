@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -32,6 +33,12 @@ struct TQxDialogServices {
     void (*ShowMessage)(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
                         bool AWithBeep, TQxForm* AParentForm, Integer AHelpContext) = nullptr;
     void (*ShowSimpleMessage)(const String& AText, TQxForm* AParentForm) = nullptr;
+    // The text input and the list choice; optional members (nullptr: the layer offers none).
+    bool (*InputDialog)(TQxForm* AParentForm, const String& ACaption, const String& ADescription, String& AValue,
+                        Integer AEditMaxLength, Char APasswordChar, Integer AWidthAddition, Integer AHeightAddition,
+                        Integer AHelpContext) = nullptr;
+    Integer (*ChoiceDialog)(TQxForm* AParentForm, const String& ACaption, const std::vector<String>& AItems,
+                            Integer ADefaultIndex, Integer AHelpContext, const String& AHints) = nullptr;
 };
 
 // Installs the services (all members set) or removes them (nullptr).

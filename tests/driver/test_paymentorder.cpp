@@ -1,0 +1,418 @@
+// The payment-order export of the bank driver: the driver object in process (visual runs answered by a
+// script), and the built module through its exports for a non-visual run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "controls/uQCLDialogs.h"
+#include "driver/uKelvaraBank.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Interaction.h"
+#include "runtime/iQRLEncodings.h"
+#include "xmldoc/uXML.h"
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtladomxmldom.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+String S(const fs::path& APath) { return FromUtf8(APath.string()); }
+
+std::string ReadFile(const fs::path& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& APath, const std::string& AText) {
+    std::ofstream(APath, std::ios::binary) << AText;
+}
+
+TBytes Utf8Bytes(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
+
+// A payment order: header values and the given rows.
+std::string Order(const std::string& ARows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PaymentOrder>\n"
+           "  <SentDate>20260516</SentDate>\n  <DueDate>20260518</DueDate>\n"
+           "  <BankAccount><BankAccount>19-2000145399/0800</BankAccount><CurrencyCode>EUR</CurrencyCode></BankAccount>\n"
+           "  <Rows>" + ARows + "</Rows>\n</PaymentOrder>\n";
+}
+
+std::string Row(const std::string& APaymentType, const std::string& AExtra = "") {
+    return "<Row>" + (APaymentType.empty() ? std::string() : "<PaymentType>" + APaymentType + "</PaymentType>") +
+           "<Amount>10</Amount><TargetBankAccount>123/0300</TargetBankAccount>" + AExtra + "</Row>";
+}
+
+IPtr<IQxXMLDOMDocument> Document(const std::string& AXml) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    EXPECT_TRUE(doc->LoadFromBytes(Utf8Bytes(AXml), true));
+    return doc;
+}
+
+// Pins the process and thread format settings to Slovak, and today to 17 May 2026.
+class PinnedSlovak {
+public:
+    PinnedSlovak() : fOld(FormatSettings) {
+        FormatSettings = TFormatSettings::Create(u"sk-SK");
+        SetFixedNow(EncodeDate(2026, 5, 17) + 0.5);
+    }
+    ~PinnedSlovak() {
+        ClearFixedNow();
+        FormatSettings = fOld;
+    }
+
+private:
+    TFormatSettings fOld;
+};
+
+class PaymentOrderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeuParams();
+        InitializeuParamsStream();
+        InitializeQCLDialogs();
+        InitializeRtlZideParsers();
+        InitializeRtladomxmldom();
+        char pattern[] = "/tmp/kbpayXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        fDir = pattern;
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+        Settings({});
+    }
+    void TearDown() override {
+        SetInteractionScript(nullptr);
+        fDriver.reset();
+        FinalizeRtladomxmldom();
+        FinalizeRtlZideParsers();
+        FinalizeQCLDialogs();
+        std::error_code ec;
+        fs::remove_all(fDir, ec);
+    }
+
+    struct Setting {
+        String Name;
+        std::optional<String> Text{};
+        std::optional<Integer> Number{};
+        std::optional<bool> Flag{};
+    };
+    // The properties block: the export folder and the given settings.
+    void Settings(std::initializer_list<Setting> ASettings) {
+        TQxParameters params;
+        bool withPath = false;
+        for (const Setting& s : ASettings) withPath = withPath || s.Name == u"ExportPath";
+        if (!withPath) params.NewFromDataType(dtString, u"ExportPath")->SetAsString(S(fDir));
+        for (const Setting& s : ASettings) {
+            if (s.Text) params.NewFromDataType(dtString, s.Name)->SetAsString(*s.Text);
+            if (s.Number) params.NewFromDataType(dtInteger, s.Name)->SetAsInteger(*s.Number);
+            if (s.Flag) params.NewFromDataType(dtBoolean, s.Name)->SetAsBoolean(*s.Flag);
+        }
+        TMemoryStream stream;
+        params.SaveToStream(&stream);
+        TBytes bytes(static_cast<size_t>(stream.Size()));
+        stream.SetPosition(0);
+        stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+        fDriver->InitDriverProperties(bytes.data(), static_cast<Integer>(bytes.size()));
+    }
+
+    bool Send(const std::string& AXml) { return fDriver->SendPaymentOrder(Document(AXml)); }
+
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fDir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    PinnedSlovak fPin;
+    fs::path fDir;
+    std::unique_ptr<TQxKelvaraBankHBDriver> fDriver;
+    TInteractionScript fScript;
+};
+
+// ---- lines ------------------------------------------------------------------------------------------------
+
+TEST_F(PaymentOrderTest, DomesticAndForeignLines) {
+    const std::string rows =
+        "<Row><PaymentType>1</PaymentType><Amount>1234.5</Amount><Urgent>0</Urgent>"
+        "<TargetBankAccount>SK31 1200 0000 1987 4263 7541</TargetBankAccount>"
+        "<TargetCompany><Name>Žltá ďatelina, účtovníctvo a poradenstvo s.r.o.</Name></TargetCompany>"
+        "<VarSymbol>2026001</VarSymbol><ConstSymbolCode>0308</ConstSymbolCode><SpecSymbol>77</SpecSymbol>"
+        "<Description>Faktúra \"máj\"; zvyšok</Description></Row>\n"
+        "<!-- not a payment -->\n"
+        "<Row><PaymentType>2</PaymentType><Amount>0</Amount>"
+        "<TargetBankAccount>DE89370400440532013000</TargetBankAccount>"
+        "<TargetCompany><Name>Müller</Name><Street>Königsallee 1234567890123456789012345678</Street>"
+        "<City>Garmisch-Partenkirchen-Süd</City><PostCode>82467</PostCode><Country>DE</Country></TargetCompany>"
+        "<ForeignIssue>2</ForeignIssue><CurrencyCode>EUR</CurrencyCode><SwiftCode>COBADE</SwiftCode>"
+        "<TargetBankCountryCode>DE</TargetBankCountryCode><Description>Invoice 7</Description></Row>";
+    ASSERT_TRUE(Send(Order(rows)));
+    ASSERT_EQ(Files(), (std::vector<std::string>{"T0000517.CSV", "Z0000517.CSV"}));
+    // the domestic bank code is the IBAN's bank code; quotes inside a value are doubled
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
+              "\"2000145399\";\"8742637541\";\"000019\";\"77\";\"1200\";\"Zlta datelina, uctovnictvo a porade\";\"\";"
+              "\"2026-05-18\";\"2026001\";\"\";\"\";\"\";\"0308\";\"Faktura \"\"maj\"\"; zvysok\";\"\";\"2026-05-16\";"
+              "\"\";1234,50;\"N\"\r\n");
+    EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"),
+              "\"EUR\";\"EUR\";\"2000145399\";\"\";\"\";\"Invoice 7\";\"2026-05-18\";\"\";"
+              "\"Konigsallee 12345678901234567890123\";\"82467\";\"Garmisch-Partenkirchen\";\"COBADE     \";\"DE\";"
+              "\"DE89370400440532013000\";\"Muller\";\"\";\"14\";0,00;\"\";\"\";\"\";\"\";\"Y\";\"\";\"DE\"\r\n");
+    EXPECT_NE(fDriver->LastErrorMessageNV().find(u"Súbor tuzemských platieb: \r\n" + S(fDir) + u"/T0000517.CSV"),
+              String::npos);
+}
+
+TEST_F(PaymentOrderTest, ForeignChargesCodeNeverAbortsTheExport) {
+    struct Case {
+        const char* Issue; // nullptr: no element
+        const char* Code;
+    } cases[] = {{"1", "13"}, {"2", "14"}, {"3", "15"}, {"0", "15"}, {"abc", "15"}, {"", "15"}, {nullptr, "15"}};
+    for (const Case& c : cases) {
+        fs::remove(fDir / "Z0000517.CSV");
+        const std::string issue = c.Issue ? std::string("<ForeignIssue>") + c.Issue + "</ForeignIssue>" : "";
+        ASSERT_TRUE(Send(Order(Row("2", issue)))) << (c.Issue ? c.Issue : "(none)");
+        const std::string line = ReadFile(fDir / "Z0000517.CSV");
+        EXPECT_NE(line.find(std::string(";\"") + c.Code + "\";10,00;"), std::string::npos) << line;
+    }
+}
+
+TEST_F(PaymentOrderTest, RowsGoToTheirFile) {
+    struct Case {
+        std::string PaymentType; // empty: no element
+        const char16_t* ForeignOrLocal; // nullptr: not given
+        bool Domestic;
+    } cases[] = {{"1", u"Z", true},   {"2", nullptr, false}, {"7", nullptr, false}, {"0", u"Z", false},
+                 {"0", u"z", true},   {"0", nullptr, true},  {"", u"Z", false},     {"257", u"Z", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.PaymentType);
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+        Settings({});
+        if (c.ForeignOrLocal) fDriver->SetExtraProperty(u"ForeignOrLocal", c.ForeignOrLocal);
+        for (const auto& f : Files()) fs::remove(fDir / f);
+        ASSERT_TRUE(Send(Order(Row(c.PaymentType))));
+        EXPECT_EQ(Files(), std::vector<std::string>{c.Domestic ? "T0000517.CSV" : "Z0000517.CSV"});
+    }
+}
+
+TEST_F(PaymentOrderTest, NothingToPay) {
+    for (const std::string& xml :
+         {std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
+          Order("<!-- none -->text")}) {
+        EXPECT_FALSE(Send(xml));
+        EXPECT_TRUE(Files().empty());
+        EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
+    }
+}
+
+// ---- file names and code pages ------------------------------------------------------------------------------
+
+TEST_F(PaymentOrderTest, FileNamesFromTheLabel) {
+    struct Case {
+        const char16_t* Setting; // nullptr: none, the default "0000"
+        const char16_t* Extra;   // nullptr: not given by the host
+        const char* Domestic;
+    } cases[] = {{nullptr, nullptr, "T0000517.CSV"}, {u"A", nullptr, "00TA0517.CSV"}, {u" 7 ", nullptr, "00T70517.CSV"},
+                 {u"AB", u"XYZW", "TXYZ0517.CSV"},   {u"AB", u"", "000T0517.CSV"}};
+    for (const Case& c : cases) {
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+        if (c.Setting) Settings({{u"FileNaming", String(c.Setting)}});
+        else Settings({});
+        if (c.Extra) fDriver->SetExtraProperty(u"FileNaming", c.Extra);
+        for (const auto& f : Files()) fs::remove(fDir / f);
+        ASSERT_TRUE(Send(Order(Row("1"))));
+        EXPECT_EQ(Files(), std::vector<std::string>{c.Domestic});
+    }
+}
+
+TEST_F(PaymentOrderTest, LabelsWithAFolderAreRefused) {
+    fs::create_directory(fDir / "sub");
+    for (const char16_t* label : {u"../x", u"sub/a", u"a\\b"}) {
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+        Settings({});
+        fDriver->SetExtraProperty(u"FileNaming", label);
+        EXPECT_FALSE(Send(Order(Row("1"))));
+        EXPECT_NE(fDriver->LastErrorMessageNV().find(u"nie je platný"), String::npos);
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty(fDir / "sub"));
+
+    // visual: the label confirmed in the dialog is checked too, and the person is told
+    fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+    Settings({{u"FileNaming", String(u"sub/a")}});
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrOk); // label
+    fScript.Answer(mrOk); // warning
+    EXPECT_FALSE(Send(Order(Row("1"))));
+    ASSERT_EQ(fScript.Questions().size(), 2u);
+    EXPECT_EQ(fScript.Questions()[1].MsgType, QRLMessageBox::mdWarning);
+    EXPECT_TRUE(fs::is_empty(fDir / "sub"));
+}
+
+TEST_F(PaymentOrderTest, EveryCodePage) {
+    // "§" survives the removal of diacritics and differs between the code pages
+    const String line = u"\"2000145399\";\"0000000123\";\"000000\";\"\";\"0300\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";"
+                        u"\"\";\"\";\"§ 5\";\"\";\"2026-05-16\";\"\";10,00;\"Y\"\r\n";
+    struct Case {
+        std::vector<Setting> Settings;
+        Integer CodePage;
+    };
+    const Case cases[] = {
+        {{}, 1250},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 0, {}}}, 1250},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 1, {}}}, 65001},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 2, {}}}, 28592},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 3, {}}}, 852},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 4, {}}}, 895},
+        {{{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 5, {}}}, 1200},
+        {{{u"SupportEncoding", {}, {}, false}, {u"ExportEncoding", {}, 5, {}}}, 1250},
+        {{{u"SEPACheckEncoding", u"", {}, {}}}, 65001},
+        {{{u"SEPACheckEncoding", u"", {}, {}}, {u"SEPAOrderEncoding", {}, 3, {}}}, 852},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.CodePage);
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
+        TQxParameters params;
+        params.NewFromDataType(dtString, u"ExportPath")->SetAsString(S(fDir));
+        for (const Setting& s : c.Settings) {
+            if (s.Text) params.NewFromDataType(dtString, s.Name)->SetAsString(*s.Text);
+            if (s.Number) params.NewFromDataType(dtInteger, s.Name)->SetAsInteger(*s.Number);
+            if (s.Flag) params.NewFromDataType(dtBoolean, s.Name)->SetAsBoolean(*s.Flag);
+        }
+        TMemoryStream stream;
+        params.SaveToStream(&stream);
+        fDriver->InitDriverProperties(stream.Memory(), static_cast<Integer>(stream.Size()));
+        fs::remove(fDir / "T0000517.CSV");
+        ASSERT_TRUE(Send(Order(Row("1", "<Description>§ 5</Description>"))));
+        const TBytes expected = QRLEncoding::Convert(line, c.CodePage);
+        EXPECT_EQ(Utf8Bytes(ReadFile(fDir / "T0000517.CSV")), expected);
+    }
+}
+
+// ---- existing files ---------------------------------------------------------------------------------------
+
+TEST_F(PaymentOrderTest, NonVisualRunNeverOverwritesNorAsks) {
+    WriteFile(fDir / "T0000517.CSV", "keep me");
+    // no interaction script: any question would raise
+    ASSERT_TRUE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "keep me");
+    EXPECT_TRUE(fs::exists(fDir / "Z0000517.CSV"));
+    const String messages = fDriver->LastErrorMessageNV();
+    EXPECT_NE(messages.find(S(fDir / "T0000517.CSV") + u"\r\nuž existuje"), String::npos);
+    EXPECT_NE(messages.find(u"Súbor zahraničných platieb"), String::npos);
+    EXPECT_EQ(messages.find(u"Súbor tuzemských platieb"), String::npos);
+
+    // only the existing file to write: the run fails
+    EXPECT_FALSE(Send(Order(Row("1"))));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "keep me");
+}
+
+TEST_F(PaymentOrderTest, FileThatCannotBeCreatedLeavesTheOtherOne) {
+    Settings({{u"ExportPath", S(fDir / "missing")}});
+    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_NE(fDriver->LastErrorMessageNV().find(u"T0000517.CSV\r\nnie je možné vytvoriť."), String::npos);
+    EXPECT_NE(fDriver->LastErrorMessageNV().find(u"Z0000517.CSV\r\nnie je možné vytvoriť."), String::npos);
+}
+
+TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    WriteFile(fDir / "Z0000517.CSV", "old");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrOk);  // label "0000"
+    fScript.Answer(1);     // "Zahraničný" for the row without a type
+    fScript.Answer(mrNo);  // do not overwrite ...
+    fScript.Answer(mrOk);  // ... but the name offered again is kept
+    fScript.Answer(mrYes); // overwrite after all
+    fScript.Answer(mrYes); // the creation's own question
+    fScript.Answer(mrOk);  // the success notice
+    ASSERT_TRUE(Send(Order(Row("0"))));
+    EXPECT_EQ(fScript.PendingAnswers(), 0u);
+    const auto q = fScript.Questions();
+    ASSERT_EQ(q.size(), 7u);
+    EXPECT_EQ(q[0].Caption, u"Parametre výstupu");
+    EXPECT_EQ(q[0].Text, u"Označenie súboru:\r\n0000");
+    EXPECT_EQ(q[1].Caption, u"Voľba typu príkazu");
+    EXPECT_EQ(q[1].Text.substr(0, 22), u"Tuzemský\r\nZahraničný\r\n");
+    EXPECT_EQ(q[2].Text, u"Súbor už existuje - má byť prepísaný?");
+    EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
+    EXPECT_EQ(q[5].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
+    EXPECT_EQ(q[6].Caption, u"KelvaraBank");
+    EXPECT_EQ(q[6].MsgType, QRLMessageBox::mdInformation);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
+    EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
+    EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
+}
+
+TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrCancel); // label
+    EXPECT_FALSE(Send(Order(Row("0"))));
+    fScript.Answer(mrOk); // label
+    fScript.Answer(-1);   // no payment type chosen
+    EXPECT_FALSE(Send(Order(Row("0"))));
+    EXPECT_TRUE(Files().empty());
+
+    WriteFile(fDir / "T0000517.CSV", "old");
+    fScript.Answer(mrOk);     // label; no choice: the row is domestic
+    fScript.Answer(mrCancel); // overwrite?
+    EXPECT_FALSE(Send(Order(Row("1"))));
+    fScript.Answer(mrOk);  // label
+    fScript.Answer(mrYes); // overwrite?
+    fScript.Answer(mrNo);  // the creation's question
+    EXPECT_FALSE(Send(Order(Row("1"))));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "old");
+    EXPECT_EQ(fScript.PendingAnswers(), 0u);
+}
+
+TEST_F(PaymentOrderTest, CommandRunsForEachWrittenFile) {
+    const fs::path script = fDir / "after.sh";
+    WriteFile(script, "#!/bin/sh\necho \"$1\" >> \"$2\"\n");
+    ::chmod(script.c_str(), 0700);
+    const fs::path log = fDir / "log.txt";
+    Settings({{u"RunAfterExport", S(script) + u" %3 " + S(log)}});
+    ASSERT_TRUE(Send(Order(Row("1"))));
+    EXPECT_EQ(ReadFile(log), "T0000517.CSV\n");
+    fs::remove(fDir / "T0000517.CSV");
+    ASSERT_TRUE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_EQ(ReadFile(log), "T0000517.CSV\nT0000517.CSV\nZ0000517.CSV\n");
+}
+
+// ---- through the export bodies ----------------------------------------------------------------------------
+
+TEST_F(PaymentOrderTest, NonVisualRunThroughTheExportBodies) {
+    SetHBDriver(TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>());
+    TQxParameters params;
+    params.NewFromDataType(dtString, u"ExportPath")->SetAsString(S(fDir));
+    TMemoryStream stream;
+    params.SaveToStream(&stream);
+    EXPECT_EQ(HBDExport::InitDriverProperties(static_cast<const Byte*>(stream.Memory()),
+                                              static_cast<Integer>(stream.Size())),
+              1);
+    EXPECT_EQ(HBDExport::SetExtraProperty(u"FileNaming", u"K"), 1);
+
+    const TBytes nothing = Utf8Bytes(Order(""));
+    EXPECT_EQ(HBDExport::SendPaymentOrder(nothing.data(), static_cast<Integer>(nothing.size())), 0);
+    // a charges code that is not a number does not stop the run
+    const TBytes order = Utf8Bytes(Order(
+        "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><ForeignIssue>x</ForeignIssue></Row>"));
+    EXPECT_EQ(HBDExport::SendPaymentOrder(order.data(), static_cast<Integer>(order.size())), 1);
+    EXPECT_EQ(Files(), std::vector<std::string>{"00ZK0517.CSV"});
+    EXPECT_NE(ReadFile(fDir / "00ZK0517.CSV").find(";\"15\";-7,50;"), std::string::npos);
+    // a second run finds the file and leaves it
+    EXPECT_EQ(HBDExport::SendPaymentOrder(order.data(), static_cast<Integer>(order.size())), 0);
+    SetHBDriver(nullptr);
+}
+
+} // namespace
