@@ -15,3 +15,10 @@ struct TQxStatementFileAction {
 
     bool operator==(const TQxStatementFileAction&) const = default;
 };
+
+// The payment type of a payment-order row, as the host's "PaymentType" element holds its ordinal.
+enum TQxPaymentOrderType : uint8_t {
+    potAutomatic, // the document leaves the type open: the driver decides
+    potLocal,     // domestic
+    potForeign    // foreign
+};

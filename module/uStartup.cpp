@@ -1,0 +1,114 @@
+#include "uStartup.h"
+
+#include <mutex>
+
+#include "controls/uQCLDialogs.h"
+#include "driver/aConsts.h"
+#include "driver/iHBD.h"
+#include "driver/uHBDConsts.h"
+#include "driver/uKelvaraBank.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "persist/uPersistent.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Printers.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iFormatSettings.h"
+#include "runtime/iQRLEncodings.h"
+#include "runtime/iQRLFloats.h"
+#include "runtime/uCoreUtils.h"
+#include "scripting/uARCVariants.h"
+#include "system/Thread.ObjectCache.h"
+#include "system/Thread.PrintLock.h"
+#include "system/Thread.Printers.h"
+#include "system/Thread.Vars.h"
+#include "system/iQRLSystem.h"
+#include "system/uLogs.h"
+#include "system/uMonitor.h"
+
+// Their headers cannot share a translation unit with the run-time library's (INFINITE and TDuplicates are
+// declared twice), so the start-up functions are declared here.
+void FinalizeQRLProcesses();
+void InitializeRtlZideParsers();
+void FinalizeRtlZideParsers();
+void InitializeRtlZideXPath();
+void FinalizeRtlZideXPath();
+
+namespace {
+
+std::mutex gLock;
+Integer gCount = 0;
+size_t gInitialized = 0; // units of ModuleUnits whose initialisation has run
+
+void FinalizeFrom(size_t AInitialized) {
+    for (size_t i = AInitialized; i-- > 0;) {
+        const TQxUnitStartup& unit = ModuleUnits()[i];
+        if (!unit.Finalize) continue;
+        try {
+            unit.Finalize();
+        } catch (...) {
+            // one unit's failure must not keep the others from releasing what they hold
+        }
+    }
+}
+
+} // namespace
+
+const std::vector<TQxUnitStartup>& ModuleUnits() {
+    static const std::vector<TQxUnitStartup> units{
+        // the platform run-time library
+        {u"SysUtils", &InitializeFormatSettings, nullptr},
+        {u"Printers", nullptr, &FinalizePrinters},
+        // runtime text, numbers, dates and collections; system services and logging
+        {u"Thread.Vars", &InitializeThreadVars, &FinalizeThreadVars},
+        {u"Thread.PrintLock", &InitializePrintLock, &FinalizePrintLock},
+        {u"Thread.Printers", &InitializeThreadPrinters, &FinalizeThreadPrinters},
+        {u"Thread.ObjectCache", &InitializeThreadObjectCache, &FinalizeThreadObjectCache},
+        {u"iQRLEncodings", &InitializeQRLEncodings, &FinalizeQRLEncodings},
+        {u"iQRLSystem", &InitializeQRLSystem, &FinalizeQRLSystem},
+        {u"iQRLProcesses", nullptr, &FinalizeQRLProcesses},
+        {u"uMonitor", &InitializeMonitor, &FinalizeMonitor},
+        {u"iFormatSettings", &InitializeQRLFormatSettings, &FinalizeQRLFormatSettings},
+        {u"iDateTime", &InitializeCFxDateTime, &FinalizeCFxDateTime},
+        {u"iQRLFloats", &InitializeQRLFloats, &FinalizeQRLFloats},
+        {u"uLogs", &InitializeLogs, &FinalizeLogs},
+        // parameters, persistence and serialisation
+        {u"uPersistent", nullptr, &FinalizeuPersistent},
+        {u"uParams", &InitializeuParams, nullptr},
+        {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"uCoreUtils", &InitializeCoreUtils, nullptr},
+        // XML DOM engine
+        {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
+        {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
+        // dialogs and scripting variants that the lower layers reach through their hooks
+        {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
+        {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
+        // home-banking driver
+        {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
+        {u"iHBD", &InitializeiHBD, &FinalizeiHBD},
+        {u"uHBDConsts", &InitializeuHBDConsts, &FinalizeuHBDConsts},
+        {u"uKelvaraBank", &InitializeuKelvaraBank, &FinalizeuKelvaraBank},
+    };
+    return units;
+}
+
+void InitializeModuleUnits() {
+    std::lock_guard<std::mutex> guard(gLock);
+    if (gCount++ > 0) return;
+    try {
+        for (gInitialized = 0; gInitialized < ModuleUnits().size(); ++gInitialized)
+            if (auto init = ModuleUnits()[gInitialized].Initialize) init();
+    } catch (...) {
+        FinalizeFrom(gInitialized);
+        gInitialized = 0;
+        gCount = 0;
+        throw;
+    }
+}
+
+void FinalizeModuleUnits() {
+    std::lock_guard<std::mutex> guard(gLock);
+    if (gCount == 0 || --gCount > 0) return;
+    FinalizeFrom(gInitialized);
+    gInitialized = 0;
+}

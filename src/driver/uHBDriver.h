@@ -1,0 +1,98 @@
+// The driver base: what every home-banking driver answers the host, the driver's settings kept as an
+// opaque properties block, the last statement document, and the extra parameters of a run. The module's
+// exports forward to the one driver object HBDriver through the HBDExport functions below.
+#pragma once
+
+#include <memory>
+
+#include "platform/rtl/Interfaces.h"
+
+class TMemoryStream;
+class TStrings;
+class TQRLStringList;
+class TQxParameters;
+class TQxCustomHBPropertiesDialog;
+class IQxXMLDOMDocument;
+
+class TQxCustomHBDriver : public TObject {
+    QX_CLASS(TQxCustomHBDriver, TObject)
+public:
+    TQxCustomHBDriver();
+    ~TQxCustomHBDriver() override;
+    TQxCustomHBDriver(const TQxCustomHBDriver&) = delete;
+    TQxCustomHBDriver& operator=(const TQxCustomHBDriver&) = delete;
+
+    // Makes a driver and lets it fill its lists through its own overrides (a constructor cannot).
+    template <class T> static std::unique_ptr<T> Create() {
+        auto driver = std::make_unique<T>();
+        driver->AfterConstruction();
+        return driver;
+    }
+
+    // ---- virtual operations, in slot order
+    virtual String GetDriverName() = 0;
+    virtual TGUID GetDriverID() = 0;
+    // The driver's row in the bank table.
+    virtual Integer GetBankInfo() = 0;
+    virtual Integer GetSupportedStructureID();
+    virtual bool SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADocument) = 0;
+    virtual bool ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>& ADocument) = 0;
+    // The caller owns the dialog.
+    virtual std::unique_ptr<TQxCustomHBPropertiesDialog> CreatePropertiesDialog() = 0;
+    virtual Integer GetWhoIsWho();
+    // Replaces the properties block with the ASize bytes of ABuffer.
+    virtual void InitDriverProperties(const void* ABuffer, Integer ASize);
+    // Sets the extra parameter AName (names compared without regard to case) to AValue; a name given
+    // again replaces the earlier value.
+    virtual void SetExtraProperty(const String& AName, const String& AValue);
+    virtual void FillPaymentOrderSupportedUFs(TStrings* AList);
+
+    // ---- for descendants and the exports
+    // Loads AParams from the properties block; an empty block empties AParams.
+    void LoadProperties(TQxParameters* AParams);
+    // Replaces the properties block with AParams.
+    void SaveProperties(TQxParameters* AParams);
+    // The extra parameter "RunVisual" is exactly "A".
+    bool IsRunVisual();
+    // Shows the properties dialog; a confirmed dialog stores its settings into the properties block.
+    void EditProperties();
+
+    TMemoryStream* Properties() const { return fProperties.get(); }
+    TMemoryStream* ReceivedData() const { return fReceivedData.get(); }
+    TQxParameters* ExtraParameters() const { return fExtraParameters.get(); }
+    TQRLStringList* PaymentOrderSupportedUFs() const { return fPaymentOrderSupportedUFs.get(); }
+
+protected:
+    void AfterConstruction();
+
+private:
+    std::unique_ptr<TMemoryStream> fProperties;
+    std::unique_ptr<TMemoryStream> fReceivedData;
+    std::unique_ptr<TQRLStringList> fPaymentOrderSupportedUFs;
+    std::unique_ptr<TQxParameters> fExtraParameters;
+};
+
+// The one driver object of the module: created by the bank driver's unit initialisation, freed by its
+// finalisation; nil outside them.
+TQxCustomHBDriver* HBDriver();
+void SetHBDriver(std::unique_ptr<TQxCustomHBDriver> ADriver);
+
+// The bodies of the module's thirteen exports on HBDriver. They raise; the exports catch everything.
+// Buffers are the caller's: a negative size or a missing buffer that should hold bytes is refused.
+namespace HBDExport {
+// ASize in bytes, even; the name is copied without a terminating zero. The number of characters copied.
+Integer GetDriverName(Char* ABuffer, Integer ASize);
+TGUID GetDriverID();
+Integer GetBankInfo();
+Integer GetSupportedStructureID();
+Integer InitDriverProperties(const Byte* AData, Integer ASize);
+Integer EditProperties(Integer AParam);
+Integer GetPropertiesSize();
+Integer GetPropertiesData(Byte* ABuffer, Integer ASize);
+Integer SendPaymentOrder(const Byte* AData, Integer ASize);
+// The size of the new statement document; 0 when the driver produced none (the previous one stays).
+Integer ReceiveBankStatement();
+Integer GetReceivedData(Byte* ABuffer, Integer ASize);
+Integer GetWhoIsWho();
+Integer SetExtraProperty(const Char* AName, const Char* AValue);
+} // namespace HBDExport

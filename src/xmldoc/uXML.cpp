@@ -1,0 +1,746 @@
+#include "xmldoc/uXML.h"
+
+#include <memory>
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/NumText.h"
+#include "platform/rtl/StrUtils.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iQRLEncodings.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
+#include "system/uQRLMemoryStream.h"
+#include "xmldoc/iQRLXmlFunc.h"
+
+namespace {
+
+struct TQxXMLEncodingName {
+    Integer CodePage;
+    const char16_t* Name;
+};
+
+constexpr TQxXMLEncodingName cXMLEncodings[] = {
+    {65001, u"UTF-8"},
+    {1200, u"UTF-16LE"},
+    {1250, u"windows-1250"},
+    {1252, u"windows-1252"},
+};
+
+bool IsTextKind(TNodeType AType) {
+    return AType == ntText || AType == ntCData;
+}
+
+String ValueText(const IPtr<IXMLNode>& ANode) {
+    return ANode ? VarToStr(ANode->NodeValue()) : String();
+}
+
+// A text node: its value; any other node: the values of its direct text and CDATA children in order.
+String NodeText(const IPtr<IXMLNode>& ANode) {
+    if (!ANode) return String();
+    if (ANode->NodeType() == ntText) return ValueText(ANode);
+    String result;
+    IPtr<IXMLNodeList> children = ANode->ChildNodes();
+    for (Integer i = 0, n = children->Count(); i < n; ++i) {
+        IPtr<IXMLNode> child = children->Nodes(i);
+        if (IsTextKind(child->NodeType())) result += ValueText(child);
+    }
+    return result;
+}
+
+// Afterwards the node text reads AText: the first text or CDATA child takes it, the other ones go, and an
+// element without any gets a new text node (a value written to an empty element must not be lost).
+void SetNodeText(const IPtr<IXMLNode>& ANode, const String& AText) {
+    if (ANode->NodeType() == ntText) {
+        ANode->SetNodeValue(Variant(AText));
+        return;
+    }
+    IPtr<IXMLNodeList> children = ANode->ChildNodes();
+    IPtr<IXMLNode> first;
+    for (Integer i = 0; i < children->Count();) {
+        IPtr<IXMLNode> child = children->Nodes(i);
+        if (!IsTextKind(child->NodeType())) {
+            ++i;
+        } else if (!first) {
+            first = child;
+            ++i;
+        } else {
+            children->Delete(i);
+        }
+    }
+    if (first) {
+        first->SetNodeValue(Variant(AText));
+    } else if (!AText.empty() && ANode->NodeType() == ntElement) {
+        children->Add(ANode->OwnerDocument()->CreateNode(AText, ntText));
+    }
+}
+
+const void* NodeKey(const IPtr<IXMLNode>& ANode) {
+    return ANode ? TXMLDocument::KeyOf(ANode->DOMNode()) : nullptr;
+}
+
+bool SameNode(const IPtr<IXMLNode>& A, const IPtr<IXMLNode>& B) {
+    if (!A || !B) return false;
+    if (A.get() == B.get()) return true;
+    const void* key = NodeKey(A);
+    return key && key == NodeKey(B);
+}
+
+String DateToStrYYYYMMDD(TDateTime ADate) {
+    if (ADate == 0) return String();
+    return FormatDateTime(u"yyyymmdd", ADate);
+}
+
+// Exactly eight digits "yyyymmdd"; anything else is the null date.
+TDateTime StrYYYYMMDDToDate(const String& AText) {
+    if (AText.size() != 8) return CFxDateTime::NullDate;
+    for (Char c : AText)
+        if (c < u'0' || c > u'9') return CFxDateTime::NullDate;
+    auto number = [&](size_t from, size_t count) {
+        Word v = 0;
+        for (size_t i = from; i < from + count; ++i) v = static_cast<Word>(v * 10 + (AText[i] - u'0'));
+        return v;
+    };
+    TDateTime result = CFxDateTime::NullDate;
+    if (!TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), result)) return CFxDateTime::NullDate;
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+IPtr<IQxXMLDOMDocument> NewXMLDOMDocument() {
+    return MakeIntf<IQxXMLDOMDocument, TQxXMLDOMDocument>();
+}
+
+TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
+    QX_ASSERT(ADocument);
+    fXMLDocument = ADocument->fXMLDocument;
+    fNode = ADocument->fNode;
+}
+
+void TQxXMLDOMDocument::Reset() {
+    fNode = nullptr;
+    fXMLDocument = nullptr;
+    fLastErrors.clear();
+}
+
+void TQxXMLDOMDocument::NewDocument() {
+    Reset();
+    fXMLDocument = QRLXmlFunc::NewXmlDocument(u"1.0");
+}
+
+IPtr<IQRLXMLDocument> TQxXMLDOMDocument::Document() {
+    QX_ASSERT_MSG(fXMLDocument, u"No XML document has been created or loaded by TQxXMLDOMDocument.");
+    return fXMLDocument;
+}
+
+IPtr<IXMLNode> TQxXMLDOMDocument::CurrentNode() {
+    if (fNode) return fNode;
+    IPtr<IXMLNode> root = Document()->DocumentElement();
+    QX_ASSERT_MSG(root, u"The XML document of TQxXMLDOMDocument has no document element.");
+    return root;
+}
+
+IPtr<IXMLNode> TQxXMLDOMDocument::CursorNode() {
+    return fNode ? fNode : CurrentNode();
+}
+
+bool TQxXMLDOMDocument::IsDocumentElement(const IPtr<IXMLNode>& ANode) {
+    return SameNode(ANode, Document()->DocumentElement());
+}
+
+IPtr<IXMLNode> TQxXMLDOMDocument::FindChild(const IPtr<IXMLNode>& ANode, const String& AName) {
+    IPtr<IXMLNodeList> children = ANode->ChildNodes();
+    for (Integer i = 0, n = children->Count(); i < n; ++i) {
+        IPtr<IXMLNode> child = children->Nodes(i);
+        if (CFxString::AnsiSame(child->NodeName(), AName)) return child;
+    }
+    return {};
+}
+
+IPtr<IQxXMLDOMDocument> TQxXMLDOMDocument::Clone() {
+    return IPtr<IQxXMLDOMDocument>(static_cast<IQxXMLDOMDocument*>(CreateFrom(this)));
+}
+
+// --- saving ----------------------------------------------------------------------------------------------
+
+void TQxXMLDOMDocument::SaveToStream(TStream* AStream, Integer AEncodingCodePage) {
+    const String saved = Encoding();
+    SetEncoding(GetXMLEncodingName(AEncodingCodePage));
+    try {
+        SaveToStream(AStream);
+    } catch (...) {
+        SetEncoding(saved);
+        throw;
+    }
+    SetEncoding(saved);
+}
+
+void TQxXMLDOMDocument::SaveToStream(TStream* AStream) {
+    QX_ASSERT(AStream);
+    Document()->SaveToStream(AStream);
+}
+
+void TQxXMLDOMDocument::SaveToFile(const String& AFileName, Integer AEncodingCodePage) {
+    TFileStream stream(AFileName, fmCreate);
+    SaveToStream(&stream, AEncodingCodePage);
+}
+
+void TQxXMLDOMDocument::SaveToFile(const String& AFileName) {
+    TFileStream stream(AFileName, fmCreate);
+    SaveToStream(&stream);
+}
+
+void TQxXMLDOMDocument::SaveToMemory(TBytes& ABytes) {
+    TQRLMemoryStream stream;
+    SaveToStream(&stream);
+    ABytes = stream.ToBytes();
+}
+
+void TQxXMLDOMDocument::SaveToBytes(TBytes& ABytes, Integer AEncodingCodePage) {
+    SetEncoding(GetXMLEncodingName(AEncodingCodePage));
+    SaveToMemory(ABytes);
+}
+
+void TQxXMLDOMDocument::SaveToBytes(TBytes& ABytes) {
+    SaveToMemory(ABytes);
+}
+
+String TQxXMLDOMDocument::GetPreviewString() {
+    return Document()->GetTrimmedXML();
+}
+
+// --- creating and loading --------------------------------------------------------------------------------
+
+bool TQxXMLDOMDocument::LoadFromStream(TStream* AStream, bool ASkipWhiteSpace) {
+    NewDocument();
+    fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+    fXMLDocument->LoadFromStream(AStream, xetUnknown);
+    return true;
+}
+
+bool TQxXMLDOMDocument::LoadFromFile(const String& AFile, bool ASkipWhiteSpace) {
+    NewDocument();
+    fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+    fXMLDocument->LoadFromFile(AFile);
+    return true;
+}
+
+bool TQxXMLDOMDocument::LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) {
+    NewDocument();
+    fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+    TQRLMemoryStream stream(ABytes);
+    stream.SetPosition(0);
+    fXMLDocument->LoadFromStream(&stream, xetUnknown);
+    return true;
+}
+
+void TQxXMLDOMDocument::CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) {
+    NewDocument();
+    fXMLDocument->SetActive(true);
+    fXMLDocument->SetEncoding(GetXMLEncodingName(65001));
+    fXMLDocument->SetVersion(u"1.0");
+    IPtr<IXMLNode> root = fXMLDocument->CreateElement(ADocumentElementName, ANamespaceURI);
+    fXMLDocument->SetDocumentElement(root);
+    OpenRoot();
+}
+
+// --- copying ---------------------------------------------------------------------------------------------
+
+IPtr<IXMLNode> TQxXMLDOMDocument::CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource) {
+    QX_ASSERT(ASource);
+    QX_ASSERT(ATarget);
+    IPtr<IXMLDocument> doc = Document();
+    auto newAttribute = [&](const IPtr<IXMLNode>& AAttr) {
+        // Stored like SetAttributeValue stores it: the engine resolves references when it reads a value,
+        // so a value with delimiters must go in escaped to read the same in the copy.
+        const String value = CFxXML::EscapeDelimiters(ValueText(AAttr));
+        IPtr<IXMLNode> attr = doc->CreateNode(AAttr->NodeName(), ntAttribute, value);
+        attr->SetNodeValue(Variant(value));
+        return attr;
+    };
+    auto copyChildren = [&](const IPtr<IXMLNode>& ATo) {
+        IPtr<IXMLNodeList> children = ASource->ChildNodes();
+        for (Integer i = 0, n = children->Count(); i < n; ++i) CopyNode(ATo, children->Nodes(i));
+    };
+    const TNodeType kind = ASource->NodeType();
+    switch (kind) {
+    case ntElement: {
+        IPtr<IXMLNode> copy = ATarget->AddChild(ASource->NodeName(), -1);
+        IPtr<IXMLNodeList> attrs = ASource->AttributeNodes();
+        for (Integer i = 0, n = attrs->Count(); i < n; ++i) copy->AttributeNodes()->Add(newAttribute(attrs->Nodes(i)));
+        copyChildren(copy);
+        return copy;
+    }
+    case ntAttribute: {
+        IPtr<IXMLNode> attr = newAttribute(ASource);
+        ATarget->AttributeNodes()->Add(attr);
+        return attr;
+    }
+    case ntText:
+    case ntComment: {
+        const Variant value = ASource->NodeValue();
+        if (value.IsNull()) return {};
+        IPtr<IXMLNode> copy = doc->CreateNode(VarToStr(value), kind);
+        ATarget->ChildNodes()->Add(copy);
+        return copy;
+    }
+    case ntCData: {
+        IPtr<IXMLNode> copy = doc->CreateNode(ValueText(ASource), ntCData);
+        ATarget->ChildNodes()->Add(copy);
+        return copy;
+    }
+    case ntEntityRef:
+    case ntProcessingInstr: {
+        IPtr<IXMLNode> copy = doc->CreateNode(ASource->NodeName(), kind, ValueText(ASource));
+        ATarget->ChildNodes()->Add(copy);
+        return copy;
+    }
+    case ntDocument: {
+        IPtr<IXMLNode> copy = doc->CreateNode(ASource->NodeName(), ntDocument, ValueText(ASource));
+        ATarget->ChildNodes()->Add(copy);
+        copyChildren(copy);
+        return copy;
+    }
+    default:
+        QX_ASSERT_MSG(false, u"Not supported node type.");
+        return {};
+    }
+}
+
+void TQxXMLDOMDocument::AppendDocument(const IPtr<IQxXMLDOMDocument>& ADocument) {
+    IPtr<IQxInstance> instance = Supports<IQxInstance>(ADocument);
+    QX_ASSERT(instance);
+    auto* source = dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance());
+    QX_ASSERT(source);
+    IPtr<IXMLNode> sourceRoot = source->Document()->DocumentElement();
+    fNode = CopyNode(CursorNode(), sourceRoot);
+}
+
+void TQxXMLDOMDocument::LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocument, bool AIntoRoot) {
+    IPtr<IQxInstance> instance = Supports<IQxInstance>(ADocument);
+    QX_ASSERT(instance);
+    auto* source = dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance());
+    QX_ASSERT(source);
+    // Held before a create replaces our document: the source may be a clone of this object.
+    IPtr<IQRLXMLDocument> keepSourceDocument = source->Document();
+    IPtr<IXMLNode> sourceNode = source->CurrentNode();
+    if (AIntoRoot) {
+        CreateEmpty(u"Dummy", String());
+        IPtr<IXMLNode> copy = CopyNode(CurrentNode(), sourceNode);
+        fXMLDocument->ReplaceDocumentElement(copy);
+        OpenRoot();
+    } else {
+        fNode = CopyNode(CursorNode(), sourceNode);
+        OpenParent();
+    }
+}
+
+// --- reading ---------------------------------------------------------------------------------------------
+
+String TQxXMLDOMDocument::GetElement(Integer AIndex) {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (!node->HasChildNodes()) return String();
+    IPtr<IXMLNodeList> children = node->ChildNodes();
+    if (AIndex >= children->Count()) return String();
+    IPtr<IXMLNode> child = children->Nodes(AIndex);
+    return child->NodeType() == ntText ? ValueText(child) : child->NodeName();
+}
+
+TQxXMLElementType TQxXMLDOMDocument::GetElementType() {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (IsDocumentElement(node)) return xeRootElement;
+    switch (node->NodeType()) {
+    case ntElement: return xeSubElement;
+    case ntText: return xeText;
+    default: return xeUnknown;
+    }
+}
+
+String TQxXMLDOMDocument::GetElementText() {
+    return NodeText(CurrentNode());
+}
+
+String TQxXMLDOMDocument::GetElementName() {
+    return CurrentNode()->NodeName();
+}
+
+Integer TQxXMLDOMDocument::GetElementCount() {
+    return CurrentNode()->ChildNodes()->Count();
+}
+
+TBytes TQxXMLDOMDocument::GetElementData() {
+    const Integer codePage = GetXMLEncodingCodePage(Encoding());
+    const String xml = Document()->GetNodeXML(CurrentNode());
+    TBytes bytes = QRLEncoding::Convert(xml, 1200);
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) bytes.erase(bytes.begin(), bytes.begin() + 2);
+    if (codePage != 1200) bytes = QRLEncoding::Convert(bytes, 1200, codePage);
+    if (bytes.size() > 1 && bytes[bytes.size() - 2] == 0x0D && bytes.back() == 0x0A) bytes.resize(bytes.size() - 2);
+    return bytes;
+}
+
+String TQxXMLDOMDocument::GetAttribute(Integer AIndex) {
+    if (AIndex >= GetAttributeCount()) return String();
+    return CurrentNode()->AttributeNodes()->Nodes(AIndex)->NodeName();
+}
+
+Integer TQxXMLDOMDocument::GetAttributeCount() {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (node->NodeType() != ntElement) return 0;
+    return node->AttributeNodes()->Count();
+}
+
+String TQxXMLDOMDocument::GetAttributeValue(const String& AName) {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (node->NodeType() != ntElement) return String();
+    return ValueText(node->AttributeNodes()->FindNode(AName));
+}
+
+String TQxXMLDOMDocument::GetComment() {
+    String result;
+    IPtr<IXMLNodeList> children = CursorNode()->ChildNodes();
+    for (Integer i = 0, n = children->Count(); i < n; ++i) {
+        IPtr<IXMLNode> child = children->Nodes(i);
+        if (child->NodeType() == ntComment) result += ValueText(child);
+    }
+    return result;
+}
+
+bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
+    AText.clear();
+    IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
+    if (!child) return false;
+    AText = NodeText(child);
+    return true;
+}
+
+bool TQxXMLDOMDocument::HasSubElements() {
+    return CurrentNode()->HasChildNodes();
+}
+
+bool TQxXMLDOMDocument::HasDefaultNamespace(const IPtr<IXMLNode>& ANode) {
+    IPtr<IXMLNode> node = ANode ? ANode : CurrentNode();
+    while (node) {
+        if (!node->Prefix().empty()) return false;
+        if (node->NodeType() == ntElement) {
+            IPtr<IXMLNodeList> attrs = node->AttributeNodes();
+            for (Integer i = 0, n = attrs->Count(); i < n; ++i) {
+                IPtr<IXMLNode> attr = attrs->Nodes(i);
+                if (attr->NodeName() == u"xmlns") return !attr->NodeValue().IsNull();
+            }
+        }
+        node = node->ParentNode();
+        if (node && node->NodeType() == ntDocument) break;
+    }
+    return false;
+}
+
+String TQxXMLDOMDocument::GetPath() {
+    // Root first: "\Root[1]\Rows[1]\Row[2]", n counting the earlier sibling elements of the same name.
+    String result;
+    for (IPtr<IXMLNode> node = CursorNode(); node && node->NodeType() != ntDocument;) {
+        const String name = node->NodeName();
+        Integer n = 1;
+        for (IPtr<IXMLNode> sibling = node->PreviousSibling(); sibling; sibling = sibling->PreviousSibling())
+            if (sibling->NodeType() == ntElement && sibling->NodeName() == name) ++n;
+        result = u"\\" + name + u"[" + IntToStr(n) + u"]" + result;
+        if (IsDocumentElement(node)) break;
+        node = node->ParentNode();
+    }
+    return result;
+}
+
+String TQxXMLDOMDocument::GetFileName() {
+    String rest = Document()->DocTypeSystemId();
+    QRLToken::GetToken(rest, u":/");
+    for (Char& c : rest)
+        if (c == u'/') c = PathDelim;
+    return rest;
+}
+
+TQxXMLStandAlone TQxXMLDOMDocument::GetStandAlone() {
+    const String value = LowerCase(Document()->StandAlone());
+    if (value == u"yes") return xsaYes;
+    if (value == u"no") return xsaNo;
+    return xsaUnspecified;
+}
+
+void TQxXMLDOMDocument::SetStandAlone(TQxXMLStandAlone AValue) {
+    Document()->SetStandAlone(AValue == xsaYes ? String(u"yes") : AValue == xsaNo ? String(u"no") : String());
+}
+
+// --- moving ----------------------------------------------------------------------------------------------
+
+void TQxXMLDOMDocument::OpenRoot() {
+    fNode = Document()->DocumentElement();
+}
+
+bool TQxXMLDOMDocument::OpenParent() {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (IsDocumentElement(node)) return false;
+    IPtr<IXMLNode> parent = node->ParentNode();
+    if (!parent) return false;
+    fNode = parent;
+    return true;
+}
+
+bool TQxXMLDOMDocument::OpenElement(Integer AIndex) {
+    IPtr<IXMLNodeList> children = CurrentNode()->ChildNodes();
+    if (AIndex >= children->Count()) return false;
+    fNode = children->Nodes(AIndex);
+    return true;
+}
+
+bool TQxXMLDOMDocument::OpenElement(const String& AName) {
+    IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
+    if (!child) return false;
+    fNode = child;
+    return true;
+}
+
+void TQxXMLDOMDocument::OpenFirstChild() {
+    fNode = CurrentNode()->ChildNodes()->First();
+}
+
+void TQxXMLDOMDocument::OpenLastChild() {
+    fNode = CurrentNode()->ChildNodes()->Last();
+}
+
+bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter) {
+    IPtr<IXMLNodeList> children = ANode->ChildNodes();
+    for (Integer i = 0, n = children->Count(); i < n; ++i) {
+        IPtr<IXMLNode> child = children->Nodes(i);
+        if (CFxString::AnsiSame(child->NodeName(), AName) && --ACounter == 0) {
+            fNode = child;
+            return true;
+        }
+        if (ARecursive && child->NodeType() != ntText && FindIn(child, AName, true, ACounter)) return true;
+    }
+    return false;
+}
+
+bool TQxXMLDOMDocument::FindElement(const String& AElementName, bool ARecursive, Integer APosition) {
+    if (APosition < 1) return false; // positions count from 1: nothing can match
+    Integer counter = APosition;
+    return FindIn(CurrentNode(), AElementName, ARecursive, counter);
+}
+
+bool TQxXMLDOMDocument::NextElement() {
+    IPtr<IXMLNode> next = CurrentNode()->NextSibling();
+    if (!next) return false;
+    fNode = next;
+    return true;
+}
+
+bool TQxXMLDOMDocument::PreviousElement() {
+    IPtr<IXMLNode> previous = CurrentNode()->PreviousSibling();
+    if (!previous) return false;
+    fNode = previous;
+    return true;
+}
+
+// --- writing ---------------------------------------------------------------------------------------------
+
+void TQxXMLDOMDocument::CreateChildElement(const String& AName) {
+    IPtr<IXMLNode> node = CurrentNode();
+    IPtr<IXMLNode> child;
+    if (QRLXmlFunc::IsPrefixed(AName)) {
+        const String prefix = QRLXmlFunc::ExtractPrefix(AName);
+        const String uri = node->FindNamespaceURI(AName);
+        QX_ASSERT_MSG(!uri.empty(),
+                      Format(u"Undeclared namespace prefix \"%s\" while creating child element by TQxXMLDOMDocument.",
+                             {prefix}));
+        child = node->AddChild(AName, uri, false, -1);
+    } else if (HasDefaultNamespace(node)) {
+        child = node->AddChild(AName, -1);
+    } else {
+        child = node->AddChild(AName, String(), false, -1);
+    }
+    fNode = child;
+}
+
+void TQxXMLDOMDocument::CreateChildTextNode(const String& AText) {
+    IPtr<IXMLNode> node = CurrentNode();
+    QX_ASSERT(node->NodeType() == ntElement);
+    node->SetText(AText);
+    // An empty text leaves no text node behind; the cursor still needs one to stand on.
+    if (!node->HasChildNodes()) node->ChildNodes()->Add(Document()->CreateNode(AText, ntText));
+    IPtr<IXMLNode> first = node->ChildNodes()->First();
+    QX_ASSERT(first && first->NodeType() == ntText);
+    fNode = first;
+}
+
+void TQxXMLDOMDocument::AddChildElementWithText(const String& AName, const String& AText) {
+    IPtr<IXMLNode> child = CurrentNode()->AddChild(AName, -1);
+    child->SetText(AText);
+}
+
+void TQxXMLDOMDocument::AddComment(const String& AComment) {
+    IPtr<IXMLNode> node = CurrentNode();
+    node->ChildNodes()->Add(node->OwnerDocument()->CreateNode(AComment, ntComment));
+}
+
+void TQxXMLDOMDocument::AddCData(const String& ACData) {
+    IPtr<IXMLNode> node = CurrentNode();
+    node->ChildNodes()->Add(node->OwnerDocument()->CreateNode(ACData, ntCData));
+}
+
+void TQxXMLDOMDocument::ClearChildElements() {
+    IPtr<IXMLNode> node = CurrentNode();
+    while (node->HasChildNodes()) node->ChildNodes()->Delete(0);
+}
+
+void TQxXMLDOMDocument::SetAttributeValue(const String& AName, const String& AValue) {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (node->NodeType() != ntElement) return;
+    const String escaped = CFxXML::EscapeDelimiters(AValue);
+    IPtr<IXMLNode> found;
+    IPtr<IXMLNodeList> attrs = node->AttributeNodes();
+    for (Integer i = 0, n = attrs->Count(); i < n; ++i) {
+        IPtr<IXMLNode> attr = attrs->Nodes(i);
+        if (QRLString::Same(attr->NodeName(), AName, false)) found = attr;
+    }
+    if (found) {
+        found->SetNodeValue(Variant(escaped));
+        return;
+    }
+    IPtr<IXMLNode> attr = Document()->CreateNode(AName, ntAttribute, escaped);
+    attr->SetNodeValue(Variant(escaped));
+    attrs->Add(attr);
+}
+
+bool TQxXMLDOMDocument::WriteElement(const String& AName, const String& AText) {
+    IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
+    if (!child) return false;
+    SetNodeText(child, AText);
+    return true;
+}
+
+void TQxXMLDOMDocument::WriteAsFloat(const String& AElementName, Extended AValue) {
+    WriteElement(AElementName, FloatToStr(AValue));
+}
+
+void TQxXMLDOMDocument::WriteAsString(const String& AElementName, const String& AValue) {
+    WriteElement(AElementName, AValue);
+}
+
+void TQxXMLDOMDocument::WriteAsInteger(const String& AElementName, Integer AValue) {
+    WriteElement(AElementName, IntToStr(AValue));
+}
+
+void TQxXMLDOMDocument::WriteAsDate(const String& AElementName, TDateTime AValue) {
+    WriteElement(AElementName, DateToStrYYYYMMDD(AValue));
+}
+
+// --- typed reads -----------------------------------------------------------------------------------------
+
+Extended TQxXMLDOMDocument::ReadAsFloat(const String& AElementName, Extended ADefaultValue) {
+    String text;
+    if (!ReadElement(AElementName, text)) return ADefaultValue;
+    return StrToFloatAny(text);
+}
+
+String TQxXMLDOMDocument::ReadAsString(const String& AElementName, const String& ADefaultValue) {
+    String text;
+    if (!ReadElement(AElementName, text)) return ADefaultValue;
+    return text;
+}
+
+Integer TQxXMLDOMDocument::ReadAsInteger(const String& AElementName, Integer ADefaultValue) {
+    String text;
+    if (!ReadElement(AElementName, text)) return ADefaultValue;
+    Integer value = 0;
+    return TryStrToInt(text, value) ? value : 0;
+}
+
+TDateTime TQxXMLDOMDocument::ReadAsDateTime(const String& AElementName, TDateTime ADefaultValue) {
+    String text;
+    if (!ReadElement(AElementName, text)) return ADefaultValue;
+    return StrYYYYMMDDToDate(text);
+}
+
+bool TQxXMLDOMDocument::ReadAsBoolean(const String& AElementName, bool ADefaultValue) {
+    String text;
+    if (!ReadElement(AElementName, text)) return ADefaultValue;
+    return FlagStrToBool(text);
+}
+
+// --- encodings -------------------------------------------------------------------------------------------
+
+String TQxXMLDOMDocument::Encoding() {
+    return Document()->Encoding();
+}
+
+void TQxXMLDOMDocument::SetEncoding(const String& Value) {
+    Document()->SetEncoding(Value);
+}
+
+String TQxXMLDOMDocument::GetXMLEncodingName(Integer AEncodingCodePage) {
+    for (const auto& e : cXMLEncodings)
+        if (e.CodePage == AEncodingCodePage) return e.Name;
+    QX_ASSERT_MSG(false, u"Not supported encoding code page by TQxXMLDOMDocument.");
+    return String();
+}
+
+Integer TQxXMLDOMDocument::GetXMLEncodingCodePage(const String& AEncodingName) {
+    const String name = UpperCase(AEncodingName);
+    for (const auto& e : cXMLEncodings)
+        if (UpperCase(e.Name) == name && !name.empty()) return e.CodePage;
+    QX_ASSERT_MSG(false, u"Not supported encoding encoding name by TQxXMLDOMDocument.");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// CFxXML
+
+String CFxXML::EscapeDelimiters(const String& AText) {
+    size_t length = AText.size();
+    for (Char c : AText) {
+        switch (c) {
+        case u'"':
+        case u'\'': length += 5; break;
+        case u'&': length += 4; break;
+        case u'<':
+        case u'>': length += 3; break;
+        default: break;
+        }
+    }
+    if (length == AText.size()) return AText;
+    String result;
+    result.reserve(length);
+    for (Char c : AText) {
+        switch (c) {
+        case u'"': result += u"&quot;"; break;
+        case u'&': result += u"&amp;"; break;
+        case u'\'': result += u"&apos;"; break;
+        case u'<': result += u"&lt;"; break;
+        case u'>': result += u"&gt;"; break;
+        default: result += c;
+        }
+    }
+    return result;
+}
+
+IPtr<IQxXMLDOMDocument> CFxXML::GetXMLFromPath(const IPtr<IQxXMLDOMDocument>& AXML, const String& APath) {
+    if (!AXML) return {};
+    IPtr<IQxXMLDOMDocument> cursor = AXML->Clone();
+    String rest = APath;
+    bool stepped = false;
+    for (;;) {
+        const String token = QRLToken::GetToken(rest, u"/");
+        if (QRLString::IsBlank(token)) return stepped ? cursor : IPtr<IQxXMLDOMDocument>();
+        if (!cursor->OpenElement(token)) return {};
+        stepped = true;
+    }
+}
+
+String CFxXML::GetStringFromPath(const IPtr<IQxXMLDOMDocument>& AXML, const String& APath, const String& ADefault,
+                                 bool ADefaultWhenEmpty, bool AGetAttribute, const String& AAttributeName) {
+    IPtr<IQxXMLDOMDocument> found = GetXMLFromPath(AXML, APath);
+    if (!found) return ADefault;
+    const String text = AGetAttribute ? found->GetAttributeValue(AAttributeName) : found->GetElementText();
+    if (ADefaultWhenEmpty && CFxString::IsBlank(text)) return ADefault;
+    return text;
+}

@@ -1,0 +1,500 @@
+// The cursor XML document: loading from the host's bytes, walking, typed reads, building and saving.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "XmlDocTestSupport.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/xml/XMLDoc.h"
+#include "runtime/iQRLEncodings.h"
+#include "system/uQRLMemoryStream.h"
+#include "xmldoc/uXML.h"
+
+namespace {
+
+// A payment order as the host sends it: indented, with Slovak letters and escaped delimiters.
+const String cPaymentOrder =
+    u"<PaymentOrder>\r\n"
+    u"  <Header><Account>SK3112000000198742637541</Account><Date>20240131</Date></Header>\r\n"
+    u"  <Rows>\r\n"
+    u"    <Row><Amount>12.5</Amount><Name>Žltá ľaľia &amp; syn &lt;s.r.o.&gt; \"č\"</Name><Count>3</Count></Row>\r\n"
+    u"    <Row><Amount>7</Amount><Name>Ďalší</Name><Count>1x</Count><Flag>a</Flag></Row>\r\n"
+    u"  </Rows>\r\n"
+    u"</PaymentOrder>\r\n";
+
+String Decl(const String& encoding) {
+    return u"<?xml version=\"1.0\" encoding=\"" + encoding + u"\"?>";
+}
+
+class CursorXML : public XmlDocFixture {
+protected:
+    static IPtr<IQxXMLDOMDocument> LoadXml(const String& xml, bool skipWhiteSpace = true) {
+        IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+        const std::string u8 = ToUtf8(xml);
+        EXPECT_TRUE(doc->LoadFromBytes(TBytes(u8.begin(), u8.end()), skipWhiteSpace));
+        return doc;
+    }
+    static String Utf16Text(const TBytes& b) {
+        String s;
+        for (size_t i = 0; i + 1 < b.size(); i += 2) s += static_cast<Char>(b[i] | (b[i + 1] << 8));
+        return s;
+    }
+};
+
+struct TRowValues {
+    double Amount;
+    String Name;
+    Integer Count;
+    bool Flag;
+};
+
+// Reads the rows as the driver does: Clone, FindElement "Rows", OpenFirstChild, NextElement.
+std::vector<TRowValues> ReadRows(const IPtr<IQxXMLDOMDocument>& doc) {
+    std::vector<TRowValues> rows;
+    IPtr<IQxXMLDOMDocument> cursor = doc->Clone();
+    if (!cursor->FindElement(u"Rows", false, 1) || !cursor->HasSubElements()) return rows;
+    cursor->OpenFirstChild();
+    do {
+        EXPECT_EQ(cursor->GetElementName(), u"Row");
+        rows.push_back({cursor->ReadAsFloat(u"Amount", 0), cursor->ReadAsString(u"Name", u""),
+                        cursor->ReadAsInteger(u"Count", 0), cursor->ReadAsBoolean(u"Flag", true)});
+    } while (cursor->NextElement());
+    return rows;
+}
+
+TEST_F(CursorXML, PaymentOrderReadsTheSameFromEveryCodePage) {
+    struct TCase {
+        const char* Label;
+        TBytes Bytes;
+    };
+    const std::string u8 = ToUtf8(Decl(u"UTF-8") + cPaymentOrder);
+    const TCase cases[] = {
+        {"UTF-8", TBytes(u8.begin(), u8.end())},
+        {"UTF-8 without declaration", Utf8(ToUtf8(cPaymentOrder))},
+        {"UTF-16LE with BOM", Utf16le(Decl(u"UTF-16LE") + cPaymentOrder, true)},
+        {"UTF-16 with BOM, no declaration", Utf16le(cPaymentOrder, true)},
+        {"windows-1250", QRLEncoding::Convert(Decl(u"windows-1250") + cPaymentOrder, 1250)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+        ASSERT_TRUE(doc->LoadFromBytes(c.Bytes, true));
+        EXPECT_EQ(doc->GetElementType(), xeRootElement);
+        EXPECT_EQ(doc->GetElementName(), u"PaymentOrder");
+        EXPECT_EQ(CFxXML::GetStringFromPath(doc, u"Header/Account", u"", false, false, u""),
+                  u"SK3112000000198742637541");
+        IPtr<IQxXMLDOMDocument> header = CFxXML::GetXMLFromPath(doc, u"Header");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->ReadAsDateTime(u"Date", 1), EncodeDate(2024, 1, 31));
+        const std::vector<TRowValues> rows = ReadRows(doc);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_DOUBLE_EQ(rows[0].Amount, 12.5);
+        EXPECT_EQ(rows[0].Name, u"Žltá ľaľia & syn <s.r.o.> \"č\"");
+        EXPECT_EQ(rows[0].Count, 3);
+        EXPECT_TRUE(rows[0].Flag); // missing: the default
+        EXPECT_DOUBLE_EQ(rows[1].Amount, 7);
+        EXPECT_EQ(rows[1].Name, u"Ďalší");
+        EXPECT_EQ(rows[1].Count, 0); // not a number: 0, not the default
+        EXPECT_TRUE(rows[1].Flag);   // "a" is yes in either case
+        // The cursor of the loaded object stayed on the document element.
+        EXPECT_EQ(doc->GetElementName(), u"PaymentOrder");
+    }
+}
+
+TEST_F(CursorXML, StatementBuiltWithTheCursorSavesToExactBytes) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
+    EXPECT_EQ(doc->Encoding(), u"UTF-8");
+    IPtr<IQxXMLDOMDocument> rows = doc->Clone();
+    rows->CreateChildElement(u"Rows");
+    for (const String& amount : {String(u"10,50"), String(u"-3")}) {
+        IPtr<IQxXMLDOMDocument> row = rows->Clone();
+        row->CreateChildElement(u"Row");
+        row->AddChildElementWithText(u"Amount", amount);
+        row->AddChildElementWithText(u"Text", u"A & B <c> \"d\" 'e'\rf");
+        EXPECT_EQ(row->GetElementName(), u"Row"); // the cursor stays
+    }
+    const String body =
+        u"<ZELVOR-JW-BankStatement><Rows>"
+        u"<Row><Amount>10,50</Amount><Text>A &amp; B &lt;c&gt; &quot;d&quot; &apos;e&apos;&#xD;f</Text></Row>"
+        u"<Row><Amount>-3</Amount><Text>A &amp; B &lt;c&gt; &quot;d&quot; &apos;e&apos;&#xD;f</Text></Row>"
+        u"</Rows></ZELVOR-JW-BankStatement>\r\n";
+
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 1200);
+    EXPECT_EQ(bytes, Utf16le(Decl(u"UTF-16LE") + body, true));
+    EXPECT_EQ(doc->Encoding(), u"UTF-16LE"); // stays declared
+
+    TBytes again;
+    doc->SaveToBytes(again);
+    EXPECT_EQ(again, bytes);
+
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + body)));
+
+    // The saved statement reads back with every character as it was written.
+    IPtr<IQxXMLDOMDocument> back = NewXMLDOMDocument();
+    doc->SaveToBytes(bytes, 1200);
+    back->LoadFromBytes(bytes, true);
+    EXPECT_EQ(CFxXML::GetStringFromPath(back, u"Rows/Row/Text", u"", false, false, u""), u"A & B <c> \"d\" 'e'\rf");
+}
+
+TEST_F(CursorXML, EmptyDocumentSavedAsUtf16AndSingleByte) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    doc->AddChildElementWithText(u"N", u"čšž");
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 1250);
+    EXPECT_EQ(bytes, QRLEncoding::Convert(Decl(u"windows-1250") + u"<R><N>čšž</N></R>\r\n", 1250));
+    doc->ClearChildElements();
+    doc->SaveToBytes(bytes, 1200);
+    EXPECT_EQ(bytes, Utf16le(Decl(u"UTF-16LE") + u"<R/>\r\n", true));
+}
+
+TEST_F(CursorXML, SavingWithACodePageForOneSaveOnly) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(Decl(u"UTF-8") + u"<R>ľ</R>");
+    TQRLMemoryStream stream;
+    doc->SaveToStream(&stream, 1250);
+    EXPECT_EQ(stream.ToBytes(), QRLEncoding::Convert(Decl(u"windows-1250") + u"<R>ľ</R>\r\n", 1250));
+    EXPECT_EQ(doc->Encoding(), u"UTF-8");
+
+    // An unsupported code page raises before anything is written and changes nothing.
+    TQRLMemoryStream none;
+    EXPECT_EQ(MessageOf<EAssertionFailed>([&] { doc->SaveToStream(&none, 1251); }).substr(0, 54),
+              u"Not supported encoding code page by TQxXMLDOMDocument.");
+    EXPECT_EQ(none.Size(), 0);
+    TBytes bytes{1, 2};
+    EXPECT_THROW(doc->SaveToBytes(bytes, 1251), EAssertionFailed);
+    EXPECT_EQ(doc->Encoding(), u"UTF-8");
+
+    const auto dir = std::filesystem::temp_directory_path() / ("xmldoc_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const String file = ::FromUtf8((dir / "order.xml").string());
+    doc->SaveToFile(file, 1200);
+    IPtr<IQxXMLDOMDocument> back = NewXMLDOMDocument();
+    back->LoadFromFile(file, true);
+    EXPECT_EQ(back->GetElementText(), u"ľ");
+    EXPECT_EQ(back->Encoding(), u"UTF-16LE");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CursorXML, EncodingNames) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    const std::pair<Integer, String> table[] = {
+        {65001, u"UTF-8"}, {1200, u"UTF-16LE"}, {1250, u"windows-1250"}, {1252, u"windows-1252"}};
+    for (const auto& [cp, name] : table) {
+        EXPECT_EQ(doc->GetXMLEncodingName(cp), name);
+        EXPECT_EQ(doc->GetXMLEncodingCodePage(name), cp);
+    }
+    EXPECT_EQ(doc->GetXMLEncodingCodePage(u"utf-16le"), 1200);
+    EXPECT_EQ(doc->GetXMLEncodingCodePage(u"Windows-1252"), 1252);
+    EXPECT_EQ(MessageOf<EAssertionFailed>([&] { doc->GetXMLEncodingCodePage(u""); }).substr(0, 58),
+              u"Not supported encoding encoding name by TQxXMLDOMDocument.");
+    EXPECT_THROW(doc->GetXMLEncodingCodePage(u"UTF-16"), EAssertionFailed);
+    EXPECT_THROW(doc->GetXMLEncodingName(1251), EAssertionFailed);
+}
+
+TEST_F(CursorXML, MovingTheCursor) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<R><A><Row n=\"1\"><Row n=\"2\"/></Row></A><Row n=\"3\"/><E/></R>");
+    EXPECT_FALSE(doc->OpenParent()); // on the document element
+    EXPECT_EQ(doc->GetElementName(), u"R");
+
+    // Depth first, a node before its descendants.
+    const std::pair<Integer, const char16_t*> found[] = {{1, u"1"}, {2, u"2"}, {3, u"3"}};
+    for (const auto& [position, n] : found) {
+        IPtr<IQxXMLDOMDocument> c = doc->Clone();
+        ASSERT_TRUE(c->FindElement(u"row", true, position));
+        EXPECT_EQ(c->GetAttributeValue(u"n"), n);
+    }
+    IPtr<IQxXMLDOMDocument> c = doc->Clone();
+    ASSERT_TRUE(c->FindElement(u"Row", false, 1));
+    EXPECT_EQ(c->GetAttributeValue(u"n"), u"3");
+    EXPECT_FALSE(c->FindElement(u"Row", false, 1)); // no child of that name: the cursor stays
+    EXPECT_FALSE(doc->FindElement(u"Row", true, 4));
+    EXPECT_FALSE(doc->FindElement(u"Row", true, 0));
+    EXPECT_EQ(doc->GetElementName(), u"R");
+
+    EXPECT_EQ(c->GetElementType(), xeSubElement);
+    EXPECT_TRUE(c->PreviousElement());
+    EXPECT_EQ(c->GetElementName(), u"A");
+    EXPECT_FALSE(c->PreviousElement());
+    EXPECT_TRUE(c->OpenParent());
+    EXPECT_EQ(c->GetElementType(), xeRootElement);
+    c->OpenLastChild();
+    EXPECT_EQ(c->GetElementName(), u"E");
+    EXPECT_FALSE(c->NextElement());
+    c->OpenFirstChild(); // E has no children: the cursor clears and falls back to the document element
+    EXPECT_EQ(c->GetElementName(), u"R");
+    EXPECT_EQ(c->GetPath(), u"\\R[1]");
+
+    EXPECT_TRUE(c->OpenElement(1));
+    EXPECT_EQ(c->GetAttributeValue(u"n"), u"3");
+    EXPECT_EQ(c->GetPath(), u"\\R[1]\\Row[1]");
+    c->OpenRoot();
+    EXPECT_FALSE(c->OpenElement(3));
+    EXPECT_TRUE(c->OpenElement(u"e"));
+    EXPECT_FALSE(c->OpenElement(u"missing"));
+    EXPECT_EQ(c->GetElementName(), u"E");
+    EXPECT_EQ(c->GetElementCount(), 0);
+    EXPECT_THROW(c->OpenElement(-1), EListError);
+}
+
+TEST_F(CursorXML, WhiteSpaceTextNodesOnlyWhenNotSkipped) {
+    const String xml = u"<R>\n  <A>1</A>\n  <B/>\n</R>";
+    IPtr<IQxXMLDOMDocument> kept = LoadXml(xml, false);
+    EXPECT_EQ(kept->GetElementCount(), 5);
+    EXPECT_EQ(kept->GetElement(0), u"\n  ");
+    EXPECT_EQ(kept->GetElement(1), u"A");
+    EXPECT_EQ(kept->GetElement(9), u"");
+    kept->OpenFirstChild();
+    EXPECT_EQ(kept->GetElementType(), xeText);
+    EXPECT_TRUE(kept->NextElement());
+    EXPECT_EQ(kept->GetElementName(), u"A");
+
+    IPtr<IQxXMLDOMDocument> skipped = LoadXml(xml, true);
+    EXPECT_EQ(skipped->GetElementCount(), 2);
+    skipped->OpenFirstChild();
+    EXPECT_EQ(skipped->GetElementType(), xeSubElement);
+    EXPECT_EQ(skipped->GetElementName(), u"A");
+}
+
+TEST_F(CursorXML, TypedReads) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(
+        u"<R><I>12</I><Bad>12a</Bad><Empty/><F1>12.5</F1><F2>12,5</F2><F3>x</F3><D1>20240131</D1>"
+        u"<D2>2024-01-31</D2><D3>20240231</D3><B1>A</B1><B2>true</B2><Mixed>x<Y>y</Y>z<![CDATA[w]]></Mixed></R>");
+    EXPECT_EQ(doc->ReadAsInteger(u"I", 5), 12);
+    EXPECT_EQ(doc->ReadAsInteger(u"Amount", 5), 5);
+    EXPECT_EQ(doc->ReadAsInteger(u"Bad", 5), 0);
+    EXPECT_EQ(doc->ReadAsInteger(u"Empty", 5), 0);
+    EXPECT_EQ(doc->ReadAsString(u"Empty", u"def"), u"");
+    EXPECT_EQ(doc->ReadAsString(u"missing", u"def"), u"def");
+    EXPECT_DOUBLE_EQ(doc->ReadAsFloat(u"F1", 1), 12.5);
+    EXPECT_DOUBLE_EQ(doc->ReadAsFloat(u"F2", 1), 12.5); // the locale's separator after "."
+    EXPECT_DOUBLE_EQ(doc->ReadAsFloat(u"F3", 1), 0);
+    EXPECT_DOUBLE_EQ(doc->ReadAsFloat(u"Empty", 1), 0);
+    EXPECT_DOUBLE_EQ(doc->ReadAsFloat(u"missing", 1.5), 1.5);
+    EXPECT_EQ(doc->ReadAsDateTime(u"D1", 7), EncodeDate(2024, 1, 31));
+    EXPECT_EQ(doc->ReadAsDateTime(u"D2", 7), 0);
+    EXPECT_EQ(doc->ReadAsDateTime(u"D3", 7), 0);
+    EXPECT_EQ(doc->ReadAsDateTime(u"missing", 7), 7);
+    EXPECT_TRUE(doc->ReadAsBoolean(u"B1", false));
+    EXPECT_FALSE(doc->ReadAsBoolean(u"B2", true));
+    EXPECT_TRUE(doc->ReadAsBoolean(u"missing", true));
+    String text = u"old";
+    EXPECT_TRUE(doc->ReadElement(u"mixed", text));
+    EXPECT_EQ(text, u"xzw");
+    EXPECT_FALSE(doc->ReadElement(u"missing", text));
+    EXPECT_EQ(text, u"");
+    ASSERT_TRUE(doc->OpenElement(u"Mixed"));
+    EXPECT_EQ(doc->GetElementText(), u"xzw");
+}
+
+TEST_F(CursorXML, TypedWrites) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(
+        u"<R><S>old</S><I/><F>1</F><D>x</D><D0>x</D0><M>a<X/>b</M></R>");
+    doc->WriteAsString(u"s", u"new & <x>");
+    doc->WriteAsInteger(u"I", -42); // an empty element gets the text, not lost
+    doc->WriteAsFloat(u"F", 12.5);
+    doc->WriteAsDate(u"D", EncodeDate(2024, 1, 31));
+    doc->WriteAsDate(u"D0", 0);
+    auto* object = dynamic_cast<TQxXMLDOMDocument*>(Supports<IQxInstance>(doc)->GetInstance());
+    ASSERT_TRUE(object);
+    EXPECT_TRUE(object->WriteElement(u"M", u"c"));
+    EXPECT_FALSE(object->WriteElement(u"missing", u"c"));
+    EXPECT_EQ(doc->ReadAsString(u"S", u""), u"new & <x>");
+    EXPECT_EQ(doc->ReadAsInteger(u"I", 0), -42);
+    EXPECT_EQ(doc->ReadAsString(u"F", u""), u"12,5"); // the locale's decimal separator
+    EXPECT_EQ(doc->ReadAsString(u"D", u""), u"20240131");
+    EXPECT_EQ(doc->ReadAsString(u"D0", u"def"), u"");
+    EXPECT_EQ(doc->ReadAsString(u"M", u""), u"c");
+    EXPECT_EQ(doc->GetElementCount(), 6);
+}
+
+TEST_F(CursorXML, AttributesAreEscapedAndReadBackAfterSaving) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    doc->SetAttributeValue(u"a", u"a&b");
+    doc->SetAttributeValue(u"q", u"\"<x>'");
+    doc->SetAttributeValue(u"A", u"c&d"); // the same attribute, case ignored
+    EXPECT_EQ(doc->GetAttributeCount(), 2);
+    EXPECT_EQ(doc->GetAttribute(0), u"a");
+    EXPECT_EQ(doc->GetAttribute(2), u"");
+    // Stored escaped; the engine reads an attribute's value with its references resolved.
+    EXPECT_EQ(doc->GetAttributeValue(u"a"), u"c&d");
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<R a=\"c&amp;d\" q=\"&quot;&lt;x&gt;&apos;\"/>\r\n")));
+    IPtr<IQxXMLDOMDocument> back = NewXMLDOMDocument();
+    back->LoadFromBytes(bytes, true);
+    EXPECT_EQ(back->GetAttributeValue(u"a"), u"c&d");
+    EXPECT_EQ(back->GetAttributeValue(u"q"), u"\"<x>'");
+    EXPECT_EQ(back->GetAttributeValue(u"missing"), u"");
+
+    // Values with delimiters survive a copy into another document too.
+    IPtr<IQxXMLDOMDocument> copy = NewXMLDOMDocument();
+    copy->LoadFromDocument(back, true);
+    EXPECT_EQ(copy->GetAttributeValue(u"a"), u"c&d");
+    copy->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<R a=\"c&amp;d\" q=\"&quot;&lt;x&gt;&apos;\"/>\r\n")));
+}
+
+TEST_F(CursorXML, EscapeDelimiters) {
+    EXPECT_EQ(CFxXML::EscapeDelimiters(u"plain text"), u"plain text");
+    EXPECT_EQ(CFxXML::EscapeDelimiters(u"\"&'<>"), u"&quot;&amp;&apos;&lt;&gt;");
+    EXPECT_EQ(CFxXML::EscapeDelimiters(u""), u"");
+}
+
+TEST_F(CursorXML, PathLookups) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<R><Rows><Row id=\"7\">a</Row><Row> </Row></Rows></R>");
+    IPtr<IQxXMLDOMDocument> a = CFxXML::GetXMLFromPath(doc, u"Rows/Row");
+    IPtr<IQxXMLDOMDocument> b = CFxXML::GetXMLFromPath(doc, u"/Rows//Row/");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetElementText(), u"a");
+    EXPECT_EQ(b->GetAttributeValue(u"id"), u"7");
+    EXPECT_FALSE(CFxXML::GetXMLFromPath(doc, u""));
+    EXPECT_FALSE(CFxXML::GetXMLFromPath(doc, u"Rows/Missing"));
+    EXPECT_EQ(doc->GetElementName(), u"R"); // the walk uses a clone
+    EXPECT_EQ(CFxXML::GetStringFromPath(doc, u"Rows/Row", u"d", false, true, u"id"), u"7");
+    EXPECT_EQ(CFxXML::GetStringFromPath(doc, u"Rows/Nothing", u"d", false, false, u""), u"d");
+    // Blank text gives the default only when asked to.
+    IPtr<IQxXMLDOMDocument> kept = LoadXml(u"<R><A> </A></R>", false);
+    EXPECT_EQ(CFxXML::GetStringFromPath(kept, u"A", u"d", true, false, u""), u"d");
+    EXPECT_EQ(CFxXML::GetStringFromPath(kept, u"A", u"d", false, false, u""), u" ");
+}
+
+TEST_F(CursorXML, ClonesShareTheDocumentUntilOneCreatesANewOne) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    IPtr<IQxXMLDOMDocument> clone = doc->Clone();
+    clone->CreateChildElement(u"A");
+    EXPECT_EQ(clone->GetElementName(), u"A");
+    EXPECT_EQ(doc->GetElementName(), u"R");
+    EXPECT_EQ(doc->GetElementCount(), 1); // seen through the other cursor
+    doc->CreateEmpty(u"S", u"");
+    EXPECT_EQ(clone->GetElementName(), u"A");
+    clone->OpenRoot();
+    EXPECT_EQ(clone->GetElementName(), u"R");
+    EXPECT_EQ(doc->GetElementName(), u"S");
+    EXPECT_EQ(doc->GetLastErrors(), u"");
+}
+
+TEST_F(CursorXML, ChildNodesOfEveryKind) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    doc->AddComment(u"one");
+    doc->AddCData(u"<raw>");
+    doc->AddComment(u"two");
+    doc->CreateChildElement(u"T");
+    doc->CreateChildTextNode(u"text");
+    EXPECT_EQ(doc->GetElementType(), xeText);
+    EXPECT_EQ(doc->GetElementText(), u"text");
+    EXPECT_THROW(doc->CreateChildTextNode(u"x"), EAssertionFailed); // not on an element
+    doc->OpenRoot();
+    EXPECT_EQ(doc->GetComment(), u"onetwo");
+    EXPECT_EQ(doc->GetElementText(), u"<raw>");
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<R><!--one--><![CDATA[<raw>]]><!--two--><T>text</T></R>\r\n")));
+    doc->ClearChildElements();
+    EXPECT_FALSE(doc->HasSubElements());
+    doc->CreateChildElement(u"E");
+    doc->CreateChildTextNode(u""); // still a text node to stand on
+    EXPECT_EQ(doc->GetElementType(), xeText);
+}
+
+TEST_F(CursorXML, ElementData) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->LoadFromBytes(QRLEncoding::Convert(Decl(u"windows-1250") + u"<R><A x=\"1\">č</A></R>", 1250), true);
+    ASSERT_TRUE(doc->OpenElement(u"A"));
+    EXPECT_EQ(doc->GetElementData(), QRLEncoding::Convert(u"<A x=\"1\">č</A>", 1250));
+    doc->SetEncoding(u"UTF-16LE");
+    EXPECT_EQ(doc->GetElementData(), Utf16le(u"<A x=\"1\">č</A>\r\n", false));
+}
+
+TEST_F(CursorXML, Namespaces) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<R xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:A/></R>");
+    EXPECT_TRUE(doc->HasDefaultNamespace(nullptr));
+    doc->CreateChildElement(u"B");
+    EXPECT_TRUE(doc->HasDefaultNamespace(nullptr)); // inherited from the parent
+    doc->OpenRoot();
+    doc->CreateChildElement(u"p:C");
+    EXPECT_FALSE(doc->HasDefaultNamespace(nullptr)); // prefixed
+    doc->OpenRoot();
+    EXPECT_EQ(MessageOf<EAssertionFailed>([&] { doc->CreateChildElement(u"q:D"); }).substr(0, 82),
+              u"Undeclared namespace prefix \"q\" while creating child element by TQxXMLDOMDocument.");
+    EXPECT_EQ(doc->GetElementCount(), 3);
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") +
+                                 u"<R xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:A/><B/><p:C/></R>\r\n")));
+    EXPECT_FALSE(LoadXml(u"<R><A/></R>")->HasDefaultNamespace(nullptr));
+}
+
+TEST_F(CursorXML, CopyingDocuments) {
+    IPtr<IQxXMLDOMDocument> source =
+        LoadXml(u"<S a=\"1\"><Row k=\"v\">t<!--c--><![CDATA[d]]><?pi data?></Row></S>");
+    ASSERT_TRUE(source->OpenElement(u"Row"));
+
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->LoadFromDocument(source, true);
+    EXPECT_EQ(doc->GetElementName(), u"Row");
+    EXPECT_EQ(doc->GetElementType(), xeRootElement);
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<Row k=\"v\">t<!--c--><![CDATA[d]]><?pi data?></Row>\r\n")));
+
+    doc->CreateChildElement(u"In");
+    doc->LoadFromDocument(source, false);
+    EXPECT_EQ(doc->GetElementName(), u"In"); // back on the receiving node
+    doc->AppendDocument(source);
+    EXPECT_EQ(doc->GetElementName(), u"S");
+    EXPECT_EQ(doc->GetAttributeValue(u"a"), u"1");
+    doc->OpenRoot();
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<Row k=\"v\">t<!--c--><![CDATA[d]]><?pi data?>"
+                                                  u"<In><Row k=\"v\">t<!--c--><![CDATA[d]]><?pi data?></Row>"
+                                                  u"<S a=\"1\"><Row k=\"v\">t<!--c--><![CDATA[d]]><?pi data?></Row></S>"
+                                                  u"</In></Row>\r\n")));
+    // A document copied into itself.
+    IPtr<IQxXMLDOMDocument> self = LoadXml(u"<R><A/></R>");
+    ASSERT_TRUE(self->OpenElement(u"A"));
+    self->LoadFromDocument(self, true);
+    EXPECT_EQ(self->GetElementName(), u"A");
+}
+
+TEST_F(CursorXML, DeclarationStandAloneAndFileName) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    EXPECT_EQ(doc->GetStandAlone(), xsaUnspecified);
+    doc->SetStandAlone(xsaYes);
+    EXPECT_EQ(doc->GetStandAlone(), xsaYes);
+    TBytes bytes;
+    doc->SaveToBytes(bytes);
+    EXPECT_EQ(bytes, Utf8("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><R/>\r\n"));
+    doc->SetStandAlone(xsaNo);
+    EXPECT_EQ(doc->GetStandAlone(), xsaNo);
+    doc->SetStandAlone(xsaUnspecified);
+    EXPECT_EQ(doc->GetStandAlone(), xsaUnspecified);
+
+    EXPECT_EQ(doc->GetFileName(), u"");
+    IPtr<IQxXMLDOMDocument> typed = LoadXml(u"<!DOCTYPE R SYSTEM \"file:///C:/data/order.dtd\"><R/>");
+    EXPECT_EQ(typed->GetFileName(), u"C:/data/order.dtd");
+    EXPECT_EQ(LoadXml(u"<!DOCTYPE R SYSTEM \"order.dtd\"><R/>")->GetFileName(), u"");
+}
+
+TEST_F(CursorXML, FailuresAreRaisedAndNothingIsPretended) {
+    IPtr<IQxXMLDOMDocument> fresh = NewXMLDOMDocument();
+    EXPECT_THROW(fresh->GetElementName(), EAssertionFailed);
+    TBytes bytes;
+    EXPECT_THROW(fresh->SaveToBytes(bytes), EAssertionFailed);
+
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    EXPECT_THROW(doc->LoadFromBytes(Utf8("<R><A></R>"), true), EDOMParseError);
+    EXPECT_THROW(doc->GetElementName(), EAssertionFailed); // no document element after the failed load
+    EXPECT_THROW(doc->LoadFromBytes(TBytes(), true), EDOMParseError);
+    EXPECT_THROW(doc->LoadFromFile(u"/nonexistent/dir/order.xml", true), EStreamError);
+    EXPECT_EQ(doc->GetLastErrors(), u"");
+}
+
+} // namespace
