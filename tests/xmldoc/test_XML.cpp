@@ -138,6 +138,20 @@ TEST_F(CursorXML, StatementBuiltWithTheCursorSavesToExactBytes) {
     doc->SaveToBytes(bytes, 1200);
     back->LoadFromBytes(bytes, true);
     EXPECT_EQ(CFxXML::GetStringFromPath(back, u"Rows/Row/Text", u"", false, false, u""), u"A & B <c> \"d\" 'e'\rf");
+
+    // Control characters in element text survive an edit, a save and a load in every encoding.
+    const String controls = u"t\tab\nline\r\nwin\rcr\r\r\n end";
+    for (Integer cp : {1200, 65001, 1250}) {
+        SCOPED_TRACE(cp);
+        IPtr<IQxXMLDOMDocument> edit = NewXMLDOMDocument();
+        edit->CreateEmpty(u"R", u"");
+        edit->AddChildElementWithText(u"T", u"old");
+        edit->WriteAsString(u"T", controls);
+        edit->SaveToBytes(bytes, cp);
+        IPtr<IQxXMLDOMDocument> read = NewXMLDOMDocument();
+        read->LoadFromBytes(bytes, true);
+        EXPECT_EQ(read->ReadAsString(u"T", u""), controls);
+    }
 }
 
 TEST_F(CursorXML, EmptyDocumentSavedAsUtf16AndSingleByte) {
