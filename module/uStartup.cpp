@@ -33,6 +33,8 @@ void InitializeRtlZideParsers();
 void FinalizeRtlZideParsers();
 void InitializeRtlZideXPath();
 void FinalizeRtlZideXPath();
+void InitializeRtladomxmldom();
+void FinalizeRtladomxmldom();
 
 namespace {
 
@@ -80,6 +82,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
+        {u"uRtladomxmldom", &InitializeRtladomxmldom, &FinalizeRtladomxmldom},
         // dialogs and scripting variants that the lower layers reach through their hooks
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},

@@ -40,9 +40,7 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& /*A
 
 // ---- statement import
 
-bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>& /*ADocument*/) {
-    throw ENotImplemented(u"TQxKelvaraBankHBDriver.ReceiveBankStatement");
-}
+// (uKelvaraBankImport.cpp)
 
 // ---- unit start-up
 
