@@ -320,9 +320,7 @@ bool TQxKelvaraBankHBDriver::WritePaymentFile(String& AData, const String& APath
 
 // ---- statement import
 
-bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>& /*ADocument*/) {
-    throw ENotImplemented(u"TQxKelvaraBankHBDriver.ReceiveBankStatement");
-}
+// (uKelvaraBankImport.cpp)
 
 // ---- unit start-up
 

@@ -1,0 +1,258 @@
+// The statement import of the bank driver, in process, through the exports' bodies on the one driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "uStartup.h"
+#include "driver/uHBDriver.h"
+#include "driver/uKelvaraBank.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Interaction.h"
+#include "system/iQRLProcesses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A statement line of 38 fields with the given columns set.
+String Line(std::initializer_list<std::pair<int, String>> AColumns) {
+    String cols[38];
+    for (const auto& [i, v] : AColumns) cols[i] = v;
+    String r;
+    for (int i = 0; i < 38; ++i) r += (i ? u";" : u"") + cols[i];
+    return r;
+}
+
+String Transfer(const String& AAmount, const String& AKind = u"TRANSFER") {
+    return Line({{1, u"19-2000145399"}, {3, u"EXT-1"}, {4, u"1234567890/0800"}, {7, u"2026-05-17"},
+                 {11, u"EUR"}, {22, AAmount}, {23, u"VS: 0000012345 "}, {24, u"info"}, {29, u"SS:77"},
+                 {30, u"KS:0308"}, {31, u" Nájom "}, {32, u"máj"}, {33, u""}, {37, AKind}});
+}
+
+// Every field of a line enclosed in double quotes.
+String Quoted(const String& ALine) {
+    String r = u"\"";
+    for (Char c : ALine) r += c == u';' ? String(u"\";\"") : String(1, c);
+    return r + u"\"";
+}
+
+class StatementImportTest : public ::testing::Test {
+protected:
+    // once: some units keep registrations that a finalisation would take away for good
+    static void SetUpTestSuite() { InitializeModuleUnits(); }
+    static void TearDownTestSuite() { FinalizeModuleUnits(); }
+    void SetUp() override {
+        fSavedSettings = FormatSettings;
+        FormatSettings = TFormatSettings::Create(u"sk-SK");
+        // a fresh driver: no extra parameters of an earlier test
+        FinalizeuKelvaraBank();
+        InitializeuKelvaraBank();
+        char pattern[] = "/tmp/kbimpXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        fDir = pattern;
+        fs::create_directory(fDir / "in");
+        fSettings.GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromUtf8((fDir / "in").string()));
+    }
+    void TearDown() override {
+        SetInteractionScript(nullptr);
+        FormatSettings = fSavedSettings;
+        std::error_code ec;
+        fs::remove_all(fDir, ec);
+    }
+
+    // Writes the lines in code page 1250, each ended by CR LF.
+    fs::path WriteStatement(const char* AName, std::initializer_list<String> ALines) {
+        String text;
+        for (const String& l : ALines) text += l + u"\r\n";
+        std::unique_ptr<TEncoding> cp(TEncoding::GetEncoding(1250));
+        const TBytes bytes = cp->GetBytes(text);
+        const fs::path p = fDir / "in" / AName;
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }
+
+    void HandInSettings() {
+        TMemoryStream stream;
+        fSettings.SaveToStream(&stream);
+        TBytes bytes(static_cast<size_t>(stream.Size()));
+        stream.SetPosition(0);
+        stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+        ASSERT_EQ(HBDExport::InitDriverProperties(bytes.data(), static_cast<Integer>(bytes.size())), 1);
+    }
+
+    void SetExtra(const String& AName, const String& AValue) {
+        ASSERT_EQ(HBDExport::SetExtraProperty(AName.c_str(), AValue.c_str()), 1);
+    }
+
+    // Runs the export body as the exports do: any exception means 0.
+    Integer Receive() {
+        try {
+            return HBDExport::ReceiveBankStatement();
+        } catch (const Exception& E) {
+            fLastError = E.Message();
+            return 0;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    String Received() {
+        const auto size = static_cast<Integer>(HBDriver()->ReceivedData()->Size());
+        TBytes bytes(static_cast<size_t>(size));
+        HBDExport::GetReceivedData(bytes.data(), size);
+        EXPECT_GE(bytes.size(), 2u);
+        return String(reinterpret_cast<const Char*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    }
+
+    std::unique_ptr<TQxParameters> Block() {
+        auto params = std::make_unique<TQxParameters>();
+        HBDriver()->LoadProperties(params.get());
+        return params;
+    }
+
+    String fLastError;
+    TFormatSettings fSavedSettings;
+    fs::path fDir;
+    TQxParameters fSettings;
+};
+
+TEST_F(StatementImportTest, DocumentBytesOfAPlainStatement) {
+    WriteStatement("s.txt", {Transfer(u"-150,00"), u"", Line({{37, u"OPENING BALANCE"}, {22, u"x"}}),
+                             Line({{37, u"CLOSING BALANCE"}}), Line({{37, u"CURRENT BALANCE"}}),
+                             Transfer(u"12.5", u"CARD PAYMENT")});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"s.txt");
+    const Integer size = Receive();
+    ASSERT_GT(size, 0) << ToUtf8(fLastError);
+    TBytes bytes(static_cast<size_t>(size));
+    ASSERT_EQ(HBDExport::GetReceivedData(bytes.data(), size), size);
+    // BOM and UTF-16LE
+    ASSERT_EQ(bytes[0], 0xFF);
+    ASSERT_EQ(bytes[1], 0xFE);
+    const String xml(reinterpret_cast<const Char*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    const String rowA = u"<Row><DocDate>20260517</DocDate><Credit>N</Credit><Amount>150</Amount>"
+                        u"<CurrencyCode>EUR</CurrencyCode><OwnBankAccount>00001920001453997910</OwnBankAccount>"
+                        u"<BankAccount>1234567890/0800</BankAccount><Description>Nájom máj  info</Description>"
+                        u"<ExternalNumber>EXT-1</ExternalNumber><VarSymbol>12345</VarSymbol>"
+                        u"<SpecSymbol>77</SpecSymbol><ConstSymbolCode>0308</ConstSymbolCode></Row>";
+    const String rowB = u"<Row><DocDate>20260517</DocDate><Credit>A</Credit><Amount>12.5</Amount>"
+                        u"<CurrencyCode>EUR</CurrencyCode><OwnBankAccount>00001920001453997910</OwnBankAccount>"
+                        u"<BankAccount>1234567890/0800</BankAccount><Description>Nájom máj  info</Description>"
+                        u"<ExternalNumber>EXT-1</ExternalNumber></Row>";
+    EXPECT_NE(xml.find(u"<ZELVOR-JW-BankStatement><Rows>" + rowA + rowB + u"</Rows></ZELVOR-JW-BankStatement>"),
+              String::npos)
+        << ToUtf8(xml);
+    EXPECT_EQ(xml.find(u"BALANCE"), String::npos);
+    // the chosen file is stored into the properties block; the file itself stays
+    EXPECT_EQ(Block()->ParamAsString(u"StatementFileName", u""), FromUtf8((fDir / "in" / "s.txt").string()));
+    EXPECT_TRUE(fs::exists(fDir / "in" / "s.txt"));
+}
+
+TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
+    fSettings.GetOrCreateParam(dtInteger, u"CSVType")->SetAsInteger(1);
+    fSettings.GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(false);
+    fSettings.GetOrCreateParam(dtBoolean, u"RecogniseOwnBankAccount")->SetAsBoolean(false);
+    String line = Transfer(u"-1000,25");
+    WriteStatement("q.txt", {Quoted(line), Line({{22, u"1"}}) /* 38 fields, the last one empty */});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"q.txt");
+    ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
+    const String xml = Received();
+    EXPECT_NE(xml.find(u"<Credit>N</Credit><Amount>1000.25</Amount>"), String::npos) << ToUtf8(xml);
+    EXPECT_TRUE(xml.find(u"<OwnBankAccount></OwnBankAccount>") != String::npos ||
+                xml.find(u"<OwnBankAccount/>") != String::npos);
+    EXPECT_NE(xml.find(u"<BankAccount>1234567890/0800</BankAccount>"), String::npos);
+    EXPECT_NE(xml.find(u"<VarSymbol>0000012345</VarSymbol><SpecSymbol>77</SpecSymbol>"), String::npos);
+    EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos);
+}
+
+TEST_F(StatementImportTest, FailuresAnswerZeroAndKeepThePreviousStatement) {
+    WriteStatement("good.txt", {Transfer(u"5")});
+    WriteStatement("short.txt", {u"a;b;c"});
+    WriteStatement("nan.txt", {Transfer(u"abc")});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"good.txt");
+    const Integer good = Receive();
+    ASSERT_GT(good, 0);
+    const String before = Received();
+
+    // unreadable lines, a bad amount, a missing file, a path instead of a name, no name
+    for (const char16_t* file : {u"short.txt", u"nan.txt", u"missing.txt", u"../good.txt", u"in/good.txt", u""}) {
+        // a name given again replaces the earlier one
+        SetExtra(u"ImportFile", file);
+        EXPECT_EQ(Receive(), 0) << ToUtf8(file);
+        EXPECT_EQ(Received(), before);
+    }
+    // the empty name is stored as it is
+    EXPECT_EQ(Block()->ParamAsString(u"StatementFileName", u"x"), u"");
+}
+
+TEST_F(StatementImportTest, MissingFolderAndCommandBeforeImport) {
+    const fs::path spaced = fDir / "in put";
+    fs::create_directory(spaced);
+    fSettings.GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromUtf8(spaced.string()));
+    fSettings.GetOrCreateParam(dtString, u"RunBeforeImport")->SetAsString(u"touch %2ran%3");
+    HandInSettings();
+    SetExtra(u"ImportFile", u"none.txt");
+    EXPECT_EQ(Receive(), 0);
+    // the folder with a blank came to the command as one argument
+    EXPECT_TRUE(fs::exists(spaced / "ran"));
+
+    fSettings.GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromUtf8((fDir / "nowhere").string()));
+    fSettings.GetOrCreateParam(dtString, u"RunBeforeImport")->SetAsString(u"");
+    HandInSettings();
+    EXPECT_EQ(Receive(), 0);
+}
+
+TEST_F(StatementImportTest, AfterProcessingActionIsApplied) {
+    const fs::path done = fDir / "done";
+    fSettings.GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+    fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(done.string()));
+    WriteStatement("m.txt", {Transfer(u"1")});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"m.txt");
+    ASSERT_GT(Receive(), 0);
+    EXPECT_FALSE(fs::exists(fDir / "in" / "m.txt"));
+    EXPECT_TRUE(fs::exists(done / "m.txt"));
+}
+
+TEST_F(StatementImportTest, VisualRunAsksAndShows) {
+    TInteractionScript script;
+    SetInteractionScript(&script);
+    WriteStatement("v.TXT", {Transfer(u"1")});
+    WriteStatement("bad.TXT", {u"x"});
+    HandInSettings();
+    SetExtra(u"RunVisual", u"A");
+    SetExtra(u"ImportFile", u"ignored.txt");
+    // the dialog offers bad.TXT first (sorted); cancelling it imports nothing and asks nothing more
+    script.Answer(mrCancel);
+    EXPECT_EQ(Receive(), 0);
+    ASSERT_EQ(script.Questions().size(), 1u);
+    EXPECT_EQ(script.Questions()[0].Kind, TInteractionKind::ikModalDialog);
+    // confirming it reads bad.TXT, which fails with a warning
+    script.Answer(mrOk);
+    script.Answer(mrOk);
+    EXPECT_EQ(Receive(), 0);
+    ASSERT_EQ(script.Questions().size(), 3u);
+    EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
+    EXPECT_EQ(script.Questions()[2].Text,
+              u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) + u"\r\nnie je možné načítať.");
+}
+
+TEST_F(StatementImportTest, NonVisualRunOpensNoDialog) {
+    TInteractionScript script;
+    SetInteractionScript(&script);
+    HandInSettings();
+    SetExtra(u"ImportFile", u"missing.txt");
+    EXPECT_EQ(Receive(), 0);
+    EXPECT_TRUE(script.Questions().empty());
+}
+
+} // namespace
