@@ -134,12 +134,6 @@ TEST_F(HbdHostTest, BadInputFailsWithAMessage) {
 
 TEST_F(HbdHostTest, DemoExportsAndImports) {
     const TRun r = Run({"demo"});
-    if (r.ExitCode != 0 && r.Err.find("the driver wrote no payment file") != std::string::npos) {
-        // a module without the payment export yet: the demo must fail cleanly, with one message
-        EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_EQ(r.Err, "hbdhost: the driver wrote no payment file (check ExportPath and the order document)\n");
-        GTEST_SKIP() << "the module's payment export is not available";
-    }
     ASSERT_EQ(r.ExitCode, 0) << r.Err << r.Out;
     // the domestic and the foreign file, named from the label 0000
     EXPECT_NE(r.Out.find("== T000"), std::string::npos) << r.Out;

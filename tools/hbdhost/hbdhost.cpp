@@ -123,7 +123,7 @@ void Usage(FILE* AOut) {
                "               info | export ORDER.xml | import OUT.xml | props | demo\n"
                "  --module PATH      the driver module (default: KelvaraBank.hbd next to hbdhost)\n"
                "  --set KEY=VALUE    a setting of the properties block handed to the driver\n"
-               "  --extra KEY=VALUE  an extra property of this run (e.g. ImportFile=/path/statement.txt)\n"
+               "  --extra KEY=VALUE  an extra property of this run (e.g. ImportFile=NAME, a file in ImportPath)\n"
                "  --visual           visual mode: the driver asks its questions on this terminal\n",
                AOut);
 }
@@ -264,7 +264,7 @@ TBytes ReceiveStatement(TDriverModule& AModule) {
     const int32_t size = AModule.ReceiveBankStatement();
     if (size <= 0)
         throw EHost("the driver produced no statement (check ImportPath and the statement file, "
-                    "e.g. --extra ImportFile=PATH)");
+                    "e.g. --extra ImportFile=NAME)");
     TBytes data(static_cast<size_t>(size));
     if (AModule.GetReceivedData(data.data(), size) != size)
         throw EHost("the driver did not hand over the whole statement document");
@@ -465,7 +465,7 @@ int CommandDemo(THost& AHost) {
     WriteFileBytes(statementFile, DemoStatement());
 
     AHost.Prepare({{"ExportPath", exportDir.string()}, {"ImportPath", importDir.string()}, {"FileNaming", "0000"}},
-                  {{"ImportFile", statementFile.string()}});
+                  {{"ImportFile", statementFile.filename().string()}});
     std::printf("Demo folder: %s\n\n", root.c_str());
 
     RunExport(AHost.Module(), ReadFileBytes(orderFile.string()));
