@@ -79,7 +79,7 @@ struct TDriver {
         settings.NewFromDataType(dtString, u"ImportPath")->SetAsString(FromUtf8(ImportDir.string()));
         const TBytes block = settings.SaveToBytes();
         InitDriverProperties(block.data(), static_cast<int32_t>(block.size()));
-        SetExtraProperty(u"ImportFile", FromUtf8((ImportDir / "statement.txt").string()).c_str());
+        SetExtraProperty(u"ImportFile", u"statement.txt");
         ExportWorks = Export();
         ImportWorks = Import(Statement);
     }
