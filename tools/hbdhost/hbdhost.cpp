@@ -283,11 +283,10 @@ public:
         const TBytes block = BuildProperties(settings);
         if (fModule.InitDriverProperties(block.data(), static_cast<int32_t>(block.size())) != 1)
             throw EHost("the driver refused the properties block");
-        // the driver keeps the first value of a name: the visual switch goes first
-        std::vector<TKeyValue> extras;
-        if (fOptions.Visual) extras.push_back({"RunVisual", "A"});
-        extras.insert(extras.end(), fOptions.Extras.begin(), fOptions.Extras.end());
+        // a later value of a name replaces an earlier one: the visual switch goes last so that it wins
+        std::vector<TKeyValue> extras(fOptions.Extras.begin(), fOptions.Extras.end());
         extras.insert(extras.end(), AMoreExtras.begin(), AMoreExtras.end());
+        if (fOptions.Visual) extras.push_back({"RunVisual", "A"});
         for (const TKeyValue& e : extras)
             if (fModule.SetExtraProperty(U16(e.Key).c_str(), U16(e.Value).c_str()) != 1)
                 throw EHost("the driver refused the extra property " + e.Key);
