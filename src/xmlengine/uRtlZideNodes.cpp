@@ -29,7 +29,13 @@ TDomNode::~TDomNode() {
     if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
 }
 
+const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
+    if (!FLife) FLife = std::make_shared<TDomNodeLife>();
+    return FLife;
+}
+
 void TDomNode::RunDestroyHandlers() {
+    if (FLife) FLife->Alive = false;
     if (!FUserData) return;
     // Taken out first, so that a handler touching this node's user data finds none.
     std::unique_ptr<TUtilsWideStringList> data = std::move(FUserData);

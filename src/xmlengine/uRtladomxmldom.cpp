@@ -21,38 +21,9 @@ TXPathNamespaceLookupHook XPathNamespaceLookupHook;
 // ---------------------------------------------------------------------------------------------------------
 // Life of engine nodes
 
-namespace {
-
-const String SLifeKey = u"QxZIDE.ox4.life";
-
-class TOx4LifeHolder : public TObject {
-    QX_CLASS(TOx4LifeHolder, TObject)
-public:
-    TOx4Life Life = std::make_shared<TOx4NodeLife>();
-};
-
-// Receives the engine's notice that a watched node is destroyed.
-class TOx4LifeKeeper {
-public:
-    void UserDataHandler(TDomOperationType op, const String& key, TObject* data, TDomNode*, TDomNode*) {
-        if (op != OT_NODE_DESTROYED || key != SLifeKey) return;
-        auto* holder = static_cast<TOx4LifeHolder*>(data);
-        holder->Life->Alive = false;
-        delete holder;
-    }
-};
-
-TOx4LifeKeeper gLifeKeeper;
-
-} // namespace
-
 TOx4Life Ox4LifeOf(TDomNode* node) {
     if (!node) return {};
-    if (auto* holder = static_cast<TOx4LifeHolder*>(node->GetUserData(SLifeKey))) return holder->Life;
-    auto* holder = new TOx4LifeHolder();
-    TOx4Life life = holder->Life;
-    node->SetUserData(SLifeKey, holder, TDomUserDataEvent(&gLifeKeeper, &TOx4LifeKeeper::UserDataHandler));
-    return life;
+    return node->Life();
 }
 
 TOx4Guard TOx4Guard::Of(TDomNode* node) {

@@ -50,10 +50,7 @@ class Tox4DOMDocument;
 class Tox4DOMImplementation;
 
 // Life of an engine node as wrappers see it: cleared when the node is freed; documents count loads.
-struct TOx4NodeLife {
-    bool Alive = true;
-    UInt64 Generation = 0;
-};
+using TOx4NodeLife = TDomNodeLife;
 using TOx4Life = std::shared_ptr<TOx4NodeLife>;
 // The life record of an engine node (made on first request; the node's destruction clears it).
 TOx4Life Ox4LifeOf(TDomNode* node);

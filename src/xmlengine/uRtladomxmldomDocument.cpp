@@ -335,7 +335,8 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
             if (XmlCollapseWhiteSpace(n->NodeValue()).empty()) blank.push_back(n);
         it.Detach();
     }
-    for (TDomNode* n : blank) delete n;
+    // last first: a node leaves its parent's child list from the end, so the removal stays linear
+    for (auto it = blank.rbegin(); it != blank.rend(); ++it) delete *it;
 }
 
 // ---------------------------------------------------------------------------------------------------------
