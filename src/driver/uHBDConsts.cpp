@@ -44,7 +44,9 @@ bool CFxHBDriverCommon::IsThereAutomaticPaymentType(const IPtr<IQxXMLDOMDocument
     if (!doc->FindElement(u"Rows", false, 1) || !doc->HasSubElements()) return false;
     doc->OpenFirstChild();
     do {
-        if (doc->ReadAsInteger(u"PaymentType", 0) == potAutomatic) return true;
+        // only elements are payment rows: a comment between the rows is not one without a payment type
+        if (doc->GetElementType() == xeSubElement && doc->ReadAsInteger(u"PaymentType", 0) == potAutomatic)
+            return true;
     } while (doc->NextElement());
     return false;
 }

@@ -40,12 +40,22 @@ bool HasSymbols(const String& AKind) {
 }
 
 // Every ";" separates two fields, so a line that ends with ";" ends with an empty field. With quoted
-// values each field loses its enclosing double quotes (a field without them stays as it is).
+// values each field loses its enclosing double quotes (a field without them stays as it is), and a ";"
+// inside the quotes belongs to the value: a description with a semicolon must not shift the amount column.
 std::vector<String> SplitStatementLine(const String& ALine, bool AQuoted) {
     std::vector<String> fields;
     size_t start = 0;
     for (;;) {
-        const size_t sep = ALine.find(u';', start);
+        size_t sep = ALine.find(u';', start);
+        if (AQuoted && start < ALine.size() && ALine[start] == u'"') {
+            // the field ends at the first quote that is followed by ";" or the end of the line
+            for (size_t q = ALine.find(u'"', start + 1); q != String::npos; q = ALine.find(u'"', q + 1)) {
+                if (q + 1 == ALine.size() || ALine[q + 1] == u';') {
+                    sep = q + 1 == ALine.size() ? String::npos : q + 1;
+                    break;
+                }
+            }
+        }
         String field = ALine.substr(start, sep == String::npos ? String::npos : sep - start);
         if (AQuoted && field.size() >= 2 && field.front() == u'"' && field.back() == u'"')
             field = field.substr(1, field.size() - 2);

@@ -172,6 +172,9 @@ TEST_F(AutomaticPaymentTypeTest, SomeRowLeavesTheTypeOpen) {
         {"<Row><PaymentType>2</PaymentType></Row><Row><PaymentType>0</PaymentType></Row>", true},
         {"<Row><PaymentType>x</PaymentType></Row>", true}, // not an integer
         {"", false},                                      // no rows
+        // only elements are rows: a comment or text between them leaves no type open
+        {"<Row><PaymentType>1</PaymentType></Row><!-- next --><Row><PaymentType>2</PaymentType></Row>", false},
+        {"<Row><PaymentType>1</PaymentType></Row>loose text<?pi x?>", false},
     };
     for (const Case& c : cases) {
         const std::string xml = std::string("<?xml version=\"1.0\"?><Order><SentDate>2024-01-02</SentDate><Rows>") +

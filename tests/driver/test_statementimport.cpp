@@ -173,6 +173,21 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
     EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos);
 }
 
+TEST_F(StatementImportTest, QuotedSemicolonStaysInsideItsField) {
+    fSettings.GetOrCreateParam(dtInteger, u"CSVType")->SetAsInteger(1);
+    // column 31 holds "a;b" inside its quotes; a split at every ";" would move the amount to column 23
+    String line = Quoted(Transfer(u"12,50"));
+    const String marker = u"\" Nájom \"";
+    line.replace(line.find(marker), marker.size(), u"\"Nájom; máj\"");
+    WriteStatement("semi.txt", {line});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"semi.txt");
+    ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
+    const String xml = Received();
+    EXPECT_NE(xml.find(u"<Credit>A</Credit><Amount>12.5</Amount>"), String::npos) << ToUtf8(xml);
+    EXPECT_NE(xml.find(u"<Description>Nájom; máj máj  info</Description>"), String::npos) << ToUtf8(xml);
+}
+
 TEST_F(StatementImportTest, FailuresAnswerZeroAndKeepThePreviousStatement) {
     WriteStatement("good.txt", {Transfer(u"5")});
     WriteStatement("short.txt", {u"a;b;c"});
