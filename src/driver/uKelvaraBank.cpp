@@ -70,7 +70,11 @@ public:
     explicit TPaymentOrderReader(const IPtr<IQxXMLDOMDocument>& ADocument) : fRoot(ADocument->Clone()) {
         fRoot->OpenRoot();
     }
-    void SetRow(const IPtr<IQxXMLDOMDocument>& ARow) { fRow = ARow; }
+    void SetRow(const IPtr<IQxXMLDOMDocument>& ARow) {
+        fRow = ARow;
+        fGroupName.clear();
+        fGroup = nullptr;
+    }
 
     String ReadString(const String& AName) {
         String text;
@@ -109,13 +113,23 @@ private:
             return source;
         }
         AField = name.substr(dot + 1);
+        const String groupName = name.substr(0, dot);
+        // the fields of one group of a row are read one after another: find the group once
+        const bool rowGroup = source == fRow;
+        if (rowGroup && fGroup && fGroupName == groupName) return fGroup;
         IPtr<IQxXMLDOMDocument> group = source->Clone();
-        if (!group->FindElement(name.substr(0, dot), false, 1) || !group->HasSubElements()) return nullptr;
+        if (!group->FindElement(groupName, false, 1) || !group->HasSubElements()) group = nullptr;
+        if (rowGroup) {
+            fGroupName = groupName;
+            fGroup = group;
+        }
         return group;
     }
 
     IPtr<IQxXMLDOMDocument> fRoot;
     IPtr<IQxXMLDOMDocument> fRow;
+    String fGroupName;
+    IPtr<IQxXMLDOMDocument> fGroup;
 };
 
 // One quoted CSV field; a double quote inside is doubled so the field cannot end early.
@@ -218,7 +232,11 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     if (rows->FindElement(u"Rows", false, 1) && rows->HasSubElements()) {
         rows->OpenFirstChild();
+        // the order's own values are the same for every row
         const String ownAccount = reader.ReadString(u"BankAccount.BankAccount");
+        const String ownCurrency = reader.ReadString(u"BankAccount.CurrencyCode");
+        const String dueDate = DateText(reader.ReadDate(u"DueDate"));
+        const String sentDate = DateText(reader.ReadDate(u"SentDate"));
         do {
             // text, comments and the like between the rows are no payments
             if (rows->GetElementType() != xeSubElement) continue;
@@ -233,16 +251,16 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
                 localText += Line({AccountPart(ownAccount, 1), AccountPart(target, 1), AccountPart(target, 0),
                                    reader.ReadString(u"Row.SpecSymbol"), AccountPart(target, 2),
                                    Copy(reader.ReadString(u"Row.TargetCompany.Name"), 1, 35), String(),
-                                   DateText(reader.ReadDate(u"DueDate")), reader.ReadString(u"Row.VarSymbol"),
+                                   dueDate, reader.ReadString(u"Row.VarSymbol"),
                                    String(), String(), String(), reader.ReadString(u"Row.ConstSymbolCode"),
                                    reader.ReadString(u"Row.Description"), String(),
-                                   DateText(reader.ReadDate(u"SentDate")), String(), amount, urgency},
+                                   sentDate, String(), amount, urgency},
                                   17);
             } else {
-                foreignText += Line({reader.ReadString(u"BankAccount.CurrencyCode"),
+                foreignText += Line({ownCurrency,
                                      reader.ReadString(u"Row.CurrencyCode"), AccountPart(ownAccount, 1), String(),
                                      String(), reader.ReadString(u"Row.Description"),
-                                     DateText(reader.ReadDate(u"DueDate")), String(),
+                                     dueDate, String(),
                                      Copy(reader.ReadString(u"Row.TargetCompany.Street"), 1, 35),
                                      reader.ReadString(u"Row.TargetCompany.PostCode"),
                                      Copy(reader.ReadString(u"Row.TargetCompany.City"), 1, 22),
