@@ -153,7 +153,7 @@ TEST_F(ExportsTest, FailuresEndInTheExport) {
     EXPECT_EQ(SendPaymentOrder(&one, -1), 0);
 
     std::array<uint8_t, 8> buffer{};
-    EXPECT_EQ(GetReceivedData(buffer.data(), 8), 0); // nothing received yet
+    EXPECT_EQ(GetReceivedData(buffer.data(), 0), 0);
     EXPECT_EQ(GetReceivedData(nullptr, 8), 0);
     EXPECT_EQ(GetReceivedData(buffer.data(), -8), 0);
 }
