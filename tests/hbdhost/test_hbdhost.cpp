@@ -2,10 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,8 +83,98 @@ protected:
         return run;
     }
 
+    // Runs hbdhost with a terminal as its stdin, on which AAnswers are already typed, and a Slovak locale.
+    TRun RunAnswering(std::vector<std::string> AArgs, const std::string& AAnswers) {
+        TRun run;
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            ADD_FAILURE() << "no pseudo terminal";
+            if (master >= 0) ::close(master);
+            return run;
+        }
+        const std::string slave = ::ptsname(master);
+        const int slaveFd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        termios mode{};
+        ::tcgetattr(slaveFd, &mode);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(slaveFd, TCSANOW, &mode);
+        // the answers wait in the terminal's input, one line each
+        EXPECT_EQ(::write(master, AAnswers.data(), AAnswers.size()), static_cast<ssize_t>(AAnswers.size()));
+
+        std::vector<std::string> args{KB_HBDHOST_PATH, "--module", KB_MODULE_PATH};
+        args.insert(args.end(), AArgs.begin(), AArgs.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LC_ALL=", 7) != 0) env.emplace_back(*e);
+        env.emplace_back("LC_ALL=sk_SK.UTF-8");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const fs::path out = fDir / "stdout", err = fDir / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc == 0) {
+            // a question nobody answers would wait for ever: end the host after a generous while
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (::waitpid(pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                    ADD_FAILURE() << "hbdhost waited for an answer that never came";
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else {
+            ADD_FAILURE() << "cannot start " << argv[0];
+        }
+        ::close(slaveFd);
+        ::close(master);
+        run.Out = ReadAll(out);
+        run.Err = ReadAll(err);
+        return run;
+    }
+
     fs::path fDir;
 };
+
+// Month and day of today (+ ADays), as the module names its payment files.
+std::string MonthDay(int ADays) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    t.tm_mday += ADays;
+    t.tm_hour = 12;
+    std::mktime(&t);
+    char buffer[8];
+    std::strftime(buffer, sizeof buffer, "%m%d", &t);
+    return buffer;
+}
+
+void WriteText(const fs::path& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
+
+// Positions of ATexts in AIn, in this order; false when one is missing or out of order.
+bool InOrder(const std::string& AIn, std::initializer_list<const char*> ATexts) {
+    size_t at = 0;
+    for (const char* t : ATexts) {
+        const size_t p = AIn.find(t, at);
+        if (p == std::string::npos) return false;
+        at = p + 1;
+    }
+    return true;
+}
 
 TEST_F(HbdHostTest, InfoShowsTheDriversIdentity) {
     const TRun r = Run({"info"});
@@ -145,6 +242,73 @@ TEST_F(HbdHostTest, DemoExportsAndImports) {
     EXPECT_NE(r.Out.find("Úhrada faktúry"), std::string::npos) << "the statement text in UTF-8\n" << r.Out;
     EXPECT_EQ(r.Out.find("OPENING BALANCE"), std::string::npos);
     EXPECT_NE(r.Out.find("Demo finished."), std::string::npos);
+}
+
+// Visual mode on the terminal: a row without a payment type and a foreign file that already exists.
+TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
+    const fs::path out = fDir / "out";
+    fs::create_directory(out);
+    const fs::path order = fDir / "order.xml";
+    WriteText(order, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
+                     "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
+                     "<CurrencyCode>EUR</CurrencyCode></BankAccount><Rows>"
+                     "<Row><PaymentType>1</PaymentType><Amount>12.5</Amount><TargetBankAccount>123/0800"
+                     "</TargetBankAccount><TargetCompany><Name>Šťastný</Name></TargetCompany></Row>"
+                     "<Row><Amount>7</Amount><TargetBankAccount>AT611904300234573201</TargetBankAccount>"
+                     "<SwiftCode>BKAUAT</SwiftCode><ForeignIssue>2</ForeignIssue></Row></Rows></PaymentOrder>");
+    const std::string domestic = "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0800\";\"Stastny\";\"\";"
+                                 "\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"2026-05-16\";\"\";12,50;\"Y\"\r\n";
+    const std::string foreign = "\"EUR\";\"\";\"2000145399\";\"\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";"
+                                "\"BKAUAT     \";\"\";\"AT611904300234573201\";\"\";\"\";\"14\";7,00;\"\";\"\";\"\";\"\";"
+                                "\"Y\";\"\";\"\"\r\n";
+    // the module names its files by today's date; a run across midnight takes the next day's
+    const std::string days[] = {MonthDay(0), MonthDay(1)};
+    auto reset = [&] {
+        for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
+        for (const std::string& d : days) WriteText(out / ("0ZKB" + d + ".CSV"), "old");
+    };
+    // the one file of AHead written by the run (the prepared ones hold "old")
+    auto content = [&](const std::string& AHead) {
+        std::string found;
+        int count = 0;
+        for (const std::string& d : days) {
+            const fs::path p = out / (AHead + d + ".CSV");
+            if (fs::exists(p) && ReadAll(p) != "old") {
+                found = ReadAll(p);
+                ++count;
+            }
+        }
+        return count == 1 ? found : "(" + std::to_string(count) + " files)";
+    };
+    const std::vector<std::string> args{"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual",
+                                        "export", order.string()};
+
+    // label kept, the row without a type made foreign, overwrite confirmed twice
+    reset();
+    TRun r = RunAnswering(args, "o\no\ny\ny\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský",
+                                "Súbor už existuje - má byť prepísaný?", "(y) Yes, (n) No, (c) Cancel?",
+                                "existuje.\n\nSkutočne ho chcete prepísať?", "(y) Yes, (n) No?",
+                                "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
+        << r.Err;
+    EXPECT_EQ(content("0TKB"), domestic);
+    EXPECT_EQ(content("0ZKB"), foreign);
+
+    // the overwrite question cancelled: the foreign file stays, the domestic one is written
+    reset();
+    r = RunAnswering(args, "o\no\nc\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(content("0TKB"), domestic);
+    for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
+
+    // the choice of the payment type cancelled: nothing is written and the host says so
+    reset();
+    r = RunAnswering(args, "o\nc\n");
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Err.find("wrote no payment file"), std::string::npos) << r.Err;
+    EXPECT_EQ(content("0TKB"), "(0 files)");
+    for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
 }
 
 } // namespace

@@ -1,0 +1,639 @@
+// Whole runs of the built module through its exports, as a host drives it without a person: payment orders
+// in, payment files out; statement files in, statement documents out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "ModuleFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& APath) {
+    std::ifstream in(APath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& APath, const std::string& ABytes) {
+    std::ofstream(APath, std::ios::binary) << ABytes;
+}
+
+std::vector<std::string> Files(const fs::path& ADir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(ADir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Month and day of today (+ ADays), as the module names its files. The module's clock cannot be pinned
+// from outside, so a run may straddle midnight: the next day's name is accepted as well.
+std::string MonthDay(int ADays) {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    t.tm_mday += ADays;
+    t.tm_hour = 12; // clear of daylight-saving steps
+    std::mktime(&t);
+    char buffer[8];
+    std::strftime(buffer, sizeof buffer, "%m%d", &t);
+    return buffer;
+}
+
+// The names a payment file beginning with AHead (prefix and label, four characters) may have.
+std::vector<std::string> PaymentNames(const std::string& AHead) {
+    return {AHead + MonthDay(0) + ".CSV", AHead + MonthDay(1) + ".CSV"};
+}
+
+// One line of the bank's payment file: the fields separated by ";", each enclosed in double quotes but
+// the amount (field 17), CR LF at the end.
+std::string CsvLine(const std::vector<std::string>& AFields) {
+    std::string line;
+    for (size_t i = 0; i < AFields.size(); ++i) {
+        if (i > 0) line += ';';
+        line += i == 17 ? AFields[i] : "\"" + AFields[i] + "\"";
+    }
+    return line + "\r\n";
+}
+
+// ---- the payment order used by most tests
+
+const std::string cHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PaymentOrder>\n"
+                            "  <SentDate>20260516</SentDate>\n  <DueDate>20260518</DueDate>\n"
+                            "  <BankAccount><BankAccount>19-2000145399/0800</BankAccount>"
+                            "<CurrencyCode>EUR</CurrencyCode></BankAccount>\n";
+
+std::string Order(const std::string& ARows, const std::string& AHeader = cHeader) {
+    return AHeader + "  <Rows>" + ARows + "</Rows>\n</PaymentOrder>\n";
+}
+
+const std::string cDomesticRow =
+    "<Row><PaymentType>1</PaymentType><Amount>1234.5</Amount><Urgent>0</Urgent>"
+    "<TargetBankAccount>35-1234567/0300</TargetBankAccount>"
+    "<TargetCompany><Name>Ľubomír Šťastný, stavebná firma s.r.o., Žilina</Name></TargetCompany>"
+    "<VarSymbol>2026001</VarSymbol><ConstSymbolCode>0308</ConstSymbolCode><SpecSymbol>77</SpecSymbol>"
+    "<Description>Faktúra 12/2026</Description></Row>\n";
+const std::string cForeignRow =
+    "<Row><PaymentType>2</PaymentType><Amount>880</Amount><Urgent>1</Urgent>"
+    "<TargetBankAccount>AT61 1904 3002 3457 3201</TargetBankAccount>"
+    "<TargetCompany><Name>Köhler Maschinenbau GmbH</Name><Street>Währinger Strasse 5, Hinterhof, 3. Stock "
+    "links</Street><City>Garmisch-Partenkirchen-Süd</City><PostCode>1090</PostCode><Country>AT</Country>"
+    "</TargetCompany><ForeignIssue>1</ForeignIssue><CurrencyCode>EUR</CurrencyCode><SwiftCode>BKAUAT</SwiftCode>"
+    "<TargetBankCountryCode>AT</TargetBankCountryCode><VarSymbol>88</VarSymbol>"
+    "<Description>Náhradné diely</Description></Row>\n";
+// payment type 0: the host leaves the choice to the driver
+const std::string cAutomaticRow = "<Row><PaymentType>0</PaymentType><Amount>0</Amount>"
+                                  "<TargetBankAccount>123/0800</TargetBankAccount>"
+                                  "<TargetCompany><Name>Pekáreň</Name></TargetCompany></Row>\n";
+const std::string cForeignRow2 = "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><Urgent>0</Urgent>"
+                                 "<TargetBankAccount>DE89370400440532013000</TargetBankAccount>"
+                                 "<ForeignIssue>2</ForeignIssue><CurrencyCode>USD</CurrencyCode>"
+                                 "<SwiftCode>ABCDEFGHIJKLM</SwiftCode><ConstSymbolCode>0558</ConstSymbolCode></Row>\n";
+// a domestic payment to a Slovak IBAN
+const std::string cIbanRow = "<Row><PaymentType>1</PaymentType><Amount>5</Amount>"
+                             "<TargetBankAccount>SK3112000000198742637541</TargetBankAccount></Row>\n";
+
+// The lines those rows give, field by field (own account 19-2000145399/0800: number 2000145399).
+const std::string cDomesticLine =
+    CsvLine({"2000145399", "0001234567", "000035", "77", "0300", "Lubomir Stastny, stavebna firma s.r", "",
+             "2026-05-18", "2026001", "", "", "", "0308", "Faktura 12/2026", "", "2026-05-16", "", "1234,50", "N"});
+// The target bank code of an IBAN is its bank-code part, not its last four characters (which belong to
+// the account number).
+const std::string cIbanLine = CsvLine({"2000145399", "8742637541", "000019", "", "1200", "", "", "2026-05-18",
+                                       "", "", "", "", "", "", "", "2026-05-16", "", "5,00", "Y"});
+const std::string cAutomaticAsDomesticLine =
+    CsvLine({"2000145399", "0000000123", "000000", "", "0800", "Pekaren", "", "2026-05-18", "", "", "", "", "", "",
+             "", "2026-05-16", "", "0,00", "Y"});
+const std::string cForeignLine =
+    CsvLine({"EUR", "EUR", "2000145399", "", "", "Nahradne diely", "2026-05-18", "",
+             "Wahringer Strasse 5, Hinterhof, 3. ", "1090", "Garmisch-Partenkirchen", "BKAUAT     ", "AT",
+             "AT61 1904 3002 3457 3201", "Kohler Maschinenbau GmbH", "", "13", "880,00", "88", "", "", "", "Y", "",
+             "AT"});
+const std::string cAutomaticAsForeignLine =
+    CsvLine({"EUR", "", "2000145399", "", "", "", "2026-05-18", "", "", "", "", "           ", "", "123/0800",
+             "Pekaren", "", "15", "0,00", "", "", "", "", "Y", "", ""});
+const std::string cForeign2Line =
+    CsvLine({"EUR", "USD", "2000145399", "", "", "", "2026-05-18", "", "", "", "", "ABCDEFGHIJK", "",
+             "DE89370400440532013000", "", "", "14", "-7,50", "", "", "", "0558", "N", "", ""});
+
+// ---- statement files
+
+// A statement line of 38 columns (code page 1250 bytes) with the given columns set.
+std::string StatementLine(std::initializer_list<std::pair<int, std::string>> AColumns, bool AQuoted = false) {
+    std::string cols[38];
+    for (const auto& [i, v] : AColumns) cols[i] = v;
+    std::string line;
+    for (int i = 0; i < 38; ++i) line += (i ? ";" : "") + (AQuoted ? "\"" + cols[i] + "\"" : cols[i]);
+    return line + "\r\n";
+}
+
+// "Nájom" and "máj" in code page 1250.
+const std::string cNajom = "N\xE1jom";
+const std::string cMaj = "m\xE1j";
+
+std::string Transfer(const std::string& AAmount, const std::string& AKind = "TRANSFER", bool AQuoted = false) {
+    return StatementLine({{1, "19-2000145399"}, {3, "EXT-1"}, {4, "1234567890/0800"}, {7, "2026-05-17"},
+                          {11, "EUR"}, {22, AAmount}, {23, "VS: 0000012345 "}, {24, "info"}, {29, "SS:77"},
+                          {30, "KS:0308"}, {31, " " + cNajom + " & spol. "}, {32, cMaj}, {37, AKind}},
+                         AQuoted);
+}
+
+std::string Balance(const std::string& AKind, bool AQuoted = false) {
+    return StatementLine({{1, "2000145399"}, {7, "2026-05-01"}, {22, "5000"}, {37, AKind}}, AQuoted);
+}
+
+String Utf16Text(const TBytes& ABytes) {
+    return String(reinterpret_cast<const Char*>(ABytes.data() + 2), (ABytes.size() - 2) / 2);
+}
+
+class ModuleRunsTest : public KbModuleFixture {
+protected:
+    void SetUp() override {
+        KbModuleFixture::SetUp();
+        if (HasFatalFailure()) return;
+        char pattern[] = "/tmp/kbrunsXXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        fDir = pattern;
+        fs::create_directory(fOut = fDir / "out");
+        fs::create_directory(fIn = fDir / "in");
+        // The extra properties stay for the module's life (a later value replaces an earlier one), so each
+        // test starts from the same answers.
+        SetExtra(u"RunVisual", u"N");
+        SetExtra(u"ForeignOrLocal", u"");
+        SetExtra(u"FileNaming", u"0000");
+        SetExtra(u"ImportFile", u"");
+        ResetSettings();
+    }
+    void ResetSettings() {
+        fSettings.Clear();
+        fSettings.NewFromDataType(dtString, u"ExportPath")->SetAsString(FromUtf8(fOut.string()));
+        fSettings.NewFromDataType(dtString, u"ImportPath")->SetAsString(FromUtf8(fIn.string()));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!fDir.empty()) fs::remove_all(fDir, ec);
+    }
+
+    void SetText(const String& AName, const String& AValue) {
+        fSettings.GetOrCreateParam(dtString, AName)->SetAsString(AValue);
+    }
+    void SetInteger(const String& AName, Integer AValue) {
+        fSettings.GetOrCreateParam(dtInteger, AName)->SetAsInteger(AValue);
+    }
+    void SetBoolean(const String& AName, bool AValue) {
+        fSettings.GetOrCreateParam(dtBoolean, AName)->SetAsBoolean(AValue);
+    }
+
+    int32_t Send(const std::string& AXml) {
+        return SendPaymentOrder(reinterpret_cast<const uint8_t*>(AXml.data()), static_cast<int32_t>(AXml.size()));
+    }
+
+    void ClearOut() {
+        for (const auto& f : Files(fOut)) fs::remove_all(fOut / f);
+    }
+
+    // The one payment file beginning with AHead in the export folder; empty (and a failure) when there is
+    // not exactly that one.
+    std::string PaymentFile(const std::string& AHead) {
+        const std::vector<std::string> names = PaymentNames(AHead);
+        std::vector<std::string> found;
+        for (const auto& f : Files(fOut))
+            if (f.rfind(AHead, 0) == 0) found.push_back(f);
+        if (found.size() != 1 || std::find(names.begin(), names.end(), found[0]) == names.end()) {
+            ADD_FAILURE() << "no single payment file " << names[0] << " in " << fOut;
+            return std::string();
+        }
+        return ReadFile(fOut / found[0]);
+    }
+
+    fs::path WriteStatement(const std::string& AName, const std::string& ABytes) {
+        const fs::path p = fIn / AName;
+        WriteFile(p, ABytes);
+        return p;
+    }
+
+    // Imports the statement file AName of the import folder; the document's size, 0 on failure.
+    int32_t Import(const std::u16string& AName) {
+        SetExtra(u"ImportFile", AName);
+        return ReceiveBankStatement();
+    }
+
+    fs::path fDir, fOut, fIn;
+    TQxParameters fSettings;
+};
+
+// ---- payment export --------------------------------------------------------------------------------------
+
+TEST_F(ModuleRunsTest, PaymentLinesFieldByField) {
+    HandIn(fSettings);
+    const std::string order = Order(cDomesticRow + cForeignRow + cAutomaticRow + cForeignRow2 + cIbanRow);
+    struct Case {
+        const char16_t* ForeignOrLocal;
+        std::string Domestic, Foreign;
+    } cases[] = {
+        {u"", cDomesticLine + cAutomaticAsDomesticLine + cIbanLine, cForeignLine + cForeign2Line},
+        {u"Z", cDomesticLine + cIbanLine, cForeignLine + cAutomaticAsForeignLine + cForeign2Line},
+        {u"z", cDomesticLine + cAutomaticAsDomesticLine + cIbanLine, cForeignLine + cForeign2Line},
+        {u"T", cDomesticLine + cAutomaticAsDomesticLine + cIbanLine, cForeignLine + cForeign2Line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.ForeignOrLocal));
+        ClearOut();
+        SetExtra(u"ForeignOrLocal", c.ForeignOrLocal);
+        ASSERT_EQ(Send(order), 1);
+        EXPECT_EQ(Files(fOut).size(), 2u);
+        EXPECT_EQ(PaymentFile("T000"), c.Domestic);
+        EXPECT_EQ(PaymentFile("Z000"), c.Foreign);
+    }
+}
+
+TEST_F(ModuleRunsTest, MissingDatesAreDayZero) {
+    HandIn(fSettings);
+    const std::string header = "<?xml version=\"1.0\"?><PaymentOrder><BankAccount><BankAccount>2000145399/0800"
+                               "</BankAccount></BankAccount>";
+    ASSERT_EQ(Send(Order("<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>", header)), 1);
+    // no target account: its parts are empty, not zeros
+    EXPECT_EQ(PaymentFile("T000"), CsvLine({"2000145399", "", "", "", "", "", "", "1899-12-30",
+                                            "", "", "", "", "", "", "", "1899-12-30", "", "1,00", "Y"}));
+}
+
+TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
+    HandIn(fSettings);
+    struct Case {
+        std::string PaymentType; // empty: no element
+        const char16_t* ForeignOrLocal;
+        char File;
+    } cases[] = {{"1", u"Z", 'T'}, {"2", u"", 'Z'}, {"7", u"", 'Z'}, {"0", u"Z", 'Z'},
+                 {"0", u"", 'T'},  {"", u"Z", 'Z'}, {"", u"", 'T'},  {"x", u"Z", 'Z'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.PaymentType + "/" + ToUtf8(c.ForeignOrLocal));
+        ClearOut();
+        SetExtra(u"ForeignOrLocal", c.ForeignOrLocal);
+        const std::string type = c.PaymentType.empty() ? "" : "<PaymentType>" + c.PaymentType + "</PaymentType>";
+        ASSERT_EQ(Send(Order("<Row>" + type + "<Amount>1</Amount><TargetBankAccount>1/0100</TargetBankAccount>"
+                             "</Row>")),
+                  1);
+        const std::vector<std::string> files = Files(fOut);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0][0], c.File);
+    }
+}
+
+TEST_F(ModuleRunsTest, FileNamesFromTheLabel) {
+    HandIn(fSettings);
+    struct Case {
+        const char16_t* Label;
+        std::string Domestic, Foreign;
+    } cases[] = {{u"0000", "T000", "Z000"}, {u"A", "00TA", "00ZA"}, {u" 7 ", "00T7", "00Z7"},
+                 {u"XYZW", "TXYZ", "ZXYZ"}, {u"", "000T", "000Z"},  {u"KB1", "TKB1", "ZKB1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Label));
+        ClearOut();
+        SetExtra(u"FileNaming", c.Label);
+        ASSERT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
+        EXPECT_EQ(PaymentFile(c.Domestic), cDomesticLine);
+        EXPECT_EQ(PaymentFile(c.Foreign), cForeignLine);
+    }
+}
+
+TEST_F(ModuleRunsTest, LabelsWithAFolderAreRefused) {
+    HandIn(fSettings);
+    // "a/b" would name the file b<MMDD>.CSV in the folder "Ta"
+    fs::create_directory(fOut / "Ta");
+    fs::create_directory(fOut / "T..");
+    const TBytes block = PropertiesBlock();
+    for (const char16_t* label : {u"a/b", u"../x", u"a\\b", u"/", u"a\nb"}) {
+        SCOPED_TRACE(ToUtf8(label));
+        SetExtra(u"FileNaming", label);
+        EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+    }
+    EXPECT_EQ(Files(fOut), (std::vector<std::string>{"T..", "Ta"}));
+    EXPECT_TRUE(fs::is_empty(fOut / "Ta"));
+    EXPECT_TRUE(fs::is_empty(fOut / "T.."));
+    EXPECT_EQ(Files(fDir), (std::vector<std::string>{"in", "out"}));
+    EXPECT_EQ(PropertiesBlock(), block);
+}
+
+// The payment file's text in each code page the settings offer. "§" and "ˇ" survive the removal of
+// diacritics and tell the code pages apart.
+TEST_F(ModuleRunsTest, EveryCodePageOfThePaymentFile) {
+    struct Setting {
+        const char16_t* Name;
+        int Kind; // 0 presence (text), 1 integer, 2 Boolean
+        Integer Value;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Setting> Settings;
+        bool Kamenicky;     // the description "§±" (the code page has no "ˇ"), otherwise "§ˇ"
+        std::string Special; // the description's two characters in the file's code page
+        bool Utf16 = false;
+    };
+    const Case cases[] = {
+        {"default 1250", {}, false, "\xA7\xA1"},
+        {"1250", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 0}}, false, "\xA7\xA1"},
+        {"UTF-8", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 1}}, false, "\xC2\xA7\xCB\x87"},
+        {"ISO 8859-2", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 2}}, false, "\xA7\xB7"},
+        {"852", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 3}}, false, "\xF5\xF3"},
+        {"895", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 4}}, true, "\xAD\xF1"},
+        {"UTF-16LE", {{u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 5}}, false, std::string("\xA7\x00\xC7\x02", 4), true},
+        {"support off", {{u"SupportEncoding", 2, 0}, {u"ExportEncoding", 1, 5}}, false, "\xA7\xA1"},
+        {"SEPA check", {{u"SEPACheckEncoding", 0, 0}}, false, "\xC2\xA7\xCB\x87"},
+        {"SEPA order", {{u"SEPACheckEncoding", 0, 0}, {u"SEPAOrderEncoding", 1, 3}}, false, "\xF5\xF3"},
+        {"SEPA check, export setting",
+         {{u"SEPACheckEncoding", 0, 0}, {u"SupportEncoding", 2, 1}, {u"ExportEncoding", 1, 2}}, false, "\xA7\xB7"},
+        {"SEPA order decides",
+         {{u"SEPACheckEncoding", 0, 0}, {u"SEPAOrderEncoding", 1, 1}, {u"SupportEncoding", 2, 1},
+          {u"ExportEncoding", 1, 3}},
+         false, "\xC2\xA7\xCB\x87"},
+    };
+    const std::string before = "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0800\";\"\";\"\";\"2026-05-18\";"
+                               "\"\";\"\";\"\";\"\";\"\";\"";
+    const std::string after = "\";\"\";\"2026-05-16\";\"\";10,00;\"Y\"\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetSettings();
+        ClearOut();
+        for (const Setting& s : c.Settings) {
+            if (s.Kind == 0) SetText(s.Name, u"");
+            if (s.Kind == 1) SetInteger(s.Name, s.Value);
+            if (s.Kind == 2) SetBoolean(s.Name, s.Value != 0);
+        }
+        HandIn(fSettings);
+        const std::string description = c.Kamenicky ? "§±" : "§ˇ";
+        ASSERT_EQ(Send(Order("<Row><PaymentType>1</PaymentType><Amount>10</Amount><TargetBankAccount>123/0800"
+                             "</TargetBankAccount><Description>" + description + "</Description></Row>")),
+                  1);
+        std::string expected;
+        if (c.Utf16) {
+            for (char ch : before) expected += std::string{ch, '\0'};
+            expected += c.Special;
+            for (char ch : after) expected += std::string{ch, '\0'};
+        } else {
+            expected = before + c.Special + after;
+        }
+        EXPECT_EQ(PaymentFile("T000"), expected);
+    }
+}
+
+TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {
+    HandIn(fSettings);
+    for (const std::string& name : PaymentNames("T000")) WriteFile(fOut / name, "keep me");
+    const TBytes block = PropertiesBlock();
+    // only the existing file to write: nothing written, the answer 0
+    EXPECT_EQ(Send(Order(cDomesticRow)), 0);
+    // the other file is still written
+    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
+    for (const std::string& name : PaymentNames("T000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
+    EXPECT_EQ(PaymentFile("Z000"), cForeignLine);
+    EXPECT_EQ(Files(fOut).size(), 3u);
+    EXPECT_EQ(PropertiesBlock(), block) << "an export does not change the properties block";
+}
+
+TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
+    HandIn(fSettings);
+    const TBytes block = PropertiesBlock();
+    for (const std::string& xml :
+         {std::string(), std::string("not xml"), std::string("<PaymentOrder><Rows><Row>"), Order(cDomesticRow) + "<x/>",
+          std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
+          Order("<!-- none -->")}) {
+        SCOPED_TRACE(xml);
+        EXPECT_EQ(Send(xml), 0);
+    }
+    EXPECT_EQ(SendPaymentOrder(nullptr, 0), 0);
+    EXPECT_TRUE(Files(fOut).empty());
+    EXPECT_EQ(PropertiesBlock(), block);
+}
+
+TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
+    SetText(u"ExportPath", FromUtf8((fDir / "nowhere").string()));
+    HandIn(fSettings);
+    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+    EXPECT_FALSE(fs::exists(fDir / "nowhere"));
+}
+
+// A host that sets no extra property at all: non-visual, the label of the settings, automatic rows
+// domestic. Runs in a process of its own, where the module has never been given an extra property.
+class FreshModuleTest : public KbModuleFixture {};
+
+void FirstRunOfAFreshModule(decltype(&::InitDriverProperties) AInit, decltype(&::SendPaymentOrder) ASend) {
+    char pattern[] = "/tmp/kbfreshXXXXXX";
+    if (!::mkdtemp(pattern)) std::_Exit(2);
+    const fs::path dir = pattern;
+    TQxParameters settings;
+    settings.NewFromDataType(dtString, u"ExportPath")->SetAsString(FromUtf8(dir.string()));
+    settings.NewFromDataType(dtString, u"FileNaming")->SetAsString(u"A");
+    const TBytes block = settings.SaveToBytes();
+    bool ok = AInit(block.data(), static_cast<int32_t>(block.size())) == 1;
+    const std::string order = Order(cDomesticRow + cAutomaticRow);
+    ok = ok && ASend(reinterpret_cast<const uint8_t*>(order.data()), static_cast<int32_t>(order.size())) == 1;
+    const std::vector<std::string> names = PaymentNames("00TA");
+    const std::vector<std::string> files = Files(dir);
+    ok = ok && files.size() == 1 && std::find(names.begin(), names.end(), files[0]) != names.end();
+    ok = ok && ReadFile(dir / files[0]) == cDomesticLine + cAutomaticAsDomesticLine;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(FreshModuleTest, HostWithoutExtraProperties) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FirstRunOfAFreshModule(InitDriverProperties, SendPaymentOrder), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- statement import ------------------------------------------------------------------------------------
+
+TEST_F(ModuleRunsTest, StatementDocumentBytes) {
+    HandIn(fSettings);
+    WriteStatement("s.txt", Balance("OPENING BALANCE") + Transfer("-150,00") + "\r\n" + Balance("CLOSING BALANCE"));
+    const int32_t size = Import(u"s.txt");
+    ASSERT_GT(size, 0);
+    const TBytes bytes = ReceivedData(size);
+    const std::u16string text =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><ZELVOR-JW-BankStatement><Rows><Row>"
+        u"<DocDate>20260517</DocDate><Credit>N</Credit><Amount>150</Amount><CurrencyCode>EUR</CurrencyCode>"
+        u"<OwnBankAccount>00001920001453997910</OwnBankAccount><BankAccount>1234567890/0800</BankAccount>"
+        u"<Description>Nájom &amp; spol. máj  info</Description><ExternalNumber>EXT-1</ExternalNumber>"
+        u"<VarSymbol>12345</VarSymbol><SpecSymbol>77</SpecSymbol><ConstSymbolCode>0308</ConstSymbolCode>"
+        u"</Row></Rows></ZELVOR-JW-BankStatement>\r\n";
+    TBytes expected{0xFF, 0xFE};
+    for (char16_t c : text) {
+        expected.push_back(static_cast<uint8_t>(c & 0xFF));
+        expected.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    EXPECT_EQ(bytes, expected) << ToUtf8(Utf16Text(bytes));
+}
+
+TEST_F(ModuleRunsTest, StatementOptions) {
+    struct Case {
+        Integer CSVType;
+        bool Recognise, TrimZeros;
+        const char16_t* OwnAccount;
+        const char16_t* VarSymbol;
+    } cases[] = {
+        {0, true, true, u"<OwnBankAccount>00001920001453997910</OwnBankAccount>", u"<VarSymbol>12345</VarSymbol>"},
+        {1, true, true, u"<OwnBankAccount>00001920001453997910</OwnBankAccount>", u"<VarSymbol>12345</VarSymbol>"},
+        {0, false, false, u"<OwnBankAccount/>", u"<VarSymbol>0000012345</VarSymbol>"},
+        {1, false, false, u"<OwnBankAccount/>", u"<VarSymbol>0000012345</VarSymbol>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.CSVType << c.Recognise << c.TrimZeros);
+        SetInteger(u"CSVType", c.CSVType);
+        SetBoolean(u"RecogniseOwnBankAccount", c.Recognise);
+        SetBoolean(u"TrimZeros", c.TrimZeros);
+        HandIn(fSettings);
+        const bool q = c.CSVType == 1;
+        WriteStatement("o.txt", Balance("OPENING BALANCE", q) + Transfer("1000,25", "TRANSFER", q) +
+                                    Balance("CURRENT BALANCE", q) + Transfer("12.5", "CARD PAYMENT", q) +
+                                    Balance("CLOSING BALANCE", q) + Balance("Closing Balance", q));
+        const int32_t size = Import(u"o.txt");
+        ASSERT_GT(size, 0);
+        const String xml = Utf16Text(ReceivedData(size));
+        const String common = u"<DocDate>20260517</DocDate>";
+        const String first = u"<Row>" + common + u"<Credit>A</Credit><Amount>1000.25</Amount><CurrencyCode>EUR"
+                             u"</CurrencyCode>" + c.OwnAccount + u"<BankAccount>1234567890/0800</BankAccount>"
+                             u"<Description>Nájom &amp; spol. máj  info</Description><ExternalNumber>EXT-1"
+                             u"</ExternalNumber>" + c.VarSymbol + u"<SpecSymbol>77</SpecSymbol><ConstSymbolCode>"
+                             u"0308</ConstSymbolCode></Row>";
+        // a kind without symbols ends after "ExternalNumber"
+        const String second = u"<Row>" + common + u"<Credit>A</Credit><Amount>12.5</Amount><CurrencyCode>EUR"
+                              u"</CurrencyCode>" + c.OwnAccount + u"<BankAccount>1234567890/0800</BankAccount>"
+                              u"<Description>Nájom &amp; spol. máj  info</Description><ExternalNumber>EXT-1"
+                              u"</ExternalNumber></Row>";
+        // the comparison of the kinds is case-sensitive: "Closing Balance" is a transaction
+        const String third = u"<Row><DocDate>20260501</DocDate><Credit>A</Credit><Amount>5000</Amount>";
+        EXPECT_NE(xml.find(u"<Rows>" + first + second + third), String::npos) << ToUtf8(xml);
+        EXPECT_EQ(xml.find(u"BALANCE"), String::npos);
+        EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos) << "no quote left over";
+    }
+}
+
+TEST_F(ModuleRunsTest, OnlyBalancesGiveEmptyRows) {
+    HandIn(fSettings);
+    WriteStatement("b.txt", Balance("OPENING BALANCE") + Balance("CLOSING BALANCE"));
+    const int32_t size = Import(u"b.txt");
+    ASSERT_GT(size, 0);
+    const String xml = Utf16Text(ReceivedData(size));
+    EXPECT_NE(xml.find(u"<ZELVOR-JW-BankStatement><Rows/></ZELVOR-JW-BankStatement>"), String::npos) << ToUtf8(xml);
+}
+
+TEST_F(ModuleRunsTest, EachImportReadsTheFileNamedLast) {
+    HandIn(fSettings);
+    WriteStatement("one.txt", Transfer("1"));
+    WriteStatement("two.txt", Transfer("2"));
+    const int32_t first = Import(u"one.txt");
+    ASSERT_GT(first, 0);
+    EXPECT_NE(Utf16Text(ReceivedData(first)).find(u"<Amount>1</Amount>"), String::npos);
+    const int32_t second = Import(u"two.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_NE(Utf16Text(ReceivedData(second)).find(u"<Amount>2</Amount>"), String::npos);
+    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"StatementFileName", u""), FromUtf8((fIn / "two.txt").string()));
+}
+
+TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
+    HandIn(fSettings);
+    WriteStatement("good.txt", Transfer("5"));
+    WriteStatement("short.txt", "a;b;c\r\n");
+    WriteStatement("nan.txt", Transfer("abc"));
+    const int32_t good = Import(u"good.txt");
+    ASSERT_GT(good, 0);
+    const TBytes before = ReceivedData(good);
+
+    struct Case {
+        const char16_t* File;
+        bool Stored; // the name is stored into the properties block before the file is read
+    } cases[] = {{u"short.txt", true}, {u"nan.txt", true}, {u"missing.txt", true}, {u"", true},
+                 {u"../in/good.txt", false}, {u"sub/good.txt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.File));
+        HandIn(fSettings);
+        EXPECT_EQ(Import(c.File), 0);
+        EXPECT_EQ(ReceivedData(good), before);
+        auto block = Load(PropertiesBlock());
+        if (c.Stored) {
+            EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"),
+                      *c.File ? FromUtf8((fIn / ToUtf8(c.File)).string()) : String());
+        } else {
+            EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
+        }
+        // the messages for a non-visual caller never reach the block
+        EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
+        EXPECT_FALSE(block->ParamExist(u"Result_State"));
+    }
+
+    // a missing import folder: nothing is stored
+    SetText(u"ImportPath", FromUtf8((fDir / "nowhere").string()));
+    HandIn(fSettings);
+    const TBytes block = PropertiesBlock();
+    EXPECT_EQ(Import(u"good.txt"), 0);
+    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_EQ(ReceivedData(good), before);
+}
+
+TEST_F(ModuleRunsTest, DefaultStatementFileWinsOverTheHostsName) {
+    SetBoolean(u"SupportDefaultImportFileName", true);
+    SetText(u"DefaultImportFileName", u"default.txt");
+    HandIn(fSettings);
+    const TBytes block = PropertiesBlock();
+    WriteStatement("default.txt", Transfer("3"));
+    WriteStatement("other.txt", Transfer("4"));
+    const int32_t size = Import(u"other.txt");
+    ASSERT_GT(size, 0);
+    EXPECT_NE(Utf16Text(ReceivedData(size)).find(u"<Amount>3</Amount>"), String::npos);
+    EXPECT_EQ(PropertiesBlock(), block) << "no file was chosen, so none is stored";
+}
+
+TEST_F(ModuleRunsTest, StatementFileAfterProcessing) {
+    const fs::path trash = fDir / "data";
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> savedData = oldData ? std::optional<std::string>(oldData) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", trash.c_str(), 1);
+    fs::create_directory(fDir / "taken");
+    WriteFile(fDir / "taken" / "s.txt", "other");
+    struct Case {
+        const char* Name;
+        Integer Action;
+        fs::path Folder;
+        bool Stays;             // the statement file is still in the import folder
+        fs::path MovedTo;       // where it went, when moved
+    } cases[] = {
+        {"keep", 0, fDir / "done", true, {}},
+        {"move into a new folder", 1, fDir / "done" / "2026", false, fDir / "done" / "2026"},
+        {"move onto a taken name", 1, fDir / "taken", true, {}},
+        {"move to a relative folder", 1, "done", true, {}},
+        {"delete", 2, {}, false, {}},
+        {"unknown action", 7, fDir / "done", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetInteger(u"StatementFileAfterProcess", c.Action);
+        SetText(u"StatementFileMoveToDirectory", FromUtf8(c.Folder.string()));
+        HandIn(fSettings);
+        WriteStatement("s.txt", Transfer("1"));
+        ASSERT_GT(Import(u"s.txt"), 0) << "the statement was read, whatever happens to its file";
+        EXPECT_EQ(fs::exists(fIn / "s.txt"), c.Stays);
+        if (!c.MovedTo.empty()) {
+            EXPECT_EQ(ReadFile(c.MovedTo / "s.txt"), Transfer("1"));
+        }
+        if (c.Action == 2) {
+            // into the recycle bin, not gone for good
+            EXPECT_EQ(ReadFile(trash / "Trash" / "files" / "s.txt"), Transfer("1"));
+            EXPECT_TRUE(fs::exists(trash / "Trash" / "info" / "s.txt.trashinfo"));
+        }
+        fs::remove(fIn / "s.txt");
+    }
+    EXPECT_EQ(ReadFile(fDir / "taken" / "s.txt"), "other");
+    EXPECT_FALSE(fs::exists(fIn / "done"));
+    if (savedData) ::setenv("XDG_DATA_HOME", savedData->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
