@@ -50,9 +50,6 @@ TQxParameter* TQxParameter::CreateFromDataType(TQxDataType ADataType, const Stri
 }
 
 void InitializeuParams() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     RegisterPersistentClass(1, TQxParameters::StaticPersistentClass());
     RegisterPersistentClass(61469, TQxParameter::StaticPersistentClass());
     TQxParameter::RegisterDataTypeClass(dtList, TQxParameters::StaticPersistentClass());

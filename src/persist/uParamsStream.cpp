@@ -6,9 +6,6 @@
 #include "persist/uParamsScalar.h"
 
 void InitializeuParamsStream() {
-    static bool done = false;
-    if (done) return;
-    done = true;
     InitializeuParams(); // identifiers 1 and 61469, the list class
     RegisterPersistentClass(2, TQxStringParameter::StaticPersistentClass());
     RegisterPersistentClass(3, TQxBooleanParameter::StaticPersistentClass());

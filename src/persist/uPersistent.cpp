@@ -40,6 +40,9 @@ void CopyStream(TStream* Dest, TStream* Source) {
 
 void RegisterPersistentClass(Integer AClassID, TQxPersistentClass AClass) {
     QX_ASSERT(AClass != nullptr);
+    // the same pair again adds nothing: start-up may run again after a finalisation emptied the registry
+    for (const auto& e : Registry())
+        if (e.ClassID == AClassID && e.Class == AClass) return;
     Registry().push_back({AClassID, AClass});
 }
 
