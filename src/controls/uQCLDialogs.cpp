@@ -58,15 +58,11 @@ void QCLMessageBox::ShowSimpleMessage(const String& AText, TQxForm* AParentForm)
 
 namespace {
 
-Integer AskDialog(const String& ACaption, const String& AClassName, const String& AText, Integer ADefault) {
+Integer AskDialog(TInteractionQuestion& q, const String& AClassName, String* AText = nullptr) {
     if (QCLMessageBox::TCanShowWindowCheck check = gCanShowWindowCheck.load())
-        check(ACaption + u" (" + AClassName + u")");
-    TInteractionQuestion q;
+        check(q.Caption + u" (" + AClassName + u")");
     q.Kind = TInteractionKind::ikModalDialog;
-    q.Caption = ACaption;
-    q.Text = AText;
-    q.DefaultButton = ADefault;
-    return AskInteraction(q);
+    return AskInteraction(q, AText);
 }
 
 } // namespace
@@ -74,7 +70,14 @@ Integer AskDialog(const String& ACaption, const String& AClassName, const String
 bool QxInputDialog(TQxForm* /*AParentForm*/, const String& ACaption, const String& ADescription, String& AValue,
                    Integer AEditMaxLength, Char /*APasswordChar*/, Integer /*AWidthAddition*/,
                    Integer /*AHeightAddition*/, Integer /*AHelpContext*/) {
-    if (AskDialog(ACaption, u"TQxInputDialog", ADescription + u"\r\n" + AValue, 0) != mrOk) return false;
+    TInteractionQuestion q;
+    q.Caption = ACaption;
+    q.Text = ADescription + u"\r\n" + AValue;
+    q.Input = TInteractionInput::iiText;
+    q.Value = AValue;
+    String text = AValue;
+    if (AskDialog(q, u"TQxInputDialog", &text) != mrOk) return false;
+    AValue = text;
     // the edit refuses text beyond its limit, so the answer never holds more
     if (AEditMaxLength > 0 && static_cast<Integer>(AValue.size()) > AEditMaxLength) AValue.resize(AEditMaxLength);
     return true;
@@ -85,7 +88,13 @@ Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const s
     String text;
     for (const String& item : AItems) text += item + u"\r\n";
     text += AHints;
-    const Integer answer = AskDialog(ACaption, u"TQxChoiceDialog", text, ADefaultIndex);
+    TInteractionQuestion q;
+    q.Caption = ACaption;
+    q.Text = text;
+    q.DefaultButton = ADefaultIndex;
+    q.Input = TInteractionInput::iiChoice;
+    q.Items = AItems;
+    const Integer answer = AskDialog(q, u"TQxChoiceDialog");
     return answer >= 0 && answer < static_cast<Integer>(AItems.size()) ? answer : -1;
 }
 

@@ -57,6 +57,34 @@ TEST_F(Dialogs, MessageBoxAnswersFromTheScript) {
     EXPECT_TRUE(asked[0].WithBeep);
 }
 
+TEST_F(Dialogs, InputAndChoiceDialogsTellWhatTheyAskFor) {
+    // OK with a typed text, OK without one (the offered text stays), Cancel (the value stays too)
+    fScript.Answer(mrOk);
+    fScript.AnswerText(u"XY");
+    fScript.Answer(mrOk);
+    fScript.Answer(mrCancel);
+    String label = u"0000";
+    EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 3, 0, 0, 0, 0));
+    EXPECT_EQ(label, u"XY");
+    EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 0, 0, 0, 0, 0));
+    EXPECT_EQ(label, u"XY");
+    EXPECT_FALSE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 0, 0, 0, 0, 0));
+    EXPECT_EQ(label, u"XY");
+    // a choice is answered with the item's index; anything outside the items is no choice
+    fScript.Answer(1);
+    fScript.Answer(5);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"Tuzemský", u"Zahraničný"}, 0, 0, u"hint"), 1);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"Tuzemský", u"Zahraničný"}, 0, 0, u"hint"), -1);
+    const auto asked = fScript.Questions();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0].Input, TInteractionInput::iiText);
+    EXPECT_EQ(asked[0].Value, u"0000");
+    EXPECT_EQ(asked[0].Text, u"Označenie:\r\n0000");
+    EXPECT_EQ(asked[3].Input, TInteractionInput::iiChoice);
+    EXPECT_EQ(asked[3].Items, (std::vector<String>{u"Tuzemský", u"Zahraničný"}));
+    EXPECT_EQ(asked[3].DefaultButton, 0);
+}
+
 TEST_F(Dialogs, SimpleMessageUsesTitleInformationAndOk) {
     fScript.Answer(mrOk);
     fScript.Answer(mrOk);

@@ -1,6 +1,8 @@
 // The command-line host run as a child process, as a user runs it: exit codes and what it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -285,9 +287,9 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
 
     // label kept, the row without a type made foreign, overwrite confirmed twice
     reset();
-    TRun r = RunAnswering(args, "o\no\ny\ny\n");
+    TRun r = RunAnswering(args, "o\n2\ny\ny\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský",
+    EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský", "(1) Tuzemský, (2) Zahraničný, (c) Cancel?",
                                 "Súbor už existuje - má byť prepísaný?", "(y) Yes, (n) No, (c) Cancel?",
                                 "existuje.\n\nSkutočne ho chcete prepísať?", "(y) Yes, (n) No?",
                                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
@@ -297,7 +299,7 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
 
     // the overwrite question cancelled: the foreign file stays, the domestic one is written
     reset();
-    r = RunAnswering(args, "o\no\nc\n");
+    r = RunAnswering(args, "o\n2\nc\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(content("0TKB"), domestic);
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
@@ -309,6 +311,16 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     EXPECT_NE(r.Err.find("wrote no payment file"), std::string::npos) << r.Err;
     EXPECT_EQ(content("0TKB"), "(0 files)");
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
+
+    // a label typed in place of the offered one, the row without a type made domestic (Enter: the first item)
+    reset();
+    r = RunAnswering(args, "e\nXY\n\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(InOrder(r.Err, {"(o) OK, (e) Edit, (c) Cancel?", "New text: "})) << r.Err;
+    const std::string both = content("0TXY");
+    EXPECT_EQ(both.substr(0, domestic.size()), domestic);
+    EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
+    EXPECT_EQ(content("0ZXY"), "(0 files)");
 }
 
 } // namespace

@@ -32,6 +32,11 @@ void TInteractionScript::Answer(Integer AModalResult) {
     fAnswers.push_back(AModalResult);
 }
 
+void TInteractionScript::AnswerText(const String& AText) {
+    std::lock_guard<std::mutex> guard(fLock);
+    fTexts.push_back(AText);
+}
+
 std::vector<TInteractionQuestion> TInteractionScript::Questions() const {
     std::lock_guard<std::mutex> guard(fLock);
     return fQuestions;
@@ -89,22 +94,64 @@ std::string ConsoleText(const String& s) {
     return out;
 }
 
-Integer AskConsole(const TInteractionQuestion& q) {
-    const std::vector<TConsoleChoice> choices = ConsoleChoices(q);
+// One line from the person at the terminal, without its line end.
+std::string ReadConsoleLine(const TInteractionQuestion& q) {
+    std::string line;
+    for (;;) {
+        const int c = std::fgetc(stdin);
+        // the person has gone: nobody is left to answer
+        if (c == EOF) {
+            if (line.empty()) RefuseNonInteractive(Describe(q));
+            break;
+        }
+        if (c == '\n') break;
+        if (c != '\r') line += static_cast<char>(c);
+    }
+    return line;
+}
+
+// A choice: the items numbered from 1; Enter takes the default item.
+Integer AskConsoleChoice(const TInteractionQuestion& q) {
+    const Integer count = static_cast<Integer>(q.Items.size());
+    for (;;) {
+        for (Integer i = 0; i < count; ++i)
+            std::fprintf(stderr, "%s(%d) %s", i ? ", " : "", static_cast<int>(i + 1),
+                         ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
+        std::fprintf(stderr, "%s(c) Cancel? ", count ? ", " : "");
+        std::fflush(stderr);
+        const std::string line = ReadConsoleLine(q);
+        if (line == "c" || line == "C") return -1;
+        if (line.empty() && q.DefaultButton >= 0 && q.DefaultButton < count) return q.DefaultButton;
+        char* end = nullptr;
+        const long n = std::strtol(line.c_str(), &end, 10);
+        if (!line.empty() && *end == '\0' && n >= 1 && n <= count) return static_cast<Integer>(n - 1);
+    }
+}
+
+Integer AskConsole(const TInteractionQuestion& q, String* AText) {
+    const bool text = q.Input == TInteractionInput::iiText && AText;
+    std::vector<TConsoleChoice> choices = ConsoleChoices(q);
+    if (text) choices.insert(choices.begin() + 1, {'e', "Edit", mrNone});
     std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
                  q.Kind == TInteractionKind::ikModalDialog ? ("dialog " + ConsoleText(q.Text)).c_str()
                                                             : ConsoleText(q.Text).c_str());
+    if (q.Input == TInteractionInput::iiChoice) return AskConsoleChoice(q);
     if (choices.size() == 1) return choices[0].Result; // a notice: nothing to choose
     for (;;) {
         for (size_t i = 0; i < choices.size(); ++i)
             std::fprintf(stderr, "%s(%c) %s", i ? ", " : "", choices[i].Key, choices[i].Label);
         std::fprintf(stderr, "? ");
         std::fflush(stderr);
-        char line[64];
-        // the person has gone: nobody is left to answer
-        if (!std::fgets(line, sizeof line, stdin)) RefuseNonInteractive(Describe(q));
-        for (const TConsoleChoice& c : choices)
-            if (line[0] == c.Key || line[0] == c.Key - 'a' + 'A') return c.Result;
+        const std::string line = ReadConsoleLine(q);
+        for (const TConsoleChoice& c : choices) {
+            if (line.empty() || (line[0] != c.Key && line[0] != c.Key - 'a' + 'A')) continue;
+            if (c.Result != mrNone) return c.Result;
+            // edit: the typed line is the new text, the dialog ends with OK
+            std::fprintf(stderr, "New text: ");
+            std::fflush(stderr);
+            *AText = FromUtf8(ReadConsoleLine(q));
+            return mrOk;
+        }
     }
 }
 
@@ -119,17 +166,21 @@ void InitializeConsoleInteraction() {
     if (value && std::strcmp(value, "1") == 0) SetConsoleInteraction(true);
 }
 
-Integer AskInteraction(const TInteractionQuestion& AQuestion) {
+Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText) {
     TInteractionScript* script = InteractionScript();
     if (!script) {
-        if (gConsole.load() && ::isatty(STDIN_FILENO)) return AskConsole(AQuestion);
+        if (gConsole.load() && ::isatty(STDIN_FILENO)) return AskConsole(AQuestion, AText);
         RefuseNonInteractive(Describe(AQuestion));
     }
     std::lock_guard<std::mutex> guard(script->fLock);
     script->fQuestions.push_back(AQuestion);
     // An exhausted script is a driver that has nothing more to say: refuse rather than guess.
     if (script->fNext >= script->fAnswers.size()) RefuseNonInteractive(Describe(AQuestion));
-    return script->fAnswers[script->fNext++];
+    const Integer answer = script->fAnswers[script->fNext++];
+    if (AQuestion.Input == TInteractionInput::iiText && answer == mrOk && AText &&
+        script->fNextText < script->fTexts.size())
+        *AText = script->fTexts[script->fNextText++];
+    return answer;
 }
 
 String ApplicationTitle() {

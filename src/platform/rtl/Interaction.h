@@ -23,6 +23,8 @@ constexpr Integer mrNo = 7;
 constexpr Integer mrYesToAll = 10;
 
 enum class TInteractionKind { ikMessageBox, ikModalDialog };
+// What a modal dialog asks for besides its buttons: nothing, one item of a list, or a text.
+enum class TInteractionInput { iiNone, iiChoice, iiText };
 
 // One question as the driver sees it.
 struct TInteractionQuestion {
@@ -33,6 +35,9 @@ struct TInteractionQuestion {
     Integer Buttons = 0;
     Integer DefaultButton = 0;
     bool WithBeep = false;
+    TInteractionInput Input = TInteractionInput::iiNone;
+    std::vector<String> Items; // a choice: the answer is the index of the item, or -1 for none
+    String Value;              // a text: what the edit holds when the dialog opens
 };
 
 // Key events as the platform's keybd_event takes them.
@@ -51,16 +56,20 @@ struct TKeyEvent {
 class TInteractionScript {
 public:
     void Answer(Integer AModalResult);
+    // The text that the next text question answered with OK ends with (without one the text stays).
+    void AnswerText(const String& AText);
     std::vector<TInteractionQuestion> Questions() const;
     std::vector<TKeyEvent> KeyEvents() const;
     size_t PendingAnswers() const;
 
 private:
-    friend Integer AskInteraction(const TInteractionQuestion& AQuestion);
+    friend Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText);
     friend void keybd_event(Byte bVk, Byte bScan, Cardinal dwFlags, NativeUInt dwExtraInfo);
     mutable std::mutex fLock;
     std::vector<Integer> fAnswers;
     size_t fNext = 0;
+    std::vector<String> fTexts;
+    size_t fNextText = 0;
     std::vector<TInteractionQuestion> fQuestions;
     std::vector<TKeyEvent> fKeyEvents;
 };
@@ -68,12 +77,14 @@ private:
 // Installs the driver (nullptr: nobody drives the process). The script is not owned.
 void SetInteractionScript(TInteractionScript* AScript);
 TInteractionScript* InteractionScript();
-// The driver's modal result; raises ENonInteractive when nobody can answer.
-Integer AskInteraction(const TInteractionQuestion& AQuestion);
+// The driver's modal result; raises ENonInteractive when nobody can answer. A text question answered OK
+// leaves the answered text in AText when there is one.
+Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText = nullptr);
 
 // Console answering for a person at a terminal: with no script installed, each question is printed to
 // stderr and its answer read from stdin, but only while stdin is a terminal (otherwise the question is
-// refused as usual). Message boxes with only an OK button are shown and answered OK at once.
+// refused as usual). Message boxes with only an OK button are shown and answered OK at once; a choice
+// is answered with an item's number, a text can be edited before OK.
 void SetConsoleInteraction(bool AEnabled);
 bool ConsoleInteraction();
 // Turns console answering on when the environment variable KB_INTERACTIVE is "1" (the module's start-up).
