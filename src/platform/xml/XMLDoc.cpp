@@ -23,6 +23,71 @@ bool IsTextKind(TNodeType t) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// TXMLNodeIndex: linear probing, deletion by moving later entries back (no tombstones)
+
+size_t TXMLNodeIndex::Slot(const void* key) const {
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 20) & (fEntries.size() - 1);
+}
+
+TXMLNode* TXMLNodeIndex::Find(const void* key) const {
+    if (fEntries.empty() || !key) return nullptr;
+    for (size_t i = Slot(key);; i = (i + 1) & (fEntries.size() - 1)) {
+        const TEntry& e = fEntries[i];
+        if (!e.Key) return nullptr;
+        if (e.Key == key) return e.Node;
+    }
+}
+
+void TXMLNodeIndex::Grow() {
+    std::vector<TEntry> old;
+    old.swap(fEntries);
+    fEntries.resize(old.empty() ? 64 : old.size() * 2);
+    fCount = 0;
+    for (const TEntry& e : old)
+        if (e.Key) Put(e.Key, e.Node);
+}
+
+void TXMLNodeIndex::Put(const void* key, TXMLNode* node) {
+    if (!key) return;
+    if ((fCount + 1) * 2 > fEntries.size()) Grow();
+    for (size_t i = Slot(key);; i = (i + 1) & (fEntries.size() - 1)) {
+        TEntry& e = fEntries[i];
+        if (e.Key == key) {
+            e.Node = node;
+            return;
+        }
+        if (!e.Key) {
+            e = TEntry{key, node};
+            ++fCount;
+            return;
+        }
+    }
+}
+
+void TXMLNodeIndex::Erase(const void* key, const TXMLNode* node) {
+    if (fEntries.empty() || !key) return;
+    const size_t mask = fEntries.size() - 1;
+    size_t i = Slot(key);
+    for (;; i = (i + 1) & mask) {
+        if (!fEntries[i].Key) return;
+        if (fEntries[i].Key == key) break;
+    }
+    if (fEntries[i].Node != node) return;
+    // move back every later entry of the run that may not stay behind the hole
+    for (size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
+        if (!fEntries[j].Key) break;
+        const size_t home = Slot(fEntries[j].Key);
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        fEntries[i] = fEntries[j];
+        i = j;
+    }
+    fEntries[i] = TEntry{};
+    --fCount;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // TXMLNode
 
 TXMLNode::TXMLNode(const IPtr<IDOMNode>& domNode, TXMLDocument* document)
@@ -33,14 +98,13 @@ TXMLNode::TXMLNode(const IPtr<IDOMNode>& domNode, TXMLDocument* document)
     fKey = LiveKey();
     const DOMNodeType t = fDOMNode->get_nodeType();
     fNodeType = t <= NOTATION_NODE ? static_cast<TNodeType>(t) : ntReserved;
-    if (fKey && fDocument) fDocument->fNodesByKey[fKey] = this;
+    if (fKey && fDocument) fDocument->fNodesByKey.Put(fKey, this);
 }
 
 TXMLNode::~TXMLNode() {
     DropTree();
     if (fKey && fDocument) {
-        auto it = fDocument->fNodesByKey.find(fKey);
-        if (it != fDocument->fNodesByKey.end() && it->second == this) fDocument->fNodesByKey.erase(it);
+        fDocument->fNodesByKey.Erase(fKey, this);
     }
 }
 
@@ -324,6 +388,23 @@ DOMString TXMLNode::FindNamespaceURI(const DOMString& tagOrPrefix) {
     if (prefix == u"xml") return SXMLNamespaceURI;
     if (prefix == u"xmlns") return SXMLNSNamespaceURI;
     const DOMString declName = prefix.empty() ? DOMString(u"xmlns") : u"xmlns:" + prefix;
+    if (fNodeType != ntAttribute) {
+        // up through the node objects: their lists know the parents and attributes without new
+        // DOM interfaces per step
+        for (IPtr<IXMLNode> node(this); node; node = node->ParentNode()) {
+            if (node->NodeType() != ntElement) continue;
+            IPtr<IXMLNodeList> attrs = node->AttributeNodes();
+            for (Integer i = 0, n = attrs->Count(); i < n; ++i) {
+                IPtr<IXMLNode> a = attrs->Nodes(i);
+                if (a->NodeName() == declName) return a->DOMNode()->get_nodeValue();
+            }
+            if (node->Prefix() == prefix) {
+                const DOMString uri = node->NamespaceURI();
+                if (!uri.empty()) return uri;
+            }
+        }
+        return DOMString();
+    }
     IPtr<IDOMNode> node = fDOMNode;
     if (node->get_nodeType() == ATTRIBUTE_NODE) {
         IPtr<IDOMAttr> attr = Supports<IDOMAttr>(node);
@@ -498,10 +579,8 @@ void TXMLNodeList::Rebuild(TXMLNode* candidate) {
                 byKey.erase(it);
             } else if (TXMLDocument* doc = fOwner->fDocument) {
                 // a node of this document that stood elsewhere: the same object moves here
-                auto known = doc->fNodesByKey.find(key);
-                if (known != doc->fNodesByKey.end() && known->second != fOwner &&
-                    TXMLDocument::KeyOf(known->second->fDOMNode) == key)
-                    node = known->second;
+                TXMLNode* known = doc->fNodesByKey.Find(key);
+                if (known && known != fOwner && known->LiveKey() == key) node = known;
             }
         } else if (i < static_cast<Integer>(old.size()) && old[static_cast<size_t>(i)]->NodeName() == dom->get_nodeName()) {
             node = old[static_cast<size_t>(i)]; // without keys: the same place and name count as the same node
@@ -829,8 +908,8 @@ void TXMLDocument::SetDocumentElement(const IPtr<IXMLNode>& value) {
 
 IPtr<IXMLNode> TXMLDocument::NodeFor(const IPtr<IDOMNode>& domNode) {
     if (const void* key = KeyOf(domNode)) {
-        auto it = fNodesByKey.find(key);
-        if (it != fNodesByKey.end() && it->second->LiveKey() == key) return IPtr<IXMLNode>(it->second);
+        TXMLNode* known = fNodesByKey.Find(key);
+        if (known && known->LiveKey() == key) return IPtr<IXMLNode>(known);
     }
     return IPtr<IXMLNode>(new TXMLNode(domNode, this));
 }

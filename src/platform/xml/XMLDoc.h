@@ -25,6 +25,27 @@ public:
 
 class TXMLDocument;
 class TXMLNodeList;
+class TXMLNode;
+
+// Node objects by DOM key: open addressing without an allocation per entry (a document may hold
+// millions of node objects).
+class TXMLNodeIndex {
+public:
+    TXMLNode* Find(const void* key) const;
+    void Put(const void* key, TXMLNode* node);
+    // Removes the entry only while it still names Node.
+    void Erase(const void* key, const TXMLNode* node);
+
+private:
+    struct TEntry {
+        const void* Key = nullptr;
+        TXMLNode* Node = nullptr;
+    };
+    size_t Slot(const void* key) const;
+    void Grow();
+    std::vector<TEntry> fEntries;
+    size_t fCount = 0;
+};
 
 // One node of a document's tree. Holding a node keeps its document alive; the tree keeps the node
 // objects, so navigating to the same node gives the same object while the tree is unchanged.
@@ -254,7 +275,7 @@ private:
     std::atomic<Integer> fRefCount{0};
     // every node object of this document by its DOM key, so that a node moved behind the tree's back
     // keeps its object
-    std::unordered_map<const void*, TXMLNode*> fNodesByKey;
+    TXMLNodeIndex fNodesByKey;
     TDOMVendor* fDOMVendor = nullptr;
     IPtr<IDOMImplementation> fDOMImplementation;
     IPtr<IDOMDocument> fDOMDocument;
