@@ -781,6 +781,8 @@ void TXMLNodeList::Clear() {
 TXMLDocument::TXMLDocument(TComponent* owner) : TComponent(owner), fXMLStrings(std::make_unique<TStringList>()) {}
 
 TXMLDocument::~TXMLDocument() {
+    // no node object can be looked up any more: spare the tree's objects their index removals
+    fNodesByKey = TXMLNodeIndex();
     ReleaseNodes();
     fDOMDocument = nullptr;
     fDOMImplementation = nullptr;
