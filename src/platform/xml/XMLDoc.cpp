@@ -50,7 +50,7 @@ void TXMLNodeIndex::Grow() {
 
 void TXMLNodeIndex::Put(const void* key, TXMLNode* node) {
     if (!key) return;
-    if ((fCount + 1) * 2 > fEntries.size()) Grow();
+    if ((fCount + 1) * 4 > fEntries.size() * 3) Grow();
     for (size_t i = Slot(key);; i = (i + 1) & (fEntries.size() - 1)) {
         TEntry& e = fEntries[i];
         if (e.Key == key) {
