@@ -43,9 +43,15 @@ String NodeText(const IPtr<IXMLNode>& ANode) {
     IPtr<IXMLNodeList> children = ANode->ChildNodes();
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
         IPtr<IXMLNode> child = children->Nodes(i);
-        if (IsTextKind(child->NodeType())) result += ValueText(child);
+        // the value of a text or CDATA node is its DOM value (NodeValue without the variant)
+        if (IsTextKind(child->NodeType())) result += child->DOMNode()->get_nodeValue();
     }
     return result;
+}
+
+// Names compare ignoring case; the same text needs no case mapping.
+bool SameName(const String& AName1, const String& AName2) {
+    return AName1 == AName2 || CFxString::AnsiSame(AName1, AName2);
 }
 
 // Afterwards the node text reads AText: the first text or CDATA child takes it, the other ones go, and an
@@ -155,7 +161,7 @@ IPtr<IXMLNode> TQxXMLDOMDocument::FindChild(const IPtr<IXMLNode>& ANode, const S
     IPtr<IXMLNodeList> children = ANode->ChildNodes();
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
         IPtr<IXMLNode> child = children->Nodes(i);
-        if (CFxString::AnsiSame(child->NodeName(), AName)) return child;
+        if (SameName(child->NodeName(), AName)) return child;
     }
     return {};
 }
@@ -512,7 +518,7 @@ bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName,
     IPtr<IXMLNodeList> children = ANode->ChildNodes();
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
         IPtr<IXMLNode> child = children->Nodes(i);
-        if (CFxString::AnsiSame(child->NodeName(), AName) && --ACounter == 0) {
+        if (SameName(child->NodeName(), AName) && --ACounter == 0) {
             fNode = child;
             return true;
         }

@@ -157,9 +157,11 @@ class Tox4DOMNode : public Tox4DOMInterface,
                     public virtual IDOMNodeEx,
                     public IDOMNodeSelect,
                     public Iox4DOMNodeRef,
-                    public IDOMNodeIdentity {
+                    public IDOMNodeIdentity,
+                    public IDOMNodeStructure {
     QX_CLASS(Tox4DOMNode, Tox4DOMInterface)
-    QX_INTERFACES(Tox4DOMInterface, IDOMNode, IDOMNodeEx, IDOMNodeSelect, Iox4DOMNodeRef, IDOMNodeIdentity)
+    QX_INTERFACES(Tox4DOMInterface, IDOMNode, IDOMNodeEx, IDOMNodeSelect, Iox4DOMNodeRef, IDOMNodeIdentity,
+                  IDOMNodeStructure)
 public:
     Tox4DOMNode(TDomNode* aNativeNode, Tox4DOMDocument* aWrapperDocument);
     ~Tox4DOMNode() override;
@@ -201,6 +203,12 @@ public:
     TDomNode* GetNativeNode() override;
     // IDOMNodeIdentity
     const void* get_nodeKey() override;
+    // IDOMNodeStructure
+    const void* get_parentKey() override;
+    const void* get_previousSiblingKey() override;
+    const void* get_nextSiblingKey() override;
+    Integer get_itemCount(WordBool attributes) override;
+    const void* get_itemKey(WordBool attributes, Integer index) override;
 
     // The engine node after the life check.
     TDomNode* NativeNode() const;
@@ -416,6 +424,9 @@ public:
     DOMString get_internalSubset() override;
     IPtr<IDOMNodeList> get_childNodes() override;
     WordBool hasChildNodes() override;
+    // the children are those of get_childNodes
+    Integer get_itemCount(WordBool attributes) override;
+    const void* get_itemKey(WordBool attributes, Integer index) override;
     TDomDocumentTypeDecl* NativeDocumentType() const;
 
 private:

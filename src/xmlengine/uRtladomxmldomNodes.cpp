@@ -279,6 +279,40 @@ const void* Tox4DOMNode::get_nodeKey() {
     return FGuard.Valid() ? FNativeNode : nullptr;
 }
 
+// The keys are those get_nodeKey gives: the engine nodes themselves (living nodes of a living tree).
+const void* Tox4DOMNode::get_parentKey() {
+    return NativeNode()->ParentNode();
+}
+
+const void* Tox4DOMNode::get_previousSiblingKey() {
+    return NativeNode()->PreviousSibling();
+}
+
+const void* Tox4DOMNode::get_nextSiblingKey() {
+    return NativeNode()->NextSibling();
+}
+
+Integer Tox4DOMNode::get_itemCount(WordBool attributes) {
+    TDomNode* n = NativeNode();
+    if (!attributes) {
+        TDomNodeList* list = n->ChildNodes();
+        return list ? list->Length() : 0;
+    }
+    TDomNamedNodeMap* map = n->Attributes();
+    return map ? map->Length() : 0;
+}
+
+const void* Tox4DOMNode::get_itemKey(WordBool attributes, Integer index) {
+    TDomNode* n = NativeNode();
+    if (index < 0) return nullptr;
+    if (!attributes) {
+        TDomNodeList* list = n->ChildNodes();
+        return list && index < list->Length() ? list->Item(index) : nullptr;
+    }
+    TDomNamedNodeMap* map = n->Attributes();
+    return map && index < map->Length() ? map->Item(index) : nullptr;
+}
+
 namespace {
 
 String InScopeDefaultNamespace(const TDomNode* x) {
@@ -721,6 +755,16 @@ IPtr<IDOMNodeList> Tox4DOMDocumentType::get_childNodes() {
     IPtr<IDOMNodeList> result(c);
     FWrapperDocumentTypeChildren = c;
     return result;
+}
+
+Integer Tox4DOMDocumentType::get_itemCount(WordBool attributes) {
+    return attributes ? Tox4DOMNode::get_itemCount(true) : get_childNodes()->get_length();
+}
+
+const void* Tox4DOMDocumentType::get_itemKey(WordBool attributes, Integer index) {
+    if (attributes) return Tox4DOMNode::get_itemKey(true, index);
+    IPtr<IDOMNodeIdentity> id = Supports<IDOMNodeIdentity>(get_childNodes()->get_item(index));
+    return id ? id->get_nodeKey() : nullptr;
 }
 
 WordBool Tox4DOMDocumentType::hasChildNodes() {

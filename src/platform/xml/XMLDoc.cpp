@@ -23,20 +23,88 @@ bool IsTextKind(TNodeType t) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// TXMLNodeIndex: linear probing, deletion by moving later entries back (no tombstones)
+
+size_t TXMLNodeIndex::Slot(const void* key) const {
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 20) & (fEntries.size() - 1);
+}
+
+TXMLNode* TXMLNodeIndex::Find(const void* key) const {
+    if (fEntries.empty() || !key) return nullptr;
+    for (size_t i = Slot(key);; i = (i + 1) & (fEntries.size() - 1)) {
+        const TEntry& e = fEntries[i];
+        if (!e.Key) return nullptr;
+        if (e.Key == key) return e.Node;
+    }
+}
+
+void TXMLNodeIndex::Grow() {
+    std::vector<TEntry> old;
+    old.swap(fEntries);
+    fEntries.resize(old.empty() ? 64 : old.size() * 2);
+    fCount = 0;
+    for (const TEntry& e : old)
+        if (e.Key) Put(e.Key, e.Node);
+}
+
+void TXMLNodeIndex::Put(const void* key, TXMLNode* node) {
+    if (!key) return;
+    if ((fCount + 1) * 4 > fEntries.size() * 3) Grow();
+    for (size_t i = Slot(key);; i = (i + 1) & (fEntries.size() - 1)) {
+        TEntry& e = fEntries[i];
+        if (e.Key == key) {
+            e.Node = node;
+            return;
+        }
+        if (!e.Key) {
+            e = TEntry{key, node};
+            ++fCount;
+            return;
+        }
+    }
+}
+
+void TXMLNodeIndex::Erase(const void* key, const TXMLNode* node) {
+    if (fEntries.empty() || !key) return;
+    const size_t mask = fEntries.size() - 1;
+    size_t i = Slot(key);
+    for (;; i = (i + 1) & mask) {
+        if (!fEntries[i].Key) return;
+        if (fEntries[i].Key == key) break;
+    }
+    if (fEntries[i].Node != node) return;
+    // move back every later entry of the run that may not stay behind the hole
+    for (size_t j = (i + 1) & mask;; j = (j + 1) & mask) {
+        if (!fEntries[j].Key) break;
+        const size_t home = Slot(fEntries[j].Key);
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between) continue;
+        fEntries[i] = fEntries[j];
+        i = j;
+    }
+    fEntries[i] = TEntry{};
+    --fCount;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // TXMLNode
 
 TXMLNode::TXMLNode(const IPtr<IDOMNode>& domNode, TXMLDocument* document)
     : fDOMNode(domNode), fDocument(document) {
     if (!fDOMNode) XMLDocError(u"DOM node not specified");
-    fKey = TXMLDocument::KeyOf(fDOMNode);
-    if (fKey && fDocument) fDocument->fNodesByKey[fKey] = this;
+    if (IPtr<IDOMNodeIdentity> id = Supports<IDOMNodeIdentity>(fDOMNode)) fIdentity = id.get();
+    if (IPtr<IDOMNodeStructure> st = Supports<IDOMNodeStructure>(fDOMNode)) fStructure = st.get();
+    fKey = LiveKey();
+    const DOMNodeType t = fDOMNode->get_nodeType();
+    fNodeType = t <= NOTATION_NODE ? static_cast<TNodeType>(t) : ntReserved;
+    if (fKey && fDocument) fDocument->fNodesByKey.Put(fKey, this);
 }
 
 TXMLNode::~TXMLNode() {
     DropTree();
     if (fKey && fDocument) {
-        auto it = fDocument->fNodesByKey.find(fKey);
-        if (it != fDocument->fNodesByKey.end() && it->second == this) fDocument->fNodesByKey.erase(it);
+        fDocument->fNodesByKey.Erase(fKey, this);
     }
 }
 
@@ -82,32 +150,42 @@ IPtr<IXMLDocument> TXMLNode::OwnerDocument() {
 IPtr<IXMLNode> TXMLNode::ParentNode() {
     if (fOwnerList) {
         if (fOwnerList->IsAttributeList()) return {};
-        return IPtr<IXMLNode>(fOwnerList->OwnerNode());
+        TXMLNode* owner = fOwnerList->OwnerNode();
+        if (!fStructure) return IPtr<IXMLNode>(owner);
+        // the list may not have seen a move yet: the DOM decides
+        const void* parentKey = LiveKey() ? fStructure->get_parentKey() : nullptr;
+        if (parentKey && parentKey == owner->LiveKey()) return IPtr<IXMLNode>(owner);
     }
     IPtr<IDOMNode> parent = fDOMNode->get_parentNode();
     if (!parent) return {};
     if (fDocument && fDocument->fDOMDocument) {
         const void* key = TXMLDocument::KeyOf(parent);
         if (key && key == TXMLDocument::KeyOf(IPtr<IDOMNode>(fDocument->fDOMDocument))) return fDocument->Node();
+        return fDocument->NodeFor(parent);
     }
     return IPtr<IXMLNode>(new TXMLNode(parent, fDocument));
 }
 
 IPtr<IXMLNode> TXMLNode::NextSibling() {
-    if (fOwnerList && !fOwnerList->IsAttributeList()) return fOwnerList->FindSibling(IPtr<IXMLNode>(this), 1);
+    if (fOwnerList && !fOwnerList->IsAttributeList()) {
+        TXMLNode* sibling = nullptr;
+        if (fOwnerList->CheckedSibling(this, 1, sibling)) return IPtr<IXMLNode>(sibling);
+        return fOwnerList->FindSibling(IPtr<IXMLNode>(this), 1);
+    }
     IPtr<IDOMNode> n = fDOMNode->get_nextSibling();
-    return n ? IPtr<IXMLNode>(new TXMLNode(n, fDocument)) : IPtr<IXMLNode>();
+    if (!n) return {};
+    return fDocument ? fDocument->NodeFor(n) : IPtr<IXMLNode>(new TXMLNode(n, fDocument));
 }
 
 IPtr<IXMLNode> TXMLNode::PreviousSibling() {
-    if (fOwnerList && !fOwnerList->IsAttributeList()) return fOwnerList->FindSibling(IPtr<IXMLNode>(this), -1);
+    if (fOwnerList && !fOwnerList->IsAttributeList()) {
+        TXMLNode* sibling = nullptr;
+        if (fOwnerList->CheckedSibling(this, -1, sibling)) return IPtr<IXMLNode>(sibling);
+        return fOwnerList->FindSibling(IPtr<IXMLNode>(this), -1);
+    }
     IPtr<IDOMNode> n = fDOMNode->get_previousSibling();
-    return n ? IPtr<IXMLNode>(new TXMLNode(n, fDocument)) : IPtr<IXMLNode>();
-}
-
-TNodeType TXMLNode::NodeType() {
-    const DOMNodeType t = fDOMNode->get_nodeType();
-    return t <= NOTATION_NODE ? static_cast<TNodeType>(t) : ntReserved;
+    if (!n) return {};
+    return fDocument ? fDocument->NodeFor(n) : IPtr<IXMLNode>(new TXMLNode(n, fDocument));
 }
 
 bool TXMLNode::IsTextElement() {
@@ -310,6 +388,23 @@ DOMString TXMLNode::FindNamespaceURI(const DOMString& tagOrPrefix) {
     if (prefix == u"xml") return SXMLNamespaceURI;
     if (prefix == u"xmlns") return SXMLNSNamespaceURI;
     const DOMString declName = prefix.empty() ? DOMString(u"xmlns") : u"xmlns:" + prefix;
+    if (fNodeType != ntAttribute) {
+        // up through the node objects: their lists know the parents and attributes without new
+        // DOM interfaces per step
+        for (IPtr<IXMLNode> node(this); node; node = node->ParentNode()) {
+            if (node->NodeType() != ntElement) continue;
+            IPtr<IXMLNodeList> attrs = node->AttributeNodes();
+            for (Integer i = 0, n = attrs->Count(); i < n; ++i) {
+                IPtr<IXMLNode> a = attrs->Nodes(i);
+                if (a->NodeName() == declName) return a->DOMNode()->get_nodeValue();
+            }
+            if (node->Prefix() == prefix) {
+                const DOMString uri = node->NamespaceURI();
+                if (!uri.empty()) return uri;
+            }
+        }
+        return DOMString();
+    }
     IPtr<IDOMNode> node = fDOMNode;
     if (node->get_nodeType() == ATTRIBUTE_NODE) {
         IPtr<IDOMAttr> attr = Supports<IDOMAttr>(node);
@@ -352,11 +447,13 @@ TXMLNodeList::~TXMLNodeList() {
     items.swap(fItems);
     for (TXMLNode* n : items) {
         n->fOwnerList = nullptr;
+        n->fIndex = -1;
         n->TreeRelease();
     }
 }
 
 Integer TXMLNodeList::DOMCount() {
+    if (fOwner->fStructure) return fOwner->fStructure->get_itemCount(fAttributes);
     if (fAttributes) {
         IPtr<IDOMNamedNodeMap> map = fOwner->fDOMNode->get_attributes();
         return map ? map->get_length() : 0;
@@ -374,18 +471,36 @@ IPtr<IDOMNode> TXMLNodeList::DOMItem(Integer index) {
     return list ? list->get_item(index) : IPtr<IDOMNode>();
 }
 
+void TXMLNodeList::Renumber(size_t from) {
+    for (size_t i = from; i < fItems.size(); ++i) fItems[i]->fIndex = static_cast<Integer>(i);
+}
+
 void TXMLNodeList::Attach(TXMLNode* node, Integer pos) {
     fItems.insert(fItems.begin() + pos, node);
     node->fOwnerList = this;
+    Renumber(static_cast<size_t>(pos));
     node->TreeAddRef();
 }
 
 void TXMLNodeList::Detach(TXMLNode* node) {
-    auto it = std::find(fItems.begin(), fItems.end(), node);
-    if (it == fItems.end()) return;
-    fItems.erase(it);
+    if (node->fOwnerList != this) return;
+    auto at = static_cast<size_t>(node->fIndex);
+    if (at >= fItems.size() || fItems[at] != node) {
+        auto it = std::find(fItems.begin(), fItems.end(), node);
+        if (it == fItems.end()) return;
+        at = static_cast<size_t>(it - fItems.begin());
+    }
+    fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(at));
     node->fOwnerList = nullptr;
+    node->fIndex = -1;
+    Renumber(at);
     node->TreeRelease();
+}
+
+bool TXMLNodeList::Holds(Integer index, TXMLNode* node) {
+    if (!fOwner->fStructure) return false;
+    const void* key = node->LiveKey();
+    return key && fOwner->fStructure->get_itemKey(fAttributes, index) == key;
 }
 
 void TXMLNodeList::Sync() {
@@ -395,20 +510,59 @@ void TXMLNodeList::Sync() {
     }
     const Integer n = DOMCount();
     bool same = n == static_cast<Integer>(fItems.size());
-    if (same && n > 0) {
-        const void* firstKey = TXMLDocument::KeyOf(DOMItem(0));
-        const void* lastKey = TXMLDocument::KeyOf(DOMItem(n - 1));
-        same = firstKey == fItems.front()->fKey && lastKey == fItems.back()->fKey;
+    for (Integer i = 0; same && i < n; ++i) {
+        TXMLNode* item = fItems[static_cast<size_t>(i)];
+        if (fOwner->fStructure) {
+            same = Holds(i, item);
+        } else {
+            const void* key = TXMLDocument::KeyOf(DOMItem(i));
+            same = key && key == item->LiveKey();
+        }
     }
     if (!same) Rebuild(nullptr);
 }
 
+void TXMLNodeList::SyncCount() {
+    if (!fLoaded || !fOwner->fStructure) {
+        Sync();
+        return;
+    }
+    if (DOMCount() != static_cast<Integer>(fItems.size())) Rebuild(nullptr);
+}
+
+bool TXMLNodeList::SyncItem(Integer index) {
+    SyncCount();
+    if (index < 0 || index >= static_cast<Integer>(fItems.size())) return false;
+    if (fOwner->fStructure && !Holds(index, fItems[static_cast<size_t>(index)])) {
+        Rebuild(nullptr);
+        if (index >= static_cast<Integer>(fItems.size())) return false;
+    }
+    return true;
+}
+
+bool TXMLNodeList::CheckedSibling(TXMLNode* node, Integer delta, TXMLNode*& sibling) {
+    sibling = nullptr;
+    if (!fLoaded || fAttributes || node->fOwnerList != this || !node->fStructure) return false;
+    const auto at = static_cast<size_t>(node->fIndex);
+    if (at >= fItems.size() || fItems[at] != node || !node->LiveKey()) return false;
+    const void* parentKey = node->fStructure->get_parentKey();
+    if (!parentKey || parentKey != fOwner->LiveKey()) return false;
+    const void* key = delta > 0 ? node->fStructure->get_nextSiblingKey() : node->fStructure->get_previousSiblingKey();
+    const Integer j = static_cast<Integer>(at) + delta;
+    if (j < 0 || j >= static_cast<Integer>(fItems.size())) return !key;
+    TXMLNode* candidate = fItems[static_cast<size_t>(j)];
+    if (!key || candidate->LiveKey() != key) return false;
+    sibling = candidate;
+    return true;
+}
+
 void TXMLNodeList::Rebuild(TXMLNode* candidate) {
-    // Keep the node object of every node that is still there.
+    // Keep the node object of every node that is still there (a key whose node went may be taken by
+    // a new node: only living keys count).
     std::unordered_map<const void*, TXMLNode*> byKey;
     for (TXMLNode* n : fItems)
-        if (n->fKey) byKey.emplace(n->fKey, n);
-    if (candidate && candidate->fKey) byKey.emplace(candidate->fKey, candidate);
+        if (n->fKey && n->LiveKey() == n->fKey) byKey.emplace(n->fKey, n);
+    if (candidate && candidate->fKey && candidate->LiveKey() == candidate->fKey) byKey.emplace(candidate->fKey, candidate);
     std::vector<TXMLNode*> old;
     old.swap(fItems);
     const Integer count = DOMCount();
@@ -425,10 +579,8 @@ void TXMLNodeList::Rebuild(TXMLNode* candidate) {
                 byKey.erase(it);
             } else if (TXMLDocument* doc = fOwner->fDocument) {
                 // a node of this document that stood elsewhere: the same object moves here
-                auto known = doc->fNodesByKey.find(key);
-                if (known != doc->fNodesByKey.end() && known->second != fOwner &&
-                    TXMLDocument::KeyOf(known->second->fDOMNode) == key)
-                    node = known->second;
+                TXMLNode* known = doc->fNodesByKey.Find(key);
+                if (known && known != fOwner && known->LiveKey() == key) node = known;
             }
         } else if (i < static_cast<Integer>(old.size()) && old[static_cast<size_t>(i)]->NodeName() == dom->get_nodeName()) {
             node = old[static_cast<size_t>(i)]; // without keys: the same place and name count as the same node
@@ -450,9 +602,12 @@ void TXMLNodeList::Rebuild(TXMLNode* candidate) {
             n->TreeAddRef();
         }
     }
+    Renumber(0);
     for (TXMLNode* n : old) {
-        if (std::find(fItems.begin(), fItems.end(), n) != fItems.end()) continue;
+        const auto at = static_cast<size_t>(n->fIndex);
+        if (n->fOwnerList == this && at < fItems.size() && fItems[at] == n) continue;
         n->fOwnerList = nullptr;
+        n->fIndex = -1;
         n->TreeRelease();
     }
     fLoaded = true;
@@ -466,13 +621,12 @@ TXMLNode* TXMLNodeList::NodeOf(const IPtr<IXMLNode>& node) {
 }
 
 Integer TXMLNodeList::Count() {
-    Sync();
+    SyncCount();
     return static_cast<Integer>(fItems.size());
 }
 
 IPtr<IXMLNode> TXMLNodeList::Nodes(Integer index) {
-    Sync();
-    if (index < 0 || index >= static_cast<Integer>(fItems.size())) ListIndexError(index);
+    if (!SyncItem(index)) ListIndexError(index);
     return IPtr<IXMLNode>(fItems[static_cast<size_t>(index)]);
 }
 
@@ -484,13 +638,12 @@ IPtr<IXMLNode> TXMLNodeList::Nodes(const DOMString& name) {
 }
 
 IPtr<IXMLNode> TXMLNodeList::First() {
-    Sync();
-    return fItems.empty() ? IPtr<IXMLNode>() : IPtr<IXMLNode>(fItems.front());
+    return SyncItem(0) ? IPtr<IXMLNode>(fItems.front()) : IPtr<IXMLNode>();
 }
 
 IPtr<IXMLNode> TXMLNodeList::Last() {
-    Sync();
-    return fItems.empty() ? IPtr<IXMLNode>() : IPtr<IXMLNode>(fItems.back());
+    SyncCount();
+    return SyncItem(static_cast<Integer>(fItems.size()) - 1) ? IPtr<IXMLNode>(fItems.back()) : IPtr<IXMLNode>();
 }
 
 IPtr<IXMLNode> TXMLNodeList::FindNode(const DOMString& nodeName) {
@@ -510,14 +663,20 @@ IPtr<IXMLNode> TXMLNodeList::FindSibling(const IPtr<IXMLNode>& node, Integer del
     if (i < 0) return {};
     const Integer j = i + delta;
     if (j < 0 || j >= static_cast<Integer>(fItems.size())) return {};
+    if (!SyncItem(j)) return {};
     return IPtr<IXMLNode>(fItems[static_cast<size_t>(j)]);
 }
 
 Integer TXMLNodeList::IndexOf(const IPtr<IXMLNode>& node) {
-    Sync();
     auto* n = dynamic_cast<TXMLNode*>(node.get());
-    auto it = std::find(fItems.begin(), fItems.end(), n);
-    return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
+    auto placed = [&] {
+        const auto at = static_cast<size_t>(n->fIndex);
+        return n->fOwnerList == this && at < fItems.size() && fItems[at] == n;
+    };
+    SyncCount();
+    if (n && placed() && (!fOwner->fStructure || Holds(n->fIndex, n))) return n->fIndex;
+    Sync();
+    return n && placed() ? n->fIndex : -1;
 }
 
 Integer TXMLNodeList::IndexOf(const DOMString& name) {
@@ -536,7 +695,6 @@ Integer TXMLNodeList::Add(const IPtr<IXMLNode>& node) {
 
 void TXMLNodeList::Insert(Integer index, const IPtr<IXMLNode>& node) {
     TXMLNode* n = NodeOf(node);
-    Sync();
     if (fAttributes) {
         IPtr<IDOMAttr> attr = Supports<IDOMAttr>(n->fDOMNode);
         if (!attr) XMLDocError(Format(u"\"%s\" is not an attribute", {n->NodeName()}));
@@ -548,8 +706,9 @@ void TXMLNodeList::Insert(Integer index, const IPtr<IXMLNode>& node) {
         Rebuild(n);
         return;
     }
+    SyncCount();
     const bool append = index < 0 || index >= static_cast<Integer>(fItems.size());
-    TXMLNode* ref = append ? nullptr : fItems[static_cast<size_t>(index)];
+    TXMLNode* ref = append || !SyncItem(index) ? nullptr : fItems[static_cast<size_t>(index)];
     if (ref == n) return;
     if (ref)
         fOwner->fDOMNode->insertBefore(n->fDOMNode, ref->fDOMNode);
@@ -557,16 +716,14 @@ void TXMLNodeList::Insert(Integer index, const IPtr<IXMLNode>& node) {
         fOwner->fDOMNode->appendChild(n->fDOMNode);
     IPtr<IXMLNode> keep(n);
     if (n->fOwnerList) n->fOwnerList->Detach(n);
-    Integer pos = static_cast<Integer>(fItems.size());
-    if (ref) pos = static_cast<Integer>(std::find(fItems.begin(), fItems.end(), ref) - fItems.begin());
+    const Integer pos = ref && ref->fOwnerList == this ? ref->fIndex : static_cast<Integer>(fItems.size());
     Attach(n, pos);
     // a vendor may have added nodes of its own; the list must match the DOM again
-    if (DOMCount() != static_cast<Integer>(fItems.size())) Rebuild(nullptr);
+    if (DOMCount() != static_cast<Integer>(fItems.size()) || (fOwner->fStructure && !Holds(pos, n))) Rebuild(nullptr);
 }
 
 Integer TXMLNodeList::Delete(Integer index) {
-    Sync();
-    if (index < 0 || index >= static_cast<Integer>(fItems.size())) ListIndexError(index);
+    if (!SyncItem(index)) ListIndexError(index);
     TXMLNode* n = fItems[static_cast<size_t>(index)];
     IPtr<IXMLNode> keep(n);
     if (fAttributes) {
@@ -607,7 +764,7 @@ IPtr<IXMLNode> TXMLNodeList::ReplaceNode(const IPtr<IXMLNode>& oldNode, const IP
     fOwner->fDOMNode->replaceChild(n->fDOMNode, o->fDOMNode);
     IPtr<IXMLNode> keep(n);
     if (n->fOwnerList) n->fOwnerList->Detach(n);
-    const Integer pos = static_cast<Integer>(std::find(fItems.begin(), fItems.end(), o) - fItems.begin());
+    const Integer pos = o->fIndex;
     Detach(o);
     Attach(n, pos);
     if (DOMCount() != static_cast<Integer>(fItems.size())) Rebuild(nullptr);
@@ -624,6 +781,8 @@ void TXMLNodeList::Clear() {
 TXMLDocument::TXMLDocument(TComponent* owner) : TComponent(owner), fXMLStrings(std::make_unique<TStringList>()) {}
 
 TXMLDocument::~TXMLDocument() {
+    // no node object can be looked up any more: spare the tree's objects their index removals
+    fNodesByKey = TXMLNodeIndex();
     ReleaseNodes();
     fDOMDocument = nullptr;
     fDOMImplementation = nullptr;
@@ -747,6 +906,14 @@ void TXMLDocument::SetDocumentElement(const IPtr<IXMLNode>& value) {
         children->Add(value);
     else if (old)
         children->Remove(old);
+}
+
+IPtr<IXMLNode> TXMLDocument::NodeFor(const IPtr<IDOMNode>& domNode) {
+    if (const void* key = KeyOf(domNode)) {
+        TXMLNode* known = fNodesByKey.Find(key);
+        if (known && known->LiveKey() == key) return IPtr<IXMLNode>(known);
+    }
+    return IPtr<IXMLNode>(new TXMLNode(domNode, this));
 }
 
 IPtr<IDOMPersist> TXMLDocument::Persist() {

@@ -25,9 +25,33 @@ public:
 
 class TXMLDocument;
 class TXMLNodeList;
+class TXMLNode;
+
+// Node objects by DOM key: open addressing without an allocation per entry (a document may hold
+// millions of node objects).
+class TXMLNodeIndex {
+public:
+    TXMLNode* Find(const void* key) const;
+    void Put(const void* key, TXMLNode* node);
+    // Removes the entry only while it still names Node.
+    void Erase(const void* key, const TXMLNode* node);
+
+private:
+    struct TEntry {
+        const void* Key = nullptr;
+        TXMLNode* Node = nullptr;
+    };
+    size_t Slot(const void* key) const;
+    void Grow();
+    std::vector<TEntry> fEntries;
+    size_t fCount = 0;
+};
 
 // One node of a document's tree. Holding a node keeps its document alive; the tree keeps the node
 // objects, so navigating to the same node gives the same object while the tree is unchanged.
+// Where the vendor offers IDOMNodeStructure, every answer of the tree is checked against the DOM
+// (the items it names, not the whole list), so that a DOM changed behind the tree's back never gives
+// a stale answer and the check costs no node interfaces.
 class TXMLNode : public TInterfacedObject, public virtual IXMLNode {
     QX_CLASS(TXMLNode, TInterfacedObject)
 public:
@@ -45,7 +69,7 @@ public:
     IPtr<IXMLNode> ParentNode() override;
     IPtr<IXMLNode> NextSibling() override;
     IPtr<IXMLNode> PreviousSibling() override;
-    TNodeType NodeType() override;
+    TNodeType NodeType() override { return fNodeType; }
     DOMString NodeName() override { return fDOMNode->get_nodeName(); }
     DOMString LocalName() override { return fDOMNode->get_localName(); }
     DOMString Prefix() override { return fDOMNode->get_prefix(); }
@@ -75,6 +99,8 @@ public:
 
     TXMLDocument* Document() const { return fDocument; }
     const void* Key() const { return fKey; }
+    // The key of the DOM node while it lives (nil once it is gone, or without keys).
+    const void* LiveKey() const { return fIdentity ? fIdentity->get_nodeKey() : nullptr; }
 
 protected:
     bool GetInterface(const TGUID& iid, void** obj) override {
@@ -92,10 +118,15 @@ private:
     void DropTree();
 
     IPtr<IDOMNode> fDOMNode;
+    // optional interfaces of fDOMNode's object (held by fDOMNode)
+    IDOMNodeIdentity* fIdentity = nullptr;
+    IDOMNodeStructure* fStructure = nullptr;
     TXMLDocument* fDocument;
     const void* fKey = nullptr;
+    TNodeType fNodeType = ntReserved; // a DOM node keeps its kind
     Integer fTreeRefs = 0;
     TXMLNodeList* fOwnerList = nullptr; // the list that holds this node, if any
+    Integer fIndex = -1;                // its place there
     std::unique_ptr<TXMLNodeList> fChildNodes;
     std::unique_ptr<TXMLNodeList> fAttributeNodes;
 };
@@ -143,8 +174,18 @@ protected:
 
 private:
     friend class TXMLNode;
+    // The whole list made to match the DOM.
     void Sync();
+    // The count made to match the DOM (the items are checked where they are used).
+    void SyncCount();
+    // Index is in range and its item is the DOM's node there (after a rebuild if needed).
+    bool SyncItem(Integer index);
+    // The DOM's node at Index is Node (False without the vendor's structure keys).
+    bool Holds(Integer index, TXMLNode* node);
+    // The node that follows (Delta 1) or precedes (-1) Node in the DOM, when the list knows it for sure.
+    bool CheckedSibling(TXMLNode* node, Integer delta, TXMLNode*& sibling);
     void Rebuild(TXMLNode* candidate);
+    void Renumber(size_t from);
     Integer DOMCount();
     IPtr<IDOMNode> DOMItem(Integer index);
     TXMLNode* NodeOf(const IPtr<IXMLNode>& node);
@@ -222,6 +263,8 @@ protected:
 private:
     friend class TXMLNode;
     friend class TXMLNodeList;
+    // The node object of a DOM node found by navigation: the living one of the same node, or a new one.
+    IPtr<IXMLNode> NodeFor(const IPtr<IDOMNode>& domNode);
     void CreateDOMDocument();
     void ReleaseNodes();
     void ApplyParseOptions();
@@ -232,7 +275,7 @@ private:
     std::atomic<Integer> fRefCount{0};
     // every node object of this document by its DOM key, so that a node moved behind the tree's back
     // keeps its object
-    std::unordered_map<const void*, TXMLNode*> fNodesByKey;
+    TXMLNodeIndex fNodesByKey;
     TDOMVendor* fDOMVendor = nullptr;
     IPtr<IDOMImplementation> fDOMImplementation;
     IPtr<IDOMDocument> fDOMDocument;

@@ -332,6 +332,20 @@ public:
     virtual const void* get_nodeKey() = 0;
 };
 
+// The surroundings of a node as keys (those of IDOMNodeIdentity), answered without node interfaces, so
+// that the document classes can check their caches against the DOM cheaply. Optional.
+class IDOMNodeStructure : public IInterface {
+public:
+    QX_INTERFACE_ID("{2BF4C0F8-096E-11D4-83DA-00C04F60B2DD}")
+    virtual const void* get_parentKey() = 0;
+    virtual const void* get_previousSiblingKey() = 0;
+    virtual const void* get_nextSiblingKey() = 0;
+    // The children, or the attributes (an element's; none for other nodes).
+    virtual Integer get_itemCount(WordBool attributes) = 0;
+    // nil outside the range.
+    virtual const void* get_itemKey(WordBool attributes, Integer index) = 0;
+};
+
 // A DOM vendor: a named source of DOM implementations.
 class TDOMVendor : public TObject {
     QX_CLASS(TDOMVendor, TObject)
