@@ -78,12 +78,12 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     case asDocActive:
     case asDocFragActive: {
         const bool frag = FActivityStatus == asDocFragActive;
-        if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+        if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = s->Data();
             }
-        } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
             if (FDoctypeFound) {
                 errorType = ET_DOUBLE_DOCTYPE;
             } else {
@@ -91,7 +91,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 if (FRootProcessingStatus != rsBeforeRoot) errorType = ET_WRONG_ORDER;
             }
             if (errorType != ET_NONE) flaw = s->DoctypeName();
-        } else if (auto* s = dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
             if (FTagStack->Count() > 0 && LastOf(*FTagStack) == s->TagName()) {
                 FTagStack->Delete(FTagStack->Count() - 1);
                 if (FTagStack->Count() == 0) FRootProcessingStatus = rsAfterRoot;
@@ -99,12 +99,12 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 errorType = ET_MISSING_START_TAG;
                 flaw = s->TagName();
             }
-        } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = u"&" + s->EntityName() + u";";
             }
-        } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 if (s->CharRefGenerated()) {
                     errorType = ET_NOT_IN_ROOT_ELEMENT;
@@ -115,7 +115,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 }
             }
         } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
-        } else if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
             if (!frag && FRootProcessingStatus == rsAfterRoot) {
                 errorType = ET_DOUBLE_ROOT_ELEMENT;
                 flaw = s->TagName();
@@ -123,9 +123,9 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 FRootProcessingStatus = rsInRoot;
                 FTagStack->Add(s->TagName());
             }
-        } else if (auto* s = dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
             FPrefixStack->Add(s->Prefix());
-        } else if (auto* s = dynamic_cast<TXmlEndPrefixMappingSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEndPrefixMappingSignal>(Signal)) {
             if (FPrefixStack->Count() > 0 && LastOf(*FPrefixStack) == s->Prefix())
                 FPrefixStack->Delete(FPrefixStack->Count() - 1);
             else {
@@ -195,7 +195,7 @@ void TXmlNamespaceSignalGenerator::Reset() {
 }
 
 void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
-    if (auto* a = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+    if (auto* a = SignalAs<TXmlAttributeSignal>(Signal)) {
         ProcessAttributeSignal(a);
         return;
     }
@@ -205,7 +205,7 @@ void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
         return;
     }
     FlushStartElement(Signal->Reader(), Signal);
-    if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+    if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         OpenStartElement(s);
     } else if (Signal->Is<TXmlEndElementSignal>()) {
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);

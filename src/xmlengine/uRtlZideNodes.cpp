@@ -20,13 +20,18 @@ void TDomCustomNode::RaiseTreeError(TTreeErrorKind kind) {
 // ---- TDomNode ----
 
 TDomNode::TDomNode(TCustomOwnedObject* aOwner)
-    : FNodeList(std::make_unique<TDomNodeList>(&FItems)), FOwnerDocument(dynamic_cast<TDomCustomDocument*>(aOwner)),
-      FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES) {}
+    : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES),
+      FOwnerDocument(aOwner && aOwner->Is<TDomCustomDocument>() ? static_cast<TDomCustomDocument*>(aOwner) : nullptr) {}
 
 TDomNode::~TDomNode() {
     RunDestroyHandlers();
     // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
     if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
+}
+
+TDomNodeList* TDomNode::ChildNodes() const {
+    if (!FNodeList) FNodeList = std::make_unique<TDomNodeList>(const_cast<std::vector<TCustomOwnedNode*>*>(&FItems));
+    return FNodeList.get();
 }
 
 const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
@@ -38,24 +43,24 @@ void TDomNode::RunDestroyHandlers() {
     if (FLife) FLife->Alive = false;
     if (!FUserData) return;
     // Taken out first, so that a handler touching this node's user data finds none.
-    std::unique_ptr<TUtilsWideStringList> data = std::move(FUserData);
-    std::unique_ptr<std::vector<TDomUserDataEvent>> handlers = std::move(FUserDataHandlers);
-    for (Integer i = 0; i < data->Count(); ++i)
-        if ((*handlers)[i]) (*handlers)[i](OT_NODE_DESTROYED, data->Strings(i), data->Objects(i), nullptr, nullptr);
+    std::unique_ptr<TUserData> data = std::move(FUserData);
+    for (Integer i = 0; i < data->Entries.Count(); ++i)
+        if (data->Handlers[i])
+            data->Handlers[i](OT_NODE_DESTROYED, data->Entries.Strings(i), data->Entries.Objects(i), nullptr, nullptr);
 }
 
 void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNode* dst) {
     if (!FUserData) return;
     // Copies: a handler may change the entries.
     TUtilsWideStringList data;
-    data.Assign(*FUserData);
-    std::vector<TDomUserDataEvent> handlers = *FUserDataHandlers;
+    data.Assign(FUserData->Entries);
+    std::vector<TDomUserDataEvent> handlers = FUserData->Handlers;
     for (Integer i = 0; i < data.Count(); ++i)
         if (handlers[i]) handlers[i](op, data.Strings(i), data.Objects(i), src, dst);
 }
 
 void TDomNode::Clear() {
-    FNodeValues.clear();
+    FNodeValues.reset();
     FNodeValue.clear();
     TDomCustomNode::Clear();
 }
@@ -170,17 +175,18 @@ String TDomNode::Language() const {
 }
 
 String TDomNode::NodeValue() const {
-    if (FNodeValue.empty() && !FNodeValues.empty()) {
-        if (FNodeValues.size() == 1) {
-            FNodeValue = FNodeValues[0];
+    if (FNodeValues && FNodeValue.empty() && !FNodeValues->empty()) {
+        const std::vector<String>& pieces = *FNodeValues;
+        if (pieces.size() == 1) {
+            FNodeValue = pieces[0];
         } else {
             size_t len = 0;
-            for (const String& p : FNodeValues) len += p.size();
+            for (const String& p : pieces) len += p.size();
             FNodeValue.reserve(len);
-            for (const String& p : FNodeValues) FNodeValue += p;
+            for (const String& p : pieces) FNodeValue += p;
         }
         // The joined value replaces the pieces, so the join happens once.
-        FNodeValues.clear();
+        FNodeValues.reset();
     }
     return FNodeValue;
 }
@@ -191,7 +197,7 @@ void TDomNode::CheckNotReadonly() const {
 
 void TDomNode::StoreNodeValue(const String& value) {
     FNodeValue = value;
-    FNodeValues.clear();
+    FNodeValues.reset();
 }
 
 void TDomNode::SetNodeValue(const String& value) {
@@ -202,10 +208,12 @@ void TDomNode::SetNodeValue(const String& value) {
 void TDomNode::SetPrefix(const String&) { CheckNotReadonly(); }
 
 void TDomNode::AppendNodeValue(const String& s) {
-    if (!FNodeValues.empty() || FNodeValue.empty()) {
-        FNodeValues.push_back(s);
+    const bool pending = FNodeValues && !FNodeValues->empty();
+    if (!FNodeValues) FNodeValues = std::make_unique<std::vector<String>>();
+    if (pending || FNodeValue.empty()) {
+        FNodeValues->push_back(s);
     } else {
-        FNodeValues.push_back(FNodeValue + s);
+        FNodeValues->push_back(FNodeValue + s);
     }
     FNodeValue.clear();
 }
@@ -435,36 +443,30 @@ QX_NAMED_WALK(GetParentElement, ParentNode(), ParentOf)
 
 TObject* TDomNode::GetUserData(const String& key) const {
     if (!FUserData) return nullptr;
-    Integer i = FUserData->IndexOf(key);
-    return i < 0 ? nullptr : FUserData->Objects(i);
+    Integer i = FUserData->Entries.IndexOf(key);
+    return i < 0 ? nullptr : FUserData->Entries.Objects(i);
 }
 
 TObject* TDomNode::SetUserData(const String& key, TObject* data, TDomUserDataEvent handler) {
-    Integer i = FUserData ? FUserData->IndexOf(key) : -1;
+    Integer i = FUserData ? FUserData->Entries.IndexOf(key) : -1;
     if (data) {
-        if (!FUserData) {
-            FUserData = std::make_unique<TUtilsWideStringList>();
-            FUserDataHandlers = std::make_unique<std::vector<TDomUserDataEvent>>();
-        }
+        if (!FUserData) FUserData = std::make_unique<TUserData>();
         if (i < 0) {
-            FUserData->AddObject(key, data);
-            FUserDataHandlers->push_back(handler);
+            FUserData->Entries.AddObject(key, data);
+            FUserData->Handlers.push_back(handler);
             return nullptr;
         }
-        TObject* old = FUserData->Objects(i);
-        FUserData->SetString(i, key);
-        FUserData->SetObject(i, data);
-        (*FUserDataHandlers)[i] = handler;
+        TObject* old = FUserData->Entries.Objects(i);
+        FUserData->Entries.SetString(i, key);
+        FUserData->Entries.SetObject(i, data);
+        FUserData->Handlers[i] = handler;
         return old;
     }
     if (i < 0) return nullptr;
-    TObject* old = FUserData->Objects(i);
-    FUserData->Delete(i);
-    FUserDataHandlers->erase(FUserDataHandlers->begin() + i);
-    if (FUserData->Count() == 0) {
-        FUserData.reset();
-        FUserDataHandlers.reset();
-    }
+    TObject* old = FUserData->Entries.Objects(i);
+    FUserData->Entries.Delete(i);
+    FUserData->Handlers.erase(FUserData->Handlers.begin() + i);
+    if (FUserData->Entries.Count() == 0) FUserData.reset();
     return old;
 }
 

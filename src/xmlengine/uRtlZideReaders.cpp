@@ -501,6 +501,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
         }
         for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
         SendEndElementSignal(Node->NodeName());
+        if (FFreeSentContent) Node->FreeChildren();
         break;
     }
     case ntText_Node:

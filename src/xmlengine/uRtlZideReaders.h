@@ -96,6 +96,10 @@ public:
     TDomNode* ContextNode() const { return FContextNode; }
     bool IgnoreUnspecified() const { return FIgnoreUnspecified; }
     void SetIgnoreUnspecified(bool Value) { FIgnoreUnspecified = Value; }
+    // Frees the content of each element of the source once its signals are sent: a source that is
+    // thrown away after the run gives its memory back while the run builds the next tree.
+    bool FreeSentContent() const { return FFreeSentContent; }
+    void SetFreeSentContent(bool Value) { FFreeSentContent = Value; }
 
 protected:
     // A new signal with the reader's fixed positions, the context URI and the context node.
@@ -106,4 +110,5 @@ protected:
 
     TDomNode* FContextNode = nullptr;
     bool FIgnoreUnspecified = true;
+    bool FFreeSentContent = false;
 };

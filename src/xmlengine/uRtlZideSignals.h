@@ -96,6 +96,12 @@ protected:
     String FUri;
 };
 
+// The signal as T, or nil. Every signal class has its class record, so the record chain answers
+// without the run-time type search (handlers ask this for every signal).
+template <class T> T* SignalAs(TXmlSignal* signal) {
+    return signal && signal->Is<T>() ? static_cast<T*>(signal) : nullptr;
+}
+
 #define QX_SIGNAL_CLASS(T, Base) \
     QX_CLASS(T, Base) \
 public: \
