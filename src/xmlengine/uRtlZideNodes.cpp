@@ -112,7 +112,8 @@ Integer TDomNode::Level() const {
 
 namespace {
 TDomAttr* FindXmlAttr(const TDomElement* e, const String& localName) {
-    TDomNamedNodeMap* map = e->Attributes();
+    // asked up the whole ancestry: an element without attributes is not given a map for it
+    TDomNamedNodeMap* map = e->HasAttributes() ? e->Attributes() : nullptr;
     if (!map) return nullptr;
     if (map->NamespaceAware()) return static_cast<TDomAttr*>(map->GetNamedItemNS(XML_NAMESPACE_URI, localName));
     return static_cast<TDomAttr*>(map->GetNamedItem(u"xml:" + localName));

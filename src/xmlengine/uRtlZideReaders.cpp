@@ -491,7 +491,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
     switch (Node->NodeType()) {
     case ntElement_Node: {
         SendStartElementSignal(Node->NodeName());
-        TDomNamedNodeMap* attrs = Node->Attributes();
+        TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
         for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
             auto* a = static_cast<TDomAttr*>(attrs->Item(i));
             if (FIgnoreUnspecified && !a->Specified()) continue;

@@ -165,18 +165,54 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
     Count(C, n);
 }
 
+void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
+    for (size_t i = 0; i < N; ++i) {
+        if (S[i] == 0x09) {
+            ++FTabCount;
+            ++FColumnCount;
+        } else if (S[i] == 0x0A) {
+            ++FLineFeedCount;
+            FColumnCount = 0;
+            FTabCount = 0;
+        } else {
+            ++FColumnCount;
+        }
+    }
+    FByteCount += Bytes;
+    FCharacterCount += static_cast<Integer>(N);
+}
+
 void TXmlStreamBuilder::WritePiece(const String& Piece, TCharMode Mode) {
-    for (size_t i = 0; i < Piece.size(); ++i) {
+    const size_t len = Piece.size();
+    size_t i = 0;
+    while (i < len) {
+        // Characters without a rule of their own go to the encoder a run at a time; a run it cannot take
+        // whole is written character by character, as the mode says.
+        size_t end = i;
+        while (end < len && !IsHighSurrogate(Piece[end]) && !IsLowSurrogate(Piece[end]) &&
+               !(Mode == cmCDATA && Piece[end] == 0x0D))
+            ++end;
+        if (end > i) {
+            Integer n = 0;
+            if (FOutputSource->WriteBMPRun(Piece.data() + i, end - i, n)) {
+                CountRun(Piece.data() + i, end - i, n);
+            } else {
+                for (size_t k = i; k < end; ++k) WriteCodePoint(Piece[k], Mode);
+            }
+            i = end;
+            continue;
+        }
         Char c = Piece[i];
         UCS4Char cp = c;
         if (IsHighSurrogate(c)) {
-            if (i + 1 >= Piece.size() || !IsLowSurrogate(Piece[i + 1])) InvalidCharacter();
+            if (i + 1 >= len || !IsLowSurrogate(Piece[i + 1])) InvalidCharacter();
             cp = 0x10000 + ((static_cast<UCS4Char>(c) - 0xD800) << 10) + (Piece[i + 1] - 0xDC00);
             ++i;
         } else if (IsLowSurrogate(c)) {
             InvalidCharacter();
         }
         WriteCodePoint(cp, Mode);
+        ++i;
     }
 }
 

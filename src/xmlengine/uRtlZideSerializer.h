@@ -90,6 +90,7 @@ private:
     void WriteCodePoint(UCS4Char C, TCharMode Mode);
     void WriteRaw(UCS4Char C);
     void Count(UCS4Char C, Integer Bytes);
+    void CountRun(const Char* S, size_t N, Integer Bytes);
     void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
     void ApplyDefaultEncoding();
     bool StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType, String& Chosen);

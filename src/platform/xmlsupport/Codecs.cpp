@@ -103,6 +103,28 @@ void TUnicodeCodec::WriteUCS4Char(UCS4Char C, Integer& ByteCount) {
     if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
 }
 
+bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    fOut.clear();
+    ByteCount = 0;
+    for (size_t i = 0; i < N; ++i) {
+        const UCS4Char c = S[i];
+        bool ok = true;
+        if (c == 0x0A) {
+            if (WriteLFOption != lwLF) ok = EncodeChar(0x0D, fOut);
+            if (ok && WriteLFOption != lwCR) ok = EncodeChar(0x0A, fOut);
+        } else {
+            ok = EncodeChar(c, fOut);
+        }
+        if (!ok) {
+            fOut.clear();
+            return false;
+        }
+    }
+    ByteCount = static_cast<Integer>(fOut.size());
+    if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
+    return true;
+}
+
 void TUnicodeCodec::AssignSettings(const TUnicodeCodec& Source) {
     ErrorAction = Source.ErrorAction;
     ReplacementChar = Source.ReplacementChar;

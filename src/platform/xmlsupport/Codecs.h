@@ -43,6 +43,9 @@ public:
     // Encodes one code point (a line feed as WriteLFOption says) through OnWrite.
     // Raises EConvertError when the encoding cannot represent it (with eaRaise).
     void WriteUCS4Char(UCS4Char C, Integer& ByteCount);
+    // Encodes a run of UTF-16 units outside the surrogate range as WriteUCS4Char would one by one, in
+    // one piece through OnWrite. False, with nothing written, when one of them cannot be encoded.
+    bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount);
     // Drops any character held back by the line-end normalisation (after a repositioning).
     void ResetState() { fHasPending = fPendingError = false; }
 

@@ -1,6 +1,7 @@
 #include "platform/xmlsupport/OwnedObjects.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 TCustomOwnedObject::~TCustomOwnedObject() {
     DestroyOwnedObjects();
@@ -94,12 +95,33 @@ Integer TCustomOwnedNode::IndexOfChild(const TCustomOwnedNode* node) const {
 void TCustomOwnedNode::Unlink(TCustomOwnedNode* child) {
     TCustomOwnedNode* p = child->FParent;
     if (!p) return;
-    // searched from the end: children are mostly removed and destroyed last first
-    auto rit = std::find(p->FItems.rbegin(), p->FItems.rend(), child);
-    if (rit != p->FItems.rend()) p->FItems.erase(std::next(rit).base());
+    if (!child->FLeftItems) {
+        // searched from the end: children are mostly removed and destroyed last first
+        auto rit = std::find(p->FItems.rbegin(), p->FItems.rend(), child);
+        if (rit != p->FItems.rend()) p->FItems.erase(std::next(rit).base());
+    }
     if (child->FPreviousSibling) child->FPreviousSibling->FNextSibling = child->FNextSibling;
     if (child->FNextSibling) child->FNextSibling->FPreviousSibling = child->FPreviousSibling;
     child->FParent = child->FNextSibling = child->FPreviousSibling = nullptr;
+}
+
+void TCustomOwnedNode::DestroyNodes(const std::vector<TCustomOwnedNode*>& nodes) {
+    if (nodes.empty()) return;
+    std::unordered_set<TCustomOwnedNode*> doomed(nodes.begin(), nodes.end());
+    std::unordered_set<TCustomOwnedNode*> parents;
+    for (TCustomOwnedNode* n : nodes)
+        if (n->FParent) parents.insert(n->FParent);
+    for (TCustomOwnedNode* p : parents) {
+        auto& items = p->FItems;
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&](TCustomOwnedNode* c) {
+                                       if (!doomed.count(c)) return false;
+                                       c->FLeftItems = true;
+                                       return true;
+                                   }),
+                    items.end());
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
 }
 
 void TCustomOwnedNode::LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* before) {

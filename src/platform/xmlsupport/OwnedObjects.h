@@ -91,6 +91,12 @@ public:
 
     const std::vector<TCustomOwnedNode*>& Items() const { return FItems; }
 
+    // Frees the given nodes as delete would, each still linked to its parent and siblings while it goes;
+    // each parent's child list is compacted once for all of them, where freeing many children one by one
+    // would shift the list for each. Nodes in document order: they are freed last first, so that a node
+    // listed after its ancestor goes before it.
+    static void DestroyNodes(const std::vector<TCustomOwnedNode*>& nodes);
+
 protected:
     virtual void DoAfterInsert(TCustomOwnedNode* child) { (void)child; }
     virtual void DoAfterClear() {}
@@ -112,5 +118,7 @@ protected:
     bool FReadOnly = false;
 
 private:
+    // Set by DestroyNodes: the parent's child list no longer holds the node.
+    bool FLeftItems = false;
     void CheckInsert(TCustomOwnedNode* newChild);
 };
