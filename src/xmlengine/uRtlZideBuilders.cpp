@@ -157,9 +157,11 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             if (!plain) throw EInvalidCast(u"Invalid class typecast");
             e = TDomElement::Create(plain, s->TagName());
         } else {
-            String prefix, local;
-            XmlSplitQualifiedName(s->TagName(), prefix, local);
-            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), s->TagName());
+            // the part before the colon; a name that is no qualified name fails in CreateNS whatever it resolves to
+            const String& tag = s->TagName();
+            const size_t colon = tag.find(u':');
+            const String prefix = colon == String::npos ? String() : tag.substr(0, colon);
+            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), tag);
         }
         FRefNode->AppendChild(e);
         FRefNode = e;

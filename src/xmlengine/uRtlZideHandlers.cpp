@@ -224,7 +224,8 @@ void TXmlNamespaceSignalGenerator::OpenStartElement(TXmlStartElementSignal* Sign
     FElementName = Signal->TagName();
     ReleaseAttributeSignals();
     FStartElementIsOpen = true;
-    if (FPrefixMapping) FPrefixMappingStack.push_back(std::make_unique<TUtilsWideStringList>());
+    // the element's list of declared prefixes is made when it declares the first
+    if (FPrefixMapping) FPrefixMappingStack.push_back(nullptr);
 }
 
 void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* Signal) {
@@ -234,7 +235,9 @@ void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* S
         if (FPrefixMapping) {
             String prefix = name.size() < 7 ? String() : name.substr(6);
             if (FPrefixMappingStack.empty()) RaiseInternalParserException();
-            FPrefixMappingStack.back()->Add(prefix);
+            std::unique_ptr<TUtilsWideStringList>& declared = FPrefixMappingStack.back();
+            if (!declared) declared = std::make_unique<TUtilsWideStringList>();
+            declared->Add(prefix);
             SendStartPrefixMappingSignal(Signal->Reader(), Signal, prefix, Signal->Value());
         }
         if (!FSuppressXmlns) FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
@@ -249,7 +252,8 @@ void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, 
         {
             std::unique_ptr<TXmlStartElementSignal> s(
                 TXmlSignal::CreateFromLocator<TXmlStartElementSignal>(AReader, Location));
-            s->SetTagName(FElementName);
+            s->SetTagName(std::move(FElementName));
+            FElementName.clear();
             FNextHandler->ProcessSignal(s.get());
         }
         while (!FAttributeSignals.empty()) {
@@ -276,7 +280,7 @@ void TXmlNamespaceSignalGenerator::SendEndPrefixMappingSignals(TXmlCustomReader*
     if (!FPrefixMapping || FPrefixMappingStack.empty()) return;
     std::unique_ptr<TUtilsWideStringList> top = std::move(FPrefixMappingStack.back());
     FPrefixMappingStack.pop_back();
-    if (!FNextHandler) return;
+    if (!FNextHandler || !top) return;
     for (Integer i = top->Count() - 1; i >= 0; --i) {
         std::unique_ptr<TXmlEndPrefixMappingSignal> s(
             TXmlSignal::CreateFromLocator<TXmlEndPrefixMappingSignal>(AReader, Location));

@@ -490,7 +490,8 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
     } restore{FContextNode, saved};
     switch (Node->NodeType()) {
     case ntElement_Node: {
-        SendStartElementSignal(Node->NodeName());
+        const String name = Node->NodeName();
+        SendStartElementSignal(name);
         TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
         for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
             auto* a = static_cast<TDomAttr*>(attrs->Item(i));
@@ -500,7 +501,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
             FContextNode = Node;
         }
         for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        SendEndElementSignal(Node->NodeName());
+        SendEndElementSignal(name);
         if (FFreeSentContent) Node->FreeChildren();
         break;
     }

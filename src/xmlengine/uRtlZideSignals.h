@@ -20,6 +20,7 @@ using TXmlSignalScope = uint8_t;
 public: \
     const Type& Name() const { return F##Name; } \
     void Set##Name(const Type& v) { F##Name = v; } \
+    void Set##Name(Type&& v) { F##Name = std::move(v); } \
 \
 protected: \
     Type F##Name
