@@ -30,7 +30,7 @@ TDomNode::~TDomNode() {
 }
 
 TDomNodeList* TDomNode::ChildNodes() const {
-    if (!FNodeList) FNodeList = std::make_unique<TDomNodeList>(const_cast<std::vector<TCustomOwnedNode*>*>(&FItems));
+    if (!FNodeList) FNodeList = std::make_unique<TDomNodeList>(&EnsureItems());
     return FNodeList.get();
 }
 

@@ -155,6 +155,47 @@ TEST(OwnedObjects, DestroyingManyNodesKeepsTheRestLinked) {
     EXPECT_EQ(alive, 3);
 }
 
+// The index list, once made, follows every change of the sibling links.
+TEST(OwnedObjects, IndexListFollowsTheLinks) {
+    int alive = 0;
+    TCustomOwnedNode owner;
+    auto make = [&] { return TCustomOwnedObject::Adopt(&owner, new TCountedNode(&alive)); };
+    auto links = [](const TCustomOwnedNode* p) {
+        std::vector<TCustomOwnedNode*> v;
+        for (TCustomOwnedNode* c = p->FirstChild(); c; c = c->NextSibling()) v.push_back(c);
+        return v;
+    };
+    TCustomOwnedNode* root = make();
+    EXPECT_TRUE(root->Items().empty());
+    TCustomOwnedNode* a = root->AppendChildNode(make());
+    TCustomOwnedNode* b = root->AppendChildNode(make());
+    // without the list: positions from the links
+    EXPECT_EQ(root->IndexOfChild(b), 1);
+    EXPECT_EQ(root->IndexOfChild(root), -1);
+    const std::vector<TCustomOwnedNode*>* list = &root->Items();
+    EXPECT_EQ(*list, links(root));
+    TCustomOwnedNode* c = root->InsertChildNodeBefore(make(), b);
+    TCustomOwnedNode* d = root->InsertChildNodeBefore(make(), a);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{d, a, c, b}));
+    root->RemoveChildNode(c);
+    TCustomOwnedNode* e = make();
+    root->ReplaceChildNode(e, a);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{d, e, b}));
+    // a child moved within its own parent
+    root->AppendChildNode(d);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{e, b, d}));
+    EXPECT_EQ(root->LastChild(), d);
+    TCustomOwnedNode::DestroyNodes({e, d});
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{b}));
+    EXPECT_EQ(&root->Items(), list);
+    EXPECT_EQ(*list, links(root));
+    EXPECT_EQ(root->ChildCount(), 1);
+    delete b;
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(root->FirstChild(), nullptr);
+    EXPECT_EQ(root->LastChild(), nullptr);
+}
+
 TEST(OwnedObjects, TreeChecks) {
     int alive = 0;
     TCustomOwnedNode owner, stranger;
