@@ -38,7 +38,6 @@ public:
 protected:
     explicit TDomText(TDomCustomDocument* aOwner) : TDomCharacterData(aOwner) {}
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
-    bool FCharRefGenerated = false;
 };
 
 class TDomCDATASection : public TDomText {

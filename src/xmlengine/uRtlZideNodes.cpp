@@ -30,8 +30,14 @@ TDomNode::~TDomNode() {
 }
 
 TDomNodeList* TDomNode::ChildNodes() const {
-    if (!FNodeList) FNodeList = std::make_unique<TDomNodeList>(&EnsureItems());
-    return FNodeList.get();
+    TExtras& x = Extras();
+    if (!x.NodeList) x.NodeList = std::make_unique<TDomNodeList>(&EnsureItems());
+    return x.NodeList.get();
+}
+
+TDomNode::TExtras& TDomNode::Extras() const {
+    if (!FExtras) FExtras = std::make_unique<TExtras>();
+    return *FExtras;
 }
 
 const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
@@ -41,26 +47,27 @@ const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
 
 void TDomNode::RunDestroyHandlers() {
     if (FLife) FLife->Alive = false;
-    if (!FUserData) return;
+    if (!UserDataRecord()) return;
     // Taken out first, so that a handler touching this node's user data finds none.
-    std::unique_ptr<TUserData> data = std::move(FUserData);
+    std::unique_ptr<TUserData> data = std::move(FExtras->UserData);
     for (Integer i = 0; i < data->Entries.Count(); ++i)
         if (data->Handlers[i])
             data->Handlers[i](OT_NODE_DESTROYED, data->Entries.Strings(i), data->Entries.Objects(i), nullptr, nullptr);
 }
 
 void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNode* dst) {
-    if (!FUserData) return;
+    TUserData* record = UserDataRecord();
+    if (!record) return;
     // Copies: a handler may change the entries.
     TUtilsWideStringList data;
-    data.Assign(FUserData->Entries);
-    std::vector<TDomUserDataEvent> handlers = FUserData->Handlers;
+    data.Assign(record->Entries);
+    std::vector<TDomUserDataEvent> handlers = record->Handlers;
     for (Integer i = 0; i < data.Count(); ++i)
         if (handlers[i]) handlers[i](op, data.Strings(i), data.Objects(i), src, dst);
 }
 
 void TDomNode::Clear() {
-    FNodeValues.reset();
+    if (FExtras) FExtras->NodeValues.clear();
     FNodeValue.clear();
     TDomCustomNode::Clear();
 }
@@ -176,8 +183,8 @@ String TDomNode::Language() const {
 }
 
 String TDomNode::NodeValue() const {
-    if (FNodeValues && FNodeValue.empty() && !FNodeValues->empty()) {
-        const std::vector<String>& pieces = *FNodeValues;
+    if (HasValuePieces() && FNodeValue.empty()) {
+        std::vector<String>& pieces = FExtras->NodeValues;
         if (pieces.size() == 1) {
             FNodeValue = pieces[0];
         } else {
@@ -187,7 +194,7 @@ String TDomNode::NodeValue() const {
             for (const String& p : pieces) FNodeValue += p;
         }
         // The joined value replaces the pieces, so the join happens once.
-        FNodeValues.reset();
+        std::vector<String>().swap(pieces);
     }
     return FNodeValue;
 }
@@ -198,7 +205,7 @@ void TDomNode::CheckNotReadonly() const {
 
 void TDomNode::StoreNodeValue(const String& value) {
     FNodeValue = value;
-    FNodeValues.reset();
+    if (FExtras) std::vector<String>().swap(FExtras->NodeValues);
 }
 
 void TDomNode::SetNodeValue(const String& value) {
@@ -209,12 +216,12 @@ void TDomNode::SetNodeValue(const String& value) {
 void TDomNode::SetPrefix(const String&) { CheckNotReadonly(); }
 
 void TDomNode::AppendNodeValue(const String& s) {
-    const bool pending = FNodeValues && !FNodeValues->empty();
-    if (!FNodeValues) FNodeValues = std::make_unique<std::vector<String>>();
+    const bool pending = HasValuePieces();
+    std::vector<String>& pieces = Extras().NodeValues;
     if (pending || FNodeValue.empty()) {
-        FNodeValues->push_back(s);
+        pieces.push_back(s);
     } else {
-        FNodeValues->push_back(FNodeValue + s);
+        pieces.push_back(FNodeValue + s);
     }
     FNodeValue.clear();
 }
@@ -443,31 +450,36 @@ QX_NAMED_WALK(GetParentElement, ParentNode(), ParentOf)
 // ---- user data, namespaces, misc ----
 
 TObject* TDomNode::GetUserData(const String& key) const {
-    if (!FUserData) return nullptr;
-    Integer i = FUserData->Entries.IndexOf(key);
-    return i < 0 ? nullptr : FUserData->Entries.Objects(i);
+    TUserData* record = UserDataRecord();
+    if (!record) return nullptr;
+    Integer i = record->Entries.IndexOf(key);
+    return i < 0 ? nullptr : record->Entries.Objects(i);
 }
 
 TObject* TDomNode::SetUserData(const String& key, TObject* data, TDomUserDataEvent handler) {
-    Integer i = FUserData ? FUserData->Entries.IndexOf(key) : -1;
+    TUserData* record = UserDataRecord();
+    Integer i = record ? record->Entries.IndexOf(key) : -1;
     if (data) {
-        if (!FUserData) FUserData = std::make_unique<TUserData>();
+        if (!record) {
+            Extras().UserData = std::make_unique<TUserData>();
+            record = FExtras->UserData.get();
+        }
         if (i < 0) {
-            FUserData->Entries.AddObject(key, data);
-            FUserData->Handlers.push_back(handler);
+            record->Entries.AddObject(key, data);
+            record->Handlers.push_back(handler);
             return nullptr;
         }
-        TObject* old = FUserData->Entries.Objects(i);
-        FUserData->Entries.SetString(i, key);
-        FUserData->Entries.SetObject(i, data);
-        FUserData->Handlers[i] = handler;
+        TObject* old = record->Entries.Objects(i);
+        record->Entries.SetString(i, key);
+        record->Entries.SetObject(i, data);
+        record->Handlers[i] = handler;
         return old;
     }
     if (i < 0) return nullptr;
-    TObject* old = FUserData->Entries.Objects(i);
-    FUserData->Entries.Delete(i);
-    FUserData->Handlers.erase(FUserData->Handlers.begin() + i);
-    if (FUserData->Entries.Count() == 0) FUserData.reset();
+    TObject* old = record->Entries.Objects(i);
+    record->Entries.Delete(i);
+    record->Handlers.erase(record->Handlers.begin() + i);
+    if (record->Entries.Count() == 0) FExtras->UserData.reset();
     return old;
 }
 
