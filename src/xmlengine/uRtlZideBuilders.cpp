@@ -70,7 +70,29 @@ void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
 void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     TDomCustomDocument* doc = FRefNode ? FRefNode->RootDocument() : nullptr;
     const bool nsAware = doc && doc->Is<TDomDocumentNS>();
-    if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
+    // the kinds of every element and text first; the kinds exclude each other
+    if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
+        if (!FRefNode) return;
+        TDomElement* e;
+        if (!nsAware) {
+            auto* plain = doc && doc->Is<TDomDocument>() ? static_cast<TDomDocument*>(doc) : nullptr;
+            if (!plain) throw EInvalidCast(u"Invalid class typecast");
+            e = TDomElement::Create(plain, s->TagName());
+        } else {
+            // the part before the colon; a name that is no qualified name fails in CreateNS whatever it resolves to
+            const String& tag = s->TagName();
+            const size_t colon = tag.find(u':');
+            const String prefix = colon == String::npos ? String() : tag.substr(0, colon);
+            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), tag);
+        }
+        FRefNode->AppendChild(e);
+        FRefNode = e;
+    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
+        if (FRefNode) FRefNode = FRefNode->ParentNode();
+    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
+        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
+        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
+    } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         if (!FRefNode) return;
         auto* e = FRefNode->Is<TDomElement>() ? static_cast<TDomElement*>(FRefNode) : nullptr;
         if (!e) RaiseInternalParserException();
@@ -115,9 +137,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
         ProcessDoctype(s);
-    } else if (Signal->Is<TXmlEndElementSignal>()) {
-        if (FRefNode) FRefNode = FRefNode->ParentNode();
-    } else if (Signal->Is<TXmlEndPrefixMappingSignal>()) {
+    } else if (SignalIs<TXmlEndPrefixMappingSignal>(Signal)) {
         if (!FPrefixUriList.empty()) FPrefixUriList.erase(std::prev(FPrefixUriList.end()));
     } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
         if (!FRefNode) return;
@@ -127,15 +147,12 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             return;
         }
         FRefNode->AppendChild(TDomEntityReference::Create(doc, s->EntityName()));
-    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
-        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
-        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
     } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
         FRefNode->AppendChild(n);
-    } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
+    } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
     } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();
         if (FRefNode && FRefNode->NodeType() == ntDocument_Node) {
@@ -147,27 +164,11 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             d->SetDocumentUri(s->Uri());
             if (auto* ns = dynamic_cast<TDomDocumentNS*>(d)) ns->SetIDs(TUtilsWideStringList());
         }
-    } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+    } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         ClearPrefixUriList();
-    } else if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
-        if (!FRefNode) return;
-        TDomElement* e;
-        if (!nsAware) {
-            auto* plain = doc && doc->Is<TDomDocument>() ? static_cast<TDomDocument*>(doc) : nullptr;
-            if (!plain) throw EInvalidCast(u"Invalid class typecast");
-            e = TDomElement::Create(plain, s->TagName());
-        } else {
-            // the part before the colon; a name that is no qualified name fails in CreateNS whatever it resolves to
-            const String& tag = s->TagName();
-            const size_t colon = tag.find(u':');
-            const String prefix = colon == String::npos ? String() : tag.substr(0, colon);
-            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), tag);
-        }
-        FRefNode->AppendChild(e);
-        FRefNode = e;
     } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
         FPrefixUriList[static_cast<Integer>(FPrefixUriList.size()) + 1] = {s->Prefix(), s->NamespaceUri()};
-    } else if (Signal->Is<TXmlAbortedSignal>()) {
+    } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
         ClearPrefixUriList();
     } else if (!(Signal->Scope() & ssDoc)) {
         RaiseInternalParserException();
@@ -348,9 +349,9 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (!FDtdModel->SetNotationDecl(s->NotationName(), s->PublicId(), s->SystemId(),
                                         OriginOf(s->IsDeclaredInPE()), d))
             report(ET_DUPLICATE_NOTATION_DECL, s->NotationName());
-    } else if (Signal->Is<TXmlPEReferenceFoundSignal>()) {
+    } else if (SignalIs<TXmlPEReferenceFoundSignal>(Signal)) {
         if (FActivityStatus == asIntDtdActive) FDtdModel->SetPEsInIntSubset(true);
-    } else if (Signal->Is<TXmlExternalPEReferenceSignal>()) {
+    } else if (SignalIs<TXmlExternalPEReferenceSignal>(Signal)) {
         if (FActivityStatus != asIntDtdActive) RaiseInternalParserException();
         if (FDocStandalone == STANDALONE_YES) {
             FDtdModel->SetPreparationStatus(PS_INCOMPLETE_STANDALONE);
@@ -373,14 +374,14 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         FDtdModel->SetIntSubsetSysId(s->SystemId());
         FDocStandalone = s->XmlStandalone();
         FActivityStatus = asIntDtdActive;
-    } else if (Signal->Is<TXmlCompletedSignal>()) {
+    } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
         if (FActivityStatus == asInactive) RaiseInternalParserException();
         if (FDtdModel->PreparationStatus() == PS_INCOMPLETE)
             FDtdModel->SetPreparationStatus(FActivityStatus == asIntDtdActive ? PS_INT_SUBSET_COMPLETED
                                                                                : PS_COMPLETED);
         FActivityStatus = asInactive;
         FDocStandalone = STANDALONE_UNSPECIFIED;
-    } else if (Signal->Is<TXmlAbortedSignal>()) {
+    } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
         Reset();
     } else if (!(Signal->Scope() & ssDtd)) {
         RaiseInternalParserException();

@@ -59,17 +59,17 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     };
     switch (FActivityStatus) {
     case asInactive:
-        if (Signal->Is<TXmlStartDocumentSignal>()) {
+        if (SignalIs<TXmlStartDocumentSignal>(Signal)) {
             FActivityStatus = asDocActive;
             startInput();
-        } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+        } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
             FActivityStatus = asDocFragActive;
             startInput();
-        } else if (Signal->Is<TXmlStartExtDtdSignal>()) {
+        } else if (SignalIs<TXmlStartExtDtdSignal>(Signal)) {
             FActivityStatus = asExtDtdActive;
-        } else if (Signal->Is<TXmlStartIntDtdSignal>()) {
+        } else if (SignalIs<TXmlStartIntDtdSignal>(Signal)) {
             FActivityStatus = asIntDtdActive;
-        } else if (Signal->Is<TXmlAbortedSignal>()) {
+        } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
             Reset();
         } else {
             RaiseInternalParserException();
@@ -114,7 +114,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                     flaw = s->Data();
                 }
             }
-        } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
+        } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
         } else if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
             if (!frag && FRootProcessingStatus == rsAfterRoot) {
                 errorType = ET_DOUBLE_ROOT_ELEMENT;
@@ -132,7 +132,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 errorType = ET_WRONG_PREFIX_MAPPING_NESTING;
                 flaw = s->Prefix();
             }
-        } else if (Signal->Is<TXmlCompletedSignal>()) {
+        } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
             if (FRootProcessingStatus == rsInRoot) {
                 errorType = ET_MISSING_END_TAG;
                 clue = LastOf(*FTagStack);
@@ -143,7 +143,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 FRootProcessingStatus = rsBeforeRoot;
             }
             FActivityStatus = asInactive;
-        } else if (Signal->Is<TXmlAbortedSignal>()) {
+        } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
             Reset();
         } else if (!(Signal->Scope() & ssDoc)) {
             RaiseInternalParserException();
@@ -153,7 +153,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     case asExtDtdActive:
     case asIntDtdActive:
         if (!(Signal->Scope() & ssDtd)) RaiseInternalParserException();
-        if (Signal->Is<TXmlCompletedSignal>()) FActivityStatus = asInactive;
+        if (SignalIs<TXmlCompletedSignal>(Signal)) FActivityStatus = asInactive;
         break;
     }
     if (errorType == ET_NONE) Signal->CheckWellformedness(errorType, flaw, clue);
@@ -199,7 +199,7 @@ void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
         ProcessAttributeSignal(a);
         return;
     }
-    if (Signal->Is<TXmlAbortedSignal>()) {
+    if (SignalIs<TXmlAbortedSignal>(Signal)) {
         Reset();
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         return;
@@ -207,11 +207,11 @@ void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
     FlushStartElement(Signal->Reader(), Signal);
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         OpenStartElement(s);
-    } else if (Signal->Is<TXmlEndElementSignal>()) {
+    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         SendEndPrefixMappingSignals(Signal->Reader(), Signal);
-    } else if (Signal->Is<TXmlCompletedSignal>() || Signal->Is<TXmlStartDocumentSignal>() ||
-               Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+    } else if (SignalIs<TXmlCompletedSignal>(Signal) || SignalIs<TXmlStartDocumentSignal>(Signal) ||
+               SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         Reset();
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
     } else if (FNextHandler) {

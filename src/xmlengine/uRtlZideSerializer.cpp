@@ -365,12 +365,12 @@ void TXmlStreamBuilder::WriteAttributeDefinition(TXmlSignal* Signal) {
 }
 
 void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
-    if (FAttListDeclIsOpen && !Signal->Is<TXmlAttributeDefinitionSignal>()) {
+    if (FAttListDeclIsOpen && !SignalIs<TXmlAttributeDefinitionSignal>(Signal)) {
         Write(Signal, {u">"});
         FAttListDeclIsOpen = false;
         After(xmlAttributeDecl, Signal);
     }
-    if (FStartElementIsOpen && !Signal->Is<TXmlAttributeSignal>() && !Signal->Is<TXmlEndElementSignal>()) {
+    if (FStartElementIsOpen && !SignalIs<TXmlAttributeSignal>(Signal) && !SignalIs<TXmlEndElementSignal>(Signal)) {
         WriteReused(Signal, {u">"});
         FStartElementIsOpen = false;
         After(xmlStartTag, Signal);
