@@ -272,6 +272,26 @@ TEST_F(ChainTest, DomReaderCanFreeWhatItHasSent) {
     FinalizeRtlZideParsers();
 }
 
+TEST_F(ChainTest, SignalsSentAgainCarryNothingOfTheLastOne) {
+    // the reader sends its element and text signals through kept objects: each send has its own values
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    TXmlInputSource source(String(u"<r><a>x</a><bb>y</bb><a>z</a></r>"), String(), String(), 4096, true, 0, 0, 0, 0,
+                           1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
+    auto* first = static_cast<TDomText*>(doc->DocumentElement()->FirstChild()->FirstChild());
+    first->SetCharRefGenerated(true);
+    TXmlStandardDomReader dr(nullptr);
+    dr.SetNextHandler(&rec);
+    for (int run = 0; run < 2; ++run) {
+        rec.Lines.clear();
+        ASSERT_TRUE(dr.Parse(doc.get()));
+        EXPECT_EQ(rec.Joined(), u"doc t:\n <r <a #x </a <bb t:y </bb <a t:z </a </r end");
+    }
+    FinalizeRtlZideParsers();
+}
+
 TEST_F(ChainTest, ReaderWithoutChainStillReports) {
     EXPECT_FALSE(Read(u"<a>&#xD800;</a>", nullptr));
     ASSERT_EQ(errors.Types.size(), 1u);
