@@ -45,7 +45,8 @@ void TXmlWFTestHandler::Reset() {
 }
 
 namespace {
-String LastOf(const TUtilsWideStringList& l) { return l.Count() > 0 ? l.Strings(l.Count() - 1) : String(); }
+// The last entry of a non-empty list (asked at every end tag: no copy).
+const String& LastOf(const TUtilsWideStringList& l) { return l.Strings(l.Count() - 1); }
 } // namespace
 
 void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
@@ -135,7 +136,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
         } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
             if (FRootProcessingStatus == rsInRoot) {
                 errorType = ET_MISSING_END_TAG;
-                clue = LastOf(*FTagStack);
+                clue = FTagStack->Count() > 0 ? LastOf(*FTagStack) : String();
             } else if (!frag && FRootProcessingStatus == rsBeforeRoot) {
                 errorType = ET_ROOT_ELEMENT_NOT_FOUND;
             } else {
@@ -250,11 +251,13 @@ void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, 
     if (FStartElementIsOpen && FNextHandler) {
         FStartElementIsOpen = false;
         {
-            std::unique_ptr<TXmlStartElementSignal> s(
-                TXmlSignal::CreateFromLocator<TXmlStartElementSignal>(AReader, Location));
-            s->SetTagName(std::move(FElementName));
-            FElementName.clear();
+            // the signal kept from the last element when there is one (its name keeps its room)
+            std::unique_ptr<TXmlStartElementSignal> s =
+                FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
+            s->InitFromLocator(AReader, Location);
+            s->SetTagName(FElementName);
             FNextHandler->ProcessSignal(s.get());
+            FSpareStartElement = std::move(s);
         }
         while (!FAttributeSignals.empty()) {
             std::unique_ptr<TXmlSignal> a = std::move(FAttributeSignals.front());
