@@ -31,8 +31,8 @@ TDomNode::~TDomNode() {
 
 TDomNodeList* TDomNode::ChildNodes() const {
     TExtras& x = Extras();
-    if (!x.NodeList) x.NodeList = std::make_unique<TDomNodeList>(&EnsureItems());
-    return x.NodeList.get();
+    if (!x.NodeList) x.NodeList.emplace(&EnsureItems());
+    return &*x.NodeList;
 }
 
 TDomNode::TExtras& TDomNode::Extras() const {

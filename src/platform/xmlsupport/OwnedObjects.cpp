@@ -75,6 +75,9 @@ const std::vector<TCustomOwnedNode*>& TCustomOwnedNode::Items() const {
 std::vector<TCustomOwnedNode*>& TCustomOwnedNode::EnsureItems() const {
     if (!FItems) {
         FItems = std::make_unique<std::vector<TCustomOwnedNode*>>();
+        size_t count = 0;
+        for (TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling) ++count;
+        FItems->reserve(count);
         for (TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling) FItems->push_back(c);
     }
     return *FItems;
