@@ -70,9 +70,31 @@ void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
 void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     TDomCustomDocument* doc = FRefNode ? FRefNode->RootDocument() : nullptr;
     const bool nsAware = doc && doc->Is<TDomDocumentNS>();
-    if (auto* s = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+    // the kinds of every element and text first; the kinds exclude each other
+    if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         if (!FRefNode) return;
-        auto* e = dynamic_cast<TDomElement*>(FRefNode);
+        TDomElement* e;
+        if (!nsAware) {
+            auto* plain = doc && doc->Is<TDomDocument>() ? static_cast<TDomDocument*>(doc) : nullptr;
+            if (!plain) throw EInvalidCast(u"Invalid class typecast");
+            e = TDomElement::Create(plain, s->TagName());
+        } else {
+            // the part before the colon; a name that is no qualified name fails in CreateNS whatever it resolves to
+            const String& tag = s->TagName();
+            const size_t colon = tag.find(u':');
+            const String prefix = colon == String::npos ? String() : tag.substr(0, colon);
+            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), tag);
+        }
+        FRefNode->AppendChild(e);
+        FRefNode = e;
+    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
+        if (FRefNode) FRefNode = FRefNode->ParentNode();
+    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
+        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
+        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
+    } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
+        if (!FRefNode) return;
+        auto* e = FRefNode->Is<TDomElement>() ? static_cast<TDomElement*>(FRefNode) : nullptr;
         if (!e) RaiseInternalParserException();
         if (!nsAware) {
             e->SetAttribute(s->Name(), s->Value());
@@ -98,7 +120,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             auto& ids = const_cast<TUtilsWideStringList&>(static_cast<TDomDocumentNS*>(doc)->IDs());
             if (ids.IndexOf(s->Value()) < 0) ids.AddObject(s->Value(), e);
         }
-    } else if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
         if (!FRefNode) return;
         if (FKeepCDATASections) {
             TDomCDATASection* n = TDomCDATASection::Create(doc);
@@ -107,19 +129,17 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         } else {
             AppendText(s->Reader(), s, s->Data(), false);
         }
-    } else if (auto* s = dynamic_cast<TXmlCommentSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlCommentSignal>(Signal)) {
         if (!FRefNode || !FKeepComments) return;
         TDomComment* n = TDomComment::Create(doc);
         n->SetData(s->Data());
         FRefNode->AppendChild(n);
-    } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
         ProcessDoctype(s);
-    } else if (Signal->Is<TXmlEndElementSignal>()) {
-        if (FRefNode) FRefNode = FRefNode->ParentNode();
-    } else if (Signal->Is<TXmlEndPrefixMappingSignal>()) {
+    } else if (SignalIs<TXmlEndPrefixMappingSignal>(Signal)) {
         if (!FPrefixUriList.empty()) FPrefixUriList.erase(std::prev(FPrefixUriList.end()));
-    } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
         if (!FRefNode) return;
         Char c = XmlRules::PredefinedEntityChar(s->EntityName());
         if (!FKeepEntityRefs && c != 0) {
@@ -127,16 +147,13 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             return;
         }
         FRefNode->AppendChild(TDomEntityReference::Create(doc, s->EntityName()));
-    } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
-        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
-        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
-    } else if (auto* s = dynamic_cast<TXmlProcessingInstructionSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
         FRefNode->AppendChild(n);
-    } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
-    } else if (auto* s = dynamic_cast<TXmlStartDocumentSignal*>(Signal)) {
+    } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();
         if (FRefNode && FRefNode->NodeType() == ntDocument_Node) {
             auto* d = static_cast<TDomCustomDocument*>(FRefNode);
@@ -147,25 +164,11 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             d->SetDocumentUri(s->Uri());
             if (auto* ns = dynamic_cast<TDomDocumentNS*>(d)) ns->SetIDs(TUtilsWideStringList());
         }
-    } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+    } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         ClearPrefixUriList();
-    } else if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
-        if (!FRefNode) return;
-        TDomElement* e;
-        if (!nsAware) {
-            auto* plain = dynamic_cast<TDomDocument*>(doc);
-            if (!plain) throw EInvalidCast(u"Invalid class typecast");
-            e = TDomElement::Create(plain, s->TagName());
-        } else {
-            String prefix, local;
-            XmlSplitQualifiedName(s->TagName(), prefix, local);
-            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), s->TagName());
-        }
-        FRefNode->AppendChild(e);
-        FRefNode = e;
-    } else if (auto* s = dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
         FPrefixUriList[static_cast<Integer>(FPrefixUriList.size()) + 1] = {s->Prefix(), s->NamespaceUri()};
-    } else if (Signal->Is<TXmlAbortedSignal>()) {
+    } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
         ClearPrefixUriList();
     } else if (!(Signal->Scope() & ssDoc)) {
         RaiseInternalParserException();
@@ -300,13 +303,13 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
     auto report = [&](TXmlErrorType type, const String& code) {
         SendErrorNotification(Signal->Reader(), type, Signal, code, String());
     };
-    if (auto* s = dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+    if (auto* s = SignalAs<TXmlAttributeDefinitionSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
         TDtdAttributeDecl* d = nullptr;
         if (!FDtdModel->SetAttributeDecl(s->ElementName(), s->AttributeName(), s->DefaultValue(), s->Enumeration(),
                                          s->AttributeType(), s->Constraint(), OriginOf(s->IsDeclaredInPE()), d))
             report(ET_DOUBLE_ATTDEF, s->AttributeName());
-    } else if (auto* s = dynamic_cast<TXmlElementTypeDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlElementTypeDeclarationSignal>(Signal)) {
         // while declarations are ignored, element types are skipped as the other declarations are
         if (FIgnoreDeclarations) return;
         bool failed = false;
@@ -331,7 +334,7 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
             failed = true;
         }
         if (failed) report(ET_INVALID_ELEMENT_DECL, s->ElementName());
-    } else if (auto* s = dynamic_cast<TXmlEntityDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlEntityDeclarationSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
         String text = XmlResolveReferences(s->EntityValue());
         TDtdEntityDecl* d = nullptr;
@@ -340,15 +343,15 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
             report(ET_DOUBLE_ENTITY_DECL, s->EntityName());
         else if (!d->CheckNoRecursion())
             report(ET_RECURSIVE_REFERENCE, s->EntityName());
-    } else if (auto* s = dynamic_cast<TXmlNotationDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlNotationDeclarationSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
         TDtdNotationDecl* d = nullptr;
         if (!FDtdModel->SetNotationDecl(s->NotationName(), s->PublicId(), s->SystemId(),
                                         OriginOf(s->IsDeclaredInPE()), d))
             report(ET_DUPLICATE_NOTATION_DECL, s->NotationName());
-    } else if (Signal->Is<TXmlPEReferenceFoundSignal>()) {
+    } else if (SignalIs<TXmlPEReferenceFoundSignal>(Signal)) {
         if (FActivityStatus == asIntDtdActive) FDtdModel->SetPEsInIntSubset(true);
-    } else if (Signal->Is<TXmlExternalPEReferenceSignal>()) {
+    } else if (SignalIs<TXmlExternalPEReferenceSignal>(Signal)) {
         if (FActivityStatus != asIntDtdActive) RaiseInternalParserException();
         if (FDocStandalone == STANDALONE_YES) {
             FDtdModel->SetPreparationStatus(PS_INCOMPLETE_STANDALONE);
@@ -356,7 +359,7 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
             FIgnoreDeclarations = true;
             FDtdModel->SetPreparationStatus(PS_INCOMPLETE_NOT_STANDALONE);
         }
-    } else if (auto* s = dynamic_cast<TXmlStartExtDtdSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartExtDtdSignal>(Signal)) {
         switch (FDtdModel->PreparationStatus()) {
         case PS_UNPREPARED:
         case PS_INT_SUBSET_COMPLETED:
@@ -366,19 +369,19 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         }
         FDtdModel->SetExtSubsetSysId(s->SystemId());
         FActivityStatus = asExtDtdActive;
-    } else if (auto* s = dynamic_cast<TXmlStartIntDtdSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartIntDtdSignal>(Signal)) {
         FDtdModel->SetPreparationStatus(PS_INCOMPLETE);
         FDtdModel->SetIntSubsetSysId(s->SystemId());
         FDocStandalone = s->XmlStandalone();
         FActivityStatus = asIntDtdActive;
-    } else if (Signal->Is<TXmlCompletedSignal>()) {
+    } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
         if (FActivityStatus == asInactive) RaiseInternalParserException();
         if (FDtdModel->PreparationStatus() == PS_INCOMPLETE)
             FDtdModel->SetPreparationStatus(FActivityStatus == asIntDtdActive ? PS_INT_SUBSET_COMPLETED
                                                                                : PS_COMPLETED);
         FActivityStatus = asInactive;
         FDocStandalone = STANDALONE_UNSPECIFIED;
-    } else if (Signal->Is<TXmlAbortedSignal>()) {
+    } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
         Reset();
     } else if (!(Signal->Scope() & ssDtd)) {
         RaiseInternalParserException();

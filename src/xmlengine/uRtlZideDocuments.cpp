@@ -1,5 +1,8 @@
 #include "xmlengine/uRtlZideDocuments.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "platform/xmlsupport/UriUtils.h"
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDtdModel.h"
@@ -20,6 +23,54 @@ template <class T> T* TDomCustomDocument::Register(T* doc) {
 }
 
 TDomCustomDocument::~TDomCustomDocument() { BeginDestroy(); }
+
+// ---- element names ----
+
+namespace {
+struct TElementNameKey {
+    bool NamespaceAware;
+    std::u16string_view NamespaceURI;
+    std::u16string_view NodeName;
+};
+struct TElementNameHash {
+    using is_transparent = void;
+    size_t operator()(const TElementNameKey& k) const {
+        const size_t h = std::hash<std::u16string_view>()(k.NodeName);
+        return k.NamespaceAware ? h ^ (std::hash<std::u16string_view>()(k.NamespaceURI) * 31 + 1) : h;
+    }
+    size_t operator()(const TDomElementNamePtr& n) const {
+        return (*this)(TElementNameKey{n->NamespaceAware, n->NamespaceURI, n->NodeName});
+    }
+};
+struct TElementNameEqual {
+    using is_transparent = void;
+    static bool Same(const TElementNameKey& a, const TElementNameKey& b) {
+        return a.NamespaceAware == b.NamespaceAware && a.NodeName == b.NodeName && a.NamespaceURI == b.NamespaceURI;
+    }
+    static TElementNameKey KeyOf(const TDomElementNamePtr& n) {
+        return TElementNameKey{n->NamespaceAware, n->NamespaceURI, n->NodeName};
+    }
+    bool operator()(const TDomElementNamePtr& a, const TDomElementNamePtr& b) const { return Same(KeyOf(a), KeyOf(b)); }
+    bool operator()(const TElementNameKey& a, const TDomElementNamePtr& b) const { return Same(a, KeyOf(b)); }
+    bool operator()(const TDomElementNamePtr& a, const TElementNameKey& b) const { return Same(KeyOf(a), b); }
+};
+} // namespace
+
+struct TDomCustomDocument::TElementNameTable {
+    std::unordered_set<TDomElementNamePtr, TElementNameHash, TElementNameEqual> Names;
+};
+
+TDomElementNamePtr TDomCustomDocument::FindElementName(bool namespaceAware, const String& namespaceURI,
+                                                       const String& nodeName) const {
+    if (!FElementNames) return nullptr;
+    auto it = FElementNames->Names.find(TElementNameKey{namespaceAware, namespaceURI, nodeName});
+    return it == FElementNames->Names.end() ? nullptr : *it;
+}
+
+void TDomCustomDocument::AddElementName(const TDomElementNamePtr& name) {
+    if (!FElementNames) FElementNames = std::make_unique<TElementNameTable>();
+    FElementNames->Names.insert(name);
+}
 
 void TDomCustomDocument::BeginDestroy() {
     if (FDestroying) return;

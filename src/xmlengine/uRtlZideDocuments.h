@@ -73,6 +73,9 @@ public:
     void NodeDestroying(TDomNode* node);
     // True while the document is being destroyed: no notification is sent then.
     bool Destroying() const { return FDestroying; }
+    // The table of element names shared by the document's elements (nil: not there yet).
+    TDomElementNamePtr FindElementName(bool namespaceAware, const String& namespaceURI, const String& nodeName) const;
+    void AddElementName(const TDomElementNamePtr& name);
 
     TDomAttrModifiedEvent OnAttrModified;
     TDomNotifyNodeEvent OnCharacterDataModified;
@@ -102,6 +105,10 @@ protected:
     TDomStandalone FXmlStandalone = STANDALONE_UNSPECIFIED;
     String FXmlVersion;
     bool FDestroying = false;
+
+private:
+    struct TElementNameTable;
+    std::unique_ptr<TElementNameTable> FElementNames;
 
     friend class TDomImplementation;
 };

@@ -173,40 +173,66 @@ String TDomAttr::LookupNamespaceURI(const String& aPrefix) const {
 
 // ---- elements ----
 
-TDomElement::TDomElement(TDomCustomDocument* aOwner, const String& tagName, bool namespaceAware)
-    : TDomNode(aOwner), FNodeName(tagName) {
+TDomElement::TDomElement(TDomCustomDocument* aOwner, TDomElementNamePtr name)
+    : TDomNode(aOwner), FName(std::move(name)) {
     FAllowedChildTypes = DOM_CONTENT_CHILD_TYPES;
-    FIsNamespaceNode = namespaceAware;
-    FAttributeList = std::make_unique<TDomNamedNodeMap>(this, &FAttributeListing, ShowOf(ntAttribute_Node),
-                                                        namespaceAware);
+    FIsNamespaceNode = FName->NamespaceAware;
+}
+
+TDomNamedNodeMap* TDomElement::Attributes() const {
+    if (!FAttributeList) {
+        auto* self = const_cast<TDomElement*>(this);
+        FAttributeList = std::make_unique<TDomNamedNodeMap>(self, &self->FAttributeListing, ShowOf(ntAttribute_Node),
+                                                            FIsNamespaceNode);
+    }
+    return FAttributeList.get();
 }
 
 TDomElement* TDomElement::Create(TDomDocument* aOwner, const String& tagName) {
-    if (!IsXmlName(tagName)) throw EInvalid_Character_Err(u"Invalid character error.");
-    return QxNewNode<TDomElement>(aOwner, aOwner, tagName, false);
+    // a name found in the document's table was checked when it was made
+    TDomElementNamePtr name = aOwner ? aOwner->FindElementName(false, String(), tagName) : nullptr;
+    if (!name) {
+        if (!IsXmlName(tagName)) throw EInvalid_Character_Err(u"Invalid character error.");
+        auto n = std::make_shared<TDomElementName>();
+        n->NodeName = tagName;
+        name = std::move(n);
+        if (aOwner) aOwner->AddElementName(name);
+    }
+    return QxNewNode<TDomElement>(aOwner, aOwner, std::move(name));
 }
 
 TDomElement* TDomElement::CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI, const String& qualifiedName) {
-    String prefix, local;
-    if (!XmlSplitQualifiedName(qualifiedName, prefix, local)) {
-        if (IsXmlName(qualifiedName)) throw ENamespace_Err(u"Namespace error.");
-        throw EInvalid_Character_Err(u"Invalid character error.");
+    TDomElementNamePtr name = aOwner ? aOwner->FindElementName(true, namespaceURI, qualifiedName) : nullptr;
+    if (!name) {
+        String prefix, local;
+        if (!XmlSplitQualifiedName(qualifiedName, prefix, local)) {
+            if (IsXmlName(qualifiedName)) throw ENamespace_Err(u"Namespace error.");
+            throw EInvalid_Character_Err(u"Invalid character error.");
+        }
+        if (prefix == u"xmlns" || namespaceURI == XMLNS_NAMESPACE_URI) throw ENamespace_Err(u"Namespace error.");
+        if (namespaceURI.empty() && !prefix.empty()) throw ENamespace_Err(u"Namespace error.");
+        if ((prefix == u"xml") != (namespaceURI == XML_NAMESPACE_URI)) throw ENamespace_Err(u"Namespace error.");
+        auto n = std::make_shared<TDomElementName>();
+        n->NamespaceAware = true;
+        n->NodeName = qualifiedName;
+        n->NamespaceURI = namespaceURI;
+        n->Prefix = prefix;
+        n->LocalName = local;
+        name = std::move(n);
+        if (aOwner) aOwner->AddElementName(name);
     }
-    if (prefix == u"xmlns" || namespaceURI == XMLNS_NAMESPACE_URI) throw ENamespace_Err(u"Namespace error.");
-    if (namespaceURI.empty() && !prefix.empty()) throw ENamespace_Err(u"Namespace error.");
-    if ((prefix == u"xml") != (namespaceURI == XML_NAMESPACE_URI)) throw ENamespace_Err(u"Namespace error.");
-    std::unique_ptr<TDomElement> e(new TDomElement(aOwner, qualifiedName, true));
-    e->FNamespaceURI = namespaceURI;
-    e->FPrefix = prefix;
-    e->FLocalName = local;
-    return TCustomOwnedObject::Adopt(aOwner, e.release());
+    return QxNewNode<TDomElement>(aOwner, aOwner, std::move(name));
 }
 
 TDomElement::~TDomElement() {
     SetReadOnly(false);
     RemoveAllAttributes(true);
-    FCreatedElementsNodeLists.clear();
-    FCreatedElementsNodeListNSs.clear();
+    FCreatedLists.reset();
+}
+
+TDomElement::TCreatedLists& TDomElement::CreatedLists() {
+    if (!FCreatedLists) FCreatedLists = std::make_unique<TCreatedLists>();
+    return *FCreatedLists;
 }
 
 void TDomElement::RemoveAllAttributes(bool destroy) {
@@ -227,11 +253,14 @@ void TDomElement::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChan
 }
 
 TDomAttr* TDomElement::GetAttributeNode(const String& name) const {
-    return static_cast<TDomAttr*>(FAttributeList->GetNamedItem(name));
+    // the map's namespace rule holds without attributes too
+    if (FAttributeListing.empty() && !FIsNamespaceNode) return nullptr;
+    return static_cast<TDomAttr*>(Attributes()->GetNamedItem(name));
 }
 
 TDomAttr* TDomElement::GetAttributeNodeNS(const String& namespaceURI, const String& localName) const {
-    return static_cast<TDomAttr*>(FAttributeList->GetNamedItemNS(namespaceURI, localName));
+    if (FAttributeListing.empty() && FIsNamespaceNode) return nullptr;
+    return static_cast<TDomAttr*>(Attributes()->GetNamedItemNS(namespaceURI, localName));
 }
 
 bool TDomElement::HasAttribute(const String& name) const { return GetAttributeNode(name) != nullptr; }
@@ -270,23 +299,25 @@ String TDomElement::GetAttributeNSNormalizedValue(const String& namespaceURI, co
 }
 
 TDomNodeList* TDomElement::GetElementsByTagName(const String& name) {
-    for (auto& l : FCreatedElementsNodeLists)
+    auto& lists = CreatedLists().ByName;
+    for (auto& l : lists)
         if (static_cast<TDomElementsNodeList*>(l.get())->QueryName() == name) return l.get();
-    FCreatedElementsNodeLists.push_back(std::make_unique<TDomElementsNodeList>(name, this));
-    return FCreatedElementsNodeLists.back().get();
+    lists.push_back(std::make_unique<TDomElementsNodeList>(name, this));
+    return lists.back().get();
 }
 
 TDomNodeList* TDomElement::GetElementsByTagNameNS(const String& namespaceURI, const String& localName) {
-    for (auto& l : FCreatedElementsNodeListNSs) {
+    auto& lists = CreatedLists().ByNameNS;
+    for (auto& l : lists) {
         auto* x = static_cast<TDomElementsNodeListNS*>(l.get());
         if (x->QueryNamespaceURI() == namespaceURI && x->QueryLocalName() == localName) return l.get();
     }
-    FCreatedElementsNodeListNSs.push_back(std::make_unique<TDomElementsNodeListNS>(namespaceURI, localName, this));
-    return FCreatedElementsNodeListNSs.back().get();
+    lists.push_back(std::make_unique<TDomElementsNodeListNS>(namespaceURI, localName, this));
+    return lists.back().get();
 }
 
 TDomAttr* TDomElement::RemoveAttributeNode(TDomAttr* oldAttr) {
-    FAttributeList->RemoveItem(oldAttr);
+    Attributes()->RemoveItem(oldAttr);
     DoAttrModified(this, AC_REMOVAL, oldAttr);
     return oldAttr;
 }
@@ -314,7 +345,7 @@ TDomAttr* TDomElement::SetAttribute(const String& name, const String& value) {
     TDomAttr* a = TDomAttr::Create(doc, name, true);
     try {
         a->TDomNode::SetNodeValue(value);
-        FAttributeList->AddItem(a);
+        Attributes()->AddItem(a);
     } catch (...) {
         delete a;
         throw;
@@ -342,7 +373,7 @@ TDomAttr* TDomElement::SetAttributeNS(const String& namespaceURI, const String& 
     TDomAttr* a = TDomAttr::CreateNS(doc, namespaceURI, qualifiedName, true);
     try {
         a->TDomNode::SetNodeValue(value);
-        FAttributeList->AddItem(a);
+        Attributes()->AddItem(a);
     } catch (...) {
         delete a;
         throw;
@@ -353,34 +384,38 @@ TDomAttr* TDomElement::SetAttributeNS(const String& namespaceURI, const String& 
 
 TDomAttr* TDomElement::SetAttributeNode(TDomAttr* newAttr) {
     bool hadOwner = newAttr && newAttr->OwnerElement();
-    auto* old = static_cast<TDomAttr*>(FAttributeList->SetNamedItem(newAttr));
+    auto* old = static_cast<TDomAttr*>(Attributes()->SetNamedItem(newAttr));
     if (!hadOwner) DoAttrModified(this, AC_ADDITION, newAttr);
     return old;
 }
 
 TDomAttr* TDomElement::SetAttributeNodeNS(TDomAttr* newAttr) {
     bool hadOwner = newAttr && newAttr->OwnerElement();
-    auto* old = static_cast<TDomAttr*>(FAttributeList->SetNamedItemNS(newAttr));
+    auto* old = static_cast<TDomAttr*>(Attributes()->SetNamedItemNS(newAttr));
     if (!hadOwner) DoAttrModified(this, AC_ADDITION, newAttr);
     return old;
 }
 
 void TDomElement::SetPrefix(const String& value) {
     CheckNotReadonly();
-    if (FNamespaceURI == XML_NAMESPACE_URI) {
+    const String& uri = FName->NamespaceURI;
+    if (uri == XML_NAMESPACE_URI) {
         if (value != u"xml") throw ENamespace_Err(u"Namespace error.");
-    } else if ((FNamespaceURI.empty() && !value.empty()) || value == u"xml" || value == u"xmlns") {
+    } else if ((uri.empty() && !value.empty()) || value == u"xml" || value == u"xmlns") {
         throw ENamespace_Err(u"Namespace error.");
     }
+    auto n = std::make_shared<TDomElementName>(*FName);
     if (value.empty()) {
-        FPrefix.clear();
-        if (!FLocalName.empty()) FNodeName = FLocalName;
-        return;
+        n->Prefix.clear();
+        if (!n->LocalName.empty()) n->NodeName = n->LocalName;
+    } else {
+        if (!IsXmlName(value)) throw EInvalid_Character_Err(u"Invalid character error.");
+        if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
+        n->Prefix = value;
+        n->NodeName = value + u":" + n->LocalName;
     }
-    if (!IsXmlName(value)) throw EInvalid_Character_Err(u"Invalid character error.");
-    if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
-    FPrefix = value;
-    FNodeName = value + u":" + FLocalName;
+    // the shared record stays as it is for the other elements
+    FName = std::move(n);
 }
 
 const TDomAttr* TDomElement::FindXmlnsDecl(const String& aPrefix) const {

@@ -38,7 +38,6 @@ public:
 protected:
     explicit TDomText(TDomCustomDocument* aOwner) : TDomCharacterData(aOwner) {}
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
-    bool FCharRefGenerated = false;
 };
 
 class TDomCDATASection : public TDomText {
@@ -109,6 +108,17 @@ protected:
     bool FSpecified;
 };
 
+// The names of an element. Elements of a document with the same name share one record, made once
+// (the document keeps a table of them); a changed prefix gives the element a record of its own.
+struct TDomElementName {
+    bool NamespaceAware = false;
+    String NodeName;
+    String LocalName;
+    String NamespaceURI;
+    String Prefix;
+};
+using TDomElementNamePtr = std::shared_ptr<const TDomElementName>;
+
 class TDomElement : public TDomNode {
     QX_CLASS(TDomElement, TDomNode)
 public:
@@ -125,7 +135,7 @@ public:
     virtual String GetAttributeNSNormalizedValue(const String& namespaceURI, const String& localName) const;
     virtual TDomNodeList* GetElementsByTagName(const String& name);
     virtual TDomNodeList* GetElementsByTagNameNS(const String& namespaceURI, const String& localName);
-    virtual String GetTagName() const { return FNodeName; }
+    virtual String GetTagName() const { return FName->NodeName; }
     virtual bool HasAttribute(const String& name) const;
     virtual bool HasAttributeNS(const String& namespaceURI, const String& localName) const;
     virtual void RemoveAttribute(const String& name);
@@ -137,13 +147,15 @@ public:
     virtual TDomAttr* SetAttributeNS(const String& namespaceURI, const String& qualifiedName, const String& value);
     String TagName() const { return GetTagName(); }
 
-    String NodeName() const override { return FNodeName; }
-    TDomNamedNodeMap* Attributes() const override { return FAttributeList.get(); }
-    String ExpandedName() const override { return FNodeName; }
-    String LocalName() const override { return FLocalName; }
-    String NamespaceURI() const override { return FNamespaceURI; }
+    String NodeName() const override { return FName->NodeName; }
+    // The map is made on first request; most elements have no attributes and are never asked.
+    TDomNamedNodeMap* Attributes() const override;
+    bool HasAttributes() const override { return !FAttributeListing.empty(); }
+    String ExpandedName() const override { return FName->NodeName; }
+    String LocalName() const override { return FName->LocalName; }
+    String NamespaceURI() const override { return FName->NamespaceURI; }
     TDomNodeType NodeType() const override { return ntElement_Node; }
-    String Prefix() const override { return FPrefix; }
+    String Prefix() const override { return FName->Prefix; }
     void SetNodeValue(const String&) override {}
     void SetPrefix(const String& value) override;
     String LookupNamespaceURI(const String& aPrefix) const override;
@@ -151,18 +163,20 @@ public:
     void Normalize() override;
 
 protected:
-    TDomElement(TDomCustomDocument* aOwner, const String& tagName, bool namespaceAware);
+    TDomElement(TDomCustomDocument* aOwner, TDomElementNamePtr name);
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     void DoBeforeClear() override;
     void RemoveAllAttributes(bool destroy);
     const TDomAttr* FindXmlnsDecl(const String& aPrefix) const;
 
-    std::unique_ptr<TDomNamedNodeMap> FAttributeList;
+    mutable std::unique_ptr<TDomNamedNodeMap> FAttributeList;
     std::vector<TCustomOwnedNode*> FAttributeListing;
-    std::vector<std::unique_ptr<TDomNodeList>> FCreatedElementsNodeListNSs;
-    std::vector<std::unique_ptr<TDomNodeList>> FCreatedElementsNodeLists;
-    String FLocalName;
-    String FNamespaceURI;
-    String FNodeName;
-    String FPrefix;
+    // The live lists handed out by GetElementsByTagName(NS); made on first request.
+    struct TCreatedLists {
+        std::vector<std::unique_ptr<TDomNodeList>> ByName;
+        std::vector<std::unique_ptr<TDomNodeList>> ByNameNS;
+    };
+    TCreatedLists& CreatedLists();
+    std::unique_ptr<TCreatedLists> FCreatedLists;
+    TDomElementNamePtr FName;
 };

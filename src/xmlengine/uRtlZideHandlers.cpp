@@ -45,7 +45,8 @@ void TXmlWFTestHandler::Reset() {
 }
 
 namespace {
-String LastOf(const TUtilsWideStringList& l) { return l.Count() > 0 ? l.Strings(l.Count() - 1) : String(); }
+// The last entry of a non-empty list (asked at every end tag: no copy).
+const String& LastOf(const TUtilsWideStringList& l) { return l.Strings(l.Count() - 1); }
 } // namespace
 
 void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
@@ -59,17 +60,17 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     };
     switch (FActivityStatus) {
     case asInactive:
-        if (Signal->Is<TXmlStartDocumentSignal>()) {
+        if (SignalIs<TXmlStartDocumentSignal>(Signal)) {
             FActivityStatus = asDocActive;
             startInput();
-        } else if (Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+        } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
             FActivityStatus = asDocFragActive;
             startInput();
-        } else if (Signal->Is<TXmlStartExtDtdSignal>()) {
+        } else if (SignalIs<TXmlStartExtDtdSignal>(Signal)) {
             FActivityStatus = asExtDtdActive;
-        } else if (Signal->Is<TXmlStartIntDtdSignal>()) {
+        } else if (SignalIs<TXmlStartIntDtdSignal>(Signal)) {
             FActivityStatus = asIntDtdActive;
-        } else if (Signal->Is<TXmlAbortedSignal>()) {
+        } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
             Reset();
         } else {
             RaiseInternalParserException();
@@ -78,12 +79,12 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     case asDocActive:
     case asDocFragActive: {
         const bool frag = FActivityStatus == asDocFragActive;
-        if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+        if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = s->Data();
             }
-        } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
             if (FDoctypeFound) {
                 errorType = ET_DOUBLE_DOCTYPE;
             } else {
@@ -91,7 +92,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 if (FRootProcessingStatus != rsBeforeRoot) errorType = ET_WRONG_ORDER;
             }
             if (errorType != ET_NONE) flaw = s->DoctypeName();
-        } else if (auto* s = dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
             if (FTagStack->Count() > 0 && LastOf(*FTagStack) == s->TagName()) {
                 FTagStack->Delete(FTagStack->Count() - 1);
                 if (FTagStack->Count() == 0) FRootProcessingStatus = rsAfterRoot;
@@ -99,12 +100,12 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 errorType = ET_MISSING_START_TAG;
                 flaw = s->TagName();
             }
-        } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = u"&" + s->EntityName() + u";";
             }
-        } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 if (s->CharRefGenerated()) {
                     errorType = ET_NOT_IN_ROOT_ELEMENT;
@@ -114,8 +115,8 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                     flaw = s->Data();
                 }
             }
-        } else if (Signal->Is<TXmlSkippedEntitySignal>()) {
-        } else if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+        } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
             if (!frag && FRootProcessingStatus == rsAfterRoot) {
                 errorType = ET_DOUBLE_ROOT_ELEMENT;
                 flaw = s->TagName();
@@ -123,19 +124,19 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 FRootProcessingStatus = rsInRoot;
                 FTagStack->Add(s->TagName());
             }
-        } else if (auto* s = dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
             FPrefixStack->Add(s->Prefix());
-        } else if (auto* s = dynamic_cast<TXmlEndPrefixMappingSignal*>(Signal)) {
+        } else if (auto* s = SignalAs<TXmlEndPrefixMappingSignal>(Signal)) {
             if (FPrefixStack->Count() > 0 && LastOf(*FPrefixStack) == s->Prefix())
                 FPrefixStack->Delete(FPrefixStack->Count() - 1);
             else {
                 errorType = ET_WRONG_PREFIX_MAPPING_NESTING;
                 flaw = s->Prefix();
             }
-        } else if (Signal->Is<TXmlCompletedSignal>()) {
+        } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
             if (FRootProcessingStatus == rsInRoot) {
                 errorType = ET_MISSING_END_TAG;
-                clue = LastOf(*FTagStack);
+                clue = FTagStack->Count() > 0 ? LastOf(*FTagStack) : String();
             } else if (!frag && FRootProcessingStatus == rsBeforeRoot) {
                 errorType = ET_ROOT_ELEMENT_NOT_FOUND;
             } else {
@@ -143,7 +144,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 FRootProcessingStatus = rsBeforeRoot;
             }
             FActivityStatus = asInactive;
-        } else if (Signal->Is<TXmlAbortedSignal>()) {
+        } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
             Reset();
         } else if (!(Signal->Scope() & ssDoc)) {
             RaiseInternalParserException();
@@ -153,7 +154,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     case asExtDtdActive:
     case asIntDtdActive:
         if (!(Signal->Scope() & ssDtd)) RaiseInternalParserException();
-        if (Signal->Is<TXmlCompletedSignal>()) FActivityStatus = asInactive;
+        if (SignalIs<TXmlCompletedSignal>(Signal)) FActivityStatus = asInactive;
         break;
     }
     if (errorType == ET_NONE) Signal->CheckWellformedness(errorType, flaw, clue);
@@ -195,23 +196,23 @@ void TXmlNamespaceSignalGenerator::Reset() {
 }
 
 void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
-    if (auto* a = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+    if (auto* a = SignalAs<TXmlAttributeSignal>(Signal)) {
         ProcessAttributeSignal(a);
         return;
     }
-    if (Signal->Is<TXmlAbortedSignal>()) {
+    if (SignalIs<TXmlAbortedSignal>(Signal)) {
         Reset();
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         return;
     }
     FlushStartElement(Signal->Reader(), Signal);
-    if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+    if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         OpenStartElement(s);
-    } else if (Signal->Is<TXmlEndElementSignal>()) {
+    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         SendEndPrefixMappingSignals(Signal->Reader(), Signal);
-    } else if (Signal->Is<TXmlCompletedSignal>() || Signal->Is<TXmlStartDocumentSignal>() ||
-               Signal->Is<TXmlStartDocumentFragmentSignal>()) {
+    } else if (SignalIs<TXmlCompletedSignal>(Signal) || SignalIs<TXmlStartDocumentSignal>(Signal) ||
+               SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         Reset();
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
     } else if (FNextHandler) {
@@ -224,7 +225,8 @@ void TXmlNamespaceSignalGenerator::OpenStartElement(TXmlStartElementSignal* Sign
     FElementName = Signal->TagName();
     ReleaseAttributeSignals();
     FStartElementIsOpen = true;
-    if (FPrefixMapping) FPrefixMappingStack.push_back(std::make_unique<TUtilsWideStringList>());
+    // the element's list of declared prefixes is made when it declares the first
+    if (FPrefixMapping) FPrefixMappingStack.push_back(nullptr);
 }
 
 void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* Signal) {
@@ -234,7 +236,9 @@ void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* S
         if (FPrefixMapping) {
             String prefix = name.size() < 7 ? String() : name.substr(6);
             if (FPrefixMappingStack.empty()) RaiseInternalParserException();
-            FPrefixMappingStack.back()->Add(prefix);
+            std::unique_ptr<TUtilsWideStringList>& declared = FPrefixMappingStack.back();
+            if (!declared) declared = std::make_unique<TUtilsWideStringList>();
+            declared->Add(prefix);
             SendStartPrefixMappingSignal(Signal->Reader(), Signal, prefix, Signal->Value());
         }
         if (!FSuppressXmlns) FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
@@ -247,10 +251,13 @@ void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, 
     if (FStartElementIsOpen && FNextHandler) {
         FStartElementIsOpen = false;
         {
-            std::unique_ptr<TXmlStartElementSignal> s(
-                TXmlSignal::CreateFromLocator<TXmlStartElementSignal>(AReader, Location));
+            // the signal kept from the last element when there is one (its name keeps its room)
+            std::unique_ptr<TXmlStartElementSignal> s =
+                FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
+            s->InitFromLocator(AReader, Location);
             s->SetTagName(FElementName);
             FNextHandler->ProcessSignal(s.get());
+            FSpareStartElement = std::move(s);
         }
         while (!FAttributeSignals.empty()) {
             std::unique_ptr<TXmlSignal> a = std::move(FAttributeSignals.front());
@@ -276,7 +283,7 @@ void TXmlNamespaceSignalGenerator::SendEndPrefixMappingSignals(TXmlCustomReader*
     if (!FPrefixMapping || FPrefixMappingStack.empty()) return;
     std::unique_ptr<TUtilsWideStringList> top = std::move(FPrefixMappingStack.back());
     FPrefixMappingStack.pop_back();
-    if (!FNextHandler) return;
+    if (!FNextHandler || !top) return;
     for (Integer i = top->Count() - 1; i >= 0; --i) {
         std::unique_ptr<TXmlEndPrefixMappingSignal> s(
             TXmlSignal::CreateFromLocator<TXmlEndPrefixMappingSignal>(AReader, Location));

@@ -79,6 +79,7 @@ protected:
 
     std::vector<std::unique_ptr<TXmlSignal>> FAttributeSignals;
     String FElementName;
+    std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
     TXmlCustomHandler* FNextHandler = nullptr;
     bool FPrefixMapping = true;
     std::vector<std::unique_ptr<TUtilsWideStringList>> FPrefixMappingStack;

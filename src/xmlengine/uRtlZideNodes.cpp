@@ -20,13 +20,24 @@ void TDomCustomNode::RaiseTreeError(TTreeErrorKind kind) {
 // ---- TDomNode ----
 
 TDomNode::TDomNode(TCustomOwnedObject* aOwner)
-    : FNodeList(std::make_unique<TDomNodeList>(&FItems)), FOwnerDocument(dynamic_cast<TDomCustomDocument*>(aOwner)),
-      FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES) {}
+    : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES),
+      FOwnerDocument(aOwner && aOwner->Is<TDomCustomDocument>() ? static_cast<TDomCustomDocument*>(aOwner) : nullptr) {}
 
 TDomNode::~TDomNode() {
     RunDestroyHandlers();
     // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
     if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
+}
+
+TDomNodeList* TDomNode::ChildNodes() const {
+    TExtras& x = Extras();
+    if (!x.NodeList) x.NodeList.emplace(&EnsureItems());
+    return &*x.NodeList;
+}
+
+TDomNode::TExtras& TDomNode::Extras() const {
+    if (!FExtras) FExtras = std::make_unique<TExtras>();
+    return *FExtras;
 }
 
 const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
@@ -36,26 +47,27 @@ const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
 
 void TDomNode::RunDestroyHandlers() {
     if (FLife) FLife->Alive = false;
-    if (!FUserData) return;
+    if (!UserDataRecord()) return;
     // Taken out first, so that a handler touching this node's user data finds none.
-    std::unique_ptr<TUtilsWideStringList> data = std::move(FUserData);
-    std::unique_ptr<std::vector<TDomUserDataEvent>> handlers = std::move(FUserDataHandlers);
-    for (Integer i = 0; i < data->Count(); ++i)
-        if ((*handlers)[i]) (*handlers)[i](OT_NODE_DESTROYED, data->Strings(i), data->Objects(i), nullptr, nullptr);
+    std::unique_ptr<TUserData> data = std::move(FExtras->UserData);
+    for (Integer i = 0; i < data->Entries.Count(); ++i)
+        if (data->Handlers[i])
+            data->Handlers[i](OT_NODE_DESTROYED, data->Entries.Strings(i), data->Entries.Objects(i), nullptr, nullptr);
 }
 
 void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNode* dst) {
-    if (!FUserData) return;
+    TUserData* record = UserDataRecord();
+    if (!record) return;
     // Copies: a handler may change the entries.
     TUtilsWideStringList data;
-    data.Assign(*FUserData);
-    std::vector<TDomUserDataEvent> handlers = *FUserDataHandlers;
+    data.Assign(record->Entries);
+    std::vector<TDomUserDataEvent> handlers = record->Handlers;
     for (Integer i = 0; i < data.Count(); ++i)
         if (handlers[i]) handlers[i](op, data.Strings(i), data.Objects(i), src, dst);
 }
 
 void TDomNode::Clear() {
-    FNodeValues.clear();
+    if (FExtras) FExtras->NodeValues.clear();
     FNodeValue.clear();
     TDomCustomNode::Clear();
 }
@@ -107,7 +119,8 @@ Integer TDomNode::Level() const {
 
 namespace {
 TDomAttr* FindXmlAttr(const TDomElement* e, const String& localName) {
-    TDomNamedNodeMap* map = e->Attributes();
+    // asked up the whole ancestry: an element without attributes is not given a map for it
+    TDomNamedNodeMap* map = e->HasAttributes() ? e->Attributes() : nullptr;
     if (!map) return nullptr;
     if (map->NamespaceAware()) return static_cast<TDomAttr*>(map->GetNamedItemNS(XML_NAMESPACE_URI, localName));
     return static_cast<TDomAttr*>(map->GetNamedItem(u"xml:" + localName));
@@ -170,17 +183,18 @@ String TDomNode::Language() const {
 }
 
 String TDomNode::NodeValue() const {
-    if (FNodeValue.empty() && !FNodeValues.empty()) {
-        if (FNodeValues.size() == 1) {
-            FNodeValue = FNodeValues[0];
+    if (HasValuePieces() && FNodeValue.empty()) {
+        std::vector<String>& pieces = FExtras->NodeValues;
+        if (pieces.size() == 1) {
+            FNodeValue = pieces[0];
         } else {
             size_t len = 0;
-            for (const String& p : FNodeValues) len += p.size();
+            for (const String& p : pieces) len += p.size();
             FNodeValue.reserve(len);
-            for (const String& p : FNodeValues) FNodeValue += p;
+            for (const String& p : pieces) FNodeValue += p;
         }
         // The joined value replaces the pieces, so the join happens once.
-        FNodeValues.clear();
+        std::vector<String>().swap(pieces);
     }
     return FNodeValue;
 }
@@ -191,7 +205,7 @@ void TDomNode::CheckNotReadonly() const {
 
 void TDomNode::StoreNodeValue(const String& value) {
     FNodeValue = value;
-    FNodeValues.clear();
+    if (FExtras) std::vector<String>().swap(FExtras->NodeValues);
 }
 
 void TDomNode::SetNodeValue(const String& value) {
@@ -202,10 +216,12 @@ void TDomNode::SetNodeValue(const String& value) {
 void TDomNode::SetPrefix(const String&) { CheckNotReadonly(); }
 
 void TDomNode::AppendNodeValue(const String& s) {
-    if (!FNodeValues.empty() || FNodeValue.empty()) {
-        FNodeValues.push_back(s);
+    const bool pending = HasValuePieces();
+    std::vector<String>& pieces = Extras().NodeValues;
+    if (pending || FNodeValue.empty()) {
+        pieces.push_back(s);
     } else {
-        FNodeValues.push_back(FNodeValue + s);
+        pieces.push_back(FNodeValue + s);
     }
     FNodeValue.clear();
 }
@@ -434,37 +450,36 @@ QX_NAMED_WALK(GetParentElement, ParentNode(), ParentOf)
 // ---- user data, namespaces, misc ----
 
 TObject* TDomNode::GetUserData(const String& key) const {
-    if (!FUserData) return nullptr;
-    Integer i = FUserData->IndexOf(key);
-    return i < 0 ? nullptr : FUserData->Objects(i);
+    TUserData* record = UserDataRecord();
+    if (!record) return nullptr;
+    Integer i = record->Entries.IndexOf(key);
+    return i < 0 ? nullptr : record->Entries.Objects(i);
 }
 
 TObject* TDomNode::SetUserData(const String& key, TObject* data, TDomUserDataEvent handler) {
-    Integer i = FUserData ? FUserData->IndexOf(key) : -1;
+    TUserData* record = UserDataRecord();
+    Integer i = record ? record->Entries.IndexOf(key) : -1;
     if (data) {
-        if (!FUserData) {
-            FUserData = std::make_unique<TUtilsWideStringList>();
-            FUserDataHandlers = std::make_unique<std::vector<TDomUserDataEvent>>();
+        if (!record) {
+            Extras().UserData = std::make_unique<TUserData>();
+            record = FExtras->UserData.get();
         }
         if (i < 0) {
-            FUserData->AddObject(key, data);
-            FUserDataHandlers->push_back(handler);
+            record->Entries.AddObject(key, data);
+            record->Handlers.push_back(handler);
             return nullptr;
         }
-        TObject* old = FUserData->Objects(i);
-        FUserData->SetString(i, key);
-        FUserData->SetObject(i, data);
-        (*FUserDataHandlers)[i] = handler;
+        TObject* old = record->Entries.Objects(i);
+        record->Entries.SetString(i, key);
+        record->Entries.SetObject(i, data);
+        record->Handlers[i] = handler;
         return old;
     }
     if (i < 0) return nullptr;
-    TObject* old = FUserData->Objects(i);
-    FUserData->Delete(i);
-    FUserDataHandlers->erase(FUserDataHandlers->begin() + i);
-    if (FUserData->Count() == 0) {
-        FUserData.reset();
-        FUserDataHandlers.reset();
-    }
+    TObject* old = record->Entries.Objects(i);
+    record->Entries.Delete(i);
+    record->Handlers.erase(record->Handlers.begin() + i);
+    if (record->Entries.Count() == 0) FExtras->UserData.reset();
     return old;
 }
 

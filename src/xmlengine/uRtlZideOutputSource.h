@@ -27,6 +27,9 @@ public:
     virtual Integer WriteByteOrderMark();
     // Raises EConvertError when the encoding cannot represent C; nothing is written then.
     virtual void WriteUCS4Char(UCS4Char C, Integer& ByteCount);
+    // A run of UTF-16 units outside the surrogate range in one piece; false (nothing written) when the
+    // encoding cannot represent one of them.
+    bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) { return FCodec->WriteBMPRun(S, N, ByteCount); }
 
 protected:
     virtual void CodecWrite(TObject* Sender, const Byte* Buf, Integer Count);

@@ -146,10 +146,11 @@ void TXmlStandardDocReader::SendCommentSignal(IDomLocator* Location, const Strin
 
 void TXmlStandardDocReader::SendPCDATASignal(IDomLocator* Location, const String& Data) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlPCDATASignal>(this, Location);
+    auto s = ReusedSignal(FSparePCDATA, Location);
     s->SetCharRefGenerated(false);
     s->SetData(Data);
     Emit(s.get());
+    FSparePCDATA = std::move(s);
 }
 
 void TXmlStandardDocReader::SendProcessingInstructionSignal(IDomLocator* Location, const String& Content) {
@@ -185,9 +186,10 @@ void TXmlStandardDocReader::SendStartDocumentFragmentSignal(IDomLocator* Locatio
 
 void TXmlStandardDocReader::SendStartElementSignal(IDomLocator* Location, const String& TagName) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlStartElementSignal>(this, Location);
+    auto s = ReusedSignal(FSpareStartElement, Location);
     s->SetTagName(TagName);
     Emit(s.get());
+    FSpareStartElement = std::move(s);
 }
 
 void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const String& TagText, String& TagName) {
@@ -238,9 +240,10 @@ void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const Str
 
 void TXmlStandardDocReader::SendEndElementSignal(IDomLocator* Location, const String& TagName) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlEndElementSignal>(this, Location);
+    auto s = ReusedSignal(FSpareEndElement, Location);
     s->SetTagName(TagName);
     Emit(s.get());
+    FSpareEndElement = std::move(s);
 }
 
 void TXmlStandardDocReader::SendEmptyElementTagSignals(IDomLocator* Location, const String& TagText) {
@@ -406,9 +409,10 @@ void TXmlStandardDomReader::SendDoctypeSignal(const String& DoctypeName, const S
 
 void TXmlStandardDomReader::SendEndElementSignal(const String& TagName) {
     if (!FNextHandler) return;
-    auto s = NewSignal<TXmlEndElementSignal>();
+    auto s = ReusedSignal(FSpareEndElement);
     s->SetTagName(TagName);
     Emit(s.get());
+    FSpareEndElement = std::move(s);
 }
 
 void TXmlStandardDomReader::SendEndPrefixMappingSignal(const String& Prefix) {
@@ -433,10 +437,11 @@ void TXmlStandardDomReader::SendCompletedSignal() {
 
 void TXmlStandardDomReader::SendPCDATASignal(const String& Data, bool CharRefGenerated) {
     if (!FNextHandler || Data.empty()) return;
-    auto s = NewSignal<TXmlPCDATASignal>();
+    auto s = ReusedSignal(FSparePCDATA);
     s->SetData(Data);
     s->SetCharRefGenerated(CharRefGenerated);
     Emit(s.get());
+    FSparePCDATA = std::move(s);
 }
 
 void TXmlStandardDomReader::SendProcessingInstructionSignal(const String& Target, const String& Data) {
@@ -467,9 +472,10 @@ void TXmlStandardDomReader::SendStartDocumentFragmentSignal(const String& Encodi
 
 void TXmlStandardDomReader::SendStartElementSignal(const String& TagName) {
     if (!FNextHandler) return;
-    auto s = NewSignal<TXmlStartElementSignal>();
+    auto s = ReusedSignal(FSpareStartElement);
     s->SetTagName(TagName);
     Emit(s.get());
+    FSpareStartElement = std::move(s);
 }
 
 void TXmlStandardDomReader::SendStartPrefixMappingSignal(const String& Prefix, const String& Uri) {
@@ -490,8 +496,9 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
     } restore{FContextNode, saved};
     switch (Node->NodeType()) {
     case ntElement_Node: {
-        SendStartElementSignal(Node->NodeName());
-        TDomNamedNodeMap* attrs = Node->Attributes();
+        const String name = Node->NodeName();
+        SendStartElementSignal(name);
+        TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
         for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
             auto* a = static_cast<TDomAttr*>(attrs->Item(i));
             if (FIgnoreUnspecified && !a->Specified()) continue;
@@ -500,7 +507,8 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
             FContextNode = Node;
         }
         for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        SendEndElementSignal(Node->NodeName());
+        SendEndElementSignal(name);
+        if (FFreeSentContent) Node->FreeChildren();
         break;
     }
     case ntText_Node:

@@ -63,6 +63,17 @@ public:
 
 private:
     void SendCharRef(IDomLocator* Location, const String& Digits, bool Hex);
+    // A signal of a kind sent for every element and text: the one kept from the last send when there is
+    // one (its texts keep their room), else a new one; with the locator's positions.
+    template <class T> std::unique_ptr<T> ReusedSignal(std::unique_ptr<T>& spare, IDomLocator* Location) {
+        std::unique_ptr<T> s = spare ? std::move(spare) : std::make_unique<T>();
+        s->InitFromLocator(this, Location);
+        return s;
+    }
+
+    std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
+    std::unique_ptr<TXmlEndElementSignal> FSpareEndElement;
+    std::unique_ptr<TXmlPCDATASignal> FSparePCDATA;
 };
 
 class TXmlStandardDomReader : public TXmlCustomReader {
@@ -96,6 +107,10 @@ public:
     TDomNode* ContextNode() const { return FContextNode; }
     bool IgnoreUnspecified() const { return FIgnoreUnspecified; }
     void SetIgnoreUnspecified(bool Value) { FIgnoreUnspecified = Value; }
+    // Frees the content of each element of the source once its signals are sent: a source that is
+    // thrown away after the run gives its memory back while the run builds the next tree.
+    bool FreeSentContent() const { return FFreeSentContent; }
+    void SetFreeSentContent(bool Value) { FFreeSentContent = Value; }
 
 protected:
     // A new signal with the reader's fixed positions, the context URI and the context node.
@@ -104,6 +119,18 @@ protected:
                                                         nullptr, FContextNode));
     }
 
+    // A signal of a kind sent for every element and text: the one kept from the last send when there is
+    // one (its texts keep their room), else a new one; with the same positions and context as NewSignal.
+    template <class T> std::unique_ptr<T> ReusedSignal(std::unique_ptr<T>& spare) {
+        std::unique_ptr<T> s = spare ? std::move(spare) : std::make_unique<T>();
+        s->Init(this, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, GetContextDocumentUri(), nullptr, FContextNode);
+        return s;
+    }
+
     TDomNode* FContextNode = nullptr;
     bool FIgnoreUnspecified = true;
+    bool FFreeSentContent = false;
+    std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
+    std::unique_ptr<TXmlEndElementSignal> FSpareEndElement;
+    std::unique_ptr<TXmlPCDATASignal> FSparePCDATA;
 };

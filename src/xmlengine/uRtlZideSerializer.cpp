@@ -165,18 +165,54 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
     Count(C, n);
 }
 
+void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
+    for (size_t i = 0; i < N; ++i) {
+        if (S[i] == 0x09) {
+            ++FTabCount;
+            ++FColumnCount;
+        } else if (S[i] == 0x0A) {
+            ++FLineFeedCount;
+            FColumnCount = 0;
+            FTabCount = 0;
+        } else {
+            ++FColumnCount;
+        }
+    }
+    FByteCount += Bytes;
+    FCharacterCount += static_cast<Integer>(N);
+}
+
 void TXmlStreamBuilder::WritePiece(const String& Piece, TCharMode Mode) {
-    for (size_t i = 0; i < Piece.size(); ++i) {
+    const size_t len = Piece.size();
+    size_t i = 0;
+    while (i < len) {
+        // Characters without a rule of their own go to the encoder a run at a time; a run it cannot take
+        // whole is written character by character, as the mode says.
+        size_t end = i;
+        while (end < len && !IsHighSurrogate(Piece[end]) && !IsLowSurrogate(Piece[end]) &&
+               !(Mode == cmCDATA && Piece[end] == 0x0D))
+            ++end;
+        if (end > i) {
+            Integer n = 0;
+            if (FOutputSource->WriteBMPRun(Piece.data() + i, end - i, n)) {
+                CountRun(Piece.data() + i, end - i, n);
+            } else {
+                for (size_t k = i; k < end; ++k) WriteCodePoint(Piece[k], Mode);
+            }
+            i = end;
+            continue;
+        }
         Char c = Piece[i];
         UCS4Char cp = c;
         if (IsHighSurrogate(c)) {
-            if (i + 1 >= Piece.size() || !IsLowSurrogate(Piece[i + 1])) InvalidCharacter();
+            if (i + 1 >= len || !IsLowSurrogate(Piece[i + 1])) InvalidCharacter();
             cp = 0x10000 + ((static_cast<UCS4Char>(c) - 0xD800) << 10) + (Piece[i + 1] - 0xDC00);
             ++i;
         } else if (IsLowSurrogate(c)) {
             InvalidCharacter();
         }
         WriteCodePoint(cp, Mode);
+        ++i;
     }
 }
 
@@ -200,6 +236,27 @@ void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* 
 
 void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs) {
     WriteWideStrings(Signal->Reader(), Signal, Pieces, UseCharRefs);
+}
+
+void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs) {
+    if (FReusedPiecesBusy) {
+        // a handler of a report writes again while the list is being written: a list of its own
+        std::vector<String> own;
+        for (StringView p : Pieces) own.emplace_back(p);
+        Write(Signal, own, UseCharRefs);
+        return;
+    }
+    FReusedPieces.resize(Pieces.size());
+    size_t i = 0;
+    for (StringView p : Pieces) FReusedPieces[i++].assign(p.data(), p.size());
+    FReusedPiecesBusy = true;
+    try {
+        Write(Signal, FReusedPieces, UseCharRefs);
+    } catch (...) {
+        FReusedPiecesBusy = false;
+        throw;
+    }
+    FReusedPiecesBusy = false;
 }
 
 // Section content: "]]>" inside the data is split over two sections, and a character the encoding cannot
@@ -308,59 +365,58 @@ void TXmlStreamBuilder::WriteAttributeDefinition(TXmlSignal* Signal) {
 }
 
 void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
-    if (FAttListDeclIsOpen && !dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+    if (FAttListDeclIsOpen && !SignalIs<TXmlAttributeDefinitionSignal>(Signal)) {
         Write(Signal, {u">"});
         FAttListDeclIsOpen = false;
         After(xmlAttributeDecl, Signal);
     }
-    if (FStartElementIsOpen && !dynamic_cast<TXmlAttributeSignal*>(Signal) &&
-        !dynamic_cast<TXmlEndElementSignal*>(Signal)) {
-        Write(Signal, {u">"});
+    if (FStartElementIsOpen && !SignalIs<TXmlAttributeSignal>(Signal) && !SignalIs<TXmlEndElementSignal>(Signal)) {
+        WriteReused(Signal, {u">"});
         FStartElementIsOpen = false;
         After(xmlStartTag, Signal);
     }
     bool outsideRoot = FOpenElementsCount < 1;
 
-    if (auto* s = dynamic_cast<TXmlStartElementSignal*>(Signal)) {
+    if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         Before(xmlStartTag, Signal);
         ++FOpenElementsCount;
         FStartElementIsOpen = true;
-        Write(Signal, {u"<", s->TagName()});
-    } else if (auto* s = dynamic_cast<TXmlAttributeSignal*>(Signal)) {
+        WriteReused(Signal, {u"<", s->TagName()});
+    } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         Write(Signal, {u" "});
         Before(xmlAttribute, Signal);
         Write(Signal, {s->Name(), u"=\""});
         Write(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
         Write(Signal, {u"\""});
         After(xmlAttribute, Signal);
-    } else if (auto* s = dynamic_cast<TXmlEndElementSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
         if (FStartElementIsOpen) {
             Write(Signal, {u"/>"});
             FStartElementIsOpen = false;
             After(xmlStartTag, Signal);
         } else {
             Before(xmlEndTag, Signal);
-            Write(Signal, {u"</", s->TagName(), u">"});
+            WriteReused(Signal, {u"</", s->TagName(), u">"});
             After(xmlEndTag, Signal);
         }
         if (--FOpenElementsCount == 0) WriteLineBreak(Signal);
         if (FOpenElementsCount < 0) FOpenElementsCount = 0;
-    } else if (auto* s = dynamic_cast<TXmlPCDATASignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
         Before(xmlPCDATA, Signal);
-        Write(Signal, {XmlEscapePCDATA(s->Data())}, true);
+        WriteReused(Signal, {XmlEscapePCDATA(s->Data())}, true);
         After(xmlPCDATA, Signal);
-    } else if (auto* s = dynamic_cast<TXmlCDATASignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
         Before(xmlCDATA, Signal);
         Write(Signal, {u"<![CDATA["});
         WriteCDATAContent(Signal, s->Data());
         Write(Signal, {u"]]>"});
         After(xmlCDATA, Signal);
-    } else if (auto* s = dynamic_cast<TXmlCommentSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlCommentSignal>(Signal)) {
         Before(xmlComment, Signal);
         Write(Signal, {u"<!--", s->Data(), u"-->"});
         if (outsideRoot) WriteLineBreak(Signal);
         After(xmlComment, Signal);
-    } else if (auto* s = dynamic_cast<TXmlProcessingInstructionSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         Before(xmlProcessingInstruction, Signal);
         if (s->Data().empty())
             Write(Signal, {u"<?", s->Target(), u"?>"});
@@ -368,11 +424,11 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
             Write(Signal, {u"<?", s->Target(), u" ", s->Data(), u"?>"});
         if (outsideRoot) WriteLineBreak(Signal);
         After(xmlProcessingInstruction, Signal);
-    } else if (auto* s = dynamic_cast<TXmlEntityRefSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
         Before(xmlEntityRef, Signal);
         Write(Signal, {u"&", s->EntityName(), u";"});
         After(xmlEntityRef, Signal);
-    } else if (auto* s = dynamic_cast<TXmlDoctypeSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         Before(xmlDoctype, Signal);
         String text = u"<!DOCTYPE " + s->DoctypeName();
         if (!s->SystemId().empty()) {
@@ -389,7 +445,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         else
             Write(Signal, {u" >", u"\n"});
         After(xmlDoctype, Signal);
-    } else if (auto* s = dynamic_cast<TXmlStartDocumentSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         FAttListDeclIsOpen = FStartElementIsOpen = false;
         FOpenElementsCount = 0;
         String enc;
@@ -404,13 +460,13 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
             Write(Signal, {text + u"?>"});
         }
         After(xmlXmlDeclaration, Signal);
-    } else if (auto* s = dynamic_cast<TXmlStartDocumentFragmentSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartDocumentFragmentSignal>(Signal)) {
         FAttListDeclIsOpen = FStartElementIsOpen = false;
         FOpenElementsCount = 0;
         String enc;
         if (!StartOutput(Signal, s->EncodingName(), xmlXmlDeclaration, enc)) return;
         After(xmlXmlDeclaration, Signal);
-    } else if (auto* s = dynamic_cast<TXmlStartExtDtdSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlStartExtDtdSignal>(Signal)) {
         FAttListDeclIsOpen = false;
         String enc;
         if (!StartOutput(Signal, s->EncodingName(), xmlTextDeclaration, enc)) return;
@@ -420,13 +476,13 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
             Write(Signal, {text + u"?>", u"\n"});
         }
         After(xmlTextDeclaration, Signal);
-    } else if (auto* s = dynamic_cast<TXmlElementTypeDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlElementTypeDeclarationSignal>(Signal)) {
         Before(xmlElementDecl, Signal);
         Write(Signal, {u"\n", u"<!ELEMENT ", s->ElementName(), u" ", s->Data(), u" >"});
         After(xmlElementDecl, Signal);
-    } else if (dynamic_cast<TXmlAttributeDefinitionSignal*>(Signal)) {
+    } else if (SignalAs<TXmlAttributeDefinitionSignal>(Signal)) {
         WriteAttributeDefinition(Signal);
-    } else if (auto* s = dynamic_cast<TXmlEntityDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlEntityDeclarationSignal>(Signal)) {
         Before(xmlEntityDecl, Signal);
         String text = u"<!ENTITY " + s->EntityName() + u" ";
         if (s->PublicId().empty() && s->SystemId().empty())
@@ -436,7 +492,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (!s->NotationName().empty()) text += u" NDATA " + s->NotationName();
         Write(Signal, {u"\n", text, u">"});
         After(xmlEntityDecl, Signal);
-    } else if (auto* s = dynamic_cast<TXmlParameterEntityDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlParameterEntityDeclarationSignal>(Signal)) {
         Before(xmlParameterEntityDecl, Signal);
         String text = u"<!ENTITY % " + s->EntityName() + u" ";
         if (s->PublicId().empty() && s->SystemId().empty())
@@ -445,17 +501,17 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
             text += ExternalId(s->PublicId(), s->SystemId());
         Write(Signal, {u"\n", text, u">"});
         After(xmlParameterEntityDecl, Signal);
-    } else if (auto* s = dynamic_cast<TXmlNotationDeclarationSignal*>(Signal)) {
+    } else if (auto* s = SignalAs<TXmlNotationDeclarationSignal>(Signal)) {
         Before(xmlNotationDecl, Signal);
         String id = s->PublicId().empty() ? u"SYSTEM " + Quoted(s->SystemId()) : ExternalId(s->PublicId(), s->SystemId());
         Write(Signal, {u"\n", u"<!NOTATION " + s->NotationName() + u" ", id, u">"});
         After(xmlNotationDecl, Signal);
-    } else if (dynamic_cast<TXmlEndPrefixMappingSignal*>(Signal) || dynamic_cast<TXmlStartPrefixMappingSignal*>(Signal) ||
-               dynamic_cast<TXmlSkippedEntitySignal*>(Signal)) {
+    } else if (SignalAs<TXmlEndPrefixMappingSignal>(Signal) || SignalAs<TXmlStartPrefixMappingSignal>(Signal) ||
+               SignalAs<TXmlSkippedEntitySignal>(Signal)) {
         // nothing to write
-    } else if (dynamic_cast<TXmlCompletedSignal*>(Signal) || dynamic_cast<TXmlAbortedSignal*>(Signal)) {
+    } else if (SignalAs<TXmlCompletedSignal>(Signal) || SignalAs<TXmlAbortedSignal>(Signal)) {
         Reset();
-    } else if (dynamic_cast<TXmlStartIntDtdSignal*>(Signal)) {
+    } else if (SignalAs<TXmlStartIntDtdSignal>(Signal)) {
         ApplyDefaultEncoding();
         FAttListDeclIsOpen = false;
     } else {

@@ -85,17 +85,21 @@ protected:
 private:
     enum TCharMode : uint8_t { cmPlain, cmCharRefs, cmCDATA };
     void Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs = false);
+    // Write for the pieces of every element and text: they go through the builder's own list, whose strings
+    // keep their room from one write to the next (a list made per write costs allocations per node).
+    void WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs = false);
     void WriteCDATAContent(TXmlSignal* Signal, const String& Data);
     void WritePiece(const String& Piece, TCharMode Mode);
     void WriteCodePoint(UCS4Char C, TCharMode Mode);
     void WriteRaw(UCS4Char C);
     void Count(UCS4Char C, Integer Bytes);
+    void CountRun(const Char* S, size_t N, Integer Bytes);
     void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
     void ApplyDefaultEncoding();
     bool StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType, String& Chosen);
     void Before(TDomPieceType PieceType, TXmlSignal* Signal);
     void After(TDomPieceType PieceType, TXmlSignal* Signal);
-    void WriteLineBreak(TXmlSignal* Signal) { Write(Signal, {u"\n"}); }
+    void WriteLineBreak(TXmlSignal* Signal) { WriteReused(Signal, {u"\n"}); }
     String ExternalId(const String& PublicId, const String& SystemId) const;
     void WriteAttributeDefinition(TXmlSignal* Signal);
 
@@ -113,6 +117,8 @@ private:
     TXmlOutputSource* FOutputSource = nullptr;
     Integer FOpenElementsCount = 0;
     bool FWriteFailed = false;
+    std::vector<String> FReusedPieces;
+    bool FReusedPiecesBusy = false;
 };
 
 // Text content escaped for output: & < > " ' and carriage return.

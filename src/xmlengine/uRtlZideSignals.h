@@ -20,6 +20,7 @@ using TXmlSignalScope = uint8_t;
 public: \
     const Type& Name() const { return F##Name; } \
     void Set##Name(const Type& v) { F##Name = v; } \
+    void Set##Name(Type&& v) { F##Name = std::move(v); } \
 \
 protected: \
     Type F##Name
@@ -95,6 +96,20 @@ protected:
     Int64 FStartTabsInLine = -1;
     String FUri;
 };
+
+// The signal as T, or nil. Every signal class has its class record, so the record chain answers
+// without the run-time type search (handlers ask this for every signal, kind after kind). The walk
+// stops at TXmlSignal: a signal class T can only be found below it.
+template <class T> T* SignalAs(TXmlSignal* signal) {
+    if (!signal) return nullptr;
+    const TClassInfo* want = &T::StaticClassInfo();
+    const TClassInfo* root = &TXmlSignal::StaticClassInfo();
+    if (want == root) return static_cast<T*>(signal);
+    for (const TClassInfo* c = &signal->ClassInfo(); c && c != root; c = c->Parent)
+        if (c == want) return static_cast<T*>(signal);
+    return nullptr;
+}
+template <class T> bool SignalIs(TXmlSignal* signal) { return SignalAs<T>(signal) != nullptr; }
 
 #define QX_SIGNAL_CLASS(T, Base) \
     QX_CLASS(T, Base) \

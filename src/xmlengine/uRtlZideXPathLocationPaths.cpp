@@ -175,7 +175,7 @@ void TDomXPathAxisNameAncestorOrSelf::CollectAxisNodesInto(TDomXPathNodeSetResul
 
 void TDomXPathAxisNameAttribute::CollectAxisNodesInto(TDomXPathNodeSetResult& s, TDomNode* c) {
     if (c && c->NodeType() == ntElement_Node)
-        if (TDomNamedNodeMap* attrs = c->Attributes())
+        if (TDomNamedNodeMap* attrs = c->HasAttributes() ? c->Attributes() : nullptr)
             for (Integer k = 0; k < attrs->Length(); ++k) {
                 TDomNode* a = attrs->Item(k);
                 if (a->NodeType() == ntAttribute_Node && static_cast<TDomAttr*>(a)->IsXmlnsDecl() != NSDT_NONE)
@@ -220,7 +220,7 @@ void TDomXPathAxisNameNamespace::CollectAxisNodesInto(TDomXPathNodeSetResult& s,
     std::map<String, String> bindings;
     bindings.emplace(u"xml", XML_NAMESPACE_URI);
     for (TDomNode* e = c; e && e->NodeType() == ntElement_Node; e = e->ParentNode()) {
-        TDomNamedNodeMap* attrs = e->Attributes();
+        TDomNamedNodeMap* attrs = e->HasAttributes() ? e->Attributes() : nullptr;
         if (!attrs) continue;
         for (Integer k = 0; k < attrs->Length(); ++k) {
             TDomNode* a = attrs->Item(k);

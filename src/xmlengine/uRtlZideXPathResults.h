@@ -95,7 +95,7 @@ public:
     template <class F> static void WalkSubtree(TDomNode* root, TDomWhatToShow show, F&& visit) {
         if (!root) return;
         if (InWhatToShow(show, root->NodeType())) visit(root);
-        if (root->NodeType() == ntEntity_Reference_Node || root->Items().empty()) return;
+        if (root->NodeType() == ntEntity_Reference_Node || !root->HasChildren()) return;
         // Through the child arrays: the walk reads no sibling or parent links of the nodes.
         struct TFrame {
             const std::vector<TCustomOwnedNode*>* Items;
@@ -115,15 +115,13 @@ public:
             // then its child array, then its children), each stage reading what an earlier one fetched.
             const size_t count = top.Items->size();
             if (top.Next + 3 < count) XPathPrefetchNode((*top.Items)[top.Next + 3]);
-            if (top.Next + 2 < count) {
-                const auto& later = (*top.Items)[top.Next + 2]->Items();
-                if (!later.empty()) __builtin_prefetch(later.data());
-            }
-            if (top.Next + 1 < count)
+            if (top.Next + 2 < count && (*top.Items)[top.Next + 2]->HasChildren())
+                __builtin_prefetch((*top.Items)[top.Next + 2]->Items().data());
+            if (top.Next + 1 < count && (*top.Items)[top.Next + 1]->HasChildren())
                 for (TCustomOwnedNode* c : (*top.Items)[top.Next + 1]->Items()) XPathPrefetchNode(c);
             const TDomNodeType t = n->NodeType();
             if (InWhatToShow(show, t)) visit(n);
-            if (t != ntEntity_Reference_Node && !n->Items().empty()) stack.push_back({&n->Items(), 0});
+            if (t != ntEntity_Reference_Node && n->HasChildren()) stack.push_back({&n->Items(), 0});
         }
     }
     // Deletes every node for which Keep answers false; the kept ones stay in their order.

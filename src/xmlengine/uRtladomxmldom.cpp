@@ -190,6 +190,8 @@ void Tox4DOMImplementation::InitParserAgent() {
     FParser->SetKeepEntityRefs(true);
     FReader->SetNextHandler(FNSGen);
     FReader->SetIgnoreUnspecified(false);
+    // the first pass's document is thrown away after the second: its memory serves the second as it goes
+    FReader->SetFreeSentContent(true);
     // errors of the namespace-aware pass reach the error record as those of the first pass do
     FReader->SetDOMImpl(FNativeDOMImpl);
     FNSGen->SetNextHandler(FBuilder);
@@ -230,7 +232,7 @@ bool FindUnboundPrefix(TDomNode* node, String& name) {
             name = c->NodeName();
             return true;
         }
-        if (TDomNamedNodeMap* attrs = c->Attributes()) {
+        if (TDomNamedNodeMap* attrs = c->HasAttributes() ? c->Attributes() : nullptr) {
             for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
                 TDomNode* a = attrs->Item(i);
                 if (!a->Prefix().empty() && a->NamespaceURI().empty()) {

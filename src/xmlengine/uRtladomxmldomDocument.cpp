@@ -335,8 +335,8 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
             if (XmlCollapseWhiteSpace(n->NodeValue()).empty()) blank.push_back(n);
         it.Detach();
     }
-    // last first: a node leaves its parent's child list from the end, so the removal stays linear
-    for (auto it = blank.rbegin(); it != blank.rend(); ++it) delete *it;
+    // all at once: one by one, each removal would shift the rest of its parent's child list
+    TDomNode::FreeNodes(blank);
 }
 
 // ---------------------------------------------------------------------------------------------------------

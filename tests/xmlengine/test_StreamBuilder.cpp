@@ -265,6 +265,35 @@ TEST_F(StreamBuilderTest, CountersFollowTheWrittenText) {
     EXPECT_EQ(builder.ByteCount(), 3 + 3 + 8);
 }
 
+TEST_F(StreamBuilderTest, RunsOfTextCountAndFallBackLikeSingleCharacters) {
+    // a character the encoding lacks, in the middle of a run: the run is written one by one
+    builder.SetIncludeXmlDecl(false);
+    StartFragment(u"ISO-8859-1");
+    Start(u"a");
+    Text(u"ab\t\u20AC\ncd\U0001F600e");
+    End(u"a");
+    // the references and the pair count as one character each; the fragment ends with a line feed
+    EXPECT_EQ(builder.CharacterCount(), 3 + 9 + 4 + 1);
+    EXPECT_EQ(builder.LineFeedCount(), 2);
+    EXPECT_EQ(builder.ColumnCount(), 0);
+    EXPECT_EQ(builder.TabCount(), 0);
+    EXPECT_EQ(builder.ByteCount(), 3 + 3 + 8 + 1 + 2 + 9 + 1 + 4 + 1);
+    EXPECT_EQ(Latin1Text(), u"<a>ab\t&#x20AC;\ncd&#x1F600;e</a>\n");
+
+    // line ends written as CR LF are counted as the bytes they take
+    out.Clear();
+    Open();
+    source->SetWriteLFOption(lwCRLF);
+    builder.SetIncludeXmlDecl(false);
+    builder.SetUseByteOrderMark(TXmlBOMOpt());
+    StartFragment(u"UTF-16LE");
+    Text(u"x\ny");
+    EXPECT_EQ(builder.ByteCount(), 8);
+    EXPECT_EQ(builder.CharacterCount(), 3);
+    const TBytes b = Bytes();
+    EXPECT_EQ(b, (TBytes{'x', 0, 13, 0, 10, 0, 'y', 0}));
+}
+
 TEST_F(StreamBuilderTest, DoctypeAndDeclarations) {
     builder.SetIncludeXmlDecl(false);
     StartDoc();

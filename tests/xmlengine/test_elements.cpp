@@ -54,6 +54,57 @@ TEST_F(ZideDomTest, NamespaceAwareElementLists) {
     EXPECT_EQ(plain->GetElementsByTagNameNS(u"*", u"*")->Length(), 1);
 }
 
+TEST_F(ZideDomTest, ElementsOfOneNameShareTheirNamesUntilOneChanges) {
+    TDomElement* a = ElNS(u"urn:x", u"x:item");
+    TDomElement* b = ElNS(u"urn:x", u"x:item");
+    TDomElement* other = ElNS(u"urn:y", u"x:item");
+    TDomElement* plain = El(u"x:item");
+    b->SetPrefix(u"y");
+    EXPECT_EQ(a->NodeName(), u"x:item");
+    EXPECT_EQ(a->Prefix(), u"x");
+    EXPECT_EQ(b->NodeName(), u"y:item");
+    EXPECT_EQ(b->LocalName(), u"item");
+    EXPECT_EQ(b->NamespaceURI(), u"urn:x");
+    EXPECT_EQ(other->NamespaceURI(), u"urn:y");
+    // the same text made without namespaces has no namespace parts
+    EXPECT_EQ(plain->NodeName(), u"x:item");
+    EXPECT_EQ(plain->LocalName(), u"");
+    EXPECT_EQ(plain->Prefix(), u"");
+    // a name that failed its checks is refused again, a valid one made after it still works
+    EXPECT_THROW(ElNS(u"", u"x:item"), ENamespace_Err);
+    EXPECT_THROW(El(u"1bad"), EInvalid_Character_Err);
+    EXPECT_THROW(El(u"1bad"), EInvalid_Character_Err);
+    EXPECT_EQ(ElNS(u"", u"item")->NodeName(), u"item");
+    TDomElement* c = ElNS(u"urn:x", u"x:item");
+    EXPECT_EQ(c->NodeName(), u"x:item");
+    c->SetPrefix(u"");
+    EXPECT_EQ(c->NodeName(), u"item");
+    EXPECT_EQ(a->NodeName(), u"x:item");
+}
+
+TEST_F(ZideDomTest, ListsAndMapsMadeOnRequestStayTheSame) {
+    TDomElement* e = El(u"e");
+    TDomElement* n = ElNS(u"urn:x", u"n");
+    EXPECT_FALSE(e->HasAttributes());
+    EXPECT_EQ(e->GetAttributeNode(u"a"), nullptr);
+    EXPECT_EQ(n->GetAttributeNodeNS(u"", u"a"), nullptr);
+    // the map's namespace rule holds before any attribute exists
+    EXPECT_THROW(n->GetAttributeNode(u"a"), ENamespace_Err);
+    EXPECT_THROW(e->GetAttributeNodeNS(u"", u"a"), ENamespace_Err);
+    TDomNamedNodeMap* map = e->Attributes();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Length(), 0);
+    e->SetAttribute(u"a", u"1");
+    EXPECT_TRUE(e->HasAttributes());
+    EXPECT_EQ(e->Attributes(), map);
+    EXPECT_EQ(map->Length(), 1);
+    TDomNodeList* children = e->ChildNodes();
+    EXPECT_EQ(children->Length(), 0);
+    e->AppendChild(Txt(u"t"));
+    EXPECT_EQ(e->ChildNodes(), children);
+    EXPECT_EQ(children->Length(), 1);
+}
+
 TEST_F(ZideDomTest, NamedNodeMapRules) {
     TDomElement* e = El(u"e");
     TDomElement* f = El(u"f");

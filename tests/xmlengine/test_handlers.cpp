@@ -244,6 +244,54 @@ TEST_F(ChainTest, DomReaderReplaysTheTree) {
     FinalizeRtlZideParsers();
 }
 
+TEST_F(ChainTest, DomReaderCanFreeWhatItHasSent) {
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    const String text = u"<r a='1'><s>x<t>y</t></s>z<!--c--><u/></r>";
+    TXmlInputSource kept(text, String(), String(), 4096, true, 0, 0, 0, 0, 1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&kept));
+    TXmlStandardDomReader dr(nullptr);
+    dr.SetNextHandler(&rec);
+    ASSERT_TRUE(dr.Parse(doc.get()));
+    const String expected = rec.Joined();
+    EXPECT_EQ(doc->DocumentElement()->ChildCount(), 4);
+
+    // the same signals; every element is emptied once its end is sent, the source's own nodes stay
+    TXmlInputSource freed(text, String(), String(), 4096, true, 0, 0, 0, 0, 1);
+    std::unique_ptr<TDomDocument> doc2(parser.Parse(&freed));
+    dr.SetFreeSentContent(true);
+    rec.Lines.clear();
+    ASSERT_TRUE(dr.Parse(doc2.get()));
+    EXPECT_EQ(rec.Joined(), expected);
+    TDomElement* r = doc2->DocumentElement();
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->HasChildNodes());
+    EXPECT_TRUE(r->HasAttribute(u"a"));
+    EXPECT_EQ(doc2->OwnedObjectCount(), 2); // the element and its attribute
+    FinalizeRtlZideParsers();
+}
+
+TEST_F(ChainTest, SignalsSentAgainCarryNothingOfTheLastOne) {
+    // the reader sends its element and text signals through kept objects: each send has its own values
+    InitializeRtlZideParsers();
+    TXmlToDomParser parser(nullptr);
+    parser.SetDOMImpl(impl);
+    TXmlInputSource source(String(u"<r><a>x</a><bb>y</bb><a>z</a></r>"), String(), String(), 4096, true, 0, 0, 0, 0,
+                           1);
+    std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
+    auto* first = static_cast<TDomText*>(doc->DocumentElement()->FirstChild()->FirstChild());
+    first->SetCharRefGenerated(true);
+    TXmlStandardDomReader dr(nullptr);
+    dr.SetNextHandler(&rec);
+    for (int run = 0; run < 2; ++run) {
+        rec.Lines.clear();
+        ASSERT_TRUE(dr.Parse(doc.get()));
+        EXPECT_EQ(rec.Joined(), u"doc t:\n <r <a #x </a <bb t:y </bb <a t:z </a </r end");
+    }
+    FinalizeRtlZideParsers();
+}
+
 TEST_F(ChainTest, ReaderWithoutChainStillReports) {
     EXPECT_FALSE(Read(u"<a>&#xD800;</a>", nullptr));
     ASSERT_EQ(errors.Types.size(), 1u);

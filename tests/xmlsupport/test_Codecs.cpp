@@ -253,3 +253,35 @@ TEST(Codecs, AssignSettingsCarriesEverythingOver) {
     EXPECT_EQ(b->ReadUCS4Char(n), 0x160u);
     EXPECT_EQ(EncodeAll(*b, {0x0A, 0x4E00}), (std::vector<Byte>{0x0D, 0x0A, '#'}));
 }
+
+// A run written at once gives the bytes and count of the same characters written one by one, for every
+// line-end option; a run with a character the codec lacks is refused whole, with nothing written.
+TEST(Codecs, RunsEncodeAsSingleCharactersDo) {
+    const String text = u"A\u00E9\n\t\u20ACz\n";
+    const String latin = u"A\u00E9\n\tz\n";
+    for (const char16_t* name : {u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"UCS-2LE", u"UCS-2BE", u"UCS-4LE",
+                                 u"ISO-8859-1", u"US-ASCII"}) {
+        for (TCodecWriteLFOption lf : {lwLF, lwCR, lwCRLF}) {
+            SCOPED_TRACE(ToUtf8(name) + " " + std::to_string(lf));
+            std::unique_ptr<TUnicodeCodec> one(TEncodingRepository::CreateCodecByAlias(name));
+            std::unique_ptr<TUnicodeCodec> run(TEncodingRepository::CreateCodecByAlias(name));
+            ASSERT_TRUE(one && run);
+            one->WriteLFOption = run->WriteLFOption = lf;
+            const String& sample = String(name) == u"ISO-8859-1" ? latin : String(name) == u"US-ASCII" ? u"Az\n\t" : text;
+            std::vector<UCS4Char> cps(sample.begin(), sample.end());
+            const std::vector<Byte> expected = EncodeAll(*one, cps);
+            std::vector<Byte> got;
+            run->OnWrite = [&](TObject*, const Byte* buf, Integer count) { got.insert(got.end(), buf, buf + count); };
+            Integer n = -1;
+            EXPECT_TRUE(run->WriteBMPRun(sample.data(), sample.size(), n));
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(n, static_cast<Integer>(expected.size()));
+            if (String(name) == u"ISO-8859-1" || String(name) == u"US-ASCII") {
+                got.clear();
+                EXPECT_FALSE(run->WriteBMPRun(text.data(), text.size(), n));
+                EXPECT_TRUE(got.empty());
+            }
+            run->OnWrite = nullptr;
+        }
+    }
+}

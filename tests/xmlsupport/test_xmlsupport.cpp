@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/xmlsupport/OwnedObjects.h"
 #include "platform/xmlsupport/UriUtils.h"
 #include "platform/xmlsupport/WideStrUtils.h"
@@ -118,6 +120,80 @@ TEST(OwnedObjects, OwnersFreeEverythingTheyOwn) {
         EXPECT_EQ(owner.OwnedObjects()[0], c);
     }
     EXPECT_EQ(alive, 0);
+}
+
+TEST(OwnedObjects, DestroyingManyNodesKeepsTheRestLinked) {
+    int alive = 0;
+    TCustomOwnedNode owner;
+    auto make = [&] { return TCustomOwnedObject::Adopt(&owner, new TCountedNode(&alive)); };
+    TCustomOwnedNode* root = make();
+    std::vector<TCustomOwnedNode*> kids, doomed;
+    for (int i = 0; i < 6; ++i) kids.push_back(root->AppendChildNode(make()));
+    TCustomOwnedNode* inner = kids[1]->AppendChildNode(make());
+    TCustomOwnedNode* innerKeep = kids[1]->AppendChildNode(make());
+    // document order: a listed node and a listed descendant of it; the first, middle and last children
+    doomed = {kids[0], kids[1], inner, kids[3], kids[5]};
+    EXPECT_EQ(alive, 9);
+    TCustomOwnedNode::DestroyNodes(doomed);
+    EXPECT_EQ(alive, 3); // root, kids[2], kids[4]
+    (void)innerKeep;
+    ASSERT_EQ(root->ChildCount(), 2);
+    EXPECT_EQ(root->FirstChild(), kids[2]);
+    EXPECT_EQ(root->LastChild(), kids[4]);
+    EXPECT_EQ(kids[2]->PreviousSibling(), nullptr);
+    EXPECT_EQ(kids[2]->NextSibling(), kids[4]);
+    EXPECT_EQ(kids[4]->PreviousSibling(), kids[2]);
+    EXPECT_EQ(kids[4]->NextSibling(), nullptr);
+    EXPECT_EQ(root->IndexOfChild(kids[4]), 1);
+    EXPECT_EQ(owner.OwnedObjectCount(), 3);
+    // the rest still works as a tree
+    root->RemoveChildNode(kids[2]);
+    EXPECT_EQ(root->FirstChild(), kids[4]);
+    TCustomOwnedNode::DestroyNodes({});
+    TCustomOwnedNode* loose = make();
+    TCustomOwnedNode::DestroyNodes({loose});
+    EXPECT_EQ(alive, 3);
+}
+
+// The index list, once made, follows every change of the sibling links.
+TEST(OwnedObjects, IndexListFollowsTheLinks) {
+    int alive = 0;
+    TCustomOwnedNode owner;
+    auto make = [&] { return TCustomOwnedObject::Adopt(&owner, new TCountedNode(&alive)); };
+    auto links = [](const TCustomOwnedNode* p) {
+        std::vector<TCustomOwnedNode*> v;
+        for (TCustomOwnedNode* c = p->FirstChild(); c; c = c->NextSibling()) v.push_back(c);
+        return v;
+    };
+    TCustomOwnedNode* root = make();
+    EXPECT_TRUE(root->Items().empty());
+    TCustomOwnedNode* a = root->AppendChildNode(make());
+    TCustomOwnedNode* b = root->AppendChildNode(make());
+    // without the list: positions from the links
+    EXPECT_EQ(root->IndexOfChild(b), 1);
+    EXPECT_EQ(root->IndexOfChild(root), -1);
+    const std::vector<TCustomOwnedNode*>* list = &root->Items();
+    EXPECT_EQ(*list, links(root));
+    TCustomOwnedNode* c = root->InsertChildNodeBefore(make(), b);
+    TCustomOwnedNode* d = root->InsertChildNodeBefore(make(), a);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{d, a, c, b}));
+    root->RemoveChildNode(c);
+    TCustomOwnedNode* e = make();
+    root->ReplaceChildNode(e, a);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{d, e, b}));
+    // a child moved within its own parent
+    root->AppendChildNode(d);
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{e, b, d}));
+    EXPECT_EQ(root->LastChild(), d);
+    TCustomOwnedNode::DestroyNodes({e, d});
+    EXPECT_EQ(*list, (std::vector<TCustomOwnedNode*>{b}));
+    EXPECT_EQ(&root->Items(), list);
+    EXPECT_EQ(*list, links(root));
+    EXPECT_EQ(root->ChildCount(), 1);
+    delete b;
+    EXPECT_TRUE(list->empty());
+    EXPECT_EQ(root->FirstChild(), nullptr);
+    EXPECT_EQ(root->LastChild(), nullptr);
 }
 
 TEST(OwnedObjects, TreeChecks) {

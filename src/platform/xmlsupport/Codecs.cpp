@@ -103,6 +103,31 @@ void TUnicodeCodec::WriteUCS4Char(UCS4Char C, Integer& ByteCount) {
     if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
 }
 
+bool TUnicodeCodec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) {
+    for (size_t i = 0; i < N; ++i) {
+        const UCS4Char c = S[i];
+        if (c == 0x0A) {
+            if (WriteLFOption != lwLF && !EncodeChar(0x0D, Out)) return false;
+            if (WriteLFOption != lwCR && !EncodeChar(0x0A, Out)) return false;
+        } else if (!EncodeChar(c, Out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    fOut.clear();
+    ByteCount = 0;
+    if (!EncodeBMPRun(S, N, fOut)) {
+        fOut.clear();
+        return false;
+    }
+    ByteCount = static_cast<Integer>(fOut.size());
+    if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
+    return true;
+}
+
 void TUnicodeCodec::AssignSettings(const TUnicodeCodec& Source) {
     ErrorAction = Source.ErrorAction;
     ReplacementChar = Source.ReplacementChar;
@@ -172,6 +197,18 @@ bool TUTF8Codec::EncodeChar(UCS4Char c, std::vector<Byte>& out) {
     return true;
 }
 
+bool TUTF8Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) {
+    for (size_t i = 0; i < N; ++i) {
+        const Char c = S[i];
+        if (c < 0x80 && c != 0x0A) {
+            Out.push_back(static_cast<Byte>(c));
+        } else if (!TUnicodeCodec::EncodeBMPRun(S + i, 1, Out)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // UTF-16 and UCS-2
 
@@ -237,6 +274,30 @@ bool TUTF16Codec::EncodeChar(UCS4Char c, std::vector<Byte>& out) {
     } else {
         PutUnit(out, c, BigEndian());
     }
+    return true;
+}
+
+bool TUTF16Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) {
+    // every unit outside the surrogate range is one unit here (UCS-2 alike)
+    const bool big = BigEndian();
+    size_t at = Out.size();
+    Out.resize(at + 2 * N);
+    auto put = [&](Char u) {
+        if (at + 2 > Out.size()) Out.resize(at + 2);
+        Out[at + (big ? 0 : 1)] = static_cast<Byte>(u >> 8);
+        Out[at + (big ? 1 : 0)] = static_cast<Byte>(u & 0xFF);
+        at += 2;
+    };
+    for (size_t i = 0; i < N; ++i) {
+        const Char c = S[i];
+        if (c != 0x0A) {
+            put(c);
+            continue;
+        }
+        if (WriteLFOption != lwLF) put(0x0D);
+        if (WriteLFOption != lwCR) put(0x0A);
+    }
+    Out.resize(at);
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     // Encodes one code point (a line feed as WriteLFOption says) through OnWrite.
     // Raises EConvertError when the encoding cannot represent it (with eaRaise).
     void WriteUCS4Char(UCS4Char C, Integer& ByteCount);
+    // Encodes a run of UTF-16 units outside the surrogate range as WriteUCS4Char would one by one, in
+    // one piece through OnWrite. False, with nothing written, when one of them cannot be encoded.
+    bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount);
     // Drops any character held back by the line-end normalisation (after a repositioning).
     void ResetState() { fHasPending = fPendingError = false; }
 
@@ -61,6 +64,9 @@ protected:
     virtual bool DecodeChar(UCS4Char& C, Integer& Size) = 0;
     // Appends the encoding of C to Out; false when C cannot be represented.
     virtual bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) = 0;
+    // Appends the encoding of a run of UTF-16 units outside the surrogate range, line feeds as
+    // WriteLFOption says; false when one cannot be represented. Codecs may do it without a call per character.
+    virtual bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out);
 
     bool ReadByte(Byte& B) { return ByteSupply && ByteSupply(B); }
     // Reports an undecodable sequence: raises, or returns the replacement character.
@@ -82,6 +88,7 @@ public:
 protected:
     bool DecodeChar(UCS4Char& C, Integer& Size) override;
     bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+    bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) override;
 };
 
 // UTF-16 with surrogate pairs, in either byte order.
@@ -91,6 +98,7 @@ protected:
     virtual bool BigEndian() const = 0;
     bool DecodeChar(UCS4Char& C, Integer& Size) override;
     bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
+    bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) override;
     // One 16-bit unit; Got tells how many bytes were there (0, 1 or 2).
     bool ReadUnit(Word& U, Integer& Got);
 };

@@ -1,6 +1,7 @@
 #include "platform/xmlsupport/OwnedObjects.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 TCustomOwnedObject::~TCustomOwnedObject() {
     DestroyOwnedObjects();
@@ -62,10 +63,24 @@ TCustomOwnedNode::~TCustomOwnedNode() {
 
 void TCustomOwnedNode::DestroyChildren() {
     // Each child unlinks itself as its destruction ends, so that it is still in place while it goes.
-    while (!FItems.empty()) {
-        TCustomOwnedNode* c = FItems.back();
-        delete c;
+    while (TCustomOwnedNode* c = FLastChild) delete c;
+}
+
+const std::vector<TCustomOwnedNode*>& TCustomOwnedNode::Items() const {
+    static const std::vector<TCustomOwnedNode*> kNone;
+    if (!FItems && !FFirstChild) return kNone;
+    return EnsureItems();
+}
+
+std::vector<TCustomOwnedNode*>& TCustomOwnedNode::EnsureItems() const {
+    if (!FItems) {
+        FItems = std::make_unique<std::vector<TCustomOwnedNode*>>();
+        size_t count = 0;
+        for (TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling) ++count;
+        FItems->reserve(count);
+        for (TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling) FItems->push_back(c);
     }
+    return *FItems;
 }
 
 void TCustomOwnedNode::RaiseTreeError(TTreeErrorKind kind) {
@@ -87,30 +102,66 @@ bool TCustomOwnedNode::IsAncestor(const TCustomOwnedNode* node) const {
 }
 
 Integer TCustomOwnedNode::IndexOfChild(const TCustomOwnedNode* node) const {
-    auto it = std::find(FItems.begin(), FItems.end(), node);
-    return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+    if (!node || node->FParent != this) return -1;
+    if (FItems) {
+        auto it = std::find(FItems->begin(), FItems->end(), node);
+        return it == FItems->end() ? -1 : static_cast<Integer>(it - FItems->begin());
+    }
+    Integer i = 0;
+    for (const TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling, ++i)
+        if (c == node) return i;
+    return -1;
 }
 
 void TCustomOwnedNode::Unlink(TCustomOwnedNode* child) {
     TCustomOwnedNode* p = child->FParent;
     if (!p) return;
-    // searched from the end: children are mostly removed and destroyed last first
-    auto rit = std::find(p->FItems.rbegin(), p->FItems.rend(), child);
-    if (rit != p->FItems.rend()) p->FItems.erase(std::next(rit).base());
-    if (child->FPreviousSibling) child->FPreviousSibling->FNextSibling = child->FNextSibling;
-    if (child->FNextSibling) child->FNextSibling->FPreviousSibling = child->FPreviousSibling;
+    if (p->FItems && !child->FLeftItems) {
+        // searched from the end: children are mostly removed and destroyed last first
+        auto& items = *p->FItems;
+        auto rit = std::find(items.rbegin(), items.rend(), child);
+        if (rit != items.rend()) items.erase(std::next(rit).base());
+    }
+    (child->FPreviousSibling ? child->FPreviousSibling->FNextSibling : p->FFirstChild) = child->FNextSibling;
+    (child->FNextSibling ? child->FNextSibling->FPreviousSibling : p->FLastChild) = child->FPreviousSibling;
     child->FParent = child->FNextSibling = child->FPreviousSibling = nullptr;
+    child->FLeftItems = false;
+}
+
+void TCustomOwnedNode::DestroyNodes(const std::vector<TCustomOwnedNode*>& nodes) {
+    if (nodes.empty()) return;
+    // Sibling links come undone in constant time; only the index lists need one pass each.
+    std::unordered_set<TCustomOwnedNode*> parents;
+    for (TCustomOwnedNode* n : nodes)
+        if (n->FParent && n->FParent->FItems) parents.insert(n->FParent);
+    if (!parents.empty()) {
+        std::unordered_set<TCustomOwnedNode*> doomed(nodes.begin(), nodes.end());
+        for (TCustomOwnedNode* p : parents) {
+            auto& items = *p->FItems;
+            items.erase(std::remove_if(items.begin(), items.end(),
+                                       [&](TCustomOwnedNode* c) {
+                                           if (!doomed.count(c)) return false;
+                                           c->FLeftItems = true;
+                                           return true;
+                                       }),
+                        items.end());
+        }
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
 }
 
 void TCustomOwnedNode::LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* before) {
-    auto it = before ? std::find(FItems.begin(), FItems.end(), before) : FItems.end();
-    TCustomOwnedNode* prev = it == FItems.begin() ? nullptr : *(it - 1);
-    FItems.insert(it, child);
+    TCustomOwnedNode* prev = before ? before->FPreviousSibling : FLastChild;
+    if (FItems) {
+        auto it = before ? std::find(FItems->begin(), FItems->end(), before) : FItems->end();
+        FItems->insert(it, child);
+    }
     child->FParent = this;
     child->FPreviousSibling = prev;
     child->FNextSibling = before;
-    if (prev) prev->FNextSibling = child;
-    if (before) before->FPreviousSibling = child;
+    child->FLeftItems = false;
+    (prev ? prev->FNextSibling : FFirstChild) = child;
+    (before ? before->FPreviousSibling : FLastChild) = child;
 }
 
 void TCustomOwnedNode::CheckInsert(TCustomOwnedNode* newChild) {
@@ -184,7 +235,7 @@ void TCustomOwnedNode::TakeOverNode(TCustomOwnedNode* node) {
         TCustomOwnedNode* n = stack.back();
         stack.pop_back();
         TakeOver(n);
-        for (TCustomOwnedNode* c : n->FItems) stack.push_back(c);
+        for (TCustomOwnedNode* c = n->FFirstChild; c; c = c->FNextSibling) stack.push_back(c);
     }
 }
 

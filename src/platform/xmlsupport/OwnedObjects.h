@@ -76,9 +76,9 @@ public:
     virtual TCustomOwnedNode* RemoveChildNode(TCustomOwnedNode* oldChild);
     virtual TCustomOwnedNode* ReplaceChildNode(TCustomOwnedNode* newChild, TCustomOwnedNode* oldChild);
 
-    virtual Integer ChildCount() const { return static_cast<Integer>(FItems.size()); }
-    virtual TCustomOwnedNode* FirstChild() const { return FItems.empty() ? nullptr : FItems.front(); }
-    virtual TCustomOwnedNode* LastChild() const { return FItems.empty() ? nullptr : FItems.back(); }
+    virtual Integer ChildCount() const { return static_cast<Integer>(Items().size()); }
+    virtual TCustomOwnedNode* FirstChild() const { return FFirstChild; }
+    virtual TCustomOwnedNode* LastChild() const { return FLastChild; }
     virtual TCustomOwnedNode* NextSibling() const { return FNextSibling; }
     virtual TCustomOwnedNode* Parent() const { return FParent; }
     virtual TCustomOwnedNode* PreviousSibling() const { return FPreviousSibling; }
@@ -86,10 +86,18 @@ public:
     virtual void SetReadOnly(bool value) { FReadOnly = value; }
     // True when Node is the parent or an ancestor of the parent.
     virtual bool IsAncestor(const TCustomOwnedNode* node) const;
-    virtual bool HasChildren() const { return !FItems.empty(); }
+    virtual bool HasChildren() const { return FFirstChild != nullptr; }
     virtual Integer IndexOfChild(const TCustomOwnedNode* node) const;
 
-    const std::vector<TCustomOwnedNode*>& Items() const { return FItems; }
+    // The children in order, for access by index. The sibling links are the tree; the list is made on the
+    // first request (most nodes are never asked) and kept up to date from then on.
+    const std::vector<TCustomOwnedNode*>& Items() const;
+
+    // Frees the given nodes as delete would, each still linked to its parent and siblings while it goes;
+    // each parent's child list is compacted once for all of them, where freeing many children one by one
+    // would shift the list for each. Nodes in document order: they are freed last first, so that a node
+    // listed after its ancestor goes before it.
+    static void DestroyNodes(const std::vector<TCustomOwnedNode*>& nodes);
 
 protected:
     virtual void DoAfterInsert(TCustomOwnedNode* child) { (void)child; }
@@ -105,12 +113,19 @@ protected:
     static void Unlink(TCustomOwnedNode* child);
     void DestroyChildren();
 
-    std::vector<TCustomOwnedNode*> FItems;
+    // The node's own list (made now if need be): its address stays the same for the node's life.
+    std::vector<TCustomOwnedNode*>& EnsureItems() const;
+
+    TCustomOwnedNode* FFirstChild = nullptr;
+    TCustomOwnedNode* FLastChild = nullptr;
+    mutable std::unique_ptr<std::vector<TCustomOwnedNode*>> FItems;
     TCustomOwnedNode* FNextSibling = nullptr;
     TCustomOwnedNode* FParent = nullptr;
     TCustomOwnedNode* FPreviousSibling = nullptr;
     bool FReadOnly = false;
 
 private:
+    // Set by DestroyNodes: the parent's child list no longer holds the node.
+    bool FLeftItems = false;
     void CheckInsert(TCustomOwnedNode* newChild);
 };
