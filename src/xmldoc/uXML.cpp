@@ -416,7 +416,13 @@ String TQxXMLDOMDocument::GetComment() {
 
 bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
     AText.clear();
-    IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
+    IPtr<IXMLNode> node = CurrentNode();
+    // a value read needs no node objects for the children: the DOM answers it directly where it can
+    if (node->NodeType() == ntElement) {
+        if (IPtr<IDOMChildText> direct = Supports<IDOMChildText>(node->DOMNode()))
+            return direct->childText(AName, &SameName, AText);
+    }
+    IPtr<IXMLNode> child = FindChild(node, AName);
     if (!child) return false;
     AText = NodeText(child);
     return true;

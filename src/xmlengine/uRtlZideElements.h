@@ -148,6 +148,8 @@ public:
     String TagName() const { return GetTagName(); }
 
     String NodeName() const override { return FName->NodeName; }
+    // The name without a copy, for comparisons in hot paths.
+    const String& NodeNameRef() const { return FName->NodeName; }
     // The map is made on first request; most elements have no attributes and are never asked.
     TDomNamedNodeMap* Attributes() const override;
     bool HasAttributes() const override { return !FAttributeListing.empty(); }

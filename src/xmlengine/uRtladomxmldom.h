@@ -158,10 +158,11 @@ class Tox4DOMNode : public Tox4DOMInterface,
                     public IDOMNodeSelect,
                     public Iox4DOMNodeRef,
                     public IDOMNodeIdentity,
-                    public IDOMNodeStructure {
+                    public IDOMNodeStructure,
+                    public IDOMChildText {
     QX_CLASS(Tox4DOMNode, Tox4DOMInterface)
     QX_INTERFACES(Tox4DOMInterface, IDOMNode, IDOMNodeEx, IDOMNodeSelect, Iox4DOMNodeRef, IDOMNodeIdentity,
-                  IDOMNodeStructure)
+                  IDOMNodeStructure, IDOMChildText)
 public:
     Tox4DOMNode(TDomNode* aNativeNode, Tox4DOMDocument* aWrapperDocument);
     ~Tox4DOMNode() override;
@@ -209,6 +210,8 @@ public:
     const void* get_nextSiblingKey() override;
     Integer get_itemCount(WordBool attributes) override;
     const void* get_itemKey(WordBool attributes, Integer index) override;
+    // IDOMChildText
+    WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) override;
 
     // The engine node after the life check.
     TDomNode* NativeNode() const;

@@ -313,6 +313,25 @@ const void* Tox4DOMNode::get_itemKey(WordBool attributes, Integer index) {
     return map && index < map->Length() ? map->Item(index) : nullptr;
 }
 
+// Straight over the engine's children: no wrapper per child visited.
+WordBool Tox4DOMNode::childText(const DOMString& name, TNameMatch match, DOMString& text) {
+    for (TDomNode* c = NativeNode()->FirstChild(); c; c = c->NextSibling()) {
+        const TDomNodeType kind = c->NodeType();
+        const bool same = kind == ntElement_Node ? match(static_cast<TDomElement*>(c)->NodeNameRef(), name)
+                                                 : match(c->NodeName(), name);
+        if (!same) continue;
+        if (kind == ntText_Node) {
+            text = c->NodeValue();
+            return true;
+        }
+        text.clear();
+        for (TDomNode* t = c->FirstChild(); t; t = t->NextSibling())
+            if (t->NodeType() == ntText_Node || t->NodeType() == ntCDATA_Section_Node) text += t->NodeValue();
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 String InScopeDefaultNamespace(const TDomNode* x) {

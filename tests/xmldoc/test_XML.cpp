@@ -302,6 +302,12 @@ TEST_F(CursorXML, TypedReads) {
     EXPECT_EQ(text, u"");
     ASSERT_TRUE(doc->OpenElement(u"Mixed"));
     EXPECT_EQ(doc->GetElementText(), u"xzw");
+    // any child counts by its node name: a text child gives its own value, other nodes their text children's
+    EXPECT_TRUE(doc->ReadElement(u"#TEXT", text));
+    EXPECT_EQ(text, u"x");
+    EXPECT_TRUE(doc->ReadElement(u"#cdata-section", text));
+    EXPECT_EQ(text, u"");
+    EXPECT_EQ(doc->ReadAsString(u"y", u"def"), u"y");
 }
 
 TEST_F(CursorXML, TypedWrites) {

@@ -346,6 +346,17 @@ public:
     virtual const void* get_itemKey(WordBool attributes, Integer index) = 0;
 };
 
+// Reading one value below a node without node interfaces, for readers that want only the text. Optional.
+class IDOMChildText : public IInterface {
+public:
+    QX_INTERFACE_ID("{2BF4C0F9-096E-11D4-83DA-00C04F60B2DD}")
+    // Whether a child's node name stands for the name asked for.
+    using TNameMatch = bool (*)(const DOMString& nodeName, const DOMString& name);
+    // The first child whose node name matches: a text child's value, or the values of the child's own
+    // text and CDATA children joined. False when no child matches.
+    virtual WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) = 0;
+};
+
 // A DOM vendor: a named source of DOM implementations.
 class TDOMVendor : public TObject {
     QX_CLASS(TDOMVendor, TObject)
