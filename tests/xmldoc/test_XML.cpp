@@ -154,6 +154,27 @@ TEST_F(CursorXML, StatementBuiltWithTheCursorSavesToExactBytes) {
     }
 }
 
+TEST_F(CursorXML, ChildrenWrittenWithTextAreSeenAtOnceAndKeepTheNamespace) {
+    // the children of R are counted first, so the written ones must show in what was read before
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<R><A>1</A></R>");
+    EXPECT_EQ(doc->GetElementCount(), 1);
+    doc->AddChildElementWithText(u"B", u"2");
+    doc->AddChildElementWithText(u"C", u"");
+    EXPECT_EQ(doc->GetElementCount(), 3);
+    EXPECT_EQ(doc->ReadAsString(u"B", u""), u"2");
+    ASSERT_TRUE(doc->OpenElement(u"C"));
+    EXPECT_EQ(doc->GetElementText(), u"");
+    EXPECT_TRUE(doc->OpenParent());
+    EXPECT_EQ(doc->GetPreviewString(), u"<R><A>1</A><B>2</B><C/></R>");
+
+    // below a default namespace the new child is in it, and a prefix resolves as declared
+    IPtr<IQxXMLDOMDocument> ns = LoadXml(u"<R xmlns=\"urn:a\" xmlns:p=\"urn:p\"/>");
+    ns->AddChildElementWithText(u"A", u"1");
+    ns->AddChildElementWithText(u"p:B", u"2");
+    EXPECT_EQ(ns->GetPreviewString(), u"<R xmlns=\"urn:a\" xmlns:p=\"urn:p\"><A>1</A><p:B>2</p:B></R>");
+    EXPECT_EQ(ns->ReadAsString(u"A", u""), u"1");
+}
+
 TEST_F(CursorXML, EmptyDocumentSavedAsUtf16AndSingleByte) {
     IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
     doc->CreateEmpty(u"R", u"");
