@@ -179,13 +179,22 @@ TDomElement::TDomElement(TDomCustomDocument* aOwner, TDomElementNamePtr name)
     FIsNamespaceNode = FName->NamespaceAware;
 }
 
+TDomElement::TAttributeRecord& TDomElement::Record() const {
+    if (!FRecord) FRecord = std::make_unique<TAttributeRecord>();
+    return *FRecord;
+}
+
+const std::vector<TCustomOwnedNode*>& TDomElement::AttributeListing() const {
+    static const std::vector<TCustomOwnedNode*> none;
+    return FRecord ? FRecord->Listing : none;
+}
+
 TDomNamedNodeMap* TDomElement::Attributes() const {
-    if (!FAttributeList) {
-        auto* self = const_cast<TDomElement*>(this);
-        FAttributeList = std::make_unique<TDomNamedNodeMap>(self, &self->FAttributeListing, ShowOf(ntAttribute_Node),
-                                                            FIsNamespaceNode);
-    }
-    return FAttributeList.get();
+    TAttributeRecord& r = Record();
+    if (!r.Map)
+        r.Map = std::make_unique<TDomNamedNodeMap>(const_cast<TDomElement*>(this), &r.Listing, ShowOf(ntAttribute_Node),
+                                                   FIsNamespaceNode);
+    return r.Map.get();
 }
 
 TDomElement* TDomElement::Create(TDomDocument* aOwner, const String& tagName) {
@@ -227,17 +236,12 @@ TDomElement* TDomElement::CreateNS(TDomDocumentNS* aOwner, const String& namespa
 TDomElement::~TDomElement() {
     SetReadOnly(false);
     RemoveAllAttributes(true);
-    FCreatedLists.reset();
-}
-
-TDomElement::TCreatedLists& TDomElement::CreatedLists() {
-    if (!FCreatedLists) FCreatedLists = std::make_unique<TCreatedLists>();
-    return *FCreatedLists;
+    if (FRecord) FRecord->Lists = TCreatedLists();
 }
 
 void TDomElement::RemoveAllAttributes(bool destroy) {
-    while (!FAttributeListing.empty()) {
-        auto* a = static_cast<TDomAttr*>(FAttributeListing.front());
+    while (FRecord && !FRecord->Listing.empty()) {
+        auto* a = static_cast<TDomAttr*>(FRecord->Listing.front());
         RemoveAttributeNode(a);
         if (destroy) delete a;
     }
@@ -254,12 +258,12 @@ void TDomElement::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChan
 
 TDomAttr* TDomElement::GetAttributeNode(const String& name) const {
     // the map's namespace rule holds without attributes too
-    if (FAttributeListing.empty() && !FIsNamespaceNode) return nullptr;
+    if (AttributeListing().empty() && !FIsNamespaceNode) return nullptr;
     return static_cast<TDomAttr*>(Attributes()->GetNamedItem(name));
 }
 
 TDomAttr* TDomElement::GetAttributeNodeNS(const String& namespaceURI, const String& localName) const {
-    if (FAttributeListing.empty() && FIsNamespaceNode) return nullptr;
+    if (AttributeListing().empty() && FIsNamespaceNode) return nullptr;
     return static_cast<TDomAttr*>(Attributes()->GetNamedItemNS(namespaceURI, localName));
 }
 
@@ -419,7 +423,7 @@ void TDomElement::SetPrefix(const String& value) {
 }
 
 const TDomAttr* TDomElement::FindXmlnsDecl(const String& aPrefix) const {
-    for (TCustomOwnedNode* n : FAttributeListing) {
+    for (TCustomOwnedNode* n : AttributeListing()) {
         auto* a = static_cast<const TDomAttr*>(n);
         if (aPrefix.empty()) {
             if (a->IsXmlnsDecl() == NSDT_DEFAULT) return a;
@@ -463,5 +467,5 @@ void TDomElement::Normalize() {
         following = c;
         c = prev;
     }
-    for (TCustomOwnedNode* a : FAttributeListing) static_cast<TDomNode*>(a)->Normalize();
+    for (TCustomOwnedNode* a : AttributeListing()) static_cast<TDomNode*>(a)->Normalize();
 }

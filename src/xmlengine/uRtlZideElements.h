@@ -152,7 +152,7 @@ public:
     const String& NodeNameRef() const { return FName->NodeName; }
     // The map is made on first request; most elements have no attributes and are never asked.
     TDomNamedNodeMap* Attributes() const override;
-    bool HasAttributes() const override { return !FAttributeListing.empty(); }
+    bool HasAttributes() const override { return !AttributeListing().empty(); }
     String ExpandedName() const override { return FName->NodeName; }
     String LocalName() const override { return FName->LocalName; }
     String NamespaceURI() const override { return FName->NamespaceURI; }
@@ -171,14 +171,21 @@ protected:
     void RemoveAllAttributes(bool destroy);
     const TDomAttr* FindXmlnsDecl(const String& aPrefix) const;
 
-    mutable std::unique_ptr<TDomNamedNodeMap> FAttributeList;
-    std::vector<TCustomOwnedNode*> FAttributeListing;
-    // The live lists handed out by GetElementsByTagName(NS); made on first request.
+    // The live lists handed out by GetElementsByTagName(NS).
     struct TCreatedLists {
         std::vector<std::unique_ptr<TDomNodeList>> ByName;
         std::vector<std::unique_ptr<TDomNodeList>> ByNameNS;
     };
-    TCreatedLists& CreatedLists();
-    std::unique_ptr<TCreatedLists> FCreatedLists;
+    // Attributes, their map and the handed-out lists, in one record made on first use: most elements of
+    // a loaded document have none of them, and an element stays small.
+    struct TAttributeRecord {
+        std::unique_ptr<TDomNamedNodeMap> Map;
+        std::vector<TCustomOwnedNode*> Listing;
+        TCreatedLists Lists;
+    };
+    TAttributeRecord& Record() const;
+    const std::vector<TCustomOwnedNode*>& AttributeListing() const;
+    TCreatedLists& CreatedLists() { return Record().Lists; }
+    mutable std::unique_ptr<TAttributeRecord> FRecord;
     TDomElementNamePtr FName;
 };

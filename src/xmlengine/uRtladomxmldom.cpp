@@ -206,18 +206,23 @@ void Tox4DOMImplementation::InitParserAgent() {
         TDomXPathLookupNamespaceURIEvent(this, &Tox4DOMImplementation::LookupXPathNamespaceURI);
 }
 
+namespace {
+// The reader takes the source in blocks of this size and gives back what it did not consume.
+constexpr Integer kLoadBufSize = 64 * 1024;
+} // namespace
+
 WordBool Tox4DOMImplementation::loadFromStream(TStream* stream, Tox4DOMDocument* wrapperDoc,
                                                TParseErrorInfo& parseError) {
     if (!stream) throw EAccessViolation(u"Stream not specified.");
     return Load(wrapperDoc, parseError, [&] {
-        return new TXmlInputSource(stream, String(), String(), 0, String(), false, 0, 0, 0, 0, 0);
+        return new TXmlInputSource(stream, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0);
     });
 }
 
 WordBool Tox4DOMImplementation::loadxml(const String& value, Tox4DOMDocument* wrapperDoc,
                                         TParseErrorInfo& parseError) {
     return Load(wrapperDoc, parseError, [&] {
-        return new TXmlInputSource(value, String(), String(), 0, String(), false, 0, 0, 0, 0, 0);
+        return new TXmlInputSource(value, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0);
     });
 }
 

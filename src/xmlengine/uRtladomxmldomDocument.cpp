@@ -5,6 +5,7 @@
 #include "xmlengine/uRtlZideTraversal.h"
 #include "xmlengine/uRtlZideUtils.h"
 #include "xmlengine/uRtladomxmldom.h"
+#include "xmlengine/uRtladomxmldomStreams.h"
 
 namespace {
 
@@ -32,41 +33,15 @@ String LoadSourceFileName(const String& source) {
     return source;
 }
 
-// The saved text has no line break after its XML declaration: the line break that the DOM reader sends
-// after the start of a document is dropped there. Finds that break: the bytes before it end at HeadEnd,
-// the rest starts at RestStart.
-bool FindDeclarationBreak(const uint8_t* bytes, size_t size, size_t& headEnd, size_t& restStart) {
-    size_t unit = 1, lowFirst = 1, start = 0;
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
-        unit = 2;
-        start = 2;
-    } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-        unit = 2;
-        lowFirst = 0;
-        start = 2;
-    } else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-        start = 3;
+// A target written straight to must be set back when the save fails: it holds nothing of a failed save.
+// Possible for memory and file streams written at their end; others get the output in one piece at the end.
+bool CanWriteStraight(TStream* stream) {
+    if (!dynamic_cast<TMemoryStream*>(stream) && !dynamic_cast<THandleStream*>(stream)) return false;
+    try {
+        return stream->Position() == stream->Size();
+    } catch (const Exception&) {
+        return false; // a handle that cannot seek (a pipe)
     }
-    auto charAt = [&](size_t pos) -> int {
-        if (pos + unit > size) return -1;
-        if (unit == 1) return bytes[pos];
-        const uint8_t lo = lowFirst ? bytes[pos] : bytes[pos + 1];
-        const uint8_t hi = lowFirst ? bytes[pos + 1] : bytes[pos];
-        return hi ? -1 : lo;
-    };
-    if (charAt(start) != '<' || charAt(start + unit) != '?') return false;
-    for (size_t pos = start; charAt(pos) >= 0; pos += unit) {
-        if (charAt(pos) == '?' && charAt(pos + unit) == '>') {
-            size_t after = pos + 2 * unit, skip = 0;
-            if (charAt(after) == '\r') skip += unit;
-            if (charAt(after + skip) == '\n') skip += unit;
-            if (skip == 0) return false;
-            headEnd = after;
-            restStart = after + skip;
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -265,19 +240,32 @@ void Tox4DOMDocument::saveToStream(TStream* stream) {
     std::unique_ptr<TDomToXmlParser> s(CreateSerializer());
     if (!s) return;
     const String encoding = doc->XmlEncoding().empty() ? String(u"UTF-8") : doc->XmlEncoding();
-    TMemoryStream buffer;
-    // a serializer that stops early must not pass for a complete save
-    if (!s->WriteToStream(doc, encoding, &buffer))
-        throw DOMException(Format(u"The document could not be written completely in the encoding \"%s\"", {encoding}));
-    const auto* bytes = static_cast<const uint8_t*>(buffer.Memory());
-    const size_t size = static_cast<size_t>(buffer.Size());
-    size_t headEnd = 0, restStart = 0;
-    if (FindDeclarationBreak(bytes, size, headEnd, restStart)) {
-        stream->WriteBuffer(bytes, static_cast<Int64>(headEnd));
-        stream->WriteBuffer(bytes + restStart, static_cast<Int64>(size - restStart));
-    } else if (size > 0) {
-        stream->WriteBuffer(bytes, static_cast<Int64>(size));
+    const auto incomplete = [&] {
+        return DOMException(Format(u"The document could not be written completely in the encoding \"%s\"", {encoding}));
+    };
+    if (CanWriteStraight(stream)) {
+        const Int64 start = stream->Position();
+        try {
+            TDeclarationBreakFilter filter(stream);
+            // a serializer that stops early must not pass for a complete save
+            if (!s->WriteToStream(doc, encoding, &filter)) throw incomplete();
+            filter.Finish();
+        } catch (...) {
+            try {
+                stream->SetSize(start);
+                stream->SetPosition(start);
+            } catch (const Exception&) {
+                // the save's own failure is the one to report
+            }
+            throw;
+        }
+        return;
     }
+    TMemoryStream buffer;
+    TDeclarationBreakFilter filter(&buffer);
+    if (!s->WriteToStream(doc, encoding, &filter)) throw incomplete();
+    filter.Finish();
+    if (buffer.Size() > 0) stream->WriteBuffer(buffer.Memory(), buffer.Size());
 }
 
 void Tox4DOMDocument::set_OnAsyncLoad(TObject*, const TAsyncEventHandler&) {

@@ -10,6 +10,7 @@
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 #include "xmlengine/uRtladomxmldom.h"
+#include "xmlengine/uRtladomxmldomStreams.h"
 
 namespace {
 
@@ -504,4 +505,120 @@ TEST_F(XmlDocument, DirectDomChangesAreNoticed) {
 
 TEST_F(XmlDocument, FormatXMLDataIndents) {
     EXPECT_EQ(FormatXMLData(u"<a><b>1</b><c/></a>"), u"<a>\r\n  <b>1</b>\r\n  <c/>\r\n</a>");
+}
+
+namespace {
+
+// A stream that is neither a memory nor a file stream: the save hands it its output in one piece.
+class TPlainSink : public TStream {
+public:
+    Int64 Read(void*, Int64) override { return 0; }
+    Int64 Write(const void* buffer, Int64 count) override {
+        const auto* b = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), b, b + count);
+        return count;
+    }
+    Int64 Seek(Int64, TSeekOrigin) override { return static_cast<Int64>(bytes.size()); }
+    TBytes bytes;
+};
+
+TBytes FilteredInPieces(const TBytes& in, size_t piece) {
+    TBytesStream out;
+    TDeclarationBreakFilter f(&out);
+    for (size_t i = 0; i < in.size(); i += piece)
+        f.WriteBuffer(in.data() + i, static_cast<Int64>(std::min(piece, in.size() - i)));
+    f.Finish();
+    EXPECT_EQ(f.Position(), static_cast<Int64>(in.size()));
+    return out.Bytes();
+}
+
+TBytes BytesOf(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+} // namespace
+
+TEST(DeclarationBreakFilter, PiecesGiveTheSameBytesAsTheWhole) {
+    TBytes le{0xFF, 0xFE}, be{0xFE, 0xFF};
+    for (char16_t c : std::u16string(u"<?xml v?>\r\n<R>\u010D</R>")) {
+        le.push_back(static_cast<uint8_t>(c & 0xFF)), le.push_back(static_cast<uint8_t>(c >> 8));
+        be.push_back(static_cast<uint8_t>(c >> 8)), be.push_back(static_cast<uint8_t>(c & 0xFF));
+    }
+    const struct {
+        TBytes in;
+        std::string expected; // empty: compare with the whole only
+    } cases[] = {
+        {BytesOf("<?xml version=\"1.0\"?>\r\n<R/>\r\n"), "<?xml version=\"1.0\"?><R/>\r\n"},
+        {BytesOf("<?xml version=\"1.0\"?>\n<R/>"), "<?xml version=\"1.0\"?><R/>"},
+        {BytesOf("<?xml version=\"1.0\"?>\r<R/>"), "<?xml version=\"1.0\"?><R/>"},
+        {BytesOf("<?xml version=\"1.0\"?><R/>\n"), "<?xml version=\"1.0\"?><R/>\n"},
+        {BytesOf("\xEF\xBB\xBF<?xml?>\r\nx"), "\xEF\xBB\xBF<?xml?>x"},
+        {BytesOf("<R/>\r\n"), "<R/>\r\n"},
+        {BytesOf("<?x"), "<?x"},
+        {BytesOf("<?"), "<?"},
+        {BytesOf("?>\n"), "?>\n"},
+        {BytesOf("<?a?b?>\r\n"), "<?a?b?>"},
+        {BytesOf("<?xml?>"), "<?xml?>"},
+        {TBytes(), ""},
+        {le, ""},
+        {be, ""},
+    };
+    for (const auto& c : cases) {
+        const TBytes whole = FilteredInPieces(c.in, c.in.size() + 1);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(std::string(whole.begin(), whole.end()), c.expected);
+        }
+        for (size_t piece : {1, 2, 3, 5})
+            EXPECT_EQ(FilteredInPieces(c.in, piece), whole) << piece << " " << std::string(c.in.begin(), c.in.end());
+    }
+    // the UTF-16 line break after the declaration goes too
+    EXPECT_EQ(FilteredInPieces(le, 1).size(), le.size() - 4);
+    EXPECT_EQ(FilteredInPieces(be, 1).size(), be.size() - 4);
+}
+
+TEST_F(DomVendor, SaveStraightToTheTargetOrInOnePieceGivesTheSameBytes) {
+    TBytesStream in(BytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R a=\"1\"><x>\xC5\xBEilina</x><y/></R>"));
+    ASSERT_TRUE(Persist()->loadFromStream(&in));
+    const TBytes expected = Save();
+    EXPECT_EQ(Ascii(expected).substr(0, 39), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><");
+    TPlainSink sink;
+    Persist()->saveToStream(&sink);
+    EXPECT_EQ(sink.bytes, expected);
+    // appended after what a memory stream holds, and written over the middle of it
+    TMemoryStream m;
+    m.WriteBuffer("head", 4);
+    Persist()->saveToStream(&m);
+    EXPECT_EQ(m.Size(), static_cast<Int64>(4 + expected.size()));
+    EXPECT_EQ(m.Position(), m.Size());
+    EXPECT_EQ(TBytes(static_cast<uint8_t*>(m.Memory()) + 4, static_cast<uint8_t*>(m.Memory()) + m.Size()), expected);
+    m.SetPosition(2);
+    Persist()->saveToStream(&m);
+    EXPECT_EQ(m.Size(), static_cast<Int64>(4 + expected.size()));
+    EXPECT_EQ(m.Position(), static_cast<Int64>(2 + expected.size()));
+    EXPECT_EQ(TBytes(static_cast<uint8_t*>(m.Memory()) + 2, static_cast<uint8_t*>(m.Memory()) + 2 + expected.size()),
+              expected);
+}
+
+TEST_F(DomVendor, FailedSaveLeavesTheTargetAsItWas) {
+    // a name that the declared encoding cannot carry (no character reference can stand for it)
+    TBytesStream in(BytesOf("<R><x>abc</x><\xD0\x96/></R>"));
+    ASSERT_TRUE(Persist()->loadFromStream(&in));
+    Supports<IDOMXMLProlog>(doc)->set_Encoding(u"windows-1250");
+    const std::string path = (std::filesystem::temp_directory_path() / "kb_domvendor_failed_save.xml").string();
+    for (int kind = 0; kind < 3; ++kind) {
+        std::unique_ptr<TStream> target;
+        if (kind == 2)
+            target = std::make_unique<TFileStream>(FromUtf8(path), fmCreate);
+        else
+            target = std::make_unique<TMemoryStream>();
+        target->WriteBuffer("keep", 4);
+        if (kind == 1) target->SetPosition(1);
+        const Int64 pos = target->Position();
+        EXPECT_NE(MessageOf<Exception>([&] { Persist()->saveToStream(target.get()); }), u"<no exception>");
+        EXPECT_EQ(target->Size(), 4) << kind;
+        EXPECT_EQ(target->Position(), pos) << kind;
+        char back[4] = {};
+        target->SetPosition(0);
+        target->ReadBuffer(back, 4);
+        EXPECT_EQ(std::string(back, 4), "keep") << kind;
+    }
+    std::remove(path.c_str());
 }

@@ -133,6 +133,7 @@ void TUnicodeCodec::AssignSettings(const TUnicodeCodec& Source) {
     ReplacementChar = Source.ReplacementChar;
     WriteLFOption = Source.WriteLFOption;
     ByteSupply = Source.ByteSupply;
+    InputWindow = Source.InputWindow;
     OnWrite = Source.OnWrite;
 }
 

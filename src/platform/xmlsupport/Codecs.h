@@ -22,6 +22,12 @@ enum TCodecErrorAction { eaRaise, eaReplace };
 
 // Pulls the next raw byte; false when there is none left.
 using TCodecByteSupply = std::function<bool(Byte& b)>;
+// Bytes already fetched from the input that a codec takes directly before asking its byte supply:
+// decoding a block costs no call per byte.
+struct TCodecByteWindow {
+    const Byte* Pos = nullptr;
+    const Byte* End = nullptr;
+};
 // Receives encoded bytes.
 using TCodecWriteEvent = std::function<void(TObject* Sender, const Byte* Buf, Integer Count)>;
 
@@ -49,13 +55,15 @@ public:
     // Drops any character held back by the line-end normalisation (after a repositioning).
     void ResetState() { fHasPending = fPendingError = false; }
 
-    // Copies error action, replacement character, line-end option, byte supply and write event.
+    // Copies error action, replacement character, line-end option, byte supply, input window and write event.
     void AssignSettings(const TUnicodeCodec& Source);
 
     TCodecErrorAction ErrorAction = eaRaise;
     UCS4Char ReplacementChar = 0xFFFD;
     TCodecWriteLFOption WriteLFOption = lwLF;
     TCodecByteSupply ByteSupply;
+    // Read first when set; the byte supply refills it (the owner keeps both in step).
+    TCodecByteWindow* InputWindow = nullptr;
     TCodecWriteEvent OnWrite;
 
 protected:
@@ -68,7 +76,13 @@ protected:
     // WriteLFOption says; false when one cannot be represented. Codecs may do it without a call per character.
     virtual bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out);
 
-    bool ReadByte(Byte& B) { return ByteSupply && ByteSupply(B); }
+    bool ReadByte(Byte& B) {
+        if (InputWindow && InputWindow->Pos != InputWindow->End) {
+            B = *InputWindow->Pos++;
+            return true;
+        }
+        return ByteSupply && ByteSupply(B);
+    }
     // Reports an undecodable sequence: raises, or returns the replacement character.
     UCS4Char InvalidInput();
 

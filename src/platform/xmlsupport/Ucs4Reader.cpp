@@ -95,7 +95,7 @@ public:
     }
     ~TBufferedInput() {
         // give back what was read ahead but never consumed
-        const Int64 unread = fFill - fPos;
+        const Int64 unread = fWindow.End - fWindow.Pos;
         if (unread > 0) {
             try {
                 fStream->Seek(-unread, soCurrent);
@@ -118,17 +118,19 @@ public:
     void SetStartOffset(Int64 offset) { fStart = fOrigin + offset; }
     void SeekTo(Int64 offset) {
         fStream->SetPosition(fStart + offset);
-        fPos = fFill = 0;
+        fWindow.Pos = fWindow.End = nullptr;
     }
+    // The buffered bytes not consumed yet; the codec reads them in place.
+    TCodecByteWindow* Window() { return fBuffer.empty() ? nullptr : &fWindow; }
     bool ReadByte(Byte& b) {
         if (fBuffer.empty()) return fStream->Read(&b, 1) == 1;
-        if (fPos >= fFill) {
+        if (fWindow.Pos == fWindow.End) {
             const Int64 n = fStream->Read(fBuffer.data(), static_cast<Int64>(fBuffer.size()));
-            fPos = 0;
-            fFill = n > 0 ? n : 0;
-            if (fFill == 0) return false;
+            fWindow.Pos = fBuffer.data();
+            fWindow.End = fBuffer.data() + (n > 0 ? n : 0);
+            if (fWindow.Pos == fWindow.End) return false;
         }
-        b = fBuffer[static_cast<size_t>(fPos++)];
+        b = *fWindow.Pos++;
         return true;
     }
 
@@ -136,7 +138,7 @@ private:
     TStream* fStream;
     std::vector<Byte> fBuffer;
     Int64 fOrigin = 0, fStart = 0;
-    Int64 fPos = 0, fFill = 0;
+    TCodecByteWindow fWindow;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -203,6 +205,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
     fInput->SetStartOffset(skip ? info.Length : 0);
     fCodec = std::move(codec);
     fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
+    fCodec->InputWindow = fInput->Window();
 }
 
 void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
