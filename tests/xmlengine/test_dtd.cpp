@@ -1,6 +1,7 @@
 #include "ZideTestSupport.h"
 
 #include "xmlengine/uRtlZideDtdModel.h"
+#include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
 
 namespace {
@@ -300,6 +301,7 @@ TEST_F(ZideAgentTest, DefaultValuesKeepTheirCharacters) {
 }
 
 TEST_F(ZideAgentTest, ExpansionWithoutParserLeavesTheReferenceEmpty) {
+    FinalizeRtlZideParsers(); // an earlier test of this program may have registered them
     Entity(u"e", u"text");
     TDomEntityReference* ref = TDomEntityReference::Create(doc, u"e");
     ref->SetReadOnly(false);
