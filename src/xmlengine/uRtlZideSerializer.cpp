@@ -119,7 +119,7 @@ void TXmlStreamBuilder::Reset() {
 
 // ---- characters ----
 
-void TXmlStreamBuilder::Count(UCS4Char C, Integer Bytes) {
+void TXmlStreamBuilder::CountPosition(UCS4Char C) {
     if (C == 0x09) {
         ++FTabCount;
         ++FColumnCount;
@@ -130,6 +130,10 @@ void TXmlStreamBuilder::Count(UCS4Char C, Integer Bytes) {
     } else {
         ++FColumnCount;
     }
+}
+
+void TXmlStreamBuilder::Count(UCS4Char C, Integer Bytes) {
+    CountPosition(C);
     FByteCount += Bytes;
     ++FCharacterCount;
 }
@@ -166,18 +170,7 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
 }
 
 void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
-    for (size_t i = 0; i < N; ++i) {
-        if (S[i] == 0x09) {
-            ++FTabCount;
-            ++FColumnCount;
-        } else if (S[i] == 0x0A) {
-            ++FLineFeedCount;
-            FColumnCount = 0;
-            FTabCount = 0;
-        } else {
-            ++FColumnCount;
-        }
-    }
+    for (size_t i = 0; i < N; ++i) CountPosition(S[i]);
     FByteCount += Bytes;
     FCharacterCount += static_cast<Integer>(N);
 }

@@ -92,6 +92,8 @@ private:
     void WritePiece(const String& Piece, TCharMode Mode);
     void WriteCodePoint(UCS4Char C, TCharMode Mode);
     void WriteRaw(UCS4Char C);
+    // Column, tab and line counters for one written character.
+    void CountPosition(UCS4Char C);
     void Count(UCS4Char C, Integer Bytes);
     void CountRun(const Char* S, size_t N, Integer Bytes);
     void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
