@@ -521,6 +521,17 @@ void TQxXMLDOMDocument::OpenLastChild() {
 }
 
 bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter) {
+    if (!ARecursive && ANode->NodeType() == ntElement) {
+        // the DOM finds the child: a node object is made for it alone, not for every sibling
+        auto* doc = dynamic_cast<TXMLDocument*>(Document().get());
+        IPtr<IDOMChildText> direct = doc ? Supports<IDOMChildText>(ANode->DOMNode()) : IPtr<IDOMChildText>();
+        if (direct) {
+            IPtr<IDOMNode> found = direct->findChild(AName, &SameName, ACounter);
+            if (!found) return false;
+            fNode = doc->NodeFor(found);
+            return true;
+        }
+    }
     IPtr<IXMLNodeList> children = ANode->ChildNodes();
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
         IPtr<IXMLNode> child = children->Nodes(i);

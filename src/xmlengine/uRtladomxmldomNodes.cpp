@@ -313,13 +313,20 @@ const void* Tox4DOMNode::get_itemKey(WordBool attributes, Integer index) {
     return map && index < map->Length() ? map->Item(index) : nullptr;
 }
 
+namespace {
+
+bool NameMatches(TDomNode* ANode, const DOMString& AName, IDOMChildText::TNameMatch AMatch) {
+    return ANode->NodeType() == ntElement_Node ? AMatch(static_cast<TDomElement*>(ANode)->NodeNameRef(), AName)
+                                               : AMatch(ANode->NodeName(), AName);
+}
+
+} // namespace
+
 // Straight over the engine's children: no wrapper per child visited.
 WordBool Tox4DOMNode::childText(const DOMString& name, TNameMatch match, DOMString& text) {
     for (TDomNode* c = NativeNode()->FirstChild(); c; c = c->NextSibling()) {
+        if (!NameMatches(c, name, match)) continue;
         const TDomNodeType kind = c->NodeType();
-        const bool same = kind == ntElement_Node ? match(static_cast<TDomElement*>(c)->NodeNameRef(), name)
-                                                 : match(c->NodeName(), name);
-        if (!same) continue;
         if (kind == ntText_Node) {
             text = c->NodeValue();
             return true;
@@ -330,6 +337,13 @@ WordBool Tox4DOMNode::childText(const DOMString& name, TNameMatch match, DOMStri
         return true;
     }
     return false;
+}
+
+IPtr<IDOMNode> Tox4DOMNode::findChild(const DOMString& name, TNameMatch match, Integer position) {
+    if (position < 1) return {};
+    for (TDomNode* c = NativeNode()->FirstChild(); c; c = c->NextSibling())
+        if (NameMatches(c, name, match) && --position == 0) return Wrap(c);
+    return {};
 }
 
 namespace {

@@ -248,6 +248,21 @@ TEST_F(CursorXML, MovingTheCursor) {
     EXPECT_FALSE(c->FindElement(u"Row", false, 1)); // no child of that name: the cursor stays
     EXPECT_FALSE(doc->FindElement(u"Row", true, 4));
     EXPECT_FALSE(doc->FindElement(u"Row", true, 0));
+    {
+        // among the children only: names ignore case, positions count the matches
+        IPtr<IQxXMLDOMDocument> k = LoadXml(u"<R><X/><row n=\"a\"/><!--c--><Row n=\"b\"/></R>");
+        ASSERT_TRUE(k->FindElement(u"ROW", false, 2));
+        EXPECT_EQ(k->GetAttributeValue(u"n"), u"b");
+        EXPECT_EQ(k->GetPath(), u"\\R[1]\\Row[1]");
+        EXPECT_FALSE(k->NextElement());
+        EXPECT_TRUE(k->PreviousElement());
+        EXPECT_EQ(k->GetElementType(), xeUnknown); // the comment
+        EXPECT_TRUE(k->PreviousElement());
+        EXPECT_EQ(k->GetAttributeValue(u"n"), u"a");
+        EXPECT_TRUE(k->OpenParent());
+        EXPECT_FALSE(k->FindElement(u"row", false, 3));
+        EXPECT_EQ(k->GetElementName(), u"R");
+    }
     EXPECT_EQ(doc->GetElementName(), u"R");
 
     EXPECT_EQ(c->GetElementType(), xeSubElement);

@@ -256,6 +256,8 @@ public:
     void CheckActive();
     // The key of a DOM node (nil when the vendor does not offer one).
     static const void* KeyOf(const IPtr<IDOMNode>& node);
+    // The node object of a DOM node found by navigation: the living one of the same node, or a new one.
+    IPtr<IXMLNode> NodeFor(const IPtr<IDOMNode>& domNode);
 
 protected:
     virtual bool GetInterface(const TGUID& iid, void** obj);
@@ -263,8 +265,6 @@ protected:
 private:
     friend class TXMLNode;
     friend class TXMLNodeList;
-    // The node object of a DOM node found by navigation: the living one of the same node, or a new one.
-    IPtr<IXMLNode> NodeFor(const IPtr<IDOMNode>& domNode);
     void CreateDOMDocument();
     void ReleaseNodes();
     void ApplyParseOptions();

@@ -355,6 +355,8 @@ public:
     // The first child whose node name matches: a text child's value, or the values of the child's own
     // text and CDATA children joined. False when no child matches.
     virtual WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) = 0;
+    // The position-th child (counted from 1) whose node name matches; nil when there are fewer.
+    virtual IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) = 0;
 };
 
 // A DOM vendor: a named source of DOM implementations.
