@@ -232,11 +232,12 @@ Integer ReceiveBankStatement() {
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
     if (!driver.ReceiveBankStatement(document)) return 0;
-    TBytes bytes;
-    document->SaveToBytes(bytes, 1200);
+    // saved aside first: a save that fails keeps the statement received before
+    TMemoryStream saved;
+    document->SaveToStream(&saved, 1200);
     TMemoryStream* received = driver.ReceivedData();
     received->Clear();
-    if (!bytes.empty()) received->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    if (saved.Size() > 0) received->WriteBuffer(saved.Memory(), saved.Size());
     return static_cast<Integer>(received->Size());
 }
 

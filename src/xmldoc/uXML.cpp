@@ -200,9 +200,11 @@ void TQxXMLDOMDocument::SaveToFile(const String& AFileName) {
 }
 
 void TQxXMLDOMDocument::SaveToMemory(TBytes& ABytes) {
-    TQRLMemoryStream stream;
+    // the platform's memory stream: the DOM writes into it directly and it grows by a quarter at a time
+    TMemoryStream stream;
     SaveToStream(&stream);
-    ABytes = stream.ToBytes();
+    const auto* data = static_cast<const Byte*>(stream.Memory());
+    ABytes.assign(data, data + stream.Size());
 }
 
 void TQxXMLDOMDocument::SaveToBytes(TBytes& ABytes, Integer AEncodingCodePage) {
