@@ -10,22 +10,15 @@
 #include <map>
 #include <sstream>
 
+#include "DriverTestFiles.h"
 #include "ModuleFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const fs::path& APath, const std::string& ABytes) {
-    std::ofstream(APath, std::ios::binary) << ABytes;
-}
+using driver_test::ReadFile;
+using driver_test::WriteFile;
 
 std::vector<std::string> Files(const fs::path& ADir) {
     std::vector<std::string> names;

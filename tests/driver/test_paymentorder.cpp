@@ -2,6 +2,8 @@
 // script), and the built module through its exports for a non-visual run.
 #include <gtest/gtest.h>
 
+#include "DriverTestFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,18 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-String S(const fs::path& APath) { return FromUtf8(APath.string()); }
-
-std::string ReadFile(const fs::path& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const fs::path& APath, const std::string& AText) {
-    std::ofstream(APath, std::ios::binary) << AText;
-}
+using driver_test::ReadFile;
+using driver_test::WriteFile;
+using driver_test::S;
 
 TBytes Utf8Bytes(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
 

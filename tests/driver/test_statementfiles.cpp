@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "DriverTestFiles.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -20,17 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-String S(const fs::path& p) { return FromUtf8(p.string()); }
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const fs::path& p, const std::string& data) {
-    std::ofstream f(p, std::ios::binary);
-    f << data;
-}
+using driver_test::ReadFile;
+using driver_test::WriteFile;
+using driver_test::S;
 
 // Sets an environment variable for the life of the object.
 class EnvGuard {
