@@ -49,6 +49,11 @@ String NodeText(const IPtr<IXMLNode>& ANode) {
     return result;
 }
 
+// The DOM's own access to an element's children by name, where the vendor offers it.
+IPtr<IDOMChildText> DirectChildren(const IPtr<IXMLNode>& ANode) {
+    return ANode->NodeType() == ntElement ? Supports<IDOMChildText>(ANode->DOMNode()) : IPtr<IDOMChildText>();
+}
+
 // Names compare ignoring case; the same text needs no case mapping.
 bool SameName(const String& AName1, const String& AName2) {
     return AName1 == AName2 || CFxString::AnsiSame(AName1, AName2);
@@ -420,10 +425,7 @@ bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
     AText.clear();
     IPtr<IXMLNode> node = CurrentNode();
     // a value read needs no node objects for the children: the DOM answers it directly where it can
-    if (node->NodeType() == ntElement) {
-        if (IPtr<IDOMChildText> direct = Supports<IDOMChildText>(node->DOMNode()))
-            return direct->childText(AName, &SameName, AText);
-    }
+    if (IPtr<IDOMChildText> direct = DirectChildren(node)) return direct->childText(AName, &SameName, AText);
     IPtr<IXMLNode> child = FindChild(node, AName);
     if (!child) return false;
     AText = NodeText(child);
@@ -523,11 +525,10 @@ void TQxXMLDOMDocument::OpenLastChild() {
 }
 
 bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter) {
-    if (!ARecursive && ANode->NodeType() == ntElement) {
+    if (!ARecursive) {
         // the DOM finds the child: a node object is made for it alone, not for every sibling
         auto* doc = dynamic_cast<TXMLDocument*>(Document().get());
-        IPtr<IDOMChildText> direct = doc ? Supports<IDOMChildText>(ANode->DOMNode()) : IPtr<IDOMChildText>();
-        if (direct) {
+        if (IPtr<IDOMChildText> direct = doc ? DirectChildren(ANode) : IPtr<IDOMChildText>()) {
             IPtr<IDOMNode> found = direct->findChild(AName, &SameName, ACounter);
             if (!found) return false;
             fNode = doc->NodeFor(found);

@@ -129,13 +129,12 @@ Integer AskConsoleChoice(const TInteractionQuestion& q) {
 }
 
 Integer AskConsole(const TInteractionQuestion& q, String* AText) {
-    const bool text = q.Input == TInteractionInput::iiText && AText;
-    std::vector<TConsoleChoice> choices = ConsoleChoices(q);
-    if (text) choices.insert(choices.begin() + 1, {'e', "Edit", mrNone});
     std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
                  q.Kind == TInteractionKind::ikModalDialog ? ("dialog " + ConsoleText(q.Text)).c_str()
                                                             : ConsoleText(q.Text).c_str());
     if (q.Input == TInteractionInput::iiChoice) return AskConsoleChoice(q);
+    std::vector<TConsoleChoice> choices = ConsoleChoices(q);
+    if (q.Input == TInteractionInput::iiText && AText) choices.insert(choices.begin() + 1, {'e', "Edit", mrNone});
     if (choices.size() == 1) return choices[0].Result; // a notice: nothing to choose
     for (;;) {
         for (size_t i = 0; i < choices.size(); ++i)

@@ -482,10 +482,15 @@ void TXMLNodeList::Attach(TXMLNode* node, Integer pos) {
     node->TreeAddRef();
 }
 
+bool TXMLNodeList::Places(const TXMLNode* node) const {
+    const auto at = static_cast<size_t>(node->fIndex);
+    return node->fOwnerList == this && at < fItems.size() && fItems[at] == node;
+}
+
 void TXMLNodeList::Detach(TXMLNode* node) {
     if (node->fOwnerList != this) return;
     auto at = static_cast<size_t>(node->fIndex);
-    if (at >= fItems.size() || fItems[at] != node) {
+    if (!Places(node)) {
         auto it = std::find(fItems.begin(), fItems.end(), node);
         if (it == fItems.end()) return;
         at = static_cast<size_t>(it - fItems.begin());
@@ -542,9 +547,8 @@ bool TXMLNodeList::SyncItem(Integer index) {
 
 bool TXMLNodeList::CheckedSibling(TXMLNode* node, Integer delta, TXMLNode*& sibling) {
     sibling = nullptr;
-    if (!fLoaded || fAttributes || node->fOwnerList != this || !node->fStructure) return false;
+    if (!fLoaded || fAttributes || !node->fStructure || !Places(node) || !node->LiveKey()) return false;
     const auto at = static_cast<size_t>(node->fIndex);
-    if (at >= fItems.size() || fItems[at] != node || !node->LiveKey()) return false;
     const void* parentKey = node->fStructure->get_parentKey();
     if (!parentKey || parentKey != fOwner->LiveKey()) return false;
     const void* key = delta > 0 ? node->fStructure->get_nextSiblingKey() : node->fStructure->get_previousSiblingKey();
@@ -604,8 +608,7 @@ void TXMLNodeList::Rebuild(TXMLNode* candidate) {
     }
     Renumber(0);
     for (TXMLNode* n : old) {
-        const auto at = static_cast<size_t>(n->fIndex);
-        if (n->fOwnerList == this && at < fItems.size() && fItems[at] == n) continue;
+        if (Places(n)) continue;
         n->fOwnerList = nullptr;
         n->fIndex = -1;
         n->TreeRelease();
@@ -669,14 +672,10 @@ IPtr<IXMLNode> TXMLNodeList::FindSibling(const IPtr<IXMLNode>& node, Integer del
 
 Integer TXMLNodeList::IndexOf(const IPtr<IXMLNode>& node) {
     auto* n = dynamic_cast<TXMLNode*>(node.get());
-    auto placed = [&] {
-        const auto at = static_cast<size_t>(n->fIndex);
-        return n->fOwnerList == this && at < fItems.size() && fItems[at] == n;
-    };
     SyncCount();
-    if (n && placed() && (!fOwner->fStructure || Holds(n->fIndex, n))) return n->fIndex;
+    if (n && Places(n) && (!fOwner->fStructure || Holds(n->fIndex, n))) return n->fIndex;
     Sync();
-    return n && placed() ? n->fIndex : -1;
+    return n && Places(n) ? n->fIndex : -1;
 }
 
 Integer TXMLNodeList::IndexOf(const DOMString& name) {

@@ -186,6 +186,8 @@ private:
     bool CheckedSibling(TXMLNode* node, Integer delta, TXMLNode*& sibling);
     void Rebuild(TXMLNode* candidate);
     void Renumber(size_t from);
+    // Node stands in this list at the place its index says.
+    bool Places(const TXMLNode* node) const;
     Integer DOMCount();
     IPtr<IDOMNode> DOMItem(Integer index);
     TXMLNode* NodeOf(const IPtr<IXMLNode>& node);
