@@ -114,12 +114,32 @@ IPtr<IDOMImplementation> Tox4DOMImplementationFactory::DOMImplementation() {
 // ---------------------------------------------------------------------------------------------------------
 // Tox4DOMImplementation
 
+// Stops the single-pass load at a document type declaration: a DTD (its entities, default attributes and
+// types) is applied by the two-pass load only.
+class TDirectLoadGuard : public TXmlCustomHandler {
+    QX_CLASS(TDirectLoadGuard, TXmlCustomHandler)
+public:
+    explicit TDirectLoadGuard(TComponent* AOwner = nullptr) : TXmlCustomHandler(AOwner) {}
+    void ProcessSignal(TXmlSignal* Signal) override {
+        if (SignalIs<TXmlDoctypeSignal>(Signal)) {
+            FDoctypeSeen = true;
+            throw EParserException(u"Document type declaration.");
+        }
+        if (FNext) FNext->ProcessSignal(Signal);
+    }
+    TXmlCustomHandler* FNext = nullptr;
+    bool FDoctypeSeen = false;
+};
+
 Tox4DOMImplementation::Tox4DOMImplementation() {
     FNativeDOMImpl = new TDomImplementation(nullptr);
     FNativeDOMImpl->OnError = TDomErrorEvent(this, &Tox4DOMImplementation::ParseErrorHandler);
 }
 
 Tox4DOMImplementation::~Tox4DOMImplementation() {
+    delete FDirectReader;
+    delete FDirectGuard;
+    delete FDirectWFTest;
     delete FParser;
     delete FBuilder;
     delete FReader;
@@ -202,6 +222,13 @@ void Tox4DOMImplementation::InitParserAgent() {
     FBuilder->SetKeepCDATASections(true);
     FBuilder->SetKeepComments(true);
     FBuilder->SetKeepEntityRefs(false);
+    FDirectReader = new TXmlStandardDocReader(nullptr);
+    FDirectGuard = new TDirectLoadGuard(nullptr);
+    FDirectWFTest = new TXmlWFTestHandler(nullptr);
+    FDirectReader->SetDOMImpl(FNativeDOMImpl);
+    FDirectReader->SetNextHandler(FDirectGuard);
+    FDirectGuard->FNext = FDirectWFTest;
+    FDirectWFTest->SetNextHandler(FNSGen);
     FXpath->OnLookupNamespaceURI =
         TDomXPathLookupNamespaceURIEvent(this, &Tox4DOMImplementation::LookupXPathNamespaceURI);
 }
@@ -214,16 +241,21 @@ constexpr Integer kLoadBufSize = 64 * 1024;
 WordBool Tox4DOMImplementation::loadFromStream(TStream* stream, Tox4DOMDocument* wrapperDoc,
                                                TParseErrorInfo& parseError) {
     if (!stream) throw EAccessViolation(u"Stream not specified.");
-    return Load(wrapperDoc, parseError, [&] {
-        return new TXmlInputSource(stream, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0);
-    });
+    const Int64 start = stream->Position();
+    std::function<bool()> rewind;
+    if (start >= 0) rewind = [stream, start] { return stream->Seek(start, soBeginning) == start; };
+    return Load(
+        wrapperDoc, parseError,
+        [&] { return new TXmlInputSource(stream, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0); },
+        rewind);
 }
 
 WordBool Tox4DOMImplementation::loadxml(const String& value, Tox4DOMDocument* wrapperDoc,
                                         TParseErrorInfo& parseError) {
-    return Load(wrapperDoc, parseError, [&] {
-        return new TXmlInputSource(value, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0);
-    });
+    return Load(
+        wrapperDoc, parseError,
+        [&] { return new TXmlInputSource(value, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0); },
+        [] { return true; });
 }
 
 namespace {
@@ -263,8 +295,23 @@ void Tox4DOMImplementation::CheckPrefixesBound(TDomNode* doc, TParseErrorInfo& p
     parseError.line = parseError.linePos = parseError.filePos = 0;
 }
 
+Tox4DOMImplementation::TDirectLoad Tox4DOMImplementation::LoadDirect(
+    Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError, const std::function<TXmlInputSource*()>& makeSource) {
+    std::unique_ptr<TXmlInputSource> source(makeSource());
+    // declarations the parser refuses are reported by the two-pass load
+    if (source->HasMalformedDecl() || source->DeclType() == DT_TEXT_DECLARATION ||
+        !XmlVersionIsOneDot(source->XmlVersion()))
+        return TDirectLoad::Redo;
+    FDirectGuard->FDoctypeSeen = false;
+    FBuilder->SetReferenceNode(wrapperDoc->NativeDocument());
+    const bool read = FDirectReader->Parse(source.get());
+    FBuilder->SetReferenceNode(nullptr);
+    return read && parseError.errorCode == 0 && !FDirectGuard->FDoctypeSeen ? TDirectLoad::Loaded : TDirectLoad::Redo;
+}
+
 WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
-                                     const std::function<TXmlInputSource*()>& makeSource) {
+                                     const std::function<TXmlInputSource*()>& makeSource,
+                                     const std::function<bool()>& rewind) {
     if (!wrapperDoc) throw EAccessViolation(u"Document not specified.");
     FParseError = &parseError;
     FParseErrorOwner = wrapperDoc->ParseErrorLife();
@@ -273,25 +320,47 @@ WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInf
     TDomDocumentXPath* target = wrapperDoc->NativeDocument();
     wrapperDoc->BumpGeneration();
     target->Clear();
-    FBuilder->SetReferenceNode(target);
     TDomDocument* temp = nullptr;
     try {
-        {
-            std::unique_ptr<TXmlInputSource> source(makeSource());
-            temp = FParser->Parse(source.get());
-        }
-        if (parseError.errorCode == 0) {
-            // The second pass builds the namespace-aware tree. A failure there fails the load too: a
-            // namespace error must not leave a half-built document reported as loaded.
-            if (!FReader->Parse(temp) && parseError.errorCode == 0) {
-                parseError.errorCode = -1;
-                parseError.errorCodeStr.clear();
-                parseError.reason = u"The namespace-aware pass of the load failed.";
+        // A document without DTD is built in one pass, straight from the source. Anything else - a
+        // DOCTYPE, any error - is read again by the two passes, which apply the DTD and report errors
+        // as they always have.
+        bool built = false;
+        if (rewind && FSinglePassLoad) {
+            const TParseErrorInfo before = parseError;
+            TDirectLoad r = TDirectLoad::Redo;
+            try {
+                r = LoadDirect(wrapperDoc, parseError, makeSource);
+            } catch (const std::exception&) {
+                FBuilder->SetReferenceNode(nullptr);
+            }
+            built = r == TDirectLoad::Loaded;
+            if (!built) {
+                parseError = before;
+                wrapperDoc->BumpGeneration();
+                target->Clear();
+                if (!rewind()) throw EParserException(u"The source cannot be read again.");
             }
         }
-        delete temp;
-        temp = nullptr;
-        FBuilder->SetReferenceNode(nullptr);
+        if (!built) {
+            FBuilder->SetReferenceNode(target);
+            {
+                std::unique_ptr<TXmlInputSource> source(makeSource());
+                temp = FParser->Parse(source.get());
+            }
+            if (parseError.errorCode == 0) {
+                // The second pass builds the namespace-aware tree. A failure there fails the load too: a
+                // namespace error must not leave a half-built document reported as loaded.
+                if (!FReader->Parse(temp) && parseError.errorCode == 0) {
+                    parseError.errorCode = -1;
+                    parseError.errorCodeStr.clear();
+                    parseError.reason = u"The namespace-aware pass of the load failed.";
+                }
+            }
+            delete temp;
+            temp = nullptr;
+            FBuilder->SetReferenceNode(nullptr);
+        }
         if (parseError.errorCode == 0) CheckPrefixesBound(target, parseError);
         if (parseError.errorCode != 0) {
             wrapperDoc->BumpGeneration();

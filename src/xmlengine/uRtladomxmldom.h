@@ -19,6 +19,9 @@ class TXmlToDomParser;
 class TXmlDomBuilder;
 class TXmlStandardDomReader;
 class TXmlNamespaceSignalGenerator;
+class TXmlStandardDocReader;
+class TXmlWFTestHandler;
+class TDirectLoadGuard;
 class TXPathExpression;
 class TDomToXmlParser;
 class TDomXPathCustomResult;
@@ -109,18 +112,31 @@ public:
 
     TDomImplementation* NativeDOMImpl() const { return FNativeDOMImpl; }
     TXPathExpression* Xpath() const { return FXpath; }
+    // Documents without DTD are loaded in one pass (on by default); off, every load takes two.
+    bool SinglePassLoad() const { return FSinglePassLoad; }
+    void SetSinglePassLoad(bool value) { FSinglePassLoad = value; }
 
 private:
     void LookupXPathNamespaceURI(TXPathExpression* sender, const String& prefix, String& uri);
     static void CheckPrefixesBound(TDomNode* doc, TParseErrorInfo& parseError);
+    // makeSource gives the source anew each time it is called; rewind says whether it can give it again
+    // after it was read (a stream that cannot seek cannot).
     WordBool Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
-                  const std::function<class TXmlInputSource*()>& makeSource);
+                  const std::function<class TXmlInputSource*()>& makeSource, const std::function<bool()>& rewind);
+    enum class TDirectLoad { Loaded, Redo };
+    TDirectLoad LoadDirect(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,
+                           const std::function<class TXmlInputSource*()>& makeSource);
 
     TDomImplementation* FNativeDOMImpl = nullptr;
     TXmlToDomParser* FParser = nullptr;
     TXmlDomBuilder* FBuilder = nullptr;
     TXmlStandardDomReader* FReader = nullptr;
     TXmlNamespaceSignalGenerator* FNSGen = nullptr;
+    // the single pass: source straight to the namespace generator
+    TXmlStandardDocReader* FDirectReader = nullptr;
+    TDirectLoadGuard* FDirectGuard = nullptr;
+    TXmlWFTestHandler* FDirectWFTest = nullptr;
+    bool FSinglePassLoad = true;
     TXPathExpression* FXpath = nullptr;
     PParseErrorInfo FParseError = nullptr;
     // the record FParseError points to stays valid while its document wrapper lives
