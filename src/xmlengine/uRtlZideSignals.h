@@ -75,6 +75,11 @@ public:
 
     TXmlCustomReader* Reader() const { return FReader; }
     void InitFromLocator(TXmlCustomReader* AReader, IDomLocator* Location);
+    // ClassInfo(), asked once: handlers test the kind of every signal several times.
+    const TClassInfo& Kind() const {
+        if (!FKind) FKind = &ClassInfo();
+        return *FKind;
+    }
 
 protected:
     TXmlSignal() = default;
@@ -95,6 +100,9 @@ protected:
     Int64 FStartLineNumber = -1;
     Int64 FStartTabsInLine = -1;
     String FUri;
+
+private:
+    mutable const TClassInfo* FKind = nullptr;
 };
 
 // The signal as T, or nil. Every signal class has its class record, so the record chain answers
@@ -105,7 +113,7 @@ template <class T> T* SignalAs(TXmlSignal* signal) {
     const TClassInfo* want = &T::StaticClassInfo();
     const TClassInfo* root = &TXmlSignal::StaticClassInfo();
     if (want == root) return static_cast<T*>(signal);
-    for (const TClassInfo* c = &signal->ClassInfo(); c && c != root; c = c->Parent)
+    for (const TClassInfo* c = &signal->Kind(); c && c != root; c = c->Parent)
         if (c == want) return static_cast<T*>(signal);
     return nullptr;
 }

@@ -50,6 +50,35 @@ TUtilsUCS4CharData Successor(const TUtilsUCS4CharData& r, UCS4Char c, Integer n)
     return d;
 }
 
+// Successor for a one-byte ASCII character: the same record Successor gives, without the copy.
+inline void StepAscii(TUtilsUCS4CharData& d, Byte b) {
+    d.ByteCount += 1;
+    d.CharCount += 1;
+    d.CodePoint = b;
+    d.Size = 1;
+    if (b == 0x09) {
+        ++d.CharsInLine;
+        ++d.TabsInLine;
+    } else if (b == 0x0A) {
+        ++d.Line;
+        d.CharsInLine = 0;
+        d.TabsInLine = 0;
+    } else {
+        ++d.CharsInLine;
+    }
+}
+
+inline void AppendCodePoint(String& out, UCS4Char c) {
+    if (c >= 0x10000) {
+        if (c > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
+        c -= 0x10000;
+        out.push_back(static_cast<Char>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<Char>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<Char>(c));
+    }
+}
+
 } // namespace
 
 const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* b, Integer count) {
@@ -206,6 +235,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
     fCodec = std::move(codec);
     fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
     fCodec->InputWindow = fInput->Window();
+    fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
 }
 
 void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
@@ -213,11 +243,21 @@ void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
     if (!codec) throw EUtilsUCS4ReaderException(u"Character encoding scheme not supported.");
     codec->AssignSettings(*fCodec);
     fCodec = std::move(codec);
+    fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
 }
 
 void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
 
 void TUtilsUCS4Reader::ReadLookahead() {
+    // a plain ASCII byte ahead in the window is its own character: no codec call for it
+    if (fAsciiBytesPlain && !fCodec->HasPendingChar()) {
+        if (TCodecByteWindow* w = fCodec->InputWindow; w && w->Pos != w->End && *w->Pos < 0x80 && *w->Pos != 0x0D) {
+            fNext = fCurrent;
+            StepAscii(fNext, *w->Pos++);
+            fDecodedBytes += 1;
+            return;
+        }
+    }
     try {
         Integer n = 0;
         const UCS4Char c = fCodec->ReadUCS4Char(n);
@@ -275,4 +315,51 @@ Integer TUtilsUCS4Reader::SkipNext(const String& S) {
         Next();
     }
     return count;
+}
+
+size_t TUtilsUCS4Reader::PlainAsciiRun(const TUtilsAsciiSet& Stops) const {
+    // a byte behind a carriage return was already read into the codec: the window is ahead of the text
+    if (!fAsciiBytesPlain || fNextFailed || fCodec->HasPendingChar()) return 0;
+    const TCodecByteWindow* w = fCodec->InputWindow;
+    if (!w) return 0;
+    const Byte* p = w->Pos;
+    const Byte* const end = w->End;
+    size_t k = 0;
+    // a carriage return is left to the codec: its line-end folding needs the following byte
+    while (p + k < end) {
+        const Byte b = p[k];
+        if (b >= 0x80 || b == 0x0D || Stops.Has(b)) break;
+        ++k;
+    }
+    return k;
+}
+
+void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
+    for (;;) {
+        const UCS4Char la = fNext.CodePoint;
+        if (la == UCS4_END_MARK || Stops.Has(la)) return;
+        const size_t k = fCurrent.CodePoint == UCS4_END_MARK ? 0 : PlainAsciiRun(Stops);
+        if (k == 0) {
+            Next();
+            AppendCodePoint(Out, fCurrent.CodePoint);
+            continue;
+        }
+        // the look-ahead and the k bytes behind it become current in turn; the byte after them is
+        // decoded as the new look-ahead the ordinary way
+        TCodecByteWindow* w = fCodec->InputWindow;
+        const Byte* p = w->Pos;
+        AppendCodePoint(Out, la);
+        const size_t base = Out.size();
+        Out.resize(base + k);
+        Char* dst = Out.data() + base;
+        for (size_t i = 0; i < k; ++i) dst[i] = static_cast<Char>(p[i]);
+        TUtilsUCS4CharData r = fNext;
+        for (size_t i = 0; i + 1 < k; ++i) StepAscii(r, p[i]);
+        fPrevious = r;
+        StepAscii(r, p[k - 1]);
+        fCurrent = r;
+        w->Pos = p + k;
+        fDecodedBytes += static_cast<Int64>(k);
+        ReadLookahead();
+    }
 }

@@ -43,6 +43,19 @@ struct TUtilsByteOrderMarkInfo {
     const char16_t* Codec;   // name of the codec the mark selects; empty for none
 };
 
+// A set of ASCII characters, a bit per code point below 128.
+struct TUtilsAsciiSet {
+    uint64_t Bits[2] = {0, 0};
+    constexpr TUtilsAsciiSet() = default;
+    constexpr explicit TUtilsAsciiSet(const char* Chars) {
+        for (; *Chars; ++Chars) {
+            const auto c = static_cast<unsigned char>(*Chars);
+            if (c < 128) Bits[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+    }
+    constexpr bool Has(UCS4Char c) const { return c < 128 && (Bits[c >> 6] >> (c & 63)) & 1; }
+};
+
 // Looks at the first bytes of an input (Count of them available) and tells which mark starts it.
 const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* Bytes, Integer Count);
 
@@ -78,6 +91,11 @@ public:
     virtual void Reset();
     // Advances at least once, then while the current character is one of S's; answers the count passed.
     virtual Integer SkipNext(const String& S);
+    // Advances while the look-ahead is neither the end nor in Stops, appending each character that
+    // becomes current to Out (above U+FFFF as a surrogate pair). Records, errors and the stream end
+    // exactly as that many calls of Next would; runs of plain ASCII bytes are taken from the input
+    // window in one step.
+    void NextWhileNot(const TUtilsAsciiSet& Stops, String& Out);
 
     bool Bof() const { return fCurrent.CodePoint == UCS4_BEGIN_MARK; }
     bool Eof() const { return fCurrent.CodePoint == UCS4_END_MARK; }
@@ -103,6 +121,8 @@ private:
 
     void ChooseCodec(const String& Encoding);
     void ReadLookahead();
+    // Bytes at the front of the input window that NextWhileNot may take as they are; 0 when none.
+    size_t PlainAsciiRun(const TUtilsAsciiSet& Stops) const;
 
     std::unique_ptr<TBufferedInput> fInput;
     std::unique_ptr<TUnicodeCodec> fCodec;
@@ -113,5 +133,6 @@ private:
     Int64 fDecodedBytes = 0; // bytes decoded since the start, through the look-ahead
     TUtilsUCS4CharData fInitial, fPrevious, fCurrent, fNext;
     bool fNextFailed = false; // the look-ahead could not be decoded
+    bool fAsciiBytesPlain = false; // the codec decodes each byte below 0x80 as itself
     String fNextError;
 };

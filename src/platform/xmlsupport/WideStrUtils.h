@@ -16,6 +16,8 @@ public:
     void Clear() { fValue.clear(); }
     Integer Length() const { return static_cast<Integer>(fValue.size()); }
     const String& Value() const { return fValue; }
+    // The text itself, for readers that append runs of characters in one step.
+    String& Buffer() { return fValue; }
 
 private:
     String fValue;
