@@ -205,7 +205,8 @@ bool TXmlStandardDocReader::AddAttributeName(StringView Name) {
         for (StringView n : FAttributeNames)
             if (n == Name) return false;
         FAttributeNames.push_back(Name);
-        if (FAttributeNames.size() == kLinearNames) FAttributeNameSet.insert(FAttributeNames.begin(), FAttributeNames.end());
+        if (FAttributeNames.size() == kLinearNames)
+            FAttributeNameSet.insert(FAttributeNames.begin(), FAttributeNames.end());
         return true;
     }
     return FAttributeNameSet.insert(Name).second;

@@ -109,7 +109,8 @@ TEST(Ucs4ReaderRuns, UTF16InputAndAsciiSets) {
 
     const TUtilsAsciiSet set("<&\t");
     for (UCS4Char c : {UCS4Char('<'), UCS4Char('&'), UCS4Char('\t')}) EXPECT_TRUE(set.Has(c));
-    for (UCS4Char c : {UCS4Char('a'), UCS4Char(' '), UCS4Char(0), UCS4Char(127), UCS4Char(0x3C + 128), UCS4Char(0x10000 + '<')})
+    for (UCS4Char c : {UCS4Char('a'), UCS4Char(' '), UCS4Char(0), UCS4Char(127), UCS4Char(0x3C + 128),
+                       UCS4Char(0x10000 + '<')})
         EXPECT_FALSE(set.Has(c));
     EXPECT_TRUE(TUtilsAsciiSet("\x7F").Has(127));
 }

@@ -248,16 +248,7 @@ void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
 
 void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
 
-void TUtilsUCS4Reader::ReadLookahead() {
-    // a plain ASCII byte ahead in the window is its own character: no codec call for it
-    if (fAsciiBytesPlain && !fCodec->HasPendingChar()) {
-        if (TCodecByteWindow* w = fCodec->InputWindow; w && w->Pos != w->End && *w->Pos < 0x80 && *w->Pos != 0x0D) {
-            fNext = fCurrent;
-            StepAscii(fNext, *w->Pos++);
-            fDecodedBytes += 1;
-            return;
-        }
-    }
+void TUtilsUCS4Reader::ReadLookaheadDecoded() {
     try {
         Integer n = 0;
         const UCS4Char c = fCodec->ReadUCS4Char(n);
@@ -317,28 +308,21 @@ Integer TUtilsUCS4Reader::SkipNext(const String& S) {
     return count;
 }
 
-size_t TUtilsUCS4Reader::PlainAsciiRun(const TUtilsAsciiSet& Stops) const {
-    // a byte behind a carriage return was already read into the codec: the window is ahead of the text
-    if (!fAsciiBytesPlain || fNextFailed || fCodec->HasPendingChar()) return 0;
-    const TCodecByteWindow* w = fCodec->InputWindow;
-    if (!w) return 0;
-    const Byte* p = w->Pos;
-    const Byte* const end = w->End;
-    size_t k = 0;
-    // a carriage return is left to the codec: its line-end folding needs the following byte
-    while (p + k < end) {
-        const Byte b = p[k];
-        if (b >= 0x80 || b == 0x0D || Stops.Has(b)) break;
-        ++k;
-    }
-    return k;
-}
-
 void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
     for (;;) {
         const UCS4Char la = fNext.CodePoint;
         if (la == UCS4_END_MARK || Stops.Has(la)) return;
-        const size_t k = fCurrent.CodePoint == UCS4_END_MARK ? 0 : PlainAsciiRun(Stops);
+        // the plain ASCII bytes at the front of the input window; none while the codec holds a character
+        // read behind a carriage return (the window is then ahead of the look-ahead)
+        TCodecByteWindow* w = fCodec->InputWindow;
+        size_t k = 0;
+        if (w && fAsciiBytesPlain && !fNextFailed && !fCodec->HasPendingChar() &&
+            fCurrent.CodePoint != UCS4_END_MARK) {
+            const Byte* q = w->Pos;
+            const Byte* const end = w->End;
+            while (q != end && *q < 0x80 && Stops.RunByte[*q]) ++q;
+            k = static_cast<size_t>(q - w->Pos);
+        }
         if (k == 0) {
             Next();
             AppendCodePoint(Out, fCurrent.CodePoint);
@@ -346,15 +330,35 @@ void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
         }
         // the look-ahead and the k bytes behind it become current in turn; the byte after them is
         // decoded as the new look-ahead the ordinary way
-        TCodecByteWindow* w = fCodec->InputWindow;
         const Byte* p = w->Pos;
         AppendCodePoint(Out, la);
         const size_t base = Out.size();
         Out.resize(base + k);
         Char* dst = Out.data() + base;
         for (size_t i = 0; i < k; ++i) dst[i] = static_cast<Char>(p[i]);
+        // the record of the byte before the last, counted in locals: a line feed starts a new line
         TUtilsUCS4CharData r = fNext;
-        for (size_t i = 0; i + 1 < k; ++i) StepAscii(r, p[i]);
+        Int64 line = r.Line, col = r.CharsInLine, tabs = r.TabsInLine;
+        col += static_cast<Int64>(k - 1);
+        for (size_t i = 0; i + 1 < k; ++i) {
+            if (p[i] > 0x0A) continue;
+            if (p[i] == 0x0A) {
+                ++line;
+                col = static_cast<Int64>(k - 2 - i); // the characters after it
+                tabs = 0;
+            } else if (p[i] == 0x09) {
+                ++tabs;
+            }
+        }
+        if (k > 1) {
+            r.ByteCount += static_cast<Int64>(k - 1);
+            r.CharCount += static_cast<Int64>(k - 1);
+            r.CharsInLine = col;
+            r.CodePoint = p[k - 2];
+            r.Line = line;
+            r.Size = 1;
+            r.TabsInLine = tabs;
+        }
         fPrevious = r;
         StepAscii(r, p[k - 1]);
         fCurrent = r;

@@ -46,14 +46,21 @@ struct TUtilsByteOrderMarkInfo {
 // A set of ASCII characters, a bit per code point below 128.
 struct TUtilsAsciiSet {
     uint64_t Bits[2] = {0, 0};
-    constexpr TUtilsAsciiSet() = default;
-    constexpr explicit TUtilsAsciiSet(const char* Chars) {
+    // 1 for the ASCII bytes a reader may take in a run without stopping: neither in the set nor a
+    // carriage return (whose line-end folding is the codec's)
+    uint8_t RunByte[128] = {};
+    constexpr TUtilsAsciiSet() { Fill(""); }
+    constexpr explicit TUtilsAsciiSet(const char* Chars) { Fill(Chars); }
+    constexpr bool Has(UCS4Char c) const { return c < 128 && (Bits[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    constexpr void Fill(const char* Chars) {
         for (; *Chars; ++Chars) {
             const auto c = static_cast<unsigned char>(*Chars);
             if (c < 128) Bits[c >> 6] |= uint64_t(1) << (c & 63);
         }
+        for (unsigned c = 0; c < 128; ++c) RunByte[c] = c != 0x0D && !Has(c) ? 1 : 0;
     }
-    constexpr bool Has(UCS4Char c) const { return c < 128 && (Bits[c >> 6] >> (c & 63)) & 1; }
 };
 
 // Looks at the first bytes of an input (Count of them available) and tells which mark starts it.
@@ -120,9 +127,36 @@ private:
     class TBufferedInput;
 
     void ChooseCodec(const String& Encoding);
-    void ReadLookahead();
-    // Bytes at the front of the input window that NextWhileNot may take as they are; 0 when none.
-    size_t PlainAsciiRun(const TUtilsAsciiSet& Stops) const;
+    // The look-ahead after the current character: a plain ASCII byte of the input window directly,
+    // anything else through the codec (ReadLookaheadDecoded).
+    void ReadLookahead() {
+        if (fAsciiBytesPlain && !fCodec->HasPendingChar()) {
+            TCodecByteWindow* w = fCodec->InputWindow;
+            if (w && w->Pos != w->End && *w->Pos < 0x80 && *w->Pos != 0x0D) {
+                StepAsciiFrom(fCurrent, *w->Pos++);
+                fDecodedBytes += 1;
+                return;
+            }
+        }
+        ReadLookaheadDecoded();
+    }
+    void ReadLookaheadDecoded();
+    // fNext := the record of the one-byte character B after R.
+    void StepAsciiFrom(const TUtilsUCS4CharData& R, Byte B) {
+        fNext.ByteCount = R.ByteCount + 1;
+        fNext.CharCount = R.CharCount + 1;
+        fNext.CodePoint = B;
+        fNext.Size = 1;
+        if (B == 0x0A) {
+            fNext.Line = R.Line + 1;
+            fNext.CharsInLine = 0;
+            fNext.TabsInLine = 0;
+        } else {
+            fNext.Line = R.Line;
+            fNext.CharsInLine = R.CharsInLine + 1;
+            fNext.TabsInLine = R.TabsInLine + (B == 0x09 ? 1 : 0);
+        }
+    }
 
     std::unique_ptr<TBufferedInput> fInput;
     std::unique_ptr<TUnicodeCodec> fCodec;
