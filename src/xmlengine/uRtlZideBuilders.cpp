@@ -89,10 +89,20 @@ void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
 }
 
 void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
+    // the kinds of every element and text first; the kinds exclude each other. An end or a text
+    // does not need to know the document.
+    if (SignalIs<TXmlEndElementSignal>(Signal)) {
+        if (FRefNode) FRefNode = FRefNode->ParentNode();
+        return;
+    }
+    if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
+        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
+        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
+        return;
+    }
     TDomCustomDocument* doc = FRefNode ? FRefNode->RootDocument() : nullptr;
     bool nsAware, plainDoc;
     ClassifyDocument(doc, nsAware, plainDoc);
-    // the kinds of every element and text first; the kinds exclude each other
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         if (!FRefNode) return;
         TDomElement* e;
@@ -109,11 +119,6 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         }
         FRefNode->AppendChild(e);
         FRefNode = e;
-    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
-        if (FRefNode) FRefNode = FRefNode->ParentNode();
-    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
-        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
-        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         if (!FRefNode) return;
         auto* e = FRefNode->Is<TDomElement>() ? static_cast<TDomElement*>(FRefNode) : nullptr;
