@@ -521,8 +521,17 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
     } restore{FContextNode, saved};
     switch (Node->NodeType()) {
     case ntElement_Node: {
-        const String name = Node->NodeName();
-        SendStartElementSignal(name);
+        // the name is kept by depth: its copy reuses the room of an earlier element's (no allocation
+        // per element), and stays whatever a handler does to the source node
+        const size_t level = FNameDepth;
+        if (level == FNames.size()) FNames.emplace_back();
+        FNames[level] = static_cast<TDomElement*>(Node)->NodeNameRef();
+        ++FNameDepth;
+        struct Leave {
+            size_t& Depth;
+            ~Leave() { --Depth; }
+        } leave{FNameDepth};
+        SendStartElementSignal(FNames[level]);
         TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
         for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
             auto* a = static_cast<TDomAttr*>(attrs->Item(i));
@@ -532,7 +541,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
             FContextNode = Node;
         }
         for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        SendEndElementSignal(name);
+        SendEndElementSignal(FNames[level]);
         if (FFreeSentContent) Node->FreeChildren();
         break;
     }

@@ -154,4 +154,8 @@ protected:
     std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
     std::unique_ptr<TXmlEndElementSignal> FSpareEndElement;
     std::unique_ptr<TXmlPCDATASignal> FSparePCDATA;
+
+private:
+    std::vector<String> FNames; // the names of the elements being sent, by depth
+    size_t FNameDepth = 0;
 };
