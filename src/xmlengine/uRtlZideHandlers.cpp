@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideHandlers.h"
 
+#include <type_traits>
+
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideReaders.h"
 
@@ -212,7 +214,7 @@ std::unique_ptr<TXmlSignal> TXmlNamespaceSignalGenerator::HoldAttribute(TXmlAttr
     // what CloneSignal copies: the locator part, then the attribute's own fields
     std::unique_ptr<TXmlAttributeSignal> a = std::move(FSpareAttributes.back());
     FSpareAttributes.pop_back();
-    a->InitFromLocator(Signal->Reader(), Signal);
+    a->InitFromSignal(Signal->Reader(), *Signal);
     a->SetDataType(Signal->DataType());
     a->SetName(Signal->Name());
     a->SetValue(Signal->Value());
@@ -235,7 +237,7 @@ void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         return;
     }
-    FlushStartElement(Signal->Reader(), Signal);
+    FlushStartElementAt(Signal->Reader(), Signal);
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         OpenStartElement(s);
     } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
@@ -277,14 +279,21 @@ void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* S
     FAttributeSignals.push_back(HoldAttribute(Signal));
 }
 
-void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location) {
+template <class L> void TXmlNamespaceSignalGenerator::FlushStartElementAt(TXmlCustomReader* AReader, L* Location) {
     if (FStartElementIsOpen && FNextHandler) {
         FStartElementIsOpen = false;
         {
             // the signal kept from the last element when there is one (its name keeps its room)
             std::unique_ptr<TXmlStartElementSignal> s =
                 FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
-            s->InitFromLocator(AReader, Location);
+            if constexpr (std::is_same_v<L, TXmlSignal>) {
+                if (Location)
+                    s->InitFromSignal(AReader, *Location);
+                else
+                    s->InitFromLocator(AReader, nullptr);
+            } else {
+                s->InitFromLocator(AReader, Location);
+            }
             s->SetTagName(FElementName);
             FNextHandler->ProcessSignal(s.get());
             FSpareStartElement = std::move(s);
@@ -295,6 +304,10 @@ void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, 
     }
     FStartElementIsOpen = false;
     ReleaseAttributeSignals();
+}
+
+void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location) {
+    FlushStartElementAt(AReader, Location);
 }
 
 void TXmlNamespaceSignalGenerator::SendStartPrefixMappingSignal(TXmlCustomReader* AReader, IDomLocator* Location,

@@ -82,6 +82,8 @@ protected:
     // A copy of the attribute signal to hold until the start element is sent; one released earlier
     // is filled again when the signal is of the plain attribute class (its texts keep their room).
     std::unique_ptr<TXmlSignal> HoldAttribute(TXmlAttributeSignal* Signal);
+    // FlushStartElement; at a signal its positions are taken without a virtual call each.
+    template <class L> void FlushStartElementAt(TXmlCustomReader* AReader, L* Location);
 
     std::vector<std::unique_ptr<TXmlSignal>> FAttributeSignals;
     std::vector<std::unique_ptr<TXmlAttributeSignal>> FSpareAttributes;

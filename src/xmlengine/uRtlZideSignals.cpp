@@ -354,6 +354,12 @@ void TXmlSignal::InitFromLocator(TXmlCustomReader* AReader, IDomLocator* L) {
         Init(AReader, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, String(), nullptr, nullptr);
 }
 
+void TXmlSignal::InitFromSignal(TXmlCustomReader* AReader, const TXmlSignal& O) {
+    Init(AReader, O.FStartByteNumber, O.FStartCharNumber, O.FStartColumnNumber, O.FStartLineNumber,
+         O.FStartTabsInLine, O.FEndByteNumber, O.FEndCharNumber, O.FEndColumnNumber, O.FEndLineNumber,
+         O.FEndTabsInLine, O.FUri, O.FRelatedDtdObject, O.FRelatedNode);
+}
+
 void TXmlSignal::CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, String& Clue) {
     XmlErrorType = ET_NONE;
     Flaw.clear();
@@ -362,7 +368,7 @@ void TXmlSignal::CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, 
 
 TXmlSignal* TXmlSignal::CloneSignal(TXmlCustomReader* AReader) {
     TXmlSignal* s = NewInstance();
-    s->InitFromLocator(AReader, this);
+    s->InitFromSignal(AReader, *this);
     return s;
 }
 

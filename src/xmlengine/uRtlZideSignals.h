@@ -103,6 +103,8 @@ public:
 
     TXmlCustomReader* Reader() const { return FReader; }
     void InitFromLocator(TXmlCustomReader* AReader, IDomLocator* Location);
+    // InitFromLocator with another signal's positions, URI and related objects, read directly.
+    void InitFromSignal(TXmlCustomReader* AReader, const TXmlSignal& Other);
     // ClassInfo(), asked once: handlers test the kind of every signal several times.
     const TClassInfo& Kind() const {
         if (!FKind) FKind = &ClassInfo();
