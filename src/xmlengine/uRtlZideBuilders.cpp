@@ -14,10 +14,31 @@ TXmlDomBuilder::~TXmlDomBuilder() = default;
 
 void TXmlDomBuilder::ClearPrefixUriList() { FPrefixUriList.clear(); }
 
-String TXmlDomBuilder::ResolvePrefix(const String& Prefix) const {
+const String* TXmlDomBuilder::FindPrefixUri(StringView Prefix) const {
     for (auto it = FPrefixUriList.rbegin(); it != FPrefixUriList.rend(); ++it)
-        if (it->second.first == Prefix) return it->second.second;
-    return String();
+        if (it->second.first == Prefix) return &it->second.second;
+    return nullptr;
+}
+
+String TXmlDomBuilder::ResolvePrefix(const String& Prefix) const {
+    const String* uri = FindPrefixUri(Prefix);
+    return uri ? *uri : String();
+}
+
+void TXmlDomBuilder::ClassifyDocument(TDomCustomDocument* Doc, bool& NsAware, bool& Plain) {
+    if (!Doc) {
+        NsAware = Plain = false;
+        return;
+    }
+    // the class decides both answers: a walk up the class chain per signal is not needed
+    const TClassInfo* c = &Doc->ClassInfo();
+    if (c != FDocClass) {
+        FDocNsAware = Doc->Is<TDomDocumentNS>();
+        FDocPlain = Doc->Is<TDomDocument>();
+        FDocClass = c;
+    }
+    NsAware = FDocNsAware;
+    Plain = FDocPlain;
 }
 
 void TXmlDomBuilder::AppendText(TXmlCustomReader*, IDomLocator*, const String& Text, bool CharRefGenerated) {
@@ -68,30 +89,36 @@ void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
 }
 
 void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
+    // the kinds of every element and text first; the kinds exclude each other. An end or a text
+    // does not need to know the document.
+    if (SignalIs<TXmlEndElementSignal>(Signal)) {
+        if (FRefNode) FRefNode = FRefNode->ParentNode();
+        return;
+    }
+    if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
+        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
+        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
+        return;
+    }
     TDomCustomDocument* doc = FRefNode ? FRefNode->RootDocument() : nullptr;
-    const bool nsAware = doc && doc->Is<TDomDocumentNS>();
-    // the kinds of every element and text first; the kinds exclude each other
+    bool nsAware, plainDoc;
+    ClassifyDocument(doc, nsAware, plainDoc);
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         if (!FRefNode) return;
         TDomElement* e;
         if (!nsAware) {
-            auto* plain = doc && doc->Is<TDomDocument>() ? static_cast<TDomDocument*>(doc) : nullptr;
-            if (!plain) throw EInvalidCast(u"Invalid class typecast");
-            e = TDomElement::Create(plain, s->TagName());
+            if (!plainDoc) throw EInvalidCast(u"Invalid class typecast");
+            e = TDomElement::Create(static_cast<TDomDocument*>(doc), s->TagName());
         } else {
             // the part before the colon; a name that is no qualified name fails in CreateNS whatever it resolves to
+            static const String kNoUri;
             const String& tag = s->TagName();
             const size_t colon = tag.find(u':');
-            const String prefix = colon == String::npos ? String() : tag.substr(0, colon);
-            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), ResolvePrefix(prefix), tag);
+            const String* uri = FindPrefixUri(colon == String::npos ? StringView() : StringView(tag).substr(0, colon));
+            e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
         FRefNode->AppendChild(e);
         FRefNode = e;
-    } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
-        if (FRefNode) FRefNode = FRefNode->ParentNode();
-    } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
-        if (!FRefNode || FRefNode->NodeType() == ntDocument_Node) return;
-        AppendText(s->Reader(), s, s->Data(), s->CharRefGenerated());
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         if (!FRefNode) return;
         auto* e = FRefNode->Is<TDomElement>() ? static_cast<TDomElement*>(FRefNode) : nullptr;
@@ -103,17 +130,22 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (s->Name() == u"xmlns") {
             e->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns", s->Value());
         } else {
-            String prefix, local, uri;
-            XmlSplitQualifiedName(s->Name(), prefix, local);
-            if (prefix.empty())
-                uri.clear();
-            else if (prefix == u"xml")
-                uri = XML_NAMESPACE_URI;
+            // the prefix of a qualified name; any other name has none
+            static const String kNoUri;
+            const StringView name = s->Name();
+            const size_t colon = name.find(u':');
+            StringView prefix;
+            if (colon != StringView::npos && XmlRules::IsXmlNCName(name.substr(0, colon)) &&
+                XmlRules::IsXmlNCName(name.substr(colon + 1)))
+                prefix = name.substr(0, colon);
+            const String* uri = &kNoUri;
+            if (prefix == u"xml")
+                uri = &XML_NAMESPACE_URI;
             else if (prefix == u"xmlns")
-                uri = XMLNS_NAMESPACE_URI;
-            else
-                uri = ResolvePrefix(prefix);
-            e->SetAttributeNS(uri, s->Name(), s->Value());
+                uri = &XMLNS_NAMESPACE_URI;
+            else if (!prefix.empty())
+                if (const String* found = FindPrefixUri(prefix)) uri = found;
+            e->SetAttributeNS(*uri, s->Name(), s->Value());
         }
         if (FBuildIDList && s->DataType() == AS_ID_DATATYPE) {
             // the document's own list, reached through its read accessor

@@ -41,6 +41,10 @@ public:
 
 protected:
     void ProcessDoctype(TXmlDoctypeSignal* Signal);
+    // The URI of the innermost mapping of Prefix; nullptr when none.
+    const String* FindPrefixUri(StringView Prefix) const;
+    // Whether Doc is namespace-aware / a plain document, worked out once per document class.
+    void ClassifyDocument(TDomCustomDocument* Doc, bool& NsAware, bool& Plain);
 
     bool FBuildIDList = true;
     TDomDocTypeDeclTreatment FDocTypeDeclTreatment = dtCheckWellformedness;
@@ -51,6 +55,11 @@ protected:
     TDomNode* FRefNode = nullptr;
     // (prefix, namespace URI) keyed 1, 2, 3 ... in the order the mappings came into scope
     std::map<Integer, std::pair<String, String>> FPrefixUriList;
+
+private:
+    const TClassInfo* FDocClass = nullptr;
+    bool FDocNsAware = false;
+    bool FDocPlain = false;
 };
 
 class TXmlDtdModelBuilder : public TXmlCustomHandler {

@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideHandlers.h"
 
+#include <type_traits>
+
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideReaders.h"
 
@@ -19,8 +21,7 @@ void TXmlCustomHandler::SendErrorNotification(TXmlCustomReader* AReader, TXmlErr
 // ---- TXmlWFTestHandler ----
 
 TXmlWFTestHandler::TXmlWFTestHandler(TComponent* AOwner)
-    : TXmlCustomHandler(AOwner), FPrefixStack(std::make_unique<TUtilsWideStringList>()),
-      FTagStack(std::make_unique<TUtilsWideStringList>()) {}
+    : TXmlCustomHandler(AOwner), FPrefixStack(std::make_unique<TUtilsWideStringList>()) {}
 
 TXmlWFTestHandler::~TXmlWFTestHandler() = default;
 
@@ -41,7 +42,7 @@ void TXmlWFTestHandler::Reset() {
     FDoctypeFound = false;
     FPrefixStack->Clear();
     FRootProcessingStatus = rsBeforeRoot;
-    FTagStack->Clear();
+    FTagDepth = 0;
 }
 
 namespace {
@@ -54,7 +55,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     String flaw, clue;
     auto startInput = [this]() {
         FPrefixStack->Clear();
-        FTagStack->Clear();
+        FTagDepth = 0;
         FDoctypeFound = false;
         FRootProcessingStatus = rsBeforeRoot;
     };
@@ -79,7 +80,39 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     case asDocActive:
     case asDocFragActive: {
         const bool frag = FActivityStatus == asDocFragActive;
-        if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
+        // the kinds exclude each other; those of every element and text are asked first
+        if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
+            if (!frag && FRootProcessingStatus == rsAfterRoot) {
+                errorType = ET_DOUBLE_ROOT_ELEMENT;
+                flaw = s->TagName();
+            } else {
+                FRootProcessingStatus = rsInRoot;
+                if (FTagDepth == FTagStack.size())
+                    FTagStack.push_back(s->TagName());
+                else
+                    FTagStack[FTagDepth] = s->TagName();
+                ++FTagDepth;
+            }
+        } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
+            if (FTagDepth > 0 && FTagStack[FTagDepth - 1] == s->TagName()) {
+                if (--FTagDepth == 0) FRootProcessingStatus = rsAfterRoot;
+            } else {
+                errorType = ET_MISSING_START_TAG;
+                flaw = s->TagName();
+            }
+        } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
+            if (!frag && FRootProcessingStatus != rsInRoot) {
+                if (s->CharRefGenerated()) {
+                    errorType = ET_NOT_IN_ROOT_ELEMENT;
+                    flaw = u"&#";
+                } else if (s->Data().empty() || !XmlRules::IsXmlWhiteSpaceOnly(s->Data())) {
+                    errorType = ET_NOT_IN_ROOT_ELEMENT;
+                    flaw = s->Data();
+                }
+            }
+        } else if (SignalIs<TXmlAttributeSignal>(Signal)) {
+            // checked by the signal itself
+        } else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = s->Data();
@@ -92,38 +125,12 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 if (FRootProcessingStatus != rsBeforeRoot) errorType = ET_WRONG_ORDER;
             }
             if (errorType != ET_NONE) flaw = s->DoctypeName();
-        } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
-            if (FTagStack->Count() > 0 && LastOf(*FTagStack) == s->TagName()) {
-                FTagStack->Delete(FTagStack->Count() - 1);
-                if (FTagStack->Count() == 0) FRootProcessingStatus = rsAfterRoot;
-            } else {
-                errorType = ET_MISSING_START_TAG;
-                flaw = s->TagName();
-            }
         } else if (auto* s = SignalAs<TXmlEntityRefSignal>(Signal)) {
             if (!frag && FRootProcessingStatus != rsInRoot) {
                 errorType = ET_NOT_IN_ROOT_ELEMENT;
                 flaw = u"&" + s->EntityName() + u";";
             }
-        } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
-            if (!frag && FRootProcessingStatus != rsInRoot) {
-                if (s->CharRefGenerated()) {
-                    errorType = ET_NOT_IN_ROOT_ELEMENT;
-                    flaw = u"&#";
-                } else if (s->Data().empty() || !XmlRules::IsXmlWhiteSpaceOnly(s->Data())) {
-                    errorType = ET_NOT_IN_ROOT_ELEMENT;
-                    flaw = s->Data();
-                }
-            }
         } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
-        } else if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
-            if (!frag && FRootProcessingStatus == rsAfterRoot) {
-                errorType = ET_DOUBLE_ROOT_ELEMENT;
-                flaw = s->TagName();
-            } else {
-                FRootProcessingStatus = rsInRoot;
-                FTagStack->Add(s->TagName());
-            }
         } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
             FPrefixStack->Add(s->Prefix());
         } else if (auto* s = SignalAs<TXmlEndPrefixMappingSignal>(Signal)) {
@@ -136,7 +143,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
         } else if (SignalIs<TXmlCompletedSignal>(Signal)) {
             if (FRootProcessingStatus == rsInRoot) {
                 errorType = ET_MISSING_END_TAG;
-                clue = FTagStack->Count() > 0 ? LastOf(*FTagStack) : String();
+                clue = FTagDepth > 0 ? FTagStack[FTagDepth - 1] : String();
             } else if (!frag && FRootProcessingStatus == rsBeforeRoot) {
                 errorType = ET_ROOT_ELEMENT_NOT_FOUND;
             } else {
@@ -187,7 +194,32 @@ void TXmlNamespaceSignalGenerator::ClearPrefixMappingStack() {
     while (!FPrefixMappingStack.empty()) FPrefixMappingStack.pop_back();
 }
 
-void TXmlNamespaceSignalGenerator::ReleaseAttributeSignals() { FAttributeSignals.clear(); }
+namespace {
+// Released attribute signals kept for reuse: enough for the attributes of usual elements.
+constexpr size_t kMaxSpareAttributes = 64;
+
+bool IsPlainAttribute(const TXmlSignal* s) { return &s->Kind() == &TXmlAttributeSignal::StaticClassInfo(); }
+} // namespace
+
+void TXmlNamespaceSignalGenerator::ReleaseAttributeSignals() {
+    for (std::unique_ptr<TXmlSignal>& a : FAttributeSignals)
+        if (a && IsPlainAttribute(a.get()) && FSpareAttributes.size() < kMaxSpareAttributes)
+            FSpareAttributes.emplace_back(static_cast<TXmlAttributeSignal*>(a.release()));
+    FAttributeSignals.clear();
+}
+
+std::unique_ptr<TXmlSignal> TXmlNamespaceSignalGenerator::HoldAttribute(TXmlAttributeSignal* Signal) {
+    if (FSpareAttributes.empty() || !IsPlainAttribute(Signal))
+        return std::unique_ptr<TXmlSignal>(Signal->CloneSignal(Signal->Reader()));
+    // what CloneSignal copies: the locator part, then the attribute's own fields
+    std::unique_ptr<TXmlAttributeSignal> a = std::move(FSpareAttributes.back());
+    FSpareAttributes.pop_back();
+    a->InitFromSignal(Signal->Reader(), *Signal);
+    a->SetDataType(Signal->DataType());
+    a->SetName(Signal->Name());
+    a->SetValue(Signal->Value());
+    return a;
+}
 
 void TXmlNamespaceSignalGenerator::Reset() {
     ClearPrefixMappingStack();
@@ -205,7 +237,7 @@ void TXmlNamespaceSignalGenerator::ProcessSignal(TXmlSignal* Signal) {
         if (FNextHandler) FNextHandler->ProcessSignal(Signal);
         return;
     }
-    FlushStartElement(Signal->Reader(), Signal);
+    FlushStartElementAt(Signal->Reader(), Signal);
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         OpenStartElement(s);
     } else if (SignalIs<TXmlEndElementSignal>(Signal)) {
@@ -241,32 +273,41 @@ void TXmlNamespaceSignalGenerator::ProcessAttributeSignal(TXmlAttributeSignal* S
             declared->Add(prefix);
             SendStartPrefixMappingSignal(Signal->Reader(), Signal, prefix, Signal->Value());
         }
-        if (!FSuppressXmlns) FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
+        if (!FSuppressXmlns) FAttributeSignals.push_back(HoldAttribute(Signal));
         return;
     }
-    FAttributeSignals.emplace_back(Signal->CloneSignal(Signal->Reader()));
+    FAttributeSignals.push_back(HoldAttribute(Signal));
 }
 
-void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location) {
+template <class L> void TXmlNamespaceSignalGenerator::FlushStartElementAt(TXmlCustomReader* AReader, L* Location) {
     if (FStartElementIsOpen && FNextHandler) {
         FStartElementIsOpen = false;
         {
             // the signal kept from the last element when there is one (its name keeps its room)
             std::unique_ptr<TXmlStartElementSignal> s =
                 FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
-            s->InitFromLocator(AReader, Location);
+            if constexpr (std::is_same_v<L, TXmlSignal>) {
+                if (Location)
+                    s->InitFromSignal(AReader, *Location);
+                else
+                    s->InitFromLocator(AReader, nullptr);
+            } else {
+                s->InitFromLocator(AReader, Location);
+            }
             s->SetTagName(FElementName);
             FNextHandler->ProcessSignal(s.get());
             FSpareStartElement = std::move(s);
         }
-        while (!FAttributeSignals.empty()) {
-            std::unique_ptr<TXmlSignal> a = std::move(FAttributeSignals.front());
-            FAttributeSignals.erase(FAttributeSignals.begin());
-            if (FNextHandler) FNextHandler->ProcessSignal(a.get());
-        }
+        // in their order; a handler that fails leaves the rest to be released below
+        for (size_t i = 0; i < FAttributeSignals.size() && FNextHandler; ++i)
+            FNextHandler->ProcessSignal(FAttributeSignals[i].get());
     }
     FStartElementIsOpen = false;
     ReleaseAttributeSignals();
+}
+
+void TXmlNamespaceSignalGenerator::FlushStartElement(TXmlCustomReader* AReader, IDomLocator* Location) {
+    FlushStartElementAt(AReader, Location);
 }
 
 void TXmlNamespaceSignalGenerator::SendStartPrefixMappingSignal(TXmlCustomReader* AReader, IDomLocator* Location,

@@ -47,7 +47,10 @@ protected:
     TXmlCustomHandler* FNextHandler = nullptr;
     std::unique_ptr<TUtilsWideStringList> FPrefixStack;
     TXmlRootProcessingStatus FRootProcessingStatus = rsBeforeRoot;
-    std::unique_ptr<TUtilsWideStringList> FTagStack;
+    // The names of the open elements: the first FTagDepth entries. The entries above stay allocated,
+    // so that a push copies a name into room an earlier element left.
+    std::vector<String> FTagStack;
+    size_t FTagDepth = 0;
 };
 
 class TXmlNamespaceSignalGenerator : public TXmlCustomHandler {
@@ -76,8 +79,14 @@ public:
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ReleaseAttributeSignals();
+    // A copy of the attribute signal to hold until the start element is sent; one released earlier
+    // is filled again when the signal is of the plain attribute class (its texts keep their room).
+    std::unique_ptr<TXmlSignal> HoldAttribute(TXmlAttributeSignal* Signal);
+    // FlushStartElement; at a signal its positions are taken without a virtual call each.
+    template <class L> void FlushStartElementAt(TXmlCustomReader* AReader, L* Location);
 
     std::vector<std::unique_ptr<TXmlSignal>> FAttributeSignals;
+    std::vector<std::unique_ptr<TXmlAttributeSignal>> FSpareAttributes;
     String FElementName;
     std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
     TXmlCustomHandler* FNextHandler = nullptr;

@@ -56,30 +56,36 @@ void TXmlCustomReader::SendErrorNotification(TXmlErrorType RelatedException, IDo
 
 // ---- TXmlStandardDocReader ----
 
-namespace {
-template <class T> std::unique_ptr<T> FromLocator(TXmlCustomReader* r, IDomLocator* l) {
-    return std::unique_ptr<T>(TXmlSignal::CreateFromLocator<T>(r, l));
+void TXmlStandardDocReader::InitSignal(TXmlSignal* Signal, IDomLocator* Location) {
+    if (!FTokenizer || Location != static_cast<IDomLocator*>(FTokenizer)) {
+        Signal->InitFromLocator(this, Location);
+        return;
+    }
+    const TUtilsUCS4CharData& a = FTokenizer->TokenStart();
+    const TUtilsUCS4CharData& b = FTokenizer->TokenEnd();
+    Signal->Init(this, a.ByteCount - a.Size, a.CharCount, a.CharsInLine, a.Line, a.TabsInLine, b.ByteCount,
+                 b.CharCount, b.CharsInLine, b.Line, b.TabsInLine, FTokenizer->SourceUri(), nullptr, nullptr);
 }
-} // namespace
 
 void TXmlStandardDocReader::SendAbortedSignal(IDomLocator* Location) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlAbortedSignal>(this, Location);
+    auto s = NewSignal<TXmlAbortedSignal>(Location);
     Emit(s.get());
 }
 
 void TXmlStandardDocReader::SendAttributeSignal(IDomLocator* Location, const String& Name, const String& Value) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlAttributeSignal>(this, Location);
+    auto s = ReusedSignal(FSpareAttribute, Location);
     s->SetDataType(AS_STRING_DATATYPE);
     s->SetName(Name);
     s->SetValue(Value);
     Emit(s.get());
+    FSpareAttribute = std::move(s);
 }
 
 void TXmlStandardDocReader::SendCDATASignal(IDomLocator* Location, const String& Data) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlCDATASignal>(this, Location);
+    auto s = NewSignal<TXmlCDATASignal>(Location);
     s->SetData(Data);
     Emit(s.get());
 }
@@ -120,7 +126,7 @@ void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Dig
         TUtilsCustomWideStr buf;
         buf.AddUCS4Char(cp); // raises beyond U+10FFFF
         if (!FNextHandler) return;
-        auto s = FromLocator<TXmlPCDATASignal>(this, Location);
+        auto s = NewSignal<TXmlPCDATASignal>(Location);
         s->SetCharRefGenerated(true);
         s->SetData(buf.Value());
         Emit(s.get());
@@ -139,7 +145,7 @@ void TXmlStandardDocReader::SendCharRefHexSignal(IDomLocator* Location, const St
 
 void TXmlStandardDocReader::SendCommentSignal(IDomLocator* Location, const String& Data) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlCommentSignal>(this, Location);
+    auto s = NewSignal<TXmlCommentSignal>(Location);
     s->SetData(Data);
     Emit(s.get());
 }
@@ -159,7 +165,7 @@ void TXmlStandardDocReader::SendProcessingInstructionSignal(IDomLocator* Locatio
     while (i < Content.size() && !IsXmlWhiteSpace(Content[i])) ++i;
     String target = Content.substr(0, i);
     while (i < Content.size() && IsXmlWhiteSpace(Content[i])) ++i;
-    auto s = FromLocator<TXmlProcessingInstructionSignal>(this, Location);
+    auto s = NewSignal<TXmlProcessingInstructionSignal>(Location);
     s->SetTarget(target);
     s->SetData(Content.substr(i));
     Emit(s.get());
@@ -169,7 +175,7 @@ void TXmlStandardDocReader::SendStartDocumentSignal(IDomLocator* Location, const
                                                     const String& Version, const String& EncodingName,
                                                     TDomStandalone Standalone) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlStartDocumentSignal>(this, Location);
+    auto s = NewSignal<TXmlStartDocumentSignal>(Location);
     s->SetInputEncoding(InputEncoding);
     s->SetVersion(Version);
     s->SetEncodingName(EncodingName);
@@ -179,7 +185,7 @@ void TXmlStandardDocReader::SendStartDocumentSignal(IDomLocator* Location, const
 
 void TXmlStandardDocReader::SendStartDocumentFragmentSignal(IDomLocator* Location, const String& EncodingName) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlStartDocumentFragmentSignal>(this, Location);
+    auto s = NewSignal<TXmlStartDocumentFragmentSignal>(Location);
     s->SetEncodingName(EncodingName);
     Emit(s.get());
 }
@@ -192,12 +198,28 @@ void TXmlStandardDocReader::SendStartElementSignal(IDomLocator* Location, const 
     FSpareStartElement = std::move(s);
 }
 
+bool TXmlStandardDocReader::AddAttributeName(StringView Name) {
+    // a few names are compared one by one; a long list is looked up in a set
+    constexpr size_t kLinearNames = 16;
+    if (FAttributeNames.size() < kLinearNames) {
+        for (StringView n : FAttributeNames)
+            if (n == Name) return false;
+        FAttributeNames.push_back(Name);
+        if (FAttributeNames.size() == kLinearNames)
+            FAttributeNameSet.insert(FAttributeNames.begin(), FAttributeNames.end());
+        return true;
+    }
+    return FAttributeNameSet.insert(Name).second;
+}
+
 void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const String& TagText, String& TagName) {
-    std::set<String> names;
+    // views into TagText, which outlives them
+    FAttributeNames.clear();
+    FAttributeNameSet.clear();
     const size_t n = TagText.size();
     size_t i = 0;
     while (i < n && !IsXmlWhiteSpace(TagText[i])) ++i;
-    TagName = TagText.substr(0, i);
+    TagName.assign(TagText, 0, i); // keeps the room of the last name
     SendStartElementSignal(Location, TagName);
     auto skipWs = [&]() {
         while (i < n && IsXmlWhiteSpace(TagText[i])) ++i;
@@ -206,7 +228,7 @@ void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const Str
     while (i < n) {
         size_t b = i;
         while (i < n && !IsXmlWhiteSpace(TagText[i]) && TagText[i] != u'=') ++i;
-        String name = TagText.substr(b, i - b);
+        const StringView name = StringView(TagText).substr(b, i - b);
         skipWs();
         if (i >= n || TagText[i] != u'=') {
             SendErrorNotification(ET_MISSING_EQUALITY_SIGN, Location, String(), u"=");
@@ -224,11 +246,13 @@ void TXmlStandardDocReader::SendStartTagSignals(IDomLocator* Location, const Str
             SendErrorNotification(ET_MISSING_QUOTATION_MARK, Location, String(), String(1, quote));
             return;
         }
-        if (!names.insert(name).second) {
-            SendErrorNotification(ET_DOUBLE_ATTRIBUTE_NAME, Location, name, String());
+        if (!AddAttributeName(name)) {
+            SendErrorNotification(ET_DOUBLE_ATTRIBUTE_NAME, Location, String(name), String());
             return;
         }
-        SendAttributeSignal(Location, name, TagText.substr(i, e - i));
+        FAttributeName.assign(name);
+        FAttributeValue.assign(TagText, i, e - i);
+        SendAttributeSignal(Location, FAttributeName, FAttributeValue);
         i = e + 1;
         if (i < n && !IsXmlWhiteSpace(TagText[i])) {
             SendErrorNotification(ET_MISSING_WHITE_SPACE, Location, String(), u" ");
@@ -247,14 +271,13 @@ void TXmlStandardDocReader::SendEndElementSignal(IDomLocator* Location, const St
 }
 
 void TXmlStandardDocReader::SendEmptyElementTagSignals(IDomLocator* Location, const String& TagText) {
-    String tagName;
-    SendStartTagSignals(Location, TagText, tagName);
-    SendEndElementSignal(Location, tagName);
+    SendStartTagSignals(Location, TagText, FTagName);
+    SendEndElementSignal(Location, FTagName);
 }
 
 void TXmlStandardDocReader::SendEntityRefSignal(IDomLocator* Location, const String& EntityName) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlEntityRefSignal>(this, Location);
+    auto s = NewSignal<TXmlEntityRefSignal>(Location);
     s->SetEntityName(EntityName);
     Emit(s.get());
 }
@@ -286,7 +309,7 @@ void TXmlStandardDocReader::SendDoctypeSignal(IDomLocator* Location, const Strin
         }
     } while (tok.TokenType() != DOCTYPE_END_OF_SOURCE_TOKEN);
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlDoctypeSignal>(this, Location);
+    auto s = NewSignal<TXmlDoctypeSignal>(Location);
     s->SetDoctypeName(name);
     s->SetPublicId(pubId);
     s->SetSystemId(sysId);
@@ -300,15 +323,21 @@ void TXmlStandardDocReader::SendDoctypeSignal(IDomLocator* Location, const Strin
 
 void TXmlStandardDocReader::SendCompletedSignal(IDomLocator* Location) {
     if (!FNextHandler) return;
-    auto s = FromLocator<TXmlCompletedSignal>(this, Location);
+    auto s = NewSignal<TXmlCompletedSignal>(Location);
     Emit(s.get());
 }
 
 void TXmlStandardDocReader::ReadTokens(TXmlDocTokenizer* T) {
+    struct Restore {
+        TXmlDocTokenizer*& Ref;
+        TXmlDocTokenizer* Value;
+        ~Restore() { Ref = Value; }
+    } restore{FTokenizer, FTokenizer};
+    FTokenizer = T;
     while (T->TokenType() != XML_END_OF_SOURCE_TOKEN) {
         T->Next();
-        if (T->ErrorType() != ET_NONE) SendErrorNotification(T->ErrorType(), T, T->TokenValue(), T->Clue());
-        const String v = T->TokenValue();
+        if (T->ErrorType() != ET_NONE) SendErrorNotification(T->ErrorType(), T, T->TokenText(), T->Clue());
+        const String& v = T->TokenText(); // the handlers are done with it before the next token
         switch (T->TokenType()) {
         case XML_CDATA_TOKEN: SendCDATASignal(T, v); break;
         case XML_CHAR_REF_DEC_TOKEN: SendCharRefDecSignal(T, v); break;
@@ -320,11 +349,7 @@ void TXmlStandardDocReader::ReadTokens(TXmlDocTokenizer* T) {
         case XML_ENTITY_REF_TOKEN: SendEntityRefSignal(T, v); break;
         case XML_PCDATA_TOKEN: SendPCDATASignal(T, v); break;
         case XML_PI_TOKEN: SendProcessingInstructionSignal(T, v); break;
-        case XML_START_TAG_TOKEN: {
-            String tagName;
-            SendStartTagSignals(T, v, tagName);
-            break;
-        }
+        case XML_START_TAG_TOKEN: SendStartTagSignals(T, v, FTagName); break;
         case XML_START_OF_SOURCE_TOKEN:
         case XML_END_OF_SOURCE_TOKEN: break;
         }
@@ -496,8 +521,17 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
     } restore{FContextNode, saved};
     switch (Node->NodeType()) {
     case ntElement_Node: {
-        const String name = Node->NodeName();
-        SendStartElementSignal(name);
+        // the name is kept by depth: its copy reuses the room of an earlier element's (no allocation
+        // per element), and stays whatever a handler does to the source node
+        const size_t level = FNameDepth;
+        if (level == FNames.size()) FNames.emplace_back();
+        FNames[level] = static_cast<TDomElement*>(Node)->NodeNameRef();
+        ++FNameDepth;
+        struct Leave {
+            size_t& Depth;
+            ~Leave() { --Depth; }
+        } leave{FNameDepth};
+        SendStartElementSignal(FNames[level]);
         TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
         for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
             auto* a = static_cast<TDomAttr*>(attrs->Item(i));
@@ -507,7 +541,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
             FContextNode = Node;
         }
         for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        SendEndElementSignal(name);
+        SendEndElementSignal(FNames[level]);
         if (FFreeSentContent) Node->FreeChildren();
         break;
     }

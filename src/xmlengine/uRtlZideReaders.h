@@ -2,6 +2,9 @@
 // the DOM reader over a tree.
 #pragma once
 
+#include <unordered_set>
+#include <vector>
+
 #include "xmlengine/uRtlZideHandlers.h"
 #include "xmlengine/uRtlZideTokenizers.h"
 
@@ -67,13 +70,31 @@ private:
     // one (its texts keep their room), else a new one; with the locator's positions.
     template <class T> std::unique_ptr<T> ReusedSignal(std::unique_ptr<T>& spare, IDomLocator* Location) {
         std::unique_ptr<T> s = spare ? std::move(spare) : std::make_unique<T>();
-        s->InitFromLocator(this, Location);
+        InitSignal(s.get(), Location);
         return s;
     }
+    template <class T> std::unique_ptr<T> NewSignal(IDomLocator* Location) {
+        auto s = std::make_unique<T>();
+        InitSignal(s.get(), Location);
+        return s;
+    }
+    // The signal's positions from Location; the tokenizer being read gives its records without a
+    // virtual call per number.
+    void InitSignal(TXmlSignal* Signal, IDomLocator* Location);
+
+    TXmlDocTokenizer* FTokenizer = nullptr; // the tokenizer ReadTokens reads
+    // Records an attribute name of the current start tag; false when the tag has it already.
+    bool AddAttributeName(StringView Name);
+
+    std::vector<StringView> FAttributeNames;          // of the current start tag, in TagText
+    std::unordered_set<StringView> FAttributeNameSet; // the same, once there are many
+    String FAttributeName, FAttributeValue;           // the texts of the last attribute sent
+    std::unique_ptr<TXmlAttributeSignal> FSpareAttribute;
 
     std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
     std::unique_ptr<TXmlEndElementSignal> FSpareEndElement;
     std::unique_ptr<TXmlPCDATASignal> FSparePCDATA;
+    String FTagName; // the name of the last start tag, its room kept for the next
 };
 
 class TXmlStandardDomReader : public TXmlCustomReader {
@@ -133,4 +154,8 @@ protected:
     std::unique_ptr<TXmlStartElementSignal> FSpareStartElement;
     std::unique_ptr<TXmlEndElementSignal> FSpareEndElement;
     std::unique_ptr<TXmlPCDATASignal> FSparePCDATA;
+
+private:
+    std::vector<String> FNames; // the names of the elements being sent, by depth
+    size_t FNameDepth = 0;
 };

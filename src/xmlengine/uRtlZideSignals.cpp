@@ -293,6 +293,38 @@ using namespace XmlSignalRules;
 
 // ---- TXmlSignal ----
 
+TXmlSignalKind TXmlSignal::KindOfClass(const TClassInfo& Class) {
+    struct Entry {
+        const TClassInfo* Class;
+        TXmlSignalKind Kind;
+    };
+#define QX_KIND_ENTRY(T) {&T::StaticClassInfo(), TXmlSignalKindOf<T>::Value}
+    static const Entry kEntries[] = {
+        QX_KIND_ENTRY(TXmlStartDocumentSignal),
+        QX_KIND_ENTRY(TXmlStartDocumentFragmentSignal),
+        QX_KIND_ENTRY(TXmlDoctypeSignal),
+        QX_KIND_ENTRY(TXmlStartElementSignal),
+        QX_KIND_ENTRY(TXmlAttributeSignal),
+        QX_KIND_ENTRY(TXmlEndElementSignal),
+        QX_KIND_ENTRY(TXmlStartPrefixMappingSignal),
+        QX_KIND_ENTRY(TXmlEndPrefixMappingSignal),
+        QX_KIND_ENTRY(TXmlPCDATASignal),
+        QX_KIND_ENTRY(TXmlCDATASignal),
+        QX_KIND_ENTRY(TXmlEntityRefSignal),
+        QX_KIND_ENTRY(TXmlSkippedEntitySignal),
+        QX_KIND_ENTRY(TXmlCommentSignal),
+        QX_KIND_ENTRY(TXmlProcessingInstructionSignal),
+        QX_KIND_ENTRY(TXmlCompletedSignal),
+        QX_KIND_ENTRY(TXmlAbortedSignal),
+    };
+#undef QX_KIND_ENTRY
+    const TClassInfo* root = &TXmlSignal::StaticClassInfo();
+    for (const TClassInfo* c = &Class; c && c != root; c = c->Parent)
+        for (const Entry& e : kEntries)
+            if (e.Class == c) return e.Kind;
+    return TXmlSignalKind::Other;
+}
+
 void TXmlSignal::Init(TXmlCustomReader* AReader, Int64 AStartByteNumber, Int64 AStartCharNumber,
                       Int64 AStartColumnNumber, Int64 AStartLineNumber, Int64 AStartTabsInLine, Int64 AEndByteNumber,
                       Int64 AEndCharNumber, Int64 AEndColumnNumber, Int64 AEndLineNumber, Int64 AEndTabsInLine,
@@ -322,6 +354,12 @@ void TXmlSignal::InitFromLocator(TXmlCustomReader* AReader, IDomLocator* L) {
         Init(AReader, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, String(), nullptr, nullptr);
 }
 
+void TXmlSignal::InitFromSignal(TXmlCustomReader* AReader, const TXmlSignal& O) {
+    Init(AReader, O.FStartByteNumber, O.FStartCharNumber, O.FStartColumnNumber, O.FStartLineNumber,
+         O.FStartTabsInLine, O.FEndByteNumber, O.FEndCharNumber, O.FEndColumnNumber, O.FEndLineNumber,
+         O.FEndTabsInLine, O.FUri, O.FRelatedDtdObject, O.FRelatedNode);
+}
+
 void TXmlSignal::CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, String& Clue) {
     XmlErrorType = ET_NONE;
     Flaw.clear();
@@ -330,7 +368,7 @@ void TXmlSignal::CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, 
 
 TXmlSignal* TXmlSignal::CloneSignal(TXmlCustomReader* AReader) {
     TXmlSignal* s = NewInstance();
-    s->InitFromLocator(AReader, this);
+    s->InitFromSignal(AReader, *this);
     return s;
 }
 

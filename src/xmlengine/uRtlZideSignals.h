@@ -25,6 +25,34 @@ public: \
 protected: \
     Type F##Name
 
+// The document signal classes that handlers ask for with every signal; a class below one of them
+// counts as that one. The others (DTD signals) are told apart by their class records.
+enum class TXmlSignalKind : uint8_t {
+    Other,
+    StartDocument,
+    StartDocumentFragment,
+    Doctype,
+    StartElement,
+    Attribute,
+    EndElement,
+    StartPrefixMapping,
+    EndPrefixMapping,
+    PCDATA,
+    CDATA,
+    EntityRef,
+    SkippedEntity,
+    Comment,
+    ProcessingInstruction,
+    Completed,
+    Aborted,
+    Unknown // not worked out yet
+};
+
+// The kind a signal class T answers to; Other for the classes told apart by their records.
+template <class T> struct TXmlSignalKindOf {
+    static constexpr TXmlSignalKind Value = TXmlSignalKind::Other;
+};
+
 class TXmlSignal : public TUtilsNoRefCount, public IDomLocator {
     QX_CLASS(TXmlSignal, TUtilsNoRefCount)
     QX_INTERFACES(TUtilsNoRefCount, IDomLocator)
@@ -75,6 +103,18 @@ public:
 
     TXmlCustomReader* Reader() const { return FReader; }
     void InitFromLocator(TXmlCustomReader* AReader, IDomLocator* Location);
+    // InitFromLocator with another signal's positions, URI and related objects, read directly.
+    void InitFromSignal(TXmlCustomReader* AReader, const TXmlSignal& Other);
+    // ClassInfo(), asked once: handlers test the kind of every signal several times.
+    const TClassInfo& Kind() const {
+        if (!FKind) FKind = &ClassInfo();
+        return *FKind;
+    }
+    // The document signal kind of the signal's class, worked out once per signal object.
+    TXmlSignalKind SignalKind() const {
+        if (FSignalKind == TXmlSignalKind::Unknown) FSignalKind = KindOfClass(Kind());
+        return FSignalKind;
+    }
 
 protected:
     TXmlSignal() = default;
@@ -95,6 +135,12 @@ protected:
     Int64 FStartLineNumber = -1;
     Int64 FStartTabsInLine = -1;
     String FUri;
+
+private:
+    static TXmlSignalKind KindOfClass(const TClassInfo& Class);
+
+    mutable const TClassInfo* FKind = nullptr;
+    mutable TXmlSignalKind FSignalKind = TXmlSignalKind::Unknown;
 };
 
 // The signal as T, or nil. Every signal class has its class record, so the record chain answers
@@ -102,10 +148,13 @@ protected:
 // stops at TXmlSignal: a signal class T can only be found below it.
 template <class T> T* SignalAs(TXmlSignal* signal) {
     if (!signal) return nullptr;
+    // the kinds of the document signals are kept in the signal: one comparison
+    if constexpr (TXmlSignalKindOf<T>::Value != TXmlSignalKind::Other)
+        return signal->SignalKind() == TXmlSignalKindOf<T>::Value ? static_cast<T*>(signal) : nullptr;
     const TClassInfo* want = &T::StaticClassInfo();
     const TClassInfo* root = &TXmlSignal::StaticClassInfo();
     if (want == root) return static_cast<T*>(signal);
-    for (const TClassInfo* c = &signal->ClassInfo(); c && c != root; c = c->Parent)
+    for (const TClassInfo* c = &signal->Kind(); c && c != root; c = c->Parent)
         if (c == want) return static_cast<T*>(signal);
     return nullptr;
 }
@@ -365,6 +414,28 @@ class TXmlAbortedSignal : public TXmlSignal {
     QX_SIGNAL_CLASS(TXmlAbortedSignal, TXmlSignal)
     TXmlSignalScope Scope() const override { return ssDoc | ssDtd; }
 };
+
+#define QX_SIGNAL_KIND(T, K) \
+    template <> struct TXmlSignalKindOf<T> { \
+        static constexpr TXmlSignalKind Value = TXmlSignalKind::K; \
+    };
+QX_SIGNAL_KIND(TXmlStartDocumentSignal, StartDocument)
+QX_SIGNAL_KIND(TXmlStartDocumentFragmentSignal, StartDocumentFragment)
+QX_SIGNAL_KIND(TXmlDoctypeSignal, Doctype)
+QX_SIGNAL_KIND(TXmlStartElementSignal, StartElement)
+QX_SIGNAL_KIND(TXmlAttributeSignal, Attribute)
+QX_SIGNAL_KIND(TXmlEndElementSignal, EndElement)
+QX_SIGNAL_KIND(TXmlStartPrefixMappingSignal, StartPrefixMapping)
+QX_SIGNAL_KIND(TXmlEndPrefixMappingSignal, EndPrefixMapping)
+QX_SIGNAL_KIND(TXmlPCDATASignal, PCDATA)
+QX_SIGNAL_KIND(TXmlCDATASignal, CDATA)
+QX_SIGNAL_KIND(TXmlEntityRefSignal, EntityRef)
+QX_SIGNAL_KIND(TXmlSkippedEntitySignal, SkippedEntity)
+QX_SIGNAL_KIND(TXmlCommentSignal, Comment)
+QX_SIGNAL_KIND(TXmlProcessingInstructionSignal, ProcessingInstruction)
+QX_SIGNAL_KIND(TXmlCompletedSignal, Completed)
+QX_SIGNAL_KIND(TXmlAbortedSignal, Aborted)
+#undef QX_SIGNAL_KIND
 
 // The rules of the signal checks, shared with the handlers.
 namespace XmlSignalRules {

@@ -11,6 +11,13 @@ bool IsDecDigit(UCS4Char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(UCS4Char c) { return IsDecDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsQuote(UCS4Char c) { return c == '"' || c == '\''; }
 
+// Characters that end a run of a token's text.
+constexpr TUtilsAsciiSet kPCDataStops("&<");
+constexpr TUtilsAsciiSet kEndTagStops(" \t\r\n>");
+constexpr TUtilsAsciiSet kTagStops("/>'\"");
+constexpr TUtilsAsciiSet kSingleQuoteStops("'");
+constexpr TUtilsAsciiSet kDoubleQuoteStops("\"");
+
 // The text the in-memory tokenizers read as UTF-16LE. A leading U+FEFF or U+FFFE would be taken
 // for a byte-order mark (swallowed, or refused as the wrong one), so such a text gets a real mark
 // in front; every character of S is then delivered as it is.
@@ -33,6 +40,7 @@ String TXmlTokenLocator::Uri() { return Source()->SystemId(); }
 
 TXmlCustomTokenizer::TXmlCustomTokenizer(TXmlSimpleInputSource* InputSource) : FInputSource(InputSource) {
     if (!InputSource) throw ENot_Supported_Err(u"Input source not specified.");
+    SetReadSource(InputSource);
     FTokenStart = InputSource->CurrentCharInfo();
     FTokenEnd = InputSource->PreviousCharInfo();
     FErrorType = ET_NONE;
@@ -125,10 +133,7 @@ void TXmlDocTokenizer::ReadReference() {
 void TXmlDocTokenizer::ReadPCData() {
     FTokenType = XML_PCDATA_TOKEN;
     Append();
-    for (UCS4Char la = Lookahead(); la != '&' && la != '<' && la != EOS; la = Lookahead()) {
-        Advance();
-        Append();
-    }
+    AppendWhileNot(kPCDataStops);
     EndAtCurrent();
 }
 
@@ -302,10 +307,7 @@ void TXmlDocTokenizer::ReadEndTag() {
     FTokenType = XML_END_TAG_TOKEN;
     Advance(); // the "/"
     StartAtLookahead();
-    for (UCS4Char la = Lookahead(); !IsWhiteSpace(la) && la != '>' && la != EOS; la = Lookahead()) {
-        Advance();
-        Append();
-    }
+    AppendWhileNot(kEndTagStops);
     EndAtCurrent();
     while (IsWhiteSpace(Lookahead())) Advance();
     if (Lookahead() == '>')
@@ -338,24 +340,22 @@ void TXmlDocTokenizer::ReadStartTag() {
     bool singleQuote = false, doubleQuote = false;
     Advance();
     StartAtCurrent();
-    Append();
-    for (UCS4Char la = Lookahead(); la != '/' && la != '>' && la != EOS; la = Lookahead()) {
+    Append(); // the first character, a quote too, opens no literal
+    for (;;) {
+        AppendWhileNot(kTagStops);
+        const UCS4Char la = Lookahead();
+        if (la == '/' || la == '>' || la == EOS) break;
+        // a quote: the literal runs to the same quote, which belongs to it
         Advance();
         Append();
-        if (Current() == '\'')
-            singleQuote = true;
-        else if (Current() == '"')
-            doubleQuote = true;
-        while (singleQuote && Lookahead() != EOS) {
-            Advance();
-            Append();
-            if (Current() == '\'') singleQuote = false;
+        const bool single = la == '\'';
+        AppendWhileNot(single ? kSingleQuoteStops : kDoubleQuoteStops);
+        if (Lookahead() == EOS) {
+            (single ? singleQuote : doubleQuote) = true;
+            break;
         }
-        while (doubleQuote && Lookahead() != EOS) {
-            Advance();
-            Append();
-            if (Current() == '"') doubleQuote = false;
-        }
+        Advance();
+        Append();
     }
     EndAtCurrent();
     const UCS4Char la = Lookahead();
@@ -389,6 +389,7 @@ TXmlDoctypeDeclTokenizer::TXmlDoctypeDeclTokenizer(const String& S, const String
     FInputSource = std::make_unique<TXmlSimpleInputSource>(FStringStream.get(), String(), DocumentUri, 4096,
                                                            u"UTF-16LE", InitialByteCount, InitialCharCount,
                                                            InitialCharsInLine, InitialTabsInLine, line);
+    SetReadSource(FInputSource.get());
     FTokenStart = FInputSource->CurrentCharInfo();
     FTokenEnd = FInputSource->PreviousCharInfo();
     FTokenType = DOCTYPE_START_OF_SOURCE_TOKEN;

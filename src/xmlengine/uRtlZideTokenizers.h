@@ -75,6 +75,12 @@ public:
     String Uri() override;
 
     virtual String TokenValue() const { return FTokenValue->Value(); }
+    // The token's text without a copy; valid until the next call of Next.
+    const String& TokenText() const { return FTokenValue->Value(); }
+    // The records of the token's first and last character, which the positions above are read from.
+    const TUtilsUCS4CharData& TokenStart() const { return FTokenStart; }
+    const TUtilsUCS4CharData& TokenEnd() const { return FTokenEnd; }
+    const String& SourceUri() const { return Source()->SystemId(); }
     TXmlErrorType ErrorType() const { return FErrorType; }
     const String& Clue() const { return FClue; }
     virtual void Next() = 0;
@@ -84,15 +90,19 @@ protected:
     // The source the locator's records and Uri come from.
     virtual TXmlSimpleInputSource* Source() const = 0;
 
-    // Reading helpers over Source().
-    UCS4Char Current() const { return Source()->CurrentCharInfo().CodePoint; }
-    UCS4Char Lookahead() const { return Source()->NextCharInfo().CodePoint; }
-    void Advance() { Source()->Next(); }
+    // Reading helpers over the source, which the derived constructors hand over with SetReadSource:
+    // a character costs no virtual call for Source().
+    void SetReadSource(TXmlSimpleInputSource* S) { FReadSource = S; }
+    UCS4Char Current() const { return FReadSource->CurrentCharInfo().CodePoint; }
+    UCS4Char Lookahead() const { return FReadSource->NextCharInfo().CodePoint; }
+    void Advance() { FReadSource->Next(); }
     void Append() { FTokenValue->AddUCS4Char(Current()); }
-    void StartAtLookahead() { FTokenStart = Source()->NextCharInfo(); }
-    void StartAtCurrent() { FTokenStart = Source()->CurrentCharInfo(); }
-    void EndAtCurrent() { FTokenEnd = Source()->CurrentCharInfo(); }
-    void EndAtPrevious() { FTokenEnd = Source()->PreviousCharInfo(); }
+    // Advance and Append while the look-ahead is neither the end nor one of Stops.
+    void AppendWhileNot(const TUtilsAsciiSet& Stops) { FReadSource->NextWhileNot(Stops, FTokenValue->Buffer()); }
+    void StartAtLookahead() { FTokenStart = FReadSource->NextCharInfo(); }
+    void StartAtCurrent() { FTokenStart = FReadSource->CurrentCharInfo(); }
+    void EndAtCurrent() { FTokenEnd = FReadSource->CurrentCharInfo(); }
+    void EndAtPrevious() { FTokenEnd = FReadSource->PreviousCharInfo(); }
     void SetError(TXmlErrorType E, const String& AClue) {
         FErrorType = E;
         FClue = AClue;
@@ -108,6 +118,9 @@ protected:
     TUtilsUCS4CharData FTokenEnd;
     TUtilsUCS4CharData FTokenStart;
     std::unique_ptr<TUtilsCustomWideStr> FTokenValue;
+
+private:
+    TXmlSimpleInputSource* FReadSource = nullptr; // what Source() answers
 };
 
 // Base of the tokenizers that read an input source they do not own.

@@ -176,6 +176,62 @@ TEST(DocTokenizer, AnyBytesGiveTokensAndAnEnd) {
     }
 }
 
+namespace {
+
+// Every token of the bytes with all its positions, read with blocks of BufSize bytes (0: byte by byte).
+std::vector<std::string> TokensWithPositions(const std::string& bytes, Integer bufSize) {
+    TBytesStream s(TBytes(bytes.begin(), bytes.end()));
+    s.SetPosition(0);
+    TXmlSimpleInputSource src(&s, u"", u"file:///t.xml", bufSize, u"UTF-8", 0, 0, 0, 0, 1);
+    TXmlDocTokenizer t(&src);
+    IDomLocator* l = &t;
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 10000 && t.TokenType() != XML_END_OF_SOURCE_TOKEN; ++guard) {
+        t.Next();
+        std::string line = std::to_string(t.TokenType()) + " '" + ToUtf8(t.TokenValue()) + "' " +
+                           ToUtf8(XmlErrorTypeName(t.ErrorType())) + " '" + ToUtf8(t.Clue()) + "'";
+        for (Int64 v : {l->StartByteNumber(), l->StartCharNumber(), l->StartColumnNumber(), l->StartLineNumber(),
+                        l->StartTabsInLine(), l->EndByteNumber(), l->EndCharNumber(), l->EndColumnNumber(),
+                        l->EndLineNumber(), l->EndTabsInLine()})
+            line += " " + std::to_string(v);
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DocTokenizer, TokensAndPositionsDoNotDependOnTheBlocksTheInputComesIn) {
+    // text, tags and literals are read in runs taken from the input block; tokens split over
+    // blocks, line ends and multi-byte characters at block edges must come out as byte by byte
+    std::vector<std::string> docs = {
+        "<Row><Amount>12.50</Amount>\r\n<Name>Firma \xC4\x8D. 7, s.r.o.</Name>\r<City>\xC5\xBDilina</City></Row>",
+        "<a x='1>/' y=\"q'\" z='\xF0\x9F\x98\x80'>t\tt\n\tu</a\t\r\n>",
+        "<e/><f a='b'/><g  a = \"b\" / ><h a='unclosed",
+        "<a b=\"unclosed/>",
+        "text at the end\r",
+        "<p>x\xFFy\xC3(z\xE2\x82</p><q>\xC2\x9C</q>",
+        "</end\ttag  ><\xC5\xBD/><_:-.9/>",
+        "<!--c-m--><?pi x?><![CDATA[a]]b]]><!DOCTYPE d [<!ELEMENT d ANY>]>&amp;&#65;&#x4a;&lt",
+    };
+    const char alphabet[] = "<>/='\"&;# ab\r\n\t\xC3\xA9\xC5\xBD\xF0\x9F\x98\x80\xFF";
+    uint32_t seed = 11;
+    auto rnd = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const int len = static_cast<int>(rnd() % 80);
+        for (int i = 0; i < len; ++i) bytes += alphabet[rnd() % (sizeof(alphabet) - 1)];
+        docs.push_back(bytes);
+    }
+    for (size_t d = 0; d < docs.size(); ++d) {
+        const auto expected = TokensWithPositions(docs[d], 0);
+        for (Integer buf : {1, 2, 3, 5, 8, 4096}) {
+            SCOPED_TRACE("document " + std::to_string(d) + " buffer " + std::to_string(buf));
+            EXPECT_EQ(TokensWithPositions(docs[d], buf), expected);
+        }
+    }
+}
+
 TEST(DocTokenizer, RequiresAnInputSource) { EXPECT_THROW(TXmlDocTokenizer(nullptr), ENot_Supported_Err); }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // Handlers and readers seen through the signals they pass on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
@@ -317,4 +319,107 @@ TEST_F(ChainTest, IdAttributesReachTheNamespaceDocumentsIdList) {
     ASSERT_NE(k2, nullptr);
     EXPECT_EQ(k2, ns->DocumentElement()->LastChild());
     FinalizeRtlZideParsers();
+}
+
+TEST_F(ChainTest, AttributeNamesOfATagAreUniqueHoweverMany) {
+    // a few names are compared one by one, many through a set: the answer must not depend on it
+    auto names = [](int from, int to) {
+        String t;
+        for (int i = from; i <= to; ++i) {
+            const String n = FromUtf8(std::to_string(i));
+            t += u" a" + n + u"='" + n + u"'";
+        }
+        return t;
+    };
+    struct Case {
+        String Tag;
+        String Duplicate; // empty: none
+    };
+    const Case cases[] = {
+        {u"<e" + names(1, 3) + u"/>", u""},
+        {u"<e a='1' ab='2' b='3'/>", u""},                  // names that begin alike differ
+        {u"<e x='1' y='2' x='3'/>", u"x"},
+        {u"<e" + names(1, 16) + u" a16='again'/>", u"a16"}, // the seventeenth repeats the sixteenth
+        {u"<e" + names(1, 40) + u"/>", u""},
+        {u"<e" + names(1, 40) + u" a3='again'/>", u"a3"},
+        {u"<e" + names(1, 40) + u" a40='again'/>", u"a40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Tag));
+        errors.Types.clear();
+        errors.Codes.clear();
+        rec.Lines.clear();
+        const bool ok = Read(c.Tag, &rec);
+        EXPECT_EQ(ok, c.Duplicate.empty());
+        if (c.Duplicate.empty()) {
+            EXPECT_TRUE(errors.Types.empty());
+            // every attribute once, in its order, with its own value
+            const auto count =
+                std::count_if(rec.Lines.begin(), rec.Lines.end(), [](const String& l) { return l[0] == u'@'; });
+            EXPECT_EQ(count, std::count(c.Tag.begin(), c.Tag.end(), u'='));
+        } else {
+            ASSERT_EQ(errors.Types.size(), 1u);
+            EXPECT_EQ(errors.Types[0], ET_DOUBLE_ATTRIBUTE_NAME);
+            EXPECT_EQ(errors.Codes[0], c.Duplicate);
+        }
+    }
+    // the tag after a long one starts afresh
+    errors.Types.clear();
+    rec.Lines.clear();
+    ASSERT_TRUE(Read(u"<r><e" + names(1, 20) + u"/><e a1='x' a2='y'/></r>", &rec));
+    EXPECT_TRUE(errors.Types.empty());
+}
+
+TEST_F(ChainTest, HeldAttributesAreEachElementsOwn) {
+    // the generator holds the attributes of an element until its start goes on, in objects it reuses
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    gen.SetNextHandler(&rec);
+    ASSERT_TRUE(Read(u"<r><a p='1' q='two' s='3'/><b q='4'/><c/><d xmlns:x='u' x:t='5' v=''/>"
+                     u"<a p='6' q='7' s='8'/></r>",
+                     &gen));
+    EXPECT_EQ(rec.Joined(), u"doc <r <a @p=1 @q=two @s=3 </a <b @q=4 </b <c </c +x=u <d @xmlns:x=u @x:t=5 @v= </d -x "
+                            u"<a @p=6 @q=7 @s=8 </a </r end");
+}
+
+TEST_F(ChainTest, DomBuilderGivesEachNameItsNamespace) {
+    std::unique_ptr<TDomDocumentNS> doc(TDomDocumentNS::Create(impl));
+    TXmlNamespaceSignalGenerator gen(nullptr);
+    TXmlDomBuilder builder(nullptr);
+    gen.SetNextHandler(&builder);
+    builder.SetReferenceNode(doc.get());
+    ASSERT_TRUE(
+        Read(u"<r xmlns:p='urn:p' p:a='1' b='2' xml:lang='sk'><p:e/><e xmlns='urn:d'><f/><p:g/></e><h/></r>", &gen));
+    TDomElement* r = doc->DocumentElement();
+    ASSERT_NE(r, nullptr);
+    struct Expected {
+        TDomNode* Node;
+        String Uri, LocalName, Prefix;
+    };
+    TDomNode* e = r->FirstChild()->NextSibling();
+    auto attr = [r](const String& name) -> TDomNode* {
+        TDomNamedNodeMap* m = r->Attributes();
+        for (Integer i = 0; i < m->Length(); ++i)
+            if (m->Item(i)->NodeName() == name) return m->Item(i);
+        return nullptr;
+    };
+    const Expected elements[] = {
+        {r, u"", u"r", u""},
+        {r->FirstChild(), u"urn:p", u"e", u"p"},
+        {e, u"urn:d", u"e", u""},
+        {e->FirstChild(), u"urn:d", u"f", u""},            // a default namespace reaches the children
+        {e->FirstChild()->NextSibling(), u"urn:p", u"g", u"p"},
+        {e->NextSibling(), u"", u"h", u""},                // and ends with its element
+        {attr(u"p:a"), u"urn:p", u"a", u"p"},
+        {attr(u"b"), u"", u"b", u""},                      // an unprefixed attribute has none
+        {attr(u"xml:lang"), XML_NAMESPACE_URI, u"lang", u"xml"},
+        {attr(u"xmlns:p"), XMLNS_NAMESPACE_URI, u"p", u"xmlns"},
+    };
+    for (const Expected& x : elements) {
+        ASSERT_NE(x.Node, nullptr);
+        SCOPED_TRACE(ToUtf8(x.Node->NodeName()));
+        EXPECT_EQ(x.Node->NamespaceURI(), x.Uri);
+        EXPECT_EQ(x.Node->LocalName(), x.LocalName);
+        EXPECT_EQ(x.Node->Prefix(), x.Prefix);
+    }
+    EXPECT_EQ(attr(u"xml:lang")->NodeValue(), u"sk");
 }

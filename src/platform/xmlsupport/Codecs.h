@@ -54,6 +54,12 @@ public:
     bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount);
     // Drops any character held back by the line-end normalisation (after a repositioning).
     void ResetState() { fHasPending = fPendingError = false; }
+    // True while a character read behind a carriage return waits to be delivered: the bytes of the
+    // input window then lie ahead of the next character.
+    bool HasPendingChar() const { return fHasPending; }
+    // True when every byte below 0x80 is one character of that code point: a reader may take runs of
+    // such bytes straight from the input window.
+    virtual bool DecodesAsciiBytesAsThemselves() const { return false; }
 
     // Copies error action, replacement character, line-end option, byte supply, input window and write event.
     void AssignSettings(const TUnicodeCodec& Source);
@@ -98,6 +104,7 @@ class TUTF8Codec : public TUnicodeCodec {
     QX_CLASS(TUTF8Codec, TUnicodeCodec)
 public:
     String Alias() const override { return u"UTF-8"; }
+    bool DecodesAsciiBytesAsThemselves() const override { return true; }
 
 protected:
     bool DecodeChar(UCS4Char& C, Integer& Size) override;
@@ -212,6 +219,7 @@ class TUSASCIICodec : public TUnicodeCodec {
     QX_CLASS(TUSASCIICodec, TUnicodeCodec)
 public:
     String Alias() const override { return u"US-ASCII"; }
+    bool DecodesAsciiBytesAsThemselves() const override { return true; }
 
 protected:
     bool DecodeChar(UCS4Char& C, Integer& Size) override;

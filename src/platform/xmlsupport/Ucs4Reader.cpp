@@ -50,6 +50,35 @@ TUtilsUCS4CharData Successor(const TUtilsUCS4CharData& r, UCS4Char c, Integer n)
     return d;
 }
 
+// Successor for a one-byte ASCII character: the same record Successor gives, without the copy.
+inline void StepAscii(TUtilsUCS4CharData& d, Byte b) {
+    d.ByteCount += 1;
+    d.CharCount += 1;
+    d.CodePoint = b;
+    d.Size = 1;
+    if (b == 0x09) {
+        ++d.CharsInLine;
+        ++d.TabsInLine;
+    } else if (b == 0x0A) {
+        ++d.Line;
+        d.CharsInLine = 0;
+        d.TabsInLine = 0;
+    } else {
+        ++d.CharsInLine;
+    }
+}
+
+inline void AppendCodePoint(String& out, UCS4Char c) {
+    if (c >= 0x10000) {
+        if (c > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
+        c -= 0x10000;
+        out.push_back(static_cast<Char>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<Char>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<Char>(c));
+    }
+}
+
 } // namespace
 
 const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* b, Integer count) {
@@ -206,6 +235,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
     fCodec = std::move(codec);
     fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
     fCodec->InputWindow = fInput->Window();
+    fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
 }
 
 void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
@@ -213,11 +243,12 @@ void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
     if (!codec) throw EUtilsUCS4ReaderException(u"Character encoding scheme not supported.");
     codec->AssignSettings(*fCodec);
     fCodec = std::move(codec);
+    fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
 }
 
 void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
 
-void TUtilsUCS4Reader::ReadLookahead() {
+void TUtilsUCS4Reader::ReadLookaheadDecoded() {
     try {
         Integer n = 0;
         const UCS4Char c = fCodec->ReadUCS4Char(n);
@@ -275,4 +306,64 @@ Integer TUtilsUCS4Reader::SkipNext(const String& S) {
         Next();
     }
     return count;
+}
+
+void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
+    for (;;) {
+        const UCS4Char la = fNext.CodePoint;
+        if (la == UCS4_END_MARK || Stops.Has(la)) return;
+        // the plain ASCII bytes at the front of the input window; none while the codec holds a character
+        // read behind a carriage return (the window is then ahead of the look-ahead)
+        TCodecByteWindow* w = fCodec->InputWindow;
+        size_t k = 0;
+        if (w && fAsciiBytesPlain && !fNextFailed && !fCodec->HasPendingChar() &&
+            fCurrent.CodePoint != UCS4_END_MARK) {
+            const Byte* q = w->Pos;
+            const Byte* const end = w->End;
+            while (q != end && *q < 0x80 && Stops.RunByte[*q]) ++q;
+            k = static_cast<size_t>(q - w->Pos);
+        }
+        if (k == 0) {
+            Next();
+            AppendCodePoint(Out, fCurrent.CodePoint);
+            continue;
+        }
+        // the look-ahead and the k bytes behind it become current in turn; the byte after them is
+        // decoded as the new look-ahead the ordinary way
+        const Byte* p = w->Pos;
+        AppendCodePoint(Out, la);
+        const size_t base = Out.size();
+        Out.resize(base + k);
+        Char* dst = Out.data() + base;
+        for (size_t i = 0; i < k; ++i) dst[i] = static_cast<Char>(p[i]);
+        // the record of the byte before the last, counted in locals: a line feed starts a new line
+        TUtilsUCS4CharData r = fNext;
+        Int64 line = r.Line, col = r.CharsInLine, tabs = r.TabsInLine;
+        col += static_cast<Int64>(k - 1);
+        for (size_t i = 0; i + 1 < k; ++i) {
+            if (p[i] > 0x0A) continue;
+            if (p[i] == 0x0A) {
+                ++line;
+                col = static_cast<Int64>(k - 2 - i); // the characters after it
+                tabs = 0;
+            } else if (p[i] == 0x09) {
+                ++tabs;
+            }
+        }
+        if (k > 1) {
+            r.ByteCount += static_cast<Int64>(k - 1);
+            r.CharCount += static_cast<Int64>(k - 1);
+            r.CharsInLine = col;
+            r.CodePoint = p[k - 2];
+            r.Line = line;
+            r.Size = 1;
+            r.TabsInLine = tabs;
+        }
+        fPrevious = r;
+        StepAscii(r, p[k - 1]);
+        fCurrent = r;
+        w->Pos = p + k;
+        fDecodedBytes += static_cast<Int64>(k);
+        ReadLookahead();
+    }
 }

@@ -43,6 +43,26 @@ struct TUtilsByteOrderMarkInfo {
     const char16_t* Codec;   // name of the codec the mark selects; empty for none
 };
 
+// A set of ASCII characters, a bit per code point below 128.
+struct TUtilsAsciiSet {
+    uint64_t Bits[2] = {0, 0};
+    // 1 for the ASCII bytes a reader may take in a run without stopping: neither in the set nor a
+    // carriage return (whose line-end folding is the codec's)
+    uint8_t RunByte[128] = {};
+    constexpr TUtilsAsciiSet() { Fill(""); }
+    constexpr explicit TUtilsAsciiSet(const char* Chars) { Fill(Chars); }
+    constexpr bool Has(UCS4Char c) const { return c < 128 && (Bits[c >> 6] >> (c & 63)) & 1; }
+
+private:
+    constexpr void Fill(const char* Chars) {
+        for (; *Chars; ++Chars) {
+            const auto c = static_cast<unsigned char>(*Chars);
+            if (c < 128) Bits[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+        for (unsigned c = 0; c < 128; ++c) RunByte[c] = c != 0x0D && !Has(c) ? 1 : 0;
+    }
+};
+
 // Looks at the first bytes of an input (Count of them available) and tells which mark starts it.
 const TUtilsByteOrderMarkInfo& DetectByteOrderMark(const Byte* Bytes, Integer Count);
 
@@ -78,6 +98,11 @@ public:
     virtual void Reset();
     // Advances at least once, then while the current character is one of S's; answers the count passed.
     virtual Integer SkipNext(const String& S);
+    // Advances while the look-ahead is neither the end nor in Stops, appending each character that
+    // becomes current to Out (above U+FFFF as a surrogate pair). Records, errors and the stream end
+    // exactly as that many calls of Next would; runs of plain ASCII bytes are taken from the input
+    // window in one step.
+    void NextWhileNot(const TUtilsAsciiSet& Stops, String& Out);
 
     bool Bof() const { return fCurrent.CodePoint == UCS4_BEGIN_MARK; }
     bool Eof() const { return fCurrent.CodePoint == UCS4_END_MARK; }
@@ -102,7 +127,36 @@ private:
     class TBufferedInput;
 
     void ChooseCodec(const String& Encoding);
-    void ReadLookahead();
+    // The look-ahead after the current character: a plain ASCII byte of the input window directly,
+    // anything else through the codec (ReadLookaheadDecoded).
+    void ReadLookahead() {
+        if (fAsciiBytesPlain && !fCodec->HasPendingChar()) {
+            TCodecByteWindow* w = fCodec->InputWindow;
+            if (w && w->Pos != w->End && *w->Pos < 0x80 && *w->Pos != 0x0D) {
+                StepAsciiFrom(fCurrent, *w->Pos++);
+                fDecodedBytes += 1;
+                return;
+            }
+        }
+        ReadLookaheadDecoded();
+    }
+    void ReadLookaheadDecoded();
+    // fNext := the record of the one-byte character B after R.
+    void StepAsciiFrom(const TUtilsUCS4CharData& R, Byte B) {
+        fNext.ByteCount = R.ByteCount + 1;
+        fNext.CharCount = R.CharCount + 1;
+        fNext.CodePoint = B;
+        fNext.Size = 1;
+        if (B == 0x0A) {
+            fNext.Line = R.Line + 1;
+            fNext.CharsInLine = 0;
+            fNext.TabsInLine = 0;
+        } else {
+            fNext.Line = R.Line;
+            fNext.CharsInLine = R.CharsInLine + 1;
+            fNext.TabsInLine = R.TabsInLine + (B == 0x09 ? 1 : 0);
+        }
+    }
 
     std::unique_ptr<TBufferedInput> fInput;
     std::unique_ptr<TUnicodeCodec> fCodec;
@@ -113,5 +167,6 @@ private:
     Int64 fDecodedBytes = 0; // bytes decoded since the start, through the look-ahead
     TUtilsUCS4CharData fInitial, fPrevious, fCurrent, fNext;
     bool fNextFailed = false; // the look-ahead could not be decoded
+    bool fAsciiBytesPlain = false; // the codec decodes each byte below 0x80 as itself
     String fNextError;
 };

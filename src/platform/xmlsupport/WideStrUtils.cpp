@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-void TUtilsCustomWideStr::AddUCS4Char(uint32_t cp) {
+void TUtilsCustomWideStr::AddSupplementaryChar(uint32_t cp) {
     if (cp > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        fValue.push_back(static_cast<Char>(0xD800 + (cp >> 10)));
-        fValue.push_back(static_cast<Char>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        fValue.push_back(static_cast<Char>(cp));
-    }
+    cp -= 0x10000;
+    fValue.push_back(static_cast<Char>(0xD800 + (cp >> 10)));
+    fValue.push_back(static_cast<Char>(0xDC00 + (cp & 0x3FF)));
 }
 
 void TUtilsWideStringList::CheckIndex(Integer index) const {

@@ -12,12 +12,21 @@ public:
     void AddWideChar(Char c) { fValue.push_back(c); }
     void AddWideString(StringView s) { fValue.append(s); }
     // Appends one code point, as a surrogate pair above U+FFFF; raises EConvertError beyond U+10FFFF.
-    void AddUCS4Char(uint32_t cp);
+    void AddUCS4Char(uint32_t cp) {
+        if (cp < 0x10000)
+            fValue.push_back(static_cast<Char>(cp));
+        else
+            AddSupplementaryChar(cp);
+    }
     void Clear() { fValue.clear(); }
     Integer Length() const { return static_cast<Integer>(fValue.size()); }
     const String& Value() const { return fValue; }
+    // The text itself, for readers that append runs of characters in one step.
+    String& Buffer() { return fValue; }
 
 private:
+    void AddSupplementaryChar(uint32_t cp);
+
     String fValue;
 };
 

@@ -53,8 +53,34 @@ uint32_t NextCodePoint(StringView s, size_t& i) {
     return c;
 }
 
+// Classes of the ASCII characters in names: 1 may start a name, 2 may follow in one.
+constexpr auto kAsciiNameClass = [] {
+    struct Table {
+        uint8_t v[128] = {};
+    } t;
+    for (int c = 0; c < 128; ++c) {
+        const bool start = c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool follow = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
+        t.v[c] = static_cast<uint8_t>((start ? 1 : 0) | (follow ? 2 : 0));
+    }
+    return t;
+}();
+
 bool IsNameLike(StringView s, bool needStart, bool allowColon) {
     if (s.empty()) return false;
+    // names are ASCII almost always: those need no code-point decoding
+    {
+        size_t k = 0;
+        const Char c0 = s[0];
+        if (c0 < 128 && (kAsciiNameClass.v[c0] & (needStart ? 1 : 2)) && (allowColon || c0 != ':')) {
+            for (k = 1; k < s.size(); ++k) {
+                const Char c = s[k];
+                if (c >= 128) break;
+                if (!(kAsciiNameClass.v[c] & 2) || (!allowColon && c == ':')) return false;
+            }
+            if (k == s.size()) return true;
+        }
+    }
     size_t i = 0;
     bool first = true;
     while (i < s.size()) {
@@ -113,6 +139,8 @@ bool IsXmlPredefinedEntityName(StringView s) { return PredefinedEntityChar(s) !=
 
 bool IsXmlChars(StringView s) {
     size_t i = 0;
+    // the ASCII front needs no code-point decoding
+    while (i < s.size() && s[i] < 0x80 && (s[i] >= 0x20 || IsXmlWhiteSpace(s[i]))) ++i;
     while (i < s.size()) {
         uint32_t cp = NextCodePoint(s, i);
         if (cp == 0xFFFFFFFFu || !IsXmlCodePoint(cp)) return false;
