@@ -99,12 +99,7 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
 
 void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams) {
     if (!AHBDParams) return;
-    TBytes bytes(AString.size() * 2);
-    for (size_t i = 0; i < AString.size(); ++i) {
-        bytes[2 * i] = static_cast<Byte>(AString[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<Byte>(AString[i] >> 8);
-    }
-    bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(bytes, AHBDParams);
+    const TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(AString, AHBDParams);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(static_cast<int>(AHandle), bytes.data() + done, bytes.size() - done);

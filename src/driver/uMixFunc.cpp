@@ -162,7 +162,10 @@ Integer CFxHBDEncoding::CodePageOf(Integer AOrdinal) {
     return HBDEncodingCodePage(AOrdinal);
 }
 
-TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
+namespace {
+
+// The encoding ordinal of payment files that the settings choose.
+Integer PaymentOrderEncoding(TQxParameters* AHBDParams) {
     Integer encoding = hbdWINDOWS_1250;
     bool decided = false;
     if (AHBDParams) {
@@ -178,9 +181,32 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
             AHBDParams->ParamAsBoolean(u"SupportEncoding", false) && AHBDParams->ParamExist(u"ExportEncoding"))
             encoding = AHBDParams->ParamAsInteger(u"ExportEncoding", encoding);
     }
+    return encoding;
+}
+
+} // namespace
+
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
+    const Integer encoding = PaymentOrderEncoding(AHBDParams);
     const Integer codePage = CodePageOf(encoding);
     if (encoding == hbdUTF_16) return AContentUTF16;
     return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
+}
+
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const String& AContent, TQxParameters* AHBDParams) {
+    const Integer encoding = PaymentOrderEncoding(AHBDParams);
+    const Integer codePage = CodePageOf(encoding);
+    if (encoding == hbdUTF_16) {
+        TBytes bytes(AContent.size() * 2);
+        for (size_t i = 0; i < AContent.size(); ++i) {
+            bytes[2 * i] = static_cast<Byte>(AContent[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<Byte>(AContent[i] >> 8);
+        }
+        return bytes;
+    }
+    // straight from the text: no UTF-16 bytes made and decoded again on the way
+    const std::unique_ptr<TEncoding> destination(QRLEncoding::NewEncoding(codePage));
+    return destination->GetBytes(StringView(AContent));
 }
 
 TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,

@@ -15,6 +15,8 @@ public:
     // The UTF-16LE bytes of a payment file in the code page the settings choose. Without settings the
     // default ANSI code page is used.
     static TBytes PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams);
+    // The same for a text (what its UTF-16LE bytes would give).
+    static TBytes PaymentOrderConvertCharSet(const String& AContent, TQxParameters* AHBDParams);
     // The bytes of a statement file in UTF-16LE; "ImportEncoding" replaces AHBDEncoding when
     // "SupportEncoding" is set.
     static TBytes BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
