@@ -193,7 +193,7 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
     return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
 }
 
-TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const String& AContent, TQxParameters* AHBDParams) {
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams) {
     const Integer encoding = PaymentOrderEncoding(AHBDParams);
     const Integer codePage = CodePageOf(encoding);
     if (encoding == hbdUTF_16) {
@@ -204,9 +204,16 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const String& AContent, TQxPar
         }
         return bytes;
     }
-    // straight from the text: no UTF-16 bytes made and decoded again on the way
+    // straight from the text: no UTF-16 bytes made and decoded again on the way, and converted once into
+    // room for the most bytes the text can take
     const std::unique_ptr<TEncoding> destination(QRLEncoding::NewEncoding(codePage));
-    return destination->GetBytes(StringView(AContent));
+    if (AContent.empty()) return TBytes();
+    const Integer count = static_cast<Integer>(AContent.size());
+    TBytes bytes(static_cast<size_t>(destination->GetMaxByteCount(count)));
+    const Integer written =
+        destination->GetBytes(AContent.data(), count, bytes.data(), static_cast<Integer>(bytes.size()));
+    bytes.resize(static_cast<size_t>(written));
+    return bytes;
 }
 
 TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
@@ -224,9 +231,10 @@ TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxPa
 
 Byte IBANCountryIndex(const String& AText) {
     if (AText.size() < 2) return 0;
-    const String code = AText.substr(0, 2);
-    for (Integer i = 1; i < IBANCountryCount; ++i)
-        if (code == cIBANCountries[i].Code) return static_cast<Byte>(i);
+    for (Integer i = 1; i < IBANCountryCount; ++i) {
+        const char16_t* code = cIBANCountries[i].Code;
+        if (code[0] == AText[0] && code[1] == AText[1] && code[2] == 0) return static_cast<Byte>(i);
+    }
     return 0;
 }
 

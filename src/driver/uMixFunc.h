@@ -16,7 +16,7 @@ public:
     // default ANSI code page is used.
     static TBytes PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams);
     // The same for a text (what its UTF-16LE bytes would give).
-    static TBytes PaymentOrderConvertCharSet(const String& AContent, TQxParameters* AHBDParams);
+    static TBytes PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams);
     // The bytes of a statement file in UTF-16LE; "ImportEncoding" replaces AHBDEncoding when
     // "SupportEncoding" is set.
     static TBytes BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,

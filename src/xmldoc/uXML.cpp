@@ -458,16 +458,9 @@ bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* AN
                                           bool* AFound) {
     IPtr<IXMLNode> node = CurrentNode();
     if (IPtr<IDOMChildText> direct = DirectChildren(node)) {
-        // the group is read where it stands: it needs no node object of its own
-        IPtr<IDOMNode> group = direct->findChild(AGroup, &SameName, 1);
-        if (!group || !group->hasChildNodes()) return false;
-        if (group->get_nodeType() == ELEMENT_NODE) {
-            if (IPtr<IDOMChildText> groupDirect = Supports<IDOMChildText>(group)) {
-                for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
-                if (ACount > 0) groupDirect->childTexts(ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
-                return true;
-            }
-        }
+        // the DOM reads the group where it stands: it needs no node of its own
+        for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
+        return direct->groupTexts(AGroup, ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
     }
     IPtr<IQxXMLDOMDocument> cursor = Clone();
     if (!cursor->FindElement(AGroup, false, 1) || !cursor->HasSubElements()) return false;

@@ -214,6 +214,8 @@ public:
     WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) override;
     void childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
                     WordBool* found) override;
+    WordBool groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                        DOMString* texts, WordBool* found) override;
     IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) override;
 
     // The engine node after the life check.

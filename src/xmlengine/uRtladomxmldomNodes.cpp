@@ -331,6 +331,28 @@ void ReadChildText(TDomNode* AChild, DOMString& AText) {
         if (t->NodeType() == ntText_Node || t->NodeType() == ntCDATA_Section_Node) AText += t->NodeValue();
 }
 
+// The first matching child answers a name: later ones are not asked for it.
+void ReadChildTexts(TDomNode* AParent, const DOMString* names, Integer count, IDOMChildText::TNameMatch match,
+                    DOMString* texts, WordBool* found) {
+    Integer missing = 0;
+    for (Integer i = 0; i < count; ++i) {
+        found[i] = false;
+        ++missing;
+    }
+    DOMString otherName;
+    for (TDomNode* c = AParent->FirstChild(); c && missing > 0; c = c->NextSibling()) {
+        const bool element = c->NodeType() == ntElement_Node;
+        if (!element) otherName = c->NodeName();
+        const DOMString& nodeName = element ? static_cast<TDomElement*>(c)->NodeNameRef() : otherName;
+        for (Integer i = 0; i < count; ++i) {
+            if (found[i] || !match(nodeName, names[i])) continue;
+            ReadChildText(c, texts[i]);
+            found[i] = true;
+            --missing;
+        }
+    }
+}
+
 } // namespace
 
 // Straight over the engine's children: no wrapper per child visited.
@@ -345,24 +367,16 @@ WordBool Tox4DOMNode::childText(const DOMString& name, TNameMatch match, DOMStri
 
 void Tox4DOMNode::childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
                              WordBool* found) {
-    Integer missing = 0;
-    for (Integer i = 0; i < count; ++i) {
-        found[i] = false;
-        ++missing;
-    }
-    DOMString otherName;
-    for (TDomNode* c = NativeNode()->FirstChild(); c && missing > 0; c = c->NextSibling()) {
-        const bool element = c->NodeType() == ntElement_Node;
-        if (!element) otherName = c->NodeName();
-        const DOMString& nodeName = element ? static_cast<TDomElement*>(c)->NodeNameRef() : otherName;
-        // the first matching child answers a name: later ones are not asked for it
-        for (Integer i = 0; i < count; ++i) {
-            if (found[i] || !match(nodeName, names[i])) continue;
-            ReadChildText(c, texts[i]);
-            found[i] = true;
-            --missing;
-        }
-    }
+    ReadChildTexts(NativeNode(), names, count, match, texts, found);
+}
+
+WordBool Tox4DOMNode::groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                                 DOMString* texts, WordBool* found) {
+    TDomNode* c = NativeNode()->FirstChild();
+    while (c && !NameMatches(c, group, match)) c = c->NextSibling();
+    if (!c || !c->HasChildNodes()) return false;
+    ReadChildTexts(c, names, count, match, texts, found);
+    return true;
 }
 
 IPtr<IDOMNode> Tox4DOMNode::findChild(const DOMString& name, TNameMatch match, Integer position) {

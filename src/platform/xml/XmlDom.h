@@ -359,6 +359,10 @@ public:
     // was when nothing matches).
     virtual void childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
                             WordBool* found) = 0;
+    // childTexts of the first child whose node name matches group; False, with nothing read, when there
+    // is none or it has no children.
+    virtual WordBool groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                                DOMString* texts, WordBool* found) = 0;
     // The position-th child (counted from 1) whose node name matches; nil when there are fewer.
     virtual IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) = 0;
 };
