@@ -65,13 +65,6 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
     return services.ChoiceDialog(nullptr, ACaption, AItems, ADefaultIndex, 0, AHints);
 }
 
-// Accents go; a text of plain ASCII has none (and stays as it is).
-String Plain(const String& AText) {
-    for (Char c : AText)
-        if (c >= 0x80) return QRLEncoding::RemoveDiacritics(AText);
-    return AText;
-}
-
 // Values of the payment order itself (not of its rows): "group.field" reads field of the first child
 // group (nothing when it is missing or empty).
 class TPaymentOrderReader {
@@ -82,7 +75,7 @@ public:
 
     String ReadString(const String& AName) {
         String field;
-        if (IPtr<IQxXMLDOMDocument> source = Source(AName, field)) return Plain(source->ReadAsString(field, u""));
+        if (IPtr<IQxXMLDOMDocument> source = Source(AName, field)) return fPlain.Remove(source->ReadAsString(field, u""));
         return String();
     }
     TDateTime ReadDate(const String& AName) {
@@ -106,6 +99,7 @@ private:
     }
 
     IPtr<IQxXMLDOMDocument> fRoot;
+    TQxDiacriticsRemover fPlain;
 };
 
 // The values of one payment row, read in one pass over its children (the first child of a name gives
@@ -124,7 +118,7 @@ public:
         fCompanyRead = false;
         ReadElements(ARow, fNames, rfCount, fTexts, fFound);
     }
-    String Text(TField AField) const { return Plain(fTexts[AField]); }
+    String Text(TField AField) { return fPlain.Remove(fTexts[AField]); }
     double Float(TField AField) const {
         const Extended value = fFound[AField] ? StrToFloatAny(fTexts[AField]) : 0;
         return static_cast<double>(value);
@@ -139,7 +133,7 @@ public:
             if (!ReadGroupElements(fRow, u"TargetCompany", fCompanyNames, cfCount, fCompanyTexts, fCompanyFound))
                 for (String& text : fCompanyTexts) text.clear();
         }
-        return Plain(fCompanyTexts[AField]);
+        return fPlain.Remove(fCompanyTexts[AField]);
     }
 
 private:
@@ -153,6 +147,7 @@ private:
     bool fCompanyRead = false;
     String fCompanyTexts[cfCount];
     bool fCompanyFound[cfCount] = {};
+    TQxDiacriticsRemover fPlain;
 };
 
 // The text of a payment file, gathered in pieces and joined once at the end: a text grown line by line

@@ -6,6 +6,8 @@
 #include "runtime/iQRLStrings.h"
 #include "runtime/uCoreFunc.h"
 
+#include <unicode/uchar.h>
+
 namespace {
 
 struct TIBANCountry {
@@ -274,8 +276,10 @@ String IBANCheckDigits(const String& AText) {
     return Format(u"%.2d", {98 - m});
 }
 
-bool IsIBAN(const String& AAccount) {
-    const String s = WithoutBlanks(AAccount);
+namespace {
+
+// IsIBAN of an account text that has no blanks.
+bool IsIBANWithoutBlanks(const String& s) {
     if (s.size() <= 4 || s.size() > 35 || StrIsBlank(s)) return false;
     if (IBANCountryIndex(s) == 0) return false;
     const String check = QRLString::AnsiUpperCase(Copy(s, 3, 2));
@@ -283,6 +287,10 @@ bool IsIBAN(const String& AAccount) {
                      QRLString::AnsiUpperCase(Copy(s, 1, 2)) + u"00";
     return check == IBANCheckDigits(t);
 }
+
+} // namespace
+
+bool IsIBAN(const String& AAccount) { return IsIBANWithoutBlanks(WithoutBlanks(AAccount)); }
 
 String IBANPart(const String& AAccount, Byte AKind) {
     // Cut from the text without blanks: "SK31 1200 ..." is the same account as "SK311200...".
@@ -315,10 +323,45 @@ String IBANPart(const String& AAccount, Byte AKind) {
 
 String AccountPart(const String& AAccount, Byte AKind) {
     const String s = WithoutBlanks(AAccount);
-    if (IsIBAN(s)) {
+    if (IsIBANWithoutBlanks(s)) {
         if (AKind == 3) return IBANPart(s, 0) + IBANPart(s, 1);
         return IBANPart(s, AKind);
     }
     if (AKind > 3 || StrIsBlank(s)) return String();
     return DomesticPart(s, AKind);
+}
+
+// ---- diacritics -----------------------------------------------------------------------------------------
+
+void TQxDiacriticsRemover::Prepare() {
+    fPrepared = true;
+    for (Char c = cFirst; c < cEnd; ++c) {
+        String& kept = fLetters[c - cFirst];
+        kept = QRLEncoding::RemoveDiacritics(String(1, c));
+        bool starters = true;
+        for (Char k : kept) starters = starters && u_getCombiningClass(k) == 0;
+        fByLetter[c - cFirst] = starters;
+    }
+}
+
+String TQxDiacriticsRemover::Remove(const String& AText) {
+    bool ascii = true;
+    for (Char c : AText) {
+        if (c < cFirst) continue;
+        ascii = false;
+        if (c >= cEnd) return QRLEncoding::RemoveDiacritics(AText);
+    }
+    if (ascii) return AText;
+    if (!fPrepared) Prepare();
+    for (Char c : AText)
+        if (c >= cFirst && !fByLetter[c - cFirst]) return QRLEncoding::RemoveDiacritics(AText);
+    String result;
+    result.reserve(AText.size());
+    for (Char c : AText) {
+        if (c < cFirst)
+            result += c;
+        else
+            result += fLetters[c - cFirst];
+    }
+    return result;
 }

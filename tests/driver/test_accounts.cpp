@@ -228,6 +228,21 @@ TEST_F(EncodingTest, StatementBytesToUtf16) {
               Utf16(fText));
 }
 
+// The remover of many texts gives what removing the accents from each whole text gives.
+TEST(DiacriticsRemover, SameAsRemovingFromTheWholeText) {
+    std::vector<String> texts = {String(),          u"plain",        u"Žluťoučký kůň úpěl ďábelské ódy",
+                                 u"Việt ệ",         u"e\u0301\u0323", u"Å ǅ ß ĳ ſ ʰ ˇ",
+                                 String(u"\xD800x"), u"ŽŽŽ"};
+    // every character below U+0300 alone, among others and before combining marks
+    for (Char c = 0x80; c < 0x300; ++c) {
+        texts.push_back(String(1, c));
+        texts.push_back(u"Ža" + String(1, c) + u"ô");
+        texts.push_back(String(1, c) + u"\u0323\u0301");
+    }
+    TQxDiacriticsRemover remover;
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(remover.Remove(texts[i]), QRLEncoding::RemoveDiacritics(texts[i])) << i;
+}
+
 TEST(FillList, AppendsTheNamesWithoutPrefix) {
     TStringList list;
     list.Add(u"first");
