@@ -170,6 +170,14 @@ IPtr<IXMLNode> TQxXMLDOMDocument::CursorNode() {
 }
 
 bool TQxXMLDOMDocument::IsDocumentElement(const IPtr<IXMLNode>& ANode) {
+    // the document element stands right below the document: a node elsewhere needs no search for it
+    if (ANode) {
+        if (IPtr<IDOMNodeStructure> structure = Supports<IDOMNodeStructure>(ANode->DOMNode())) {
+            const void* parent = structure->get_parentKey();
+            const void* document = TXMLDocument::KeyOf(IPtr<IDOMNode>(Document()->DOMDocument()));
+            if (parent && document && parent != document) return false;
+        }
+    }
     return SameNode(ANode, Document()->DocumentElement());
 }
 

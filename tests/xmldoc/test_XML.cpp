@@ -392,6 +392,30 @@ TEST_F(CursorXML, ValuesReadAtOnceAsOneByOne) {
     }
 }
 
+// Only the document element is the root, wherever the cursor came from and whatever the others are named.
+TEST_F(CursorXML, RootOnlyForTheDocumentElement) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<!--before--><R><R><R/></R>t</R>");
+    EXPECT_EQ(doc->GetElementType(), xeRootElement);
+    IPtr<IQxXMLDOMDocument> c = doc->Clone();
+    c->OpenFirstChild();
+    EXPECT_EQ(c->GetElementType(), xeSubElement);
+    c->OpenFirstChild();
+    EXPECT_EQ(c->GetElementType(), xeSubElement);
+    EXPECT_TRUE(c->OpenParent());
+    EXPECT_TRUE(c->NextElement());
+    EXPECT_EQ(c->GetElementType(), xeText);
+    EXPECT_TRUE(c->OpenParent());
+    EXPECT_EQ(c->GetElementType(), xeRootElement);
+    // a copy of an inner element made the document element of another document
+    IPtr<IQxXMLDOMDocument> inner = doc->Clone();
+    inner->OpenFirstChild();
+    IPtr<IQxXMLDOMDocument> copy = NewXMLDOMDocument();
+    copy->LoadFromDocument(inner, true);
+    EXPECT_EQ(copy->GetElementType(), xeRootElement);
+    copy->OpenFirstChild();
+    EXPECT_EQ(copy->GetElementType(), xeSubElement);
+}
+
 // A group's values: those of the first child of its name, none when that child is missing or empty.
 TEST_F(CursorXML, GroupValuesFromTheFirstGroup) {
     const String names[] = {u"Name", u"City"};
