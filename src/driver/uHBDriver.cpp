@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "driver/uHBPropertiesDialog.h"
@@ -99,18 +100,22 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
 
 void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams) {
     if (!AHBDParams) return;
-    TBytes bytes(AString.size() * 2);
-    for (size_t i = 0; i < AString.size(); ++i) {
-        bytes[2 * i] = static_cast<Byte>(AString[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<Byte>(AString[i] >> 8);
-    }
-    bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(bytes, AHBDParams);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(static_cast<int>(AHandle), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(u"Stream write error");
-        done += static_cast<size_t>(n);
+    // A slice at a time: the bytes of a large file are never held whole. A slice never ends between the
+    // halves of a surrogate pair, so the code page sees every character as the whole text would give it.
+    constexpr size_t cSlice = 65536;
+    const StringView text(AString);
+    for (size_t from = 0; from < text.size();) {
+        size_t to = std::min(text.size(), from + cSlice);
+        if (to < text.size() && text[to - 1] >= 0xD800 && text[to - 1] <= 0xDBFF) --to;
+        const TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(text.substr(from, to - from), AHBDParams);
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(static_cast<int>(AHandle), bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw EWriteError(u"Stream write error");
+            done += static_cast<size_t>(n);
+        }
+        from = to;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "driver/uKelvaraBank.h"
 
+#include <vector>
+
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uMixFunc.h"
@@ -63,33 +65,18 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
     return services.ChoiceDialog(nullptr, ACaption, AItems, ADefaultIndex, 0, AHints);
 }
 
-// Values of a payment order: names beginning with "Row." come from the current row, others from the
-// root; "group.field" reads field of the first child group (nothing when it is missing or empty).
+// Values of the payment order itself (not of its rows): "group.field" reads field of the first child
+// group (nothing when it is missing or empty).
 class TPaymentOrderReader {
 public:
     explicit TPaymentOrderReader(const IPtr<IQxXMLDOMDocument>& ADocument) : fRoot(ADocument->Clone()) {
         fRoot->OpenRoot();
     }
-    void SetRow(const IPtr<IQxXMLDOMDocument>& ARow) {
-        fRow = ARow;
-        fGroupName.clear();
-        fGroup = nullptr;
-    }
 
     String ReadString(const String& AName) {
-        String text;
-        if (IPtr<IQxXMLDOMDocument> source = Source(AName, text)) return QRLEncoding::RemoveDiacritics(source->ReadAsString(text, u""));
+        String field;
+        if (IPtr<IQxXMLDOMDocument> source = Source(AName, field)) return fPlain.Remove(source->ReadAsString(field, u""));
         return String();
-    }
-    double ReadFloat(const String& AName) {
-        String field;
-        IPtr<IQxXMLDOMDocument> source = Source(AName, field);
-        return source ? static_cast<double>(source->ReadAsFloat(field, 0)) : 0.0;
-    }
-    Integer ReadInteger(const String& AName) {
-        String field;
-        IPtr<IQxXMLDOMDocument> source = Source(AName, field);
-        return source ? source->ReadAsInteger(field, 0) : 0;
     }
     TDateTime ReadDate(const String& AName) {
         String field;
@@ -100,58 +87,135 @@ public:
 private:
     // The cursor to read AField from; empty when the group is missing or has no children.
     IPtr<IQxXMLDOMDocument> Source(const String& AName, String& AField) {
-        String name = AName;
-        IPtr<IQxXMLDOMDocument> source = fRoot;
-        if (name.starts_with(u"Row.")) {
-            QX_ASSERT(fRow);
-            source = fRow;
-            name = name.substr(4);
-        }
-        const size_t dot = name.find(u'.');
+        const size_t dot = AName.find(u'.');
         if (dot == String::npos) {
-            AField = name;
-            return source;
+            AField = AName;
+            return fRoot;
         }
-        AField = name.substr(dot + 1);
-        const String groupName = name.substr(0, dot);
-        // the fields of one group of a row are read one after another: find the group once
-        const bool rowGroup = source == fRow;
-        if (rowGroup && fGroup && fGroupName == groupName) return fGroup;
-        IPtr<IQxXMLDOMDocument> group = source->Clone();
-        if (!group->FindElement(groupName, false, 1) || !group->HasSubElements()) group = nullptr;
-        if (rowGroup) {
-            fGroupName = groupName;
-            fGroup = group;
-        }
+        AField = AName.substr(dot + 1);
+        IPtr<IQxXMLDOMDocument> group = fRoot->Clone();
+        if (!group->FindElement(AName.substr(0, dot), false, 1) || !group->HasSubElements()) return {};
         return group;
     }
 
     IPtr<IQxXMLDOMDocument> fRoot;
-    IPtr<IQxXMLDOMDocument> fRow;
-    String fGroupName;
-    IPtr<IQxXMLDOMDocument> fGroup;
+    TQxDiacriticsRemover fPlain;
 };
 
-// One quoted CSV field; a double quote inside is doubled so the field cannot end early.
-String Quoted(const String& AValue) {
-    String result = u"\"";
-    for (Char c : AValue) {
-        if (c == u'"') result += u'"';
-        result += c;
-    }
-    return result + u"\"";
-}
+// The values of one payment row, read in one pass over its children (the first child of a name gives
+// it; a missing one reads as empty or 0). The company values come from the row's first TargetCompany
+// child, nothing when it is missing or has no children.
+class TPaymentRow {
+public:
+    enum TField {
+        rfAmount, rfUrgent, rfTargetBankAccount, rfPaymentType, rfSpecSymbol, rfVarSymbol, rfConstSymbolCode,
+        rfDescription, rfCurrencyCode, rfSwiftCode, rfForeignIssue, rfTargetBankCountryCode, rfCount
+    };
+    enum TCompanyField { cfName, cfStreet, cfPostCode, cfCity, cfCountry, cfCount };
 
-String Line(std::initializer_list<String> AFields, size_t AAmountIndex) {
-    String line;
-    size_t i = 0;
-    for (const String& field : AFields) {
-        if (i > 0) line += u';';
-        line += i == AAmountIndex ? field : Quoted(field);
-        ++i;
+    void Read(const IPtr<IQxXMLDOMDocument>& ARow) {
+        fRow = ARow;
+        fCompanyRead = false;
+        ReadElements(ARow, fNames, rfCount, fTexts, fFound);
     }
-    return line + u"\r\n";
-}
+    String Text(TField AField) { return fPlain.Remove(fTexts[AField]); }
+    double Float(TField AField) const {
+        const Extended value = fFound[AField] ? StrToFloatAny(fTexts[AField]) : 0;
+        return static_cast<double>(value);
+    }
+    Integer Int(TField AField) const {
+        Integer value = 0;
+        return fFound[AField] && TryStrToInt(fTexts[AField], value) ? value : 0;
+    }
+    String Company(TCompanyField AField) {
+        if (!fCompanyRead) {
+            fCompanyRead = true;
+            if (!ReadGroupElements(fRow, u"TargetCompany", fCompanyNames, cfCount, fCompanyTexts, fCompanyFound))
+                for (String& text : fCompanyTexts) text.clear();
+        }
+        return fPlain.Remove(fCompanyTexts[AField]);
+    }
+
+private:
+    const String fNames[rfCount] = {u"Amount",          u"Urgent",       u"TargetBankAccount", u"PaymentType",
+                                    u"SpecSymbol",      u"VarSymbol",    u"ConstSymbolCode",   u"Description",
+                                    u"CurrencyCode",    u"SwiftCode",    u"ForeignIssue",      u"TargetBankCountryCode"};
+    const String fCompanyNames[cfCount] = {u"Name", u"Street", u"PostCode", u"City", u"Country"};
+    IPtr<IQxXMLDOMDocument> fRow;
+    String fTexts[rfCount];
+    bool fFound[rfCount] = {};
+    bool fCompanyRead = false;
+    String fCompanyTexts[cfCount];
+    bool fCompanyFound[cfCount] = {};
+    TQxDiacriticsRemover fPlain;
+};
+
+// The text of a payment file, gathered in pieces and joined once at the end: a text grown line by line
+// would be copied into ever larger blocks of fresh memory.
+class TPaymentText {
+public:
+    // The piece to append lines to.
+    String& Tail() {
+        if (fTail.size() >= cPieceSize) {
+            fSize += fTail.size();
+            fPieces.push_back(std::move(fTail));
+            fTail = String();
+            fTail.reserve(cPieceSize + cPieceSize / 8);
+        }
+        return fTail;
+    }
+    String Take() {
+        String text;
+        text.reserve(fSize + fTail.size());
+        for (const String& piece : fPieces) text += piece;
+        text += fTail;
+        fPieces.clear();
+        fTail.clear();
+        fSize = 0;
+        return text;
+    }
+
+private:
+    static constexpr size_t cPieceSize = 32768;
+    std::vector<String> fPieces;
+    String fTail;
+    size_t fSize = 0;
+};
+
+// A payment line: fields separated by ";", each quoted (a double quote inside doubled so that the field
+// cannot end early) but the amount.
+class TLineWriter {
+public:
+    explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
+    TLineWriter& Field(const String& AValue) {
+        Separate();
+        fText += u'"';
+        size_t from = 0;
+        for (size_t quote = AValue.find(u'"'); quote != String::npos; quote = AValue.find(u'"', quote + 1)) {
+            fText.append(AValue, from, quote + 1 - from);
+            fText += u'"';
+            from = quote + 1;
+        }
+        fText.append(AValue, from, String::npos);
+        fText += u'"';
+        return *this;
+    }
+    TLineWriter& Empty() { return Field(String()); }
+    TLineWriter& Bare(const String& AValue) {
+        Separate();
+        fText += AValue;
+        return *this;
+    }
+    void End() { fText += u"\r\n"; }
+
+private:
+    void Separate() {
+        if (fStarted) fText += u';';
+        fStarted = true;
+    }
+    String& fText;
+    bool fStarted = false;
+};
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
 
@@ -228,7 +292,7 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
     }
 
     TPaymentOrderReader reader(ADocument);
-    String localText, foreignText;
+    TPaymentText localLines, foreignLines;
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     if (rows->FindElement(u"Rows", false, 1) && rows->HasSubElements()) {
         rows->OpenFirstChild();
@@ -237,44 +301,41 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
         const String ownCurrency = reader.ReadString(u"BankAccount.CurrencyCode");
         const String dueDate = DateText(reader.ReadDate(u"DueDate"));
         const String sentDate = DateText(reader.ReadDate(u"SentDate"));
+        const String ownAccountNumber = AccountPart(ownAccount, 1);
+        TPaymentRow row;
+        using R = TPaymentRow;
         do {
             // text, comments and the like between the rows are no payments
             if (rows->GetElementType() != xeSubElement) continue;
-            reader.SetRow(rows);
-            const String amount = Format(u"%1.2f", {reader.ReadFloat(u"Row.Amount")});
-            const String urgency = reader.ReadString(u"Row.Urgent") == u"0" ? u"N" : u"Y";
-            const String target = reader.ReadString(u"Row.TargetBankAccount");
-            const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(reader.ReadInteger(u"Row.PaymentType")));
+            row.Read(rows);
+            const String amount = Format(u"%1.2f", {row.Float(R::rfAmount)});
+            const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
+            const String target = row.Text(R::rfTargetBankAccount);
+            const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
             bool domestic = false;
             if (CFxHBDriverCommon::LocalPaymentAccordingDriver(paymentType, domestic)) domestic = !foreign;
             if (domestic) {
-                localText += Line({AccountPart(ownAccount, 1), AccountPart(target, 1), AccountPart(target, 0),
-                                   reader.ReadString(u"Row.SpecSymbol"), AccountPart(target, 2),
-                                   Copy(reader.ReadString(u"Row.TargetCompany.Name"), 1, 35), String(),
-                                   dueDate, reader.ReadString(u"Row.VarSymbol"),
-                                   String(), String(), String(), reader.ReadString(u"Row.ConstSymbolCode"),
-                                   reader.ReadString(u"Row.Description"), String(),
-                                   sentDate, String(), amount, urgency},
-                                  17);
+                TLineWriter line(localLines);
+                line.Field(ownAccountNumber).Field(AccountPart(target, 1)).Field(AccountPart(target, 0));
+                line.Field(row.Text(R::rfSpecSymbol)).Field(AccountPart(target, 2));
+                line.Field(Copy(row.Company(R::cfName), 1, 35)).Empty().Field(dueDate);
+                line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
+                line.Field(row.Text(R::rfDescription)).Empty().Field(sentDate).Empty().Bare(amount);
+                line.Field(urgency).End();
             } else {
-                foreignText += Line({ownCurrency,
-                                     reader.ReadString(u"Row.CurrencyCode"), AccountPart(ownAccount, 1), String(),
-                                     String(), reader.ReadString(u"Row.Description"),
-                                     dueDate, String(),
-                                     Copy(reader.ReadString(u"Row.TargetCompany.Street"), 1, 35),
-                                     reader.ReadString(u"Row.TargetCompany.PostCode"),
-                                     Copy(reader.ReadString(u"Row.TargetCompany.City"), 1, 22),
-                                     StrPadR(reader.ReadString(u"Row.SwiftCode"), 11, u' '),
-                                     reader.ReadString(u"Row.TargetCompany.Country"), target,
-                                     Copy(reader.ReadString(u"Row.TargetCompany.Name"), 1, 35), String(),
-                                     ForeignChargesCode(reader.ReadString(u"Row.ForeignIssue")), amount,
-                                     reader.ReadString(u"Row.VarSymbol"), String(), String(),
-                                     reader.ReadString(u"Row.ConstSymbolCode"), urgency, String(),
-                                     reader.ReadString(u"Row.TargetBankCountryCode")},
-                                    17);
+                TLineWriter line(foreignLines);
+                line.Field(ownCurrency).Field(row.Text(R::rfCurrencyCode)).Field(ownAccountNumber).Empty().Empty();
+                line.Field(row.Text(R::rfDescription)).Field(dueDate).Empty();
+                line.Field(Copy(row.Company(R::cfStreet), 1, 35)).Field(row.Company(R::cfPostCode));
+                line.Field(Copy(row.Company(R::cfCity), 1, 22)).Field(StrPadR(row.Text(R::rfSwiftCode), 11, u' '));
+                line.Field(row.Company(R::cfCountry)).Field(target).Field(Copy(row.Company(R::cfName), 1, 35));
+                line.Empty().Field(ForeignChargesCode(row.Text(R::rfForeignIssue))).Bare(amount);
+                line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
+                line.Field(urgency).Empty().Field(row.Text(R::rfTargetBankCountryCode)).End();
             }
         } while (rows->NextElement());
     }
+    String localText = localLines.Take(), foreignText = foreignLines.Take();
     if (localText.empty() && foreignText.empty()) return false;
 
     const String path = TrimAddBackslash(Trim(settings->ParamAsString(u"ExportPath", u"")));

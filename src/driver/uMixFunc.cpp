@@ -6,6 +6,8 @@
 #include "runtime/iQRLStrings.h"
 #include "runtime/uCoreFunc.h"
 
+#include <unicode/uchar.h>
+
 namespace {
 
 struct TIBANCountry {
@@ -162,7 +164,10 @@ Integer CFxHBDEncoding::CodePageOf(Integer AOrdinal) {
     return HBDEncodingCodePage(AOrdinal);
 }
 
-TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
+namespace {
+
+// The encoding ordinal of payment files that the settings choose.
+Integer PaymentOrderEncoding(TQxParameters* AHBDParams) {
     Integer encoding = hbdWINDOWS_1250;
     bool decided = false;
     if (AHBDParams) {
@@ -178,9 +183,39 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
             AHBDParams->ParamAsBoolean(u"SupportEncoding", false) && AHBDParams->ParamExist(u"ExportEncoding"))
             encoding = AHBDParams->ParamAsInteger(u"ExportEncoding", encoding);
     }
+    return encoding;
+}
+
+} // namespace
+
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
+    const Integer encoding = PaymentOrderEncoding(AHBDParams);
     const Integer codePage = CodePageOf(encoding);
     if (encoding == hbdUTF_16) return AContentUTF16;
     return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
+}
+
+TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams) {
+    const Integer encoding = PaymentOrderEncoding(AHBDParams);
+    const Integer codePage = CodePageOf(encoding);
+    if (encoding == hbdUTF_16) {
+        TBytes bytes(AContent.size() * 2);
+        for (size_t i = 0; i < AContent.size(); ++i) {
+            bytes[2 * i] = static_cast<Byte>(AContent[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<Byte>(AContent[i] >> 8);
+        }
+        return bytes;
+    }
+    // straight from the text: no UTF-16 bytes made and decoded again on the way, and converted once into
+    // room for the most bytes the text can take
+    const std::unique_ptr<TEncoding> destination(QRLEncoding::NewEncoding(codePage));
+    if (AContent.empty()) return TBytes();
+    const Integer count = static_cast<Integer>(AContent.size());
+    TBytes bytes(static_cast<size_t>(destination->GetMaxByteCount(count)));
+    const Integer written =
+        destination->GetBytes(AContent.data(), count, bytes.data(), static_cast<Integer>(bytes.size()));
+    bytes.resize(static_cast<size_t>(written));
+    return bytes;
 }
 
 TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
@@ -198,9 +233,10 @@ TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxPa
 
 Byte IBANCountryIndex(const String& AText) {
     if (AText.size() < 2) return 0;
-    const String code = AText.substr(0, 2);
-    for (Integer i = 1; i < IBANCountryCount; ++i)
-        if (code == cIBANCountries[i].Code) return static_cast<Byte>(i);
+    for (Integer i = 1; i < IBANCountryCount; ++i) {
+        const char16_t* code = cIBANCountries[i].Code;
+        if (code[0] == AText[0] && code[1] == AText[1] && code[2] == 0) return static_cast<Byte>(i);
+    }
     return 0;
 }
 
@@ -240,8 +276,10 @@ String IBANCheckDigits(const String& AText) {
     return Format(u"%.2d", {98 - m});
 }
 
-bool IsIBAN(const String& AAccount) {
-    const String s = WithoutBlanks(AAccount);
+namespace {
+
+// IsIBAN of an account text that has no blanks.
+bool IsIBANWithoutBlanks(const String& s) {
     if (s.size() <= 4 || s.size() > 35 || StrIsBlank(s)) return false;
     if (IBANCountryIndex(s) == 0) return false;
     const String check = QRLString::AnsiUpperCase(Copy(s, 3, 2));
@@ -249,6 +287,10 @@ bool IsIBAN(const String& AAccount) {
                      QRLString::AnsiUpperCase(Copy(s, 1, 2)) + u"00";
     return check == IBANCheckDigits(t);
 }
+
+} // namespace
+
+bool IsIBAN(const String& AAccount) { return IsIBANWithoutBlanks(WithoutBlanks(AAccount)); }
 
 String IBANPart(const String& AAccount, Byte AKind) {
     // Cut from the text without blanks: "SK31 1200 ..." is the same account as "SK311200...".
@@ -281,10 +323,45 @@ String IBANPart(const String& AAccount, Byte AKind) {
 
 String AccountPart(const String& AAccount, Byte AKind) {
     const String s = WithoutBlanks(AAccount);
-    if (IsIBAN(s)) {
+    if (IsIBANWithoutBlanks(s)) {
         if (AKind == 3) return IBANPart(s, 0) + IBANPart(s, 1);
         return IBANPart(s, AKind);
     }
     if (AKind > 3 || StrIsBlank(s)) return String();
     return DomesticPart(s, AKind);
+}
+
+// ---- diacritics -----------------------------------------------------------------------------------------
+
+void TQxDiacriticsRemover::Prepare() {
+    fPrepared = true;
+    for (Char c = cFirst; c < cEnd; ++c) {
+        String& kept = fLetters[c - cFirst];
+        kept = QRLEncoding::RemoveDiacritics(String(1, c));
+        bool starters = true;
+        for (Char k : kept) starters = starters && u_getCombiningClass(k) == 0;
+        fByLetter[c - cFirst] = starters;
+    }
+}
+
+String TQxDiacriticsRemover::Remove(const String& AText) {
+    bool ascii = true;
+    for (Char c : AText) {
+        if (c < cFirst) continue;
+        ascii = false;
+        if (c >= cEnd) return QRLEncoding::RemoveDiacritics(AText);
+    }
+    if (ascii) return AText;
+    if (!fPrepared) Prepare();
+    for (Char c : AText)
+        if (c >= cFirst && !fByLetter[c - cFirst]) return QRLEncoding::RemoveDiacritics(AText);
+    String result;
+    result.reserve(AText.size());
+    for (Char c : AText) {
+        if (c < cFirst)
+            result += c;
+        else
+            result += fLetters[c - cFirst];
+    }
+    return result;
 }

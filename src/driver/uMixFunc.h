@@ -15,6 +15,8 @@ public:
     // The UTF-16LE bytes of a payment file in the code page the settings choose. Without settings the
     // default ANSI code page is used.
     static TBytes PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams);
+    // The same for a text (what its UTF-16LE bytes would give).
+    static TBytes PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams);
     // The bytes of a statement file in UTF-16LE; "ImportEncoding" replaces AHBDEncoding when
     // "SupportEncoding" is set.
     static TBytes BankStatementConvertCharSet(const TBytes& AContent, TQxParameters* AHBDParams,
@@ -42,3 +44,18 @@ Integer Mod97(const String& ADigits);
 Byte IBANCountryIndex(const String& AText);
 // Number of rows of the IBAN country table, the placeholder row 0 included.
 constexpr Integer IBANCountryCount = 74;
+
+// QRLEncoding::RemoveDiacritics for many texts: the letters below U+0300 are taken apart once each, and a
+// text of them loses its accents letter by letter (what a letter keeps are base characters, which the
+// canonical order of the marks never moves). Other texts go to RemoveDiacritics whole.
+class TQxDiacriticsRemover {
+public:
+    String Remove(const String& AText);
+
+private:
+    static constexpr Char cFirst = 0x80, cEnd = 0x300;
+    void Prepare();
+    bool fPrepared = false;
+    String fLetters[cEnd - cFirst];
+    bool fByLetter[cEnd - cFirst] = {};
+};

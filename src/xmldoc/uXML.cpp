@@ -54,9 +54,20 @@ IPtr<IDOMChildText> DirectChildren(const IPtr<IXMLNode>& ANode) {
     return ANode->NodeType() == ntElement ? Supports<IDOMChildText>(ANode->DOMNode()) : IPtr<IDOMChildText>();
 }
 
-// Names compare ignoring case; the same text needs no case mapping.
+// Names compare ignoring case; the same text needs no case mapping, and names that first differ in two
+// ASCII letters of different case-folded value differ whatever the case mapping does with the rest (the
+// texts before that place are equal and map equally).
 bool SameName(const String& AName1, const String& AName2) {
-    return AName1 == AName2 || CFxString::AnsiSame(AName1, AName2);
+    if (AName1.size() != AName2.size()) return false;
+    size_t i = 0;
+    while (i < AName1.size() && AName1[i] == AName2[i]) ++i;
+    if (i == AName1.size()) return true;
+    const Char a = AName1[i], b = AName2[i];
+    if (a < 0x80 && b < 0x80) {
+        auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
+        if (lower(a) != lower(b)) return false;
+    }
+    return CFxString::AnsiSame(AName1, AName2);
 }
 
 // Afterwards the node text reads AText: the first text or CDATA child takes it, the other ones go, and an
@@ -159,6 +170,14 @@ IPtr<IXMLNode> TQxXMLDOMDocument::CursorNode() {
 }
 
 bool TQxXMLDOMDocument::IsDocumentElement(const IPtr<IXMLNode>& ANode) {
+    // the document element stands right below the document: a node elsewhere needs no search for it
+    if (ANode) {
+        if (IPtr<IDOMNodeStructure> structure = Supports<IDOMNodeStructure>(ANode->DOMNode())) {
+            const void* parent = structure->get_parentKey();
+            const void* document = TXMLDocument::KeyOf(IPtr<IDOMNode>(Document()->DOMDocument()));
+            if (parent && document && parent != document) return false;
+        }
+    }
     return SameNode(ANode, Document()->DocumentElement());
 }
 
@@ -432,6 +451,31 @@ bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
     return true;
 }
 
+void TQxXMLDOMDocument::ReadElements(const String* ANames, size_t ACount, String* ATexts, bool* AFound) {
+    if (ACount == 0) return;
+    IPtr<IXMLNode> node = CurrentNode();
+    if (IPtr<IDOMChildText> direct = DirectChildren(node)) {
+        for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
+        direct->childTexts(ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
+        return;
+    }
+    for (size_t i = 0; i < ACount; ++i) AFound[i] = ReadElement(ANames[i], ATexts[i]);
+}
+
+bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* ANames, size_t ACount, String* ATexts,
+                                          bool* AFound) {
+    IPtr<IXMLNode> node = CurrentNode();
+    if (IPtr<IDOMChildText> direct = DirectChildren(node)) {
+        // the DOM reads the group where it stands: it needs no node of its own
+        for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
+        return direct->groupTexts(AGroup, ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
+    }
+    IPtr<IQxXMLDOMDocument> cursor = Clone();
+    if (!cursor->FindElement(AGroup, false, 1) || !cursor->HasSubElements()) return false;
+    ::ReadElements(cursor, ANames, ACount, ATexts, AFound);
+    return true;
+}
+
 bool TQxXMLDOMDocument::HasSubElements() {
     return CurrentNode()->HasChildNodes();
 }
@@ -517,7 +561,15 @@ bool TQxXMLDOMDocument::OpenElement(const String& AName) {
 }
 
 void TQxXMLDOMDocument::OpenFirstChild() {
-    fNode = CurrentNode()->ChildNodes()->First();
+    IPtr<IXMLNode> node = CurrentNode();
+    // the DOM gives the first child: no node objects are made for all the children (a list of rows
+    // would get one for every row, kept as long as the parent's object lives)
+    if (auto* doc = dynamic_cast<TXMLDocument*>(Document().get())) {
+        IPtr<IDOMNode> first = node->DOMNode()->get_firstChild();
+        fNode = first ? doc->NodeFor(first) : IPtr<IXMLNode>();
+        return;
+    }
+    fNode = node->ChildNodes()->First();
 }
 
 void TQxXMLDOMDocument::OpenLastChild() {
@@ -728,6 +780,34 @@ Integer TQxXMLDOMDocument::GetXMLEncodingCodePage(const String& AEncodingName) {
         if (UpperCase(e.Name) == name && !name.empty()) return e.CodePage;
     QX_ASSERT_MSG(false, u"Not supported encoding encoding name by TQxXMLDOMDocument.");
     return 0;
+}
+
+namespace {
+
+TQxXMLDOMDocument* OwnCursor(const IPtr<IQxXMLDOMDocument>& ACursor) {
+    QX_ASSERT(ACursor);
+    IPtr<IQxInstance> instance = Supports<IQxInstance>(ACursor);
+    return instance ? dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance()) : nullptr;
+}
+
+} // namespace
+
+void ReadElements(const IPtr<IQxXMLDOMDocument>& ACursor, const String* ANames, size_t ACount, String* ATexts,
+                  bool* AFound) {
+    if (TQxXMLDOMDocument* own = OwnCursor(ACursor)) {
+        own->ReadElements(ANames, ACount, ATexts, AFound);
+        return;
+    }
+    for (size_t i = 0; i < ACount; ++i) AFound[i] = ACursor->ReadElement(ANames[i], ATexts[i]);
+}
+
+bool ReadGroupElements(const IPtr<IQxXMLDOMDocument>& ACursor, const String& AGroup, const String* ANames,
+                       size_t ACount, String* ATexts, bool* AFound) {
+    if (TQxXMLDOMDocument* own = OwnCursor(ACursor)) return own->ReadGroupElements(AGroup, ANames, ACount, ATexts, AFound);
+    IPtr<IQxXMLDOMDocument> cursor = ACursor->Clone();
+    if (!cursor->FindElement(AGroup, false, 1) || !cursor->HasSubElements()) return false;
+    ReadElements(cursor, ANames, ACount, ATexts, AFound);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -157,6 +157,12 @@ public:
     TDateTime ReadAsDateTime(const String& AElementName, TDateTime ADefaultValue) override;
     bool ReadAsBoolean(const String& AElementName, bool ADefaultValue) override;
 
+    // For every name what ReadElement gives for it (AFound[i] its result), in one pass over the children.
+    void ReadElements(const String* ANames, size_t ACount, String* ATexts, bool* AFound);
+    // ReadElements on the first child named AGroup (ignoring case); False, with nothing read, when there is
+    // none or it has no children.
+    bool ReadGroupElements(const String& AGroup, const String* ANames, size_t ACount, String* ATexts, bool* AFound);
+
     // Gives the first child named AName (ignoring case) AText as its text; False when there is none.
     bool WriteElement(const String& AName, const String& AText);
 
@@ -188,6 +194,14 @@ private:
     IPtr<IXMLNode> fNode;
     String fLastErrors;
 };
+
+// ReadElement of the cursor for every name, in one pass over the children where the cursor can.
+void ReadElements(const IPtr<IQxXMLDOMDocument>& ACursor, const String* ANames, size_t ACount, String* ATexts,
+                  bool* AFound);
+
+// The cursor's ReadGroupElements (the same through the interface for another cursor).
+bool ReadGroupElements(const IPtr<IQxXMLDOMDocument>& ACursor, const String& AGroup, const String* ANames,
+                       size_t ACount, String* ATexts, bool* AFound);
 
 class CFxXML {
 public:

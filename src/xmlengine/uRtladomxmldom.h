@@ -228,6 +228,10 @@ public:
     const void* get_itemKey(WordBool attributes, Integer index) override;
     // IDOMChildText
     WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) override;
+    void childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
+                    WordBool* found) override;
+    WordBool groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                        DOMString* texts, WordBool* found) override;
     IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) override;
 
     // The engine node after the life check.

@@ -320,23 +320,63 @@ bool NameMatches(TDomNode* ANode, const DOMString& AName, IDOMChildText::TNameMa
                                                : AMatch(ANode->NodeName(), AName);
 }
 
+// A text child's value, or the values of the child's own text and CDATA children joined.
+void ReadChildText(TDomNode* AChild, DOMString& AText) {
+    if (AChild->NodeType() == ntText_Node) {
+        AText = AChild->NodeValue();
+        return;
+    }
+    AText.clear();
+    for (TDomNode* t = AChild->FirstChild(); t; t = t->NextSibling())
+        if (t->NodeType() == ntText_Node || t->NodeType() == ntCDATA_Section_Node) AText += t->NodeValue();
+}
+
+// The first matching child answers a name: later ones are not asked for it.
+void ReadChildTexts(TDomNode* AParent, const DOMString* names, Integer count, IDOMChildText::TNameMatch match,
+                    DOMString* texts, WordBool* found) {
+    Integer missing = 0;
+    for (Integer i = 0; i < count; ++i) {
+        found[i] = false;
+        ++missing;
+    }
+    DOMString otherName;
+    for (TDomNode* c = AParent->FirstChild(); c && missing > 0; c = c->NextSibling()) {
+        const bool element = c->NodeType() == ntElement_Node;
+        if (!element) otherName = c->NodeName();
+        const DOMString& nodeName = element ? static_cast<TDomElement*>(c)->NodeNameRef() : otherName;
+        for (Integer i = 0; i < count; ++i) {
+            if (found[i] || !match(nodeName, names[i])) continue;
+            ReadChildText(c, texts[i]);
+            found[i] = true;
+            --missing;
+        }
+    }
+}
+
 } // namespace
 
 // Straight over the engine's children: no wrapper per child visited.
 WordBool Tox4DOMNode::childText(const DOMString& name, TNameMatch match, DOMString& text) {
     for (TDomNode* c = NativeNode()->FirstChild(); c; c = c->NextSibling()) {
         if (!NameMatches(c, name, match)) continue;
-        const TDomNodeType kind = c->NodeType();
-        if (kind == ntText_Node) {
-            text = c->NodeValue();
-            return true;
-        }
-        text.clear();
-        for (TDomNode* t = c->FirstChild(); t; t = t->NextSibling())
-            if (t->NodeType() == ntText_Node || t->NodeType() == ntCDATA_Section_Node) text += t->NodeValue();
+        ReadChildText(c, text);
         return true;
     }
     return false;
+}
+
+void Tox4DOMNode::childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
+                             WordBool* found) {
+    ReadChildTexts(NativeNode(), names, count, match, texts, found);
+}
+
+WordBool Tox4DOMNode::groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                                 DOMString* texts, WordBool* found) {
+    TDomNode* c = NativeNode()->FirstChild();
+    while (c && !NameMatches(c, group, match)) c = c->NextSibling();
+    if (!c || !c->HasChildNodes()) return false;
+    ReadChildTexts(c, names, count, match, texts, found);
+    return true;
 }
 
 IPtr<IDOMNode> Tox4DOMNode::findChild(const DOMString& name, TNameMatch match, Integer position) {

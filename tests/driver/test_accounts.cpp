@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 
+#include "driver/uHBDriver.h"
 #include "driver/uMixFunc.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
 
@@ -122,7 +126,12 @@ protected:
     EncodingTest() : fParams(std::make_unique<TQxParameters>()) {}
     void SetInt(const String& AName, Integer AValue) { fParams->NewFromDataType(dtInteger, AName)->SetAsInteger(AValue); }
     void SetBool(const String& AName, bool AValue) { fParams->NewFromDataType(dtBoolean, AName)->SetAsBoolean(AValue); }
-    TBytes Convert() { return CFxHBDEncoding::PaymentOrderConvertCharSet(Utf16(fText), fParams.get()); }
+    // The text converts as its UTF-16LE bytes do.
+    TBytes Convert() {
+        const TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(Utf16(fText), fParams.get());
+        EXPECT_EQ(CFxHBDEncoding::PaymentOrderConvertCharSet(fText, fParams.get()), bytes);
+        return bytes;
+    }
 
     std::unique_ptr<TQxParameters> fParams;
     const String fText = u"Žluťoučký kůň úpěl";
@@ -161,6 +170,53 @@ TEST_F(EncodingTest, OrdinalOutsideTheListIsAClearError) {
     EXPECT_THROW(CFxHBDEncoding::CodePageOf(-1), EQRLEncoding);
 }
 
+TEST_F(EncodingTest, TextConvertsAsItsUtf16Bytes) {
+    const String texts[] = {String(), u"plain", u"\"quoted\";\r\n", u"€ 𝄞 Ω", String(u"lone \xD800 half"),
+                            String(u"end \xDC00")};
+    SetBool(u"SupportEncoding", true);
+    SetInt(u"ExportEncoding", 0);
+    for (Integer encoding = 0; encoding < 6; ++encoding) {
+        fParams->ParamByName(u"ExportEncoding")->SetAsInteger(encoding);
+        for (const String& text : texts) {
+            SCOPED_TRACE(encoding);
+            EXPECT_EQ(CFxHBDEncoding::PaymentOrderConvertCharSet(text, fParams.get()),
+                      CFxHBDEncoding::PaymentOrderConvertCharSet(Utf16(text), fParams.get()));
+        }
+    }
+}
+
+// A file text longer than the slices it is converted in: the bytes are those of the whole text, also
+// where a slice boundary would fall inside a surrogate pair.
+TEST_F(EncodingTest, FileTextWrittenAsItsWholeConversion) {
+    String text(65535, u'a');
+    text += u"𝄞Žluťoučký \"kůň\"\r\n";
+    for (int i = 0; i < 9000; ++i) text += u"riadok č. " + IntToStr(i) + u"\r\n";
+    text += String(u"lone \xD800 end \xDC00");
+    char pattern[] = "/tmp/kbwriteXXXXXX";
+    const int handle = ::mkstemp(pattern);
+    ASSERT_GE(handle, 0);
+    auto fileBytes = [&] {
+        TBytes bytes(static_cast<size_t>(::lseek(handle, 0, SEEK_END)));
+        EXPECT_EQ(::pread(handle, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        return bytes;
+    };
+    SetBool(u"SupportEncoding", true);
+    SetInt(u"ExportEncoding", 0);
+    for (Integer encoding = 0; encoding < 6; ++encoding) {
+        SCOPED_TRACE(encoding);
+        fParams->ParamByName(u"ExportEncoding")->SetAsInteger(encoding);
+        ASSERT_EQ(::ftruncate(handle, 0), 0);
+        ASSERT_EQ(::lseek(handle, 0, SEEK_SET), 0);
+        CFxHBDriver::FileWriteString(handle, text, fParams.get());
+        EXPECT_EQ(fileBytes(), CFxHBDEncoding::PaymentOrderConvertCharSet(Utf16(text), fParams.get()));
+    }
+    ASSERT_EQ(::ftruncate(handle, 0), 0);
+    CFxHBDriver::FileWriteString(handle, text, nullptr); // without settings nothing is written
+    EXPECT_TRUE(fileBytes().empty());
+    ::close(handle);
+    ::unlink(pattern);
+}
+
 TEST_F(EncodingTest, StatementBytesToUtf16) {
     const TBytes ansi = QRLEncoding::Convert(fText, 1250);
     EXPECT_EQ(CFxHBDEncoding::BankStatementConvertCharSet(ansi, nullptr, hbdWINDOWS_1250), Utf16(fText));
@@ -170,6 +226,21 @@ TEST_F(EncodingTest, StatementBytesToUtf16) {
     EXPECT_EQ(CFxHBDEncoding::BankStatementConvertCharSet(QRLEncoding::Convert(fText, 65001), fParams.get(),
                                                           hbdWINDOWS_1250),
               Utf16(fText));
+}
+
+// The remover of many texts gives what removing the accents from each whole text gives.
+TEST(DiacriticsRemover, SameAsRemovingFromTheWholeText) {
+    std::vector<String> texts = {String(),          u"plain",        u"Žluťoučký kůň úpěl ďábelské ódy",
+                                 u"Việt ệ",         u"e\u0301\u0323", u"Å ǅ ß ĳ ſ ʰ ˇ",
+                                 String(u"\xD800x"), u"ŽŽŽ"};
+    // every character below U+0300 alone, among others and before combining marks
+    for (Char c = 0x80; c < 0x300; ++c) {
+        texts.push_back(String(1, c));
+        texts.push_back(u"Ža" + String(1, c) + u"ô");
+        texts.push_back(String(1, c) + u"\u0323\u0301");
+    }
+    TQxDiacriticsRemover remover;
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(remover.Remove(texts[i]), QRLEncoding::RemoveDiacritics(texts[i])) << i;
 }
 
 TEST(FillList, AppendsTheNamesWithoutPrefix) {

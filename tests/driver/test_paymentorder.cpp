@@ -166,6 +166,46 @@ TEST_F(PaymentOrderTest, DomesticAndForeignLines) {
               String::npos);
 }
 
+// A domestic line of a row paying to 123/0300.
+std::string DomesticLine(const std::string& AName, const std::string& AVarSymbol, const std::string& ADescription,
+                         const std::string& AAmount, const std::string& AUrgency) {
+    return "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0300\";\"" + AName + "\";\"\";\"2026-05-18\";\"" +
+           AVarSymbol + "\";\"\";\"\";\"\";\"\";\"" + ADescription + "\";\"\";\"2026-05-16\";\"\";" + AAmount + ";\"" +
+           AUrgency + "\"\r\n";
+}
+
+TEST_F(PaymentOrderTest, RowValuesComeFromTheFirstChildOfTheirName) {
+    // names match ignoring case; the first match counts even when a later one would give more
+    const std::string rows =
+        "<Row><PaymentType>1</PaymentType><AMOUNT>5</AMOUNT><Amount>9</Amount>"
+        "<TargetBankAccount>123/0300</TargetBankAccount><targetcompany/><TargetCompany><Name>B</Name></TargetCompany>"
+        "<VarSymbol>1</VarSymbol><varsymbol>2</varsymbol><Description>a<![CDATA[b]]>c<x>d</x></Description>"
+        "<Urgent/></Row>"
+        "<Row><PaymentType>1</PaymentType><Amount>7</Amount><TargetBankAccount>123/0300</TargetBankAccount>"
+        "<TargetCompany>text only</TargetCompany><Urgent>0</Urgent><Description/></Row>"
+        "<Row><PaymentType>1</PaymentType><Amount>8</Amount><TargetBankAccount>123/0300</TargetBankAccount>"
+        "<TargetCompany><!-- c --><NAME>Čierny \"Peter\"</NAME><Name>X</Name></TargetCompany><Urgent>1</Urgent></Row>";
+    ASSERT_TRUE(Send(Order(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
+              DomesticLine("", "1", "abc", "5,00", "Y") + DomesticLine("", "", "", "7,00", "N") +
+                  DomesticLine("Cierny \"\"Peter\"\"", "", "", "8,00", "Y"));
+}
+
+TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {
+    // enough rows for a file text far larger than any one piece it is gathered in
+    std::string rows, expected;
+    const std::string description(120, 'd');
+    for (int i = 0; i < 700; ++i) {
+        const std::string n = std::to_string(i);
+        rows += "<Row><PaymentType>1</PaymentType><Amount>" + n + "</Amount><TargetBankAccount>123/0300"
+                "</TargetBankAccount><VarSymbol>" + n + "</VarSymbol><Description>" + description + n +
+                "</Description></Row>";
+        expected += DomesticLine("", n, description + n, n + ",00", "Y");
+    }
+    ASSERT_TRUE(Send(Order(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
+}
+
 TEST_F(PaymentOrderTest, ForeignChargesCodeNeverAbortsTheExport) {
     struct Case {
         const char* Issue; // nullptr: no element

@@ -346,6 +346,108 @@ TEST_F(CursorXML, TypedReads) {
     EXPECT_EQ(doc->ReadAsString(u"y", u"def"), u"y");
 }
 
+// Several values read at once give what reading them one by one gives: the first child of a name
+// (ignoring case), a text child its own value, other nodes their text and CDATA children's joined.
+TEST_F(CursorXML, ValuesReadAtOnceAsOneByOne) {
+    const String names[] = {u"Amount", u"amount", u"NAME", u"Čiastka", u"Ab1", u"#text", u"#comment",
+                            u"Missing", u"Empty", u"Mixed", u"I", u"Group"};
+    constexpr size_t count = std::size(names);
+    struct Case {
+        const char16_t* Xml;
+        const char16_t* Path; // child names from the document element to the cursor
+    } cases[] = {
+        {u"<R><Amount>1</Amount><AMOUNT>2</AMOUNT><name>n</name><ČIASTKA>č</ČIASTKA><Ab2>x</Ab2><aB1>y</aB1>"
+         u"<Empty/><Mixed>a<X>b</X><![CDATA[c]]>d</Mixed><i>1</i><I>2</I><Group><Amount>9</Amount></Group></R>",
+         u""},
+        {u"<R>lead<!--c1--><Ab1/><Missing2>z</Missing2><Group/></R>", u""},
+        {u"<R><Mixed>only text</Mixed></R>", u"Mixed"},
+        {u"<R/>", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Xml));
+        IPtr<IQxXMLDOMDocument> doc = LoadXml(c.Xml);
+        if (*c.Path) {
+            ASSERT_TRUE(doc->OpenElement(c.Path));
+            doc->OpenFirstChild(); // the text node: a cursor that has no element children
+        }
+        String texts[count];
+        bool found[count];
+        for (String& t : texts) t = u"old";
+        ReadElements(doc, names, count, texts, found);
+        for (size_t i = 0; i < count; ++i) {
+            String one = u"old";
+            EXPECT_EQ(found[i], doc->ReadElement(names[i], one)) << ToUtf8(names[i]);
+            EXPECT_EQ(texts[i], one) << ToUtf8(names[i]);
+        }
+    }
+    // the first case by hand
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(cases[0].Xml);
+    String texts[count];
+    bool found[count];
+    ReadElements(doc, names, count, texts, found);
+    const char16_t* expected[] = {u"1", u"1", u"n", u"č", u"y", nullptr, nullptr, nullptr, u"", u"acd", u"1", u""};
+    for (size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(found[i], expected[i] != nullptr) << ToUtf8(names[i]);
+        EXPECT_EQ(texts[i], expected[i] ? String(expected[i]) : String()) << ToUtf8(names[i]);
+    }
+}
+
+// Only the document element is the root, wherever the cursor came from and whatever the others are named.
+TEST_F(CursorXML, RootOnlyForTheDocumentElement) {
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<!--before--><R><R><R/></R>t</R>");
+    EXPECT_EQ(doc->GetElementType(), xeRootElement);
+    IPtr<IQxXMLDOMDocument> c = doc->Clone();
+    c->OpenFirstChild();
+    EXPECT_EQ(c->GetElementType(), xeSubElement);
+    c->OpenFirstChild();
+    EXPECT_EQ(c->GetElementType(), xeSubElement);
+    EXPECT_TRUE(c->OpenParent());
+    EXPECT_TRUE(c->NextElement());
+    EXPECT_EQ(c->GetElementType(), xeText);
+    EXPECT_TRUE(c->OpenParent());
+    EXPECT_EQ(c->GetElementType(), xeRootElement);
+    // a copy of an inner element made the document element of another document
+    IPtr<IQxXMLDOMDocument> inner = doc->Clone();
+    inner->OpenFirstChild();
+    IPtr<IQxXMLDOMDocument> copy = NewXMLDOMDocument();
+    copy->LoadFromDocument(inner, true);
+    EXPECT_EQ(copy->GetElementType(), xeRootElement);
+    copy->OpenFirstChild();
+    EXPECT_EQ(copy->GetElementType(), xeSubElement);
+}
+
+// A group's values: those of the first child of its name, none when that child is missing or empty.
+TEST_F(CursorXML, GroupValuesFromTheFirstGroup) {
+    const String names[] = {u"Name", u"City"};
+    struct Case {
+        const char16_t* Xml;
+        bool Read;
+        const char16_t* Name;
+        const char16_t* City;
+    } cases[] = {
+        {u"<R><G><Name>a</Name><City>b</City></G></R>", true, u"a", u"b"},
+        {u"<R><g><NAME>a</NAME></g><G><City>b</City></G></R>", true, u"a", u""},
+        {u"<R><G/><G><Name>a</Name></G></R>", false, u"", u""},
+        {u"<R><G>text</G></R>", true, u"", u""},
+        {u"<R><Other><Name>a</Name></Other></R>", false, u"", u""},
+        {u"<R><G><!--c--><Name>x<![CDATA[y]]></Name></G></R>", true, u"xy", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Xml));
+        IPtr<IQxXMLDOMDocument> doc = LoadXml(c.Xml);
+        String texts[2] = {u"old", u"old"};
+        bool found[2] = {true, true};
+        EXPECT_EQ(ReadGroupElements(doc, u"G", names, 2, texts, found), c.Read);
+        if (c.Read) {
+            EXPECT_EQ(texts[0], c.Name);
+            EXPECT_EQ(texts[1], c.City);
+            EXPECT_EQ(found[0], *c.Name != 0);
+        }
+        // the cursor stays where it was
+        EXPECT_EQ(doc->GetElementName(), u"R");
+    }
+}
+
 TEST_F(CursorXML, TypedWrites) {
     IPtr<IQxXMLDOMDocument> doc = LoadXml(
         u"<R><S>old</S><I/><F>1</F><D>x</D><D0>x</D0><M>a<X/>b</M></R>");

@@ -355,6 +355,14 @@ public:
     // The first child whose node name matches: a text child's value, or the values of the child's own
     // text and CDATA children joined. False when no child matches.
     virtual WordBool childText(const DOMString& name, TNameMatch match, DOMString& text) = 0;
+    // childText for each of count names in one pass: found[i] its result, texts[i] its text (left as it
+    // was when nothing matches).
+    virtual void childTexts(const DOMString* names, Integer count, TNameMatch match, DOMString* texts,
+                            WordBool* found) = 0;
+    // childTexts of the first child whose node name matches group; False, with nothing read, when there
+    // is none or it has no children.
+    virtual WordBool groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
+                                DOMString* texts, WordBool* found) = 0;
     // The position-th child (counted from 1) whose node name matches; nil when there are fewer.
     virtual IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) = 0;
 };
