@@ -226,9 +226,10 @@ Integer GetPropertiesData(Byte* ABuffer, Integer ASize) {
 Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     CheckBuffer(AData, ASize);
     TQxCustomHBDriver& driver = Driver();
-    const TBytes bytes(AData, AData + ASize);
+    // the caller's bytes are read where they are
+    TPointerStream stream(AData, ASize);
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
-    if (!document->LoadFromBytes(bytes, true)) return 0;
+    if (!document->LoadFromStream(&stream, true)) return 0;
     return driver.SendPaymentOrder(document) ? 1 : 0;
 }
 

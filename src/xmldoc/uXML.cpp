@@ -263,8 +263,7 @@ bool TQxXMLDOMDocument::LoadFromFile(const String& AFile, bool ASkipWhiteSpace) 
 bool TQxXMLDOMDocument::LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) {
     NewDocument();
     fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
-    TQRLMemoryStream stream(ABytes);
-    stream.SetPosition(0);
+    TPointerStream stream(ABytes.data(), static_cast<Int64>(ABytes.size()));
     fXMLDocument->LoadFromStream(&stream, xetUnknown);
     return true;
 }

@@ -102,6 +102,15 @@ public:
     Int64 Size() override { return fSize; }
 };
 
+// Reads memory that stays its owner's (nothing is copied); writing is refused.
+class TPointerStream : public TCustomMemoryStream {
+    QX_CLASS(TPointerStream, TCustomMemoryStream)
+public:
+    TPointerStream(const void* ptr, Int64 size) { SetPointer(const_cast<void*>(ptr), size); }
+    Int64 Write(const void*, Int64) override { return 0; }
+    using TStream::Write;
+};
+
 class TMemoryStream : public TCustomMemoryStream {
     QX_CLASS(TMemoryStream, TCustomMemoryStream)
 public:
