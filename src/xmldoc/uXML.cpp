@@ -205,7 +205,7 @@ void TQxXMLDOMDocument::SaveToFile(const String& AFileName) {
 }
 
 void TQxXMLDOMDocument::SaveToMemory(TBytes& ABytes) {
-    // the platform's memory stream: the DOM writes into it directly and it grows by a quarter at a time
+    // the platform's memory stream: the DOM writes into it directly, and large sizes grow without copying
     TMemoryStream stream;
     SaveToStream(&stream);
     const auto* data = static_cast<const Byte*>(stream.Memory());
