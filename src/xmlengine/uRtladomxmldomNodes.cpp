@@ -388,7 +388,8 @@ namespace {
 String InScopeDefaultNamespace(const TDomNode* x) {
     if (!x) return String();
     if (!x->Prefix().empty()) return InScopeDefaultNamespace(x->ParentNode());
-    if (TDomNamedNodeMap* attrs = x->Attributes()) {
+    // the map is made on request: an element without attributes is not asked for it
+    if (TDomNamedNodeMap* attrs = x->HasAttributes() ? x->Attributes() : nullptr) {
         for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
             TDomNode* a = attrs->Item(i);
             if (a->NodeName() == u"xmlns") {
