@@ -134,6 +134,11 @@ TQxCustomHBDriver::~TQxCustomHBDriver() {
     fExtraParameters.reset();
 }
 
+void TQxCustomHBDriver::ReplaceReceivedData(std::unique_ptr<TMemoryStream> AData) {
+    QX_ASSERT(AData != nullptr);
+    fReceivedData = std::move(AData);
+}
+
 void TQxCustomHBDriver::AfterConstruction() { FillPaymentOrderSupportedUFs(fPaymentOrderSupportedUFs.get()); }
 
 Integer TQxCustomHBDriver::GetSupportedStructureID() { return 1; }
@@ -239,12 +244,10 @@ Integer ReceiveBankStatement() {
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
     if (!driver.ReceiveBankStatement(document)) return 0;
     // saved aside first: a save that fails keeps the statement received before
-    TMemoryStream saved;
-    document->SaveToStream(&saved, 1200);
-    TMemoryStream* received = driver.ReceivedData();
-    received->Clear();
-    if (saved.Size() > 0) received->WriteBuffer(saved.Memory(), saved.Size());
-    return static_cast<Integer>(received->Size());
+    auto saved = std::make_unique<TMemoryStream>();
+    document->SaveToStream(saved.get(), 1200);
+    driver.ReplaceReceivedData(std::move(saved));
+    return static_cast<Integer>(driver.ReceivedData()->Size());
 }
 
 Integer GetReceivedData(Byte* ABuffer, Integer ASize) {

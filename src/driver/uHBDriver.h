@@ -59,6 +59,8 @@ public:
 
     TMemoryStream* Properties() const { return fProperties.get(); }
     TMemoryStream* ReceivedData() const { return fReceivedData.get(); }
+    // The received data becomes AData (a complete result replaces the previous one without a copy).
+    void ReplaceReceivedData(std::unique_ptr<TMemoryStream> AData);
     TQxParameters* ExtraParameters() const { return fExtraParameters.get(); }
     TQRLStringList* PaymentOrderSupportedUFs() const { return fPaymentOrderSupportedUFs.get(); }
 

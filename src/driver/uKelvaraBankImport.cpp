@@ -16,7 +16,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/Classes.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 #include "system/iQRLFileUtils.h"
@@ -42,34 +42,41 @@ bool HasSymbols(const String& AKind) {
 // Every ";" separates two fields, so a line that ends with ";" ends with an empty field. With quoted
 // values each field loses its enclosing double quotes (a field without them stays as it is), and a ";"
 // inside the quotes belongs to the value: a description with a semicolon must not shift the amount column.
-std::vector<String> SplitStatementLine(const String& ALine, bool AQuoted) {
-    std::vector<String> fields;
+// The fields are views into the line; AFields is reused from line to line.
+void SplitStatementLine(StringView ALine, bool AQuoted, std::vector<StringView>& AFields) {
+    AFields.clear();
     size_t start = 0;
     for (;;) {
         size_t sep = ALine.find(u';', start);
         if (AQuoted && start < ALine.size() && ALine[start] == u'"') {
             // the field ends at the first quote that is followed by ";" or the end of the line
-            for (size_t q = ALine.find(u'"', start + 1); q != String::npos; q = ALine.find(u'"', q + 1)) {
+            for (size_t q = ALine.find(u'"', start + 1); q != StringView::npos; q = ALine.find(u'"', q + 1)) {
                 if (q + 1 == ALine.size() || ALine[q + 1] == u';') {
-                    sep = q + 1 == ALine.size() ? String::npos : q + 1;
+                    sep = q + 1 == ALine.size() ? StringView::npos : q + 1;
                     break;
                 }
             }
         }
-        String field = ALine.substr(start, sep == String::npos ? String::npos : sep - start);
+        StringView field = ALine.substr(start, sep == StringView::npos ? StringView::npos : sep - start);
         if (AQuoted && field.size() >= 2 && field.front() == u'"' && field.back() == u'"')
             field = field.substr(1, field.size() - 2);
-        fields.push_back(std::move(field));
-        if (sep == String::npos) break;
+        AFields.push_back(field);
+        if (sep == StringView::npos) break;
         start = sep + 1;
     }
-    return fields;
 }
 
 // The text after the first ":"; the whole text when there is none.
-String AfterColon(const String& AText) {
+StringView AfterColon(StringView AText) {
     const size_t p = AText.find(u':');
-    return p == String::npos ? AText : AText.substr(p + 1);
+    return p == StringView::npos ? AText : AText.substr(p + 1);
+}
+
+// Only spaces and control characters.
+bool IsBlankLine(StringView ALine) {
+    for (Char c : ALine)
+        if (c > u' ') return false;
+    return true;
 }
 
 // The bank writes amounts with "." or with the locale's decimal separator.
@@ -89,33 +96,41 @@ struct TImportOptions {
     String OwnBankCode;
 };
 
-void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<String>& AFields,
+void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<StringView>& AFields,
                      const TImportOptions& AOptions) {
     if (AFields.size() < static_cast<size_t>(cStatementColumns))
         throw EConvertError(Format(u"A statement line has %d fields, %d expected", {static_cast<Integer>(AFields.size()),
                                                                                      cStatementColumns}));
-    const String& kind = AFields[37];
+    const String kind(AFields[37]);
     if (IsBalanceKind(kind)) return;
 
-    const double amount = StatementAmount(AFields[22]);
+    const double amount = StatementAmount(String(AFields[22]));
     String ownAccount;
     if (AOptions.RecogniseOwnBankAccount) {
-        const String a = AFields[1] + u"/" + AOptions.OwnBankCode;
+        String a(AFields[1]);
+        a += u'/';
+        a += AOptions.OwnBankCode;
         ownAccount = AccountPart(a, 0) + AccountPart(a, 1) + AccountPart(a, 2);
     }
-    const String description =
-        Trim(Trim(AFields[31]) + u" " + Trim(AFields[32]) + u" " + Trim(AFields[33]) + u" " + Trim(AFields[24]));
+    String description = Trim(AFields[31]);
+    for (const size_t i : {32, 33, 24}) {
+        description += u' ';
+        description += Trim(AFields[i]);
+    }
+    description = Trim(description);
 
     IPtr<IQxXMLDOMDocument> row = ARows->Clone();
     row->CreateChildElement(u"Row");
-    row->AddChildElementWithText(u"DocDate", StringReplace(AFields[7], u"-", u"", rfReplaceAll));
+    String docDate(AFields[7]);
+    std::erase(docDate, u'-');
+    row->AddChildElementWithText(u"DocDate", docDate);
     row->AddChildElementWithText(u"Credit", amount >= 0 ? u"A" : u"N");
     row->AddChildElementWithText(u"Amount", FloatToStrDot(std::fabs(amount)));
-    row->AddChildElementWithText(u"CurrencyCode", AFields[11]);
+    row->AddChildElementWithText(u"CurrencyCode", String(AFields[11]));
     row->AddChildElementWithText(u"OwnBankAccount", ownAccount);
-    row->AddChildElementWithText(u"BankAccount", AFields[4]);
+    row->AddChildElementWithText(u"BankAccount", String(AFields[4]));
     row->AddChildElementWithText(u"Description", description);
-    row->AddChildElementWithText(u"ExternalNumber", AFields[3]);
+    row->AddChildElementWithText(u"ExternalNumber", String(AFields[3]));
     if (!HasSymbols(kind)) return;
     String varSymbol = Copy(Trim(AfterColon(AFields[23])), 1, 10);
     if (AOptions.TrimZeros) {
@@ -123,21 +138,38 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
         varSymbol = first == String::npos ? String() : varSymbol.substr(first);
     }
     row->AddChildElementWithText(u"VarSymbol", varSymbol);
-    row->AddChildElementWithText(u"SpecSymbol", AfterColon(AFields[29]));
-    row->AddChildElementWithText(u"ConstSymbolCode", AfterColon(AFields[30]));
+    row->AddChildElementWithText(u"SpecSymbol", String(AfterColon(AFields[29])));
+    row->AddChildElementWithText(u"ConstSymbolCode", String(AfterColon(AFields[30])));
 }
 
+// The file is decoded once as a whole; its lines end at CR, LF or CR LF, as a string list reads them.
 void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& AFileName,
                        const TImportOptions& AOptions) {
-    TStringList lines;
     std::unique_ptr<TEncoding> cp1250(TEncoding::GetEncoding(DefaultSystemCodePage));
-    lines.LoadFromFile(AFileName, cp1250.get());
+    String text;
+    {
+        TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
+        const Int64 size = stream.Size();
+        if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
+        TBytes buffer(static_cast<size_t>(size));
+        if (size > 0) stream.ReadBuffer(buffer.data(), size);
+        const TEncoding* encoding = cp1250.get();
+        const Integer preamble = TEncoding::GetBufferEncoding(buffer, encoding);
+        text = encoding->GetString(buffer.data() + preamble, static_cast<Integer>(buffer.size()) - preamble);
+    }
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     rows->CreateChildElement(u"Rows");
-    for (Integer i = 0; i < lines.Count(); ++i) {
-        const String line = lines.Get(i);
-        if (StrIsBlank(line)) continue;
-        AddStatementRow(rows, SplitStatementLine(line, AOptions.Quoted), AOptions);
+    std::vector<StringView> fields;
+    const StringView all(text);
+    for (size_t p = 0, n = all.size(); p < n;) {
+        const size_t start = p;
+        while (p < n && all[p] != u'\r' && all[p] != u'\n') ++p;
+        const StringView line = all.substr(start, p - start);
+        if (p < n && all[p] == u'\r') ++p;
+        if (p < n && all[p] == u'\n') ++p;
+        if (IsBlankLine(line)) continue;
+        SplitStatementLine(line, AOptions.Quoted, fields);
+        AddStatementRow(rows, fields, AOptions);
     }
 }
 

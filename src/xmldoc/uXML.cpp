@@ -224,7 +224,7 @@ void TQxXMLDOMDocument::SaveToFile(const String& AFileName) {
 }
 
 void TQxXMLDOMDocument::SaveToMemory(TBytes& ABytes) {
-    // the platform's memory stream: the DOM writes into it directly and it grows by a quarter at a time
+    // the platform's memory stream: the DOM writes into it directly, and large sizes grow without copying
     TMemoryStream stream;
     SaveToStream(&stream);
     const auto* data = static_cast<const Byte*>(stream.Memory());
@@ -651,15 +651,19 @@ void TQxXMLDOMDocument::CreateChildTextNode(const String& AText) {
 
 void TQxXMLDOMDocument::AddChildElementWithText(const String& AName, const String& AText) {
     IPtr<IXMLNode> node = CurrentNode();
-    // A child that is written and left needs no node object: outside namespaces the DOM takes it directly
+    // A child that is written and left needs no node object: outside namespaces the DOM adds it directly
     // (the node lists above see the change at their next answer).
-    if (node->NodeType() == ntElement && !QRLXmlFunc::IsPrefixed(AName) && node->FindNamespaceURI(AName).empty()) {
+    if (node->NodeType() == ntElement && !QRLXmlFunc::IsPrefixed(AName)) {
         IPtr<IDOMNode> parent = node->DOMNode();
-        if (IPtr<IDOMDocument> doc = parent->get_ownerDocument()) {
-            IPtr<IDOMElement> child = doc->createElement(AName);
-            child->appendChild(IPtr<IDOMNode>(doc->createTextNode(AText)));
-            parent->appendChild(IPtr<IDOMNode>(child));
-            return;
+        if (IPtr<IDOMChildWriter> writer = Supports<IDOMChildWriter>(parent)) {
+            if (writer->appendElementWithText(AName, AText)) return;
+        } else if (node->FindNamespaceURI(AName).empty()) {
+            if (IPtr<IDOMDocument> doc = parent->get_ownerDocument()) {
+                IPtr<IDOMElement> child = doc->createElement(AName);
+                child->appendChild(IPtr<IDOMNode>(doc->createTextNode(AText)));
+                parent->appendChild(IPtr<IDOMNode>(child));
+                return;
+            }
         }
     }
     IPtr<IXMLNode> child = node->AddChild(AName, -1);

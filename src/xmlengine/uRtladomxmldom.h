@@ -175,10 +175,11 @@ class Tox4DOMNode : public Tox4DOMInterface,
                     public Iox4DOMNodeRef,
                     public IDOMNodeIdentity,
                     public IDOMNodeStructure,
-                    public IDOMChildText {
+                    public IDOMChildText,
+                    public IDOMChildWriter {
     QX_CLASS(Tox4DOMNode, Tox4DOMInterface)
     QX_INTERFACES(Tox4DOMInterface, IDOMNode, IDOMNodeEx, IDOMNodeSelect, Iox4DOMNodeRef, IDOMNodeIdentity,
-                  IDOMNodeStructure, IDOMChildText)
+                  IDOMNodeStructure, IDOMChildText, IDOMChildWriter)
 public:
     Tox4DOMNode(TDomNode* aNativeNode, Tox4DOMDocument* aWrapperDocument);
     ~Tox4DOMNode() override;
@@ -233,6 +234,8 @@ public:
     WordBool groupTexts(const DOMString& group, const DOMString* names, Integer count, TNameMatch match,
                         DOMString* texts, WordBool* found) override;
     IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) override;
+    // IDOMChildWriter
+    WordBool appendElementWithText(const DOMString& tagName, const DOMString& text) override;
 
     // The engine node after the life check.
     TDomNode* NativeNode() const;

@@ -388,10 +388,48 @@ IPtr<IDOMNode> Tox4DOMNode::findChild(const DOMString& name, TNameMatch match, I
 
 namespace {
 
+// Whether an element added below x without a prefix would fall in a default namespace: the nearest
+// "xmlns" declaration decides, else the nearest element without a prefix that has a namespace.
+bool DefaultNamespaceInScope(const TDomNode* x) {
+    for (; x; x = x->ParentNode()) {
+        if (x->NodeType() != ntElement_Node) continue;
+        // the map is made on request: elements without attributes are not asked for it
+        if (x->HasAttributes()) {
+            TDomNamedNodeMap* attrs = x->Attributes();
+            for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
+                TDomNode* a = attrs->Item(i);
+                if (a->NodeName() == u"xmlns") return !a->NodeValue().empty();
+            }
+        }
+        if (x->Prefix().empty() && !x->NamespaceURI().empty()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Straight into the engine: no wrapper for the new element or its text.
+WordBool Tox4DOMNode::appendElementWithText(const DOMString& tagName, const DOMString& text) {
+    TDomNode* self = NativeNode();
+    if (self->NodeType() != ntElement_Node || DefaultNamespaceInScope(self)) return false;
+    auto* doc = dynamic_cast<TDomDocumentXPath*>(self->OwnerDocument());
+    if (!doc) return false;
+    TDomElement* element = TDomElement::CreateNS(doc, String(), tagName);
+    TDomText* t = TDomText::Create(doc);
+    t->SetData(text);
+    element->AppendChild(t);
+    self->AppendChild(element);
+    DeclareInsertedNamespace(element);
+    return true;
+}
+
+namespace {
+
 String InScopeDefaultNamespace(const TDomNode* x) {
     if (!x) return String();
     if (!x->Prefix().empty()) return InScopeDefaultNamespace(x->ParentNode());
-    if (TDomNamedNodeMap* attrs = x->Attributes()) {
+    // the map is made on request: an element without attributes is not asked for it
+    if (TDomNamedNodeMap* attrs = x->HasAttributes() ? x->Attributes() : nullptr) {
         for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
             TDomNode* a = attrs->Item(i);
             if (a->NodeName() == u"xmlns") {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 
@@ -37,6 +40,71 @@ TEST(Streams, MemoryStreamGrowsReadsAndSeeks) {
     EXPECT_THROW(m.ReadBuffer(buf, 1), EReadError);
     m.SetSize(2);
     EXPECT_EQ(m.Position(), 2);
+}
+
+TEST(Streams, MemoryStreamKeepsItsBytesWhileGrowingAndShrinkingThroughLargeSizes) {
+    // each step is checked against a plain byte array: large sizes live in mappings of their own that
+    // grow in place or move, small ones on the heap, and the bytes must not notice
+    enum TOp { opWrite, opSetSize, opSeek, opClear };
+    struct Step {
+        TOp op;
+        Int64 value; // bytes to write, new size, new position
+    } steps[] = {
+        {opWrite, 1000},
+        {opWrite, (1 << 20) + 5},   // from the heap into a mapping
+        {opWrite, 3 << 20},         // grows across large-page borders
+        {opSeek, (9 << 20) + 17},   // a gap past the end reads as zeros
+        {opWrite, 4096},
+        {opSetSize, 700 << 10},     // back to the heap
+        {opSetSize, 5 << 20},       // into a mapping again by a size alone: zeros
+        {opSeek, 100},
+        {opWrite, 6 << 20},         // overwrites and extends
+        {opSetSize, (2 << 20) + 1}, // shrinks within the mappings
+        {opClear, 0},
+        {opWrite, 3 << 20},
+    };
+    TMemoryStream m;
+    std::vector<uint8_t> model;
+    Int64 position = 0;
+    uint8_t next = 1;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.op << " " << s.value);
+        switch (s.op) {
+        case opWrite: {
+            std::vector<uint8_t> data(static_cast<size_t>(s.value));
+            for (auto& b : data) b = next = static_cast<uint8_t>(next * 7 + 3);
+            m.WriteBuffer(data.data(), s.value);
+            if (model.size() < static_cast<size_t>(position + s.value)) model.resize(static_cast<size_t>(position + s.value));
+            std::copy(data.begin(), data.end(), model.begin() + position);
+            position += s.value;
+            break;
+        }
+        case opSetSize:
+            m.SetSize(s.value);
+            model.resize(static_cast<size_t>(s.value));
+            position = std::min(position, s.value);
+            break;
+        case opSeek:
+            m.SetPosition(s.value);
+            position = s.value;
+            break;
+        case opClear:
+            m.Clear();
+            model.clear();
+            position = 0;
+            break;
+        }
+        ASSERT_EQ(m.Size(), static_cast<Int64>(model.size()));
+        ASSERT_EQ(m.Position(), position);
+        ASSERT_GE(m.Capacity(), m.Size());
+        if (!model.empty()) {
+            ASSERT_EQ(std::memcmp(m.Memory(), model.data(), model.size()), 0);
+        }
+    }
+    m.SetPosition(0);
+    std::vector<uint8_t> back(model.size());
+    m.ReadBuffer(back.data(), static_cast<Int64>(back.size()));
+    EXPECT_EQ(back, model);
 }
 
 TEST(Streams, FileStreamRoundTripAndOpenErrors) {

@@ -69,6 +69,39 @@ TEST(Encoding, EverySingleByteOf1250SurvivesDecodingAndEncoding) {
     EXPECT_EQ(TEncoding::ANSI()->GetBytes(text), all);
 }
 
+TEST(Encoding, LongTextsDecodeWholeThroughCodePages) {
+    // long enough to be decoded in several slices, with multi-byte characters across every slice border
+    struct Case {
+        Integer cp;
+        String unit;
+    } cases[] = {
+        {1250, u"Úhrada faktúry č. 12;"},
+        {936, u"中文ab"},
+        {932, u"日本語x"},
+        {65000, u"UTF-7 ž+ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cp);
+        const std::unique_ptr<TEncoding> e(new TMBCSEncoding(c.cp));
+        String text;
+        while (text.size() < 40000) text += c.unit;
+        const TBytes bytes = e->GetBytes(text);
+        EXPECT_EQ(e->GetString(bytes), text);
+        // the one-pass decoding agrees with counting and then decoding
+        std::vector<Char> chars(static_cast<size_t>(e->GetCharCount(bytes)));
+        EXPECT_EQ(e->GetChars(bytes.data(), static_cast<Integer>(bytes.size()), chars.data(),
+                              static_cast<Integer>(chars.size())),
+                  static_cast<Integer>(text.size()));
+        EXPECT_EQ(String(chars.begin(), chars.end()), text);
+    }
+    // bytes without a character stay one replacement each, also far into a long text
+    TBytes ascii(20000, 'a');
+    ascii.push_back(0xC8);
+    const String decoded = TEncoding::ASCII()->GetString(ascii);
+    EXPECT_EQ(decoded.size(), 20001u);
+    EXPECT_EQ(decoded.back(), u'\uFFFD');
+}
+
 TEST(Encoding, Utf8AndUtf16) {
     const String text = u"Ťa\U0001F600";
     EXPECT_EQ(TEncoding::UTF8()->GetBytes(text), B({0xC5, 0xA4, 'a', 0xF0, 0x9F, 0x98, 0x80}));

@@ -175,6 +175,39 @@ TEST_F(CursorXML, ChildrenWrittenWithTextAreSeenAtOnceAndKeepTheNamespace) {
     EXPECT_EQ(ns->ReadAsString(u"A", u""), u"1");
 }
 
+TEST_F(CursorXML, ChildWithTextJoinsTheDefaultNamespaceInScopeAtAnyDepth) {
+    // the cursor stands on the innermost element; the child joins whatever default namespace is in scope
+    // there, however far up it was declared, and one undeclared with xmlns="" no longer counts: a child
+    // outside the namespace in scope is written with an undeclaration of its own
+    struct Case {
+        const char16_t* xml;
+        const char16_t* expected;
+    } cases[] = {
+        {u"<R><S><T/></S></R>", u"<R><S><T><N>v</N></T></S></R>"},
+        {u"<R xmlns=\"urn:a\"><S><T/></S></R>", u"<R xmlns=\"urn:a\"><S><T><N>v</N></T></S></R>"},
+        {u"<R xmlns=\"urn:a\"><S xmlns=\"\"><T/></S></R>", u"<R xmlns=\"urn:a\"><S xmlns=\"\"><T><N>v</N></T></S></R>"},
+        {u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\"><p:T/></p:S></R>",
+         u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\"><p:T><N>v</N></p:T></p:S></R>"},
+        {u"<p:R xmlns:p=\"urn:p\"><p:S><p:T/></p:S></p:R>", u"<p:R xmlns:p=\"urn:p\"><p:S><p:T><N>v</N></p:T></p:S></p:R>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.xml));
+        IPtr<IQxXMLDOMDocument> doc = LoadXml(c.xml);
+        doc->OpenFirstChild();
+        doc->OpenFirstChild();
+        doc->AddChildElementWithText(u"N", u"v");
+        EXPECT_EQ(ToUtf8(doc->GetPreviewString()), ToUtf8(c.expected));
+        doc->OpenFirstChild();
+        EXPECT_EQ(doc->GetElementText(), u"v");
+    }
+
+    // a root created in a namespace passes it on
+    IPtr<IQxXMLDOMDocument> created = NewXMLDOMDocument();
+    created->CreateEmpty(u"R", u"urn:r");
+    created->AddChildElementWithText(u"N", u"v");
+    EXPECT_EQ(created->GetPreviewString(), u"<R xmlns=\"urn:r\"><N>v</N></R>");
+}
+
 TEST_F(CursorXML, EmptyDocumentSavedAsUtf16AndSingleByte) {
     IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
     doc->CreateEmpty(u"R", u"");

@@ -5,11 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
 String SysErrorText(int err) { return FromUtf8(std::strerror(err)); }
+
+constexpr size_t cLargePage = size_t(2) << 20;
+
+// A fresh zeroed mapping starting at a large-page boundary, with large pages asked for where the system
+// offers them on request: a fault per 2 MB instead of one per page.
+void* MapLarge(size_t size) {
+    void* raw = mmap(nullptr, size + cLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return MAP_FAILED;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + cLargePage - 1) & ~uintptr_t(cLargePage - 1);
+    const size_t head = aligned - start;
+    if (head > 0) munmap(raw, head);
+    if (cLargePage - head > 0) munmap(reinterpret_cast<void*>(aligned + size), cLargePage - head);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
 
 } // namespace
 
@@ -166,20 +183,67 @@ void TCustomMemoryStream::SaveToFile(const String& fileName) {
     SaveToStream(&f);
 }
 
-TMemoryStream::~TMemoryStream() { std::free(fMemory); }
+TMemoryStream::~TMemoryStream() { FreeMemory(); }
+
+void TMemoryStream::FreeMemory() {
+    if (fMapped)
+        munmap(fMemory, static_cast<size_t>(fCapacity));
+    else
+        std::free(fMemory);
+    fMemory = nullptr;
+    fCapacity = 0;
+    fMapped = false;
+}
 
 void TMemoryStream::SetCapacity(Int64 newCapacity) {
     if (newCapacity == fCapacity) return;
     if (newCapacity <= 0) {
-        std::free(fMemory);
-        fMemory = nullptr;
-        fCapacity = 0;
+        FreeMemory();
         return;
     }
-    void* p = std::realloc(fMemory, static_cast<size_t>(newCapacity));
-    if (!p) throw EStreamError(u"Out of memory while expanding memory stream");
+    if (newCapacity < cMappedCapacity) {
+        if (!fMapped) {
+            void* p = std::realloc(fMemory, static_cast<size_t>(newCapacity));
+            if (!p) throw EStreamError(u"Out of memory while expanding memory stream");
+            fMemory = static_cast<uint8_t*>(p);
+            fCapacity = newCapacity;
+            return;
+        }
+        // shrinking below the mapped sizes: back to the heap
+        void* p = std::malloc(static_cast<size_t>(newCapacity));
+        if (!p) throw EStreamError(u"Out of memory while expanding memory stream");
+        std::memcpy(p, fMemory, static_cast<size_t>(std::min(fSize, newCapacity)));
+        FreeMemory();
+        fMemory = static_cast<uint8_t*>(p);
+        fCapacity = newCapacity;
+        return;
+    }
+    // whole large pages: growing in place then never splits one, and the mapping's own size is what is
+    // remapped and unmapped later
+    const auto large = static_cast<Int64>(cLargePage);
+    newCapacity = (newCapacity + large - 1) / large * large;
+    if (newCapacity == fCapacity) return;
+    const auto oldSize = static_cast<size_t>(fCapacity), newSize = static_cast<size_t>(newCapacity);
+    void* p = MAP_FAILED;
+    if (fMapped) p = mremap(fMemory, oldSize, newSize, 0); // in place: shrinking always succeeds
+    if (p == MAP_FAILED) {
+        p = MapLarge(newSize);
+        if (p == MAP_FAILED) throw EStreamError(u"Out of memory while expanding memory stream");
+        if (fMapped) {
+            // the pages in use move to the new place's start: their page tables move, the bytes are not copied
+            if (mremap(fMemory, oldSize, oldSize, MREMAP_MAYMOVE | MREMAP_FIXED, p) == MAP_FAILED) {
+                munmap(p, newSize);
+                throw EStreamError(u"Out of memory while expanding memory stream");
+            }
+        } else {
+            // only the bytes in use are worth copying
+            if (fMemory) std::memcpy(p, fMemory, static_cast<size_t>(std::min(fSize, newCapacity)));
+            std::free(fMemory);
+        }
+    }
     fMemory = static_cast<uint8_t*>(p);
     fCapacity = newCapacity;
+    fMapped = true;
 }
 
 void TMemoryStream::SetSize(Int64 newSize) {

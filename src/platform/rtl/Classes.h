@@ -127,8 +127,15 @@ public:
     Int64 Capacity() const { return fCapacity; }
 
 protected:
+    // From cMappedCapacity on the memory is a mapping of its own: it grows by remapping, without copying
+    // and without zero-filling the new room; below it comes from the heap.
+    static constexpr Int64 cMappedCapacity = Int64(1) << 20;
     virtual void SetCapacity(Int64 newCapacity);
     Int64 fCapacity = 0;
+
+private:
+    void FreeMemory();
+    bool fMapped = false;
 };
 
 // Memory stream whose content is a byte array.

@@ -88,23 +88,25 @@ std::string IcuEncode(const std::string& converter, const Char* chars, Integer c
     return out;
 }
 
+// Decoded in slices through a small buffer: the text is allocated once, without zero-filling a guess.
 String IcuDecode(const std::string& converter, const Byte* bytes, Integer count) {
     if (!bytes || count <= 0) return String();
     TConverter c(converter);
-    String out(static_cast<size_t>(count) * 2 + 16, u'\0');
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = ucnv_toUChars(c.Handle, out.data(), static_cast<int32_t>(out.size()),
-                              reinterpret_cast<const char*>(bytes), count, &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-        out.assign(static_cast<size_t>(n), u'\0');
-        err = U_ZERO_ERROR;
-        n = ucnv_toUChars(c.Handle, out.data(), static_cast<int32_t>(out.size()),
-                          reinterpret_cast<const char*>(bytes), count, &err);
+    String out;
+    out.reserve(static_cast<size_t>(count));
+    UChar slice[8192];
+    const char* source = reinterpret_cast<const char*>(bytes);
+    const char* const sourceEnd = source + count;
+    for (;;) {
+        UChar* target = slice;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_toUnicode(c.Handle, &target, slice + std::size(slice), &source, sourceEnd, nullptr, true, &err);
+        out.append(reinterpret_cast<const Char*>(slice), static_cast<size_t>(target - slice));
+        if (err == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(err))
+            throw EEncodingError(u"No mapping for the Unicode character exists in the target code page");
+        return out;
     }
-    if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING)
-        throw EEncodingError(u"No mapping for the Unicode character exists in the target code page");
-    out.resize(static_cast<size_t>(n));
-    return out;
 }
 
 Integer CopyOut(const std::string& src, Byte* bytes, Integer byteCount) {
@@ -247,6 +249,10 @@ TBytes TEncoding::GetBytes(StringView s) const {
 
 String TEncoding::GetString(const Byte* bytes, Integer count) const {
     if (!bytes || count <= 0) return String();
+    return DecodeString(bytes, count);
+}
+
+String TEncoding::DecodeString(const Byte* bytes, Integer count) const {
     String out(static_cast<size_t>(GetCharCount(bytes, count)), u'\0');
     const Integer written = GetChars(bytes, count, out.data(), static_cast<Integer>(out.size()));
     out.resize(static_cast<size_t>(written));
@@ -391,6 +397,10 @@ Integer TMBCSEncoding::GetCharCount(const Byte* bytes, Integer byteCount) const 
 
 Integer TMBCSEncoding::GetChars(const Byte* bytes, Integer byteCount, Char* chars, Integer charCount) const {
     return CopyOut(IcuDecode(fConverterName, bytes, byteCount), chars, charCount);
+}
+
+String TMBCSEncoding::DecodeString(const Byte* bytes, Integer count) const {
+    return IcuDecode(fConverterName, bytes, count);
 }
 
 String TMBCSEncoding::GetEncodingName() const {

@@ -130,6 +130,10 @@ public:
     static bool IsStandardEncoding(const TEncoding* encoding);
 
 protected:
+    // The text of the bytes, as GetString gives it. By default counted first, then decoded; encodings that
+    // can decode in one pass say so here.
+    virtual String DecodeString(const Byte* bytes, Integer count) const;
+
     bool fIsSingleByte = false;
 };
 
@@ -158,6 +162,8 @@ public:
     Integer GetMaxCharCount(Integer byteCount) const override;
 
 protected:
+    String DecodeString(const Byte* bytes, Integer count) const override;
+
     Integer fCodePage = 0;
     Cardinal fMBToWCharFlags = 0;
     Cardinal fWCharToMBFlags = 0;

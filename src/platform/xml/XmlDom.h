@@ -367,6 +367,18 @@ public:
     virtual IPtr<IDOMNode> findChild(const DOMString& name, TNameMatch match, Integer position) = 0;
 };
 
+// Writing one element with its text below a node without node interfaces, for writers that add a child
+// and leave it. Optional.
+class IDOMChildWriter : public IInterface {
+public:
+    QX_INTERFACE_ID("{9A12E00D-2B4B-41AD-A848-CA2B4286FDFC}")
+    // Below an element without a default namespace in scope: appends an element named tagName (no
+    // namespace) whose only child is a text node holding text (also when text is empty), and answers true.
+    // Answers false and changes nothing elsewhere (other nodes, or a default namespace that the new element
+    // would have to join). Raises as createElement and appendChild do for a bad name or a read-only node.
+    virtual WordBool appendElementWithText(const DOMString& tagName, const DOMString& text) = 0;
+};
+
 // A DOM vendor: a named source of DOM implementations.
 class TDOMVendor : public TObject {
     QX_CLASS(TDOMVendor, TObject)
