@@ -22,6 +22,8 @@ public:
 protected:
     explicit TDomCharacterData(TDomCustomDocument* aOwner);
     virtual void NotifyCharacterDataModified();
+    String* ValueStore() const override { return &FNodeValue; }
+    mutable String FNodeValue;
 };
 
 class TDomText : public TDomCharacterData {
@@ -98,7 +100,9 @@ protected:
     TDomAttr(TDomCustomDocument* aOwner, const String& name, bool spcfd);
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     friend class TDomNamedNodeMap;
+    String* ValueStore() const override { return &FNodeValue; }
 
+    mutable String FNodeValue;
     TDomXmlnsDeclType FIsXmlnsDecl = NSDT_NONE;
     String FLocalName;
     String FNamespaceURI;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/NodePool.h"
 #include "platform/rtl/SysUtils.h"
 
 // Errors of the tree base (mapped to other classes by derived trees).
@@ -21,6 +22,8 @@ enum class TTreeErrorKind { HierarchyRequest, NoModificationAllowed, NotAssigned
 class TCustomOwnedObject : public TPersistent {
     QX_CLASS(TCustomOwnedObject, TPersistent)
 public:
+    // Trees are made and freed node by node in their millions.
+    QX_NODE_POOL_ALLOCATION
     TCustomOwnedObject() = default;
     TCustomOwnedObject(const TCustomOwnedObject&) = delete;
     TCustomOwnedObject& operator=(const TCustomOwnedObject&) = delete;
