@@ -41,7 +41,10 @@ TPool& Pool() {
     return *pool;
 }
 
-TChunk* MapChunk() {
+// The first chunks stay in small pages: a small document then costs only the pages it touches.
+constexpr std::size_t SmallPageChunks = 4;
+
+TChunk* MapChunk(bool hugePages) {
     // Twice the size, then the unaligned ends are given back.
     const std::size_t span = 2 * ChunkSize;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -52,7 +55,7 @@ TChunk* MapChunk() {
     const std::uintptr_t tail = aligned + ChunkSize;
     if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
     // One fault per chunk instead of one per page, where the system does huge pages on request.
-    madvise(reinterpret_cast<void*>(aligned), ChunkSize, MADV_HUGEPAGE);
+    if (hugePages) madvise(reinterpret_cast<void*>(aligned), ChunkSize, MADV_HUGEPAGE);
     return reinterpret_cast<TChunk*>(aligned);
 }
 
@@ -78,7 +81,7 @@ TChunk* NewChunk(TPool& pool, std::size_t blockSize) {
         pool.Reserve = c->Next;
         --pool.ReserveCount;
     } else {
-        c = MapChunk();
+        c = MapChunk(pool.Chunks >= SmallPageChunks);
         ++pool.Chunks;
     }
     char* base = reinterpret_cast<char*>(c);
