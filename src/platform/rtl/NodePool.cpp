@@ -2,9 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace NodePool {
 namespace {
@@ -26,8 +28,22 @@ struct TChunk {
 
 constexpr std::size_t HeaderSize = (sizeof(TChunk) + 63) / 64 * 64;
 
+// The pool is held for a few instructions at a time, and as a rule by one thread only: a flag costs less
+// than a mutex there, and a waiting thread gives way instead of spinning on.
+class TSpinLock {
+public:
+    void lock() {
+        while (fHeld.exchange(true, std::memory_order_acquire))
+            while (fHeld.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { fHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> fHeld{false};
+};
+
 struct TPool {
-    std::mutex Lock;
+    TSpinLock Lock;
     TChunk* WithRoom[ClassCount] = {}; // per class: chunks that can still give a block
     TChunk* Reserve = nullptr;         // empty chunks kept for reuse (linked by Next)
     std::size_t ReserveCount = 0;
@@ -116,7 +132,7 @@ void* Allocate(std::size_t size) {
     const std::size_t index = (size - 1) / Granularity;
     const std::size_t blockSize = (index + 1) * Granularity;
     TPool& pool = Pool();
-    std::lock_guard<std::mutex> guard(pool.Lock);
+    std::lock_guard<TSpinLock> guard(pool.Lock);
     TChunk* c = pool.WithRoom[index];
     if (!c) {
         c = NewChunk(pool, blockSize);
@@ -146,7 +162,7 @@ void Release(void* p, std::size_t size) noexcept {
     const std::size_t index = (size - 1) / Granularity;
     TChunk* c = reinterpret_cast<TChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t(ChunkSize) - 1));
     TPool& pool = Pool();
-    std::lock_guard<std::mutex> guard(pool.Lock);
+    std::lock_guard<TSpinLock> guard(pool.Lock);
     *static_cast<void**>(p) = c->FreeList;
     c->FreeList = p;
     --c->Live;
@@ -161,7 +177,7 @@ void Release(void* p, std::size_t size) noexcept {
 
 TStats Stats() {
     TPool& pool = Pool();
-    std::lock_guard<std::mutex> guard(pool.Lock);
+    std::lock_guard<TSpinLock> guard(pool.Lock);
     TStats s;
     s.Chunks = pool.Chunks;
     s.ReserveChunks = pool.ReserveCount;
