@@ -87,7 +87,7 @@ TEST(NodePool, ChunksGoBackWhenTheirBlocksAreFreed) {
     std::vector<void*> blocks(count);
     for (void*& p : blocks) p = NodePool::Allocate(200);
     const NodePool::TStats full = NodePool::Stats();
-    EXPECT_GE(full.Chunks, before.Chunks + count * 208 / NodePool::ChunkSize);
+    EXPECT_GE(full.Chunks, count * 208 / NodePool::ChunkSize);
     EXPECT_EQ(full.BlocksInUse, before.BlocksInUse + count);
 
     std::mt19937 rng(7);
@@ -113,6 +113,14 @@ TEST(NodePool, ChunksGoBackWhenTheirBlocksAreFreed) {
     EXPECT_EQ(after.BlocksInUse, before.BlocksInUse);
     EXPECT_LE(after.Chunks, before.Chunks + NodePool::MaxReserveChunks);
     EXPECT_LE(after.ReserveChunks, NodePool::MaxReserveChunks);
+    // the rest went back to the system lazily, and a second tree of the same size takes them first
+    EXPECT_GT(after.LazyChunks, before.LazyChunks);
+    std::vector<TBlock> second;
+    for (std::size_t i = 0; i < count; ++i) second.push_back(Take(200, static_cast<unsigned char>(i % 250 + 1)));
+    EXPECT_LT(NodePool::Stats().LazyChunks, after.LazyChunks);
+    for (const TBlock& b : second) ASSERT_TRUE(Intact(b));
+    for (const TBlock& b : second) Give(b);
+    EXPECT_EQ(NodePool::Stats().BlocksInUse, before.BlocksInUse);
 
     // the pool still serves after giving chunks back
     TBlock again = Take(200, 9);

@@ -47,6 +47,9 @@ struct TPool {
     TChunk* WithRoom[ClassCount] = {}; // per class: chunks that can still give a block
     TChunk* Reserve = nullptr;         // empty chunks kept for reuse (linked by Next)
     std::size_t ReserveCount = 0;
+    // Lazily freed chunks, listed here: their own pages may be gone (read back as zeros) when reused.
+    TChunk* Lazy[MaxLazyChunks] = {};
+    std::size_t LazyCount = 0;
     std::size_t Chunks = 0;
     std::size_t BlocksInUse = 0;
 };
@@ -96,6 +99,9 @@ TChunk* NewChunk(TPool& pool, std::size_t blockSize) {
     if (c) {
         pool.Reserve = c->Next;
         --pool.ReserveCount;
+    } else if (pool.LazyCount > 0) {
+        c = pool.Lazy[--pool.LazyCount];
+        ++pool.Chunks;
     } else {
         c = MapChunk(pool.Chunks >= SmallPageChunks);
         ++pool.Chunks;
@@ -118,8 +124,12 @@ void DropChunk(TPool& pool, TChunk* c) {
         ++pool.ReserveCount;
         return;
     }
-    munmap(c, ChunkSize);
     --pool.Chunks;
+    if (pool.LazyCount < MaxLazyChunks && madvise(c, ChunkSize, MADV_FREE) == 0) {
+        pool.Lazy[pool.LazyCount++] = c;
+        return;
+    }
+    munmap(c, ChunkSize);
 }
 
 bool Full(const TChunk* c) { return !c->FreeList && c->Bump + c->BlockSize > c->End; }
@@ -181,6 +191,7 @@ TStats Stats() {
     TStats s;
     s.Chunks = pool.Chunks;
     s.ReserveChunks = pool.ReserveCount;
+    s.LazyChunks = pool.LazyCount;
     s.BlocksInUse = pool.BlocksInUse;
     return s;
 }

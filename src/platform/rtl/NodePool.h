@@ -13,8 +13,11 @@ constexpr std::size_t ChunkSize = std::size_t(2) << 20;
 constexpr std::size_t Granularity = 16;
 // Larger objects go to the general heap.
 constexpr std::size_t MaxBlockSize = 512;
-// Empty chunks kept for reuse; the rest go back to the system at once.
+// Empty chunks kept for reuse as they are.
 constexpr std::size_t MaxReserveChunks = 2;
+// Further empty chunks are given back to the system lazily (it takes the pages when it needs memory, and
+// until then a chunk can be reused without new page faults); past this many they are unmapped at once.
+constexpr std::size_t MaxLazyChunks = 512;
 
 // A block of at least Size bytes, aligned to Granularity; raises std::bad_alloc when out of memory.
 void* Allocate(std::size_t size);
@@ -24,6 +27,7 @@ void Release(void* p, std::size_t size) noexcept;
 struct TStats {
     std::size_t Chunks = 0;        // chunks taken from the system, reserve included
     std::size_t ReserveChunks = 0; // empty chunks kept for reuse
+    std::size_t LazyChunks = 0;    // empty chunks given back lazily, not counted in Chunks
     std::size_t BlocksInUse = 0;   // pooled blocks allocated and not yet released
 };
 TStats Stats();
