@@ -202,9 +202,9 @@ TDomElement* TDomElement::Create(TDomDocument* aOwner, const String& tagName) {
     TDomElementNamePtr name = aOwner ? aOwner->FindElementName(false, String(), tagName) : nullptr;
     if (!name) {
         if (!IsXmlName(tagName)) throw EInvalid_Character_Err(u"Invalid character error.");
-        auto n = std::make_shared<TDomElementName>();
-        n->NodeName = tagName;
-        name = std::move(n);
+        TDomElementName n;
+        n.NodeName = tagName;
+        name = TDomElementNamePtr::Make(std::move(n));
         if (aOwner) aOwner->AddElementName(name);
     }
     return QxNewNode<TDomElement>(aOwner, aOwner, std::move(name));
@@ -221,13 +221,13 @@ TDomElement* TDomElement::CreateNS(TDomDocumentNS* aOwner, const String& namespa
         if (prefix == u"xmlns" || namespaceURI == XMLNS_NAMESPACE_URI) throw ENamespace_Err(u"Namespace error.");
         if (namespaceURI.empty() && !prefix.empty()) throw ENamespace_Err(u"Namespace error.");
         if ((prefix == u"xml") != (namespaceURI == XML_NAMESPACE_URI)) throw ENamespace_Err(u"Namespace error.");
-        auto n = std::make_shared<TDomElementName>();
-        n->NamespaceAware = true;
-        n->NodeName = qualifiedName;
-        n->NamespaceURI = namespaceURI;
-        n->Prefix = prefix;
-        n->LocalName = local;
-        name = std::move(n);
+        TDomElementName n;
+        n.NamespaceAware = true;
+        n.NodeName = qualifiedName;
+        n.NamespaceURI = namespaceURI;
+        n.Prefix = prefix;
+        n.LocalName = local;
+        name = TDomElementNamePtr::Make(std::move(n));
         if (aOwner) aOwner->AddElementName(name);
     }
     return QxNewNode<TDomElement>(aOwner, aOwner, std::move(name));
@@ -408,18 +408,18 @@ void TDomElement::SetPrefix(const String& value) {
     } else if ((uri.empty() && !value.empty()) || value == u"xml" || value == u"xmlns") {
         throw ENamespace_Err(u"Namespace error.");
     }
-    auto n = std::make_shared<TDomElementName>(*FName);
+    TDomElementName n = *FName;
     if (value.empty()) {
-        n->Prefix.clear();
-        if (!n->LocalName.empty()) n->NodeName = n->LocalName;
+        n.Prefix.clear();
+        if (!n.LocalName.empty()) n.NodeName = n.LocalName;
     } else {
         if (!IsXmlName(value)) throw EInvalid_Character_Err(u"Invalid character error.");
         if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
-        n->Prefix = value;
-        n->NodeName = value + u":" + n->LocalName;
+        n.Prefix = value;
+        n.NodeName = value + u":" + n.LocalName;
     }
     // the shared record stays as it is for the other elements
-    FName = std::move(n);
+    FName = TDomElementNamePtr::Make(std::move(n));
 }
 
 const TDomAttr* TDomElement::FindXmlnsDecl(const String& aPrefix) const {

@@ -1,6 +1,8 @@
 // Element, attribute and character-data nodes.
 #pragma once
 
+#include <atomic>
+
 #include "xmlengine/uRtlZideNodes.h"
 
 class TDomDocument;
@@ -22,6 +24,8 @@ public:
 protected:
     explicit TDomCharacterData(TDomCustomDocument* aOwner);
     virtual void NotifyCharacterDataModified();
+    String* ValueStore() const override { return &FNodeValue; }
+    mutable String FNodeValue;
 };
 
 class TDomText : public TDomCharacterData {
@@ -98,7 +102,9 @@ protected:
     TDomAttr(TDomCustomDocument* aOwner, const String& name, bool spcfd);
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     friend class TDomNamedNodeMap;
+    String* ValueStore() const override { return &FNodeValue; }
 
+    mutable String FNodeValue;
     TDomXmlnsDeclType FIsXmlnsDecl = NSDT_NONE;
     String FLocalName;
     String FNamespaceURI;
@@ -117,7 +123,43 @@ struct TDomElementName {
     String NamespaceURI;
     String Prefix;
 };
-using TDomElementNamePtr = std::shared_ptr<const TDomElementName>;
+// A counted reference to a shared name record: one pointer wide, where the element has room for no more.
+class TDomElementNamePtr {
+public:
+    TDomElementNamePtr() = default;
+    TDomElementNamePtr(std::nullptr_t) {}
+    TDomElementNamePtr(const TDomElementNamePtr& other) : fRecord(other.fRecord) { Hold(); }
+    TDomElementNamePtr(TDomElementNamePtr&& other) noexcept : fRecord(other.fRecord) { other.fRecord = nullptr; }
+    TDomElementNamePtr& operator=(TDomElementNamePtr other) noexcept {
+        std::swap(fRecord, other.fRecord);
+        return *this;
+    }
+    ~TDomElementNamePtr() { Drop(); }
+    // A new record holding Name.
+    static TDomElementNamePtr Make(TDomElementName name) {
+        TDomElementNamePtr r;
+        r.fRecord = new TRecord{std::move(name), {1}};
+        return r;
+    }
+    const TDomElementName* get() const { return fRecord ? &fRecord->Name : nullptr; }
+    const TDomElementName* operator->() const { return &fRecord->Name; }
+    const TDomElementName& operator*() const { return fRecord->Name; }
+    explicit operator bool() const { return fRecord != nullptr; }
+
+private:
+    struct TRecord {
+        TDomElementName Name;
+        std::atomic<Integer> Holders;
+    };
+    void Hold() const {
+        if (fRecord) fRecord->Holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Drop() {
+        if (fRecord && fRecord->Holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete fRecord;
+        fRecord = nullptr;
+    }
+    TRecord* fRecord = nullptr;
+};
 
 class TDomElement : public TDomNode {
     QX_CLASS(TDomElement, TDomNode)

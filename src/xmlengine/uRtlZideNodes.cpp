@@ -41,7 +41,7 @@ TDomNode::TExtras& TDomNode::Extras() const {
 }
 
 const std::shared_ptr<TDomNodeLife>& TDomNode::Life() {
-    if (!FLife) FLife = std::make_shared<TDomNodeLife>();
+    if (!FLife) FLife = std::allocate_shared<TDomNodeLife>(TNodePoolAllocator<TDomNodeLife>());
     return FLife;
 }
 
@@ -68,7 +68,7 @@ void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNod
 
 void TDomNode::Clear() {
     if (FExtras) FExtras->NodeValues.clear();
-    FNodeValue.clear();
+    if (String* value = ValueStore()) value->clear();
     TDomCustomNode::Clear();
 }
 
@@ -182,21 +182,30 @@ String TDomNode::Language() const {
     }
 }
 
+String& TDomNode::MakeValueStore() const {
+    if (String* value = ValueStore()) return *value;
+    return Extras().Value;
+}
+
 String TDomNode::NodeValue() const {
-    if (HasValuePieces() && FNodeValue.empty()) {
-        std::vector<String>& pieces = FExtras->NodeValues;
-        if (pieces.size() == 1) {
-            FNodeValue = pieces[0];
-        } else {
-            size_t len = 0;
-            for (const String& p : pieces) len += p.size();
-            FNodeValue.reserve(len);
-            for (const String& p : pieces) FNodeValue += p;
+    if (HasValuePieces()) {
+        String& value = MakeValueStore();
+        if (value.empty()) {
+            std::vector<String>& pieces = FExtras->NodeValues;
+            if (pieces.size() == 1) {
+                value = pieces[0];
+            } else {
+                size_t len = 0;
+                for (const String& p : pieces) len += p.size();
+                value.reserve(len);
+                for (const String& p : pieces) value += p;
+            }
+            // The joined value replaces the pieces, so the join happens once.
+            std::vector<String>().swap(pieces);
         }
-        // The joined value replaces the pieces, so the join happens once.
-        std::vector<String>().swap(pieces);
     }
-    return FNodeValue;
+    const String* value = ValueStore();
+    return value ? *value : String();
 }
 
 void TDomNode::CheckNotReadonly() const {
@@ -204,7 +213,7 @@ void TDomNode::CheckNotReadonly() const {
 }
 
 void TDomNode::StoreNodeValue(const String& value) {
-    FNodeValue = value;
+    MakeValueStore() = value;
     if (FExtras) std::vector<String>().swap(FExtras->NodeValues);
 }
 
@@ -217,13 +226,14 @@ void TDomNode::SetPrefix(const String&) { CheckNotReadonly(); }
 
 void TDomNode::AppendNodeValue(const String& s) {
     const bool pending = HasValuePieces();
+    String* value = ValueStore();
     std::vector<String>& pieces = Extras().NodeValues;
-    if (pending || FNodeValue.empty()) {
+    if (pending || !value || value->empty()) {
         pieces.push_back(s);
     } else {
-        pieces.push_back(FNodeValue + s);
+        pieces.push_back(*value + s);
     }
-    FNodeValue.clear();
+    if (value) value->clear();
 }
 
 void TDomNode::MakeChildrenReadonly() {

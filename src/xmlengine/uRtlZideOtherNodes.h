@@ -18,7 +18,9 @@ protected:
     TDomProcessingInstruction(TDomCustomDocument* aOwner, const String& targ);
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     virtual void NotifyCharacterDataModified();
+    String* ValueStore() const override { return &FNodeValue; }
     String FTarget;
+    mutable String FNodeValue;
 };
 
 class TDomDocumentTypeDecl : public TDomNode {

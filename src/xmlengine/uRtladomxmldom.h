@@ -181,6 +181,7 @@ class Tox4DOMNode : public Tox4DOMInterface,
     QX_INTERFACES(Tox4DOMInterface, IDOMNode, IDOMNodeEx, IDOMNodeSelect, Iox4DOMNodeRef, IDOMNodeIdentity,
                   IDOMNodeStructure, IDOMChildText, IDOMChildWriter)
 public:
+    QX_NODE_POOL_ALLOCATION
     Tox4DOMNode(TDomNode* aNativeNode, Tox4DOMDocument* aWrapperDocument);
     ~Tox4DOMNode() override;
 

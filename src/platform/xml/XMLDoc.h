@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/NodePool.h"
 #include "platform/xml/XMLIntf.h"
 
 QX_EXCEPTION(EXMLDocError, Exception)
@@ -55,6 +56,7 @@ private:
 class TXMLNode : public TInterfacedObject, public virtual IXMLNode {
     QX_CLASS(TXMLNode, TInterfacedObject)
 public:
+    QX_NODE_POOL_ALLOCATION
     TXMLNode(const IPtr<IDOMNode>& domNode, TXMLDocument* document);
     ~TXMLNode() override;
 

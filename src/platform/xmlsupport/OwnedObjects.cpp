@@ -10,27 +10,30 @@ TCustomOwnedObject::~TCustomOwnedObject() {
 
 std::vector<TCustomOwnedObject*> TCustomOwnedObject::OwnedObjects() const {
     std::vector<TCustomOwnedObject*> r;
-    for (TCustomOwnedObject* o = fOwnedFirst; o; o = o->fOwnedNext) r.push_back(o);
+    for (TCustomOwnedObject* o = fOwned ? fOwned->First : nullptr; o; o = o->fOwnedNext) r.push_back(o);
     return r;
 }
 
 void TCustomOwnedObject::LeaveOwner() {
     TCustomOwnedObject* o = fOwner;
     if (!o) return;
-    (fOwnedPrev ? fOwnedPrev->fOwnedNext : o->fOwnedFirst) = fOwnedNext;
-    (fOwnedNext ? fOwnedNext->fOwnedPrev : o->fOwnedLast) = fOwnedPrev;
+    TOwnedList& list = *o->fOwned;
+    (fOwnedPrev ? fOwnedPrev->fOwnedNext : list.First) = fOwnedNext;
+    (fOwnedNext ? fOwnedNext->fOwnedPrev : list.Last) = fOwnedPrev;
     fOwnedPrev = fOwnedNext = nullptr;
     fOwner = nullptr;
-    --o->fOwnedCount;
+    --list.Count;
 }
 
 void TCustomOwnedObject::Link(TCustomOwnedObject* obj) {
+    if (!fOwned) fOwned = std::make_unique<TOwnedList>();
+    TOwnedList& list = *fOwned;
     obj->fOwner = this;
-    obj->fOwnedPrev = fOwnedLast;
+    obj->fOwnedPrev = list.Last;
     obj->fOwnedNext = nullptr;
-    (fOwnedLast ? fOwnedLast->fOwnedNext : fOwnedFirst) = obj;
-    fOwnedLast = obj;
-    ++fOwnedCount;
+    (list.Last ? list.Last->fOwnedNext : list.First) = obj;
+    list.Last = obj;
+    ++list.Count;
 }
 
 void TCustomOwnedObject::TakeOver(TCustomOwnedObject* obj) {
@@ -45,7 +48,8 @@ void TCustomOwnedObject::TakeOver(TCustomOwnedObject* obj) {
 
 void TCustomOwnedObject::DestroyOwnedObjects() {
     // Freeing one object may free others (a node frees its children): always take the current last.
-    while (TCustomOwnedObject* o = fOwnedLast) {
+    if (!fOwned) return;
+    while (TCustomOwnedObject* o = fOwned->Last) {
         o->LeaveOwner();
         delete o;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/NodePool.h"
 #include "platform/rtl/SysUtils.h"
 
 // Errors of the tree base (mapped to other classes by derived trees).
@@ -21,6 +22,8 @@ enum class TTreeErrorKind { HierarchyRequest, NoModificationAllowed, NotAssigned
 class TCustomOwnedObject : public TPersistent {
     QX_CLASS(TCustomOwnedObject, TPersistent)
 public:
+    // Trees are made and freed node by node in their millions.
+    QX_NODE_POOL_ALLOCATION
     TCustomOwnedObject() = default;
     TCustomOwnedObject(const TCustomOwnedObject&) = delete;
     TCustomOwnedObject& operator=(const TCustomOwnedObject&) = delete;
@@ -28,7 +31,7 @@ public:
     ~TCustomOwnedObject() override;
 
     TCustomOwnedObject* Owner() const { return fOwner; }
-    Integer OwnedObjectCount() const { return fOwnedCount; }
+    Integer OwnedObjectCount() const { return fOwned ? fOwned->Count : 0; }
     // Owned objects in order of joining (for inspection and tests).
     std::vector<TCustomOwnedObject*> OwnedObjects() const;
 
@@ -52,12 +55,17 @@ protected:
 
 private:
     void Link(TCustomOwnedObject* obj);
+    struct TOwnedList {
+        TCustomOwnedObject* First = nullptr;
+        TCustomOwnedObject* Last = nullptr;
+        Integer Count = 0;
+    };
     TCustomOwnedObject* fOwner = nullptr;
-    TCustomOwnedObject* fOwnedFirst = nullptr;
-    TCustomOwnedObject* fOwnedLast = nullptr;
     TCustomOwnedObject* fOwnedPrev = nullptr;
     TCustomOwnedObject* fOwnedNext = nullptr;
-    Integer fOwnedCount = 0;
+    // Made when the object first takes one over: of the millions of nodes of a tree, only the document
+    // owns any, and the others stay smaller without it.
+    std::unique_ptr<TOwnedList> fOwned;
 };
 
 class TCustomOwnedNode : public TCustomOwnedObject {
