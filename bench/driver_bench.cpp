@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -227,7 +228,7 @@ public:
         };
         auto d = find(ADriver), x = find(ALibxml);
         if (d == fTimes.end() || x == fTimes.end() || x->second <= 0) {
-            std::printf("%s: not measured (the driver's operation failed)\n", ALabel);
+            std::printf("%s: not measured (the driver's operation failed or a run was filtered out)\n", ALabel);
             return;
         }
         std::printf("%s: %.1f ms, libxml2 parse %.1f ms, ratio %.2f (bar: 3)\n", ALabel, d->second, x->second,
@@ -241,6 +242,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The process keeps the heap memory it freed, as a host that has handled one large document does: no
+    // run, of the driver or of libxml2, pays again for the first touch of that memory (page faults cost
+    // much on virtual machines and would decide the figures).
+    if (!std::getenv("DRIVER_BENCH_TRIM")) {
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
     benchmark::Initialize(&argc, argv);
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

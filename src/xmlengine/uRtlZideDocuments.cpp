@@ -58,13 +58,28 @@ struct TElementNameEqual {
 
 struct TDomCustomDocument::TElementNameTable {
     std::unordered_set<TDomElementNamePtr, TElementNameHash, TElementNameEqual> Names;
+    // Documents use few names, each very often: the last names found, by a cheap slot of the name, spare
+    // most lookups the hash of the whole name.
+    static constexpr size_t kRecentSlots = 64;
+    TDomElementNamePtr Recent[kRecentSlots];
+    static size_t SlotOf(const String& nodeName) {
+        const size_t n = nodeName.size();
+        return n == 0 ? 0 : (n * 31 + nodeName[0] * 7 + nodeName[n - 1] + nodeName[n / 2] * 3) % kRecentSlots;
+    }
 };
 
 TDomElementNamePtr TDomCustomDocument::FindElementName(bool namespaceAware, const String& namespaceURI,
                                                        const String& nodeName) const {
     if (!FElementNames) return nullptr;
+    const size_t slot = TElementNameTable::SlotOf(nodeName);
+    const TDomElementNamePtr& recent = FElementNames->Recent[slot];
+    if (recent && recent->NamespaceAware == namespaceAware && recent->NodeName == nodeName &&
+        (!namespaceAware || recent->NamespaceURI == namespaceURI))
+        return recent;
     auto it = FElementNames->Names.find(TElementNameKey{namespaceAware, namespaceURI, nodeName});
-    return it == FElementNames->Names.end() ? nullptr : *it;
+    if (it == FElementNames->Names.end()) return nullptr;
+    FElementNames->Recent[slot] = *it;
+    return *it;
 }
 
 void TDomCustomDocument::AddElementName(const TDomElementNamePtr& name) {
@@ -516,8 +531,9 @@ TDomDocumentXPath* TDomDocumentXPath::Create(TDomImplementation* aOwner) {
 }
 
 void TDomDocumentXPath::BeforeAddOwnedObject(TCustomOwnedObject* obj) {
-    if (obj->Is<TDomDocumentFragment>() || obj->Is<TDomProcessingInstruction>() || obj->Is<TDomElement>() ||
-        obj->Is<TDomAttr>() || obj->Is<TDomComment>() || obj->Is<TDomText>() || obj->Is<TDomEntityReference>() ||
+    // the kinds a load makes by the million first
+    if (obj->Is<TDomElement>() || obj->Is<TDomText>() || obj->Is<TDomAttr>() || obj->Is<TDomDocumentFragment>() ||
+        obj->Is<TDomProcessingInstruction>() || obj->Is<TDomComment>() || obj->Is<TDomEntityReference>() ||
         obj->Is<TDomDocumentTypeDecl>())
         return;
     throw ENot_Supported_Err(u"Not supported error: " + obj->ClassName());

@@ -187,7 +187,10 @@ String& TDomNode::MakeValueStore() const {
     return Extras().Value;
 }
 
-String TDomNode::NodeValue() const {
+String TDomNode::NodeValue() const { return StoredNodeValue(); }
+
+const String& TDomNode::StoredNodeValue() const {
+    static const String kNone;
     if (HasValuePieces()) {
         String& value = MakeValueStore();
         if (value.empty()) {
@@ -205,7 +208,7 @@ String TDomNode::NodeValue() const {
         }
     }
     const String* value = ValueStore();
-    return value ? *value : String();
+    return value ? *value : kNone;
 }
 
 void TDomNode::CheckNotReadonly() const {

@@ -1,6 +1,7 @@
 // The document wrapper of the DOM vendor adapter and the stream over a COM stream.
 #include "platform/rtl/StrUtils.h"
 #include "platform/xmlsupport/UriUtils.h"
+#include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
 #include "xmlengine/uRtlZideTraversal.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -320,7 +321,7 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
     {
         TDomNodeIterator it(root, ShowOf(ntText_Node), nullptr, true);
         while (TDomNode* n = it.NextNode())
-            if (XmlCollapseWhiteSpace(n->NodeValue()).empty()) blank.push_back(n);
+            if (XmlRules::IsXmlWhiteSpaceOnly(static_cast<TDomText*>(n)->StoredNodeValue())) blank.push_back(n);
         it.Detach();
     }
     // all at once: one by one, each removal would shift the rest of its parent's child list
