@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideSerializer.h"
 
+#include <algorithm>
+
 #include "xmlengine/uRtlZideSignals.h"
 #include "xmlengine/uRtlZideUtils.h"
 
@@ -170,7 +172,23 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
 }
 
 void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
-    for (size_t i = 0; i < N; ++i) CountPosition(S[i]);
+    // as CountPosition character by character: a line feed restarts the column and the tab count
+    const Char* end = S + N;
+    const Char* lastLF = end;
+    for (const Char* p = end; p != S; --p)
+        if (p[-1] == 0x0A) {
+            lastLF = p - 1;
+            break;
+        }
+    const Char* rest = S;
+    if (lastLF != end) {
+        FLineFeedCount += static_cast<Integer>(std::count(S, lastLF + 1, Char(0x0A)));
+        FColumnCount = 0;
+        FTabCount = 0;
+        rest = lastLF + 1;
+    }
+    FTabCount += static_cast<Integer>(std::count(rest, end, Char(0x09)));
+    FColumnCount += static_cast<Integer>(end - rest);
     FByteCount += Bytes;
     FCharacterCount += static_cast<Integer>(N);
 }

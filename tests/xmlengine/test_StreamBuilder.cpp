@@ -263,6 +263,11 @@ TEST_F(StreamBuilderTest, CountersFollowTheWrittenText) {
     EXPECT_EQ(builder.ColumnCount(), 3);
     EXPECT_EQ(builder.CharacterCount(), 3 + 7); // "<a>" and the text
     EXPECT_EQ(builder.ByteCount(), 3 + 3 + 8);
+    // without a line feed the counts go on from where they stood
+    Text(u"\tz");
+    EXPECT_EQ(builder.LineFeedCount(), 1);
+    EXPECT_EQ(builder.TabCount(), 2);
+    EXPECT_EQ(builder.ColumnCount(), 5);
 }
 
 TEST_F(StreamBuilderTest, RunsOfTextCountAndFallBackLikeSingleCharacters) {

@@ -257,8 +257,8 @@ TEST(Codecs, AssignSettingsCarriesEverythingOver) {
 // A run written at once gives the bytes and count of the same characters written one by one, for every
 // line-end option; a run with a character the codec lacks is refused whole, with nothing written.
 TEST(Codecs, RunsEncodeAsSingleCharactersDo) {
-    const String text = u"A\u00E9\n\t\u20ACz\n";
-    const String latin = u"A\u00E9\n\tz\n";
+    const String text = u"\nA\u00E9\n\t\u20ACz\n\n";
+    const String latin = u"\nA\u00E9\n\tz\n\n";
     for (const char16_t* name : {u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"UCS-2LE", u"UCS-2BE", u"UCS-4LE",
                                  u"ISO-8859-1", u"US-ASCII"}) {
         for (TCodecWriteLFOption lf : {lwLF, lwCR, lwCRLF}) {

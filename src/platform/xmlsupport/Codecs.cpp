@@ -2,6 +2,9 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -279,26 +282,35 @@ bool TUTF16Codec::EncodeChar(UCS4Char c, std::vector<Byte>& out) {
 }
 
 bool TUTF16Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) {
-    // every unit outside the surrogate range is one unit here (UCS-2 alike)
+    // every unit outside the surrogate range is one unit here (UCS-2 alike); the stretches between line
+    // ends are copied whole where the byte order is the machine's own
     const bool big = BigEndian();
-    size_t at = Out.size();
-    Out.resize(at + 2 * N);
+    const bool same = big == (std::endian::native == std::endian::big);
+    const size_t unitsPerLF = (WriteLFOption != lwLF ? 1 : 0) + (WriteLFOption != lwCR ? 1 : 0);
+    const size_t lfs = static_cast<size_t>(std::count(S, S + N, Char(0x0A)));
+    const size_t at = Out.size();
+    Out.resize(at + 2 * (N - lfs + lfs * unitsPerLF));
+    Byte* o = Out.data() + at;
     auto put = [&](Char u) {
-        if (at + 2 > Out.size()) Out.resize(at + 2);
-        Out[at + (big ? 0 : 1)] = static_cast<Byte>(u >> 8);
-        Out[at + (big ? 1 : 0)] = static_cast<Byte>(u & 0xFF);
-        at += 2;
+        o[big ? 0 : 1] = static_cast<Byte>(u >> 8);
+        o[big ? 1 : 0] = static_cast<Byte>(u & 0xFF);
+        o += 2;
     };
-    for (size_t i = 0; i < N; ++i) {
-        const Char c = S[i];
-        if (c != 0x0A) {
-            put(c);
-            continue;
+    size_t i = 0;
+    while (i < N) {
+        const size_t end = static_cast<size_t>(std::find(S + i, S + N, Char(0x0A)) - S);
+        if (same) {
+            std::memcpy(o, S + i, 2 * (end - i));
+            o += 2 * (end - i);
+        } else {
+            for (size_t k = i; k < end; ++k) put(S[k]);
         }
+        i = end;
+        if (i == N) break;
         if (WriteLFOption != lwLF) put(0x0D);
         if (WriteLFOption != lwCR) put(0x0A);
+        ++i;
     }
-    Out.resize(at);
     return true;
 }
 
