@@ -235,6 +235,22 @@ void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String&
 void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator,
                                          const std::vector<String>& Pieces, bool UseCharRefs) {
     if (!FOutputSource) return;
+    // Pieces without surrogates that the encoding takes whole go out as one run, as they would piece by
+    // piece; otherwise piece by piece, so that an unwritable character is reported with its own piece.
+    if (Pieces.size() > 1) {
+        FJoinedPieces.clear();
+        bool plain = true;
+        for (const String& piece : Pieces) {
+            plain = std::none_of(piece.begin(), piece.end(), [](Char c) { return IsHighSurrogate(c) || IsLowSurrogate(c); });
+            if (!plain) break;
+            FJoinedPieces += piece;
+        }
+        Integer n = 0;
+        if (plain && FOutputSource->WriteBMPRun(FJoinedPieces.data(), FJoinedPieces.size(), n)) {
+            CountRun(FJoinedPieces.data(), FJoinedPieces.size(), n);
+            return;
+        }
+    }
     for (const String& piece : Pieces) {
         try {
             WritePiece(piece, UseCharRefs ? cmCharRefs : cmPlain);

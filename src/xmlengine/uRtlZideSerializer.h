@@ -121,6 +121,7 @@ private:
     bool FWriteFailed = false;
     std::vector<String> FReusedPieces;
     bool FReusedPiecesBusy = false;
+    String FJoinedPieces;
 };
 
 // Text content escaped for output: & < > " ' and carriage return.

@@ -114,20 +114,16 @@ IPtr<IDOMImplementation> Tox4DOMImplementationFactory::DOMImplementation() {
 // ---------------------------------------------------------------------------------------------------------
 // Tox4DOMImplementation
 
-// Stops the single-pass load at a document type declaration: a DTD (its entities, default attributes and
-// types) is applied by the two-pass load only.
-class TDirectLoadGuard : public TXmlCustomHandler {
-    QX_CLASS(TDirectLoadGuard, TXmlCustomHandler)
+// The reader of the single-pass load: it stops at a document type declaration, since a DTD (its entities,
+// default attributes and types) is applied by the two-pass load only.
+class TDirectDocReader : public TXmlStandardDocReader {
+    QX_CLASS(TDirectDocReader, TXmlStandardDocReader)
 public:
-    explicit TDirectLoadGuard(TComponent* AOwner = nullptr) : TXmlCustomHandler(AOwner) {}
-    void ProcessSignal(TXmlSignal* Signal) override {
-        if (SignalIs<TXmlDoctypeSignal>(Signal)) {
-            FDoctypeSeen = true;
-            throw EParserException(u"Document type declaration.");
-        }
-        if (FNext) FNext->ProcessSignal(Signal);
+    explicit TDirectDocReader(TComponent* AOwner = nullptr) : TXmlStandardDocReader(AOwner) {}
+    void SendDoctypeSignal(IDomLocator*, const String&) override {
+        FDoctypeSeen = true;
+        throw EParserException(u"Document type declaration.");
     }
-    TXmlCustomHandler* FNext = nullptr;
     bool FDoctypeSeen = false;
 };
 
@@ -138,7 +134,6 @@ Tox4DOMImplementation::Tox4DOMImplementation() {
 
 Tox4DOMImplementation::~Tox4DOMImplementation() {
     delete FDirectReader;
-    delete FDirectGuard;
     delete FDirectWFTest;
     delete FParser;
     delete FBuilder;
@@ -222,12 +217,10 @@ void Tox4DOMImplementation::InitParserAgent() {
     FBuilder->SetKeepCDATASections(true);
     FBuilder->SetKeepComments(true);
     FBuilder->SetKeepEntityRefs(false);
-    FDirectReader = new TXmlStandardDocReader(nullptr);
-    FDirectGuard = new TDirectLoadGuard(nullptr);
+    FDirectReader = new TDirectDocReader(nullptr);
     FDirectWFTest = new TXmlWFTestHandler(nullptr);
     FDirectReader->SetDOMImpl(FNativeDOMImpl);
-    FDirectReader->SetNextHandler(FDirectGuard);
-    FDirectGuard->FNext = FDirectWFTest;
+    FDirectReader->SetNextHandler(FDirectWFTest);
     FDirectWFTest->SetNextHandler(FNSGen);
     FXpath->OnLookupNamespaceURI =
         TDomXPathLookupNamespaceURIEvent(this, &Tox4DOMImplementation::LookupXPathNamespaceURI);
@@ -302,11 +295,11 @@ Tox4DOMImplementation::TDirectLoad Tox4DOMImplementation::LoadDirect(
     if (source->HasMalformedDecl() || source->DeclType() == DT_TEXT_DECLARATION ||
         !XmlVersionIsOneDot(source->XmlVersion()))
         return TDirectLoad::Redo;
-    FDirectGuard->FDoctypeSeen = false;
+    FDirectReader->FDoctypeSeen = false;
     FBuilder->SetReferenceNode(wrapperDoc->NativeDocument());
     const bool read = FDirectReader->Parse(source.get());
     FBuilder->SetReferenceNode(nullptr);
-    return read && parseError.errorCode == 0 && !FDirectGuard->FDoctypeSeen ? TDirectLoad::Loaded : TDirectLoad::Redo;
+    return read && parseError.errorCode == 0 && !FDirectReader->FDoctypeSeen ? TDirectLoad::Loaded : TDirectLoad::Redo;
 }
 
 WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInfo& parseError,

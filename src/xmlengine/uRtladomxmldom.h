@@ -19,9 +19,8 @@ class TXmlToDomParser;
 class TXmlDomBuilder;
 class TXmlStandardDomReader;
 class TXmlNamespaceSignalGenerator;
-class TXmlStandardDocReader;
 class TXmlWFTestHandler;
-class TDirectLoadGuard;
+class TDirectDocReader;
 class TXPathExpression;
 class TDomToXmlParser;
 class TDomXPathCustomResult;
@@ -133,8 +132,7 @@ private:
     TXmlStandardDomReader* FReader = nullptr;
     TXmlNamespaceSignalGenerator* FNSGen = nullptr;
     // the single pass: source straight to the namespace generator
-    TXmlStandardDocReader* FDirectReader = nullptr;
-    TDirectLoadGuard* FDirectGuard = nullptr;
+    TDirectDocReader* FDirectReader = nullptr;
     TXmlWFTestHandler* FDirectWFTest = nullptr;
     bool FSinglePassLoad = true;
     TXPathExpression* FXpath = nullptr;

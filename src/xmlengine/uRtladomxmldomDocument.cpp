@@ -317,12 +317,19 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
     get_documentElement();
     TDomElement* root = NativeDocument()->DocumentElement();
     if (!root) return;
+    // every text node below the root (entity references included), in document order
     std::vector<TDomNode*> blank;
-    {
-        TDomNodeIterator it(root, ShowOf(ntText_Node), nullptr, true);
-        while (TDomNode* n = it.NextNode())
+    TDomNode* n = root;
+    for (;;) {
+        if (n->NodeType() == ntText_Node) {
             if (XmlRules::IsXmlWhiteSpaceOnly(static_cast<TDomText*>(n)->StoredNodeValue())) blank.push_back(n);
-        it.Detach();
+        } else if (TDomNode* c = n->FirstChild()) {
+            n = c;
+            continue;
+        }
+        while (n != root && !n->NextSibling()) n = n->ParentNode();
+        if (n == root) break;
+        n = n->NextSibling();
     }
     // all at once: one by one, each removal would shift the rest of its parent's child list
     TDomNode::FreeNodes(blank);

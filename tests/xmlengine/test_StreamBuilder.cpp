@@ -195,6 +195,18 @@ TEST_F(StreamBuilderTest, SurrogatePairsAreOneCharacter) {
         u"US-ASCII");
     EXPECT_EQ(t, u"<a>&#x1F600;</a>\n");
     EXPECT_EQ(builder.CharacterCount(), 3 + 1 + 4 + 1); // the reference counts as one
+    // a pair inside a name written with the markup around it
+    out.Clear();
+    Open();
+    t = Fragment(
+        [&] {
+            Start(u"b\U00010000");
+            Text(u"x");
+            End(u"b\U00010000");
+        },
+        u"UTF-8");
+    EXPECT_EQ(t, u"<b\U00010000>x</b\U00010000>\n");
+    EXPECT_EQ(builder.CharacterCount(), 4 + 1 + 5 + 1);
 }
 
 TEST_F(StreamBuilderTest, UnwritableCharactersOutsideTextAreFatal) {
