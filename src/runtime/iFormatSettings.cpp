@@ -7,6 +7,8 @@ namespace {
 struct TThreadCache {
     TFormatSettings Settings;
     bool Built = false;
+    // changes whenever Settings do
+    UInt64 Generation = 0;
 };
 
 thread_local TThreadCache tCache;
@@ -40,14 +42,22 @@ void QRLFormatSettings::CorrectDate(TFormatSettings& ASettings) {
     ASettings.ShortDateFormat = fmt;
 }
 
-TFormatSettings QRLFormatSettings::New() {
+TFormatSettings QRLFormatSettings::New() { return Current(); }
+
+const TFormatSettings& QRLFormatSettings::Current() {
     if (!tCache.Built) {
         TFormatSettings fs = TFormatSettings::Create();
         CorrectDate(fs);
         tCache.Settings = std::move(fs);
         tCache.Built = true;
+        ++tCache.Generation;
     }
     return tCache.Settings;
+}
+
+UInt64 QRLFormatSettings::CurrentGeneration() {
+    Current();
+    return tCache.Generation;
 }
 
 void QRLFormatSettings::New(TFormatSettings& ASettings) { ASettings = New(); }
@@ -62,11 +72,13 @@ void QRLFormatSettings::CorrectFormatSettings() {
     mine.ShortDateFormat = corrected.ShortDateFormat;
     tCache.Settings = std::move(mine);
     tCache.Built = true;
+    ++tCache.Generation;
 }
 
 void QRLFormatSettingsThreadFinalize() {
     tCache.Settings = TFormatSettings();
     tCache.Built = false;
+    ++tCache.Generation;
 }
 
 void InitializeQRLFormatSettings() { RegisterThreadFinalizeProc(QRLFormatSettingsThreadFinalize); }

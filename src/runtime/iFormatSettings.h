@@ -10,6 +10,10 @@ public:
     // A copy of the calling thread's settings, built from the user's locale on first use in the thread.
     static TFormatSettings New();
     static void New(TFormatSettings& ASettings);
+    // The thread's settings without a copy: valid until they change on this thread, which changes
+    // CurrentGeneration.
+    static const TFormatSettings& Current();
+    static UInt64 CurrentGeneration();
     // Corrects the date separator and short date format of the process-wide settings and stores the
     // same correction in the calling thread's cached settings.
     static void CorrectFormatSettings();

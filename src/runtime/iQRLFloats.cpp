@@ -9,10 +9,26 @@ String QxRoundTypesCaptions[5];
 
 namespace {
 
-TFormatSettings SettingsWith(const String& ADecimalSeparator) {
-    TFormatSettings fs = QRLFormatSettings::New();
-    if (!ADecimalSeparator.empty()) fs.DecimalSeparator = ADecimalSeparator[0];
-    return fs;
+// The thread's settings with another decimal separator; kept per thread, since a copy of the whole
+// settings for every number written or read costs more than the number.
+const TFormatSettings& SettingsWith(const String& ADecimalSeparator) {
+    const TFormatSettings& base = QRLFormatSettings::Current();
+    if (ADecimalSeparator.empty() || ADecimalSeparator[0] == base.DecimalSeparator) return base;
+    thread_local struct {
+        TFormatSettings Settings;
+        UInt64 Generation = 0;
+        Char Separator = 0;
+        bool Built = false;
+    } with;
+    const UInt64 generation = QRLFormatSettings::CurrentGeneration();
+    if (!with.Built || with.Generation != generation || with.Separator != ADecimalSeparator[0]) {
+        with.Settings = base;
+        with.Settings.DecimalSeparator = ADecimalSeparator[0];
+        with.Generation = generation;
+        with.Separator = ADecimalSeparator[0];
+        with.Built = true;
+    }
+    return with.Settings;
 }
 
 Integer TrailingZeros(StringView s) {

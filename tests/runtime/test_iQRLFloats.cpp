@@ -259,6 +259,22 @@ TEST(QRLFloatCLocale, CommaSeparatorWhateverTheLocale) {
     EXPECT_EQ(QRLFloat::DecimalPlacesCount(2.125), 3);
 }
 
+TEST(QRLFloatCLocale, GivenSeparatorsFollowTheThreadSettingsAsTheyChange) {
+    // another separator than the thread's: the settings made for it must not outlive a change of either
+    {
+        UserLocalePin locale("C");
+        EXPECT_EQ(QRLFloat::FloatToStr(1.5, u","), u"1,5");
+        EXPECT_EQ(QRLFloat::FloatToStr(1.5, u"#"), u"1#5");
+        EXPECT_EQ(QRLFloat::FloatToStr(2.5, u","), u"2,5");
+        EXPECT_DOUBLE_EQ(QRLFloat::StrToFloat(u"2,75", u","), 2.75);
+    }
+    UserLocalePin slovak("sk_SK");
+    EXPECT_EQ(QRLFloat::FloatToStr(1.5), u"1,5");
+    EXPECT_EQ(QRLFloat::FloatToStr(1.5, u","), u"1,5");
+    EXPECT_EQ(QRLFloat::FloatToStr(1.5, u"."), u"1.5");
+    EXPECT_THROW(QRLFloat::StrToFloat(u"2,75", u"."), EConvertError);
+}
+
 TEST(QRLFloatCaptions, FilledAtUnitStart) {
     InitializeQRLFloats();
     EXPECT_EQ(QxRoundTypesCaptions[ctNone], u"Žiadne");
