@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unicode/ucnv.h>
+
 #include <memory>
+#include <string>
 
 #include "platform/rtl/Encoding.h"
 
@@ -212,4 +215,59 @@ TEST(Encoding, NlsCodePageValues) {
     SetNlsCodePageValue(u"OEMCP", u"");
     EXPECT_FALSE(GetNlsCodePageValue(u"OEMCP", v));
     SetNlsCodePageValue(u"OEMCP", u"852");
+}
+
+// Single-byte code pages convert common text by table: every unit and every byte must come out as ICU
+// itself converts it, alone and inside longer text (with "?" for what the code page lacks).
+TEST(Encoding, SingleByteCodePagesConvertAsIcuDoes) {
+    auto icuEncode = [](const char* name, const std::u16string& s) {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* c = ucnv_open(name, &err);
+        ucnv_setSubstChars(c, "?", 1, &err);
+        std::string out(s.size() * 4 + 4, '\0');
+        err = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()),
+                                          reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()), &err);
+        ucnv_close(c);
+        out.resize(static_cast<size_t>(n));
+        return TBytes(out.begin(), out.end());
+    };
+    auto icuDecode = [](const char* name, const TBytes& b) {
+        UErrorCode err = U_ZERO_ERROR;
+        UConverter* c = ucnv_open(name, &err);
+        std::u16string out(b.size() * 2 + 2, u'\0');
+        err = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                                        reinterpret_cast<const char*>(b.data()), static_cast<int32_t>(b.size()), &err);
+        ucnv_close(c);
+        out.resize(static_cast<size_t>(n));
+        return out;
+    };
+    const struct {
+        Integer CodePage;
+        const char* Icu;
+    } pages[] = {{1250, "windows-1250"}, {1252, "windows-1252"}, {852, "ibm-852"}, {28592, "ISO-8859-2"},
+                 {1251, "windows-1251"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.Icu);
+        std::unique_ptr<TEncoding> e(TEncoding::GetEncoding(p.CodePage));
+        std::u16string all;
+        for (char32_t u = 1; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF) continue;
+            const std::u16string one(1, static_cast<char16_t>(u));
+            all += one;
+            if (u % 7 == 0 || u < 0x300) {
+                ASSERT_EQ(e->GetBytes(one), icuEncode(p.Icu, one)) << static_cast<int>(u);
+            }
+        }
+        EXPECT_EQ(e->GetBytes(all), icuEncode(p.Icu, all));
+        TBytes bytes;
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<Byte>(b));
+        EXPECT_EQ(e->GetString(bytes), icuDecode(p.Icu, bytes));
+        // the text of every byte, written back whole
+        const std::u16string decoded = icuDecode(p.Icu, bytes);
+        EXPECT_EQ(e->GetBytes(decoded + decoded), icuEncode(p.Icu, decoded + decoded));
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(e->GetString(TBytes{static_cast<Byte>(b)}), icuDecode(p.Icu, TBytes{static_cast<Byte>(b)})) << b;
+    }
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -70,8 +72,72 @@ struct TConverter {
     TConverter& operator=(const TConverter&) = delete;
 };
 
+// Single-byte code pages: ICU's own answer for each of the 256 bytes and for the unit each decodes to,
+// made once per converter, so that the common text is converted by table. Text with a unit the table
+// does not hold (unmappable, substituted or a fallback mapping) goes through ICU whole, as before.
+struct TSingleByteTables {
+    static constexpr uint16_t kNoByte = 0x100;
+    static constexpr uint32_t kNoChar = 0x10000;
+    std::vector<uint16_t> ToByte = std::vector<uint16_t>(0x10000, kNoByte);
+    uint32_t ToChar[256];
+};
+
+std::unique_ptr<TSingleByteTables> MakeSingleByteTables(const std::string& converter) {
+    TConverter c(converter);
+    if (ucnv_getMaxCharSize(c.Handle) != 1 || ucnv_getMinCharSize(c.Handle) != 1) return nullptr;
+    auto t = std::make_unique<TSingleByteTables>();
+    for (int b = 0; b < 256; ++b) {
+        t->ToChar[b] = TSingleByteTables::kNoChar;
+        const char src = static_cast<char>(b);
+        UChar u[4];
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(c.Handle, u, 4, &src, 1, &err);
+        if ((U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) || n != 1 || U16_IS_SURROGATE(u[0])) continue;
+        t->ToChar[b] = u[0];
+        char back[8];
+        err = U_ZERO_ERROR;
+        const int32_t m = ucnv_fromUChars(c.Handle, back, 8, u, 1, &err);
+        if ((U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) || m != 1) continue;
+        if (static_cast<Byte>(back[0]) == b) t->ToByte[u[0]] = static_cast<uint16_t>(b);
+    }
+    return t;
+}
+
+const TSingleByteTables* SingleByteTables(const std::string& converter) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<TSingleByteTables>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = tables.find(converter);
+    if (it == tables.end()) it = tables.emplace(converter, MakeSingleByteTables(converter)).first;
+    return it->second.get();
+}
+
+bool EncodeByTable(const TSingleByteTables& t, const Char* chars, Integer count, std::string& out) {
+    out.resize(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) {
+        const uint16_t b = t.ToByte[chars[i]];
+        if (b == TSingleByteTables::kNoByte) return false;
+        out[static_cast<size_t>(i)] = static_cast<char>(b);
+    }
+    return true;
+}
+
+bool DecodeByTable(const TSingleByteTables& t, const Byte* bytes, Integer count, String& out) {
+    out.resize(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) {
+        const uint32_t c = t.ToChar[bytes[i]];
+        if (c == TSingleByteTables::kNoChar) return false;
+        out[static_cast<size_t>(i)] = static_cast<Char>(c);
+    }
+    return true;
+}
+
 std::string IcuEncode(const std::string& converter, const Char* chars, Integer count) {
     if (!chars || count <= 0) return std::string();
+    if (const TSingleByteTables* t = SingleByteTables(converter)) {
+        std::string out;
+        if (EncodeByTable(*t, chars, count, out)) return out;
+    }
     TConverter c(converter);
     const int32_t maxChar = ucnv_getMaxCharSize(c.Handle);
     std::string out(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(count, maxChar)), '\0');
@@ -91,6 +157,10 @@ std::string IcuEncode(const std::string& converter, const Char* chars, Integer c
 // Decoded in slices through a small buffer: the text is allocated once, without zero-filling a guess.
 String IcuDecode(const std::string& converter, const Byte* bytes, Integer count) {
     if (!bytes || count <= 0) return String();
+    if (const TSingleByteTables* t = SingleByteTables(converter)) {
+        String out;
+        if (DecodeByTable(*t, bytes, count, out)) return out;
+    }
     TConverter c(converter);
     String out;
     out.reserve(static_cast<size_t>(count));
