@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideDocuments.h"
 
+#include <typeinfo>
+
 #include <string_view>
 #include <unordered_set>
 
@@ -531,7 +533,9 @@ TDomDocumentXPath* TDomDocumentXPath::Create(TDomImplementation* aOwner) {
 }
 
 void TDomDocumentXPath::BeforeAddOwnedObject(TCustomOwnedObject* obj) {
-    // the kinds a load makes by the million first
+    // the kinds a load makes by the million first, by their exact class
+    const std::type_info& kind = typeid(*obj);
+    if (kind == typeid(TDomElement) || kind == typeid(TDomText)) return;
     if (obj->Is<TDomElement>() || obj->Is<TDomText>() || obj->Is<TDomAttr>() || obj->Is<TDomDocumentFragment>() ||
         obj->Is<TDomProcessingInstruction>() || obj->Is<TDomComment>() || obj->Is<TDomEntityReference>() ||
         obj->Is<TDomDocumentTypeDecl>())

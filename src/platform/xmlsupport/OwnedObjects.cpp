@@ -171,7 +171,9 @@ void TCustomOwnedNode::LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* befo
 void TCustomOwnedNode::CheckInsert(TCustomOwnedNode* newChild) {
     if (!newChild) RaiseTreeError(TTreeErrorKind::NotAssigned);
     if (newChild->Owner() != Owner() && newChild->Owner() != this) RaiseTreeError(TTreeErrorKind::WrongOwner);
-    if (newChild == this || IsAncestor(newChild)) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
+    // a node without children is nobody's ancestor: the walk up is needed only for a subtree
+    if (newChild == this || (newChild->FFirstChild && IsAncestor(newChild)))
+        RaiseTreeError(TTreeErrorKind::HierarchyRequest);
     if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
     if (newChild->FParent && newChild->FParent->ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
 }
