@@ -44,13 +44,7 @@ String Rest(TUtilsUCS4Reader& r) {
     for (int guard = 0; guard < 10000; ++guard) {
         r.Next();
         if (r.Eof()) break;
-        const UCS4Char c = r.CurrentCharInfo().CodePoint;
-        if (c >= 0x10000) {
-            out += static_cast<Char>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<Char>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<Char>(c);
-        }
+        AppendUCS4Char(out, r.CurrentCharInfo().CodePoint);
     }
     return out;
 }

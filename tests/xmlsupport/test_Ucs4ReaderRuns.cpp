@@ -25,13 +25,7 @@ void StepWhileNot(TUtilsUCS4Reader& r, const TUtilsAsciiSet& stops, String& out)
     for (UCS4Char la = r.NextCharInfo().CodePoint; la != UCS4_END_MARK && !stops.Has(la);
          la = r.NextCharInfo().CodePoint) {
         r.Next();
-        const UCS4Char c = r.CurrentCharInfo().CodePoint;
-        if (c >= 0x10000) {
-            out += static_cast<Char>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<Char>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<Char>(c);
-        }
+        AppendUCS4Char(out, r.CurrentCharInfo().CodePoint);
     }
 }
 

@@ -68,16 +68,6 @@ inline void StepAscii(TUtilsUCS4CharData& d, Byte b) {
     }
 }
 
-inline void AppendCodePoint(String& out, UCS4Char c) {
-    if (c >= 0x10000) {
-        if (c > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
-        c -= 0x10000;
-        out.push_back(static_cast<Char>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<Char>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<Char>(c));
-    }
-}
 
 } // namespace
 
@@ -308,6 +298,17 @@ Integer TUtilsUCS4Reader::SkipNext(const String& S) {
     return count;
 }
 
+void AppendUCS4Char(String& Out, UCS4Char C) {
+    if (C >= 0x10000) {
+        if (C > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
+        C -= 0x10000;
+        Out.push_back(static_cast<Char>(0xD800 + (C >> 10)));
+        Out.push_back(static_cast<Char>(0xDC00 + (C & 0x3FF)));
+    } else {
+        Out.push_back(static_cast<Char>(C));
+    }
+}
+
 void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
     for (;;) {
         const UCS4Char la = fNext.CodePoint;
@@ -325,13 +326,13 @@ void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
         }
         if (k == 0) {
             Next();
-            AppendCodePoint(Out, fCurrent.CodePoint);
+            AppendUCS4Char(Out, fCurrent.CodePoint);
             continue;
         }
         // the look-ahead and the k bytes behind it become current in turn; the byte after them is
         // decoded as the new look-ahead the ordinary way
         const Byte* p = w->Pos;
-        AppendCodePoint(Out, la);
+        AppendUCS4Char(Out, la);
         const size_t base = Out.size();
         Out.resize(base + k);
         Char* dst = Out.data() + base;

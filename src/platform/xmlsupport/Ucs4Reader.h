@@ -44,6 +44,9 @@ struct TUtilsByteOrderMarkInfo {
 };
 
 // A set of ASCII characters, a bit per code point below 128.
+// Appends a code point as UTF-16 (a pair above U+FFFF); raises EConvertError above U+10FFFF.
+void AppendUCS4Char(String& Out, UCS4Char C);
+
 struct TUtilsAsciiSet {
     uint64_t Bits[2] = {0, 0};
     // 1 for the ASCII bytes a reader may take in a run without stopping: neither in the set nor a
