@@ -50,9 +50,29 @@ void TXmlDomBuilder::AppendText(TXmlCustomReader*, IDomLocator*, const String& T
         if (CharRefGenerated) t->SetCharRefGenerated(true);
         return;
     }
+    const String* data = &Text;
+    if (FDropBlankText) {
+        // held back while blank; made, with all of it, once something else than white space comes
+        const bool blank = XmlRules::IsXmlWhiteSpaceOnly(Text);
+        if (!FHasPendingBlank) {
+            if (blank) {
+                FHasPendingBlank = true;
+                FPendingBlank = Text;
+                FPendingBlankCharRef = CharRefGenerated;
+                return;
+            }
+        } else {
+            FPendingBlank += Text;
+            FPendingBlankCharRef = FPendingBlankCharRef || CharRefGenerated;
+            if (blank) return;
+            data = &FPendingBlank;
+            CharRefGenerated = FPendingBlankCharRef;
+        }
+    }
     TDomText* t = TDomText::Create(FRefNode->RootDocument());
-    t->SetData(Text);
+    t->SetData(*data);
     t->SetCharRefGenerated(CharRefGenerated);
+    DropPendingBlank();
     FRefNode->AppendChild(t);
 }
 
@@ -92,6 +112,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     // the kinds of every element and text first; the kinds exclude each other. An end or a text
     // does not need to know the document.
     if (SignalIs<TXmlEndElementSignal>(Signal)) {
+        DropPendingBlank();
         if (FRefNode) FRefNode = FRefNode->ParentNode();
         return;
     }
@@ -117,6 +138,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             const String* uri = FindPrefixUri(colon == String::npos ? StringView() : StringView(tag).substr(0, colon));
             e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
+        DropPendingBlank();
         FRefNode->AppendChild(e);
         FRefNode = e;
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
@@ -157,6 +179,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (FKeepCDATASections) {
             TDomCDATASection* n = TDomCDATASection::Create(doc);
             n->SetData(s->Data());
+            DropPendingBlank();
             FRefNode->AppendChild(n);
         } else {
             AppendText(s->Reader(), s, s->Data(), false);
@@ -165,6 +188,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (!FRefNode || !FKeepComments) return;
         TDomComment* n = TDomComment::Create(doc);
         n->SetData(s->Data());
+        DropPendingBlank();
         FRefNode->AppendChild(n);
     } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
@@ -178,15 +202,18 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             AppendText(s->Reader(), s, String(1, c), false);
             return;
         }
+        DropPendingBlank();
         FRefNode->AppendChild(TDomEntityReference::Create(doc, s->EntityName()));
     } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
+        DropPendingBlank();
         FRefNode->AppendChild(n);
     } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
     } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();
+        DropPendingBlank();
         if (FRefNode && FRefNode->NodeType() == ntDocument_Node) {
             auto* d = static_cast<TDomCustomDocument*>(FRefNode);
             d->SetInputEncoding(s->InputEncoding());
@@ -198,10 +225,12 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         }
     } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         ClearPrefixUriList();
+        DropPendingBlank();
     } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
         FPrefixUriList[static_cast<Integer>(FPrefixUriList.size()) + 1] = {s->Prefix(), s->NamespaceUri()};
     } else if (SignalIs<TXmlAbortedSignal>(Signal)) {
         ClearPrefixUriList();
+        DropPendingBlank();
     } else if (!(Signal->Scope() & ssDoc)) {
         RaiseInternalParserException();
     }

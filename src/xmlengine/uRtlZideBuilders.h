@@ -37,7 +37,17 @@ public:
     bool KeepEntityRefs() const { return FKeepEntityRefs; }
     void SetKeepEntityRefs(bool Value) { FKeepEntityRefs = Value; }
     TDomNode* ReferenceNode() const { return FRefNode; }
-    void SetReferenceNode(TDomNode* Value) { FRefNode = Value; }
+    void SetReferenceNode(TDomNode* Value) {
+        FRefNode = Value;
+        DropPendingBlank();
+    }
+    // Texts that stay blank (white space only) up to the next node or the end of their parent are not
+    // made at all: the result of building the tree and then removing the blank text nodes.
+    bool DropBlankText() const { return FDropBlankText; }
+    void SetDropBlankText(bool Value) {
+        FDropBlankText = Value;
+        DropPendingBlank();
+    }
 
 protected:
     void ProcessDoctype(TXmlDoctypeSignal* Signal);
@@ -53,6 +63,16 @@ protected:
     bool FKeepComments = true;
     bool FKeepEntityRefs = true;
     TDomNode* FRefNode = nullptr;
+    bool FDropBlankText = false;
+    // a blank text not made yet, and whether a character reference gave part of it
+    bool FHasPendingBlank = false;
+    bool FPendingBlankCharRef = false;
+    String FPendingBlank;
+    void DropPendingBlank() {
+        FHasPendingBlank = false;
+        FPendingBlankCharRef = false;
+        FPendingBlank.clear();
+    }
     // (prefix, namespace URI) keyed 1, 2, 3 ... in the order the mappings came into scope
     std::map<Integer, std::pair<String, String>> FPrefixUriList;
 

@@ -297,8 +297,16 @@ Tox4DOMImplementation::TDirectLoad Tox4DOMImplementation::LoadDirect(
         return TDirectLoad::Redo;
     FDirectReader->FDoctypeSeen = false;
     FBuilder->SetReferenceNode(wrapperDoc->NativeDocument());
+    // blank texts are left out as they come instead of being removed afterwards
+    FBuilder->SetDropBlankText(!wrapperDoc->PreserveWhitespace());
+    struct TRestore {
+        TXmlDomBuilder* Builder;
+        ~TRestore() {
+            Builder->SetDropBlankText(false);
+            Builder->SetReferenceNode(nullptr);
+        }
+    } restore{FBuilder};
     const bool read = FDirectReader->Parse(source.get());
-    FBuilder->SetReferenceNode(nullptr);
     return read && parseError.errorCode == 0 && !FDirectReader->FDoctypeSeen ? TDirectLoad::Loaded : TDirectLoad::Redo;
 }
 
@@ -362,7 +370,8 @@ WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInf
             return false;
         }
         wrapperDoc->get_documentElement();
-        if (!wrapperDoc->PreserveWhitespace()) wrapperDoc->RemoveWhitespaceTextNodes();
+        // the single pass left the blank texts out already
+        if (!built && !wrapperDoc->PreserveWhitespace()) wrapperDoc->RemoveWhitespaceTextNodes();
         return true;
     } catch (const Exception& e) {
         delete temp;

@@ -110,6 +110,12 @@ TEST_F(LoadPaths, WellFormedDocumentsComeOutTheSame) {
         "<r>\n  <a>1</a>\n  <b>  </b>\n  <c>x\r\ny</c>\r\n</r>",
         "<r a=\" x\ty\nz \"/>",
         "<r>&undeclared;</r>",
+        // blank texts next to other nodes, made of references, or turning into text later
+        "<r> &#32; <a/> x &amp; <b/>\n<c> </c>\t</r>",
+        "<r>  <![CDATA[ ]]>  <!--c-->  <?p d?>  &#x9;</r>",
+        "<r>&#32;</r>",
+        "<r> &amp; </r>",
+        "<r>\n  <a>\n    <b>1</b>\n  </a>\n</r>",
     };
     for (const char* d : docs) {
         ExpectSameBothWays(Bytes(d), false);

@@ -1,5 +1,7 @@
 #include "platform/xmlsupport/Ucs4Reader.h"
 
+#include <cstring>
+
 #include <vector>
 
 namespace {
@@ -341,13 +343,22 @@ void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
         TUtilsUCS4CharData r = fNext;
         Int64 line = r.Line, col = r.CharsInLine, tabs = r.TabsInLine;
         col += static_cast<Int64>(k - 1);
-        for (size_t i = 0; i + 1 < k; ++i) {
-            if (p[i] > 0x0A) continue;
-            if (p[i] == 0x0A) {
-                ++line;
-                col = static_cast<Int64>(k - 2 - i); // the characters after it
+        if (k > 1) {
+            // line feeds and tabs are rare in a run: found by the library's byte search
+            const Byte* const stop = p + (k - 1);
+            const Byte* from = p;
+            if (const auto* lastLF = static_cast<const Byte*>(memrchr(p, 0x0A, k - 1))) {
+                for (const Byte* q = p; q <= lastLF; ++q) {
+                    q = static_cast<const Byte*>(memchr(q, 0x0A, static_cast<size_t>(lastLF + 1 - q)));
+                    ++line;
+                }
+                col = static_cast<Int64>(stop - (lastLF + 1)); // the characters after it
                 tabs = 0;
-            } else if (p[i] == 0x09) {
+                from = lastLF + 1;
+            }
+            for (const Byte* q = from; q < stop; ++q) {
+                q = static_cast<const Byte*>(memchr(q, 0x09, static_cast<size_t>(stop - q)));
+                if (!q) break;
                 ++tabs;
             }
         }
