@@ -316,8 +316,10 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             if (CFxHBDriverCommon::LocalPaymentAccordingDriver(paymentType, domestic)) domestic = !foreign;
             if (domestic) {
                 TLineWriter line(localLines);
-                line.Field(ownAccountNumber).Field(AccountPart(target, 1)).Field(AccountPart(target, 0));
-                line.Field(row.Text(R::rfSpecSymbol)).Field(AccountPart(target, 2));
+                String targetPrefix, targetNumber, targetBank;
+                AccountParts(target, targetPrefix, targetNumber, targetBank);
+                line.Field(ownAccountNumber).Field(targetNumber).Field(targetPrefix);
+                line.Field(row.Text(R::rfSpecSymbol)).Field(targetBank);
                 line.Field(Copy(row.Company(R::cfName), 1, 35)).Empty().Field(dueDate);
                 line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
                 line.Field(row.Text(R::rfDescription)).Empty().Field(sentDate).Empty().Bare(amount);

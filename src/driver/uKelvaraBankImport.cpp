@@ -110,7 +110,9 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
         String a(AFields[1]);
         a += u'/';
         a += AOptions.OwnBankCode;
-        ownAccount = AccountPart(a, 0) + AccountPart(a, 1) + AccountPart(a, 2);
+        String prefix, number, bank;
+        AccountParts(a, prefix, number, bank);
+        ownAccount = prefix + number + bank;
     }
     String description = Trim(AFields[31]);
     for (const size_t i : {32, 33, 24}) {

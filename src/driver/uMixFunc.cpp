@@ -331,6 +331,25 @@ String AccountPart(const String& AAccount, Byte AKind) {
     return DomesticPart(s, AKind);
 }
 
+void AccountParts(const String& AAccount, String& APart0, String& APart1, String& APart2) {
+    const String s = WithoutBlanks(AAccount);
+    if (IsIBANWithoutBlanks(s)) {
+        APart0 = IBANPart(s, 0);
+        APart1 = IBANPart(s, 1);
+        APart2 = IBANPart(s, 2);
+        return;
+    }
+    if (StrIsBlank(s)) {
+        APart0.clear();
+        APart1.clear();
+        APart2.clear();
+        return;
+    }
+    APart0 = DomesticPart(s, 0);
+    APart1 = DomesticPart(s, 1);
+    APart2 = DomesticPart(s, 2);
+}
+
 // ---- diacritics -----------------------------------------------------------------------------------------
 
 void TQxDiacriticsRemover::Prepare() {

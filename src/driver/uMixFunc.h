@@ -32,6 +32,8 @@ public:
 // A domestic account is [prefix-]number[/bank code]: the prefix comes padded with "0" to 6 characters,
 // the number to 10, the bank code to 4. IBAN parts are cut from the text without its blanks, unpadded.
 String AccountPart(const String& AAccount, Byte AKind);
+// The parts 0, 1 and 2 of AccountPart at once (the account is examined once).
+void AccountParts(const String& AAccount, String& APart0, String& APart1, String& APart2);
 String IBANPart(const String& AAccount, Byte AKind);
 bool IsIBAN(const String& AAccount);
 // ISO 7064 mod 97-10 check digits of an IBAN rearranged as BBAN + country + "00".

@@ -67,6 +67,18 @@ TEST(AccountPart, DomesticAccountsSplitIntoPaddedParts) {
         EXPECT_EQ(AccountPart(c.Account, c.Kind), c.Expected) << ToUtf8(c.Account) << " kind " << int(c.Kind);
 }
 
+TEST(AccountPart, AllPartsAtOnceAreThePartsOneByOne) {
+    for (const char16_t* account : {u"19-123/0800", u"000019-2000145399/0800", u"1234567890123/0100", u"12345678901",
+                                    u" 19 - 123 / 0800 ", u"   ", u"", u"SK31 1200 0000 1987 4263 7541",
+                                    u"SK3112000000198742637541", u"AT611904300234573201", u"/", u"-"}) {
+        String p0, p1, p2;
+        AccountParts(account, p0, p1, p2);
+        EXPECT_EQ(p0, AccountPart(account, 0)) << ToUtf8(account);
+        EXPECT_EQ(p1, AccountPart(account, 1)) << ToUtf8(account);
+        EXPECT_EQ(p2, AccountPart(account, 2)) << ToUtf8(account);
+    }
+}
+
 TEST(AccountPart, IBANPartsComeFromThePatternAndIgnoreBlanks) {
     for (const String& account : {cSlovakIBAN, String(u"SK31 1200 0000 1987 4263 7541")}) {
         ASSERT_TRUE(IsIBAN(account));
