@@ -235,22 +235,7 @@ void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String&
 void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator,
                                          const std::vector<String>& Pieces, bool UseCharRefs) {
     if (!FOutputSource) return;
-    // Pieces without surrogates that the encoding takes whole go out as one run, as they would piece by
-    // piece; otherwise piece by piece, so that an unwritable character is reported with its own piece.
-    if (Pieces.size() > 1) {
-        FJoinedPieces.clear();
-        bool plain = true;
-        for (const String& piece : Pieces) {
-            plain = std::none_of(piece.begin(), piece.end(), [](Char c) { return IsHighSurrogate(c) || IsLowSurrogate(c); });
-            if (!plain) break;
-            FJoinedPieces += piece;
-        }
-        Integer n = 0;
-        if (plain && FOutputSource->WriteBMPRun(FJoinedPieces.data(), FJoinedPieces.size(), n)) {
-            CountRun(FJoinedPieces.data(), FJoinedPieces.size(), n);
-            return;
-        }
-    }
+    if (Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     for (const String& piece : Pieces) {
         try {
             WritePiece(piece, UseCharRefs ? cmCharRefs : cmPlain);
@@ -265,7 +250,25 @@ void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pie
     WriteWideStrings(Signal->Reader(), Signal, Pieces, UseCharRefs);
 }
 
+// Pieces without surrogates that the encoding takes whole go out as one run, as they would piece by piece;
+// false, with nothing written, when they must go piece by piece (so that an unwritable character is
+// reported with its own piece).
+template <class It> bool TXmlStreamBuilder::WriteJoined(It First, It Last) {
+    FJoinedPieces.clear();
+    for (It p = First; p != Last; ++p) {
+        const StringView piece(*p);
+        if (std::any_of(piece.begin(), piece.end(), [](Char c) { return IsHighSurrogate(c) || IsLowSurrogate(c); }))
+            return false;
+        FJoinedPieces += piece;
+    }
+    Integer n = 0;
+    if (!FOutputSource->WriteBMPRun(FJoinedPieces.data(), FJoinedPieces.size(), n)) return false;
+    CountRun(FJoinedPieces.data(), FJoinedPieces.size(), n);
+    return true;
+}
+
 void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs) {
+    if (FOutputSource && Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     if (FReusedPiecesBusy) {
         // a handler of a report writes again while the list is being written: a list of its own
         std::vector<String> own;

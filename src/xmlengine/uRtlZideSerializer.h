@@ -122,6 +122,7 @@ private:
     std::vector<String> FReusedPieces;
     bool FReusedPiecesBusy = false;
     String FJoinedPieces;
+    template <class It> bool WriteJoined(It First, It Last);
 };
 
 // Text content escaped for output: & < > " ' and carriage return.
