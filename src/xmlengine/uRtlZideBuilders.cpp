@@ -136,6 +136,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             const String& tag = s->TagName();
             const size_t colon = tag.find(u':');
             const String* uri = FindPrefixUri(colon == String::npos ? StringView() : StringView(tag).substr(0, colon));
+            if (colon != String::npos && (!uri || uri->empty())) FPrefixWithoutUriSeen = true;
             e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
         DropPendingBlank();
@@ -167,6 +168,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
                 uri = &XMLNS_NAMESPACE_URI;
             else if (!prefix.empty())
                 if (const String* found = FindPrefixUri(prefix)) uri = found;
+            if (colon != StringView::npos && uri->empty()) FPrefixWithoutUriSeen = true;
             e->SetAttributeNS(*uri, s->Name(), s->Value());
         }
         if (FBuildIDList && s->DataType() == AS_ID_DATATYPE) {
@@ -214,6 +216,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();
         DropPendingBlank();
+        FPrefixWithoutUriSeen = false;
         if (FRefNode && FRefNode->NodeType() == ntDocument_Node) {
             auto* d = static_cast<TDomCustomDocument*>(FRefNode);
             d->SetInputEncoding(s->InputEncoding());
@@ -226,6 +229,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (SignalIs<TXmlStartDocumentFragmentSignal>(Signal)) {
         ClearPrefixUriList();
         DropPendingBlank();
+        FPrefixWithoutUriSeen = false;
     } else if (auto* s = SignalAs<TXmlStartPrefixMappingSignal>(Signal)) {
         FPrefixUriList[static_cast<Integer>(FPrefixUriList.size()) + 1] = {s->Prefix(), s->NamespaceUri()};
     } else if (SignalIs<TXmlAbortedSignal>(Signal)) {

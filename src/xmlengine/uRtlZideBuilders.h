@@ -44,6 +44,9 @@ public:
     // Texts that stay blank (white space only) up to the next node or the end of their parent are not
     // made at all: the result of building the tree and then removing the blank text nodes.
     bool DropBlankText() const { return FDropBlankText; }
+    // Whether, since the document started, a name with a colon got no namespace (a load then looks for
+    // unbound prefixes; without, there can be none).
+    bool PrefixWithoutUriSeen() const { return FPrefixWithoutUriSeen; }
     void SetDropBlankText(bool Value) {
         FDropBlankText = Value;
         DropPendingBlank();
@@ -64,6 +67,7 @@ protected:
     bool FKeepEntityRefs = true;
     TDomNode* FRefNode = nullptr;
     bool FDropBlankText = false;
+    bool FPrefixWithoutUriSeen = false;
     // a blank text not made yet, and whether a character reference gave part of it
     bool FHasPendingBlank = false;
     bool FPendingBlankCharRef = false;

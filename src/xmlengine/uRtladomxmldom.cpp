@@ -362,7 +362,9 @@ WordBool Tox4DOMImplementation::Load(Tox4DOMDocument* wrapperDoc, TParseErrorInf
             temp = nullptr;
             FBuilder->SetReferenceNode(nullptr);
         }
-        if (parseError.errorCode == 0) CheckPrefixesBound(target, parseError);
+        // after the single pass only where a name with a colon got no namespace
+        if (parseError.errorCode == 0 && (!built || FBuilder->PrefixWithoutUriSeen()))
+            CheckPrefixesBound(target, parseError);
         if (parseError.errorCode != 0) {
             wrapperDoc->BumpGeneration();
             target->Clear();
