@@ -308,7 +308,8 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             // text, comments and the like between the rows are no payments
             if (rows->GetElementType() != xeSubElement) continue;
             row.Read(rows);
-            const String amount = Format(u"%1.2f", {row.Float(R::rfAmount)});
+            // as Format("%1.2f") writes it, without parsing the format for every row
+            const String amount = FloatToStrF(row.Float(R::rfAmount), ffFixed, 18, 2);
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
             const String target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
