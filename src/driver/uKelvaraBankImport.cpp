@@ -17,6 +17,7 @@
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/StringList.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 #include "system/iQRLFileUtils.h"
@@ -151,24 +152,16 @@ void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& A
     String text;
     {
         TFileStream stream(AFileName, fmOpenRead | fmShareDenyWrite);
-        const Int64 size = stream.Size();
-        if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
-        TBytes buffer(static_cast<size_t>(size));
-        if (size > 0) stream.ReadBuffer(buffer.data(), size);
         const TEncoding* encoding = cp1250.get();
-        const Integer preamble = TEncoding::GetBufferEncoding(buffer, encoding);
-        text = encoding->GetString(buffer.data() + preamble, static_cast<Integer>(buffer.size()) - preamble);
+        Integer preamble = 0;
+        text = ReadStreamText(&stream, encoding, TEncoding::Default(), preamble);
     }
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     rows->CreateChildElement(u"Rows");
     std::vector<StringView> fields;
-    const StringView all(text);
-    for (size_t p = 0, n = all.size(); p < n;) {
-        const size_t start = p;
-        while (p < n && all[p] != u'\r' && all[p] != u'\n') ++p;
-        const StringView line = all.substr(start, p - start);
-        if (p < n && all[p] == u'\r') ++p;
-        if (p < n && all[p] == u'\n') ++p;
+    size_t p = 0;
+    StringView line;
+    while (NextTextLine(text, p, line)) {
         if (IsBlankLine(line)) continue;
         SplitStatementLine(line, AOptions.Quoted, fields);
         AddStatementRow(rows, fields, AOptions);

@@ -196,19 +196,10 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
 }
 
 TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams) {
-    const Integer encoding = PaymentOrderEncoding(AHBDParams);
-    const Integer codePage = CodePageOf(encoding);
-    if (encoding == hbdUTF_16) {
-        TBytes bytes(AContent.size() * 2);
-        for (size_t i = 0; i < AContent.size(); ++i) {
-            bytes[2 * i] = static_cast<Byte>(AContent[i] & 0xFF);
-            bytes[2 * i + 1] = static_cast<Byte>(AContent[i] >> 8);
-        }
-        return bytes;
-    }
     // straight from the text: no UTF-16 bytes made and decoded again on the way, and converted once into
-    // room for the most bytes the text can take
-    const std::unique_ptr<TEncoding> destination(QRLEncoding::NewEncoding(codePage));
+    // room for the most bytes the text can take (UTF-16 too: its encoding writes no byte order mark)
+    const std::unique_ptr<TEncoding> destination(
+        QRLEncoding::NewEncoding(CodePageOf(PaymentOrderEncoding(AHBDParams))));
     if (AContent.empty()) return TBytes();
     const Integer count = static_cast<Integer>(AContent.size());
     TBytes bytes(static_cast<size_t>(destination->GetMaxByteCount(count)));
@@ -321,33 +312,28 @@ String IBANPart(const String& AAccount, Byte AKind) {
     return r;
 }
 
-String AccountPart(const String& AAccount, Byte AKind) {
-    const String s = WithoutBlanks(AAccount);
-    if (IsIBANWithoutBlanks(s)) {
-        if (AKind == 3) return IBANPart(s, 0) + IBANPart(s, 1);
-        return IBANPart(s, AKind);
-    }
+namespace {
+
+// A part of an account text without blanks, IBAN or domestic.
+String PartOf(const String& s, bool AIBAN, Byte AKind) {
+    if (AIBAN) return AKind == 3 ? IBANPart(s, 0) + IBANPart(s, 1) : IBANPart(s, AKind);
     if (AKind > 3 || StrIsBlank(s)) return String();
     return DomesticPart(s, AKind);
 }
 
+} // namespace
+
+String AccountPart(const String& AAccount, Byte AKind) {
+    const String s = WithoutBlanks(AAccount);
+    return PartOf(s, IsIBANWithoutBlanks(s), AKind);
+}
+
 void AccountParts(const String& AAccount, String& APart0, String& APart1, String& APart2) {
     const String s = WithoutBlanks(AAccount);
-    if (IsIBANWithoutBlanks(s)) {
-        APart0 = IBANPart(s, 0);
-        APart1 = IBANPart(s, 1);
-        APart2 = IBANPart(s, 2);
-        return;
-    }
-    if (StrIsBlank(s)) {
-        APart0.clear();
-        APart1.clear();
-        APart2.clear();
-        return;
-    }
-    APart0 = DomesticPart(s, 0);
-    APart1 = DomesticPart(s, 1);
-    APart2 = DomesticPart(s, 2);
+    const bool iban = IsIBANWithoutBlanks(s);
+    APart0 = PartOf(s, iban, 0);
+    APart1 = PartOf(s, iban, 1);
+    APart2 = PartOf(s, iban, 2);
 }
 
 // ---- diacritics -----------------------------------------------------------------------------------------

@@ -280,13 +280,8 @@ void TStrings::SetTextStr(const String& value) {
         const size_t n = value.size();
         size_t p = 0;
         if (fLineBreak == sLineBreak || fLineBreak.empty()) {
-            while (p < n) {
-                const size_t start = p;
-                while (p < n && value[p] != u'\r' && value[p] != u'\n') ++p;
-                Add(value.substr(start, p - start));
-                if (p < n && value[p] == u'\r') ++p;
-                if (p < n && value[p] == u'\n') ++p;
-            }
+            StringView line;
+            while (NextTextLine(value, p, line)) Add(String(line));
         } else {
             while (p < n) {
                 const size_t q = value.find(fLineBreak, p);
@@ -600,6 +595,27 @@ void TStringList::SetCaseSensitive(bool value) {
 
 // ---- TStrings: streams, files and encodings --------------------------------------------------------------
 
+bool NextTextLine(StringView AText, size_t& APos, StringView& ALine) {
+    const size_t n = AText.size();
+    if (APos >= n) return false;
+    const size_t start = APos;
+    while (APos < n && AText[APos] != u'\r' && AText[APos] != u'\n') ++APos;
+    ALine = AText.substr(start, APos - start);
+    if (APos < n && AText[APos] == u'\r') ++APos;
+    if (APos < n && AText[APos] == u'\n') ++APos;
+    return true;
+}
+
+String ReadStreamText(TStream* AStream, const TEncoding*& AEncoding, const TEncoding* ADefault, Integer& APreamble) {
+    const Int64 size = AStream->Size() - AStream->Position();
+    if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
+    TBytes buffer(static_cast<size_t>(std::max<Int64>(size, 0)));
+    const Int64 got = buffer.empty() ? 0 : AStream->Read(buffer.data(), static_cast<Int64>(buffer.size()));
+    buffer.resize(static_cast<size_t>(std::max<Int64>(got, 0)));
+    APreamble = TEncoding::GetBufferEncoding(buffer, AEncoding, ADefault);
+    return AEncoding->GetString(buffer, APreamble, static_cast<Integer>(buffer.size()) - APreamble);
+}
+
 namespace {
 
 // A shared encoding is kept as it is; any other is copied, so the list owns what it holds.
@@ -643,15 +659,11 @@ void TStrings::LoadFromStream(TStream* stream, const TEncoding* encoding) {
     QX_ASSERT(stream != nullptr);
     BeginUpdate();
     try {
-        const Int64 size = stream->Size() - stream->Position();
-        if (size > 0x7FFFFFFF) throw EStreamError(u"Stream too large to load as text");
-        TBytes buffer(static_cast<size_t>(std::max<Int64>(size, 0)));
-        const Int64 got = buffer.empty() ? 0 : stream->Read(buffer.data(), static_cast<Int64>(buffer.size()));
-        buffer.resize(static_cast<size_t>(std::max<Int64>(got, 0)));
-        const Integer preamble = TEncoding::GetBufferEncoding(buffer, encoding, DefaultEncoding());
+        Integer preamble = 0;
+        const String text = ReadStreamText(stream, encoding, DefaultEncoding(), preamble);
         fWriteBOM = preamble > 0;
         SetEncoding(encoding);
-        SetTextStr(encoding->GetString(buffer, preamble, static_cast<Integer>(buffer.size()) - preamble));
+        SetTextStr(text);
     } catch (...) {
         EndUpdate();
         throw;

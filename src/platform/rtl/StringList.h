@@ -18,6 +18,13 @@ extern const char16_t* const SListCapacityError; // "List capacity out of bounds
 
 class TEncoding;
 class TStringList;
+
+// The next line of a text from APos (false at its end): lines end at CR, LF or CR LF, as a string list
+// reads them.
+bool NextTextLine(StringView AText, size_t& APos, StringView& ALine);
+// The text of a stream from its position to its end. A byte order mark chooses the encoding when
+// AEncoding is nil (else ADefault); AEncoding gets the encoding used, APreamble the length of the mark.
+String ReadStreamText(TStream* AStream, const TEncoding*& AEncoding, const TEncoding* ADefault, Integer& APreamble);
 // Compares two lines of a list by position: negative, zero or positive.
 using TStringListSortCompare = std::function<Integer(TStringList& list, Integer index1, Integer index2)>;
 
