@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideBuilders.h"
 
+#include <typeinfo>
+
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
@@ -69,11 +71,22 @@ void TXmlDomBuilder::AppendText(TXmlCustomReader*, IDomLocator*, const String& T
             CharRefGenerated = FPendingBlankCharRef;
         }
     }
-    TDomText* t = TDomText::Create(FRefNode->RootDocument());
-    t->SetData(*data);
+    // made with its data; the notification of the data is sent as setting it would send it
+    TDomCustomDocument* doc = FRefNode->RootDocument();
+    TDomText* t = TDomText::Create(doc, *data);
+    if (doc) doc->DoCharacterDataModified(t);
     t->SetCharRefGenerated(CharRefGenerated);
     DropPendingBlank();
-    FRefNode->AppendChild(t);
+    AppendMade(t, ntText_Node);
+}
+
+void TXmlDomBuilder::AppendMade(TDomNode* Node, TDomNodeType NodeType) {
+    // an element of the engine's own class appends by TDomNode's rules, where a fresh node can take the
+    // short way; any other reference node appends by its own
+    if (typeid(*FRefNode) == typeid(TDomElement))
+        FRefNode->AppendNewChild(Node, NodeType);
+    else
+        FRefNode->AppendChild(Node);
 }
 
 void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
@@ -140,7 +153,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
         DropPendingBlank();
-        FRefNode->AppendChild(e);
+        AppendMade(e, ntElement_Node);
         FRefNode = e;
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         if (!FRefNode) return;
@@ -182,7 +195,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             TDomCDATASection* n = TDomCDATASection::Create(doc);
             n->SetData(s->Data());
             DropPendingBlank();
-            FRefNode->AppendChild(n);
+            AppendMade(n, ntCDATA_Section_Node);
         } else {
             AppendText(s->Reader(), s, s->Data(), false);
         }
@@ -191,7 +204,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         TDomComment* n = TDomComment::Create(doc);
         n->SetData(s->Data());
         DropPendingBlank();
-        FRefNode->AppendChild(n);
+        AppendMade(n, ntComment_Node);
     } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
         ProcessDoctype(s);
@@ -205,13 +218,13 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             return;
         }
         DropPendingBlank();
-        FRefNode->AppendChild(TDomEntityReference::Create(doc, s->EntityName()));
+        AppendMade(TDomEntityReference::Create(doc, s->EntityName()), ntEntity_Reference_Node);
     } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
         DropPendingBlank();
-        FRefNode->AppendChild(n);
+        AppendMade(n, ntProcessing_Instruction_Node);
     } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
     } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();

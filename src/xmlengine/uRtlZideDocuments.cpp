@@ -1,5 +1,6 @@
 #include "xmlengine/uRtlZideDocuments.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include <string_view>
@@ -15,7 +16,8 @@
 
 // ---- TDomCustomDocument ----
 
-TDomCustomDocument::TDomCustomDocument(TDomImplementation* aOwner) : TDomNode(nullptr), FDOMImpl(aOwner) {
+TDomCustomDocument::TDomCustomDocument(TDomImplementation* aOwner)
+    : TDomNode(static_cast<TDomCustomDocument*>(nullptr)), FDOMImpl(aOwner) {
     FAllowedChildTypes = DOM_DOCUMENT_CHILD_TYPES;
 }
 
@@ -58,6 +60,14 @@ struct TElementNameEqual {
 };
 } // namespace
 
+namespace {
+// Equality of two texts by their bytes: the character-wise comparison of the standard strings costs
+// several times more on the names looked up for every element.
+bool SameChars(const String& a, const String& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
+}
+} // namespace
+
 struct TDomCustomDocument::TElementNameTable {
     std::unordered_set<TDomElementNamePtr, TElementNameHash, TElementNameEqual> Names;
     // Documents use few names, each very often: the last names found, by a cheap slot of the name, spare
@@ -75,8 +85,8 @@ TDomElementNamePtr TDomCustomDocument::FindElementName(bool namespaceAware, cons
     if (!FElementNames) return nullptr;
     const size_t slot = TElementNameTable::SlotOf(nodeName);
     const TDomElementNamePtr& recent = FElementNames->Recent[slot];
-    if (recent && recent->NamespaceAware == namespaceAware && recent->NodeName == nodeName &&
-        (!namespaceAware || recent->NamespaceURI == namespaceURI))
+    if (recent && recent->NamespaceAware == namespaceAware && SameChars(recent->NodeName, nodeName) &&
+        (!namespaceAware || SameChars(recent->NamespaceURI, namespaceURI)))
         return recent;
     auto it = FElementNames->Names.find(TElementNameKey{namespaceAware, namespaceURI, nodeName});
     if (it == FElementNames->Names.end()) return nullptr;
@@ -98,7 +108,9 @@ void TDomCustomDocument::BeginDestroy() {
         FDOMImpl = nullptr;
     }
     RunDestroyHandlers();
-    // The nodes go while the document is still whole; they send no notifications now.
+    // The nodes go while the document is still whole; they send no notifications now. Where nothing
+    // else holds on to them, they go in one sweep, none leaving the tree on its own.
+    if (SweepOwnedNodes()) return;
     DestroyOwnedObjects();
     DestroyChildren();
 }
@@ -210,6 +222,11 @@ void TDomCustomDocument::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange a
 void TDomCustomDocument::DoCharacterDataModified(TDomNode* node) {
     if (FDestroying) return;
     FModified = true;
+    // sent for every node of a load: without a handler of the document there is only one step
+    if (!OnCharacterDataModified) {
+        if (FDOMImpl) FDOMImpl->DoCharacterDataModified(node);
+        return;
+    }
     TStepRunner r;
     if (OnCharacterDataModified) r.Run([&] { OnCharacterDataModified(this, node); });
     if (FDOMImpl) r.Run([&] { FDOMImpl->DoCharacterDataModified(node); });
@@ -229,6 +246,11 @@ void TDomCustomDocument::DoNodeClearing(TDomNode* node) {
 void TDomCustomDocument::DoNodeInserted(TDomNode* node) {
     if (FDestroying) return;
     FModified = true;
+    // sent for every node of a load: without a handler of the document there is only one step
+    if (!OnNodeInserted) {
+        if (FDOMImpl) FDOMImpl->DoNodeInserted(node);
+        return;
+    }
     TStepRunner r;
     if (OnNodeInserted) r.Run([&] { OnNodeInserted(this, node); });
     if (FDOMImpl) r.Run([&] { FDOMImpl->DoNodeInserted(node); });

@@ -10,6 +10,11 @@ using namespace XmlRules;
 
 TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner) : TDomNode(aOwner) { FAllowedChildTypes = 0; }
 
+TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner, const String& data)
+    : TDomNode(aOwner), FNodeValue(data) {
+    FAllowedChildTypes = 0;
+}
+
 void TDomCharacterData::NotifyCharacterDataModified() {
     if (TDomCustomDocument* d = RootDocument()) d->DoCharacterDataModified(this);
 }
@@ -45,6 +50,9 @@ void TDomCharacterData::ReplaceData(Integer offset, Integer count, const String&
 }
 
 TDomText* TDomText::Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomText>(aOwner, aOwner); }
+TDomText* TDomText::Create(TDomCustomDocument* aOwner, const String& data) {
+    return QxNewNode<TDomText>(aOwner, aOwner, data);
+}
 TDomCDATASection* TDomCDATASection::Create(TDomCustomDocument* aOwner) {
     return QxNewNode<TDomCDATASection>(aOwner, aOwner);
 }
@@ -105,7 +113,14 @@ TDomAttr* TDomAttr::CreateNS(TDomDocumentNS* aOwner, const String& namespaceURI,
     return TCustomOwnedObject::Adopt(aOwner, a.release());
 }
 
+bool TDomAttr::NodeSweepable(const TCustomOwnedObject* owner) const {
+    if (!TDomNode::NodeSweepable(owner)) return false;
+    TDomNode* element = FOwnerMap ? FOwnerMap->OwnerNode() : nullptr;
+    return !element || element->Owner() == owner;
+}
+
 TDomAttr::~TDomAttr() {
+    if (Swept()) return; // the element and its map go in the same sweep
     if (TDomElement* e = OwnerElement()) {
         bool ro = e->IsReadonly();
         e->SetReadOnly(false);
@@ -234,9 +249,19 @@ TDomElement* TDomElement::CreateNS(TDomDocumentNS* aOwner, const String& namespa
 }
 
 TDomElement::~TDomElement() {
-    SetReadOnly(false);
-    RemoveAllAttributes(true);
+    // in a sweep the attributes go on their own
+    if (!Swept()) {
+        SetReadOnly(false);
+        RemoveAllAttributes(true);
+    }
     if (FRecord) FRecord->Lists = TCreatedLists();
+}
+
+bool TDomElement::NodeSweepable(const TCustomOwnedObject* owner) const {
+    if (!TDomNode::NodeSweepable(owner)) return false;
+    for (TCustomOwnedNode* a : AttributeListing())
+        if (a->Owner() != owner) return false;
+    return true;
 }
 
 void TDomElement::RemoveAllAttributes(bool destroy) {

@@ -23,6 +23,7 @@ public:
 
 protected:
     explicit TDomCharacterData(TDomCustomDocument* aOwner);
+    TDomCharacterData(TDomCustomDocument* aOwner, const String& data);
     virtual void NotifyCharacterDataModified();
     String* ValueStore() const override { return &FNodeValue; }
     mutable String FNodeValue;
@@ -32,6 +33,8 @@ class TDomText : public TDomCharacterData {
     QX_CLASS(TDomText, TDomCharacterData)
 public:
     static TDomText* Create(TDomCustomDocument* aOwner);
+    // A text node holding Data from the start: no notification, as nobody has seen the node yet.
+    static TDomText* Create(TDomCustomDocument* aOwner, const String& data);
     String NodeName() const override { return u"#text"; }
     TDomNodeType NodeType() const override { return ntText_Node; }
     bool CharRefGenerated() const { return FCharRefGenerated; }
@@ -41,6 +44,7 @@ public:
 
 protected:
     explicit TDomText(TDomCustomDocument* aOwner) : TDomCharacterData(aOwner) {}
+    TDomText(TDomCustomDocument* aOwner, const String& data) : TDomCharacterData(aOwner, data) {}
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
 };
 
@@ -103,6 +107,8 @@ protected:
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     friend class TDomNamedNodeMap;
     String* ValueStore() const override { return &FNodeValue; }
+    // its element must go in the same sweep
+    bool NodeSweepable(const TCustomOwnedObject* owner) const override;
 
     mutable String FNodeValue;
     TDomXmlnsDeclType FIsXmlnsDecl = NSDT_NONE;
@@ -210,6 +216,8 @@ protected:
     TDomElement(TDomCustomDocument* aOwner, TDomElementNamePtr name);
     template <class T, class... A> friend T* QxNewNode(TCustomOwnedObject*, A&&...);
     void DoBeforeClear() override;
+    // its attributes must go in the same sweep
+    bool NodeSweepable(const TCustomOwnedObject* owner) const override;
     void RemoveAllAttributes(bool destroy);
     const TDomAttr* FindXmlnsDecl(const String& aPrefix) const;
 

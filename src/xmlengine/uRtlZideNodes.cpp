@@ -23,11 +23,15 @@ TDomNode::TDomNode(TCustomOwnedObject* aOwner)
     : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES),
       FOwnerDocument(aOwner && aOwner->Is<TDomCustomDocument>() ? static_cast<TDomCustomDocument*>(aOwner) : nullptr) {}
 
+TDomNode::TDomNode(TDomCustomDocument* aOwner) : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES), FOwnerDocument(aOwner) {}
+
 TDomNode::~TDomNode() {
     RunDestroyHandlers();
     // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
     if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
 }
+
+bool TDomNode::NodeSweepable(const TCustomOwnedObject*) const { return !UserDataRecord(); }
 
 TDomNodeList* TDomNode::ChildNodes() const {
     TExtras& x = Extras();
@@ -298,6 +302,17 @@ TDomNode* TDomNode::AppendChild(TDomNode* newChild) {
     CheckFragmentOwner(newChild);
     // Through the virtual operation, so that a document's own rules apply to each child.
     while (TDomNode* c = newChild->FirstChild()) AppendChild(c);
+    return newChild;
+}
+
+TDomNode* TDomNode::AppendNewChild(TDomNode* newChild, TDomNodeType childType) {
+    // anything else than a fresh node of this node's owner takes the full way
+    if (newChild == this || newChild->FParent || newChild->FFirstChild || newChild->Owner() != Owner() ||
+        childType == ntDocument_Fragment_Node || !InWhatToShow(FAllowedChildTypes, childType) || ReadOnly())
+        return AppendChild(newChild);
+    DoBeforeInsert(newChild);
+    LinkChild(newChild, nullptr);
+    DoAfterInsert(newChild);
     return newChild;
 }
 

@@ -57,12 +57,52 @@ void TCustomOwnedObject::DestroyOwnedObjects() {
 
 void TCustomOwnedObject::Clear() { DestroyOwnedObjects(); }
 
+bool TCustomOwnedObject::SweepOwnedObjects() {
+    if (!fOwned) return true;
+    // Checked first, as a whole: a refusal must leave everything as it was.
+    for (TCustomOwnedObject* o = fOwned->First; o; o = o->fOwnedNext)
+        if (!o->SweepableBy(this)) return false;
+    // Every object is a node that owns nothing, whose parent and children go too (or are this object).
+    // Unlinked from the list as a whole, each goes without unlinking itself.
+    TCustomOwnedObject* o = fOwned->Last;
+    fOwned->First = fOwned->Last = nullptr;
+    fOwned->Count = 0;
+    while (o) {
+        TCustomOwnedObject* prev = o->fOwnedPrev;
+        o->fOwner = o->fOwnedPrev = o->fOwnedNext = nullptr;
+        static_cast<TCustomOwnedNode*>(o)->FSwept = true;
+        delete o;
+        o = prev;
+    }
+    return true;
+}
+
 // ---- TCustomOwnedNode ----
 
 TCustomOwnedNode::~TCustomOwnedNode() {
+    // in a sweep the parent, the siblings and the children go as well (or have gone)
+    if (FSwept) return;
     Unlink(this);
     DestroyOwnedObjects();
     DestroyChildren();
+}
+
+bool TCustomOwnedNode::SweepableBy(const TCustomOwnedObject* owner) const {
+    if (OwnedObjectCount() != 0) return false;
+    if (FParent && FParent != owner && FParent->Owner() != owner) return false;
+    // a child taken over by another owner stays after the sweep: it must not keep a parent that went
+    for (const TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling)
+        if (c->Owner() != owner) return false;
+    return NodeSweepable(owner);
+}
+
+bool TCustomOwnedNode::SweepOwnedNodes() {
+    for (const TCustomOwnedNode* c = FFirstChild; c; c = c->FNextSibling)
+        if (c->Owner() != this) return false;
+    if (!SweepOwnedObjects()) return false;
+    FFirstChild = FLastChild = nullptr;
+    if (FItems) FItems->clear();
+    return true;
 }
 
 void TCustomOwnedNode::DestroyChildren() {

@@ -51,6 +51,15 @@ protected:
     // Called before an object joins the owned list (may raise to refuse it).
     virtual void BeforeAddOwnedObject(TCustomOwnedObject* obj) { (void)obj; }
     void DestroyOwnedObjects();
+    // Frees every owned object in one pass, last first, where each of them may go so (SweepableBy): none
+    // then leaves its owner, its parent or its siblings one by one, as the whole set goes. Returns false,
+    // having done nothing, where one of them may not.
+    bool SweepOwnedObjects();
+    // Whether this object may go in a sweep of its owner Owner: only nodes may (see TCustomOwnedNode).
+    virtual bool SweepableBy(const TCustomOwnedObject* owner) const {
+        (void)owner;
+        return false;
+    }
     void LeaveOwner();
 
 private:
@@ -108,6 +117,19 @@ public:
     static void DestroyNodes(const std::vector<TCustomOwnedNode*>& nodes);
 
 protected:
+    // A node may go in a sweep of its owner when it owns nothing, its parent and its children are the owner
+    // or go with it, and the class finds nothing against it (NodeSweepable).
+    bool SweepableBy(const TCustomOwnedObject* owner) const final;
+    virtual bool NodeSweepable(const TCustomOwnedObject* owner) const {
+        (void)owner;
+        return true;
+    }
+    // True while the node goes in a sweep: it must not touch the other nodes, which may be gone already.
+    bool Swept() const { return FSwept; }
+    // SweepOwnedObjects for a node whose children are all its own: they go in the sweep as well.
+    bool SweepOwnedNodes();
+    friend class TCustomOwnedObject;
+
     virtual void DoAfterInsert(TCustomOwnedNode* child) { (void)child; }
     virtual void DoAfterClear() {}
     virtual void DoAfterRemove(TCustomOwnedNode* child) { (void)child; }
@@ -135,5 +157,6 @@ protected:
 private:
     // Set by DestroyNodes: the parent's child list no longer holds the node.
     bool FLeftItems = false;
+    bool FSwept = false;
     void CheckInsert(TCustomOwnedNode* newChild);
 };
