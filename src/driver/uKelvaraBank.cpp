@@ -277,18 +277,18 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
         return false;
     }
 
+    // the choice serves only the rows without a payment type: where there are none it changes nothing, so
+    // only the question needs the pass that looks for them
     bool foreign = false;
-    if (CFxHBDriverCommon::IsThereAutomaticPaymentType(ADocument)) {
-        if (visual) {
-            const Integer choice = ChoiceDialog(
-                u"Voľba typu príkazu", {u"Tuzemský", u"Zahraničný"}, 0,
-                u"Pre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, aký typ príkazu sa má "
-                u"vygenerovať.");
-            if (choice < 0) return false;
-            foreign = choice == 1;
-        } else {
-            foreign = ExtraParameters()->ParamAsString(u"ForeignOrLocal", u"") == u"Z";
-        }
+    if (!visual) {
+        foreign = ExtraParameters()->ParamAsString(u"ForeignOrLocal", u"") == u"Z";
+    } else if (CFxHBDriverCommon::IsThereAutomaticPaymentType(ADocument)) {
+        const Integer choice = ChoiceDialog(
+            u"Voľba typu príkazu", {u"Tuzemský", u"Zahraničný"}, 0,
+            u"Pre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, aký typ príkazu sa má "
+            u"vygenerovať.");
+        if (choice < 0) return false;
+        foreign = choice == 1;
     }
 
     TPaymentOrderReader reader(ADocument);
@@ -309,7 +309,7 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             if (rows->GetElementType() != xeSubElement) continue;
             row.Read(rows);
             // as Format("%1.2f") writes it, without parsing the format for every row
-            const String amount = FloatToStrF(row.Float(R::rfAmount), ffFixed, 18, 2);
+            const String amount = FloatToStrFixed(row.Float(R::rfAmount), 18, 2, FormatSettings);
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
             const String target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
