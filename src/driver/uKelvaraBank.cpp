@@ -118,7 +118,8 @@ public:
         fCompanyRead = false;
         ReadElements(ARow, fNames, rfCount, fTexts, fFound);
     }
-    String Text(TField AField) { return fPlain.Remove(fTexts[AField]); }
+    // Plain ASCII texts are given as they were read: no copy per field.
+    const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
     double Float(TField AField) const {
         const Extended value = fFound[AField] ? StrToFloatAny(fTexts[AField]) : 0;
         return static_cast<double>(value);
@@ -127,13 +128,13 @@ public:
         Integer value = 0;
         return fFound[AField] && TryStrToInt(fTexts[AField], value) ? value : 0;
     }
-    String Company(TCompanyField AField) {
+    const String& Company(TCompanyField AField) {
         if (!fCompanyRead) {
             fCompanyRead = true;
             if (!ReadGroupElements(fRow, u"TargetCompany", fCompanyNames, cfCount, fCompanyTexts, fCompanyFound))
                 for (String& text : fCompanyTexts) text.clear();
         }
-        return fPlain.Remove(fCompanyTexts[AField]);
+        return fPlain.Remove(fCompanyTexts[AField], fPlainCompanyTexts[AField]);
     }
 
 private:
@@ -143,9 +144,11 @@ private:
     const String fCompanyNames[cfCount] = {u"Name", u"Street", u"PostCode", u"City", u"Country"};
     IPtr<IQxXMLDOMDocument> fRow;
     String fTexts[rfCount];
+    String fPlainTexts[rfCount];
     bool fFound[rfCount] = {};
     bool fCompanyRead = false;
     String fCompanyTexts[cfCount];
+    String fPlainCompanyTexts[cfCount];
     bool fCompanyFound[cfCount] = {};
     TQxDiacriticsRemover fPlain;
 };
@@ -189,28 +192,32 @@ public:
     explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
     TLineWriter& Field(const String& AValue) {
         Separate();
-        fText += u'"';
+        fText.push_back(u'"');
         size_t from = 0;
         for (size_t quote = AValue.find(u'"'); quote != String::npos; quote = AValue.find(u'"', quote + 1)) {
             fText.append(AValue, from, quote + 1 - from);
-            fText += u'"';
+            fText.push_back(u'"');
             from = quote + 1;
         }
-        fText.append(AValue, from, String::npos);
-        fText += u'"';
+        fText.append(AValue.data() + from, AValue.size() - from);
+        fText.push_back(u'"');
         return *this;
     }
-    TLineWriter& Empty() { return Field(String()); }
+    TLineWriter& Empty() {
+        Separate();
+        fText.append(u"\"\"", 2);
+        return *this;
+    }
     TLineWriter& Bare(const String& AValue) {
         Separate();
         fText += AValue;
         return *this;
     }
-    void End() { fText += u"\r\n"; }
+    void End() { fText.append(u"\r\n", 2); }
 
 private:
     void Separate() {
-        if (fStarted) fText += u';';
+        if (fStarted) fText.push_back(u';');
         fStarted = true;
     }
     String& fText;
@@ -311,7 +318,7 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             // as Format("%1.2f") writes it, without parsing the format for every row
             const String amount = FloatToStrFixed(row.Float(R::rfAmount), 18, 2, FormatSettings);
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
-            const String target = row.Text(R::rfTargetBankAccount);
+            const String& target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
             bool domestic = false;
             if (CFxHBDriverCommon::LocalPaymentAccordingDriver(paymentType, domestic)) domestic = !foreign;
