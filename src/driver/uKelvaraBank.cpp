@@ -1,5 +1,7 @@
 #include "driver/uKelvaraBank.h"
 
+#include <charconv>
+#include <string>
 #include <vector>
 
 #include "driver/iHBD.h"
@@ -121,8 +123,10 @@ public:
     // Plain ASCII texts are given as they were read: no copy per field.
     const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
     double Float(TField AField) const {
-        const Extended value = fFound[AField] ? StrToFloatAny(fTexts[AField]) : 0;
-        return static_cast<double>(value);
+        if (!fFound[AField]) return 0;
+        double value = 0;
+        if (PlainDecimal(fTexts[AField], value)) return value;
+        return static_cast<double>(StrToFloatAny(fTexts[AField]));
     }
     Integer Int(TField AField) const {
         Integer value = 0;
@@ -138,6 +142,26 @@ public:
     }
 
 private:
+    // Digits with at most one point followed by digits: what StrToFloatAny reads (the point as the decimal
+    // separator, the nearest double), without the general scan.
+    static bool PlainDecimal(const String& AText, double& AValue) {
+        char digits[32];
+        const size_t n = AText.size();
+        if (n == 0 || n > sizeof digits) return false;
+        bool point = false;
+        for (size_t i = 0; i < n; ++i) {
+            const Char c = AText[i];
+            if (c == u'.' && !point && i > 0 && i + 1 < n) {
+                point = true;
+            } else if (c < u'0' || c > u'9') {
+                return false;
+            }
+            digits[i] = static_cast<char>(c);
+        }
+        const std::from_chars_result r = std::from_chars(digits, digits + n, AValue);
+        return r.ec == std::errc() && r.ptr == digits + n;
+    }
+
     const String fNames[rfCount] = {u"Amount",          u"Urgent",       u"TargetBankAccount", u"PaymentType",
                                     u"SpecSymbol",      u"VarSymbol",    u"ConstSymbolCode",   u"Description",
                                     u"CurrencyCode",    u"SwiftCode",    u"ForeignIssue",      u"TargetBankCountryCode"};
@@ -186,42 +210,57 @@ private:
 };
 
 // A payment line: fields separated by ";", each quoted (a double quote inside doubled so that the field
-// cannot end early) but the amount.
+// cannot end early) but the amount. The line is put together in a buffer of its own and goes into the
+// text in one piece (a long line in several).
 class TLineWriter {
 public:
     explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
     TLineWriter& Field(const String& AValue) {
         Separate();
-        fText.push_back(u'"');
-        size_t from = 0;
-        for (size_t quote = AValue.find(u'"'); quote != String::npos; quote = AValue.find(u'"', quote + 1)) {
-            fText.append(AValue, from, quote + 1 - from);
-            fText.push_back(u'"');
-            from = quote + 1;
+        Put(u'"');
+        for (Char c : AValue) {
+            if (c == u'"') Put(c);
+            Put(c);
         }
-        fText.append(AValue.data() + from, AValue.size() - from);
-        fText.push_back(u'"');
+        Put(u'"');
         return *this;
     }
     TLineWriter& Empty() {
         Separate();
-        fText.append(u"\"\"", 2);
+        Put(u'"');
+        Put(u'"');
         return *this;
     }
     TLineWriter& Bare(const String& AValue) {
         Separate();
-        fText += AValue;
+        for (Char c : AValue) Put(c);
         return *this;
     }
-    void End() { fText.append(u"\r\n", 2); }
+    void End() {
+        Put(u'\r');
+        Put(u'\n');
+        Flush();
+    }
 
 private:
     void Separate() {
-        if (fStarted) fText.push_back(u';');
+        if (fStarted) Put(u';');
         fStarted = true;
     }
+    void Put(Char c) {
+        if (fLength == cSize) Flush();
+        fLine[fLength++] = c;
+    }
+    void Flush() {
+        fText.append(fLine, fLength);
+        fLength = 0;
+    }
+
+    static constexpr size_t cSize = 1024;
     String& fText;
     bool fStarted = false;
+    size_t fLength = 0;
+    Char fLine[cSize];
 };
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }

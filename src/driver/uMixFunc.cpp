@@ -195,12 +195,43 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
     return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
 }
 
+namespace {
+
+// Whether AEncoding writes each character of AText, all of them below U+0080, as the byte of its own
+// value: the encoding's own answer for those characters decides.
+bool AsciiKept(const TEncoding& AEncoding, StringView AText) {
+    Char any = 0;
+    for (Char c : AText) any |= c;
+    if (any >= 0x80) return false;
+    Char all[0x80];
+    for (Char c = 0; c < 0x80; ++c) all[c] = c;
+    TBytes bytes(static_cast<size_t>(AEncoding.GetMaxByteCount(0x80)));
+    if (AEncoding.GetBytes(all, 0x80, bytes.data(), static_cast<Integer>(bytes.size())) != 0x80) return false;
+    bool other[0x80] = {}, anyOther = false;
+    for (Char c = 0; c < 0x80; ++c) {
+        other[c] = bytes[c] != c;
+        anyOther = anyOther || other[c];
+    }
+    if (anyOther)
+        for (Char c : AText)
+            if (other[c]) return false;
+    return true;
+}
+
+} // namespace
+
 TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams) {
     // straight from the text: no UTF-16 bytes made and decoded again on the way, and converted once into
     // room for the most bytes the text can take (UTF-16 too: its encoding writes no byte order mark)
     const std::unique_ptr<TEncoding> destination(
         QRLEncoding::NewEncoding(CodePageOf(PaymentOrderEncoding(AHBDParams))));
     if (AContent.empty()) return TBytes();
+    // a text without accents (the usual payment file) goes byte for byte where the code page allows it
+    if (AsciiKept(*destination, AContent)) {
+        TBytes bytes(AContent.size());
+        for (size_t i = 0; i < AContent.size(); ++i) bytes[i] = static_cast<Byte>(AContent[i]);
+        return bytes;
+    }
     const Integer count = static_cast<Integer>(AContent.size());
     TBytes bytes(static_cast<size_t>(destination->GetMaxByteCount(count)));
     const Integer written =
@@ -415,32 +446,28 @@ const String& TQxDiacriticsRemover::Remove(const String& AText, String& AResult)
     size_t ascii = 0;
     while (ascii < n && AText[ascii] < cFirst) ++ascii;
     if (ascii == n) return AText;
-    for (size_t i = ascii; i < n; ++i) {
-        if (AText[i] >= cEnd) {
-            AResult = QRLEncoding::RemoveDiacritics(AText);
-            return AResult;
-        }
-    }
     if (!fPrepared) Prepare();
+    size_t size = n;
     for (size_t i = ascii; i < n; ++i) {
         const Char c = AText[i];
-        if (c >= cFirst && !fByLetter[c - cFirst]) {
+        if (c < cFirst) continue;
+        if (c >= cEnd || !fByLetter[c - cFirst]) {
             AResult = QRLEncoding::RemoveDiacritics(AText);
             return AResult;
         }
+        size = size + fLetters[c - cFirst].size() - 1;
     }
-    AResult.assign(AText, 0, ascii);
-    AResult.reserve(n);
+    AResult.resize(size);
+    Char* out = AResult.data();
+    std::char_traits<Char>::copy(out, AText.data(), ascii);
+    out += ascii;
     for (size_t i = ascii; i < n; ++i) {
         const Char c = AText[i];
         if (c < cFirst) {
-            AResult.push_back(c);
+            *out++ = c;
         } else {
             const String& kept = fLetters[c - cFirst];
-            if (kept.size() == 1)
-                AResult.push_back(kept[0]);
-            else
-                AResult += kept;
+            out = std::char_traits<Char>::copy(out, kept.data(), kept.size()) + kept.size();
         }
     }
     return AResult;

@@ -843,6 +843,8 @@ namespace {
 
 TQxXMLDOMDocument* OwnCursor(const IPtr<IQxXMLDOMDocument>& ACursor) {
     QX_ASSERT(ACursor);
+    // the interface is the object's own (the usual case), or the object is found through its instance
+    if (auto* own = dynamic_cast<TQxXMLDOMDocument*>(ACursor.get())) return own;
     IPtr<IQxInstance> instance = Supports<IQxInstance>(ACursor);
     return instance ? dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance()) : nullptr;
 }

@@ -188,8 +188,14 @@ TEST_F(EncodingTest, OrdinalOutsideTheListIsAClearError) {
 }
 
 TEST_F(EncodingTest, TextConvertsAsItsUtf16Bytes) {
-    const String texts[] = {String(), u"plain", u"\"quoted\";\r\n", u"€ 𝄞 Ω", String(u"lone \xD800 half"),
-                            String(u"end \xDC00")};
+    // every character below U+0080 (the control characters of the DOS code pages are not their own
+    // bytes), alone and together, and a plain payment line
+    String ascii;
+    for (Char c = 0; c < 0x80; ++c) ascii += c;
+    std::vector<String> texts = {String(), u"plain", u"\"quoted\";\r\n", u"€ 𝄞 Ω", String(u"lone \xD800 half"),
+                                 String(u"end \xDC00"), ascii,
+                                 u"\"2000145399\";\"0123456789\";\"000019\";\"\";\"0900\";120.50;\"N\"\r\n"};
+    for (Char c = 0; c < 0x80; ++c) texts.push_back(u"a" + String(1, c) + u"z");
     SetBool(u"SupportEncoding", true);
     SetInt(u"ExportEncoding", 0);
     for (Integer encoding = 0; encoding < 6; ++encoding) {
