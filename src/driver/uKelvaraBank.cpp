@@ -217,12 +217,26 @@ public:
     explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
     TLineWriter& Field(const String& AValue) {
         Separate();
-        Put(u'"');
-        for (Char c : AValue) {
-            if (c == u'"') Put(c);
-            Put(c);
+        const size_t most = 2 * AValue.size() + 2;
+        if (fLength + most > cSize) Flush();
+        if (most > cSize) {
+            // longer than the buffer itself
+            Put(u'"');
+            for (Char c : AValue) {
+                if (c == u'"') Put(c);
+                Put(c);
+            }
+            Put(u'"');
+            return *this;
         }
-        Put(u'"');
+        Char* out = fLine + fLength;
+        *out++ = u'"';
+        for (Char c : AValue) {
+            if (c == u'"') *out++ = c;
+            *out++ = c;
+        }
+        *out++ = u'"';
+        fLength = static_cast<size_t>(out - fLine);
         return *this;
     }
     TLineWriter& Empty() {

@@ -1,5 +1,6 @@
 #include "xmldoc/uXML.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/rtl/DateUtils.h"
@@ -58,10 +59,12 @@ IPtr<IDOMChildText> DirectChildren(const IPtr<IXMLNode>& ANode) {
 // ASCII letters of different case-folded value differ whatever the case mapping does with the rest (the
 // texts before that place are equal and map equally).
 bool SameName(const String& AName1, const String& AName2) {
-    if (AName1.size() != AName2.size()) return false;
+    const size_t n = AName1.size();
+    if (n != AName2.size()) return false;
+    // the same text (the usual match) in one comparison of the memory
+    if (std::memcmp(AName1.data(), AName2.data(), n * sizeof(Char)) == 0) return true;
     size_t i = 0;
-    while (i < AName1.size() && AName1[i] == AName2[i]) ++i;
-    if (i == AName1.size()) return true;
+    while (AName1[i] == AName2[i]) ++i;
     const Char a = AName1[i], b = AName2[i];
     if (a < 0x80 && b < 0x80) {
         auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
