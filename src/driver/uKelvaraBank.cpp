@@ -1,5 +1,7 @@
 #include "driver/uKelvaraBank.h"
 
+#include <charconv>
+#include <string>
 #include <vector>
 
 #include "driver/iHBD.h"
@@ -118,34 +120,59 @@ public:
         fCompanyRead = false;
         ReadElements(ARow, fNames, rfCount, fTexts, fFound);
     }
-    String Text(TField AField) { return fPlain.Remove(fTexts[AField]); }
+    // Plain ASCII texts are given as they were read: no copy per field.
+    const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
     double Float(TField AField) const {
-        const Extended value = fFound[AField] ? StrToFloatAny(fTexts[AField]) : 0;
-        return static_cast<double>(value);
+        if (!fFound[AField]) return 0;
+        double value = 0;
+        if (PlainDecimal(fTexts[AField], value)) return value;
+        return static_cast<double>(StrToFloatAny(fTexts[AField]));
     }
     Integer Int(TField AField) const {
         Integer value = 0;
         return fFound[AField] && TryStrToInt(fTexts[AField], value) ? value : 0;
     }
-    String Company(TCompanyField AField) {
+    const String& Company(TCompanyField AField) {
         if (!fCompanyRead) {
             fCompanyRead = true;
             if (!ReadGroupElements(fRow, u"TargetCompany", fCompanyNames, cfCount, fCompanyTexts, fCompanyFound))
                 for (String& text : fCompanyTexts) text.clear();
         }
-        return fPlain.Remove(fCompanyTexts[AField]);
+        return fPlain.Remove(fCompanyTexts[AField], fPlainCompanyTexts[AField]);
     }
 
 private:
+    // Digits with at most one point followed by digits: what StrToFloatAny reads (the point as the decimal
+    // separator, the nearest double), without the general scan.
+    static bool PlainDecimal(const String& AText, double& AValue) {
+        char digits[32];
+        const size_t n = AText.size();
+        if (n == 0 || n > sizeof digits) return false;
+        bool point = false;
+        for (size_t i = 0; i < n; ++i) {
+            const Char c = AText[i];
+            if (c == u'.' && !point && i > 0 && i + 1 < n) {
+                point = true;
+            } else if (c < u'0' || c > u'9') {
+                return false;
+            }
+            digits[i] = static_cast<char>(c);
+        }
+        const std::from_chars_result r = std::from_chars(digits, digits + n, AValue);
+        return r.ec == std::errc() && r.ptr == digits + n;
+    }
+
     const String fNames[rfCount] = {u"Amount",          u"Urgent",       u"TargetBankAccount", u"PaymentType",
                                     u"SpecSymbol",      u"VarSymbol",    u"ConstSymbolCode",   u"Description",
                                     u"CurrencyCode",    u"SwiftCode",    u"ForeignIssue",      u"TargetBankCountryCode"};
     const String fCompanyNames[cfCount] = {u"Name", u"Street", u"PostCode", u"City", u"Country"};
     IPtr<IQxXMLDOMDocument> fRow;
     String fTexts[rfCount];
+    String fPlainTexts[rfCount];
     bool fFound[rfCount] = {};
     bool fCompanyRead = false;
     String fCompanyTexts[cfCount];
+    String fPlainCompanyTexts[cfCount];
     bool fCompanyFound[cfCount] = {};
     TQxDiacriticsRemover fPlain;
 };
@@ -183,38 +210,71 @@ private:
 };
 
 // A payment line: fields separated by ";", each quoted (a double quote inside doubled so that the field
-// cannot end early) but the amount.
+// cannot end early) but the amount. The line is put together in a buffer of its own and goes into the
+// text in one piece (a long line in several).
 class TLineWriter {
 public:
     explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
     TLineWriter& Field(const String& AValue) {
         Separate();
-        fText += u'"';
-        size_t from = 0;
-        for (size_t quote = AValue.find(u'"'); quote != String::npos; quote = AValue.find(u'"', quote + 1)) {
-            fText.append(AValue, from, quote + 1 - from);
-            fText += u'"';
-            from = quote + 1;
+        const size_t most = 2 * AValue.size() + 2;
+        if (fLength + most > cSize) Flush();
+        if (most > cSize) {
+            // longer than the buffer itself
+            Put(u'"');
+            for (Char c : AValue) {
+                if (c == u'"') Put(c);
+                Put(c);
+            }
+            Put(u'"');
+            return *this;
         }
-        fText.append(AValue, from, String::npos);
-        fText += u'"';
+        Char* out = fLine + fLength;
+        *out++ = u'"';
+        for (Char c : AValue) {
+            if (c == u'"') *out++ = c;
+            *out++ = c;
+        }
+        *out++ = u'"';
+        fLength = static_cast<size_t>(out - fLine);
         return *this;
     }
-    TLineWriter& Empty() { return Field(String()); }
+    TLineWriter& Empty() {
+        Separate();
+        Put(u'"');
+        Put(u'"');
+        return *this;
+    }
     TLineWriter& Bare(const String& AValue) {
         Separate();
-        fText += AValue;
+        for (Char c : AValue) Put(c);
         return *this;
     }
-    void End() { fText += u"\r\n"; }
+    void End() {
+        Put(u'\r');
+        Put(u'\n');
+        Flush();
+    }
 
 private:
     void Separate() {
-        if (fStarted) fText += u';';
+        if (fStarted) Put(u';');
         fStarted = true;
     }
+    void Put(Char c) {
+        if (fLength == cSize) Flush();
+        fLine[fLength++] = c;
+    }
+    void Flush() {
+        fText.append(fLine, fLength);
+        fLength = 0;
+    }
+
+    static constexpr size_t cSize = 1024;
     String& fText;
     bool fStarted = false;
+    size_t fLength = 0;
+    Char fLine[cSize];
 };
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
@@ -277,18 +337,18 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
         return false;
     }
 
+    // the choice serves only the rows without a payment type: where there are none it changes nothing, so
+    // only the question needs the pass that looks for them
     bool foreign = false;
-    if (CFxHBDriverCommon::IsThereAutomaticPaymentType(ADocument)) {
-        if (visual) {
-            const Integer choice = ChoiceDialog(
-                u"Voľba typu príkazu", {u"Tuzemský", u"Zahraničný"}, 0,
-                u"Pre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, aký typ príkazu sa má "
-                u"vygenerovať.");
-            if (choice < 0) return false;
-            foreign = choice == 1;
-        } else {
-            foreign = ExtraParameters()->ParamAsString(u"ForeignOrLocal", u"") == u"Z";
-        }
+    if (!visual) {
+        foreign = ExtraParameters()->ParamAsString(u"ForeignOrLocal", u"") == u"Z";
+    } else if (CFxHBDriverCommon::IsThereAutomaticPaymentType(ADocument)) {
+        const Integer choice = ChoiceDialog(
+            u"Voľba typu príkazu", {u"Tuzemský", u"Zahraničný"}, 0,
+            u"Pre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, aký typ príkazu sa má "
+            u"vygenerovať.");
+        if (choice < 0) return false;
+        foreign = choice == 1;
     }
 
     TPaymentOrderReader reader(ADocument);
@@ -309,9 +369,9 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             if (rows->GetElementType() != xeSubElement) continue;
             row.Read(rows);
             // as Format("%1.2f") writes it, without parsing the format for every row
-            const String amount = FloatToStrF(row.Float(R::rfAmount), ffFixed, 18, 2);
+            const String amount = FloatToStrFixed(row.Float(R::rfAmount), 18, 2, FormatSettings);
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
-            const String target = row.Text(R::rfTargetBankAccount);
+            const String& target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
             bool domestic = false;
             if (CFxHBDriverCommon::LocalPaymentAccordingDriver(paymentType, domestic)) domestic = !foreign;

@@ -195,12 +195,43 @@ TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, T
     return QRLEncoding::Convert(AContentUTF16, Integer(1200), codePage);
 }
 
+namespace {
+
+// Whether AEncoding writes each character of AText, all of them below U+0080, as the byte of its own
+// value: the encoding's own answer for those characters decides.
+bool AsciiKept(const TEncoding& AEncoding, StringView AText) {
+    Char any = 0;
+    for (Char c : AText) any |= c;
+    if (any >= 0x80) return false;
+    Char all[0x80];
+    for (Char c = 0; c < 0x80; ++c) all[c] = c;
+    TBytes bytes(static_cast<size_t>(AEncoding.GetMaxByteCount(0x80)));
+    if (AEncoding.GetBytes(all, 0x80, bytes.data(), static_cast<Integer>(bytes.size())) != 0x80) return false;
+    bool other[0x80] = {}, anyOther = false;
+    for (Char c = 0; c < 0x80; ++c) {
+        other[c] = bytes[c] != c;
+        anyOther = anyOther || other[c];
+    }
+    if (anyOther)
+        for (Char c : AText)
+            if (other[c]) return false;
+    return true;
+}
+
+} // namespace
+
 TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(StringView AContent, TQxParameters* AHBDParams) {
     // straight from the text: no UTF-16 bytes made and decoded again on the way, and converted once into
     // room for the most bytes the text can take (UTF-16 too: its encoding writes no byte order mark)
     const std::unique_ptr<TEncoding> destination(
         QRLEncoding::NewEncoding(CodePageOf(PaymentOrderEncoding(AHBDParams))));
     if (AContent.empty()) return TBytes();
+    // a text without accents (the usual payment file) goes byte for byte where the code page allows it
+    if (AsciiKept(*destination, AContent)) {
+        TBytes bytes(AContent.size());
+        for (size_t i = 0; i < AContent.size(); ++i) bytes[i] = static_cast<Byte>(AContent[i]);
+        return bytes;
+    }
     const Integer count = static_cast<Integer>(AContent.size());
     TBytes bytes(static_cast<size_t>(destination->GetMaxByteCount(count)));
     const Integer written =
@@ -224,6 +255,8 @@ TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxPa
 
 Byte IBANCountryIndex(const String& AText) {
     if (AText.size() < 2) return 0;
+    // every code of the table is two capital letters
+    if (AText[0] < u'A' || AText[0] > u'Z') return 0;
     for (Integer i = 1; i < IBANCountryCount; ++i) {
         const char16_t* code = cIBANCountries[i].Code;
         if (code[0] == AText[0] && code[1] == AText[1] && code[2] == 0) return static_cast<Byte>(i);
@@ -328,9 +361,61 @@ String AccountPart(const String& AAccount, Byte AKind) {
     return PartOf(s, IsIBANWithoutBlanks(s), AKind);
 }
 
+namespace {
+
+// Copy(s, AIndex, ACount) as a view.
+StringView Cut(StringView s, Integer AIndex, Integer ACount) {
+    if (AIndex < 1) AIndex = 1;
+    if (ACount <= 0 || AIndex > static_cast<Integer>(s.size())) return StringView();
+    return s.substr(static_cast<size_t>(AIndex - 1), static_cast<size_t>(ACount));
+}
+
+// StrPadL(APiece, AWidth, "0") into AOut.
+void PadZeros(StringView APiece, size_t AWidth, String& AOut) {
+    if (APiece.size() < AWidth) {
+        AOut.assign(AWidth - APiece.size(), u'0');
+        AOut.append(APiece);
+    } else {
+        AOut.assign(APiece.substr(0, AWidth));
+    }
+}
+
+// The parts 0, 1 and 2 of DomesticPart, the separators looked for once.
+void DomesticParts(StringView s, String& APart0, String& APart1, String& APart2) {
+    const Integer len = static_cast<Integer>(s.size());
+    const size_t slash = s.find(u'/'), dash = s.find(u'-');
+    const Integer e = slash == StringView::npos ? 0 : static_cast<Integer>(slash) + 1;
+    Integer g = dash == StringView::npos ? 0 : static_cast<Integer>(dash) + 1;
+    if (e > 0 && g > e) g = 0;
+    StringView prefix, number;
+    if (g > 0) {
+        prefix = Cut(s, 1, g - 1);
+        number = e > 0 ? Cut(s, g + 1, e - g - 1) : Cut(s, g + 1, len);
+    } else if (e == 0) {
+        if (len > 10) prefix = Cut(s, 1, len - 10);
+        number = len > 10 ? s.substr(static_cast<size_t>(len - 10)) : s;
+    } else {
+        if (e >= 12) prefix = Cut(s, 1, e - 11);
+        const Integer from = e - 10 < 1 ? 1 : e - 10;
+        number = Cut(s, from, e - from);
+    }
+    PadZeros(prefix, 6, APart0);
+    PadZeros(number, 10, APart1);
+    PadZeros(e > 0 ? Cut(s, e + 1, 4) : StringView(), 4, APart2);
+}
+
+} // namespace
+
 void AccountParts(const String& AAccount, String& APart0, String& APart1, String& APart2) {
-    const String s = WithoutBlanks(AAccount);
+    String stripped;
+    const bool blanks = AAccount.find(u' ') != String::npos;
+    if (blanks) stripped = WithoutBlanks(AAccount);
+    const String& s = blanks ? stripped : AAccount;
     const bool iban = IsIBANWithoutBlanks(s);
+    if (!iban && !StrIsBlank(s)) {
+        DomesticParts(s, APart0, APart1, APart2);
+        return;
+    }
     APart0 = PartOf(s, iban, 0);
     APart1 = PartOf(s, iban, 1);
     APart2 = PartOf(s, iban, 2);
@@ -350,23 +435,40 @@ void TQxDiacriticsRemover::Prepare() {
 }
 
 String TQxDiacriticsRemover::Remove(const String& AText) {
-    bool ascii = true;
-    for (Char c : AText) {
-        if (c < cFirst) continue;
-        ascii = false;
-        if (c >= cEnd) return QRLEncoding::RemoveDiacritics(AText);
-    }
-    if (ascii) return AText;
-    if (!fPrepared) Prepare();
-    for (Char c : AText)
-        if (c >= cFirst && !fByLetter[c - cFirst]) return QRLEncoding::RemoveDiacritics(AText);
     String result;
-    result.reserve(AText.size());
-    for (Char c : AText) {
-        if (c < cFirst)
-            result += c;
-        else
-            result += fLetters[c - cFirst];
+    const String& text = Remove(AText, result);
+    if (&text == &result) return result;
+    return AText;
+}
+
+const String& TQxDiacriticsRemover::Remove(const String& AText, String& AResult) {
+    const size_t n = AText.size();
+    size_t ascii = 0;
+    while (ascii < n && AText[ascii] < cFirst) ++ascii;
+    if (ascii == n) return AText;
+    if (!fPrepared) Prepare();
+    size_t size = n;
+    for (size_t i = ascii; i < n; ++i) {
+        const Char c = AText[i];
+        if (c < cFirst) continue;
+        if (c >= cEnd || !fByLetter[c - cFirst]) {
+            AResult = QRLEncoding::RemoveDiacritics(AText);
+            return AResult;
+        }
+        size = size + fLetters[c - cFirst].size() - 1;
     }
-    return result;
+    AResult.resize(size);
+    Char* out = AResult.data();
+    std::char_traits<Char>::copy(out, AText.data(), ascii);
+    out += ascii;
+    for (size_t i = ascii; i < n; ++i) {
+        const Char c = AText[i];
+        if (c < cFirst) {
+            *out++ = c;
+        } else {
+            const String& kept = fLetters[c - cFirst];
+            out = std::char_traits<Char>::copy(out, kept.data(), kept.size()) + kept.size();
+        }
+    }
+    return AResult;
 }

@@ -53,6 +53,8 @@ constexpr Integer IBANCountryCount = 74;
 class TQxDiacriticsRemover {
 public:
     String Remove(const String& AText);
+    // The same without a copy where nothing changes: AText itself, or AResult holding the changed text.
+    const String& Remove(const String& AText, String& AResult);
 
 private:
     static constexpr Char cFirst = 0x80, cEnd = 0x300;

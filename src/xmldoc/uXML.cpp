@@ -1,5 +1,6 @@
 #include "xmldoc/uXML.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/rtl/DateUtils.h"
@@ -58,10 +59,12 @@ IPtr<IDOMChildText> DirectChildren(const IPtr<IXMLNode>& ANode) {
 // ASCII letters of different case-folded value differ whatever the case mapping does with the rest (the
 // texts before that place are equal and map equally).
 bool SameName(const String& AName1, const String& AName2) {
-    if (AName1.size() != AName2.size()) return false;
+    const size_t n = AName1.size();
+    if (n != AName2.size()) return false;
+    // the same text (the usual match) in one comparison of the memory
+    if (std::memcmp(AName1.data(), AName2.data(), n * sizeof(Char)) == 0) return true;
     size_t i = 0;
-    while (i < AName1.size() && AName1[i] == AName2[i]) ++i;
-    if (i == AName1.size()) return true;
+    while (AName1[i] == AName2[i]) ++i;
     const Char a = AName1[i], b = AName2[i];
     if (a < 0x80 && b < 0x80) {
         auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
@@ -139,18 +142,23 @@ IPtr<IQxXMLDOMDocument> NewXMLDOMDocument() {
 TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
     QX_ASSERT(ADocument);
     fXMLDocument = ADocument->fXMLDocument;
+    fPlatformDocument = ADocument->fPlatformDocument;
     fNode = ADocument->fNode;
+    fDOMNode = ADocument->fDOMNode;
 }
 
 void TQxXMLDOMDocument::Reset() {
     fNode = nullptr;
+    fDOMNode = nullptr;
     fXMLDocument = nullptr;
+    fPlatformDocument = nullptr;
     fLastErrors.clear();
 }
 
 void TQxXMLDOMDocument::NewDocument() {
     Reset();
     fXMLDocument = QRLXmlFunc::NewXmlDocument(u"1.0");
+    fPlatformDocument = dynamic_cast<TXMLDocument*>(fXMLDocument.get());
 }
 
 IPtr<IQRLXMLDocument> TQxXMLDOMDocument::Document() {
@@ -158,8 +166,19 @@ IPtr<IQRLXMLDocument> TQxXMLDOMDocument::Document() {
     return fXMLDocument;
 }
 
+TXMLDocument* TQxXMLDOMDocument::PlatformDocument() {
+    QX_ASSERT_MSG(fXMLDocument, u"No XML document has been created or loaded by TQxXMLDOMDocument.");
+    return fPlatformDocument;
+}
+
 IPtr<IXMLNode> TQxXMLDOMDocument::CurrentNode() {
     if (fNode) return fNode;
+    if (fDOMNode) {
+        // a move at the DOM's level was only possible with the platform's document
+        fNode = fPlatformDocument->NodeFor(fDOMNode);
+        fDOMNode = nullptr;
+        return fNode;
+    }
     IPtr<IXMLNode> root = Document()->DocumentElement();
     QX_ASSERT_MSG(root, u"The XML document of TQxXMLDOMDocument has no document element.");
     return root;
@@ -167,6 +186,37 @@ IPtr<IXMLNode> TQxXMLDOMDocument::CurrentNode() {
 
 IPtr<IXMLNode> TQxXMLDOMDocument::CursorNode() {
     return fNode ? fNode : CurrentNode();
+}
+
+void TQxXMLDOMDocument::SetNode(const IPtr<IXMLNode>& ANode) {
+    fNode = ANode;
+    fDOMNode = nullptr;
+}
+
+IPtr<IDOMNode> TQxXMLDOMDocument::CurrentDOMNode() {
+    return fDOMNode ? fDOMNode : CurrentNode()->DOMNode();
+}
+
+IPtr<IDOMChildText> TQxXMLDOMDocument::CurrentDirectChildren() {
+    if (fDOMNode)
+        return fDOMNode->get_nodeType() == ELEMENT_NODE ? Supports<IDOMChildText>(fDOMNode) : IPtr<IDOMChildText>();
+    return DirectChildren(CurrentNode());
+}
+
+bool TQxXMLDOMDocument::MoveToDOMSibling(bool ANext) {
+    if (!PlatformDocument()) {
+        IPtr<IXMLNode> node = CurrentNode();
+        IPtr<IXMLNode> sibling = ANext ? node->NextSibling() : node->PreviousSibling();
+        if (!sibling) return false;
+        SetNode(sibling);
+        return true;
+    }
+    IPtr<IDOMNode> node = CurrentDOMNode();
+    IPtr<IDOMNode> sibling = ANext ? node->get_nextSibling() : node->get_previousSibling();
+    if (!sibling) return false;
+    fNode = nullptr;
+    fDOMNode = sibling;
+    return true;
 }
 
 bool TQxXMLDOMDocument::IsDocumentElement(const IPtr<IXMLNode>& ANode) {
@@ -347,7 +397,7 @@ void TQxXMLDOMDocument::AppendDocument(const IPtr<IQxXMLDOMDocument>& ADocument)
     auto* source = dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance());
     QX_ASSERT(source);
     IPtr<IXMLNode> sourceRoot = source->Document()->DocumentElement();
-    fNode = CopyNode(CursorNode(), sourceRoot);
+    SetNode(CopyNode(CursorNode(), sourceRoot));
 }
 
 void TQxXMLDOMDocument::LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocument, bool AIntoRoot) {
@@ -364,7 +414,7 @@ void TQxXMLDOMDocument::LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocumen
         fXMLDocument->ReplaceDocumentElement(copy);
         OpenRoot();
     } else {
-        fNode = CopyNode(CursorNode(), sourceNode);
+        SetNode(CopyNode(CursorNode(), sourceNode));
         OpenParent();
     }
 }
@@ -381,6 +431,20 @@ String TQxXMLDOMDocument::GetElement(Integer AIndex) {
 }
 
 TQxXMLElementType TQxXMLDOMDocument::GetElementType() {
+    if (fDOMNode) {
+        // a node whose parent is not the document is no document element: no node object is needed
+        if (IPtr<IDOMNodeStructure> structure = Supports<IDOMNodeStructure>(fDOMNode)) {
+            const void* parent = structure->get_parentKey();
+            const void* document = TXMLDocument::KeyOf(IPtr<IDOMNode>(Document()->DOMDocument()));
+            if (parent && document && parent != document) {
+                switch (fDOMNode->get_nodeType()) {
+                case ELEMENT_NODE: return xeSubElement;
+                case TEXT_NODE: return xeText;
+                default: return xeUnknown;
+                }
+            }
+        }
+    }
     IPtr<IXMLNode> node = CurrentNode();
     if (IsDocumentElement(node)) return xeRootElement;
     switch (node->NodeType()) {
@@ -441,10 +505,9 @@ String TQxXMLDOMDocument::GetComment() {
 
 bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
     AText.clear();
-    IPtr<IXMLNode> node = CurrentNode();
     // a value read needs no node objects for the children: the DOM answers it directly where it can
-    if (IPtr<IDOMChildText> direct = DirectChildren(node)) return direct->childText(AName, &SameName, AText);
-    IPtr<IXMLNode> child = FindChild(node, AName);
+    if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) return direct->childText(AName, &SameName, AText);
+    IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
     if (!child) return false;
     AText = NodeText(child);
     return true;
@@ -452,8 +515,7 @@ bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
 
 void TQxXMLDOMDocument::ReadElements(const String* ANames, size_t ACount, String* ATexts, bool* AFound) {
     if (ACount == 0) return;
-    IPtr<IXMLNode> node = CurrentNode();
-    if (IPtr<IDOMChildText> direct = DirectChildren(node)) {
+    if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) {
         for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
         direct->childTexts(ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
         return;
@@ -463,8 +525,7 @@ void TQxXMLDOMDocument::ReadElements(const String* ANames, size_t ACount, String
 
 bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* ANames, size_t ACount, String* ATexts,
                                           bool* AFound) {
-    IPtr<IXMLNode> node = CurrentNode();
-    if (IPtr<IDOMChildText> direct = DirectChildren(node)) {
+    if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) {
         // the DOM reads the group where it stands: it needs no node of its own
         for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
         return direct->groupTexts(AGroup, ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
@@ -476,6 +537,7 @@ bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* AN
 }
 
 bool TQxXMLDOMDocument::HasSubElements() {
+    if (fDOMNode) return fDOMNode->hasChildNodes();
     return CurrentNode()->HasChildNodes();
 }
 
@@ -533,7 +595,7 @@ void TQxXMLDOMDocument::SetStandAlone(TQxXMLStandAlone AValue) {
 // --- moving ----------------------------------------------------------------------------------------------
 
 void TQxXMLDOMDocument::OpenRoot() {
-    fNode = Document()->DocumentElement();
+    SetNode(Document()->DocumentElement());
 }
 
 bool TQxXMLDOMDocument::OpenParent() {
@@ -541,48 +603,49 @@ bool TQxXMLDOMDocument::OpenParent() {
     if (IsDocumentElement(node)) return false;
     IPtr<IXMLNode> parent = node->ParentNode();
     if (!parent) return false;
-    fNode = parent;
+    SetNode(parent);
     return true;
 }
 
 bool TQxXMLDOMDocument::OpenElement(Integer AIndex) {
     IPtr<IXMLNodeList> children = CurrentNode()->ChildNodes();
     if (AIndex >= children->Count()) return false;
-    fNode = children->Nodes(AIndex);
+    SetNode(children->Nodes(AIndex));
     return true;
 }
 
 bool TQxXMLDOMDocument::OpenElement(const String& AName) {
     IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
     if (!child) return false;
-    fNode = child;
+    SetNode(child);
     return true;
 }
 
 void TQxXMLDOMDocument::OpenFirstChild() {
-    IPtr<IXMLNode> node = CurrentNode();
     // the DOM gives the first child: no node objects are made for all the children (a list of rows
-    // would get one for every row, kept as long as the parent's object lives)
-    if (auto* doc = dynamic_cast<TXMLDocument*>(Document().get())) {
-        IPtr<IDOMNode> first = node->DOMNode()->get_firstChild();
-        fNode = first ? doc->NodeFor(first) : IPtr<IXMLNode>();
+    // would get one for every row, kept as long as the parent's object lives), nor for the child itself
+    // until it is needed
+    if (PlatformDocument()) {
+        IPtr<IDOMNode> first = CurrentDOMNode()->get_firstChild();
+        fNode = nullptr;
+        fDOMNode = first;
         return;
     }
-    fNode = node->ChildNodes()->First();
+    SetNode(CurrentNode()->ChildNodes()->First());
 }
 
 void TQxXMLDOMDocument::OpenLastChild() {
-    fNode = CurrentNode()->ChildNodes()->Last();
+    SetNode(CurrentNode()->ChildNodes()->Last());
 }
 
 bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter) {
     if (!ARecursive) {
         // the DOM finds the child: a node object is made for it alone, not for every sibling
-        auto* doc = dynamic_cast<TXMLDocument*>(Document().get());
+        TXMLDocument* doc = PlatformDocument();
         if (IPtr<IDOMChildText> direct = doc ? DirectChildren(ANode) : IPtr<IDOMChildText>()) {
             IPtr<IDOMNode> found = direct->findChild(AName, &SameName, ACounter);
             if (!found) return false;
-            fNode = doc->NodeFor(found);
+            SetNode(doc->NodeFor(found));
             return true;
         }
     }
@@ -590,7 +653,7 @@ bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName,
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
         IPtr<IXMLNode> child = children->Nodes(i);
         if (SameName(child->NodeName(), AName) && --ACounter == 0) {
-            fNode = child;
+            SetNode(child);
             return true;
         }
         if (ARecursive && child->NodeType() != ntText && FindIn(child, AName, true, ACounter)) return true;
@@ -605,17 +668,11 @@ bool TQxXMLDOMDocument::FindElement(const String& AElementName, bool ARecursive,
 }
 
 bool TQxXMLDOMDocument::NextElement() {
-    IPtr<IXMLNode> next = CurrentNode()->NextSibling();
-    if (!next) return false;
-    fNode = next;
-    return true;
+    return MoveToDOMSibling(true);
 }
 
 bool TQxXMLDOMDocument::PreviousElement() {
-    IPtr<IXMLNode> previous = CurrentNode()->PreviousSibling();
-    if (!previous) return false;
-    fNode = previous;
-    return true;
+    return MoveToDOMSibling(false);
 }
 
 // --- writing ---------------------------------------------------------------------------------------------
@@ -635,7 +692,7 @@ void TQxXMLDOMDocument::CreateChildElement(const String& AName) {
     } else {
         child = node->AddChild(AName, String(), false, -1);
     }
-    fNode = child;
+    SetNode(child);
 }
 
 void TQxXMLDOMDocument::CreateChildTextNode(const String& AText) {
@@ -646,7 +703,7 @@ void TQxXMLDOMDocument::CreateChildTextNode(const String& AText) {
     if (!node->HasChildNodes()) node->ChildNodes()->Add(Document()->CreateNode(AText, ntText));
     IPtr<IXMLNode> first = node->ChildNodes()->First();
     QX_ASSERT(first && first->NodeType() == ntText);
-    fNode = first;
+    SetNode(first);
 }
 
 void TQxXMLDOMDocument::AddChildElementWithText(const String& AName, const String& AText) {
@@ -789,6 +846,8 @@ namespace {
 
 TQxXMLDOMDocument* OwnCursor(const IPtr<IQxXMLDOMDocument>& ACursor) {
     QX_ASSERT(ACursor);
+    // the interface is the object's own (the usual case), or the object is found through its instance
+    if (auto* own = dynamic_cast<TQxXMLDOMDocument*>(ACursor.get())) return own;
     IPtr<IQxInstance> instance = Supports<IQxInstance>(ACursor);
     return instance ? dynamic_cast<TQxXMLDOMDocument*>(instance->GetInstance()) : nullptr;
 }

@@ -180,8 +180,18 @@ private:
     void Reset();
     void NewDocument();
     IPtr<IQRLXMLDocument> Document();
+    // The document as the platform's document class (nil for another implementation of the interface).
+    TXMLDocument* PlatformDocument();
     // fNode, or the document element while the cursor is empty.
     IPtr<IXMLNode> CurrentNode();
+    // The cursor stands on ANode (fDOMNode let go).
+    void SetNode(const IPtr<IXMLNode>& ANode);
+    // The DOM node of the current node, without making a node object for it.
+    IPtr<IDOMNode> CurrentDOMNode();
+    // The DOM's own reading of the current node's children where it is an element and the vendor offers it.
+    IPtr<IDOMChildText> CurrentDirectChildren();
+    // A cursor move at the DOM's level: the node object of the new node is made when it is first needed.
+    bool MoveToDOMSibling(bool ANext);
     // fNode itself where the operation names it; the current node while the cursor is empty.
     IPtr<IXMLNode> CursorNode();
     bool IsDocumentElement(const IPtr<IXMLNode>& ANode);
@@ -191,7 +201,11 @@ private:
     void SaveToMemory(TBytes& ABytes);
 
     IPtr<IQRLXMLDocument> fXMLDocument;
+    TXMLDocument* fPlatformDocument = nullptr; // fXMLDocument's object, when it is the platform's class
     IPtr<IXMLNode> fNode;
+    // Where fNode is empty, the node the cursor stands on as far as a move at the DOM's level took it (the
+    // rows of a long list cost no node object each); nothing while the cursor is empty.
+    IPtr<IDOMNode> fDOMNode;
     String fLastErrors;
 };
 

@@ -70,7 +70,12 @@ TEST(AccountPart, DomesticAccountsSplitIntoPaddedParts) {
 TEST(AccountPart, AllPartsAtOnceAreThePartsOneByOne) {
     for (const char16_t* account : {u"19-123/0800", u"000019-2000145399/0800", u"1234567890123/0100", u"12345678901",
                                     u" 19 - 123 / 0800 ", u"   ", u"", u"SK31 1200 0000 1987 4263 7541",
-                                    u"SK3112000000198742637541", u"AT611904300234573201", u"/", u"-"}) {
+                                    u"SK3112000000198742637541", u"AT611904300234573201", u"/", u"-",
+                                    // separators in every place, lengths around the cut widths
+                                    u"1-2-3/4", u"5/6-7", u"12/3", u"-/", u"0800/", u"/0800", u"-123", u"123-",
+                                    u"12345678901234567/0100", u"123456789012345678", u"1234567890", u"9",
+                                    u"12345678901/12345", u"ab-/0800", u"1234567-/1", u"AB12", u"ZZ00123",
+                                    u"12345678901/", u"123456789012/0300", u"1234567890123-1234567890123/0"}) {
         String p0, p1, p2;
         AccountParts(account, p0, p1, p2);
         EXPECT_EQ(p0, AccountPart(account, 0)) << ToUtf8(account);
@@ -183,8 +188,14 @@ TEST_F(EncodingTest, OrdinalOutsideTheListIsAClearError) {
 }
 
 TEST_F(EncodingTest, TextConvertsAsItsUtf16Bytes) {
-    const String texts[] = {String(), u"plain", u"\"quoted\";\r\n", u"€ 𝄞 Ω", String(u"lone \xD800 half"),
-                            String(u"end \xDC00")};
+    // every character below U+0080 (the control characters of the DOS code pages are not their own
+    // bytes), alone and together, and a plain payment line
+    String ascii;
+    for (Char c = 0; c < 0x80; ++c) ascii += c;
+    std::vector<String> texts = {String(), u"plain", u"\"quoted\";\r\n", u"€ 𝄞 Ω", String(u"lone \xD800 half"),
+                                 String(u"end \xDC00"), ascii,
+                                 u"\"2000145399\";\"0123456789\";\"000019\";\"\";\"0900\";120.50;\"N\"\r\n"};
+    for (Char c = 0; c < 0x80; ++c) texts.push_back(u"a" + String(1, c) + u"z");
     SetBool(u"SupportEncoding", true);
     SetInt(u"ExportEncoding", 0);
     for (Integer encoding = 0; encoding < 6; ++encoding) {
@@ -253,6 +264,19 @@ TEST(DiacriticsRemover, SameAsRemovingFromTheWholeText) {
     }
     TQxDiacriticsRemover remover;
     for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(remover.Remove(texts[i]), QRLEncoding::RemoveDiacritics(texts[i])) << i;
+    // the form without a copy: one scratch text for all, left with whatever the text before put there
+    String scratch = u"left over from before";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const String expected = QRLEncoding::RemoveDiacritics(texts[i]);
+        const String& plain = remover.Remove(texts[i], scratch);
+        EXPECT_EQ(plain, expected) << i;
+        // a plain ASCII text is handed back itself
+        bool ascii = true;
+        for (Char c : texts[i]) ascii = ascii && c < 0x80;
+        if (ascii) {
+            EXPECT_EQ(&plain, &texts[i]) << i;
+        }
+    }
 }
 
 TEST(FillList, AppendsTheNamesWithoutPrefix) {

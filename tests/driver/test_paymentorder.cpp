@@ -21,7 +21,9 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/NumText.h"
 #include "runtime/iQRLEncodings.h"
+#include "runtime/uCoreFunc.h"
 #include "xmldoc/uXML.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtladomxmldom.h"
@@ -189,6 +191,29 @@ TEST_F(PaymentOrderTest, RowValuesComeFromTheFirstChildOfTheirName) {
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
               DomesticLine("", "1", "abc", "5,00", "Y") + DomesticLine("", "", "", "7,00", "N") +
                   DomesticLine("Cierny \"\"Peter\"\"", "", "", "8,00", "Y"));
+}
+
+TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
+    // plain amounts take a shorter way than the others: all of them read as the general reading and
+    // formatting give them; a value far longer than a usual line, full of quotes, is written whole
+    const char* amounts[] = {"0",      "5",      "1234.5",  "0.125", "0.375",  "2.675",    "1.005", "99999999999.995",
+                             "007.50", "12,5",   " 3.5 ",   "1e2",   "-4.25",  "7.",       ".5",    "abc",
+                             "",       "1.2.3",  "0.0049",  "0.005", "123456789012345678901234567890",
+                             "1234567890123456789012345678901234567890", "+1", "1 000"};
+    std::string longValue;
+    for (int i = 0; i < 700; ++i) longValue += i % 7 == 0 ? "\"q\"" : "abc";
+    std::string longExpected;
+    for (char c : longValue) longExpected += c == '"' ? std::string("\"\"") : std::string(1, c);
+    std::string rows, expected;
+    for (const char* amount : amounts) {
+        rows += "<Row><PaymentType>1</PaymentType><Amount>" + std::string(amount) +
+                "</Amount><TargetBankAccount>123/0300</TargetBankAccount><Description>" + longValue +
+                "</Description></Row>";
+        const String general = FloatToStrF(StrToFloatAny(FromUtf8(amount)), ffFixed, 18, 2);
+        expected += DomesticLine("", "", longExpected, ToUtf8(general), "Y");
+    }
+    ASSERT_TRUE(Send(Order(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
 }
 
 TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {

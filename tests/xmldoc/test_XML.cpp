@@ -449,6 +449,93 @@ TEST_F(CursorXML, RootOnlyForTheDocumentElement) {
     EXPECT_EQ(copy->GetElementType(), xeSubElement);
 }
 
+// Everything a cursor answers about a node, as text. Each answer comes from a clone of its own: the cursor
+// given is left as it was, and a cursor that has not yet needed a node object answers each question
+// without one made for an earlier question.
+String Observed(const IPtr<IQxXMLDOMDocument>& ACursor) {
+    const String names[] = {u"Amount", u"name", u"G", u"Missing", u"E", u"#text", u"#comment", u"x"};
+    constexpr size_t count = std::size(names);
+    auto c = [&] { return ACursor->Clone(); };
+    String r = IntToStr(c()->GetElementType()) + u"|" + c()->GetElementName() + u"|" + c()->GetElementText() + u"|" +
+               IntToStr(c()->GetElementCount()) + u"|" + (c()->HasSubElements() ? u"sub" : u"leaf") + u"|" +
+               c()->GetPath() + u"|" + IntToStr(c()->GetAttributeCount()) + u"|" + c()->GetAttributeValue(u"n") +
+               u"|" + c()->GetComment() + u"|" + c()->GetElement(0) + u"|";
+    for (const String& name : names) {
+        String one;
+        r += c()->ReadElement(name, one) ? u"+" + one : u"-";
+        r += c()->ReadAsString(name, u"?") + u"," + IntToStr(c()->ReadAsInteger(name, -1));
+    }
+    String texts[count];
+    bool found[count];
+    ReadElements(c(), names, count, texts, found);
+    for (size_t i = 0; i < count; ++i) r += found[i] ? u"+" + texts[i] : u"-";
+    String group[2];
+    bool groupFound[2];
+    r += ReadGroupElements(c(), u"g", names, 2, group, groupFound) ? u"G" + group[0] + group[1] : u"noG";
+    IPtr<IQxXMLDOMDocument> found2 = c();
+    r += found2->FindElement(u"name", false, 1) ? u"F" + found2->GetElementText() : u"noF";
+    IPtr<IQxXMLDOMDocument> up = c();
+    r += up->OpenParent() ? u"P" + up->GetElementName() : u"noP";
+    IPtr<IQxXMLDOMDocument> down = c();
+    down->OpenFirstChild();
+    r += u"D" + IntToStr(down->GetElementType()) + down->GetElementName();
+    IPtr<IQxXMLDOMDocument> next = c();
+    r += next->NextElement() ? u"N" + IntToStr(next->GetElementType()) + next->GetElementName() : u"noN";
+    return r;
+}
+
+// A cursor that walks the siblings answers what a cursor put on the same node by its position answers,
+// forwards and backwards, on nodes of every kind, and writes through it land on the same node.
+TEST_F(CursorXML, WalkedCursorAnswersAsAPositionedOne) {
+    const String xml =
+        u"<R><Rows>lead<!--c1--><Row n=\"1\"><Amount>1</Amount><AMOUNT>2</AMOUNT><Name>a &amp; b</Name>"
+        u"<G><Name>g</Name><x>h</x></G><g/><E/></Row><?pi data?><Row/><Row n=\"3\">t<![CDATA[c]]>"
+        u"<name>x<!--in-->y</name><Name>z</Name><Deep><Amount>9</Amount></Deep></Row>tail<Other><x/></Other>"
+        u"<Row><G>text</G><Missing2/></Row></Rows></R>";
+    IPtr<IQxXMLDOMDocument> doc = LoadXml(xml);
+    IPtr<IQxXMLDOMDocument> rows = doc->Clone();
+    ASSERT_TRUE(rows->OpenElement(u"Rows"));
+    const Integer count = rows->GetElementCount();
+    ASSERT_EQ(count, 9);
+    IPtr<IQxXMLDOMDocument> walked = rows->Clone();
+    walked->OpenFirstChild();
+    for (Integer i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        IPtr<IQxXMLDOMDocument> positioned = rows->Clone();
+        ASSERT_TRUE(positioned->OpenElement(i));
+        EXPECT_EQ(ToUtf8(Observed(walked)), ToUtf8(Observed(positioned)));
+        EXPECT_EQ(walked->NextElement(), i + 1 < count);
+    }
+    for (Integer i = count - 1; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        IPtr<IQxXMLDOMDocument> positioned = rows->Clone();
+        ASSERT_TRUE(positioned->OpenElement(i));
+        // a clone taken while walking stands on the same node
+        EXPECT_EQ(ToUtf8(Observed(walked->Clone())), ToUtf8(Observed(positioned)));
+        EXPECT_EQ(walked->PreviousElement(), i > 0);
+    }
+    // writes through a walked cursor and through a positioned one give the same document
+    IPtr<IQxXMLDOMDocument> other = LoadXml(xml);
+    IPtr<IQxXMLDOMDocument> a = doc->Clone(), b = other->Clone();
+    ASSERT_TRUE(a->OpenElement(u"Rows"));
+    a->OpenFirstChild();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(a->NextElement());
+    ASSERT_TRUE(b->OpenElement(u"Rows"));
+    ASSERT_TRUE(b->OpenElement(4));
+    for (const IPtr<IQxXMLDOMDocument>& c : {a, b}) {
+        c->WriteAsString(u"name", u"new");
+        c->SetAttributeValue(u"m", u"v");
+        c->AddChildElementWithText(u"Added", u"w");
+        c->CreateChildElement(u"Made");
+        c->CreateChildTextNode(u"text");
+    }
+    TBytes bytesA, bytesB;
+    doc->SaveToBytes(bytesA);
+    other->SaveToBytes(bytesB);
+    EXPECT_EQ(bytesA, bytesB);
+    EXPECT_EQ(a->GetPath(), b->GetPath());
+}
+
 // A group's values: those of the first child of its name, none when that child is missing or empty.
 TEST_F(CursorXML, GroupValuesFromTheFirstGroup) {
     const String names[] = {u"Name", u"City"};

@@ -1,5 +1,6 @@
 #include "platform/rtl/NumText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -291,6 +292,62 @@ String FloatToText(Extended v, TFloatFormat format, Integer precision, Integer d
     if (format == ffCurrency) return ApplyCurrency(FixedBody(r, digits, true, fs), negative, fs);
     const String body = FixedBody(r, digits, format == ffNumber, fs);
     return negative ? u"-" + body : body;
+}
+
+namespace {
+
+// The fixed text of v with ADigits decimals, rounded half away from zero on the exact binary value as
+// FloatToDecimal rounds it; False where the general routine must answer (see FloatToStrFixed).
+bool FixedShortcut(double v, int precision, int digits, const TFormatSettings& fs, String& AText) {
+    static constexpr UInt64 cScale[4] = {1, 10, 100, 1000};
+    static constexpr double cLimit[18] = {1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    precision = Clamp(precision, 2, 17);
+    if (digits < 0 || digits > 3 || precision - digits < 1 || !std::isfinite(v)) return false;
+    // below 10^(precision - digits - 1) every digit kept lies within the precision, also after a carry
+    if (!(std::fabs(v) < cLimit[precision - digits])) return false;
+    const UInt64 bits = std::bit_cast<UInt64>(std::fabs(v));
+    const int biased = static_cast<int>(bits >> 52);
+    UInt64 mantissa = bits & ((UInt64(1) << 52) - 1);
+    if (biased != 0) mantissa |= UInt64(1) << 52;
+    const int exponent = (biased == 0 ? 1 : biased) - 1075; // |v| = mantissa * 2^exponent
+    const UInt64 scale = cScale[digits];
+    UInt64 units = 0; // |v| * scale, rounded
+    if (exponent >= 0) {
+        units = (mantissa << exponent) * scale; // an integer below 10^16: no overflow
+    } else {
+        const UInt64 scaled = mantissa * scale; // below 2^63
+        const int shift = -exponent;
+        if (shift < 64) {
+            units = scaled >> shift;
+            const UInt64 rest = scaled & ((UInt64(1) << shift) - 1);
+            if (rest >= (UInt64(1) << (shift - 1))) ++units;
+        } // else below one half: rounds to zero
+    }
+    Char buffer[32];
+    Char* end = buffer + sizeof buffer / sizeof buffer[0];
+    Char* p = end;
+    UInt64 whole = units / scale, fraction = units % scale;
+    for (int i = 0; i < digits; ++i) {
+        *--p = static_cast<Char>(u'0' + fraction % 10);
+        fraction /= 10;
+    }
+    if (digits > 0) *--p = fs.DecimalSeparator;
+    do {
+        *--p = static_cast<Char>(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (v < 0 && units != 0) *--p = u'-';
+    AText.assign(p, end);
+    return true;
+}
+
+} // namespace
+
+String FloatToStrFixed(Extended v, Integer precision, Integer digits, const TFormatSettings& fs) {
+    String text;
+    if (FixedShortcut(v, precision, digits, fs, text)) return text;
+    return FloatToText(v, ffFixed, precision, digits, fs);
 }
 
 String FloatToStr(Extended v) { return FloatToStr(v, FormatSettings); }

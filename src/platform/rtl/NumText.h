@@ -31,6 +31,9 @@ String FloatToStr(Extended v, const TFormatSettings& fs);
 String FloatToStrF(Extended v, TFloatFormat format, Integer precision, Integer digits);
 String FloatToStrF(Extended v, TFloatFormat format, Integer precision, Integer digits, const TFormatSettings& fs);
 String FloatToText(Extended v, TFloatFormat format, Integer precision, Integer digits, const TFormatSettings& fs);
+// FloatToStrF(v, ffFixed, precision, digits, fs), answered without the general digit generation where the
+// value is finite, needs at most 3 decimals and stays well within the precision (amounts, typically).
+String FloatToStrFixed(Extended v, Integer precision, Integer digits, const TFormatSettings& fs);
 // Picture formatting: up to three sections "positive;negative;zero" of "0", "#", ".", ",",
 // "E+0" / "E-0" and quoted literals.
 String FormatFloat(const String& format, Extended v);
