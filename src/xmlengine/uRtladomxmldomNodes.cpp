@@ -321,14 +321,18 @@ bool NameMatches(TDomNode* ANode, const DOMString& AName, IDOMChildText::TNameMa
 }
 
 // A text child's value, or the values of the child's own text and CDATA children joined.
+// Text and CDATA nodes keep their value as it is read: assigned without a temporary, the caller's text
+// keeps its memory from one row to the next.
 void ReadChildText(TDomNode* AChild, DOMString& AText) {
     if (AChild->NodeType() == ntText_Node) {
-        AText = AChild->NodeValue();
+        AText = AChild->StoredNodeValue();
         return;
     }
     AText.clear();
-    for (TDomNode* t = AChild->FirstChild(); t; t = t->NextSibling())
-        if (t->NodeType() == ntText_Node || t->NodeType() == ntCDATA_Section_Node) AText += t->NodeValue();
+    for (TDomNode* t = AChild->FirstChild(); t; t = t->NextSibling()) {
+        const TDomNodeType type = t->NodeType();
+        if (type == ntText_Node || type == ntCDATA_Section_Node) AText += t->StoredNodeValue();
+    }
 }
 
 // The first matching child answers a name: later ones are not asked for it.
