@@ -50,6 +50,8 @@ protected:
     // The names of the open elements: the first FTagDepth entries. The entries above stay allocated,
     // so that a push copies a name into room an earlier element left.
     std::vector<String> FTagStack;
+    // Per entry of FTagStack: its name passed the start tag's check (an equal end tag's need not run).
+    std::vector<bool> FTagNameValid;
     size_t FTagDepth = 0;
 };
 

@@ -59,7 +59,23 @@ bool IsEntityValue(const String& s) {
     return true;
 }
 
-bool IsCharacterData(const String& s) { return IsXmlChars(s) && s.find(u"]]>") == String::npos; }
+bool IsCharacterData(const String& s) {
+    // the ASCII front in one pass: its characters and a "]]>" ending in it
+    const Char* const p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const Char c = p[i];
+        if (c >= 0x80) break;
+        if (c < 0x20) {
+            if (c != 0x09 && c != 0x0A && c != 0x0D) return false;
+        } else if (c == u'>' && i >= 2 && p[i - 1] == u']' && p[i - 2] == u']') {
+            return false;
+        }
+    }
+    if (i == n) return true;
+    return IsXmlChars(StringView(s).substr(i)) && s.find(u"]]>") == String::npos;
+}
 
 bool IsPITarget(const String& s) {
     if (!IsXmlName(s)) return false;
