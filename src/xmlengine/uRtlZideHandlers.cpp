@@ -215,8 +215,7 @@ constexpr size_t kMaxSpareAttributes = 64;
 bool IsPlainAttribute(const TXmlSignal* s) { return &s->Kind() == &TXmlAttributeSignal::StaticClassInfo(); }
 } // namespace
 
-void TXmlNamespaceSignalGenerator::ReleaseAttributeSignals() {
-    if (FAttributeSignals.empty()) return;
+void TXmlNamespaceSignalGenerator::ReleaseHeldAttributes() {
     for (std::unique_ptr<TXmlSignal>& a : FAttributeSignals)
         if (a && IsPlainAttribute(a.get()) && FSpareAttributes.size() < kMaxSpareAttributes)
             FSpareAttributes.emplace_back(static_cast<TXmlAttributeSignal*>(a.release()));
@@ -303,7 +302,7 @@ template <class L> void TXmlNamespaceSignalGenerator::FlushStartElementAt(TXmlCu
                 FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
             if constexpr (std::is_same_v<L, TXmlSignal>) {
                 if (Location)
-                    s->InitFromSignal(AReader, *Location);
+                    s->SetPositionsFrom(AReader, *Location); // the plain start signal: Init as it is
                 else
                     s->InitFromLocator(AReader, nullptr);
             } else {

@@ -80,7 +80,10 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void ReleaseAttributeSignals();
+    void ReleaseAttributeSignals() {
+        if (!FAttributeSignals.empty()) ReleaseHeldAttributes();
+    }
+    void ReleaseHeldAttributes();
     // A copy of the attribute signal to hold until the start element is sent; one released earlier
     // is filled again when the signal is of the plain attribute class (its texts keep their room).
     std::unique_ptr<TXmlSignal> HoldAttribute(TXmlAttributeSignal* Signal);
