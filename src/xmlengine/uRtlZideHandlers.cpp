@@ -308,7 +308,7 @@ template <class L> void TXmlNamespaceSignalGenerator::FlushStartElementAt(TXmlCu
             } else {
                 s->InitFromLocator(AReader, Location);
             }
-            s->SetTagName(FElementName);
+            s->SwapTagName(FElementName); // the name is not needed here any more
             FNextHandler->ProcessSignal(s.get());
             FSpareStartElement = std::move(s);
         }

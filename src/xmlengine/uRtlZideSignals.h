@@ -236,6 +236,8 @@ class TXmlDoctypeSignal : public TXmlSignal {
 
 class TXmlStartElementSignal : public TXmlSignal {
     QX_SIGNAL_CLASS(TXmlStartElementSignal, TXmlSignal)
+    // Exchanges the tag name with V: a holder of the name hands it over and keeps the old one's room.
+    void SwapTagName(String& V) { FTagName.swap(V); }
     void CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, String& Clue) override;
     TXmlSignal* CloneSignal(TXmlCustomReader* AReader) override;
     TXmlSignalScope Scope() const override { return ssDoc; }

@@ -74,6 +74,14 @@ TEST(Ucs4ReaderRuns, RunsEndAsSingleStepsDoWhateverTheBlockSize) {
         Bytes("cut short \xE2\x82"),                  // a sequence the input ends inside
         Bytes("mark\xC2\x9Cinside"),                  // U+009C is refused, not taken for the end
         Bytes("'quoted > text' \"other\"/>rest"),
+        // line feeds and tabs first, last and alone in runs; CR LF pairs between runs
+        Bytes("abcdefghij\n<klm\t<\tnop<q\n\tr\t\n<\n\n\n\t\t<st\r\n\r\nuv\r\n"),
+        // two-byte characters at both ends of runs, one after another, next to line ends
+        Bytes("\xC4\x8D" "abc<abc\xC4\x8D<\xC4\x8D\xC3\xA1\xC5\xBD<a\r\n\xC4\x8D\tb\n\xC3\xA1"),
+        // errors right after a character beyond ASCII and right before one
+        Bytes("\xC5\xBE\xFF" "abc\xC3\xA1\x80x<\xC3"),
+        // characters outside the BMP at the start and end of runs
+        Bytes("\xF0\x9F\x98\x80" "abc\xF0\x9F\x98\x80<\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n"),
     };
     const TUtilsAsciiSet stopSets[] = {TUtilsAsciiSet("&<"), TUtilsAsciiSet("/>'\""), TUtilsAsciiSet(" \t\r\n>"),
                                        TUtilsAsciiSet("\n"), TUtilsAsciiSet()};
