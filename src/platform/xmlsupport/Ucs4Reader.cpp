@@ -228,6 +228,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
     fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
     fCodec->InputWindow = fInput->Window();
     fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
+    fUTF8 = fCodec->DecodesUTF8();
 }
 
 void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
@@ -236,11 +237,29 @@ void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
     codec->AssignSettings(*fCodec);
     fCodec = std::move(codec);
     fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
+    fUTF8 = fCodec->DecodesUTF8();
 }
 
 void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
 
 void TUtilsUCS4Reader::ReadLookaheadDecoded() {
+    // a two-byte UTF-8 character whole in the input window (the usual letters with diacritics): what
+    // the codec would give, read here; U+009C goes the codec's way to be refused
+    if (fUTF8 && !fCodec->HasPendingChar()) {
+        TCodecByteWindow* w = fCodec->InputWindow;
+        if (w && w->End - w->Pos >= 2) {
+            const Byte b0 = w->Pos[0], b1 = w->Pos[1];
+            if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
+                const UCS4Char c = (static_cast<UCS4Char>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+                if (c != UCS4_END_MARK) {
+                    w->Pos += 2;
+                    fDecodedBytes += 2;
+                    fNext = Successor(fCurrent, c, 2);
+                    return;
+                }
+            }
+        }
+    }
     try {
         Integer n = 0;
         const UCS4Char c = fCodec->ReadUCS4Char(n);
@@ -329,7 +348,10 @@ void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
         }
         if (k == 0) {
             Next();
-            AppendUCS4Char(Out, fCurrent.CodePoint);
+            if (fCurrent.CodePoint < 0x10000)
+                Out.push_back(static_cast<Char>(fCurrent.CodePoint));
+            else
+                AppendUCS4Char(Out, fCurrent.CodePoint);
             continue;
         }
         // the look-ahead and the k bytes behind it become current in turn; the byte after them is

@@ -186,5 +186,6 @@ private:
     TUtilsUCS4CharData fInitial, fPrevious, fCurrent, fNext;
     bool fNextFailed = false; // the look-ahead could not be decoded
     bool fAsciiBytesPlain = false; // the codec decodes each byte below 0x80 as itself
+    bool fUTF8 = false;            // the codec is the plain UTF-8 one
     String fNextError;
 };
