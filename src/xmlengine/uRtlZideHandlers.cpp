@@ -53,6 +53,8 @@ const String& LastOf(const TUtilsWideStringList& l) { return l.Strings(l.Count()
 void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     TXmlErrorType errorType = ET_NONE;
     String flaw, clue;
+    bool pushedName = false;     // a plain start signal put its name on the stack
+    bool nameKnownValid = false; // an end signal whose only check has been passed already
     auto startInput = [this]() {
         FPrefixStack->Clear();
         FTagDepth = 0;
@@ -87,14 +89,22 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
                 flaw = s->TagName();
             } else {
                 FRootProcessingStatus = rsInRoot;
-                if (FTagDepth == FTagStack.size())
+                if (FTagDepth == FTagStack.size()) {
                     FTagStack.push_back(s->TagName());
-                else
+                    FTagNameValid.push_back(false);
+                } else {
                     FTagStack[FTagDepth] = s->TagName();
+                    FTagNameValid[FTagDepth] = false;
+                }
                 ++FTagDepth;
+                pushedName = &s->Kind() == &TXmlStartElementSignal::StaticClassInfo();
             }
         } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
             if (FTagDepth > 0 && FTagStack[FTagDepth - 1] == s->TagName()) {
+                // the plain end signal checks nothing but its name, which is the open element's and
+                // was found a valid name at its start tag
+                nameKnownValid = FTagNameValid[FTagDepth - 1] &&
+                                 &s->Kind() == &TXmlEndElementSignal::StaticClassInfo();
                 if (--FTagDepth == 0) FRootProcessingStatus = rsAfterRoot;
             } else {
                 errorType = ET_MISSING_START_TAG;
@@ -164,7 +174,11 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
         if (SignalIs<TXmlCompletedSignal>(Signal)) FActivityStatus = asInactive;
         break;
     }
-    if (errorType == ET_NONE) Signal->CheckWellformedness(errorType, flaw, clue);
+    if (errorType == ET_NONE && !nameKnownValid) {
+        Signal->CheckWellformedness(errorType, flaw, clue);
+        // the plain start signal checks its name only
+        if (pushedName && errorType == ET_NONE) FTagNameValid[FTagDepth - 1] = true;
+    }
     if (errorType != ET_NONE) {
         SendErrorNotification(Signal->Reader(), errorType, Signal, flaw, clue);
         return;
@@ -201,7 +215,7 @@ constexpr size_t kMaxSpareAttributes = 64;
 bool IsPlainAttribute(const TXmlSignal* s) { return &s->Kind() == &TXmlAttributeSignal::StaticClassInfo(); }
 } // namespace
 
-void TXmlNamespaceSignalGenerator::ReleaseAttributeSignals() {
+void TXmlNamespaceSignalGenerator::ReleaseHeldAttributes() {
     for (std::unique_ptr<TXmlSignal>& a : FAttributeSignals)
         if (a && IsPlainAttribute(a.get()) && FSpareAttributes.size() < kMaxSpareAttributes)
             FSpareAttributes.emplace_back(static_cast<TXmlAttributeSignal*>(a.release()));
@@ -288,13 +302,13 @@ template <class L> void TXmlNamespaceSignalGenerator::FlushStartElementAt(TXmlCu
                 FSpareStartElement ? std::move(FSpareStartElement) : std::make_unique<TXmlStartElementSignal>();
             if constexpr (std::is_same_v<L, TXmlSignal>) {
                 if (Location)
-                    s->InitFromSignal(AReader, *Location);
+                    s->SetPositionsFrom(AReader, *Location); // the plain start signal: Init as it is
                 else
                     s->InitFromLocator(AReader, nullptr);
             } else {
                 s->InitFromLocator(AReader, Location);
             }
-            s->SetTagName(FElementName);
+            s->SwapTagName(FElementName); // the name is not needed here any more
             FNextHandler->ProcessSignal(s.get());
             FSpareStartElement = std::move(s);
         }

@@ -50,6 +50,8 @@ protected:
     // The names of the open elements: the first FTagDepth entries. The entries above stay allocated,
     // so that a push copies a name into room an earlier element left.
     std::vector<String> FTagStack;
+    // Per entry of FTagStack: its name passed the start tag's check (an equal end tag's need not run).
+    std::vector<bool> FTagNameValid;
     size_t FTagDepth = 0;
 };
 
@@ -78,7 +80,10 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
-    void ReleaseAttributeSignals();
+    void ReleaseAttributeSignals() {
+        if (!FAttributeSignals.empty()) ReleaseHeldAttributes();
+    }
+    void ReleaseHeldAttributes();
     // A copy of the attribute signal to hold until the start element is sent; one released earlier
     // is filled again when the signal is of the plain attribute class (its texts keep their room).
     std::unique_ptr<TXmlSignal> HoldAttribute(TXmlAttributeSignal* Signal);

@@ -2,6 +2,7 @@
 // the DOM reader over a tree.
 #pragma once
 
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -70,7 +71,16 @@ private:
     // one (its texts keep their room), else a new one; with the locator's positions.
     template <class T> std::unique_ptr<T> ReusedSignal(std::unique_ptr<T>& spare, IDomLocator* Location) {
         std::unique_ptr<T> s = spare ? std::move(spare) : std::make_unique<T>();
-        InitSignal(s.get(), Location);
+        // these are of the kinds whose class adds nothing to Init but the text's flag
+        if (FTokenizer && Location == static_cast<IDomLocator*>(FTokenizer)) {
+            const TUtilsUCS4CharData& a = FTokenizer->TokenStart();
+            const TUtilsUCS4CharData& b = FTokenizer->TokenEnd();
+            s->SetPositions(this, a.ByteCount - a.Size, a.CharCount, a.CharsInLine, a.Line, a.TabsInLine,
+                            b.ByteCount, b.CharCount, b.CharsInLine, b.Line, b.TabsInLine, FTokenizer->SourceUri());
+            if constexpr (std::is_same_v<T, TXmlPCDATASignal>) s->SetCharRefGenerated(false);
+        } else {
+            InitSignal(s.get(), Location);
+        }
         return s;
     }
     template <class T> std::unique_ptr<T> NewSignal(IDomLocator* Location) {

@@ -59,7 +59,27 @@ bool IsEntityValue(const String& s) {
     return true;
 }
 
-bool IsCharacterData(const String& s) { return IsXmlChars(s) && s.find(u"]]>") == String::npos; }
+bool IsCharacterData(const String& s) {
+    // one pass over the code units: XML characters (a surrogate pair as one) and no "]]>"
+    const Char* const p = s.data();
+    const size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Char c = p[i];
+        if (c < 0x20) {
+            if (c != 0x09 && c != 0x0A && c != 0x0D) return false;
+        } else if (c == u'>') {
+            if (i >= 2 && p[i - 1] == u']' && p[i - 2] == u']') return false;
+        } else if (c >= 0xD800) {
+            if (c <= 0xDBFF) {
+                if (i + 1 >= n || p[i + 1] < 0xDC00 || p[i + 1] > 0xDFFF) return false;
+                ++i; // a pair: U+10000..U+10FFFF, all characters
+            } else if (c <= 0xDFFF || c > 0xFFFD) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool IsPITarget(const String& s) {
     if (!IsXmlName(s)) return false;

@@ -102,6 +102,36 @@ public:
     virtual TXmlSignalScope Scope() const = 0;
 
     TXmlCustomReader* Reader() const { return FReader; }
+    // What TXmlSignal::Init sets, without the virtual call and without related objects: only for a
+    // signal whose class adds nothing to Init (the start and end element and attribute signals do not;
+    // the text signal also resets CharRefGenerated).
+    void SetPositions(TXmlCustomReader* AReader, Int64 AStartByteNumber, Int64 AStartCharNumber,
+                      Int64 AStartColumnNumber, Int64 AStartLineNumber, Int64 AStartTabsInLine, Int64 AEndByteNumber,
+                      Int64 AEndCharNumber, Int64 AEndColumnNumber, Int64 AEndLineNumber, Int64 AEndTabsInLine,
+                      const String& AUri) {
+        FReader = AReader;
+        FStartByteNumber = AStartByteNumber;
+        FStartCharNumber = AStartCharNumber;
+        FStartColumnNumber = AStartColumnNumber;
+        FStartLineNumber = AStartLineNumber;
+        FStartTabsInLine = AStartTabsInLine;
+        FEndByteNumber = AEndByteNumber;
+        FEndCharNumber = AEndCharNumber;
+        FEndColumnNumber = AEndColumnNumber;
+        FEndLineNumber = AEndLineNumber;
+        FEndTabsInLine = AEndTabsInLine;
+        FUri = AUri;
+        FRelatedDtdObject = nullptr;
+        FRelatedNode = nullptr;
+    }
+    // InitFromSignal the same way, for the same classes.
+    void SetPositionsFrom(TXmlCustomReader* AReader, const TXmlSignal& O) {
+        SetPositions(AReader, O.FStartByteNumber, O.FStartCharNumber, O.FStartColumnNumber, O.FStartLineNumber,
+                     O.FStartTabsInLine, O.FEndByteNumber, O.FEndCharNumber, O.FEndColumnNumber, O.FEndLineNumber,
+                     O.FEndTabsInLine, O.FUri);
+        FRelatedDtdObject = O.FRelatedDtdObject;
+        FRelatedNode = O.FRelatedNode;
+    }
     void InitFromLocator(TXmlCustomReader* AReader, IDomLocator* Location);
     // InitFromLocator with another signal's positions, URI and related objects, read directly.
     void InitFromSignal(TXmlCustomReader* AReader, const TXmlSignal& Other);
@@ -206,6 +236,8 @@ class TXmlDoctypeSignal : public TXmlSignal {
 
 class TXmlStartElementSignal : public TXmlSignal {
     QX_SIGNAL_CLASS(TXmlStartElementSignal, TXmlSignal)
+    // Exchanges the tag name with V: a holder of the name hands it over and keeps the old one's room.
+    void SwapTagName(String& V) { FTagName.swap(V); }
     void CheckWellformedness(TXmlErrorType& XmlErrorType, String& Flaw, String& Clue) override;
     TXmlSignal* CloneSignal(TXmlCustomReader* AReader) override;
     TXmlSignalScope Scope() const override { return ssDoc; }

@@ -423,3 +423,45 @@ TEST_F(ChainTest, DomBuilderGivesEachNameItsNamespace) {
     }
     EXPECT_EQ(attr(u"xml:lang")->NodeValue(), u"sk");
 }
+
+TEST_F(ChainTest, EndTagsReportTheirNamesAsBefore) {
+    // every report is accepted: each bad name is reported at its start tag and again at its end tag,
+    // with the tag's own position; a good name is checked once, a wrong end tag is reported as such
+    struct TPositions : TObject {
+        std::vector<std::string> Lines;
+        void OnError(TObject*, TDomError* e, bool& go) {
+            go = true;
+            Lines.push_back(std::to_string(e->RelatedException()) + " " + ToUtf8(e->Code()) + " " +
+                            std::to_string(e->StartLineNumber()) + ":" + std::to_string(e->StartColumnNumber()) +
+                            "-" + std::to_string(e->EndLineNumber()) + ":" + std::to_string(e->EndColumnNumber()) +
+                            " b" + std::to_string(e->StartByteNumber()));
+        }
+    } seen;
+    impl->OnError = TDomErrorEvent(&seen, &TPositions::OnError);
+    TXmlWFTestHandler wf(nullptr);
+    wf.SetNextHandler(&rec);
+    const std::string bad = std::to_string(ET_INVALID_ELEMENT_NAME);
+    const std::string missing = std::to_string(ET_MISSING_START_TAG);
+    const struct {
+        const char16_t* Text;
+        std::vector<std::string> Errors;
+        const char16_t* Signals;
+    } cases[] = {
+        // (the text is read as UTF-16: two bytes a character)
+        {u"<r><1a>x</1a></r>", {bad + " 1a 1:5-1:6 b8", bad + " 1a 1:11-1:12 b20"}, u"doc <r t:x </r end"},
+        {u"<r>\n\t<a\u00D7>\u010D</a\u00D7></r>", {bad + " a\u00D7 2:3-2:4 b12", bad + " a\u00D7 2:9-2:10 b24"},
+         u"doc <r t:\n\t t:\u010D </r end"},
+        {u"<r><a>x</b></r>",
+         {missing + " b 1:10-1:10 b18", missing + " r 1:14-1:14 b26", std::to_string(ET_MISSING_END_TAG) + "  1:16-1:16 b30"},
+         u"doc <r <a t:x"},
+        {u"<r><a\u010D>x</a\u010D></r>", {}, u"doc <r <a\u010D t:x </a\u010D </r end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Text));
+        seen.Lines.clear();
+        rec.Lines.clear();
+        Read(c.Text, &wf);
+        EXPECT_EQ(seen.Lines, c.Errors);
+        EXPECT_EQ(rec.Joined().substr(0, String(c.Signals).size()), c.Signals);
+    }
+}

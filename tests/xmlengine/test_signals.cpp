@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideSignals.h"
 #include "xmlengine/uRtlZideUtils.h"
 
@@ -225,4 +226,45 @@ TEST(XmlSignals, DeclarationChecks) {
     dt->SetDoctypeName(u"x");
     dt->SetSystemId(u"a\"b'c");
     EXPECT_EQ(Check(*dt).Type, ET_INVALID_SYSTEM_LITERAL);
+}
+
+TEST(XmlSignals, CharacterDataIsXmlCharactersWithoutTheCDataEnd) {
+    const Char hi = 0xD83D, lo = 0xDE00;
+    const struct {
+        String Text;
+        bool Valid;
+    } cases[] = {
+        {u"", true},
+        {u"plain text\t\r\n", true},
+        {u"\u010D\u00E1 \u017D", true},
+        {String(1, hi) + String(1, lo) + u"x", true},
+        {u"x" + String(1, hi), false},              // a high surrogate at the end
+        {String(1, hi) + u"x", false},              // followed by no low one
+        {String(1, lo) + u"x", false},              // a low surrogate alone
+        {String(1, hi) + String(1, hi) + String(1, lo), false},
+        {u"a\u0001b", false},
+        {u"\u007F\u0080\uD7FF\uE000\uFFFD", true},
+        {u"\uFFFE", false},
+        {u"\uFFFF", false},
+        {u"]]>", false},
+        {u"a]]>", false},
+        {u"\u00E1]]>", false},                      // after a character beyond ASCII
+        {u"]]", true},
+        {u"]>]>", true},
+        {u"] ]>", true},
+        {u"]]]>", false},
+        {u">]]", true},
+        {String(1, hi) + String(1, lo) + u"]]>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Text));
+        EXPECT_EQ(XmlSignalRules::IsCharacterData(c.Text), c.Valid);
+        // the rule is that of XML characters with no "]]>" in them
+        EXPECT_EQ(c.Valid, XmlRules::IsXmlChars(c.Text) && c.Text.find(u"]]>") == String::npos);
+        auto text = Make<TXmlPCDATASignal>();
+        text->SetData(c.Text);
+        const CheckResult r = Check(*text);
+        EXPECT_EQ(r.Type, c.Valid ? ET_NONE : ET_INVALID_CHARACTER);
+        EXPECT_EQ(r.Flaw, c.Valid ? String() : c.Text);
+    }
 }

@@ -74,6 +74,14 @@ TEST(Ucs4ReaderRuns, RunsEndAsSingleStepsDoWhateverTheBlockSize) {
         Bytes("cut short \xE2\x82"),                  // a sequence the input ends inside
         Bytes("mark\xC2\x9Cinside"),                  // U+009C is refused, not taken for the end
         Bytes("'quoted > text' \"other\"/>rest"),
+        // line feeds and tabs first, last and alone in runs; CR LF pairs between runs
+        Bytes("abcdefghij\n<klm\t<\tnop<q\n\tr\t\n<\n\n\n\t\t<st\r\n\r\nuv\r\n"),
+        // two-byte characters at both ends of runs, one after another, next to line ends
+        Bytes("\xC4\x8D" "abc<abc\xC4\x8D<\xC4\x8D\xC3\xA1\xC5\xBD<a\r\n\xC4\x8D\tb\n\xC3\xA1"),
+        // errors right after a character beyond ASCII and right before one
+        Bytes("\xC5\xBE\xFF" "abc\xC3\xA1\x80x<\xC3"),
+        // characters outside the BMP at the start and end of runs
+        Bytes("\xF0\x9F\x98\x80" "abc\xF0\x9F\x98\x80<\xF0\x9F\x98\x80\xF0\x9F\x98\x80\n"),
     };
     const TUtilsAsciiSet stopSets[] = {TUtilsAsciiSet("&<"), TUtilsAsciiSet("/>'\""), TUtilsAsciiSet(" \t\r\n>"),
                                        TUtilsAsciiSet("\n"), TUtilsAsciiSet()};
@@ -107,4 +115,23 @@ TEST(Ucs4ReaderRuns, UTF16InputAndAsciiSets) {
                        UCS4Char(0x10000 + '<')})
         EXPECT_FALSE(set.Has(c));
     EXPECT_TRUE(TUtilsAsciiSet("\x7F").Has(127));
+}
+
+TEST(Ucs4ReaderRuns, TwoByteCharactersReadAsTheCodecReadsThem) {
+    // without a buffer every character goes through the codec; with one, well-formed two-byte UTF-8
+    // characters are read from the buffer: records, texts and errors must not differ
+    const std::vector<std::vector<Byte>> inputs = {
+        Bytes("\xC4\x8D\xC3\xA1\xC5\xBD" "abc\xC3\xBA<\xDF\xBF\xC2\x80"),
+        Bytes("a\xC2\x9C" "b\xC3\xA1"),                    // U+009C refused either way
+        Bytes("\xC0\x80\xC1\xBF\xC2" "a\xC3\xC3\xA1"),  // overlong forms, a lead without its follower
+        Bytes("\xC3\xA1\r\n\xC3\xA1\r\xC3\xA1\t\xC3\xA1\n"), // line ends and tabs next to them
+        Bytes("\xE2\x82\xAC\xC3\xA1\xF0\x9F\x98\x80\xC3\xA1\xC3"), // among longer ones, cut at the end
+    };
+    for (size_t in = 0; in < inputs.size(); ++in)
+        for (Integer buf : {1, 2, 3, 4096})
+            for (bool inOneStep : {true, false}) {
+                SCOPED_TRACE("input " + std::to_string(in) + " buffer " + std::to_string(buf));
+                EXPECT_EQ(Trace(inputs[in], u"UTF-8", buf, TUtilsAsciiSet("<"), inOneStep),
+                          Trace(inputs[in], u"UTF-8", 0, TUtilsAsciiSet("<"), false));
+            }
 }

@@ -29,6 +29,17 @@ TEST(XmlRules, NamesAndCharacters) {
         {u"\U00010000x", true, true, true, true},
         {u"x" + String(1, Char(0xD800)), false, false, false, false},
         {u"\u00B7a", false, false, false, true},
+        // ASCII names that leave the ASCII loop late, and characters that may only follow
+        {u"abcdefgh\u00E9", true, true, true, true},
+        {u"abc\u00B7", true, true, true, true},
+        {u"abc d", false, false, false, false},
+        {u"abc\u00D7", false, false, false, false},
+        {u"a-.9_:", true, false, false, true},
+        {u"A", true, true, true, true},
+        {u":", true, false, false, true},
+        {u"9", false, false, false, true},
+        {u"a\t", false, false, false, false},
+        {u"ab" + String(1, Char(0xDC00)), false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsXmlName(c.s), c.name) << ToUtf8(c.s);

@@ -60,6 +60,8 @@ public:
     // True when every byte below 0x80 is one character of that code point: a reader may take runs of
     // such bytes straight from the input window.
     virtual bool DecodesAsciiBytesAsThemselves() const { return false; }
+    // True for the UTF-8 codec as it is: a reader may decode a well-formed two-byte sequence itself.
+    virtual bool DecodesUTF8() const { return false; }
 
     // Copies error action, replacement character, line-end option, byte supply, input window and write event.
     void AssignSettings(const TUnicodeCodec& Source);
@@ -105,6 +107,7 @@ class TUTF8Codec : public TUnicodeCodec {
 public:
     String Alias() const override { return u"UTF-8"; }
     bool DecodesAsciiBytesAsThemselves() const override { return true; }
+    bool DecodesUTF8() const override { return &ClassInfo() == &StaticClassInfo(); }
 
 protected:
     bool DecodeChar(UCS4Char& C, Integer& Size) override;

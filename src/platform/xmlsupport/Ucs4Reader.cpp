@@ -228,6 +228,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
     fCodec->ByteSupply = [this](Byte& b) { return fInput->ReadByte(b); };
     fCodec->InputWindow = fInput->Window();
     fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
+    fUTF8 = fCodec->DecodesUTF8();
 }
 
 void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
@@ -236,11 +237,29 @@ void TUtilsUCS4Reader::SwitchCodec(const String& Encoding) {
     codec->AssignSettings(*fCodec);
     fCodec = std::move(codec);
     fAsciiBytesPlain = fCodec->DecodesAsciiBytesAsThemselves();
+    fUTF8 = fCodec->DecodesUTF8();
 }
 
 void TUtilsUCS4Reader::SetResetPosition(Int64 Value) { fResetPosition = Value < 0 ? 0 : Value; }
 
 void TUtilsUCS4Reader::ReadLookaheadDecoded() {
+    // a two-byte UTF-8 character whole in the input window (the usual letters with diacritics): what
+    // the codec would give, read here; U+009C goes the codec's way to be refused
+    if (fUTF8 && !fCodec->HasPendingChar()) {
+        TCodecByteWindow* w = fCodec->InputWindow;
+        if (w && w->End - w->Pos >= 2) {
+            const Byte b0 = w->Pos[0], b1 = w->Pos[1];
+            if (b0 >= 0xC2 && b0 <= 0xDF && (b1 & 0xC0) == 0x80) {
+                const UCS4Char c = (static_cast<UCS4Char>(b0 & 0x1F) << 6) | (b1 & 0x3F);
+                if (c != UCS4_END_MARK) {
+                    w->Pos += 2;
+                    fDecodedBytes += 2;
+                    fNext = Successor(fCurrent, c, 2);
+                    return;
+                }
+            }
+        }
+    }
     try {
         Integer n = 0;
         const UCS4Char c = fCodec->ReadUCS4Char(n);
@@ -266,7 +285,7 @@ void TUtilsUCS4Reader::Reset() {
     ReadLookahead();
 }
 
-void TUtilsUCS4Reader::Next() {
+void TUtilsUCS4Reader::NextSpecial() {
     if (fCurrent.CodePoint == UCS4_END_MARK) return;
     if (fNextFailed) {
         // the undecodable character is dropped; reading goes on after it
@@ -319,50 +338,55 @@ void TUtilsUCS4Reader::NextWhileNot(const TUtilsAsciiSet& Stops, String& Out) {
         // read behind a carriage return (the window is then ahead of the look-ahead)
         TCodecByteWindow* w = fCodec->InputWindow;
         size_t k = 0;
+        uint8_t seen = 0; // the run classes met: whether a line feed or tab is in the run
         if (w && fAsciiBytesPlain && !fNextFailed && !fCodec->HasPendingChar() &&
             fCurrent.CodePoint != UCS4_END_MARK) {
             const Byte* q = w->Pos;
             const Byte* const end = w->End;
-            while (q != end && *q < 0x80 && Stops.RunByte[*q]) ++q;
+            for (uint8_t c; q != end && (c = Stops.RunByte[*q]) != 0; ++q) seen |= c;
             k = static_cast<size_t>(q - w->Pos);
         }
         if (k == 0) {
             Next();
-            AppendUCS4Char(Out, fCurrent.CodePoint);
+            if (fCurrent.CodePoint < 0x10000)
+                Out.push_back(static_cast<Char>(fCurrent.CodePoint));
+            else
+                AppendUCS4Char(Out, fCurrent.CodePoint);
             continue;
         }
         // the look-ahead and the k bytes behind it become current in turn; the byte after them is
         // decoded as the new look-ahead the ordinary way
         const Byte* p = w->Pos;
-        AppendUCS4Char(Out, la);
+        if (la >= 0x10000) AppendUCS4Char(Out, la);
         const size_t base = Out.size();
-        Out.resize(base + k);
+        const size_t lead = la < 0x10000 ? 1 : 0;
+        Out.resize(base + lead + k);
         Char* dst = Out.data() + base;
+        if (lead) *dst++ = static_cast<Char>(la);
         for (size_t i = 0; i < k; ++i) dst[i] = static_cast<Char>(p[i]);
         // the record of the byte before the last, counted in locals: a line feed starts a new line
         TUtilsUCS4CharData r = fNext;
-        Int64 line = r.Line, col = r.CharsInLine, tabs = r.TabsInLine;
-        col += static_cast<Int64>(k - 1);
         if (k > 1) {
-            // line feeds and tabs are rare in a run: found by the library's byte search
-            const Byte* const stop = p + (k - 1);
-            const Byte* from = p;
-            if (const auto* lastLF = static_cast<const Byte*>(memrchr(p, 0x0A, k - 1))) {
-                for (const Byte* q = p; q <= lastLF; ++q) {
-                    q = static_cast<const Byte*>(memchr(q, 0x0A, static_cast<size_t>(lastLF + 1 - q)));
-                    ++line;
+            Int64 line = r.Line, col = r.CharsInLine + static_cast<Int64>(k - 1), tabs = r.TabsInLine;
+            if (seen == TUtilsAsciiSet::kRunCounted) {
+                // line feeds and tabs are rare in a run: found by the library's byte search
+                const Byte* const stop = p + (k - 1);
+                const Byte* from = p;
+                if (const auto* lastLF = static_cast<const Byte*>(memrchr(p, 0x0A, k - 1))) {
+                    for (const Byte* q = p; q <= lastLF; ++q) {
+                        q = static_cast<const Byte*>(memchr(q, 0x0A, static_cast<size_t>(lastLF + 1 - q)));
+                        ++line;
+                    }
+                    col = static_cast<Int64>(stop - (lastLF + 1)); // the characters after it
+                    tabs = 0;
+                    from = lastLF + 1;
                 }
-                col = static_cast<Int64>(stop - (lastLF + 1)); // the characters after it
-                tabs = 0;
-                from = lastLF + 1;
+                for (const Byte* q = from; q < stop; ++q) {
+                    q = static_cast<const Byte*>(memchr(q, 0x09, static_cast<size_t>(stop - q)));
+                    if (!q) break;
+                    ++tabs;
+                }
             }
-            for (const Byte* q = from; q < stop; ++q) {
-                q = static_cast<const Byte*>(memchr(q, 0x09, static_cast<size_t>(stop - q)));
-                if (!q) break;
-                ++tabs;
-            }
-        }
-        if (k > 1) {
             r.ByteCount += static_cast<Int64>(k - 1);
             r.CharCount += static_cast<Int64>(k - 1);
             r.CharsInLine = col;

@@ -15,14 +15,15 @@ constexpr UCS4Char UCS4_END_MARK = 0x9C;
 QX_EXCEPTION(EUtilsUCS4ReaderException, Exception)
 
 // Position record of one character.
+// (The two 32-bit fields sit together: the record is copied at every character.)
 struct TUtilsUCS4CharData {
     Int64 ByteCount = 0;   // bytes consumed up to and including this character (mark excluded)
     Int64 CharCount = 0;   // characters consumed up to and including this one
     Int64 CharsInLine = 0; // column: characters since the last line feed, this one included
-    UCS4Char CodePoint = UCS4_BEGIN_MARK;
     Int64 Line = 0;
-    Cardinal Size = 0;     // encoded length of this character in bytes
     Int64 TabsInLine = 0;  // tabs since the last line feed, this one included
+    UCS4Char CodePoint = UCS4_BEGIN_MARK;
+    Cardinal Size = 0;     // encoded length of this character in bytes
 };
 
 // Byte-order marks the reader recognises.
@@ -49,9 +50,11 @@ void AppendUCS4Char(String& Out, UCS4Char C);
 
 struct TUtilsAsciiSet {
     uint64_t Bits[2] = {0, 0};
-    // 1 for the ASCII bytes a reader may take in a run without stopping: neither in the set nor a
-    // carriage return (whose line-end folding is the codec's)
-    uint8_t RunByte[128] = {};
+    // Per byte value: nonzero for the ASCII bytes a reader may take in a run without stopping
+    // (neither in the set nor a carriage return, whose line-end folding is the codec's); kRunCounted
+    // for a line feed or tab among them, which move the line and tab counters. 0 from 0x80 on.
+    static constexpr uint8_t kRunPlain = 1, kRunCounted = 3;
+    uint8_t RunByte[256] = {};
     constexpr TUtilsAsciiSet() { Fill(""); }
     constexpr explicit TUtilsAsciiSet(const char* Chars) { Fill(Chars); }
     constexpr bool Has(UCS4Char c) const { return c < 128 && (Bits[c >> 6] >> (c & 63)) & 1; }
@@ -62,7 +65,8 @@ private:
             const auto c = static_cast<unsigned char>(*Chars);
             if (c < 128) Bits[c >> 6] |= uint64_t(1) << (c & 63);
         }
-        for (unsigned c = 0; c < 128; ++c) RunByte[c] = c != 0x0D && !Has(c) ? 1 : 0;
+        for (unsigned c = 0; c < 128; ++c)
+            RunByte[c] = c == 0x0D || Has(c) ? 0 : c == 0x0A || c == 0x09 ? kRunCounted : kRunPlain;
     }
 };
 
@@ -96,7 +100,16 @@ public:
     // Advances by one character; the end record stays current for good.
     // An undecodable character raises EConvertError when it would become the look-ahead's successor;
     // the bytes are consumed, so reading goes on after it.
-    virtual void Next();
+    // Not virtual: the tokenizers call it for most characters of a document.
+    void Next() {
+        if (fCurrent.CodePoint == UCS4_END_MARK || fNextFailed) {
+            NextSpecial();
+            return;
+        }
+        fPrevious = fCurrent;
+        fCurrent = fNext;
+        if (fCurrent.CodePoint != UCS4_END_MARK) ReadLookahead();
+    }
     // Restarts at the reset position with the counters of the initial record.
     virtual void Reset();
     // Advances at least once, then while the current character is one of S's; answers the count passed.
@@ -130,6 +143,8 @@ private:
     class TBufferedInput;
 
     void ChooseCodec(const String& Encoding);
+    // Next at the end or after an undecodable look-ahead.
+    void NextSpecial();
     // The look-ahead after the current character: a plain ASCII byte of the input window directly,
     // anything else through the codec (ReadLookaheadDecoded).
     void ReadLookahead() {
@@ -171,5 +186,6 @@ private:
     TUtilsUCS4CharData fInitial, fPrevious, fCurrent, fNext;
     bool fNextFailed = false; // the look-ahead could not be decoded
     bool fAsciiBytesPlain = false; // the codec decodes each byte below 0x80 as itself
+    bool fUTF8 = false;            // the codec is the plain UTF-8 one
     String fNextError;
 };

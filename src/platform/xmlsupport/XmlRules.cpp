@@ -95,7 +95,16 @@ bool IsNameLike(StringView s, bool needStart, bool allowColon) {
 }
 } // namespace
 
-bool IsXmlName(StringView s) { return IsNameLike(s, true, true); }
+bool IsXmlName(StringView s) {
+    // the usual ASCII name without the general loop's tests per character
+    const size_t n = s.size();
+    if (n > 0 && s[0] < 128 && (kAsciiNameClass.v[s[0]] & 1)) {
+        size_t k = 1;
+        while (k < n && s[k] < 128 && (kAsciiNameClass.v[s[k]] & 2)) ++k;
+        if (k == n) return true;
+    }
+    return IsNameLike(s, true, true);
+}
 bool IsXmlNmtoken(StringView s) { return IsNameLike(s, false, true); }
 bool IsXmlNCName(StringView s) { return IsNameLike(s, true, false); }
 
