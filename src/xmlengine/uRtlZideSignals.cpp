@@ -349,18 +349,8 @@ void TXmlSignal::Init(TXmlCustomReader* AReader, Int64 AStartByteNumber, Int64 A
                       Int64 AStartColumnNumber, Int64 AStartLineNumber, Int64 AStartTabsInLine, Int64 AEndByteNumber,
                       Int64 AEndCharNumber, Int64 AEndColumnNumber, Int64 AEndLineNumber, Int64 AEndTabsInLine,
                       const String& AUri, TDtdObject* ARelatedDtdObject, TDomNode* ARelatedNode) {
-    FReader = AReader;
-    FStartByteNumber = AStartByteNumber;
-    FStartCharNumber = AStartCharNumber;
-    FStartColumnNumber = AStartColumnNumber;
-    FStartLineNumber = AStartLineNumber;
-    FStartTabsInLine = AStartTabsInLine;
-    FEndByteNumber = AEndByteNumber;
-    FEndCharNumber = AEndCharNumber;
-    FEndColumnNumber = AEndColumnNumber;
-    FEndLineNumber = AEndLineNumber;
-    FEndTabsInLine = AEndTabsInLine;
-    FUri = AUri;
+    SetPositions(AReader, AStartByteNumber, AStartCharNumber, AStartColumnNumber, AStartLineNumber, AStartTabsInLine,
+                 AEndByteNumber, AEndCharNumber, AEndColumnNumber, AEndLineNumber, AEndTabsInLine, AUri);
     FRelatedDtdObject = ARelatedDtdObject;
     FRelatedNode = ARelatedNode;
 }
