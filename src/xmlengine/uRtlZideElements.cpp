@@ -258,9 +258,10 @@ TDomElement::~TDomElement() {
 }
 
 bool TDomElement::NodeSweepable(const TCustomOwnedObject* owner) const {
-    if (!TDomNode::NodeSweepable(owner)) return false;
-    for (TCustomOwnedNode* a : AttributeListing())
-        if (a->Owner() != owner) return false;
+    if (UserDataRecord()) return false;
+    if (FRecord)
+        for (TCustomOwnedNode* a : FRecord->Listing)
+            if (a->Owner() != owner) return false;
     return true;
 }
 

@@ -26,12 +26,13 @@ TDomNode::TDomNode(TCustomOwnedObject* aOwner)
 TDomNode::TDomNode(TDomCustomDocument* aOwner) : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES), FOwnerDocument(aOwner) {}
 
 TDomNode::~TDomNode() {
-    RunDestroyHandlers();
-    // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
-    if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
+    // most nodes have neither a life record nor user data
+    if (FLife || UserDataRecord()) RunDestroyHandlers();
+    // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly);
+    // a document that goes has none left.
+    if (FOwnerDocument && FOwnerDocument != this && !FOwnerDocument->Destroying()) FOwnerDocument->NodeDestroying(this);
 }
 
-bool TDomNode::NodeSweepable(const TCustomOwnedObject*) const { return !UserDataRecord(); }
 
 TDomNodeList* TDomNode::ChildNodes() const {
     TExtras& x = Extras();
@@ -311,7 +312,7 @@ TDomNode* TDomNode::AppendNewChild(TDomNode* newChild, TDomNodeType childType) {
         childType == ntDocument_Fragment_Node || !InWhatToShow(FAllowedChildTypes, childType) || ReadOnly())
         return AppendChild(newChild);
     DoBeforeInsert(newChild);
-    LinkChild(newChild, nullptr);
+    LinkLastChild(newChild);
     DoAfterInsert(newChild);
     return newChild;
 }
