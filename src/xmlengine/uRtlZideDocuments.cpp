@@ -64,7 +64,7 @@ namespace {
 // Equality of two texts by their bytes: the character-wise comparison of the standard strings costs
 // several times more on the names looked up for every element.
 bool SameChars(const String& a, const String& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0);
 }
 } // namespace
 

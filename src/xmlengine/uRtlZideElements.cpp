@@ -10,10 +10,6 @@ using namespace XmlRules;
 
 TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner) : TDomNode(aOwner) { FAllowedChildTypes = 0; }
 
-TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner, const String& data)
-    : TDomNode(aOwner), FNodeValue(data) {
-    FAllowedChildTypes = 0;
-}
 
 void TDomCharacterData::NotifyCharacterDataModified() {
     if (TDomCustomDocument* d = RootDocument()) d->DoCharacterDataModified(this);

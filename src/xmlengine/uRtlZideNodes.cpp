@@ -23,14 +23,18 @@ TDomNode::TDomNode(TCustomOwnedObject* aOwner)
     : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES),
       FOwnerDocument(aOwner && aOwner->Is<TDomCustomDocument>() ? static_cast<TDomCustomDocument*>(aOwner) : nullptr) {}
 
-TDomNode::TDomNode(TDomCustomDocument* aOwner) : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES), FOwnerDocument(aOwner) {}
 
 TDomNode::~TDomNode() {
-    // most nodes have neither a life record nor user data
-    if (FLife || UserDataRecord()) RunDestroyHandlers();
-    // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly);
-    // a document that goes has none left.
-    if (FOwnerDocument && FOwnerDocument != this && !FOwnerDocument->Destroying()) FOwnerDocument->NodeDestroying(this);
+    // Most nodes have neither a life record nor user data, and go with their document, which has no
+    // iterators left by then: nothing to tell.
+    if (FLife || FExtras || (FOwnerDocument && FOwnerDocument != this && !FOwnerDocument->Destroying()))
+        NotifyDestroying();
+}
+
+void TDomNode::NotifyDestroying() {
+    RunDestroyHandlers();
+    // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
+    if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
 }
 
 

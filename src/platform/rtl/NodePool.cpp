@@ -33,12 +33,17 @@ constexpr std::size_t HeaderSize = (sizeof(TChunk) + 63) / 64 * 64;
 class TSpinLock {
 public:
     void lock() {
-        while (fHeld.exchange(true, std::memory_order_acquire))
-            while (fHeld.load(std::memory_order_relaxed)) std::this_thread::yield();
+        if (fHeld.exchange(true, std::memory_order_acquire)) Wait();
     }
     void unlock() { fHeld.store(false, std::memory_order_release); }
 
 private:
+    // apart, so that the way in without a wait stays a leaf
+    [[gnu::noinline]] void Wait() {
+        do
+            while (fHeld.load(std::memory_order_relaxed)) std::this_thread::yield();
+        while (fHeld.exchange(true, std::memory_order_acquire));
+    }
     std::atomic<bool> fHeld{false};
 };
 
@@ -149,6 +154,11 @@ bool Full(const TChunk* c) { return !c->FreeList && c->Bump + c->BlockSize > c->
 
 [[gnu::noinline]] void* LargeAllocate(std::size_t size) { return ::operator new(size); }
 
+[[gnu::noinline]] void LargeRelease(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+
+// A full chunk got a block back: it can give blocks again.
+[[gnu::noinline]] void ChunkHasRoom(TPool& pool, std::size_t index, TChunk* c) { List(pool.WithRoom[index], c); }
+
 } // namespace
 
 void* Allocate(std::size_t size) {
@@ -175,12 +185,11 @@ void* Allocate(std::size_t size) {
 
 void Release(void* p, std::size_t size) noexcept {
     if (!p) return;
-    if (size == 0) size = 1;
     if (size > MaxBlockSize) {
-        ::operator delete(p, size);
+        LargeRelease(p, size);
         return;
     }
-    const std::size_t index = (size - 1) / Granularity;
+    const std::size_t index = size ? (size - 1) / Granularity : 0;
     TChunk* c = reinterpret_cast<TChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t(ChunkSize) - 1));
     TPool& pool = Pool();
     std::lock_guard<TSpinLock> guard(pool.Lock);
@@ -191,7 +200,7 @@ void Release(void* p, std::size_t size) noexcept {
     if (c->Live == 0) {
         ChunkEmptied(pool, index, c);
     } else if (!c->Listed) {
-        List(pool.WithRoom[index], c);
+        ChunkHasRoom(pool, index, c);
     }
 }
 
