@@ -64,7 +64,7 @@ namespace {
 // Equality of two texts by their bytes: the character-wise comparison of the standard strings costs
 // several times more on the names looked up for every element.
 bool SameChars(const String& a, const String& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Char)) == 0);
 }
 } // namespace
 
@@ -219,6 +219,17 @@ void TDomCustomDocument::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange a
     r.Finish();
 }
 
+namespace {
+// Both steps of a notification, where the document has a handler (apart: the common case stays short).
+template <class Event> [[gnu::noinline]] void NotifyInTwoSteps(TDomCustomDocument* doc, const Event& event,
+                                                               TDomNode* node, void (TDomImplementation::*step)(TDomNode*)) {
+    TStepRunner r;
+    r.Run([&] { event(doc, node); });
+    if (TDomImplementation* impl = doc->DomImplementation()) r.Run([&] { (impl->*step)(node); });
+    r.Finish();
+}
+} // namespace
+
 void TDomCustomDocument::DoCharacterDataModified(TDomNode* node) {
     if (FDestroying) return;
     FModified = true;
@@ -227,10 +238,7 @@ void TDomCustomDocument::DoCharacterDataModified(TDomNode* node) {
         if (FDOMImpl) FDOMImpl->DoCharacterDataModified(node);
         return;
     }
-    TStepRunner r;
-    if (OnCharacterDataModified) r.Run([&] { OnCharacterDataModified(this, node); });
-    if (FDOMImpl) r.Run([&] { FDOMImpl->DoCharacterDataModified(node); });
-    r.Finish();
+    NotifyInTwoSteps(this, OnCharacterDataModified, node, &TDomImplementation::DoCharacterDataModified);
 }
 
 void TDomCustomDocument::DoNodeClearing(TDomNode* node) {
@@ -251,10 +259,7 @@ void TDomCustomDocument::DoNodeInserted(TDomNode* node) {
         if (FDOMImpl) FDOMImpl->DoNodeInserted(node);
         return;
     }
-    TStepRunner r;
-    if (OnNodeInserted) r.Run([&] { OnNodeInserted(this, node); });
-    if (FDOMImpl) r.Run([&] { FDOMImpl->DoNodeInserted(node); });
-    r.Finish();
+    NotifyInTwoSteps(this, OnNodeInserted, node, &TDomImplementation::DoNodeInserted);
 }
 
 void TDomCustomDocument::DoNodeRemoving(TDomNode* node) {
@@ -554,13 +559,20 @@ TDomDocumentXPath* TDomDocumentXPath::Create(TDomImplementation* aOwner) {
     return Register(new TDomDocumentXPath(aOwner));
 }
 
-void TDomDocumentXPath::BeforeAddOwnedObject(TCustomOwnedObject* obj) {
-    // the kinds a load makes by the million first, by their exact class
-    const std::type_info& kind = typeid(*obj);
-    if (kind == typeid(TDomElement) || kind == typeid(TDomText)) return;
+namespace {
+[[gnu::noinline]] void CheckXPathDocumentKind(TCustomOwnedObject* obj) {
     if (obj->Is<TDomElement>() || obj->Is<TDomText>() || obj->Is<TDomAttr>() || obj->Is<TDomDocumentFragment>() ||
         obj->Is<TDomProcessingInstruction>() || obj->Is<TDomComment>() || obj->Is<TDomEntityReference>() ||
         obj->Is<TDomDocumentTypeDecl>())
         return;
     throw ENot_Supported_Err(u"Not supported error: " + obj->ClassName());
+}
+} // namespace
+
+void TDomDocumentXPath::BeforeAddOwnedObject(TCustomOwnedObject* obj) {
+    // the kinds a load makes by the million first, by their exact class (the same type record within
+    // one program; where it is not, the full check below answers)
+    const std::type_info* kind = &typeid(*obj);
+    if (kind == &typeid(TDomElement) || kind == &typeid(TDomText)) return;
+    CheckXPathDocumentKind(obj);
 }

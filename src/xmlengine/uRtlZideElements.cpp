@@ -10,10 +10,6 @@ using namespace XmlRules;
 
 TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner) : TDomNode(aOwner) { FAllowedChildTypes = 0; }
 
-TDomCharacterData::TDomCharacterData(TDomCustomDocument* aOwner, const String& data)
-    : TDomNode(aOwner), FNodeValue(data) {
-    FAllowedChildTypes = 0;
-}
 
 void TDomCharacterData::NotifyCharacterDataModified() {
     if (TDomCustomDocument* d = RootDocument()) d->DoCharacterDataModified(this);
@@ -258,9 +254,10 @@ TDomElement::~TDomElement() {
 }
 
 bool TDomElement::NodeSweepable(const TCustomOwnedObject* owner) const {
-    if (!TDomNode::NodeSweepable(owner)) return false;
-    for (TCustomOwnedNode* a : AttributeListing())
-        if (a->Owner() != owner) return false;
+    if (UserDataRecord()) return false;
+    if (FRecord)
+        for (TCustomOwnedNode* a : FRecord->Listing)
+            if (a->Owner() != owner) return false;
     return true;
 }
 

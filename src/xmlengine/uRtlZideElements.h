@@ -23,7 +23,9 @@ public:
 
 protected:
     explicit TDomCharacterData(TDomCustomDocument* aOwner);
-    TDomCharacterData(TDomCustomDocument* aOwner, const String& data);
+    TDomCharacterData(TDomCustomDocument* aOwner, const String& data) : TDomNode(aOwner), FNodeValue(data) {
+        FAllowedChildTypes = 0;
+    }
     virtual void NotifyCharacterDataModified();
     String* ValueStore() const override { return &FNodeValue; }
     mutable String FNodeValue;

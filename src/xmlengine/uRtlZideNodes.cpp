@@ -23,15 +23,20 @@ TDomNode::TDomNode(TCustomOwnedObject* aOwner)
     : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES),
       FOwnerDocument(aOwner && aOwner->Is<TDomCustomDocument>() ? static_cast<TDomCustomDocument*>(aOwner) : nullptr) {}
 
-TDomNode::TDomNode(TDomCustomDocument* aOwner) : FAllowedChildTypes(DOM_DEFAULT_CHILD_TYPES), FOwnerDocument(aOwner) {}
 
 TDomNode::~TDomNode() {
+    // Most nodes have neither a life record nor user data, and go with their document, which has no
+    // iterators left by then: nothing to tell.
+    if (FLife || FExtras || (FOwnerDocument && FOwnerDocument != this && !FOwnerDocument->Destroying()))
+        NotifyDestroying();
+}
+
+void TDomNode::NotifyDestroying() {
     RunDestroyHandlers();
     // Iterators and walkers must not keep a node that goes (Normalize and user code free nodes directly).
     if (FOwnerDocument && FOwnerDocument != this) FOwnerDocument->NodeDestroying(this);
 }
 
-bool TDomNode::NodeSweepable(const TCustomOwnedObject*) const { return !UserDataRecord(); }
 
 TDomNodeList* TDomNode::ChildNodes() const {
     TExtras& x = Extras();
@@ -311,7 +316,7 @@ TDomNode* TDomNode::AppendNewChild(TDomNode* newChild, TDomNodeType childType) {
         childType == ntDocument_Fragment_Node || !InWhatToShow(FAllowedChildTypes, childType) || ReadOnly())
         return AppendChild(newChild);
     DoBeforeInsert(newChild);
-    LinkChild(newChild, nullptr);
+    LinkLastChild(newChild);
     DoAfterInsert(newChild);
     return newChild;
 }

@@ -348,3 +348,54 @@ TEST(ZideAdapterTeardown, WrappersAndFailedLoadsAfterTheDocumentGoes) {
     }
     FinalizeRtladomxmldom();
 }
+
+// ---- the kinds an XPath document admits ----
+
+namespace {
+class TOwnElement : public TDomElement {
+    QX_CLASS(TOwnElement, TDomElement)
+public:
+    explicit TOwnElement(TDomCustomDocument* d) : TDomElement(d, MakeName()) {}
+
+private:
+    static TDomElementNamePtr MakeName() {
+        TDomElementName n;
+        n.NamespaceAware = true;
+        n.NodeName = n.LocalName = u"own";
+        return TDomElementNamePtr::Make(std::move(n));
+    }
+};
+} // namespace
+
+// Elements and texts are admitted by their exact class first; every other kind (derived classes included)
+// must get the same answer as before, whether the node is new or comes from another owner.
+TEST_F(ZideDomTest, XPathDocumentsAdmitTheSameKindsOfNewAndUsedNodes) {
+    struct TCase {
+        const char* Name;
+        std::function<TCustomOwnedObject*()> Make;
+        bool Admitted;
+    };
+    const TCase cases[] = {
+        {"element", [&] { return TDomElement::CreateNS(nullptr, u"urn:x", u"e"); }, true},
+        {"text", [&] { return TDomText::Create(nullptr, u"t"); }, true},
+        {"derived element", [&] { return new TOwnElement(nullptr); }, true},
+        {"CDATA section", [&] { return TDomCDATASection::Create(nullptr); }, true},
+        {"comment", [&] { return TDomComment::Create(nullptr); }, true},
+        {"plain node", [&] { return TDomNode::Create(nullptr); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool used : {false, true}) {
+            std::unique_ptr<TCustomOwnedObject> other(new TCustomOwnedObject);
+            TDomDocumentXPath* x = TDomDocumentXPath::Create(impl);
+            TCustomOwnedObject* n = c.Make();
+            if (used) other->TakeOver(n);
+            const bool admitted = ZideMessageOf<ENot_Supported_Err>([&] { x->TakeOver(n); }) == u"<no exception>";
+            EXPECT_EQ(admitted, c.Admitted);
+            EXPECT_EQ(n->Owner(), admitted ? static_cast<TCustomOwnedObject*>(x) : (used ? other.get() : nullptr));
+            EXPECT_EQ(x->OwnedObjectCount(), admitted ? 1 : 0);
+            if (!n->Owner()) delete n;
+            delete x;
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/xmlsupport/OwnedObjects.h"
@@ -282,3 +284,90 @@ TEST(UriUtils, FilePaths) {
 }
 
 } // namespace
+
+namespace {
+// An owner that refuses objects of one class, as derived owners may.
+class TPickyOwner : public TCustomOwnedObject {
+    QX_CLASS(TPickyOwner, TCustomOwnedObject)
+public:
+    const TClassInfo* Refused = nullptr;
+
+protected:
+    void BeforeAddOwnedObject(TCustomOwnedObject* obj) override {
+        if (&obj->ClassInfo() == Refused) throw ETreeWrongOwnerError(u"Refused.");
+    }
+};
+class TRefusedObject : public TCustomOwnedObject {
+    QX_CLASS(TRefusedObject, TCustomOwnedObject)
+};
+} // namespace
+
+// An object just made joins its owner by a shorter way than one that had an owner or owns others: both
+// ways must give the same owners, order, refusals and errors.
+TEST(OwnedObjects, TakingOverNewAndUsedObjectsAgree) {
+    struct TCase {
+        const char* Name;
+        // makes the object to take over (first made objects may be given to Other or to it)
+        std::function<TCustomOwnedObject*(TPickyOwner& owner, TCustomOwnedObject& other)> Make;
+        const char* Error;
+        bool Joins;
+    };
+    const TCase cases[] = {
+        {"new object", [](TPickyOwner&, TCustomOwnedObject&) { return new TCustomOwnedObject; }, "", true},
+        {"object of another owner",
+         [](TPickyOwner&, TCustomOwnedObject& other) { return TCustomOwnedObject::Adopt(&other, new TCustomOwnedObject); },
+         "", true},
+        {"object that owned one, gone now",
+         [](TPickyOwner&, TCustomOwnedObject&) {
+             auto* o = new TCustomOwnedObject;
+             delete TCustomOwnedObject::Adopt(o, new TCustomOwnedObject);
+             return o;
+         },
+         "", true},
+        {"object without owner that owns the owner",
+         [](TPickyOwner& owner, TCustomOwnedObject& other) {
+             // other owns nothing yet; the object owns other, which owns the owner
+             auto* o = new TCustomOwnedObject;
+             o->TakeOver(&other);
+             other.TakeOver(&owner);
+             return o;
+         },
+         "Hierarchy request error.", false},
+        {"the owner itself", [](TPickyOwner& owner, TCustomOwnedObject&) { return static_cast<TCustomOwnedObject*>(&owner); },
+         "Hierarchy request error.", false},
+        {"new object of a refused class", [](TPickyOwner&, TCustomOwnedObject&) { return new TRefusedObject; },
+         "Refused.", false},
+        {"used object of a refused class",
+         [](TPickyOwner&, TCustomOwnedObject& other) { return TCustomOwnedObject::Adopt(&other, new TRefusedObject); },
+         "Refused.", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* owner = new TPickyOwner;
+        owner->Refused = &TRefusedObject::StaticClassInfo();
+        auto* other = new TCustomOwnedObject;
+        TCustomOwnedObject* first = TCustomOwnedObject::Adopt(owner, new TCustomOwnedObject);
+        TCustomOwnedObject* obj = c.Make(*owner, *other);
+        TCustomOwnedObject* ownerBefore = obj->Owner();
+        String error;
+        try {
+            owner->TakeOver(obj);
+        } catch (const ETreeError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(ToUtf8(error), c.Error);
+        if (c.Joins) {
+            EXPECT_EQ(obj->Owner(), owner);
+            EXPECT_EQ(owner->OwnedObjects(), (std::vector<TCustomOwnedObject*>{first, obj}));
+            EXPECT_EQ(other->OwnedObjectCount(), 0);
+        } else {
+            EXPECT_EQ(obj->Owner(), ownerBefore);
+            EXPECT_EQ(owner->OwnedObjects(), std::vector<TCustomOwnedObject*>{first});
+        }
+        // free what is left, owners last
+        std::vector<TCustomOwnedObject*> tops;
+        for (TCustomOwnedObject* o : {obj, static_cast<TCustomOwnedObject*>(owner), other})
+            if (!o->Owner() && std::find(tops.begin(), tops.end(), o) == tops.end()) tops.push_back(o);
+        for (TCustomOwnedObject* o : tops) delete o;
+    }
+}

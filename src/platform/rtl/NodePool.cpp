@@ -33,16 +33,22 @@ constexpr std::size_t HeaderSize = (sizeof(TChunk) + 63) / 64 * 64;
 class TSpinLock {
 public:
     void lock() {
-        while (fHeld.exchange(true, std::memory_order_acquire))
-            while (fHeld.load(std::memory_order_relaxed)) std::this_thread::yield();
+        if (fHeld.exchange(true, std::memory_order_acquire)) Wait();
     }
     void unlock() { fHeld.store(false, std::memory_order_release); }
 
 private:
+    // apart, so that the way in without a wait stays a leaf
+    [[gnu::noinline]] void Wait() {
+        do
+            while (fHeld.load(std::memory_order_relaxed)) std::this_thread::yield();
+        while (fHeld.exchange(true, std::memory_order_acquire));
+    }
     std::atomic<bool> fHeld{false};
 };
 
 struct TPool {
+    constexpr TPool() = default;
     TSpinLock Lock;
     TChunk* WithRoom[ClassCount] = {}; // per class: chunks that can still give a block
     TChunk* Reserve = nullptr;         // empty chunks kept for reuse (linked by Next)
@@ -54,11 +60,11 @@ struct TPool {
     std::size_t BlocksInUse = 0;
 };
 
-TPool& Pool() {
-    // never destroyed: nodes may be freed by other objects' static destructors
-    static TPool* pool = new TPool;
-    return *pool;
-}
+// Made before any code runs and never destroyed (nothing in it needs destroying): nodes may be freed by
+// other objects' static destructors, and a lookup on every block costs no guard.
+constinit TPool gPool;
+
+inline TPool& Pool() { return gPool; }
 
 // The first chunks stay in small pages: a small document then costs only the pages it touches.
 constexpr std::size_t SmallPageChunks = 4;
@@ -134,27 +140,42 @@ void DropChunk(TPool& pool, TChunk* c) {
 
 bool Full(const TChunk* c) { return !c->FreeList && c->Bump + c->BlockSize > c->End; }
 
+// The rare steps apart, so that a block's way in and out stays short.
+[[gnu::noinline]] TChunk* AddChunk(TPool& pool, std::size_t index) {
+    TChunk* c = NewChunk(pool, (index + 1) * Granularity);
+    List(pool.WithRoom[index], c);
+    return c;
+}
+
+[[gnu::noinline]] void ChunkEmptied(TPool& pool, std::size_t index, TChunk* c) {
+    if (c->Listed) Unlist(pool.WithRoom[index], c);
+    DropChunk(pool, c);
+}
+
+[[gnu::noinline]] void* LargeAllocate(std::size_t size) { return ::operator new(size); }
+
+[[gnu::noinline]] void LargeRelease(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+
+// A full chunk got a block back: it can give blocks again.
+[[gnu::noinline]] void ChunkHasRoom(TPool& pool, std::size_t index, TChunk* c) { List(pool.WithRoom[index], c); }
+
 } // namespace
 
 void* Allocate(std::size_t size) {
     if (size == 0) size = 1;
-    if (size > MaxBlockSize) return ::operator new(size);
+    if (size > MaxBlockSize) return LargeAllocate(size);
     const std::size_t index = (size - 1) / Granularity;
-    const std::size_t blockSize = (index + 1) * Granularity;
     TPool& pool = Pool();
     std::lock_guard<TSpinLock> guard(pool.Lock);
     TChunk* c = pool.WithRoom[index];
-    if (!c) {
-        c = NewChunk(pool, blockSize);
-        List(pool.WithRoom[index], c);
-    }
+    if (!c) c = AddChunk(pool, index);
     void* p;
     if (c->FreeList) {
         p = c->FreeList;
         c->FreeList = *static_cast<void**>(p);
     } else {
         p = c->Bump;
-        c->Bump += blockSize;
+        c->Bump += c->BlockSize;
     }
     ++c->Live;
     ++pool.BlocksInUse;
@@ -164,12 +185,11 @@ void* Allocate(std::size_t size) {
 
 void Release(void* p, std::size_t size) noexcept {
     if (!p) return;
-    if (size == 0) size = 1;
     if (size > MaxBlockSize) {
-        ::operator delete(p, size);
+        LargeRelease(p, size);
         return;
     }
-    const std::size_t index = (size - 1) / Granularity;
+    const std::size_t index = size ? (size - 1) / Granularity : 0;
     TChunk* c = reinterpret_cast<TChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t(ChunkSize) - 1));
     TPool& pool = Pool();
     std::lock_guard<TSpinLock> guard(pool.Lock);
@@ -178,10 +198,9 @@ void Release(void* p, std::size_t size) noexcept {
     --c->Live;
     --pool.BlocksInUse;
     if (c->Live == 0) {
-        if (c->Listed) Unlist(pool.WithRoom[index], c);
-        DropChunk(pool, c);
+        ChunkEmptied(pool, index, c);
     } else if (!c->Listed) {
-        List(pool.WithRoom[index], c);
+        ChunkHasRoom(pool, index, c);
     }
 }
 

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-TCustomOwnedObject::~TCustomOwnedObject() {
-    DestroyOwnedObjects();
-    LeaveOwner();
-}
-
 std::vector<TCustomOwnedObject*> TCustomOwnedObject::OwnedObjects() const {
     std::vector<TCustomOwnedObject*> r;
     for (TCustomOwnedObject* o = fOwned ? fOwned->First : nullptr; o; o = o->fOwnedNext) r.push_back(o);
@@ -25,19 +20,16 @@ void TCustomOwnedObject::LeaveOwner() {
     --list.Count;
 }
 
-void TCustomOwnedObject::Link(TCustomOwnedObject* obj) {
-    if (!fOwned) fOwned = std::make_unique<TOwnedList>();
-    TOwnedList& list = *fOwned;
-    obj->fOwner = this;
-    obj->fOwnedPrev = list.Last;
-    obj->fOwnedNext = nullptr;
-    (list.Last ? list.Last->fOwnedNext : list.First) = obj;
-    list.Last = obj;
-    ++list.Count;
-}
+void TCustomOwnedObject::MakeOwnedList() { fOwned = std::make_unique<TOwnedList>(); }
 
 void TCustomOwnedObject::TakeOver(TCustomOwnedObject* obj) {
     if (!obj || obj->fOwner == this) return;
+    // an object just made (no owner, owns nothing) has nothing to leave and cannot own this one
+    if (!obj->fOwner && obj != this && (!obj->fOwned || !obj->fOwned->First)) {
+        BeforeAddOwnedObject(obj);
+        Link(obj);
+        return;
+    }
     // an object that owns this one (or is this one) would be freed twice
     for (TCustomOwnedObject* o = this; o; o = o->fOwner)
         if (o == obj) throw ETreeHierarchyRequestError(u"Hierarchy request error.");
@@ -79,9 +71,7 @@ bool TCustomOwnedObject::SweepOwnedObjects() {
 
 // ---- TCustomOwnedNode ----
 
-TCustomOwnedNode::~TCustomOwnedNode() {
-    // in a sweep the parent, the siblings and the children go as well (or have gone)
-    if (FSwept) return;
+void TCustomOwnedNode::LeaveTree() {
     Unlink(this);
     DestroyOwnedObjects();
     DestroyChildren();
@@ -222,7 +212,7 @@ TCustomOwnedNode* TCustomOwnedNode::AppendChildNode(TCustomOwnedNode* newChild) 
     CheckInsert(newChild);
     DoBeforeInsert(newChild);
     Unlink(newChild);
-    LinkChild(newChild, nullptr);
+    LinkLastChild(newChild);
     DoAfterInsert(newChild);
     return newChild;
 }

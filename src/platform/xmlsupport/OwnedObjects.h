@@ -28,7 +28,10 @@ public:
     TCustomOwnedObject(const TCustomOwnedObject&) = delete;
     TCustomOwnedObject& operator=(const TCustomOwnedObject&) = delete;
     // Destroys every owned object (last to first), then leaves the owner's list.
-    ~TCustomOwnedObject() override;
+    ~TCustomOwnedObject() override {
+        if (fOwned) DestroyOwnedObjects();
+        if (fOwner) LeaveOwner();
+    }
 
     TCustomOwnedObject* Owner() const { return fOwner; }
     Integer OwnedObjectCount() const { return fOwned ? fOwned->Count : 0; }
@@ -63,7 +66,17 @@ protected:
     void LeaveOwner();
 
 private:
-    void Link(TCustomOwnedObject* obj);
+    void Link(TCustomOwnedObject* obj) {
+        if (!fOwned) MakeOwnedList();
+        TOwnedList& list = *fOwned;
+        obj->fOwner = this;
+        obj->fOwnedPrev = list.Last;
+        obj->fOwnedNext = nullptr;
+        (list.Last ? list.Last->fOwnedNext : list.First) = obj;
+        list.Last = obj;
+        ++list.Count;
+    }
+    void MakeOwnedList();
     struct TOwnedList {
         TCustomOwnedObject* First = nullptr;
         TCustomOwnedObject* Last = nullptr;
@@ -82,7 +95,10 @@ class TCustomOwnedNode : public TCustomOwnedObject {
 public:
     TCustomOwnedNode() = default;
     // Unlinks from the parent (no hooks), destroys owned objects and children.
-    ~TCustomOwnedNode() override;
+    ~TCustomOwnedNode() override {
+        // in a sweep the parent, the siblings and the children go as well (or have gone)
+        if (!FSwept) LeaveTree();
+    }
 
     // Takes over Node and its whole subtree as owned, after detaching it from its parent.
     virtual void TakeOverNode(TCustomOwnedNode* node);
@@ -140,6 +156,19 @@ protected:
 
     // Link and unlink without checks or hooks.
     void LinkChild(TCustomOwnedNode* child, TCustomOwnedNode* before);
+    // LinkChild at the end: the common case, without an index list to keep, needs no call.
+    void LinkLastChild(TCustomOwnedNode* child) {
+        if (FItems) {
+            LinkChild(child, nullptr);
+            return;
+        }
+        child->FParent = this;
+        child->FPreviousSibling = FLastChild;
+        child->FNextSibling = nullptr;
+        child->FLeftItems = false;
+        (FLastChild ? FLastChild->FNextSibling : FFirstChild) = child;
+        FLastChild = child;
+    }
     static void Unlink(TCustomOwnedNode* child);
     void DestroyChildren();
 
@@ -159,4 +188,5 @@ private:
     bool FLeftItems = false;
     bool FSwept = false;
     void CheckInsert(TCustomOwnedNode* newChild);
+    void LeaveTree();
 };
