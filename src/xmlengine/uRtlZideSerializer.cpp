@@ -14,6 +14,40 @@ QX_EXCEPTION(EXmlUnwritableCharacter, EWriteError)
 
 bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSurrogateUnit(Char c) { return (c & 0xF800) == 0xD800; }
+
+bool HasSurrogate(StringView s) {
+    // without an early exit, in an integer: the loop is vectorised (surrogates are rare)
+    unsigned found = 0;
+    const Char* p = s.data();
+    for (size_t i = 0, n = s.size(); i < n; ++i) found |= static_cast<unsigned>(IsSurrogateUnit(p[i]));
+    return found != 0;
+}
+
+size_t CountUnits(const Char* S, size_t N, Char C) {
+    size_t n = 0;
+    for (size_t i = 0; i < N; ++i) n += S[i] == C;
+    return n;
+}
+
+// The escape of a character in text content; nullptr when it stands for itself.
+const char16_t* PCDATAEscape(Char c) {
+    // & < > " ' and carriage return, all below 64
+    constexpr uint64_t special =
+        (1ull << u'&') | (1ull << u'<') | (1ull << u'>') | (1ull << u'"') | (1ull << u'\'') | (1ull << u'\r');
+    if (c >= 64 || !((special >> c) & 1)) return nullptr;
+    switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'"': return u"&quot;";
+    case u'\'': return u"&apos;";
+    default: return u"&#xD;";
+    }
+}
+
+// Waiting text is handed over once it is this long.
+constexpr size_t cPendingRun = 16384;
 
 // The delimiter of a system literal: an apostrophe when the text holds a quotation mark.
 Char LiteralDelimiter(const String& s) { return s.find(u'"') == String::npos ? u'"' : u'\''; }
@@ -50,15 +84,10 @@ String XmlEscapePCDATA(const String& Data) {
     String out;
     out.reserve(Data.size() + Data.size() / 8);
     for (Char c : Data) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'\r': out += u"&#xD;"; break;
-        default: out += c;
-        }
+        if (const char16_t* e = PCDATAEscape(c))
+            out += e;
+        else
+            out += c;
     }
     return out;
 }
@@ -97,6 +126,7 @@ TXmlStreamBuilder::TXmlStreamBuilder(TComponent* AOwner) : TXmlCustomHandler(AOw
 String TXmlStreamBuilder::CurrentEncoding() const { return FOutputSource ? FOutputSource->Encoding() : u"UTF-8"; }
 
 void TXmlStreamBuilder::ApplyDefaultEncoding() {
+    FlushPending();
     if (FOutputSource) FOutputSource->SetEncoding(FDefaultEncoding.empty() ? String(u"UTF-8") : FDefaultEncoding);
 }
 
@@ -108,6 +138,7 @@ void TXmlStreamBuilder::SetDefaultEncoding(const String& Value) {
 }
 
 void TXmlStreamBuilder::SetOutputSource(TXmlOutputSource* Value) {
+    FlushPending();
     FOutputSource = Value;
     ApplyDefaultEncoding();
 }
@@ -171,23 +202,18 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
     Count(C, n);
 }
 
-void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
+void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) const {
     // as CountPosition character by character: a line feed restarts the column and the tab count
     const Char* end = S + N;
-    const Char* lastLF = end;
-    for (const Char* p = end; p != S; --p)
-        if (p[-1] == 0x0A) {
-            lastLF = p - 1;
-            break;
-        }
     const Char* rest = S;
-    if (lastLF != end) {
-        FLineFeedCount += static_cast<Integer>(std::count(S, lastLF + 1, Char(0x0A)));
+    if (const size_t lfs = CountUnits(S, N, 0x0A)) {
+        FLineFeedCount += static_cast<Integer>(lfs);
         FColumnCount = 0;
         FTabCount = 0;
-        rest = lastLF + 1;
+        rest = end;
+        while (rest[-1] != 0x0A) --rest;
     }
-    FTabCount += static_cast<Integer>(std::count(rest, end, Char(0x09)));
+    FTabCount += static_cast<Integer>(CountUnits(rest, static_cast<size_t>(end - rest), 0x09));
     FColumnCount += static_cast<Integer>(end - rest);
     FByteCount += Bytes;
     FCharacterCount += static_cast<Integer>(N);
@@ -235,6 +261,7 @@ void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String&
 void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator,
                                          const std::vector<String>& Pieces, bool UseCharRefs) {
     if (!FOutputSource) return;
+    FlushPending();
     if (Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     for (const String& piece : Pieces) {
         try {
@@ -247,6 +274,7 @@ void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* 
 }
 
 void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs) {
+    FlushPending();
     WriteWideStrings(Signal->Reader(), Signal, Pieces, UseCharRefs);
 }
 
@@ -254,6 +282,7 @@ void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pie
 // false, with nothing written, when they must go piece by piece (so that an unwritable character is
 // reported with its own piece).
 template <class It> bool TXmlStreamBuilder::WriteJoined(It First, It Last) {
+    FlushPending();
     FJoinedPieces.clear();
     for (It p = First; p != Last; ++p) {
         const StringView piece(*p);
@@ -267,7 +296,66 @@ template <class It> bool TXmlStreamBuilder::WriteJoined(It First, It Last) {
     return true;
 }
 
+bool TXmlStreamBuilder::Defer(std::initializer_list<StringView> Pieces) {
+    if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
+    for (StringView p : Pieces)
+        if (HasSurrogate(p)) return false;
+    for (StringView p : Pieces) FPending += p;
+    if (FPending.size() >= cPendingRun) FlushPending();
+    return true;
+}
+
+bool TXmlStreamBuilder::DeferText(const String& Data) {
+    if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
+    const size_t mark = FPending.size();
+    const Char* run = Data.data();
+    const Char* const end = run + Data.size();
+    for (const Char* p = run; p != end; ++p) {
+        const Char c = *p;
+        if (c >= 64) {
+            if (IsSurrogateUnit(c)) {
+                FPending.resize(mark);
+                return false;
+            }
+        } else if (const char16_t* e = PCDATAEscape(c)) {
+            FPending.append(run, p);
+            FPending += e;
+            run = p + 1;
+        }
+    }
+    FPending.append(run, end);
+    if (FPending.size() >= cPendingRun) FlushPending();
+    return true;
+}
+
+void TXmlStreamBuilder::SettleCounts() const {
+    if (FPendingCounted == FPending.size()) return;
+    const Char* s = FPending.data() + FPendingCounted;
+    const size_t n = FPending.size() - FPendingCounted;
+    Integer bytes = 0;
+    FOutputSource->MeasureBMPRun(s, n, bytes);
+    CountRun(s, n, bytes);
+    FPendingCounted = FPending.size();
+    FPendingCountedBytes += bytes;
+}
+
+void TXmlStreamBuilder::FlushPending() {
+    if (FPending.empty()) return;
+    // taken out first: what fails to be written is not offered twice
+    std::swap(FPending, FPendingSpare);
+    FPending.clear();
+    const size_t counted = FPendingCounted;
+    const Integer countedBytes = FPendingCountedBytes;
+    FPendingCounted = 0;
+    FPendingCountedBytes = 0;
+    Integer n = 0;
+    const bool written = FOutputSource->WriteBMPRun(FPendingSpare.data(), FPendingSpare.size(), n);
+    QX_ASSERT(written); // only text the encoding takes waits
+    CountRun(FPendingSpare.data() + counted, FPendingSpare.size() - counted, n - countedBytes);
+}
+
 void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs) {
+    if (Defer(Pieces)) return;
     if (FOutputSource && Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     if (FReusedPiecesBusy) {
         // a handler of a report writes again while the list is being written: a list of its own
@@ -293,6 +381,7 @@ void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<St
 // hold leaves the section for a character reference, so that reading gives the same text back.
 void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data) {
     if (!FOutputSource) return;
+    FlushPending();
     String piece;
     size_t start = 0;
     for (size_t p = Data.find(u"]]>"); p != String::npos; p = Data.find(u"]]>", p + 1)) {
@@ -307,12 +396,23 @@ void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data
     }
 }
 
-void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) { OnBeforeWrite(this, PieceType, Signal); }
-void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) { OnAfterWrite(this, PieceType, Signal); }
+// A handler sees the output as written so far.
+void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) {
+    if (!OnBeforeWrite.Assigned()) return;
+    FlushPending();
+    OnBeforeWrite(this, PieceType, Signal);
+}
+
+void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) {
+    if (!OnAfterWrite.Assigned()) return;
+    FlushPending();
+    OnAfterWrite(this, PieceType, Signal);
+}
 
 void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Integer& ByteCount) {
     ByteCount = 0;
     if (!FOutputSource) return;
+    FlushPending();
     try {
         const TUnicodeCodec* c = FOutputSource->Codec();
         bool allowed = ((c->Is<TUTF16BECodec>() || c->Is<TUTF16LECodec>()) && InBomOpt(FUseByteOrderMark, TXmlBOMOptItem::bomUTF16)) ||
@@ -329,6 +429,7 @@ void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Inte
 // Counters and encoding for a new output; false (after a report) when the encoding cannot be served.
 bool TXmlStreamBuilder::StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType,
                                     String& Chosen) {
+    FlushPending();
     FByteCount = FCharacterCount = FColumnCount = FLineFeedCount = FTabCount = 0;
     FWriteFailed = false;
     Chosen = !FDefaultEncoding.empty() ? FDefaultEncoding : !EncodingName.empty() ? EncodingName : String(u"UTF-8");
@@ -413,15 +514,15 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         FStartElementIsOpen = true;
         WriteReused(Signal, {u"<", s->TagName()});
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
-        Write(Signal, {u" "});
+        WriteReused(Signal, {u" "});
         Before(xmlAttribute, Signal);
-        Write(Signal, {s->Name(), u"=\""});
-        Write(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
-        Write(Signal, {u"\""});
+        WriteReused(Signal, {s->Name(), u"=\""});
+        WriteReused(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
+        WriteReused(Signal, {u"\""});
         After(xmlAttribute, Signal);
     } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
         if (FStartElementIsOpen) {
-            Write(Signal, {u"/>"});
+            WriteReused(Signal, {u"/>"});
             FStartElementIsOpen = false;
             After(xmlStartTag, Signal);
         } else {
@@ -433,7 +534,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (FOpenElementsCount < 0) FOpenElementsCount = 0;
     } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
         Before(xmlPCDATA, Signal);
-        WriteReused(Signal, {XmlEscapePCDATA(s->Data())}, true);
+        if (!DeferText(s->Data())) WriteReused(Signal, {XmlEscapePCDATA(s->Data())}, true);
         After(xmlPCDATA, Signal);
     } else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
         Before(xmlCDATA, Signal);
@@ -539,7 +640,14 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (SignalAs<TXmlEndPrefixMappingSignal>(Signal) || SignalAs<TXmlStartPrefixMappingSignal>(Signal) ||
                SignalAs<TXmlSkippedEntitySignal>(Signal)) {
         // nothing to write
-    } else if (SignalAs<TXmlCompletedSignal>(Signal) || SignalAs<TXmlAbortedSignal>(Signal)) {
+    } else if (SignalAs<TXmlCompletedSignal>(Signal)) {
+        Reset();
+    } else if (SignalAs<TXmlAbortedSignal>(Signal)) {
+        // the run is lost anyway: a write failing now changes nothing
+        try {
+            FlushPending();
+        } catch (const Exception&) {
+        }
         Reset();
     } else if (SignalAs<TXmlStartIntDtdSignal>(Signal)) {
         ApplyDefaultEncoding();

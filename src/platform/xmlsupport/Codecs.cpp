@@ -119,7 +119,16 @@ bool TUnicodeCodec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out
     return true;
 }
 
+bool TUnicodeCodec::WritesBMPRunAsItIs(const Char*, size_t) const {
+    return false;
+}
+
 bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    if (WritesBMPRunAsItIs(S, N)) {
+        ByteCount = static_cast<Integer>(N * sizeof(Char));
+        if (OnWrite && ByteCount > 0) OnWrite(this, reinterpret_cast<const Byte*>(S), ByteCount);
+        return true;
+    }
     fOut.clear();
     ByteCount = 0;
     if (!EncodeBMPRun(S, N, fOut)) {
@@ -129,6 +138,14 @@ bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
     ByteCount = static_cast<Integer>(fOut.size());
     if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
     return true;
+}
+
+bool TUnicodeCodec::MeasureBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    fOut.clear();
+    const bool ok = EncodeBMPRun(S, N, fOut);
+    ByteCount = ok ? static_cast<Integer>(fOut.size()) : 0;
+    fOut.clear();
+    return ok;
 }
 
 void TUnicodeCodec::AssignSettings(const TUnicodeCodec& Source) {
@@ -312,6 +329,14 @@ bool TUTF16Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) 
         ++i;
     }
     return true;
+}
+
+bool TUTF16Codec::WritesBMPRunAsItIs(const Char* S, size_t N) const {
+    if (BigEndian() != (std::endian::native == std::endian::big)) return false;
+    if (WriteLFOption == lwLF) return true;
+    size_t lfs = 0; // counted without an early exit: vectorised
+    for (size_t i = 0; i < N; ++i) lfs += S[i] == 0x0A;
+    return lfs == 0;
 }
 
 bool TUCS2Codec::DecodeChar(UCS4Char& C, Integer& Size) {
