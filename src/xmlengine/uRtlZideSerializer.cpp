@@ -1,6 +1,7 @@
 #include "xmlengine/uRtlZideSerializer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "xmlengine/uRtlZideSignals.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -17,10 +18,21 @@ bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsSurrogateUnit(Char c) { return (c & 0xF800) == 0xD800; }
 
 bool HasSurrogate(StringView s) {
-    // without an early exit, in an integer: the loop is vectorised (surrogates are rare)
-    unsigned found = 0;
+    // four units a word, without an early exit (surrogates are rare): a unit is a surrogate when its top
+    // five bits are those of 0xD800, i.e. when its lane of (word & 0xF800..) ^ 0xD800.. is zero
+    constexpr uint64_t top = 0xF800F800F800F800ull, mark = 0xD800D800D800D800ull;
+    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
     const Char* p = s.data();
-    for (size_t i = 0, n = s.size(); i < n; ++i) found |= static_cast<unsigned>(IsSurrogateUnit(p[i]));
+    const size_t n = s.size();
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        const uint64_t x = (w & top) ^ mark;
+        found |= (x - ones) & ~x & highs; // nonzero when a lane of x is zero
+    }
+    for (; i < n; ++i) found |= static_cast<uint64_t>(IsSurrogateUnit(p[i]));
     return found != 0;
 }
 

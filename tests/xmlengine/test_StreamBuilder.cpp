@@ -525,3 +525,23 @@ TEST_F(StreamBuilderTest, AbortedRunKeepsWhatWasWritten) {
     EXPECT_EQ(builder.ByteCount(), 4);
     EXPECT_EQ(Text(), u"<a>t");
 }
+
+// A pair at any place of a name or text, in any of the units looked at together, is written as one
+// character.
+TEST_F(StreamBuilderTest, SurrogatePairsAtEveryPlace) {
+    for (size_t at = 0; at < 9; ++at) {
+        SCOPED_TRACE(at);
+        const String name = String(at, u'a') + u"\U00010000b";
+        const String text = String(at, u'x') + u"\U0001F600y" + String(at, u'z');
+        out.Clear();
+        Open();
+        const String t = Fragment(
+            [&] {
+                Start(name);
+                Text(text);
+                End(name);
+            },
+            u"UTF-8");
+        EXPECT_EQ(t, u"<" + name + u">" + text + u"</" + name + u">\n");
+    }
+}
