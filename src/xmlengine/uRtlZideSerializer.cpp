@@ -32,14 +32,27 @@ bool HasSurrogate(StringView s) {
         const uint64_t x = (w & top) ^ mark;
         found |= (x - ones) & ~x & highs; // nonzero when a lane of x is zero
     }
-    for (; i < n; ++i) found |= static_cast<uint64_t>(IsSurrogateUnit(p[i]));
+    switch (n - i) { // the last units, at most three: no loop for the vectoriser to dress up
+    case 3: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i + 2])); [[fallthrough]];
+    case 2: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i + 1])); [[fallthrough]];
+    case 1: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i])); break;
+    default: break;
+    }
     return found != 0;
 }
 
 size_t CountUnits(const Char* S, size_t N, Char C) {
-    size_t n = 0;
-    for (size_t i = 0; i < N; ++i) n += S[i] == C;
-    return n;
+    // counted in 16-bit blocks: the loop is vectorised without widening
+    size_t total = 0;
+    while (N > 0) {
+        const size_t block = std::min<size_t>(N, 32768);
+        uint16_t n = 0;
+        for (size_t i = 0; i < block; ++i) n += S[i] == C;
+        total += n;
+        S += block;
+        N -= block;
+    }
+    return total;
 }
 
 // The escape of a character in text content; nullptr when it stands for itself.
@@ -312,58 +325,67 @@ bool TXmlStreamBuilder::Defer(std::initializer_list<StringView> Pieces) {
     if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
     for (StringView p : Pieces)
         if (HasSurrogate(p)) return false;
-    for (StringView p : Pieces) FPending += p;
-    if (FPending.size() >= cPendingRun) FlushPending();
+    for (StringView p : Pieces) FPending.Append(p.data(), p.size());
+    if (FPending.Size >= cPendingRun) FlushPending();
     return true;
 }
 
 bool TXmlStreamBuilder::DeferText(const String& Data) {
     if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
-    const size_t mark = FPending.size();
+    const size_t mark = FPending.Size;
     const Char* run = Data.data();
     const Char* const end = run + Data.size();
     for (const Char* p = run; p != end; ++p) {
         const Char c = *p;
         if (c >= 64) {
             if (IsSurrogateUnit(c)) {
-                FPending.resize(mark);
+                FPending.Size = mark;
                 return false;
             }
         } else if (const char16_t* e = PCDATAEscape(c)) {
-            FPending.append(run, p);
-            FPending += e;
+            FPending.Append(run, static_cast<size_t>(p - run));
+            FPending.Append(e, std::char_traits<char16_t>::length(e));
             run = p + 1;
         }
     }
-    FPending.append(run, end);
-    if (FPending.size() >= cPendingRun) FlushPending();
+    FPending.Append(run, static_cast<size_t>(end - run));
+    if (FPending.Size >= cPendingRun) FlushPending();
     return true;
 }
 
 void TXmlStreamBuilder::SettleCounts() const {
-    if (FPendingCounted == FPending.size()) return;
-    const Char* s = FPending.data() + FPendingCounted;
-    const size_t n = FPending.size() - FPendingCounted;
+    if (FPendingCounted == FPending.Size) return;
+    const Char* s = FPending.Data.get() + FPendingCounted;
+    const size_t n = FPending.Size - FPendingCounted;
     Integer bytes = 0;
     FOutputSource->MeasureBMPRun(s, n, bytes);
     CountRun(s, n, bytes);
-    FPendingCounted = FPending.size();
+    FPendingCounted = FPending.Size;
     FPendingCountedBytes += bytes;
 }
 
 void TXmlStreamBuilder::FlushPending() {
-    if (FPending.empty()) return;
+    if (FPending.Size == 0) return;
     // taken out first: what fails to be written is not offered twice
     std::swap(FPending, FPendingSpare);
-    FPending.clear();
+    FPending.Size = 0;
     const size_t counted = FPendingCounted;
     const Integer countedBytes = FPendingCountedBytes;
     FPendingCounted = 0;
     FPendingCountedBytes = 0;
     Integer n = 0;
-    const bool written = FOutputSource->WriteBMPRun(FPendingSpare.data(), FPendingSpare.size(), n);
+    const Char* run = FPendingSpare.Data.get();
+    const bool written = FOutputSource->WriteBMPRun(run, FPendingSpare.Size, n);
     QX_ASSERT(written); // only text the encoding takes waits
-    CountRun(FPendingSpare.data() + counted, FPendingSpare.size() - counted, n - countedBytes);
+    CountRun(run + counted, FPendingSpare.Size - counted, n - countedBytes);
+}
+
+void TXmlStreamBuilder::TUnitBuffer::Grow(size_t AtLeast) {
+    const size_t capacity = std::max({AtLeast, 2 * Capacity, 2 * cPendingRun});
+    std::unique_ptr<Char[]> data(new Char[capacity]);
+    if (Size) std::memcpy(data.get(), Data.get(), Size * sizeof(Char));
+    Data = std::move(data);
+    Capacity = capacity;
 }
 
 void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs) {

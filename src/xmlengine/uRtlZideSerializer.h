@@ -2,6 +2,8 @@
 // through an output source.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "xmlengine/uRtlZideHandlers.h"
@@ -135,8 +137,25 @@ private:
     std::vector<String> FReusedPieces;
     bool FReusedPiecesBusy = false;
     String FJoinedPieces;
-    String FPending;                          // waiting for the output source
-    String FPendingSpare;                     // the run being handed over (keeps its room)
+    // Units collected without a string's checks per append; the room is kept.
+    struct TUnitBuffer {
+        std::unique_ptr<Char[]> Data;
+        size_t Size = 0;
+        size_t Capacity = 0;
+        // Room for N more units at the end, where they are to be written.
+        Char* Extend(size_t N) {
+            if (Size + N > Capacity) Grow(Size + N);
+            Char* at = Data.get() + Size;
+            Size += N;
+            return at;
+        }
+        void Append(const Char* S, size_t N) {
+            if (N) std::memcpy(Extend(N), S, N * sizeof(Char));
+        }
+        void Grow(size_t AtLeast);
+    };
+    TUnitBuffer FPending;      // waiting for the output source
+    TUnitBuffer FPendingSpare; // the run being handed over (keeps its room)
     mutable size_t FPendingCounted = 0;       // units of FPending already in the counters
     mutable Integer FPendingCountedBytes = 0; // and their bytes
     template <class It> bool WriteJoined(It First, It Last);

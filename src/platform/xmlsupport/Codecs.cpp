@@ -334,9 +334,14 @@ bool TUTF16Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) 
 bool TUTF16Codec::WritesBMPRunAsItIs(const Char* S, size_t N) const {
     if (BigEndian() != (std::endian::native == std::endian::big)) return false;
     if (WriteLFOption == lwLF) return true;
-    size_t lfs = 0; // counted without an early exit: vectorised
-    for (size_t i = 0; i < N; ++i) lfs += S[i] == 0x0A;
-    return lfs == 0;
+    // without an early exit, in 16-bit blocks: the loop is vectorised (line feeds are rare)
+    for (size_t at = 0; at < N; at += 32768) {
+        const size_t end = std::min<size_t>(N, at + 32768);
+        uint16_t lfs = 0;
+        for (size_t i = at; i < end; ++i) lfs += S[i] == 0x0A;
+        if (lfs != 0) return false;
+    }
+    return true;
 }
 
 bool TUCS2Codec::DecodeChar(UCS4Char& C, Integer& Size) {
