@@ -90,6 +90,35 @@ double StatementAmount(const String& AText) {
     throw EConvertError(Format(u"'%s' is not a valid floating point value", {AText}));
 }
 
+// The amount as FloatToStrDot writes it. An amount that is the double nearest to a number of at most three
+// decimals (the bank's amounts are) and below 10^11 has at most 15 significant digits, and its exact binary
+// value lies closer to that number than half a unit of the 15th digit: the general form shows just that
+// number without trailing zeros, which is written here from the integer count of thousandths.
+String AmountText(double AValue) {
+    const double thousandths = std::nearbyint(AValue * 1000);
+    if (!(std::fabs(AValue) < 1e11) || thousandths / 1000 != AValue) return FloatToStrDot(AValue);
+    UInt64 units = static_cast<UInt64>(std::fabs(thousandths));
+    Char buffer[32];
+    Char* const end = buffer + sizeof buffer / sizeof buffer[0];
+    Char* p = end;
+    Integer decimals = 3;
+    while (decimals > 0 && units % 10 == 0) {
+        units /= 10;
+        --decimals;
+    }
+    for (Integer i = 0; i < decimals; ++i) {
+        *--p = static_cast<Char>(u'0' + units % 10);
+        units /= 10;
+    }
+    if (decimals > 0) *--p = u'.';
+    do {
+        *--p = static_cast<Char>(u'0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (thousandths < 0) *--p = u'-';
+    return String(p, end);
+}
+
 struct TImportOptions {
     bool Quoted = false;
     bool RecogniseOwnBankAccount = true;
@@ -128,7 +157,7 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
     std::erase(docDate, u'-');
     row->AddChildElementWithText(u"DocDate", docDate);
     row->AddChildElementWithText(u"Credit", amount >= 0 ? u"A" : u"N");
-    row->AddChildElementWithText(u"Amount", FloatToStrDot(std::fabs(amount)));
+    row->AddChildElementWithText(u"Amount", AmountText(std::fabs(amount)));
     row->AddChildElementWithText(u"CurrencyCode", String(AFields[11]));
     row->AddChildElementWithText(u"OwnBankAccount", ownAccount);
     row->AddChildElementWithText(u"BankAccount", String(AFields[4]));

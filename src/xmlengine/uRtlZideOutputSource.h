@@ -30,6 +30,10 @@ public:
     // A run of UTF-16 units outside the surrogate range in one piece; false (nothing written) when the
     // encoding cannot represent one of them.
     bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) { return FCodec->WriteBMPRun(S, N, ByteCount); }
+    // See TUnicodeCodec: the current encoding takes every unit outside the surrogate range.
+    bool EncodesEveryBMPUnit() const { return FCodec->EncodesEveryBMPUnit(); }
+    // The bytes WriteBMPRun would write, nothing written.
+    bool MeasureBMPRun(const Char* S, size_t N, Integer& ByteCount) { return FCodec->MeasureBMPRun(S, N, ByteCount); }
 
 protected:
     virtual void CodecWrite(TObject* Sender, const Byte* Buf, Integer Count);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <typeinfo>
 
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
@@ -545,9 +546,15 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
         if (FFreeSentContent) Node->FreeChildren();
         break;
     }
-    case ntText_Node:
-        SendPCDATASignal(Node->NodeValue(), static_cast<TDomText*>(Node)->CharRefGenerated());
+    case ntText_Node: {
+        auto* t = static_cast<TDomText*>(Node);
+        // the engine's own text keeps its value: sent without a copy
+        if (typeid(*t) == typeid(TDomText))
+            SendPCDATASignal(t->StoredNodeValue(), t->CharRefGenerated());
+        else
+            SendPCDATASignal(t->NodeValue(), t->CharRefGenerated());
         break;
+    }
     case ntCDATA_Section_Node: SendCDATASignal(Node->NodeValue()); break;
     case ntEntity_Reference_Node: SendEntityRefSignal(Node->NodeName()); break;
     case ntProcessing_Instruction_Node: SendProcessingInstructionSignal(Node->NodeName(), Node->NodeValue()); break;

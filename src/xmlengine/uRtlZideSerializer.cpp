@@ -1,6 +1,7 @@
 #include "xmlengine/uRtlZideSerializer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "xmlengine/uRtlZideSignals.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -14,6 +15,64 @@ QX_EXCEPTION(EXmlUnwritableCharacter, EWriteError)
 
 bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsSurrogateUnit(Char c) { return (c & 0xF800) == 0xD800; }
+
+bool HasSurrogate(StringView s) {
+    // four units a word, without an early exit (surrogates are rare): a unit is a surrogate when its top
+    // five bits are those of 0xD800, i.e. when its lane of (word & 0xF800..) ^ 0xD800.. is zero
+    constexpr uint64_t top = 0xF800F800F800F800ull, mark = 0xD800D800D800D800ull;
+    constexpr uint64_t ones = 0x0001000100010001ull, highs = 0x8000800080008000ull;
+    const Char* p = s.data();
+    const size_t n = s.size();
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        const uint64_t x = (w & top) ^ mark;
+        found |= (x - ones) & ~x & highs; // nonzero when a lane of x is zero
+    }
+    switch (n - i) { // the last units, at most three: no loop for the vectoriser to dress up
+    case 3: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i + 2])); [[fallthrough]];
+    case 2: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i + 1])); [[fallthrough]];
+    case 1: found |= static_cast<uint64_t>(IsSurrogateUnit(p[i])); break;
+    default: break;
+    }
+    return found != 0;
+}
+
+size_t CountUnits(const Char* S, size_t N, Char C) {
+    // counted in 16-bit blocks: the loop is vectorised without widening
+    size_t total = 0;
+    while (N > 0) {
+        const size_t block = std::min<size_t>(N, 32768);
+        uint16_t n = 0;
+        for (size_t i = 0; i < block; ++i) n += S[i] == C;
+        total += n;
+        S += block;
+        N -= block;
+    }
+    return total;
+}
+
+// The escape of a character in text content; nullptr when it stands for itself.
+const char16_t* PCDATAEscape(Char c) {
+    // & < > " ' and carriage return, all below 64
+    constexpr uint64_t special =
+        (1ull << u'&') | (1ull << u'<') | (1ull << u'>') | (1ull << u'"') | (1ull << u'\'') | (1ull << u'\r');
+    if (c >= 64 || !((special >> c) & 1)) return nullptr;
+    switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'"': return u"&quot;";
+    case u'\'': return u"&apos;";
+    default: return u"&#xD;";
+    }
+}
+
+// Waiting text is handed over once it is this long.
+constexpr size_t cPendingRun = 16384;
 
 // The delimiter of a system literal: an apostrophe when the text holds a quotation mark.
 Char LiteralDelimiter(const String& s) { return s.find(u'"') == String::npos ? u'"' : u'\''; }
@@ -50,15 +109,10 @@ String XmlEscapePCDATA(const String& Data) {
     String out;
     out.reserve(Data.size() + Data.size() / 8);
     for (Char c : Data) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        case u'\'': out += u"&apos;"; break;
-        case u'\r': out += u"&#xD;"; break;
-        default: out += c;
-        }
+        if (const char16_t* e = PCDATAEscape(c))
+            out += e;
+        else
+            out += c;
     }
     return out;
 }
@@ -97,6 +151,7 @@ TXmlStreamBuilder::TXmlStreamBuilder(TComponent* AOwner) : TXmlCustomHandler(AOw
 String TXmlStreamBuilder::CurrentEncoding() const { return FOutputSource ? FOutputSource->Encoding() : u"UTF-8"; }
 
 void TXmlStreamBuilder::ApplyDefaultEncoding() {
+    FlushPending();
     if (FOutputSource) FOutputSource->SetEncoding(FDefaultEncoding.empty() ? String(u"UTF-8") : FDefaultEncoding);
 }
 
@@ -108,6 +163,7 @@ void TXmlStreamBuilder::SetDefaultEncoding(const String& Value) {
 }
 
 void TXmlStreamBuilder::SetOutputSource(TXmlOutputSource* Value) {
+    FlushPending();
     FOutputSource = Value;
     ApplyDefaultEncoding();
 }
@@ -171,23 +227,18 @@ void TXmlStreamBuilder::WriteCodePoint(UCS4Char C, TCharMode Mode) {
     Count(C, n);
 }
 
-void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) {
+void TXmlStreamBuilder::CountRun(const Char* S, size_t N, Integer Bytes) const {
     // as CountPosition character by character: a line feed restarts the column and the tab count
     const Char* end = S + N;
-    const Char* lastLF = end;
-    for (const Char* p = end; p != S; --p)
-        if (p[-1] == 0x0A) {
-            lastLF = p - 1;
-            break;
-        }
     const Char* rest = S;
-    if (lastLF != end) {
-        FLineFeedCount += static_cast<Integer>(std::count(S, lastLF + 1, Char(0x0A)));
+    if (const size_t lfs = CountUnits(S, N, 0x0A)) {
+        FLineFeedCount += static_cast<Integer>(lfs);
         FColumnCount = 0;
         FTabCount = 0;
-        rest = lastLF + 1;
+        rest = end;
+        while (rest[-1] != 0x0A) --rest;
     }
-    FTabCount += static_cast<Integer>(std::count(rest, end, Char(0x09)));
+    FTabCount += static_cast<Integer>(CountUnits(rest, static_cast<size_t>(end - rest), 0x09));
     FColumnCount += static_cast<Integer>(end - rest);
     FByteCount += Bytes;
     FCharacterCount += static_cast<Integer>(N);
@@ -235,6 +286,7 @@ void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String&
 void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* Locator,
                                          const std::vector<String>& Pieces, bool UseCharRefs) {
     if (!FOutputSource) return;
+    FlushPending();
     if (Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     for (const String& piece : Pieces) {
         try {
@@ -247,6 +299,7 @@ void TXmlStreamBuilder::WriteWideStrings(TXmlCustomReader* Reader, IDomLocator* 
 }
 
 void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pieces, bool UseCharRefs) {
+    FlushPending();
     WriteWideStrings(Signal->Reader(), Signal, Pieces, UseCharRefs);
 }
 
@@ -254,6 +307,7 @@ void TXmlStreamBuilder::Write(TXmlSignal* Signal, const std::vector<String>& Pie
 // false, with nothing written, when they must go piece by piece (so that an unwritable character is
 // reported with its own piece).
 template <class It> bool TXmlStreamBuilder::WriteJoined(It First, It Last) {
+    FlushPending();
     FJoinedPieces.clear();
     for (It p = First; p != Last; ++p) {
         const StringView piece(*p);
@@ -267,7 +321,75 @@ template <class It> bool TXmlStreamBuilder::WriteJoined(It First, It Last) {
     return true;
 }
 
+bool TXmlStreamBuilder::Defer(std::initializer_list<StringView> Pieces) {
+    if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
+    for (StringView p : Pieces)
+        if (HasSurrogate(p)) return false;
+    for (StringView p : Pieces) FPending.Append(p.data(), p.size());
+    if (FPending.Size >= cPendingRun) FlushPending();
+    return true;
+}
+
+bool TXmlStreamBuilder::DeferText(const String& Data) {
+    if (!FOutputSource || !FOutputSource->EncodesEveryBMPUnit()) return false;
+    const size_t mark = FPending.Size;
+    const Char* run = Data.data();
+    const Char* const end = run + Data.size();
+    for (const Char* p = run; p != end; ++p) {
+        const Char c = *p;
+        if (c >= 64) {
+            if (IsSurrogateUnit(c)) {
+                FPending.Size = mark;
+                return false;
+            }
+        } else if (const char16_t* e = PCDATAEscape(c)) {
+            FPending.Append(run, static_cast<size_t>(p - run));
+            FPending.Append(e, std::char_traits<char16_t>::length(e));
+            run = p + 1;
+        }
+    }
+    FPending.Append(run, static_cast<size_t>(end - run));
+    if (FPending.Size >= cPendingRun) FlushPending();
+    return true;
+}
+
+void TXmlStreamBuilder::SettleCounts() const {
+    if (FPendingCounted == FPending.Size) return;
+    const Char* s = FPending.Data.get() + FPendingCounted;
+    const size_t n = FPending.Size - FPendingCounted;
+    Integer bytes = 0;
+    FOutputSource->MeasureBMPRun(s, n, bytes);
+    CountRun(s, n, bytes);
+    FPendingCounted = FPending.Size;
+    FPendingCountedBytes += bytes;
+}
+
+void TXmlStreamBuilder::FlushPending() {
+    if (FPending.Size == 0) return;
+    // taken out first: what fails to be written is not offered twice
+    std::swap(FPending, FPendingSpare);
+    FPending.Size = 0;
+    const size_t counted = FPendingCounted;
+    const Integer countedBytes = FPendingCountedBytes;
+    FPendingCounted = 0;
+    FPendingCountedBytes = 0;
+    Integer n = 0;
+    const Char* run = FPendingSpare.Data.get();
+    const bool written = FOutputSource->WriteBMPRun(run, FPendingSpare.Size, n);
+    QX_ASSERT(written); // only text the encoding takes waits
+    CountRun(run + counted, FPendingSpare.Size - counted, n - countedBytes);
+}
+
+void TXmlStreamBuilder::TUnitBuffer::Grow(size_t AtLeast) {
+    const size_t capacity = std::max({AtLeast, 2 * Capacity, 2 * cPendingRun});
+    std::unique_ptr<Char[]> data(new Char[capacity]);
+    if (Size) std::memcpy(data.get(), Data.get(), Size * sizeof(Char));
+    Data = std::move(data);
+    Capacity = capacity;
+}
+
 void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<StringView> Pieces, bool UseCharRefs) {
+    if (Defer(Pieces)) return;
     if (FOutputSource && Pieces.size() > 1 && WriteJoined(Pieces.begin(), Pieces.end())) return;
     if (FReusedPiecesBusy) {
         // a handler of a report writes again while the list is being written: a list of its own
@@ -293,6 +415,7 @@ void TXmlStreamBuilder::WriteReused(TXmlSignal* Signal, std::initializer_list<St
 // hold leaves the section for a character reference, so that reading gives the same text back.
 void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data) {
     if (!FOutputSource) return;
+    FlushPending();
     String piece;
     size_t start = 0;
     for (size_t p = Data.find(u"]]>"); p != String::npos; p = Data.find(u"]]>", p + 1)) {
@@ -307,12 +430,23 @@ void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data
     }
 }
 
-void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) { OnBeforeWrite(this, PieceType, Signal); }
-void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) { OnAfterWrite(this, PieceType, Signal); }
+// A handler sees the output as written so far.
+void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) {
+    if (!OnBeforeWrite.Assigned()) return;
+    FlushPending();
+    OnBeforeWrite(this, PieceType, Signal);
+}
+
+void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) {
+    if (!OnAfterWrite.Assigned()) return;
+    FlushPending();
+    OnAfterWrite(this, PieceType, Signal);
+}
 
 void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Integer& ByteCount) {
     ByteCount = 0;
     if (!FOutputSource) return;
+    FlushPending();
     try {
         const TUnicodeCodec* c = FOutputSource->Codec();
         bool allowed = ((c->Is<TUTF16BECodec>() || c->Is<TUTF16LECodec>()) && InBomOpt(FUseByteOrderMark, TXmlBOMOptItem::bomUTF16)) ||
@@ -329,6 +463,7 @@ void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Inte
 // Counters and encoding for a new output; false (after a report) when the encoding cannot be served.
 bool TXmlStreamBuilder::StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType,
                                     String& Chosen) {
+    FlushPending();
     FByteCount = FCharacterCount = FColumnCount = FLineFeedCount = FTabCount = 0;
     FWriteFailed = false;
     Chosen = !FDefaultEncoding.empty() ? FDefaultEncoding : !EncodingName.empty() ? EncodingName : String(u"UTF-8");
@@ -413,15 +548,15 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         FStartElementIsOpen = true;
         WriteReused(Signal, {u"<", s->TagName()});
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
-        Write(Signal, {u" "});
+        WriteReused(Signal, {u" "});
         Before(xmlAttribute, Signal);
-        Write(Signal, {s->Name(), u"=\""});
-        Write(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
-        Write(Signal, {u"\""});
+        WriteReused(Signal, {s->Name(), u"=\""});
+        WriteReused(Signal, {XmlEscapeAttributeValue(s->Value())}, true);
+        WriteReused(Signal, {u"\""});
         After(xmlAttribute, Signal);
     } else if (auto* s = SignalAs<TXmlEndElementSignal>(Signal)) {
         if (FStartElementIsOpen) {
-            Write(Signal, {u"/>"});
+            WriteReused(Signal, {u"/>"});
             FStartElementIsOpen = false;
             After(xmlStartTag, Signal);
         } else {
@@ -433,7 +568,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (FOpenElementsCount < 0) FOpenElementsCount = 0;
     } else if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) {
         Before(xmlPCDATA, Signal);
-        WriteReused(Signal, {XmlEscapePCDATA(s->Data())}, true);
+        if (!DeferText(s->Data())) WriteReused(Signal, {XmlEscapePCDATA(s->Data())}, true);
         After(xmlPCDATA, Signal);
     } else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) {
         Before(xmlCDATA, Signal);
@@ -539,7 +674,14 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (SignalAs<TXmlEndPrefixMappingSignal>(Signal) || SignalAs<TXmlStartPrefixMappingSignal>(Signal) ||
                SignalAs<TXmlSkippedEntitySignal>(Signal)) {
         // nothing to write
-    } else if (SignalAs<TXmlCompletedSignal>(Signal) || SignalAs<TXmlAbortedSignal>(Signal)) {
+    } else if (SignalAs<TXmlCompletedSignal>(Signal)) {
+        Reset();
+    } else if (SignalAs<TXmlAbortedSignal>(Signal)) {
+        // the run is lost anyway: a write failing now changes nothing
+        try {
+            FlushPending();
+        } catch (const Exception&) {
+        }
         Reset();
     } else if (SignalAs<TXmlStartIntDtdSignal>(Signal)) {
         ApplyDefaultEncoding();

@@ -2,6 +2,8 @@
 // through an output source.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "xmlengine/uRtlZideHandlers.h"
@@ -55,11 +57,12 @@ public:
     virtual void SetIncludeXmlDecl(bool Value) { FIncludeXmlDecl = Value; }
     virtual void SetUseByteOrderMark(TXmlBOMOpt Value) { FUseByteOrderMark = Value; }
 
-    Integer ByteCount() const { return FByteCount; }
-    Integer CharacterCount() const { return FCharacterCount; }
-    Integer ColumnCount() const { return FColumnCount; }
-    Integer LineFeedCount() const { return FLineFeedCount; }
-    Integer TabCount() const { return FTabCount; }
+    // The counters cover everything written so far, text still waiting for the output source included.
+    Integer ByteCount() const { SettleCounts(); return FByteCount; }
+    Integer CharacterCount() const { SettleCounts(); return FCharacterCount; }
+    Integer ColumnCount() const { SettleCounts(); return FColumnCount; }
+    Integer LineFeedCount() const { SettleCounts(); return FLineFeedCount; }
+    Integer TabCount() const { SettleCounts(); return FTabCount; }
     // The output source's encoding, "UTF-8" without one.
     String CurrentEncoding() const;
     const String& DefaultEncoding() const { return FDefaultEncoding; }
@@ -95,7 +98,18 @@ private:
     // Column, tab and line counters for one written character.
     void CountPosition(UCS4Char C);
     void Count(UCS4Char C, Integer Bytes);
-    void CountRun(const Char* S, size_t N, Integer Bytes);
+    void CountRun(const Char* S, size_t N, Integer Bytes) const;
+    // Text of elements and character data waits in FPending while the encoding takes every unit outside
+    // the surrogate range, and goes to the output source in long runs: the same bytes and counts as
+    // piece by piece, without the encoder's work per piece. Anything else written, every event with a
+    // handler, a change of encoding or output source and the end of the output hand it over first.
+    // Append the pieces (the text escaped as character data); false, with nothing appended, when they
+    // must be written the usual way.
+    bool Defer(std::initializer_list<StringView> Pieces);
+    bool DeferText(const String& Data);
+    void FlushPending();
+    // Counts the waiting text not yet counted (the counters are read between two hand-overs).
+    void SettleCounts() const;
     void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
     void ApplyDefaultEncoding();
     bool StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType, String& Chosen);
@@ -107,14 +121,15 @@ private:
 
     bool FAttListDeclIsOpen = false;
     bool FStartElementIsOpen = false;
-    Integer FByteCount = 0;
-    Integer FCharacterCount = 0;
-    Integer FColumnCount = 0;
+    // mutable: the reading side counts waiting text when asked (SettleCounts)
+    mutable Integer FByteCount = 0;
+    mutable Integer FCharacterCount = 0;
+    mutable Integer FColumnCount = 0;
     String FCurrentAttListDeclName;
     String FDefaultEncoding;
     bool FIncludeXmlDecl = true;
-    Integer FLineFeedCount = 0;
-    Integer FTabCount = 0;
+    mutable Integer FLineFeedCount = 0;
+    mutable Integer FTabCount = 0;
     TXmlBOMOpt FUseByteOrderMark = BomOpt(TXmlBOMOptItem::bomUTF16, TXmlBOMOptItem::bomUCS2);
     TXmlOutputSource* FOutputSource = nullptr;
     Integer FOpenElementsCount = 0;
@@ -122,6 +137,27 @@ private:
     std::vector<String> FReusedPieces;
     bool FReusedPiecesBusy = false;
     String FJoinedPieces;
+    // Units collected without a string's checks per append; the room is kept.
+    struct TUnitBuffer {
+        std::unique_ptr<Char[]> Data;
+        size_t Size = 0;
+        size_t Capacity = 0;
+        // Room for N more units at the end, where they are to be written.
+        Char* Extend(size_t N) {
+            if (Size + N > Capacity) Grow(Size + N);
+            Char* at = Data.get() + Size;
+            Size += N;
+            return at;
+        }
+        void Append(const Char* S, size_t N) {
+            if (N) std::memcpy(Extend(N), S, N * sizeof(Char));
+        }
+        void Grow(size_t AtLeast);
+    };
+    TUnitBuffer FPending;      // waiting for the output source
+    TUnitBuffer FPendingSpare; // the run being handed over (keeps its room)
+    mutable size_t FPendingCounted = 0;       // units of FPending already in the counters
+    mutable Integer FPendingCountedBytes = 0; // and their bytes
     template <class It> bool WriteJoined(It First, It Last);
 };
 

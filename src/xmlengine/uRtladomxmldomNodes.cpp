@@ -1,4 +1,6 @@
 // Node wrappers, node lists and named node maps of the DOM vendor adapter.
+#include <typeinfo>
+
 #include "platform/rtl/StrUtils.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -405,9 +407,20 @@ bool DefaultNamespaceInScope(const TDomNode* x) {
                 if (a->NodeName() == u"xmlns") return !a->NodeValue().empty();
             }
         }
-        if (x->Prefix().empty() && !x->NamespaceURI().empty()) return true;
+        // a prefix needs a namespace: the namespace first, most elements have none
+        if (!x->NamespaceURI().empty() && x->Prefix().empty()) return true;
     }
     return false;
+}
+
+String InScopeDefaultNamespace(const TDomNode* x);
+
+// A node just made appended to Parent: the short way where Parent's class keeps TDomNode's rules.
+void AppendMade(TDomNode* Parent, TDomNode* Child, TDomNodeType ChildType) {
+    if (typeid(*Parent) == typeid(TDomElement))
+        Parent->AppendNewChild(Child, ChildType);
+    else
+        Parent->AppendChild(Child);
 }
 
 } // namespace
@@ -416,14 +429,20 @@ bool DefaultNamespaceInScope(const TDomNode* x) {
 WordBool Tox4DOMNode::appendElementWithText(const DOMString& tagName, const DOMString& text) {
     TDomNode* self = NativeNode();
     if (self->NodeType() != ntElement_Node || DefaultNamespaceInScope(self)) return false;
-    auto* doc = dynamic_cast<TDomDocumentXPath*>(self->OwnerDocument());
-    if (!doc) return false;
+    TDomCustomDocument* owner = self->OwnerDocument();
+    if (!owner || !owner->Is<TDomDocumentXPath>()) return false;
+    auto* doc = static_cast<TDomDocumentXPath*>(owner);
     TDomElement* element = TDomElement::CreateNS(doc, String(), tagName);
-    TDomText* t = TDomText::Create(doc);
-    t->SetData(text);
-    element->AppendChild(t);
-    self->AppendChild(element);
-    DeclareInsertedNamespace(element);
+    // made with its data; the notification is the one setting the data sends
+    TDomText* t = TDomText::Create(doc, text);
+    if (TDomCustomDocument* d = t->RootDocument()) d->DoCharacterDataModified(t);
+    AppendMade(element, t, ntText_Node);
+    AppendMade(self, element, ntElement_Node);
+    // DeclareInsertedNamespace for an element without prefix and namespace: only a default namespace in
+    // scope needs its undeclaration
+    Tox4DOMDocument* wd = WrapperDocument();
+    if (wd && wd->DeclareNamespaces() && !InScopeDefaultNamespace(self).empty())
+        element->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns", String());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "DriverTestFiles.h"
 #include "ModuleFixture.h"
+#include "runtime/uCoreFunc.h"
 
 namespace fs = std::filesystem;
 
@@ -507,6 +509,45 @@ TEST_F(ModuleRunsTest, StatementOptions) {
         EXPECT_EQ(xml.find(u"BALANCE"), String::npos);
         EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos) << "no quote left over";
     }
+}
+
+// Amounts of up to three decimals are written from their thousandths; every amount reads as the general
+// number form with a dot would write it (and the import writes absolute values).
+TEST_F(ModuleRunsTest, StatementAmountsAsTheGeneralNumberForm) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"7", 7},
+        {"-0", 0},
+        {"0.001", 0.001},
+        {"0.05", 0.05},
+        {"-0.1", 0.1},
+        {"1234.5", 1234.5},
+        {"123456789.123", 123456789.123},
+        {"99999999999.999", 99999999999.999},
+        {"100000000000.5", 100000000000.5},       // beyond the thousandths' range
+        {"0.0005", 0.0005},                       // a fourth decimal
+        {"0.1234", 0.1234},
+        {"0.30000000000000004", 0.1 + 0.2},       // not the nearest double to 0.3
+        {"123456789012345.6", 123456789012345.6}, // more than fifteen digits
+    };
+    std::string lines;
+    String expected;
+    for (const auto& c : cases) {
+        lines += Transfer(c.text);
+        expected += u"<Amount>" + FloatToStrDot(std::fabs(c.value)) + u"</Amount>";
+    }
+    HandIn(fSettings);
+    WriteStatement("a.txt", lines);
+    const int32_t size = Import(u"a.txt");
+    ASSERT_GT(size, 0);
+    const String xml = Utf16Text(ReceivedData(size));
+    String amounts;
+    for (size_t p = xml.find(u"<Amount>"); p != String::npos; p = xml.find(u"<Amount>", p + 1))
+        amounts += xml.substr(p, xml.find(u"</Amount>", p) + 9 - p);
+    EXPECT_EQ(ToUtf8(amounts), ToUtf8(expected));
+    EXPECT_NE(amounts.find(u"<Amount>0.001</Amount><Amount>0.05</Amount><Amount>0.1</Amount>"), String::npos);
 }
 
 TEST_F(ModuleRunsTest, OnlyBalancesGiveEmptyRows) {

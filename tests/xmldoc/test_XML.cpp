@@ -189,6 +189,9 @@ TEST_F(CursorXML, ChildWithTextJoinsTheDefaultNamespaceInScopeAtAnyDepth) {
         {u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\"><p:T/></p:S></R>",
          u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\"><p:T><N>v</N></p:T></p:S></R>"},
         {u"<p:R xmlns:p=\"urn:p\"><p:S><p:T/></p:S></p:R>", u"<p:R xmlns:p=\"urn:p\"><p:S><p:T><N>v</N></p:T></p:S></p:R>"},
+        // undeclared on a prefixed element: the child still carries an undeclaration of its own
+        {u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\" xmlns=\"\"><p:T/></p:S></R>",
+         u"<R xmlns=\"urn:a\"><p:S xmlns:p=\"urn:p\" xmlns=\"\"><p:T><N xmlns=\"\">v</N></p:T></p:S></R>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.xml));

@@ -435,3 +435,113 @@ TEST_F(StreamBuilderTest, EventsFrameEveryPiece) {
     };
     EXPECT_EQ(log.seen, expected);
 }
+
+namespace {
+struct Counts {
+    Integer bytes, chars, columns, lineFeeds, tabs;
+    bool operator==(const Counts&) const = default;
+};
+struct NoOpEvents : TObject {
+    void Seen(TXmlStreamBuilder*, TDomPieceType, IDomLocator*) {}
+};
+} // namespace
+
+// Text is handed to a Unicode encoder in long runs, but with handlers on the events every piece is written
+// before the handler runs: both ways give the same bytes, and the same counters after every signal.
+TEST_F(StreamBuilderTest, TextCollectedInRunsIsWrittenAsPieceByPiece) {
+    const String longText(20000, u'x'); // longer than a run
+    auto script = [&](std::vector<Counts>& counts) {
+        auto step = [&](std::function<void()> send) {
+            send();
+            counts.push_back({builder.ByteCount(), builder.CharacterCount(), builder.ColumnCount(),
+                              builder.LineFeedCount(), builder.TabCount()});
+        };
+        step([&] { StartDoc(); });
+        step([&] { Start(u"root"); });
+        step([&] { Attr(u"a", u"1 & \u00E9"); });
+        step([&] { Start(u"t\u00E9"); });
+        step([&] { Text(u"A&B <c> \"q\" 'a'\r\n\tz\u00E9\u20AC"); });
+        step([&] { End(u"t\u00E9"); });
+        step([&] { Start(u"long"); });
+        step([&] { Text(longText); });
+        step([&] { Text(u"\t\t"); });
+        step([&] { End(u"long"); });
+        step([&] { Start(u"pair"); });
+        step([&] { Text(u"a\U0001F600b\n"); });
+        step([&] { End(u"pair"); });
+        step([&] { Start(u"empty"); });
+        step([&] { End(u"empty"); });
+        step([&] { Comment(u"c"); });
+        step([&] { CData(u"d\ne"); });
+        step([&] { PI(u"p", u"q"); });
+        step([&] { Text(u"\n"); });
+        step([&] { End(u"root"); });
+        step([&] { Completed(); });
+    };
+    for (const char16_t* encoding : {u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"UCS-4LE", u"ISO-8859-1"}) {
+        for (TCodecWriteLFOption lf : {lwLF, lwCRLF}) {
+            SCOPED_TRACE(ToUtf8(encoding) + " " + std::to_string(lf));
+            TBytes bytes[2];
+            std::vector<Counts> counts[2];
+            for (int withEvents = 0; withEvents < 2; ++withEvents) {
+                out.Clear();
+                Open();
+                source->SetWriteLFOption(lf);
+                builder.SetDefaultEncoding(encoding);
+                NoOpEvents events;
+                if (withEvents) {
+                    builder.OnBeforeWrite = TDomSerializationEvent(&events, &NoOpEvents::Seen);
+                    builder.OnAfterWrite = TDomSerializationEvent(&events, &NoOpEvents::Seen);
+                }
+                script(counts[withEvents]);
+                builder.OnBeforeWrite = nullptr;
+                builder.OnAfterWrite = nullptr;
+                bytes[withEvents] = Bytes();
+            }
+            EXPECT_EQ(bytes[0], bytes[1]);
+            EXPECT_TRUE(counts[0] == counts[1]);
+            EXPECT_EQ(counts[0].back().bytes, static_cast<Integer>(bytes[0].size()));
+            if (String(encoding) == u"UTF-8" && lf == lwLF) {
+                EXPECT_EQ(
+                    TEncoding::UTF8()->GetString(bytes[0]),
+                    u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root a=\"1 &amp; \u00E9\"><t\u00E9>"
+                    u"A&amp;B &lt;c&gt; &quot;q&quot; &apos;a&apos;&#xD;\n\tz\u00E9\u20AC</t\u00E9><long>" +
+                        longText +
+                        u"\t\t</long><pair>a\U0001F600b\n</pair><empty/><!--c--><![CDATA[d\ne]]>"
+                        u"<?p q?>\n</root>\n");
+            }
+        }
+    }
+    builder.SetDefaultEncoding(u"");
+}
+
+// Text still waiting when the run is aborted reaches the output, as written before the failure.
+TEST_F(StreamBuilderTest, AbortedRunKeepsWhatWasWritten) {
+    builder.SetIncludeXmlDecl(false);
+    StartFragment(u"UTF-8");
+    Start(u"a");
+    Text(u"t");
+    Send<TXmlAbortedSignal>();
+    EXPECT_EQ(builder.ByteCount(), 4);
+    EXPECT_EQ(Text(), u"<a>t");
+}
+
+// A pair at any place of a name or text, in any of the units looked at together, is written as one
+// character.
+TEST_F(StreamBuilderTest, SurrogatePairsAtEveryPlace) {
+    for (size_t at = 0; at < 9; ++at) {
+        SCOPED_TRACE(at);
+        const String name = String(at, u'a') + u"\U00010000b";
+        const String text = String(at, u'x') + u"\U0001F600y" + String(at, u'z');
+        out.Clear();
+        Open();
+        const String t = Fragment(
+            [&] {
+                Start(name);
+                Text(text);
+                End(name);
+            },
+            u"UTF-8");
+        EXPECT_EQ(t, u"<" + name + u">" + text + u"</" + name + u">\n");
+    }
+}

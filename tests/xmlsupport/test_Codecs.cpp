@@ -255,33 +255,48 @@ TEST(Codecs, AssignSettingsCarriesEverythingOver) {
 }
 
 // A run written at once gives the bytes and count of the same characters written one by one, for every
-// line-end option; a run with a character the codec lacks is refused whole, with nothing written.
+// line-end option, with and without line feeds; measuring a run tells the same count and writes nothing.
+// A run with a character the codec lacks is refused whole, with nothing written.
 TEST(Codecs, RunsEncodeAsSingleCharactersDo) {
     const String text = u"\nA\u00E9\n\t\u20ACz\n\n";
     const String latin = u"\nA\u00E9\n\tz\n\n";
     for (const char16_t* name : {u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"UCS-2LE", u"UCS-2BE", u"UCS-4LE",
                                  u"ISO-8859-1", u"US-ASCII"}) {
+        const bool unicode = String(name) != u"ISO-8859-1" && String(name) != u"US-ASCII";
         for (TCodecWriteLFOption lf : {lwLF, lwCR, lwCRLF}) {
-            SCOPED_TRACE(ToUtf8(name) + " " + std::to_string(lf));
-            std::unique_ptr<TUnicodeCodec> one(TEncodingRepository::CreateCodecByAlias(name));
-            std::unique_ptr<TUnicodeCodec> run(TEncodingRepository::CreateCodecByAlias(name));
-            ASSERT_TRUE(one && run);
-            one->WriteLFOption = run->WriteLFOption = lf;
-            const String& sample = String(name) == u"ISO-8859-1" ? latin : String(name) == u"US-ASCII" ? u"Az\n\t" : text;
-            std::vector<UCS4Char> cps(sample.begin(), sample.end());
-            const std::vector<Byte> expected = EncodeAll(*one, cps);
-            std::vector<Byte> got;
-            run->OnWrite = [&](TObject*, const Byte* buf, Integer count) { got.insert(got.end(), buf, buf + count); };
-            Integer n = -1;
-            EXPECT_TRUE(run->WriteBMPRun(sample.data(), sample.size(), n));
-            EXPECT_EQ(got, expected);
-            EXPECT_EQ(n, static_cast<Integer>(expected.size()));
-            if (String(name) == u"ISO-8859-1" || String(name) == u"US-ASCII") {
-                got.clear();
-                EXPECT_FALSE(run->WriteBMPRun(text.data(), text.size(), n));
+            for (bool withLF : {true, false}) {
+                SCOPED_TRACE(ToUtf8(name) + " " + std::to_string(lf) + (withLF ? " LF" : ""));
+                std::unique_ptr<TUnicodeCodec> one(TEncodingRepository::CreateCodecByAlias(name));
+                std::unique_ptr<TUnicodeCodec> run(TEncodingRepository::CreateCodecByAlias(name));
+                ASSERT_TRUE(one && run);
+                EXPECT_EQ(run->EncodesEveryBMPUnit(), unicode);
+                one->WriteLFOption = run->WriteLFOption = lf;
+                String sample = !unicode ? String(name) == u"ISO-8859-1" ? latin : u"Az\n\t" : text;
+                if (!withLF) std::erase(sample, u'\n');
+                std::vector<UCS4Char> cps(sample.begin(), sample.end());
+                const std::vector<Byte> expected = EncodeAll(*one, cps);
+                std::vector<Byte> got;
+                run->OnWrite = [&](TObject*, const Byte* buf, Integer count) {
+                    got.insert(got.end(), buf, buf + count);
+                };
+                Integer n = -1;
+                EXPECT_TRUE(run->MeasureBMPRun(sample.data(), sample.size(), n));
+                EXPECT_EQ(n, static_cast<Integer>(expected.size()));
                 EXPECT_TRUE(got.empty());
+                n = -1;
+                EXPECT_TRUE(run->WriteBMPRun(sample.data(), sample.size(), n));
+                EXPECT_EQ(got, expected);
+                EXPECT_EQ(n, static_cast<Integer>(expected.size()));
+                if (!unicode) {
+                    EXPECT_FALSE(run->MeasureBMPRun(text.data(), text.size(), n));
+                }
+                if (String(name) == u"ISO-8859-1" || String(name) == u"US-ASCII") {
+                    got.clear();
+                    EXPECT_FALSE(run->WriteBMPRun(text.data(), text.size(), n));
+                    EXPECT_TRUE(got.empty());
+                }
+                run->OnWrite = nullptr;
             }
-            run->OnWrite = nullptr;
         }
     }
 }

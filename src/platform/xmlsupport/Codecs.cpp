@@ -119,7 +119,16 @@ bool TUnicodeCodec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out
     return true;
 }
 
+bool TUnicodeCodec::WritesBMPRunAsItIs(const Char*, size_t) const {
+    return false;
+}
+
 bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    if (WritesBMPRunAsItIs(S, N)) {
+        ByteCount = static_cast<Integer>(N * sizeof(Char));
+        if (OnWrite && ByteCount > 0) OnWrite(this, reinterpret_cast<const Byte*>(S), ByteCount);
+        return true;
+    }
     fOut.clear();
     ByteCount = 0;
     if (!EncodeBMPRun(S, N, fOut)) {
@@ -129,6 +138,14 @@ bool TUnicodeCodec::WriteBMPRun(const Char* S, size_t N, Integer& ByteCount) {
     ByteCount = static_cast<Integer>(fOut.size());
     if (OnWrite && ByteCount > 0) OnWrite(this, fOut.data(), ByteCount);
     return true;
+}
+
+bool TUnicodeCodec::MeasureBMPRun(const Char* S, size_t N, Integer& ByteCount) {
+    fOut.clear();
+    const bool ok = EncodeBMPRun(S, N, fOut);
+    ByteCount = ok ? static_cast<Integer>(fOut.size()) : 0;
+    fOut.clear();
+    return ok;
 }
 
 void TUnicodeCodec::AssignSettings(const TUnicodeCodec& Source) {
@@ -310,6 +327,19 @@ bool TUTF16Codec::EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) 
         if (WriteLFOption != lwLF) put(0x0D);
         if (WriteLFOption != lwCR) put(0x0A);
         ++i;
+    }
+    return true;
+}
+
+bool TUTF16Codec::WritesBMPRunAsItIs(const Char* S, size_t N) const {
+    if (BigEndian() != (std::endian::native == std::endian::big)) return false;
+    if (WriteLFOption == lwLF) return true;
+    // without an early exit, in 16-bit blocks: the loop is vectorised (line feeds are rare)
+    for (size_t at = 0; at < N; at += 32768) {
+        const size_t end = std::min<size_t>(N, at + 32768);
+        uint16_t lfs = 0;
+        for (size_t i = at; i < end; ++i) lfs += S[i] == 0x0A;
+        if (lfs != 0) return false;
     }
     return true;
 }

@@ -62,6 +62,12 @@ public:
     virtual bool DecodesAsciiBytesAsThemselves() const { return false; }
     // True for the UTF-8 codec as it is: a reader may decode a well-formed two-byte sequence itself.
     virtual bool DecodesUTF8() const { return false; }
+    // True when every UTF-16 unit outside the surrogate range can be encoded (the Unicode encodings): a
+    // writer may then collect such text and hand it over later in one run. A codec derived from one of
+    // them that refuses some of those units must answer false.
+    virtual bool EncodesEveryBMPUnit() const { return false; }
+    // The bytes WriteBMPRun would write for the run, nothing written; false when one cannot be encoded.
+    bool MeasureBMPRun(const Char* S, size_t N, Integer& ByteCount);
 
     // Copies error action, replacement character, line-end option, byte supply, input window and write event.
     void AssignSettings(const TUnicodeCodec& Source);
@@ -83,6 +89,9 @@ protected:
     // Appends the encoding of a run of UTF-16 units outside the surrogate range, line feeds as
     // WriteLFOption says; false when one cannot be represented. Codecs may do it without a call per character.
     virtual bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out);
+    // True when the run's encoding is the run itself, its units in the machine's byte order: it is then
+    // written without a copy.
+    virtual bool WritesBMPRunAsItIs(const Char* S, size_t N) const;
 
     bool ReadByte(Byte& B) {
         if (InputWindow && InputWindow->Pos != InputWindow->End) {
@@ -108,6 +117,7 @@ public:
     String Alias() const override { return u"UTF-8"; }
     bool DecodesAsciiBytesAsThemselves() const override { return true; }
     bool DecodesUTF8() const override { return &ClassInfo() == &StaticClassInfo(); }
+    bool EncodesEveryBMPUnit() const override { return true; }
 
 protected:
     bool DecodeChar(UCS4Char& C, Integer& Size) override;
@@ -118,11 +128,15 @@ protected:
 // UTF-16 with surrogate pairs, in either byte order.
 class TUTF16Codec : public TUnicodeCodec {
     QX_CLASS(TUTF16Codec, TUnicodeCodec)
+public:
+    bool EncodesEveryBMPUnit() const override { return true; }
+
 protected:
     virtual bool BigEndian() const = 0;
     bool DecodeChar(UCS4Char& C, Integer& Size) override;
     bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
     bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) override;
+    bool WritesBMPRunAsItIs(const Char* S, size_t N) const override;
     // One 16-bit unit; Got tells how many bytes were there (0, 1 or 2).
     bool ReadUnit(Word& U, Integer& Got);
 };
@@ -175,6 +189,9 @@ protected:
 // value go (1234 big-endian, 4321 little-endian, 2143 and 3412 the unusual ones).
 class TUCS4Codec : public TUnicodeCodec {
     QX_CLASS(TUCS4Codec, TUnicodeCodec)
+public:
+    bool EncodesEveryBMPUnit() const override { return true; }
+
 protected:
     // Index of the value's byte (0 = most significant) at each input position.
     virtual const int* OctetOrder() const = 0;
