@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "xmlengine/uRtlZideBuilders.h"
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideHandlers.h"
 #include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideReaders.h"
 #include "xmlengine/uRtlZideUtils.h"
 
 template <class E, class F> String ZideMessageOf(F f) {
@@ -17,6 +20,18 @@ template <class E, class F> String ZideMessageOf(F f) {
     }
     return u"<no exception>";
 }
+
+// A tree replayed into another node: DOM reader -> namespace generator -> builder of the target.
+struct TReplayChain {
+    TXmlStandardDomReader Reader{nullptr};
+    TXmlNamespaceSignalGenerator Gen{nullptr};
+    TXmlDomBuilder Builder{nullptr};
+    explicit TReplayChain(TDomNode* target) {
+        Reader.SetNextHandler(&Gen);
+        Gen.SetNextHandler(&Builder);
+        Builder.SetReferenceNode(target);
+    }
+};
 
 // Records the notifications a document sends.
 class TEventLog : public TObject {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ZideTestSupport.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideParsers.h"
@@ -308,13 +309,8 @@ TEST_F(ChainTest, IdAttributesReachTheNamespaceDocumentsIdList) {
                            String(), String(), 4096, true, 0, 0, 0, 0, 1);
     std::unique_ptr<TDomDocument> doc(parser.Parse(&source));
     std::unique_ptr<TDomDocumentNS> ns(TDomDocumentNS::Create(impl));
-    TXmlStandardDomReader dr(nullptr);
-    TXmlNamespaceSignalGenerator gen(nullptr);
-    TXmlDomBuilder builder(nullptr);
-    dr.SetNextHandler(&gen);
-    gen.SetNextHandler(&builder);
-    builder.SetReferenceNode(ns.get());
-    ASSERT_TRUE(dr.Parse(doc.get()));
+    TReplayChain chain(ns.get());
+    ASSERT_TRUE(chain.Reader.Parse(doc.get()));
     TDomElement* k2 = ns->GetElementById(u"k2");
     ASSERT_NE(k2, nullptr);
     EXPECT_EQ(k2, ns->DocumentElement()->LastChild());

@@ -7,6 +7,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/SysInfo.h"
+#include "ZideTestSupport.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideParsers.h"
@@ -167,14 +168,9 @@ TEST_F(ParserTest, ValuesSurviveWhateverTheyContain) {
 
     // the same tree replayed through a DOM reader into a namespace-aware document
     std::unique_ptr<TDomDocumentNS> copy(TDomDocumentNS::Create(impl));
-    TXmlStandardDomReader reader(nullptr);
-    TXmlNamespaceSignalGenerator gen(nullptr);
-    TXmlDomBuilder builder(nullptr);
-    reader.SetNextHandler(&gen);
-    gen.SetNextHandler(&builder);
-    builder.SetKeepEntityRefs(false);
-    builder.SetReferenceNode(copy.get());
-    ASSERT_TRUE(reader.Parse(d));
+    TReplayChain chain(copy.get());
+    chain.Builder.SetKeepEntityRefs(false);
+    ASSERT_TRUE(chain.Reader.Parse(d));
     TDomElement* b = copy->DocumentElement();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetAttributeNSLiteralValue(u"", u"x"), a->GetAttributeLiteralValue(u"x"));

@@ -145,13 +145,8 @@ TEST_F(ZideDomTest, ALoadNotifiesAsBuildingByHand) {
     log.Attach(copy.get());
     impl->OnNodeInserted = TDomNotifyNodeEvent(&implLog, &TEventLog::Inserted);
     impl->OnCharacterDataModified = TDomNotifyNodeEvent(&implLog, &TEventLog::CharData);
-    TXmlStandardDomReader reader(nullptr);
-    TXmlNamespaceSignalGenerator gen(nullptr);
-    TXmlDomBuilder builder(nullptr);
-    reader.SetNextHandler(&gen);
-    gen.SetNextHandler(&builder);
-    builder.SetReferenceNode(copy.get());
-    ASSERT_TRUE(reader.Parse(parsed.get()));
+    TReplayChain chain(copy.get());
+    ASSERT_TRUE(chain.Reader.Parse(parsed.get()));
     const std::vector<String> expected{
         u"inserted a",       u"attr add a/x",     u"chardata #text", u"inserted #text", u"inserted b",
         u"chardata #text",   u"inserted #text",   u"chardata #comment", u"inserted #comment",
@@ -179,14 +174,9 @@ TEST_F(ZideDomTest, ABuilderAppendsToAReadOnlyReferenceNodeAsAppendChildWould) {
     ASSERT_NE(parsed, nullptr);
     TDomElement* target = ElNS(u"", u"target");
     target->SetReadOnly(true);
-    TXmlStandardDomReader reader(nullptr);
-    TXmlNamespaceSignalGenerator gen(nullptr);
-    TXmlDomBuilder builder(nullptr);
-    reader.SetNextHandler(&gen);
-    gen.SetNextHandler(&builder);
-    builder.SetReferenceNode(target);
+    TReplayChain chain(target);
     bool read = true;
-    String error = ZideMessageOf<ENo_Modification_Allowed_Err>([&] { read = reader.Parse(parsed.get()); });
+    String error = ZideMessageOf<ENo_Modification_Allowed_Err>([&] { read = chain.Reader.Parse(parsed.get()); });
     EXPECT_TRUE(!read || error == u"ENo_Modification_Allowed_Err: No modification allowed.") << ToUtf8(error);
     EXPECT_FALSE(target->HasChildNodes());
     FinalizeRtlZideParsers();
