@@ -478,11 +478,13 @@ bool TQueueWorkerThread::TryEnd(bool& AIdleCounted) {
         }
         pool->fQueues.Remove(fQueueIndex);
         fQueueIndex = -1;
-        pool->fThreads.erase(std::remove(pool->fThreads.begin(), pool->fThreads.end(), this), pool->fThreads.end());
     }
     for (const auto& i : left) pool->DoQueueWorkItem(i, false);
     // From here on the thread no longer touches the pool's lock: whoever joins it may hold that lock.
+    // It leaves the thread list and joins the ended ones in one step: a shutdown that found it in neither
+    // would neither join nor free it, and it would then write into a pool that is gone.
     std::lock_guard<std::mutex> g(pool->fQueueLock);
+    pool->fThreads.erase(std::remove(pool->fThreads.begin(), pool->fThreads.end(), this), pool->fThreads.end());
     pool->fEnded.push_back(this);
     pool->fQueueCond.notify_all(); // the destroying pool waits for its workers to end
     return true;
