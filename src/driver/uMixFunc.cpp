@@ -106,42 +106,57 @@ String WithoutBlanks(const String& AText) {
 
 bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
 
-String DomesticPart(const String& s, Byte AKind) {
+// Copy(s, AIndex, ACount) as a view.
+StringView Cut(StringView s, Integer AIndex, Integer ACount) {
+    if (AIndex < 1) AIndex = 1;
+    if (ACount <= 0 || AIndex > static_cast<Integer>(s.size())) return StringView();
+    return s.substr(static_cast<size_t>(AIndex - 1), static_cast<size_t>(ACount));
+}
+
+// StrPadL(APiece, AWidth, "0") into AOut.
+void PadZeros(StringView APiece, size_t AWidth, String& AOut) {
+    if (APiece.size() < AWidth) {
+        AOut.assign(AWidth - APiece.size(), u'0');
+        AOut.append(APiece);
+    } else {
+        AOut.assign(APiece.substr(0, AWidth));
+    }
+}
+
+// The prefix, number and bank code of a domestic account (parts 0, 1 and 2), each padded with zeros.
+// The dash separates prefix and number only when it stands before the bank code.
+void DomesticParts(StringView s, String& APart0, String& APart1, String& APart2) {
     const Integer len = static_cast<Integer>(s.size());
-    const Integer e = QRLString::Pos(u"/", s);
-    Integer g = QRLString::Pos(u"-", s);
-    // The dash separates prefix and number only when it stands before the bank code.
+    const size_t slash = s.find(u'/'), dash = s.find(u'-');
+    const Integer e = slash == StringView::npos ? 0 : static_cast<Integer>(slash) + 1;
+    Integer g = dash == StringView::npos ? 0 : static_cast<Integer>(dash) + 1;
     if (e > 0 && g > e) g = 0;
-    switch (AKind) {
-    case 0: {
-        String prefix;
-        if (g > 0)
-            prefix = Copy(s, 1, g - 1);
-        else if (e == 0)
-            prefix = len > 10 ? Copy(s, 1, len - 10) : String();
-        else if (e >= 12)
-            prefix = Copy(s, 1, e - 11);
-        return StrPadL(prefix, 6, u'0');
+    StringView prefix, number;
+    if (g > 0) {
+        prefix = Cut(s, 1, g - 1);
+        number = e > 0 ? Cut(s, g + 1, e - g - 1) : Cut(s, g + 1, len);
+    } else if (e == 0) {
+        if (len > 10) prefix = Cut(s, 1, len - 10);
+        number = len > 10 ? s.substr(static_cast<size_t>(len - 10)) : s;
+    } else {
+        if (e >= 12) prefix = Cut(s, 1, e - 11);
+        const Integer from = e - 10 < 1 ? 1 : e - 10;
+        number = Cut(s, from, e - from);
     }
-    case 1: {
-        String number;
-        if (g > 0)
-            number = e > 0 ? Copy(s, g + 1, e - g - 1) : Copy(s, g + 1, len);
-        else if (e == 0)
-            number = QRLString::Right(s, 10);
-        else {
-            const Integer from = e - 10 < 1 ? 1 : e - 10;
-            number = Copy(s, from, e - from);
-        }
-        return StrPadL(number, 10, u'0');
-    }
-    case 2:
-        return StrPadL(e > 0 ? Copy(s, e + 1, 4) : String(), 4, u'0');
-    case 3:
+    PadZeros(prefix, 6, APart0);
+    PadZeros(number, 10, APart1);
+    PadZeros(e > 0 ? Cut(s, e + 1, 4) : StringView(), 4, APart2);
+}
+
+String DomesticPart(const String& s, Byte AKind) {
+    if (AKind == 3) {
+        const Integer e = QRLString::Pos(u"/", s);
         return e > 0 ? Copy(s, 1, e - 1) : s;
-    default:
-        return String();
     }
+    if (AKind > 2) return String();
+    String parts[3];
+    DomesticParts(s, parts[0], parts[1], parts[2]);
+    return parts[AKind];
 }
 
 } // namespace
@@ -361,50 +376,6 @@ String AccountPart(const String& AAccount, Byte AKind) {
     return PartOf(s, IsIBANWithoutBlanks(s), AKind);
 }
 
-namespace {
-
-// Copy(s, AIndex, ACount) as a view.
-StringView Cut(StringView s, Integer AIndex, Integer ACount) {
-    if (AIndex < 1) AIndex = 1;
-    if (ACount <= 0 || AIndex > static_cast<Integer>(s.size())) return StringView();
-    return s.substr(static_cast<size_t>(AIndex - 1), static_cast<size_t>(ACount));
-}
-
-// StrPadL(APiece, AWidth, "0") into AOut.
-void PadZeros(StringView APiece, size_t AWidth, String& AOut) {
-    if (APiece.size() < AWidth) {
-        AOut.assign(AWidth - APiece.size(), u'0');
-        AOut.append(APiece);
-    } else {
-        AOut.assign(APiece.substr(0, AWidth));
-    }
-}
-
-// The parts 0, 1 and 2 of DomesticPart, the separators looked for once.
-void DomesticParts(StringView s, String& APart0, String& APart1, String& APart2) {
-    const Integer len = static_cast<Integer>(s.size());
-    const size_t slash = s.find(u'/'), dash = s.find(u'-');
-    const Integer e = slash == StringView::npos ? 0 : static_cast<Integer>(slash) + 1;
-    Integer g = dash == StringView::npos ? 0 : static_cast<Integer>(dash) + 1;
-    if (e > 0 && g > e) g = 0;
-    StringView prefix, number;
-    if (g > 0) {
-        prefix = Cut(s, 1, g - 1);
-        number = e > 0 ? Cut(s, g + 1, e - g - 1) : Cut(s, g + 1, len);
-    } else if (e == 0) {
-        if (len > 10) prefix = Cut(s, 1, len - 10);
-        number = len > 10 ? s.substr(static_cast<size_t>(len - 10)) : s;
-    } else {
-        if (e >= 12) prefix = Cut(s, 1, e - 11);
-        const Integer from = e - 10 < 1 ? 1 : e - 10;
-        number = Cut(s, from, e - from);
-    }
-    PadZeros(prefix, 6, APart0);
-    PadZeros(number, 10, APart1);
-    PadZeros(e > 0 ? Cut(s, e + 1, 4) : StringView(), 4, APart2);
-}
-
-} // namespace
 
 void AccountParts(const String& AAccount, String& APart0, String& APart1, String& APart2) {
     String stripped;
