@@ -1,7 +1,5 @@
 #include "xmlengine/uRtlZideBuilders.h"
 
-#include <typeinfo>
-
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
@@ -77,16 +75,7 @@ void TXmlDomBuilder::AppendText(TXmlCustomReader*, IDomLocator*, const String& T
     if (doc) doc->DoCharacterDataModified(t);
     t->SetCharRefGenerated(CharRefGenerated);
     DropPendingBlank();
-    AppendMade(t, ntText_Node);
-}
-
-void TXmlDomBuilder::AppendMade(TDomNode* Node, TDomNodeType NodeType) {
-    // an element of the engine's own class appends by TDomNode's rules, where a fresh node can take the
-    // short way; any other reference node appends by its own
-    if (typeid(*FRefNode) == typeid(TDomElement))
-        FRefNode->AppendNewChild(Node, NodeType);
-    else
-        FRefNode->AppendChild(Node);
+    FRefNode->AppendNewChild(t, ntText_Node);
 }
 
 void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
@@ -153,7 +142,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
         DropPendingBlank();
-        AppendMade(e, ntElement_Node);
+        FRefNode->AppendNewChild(e, ntElement_Node);
         FRefNode = e;
     } else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) {
         if (!FRefNode) return;
@@ -195,7 +184,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             TDomCDATASection* n = TDomCDATASection::Create(doc);
             n->SetData(s->Data());
             DropPendingBlank();
-            AppendMade(n, ntCDATA_Section_Node);
+            FRefNode->AppendNewChild(n, ntCDATA_Section_Node);
         } else {
             AppendText(s->Reader(), s, s->Data(), false);
         }
@@ -204,7 +193,7 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         TDomComment* n = TDomComment::Create(doc);
         n->SetData(s->Data());
         DropPendingBlank();
-        AppendMade(n, ntComment_Node);
+        FRefNode->AppendNewChild(n, ntComment_Node);
     } else if (auto* s = SignalAs<TXmlDoctypeSignal>(Signal)) {
         if (!FRefNode || FDocTypeDeclTreatment == dtIgnore) return;
         ProcessDoctype(s);
@@ -218,13 +207,13 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             return;
         }
         DropPendingBlank();
-        AppendMade(TDomEntityReference::Create(doc, s->EntityName()), ntEntity_Reference_Node);
+        FRefNode->AppendNewChild(TDomEntityReference::Create(doc, s->EntityName()), ntEntity_Reference_Node);
     } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
         DropPendingBlank();
-        AppendMade(n, ntProcessing_Instruction_Node);
+        FRefNode->AppendNewChild(n, ntProcessing_Instruction_Node);
     } else if (SignalIs<TXmlSkippedEntitySignal>(Signal)) {
     } else if (auto* s = SignalAs<TXmlStartDocumentSignal>(Signal)) {
         ClearPrefixUriList();

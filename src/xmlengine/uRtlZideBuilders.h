@@ -54,8 +54,6 @@ public:
 
 protected:
     void ProcessDoctype(TXmlDoctypeSignal* Signal);
-    // Appends a node just made here (no parent, no children) of the given type to the reference node.
-    void AppendMade(TDomNode* Node, TDomNodeType NodeType);
     // The URI of the innermost mapping of Prefix; nullptr when none.
     const String* FindPrefixUri(StringView Prefix) const;
     // Whether Doc is namespace-aware / a plain document, worked out once per document class.

@@ -1,7 +1,10 @@
 #include "xmlengine/uRtlZideNodes.h"
 
+#include <typeinfo>
+
 #include "platform/xmlsupport/UriUtils.h"
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideUtils.h"
 
 // ---- TDomCustomNode ----
@@ -311,8 +314,9 @@ TDomNode* TDomNode::AppendChild(TDomNode* newChild) {
 }
 
 TDomNode* TDomNode::AppendNewChild(TDomNode* newChild, TDomNodeType childType) {
-    // anything else than a fresh node of this node's owner takes the full way
-    if (newChild == this || newChild->FParent || newChild->FFirstChild || newChild->Owner() != Owner() ||
+    // the short way keeps TDomNode's rules: a class of its own (a document, a derived element) appends by
+    // its own; so does anything else than a fresh node of this node's owner
+    if (typeid(*this) != typeid(TDomElement) || newChild == this || newChild->FParent || newChild->FFirstChild || newChild->Owner() != Owner() ||
         childType == ntDocument_Fragment_Node || !InWhatToShow(FAllowedChildTypes, childType) || ReadOnly())
         return AppendChild(newChild);
     DoBeforeInsert(newChild);

@@ -1,5 +1,4 @@
 // Node wrappers, node lists and named node maps of the DOM vendor adapter.
-#include <typeinfo>
 
 #include "platform/rtl/StrUtils.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
@@ -415,14 +414,6 @@ bool DefaultNamespaceInScope(const TDomNode* x) {
 
 String InScopeDefaultNamespace(const TDomNode* x);
 
-// A node just made appended to Parent: the short way where Parent's class keeps TDomNode's rules.
-void AppendMade(TDomNode* Parent, TDomNode* Child, TDomNodeType ChildType) {
-    if (typeid(*Parent) == typeid(TDomElement))
-        Parent->AppendNewChild(Child, ChildType);
-    else
-        Parent->AppendChild(Child);
-}
-
 } // namespace
 
 // Straight into the engine: no wrapper for the new element or its text.
@@ -436,8 +427,8 @@ WordBool Tox4DOMNode::appendElementWithText(const DOMString& tagName, const DOMS
     // made with its data; the notification is the one setting the data sends
     TDomText* t = TDomText::Create(doc, text);
     if (TDomCustomDocument* d = t->RootDocument()) d->DoCharacterDataModified(t);
-    AppendMade(element, t, ntText_Node);
-    AppendMade(self, element, ntElement_Node);
+    element->AppendNewChild(t, ntText_Node);
+    self->AppendNewChild(element, ntElement_Node);
     // DeclareInsertedNamespace for an element without prefix and namespace: only a default namespace in
     // scope needs its undeclaration
     Tox4DOMDocument* wd = WrapperDocument();
