@@ -6,6 +6,8 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libpcre2-dev libexpat1-dev libsqlite3-dev
   libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev
+  libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do
