@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Sets.h"
 #include "platform/rtl/Variants.h"
@@ -66,6 +67,9 @@ TTypeInfo MakeEnumTypeInfo(const char16_t* name, const char16_t* identifiers);
         static const TTypeInfo info = MakeEnumTypeInfo(u## #Type, u"" #__VA_ARGS__);                        \
         return &info;                                                                                       \
     }
+
+QX_TYPEINFO_ENUM(TOperation, opInsert, opRemove)
+QX_TYPEINFO_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning)
 
 // A method pointer of any signature as the property accessors pass it: Code and Data are null exactly when
 // no handler is assigned; Event holds the TMethodEvent itself.
