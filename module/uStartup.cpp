@@ -7,6 +7,8 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
+#include "persist/uContainers.h"
+#include "persist/uMarshal.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -78,6 +80,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"uMarshal", &InitializeMarshal, &FinalizeMarshal},
+        {u"uContainers", &InitializeContainers, &FinalizeContainers},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
