@@ -790,6 +790,7 @@ void TLxBasePasLex::InitDefines() {
     AddDefine(u"MSWINDOWS");
     AddDefine(u"CONDITIONALEXPRESSIONS");
     AddDefine(u"UNICODE");
+    for (const String& d : fTextDefines) AddDefine(d);
 }
 
 void TLxBasePasLex::CloneDefinesFrom(const TLxBasePasLex* ALexer) {

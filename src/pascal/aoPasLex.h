@@ -66,6 +66,9 @@ public:
     void ClearDefines();
     void InitDefines();
     void CloneDefinesFrom(const TLxBasePasLex* ALexer);
+    // Symbols that every new text starts with besides the predefined ones, so that a directive at the very
+    // start of a text already sees them.
+    void SetTextDefines(const std::vector<String>& ADefines) { fTextDefines = ADefines; }
     bool UseDefines() const { return fUseDefines; }
     void SetUseDefines(bool Value) { fUseDefines = Value; }
     Integer SkipDepth() const { return fSkipDepth; }
@@ -126,6 +129,7 @@ protected:
     Integer fDirectiveParamOrigin = 0;
     bool fUseDefines = true;
     std::vector<String> fDefines;
+    std::vector<String> fTextDefines;
     Integer fSkipDepth = 0;
     std::vector<TDefineFrame> fFrames; // top is the last
 

@@ -130,6 +130,10 @@ void TLxSimplePasPar::Run(const String& AUnitName, TStream* ASourceStream) {
     fInDirective = false;
     fInRound = false;
     fLexer->SetAsmCode(false);
+    // The parser's symbols are in place before the first token is read.
+    std::vector<String> defines;
+    for (Integer i = 0; i < fDefines->Count(); ++i) defines.push_back(fDefines->Get(i));
+    fLexer->SetTextDefines(defines);
     fLexer->SetOrigin(fTextBuffer.data());
     ParseFile();
 }
@@ -141,7 +145,6 @@ void TLxSimplePasPar::TerminateStream(TStream* Stream) {
 }
 
 void TLxSimplePasPar::ParseFile() {
-    for (Integer i = 0; i < fDefines->Count(); ++i) fLexer->AddDefine(fDefines->Get(i));
     SkipJunk();
     switch (GetGenID()) {
     case ptLibrary: LibraryFile(); break;
