@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "DriverTestFiles.h"
@@ -145,6 +146,15 @@ std::string Balance(const std::string& AKind, bool AQuoted = false) {
     return StatementLine({{1, "2000145399"}, {7, "2026-05-01"}, {22, "5000"}, {37, AKind}}, AQuoted);
 }
 
+// The block without the results of the last run ("ErrorMessage_NV", "Result_State").
+TBytes WithoutRunResults(const TBytes& ABlock) {
+    TQxParameters params;
+    params.LoadFromBytes(ABlock);
+    params.DeleteByName(u"ErrorMessage_NV");
+    params.DeleteByName(u"Result_State");
+    return params.SaveToBytes();
+}
+
 String Utf16Text(const TBytes& ABytes) {
     return String(reinterpret_cast<const Char*>(ABytes.data() + 2), (ABytes.size() - 2) / 2);
 }
@@ -250,14 +260,49 @@ TEST_F(ModuleRunsTest, PaymentLinesFieldByField) {
     }
 }
 
-TEST_F(ModuleRunsTest, MissingDatesAreDayZero) {
+// A payment order's date or amount that cannot be paid stops the export before anything is written, and
+// the reason, naming the row and the text found, reaches the host in the properties block.
+TEST_F(ModuleRunsTest, ValuesThatCannotBePaidAreRefused) {
     HandIn(fSettings);
-    const std::string header = "<?xml version=\"1.0\"?><PaymentOrder><BankAccount><BankAccount>2000145399/0800"
-                               "</BankAccount></BankAccount>";
-    ASSERT_EQ(Send(Order("<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>", header)), 1);
-    // no target account: its parts are empty, not zeros
-    EXPECT_EQ(PaymentFile("T000"), CsvLine({"2000145399", "", "", "", "", "", "", "1899-12-30",
-                                            "", "", "", "", "", "", "", "1899-12-30", "", "1,00", "Y"}));
+    const std::string account = "<BankAccount><BankAccount>2000145399/0800</BankAccount></BankAccount>";
+    auto header = [&](const std::string& ADates) {
+        return "<?xml version=\"1.0\"?><PaymentOrder>" + ADates + account;
+    };
+    const std::string dates = "<SentDate>20260516</SentDate><DueDate>20260518</DueDate>";
+    auto amount = [](const std::string& AAmount) {
+        return "<Row><PaymentType>1</PaymentType>" + AAmount + "<TargetBankAccount>1/0100</TargetBankAccount></Row>";
+    };
+    const std::string good = amount("<Amount>1</Amount>");
+    const std::string foreign = "<Row><PaymentType>2</PaymentType><Amount>2</Amount></Row>";
+    struct Case {
+        std::string Order;
+        const char16_t* Reason;
+    } cases[] = {
+        {Order(good + foreign + amount("<Amount>abc</Amount>"), header(dates)), u"Platba č. 3: suma (Amount) \"abc\" nie je číslo."},
+        {Order(good + amount("<Amount></Amount>") + foreign, header(dates)), u"Platba č. 2: chýba suma (Amount)."},
+        {Order(amount("") + good, header(dates)), u"Platba č. 1: chýba suma (Amount)."},
+        {Order(good + amount("<Amount>1 000</Amount>"), header(dates)), u"Platba č. 2: suma (Amount) \"1 000\" nie je číslo."},
+        {Order(good + amount("<Amount>NAN</Amount>"), header(dates)), u"Platba č. 2: suma (Amount) \"NAN\" nie je číslo."},
+        {Order(good + foreign, header("<SentDate>20260516</SentDate><DueDate>2026-13-45</DueDate>")),
+         u"Dátum DueDate \"2026-13-45\" v platobnom príkaze nie je platný dátum v tvare RRRRMMDD."},
+        {Order(good, header("<SentDate>20260231</SentDate><DueDate>20260518</DueDate>")),
+         u"Dátum SentDate \"20260231\" v platobnom príkaze nie je platný dátum v tvare RRRRMMDD."},
+        {Order(good, header("<DueDate>20260518</DueDate>")), u"V platobnom príkaze chýba dátum SentDate."},
+        {Order(good, header("<SentDate>20260516</SentDate><DueDate/>")), u"V platobnom príkaze chýba dátum DueDate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Order);
+        EXPECT_EQ(Send(c.Order), 0);
+        EXPECT_TRUE(Files(fOut).empty());
+        auto block = Load(PropertiesBlock());
+        EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u""), c.Reason);
+        EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
+    }
+    // the next run that succeeds leaves no reason of the earlier one behind
+    ASSERT_EQ(Send(Order(good, header(dates))), 1);
+    auto block = Load(PropertiesBlock());
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+    EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u"").rfind(u"Elektronický platobný príkaz bol úspešne vytvorený.", 0), 0u);
 }
 
 TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
@@ -314,7 +359,8 @@ TEST_F(ModuleRunsTest, LabelsWithAFolderAreRefused) {
     EXPECT_TRUE(fs::is_empty(fOut / "Ta"));
     EXPECT_TRUE(fs::is_empty(fOut / "T.."));
     EXPECT_EQ(Files(fDir), (std::vector<std::string>{"in", "out"}));
-    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nie je platný"), String::npos);
 }
 
 // The payment file's text in each code page the settings offer. "§" and "ˇ" survive the removal of
@@ -379,18 +425,26 @@ TEST_F(ModuleRunsTest, EveryCodePageOfThePaymentFile) {
     }
 }
 
+// All or nothing: an existing file that cannot be replaced stops the whole export, and the other file is
+// not written either (the host would mark its payments as sent).
 TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {
     HandIn(fSettings);
-    for (const std::string& name : PaymentNames("T000")) WriteFile(fOut / name, "keep me");
     const TBytes block = PropertiesBlock();
-    // only the existing file to write: nothing written, the answer 0
-    EXPECT_EQ(Send(Order(cDomesticRow)), 0);
-    // the other file is still written
-    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
-    for (const std::string& name : PaymentNames("T000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
-    EXPECT_EQ(PaymentFile("Z000"), cForeignLine);
-    EXPECT_EQ(Files(fOut).size(), 3u);
-    EXPECT_EQ(PropertiesBlock(), block) << "an export does not change the properties block";
+    for (const std::string& name : PaymentNames("Z000")) WriteFile(fOut / name, "keep me");
+    for (const std::string& order : {Order(cDomesticRow + cForeignRow), Order(cForeignRow)}) {
+        EXPECT_EQ(Send(order), 0);
+        for (const std::string& name : PaymentNames("Z000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
+        EXPECT_EQ(Files(fOut).size(), 2u) << "no domestic file, no temporary file";
+        const auto results = Load(PropertiesBlock());
+        const String reason = results->ParamAsString(u"ErrorMessage_NV", u"");
+        EXPECT_NE(reason.find(u"/Z000"), String::npos) << ToUtf8(reason);
+        EXPECT_NE(reason.find(u"\r\nuž existuje a nebol prepísaný."), String::npos) << ToUtf8(reason);
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block) << "the run changes nothing else in the block";
+    }
+    // only the domestic file: it is written
+    EXPECT_EQ(Send(Order(cDomesticRow)), 1);
+    EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
 }
 
 TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
@@ -409,10 +463,28 @@ TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
 }
 
 TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
-    SetText(u"ExportPath", FromUtf8((fDir / "nowhere").string()));
-    HandIn(fSettings);
-    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::optional<std::string> Folder; // nothing: no setting at all
+        const char16_t* Reason;
+    } cases[] = {
+        {(fDir / "nowhere").string(), u"/nowhere/ neexistuje, preto sa nedá v operácii pokračovať."},
+        {std::string("  "), u"(ExportPath) nie je zadaný"},
+        {std::nullopt, u"(ExportPath) nie je zadaný"},
+    };
+    const auto before = Files(here);
+    for (const Case& c : cases) {
+        ResetSettings();
+        if (c.Folder) SetText(u"ExportPath", FromUtf8(*c.Folder));
+        else fSettings.DeleteByName(u"ExportPath");
+        HandIn(fSettings);
+        EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+        const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+        EXPECT_NE(reason.find(c.Reason), String::npos) << ToUtf8(reason);
+        EXPECT_TRUE(Files(fOut).empty());
+    }
     EXPECT_FALSE(fs::exists(fDir / "nowhere"));
+    EXPECT_EQ(Files(here), before) << "nothing is written into the host's working folder";
 }
 
 // A host that sets no extra property at all: non-visual, the label of the settings, automatic rows
@@ -584,8 +656,13 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     struct Case {
         const char16_t* File;
         bool Stored; // the name is stored into the properties block before the file is read
-    } cases[] = {{u"short.txt", true}, {u"nan.txt", true}, {u"missing.txt", true}, {u"", true},
-                 {u"../in/good.txt", false}, {u"sub/good.txt", false}};
+        const char16_t* Reason; // nullptr: none
+    } cases[] = {{u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
+                 {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
+                 {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
+                 {u"", true, nullptr},
+                 {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
+                 {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.File));
         HandIn(fSettings);
@@ -598,17 +675,29 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
         } else {
             EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
         }
-        // the messages for a non-visual caller never reach the block
-        EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
-        EXPECT_FALSE(block->ParamExist(u"Result_State"));
+        // the reason reaches the host in the block
+        if (c.Reason) {
+            EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
+                << ToUtf8(block->ParamAsString(u"ErrorMessage_NV", u""));
+            EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
+        } else {
+            EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
+            EXPECT_FALSE(block->ParamExist(u"Result_State"));
+        }
     }
 
-    // a missing import folder: nothing is stored
+    // the next import that succeeds leaves no reason of the earlier one behind
+    EXPECT_GT(Import(u"good.txt"), 0);
+    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"ErrorMessage_NV"));
+    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"Result_State"));
+
+    // a missing import folder: no file name is stored, the reason is
     SetText(u"ImportPath", FromUtf8((fDir / "nowhere").string()));
     HandIn(fSettings);
     const TBytes block = PropertiesBlock();
     EXPECT_EQ(Import(u"good.txt"), 0);
-    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nowhere/ neexistuje"), String::npos);
     EXPECT_EQ(ReceivedData(good), before);
 }
 

@@ -86,17 +86,20 @@ TEST_F(TempDirTest, RunCommandPassesEveryValueAsOneArgument) {
     EXPECT_FALSE(fs::exists(fDir / "pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
 
-    // without a file name its placeholders stand for nothing
+    // without a file name its placeholders are empty arguments
     ASSERT_TRUE(RunCommand(S(script) + u" " + S(out) + u" %2 %3 %4 \"\"", path, String()));
-    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path) + "]\n[]\n");
+    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path) + "]\n[]\n[]\n[]\n");
 }
 
 TEST_F(TempDirTest, RunCommandWithNothingToRun) {
     EXPECT_FALSE(RunCommand(u"   ", u"/x/", u"a.csv"));
     EXPECT_FALSE(RunCommand(String(), u"/x/", u"a.csv"));
-    EXPECT_FALSE(RunCommand(u"%3", u"/x/", String()));
-    // a command that cannot start is not an exception
-    EXPECT_FALSE(RunCommand(S(fDir / "no-such-program") + u" %1", u"/x/", u"a.csv"));
+    // a command that cannot start is not an exception; the shell says why, and its exit code is reported
+    String problem;
+    EXPECT_FALSE(RunCommand(S(fDir / "no-such-program") + u" %1", u"/x/", u"a.csv", &problem));
+    EXPECT_EQ(problem, u"Príkaz \"" + S(fDir / "no-such-program") + u" %1\" skončil s kódom 127.");
+    EXPECT_FALSE(RunCommand(u"%3", u"/x/", String(), &problem)) << "an empty command name";
+    EXPECT_NE(problem, u"");
 }
 
 // ---- non-visual results -----------------------------------------------------------------------------------

@@ -160,7 +160,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
     fSettings.GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(false);
     fSettings.GetOrCreateParam(dtBoolean, u"RecogniseOwnBankAccount")->SetAsBoolean(false);
     String line = Transfer(u"-1000,25");
-    WriteStatement("q.txt", {Quoted(line), Line({{22, u"1"}}) /* 38 fields, the last one empty */});
+    WriteStatement("q.txt", {Quoted(line), Line({{7, u"\"31.12.2026\""}, {22, u"1"}}) /* 38 fields, the last one empty */});
     HandInSettings();
     SetExtra(u"ImportFile", u"q.txt");
     ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
@@ -170,6 +170,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
                 xml.find(u"<OwnBankAccount/>") != String::npos);
     EXPECT_NE(xml.find(u"<BankAccount>1234567890/0800</BankAccount>"), String::npos);
     EXPECT_NE(xml.find(u"<VarSymbol>0000012345</VarSymbol><SpecSymbol>77</SpecSymbol>"), String::npos);
+    EXPECT_NE(xml.find(u"<DocDate>20261231</DocDate>"), String::npos) << "the date written day first";
     EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos);
 }
 
@@ -257,8 +258,8 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     EXPECT_EQ(Receive(), 0);
     ASSERT_EQ(script.Questions().size(), 3u);
     EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
-    EXPECT_EQ(script.Questions()[2].Text,
-              u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) + u"\r\nnie je možné načítať.");
+    EXPECT_EQ(script.Questions()[2].Text, u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) +
+                                              u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 polí, výpis ich má 38.");
 }
 
 TEST_F(StatementImportTest, NonVisualRunOpensNoDialog) {

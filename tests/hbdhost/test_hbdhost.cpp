@@ -285,23 +285,23 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     const std::vector<std::string> args{"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual",
                                         "export", order.string()};
 
-    // label kept, the row without a type made foreign, overwrite confirmed twice
+    // label kept, the row without a type made foreign, overwrite confirmed once
     reset();
-    TRun r = RunAnswering(args, "o\n2\ny\ny\n");
+    TRun r = RunAnswering(args, "o\n2\ny\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský", "(1) Tuzemský, (2) Zahraničný, (c) Cancel?",
                                 "Súbor už existuje - má byť prepísaný?", "(y) Yes, (n) No, (c) Cancel?",
-                                "existuje.\n\nSkutočne ho chcete prepísať?", "(y) Yes, (n) No?",
                                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
+    EXPECT_EQ(r.Err.find("Skutočne ho chcete prepísať?"), std::string::npos) << "one question for one file";
     EXPECT_EQ(content("0TKB"), domestic);
     EXPECT_EQ(content("0ZKB"), foreign);
 
-    // the overwrite question cancelled: the foreign file stays, the domestic one is written
+    // the overwrite question cancelled: the foreign file stays, and the domestic one is not written either
     reset();
     r = RunAnswering(args, "o\n2\nc\n");
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(content("0TKB"), domestic);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(content("0TKB"), "(0 files)");
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
 
     // the choice of the payment type cancelled: nothing is written and the host says so
