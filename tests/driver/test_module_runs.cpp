@@ -1,10 +1,13 @@
 // Whole runs of the built module through its exports, as a host drives it without a person: payment orders
 // in, payment files out; statement files in, statement documents out.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -487,6 +490,76 @@ TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
     EXPECT_EQ(Files(here), before) << "nothing is written into the host's working folder";
 }
 
+// A disk that takes no more: the write fails (the process's file-size limit stands in for a full disk),
+// and no payment file, whole or cut off, is left behind, nor a temporary one.
+TEST_F(ModuleRunsTest, FailedWriteLeavesNoPaymentFile) {
+    HandIn(fSettings);
+    std::string rows;
+    for (int i = 0; i < 200; ++i) rows += cForeignRow;
+    const std::string order = Order(cDomesticRow + rows);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    // past the limit a write fails with EFBIG instead of ending the process
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t answer = Send(order);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(Files(fOut).empty()) << "neither file, no temporary file";
+    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    EXPECT_NE(reason.find(u"\r\nnie je možné vytvoriť.\r\n"), String::npos) << ToUtf8(reason);
+    EXPECT_NE(reason.find(FromUtf8(std::strerror(EFBIG))), String::npos) << ToUtf8(reason);
+    // with room again the same order is written
+    ASSERT_EQ(Send(order), 1);
+    EXPECT_EQ(Files(fOut).size(), 2u);
+}
+
+// The command after the export: through the shell, with "&&", a pipe and a file name holding a blank,
+// a quote and ";" that stays one word; its failure is reported, the export stands.
+TEST_F(ModuleRunsTest, CommandAfterExport) {
+    const fs::path log = fDir / "log";
+    SetText(u"RunAfterExport", u"printf '%s\\n' %3 | tr a-z A-Z >> " + FromUtf8(log.string()) + u" && test -f %1");
+    HandIn(fSettings);
+    SetExtra(u"FileNaming", u"' ;");
+    ASSERT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
+    const std::string day = Files(fOut)[0].substr(4, 4);
+    EXPECT_EQ(ReadFile(log), "T' ;" + day + ".CSV\nZ' ;" + day + ".CSV\n");
+    EXPECT_EQ(Files(fOut).size(), 2u);
+    auto block = Load(PropertiesBlock());
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+
+    // a command that fails: the files are written, the reason is told
+    ClearOut();
+    SetText(u"RunAfterExport", u"exit 3");
+    HandIn(fSettings);
+    SetExtra(u"FileNaming", u"0000");
+    ASSERT_EQ(Send(Order(cDomesticRow)), 1);
+    EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
+    block = Load(PropertiesBlock());
+    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(u"\r\nPríkaz \"exit 3\" skončil s kódom 3."),
+              String::npos);
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+
+    // a command that runs too long is ended
+    const char* old = std::getenv("KB_COMMAND_TIME_LIMIT");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("KB_COMMAND_TIME_LIMIT", "0.2", 1);
+    ClearOut();
+    SetText(u"RunAfterExport", u"sleep 20; touch %2late");
+    HandIn(fSettings);
+    ASSERT_EQ(Send(Order(cDomesticRow)), 1);
+    if (saved) ::setenv("KB_COMMAND_TIME_LIMIT", saved->c_str(), 1);
+    else ::unsetenv("KB_COMMAND_TIME_LIMIT");
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"neskončil do 0.2 s a bol ukončený."),
+              String::npos);
+    EXPECT_FALSE(fs::exists(fOut / "late"));
+}
+
 // A host that sets no extra property at all: non-visual, the label of the settings, automatic rows
 // domestic. Runs in a process of its own, where the module has never been given an extra property.
 class FreshModuleTest : public KbModuleFixture {};
@@ -699,6 +772,67 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
     EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nowhere/ neexistuje"), String::npos);
     EXPECT_EQ(ReceivedData(good), before);
+}
+
+// The host names the statement file by its full path, as the file dialog does, or by its name in the
+// import folder.
+TEST_F(ModuleRunsTest, ImportFileAsAPathOrAName) {
+    const fs::path elsewhere = fDir / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteFile(elsewhere / "full.txt", Transfer("1"));
+    WriteStatement("bare.txt", Transfer("2"));
+    HandIn(fSettings);
+    struct Case {
+        std::string File;
+        const char16_t* Amount;
+        fs::path Stored;
+    } cases[] = {{(elsewhere / "full.txt").string(), u"<Amount>1</Amount>", elsewhere / "full.txt"},
+                 {"bare.txt", u"<Amount>2</Amount>", fIn / "bare.txt"},
+                 {(fIn / "bare.txt").string(), u"<Amount>2</Amount>", fIn / "bare.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const int32_t size = Import(FromUtf8(c.File));
+        ASSERT_GT(size, 0);
+        EXPECT_NE(Utf16Text(ReceivedData(size)).find(c.Amount), String::npos);
+        EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"StatementFileName", u""), FromUtf8(c.Stored.string()));
+    }
+}
+
+TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
+    HandIn(fSettings);
+    auto line = [](const std::string& AOwn, const std::string& ADate) {
+        return StatementLine({{1, AOwn}, {7, ADate}, {22, "1"}, {37, "FEE"}});
+    };
+    struct Case {
+        std::string Own, Date;
+        const char16_t* Row; // nullptr: the import fails
+    } cases[] = {
+        {"2000145399", "2026-05-17", u"<DocDate>20260517</DocDate><Credit>A</Credit><Amount>1</Amount><CurrencyCode/>"
+                                     u"<OwnBankAccount>00000020001453997910</OwnBankAccount>"},
+        {"19-2000145399/0800", "17.05.2026", u"<DocDate>20260517</DocDate><Credit>A</Credit><Amount>1</Amount>"
+                                             u"<CurrencyCode/><OwnBankAccount>00001920001453990800</OwnBankAccount>"},
+        {"SK3112000000198742637541", "29.02.2028", u"<DocDate>20280229</DocDate><Credit>A</Credit><Amount>1</Amount>"
+                                                   u"<CurrencyCode/><OwnBankAccount>00001987426375411200</OwnBankAccount>"},
+        {"2000145399", "2026/05/17", nullptr}, {"2000145399", "17.5.2026", nullptr},
+        {"2000145399", "2026-02-30", nullptr}, {"2000145399", "", nullptr},
+        {"2000145399", "20260517", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Own + " " + c.Date);
+        WriteStatement("d.txt", line("2000145399", "2026-01-02") + "\r\n" + line(c.Own, c.Date));
+        const int32_t size = Import(u"d.txt");
+        if (!c.Row) {
+            EXPECT_EQ(size, 0);
+            EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(
+                          u"\r\nRiadok 3: dátum \"" + FromUtf8(c.Date) + u"\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR."),
+                      String::npos)
+                << ToUtf8(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""));
+            continue;
+        }
+        ASSERT_GT(size, 0);
+        const String xml = Utf16Text(ReceivedData(size));
+        EXPECT_NE(xml.find(String(u"</Row><Row>") + c.Row), String::npos) << ToUtf8(xml);
+    }
 }
 
 TEST_F(ModuleRunsTest, DefaultStatementFileWinsOverTheHostsName) {
