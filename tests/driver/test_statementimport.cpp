@@ -11,6 +11,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
@@ -247,13 +248,23 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     HandInSettings();
     SetExtra(u"RunVisual", u"A");
     SetExtra(u"ImportFile", u"ignored.txt");
-    // the dialog offers bad.TXT first (sorted); cancelling it imports nothing and asks nothing more
-    script.Answer(mrCancel);
+    // the dialog lists the files (sorted) with their dates and offers the first; cancelling it imports
+    // nothing and asks nothing more
+    script.Answer(-1);
     EXPECT_EQ(Receive(), 0);
     ASSERT_EQ(script.Questions().size(), 1u);
-    EXPECT_EQ(script.Questions()[0].Kind, TInteractionKind::ikModalDialog);
-    // confirming it reads bad.TXT, which fails with a warning
-    script.Answer(mrOk);
+    const TInteractionQuestion list = script.Questions()[0];
+    EXPECT_EQ(list.Kind, TInteractionKind::ikModalDialog);
+    EXPECT_EQ(list.Input, TInteractionInput::iiList);
+    EXPECT_EQ(list.Caption, u"Vyberte, prosím, súbor výpisu");
+    EXPECT_EQ(list.Text, FromUtf8((fDir / "in").string()) + u"/*.TXT");
+    EXPECT_EQ(list.DefaultButton, 0);
+    ASSERT_EQ(list.Items.size(), 2u);
+    const String today = DateToStr(Date());
+    EXPECT_EQ(list.Items[0], u"bad.TXT    Z dňa: " + today);
+    EXPECT_EQ(list.Items[1], u"v.TXT    Z dňa: " + today);
+    // choosing the first line reads bad.TXT, which fails with a warning
+    script.Answer(0);
     script.Answer(mrOk);
     EXPECT_EQ(Receive(), 0);
     ASSERT_EQ(script.Questions().size(), 3u);
