@@ -255,6 +255,10 @@ void SetHBDriver(std::unique_ptr<TQxCustomHBDriver> ADriver) { gHBDriver = std::
 
 namespace HBDExport {
 
+namespace {
+const char16_t* const cNoOrderDocument = u"Platobný príkaz nie je možné načítať ako dokument XML.";
+}
+
 Integer GetDriverName(Char* ABuffer, Integer ASize) {
     QX_ASSERT_MSG(ASize % 2 == 0, u"Nesprávna veľkosť bufferu.");
     CheckBuffer(ABuffer, ASize);
@@ -289,7 +293,23 @@ Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     // the caller's bytes are read where they are
     TPointerStream stream(AData, ASize);
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
-    if (!document->LoadFromStream(&stream, true)) return 0;
+    bool loaded = false;
+    String why;
+    try {
+        loaded = document->LoadFromStream(&stream, true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& E) {
+        why = E.Message();
+    }
+    if (!loaded) {
+        // the host learns why, as from any run of the driver
+        TQxParameters results;
+        AppendErrorMessageNV(&results, why.empty() ? String(cNoOrderDocument) : cNoOrderDocument + (u"\r\n" + why));
+        results.GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+        driver.SaveRunResults(&results);
+        return 0;
+    }
     return driver.SendPaymentOrder(document) ? 1 : 0;
 }
 

@@ -453,16 +453,28 @@ TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {
 TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
     HandIn(fSettings);
     const TBytes block = PropertiesBlock();
+    // a document that cannot be read: the reason reaches the host
+    for (const std::string& xml : {std::string(), std::string("not xml"), std::string("<PaymentOrder><Rows><Row>"),
+                                   Order(cDomesticRow) + "<x/>"}) {
+        SCOPED_TRACE(xml);
+        EXPECT_EQ(Send(xml), 0);
+        const auto results = Load(PropertiesBlock());
+        EXPECT_EQ(results->ParamAsString(u"ErrorMessage_NV", u"").rfind(
+                      u"Platobný príkaz nie je možné načítať ako dokument XML.", 0),
+                  0u);
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    }
+    // an order without payments: no file, no message
     for (const std::string& xml :
-         {std::string(), std::string("not xml"), std::string("<PaymentOrder><Rows><Row>"), Order(cDomesticRow) + "<x/>",
-          std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
+         {std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
           Order("<!-- none -->")}) {
         SCOPED_TRACE(xml);
         EXPECT_EQ(Send(xml), 0);
+        EXPECT_EQ(PropertiesBlock(), block);
     }
     EXPECT_EQ(SendPaymentOrder(nullptr, 0), 0);
     EXPECT_TRUE(Files(fOut).empty());
-    EXPECT_EQ(PropertiesBlock(), block);
 }
 
 TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
