@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 
 #include "platform/rtl/FileUtils.h"
@@ -91,28 +92,59 @@ void TQxWholeFile::Finish() {
     if (!synced) RaiseFileError(fFileName, syncError);
 }
 
+namespace {
+
+// A file system without hard links (FAT, some network shares) answers a link with one of these.
+bool NoHardLinks(int AError) {
+    return AError == EPERM || AError == ENOTSUP || AError == EOPNOTSUPP || AError == EMLINK || AError == ENOSYS;
+}
+
+// Gives ATemp the name ATarget unless that name is taken: 0, EEXIST, or the error.
+int MoveNoReplace(const std::string& ATemp, const std::string& ATarget) {
+    // a link fails when the name is taken, even by a file that appeared a moment ago
+    if (::link(ATemp.c_str(), ATarget.c_str()) == 0) {
+        ::unlink(ATemp.c_str());
+        return 0;
+    }
+    if (!NoHardLinks(errno)) return errno;
+    if (::renameat2(AT_FDCWD, ATemp.c_str(), AT_FDCWD, ATarget.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && !NoHardLinks(errno)) return errno;
+    // nothing atomic left: look, then rename
+    if (::access(ATarget.c_str(), F_OK) == 0) return EEXIST;
+    return ::rename(ATemp.c_str(), ATarget.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 bool TQxWholeFile::Commit(bool AReplace) {
     QX_ASSERT(fHandle < 0 && !fTempName.empty() && !fCommitted);
     const std::string temp = ToUtf8(fTempName), target = ToUtf8(fFileName);
     if (!AReplace) {
-        // a link fails when the name is taken, even by a file that appeared a moment ago
-        if (::link(temp.c_str(), target.c_str()) != 0) {
-            if (errno == EEXIST) return false;
-            RaiseFileError(fFileName, errno);
-        }
-        ::unlink(temp.c_str());
+        const int err = MoveNoReplace(temp, target);
+        if (err == EEXIST) return false;
+        if (err != 0) RaiseFileError(fFileName, err);
     } else {
+        // the file replaced is kept aside until the commit is kept or taken back
+        bool movedAside = false;
         if (::access(target.c_str(), F_OK) == 0) {
             fBackupName = SideName(fFileName, u".old-");
-            if (::link(target.c_str(), ToUtf8(fBackupName).c_str()) != 0) {
+            const std::string backup = ToUtf8(fBackupName);
+            if (::link(target.c_str(), backup.c_str()) != 0) {
                 const int err = errno;
-                fBackupName.clear();
-                RaiseFileError(fFileName, err);
+                if (!NoHardLinks(err) || ::rename(target.c_str(), backup.c_str()) != 0) {
+                    fBackupName.clear();
+                    RaiseFileError(fFileName, NoHardLinks(err) ? errno : err);
+                }
+                movedAside = true;
             }
         }
         if (::rename(temp.c_str(), target.c_str()) != 0) {
             const int err = errno;
-            if (!fBackupName.empty()) ::unlink(ToUtf8(fBackupName).c_str());
+            if (!fBackupName.empty()) {
+                const std::string backup = ToUtf8(fBackupName);
+                if (movedAside) ::rename(backup.c_str(), target.c_str());
+                else ::unlink(backup.c_str());
+            }
             fBackupName.clear();
             RaiseFileError(fFileName, err);
         }

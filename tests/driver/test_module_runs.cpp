@@ -531,6 +531,39 @@ TEST_F(ModuleRunsTest, FailedWriteLeavesNoPaymentFile) {
     EXPECT_EQ(Files(fOut).size(), 2u);
 }
 
+// A folder that cannot be written: nothing is written, and the system's reason is told.
+TEST_F(ModuleRunsTest, FolderThatCannotBeWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
+    HandIn(fSettings);
+    ::chmod(fOut.c_str(), 0500);
+    const int32_t answer = Send(Order(cDomesticRow + cForeignRow));
+    ::chmod(fOut.c_str(), 0700);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(Files(fOut).empty());
+    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    EXPECT_NE(reason.find(FromUtf8(std::strerror(EACCES))), String::npos) << ToUtf8(reason);
+}
+
+// The command before an import: a folder name with blanks, quotes and ";" is one word and runs nothing.
+TEST_F(ModuleRunsTest, CommandBeforeImport) {
+    const fs::path odd = fDir / "in \"put\" 'x'; touch pwned";
+    fs::create_directory(odd);
+    WriteFile(odd / "s.txt", Transfer("4"));
+    const fs::path log = fDir / "log";
+    SetText(u"ImportPath", FromUtf8(odd.string()));
+    SetText(u"RunBeforeImport", u"test -d %2 && printf '[%s]' %1 > " + FromUtf8(log.string()));
+    HandIn(fSettings);
+    ASSERT_GT(Import(u"s.txt"), 0);
+    EXPECT_EQ(ReadFile(log), "[" + odd.string() + "/]");
+    EXPECT_FALSE(fs::exists(fDir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    // a failing command is told; the statement is read all the same
+    SetText(u"RunBeforeImport", u"false");
+    HandIn(fSettings);
+    ASSERT_GT(Import(u"s.txt"), 0);
+    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""), u"Príkaz \"false\" skončil s kódom 1.");
+}
+
 // The command after the export: through the shell, with "&&", a pipe and a file name holding a blank,
 // a quote and ";" that stays one word; its failure is reported, the export stands.
 TEST_F(ModuleRunsTest, CommandAfterExport) {

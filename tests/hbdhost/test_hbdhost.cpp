@@ -466,25 +466,34 @@ TEST_F(HbdHostTest, DemoKeepsItsFilesInTheFolderGiven) {
     EXPECT_EQ(ReadAll(dir / "statement.xml").substr(0, 2), "\xFF\xFE");
 }
 
-// A small file system that fills up: the export fails with the system's reason and leaves no payment
-// file, cut off or whole, and no temporary file. Needs a user namespace to mount it without root.
-TEST_F(HbdHostTest, FullDiskLeavesNoPaymentFile) {
+// A small file system that fills up, and one that cannot be written: the export fails with the system's
+// reason and leaves no payment file, cut off or whole, and no temporary file. Needs a user namespace to
+// mount them without root.
+TEST_F(HbdHostTest, FullOrReadOnlyDiskLeavesNoPaymentFile) {
     if (std::system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user namespaces here";
-    const fs::path disk = fDir / "disk";
-    fs::create_directory(disk);
-    const fs::path order = fDir / "order.xml";
-    WriteText(order, OrderText(800));
-    TStart start;
-    start.Prefix = {"unshare", "-Urm", "sh", "-c",
-                    "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; \"$@\"; rc=$?; ls -A \"$0\" > \"$0/../listing\"; "
-                    "exit $rc",
-                    disk.string()};
-    const TRun r = Run({"--set", "ExportPath=" + disk.string(), "export", order.string()}, start);
-    ASSERT_NE(r.ExitCode, 99) << "tmpfs could not be mounted: " << r.Err;
-    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
-    EXPECT_NE(r.Err.find("nie je možné vytvoriť."), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;
-    EXPECT_EQ(ReadAll(fDir / "listing"), "") << "nothing left on the full disk";
+    const struct {
+        const char* Mount;
+        int Rows;
+        const char* Reason;
+    } cases[] = {{"size=64k", 800, "No space left on device"}, {"ro,size=64k", 0, "Read-only file system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mount);
+        const fs::path disk = fDir / "disk";
+        fs::create_directories(disk);
+        const fs::path order = fDir / "order.xml";
+        WriteText(order, OrderText(c.Rows));
+        TStart start;
+        start.Prefix = {"unshare", "-Urm", "sh", "-c",
+                        std::string("mount -t tmpfs -o ") + c.Mount +
+                            " tmpfs \"$0\" || exit 99; \"$@\"; rc=$?; ls -A \"$0\" > \"$0/../listing\"; exit $rc",
+                        disk.string()};
+        const TRun r = Run({"--set", "ExportPath=" + disk.string(), "export", order.string()}, start);
+        ASSERT_NE(r.ExitCode, 99) << "tmpfs could not be mounted: " << r.Err;
+        EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Err.find("nie je možné vytvoriť."), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadAll(fDir / "listing"), "") << "nothing left on the disk";
+    }
 }
 
 // Visual mode on the terminal: a row without a payment type and a foreign file that already exists.
