@@ -7,6 +7,7 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
+#include "persist/libsqlite3Wrapper.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -78,6 +79,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"libsqlite3Wrapper", nullptr, &FinalizelibSQLite3Wrapper},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
