@@ -29,6 +29,7 @@
 #include "system/iThreads.h"
 #include "system/uAppContext.h"
 #include "system/uAppContextExt.h"
+#include "system/uConsts.h"
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
 #include "xmlengine/uRtlZideParsers.h"
@@ -75,6 +76,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
+        {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
