@@ -11,6 +11,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
+#include "platform/rtl/ComObj.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Printers.h"
 #include "runtime/iDateTime.h"
@@ -61,6 +62,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // the platform run-time library
         {u"SysUtils", &InitializeFormatSettings, nullptr},
         {u"Printers", nullptr, &FinalizePrinters},
+        {u"ComObj", nullptr, &FinalizeComObj},
         // runtime text, numbers, dates and collections; system services and logging
         {u"Thread.Vars", &InitializeThreadVars, &FinalizeThreadVars},
         {u"Thread.PrintLock", &InitializePrintLock, &FinalizePrintLock},
