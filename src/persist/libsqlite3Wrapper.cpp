@@ -8,6 +8,46 @@ const char16_t* const SQLite3LibraryFileName = u"libsqlite3.so.0";
 
 bool SQLite3TableColumnMetadataSupported() { return true; }
 
+const char* const SQLite3ProcedureNames[SQLite3ProcedureCount] = {
+    "sqlite3_aggregate_context", "sqlite3_auto_extension", "sqlite3_bind_blob", "sqlite3_bind_double",
+    "sqlite3_bind_int", "sqlite3_bind_int64", "sqlite3_bind_null", "sqlite3_bind_parameter_count",
+    "sqlite3_bind_parameter_index", "sqlite3_bind_parameter_name", "sqlite3_bind_text", "sqlite3_bind_text16",
+    "sqlite3_bind_value", "sqlite3_bind_zeroblob", "sqlite3_blob_bytes", "sqlite3_blob_close", "sqlite3_blob_open",
+    "sqlite3_blob_read", "sqlite3_blob_write", "sqlite3_busy_handler", "sqlite3_busy_timeout", "sqlite3_changes",
+    "sqlite3_clear_bindings", "sqlite3_close", "sqlite3_collation_needed", "sqlite3_collation_needed16",
+    "sqlite3_column_blob", "sqlite3_column_bytes", "sqlite3_column_bytes16", "sqlite3_column_count",
+    "sqlite3_column_database_name", "sqlite3_column_database_name16", "sqlite3_column_decltype",
+    "sqlite3_column_decltype16", "sqlite3_column_double", "sqlite3_column_int", "sqlite3_column_int64",
+    "sqlite3_column_name", "sqlite3_column_name16", "sqlite3_column_origin_name", "sqlite3_column_origin_name16",
+    "sqlite3_column_table_name", "sqlite3_column_table_name16", "sqlite3_column_text", "sqlite3_column_text16",
+    "sqlite3_column_type", "sqlite3_column_value", "sqlite3_commit_hook", "sqlite3_complete", "sqlite3_complete16",
+    "sqlite3_context_db_handle", "sqlite3_create_collation", "sqlite3_create_collation16",
+    "sqlite3_create_collation_v2", "sqlite3_create_function", "sqlite3_create_function16", "sqlite3_data_count",
+    "sqlite3_db_handle", "sqlite3_db_mutex", "sqlite3_enable_load_extension", "sqlite3_enable_shared_cache",
+    "sqlite3_errcode", "sqlite3_errmsg", "sqlite3_errmsg16", "sqlite3_exec", "sqlite3_extended_errcode",
+    "sqlite3_extended_result_codes", "sqlite3_file_control", "sqlite3_finalize", "sqlite3_free",
+    "sqlite3_free_table", "sqlite3_get_autocommit", "sqlite3_get_auxdata", "sqlite3_get_table",
+    "sqlite3_initialize", "sqlite3_interrupt", "sqlite3_last_insert_rowid", "sqlite3_libversion",
+    "sqlite3_libversion_number", "sqlite3_limit", "sqlite3_load_extension", "sqlite3_malloc",
+    "sqlite3_memory_highwater", "sqlite3_memory_used", "sqlite3_mprintf", "sqlite3_mutex_alloc",
+    "sqlite3_mutex_enter", "sqlite3_mutex_free", "sqlite3_mutex_leave", "sqlite3_mutex_try", "sqlite3_next_stmt",
+    "sqlite3_open", "sqlite3_open16", "sqlite3_open_v2", "sqlite3_os_end", "sqlite3_os_init", "sqlite3_prepare",
+    "sqlite3_prepare16", "sqlite3_prepare16_v2", "sqlite3_prepare_v2", "sqlite3_progress_handler",
+    "sqlite3_randomness", "sqlite3_realloc", "sqlite3_release_memory", "sqlite3_reset",
+    "sqlite3_reset_auto_extension", "sqlite3_result_blob", "sqlite3_result_double", "sqlite3_result_error",
+    "sqlite3_result_error16", "sqlite3_result_error_code", "sqlite3_result_error_nomem",
+    "sqlite3_result_error_toobig", "sqlite3_result_int", "sqlite3_result_int64", "sqlite3_result_null",
+    "sqlite3_result_text", "sqlite3_result_text16", "sqlite3_result_text16be", "sqlite3_result_text16le",
+    "sqlite3_result_value", "sqlite3_result_zeroblob", "sqlite3_rollback_hook", "sqlite3_set_authorizer",
+    "sqlite3_set_auxdata", "sqlite3_shutdown", "sqlite3_sleep", "sqlite3_snprintf", "sqlite3_soft_heap_limit",
+    "sqlite3_sourceid", "sqlite3_sql", "sqlite3_step", "sqlite3_table_column_metadata", "sqlite3_test_control",
+    "sqlite3_threadsafe", "sqlite3_total_changes", "sqlite3_update_hook", "sqlite3_user_data", "sqlite3_value_blob",
+    "sqlite3_value_bytes", "sqlite3_value_bytes16", "sqlite3_value_double", "sqlite3_value_int",
+    "sqlite3_value_int64", "sqlite3_value_numeric_type", "sqlite3_value_text", "sqlite3_value_text16",
+    "sqlite3_value_text16be", "sqlite3_value_text16le", "sqlite3_value_type", "sqlite3_vfs_find",
+    "sqlite3_vfs_register", "sqlite3_vfs_unregister", "sqlite3_vmprintf",
+};
+
 namespace {
 // The library handle and one cell per entry point; each a single pointer-sized value, so two threads
 // making a first call at once store the same values.

@@ -175,8 +175,9 @@ public:
     static char* sqlite3_vmprintf(const char* a1, va_list a2);
 };
 
-// The number of wrapped entry points, one cell each.
+// The number of wrapped entry points, one cell each, and their names in cell order.
 constexpr int SQLite3ProcedureCount = 154;
+extern const char* const SQLite3ProcedureNames[SQLite3ProcedureCount];
 
 bool SQLite3LibraryLoaded();
 // Raises ESQLite3WrapperLoadLibrary "Knižnicu %s sa nepodarilo nahrať." when the library cannot be loaded.

@@ -43,7 +43,6 @@ namespace {
 constexpr Integer NTE_BAD_ALGID = static_cast<Integer>(0x80090008u);
 constexpr Integer CRYPT_E_NO_KEY_PROPERTY = static_cast<Integer>(0x8009200Bu);
 constexpr Integer CRYPT_E_NO_DECRYPT_CERT = static_cast<Integer>(0x8009200Cu);
-constexpr Integer CRYPT_E_NOT_FOUND = static_cast<Integer>(0x80092004u);
 
 [[noreturn]] void RaiseCryptoError(Integer ACode, String AMessage) {
     // the platform's Czech text of one error names the keys in the wrong case

@@ -86,6 +86,14 @@ TEST(SQLite3Binding, LoadsLazilyAndReportsMissingLibraryAndEntryPoint) {
     EXPECT_TRUE(SQLite3LibraryLoaded());
 }
 
+TEST(SQLite3Binding, TheLibraryHasEveryWrappedEntryPoint) {
+    for (const char* name : SQLite3ProcedureNames) {
+        void* cell = nullptr;
+        EXPECT_NO_THROW(BindSQLite3Procedure(cell, name)) << name;
+        EXPECT_NE(cell, nullptr) << name;
+    }
+}
+
 TEST(SQLite3Binding, FormattingForwardsOnlyTheFixedParameters) {
     char* s = CFxSQLite3Wrapper::sqlite3_mprintf("plain text");
     ASSERT_NE(s, nullptr);
@@ -487,4 +495,32 @@ TEST_F(SQLite3Test, BindSelectStatementCopiesARow) {
     // a parameter without a matching column is refused
     auto bad = Query(u"INSERT INTO dst(i) VALUES(:missing)");
     EXPECT_EQ(ErrorOf([&] { bad->BindSelectStatement(sel.get()); }), u"ESQLite3Error: Unknown column name: missing");
+}
+
+TEST_F(SQLite3Test, Utf16StatementsStepErrorsAndClearedBindings) {
+    db->Close();
+    db->SetEncoding(sqeUTF16);
+    db->Open();
+    db->ExecSQL(u"CREATE TABLE u(id INTEGER PRIMARY KEY, meno TEXT NOT NULL)");
+    // the statement text goes to SQLite as UTF-16
+    auto ins = Query(u"INSERT INTO u(id, meno) VALUES(:id, 'Ďurčo' || :suffix)");
+    ins->BindInteger(u"id", 1);
+    ins->BindText(u"suffix", u"vá");
+    EXPECT_FALSE(ins->Step());
+    EXPECT_EQ(Scalar(u"SELECT meno FROM u WHERE id = 1"), u"Ďurčová");
+
+    // a constraint violation fails the step with SQLite's message; cleared bindings are NULL again
+    ins->Reset();
+    EXPECT_EQ(ErrorOf([&] { ins->Step(); }), u"ESQLite3Error: UNIQUE constraint failed: u.id");
+    // the reset after a failed step reports that failure again, and resets all the same
+    EXPECT_EQ(ErrorOf([&] { ins->Reset(); }), u"ESQLite3Error: UNIQUE constraint failed: u.id");
+    ins->ClearBindings();
+    EXPECT_EQ(ErrorOf([&] { ins->Step(); }), u"ESQLite3Error: NOT NULL constraint failed: u.meno");
+    EXPECT_NE(ErrorOf([&] { ins->Reset(); }), u"(none)");
+    ins->Reset();
+    ins->BindInteger(1, 2);
+    ins->BindText(2, u"");
+    EXPECT_FALSE(ins->Step());
+    EXPECT_EQ(Scalar(u"SELECT meno FROM u WHERE id = 2"), u"Ďurčo");
+    EXPECT_EQ(db->LastInsertRowID(), 2);
 }
