@@ -615,6 +615,11 @@ TPkcs7 ParsePkcs7(const TBytes& ADer) {
 // chains from.
 X509_STORE* TrustedStore() {
     X509_STORE* store = X509_STORE_new();
+    // The question is whom the signer's chain leads to. The message carries no signing time, so validity is
+    // not judged against today (a stored signature would fail once its certificate expired), and the
+    // certificate's intended uses are not narrowed to e-mail.
+    X509_STORE_set_flags(store, X509_V_FLAG_NO_CHECK_TIME);
+    X509_STORE_set_purpose(store, X509_PURPOSE_ANY);
     for (const char16_t* name : {u"ROOT", u"CA"}) {
         std::unique_ptr<TQxCertStore> s(
             OpenStoreFolder(CertSystemStoreLocationFolder(csslCurrentUser) + PathDelim + name));

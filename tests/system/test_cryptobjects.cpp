@@ -300,6 +300,28 @@ TEST_F(CryptTest, VerifyRefusesTamperedMismatchedAndUntrustedMessages) {
     EXPECT_FALSE(TQxCrypt::CreateSimpleSigner()->Verify(signature));
 }
 
+// The chain decides, not today's date or the certificate's intended uses: a signature stays valid after its
+// certificate has expired, and a certificate meant for client authentication signs as well.
+TEST_F(CryptTest, ExpiredAndClientCertificatesOfATrustedChainVerify) {
+    EVP_PKEY* key = signerKey;
+    X509* expired = MakeCert("Expired", key, ca, caKey, {0x21}, "20100101000000Z", "20150101000000Z");
+    X509* client = MakeCert("Client", key, ca, caKey, {0x22});
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, ca, client, nullptr, nullptr, 0);
+    X509_EXTENSION* eku = X509V3_EXT_conf_nid(nullptr, &ctx, NID_ext_key_usage, "clientAuth");
+    X509_add_ext(client, eku, -1);
+    X509_EXTENSION_free(eku);
+    X509_sign(client, caKey, EVP_sha256());
+    WritePem(user / "OLD" / "expired.pem", expired, key);
+    WritePem(user / "OLD" / "client.pem", client, key);
+    X509_free(expired);
+    X509_free(client);
+    for (const char16_t* who : {u"Expired", u"Client"}) {
+        const TBytes signature = TQxCrypt::SignMessage(B("old"), Cert(u"OLD", who), algRSA_SHA256RSA, false, false);
+        EXPECT_TRUE(TQxCrypt::CreateSimpleSigner()->Verify(signature)) << ToUtf8(who);
+    }
+}
+
 TEST_F(CryptTest, UnfitAlgorithmsAreRefused) {
     IPtr<IQxCryptCertificate> c = Cert(u"MY", u"Ján Novák");
     for (TQxCryptAlgorithm alg : {algRSA_RSA, algRSA_MD2RSA, algRSA_MD4RSA, algRSA_MD5RSA, algRSA_SETOAEP_RSA,
