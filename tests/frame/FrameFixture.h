@@ -15,6 +15,7 @@
 #include "frame/uCfgReaderACe.h"
 #include "runtime/EnvPins.h"
 #include "system/uAppContext.h"
+#include "system/uAppContextExt.h"
 #include "system/uLogs.h"
 
 // A log that is always active and keeps every line it is given.
@@ -50,12 +51,19 @@ protected:
         char tmpl[] = "/tmp/kb_frame_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         fDir = tmpl;
+        // the logs over this folder (no TALMYR.CFG: every log off), so that logs can be made
+        SetLogsModuleFileNameForTests(FromUtf8((fDir / "KelvaraBank.hbd").string()));
+        InitializeLogs();
+        InitializeAppContextExt();
         InitializeCfgReaderACe();
     }
     void TearDown() override {
         if (fCtx) Supports<IQxDisposable>(fCtx)->Dispose();
         fCtx = nullptr;
         FinalizeCfgReaderACe();
+        FinalizeAppContextExt();
+        FinalizeLogs();
+        SetLogsModuleFileNameForTests(String());
         std::filesystem::remove_all(fDir);
     }
     // Writes a file into the folder and answers its full name.
