@@ -129,6 +129,23 @@ bool TQxRepository::ValueExists(const String& AName) {
     return key != keys.end() && key->second.count(AnsiLowerCase(AName)) > 0;
 }
 
+bool TQxRepository::DeleteKey(const String& AKey) {
+    const String path = ResolvePath(AKey);
+    if (path.empty()) return false;
+    std::lock_guard<std::mutex> g(gStoreLock);
+    auto& keys = gStores[fLocal].Keys;
+    bool found = false;
+    for (auto it = keys.begin(); it != keys.end();) {
+        if (it->first == path || it->first.compare(0, path.size() + 1, path + u"\\") == 0) {
+            it = keys.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    return found;
+}
+
 void TQxRepository::ClearAll() {
     std::lock_guard<std::mutex> g(gStoreLock);
     for (TStorage& s : gStores) s.Keys.clear();

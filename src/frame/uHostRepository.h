@@ -29,6 +29,8 @@ public:
     // Empty when the value is missing.
     String ReadString(const String& AName);
     bool ValueExists(const String& AName);
+    // Removes the key with its values and the keys below it.
+    bool DeleteKey(const String& AKey);
 
     // Empties both storages.
     static void ClearAll();

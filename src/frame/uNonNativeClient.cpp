@@ -128,7 +128,14 @@ void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IQxApplicationContex
         if (!repository.KeyExists(key)) {
             if (TQxCustomLog* log = ActiveLog()) log->WriteEvent(logNotice, u"Inštrumentácia repository");
             repository.OpenKey(key, true);
-            repository.LoadKey(IncludeTrailingPathDelimiter(QRLTalmyrEnv::QRLPackagePath()) + u"Storage.stf");
+            try {
+                repository.LoadKey(IncludeTrailingPathDelimiter(QRLTalmyrEnv::QRLPackagePath()) + u"Storage.stf");
+            } catch (...) {
+                // an empty branch would count as instrumented for good
+                repository.CloseKey();
+                repository.DeleteKey(key);
+                throw;
+            }
             repository.CloseKey();
             if (repository.OpenKey(key, false)) {
                 repository.WriteString(u"InstrumentedAt", CFxDateTime::DateTimeToStr(Now()));
