@@ -8,6 +8,10 @@
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
 #include "persist/libsqlite3Wrapper.h"
+#include "frame/uCfgReaderACe.h"
+#include "frame/uNonNativeClient.h"
+#include "frame/uObjects.h"
+#include "frame/uStartupUtils.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -87,6 +91,12 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
+        // application frame: the framework configuration file, the settings reader's container, the
+        // start-up lines of the system log, the non-native client registry
+        {u"uObjects", &InitializeObjects, &FinalizeObjects},
+        {u"uCfgReaderACe", &InitializeCfgReaderACe, &FinalizeCfgReaderACe},
+        {u"uStartupUtils", &InitializeStartupUtils, &FinalizeStartupUtils},
+        {u"uNonNativeClient", &InitializeNonNativeClient, &FinalizeNonNativeClient},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
