@@ -565,11 +565,16 @@ String DateToStrYYYYMMDD(TDateTime ADate) { return ADate == 0 ? String() : Forma
 
 TDateTime StrYYYYMMDDToDate(const String& AStr) {
     if (AStr.size() != 8) return CFxDate::NullDate();
-    try {
-        return CFxDate::YYYYMMDDToDate(AStr);
-    } catch (const Exception&) {
-        return CFxDate::NullDate();
-    }
+    for (Char c : AStr)
+        if (c < u'0' || c > u'9') return CFxDate::NullDate();
+    auto number = [&](size_t from, size_t count) {
+        Word v = 0;
+        for (size_t i = from; i < from + count; ++i) v = static_cast<Word>(v * 10 + (AStr[i] - u'0'));
+        return v;
+    };
+    TDateTime result = CFxDate::NullDate();
+    if (!TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), result)) return CFxDate::NullDate();
+    return result;
 }
 
 // ---- object identifiers ----

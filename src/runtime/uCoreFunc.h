@@ -236,7 +236,7 @@ Word MonthOfDate(TDateTime ADate);
 Word DayOfDate(TDateTime ADate);
 // Empty for the date 0, else "yyyymmdd".
 String DateToStrYYYYMMDD(TDateTime ADate);
-// Exactly 8 characters as year, month, day; anything else gives the null date.
+// Exactly 8 digits as year, month, day; anything else (or an impossible date) gives the null date.
 TDateTime StrYYYYMMDDToDate(const String& AStr);
 
 // ---- object identifiers ----
