@@ -777,6 +777,6 @@ void InitializePCRE() {
 }
 
 void FinalizePCRE() {
+    // the library stays: unloading it while the module itself is being unloaded would re-enter the loader
     ReleasePCRECharacterTables();
-    pcre::UnloadPCRE();
 }

@@ -199,12 +199,12 @@ bool IsPCRELoaded();
 void SetPCRECallback(int (*ACallback)(pcre16_callout_block*));
 // Releases memory the library allocated.
 void CallPCREFree(void* APointer);
-// Releases the library at module end.
+// Releases the library (tests; the module keeps it loaded to the end).
 void UnloadPCRE();
 
 } // namespace pcre
 
 // The unit's start-up: the not-loaded handler and the library.
 void InitializePCRE();
-// Releases the character tables and the library.
+// Releases the character tables; the library stays loaded.
 void FinalizePCRE();

@@ -47,12 +47,12 @@ struct TCalloutLog {
 
 TEST_F(PcreTest, WithoutTheLibraryEveryCallRaises) {
     FinalizePCRE();
+    pcre::UnloadPCRE();
     EXPECT_FALSE(pcre::LoadPCREFrom(u"libpcre2-16-missing.so.0"));
     TJclWideRegEx re;
     EXPECT_EQ(PcreErrorOf([&] { re.Compile(u"a", false); }),
               (std::pair<String, Integer>{u"PCRE library not loaded", 0}));
     EXPECT_THROW(pcre::pcre16_maketables(), EPCREError);
-    FinalizePCRE();
     InitializePCRE();
     EXPECT_TRUE(pcre::IsPCRELoaded());
     EXPECT_TRUE(re.Compile(u"a", false));
