@@ -1,7 +1,16 @@
 #include "runtime/uCoreFunc.h"
 
+#include <cmath>
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iFormatSettings.h"
+#include "runtime/iLocalization.h"
+#include "runtime/iOID.h"
 #include "runtime/iQRLBools.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
@@ -246,16 +255,6 @@ String CFxString::IndentLines(const String& AWhat, const String& AIndentStr) {
 
 // ---- business dates ----
 
-#include <cmath>
-
-#include "platform/rtl/DateUtils.h"
-#include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/NumText.h"
-#include "runtime/iDateTime.h"
-#include "runtime/iFormatSettings.h"
-#include "runtime/iLocalization.h"
-#include "runtime/iOID.h"
-
 namespace {
 
 Word YearNow() {
@@ -452,11 +451,13 @@ TDateTime CFxDate::EncodeDate(Word AYear, Word AMonth, Word ADay) {
     return ::EncodeDate(year, AMonth, ADay);
 }
 
-bool CFxDate::DateIsHoliday(TDateTime ADate) {
+bool CFxDate::DateIsHoliday(TDateTime ADate) { return DateIsHoliday(ADate, CFxLocalization::Kind()); }
+
+bool CFxDate::DateIsHoliday(TDateTime ADate, Integer AKind) {
     const Word y = GetYear(ADate);
     auto is = [&](Word m, Word d) { return ADate == ::EncodeDate(y, m, d); };
     const TDateTime easter = EasterDate(y);
-    switch (CFxLocalization::Kind()) {
+    switch (AKind) {
     case CFxLocalization::lkSlovak:
         return is(1, 1) || is(1, 6) || ADate == easter - 2 || ADate == easter + 1 || is(5, 1) || is(5, 8) ||
                is(7, 5) || is(8, 29) || is(9, 1) || is(9, 15) || is(11, 1) || is(11, 17) || is(12, 24) ||

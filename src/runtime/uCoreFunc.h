@@ -219,6 +219,9 @@ public:
     static TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay);
     // One of the public holidays of the build's localisation (exactly: a time of day is no holiday).
     static bool DateIsHoliday(TDateTime ADate);
+    // The same for a localisation kind (CFxLocalization::TKind: 0 Czech, 1 Slovak, 2 Swiss, which keeps
+    // the Czech list).
+    static bool DateIsHoliday(TDateTime ADate, Integer AKind);
     static String DateToStr(TDateTime ADate, const String& AShortDateFormat, const String& ADateSeparator);
     static TDateTime StrToDateEx(const String& AStr, const String& AShortDateFormat, const String& ADateSeparator);
     static String DateToDayAndHours(const String& AFormat, TDateTime ADate, const String& ADayText,
