@@ -374,7 +374,7 @@ void* (*pcre16_malloc)(size_t) = &DefaultMalloc;
 void (*pcre16_free)(void*) = &DefaultFree;
 void* (*pcre16_stack_malloc)(size_t) = &DefaultMalloc;
 void (*pcre16_stack_free)(void*) = &DefaultFree;
-int (*pcre16_callout)(pcre16_callout_block*) = nullptr;
+thread_local int (*pcre16_callout)(pcre16_callout_block*) = nullptr;
 void (*LibNotLoadedHandler)() = &RaiseNotLoaded;
 
 // ---- entry points ----
