@@ -13,7 +13,7 @@ TDomPEInfoObject::TDomPEInfoObject(TDomPERepository* AOwner, const String& Entit
     if (!AOwner) throw EAccessViolation(u"AOwner not specified.");
     if (!IsXmlName(EntityName)) throw EInvalid_Character_Err(u"Invalid character error.");
     try {
-        FLiteralValue = XmlResolveReferences(LitValue);
+        FLiteralValue = XmlResolveReferences(LitValue, false);
     } catch (const Exception&) {
         throw EInvalid_Character_Err(u"Invalid character error.");
     }
@@ -613,16 +613,14 @@ void TXmlCustomSubsetTokenizer::DeliverAttrDef() {
 
 bool TXmlCustomSubsetTokenizer::ReadExternalId(const String& Text, size_t& i, String& PubId, String& SysId,
                                                bool SystemOptional) {
+    // white space is required after the keyword and between the two literals
     String kw = NextWord(Text, i);
-    if (kw == u"SYSTEM") {
-        SkipWs(Text, i);
-        return ReadQuoted(Text, i, SysId);
-    }
+    if (kw == u"SYSTEM") return SkipWs(Text, i) && ReadQuoted(Text, i, SysId);
     if (kw != u"PUBLIC") return false;
-    SkipWs(Text, i);
-    if (!ReadQuoted(Text, i, PubId)) return false;
-    SkipWs(Text, i);
-    if (i < Text.size() && (Text[i] == u'"' || Text[i] == u'\'')) return ReadQuoted(Text, i, SysId);
+    if (!SkipWs(Text, i) || !ReadQuoted(Text, i, PubId)) return false;
+    if (!XmlSignalRules::IsPubidLiteral(PubId)) return false;
+    const bool space = SkipWs(Text, i);
+    if (i < Text.size() && (Text[i] == u'"' || Text[i] == u'\'')) return space && ReadQuoted(Text, i, SysId);
     return SystemOptional;
 }
 
@@ -631,6 +629,13 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
     FEntityDeclBaseUri = FSystemId;
     Skip(8);
     TFrame& f = FFrames.back();
+    if (f.Pos >= f.Text.size() || !IsXmlWhiteSpace(f.Text[f.Pos])) {
+        FTokenType = DTD_ABSTRACT_ENTITY_DECL_TOKEN;
+        SetError(ET_INVALID_ENTITY_DECL, u" ");
+        size_t e = f.Text.find(u'>', f.Pos);
+        f.Pos = e == String::npos ? f.Text.size() : e + 1;
+        return;
+    }
     size_t probe = f.Pos;
     while (probe < f.Text.size() && IsXmlWhiteSpace(f.Text[probe])) ++probe;
     const bool isPE = probe < f.Text.size() && f.Text[probe] == u'%' && probe + 1 < f.Text.size() &&
@@ -662,6 +667,10 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
     if (!SkipWs(raw, i)) return SetError(provisional, u" ");
     String name = NextWord(raw, i);
     if (name.empty() || !SkipWs(raw, i)) return SetError(provisional);
+    // entity names are names without colon (namespaces)
+    if (!IsXmlNCName(name))
+        return SetError(isPE ? ET_INVALID_ENTITY_NAME_IN_PARAMETER_ENTITY_DECL : ET_INVALID_ENTITY_NAME_IN_ENTITY_DECL,
+                        name);
     String rest;
     String value, pubId, sysId, notation;
     bool internal = i < raw.size() && (raw[i] == u'"' || raw[i] == u'\'');
@@ -696,8 +705,10 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
         if (!ReadExternalId(ext, j, pubId, sysId, false)) return SetError(provisional);
         if (!isPE) {
             size_t k = j;
+            const bool space = k < ext.size() && IsXmlWhiteSpace(ext[k]);
             String kw = NextWord(ext, k);
             if (kw == u"NDATA") {
+                if (!space || k >= ext.size() || !IsXmlWhiteSpace(ext[k])) return SetError(provisional, u" ");
                 notation = NextWord(ext, k);
                 if (notation.empty()) return SetError(provisional);
                 j = k;

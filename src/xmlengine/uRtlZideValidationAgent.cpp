@@ -29,7 +29,7 @@ TDtdValidationAgent::TDtdValidationAgent(TDomDocument* aOwner) : FOwnerDocument(
     FIDREFs = std::make_unique<TUtilsWideStringList>();
 }
 
-TDtdValidationAgent::~TDtdValidationAgent() = default;
+TDtdValidationAgent::~TDtdValidationAgent() { FreeLoadFragments(); }
 
 TDomImplementation* TDtdValidationAgent::GetDomImplementation() const { return FOwnerDocument->DomImplementation(); }
 
@@ -160,8 +160,28 @@ void TDtdValidationAgent::ExpandAttrValue(const String& s, Int64 limit, String& 
                 return;
             }
             String expanded;
-            ExpandAttrValue(text, limit, expanded, error);
-            if (!IsWarningType(error)) return;
+            // while loading, each entity is expanded once per value and counted against the budget
+            auto memo = FLoadDepth > 0 && limit == 0 ? FLoadAttrValues.find(t.Value) : FLoadAttrValues.end();
+            if (memo != FLoadAttrValues.end()) {
+                expanded = memo->second;
+            } else {
+                if (FLoadDepth >= XML_MAX_ENTITY_NESTING + 1) {
+                    error = ET_RECURSIVE_REFERENCE;
+                    return;
+                }
+                ++FLoadDepth;
+                ExpandAttrValue(text, limit, expanded, error);
+                --FLoadDepth;
+                if (!IsWarningType(error)) return;
+                if (FLoadDepth > 0 && limit == 0) FLoadAttrValues[t.Value] = expanded;
+            }
+            if (FLoadDepth > 0) {
+                FLoadExpanded += static_cast<Int64>(expanded.size());
+                if (FLoadExpanded > XML_MAX_TOTAL_EXPANSION) {
+                    error = ET_RECURSIVE_REFERENCE;
+                    return;
+                }
+            }
             buf.AddWideString(expanded);
             if (buf.Length() > XML_MAX_ATTR_EXPANSION) {
                 error = ET_RECURSIVE_REFERENCE;
@@ -193,8 +213,9 @@ void TDtdValidationAgent::NormalizeDefaultValue(const TDtdAttributeDecl* attrDec
     NormalizeValue(attrDecl->DefaultValue(), attrDecl->AttrType(), attrDecl->Key(), normalizedValue, error);
 }
 
-void TDtdValidationAgent::AddAttributeNode(TDomElement* element, const String& name, const String& value) {
+String XmlAttrValueToLiteral(const String& value) {
     String literal;
+    literal.reserve(value.size());
     for (Char c : value) {
         switch (c) {
         case u'\t': literal += u"&#x9;"; break;
@@ -206,6 +227,11 @@ void TDtdValidationAgent::AddAttributeNode(TDomElement* element, const String& n
         default: literal += c;
         }
     }
+    return literal;
+}
+
+void TDtdValidationAgent::AddAttributeNode(TDomElement* element, const String& name, const String& value) {
+    const String literal = XmlAttrValueToLiteral(value);
     auto* doc = dynamic_cast<TDomDocument*>(element->OwnerDocument());
     if (!doc) throw EInvalidCast(u"Invalid class typecast");
     std::unique_ptr<TDomAttr> attr(TDomAttr::Create(doc, name, false));
@@ -289,4 +315,108 @@ void TDtdValidationAgent::BuildDtdModel(bool resolveExtEntities) {
     }
     if (!gParseDocTypeDecl) throw ENot_Supported_Err(u"Not supported error.");
     gParseDocTypeDecl(GetDomImplementation(), decl, FDtdModel.get(), resolveExtEntities);
+}
+
+namespace {
+struct TLoadDepth {
+    Integer& Depth;
+    explicit TLoadDepth(Integer& d) : Depth(d) { ++Depth; }
+    ~TLoadDepth() { --Depth; }
+};
+} // namespace
+
+void TDtdValidationAgent::FreeLoadFragments() {
+    for (auto& [name, parsed] : FLoadFragments) delete parsed.Fragment;
+    FLoadFragments.clear();
+}
+
+namespace {
+// Characters and nodes of a parsed replacement text: what each copy of it costs.
+Int64 ExpansionSize(TDomNode* node) {
+    Int64 size = 1;
+    if (node->NodeType() == ntText_Node || node->NodeType() == ntCDATA_Section_Node)
+        size += static_cast<Int64>(node->NodeValue().size());
+    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) size += ExpansionSize(c);
+    return size;
+}
+} // namespace
+
+TXmlErrorType TDtdValidationAgent::ExpandReferenceForLoad(TDomNode* parent, const String& name) {
+    auto keepReference = [&] {
+        parent->AppendChild(TDomEntityReference::Create(FOwnerDocument, name));
+    };
+    TDtdEntityDecl* decl = FindEntityDecl(name);
+    if (decl && decl->EntityType() == DTD_EXTERNAL_ENTITY) {
+        // an unparsed entity is no content; a parsed one is not read while loading
+        if (!decl->IsParsedEntity()) return ET_REFERS_TO_UNPARSED_ENTITY;
+        if (!decl->IsResolved()) {
+            keepReference();
+            return ET_NONE;
+        }
+    }
+    if (FLoadDepth >= XML_MAX_ENTITY_NESTING) return ET_RECURSIVE_REFERENCE;
+    const bool outermost = FLoadDepth == 0;
+    struct TScope {
+        TDtdValidationAgent* Agent;
+        bool Outermost;
+        ~TScope() {
+            --Agent->FLoadDepth;
+            if (Outermost) Agent->FreeLoadFragments();
+        }
+    } scope{this, outermost};
+    ++FLoadDepth;
+    TXmlErrorType r = ET_NONE;
+    auto cached = FLoadFragments.find(name);
+    if (cached == FLoadFragments.end()) {
+        String text;
+        bool external;
+        Int64 key;
+        r = GetReplacementText(name, text, external, key);
+        if (r == ET_UNDEFINED_ENTITY_VC) {
+            // a DTD that was not read may declare it
+            keepReference();
+            return ET_NONE;
+        }
+        if (!IsWarningType(r) && r != ET_EXT_DECL_ENTITY_REFERENCED_IN_STANDALONE_DOC) return r;
+        FLoadExpanded += static_cast<Int64>(text.size());
+        if (FLoadExpanded > XML_MAX_TOTAL_EXPANSION) return ET_RECURSIVE_REFERENCE;
+        TDomNode* frag;
+        try {
+            frag = ParseTextToFragment(text);
+        } catch (const std::exception&) {
+            return ET_NO_PROPER_MARKUP_REFERENCED;
+        }
+        cached = FLoadFragments.emplace(name, TParsedEntity{frag, ExpansionSize(frag)}).first;
+    }
+    FLoadExpanded += cached->second.Size;
+    if (FLoadExpanded > XML_MAX_TOTAL_EXPANSION) return ET_RECURSIVE_REFERENCE;
+    std::unique_ptr<TDomNode> copy(cached->second.Fragment->CloneNode(true));
+    TDomNode* before = parent->LastChild();
+    parent->AppendChild(copy.get());
+    // text that meets text becomes one node, as the builder makes it
+    TDomNode* first = before ? before->NextSibling() : nullptr;
+    if (first && before->NodeType() == ntText_Node && first->NodeType() == ntText_Node) {
+        auto* t = static_cast<TDomText*>(before);
+        auto* f = static_cast<TDomText*>(first);
+        t->AppendData(f->Data());
+        if (f->CharRefGenerated()) t->SetCharRefGenerated(true);
+        parent->RemoveChild(f);
+        delete f;
+    }
+    return r;
+}
+
+TXmlErrorType TDtdValidationAgent::ExpandAttrLiteralForLoad(const String& literal, String& expanded) {
+    if (FLoadDepth >= XML_MAX_ENTITY_NESTING) return ET_RECURSIVE_REFERENCE;
+    TLoadDepth depth(FLoadDepth);
+    struct TForget {
+        std::unordered_map<String, String>& Values;
+        ~TForget() { Values.clear(); }
+    } forget{FLoadAttrValues};
+    String value;
+    TXmlErrorType r;
+    ExpandAttrValue(literal, 0, value, r);
+    if (IsWarningType(r) || r == ET_EXT_DECL_ENTITY_REFERENCED_IN_STANDALONE_DOC)
+        expanded = XmlAttrValueToLiteral(value);
+    return r;
 }
