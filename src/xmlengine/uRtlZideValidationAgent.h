@@ -12,6 +12,10 @@ class TDomEntityReference;
 class TDomDocumentFragment;
 class TDomDocumentTypeDecl;
 
+// What validation does with entity references: replace the reference nodes by their content and the
+// attribute values by their normal form, or keep both and give the references fresh read-only content.
+enum TDomEntityResolveOption : uint8_t { erReplace, erExpand };
+
 class TDtdValidationAgent : public TObject {
     QX_CLASS(TDtdValidationAgent, TObject)
 public:
@@ -39,6 +43,17 @@ public:
     virtual bool SendErrorNotification(TXmlErrorType errorType, TDtdObject* relatedDtdObject, TDomNode* relatedNode);
     virtual void SetErrorReportingEnabled(bool value) { FErrorReportingEnabled = value; }
     virtual void BuildDtdModel(bool resolveExtEntities);
+
+    // Validation of the whole document against its DTD: true when no problem of the error or fatal
+    // block was found. Every problem is reported once; a report answered false stops the run.
+    virtual bool ValidateDocument(TDomEntityResolveOption opt);
+    virtual void ValidateDtd(bool& isValid, bool& goOn);
+    virtual void ValidateNode(TDomNode* node, TDomEntityResolveOption opt, bool& isValid, bool& goOn);
+    virtual void ValidateAttributeDefaults(TDomElement* element, bool& isValid, bool& goOn);
+    virtual void ValidateElementContent(TDomElement* element, TDomEntityResolveOption opt, bool& isValid,
+                                        bool& goOn);
+    virtual void ValidateAttr(TDomAttr* attr, TDomEntityResolveOption opt, bool& isValid, bool& goOn);
+    virtual void ValidateEntityRef(TDomEntityReference* entRef, bool& isValid, bool& goOn);
 
     TDtdModel* DtdModel() const { return FDtdModel.get(); }
     TDomDocument* OwnerDocument() const { return FOwnerDocument; }
@@ -93,7 +108,13 @@ protected:
     };
     std::unordered_map<String, TParsedEntity> FLoadFragments;
     std::unordered_map<String, String> FLoadAttrValues;
+    bool FExpandValidating = false;
     void FreeLoadFragments();
+    // Reports one validity problem: IsValid cleared unless it is a warning (or a warning answered
+    // false), GoOn the answer.
+    void Report(TXmlErrorType errorType, TDtdObject* relatedDtdObject, TDomNode* relatedNode, bool& isValid,
+                bool& goOn);
+    void HandleEntityRefChildren(TDomElement* element, TDomEntityResolveOption opt, bool& isValid, bool& goOn);
 };
 
 // The literal form that attribute nodes hold of a value: white space other than the space, quotation
