@@ -195,6 +195,9 @@ TEST_F(DtdLoad, LoadErrorsTellLineAndPrefix) {
     EXPECT_EQ(Error()->get_line(), 3);
     EXPECT_FALSE(Load(u"<a/>\n<b/>"));
     EXPECT_EQ(Error()->get_line(), 2);
+    // an error of the internal subset counts the document's lines
+    EXPECT_FALSE(Load(u"<!DOCTYPE a [\n<!ELEMENT a ANY>\n<!ELEMENT b (c>\n]><a/>"));
+    EXPECT_EQ(Error()->get_line(), 3);
     // a namespace failure of the second pass names the prefix and where it stands
     EXPECT_FALSE(Load(u"<!DOCTYPE a []><a>\n  <q:b/></a>"));
     EXPECT_EQ(Error()->get_reason(), u"ET_NAMESPACE_URI_NOT_FOUND");

@@ -245,3 +245,18 @@ TEST_F(Validation, AReportAnsweredFalseStopsTheRun) {
     EXPECT_TRUE(Validate(u"<d/>"));
     EXPECT_EQ(reports.Types, std::vector<TXmlErrorType>{ET_DOCTYPE_NOT_FOUND});
 }
+
+TEST_F(Validation, ParameterEntitiesOfAnExternalSubsetStayBounded) {
+    // each parameter entity refers ten times to the one before, in entity values and between declarations
+    std::string dtd = "<!ENTITY % l0 'ha'>";
+    for (int i = 1; i <= 9; ++i) {
+        std::string v;
+        for (int k = 0; k < 10; ++k) v += "%l" + std::to_string(i - 1) + ";";
+        dtd += "<!ENTITY % l" + std::to_string(i) + " '" + v + "'>";
+    }
+    File("laughs.dtd", dtd + "<!ENTITY e '%l9;'><!ELEMENT d ANY>");
+    File("loop.dtd", "<!ENTITY % a '&#37;b;'><!ENTITY % b '&#37;a;'>%a;<!ELEMENT d ANY>");
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'laughs.dtd'><d/>"));
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'loop.dtd'><d/>"));
+    EXPECT_TRUE(reports.Has(ET_RECURSIVE_REFERENCE));
+}
