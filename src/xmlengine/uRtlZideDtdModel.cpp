@@ -98,9 +98,8 @@ TDtdObject* TDtdObjectList::Item(Integer index) const {
 }
 
 TDtdObject* TDtdNamedObjectMap::GetNamedItem(const String& name) const {
-    for (TDtdObject* o : FObjectList)
-        if (o->Name() == name) return o;
-    return nullptr;
+    auto it = FIndex.find(name);
+    return it == FIndex.end() ? nullptr : it->second;
 }
 
 TDtdObject* TDtdNamedObjectMap::Item(Integer index) const {
@@ -111,6 +110,7 @@ TDtdObject* TDtdNamedObjectMap::RemoveNamedItem(const String& name) {
     TDtdObject* o = GetNamedItem(name);
     if (!o) throw ENot_Found_Err(u"Not found error.");
     FObjectList.erase(std::find(FObjectList.begin(), FObjectList.end(), o));
+    FIndex.erase(name);
     return o;
 }
 
@@ -118,6 +118,7 @@ TDtdObject* TDtdNamedObjectMap::SetNamedItem(TDtdObject* arg) {
     TDtdObject* old = GetNamedItem(arg->Name());
     if (old) RemoveNamedItem(arg->Name());
     FObjectList.push_back(arg);
+    FIndex[arg->Name()] = arg;
     return old;
 }
 

@@ -91,13 +91,19 @@ public:
     virtual Integer Length() const { return static_cast<Integer>(FObjectList.size()); }
     virtual TDtdObject* RemoveNamedItem(const String& name);
     virtual TDtdObject* SetNamedItem(TDtdObject* arg);
-    virtual void Clear() { FObjectList.clear(); }
+    virtual void Clear() {
+        FObjectList.clear();
+        FIndex.clear();
+    }
     virtual TDtdObject* GetNamedItem(const String& name) const;
     virtual TDtdObject* Item(Integer index) const;
     TDtdModel* OwnerModel() const { return FOwnerObject; }
 
 protected:
     std::vector<TDtdObject*> FObjectList;
+    // the same objects by name (names are unique in a map): a DTD of many declarations is read in
+    // time in proportion to its size
+    std::unordered_map<String, TDtdObject*> FIndex;
     TDtdModel* FOwnerObject;
 };
 
