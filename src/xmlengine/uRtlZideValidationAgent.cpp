@@ -163,21 +163,22 @@ void TDtdValidationAgent::ExpandAttrValue(const String& s, Int64 limit, String& 
             }
             String expanded;
             // while loading, each entity is expanded once per value and counted against the budget
-            auto memo = FLoadDepth > 0 && limit == 0 ? FLoadAttrValues.find(t.Value) : FLoadAttrValues.end();
+            auto memo = FLoadAttrMode && limit == 0 ? FLoadAttrValues.find(t.Value) : FLoadAttrValues.end();
             if (memo != FLoadAttrValues.end()) {
                 expanded = memo->second;
             } else {
-                if (FLoadDepth >= XML_MAX_ENTITY_NESTING + 1) {
+                // references within references: as deep as in content, no deeper
+                if (FAttrDepth >= XML_MAX_ENTITY_NESTING) {
                     error = ET_RECURSIVE_REFERENCE;
                     return;
                 }
-                ++FLoadDepth;
+                ++FAttrDepth;
                 ExpandAttrValue(text, limit, expanded, error);
-                --FLoadDepth;
+                --FAttrDepth;
                 if (!IsWarningType(error)) return;
-                if (FLoadDepth > 0 && limit == 0) FLoadAttrValues[t.Value] = expanded;
+                if (FLoadAttrMode && limit == 0) FLoadAttrValues[t.Value] = expanded;
             }
-            if (FLoadDepth > 0) {
+            if (FLoadAttrMode) {
                 FLoadExpanded += static_cast<Int64>(expanded.size());
                 if (FLoadExpanded > XML_MAX_TOTAL_EXPANSION) {
                     error = ET_RECURSIVE_REFERENCE;
@@ -411,10 +412,15 @@ TXmlErrorType TDtdValidationAgent::ExpandReferenceForLoad(TDomNode* parent, cons
 TXmlErrorType TDtdValidationAgent::ExpandAttrLiteralForLoad(const String& literal, String& expanded) {
     if (FLoadDepth >= XML_MAX_ENTITY_NESTING) return ET_RECURSIVE_REFERENCE;
     TLoadDepth depth(FLoadDepth);
+    // each entity expanded once for the value, and counted against the document's budget
+    FLoadAttrMode = true;
     struct TForget {
-        std::unordered_map<String, String>& Values;
-        ~TForget() { Values.clear(); }
-    } forget{FLoadAttrValues};
+        TDtdValidationAgent* Agent;
+        ~TForget() {
+            Agent->FLoadAttrValues.clear();
+            Agent->FLoadAttrMode = false;
+        }
+    } forget{this};
     String value;
     TXmlErrorType r;
     ExpandAttrValue(literal, 0, value, r);

@@ -108,6 +108,8 @@ protected:
     };
     std::unordered_map<String, TParsedEntity> FLoadFragments;
     std::unordered_map<String, String> FLoadAttrValues;
+    bool FLoadAttrMode = false;
+    Integer FAttrDepth = 0;
     bool FExpandValidating = false;
     void FreeLoadFragments();
     // Reports one validity problem: IsValid cleared unless it is a warning (or a warning answered
