@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "profiler/iJclCrc32.h"
+#include "profiler/iProfilerAreas.h"
 #include "profiler/uProfiler.h"
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilerArea.h"
@@ -583,4 +584,42 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
     EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(ServiceTest, TheFrameworkAreas) {
+    RegisterProfilerAreas(fService);
+    const struct {
+        const char16_t* Code;
+        const char16_t* Full;
+        Integer Colour;
+    } expected[] = {{u"BO", u"BusinessObject", 0x7EFF98}, {u"TCP", u"TCP/IP", 0xC8C8FF},
+                    {u"E", u"Exception", 0xAED5DA},       {u"DSQL", u"Dynamic SQL", 0x88A9BF},
+                    {u"BND", u"Backend", 0xC6D6FF}};
+    for (const auto& e : expected) {
+        IPtr<IQxProfilerArea> area = fController->FindArea(e.Code);
+        EXPECT_EQ(area->GetFullAreaName(), e.Full);
+        EXPECT_EQ(area->GetBackgroundColor(), e.Colour);
+        EXPECT_EQ(area->GetFontColor(), cProfilerSysWindowText);
+    }
+    IPtr<IQxProfilerArea> stcl = fController->FindArea(u"STCL");
+    EXPECT_EQ(stcl->GetFullAreaName(), u"STCL");
+    EXPECT_THROW(RegisterProfilerAreas(fService), EAssertionFailed); // the codes are registered once
+
+    // class texts: BO asks the descriptors for every text, ROL and DT only for packed GUIDs
+    const String packed = u"0123456789ABCDEFGHIJKLMNOP";
+    int asked = 0;
+    TQxProfilerAreaFrame::SetDescriptorNameLookup([&](const TGUID&, String& AName) {
+        ++asked;
+        AName = u"Faktúra";
+        return true;
+    });
+    auto text = [&](const char16_t* code, const String& cls) {
+        return fController->FindArea(code)->GetClassName(CD(code, cls.c_str(), u"M", 1));
+    };
+    EXPECT_EQ(text(u"PCH", u"TQxFoo"), u"TQxFoo");
+    EXPECT_EQ(text(u"ROL", u"TQxFoo"), u"TQxFoo");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(text(u"BO", u"TQxFoo"), u"Faktúra");
+    TQxProfilerAreaFrame::SetDescriptorNameLookup(nullptr);
+    EXPECT_EQ(text(u"DT", u"TQxFoo"), u"TQxFoo");
 }
