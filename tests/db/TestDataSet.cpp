@@ -283,7 +283,7 @@ Integer TTestDataSet::GetRecNo() const {
     return fPos + 1;
 }
 
-void TTestDataSet::SetRecNoValue(Integer value) {
+void TTestDataSet::SetRecNo(Integer value) {
     CheckBrowseMode();
     if (value < 1 || value > static_cast<Integer>(Rows.size())) return;
     DoBeforeScroll();

@@ -52,6 +52,7 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const override;
     Integer CompareBookmarks(const TBookmark& b1, const TBookmark& b2) const override;
     bool IsSequenced() const override { return !Filtered(); }
+    void SetRecNo(Integer value) override;
     void SetFiltered(bool value) override {
         if (Active()) {
             CheckBrowseMode();
@@ -118,7 +119,6 @@ protected:
     TDataSource* GetDataSource() const override { return Master; }
     Integer GetRecordCount() const override { return static_cast<Integer>(Rows.size()); }
     Integer GetRecNo() const override;
-    void SetRecNoValue(Integer value) override;
 
 private:
     void L(const char* what) { Log.emplace_back(what); }

@@ -237,9 +237,10 @@ void TDataSet::BindFields(bool binding) {
                         break;
                     }
                 if (!def) DatabaseErrorFmt(SFieldNotFound, {f->DisplayName()}, this);
-                if (def->DataType() != f->DataType() &&
-                    !(f->DataType() == ftFixedChar && def->DataType() == ftString) &&
-                    !(f->DataType() == ftString && def->DataType() == ftFixedChar))
+                auto base = [](TFieldType t) {
+                    return t == ftFixedChar ? ftString : t == ftFixedWideChar ? ftWideString : t;
+                };
+                if (base(def->DataType()) != base(f->DataType()))
                     DatabaseErrorFmt(SFieldTypeMismatch,
                                      {f->DisplayName(), FieldTypeName(f->DataType()), FieldTypeName(def->DataType())}, this);
                 f->fFieldNo = def->FieldNo();

@@ -957,7 +957,8 @@ public:
     bool Bof() const { return fBOF; }
     bool IsEmpty() const { return fActiveRecord >= fRecordCount; }
     Integer RecNo() const { return GetRecNo(); }
-    void SetRecNo(Integer value) { SetRecNoValue(value); }
+    // Moves to the record of that number (1-based); the base has no numbers and does nothing.
+    virtual void SetRecNo(Integer value) { (void)value; }
     Integer RecordCount() const { return GetRecordCount(); }
     virtual bool IsSequenced() const { return true; }
     void Refresh();
@@ -990,7 +991,9 @@ public:
     bool BookmarkAvailable() const;
     Integer BookmarkSize() const { return fBookmarkSize; }
 
-    // searching: key fields separated by ";", one value or a variant array of values
+    // searching: key fields separated by ";", one value or a variant array of values. The base walks the
+    // records with controls disabled and without scroll events, and comes back by bookmark; only a found
+    // record that is not the current one scrolls (BeforeScroll, AfterScroll).
     virtual bool Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options);
     virtual Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields);
 
@@ -1109,7 +1112,6 @@ protected:
     virtual bool GetCanModify() const { return true; }
     virtual Integer GetRecordCount() const { return -1; }
     virtual Integer GetRecNo() const { return -1; }
-    virtual void SetRecNoValue(Integer value) { (void)value; }
     virtual TDataSource* GetDataSource() const { return nullptr; }
 
     // opening
@@ -1307,8 +1309,9 @@ public:
     // row of the link's window (grids read other rows so and put it back).
     Integer ActiveRecord() const;
     void SetActiveRecord(Integer value);
-    Integer BufferCount() const { return fBufferCount; }
-    void SetBufferCount(Integer value);
+    Integer BufferCount() const { return GetBufferCount(); }
+    // Rows of the link's window (at least 1); the dataset keeps as many buffers as its largest link.
+    virtual void SetBufferCount(Integer value);
     Integer RecordCount() const;
     Integer FirstRecord() const { return fFirstRecord; }
     bool Eof() const;
@@ -1336,7 +1339,6 @@ protected:
     virtual Integer GetActiveRecord() const;
     virtual void SetActiveRecordValue(Integer value);
     virtual Integer GetBufferCount() const { return fBufferCount; }
-    virtual void SetBufferCountValue(Integer value);
     virtual Integer GetRecordCount() const;
 
 private:

@@ -191,9 +191,7 @@ void TDataLink::SetActiveRecordValue(Integer value) {
     if (fDataSource->State() != dsSetKey) DataSet()->fActiveRecord = value + fFirstRecord;
 }
 
-void TDataLink::SetBufferCount(Integer value) { SetBufferCountValue(value); }
-
-void TDataLink::SetBufferCountValue(Integer value) {
+void TDataLink::SetBufferCount(Integer value) {
     if (value < 1) value = 1;
     if (fBufferCount == value) return;
     fBufferCount = value;
