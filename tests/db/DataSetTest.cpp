@@ -602,3 +602,77 @@ TEST_F(DbTest, ADatasetLinkedBackToItsSourceIsRefused) {
     EXPECT_EQ(src.DataSet(), nullptr);
     ds.Master = nullptr;
 }
+
+// ---- edge cases of editing --------------------------------------------------------------------------------
+
+namespace {
+struct TRefuse : TObject {
+    void Validate(TField* f) {
+        if (f->AsInteger() == 13) throw EDatabaseError(u"unlucky");
+    }
+};
+} // namespace
+
+TEST_F(DbTest, EditingEdgeCases) {
+    TEventRecorder ev;
+    ev.Attach(&ds);
+    ds.Open();
+    ev.Take();
+    // Edit of an empty dataset inserts
+    ds.Edit();
+    EXPECT_EQ(ds.State(), dsInsert);
+    // Delete while inserting cancels the insert
+    ds.Delete();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_TRUE(ds.IsEmpty());
+    ev.Take();
+    // Post outside the edit states
+    EXPECT_EQ(ErrorOf([&] { ds.Post(); }), u"Dataset not in edit or insert mode");
+
+    // a refused value stops AppendRecord and leaves the window as it was
+    Fill(2);
+    ds.Last();
+    TRefuse refuse;
+    ds.FieldByName(u"ID")->OnValidate = {&refuse, &TRefuse::Validate};
+    EXPECT_EQ(ErrorOf([&] { ds.AppendRecord({13, u"X"}); }), u"unlucky");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(CurrentID(), 2);
+    EXPECT_FALSE(ds.ControlsDisabled());
+    ds.AppendRecord({3, u"C"});
+    EXPECT_EQ(CurrentID(), 3);
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    // ClearFields empties the record being edited
+    ds.Edit();
+    ds.ClearFields();
+    EXPECT_TRUE(ds.FieldByName(u"Name")->IsNull());
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"C");
+
+    // cancelling an append on a dataset with records goes back to the last record
+    ds.First();
+    ds.Append();
+    ds.Cancel();
+    EXPECT_EQ(CurrentID(), 3);
+    ds.Close();
+}
+
+TEST_F(DbTest, BlockReadWalksInItsOwnState) {
+    TDataSource src;
+    TRecordingLink link;
+    link.SetDataSource(&src);
+    src.SetDataSet(&ds);
+    Fill(4);
+    ds.SetBlockReadSize(10);
+    EXPECT_EQ(ds.State(), dsBlockRead);
+    link.Take();
+    Integer sum = 0;
+    for (; !ds.Eof(); ds.Next()) sum += CurrentID();
+    EXPECT_EQ(sum, 10);
+    EXPECT_EQ(link.Take(), Log{}); // the controls are not told record by record
+    ds.SetBlockReadSize(0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(link.Take(), (Log{"DataSetChanged"}));
+    ds.Close();
+}

@@ -327,7 +327,8 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
         break;
     }
     if (fDisableCount == 0) {
-        NotifyDataSources(event, info);
+        // block reading tells the controls only of state changes
+        if (fState != dsBlockRead || event == deUpdateState) NotifyDataSources(event, info);
     } else if ((event == deUpdateState && fState == dsInactive) || event == deLayoutChange) {
         fEnableEvent = deLayoutChange;
     }
@@ -653,14 +654,7 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
     return result;
 }
 
-void TDataSet::Next() {
-    if (fBlockReadSize > 0) {
-        // block reading moves the cursor without telling the controls each time
-        ScrollBy(1, true);
-        return;
-    }
-    MoveBy(1);
-}
+void TDataSet::Next() { MoveBy(1); }
 
 void TDataSet::Prior() { MoveBy(-1); }
 
