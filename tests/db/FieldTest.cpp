@@ -212,6 +212,13 @@ TEST_F(FieldTest, TextConversionsRefuseWhatTheyCannotRead) {
     EXPECT_TRUE(VarIsNull(F(u"I")->Value()));
     EXPECT_EQ(F(u"I")->AsString(), u"");
     EXPECT_EQ(F(u"I")->AsInteger(), 0);
+    // the keys a data-aware edit lets through
+    EXPECT_TRUE(F(u"I")->IsValidChar(u'7'));
+    EXPECT_FALSE(F(u"I")->IsValidChar(u'.'));
+    EXPECT_TRUE(F(u"F")->IsValidChar(u'.'));
+    EXPECT_TRUE(F(u"F")->IsValidChar(u'e'));
+    EXPECT_FALSE(F(u"BCD")->IsValidChar(u'e'));
+    EXPECT_TRUE(F(u"S")->IsValidChar(u'ž'));
 }
 
 namespace {
@@ -232,7 +239,7 @@ TEST_F(FieldTest, FieldEventsSeeAndVetoValues) {
     TFieldEvents ev;
     F(u"S")->OnGetText = {&ev, &TFieldEvents::GetText};
     F(u"S")->OnSetText = {&ev, &TFieldEvents::SetText};
-    F(u"S")->SetText(u"ab");
+    F(u"S")->SetEditText(u"ab");
     EXPECT_EQ(F(u"S")->AsString(), u"ab!");
     EXPECT_EQ(F(u"S")->DisplayText(), u"D:ab!");
     EXPECT_EQ(F(u"S")->Text(), u"E:ab!");

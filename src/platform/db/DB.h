@@ -367,10 +367,10 @@ public:
     // goes through OnSetText or the field's own conversion.
     String DisplayText() const;
     String Text() const;
-    void SetText(const String& value);
+    void SetEditText(const String& value);
     // The field's own conversions (what the events replace).
     virtual void GetText(String& text, bool displayText) const;
-    virtual void SetTextValue(const String& value);
+    virtual void SetText(const String& value);
 
     // Fires OnValidate for a new value in native format (while it runs, reading the field gives it).
     void Validate(const void* buffer);
@@ -569,6 +569,8 @@ public:
     Int64 MaxValue() const { return fMaxValue; }
     void SetMaxValue(Int64 value) { fMaxValue = value; }
     void GetText(String& text, bool displayText) const override;
+    // Digits and signs only.
+    bool IsValidChar(Char ch) const override;
 
 protected:
     Integer GetDefaultWidth() const override;
@@ -645,6 +647,8 @@ public:
     Double MaxValue() const { return fMaxValue; }
     void SetMaxValue(Double value) { fMaxValue = value; }
     void GetText(String& text, bool displayText) const override;
+    // Digits, signs, the exponent and the decimal separator.
+    bool IsValidChar(Char ch) const override;
 
 protected:
     Integer GetDefaultWidth() const override;
@@ -696,6 +700,8 @@ public:
     bool Currency() const { return fCurrency; }
     void SetCurrency(bool value) { fCurrency = value; }
     void GetText(String& text, bool displayText) const override;
+    // Digits, signs and the decimal separator.
+    bool IsValidChar(Char ch) const override;
 
 protected:
     Integer GetDefaultWidth() const override;

@@ -727,7 +727,7 @@ void TField::GetText(String& text, bool displayText) const {
     text = GetAsString();
 }
 
-void TField::SetTextValue(const String& value) { SetAsStringValue(value); }
+void TField::SetText(const String& value) { SetAsStringValue(value); }
 
 String TField::DisplayText() const {
     String text;
@@ -743,9 +743,9 @@ String TField::Text() const {
     return text;
 }
 
-void TField::SetText(const String& value) {
+void TField::SetEditText(const String& value) {
     if (OnSetText) OnSetText(this, value);
-    else SetTextValue(value);
+    else SetText(value);
 }
 
 void TField::Validate(const void* buffer) {
@@ -1022,6 +1022,8 @@ void TIntegerField::SetVarValue(const Variant& value) {
     else SetAsLargeIntValue(value.AsInt64());
 }
 
+bool TIntegerField::IsValidChar(Char ch) const { return (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-'; }
+
 TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner) {
     SetDataType(ftSmallint);
     fTypeMin = -32768;
@@ -1145,6 +1147,11 @@ void TFloatField::SetVarValue(const Variant& value) {
     else SetAsFloatValue(value.AsDouble());
 }
 
+bool TFloatField::IsValidChar(Char ch) const {
+    return (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-' || ch == u'E' || ch == u'e' ||
+           ch == FormatSettings.DecimalSeparator;
+}
+
 TCurrencyField::TCurrencyField(TComponent* owner) : TFloatField(owner) {
     SetDataType(ftCurrency);
     SetCurrency(true);
@@ -1232,6 +1239,10 @@ void TBCDField::SetVarValue(const Variant& value) {
     else if (value.VType() == varCurrency) SetAsCurrencyValue(value.AsCurrency());
     else if (VarIsFloat(value)) SetAsFloatValue(value.AsDouble());
     else SetAsLargeIntValue(value.AsInt64());
+}
+
+bool TBCDField::IsValidChar(Char ch) const {
+    return (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-' || ch == FormatSettings.DecimalSeparator;
 }
 
 TFMTBCDField::TFMTBCDField(TComponent* owner) : TBCDField(owner) {
