@@ -430,6 +430,9 @@ TField* TFields::Fields(Integer index) const {
 }
 
 TField* TFields::FindField(const String& name) const {
+    // the exact name is the common case and needs no collation
+    for (TField* f : fList)
+        if (f->FieldName() == name) return f;
     for (TField* f : fList)
         if (f->FieldName().size() == name.size() && AnsiSameText(f->FieldName(), name)) return f;
     return nullptr;
