@@ -9,7 +9,9 @@ using Log = std::vector<std::string>;
 namespace {
 struct TSourceEvents : TObject {
     Log log;
-    void State(TObject* s) { log.push_back("State " + std::to_string(static_cast<TDataSource*>(s)->State())); }
+    void State(TObject* s) {
+        log.push_back("State " + std::to_string(static_cast<TDataSource*>(s)->State()));
+    }
     void Data(TObject*, TField* f) { log.push_back(f ? "Data " + ToUtf8(f->FieldName()) : "Data"); }
     void Update(TObject*) { log.emplace_back("UpdateData"); }
 };
@@ -123,7 +125,9 @@ namespace {
 struct TControlEvents : TObject {
     Log log;
     TFieldDataLink* link = nullptr;
-    void DataChange(TObject*) { log.push_back("Data " + (link->Field() ? ToUtf8(link->Field()->AsString()) : std::string("-"))); }
+    void DataChange(TObject*) {
+        log.push_back("Data " + (link->Field() ? ToUtf8(link->Field()->AsString()) : std::string("-")));
+    }
     void EditingChange(TObject*) { log.push_back(link->Editing() ? "Editing on" : "Editing off"); }
     void UpdateData(TObject*) {
         log.emplace_back("UpdateData");

@@ -90,13 +90,15 @@ TEST_F(DbTest, ScrollingWithPendingChangesPostsThemAndWithoutChangesCancels) {
     ds.Edit();
     ds.FieldByName(u"Name")->SetAsString(u"Changed");
     ds.Next();
-    EXPECT_EQ(ev.Take(), (Log{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(ev.Take(),
+              (Log{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll", "AfterScroll"}));
     ds.First();
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Changed");
     ev.Take();
     ds.Edit();
     ds.Next();
-    EXPECT_EQ(ev.Take(), (Log{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(ev.Take(),
+              (Log{"BeforeEdit", "AfterEdit", "BeforeCancel", "AfterCancel", "BeforeScroll", "AfterScroll"}));
 }
 
 TEST_F(DbTest, ErrorHandlersRetryAbortOrFail) {
@@ -132,7 +134,8 @@ TEST_F(DbTest, ThePlatformsErrorTextsVerbatim) {
     EXPECT_EQ(ErrorOf([&] { ds.Delete(); }), u"Cannot perform this operation on an empty dataset");
     EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"Nope"); }), u"Field 'Nope' not found");
     ds.AppendRecord({1, u"A"});
-    EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"Name")->SetAsString(u"x"); }), u"Dataset not in edit or insert mode");
+    EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"Name")->SetAsString(u"x"); }),
+              u"Dataset not in edit or insert mode");
     EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"Name")->SetFieldName(u"Other"); }),
               u"Cannot perform this operation on an open dataset");
     TField* name = ds.FieldByName(u"Name");
@@ -152,7 +155,8 @@ TEST_F(DbTest, ThePlatformsErrorTextsVerbatim) {
     ds.Open();
     EXPECT_EQ(ErrorOf([&] { ds.Append(); }), u"People: Cannot modify a read-only dataset");
     EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"X"); }), u"People: Field 'X' not found");
-    EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"ID")->SetAsString(u"5"); }), u"People: Dataset not in edit or insert mode");
+    EXPECT_EQ(ErrorOf([&] { ds.FieldByName(u"ID")->SetAsString(u"5"); }),
+              u"People: Dataset not in edit or insert mode");
 }
 
 TEST_F(DbTest, AFailingOpenReportsItsFirstErrorAndLeavesTheDatasetClosed) {
@@ -161,7 +165,8 @@ TEST_F(DbTest, AFailingOpenReportsItsFirstErrorAndLeavesTheDatasetClosed) {
     f->SetFieldName(u"ID");
     f->SetDataSet(&ds);
     ds.Columns = {{u"ID", ftInteger}};
-    EXPECT_EQ(ErrorOf([&] { ds.Open(); }), u"Type mismatch for field 'ID', expecting: String actual: Integer");
+    EXPECT_EQ(ErrorOf([&] { ds.Open(); }),
+              u"Type mismatch for field 'ID', expecting: String actual: Integer");
     EXPECT_EQ(ds.State(), dsInactive);
     EXPECT_FALSE(ds.Active());
     EXPECT_EQ(ds.LiveBuffers(), 0);
@@ -376,8 +381,10 @@ TEST_F(DbTest, LocateMatchesWithOptionsAndScrollsOnlyWhenItFinds) {
         const Integer before = CurrentID();
         EXPECT_EQ(ds.Locate(c.fields, c.values, c.options), c.found) << ToUtf8(c.fields);
         EXPECT_EQ(CurrentID(), c.id) << ToUtf8(c.fields);
-        if (c.found && before != c.id) EXPECT_EQ(ev.Take(), (Log{"BeforeScroll", "AfterScroll"}));
-        else EXPECT_EQ(ev.Take(), Log{}) << "a Locate that does not move fires no scroll event";
+        if (c.found && before != c.id)
+            EXPECT_EQ(ev.Take(), (Log{"BeforeScroll", "AfterScroll"}));
+        else
+            EXPECT_EQ(ev.Take(), Log{}) << "a Locate that does not move fires no scroll event";
     }
     EXPECT_EQ(ErrorOf([&] { ds.Locate(u"Nope", 1, 0); }), u"Field 'Nope' not found");
 }
@@ -407,7 +414,9 @@ struct TEvenFilter : TObject {
     }
 };
 std::vector<String> gHandled;
-void RecordHandled(TObject*, const Exception& e) { gHandled.push_back(e.Message()); }
+void RecordHandled(TObject*, const Exception& e) {
+    gHandled.push_back(e.Message());
+}
 } // namespace
 
 TEST_F(DbTest, FilteredWalksOnlyAcceptedRecords) {

@@ -13,8 +13,10 @@
 class TEventRecorder : public TObject {
 public:
     std::vector<std::string> Log;
-#define KB_EVENT(Name)                                                                                         \
-    void Name(TDataSet*) { Log.emplace_back(#Name); }
+#define KB_EVENT(Name)                                                                                       \
+    void Name(TDataSet*) {                                                                                   \
+        Log.emplace_back(#Name);                                                                             \
+    }
     KB_EVENT(BeforeOpen)
     KB_EVENT(AfterOpen)
     KB_EVENT(BeforeClose)
@@ -81,7 +83,9 @@ protected:
     }
     void UpdateData() override { Log.emplace_back("UpdateData"); }
     void CheckBrowseMode() override { Log.emplace_back("CheckBrowseMode"); }
-    void FocusControl(TField** field) override { Log.push_back("FocusControl " + ToUtf8((*field)->FieldName())); }
+    void FocusControl(TField** field) override {
+        Log.push_back("FocusControl " + ToUtf8((*field)->FieldName()));
+    }
 };
 
 class DbTest : public ::testing::Test {

@@ -21,11 +21,12 @@ class FieldTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        ds.Columns = {{u"S", ftString, 5},      {u"W", ftWideString, 5}, {u"I", ftInteger},   {u"SI", ftSmallint},
-                      {u"L", ftLargeint},       {u"F", ftFloat},         {u"C", ftCurrency},  {u"B", ftBoolean},
-                      {u"D", ftDate},           {u"T", ftTime},          {u"DT", ftDateTime}, {u"BCD", ftBCD, 2},
-                      {u"G", ftGuid, 38},       {u"V", ftVariant},       {u"BY", ftBytes, 4}, {u"VB", ftVarBytes, 4},
-                      {u"M", ftMemo},           {u"WM", ftWideMemo},     {u"BL", ftBlob},     {u"WD", ftWord}};
+        ds.Columns = {
+            {u"S", ftString, 5}, {u"W", ftWideString, 5}, {u"I", ftInteger},   {u"SI", ftSmallint},
+            {u"L", ftLargeint},  {u"F", ftFloat},         {u"C", ftCurrency},  {u"B", ftBoolean},
+            {u"D", ftDate},      {u"T", ftTime},          {u"DT", ftDateTime}, {u"BCD", ftBCD, 2},
+            {u"G", ftGuid, 38},  {u"V", ftVariant},       {u"BY", ftBytes, 4}, {u"VB", ftVarBytes, 4},
+            {u"M", ftMemo},      {u"WM", ftWideMemo},     {u"BL", ftBlob},     {u"WD", ftWord}};
         ds.Open();
         ds.Append();
     }
@@ -41,13 +42,14 @@ TEST_F(FieldTest, DefaultFieldsGetTheClassesAndSizesOfTheirTypes) {
         const char16_t* name;
         const char16_t* className;
         Integer dataSize;
-    } cases[] = {{u"S", u"TStringField", 6},   {u"W", u"TWideStringField", 12}, {u"I", u"TIntegerField", 4},
-                 {u"SI", u"TSmallintField", 2}, {u"L", u"TLargeintField", 8},    {u"F", u"TFloatField", 8},
-                 {u"C", u"TCurrencyField", 8},  {u"B", u"TBooleanField", 2},     {u"D", u"TDateField", 4},
-                 {u"T", u"TTimeField", 4},      {u"DT", u"TDateTimeField", 8},   {u"BCD", u"TBCDField", 34},
-                 {u"G", u"TGuidField", 39},     {u"V", u"TVariantField", 24},    {u"BY", u"TBytesField", 4},
-                 {u"VB", u"TVarBytesField", 6}, {u"M", u"TMemoField", 0},        {u"WM", u"TWideMemoField", 0},
-                 {u"BL", u"TBlobField", 0},     {u"WD", u"TWordField", 2}};
+    } cases[] = {
+        {u"S", u"TStringField", 6},    {u"W", u"TWideStringField", 12}, {u"I", u"TIntegerField", 4},
+        {u"SI", u"TSmallintField", 2}, {u"L", u"TLargeintField", 8},    {u"F", u"TFloatField", 8},
+        {u"C", u"TCurrencyField", 8},  {u"B", u"TBooleanField", 2},     {u"D", u"TDateField", 4},
+        {u"T", u"TTimeField", 4},      {u"DT", u"TDateTimeField", 8},   {u"BCD", u"TBCDField", 34},
+        {u"G", u"TGuidField", 39},     {u"V", u"TVariantField", 24},    {u"BY", u"TBytesField", 4},
+        {u"VB", u"TVarBytesField", 6}, {u"M", u"TMemoField", 0},        {u"WM", u"TWideMemoField", 0},
+        {u"BL", u"TBlobField", 0},     {u"WD", u"TWordField", 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(F(c.name)->ClassName(), c.className) << ToUtf8(c.name);
         EXPECT_EQ(F(c.name)->DataSize(), c.dataSize) << ToUtf8(c.name);
@@ -200,11 +202,13 @@ TEST_F(FieldTest, TextConversionsRefuseWhatTheyCannotRead) {
         {u"BCD", u"1e5", u"'1e5' is not a valid floating point value for field 'BCD'"},
         {u"D", u"31.31.2020", u"'31.31.2020' is not a valid date"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { F(c.field)->SetAsString(c.text); }), c.error) << ToUtf8(c.field);
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { F(c.field)->SetAsString(c.text); }), c.error) << ToUtf8(c.field);
     auto* i = static_cast<TIntegerField*>(F(u"I"));
     i->SetMinValue(1);
     i->SetMaxValue(10);
-    EXPECT_EQ(ErrorOf([&] { i->SetAsInteger(11); }), u"11 is not a valid value for field 'I'. The allowed range is 1 to 10");
+    EXPECT_EQ(ErrorOf([&] { i->SetAsInteger(11); }),
+              u"11 is not a valid value for field 'I'. The allowed range is 1 to 10");
     EXPECT_EQ(ErrorOf([&] { F(u"B")->AsDateTime(); }), u"Cannot access field 'B' as type DateTime");
     F(u"I")->SetAsString(u"");
     EXPECT_TRUE(F(u"I")->IsNull());
@@ -293,7 +297,8 @@ TEST(BcdText, RoundTripsAndRefusals) {
     EXPECT_EQ(BcdToStr(DoubleToBcd(1e20)), u"100000000000000000000");
     EXPECT_EQ(BcdToStr(DoubleToBcd(0.25)), u"0.25");
     TBcd b;
-    for (const char16_t* s : {u"", u"-", u"1.2.3", u"1e3", u"12a"}) EXPECT_FALSE(TryStrToBcd(s, b)) << ToUtf8(s);
+    for (const char16_t* s : {u"", u"-", u"1.2.3", u"1e3", u"12a"})
+        EXPECT_FALSE(TryStrToBcd(s, b)) << ToUtf8(s);
     EXPECT_THROW(BcdToCurr(StrToBcd(u"1000000000000000")), EOverflow);
 }
 

@@ -359,21 +359,28 @@ void TTestDataSet::SetFieldData(TField* field, const void* buffer) {
     if (field->FieldNo() <= 0) {
         const size_t ofs = static_cast<size_t>(field->Offset());
         rec->Calc[ofs] = buffer ? 1 : 0;
-        if (buffer) std::memcpy(&rec->Calc[ofs + 1], buffer, static_cast<size_t>(field->DataSize()));
-        else std::fill_n(rec->Calc.begin() + static_cast<std::ptrdiff_t>(ofs + 1), field->DataSize(), 0);
+        if (buffer)
+            std::memcpy(&rec->Calc[ofs + 1], buffer, static_cast<size_t>(field->DataSize()));
+        else
+            std::fill_n(rec->Calc.begin() + static_cast<std::ptrdiff_t>(ofs + 1), field->DataSize(), 0);
     } else {
         if (State() == dsCalcFields || State() == dsFilter) DatabaseError(SNotEditing, this);
-        if (field->ReadOnly() && State() != dsSetKey) DatabaseErrorFmt(SFieldReadOnly, {field->DisplayName()});
+        if (field->ReadOnly() && State() != dsSetKey)
+            DatabaseErrorFmt(SFieldReadOnly, {field->DisplayName()});
         field->Validate(buffer);
         if (field->DataType() == ftVariant) {
             Variant& v = rec->Variants[static_cast<size_t>(field->FieldNo() - 1)];
-            if (buffer) v = *static_cast<const Variant*>(buffer);
-            else v.Clear();
+            if (buffer)
+                v = *static_cast<const Variant*>(buffer);
+            else
+                v.Clear();
         } else {
             const size_t ofs = static_cast<size_t>(Offset(field));
             rec->Data[ofs] = buffer ? 1 : 0;
-            if (buffer) std::memcpy(&rec->Data[ofs + 1], buffer, static_cast<size_t>(field->DataSize()));
-            else std::fill_n(rec->Data.begin() + static_cast<std::ptrdiff_t>(ofs + 1), field->DataSize(), 0);
+            if (buffer)
+                std::memcpy(&rec->Data[ofs + 1], buffer, static_cast<size_t>(field->DataSize()));
+            else
+                std::fill_n(rec->Data.begin() + static_cast<std::ptrdiff_t>(ofs + 1), field->DataSize(), 0);
         }
     }
     if (State() != dsCalcFields && State() != dsFilter && State() != dsNewValue)

@@ -37,7 +37,7 @@ public:
     std::vector<TTestColumn> Columns;
     std::vector<Row> Rows;
     std::vector<std::string> Log; // overridden operations, in call order
-    bool LogBuffers = false;       // also log GetRecord and the buffer operations
+    bool LogBuffers = false;      // also log GetRecord and the buffer operations
     bool ReadOnlyDataSet = false;
     TDataSource* Master = nullptr; // the master source (GetDataSource)
     Integer Position() const { return fPos; }
@@ -112,8 +112,10 @@ protected:
         L("InternalRefresh");
         if (IsEmpty()) return;
         const Integer pos = FindRow(Rec(ActiveBuffer())->ID);
-        if (pos >= 0) fPos = pos;
-        else if (fPos > static_cast<Integer>(Rows.size())) fPos = static_cast<Integer>(Rows.size());
+        if (pos >= 0)
+            fPos = pos;
+        else if (fPos > static_cast<Integer>(Rows.size()))
+            fPos = static_cast<Integer>(Rows.size());
     }
     bool GetCanModify() const override { return !ReadOnlyDataSet; }
     TDataSource* GetDataSource() const override { return Master; }

@@ -10,7 +10,8 @@ using namespace DBConsts;
 // ---- errors -----------------------------------------------------------------------------------------------
 
 void DatabaseError(const String& message, TComponent* component) {
-    if (component && !component->Name().empty()) throw EDatabaseError(Format(u"%s: %s", {component->Name(), message}));
+    if (component && !component->Name().empty())
+        throw EDatabaseError(Format(u"%s: %s", {component->Name(), message}));
     throw EDatabaseError(message);
 }
 
@@ -68,13 +69,18 @@ bool MatchField(const TField* field, const Variant& value, TLocateOptions option
 }
 } // namespace
 
-void SetDBExceptionHandler(TDBExceptionHandler handler) { gExceptionHandler = handler; }
-TDBExceptionHandler GetDBExceptionHandler() { return gExceptionHandler; }
+void SetDBExceptionHandler(TDBExceptionHandler handler) {
+    gExceptionHandler = handler;
+}
+TDBExceptionHandler GetDBExceptionHandler() {
+    return gExceptionHandler;
+}
 
 // ---- construction -----------------------------------------------------------------------------------------
 
 TDataSet::TDataSet(TComponent* owner)
-    : TComponent(owner), fFields(std::make_unique<TFields>(this)), fFieldDefs(std::make_unique<TFieldDefs>(this)) {}
+    : TComponent(owner), fFields(std::make_unique<TFields>(this)),
+      fFieldDefs(std::make_unique<TFieldDefs>(this)) {}
 
 TDataSet::~TDataSet() {
     BeginDestroy();
@@ -197,7 +203,8 @@ void TDataSet::InitFieldDefsFromFields() {
     if (fFieldDefs->Count() == 0) {
         for (TField* f : *fFields) {
             if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc) continue;
-            if (!DefaultFieldClass(f->DataType())) DatabaseErrorFmt(SUnknownFieldType, {f->DisplayName()}, this);
+            if (!DefaultFieldClass(f->DataType()))
+                DatabaseErrorFmt(SUnknownFieldType, {f->DisplayName()}, this);
             TFieldDef* def = fFieldDefs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
             def->SetInternalCalcField(f->FieldKind() == fkInternalCalc);
             if (auto* ff = dynamic_cast<TFloatField*>(f)) def->SetPrecision(ff->Precision());
@@ -216,7 +223,9 @@ void TDataSet::CreateFields() {
     }
 }
 
-void TDataSet::DestroyFields() { fFields->Clear(); }
+void TDataSet::DestroyFields() {
+    fFields->Clear();
+}
 
 void TDataSet::BindFields(bool binding) {
     fCalcFieldsSize = 0;
@@ -241,8 +250,10 @@ void TDataSet::BindFields(bool binding) {
                     return t == ftFixedChar ? ftString : t == ftFixedWideChar ? ftWideString : t;
                 };
                 if (base(def->DataType()) != base(f->DataType()))
-                    DatabaseErrorFmt(SFieldTypeMismatch,
-                                     {f->DisplayName(), FieldTypeName(f->DataType()), FieldTypeName(def->DataType())}, this);
+                    DatabaseErrorFmt(
+                        SFieldTypeMismatch,
+                        {f->DisplayName(), FieldTypeName(f->DataType()), FieldTypeName(def->DataType())},
+                        this);
                 f->fFieldNo = def->FieldNo();
                 if (f->FieldKind() == fkInternalCalc) fInternalCalcFields = true;
                 if (f->IsBlob()) {
@@ -304,7 +315,8 @@ void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
     // a source may leave the list while it is told
     const std::vector<TDataSource*> sources = fDataSources;
     for (TDataSource* s : sources)
-        if (std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end()) s->DataEvent(event, info);
+        if (std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end())
+            s->DataEvent(event, info);
 }
 
 void TDataSet::UpdateCalcFieldsOnChange(TField* field) {
@@ -370,8 +382,12 @@ TRecordBuffer TDataSet::Buffers(Integer index) const {
     return fBuffers[static_cast<size_t>(index)];
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const { return Buffers(fActiveRecord); }
-TRecordBuffer TDataSet::TempBuffer() const { return Buffers(fRecordCount); }
+TRecordBuffer TDataSet::ActiveBuffer() const {
+    return Buffers(fActiveRecord);
+}
+TRecordBuffer TDataSet::TempBuffer() const {
+    return Buffers(fRecordCount);
+}
 
 void TDataSet::SetBufListSize(Integer value) {
     if (value < 0) value = 0;
@@ -444,12 +460,16 @@ void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
     auto begin = fBuffers.begin();
     if (curIndex < newIndex) {
         std::rotate(begin + curIndex, begin + curIndex + 1, begin + newIndex + 1);
-        if (fCurrentRecord == curIndex) fCurrentRecord = newIndex;
-        else if (fCurrentRecord > curIndex && fCurrentRecord <= newIndex) --fCurrentRecord;
+        if (fCurrentRecord == curIndex)
+            fCurrentRecord = newIndex;
+        else if (fCurrentRecord > curIndex && fCurrentRecord <= newIndex)
+            --fCurrentRecord;
     } else {
         std::rotate(begin + newIndex, begin + curIndex, begin + curIndex + 1);
-        if (fCurrentRecord == curIndex) fCurrentRecord = newIndex;
-        else if (fCurrentRecord >= newIndex && fCurrentRecord < curIndex) ++fCurrentRecord;
+        if (fCurrentRecord == curIndex)
+            fCurrentRecord = newIndex;
+        else if (fCurrentRecord >= newIndex && fCurrentRecord < curIndex)
+            ++fCurrentRecord;
     }
 }
 
@@ -480,7 +500,8 @@ bool TDataSet::GetNextRecord() {
     if (fRecordCount > 0) {
         SetCurrentRecord(fRecordCount - 1);
         // a record inserted at the end is the current one of the cursor
-        if (fState == dsInsert && fCurrentRecord == fActiveRecord && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+        if (fState == dsInsert && fCurrentRecord == fActiveRecord &&
+            GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
             mode = gmCurrent;
     }
     const bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], mode, true) == grOK;
@@ -488,8 +509,10 @@ bool TDataSet::GetNextRecord() {
         if (fRecordCount == 0) {
             ActivateBuffers();
         } else {
-            if (fRecordCount < fBufferCount) ++fRecordCount;
-            else MoveBuffer(0, fRecordCount);
+            if (fRecordCount < fBufferCount)
+                ++fRecordCount;
+            else
+                MoveBuffer(0, fRecordCount);
         }
         fCurrentRecord = fRecordCount - 1;
     } else {
@@ -593,9 +616,15 @@ void TDataSet::ScrollLast(bool events) {
     if (events) DoAfterScroll();
 }
 
-void TDataSet::First() { ScrollFirst(true); }
-void TDataSet::Last() { ScrollLast(true); }
-Integer TDataSet::MoveBy(Integer distance) { return ScrollBy(distance, true); }
+void TDataSet::First() {
+    ScrollFirst(true);
+}
+void TDataSet::Last() {
+    ScrollLast(true);
+}
+Integer TDataSet::MoveBy(Integer distance) {
+    return ScrollBy(distance, true);
+}
 
 Integer TDataSet::ScrollBy(Integer distance, bool events) {
     CheckBrowseMode();
@@ -607,8 +636,10 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
         const Integer oldRecordCount = fRecordCount;
         Integer scrollDistance = 0;
         auto finish = [&] {
-            if (fRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
-            else DataEvent(deDataSetScroll, scrollDistance);
+            if (fRecordCount != oldRecordCount)
+                DataEvent(deDataSetChange, 0);
+            else
+                DataEvent(deDataSetScroll, scrollDistance);
         };
         try {
             while (distance > 0) {
@@ -654,9 +685,13 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
     return result;
 }
 
-void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Next() {
+    MoveBy(1);
+}
 
-void TDataSet::Prior() { MoveBy(-1); }
+void TDataSet::Prior() {
+    MoveBy(-1);
+}
 
 void TDataSet::SetBlockReadSize(Integer value) {
     if (value > 0) {
@@ -689,8 +724,10 @@ void TDataSet::CheckBrowseMode() {
     case dsEdit:
     case dsInsert:
         UpdateRecord();
-        if (fModified) Post();
-        else Cancel();
+        if (fModified)
+            Post();
+        else
+            Cancel();
         break;
     case dsSetKey:
         Post();
@@ -720,7 +757,13 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
 
 void TDataSet::UpdateRecord() {
     switch (fState) {
-    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue: case dsInternalCalc:
+    case dsEdit:
+    case dsInsert:
+    case dsSetKey:
+    case dsCalcFields:
+    case dsFilter:
+    case dsNewValue:
+    case dsInternalCalc:
         break;
     default:
         DatabaseError(SNotEditing, this);
@@ -763,8 +806,10 @@ void TDataSet::Insert() {
     MoveBuffer(fRecordCount, fActiveRecord);
     TRecordBuffer buffer = ActiveBuffer();
     InitRecord(buffer);
-    if (fRecordCount == 0) SetBookmarkFlag(buffer, bfBOF);
-    else SetBookmarkData(buffer, oldCurrent);
+    if (fRecordCount == 0)
+        SetBookmarkFlag(buffer, bfBOF);
+    else
+        SetBookmarkData(buffer, oldCurrent);
     if (fRecordCount < fBufferCount) ++fRecordCount;
     InternalInsert();
     EndInsertAppend();
@@ -799,7 +844,9 @@ void TDataSet::Edit() {
     DoAfterEdit();
 }
 
-void TDataSet::InternalPost() { CheckRequiredFields(); }
+void TDataSet::InternalPost() {
+    CheckRequiredFields();
+}
 
 void TDataSet::CheckRequiredFields() {
     for (TField* f : *fFields) {
@@ -984,7 +1031,9 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
     fCalcBuffer = savedCalc ? savedCalc : buffer;
 }
 
-void TDataSet::DoOnCalcFields() { OnCalcFields(this); }
+void TDataSet::DoOnCalcFields() {
+    OnCalcFields(this);
+}
 
 // ---- bookmarks --------------------------------------------------------------------------------------------
 
@@ -1029,14 +1078,16 @@ bool TDataSet::GetCurrentRecord(TRecordBuffer buffer) {
 
 // ---- searching --------------------------------------------------------------------------------------------
 
-bool TDataSet::MatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues, TLocateOptions options) const {
+bool TDataSet::MatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues,
+                           TLocateOptions options) const {
     if (fields.size() == 1 && !VarIsArray(keyValues)) return MatchField(fields[0], keyValues, options);
     if (!VarIsArray(keyValues)) return fields.size() == 1 && MatchField(fields[0], keyValues, options);
     const Integer low = VarArrayLowBound(keyValues, 1);
     const Integer high = VarArrayHighBound(keyValues, 1);
     if (high - low + 1 < static_cast<Integer>(fields.size())) return false;
     for (size_t i = 0; i < fields.size(); ++i)
-        if (!MatchField(fields[i], VarArrayGet(keyValues, {low + static_cast<Integer>(i)}), options)) return false;
+        if (!MatchField(fields[i], VarArrayGet(keyValues, {low + static_cast<Integer>(i)}), options))
+            return false;
     return true;
 }
 
@@ -1051,8 +1102,8 @@ void TDataSet::ReturnTo(const TBookmark& start) {
     }
 }
 
-bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& keyValues, TLocateOptions options,
-                            TBookmark& found) {
+bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& keyValues,
+                            TLocateOptions options, TBookmark& found) {
     found.clear();
     const TBookmark start = GetBookmark();
     DisableControls();
@@ -1097,7 +1148,8 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
     auto value = [&] {
         if (results.size() == 1) return results[0]->AsVariant();
         Variant arr = VarArrayCreate({0, static_cast<Integer>(results.size()) - 1}, varVariant);
-        for (size_t i = 0; i < results.size(); ++i) VarArrayPut(arr, results[i]->AsVariant(), {static_cast<Integer>(i)});
+        for (size_t i = 0; i < results.size(); ++i)
+            VarArrayPut(arr, results[i]->AsVariant(), {static_cast<Integer>(i)});
         return arr;
     };
     if (MatchesKeys(fields, keyValues, 0)) return value();
@@ -1155,7 +1207,8 @@ Variant TDataSet::FieldValues(const String& fieldNames) const {
     const std::vector<TField*> fields = GetFieldList(fieldNames);
     if (fields.size() == 1) return fields[0]->AsVariant();
     Variant arr = VarArrayCreate({0, static_cast<Integer>(fields.size()) - 1}, varVariant);
-    for (size_t i = 0; i < fields.size(); ++i) VarArrayPut(arr, fields[i]->AsVariant(), {static_cast<Integer>(i)});
+    for (size_t i = 0; i < fields.size(); ++i)
+        VarArrayPut(arr, fields[i]->AsVariant(), {static_cast<Integer>(i)});
     return arr;
 }
 
@@ -1257,8 +1310,12 @@ bool TDataSet::IsLinkedTo(TDataSource* dataSource) const {
 
 // ---- filter -----------------------------------------------------------------------------------------------
 
-void TDataSet::SetFiltered(bool value) { fFiltered = value; }
-void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& value) { fOnFilterRecord = value; }
+void TDataSet::SetFiltered(bool value) {
+    fFiltered = value;
+}
+void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& value) {
+    fOnFilterRecord = value;
+}
 
 // ---- data sources -----------------------------------------------------------------------------------------
 

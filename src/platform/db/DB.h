@@ -52,7 +52,8 @@ inline constexpr const Char* SFieldNameMissing = u"Field name missing";
 inline constexpr const Char* SDuplicateFieldName = u"Duplicate field name '%s'";
 inline constexpr const Char* SFieldAccessError = u"Cannot access field '%s' as type %s";
 inline constexpr const Char* SFieldValueError = u"Invalid value for field '%s'";
-inline constexpr const Char* SFieldRangeError = u"%g is not a valid value for field '%s'. The allowed range is %g to %g";
+inline constexpr const Char* SFieldRangeError =
+    u"%g is not a valid value for field '%s'. The allowed range is %g to %g";
 inline constexpr const Char* SInvalidIntegerValue = u"'%s' is not a valid integer value for field '%s'";
 inline constexpr const Char* SInvalidBoolValue = u"'%s' is not a valid boolean value for field '%s'";
 inline constexpr const Char* SInvalidFloatValue = u"'%s' is not a valid floating point value for field '%s'";
@@ -77,25 +78,96 @@ inline constexpr const Char* STextFalse = u"False";
 // ---- enumerations -----------------------------------------------------------------------------------------
 
 enum TDataSetState : uint8_t {
-    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue,
-    dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert,
+    dsSetKey,
+    dsCalcFields,
+    dsFilter,
+    dsNewValue,
+    dsOldValue,
+    dsCurValue,
+    dsBlockRead,
+    dsInternalCalc,
+    dsOpening
 };
-inline bool IsEditMode(TDataSetState s) { return s == dsEdit || s == dsInsert || s == dsSetKey; }
+inline bool IsEditMode(TDataSetState s) {
+    return s == dsEdit || s == dsInsert || s == dsSetKey;
+}
 
 enum TDataEvent : uint8_t {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange, deUpdateRecord,
-    deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange, deFocusControl, deParentScroll,
-    deConnectChange, deReconcileError, deDisabledStateChange
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl,
+    deParentScroll,
+    deConnectChange,
+    deReconcileError,
+    deDisabledStateChange
 };
 
 // The field types; ordinals are those of the platform (files store them).
 enum TFieldType : uint8_t {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime,
-    ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle,
-    ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet,
-    ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar,
-    ftWideMemo, ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
-    ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid,
+    ftTimeStamp,
+    ftFMTBcd,
+    ftFixedWideChar,
+    ftWideMemo,
+    ftOraTimeStamp,
+    ftOraInterval,
+    ftLongWord,
+    ftShortint,
+    ftByte,
+    ftExtended,
+    ftConnection,
+    ftParams,
+    ftStream,
+    ftTimeStampOffset,
+    ftObject,
+    ftSingle
 };
 constexpr Integer ftLastFieldType = ftSingle;
 // "String", "WideString", "Integer"... (the enumeration names without "ft").
@@ -117,7 +189,14 @@ enum TResyncModeItem : uint8_t { rmExact = 1, rmCenter = 2 };
 using TResyncMode = uint8_t;
 enum TLocateOption : uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = uint8_t;
-enum TFieldAttribute : uint8_t { faHiddenCol = 1, faReadonly = 2, faRequired = 4, faLink = 8, faUnNamed = 16, faFixed = 32 };
+enum TFieldAttribute : uint8_t {
+    faHiddenCol = 1,
+    faReadonly = 2,
+    faRequired = 4,
+    faLink = 8,
+    faUnNamed = 16,
+    faFixed = 32
+};
 using TFieldAttributes = uint8_t;
 
 using TRecordBuffer = Byte*;
@@ -153,9 +232,9 @@ struct TBcd {
     Byte Fraction[32] = {};     // two digits a byte, the first digit in the high nibble
 };
 static_assert(sizeof(TBcd) == 34, "a TBcd is 34 bytes");
-String BcdToStr(const TBcd& bcd); // with '.' as the decimal point
+String BcdToStr(const TBcd& bcd);                // with '.' as the decimal point
 bool TryStrToBcd(const String& text, TBcd& bcd); // '.' or ',' as the decimal point
-TBcd StrToBcd(const String& text); // raises EConvertError SInvalidBcdValue
+TBcd StrToBcd(const String& text);               // raises EConvertError SInvalidBcdValue
 TBcd CurrToBcd(Currency value);
 Currency BcdToCurr(const TBcd& bcd); // raises EOverflow beyond the currency range
 TBcd DoubleToBcd(Double value);
@@ -166,7 +245,8 @@ Double BcdToDouble(const TBcd& bcd);
 class TFieldDef : public TPersistent {
     QX_CLASS(TFieldDef, TPersistent)
 public:
-    TFieldDef(TFieldDefs* owner, const String& name, TFieldType dataType, Integer size, bool required, Integer fieldNo);
+    TFieldDef(TFieldDefs* owner, const String& name, TFieldType dataType, Integer size, bool required,
+              Integer fieldNo);
     ~TFieldDef() override;
     TFieldDef(const TFieldDef&) = delete;
     TFieldDef& operator=(const TFieldDef&) = delete;
@@ -228,7 +308,7 @@ public:
     void Delete(Integer index);
     void Clear();
     Integer IndexOf(const String& name) const; // letter case ignored
-    TFieldDef* Find(const String& name) const;  // raises SFieldNotFound
+    TFieldDef* Find(const String& name) const; // raises SFieldNotFound
     bool HasField(const String& name) const { return IndexOf(name) >= 0; }
     // Asks the dataset for its definitions when they are not up to date.
     void Update();
@@ -661,7 +741,9 @@ protected:
     Double GetAsFloat() const override;
     void SetAsFloatValue(Double value) override;
     ::Currency GetAsCurrency() const override;
-    void SetAsCurrencyValue(::Currency value) override { SetAsFloatValue(static_cast<Double>(value) / 10000.0); }
+    void SetAsCurrencyValue(::Currency value) override {
+        SetAsFloatValue(static_cast<Double>(value) / 10000.0);
+    }
     Variant GetAsVariant() const override;
     void SetVarValue(const Variant& value) override;
     bool GetValue(Double& value) const;
@@ -1065,16 +1147,19 @@ public:
     Variant GetStateFieldValue(TDataSetState state, const TField* field);
     void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);
     // Whether Field is part of the current order of the records.
-    virtual bool GetIsIndexField(const TField* field) const { (void)field; return false; }
+    virtual bool GetIsIndexField(const TField* field) const {
+        (void)field;
+        return false;
+    }
 
     // Sends an event to the data sources (and through them to the links); field changes also mark the
     // record modified and recalculate the calculated fields.
     virtual void DataEvent(TDataEvent event, NativeInt info);
 
     // events
-    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert,
-        BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete,
-        BeforeScroll, AfterScroll, BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,
+        AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete, BeforeScroll,
+        AfterScroll, BeforeRefresh, AfterRefresh, OnNewRecord, OnCalcFields;
     TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
 
 protected:
@@ -1091,10 +1176,22 @@ protected:
     virtual void DoOnCalcFields();
 
     // bookmarks in record buffers
-    virtual void GetBookmarkData(TRecordBuffer buffer, TBookmark& data) const { (void)buffer; (void)data; }
-    virtual void SetBookmarkData(TRecordBuffer buffer, const TBookmark& data) { (void)buffer; (void)data; }
-    virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const { (void)buffer; return bfCurrent; }
-    virtual void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) { (void)buffer; (void)value; }
+    virtual void GetBookmarkData(TRecordBuffer buffer, TBookmark& data) const {
+        (void)buffer;
+        (void)data;
+    }
+    virtual void SetBookmarkData(TRecordBuffer buffer, const TBookmark& data) {
+        (void)buffer;
+        (void)data;
+    }
+    virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) const {
+        (void)buffer;
+        return bfCurrent;
+    }
+    virtual void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag value) {
+        (void)buffer;
+        (void)value;
+    }
     void SetBookmarkSize(Integer value) { fBookmarkSize = value; }
 
     // the cursor
@@ -1106,7 +1203,10 @@ protected:
     virtual void InternalLast() = 0;
     virtual void InternalGotoBookmark(const TBookmark& bookmark) { (void)bookmark; }
     virtual void InternalSetToRecord(TRecordBuffer buffer) { (void)buffer; }
-    virtual void InternalAddRecord(TRecordBuffer buffer, bool append) { (void)buffer; (void)append; }
+    virtual void InternalAddRecord(TRecordBuffer buffer, bool append) {
+        (void)buffer;
+        (void)append;
+    }
     virtual void InternalPost();
     virtual void InternalDelete() {}
     virtual void InternalEdit() {}
@@ -1185,7 +1285,8 @@ protected:
     virtual void DoOnNewRecord() { OnNewRecord(this); }
 
     // Whether the record at the dataset's current position matches key values (Locate's test).
-    bool MatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues, TLocateOptions options) const;
+    bool MatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues,
+                     TLocateOptions options) const;
     bool fFiltered = false;
     TFilterRecordEvent fOnFilterRecord;
 
@@ -1327,15 +1428,24 @@ public:
     Integer MoveBy(Integer distance);
     void UpdateRecord();
     // What ExecuteAction asks of controls (no actions without the visual library).
-    virtual bool ExecuteAction(TObject* action) { (void)action; return false; }
-    virtual bool UpdateAction(TObject* action) { (void)action; return false; }
+    virtual bool ExecuteAction(TObject* action) {
+        (void)action;
+        return false;
+    }
+    virtual bool UpdateAction(TObject* action) {
+        (void)action;
+        return false;
+    }
 
 protected:
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}
     virtual void DataEvent(TDataEvent event, NativeInt info);
     virtual void DataSetChanged() { RecordChanged(nullptr); }
-    virtual void DataSetScrolled(Integer distance) { (void)distance; DataSetChanged(); }
+    virtual void DataSetScrolled(Integer distance) {
+        (void)distance;
+        DataSetChanged();
+    }
     virtual void EditingChanged() {}
     // Field is a pointer to the field to focus; a control that takes the focus sets it to null.
     virtual void FocusControl(TField** field) { (void)field; }

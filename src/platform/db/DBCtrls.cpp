@@ -7,9 +7,13 @@ namespace {
 TFieldDataLink::TFocusHandler gFocusHandler = nullptr;
 }
 
-void TFieldDataLink::SetFocusHandler(TFocusHandler handler) { gFocusHandler = handler; }
+void TFieldDataLink::SetFocusHandler(TFocusHandler handler) {
+    gFocusHandler = handler;
+}
 
-TFieldDataLink::TFieldDataLink() { SetVisualControl(true); }
+TFieldDataLink::TFieldDataLink() {
+    SetVisualControl(true);
+}
 
 void TFieldDataLink::SetFieldName(const String& value) {
     if (fFieldName == value) return;
@@ -17,7 +21,9 @@ void TFieldDataLink::SetFieldName(const String& value) {
     ResolveField();
 }
 
-bool TFieldDataLink::CanModify() const { return !ReadOnly() && fField && fField->CanModify(); }
+bool TFieldDataLink::CanModify() const {
+    return !ReadOnly() && fField && fField->CanModify();
+}
 
 bool TFieldDataLink::Edit() {
     if (CanModify()) TDataLink::Edit();
@@ -61,9 +67,13 @@ void TFieldDataLink::ActiveChanged() {
     DoActiveChange();
 }
 
-void TFieldDataLink::LayoutChanged() { ResolveField(); }
+void TFieldDataLink::LayoutChanged() {
+    ResolveField();
+}
 
-void TFieldDataLink::EditingChanged() { ApplyEditing(TDataLink::Editing() && CanModify()); }
+void TFieldDataLink::EditingChanged() {
+    ApplyEditing(TDataLink::Editing() && CanModify());
+}
 
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == fField) {
@@ -88,7 +98,9 @@ void TFieldDataLink::DataEvent(TDataEvent event, NativeInt info) {
     TDataLink::DataEvent(event, info);
     if (event == deDisabledStateChange) {
         // controls enabled again: the field may have been replaced meanwhile
-        if (info != 0) ResolveField();
-        else fField = nullptr;
+        if (info != 0)
+            ResolveField();
+        else
+            fField = nullptr;
     }
 }

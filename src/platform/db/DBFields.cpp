@@ -17,12 +17,15 @@ using namespace DBConsts;
 
 String FieldTypeName(TFieldType type) {
     static const char* const names[] = {
-        "Unknown", "String", "Smallint", "Integer", "Word", "Boolean", "Float", "Currency", "BCD", "Date", "Time",
-        "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic", "FmtMemo", "ParadoxOle", "DBaseOle",
-        "TypedBinary", "Cursor", "FixedChar", "WideString", "Largeint", "ADT", "Array", "Reference", "DataSet",
-        "OraBlob", "OraClob", "Variant", "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd", "FixedWideChar",
-        "WideMemo", "OraTimeStamp", "OraInterval", "LongWord", "Shortint", "Byte", "Extended", "Connection",
-        "Params", "Stream", "TimeStampOffset", "Object", "Single"};
+        "Unknown",    "String",          "Smallint",      "Integer",     "Word",         "Boolean",
+        "Float",      "Currency",        "BCD",           "Date",        "Time",         "DateTime",
+        "Bytes",      "VarBytes",        "AutoInc",       "Blob",        "Memo",         "Graphic",
+        "FmtMemo",    "ParadoxOle",      "DBaseOle",      "TypedBinary", "Cursor",       "FixedChar",
+        "WideString", "Largeint",        "ADT",           "Array",       "Reference",    "DataSet",
+        "OraBlob",    "OraClob",         "Variant",       "Interface",   "IDispatch",    "Guid",
+        "TimeStamp",  "FMTBcd",          "FixedWideChar", "WideMemo",    "OraTimeStamp", "OraInterval",
+        "LongWord",   "Shortint",        "Byte",          "Extended",    "Connection",   "Params",
+        "Stream",     "TimeStampOffset", "Object",        "Single"};
     if (type > ftLastFieldType) return u"Unknown";
     return AsciiToString(names[type]);
 }
@@ -49,8 +52,10 @@ namespace {
 template <class T, TFieldType Type = ftUnknown> TField* MakeField(TComponent* owner) {
     auto* f = new T(owner);
     if constexpr (Type != ftUnknown) {
-        if constexpr (std::is_base_of_v<TBlobField, T>) f->SetBlobType(Type);
-        else f->SetFixedChar(true);
+        if constexpr (std::is_base_of_v<TBlobField, T>)
+            f->SetBlobType(Type);
+        else
+            f->SetFixedChar(true);
     }
     return f;
 }
@@ -75,7 +80,8 @@ bool VariantToBytes(const Variant& value, TBytes& bytes) {
     const Integer low = VarArrayLowBound(value, 1);
     const Integer high = VarArrayHighBound(value, 1);
     bytes.clear();
-    for (Integer i = low; i <= high; ++i) bytes.push_back(static_cast<Byte>(VarArrayGet(value, {i}).AsInteger()));
+    for (Integer i = low; i <= high; ++i)
+        bytes.push_back(static_cast<Byte>(VarArrayGet(value, {i}).AsInteger()));
     return true;
 }
 
@@ -83,7 +89,9 @@ String AnsiBytesToString(const Byte* data, size_t length) {
     return TEncoding::ANSI()->GetString(data, static_cast<Integer>(length));
 }
 
-TBytes StringToAnsiBytes(const String& s) { return TEncoding::ANSI()->GetBytes(s); }
+TBytes StringToAnsiBytes(const String& s) {
+    return TEncoding::ANSI()->GetBytes(s);
+}
 
 bool SameKey(const Variant& a, const Variant& b) {
     if (VarIsArray(a) && VarIsArray(b)) {
@@ -104,43 +112,80 @@ bool SameKey(const Variant& a, const Variant& b) {
 
 TFieldFactory DefaultFieldClass(TFieldType type) {
     switch (type) {
-    case ftString: return &MakeField<TStringField>;
-    case ftFixedChar: return &MakeField<TStringField, ftFixedChar>;
-    case ftSmallint: return &MakeField<TSmallintField>;
-    case ftInteger: return &MakeField<TIntegerField>;
-    case ftWord: return &MakeField<TWordField>;
-    case ftBoolean: return &MakeField<TBooleanField>;
-    case ftFloat: return &MakeField<TFloatField>;
-    case ftCurrency: return &MakeField<TCurrencyField>;
-    case ftBCD: return &MakeField<TBCDField>;
-    case ftDate: return &MakeField<TDateField>;
-    case ftTime: return &MakeField<TTimeField>;
-    case ftDateTime: return &MakeField<TDateTimeField>;
-    case ftBytes: return &MakeField<TBytesField>;
-    case ftVarBytes: return &MakeField<TVarBytesField>;
-    case ftAutoInc: return &MakeField<TAutoIncField>;
-    case ftBlob: return &MakeField<TBlobField>;
-    case ftMemo: return &MakeField<TMemoField>;
-    case ftGraphic: return &MakeField<TGraphicField>;
-    case ftFmtMemo: return &MakeField<TMemoField, ftFmtMemo>;
-    case ftParadoxOle: return &MakeField<TBlobField, ftParadoxOle>;
-    case ftDBaseOle: return &MakeField<TBlobField, ftDBaseOle>;
-    case ftTypedBinary: return &MakeField<TBlobField, ftTypedBinary>;
-    case ftOraBlob: return &MakeField<TBlobField, ftOraBlob>;
-    case ftOraClob: return &MakeField<TMemoField, ftOraClob>;
-    case ftWideString: return &MakeField<TWideStringField>;
-    case ftFixedWideChar: return &MakeField<TWideStringField, ftFixedWideChar>;
-    case ftLargeint: return &MakeField<TLargeintField>;
-    case ftVariant: return &MakeField<TVariantField>;
-    case ftGuid: return &MakeField<TGuidField>;
-    case ftFMTBcd: return &MakeField<TFMTBCDField>;
-    case ftWideMemo: return &MakeField<TWideMemoField>;
-    case ftLongWord: return &MakeField<TLongWordField>;
-    case ftShortint: return &MakeField<TShortintField>;
-    case ftByte: return &MakeField<TByteField>;
-    case ftExtended: return &MakeField<TExtendedField>;
-    case ftSingle: return &MakeField<TSingleField>;
-    default: return nullptr;
+    case ftString:
+        return &MakeField<TStringField>;
+    case ftFixedChar:
+        return &MakeField<TStringField, ftFixedChar>;
+    case ftSmallint:
+        return &MakeField<TSmallintField>;
+    case ftInteger:
+        return &MakeField<TIntegerField>;
+    case ftWord:
+        return &MakeField<TWordField>;
+    case ftBoolean:
+        return &MakeField<TBooleanField>;
+    case ftFloat:
+        return &MakeField<TFloatField>;
+    case ftCurrency:
+        return &MakeField<TCurrencyField>;
+    case ftBCD:
+        return &MakeField<TBCDField>;
+    case ftDate:
+        return &MakeField<TDateField>;
+    case ftTime:
+        return &MakeField<TTimeField>;
+    case ftDateTime:
+        return &MakeField<TDateTimeField>;
+    case ftBytes:
+        return &MakeField<TBytesField>;
+    case ftVarBytes:
+        return &MakeField<TVarBytesField>;
+    case ftAutoInc:
+        return &MakeField<TAutoIncField>;
+    case ftBlob:
+        return &MakeField<TBlobField>;
+    case ftMemo:
+        return &MakeField<TMemoField>;
+    case ftGraphic:
+        return &MakeField<TGraphicField>;
+    case ftFmtMemo:
+        return &MakeField<TMemoField, ftFmtMemo>;
+    case ftParadoxOle:
+        return &MakeField<TBlobField, ftParadoxOle>;
+    case ftDBaseOle:
+        return &MakeField<TBlobField, ftDBaseOle>;
+    case ftTypedBinary:
+        return &MakeField<TBlobField, ftTypedBinary>;
+    case ftOraBlob:
+        return &MakeField<TBlobField, ftOraBlob>;
+    case ftOraClob:
+        return &MakeField<TMemoField, ftOraClob>;
+    case ftWideString:
+        return &MakeField<TWideStringField>;
+    case ftFixedWideChar:
+        return &MakeField<TWideStringField, ftFixedWideChar>;
+    case ftLargeint:
+        return &MakeField<TLargeintField>;
+    case ftVariant:
+        return &MakeField<TVariantField>;
+    case ftGuid:
+        return &MakeField<TGuidField>;
+    case ftFMTBcd:
+        return &MakeField<TFMTBCDField>;
+    case ftWideMemo:
+        return &MakeField<TWideMemoField>;
+    case ftLongWord:
+        return &MakeField<TLongWordField>;
+    case ftShortint:
+        return &MakeField<TShortintField>;
+    case ftByte:
+        return &MakeField<TByteField>;
+    case ftExtended:
+        return &MakeField<TExtendedField>;
+    case ftSingle:
+        return &MakeField<TSingleField>;
+    default:
+        return nullptr;
     }
 }
 
@@ -177,11 +222,15 @@ TTimeStamp MSecsToTimeStamp(double msecs) {
 // ---- binary-coded decimals --------------------------------------------------------------------------------
 
 namespace {
-Byte BcdDigit(const TBcd& b, Integer i) { return (b.Fraction[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0x0F; }
+Byte BcdDigit(const TBcd& b, Integer i) {
+    return (b.Fraction[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0x0F;
+}
 void SetBcdDigit(TBcd& b, Integer i, Byte d) {
     Byte& cell = b.Fraction[i / 2];
-    if (i % 2 == 0) cell = static_cast<Byte>((cell & 0x0F) | (d << 4));
-    else cell = static_cast<Byte>((cell & 0xF0) | d);
+    if (i % 2 == 0)
+        cell = static_cast<Byte>((cell & 0x0F) | (d << 4));
+    else
+        cell = static_cast<Byte>((cell & 0xF0) | d);
 }
 } // namespace
 
@@ -191,8 +240,10 @@ String BcdToStr(const TBcd& bcd) {
     String intPart, fracPart;
     for (Integer i = 0; i < precision; ++i) {
         const Char c = static_cast<Char>(u'0' + BcdDigit(bcd, i));
-        if (i < precision - places) intPart += c;
-        else fracPart += c;
+        if (i < precision - places)
+            intPart += c;
+        else
+            fracPart += c;
     }
     while (intPart.size() > 1 && intPart[0] == u'0') intPart.erase(0, 1);
     if (intPart.empty()) intPart = u"0";
@@ -212,9 +263,12 @@ bool TryStrToBcd(const String& text, TBcd& bcd) {
     bool point = false;
     for (; i < s.size(); ++i) {
         const Char c = s[i];
-        if (c >= u'0' && c <= u'9') (point ? fracDigits : intDigits) += c;
-        else if ((c == u'.' || c == u',') && !point) point = true;
-        else return false;
+        if (c >= u'0' && c <= u'9')
+            (point ? fracDigits : intDigits) += c;
+        else if ((c == u'.' || c == u',') && !point)
+            point = true;
+        else
+            return false;
     }
     if (intDigits.empty() && fracDigits.empty()) return false;
     while (!intDigits.empty() && intDigits[0] == u'0') intDigits.erase(0, 1);
@@ -227,7 +281,8 @@ bool TryStrToBcd(const String& text, TBcd& bcd) {
     }
     bcd.Precision = static_cast<Byte>(digits.size());
     bcd.SignSpecialPlaces = static_cast<Byte>(fracDigits.size());
-    for (size_t k = 0; k < digits.size(); ++k) SetBcdDigit(bcd, static_cast<Integer>(k), static_cast<Byte>(digits[k] - u'0'));
+    for (size_t k = 0; k < digits.size(); ++k)
+        SetBcdDigit(bcd, static_cast<Integer>(k), static_cast<Byte>(digits[k] - u'0'));
     bool zero = true;
     for (Char c : digits) zero = zero && c == u'0';
     if (negative && !zero) bcd.SignSpecialPlaces |= 0x80;
@@ -255,7 +310,8 @@ Currency BcdToCurr(const TBcd& bcd) {
 }
 
 TBcd DoubleToBcd(Double value) {
-    if (!std::isfinite(value)) throw EConvertError(Format(SInvalidBcdValue, {FloatToStr(value, Invariant())}));
+    if (!std::isfinite(value))
+        throw EConvertError(Format(SInvalidBcdValue, {FloatToStr(value, Invariant())}));
     char buf[512];
     std::snprintf(buf, sizeof buf, "%.15g", value);
     if (std::strchr(buf, 'e') || std::strchr(buf, 'E')) {
@@ -263,11 +319,14 @@ TBcd DoubleToBcd(Double value) {
         std::snprintf(buf, sizeof buf, std::fabs(value) >= 1 ? "%.0f" : "%.63f", value);
     }
     TBcd b;
-    if (!TryStrToBcd(AsciiToString(buf), b)) throw EConvertError(Format(SInvalidBcdValue, {AsciiToString(buf)}));
+    if (!TryStrToBcd(AsciiToString(buf), b))
+        throw EConvertError(Format(SInvalidBcdValue, {AsciiToString(buf)}));
     return b;
 }
 
-Double BcdToDouble(const TBcd& bcd) { return std::strtod(ToUtf8(BcdToStr(bcd)).c_str(), nullptr); }
+Double BcdToDouble(const TBcd& bcd) {
+    return std::strtod(ToUtf8(BcdToStr(bcd)).c_str(), nullptr);
+}
 
 // ---- field definitions ------------------------------------------------------------------------------------
 
@@ -280,8 +339,10 @@ TFieldDef::TFieldDef(TFieldDefs* owner, const String& name, TFieldType dataType,
 TFieldDef::~TFieldDef() = default;
 
 void TFieldDef::SetRequired(bool value) {
-    if (value) fAttributes |= faRequired;
-    else fAttributes &= static_cast<TFieldAttributes>(~faRequired);
+    if (value)
+        fAttributes |= faRequired;
+    else
+        fAttributes &= static_cast<TFieldAttributes>(~faRequired);
 }
 
 Integer TFieldDef::Index() const {
@@ -290,7 +351,9 @@ Integer TFieldDef::Index() const {
     return -1;
 }
 
-TFieldDef* TFieldDef::ParentDef() const { return fOwner ? fOwner->ParentDef() : nullptr; }
+TFieldDef* TFieldDef::ParentDef() const {
+    return fOwner ? fOwner->ParentDef() : nullptr;
+}
 
 String TFieldDef::FullName() const {
     const TFieldDef* parent = ParentDef();
@@ -302,7 +365,9 @@ TFieldDefs* TFieldDef::ChildDefs() {
     return fChildDefs.get();
 }
 
-bool TFieldDef::HasChildDefs() const { return fChildDefs && fChildDefs->Count() > 0; }
+bool TFieldDef::HasChildDefs() const {
+    return fChildDefs && fChildDefs->Count() > 0;
+}
 
 TField* TFieldDef::CreateField(TComponent* owner, const String& fieldName) {
     TFieldFactory factory = DefaultFieldClass(fDataType);
@@ -339,13 +404,17 @@ void TFieldDef::Assign(TPersistent* source) {
     fPrecision = s->fPrecision;
     fAttributes = s->fAttributes;
     fInternalCalcField = s->fInternalCalcField;
-    if (s->HasChildDefs()) ChildDefs()->Assign(s->fChildDefs.get());
-    else if (fChildDefs) fChildDefs->Clear();
+    if (s->HasChildDefs())
+        ChildDefs()->Assign(s->fChildDefs.get());
+    else if (fChildDefs)
+        fChildDefs->Clear();
 }
 
 TFieldDefs::TFieldDefs(TDataSet* dataSet, TFieldDef* parentDef) : fDataSet(dataSet), fParentDef(parentDef) {}
 
-TFieldDefs::~TFieldDefs() { Clear(); }
+TFieldDefs::~TFieldDefs() {
+    Clear();
+}
 
 TFieldDef* TFieldDefs::Items(Integer index) const {
     if (index < 0 || index >= Count()) DatabaseError(SFieldIndexError, fDataSet);
@@ -422,7 +491,9 @@ void TFieldDefs::Assign(TPersistent* source) {
 
 // ---- field lists ------------------------------------------------------------------------------------------
 
-TFields::~TFields() { Clear(); }
+TFields::~TFields() {
+    Clear();
+}
 
 TField* TFields::Fields(Integer index) const {
     if (index < 0 || index >= Count()) DatabaseError(SFieldIndexError, fDataSet);
@@ -460,7 +531,9 @@ void TFields::CheckFieldName(const String& name) const {
     if (FindField(name)) DatabaseErrorFmt(SDuplicateFieldName, {name}, fDataSet);
 }
 
-void TFields::Add(TField* field) { field->SetDataSet(fDataSet); }
+void TFields::Add(TField* field) {
+    field->SetDataSet(fDataSet);
+}
 
 void TFields::Remove(TField* field) {
     if (field->DataSet() == fDataSet) field->SetDataSet(nullptr);
@@ -527,7 +600,9 @@ void TField::SetSize(Integer size) {
     fSize = size;
 }
 
-Integer TField::Index() const { return fDataSet ? fDataSet->fFields->IndexOf(this) : -1; }
+Integer TField::Index() const {
+    return fDataSet ? fDataSet->fFields->IndexOf(this) : -1;
+}
 
 void TField::SetIndex(Integer index) {
     if (!fDataSet) return;
@@ -541,7 +616,8 @@ void TField::SetIndex(Integer index) {
 }
 
 void TField::PropertyChanged(bool layoutAffected) {
-    if (fDataSet && fDataSet->Active()) fDataSet->DataEvent(layoutAffected ? deLayoutChange : deDataSetChange, 0);
+    if (fDataSet && fDataSet->Active())
+        fDataSet->DataEvent(layoutAffected ? deLayoutChange : deDataSetChange, 0);
 }
 
 void TField::SetDisplayLabel(const String& value) {
@@ -574,7 +650,9 @@ bool TField::IsValidChar(Char ch) const {
     return true;
 }
 
-bool TField::IsIndexField() const { return fDataSet && fDataSet->GetIsIndexField(this); }
+bool TField::IsIndexField() const {
+    return fDataSet && fDataSet->GetIsIndexField(this);
+}
 
 bool TField::CanModify() const {
     if (!fDataSet) return false;
@@ -666,9 +744,12 @@ bool TField::GetData(void* buffer, bool nativeFormat) const {
     if (!fDataSet) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
     if (fValidating) {
         if (buffer && fValidateBuffer) {
-            if (fDataType == ftVariant) *static_cast<Variant*>(buffer) = *static_cast<const Variant*>(fValidateBuffer);
-            else if (nativeFormat) std::memcpy(buffer, fValidateBuffer, static_cast<size_t>(DataSize()));
-            else CopyData(fValidateBuffer, buffer, false);
+            if (fDataType == ftVariant)
+                *static_cast<Variant*>(buffer) = *static_cast<const Variant*>(fValidateBuffer);
+            else if (nativeFormat)
+                std::memcpy(buffer, fValidateBuffer, static_cast<size_t>(DataSize()));
+            else
+                CopyData(fValidateBuffer, buffer, false);
         }
         return fValidateBuffer != nullptr;
     }
@@ -685,70 +766,132 @@ void TField::CopyData(const void* source, void* dest, bool toNative) const {
     std::memcpy(dest, source, static_cast<size_t>(DataSize()));
 }
 
-bool TField::GetIsNull() const { return !GetData(nullptr); }
+bool TField::GetIsNull() const {
+    return !GetData(nullptr);
+}
 
 void TField::AccessError(const String& typeName) const {
     DatabaseErrorFmt(SFieldAccessError, {DisplayName(), typeName});
 }
 
-String TField::GetAsString() const { AccessError(u"String"); }
-void TField::SetAsStringValue(const String&) { AccessError(u"String"); }
-Integer TField::GetAsInteger() const { AccessError(u"Integer"); }
-void TField::SetAsIntegerValue(Integer) { AccessError(u"Integer"); }
-Int64 TField::GetAsLargeInt() const { AccessError(u"LargeInt"); }
-void TField::SetAsLargeIntValue(Int64) { AccessError(u"LargeInt"); }
-Double TField::GetAsFloat() const { AccessError(u"Float"); }
-void TField::SetAsFloatValue(Double) { AccessError(u"Float"); }
-Currency TField::GetAsCurrency() const { return static_cast<Currency>(std::llround(GetAsFloat() * 10000.0)); }
-void TField::SetAsCurrencyValue(Currency value) { SetAsFloatValue(static_cast<Double>(value) / 10000.0); }
-bool TField::GetAsBoolean() const { AccessError(u"Boolean"); }
-void TField::SetAsBooleanValue(bool) { AccessError(u"Boolean"); }
-TDateTime TField::GetAsDateTime() const { AccessError(u"DateTime"); }
-void TField::SetAsDateTimeValue(TDateTime) { AccessError(u"DateTime"); }
-TBytes TField::GetAsBytes() const { AccessError(u"Bytes"); }
-void TField::SetAsBytesValue(const TBytes&) { AccessError(u"Bytes"); }
-TBcd TField::GetAsBCD() const { return StrToBcd(StringReplace(GetAsString(), StringView(&FormatSettings.DecimalSeparator, 1), u".")); }
-void TField::SetAsBCDValue(const TBcd& value) { SetAsStringValue(StringReplace(BcdToStr(value), u".", StringView(&FormatSettings.DecimalSeparator, 1))); }
-Variant TField::GetAsVariant() const { AccessError(u"Variant"); }
-
-void TField::SetAsVariantValue(const Variant& value) {
-    if (VarIsNull(value) || VarIsEmpty(value)) Clear();
-    else SetVarValue(value);
+String TField::GetAsString() const {
+    AccessError(u"String");
+}
+void TField::SetAsStringValue(const String&) {
+    AccessError(u"String");
+}
+Integer TField::GetAsInteger() const {
+    AccessError(u"Integer");
+}
+void TField::SetAsIntegerValue(Integer) {
+    AccessError(u"Integer");
+}
+Int64 TField::GetAsLargeInt() const {
+    AccessError(u"LargeInt");
+}
+void TField::SetAsLargeIntValue(Int64) {
+    AccessError(u"LargeInt");
+}
+Double TField::GetAsFloat() const {
+    AccessError(u"Float");
+}
+void TField::SetAsFloatValue(Double) {
+    AccessError(u"Float");
+}
+Currency TField::GetAsCurrency() const {
+    return static_cast<Currency>(std::llround(GetAsFloat() * 10000.0));
+}
+void TField::SetAsCurrencyValue(Currency value) {
+    SetAsFloatValue(static_cast<Double>(value) / 10000.0);
+}
+bool TField::GetAsBoolean() const {
+    AccessError(u"Boolean");
+}
+void TField::SetAsBooleanValue(bool) {
+    AccessError(u"Boolean");
+}
+TDateTime TField::GetAsDateTime() const {
+    AccessError(u"DateTime");
+}
+void TField::SetAsDateTimeValue(TDateTime) {
+    AccessError(u"DateTime");
+}
+TBytes TField::GetAsBytes() const {
+    AccessError(u"Bytes");
+}
+void TField::SetAsBytesValue(const TBytes&) {
+    AccessError(u"Bytes");
+}
+TBcd TField::GetAsBCD() const {
+    return StrToBcd(StringReplace(GetAsString(), StringView(&FormatSettings.DecimalSeparator, 1), u"."));
+}
+void TField::SetAsBCDValue(const TBcd& value) {
+    SetAsStringValue(StringReplace(BcdToStr(value), u".", StringView(&FormatSettings.DecimalSeparator, 1)));
+}
+Variant TField::GetAsVariant() const {
+    AccessError(u"Variant");
 }
 
-void TField::SetVarValue(const Variant&) { AccessError(u"Variant"); }
+void TField::SetAsVariantValue(const Variant& value) {
+    if (VarIsNull(value) || VarIsEmpty(value))
+        Clear();
+    else
+        SetVarValue(value);
+}
 
-void TField::AssignValue(const Variant& value) { SetAsVariantValue(value); }
+void TField::SetVarValue(const Variant&) {
+    AccessError(u"Variant");
+}
 
-Variant TField::OldValue() const { return fDataSet->GetStateFieldValue(dsOldValue, this); }
-Variant TField::NewValue() const { return fDataSet->GetStateFieldValue(dsNewValue, this); }
-Variant TField::CurValue() const { return fDataSet->GetStateFieldValue(dsCurValue, this); }
-void TField::SetNewValue(const Variant& value) { fDataSet->SetStateFieldValue(dsNewValue, this, value); }
+void TField::AssignValue(const Variant& value) {
+    SetAsVariantValue(value);
+}
+
+Variant TField::OldValue() const {
+    return fDataSet->GetStateFieldValue(dsOldValue, this);
+}
+Variant TField::NewValue() const {
+    return fDataSet->GetStateFieldValue(dsNewValue, this);
+}
+Variant TField::CurValue() const {
+    return fDataSet->GetStateFieldValue(dsCurValue, this);
+}
+void TField::SetNewValue(const Variant& value) {
+    fDataSet->SetStateFieldValue(dsNewValue, this, value);
+}
 
 void TField::GetText(String& text, bool displayText) const {
     (void)displayText;
     text = GetAsString();
 }
 
-void TField::SetText(const String& value) { SetAsStringValue(value); }
+void TField::SetText(const String& value) {
+    SetAsStringValue(value);
+}
 
 String TField::DisplayText() const {
     String text;
-    if (OnGetText) OnGetText(const_cast<TField*>(this), text, true);
-    else GetText(text, true);
+    if (OnGetText)
+        OnGetText(const_cast<TField*>(this), text, true);
+    else
+        GetText(text, true);
     return text;
 }
 
 String TField::Text() const {
     String text;
-    if (OnGetText) OnGetText(const_cast<TField*>(this), text, false);
-    else GetText(text, false);
+    if (OnGetText)
+        OnGetText(const_cast<TField*>(this), text, false);
+    else
+        GetText(text, false);
     return text;
 }
 
 void TField::SetEditText(const String& value) {
-    if (OnSetText) OnSetText(this, value);
-    else SetText(value);
+    if (OnSetText)
+        OnSetText(this, value);
+    else
+        SetText(value);
 }
 
 void TField::Validate(const void* buffer) {
@@ -766,7 +909,9 @@ void TField::Validate(const void* buffer) {
     fValidateBuffer = nullptr;
 }
 
-void TField::Change() { OnChange(this); }
+void TField::Change() {
+    OnChange(this);
+}
 
 void TField::FocusControl() {
     if (!fDataSet || !fDataSet->Active()) return;
@@ -824,26 +969,42 @@ void TStringField::SetAsStringValue(const String& value) {
     SetData(bytes.data());
 }
 
-Integer TStringField::GetAsInteger() const { return StrToInt(GetAsString()); }
-Int64 TStringField::GetAsLargeInt() const { return StrToInt64(GetAsString()); }
-Double TStringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
-void TStringField::SetAsFloatValue(Double value) { SetAsStringValue(FloatToStr(value)); }
+Integer TStringField::GetAsInteger() const {
+    return StrToInt(GetAsString());
+}
+Int64 TStringField::GetAsLargeInt() const {
+    return StrToInt64(GetAsString());
+}
+Double TStringField::GetAsFloat() const {
+    return StrToFloat(GetAsString());
+}
+void TStringField::SetAsFloatValue(Double value) {
+    SetAsStringValue(FloatToStr(value));
+}
 
 bool TStringField::GetAsBoolean() const {
     const String s = GetAsString();
     return !s.empty() && (s[0] == u'T' || s[0] == u't' || s[0] == u'Y' || s[0] == u'y');
 }
 
-void TStringField::SetAsBooleanValue(bool value) { SetAsStringValue(Copy(value ? STextTrue : STextFalse, 1, Size())); }
-TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
-void TStringField::SetAsDateTimeValue(TDateTime value) { SetAsStringValue(DateTimeToStr(value)); }
+void TStringField::SetAsBooleanValue(bool value) {
+    SetAsStringValue(Copy(value ? STextTrue : STextFalse, 1, Size()));
+}
+TDateTime TStringField::GetAsDateTime() const {
+    return StrToDateTime(GetAsString());
+}
+void TStringField::SetAsDateTimeValue(TDateTime value) {
+    SetAsStringValue(DateTimeToStr(value));
+}
 
 Variant TStringField::GetAsVariant() const {
     String s;
     return GetValue(s) ? Variant(s) : Null();
 }
 
-TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner) { SetDataType(ftWideString); }
+TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner) {
+    SetDataType(ftWideString);
+}
 
 bool TWideStringField::GetValue(String& value) const {
     std::vector<Char> buf(static_cast<size_t>(Size()) + 2, 0);
@@ -879,11 +1040,15 @@ TGUID TGuidField::AsGuid() const {
     return s.empty() ? TGUID() : StringToGUID(s);
 }
 
-void TGuidField::SetAsGuid(const TGUID& value) { TStringField::SetAsStringValue(GUIDToString(value)); }
+void TGuidField::SetAsGuid(const TGUID& value) {
+    TStringField::SetAsStringValue(GUIDToString(value));
+}
 
 // ---- numbers ----------------------------------------------------------------------------------------------
 
-TNumericField::TNumericField(TComponent* owner) : TField(owner) { SetAlignment(taRightJustify); }
+TNumericField::TNumericField(TComponent* owner) : TField(owner) {
+    SetAlignment(taRightJustify);
+}
 
 void TNumericField::SetDisplayFormat(const String& value) {
     fDisplayFormat = value;
@@ -896,7 +1061,8 @@ void TNumericField::SetEditFormat(const String& value) {
 }
 
 TIntegerField::TIntegerField(TComponent* owner)
-    : TNumericField(owner), fTypeMin(std::numeric_limits<Integer>::min()), fTypeMax(std::numeric_limits<Integer>::max()) {
+    : TNumericField(owner), fTypeMin(std::numeric_limits<Integer>::min()),
+      fTypeMax(std::numeric_limits<Integer>::max()) {
     SetDataType(ftInteger);
 }
 
@@ -917,13 +1083,20 @@ Integer TIntegerField::DataSize() const {
 
 Integer TIntegerField::GetDefaultWidth() const {
     switch (DataType()) {
-    case ftSmallint: return 6;
-    case ftWord: return 5;
-    case ftShortint: return 4;
-    case ftByte: return 3;
-    case ftLargeint: return 15;
-    case ftLongWord: return 10;
-    default: return 11;
+    case ftSmallint:
+        return 6;
+    case ftWord:
+        return 5;
+    case ftShortint:
+        return 4;
+    case ftByte:
+        return 3;
+    case ftLargeint:
+        return 15;
+    case ftLongWord:
+        return 10;
+    default:
+        return 11;
     }
 }
 
@@ -931,13 +1104,39 @@ bool TIntegerField::GetValue(Int64& value) const {
     Byte buf[8] = {};
     if (!GetData(buf)) return false;
     switch (DataType()) {
-    case ftSmallint: { int16_t v; std::memcpy(&v, buf, 2); value = v; break; }
-    case ftWord: { uint16_t v; std::memcpy(&v, buf, 2); value = v; break; }
-    case ftShortint: value = static_cast<int8_t>(buf[0]); break;
-    case ftByte: value = buf[0]; break;
-    case ftLargeint: std::memcpy(&value, buf, 8); break;
-    case ftLongWord: { uint32_t v; std::memcpy(&v, buf, 4); value = v; break; }
-    default: { int32_t v; std::memcpy(&v, buf, 4); value = v; break; }
+    case ftSmallint: {
+        int16_t v;
+        std::memcpy(&v, buf, 2);
+        value = v;
+        break;
+    }
+    case ftWord: {
+        uint16_t v;
+        std::memcpy(&v, buf, 2);
+        value = v;
+        break;
+    }
+    case ftShortint:
+        value = static_cast<int8_t>(buf[0]);
+        break;
+    case ftByte:
+        value = buf[0];
+        break;
+    case ftLargeint:
+        std::memcpy(&value, buf, 8);
+        break;
+    case ftLongWord: {
+        uint32_t v;
+        std::memcpy(&v, buf, 4);
+        value = v;
+        break;
+    }
+    default: {
+        int32_t v;
+        std::memcpy(&v, buf, 4);
+        value = v;
+        break;
+    }
     }
     return true;
 }
@@ -949,20 +1148,41 @@ void TIntegerField::CheckRange(Int64 value) const {
         hi = std::min(hi, fMaxValue);
     }
     if (value < lo || value > hi)
-        DatabaseErrorFmt(SFieldRangeError, {static_cast<double>(value), DisplayName(), static_cast<double>(lo), static_cast<double>(hi)});
+        DatabaseErrorFmt(SFieldRangeError, {static_cast<double>(value), DisplayName(),
+                                            static_cast<double>(lo), static_cast<double>(hi)});
 }
 
 void TIntegerField::SetAsLargeIntValue(Int64 value) {
     CheckRange(value);
     Byte buf[8] = {};
     switch (DataType()) {
-    case ftSmallint: { int16_t v = static_cast<int16_t>(value); std::memcpy(buf, &v, 2); break; }
-    case ftWord: { uint16_t v = static_cast<uint16_t>(value); std::memcpy(buf, &v, 2); break; }
+    case ftSmallint: {
+        int16_t v = static_cast<int16_t>(value);
+        std::memcpy(buf, &v, 2);
+        break;
+    }
+    case ftWord: {
+        uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(buf, &v, 2);
+        break;
+    }
     case ftShortint:
-    case ftByte: buf[0] = static_cast<Byte>(value); break;
-    case ftLargeint: std::memcpy(buf, &value, 8); break;
-    case ftLongWord: { uint32_t v = static_cast<uint32_t>(value); std::memcpy(buf, &v, 4); break; }
-    default: { int32_t v = static_cast<int32_t>(value); std::memcpy(buf, &v, 4); break; }
+    case ftByte:
+        buf[0] = static_cast<Byte>(value);
+        break;
+    case ftLargeint:
+        std::memcpy(buf, &value, 8);
+        break;
+    case ftLongWord: {
+        uint32_t v = static_cast<uint32_t>(value);
+        std::memcpy(buf, &v, 4);
+        break;
+    }
+    default: {
+        int32_t v = static_cast<int32_t>(value);
+        std::memcpy(buf, &v, 4);
+        break;
+    }
     }
     SetData(buf);
 }
@@ -972,13 +1192,18 @@ Int64 TIntegerField::GetAsLargeInt() const {
     return GetValue(v) ? v : 0;
 }
 
-Integer TIntegerField::GetAsInteger() const { return static_cast<Integer>(GetAsLargeInt()); }
-Double TIntegerField::GetAsFloat() const { return static_cast<Double>(GetAsLargeInt()); }
+Integer TIntegerField::GetAsInteger() const {
+    return static_cast<Integer>(GetAsLargeInt());
+}
+Double TIntegerField::GetAsFloat() const {
+    return static_cast<Double>(GetAsLargeInt());
+}
 
 void TIntegerField::SetAsFloatValue(Double value) {
     const Double r = std::nearbyint(value);
     if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
-        DatabaseErrorFmt(SFieldRangeError, {value, DisplayName(), static_cast<double>(fTypeMin), static_cast<double>(fTypeMax)});
+        DatabaseErrorFmt(SFieldRangeError, {value, DisplayName(), static_cast<double>(fTypeMin),
+                                            static_cast<double>(fTypeMax)});
     SetAsLargeIntValue(static_cast<Int64>(r));
 }
 
@@ -1009,23 +1234,35 @@ Variant TIntegerField::GetAsVariant() const {
     Int64 v = 0;
     if (!GetValue(v)) return Null();
     switch (DataType()) {
-    case ftSmallint: return Variant(static_cast<short>(v));
-    case ftWord: return Variant(static_cast<unsigned short>(v));
-    case ftShortint: return Variant(static_cast<signed char>(v));
-    case ftByte: return Variant(static_cast<unsigned char>(v));
-    case ftLargeint: return Variant(static_cast<long long>(v));
-    case ftLongWord: return Variant(static_cast<unsigned int>(v));
-    default: return Variant(static_cast<int>(v));
+    case ftSmallint:
+        return Variant(static_cast<short>(v));
+    case ftWord:
+        return Variant(static_cast<unsigned short>(v));
+    case ftShortint:
+        return Variant(static_cast<signed char>(v));
+    case ftByte:
+        return Variant(static_cast<unsigned char>(v));
+    case ftLargeint:
+        return Variant(static_cast<long long>(v));
+    case ftLongWord:
+        return Variant(static_cast<unsigned int>(v));
+    default:
+        return Variant(static_cast<int>(v));
     }
 }
 
 void TIntegerField::SetVarValue(const Variant& value) {
-    if (VarIsStr(value)) SetAsStringValue(value.AsString());
-    else if (VarIsFloat(value) && value.VType() != varCurrency) SetAsFloatValue(value.AsDouble());
-    else SetAsLargeIntValue(value.AsInt64());
+    if (VarIsStr(value))
+        SetAsStringValue(value.AsString());
+    else if (VarIsFloat(value) && value.VType() != varCurrency)
+        SetAsFloatValue(value.AsDouble());
+    else
+        SetAsLargeIntValue(value.AsInt64());
 }
 
-bool TIntegerField::IsValidChar(Char ch) const { return (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-'; }
+bool TIntegerField::IsValidChar(Char ch) const {
+    return (ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-';
+}
 
 TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner) {
     SetDataType(ftSmallint);
@@ -1052,18 +1289,26 @@ TLongWordField::TLongWordField(TComponent* owner) : TIntegerField(owner) {
     fTypeMin = 0;
     fTypeMax = 4294967295LL;
 }
-TAutoIncField::TAutoIncField(TComponent* owner) : TIntegerField(owner) { SetDataType(ftAutoInc); }
+TAutoIncField::TAutoIncField(TComponent* owner) : TIntegerField(owner) {
+    SetDataType(ftAutoInc);
+}
 TLargeintField::TLargeintField(TComponent* owner) : TIntegerField(owner) {
     SetDataType(ftLargeint);
     fTypeMin = std::numeric_limits<Int64>::min();
     fTypeMax = std::numeric_limits<Int64>::max();
 }
 
-TFloatField::TFloatField(TComponent* owner) : TNumericField(owner) { SetDataType(ftFloat); }
+TFloatField::TFloatField(TComponent* owner) : TNumericField(owner) {
+    SetDataType(ftFloat);
+}
 
-Integer TFloatField::DataSize() const { return DataType() == ftSingle ? 4 : 8; }
+Integer TFloatField::DataSize() const {
+    return DataType() == ftSingle ? 4 : 8;
+}
 
-Integer TFloatField::GetDefaultWidth() const { return fPrecision < 15 ? fPrecision + 2 : 10; }
+Integer TFloatField::GetDefaultWidth() const {
+    return fPrecision < 15 ? fPrecision + 2 : 10;
+}
 
 void TFloatField::SetCurrency(bool value) {
     fCurrency = value;
@@ -1107,9 +1352,15 @@ void TFloatField::SetAsFloatValue(Double value) {
     SetData(buf);
 }
 
-Integer TFloatField::GetAsInteger() const { return static_cast<Integer>(std::nearbyint(GetAsFloat())); }
-Int64 TFloatField::GetAsLargeInt() const { return static_cast<Int64>(std::nearbyint(GetAsFloat())); }
-::Currency TFloatField::GetAsCurrency() const { return static_cast<::Currency>(std::nearbyint(GetAsFloat() * 10000.0)); }
+Integer TFloatField::GetAsInteger() const {
+    return static_cast<Integer>(std::nearbyint(GetAsFloat()));
+}
+Int64 TFloatField::GetAsLargeInt() const {
+    return static_cast<Int64>(std::nearbyint(GetAsFloat()));
+}
+::Currency TFloatField::GetAsCurrency() const {
+    return static_cast<::Currency>(std::nearbyint(GetAsFloat() * 10000.0));
+}
 
 String TFloatField::GetAsString() const {
     Double v = 0;
@@ -1134,7 +1385,8 @@ void TFloatField::GetText(String& text, bool displayText) const {
     if (!fmt.empty()) {
         text = FormatFloat(fmt, v);
     } else if (fCurrency) {
-        text = FloatToStrF(v, displayText ? ffCurrency : ffFixed, fPrecision, FormatSettings.CurrencyDecimals);
+        text =
+            FloatToStrF(v, displayText ? ffCurrency : ffFixed, fPrecision, FormatSettings.CurrencyDecimals);
     } else {
         text = FloatToStrF(v, ffGeneral, fPrecision, 0);
     }
@@ -1146,8 +1398,10 @@ Variant TFloatField::GetAsVariant() const {
 }
 
 void TFloatField::SetVarValue(const Variant& value) {
-    if (VarIsStr(value)) SetAsStringValue(value.AsString());
-    else SetAsFloatValue(value.AsDouble());
+    if (VarIsStr(value))
+        SetAsStringValue(value.AsString());
+    else
+        SetAsFloatValue(value.AsDouble());
 }
 
 bool TFloatField::IsValidChar(Char ch) const {
@@ -1163,16 +1417,22 @@ TSingleField::TSingleField(TComponent* owner) : TFloatField(owner) {
     SetDataType(ftSingle);
     SetPrecision(7);
 }
-TExtendedField::TExtendedField(TComponent* owner) : TFloatField(owner) { SetDataType(ftExtended); }
+TExtendedField::TExtendedField(TComponent* owner) : TFloatField(owner) {
+    SetDataType(ftExtended);
+}
 
 TBCDField::TBCDField(TComponent* owner) : TNumericField(owner) {
     SetDataType(ftBCD);
     SetSize(4);
 }
 
-Integer TBCDField::GetDefaultWidth() const { return fPrecision > 0 ? fPrecision + 2 : 10; }
+Integer TBCDField::GetDefaultWidth() const {
+    return fPrecision > 0 ? fPrecision + 2 : 10;
+}
 
-bool TBCDField::GetValue(TBcd& value) const { return GetData(&value); }
+bool TBCDField::GetValue(TBcd& value) const {
+    return GetData(&value);
+}
 
 TBcd TBCDField::GetAsBCD() const {
     TBcd b;
@@ -1186,8 +1446,9 @@ void TBCDField::SetAsBCDValue(const TBcd& value) {
         String intPart = s.substr(s[0] == u'-' ? 1 : 0);
         intPart = intPart.substr(0, intPart.find(u'.'));
         if (intPart != u"0" && static_cast<Integer>(intPart.size()) > fPrecision - Size())
-            DatabaseErrorFmt(SFieldRangeError, {BcdToDouble(value), DisplayName(), -std::pow(10.0, fPrecision - Size()),
-                                                std::pow(10.0, fPrecision - Size())});
+            DatabaseErrorFmt(SFieldRangeError,
+                             {BcdToDouble(value), DisplayName(), -std::pow(10.0, fPrecision - Size()),
+                              std::pow(10.0, fPrecision - Size())});
     }
     SetData(&value);
 }
@@ -1208,8 +1469,12 @@ void TBCDField::SetAsStringValue(const String& value) {
     SetAsBCDValue(b);
 }
 
-Integer TBCDField::GetAsInteger() const { return static_cast<Integer>(std::nearbyint(GetAsFloat())); }
-Int64 TBCDField::GetAsLargeInt() const { return static_cast<Int64>(std::nearbyint(GetAsFloat())); }
+Integer TBCDField::GetAsInteger() const {
+    return static_cast<Integer>(std::nearbyint(GetAsFloat()));
+}
+Int64 TBCDField::GetAsLargeInt() const {
+    return static_cast<Int64>(std::nearbyint(GetAsFloat()));
+}
 
 Double TBCDField::GetAsFloat() const {
     TBcd b;
@@ -1226,10 +1491,13 @@ void TBCDField::GetText(String& text, bool displayText) const {
     text.clear();
     if (!GetValue(b)) return;
     const String& fmt = TextFormat(displayText);
-    if (!fmt.empty()) text = FormatFloat(fmt, BcdToDouble(b));
+    if (!fmt.empty())
+        text = FormatFloat(fmt, BcdToDouble(b));
     else if (fCurrency)
-        text = FloatToStrF(BcdToDouble(b), displayText ? ffCurrency : ffFixed, 18, FormatSettings.CurrencyDecimals);
-    else text = GetAsString();
+        text = FloatToStrF(BcdToDouble(b), displayText ? ffCurrency : ffFixed, 18,
+                           FormatSettings.CurrencyDecimals);
+    else
+        text = GetAsString();
 }
 
 Variant TBCDField::GetAsVariant() const {
@@ -1238,10 +1506,14 @@ Variant TBCDField::GetAsVariant() const {
 }
 
 void TBCDField::SetVarValue(const Variant& value) {
-    if (VarIsStr(value)) SetAsStringValue(value.AsString());
-    else if (value.VType() == varCurrency) SetAsCurrencyValue(value.AsCurrency());
-    else if (VarIsFloat(value)) SetAsFloatValue(value.AsDouble());
-    else SetAsLargeIntValue(value.AsInt64());
+    if (VarIsStr(value))
+        SetAsStringValue(value.AsString());
+    else if (value.VType() == varCurrency)
+        SetAsCurrencyValue(value.AsCurrency());
+    else if (VarIsFloat(value))
+        SetAsFloatValue(value.AsDouble());
+    else
+        SetAsLargeIntValue(value.AsInt64());
 }
 
 bool TBCDField::IsValidChar(Char ch) const {
@@ -1307,9 +1579,12 @@ void TBooleanField::SetAsStringValue(const String& value) {
         return;
     }
     // a beginning of the text is enough ("T" for "True")
-    if (AnsiCompareText(value, Copy(fTextValues[0], 1, len)) == 0) SetAsBooleanValue(false);
-    else if (AnsiCompareText(value, Copy(fTextValues[1], 1, len)) == 0) SetAsBooleanValue(true);
-    else DatabaseErrorFmt(SInvalidBoolValue, {value, DisplayName()});
+    if (AnsiCompareText(value, Copy(fTextValues[0], 1, len)) == 0)
+        SetAsBooleanValue(false);
+    else if (AnsiCompareText(value, Copy(fTextValues[1], 1, len)) == 0)
+        SetAsBooleanValue(true);
+    else
+        DatabaseErrorFmt(SInvalidBoolValue, {value, DisplayName()});
 }
 
 Variant TBooleanField::GetAsVariant() const {
@@ -1319,9 +1594,15 @@ Variant TBooleanField::GetAsVariant() const {
 
 // ---- dates ------------------------------------------------------------------------------------------------
 
-TDateTimeField::TDateTimeField(TComponent* owner) : TField(owner) { SetDataType(ftDateTime); }
-TDateField::TDateField(TComponent* owner) : TDateTimeField(owner) { SetDataType(ftDate); }
-TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner) { SetDataType(ftTime); }
+TDateTimeField::TDateTimeField(TComponent* owner) : TField(owner) {
+    SetDataType(ftDateTime);
+}
+TDateField::TDateField(TComponent* owner) : TDateTimeField(owner) {
+    SetDataType(ftDate);
+}
+TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner) {
+    SetDataType(ftTime);
+}
 
 void TDateTimeField::SetDisplayFormat(const String& value) {
     fDisplayFormat = value;
@@ -1334,8 +1615,12 @@ void TDateTimeField::CopyData(const void* source, void* dest, bool toNative) con
         std::memcpy(&d, source, sizeof d);
         const TTimeStamp ts = DateTimeToTimeStamp(d);
         switch (DataType()) {
-        case ftDate: std::memcpy(dest, &ts.Date, 4); break;
-        case ftTime: std::memcpy(dest, &ts.Time, 4); break;
+        case ftDate:
+            std::memcpy(dest, &ts.Date, 4);
+            break;
+        case ftTime:
+            std::memcpy(dest, &ts.Time, 4);
+            break;
         default: {
             const double ms = TimeStampToMSecs(ts);
             std::memcpy(dest, &ms, 8);
@@ -1363,23 +1648,30 @@ void TDateTimeField::CopyData(const void* source, void* dest, bool toNative) con
     std::memcpy(dest, &d, sizeof d);
 }
 
-bool TDateTimeField::GetValue(TDateTime& value) const { return GetData(&value, false); }
+bool TDateTimeField::GetValue(TDateTime& value) const {
+    return GetData(&value, false);
+}
 
 TDateTime TDateTimeField::GetAsDateTime() const {
     TDateTime d = 0;
     return GetValue(d) ? d : 0;
 }
 
-void TDateTimeField::SetAsDateTimeValue(TDateTime value) { SetData(&value, false); }
+void TDateTimeField::SetAsDateTimeValue(TDateTime value) {
+    SetData(&value, false);
+}
 
 void TDateTimeField::GetText(String& text, bool displayText) const {
     TDateTime d = 0;
     text.clear();
     if (!GetValue(d)) return;
     String fmt;
-    if (displayText && !fDisplayFormat.empty()) fmt = fDisplayFormat;
-    else if (DataType() == ftDate) fmt = FormatSettings.ShortDateFormat;
-    else if (DataType() == ftTime) fmt = FormatSettings.LongTimeFormat;
+    if (displayText && !fDisplayFormat.empty())
+        fmt = fDisplayFormat;
+    else if (DataType() == ftDate)
+        fmt = FormatSettings.ShortDateFormat;
+    else if (DataType() == ftTime)
+        fmt = FormatSettings.LongTimeFormat;
     text = FormatDateTime(fmt, d);
 }
 
@@ -1395,9 +1687,15 @@ void TDateTimeField::SetAsStringValue(const String& value) {
         return;
     }
     switch (DataType()) {
-    case ftDate: SetAsDateTimeValue(StrToDate(value)); break;
-    case ftTime: SetAsDateTimeValue(StrToTime(value)); break;
-    default: SetAsDateTimeValue(StrToDateTime(value)); break;
+    case ftDate:
+        SetAsDateTimeValue(StrToDate(value));
+        break;
+    case ftTime:
+        SetAsDateTimeValue(StrToTime(value));
+        break;
+    default:
+        SetAsDateTimeValue(StrToDateTime(value));
+        break;
     }
 }
 
@@ -1415,7 +1713,9 @@ String TBinaryField::GetAsString() const {
     return AnsiBytesToString(b.data(), b.size());
 }
 
-void TBinaryField::SetAsStringValue(const String& value) { SetAsBytesValue(StringToAnsiBytes(value)); }
+void TBinaryField::SetAsStringValue(const String& value) {
+    SetAsBytesValue(StringToAnsiBytes(value));
+}
 
 Variant TBinaryField::GetAsVariant() const {
     if (IsNull()) return Null();
@@ -1424,8 +1724,10 @@ Variant TBinaryField::GetAsVariant() const {
 
 void TBinaryField::SetVarValue(const Variant& value) {
     TBytes bytes;
-    if (VariantToBytes(value, bytes)) SetAsBytesValue(bytes);
-    else SetAsStringValue(value.AsString());
+    if (VariantToBytes(value, bytes))
+        SetAsBytesValue(bytes);
+    else
+        SetAsStringValue(value.AsString());
 }
 
 TBytesField::TBytesField(TComponent* owner) : TBinaryField(owner) {
@@ -1441,12 +1743,15 @@ TBytes TBytesField::GetAsBytes() const {
 }
 
 void TBytesField::SetAsBytesValue(const TBytes& value) {
-    TBytes b(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(std::min(value.size(), static_cast<size_t>(Size()))));
+    TBytes b(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min(value.size(), static_cast<size_t>(Size()))));
     b.resize(static_cast<size_t>(DataSize()), 0);
     SetData(b.data());
 }
 
-TVarBytesField::TVarBytesField(TComponent* owner) : TBytesField(owner) { SetDataType(ftVarBytes); }
+TVarBytesField::TVarBytesField(TComponent* owner) : TBytesField(owner) {
+    SetDataType(ftVarBytes);
+}
 
 TBytes TVarBytesField::GetAsBytes() const {
     TBytes b(static_cast<size_t>(DataSize()) + 1);
@@ -1467,7 +1772,9 @@ void TVarBytesField::SetAsBytesValue(const TBytes& value) {
 
 // ---- variants ---------------------------------------------------------------------------------------------
 
-TVariantField::TVariantField(TComponent* owner) : TField(owner) { SetDataType(ftVariant); }
+TVariantField::TVariantField(TComponent* owner) : TField(owner) {
+    SetDataType(ftVariant);
+}
 
 Variant TVariantField::GetAsVariant() const {
     Variant v;
@@ -1475,7 +1782,9 @@ Variant TVariantField::GetAsVariant() const {
     return v;
 }
 
-void TVariantField::SetVarValue(const Variant& value) { SetData(&value); }
+void TVariantField::SetVarValue(const Variant& value) {
+    SetData(&value);
+}
 
 void TVariantField::CopyData(const void* source, void* dest, bool toNative) const {
     (void)toNative;
@@ -1484,7 +1793,9 @@ void TVariantField::CopyData(const void* source, void* dest, bool toNative) cons
 
 // ---- blobs ------------------------------------------------------------------------------------------------
 
-TBlobField::TBlobField(TComponent* owner) : TField(owner) { SetDataType(ftBlob); }
+TBlobField::TBlobField(TComponent* owner) : TField(owner) {
+    SetDataType(ftBlob);
+}
 
 void TBlobField::SetBlobType(TFieldType value) {
     CheckInactive();
@@ -1503,7 +1814,9 @@ Integer TBlobField::BlobSize() const {
     return s ? static_cast<Integer>(s->Size()) : 0;
 }
 
-bool TBlobField::GetIsNull() const { return BlobSize() == 0; }
+bool TBlobField::GetIsNull() const {
+    return BlobSize() == 0;
+}
 
 TBytes TBlobField::GetAsBytes() const {
     auto s = OpenBlob(this, bmRead);
@@ -1553,7 +1866,9 @@ String TBlobField::GetAsString() const {
     return AnsiBytesToString(b.data(), b.size());
 }
 
-void TBlobField::SetAsStringValue(const String& value) { SetAsBytesValue(StringToAnsiBytes(value)); }
+void TBlobField::SetAsStringValue(const String& value) {
+    SetAsBytesValue(StringToAnsiBytes(value));
+}
 
 Variant TBlobField::GetAsVariant() const {
     const TBytes b = GetAsBytes();
@@ -1563,20 +1878,28 @@ Variant TBlobField::GetAsVariant() const {
 
 void TBlobField::SetVarValue(const Variant& value) {
     TBytes bytes;
-    if (VariantToBytes(value, bytes)) SetAsBytesValue(bytes);
-    else SetAsStringValue(value.AsString());
+    if (VariantToBytes(value, bytes))
+        SetAsBytesValue(bytes);
+    else
+        SetAsStringValue(value.AsString());
 }
 
-TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) { SetDataType(ftMemo); }
+TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) {
+    SetDataType(ftMemo);
+}
 
 String TMemoField::GetAsString() const {
     const TBytes b = GetAsBytes();
     return AnsiBytesToString(b.data(), b.size());
 }
 
-void TMemoField::SetAsStringValue(const String& value) { SetAsBytesValue(StringToAnsiBytes(value)); }
+void TMemoField::SetAsStringValue(const String& value) {
+    SetAsBytesValue(StringToAnsiBytes(value));
+}
 
-TWideMemoField::TWideMemoField(TComponent* owner) : TBlobField(owner) { SetDataType(ftWideMemo); }
+TWideMemoField::TWideMemoField(TComponent* owner) : TBlobField(owner) {
+    SetDataType(ftWideMemo);
+}
 
 String TWideMemoField::GetAsString() const {
     const TBytes b = GetAsBytes();
@@ -1591,4 +1914,6 @@ void TWideMemoField::SetAsStringValue(const String& value) {
     SetAsBytesValue(b);
 }
 
-TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
+TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) {
+    SetDataType(ftGraphic);
+}

@@ -77,7 +77,8 @@ void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // links may leave while they are told; walk a copy, skipping those gone
     const std::vector<TDataLink*> links = fDataLinks;
     for (auto it = links.rbegin(); it != links.rend(); ++it)
-        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end()) (*it)->DataEvent(event, info);
+        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
+            (*it)->DataEvent(event, info);
 }
 
 void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
@@ -131,7 +132,9 @@ TDataLink::~TDataLink() {
     if (fDataSource) fDataSource->RemoveDataLink(this);
 }
 
-TDataSet* TDataLink::DataSet() const { return fDataSource ? fDataSource->DataSet() : nullptr; }
+TDataSet* TDataLink::DataSet() const {
+    return fDataSource ? fDataSource->DataSet() : nullptr;
+}
 
 void TDataLink::SetDataSource(TDataSource* value) {
     if (value == fDataSource) return;
@@ -148,14 +151,17 @@ void TDataLink::SetReadOnly(bool value) {
 
 void TDataLink::UpdateState() {
     SetActive(fDataSource && fDataSource->State() != dsInactive);
-    SetEditing(fDataSource && IsEditMode(fDataSource->State()) && fDataSource->State() != dsSetKey && !fReadOnly);
+    SetEditing(fDataSource && IsEditMode(fDataSource->State()) && fDataSource->State() != dsSetKey &&
+               !fReadOnly);
 }
 
 void TDataLink::SetActive(bool value) {
     if (fActive == value) return;
     fActive = value;
-    if (value) UpdateRange();
-    else fFirstRecord = 0;
+    if (value)
+        UpdateRange();
+    else
+        fFirstRecord = 0;
     ActiveChanged();
 }
 
@@ -177,8 +183,12 @@ void TDataLink::UpdateRange() {
     if (fFirstRecord > hi) fFirstRecord = hi;
 }
 
-Integer TDataLink::ActiveRecord() const { return GetActiveRecord(); }
-void TDataLink::SetActiveRecord(Integer value) { SetActiveRecordValue(value); }
+Integer TDataLink::ActiveRecord() const {
+    return GetActiveRecord();
+}
+void TDataLink::SetActiveRecord(Integer value) {
+    SetActiveRecordValue(value);
+}
 
 Integer TDataLink::GetActiveRecord() const {
     if (!fDataSource || !DataSet()) return 0;
@@ -202,7 +212,9 @@ void TDataLink::SetBufferCount(Integer value) {
     }
 }
 
-Integer TDataLink::RecordCount() const { return GetRecordCount(); }
+Integer TDataLink::RecordCount() const {
+    return GetRecordCount();
+}
 
 Integer TDataLink::GetRecordCount() const {
     if (!fActive || !fDataSource) return 0;
@@ -212,15 +224,21 @@ Integer TDataLink::GetRecordCount() const {
     return n < 0 ? 0 : n;
 }
 
-bool TDataLink::Eof() const { return fActive && DataSet()->Eof(); }
-bool TDataLink::Bof() const { return fActive && DataSet()->Bof(); }
+bool TDataLink::Eof() const {
+    return fActive && DataSet()->Eof();
+}
+bool TDataLink::Bof() const {
+    return fActive && DataSet()->Bof();
+}
 
 bool TDataLink::Edit() {
     if (!fReadOnly && fDataSource) fDataSource->Edit();
     return fEditing;
 }
 
-Integer TDataLink::MoveBy(Integer distance) { return DataSet()->MoveBy(distance); }
+Integer TDataLink::MoveBy(Integer distance) {
+    return DataSet()->MoveBy(distance);
+}
 
 void TDataLink::UpdateRecord() {
     fUpdating = true;
@@ -254,14 +272,19 @@ void TDataLink::DataEvent(TDataEvent event, NativeInt info) {
             // the dataset's window moved by Info buffers: keep showing the same records where it can
             const Integer first = fFirstRecord + (event == deDataSetScroll ? static_cast<Integer>(info) : 0);
             const Integer last = first + fBufferCount - 1;
-            if (active > last) count = active - last;
-            else if (active < first) count = active - first;
+            if (active > last)
+                count = active - last;
+            else if (active < first)
+                count = active - first;
             fFirstRecord = first + count;
             if (event != deDataSetScroll) UpdateRange();
         }
-        if (event == deDataSetChange) DataSetChanged();
-        else if (event == deDataSetScroll) DataSetScrolled(count);
-        else LayoutChanged();
+        if (event == deDataSetChange)
+            DataSetChanged();
+        else if (event == deDataSetScroll)
+            DataSetScrolled(count);
+        else
+            LayoutChanged();
         break;
     }
     case deUpdateRecord:
