@@ -1163,9 +1163,14 @@ public:
     TDataSetErrorEvent OnPostError, OnEditError, OnDeleteError;
 
 protected:
-    // record buffers
+    // record buffers (opaque to the base: it only hands them back to these operations)
     virtual TRecordBuffer AllocRecordBuffer() = 0;
+    // Frees the buffer and sets the reference to null.
     virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
+    // Fills Buffer with the record at the cursor (gmCurrent), after it (gmNext) or before it (gmPrior) and
+    // leaves the cursor there; sets the bookmark data and bfCurrent and runs GetCalcFields(Buffer).
+    // grBOF / grEOF when there is none; grError when the current record cannot be read (doCheck: the base
+    // reports its own error, a descendant may raise one).
     virtual TGetResult GetRecord(TRecordBuffer buffer, TGetMode getMode, bool doCheck) = 0;
     virtual Word GetRecordSize() const { return 0; }
     virtual void InitRecord(TRecordBuffer buffer);
@@ -1194,7 +1199,17 @@ protected:
     }
     void SetBookmarkSize(Integer value) { fBookmarkSize = value; }
 
-    // the cursor
+    // The cursor. InternalOpen builds the field definitions and the fields (CreateFields when
+    // DefaultFields, then BindFields(true)), sets the bookmark size and ends before the first record
+    // (InternalFirst); the base then fills the window. InternalClose unbinds (and with DefaultFields
+    // destroys) the fields. InternalSetToRecord puts the cursor on the record of a buffer (its bookmark);
+    // for a buffer of an inserted record, on the record it was inserted before. InternalPost stores the
+    // active buffer (dsEdit: over the cursor's record; dsInsert: before the cursor's record, or at the end
+    // for a buffer flagged bfEOF) and leaves the cursor on the stored record; call the base first for the
+    // required fields. InternalDelete removes the cursor's record and leaves the cursor on the next one (the
+    // last when it was the last). InternalAddRecord stores Buffer as a new record (at the end, or before
+    // the cursor's record) and leaves the cursor on it. InternalGotoBookmark raises for a bookmark whose
+    // record is gone.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
     virtual bool IsCursorOpen() const = 0;
