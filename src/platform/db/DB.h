@@ -1137,7 +1137,8 @@ public:
     Integer BlockReadSize() const { return fBlockReadSize; }
     void SetBlockReadSize(Integer value);
 
-    // field values in native format (see the top of this file); False when the value is null
+    // field values in native format (see the top of this file); False when the value is null. A descendant
+    // overriding one overload adds "using TDataSet::GetFieldData;" (and SetFieldData) to keep the others.
     virtual bool GetFieldData(TField* field, void* buffer);
     virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
     virtual void SetFieldData(TField* field, const void* buffer);

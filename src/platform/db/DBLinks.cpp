@@ -151,8 +151,7 @@ void TDataLink::SetReadOnly(bool value) {
 
 void TDataLink::UpdateState() {
     SetActive(fDataSource && fDataSource->State() != dsInactive);
-    SetEditing(fDataSource && IsEditMode(fDataSource->State()) && fDataSource->State() != dsSetKey &&
-               !fReadOnly);
+    SetEditing(fDataSource && IsEditMode(fDataSource->State()) && !fReadOnly);
 }
 
 void TDataLink::SetActive(bool value) {
