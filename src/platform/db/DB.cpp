@@ -94,6 +94,10 @@ TDataSet::~TDataSet() {
 // ---- opening and closing ----------------------------------------------------------------------------------
 
 void TDataSet::SetActive(bool value) {
+    if (ComponentState().Contains(csReading)) {
+        fStreamedActive = value;
+        return;
+    }
     if (Active() == value) return;
     if (value) {
         DoBeforeOpen();
@@ -110,6 +114,14 @@ void TDataSet::SetActive(bool value) {
         SetState(dsInactive);
         CloseCursor();
         if (!Destroying()) DoAfterClose();
+    }
+}
+
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (fStreamedActive) {
+        fStreamedActive = false;
+        SetActive(true);
     }
 }
 

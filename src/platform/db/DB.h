@@ -332,6 +332,7 @@ private:
 // One field of a dataset: the dataset's current value of one column, with its conversions and display.
 class TField : public TComponent {
     QX_CLASS(TField, TComponent)
+    QX_PUBLISHED
 public:
     explicit TField(TComponent* owner = nullptr);
     ~TField() override;
@@ -382,6 +383,9 @@ public:
     const String& ConstraintErrorMessage() const { return fConstraintErrorMessage; }
     void SetConstraintErrorMessage(const String& value) { fConstraintErrorMessage = value; }
     bool IsIndexField() const;
+    // Component streams write the label and the width only when they were set.
+    bool IsDisplayLabelStored() const { return !fDisplayLabel.empty(); }
+    bool IsDisplayWidthStored() const { return fDisplayWidth > 0; }
     // Not read-only, a data field (or a calculated one while calculating), and the dataset can modify.
     virtual bool CanModify() const;
 
@@ -566,6 +570,7 @@ private:
 
 class TStringField : public TField {
     QX_CLASS(TStringField, TField)
+    QX_PUBLISHED
 public:
     explicit TStringField(TComponent* owner = nullptr);
     Integer DataSize() const override { return Size() + 1; }
@@ -621,6 +626,7 @@ protected:
 
 class TNumericField : public TField {
     QX_CLASS(TNumericField, TField)
+    QX_PUBLISHED
 public:
     explicit TNumericField(TComponent* owner = nullptr);
     const String& DisplayFormat() const { return fDisplayFormat; }
@@ -641,6 +647,7 @@ private:
 // Integer kinds: one class for every width; MinValue/MaxValue (both 0 = no limit) check writes.
 class TIntegerField : public TNumericField {
     QX_CLASS(TIntegerField, TNumericField)
+    QX_PUBLISHED
 public:
     explicit TIntegerField(TComponent* owner = nullptr);
     Integer DataSize() const override;
@@ -714,6 +721,7 @@ public:
 
 class TFloatField : public TNumericField {
     QX_CLASS(TFloatField, TNumericField)
+    QX_PUBLISHED
 public:
     explicit TFloatField(TComponent* owner = nullptr);
     Integer DataSize() const override;
@@ -774,6 +782,7 @@ public:
 // BCD fields: Size is the number of decimal places, Precision the number of digits.
 class TBCDField : public TNumericField {
     QX_CLASS(TBCDField, TNumericField)
+    QX_PUBLISHED
 public:
     explicit TBCDField(TComponent* owner = nullptr);
     Integer DataSize() const override { return static_cast<Integer>(sizeof(TBcd)); }
@@ -819,6 +828,7 @@ protected:
 
 class TBooleanField : public TField {
     QX_CLASS(TBooleanField, TField)
+    QX_PUBLISHED
 public:
     explicit TBooleanField(TComponent* owner = nullptr);
     Integer DataSize() const override { return 2; }
@@ -844,6 +854,7 @@ private:
 
 class TDateTimeField : public TField {
     QX_CLASS(TDateTimeField, TField)
+    QX_PUBLISHED
 public:
     explicit TDateTimeField(TComponent* owner = nullptr);
     Integer DataSize() const override { return 8; }
@@ -903,6 +914,7 @@ protected:
 
 class TBytesField : public TBinaryField {
     QX_CLASS(TBytesField, TBinaryField)
+    QX_PUBLISHED
 public:
     explicit TBytesField(TComponent* owner = nullptr);
     Integer DataSize() const override { return Size(); }
@@ -950,6 +962,7 @@ protected:
 
 class TBlobField : public TField {
     QX_CLASS(TBlobField, TField)
+    QX_PUBLISHED
 public:
     explicit TBlobField(TComponent* owner = nullptr);
     Integer BlobSize() const;
@@ -1015,13 +1028,16 @@ TFieldFactory DefaultFieldClass(TFieldType type);
 
 class TDataSet : public TComponent {
     QX_CLASS(TDataSet, TComponent)
+    QX_PUBLISHED
 public:
     explicit TDataSet(TComponent* owner = nullptr);
     ~TDataSet() override;
 
     // opening and closing
     bool Active() const { return fState != dsInactive && fState != dsOpening; }
+    // While the dataset is read from a component stream the value waits for Loaded.
     virtual void SetActive(bool value);
+    void Loaded() override;
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return fState; }
@@ -1352,12 +1368,15 @@ private:
     bool fInternalCalcFields = false;
     bool fAutoCalcFields = true;
     bool fObjectView = false;
+    bool fStreamedActive = false;
 };
 
 // The application's handler of exceptions that a dataset reports instead of raising (a filter handler's
 // error, the notification after a blob write). Without one they are dropped, as the platform's
 // application drops EAbort and shows the rest; the visual library installs its handler here.
 using TDBExceptionHandler = void (*)(TObject* sender, const Exception& e);
+// Makes the field classes and TDataSource known to component streams by name.
+void RegisterDBClasses();
 void SetDBExceptionHandler(TDBExceptionHandler handler);
 TDBExceptionHandler GetDBExceptionHandler();
 
@@ -1365,6 +1384,7 @@ TDBExceptionHandler GetDBExceptionHandler();
 
 class TDataSource : public TComponent {
     QX_CLASS(TDataSource, TComponent)
+    QX_PUBLISHED
 public:
     explicit TDataSource(TComponent* owner = nullptr);
     ~TDataSource() override;
