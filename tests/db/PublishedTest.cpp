@@ -54,3 +54,36 @@ TEST_F(DbTest, ActiveReadFromAStreamWaitsForLoaded) {
     SetPropValue(&ds, u"Active", false);
     EXPECT_FALSE(ds.Active());
 }
+
+TEST_F(DbTest, PersistentFieldsAreStreamedAsTheDatasetsChildren) {
+    RegisterDBClasses();
+    auto* id = new TIntegerField(&ds);
+    id->SetName(u"dsID");
+    id->SetFieldName(u"ID");
+    id->SetDataSet(&ds);
+    auto* name = new TStringField(&ds);
+    name->SetName(u"dsName");
+    name->SetFieldName(u"Name");
+    name->SetSize(30);
+    name->SetRequired(true);
+    name->SetDataSet(&ds);
+    ds.SetAutoCalcFields(false);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &ds);
+    stream.SetPosition(0);
+
+    TTestDataSet copy;
+    copy.Columns = {{u"ID", ftInteger}, {u"Name", ftString, 30}};
+    ReadComponentFromStream(&stream, &copy);
+    ASSERT_EQ(copy.FieldCount(), 2);
+    EXPECT_EQ(copy.Fields()->Fields(0)->FieldName(), u"ID");
+    EXPECT_EQ(copy.Fields()->Fields(0)->Owner(), &copy);
+    EXPECT_EQ(copy.Fields()->Fields(1)->ClassName(), u"TStringField");
+    EXPECT_EQ(copy.Fields()->Fields(1)->Size(), 30);
+    EXPECT_TRUE(copy.Fields()->Fields(1)->Required());
+    EXPECT_FALSE(copy.AutoCalcFields());
+    copy.Open();
+    copy.AppendRecord({1, u"A"});
+    EXPECT_EQ(copy.FieldByName(u"Name")->AsString(), u"A");
+    copy.Close();
+}

@@ -125,6 +125,11 @@ void TDataSet::Loaded() {
     }
 }
 
+void TDataSet::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    for (TField* f : *fFields)
+        if (f->Owner() == root) proc(f);
+}
+
 void TDataSet::CloseOnDestroy() {
     BeginDestroy();
     SetActive(false);

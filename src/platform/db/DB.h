@@ -467,6 +467,11 @@ public:
     // Variant assignment as the dataset's record functions do it (Null clears).
     void AssignValue(const Variant& value);
 
+    // Component streams: a field is a child of its dataset (read before its name is known).
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* value) override;
+
 protected:
     virtual Integer GetDefaultWidth() const { return 10; }
     virtual bool GetIsNull() const;
@@ -1038,6 +1043,8 @@ public:
     // While the dataset is read from a component stream the value waits for Loaded.
     virtual void SetActive(bool value);
     void Loaded() override;
+    // Component streams: the fields that Root owns are written as the dataset's children.
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return fState; }

@@ -578,6 +578,23 @@ void TField::SetDataSet(TDataSet* dataSet) {
     if (dataSet) dataSet->AddField(this);
 }
 
+TComponent* TField::GetParentComponent() const {
+    return fDataSet;
+}
+
+void TField::SetParentComponent(TComponent* value) {
+    auto* ds = dynamic_cast<TDataSet*>(value);
+    if (!ComponentState().Contains(csReading)) {
+        SetDataSet(ds);
+        return;
+    }
+    // the name comes with the properties, after this: the dataset takes the field as it is
+    if (ds == fDataSet) return;
+    if (ds) ds->CheckInactive();
+    if (fDataSet) fDataSet->RemoveField(this);
+    if (ds) ds->AddField(this);
+}
+
 void TField::SetFieldName(const String& name) {
     if (name == fFieldName) return;
     CheckInactive();
