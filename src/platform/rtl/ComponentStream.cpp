@@ -105,7 +105,7 @@ private:
             break;
         }
         case tkFloat:
-            if (p->PropType->FloatType == ftSingle) {
+            if (p->PropType->FloatType == TFloatType::ftSingle) {
                 const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(GetFloatProp(instance, p)));
                 uint8_t b[5] = {vaSingle, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                                 static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};

@@ -135,11 +135,11 @@ PTypeInfo MethodTypeInfo() {
 PTypeInfo FloatTypeInfo(TFloatType floatType) {
     static const TTypeInfo single = [] {
         TTypeInfo t = MakeInfo(tkFloat, u"Single");
-        t.FloatType = ftSingle;
+        t.FloatType = TFloatType::ftSingle;
         return t;
     }();
     static const TTypeInfo dbl = MakeInfo(tkFloat, u"Double");
-    return floatType == ftSingle ? &single : &dbl;
+    return floatType == TFloatType::ftSingle ? &single : &dbl;
 }
 
 namespace {

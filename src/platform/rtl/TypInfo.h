@@ -37,7 +37,8 @@ enum TTypeKind : uint8_t {
     tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray, tkUString,
     tkClassRef, tkPointer, tkProcedure
 };
-enum TFloatType : uint8_t { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
+// Scoped: the dataset base's field types (DB.h) own the names ftSingle and ftExtended.
+enum class TFloatType : uint8_t { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
 // One type description. Enumerations number their identifiers from MinValue; a set names the enumeration
 // of its elements (at most 32, bit n for ordinal n).
@@ -48,7 +49,7 @@ struct TTypeInfo {
     Int64 MaxValue = 0;
     std::vector<String> Names;
     const TTypeInfo* CompType = nullptr;
-    TFloatType FloatType = ftDouble;
+    TFloatType FloatType = TFloatType::ftDouble;
     TClass ClassType = nullptr;
 };
 using PTypeInfo = const TTypeInfo*;
@@ -107,8 +108,8 @@ template <class T> PTypeInfo TypeInfo() {
     else if constexpr (std::is_same_v<U, Char>) return WideCharTypeInfo();
     else if constexpr (std::is_same_v<U, String>) return StringTypeInfo();
     else if constexpr (std::is_same_v<U, Variant>) return VariantTypeInfo();
-    else if constexpr (std::is_same_v<U, float>) return FloatTypeInfo(ftSingle);
-    else if constexpr (std::is_floating_point_v<U>) return FloatTypeInfo(ftDouble);
+    else if constexpr (std::is_same_v<U, float>) return FloatTypeInfo(TFloatType::ftSingle);
+    else if constexpr (std::is_floating_point_v<U>) return FloatTypeInfo(TFloatType::ftDouble);
     else if constexpr (std::is_integral_v<U> && sizeof(U) == 8) return Int64TypeInfo();
     else if constexpr (std::is_integral_v<U>) {
         static const PTypeInfo info = IntegerTypeInfo(
