@@ -241,13 +241,6 @@ bool TDeviceContext::IsVisible(Integer dx, Integer dy) const {
     return !St.Clip || cairo_region_contains_point(St.Clip, dx, dy);
 }
 
-HDC GetDC(NativeUInt) {
-    thread_local TBitmap screen(1, 1);
-    return screen.Canvas()->Handle();
-}
-
-Integer ReleaseDC(NativeUInt, HDC) { return 1; }
-
 namespace {
 
 cairo_region_t* CopyClip(const cairo_region_t* r) { return r ? cairo_region_copy(r) : nullptr; }
