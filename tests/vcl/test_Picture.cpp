@@ -33,10 +33,10 @@ TEST(Pictures, CanvasSampleSheet) {
     c->Ellipse(130, 34, 170, 74);
     c->Brush()->SetColor(clSkyBlue);
     c->RoundRect(180, 34, 232, 74, 10, 10);
-    c->Font()->SetStyle(FontStyle(fsBold));
+    c->Font()->SetStyle(TFontStyles{fsBold});
     c->Brush()->SetStyle(bsClear);
     c->TextOut(12, 40, u"Bold text");
-    c->Font()->SetStyle(0);
+    c->Font()->SetStyle(TFontStyles());
     c->Font()->SetOrientation(900);
     c->TextOut(10, 115, u"Up");
     c->Font()->SetOrientation(0);

@@ -47,7 +47,7 @@ TEST_F(TextFixture, MetricsAndWidthsAreStable) {
     c->Font()->SetName(u"Courier New");
     EXPECT_EQ(c->TextWidth(u"iiii"), c->TextWidth(u"WWWW"));
     c->Font()->SetName(u"Tahoma");
-    c->Font()->SetStyle(FontStyle(fsBold));
+    c->Font()->SetStyle(TFontStyles{fsBold});
     EXPECT_GT(c->TextWidth(u"Hello"), w1);
     // Size and height agree at 96 dots per inch.
     TFont f;

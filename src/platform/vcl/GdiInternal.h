@@ -26,7 +26,7 @@ private:
 struct TFontSpec {
     String Name = u"Tahoma";
     Integer Height = -11;
-    TFontStyles Style = 0;
+    TFontStyles Style;
     Integer Orientation = 0;
     TFontPitch Pitch = fpDefault;
     bool operator==(const TFontSpec&) const = default;

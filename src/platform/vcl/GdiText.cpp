@@ -33,7 +33,7 @@ bool IsSerifName(const String& name) {
 }
 
 std::string FontFile(const TFontSpec& f) {
-    bool bold = f.Style & FontStyle(fsBold), italic = f.Style & FontStyle(fsItalic);
+    bool bold = f.Style.Contains(fsBold), italic = f.Style.Contains(fsItalic);
     std::string base;
     if (f.Pitch == fpFixed || IsFixedName(f.Name)) {
         base = "DejaVuSansMono";
@@ -105,7 +105,7 @@ struct TTextFont {
     cairo_scaled_font_t* Font = nullptr;
     double Pixels = 11;
     Integer Ascent = 0, Descent = 0, Height = 0;
-    TFontStyles Style = 0;
+    TFontStyles Style;
     double Orientation = 0; // radians, counter-clockwise
 
     double Advance(char32_t cp) const {
@@ -225,8 +225,8 @@ void DrawLine(HDC dc, cairo_t* cr, const TTextFont& f, Integer x, Integer top, I
     Integer baseline = top + f.Ascent;
     ShowText(cr, f, x, baseline, s, tabWidth);
     Integer thick = std::max(1, Integer(std::lround(f.Pixels / 14)));
-    if (f.Style & FontStyle(fsUnderline)) FillRectColor(dc, TRect(x, baseline + 1, x + width, baseline + 1 + thick), dc->St.TextColor);
-    if (f.Style & FontStyle(fsStrikeOut)) {
+    if (f.Style.Contains(fsUnderline)) FillRectColor(dc, TRect(x, baseline + 1, x + width, baseline + 1 + thick), dc->St.TextColor);
+    if (f.Style.Contains(fsStrikeOut)) {
         Integer y = baseline - f.Ascent / 3;
         FillRectColor(dc, TRect(x, y, x + width, y + thick), dc->St.TextColor);
     }

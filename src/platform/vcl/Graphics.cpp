@@ -7,7 +7,15 @@
 
 #include <png.h>
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/GdiInternal.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)
+QX_DEFINE_ENUM_TYPEINFO(TFontPitch, fpDefault, fpVariable, fpFixed)
+QX_DEFINE_ENUM_TYPEINFO(TPenStyle, psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame,
+                        psUserStyle, psAlternate)
+QX_DEFINE_ENUM_TYPEINFO(TBrushStyle, bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
+                        bsDiagCross)
 
 namespace {
 std::atomic<Integer> gPixelsPerInch{96};
@@ -19,6 +27,34 @@ void SetScreenPixelsPerInch(Integer dpi) { gPixelsPerInch = dpi > 0 ? dpi : 96; 
 void TGraphicsObject::Changed() { OnChange(this); }
 
 // ---- Font, pen, brush -------------------------------------------------------------------------------------
+const TPublishedInfo* TFont::QxPublishedInfo() {
+    return QxPublish<TFont>([](TPublisher<TFont>& p) {
+        p.Property(u"Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET);
+        p.Property(u"Color", &TFont::Color, &TFont::SetColor);
+        p.Property(u"Height", &TFont::Height, &TFont::SetHeight);
+        p.Property(u"Name", &TFont::Name, &TFont::SetName);
+        p.Property(u"Orientation", &TFont::Orientation, &TFont::SetOrientation).Default(0);
+        p.Property(u"Pitch", &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
+        p.Property(u"Size", &TFont::Size, &TFont::SetSize).Stored(false);
+        p.Property(u"Style", &TFont::Style, &TFont::SetStyle);
+    });
+}
+
+const TPublishedInfo* TPen::QxPublishedInfo() {
+    return QxPublish<TPen>([](TPublisher<TPen>& p) {
+        p.Property(u"Color", &TPen::Color, &TPen::SetColor).Default(clBlack);
+        p.Property(u"Style", &TPen::Style, &TPen::SetStyle).Default(psSolid);
+        p.Property(u"Width", &TPen::Width, &TPen::SetWidth).Default(1);
+    });
+}
+
+const TPublishedInfo* TBrush::QxPublishedInfo() {
+    return QxPublish<TBrush>([](TPublisher<TBrush>& p) {
+        p.Property(u"Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite);
+        p.Property(u"Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
+    });
+}
+
 TFont::TFont() : fPixelsPerInch(ScreenPixelsPerInch()) {}
 
 void TFont::Assign(TPersistent* source) {

@@ -8,7 +8,19 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/Sets.h"
 #include "platform/rtl/Types.h"
+
+// Type information of an enumeration, declared in a header and made in one unit (so that headers need not
+// carry the type-information machinery).
+struct TTypeInfo;
+using PTypeInfo = const TTypeInfo*;
+#define QX_DECLARE_ENUM_TYPEINFO(Type) PTypeInfo QxTypeInfo(Type*);
+#define QX_DEFINE_ENUM_TYPEINFO(Type, ...)                                                                  \
+    PTypeInfo QxTypeInfo(Type*) {                                                                           \
+        static const TTypeInfo info = MakeEnumTypeInfo(u## #Type, u"" #__VA_ARGS__);                        \
+        return &info;                                                                                       \
+    }
 
 // ---- Colours ---------------------------------------------------------------------------------------------
 // A colour is 0x00BBGGRR; system colours are 0xFF0000nn (nn the system colour index).
@@ -99,14 +111,17 @@ const std::vector<TIdentMapEntry>& ColorIdents();
 
 // ---- Drawing tools -----------------------------------------------------------------------------------------
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = uint8_t; // bit (1 << TFontStyle)
-constexpr TFontStyles FontStyle(TFontStyle s) { return TFontStyles(1u << s); }
+QX_DECLARE_ENUM_TYPEINFO(TFontStyle)
+using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
+QX_DECLARE_ENUM_TYPEINFO(TFontPitch)
 using TFontCharset = uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
+QX_DECLARE_ENUM_TYPEINFO(TPenStyle)
 enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+QX_DECLARE_ENUM_TYPEINFO(TBrushStyle)
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TAlphaFormat : uint8_t { afIgnored, afDefined, afPremultiplied };
 enum TTransparentMode : uint8_t { tmAuto, tmFixed };
@@ -125,8 +140,10 @@ protected:
     void Changed();
 };
 
+// Published: Charset, Color, Height, Name, Orientation, Pitch, Size (not stored), Style.
 class TFont : public TGraphicsObject {
     QX_CLASS(TFont, TGraphicsObject)
+    QX_PUBLISHED
 public:
     TFont();
     void Assign(TPersistent* source) override;
@@ -156,7 +173,7 @@ public:
 private:
     String fName = u"Tahoma";
     Integer fHeight = -11;
-    TFontStyles fStyle = 0;
+    TFontStyles fStyle;
     TColor fColor = clWindowText;
     TFontCharset fCharset = DEFAULT_CHARSET;
     TFontPitch fPitch = fpDefault;
@@ -166,6 +183,7 @@ private:
 
 class TPen : public TGraphicsObject {
     QX_CLASS(TPen, TGraphicsObject)
+    QX_PUBLISHED
 public:
     void Assign(TPersistent* source) override;
     TColor Color() const { return fColor; }
@@ -183,6 +201,7 @@ private:
 
 class TBrush : public TGraphicsObject {
     QX_CLASS(TBrush, TGraphicsObject)
+    QX_PUBLISHED
 public:
     void Assign(TPersistent* source) override;
     TColor Color() const { return fColor; }

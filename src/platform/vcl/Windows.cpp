@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/GdiInternal.h"
 
@@ -83,8 +84,13 @@ TWindowRec* Find(HWND wnd) {
     return it == gWindows.end() ? nullptr : it->second.get();
 }
 
+TRect Margins(const TWindowRec& w) { return NonClientMarginsOf(w.Style, w.ExStyle); }
+
+} // namespace
+
 // The frame around the client area, from the styles.
-TRect Margins(const TWindowRec& w) {
+TRect NonClientMarginsOf(Cardinal style, Cardinal exStyle) {
+    struct { Cardinal Style, ExStyle; } w{style, exStyle};
     Integer b = 0;
     if (w.Style & WS_THICKFRAME) b = GetSystemMetrics(SM_CXFRAME);
     else if ((w.Style & WS_CAPTION) == WS_CAPTION || (w.Style & WS_DLGFRAME)) b = GetSystemMetrics(SM_CXDLGFRAME);
@@ -96,6 +102,8 @@ TRect Margins(const TWindowRec& w) {
         top += (w.ExStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     return TRect(b, top, b, b);
 }
+
+namespace {
 
 TRect ClientOf(const TWindowRec& w) {
     TRect m = Margins(w);
@@ -219,6 +227,12 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
     HWND handle;
     {
         std::lock_guard<std::recursive_mutex> lock(gLock);
+        // From the first window on, the run-time library's ProcessMessages handles window messages.
+        static bool hooked = false;
+        if (!hooked) {
+            hooked = true;
+            SetProcessMessagesHook([] { ProcessWindowMessages(); });
+        }
         TWindowRec* p = parent ? Find(parent) : nullptr;
         if (parent && !p) return 0;
         auto rec = std::make_unique<TWindowRec>();

@@ -134,6 +134,8 @@ bool GetWindowRect(HWND wnd, TRect& r);
 bool GetClientRect(HWND wnd, TRect& r);
 // The frame's widths (left, top, right, bottom) around the client area.
 TRect GetNonClientMargins(HWND wnd);
+// The frame that these styles give a window.
+TRect NonClientMarginsOf(Cardinal style, Cardinal exStyle);
 bool ClientToScreen(HWND wnd, TPoint& p);
 bool ScreenToClient(HWND wnd, TPoint& p);
 Integer MapWindowPoints(HWND from, HWND to, TPoint* points, Integer count);
