@@ -150,10 +150,14 @@ public:
 };
 
 // Objects that can copy themselves from another object (Assign).
+class TFiler;
+
 class TPersistent : public TObject {
     QX_CLASS(TPersistent, TObject)
 public:
     virtual void Assign(TPersistent* source);
+    // Properties that a component stream carries besides the published ones (TFiler::DefineProperty).
+    virtual void DefineProperties(TFiler* /*filer*/) {}
 
 protected:
     virtual void AssignTo(TPersistent* dest);

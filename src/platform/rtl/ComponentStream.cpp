@@ -49,12 +49,42 @@ public:
         w.WriteStr(c->ClassName());
         w.WriteStr(c->Name());
         WriteProperties(c, String(), 0);
+        WriteDefinedProperties(c);
         w.WriteListEnd();
         c->GetChildren([&](TComponent* child) { WriteComponent(child, depth + 1); }, fRoot);
         w.WriteListEnd();
     }
 
 private:
+    void WriteDefinedProperties(TComponent* c) {
+        w.OnDefineProperty = [this](const String& name, const TReaderProc&, const TWriterProc& write, bool hasData) {
+            if (!hasData || !write) return;
+            w.WriteStr(name);
+            write(w);
+        };
+        w.OnDefineBinaryProperty = [this](const String& name, const TStreamProc&, const TStreamProc& write,
+                                          bool hasData) {
+            if (!hasData || !write) return;
+            TMemoryStream data;
+            write(&data);
+            if (data.Size() > 0x7FFFFFFF) throw EWriteError(u"Stream write error");
+            w.WriteStr(name);
+            w.WriteValue(vaBinary);
+            const int32_t n = static_cast<int32_t>(data.Size());
+            w.Write(&n, 4);
+            if (n > 0) w.Write(data.Memory(), n);
+        };
+        try {
+            c->DefineProperties(&w);
+        } catch (...) {
+            w.OnDefineProperty = nullptr;
+            w.OnDefineBinaryProperty = nullptr;
+            throw;
+        }
+        w.OnDefineProperty = nullptr;
+        w.OnDefineBinaryProperty = nullptr;
+    }
+
     String ReferenceName(TComponent* c) const {
         if (c == fRoot || c->Owner() == fRoot) return c->Name();
         if (c->Owner() && !c->Name().empty() && !c->Owner()->Name().empty())
@@ -266,8 +296,51 @@ private:
         throw EReadError(u"Error reading " + owner + (owner.empty() ? u"" : u".") + path + u": " + message);
     }
 
+    // A property the instance defines itself; false when it defines none of that name.
+    bool ReadDefinedProperty(TComponent* instance, const String& name) {
+        bool handled = false;
+        r.OnDefineProperty = [&](const String& n, const TReaderProc& read, const TWriterProc&, bool) {
+            if (handled || !read || !SameIdent(n, name)) return;
+            handled = true;
+            read(r);
+        };
+        r.OnDefineBinaryProperty = [&](const String& n, const TStreamProc& read, const TStreamProc&, bool) {
+            if (handled || !read || !SameIdent(n, name)) return;
+            handled = true;
+            r.CheckValue(vaBinary);
+            int32_t size = 0;
+            r.Read(&size, 4);
+            if (size < 0) TReader::PropValueError();
+            // Taken in pieces as they arrive: a damaged length cannot reserve more than the stream holds.
+            TMemoryStream data;
+            uint8_t chunk[4096];
+            for (int32_t left = size; left > 0;) {
+                const int32_t n = left < int32_t(sizeof chunk) ? left : int32_t(sizeof chunk);
+                r.Read(chunk, n);
+                data.WriteBuffer(chunk, n);
+                left -= n;
+            }
+            data.SetPosition(0);
+            read(&data);
+        };
+        auto clear = [&] {
+            r.OnDefineProperty = nullptr;
+            r.OnDefineBinaryProperty = nullptr;
+        };
+        try {
+            instance->DefineProperties(&r);
+        } catch (...) {
+            clear();
+            throw;
+        }
+        clear();
+        return handled;
+    }
+
     void ReadProperty(TComponent* instance) {
         const String path = r.ReadStr();
+        if (path.find(u'.') == String::npos && !GetPropInfo(instance, path) && ReadDefinedProperty(instance, path))
+            return;
         TObject* target = instance;
         PPropInfo prop = nullptr;
         size_t start = 0;
