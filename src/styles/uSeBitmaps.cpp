@@ -97,9 +97,14 @@ void TseBitmap::Tile(TCanvas* canvas, const TRect& dst, const TRect& src) { Tile
 void TseBitmap::TileClip(TCanvas* canvas, const TRect& dst, const TRect& clip, const TRect& src) {
     Integer w = src.Width(), h = src.Height();
     if (w <= 0 || h <= 0 || dst.IsEmpty()) return;
-    Integer cols = (dst.Width() + w - 1) / w + 1, rows = (dst.Height() + h - 1) / h + 1;
-    for (Integer c = 0; c < cols; ++c) {
-        for (Integer r = 0; r < rows; ++r) {
+    // Only the tiles that can show are visited: those within the canvas's clip box (and DstClip).
+    TRect area = dst, box;
+    if (GetClipBox(canvas->Handle(), box) == NULLREGION || !IntersectRect(area, area, box)) return;
+    if (!clip.IsEmpty() && !IntersectRect(area, area, clip)) return;
+    Integer c0 = (area.Left - dst.Left) / w, c1 = (area.Right - 1 - dst.Left) / w;
+    Integer r0 = (area.Top - dst.Top) / h, r1 = (area.Bottom - 1 - dst.Top) / h;
+    for (Integer c = c0; c <= c1; ++c) {
+        for (Integer r = r0; r <= r1; ++r) {
             TRect tile = Bounds(dst.Left + c * w, dst.Top + r * h, w, h), cut;
             if (!IntersectRect(cut, tile, dst)) break;
             if (!clip.IsEmpty() && !IntersectsRect(cut, clip)) continue;
