@@ -136,7 +136,7 @@ const TPublishedInfo* TSeStyleObject::QxPublishedInfo() {
     return QxPublish<TSeStyleObject>([](TPublisher<TSeStyleObject>& p) {
         using C = TSeStyleObject;
         p.Property(u"Align", &C::Align, &C::SetAlign);
-        p.Property(u"Color", &C::Color, &C::SetColor);
+        p.Property(u"Color", &C::Color, &C::SetColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"DrawIfOwner", &C::DrawIfOwner, &C::SetDrawIfOwner);
         p.Property(u"Font", &C::Font, &C::SetFont);
         p.Property(u"Kind", &C::Kind, &C::SetKind);
@@ -617,7 +617,7 @@ void TSeStyleObject::DefineProperties(TFiler* filer) {
 // ---- TSeActiveObject ----------------------------------------------------------------------------------------------
 const TPublishedInfo* TSeActiveObject::QxPublishedInfo() {
     return QxPublish<TSeActiveObject>([](TPublisher<TSeActiveObject>& p) {
-        p.Property(u"ActiveColor", &TSeActiveObject::ActiveColor, &TSeActiveObject::SetActiveColor);
+        p.Property(u"ActiveColor", &TSeActiveObject::ActiveColor, &TSeActiveObject::SetActiveColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"ActiveFont", &TSeActiveObject::ActiveFont, &TSeActiveObject::SetActiveFont);
         p.Property(u"DisabledFont", &TSeActiveObject::DisabledFont, &TSeActiveObject::SetDisabledFont);
     });
@@ -1251,7 +1251,7 @@ void TSeLinkStyleObject::Draw(TCanvas* canvas, const TRect&, Integer) {
 
 const TPublishedInfo* TSeActiveStyleObject::QxPublishedInfo() {
     return QxPublish<TSeActiveStyleObject>([](TPublisher<TSeActiveStyleObject>& p) {
-        p.Property(u"ActiveColor", &TSeActiveStyleObject::ActiveColor, &TSeActiveStyleObject::SetActiveColor);
+        p.Property(u"ActiveColor", &TSeActiveStyleObject::ActiveColor, &TSeActiveStyleObject::SetActiveColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"ActiveFont", &TSeActiveStyleObject::ActiveFont, &TSeActiveStyleObject::SetActiveFont);
     });
 }
@@ -1287,13 +1287,13 @@ void TSeActiveStyleObject::Draw(TCanvas* canvas, const TRect& clip, Integer ADPI
 const TPublishedInfo* TSeColorButtonObject::QxPublishedInfo() {
     return QxPublish<TSeColorButtonObject>([](TPublisher<TSeColorButtonObject>& p) {
         using C = TSeColorButtonObject;
-        p.Property(u"HotColor", &C::HotColor, &C::SetHotColor);
+        p.Property(u"HotColor", &C::HotColor, &C::SetHotColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"HotFont", &C::HotFont, &C::SetHotFont);
-        p.Property(u"PressedColor", &C::PressedColor, &C::SetPressedColor);
+        p.Property(u"PressedColor", &C::PressedColor, &C::SetPressedColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"PressedFont", &C::PressedFont, &C::SetPressedFont);
-        p.Property(u"FocusedColor", &C::FocusedColor, &C::SetFocusedColor);
+        p.Property(u"FocusedColor", &C::FocusedColor, &C::SetFocusedColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"FocusedFont", &C::FocusedFont, &C::SetFocusedFont);
-        p.Property(u"DisabledColor", &C::DisabledColor, &C::SetDisabledColor);
+        p.Property(u"DisabledColor", &C::DisabledColor, &C::SetDisabledColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"DisabledFont", &C::DisabledFont, &C::SetDisabledFont);
     });
 }

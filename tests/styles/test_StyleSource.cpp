@@ -387,3 +387,27 @@ TEST_F(StyleSource, ColoursAndFontsFromTheObjects) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(dynamic_cast<TSeActiveBitmap*>(s.GetObjectByName(u"Form\\Active"))->ActiveBitmap()->Image(), nullptr);
 }
+
+TEST_F(StyleSource, ColoursAndCharacterSetsTravelAsIdentifiers) {
+    TSeStyleObject o;
+    o.SetName(u"Named");
+    o.SetColor(clBtnFace);
+    o.OwnFont()->SetColor(clBlack);
+    o.OwnFont()->SetCharset(EASTEUROPE_CHARSET);
+    TBytesStream rec;
+    WriteStyleObject(&rec, &o);
+    TBytes b = rec.Bytes();
+    auto has = [&](const char* text) {
+        return std::search(b.begin(), b.end(), text, text + std::strlen(text)) != b.end();
+    };
+    EXPECT_TRUE(has("\x09" "clBtnFace"));
+    EXPECT_TRUE(has("\x07" "clBlack"));
+    EXPECT_TRUE(has("\x12" "EASTEUROPE_CHARSET"));
+    rec.SetPosition(0);
+    std::unique_ptr<TSeStyleObject> back(ReadStyleObject(&rec, nullptr));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Color(), clBtnFace);
+    EXPECT_EQ(back->OwnFont()->Color(), clBlack);
+    // The reader sets every font to the default character set after reading.
+    EXPECT_EQ(back->OwnFont()->Charset(), DEFAULT_CHARSET);
+}

@@ -1,6 +1,7 @@
 #include "platform/rtl/ComponentStream.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/TypInfo.h"
@@ -122,7 +123,15 @@ private:
     void WriteValue(TObject* instance, PPropInfo p) {
         switch (p->PropType->Kind) {
         case tkInteger:
-        case tkInt64: w.WriteInteger(static_cast<Int64>(GetOrdProp(instance, p))); break;
+        case tkInt64: {
+            const Int64 v = GetOrdProp(instance, p);
+            String ident;
+            if (p->IntToIdent && v >= INT32_MIN && v <= INT32_MAX && p->IntToIdent(static_cast<Integer>(v), ident))
+                w.WriteIdent(ident);
+            else
+                w.WriteInteger(v);
+            break;
+        }
         case tkChar:
         case tkWChar: w.WriteString(String(1, static_cast<Char>(GetOrdProp(instance, p)))); break;
         case tkEnumeration: w.WriteIdent(GetEnumProp(instance, p)); break;
@@ -375,7 +384,15 @@ private:
         }
         switch (kind) {
         case tkInteger:
-        case tkInt64: SetOrdProp(target, p, r.ReadInt64()); break;
+        case tkInt64:
+            if (p->IdentToInt && r.NextValue() == vaIdent) {
+                Integer v = 0;
+                if (!p->IdentToInt(r.ReadIdent(), v)) TReader::PropValueError();
+                SetOrdProp(target, p, v);
+            } else {
+                SetOrdProp(target, p, r.ReadInt64());
+            }
+            break;
         case tkChar:
         case tkWChar: {
             const String s = r.ReadString();

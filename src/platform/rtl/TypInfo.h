@@ -143,6 +143,10 @@ struct TPropInfo {
     bool HasGetter = false;
     bool HasSetter = false;
     std::function<bool(TObject*)> Stored; // empty: always stored
+    // Integer properties whose values have identifiers (colours, character sets): a component stream writes
+    // the identifier when the value has one and reads an identifier or an integer.
+    bool (*IntToIdent)(Integer value, String& ident) = nullptr;
+    bool (*IdentToInt)(const String& ident, Integer& value) = nullptr;
 
     std::function<Int64(TObject*)> GetOrd;
     std::function<void(TObject*, Int64)> SetOrd;
@@ -219,6 +223,11 @@ public:
     template <class T> TPropDecl& Default(T value) {
         fInfo.Props[fIndex].HasDefault = true;
         fInfo.Props[fIndex].Default = QxTypInfoDetail::ToOrd(value);
+        return *this;
+    }
+    TPropDecl& Idents(bool (*intToIdent)(Integer, String&), bool (*identToInt)(const String&, Integer&)) {
+        fInfo.Props[fIndex].IntToIdent = intToIdent;
+        fInfo.Props[fIndex].IdentToInt = identToInt;
         return *this;
     }
     TPropDecl& Stored(bool stored) {

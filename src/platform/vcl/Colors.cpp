@@ -157,3 +157,30 @@ TColor StringToColor(const String& text) {
     if (IdentToColor(text, c)) return c;
     return StrToInt(text);
 }
+
+namespace {
+const TIdentMapEntry cCharsets[] = {
+    {0, u"ANSI_CHARSET"},        {1, u"DEFAULT_CHARSET"},     {2, u"SYMBOL_CHARSET"},    {77, u"MAC_CHARSET"},
+    {128, u"SHIFTJIS_CHARSET"},  {129, u"HANGEUL_CHARSET"},   {130, u"JOHAB_CHARSET"},   {134, u"GB2312_CHARSET"},
+    {136, u"CHINESEBIG5_CHARSET"}, {161, u"GREEK_CHARSET"},   {162, u"TURKISH_CHARSET"}, {163, u"VIETNAMESE_CHARSET"},
+    {177, u"HEBREW_CHARSET"},    {178, u"ARABIC_CHARSET"},    {186, u"BALTIC_CHARSET"},  {204, u"RUSSIAN_CHARSET"},
+    {222, u"THAI_CHARSET"},      {238, u"EASTEUROPE_CHARSET"}, {255, u"OEM_CHARSET"}};
+} // namespace
+
+bool CharsetToIdent(Integer charset, String& ident) {
+    for (const auto& e : cCharsets)
+        if (e.Value == charset) {
+            ident = e.Name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToCharset(const String& ident, Integer& charset) {
+    for (const auto& e : cCharsets)
+        if (SameText(ident, e.Name)) {
+            charset = e.Value;
+            return true;
+        }
+    return false;
+}

@@ -29,8 +29,8 @@ void TGraphicsObject::Changed() { OnChange(this); }
 // ---- Font, pen, brush -------------------------------------------------------------------------------------
 const TPublishedInfo* TFont::QxPublishedInfo() {
     return QxPublish<TFont>([](TPublisher<TFont>& p) {
-        p.Property(u"Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET);
-        p.Property(u"Color", &TFont::Color, &TFont::SetColor);
+        p.Property(u"Charset", &TFont::Charset, &TFont::SetCharset).Default(DEFAULT_CHARSET).Idents(CharsetToIdent, IdentToCharset);
+        p.Property(u"Color", &TFont::Color, &TFont::SetColor).Idents(ColorToIdent, IdentToColor);
         p.Property(u"Height", &TFont::Height, &TFont::SetHeight);
         p.Property(u"Name", &TFont::Name, &TFont::SetName);
         p.Property(u"Orientation", &TFont::Orientation, &TFont::SetOrientation).Default(0);
@@ -42,7 +42,7 @@ const TPublishedInfo* TFont::QxPublishedInfo() {
 
 const TPublishedInfo* TPen::QxPublishedInfo() {
     return QxPublish<TPen>([](TPublisher<TPen>& p) {
-        p.Property(u"Color", &TPen::Color, &TPen::SetColor).Default(clBlack);
+        p.Property(u"Color", &TPen::Color, &TPen::SetColor).Default(clBlack).Idents(ColorToIdent, IdentToColor);
         p.Property(u"Style", &TPen::Style, &TPen::SetStyle).Default(psSolid);
         p.Property(u"Width", &TPen::Width, &TPen::SetWidth).Default(1);
     });
@@ -50,7 +50,7 @@ const TPublishedInfo* TPen::QxPublishedInfo() {
 
 const TPublishedInfo* TBrush::QxPublishedInfo() {
     return QxPublish<TBrush>([](TPublisher<TBrush>& p) {
-        p.Property(u"Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite);
+        p.Property(u"Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite).Idents(ColorToIdent, IdentToColor);
         p.Property(u"Style", &TBrush::Style, &TBrush::SetStyle).Default(bsSolid);
     });
 }

@@ -118,6 +118,12 @@ QX_DECLARE_ENUM_TYPEINFO(TFontPitch)
 using TFontCharset = uint8_t;
 constexpr TFontCharset ANSI_CHARSET = 0;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
+constexpr TFontCharset SYMBOL_CHARSET = 2;
+constexpr TFontCharset EASTEUROPE_CHARSET = 238;
+constexpr TFontCharset OEM_CHARSET = 255;
+// Identifiers of the character sets ("DEFAULT_CHARSET"), as component streams write them.
+bool CharsetToIdent(Integer charset, String& ident);
+bool IdentToCharset(const String& ident, Integer& charset);
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
 QX_DECLARE_ENUM_TYPEINFO(TPenStyle)
 enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
