@@ -249,3 +249,49 @@ TEST_F(StyleObjects, StatePicturesCaptionButtonsRollingAndDesignMarkers) {
     link.Draw(l.Canvas(), UnsetRect, 0);
     EXPECT_EQ(l.PixelValue(1, 1), 0u); // nothing, not even its children
 }
+
+TEST_F(StyleObjects, PictureOfAStyleButton) {
+    // A button face from a 24 x 24 picture with 6-pixel margins, drawn large with its caption.
+    TseBitmapList bitmaps;
+    TseBitmap* pic = SolidBitmap(u"face", 24, 24, Opaque(0xE8EEF7));
+    for (Integer y = 0; y < 24; ++y)
+        for (Integer x = 0; x < 24; ++x) {
+            bool edge = x == 0 || y == 0 || x == 23 || y == 23;
+            bool corner = (x < 2 || x > 21) && (y < 2 || y > 21);
+            if (corner) pic->ScanLine(y)[x] = cSeMaskColor;
+            else if (edge) pic->ScanLine(y)[x] = Opaque(0x3C6EB4);
+            else if (y < 12) pic->ScanLine(y)[x] = Opaque(0xF4F7FC);
+        }
+    bitmaps.Add(pic);
+    TSeBitmapObject button;
+    button.SetName(u"Button");
+    button.Bitmap()->SetName(u"face");
+    button.Bitmap()->SetRect(TRect(0, 0, 24, 24));
+    button.SetMarginLeft(6);
+    button.SetMarginTop(6);
+    button.SetMarginRight(6);
+    button.SetMarginBottom(6);
+    button.SetTileStyle(tsStretch);
+    button.SetTextAlign(TSeTextAlign::taCenter);
+    button.SetText(u"Uložiť zmeny");
+    button.OwnFont()->SetColor(0x5A2D0A);
+    button.SetBitmaps(&bitmaps);
+    button.AfterLoad();
+    EXPECT_TRUE(button.Bitmap()->MaskedAngles());
+    EXPECT_FALSE(button.Bitmap()->Masked());
+    TBitmap target(180, 50);
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(TRect(0, 0, 180, 50));
+    button.SetBoundsRect(TRect(10, 10, 170, 42));
+    button.Draw(target.Canvas(), UnsetRect, 0);
+    EXPECT_EQ(target.PixelValue(10, 10), 0xFFFFFFFFu); // the masked corner shows what lies under it
+    EXPECT_EQ(target.PixelValue(90, 10), Opaque(0x3C6EB4));
+    EXPECT_EQ(target.PixelValue(14, 38), Opaque(0xE8EEF7));
+    int text = 0;
+    for (Integer y = 12; y < 40; ++y)
+        for (Integer x = 40; x < 140; ++x)
+            if ((target.PixelValue(x, y) & 0xFF) < 0x80) ++text;
+    EXPECT_GT(text, 30);
+    target.SaveToPNGFile(FromUtf8(::testing::TempDir() + "style-button.png"));
+    if (const char* dir = std::getenv("KB_PICTURE_DIR")) target.SaveToPNGFile(FromUtf8(std::string(dir) + "/style-button.png"));
+}
