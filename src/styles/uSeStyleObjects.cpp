@@ -122,6 +122,33 @@ TSeStyleObject* ReadStyleObject(TStream* stream, TComponent* owner) {
     return obj;
 }
 
+TSeStyleObject* ReadStyleObjectText(TStream* stream, TComponent* owner) {
+    if (gReadDepth >= cMaxTreeDepth) throw EReadError(u"Style object tree too deep");
+    const String className = ReadStyleString(stream);
+    const String text = ReadStyleString(stream);
+    const TSeStyleObjectClass* cls = FindRecordClass(className);
+    if (!cls) return nullptr;
+    TMemoryStream binary;
+    try {
+        ObjectTextToBinary(text, &binary);
+    } catch (const EParserError& e) {
+        throw EReadError(u"Style object " + className + u": " + e.Message());
+    }
+    binary.SetPosition(0);
+    TSeStyleObject* obj = cls->Factory(owner);
+    ++gReadDepth;
+    try {
+        ReadComponentFromStream(&binary, obj);
+    } catch (...) {
+        --gReadDepth;
+        delete obj;
+        throw;
+    }
+    --gReadDepth;
+    obj->SetCharset(DEFAULT_CHARSET);
+    return obj;
+}
+
 void WriteStyleObject(TStream* stream, TSeStyleObject* object) {
     WriteStyleString(stream, object->ClassName());
     TMemoryStream ms;
@@ -597,8 +624,12 @@ void TSeStyleObject::DefineProperties(TFiler* filer) {
         [this](TStream* s) {
             int32_t v = 0;
             s->ReadBuffer(&v, 4);
-            if ((v & 0xF0000) != 0xF0000)
-                throw EReadError(u"Style objects in the text form of components cannot be read");
+            if ((v & 0xF0000) != 0xF0000) {
+                // The older form: class name and the object in the text form of components.
+                if (v < 0 || Int64(v) * 8 > StreamRemaining(s)) throw EReadError(u"Invalid style object count");
+                for (int32_t i = 0; i < v; ++i) ReadStyleObjectText(s, this);
+                return;
+            }
             int32_t count = v & ~0xF0000;
             if (count < 0 || Int64(count) * 8 > StreamRemaining(s)) throw EReadError(u"Invalid style object count");
             for (int32_t i = 0; i < count; ++i) ReadStyleObject(s, this);

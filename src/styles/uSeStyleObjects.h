@@ -71,6 +71,8 @@ void ClearStyleObjectClasses();
 // its length (answering nullptr) and refuses damaged records with EReadError.
 TSeStyleObject* ReadStyleObject(TStream* stream, TComponent* owner);
 void WriteStyleObject(TStream* stream, TSeStyleObject* object);
+// The older child record of "Objects": the class name, then the object in the text form of components.
+TSeStyleObject* ReadStyleObjectText(TStream* stream, TComponent* owner);
 
 class TSeStyleObject : public TComponent {
     QX_CLASS(TSeStyleObject, TComponent)

@@ -411,3 +411,67 @@ TEST_F(StyleSource, ColoursAndCharacterSetsTravelAsIdentifiers) {
     // The reader sets every font to the default character set after reading.
     EXPECT_EQ(back->OwnFont()->Charset(), DEFAULT_CHARSET);
 }
+
+TEST_F(StyleSource, ChildrenInTheOlderTextForm) {
+    const String text =
+        u"object Caption: TSeTextObject\r\n"
+        u"  Color = clRed\r\n"
+        u"  Font.Name = 'Arial'\r\n"
+        u"  Font.Style = [fsBold]\r\n"
+        u"  Kind = skTitle\r\n"
+        u"  Left = -3\r\n"
+        u"  Width = $10\r\n"
+        u"  Params = 'a'#39'b' +\r\n"
+        u"    'c'\r\n"
+        u"  Objects = {00000F00}\r\n"
+        u"  Locked = False\r\n"
+        u"end\r\n";
+    // "Objects" of the parent: the count without the marker bits, then class name and text per child.
+    TBytesStream objects;
+    int32_t one = 1;
+    objects.WriteBuffer(&one, 4);
+    WriteStyleString(&objects, u"TSeTextObject");
+    WriteStyleString(&objects, text);
+    TBytesStream component;
+    {
+        TWriter w(&component);
+        w.WriteSignature();
+        w.WriteStr(u"TSeStyleObject");
+        w.WriteStr(u"Parent");
+        w.WriteStr(u"Objects");
+        w.WriteValue(vaBinary);
+        int32_t n = static_cast<int32_t>(objects.Size());
+        w.Write(&n, 4);
+        w.Write(objects.Memory(), n);
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.FlushBuffer();
+    }
+    TBytesStream record;
+    WriteStyleString(&record, u"TSeStyleObject");
+    int32_t len = static_cast<int32_t>(component.Size());
+    record.WriteBuffer(&len, 4);
+    record.WriteBuffer(component.Memory(), len);
+    record.SetPosition(0);
+    std::unique_ptr<TSeStyleObject> parent(ReadStyleObject(&record, nullptr));
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->Count(), 1);
+    auto* caption = dynamic_cast<TSeTextObject*>(parent->GetObject(0));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Name(), u"Caption");
+    EXPECT_EQ(caption->Color(), clRed);
+    EXPECT_EQ(caption->OwnFont()->Name(), u"Arial");
+    EXPECT_TRUE(caption->OwnFont()->Style().Contains(fsBold));
+    EXPECT_EQ(caption->Kind(), skTitle);
+    EXPECT_EQ(caption->Left(), -3);
+    EXPECT_EQ(caption->Width(), 16);
+    EXPECT_EQ(caption->Params(), u"a'bc");
+    EXPECT_FALSE(caption->Locked());
+    // Malformed text is refused.
+    TBytesStream bad;
+    WriteStyleString(&bad, u"TSeTextObject");
+    WriteStyleString(&bad, u"object X: TSeTextObject\r\n  Left = 'open\r\nend");
+    bad.SetPosition(0);
+    TSeStyleObject holder;
+    EXPECT_THROW(ReadStyleObjectText(&bad, &holder), EReadError);
+}
