@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Windows.h"
 
 namespace {
@@ -214,4 +216,60 @@ TEST_F(WindowsFixture, PaintingLandsOnTheSurfaceOfTheTopLevelWindow) {
     EXPECT_EQ(s->PixelValue(25, 25), 0xFFFF0000u);
     EXPECT_EQ(GetWindowSurface(child), nullptr);
     DestroyWindow(top);
+}
+
+TEST_F(WindowsFixture, CallsOfOtherThreadsRunOnTheMainThread) {
+    SetMainThreadID(GetCurrentThreadId());
+    std::vector<Cardinal> ranOn;
+    std::atomic<bool> finished{false};
+    Integer answer = 0;
+    std::thread t([&] {
+        SynchronizeCall([&] { ranOn.push_back(GetCurrentThreadId()); });
+        QueueCall([&] { ranOn.push_back(GetCurrentThreadId()); });
+        try {
+            SynchronizeCall([] { throw EAbort(u"stopped"); });
+        } catch (const EAbort&) {
+            answer = 42;
+        }
+        finished = true;
+    });
+    for (int i = 0; i < 400 && !finished; ++i) {
+        ProcessWindowMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    t.join();
+    ProcessWindowMessages();
+    ASSERT_EQ(ranOn.size(), 2u);
+    EXPECT_EQ(ranOn[0], GetCurrentThreadId());
+    EXPECT_EQ(ranOn[1], GetCurrentThreadId());
+    EXPECT_EQ(answer, 42); // the failure went back to the caller
+    SetMainThreadID(0);
+}
+
+TEST_F(WindowsFixture, TimerComponentFiresOnTheClock) {
+    SetMessageClock(0);
+    Integer ticks = 0;
+    struct Counter {
+        Integer* n;
+        void Tick(TObject*) { ++*n; }
+    } counter{&ticks};
+    {
+        TTimer timer;
+        timer.SetInterval(250);
+        timer.SetOnTimer(TNotifyEvent(&counter, &Counter::Tick));
+        ProcessWindowMessages();
+        EXPECT_EQ(ticks, 0);
+        AdvanceMessageClock(250);
+        ProcessWindowMessages();
+        EXPECT_EQ(ticks, 1);
+        timer.SetEnabled(false);
+        AdvanceMessageClock(1000);
+        ProcessWindowMessages();
+        EXPECT_EQ(ticks, 1);
+        timer.SetEnabled(true);
+        AdvanceMessageClock(250);
+        ProcessWindowMessages();
+        EXPECT_EQ(ticks, 2);
+    }
+    EXPECT_EQ(WindowCount(), 0);
 }

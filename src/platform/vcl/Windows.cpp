@@ -482,6 +482,10 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
     std::unique_lock<std::recursive_mutex> lock(gLock);
     for (;;) {
         if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
+        lock.unlock();
+        CheckSynchronize();
+        lock.lock();
+        if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
         // Wake for new messages, or when the nearest timer is due.
         TThreadQueue& q = QueueOf(GetCurrentThreadId());
         UInt64 wait = 50;
@@ -506,8 +510,82 @@ LRESULT DispatchMessage(const MSG& msg) {
     return r;
 }
 
+namespace {
+
+struct TQueuedCall {
+    std::function<void()> Call;
+    std::shared_ptr<TSentMessage> Done; // set for a synchronous call
+};
+std::mutex gCallLock;
+std::deque<TQueuedCall> gCalls;
+std::condition_variable gCallDone;
+
+} // namespace
+
+void SynchronizeCall(const std::function<void()>& call) {
+    if (GetCurrentThreadId() == MainThreadID()) {
+        call();
+        return;
+    }
+    auto done = std::make_shared<TSentMessage>();
+    {
+        std::lock_guard<std::mutex> lock(gCallLock);
+        gCalls.push_back({call, done});
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(gLock);
+        QueueOf(MainThreadID()).Wake.notify_all();
+    }
+    std::unique_lock<std::mutex> lock(gCallLock);
+    gCallDone.wait(lock, [&] { return done->Done; });
+    if (done->Error) std::rethrow_exception(done->Error);
+}
+
+void QueueCall(std::function<void()> call) {
+    if (GetCurrentThreadId() == MainThreadID()) {
+        call();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gCallLock);
+        gCalls.push_back({std::move(call), nullptr});
+    }
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    QueueOf(MainThreadID()).Wake.notify_all();
+}
+
+bool CheckSynchronize() {
+    if (GetCurrentThreadId() != MainThreadID()) return false;
+    bool any = false;
+    for (;;) {
+        TQueuedCall c;
+        {
+            std::lock_guard<std::mutex> lock(gCallLock);
+            if (gCalls.empty()) break;
+            c = std::move(gCalls.front());
+            gCalls.pop_front();
+        }
+        any = true;
+        std::exception_ptr error;
+        try {
+            c.Call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (c.Done) {
+            std::lock_guard<std::mutex> lock(gCallLock);
+            c.Done->Error = error;
+            c.Done->Done = true;
+            gCallDone.notify_all();
+        } else if (error) {
+            std::rethrow_exception(error); // a queued call's failure belongs to the main thread
+        }
+    }
+    return any;
+}
+
 Integer ProcessWindowMessages() {
-    Integer n = 0;
+    Integer n = CheckSynchronize() ? 1 : 0;
     MSG m;
     while (PeekMessage(m, 0, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {

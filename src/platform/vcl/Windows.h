@@ -101,6 +101,14 @@ Integer ProcessWindowMessages();
 // Whether the thread has a message waiting (posted, paint or due timer).
 bool HasWaitingMessage();
 
+// The main thread's call queue (the platform's TThread.Synchronize and TThread.Queue): a call from another
+// thread runs on the main thread when it next handles its messages; Synchronize waits for it (and passes
+// its exception back), Queue does not. On the main thread both run the call at once.
+void SynchronizeCall(const std::function<void()>& call);
+void QueueCall(std::function<void()> call);
+// Runs the queued calls (the main thread only); answers whether there were any.
+bool CheckSynchronize();
+
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, Cardinal elapse, TIMERPROC proc);
 bool KillTimer(HWND wnd, UINT_PTR id);
 
