@@ -295,3 +295,42 @@ TEST_F(StyleObjects, PictureOfAStyleButton) {
     target.SaveToPNGFile(FromUtf8(::testing::TempDir() + "style-button.png"));
     if (const char* dir = std::getenv("KB_PICTURE_DIR")) target.SaveToPNGFile(FromUtf8(std::string(dir) + "/style-button.png"));
 }
+
+TEST_F(StyleObjects, HigherResolutionsUseVariantsOrScaledCopies) {
+    TseBitmapList bitmaps;
+    bitmaps.Add(SolidBitmap(u"small", 8, 8, Opaque(0x0000FF)));
+    bitmaps.Add(SolidBitmap(u"large", 12, 12, Opaque(0xFF0000)));
+    TSeStyleObject owner;
+    owner.SetBoundsRect(TRect(0, 0, 40, 40));
+    auto* base = new TSeBitmapObject(&owner);
+    base->SetName(u"Glyph");
+    base->Bitmap()->SetName(u"small");
+    base->Bitmap()->SetRect(TRect(0, 0, 8, 8));
+    base->SetTileStyle(tsCenter);
+    auto* variant = new TSeBitmapObject(&owner);
+    variant->SetName(u"Glyph15x");
+    variant->Bitmap()->SetName(u"large");
+    variant->Bitmap()->SetRect(TRect(0, 0, 12, 12));
+    variant->SetTileStyle(tsCenter);
+    owner.SetBitmaps(&bitmaps);
+    owner.AfterLoad();
+    base->SetBoundsRect(TRect(0, 0, 20, 20));
+    // At 144 dots per inch the variant draws in the node's place with its own picture.
+    TBitmap at144(40, 40);
+    base->Draw(at144.Canvas(), UnsetRect, 144);
+    EXPECT_EQ(at144.PixelValue(10, 10), Opaque(0xFF0000));
+    EXPECT_EQ(variant->BoundsRect(), base->BoundsRect());
+    // At 96 the node's own picture, centred.
+    TBitmap at96(40, 40);
+    base->Draw(at96.Canvas(), UnsetRect, 96);
+    EXPECT_EQ(at96.PixelValue(10, 10), Opaque(0x0000FF));
+    EXPECT_EQ(at96.PixelValue(5, 5), 0u);
+    // Without a variant, a scaled copy of the picture (8 pixels become 12) is centred instead.
+    variant->SetName(u"Other");
+    TBitmap scaled(40, 40);
+    base->Draw(scaled.Canvas(), UnsetRect, 144);
+    EXPECT_EQ(scaled.PixelValue(4, 10), Opaque(0x0000FF));
+    EXPECT_EQ(scaled.PixelValue(3, 10), 0u);
+    EXPECT_EQ(scaled.PixelValue(15, 10), Opaque(0x0000FF));
+    EXPECT_EQ(scaled.PixelValue(16, 10), 0u);
+}

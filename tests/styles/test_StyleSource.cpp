@@ -3,6 +3,8 @@
 
 #include "StyleFixture.h"
 #include "platform/rtl/Filer.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -474,4 +476,19 @@ TEST_F(StyleSource, ChildrenInTheOlderTextForm) {
     bad.SetPosition(0);
     TSeStyleObject holder;
     EXPECT_THROW(ReadStyleObjectText(&bad, &holder), EReadError);
+}
+
+TEST(StyleTables, ParentBackgroundBehindAControl) {
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetColor(clYellow);
+    form.SetBounds(0, 0, 100, 100);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 20, 30, 10);
+    TBitmap b(30, 10);
+    PaintParentBackground(edit, b.Canvas()->Handle());
+    EXPECT_EQ(b.PixelValue(5, 5), Opaque(0xFFFF00));
+    EXPECT_FALSE(edit->ControlState().Contains(csPaintCopy));
+    PaintParentBackground(nullptr, b.Canvas()->Handle()); // nothing happens
 }
