@@ -7,9 +7,15 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
+#include "persist/libsqlite3Wrapper.h"
+#include "frame/uCfgReaderACe.h"
+#include "frame/uNonNativeClient.h"
+#include "frame/uObjects.h"
+#include "frame/uStartupUtils.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
+#include "platform/rtl/ComObj.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Printers.h"
 #include "runtime/iDateTime.h"
@@ -28,6 +34,7 @@
 #include "system/iThreads.h"
 #include "system/uAppContext.h"
 #include "system/uAppContextExt.h"
+#include "system/uConsts.h"
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
 #include "xmlengine/uRtlZideParsers.h"
@@ -59,6 +66,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // the platform run-time library
         {u"SysUtils", &InitializeFormatSettings, nullptr},
         {u"Printers", nullptr, &FinalizePrinters},
+        {u"ComObj", nullptr, &FinalizeComObj},
         // runtime text, numbers, dates and collections; system services and logging
         {u"Thread.Vars", &InitializeThreadVars, &FinalizeThreadVars},
         {u"Thread.PrintLock", &InitializePrintLock, &FinalizePrintLock},
@@ -74,13 +82,21 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
+        {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"libsqlite3Wrapper", nullptr, &FinalizelibSQLite3Wrapper},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
+        // application frame: the framework configuration file, the settings reader's container, the
+        // start-up lines of the system log, the non-native client registry
+        {u"uObjects", &InitializeObjects, &FinalizeObjects},
+        {u"uCfgReaderACe", &InitializeCfgReaderACe, &FinalizeCfgReaderACe},
+        {u"uStartupUtils", &InitializeStartupUtils, &FinalizeStartupUtils},
+        {u"uNonNativeClient", &InitializeNonNativeClient, &FinalizeNonNativeClient},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},

@@ -25,7 +25,7 @@ void TQxFileSelectionDialog::Fill(const String& AMask, const TQxFileSelectionExt
     if (!Items.empty()) ItemIndex = 0;
 }
 
-String QxFileSelectionDialog(TQxForm* AParentForm, const String& ACaption, const String& ARootFolder,
+String QxFileSelectionDialog(TQxForm* /*AParentForm*/, const String& ACaption, const String& ARootFolder,
                              const String& AMask, const TQxFileSelectionExtraColumn& AExtraColumnFunc,
                              const String& ADefaultFileName, TQxParameters* /*AParams*/) {
     TQxFileSelectionDialog dialog(nullptr);
@@ -37,8 +37,17 @@ String QxFileSelectionDialog(TQxForm* AParentForm, const String& ACaption, const
         for (size_t i = 0; i < dialog.Items.size(); ++i)
             if (dialog.Items[i].FileName == name) dialog.ItemIndex = static_cast<Integer>(i);
     }
-    if (QCLDialog::ShowModal(&dialog, AParentForm) != mrOk || dialog.ItemIndex < 0 ||
-        dialog.ItemIndex >= static_cast<Integer>(dialog.Items.size()))
-        return String();
+    // the list as the dialog shows it, the extra column beside each file; the answer is the chosen line
+    TInteractionQuestion q;
+    q.Kind = TInteractionKind::ikModalDialog;
+    q.Caption = ACaption;
+    q.Text = dialog.RootFolder + AMask;
+    q.Input = TInteractionInput::iiList;
+    q.DefaultButton = dialog.ItemIndex;
+    for (const TQxFileSelectionDialog::TItem& item : dialog.Items)
+        q.Items.push_back(item.Extra.empty() ? item.FileName : item.FileName + u"    " + item.Extra);
+    const Integer chosen = AskInteraction(q);
+    if (chosen < 0 || chosen >= static_cast<Integer>(dialog.Items.size())) return String();
+    dialog.ItemIndex = chosen;
     return dialog.RootFolder + dialog.Items[static_cast<size_t>(dialog.ItemIndex)].FileName;
 }

@@ -1,6 +1,6 @@
 // The file-selection dialog: the files of one folder that match a mask, with an extra column, one of them
 // chosen. Without a window system the list is prepared as the dialog would show it, its current item is
-// the default file (else the first one), and whoever drives the process confirms or cancels it.
+// the default file (else the first one), and whoever drives the process chooses a line or cancels.
 #pragma once
 
 #include <functional>
@@ -34,7 +34,8 @@ public:
 };
 
 // The full name of the chosen file, empty when the dialog is cancelled or the folder holds no matching
-// file. AParams (may be nil) is not read here: it carries the caller's settings for the dialog's layout.
+// file. The dialog is one list question: its lines are the files with their extra column, its answer the
+// index of the chosen line (-1: cancelled), the current line offered first. AParams (may be nil) is not read here: it carries the caller's settings for the dialog's layout.
 String QxFileSelectionDialog(TQxForm* AParentForm, const String& ACaption, const String& ARootFolder,
                              const String& AMask, const TQxFileSelectionExtraColumn& AExtraColumnFunc,
                              const String& ADefaultFileName, TQxParameters* AParams);

@@ -10,9 +10,11 @@
 #include "driver/uMixFunc.h"
 #include "driver/uMixFuncHBD.h"
 #include "platform/rtl/FileUtils.h"
+#include "system/uFileUtils.h"
 #include "system/uLogs.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Interaction.h"
 #include "runtime/iQRLPCharBuffers.h"
 #include "runtime/uClasses.h"
 #include "runtime/uCoreUtils.h"
@@ -62,52 +64,63 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
                                                      const String& AFileName, const String& ADriverName,
                                                      TQxParameters* AHBDParams, TQxParameters* ANonVisualMessages) {
     const String fullName = APath + AFileName;
-    try {
-        NativeInt handle = -1;
+    const String exists = Format(u"Súbor %s\r\nuž existuje a nebol prepísaný.", {fullName});
+    const String existsLog = u"Payment file " + fullName + u" exists; a non-visual run does not overwrite it";
+    bool replace = false;
+    if (FileExists(fullName)) {
+        // nobody can be asked in a non-visual run, so an existing file is never replaced there
         if (ANonVisualMessages) {
-            // nobody can be asked, so an existing file is never replaced
-            if (FileExists(fullName)) {
-                NonVisualFailure(ANonVisualMessages,
-                                 Format(u"Súbor %s\r\nuž existuje a nebol prepísaný.", {fullName}),
-                                 u"Payment file " + fullName + u" exists; a non-visual run does not overwrite it");
-                return false;
-            }
-            handle = ::open(ToUtf8(fullName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } else {
-            handle = CreateFileConfirmed(
-                fullName, Format(u"Súbor \"%s\" existuje.\r\n\r\nSkutočne ho chcete prepísať?", {AFileName}), nullptr);
-        }
-        if (handle < 0) {
-            const String text = Format(u"Súbor %s\r\nnie je možné vytvoriť.", {AFileName});
-            if (ANonVisualMessages)
-                NonVisualFailure(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be created");
-            else
-                ShowMsg(ADriverName, text, QRLMessageBox::mdWarning, nullptr, false, 0);
+            NonVisualFailure(ANonVisualMessages, exists, existsLog);
             return false;
         }
-        try {
-            CFxHBDriver::FileWriteString(handle, AData, AHBDParams);
-        } catch (...) {
-            ::close(static_cast<int>(handle));
-            throw;
+        const Integer answer =
+            ShowMsgBox(ApplicationTitle(), Format(u"Súbor \"%s\" existuje.\r\n\r\nSkutočne ho chcete prepísať?", {AFileName}),
+                       QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 2, 0, nullptr, false, 0);
+        if (answer != mrYes) return false;
+        replace = true;
+    }
+    try {
+        TQxWholeFile file(fullName);
+        CFxHBDriver::FileWriteString(file, AData, AHBDParams);
+        file.Finish();
+        if (!file.Commit(replace)) {
+            if (ANonVisualMessages) NonVisualFailure(ANonVisualMessages, exists, existsLog);
+            else ShowMsg(ADriverName, exists, QRLMessageBox::mdWarning, nullptr, false, 0);
+            return false;
         }
-        ::close(static_cast<int>(handle));
+        file.Keep();
         return true;
-    } catch (const EAbort&) {
+    } catch (const EOSError& E) {
+        const String text = Format(u"Súbor %s\r\nnie je možné vytvoriť.", {AFileName}) + u"\r\n" + E.Message();
+        if (ANonVisualMessages)
+            NonVisualFailure(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be written: " + E.Message());
+        else
+            ShowMsg(ADriverName, text, QRLMessageBox::mdWarning, nullptr, false, 0);
         return false;
     }
 }
 
-void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams) {
-    if (!AHBDParams) return;
-    // A slice at a time: the bytes of a large file are never held whole. A slice never ends between the
-    // halves of a surrogate pair, so the code page sees every character as the whole text would give it.
+namespace {
+
+// AString in the settings' code page, a slice at a time: the bytes of a large file are never held whole.
+// A slice never ends between the halves of a surrogate pair, so the code page sees every character as
+// the whole text would give it.
+template <class TSink> void WriteConverted(const String& AString, TQxParameters* AHBDParams, TSink&& ASink) {
     constexpr size_t cSlice = 65536;
     const StringView text(AString);
     for (size_t from = 0; from < text.size();) {
         size_t to = std::min(text.size(), from + cSlice);
         if (to < text.size() && text[to - 1] >= 0xD800 && text[to - 1] <= 0xDBFF) --to;
-        const TBytes bytes = CFxHBDEncoding::PaymentOrderConvertCharSet(text.substr(from, to - from), AHBDParams);
+        ASink(CFxHBDEncoding::PaymentOrderConvertCharSet(text.substr(from, to - from), AHBDParams));
+        from = to;
+    }
+}
+
+} // namespace
+
+void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams) {
+    if (!AHBDParams) return;
+    WriteConverted(AString, AHBDParams, [&](const TBytes& bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(static_cast<int>(AHandle), bytes.data() + done, bytes.size() - done);
@@ -115,8 +128,12 @@ void CFxHBDriver::FileWriteString(NativeInt AHandle, const String& AString, TQxP
             if (n <= 0) throw EWriteError(u"Stream write error");
             done += static_cast<size_t>(n);
         }
-        from = to;
-    }
+    });
+}
+
+void CFxHBDriver::FileWriteString(TQxWholeFile& AFile, const String& AString, TQxParameters* AHBDParams) {
+    if (!AHBDParams) return;
+    WriteConverted(AString, AHBDParams, [&](const TBytes& bytes) { AFile.Write(bytes.data(), bytes.size()); });
 }
 
 // ---- TQxCustomHBDriver
@@ -175,6 +192,44 @@ void TQxCustomHBDriver::SaveProperties(TQxParameters* AParams) {
     AParams->SaveToStream(fProperties.get());
 }
 
+namespace {
+const char16_t* const cRunResults[] = {u"ErrorMessage_NV", u"Result_State"};
+}
+
+void TQxCustomHBDriver::ClearRunResults(TQxParameters* ARun) {
+    QX_ASSERT(ARun != nullptr);
+    for (const char16_t* name : cRunResults)
+        while (ARun->DeleteByName(name)) {
+        }
+}
+
+void TQxCustomHBDriver::SaveRunResults(TQxParameters* ARun) {
+    QX_ASSERT(ARun != nullptr);
+    auto block = std::make_unique<TQxParameters>();
+    try {
+        LoadProperties(block.get());
+    } catch (const Exception&) {
+        return;
+    }
+    bool changed = false;
+    for (const char16_t* name : cRunResults) {
+        const bool had = block->ParamExist(name);
+        if (ARun->ParamExist(name)) {
+            const String value = ARun->ParamAsString(name, u"");
+            if (had && block->ParamAsString(name, u"") == value) continue;
+            while (block->DeleteByName(name)) {
+            }
+            block->NewFromDataType(dtString, name)->SetAsString(value);
+            changed = true;
+        } else if (had) {
+            while (block->DeleteByName(name)) {
+            }
+            changed = true;
+        }
+    }
+    if (changed) SaveProperties(block.get());
+}
+
 bool TQxCustomHBDriver::IsRunVisual() { return fExtraParameters->ParamAsString(u"RunVisual", u"") == u"A"; }
 
 void TQxCustomHBDriver::EditProperties() {
@@ -199,6 +254,10 @@ void SetHBDriver(std::unique_ptr<TQxCustomHBDriver> ADriver) { gHBDriver = std::
 // ---- the exports' bodies
 
 namespace HBDExport {
+
+namespace {
+const char16_t* const cNoOrderDocument = u"Platobný príkaz nie je možné načítať ako dokument XML.";
+}
 
 Integer GetDriverName(Char* ABuffer, Integer ASize) {
     QX_ASSERT_MSG(ASize % 2 == 0, u"Nesprávna veľkosť bufferu.");
@@ -234,7 +293,23 @@ Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     // the caller's bytes are read where they are
     TPointerStream stream(AData, ASize);
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
-    if (!document->LoadFromStream(&stream, true)) return 0;
+    bool loaded = false;
+    String why;
+    try {
+        loaded = document->LoadFromStream(&stream, true);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& E) {
+        why = E.Message();
+    }
+    if (!loaded) {
+        // the host learns why, as from any run of the driver
+        TQxParameters results;
+        AppendErrorMessageNV(&results, why.empty() ? String(cNoOrderDocument) : cNoOrderDocument + (u"\r\n" + why));
+        results.GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+        driver.SaveRunResults(&results);
+        return 0;
+    }
     return driver.SendPaymentOrder(document) ? 1 : 0;
 }
 

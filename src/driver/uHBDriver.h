@@ -13,6 +13,7 @@ class TQRLStringList;
 class TQxParameters;
 class TQxCustomHBPropertiesDialog;
 class IQxXMLDOMDocument;
+class TQxWholeFile;
 
 class TQxCustomHBDriver : public TObject {
     QX_CLASS(TQxCustomHBDriver, TObject)
@@ -52,6 +53,12 @@ public:
     void LoadProperties(TQxParameters* AParams);
     // Replaces the properties block with AParams.
     void SaveProperties(TQxParameters* AParams);
+    // The results of a run for the host, "ErrorMessage_NV" and "Result_State": removed from a run's
+    // parameters when it starts, and stored from them into the properties block when it ends (removed
+    // from the block when the run has none), so that the host can read why a run failed. The block is
+    // rewritten only when they change it; a block that is no parameter stream stays as it is.
+    static void ClearRunResults(TQxParameters* ARun);
+    void SaveRunResults(TQxParameters* ARun);
     // The extra parameter "RunVisual" is exactly "A".
     bool IsRunVisual();
     // Shows the properties dialog; a confirmed dialog stores its settings into the properties block.
@@ -78,11 +85,12 @@ private:
 class CFxHBDriverParticularSolution {
 public:
     CFxHBDriverParticularSolution() = delete;
-    // Writes AData as the file APath + AFileName in the code page that AHBDParams choose. True when the
-    // file was written; False when it could not be created or an existing file was not to be overwritten.
-    // With ANonVisualMessages (a non-visual run) nobody is asked or shown anything: an existing file is
-    // left alone, and every failure is appended to the messages' "ErrorMessage_NV" and logged. Without
-    // it an existing file is overwritten only after the person's Yes, and a failure is shown.
+    // Writes AData as the file APath + AFileName in the code page that AHBDParams choose, whole or not at
+    // all. True when the file was written; False when it could not be written or an existing file was
+    // not to be overwritten. With ANonVisualMessages (a non-visual run) nobody is asked or shown anything:
+    // an existing file is left alone, and every failure is appended to the messages' "ErrorMessage_NV"
+    // and logged. Without it an existing file is replaced only after the person's Yes, and a failure is
+    // shown.
     static bool WritePaymentData(const String& AData, const String& APath, const String& AFileName,
                                  const String& ADriverName, TQxParameters* AHBDParams,
                                  TQxParameters* ANonVisualMessages = nullptr);
@@ -94,6 +102,8 @@ public:
     // Writes AString converted by the settings' code page (no byte-order mark) to the file handle;
     // nothing without AHBDParams. EWriteError when the file takes fewer bytes.
     static void FileWriteString(NativeInt AHandle, const String& AString, TQxParameters* AHBDParams);
+    // The same into a file that is written whole or not at all; EOSError when the file takes fewer bytes.
+    static void FileWriteString(TQxWholeFile& AFile, const String& AString, TQxParameters* AHBDParams);
 };
 
 // The one driver object of the module: created by the bank driver's unit initialisation, freed by its

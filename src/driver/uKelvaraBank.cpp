@@ -1,6 +1,7 @@
 #include "driver/uKelvaraBank.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runtime/iQRLEncodings.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
+#include "system/uFileUtils.h"
 #include "system/uLogs.h"
 #include "xmldoc/uXML.h"
 
@@ -67,6 +69,8 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
     return services.ChoiceDialog(nullptr, ACaption, AItems, ADefaultIndex, 0, AHints);
 }
 
+String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
+
 // Values of the payment order itself (not of its rows): "group.field" reads field of the first child
 // group (nothing when it is missing or empty).
 class TPaymentOrderReader {
@@ -80,10 +84,23 @@ public:
         if (IPtr<IQxXMLDOMDocument> source = Source(AName, field)) return fPlain.Remove(source->ReadAsString(field, u""));
         return String();
     }
-    TDateTime ReadDate(const String& AName) {
+    // The date AName as "YYYY-MM-DD"; False with AProblem when it is missing or not a date.
+    bool ReadDate(const String& AName, String& AText, String& AProblem) {
         String field;
         IPtr<IQxXMLDOMDocument> source = Source(AName, field);
-        return source ? source->ReadAsDateTime(field, 0) : 0;
+        const String text = source ? source->ReadAsString(field, u"") : String();
+        const TDateTime date = source ? source->ReadAsDateTime(field, 0) : 0;
+        if (StrIsBlank(text)) {
+            AProblem = Format(u"V platobnom príkaze chýba dátum %s.", {AName});
+            return false;
+        }
+        if (date == 0) {
+            AProblem = Format(u"Dátum %s \"%s\" v platobnom príkaze nie je platný dátum v tvare RRRRMMDD.",
+                              {AName, text});
+            return false;
+        }
+        AText = DateText(date);
+        return true;
     }
 
 private:
@@ -122,11 +139,18 @@ public:
     }
     // Plain ASCII texts are given as they were read: no copy per field.
     const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
-    double Float(TField AField) const {
-        if (!fFound[AField]) return 0;
-        double value = 0;
-        if (PlainDecimal(fTexts[AField], value)) return value;
-        return static_cast<double>(StrToFloatAny(fTexts[AField]));
+    // The amount in the locale's form or with "."; False when it is missing, empty or not a number.
+    bool Amount(double& AValue) const {
+        const String& text = fTexts[rfAmount];
+        if (!fFound[rfAmount] || StrIsBlank(text)) return false;
+        if (PlainDecimal(text, AValue)) return true;
+        if (!QRLFloat::TryStrToFloat(text, AValue, u".") && !QRLFloat::TryStrToFloat(text, AValue)) return false;
+        return std::isfinite(AValue);
+    }
+    String AmountProblem(Integer ARowNumber) const {
+        if (!fFound[rfAmount] || StrIsBlank(fTexts[rfAmount]))
+            return Format(u"Platba č. %d: chýba suma (Amount).", {ARowNumber});
+        return Format(u"Platba č. %d: suma (Amount) \"%s\" nie je číslo.", {ARowNumber, fTexts[rfAmount]});
     }
     Integer Int(TField AField) const {
         Integer value = 0;
@@ -277,8 +301,6 @@ private:
     Char fLine[cSize];
 };
 
-String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
-
 // "13", "14", or "15" for any other value, a missing one or one that is not a number.
 String ForeignChargesCode(const String& AForeignIssue) {
     Integer issue = 0;
@@ -302,6 +324,23 @@ bool HasPathSeparator(const String& AText) {
 
 } // namespace
 
+void TQxKelvaraBankHBDriver::Refuse(TQxParameters* ANonVisualMessages, const String& AText, const String& ACaption,
+                                    QRLMessageBox::TMsgDlgType AType) {
+    if (!ANonVisualMessages) {
+        ShowMsg(ACaption.empty() ? GetDriverName() : ACaption, AText, AType, nullptr, false, 0);
+        return;
+    }
+    AppendErrorMessageNV(ANonVisualMessages, AText);
+    ANonVisualMessages->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+    CFxLog::Log(GetSysLog(), llWarning, GetDriverName() + u": " + AText);
+}
+
+void TQxKelvaraBankHBDriver::ReportCommand(TQxParameters* ANonVisualMessages, const String& AProblem) {
+    if (AProblem.empty()) return;
+    if (ANonVisualMessages) AppendErrorMessageNV(ANonVisualMessages, AProblem);
+    else ShowMsg(GetDriverName(), AProblem, QRLMessageBox::mdWarning, nullptr, false, 0);
+}
+
 bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADocument) {
     QX_ASSERT(ADocument);
     fLastErrorMessageNV.clear();
@@ -309,38 +348,76 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
     LoadProperties(PropertiesParams());
     auto settings = std::make_unique<TQxParameters>();
     LoadProperties(settings.get());
-    // the messages of a non-visual run go into the settings copy
+    // the messages of a non-visual run go into the settings copy, and from there into the block
+    ClearRunResults(settings.get());
     TQxParameters* nvMessages = visual ? nullptr : settings.get();
-    struct KeepMessages {
-        TQxKelvaraBankHBDriver* Driver;
-        TQxParameters* Messages;
-        ~KeepMessages() {
-            if (Messages) Driver->fLastErrorMessageNV = Messages->ParamAsString(u"ErrorMessage_NV", u"");
-        }
-    } keepMessages{this, nvMessages};
+    auto endRun = [&] {
+        if (nvMessages) fLastErrorMessageNV = nvMessages->ParamAsString(u"ErrorMessage_NV", u"");
+        SaveRunResults(settings.get());
+    };
+    bool written = false;
+    try {
+        written = ExportPayments(ADocument, settings.get(), visual);
+    } catch (const EAbort&) {
+        endRun();
+        throw;
+    } catch (const Exception& E) {
+        if (nvMessages) Refuse(nvMessages, E.Message());
+        endRun();
+        throw;
+    }
+    endRun();
+    return written;
+}
 
-    String label = settings->ParamAsString(u"FileNaming", u"0000");
-    if (visual) {
+namespace {
+
+// One payment file of a run: its text, its name, and whether the person let it replace an existing file.
+struct TPaymentFile {
+    String Text;
+    String Prefix;
+    String Name;
+    bool Replace = false;
+    std::unique_ptr<TQxWholeFile> File;
+};
+
+const char16_t* const cNoExportFolder =
+    u"Adresár pre platobné súbory (ExportPath) nie je zadaný, preto sa nedá v operácii pokračovať.";
+const char16_t* const cNoFolder = u"Adresár %s neexistuje, preto sa nedá v operácii pokračovať.";
+const char16_t* const cFileExists = u"Súbor %s\r\nuž existuje a nebol prepísaný.";
+
+} // namespace
+
+bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocument, TQxParameters* ASettings,
+                                            bool AVisual) {
+    TQxParameters* nvMessages = AVisual ? nullptr : ASettings;
+    // bank files never go to wherever the host process happens to run
+    const String folder = Trim(ASettings->ParamAsString(u"ExportPath", u""));
+    if (folder.empty()) {
+        Refuse(nvMessages, cNoExportFolder, u"Chyba", QRLMessageBox::mdError);
+        return false;
+    }
+    const String path = TrimAddBackslash(folder);
+    if (!DirectoryExists(path)) {
+        Refuse(nvMessages, Format(cNoFolder, {path}), u"Chyba", QRLMessageBox::mdError);
+        return false;
+    }
+
+    String label = ASettings->ParamAsString(u"FileNaming", u"0000");
+    if (AVisual) {
         if (!InputDialog(cOutputCaption, u"Označenie súboru:", label)) return false;
     } else if (ExtraParameters()->ParamExist(u"FileNaming")) {
         label = ExtraParameters()->ParamAsString(u"FileNaming", u"");
     }
     if (HasPathSeparator(label)) {
-        const String text = CFxHBDUtil::NotPlainFileNameMessage(label);
-        if (visual) {
-            ShowMsg(GetDriverName(), text, QRLMessageBox::mdWarning, nullptr, false, 0);
-        } else {
-            AppendErrorMessageNV(nvMessages, text);
-            nvMessages->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
-            CFxLog::Log(GetSysLog(), llWarning, u"Payment file label refused: " + label);
-        }
+        Refuse(nvMessages, CFxHBDUtil::NotPlainFileNameMessage(label));
         return false;
     }
 
     // the choice serves only the rows without a payment type: where there are none it changes nothing, so
     // only the question needs the pass that looks for them
     bool foreign = false;
-    if (!visual) {
+    if (!AVisual) {
         foreign = ExtraParameters()->ParamAsString(u"ForeignOrLocal", u"") == u"Z";
     } else if (CFxHBDriverCommon::IsThereAutomaticPaymentType(ADocument)) {
         const Integer choice = ChoiceDialog(
@@ -356,20 +433,31 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     if (rows->FindElement(u"Rows", false, 1) && rows->HasSubElements()) {
         rows->OpenFirstChild();
-        // the order's own values are the same for every row
+        // the order's own values are the same for every row; a date that is missing or no date is
+        // refused, never written as the first day of the date count
+        String dueDate, sentDate, problem;
+        if (!reader.ReadDate(u"DueDate", dueDate, problem) || !reader.ReadDate(u"SentDate", sentDate, problem)) {
+            Refuse(nvMessages, problem);
+            return false;
+        }
         const String ownAccount = reader.ReadString(u"BankAccount.BankAccount");
         const String ownCurrency = reader.ReadString(u"BankAccount.CurrencyCode");
-        const String dueDate = DateText(reader.ReadDate(u"DueDate"));
-        const String sentDate = DateText(reader.ReadDate(u"SentDate"));
         const String ownAccountNumber = AccountPart(ownAccount, 1);
         TPaymentRow row;
         using R = TPaymentRow;
+        Integer rowNumber = 0;
         do {
             // text, comments and the like between the rows are no payments
             if (rows->GetElementType() != xeSubElement) continue;
             row.Read(rows);
+            ++rowNumber;
+            double value = 0;
+            if (!row.Amount(value)) {
+                Refuse(nvMessages, row.AmountProblem(rowNumber));
+                return false;
+            }
             // as Format("%1.2f") writes it, without parsing the format for every row
-            const String amount = FloatToStrFixed(row.Float(R::rfAmount), 18, 2, FormatSettings);
+            const String amount = FloatToStrFixed(value, 18, 2, FormatSettings);
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
             const String& target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
@@ -398,46 +486,38 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
             }
         } while (rows->NextElement());
     }
-    String localText = localLines.Take(), foreignText = foreignLines.Take();
-    if (localText.empty() && foreignText.empty()) return false;
+    TPaymentFile local, abroad;
+    local.Text = localLines.Take();
+    local.Prefix = u"T";
+    abroad.Text = foreignLines.Take();
+    abroad.Prefix = u"Z";
+    std::vector<TPaymentFile*> files;
+    for (TPaymentFile* f : {&local, &abroad})
+        if (!f->Text.empty()) files.push_back(f);
+    if (files.empty()) return false;
 
-    const String path = TrimAddBackslash(Trim(settings->ParamAsString(u"ExportPath", u"")));
-    String message;
-    String localFile, foreignFile;
-    const bool localWritten = WritePaymentFile(localText, path, label, u"T", localFile, nvMessages);
-    if (localWritten)
-        message += u"Súbor tuzemských platieb: \r\n" + Trim(path) + Trim(localFile) + u"\r\n" + u"\r\n";
-    const bool foreignWritten = WritePaymentFile(foreignText, path, label, u"Z", foreignFile, nvMessages);
-    if (foreignWritten) message += u"Súbor zahraničných platieb: \r\n" + Trim(path) + Trim(foreignFile);
-    if (!message.empty()) {
-        message = u"Elektronický platobný príkaz bol úspešne vytvorený.\r\n\r\n" + String(u"\r\n") + message;
-        if (visual)
-            ShowMsg(GetDriverName(), message, QRLMessageBox::mdInformation, nullptr, false, 0);
-        else
-            AppendErrorMessageNV(nvMessages, message);
-    }
-    const String command = settings->ParamAsString(u"RunAfterExport", u"");
-    if (localWritten) RunCommand(command, path, localFile);
-    if (foreignWritten) RunCommand(command, path, foreignFile);
-    return localWritten || foreignWritten;
-}
-
-bool TQxKelvaraBankHBDriver::WritePaymentFile(String& AData, const String& APath, const String& ALabel,
-                                              const String& APrefix, String& AFileName,
-                                              TQxParameters* ANonVisualMessages) {
-    AFileName.clear();
-    if (AData.empty()) return false;
-    String name = PaymentFileName(APrefix, ALabel);
-    Integer answer = mrNo;
-    if (!ANonVisualMessages) {
-        while (answer == mrNo && FileExists(APath + name)) {
+    // Both names are settled before anything is written: the host marks the payments as sent only when
+    // every file is there, so the run writes both files or neither.
+    for (TPaymentFile* f : files) {
+        f->Name = PaymentFileName(f->Prefix, label);
+        if (!AVisual) {
+            // nobody can be asked, so an existing file is never replaced
+            if (FileExists(path + f->Name)) {
+                Refuse(nvMessages, Format(cFileExists, {path + f->Name}));
+                return false;
+            }
+            continue;
+        }
+        // one question for an existing file: its Yes is the permission to replace it
+        Integer answer = mrNo;
+        while (answer == mrNo && FileExists(path + f->Name)) {
             answer = ShowMsgBox(u"Potvrdenie", u"Súbor už existuje - má byť prepísaný?", QRLMessageBox::mdConfirm,
                                 QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
             if (answer == mrNo) {
-                String other = name;
+                String other = f->Name;
                 if (InputDialog(cOutputCaption, u"Názov súboru:", other)) {
                     if (CFxHBDUtil::IsPlainFileName(other))
-                        name = other;
+                        f->Name = other;
                     else
                         ShowMsg(GetDriverName(), CFxHBDUtil::NotPlainFileNameMessage(other),
                                 QRLMessageBox::mdWarning, nullptr, false, 0);
@@ -446,18 +526,56 @@ bool TQxKelvaraBankHBDriver::WritePaymentFile(String& AData, const String& APath
                 answer = mrCancel;
             }
         }
+        if (answer == mrCancel) return false;
+        f->Replace = answer == mrYes;
     }
-    if (answer == mrCancel) {
-        AData.clear();
+    if (files.size() == 2 && files[0]->Name == files[1]->Name) {
+        Refuse(nvMessages, Format(u"Súbor tuzemských a súbor zahraničných platieb nemôžu mať ten istý názov %s.",
+                                  {files[0]->Name}));
         return false;
     }
-    if (CFxHBDriverParticularSolution::WritePaymentData(AData, APath, name, GetDriverName(), PropertiesParams(),
-                                                        ANonVisualMessages)) {
-        AFileName = name;
-        return true;
+
+    // Each file is written whole under a name of its own first; the names are given only when all are
+    // complete, and a run that fails takes back what it wrote (the destructors do).
+    String current;
+    try {
+        for (TPaymentFile* f : files) {
+            current = f->Name;
+            f->File = std::make_unique<TQxWholeFile>(path + f->Name);
+            CFxHBDriver::FileWriteString(*f->File, f->Text, PropertiesParams());
+            f->File->Finish();
+        }
+        for (TPaymentFile* f : files) {
+            current = f->Name;
+            if (!f->File->Commit(f->Replace)) {
+                // someone was quicker with the name
+                Refuse(nvMessages, Format(cFileExists, {path + f->Name}));
+                return false;
+            }
+        }
+        for (TPaymentFile* f : files) f->File->Keep();
+    } catch (const EOSError& E) {
+        Refuse(nvMessages, Format(u"Súbor %s\r\nnie je možné vytvoriť.", {current}) + u"\r\n" + E.Message());
+        return false;
     }
-    AData.clear();
-    return false;
+
+    String message;
+    if (!local.Name.empty() && local.File)
+        message += u"Súbor tuzemských platieb: \r\n" + Trim(path) + Trim(local.Name) + u"\r\n" + u"\r\n";
+    if (!abroad.Name.empty() && abroad.File) message += u"Súbor zahraničných platieb: \r\n" + Trim(path) + Trim(abroad.Name);
+    message = u"Elektronický platobný príkaz bol úspešne vytvorený.\r\n\r\n" + String(u"\r\n") + message;
+    if (AVisual)
+        ShowMsg(GetDriverName(), message, QRLMessageBox::mdInformation, nullptr, false, 0);
+    else
+        AppendErrorMessageNV(nvMessages, message);
+    // a command that fails is reported; the files are written all the same
+    const String command = ASettings->ParamAsString(u"RunAfterExport", u"");
+    for (TPaymentFile* f : files) {
+        String problem;
+        RunCommand(command, path, f->Name, &problem);
+        ReportCommand(nvMessages, problem);
+    }
+    return true;
 }
 
 // ---- statement import

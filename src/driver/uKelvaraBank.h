@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/uHBDriver.h"
+#include "runtime/iQRLMessageBox.h"
 
 class TQxKelvaraBankHBDriver : public TQxCustomHBDriver {
     QX_CLASS(TQxKelvaraBankHBDriver, TQxCustomHBDriver)
@@ -18,8 +19,8 @@ public:
     void InitDriverProperties(const void* ABuffer, Integer ASize) override;
 
     // ---- payment export
-    // Writes the domestic ("T") and the foreign ("Z") payment file of the order; True when at least one
-    // was written.
+    // Writes the domestic ("T") and the foreign ("Z") payment file of the order, every file that has
+    // payments or none; True when they were written.
     bool SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADocument) override;
     // The messages ("ErrorMessage_NV") of the last non-visual payment export; empty after a visual one.
     String LastErrorMessageNV() const { return fLastErrorMessageNV; }
@@ -30,12 +31,16 @@ public:
 protected:
     // The driver's settings as loaded at the start of a run.
     TQxParameters* PropertiesParams() const;
-    // Writes one payment file named from APrefix and ALabel into APath; AFileName is the name written.
-    // ANonVisualMessages: the settings copy that collects the messages of a non-visual run (nil: visual).
-    bool WritePaymentFile(String& AData, const String& APath, const String& ALabel, const String& APrefix,
-                          String& AFileName, TQxParameters* ANonVisualMessages);
+    // A failure of a run: shown to a person (ANonVisualMessages nil), or appended to the non-visual
+    // messages with "Result_State" = "N" and logged.
+    void Refuse(TQxParameters* ANonVisualMessages, const String& AText, const String& ACaption = String(),
+                QRLMessageBox::TMsgDlgType AType = QRLMessageBox::mdWarning);
+    // A configured command that failed (AProblem not empty): shown, or appended to the messages.
+    void ReportCommand(TQxParameters* ANonVisualMessages, const String& AProblem);
 
 private:
+    // The export itself: every payment file of the order, or none.
+    bool ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocument, TQxParameters* ASettings, bool AVisual);
     std::unique_ptr<TQxParameters> fPropertiesParams;
     String fLastErrorMessageNV;
 };

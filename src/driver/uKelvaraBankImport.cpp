@@ -87,7 +87,7 @@ double StatementAmount(const String& AText) {
     TFormatSettings dot = FormatSettings;
     dot.DecimalSeparator = u'.';
     if (TryStrToFloat(AText, value, dot)) return static_cast<double>(value);
-    throw EConvertError(Format(u"'%s' is not a valid floating point value", {AText}));
+    throw EConvertError(Format(u"suma \"%s\" nie je číslo", {AText}));
 }
 
 // The amount as FloatToStrDot writes it. An amount that is the double nearest to a number of at most three
@@ -119,6 +119,28 @@ String AmountText(double AValue) {
     return String(p, end);
 }
 
+// The bank's date, "YYYY-MM-DD" or "DD.MM.YYYY", as "YYYYMMDD".
+String StatementDate(StringView AText) {
+    auto digits = [&](size_t AFrom, size_t ACount, Word& AValue) {
+        AValue = 0;
+        for (size_t i = AFrom; i < AFrom + ACount; ++i) {
+            if (AText[i] < u'0' || AText[i] > u'9') return false;
+            AValue = static_cast<Word>(AValue * 10 + (AText[i] - u'0'));
+        }
+        return true;
+    };
+    Word year = 0, month = 0, day = 0;
+    bool ok = false;
+    if (AText.size() == 10 && AText[4] == u'-' && AText[7] == u'-')
+        ok = digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day);
+    else if (AText.size() == 10 && AText[2] == u'.' && AText[5] == u'.')
+        ok = digits(6, 4, year) && digits(3, 2, month) && digits(0, 2, day);
+    TDateTime date = 0;
+    if (!ok || !TryEncodeDate(year, month, day, date))
+        throw EConvertError(Format(u"dátum \"%s\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR", {String(AText)}));
+    return StrPadL(IntToStr(year), 4, u'0') + StrPadL(IntToStr(month), 2, u'0') + StrPadL(IntToStr(day), 2, u'0');
+}
+
 struct TImportOptions {
     bool Quoted = false;
     bool RecogniseOwnBankAccount = true;
@@ -129,17 +151,21 @@ struct TImportOptions {
 void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<StringView>& AFields,
                      const TImportOptions& AOptions) {
     if (AFields.size() < static_cast<size_t>(cStatementColumns))
-        throw EConvertError(Format(u"A statement line has %d fields, %d expected", {static_cast<Integer>(AFields.size()),
-                                                                                     cStatementColumns}));
+        throw EConvertError(Format(u"riadok má %d polí, výpis ich má %d", {static_cast<Integer>(AFields.size()),
+                                                                          cStatementColumns}));
     const String kind(AFields[37]);
     if (IsBalanceKind(kind)) return;
 
+    const String docDate = StatementDate(AFields[7]);
     const double amount = StatementAmount(String(AFields[22]));
     String ownAccount;
     if (AOptions.RecogniseOwnBankAccount) {
+        // an IBAN or an account with its bank code is taken as the bank gives it
         String a(AFields[1]);
-        a += u'/';
-        a += AOptions.OwnBankCode;
+        if (a.find(u'/') == String::npos && !IsIBAN(a)) {
+            a += u'/';
+            a += AOptions.OwnBankCode;
+        }
         String prefix, number, bank;
         AccountParts(a, prefix, number, bank);
         ownAccount = prefix + number + bank;
@@ -153,8 +179,6 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
 
     IPtr<IQxXMLDOMDocument> row = ARows->Clone();
     row->CreateChildElement(u"Row");
-    String docDate(AFields[7]);
-    std::erase(docDate, u'-');
     row->AddChildElementWithText(u"DocDate", docDate);
     row->AddChildElementWithText(u"Credit", amount >= 0 ? u"A" : u"N");
     row->AddChildElementWithText(u"Amount", AmountText(std::fabs(amount)));
@@ -190,10 +214,16 @@ void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& A
     std::vector<StringView> fields;
     size_t p = 0;
     StringView line;
+    Integer lineNumber = 0;
     while (NextTextLine(text, p, line)) {
+        ++lineNumber;
         if (IsBlankLine(line)) continue;
         SplitStatementLine(line, AOptions.Quoted, fields);
-        AddStatementRow(rows, fields, AOptions);
+        try {
+            AddStatementRow(rows, fields, AOptions);
+        } catch (const EConvertError& E) {
+            throw EConvertError(Format(u"Riadok %d: %s.", {lineNumber, E.Message()}));
+        }
     }
 }
 
@@ -205,6 +235,18 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
     const bool visual = IsRunVisual();
     IPtr<IQxXMLDOMDocument> document = ADocument->Clone();
     LoadProperties(params);
+    // the reasons of this run, not of an earlier one, reach the host when it ends
+    ClearRunResults(params);
+    struct TRunEnd {
+        TQxKelvaraBankHBDriver* Driver;
+        TQxParameters* Params;
+        ~TRunEnd() {
+            try {
+                Driver->SaveRunResults(Params);
+            } catch (...) {
+            }
+        }
+    } runEnd{this, params};
 
     // A failure: shown to a person, or collected for a non-visual caller.
     auto fail = [&](const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
@@ -218,7 +260,9 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
     };
 
     const String path = TrimAddBackslash(Trim(params->ParamAsString(u"ImportPath", String())));
-    RunCommand(params->ParamAsString(u"RunBeforeImport", String()), path, String());
+    String problem;
+    RunCommand(params->ParamAsString(u"RunBeforeImport", String()), path, String(), &problem);
+    ReportCommand(visual ? nullptr : params, problem);
 
     if (path.empty() || !DirectoryExists(path)) {
         fail(u"Chyba", Format(cNoFolder, {path}), QRLMessageBox::mdError, false);
@@ -234,13 +278,17 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
                 [](const TSearchRec& AFile) { return Format(u"Z dňa: %s", {DateToStr(AFile.TimeStamp)}); },
                 String(), params);
         } else {
-            // the host names a file of the import folder, never a path
+            // the host names the file by its full path, as the dialog does, or by its name in the import
+            // folder; a relative name never leads out of that folder
             const String name = ExtraParameters()->ParamAsString(u"ImportFile", String());
-            if (!StrIsBlank(name) && !CFxHBDUtil::IsPlainFileName(name)) {
+            if (!StrIsBlank(name) && name[0] == PathDelim) {
+                file = name;
+            } else if (!StrIsBlank(name) && !CFxHBDUtil::IsPlainFileName(name)) {
                 fail(GetDriverName(), CFxHBDUtil::NotPlainFileNameMessage(name), QRLMessageBox::mdWarning, true);
                 return false;
+            } else {
+                file = StrIsBlank(name) ? String() : path + name;
             }
-            file = StrIsBlank(name) ? String() : path + name;
         }
         params->GetOrCreateParam(dtString, u"StatementFileName")->SetAsString(file);
         SaveProperties(params);
@@ -262,8 +310,10 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
         ReadStatementFile(document, file, options);
     } catch (const EAbort&) {
         throw;
-    } catch (const Exception&) {
-        fail(GetDriverName(), Format(cUnreadableFile, {file}), QRLMessageBox::mdWarning, true);
+    } catch (const Exception& E) {
+        // the reason names the line, or is the system's for a file that cannot be read
+        fail(GetDriverName(), Format(cUnreadableFile, {file}) + u"\r\n" + E.Message(), QRLMessageBox::mdWarning,
+             true);
         throw EAbort(u"Operation aborted");
     }
 

@@ -1,5 +1,10 @@
 #include "driver/uMixFuncHBD.h"
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "driver/JclFileUtils.h"
 #include "driver/iZipFileFactory.h"
 #include "persist/uParams.h"
@@ -7,6 +12,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "runtime/uCoreFunc.h"
+#include "system/uLogs.h"
 #include "system/iQRLFileUtils.h"
 #include "system/iQRLProcesses.h"
 
@@ -134,21 +140,77 @@ String SubstituteCommand(const String& ACommand, const String& APath, const Stri
     return r;
 }
 
-bool RunCommand(const String& ACommand, const String& APath, const String& AFileName) {
-    if (StrIsBlank(ACommand)) return false;
-    std::vector<String> args;
-    for (const String& arg : CommandLineToArgs(ACommand)) {
-        String value = SubstituteCommand(arg, APath, AFileName);
-        // "%3" with no file name stands for nothing, as it would in the command line itself
-        if (value.empty() && !arg.empty()) continue;
-        args.push_back(std::move(value));
+String ShellCommand(const String& ACommand) {
+    enum { qsNone, qsSingle, qsDouble } state = qsNone;
+    String r;
+    r.reserve(ACommand.size() + 16);
+    for (size_t i = 0; i < ACommand.size(); ++i) {
+        const Char c = ACommand[i];
+        if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
+            const String parameter = String(u"${") + ACommand[i + 1] + u"}";
+            if (state == qsNone) r += u'"' + parameter + u'"';
+            else if (state == qsDouble) r += parameter;
+            else r += u"'\"" + parameter + u"\"'";
+            ++i;
+            continue;
+        }
+        r += c;
+        if (c == u'\\' && state != qsSingle && i + 1 < ACommand.size()) {
+            r += ACommand[++i];
+        } else if (c == u'\'' && state != qsDouble) {
+            state = state == qsSingle ? qsNone : qsSingle;
+        } else if (c == u'"' && state != qsSingle) {
+            state = state == qsDouble ? qsNone : qsDouble;
+        }
     }
-    if (args.empty()) return false;
+    return r;
+}
+
+Cardinal CommandTimeLimit() {
+    constexpr Cardinal cDefault = 60000;
+    const char* text = std::getenv("KB_COMMAND_TIME_LIMIT");
+    if (!text || !*text) return cDefault;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (*end != '\0' || !(seconds > 0) || seconds > 86400.0 * 24) return cDefault;
+    return std::max<Cardinal>(1, static_cast<Cardinal>(seconds * 1000));
+}
+
+bool RunCommand(const String& ACommand, const String& APath, const String& AFileName, String* AProblem) {
+    if (AProblem) AProblem->clear();
+    if (StrIsBlank(ACommand)) return false;
+    const String ext = ExtractFileExt(AFileName);
+    const std::vector<String> args{u"/bin/sh", u"-c", ShellCommand(ACommand), u"sh", APath + AFileName, APath,
+                                   AFileName, ChangeFileExt(AFileName, String()),
+                                   ext.empty() ? String() : ext.substr(1)};
+    String problem;
     TProcessInformation info;
-    if (!StartProcess(args, info, false)) return false;
-    WaitForProcess(info, INFINITE);
-    CloseProcessHandles(info);
-    return true;
+    // a group of its own, so that the time limit ends whatever the command started
+    if (!StartProcess(args, info, true)) {
+        problem = Format(u"Príkaz \"%s\" nie je možné spustiť. %s", {ACommand, SysErrorMessage(GetLastOSError())});
+    } else {
+        const Cardinal limit = CommandTimeLimit();
+        const pid_t group = static_cast<pid_t>(info.dwProcessId);
+        bool ended = false;
+        if (WaitForProcess(info, limit) == WAIT_TIMEOUT) {
+            ::killpg(group, SIGTERM);
+            if (WaitForProcess(info, 2000) == WAIT_TIMEOUT) {
+                ::killpg(group, SIGKILL);
+                WaitForProcess(info, INFINITE);
+            }
+            ended = true;
+            problem = Format(u"Príkaz \"%s\" neskončil do %s s a bol ukončený.",
+                             {ACommand, FloatToStrDot(limit / 1000.0)});
+        }
+        Cardinal code = 0;
+        if (!ended && GetProcessExitCode(info, code) && code != 0)
+            problem = Format(u"Príkaz \"%s\" skončil s kódom %d.", {ACommand, static_cast<Integer>(code)});
+        CloseProcessHandles(info);
+    }
+    if (problem.empty()) return true;
+    CFxLog::Log(GetSysLog(), llWarning, u"Configured command failed: " + problem);
+    if (AProblem) *AProblem = problem;
+    return false;
 }
 
 void AppendParamText(TQxParameters* AParams, const String& AText, const String& AName) {

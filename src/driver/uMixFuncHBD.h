@@ -40,11 +40,22 @@ public:
 // Placeholders of configured commands: %1 folder + file, %2 folder, %3 file, %4 file without its
 // extension, %5 the extension without its dot. Substituted in one pass: a value is never searched again.
 String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName);
-// Runs a configured command and waits for its end; nothing for a blank command. The command line is
-// split into arguments first and the placeholders substituted inside each argument, so a substituted
-// value is always one argument (no shell sees it); an argument that becomes empty is dropped. True
-// when the process was started.
-bool RunCommand(const String& ACommand, const String& APath, const String& AFileName);
+// The command for /bin/sh -c with each placeholder %1..%5 replaced by its positional parameter ${1}..${5},
+// quoted as the shell's quoting at that place needs it (inside single quotes the quotes are left and
+// entered again), so that a value is always one word and never shell syntax. A backslash outside single
+// quotes keeps the character after it as it is.
+String ShellCommand(const String& ACommand);
+// Runs a configured command through /bin/sh -c with the placeholders' values (those of
+// SubstituteCommand) passed as the positional parameters $1..$5, so that pipes, "&&" and redirections
+// work while a file name can never become shell syntax; an empty value stays an empty argument. Waits for
+// its end, at most CommandTimeLimit: a command still running then is ended with its process group.
+// True when it ended with exit code 0. Otherwise False with AProblem saying why (it could not start, was
+// was ended by the time limit, or ended with another exit code), which is also logged; a
+// blank command gives False and no problem.
+bool RunCommand(const String& ACommand, const String& APath, const String& AFileName, String* AProblem = nullptr);
+// The time limit of a configured command in milliseconds: 60 s, or the seconds given by the environment
+// variable KB_COMMAND_TIME_LIMIT (a positive number, a fraction allowed).
+Cardinal CommandTimeLimit();
 // AName := old value + CR LF + AText (AText alone when the old value is blank); nothing without AParams.
 void AppendParamText(TQxParameters* AParams, const String& AText, const String& AName);
 void AppendErrorMessageNV(TQxParameters* AParams, const String& AText);

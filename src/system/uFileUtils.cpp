@@ -1,8 +1,14 @@
 #include "system/uFileUtils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <random>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/SysInfo.h"
 
 namespace {
@@ -25,7 +31,156 @@ bool DeleteEntries(const String& APath, bool AIgnoreError) {
     return true;
 }
 
+// EOSError of the system's text for AError, the file named.
+[[noreturn]] void RaiseFileError(const String& AFileName, int AError) {
+    EOSError e(AFileName + u": " + SysErrorMessage(static_cast<Cardinal>(AError)));
+    e.ErrorCode = static_cast<Cardinal>(AError);
+    throw e;
+}
+
+// A name for a file of this process next to AFileName that no other file has: hidden, and never taken
+// for the target itself.
+String SideName(const String& AFileName, const char16_t* AKind) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const String folder = ExtractFilePath(AFileName);
+    return folder + u"." + ExtractFileName(AFileName) + AKind + IntToHex(static_cast<Int64>(random() >> 16), 12);
+}
+
 } // namespace
+
+TQxWholeFile::TQxWholeFile(const String& AFileName) : fFileName(AFileName) {
+    for (int attempt = 0; fHandle < 0; ++attempt) {
+        fTempName = SideName(AFileName, u".new-");
+        // the usual permissions of a new file (the process's umask applies)
+        fHandle = ::open(ToUtf8(fTempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fHandle < 0 && (errno != EEXIST || attempt > 8)) RaiseFileError(AFileName, errno);
+    }
+}
+
+TQxWholeFile::~TQxWholeFile() {
+    if (fCommitted) {
+        try {
+            Rollback();
+        } catch (...) {
+        }
+    }
+    if (fHandle >= 0) ::close(fHandle);
+    if (!fTempName.empty()) ::unlink(ToUtf8(fTempName).c_str());
+}
+
+void TQxWholeFile::Write(const void* AData, size_t ASize) {
+    QX_ASSERT(fHandle >= 0);
+    const auto* p = static_cast<const uint8_t*>(AData);
+    while (ASize > 0) {
+        const ssize_t n = ::write(fHandle, p, ASize);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) RaiseFileError(fFileName, errno);
+        if (n == 0) RaiseFileError(fFileName, ENOSPC);
+        p += n;
+        ASize -= static_cast<size_t>(n);
+    }
+}
+
+void TQxWholeFile::Finish() {
+    QX_ASSERT(fHandle >= 0);
+    const int handle = fHandle;
+    fHandle = -1;
+    // space that a file system promises late (delayed allocation, network shares) fails here
+    const bool synced = ::fsync(handle) == 0 || errno == EINVAL;
+    const int syncError = errno;
+    if (::close(handle) != 0 && synced) RaiseFileError(fFileName, errno);
+    if (!synced) RaiseFileError(fFileName, syncError);
+}
+
+namespace {
+
+// A file system without hard links (FAT, some network shares) answers a link with one of these.
+bool NoHardLinks(int AError) {
+    return AError == EPERM || AError == ENOTSUP || AError == EOPNOTSUPP || AError == EMLINK || AError == ENOSYS;
+}
+
+// Gives ATemp the name ATarget unless that name is taken: 0, EEXIST, or the error.
+int MoveNoReplace(const std::string& ATemp, const std::string& ATarget) {
+    // a link fails when the name is taken, even by a file that appeared a moment ago
+    if (::link(ATemp.c_str(), ATarget.c_str()) == 0) {
+        ::unlink(ATemp.c_str());
+        return 0;
+    }
+    if (!NoHardLinks(errno)) return errno;
+    if (::renameat2(AT_FDCWD, ATemp.c_str(), AT_FDCWD, ATarget.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && !NoHardLinks(errno)) return errno;
+    // nothing atomic left: look, then rename
+    if (::access(ATarget.c_str(), F_OK) == 0) return EEXIST;
+    return ::rename(ATemp.c_str(), ATarget.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool TQxWholeFile::Commit(bool AReplace) {
+    QX_ASSERT(fHandle < 0 && !fTempName.empty() && !fCommitted);
+    const std::string temp = ToUtf8(fTempName), target = ToUtf8(fFileName);
+    if (!AReplace) {
+        const int err = MoveNoReplace(temp, target);
+        if (err == EEXIST) return false;
+        if (err != 0) RaiseFileError(fFileName, err);
+    } else {
+        // the file replaced is kept aside until the commit is kept or taken back
+        bool movedAside = false;
+        if (::access(target.c_str(), F_OK) == 0) {
+            fBackupName = SideName(fFileName, u".old-");
+            const std::string backup = ToUtf8(fBackupName);
+            if (::link(target.c_str(), backup.c_str()) != 0) {
+                const int err = errno;
+                if (!NoHardLinks(err) || ::rename(target.c_str(), backup.c_str()) != 0) {
+                    fBackupName.clear();
+                    RaiseFileError(fFileName, NoHardLinks(err) ? errno : err);
+                }
+                movedAside = true;
+            }
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            if (!fBackupName.empty()) {
+                const std::string backup = ToUtf8(fBackupName);
+                if (movedAside) ::rename(backup.c_str(), target.c_str());
+                else ::unlink(backup.c_str());
+            }
+            fBackupName.clear();
+            RaiseFileError(fFileName, err);
+        }
+    }
+    fTempName.clear();
+    fCommitted = true;
+    return true;
+}
+
+void TQxWholeFile::Rollback() {
+    if (!fCommitted) return;
+    fCommitted = false;
+    const std::string target = ToUtf8(fFileName);
+    if (fBackupName.empty()) {
+        ::unlink(target.c_str());
+        return;
+    }
+    const std::string backup = ToUtf8(fBackupName);
+    fBackupName.clear();
+    if (::rename(backup.c_str(), target.c_str()) != 0) RaiseFileError(fFileName, errno);
+}
+
+void TQxWholeFile::Keep() {
+    if (!fCommitted) return;
+    fCommitted = false;
+    if (!fBackupName.empty()) ::unlink(ToUtf8(fBackupName).c_str());
+    fBackupName.clear();
+}
+
+void WriteWholeFile(const String& AFileName, const void* AData, size_t ASize) {
+    TQxWholeFile file(AFileName);
+    file.Write(AData, ASize);
+    file.Finish();
+    file.Commit(true);
+    file.Keep();
+}
 
 void CFxFile::Copy(const String& ASourceFile, const String& ATargetFile, bool ACanOverwrite) {
     if (!CopyFile(ASourceFile, ATargetFile, !ACanOverwrite)) RaiseLastOSError();

@@ -18,6 +18,42 @@ public:
     static String ReplaceNotAllowedChars(const String& AFileName, const String& AReplacement);
 };
 
+// A file that appears whole or not at all: it is written under a temporary name in the target's folder
+// and takes its name only when complete, so that a full disk or a failed write never leaves a cut-off
+// file behind. A file not given its name is removed with the object.
+class TQxWholeFile {
+public:
+    // Creates the temporary file next to AFileName; raises EOSError.
+    explicit TQxWholeFile(const String& AFileName);
+    // Removes the temporary file unless it was committed; a commit not kept is rolled back.
+    ~TQxWholeFile();
+    TQxWholeFile(const TQxWholeFile&) = delete;
+    TQxWholeFile& operator=(const TQxWholeFile&) = delete;
+
+    const String& FileName() const { return fFileName; }
+    // Raises EOSError (a full disk, a file-size limit ...).
+    void Write(const void* AData, size_t ASize);
+    // Puts the bytes on the disk and closes the file; raises EOSError.
+    void Finish();
+    // Gives the finished file its name. Without AReplace an existing file of that name stays and the
+    // answer is False; with it the file it replaces is kept aside until Keep or Rollback. Raises EOSError.
+    bool Commit(bool AReplace);
+    // Undoes the commit: the file goes, the file it replaced comes back.
+    void Rollback();
+    // The commit stands; the replaced file is dropped.
+    void Keep();
+
+private:
+    String fFileName;
+    String fTempName;
+    String fBackupName;
+    int fHandle = -1;
+    bool fCommitted = false;
+};
+
+// Writes ABytes as the file AFileName, whole or not at all, replacing an existing file; raises EOSError.
+void WriteWholeFile(const String& AFileName, const void* AData, size_t ASize);
+
 class CFxDirectory {
 public:
     CFxDirectory() = delete;

@@ -1,14 +1,18 @@
 // Whole runs of the built module through its exports, as a host drives it without a person: payment orders
 // in, payment files out; statement files in, statement documents out.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "DriverTestFiles.h"
@@ -145,6 +149,15 @@ std::string Balance(const std::string& AKind, bool AQuoted = false) {
     return StatementLine({{1, "2000145399"}, {7, "2026-05-01"}, {22, "5000"}, {37, AKind}}, AQuoted);
 }
 
+// The block without the results of the last run ("ErrorMessage_NV", "Result_State").
+TBytes WithoutRunResults(const TBytes& ABlock) {
+    TQxParameters params;
+    params.LoadFromBytes(ABlock);
+    params.DeleteByName(u"ErrorMessage_NV");
+    params.DeleteByName(u"Result_State");
+    return params.SaveToBytes();
+}
+
 String Utf16Text(const TBytes& ABytes) {
     return String(reinterpret_cast<const Char*>(ABytes.data() + 2), (ABytes.size() - 2) / 2);
 }
@@ -250,14 +263,49 @@ TEST_F(ModuleRunsTest, PaymentLinesFieldByField) {
     }
 }
 
-TEST_F(ModuleRunsTest, MissingDatesAreDayZero) {
+// A payment order's date or amount that cannot be paid stops the export before anything is written, and
+// the reason, naming the row and the text found, reaches the host in the properties block.
+TEST_F(ModuleRunsTest, ValuesThatCannotBePaidAreRefused) {
     HandIn(fSettings);
-    const std::string header = "<?xml version=\"1.0\"?><PaymentOrder><BankAccount><BankAccount>2000145399/0800"
-                               "</BankAccount></BankAccount>";
-    ASSERT_EQ(Send(Order("<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>", header)), 1);
-    // no target account: its parts are empty, not zeros
-    EXPECT_EQ(PaymentFile("T000"), CsvLine({"2000145399", "", "", "", "", "", "", "1899-12-30",
-                                            "", "", "", "", "", "", "", "1899-12-30", "", "1,00", "Y"}));
+    const std::string account = "<BankAccount><BankAccount>2000145399/0800</BankAccount></BankAccount>";
+    auto header = [&](const std::string& ADates) {
+        return "<?xml version=\"1.0\"?><PaymentOrder>" + ADates + account;
+    };
+    const std::string dates = "<SentDate>20260516</SentDate><DueDate>20260518</DueDate>";
+    auto amount = [](const std::string& AAmount) {
+        return "<Row><PaymentType>1</PaymentType>" + AAmount + "<TargetBankAccount>1/0100</TargetBankAccount></Row>";
+    };
+    const std::string good = amount("<Amount>1</Amount>");
+    const std::string foreign = "<Row><PaymentType>2</PaymentType><Amount>2</Amount></Row>";
+    struct Case {
+        std::string Order;
+        const char16_t* Reason;
+    } cases[] = {
+        {Order(good + foreign + amount("<Amount>abc</Amount>"), header(dates)), u"Platba č. 3: suma (Amount) \"abc\" nie je číslo."},
+        {Order(good + amount("<Amount></Amount>") + foreign, header(dates)), u"Platba č. 2: chýba suma (Amount)."},
+        {Order(amount("") + good, header(dates)), u"Platba č. 1: chýba suma (Amount)."},
+        {Order(good + amount("<Amount>1 000</Amount>"), header(dates)), u"Platba č. 2: suma (Amount) \"1 000\" nie je číslo."},
+        {Order(good + amount("<Amount>NAN</Amount>"), header(dates)), u"Platba č. 2: suma (Amount) \"NAN\" nie je číslo."},
+        {Order(good + foreign, header("<SentDate>20260516</SentDate><DueDate>2026-13-45</DueDate>")),
+         u"Dátum DueDate \"2026-13-45\" v platobnom príkaze nie je platný dátum v tvare RRRRMMDD."},
+        {Order(good, header("<SentDate>20260231</SentDate><DueDate>20260518</DueDate>")),
+         u"Dátum SentDate \"20260231\" v platobnom príkaze nie je platný dátum v tvare RRRRMMDD."},
+        {Order(good, header("<DueDate>20260518</DueDate>")), u"V platobnom príkaze chýba dátum SentDate."},
+        {Order(good, header("<SentDate>20260516</SentDate><DueDate/>")), u"V platobnom príkaze chýba dátum DueDate."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Order);
+        EXPECT_EQ(Send(c.Order), 0);
+        EXPECT_TRUE(Files(fOut).empty());
+        auto block = Load(PropertiesBlock());
+        EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u""), c.Reason);
+        EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
+    }
+    // the next run that succeeds leaves no reason of the earlier one behind
+    ASSERT_EQ(Send(Order(good, header(dates))), 1);
+    auto block = Load(PropertiesBlock());
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+    EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u"").rfind(u"Elektronický platobný príkaz bol úspešne vytvorený.", 0), 0u);
 }
 
 TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
@@ -314,7 +362,8 @@ TEST_F(ModuleRunsTest, LabelsWithAFolderAreRefused) {
     EXPECT_TRUE(fs::is_empty(fOut / "Ta"));
     EXPECT_TRUE(fs::is_empty(fOut / "T.."));
     EXPECT_EQ(Files(fDir), (std::vector<std::string>{"in", "out"}));
-    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nie je platný"), String::npos);
 }
 
 // The payment file's text in each code page the settings offer. "§" and "ˇ" survive the removal of
@@ -379,40 +428,181 @@ TEST_F(ModuleRunsTest, EveryCodePageOfThePaymentFile) {
     }
 }
 
+// All or nothing: an existing file that cannot be replaced stops the whole export, and the other file is
+// not written either (the host would mark its payments as sent).
 TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {
     HandIn(fSettings);
-    for (const std::string& name : PaymentNames("T000")) WriteFile(fOut / name, "keep me");
     const TBytes block = PropertiesBlock();
-    // only the existing file to write: nothing written, the answer 0
-    EXPECT_EQ(Send(Order(cDomesticRow)), 0);
-    // the other file is still written
-    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
-    for (const std::string& name : PaymentNames("T000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
-    EXPECT_EQ(PaymentFile("Z000"), cForeignLine);
-    EXPECT_EQ(Files(fOut).size(), 3u);
-    EXPECT_EQ(PropertiesBlock(), block) << "an export does not change the properties block";
+    for (const std::string& name : PaymentNames("Z000")) WriteFile(fOut / name, "keep me");
+    for (const std::string& order : {Order(cDomesticRow + cForeignRow), Order(cForeignRow)}) {
+        EXPECT_EQ(Send(order), 0);
+        for (const std::string& name : PaymentNames("Z000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
+        EXPECT_EQ(Files(fOut).size(), 2u) << "no domestic file, no temporary file";
+        const auto results = Load(PropertiesBlock());
+        const String reason = results->ParamAsString(u"ErrorMessage_NV", u"");
+        EXPECT_NE(reason.find(u"/Z000"), String::npos) << ToUtf8(reason);
+        EXPECT_NE(reason.find(u"\r\nuž existuje a nebol prepísaný."), String::npos) << ToUtf8(reason);
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block) << "the run changes nothing else in the block";
+    }
+    // only the domestic file: it is written
+    EXPECT_EQ(Send(Order(cDomesticRow)), 1);
+    EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
 }
 
 TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
     HandIn(fSettings);
     const TBytes block = PropertiesBlock();
+    // a document that cannot be read: the reason reaches the host
+    for (const std::string& xml : {std::string(), std::string("not xml"), std::string("<PaymentOrder><Rows><Row>"),
+                                   Order(cDomesticRow) + "<x/>"}) {
+        SCOPED_TRACE(xml);
+        EXPECT_EQ(Send(xml), 0);
+        const auto results = Load(PropertiesBlock());
+        EXPECT_EQ(results->ParamAsString(u"ErrorMessage_NV", u"").rfind(
+                      u"Platobný príkaz nie je možné načítať ako dokument XML.", 0),
+                  0u);
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    }
+    // an order without payments: no file, no message
     for (const std::string& xml :
-         {std::string(), std::string("not xml"), std::string("<PaymentOrder><Rows><Row>"), Order(cDomesticRow) + "<x/>",
-          std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
+         {std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
           Order("<!-- none -->")}) {
         SCOPED_TRACE(xml);
         EXPECT_EQ(Send(xml), 0);
+        EXPECT_EQ(PropertiesBlock(), block);
     }
     EXPECT_EQ(SendPaymentOrder(nullptr, 0), 0);
     EXPECT_TRUE(Files(fOut).empty());
-    EXPECT_EQ(PropertiesBlock(), block);
 }
 
 TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
-    SetText(u"ExportPath", FromUtf8((fDir / "nowhere").string()));
-    HandIn(fSettings);
-    EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::optional<std::string> Folder; // nothing: no setting at all
+        const char16_t* Reason;
+    } cases[] = {
+        {(fDir / "nowhere").string(), u"/nowhere/ neexistuje, preto sa nedá v operácii pokračovať."},
+        {std::string("  "), u"(ExportPath) nie je zadaný"},
+        {std::nullopt, u"(ExportPath) nie je zadaný"},
+    };
+    const auto before = Files(here);
+    for (const Case& c : cases) {
+        ResetSettings();
+        if (c.Folder) SetText(u"ExportPath", FromUtf8(*c.Folder));
+        else fSettings.DeleteByName(u"ExportPath");
+        HandIn(fSettings);
+        EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
+        const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+        EXPECT_NE(reason.find(c.Reason), String::npos) << ToUtf8(reason);
+        EXPECT_TRUE(Files(fOut).empty());
+    }
     EXPECT_FALSE(fs::exists(fDir / "nowhere"));
+    EXPECT_EQ(Files(here), before) << "nothing is written into the host's working folder";
+}
+
+// A disk that takes no more: the write fails (the process's file-size limit stands in for a full disk),
+// and no payment file, whole or cut off, is left behind, nor a temporary one.
+TEST_F(ModuleRunsTest, FailedWriteLeavesNoPaymentFile) {
+    HandIn(fSettings);
+    std::string rows;
+    for (int i = 0; i < 200; ++i) rows += cForeignRow;
+    const std::string order = Order(cDomesticRow + rows);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    // past the limit a write fails with EFBIG instead of ending the process
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &before);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t answer = Send(order);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(Files(fOut).empty()) << "neither file, no temporary file";
+    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    EXPECT_NE(reason.find(u"\r\nnie je možné vytvoriť.\r\n"), String::npos) << ToUtf8(reason);
+    EXPECT_NE(reason.find(FromUtf8(std::strerror(EFBIG))), String::npos) << ToUtf8(reason);
+    // with room again the same order is written
+    ASSERT_EQ(Send(order), 1);
+    EXPECT_EQ(Files(fOut).size(), 2u);
+}
+
+// A folder that cannot be written: nothing is written, and the system's reason is told.
+TEST_F(ModuleRunsTest, FolderThatCannotBeWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into any folder";
+    HandIn(fSettings);
+    ::chmod(fOut.c_str(), 0500);
+    const int32_t answer = Send(Order(cDomesticRow + cForeignRow));
+    ::chmod(fOut.c_str(), 0700);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(Files(fOut).empty());
+    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    EXPECT_NE(reason.find(FromUtf8(std::strerror(EACCES))), String::npos) << ToUtf8(reason);
+}
+
+// The command before an import: a folder name with blanks, quotes and ";" is one word and runs nothing.
+TEST_F(ModuleRunsTest, CommandBeforeImport) {
+    const fs::path odd = fDir / "in \"put\" 'x'; touch pwned";
+    fs::create_directory(odd);
+    WriteFile(odd / "s.txt", Transfer("4"));
+    const fs::path log = fDir / "log";
+    SetText(u"ImportPath", FromUtf8(odd.string()));
+    SetText(u"RunBeforeImport", u"test -d %2 && printf '[%s]' %1 > " + FromUtf8(log.string()));
+    HandIn(fSettings);
+    ASSERT_GT(Import(u"s.txt"), 0);
+    EXPECT_EQ(ReadFile(log), "[" + odd.string() + "/]");
+    EXPECT_FALSE(fs::exists(fDir / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    // a failing command is told; the statement is read all the same
+    SetText(u"RunBeforeImport", u"false");
+    HandIn(fSettings);
+    ASSERT_GT(Import(u"s.txt"), 0);
+    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""), u"Príkaz \"false\" skončil s kódom 1.");
+}
+
+// The command after the export: through the shell, with "&&", a pipe and a file name holding a blank,
+// a quote and ";" that stays one word; its failure is reported, the export stands.
+TEST_F(ModuleRunsTest, CommandAfterExport) {
+    const fs::path log = fDir / "log";
+    SetText(u"RunAfterExport", u"printf '%s\\n' %3 | tr a-z A-Z >> " + FromUtf8(log.string()) + u" && test -f %1");
+    HandIn(fSettings);
+    SetExtra(u"FileNaming", u"' ;");
+    ASSERT_EQ(Send(Order(cDomesticRow + cForeignRow)), 1);
+    const std::string day = Files(fOut)[0].substr(4, 4);
+    EXPECT_EQ(ReadFile(log), "T' ;" + day + ".CSV\nZ' ;" + day + ".CSV\n");
+    EXPECT_EQ(Files(fOut).size(), 2u);
+    auto block = Load(PropertiesBlock());
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+
+    // a command that fails: the files are written, the reason is told
+    ClearOut();
+    SetText(u"RunAfterExport", u"exit 3");
+    HandIn(fSettings);
+    SetExtra(u"FileNaming", u"0000");
+    ASSERT_EQ(Send(Order(cDomesticRow)), 1);
+    EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
+    block = Load(PropertiesBlock());
+    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(u"\r\nPríkaz \"exit 3\" skončil s kódom 3."),
+              String::npos);
+    EXPECT_FALSE(block->ParamExist(u"Result_State"));
+
+    // a command that runs too long is ended
+    const char* old = std::getenv("KB_COMMAND_TIME_LIMIT");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("KB_COMMAND_TIME_LIMIT", "0.2", 1);
+    ClearOut();
+    SetText(u"RunAfterExport", u"sleep 20; touch %2late");
+    HandIn(fSettings);
+    ASSERT_EQ(Send(Order(cDomesticRow)), 1);
+    if (saved) ::setenv("KB_COMMAND_TIME_LIMIT", saved->c_str(), 1);
+    else ::unsetenv("KB_COMMAND_TIME_LIMIT");
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"neskončil do 0.2 s a bol ukončený."),
+              String::npos);
+    EXPECT_FALSE(fs::exists(fOut / "late"));
 }
 
 // A host that sets no extra property at all: non-visual, the label of the settings, automatic rows
@@ -584,8 +774,13 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     struct Case {
         const char16_t* File;
         bool Stored; // the name is stored into the properties block before the file is read
-    } cases[] = {{u"short.txt", true}, {u"nan.txt", true}, {u"missing.txt", true}, {u"", true},
-                 {u"../in/good.txt", false}, {u"sub/good.txt", false}};
+        const char16_t* Reason; // nullptr: none
+    } cases[] = {{u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
+                 {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
+                 {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
+                 {u"", true, nullptr},
+                 {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
+                 {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.File));
         HandIn(fSettings);
@@ -598,18 +793,91 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
         } else {
             EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
         }
-        // the messages for a non-visual caller never reach the block
-        EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
-        EXPECT_FALSE(block->ParamExist(u"Result_State"));
+        // the reason reaches the host in the block
+        if (c.Reason) {
+            EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
+                << ToUtf8(block->ParamAsString(u"ErrorMessage_NV", u""));
+            EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
+        } else {
+            EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
+            EXPECT_FALSE(block->ParamExist(u"Result_State"));
+        }
     }
 
-    // a missing import folder: nothing is stored
+    // the next import that succeeds leaves no reason of the earlier one behind
+    EXPECT_GT(Import(u"good.txt"), 0);
+    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"ErrorMessage_NV"));
+    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"Result_State"));
+
+    // a missing import folder: no file name is stored, the reason is
     SetText(u"ImportPath", FromUtf8((fDir / "nowhere").string()));
     HandIn(fSettings);
     const TBytes block = PropertiesBlock();
     EXPECT_EQ(Import(u"good.txt"), 0);
-    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nowhere/ neexistuje"), String::npos);
     EXPECT_EQ(ReceivedData(good), before);
+}
+
+// The host names the statement file by its full path, as the file dialog does, or by its name in the
+// import folder.
+TEST_F(ModuleRunsTest, ImportFileAsAPathOrAName) {
+    const fs::path elsewhere = fDir / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteFile(elsewhere / "full.txt", Transfer("1"));
+    WriteStatement("bare.txt", Transfer("2"));
+    HandIn(fSettings);
+    struct Case {
+        std::string File;
+        const char16_t* Amount;
+        fs::path Stored;
+    } cases[] = {{(elsewhere / "full.txt").string(), u"<Amount>1</Amount>", elsewhere / "full.txt"},
+                 {"bare.txt", u"<Amount>2</Amount>", fIn / "bare.txt"},
+                 {(fIn / "bare.txt").string(), u"<Amount>2</Amount>", fIn / "bare.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const int32_t size = Import(FromUtf8(c.File));
+        ASSERT_GT(size, 0);
+        EXPECT_NE(Utf16Text(ReceivedData(size)).find(c.Amount), String::npos);
+        EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"StatementFileName", u""), FromUtf8(c.Stored.string()));
+    }
+}
+
+TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
+    HandIn(fSettings);
+    auto line = [](const std::string& AOwn, const std::string& ADate) {
+        return StatementLine({{1, AOwn}, {7, ADate}, {22, "1"}, {37, "FEE"}});
+    };
+    struct Case {
+        std::string Own, Date;
+        const char16_t* Row; // nullptr: the import fails
+    } cases[] = {
+        {"2000145399", "2026-05-17", u"<DocDate>20260517</DocDate><Credit>A</Credit><Amount>1</Amount><CurrencyCode/>"
+                                     u"<OwnBankAccount>00000020001453997910</OwnBankAccount>"},
+        {"19-2000145399/0800", "17.05.2026", u"<DocDate>20260517</DocDate><Credit>A</Credit><Amount>1</Amount>"
+                                             u"<CurrencyCode/><OwnBankAccount>00001920001453990800</OwnBankAccount>"},
+        {"SK3112000000198742637541", "29.02.2028", u"<DocDate>20280229</DocDate><Credit>A</Credit><Amount>1</Amount>"
+                                                   u"<CurrencyCode/><OwnBankAccount>00001987426375411200</OwnBankAccount>"},
+        {"2000145399", "2026/05/17", nullptr}, {"2000145399", "17.5.2026", nullptr},
+        {"2000145399", "2026-02-30", nullptr}, {"2000145399", "", nullptr},
+        {"2000145399", "20260517", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Own + " " + c.Date);
+        WriteStatement("d.txt", line("2000145399", "2026-01-02") + "\r\n" + line(c.Own, c.Date));
+        const int32_t size = Import(u"d.txt");
+        if (!c.Row) {
+            EXPECT_EQ(size, 0);
+            EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(
+                          u"\r\nRiadok 3: dátum \"" + FromUtf8(c.Date) + u"\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR."),
+                      String::npos)
+                << ToUtf8(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""));
+            continue;
+        }
+        ASSERT_GT(size, 0);
+        const String xml = Utf16Text(ReceivedData(size));
+        EXPECT_NE(xml.find(String(u"</Row><Row>") + c.Row), String::npos) << ToUtf8(xml);
+    }
 }
 
 TEST_F(ModuleRunsTest, DefaultStatementFileWinsOverTheHostsName) {

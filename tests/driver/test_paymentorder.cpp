@@ -197,9 +197,8 @@ TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
     // plain amounts take a shorter way than the others: all of them read as the general reading and
     // formatting give them; a value far longer than a usual line, full of quotes, is written whole
     const char* amounts[] = {"0",      "5",      "1234.5",  "0.125", "0.375",  "2.675",    "1.005", "99999999999.995",
-                             "007.50", "12,5",   " 3.5 ",   "1e2",   "-4.25",  "7.",       ".5",    "abc",
-                             "",       "1.2.3",  "0.0049",  "0.005", "123456789012345678901234567890",
-                             "1234567890123456789012345678901234567890", "+1", "1 000"};
+                             "007.50", "12,5",   "1e2",     "-4.25", ".5",     "0.0049",   "0.005",
+                             "123456789012345678901234567890", "1234567890123456789012345678901234567890", "+1"};
     std::string longValue;
     for (int i = 0; i < 700; ++i) longValue += i % 7 == 0 ? "\"q\"" : "abc";
     std::string longExpected;
@@ -214,6 +213,20 @@ TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
     }
     ASSERT_TRUE(Send(Order(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
+}
+
+// An amount that is no number is refused with the row's position, never written as 0.00.
+TEST_F(PaymentOrderTest, AmountsThatAreNoNumbersAreRefused) {
+    const std::string good = "<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>";
+    for (const char* amount : {"abc", "", "1.2.3", "1 000", "12,5,0", "INF", "NAN", "1e999", "0x10", "--1"}) {
+        SCOPED_TRACE(amount);
+        const std::string bad = "<Row><PaymentType>2</PaymentType><Amount>" + std::string(amount) + "</Amount></Row>";
+        EXPECT_FALSE(Send(Order(good + bad)));
+        EXPECT_TRUE(Files().empty());
+        const String expected = *amount ? u"Platba č. 2: suma (Amount) \"" + FromUtf8(amount) + u"\" nie je číslo."
+                                        : String(u"Platba č. 2: chýba suma (Amount).");
+        EXPECT_EQ(fDriver->LastErrorMessageNV(), expected);
+    }
 }
 
 TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {
@@ -363,24 +376,23 @@ TEST_F(PaymentOrderTest, EveryCodePage) {
 TEST_F(PaymentOrderTest, NonVisualRunNeverOverwritesNorAsks) {
     WriteFile(fDir / "T0000517.CSV", "keep me");
     // no interaction script: any question would raise
-    ASSERT_TRUE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_EQ(Files(), std::vector<std::string>{"T0000517.CSV"}) << "the foreign file is not written either";
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "keep me");
-    EXPECT_TRUE(fs::exists(fDir / "Z0000517.CSV"));
     const String messages = fDriver->LastErrorMessageNV();
-    EXPECT_NE(messages.find(S(fDir / "T0000517.CSV") + u"\r\nuž existuje"), String::npos);
-    EXPECT_NE(messages.find(u"Súbor zahraničných platieb"), String::npos);
-    EXPECT_EQ(messages.find(u"Súbor tuzemských platieb"), String::npos);
-
-    // only the existing file to write: the run fails
-    EXPECT_FALSE(Send(Order(Row("1"))));
-    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "keep me");
+    EXPECT_EQ(messages, u"Súbor " + S(fDir / "T0000517.CSV") + u"\r\nuž existuje a nebol prepísaný.");
 }
 
-TEST_F(PaymentOrderTest, FileThatCannotBeCreatedLeavesTheOtherOne) {
+TEST_F(PaymentOrderTest, MissingExportFolderWritesNothing) {
     Settings({{u"ExportPath", S(fDir / "missing")}});
     EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
-    EXPECT_NE(fDriver->LastErrorMessageNV().find(u"T0000517.CSV\r\nnie je možné vytvoriť."), String::npos);
-    EXPECT_NE(fDriver->LastErrorMessageNV().find(u"Z0000517.CSV\r\nnie je možné vytvoriť."), String::npos);
+    EXPECT_EQ(fDriver->LastErrorMessageNV(),
+              u"Adresár " + S(fDir / "missing") + u"/ neexistuje, preto sa nedá v operácii pokračovať.");
+    Settings({{u"ExportPath", String(u" ")}});
+    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_EQ(fDriver->LastErrorMessageNV(),
+              u"Adresár pre platobné súbory (ExportPath) nie je zadaný, preto sa nedá v operácii pokračovať.");
+    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
@@ -391,22 +403,21 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     fScript.Answer(1);     // "Zahraničný" for the row without a type
     fScript.Answer(mrNo);  // do not overwrite ...
     fScript.Answer(mrOk);  // ... but the name offered again is kept
-    fScript.Answer(mrYes); // overwrite after all
-    fScript.Answer(mrYes); // the creation's own question
+    fScript.Answer(mrYes); // overwrite after all: asked once, not again when the file is written
     fScript.Answer(mrOk);  // the success notice
     ASSERT_TRUE(Send(Order(Row("0"))));
     EXPECT_EQ(fScript.PendingAnswers(), 0u);
     const auto q = fScript.Questions();
-    ASSERT_EQ(q.size(), 7u);
+    ASSERT_EQ(q.size(), 6u);
     EXPECT_EQ(q[0].Caption, u"Parametre výstupu");
     EXPECT_EQ(q[0].Text, u"Označenie súboru:\r\n0000");
     EXPECT_EQ(q[1].Caption, u"Voľba typu príkazu");
     EXPECT_EQ(q[1].Text.substr(0, 22), u"Tuzemský\r\nZahraničný\r\n");
     EXPECT_EQ(q[2].Text, u"Súbor už existuje - má byť prepísaný?");
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
-    EXPECT_EQ(q[5].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
-    EXPECT_EQ(q[6].Caption, u"KelvaraBank");
-    EXPECT_EQ(q[6].MsgType, QRLMessageBox::mdInformation);
+    EXPECT_EQ(q[4].Text, u"Súbor už existuje - má byť prepísaný?");
+    EXPECT_EQ(q[5].Caption, u"KelvaraBank");
+    EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdInformation);
     EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
     EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
     EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
@@ -426,11 +437,16 @@ TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {
     fScript.Answer(mrOk);     // label; no choice: the row is domestic
     fScript.Answer(mrCancel); // overwrite?
     EXPECT_FALSE(Send(Order(Row("1"))));
-    fScript.Answer(mrOk);  // label
-    fScript.Answer(mrYes); // overwrite?
-    fScript.Answer(mrNo);  // the creation's question
-    EXPECT_FALSE(Send(Order(Row("1"))));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "old");
+
+    // the foreign file exists, the domestic one does not: cancelling the question writes neither
+    fs::remove(fDir / "T0000517.CSV");
+    WriteFile(fDir / "Z0000517.CSV", "old");
+    fScript.Answer(mrOk);     // label
+    fScript.Answer(mrCancel); // overwrite the foreign file?
+    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
+    EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"), "old");
     EXPECT_EQ(fScript.PendingAnswers(), 0u);
 }
 

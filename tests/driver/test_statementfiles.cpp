@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
 #include "system/iQRLProcesses.h"
+#include "system/uFileUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -86,17 +88,125 @@ TEST_F(TempDirTest, RunCommandPassesEveryValueAsOneArgument) {
     EXPECT_FALSE(fs::exists(fDir / "pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
 
-    // without a file name its placeholders stand for nothing
+    // without a file name its placeholders are empty arguments
     ASSERT_TRUE(RunCommand(S(script) + u" " + S(out) + u" %2 %3 %4 \"\"", path, String()));
-    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path) + "]\n[]\n");
+    EXPECT_EQ(ReadFile(out), "[" + ToUtf8(path) + "]\n[]\n[]\n[]\n");
+}
+
+// Each placeholder becomes its positional parameter, quoted for the place it stands in: the shell gives
+// every value back as it is, whatever quoting the command uses around it.
+TEST_F(TempDirTest, ShellCommandQuotesEachPlaceholderForItsPlace) {
+    struct Case {
+        const char16_t* Command;
+        const char16_t* Shell;
+        std::string Printed; // by /bin/sh, with %3 = AValue, %2 = "/p/"
+    } cases[] = {
+        {u"printf '[%s]' %3", u"printf '[%s]' \"${3}\"", "[a 'b' \"c\"; $(x) d]"},
+        {u"printf '[%s]' \"x=%3\"", u"printf '[%s]' \"x=${3}\"", "[x=a 'b' \"c\"; $(x) d]"},
+        {u"printf '[%s]' 'in single %3 quotes'", u"printf '[%s]' 'in single '\"${3}\"' quotes'",
+         "[in single a 'b' \"c\"; $(x) d quotes]"},
+        {u"printf '[%s]' \\%3 %2", u"printf '[%s]' \\%3 \"${2}\"", "[%3][/p/]"},
+        {u"printf '[%s]' %2%3%9", u"printf '[%s]' \"${2}\"\"${3}\"%9", "[/p/a 'b' \"c\"; $(x) d%9]"},
+    };
+    const String value = u"a 'b' \"c\"; $(x) d";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Command));
+        EXPECT_EQ(ShellCommand(c.Command), c.Shell);
+        const fs::path out = fDir / "printed";
+        ASSERT_TRUE(RunCommand(String(c.Command) + u" > " + S(out), u"/p/", value));
+        EXPECT_EQ(ReadFile(out), c.Printed);
+    }
+    EXPECT_FALSE(fs::exists("x")) << "nothing of a value runs";
+}
+
+TEST_F(TempDirTest, CommandsWithPipesAndConditions) {
+    const fs::path log = fDir / "log";
+    const String name = u"my \"odd\" 'file'; touch pwned.csv";
+    String problem;
+    // && and a pipe and redirections work; the name stays one word
+    ASSERT_TRUE(RunCommand(u"test -n %3 && printf '%s|%s\\n' %4 %5 | tr a-z A-Z >> " + S(log) + u" && printf done >> " +
+                               S(log),
+                           S(fDir) + u"/", name, &problem))
+        << ToUtf8(problem);
+    EXPECT_EQ(ReadFile(log), "MY \"ODD\" 'FILE'; TOUCH PWNED|CSV\ndone");
+    EXPECT_FALSE(fs::exists(fDir / "pwned.csv"));
+    EXPECT_FALSE(fs::exists("pwned.csv"));
+    // the first part fails: the second does not run, and the exit code is told
+    EXPECT_FALSE(RunCommand(u"test -z %3 && touch " + S(fDir / "second"), u"/p/", name, &problem));
+    EXPECT_EQ(problem, u"Príkaz \"test -z %3 && touch " + S(fDir / "second") + u"\" skončil s kódom 1.");
+    EXPECT_FALSE(fs::exists(fDir / "second"));
+}
+
+TEST_F(TempDirTest, CommandThatRunsTooLongIsEnded) {
+    EnvGuard limit("KB_COMMAND_TIME_LIMIT");
+    ::setenv("KB_COMMAND_TIME_LIMIT", "0.3", 1);
+    EXPECT_EQ(CommandTimeLimit(), 300u);
+    const auto start = std::chrono::steady_clock::now();
+    String problem;
+    // the shell and what it started: the whole group ends
+    EXPECT_FALSE(RunCommand(u"sleep 30 & sleep 30; touch " + S(fDir / "late"), u"/p/", u"", &problem));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(problem, u"Príkaz \"sleep 30 & sleep 30; touch " + S(fDir / "late") +
+                           u"\" neskončil do 0.3 s a bol ukončený.");
+    EXPECT_FALSE(fs::exists(fDir / "late"));
+    for (const char* bad : {"", "0", "-1", "abc", "5x"}) {
+        ::setenv("KB_COMMAND_TIME_LIMIT", bad, 1);
+        EXPECT_EQ(CommandTimeLimit(), 60000u) << bad;
+    }
+}
+
+// A file written whole or not at all, and a commit taken back.
+TEST_F(TempDirTest, WholeFiles) {
+    const String target = S(fDir / "T.CSV");
+    auto hidden = [&] {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(fDir)) n += e.path().filename().string()[0] == '.';
+        return n;
+    };
+    {
+        TQxWholeFile file(target);
+        file.Write("abc", 3);
+        EXPECT_EQ(hidden(), 1u);
+        EXPECT_FALSE(fs::exists(fDir / "T.CSV")) << "not under its name before it is complete";
+    }
+    EXPECT_EQ(hidden(), 0u) << "an unfinished file goes away";
+    EXPECT_FALSE(fs::exists(fDir / "T.CSV"));
+
+    WriteFile(fDir / "T.CSV", "old");
+    {
+        TQxWholeFile file(target);
+        file.Write("new", 3);
+        file.Finish();
+        EXPECT_FALSE(file.Commit(false)) << "the name is taken";
+        EXPECT_EQ(ReadFile(fDir / "T.CSV"), "old");
+        ASSERT_TRUE(file.Commit(true));
+        EXPECT_EQ(ReadFile(fDir / "T.CSV"), "new");
+        file.Rollback();
+        EXPECT_EQ(ReadFile(fDir / "T.CSV"), "old") << "the replaced file comes back";
+    }
+    {
+        TQxWholeFile file(target);
+        file.Write("new", 3);
+        file.Finish();
+        ASSERT_TRUE(file.Commit(true));
+        // not kept: the object's end takes the commit back
+    }
+    EXPECT_EQ(ReadFile(fDir / "T.CSV"), "old");
+    WriteWholeFile(target, "kept", 4);
+    EXPECT_EQ(ReadFile(fDir / "T.CSV"), "kept");
+    EXPECT_EQ(hidden(), 0u);
+    EXPECT_THROW(TQxWholeFile(S(fDir / "missing" / "x")), EOSError);
 }
 
 TEST_F(TempDirTest, RunCommandWithNothingToRun) {
     EXPECT_FALSE(RunCommand(u"   ", u"/x/", u"a.csv"));
     EXPECT_FALSE(RunCommand(String(), u"/x/", u"a.csv"));
-    EXPECT_FALSE(RunCommand(u"%3", u"/x/", String()));
-    // a command that cannot start is not an exception
-    EXPECT_FALSE(RunCommand(S(fDir / "no-such-program") + u" %1", u"/x/", u"a.csv"));
+    // a command that cannot start is not an exception; the shell says why, and its exit code is reported
+    String problem;
+    EXPECT_FALSE(RunCommand(S(fDir / "no-such-program") + u" %1", u"/x/", u"a.csv", &problem));
+    EXPECT_EQ(problem, u"Príkaz \"" + S(fDir / "no-such-program") + u" %1\" skončil s kódom 127.");
+    EXPECT_FALSE(RunCommand(u"%3", u"/x/", String(), &problem)) << "an empty command name";
+    EXPECT_NE(problem, u"");
 }
 
 // ---- non-visual results -----------------------------------------------------------------------------------

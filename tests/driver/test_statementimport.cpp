@@ -11,6 +11,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
@@ -160,7 +161,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
     fSettings.GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(false);
     fSettings.GetOrCreateParam(dtBoolean, u"RecogniseOwnBankAccount")->SetAsBoolean(false);
     String line = Transfer(u"-1000,25");
-    WriteStatement("q.txt", {Quoted(line), Line({{22, u"1"}}) /* 38 fields, the last one empty */});
+    WriteStatement("q.txt", {Quoted(line), Line({{7, u"\"31.12.2026\""}, {22, u"1"}}) /* 38 fields, the last one empty */});
     HandInSettings();
     SetExtra(u"ImportFile", u"q.txt");
     ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
@@ -170,6 +171,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
                 xml.find(u"<OwnBankAccount/>") != String::npos);
     EXPECT_NE(xml.find(u"<BankAccount>1234567890/0800</BankAccount>"), String::npos);
     EXPECT_NE(xml.find(u"<VarSymbol>0000012345</VarSymbol><SpecSymbol>77</SpecSymbol>"), String::npos);
+    EXPECT_NE(xml.find(u"<DocDate>20261231</DocDate>"), String::npos) << "the date written day first";
     EXPECT_EQ(xml.find(u'"', xml.find(u"<Rows>")), String::npos);
 }
 
@@ -246,19 +248,29 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     HandInSettings();
     SetExtra(u"RunVisual", u"A");
     SetExtra(u"ImportFile", u"ignored.txt");
-    // the dialog offers bad.TXT first (sorted); cancelling it imports nothing and asks nothing more
-    script.Answer(mrCancel);
+    // the dialog lists the files (sorted) with their dates and offers the first; cancelling it imports
+    // nothing and asks nothing more
+    script.Answer(-1);
     EXPECT_EQ(Receive(), 0);
     ASSERT_EQ(script.Questions().size(), 1u);
-    EXPECT_EQ(script.Questions()[0].Kind, TInteractionKind::ikModalDialog);
-    // confirming it reads bad.TXT, which fails with a warning
-    script.Answer(mrOk);
+    const TInteractionQuestion list = script.Questions()[0];
+    EXPECT_EQ(list.Kind, TInteractionKind::ikModalDialog);
+    EXPECT_EQ(list.Input, TInteractionInput::iiList);
+    EXPECT_EQ(list.Caption, u"Vyberte, prosím, súbor výpisu");
+    EXPECT_EQ(list.Text, FromUtf8((fDir / "in").string()) + u"/*.TXT");
+    EXPECT_EQ(list.DefaultButton, 0);
+    ASSERT_EQ(list.Items.size(), 2u);
+    const String today = DateToStr(Date());
+    EXPECT_EQ(list.Items[0], u"bad.TXT    Z dňa: " + today);
+    EXPECT_EQ(list.Items[1], u"v.TXT    Z dňa: " + today);
+    // choosing the first line reads bad.TXT, which fails with a warning
+    script.Answer(0);
     script.Answer(mrOk);
     EXPECT_EQ(Receive(), 0);
     ASSERT_EQ(script.Questions().size(), 3u);
     EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
-    EXPECT_EQ(script.Questions()[2].Text,
-              u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) + u"\r\nnie je možné načítať.");
+    EXPECT_EQ(script.Questions()[2].Text, u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) +
+                                              u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 polí, výpis ich má 38.");
 }
 
 TEST_F(StatementImportTest, NonVisualRunOpensNoDialog) {

@@ -52,10 +52,25 @@ protected:
         fs::remove_all(fDir, ec);
     }
 
+    struct TStart {
+        bool WithModule = true;
+        std::vector<std::string> Unset;  // environment variables removed
+        std::vector<std::string> Env;    // NAME=VALUE added
+        std::string Cwd;                 // empty: the test's own
+        std::vector<std::string> Prefix; // a program that runs hbdhost (e.g. unshare)
+    };
+
     // Runs hbdhost with the arguments; stdin is /dev/null, so nobody can answer a question.
     TRun Run(std::vector<std::string> AArgs, bool AWithModule = true) {
-        std::vector<std::string> args{KB_HBDHOST_PATH};
-        if (AWithModule) {
+        TStart start;
+        start.WithModule = AWithModule;
+        return Run(AArgs, start);
+    }
+
+    TRun Run(std::vector<std::string> AArgs, const TStart& AStart) {
+        std::vector<std::string> args = AStart.Prefix;
+        args.push_back(KB_HBDHOST_PATH);
+        if (AStart.WithModule) {
             args.push_back("--module");
             args.push_back(KB_MODULE_PATH);
         }
@@ -63,15 +78,27 @@ protected:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            bool keep = true;
+            for (const std::string& u : AStart.Unset)
+                if (std::strncmp(*e, (u + "=").c_str(), u.size() + 1) == 0) keep = false;
+            if (keep) env.emplace_back(*e);
+        }
+        env.insert(env.end(), AStart.Env.begin(), AStart.Env.end());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         const fs::path out = fDir / "stdout", err = fDir / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!AStart.Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, AStart.Cwd.c_str());
         pid_t pid = 0;
         TRun run;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << argv[0];
@@ -168,9 +195,9 @@ std::string MonthDay(int ADays) {
 void WriteText(const fs::path& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
 
 // Positions of ATexts in AIn, in this order; false when one is missing or out of order.
-bool InOrder(const std::string& AIn, std::initializer_list<const char*> ATexts) {
+bool InOrder(const std::string& AIn, std::initializer_list<std::string> ATexts) {
     size_t at = 0;
-    for (const char* t : ATexts) {
+    for (const std::string& t : ATexts) {
         const size_t p = AIn.find(t, at);
         if (p == std::string::npos) return false;
         at = p + 1;
@@ -208,27 +235,76 @@ TEST_F(HbdHostTest, BadInputFailsWithAMessage) {
     const fs::path missing = fDir / "missing.xml";
     const struct {
         std::vector<std::string> Args;
-        const char* Message;
+        int ExitCode;
+        std::string Message;
     } cases[] = {
-        {{}, "no command"},
-        {{"launch"}, "unknown command launch"},
-        {{"--bogus", "info"}, "unknown option --bogus"},
-        {{"--set", "FileNaming", "props"}, "KEY=VALUE"},
-        {{"--set", "CSVType=abc", "props"}, "CSVType is an integer"},
-        {{"--set", "TrimZeros=maybe", "props"}, "TrimZeros is a Boolean"},
-        {{"export"}, "takes 1 argument"},
-        {{"export", missing.string()}, "cannot read"},
-        {{"--module", (fDir / "none.hbd").string(), "info"}, "cannot load the driver module"},
-        {{"--set", "ImportPath=" + (fDir / "nowhere").string(), "import", (fDir / "out.xml").string()},
-         "produced no statement"},
+        {{}, 2, "no command"},
+        {{"launch"}, 2, "unknown command launch"},
+        {{"--bogus", "info"}, 2, "unknown option --bogus"},
+        {{"--set", "FileNaming", "props"}, 2, "KEY=VALUE"},
+        {{"--set", "CSVType=abc", "props"}, 2, "CSVType is an integer"},
+        {{"--set=TrimZeros=maybe", "props"}, 2, "TrimZeros is a Boolean"},
+        {{"--visual=A", "info"}, 2, "--visual takes no value"},
+        {{"--set"}, 2, "--set needs a value"},
+        {{"export"}, 2, "takes 1 argument"},
+        {{"demo", "a", "b"}, 2, "takes 0 or 1 argument"},
+        {{"export", missing.string()}, 1, "cannot read " + missing.string() + ": No such file or directory"},
+        {{"--module", (fDir / "none.hbd").string(), "info"}, 1, "cannot load the driver module"},
+        {{"--set", "ImportPath=" + (fDir / "nowhere").string(), "import", (fDir / "out.xml").string()}, 1,
+         "hbdhost: the driver produced no statement:\nAdresár " + (fDir / "nowhere").string() +
+             "/ neexistuje, preto sa nedá v operácii pokračovať.\n"},
+        {{"--set", "ImportPath=" + fDir.string(), "import", (fDir / "out.xml").string()}, 1,
+         "the driver produced no statement (the driver gave no reason)"},
+        {{"--visual", "info"}, 1, "--visual needs a terminal: the standard input is not one"},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);
-        EXPECT_NE(r.ExitCode, 0) << c.Message;
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Message;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << c.Message << "\n" << r.Err;
         EXPECT_EQ(r.Err.rfind("hbdhost: ", 0), 0u) << r.Err;
+        EXPECT_EQ(r.Err.find("Try \"hbdhost --help\"") != std::string::npos, c.ExitCode == 2) << r.Err;
     }
     EXPECT_FALSE(fs::exists(fDir / "out.xml")) << "a failed import writes nothing";
+}
+
+TEST_F(HbdHostTest, VersionHelpAndTheEndOfOptions) {
+    TRun r = Run({"--version"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out.rfind("hbdhost ", 0), 0u) << r.Out;
+    r = Run({"--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Out.find("exit codes: 0 done, 1 failed, 2 wrong use"), std::string::npos);
+    // "--" ends the options: an order file whose name begins with "-"
+    const fs::path out = fDir / "out";
+    fs::create_directory(out);
+    WriteText(fDir / "-order.xml", "<?xml version=\"1.0\"?><PaymentOrder><SentDate>20260516</SentDate><DueDate>"
+                                   "20260518</DueDate><Rows><Row><PaymentType>1</PaymentType><Amount>1</Amount>"
+                                   "</Row></Rows></PaymentOrder>");
+    TStart start;
+    start.Cwd = fDir.string();
+    r = Run({"--set=ExportPath=" + out.string(), "export", "--", "-order.xml"}, start);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+}
+
+// A typo in a setting would send the files elsewhere: it is refused, with the list of the settings.
+TEST_F(HbdHostTest, UnknownSettingsAreRefused) {
+    TRun r = Run({"--set", "ExportPth=/tmp", "export", "x.xml"});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("the driver has no setting \"ExportPth\""), std::string::npos) << r.Err;
+    for (const char* line : {"  ExportPath (text): ", "  CSVType (integer): ", "  TrimZeros (Boolean, A or N): ",
+                             "  SEPAOrderEncoding (integer): ", "  StatementFileAfterProcess (integer): "})
+        EXPECT_NE(r.Err.find(line), std::string::npos) << line << r.Err;
+    r = Run({"--extra", "ImportFlie=a.txt", "import", "-"});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("RunVisual, FileNaming, ForeignOrLocal, ImportFile"), std::string::npos) << r.Err;
+    // a key in another case is the driver's key
+    r = Run({"--set", "exportpath=/x", "props"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("ExportPath (string) = /x"), std::string::npos) << r.Out;
+    r = Run({"--set", "help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Out.find("  ImportPath (text): "), std::string::npos);
 }
 
 TEST_F(HbdHostTest, DemoExportsAndImports) {
@@ -244,6 +320,180 @@ TEST_F(HbdHostTest, DemoExportsAndImports) {
     EXPECT_NE(r.Out.find("Úhrada faktúry"), std::string::npos) << "the statement text in UTF-8\n" << r.Out;
     EXPECT_EQ(r.Out.find("OPENING BALANCE"), std::string::npos);
     EXPECT_NE(r.Out.find("Demo finished."), std::string::npos);
+}
+
+// ASCII text as UTF-16LE bytes.
+std::string Utf16(const std::string& AText) {
+    std::string r;
+    for (char c : AText) r += std::string{c, '\0'};
+    return r;
+}
+
+// An order of one domestic and one foreign payment; ARows more domestic rows of a long description.
+std::string OrderText(int ARows = 0) {
+    std::string rows;
+    for (int i = 0; i < ARows; ++i)
+        rows += "<Row><PaymentType>1</PaymentType><Amount>1</Amount><Description>" + std::string(150, 'd') +
+                "</Description></Row>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
+           "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount></BankAccount><Rows>"
+           "<Row><PaymentType>1</PaymentType><Amount>12.5</Amount><TargetBankAccount>123/0800</TargetBankAccount>"
+           "</Row><Row><PaymentType>2</PaymentType><Amount>7</Amount></Row>" +
+           rows + "</Rows></PaymentOrder>";
+}
+
+TEST_F(HbdHostTest, ExportTellsWhatWasWrittenOrWhyNot) {
+    const fs::path out = fDir / "out";
+    fs::create_directory(out);
+    const fs::path order = fDir / "order.xml";
+    WriteText(order, OrderText());
+    TRun r = Run({"--set", "ExportPath=" + out.string(), "export", order.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().string());
+    ASSERT_EQ(written.size(), 2u);
+    for (const std::string& f : written) EXPECT_NE(r.Out.find("\n" + f), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Elektronický platobný príkaz bol úspešne vytvorený."), std::string::npos) << r.Out;
+
+    // the foreign file exists now: nothing is written, and the driver's reason is printed
+    const std::string foreign = written[0].find("/Z") != std::string::npos ? written[0] : written[1];
+    const std::string domestic = written[0].find("/Z") != std::string::npos ? written[1] : written[0];
+    fs::remove(domestic);
+    r = Run({"--set", "ExportPath=" + out.string(), "export", order.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "hbdhost: the driver wrote no payment file:\nSúbor " + foreign +
+                         "\nuž existuje a nebol prepísaný.\n");
+    EXPECT_FALSE(fs::exists(domestic));
+
+    // no export folder
+    r = Run({"export", order.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("(ExportPath) nie je zadaný"), std::string::npos) << r.Err;
+}
+
+// A job without a locale (cron) writes the same amounts as a person's Slovak session.
+TEST_F(HbdHostTest, BankFilesDoNotDependOnTheLocale) {
+    const fs::path order = fDir / "order.xml";
+    WriteText(order, OrderText());
+    std::string first;
+    for (const char* all : {"", "C", "C.UTF-8", "POSIX", "sk_SK.UTF-8"}) {
+        SCOPED_TRACE(all);
+        const fs::path out = fDir / ("out" + std::to_string(std::strlen(all)) + all);
+        fs::create_directory(out);
+        TStart start;
+        start.Unset = {"LC_ALL", "LANG", "LANGUAGE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_CTYPE"};
+        if (*all) start.Env = {std::string("LC_ALL=") + all};
+        const TRun r = Run({"--set", "ExportPath=" + out.string(), "export", order.string()}, start);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        std::string files;
+        std::vector<fs::path> paths;
+        for (const auto& e : fs::directory_iterator(out)) paths.push_back(e.path());
+        std::sort(paths.begin(), paths.end());
+        for (const fs::path& p : paths) files += ReadAll(p);
+        EXPECT_NE(files.find(";12,50;"), std::string::npos) << files;
+        if (first.empty()) first = files;
+        EXPECT_EQ(files, first);
+    }
+}
+
+TEST_F(HbdHostTest, ImportToAFileOrTheStandardOutput) {
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    std::string line;
+    for (int i = 0; i < 38; ++i) line += i == 0 ? "" : ";";
+    // a line of 38 columns: own account, date, amount and kind
+    std::vector<std::string> f(38);
+    f[1] = "2000145399";
+    f[7] = "17.05.2026";
+    f[22] = "25";
+    f[37] = "FEE";
+    line.clear();
+    for (size_t i = 0; i < f.size(); ++i) line += (i ? ";" : "") + f[i];
+    WriteText(in / "s.txt", line + "\r\n");
+    const std::vector<std::string> common{"--set", "ImportPath=" + in.string(), "--extra",
+                                          "ImportFile=" + (in / "s.txt").string(), "import"};
+    std::vector<std::string> args = common;
+    args.push_back("-");
+    TRun r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_GT(r.Out.size(), 2u);
+    EXPECT_EQ(r.Out.substr(0, 2), "\xFF\xFE") << "the document's own bytes, nothing else";
+    EXPECT_NE(r.Out.find(Utf16("<DocDate>20260517</DocDate>")), std::string::npos);
+    const std::string document = r.Out;
+
+    args = common;
+    args.push_back((fDir / "out.xml").string());
+    r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadAll(fDir / "out.xml"), document);
+    EXPECT_NE(r.Out.find("Statement written to "), std::string::npos);
+
+    args = common;
+    args.push_back((fDir / "no" / "out.xml").string());
+    r = Run(args);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("cannot write " + (fDir / "no" / "out.xml").string() + ": No such file or directory"),
+              std::string::npos)
+        << r.Err;
+}
+
+TEST_F(HbdHostTest, ModuleByNameIsAFileOfTheCurrentFolder) {
+    TStart start;
+    start.WithModule = false;
+    start.Cwd = fs::path(KB_MODULE_PATH).parent_path().string();
+    const std::string name = fs::path(KB_MODULE_PATH).filename().string();
+    TRun r = Run({"--module", name, "info"}, start);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    start.Cwd = fDir.string();
+    r = Run({"--module=" + name, "info"}, start);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("cannot load the driver module ./" + name + ": "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("No such file or directory"), std::string::npos) << r.Err;
+}
+
+TEST_F(HbdHostTest, DemoKeepsItsFilesInTheFolderGiven) {
+    const fs::path dir = fDir / "demo";
+    for (int run = 0; run < 2; ++run) {
+        const TRun r = Run({"demo", dir.string()});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(r.Out.find("Demo folder: " + dir.string() + "\n"), std::string::npos) << r.Out;
+    }
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir / "export")) files += e.path().extension() == ".CSV";
+    EXPECT_EQ(files, 2u);
+    EXPECT_TRUE(fs::exists(dir / "order.xml"));
+    EXPECT_TRUE(fs::exists(dir / "import" / "vypis.txt"));
+    EXPECT_EQ(ReadAll(dir / "statement.xml").substr(0, 2), "\xFF\xFE");
+}
+
+// A small file system that fills up, and one that cannot be written: the export fails with the system's
+// reason and leaves no payment file, cut off or whole, and no temporary file. Needs a user namespace to
+// mount them without root.
+TEST_F(HbdHostTest, FullOrReadOnlyDiskLeavesNoPaymentFile) {
+    if (std::system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user namespaces here";
+    const struct {
+        const char* Mount;
+        int Rows;
+        const char* Reason;
+    } cases[] = {{"size=64k", 800, "No space left on device"}, {"ro,size=64k", 0, "Read-only file system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mount);
+        const fs::path disk = fDir / "disk";
+        fs::create_directories(disk);
+        const fs::path order = fDir / "order.xml";
+        WriteText(order, OrderText(c.Rows));
+        TStart start;
+        start.Prefix = {"unshare", "-Urm", "sh", "-c",
+                        std::string("mount -t tmpfs -o ") + c.Mount +
+                            " tmpfs \"$0\" || exit 99; \"$@\"; rc=$?; ls -A \"$0\" > \"$0/../listing\"; exit $rc",
+                        disk.string()};
+        const TRun r = Run({"--set", "ExportPath=" + disk.string(), "export", order.string()}, start);
+        ASSERT_NE(r.ExitCode, 99) << "tmpfs could not be mounted: " << r.Err;
+        EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Err.find("nie je možné vytvoriť."), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadAll(fDir / "listing"), "") << "nothing left on the disk";
+    }
 }
 
 // Visual mode on the terminal: a row without a payment type and a foreign file that already exists.
@@ -285,23 +535,23 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     const std::vector<std::string> args{"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual",
                                         "export", order.string()};
 
-    // label kept, the row without a type made foreign, overwrite confirmed twice
+    // label kept, the row without a type made foreign, overwrite confirmed once
     reset();
-    TRun r = RunAnswering(args, "o\n2\ny\ny\n");
+    TRun r = RunAnswering(args, "o\n2\ny\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský", "(1) Tuzemský, (2) Zahraničný, (c) Cancel?",
                                 "Súbor už existuje - má byť prepísaný?", "(y) Yes, (n) No, (c) Cancel?",
-                                "existuje.\n\nSkutočne ho chcete prepísať?", "(y) Yes, (n) No?",
                                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
+    EXPECT_EQ(r.Err.find("Skutočne ho chcete prepísať?"), std::string::npos) << "one question for one file";
     EXPECT_EQ(content("0TKB"), domestic);
     EXPECT_EQ(content("0ZKB"), foreign);
 
-    // the overwrite question cancelled: the foreign file stays, the domestic one is written
+    // the overwrite question cancelled: the foreign file stays, and the domestic one is not written either
     reset();
     r = RunAnswering(args, "o\n2\nc\n");
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(content("0TKB"), domestic);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(content("0TKB"), "(0 files)");
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
 
     // the choice of the payment type cancelled: nothing is written and the host says so
@@ -321,6 +571,50 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     EXPECT_EQ(both.substr(0, domestic.size()), domestic);
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
     EXPECT_EQ(content("0ZXY"), "(0 files)");
+
+    // Enter keeps the offered label; the end of the input at the next question is told plainly
+    reset();
+    r = RunAnswering(args, "\n\x04");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(InOrder(r.Err, {"[Voľba typu príkazu]", "(end of input: the question stays unanswered)",
+                                "hbdhost: the driver wrote no payment file"}))
+        << r.Err;
+    EXPECT_EQ(content("0TKB"), "(0 files)");
+}
+
+// Visual import: the file selection lists the statement files with their dates and takes a number.
+TEST_F(HbdHostTest, VisualImportChoosesAFileByNumber) {
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    auto statement = [](const std::string& AAmount) {
+        std::vector<std::string> f(38);
+        f[1] = "2000145399";
+        f[7] = "2026-05-17";
+        f[22] = AAmount;
+        f[37] = "FEE";
+        std::string line;
+        for (size_t i = 0; i < f.size(); ++i) line += (i ? ";" : "") + f[i];
+        return line + "\r\n";
+    };
+    WriteText(in / "a.TXT", statement("1"));
+    WriteText(in / "b.TXT", statement("2"));
+    WriteText(in / "c.csv", statement("3"));
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    const std::string today = std::to_string(t.tm_mday) + "." + std::to_string(t.tm_mon + 1) + "." +
+                              std::to_string(t.tm_year + 1900);
+    const TRun r = RunAnswering({"--set", "ImportPath=" + in.string(), "--visual", "import",
+                                 (fDir / "out.xml").string()},
+                                "2\n");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(InOrder(r.Err, {"[Vyberte, prosím, súbor výpisu] dialog " + in.string() + "/*.TXT\n",
+                                "  (1) a.TXT    Z dňa: " + today + "\n", "  (2) b.TXT    Z dňa: " + today + "\n",
+                                "Number (Enter: 1), (c) Cancel? "}))
+        << r.Err;
+    EXPECT_EQ(r.Err.find("c.csv"), std::string::npos);
+    const std::string xml = ReadAll(fDir / "out.xml");
+    EXPECT_NE(xml.find(Utf16("<Amount>2</Amount>")), std::string::npos);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(CFxVariantText, VariantToString) {
 TEST(CFxVariantText, StrToVarByDataType) {
     PinnedSettings pin(u"C");
     LocaleGuard loc("C");
-    UserLocalePin user("C");
+    UserLocalePin user(kInvariantLocale);
     struct Case {
         const char16_t* data;
         TQxDataType type;
@@ -107,7 +107,7 @@ TEST(CFxVariantText, StrToVarUsesThePerThreadSettings) {
 
 TEST(CFxVariantText, StrToVarByTheVariantsOwnType) {
     PinnedSettings pin(u"C");
-    UserLocalePin user("C");
+    UserLocalePin user(kInvariantLocale);
     Variant u(u"old");
     EXPECT_FALSE(CFxVariant::StrToVar(u"new", u, dtUnknown)); // a UTF-16 string variant is not parsed
     EXPECT_EQ(u.AsString(), u"old");

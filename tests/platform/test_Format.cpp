@@ -180,9 +180,22 @@ TEST(FormatSettings, InitializedFromTheEnvironment) {
     InitializeFormatSettings();
     EXPECT_EQ(FormatSettings.DecimalSeparator, u',');
     EXPECT_EQ(FormatSettings.ShortDateFormat, u"d.M.yyyy");
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", "en_US.UTF-8", 1);
     InitializeFormatSettings();
     EXPECT_EQ(FormatSettings.DecimalSeparator, u'.');
+    // an environment that names no locale (a job started by cron) gets the product's Slovak settings
+    const char* oldLang = std::getenv("LANG");
+    const std::string savedLang = oldLang ? oldLang : "";
+    for (const char* none : {"C", "C.UTF-8", "POSIX", ""}) {
+        SCOPED_TRACE(none);
+        setenv("LC_ALL", none, 1);
+        unsetenv("LANG");
+        InitializeFormatSettings();
+        EXPECT_EQ(FormatSettings.DecimalSeparator, u',');
+        EXPECT_EQ(FormatSettings.ShortDateFormat, u"d.M.yyyy");
+    }
+    if (oldLang) setenv("LANG", savedLang.c_str(), 1);
     if (old) setenv("LC_ALL", saved.c_str(), 1);
     else unsetenv("LC_ALL");
+    InitializeFormatSettings();
 }

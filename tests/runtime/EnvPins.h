@@ -29,6 +29,10 @@ private:
     std::optional<std::string> fSaved;
 };
 
+// A user locale with the C conventions ("." decimal, "MM/dd/yyyy"): an environment that names "C" gets the
+// product's Slovak settings, as one that names no locale.
+inline const char* const kInvariantLocale = "invariant";
+
 // The user's locale for the calling thread's caches: they are dropped before and after.
 class UserLocalePin {
 public:

@@ -27,7 +27,7 @@ protected:
 
 class DateTimeCTest : public DateTimeTest {
 protected:
-    UserLocalePin fC{"C"};
+    UserLocalePin fC{kInvariantLocale};
 };
 
 TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
@@ -73,7 +73,7 @@ TEST(QRLFormatSettingsTest, ThreadCopyOfTheUserLocale) {
         EXPECT_EQ(out.ShortDateFormat, u"d/M/yyyy");
     }
     {
-        UserLocalePin locale("C");
+        UserLocalePin locale(kInvariantLocale);
         const TFormatSettings fs = QRLFormatSettings::New();
         EXPECT_EQ(fs.DateSeparator, u'/');
         EXPECT_EQ(fs.ShortDateFormat, u"MM/dd/yyyy");
@@ -88,7 +88,7 @@ TEST(QRLFormatSettingsTest, CachedUntilTheThreadEnds) {
     std::thread worker([] {
         EXPECT_EQ(QRLFormatSettings::New().DecimalSeparator, u',');
         EXPECT_EQ(CFxDateTime::DefDateFormat(), u"DD.MM.YYYY");
-        EnvPin c("LC_ALL", "C");
+        EnvPin c("LC_ALL", kInvariantLocale);
         EXPECT_EQ(QRLFormatSettings::New().DecimalSeparator, u','); // a locale change is not seen
         EXPECT_EQ(CFxDateTime::DefDateFormat(), u"DD.MM.YYYY");
         RunThreadFinalizeProcs(); // what a framework thread does last

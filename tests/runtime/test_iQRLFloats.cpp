@@ -253,7 +253,7 @@ TEST_F(QRLFloatTest, TextsFollowTheThreadLocaleOrTheGivenSeparator) {
 }
 
 TEST(QRLFloatCLocale, CommaSeparatorWhateverTheLocale) {
-    UserLocalePin locale("C");
+    UserLocalePin locale(kInvariantLocale);
     EXPECT_EQ(QRLFloat::FloatToStr(1.5), u"1.5");
     EXPECT_EQ(QRLFloat::FloatToStr(1.5, u","), u"1,5");
     EXPECT_EQ(QRLFloat::DecimalPlacesCount(2.125), 3);
@@ -262,7 +262,7 @@ TEST(QRLFloatCLocale, CommaSeparatorWhateverTheLocale) {
 TEST(QRLFloatCLocale, GivenSeparatorsFollowTheThreadSettingsAsTheyChange) {
     // another separator than the thread's: the settings made for it must not outlive a change of either
     {
-        UserLocalePin locale("C");
+        UserLocalePin locale(kInvariantLocale);
         EXPECT_EQ(QRLFloat::FloatToStr(1.5, u","), u"1,5");
         EXPECT_EQ(QRLFloat::FloatToStr(1.5, u"#"), u"1#5");
         EXPECT_EQ(QRLFloat::FloatToStr(2.5, u","), u"2,5");

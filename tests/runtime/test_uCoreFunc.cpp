@@ -177,7 +177,7 @@ TEST_F(CoreFuncTest, IndentLines) {
 class CoreFuncFloatTest : public ::testing::Test {};
 
 TEST_F(CoreFuncFloatTest, StrToFloatAnyInEitherLocale) {
-    for (const char* locale : {"sk_SK", "C"}) {
+    for (const char* locale : {"sk_SK", kInvariantLocale}) {
         UserLocalePin pin(locale);
         SCOPED_TRACE(locale);
         EXPECT_DOUBLE_EQ(StrToFloatAny(u"12.5"), 12.5);
@@ -191,7 +191,7 @@ TEST_F(CoreFuncFloatTest, StrToFloatAnyInEitherLocale) {
     }
     UserLocalePin sk("sk_SK");
     EXPECT_DOUBLE_EQ(StrToFloatAny(u"12,5"), 12.5); // the locale's decimal comma
-    UserLocalePin c("C");
+    UserLocalePin c(kInvariantLocale);
     EXPECT_EQ(StrToFloatAny(u"12,5"), 0); // no comma separator here: unreadable
 }
 

@@ -3,11 +3,14 @@
 //
 //   hbdhost [--module PATH] [--set KEY=VALUE]... [--extra KEY=VALUE]... [--visual] COMMAND [ARG]
 //
-// Commands: info, export ORDER.xml, import OUT.xml, props, demo. --visual runs the driver in visual mode
-// (extra property RunVisual=A) and lets the module ask its questions on the terminal (KB_INTERACTIVE=1).
+// Commands: info, export ORDER.xml, import OUT.xml|-, props, demo [DIR]. --visual runs the driver in visual
+// mode (extra property RunVisual=A) and lets the module ask its questions on the terminal
+// (KB_INTERACTIVE=1). Exit codes: 0 done, 1 failed, 2 wrong use.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Interfaces.h"
+#include "system/uFileUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -47,10 +52,22 @@ using TGetData = int32_t (*)(uint8_t* ABuffer, int32_t ASize);
 using TSendPaymentOrder = int32_t (*)(const uint8_t* AData, int32_t ASize);
 using TSetExtraProperty = int32_t (*)(const char16_t* AName, const char16_t* AValue);
 
+// A failure: exit code 1.
 class EHost : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Wrong use of the command line: exit code 2.
+class EUsage : public EHost {
+public:
+    using EHost::EHost;
+};
+
+const char* const cVersion = "hbdhost 1.1";
+
+// The system's reason of the last failed call.
+std::string Reason() { return std::strerror(errno); }
 
 class TDriverModule {
 public:
@@ -119,44 +136,168 @@ struct TOptions {
 };
 
 void Usage(FILE* AOut) {
-    std::fputs("usage: hbdhost [--module PATH] [--set KEY=VALUE]... [--extra KEY=VALUE]... [--visual]\n"
-               "               info | export ORDER.xml | import OUT.xml | props | demo\n"
-               "  --module PATH      the driver module (default: KelvaraBank.hbd next to hbdhost)\n"
+    std::fputs("usage: hbdhost [OPTION]... COMMAND [ARG]\n"
+               "commands:\n"
+               "  info               name, identifier, bank, structure id and who-is-who of the driver\n"
+               "  export ORDER.xml   a payment-order document to the payment files (--set ExportPath=DIR)\n"
+               "  import OUT.xml     the statement file (--set ImportPath=DIR --extra ImportFile=FILE) to a\n"
+               "                     statement document in UTF-16LE; OUT \"-\" is the standard output\n"
+               "  props              the properties block handed over, in hex and as parameters\n"
+               "  demo [DIR]         the whole round in DIR (kept), or in a temporary folder\n"
+               "options (also as --option=VALUE; \"--\" ends the options):\n"
+               "  --module PATH      the driver module (default: KelvaraBank.hbd next to hbdhost);\n"
+               "                     a name without a folder is a file in the current folder\n"
                "  --set KEY=VALUE    a setting of the properties block handed to the driver\n"
-               "  --extra KEY=VALUE  an extra property of this run (e.g. ImportFile=NAME, a file in ImportPath)\n"
-               "  --visual           visual mode: the driver asks its questions on this terminal\n",
+               "                     (--set help lists the settings and their types)\n"
+               "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
+               "                     ImportFile: the statement file, a full path or a name in ImportPath)\n"
+               "  --visual           visual mode: the driver asks its questions on this terminal\n"
+               "  --help, --version\n"
+               "exit codes: 0 done, 1 failed, 2 wrong use\n",
                AOut);
+}
+
+// ---- the driver's settings and extra properties
+
+enum class TSettingKind { skString, skInteger, skBoolean };
+
+struct TKnownKey {
+    const char* Name;
+    TSettingKind Kind;
+    const char* Use;
+};
+
+// The settings the driver reads (and the ones it writes), with their types.
+const TKnownKey cSettings[] = {
+    {"FileNaming", TSettingKind::skString, "file label, part of the payment file names (default 0000)"},
+    {"ExportPath", TSettingKind::skString, "folder of the payment files (required for an export)"},
+    {"RunAfterExport", TSettingKind::skString, "command run after each payment file (%1..%5)"},
+    {"SEPACheckEncoding", TSettingKind::skString, "present: payment files in UTF-8 unless SEPAOrderEncoding"},
+    {"SEPAOrderEncoding", TSettingKind::skInteger, "code page of payment files when SEPACheckEncoding is present"},
+    {"SupportEncoding", TSettingKind::skBoolean, "ExportEncoding applies"},
+    {"ExportEncoding", TSettingKind::skInteger, "code page of payment files: 0 1250, 1 UTF-8, 2 ISO 8859-2, 3 852, "
+                                                "4 895, 5 UTF-16LE"},
+    {"ImportEncoding", TSettingKind::skInteger, "kept for the properties dialog; statements are read as 1250"},
+    {"RunBeforeImport", TSettingKind::skString, "command run before an import (%1, %2: the import folder)"},
+    {"ImportPath", TSettingKind::skString, "folder of the statement files (required for an import)"},
+    {"ImportFileExt", TSettingKind::skString, "extension offered by the file selection (default TXT)"},
+    {"SupportDefaultImportFileName", TSettingKind::skBoolean, "DefaultImportFileName applies"},
+    {"DefaultImportFileName", TSettingKind::skString, "statement file read when it exists in ImportPath"},
+    {"CSVType", TSettingKind::skInteger, "1: every statement field is enclosed in double quotes"},
+    {"RecogniseOwnBankAccount", TSettingKind::skBoolean, "fill OwnBankAccount (default A)"},
+    {"TrimZeros", TSettingKind::skBoolean, "cut leading zeros of variable symbols (default A)"},
+    {"StatementFileAfterProcess", TSettingKind::skInteger, "statement file after the import: 0 keep, 1 move, "
+                                                           "2 delete"},
+    {"StatementFileMoveToDirectory", TSettingKind::skString, "absolute folder for StatementFileAfterProcess=1"},
+    {"SupportNonVisualExecution", TSettingKind::skInteger, "written by the driver (11)"},
+    {"StatementFileName", TSettingKind::skString, "written by the driver: the last statement file"},
+};
+
+const char* const cExtras[] = {"RunVisual", "FileNaming", "ForeignOrLocal", "ImportFile"};
+
+const char* KindText(TSettingKind AKind) {
+    switch (AKind) {
+    case TSettingKind::skInteger: return "integer";
+    case TSettingKind::skBoolean: return "Boolean, A or N";
+    default: return "text";
+    }
+}
+
+std::string KnownSettings() {
+    std::string text = "the driver's settings:\n";
+    for (const TKnownKey& k : cSettings)
+        text += std::string("  ") + k.Name + " (" + KindText(k.Kind) + "): " + k.Use + "\n";
+    return text;
+}
+
+// The setting AKey as the driver names it; a key it does not know is refused with the list.
+const TKnownKey& KnownSetting(const std::string& AKey) {
+    for (const TKnownKey& k : cSettings)
+        if (::strcasecmp(k.Name, AKey.c_str()) == 0) return k;
+    throw EUsage("the driver has no setting \"" + AKey + "\"; " + KnownSettings());
+}
+
+std::string KnownExtra(const std::string& AKey) {
+    for (const char* k : cExtras)
+        if (::strcasecmp(k, AKey.c_str()) == 0) return k;
+    std::string list;
+    for (const char* k : cExtras) list += std::string(list.empty() ? "" : ", ") + k;
+    throw EUsage("the driver reads no extra property \"" + AKey + "\"; it reads " + list);
 }
 
 TKeyValue SplitKeyValue(const std::string& AOption, const std::string& AText) {
     const size_t eq = AText.find('=');
-    if (eq == std::string::npos || eq == 0) throw EHost(AOption + " expects KEY=VALUE, got \"" + AText + "\"");
+    if (eq == std::string::npos || eq == 0) throw EUsage(AOption + " expects KEY=VALUE, got \"" + AText + "\"");
     return {AText.substr(0, eq), AText.substr(eq + 1)};
 }
 
 TOptions ParseOptions(int argc, char** argv) {
     TOptions o;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options || a == "-" || a.empty() || a[0] != '-') {
+            if (o.Command.empty()) o.Command = a;
+            else o.Args.push_back(a);
+            continue;
+        }
+        // --option=value as well as --option value
+        std::optional<std::string> inlineValue;
+        if (a.rfind("--", 0) == 0) {
+            const size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = a.substr(eq + 1);
+                a.erase(eq);
+            }
+        }
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw EHost(a + " needs a value");
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= argc) throw EUsage(a + " needs a value");
             return argv[++i];
         };
-        if (a == "--module") o.Module = value();
-        else if (a == "--set") o.Settings.push_back(SplitKeyValue(a, value()));
-        else if (a == "--extra") o.Extras.push_back(SplitKeyValue(a, value()));
-        else if (a == "--visual") o.Visual = true;
-        else if (a == "--help" || a == "-h") o.Command = "help";
-        else if (a.size() > 1 && a[0] == '-') throw EHost("unknown option " + a);
-        else if (o.Command.empty()) o.Command = a;
-        else o.Args.push_back(a);
+        auto flag = [&] {
+            if (inlineValue) throw EUsage(a + " takes no value");
+        };
+        if (a == "--module") {
+            o.Module = value();
+        } else if (a == "--set") {
+            const std::string text = value();
+            if (text == "help") {
+                o.Command = "settings";
+                continue;
+            }
+            TKeyValue kv = SplitKeyValue(a, text);
+            kv.Key = KnownSetting(kv.Key).Name;
+            o.Settings.push_back(kv);
+        } else if (a == "--extra") {
+            TKeyValue kv = SplitKeyValue(a, value());
+            kv.Key = KnownExtra(kv.Key);
+            o.Extras.push_back(kv);
+        } else if (a == "--visual") {
+            flag();
+            o.Visual = true;
+        } else if (a == "--help" || a == "-h") {
+            flag();
+            o.Command = "help";
+        } else if (a == "--version") {
+            flag();
+            o.Command = "version";
+        } else {
+            throw EUsage("unknown option " + a);
+        }
     }
-    if (o.Command.empty()) throw EHost("no command given (info, export, import, props, demo)");
+    if (o.Command.empty()) throw EUsage("no command given (info, export, import, props, demo)");
     return o;
 }
 
 std::string ModulePath(const TOptions& AOptions) {
-    if (!AOptions.Module.empty()) return AOptions.Module;
+    // a bare name would send dlopen searching the library path
+    if (!AOptions.Module.empty())
+        return AOptions.Module.find('/') == std::string::npos ? "./" + AOptions.Module : AOptions.Module;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -172,27 +313,12 @@ std::string ModulePath(const TOptions& AOptions) {
 
 // ---- the properties block
 
-enum class TSettingKind { skString, skInteger, skBoolean };
-
-// The driver's settings that are not text.
-TSettingKind SettingKind(const std::string& AKey) {
-    static const char* const integers[] = {"SEPAOrderEncoding", "ExportEncoding", "CSVType",
-                                           "SupportNonVisualExecution"};
-    static const char* const booleans[] = {"SupportEncoding", "SupportDefaultImportFileName",
-                                           "RecogniseOwnBankAccount", "TrimZeros"};
-    for (const char* k : integers)
-        if (::strcasecmp(k, AKey.c_str()) == 0) return TSettingKind::skInteger;
-    for (const char* k : booleans)
-        if (::strcasecmp(k, AKey.c_str()) == 0) return TSettingKind::skBoolean;
-    return TSettingKind::skString;
-}
-
 bool ParseBoolean(const std::string& AKey, const std::string& AValue) {
     for (const char* yes : {"A", "a", "1", "true", "yes"})
         if (AValue == yes) return true;
     for (const char* no : {"N", "n", "0", "false", "no"})
         if (AValue == no) return false;
-    throw EHost("the setting " + AKey + " is a Boolean: give A or N, not \"" + AValue + "\"");
+    throw EUsage("the setting " + AKey + " is a Boolean: give A or N, not \"" + AValue + "\"");
 }
 
 Integer ParseInteger(const std::string& AKey, const std::string& AValue) {
@@ -200,7 +326,7 @@ Integer ParseInteger(const std::string& AKey, const std::string& AValue) {
     errno = 0;
     const long v = std::strtol(AValue.c_str(), &end, 10);
     if (AValue.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
-        throw EHost("the setting " + AKey + " is an integer, not \"" + AValue + "\"");
+        throw EUsage("the setting " + AKey + " is an integer, not \"" + AValue + "\"");
     return static_cast<Integer>(v);
 }
 
@@ -208,7 +334,7 @@ TBytes BuildProperties(const std::vector<TKeyValue>& ASettings) {
     TQxParameters params;
     for (const TKeyValue& s : ASettings) {
         const String name = FromUtf8(s.Key);
-        switch (SettingKind(s.Key)) {
+        switch (KnownSetting(s.Key).Kind) {
         case TSettingKind::skInteger:
             params.GetOrCreateParam(dtInteger, name)->SetAsInteger(ParseInteger(s.Key, s.Value));
             break;
@@ -228,16 +354,31 @@ TBytes BuildProperties(const std::vector<TKeyValue>& ASettings) {
 std::u16string U16(const std::string& AUtf8) { return FromUtf8(AUtf8); }
 
 TBytes ReadFileBytes(const std::string& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) throw EHost("cannot read " + APath);
-    return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::FILE* f = std::fopen(APath.c_str(), "rb");
+    if (!f) throw EHost("cannot read " + APath + ": " + Reason());
+    TBytes bytes;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool failed = std::ferror(f) != 0;
+    const std::string why = Reason();
+    std::fclose(f);
+    if (failed) throw EHost("cannot read " + APath + ": " + why);
+    return bytes;
 }
 
+// The file appears whole or not at all: a full disk never leaves a cut-off file.
 void WriteFileBytes(const fs::path& APath, const TBytes& ABytes) {
-    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
-    if (!out) throw EHost("cannot write " + APath.string());
-    out.write(reinterpret_cast<const char*>(ABytes.data()), static_cast<std::streamsize>(ABytes.size()));
-    if (!out) throw EHost("cannot write " + APath.string());
+    try {
+        WriteWholeFile(FromUtf8(APath.string()), ABytes.data(), ABytes.size());
+    } catch (const EOSError& e) {
+        throw EHost("cannot write " + ToUtf8(e.Message()));
+    }
+}
+
+void WriteStdout(const TBytes& ABytes) {
+    if (std::fwrite(ABytes.data(), 1, ABytes.size(), stdout) != ABytes.size() || std::fflush(stdout) != 0)
+        throw EHost("cannot write the standard output: " + Reason());
 }
 
 // Text in a code page as UTF-8 for the terminal; a leading byte-order mark is dropped.
@@ -260,11 +401,32 @@ TBytes PropertiesBlock(TDriverModule& AModule) {
     return block;
 }
 
+// The driver's messages of its last run ("ErrorMessage_NV" of the properties block), lines ended by LF.
+std::string DriverMessages(TDriverModule& AModule) {
+    const TBytes block = PropertiesBlock(AModule);
+    if (block.empty()) return std::string();
+    TQxParameters params;
+    try {
+        params.LoadFromBytes(block);
+    } catch (const Exception&) {
+        return std::string();
+    }
+    std::string text = ToUtf8(params.ParamAsString(u"ErrorMessage_NV", u""));
+    std::erase(text, '\r');
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The failure of a run, with the driver's reason when it gave one.
+[[noreturn]] void DriverFailed(TDriverModule& AModule, const std::string& AWhat) {
+    const std::string reason = DriverMessages(AModule);
+    if (!reason.empty()) throw EHost(AWhat + ":\n" + reason);
+    throw EHost(AWhat + " (the driver gave no reason)");
+}
+
 TBytes ReceiveStatement(TDriverModule& AModule) {
     const int32_t size = AModule.ReceiveBankStatement();
-    if (size <= 0)
-        throw EHost("the driver produced no statement (check ImportPath and the statement file, "
-                    "e.g. --extra ImportFile=NAME)");
+    if (size <= 0) DriverFailed(AModule, "the driver produced no statement");
     TBytes data(static_cast<size_t>(size));
     if (AModule.GetReceivedData(data.data(), size) != size)
         throw EHost("the driver did not hand over the whole statement document");
@@ -319,24 +481,33 @@ int CommandInfo(THost& AHost) {
     return 0;
 }
 
+// Exports the order; the driver's message (which names the files written) is printed.
 void RunExport(TDriverModule& AModule, const TBytes& AOrder) {
     if (AModule.SendPaymentOrder(AOrder.data(), static_cast<int32_t>(AOrder.size())) != 1)
-        throw EHost("the driver wrote no payment file (check ExportPath and the order document)");
+        DriverFailed(AModule, "the driver wrote no payment file");
+    const std::string messages = DriverMessages(AModule);
+    std::printf("%s\n", messages.empty() ? "Payment order exported." : messages.c_str());
 }
 
 int CommandExport(THost& AHost, const std::string& AOrderFile) {
     const TBytes order = ReadFileBytes(AOrderFile);
     AHost.Prepare();
     RunExport(AHost.Module(), order);
-    std::printf("Payment order exported.\n");
     return 0;
 }
 
 int CommandImport(THost& AHost, const std::string& AOutFile) {
     AHost.Prepare();
     const TBytes statement = ReceiveStatement(AHost.Module());
+    const std::string messages = DriverMessages(AHost.Module());
+    if (AOutFile == "-") {
+        WriteStdout(statement);
+        if (!messages.empty()) std::fprintf(stderr, "%s\n", messages.c_str());
+        return 0;
+    }
     WriteFileBytes(AOutFile, statement);
     std::printf("Statement written to %s (%zu bytes, UTF-16LE).\n", AOutFile.c_str(), statement.size());
+    if (!messages.empty()) std::printf("%s\n", messages.c_str());
     return 0;
 }
 
@@ -443,31 +614,50 @@ TBytes DemoStatement() {
     return cp1250->GetBytes(FromUtf8(text));
 }
 
-int CommandDemo(THost& AHost) {
-    char pattern[] = "/tmp/hbdhost-demo-XXXXXX";
-    if (!::mkdtemp(pattern)) throw EHost("cannot create a temporary folder");
-    const fs::path root = pattern;
+int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
+    fs::path root;
+    bool temporary = !ADir;
+    if (ADir) {
+        root = *ADir;
+        std::error_code ec;
+        fs::create_directories(root, ec);
+        if (ec) throw EHost("cannot create the folder " + root.string() + ": " + ec.message());
+    } else {
+        char pattern[] = "/tmp/hbdhost-demo-XXXXXX";
+        if (!::mkdtemp(pattern)) throw EHost(std::string("cannot create a temporary folder: ") + Reason());
+        root = pattern;
+    }
+    // a temporary folder goes with the demo; a folder the user named keeps its files
     struct TCleanUp {
         fs::path Root;
+        bool Remove;
         ~TCleanUp() {
             std::error_code ec;
-            fs::remove_all(Root, ec);
+            if (Remove) fs::remove_all(Root, ec);
         }
-    } cleanUp{root};
+    } cleanUp{root, temporary};
     const fs::path exportDir = root / "export";
     const fs::path importDir = root / "import";
-    fs::create_directories(exportDir);
-    fs::create_directories(importDir);
+    for (const fs::path& dir : {exportDir, importDir}) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) throw EHost("cannot create the folder " + dir.string() + ": " + ec.message());
+    }
     const fs::path orderFile = root / "order.xml";
     const fs::path statementFile = importDir / "vypis.txt";
     WriteFileBytes(orderFile, TBytes(cDemoOrder, cDemoOrder + std::strlen(cDemoOrder)));
     WriteFileBytes(statementFile, DemoStatement());
+    // the payment files of an earlier demo in the same folder would be refused as existing
+    std::vector<fs::path> old;
+    for (const auto& e : fs::directory_iterator(exportDir)) old.push_back(e.path());
+    for (const fs::path& p : old) fs::remove(p);
 
     AHost.Prepare({{"ExportPath", exportDir.string()}, {"ImportPath", importDir.string()}, {"FileNaming", "0000"}},
-                  {{"ImportFile", statementFile.filename().string()}});
-    std::printf("Demo folder: %s\n\n", root.c_str());
+                  {{"ImportFile", statementFile.string()}});
+    std::printf("Demo folder: %s%s\n\n", root.c_str(), temporary ? " (removed at the end)" : "");
 
     RunExport(AHost.Module(), ReadFileBytes(orderFile.string()));
+    std::printf("\n");
     std::vector<fs::path> written;
     for (const auto& e : fs::directory_iterator(exportDir)) written.push_back(e.path());
     std::sort(written.begin(), written.end());
@@ -477,6 +667,7 @@ int CommandDemo(THost& AHost) {
     }
 
     const TBytes statement = ReceiveStatement(AHost.Module());
+    if (!temporary) WriteFileBytes(root / "statement.xml", statement);
     std::printf("== statement document ==\n%s\n", DecodeToUtf8(statement, 1200).c_str());
     std::printf("Demo finished.\n");
     return 0;
@@ -488,24 +679,43 @@ int Run(int argc, char** argv) {
         Usage(stdout);
         return 0;
     }
-    auto expectArgs = [&](size_t ACount) {
-        if (options.Args.size() != ACount)
-            throw EHost("the command " + options.Command + " takes " + std::to_string(ACount) + " argument(s)");
+    if (options.Command == "version") {
+        std::printf("%s\n", cVersion);
+        return 0;
+    }
+    if (options.Command == "settings") {
+        std::fputs(KnownSettings().c_str(), stdout);
+        return 0;
+    }
+    auto expectArgs = [&](size_t AMin, size_t AMax) {
+        if (options.Args.size() < AMin || options.Args.size() > AMax)
+            throw EUsage("the command " + options.Command + " takes " +
+                         (AMin == AMax ? std::to_string(AMin) : std::to_string(AMin) + " or " + std::to_string(AMax)) +
+                         " argument(s)");
     };
     static const char* const commands[] = {"info", "export", "import", "props", "demo"};
     if (std::find_if(std::begin(commands), std::end(commands),
                      [&](const char* c) { return options.Command == c; }) == std::end(commands))
-        throw EHost("unknown command " + options.Command);
-    // the module reads this when it is loaded
-    if (options.Visual) ::setenv("KB_INTERACTIVE", "1", 1);
+        throw EUsage("unknown command " + options.Command);
+    if (options.Command == "info" || options.Command == "props") expectArgs(0, 0);
+    if (options.Command == "export" || options.Command == "import") expectArgs(1, 1);
+    if (options.Command == "demo") expectArgs(0, 1);
+    if (options.Visual) {
+        // the driver's questions are answered on this terminal: without one they could only fail
+        if (!::isatty(STDIN_FILENO))
+            throw EHost("--visual needs a terminal: the standard input is not one, so nobody could answer the "
+                        "driver's questions");
+        // the module reads this when it is loaded
+        ::setenv("KB_INTERACTIVE", "1", 1);
+    }
     InitializeuParams();
     InitializeuParamsStream();
     THost host(options);
-    if (options.Command == "info") return expectArgs(0), CommandInfo(host);
-    if (options.Command == "export") return expectArgs(1), CommandExport(host, options.Args[0]);
-    if (options.Command == "import") return expectArgs(1), CommandImport(host, options.Args[0]);
-    if (options.Command == "props") return expectArgs(0), CommandProps(host);
-    return expectArgs(0), CommandDemo(host);
+    if (options.Command == "info") return CommandInfo(host);
+    if (options.Command == "export") return CommandExport(host, options.Args[0]);
+    if (options.Command == "import") return CommandImport(host, options.Args[0]);
+    if (options.Command == "props") return CommandProps(host);
+    return CommandDemo(host, options.Args.empty() ? std::nullopt : std::optional<std::string>(options.Args[0]));
 }
 
 } // namespace
@@ -513,6 +723,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "hbdhost: %s\nTry \"hbdhost --help\".\n", e.what());
+        return 2;
     } catch (const EHost& e) {
         std::fprintf(stderr, "hbdhost: %s\n", e.what());
     } catch (const Exception& e) {

@@ -249,6 +249,13 @@ String EnvironmentLocaleName() {
     return u"C";
 }
 
-TFormatSettings TFormatSettings::Create() { return Create(EnvironmentLocaleName()); }
+TFormatSettings TFormatSettings::Create() {
+    // an environment that names no locale (a job started by cron) gets the product's own, so that it
+    // writes the same numbers and dates as a person's session
+    const String name = EnvironmentLocaleName();
+    const String key = Lower(name);
+    if (key.empty() || key == u"c" || key == u"posix") return Create(u"sk-SK");
+    return Create(name);
+}
 
 void InitializeFormatSettings() { FormatSettings = TFormatSettings::Create(); }

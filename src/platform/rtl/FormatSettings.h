@@ -29,7 +29,8 @@ struct TFormatSettings {
     Word TwoDigitYearCenturyWindow = 50;
     Byte NegCurrFormat = 0; // 0..15, the platform's negative currency layouts
 
-    // Settings of the process locale (EnvironmentLocaleName).
+    // Settings of the process locale (EnvironmentLocaleName); Slovak when the environment names none
+    // (unset, "C" or "POSIX").
     static TFormatSettings Create();
     // Settings of a named locale ("sk-SK", "sk_SK", "cs-CZ", "en-US"); "", "C", "POSIX" and
     // "invariant" give the invariant settings. Month and day names come from ICU.

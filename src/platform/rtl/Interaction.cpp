@@ -101,7 +101,11 @@ std::string ReadConsoleLine(const TInteractionQuestion& q) {
         const int c = std::fgetc(stdin);
         // the person has gone: nobody is left to answer
         if (c == EOF) {
-            if (line.empty()) RefuseNonInteractive(Describe(q));
+            if (line.empty()) {
+                std::fputs("\n(end of input: the question stays unanswered)\n", stderr);
+                std::fflush(stderr);
+                RefuseNonInteractive(Describe(q));
+            }
             break;
         }
         if (c == '\n') break;
@@ -110,14 +114,26 @@ std::string ReadConsoleLine(const TInteractionQuestion& q) {
     return line;
 }
 
-// A choice: the items numbered from 1; Enter takes the default item.
+// A choice: the items numbered from 1; Enter takes the default item. A list shows one item a line.
 Integer AskConsoleChoice(const TInteractionQuestion& q) {
     const Integer count = static_cast<Integer>(q.Items.size());
+    const bool list = q.Input == TInteractionInput::iiList;
     for (;;) {
-        for (Integer i = 0; i < count; ++i)
-            std::fprintf(stderr, "%s(%d) %s", i ? ", " : "", static_cast<int>(i + 1),
-                         ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
-        std::fprintf(stderr, "%s(c) Cancel? ", count ? ", " : "");
+        if (list) {
+            if (count == 0) std::fputs("  (nothing to choose)\n", stderr);
+            for (Integer i = 0; i < count; ++i)
+                std::fprintf(stderr, "  (%d) %s\n", static_cast<int>(i + 1),
+                             ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
+            if (q.DefaultButton >= 0 && q.DefaultButton < count)
+                std::fprintf(stderr, "Number (Enter: %d), (c) Cancel? ", static_cast<int>(q.DefaultButton + 1));
+            else
+                std::fprintf(stderr, "%s(c) Cancel? ", count ? "Number, " : "");
+        } else {
+            for (Integer i = 0; i < count; ++i)
+                std::fprintf(stderr, "%s(%d) %s", i ? ", " : "", static_cast<int>(i + 1),
+                             ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
+            std::fprintf(stderr, "%s(c) Cancel? ", count ? ", " : "");
+        }
         std::fflush(stderr);
         const std::string line = ReadConsoleLine(q);
         if (line == "c" || line == "C") return -1;
@@ -132,7 +148,7 @@ Integer AskConsole(const TInteractionQuestion& q, String* AText) {
     std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
                  q.Kind == TInteractionKind::ikModalDialog ? ("dialog " + ConsoleText(q.Text)).c_str()
                                                             : ConsoleText(q.Text).c_str());
-    if (q.Input == TInteractionInput::iiChoice) return AskConsoleChoice(q);
+    if (q.Input == TInteractionInput::iiChoice || q.Input == TInteractionInput::iiList) return AskConsoleChoice(q);
     std::vector<TConsoleChoice> choices = ConsoleChoices(q);
     if (q.Input == TInteractionInput::iiText && AText) choices.insert(choices.begin() + 1, {'e', "Edit", mrNone});
     if (choices.size() == 1) return choices[0].Result; // a notice: nothing to choose
@@ -142,6 +158,8 @@ Integer AskConsole(const TInteractionQuestion& q, String* AText) {
         std::fprintf(stderr, "? ");
         std::fflush(stderr);
         const std::string line = ReadConsoleLine(q);
+        // Enter keeps an offered text
+        if (line.empty() && q.Input == TInteractionInput::iiText && AText) return mrOk;
         for (const TConsoleChoice& c : choices) {
             if (line.empty() || (line[0] != c.Key && line[0] != c.Key - 'a' + 'A')) continue;
             if (c.Result != mrNone) return c.Result;

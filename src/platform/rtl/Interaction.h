@@ -23,8 +23,9 @@ constexpr Integer mrNo = 7;
 constexpr Integer mrYesToAll = 10;
 
 enum class TInteractionKind { ikMessageBox, ikModalDialog };
-// What a modal dialog asks for besides its buttons: nothing, one item of a list, or a text.
-enum class TInteractionInput { iiNone, iiChoice, iiText };
+// What a modal dialog asks for besides its buttons: nothing, one item of a few (a choice) or of a list
+// (one item a line, such as files), or a text. A choice and a list are answered alike.
+enum class TInteractionInput { iiNone, iiChoice, iiText, iiList };
 
 // One question as the driver sees it.
 struct TInteractionQuestion {
@@ -84,7 +85,8 @@ Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText = nu
 // Console answering for a person at a terminal: with no script installed, each question is printed to
 // stderr and its answer read from stdin, but only while stdin is a terminal (otherwise the question is
 // refused as usual). Message boxes with only an OK button are shown and answered OK at once; a choice
-// is answered with an item's number, a text can be edited before OK.
+// or a list is answered with an item's number (Enter: the offered one), a text is kept (Enter) or typed
+// anew. At the end of the input the question is refused, and the terminal is told so.
 void SetConsoleInteraction(bool AEnabled);
 bool ConsoleInteraction();
 // Turns console answering on when the environment variable KB_INTERACTIVE is "1" (the module's start-up).
