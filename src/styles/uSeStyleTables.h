@@ -185,6 +185,8 @@ public:
     TColor GetColor(TSeStyleColor index) const { return FColorList[index]; }
     void SetColor(TSeStyleColor index, TColor value) { FColorList[index] = value; }
 
+    TSeStyleOwner* Style() const { return FStyle; }
+
 private:
     TSeStyleOwner* FStyle;
     TColor FColorList[cStyleColorCount] = {};
@@ -200,6 +202,8 @@ public:
     // The replacement of one of the 23 system colours; 0x1FFFFFFF for any other colour.
     TColor GetColor(TColor color) const;
     void SetColor(TColor color, TColor value);
+
+    TSeStyleOwner* Style() const { return FStyle; }
 
 private:
     TSeStyleOwner* FStyle;
@@ -218,6 +222,8 @@ public:
     void SetFont(TSeStyleFont index, TFont* value) { FFontList[index]->Assign(value); }
     TFont* GetFontForObject(TSeStyleFont index, const String& objectName);
 
+    TSeStyleOwner* Style() const { return FStyle; }
+
 private:
     TSeStyleOwner* FStyle;
     std::unique_ptr<TFont> FFontList[cStyleFontCount];
@@ -234,6 +240,8 @@ public:
     bool GetOptions(TSeStyleOption option) const { return FOptions[option]; }
     void SetOptions(TSeStyleOption option, bool value) { FOptions[option] = value; }
 
+    TSeStyleOwner* Style() const { return FStyle; }
+
 private:
     TSeStyleOwner* FStyle;
     bool FOptions[2] = {false, false};
@@ -244,6 +252,8 @@ class TSeStyleMetrics : public TPersistent {
 public:
     explicit TSeStyleMetrics(TSeStyleOwner* AStyle = nullptr) : FStyle(AStyle) {}
     TktlMargin GetMargin(TktlMarginId id);
+
+    TSeStyleOwner* Style() const { return FStyle; }
 
 private:
     TSeStyleOwner* FStyle;
