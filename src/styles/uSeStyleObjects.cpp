@@ -878,9 +878,16 @@ void TSeBitmapObject::DrawNine(TCanvas* canvas, const TRect& clip, Integer ADPI)
 
 void TSeBitmapObject::DrawWhole(TCanvas* canvas, const TRect& clip, Integer ADPI) {
     if (!FBitmap->Assigned() || FColor == cSeNoColor) {
-        TSeStyleObject::Draw(canvas, clip, ADPI);
-        DrawObjectText(canvas, 0);
+        // No picture: the node as a plain one, its text and its children each drawn once (the base drawing
+        // already draws them; a second pass would draw the text twice, darker at its soft edges).
         Aligning();
+        if (Count() == 0 || FDrawIfOwner) {
+            TSeStyleObject::Draw(canvas, clip, ADPI);
+            return;
+        }
+        if (!FVisible || FWidth <= 0 || FHeight <= 0) return;
+        if (!clip.IsEmpty() && !IntersectsRect(clip, BoundsRect())) return;
+        DrawObjectText(canvas, 0);
         DrawChild(canvas, clip, ADPI);
         return;
     }

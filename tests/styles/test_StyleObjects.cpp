@@ -334,3 +334,55 @@ TEST_F(StyleObjects, HigherResolutionsUseVariantsOrScaledCopies) {
     EXPECT_EQ(scaled.PixelValue(15, 10), Opaque(0x0000FF));
     EXPECT_EQ(scaled.PixelValue(16, 10), 0u);
 }
+
+namespace {
+
+// Counts how often it is drawn.
+class TCountingObject : public TSeStyleObject {
+    QX_CLASS(TCountingObject, TSeStyleObject)
+public:
+    using TSeStyleObject::TSeStyleObject;
+    int Draws = 0;
+    void Draw(TCanvas*, const TRect&, Integer) override { ++Draws; }
+};
+
+} // namespace
+
+TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
+    auto render = [](TSeStyleObject& o) {
+        auto b = std::make_unique<TBitmap>(80, 20);
+        b->Canvas()->Brush()->SetColor(clWhite);
+        b->Canvas()->FillRect(TRect(0, 0, 80, 20));
+        o.SetBoundsRect(TRect(0, 0, 80, 20));
+        o.SetText(u"Popis");
+        o.SetTextAlign(TSeTextAlign::taCenter);
+        o.OwnFont()->SetColor(clBlack);
+        o.Draw(b->Canvas(), UnsetRect, 0);
+        return b;
+    };
+    // A bitmap object without a picture writes its text as a plain node does: once.
+    TSeStyleObject plain;
+    plain.SetColor(cSeNoColor);
+    TSeBitmapObject bare;
+    bare.SetColor(cSeNoColor);
+    auto a = render(plain), b = render(bare);
+    int inked = 0;
+    for (Integer y = 0; y < 20; ++y)
+        for (Integer x = 0; x < 80; ++x) {
+            EXPECT_EQ(a->PixelValue(x, y), b->PixelValue(x, y)) << x << "," << y;
+            if (a->PixelValue(x, y) != 0xFFFFFFFFu) ++inked;
+        }
+    EXPECT_GT(inked, 20);
+    // Its children are drawn once too, with or without DrawIfOwner.
+    for (bool drawIfOwner : {false, true}) {
+        TSeBitmapObject parent;
+        parent.SetColor(cSeNoColor);
+        parent.SetDrawIfOwner(drawIfOwner);
+        parent.SetBoundsRect(TRect(0, 0, 20, 20));
+        auto* child = new TCountingObject(&parent);
+        child->SetBoundsRect(TRect(0, 0, 5, 5));
+        TBitmap t(20, 20);
+        parent.Draw(t.Canvas(), UnsetRect, 0);
+        EXPECT_EQ(child->Draws, 1) << drawIfOwner;
+    }
+}
