@@ -203,3 +203,90 @@ TEST(Forms, PictureOfASmallForm) {
     EXPECT_TRUE(std::filesystem::exists(file));
     if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/name-dialog.png"));
 }
+
+namespace {
+
+class TChoiceDialog : public TForm {
+    QX_CLASS(TChoiceDialog, TForm)
+public:
+    TListBox* Accounts;
+    TCheckBox* Remember;
+    explicit TChoiceDialog(TComponent* owner = nullptr) : TForm(owner) {
+        SetCaption(u"Výber účtu");
+        SetBorderStyle(bsDialog);
+        SetClientSize(240, 160);
+        Accounts = new TListBox(this);
+        Accounts->SetName(u"Accounts");
+        Accounts->SetParent(this);
+        Accounts->SetBounds(8, 8, 224, 90);
+        for (const char16_t* a : {u"Bežný účet", u"Sporiaci účet", u"Termínovaný vklad"}) Accounts->Items()->Add(a);
+        Remember = new TCheckBox(this);
+        Remember->SetName(u"Remember");
+        Remember->SetParent(this);
+        Remember->SetCaption(u"Zapamätať si");
+        Remember->SetBounds(8, 104, 150, 17);
+        auto* ok = new TButton(this);
+        ok->SetName(u"Ok");
+        ok->SetParent(this);
+        ok->SetCaption(u"OK");
+        ok->SetModalResult(mrOk);
+        ok->SetBounds(157, 128, 75, 25);
+    }
+};
+
+} // namespace
+
+TEST(Forms, ListsAndCheckBoxesAtTheTerminalAndByScript) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SetConsoleInteraction(true);
+        TChoiceDialog dlg;
+        TModalResult r = dlg.ShowModal();
+        std::fprintf(stderr, "\nRESULT %d %d %d\n", int(r), int(dlg.Accounts->ItemIndex()), dlg.Remember->Checked() ? 1 : 0);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    std::string out;
+    auto readUntil = [&](const std::string& what) {
+        char buf[512];
+        for (int i = 0; i < 200 && out.find(what) == std::string::npos; ++i) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
+        }
+        return out.find(what) != std::string::npos;
+    };
+    ASSERT_TRUE(readUntil("cancel: "));
+    EXPECT_NE(out.find("1) list:"), std::string::npos);
+    EXPECT_NE(out.find("2. Sporiaci účet"), std::string::npos);
+    EXPECT_NE(out.find("2) [ ] Zapamätať si"), std::string::npos);
+    for (const char* answer : {"1=2\n", "2\n"}) {
+        ASSERT_EQ(::write(master, answer, std::strlen(answer)), ssize_t(std::strlen(answer)));
+        out.clear();
+        ASSERT_TRUE(readUntil("cancel: "));
+    }
+    EXPECT_NE(out.find("* 2. Sporiaci účet"), std::string::npos);
+    EXPECT_NE(out.find("2) [x]"), std::string::npos);
+    ASSERT_EQ(::write(master, "3\n", 2), 2);
+    EXPECT_TRUE(readUntil("RESULT"));
+    readUntil("\n");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_NE(out.find("RESULT 1 1 1"), std::string::npos) << out;
+
+    // The same by a form script: arrows move in the list, a click toggles the check box.
+    ScriptGuard guard;
+    TFormScript script;
+    script.Click(u"Remember").Type(u"Accounts", u"").Key(VK_DOWN).Key(VK_DOWN).Click(u"Ok");
+    SetFormScript(&script);
+    TChoiceDialog dlg;
+    dlg.Accounts->SetItemIndex(0);
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.Accounts->ItemIndex(), 2);
+    EXPECT_TRUE(dlg.Remember->Checked());
+    auto pic = ControlPicture(&dlg);
+    if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/choice-dialog.png"));
+}

@@ -67,7 +67,7 @@ class TControl;
 class TCustomForm;
 
 // What a control is to a person who reads a form as text (the terminal).
-enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton };
+enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
 
 using TMouseEvent = TMethodEvent<TObject*, TMouseButton, TShiftState, Integer, Integer>;
 // (the platform calls it TKeyEvent; that name is the simulated keyboard input of the run-time library)
@@ -180,6 +180,10 @@ public:
 
     virtual void Click();
     virtual TTextRole TextRole() const { return TTextRole::trNone; }
+    // For the text view: the lines of a list, the value (checked 1 or 0, the selected line or -1).
+    virtual std::vector<String> TextRoleItems() const { return {}; }
+    virtual Integer TextRoleValue() const { return 0; }
+    virtual void SetTextRoleValue(Integer) {}
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;

@@ -449,10 +449,25 @@ TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out
                 std::fprintf(out, "  %d) <%s>%s\n", int(++n), ToUtf8(WithoutPrefix(c->Caption())).c_str(),
                              c->EnabledAll() ? "" : " (disabled)");
                 break;
+            case TTextRole::trCheck:
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) [%s] %s%s\n", int(++n), c->TextRoleValue() ? "x" : " ",
+                             ToUtf8(WithoutPrefix(c->Caption())).c_str(), c->EnabledAll() ? "" : " (disabled)");
+                break;
+            case TTextRole::trList: {
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) list%s:\n", int(++n), c->EnabledAll() ? "" : " (disabled)");
+                std::vector<String> lines = c->TextRoleItems();
+                Integer selected = c->TextRoleValue();
+                for (size_t k = 0; k < lines.size(); ++k)
+                    std::fprintf(out, "     %s %d. %s\n", Integer(k) == selected ? "*" : " ", int(k + 1),
+                                 ToUtf8(lines[k]).c_str());
+                break;
+            }
             default: break;
             }
         }
-        std::fprintf(out, "Number of a button, number=text for an edit, or c to cancel: ");
+        std::fprintf(out, "Number of a button or check box, number=text for an edit, number=item for a list, or c to cancel: ");
         std::fflush(out);
         std::string line;
         int ch;
@@ -469,7 +484,12 @@ TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out
         TControl* c = numbered[size_t(k - 1)];
         if (!c->EnabledAll()) continue;
         if (eq != std::string::npos && c->TextRole() == TTextRole::trEdit) c->SetText(FromUtf8(line.substr(eq + 1)));
-        else if (eq == std::string::npos && c->TextRole() == TTextRole::trButton) {
+        else if (eq != std::string::npos && c->TextRole() == TTextRole::trList) {
+            long item = std::strtol(line.substr(eq + 1).c_str(), &end, 10);
+            c->SetTextRoleValue(static_cast<Integer>(item - 1));
+        } else if (eq == std::string::npos && c->TextRole() == TTextRole::trCheck) {
+            c->Click();
+        } else if (eq == std::string::npos && c->TextRole() == TTextRole::trButton) {
             c->Click();
             Application()->ProcessMessages();
             if (form->ModalResult() != 0) return form->ModalResult();

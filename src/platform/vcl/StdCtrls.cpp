@@ -234,3 +234,118 @@ void TButton::PaintWindow(HDC dc) {
     }
     c.SetHandle(nullptr);
 }
+
+// ---- Check box ---------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCheckBox::QxPublishedInfo() {
+    return QxPublish<TCheckBox>([](TPublisher<TCheckBox>& p) {
+        p.Property(u"Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Default(false);
+    });
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+    SetTabStop(true);
+    SetBounds(0, 0, 97, 17);
+}
+
+void TCheckBox::SetChecked(bool v) {
+    if (v == fChecked) return;
+    fChecked = v;
+    Invalidate();
+}
+
+void TCheckBox::Click() {
+    SetChecked(!fChecked);
+    TWinControl::Click();
+}
+
+void TCheckBox::KeyDown(Word& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    if (key == VK_SPACE) Click();
+}
+
+void TCheckBox::PaintWindow(HDC dc) {
+    TRect r = ClientRect();
+    Integer box = 13;
+    TRect b = Bounds(0, (r.Height() - box) / 2, box, box);
+    DrawFrameControl(dc, b, DFC_BUTTON, DFCS_BUTTONCHECK | (fChecked ? DFCS_CHECKED : 0) | (EnabledAll() ? 0 : DFCS_INACTIVE));
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Font()->Assign(Font());
+    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
+    c.Brush()->SetStyle(bsClear);
+    TRect tr(box + 4, 0, r.Right, r.Bottom);
+    DrawText(c.Handle(), Caption(), tr, DT_SINGLELINE | DT_VCENTER);
+    c.SetHandle(nullptr);
+}
+
+// ---- List box ----------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
+    return QxPublish<TCustomListBox>([](TPublisher<TCustomListBox>& p) {
+        p.Property(u"ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex).Default(-1);
+    });
+}
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), fItems(std::make_unique<TStringList>()) {
+    fBorderExStyle = WS_EX_CLIENTEDGE;
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 97);
+}
+
+TCustomListBox::~TCustomListBox() = default;
+
+void TCustomListBox::SetItemIndex(Integer v) {
+    if (v < -1 || v >= fItems->Count()) v = -1;
+    if (v == fItemIndex) return;
+    fItemIndex = v;
+    Invalidate();
+    OnChange(this);
+}
+
+Integer TCustomListBox::ItemHeight() const {
+    TBitmap probe(1, 1);
+    probe.Canvas()->Font()->Assign(Font());
+    return probe.Canvas()->TextHeight(u"Ag") + 2;
+}
+
+Integer TCustomListBox::ItemAtPos(const TPoint& p) const {
+    if (!ClientRect().Contains(p)) return -1;
+    Integer i = p.Y / ItemHeight();
+    return i < fItems->Count() ? i : -1;
+}
+
+void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+    Integer i = ItemAtPos(TPoint(x, y));
+    if (i >= 0) SetItemIndex(i);
+    TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    if (key == VK_DOWN && fItemIndex + 1 < fItems->Count()) SetItemIndex(fItemIndex + 1);
+    else if (key == VK_UP && fItemIndex > 0) SetItemIndex(fItemIndex - 1);
+}
+
+void TCustomListBox::PaintWindow(HDC dc) {
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Font()->Assign(Font());
+    Integer h = ItemHeight(), w = ClientWidth();
+    for (Integer i = 0; i < fItems->Count() && i * h < ClientHeight(); ++i) {
+        TRect r(0, i * h, w, (i + 1) * h);
+        const bool selected = i == fItemIndex;
+        if (selected) FillRectColor(dc, r, clHighlight);
+        c.Font()->SetColor(!EnabledAll() ? clGrayText : selected ? clHighlightText : Font()->Color());
+        c.Brush()->SetStyle(bsClear);
+        r.Inflate(-2, 0);
+        DrawText(c.Handle(), fItems->Strings(i), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    c.SetHandle(nullptr);
+}
+
+std::vector<String> TCustomListBox::TextRoleItems() const {
+    std::vector<String> out;
+    for (Integer i = 0; i < fItems->Count(); ++i) out.push_back(fItems->Strings(i));
+    return out;
+}

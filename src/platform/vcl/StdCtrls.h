@@ -1,6 +1,9 @@
 // The standard controls that forms are made of: labels, edits and buttons.
 #pragma once
 
+#include <memory>
+
+#include "platform/rtl/StringList.h"
 #include "platform/vcl/Controls.h"
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -113,4 +116,59 @@ private:
     bool fCancel = false;
     Integer fModalResult = 0;
     bool fPressed = false;
+};
+
+// A check box: a click toggles Checked. Published: Checked, Caption and TWinControl's.
+class TCheckBox : public TWinControl {
+    QX_CLASS(TCheckBox, TWinControl)
+    QX_PUBLISHED
+public:
+    explicit TCheckBox(TComponent* owner = nullptr);
+    bool Checked() const { return fChecked; }
+    void SetChecked(bool v);
+    void Click() override;
+    TTextRole TextRole() const override { return TTextRole::trCheck; }
+    Integer TextRoleValue() const override { return fChecked ? 1 : 0; }
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+    bool fChecked = false;
+};
+
+// A list of lines, one of them selected (ItemIndex, -1 for none). Published: ItemIndex and TWinControl's.
+class TCustomListBox : public TWinControl {
+    QX_CLASS(TCustomListBox, TWinControl)
+    QX_PUBLISHED
+public:
+    explicit TCustomListBox(TComponent* owner = nullptr);
+    ~TCustomListBox() override;
+    TStrings* Items() const { return fItems.get(); }
+    Integer ItemIndex() const { return fItemIndex; }
+    void SetItemIndex(Integer v);
+    Integer ItemHeight() const;
+    // The item under a client point, -1 when none.
+    Integer ItemAtPos(const TPoint& p) const;
+    TNotifyEvent OnChange;
+    TTextRole TextRole() const override { return TTextRole::trList; }
+    std::vector<String> TextRoleItems() const override;
+    Integer TextRoleValue() const override { return fItemIndex; }
+    void SetTextRoleValue(Integer v) override { SetItemIndex(v); }
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+    void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+    std::unique_ptr<TStringList> fItems;
+    Integer fItemIndex = -1;
+};
+
+class TListBox : public TCustomListBox {
+    QX_CLASS(TListBox, TCustomListBox)
+public:
+    using TCustomListBox::TCustomListBox;
 };
