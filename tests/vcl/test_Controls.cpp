@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -277,4 +278,21 @@ TEST_F(ControlsFixture, ControlsTravelInTheComponentStream) {
     EXPECT_EQ(e2->Text(), u"obsah");
     EXPECT_TRUE(e2->Font()->Style().Contains(fsBold));
     EXPECT_FALSE(e2->ParentFont());
+}
+
+TEST_F(ControlsFixture, PanelsAlignTheirChildrenInsideTheirBevels) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 100, 50);
+    panel->SetBevelOuter(bvRaised);
+    panel->SetBevelInner(bvLowered);
+    panel->SetBorderWidth(2);
+    auto* inner = new TCustomControl(form);
+    inner->SetParent(panel);
+    inner->SetAlign(alClient);
+    EXPECT_EQ(inner->BoundsRect(), TRect(4, 4, 96, 46));
+    panel->SetCaption(u"Panel");
+    auto pic = ControlPicture(panel);
+    EXPECT_EQ(pic->PixelValue(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the raised bevel's light edge
+    EXPECT_EQ(pic->PixelValue(99, 49) & 0xFFFFFF, 0xA0A0A0u); // its shadow
 }

@@ -490,7 +490,7 @@ void TWinControl::Realign() {
 }
 
 void TWinControl::AlignChildren() {
-    TRect r = ClientRect();
+    TRect r = AlignArea();
     AlignControls(nullptr, r);
 }
 

@@ -275,6 +275,8 @@ public:
     void EnableAlign();
     void Realign();
     void AlignControls(TControl* control, TRect& rect);
+    // Where aligned children go (the client area; panels leave their bevels).
+    virtual TRect AlignArea() const { return ClientRect(); }
 
     // Focus and tab order.
     bool TabStop() const { return fTabStop; }
