@@ -18,6 +18,8 @@ public:
     using TCustomControl::TCustomControl;
     void WndProc(TMessage& m) override {
         if (m.Msg == WM_USER) gLog->push_back("WndProc");
+        if (LogPaint && (m.Msg == WM_ERASEBKGND || m.Msg == WM_PAINT || m.Msg == WM_NCPAINT))
+            gLog->push_back(ToUtf8(Name()) + (m.Msg == WM_ERASEBKGND ? " erase" : m.Msg == WM_PAINT ? " paint" : " frame"));
         TCustomControl::WndProc(m);
     }
     void Dispatch(TMessage& m) override {
@@ -33,7 +35,7 @@ public:
         if (m.Msg == WM_USER) gLog->push_back("DefaultHandler");
         TCustomControl::DefaultHandler(m);
     }
-    std::vector<std::string> Painted;
+    bool LogPaint = false;
 
 protected:
     void Paint() override {
@@ -295,4 +297,28 @@ TEST_F(ControlsFixture, PanelsAlignTheirChildrenInsideTheirBevels) {
     auto pic = ControlPicture(panel);
     EXPECT_EQ(pic->PixelValue(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the raised bevel's light edge
     EXPECT_EQ(pic->PixelValue(99, 49) & 0xFFFFFF, 0xA0A0A0u); // its shadow
+}
+
+TEST_F(ControlsFixture, PaintingGoesThroughTheTreeInThePlatformsOrder) {
+    auto* outer = new TLogged(form);
+    outer->SetName(u"Outer");
+    outer->SetParent(form);
+    outer->SetBounds(0, 0, 100, 100);
+    outer->LogPaint = true;
+    auto* first = new TLogged(form);
+    first->SetName(u"First");
+    first->SetParent(outer);
+    first->SetBounds(0, 0, 10, 10);
+    first->LogPaint = true;
+    auto* second = new TLogged(form);
+    second->SetName(u"Second");
+    second->SetParent(outer);
+    second->SetBounds(20, 0, 10, 10);
+    second->LogPaint = true;
+    second->SendToBack(); // the bottom of the z-order paints first
+    TBitmap b(120, 120);
+    outer->PaintTo(b.Canvas(), 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"Outer erase", "Outer paint", "Outer frame", "Second erase",
+                                             "Second paint", "Second frame", "First erase", "First paint",
+                                             "First frame"}));
 }
