@@ -472,7 +472,8 @@ void TSeStyleObject::DrawObjectText(TCanvas* canvas, Integer) {
     TRect tr(B.Left + FTextMarginLeft, B.Top + FTextMarginTop, B.Right - FTextMarginRight, B.Bottom);
     if (!FText.empty()) {
         Cardinal flags = BiDiTextFlags(TextAlignFlags(FTextAlign, false)) | DT_NOPREFIX;
-        canvas->Font()->Assign(Font());
+        // The node's own font field: the kinds swap it for their state fonts while they draw.
+        canvas->Font()->Assign(FFont.get());
         TColor own = canvas->Font()->Color();
         if (!FEnabled) own = 0x808080;
         String text = FText;
@@ -1261,8 +1262,16 @@ void TSeTextObject::SetCharset(TFontCharset charset) {
 
 void TSeTextObject::Draw(TCanvas* canvas, const TRect& clip, Integer) {
     if (FWidth <= 0 || FHeight <= 0) return;
-    // The base drawing takes the state font through the font getter.
-    TSeStyleObject::Draw(canvas, clip, 0);
+    TFont keep;
+    keep.Assign(FFont.get());
+    FFont->Assign(GetFont());
+    try {
+        TSeStyleObject::Draw(canvas, clip, 0);
+    } catch (...) {
+        FFont->Assign(&keep);
+        throw;
+    }
+    FFont->Assign(&keep);
 }
 
 // ---- TSeLinkStyleObject, TSeActiveStyleObject, TSeColorButtonObject, TSeRollPanelObject --------------------------

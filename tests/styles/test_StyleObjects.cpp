@@ -386,3 +386,23 @@ TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
         EXPECT_EQ(child->Draws, 1) << drawIfOwner;
     }
 }
+
+TEST_F(StyleObjects, TextObjectsWriteInTheirStateFonts) {
+    TSeTextObject t;
+    t.SetBoundsRect(TRect(0, 0, 60, 20));
+    t.SetColor(cSeNoColor);
+    t.SetText(u"Stav");
+    t.OwnFont()->SetColor(clBlack);
+    t.FontHot()->SetColor(clRed);
+    t.SetState(ssHot);
+    TBitmap b(60, 20);
+    b.Canvas()->Brush()->SetColor(clWhite);
+    b.Canvas()->FillRect(TRect(0, 0, 60, 20));
+    t.Draw(b.Canvas(), UnsetRect, 0);
+    int red = 0;
+    for (Integer y = 0; y < 20; ++y)
+        for (Integer x = 0; x < 60; ++x)
+            if (((b.PixelValue(x, y) >> 16) & 0xFF) > 0xC0 && ((b.PixelValue(x, y) >> 8) & 0xFF) < 0x80) ++red;
+    EXPECT_GT(red, 5);
+    EXPECT_EQ(t.OwnFont()->Color(), clBlack); // the swap is undone
+}
