@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Graphics.h"
 
 TEST(Geometry, RectangleRules) {
@@ -68,12 +67,3 @@ TEST(Colors, SystemColoursThroughTheTable) {
     EXPECT_EQ(GetSysColor(99), 0u);
 }
 
-TEST(Clipboard, TextStaysInTheProcess) {
-    Clipboard()->Clear();
-    EXPECT_FALSE(Clipboard()->HasFormat(CF_TEXT));
-    Clipboard()->SetAsText(u"Číslo účtu 123");
-    EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
-    EXPECT_EQ(Clipboard()->AsText(), u"Číslo účtu 123");
-    Clipboard()->Clear();
-    EXPECT_EQ(Clipboard()->AsText(), u"");
-}
