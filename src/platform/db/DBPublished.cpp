@@ -2,7 +2,6 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/TypInfo.h"
 
-QX_TYPEINFO_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 QX_TYPEINFO_ENUM(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate)
 
 const TPublishedInfo* TField::QxPublishedInfo() {

@@ -150,10 +150,14 @@ public:
 };
 
 // Objects that can copy themselves from another object (Assign).
+class TFiler;
+
 class TPersistent : public TObject {
     QX_CLASS(TPersistent, TObject)
 public:
     virtual void Assign(TPersistent* source);
+    // Properties that a component stream carries besides the published ones (TFiler::DefineProperty).
+    virtual void DefineProperties(TFiler* /*filer*/) {}
 
 protected:
     virtual void AssignTo(TPersistent* dest);
@@ -166,6 +170,9 @@ constexpr TOperation opInsert = TOperation::opInsert;
 constexpr TOperation opRemove = TOperation::opRemove;
 
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
+
+// Text alignment of labels, fields and columns.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 using TComponentState = TSet<TComponentStateItem>;
 class TComponent;
 using TGetChildProc = std::function<void(TComponent*)>;

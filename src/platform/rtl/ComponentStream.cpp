@@ -1,6 +1,10 @@
 #include "platform/rtl/ComponentStream.h"
 
 #include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/TypInfo.h"
@@ -49,12 +53,42 @@ public:
         w.WriteStr(c->ClassName());
         w.WriteStr(c->Name());
         WriteProperties(c, String(), 0);
+        WriteDefinedProperties(c);
         w.WriteListEnd();
         c->GetChildren([&](TComponent* child) { WriteComponent(child, depth + 1); }, fRoot);
         w.WriteListEnd();
     }
 
 private:
+    void WriteDefinedProperties(TComponent* c) {
+        w.OnDefineProperty = [this](const String& name, const TReaderProc&, const TWriterProc& write, bool hasData) {
+            if (!hasData || !write) return;
+            w.WriteStr(name);
+            write(w);
+        };
+        w.OnDefineBinaryProperty = [this](const String& name, const TStreamProc&, const TStreamProc& write,
+                                          bool hasData) {
+            if (!hasData || !write) return;
+            TMemoryStream data;
+            write(&data);
+            if (data.Size() > 0x7FFFFFFF) throw EWriteError(u"Stream write error");
+            w.WriteStr(name);
+            w.WriteValue(vaBinary);
+            const int32_t n = static_cast<int32_t>(data.Size());
+            w.Write(&n, 4);
+            if (n > 0) w.Write(data.Memory(), n);
+        };
+        try {
+            c->DefineProperties(&w);
+        } catch (...) {
+            w.OnDefineProperty = nullptr;
+            w.OnDefineBinaryProperty = nullptr;
+            throw;
+        }
+        w.OnDefineProperty = nullptr;
+        w.OnDefineBinaryProperty = nullptr;
+    }
+
     String ReferenceName(TComponent* c) const {
         if (c == fRoot || c->Owner() == fRoot) return c->Name();
         if (c->Owner() && !c->Name().empty() && !c->Owner()->Name().empty())
@@ -92,7 +126,15 @@ private:
     void WriteValue(TObject* instance, PPropInfo p) {
         switch (p->PropType->Kind) {
         case tkInteger:
-        case tkInt64: w.WriteInteger(static_cast<Int64>(GetOrdProp(instance, p))); break;
+        case tkInt64: {
+            const Int64 v = GetOrdProp(instance, p);
+            String ident;
+            if (p->IntToIdent && v >= INT32_MIN && v <= INT32_MAX && p->IntToIdent(static_cast<Integer>(v), ident))
+                w.WriteIdent(ident);
+            else
+                w.WriteInteger(v);
+            break;
+        }
         case tkChar:
         case tkWChar: w.WriteString(String(1, static_cast<Char>(GetOrdProp(instance, p)))); break;
         case tkEnumeration: w.WriteIdent(GetEnumProp(instance, p)); break;
@@ -266,8 +308,51 @@ private:
         throw EReadError(u"Error reading " + owner + (owner.empty() ? u"" : u".") + path + u": " + message);
     }
 
+    // A property the instance defines itself; false when it defines none of that name.
+    bool ReadDefinedProperty(TComponent* instance, const String& name) {
+        bool handled = false;
+        r.OnDefineProperty = [&](const String& n, const TReaderProc& read, const TWriterProc&, bool) {
+            if (handled || !read || !SameIdent(n, name)) return;
+            handled = true;
+            read(r);
+        };
+        r.OnDefineBinaryProperty = [&](const String& n, const TStreamProc& read, const TStreamProc&, bool) {
+            if (handled || !read || !SameIdent(n, name)) return;
+            handled = true;
+            r.CheckValue(vaBinary);
+            int32_t size = 0;
+            r.Read(&size, 4);
+            if (size < 0) TReader::PropValueError();
+            // Taken in pieces as they arrive: a damaged length cannot reserve more than the stream holds.
+            TMemoryStream data;
+            uint8_t chunk[4096];
+            for (int32_t left = size; left > 0;) {
+                const int32_t n = left < int32_t(sizeof chunk) ? left : int32_t(sizeof chunk);
+                r.Read(chunk, n);
+                data.WriteBuffer(chunk, n);
+                left -= n;
+            }
+            data.SetPosition(0);
+            read(&data);
+        };
+        auto clear = [&] {
+            r.OnDefineProperty = nullptr;
+            r.OnDefineBinaryProperty = nullptr;
+        };
+        try {
+            instance->DefineProperties(&r);
+        } catch (...) {
+            clear();
+            throw;
+        }
+        clear();
+        return handled;
+    }
+
     void ReadProperty(TComponent* instance) {
         const String path = r.ReadStr();
+        if (path.find(u'.') == String::npos && !GetPropInfo(instance, path) && ReadDefinedProperty(instance, path))
+            return;
         TObject* target = instance;
         PPropInfo prop = nullptr;
         size_t start = 0;
@@ -302,7 +387,15 @@ private:
         }
         switch (kind) {
         case tkInteger:
-        case tkInt64: SetOrdProp(target, p, r.ReadInt64()); break;
+        case tkInt64:
+            if (p->IdentToInt && r.NextValue() == vaIdent) {
+                Integer v = 0;
+                if (!p->IdentToInt(r.ReadIdent(), v)) TReader::PropValueError();
+                SetOrdProp(target, p, v);
+            } else {
+                SetOrdProp(target, p, r.ReadInt64());
+            }
+            break;
         case tkChar:
         case tkWChar: {
             const String s = r.ReadString();
@@ -396,4 +489,263 @@ TComponent* ReadRootComponent(TReader& reader, TComponent* root, TComponent* own
 TComponent* ReadComponentFromStream(TStream* stream, TComponent* root, TComponent* owner) {
     TReader reader(stream);
     return ReadRootComponent(reader, root, owner);
+}
+
+// ---- text form
+
+namespace {
+
+class TTextToBinary {
+public:
+    TTextToBinary(const String& text, TWriter& writer) : t(text), w(writer) {}
+
+    void Convert() {
+        w.WriteSignature();
+        Object(0);
+        Skip();
+        if (p < t.size()) Error(u"Text after the last end");
+    }
+
+private:
+    [[noreturn]] void Error(const String& what) {
+        throw EParserError(what + u" at position " + IntToStr(static_cast<Int64>(p) + 1));
+    }
+    void Skip() {
+        while (p < t.size() && (t[p] == u' ' || t[p] == u'\t' || t[p] == u'\r' || t[p] == u'\n')) ++p;
+    }
+    static bool IdentStart(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+    static bool IdentPart(Char c) { return IdentStart(c) || (c >= u'0' && c <= u'9'); }
+    String Ident(bool dotted = false) {
+        Skip();
+        if (p >= t.size() || !IdentStart(t[p])) Error(u"Identifier expected");
+        size_t s0 = p;
+        while (p < t.size() && (IdentPart(t[p]) || (dotted && t[p] == u'.'))) ++p;
+        return t.substr(s0, p - s0);
+    }
+    bool Peek(Char c) {
+        Skip();
+        return p < t.size() && t[p] == c;
+    }
+    void Expect(Char c) {
+        if (!Peek(c)) Error(String(u"'") + c + u"' expected");
+        ++p;
+    }
+    bool Keyword(const char16_t* kw) {
+        Skip();
+        size_t n = std::char_traits<char16_t>::length(kw);
+        if (p + n > t.size() || !SameIdent(t.substr(p, n), kw)) return false;
+        if (p + n < t.size() && IdentPart(t[p + n])) return false;
+        p += n;
+        return true;
+    }
+
+    void Object(int depth) {
+        if (depth > kMaxDepth) Error(u"Objects nested too deep");
+        if (!Keyword(u"object") && !Keyword(u"inherited") && !Keyword(u"inline")) Error(u"object expected");
+        String name = Ident();
+        String cls;
+        if (Peek(u':')) {
+            ++p;
+            cls = Ident();
+        } else {
+            cls = name;
+            name.clear();
+        }
+        if (Peek(u'[')) { // a child position
+            ++p;
+            while (p < t.size() && t[p] != u']') ++p;
+            Expect(u']');
+        }
+        w.WriteStr(cls);
+        w.WriteStr(name);
+        for (;;) {
+            Skip();
+            if (Keyword(u"end")) {
+                w.WriteListEnd();
+                w.WriteListEnd();
+                return;
+            }
+            size_t mark = p;
+            if (Keyword(u"object") || Keyword(u"inherited") || Keyword(u"inline")) {
+                p = mark;
+                break;
+            }
+            w.WriteStr(Ident(true));
+            Expect(u'=');
+            Value(depth);
+        }
+        w.WriteListEnd();
+        while (!Keyword(u"end")) Object(depth + 1);
+        w.WriteListEnd();
+    }
+
+    void Value(int depth) {
+        if (depth > kMaxDepth) Error(u"Values nested too deep");
+        Skip();
+        if (p >= t.size()) Error(u"Value expected");
+        const Char c = t[p];
+        if (c == u'\'' || c == u'#') {
+            w.WriteString(StringValue());
+        } else if (c == u'-' || c == u'+' || c == u'$' || (c >= u'0' && c <= u'9')) {
+            Number();
+        } else if (c == u'[') {
+            ++p;
+            w.WriteValue(vaSet);
+            while (!Peek(u']')) {
+                w.WriteStr(Ident());
+                if (Peek(u',')) ++p;
+            }
+            ++p;
+            w.WriteStr(String());
+        } else if (c == u'(') {
+            ++p;
+            w.WriteListBegin();
+            while (!Peek(u')')) Value(depth + 1);
+            ++p;
+            w.WriteListEnd();
+        } else if (c == u'{') {
+            ++p;
+            TBytes data;
+            int nibble = -1;
+            for (;; ++p) {
+                if (p >= t.size()) Error(u"'}' expected");
+                Char h = t[p];
+                if (h == u'}') break;
+                if (h == u' ' || h == u'\r' || h == u'\n' || h == u'\t') continue;
+                int v = h >= u'0' && h <= u'9' ? h - u'0' : h >= u'A' && h <= u'F' ? h - u'A' + 10
+                        : h >= u'a' && h <= u'f' ? h - u'a' + 10 : -1;
+                if (v < 0) Error(u"Hexadecimal digit expected");
+                if (nibble < 0) nibble = v;
+                else {
+                    data.push_back(static_cast<uint8_t>(nibble * 16 + v));
+                    nibble = -1;
+                }
+            }
+            ++p;
+            if (nibble >= 0) Error(u"Odd number of hexadecimal digits");
+            w.WriteValue(vaBinary);
+            const int32_t n = static_cast<int32_t>(data.size());
+            w.Write(&n, 4);
+            if (n > 0) w.Write(data.data(), n);
+        } else if (c == u'<') {
+            ++p;
+            w.WriteValue(vaCollection);
+            while (!Peek(u'>')) {
+                if (!Keyword(u"item")) Error(u"item expected");
+                w.WriteListBegin();
+                while (!Keyword(u"end")) {
+                    w.WriteStr(Ident(true));
+                    Expect(u'=');
+                    Value(depth + 1);
+                }
+                w.WriteListEnd();
+            }
+            ++p;
+            w.WriteListEnd();
+        } else if (IdentStart(c)) {
+            String id = Ident(true);
+            if (SameIdent(id, u"True")) w.WriteBoolean(true);
+            else if (SameIdent(id, u"False")) w.WriteBoolean(false);
+            else if (SameIdent(id, u"nil")) w.WriteValue(vaNil);
+            else w.WriteIdent(id);
+        } else {
+            Error(u"Value expected");
+        }
+    }
+
+    String StringValue() {
+        String out;
+        for (;;) {
+            Skip();
+            if (p < t.size() && t[p] == u'\'') {
+                ++p;
+                for (;;) {
+                    if (p >= t.size()) Error(u"Unterminated string");
+                    if (t[p] == u'\'') {
+                        if (p + 1 < t.size() && t[p + 1] == u'\'') {
+                            out += u'\'';
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        break;
+                    }
+                    out += t[p++];
+                }
+            } else if (p < t.size() && t[p] == u'#') {
+                ++p;
+                Int64 code = 0;
+                size_t s0 = p;
+                while (p < t.size() && t[p] >= u'0' && t[p] <= u'9' && code <= 0xFFFF) code = code * 10 + (t[p++] - u'0');
+                if (p == s0 || code > 0xFFFF) Error(u"Character code expected");
+                out += static_cast<Char>(code);
+            } else {
+                return out;
+            }
+            // A + joins the parts of a long string over lines.
+            size_t mark = p;
+            Skip();
+            if (p < t.size() && t[p] == u'+') {
+                ++p;
+                continue;
+            }
+            if (p < t.size() && (t[p] == u'\'' || t[p] == u'#')) continue;
+            p = mark;
+            return out;
+        }
+    }
+
+    void Number() {
+        Skip();
+        size_t s0 = p;
+        bool neg = false;
+        if (t[p] == u'-' || t[p] == u'+') neg = t[p++] == u'-';
+        if (p < t.size() && t[p] == u'$') {
+            ++p;
+            UInt64 v = 0;
+            size_t d0 = p;
+            while (p < t.size() && std::isxdigit(static_cast<int>(t[p] < 128 ? t[p] : 0))) {
+                Char h = t[p++];
+                v = v * 16 + static_cast<UInt64>(h <= u'9' ? h - u'0' : (h | 0x20) - u'a' + 10);
+                if (v > 0xFFFFFFFFFFFFull) Error(u"Number too large");
+            }
+            if (p == d0) Error(u"Hexadecimal number expected");
+            // As the platform reads $FFFFFFFF: a 32-bit pattern.
+            Int64 iv = v <= 0xFFFFFFFFull ? static_cast<Int64>(static_cast<int32_t>(static_cast<uint32_t>(v))) : static_cast<Int64>(v);
+            w.WriteInteger(neg ? -iv : iv);
+            return;
+        }
+        bool isFloat = false;
+        while (p < t.size() && ((t[p] >= u'0' && t[p] <= u'9') || t[p] == u'.' || t[p] == u'e' || t[p] == u'E' ||
+                                ((t[p] == u'-' || t[p] == u'+') && (t[p - 1] == u'e' || t[p - 1] == u'E')))) {
+            if (t[p] == u'.' || t[p] == u'e' || t[p] == u'E') isFloat = true;
+            ++p;
+        }
+        std::string digits = ToUtf8(t.substr(s0, p - s0));
+        if (digits.empty() || digits == "-" || digits == "+") Error(u"Number expected");
+        if (isFloat) {
+            char* end = nullptr;
+            double d = std::strtod(digits.c_str(), &end);
+            if (*end) Error(u"Number expected");
+            w.WriteFloat(d);
+        } else {
+            char* end = nullptr;
+            errno = 0;
+            long long v = std::strtoll(digits.c_str(), &end, 10);
+            if (*end || errno == ERANGE) Error(u"Number expected");
+            w.WriteInteger(static_cast<Int64>(v));
+        }
+    }
+
+    const String& t;
+    TWriter& w;
+    size_t p = 0;
+};
+
+} // namespace
+
+void ObjectTextToBinary(const String& text, TStream* output) {
+    TWriter writer(output);
+    TTextToBinary(text, writer).Convert();
+    writer.FlushBuffer();
 }

@@ -18,3 +18,10 @@ void WriteComponentToStream(TStream* stream, TComponent* root);
 // raises EReadError (EClassNotFound for an unregistered class) and frees what the reader created.
 TComponent* ReadRootComponent(TReader& reader, TComponent* root, TComponent* owner = nullptr);
 TComponent* ReadComponentFromStream(TStream* stream, TComponent* root, TComponent* owner = nullptr);
+
+// The platform's text form of a component ("object Name: TClass", "Prop = value" lines, nested objects,
+// "end") converted to the binary component stream; the values are integers, floats, strings ('...' with
+// #nn characters and + continuations), identifiers (True and False as Booleans), sets [a, b], binary data
+// {hex}, lists (...) and collections <item ... end>. Malformed text raises EParserError.
+QX_EXCEPTION(EParserError, Exception)
+void ObjectTextToBinary(const String& text, TStream* output);

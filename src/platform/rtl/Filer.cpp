@@ -97,6 +97,16 @@ Double Extended80ToDouble(const uint8_t (&bytes)[10]) {
     return std::bit_cast<Double>(bits | sign);
 }
 
+void TFiler::DefineProperty(const String& name, const TReaderProc& readData, const TWriterProc& writeData,
+                            bool hasData) {
+    if (OnDefineProperty) OnDefineProperty(name, readData, writeData, hasData);
+}
+
+void TFiler::DefineBinaryProperty(const String& name, const TStreamProc& readData, const TStreamProc& writeData,
+                                  bool hasData) {
+    if (OnDefineBinaryProperty) OnDefineBinaryProperty(name, readData, writeData, hasData);
+}
+
 TFiler::TFiler(TStream* stream, Integer bufSize) : fStream(stream) {
     QX_ASSERT(stream != nullptr);
     QX_ASSERT(bufSize > 0);

@@ -2,6 +2,7 @@
 // (one tag byte, then the payload, little-endian) in which persistent objects and data trees are written.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -18,9 +19,26 @@ enum TValueType : uint8_t {
 void DoubleToExtended80(Double value, uint8_t (&bytes)[10]);
 Double Extended80ToDouble(const uint8_t (&bytes)[10]);
 
+class TReader;
+class TWriter;
+using TReaderProc = std::function<void(TReader&)>;
+using TWriterProc = std::function<void(TWriter&)>;
+using TStreamProc = std::function<void(TStream*)>;
+
 class TFiler : public TObject {
     QX_CLASS(TFiler, TObject)
 public:
+    // A property of the object's own (DefineProperties): read or written with the procedures when the
+    // component stream reaches it; HasData false leaves it out of the stream. A binary property's data are
+    // vaBinary, a 32-bit length and the bytes. Outside a component stream these do nothing.
+    void DefineProperty(const String& name, const TReaderProc& readData, const TWriterProc& writeData,
+                        bool hasData);
+    void DefineBinaryProperty(const String& name, const TStreamProc& readData, const TStreamProc& writeData,
+                              bool hasData);
+    // The component stream's handlers of defined properties (set while it reads or writes an object).
+    std::function<void(const String&, const TReaderProc&, const TWriterProc&, bool)> OnDefineProperty;
+    std::function<void(const String&, const TStreamProc&, const TStreamProc&, bool)> OnDefineBinaryProperty;
+
     // The filer neither owns nor frees the stream. BufSize must be positive.
     TFiler(TStream* stream, Integer bufSize);
     TFiler(const TFiler&) = delete;

@@ -210,7 +210,15 @@ void SetApplicationTitle(const String& ATitle) {
     gApplicationTitle = ATitle;
 }
 
-void ProcessMessages() {}
+namespace {
+std::atomic<void (*)()> gProcessMessagesHook{nullptr};
+}
+
+void ProcessMessages() {
+    if (auto hook = gProcessMessagesHook.load()) hook();
+}
+
+void SetProcessMessagesHook(void (*AHook)()) { gProcessMessagesHook = AHook; }
 
 void keybd_event(Byte bVk, Byte bScan, Cardinal dwFlags, NativeUInt /*dwExtraInfo*/) {
     TInteractionScript* script = InteractionScript();

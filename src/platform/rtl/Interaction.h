@@ -95,8 +95,10 @@ void InitializeConsoleInteraction();
 // The application's title, shown as the caption of its questions; empty until set.
 String ApplicationTitle();
 void SetApplicationTitle(const String& ATitle);
-// Lets the application handle its pending messages; there are none without a message loop.
+// Lets the application handle its pending messages; there are none until the visual library installs its
+// message handling (with its first window).
 void ProcessMessages();
+void SetProcessMessagesHook(void (*AHook)());
 
 // The platform's shift state: a set of TShiftStateItem, bit (1 << item).
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };

@@ -71,6 +71,7 @@ TTypeInfo MakeEnumTypeInfo(const char16_t* name, const char16_t* identifiers);
 
 QX_TYPEINFO_ENUM(TOperation, opInsert, opRemove)
 QX_TYPEINFO_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning)
+QX_TYPEINFO_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 
 // A method pointer of any signature as the property accessors pass it: Code and Data are null exactly when
 // no handler is assigned; Event holds the TMethodEvent itself.
@@ -148,6 +149,10 @@ struct TPropInfo {
     bool HasGetter = false;
     bool HasSetter = false;
     std::function<bool(TObject*)> Stored; // empty: always stored
+    // Integer properties whose values have identifiers (colours, character sets): a component stream writes
+    // the identifier when the value has one and reads an identifier or an integer.
+    bool (*IntToIdent)(Integer value, String& ident) = nullptr;
+    bool (*IdentToInt)(const String& ident, Integer& value) = nullptr;
 
     std::function<Int64(TObject*)> GetOrd;
     std::function<void(TObject*, Int64)> SetOrd;
@@ -224,6 +229,11 @@ public:
     template <class T> TPropDecl& Default(T value) {
         fInfo.Props[fIndex].HasDefault = true;
         fInfo.Props[fIndex].Default = QxTypInfoDetail::ToOrd(value);
+        return *this;
+    }
+    TPropDecl& Idents(bool (*intToIdent)(Integer, String&), bool (*identToInt)(const String&, Integer&)) {
+        fInfo.Props[fIndex].IntToIdent = intToIdent;
+        fInfo.Props[fIndex].IdentToInt = identToInt;
         return *this;
     }
     TPropDecl& Stored(bool stored) {

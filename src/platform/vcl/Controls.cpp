@@ -1,16 +1,62 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
 
+QX_DEFINE_ENUM_TYPEINFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+QX_DEFINE_ENUM_TYPEINFO(TAnchorKind, akLeft, akTop, akRight, akBottom)
+QX_DEFINE_ENUM_TYPEINFO(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
+
+namespace {
+std::atomic<TStyleEngineHook> gStyleHook{nullptr};
+std::atomic<TShiftState> gShiftState{0};
+
+Integer LoX(LPARAM l) { return static_cast<SmallInt>(l & 0xFFFF); }
+Integer HiY(LPARAM l) { return static_cast<SmallInt>((l >> 16) & 0xFFFF); }
+
+TShiftState MouseShift(WPARAM keys) {
+    TShiftState s = KeyboardShiftState();
+    if (keys & MK_SHIFT) s |= 1 << ssShift;
+    if (keys & MK_CONTROL) s |= 1 << ssCtrl;
+    if (keys & MK_LBUTTON) s |= 1 << ssLeft;
+    if (keys & MK_RBUTTON) s |= 1 << ssRight;
+    return s;
+}
+
+} // namespace
+
+void SetStyleEngineHook(TStyleEngineHook hook) { gStyleHook = hook; }
+TStyleEngineHook StyleEngineHook() { return gStyleHook.load(); }
+TShiftState KeyboardShiftState() { return gShiftState.load(); }
+void SetKeyboardShiftState(TShiftState state) { gShiftState = state; }
+
+// ---- TControl ----------------------------------------------------------------------------------------------------
 const TPublishedInfo* TControl::QxPublishedInfo() {
     return QxPublish<TControl>([](TPublisher<TControl>& p) {
+        p.Property(u"Left", &TControl::Left, &TControl::SetLeft);
+        p.Property(u"Top", &TControl::Top, &TControl::SetTop);
+        p.Property(u"Width", &TControl::Width, &TControl::SetWidth);
+        p.Property(u"Height", &TControl::Height, &TControl::SetHeight);
+        p.Property(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
+        p.Property(u"Anchors", &TControl::Anchors, &TControl::SetAnchors).Stored(&TControl::IsAnchorsStored);
+        p.Property(u"Caption", &TControl::Caption, &TControl::SetCaption);
+        p.Property(u"Color", &TControl::Color, &TControl::SetColor).Stored(&TControl::IsColorStored).Idents(ColorToIdent, IdentToColor);
         p.Property(u"Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+        p.Property(u"Font", &TControl::Font, &TControl::SetFont).Stored(&TControl::IsFontStored);
+        p.Property(u"Hint", &TControl::Hint, &TControl::SetHint);
+        p.Property(u"ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true);
+        p.Property(u"ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
+        p.Property(u"ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false);
+        p.Property(u"Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
     });
 }
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_unique<TFont>()) {
+    fFont->OnChange = TNotifyEvent(this, &TControl::FontChanged);
+}
 
 TControl::~TControl() {
     BeginDestroy();
@@ -24,19 +70,260 @@ TControl* TControl::Controls(Integer index) const {
     return fControls[static_cast<size_t>(index)];
 }
 
+TWinControl* TControl::ParentWin() const { return dynamic_cast<TWinControl*>(fParent); }
+
+TCustomForm* TControl::ParentForm() const {
+    for (const TControl* c = this; c; c = c->fParent)
+        if (auto* f = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(f);
+    return nullptr;
+}
+
 void TControl::SetParent(TControl* value) {
     if (value == fParent) return;
     for (TControl* p = value; p; p = p->fParent)
         if (p == this) throw EInvalidOperation(u"Control cannot have itself as parent");
     if (fParent) {
-        auto& list = fParent->fControls;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        TControl* old = fParent;
+        if (!Destroying() || !old->Destroying()) Invalidate();
+        std::erase(old->fControls, this);
+        if (auto* ow = dynamic_cast<TWinControl*>(old)) {
+            std::erase(ow->fTabList, static_cast<TWinControl*>(nullptr));
+            if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
+            if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
+            if (!old->Destroying() && fAlign != alNone) ow->Realign();
+        }
     }
     fParent = value;
-    if (fParent) fParent->fControls.push_back(this);
+    if (!fParent) return;
+    fParent->fControls.push_back(this);
+    if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
+        if (auto* me = dynamic_cast<TWinControl*>(this)) pw->fTabList.push_back(me);
+    }
+    ParentChanged();
+    if (fParentFont) Perform(CM_PARENTFONTCHANGED, 0, 0);
+    if (fParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+    UpdateAnchorRules();
+    if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
+        if (fAlign != alNone) pw->Realign();
+    }
+    Invalidate();
 }
 
-void TControl::SetEnabled(bool value) { fEnabled = value; }
+void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    w = std::max(0, w);
+    h = std::max(0, h);
+    if (l == fLeft && t == fTop && w == fWidth && h == fHeight) return;
+    Invalidate();
+    bool resized = w != fWidth || h != fHeight;
+    fLeft = l;
+    fTop = t;
+    fWidth = w;
+    fHeight = h;
+    auto* pw = ParentWin();
+    if (!pw || !pw->fControlState.Contains(csAligning)) {
+        UpdateAnchorRules();
+        if (pw && fAlign != alNone) pw->Realign();
+    }
+    Invalidate();
+    if (resized) Resize();
+}
+
+TRect TControl::ClientRect() const { return TRect(0, 0, fWidth, fHeight); }
+
+void TControl::SetClientSize(Integer w, Integer h) {
+    TRect c = ClientRect();
+    SetBounds(fLeft, fTop, fWidth + w - c.Width(), fHeight + h - c.Height());
+}
+
+TPoint TControl::ClientOrigin() const {
+    TPoint p(fLeft, fTop);
+    if (fParent) p = p + fParent->ClientOrigin();
+    return p;
+}
+
+void TControl::SetAlign(TAlign v) {
+    if (v == fAlign) return;
+    fAlign = v;
+    if (auto* pw = ParentWin()) pw->Realign();
+}
+
+void TControl::SetAnchors(TAnchors v) {
+    fAnchors = v;
+    UpdateAnchorRules();
+}
+
+bool TControl::IsAnchorsStored() const { return fAnchors != TAnchors{akLeft, akTop}; }
+bool TControl::IsColorStored() const { return !fParentColor; }
+bool TControl::IsFontStored() const { return !fParentFont; }
+
+void TControl::UpdateAnchorRules() {
+    if (!fParent) return;
+    TRect c = fParent->ClientRect();
+    fAnchorRules = TPoint(c.Width() - (fLeft + fWidth), c.Height() - (fTop + fHeight));
+}
+
+void TControl::SetEnabled(bool value) {
+    if (value == fEnabled) return;
+    fEnabled = value;
+    Perform(CM_ENABLEDCHANGED, 0, 0);
+}
+
+bool TControl::EnabledAll() const {
+    for (const TControl* c = this; c; c = c->fParent)
+        if (!c->fEnabled) return false;
+    return true;
+}
+
+void TControl::SetVisible(bool value) {
+    if (value == fVisible) return;
+    if (!value) Invalidate();
+    fVisible = value;
+    Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
+    if (auto* pw = ParentWin()) pw->Realign();
+    if (value) Invalidate();
+}
+
+bool TControl::Showing() const { return fVisible && fParent && fParent->Showing(); }
+
+void TControl::SetText(const String& v) {
+    if (v == fText) return;
+    fText = v;
+    Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::FontChanged(TObject*) {
+    if (!fFontFromParent) fParentFont = false;
+    Perform(CM_FONTCHANGED, 0, 0);
+}
+
+void TControl::SetColor(TColor v) {
+    if (v == fColor) {
+        fParentColor = false;
+        return;
+    }
+    fColor = v;
+    fParentColor = false;
+    Perform(CM_COLORCHANGED, 0, 0);
+}
+
+void TControl::SetParentFont(bool v) {
+    fParentFont = v;
+    if (v && fParent) Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TControl::SetParentColor(bool v) {
+    fParentColor = v;
+    if (v && fParent) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+}
+
+LRESULT TControl::Perform(Cardinal msg, WPARAM w, LPARAM l) {
+    TMessage m{};
+    m.Msg = msg;
+    m.WParam = w;
+    m.LParam = l;
+    m.Result = 0;
+    MainWndProc(m);
+    return m.Result;
+}
+
+void TControl::MainWndProc(TMessage& message) {
+    if (TStyleEngineHook hook = gStyleHook.load())
+        if (hook(this, message)) return;
+    if (fWindowProc) fWindowProc(message);
+    else WndProc(message);
+}
+
+void TControl::WndProc(TMessage& message) { Dispatch(message); }
+
+void TControl::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (fControlStyle.Contains(csClickEvents)) fControlState.Include(csClicked);
+        fControlState.Include(csLButtonDown);
+        MouseDown(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
+        return;
+    case WM_RBUTTONDOWN: MouseDown(mbRight, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
+    case WM_LBUTTONUP: {
+        bool clicked = fControlState.Contains(csClicked);
+        fControlState.Exclude(csClicked);
+        fControlState.Exclude(csLButtonDown);
+        MouseUp(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
+        if (clicked && ClientRect().Contains(TPoint(LoX(m.LParam), HiY(m.LParam)))) Click();
+        return;
+    }
+    case WM_RBUTTONUP: MouseUp(mbRight, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
+    case WM_MOUSEMOVE: MouseMove(MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
+    case CM_ENABLEDCHANGED:
+    case CM_TEXTCHANGED: Invalidate(); return;
+    case CM_FONTCHANGED:
+        Invalidate();
+        for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(CM_PARENTFONTCHANGED, 0, 0);
+        return;
+    case CM_COLORCHANGED:
+        Invalidate();
+        for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+        return;
+    case CM_PARENTFONTCHANGED:
+        if (fParentFont && fParent) {
+            fFontFromParent = true;
+            fFont->Assign(fParent->Font());
+            fFontFromParent = false;
+        }
+        return;
+    case CM_PARENTCOLORCHANGED:
+        if (fParentColor && fParent && fColor != fParent->Color()) {
+            fColor = fParent->Color();
+            Perform(CM_COLORCHANGED, 0, 0);
+        }
+        return;
+    default: DefaultHandler(m);
+    }
+}
+
+void TControl::DefaultHandler(TMessage&) {}
+
+void TControl::Invalidate() {
+    TWinControl* pw = ParentWin();
+    if (!pw || !pw->HandleAllocated() || !fVisible) return;
+    TRect r = BoundsRect();
+    InvalidateRect(pw->fHandle, &r, true);
+}
+
+void TControl::Repaint() {
+    Invalidate();
+    Update();
+}
+
+void TControl::Update() {
+    if (TWinControl* pw = ParentWin()) pw->Update();
+}
+
+void TControl::BringToFront() {
+    if (!fParent) return;
+    auto& list = fParent->fControls;
+    std::erase(list, this);
+    list.push_back(this);
+    if (auto* me = dynamic_cast<TWinControl*>(this); me && me->HandleAllocated())
+        SetWindowPos(me->fHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Invalidate();
+}
+
+void TControl::SendToBack() {
+    if (!fParent) return;
+    auto& list = fParent->fControls;
+    std::erase(list, this);
+    list.insert(list.begin(), this);
+    if (auto* me = dynamic_cast<TWinControl*>(this); me && me->HandleAllocated())
+        SetWindowPos(me->fHandle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Invalidate();
+}
+
+void TControl::Click() { OnClick(this); }
+void TControl::MouseDown(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseDown(this, b, s, x, y); }
+void TControl::MouseUp(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseUp(this, b, s, x, y); }
+void TControl::MouseMove(TShiftState, Integer, Integer) {}
+void TControl::Resize() { OnResize(this); }
 
 void TControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
     for (TControl* c : fControls)
@@ -55,3 +342,508 @@ void TControl::SetChildOrder(TComponent* child, Integer order) {
     order = std::clamp<Integer>(order, 0, ControlCount());
     fControls.insert(fControls.begin() + order, c);
 }
+
+// ---- TWinControl -------------------------------------------------------------------------------------------------
+const TPublishedInfo* TWinControl::QxPublishedInfo() {
+    return QxPublish<TWinControl>([](TPublisher<TWinControl>& p) {
+        p.Property(u"TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1);
+        p.Property(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false);
+    });
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), fBrush(std::make_unique<TBrush>()) {}
+
+TWinControl::~TWinControl() {
+    BeginDestroy();
+    DestroyHandle();
+}
+
+HWND TWinControl::Handle() {
+    if (fHandle) return fHandle;
+    if (auto* pw = ParentWin()) pw->HandleNeeded();
+    if (fHandle) return fHandle; // the parent made ours with its own
+    CreateWnd();
+    // Children get their windows with their parent.
+    for (TControl* c : std::vector<TControl*>(fControls))
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
+    return fHandle;
+}
+
+void TWinControl::CreateParams(TCreateParams& p) {
+    p.Caption = Text();
+    p.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    if (Parent()) p.Style |= WS_CHILD;
+    if (Visible()) p.Style |= WS_VISIBLE;
+    if (!Enabled()) p.Style |= WS_DISABLED;
+    if (fTabStop) p.Style |= WS_TABSTOP;
+    p.ExStyle = fBorderExStyle;
+    p.X = Left();
+    p.Y = Top();
+    p.Width = Width();
+    p.Height = Height();
+    if (auto* pw = ParentWin()) p.WndParent = pw->fHandle;
+    p.WinClassName = ClassName();
+}
+
+void TWinControl::CreateWnd() {
+    TCreateParams p;
+    CreateParams(p);
+    if (Parent() && !p.WndParent) return;
+    fHandle = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height,
+                             p.WndParent, [this](TMessage& m) { MainWndProc(m); });
+}
+
+void TWinControl::DestroyWnd() {
+    HWND h = fHandle;
+    if (!h) return;
+    fControlState.Include(csDestroyingHandle);
+    DestroyWindow(h);
+    fControlState.Exclude(csDestroyingHandle);
+    fHandle = 0;
+}
+
+void TWinControl::DestroyHandle() {
+    if (!fHandle) return;
+    // Children's windows go with ours; their controls forget their handles.
+    std::vector<TWinControl*> all;
+    GetTabOrderList(all);
+    DestroyWnd();
+    for (TWinControl* w : all) w->fHandle = 0;
+}
+
+void TWinControl::RecreateWnd() {
+    if (!fHandle) return;
+    DestroyHandle();
+    HandleNeeded();
+}
+
+void TWinControl::SetParent(TControl* value) {
+    if (value == Parent()) return;
+    if (fHandle) DestroyHandle();
+    TControl::SetParent(value);
+    if (auto* pw = ParentWin(); pw && pw->HandleAllocated()) HandleNeeded();
+}
+
+TRect TWinControl::NonClientMargins() const {
+    if (fHandle) return GetNonClientMargins(fHandle);
+    // Without a window the styles tell what the frame would be.
+    TCreateParams p;
+    const_cast<TWinControl*>(this)->CreateParams(p);
+    return NonClientMarginsOf(p.Style, p.ExStyle);
+}
+
+TRect TWinControl::ClientRect() const {
+    TRect m = NonClientMargins();
+    return TRect(0, 0, std::max(0, Width() - m.Left - m.Right), std::max(0, Height() - m.Top - m.Bottom));
+}
+
+TPoint TWinControl::ClientOrigin() const {
+    TRect m = NonClientMargins();
+    TPoint p(Left() + m.Left, Top() + m.Top);
+    if (Parent()) p = p + Parent()->ClientOrigin();
+    return p;
+}
+
+void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    bool sizeChanged = std::max(0, w) != Width() || std::max(0, h) != Height();
+    TControl::SetBounds(l, t, w, h);
+    if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
+    if (sizeChanged) Realign();
+}
+
+void TWinControl::SetVisible(bool value) {
+    if (value == Visible()) return;
+    if (!value && Focused()) {
+        if (TCustomForm* f = ParentForm(); f && f != this) f->FocusControl(nullptr);
+    }
+    TControl::SetVisible(value);
+    if (fHandle) ShowWindow(fHandle, value ? SW_SHOW : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool value) {
+    if (value == Enabled()) return;
+    if (!value && Focused()) {
+        if (TCustomForm* f = ParentForm(); f && f != this) f->FocusControl(nullptr);
+    }
+    TControl::SetEnabled(value);
+    if (fHandle) EnableWindow(fHandle, value);
+}
+
+bool TWinControl::Showing() const {
+    if (!Visible()) return false;
+    return !Parent() ? false : Parent()->Showing();
+}
+
+void TWinControl::SetText(const String& v) {
+    if (v == Text()) return;
+    if (fHandle) SetWindowText(fHandle, v);
+    TControl::SetText(v);
+}
+
+void TWinControl::EnableAlign() {
+    if (fAlignLevel > 0 && --fAlignLevel == 0) Realign();
+}
+
+void TWinControl::Realign() {
+    if (fAlignLevel > 0 || fControlState.Contains(csAligning)) return;
+    AlignChildren();
+}
+
+void TWinControl::AlignChildren() {
+    TRect r = AlignArea();
+    AlignControls(nullptr, r);
+}
+
+void TWinControl::AlignControls(TControl*, TRect& rect) {
+    fControlState.Include(csAligning);
+    try {
+        static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+        for (TAlign a : order) {
+            std::vector<TControl*> list;
+            for (TControl* c : fControls)
+                if (c->Align() == a && c->Visible()) list.push_back(c);
+            std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
+                switch (a) {
+                case alTop: return x->Top() < y->Top();
+                case alBottom: return x->Top() + x->Height() > y->Top() + y->Height();
+                case alLeft: return x->Left() < y->Left();
+                case alRight: return x->Left() + x->Width() > y->Left() + y->Width();
+                default: return false;
+                }
+            });
+            for (TControl* c : list) {
+                switch (a) {
+                case alTop:
+                    c->SetBounds(rect.Left, rect.Top, rect.Width(), c->Height());
+                    rect.Top += c->Height();
+                    break;
+                case alBottom:
+                    c->SetBounds(rect.Left, rect.Bottom - c->Height(), rect.Width(), c->Height());
+                    rect.Bottom -= c->Height();
+                    break;
+                case alLeft:
+                    c->SetBounds(rect.Left, rect.Top, c->Width(), rect.Height());
+                    rect.Left += c->Width();
+                    break;
+                case alRight:
+                    c->SetBounds(rect.Right - c->Width(), rect.Top, c->Width(), rect.Height());
+                    rect.Right -= c->Width();
+                    break;
+                default: c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); break;
+                }
+            }
+        }
+        // Anchored controls keep their distance to the right and bottom sides they are anchored to.
+        TRect client = ClientRect();
+        for (TControl* c : fControls) {
+            if (c->Align() != alNone) continue;
+            TAnchors an = c->Anchors();
+            Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            if (an.Contains(akRight)) {
+                if (an.Contains(akLeft)) w = client.Width() - c->fAnchorRules.X - l;
+                else l = client.Width() - c->fAnchorRules.X - w;
+            }
+            if (an.Contains(akBottom)) {
+                if (an.Contains(akTop)) h = client.Height() - c->fAnchorRules.Y - t;
+                else t = client.Height() - c->fAnchorRules.Y - h;
+            }
+            c->SetBounds(l, t, w, h);
+        }
+    } catch (...) {
+        fControlState.Exclude(csAligning);
+        throw;
+    }
+    fControlState.Exclude(csAligning);
+}
+
+Integer TWinControl::TabOrder() const {
+    auto* pw = ParentWin();
+    if (!pw) return -1;
+    auto it = std::find(pw->fTabList.begin(), pw->fTabList.end(), this);
+    return it == pw->fTabList.end() ? -1 : static_cast<Integer>(it - pw->fTabList.begin());
+}
+
+void TWinControl::SetTabOrder(Integer v) {
+    auto* pw = ParentWin();
+    if (!pw) return;
+    auto& list = pw->fTabList;
+    std::erase(list, this);
+    v = std::clamp<Integer>(v, 0, static_cast<Integer>(list.size()));
+    list.insert(list.begin() + v, this);
+}
+
+bool TWinControl::CanFocus() const {
+    const TControl* c = this;
+    for (; c; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return ParentForm() != nullptr;
+}
+
+void TWinControl::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    TCustomForm* form = ParentForm();
+    if (form && form != this) form->FocusControl(this);
+    else ::SetFocus(Handle());
+}
+
+bool TWinControl::Focused() const { return fHandle && GetFocus() == fHandle; }
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
+    for (TWinControl* c : fTabList) {
+        list.push_back(c);
+        c->GetTabOrderList(list);
+    }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) const {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    if (list.empty()) return nullptr;
+    Integer n = static_cast<Integer>(list.size());
+    auto it = std::find(list.begin(), list.end(), current);
+    Integer start = it == list.end() ? (goForward ? n - 1 : 0) : static_cast<Integer>(it - list.begin());
+    Integer i = start;
+    for (Integer step = 0; step < n; ++step) {
+        i = goForward ? (i + 1) % n : (i - 1 + n) % n;
+        TWinControl* c = list[static_cast<size_t>(i)];
+        if (c == current) break;
+        if ((!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this) && c->CanFocus()) return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+    if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, false)) next->SetFocus();
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& p, bool allowDisabled, bool allowWinControls) const {
+    for (auto it = fControls.rbegin(); it != fControls.rend(); ++it) {
+        TControl* c = *it;
+        if (!allowWinControls && dynamic_cast<TWinControl*>(c)) continue;
+        if (c->Visible() && (allowDisabled || c->Enabled()) && c->BoundsRect().Contains(p)) return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::Invalidate() {
+    if (fHandle) InvalidateRect(fHandle, nullptr, true);
+}
+
+void TWinControl::Update() {
+    if (fHandle) UpdateWindow(fHandle);
+}
+
+void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
+    SaveDC(dc);
+    OffsetViewportOrgEx(dc, x, y, nullptr);
+    IntersectClipRect(dc, 0, 0, Width(), Height());
+    TRect m = NonClientMargins();
+    TRect client = ClientRect();
+    SaveDC(dc);
+    OffsetViewportOrgEx(dc, m.Left, m.Top, nullptr);
+    IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+    fControlState.Include(csPaintCopy);
+    try {
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+        fControlState.Exclude(csPaintCopy);
+        RestoreDC(dc, -1);
+        RestoreDC(dc, -1);
+        throw;
+    }
+    fControlState.Exclude(csPaintCopy);
+    RestoreDC(dc, -1);
+    Perform(WM_NCPAINT, 0, reinterpret_cast<LPARAM>(dc));
+    for (TControl* c : std::vector<TControl*>(fControls)) {
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (!w || !w->Visible()) continue;
+        SaveDC(dc);
+        IntersectClipRect(dc, m.Left, m.Top, m.Left + client.Width(), m.Top + client.Height());
+        w->PaintTo(dc, m.Left + w->Left(), m.Top + w->Top());
+        RestoreDC(dc, -1);
+    }
+    RestoreDC(dc, -1);
+}
+
+void TWinControl::PaintHandler(HDC dc) {
+    PaintWindow(dc);
+    PaintControls(dc);
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::PaintControls(HDC dc) {
+    for (TControl* c : std::vector<TControl*>(fControls)) {
+        if (dynamic_cast<TWinControl*>(c) || !c->Visible() || c->Width() <= 0 || c->Height() <= 0) continue;
+        SaveDC(dc);
+        OffsetViewportOrgEx(dc, c->Left(), c->Top(), nullptr);
+        IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
+        c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        RestoreDC(dc, -1);
+    }
+}
+
+void TWinControl::PaintNonClient(HDC dc) {
+    TRect r(0, 0, Width(), Height());
+    TCreateParams p;
+    CreateParams(p);
+    if (p.ExStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    else if (p.ExStyle & WS_EX_STATICEDGE) DrawEdge(dc, r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    else if (p.Style & WS_BORDER) {
+        FillRectColor(dc, TRect(0, 0, Width(), 1), clWindowFrame);
+        FillRectColor(dc, TRect(0, Height() - 1, Width(), Height()), clWindowFrame);
+        FillRectColor(dc, TRect(0, 0, 1, Height()), clWindowFrame);
+        FillRectColor(dc, TRect(Width() - 1, 0, Width(), Height()), clWindowFrame);
+    }
+}
+
+bool TWinControl::RouteMouseToGraphicChild(TMessage& m) {
+    if (m.Msg < WM_MOUSEMOVE || m.Msg > WM_MBUTTONUP) return false;
+    TPoint p(LoX(m.LParam), HiY(m.LParam));
+    TControl* target = fMouseControl && (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) ? fMouseControl
+                                                                                            : ControlAtPos(p, false, false);
+    if (!target) return false;
+    if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN) fMouseControl = target;
+    if (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) fMouseControl = nullptr;
+    TPoint cp = p - target->BoundsRect().TopLeft();
+    m.Result = target->Perform(m.Msg, m.WParam, LPARAM(((cp.Y & 0xFFFF) << 16) | (cp.X & 0xFFFF)));
+    return true;
+}
+
+void TWinControl::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_PAINT:
+        if (m.WParam) PaintHandler(reinterpret_cast<HDC>(m.WParam));
+        else if (fHandle) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(fHandle, ps);
+            if (dc) {
+                PaintHandler(dc);
+                EndPaint(fHandle, ps);
+            }
+        }
+        return;
+    case WM_ERASEBKGND:
+        if (m.WParam && !ControlStyle().Contains(csOpaque))
+            FillRectColor(reinterpret_cast<HDC>(m.WParam), ClientRect(), Color());
+        m.Result = 1;
+        return;
+    case WM_NCPAINT: {
+        if (m.LParam) PaintNonClient(reinterpret_cast<HDC>(m.LParam));
+        else if (fHandle) {
+            HDC dc = GetWindowDC(fHandle);
+            PaintNonClient(dc);
+            ReleaseDC(fHandle, dc);
+        }
+        return;
+    }
+    case WM_SIZE: Realign(); return;
+    case WM_SETFOCUS:
+        if (TCustomForm* f = ParentForm()) f->FocusChanged(this);
+        DoEnter();
+        return;
+    case WM_KILLFOCUS: DoExit(); return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        Word key = static_cast<Word>(m.WParam);
+        if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
+            TCustomForm* f = ParentForm();
+            if (f && f != this && f->Perform(CM_DIALOGKEY, key, 0) != 0) return;
+            if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
+        }
+        if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            f->KeyDownPreview(key, KeyboardShiftState());
+            if (key == 0) return;
+        }
+        KeyDown(key, KeyboardShiftState());
+        return;
+    }
+    case WM_KEYUP: {
+        Word key = static_cast<Word>(m.WParam);
+        KeyUp(key, KeyboardShiftState());
+        return;
+    }
+    case WM_CHAR: {
+        Char ch = static_cast<Char>(m.WParam);
+        KeyPress(ch);
+        return;
+    }
+    case WM_LBUTTONDOWN:
+        if (RouteMouseToGraphicChild(m)) return;
+        if (fTabStop && CanFocus() && !Focused()) SetFocus();
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        if (RouteMouseToGraphicChild(m)) return;
+        break;
+    default: break;
+    }
+    TControl::Dispatch(m);
+}
+
+void TWinControl::DefaultHandler(TMessage& m) {
+    if (fHandle) m.Result = DefWindowProc(fHandle, m.Msg, m.WParam, m.LParam);
+}
+
+void TWinControl::KeyDown(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
+void TWinControl::KeyUp(Word& key, TShiftState shift) { OnKeyUp(this, key, shift); }
+void TWinControl::KeyPress(Char& key) { OnKeyPress(this, key); }
+void TWinControl::DoEnter() { OnEnter(this); }
+void TWinControl::DoExit() { OnExit(this); }
+bool TWinControl::WantsKey(Word) const { return false; }
+
+// ---- TGraphicControl and TCustomControl -----------------------------------------------------------------------------
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), fCanvas(std::make_unique<TCanvas>()) {}
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::Dispatch(TMessage& m) {
+    if (m.Msg == WM_PAINT && m.WParam) {
+        fCanvas->SetHandle(reinterpret_cast<HDC>(m.WParam));
+        fCanvas->Font()->Assign(Font());
+        fCanvas->Brush()->SetColor(Color());
+        try {
+            Paint();
+        } catch (...) {
+            fCanvas->SetHandle(nullptr);
+            throw;
+        }
+        fCanvas->SetHandle(nullptr);
+        return;
+    }
+    TControl::Dispatch(m);
+}
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), fCanvas(std::make_unique<TCanvas>()) {}
+TCustomControl::~TCustomControl() = default;
+
+void TCustomControl::PaintWindow(HDC dc) {
+    fCanvas->SetHandle(dc);
+    fCanvas->Font()->Assign(Font());
+    fCanvas->Brush()->SetColor(Color());
+    try {
+        Paint();
+    } catch (...) {
+        fCanvas->SetHandle(nullptr);
+        throw;
+    }
+    fCanvas->SetHandle(nullptr);
+}
+
+std::unique_ptr<TBitmap> ControlPicture(TControl* control) {
+    auto b = std::make_unique<TBitmap>(std::max(1, control->Width()), std::max(1, control->Height()));
+    HDC dc = b->Canvas()->Handle();
+    if (auto* w = dynamic_cast<TWinControl*>(control)) w->PaintTo(dc, 0, 0);
+    else {
+        TColor back = control->Parent() ? control->Parent()->Color() : clBtnFace;
+        FillRectColor(dc, TRect(0, 0, b->Width(), b->Height()), back);
+        control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    }
+    return b;
+}
+
+void SaveControlPicture(TControl* control, const String& fileName) { ControlPicture(control)->SaveToPNGFile(fileName); }

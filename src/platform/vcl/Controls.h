@@ -1,13 +1,89 @@
-// The visual library's control base, as far as the framework below the visual classes needs it: a
-// component with a parent control, a name and the Enabled state. The visual library grows it.
+// The control tree of the visual library: controls with bounds, alignment, anchors, fonts and colours
+// inherited from their parent, windowed controls with handles, focus and tab order, and painting in the
+// platform's order into off-screen canvases.
+//
+// A message reaches a control through one chain: the active style engine's hook first, then WindowProc
+// (WndProc and its overrides), then the message methods of Dispatch (the most derived class first, each
+// passing what it leaves on to its parent class), then DefaultHandler.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Events.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/Messages.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Windows.h"
+
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+QX_DECLARE_ENUM_TYPEINFO(TAlign)
+enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+QX_DECLARE_ENUM_TYPEINFO(TAnchorKind)
+using TAnchors = TSet<TAnchorKind>;
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+QX_DECLARE_ENUM_TYPEINFO(TBiDiMode)
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+enum TControlStateItem : uint8_t {
+    csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
+    csCustomPaint, csDestroyingHandle, csDocking, csDesignerHide, csPanning, csRecreating, csAligning,
+    csGlassPaint, csPrintClient
+};
+using TControlState = TSet<TControlStateItem>;
+enum TControlStyleItem : uint8_t {
+    csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption, csOpaque,
+    csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
+    csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint, csParentBackground,
+    csPannable, csAlignWithMargins, csGestures, csPaintBlackOpaqueOnGlass, csOverrideStylePaint
+};
+using TControlStyle = TSet<TControlStyleItem>;
+
+// The component library's own messages.
+constexpr Cardinal CM_BASE = 0xB000;
+constexpr Cardinal CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GOTFOCUS = CM_BASE + 2,
+                   CM_LOSTFOCUS = CM_BASE + 3, CM_CANCELMODE = CM_BASE + 4, CM_DIALOGKEY = CM_BASE + 5,
+                   CM_DIALOGCHAR = CM_BASE + 6, CM_FOCUSCHANGED = CM_BASE + 7, CM_PARENTFONTCHANGED = CM_BASE + 8,
+                   CM_PARENTCOLORCHANGED = CM_BASE + 9, CM_HITTEST = CM_BASE + 10,
+                   CM_VISIBLECHANGED = CM_BASE + 11, CM_ENABLEDCHANGED = CM_BASE + 12,
+                   CM_COLORCHANGED = CM_BASE + 13, CM_FONTCHANGED = CM_BASE + 14, CM_CURSORCHANGED = CM_BASE + 15,
+                   CM_TEXTCHANGED = CM_BASE + 18, CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20,
+                   CM_BUTTONPRESSED = CM_BASE + 24, CM_SHOWINGCHANGED = CM_BASE + 25, CM_ENTER = CM_BASE + 26,
+                   CM_EXIT = CM_BASE + 27, CM_ICONCHANGED = CM_BASE + 29, CM_WANTSPECIALKEY = CM_BASE + 30,
+                   CM_RELEASE = CM_BASE + 33, CM_SYSCOLORCHANGE = CM_BASE + 36, CM_TABSTOPCHANGED = CM_BASE + 40,
+                   CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46, CM_RECREATEWND = CM_BASE + 51,
+                   CM_INVALIDATE = CM_BASE + 52, CM_CONTROLCHANGE = CM_BASE + 54, CM_BIDIMODECHANGED = CM_BASE + 60,
+                   CM_PARENTBIDIMODECHANGED = CM_BASE + 61, CM_STYLECHANGED = CM_BASE + 87;
+
+// Virtual keys used by the library.
+constexpr Word VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
+               VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
+               VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_F1 = 0x70;
+constexpr Integer MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
+
+class TWinControl;
+class TControl;
+class TCustomForm;
+
+// What a control is to a person who reads a form as text (the terminal).
+enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
+
+using TMouseEvent = TMethodEvent<TObject*, TMouseButton, TShiftState, Integer, Integer>;
+// (the platform calls it TKeyEvent; that name is the simulated keyboard input of the run-time library)
+using TKeyboardEvent = TMethodEvent<TObject*, Word&, TShiftState>;
+using TKeyPressEvent = TMethodEvent<TObject*, Char&>;
+using TWndMethod = std::function<void(TMessage&)>;
+
+// The active style engine's hook: answers true when it handled the message itself.
+using TStyleEngineHook = bool (*)(TControl* control, TMessage& message);
+void SetStyleEngineHook(TStyleEngineHook hook);
+TStyleEngineHook StyleEngineHook();
 
 // A control sits in its parent control, which frees it when it goes (as the platform's windowed controls
 // free their children). The owner (who frees it otherwise) is independent of the parent.
+// Published: Align, Anchors, Caption... as each class publishes them; here Left, Top, Width, Height,
+// Enabled, Visible, Color, Font, ParentColor, ParentFont, Hint, ShowHint.
 class TControl : public TComponent {
     QX_CLASS(TControl, TComponent)
     QX_PUBLISHED
@@ -16,12 +92,102 @@ public:
     ~TControl() override;
 
     TControl* Parent() const { return fParent; }
+    // The parent as a windowed control (every parent is one).
+    TWinControl* ParentWin() const;
     virtual void SetParent(TControl* value);
     Integer ControlCount() const { return static_cast<Integer>(fControls.size()); }
     TControl* Controls(Integer index) const;
+    // The form that holds the control (nullptr when it is not on one).
+    TCustomForm* ParentForm() const;
+
+    // Bounds in the parent's client coordinates.
+    Integer Left() const { return fLeft; }
+    Integer Top() const { return fTop; }
+    Integer Width() const { return fWidth; }
+    Integer Height() const { return fHeight; }
+    void SetLeft(Integer v) { SetBounds(v, fTop, fWidth, fHeight); }
+    void SetTop(Integer v) { SetBounds(fLeft, v, fWidth, fHeight); }
+    void SetWidth(Integer v) { SetBounds(fLeft, fTop, v, fHeight); }
+    void SetHeight(Integer v) { SetBounds(fLeft, fTop, fWidth, v); }
+    TRect BoundsRect() const { return Bounds(fLeft, fTop, fWidth, fHeight); }
+    void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+    virtual void SetBounds(Integer l, Integer t, Integer w, Integer h);
+    // The client area in the control's own coordinates.
+    virtual TRect ClientRect() const;
+    Integer ClientWidth() const { return ClientRect().Width(); }
+    Integer ClientHeight() const { return ClientRect().Height(); }
+    void SetClientSize(Integer w, Integer h);
+    // The client area's top-left on the screen.
+    virtual TPoint ClientOrigin() const;
+    TPoint ClientToScreen(const TPoint& p) const { return p + ClientOrigin(); }
+    TPoint ScreenToClient(const TPoint& p) const { return p - ClientOrigin(); }
+
+    TAlign Align() const { return fAlign; }
+    void SetAlign(TAlign v);
+    TAnchors Anchors() const { return fAnchors; }
+    void SetAnchors(TAnchors v);
 
     bool Enabled() const { return fEnabled; }
     virtual void SetEnabled(bool value);
+    // Enabled, and every parent enabled too.
+    bool EnabledAll() const;
+    bool Visible() const { return fVisible; }
+    virtual void SetVisible(bool value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible, and every parent showing; a form shows when it is visible.
+    virtual bool Showing() const;
+
+    const String& Caption() const { return fText; }
+    void SetCaption(const String& v) { SetText(v); }
+    const String& Text() const { return fText; }
+    virtual void SetText(const String& v);
+    TFont* Font() const { return fFont.get(); }
+    void SetFont(TFont* v) { fFont->Assign(v); }
+    TColor Color() const { return fColor; }
+    void SetColor(TColor v);
+    bool ParentFont() const { return fParentFont; }
+    void SetParentFont(bool v);
+    bool ParentColor() const { return fParentColor; }
+    void SetParentColor(bool v);
+    TBiDiMode BiDiMode() const { return fBiDiMode; }
+    void SetBiDiMode(TBiDiMode v) { fBiDiMode = v; }
+    const String& Hint() const { return fHint; }
+    void SetHint(const String& v) { fHint = v; }
+    bool ShowHint() const { return fShowHint; }
+    void SetShowHint(bool v) { fShowHint = v; }
+
+    TControlState ControlState() const { return fControlState; }
+    void SetControlState(TControlState v) { fControlState = v; }
+    TControlStyle ControlStyle() const { return fControlStyle; }
+    void SetControlStyle(TControlStyle v) { fControlStyle = v; }
+
+    // The message chain (see the top of this file).
+    LRESULT Perform(Cardinal msg, WPARAM w, LPARAM l);
+    void MainWndProc(TMessage& message);
+    // Replaces the window procedure (nullptr goes back to WndProc).
+    void SetWindowProc(TWndMethod proc) { fWindowProc = std::move(proc); }
+    virtual void WndProc(TMessage& message);
+    virtual void Dispatch(TMessage& message);
+    virtual void DefaultHandler(TMessage& message);
+
+    virtual void Invalidate();
+    void Repaint();
+    virtual void Update();
+    void Refresh() { Repaint(); }
+    void BringToFront();
+    void SendToBack();
+
+    virtual void Click();
+    virtual TTextRole TextRole() const { return TTextRole::trNone; }
+    // For the text view: the lines of a list, the value (checked 1 or 0, the selected line or -1).
+    virtual std::vector<String> TextRoleItems() const { return {}; }
+    virtual Integer TextRoleValue() const { return 0; }
+    virtual void SetTextRoleValue(Integer) {}
+    TNotifyEvent OnClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TNotifyEvent OnResize;
 
     // Component streams: the children of a control are its child controls owned by the root.
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
@@ -30,8 +196,194 @@ public:
     void SetParentComponent(TComponent* value) override;
     void SetChildOrder(TComponent* child, Integer order) override;
 
-private:
-    TControl* fParent = nullptr;
+protected:
+    virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+    virtual void MouseMove(TShiftState shift, Integer x, Integer y);
+    virtual void Resize();
+    // Called with the control's new parent before it joins it.
+    virtual void ParentChanged() {}
+    void UpdateAnchorRules();
+    bool IsAnchorsStored() const;
+    bool IsColorStored() const;
+    bool IsFontStored() const;
+    // The margins to the parent's right and bottom sides that anchors keep.
+    TPoint fAnchorRules;
     std::vector<TControl*> fControls;
+
+private:
+    friend class TWinControl;
+    void FontChanged(TObject*);
+    TControl* fParent = nullptr;
+    Integer fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+    TAlign fAlign = alNone;
+    TAnchors fAnchors{akLeft, akTop};
     bool fEnabled = true;
+    bool fVisible = true;
+    String fText;
+    std::unique_ptr<TFont> fFont;
+    TColor fColor = clWindow;
+    bool fParentFont = true;
+    bool fParentColor = true;
+    bool fFontFromParent = false;
+    TBiDiMode fBiDiMode = bdLeftToRight;
+    String fHint;
+    bool fShowHint = false;
+    TControlState fControlState;
+    TControlStyle fControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+    TWndMethod fWindowProc;
 };
+
+struct TCreateParams {
+    String Caption;
+    Cardinal Style = 0;
+    Cardinal ExStyle = 0;
+    Integer X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = 0;
+    String WinClassName;
+};
+
+// A control with a window: children, focus, tab order, alignment of its children and painting.
+// Published (besides TControl's): TabOrder, TabStop.
+class TWinControl : public TControl {
+    QX_CLASS(TWinControl, TControl)
+    QX_PUBLISHED
+public:
+    explicit TWinControl(TComponent* owner = nullptr);
+    ~TWinControl() override;
+
+    // The window handle, made on first use (with the parents' handles before it).
+    HWND Handle();
+    bool HandleAllocated() const { return fHandle != 0; }
+    void HandleNeeded() { Handle(); }
+    void DestroyHandle();
+    void RecreateWnd();
+
+    void SetParent(TControl* value) override;
+    void SetBounds(Integer l, Integer t, Integer w, Integer h) override;
+    TRect ClientRect() const override;
+    TPoint ClientOrigin() const override;
+    // The frame around the client area (from the window styles).
+    TRect NonClientMargins() const;
+    void SetVisible(bool value) override;
+    void SetEnabled(bool value) override;
+    bool Showing() const override;
+    void SetText(const String& v) override;
+
+    // Alignment of the children.
+    void DisableAlign() { ++fAlignLevel; }
+    void EnableAlign();
+    void Realign();
+    void AlignControls(TControl* control, TRect& rect);
+    // Where aligned children go (the client area; panels leave their bevels).
+    virtual TRect AlignArea() const { return ClientRect(); }
+
+    // Focus and tab order.
+    bool TabStop() const { return fTabStop; }
+    void SetTabStop(bool v) { fTabStop = v; }
+    Integer TabOrder() const;
+    void SetTabOrder(Integer v);
+    virtual bool CanFocus() const;
+    virtual void SetFocus();
+    bool Focused() const;
+    // Windowed descendants in tab order, depth first.
+    void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent) const;
+    void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+    // The child control at a client point (visible ones; enabled ones unless AllowDisabled).
+    TControl* ControlAtPos(const TPoint& p, bool allowDisabled, bool allowWinControls = true) const;
+
+    // Paints the control and its children into DC with its top-left at (X, Y): erase, paint, frame,
+    // then the windowed children from the bottom of the z-order.
+    void PaintTo(HDC dc, Integer x, Integer y);
+    void PaintTo(TCanvas* canvas, Integer x, Integer y) { PaintTo(canvas->Handle(), x, y); }
+    TBrush* Brush() const { return fBrush.get(); }
+    bool DoubleBuffered() const { return fDoubleBuffered; }
+    void SetDoubleBuffered(bool v) { fDoubleBuffered = v; }
+    bool ParentBackground() const { return fControlStyle_ParentBackground; }
+    void SetParentBackground(bool v) { fControlStyle_ParentBackground = v; }
+
+    void Invalidate() override;
+    void Update() override;
+    void Dispatch(TMessage& message) override;
+    void DefaultHandler(TMessage& message) override;
+
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyboardEvent OnKeyDown;
+    TKeyboardEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+protected:
+    virtual void CreateParams(TCreateParams& params);
+    virtual void CreateWnd();
+    virtual void DestroyWnd();
+    // Paints the client area: the control itself, then its graphic children.
+    void PaintHandler(HDC dc);
+    virtual void PaintWindow(HDC dc);
+    void PaintControls(HDC dc);
+    // Paints the frame in window coordinates.
+    virtual void PaintNonClient(HDC dc);
+    virtual void KeyDown(Word& key, TShiftState shift);
+    virtual void KeyUp(Word& key, TShiftState shift);
+    virtual void KeyPress(Char& key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    // Whether the control handles this key itself (otherwise Tab, Enter and Escape go to the form).
+    virtual bool WantsKey(Word key) const;
+    // Mouse messages go to the graphic child under the point, if any.
+    bool RouteMouseToGraphicChild(TMessage& message);
+    void AlignChildren();
+    Cardinal fBorderExStyle = 0;
+
+private:
+    friend class TControl;
+    HWND fHandle = 0;
+    std::vector<TWinControl*> fTabList;
+    bool fTabStop = false;
+    Integer fAlignLevel = 0;
+    std::unique_ptr<TBrush> fBrush;
+    bool fDoubleBuffered = false;
+    bool fControlStyle_ParentBackground = false;
+    TControl* fMouseControl = nullptr;
+};
+
+// A control without a window that paints on its parent's canvas.
+class TGraphicControl : public TControl {
+    QX_CLASS(TGraphicControl, TControl)
+public:
+    explicit TGraphicControl(TComponent* owner = nullptr);
+    ~TGraphicControl() override;
+    TCanvas* Canvas() { return fCanvas.get(); }
+    void Dispatch(TMessage& message) override;
+
+protected:
+    virtual void Paint() {}
+
+private:
+    std::unique_ptr<TCanvas> fCanvas;
+};
+
+// A windowed control that paints itself on its canvas.
+class TCustomControl : public TWinControl {
+    QX_CLASS(TCustomControl, TWinControl)
+public:
+    explicit TCustomControl(TComponent* owner = nullptr);
+    ~TCustomControl() override;
+    TCanvas* Canvas() { return fCanvas.get(); }
+
+protected:
+    void PaintWindow(HDC dc) override;
+    virtual void Paint() {}
+
+private:
+    std::unique_ptr<TCanvas> fCanvas;
+};
+
+// A picture of a control as the platform would show it (a windowed control with its children).
+std::unique_ptr<TBitmap> ControlPicture(TControl* control);
+void SaveControlPicture(TControl* control, const String& fileName);
+
+// The key state that tests and the scripted input set (shift keys held down).
+TShiftState KeyboardShiftState();
+void SetKeyboardShiftState(TShiftState state);

@@ -1,0 +1,679 @@
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
+QX_DEFINE_ENUM_TYPEINFO(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
+QX_DEFINE_ENUM_TYPEINFO(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+                        poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
+QX_DEFINE_ENUM_TYPEINFO(TWindowState, wsNormal, wsMinimized, wsMaximized)
+QX_DEFINE_ENUM_TYPEINFO(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+
+namespace {
+
+std::atomic<TFormScript*> gFormScript{nullptr};
+
+// The control of that name on the form: a component it owns, else a child control named so.
+TControl* FindNamed(TControl* root, const String& name) {
+    if (TComponent* c = root->FindComponent(name))
+        if (auto* ctl = dynamic_cast<TControl*>(c)) return ctl;
+    for (Integer i = 0; i < root->ControlCount(); ++i) {
+        TControl* c = root->Controls(i);
+        if (SameText(c->Name(), name)) return c;
+        if (TControl* d = FindNamed(c, name)) return d;
+    }
+    return nullptr;
+}
+
+// A click as the mouse gives it: button down and up at the control's centre, through the window that
+// receives it (a graphic control's parent).
+void ClickControl(TControl* c) {
+    if (!c->Showing() || !c->EnabledAll())
+        throw EInvalidOperation(u"Control \"" + c->Name() + u"\" cannot be clicked: it is hidden or disabled");
+    TPoint p(c->Width() / 2, c->Height() / 2);
+    TControl* receiver = c;
+    if (!dynamic_cast<TWinControl*>(c)) {
+        receiver = c->Parent();
+        p = p + c->BoundsRect().TopLeft();
+    }
+    LPARAM pos = LPARAM(((p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF));
+    receiver->Perform(WM_LBUTTONDOWN, MK_LBUTTON, pos);
+    receiver->Perform(WM_LBUTTONUP, 0, pos);
+}
+
+// A key press as the keyboard gives it: down, the character it types (as the platform's message
+// translation makes it), up.
+void SendKey(Word vk) {
+    HWND f = GetFocus();
+    if (!f) return;
+    SendMessage(f, WM_KEYDOWN, vk, 0);
+    Char ch = 0;
+    switch (vk) {
+    case VK_BACK: ch = u'\b'; break;
+    case VK_TAB: ch = u'\t'; break;
+    case VK_RETURN: ch = u'\r'; break;
+    case VK_ESCAPE: ch = 0x1B; break;
+    case VK_SPACE: ch = u' '; break;
+    default: break;
+    }
+    if (ch && GetFocus() == f && IsWindow(f)) SendMessage(f, WM_CHAR, ch, 0);
+    if (IsWindow(f)) SendMessage(f, WM_KEYUP, vk, 0);
+}
+
+String Describe(TCustomForm* f) { return f->Caption() + u" (" + f->ClassName() + u")"; }
+
+String WithoutPrefix(const String& s) {
+    String out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&' && i + 1 < s.size()) {
+            if (s[i + 1] == u'&') out += u'&';
+            else out += s[i + 1];
+            ++i;
+            continue;
+        }
+        if (s[i] != u'&') out += s[i];
+    }
+    return out;
+}
+
+void Collect(TControl* c, std::vector<TControl*>& out) {
+    for (Integer i = 0; i < c->ControlCount(); ++i) {
+        TControl* ch = c->Controls(i);
+        if (!ch->Visible()) continue;
+        if (ch->TextRole() != TTextRole::trNone) out.push_back(ch);
+        Collect(ch, out);
+    }
+}
+
+} // namespace
+
+// ---- Form --------------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCustomForm::QxPublishedInfo() {
+    return QxPublish<TCustomForm>([](TPublisher<TCustomForm>& p) {
+        p.Property(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons);
+        p.Property(u"BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
+        p.Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
+        p.Property(u"KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);
+        p.Property(u"Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDefaultPosOnly);
+        p.Property(u"WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState).Default(wsNormal);
+    });
+}
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), fIcon(std::make_unique<TIcon>()) {
+    SetVisible(false);
+    SetColor(clBtnFace);
+    SetParentFont(false);
+    SetBounds(0, 0, 320, 240);
+    Screen()->fForms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+    BeginDestroy();
+    std::erase(Screen()->fForms, this);
+    if (Screen()->fActiveForm == this) Screen()->fActiveForm = nullptr;
+    DestroyHandle();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
+    if (v == fBorderStyle) return;
+    fBorderStyle = v;
+    RecreateWnd();
+    Realign();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons v) {
+    fBorderIcons = v;
+    RecreateWnd();
+}
+
+void TCustomForm::SetWindowState(TWindowState v) {
+    fWindowState = v;
+    if (v == wsMaximized) {
+        TRect wa = Screen()->MonitorFromWindow(this).WorkareaRect;
+        SetBoundsRect(wa);
+    }
+    if (HandleAllocated()) ShowWindow(Handle(), v == wsMaximized ? SW_SHOWMAXIMIZED : v == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+    TWinControl::CreateParams(p);
+    p.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS);
+    switch (fBorderStyle) {
+    case bsNone: p.Style |= WS_POPUP; break;
+    case bsSingle:
+    case bsToolWindow: p.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable:
+    case bsSizeToolWin: p.Style |= WS_CAPTION | WS_THICKFRAME; break;
+    case bsDialog:
+        p.Style |= WS_POPUP | WS_CAPTION | WS_DLGFRAME;
+        p.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+        break;
+    }
+    if (fBorderStyle == bsToolWindow || fBorderStyle == bsSizeToolWin) p.ExStyle |= WS_EX_TOOLWINDOW;
+    if (fBorderStyle != bsNone && fBorderIcons.Contains(biSystemMenu)) {
+        p.Style |= WS_SYSMENU;
+        if (fBorderStyle != bsDialog && fBorderStyle != bsToolWindow && fBorderStyle != bsSizeToolWin) {
+            if (fBorderIcons.Contains(biMinimize)) p.Style |= WS_MINIMIZEBOX;
+            if (fBorderIcons.Contains(biMaximize)) p.Style |= WS_MAXIMIZEBOX;
+        }
+    }
+    if (fFormStyle == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
+    p.WndParent = 0;
+}
+
+void TCustomForm::PaintNonClient(HDC dc) {
+    TCreateParams p;
+    CreateParams(p);
+    TRect m = NonClientMarginsOf(p.Style, p.ExStyle);
+    Integer w = Width(), h = Height();
+    // The frame: button face with a dark outline.
+    FillRectColor(dc, TRect(0, 0, w, m.Top), clBtnFace);
+    FillRectColor(dc, TRect(0, h - m.Bottom, w, h), clBtnFace);
+    FillRectColor(dc, TRect(0, 0, m.Left, h), clBtnFace);
+    FillRectColor(dc, TRect(w - m.Right, 0, w, h), clBtnFace);
+    if (m.Left > 0) {
+        TRect r(0, 0, w, h);
+        DrawEdge(dc, r, EDGE_RAISED, BF_RECT);
+    }
+    if ((p.Style & WS_CAPTION) != WS_CAPTION) return;
+    Integer ch = (p.ExStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
+    TRect cap(m.Left, m.Left, w - m.Right, m.Left + ch - 1);
+    FillRectColor(dc, cap, fActive || Modal() ? clActiveCaption : clInactiveCaption);
+    Integer x = cap.Left + 4;
+    if ((p.Style & WS_SYSMENU) && fBorderStyle != bsDialog && !(p.ExStyle & WS_EX_TOOLWINDOW)) {
+        TIcon* icon = !fIcon->Empty() ? fIcon.get() : Application()->Icon();
+        std::unique_ptr<TIcon> def;
+        if (icon->Empty()) {
+            def.reset(LoadDefaultIcon());
+            icon = def.get();
+        }
+        Integer s = GetSystemMetrics(SM_CXSMICON);
+        DrawIconEx(dc, x, cap.Top + (cap.Height() - s) / 2, icon, s, s, 0, nullptr, DI_NORMAL);
+        x += s + 4;
+    }
+    // Caption buttons from the right: close, then maximise and minimise.
+    Integer bs = cap.Height() - 4, bx = cap.Right - 2 - bs;
+    if (p.Style & WS_SYSMENU) {
+        DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION, DFCS_CAPTIONCLOSE);
+        bx -= bs + 4;
+        if (p.Style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
+            DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION,
+                             (p.Style & WS_MAXIMIZEBOX ? 0 : DFCS_INACTIVE) |
+                                 (fWindowState == wsMaximized ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX));
+            bx -= bs + 2;
+            DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION,
+                             DFCS_CAPTIONMIN | (p.Style & WS_MINIMIZEBOX ? 0 : DFCS_INACTIVE));
+            bx -= 4;
+        } else if (fBorderIcons.Contains(biHelp)) {
+            DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION, DFCS_CAPTIONHELP);
+            bx -= 4;
+        }
+    }
+    SaveDC(dc);
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Font()->Assign(Font());
+    c.Font()->SetColor(clCaptionText);
+    c.Brush()->SetStyle(bsClear);
+    TRect tr(x, cap.Top, bx, cap.Bottom);
+    DrawText(c.Handle(), Caption(), tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    c.SetHandle(nullptr);
+    RestoreDC(dc, -1);
+}
+
+TPoint TCustomForm::ClientOrigin() const {
+    TRect m = NonClientMargins();
+    return TPoint(Left() + m.Left, Top() + m.Top);
+}
+
+bool TCustomForm::Showing() const { return Visible(); }
+
+void TCustomForm::SetVisible(bool value) {
+    if (value == Visible()) return;
+    if (value) {
+        TWinControl::SetVisible(true);
+        HandleNeeded();
+        ShowWindow(Handle(), SW_SHOW);
+        DoShow();
+    } else {
+        DoHide();
+        TWinControl::SetVisible(false);
+        if (fActive) Activate(false);
+    }
+}
+
+void TCustomForm::Activate(bool active) {
+    if (active == fActive) return;
+    fActive = active;
+    if (active) {
+        if (Screen()->fActiveForm && Screen()->fActiveForm != this) Screen()->fActiveForm->Activate(false);
+        Screen()->fActiveForm = this;
+        OnActivate(this);
+    } else {
+        if (Screen()->fActiveForm == this) Screen()->fActiveForm = nullptr;
+        OnDeactivate(this);
+    }
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* v) {
+    if (v == fActiveControl) return;
+    if (v && (v->ParentForm() != this || !v->CanFocus()))
+        throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    fActiveControl = v;
+    if (v && Visible() && fActive) FocusControl(v);
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+    if (control && control != this && !control->CanFocus()) return;
+    fActiveControl = control == this ? nullptr : control;
+    ::SetFocus(control ? control->Handle() : Handle());
+}
+
+void TCustomForm::FocusChanged(TWinControl* control) {
+    if (control != this) fActiveControl = control;
+}
+
+void TCustomForm::Show() {
+    SetVisible(true);
+    Activate(true);
+}
+
+bool TCustomForm::CloseQuery() {
+    bool can = true;
+    OnCloseQuery(this, can);
+    return can;
+}
+
+void TCustomForm::Close() {
+    if (fModal) {
+        if (fModalResult == 0) fModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    OnClose(this, action);
+    if (action == caHide || action == caFree) SetVisible(false);
+    if (action == caMinimize) SetWindowState(wsMinimized);
+    if (action == caFree) Release();
+}
+
+void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+
+void TCustomForm::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_DIALOGKEY: {
+        Word key = static_cast<Word>(m.WParam);
+        if (key == VK_TAB) {
+            bool back = KeyboardShiftState() & (1 << ssShift);
+            SelectNext(fActiveControl, !back, true);
+            m.Result = 1;
+            return;
+        }
+        // Enter clicks the default button, Escape the cancel button (the buttons answer CM_DIALOGKEY).
+        std::vector<TWinControl*> all;
+        GetTabOrderList(all);
+        for (TWinControl* c : all)
+            if (c->Showing() && c->EnabledAll() && c->Perform(CM_DIALOGKEY, m.WParam, 1) != 0) {
+                m.Result = 1;
+                return;
+            }
+        m.Result = 0;
+        return;
+    }
+    case WM_CLOSE: Close(); return;
+    case WM_ACTIVATE: Activate(m.WParam != 0); return;
+    case CM_RELEASE: delete this; return;
+    default: TWinControl::Dispatch(m);
+    }
+}
+
+void TCustomForm::PlaceByPosition() {
+    const TMonitor& mon = Screen()->MonitorFromWindow(this);
+    TRect area = mon.WorkareaRect;
+    TCustomForm* around = nullptr;
+    if (fPosition == poMainFormCenter) around = Application()->MainForm();
+    if (fPosition == poOwnerFormCenter) around = dynamic_cast<TCustomForm*>(Owner());
+    if (around == this) around = nullptr;
+    switch (fPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+        SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+        break;
+    case poMainFormCenter:
+    case poOwnerFormCenter:
+        if (around)
+            SetBounds(around->Left() + (around->Width() - Width()) / 2, around->Top() + (around->Height() - Height()) / 2,
+                      Width(), Height());
+        else
+            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+        break;
+    default: break;
+    }
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (Visible() || fModal) throw EInvalidOperation(u"Cannot make a visible window modal");
+    fModal = true;
+    fModalResult = 0;
+    ++Application()->fModalLevel;
+    TModalResult result = 0;
+    try {
+        PlaceByPosition();
+        Show();
+        if (!fActiveControl) {
+            if (TWinControl* first = FindNextControl(nullptr, true, true, false)) FocusControl(first);
+        } else FocusControl(fActiveControl);
+        result = RunModal();
+    } catch (...) {
+        fModal = false;
+        --Application()->fModalLevel;
+        if (Visible()) SetVisible(false);
+        throw;
+    }
+    fModal = false;
+    --Application()->fModalLevel;
+    SetVisible(false);
+    return result;
+}
+
+TModalResult TCustomForm::RunModal() {
+    if (TFormScript* script = gFormScript.load()) {
+        script->fShown.push_back(Describe(this));
+        while (fModalResult == 0) {
+            if (script->fSteps.empty())
+                throw ENonInteractive(u"The process is not interactive: nobody can answer the dialog \"" + Caption() +
+                                      u"\": " + ClassName());
+            TFormScript::TStep step = script->fSteps.front();
+            script->fSteps.pop_front();
+            switch (step.Kind) {
+            case TFormScript::TStep::skClick: {
+                TControl* c = FindNamed(this, step.Name);
+                if (!c) throw EInvalidOperation(u"Form \"" + Caption() + u"\" has no control \"" + step.Name + u"\"");
+                ClickControl(c);
+                break;
+            }
+            case TFormScript::TStep::skType: {
+                TControl* c = FindNamed(this, step.Name);
+                auto* w = dynamic_cast<TWinControl*>(c);
+                if (!w) throw EInvalidOperation(u"Form \"" + Caption() + u"\" has no edit \"" + step.Name + u"\"");
+                w->SetFocus();
+                for (Char ch : step.Text) SendMessage(w->Handle(), WM_CHAR, ch, 0);
+                break;
+            }
+            case TFormScript::TStep::skKey: SendKey(static_cast<Word>(step.Value)); break;
+            case TFormScript::TStep::skClose: fModalResult = step.Value; break;
+            }
+            Application()->ProcessMessages();
+        }
+        return fModalResult;
+    }
+    if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
+        fModalResult = ShowFormOnTerminal(this, stdin, stderr);
+        return fModalResult;
+    }
+    // The driver's questions: a modal dialog named by the form, answered with a modal result.
+    TInteractionQuestion q;
+    q.Kind = TInteractionKind::ikModalDialog;
+    q.Caption = Name().empty() ? Caption() : Name();
+    q.Text = ClassName();
+    fModalResult = AskInteraction(q);
+    return fModalResult;
+}
+
+// ---- Terminal ----------------------------------------------------------------------------------------------------
+TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out) {
+    for (;;) {
+        std::vector<TControl*> items;
+        Collect(form, items);
+        std::fprintf(out, "\n== %s ==\n", ToUtf8(form->Caption()).c_str());
+        Integer n = 0;
+        std::vector<TControl*> numbered;
+        for (TControl* c : items) {
+            switch (c->TextRole()) {
+            case TTextRole::trLabel: std::fprintf(out, "  %s\n", ToUtf8(WithoutPrefix(c->Caption())).c_str()); break;
+            case TTextRole::trEdit:
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) [%s]%s\n", int(++n), ToUtf8(c->Text()).c_str(), c->EnabledAll() ? "" : " (disabled)");
+                break;
+            case TTextRole::trButton:
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) <%s>%s\n", int(++n), ToUtf8(WithoutPrefix(c->Caption())).c_str(),
+                             c->EnabledAll() ? "" : " (disabled)");
+                break;
+            case TTextRole::trCheck:
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) [%s] %s%s\n", int(++n), c->TextRoleValue() ? "x" : " ",
+                             ToUtf8(WithoutPrefix(c->Caption())).c_str(), c->EnabledAll() ? "" : " (disabled)");
+                break;
+            case TTextRole::trList: {
+                numbered.push_back(c);
+                std::fprintf(out, "  %d) list%s:\n", int(++n), c->EnabledAll() ? "" : " (disabled)");
+                std::vector<String> lines = c->TextRoleItems();
+                Integer selected = c->TextRoleValue();
+                for (size_t k = 0; k < lines.size(); ++k)
+                    std::fprintf(out, "     %s %d. %s\n", Integer(k) == selected ? "*" : " ", int(k + 1),
+                                 ToUtf8(lines[k]).c_str());
+                break;
+            }
+            default: break;
+            }
+        }
+        std::fprintf(out, "Number of a button or check box, number=text for an edit, number=item for a list, or c to cancel: ");
+        std::fflush(out);
+        std::string line;
+        int ch;
+        while ((ch = std::fgetc(in)) != EOF && ch != '\n')
+            if (ch != '\r') line += static_cast<char>(ch);
+        if (ch == EOF && line.empty())
+            throw ENonInteractive(u"The process is not interactive: nobody can answer the dialog \"" +
+                                  form->Caption() + u"\": " + form->ClassName());
+        if (line == "c" || line == "C") return mrCancel;
+        size_t eq = line.find('=');
+        char* end = nullptr;
+        long k = std::strtol(line.substr(0, eq).c_str(), &end, 10);
+        if (k < 1 || k > long(numbered.size())) continue;
+        TControl* c = numbered[size_t(k - 1)];
+        if (!c->EnabledAll()) continue;
+        if (eq != std::string::npos && c->TextRole() == TTextRole::trEdit) c->SetText(FromUtf8(line.substr(eq + 1)));
+        else if (eq != std::string::npos && c->TextRole() == TTextRole::trList) {
+            long item = std::strtol(line.substr(eq + 1).c_str(), &end, 10);
+            c->SetTextRoleValue(static_cast<Integer>(item - 1));
+        } else if (eq == std::string::npos && c->TextRole() == TTextRole::trCheck) {
+            c->Click();
+        } else if (eq == std::string::npos && c->TextRole() == TTextRole::trButton) {
+            c->Click();
+            Application()->ProcessMessages();
+            if (form->ModalResult() != 0) return form->ModalResult();
+        }
+    }
+}
+
+// ---- Form script ---------------------------------------------------------------------------------------------------
+TFormScript& TFormScript::Click(const String& name) {
+    fSteps.push_back({TStep::skClick, name, String(), 0});
+    return *this;
+}
+TFormScript& TFormScript::Type(const String& name, const String& text) {
+    fSteps.push_back({TStep::skType, name, text, 0});
+    return *this;
+}
+TFormScript& TFormScript::Key(Word vk) {
+    fSteps.push_back({TStep::skKey, String(), String(), vk});
+    return *this;
+}
+TFormScript& TFormScript::CloseWith(TModalResult result) {
+    fSteps.push_back({TStep::skClose, String(), String(), result});
+    return *this;
+}
+
+void SetFormScript(TFormScript* script) { gFormScript = script; }
+TFormScript* FormScript() { return gFormScript.load(); }
+
+// ---- Frame -------------------------------------------------------------------------------------------------------
+TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 320, 240);
+    SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+}
+
+// ---- Application ---------------------------------------------------------------------------------------------------
+TApplication::TApplication(TComponent* owner) : TComponent(owner), fIcon(std::make_unique<TIcon>()) {}
+TApplication::~TApplication() {
+    BeginDestroy();
+    DestroyComponents();
+}
+
+String TApplication::Title() const { return ApplicationTitle(); }
+void TApplication::SetTitle(const String& v) { SetApplicationTitle(v); }
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    if (operation == opRemove && component == fMainForm) fMainForm = nullptr;
+    TComponent::Notification(component, operation);
+}
+
+void TApplication::ProcessMessages() {
+    ProcessWindowMessages();
+    if (!HasWaitingMessage()) OnIdle(this);
+}
+
+void TApplication::HandleMessage() {
+    MSG m;
+    if (!GetMessage(m, 0, 0, 0)) {
+        fTerminated = true;
+        return;
+    }
+    DispatchMessage(m);
+}
+
+void TApplication::Run() {
+    if (fMainForm) {
+        fMainForm->FreeNotification(this);
+        fMainForm->Show();
+    }
+    while (!fTerminated) {
+        HandleMessage();
+        if (fMainForm && !fMainForm->Visible()) fTerminated = true;
+    }
+}
+
+void TApplication::Terminate() {
+    fTerminated = true;
+    PostQuitMessage(0);
+}
+
+// ---- Screen --------------------------------------------------------------------------------------------------------
+TScreen::TScreen(TComponent* owner) : TComponent(owner) {
+    TMonitor m;
+    m.BoundsRect = TRect(0, 0, 1920, 1080);
+    m.WorkareaRect = TRect(0, 0, 1920, 1040);
+    m.Primary = true;
+    fMonitors.push_back(m);
+}
+
+const TMonitor& TScreen::PrimaryMonitor() const {
+    for (const TMonitor& m : fMonitors)
+        if (m.Primary) return m;
+    return fMonitors.front();
+}
+
+Integer TScreen::Width() const { return PrimaryMonitor().Width(); }
+Integer TScreen::Height() const { return PrimaryMonitor().Height(); }
+TRect TScreen::WorkAreaRect() const { return PrimaryMonitor().WorkareaRect; }
+
+TRect TScreen::DesktopRect() const {
+    TRect r;
+    for (const TMonitor& m : fMonitors) UnionRect(r, r, m.BoundsRect);
+    return r;
+}
+
+const TMonitor& TScreen::Monitors(Integer index) const {
+    if (index < 0 || index >= MonitorCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fMonitors[size_t(index)];
+}
+
+const TMonitor& TScreen::MonitorFromPoint(const TPoint& p) const {
+    const TMonitor* best = &fMonitors.front();
+    Int64 bestDist = -1;
+    for (const TMonitor& m : fMonitors) {
+        if (m.BoundsRect.Contains(p)) return m;
+        Int64 dx = p.X < m.BoundsRect.Left ? m.BoundsRect.Left - p.X : p.X >= m.BoundsRect.Right ? p.X - m.BoundsRect.Right + 1 : 0;
+        Int64 dy = p.Y < m.BoundsRect.Top ? m.BoundsRect.Top - p.Y : p.Y >= m.BoundsRect.Bottom ? p.Y - m.BoundsRect.Bottom + 1 : 0;
+        Int64 d = dx * dx + dy * dy;
+        if (bestDist < 0 || d < bestDist) {
+            bestDist = d;
+            best = &m;
+        }
+    }
+    return *best;
+}
+
+const TMonitor& TScreen::MonitorFromRect(const TRect& r) const {
+    const TMonitor* best = nullptr;
+    Int64 bestArea = 0;
+    for (const TMonitor& m : fMonitors) {
+        TRect x;
+        if (IntersectRect(x, m.BoundsRect, r) && Int64(x.Width()) * x.Height() > bestArea) {
+            bestArea = Int64(x.Width()) * x.Height();
+            best = &m;
+        }
+    }
+    return best ? *best : MonitorFromPoint(CenterPoint(r));
+}
+
+const TMonitor& TScreen::MonitorFromWindow(TControl* control) const {
+    if (!control) return PrimaryMonitor();
+    TPoint o = control->ClientOrigin();
+    return MonitorFromRect(Bounds(o.X, o.Y, std::max(1, control->Width()), std::max(1, control->Height())));
+}
+
+void TScreen::SetMonitors(const std::vector<TMonitor>& monitors) {
+    if (monitors.empty()) throw EArgumentException(u"A screen has at least one monitor");
+    fMonitors = monitors;
+    for (size_t i = 0; i < fMonitors.size(); ++i) fMonitors[i].MonitorNum = Integer(i);
+}
+
+TCustomForm* TScreen::Forms(Integer index) const {
+    if (index < 0 || index >= FormCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fForms[size_t(index)];
+}
+
+TWinControl* TScreen::ActiveControl() const { return fActiveForm ? fActiveForm->ActiveControl() : nullptr; }
+
+namespace {
+
+// The process's application and screen, made on first use.
+struct TGlobals {
+    std::unique_ptr<TScreen> Scr;
+    std::unique_ptr<TApplication> App;
+    ~TGlobals() {
+        App.reset(); // its forms go before the screen that lists them
+        Scr.reset();
+    }
+};
+
+TGlobals& Globals() {
+    static TGlobals g;
+    return g;
+}
+
+} // namespace
+
+TApplication* Application() {
+    TGlobals& g = Globals();
+    if (!g.App) g.App = std::make_unique<TApplication>();
+    return g.App.get();
+}
+
+TScreen* Screen() {
+    TGlobals& g = Globals();
+    if (!g.Scr) g.Scr = std::make_unique<TScreen>();
+    return g.Scr.get();
+}

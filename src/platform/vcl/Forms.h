@@ -1,0 +1,243 @@
+// Forms, frames, the application and the screen; the modal loop and who answers it.
+//
+// A modal form is answered by one of three: a form script (tests: click a control by name, type text,
+// press keys), the process's interaction script (questions answered with a modal result, as the driver's
+// dialogs are), or a person at the terminal (KB_INTERACTIVE=1: the form shown as text, answered from the
+// keyboard). With nobody to answer, ShowModal raises ENonInteractive.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "platform/vcl/Controls.h"
+
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+QX_DECLARE_ENUM_TYPEINFO(TFormBorderStyle)
+enum TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
+QX_DECLARE_ENUM_TYPEINFO(TBorderIcon)
+using TBorderIcons = TSet<TBorderIcon>;
+enum TPosition : uint8_t {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+    poOwnerFormCenter
+};
+QX_DECLARE_ENUM_TYPEINFO(TPosition)
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+QX_DECLARE_ENUM_TYPEINFO(TWindowState)
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+QX_DECLARE_ENUM_TYPEINFO(TFormStyle)
+enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+using TModalResult = Integer;
+using TCloseEvent = TMethodEvent<TObject*, TCloseAction&>;
+using TCloseQueryEvent = TMethodEvent<TObject*, bool&>;
+
+class TCustomForm : public TWinControl {
+    QX_CLASS(TCustomForm, TWinControl)
+    QX_PUBLISHED
+public:
+    explicit TCustomForm(TComponent* owner = nullptr);
+    ~TCustomForm() override;
+
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle v);
+    TBorderIcons BorderIcons() const { return fBorderIcons; }
+    void SetBorderIcons(TBorderIcons v);
+    TPosition Position() const { return fPosition; }
+    void SetPosition(TPosition v) { fPosition = v; }
+    TWindowState WindowState() const { return fWindowState; }
+    void SetWindowState(TWindowState v);
+    TFormStyle FormStyle() const { return fFormStyle; }
+    void SetFormStyle(TFormStyle v) { fFormStyle = v; }
+    TIcon* Icon() const { return fIcon.get(); }
+    void SetIcon(TIcon* v) { fIcon->Assign(v); }
+    bool KeyPreview() const { return fKeyPreview; }
+    void SetKeyPreview(bool v) { fKeyPreview = v; }
+
+    TWinControl* ActiveControl() const { return fActiveControl; }
+    void SetActiveControl(TWinControl* v);
+    // Moves the focus to Control (nullptr: to the form itself).
+    void FocusControl(TWinControl* control);
+    // Called when a control of the form receives the focus.
+    void FocusChanged(TWinControl* control);
+    bool Active() const { return fActive; }
+    void KeyDownPreview(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
+
+    TModalResult ModalResult() const { return fModalResult; }
+    void SetModalResult(TModalResult v) { fModalResult = v; }
+    bool Modal() const { return fModal; }
+    // Shows the form and waits for its modal result (see the top of this file).
+    virtual TModalResult ShowModal();
+    void Show();
+    void Close();
+    virtual bool CloseQuery();
+    // Frees the form once the messages waiting now are handled.
+    void Release();
+
+    bool Showing() const override;
+    void SetVisible(bool value) override;
+    TPoint ClientOrigin() const override;
+    void Dispatch(TMessage& message) override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void PaintNonClient(HDC dc) override;
+    virtual void DoShow() { OnShow(this); }
+    virtual void DoHide() { OnHide(this); }
+    void PlaceByPosition();
+    void Activate(bool active);
+
+private:
+    TModalResult RunModal();
+    TFormBorderStyle fBorderStyle = bsSizeable;
+    TBorderIcons fBorderIcons{biSystemMenu, biMinimize, biMaximize};
+    TPosition fPosition = poDefaultPosOnly;
+    TWindowState fWindowState = wsNormal;
+    TFormStyle fFormStyle = fsNormal;
+    std::unique_ptr<TIcon> fIcon;
+    bool fKeyPreview = false;
+    TWinControl* fActiveControl = nullptr;
+    TModalResult fModalResult = 0;
+    bool fModal = false;
+    bool fActive = false;
+};
+
+// Published: Caption, BorderStyle, BorderIcons, Position, KeyPreview and the rest of its ancestors'.
+class TForm : public TCustomForm {
+    QX_CLASS(TForm, TCustomForm)
+public:
+    using TCustomForm::TCustomForm;
+};
+
+class TCustomFrame : public TWinControl {
+    QX_CLASS(TCustomFrame, TWinControl)
+public:
+    explicit TCustomFrame(TComponent* owner = nullptr);
+};
+
+class TFrame : public TCustomFrame {
+    QX_CLASS(TFrame, TCustomFrame)
+public:
+    using TCustomFrame::TCustomFrame;
+};
+
+// The steps a test takes on the modal forms it opens, in order. A form runs steps until its modal result is
+// set; when the steps run out first, the form is refused as when nobody answers.
+class TFormScript {
+public:
+    // A click on the control of that name (a component of the form, or a child control named so).
+    TFormScript& Click(const String& controlName);
+    // Focuses the control and types the text into it, character by character.
+    TFormScript& Type(const String& controlName, const String& text);
+    // A key pressed and released on the focused control.
+    TFormScript& Key(Word virtualKey);
+    // Closes the form with this modal result, as its caption's close button would (mrCancel).
+    TFormScript& CloseWith(TModalResult result);
+    // The forms shown modally so far, as "Caption (ClassName)".
+    const std::vector<String>& Shown() const { return fShown; }
+    size_t PendingSteps() const { return fSteps.size(); }
+
+private:
+    friend class TCustomForm;
+    struct TStep {
+        enum Kind { skClick, skType, skKey, skClose } Kind;
+        String Name;
+        String Text;
+        Integer Value = 0;
+    };
+    std::deque<TStep> fSteps;
+    std::vector<String> fShown;
+};
+// Installs the form script (not owned); nullptr removes it.
+void SetFormScript(TFormScript* script);
+TFormScript* FormScript();
+// Shows a modal form at the terminal: its caption, labels, edits and buttons, answered from the keyboard.
+TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out);
+
+// The application: its title, main form, message loop and modal level.
+class TApplication : public TComponent {
+    QX_CLASS(TApplication, TComponent)
+public:
+    explicit TApplication(TComponent* owner = nullptr);
+    ~TApplication() override;
+    String Title() const;
+    void SetTitle(const String& v);
+    TCustomForm* MainForm() const { return fMainForm; }
+    // Creates a form owned by the application; the first becomes the main form.
+    template <class F> F* CreateForm() {
+        F* f = new F(this);
+        if (!fMainForm) fMainForm = f;
+        return f;
+    }
+    void SetMainForm(TCustomForm* f) { fMainForm = f; }
+    // Handles the waiting messages (and the main thread's queued calls).
+    void ProcessMessages();
+    // Waits for one message and handles it.
+    void HandleMessage();
+    // Shows the main form and handles messages until Terminate or the main form closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return fTerminated; }
+    Integer ModalLevel() const { return fModalLevel; }
+    TIcon* Icon() const { return fIcon.get(); }
+    TNotifyEvent OnIdle;
+
+private:
+    friend class TCustomForm;
+    TCustomForm* fMainForm = nullptr;
+    bool fTerminated = false;
+    Integer fModalLevel = 0;
+    std::unique_ptr<TIcon> fIcon;
+    void Notification(TComponent* component, TOperation operation) override;
+};
+
+struct TMonitor {
+    Integer MonitorNum = 0;
+    TRect BoundsRect;
+    TRect WorkareaRect;
+    bool Primary = false;
+    Integer PixelsPerInch = 96;
+    Integer Width() const { return BoundsRect.Width(); }
+    Integer Height() const { return BoundsRect.Height(); }
+};
+
+// The screen: monitors and work areas (one 1920 x 1080 monitor unless a test sets others), the forms
+// and the active one.
+class TScreen : public TComponent {
+    QX_CLASS(TScreen, TComponent)
+public:
+    explicit TScreen(TComponent* owner = nullptr);
+    Integer Width() const;
+    Integer Height() const;
+    TRect DesktopRect() const;
+    TRect WorkAreaRect() const;
+    Integer MonitorCount() const { return static_cast<Integer>(fMonitors.size()); }
+    const TMonitor& Monitors(Integer index) const;
+    const TMonitor& PrimaryMonitor() const;
+    // The monitor that holds the point (the nearest when none does).
+    const TMonitor& MonitorFromPoint(const TPoint& p) const;
+    const TMonitor& MonitorFromRect(const TRect& r) const;
+    const TMonitor& MonitorFromWindow(TControl* control) const;
+    void SetMonitors(const std::vector<TMonitor>& monitors);
+    Integer PixelsPerInch() const { return ScreenPixelsPerInch(); }
+    Integer FormCount() const { return static_cast<Integer>(fForms.size()); }
+    TCustomForm* Forms(Integer index) const;
+    TCustomForm* ActiveForm() const { return fActiveForm; }
+    TWinControl* ActiveControl() const;
+
+private:
+    friend class TCustomForm;
+    std::vector<TMonitor> fMonitors;
+    std::vector<TCustomForm*> fForms;
+    TCustomForm* fActiveForm = nullptr;
+};
+
+// The process's application and screen objects (made on first use, freed at exit).
+TApplication* Application();
+TScreen* Screen();

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+// A control that logs the messages of the chain: the style hook, WndProc, the message method, the
+// default handler.
+std::vector<std::string>* gLog = nullptr;
+
+class TLogged : public TCustomControl {
+    QX_CLASS(TLogged, TCustomControl)
+public:
+    using TCustomControl::TCustomControl;
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_USER) gLog->push_back("WndProc");
+        if (LogPaint && (m.Msg == WM_ERASEBKGND || m.Msg == WM_PAINT || m.Msg == WM_NCPAINT))
+            gLog->push_back(ToUtf8(Name()) + (m.Msg == WM_ERASEBKGND ? " erase" : m.Msg == WM_PAINT ? " paint" : " frame"));
+        TCustomControl::WndProc(m);
+    }
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == WM_USER) {
+            gLog->push_back("message method");
+            m.Result = 7;
+            TCustomControl::Dispatch(m); // "inherited"
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+    void DefaultHandler(TMessage& m) override {
+        if (m.Msg == WM_USER) gLog->push_back("DefaultHandler");
+        TCustomControl::DefaultHandler(m);
+    }
+    bool LogPaint = false;
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(TRect(0, 0, Width(), Height()));
+    }
+};
+
+bool StyleHook(TControl* c, TMessage& m) {
+    if (m.Msg == WM_USER && gLog) gLog->push_back("style hook " + ToUtf8(c->Name()));
+    return m.Msg == WM_USER + 1; // the hook takes this one itself
+}
+
+struct ControlsFixture : ::testing::Test {
+    std::vector<std::string> log;
+    TForm* form = nullptr;
+    void SetUp() override {
+        gLog = &log;
+        form = new TForm();
+        form->SetBounds(0, 0, 300, 200);
+    }
+    void TearDown() override {
+        delete form;
+        SetStyleEngineHook(nullptr);
+        gLog = nullptr;
+        EXPECT_EQ(WindowCount(), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlsFixture, MessagesPassTheChainInOrder) {
+    auto* c = new TLogged(form);
+    c->SetName(u"Logged");
+    c->SetParent(form);
+    SetStyleEngineHook(StyleHook);
+    EXPECT_EQ(c->Perform(WM_USER, 0, 0), 7);
+    EXPECT_EQ(log, (std::vector<std::string>{"style hook Logged", "WndProc", "message method", "DefaultHandler"}));
+    // The same chain when the message comes through the window.
+    log.clear();
+    SendMessage(c->Handle(), WM_USER, 0, 0);
+    EXPECT_EQ(log.size(), 4u);
+    // A message the hook takes reaches nothing else.
+    log.clear();
+    c->Perform(WM_USER + 1, 0, 0);
+    EXPECT_TRUE(log.empty());
+    // A replaced window procedure comes before WndProc.
+    SetStyleEngineHook(nullptr);
+    log.clear();
+    c->SetWindowProc([&](TMessage& m) { log.push_back("subclass " + std::to_string(m.Msg)); });
+    c->Perform(WM_USER, 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"subclass 1024"}));
+}
+
+TEST_F(ControlsFixture, AlignmentAndAnchors) {
+    auto mk = [&](TAlign a, Integer w, Integer h) {
+        auto* p = new TCustomControl(form);
+        p->SetBounds(0, 0, w, h);
+        p->SetParent(form);
+        p->SetAlign(a);
+        return p;
+    };
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 300, 200);
+    TControl* top = mk(alTop, 10, 20);
+    TControl* bottom = mk(alBottom, 10, 30);
+    TControl* left = mk(alLeft, 40, 10);
+    TControl* right = mk(alRight, 50, 10);
+    TControl* client = mk(alClient, 1, 1);
+    EXPECT_EQ(top->BoundsRect(), TRect(0, 0, 300, 20));
+    EXPECT_EQ(bottom->BoundsRect(), TRect(0, 170, 300, 200));
+    EXPECT_EQ(left->BoundsRect(), TRect(0, 20, 40, 170));
+    EXPECT_EQ(right->BoundsRect(), TRect(250, 20, 300, 170));
+    EXPECT_EQ(client->BoundsRect(), TRect(40, 20, 250, 170));
+    // A second top control placed below the first goes below it.
+    TControl* top2 = mk(alTop, 10, 5);
+    top2->SetTop(100);
+    EXPECT_EQ(top2->BoundsRect(), TRect(0, 20, 300, 25));
+    EXPECT_EQ(client->BoundsRect(), TRect(40, 25, 250, 170));
+    // Hidden controls take no room.
+    top2->SetVisible(false);
+    EXPECT_EQ(client->BoundsRect(), TRect(40, 20, 250, 170));
+
+    // Anchors keep the distance to the sides they are anchored to.
+    auto* anchored = new TButton(form);
+    anchored->SetParent(form);
+    anchored->SetBounds(100, 100, 50, 20);
+    anchored->SetAnchors(TAnchors{akRight, akBottom});
+    auto* stretched = new TEdit(form);
+    stretched->SetParent(form);
+    stretched->SetBounds(10, 10, 100, 20);
+    stretched->SetAnchors(TAnchors{akLeft, akTop, akRight});
+    form->SetBounds(0, 0, 400, 250);
+    EXPECT_EQ(anchored->BoundsRect(), TRect(200, 150, 250, 170));
+    EXPECT_EQ(stretched->BoundsRect(), TRect(10, 10, 210, 30));
+    EXPECT_EQ(client->BoundsRect(), TRect(40, 20, 350, 220));
+}
+
+TEST_F(ControlsFixture, FocusMovesInTabOrderAndSkipsWhatCannotTakeIt) {
+    auto* a = new TEdit(form);
+    a->SetName(u"A");
+    a->SetParent(form);
+    auto* panel = new TCustomControl(form);
+    panel->SetParent(form);
+    auto* b = new TEdit(form);
+    b->SetName(u"B");
+    b->SetParent(panel);
+    auto* c = new TButton(form);
+    c->SetName(u"C");
+    c->SetParent(form);
+    form->Show();
+    a->SetFocus();
+    EXPECT_TRUE(a->Focused());
+    EXPECT_EQ(form->ActiveControl(), a);
+    // Tab goes to the next control that stops the tab, inside containers too.
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(form->ActiveControl(), b);
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(form->ActiveControl(), c);
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(form->ActiveControl(), a);
+    // A disabled container takes its children out of the tab order; Shift+Tab goes back.
+    panel->SetEnabled(false);
+    SetKeyboardShiftState(1 << ssShift);
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(form->ActiveControl(), c);
+    EXPECT_FALSE(b->CanFocus());
+    EXPECT_THROW(b->SetFocus(), EInvalidOperation);
+    // The tab order is changed by TabOrder.
+    c->SetTabOrder(0);
+    EXPECT_EQ(form->FindNextControl(nullptr, true, true, false), c);
+    // Hiding the focused control gives the focus back to the form.
+    c->SetVisible(false);
+    EXPECT_FALSE(c->Focused());
+}
+
+TEST_F(ControlsFixture, FontsAndColoursComeFromTheParentUntilSet) {
+    form->Font()->SetName(u"Verdana");
+    form->SetColor(clYellow);
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    EXPECT_EQ(label->Font()->Name(), u"Verdana");
+    EXPECT_EQ(label->Color(), clYellow);
+    form->Font()->SetHeight(-20);
+    EXPECT_EQ(label->Font()->Height(), -20);
+    EXPECT_TRUE(label->ParentFont());
+    label->Font()->SetColor(clRed);
+    EXPECT_FALSE(label->ParentFont());
+    form->Font()->SetHeight(-30);
+    EXPECT_EQ(label->Font()->Height(), -20); // its own font now
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    EXPECT_EQ(edit->Color(), clWindow); // an edit keeps its own colour
+    EXPECT_EQ(edit->Font()->Height(), -30);
+}
+
+TEST_F(ControlsFixture, EnabledAndVisiblePropagate) {
+    auto* panel = new TCustomControl(form);
+    panel->SetParent(form);
+    auto* b = new TButton(form);
+    b->SetParent(panel);
+    EXPECT_FALSE(b->Showing()); // the form is hidden
+    form->Show();
+    EXPECT_TRUE(b->Showing());
+    panel->SetVisible(false);
+    EXPECT_FALSE(b->Showing());
+    EXPECT_FALSE(IsWindowVisible(b->Handle()));
+    panel->SetVisible(true);
+    panel->SetEnabled(false);
+    EXPECT_TRUE(b->Enabled());
+    EXPECT_FALSE(b->EnabledAll());
+    EXPECT_FALSE(b->CanFocus());
+    panel->SetEnabled(true);
+    EXPECT_TRUE(b->CanFocus());
+}
+
+TEST_F(ControlsFixture, ClicksReachGraphicControlsThroughTheirParent) {
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(10, 10, 50, 20);
+    label->SetAutoSize(false);
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    label->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    form->Show();
+    LPARAM inside = (15 << 16) | 20, outside = (100 << 16) | 100;
+    SendMessage(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    SendMessage(form->Handle(), WM_LBUTTONUP, 0, inside);
+    EXPECT_EQ(clicks, 1);
+    SendMessage(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, outside);
+    SendMessage(form->Handle(), WM_LBUTTONUP, 0, outside);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlsFixture, PaintToPaintsInThePlatformsOrder) {
+    form->SetBorderStyle(bsNone);
+    form->SetColor(clWhite);
+    form->SetBounds(0, 0, 60, 40);
+    auto* painted = new TLogged(form);
+    painted->SetParent(form);
+    painted->SetBounds(10, 10, 20, 10);
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetAutoSize(false);
+    label->SetColor(clLime);
+    label->SetBounds(40, 0, 10, 10);
+    TBitmap b(60, 40);
+    form->PaintTo(b.Canvas(), 0, 0);
+    EXPECT_EQ(b.PixelValue(0, 0), 0xFFFFFFFFu);    // the form's background
+    EXPECT_EQ(b.PixelValue(15, 15), 0xFFFF0000u);  // the custom control's paint
+    EXPECT_EQ(b.PixelValue(45, 5), 0xFF00FF00u);   // the graphic child on its parent
+    EXPECT_EQ(b.PixelValue(35, 15), 0xFFFFFFFFu);
+    // A picture of the control alone.
+    auto pic = ControlPicture(painted);
+    EXPECT_EQ(pic->Width(), 20);
+    EXPECT_EQ(pic->PixelValue(0, 0), 0xFFFF0000u);
+}
+
+TEST_F(ControlsFixture, ControlsTravelInTheComponentStream) {
+    form->SetName(u"Form1");
+    auto* edit = new TEdit(form);
+    edit->SetName(u"Edit1");
+    edit->SetParent(form);
+    edit->SetBounds(5, 6, 70, 21);
+    edit->SetText(u"obsah");
+    edit->Font()->SetStyle(TFontStyles{fsBold});
+    RegisterClass<TEdit>();
+    RegisterClass<TForm>();
+    TBytesStream s;
+    WriteComponentToStream(&s, form);
+    s.SetPosition(0);
+    TForm copy;
+    ReadComponentFromStream(&s, &copy);
+    auto* e2 = dynamic_cast<TEdit*>(copy.FindComponent(u"Edit1"));
+    ASSERT_NE(e2, nullptr);
+    EXPECT_EQ(e2->Parent(), &copy);
+    EXPECT_EQ(e2->BoundsRect(), TRect(5, 6, 75, 27));
+    EXPECT_EQ(e2->Text(), u"obsah");
+    EXPECT_TRUE(e2->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(e2->ParentFont());
+}
+
+TEST_F(ControlsFixture, PanelsAlignTheirChildrenInsideTheirBevels) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 100, 50);
+    panel->SetBevelOuter(bvRaised);
+    panel->SetBevelInner(bvLowered);
+    panel->SetBorderWidth(2);
+    auto* inner = new TCustomControl(form);
+    inner->SetParent(panel);
+    inner->SetAlign(alClient);
+    EXPECT_EQ(inner->BoundsRect(), TRect(4, 4, 96, 46));
+    panel->SetCaption(u"Panel");
+    auto pic = ControlPicture(panel);
+    EXPECT_EQ(pic->PixelValue(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the raised bevel's light edge
+    EXPECT_EQ(pic->PixelValue(99, 49) & 0xFFFFFF, 0xA0A0A0u); // its shadow
+}
+
+TEST_F(ControlsFixture, PaintingGoesThroughTheTreeInThePlatformsOrder) {
+    auto* outer = new TLogged(form);
+    outer->SetName(u"Outer");
+    outer->SetParent(form);
+    outer->SetBounds(0, 0, 100, 100);
+    outer->LogPaint = true;
+    auto* first = new TLogged(form);
+    first->SetName(u"First");
+    first->SetParent(outer);
+    first->SetBounds(0, 0, 10, 10);
+    first->LogPaint = true;
+    auto* second = new TLogged(form);
+    second->SetName(u"Second");
+    second->SetParent(outer);
+    second->SetBounds(20, 0, 10, 10);
+    second->LogPaint = true;
+    second->SendToBack(); // the bottom of the z-order paints first
+    TBitmap b(120, 120);
+    outer->PaintTo(b.Canvas(), 0, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"Outer erase", "Outer paint", "Outer frame", "Second erase",
+                                             "Second paint", "Second frame", "First erase", "First paint",
+                                             "First frame"}));
+}

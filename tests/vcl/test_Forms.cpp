@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/rtl/Interaction.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+// A small dialog: a label, an edit and two buttons.
+class TNameDialog : public TForm {
+    QX_CLASS(TNameDialog, TForm)
+public:
+    TLabel* Prompt;
+    TEdit* NameEdit;
+    TButton* OkButton;
+    TButton* CancelButton;
+    explicit TNameDialog(TComponent* owner = nullptr) : TForm(owner) {
+        SetName(u"NameDialog");
+        SetCaption(u"Nový účet");
+        SetBorderStyle(bsDialog);
+        SetPosition(poScreenCenter);
+        SetClientSize(280, 110);
+        Prompt = new TLabel(this);
+        Prompt->SetName(u"Prompt");
+        Prompt->SetParent(this);
+        Prompt->SetBounds(12, 12, 200, 17);
+        Prompt->SetCaption(u"&Názov účtu:");
+        NameEdit = new TEdit(this);
+        NameEdit->SetName(u"NameEdit");
+        NameEdit->SetParent(this);
+        NameEdit->SetBounds(12, 34, 256, 23);
+        OkButton = new TButton(this);
+        OkButton->SetName(u"OkButton");
+        OkButton->SetParent(this);
+        OkButton->SetCaption(u"OK");
+        OkButton->SetBounds(112, 74, 75, 25);
+        OkButton->SetModalResult(mrOk);
+        OkButton->SetDefault(true);
+        CancelButton = new TButton(this);
+        CancelButton->SetName(u"CancelButton");
+        CancelButton->SetParent(this);
+        CancelButton->SetCaption(u"Zrušiť");
+        CancelButton->SetBounds(193, 74, 75, 25);
+        CancelButton->SetModalResult(mrCancel);
+        CancelButton->SetCancel(true);
+    }
+};
+
+struct ScriptGuard {
+    ~ScriptGuard() {
+        SetFormScript(nullptr);
+        SetInteractionScript(nullptr);
+        SetConsoleInteraction(false);
+    }
+};
+
+} // namespace
+
+TEST(Forms, AModalFormAnsweredByAScript) {
+    ScriptGuard guard;
+    TFormScript script;
+    script.Type(u"NameEdit", u"Bežný účet").Click(u"OkButton");
+    SetFormScript(&script);
+    TNameDialog dlg;
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.NameEdit->Text(), u"Bežný účet");
+    EXPECT_FALSE(dlg.Visible());
+    EXPECT_EQ(script.Shown(), std::vector<String>{u"Nový účet (TNameDialog)"});
+    // Keys: Backspace edits, Enter clicks the default button.
+    script.Type(u"NameEdit", u"x").Key(VK_BACK).Type(u"NameEdit", u"!").Key(VK_RETURN);
+    SetFormScript(&script);
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.NameEdit->Text(), u"Bežný účet!");
+    // Escape clicks the cancel button; a closed form answers mrCancel.
+    script.Key(VK_ESCAPE);
+    EXPECT_EQ(dlg.ShowModal(), mrCancel);
+    script.CloseWith(mrAbort);
+    EXPECT_EQ(dlg.ShowModal(), mrAbort);
+    // A script without steps for the form refuses it; the form is hidden again.
+    EXPECT_THROW(dlg.ShowModal(), ENonInteractive);
+    EXPECT_FALSE(dlg.Visible());
+    // A disabled button cannot be clicked.
+    dlg.OkButton->SetEnabled(false);
+    script.Click(u"OkButton");
+    EXPECT_THROW(dlg.ShowModal(), EInvalidOperation);
+    script.Click(u"NoSuchButton");
+    EXPECT_THROW(dlg.ShowModal(), EInvalidOperation);
+    EXPECT_EQ(Application()->ModalLevel(), 0);
+}
+
+TEST(Forms, TheDriversQuestionsAndNobody) {
+    ScriptGuard guard;
+    TNameDialog dlg;
+    // Without anybody to answer, the form is refused.
+    EXPECT_THROW(dlg.ShowModal(), ENonInteractive);
+    // The interaction script answers a form as it answers the driver's dialogs: with a modal result.
+    TInteractionScript answers;
+    answers.Answer(mrYes);
+    SetInteractionScript(&answers);
+    EXPECT_EQ(dlg.ShowModal(), mrYes);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].Caption, u"NameDialog");
+    EXPECT_EQ(answers.Questions()[0].Text, u"TNameDialog");
+    EXPECT_EQ(answers.Questions()[0].Kind, TInteractionKind::ikModalDialog);
+}
+
+TEST(Forms, PositionsMonitorsAndWorkAreas) {
+    TNameDialog dlg;
+    dlg.SetBounds(0, 0, 200, 100);
+    TRect wa = Screen()->WorkAreaRect();
+    EXPECT_EQ(wa, TRect(0, 0, 1920, 1040));
+    TMonitor second;
+    second.BoundsRect = TRect(1920, 0, 3200, 1024);
+    second.WorkareaRect = TRect(1920, 0, 3200, 1000);
+    std::vector<TMonitor> mons{Screen()->PrimaryMonitor(), second};
+    Screen()->SetMonitors(mons);
+    EXPECT_EQ(Screen()->MonitorCount(), 2);
+    EXPECT_EQ(Screen()->MonitorFromPoint(Point(2000, 10)).MonitorNum, 1);
+    EXPECT_EQ(Screen()->MonitorFromPoint(Point(5000, 10)).MonitorNum, 1); // the nearest
+    EXPECT_EQ(Screen()->DesktopRect(), TRect(0, 0, 3200, 1080));
+    dlg.SetLeft(2500);
+    EXPECT_EQ(&Screen()->MonitorFromWindow(&dlg), &Screen()->Monitors(1));
+    TFormScript script;
+    script.CloseWith(mrOk);
+    SetFormScript(&script);
+    dlg.ShowModal();
+    SetFormScript(nullptr);
+    // Centred on its own monitor's work area.
+    EXPECT_EQ(dlg.Left(), 1920 + (1280 - 200) / 2);
+    EXPECT_EQ(dlg.Top(), (1000 - 100) / 2);
+    Screen()->SetMonitors({Screen()->PrimaryMonitor()});
+    EXPECT_THROW(Screen()->SetMonitors({}), EArgumentException);
+}
+
+TEST(Forms, AFormShownToAPersonAtTheTerminal) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child: a person at a terminal answers the dialog.
+        SetConsoleInteraction(true);
+        TNameDialog dlg;
+        TModalResult r = dlg.ShowModal();
+        std::fprintf(stderr, "\nRESULT %d %s\n", int(r), ToUtf8(dlg.NameEdit->Text()).c_str());
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    std::string out;
+    auto readUntil = [&](const std::string& what) {
+        char buf[512];
+        for (int i = 0; i < 200 && out.find(what) == std::string::npos; ++i) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
+        }
+        return out.find(what) != std::string::npos;
+    };
+    ASSERT_TRUE(readUntil("cancel: "));
+    EXPECT_NE(out.find("== Nový účet =="), std::string::npos);
+    EXPECT_NE(out.find("Názov účtu:"), std::string::npos); // the label without its "&"
+    EXPECT_NE(out.find("1) []"), std::string::npos);       // the edit
+    EXPECT_NE(out.find("2) <OK>"), std::string::npos);
+    EXPECT_NE(out.find("3) <Zrušiť>"), std::string::npos);
+    const char* answer1 = "1=Sporenie\n";
+    ASSERT_EQ(::write(master, answer1, std::strlen(answer1)), ssize_t(std::strlen(answer1)));
+    out.clear();
+    ASSERT_TRUE(readUntil("cancel: "));
+    EXPECT_NE(out.find("1) [Sporenie]"), std::string::npos);
+    const char* answer2 = "2\n";
+    ASSERT_EQ(::write(master, answer2, 2), 2);
+    EXPECT_TRUE(readUntil("RESULT")) << out;
+    readUntil("Sporenie\n");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_NE(out.find("RESULT 1 Sporenie"), std::string::npos) << out;
+}
+
+TEST(Forms, PictureOfASmallForm) {
+    TNameDialog dlg;
+    dlg.NameEdit->SetText(u"Bežný účet");
+    auto pic = ControlPicture(&dlg);
+    ASSERT_EQ(pic->Width(), dlg.Width());
+    // The caption bar, the edit's white inside and the button face are where they belong.
+    TRect m = dlg.NonClientMargins();
+    TColor cap = ColorToRGB(clInactiveCaption); // a form that is not shown is not active
+    uint32_t capPixel = 0xFF000000u | (uint32_t(GetRValue(cap)) << 16) | (uint32_t(GetGValue(cap)) << 8) | GetBValue(cap);
+    EXPECT_EQ(pic->PixelValue(m.Left + 60, m.Left + 5), capPixel);
+    TPoint e = dlg.NameEdit->BoundsRect().TopLeft() + Point(m.Left, m.Top);
+    EXPECT_EQ(pic->PixelValue(e.X + 250, e.Y + 10), 0xFFFFFFFFu);
+    TPoint b = dlg.CancelButton->BoundsRect().TopLeft() + Point(m.Left, m.Top);
+    EXPECT_EQ(pic->PixelValue(b.X + 4, b.Y + 20), 0xFFF0F0F0u);
+    std::string file = ::testing::TempDir() + "name-dialog.png";
+    pic->SaveToPNGFile(FromUtf8(file));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/name-dialog.png"));
+}
+
+namespace {
+
+class TChoiceDialog : public TForm {
+    QX_CLASS(TChoiceDialog, TForm)
+public:
+    TListBox* Accounts;
+    TCheckBox* Remember;
+    explicit TChoiceDialog(TComponent* owner = nullptr) : TForm(owner) {
+        SetCaption(u"Výber účtu");
+        SetBorderStyle(bsDialog);
+        SetClientSize(240, 160);
+        Accounts = new TListBox(this);
+        Accounts->SetName(u"Accounts");
+        Accounts->SetParent(this);
+        Accounts->SetBounds(8, 8, 224, 90);
+        for (const char16_t* a : {u"Bežný účet", u"Sporiaci účet", u"Termínovaný vklad"}) Accounts->Items()->Add(a);
+        Remember = new TCheckBox(this);
+        Remember->SetName(u"Remember");
+        Remember->SetParent(this);
+        Remember->SetCaption(u"Zapamätať si");
+        Remember->SetBounds(8, 104, 150, 17);
+        auto* ok = new TButton(this);
+        ok->SetName(u"Ok");
+        ok->SetParent(this);
+        ok->SetCaption(u"OK");
+        ok->SetModalResult(mrOk);
+        ok->SetBounds(157, 128, 75, 25);
+    }
+};
+
+} // namespace
+
+TEST(Forms, ListsAndCheckBoxesAtTheTerminalAndByScript) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SetConsoleInteraction(true);
+        TChoiceDialog dlg;
+        TModalResult r = dlg.ShowModal();
+        std::fprintf(stderr, "\nRESULT %d %d %d\n", int(r), int(dlg.Accounts->ItemIndex()), dlg.Remember->Checked() ? 1 : 0);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+    std::string out;
+    auto readUntil = [&](const std::string& what) {
+        char buf[512];
+        for (int i = 0; i < 200 && out.find(what) == std::string::npos; ++i) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, size_t(n));
+        }
+        return out.find(what) != std::string::npos;
+    };
+    ASSERT_TRUE(readUntil("cancel: "));
+    EXPECT_NE(out.find("1) list:"), std::string::npos);
+    EXPECT_NE(out.find("2. Sporiaci účet"), std::string::npos);
+    EXPECT_NE(out.find("2) [ ] Zapamätať si"), std::string::npos);
+    for (const char* answer : {"1=2\n", "2\n"}) {
+        ASSERT_EQ(::write(master, answer, std::strlen(answer)), ssize_t(std::strlen(answer)));
+        out.clear();
+        ASSERT_TRUE(readUntil("cancel: "));
+    }
+    EXPECT_NE(out.find("* 2. Sporiaci účet"), std::string::npos);
+    EXPECT_NE(out.find("2) [x]"), std::string::npos);
+    ASSERT_EQ(::write(master, "3\n", 2), 2);
+    EXPECT_TRUE(readUntil("RESULT"));
+    readUntil("\n");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_NE(out.find("RESULT 1 1 1"), std::string::npos) << out;
+
+    // The same by a form script: arrows move in the list, a click toggles the check box.
+    ScriptGuard guard;
+    TFormScript script;
+    script.Click(u"Remember").Type(u"Accounts", u"").Key(VK_DOWN).Key(VK_DOWN).Click(u"Ok");
+    SetFormScript(&script);
+    TChoiceDialog dlg;
+    dlg.Accounts->SetItemIndex(0);
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.Accounts->ItemIndex(), 2);
+    EXPECT_TRUE(dlg.Remember->Checked());
+    auto pic = ControlPicture(&dlg);
+    if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/choice-dialog.png"));
+}
