@@ -22,6 +22,7 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/QALPcre.h"
 #include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
 #include "system/System.Threading.qx.h"
@@ -74,6 +75,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
+        {u"QALPcre", &InitializePCRE, &FinalizePCRE},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
