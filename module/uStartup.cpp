@@ -7,6 +7,10 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
+#include "frame/uCfgReaderACe.h"
+#include "frame/uNonNativeClient.h"
+#include "frame/uObjects.h"
+#include "frame/uStartupUtils.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -83,6 +87,12 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
+        // application frame: the framework configuration file, the settings reader's container, the
+        // start-up lines of the system log, the non-native client registry
+        {u"uObjects", &InitializeObjects, &FinalizeObjects},
+        {u"uCfgReaderACe", &InitializeCfgReaderACe, &FinalizeCfgReaderACe},
+        {u"uStartupUtils", &InitializeStartupUtils, &FinalizeStartupUtils},
+        {u"uNonNativeClient", &InitializeNonNativeClient, &FinalizeNonNativeClient},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},

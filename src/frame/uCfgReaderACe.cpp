@@ -5,6 +5,36 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
+#include "frame/uSimpleIOC.h"
+#include "system/iQRLFileUtils.h"
+
+const Char* const SSettingsReaderIOCName = u"{E90047BC-1560-4962-8850-955DDFD97353}";
+
+namespace {
+std::mutex gUnitLock;
+Integer gUnitCount = 0;
+IPtr<IQxSimpleIOC> gIOC;
+} // namespace
+
+IPtr<IQxSimpleIOC> CfgReaderIOC() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    return gIOC;
+}
+
+void InitializeCfgReaderACe() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount++ > 0) return;
+    gIOC = NewSimpleIOC();
+    gIOC->RegisterType(SSettingsReaderIOCName, [] {
+        return IPtr<IInterface>(static_cast<IQxSectionReader*>(new TQxSettingsReader));
+    });
+}
+
+void FinalizeCfgReaderACe() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    gIOC = nullptr;
+}
 
 // --- TQxSettingsReader ---------------------------------------------------------------------------------------
 
@@ -18,7 +48,7 @@ void TQxSettingsReader::Open(const String& AFileName, const String& ASection) {
 
 void TQxSettingsReader::Close() { fIniFile.reset(); }
 
-bool TQxSettingsReader::Exists(const String& AFileName) { return FileExists(AFileName); }
+bool TQxSettingsReader::Exists(const String& AFileName) { return QRLFile::Exists(AFileName); }
 
 String TQxSettingsReader::ReadString(const String& AName, const String& ADefault) {
     QX_ASSERT(static_cast<bool>(fIniFile));
@@ -88,9 +118,13 @@ void TQxConfigSectionACe::EnsureLoaded() {
 
 void TQxConfigSectionACe::ReadConfigSections() {
     const String fileName = GetConfigFileName();
-    IPtr<IQxSectionReaderInternals> reader = MakeIntf<IQxSectionReaderInternals, TQxSettingsReader>();
+    IPtr<IQxSimpleIOC> ioc = CfgReaderIOC();
+    QX_ASSERT(static_cast<bool>(ioc));
+    IPtr<IQxSectionReaderInternals> reader = IOCNew<IQxSectionReaderInternals>(*ioc, SSettingsReaderIOCName);
+    QX_ASSERT(static_cast<bool>(reader));
     if (!reader->Exists(fileName)) return;
     IPtr<IQxSectionReader> sectionReader = Supports<IQxSectionReader>(reader);
+    QX_ASSERT(static_cast<bool>(sectionReader));
     for (Integer i = 0; i < GetConfigSectionCount(); ++i) {
         reader->Open(fileName, GetConfigSection(i));
         try {
@@ -110,6 +144,7 @@ void TQxConfigSectionACe::Reload() {
 }
 
 void TQxConfigSectionACe::Reload(const String& AConfigFileName) {
+    TQxACeLockGuard g(*static_cast<IQxCfgSectionACe*>(this));
     fConfigFileName = AConfigFileName;
     Reload();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frame/iCfgReaderACe.h"
+#include "frame/iSimpleIOC.h"
 #include "system/uAppContextExt.h"
 
 class TMemIniFile;
@@ -40,6 +41,10 @@ private:
     std::unique_ptr<TMemIniFile> fIniFile;
 };
 
+// The name under which the unit's container holds the reader's factory; exchanging it replaces the
+// reader of every configuration-section service.
+extern const Char* const SSettingsReaderIOCName; // "{E90047BC-1560-4962-8850-955DDFD97353}"
+
 class TQxConfigSectionACe : public TQxACeWithLogSupport, public IQxCfgSectionACe, public IQxCfgSectionLog {
     QX_CLASS(TQxConfigSectionACe, TQxACeWithLogSupport)
     QX_INTERFACES(TQxACeWithLogSupport, IQxCfgSectionACe, IQxCfgSectionLog)
@@ -71,6 +76,12 @@ protected:
 
     // Loads when not loaded; getters run it under the service's lock.
     void EnsureLoaded();
+    // A getter: under the lock, loaded first, the field copied while the lock is held.
+    template <class T> T LoadedValue(const T& AField) {
+        TQxACeLockGuard g(*static_cast<IQxCfgSectionACe*>(this));
+        EnsureLoaded();
+        return AField;
+    }
     // Runs SetDefaultValues; a failure becomes ECfgReaderACe. Concrete classes call it from their
     // constructor, where the virtual call reaches their own defaults.
     void ApplyDefaultValues();
@@ -82,3 +93,9 @@ private:
     std::unique_ptr<TStringList> fConfigSections;
     String fConfigFileName;
 };
+
+// The unit's container with the reader's factory; nil outside InitializeCfgReaderACe..FinalizeCfgReaderACe.
+IPtr<IQxSimpleIOC> CfgReaderIOC();
+// Once-only (counted) start-up and its counterpart.
+void InitializeCfgReaderACe();
+void FinalizeCfgReaderACe();

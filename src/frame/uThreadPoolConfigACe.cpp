@@ -1,5 +1,6 @@
 #include "frame/uThreadPoolConfigACe.h"
 
+#include "frame/uACeFactory.h"
 #include "platform/rtl/StringList.h"
 
 TQxThreadPoolConfigACe::TQxThreadPoolConfigACe() { ApplyDefaultValues(); }
@@ -11,7 +12,7 @@ void TQxThreadPoolConfigACe::SetDefaultValues() {
 }
 
 void TQxThreadPoolConfigACe::LoadValues(IQxSectionReader* AReader) {
-    // read as a signed number and kept unsigned: -1 becomes the largest age
+    // read as a signed number and kept unsigned: -1 becomes the largest value
     fThreadMaxAge = static_cast<Cardinal>(AReader->ReadInteger(u"ThreadMaxAge", 300));
     fThreadMainCount = AReader->ReadInteger(u"ThreadMainCount", fThreadMainCount);
     fThreadExecutingCount = AReader->ReadInteger(u"ThreadExecutingCount", fThreadExecutingCount);
@@ -25,27 +26,6 @@ void TQxThreadPoolConfigACe::LogValues(IQxCfgSectionLog* ALog) {
 
 void TQxThreadPoolConfigACe::GetSectionNames(TStrings* AList) { AList->Add(u"AsynchronousTaskProcessing"); }
 
-Cardinal TQxThreadPoolConfigACe::GetThreadMaxAge() {
-    TQxACeLockGuard g(*static_cast<IQxThreadPoolConfigACe*>(this));
-    EnsureLoaded();
-    return fThreadMaxAge;
-}
-
-Integer TQxThreadPoolConfigACe::GetThreadExecutingCount() {
-    TQxACeLockGuard g(*static_cast<IQxThreadPoolConfigACe*>(this));
-    EnsureLoaded();
-    return fThreadExecutingCount;
-}
-
-Integer TQxThreadPoolConfigACe::GetThreadMainCount() {
-    TQxACeLockGuard g(*static_cast<IQxThreadPoolConfigACe*>(this));
-    EnsureLoaded();
-    return fThreadMainCount;
-}
-
 void RegisterThreadPoolConfigACe(const IPtr<IQxApplicationContext>& AContext) {
-    IPtr<IQxApplicationContextInternals> internals = Supports<IQxApplicationContextInternals>(AContext);
-    QX_ASSERT(static_cast<bool>(internals));
-    IPtr<IInterface> service(static_cast<IQxThreadPoolConfigACe*>(new TQxThreadPoolConfigACe));
-    internals->RegisterExtension(IQxThreadPoolConfigACe::IID, service);
+    RegisterACe(AContext, IQxThreadPoolConfigACe::IID, &NewACe<TQxThreadPoolConfigACe>);
 }

@@ -1,8 +1,8 @@
-// The thread-pool settings service: section "AsynchronousTaskProcessing" of "TALMYR.CFG".
+// The thread-pool settings service: the section "AsynchronousTaskProcessing" of "TALMYR.CFG".
 #pragma once
 
-#include "frame/uTalmyrConfigSectionACe.h"
 #include "system/iThreadPoolConfigACe.h"
+#include "frame/uTalmyrConfigSectionACe.h"
 
 class TQxThreadPoolConfigACe : public TQxTalmyrConfigSectionACe, public IQxThreadPoolConfigACe {
     QX_CLASS(TQxThreadPoolConfigACe, TQxTalmyrConfigSectionACe)
@@ -11,9 +11,9 @@ class TQxThreadPoolConfigACe : public TQxTalmyrConfigSectionACe, public IQxThrea
 public:
     TQxThreadPoolConfigACe();
 
-    Cardinal GetThreadMaxAge() override;
-    Integer GetThreadExecutingCount() override;
-    Integer GetThreadMainCount() override;
+    Cardinal GetThreadMaxAge() override { return LoadedValue(fThreadMaxAge); }
+    Integer GetThreadMainCount() override { return LoadedValue(fThreadMainCount); }
+    Integer GetThreadExecutingCount() override { return LoadedValue(fThreadExecutingCount); }
 
 protected:
     void SetDefaultValues() override;
@@ -22,9 +22,9 @@ protected:
     void GetSectionNames(TStrings* AList) override;
 
 private:
-    Cardinal fThreadMaxAge = 300;
-    Integer fThreadMainCount = 1;
-    Integer fThreadExecutingCount = 1;
+    Cardinal fThreadMaxAge{};
+    Integer fThreadMainCount{};
+    Integer fThreadExecutingCount{};
 };
 
 // Registers a new thread-pool settings service in AContext (the top context at start-up).

@@ -6,6 +6,7 @@
 
 #include "frame/uThreadPoolConfigACe.h"
 #include "system/uAppContext.h"
+#include "FrameFixture.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ protected:
                ("kb_tpcfg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(fDir);
+        InitializeCfgReaderACe();
         RegisterThreadPoolConfigACe(fCtx);
         fCfg = AppContextGet<IQxThreadPoolConfigACe>(fCtx);
         fSection = Supports<IQxCfgSectionACe>(fCfg);
@@ -24,6 +26,7 @@ protected:
         fSection = nullptr;
         fCfg = nullptr;
         Supports<IQxDisposable>(fCtx)->Dispose();
+        FinalizeCfgReaderACe();
         std::filesystem::remove_all(fDir);
     }
     String Write(const char* AName, const std::string& AText) {

@@ -124,9 +124,13 @@ String ExpandEnvironmentStrings(const String& AText) {
 
 String GetModuleFileNameOfAddress(const void* AAddress) {
     Dl_info info{};
-    if (!AAddress || ::dladdr(AAddress, &info) == 0 || !info.dli_fname) return String();
-    // the executable may be reported by its bare name
-    if (std::strchr(info.dli_fname, '/') == nullptr) return GetModuleFileName(0);
+    link_map* map = nullptr;
+    if (!AAddress || ::dladdr1(AAddress, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        !info.dli_fname)
+        return String();
+    // the executable may be reported by the name it was started with (bare or relative)
+    if (std::strchr(info.dli_fname, '/') == nullptr || (map && (!map->l_name || !*map->l_name)))
+        return GetModuleFileName(0);
     return FromUtf8(info.dli_fname);
 }
 

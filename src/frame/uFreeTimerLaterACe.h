@@ -1,0 +1,27 @@
+// The deferred-timer service: the timers handed over are freed together, in order, at disposal.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "frame/iFreeTimerLaterACe.h"
+#include "system/uAppContext.h"
+
+class TQxFreeTimerLaterACe : public TQxApplicationContextExtension, public IQxFreeTimerLaterACe {
+    QX_CLASS(TQxFreeTimerLaterACe, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxFreeTimerLaterACe)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    ~TQxFreeTimerLaterACe() override;
+    void Add(TQxTimer* ATimer) override;
+    // The number of timers held (none before initialisation and after disposal).
+    Integer Count() const { return fTimers ? static_cast<Integer>(fTimers->size()) : 0; }
+
+protected:
+    void DoInitialize() override;
+    void DoDispose() override;
+
+private:
+    void FreeTimers();
+    std::unique_ptr<std::vector<TQxTimer*>> fTimers;
+};

@@ -1,0 +1,67 @@
+// In-process stand-ins for the host's repository (a hierarchical key/value storage) and its server locks,
+// with the operations that the non-native client registry uses. Keys are paths of names separated by
+// "\"; names are matched without regard to case. The storage lives as long as the process.
+#pragma once
+
+#include <vector>
+
+#include "system/iAppContext.h"
+
+enum TQxRootKey : uint8_t { ROOT };
+
+QX_EXCEPTION(EQxRepository, Exception)
+
+class TQxRepository : public TObject {
+    QX_CLASS(TQxRepository, TObject)
+public:
+    // AUseLocalStorage chooses the local storage, else the shared one.
+    TQxRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage);
+
+    void SetRootKey(TQxRootKey ARootKey);
+    // AKey from the root when it begins with "\", else below the open key.
+    bool KeyExists(const String& AKey);
+    bool OpenKey(const String& AKey, bool ACanCreate);
+    void CloseKey();
+    // Loads an INI file into the open key: each section is a subkey (its path below the open key; "\"
+    // names the open key itself) and each entry a string value. A missing file raises EQxRepository.
+    void LoadKey(const String& AFileName);
+    void WriteString(const String& AName, const String& AValue);
+    // Empty when the value is missing.
+    String ReadString(const String& AName);
+    bool ValueExists(const String& AName);
+    // Removes the key with its values and the keys below it.
+    bool DeleteKey(const String& AKey);
+
+    // Empties both storages.
+    static void ClearAll();
+
+private:
+    String ResolvePath(const String& AKey) const;
+    void CheckOpen() const;
+
+    IPtr<IQxApplicationContext> fAppContext;
+    bool fLocal;
+    String fCurrentKey;
+    bool fOpen = false;
+};
+
+// A named lock of the host's server: Acquire waits (ATimeOut milliseconds, -1 without end) until no
+// other holder has the key.
+class TQxServerLock : public TObject {
+    QX_CLASS(TQxServerLock, TObject)
+public:
+    TQxServerLock(const TGUID& ALockID, const TGUID& AConnectionID, Integer ATimeOut);
+    // Releases every key this object still holds.
+    ~TQxServerLock() override;
+
+    bool Acquire(const String& AKey);
+    void Release(const String& AKey);
+
+private:
+    String LockName(const String& AKey) const;
+
+    TGUID fLockID;
+    TGUID fConnectionID;
+    Integer fTimeOut;
+    std::vector<String> fHeld;
+};
