@@ -28,6 +28,7 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/QALPcre.h"
 #include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
 #include "system/System.Threading.qx.h"
@@ -82,7 +83,11 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
+<<<<<<< HEAD
         {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
+=======
+        {u"QALPcre", &InitializePCRE, &FinalizePCRE},
+>>>>>>> sqltok
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
