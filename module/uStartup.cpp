@@ -83,11 +83,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uLogs", &InitializeLogs, &FinalizeLogs},
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
-<<<<<<< HEAD
         {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
-=======
         {u"QALPcre", &InitializePCRE, &FinalizePCRE},
->>>>>>> sqltok
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
