@@ -7,11 +7,13 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
-#include "persist/libsqlite3Wrapper.h"
 #include "frame/uCfgReaderACe.h"
 #include "frame/uNonNativeClient.h"
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
+#include "persist/libsqlite3Wrapper.h"
+#include "persist/uContainers.h"
+#include "persist/uMarshal.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -89,6 +91,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"uMarshal", &InitializeMarshal, &FinalizeMarshal},
+        {u"uContainers", &InitializeContainers, &FinalizeContainers},
         {u"libsqlite3Wrapper", nullptr, &FinalizelibSQLite3Wrapper},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
