@@ -334,6 +334,8 @@ class TQxBatchRowsBuffer : public TQxMultiRowsBuffer {
     QX_CLASS(TQxBatchRowsBuffer, TQxMultiRowsBuffer)
 public:
     TQxBatchRowsBuffer();
+    // Frees while strings still count as out-of-line values.
+    ~TQxBatchRowsBuffer() override { FreeRowData(); }
     TQxDataTypeSet GetReferenceTypes() const override {
         return QxTypeBit(dtString) | QxTypeBit(dtVarBytes) | QxTypeBit(dtMemo);
     }
