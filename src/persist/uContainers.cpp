@@ -364,13 +364,13 @@ void TQxCustomPointerList::SetSorted(bool AValue) {
     fSorted = AValue;
     if (!fSorted || fItems.empty()) return;
     ListQuickSortEx(
-        0, GetCount() - 1, this,
+        0, GetCount() - 1, static_cast<void*>(this),
         [](void* list, Integer i, Integer j) {
-            auto* self = static_cast<TQxCustomPointerList*>(list);
+            auto* self = CFxTypeCast::PointerToTQxCustomPointerList(list);
             std::swap(self->fItems[static_cast<size_t>(i)], self->fItems[static_cast<size_t>(j)]);
         },
         [](void* list, Integer i, Integer j) {
-            auto* self = static_cast<TQxCustomPointerList*>(list);
+            auto* self = CFxTypeCast::PointerToTQxCustomPointerList(list);
             return self->Compare(self->fItems[static_cast<size_t>(i)], self->fItems[static_cast<size_t>(j)], {});
         });
 }

@@ -452,6 +452,14 @@ public:
     // The built-in comparison: the words as signed integers.
     static Integer DefaultCompare(void* AItem1, void* AItem2);
 
+    // The identity conversions with which the sort and search callbacks pass the list untyped.
+    class CFxTypeCast {
+    public:
+        static TQxCustomPointerList* PointerToTQxCustomPointerList(void* P) { return static_cast<TQxCustomPointerList*>(P); }
+        static TObject* PointerToTObject(void* P) { return static_cast<TObject*>(P); }
+        static void* TObjectToPointer(TObject* O) { return O; }
+    };
+
 protected:
     virtual bool FindFirstWord(void* AValue, Integer& AIndex, const TQxCompareValuesProcObject& ACompareValuesProc);
     virtual bool FindLastWord(void* AValue, Integer& AIndex, const TQxCompareValuesProcObject& ACompareValuesProc);
