@@ -720,17 +720,23 @@ void TQxCustomRowBuffer::LoadRowData(const IPtr<IQxTCPReader>& AReader) {
     AReader->ReadBinary(fRowBuffer, size);
 }
 
-void TQxCustomRowBuffer::SanitizeLoadedRow() {
+void TQxCustomRowBuffer::SanitizeLoadedRowSlots() {
     for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
         const TQxRowBufferField& f = fStructure->Field(i);
-        uint8_t* slot = Slot(f);
-        if (IsReference(f.fDataType)) {
-            Put<int32_t>(slot, 0);
-            Put<uint8_t*>(slot + 4, nullptr);
-        } else if (f.fDataType == dtString) {
-            const int32_t len = Get<int32_t>(slot);
-            if (len < 0 || len > f.GetCapacity() - 4) Protocol(u"a stored text longer than its column");
-        }
+        if (!IsReference(f.fDataType)) continue;
+        Put<int32_t>(Slot(f), 0);
+        Put<uint8_t*>(Slot(f) + 4, nullptr);
+    }
+}
+
+void TQxCustomRowBuffer::SanitizeLoadedRow() {
+    // first every reference slot, so that no received address survives a refusal below
+    SanitizeLoadedRowSlots();
+    for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+        const TQxRowBufferField& f = fStructure->Field(i);
+        if (f.fDataType != dtString || IsReference(f.fDataType)) continue;
+        const int32_t len = Get<int32_t>(Slot(f));
+        if (len < 0 || len > f.GetCapacity() - 4) Protocol(u"a stored text longer than its column");
     }
 }
 
@@ -748,7 +754,12 @@ void TQxCustomRowBuffer::SaveData(const IPtr<IQxTCPWriter>& AWriter) {
 }
 
 void TQxCustomRowBuffer::LoadData(const IPtr<IQxTCPReader>& AReader) {
-    LoadRowData(AReader);
+    try {
+        LoadRowData(AReader);
+    } catch (...) {
+        if (fRowBuffer && fOldDataSize >= fStructure->RecordSize()) SanitizeLoadedRowSlots();
+        throw;
+    }
     SanitizeLoadedRow();
     if (AReader->ReadBoolean() != fStructure->HasBlobs()) Protocol(u"a row whose out-of-line values do not match its structure");
     if (!fStructure->HasBlobs()) return;

@@ -179,6 +179,7 @@ protected:
     void NetLoadHeader(const IPtr<IQxTCPReader>& AReader);
     // After a row image was read: lengths inside it checked, reference slots cleared.
     void SanitizeLoadedRow();
+    void SanitizeLoadedRowSlots();
     [[noreturn]] void WrongType(const TQxRowBufferField& AField, const char16_t* AWritten);
 
     TQxRowBufferStructure* fStructure;

@@ -510,6 +510,11 @@ TEST(RowBufferWire, MalformedMessagesAreRefused) {
         {"row image of another size", RowMessage(0, {{u"I", dtInteger, 5, 0}}, 5, image(4))},
         {"text longer than its slot", RowMessage(0, {{u"S", dtString, 9, 0}}, 9, image(9, [](uint8_t* P) { P[0] = 200; }))},
         {"negative text length", RowMessage(0, {{u"S", dtString, 9, 0}}, 9, image(9, [](uint8_t* P) { std::memset(P, 0xFF, 4); }))},
+        {"text refused before a memo slot holding a sender's address",
+         RowMessage(0, {{u"S", dtString, 9, 0}, {u"M", dtMemo, 13, 9}}, 22, image(22, [](uint8_t* P) {
+             P[0] = 200;
+             std::memset(P + 13, 0xAB, 8);
+         }))},
         {"blob flag that lies", RowMessage(0, {{u"M", dtMemo, 13, 0}}, 13, image(13))},
         {"huge out-of-line length", RowMessage(0, {{u"M", dtMemo, 13, 0}}, 13, [](const IPtr<IQxTCPWriter>& W) {
              uint8_t img[13] = {};
