@@ -579,6 +579,28 @@ Integer TQxCustomRowBuffer::GetMemoData(Integer AIndex, void*& AData) {
     return len;
 }
 
+void TQxCustomRowBuffer::GetBlobDataN(Integer AIndex, TMaybe<TStream*>& AData) {
+    GetBlobData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+}
+
+Integer TQxCustomRowBuffer::GetBlobDataN(Integer AIndex, TMaybe<void*>& AData) {
+    const Integer len = GetBlobData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+    return len;
+}
+
+void TQxCustomRowBuffer::GetMemoDataN(Integer AIndex, TMaybe<TStream*>& AData) {
+    GetMemoData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+}
+
+Integer TQxCustomRowBuffer::GetMemoDataN(Integer AIndex, TMaybe<void*>& AData) {
+    const Integer len = GetMemoData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+    return len;
+}
+
 // ---- setters ------------------------------------------------------------------------------------------
 
 void TQxCustomRowBuffer::WrongType(const TQxRowBufferField& F, const char16_t* AWritten) {
@@ -666,6 +688,22 @@ void TQxCustomRowBuffer::SetBlobData(Integer AIndex, const void* AData, Integer 
     QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData));
     SetRef(f, AData, ADataSize);
     SetNull(f, false);
+}
+
+void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
+    const TQxRowBufferField& f = Col(AIndex);
+    if (f.fDataType != dtVarBytes) WrongType(f, u"dtVarBytes");
+    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
+    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
+    SetNull(f, !AData.fIsJust);
+}
+
+void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
+    const TQxRowBufferField& f = Col(AIndex);
+    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
+    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
+    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
+    SetNull(f, !AData.fIsJust);
 }
 
 void TQxCustomRowBuffer::SetMemoData(Integer AIndex, TStream* AStream) { SetMemoDataN(AIndex, Maybe::Just<TStream*>(AStream)); }

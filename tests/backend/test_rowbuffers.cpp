@@ -556,3 +556,29 @@ TEST(RowBufferWire, MalformedMessagesAreRefused) {
     reuse.NetLoad(RoundTrip(good));
     EXPECT_EQ(reuse.GetIntData(0), 4);
 }
+
+TEST(RowBuffer, BlockAndStreamFormsFollowTheNullFlag) {
+    TQxInputRowBuffer b;
+    b.NewBlobDataN(u"B", Maybe::Nothing<TBytes>());
+    b.NewMemoData(u"M", u"ab");
+    TMemoryStream s;
+    TMaybe<TStream*> blob{false, &s};
+    b.GetBlobDataN(0, blob);
+    EXPECT_TRUE(blob.GetIsNothing());
+    EXPECT_EQ(s.Size(), 0);
+    const uint8_t bytes[3] = {1, 2, 3};
+    b.SetBlobDataN(0, TMaybe<const void*>{true, bytes}, 3);
+    TMaybe<void*> block;
+    EXPECT_EQ(b.GetBlobDataN(0, block), 3);
+    EXPECT_TRUE(block.GetIsJust());
+    EXPECT_EQ(0, std::memcmp(block.fValue, bytes, 3));
+    TMaybe<TStream*> memo{false, &s};
+    b.GetMemoDataN(1, memo);
+    EXPECT_TRUE(memo.GetIsJust());
+    EXPECT_EQ(s.Size(), 4);
+    b.SetMemoDataN(1, TMaybe<const void*>{false, nullptr}, 0);
+    TMaybe<void*> none;
+    EXPECT_EQ(b.GetMemoDataN(1, none), 0);
+    EXPECT_TRUE(none.GetIsNothing());
+    EXPECT_THROW(b.SetBlobDataN(1, TMaybe<const void*>{true, bytes}, 3), QxError);
+}
