@@ -3,6 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "backend/uDBFunc.h"
+#include "backend/uSql.h"
 
 using namespace backend_test;
 
@@ -27,3 +28,28 @@ TEST(HostSession, CollationsOfStoredSQLRunOnSQLite) {
     EXPECT_EQ(Column0(h, u"SELECT W FROM WORDS WHERE W = 'zaba'").size(), 0u); // accents count
 }
 
+
+// The SQL that the dialect macros write for each platform tokenizes as SQL, with literals and comments
+// whole; the Firebird form runs on the embedded SQLite backend with the collations.
+TEST(HostSession, DialectOutputTokenizesAndRuns) {
+    const String source = u"SELECT A #COLLATION AS A FROM T WHERE B = 'x #COLLATION' -- koniec #MS";
+    const auto kind = CFxDatabaseLocalization::ResolveKind(CFxLocalization::Kind());
+    for (TDBPlatform p : {dbpFirebird, dbpOracle, dbpMSSQL}) {
+        const String sql = PrepareSQLForPlatform(p, source, false);
+        std::vector<std::pair<TQxSqlToken, String>> tokens;
+        auto t = TQxSqlTokenizer::New(sql);
+        for (; !t->GetEOF(); t->Next()) tokens.emplace_back(t->GetCurrent()->GetToken(), t->GetCurrent()->GetValue());
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.front().first, nstSelect);
+        EXPECT_EQ(tokens.back(), std::make_pair(nstLineComment, String(u"-- koniec #MS")));
+        EXPECT_NE(std::find(tokens.begin(), tokens.end(), std::make_pair(nstString, String(u"'x #COLLATION'"))), tokens.end());
+        String clause;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].first == nstIdent && tokens[i].second == u"COLLATE") clause = tokens[i].second + u" " + tokens[i + 2].second;
+        EXPECT_EQ(clause, CollateClause(ckUnicodeCaseInsensitive, p, kind)) << ToUtf8(sql);
+    }
+    Host h;
+    h.Exec(u"CREATE TABLE T (A VARCHAR(10), B VARCHAR(10))");
+    h.Exec(u"INSERT INTO T (A, B) VALUES ('Ábel', 'x #COLLATION')");
+    EXPECT_EQ(Column0(h, PrepareSQLForPlatform(dbpFirebird, source, false)), std::vector<String>{u"Ábel"});
+}
