@@ -415,6 +415,13 @@ TEST(CommandsOverLoopback, UnregisteredNameOnTheWireIsRefused) {
     EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
 }
 
+TEST(CommandsOverLoopback, StoppedServerIsADisconnection) {
+    LoopbackBackend b;
+    EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
+    b.Server->Stop();
+    EXPECT_THROW(b.Run(TEmptyCmd::New()), ETCPDisconnected);
+}
+
 TEST(CommandsOverLoopback, RecordsRoundTrip) {
     auto w = MemoryWriter();
     const auto item = TSessionConnectionItem::Create(CreateGUID(), true, u"tajné", u"KLIENT", true);
