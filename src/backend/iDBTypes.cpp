@@ -65,23 +65,23 @@ String CollateClause(TDBCollationKind AKind, TDBPlatform APlatform, CFxLocalizat
     switch (APlatform) {
     case dbpFirebird:
         switch (AKind) {
-        case ckUnicodeCaseInsensitive: return prefix + L::FB_Unicode_Collation_Case_Insensitive(ALocalization);
-        case ckUnicodeCaseSensitive: return prefix + L::FB_Unicode_Collation_Case_Sensitive(ALocalization);
-        case ckAnsi: return prefix + L::FB_Ansi_Collation(ALocalization);
+        case TDBCollationKind::ckUnicodeCaseInsensitive: return prefix + L::FB_Unicode_Collation_Case_Insensitive(ALocalization);
+        case TDBCollationKind::ckUnicodeCaseSensitive: return prefix + L::FB_Unicode_Collation_Case_Sensitive(ALocalization);
+        case TDBCollationKind::ckAnsi: return prefix + L::FB_Ansi_Collation(ALocalization);
         }
         break;
     case dbpOracle:
         switch (AKind) {
-        case ckUnicodeCaseInsensitive: return prefix + L::ORA_Unicode_Collation_Case_Insensitive(ALocalization);
-        case ckUnicodeCaseSensitive: return prefix + L::ORA_Unicode_Collation_Case_Sensitive(ALocalization);
-        case ckAnsi: return String();
+        case TDBCollationKind::ckUnicodeCaseInsensitive: return prefix + L::ORA_Unicode_Collation_Case_Insensitive(ALocalization);
+        case TDBCollationKind::ckUnicodeCaseSensitive: return prefix + L::ORA_Unicode_Collation_Case_Sensitive(ALocalization);
+        case TDBCollationKind::ckAnsi: return String();
         }
         break;
     case dbpMSSQL:
         switch (AKind) {
-        case ckUnicodeCaseInsensitive: return prefix + L::MSSQL_Unicode_Collation_Case_Insensitive(ALocalization);
-        case ckUnicodeCaseSensitive: return prefix + L::MSSQL_Unicode_Collation_Case_Sensitive(ALocalization);
-        case ckAnsi: return prefix + L::MSSQL_Ansi_Collation(ALocalization);
+        case TDBCollationKind::ckUnicodeCaseInsensitive: return prefix + L::MSSQL_Unicode_Collation_Case_Insensitive(ALocalization);
+        case TDBCollationKind::ckUnicodeCaseSensitive: return prefix + L::MSSQL_Unicode_Collation_Case_Sensitive(ALocalization);
+        case TDBCollationKind::ckAnsi: return prefix + L::MSSQL_Ansi_Collation(ALocalization);
         }
         break;
     }

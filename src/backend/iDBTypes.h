@@ -4,7 +4,8 @@
 #include "runtime/iLocalization.h"
 
 enum TDBPlatform : uint8_t { dbpFirebird, dbpOracle, dbpMSSQL };
-enum TDBCollationKind : uint8_t { ckUnicodeCaseInsensitive, ckUnicodeCaseSensitive, ckAnsi };
+// Scoped: the parameters have a comparison kind of the same member name.
+enum class TDBCollationKind : uint8_t { ckUnicodeCaseInsensitive, ckUnicodeCaseSensitive, ckAnsi };
 
 // Column data types; the last three are the national character types.
 enum TDBColumnDataType : uint8_t {

@@ -270,9 +270,9 @@ String PrepareSQLForCurrentPlatform(const String& ASQL, bool ASetTerm) {
 }
 
 String PrepareCollationsForPlatform(const String& ASQL, TDBPlatform APlatform, CFxLocalization::TKind AKind) {
-    const String ci = CollateClause(ckUnicodeCaseInsensitive, APlatform, AKind);
-    const String cs = CollateClause(ckUnicodeCaseSensitive, APlatform, AKind);
-    const String ansi = CollateClause(ckAnsi, APlatform, AKind);
+    const String ci = CollateClause(TDBCollationKind::ckUnicodeCaseInsensitive, APlatform, AKind);
+    const String cs = CollateClause(TDBCollationKind::ckUnicodeCaseSensitive, APlatform, AKind);
+    const String ansi = CollateClause(TDBCollationKind::ckAnsi, APlatform, AKind);
     String ansiMsOra, msOra, ibMs;
     switch (APlatform) {
     case dbpFirebird:

@@ -27,12 +27,12 @@ TEST(DatabaseCollations, NamesByPlatformAndKind) {
         CFxLocalization::TKind Loc;
         const char16_t* Clause;
     } cases[] = {
-        {ckAnsi, dbpFirebird, CFxLocalization::lkSwitzer, u"COLLATE PXW_INTL850"},
-        {ckAnsi, dbpOracle, CFxLocalization::lkSlovak, u""},
-        {ckUnicodeCaseSensitive, dbpMSSQL, CFxLocalization::lkSlovak, u"COLLATE Slovak_CS_AS"},
-        {ckAnsi, dbpMSSQL, CFxLocalization::lkSlovak, u"COLLATE Slovak_CS_AS"},
-        {ckUnicodeCaseInsensitive, dbpOracle, CFxLocalization::lkCzech, u"COLLATE XCZECH_CI"},
-        {ckUnicodeCaseInsensitive, dbpFirebird, CFxLocalization::lkSlovak, u"COLLATE UNICODE_LOCALE_CI"},
+        {TDBCollationKind::ckAnsi, dbpFirebird, CFxLocalization::lkSwitzer, u"COLLATE PXW_INTL850"},
+        {TDBCollationKind::ckAnsi, dbpOracle, CFxLocalization::lkSlovak, u""},
+        {TDBCollationKind::ckUnicodeCaseSensitive, dbpMSSQL, CFxLocalization::lkSlovak, u"COLLATE Slovak_CS_AS"},
+        {TDBCollationKind::ckAnsi, dbpMSSQL, CFxLocalization::lkSlovak, u"COLLATE Slovak_CS_AS"},
+        {TDBCollationKind::ckUnicodeCaseInsensitive, dbpOracle, CFxLocalization::lkCzech, u"COLLATE XCZECH_CI"},
+        {TDBCollationKind::ckUnicodeCaseInsensitive, dbpFirebird, CFxLocalization::lkSlovak, u"COLLATE UNICODE_LOCALE_CI"},
     };
     for (const Case& c : cases) EXPECT_EQ(CollateClause(c.Kind, c.Platform, c.Loc), c.Clause);
     EXPECT_THROW(CollateClause(TDBCollationKind(7), dbpFirebird, CFxLocalization::lkSlovak), EAssertionFailed);

@@ -46,7 +46,7 @@ TEST(HostSession, DialectOutputTokenizesAndRuns) {
         String clause;
         for (size_t i = 0; i < tokens.size(); ++i)
             if (tokens[i].first == nstIdent && tokens[i].second == u"COLLATE") clause = tokens[i].second + u" " + tokens[i + 2].second;
-        EXPECT_EQ(clause, CollateClause(ckUnicodeCaseInsensitive, p, kind)) << ToUtf8(sql);
+        EXPECT_EQ(clause, CollateClause(TDBCollationKind::ckUnicodeCaseInsensitive, p, kind)) << ToUtf8(sql);
     }
     Host h;
     h.Exec(u"CREATE TABLE T (A VARCHAR(10), B VARCHAR(10))");
