@@ -30,6 +30,7 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/QALPcre.h"
 #include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
 #include "system/System.Threading.qx.h"
@@ -85,6 +86,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
         {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
+        {u"QALPcre", &InitializePCRE, &FinalizePCRE},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
