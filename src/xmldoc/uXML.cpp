@@ -111,13 +111,13 @@ bool SameNode(const IPtr<IXMLNode>& A, const IPtr<IXMLNode>& B) {
     return key && key == NodeKey(B);
 }
 
-String DateToStrYYYYMMDD(TDateTime ADate) {
+String XmlDateToStrYYYYMMDD(TDateTime ADate) {
     if (ADate == 0) return String();
     return FormatDateTime(u"yyyymmdd", ADate);
 }
 
 // Exactly eight digits "yyyymmdd"; anything else is the null date.
-TDateTime StrYYYYMMDDToDate(const String& AText) {
+TDateTime XmlStrYYYYMMDDToDate(const String& AText) {
     if (AText.size() != 8) return CFxDateTime::NullDate;
     for (Char c : AText)
         if (c < u'0' || c > u'9') return CFxDateTime::NullDate;
@@ -781,7 +781,7 @@ void TQxXMLDOMDocument::WriteAsInteger(const String& AElementName, Integer AValu
 }
 
 void TQxXMLDOMDocument::WriteAsDate(const String& AElementName, TDateTime AValue) {
-    WriteElement(AElementName, DateToStrYYYYMMDD(AValue));
+    WriteElement(AElementName, XmlDateToStrYYYYMMDD(AValue));
 }
 
 // --- typed reads -----------------------------------------------------------------------------------------
@@ -808,7 +808,7 @@ Integer TQxXMLDOMDocument::ReadAsInteger(const String& AElementName, Integer ADe
 TDateTime TQxXMLDOMDocument::ReadAsDateTime(const String& AElementName, TDateTime ADefaultValue) {
     String text;
     if (!ReadElement(AElementName, text)) return ADefaultValue;
-    return StrYYYYMMDDToDate(text);
+    return XmlStrYYYYMMDDToDate(text);
 }
 
 bool TQxXMLDOMDocument::ReadAsBoolean(const String& AElementName, bool ADefaultValue) {
