@@ -169,7 +169,13 @@ public:
             if (owns) connection->Commit();
             return result;
         } catch (...) {
-            if (owns) connection->Rollback();
+            if (owns) {
+                try {
+                    connection->Rollback();
+                } catch (...) {
+                    // the caller learns of the failure that made the rollback necessary
+                }
+            }
             throw;
         }
     }

@@ -212,6 +212,13 @@ public:
     virtual Variant Value() = 0;
 };
 
+// The connection item of an object space; it answers the session connection that travels with commands.
+class IConnectionItem : public IInterface {
+public:
+    QX_INTERFACE_ID("{D94CB55B-96C5-433F-965F-8C56788EC094}")
+    virtual TSessionConnectionItem GetSessionConnectionItem() = 0;
+};
+
 // The backend service: runs one command for the caller's optional session connection.
 class IService : public IInterface {
 public:

@@ -579,6 +579,28 @@ Integer TQxCustomRowBuffer::GetMemoData(Integer AIndex, void*& AData) {
     return len;
 }
 
+void TQxCustomRowBuffer::GetBlobDataN(Integer AIndex, TMaybe<TStream*>& AData) {
+    GetBlobData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+}
+
+Integer TQxCustomRowBuffer::GetBlobDataN(Integer AIndex, TMaybe<void*>& AData) {
+    const Integer len = GetBlobData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+    return len;
+}
+
+void TQxCustomRowBuffer::GetMemoDataN(Integer AIndex, TMaybe<TStream*>& AData) {
+    GetMemoData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+}
+
+Integer TQxCustomRowBuffer::GetMemoDataN(Integer AIndex, TMaybe<void*>& AData) {
+    const Integer len = GetMemoData(AIndex, AData.fValue);
+    AData.fIsJust = !NullOf(Col(AIndex));
+    return len;
+}
+
 // ---- setters ------------------------------------------------------------------------------------------
 
 void TQxCustomRowBuffer::WrongType(const TQxRowBufferField& F, const char16_t* AWritten) {
@@ -668,6 +690,22 @@ void TQxCustomRowBuffer::SetBlobData(Integer AIndex, const void* AData, Integer 
     SetNull(f, false);
 }
 
+void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
+    const TQxRowBufferField& f = Col(AIndex);
+    if (f.fDataType != dtVarBytes) WrongType(f, u"dtVarBytes");
+    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
+    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
+    SetNull(f, !AData.fIsJust);
+}
+
+void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
+    const TQxRowBufferField& f = Col(AIndex);
+    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
+    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
+    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
+    SetNull(f, !AData.fIsJust);
+}
+
 void TQxCustomRowBuffer::SetMemoData(Integer AIndex, TStream* AStream) { SetMemoDataN(AIndex, Maybe::Just<TStream*>(AStream)); }
 
 void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<TStream*>& AValue) {
@@ -720,17 +758,23 @@ void TQxCustomRowBuffer::LoadRowData(const IPtr<IQxTCPReader>& AReader) {
     AReader->ReadBinary(fRowBuffer, size);
 }
 
-void TQxCustomRowBuffer::SanitizeLoadedRow() {
+void TQxCustomRowBuffer::SanitizeLoadedRowSlots() {
     for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
         const TQxRowBufferField& f = fStructure->Field(i);
-        uint8_t* slot = Slot(f);
-        if (IsReference(f.fDataType)) {
-            Put<int32_t>(slot, 0);
-            Put<uint8_t*>(slot + 4, nullptr);
-        } else if (f.fDataType == dtString) {
-            const int32_t len = Get<int32_t>(slot);
-            if (len < 0 || len > f.GetCapacity() - 4) Protocol(u"a stored text longer than its column");
-        }
+        if (!IsReference(f.fDataType)) continue;
+        Put<int32_t>(Slot(f), 0);
+        Put<uint8_t*>(Slot(f) + 4, nullptr);
+    }
+}
+
+void TQxCustomRowBuffer::SanitizeLoadedRow() {
+    // first every reference slot, so that no received address survives a refusal below
+    SanitizeLoadedRowSlots();
+    for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+        const TQxRowBufferField& f = fStructure->Field(i);
+        if (f.fDataType != dtString || IsReference(f.fDataType)) continue;
+        const int32_t len = Get<int32_t>(Slot(f));
+        if (len < 0 || len > f.GetCapacity() - 4) Protocol(u"a stored text longer than its column");
     }
 }
 
@@ -748,7 +792,12 @@ void TQxCustomRowBuffer::SaveData(const IPtr<IQxTCPWriter>& AWriter) {
 }
 
 void TQxCustomRowBuffer::LoadData(const IPtr<IQxTCPReader>& AReader) {
-    LoadRowData(AReader);
+    try {
+        LoadRowData(AReader);
+    } catch (...) {
+        if (fRowBuffer && fOldDataSize >= fStructure->RecordSize()) SanitizeLoadedRowSlots();
+        throw;
+    }
     SanitizeLoadedRow();
     if (AReader->ReadBoolean() != fStructure->HasBlobs()) Protocol(u"a row whose out-of-line values do not match its structure");
     if (!fStructure->HasBlobs()) return;

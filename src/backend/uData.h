@@ -136,6 +136,11 @@ public:
     Core::Types::TMaybe<TBytes> GetBlobDataN(Integer AIndex);
     void GetMemoData(Integer AIndex, TStream* AStream);
     Integer GetMemoData(Integer AIndex, void*& AData);
+    // The N forms: the caller's stream (inside AData) receives the bytes; AData's flag follows the null flag.
+    void GetBlobDataN(Integer AIndex, Core::Types::TMaybe<TStream*>& AData);
+    Integer GetBlobDataN(Integer AIndex, Core::Types::TMaybe<void*>& AData);
+    void GetMemoDataN(Integer AIndex, Core::Types::TMaybe<TStream*>& AData);
+    Integer GetMemoDataN(Integer AIndex, Core::Types::TMaybe<void*>& AData);
 
     // Setters check the column's type and capacity (QxError 12205 and 12206) and never write outside a slot.
     void SetIntData(Integer AIndex, Integer AValue) { SetIntDataN(AIndex, Core::Types::Maybe::Just(AValue)); }
@@ -153,6 +158,8 @@ public:
     void SetMemoData(Integer AIndex, TStream* AStream);
     void SetMemoDataN(Integer AIndex, const Core::Types::TMaybe<TStream*>& AValue);
     void SetMemoData(Integer AIndex, const void* AData, Integer ADataSize);
+    void SetBlobDataN(Integer AIndex, const Core::Types::TMaybe<const void*>& AData, Integer ADataSize);
+    void SetMemoDataN(Integer AIndex, const Core::Types::TMaybe<const void*>& AData, Integer ADataSize);
     void SetMemoData(Integer AIndex, const String& AValue) { SetMemoDataN(AIndex, Core::Types::Maybe::Just(AValue)); }
     void SetMemoDataN(Integer AIndex, const Core::Types::TMaybe<String>& AValue);
 
@@ -179,6 +186,7 @@ protected:
     void NetLoadHeader(const IPtr<IQxTCPReader>& AReader);
     // After a row image was read: lengths inside it checked, reference slots cleared.
     void SanitizeLoadedRow();
+    void SanitizeLoadedRowSlots();
     [[noreturn]] void WrongType(const TQxRowBufferField& AField, const char16_t* AWritten);
 
     TQxRowBufferStructure* fStructure;

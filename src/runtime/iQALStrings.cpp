@@ -5,7 +5,11 @@
 #include "system/iQRLRegEx.h"
 
 const String& QALToken::MultiChoiceItemPattern() {
-    static const String pattern = u"\\s*((?:[^'][^,']*|'(?:[^']*(?:'')?[^']*)*'))\\s*,?";
+    // A quoted item is a run of other characters and doubled apostrophes. Written as nested stars
+    // ('(?:[^']*(?:'')?[^']*)*') the same language makes the matcher try exponentially many splits of an
+    // unclosed quote, which a text of twenty characters turns into a failure; this form matches the same
+    // items in linear time.
+    static const String pattern = u"\\s*((?:[^'][^,']*|'(?:[^']|'')*'))\\s*,?";
     return pattern;
 }
 

@@ -1,5 +1,9 @@
 #include "runtime/uClasses.h"
 
+#include "platform/rtl/Variants.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "system/uHelperTObject.h"
+
 TQxObjectStringList::~TQxObjectStringList() {
     OnChange = nullptr;
     OnChanging = nullptr;
@@ -86,10 +90,6 @@ Integer ListBinarySearch(void* list, const void* value, Integer count,
 }
 
 // ---- TQxSortedInterfaceList ----
-
-#include "platform/rtl/Variants.h"
-#include "runtime/iGenericsCollectionsFactory.h"
-#include "system/uHelperTObject.h"
 
 TQxSortedInterfaceList::TQxSortedInterfaceList() : TQxSortedInterfaceList(dupError) {}
 

@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "platform/rtl/Generics.h"
+#include "runtime/iGenericsCollections.h"
+#include "runtime/uQRLHashes.h"
 #include "runtime/uQRLStringList.h"
+
+class Variant;
 
 // A string list that owns the objects stored beside its lines and frees them when they are replaced,
 // deleted or cleared, and when the list goes.
@@ -42,11 +46,6 @@ Integer ListBinarySearch(void* list, const void* value, Integer count,
                          const std::function<Integer(const void* item, const void* value)>& compare, bool& found);
 
 // ---- hashed string list and sorted interface list ----
-
-#include "runtime/iGenericsCollections.h"
-#include "runtime/uQRLHashes.h"
-
-class Variant;
 
 // The framework's hashed string list under its class name of this unit.
 class TQxHashedStringList : public TQRLHashedStringList {

@@ -1,7 +1,16 @@
 #include "runtime/uCoreFunc.h"
 
+#include <cmath>
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iFormatSettings.h"
+#include "runtime/iLocalization.h"
+#include "runtime/iOID.h"
 #include "runtime/iQRLBools.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
@@ -246,16 +255,6 @@ String CFxString::IndentLines(const String& AWhat, const String& AIndentStr) {
 
 // ---- business dates ----
 
-#include <cmath>
-
-#include "platform/rtl/DateUtils.h"
-#include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/NumText.h"
-#include "runtime/iDateTime.h"
-#include "runtime/iFormatSettings.h"
-#include "runtime/iLocalization.h"
-#include "runtime/iOID.h"
-
 namespace {
 
 Word YearNow() {
@@ -452,11 +451,13 @@ TDateTime CFxDate::EncodeDate(Word AYear, Word AMonth, Word ADay) {
     return ::EncodeDate(year, AMonth, ADay);
 }
 
-bool CFxDate::DateIsHoliday(TDateTime ADate) {
+bool CFxDate::DateIsHoliday(TDateTime ADate) { return DateIsHoliday(ADate, CFxLocalization::Kind()); }
+
+bool CFxDate::DateIsHoliday(TDateTime ADate, Integer AKind) {
     const Word y = GetYear(ADate);
     auto is = [&](Word m, Word d) { return ADate == ::EncodeDate(y, m, d); };
     const TDateTime easter = EasterDate(y);
-    switch (CFxLocalization::Kind()) {
+    switch (AKind) {
     case CFxLocalization::lkSlovak:
         return is(1, 1) || is(1, 6) || ADate == easter - 2 || ADate == easter + 1 || is(5, 1) || is(5, 8) ||
                is(7, 5) || is(8, 29) || is(9, 1) || is(9, 15) || is(11, 1) || is(11, 17) || is(12, 24) ||
@@ -565,11 +566,16 @@ String DateToStrYYYYMMDD(TDateTime ADate) { return ADate == 0 ? String() : Forma
 
 TDateTime StrYYYYMMDDToDate(const String& AStr) {
     if (AStr.size() != 8) return CFxDate::NullDate();
-    try {
-        return CFxDate::YYYYMMDDToDate(AStr);
-    } catch (const Exception&) {
-        return CFxDate::NullDate();
-    }
+    for (Char c : AStr)
+        if (c < u'0' || c > u'9') return CFxDate::NullDate();
+    auto number = [&](size_t from, size_t count) {
+        Word v = 0;
+        for (size_t i = from; i < from + count; ++i) v = static_cast<Word>(v * 10 + (AStr[i] - u'0'));
+        return v;
+    };
+    TDateTime result = CFxDate::NullDate();
+    if (!TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), result)) return CFxDate::NullDate();
+    return result;
 }
 
 // ---- object identifiers ----

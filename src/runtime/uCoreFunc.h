@@ -219,6 +219,9 @@ public:
     static TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay);
     // One of the public holidays of the build's localisation (exactly: a time of day is no holiday).
     static bool DateIsHoliday(TDateTime ADate);
+    // The same for a localisation kind (CFxLocalization::TKind: 0 Czech, 1 Slovak, 2 Swiss, which keeps
+    // the Czech list).
+    static bool DateIsHoliday(TDateTime ADate, Integer AKind);
     static String DateToStr(TDateTime ADate, const String& AShortDateFormat, const String& ADateSeparator);
     static TDateTime StrToDateEx(const String& AStr, const String& AShortDateFormat, const String& ADateSeparator);
     static String DateToDayAndHours(const String& AFormat, TDateTime ADate, const String& ADayText,
@@ -236,7 +239,7 @@ Word MonthOfDate(TDateTime ADate);
 Word DayOfDate(TDateTime ADate);
 // Empty for the date 0, else "yyyymmdd".
 String DateToStrYYYYMMDD(TDateTime ADate);
-// Exactly 8 characters as year, month, day; anything else gives the null date.
+// Exactly 8 digits as year, month, day; anything else (or an impossible date) gives the null date.
 TDateTime StrYYYYMMDDToDate(const String& AStr);
 
 // ---- object identifiers ----

@@ -1,6 +1,7 @@
 #include "system/QALJclPCRE.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "system/QALPcre.h"
 
@@ -8,8 +9,10 @@ using namespace pcre;
 
 namespace {
 
-// The process-wide character tables of the user's locale, made on first use.
+// The process-wide character tables of the user's locale, made on first use (under a lock, so that two
+// threads compiling at once make them once).
 const unsigned char* gTables = nullptr;
+std::mutex gTablesLock;
 
 // Room of a DFA match for its states; a handful of integers (as the library's minimum) fails on any
 // pattern with more than a few alternatives open at once.
@@ -76,6 +79,7 @@ int JclPcreCalloutHook(pcre16_callout_block* ABlock) {
 }
 
 void ReleasePCRECharacterTables() {
+    std::lock_guard<std::mutex> g(gTablesLock);
     if (gTables) CallPCREFree(const_cast<unsigned char*>(gTables));
     gTables = nullptr;
 }
@@ -233,6 +237,7 @@ Integer TJclWideRegEx::MapOptions(bool RunTime, bool DFA) {
 bool TJclWideRegEx::Compile(const String& Pattern, bool Study, bool UserLocale, bool JITCompile) {
     const unsigned char* tables = nullptr;
     if (UserLocale) {
+        std::lock_guard<std::mutex> g(gTablesLock);
         if (!gTables) gTables = pcre16_maketables();
         tables = gTables;
     }

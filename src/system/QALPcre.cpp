@@ -374,7 +374,7 @@ void* (*pcre16_malloc)(size_t) = &DefaultMalloc;
 void (*pcre16_free)(void*) = &DefaultFree;
 void* (*pcre16_stack_malloc)(size_t) = &DefaultMalloc;
 void (*pcre16_stack_free)(void*) = &DefaultFree;
-int (*pcre16_callout)(pcre16_callout_block*) = nullptr;
+thread_local int (*pcre16_callout)(pcre16_callout_block*) = nullptr;
 void (*LibNotLoadedHandler)() = &RaiseNotLoaded;
 
 // ---- entry points ----
@@ -777,6 +777,6 @@ void InitializePCRE() {
 }
 
 void FinalizePCRE() {
+    // the library stays: unloading it while the module itself is being unloaded would re-enter the loader
     ReleasePCRECharacterTables();
-    pcre::UnloadPCRE();
 }

@@ -179,12 +179,13 @@ void pcre16_jit_stack_free(pcre16_jit_stack* stack);
 void pcre16_assign_jit_stack(pcre16_extra* extra, pcre16_jit_callback callback, void* data);
 
 // The 5 library variables: memory of the library (compiled patterns, tables, substrings) is released
-// through pcre16_free; pcre16_callout is called when a pattern reaches a callout.
+// through pcre16_free; pcre16_callout is called when a pattern reaches a callout. Every match sets the
+// callout hook first, so it is kept per thread: matches on other threads cannot take it away.
 extern void* (*pcre16_malloc)(size_t);
 extern void (*pcre16_free)(void*);
 extern void* (*pcre16_stack_malloc)(size_t);
 extern void (*pcre16_stack_free)(void*);
-extern int (*pcre16_callout)(pcre16_callout_block*);
+extern thread_local int (*pcre16_callout)(pcre16_callout_block*);
 
 // Called by every entry point while the library is not loaded; by default raises EPCREError
 // "PCRE library not loaded" with code 0.
@@ -199,12 +200,12 @@ bool IsPCRELoaded();
 void SetPCRECallback(int (*ACallback)(pcre16_callout_block*));
 // Releases memory the library allocated.
 void CallPCREFree(void* APointer);
-// Releases the library at module end.
+// Releases the library (tests; the module keeps it loaded to the end).
 void UnloadPCRE();
 
 } // namespace pcre
 
 // The unit's start-up: the not-loaded handler and the library.
 void InitializePCRE();
-// Releases the character tables and the library.
+// Releases the character tables; the library stays loaded.
 void FinalizePCRE();

@@ -5,7 +5,7 @@
 #include <openssl/evp.h>
 
 #include "platform/rtl/Classes.h"
-#include "runtime/iQRLEncodings.h"
+#include "platform/rtl/Encoding.h"
 #include "runtime/iQRLStrings.h"
 #include "system/iQRLBuffers.h"
 
@@ -37,7 +37,7 @@ uint32_t CrcUpdate(uint32_t r, const void* data, size_t size) {
 }
 
 // The default ANSI encoding, code page 1250.
-TBytes Ansi1250(const String& s) { return QRLEncoding::AnsiEncoding()->GetBytes(s); }
+TBytes Ansi1250(const String& s) { return TEncoding::Default()->GetBytes(s); }
 
 } // namespace
 
@@ -86,7 +86,7 @@ String QALPassword::Unscramble(const String& AHexPassword) {
     const Int64 keep = static_cast<Int64>(bytes.size()) - 4;
     bytes = keep > 0 ? QRLBytes::Copy(bytes, 0, keep) : TBytes();
     const TBytes plain = QALCrypt::Decrypt(bytes);
-    return QRLEncoding::AnsiEncoding()->GetString(plain);
+    return TEncoding::Default()->GetString(plain);
 }
 
 bool QALPassword::Verify(const String& AScrambledPwd1, const String& AScrambledPwd2) {

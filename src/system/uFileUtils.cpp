@@ -10,6 +10,10 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/SysInfo.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uCoreFunc.h"
+#include "system/iQRLSystem.h"
+#include "system/iQRLTempFunc.h"
 
 namespace {
 
@@ -235,14 +239,6 @@ void CFxDirectory::Delete(const String& APath, bool AIgnoreError) {
 void CFxDirectory::Empty(const String& APath, bool AIgnoreError) { DeleteEntries(APath, AIgnoreError); }
 
 // ---- temporary files ----
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "runtime/iQRLGuids.h"
-#include "runtime/uCoreFunc.h"
-#include "system/iQRLSystem.h"
-#include "system/iQRLTempFunc.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // raises the operating system's error (EOSError) unless the caller asks to ignore errors.
 #pragma once
 
+#include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
 class CFxFile {
@@ -66,8 +67,6 @@ public:
 };
 
 // ---- temporary files ----
-
-#include "platform/rtl/Interfaces.h"
 
 QX_EXCEPTION(EQxTempFile, Exception)
 

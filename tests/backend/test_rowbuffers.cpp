@@ -510,6 +510,11 @@ TEST(RowBufferWire, MalformedMessagesAreRefused) {
         {"row image of another size", RowMessage(0, {{u"I", dtInteger, 5, 0}}, 5, image(4))},
         {"text longer than its slot", RowMessage(0, {{u"S", dtString, 9, 0}}, 9, image(9, [](uint8_t* P) { P[0] = 200; }))},
         {"negative text length", RowMessage(0, {{u"S", dtString, 9, 0}}, 9, image(9, [](uint8_t* P) { std::memset(P, 0xFF, 4); }))},
+        {"text refused before a memo slot holding a sender's address",
+         RowMessage(0, {{u"S", dtString, 9, 0}, {u"M", dtMemo, 13, 9}}, 22, image(22, [](uint8_t* P) {
+             P[0] = 200;
+             std::memset(P + 13, 0xAB, 8);
+         }))},
         {"blob flag that lies", RowMessage(0, {{u"M", dtMemo, 13, 0}}, 13, image(13))},
         {"huge out-of-line length", RowMessage(0, {{u"M", dtMemo, 13, 0}}, 13, [](const IPtr<IQxTCPWriter>& W) {
              uint8_t img[13] = {};
@@ -550,4 +555,30 @@ TEST(RowBufferWire, MalformedMessagesAreRefused) {
     ok.NetSaveS(good);
     reuse.NetLoad(RoundTrip(good));
     EXPECT_EQ(reuse.GetIntData(0), 4);
+}
+
+TEST(RowBuffer, BlockAndStreamFormsFollowTheNullFlag) {
+    TQxInputRowBuffer b;
+    b.NewBlobDataN(u"B", Maybe::Nothing<TBytes>());
+    b.NewMemoData(u"M", u"ab");
+    TMemoryStream s;
+    TMaybe<TStream*> blob{false, &s};
+    b.GetBlobDataN(0, blob);
+    EXPECT_TRUE(blob.GetIsNothing());
+    EXPECT_EQ(s.Size(), 0);
+    const uint8_t bytes[3] = {1, 2, 3};
+    b.SetBlobDataN(0, TMaybe<const void*>{true, bytes}, 3);
+    TMaybe<void*> block;
+    EXPECT_EQ(b.GetBlobDataN(0, block), 3);
+    EXPECT_TRUE(block.GetIsJust());
+    EXPECT_EQ(0, std::memcmp(block.fValue, bytes, 3));
+    TMaybe<TStream*> memo{false, &s};
+    b.GetMemoDataN(1, memo);
+    EXPECT_TRUE(memo.GetIsJust());
+    EXPECT_EQ(s.Size(), 4);
+    b.SetMemoDataN(1, TMaybe<const void*>{false, nullptr}, 0);
+    TMaybe<void*> none;
+    EXPECT_EQ(b.GetMemoDataN(1, none), 0);
+    EXPECT_TRUE(none.GetIsNothing());
+    EXPECT_THROW(b.SetBlobDataN(1, TMaybe<const void*>{true, bytes}, 3), QxError);
 }

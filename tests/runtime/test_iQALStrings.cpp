@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "runtime/iQALStrings.h"
 #include "system/QALPcre.h"
 #include "system/iQRLRegEx.h"
@@ -47,4 +49,32 @@ TEST_F(MultiChoice, Compacted) {
         } catch (const EQxRegex&) {
         }
     }
+}
+
+TEST_F(MultiChoice, ItemPatternMatchesAsTheNestedFormAndStaysLinear) {
+    // the nested form of the quoted item, which backtracks exponentially on an unclosed quote
+    const String nested = u"\\s*((?:[^'][^,']*|'(?:[^']*(?:'')?[^']*)*'))\\s*,?";
+    const Char alphabet[] = {u'a', u'b', u',', u'\'', u' '};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 3000; ++i) {
+        String text;
+        const int n = static_cast<int>(rng() % 11);
+        for (int k = 0; k < n; ++k) text += alphabet[rng() % 5];
+        TQxRegEx a, b;
+        a.SetRegEx(nested);
+        b.SetRegEx(QALToken::MultiChoiceItemPattern());
+        a.SetSubject(text);
+        b.SetSubject(text);
+        const bool fa = a.Match(), fb = b.Match();
+        ASSERT_EQ(fa, fb) << ToUtf8(text);
+        if (!fa) continue;
+        EXPECT_EQ(a.MatchedOffset(), b.MatchedOffset()) << ToUtf8(text);
+        EXPECT_EQ(a.MatchedExpression(), b.MatchedExpression()) << ToUtf8(text);
+        EXPECT_EQ(a.GetSubExpressions(1), b.GetSubExpressions(1)) << ToUtf8(text);
+    }
+    // an unclosed quote of any length is read without running into the match limit
+    String t = u"'" + String(5000, u'x') + u"''y";
+    TQxRegEx re;
+    EXPECT_FALSE(QALToken::GetTokenFromMultiChoiceText(t, re).empty());
+    EXPECT_NO_THROW(QALToken::CompactTokenedMultiChoiceString(u"'" + String(30, u'a') + u", b"));
 }

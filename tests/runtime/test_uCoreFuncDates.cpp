@@ -37,6 +37,22 @@ TEST(CFxDate, SlovakHolidaysOfTheBuild) {
     EXPECT_FALSE(CFxDate::DateIsHoliday(D(2024, 4, 1) + 0.5)); // a time of day is no holiday
 }
 
+TEST(CFxDate, CzechHolidays) {
+    for (Integer kind : {Integer(CFxLocalization::lkCzech), Integer(CFxLocalization::lkSwitzer)}) {
+        for (Word y : {2015, 2016, 2024, 2025}) {
+            const TDateTime easter = CFxDate::EasterDate(y);
+            for (TDateTime h : {D(y, 1, 1), easter + 1, D(y, 5, 1), D(y, 5, 8), D(y, 7, 5), D(y, 7, 6), D(y, 9, 28),
+                                D(y, 10, 28), D(y, 11, 17), D(y, 12, 24), D(y, 12, 25), D(y, 12, 26)})
+                EXPECT_TRUE(CFxDate::DateIsHoliday(h, kind)) << y << " " << h;
+            // Good Friday from 2016 on
+            EXPECT_EQ(CFxDate::DateIsHoliday(easter - 2, kind), y >= 2016) << y;
+            for (TDateTime w : {D(y, 1, 6), D(y, 8, 29), D(y, 9, 1), D(y, 9, 15), D(y, 11, 1), easter})
+                EXPECT_FALSE(CFxDate::DateIsHoliday(w, kind)) << y << " " << w;
+        }
+    }
+    EXPECT_THROW(CFxDate::DateIsHoliday(D(2024, 1, 1), 7), EAssertionFailed);
+}
+
 TEST(CFxDate, IsoWeeks) {
     struct Case {
         TDateTime date;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "system/QALJclPCRE.h"
@@ -47,12 +49,12 @@ struct TCalloutLog {
 
 TEST_F(PcreTest, WithoutTheLibraryEveryCallRaises) {
     FinalizePCRE();
+    pcre::UnloadPCRE();
     EXPECT_FALSE(pcre::LoadPCREFrom(u"libpcre2-16-missing.so.0"));
     TJclWideRegEx re;
     EXPECT_EQ(PcreErrorOf([&] { re.Compile(u"a", false); }),
               (std::pair<String, Integer>{u"PCRE library not loaded", 0}));
     EXPECT_THROW(pcre::pcre16_maketables(), EPCREError);
-    FinalizePCRE();
     InitializePCRE();
     EXPECT_TRUE(pcre::IsPCRELoaded());
     EXPECT_TRUE(re.Compile(u"a", false));
@@ -70,6 +72,16 @@ TEST_F(PcreTest, CompileCountsGroupsAndReportsErrors) {
     EXPECT_EQ(re.ErrorOffset(), 5);
     // matching without a compiled pattern raises instead of touching nothing
     EXPECT_EQ(PcreErrorOf([&] { re.Match(u"abc"); }).second, -2);
+}
+
+TEST_F(PcreTest, LocaleTablesAreMadeOnceAndReleased) {
+    TJclWideRegEx a, b;
+    a.SetOptions({roIgnoreCase});
+    ASSERT_TRUE(a.Compile(u"ABC", false, true));
+    ASSERT_TRUE(b.Compile(u"x", false, true));
+    EXPECT_TRUE(a.Match(u"xabc", 1));
+    ReleasePCRECharacterTables();
+    ReleasePCRECharacterTables();
 }
 
 TEST_F(PcreTest, CapturesRangesAndMisses) {
@@ -192,6 +204,23 @@ TEST_F(PcreTest, CalloutsReachTheHandler) {
     ASSERT_TRUE(re.Match(u"ab", 1));
     EXPECT_GE(log.calls.size(), 2u);
     EXPECT_EQ(log.calls[0][0], 255);
+}
+
+TEST_F(PcreTest, CalloutsOfOneThreadAreNotTakenByAnother) {
+    std::atomic<bool> stop{false};
+    std::thread plain([&] {
+        TJclWideRegEx re;
+        re.Compile(u"a(?C1)b", false);
+        while (!stop) re.Match(u"ab", 1);
+    });
+    TCalloutLog log;
+    TJclWideRegEx re;
+    re.OnCallout = TJclRegExCallout(&log, &TCalloutLog::Handler);
+    ASSERT_TRUE(re.Compile(u"a(?C1)b", false));
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(re.Match(u"ab", 1));
+    stop = true;
+    plain.join();
+    EXPECT_EQ(log.calls.size(), 2000u);
 }
 
 TEST_F(PcreTest, Utf16ModeWalksSurrogatePairs) {
