@@ -48,8 +48,6 @@ using TQxBusinessFieldKinds = uint32_t; // one bit per kind
 constexpr TQxBusinessFieldKinds QxFieldKind(TQxBusinessFieldKind AKind) { return TQxBusinessFieldKinds(1u) << AKind; }
 
 enum TQxFieldAlignment : uint8_t { faDefault, faLeftJustify, faRightJustify, faCenter };
-// The platform's text alignment of controls.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 extern const String DefaultDisplayFormat; // "<Default>": the structure derives the format
 
@@ -90,7 +88,9 @@ using TQxBusinessFieldDescArray = std::vector<TQxBusinessFieldDescRecord>;
 // Codes below 800000 are fixed fields, 800000 to 999999 extra (user-defined) ones.
 bool IsBaseFieldCode(Integer ACode);
 bool IsExtraFieldCode(Integer ACode);
-TAlignment FieldAlignmentToAlignment(TQxFieldAlignment AAlignment);
+// The ordinal of the platform's text alignment (taLeftJustify 0, taRightJustify 1, taCenter 2); the control
+// layers own that type, so this layer answers its ordinal: static_cast<TAlignment>(...).
+uint8_t FieldAlignmentToAlignment(TQxFieldAlignment AAlignment);
 String MakeNumericDisplayFormat(Integer AWidth, Integer ADecimals);
 String MakeNumericDisplayFormatEx(Integer AWidth, Integer ADecimals, Integer AMinDecimals, bool AExtend);
 

@@ -129,9 +129,10 @@ TEST(FieldDescriptions, RecordsAndHelpers) {
 
     EXPECT_TRUE(IsBaseFieldCode(799999));
     EXPECT_FALSE(IsBaseFieldCode(800000));
-    EXPECT_EQ(FieldAlignmentToAlignment(faRightJustify), taRightJustify);
-    EXPECT_EQ(FieldAlignmentToAlignment(faCenter), taCenter);
-    EXPECT_EQ(FieldAlignmentToAlignment(faDefault), taLeftJustify);
+    EXPECT_EQ(FieldAlignmentToAlignment(faRightJustify), 1); // taRightJustify
+    EXPECT_EQ(FieldAlignmentToAlignment(faCenter), 2);       // taCenter
+    EXPECT_EQ(FieldAlignmentToAlignment(faDefault), 0);      // taLeftJustify
+    EXPECT_EQ(FieldAlignmentToAlignment(faLeftJustify), 0);
 
     EXPECT_TRUE(CFxStructure::ValidateNameForSQL(u"_Name$1"));
     EXPECT_FALSE(CFxStructure::ValidateNameForSQL(u"1Name"));
