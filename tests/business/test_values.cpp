@@ -242,3 +242,56 @@ TEST(TypedValues, ListenersAreToldOfEveryChange) {
     EXPECT_EQ(StrToValueType(u"binarydata"), valBinaryData);
     EXPECT_THROW(StrToValueType(u""), EAssertionFailed);
 }
+
+TEST(TypedValues, FormsMatrix) {
+    UserLocalePin pin(kInvariantLocale);
+    struct Case {
+        const char* what;
+        std::function<IPtr<IQxValue>()> make;
+        String streamBytes; // what SaveToStream writes
+        String xmlText;     // the element text SaveToXML writes ("" for a list: it writes children)
+        bool xmlRoundTrip;  // loading the XML form gives an equal value
+    };
+    auto bin = [] { auto v = NewValue(valBinaryData); v->SetAsBytes({0xAB, 1}); return v; };
+    auto list = [] { auto l = NewValueList(); l->Add(Integer(1)); l->Add(u"x"); return NewListValue(l); };
+    auto text = [] { auto v = NewValue(valTextData); v->SetAsString(u"Ž"); return v; };
+    const String packed = QRLGuid::Pack(kGuid);
+    const Case cases[] = {
+        {"integer", [] { return NewIntegerValue(-2); }, u"254,255,255,255,", u"-2", true},
+        {"float", [] { return NewFloatValue(1.5); }, u"0,0,0,0,0,0,248,63,", u"1.5", true},
+        {"boolean", [] { return NewBooleanValue(true); }, u"1,", u"True", true},
+        {"string", [] { return NewStringValue(u"a"); }, u"97,0,", u"a", true},
+        {"text data", text, u"125,1,", u"Ž", true},
+        {"guid", [] { return NewGUIDValue(kGuid); }, u"36,6,174,200,181,177,209,17,149,13,0,0,232,215,143,89,", packed, true},
+        {"binary writes no text", bin, u"171,1,", u"", false},
+        {"list streams nothing", list, u"", u"", true},
+    };
+    for (const auto& c : cases) {
+        auto v = c.make();
+        TBytesStream s;
+        v->SaveToStream(&s);
+        EXPECT_EQ(Bytes(s.Bytes()), c.streamBytes) << c.what;
+        if (v->GetDataType() != valList) {
+            s.SetPosition(0);
+            auto back = NewValue(v->GetDataType());
+            back->LoadFromStream(&s);
+            EXPECT_EQ(back->CompareWith(v), 0) << c.what << " from the stream";
+        }
+
+        TQxXMLTree xml;
+        xml.NewRootElement(u"V");
+        v->SaveToXML(&xml);
+        if (v->GetDataType() != valList) {
+            EXPECT_EQ(xml.GetElementText(), c.xmlText) << c.what;
+        }
+        auto fromXml = NewValue(v->GetDataType());
+        fromXml->LoadFromXML(&xml);
+        EXPECT_EQ(fromXml->CompareWith(v) == 0, c.xmlRoundTrip) << c.what << " from XML";
+
+        auto node = NewBinaryDataTreeNode();
+        v->SaveToTree(node);
+        auto fromTree = NewValue(v->GetDataType());
+        fromTree->LoadFromTree(node);
+        EXPECT_EQ(fromTree->CompareWith(v) == 0, c.xmlRoundTrip) << c.what << " from the tree";
+    }
+}
