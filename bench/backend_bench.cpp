@@ -75,7 +75,10 @@ void BM_RowBufferOverLoopback(benchmark::State& state) {
         benchmark::DoNotOptimize(back.RowCount());
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
-    state.counters["bytes_per_frame"] = static_cast<double>(writer->GetBytesSent()) / static_cast<double>(state.iterations());
+    auto probe = NewTCPWriter(nullptr);
+    probe->BeginWrite();
+    rows.NetSaveS(probe);
+    state.counters["bytes_per_frame"] = static_cast<double>(TCPWriterPayload(probe).size());
 }
 
 void BM_SameBytesCopiedOverLoopback(benchmark::State& state) {
@@ -101,6 +104,7 @@ void BM_SameBytesCopiedOverLoopback(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RowBufferOverLoopback)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SameBytesCopiedOverLoopback)->Unit(benchmark::kMillisecond);
+// Two threads take part: wall-clock time is the measure.
+BENCHMARK(BM_RowBufferOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SameBytesCopiedOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -36,6 +36,21 @@ Integer ReadCount(const IPtr<IQxTCPReader>& AReader) {
     return n;
 }
 
+// Commands and messages read from a peer may nest (batches, nested and lock-guarded commands); a depth
+// far beyond any real request is refused before the reader's recursion exhausts the stack.
+constexpr int CMaxReadDepth = 256;
+thread_local int GReadDepth = 0;
+
+struct TReadDepthGuard {
+    TReadDepthGuard() {
+        if (++GReadDepth > CMaxReadDepth) {
+            --GReadDepth;
+            throw ETCPProtocolError(u"Backend commands or messages nested too deeply");
+        }
+    }
+    ~TReadDepthGuard() { --GReadDepth; }
+};
+
 void WriteCmdItem(const IPtr<IQxTCPWriter>& W, const IPtr<ICmd>& C) { TCmd::SerializeTo(W, C); }
 void WriteMsgItem(const IPtr<IQxTCPWriter>& W, const IPtr<IMsg>& M) { TMsg::SerializeTo(W, M); }
 
@@ -62,6 +77,7 @@ void TCmd::SerializeTo(const IPtr<IQxTCPWriter>& AWriter, const IPtr<ICmd>& ACmd
 }
 
 IPtr<ICmd> TCmd::DeserializeFrom(const IPtr<IQxTCPReader>& AReader) {
+    TReadDepthGuard depth;
     const String name = AReader->ReadString();
     const TCmdClass* cls = FindClass(name);
     QX_ASSERT_MSG(cls, u"Backend class name " + name + u" not registered.");
@@ -94,6 +110,7 @@ void TMsg::SerializeTo(const IPtr<IQxTCPWriter>& AWriter, const IPtr<IMsg>& AMsg
 }
 
 IPtr<IMsg> TMsg::DeserializeFrom(const IPtr<IQxTCPReader>& AReader) {
+    TReadDepthGuard depth;
     const String name = AReader->ReadString();
     const TMsgClass* cls = FindClass(name);
     QX_ASSERT_MSG(cls, Format(u"\"%s\" not register on backend messages.", {name}));

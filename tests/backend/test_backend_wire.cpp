@@ -321,6 +321,24 @@ TEST(CommandRegistry, FirstRegistrationWinsAndNamesIgnoreCase) {
     } catch (const EAssertionFailed& E) {
         EXPECT_EQ(E.Message().rfind(u"\"TNoSuchMsg\" not register on backend messages.", 0), 0u);
     }
+    // nesting far beyond any real request is refused instead of exhausting the stack
+    auto deep = MemoryWriter();
+    for (int i = 0; i < 100000; ++i) {
+        deep->WriteString(u"TBatchCmd");
+        deep->WriteInteger(1);
+    }
+    deep->WriteString(u"TEmptyCmd");
+    EXPECT_THROW(TCmd::DeserializeFrom(RoundTrip(deep)), ETCPProtocolError);
+    auto deepMsg = MemoryWriter();
+    for (int i = 0; i < 100000; ++i) deepMsg->WriteString(u"TNestedMsg");
+    EXPECT_THROW(TMsg::DeserializeFrom(RoundTrip(deepMsg)), ETCPProtocolError);
+    auto fine = MemoryWriter();
+    for (int i = 0; i < 100; ++i) {
+        fine->WriteString(u"TBatchCmd");
+        fine->WriteInteger(1);
+    }
+    fine->WriteString(u"TEmptyCmd");
+    EXPECT_TRUE(Supports<IBatchCmd>(TCmd::DeserializeFrom(RoundTrip(fine))));
     // a negative batch count is refused before anything is read
     auto neg = MemoryWriter();
     neg->WriteString(u"TBatchCmd");
@@ -413,6 +431,13 @@ TEST(CommandsOverLoopback, UnregisteredNameOnTheWireIsRefused) {
     r->BeginRead();
     EXPECT_THROW(r->ReadException(), ETCPRemoteError);
     EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
+}
+
+TEST(CommandsOverLoopback, StoppedServerIsADisconnection) {
+    LoopbackBackend b;
+    EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
+    b.Server->Stop();
+    EXPECT_THROW(b.Run(TEmptyCmd::New()), ETCPDisconnected);
 }
 
 TEST(CommandsOverLoopback, RecordsRoundTrip) {
