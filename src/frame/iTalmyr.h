@@ -27,8 +27,9 @@ enum TQxInteractiveLogin : uint8_t { ilNonInteractive, ilInteractive };
 
 // The host's run environment, object spaces and token settings, passed through opaquely.
 class IQxRunEnvironment : public IInterface {};
-class IQxObjectSpace : public IInterface {};
-class IQxJWTSetting : public IInterface {};
+// The business object model declares these; the frame only passes them on.
+class IQxObjectSpace;
+class IQxJWTSetting;
 
 struct TJWTExpirationData {
     String fToken;

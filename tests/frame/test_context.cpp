@@ -1,6 +1,7 @@
 // The context interfaces' two functions and the JWT records.
 #include <gtest/gtest.h>
 
+#include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
 #include "runtime/iDisposable.h"
 
