@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "frame/uDLLProject.h"
 #include "platform/rtl/SysUtils.h"
 
 // One unit's start-up work; either function may be missing.
@@ -21,3 +22,12 @@ const std::vector<TQxUnitStartup>& ModuleUnits();
 void InitializeModuleUnits();
 // Finalises in reverse order once the last InitializeModuleUnits is matched.
 void FinalizeModuleUnits();
+
+// The platform's DLL procedure of the module: the entry routine may install one (a DLL project does); the
+// unload calls it with DLL_PROCESS_DETACH before the finalisations.
+TDLLProc& ModuleDllProc();
+// The module's entry routine, run by the load after the unit initialisations: it hands the module's project
+// class to the DLL project runner (the module has no project yet: nothing runs).
+void RunModuleEntry();
+// Calls the installed DLL procedure with DLL_PROCESS_DETACH, once per run of the entry routine.
+void NotifyModuleDetach();

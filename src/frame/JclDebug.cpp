@@ -1,0 +1,240 @@
+#include "frame/JclDebug.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "platform/rtl/SysInfo.h"
+
+namespace {
+
+std::mutex gStackListLock;
+std::map<Cardinal, std::unique_ptr<TJclStackInfoList>>* gStackList = nullptr; // by thread id
+
+std::mutex gHookLock;
+Integer gHookCount = 0;
+
+// Notifiers are called under the shared lock, so that once a removal returns no call of it is running.
+std::shared_mutex gNotifierLock;
+std::vector<TJclExceptNotifyMethod> gNotifiers;
+
+std::mutex gIgnoredLock;
+std::vector<TClass> gIgnored;
+
+// A raise inside a notifier (or inside the recording) is not notified again.
+thread_local bool tNotifying = false;
+
+String HexAddress(uintptr_t AValue) { return Format(u"%.16x", {static_cast<UInt64>(AValue)}); }
+
+String Demangled(const char* AName) {
+    if (!AName) return String();
+    int status = 0;
+    char* name = abi::__cxa_demangle(AName, nullptr, nullptr, &status);
+    String result = FromUtf8(status == 0 && name ? name : AName);
+    std::free(name);
+    return result;
+}
+
+void RaiseHandler(const Exception& E, const void* ARaiseAddress) {
+    if (tNotifying) return;
+    tNotifying = true;
+    struct TReset {
+        ~TReset() { tNotifying = false; }
+    } reset;
+    if (IsIgnoredException(E.ClassType())) return;
+    try {
+        std::unique_ptr<TJclStackInfoList> stack(JclCreateStackList(false, 0, ARaiseAddress));
+        std::lock_guard<std::mutex> guard(gStackListLock);
+        if (gStackList) (*gStackList)[GetCurrentThreadId()] = std::move(stack);
+    } catch (...) {
+        // no memory for the stack: the notifiers still hear of the exception
+    }
+    std::shared_lock<std::shared_mutex> guard(gNotifierLock);
+    for (const TJclExceptNotifyMethod& notifier : gNotifiers) {
+        try {
+            notifier(&E, ARaiseAddress, false);
+        } catch (...) {
+            // one failing notifier keeps neither the others nor the raise from going on
+        }
+    }
+}
+
+} // namespace
+
+TJclStackInfoList::TJclStackInfoList(bool ARaw, Integer AIgnoreLevels, const void* AFirstCaller, bool ADelayedTrace,
+                                     const void* ABaseOfStack, const void* ATopOfStack)
+    : fRaw(ARaw), fIgnoreLevels(AIgnoreLevels), fFirstCaller(AFirstCaller), fDelayedTrace(ADelayedTrace),
+      fBaseOfStack(ABaseOfStack), fTopOfStack(ATopOfStack), fThreadID(GetCurrentThreadId()) {}
+
+void TJclStackInfoList::TraceStackFrames() {
+    const void* frames[MaxFrames];
+    const Cardinal skip = fIgnoreLevels > 0 ? static_cast<Cardinal>(fIgnoreLevels) : 0;
+    Word count = CaptureBackTrace(skip, MaxFrames, frames, nullptr);
+    count = std::min<Word>(count, MaxFrames);
+    Word first = 0;
+    if (fFirstCaller) {
+        // the stack is cut where the first caller returns to; without it in the stack all frames stay
+        for (Word i = 0; i < count; ++i)
+            if (frames[i] == fFirstCaller) {
+                first = i;
+                break;
+            }
+    }
+    fItems.clear();
+    for (Word i = first; i < count; ++i) fItems.push_back({frames[i]});
+}
+
+Word TJclStackInfoList::CaptureBackTrace(Cardinal FramesToSkip, Cardinal FramesToCapture, const void** BackTrace,
+                                         Cardinal* /*BackTraceHash*/) {
+    if (FramesToCapture == 0 || FramesToSkip > FramesToCapture - 1) return 0;
+    // the frames of the capture itself are cut off by the first caller (TraceStackFrames)
+    void* frames[MaxFrames];
+    const int got = ::backtrace(frames, static_cast<int>(std::min<Cardinal>(FramesToCapture, MaxFrames)));
+    Cardinal count = 0;
+    for (int i = static_cast<int>(FramesToSkip); i < got && count < FramesToCapture - FramesToSkip; ++i)
+        BackTrace[count++] = frames[i];
+    return static_cast<Word>(count);
+}
+
+void TJclStackInfoList::AddToStrings(std::vector<String>& ALines, bool AIncludeModuleName, bool AIncludeAddressOffset,
+                                     bool AIncludeStartProcLineOffset, bool AIncludeVAddress) const {
+    for (const TJclStackInfoItem& item : fItems)
+        ALines.push_back(GetLocationInfoStr(item.CallerAddr, AIncludeModuleName, AIncludeAddressOffset,
+                                            AIncludeStartProcLineOffset, AIncludeVAddress));
+}
+
+TJclStackInfoList* JclCreateStackList(bool ARaw, Integer AIgnoreLevels, const void* AFirstCaller) {
+    auto* list = new TJclStackInfoList(ARaw, AIgnoreLevels, AFirstCaller ? AFirstCaller : __builtin_return_address(0),
+                                       false, nullptr, nullptr);
+    try {
+        list->TraceStackFrames();
+    } catch (...) {
+        delete list;
+        throw;
+    }
+    return list;
+}
+
+String GetLocationInfoStr(const void* AAddress, bool AIncludeModuleName, bool AIncludeAddressOffset,
+                          bool AIncludeStartProcLineOffset, bool AIncludeVAddress) {
+    const auto address = reinterpret_cast<uintptr_t>(AAddress);
+    Dl_info info{};
+    // a return address may lie behind the last instruction of its function: look up the call itself
+    const bool known = address != 0 && ::dladdr(reinterpret_cast<const void*>(address - 1), &info) != 0;
+    const auto base = known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
+    String line;
+    if (AIncludeAddressOffset && known) line += u"(" + Format(u"%.8x", {static_cast<UInt64>(address - base)}) + u")";
+    if (AIncludeModuleName) {
+        String module = known && info.dli_fname ? FromUtf8(info.dli_fname) : String(u"?");
+        const size_t slash = module.find_last_of(u'/');
+        if (slash != String::npos) module.erase(0, slash + 1);
+        line += u"{" + module + u"}";
+    }
+    if (!line.empty()) line += u" ";
+    line += u"[" + HexAddress(address) + u"]";
+    if (AIncludeVAddress && known) line += u" (VA " + Format(u"%.8x", {static_cast<UInt64>(address - base)}) + u")";
+    const String name = known && info.dli_sname ? Demangled(info.dli_sname) : String(u"??");
+    line += u" " + name;
+    if (AIncludeStartProcLineOffset && known && info.dli_saddr)
+        line += u" + $" + Format(u"%x", {static_cast<UInt64>(address - reinterpret_cast<uintptr_t>(info.dli_saddr))});
+    return line;
+}
+
+bool JclGetExceptStackLines(std::vector<String>& ALines, bool AIncludeModuleName, bool AIncludeAddressOffset,
+                            bool AIncludeStartProcLineOffset, bool AIncludeVAddress) {
+    std::lock_guard<std::mutex> guard(gStackListLock);
+    if (!gStackList) return false;
+    const auto found = gStackList->find(GetCurrentThreadId());
+    if (found == gStackList->end() || !found->second) return false;
+    found->second->AddToStrings(ALines, AIncludeModuleName, AIncludeAddressOffset, AIncludeStartProcLineOffset,
+                                AIncludeVAddress);
+    return true;
+}
+
+void JclClearThreadStackInfo() {
+    std::unique_ptr<TJclStackInfoList> gone;
+    std::lock_guard<std::mutex> guard(gStackListLock);
+    if (!gStackList) return;
+    const auto found = gStackList->find(GetCurrentThreadId());
+    if (found == gStackList->end()) return;
+    gone = std::move(found->second);
+    gStackList->erase(found);
+}
+
+void JclClearGlobalStackData() {
+    std::lock_guard<std::mutex> guard(gStackListLock);
+    delete gStackList;
+    gStackList = nullptr;
+}
+
+bool JclHookExceptions() {
+    std::lock_guard<std::mutex> guard(gHookLock);
+    if (gHookCount++ > 0) return false;
+    {
+        std::lock_guard<std::mutex> listGuard(gStackListLock);
+        if (!gStackList) gStackList = new std::map<Cardinal, std::unique_ptr<TJclStackInfoList>>();
+    }
+    SetExceptionRaiseHook(&RaiseHandler);
+    return true;
+}
+
+bool JclUnhookExceptions() {
+    std::lock_guard<std::mutex> guard(gHookLock);
+    if (gHookCount == 0) return false;
+    if (--gHookCount == 0) SetExceptionRaiseHook(nullptr);
+    return true;
+}
+
+bool JclExceptionsHooked() {
+    std::lock_guard<std::mutex> guard(gHookLock);
+    return gHookCount > 0;
+}
+
+bool JclAddExceptNotifier(const TJclExceptNotifyMethod& ANotifyMethod, TJclExceptNotifyPriority APriority) {
+    if (!ANotifyMethod) return false;
+    std::unique_lock<std::shared_mutex> guard(gNotifierLock);
+    if (APriority == npFirstChain)
+        gNotifiers.insert(gNotifiers.begin(), ANotifyMethod);
+    else
+        gNotifiers.push_back(ANotifyMethod);
+    return true;
+}
+
+bool JclRemoveExceptNotifier(const TJclExceptNotifyMethod& ANotifyMethod) {
+    if (!ANotifyMethod) return false;
+    std::unique_lock<std::shared_mutex> guard(gNotifierLock);
+    std::erase(gNotifiers, ANotifyMethod);
+    return true;
+}
+
+void AddIgnoredException(TClass AExceptionClass) {
+    if (!AExceptionClass) return;
+    std::lock_guard<std::mutex> guard(gIgnoredLock);
+    if (std::find(gIgnored.begin(), gIgnored.end(), AExceptionClass) == gIgnored.end())
+        gIgnored.push_back(AExceptionClass);
+}
+
+void RemoveIgnoredException(TClass AExceptionClass) {
+    std::lock_guard<std::mutex> guard(gIgnoredLock);
+    std::erase(gIgnored, AExceptionClass);
+}
+
+bool IsIgnoredException(TClass AExceptionClass) {
+    if (!AExceptionClass) return false;
+    std::lock_guard<std::mutex> guard(gIgnoredLock);
+    for (TClass ignored : gIgnored)
+        if (AExceptionClass->InheritsFrom(*ignored)) return true;
+    return false;
+}
+
+void ClearIgnoredExceptions() {
+    std::lock_guard<std::mutex> guard(gIgnoredLock);
+    gIgnored.clear();
+}
