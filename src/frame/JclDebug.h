@@ -30,6 +30,9 @@ public:
     const TJclStackInfoItem& Items(Integer AIndex) const { return fItems.at(static_cast<size_t>(AIndex)); }
     bool Raw() const { return fRaw; }
     Integer IgnoreLevels() const { return fIgnoreLevels; }
+    const void* FirstCaller() const { return fFirstCaller; }
+    bool DelayedTrace() const { return fDelayedTrace; }
+    const void* BaseOfStack() const { return fBaseOfStack; }
     const void* TopOfStack() const { return fTopOfStack; }
     Cardinal ThreadID() const { return fThreadID; }
 

@@ -2,7 +2,9 @@
 // attach and detach sequence.
 #include "ProjectFixture.h"
 
+#include "frame/iZelvorStyleManagerACe.h"
 #include "frame/uProjectExtensions.h"
+#include "system/uAppContext.h"
 
 namespace {
 
@@ -223,6 +225,29 @@ TEST_F(ProjectTest, AttachRunsTheSequenceAndDetachDisposesInOrder) {
     EXPECT_FALSE(RunningProject());
     EXPECT_EQ(ChainedReasons(), (std::vector<Integer>{1, 2, 3, 0}));
     EXPECT_THROW(own->GetExtension(IQxDisposable::IID, &fAny), Exception); // the own context is disposed
+}
+
+// A style manager that fails to load its style.
+class TFailingStyles : public TQxApplicationContextExtension, public IQxZelvorStyleManagerACe {
+    QX_CLASS(TFailingStyles, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxZelvorStyleManagerACe)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    void SetStyleFromRegistry(TSelectedStyle AStyle) override {
+        Record(u"SetStyleFromRegistry " + IntToStr(AStyle));
+        throw EConvertError(u"Štýl sa nedá načítať");
+    }
+};
+
+TEST_F(ProjectTest, AStyleThatCannotBeSetDoesNotStopTheStart) {
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TFailingStyles)));
+    TDLLProc dllProc = nullptr;
+    TQxDLLProject::RunApp(&NewDLLProject<TTestProject>, dllProc);
+    EXPECT_TRUE(RunningProject());
+    EXPECT_EQ(EventsStartingWith("SetStyle"), (Strings{"SetStyleFromRegistry 2"}));
+    EXPECT_EQ(EventsStartingWith("Application.Run"), (Strings{"Application.Run"}));
+    dllProc(DLL_PROCESS_DETACH);
 }
 
 TEST_F(ProjectTest, WithoutAnEarlierProcedureNothingIsChained) {
