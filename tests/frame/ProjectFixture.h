@@ -7,6 +7,7 @@
 
 #include "FrameFixture.h"
 #include "frame/uDLLApplication.h"
+#include "frame/uDLLHooks.h"
 #include "frame/uDLLProject.h"
 #include "frame/uProjectExtension.h"
 
@@ -115,6 +116,7 @@ public:
     static inline std::vector<std::pair<String, String>> ExtensionsToAdd; // name, failing hook
     static inline bool ApplicationFails = false;
     static inline bool DisposeFails = false;
+    static inline bool ReleasesHooks = false; // as the driver's project does
     ~TTestProject() override { Record(u"project destroyed"); }
 
 protected:
@@ -134,6 +136,7 @@ protected:
     void DoDispose() override {
         TQxDLLProject::DoDispose();
         Record(u"Project.DoDispose");
+        if (ReleasesHooks) ReleaseDLLHooksAndAppContext();
         if (DisposeFails) throw EConvertError(u"DoDispose failed");
     }
 };
@@ -148,6 +151,7 @@ protected:
         TTestProject::ExtensionsToAdd.clear();
         TTestProject::ApplicationFails = false;
         TTestProject::DisposeFails = false;
+        TTestProject::ReleasesHooks = false;
         UpperApplicationName() = u"HOST";
     }
     void TearDown() override {

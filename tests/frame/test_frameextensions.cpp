@@ -28,6 +28,8 @@
 #include "frame/uWinTaskBarACe.h"
 #include "frame/uWindowsProject.h"
 #include "platform/rtl/Interaction.h"
+
+#include <dlfcn.h>
 #include "runtime/iGenericsCollections.h"
 #include "system/iQRLDllFunc.h"
 #include "system/iThreadPoolConfigACe.h"
@@ -367,6 +369,27 @@ protected:
     void DoDispose() override { Record(u"top service disposed"); }
 };
 constexpr TGUID IID_TestTopService = QxGuid("{0E0C4B5A-2B9D-4F57-9D0A-6C1E2F3A4B5C}");
+
+TEST_F(ProjectTest, AtDetachTheHookLibrariesGoFirstThenTheTopContextThenTheExtensions) {
+    InitializeDLLHooks();
+    ASSERT_EQ(::dlopen("libbz2.so.1.0", RTLD_LAZY | RTLD_NOLOAD), nullptr); // nobody else holds it
+    const NativeUInt library = QRLDllFunc::LoadLibrary(u"libbz2.so.1.0");
+    ASSERT_NE(library, 0u);
+    HookLibraries()->AddData(u"libbz2.so.1.0", library);
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IID_TestTopService, IPtr<IInterface>(static_cast<IQxDisposable*>(new TRecordingACe)));
+    TTestProject::ReleasesHooks = true;
+    TTestProject::ExtensionsToAdd = {{u"A", u""}};
+    TDLLProc dllProc = nullptr;
+    TQxDLLProject::RunApp(&NewDLLProject<TTestProject>, dllProc);
+    Events().clear();
+    dllProc(DLL_PROCESS_DETACH);
+    EXPECT_EQ(::dlopen("libbz2.so.1.0", RTLD_LAZY | RTLD_NOLOAD), nullptr); // unloaded
+    EXPECT_EQ(HookLibraries()->GetCount(), 0);
+    EXPECT_EQ(Events(), (Strings{"line PROCESS_DETACH", "Project.DoDispose", "top service disposed", "A.Dispose",
+                                 "A.Dispose", "log freed", "project destroyed"}));
+    FinalizeDLLHooks();
+}
 
 TEST_F(ProjectTest, HookLibrariesAreFreedBeforeTheTopContextIsDisposed) {
     InitializeDLLHooks();
