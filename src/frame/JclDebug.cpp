@@ -2,9 +2,15 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -40,6 +46,92 @@ String Demangled(const char* AName) {
     String result = FromUtf8(status == 0 && name ? name : AName);
     std::free(name);
     return result;
+}
+
+// The function symbols of a binary's full symbol table (which also names the functions that the dynamic
+// symbol table, and so dladdr, does not), read once per file.
+struct TElfFunction {
+    uintptr_t Start = 0;
+    uintptr_t Size = 0;
+    std::string Name;
+};
+struct TElfFunctions {
+    bool Absolute = false; // an executable at a fixed address: symbols hold run-time addresses
+    std::vector<TElfFunction> Functions; // by start
+};
+
+std::mutex gElfLock;
+std::map<std::string, std::shared_ptr<const TElfFunctions>> gElfCache;
+
+std::shared_ptr<const TElfFunctions> ReadElfFunctions(const std::string& APath) {
+    auto result = std::make_shared<TElfFunctions>();
+    const int fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return result;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(Elf64_Ehdr)))
+        map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return result;
+    const auto* data = static_cast<const unsigned char*>(map);
+    const auto size = static_cast<uint64_t>(st.st_size);
+    const auto inside = [&](uint64_t AOffset, uint64_t ALength) { return AOffset <= size && ALength <= size - AOffset; };
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(data);
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64 &&
+        header->e_shentsize == sizeof(Elf64_Shdr) &&
+        inside(header->e_shoff, uint64_t(header->e_shnum) * sizeof(Elf64_Shdr))) {
+        result->Absolute = header->e_type == ET_EXEC;
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*>(data + header->e_shoff);
+        for (uint16_t i = 0; i < header->e_shnum; ++i) {
+            const Elf64_Shdr& symtab = sections[i];
+            if (symtab.sh_type != SHT_SYMTAB || symtab.sh_link >= header->e_shnum ||
+                !inside(symtab.sh_offset, symtab.sh_size))
+                continue;
+            const Elf64_Shdr& strtab = sections[symtab.sh_link];
+            if (!inside(strtab.sh_offset, strtab.sh_size)) continue;
+            const auto* names = reinterpret_cast<const char*>(data + strtab.sh_offset);
+            const auto* symbols = reinterpret_cast<const Elf64_Sym*>(data + symtab.sh_offset);
+            const uint64_t count = symtab.sh_size / sizeof(Elf64_Sym);
+            for (uint64_t k = 0; k < count; ++k) {
+                const Elf64_Sym& sym = symbols[k];
+                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_name >= strtab.sh_size)
+                    continue;
+                const char* name = names + sym.st_name;
+                const size_t length = ::strnlen(name, strtab.sh_size - sym.st_name);
+                result->Functions.push_back({sym.st_value, sym.st_size, std::string(name, length)});
+            }
+        }
+        std::sort(result->Functions.begin(), result->Functions.end(),
+                  [](const TElfFunction& a, const TElfFunction& b) { return a.Start < b.Start; });
+    }
+    ::munmap(map, static_cast<size_t>(size));
+    return result;
+}
+
+// The function of the full symbol table that holds AAddress; empty when none does.
+std::string ElfFunctionName(const Dl_info& AInfo, uintptr_t AAddress, uintptr_t& AStart) {
+    if (!AInfo.dli_fname || !*AInfo.dli_fname) return std::string();
+    std::shared_ptr<const TElfFunctions> functions;
+    {
+        std::lock_guard<std::mutex> guard(gElfLock);
+        auto& cached = gElfCache[AInfo.dli_fname];
+        if (!cached) cached = ReadElfFunctions(AInfo.dli_fname);
+        functions = cached;
+    }
+    const uintptr_t base = reinterpret_cast<uintptr_t>(AInfo.dli_fbase);
+    const uintptr_t value = functions->Absolute ? AAddress : AAddress - base;
+    const auto& list = functions->Functions;
+    auto it = std::upper_bound(list.begin(), list.end(), value,
+                               [](uintptr_t v, const TElfFunction& f) { return v < f.Start; });
+    while (it != list.begin()) {
+        --it;
+        if (value < it->Start + std::max<uintptr_t>(it->Size, 1)) {
+            AStart = functions->Absolute ? it->Start : it->Start + base;
+            return it->Name;
+        }
+        if (it->Size != 0) break; // the nearest sized function before the address does not hold it
+    }
+    return std::string();
 }
 
 void RaiseHandler(const Exception& E, const void* ARaiseAddress) {
@@ -140,10 +232,19 @@ String GetLocationInfoStr(const void* AAddress, bool AIncludeModuleName, bool AI
     if (!line.empty()) line += u" ";
     line += u"[" + HexAddress(address) + u"]";
     if (AIncludeVAddress && known) line += u" (VA " + Format(u"%.8x", {static_cast<UInt64>(address - base)}) + u")";
-    const String name = known && info.dli_sname ? Demangled(info.dli_sname) : String(u"??");
+    String name = u"??";
+    uintptr_t start = 0;
+    if (known && info.dli_sname) {
+        name = Demangled(info.dli_sname);
+        start = reinterpret_cast<uintptr_t>(info.dli_saddr);
+    } else if (known) {
+        // not exported: the binary's full symbol table may still name it
+        const std::string elfName = ElfFunctionName(info, address - 1, start);
+        if (!elfName.empty()) name = Demangled(elfName.c_str());
+    }
     line += u" " + name;
-    if (AIncludeStartProcLineOffset && known && info.dli_saddr)
-        line += u" + $" + Format(u"%x", {static_cast<UInt64>(address - reinterpret_cast<uintptr_t>(info.dli_saddr))});
+    if (AIncludeStartProcLineOffset && start != 0)
+        line += u" + $" + Format(u"%x", {static_cast<UInt64>(address - start)});
     return line;
 }
 

@@ -13,8 +13,7 @@
 #include "platform/rtl/SysInfo.h"
 #include "system/iQRLSystem.h"
 
-// Named functions (with external linkage, so that the test program's symbol table names them) whose frames
-// the stacks must show.
+// Named functions whose frames the stacks must show (the names come from the program's symbol table).
 [[gnu::noinline]] void KbRaiseConvertErrorForTheHook(const char16_t* AText) {
     throw EConvertError(AText);
 }
