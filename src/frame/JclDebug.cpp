@@ -37,8 +37,6 @@ std::vector<TClass> gIgnored;
 // A raise inside a notifier (or inside the recording) is not notified again.
 thread_local bool tNotifying = false;
 
-String HexAddress(uintptr_t AValue) { return Format(u"%.16x", {static_cast<UInt64>(AValue)}); }
-
 String Demangled(const char* AName) {
     if (!AName) return String();
     int status = 0;
@@ -222,16 +220,16 @@ String GetLocationInfoStr(const void* AAddress, bool AIncludeModuleName, bool AI
     const bool known = address != 0 && ::dladdr(reinterpret_cast<const void*>(address - 1), &info) != 0;
     const auto base = known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
     String line;
-    if (AIncludeAddressOffset && known) line += u"(" + Format(u"%.8x", {static_cast<UInt64>(address - base)}) + u")";
+    if (AIncludeAddressOffset && known) line += Format(u"(%.8x)", {static_cast<UInt64>(address - base)});
     if (AIncludeModuleName) {
         String module = known && info.dli_fname ? FromUtf8(info.dli_fname) : String(u"?");
         const size_t slash = module.find_last_of(u'/');
         if (slash != String::npos) module.erase(0, slash + 1);
-        line += u"{" + module + u"}";
+        line += Format(u"{%s}", {module});
     }
     if (!line.empty()) line += u" ";
-    line += u"[" + HexAddress(address) + u"]";
-    if (AIncludeVAddress && known) line += u" (VA " + Format(u"%.8x", {static_cast<UInt64>(address - base)}) + u")";
+    line += Format(u"[%.16x]", {static_cast<UInt64>(address)});
+    if (AIncludeVAddress && known) line += Format(u" (VA %.8x)", {static_cast<UInt64>(address - base)});
     String name = u"??";
     uintptr_t start = 0;
     if (known && info.dli_sname) {
@@ -244,7 +242,7 @@ String GetLocationInfoStr(const void* AAddress, bool AIncludeModuleName, bool AI
     }
     line += u" " + name;
     if (AIncludeStartProcLineOffset && start != 0)
-        line += u" + $" + Format(u"%x", {static_cast<UInt64>(address - start)});
+        line += Format(u" + $%x", {static_cast<UInt64>(address - start)});
     return line;
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "frame/iProcessProfiler.h"
@@ -20,7 +21,8 @@
 
 [[gnu::noinline]] void KbWaitInAKnownFunction(std::atomic<Cardinal>& AThreadId, std::atomic<bool>& AStop) {
     AThreadId = GetCurrentThreadId();
-    while (!AStop.load()) asm volatile("" ::: "memory");
+    // waiting in the system: this function is always one the stack returns into
+    while (!AStop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 namespace {
