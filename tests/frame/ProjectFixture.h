@@ -117,11 +117,15 @@ public:
     static inline bool ApplicationFails = false;
     static inline bool DisposeFails = false;
     static inline bool ReleasesHooks = false; // as the driver's project does
+    static inline bool LogFails = false;
     ~TTestProject() override { Record(u"project destroyed"); }
 
 protected:
     String GetToolName() override { return u"TestTool"; }
-    TQxCustomLog* CreateLog() override { return new TRecordingLog(GetToolName()); }
+    TQxCustomLog* CreateLog() override {
+        if (LogFails) throw EFCreateError(u"Log sa nedá vytvoriť");
+        return new TRecordingLog(GetToolName());
+    }
     IPtr<IQxApplication> CreateApplication() override {
         Record(u"CreateApplication");
         if (ApplicationFails) throw EConvertError(u"Aplikácia sa nedá vytvoriť");
@@ -152,6 +156,7 @@ protected:
         TTestProject::ApplicationFails = false;
         TTestProject::DisposeFails = false;
         TTestProject::ReleasesHooks = false;
+        TTestProject::LogFails = false;
         UpperApplicationName() = u"HOST";
     }
     void TearDown() override {

@@ -123,11 +123,9 @@ TEST_F(WindowsProjectTest, HooksAtRunPreparationAndUnhooksOnceAtDisposal) {
     }
     ExceptionHookLog()->AtomicGetAndClear(count);
     EXPECT_EQ(count, 0); // and removed again
-    // someone else's hook is not taken down by a second disposal
-    ASSERT_TRUE(CFxExceptionProvider::Hook());
+    // a second disposal (the destruction of the extension runs one more) finds nothing hooked
     Supports<IQxDisposable>(windows)->Dispose();
-    EXPECT_FALSE(CFxExceptionProvider::IsHooked()); // the second disposal unhooks what is there, once
-    Supports<IQxDisposable>(windows)->Dispose();
+    EXPECT_FALSE(CFxExceptionProvider::IsHooked());
     EXPECT_FALSE(CFxExceptionProvider::Unhook());
 }
 

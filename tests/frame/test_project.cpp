@@ -284,6 +284,14 @@ TEST_F(ProjectTest, AFailingAttachIsLoggedTheProjectDisposedAndTheFailurePassedO
     EXPECT_EQ(Events(), (Strings{"previous 0"}));
 }
 
+TEST_F(ProjectTest, WithoutALogNothingIsLoggedAndTheProjectIsDisposed) {
+    TTestProject::LogFails = true;
+    TDLLProc dllProc = nullptr;
+    EXPECT_THROW(TQxDLLProject::RunApp(&NewDLLProject<TTestProject>, dllProc), EFCreateError);
+    EXPECT_EQ(Events(), (Strings{"Project.DoDispose", "project destroyed"}));
+    EXPECT_FALSE(RunningProject());
+}
+
 TEST_F(ProjectTest, AnExtensionFailingAtDetachIsLoggedAndTheRestIsStillDisposed) {
     TTestProject::ExtensionsToAdd = {{u"A", u"Dispose"}, {u"B", u""}};
     TTestProject::DisposeFails = true;
