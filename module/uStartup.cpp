@@ -11,6 +11,7 @@
 #include "persist/libsqlite3Wrapper.h"
 #include "frame/uCfgReaderACe.h"
 #include "frame/uDLLHooks.h"
+#include "frame/uDLLProject.h"
 #include "frame/uExceptionHookLog.h"
 #include "frame/uQxStackWalk.h"
 #include "frame/uNonNativeClient.h"

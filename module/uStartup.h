@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "frame/uDLLProject.h"
 #include "platform/rtl/SysUtils.h"
 
 // One unit's start-up work; either function may be missing.
@@ -23,8 +22,9 @@ void InitializeModuleUnits();
 // Finalises in reverse order once the last InitializeModuleUnits is matched.
 void FinalizeModuleUnits();
 
-// The platform's DLL procedure of the module: the entry routine may install one (a DLL project does); the
-// unload calls it with DLL_PROCESS_DETACH before the finalisations.
+// The module's DLL procedure (the type of frame/uDLLProject.h): the entry routine may install one (a DLL
+// project does); the unload calls it with DLL_PROCESS_DETACH before the finalisations.
+using TDLLProc = void (*)(Integer AReason);
 TDLLProc& ModuleDllProc();
 // The module's entry routine, run by the load after the unit initialisations: it hands the module's project
 // class to the DLL project runner (the module has no project yet: nothing runs).
