@@ -8,7 +8,6 @@
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
-#include "persist/libsqlite3Wrapper.h"
 #include "frame/uCfgReaderACe.h"
 #include "frame/uDLLHooks.h"
 #include "frame/uDLLProject.h"
@@ -17,6 +16,9 @@
 #include "frame/uNonNativeClient.h"
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
+#include "persist/libsqlite3Wrapper.h"
+#include "persist/uContainers.h"
+#include "persist/uMarshal.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
@@ -33,6 +35,7 @@
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
 #include "system/Thread.Vars.h"
+#include "system/QALPcre.h"
 #include "system/iQRLProcesses.h"
 #include "system/iQRLSystem.h"
 #include "system/System.Threading.qx.h"
@@ -88,10 +91,13 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uAppContextExt", &InitializeAppContextExt, &FinalizeAppContextExt},
         {u"uAppContext", &InitializeAppContext, &FinalizeAppContext},
         {u"uConsts", &InitializeuConsts, &FinalizeuConsts},
+        {u"QALPcre", &InitializePCRE, &FinalizePCRE},
         // parameters, persistence and serialisation
         {u"uPersistent", nullptr, &FinalizeuPersistent},
         {u"uParams", &InitializeuParams, nullptr},
         {u"uParamsStream", &InitializeuParamsStream, nullptr},
+        {u"uMarshal", &InitializeMarshal, &FinalizeMarshal},
+        {u"uContainers", &InitializeContainers, &FinalizeContainers},
         {u"libsqlite3Wrapper", nullptr, &FinalizelibSQLite3Wrapper},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},

@@ -1,5 +1,9 @@
 #include "runtime/uClasses.h"
 
+#include "platform/rtl/Variants.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "system/uHelperTObject.h"
+
 TQxObjectStringList::~TQxObjectStringList() {
     OnChange = nullptr;
     OnChanging = nullptr;
@@ -83,4 +87,95 @@ Integer ListBinarySearch(void* list, const void* value, Integer count,
         }
     }
     return lo;
+}
+
+// ---- TQxSortedInterfaceList ----
+
+TQxSortedInterfaceList::TQxSortedInterfaceList() : TQxSortedInterfaceList(dupError) {}
+
+TQxSortedInterfaceList::TQxSortedInterfaceList(TDuplicates ADuplicates)
+    : fValues(CFxCollectionsFactory<Integer>::NewStrings()) {
+    fValues->SetSorted(true);
+    fValues->SetDuplicates(ADuplicates);
+}
+
+TQxSortedInterfaceList::~TQxSortedInterfaceList() {
+    fObjects.clear();
+    fValues = nullptr;
+}
+
+Integer TQxSortedInterfaceList::Add(const String& AValue, const IPtr<IInterface>& AObject) {
+    if (fValues->GetDuplicates() == dupIgnore) {
+        Integer at = 0;
+        if (fValues->Find(AValue, at)) return fValues->GetDataValue(at);
+    }
+    const Integer objectIndex = static_cast<Integer>(fObjects.size());
+    fObjects.push_back(AObject);
+    try {
+        fValues->AddData(AValue, objectIndex);
+    } catch (...) {
+        fObjects.pop_back(); // a refused key leaves no slot behind
+        throw;
+    }
+    return objectIndex;
+}
+
+void TQxSortedInterfaceList::Delete(const String& AValue) {
+    const Integer i = IndexOf(AValue);
+    if (i >= 0) Delete(i);
+}
+
+void TQxSortedInterfaceList::Delete(Integer AIndex) {
+    const Integer objectIndex = fValues->GetDataValue(AIndex);
+    fObjects[static_cast<size_t>(objectIndex)] = nullptr;
+    fValues->Delete(AIndex);
+}
+
+void TQxSortedInterfaceList::Clear() {
+    fValues->Clear();
+    fObjects.clear();
+}
+
+Integer TQxSortedInterfaceList::IndexOf(const String& AValue) { return fValues->IndexOf(AValue); }
+
+bool TQxSortedInterfaceList::Find(const String& AValue, Integer& AIndex) {
+    AIndex = IndexOf(AValue);
+    return AIndex >= 0;
+}
+
+IPtr<IInterface> TQxSortedInterfaceList::FindObject(const String& AValue) {
+    const Integer i = IndexOf(AValue);
+    return i < 0 ? nullptr : GetObject(i);
+}
+
+IPtr<IInterface> TQxSortedInterfaceList::FindObjectByKey(Integer AnIndex) { return FindObject(GetItem(AnIndex)); }
+
+Integer TQxSortedInterfaceList::GetCount() { return fValues->GetCount(); }
+
+String TQxSortedInterfaceList::GetItem(Integer AIndex) { return fValues->GetString(AIndex); }
+
+IPtr<IInterface> TQxSortedInterfaceList::GetObject(Integer AIndex) {
+    return fObjects[static_cast<size_t>(fValues->GetDataValue(AIndex))];
+}
+
+void TQxSortedInterfaceList::SetObject(Integer AIndex, const IPtr<IInterface>& AValue) {
+    fObjects[static_cast<size_t>(fValues->GetDataValue(AIndex))] = AValue;
+}
+
+IPtr<IInterface> TQxSortedInterfaceList::GetObjectByObjectIndex(Integer AIndex) {
+    if (AIndex < 0 || AIndex >= static_cast<Integer>(fObjects.size()))
+        throw EListError(Format(u"List index out of bounds (%d)", {AIndex}));
+    return fObjects[static_cast<size_t>(AIndex)];
+}
+
+Integer TQxSortedInterfaceList::GetObjectIndexOf(const String& AValue) {
+    return fValues->GetDataValue(IndexOf(AValue));
+}
+
+NativeInt TQxSortedInterfaceList::QxToNativeInt() const { return TObjectHelper::QxToNativeInt(this); }
+void* TQxSortedInterfaceList::ToPointer() { return TObjectHelper::ToPointer(this); }
+NativeInt TQxSortedInterfaceList::ToScriptingInstance() const { return TObjectHelper::ToScriptingInstance(this); }
+Variant TQxSortedInterfaceList::ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(this); }
+Variant TQxSortedInterfaceList::ToARCScriptingInstance(const std::function<void(TObject*)>& AARCFreeProc) {
+    return TObjectHelper::ToARCScriptingInstance(this, AARCFreeProc);
 }

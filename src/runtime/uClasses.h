@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "platform/rtl/Generics.h"
+#include "runtime/iGenericsCollections.h"
+#include "runtime/uQRLHashes.h"
 #include "runtime/uQRLStringList.h"
+
+class Variant;
 
 // A string list that owns the objects stored beside its lines and frees them when they are replaced,
 // deleted or cleared, and when the list goes.
@@ -40,3 +44,53 @@ void ListQuickSortEx(Integer l, Integer r, void* list, TListExchangeProc exchang
 Integer ListBinarySearch(void* list, const void* value, Integer count,
                          const std::function<const void*(void* list, Integer index)>& getItem,
                          const std::function<Integer(const void* item, const void* value)>& compare, bool& found);
+
+// ---- hashed string list and sorted interface list ----
+
+// The framework's hashed string list under its class name of this unit.
+class TQxHashedStringList : public TQRLHashedStringList {
+    QX_CLASS(TQxHashedStringList, TQRLHashedStringList)
+public:
+    using TQRLHashedStringList::TQRLHashedStringList;
+};
+
+// String keys kept sorted, each with an interface; an interface keeps its slot (its object index) for its
+// whole life in the list, so that other keys' object indexes never move.
+class TQxSortedInterfaceList : public TObject {
+    QX_CLASS(TQxSortedInterfaceList, TObject)
+public:
+    // Duplicate keys refused with an error.
+    TQxSortedInterfaceList();
+    explicit TQxSortedInterfaceList(TDuplicates ADuplicates);
+    ~TQxSortedInterfaceList() override;
+
+    // The object index of AObject. A refused duplicate takes no slot: with dupIgnore the answer is the
+    // existing key's object index, with dupError the string list's duplicate error is raised.
+    Integer Add(const String& AValue, const IPtr<IInterface>& AObject);
+    // The key's slot becomes empty and stays, the key goes; nothing for a missing key.
+    void Delete(const String& AValue);
+    void Delete(Integer AIndex);
+    void Clear();
+    Integer IndexOf(const String& AValue);
+    bool Find(const String& AValue, Integer& AIndex);
+    IPtr<IInterface> FindObject(const String& AValue);
+    IPtr<IInterface> FindObjectByKey(Integer AnIndex);
+    Integer GetCount();
+    String GetItem(Integer AIndex);
+    IPtr<IInterface> GetObject(Integer AIndex);
+    void SetObject(Integer AIndex, const IPtr<IInterface>& AValue);
+    IPtr<IInterface> GetObjectByObjectIndex(Integer AIndex);
+    Integer GetObjectIndexOf(const String& AValue);
+    // Slots ever taken, the emptied ones included.
+    Integer ObjectSlotCount() const { return static_cast<Integer>(fObjects.size()); }
+
+    NativeInt QxToNativeInt() const;
+    void* ToPointer();
+    NativeInt ToScriptingInstance() const;
+    Variant ToARCScriptingInstance();
+    Variant ToARCScriptingInstance(const std::function<void(TObject*)>& AARCFreeProc);
+
+private:
+    IPtr<IQxStrings<Integer>> fValues;
+    std::vector<IPtr<IInterface>> fObjects;
+};

@@ -1,7 +1,16 @@
 #include "runtime/uCoreFunc.h"
 
+#include <cmath>
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iFormatSettings.h"
+#include "runtime/iLocalization.h"
+#include "runtime/iOID.h"
 #include "runtime/iQRLBools.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
@@ -242,4 +251,380 @@ String CFxString::IndentLines(const String& AWhat, const String& AIndentStr) {
     lines.SetText(AWhat);
     for (Integer i = 0; i < lines.Count(); ++i) lines.SetStrings(i, AIndentStr + lines.Strings(i));
     return lines.Text();
+}
+
+// ---- business dates ----
+
+namespace {
+
+Word YearNow() {
+    Word y, m, d;
+    ::DecodeDate(Now(), y, m, d);
+    return y;
+}
+
+// Singular, 2 to 4, other.
+struct TWords {
+    const char16_t* one;
+    const char16_t* few;
+    const char16_t* many;
+};
+
+String Describe(Integer ANum, const String& ALocalization, const TWords& ASlovak, const TWords& ACzech) {
+    const TWords* w = ALocalization == u"SK" ? &ASlovak : ALocalization == u"CZ" ? &ACzech : nullptr;
+    if (w) return ANum == 1 ? w->one : (ANum >= 2 && ANum <= 4) ? w->few : w->many;
+    if (ALocalization == u"EN") return ANum == 1 ? ASlovak.one : ASlovak.few;
+    return String();
+}
+
+const TWords cDaysSK{u"deň", u"dni", u"dní"}, cDaysCZ{u"den", u"dny", u"dní"};
+const TWords cMonthsSK{u"mesiac", u"mesiace", u"mesiacov"}, cMonthsCZ{u"měsíc", u"měsíce", u"měsíců"};
+const TWords cYearsSK{u"rok", u"roky", u"rokov"}, cYearsCZ{u"rok", u"roky", u"let"};
+
+} // namespace
+
+Word CFxDate::QuarterForMonth(Word AMonth) {
+    if (AMonth >= 1 && AMonth <= 3) return 1;
+    if (AMonth >= 4 && AMonth <= 6) return 2;
+    if (AMonth >= 7 && AMonth <= 9) return 3;
+    return 4;
+}
+
+Word CFxDate::HalfYearForMonth(Word AMonth) { return AMonth > 6 ? 2 : 1; }
+
+String CFxDate::LongDateStr(TDateTime ADate) {
+    if (IsNullDate(ADate)) return String();
+    return FormatDateTime(u"dddddd", ADate, QRLFormatSettings::Current());
+}
+
+String CFxDate::ShortDateStr(TDateTime ADate) {
+    if (IsNullDate(ADate)) return String();
+    return FormatDateTime(u"ddddd", ADate, QRLFormatSettings::Current());
+}
+
+TDateTime CFxDate::StartOfMonth(Word AYear, Word AMonth) { return ::EncodeDate(AYear, AMonth, 1); }
+TDateTime CFxDate::StartOfMonth(TDateTime ADate) { return StartOfMonth(GetYear(ADate), GetMonth(ADate)); }
+TDateTime CFxDate::EndOfMonth(Word AYear, Word AMonth) { return IncMonth(StartOfMonth(AYear, AMonth), 1) - 1; }
+TDateTime CFxDate::EndOfMonth(TDateTime ADate) { return EndOfMonth(GetYear(ADate), GetMonth(ADate)); }
+
+TDateTime CFxDate::StartOfQuarter(TDateTime ADate) {
+    return StartOfMonth(GetYear(ADate), static_cast<Word>(3 * QuarterForMonth(GetMonth(ADate)) - 2));
+}
+TDateTime CFxDate::EndOfQuarter(TDateTime ADate) {
+    return EndOfMonth(GetYear(ADate), static_cast<Word>(3 * QuarterForMonth(GetMonth(ADate))));
+}
+TDateTime CFxDate::StartOfHalfYear(TDateTime ADate) {
+    return StartOfMonth(GetYear(ADate), static_cast<Word>(6 * HalfYearForMonth(GetMonth(ADate)) - 5));
+}
+TDateTime CFxDate::EndOfHalfYear(TDateTime ADate) {
+    return EndOfMonth(GetYear(ADate), static_cast<Word>(6 * HalfYearForMonth(GetMonth(ADate))));
+}
+
+bool CFxDate::TryStrToDate(const String& AStrDate, TDateTime& ADate) {
+    try {
+        return CFxDateTime::TryStrToDateFmt(QRLFormatSettings::New().ShortDateFormat, AStrDate, ADate);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+TDateTime CFxDate::StrToDate(const String& AStrDate) {
+    TDateTime d = 0;
+    if (!TryStrToDate(AStrDate, d)) throw EConvertError(Format(u"'%s' is not a valid date", {AStrDate}));
+    return d;
+}
+
+bool CFxDate::TryStrToDateTime(const String& AStrDate, TDateTime& ADate) {
+    try {
+        return CFxDateTime::TryStrToDateFmt(ShortDateTimeFormat(), AStrDate, ADate);
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+TDateTime CFxDate::StrToDateTime(const String& AStrDate) {
+    TDateTime d = 0;
+    if (!TryStrToDateTime(AStrDate, d)) throw EConvertError(Format(u"'%s' is not a valid date", {AStrDate}));
+    return d;
+}
+
+Integer CFxDate::CountOfCalendarMonths(TDateTime ADateFrom, TDateTime ADateTo) {
+    TDateTime s = StartOfMonth(ADateFrom);
+    if (ADateFrom > s) s = IncMonth(s, 1);
+    Integer n = 0;
+    while (ADateTo >= IncMonth(s, 1) - 1) {
+        ++n;
+        s = IncMonth(s, 1);
+    }
+    return n;
+}
+
+String CFxDate::DayDescription(Integer ADayNum, const String& ALocalization) {
+    return Describe(ADayNum, ALocalization, cDaysSK, cDaysCZ);
+}
+String CFxDate::MonthDescription(Integer AMonthNum, const String& ALocalization) {
+    return Describe(AMonthNum, ALocalization, cMonthsSK, cMonthsCZ);
+}
+String CFxDate::YearDescription(Integer AYearNum, const String& ALocalization) {
+    return Describe(AYearNum, ALocalization, cYearsSK, cYearsCZ);
+}
+
+bool CFxDate::IsNullDate(TDateTime AValue) { return CompareDateTime(AValue, NullDate()) == 0; }
+
+Integer CFxDate::CompareDateTime(TDateTime ADateTime1, TDateTime ADateTime2) {
+    // the platform's comparison: equal within a millisecond
+    if (std::fabs(ADateTime1 - ADateTime2) < 1.0 / (24.0 * 60 * 60 * 1000)) return 0;
+    return ADateTime1 < ADateTime2 ? -1 : 1;
+}
+
+bool CFxDate::Equal(TDateTime ADateTime1, TDateTime ADateTime2) { return CompareDateTime(ADateTime1, ADateTime2) == 0; }
+
+String CFxDate::ShortDateTimeFormat() {
+    const TFormatSettings fs = QRLFormatSettings::New();
+    return fs.ShortDateFormat + u" " + fs.ShortTimeFormat;
+}
+
+String CFxDate::ShortDateTimeStr(TDateTime ADate) {
+    return FormatDateTime(ShortDateTimeFormat(), ADate, QRLFormatSettings::Current());
+}
+
+bool CFxDate::DateIsInPreviousMonths(TDateTime AFirstDate, TDateTime ASecondDate) {
+    return EndOfMonth(AFirstDate) < StartOfMonth(ASecondDate);
+}
+
+Word CFxDate::DayOfTheWeek(TDateTime ADate) {
+    // the platform's DayOfWeek counts from Sunday
+    return static_cast<Word>((DayOfWeek(ADate) + 5) % 7 + 1);
+}
+
+Integer CFxDate::WeekNumber(TDateTime ADate) {
+    const TDateTime day = std::floor(ADate);
+    // the Thursday of the date's week decides the year of the week
+    const TDateTime thursday = day - DayOfTheWeek(day) + 4;
+    const TDateTime jan1 = ::EncodeDate(GetYear(thursday), 1, 1);
+    return static_cast<Integer>((thursday - jan1) / 7) + 1;
+}
+
+TDateTime CFxDate::BeginOfWeekDate(Word AYear, Word AWeekNr) {
+    // week 1 is the week of 4 January
+    const TDateTime jan4 = ::EncodeDate(AYear, 1, 4);
+    const TDateTime monday = jan4 - (DayOfTheWeek(jan4) - 1);
+    return monday + (static_cast<Integer>(AWeekNr) - 1) * 7;
+}
+
+TDateTime CFxDate::EasterDate(Word AYear) {
+    const Integer a = AYear % 19, b = AYear % 4, c = AYear % 7;
+    const Integer d = (19 * a + 24) % 30;
+    const Integer e = (2 * b + 4 * c + 6 * d + 5) % 7;
+    if (d + e - 9 == 25 && d == 28 && e == 6 && a > 10) return ::EncodeDate(AYear, 4, 18);
+    const Integer f = d + e - 9;
+    if (f >= 1 && f <= 25) return ::EncodeDate(AYear, 4, static_cast<Word>(f));
+    if (f > 25) return ::EncodeDate(AYear, 4, static_cast<Word>(f - 7));
+    return ::EncodeDate(AYear, 3, static_cast<Word>(d + e + 22));
+}
+
+Word CFxDate::GetYear(TDateTime ADate) { return DecodeDate(ADate, 0); }
+Word CFxDate::GetMonth(TDateTime ADate) { return DecodeDate(ADate, 1); }
+Word CFxDate::GetDay(TDateTime ADate) { return DecodeDate(ADate, 2); }
+
+Word CFxDate::DecodeDate(TDateTime ADate, Integer WhatToReturn) {
+    Word y, m, d;
+    ::DecodeDate(ADate, y, m, d);
+    switch (WhatToReturn) {
+    case 0: return y;
+    case 1: return m;
+    case 2: return d;
+    default: return 0;
+    }
+}
+
+TDateTime CFxDate::EncodeDate(Word AYear, Word AMonth, Word ADay) {
+    Word year = AYear;
+    if (year < 100) {
+        const Integer c = YearNow();
+        const Integer a = year + (c / 100) * 100;
+        Integer best = a - 100;
+        for (Integer cand : {a, a + 100})
+            if (std::abs(cand - c) <= std::abs(best - c)) best = cand;
+        year = static_cast<Word>(best);
+    }
+    return ::EncodeDate(year, AMonth, ADay);
+}
+
+bool CFxDate::DateIsHoliday(TDateTime ADate) { return DateIsHoliday(ADate, CFxLocalization::Kind()); }
+
+bool CFxDate::DateIsHoliday(TDateTime ADate, Integer AKind) {
+    const Word y = GetYear(ADate);
+    auto is = [&](Word m, Word d) { return ADate == ::EncodeDate(y, m, d); };
+    const TDateTime easter = EasterDate(y);
+    switch (AKind) {
+    case CFxLocalization::lkSlovak:
+        return is(1, 1) || is(1, 6) || ADate == easter - 2 || ADate == easter + 1 || is(5, 1) || is(5, 8) ||
+               is(7, 5) || is(8, 29) || is(9, 1) || is(9, 15) || is(11, 1) || is(11, 17) || is(12, 24) ||
+               is(12, 25) || is(12, 26);
+    case CFxLocalization::lkCzech:
+    case CFxLocalization::lkSwitzer:
+        return is(1, 1) || (y >= 2016 && ADate == easter - 2) || ADate == easter + 1 || is(5, 1) || is(5, 8) ||
+               is(7, 5) || is(7, 6) || is(9, 28) || is(10, 28) || is(11, 17) || is(12, 24) || is(12, 25) ||
+               is(12, 26);
+    }
+    QX_ASSERT_MSG(false, CFxLocalization::UnknownKindMessage());
+    return false;
+}
+
+namespace {
+TFormatSettings ChangedSettings(const String& AShortDateFormat, const String& ADateSeparator) {
+    TFormatSettings fs = QRLFormatSettings::New();
+    if (!AShortDateFormat.empty()) fs.ShortDateFormat = AShortDateFormat;
+    if (!ADateSeparator.empty()) fs.DateSeparator = ADateSeparator[0];
+    return fs;
+}
+} // namespace
+
+String CFxDate::DateToStr(TDateTime ADate, const String& AShortDateFormat, const String& ADateSeparator) {
+    const TFormatSettings fs = ChangedSettings(AShortDateFormat, ADateSeparator);
+    return FormatDateTime(fs.ShortDateFormat, ADate, fs);
+}
+
+TDateTime CFxDate::StrToDateEx(const String& AStr, const String& AShortDateFormat, const String& ADateSeparator) {
+    return ::StrToDate(AStr, ChangedSettings(AShortDateFormat, ADateSeparator));
+}
+
+String CFxDate::DateToDayAndHours(const String& AFormat, TDateTime ADate, const String& ADayText,
+                                  const String& AHourText) {
+    const String fmt = QRLString::AnsiUpperCase(AFormat);
+    if (fmt.find(u"NULL") != String::npos && IsNullDate(ADate)) return String();
+    const bool days = fmt.find(u"DAYS") != String::npos;
+    const bool time = fmt.find(u"TIME") != String::npos;
+    if (!days && !time) return FormatDateTime(fmt, ADate, QRLFormatSettings::Current());
+    String r;
+    if (days) {
+        r = QRLString::IntToStr(static_cast<Int64>(std::trunc(ADate)));
+        if (!ADayText.empty()) r += u" " + ADayText;
+    }
+    if (time) {
+        String t = FormatDateTime(u"t", ADate, QRLFormatSettings::Current());
+        if (t.size() > 1 && t[1] == u':') t = u"0" + t;
+        r += u" " + t;
+        if (!AHourText.empty()) r += u" " + AHourText;
+    }
+    return ::Trim(r);
+}
+
+TDateTime CFxDate::AddHours(TDateTime ADate, double AHours) {
+    const Int64 h = static_cast<Int64>(std::floor(AHours));
+    const Word days = static_cast<Word>(h / 24);
+    const Word hour = static_cast<Word>(h % 24);
+    const Word minutes = static_cast<Word>(std::trunc((AHours - days * 24.0 - hour) * 60));
+    return ADate + days + EncodeTime(hour, minutes, 0, 0);
+}
+
+TDateTime CFxDate::YYYYMMDDToDate(const String& AYYYYMMDD) {
+    const Integer y = StrToInt(AYYYYMMDD.substr(0, 4));
+    const Integer m = StrToInt(AYYYYMMDD.size() > 4 ? AYYYYMMDD.substr(4, 2) : String());
+    const Integer d = StrToInt(AYYYYMMDD.size() > 6 ? AYYYYMMDD.substr(6, 2) : String());
+    if (y < 0 || y > 9999 || m < 0 || d < 0) throw EConvertError(Format(u"'%s' is not a valid date", {AYYYYMMDD}));
+    return EncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d));
+}
+
+String CFxDate::DateToYYYYMMDD(TDateTime ADate) { return FormatDateTime(u"yyyymmdd", ADate); }
+
+TqxIntervalsStates CFxDate::CheckIntervalsState(TStringList& AIntervals) {
+    AIntervals.Sort();
+    TqxIntervalsStates r;
+    TDateTime previousEnd = 0;
+    for (Integer i = 0; i < AIntervals.GetCount(); ++i) {
+        const String line = AIntervals.Get(i);
+        const size_t bar = line.find(u'|');
+        TDateTime start = -1, end = -1;
+        if (bar != String::npos) {
+            start = YYYYMMDDToDate(line.substr(0, bar));
+            end = YYYYMMDDToDate(line.substr(bar + 1, 8));
+        }
+        if (start > end) {
+            r.Include(tistReverted);
+            r.Exclude(tistContinuous);
+        } else if (i == 0) {
+            r = {tistContinuous};
+        } else if (start != previousEnd + 1) {
+            r.Include(start < previousEnd + 1 ? tistOverlapped : tistDiscontinuous);
+            r.Exclude(tistContinuous);
+        } else if (!r.Contains(tistDiscontinuous) && !r.Contains(tistOverlapped) && !r.Contains(tistNone) &&
+                   !r.Contains(tistReverted)) {
+            r.Include(tistContinuous);
+        }
+        previousEnd = std::max(start, end);
+    }
+    return r;
+}
+
+Word YearOfDate(TDateTime ADate) { return CFxDate::GetYear(ADate); }
+Word MonthOfDate(TDateTime ADate) { return CFxDate::GetMonth(ADate); }
+Word DayOfDate(TDateTime ADate) { return CFxDate::GetDay(ADate); }
+
+String DateToStrYYYYMMDD(TDateTime ADate) { return ADate == 0 ? String() : FormatDateTime(u"yyyymmdd", ADate); }
+
+TDateTime StrYYYYMMDDToDate(const String& AStr) {
+    if (AStr.size() != 8) return CFxDate::NullDate();
+    for (Char c : AStr)
+        if (c < u'0' || c > u'9') return CFxDate::NullDate();
+    auto number = [&](size_t from, size_t count) {
+        Word v = 0;
+        for (size_t i = from; i < from + count; ++i) v = static_cast<Word>(v * 10 + (AStr[i] - u'0'));
+        return v;
+    };
+    TDateTime result = CFxDate::NullDate();
+    if (!TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), result)) return CFxDate::NullDate();
+    return result;
+}
+
+// ---- object identifiers ----
+
+namespace {
+const StringView cOIDAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+Integer OIDDigit(const String& s, size_t i) {
+    if (i >= s.size()) return 0; // a short text: the missing digits count nothing
+    const size_t v = cOIDAlphabet.find(s[i]);
+    return v == StringView::npos ? -1 : static_cast<Integer>(v);
+}
+} // namespace
+
+String NumberToOID(Int64 AValue, const String& ASite) {
+    const bool special = ASite == u"~~" || ASite == u"##";
+    if (!special) {
+        for (Char c : {u'~', u'#'})
+            if (ASite.find(c) != String::npos) RaiseAssertion(u"Site constraints " + String(1, c), __FILE__, __LINE__);
+    }
+    const Integer room = special ? 9 : 10 - static_cast<Integer>(ASite.size());
+    if (AValue < 0) throw EOID(Format(u"Záporné číslo %d nemôže byť identifikátorom objektu", {AValue}));
+    String digits;
+    for (Int64 v = AValue; v > 0; v /= 36) digits += cOIDAlphabet[static_cast<size_t>(v % 36)];
+    // more digits than room would make a longer text that no reader takes for an identifier
+    if (static_cast<Integer>(digits.size()) > room)
+        throw EOID(Format(u"Číslo %d sa nezmestí do identifikátora objektu (miesta: %d)", {AValue, room}));
+    if (!special) {
+        digits.append(static_cast<size_t>(room) - digits.size(), u'0');
+        return digits + ASite;
+    }
+    std::reverse(digits.begin(), digits.end());
+    return (ASite == u"~~" ? u"~" : u"#") + String(static_cast<size_t>(room) - digits.size(), u'0') + digits;
+}
+
+Int64 OIDToNumber(const String& AOID) {
+    Int64 r = 0, p = 1;
+    if (AOID.empty() || (AOID[0] != u'~' && AOID[0] != u'#')) {
+        for (size_t i = 0; i < 8; ++i, p *= 36) r += OIDDigit(AOID, i) * p;
+    } else {
+        for (size_t k = 0; k < 9; ++k, p *= 36) r += OIDDigit(AOID, 9 - k) * p;
+    }
+    return r;
+}
+
+bool IsEmptyOID(const String& AOID) {
+    return AOID.size() != 10 || AOID == u"0000000000" || AOID == u"          ";
+}
+
+bool IsSystemOID(const String& AOID) {
+    return AOID.size() > 7 && AOID[0] != u'~' && AOID[0] != u'#' && AOID[7] == u'0';
 }

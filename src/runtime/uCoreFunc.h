@@ -145,3 +145,115 @@ public:
     // Every line of AWhat with AIndentStr in front, each line ending with CRLF.
     static String IndentLines(const String& AWhat, const String& AIndentStr);
 };
+
+// ---- business dates ----
+
+class TStringList;
+
+enum TQxIntervalsState { tistContinuous, tistDiscontinuous, tistOverlapped, tistNone, tistReverted };
+struct TqxIntervalsStates {
+    uint8_t Bits = 0;
+    TqxIntervalsStates() = default;
+    TqxIntervalsStates(std::initializer_list<TQxIntervalsState> AMembers) {
+        for (auto m : AMembers) Include(m);
+    }
+    bool Contains(TQxIntervalsState m) const { return (Bits >> m) & 1u; }
+    void Include(TQxIntervalsState m) { Bits |= static_cast<uint8_t>(1u << m); }
+    void Exclude(TQxIntervalsState m) { Bits &= static_cast<uint8_t>(~(1u << m)); }
+    bool Empty() const { return Bits == 0; }
+    bool operator==(const TqxIntervalsStates&) const = default;
+};
+
+// The calendar of the business layers. Dates are the platform's TDateTime; the null date is 0.
+class CFxDate {
+public:
+    CFxDate() = delete;
+
+    static Word QuarterForMonth(Word AMonth);
+    static Word HalfYearForMonth(Word AMonth);
+    // Empty for the null date; else the locale's long / short date.
+    static String LongDateStr(TDateTime ADate);
+    static String ShortDateStr(TDateTime ADate);
+    static TDateTime StartOfMonth(Word AYear, Word AMonth);
+    static TDateTime StartOfMonth(TDateTime ADate);
+    static TDateTime EndOfMonth(Word AYear, Word AMonth);
+    static TDateTime EndOfMonth(TDateTime ADate);
+    static TDateTime StartOfQuarter(TDateTime ADate);
+    static TDateTime EndOfQuarter(TDateTime ADate);
+    static TDateTime StartOfHalfYear(TDateTime ADate);
+    static TDateTime EndOfHalfYear(TDateTime ADate);
+    static bool TryStrToDate(const String& AStrDate, TDateTime& ADate);
+    // EConvertError "'%s' is not a valid date".
+    static TDateTime StrToDate(const String& AStrDate);
+    // The date part only: the mask reads day, month and year.
+    static bool TryStrToDateTime(const String& AStrDate, TDateTime& ADate);
+    static TDateTime StrToDateTime(const String& AStrDate);
+    // Whole calendar months inside the interval.
+    static Integer CountOfCalendarMonths(TDateTime ADateFrom, TDateTime ADateTo);
+    // The word for a number of days, months, years: "SK" in Slovak, "CZ" in Czech (1, 2 to 4, other);
+    // "EN" the singular for 1, else the form for 2 to 4; any other code: empty.
+    static String DayDescription(Integer ADayNum, const String& ALocalization);
+    static String MonthDescription(Integer AMonthNum, const String& ALocalization);
+    static String YearDescription(Integer AYearNum, const String& ALocalization);
+    static TDateTime NullDate() { return 0; }
+    static bool IsNullDate(TDateTime AValue);
+    static Integer CompareDateTime(TDateTime ADateTime1, TDateTime ADateTime2);
+    static bool Equal(TDateTime ADateTime1, TDateTime ADateTime2);
+    static String ShortDateTimeFormat();
+    static String ShortDateTimeStr(TDateTime ADate);
+    // The first date lies in an earlier calendar month than the second.
+    static bool DateIsInPreviousMonths(TDateTime AFirstDate, TDateTime ASecondDate);
+    // Monday 1 to Sunday 7.
+    static Word DayOfTheWeek(TDateTime ADate);
+    // The ISO 8601 week: weeks start on Monday, week 1 holds the year's first Thursday.
+    static Integer WeekNumber(TDateTime ADate);
+    // The Monday of ISO week AWeekNr of AYear.
+    static TDateTime BeginOfWeekDate(Word AYear, Word AWeekNr);
+    static TDateTime EasterDate(Word AYear);
+    static Word GetYear(TDateTime ADate);
+    static Word GetMonth(TDateTime ADate);
+    static Word GetDay(TDateTime ADate);
+    // Year for 0, month for 1, day for 2, else 0.
+    static Word DecodeDate(TDateTime ADate, Integer WhatToReturn);
+    // A year below 100 goes to the century nearest the current year (the later of two equally near).
+    static TDateTime EncodeDate(Word AYear, Word AMonth, Word ADay);
+    // One of the public holidays of the build's localisation (exactly: a time of day is no holiday).
+    static bool DateIsHoliday(TDateTime ADate);
+    // The same for a localisation kind (CFxLocalization::TKind: 0 Czech, 1 Slovak, 2 Swiss, which keeps
+    // the Czech list).
+    static bool DateIsHoliday(TDateTime ADate, Integer AKind);
+    static String DateToStr(TDateTime ADate, const String& AShortDateFormat, const String& ADateSeparator);
+    static TDateTime StrToDateEx(const String& AStr, const String& AShortDateFormat, const String& ADateSeparator);
+    static String DateToDayAndHours(const String& AFormat, TDateTime ADate, const String& ADayText,
+                                    const String& AHourText);
+    // Whole minutes; AHours is not negative.
+    static TDateTime AddHours(TDateTime ADate, double AHours);
+    static TDateTime YYYYMMDDToDate(const String& AYYYYMMDD);
+    static String DateToYYYYMMDD(TDateTime ADate);
+    // Lines "YYYYMMDD|YYYYMMDD"; the list is sorted first.
+    static TqxIntervalsStates CheckIntervalsState(TStringList& AIntervals);
+};
+
+Word YearOfDate(TDateTime ADate);
+Word MonthOfDate(TDateTime ADate);
+Word DayOfDate(TDateTime ADate);
+// Empty for the date 0, else "yyyymmdd".
+String DateToStrYYYYMMDD(TDateTime ADate);
+// Exactly 8 digits as year, month, day; anything else (or an impossible date) gives the null date.
+TDateTime StrYYYYMMDDToDate(const String& AStr);
+
+// ---- object identifiers ----
+
+// 10 characters of base-36 digits, least significant first, then the site; the sites "~~" and "##" make
+// special identifiers ("~" or "#" and nine digits, most significant first). A number that needs more digits
+// than the identifier has room for raises EOID.
+String NumberToOID(Int64 AValue, const String& ASite);
+// Characters outside the alphabet count -1.
+Int64 OIDToNumber(const String& AOID);
+// Length other than 10, "0000000000" or ten blanks.
+bool IsEmptyOID(const String& AOID);
+// An ordinary identifier whose 8th character is "0".
+bool IsSystemOID(const String& AOID);
+
+// The business layers' core function for a fresh empty temporary file.
+bool MakeTempFile(String& FileName);

@@ -2,6 +2,7 @@
 // raises the operating system's error (EOSError) unless the caller asks to ignore errors.
 #pragma once
 
+#include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
 class CFxFile {
@@ -63,4 +64,60 @@ public:
     static void Delete(const String& APath, bool AIgnoreError = false);
     // Deletes everything in the folder; the folder stays.
     static void Empty(const String& APath, bool AIgnoreError = false);
+};
+
+// ---- temporary files ----
+
+QX_EXCEPTION(EQxTempFile, Exception)
+
+class IQxTempFile : public IInterface {
+public:
+    QX_INTERFACE_ID("{42EE3A93-63EF-4B6B-A8B3-023F34E0E176}")
+    virtual String GetFullFileName() = 0;
+};
+
+// A temporary file name (and, for named files, a private sub-folder) that goes with the last reference:
+// the file is deleted then, unless it existed before the object was made, and the sub-folders made for
+// it are removed from the deepest up while they are empty.
+class TQxTempFile : public TInterfacedObject, public IQxTempFile {
+    QX_CLASS(TQxTempFile, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxTempFile)
+public:
+    struct TWithExt {};
+    struct TWithFileName {};
+    struct TWithFileNameWithSubdir {};
+
+    // A new empty file with a unique name in the temporary folder.
+    TQxTempFile();
+    // A new empty file with a unique name ending in AExt (a dot is added when missing).
+    TQxTempFile(TWithExt, const String& AExt);
+    // AFileName with a folder part: there; without: in a new private folder of the temporary folder.
+    // An existing file raises EQxTempFile unless ACanOverwrite; it is never deleted by this object.
+    TQxTempFile(TWithFileName, const String& AFileName, bool ACanOverwrite);
+    // In a new private folder of the temporary folder, with AFileName's folders below it when
+    // ACreateSubdir; "\" and "/" both separate folders, ".." is refused.
+    TQxTempFile(TWithFileNameWithSubdir, const String& AFileName, bool ACreateSubdir, bool ACanOverwrite);
+    ~TQxTempFile() override;
+
+    String GetFullFileName() override;
+
+private:
+    void CheckExisting(bool ACanOverwrite);
+    [[noreturn]] void RaiseAttempts();
+
+    String fBaseDir;
+    String fSubDir;
+    String fFileName;
+    Integer fMaxAttempts = 100;
+    bool fExistedBefore = false;
+};
+
+class CFxTempFile {
+public:
+    CFxTempFile() = delete;
+    static IPtr<IQxTempFile> New();
+    static IPtr<IQxTempFile> NewWithExt(const String& AExt);
+    static IPtr<IQxTempFile> NewWithFileName(const String& AFileName, bool ACanOverwrite);
+    static IPtr<IQxTempFile> NewWithFileNameWithSubdir(const String& AFileName, bool ACreateSubdir,
+                                                       bool ACanOverwrite);
 };

@@ -111,26 +111,6 @@ bool SameNode(const IPtr<IXMLNode>& A, const IPtr<IXMLNode>& B) {
     return key && key == NodeKey(B);
 }
 
-String DateToStrYYYYMMDD(TDateTime ADate) {
-    if (ADate == 0) return String();
-    return FormatDateTime(u"yyyymmdd", ADate);
-}
-
-// Exactly eight digits "yyyymmdd"; anything else is the null date.
-TDateTime StrYYYYMMDDToDate(const String& AText) {
-    if (AText.size() != 8) return CFxDateTime::NullDate;
-    for (Char c : AText)
-        if (c < u'0' || c > u'9') return CFxDateTime::NullDate;
-    auto number = [&](size_t from, size_t count) {
-        Word v = 0;
-        for (size_t i = from; i < from + count; ++i) v = static_cast<Word>(v * 10 + (AText[i] - u'0'));
-        return v;
-    };
-    TDateTime result = CFxDateTime::NullDate;
-    if (!TryEncodeDate(number(0, 4), number(4, 2), number(6, 2), result)) return CFxDateTime::NullDate;
-    return result;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------

@@ -137,8 +137,16 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             static const String kNoUri;
             const String& tag = s->TagName();
             const size_t colon = tag.find(u':');
-            const String* uri = FindPrefixUri(colon == String::npos ? StringView() : StringView(tag).substr(0, colon));
-            if (colon != String::npos && (!uri || uri->empty())) FPrefixWithoutUriSeen = true;
+            const StringView prefix = colon == String::npos ? StringView() : StringView(tag).substr(0, colon);
+            const String* uri = prefix == u"xml" ? &XML_NAMESPACE_URI : FindPrefixUri(prefix);
+            if (colon != String::npos && (!uri || uri->empty())) {
+                FPrefixWithoutUriSeen = true;
+                // the prefix xmlns names no element; any other one must be bound (xml always is)
+                if (prefix == u"xmlns")
+                    ReportNamespaceError(s, ET_INVALID_PREFIX, tag);
+                else if (prefix != u"xml")
+                    ReportNamespaceError(s, ET_NAMESPACE_URI_NOT_FOUND, tag);
+            }
             e = TDomElement::CreateNS(static_cast<TDomDocumentNS*>(doc), uri ? *uri : kNoUri, tag);
         }
         DropPendingBlank();
@@ -149,10 +157,24 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
         auto* e = FRefNode->Is<TDomElement>() ? static_cast<TDomElement*>(FRefNode) : nullptr;
         if (!e) RaiseInternalParserException();
         if (!nsAware) {
+            if (plainDoc && XmlHasDeclaredEntityRef(s->Value())) {
+                TDtdValidationAgent* agent = static_cast<TDomDocument*>(doc)->ValidationAgent();
+                if (FExpandEntityRefs || agent->LoadExpansionActive()) {
+                    String expanded;
+                    const TXmlErrorType err = agent->ExpandAttrLiteralForLoad(s->Value(), expanded);
+                    if (err != ET_NONE) SendErrorNotification(s->Reader(), err, s, s->Name(), String());
+                    if (IsWarningType(err)) {
+                        e->SetAttribute(s->Name(), expanded);
+                        return;
+                    }
+                }
+            }
             e->SetAttribute(s->Name(), s->Value());
             return;
         }
         if (s->Name() == u"xmlns") {
+            if (s->Value() == XML_NAMESPACE_URI || s->Value() == XMLNS_NAMESPACE_URI)
+                ReportNamespaceError(s, ET_INVALID_NAMESPACE_URI, s->Name());
             e->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns", s->Value());
         } else {
             // the prefix of a qualified name; any other name has none
@@ -171,6 +193,18 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             else if (!prefix.empty())
                 if (const String* found = FindPrefixUri(prefix)) uri = found;
             if (colon != StringView::npos && uri->empty()) FPrefixWithoutUriSeen = true;
+            if (prefix == u"xmlns") {
+                // xml only to its own name, xmlns never, and no other prefix to either of them
+                const StringView declared = name.substr(colon + 1);
+                const bool isXml = declared == u"xml", isXmlns = declared == u"xmlns";
+                if (isXmlns || (isXml != (s->Value() == XML_NAMESPACE_URI)) || s->Value() == XMLNS_NAMESPACE_URI)
+                    ReportNamespaceError(s, isXml || isXmlns ? ET_INVALID_PREFIX : ET_INVALID_NAMESPACE_URI,
+                                         s->Name());
+            } else if (!uri->empty()) {
+                // two names that stand for the same expanded name
+                if (TDomAttr* same = e->GetAttributeNodeNS(*uri, String(name.substr(colon + 1))))
+                    if (same->NodeName() != name) ReportNamespaceError(s, ET_DOUBLE_ATTRIBUTE_NAME, s->Name());
+            }
             e->SetAttributeNS(*uri, s->Name(), s->Value());
         }
         if (FBuildIDList && s->DataType() == AS_ID_DATATYPE) {
@@ -207,9 +241,20 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
             return;
         }
         DropPendingBlank();
+        if (plainDoc && c == 0) {
+            TDtdValidationAgent* agent = static_cast<TDomDocument*>(doc)->ValidationAgent();
+            if (FExpandEntityRefs || agent->LoadExpansionActive()) {
+                const TXmlErrorType err = agent->ExpandReferenceForLoad(FRefNode, s->EntityName());
+                if (err != ET_NONE) SendErrorNotification(s->Reader(), err, s, s->EntityName(), String());
+                return;
+            }
+        }
         FRefNode->AppendNewChild(TDomEntityReference::Create(doc, s->EntityName()), ntEntity_Reference_Node);
     } else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) {
         if (!FRefNode) return;
+        // a target is a name without colon where names have namespaces
+        if (nsAware && s->Target().find(u':') != String::npos)
+            ReportNamespaceError(s, ET_INVALID_PROCESSING_INSTRUCTION, s->Target());
         TDomProcessingInstruction* n = TDomProcessingInstruction::Create(doc, s->Target());
         n->SetData(s->Data());
         DropPendingBlank();
@@ -240,6 +285,14 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
     } else if (!(Signal->Scope() & ssDoc)) {
         RaiseInternalParserException();
     }
+}
+
+void TXmlDomBuilder::ReportNamespaceError(TXmlSignal* Signal, TXmlErrorType ErrorType, const String& Name) {
+    // where the name stands: the path of the element it belongs to (a replayed tree has no positions)
+    String path;
+    for (TDomNode* n = FRefNode; n && n->NodeType() == ntElement_Node; n = n->ParentNode())
+        path = u"/" + n->NodeName() + path;
+    SendErrorNotification(Signal->Reader(), ErrorType, Signal, Name, path.empty() ? u"/" : path);
 }
 
 // ---- TXmlDtdModelBuilder ----
@@ -403,7 +456,7 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         if (failed) report(ET_INVALID_ELEMENT_DECL, s->ElementName());
     } else if (auto* s = SignalAs<TXmlEntityDeclarationSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
-        String text = XmlResolveReferences(s->EntityValue());
+        String text = XmlResolveReferences(s->EntityValue(), false);
         TDtdEntityDecl* d = nullptr;
         if (!FDtdModel->SetEntityDecl(s->EntityName(), text, s->PublicId(), s->SystemId(), s->NotationName(),
                                       s->BaseUri(), OriginOf(s->IsDeclaredInPE()), d))

@@ -36,6 +36,10 @@ public:
     void SetKeepComments(bool Value) { FKeepComments = Value; }
     bool KeepEntityRefs() const { return FKeepEntityRefs; }
     void SetKeepEntityRefs(bool Value) { FKeepEntityRefs = Value; }
+    // A plain document gets the replacement texts of its references (in content and in attribute
+    // values) instead of empty reference nodes; problems are reported as the document's own.
+    bool ExpandEntityRefs() const { return FExpandEntityRefs; }
+    void SetExpandEntityRefs(bool Value) { FExpandEntityRefs = Value; }
     TDomNode* ReferenceNode() const { return FRefNode; }
     void SetReferenceNode(TDomNode* Value) {
         FRefNode = Value;
@@ -54,6 +58,8 @@ public:
 
 protected:
     void ProcessDoctype(TXmlDoctypeSignal* Signal);
+    // A name that breaks the namespace rules: reported with the path of the element it is met in.
+    void ReportNamespaceError(TXmlSignal* Signal, TXmlErrorType ErrorType, const String& Name);
     // The URI of the innermost mapping of Prefix; nullptr when none.
     const String* FindPrefixUri(StringView Prefix) const;
     // Whether Doc is namespace-aware / a plain document, worked out once per document class.
@@ -65,6 +71,7 @@ protected:
     bool FKeepCDATASections = true;
     bool FKeepComments = true;
     bool FKeepEntityRefs = true;
+    bool FExpandEntityRefs = false;
     TDomNode* FRefNode = nullptr;
     bool FDropBlankText = false;
     bool FPrefixWithoutUriSeen = false;

@@ -1,6 +1,8 @@
 #include "xmlengine/uRtlZideDtdModel.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/xmlsupport/XmlRules.h"
@@ -96,9 +98,8 @@ TDtdObject* TDtdObjectList::Item(Integer index) const {
 }
 
 TDtdObject* TDtdNamedObjectMap::GetNamedItem(const String& name) const {
-    for (TDtdObject* o : FObjectList)
-        if (o->Name() == name) return o;
-    return nullptr;
+    auto it = FIndex.find(name);
+    return it == FIndex.end() ? nullptr : it->second;
 }
 
 TDtdObject* TDtdNamedObjectMap::Item(Integer index) const {
@@ -109,6 +110,7 @@ TDtdObject* TDtdNamedObjectMap::RemoveNamedItem(const String& name) {
     TDtdObject* o = GetNamedItem(name);
     if (!o) throw ENot_Found_Err(u"Not found error.");
     FObjectList.erase(std::find(FObjectList.begin(), FObjectList.end(), o));
+    FIndex.erase(name);
     return o;
 }
 
@@ -116,6 +118,7 @@ TDtdObject* TDtdNamedObjectMap::SetNamedItem(TDtdObject* arg) {
     TDtdObject* old = GetNamedItem(arg->Name());
     if (old) RemoveNamedItem(arg->Name());
     FObjectList.push_back(arg);
+    FIndex[arg->Name()] = arg;
     return old;
 }
 
@@ -150,26 +153,81 @@ TDtdContentModel* TDtdContentModel::RemoveSubModel(TDtdContentModel* oldCM) {
     return oldCM;
 }
 
+namespace {
+// The positions of the child-name list at which a match of the model can end, sorted and without
+// repeats. The matcher follows every way through the model at once, so it accepts exactly the
+// sequences of the model's language, whatever the order of its particles; each position is taken up
+// once per particle, so long lists of repeated children cost no more than their length.
+using TPositions = std::vector<Integer>;
+
+TPositions Union(const TPositions& a, const TPositions& b) {
+    TPositions r;
+    r.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r));
+    return r;
+}
+
+TPositions AdvanceOnce(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from);
+
+TPositions Advance(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from) {
+    switch (cm->Frequency()) {
+    case DTD_REQUIRED_FRQ: return AdvanceOnce(cm, names, from);
+    case DTD_OPTIONAL_FRQ: return Union(from, AdvanceOnce(cm, names, from));
+    default: break;
+    }
+    // repeated: from the positions reached for the first time until no new one comes
+    std::unordered_set<Integer> seen;
+    TPositions result;
+    TPositions frontier = cm->Frequency() == DTD_ONE_OR_MORE_FRQ ? AdvanceOnce(cm, names, from) : from;
+    while (!frontier.empty()) {
+        TPositions fresh;
+        for (Integer p : frontier)
+            if (seen.insert(p).second) fresh.push_back(p);
+        result.insert(result.end(), fresh.begin(), fresh.end());
+        frontier = fresh.empty() ? TPositions() : AdvanceOnce(cm, names, fresh);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+TPositions AdvanceOnce(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from) {
+    TPositions result;
+    switch (cm->ContentModelType()) {
+    case DTD_ELEMENT_CM:
+        for (Integer i : from)
+            if (i < names.Count() && names.Strings(i) == cm->Name()) result.push_back(i + 1);
+        break;
+    case DTD_SEQUENCE_CM:
+        result = from;
+        for (Integer i = 0; i < cm->SubModels().Length() && !result.empty(); ++i)
+            result = Advance(static_cast<TDtdContentModel*>(cm->SubModels().Item(i)), names, result);
+        break;
+    case DTD_CHOICE_CM:
+        for (Integer i = 0; i < cm->SubModels().Length(); ++i)
+            result = Union(result, Advance(static_cast<TDtdContentModel*>(cm->SubModels().Item(i)), names, from));
+        break;
+    }
+    return result;
+}
+
+// The farthest end of a match.
+bool TakeLongest(const TPositions& ends, Integer& index) {
+    if (ends.empty()) return false;
+    index = ends.back();
+    return true;
+}
+
+TPositions StartAt(const TUtilsWideStringList& names, Integer index) {
+    if (index < 0 || index > names.Count()) return {};
+    return {index};
+}
+} // namespace
+
+// A match ends at the last child name when the whole list belongs to the model's language, else at
+// the farthest position a match can reach (the caller then rejects the content).
 bool TDtdContentModel::Match(const TUtilsWideStringList& source, Integer& index, bool& nd) {
     nd = false;
-    bool result;
-    switch (FFrequency) {
-    case DTD_REQUIRED_FRQ: result = MatchOnce(source, index, nd, false); break;
-    case DTD_OPTIONAL_FRQ: result = MatchOnce(source, index, nd, true); break;
-    default: {
-        result = MatchOnce(source, index, nd, FFrequency == DTD_ZERO_OR_MORE_FRQ);
-        if (result && !nd) {
-            while (index < source.Count()) {
-                Integer t = index;
-                if (MatchOnce(source, t, nd, false) && t != index && !nd)
-                    index = t;
-                else
-                    break;
-            }
-        }
-    }
-    }
-    return nd ? false : result;
+    return TakeLongest(Advance(this, source, StartAt(source, index)), index);
 }
 
 bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
@@ -181,57 +239,27 @@ bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& in
     return true;
 }
 
-bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+namespace {
+bool MatchStep(const TDtdContentModel* cm, const TUtilsWideStringList& source, Integer& index, bool& nd,
+               bool optional) {
     nd = false;
-    bool hit = index < source.Count() && source.Strings(index) == FName;
-    if (hit) ++index;
-    return optional || hit;
+    TPositions from = StartAt(source, index);
+    TPositions ends = AdvanceOnce(cm, source, from);
+    if (optional) ends = Union(from, ends);
+    return TakeLongest(ends, index);
+}
+} // namespace
+
+bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
+    return MatchStep(this, source, index, nd, optional);
 }
 
 bool TDtdContentModel::MatchSequence(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    nd = false;
-    Integer t = index;
-    bool all = true;
-    for (Integer i = 0; i < FSubModels.Length(); ++i) {
-        auto* cm = static_cast<TDtdContentModel*>(FSubModels.Item(i));
-        if (!cm->Match(source, t, nd)) {
-            all = false;
-            break;
-        }
-    }
-    if (nd) return false;
-    if (all) {
-        index = t;
-        return true;
-    }
-    return optional;
+    return MatchStep(this, source, index, nd, optional);
 }
 
 bool TDtdContentModel::MatchChoice(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    nd = false;
-    bool matched = false, consumed = false;
-    Integer end = index;
-    for (Integer i = 0; i < FSubModels.Length(); ++i) {
-        auto* cm = static_cast<TDtdContentModel*>(FSubModels.Item(i));
-        Integer t = index;
-        bool ok = cm->Match(source, t, nd);
-        if (ok) {
-            matched = true;
-            if (t != index) {
-                if (consumed) {
-                    nd = true;
-                    break;
-                }
-                consumed = true;
-                end = t;
-            }
-        } else if (nd) {
-            break;
-        }
-    }
-    if (nd) return false;
-    if (matched) index = end;
-    return optional || matched;
+    return MatchStep(this, source, index, nd, optional);
 }
 
 // ---- attribute declarations ----
@@ -370,35 +398,63 @@ void TDtdEntityDecl::SetReplacementText(const String& s) {
     FEntityRefs.Clear();
     for (const TXmlAttrValueToken& t : XmlTokenizeAttrValue(s))
         if (t.TokenKind == TXmlAttrValueToken::EntityRef) FEntityRefs.Add(t.Value);
+    FOwnerModel->NoteEntityRefs(FEntityRefs, FOwnerModel->FindEntityDeclFast(FName) == this);
 }
 
 namespace {
 // Depth-first walk over the entity references: a name met again on the current path is a recursion.
-// Entities already found free of recursion are not walked twice, so nested references that fan out
-// cost time in proportion to the number of declarations, not to the size of their expansion.
-bool EntityWalkNoRecursion(const TDtdModel* model, const TDtdEntityDecl* decl, std::vector<String>& path,
-                           std::vector<String>& done) {
-    path.push_back(decl->Name());
-    for (Integer i = 0; i < decl->EntityRefs().Count(); ++i) {
-        const String& name = decl->EntityRefs().Strings(i);
-        if (std::find(path.begin(), path.end(), name) != path.end()) return false;
-        if (std::find(done.begin(), done.end(), name) != done.end()) continue;
-        if (TDtdEntityDecl* d = model->FindEntityDecl(name))
-            if (!EntityWalkNoRecursion(model, d, path, done)) return false;
-        done.push_back(name);
+// An entity is walked once per check, and not at all when it was found free of recursion at the
+// model's present entity-graph version, so a chain of declarations costs time in proportion to its
+// length, not to the size of its expansion or the square of its length.
+struct TRecursionWalk {
+    const TDtdModel* Model;
+    bool UseCache;
+    std::unordered_set<String> Path;
+    std::unordered_set<const TDtdEntityDecl*> Done;
+    std::vector<const TDtdEntityDecl*> Freed;
+
+    bool NoRecursion(const TDtdEntityDecl* decl) {
+        struct TFrame {
+            const TDtdEntityDecl* Decl;
+            Integer Next;
+        };
+        std::vector<TFrame> stack{{decl, 0}};
+        Path.insert(decl->Name());
+        while (!stack.empty()) {
+            TFrame& f = stack.back();
+            const TUtilsWideStringList& refs = f.Decl->EntityRefs();
+            if (f.Next >= refs.Count()) {
+                Path.erase(f.Decl->Name());
+                Done.insert(f.Decl);
+                Freed.push_back(f.Decl);
+                stack.pop_back();
+                continue;
+            }
+            const String& name = refs.Strings(f.Next++);
+            if (Path.count(name)) return false;
+            const TDtdEntityDecl* d = Model->FindEntityDeclFast(name);
+            if (!d || Done.count(d) || (UseCache && d->NoRecursionKnown())) continue;
+            Path.insert(d->Name());
+            stack.push_back({d, 0});
+        }
+        return true;
     }
-    path.pop_back();
-    return true;
-}
+};
 } // namespace
+
+bool TDtdEntityDecl::NoRecursionKnown() const { return FNoRecursionVersion == FOwnerModel->EntityGraphVersion(); }
 
 bool TDtdEntityDecl::CheckNoRecursionFrom(const TUtilsWideStringList* visited) const {
     if (FEntityRefs.Count() == 0) return true;
-    std::vector<String> path, done;
+    if (!visited && NoRecursionKnown()) return true;
+    TRecursionWalk walk{FOwnerModel, !visited, {}, {}, {}};
     if (visited)
-        for (Integer i = 0; i < visited->Count(); ++i) path.push_back(visited->Strings(i));
-    if (std::find(path.begin(), path.end(), FName) != path.end()) return false;
-    return EntityWalkNoRecursion(FOwnerModel, this, path, done);
+        for (Integer i = 0; i < visited->Count(); ++i) walk.Path.insert(visited->Strings(i));
+    if (walk.Path.count(FName)) return false;
+    if (!walk.NoRecursion(this)) return false;
+    if (!visited)
+        for (const TDtdEntityDecl* d : walk.Freed) d->FNoRecursionVersion = FOwnerModel->EntityGraphVersion();
+    return true;
 }
 
 TXmlErrorType TDtdEntityDecl::ResolveReplacementText(const TDomResolveEntityProc& resolveEntityProc) {
@@ -430,6 +486,9 @@ void TDtdModel::ClearDeclarations() {
         for (Integer i = 0; i < m->Length(); ++i) delete m->Item(i);
         m->Clear();
     }
+    FEntityIndex.clear();
+    FReferencedEntityNames.clear();
+    ++FEntityGraphVersion;
 }
 
 void TDtdModel::Clear() {
@@ -467,7 +526,20 @@ TDtdElementDecl* TDtdModel::FindElementDecl(const String& name) const {
 }
 
 TDtdEntityDecl* TDtdModel::FindEntityDecl(const String& name) const {
-    return static_cast<TDtdEntityDecl*>(FEntityDeclarations.GetNamedItem(name));
+    // found through the index: a DTD of many entities is read in time in proportion to its size
+    auto it = FEntityIndex.find(name);
+    return it == FEntityIndex.end() ? nullptr : it->second;
+}
+
+const TDtdEntityDecl* TDtdModel::FindEntityDeclFast(const String& name) const {
+    auto it = FEntityIndex.find(name);
+    return it == FEntityIndex.end() ? nullptr : it->second;
+}
+
+void TDtdModel::NoteEntityRefs(const TUtilsWideStringList& refs, bool changed) {
+    // new references of an entity already declared (an external one resolved) may close a cycle too
+    if (changed) ++FEntityGraphVersion;
+    for (Integer i = 0; i < refs.Count(); ++i) FReferencedEntityNames.insert(refs.Strings(i));
 }
 
 TDtdNotationDecl* TDtdModel::FindNotationDecl(const String& name) const {
@@ -490,6 +562,8 @@ bool TDtdModel::RemoveElementDecl(const String& name) {
 bool TDtdModel::RemoveEntityDecl(const String& name) {
     TDtdEntityDecl* d = FindEntityDecl(name);
     if (!d || d->Origin() == DTD_PREDEFINED) return false;
+    FEntityIndex.erase(name);
+    ++FEntityGraphVersion;
     delete FEntityDeclarations.RemoveNamedItem(name);
     return true;
 }
@@ -533,6 +607,9 @@ bool TDtdModel::SetEntityDecl(const String& name, const String& replacementText,
     auto d = std::make_unique<TDtdEntityDecl>(this, name, replacementText, publicId, systemId, notationName, baseUri,
                                               origin);
     FEntityDeclarations.SetNamedItem(d.get());
+    FEntityIndex[name] = d.get();
+    // only an entity that earlier texts refer to can close a cycle through older declarations
+    if (FReferencedEntityNames.count(name)) ++FEntityGraphVersion;
     entityDecl = d.release();
     return true;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/xmlsupport/WideStrUtils.h"
@@ -89,13 +91,19 @@ public:
     virtual Integer Length() const { return static_cast<Integer>(FObjectList.size()); }
     virtual TDtdObject* RemoveNamedItem(const String& name);
     virtual TDtdObject* SetNamedItem(TDtdObject* arg);
-    virtual void Clear() { FObjectList.clear(); }
+    virtual void Clear() {
+        FObjectList.clear();
+        FIndex.clear();
+    }
     virtual TDtdObject* GetNamedItem(const String& name) const;
     virtual TDtdObject* Item(Integer index) const;
     TDtdModel* OwnerModel() const { return FOwnerObject; }
 
 protected:
     std::vector<TDtdObject*> FObjectList;
+    // the same objects by name (names are unique in a map): a DTD of many declarations is read in
+    // time in proportion to its size
+    std::unordered_map<String, TDtdObject*> FIndex;
     TDtdModel* FOwnerObject;
 };
 
@@ -215,10 +223,15 @@ public:
     virtual bool CheckNoRecursionFrom(const TUtilsWideStringList* visited) const;
     virtual bool IsParsedEntity() const { return FNotationName.empty(); }
     virtual bool CheckNoRecursion() const { return CheckNoRecursionFrom(nullptr); }
+    // Found free of recursion since the model's entity graph last changed.
+    bool NoRecursionKnown() const;
     virtual TXmlErrorType ResolveReplacementText(const TDomResolveEntityProc& resolveEntityProc);
 
 protected:
     void SetReplacementText(const String& s);
+    // The model's entity-graph version at which this entity was last found free of recursion.
+    mutable Int64 FNoRecursionVersion = -1;
+    friend class TDtdModel;
     String FBaseUri;
     TUtilsWideStringList FEntityRefs;
     String FNotationName;
@@ -290,7 +303,16 @@ public:
     const TDtdNamedObjectMap& EntityDecls() const { return FEntityDeclarations; }
     const TDtdNamedObjectMap& NotationDecls() const { return FNotationDeclarations; }
 
+    // Changes whenever a declaration may close a cycle among the entities found free of one before:
+    // an entity declared under a name that earlier replacement texts refer to, or new references.
+    Int64 EntityGraphVersion() const { return FEntityGraphVersion; }
+    void NoteEntityRefs(const TUtilsWideStringList& refs, bool changed);
+    const TDtdEntityDecl* FindEntityDeclFast(const String& name) const;
+
 protected:
+    Int64 FEntityGraphVersion = 0;
+    std::unordered_set<String> FReferencedEntityNames;
+    std::unordered_map<String, TDtdEntityDecl*> FEntityIndex;
     String FExtSubsetSysId;
     String FIntSubsetSysId;
     Int64 FLastKey = 0;

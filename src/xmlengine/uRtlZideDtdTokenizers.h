@@ -7,6 +7,7 @@
 
 #include "xmlengine/uRtlZideInputSource.h"
 #include "xmlengine/uRtlZideSignals.h"
+#include "xmlengine/uRtlZideTokenizers.h"
 
 class TXmlCustomReader;
 class TDomPERepository;
@@ -92,11 +93,118 @@ enum TXmlDtdAbstractTokenType : uint8_t {
 
 using TDomLocationEvent = TMethodEvent<TObject*, IDomLocator*>;
 using TDomWideStringLocationEvent = TMethodEvent<TObject*, const String&, IDomLocator*>;
+// (Sender, EntityName, in/out EntityValue, PubId, SysId, Error)
+using TDomResolveEntityEvent = TMethodEvent<TObject*, const String&, String&, String&, String&, TXmlErrorType&>;
 
 // Parameter-entity replacement texts nest at most this deep, and one subset expands to at most this
 // many characters: a DTD of nested entities that would grow beyond that is refused.
 constexpr Integer XML_MAX_PE_NESTING = 64;
 constexpr Int64 XML_MAX_PE_EXPANSION = 4 * 1024 * 1024;
+
+enum TXmlDtdDetailTokenType : uint8_t {
+    DTD_DETAIL_ATTLIST_DECL_START_TOKEN,
+    DTD_DETAIL_COMMENT_TOKEN,
+    DTD_DETAIL_COND_SECT_END_TOKEN,
+    DTD_DETAIL_COND_SECT_OPENER_TOKEN,
+    DTD_DETAIL_COND_SECT_START_TOKEN,
+    DTD_DETAIL_DECL_END_TOKEN,
+    DTD_DETAIL_ELEMENT_DECL_START_TOKEN,
+    DTD_DETAIL_END_OF_SOURCE_TOKEN,
+    DTD_DETAIL_ENTITY_DECL_START_TOKEN,
+    DTD_DETAIL_INVALID_MARKUP_TOKEN,
+    DTD_DETAIL_KEYWORD_TOKEN,
+    DTD_DETAIL_NOTATION_DECL_START_TOKEN,
+    DTD_DETAIL_OPERATOR_TOKEN,
+    DTD_DETAIL_PARAMETER_ENTITY_REF_TOKEN,
+    DTD_DETAIL_PI_CONTENT_TOKEN,
+    DTD_DETAIL_PI_TARGET_TOKEN,
+    DTD_DETAIL_QUOTED_STRING_TOKEN,
+    DTD_DETAIL_START_OF_SOURCE_TOKEN,
+    DTD_DETAIL_UNQUOTED_STRING_TOKEN,
+    DTD_DETAIL_WHITESPACE_TOKEN
+};
+
+enum TXmlPERefTreatment : uint8_t { petResolve, petResolveInDeclSep, petResolveInDeclSepSkipExt };
+
+// Cuts the characters of one DTD text into lexical tokens.
+class TXmlDtdDetailTokenizer : public TXmlCustomTokenizer {
+    QX_CLASS(TXmlDtdDetailTokenizer, TXmlCustomTokenizer)
+public:
+    TXmlDtdDetailTokenizer(TXmlSimpleInputSource* InputSource, bool AIsPERefInDeclSep);
+    void Next() override;
+    // Skips the content of an IGNORE section up to the "]]>" that balances its opener.
+    virtual void NextEndOfIgnoredCondSect();
+    TXmlDtdDetailTokenType TokenType() const { return FTokenType; }
+    bool IsPERefInDeclSep() const { return FIsPERefInDeclSep; }
+
+private:
+    void ReadComment();
+    void ReadOpener(const char16_t* Rest, TXmlDtdDetailTokenType Type, TXmlErrorType Error, const char16_t* Clue);
+    void ReadPIPart();
+    void AppendUnquoted();
+
+    bool FIsPERefInDeclSep;
+    bool FInPI = false;
+    TXmlDtdDetailTokenType FLastTokenType = DTD_DETAIL_START_OF_SOURCE_TOKEN;
+    TXmlDtdDetailTokenType FTokenType = DTD_DETAIL_START_OF_SOURCE_TOKEN;
+};
+
+// A stack of detail tokenizers: the replacement texts of parameter-entity references are read in
+// place of the references.
+class TXmlDtdDetailPETokenizer : public TUtilsNoRefCount, public IDomLocator {
+    QX_CLASS(TXmlDtdDetailPETokenizer, TUtilsNoRefCount)
+    QX_INTERFACES(TUtilsNoRefCount, IDomLocator)
+public:
+    TXmlDtdDetailPETokenizer(TXmlSimpleInputSource* AInputSource, bool AIsPERefInDeclSep);
+    ~TXmlDtdDetailPETokenizer() override;
+
+    Int64 EndByteNumber() override { return Current()->EndByteNumber(); }
+    Int64 EndCharNumber() override { return Current()->EndCharNumber(); }
+    Int64 EndColumnNumber() override { return Current()->EndColumnNumber(); }
+    Int64 EndLineNumber() override { return Current()->EndLineNumber(); }
+    Int64 EndTabsInLine() override { return Current()->EndTabsInLine(); }
+    TDtdObject* RelatedDtdObject() override { return nullptr; }
+    TDomNode* RelatedNode() override { return nullptr; }
+    Int64 StartByteNumber() override { return Current()->StartByteNumber(); }
+    Int64 StartCharNumber() override { return Current()->StartCharNumber(); }
+    Int64 StartColumnNumber() override { return Current()->StartColumnNumber(); }
+    Int64 StartLineNumber() override { return Current()->StartLineNumber(); }
+    Int64 StartTabsInLine() override { return Current()->StartTabsInLine(); }
+    String Uri() override { return Current()->Uri(); }
+
+    virtual bool IsProcessingPE() const { return FLevels.size() > 1; }
+    virtual void Next();
+    virtual void NextEndOfIgnoredCondSect() { Current()->NextEndOfIgnoredCondSect(); }
+
+    TXmlDtdDetailTokenType TokenType() const;
+    String TokenValue() const { return Current()->TokenValue(); }
+    const String& Clue() const { return Current()->Clue(); }
+    TXmlErrorType ErrorType() const;
+    bool IsPERefInDeclSep() const { return Current()->IsPERefInDeclSep(); }
+    const String& CurrentPEName() const { return FLevels.back().Name; }
+    bool IsInMarkup() const { return FIsInMarkup; }
+    TXmlPERefTreatment PERefTreatment() const { return FPERefTreatment; }
+    void SetPERefTreatment(TXmlPERefTreatment Value) { FPERefTreatment = Value; }
+
+    TDomResolveEntityEvent OnResolveParameterEntity;
+
+private:
+    struct TLevel {
+        std::unique_ptr<TXmlSimpleInputSource> Source; // none for the bottom level (the caller's)
+        std::unique_ptr<TXmlDtdDetailTokenizer> Tokenizer;
+        String Name;
+    };
+    TXmlDtdDetailTokenizer* Current() const { return FLevels.back().Tokenizer.get(); }
+    // False with the own error set when the reference cannot be read in place.
+    bool PushReference(TXmlDtdDetailTokenType Remembered);
+
+    Integer FBufSize;
+    TXmlErrorType FErrorType = ET_NONE;
+    std::vector<TLevel> FLevels;
+    TXmlPERefTreatment FPERefTreatment = petResolve;
+    bool FIsInMarkup = false;
+    Int64 FExpanded = 0;
+};
 
 class TXmlCustomSubsetTokenizer : public TUtilsNoRefCount, public IDomLocator {
     QX_CLASS(TXmlCustomSubsetTokenizer, TUtilsNoRefCount)
@@ -104,29 +212,29 @@ class TXmlCustomSubsetTokenizer : public TUtilsNoRefCount, public IDomLocator {
 public:
     ~TXmlCustomSubsetTokenizer() override;
 
-    Int64 EndByteNumber() override { return FEnd.ByteCount; }
-    Int64 EndCharNumber() override { return FEnd.CharCount; }
-    Int64 EndColumnNumber() override { return FEnd.CharsInLine; }
-    Int64 EndLineNumber() override { return FEnd.Line; }
-    Int64 EndTabsInLine() override { return FEnd.TabsInLine; }
+    Int64 EndByteNumber() override { return FPETokenizer->EndByteNumber(); }
+    Int64 EndCharNumber() override { return FPETokenizer->EndCharNumber(); }
+    Int64 EndColumnNumber() override { return FPETokenizer->EndColumnNumber(); }
+    Int64 EndLineNumber() override { return FPETokenizer->EndLineNumber(); }
+    Int64 EndTabsInLine() override { return FPETokenizer->EndTabsInLine(); }
     TDtdObject* RelatedDtdObject() override { return nullptr; }
     TDomNode* RelatedNode() override { return nullptr; }
-    Int64 StartByteNumber() override { return FStart.ByteCount; }
-    Int64 StartCharNumber() override { return FStart.CharCount; }
-    Int64 StartColumnNumber() override { return FStart.CharsInLine; }
-    Int64 StartLineNumber() override { return FStart.Line; }
-    Int64 StartTabsInLine() override { return FStart.TabsInLine; }
-    String Uri() override { return FSystemId; }
+    Int64 StartByteNumber() override { return FPETokenizer->StartByteNumber(); }
+    Int64 StartCharNumber() override { return FPETokenizer->StartCharNumber(); }
+    Int64 StartColumnNumber() override { return FPETokenizer->StartColumnNumber(); }
+    Int64 StartLineNumber() override { return FPETokenizer->StartLineNumber(); }
+    Int64 StartTabsInLine() override { return FPETokenizer->StartTabsInLine(); }
+    String Uri() override { return FPETokenizer->Uri(); }
 
     virtual void Next();
-    virtual bool AllowPEsInMarkup() const { return FAllowPEsInMarkup; }
+    virtual bool AllowPEsInMarkup() const { return FPETokenizer->PERefTreatment() == petResolve; }
     const String& Clue() const { return FClue; }
     TXmlSignal* CurrentSignal() const { return FCurrentSignal.get(); }
     String EntityDeclBaseUri() const;
     TXmlErrorType ErrorType() const { return FErrorType; }
-    bool IsProcessingPE() const { return FFrames.size() > 1; }
+    bool IsProcessingPE() const { return FPETokenizer->IsProcessingPE(); }
     TDomPERepository* PERepository() const { return FPERepository; }
-    const String& SystemId() const { return FSystemId; }
+    String SystemId() const { return FPETokenizer->Uri(); }
     TXmlDtdAbstractTokenType TokenType() const { return FTokenType; }
 
     TDomLocationEvent OnPEReference;
@@ -135,56 +243,45 @@ public:
 protected:
     TXmlCustomSubsetTokenizer(TXmlSimpleInputSource* AInputSource, TDomPERepository* APERepository);
     virtual bool AcceptExtEntity() const = 0;
+    void ResolveParameterEntity(TObject* Sender, const String& EntityName, String& EntityValue, String& PubId,
+                                String& SysId, TXmlErrorType& Error);
 
-    struct TFrame {
-        String Name; // parameter entity whose text this is; empty for the subset's own text
-        String Text;
-        size_t Pos = 0;
-    };
-    bool AtEnd() const;
-    Char Peek() const;
-    bool LookingAt(const char16_t* s) const;
-    void Skip(size_t n);
-    bool SkipWhiteSpace();
-    void PopFinishedFrames();
-    // A reference between declarations: pushes its replacement text; false with the error set otherwise.
-    bool PushPE(const String& Name);
-    // The declaration up to its ">" with parameter-entity references expanded where they are allowed.
-    bool ReadDeclText(String& Text, TXmlErrorType Provisional);
-    bool ExpandPEsIn(const String& S, String& Result, Integer Depth);
     void SetError(TXmlErrorType E, const String& AClue = String()) {
         FErrorType = E;
         FClue = AClue;
     }
-    void ReadComment();
+    // The next lexical token; false (with its error taken) when that error is fatal.
+    bool Step();
+    TXmlDtdDetailTokenType T() const { return FPETokenizer->TokenType(); }
+    bool Unquoted(const char16_t* Value) const;
+    // The entity value with the parameter-entity references replaced where they are allowed.
+    TXmlErrorType ExpandPEsInValue(const String& S, String& Result);
     void ReadPI();
-    void ReadConditionalSection();
-    void ReadConditionalSectionEnd();
     void ReadElementDecl();
-    void ReadAttListDecl();
+    // False when the declaration yields no token (no definitions): the caller reads on.
+    bool ReadAttListDecl();
+    void DeliverAttrDef();
     void ReadEntityDecl();
     void ReadNotationDecl();
-    void DeliverAttrDef();
-    bool ReadExternalId(const String& Text, size_t& i, String& PubId, String& SysId, bool SystemOptional);
+    // False when the section yields no token: the caller reads on.
+    bool ReadCondSectStart();
+    bool ReadCondSectEnd(bool Ignored);
 
     bool FAllowConditionalSections = true;
-    bool FAllowPEsInMarkup = false;
-    bool FSkipExtPEs = false;
     String FAttDeclElementType;
     bool FAttDeclInPE = false;
     String FClue;
+    std::vector<String> FCondSectBracketPEName;
     std::vector<String> FCondSectStartPEName;
     std::unique_ptr<TXmlSignal> FCurrentSignal;
     String FEntityDeclBaseUri;
     TXmlErrorType FErrorType = ET_NONE;
     TDomPERepository* FPERepository;
     TXmlDtdAbstractTokenType FTokenType = DTD_ABSTRACT_START_OF_SOURCE_TOKEN;
+    std::vector<String> FOpeningBracketPEName;
     String FPendingAttrDefs;
-    std::vector<TFrame> FFrames;
+    std::unique_ptr<TXmlDtdDetailPETokenizer> FPETokenizer;
     Int64 FExpanded = 0;
-    String FSystemId;
-    TUtilsUCS4CharData FStart;
-    TUtilsUCS4CharData FEnd;
 };
 
 class TXmlExtSubsetTokenizer : public TXmlCustomSubsetTokenizer {
@@ -200,9 +297,11 @@ class TXmlIntSubsetTokenizer : public TXmlCustomSubsetTokenizer {
     QX_CLASS(TXmlIntSubsetTokenizer, TXmlCustomSubsetTokenizer)
 public:
     TXmlIntSubsetTokenizer(TXmlSimpleInputSource* AInputSource, TDomPERepository* APERepository);
-    bool ResolveExtPEs() const { return !FSkipExtPEs; }
-    void SetResolveExtPEs(bool Value) { FSkipExtPEs = !Value; }
+    bool ResolveExtPEs() const { return FPETokenizer->PERefTreatment() != petResolveInDeclSepSkipExt; }
+    void SetResolveExtPEs(bool Value) {
+        FPETokenizer->SetPERefTreatment(Value ? petResolveInDeclSep : petResolveInDeclSepSkipExt);
+    }
 
 protected:
-    bool AcceptExtEntity() const override { return !FSkipExtPEs; }
+    bool AcceptExtEntity() const override { return ResolveExtPEs(); }
 };

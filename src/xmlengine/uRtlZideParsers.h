@@ -61,6 +61,8 @@ public:
     void SetKeepComments(bool Value) { FDocBuilder->SetKeepComments(Value); }
     bool KeepEntityRefs() const { return FDocBuilder->KeepEntityRefs(); }
     void SetKeepEntityRefs(bool Value) { FDocBuilder->SetKeepEntityRefs(Value); }
+    bool ExpandEntityRefs() const { return FDocBuilder->ExpandEntityRefs(); }
+    void SetExpandEntityRefs(bool Value) { FDocBuilder->SetExpandEntityRefs(Value); }
     TXmlDomBuilder* DocBuilder() const { return FDocBuilder; }
     TXmlStandardDocReader* DocReader() const { return FDocReader; }
 

@@ -94,35 +94,23 @@ void TXmlStandardDocReader::SendCDATASignal(IDomLocator* Location, const String&
 void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Digits, bool Hex) {
     // converted also without a chain, so that a bad reference is still reported
     try {
-        Int64 v = 0;
-        if (Hex) {
-            // digits weighed from the right
-            uint64_t acc = 0, weight = 1;
-            for (auto it = Digits.rbegin(); it != Digits.rend(); ++it) {
-                Char c = *it;
-                uint64_t d;
-                if (c >= u'0' && c <= u'9')
-                    d = c - u'0';
-                else if (c >= u'A' && c <= u'F')
-                    d = c - u'A' + 10;
-                else if (c >= u'a' && c <= u'f')
-                    d = c - u'a' + 10;
-                else
-                    throw EConvertError(Digits + u" is not a valid integer value.");
-                acc += d * weight;
-                weight *= 16;
-            }
-            v = static_cast<Int64>(acc);
-        } else {
-            if (Digits.empty()) throw EConvertError(u"'' is not a valid integer value");
-            for (Char c : Digits) {
-                if (c < u'0' || c > u'9') throw EConvertError(u"'" + Digits + u"' is not a valid integer value");
-                if (v > (INT64_MAX - (c - u'0')) / 10)
-                    throw EConvertError(u"'" + Digits + u"' is not a valid integer value");
-                v = v * 10 + (c - u'0');
-            }
+        // anything beyond the last code point is refused as soon as it gets there: a long number must not
+        // wrap round to a character
+        uint32_t cp = 0;
+        if (Digits.empty()) throw EConvertError(u"'' is not a valid integer value");
+        for (Char c : Digits) {
+            uint32_t d;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (Hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else if (Hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else
+                throw EConvertError(u"'" + Digits + u"' is not a valid integer value");
+            cp = cp * (Hex ? 16 : 10) + d;
+            if (cp > 0x10FFFF) throw EConvertError(u"Invalid UCS-4 character.");
         }
-        uint32_t cp = static_cast<uint32_t>(static_cast<uint64_t>(v) & 0xFFFFFFFFu);
         if (cp >= 0xD800 && cp <= 0xDFFF) throw EConvertError(u"Invalid UCS-4 character.");
         TUtilsCustomWideStr buf;
         buf.AddUCS4Char(cp); // raises beyond U+10FFFF

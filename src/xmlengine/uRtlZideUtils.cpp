@@ -170,6 +170,16 @@ String XmlCodePointToHexCharRef(Integer c) {
     return u"&#x" + digits + u";";
 }
 
+bool XmlHasDeclaredEntityRef(StringView s) {
+    for (size_t i = s.find(u'&'); i != StringView::npos; i = s.find(u'&', i + 1)) {
+        if (i + 1 < s.size() && s[i + 1] == u'#') continue;
+        const size_t semi = s.find(u';', i + 1);
+        if (semi == StringView::npos) return false;
+        if (!PredefinedEntityChar(s.substr(i + 1, semi - i - 1))) return true;
+    }
+    return false;
+}
+
 bool XmlVersionIsOneDot(const String& v) { return v.size() >= 2 && v[0] == u'1' && v[1] == u'.'; }
 
 double XPathRound(double x) {
@@ -179,7 +189,9 @@ double XPathRound(double x) {
     return a;
 }
 
-String XmlResolveReferences(const String& s) {
+String XmlResolveReferences(const String& s) { return XmlResolveReferences(s, true); }
+
+String XmlResolveReferences(const String& s, bool predefinedEntities) {
     TUtilsCustomWideStr buf;
     size_t i = 0;
     if (!s.empty() && s[0] == 0xFEFF) {
@@ -206,7 +218,7 @@ String XmlResolveReferences(const String& s) {
             if (semi == String::npos) throw EConvertError(u"String contains an '&' without a ';'.");
             String ref = s.substr(i, semi - i + 1);
             if (IsXmlEntityRef(ref)) {
-                Char pc = PredefinedEntityChar(StringView(ref).substr(1, ref.size() - 2));
+                Char pc = predefinedEntities ? PredefinedEntityChar(StringView(ref).substr(1, ref.size() - 2)) : 0;
                 if (pc)
                     buf.AddWideChar(pc);
                 else

@@ -18,10 +18,15 @@ String XmlQuotesToCharRefs(const String& s);
 String XmlEscapeMarkupChars(const String& s);
 // Checks S and replaces character references and the five predefined entity references.
 String XmlResolveReferences(const String& s);
+// As above; without PredefinedEntities every entity reference stays as written (entity values: a
+// general entity reference there is bypassed and expanded only where the entity is used).
+String XmlResolveReferences(const String& s, bool predefinedEntities);
 Integer XmlCharRefToCodePoint(const String& ref);
 String XmlCharRefToStr(const String& ref);
 String XmlCodePointToHexCharRef(Integer c);
 bool XmlVersionIsOneDot(const String& v);
+// The text holds a reference to a general entity other than the five predefined ones.
+bool XmlHasDeclaredEntityRef(StringView s);
 double XPathRound(double x);
 // True when the text at the 1-based position Index starts with quot; amp; apos; lt; or gt; (ASCII case ignored).
 bool IsPredefinedEntityRefAt(const String& s, Integer index);

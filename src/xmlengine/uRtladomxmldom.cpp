@@ -6,6 +6,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SyncObjs.h"
+#include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideBuilders.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
 #include "xmlengine/uRtlZideHandlers.h"
@@ -124,6 +125,21 @@ public:
         FDoctypeSeen = true;
         throw EParserException(u"Document type declaration.");
     }
+    // A reference to an entity that no DTD declares is an error the two passes report.
+    void SendEntityRefSignal(IDomLocator* Location, const String& EntityName) override {
+        if (!XmlRules::PredefinedEntityChar(EntityName)) {
+            FDoctypeSeen = true;
+            throw EParserException(u"Entity reference.");
+        }
+        TXmlStandardDocReader::SendEntityRefSignal(Location, EntityName);
+    }
+    void SendAttributeSignal(IDomLocator* Location, const String& Name, const String& Value) override {
+        if (XmlHasDeclaredEntityRef(Value)) {
+            FDoctypeSeen = true;
+            throw EParserException(u"Entity reference.");
+        }
+        TXmlStandardDocReader::SendAttributeSignal(Location, Name, Value);
+    }
     bool FDoctypeSeen = false;
 };
 
@@ -203,6 +219,7 @@ void Tox4DOMImplementation::InitParserAgent() {
     FParser->SetKeepCDATASections(true);
     FParser->SetKeepComments(true);
     FParser->SetKeepEntityRefs(true);
+    FParser->SetExpandEntityRefs(true);
     FReader->SetNextHandler(FNSGen);
     FReader->SetIgnoreUnspecified(false);
     // the first pass's document is thrown away after the second: its memory serves the second as it goes
@@ -239,7 +256,7 @@ WordBool Tox4DOMImplementation::loadFromStream(TStream* stream, Tox4DOMDocument*
     if (start >= 0) rewind = [stream, start] { return stream->Seek(start, soBeginning) == start; };
     return Load(
         wrapperDoc, parseError,
-        [&] { return new TXmlInputSource(stream, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0); },
+        [&] { return new TXmlInputSource(stream, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 1); },
         rewind);
 }
 
@@ -247,7 +264,7 @@ WordBool Tox4DOMImplementation::loadxml(const String& value, Tox4DOMDocument* wr
                                         TParseErrorInfo& parseError) {
     return Load(
         wrapperDoc, parseError,
-        [&] { return new TXmlInputSource(value, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 0); },
+        [&] { return new TXmlInputSource(value, String(), String(), kLoadBufSize, String(), false, 0, 0, 0, 0, 1); },
         [] { return true; });
 }
 
@@ -395,6 +412,9 @@ void Tox4DOMImplementation::ParseErrorHandler(TObject*, TDomError* error, bool& 
     r.errorCode = static_cast<Integer>(error->RelatedException());
     r.errorCodeStr = XmlErrorTypeName(error->RelatedException());
     r.srcText = error->Code();
+    // a problem of the replayed tree has no position in the source: it says the element it is met in
+    if (!error->Clue().empty() && error->Clue()[0] == u'/')
+        r.srcText += u" in " + error->Clue();
     r.line = static_cast<Integer>(static_cast<uint32_t>(error->StartLineNumber()));
     r.linePos = static_cast<Integer>(static_cast<uint32_t>(error->StartColumnNumber()));
     r.filePos = static_cast<Integer>(static_cast<uint32_t>(error->StartByteNumber()));

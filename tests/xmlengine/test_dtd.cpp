@@ -157,11 +157,17 @@ TEST(ZideDtdModel, ContentModelMatching) {
     } cases[] = {
         {u"(,a (|b c)* d?)", {u"a", u"c", u"b", u"c"}, true, 4, false},
         {u"(,a (|b c)* d?)", {u"a", u"d", u"b"}, true, 2, false},
-        {u"(|a (,a b))", {u"a", u"b"}, false, 0, true},
+        // decided by the model's language: no particle takes what a later one needs
+        {u"(|a (,a b))", {u"a", u"b"}, true, 2, false},
         {u"(,a? b)", {u"b"}, true, 1, false},
         {u"(,x (,a b)? a)", {u"x", u"a"}, true, 2, false},
-        {u"(,a* a)", {u"a", u"a"}, false, 0, false},
-        {u"(|a a)", {u"a"}, false, 0, true},
+        {u"(,a* a)", {u"a", u"a"}, true, 2, false},
+        {u"(,a? a)", {u"a"}, true, 1, false},
+        {u"(,a? a)", {u"a", u"a"}, true, 2, false},
+        {u"(,a? a)", {u"a", u"a", u"a"}, true, 2, false},
+        {u"(|a a)", {u"a"}, true, 1, false},
+        {u"(,(|a b)* a b)", {u"a", u"b", u"a", u"b"}, true, 4, false},
+        {u"(,a* b)", {u"a", u"a"}, false, 0, false},
         {u"(,a+)", {u"a", u"a", u"a"}, true, 3, false},
         {u"(,a+)", {}, false, 0, false},
     };

@@ -102,7 +102,8 @@ TEST_F(DtdTest, DeclarationsFillTheModel) {
     EXPECT_EQ(c->DefaultValue(), u"x");
     EXPECT_EQ(model.FindAttributeDecl(u"a", u"d")->ConstraintType(), AVC_FIXED);
     EXPECT_EQ(model.FindAttributeDecl(u"a", u"e")->ConstraintType(), AVC_REQUIRED);
-    EXPECT_EQ(model.FindEntityDecl(u"g")->ReplacementText(), u"t<&");
+    // character references are replaced in the literal, entity references are kept (bypassed)
+    EXPECT_EQ(model.FindEntityDecl(u"g")->ReplacementText(), u"t<&amp;");
     EXPECT_EQ(model.FindEntityDecl(u"u")->NotationName(), u"n");
     ASSERT_NE(model.FindNotationDecl(u"n"), nullptr);
     EXPECT_EQ(model.FindNotationDecl(u"n")->PublicId(), u"-//n");

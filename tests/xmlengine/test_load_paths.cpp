@@ -132,7 +132,9 @@ TEST_F(LoadPaths, DocumentsWithADtdComeOutTheSame) {
         Bytes("<!DOCTYPE r [<!ENTITY e \"expanded\"><!ATTLIST r d CDATA \"def\">]><r>&e;</r>"));
     ASSERT_TRUE(r.Loaded) << ToUtf8(r.Reason);
     EXPECT_NE(r.Tree.find("  10 r {}"), std::string::npos) << r.Tree;
-    EXPECT_NE(r.Tree.find("    5 e {}"), std::string::npos) << r.Tree;
+    // the reference is replaced by its text
+    EXPECT_EQ(r.Tree.find(" 5 e {}"), std::string::npos) << r.Tree;
+    EXPECT_NE(r.Tree.find("    3 #text {} [expanded]"), std::string::npos) << r.Tree;
 }
 
 TEST_F(LoadPaths, BadDocumentsReportTheSameErrors) {
@@ -183,6 +185,6 @@ TEST_F(LoadPaths, AStreamIsReadFromWhereItStands) {
     mem.SetPosition(static_cast<Int64>(prefix.size()));
     const TLoadResult r = LoadWith(mem, false);
     ASSERT_TRUE(r.Loaded) << ToUtf8(r.Reason);
-    EXPECT_NE(r.Xml.find("<r>&e;</r>"), std::string::npos) << r.Xml;
+    EXPECT_NE(r.Xml.find("<r>v</r>"), std::string::npos) << r.Xml;
     EXPECT_EQ(r.Xml.find("garbage"), std::string::npos) << r.Xml;
 }

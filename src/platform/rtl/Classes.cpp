@@ -1,5 +1,7 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/TypInfo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -330,7 +332,25 @@ TComponent::~TComponent() {
     if (fOwner) fOwner->RemoveComponent(this);
 }
 
-void TComponent::BeginDestroy() { fDestroying = true; }
+void TComponent::BeginDestroy() {
+    fDestroying = true;
+    fComponentState.Include(csDestroying);
+}
+
+const TPublishedInfo* TComponent::QxPublishedInfo() {
+    return QxPublish<TComponent>([](TPublisher<TComponent>& p) {
+        p.Property(u"Name", &TComponent::Name, &TComponent::SetName).Stored(false);
+        p.Property(u"Tag", &TComponent::Tag, &TComponent::Tag).Default(0);
+    });
+}
+
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
+
+void TComponent::SetChildOrder(TComponent*, Integer) {}
+
+void TComponent::SetParentComponent(TComponent*) {}
+
+void TComponent::Loaded() { fComponentState.Exclude(csLoading); }
 
 void TComponent::SetName(const String& name) { fName = name; }
 

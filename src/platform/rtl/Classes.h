@@ -1,8 +1,10 @@
 // Streams, persistent objects and components of the run-time library.
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "platform/rtl/Sets.h"
 #include "platform/rtl/SysUtils.h"
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -163,9 +165,16 @@ enum class TOperation { opInsert, opRemove };
 constexpr TOperation opInsert = TOperation::opInsert;
 constexpr TOperation opRemove = TOperation::opRemove;
 
+enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateItem>;
+class TComponent;
+using TGetChildProc = std::function<void(TComponent*)>;
+
 // A component owns its child components (freed with it) and tells registered components when it goes.
+// It publishes Name (written in a component stream's header, not as a property) and Tag.
 class TComponent : public TPersistent {
     QX_CLASS(TComponent, TPersistent)
+    QX_PUBLISHED
 public:
     explicit TComponent(TComponent* owner = nullptr);
     ~TComponent() override;
@@ -187,6 +196,21 @@ public:
     bool Destroying() const { return fDestroying; }
     NativeInt Tag = 0;
 
+    // Component streams: the children written after this component's properties (none here), the order
+    // and the parent of a child read back, and the end of loading.
+    virtual void GetChildren(const TGetChildProc& proc, TComponent* root);
+    virtual void SetChildOrder(TComponent* child, Integer order);
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual bool HasParent() const { return false; }
+    virtual void SetParentComponent(TComponent* value);
+    // Called once the stream that holds the component has been read whole; clears csLoading.
+    virtual void Loaded();
+    TComponentState ComponentState() const { return fComponentState; }
+    void SetComponentState(TComponentStateItem item, bool on) {
+        if (on) fComponentState.Include(item);
+        else fComponentState.Exclude(item);
+    }
+
 protected:
     virtual void Notification(TComponent* component, TOperation operation);
     // Called first by the destructor; derived destructors may call it earlier to stop work.
@@ -200,4 +224,5 @@ private:
     std::vector<TComponent*> fComponents;
     std::vector<TComponent*> fFreeNotifies;
     bool fDestroying = false;
+    TComponentState fComponentState;
 };

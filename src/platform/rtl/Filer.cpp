@@ -255,6 +255,12 @@ Double TReader::ReadFloat() {
         Read(b, 8);
         return std::bit_cast<Double>(LoadLE(b, 8));
     }
+    case vaSingle: {
+        ReadValue();
+        uint8_t b[4];
+        Read(b, 4);
+        return static_cast<Double>(std::bit_cast<float>(static_cast<uint32_t>(LoadLE(b, 4))));
+    }
     default:
         return static_cast<Double>(ReadInt64());
     }
@@ -270,6 +276,33 @@ bool TReader::ReadBoolean() {
         --fBufPos;
         PropValueError();
     }
+}
+
+String TReader::ReadStr() {
+    uint8_t n;
+    Read(&n, 1);
+    char b[256];
+    Read(b, n);
+    return FromUtf8(std::string_view(b, n));
+}
+
+String TReader::ReadIdent() {
+    switch (ReadValue()) {
+    case vaIdent: return ReadStr();
+    case vaFalse: return u"False";
+    case vaTrue: return u"True";
+    case vaNil: return u"nil";
+    case vaNull: return u"Null";
+    default:
+        --fBufPos;
+        PropValueError();
+    }
+}
+
+void TReader::ReadSignature() {
+    char sig[4];
+    Read(sig, 4);
+    if (std::memcmp(sig, "TPF0", 4) != 0) throw EReadError(u"Invalid stream format");
 }
 
 // ---- TWriter
@@ -391,3 +424,36 @@ void TWriter::WriteFloat(Double value) {
 }
 
 void TWriter::WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
+
+void TWriter::WriteStr(const String& value) {
+    const std::string u8 = ToUtf8(value);
+    if (u8.size() > 255) throw EWriteError(u"Stream write error");
+    const uint8_t n = static_cast<uint8_t>(u8.size());
+    Write(&n, 1);
+    Write(u8.data(), n);
+}
+
+void TWriter::WriteIdent(const String& value) {
+    auto same = [&](const char16_t* word) {
+        const String w = word;
+        if (w.size() != value.size()) return false;
+        for (size_t i = 0; i < w.size(); ++i) {
+            Char c = value[i];
+            if (c >= u'a' && c <= u'z') c = Char(c - 32);
+            Char d = w[i];
+            if (d >= u'a' && d <= u'z') d = Char(d - 32);
+            if (c != d) return false;
+        }
+        return true;
+    };
+    if (same(u"False")) WriteValue(vaFalse);
+    else if (same(u"True")) WriteValue(vaTrue);
+    else if (same(u"nil")) WriteValue(vaNil);
+    else if (same(u"Null")) WriteValue(vaNull);
+    else {
+        WriteValue(vaIdent);
+        WriteStr(value);
+    }
+}
+
+void TWriter::WriteSignature() { Write("TPF0", 4); }

@@ -60,9 +60,16 @@ public:
     Int64 ReadInt64();
     // vaString and vaLString (the default ANSI code page), vaWString, vaUTF8String.
     String ReadString();
-    // vaExtended, vaDouble or a 64-bit integer.
+    // vaExtended, vaDouble, vaSingle or a 64-bit integer.
     Double ReadFloat();
     bool ReadBoolean();
+    // A short string without tag: one length byte, then that many bytes of UTF-8 (names in component
+    // streams).
+    String ReadStr();
+    // vaIdent and its name; vaFalse, vaTrue, vaNil and vaNull as "False", "True", "nil" and "Null".
+    String ReadIdent();
+    // The component-stream signature "TPF0"; raises EReadError "Invalid stream format" for anything else.
+    void ReadSignature();
     void ReadListBegin() { CheckValue(vaList); }
     void ReadListEnd() { CheckValue(vaNull); }
     bool EndOfList() { return NextValue() == vaNull; }
@@ -101,6 +108,11 @@ public:
     void WriteString(const String& value);
     void WriteFloat(Double value);
     void WriteBoolean(bool value);
+    // A short string without tag (UTF-8 of at most 255 bytes; longer raises EWriteError).
+    void WriteStr(const String& value);
+    // "False", "True", "nil" and "Null" (any case) as their tags, else vaIdent and the name.
+    void WriteIdent(const String& value);
+    void WriteSignature();
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }
 

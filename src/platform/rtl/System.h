@@ -52,11 +52,15 @@ String Copy(const String& s, Integer index, Integer count = 0x7FFFFFFF);
 Integer Pos(StringView sub, StringView s, Integer offset = 1);
 
 class TObject;
+struct TPublishedInfo;
 
 // Class record: the class reference of the object model. Names are the classes' exact names.
+// Published answers the published-property table of the class (platform/rtl/TypInfo.h): the class's own
+// when it declares one (QX_PUBLISHED), else the nearest ancestor's, else null.
 struct TClassInfo {
     const char16_t* Name;
     const TClassInfo* Parent;
+    const TPublishedInfo* (*Published)();
     bool InheritsFrom(const TClassInfo& other) const {
         for (const TClassInfo* c = this; c; c = c->Parent)
             if (c == &other) return true;
@@ -69,10 +73,18 @@ using TClass = const TClassInfo*;
 #define QX_CLASS(Name, ParentName)                                                                          \
 public:                                                                                                     \
     static const TClassInfo& StaticClassInfo() {                                                            \
-        static const TClassInfo info{u## #Name, &ParentName::StaticClassInfo()};                             \
+        static const TClassInfo info{u## #Name, &ParentName::StaticClassInfo(), &Name::QxPublishedInfo};     \
         return info;                                                                                        \
     }                                                                                                       \
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }                              \
+                                                                                                            \
+private:
+
+// Declares that the class publishes properties: QX_PUBLISHED inside the class body, and the table itself
+// (TObject's QxPublish, platform/rtl/TypInfo.h) in the class's unit.
+#define QX_PUBLISHED                                                                                        \
+public:                                                                                                     \
+    static const TPublishedInfo* QxPublishedInfo();                                                         \
                                                                                                             \
 private:
 
@@ -84,9 +96,10 @@ public:
     virtual ~TObject() = default;
 
     static const TClassInfo& StaticClassInfo() {
-        static const TClassInfo info{u"TObject", nullptr};
+        static const TClassInfo info{u"TObject", nullptr, &TObject::QxPublishedInfo};
         return info;
     }
+    static const TPublishedInfo* QxPublishedInfo() { return nullptr; }
     virtual const TClassInfo& ClassInfo() const { return StaticClassInfo(); }
     TClass ClassType() const { return &ClassInfo(); }
     String ClassName() const { return ClassInfo().Name; }

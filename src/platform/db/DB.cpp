@@ -1,0 +1,1348 @@
+// The dataset: states, the window of record buffers, navigation, editing, bookmarks, searching, events.
+#include "platform/db/DB.h"
+
+#include <algorithm>
+
+#include "platform/rtl/StrUtils.h"
+
+using namespace DBConsts;
+
+// ---- errors -----------------------------------------------------------------------------------------------
+
+void DatabaseError(const String& message, TComponent* component) {
+    if (component && !component->Name().empty())
+        throw EDatabaseError(Format(u"%s: %s", {component->Name(), message}));
+    throw EDatabaseError(message);
+}
+
+void DatabaseErrorFmt(const String& message, TVarRecs args, TComponent* component) {
+    DatabaseError(Format(message, args), component);
+}
+
+namespace {
+TDBExceptionHandler gExceptionHandler = nullptr;
+
+// Rows of the platform's generic search: names separated by ";".
+std::vector<String> SplitFieldNames(const String& names) {
+    std::vector<String> out;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find(u';', start);
+        if (end == String::npos) end = names.size();
+        String name = Trim(StringView(names).substr(start, end - start));
+        if (!name.empty()) out.push_back(name);
+        start = end + 1;
+    }
+    return out;
+}
+
+bool IsTextField(const TField* f) {
+    switch (f->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftWideMemo:
+    case ftFmtMemo:
+    case ftGuid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MatchField(const TField* field, const Variant& value, TLocateOptions options) {
+    if (VarIsNull(value) || VarIsEmpty(value)) return field->IsNull();
+    if (field->IsNull()) return false;
+    if (IsTextField(field)) {
+        String s = field->AsString();
+        const String key = VarToStr(value);
+        if (options & loPartialKey) s = Copy(s, 1, Length(key));
+        return (options & loCaseInsensitive) ? AnsiCompareText(s, key) == 0 : AnsiCompareStr(s, key) == 0;
+    }
+    try {
+        return VarSameValue(field->AsVariant(), value);
+    } catch (const EVariantError&) {
+        return false; // a key of another kind never matches
+    }
+}
+} // namespace
+
+void SetDBExceptionHandler(TDBExceptionHandler handler) {
+    gExceptionHandler = handler;
+}
+TDBExceptionHandler GetDBExceptionHandler() {
+    return gExceptionHandler;
+}
+
+// ---- construction -----------------------------------------------------------------------------------------
+
+TDataSet::TDataSet(TComponent* owner)
+    : TComponent(owner), fFields(std::make_unique<TFields>(this)),
+      fFieldDefs(std::make_unique<TFieldDefs>(this)) {}
+
+TDataSet::~TDataSet() {
+    BeginDestroy();
+    // the descendant's part is gone already when this runs: descendants close in their own destructors
+    // (Close while IsCursorOpen can still be asked); what is left is our own state
+    fState = dsInactive;
+    while (!fDataSources.empty()) fDataSources.back()->SetDataSet(nullptr);
+    fFields->Clear();
+}
+
+// ---- opening and closing ----------------------------------------------------------------------------------
+
+void TDataSet::SetActive(bool value) {
+    if (ComponentState().Contains(csReading)) {
+        fStreamedActive = value;
+        return;
+    }
+    if (Active() == value) return;
+    if (value) {
+        DoBeforeOpen();
+        try {
+            OpenCursor(false);
+        } catch (...) {
+            if (fState != dsOpening) AbandonOpen();
+            throw;
+        }
+        if (fState != dsOpening) OpenCursorComplete();
+    } else {
+        if (IsEditMode(fState) && !Destroying()) Cancel();
+        if (!Destroying()) DoBeforeClose();
+        SetState(dsInactive);
+        CloseCursor();
+        if (!Destroying()) DoAfterClose();
+    }
+}
+
+void TDataSet::Loaded() {
+    TComponent::Loaded();
+    if (fStreamedActive) {
+        fStreamedActive = false;
+        SetActive(true);
+    }
+}
+
+void TDataSet::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    for (TField* f : *fFields)
+        if (f->Owner() == root) proc(f);
+}
+
+void TDataSet::CloseOnDestroy() {
+    BeginDestroy();
+    SetActive(false);
+    if (fState == dsOpening) AbandonOpen();
+}
+
+void TDataSet::AbandonOpen() {
+    SetState(dsInactive);
+    // the error that stopped the opening is the one to report; the clean-up may not hide it
+    try {
+        CloseCursor();
+    } catch (...) {
+    }
+}
+
+void TDataSet::OpenCursor(bool infoQuery) {
+    if (infoQuery) {
+        InternalInitFieldDefs();
+    } else if (fState != dsOpening) {
+        fDefaultFields = FieldCount() == 0;
+        DoInternalOpen();
+    }
+}
+
+void TDataSet::DoInternalOpen() {
+    fInternalOpenComplete = false;
+    InternalOpen();
+    fInternalOpenComplete = true;
+    UpdateBufferCount();
+    fBOF = true;
+}
+
+void TDataSet::OpenCursorComplete() {
+    if (fState == dsOpening) {
+        try {
+            DoInternalOpen();
+        } catch (...) {
+            AbandonOpen();
+            throw;
+        }
+    }
+    if (fInternalOpenComplete) {
+        SetState(dsBrowse);
+        DoAfterOpen();
+        if (!IsEmpty()) DoAfterScroll();
+    } else {
+        AbandonOpen();
+    }
+}
+
+void TDataSet::CloseCursor() {
+    fBlockReadSize = 0;
+    fInternalOpenComplete = false;
+    ClearBuffers();
+    // buffers go while the fields still describe them
+    SetBufListSize(0);
+    fBufferCount = 0;
+    if (IsCursorOpen()) InternalClose();
+}
+
+void TDataSet::CheckActive() const {
+    if (fState == dsInactive) DatabaseError(SDataSetClosed, const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckInactive() const {
+    if (Active()) DatabaseError(SDataSetOpen, const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckCanModify() const {
+    if (!CanModify()) DatabaseError(SDataSetReadOnly, const_cast<TDataSet*>(this));
+}
+
+void TDataSet::InitFieldDefs() {
+    if (IsCursorOpen()) {
+        InternalInitFieldDefs();
+    } else {
+        // ask the descendant for its definitions without opening the records
+        OpenCursor(true);
+    }
+    fFieldDefs->SetUpdated(true);
+}
+
+void TDataSet::UpdateFieldDefs() {
+    if (!fFieldDefs->Updated()) InitFieldDefs();
+}
+
+void TDataSet::InitFieldDefsFromFields() {
+    if (fFieldDefs->Count() == 0) {
+        for (TField* f : *fFields) {
+            if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc) continue;
+            if (!DefaultFieldClass(f->DataType()))
+                DatabaseErrorFmt(SUnknownFieldType, {f->DisplayName()}, this);
+            TFieldDef* def = fFieldDefs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+            def->SetInternalCalcField(f->FieldKind() == fkInternalCalc);
+            if (auto* ff = dynamic_cast<TFloatField*>(f)) def->SetPrecision(ff->Precision());
+            if (auto* bf = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bf->Precision());
+            if (f->ReadOnly()) def->SetAttributes(def->Attributes() | faReadonly);
+        }
+    }
+    fFieldDefs->SetUpdated(true);
+}
+
+void TDataSet::CreateFields() {
+    for (TFieldDef* def : FieldDefList()) {
+        if (def->ParentDef()) continue; // object fields keep their children inside
+        if (def->DataType() == ftUnknown) continue;
+        def->CreateField(this);
+    }
+}
+
+void TDataSet::DestroyFields() {
+    fFields->Clear();
+}
+
+void TDataSet::BindFields(bool binding) {
+    fCalcFieldsSize = 0;
+    fBlobFieldCount = 0;
+    fInternalCalcFields = false;
+    const std::vector<TFieldDef*> defs = FieldDefList();
+    for (TField* f : *fFields) {
+        if (binding) {
+            if (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup) {
+                f->fFieldNo = -1;
+                f->fOffset = fCalcFieldsSize;
+                fCalcFieldsSize += f->DataSize() + 1;
+            } else {
+                TFieldDef* def = nullptr;
+                for (TFieldDef* d : defs)
+                    if (AnsiSameText(d->FullName(), f->FullName())) {
+                        def = d;
+                        break;
+                    }
+                if (!def) DatabaseErrorFmt(SFieldNotFound, {f->DisplayName()}, this);
+                auto base = [](TFieldType t) {
+                    return t == ftFixedChar ? ftString : t == ftFixedWideChar ? ftWideString : t;
+                };
+                if (base(def->DataType()) != base(f->DataType()))
+                    DatabaseErrorFmt(
+                        SFieldTypeMismatch,
+                        {f->DisplayName(), FieldTypeName(f->DataType()), FieldTypeName(def->DataType())},
+                        this);
+                f->fFieldNo = def->FieldNo();
+                if (f->FieldKind() == fkInternalCalc) fInternalCalcFields = true;
+                if (f->IsBlob()) {
+                    f->fOffset = fBlobFieldCount;
+                    ++fBlobFieldCount;
+                }
+            }
+            f->Bind(true);
+        } else {
+            f->Bind(false);
+            f->fFieldNo = 0;
+            f->fOffset = 0;
+        }
+    }
+}
+
+std::vector<TFieldDef*> TDataSet::FieldDefList() const {
+    std::vector<TFieldDef*> out;
+    struct Walker {
+        static void Walk(TFieldDefs* defs, std::vector<TFieldDef*>& out) {
+            for (Integer i = 0; i < defs->Count(); ++i) {
+                TFieldDef* d = defs->Items(i);
+                out.push_back(d);
+                if (d->HasChildDefs()) Walk(d->ChildDefs(), out);
+            }
+        }
+    };
+    Walker::Walk(fFieldDefs.get(), out);
+    return out;
+}
+
+void TDataSet::SetObjectView(bool value) {
+    CheckInactive();
+    fObjectView = value;
+}
+
+// ---- states and events ------------------------------------------------------------------------------------
+
+void TDataSet::SetState(TDataSetState value) {
+    if (fState == value) return;
+    fState = value;
+    fModified = false;
+    DataEvent(deUpdateState, 0);
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState value) {
+    const TDataSetState old = fState;
+    fState = value;
+    ++fDisableCount;
+    return old;
+}
+
+void TDataSet::RestoreState(TDataSetState value) {
+    fState = value;
+    --fDisableCount;
+}
+
+void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
+    // a source may leave the list while it is told
+    const std::vector<TDataSource*> sources = fDataSources;
+    for (TDataSource* s : sources)
+        if (std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end())
+            s->DataEvent(event, info);
+}
+
+void TDataSet::UpdateCalcFieldsOnChange(TField* field) {
+    if (fState == dsSetKey) return;
+    if (field->FieldKind() == fkData && (fCalcFieldsSize != 0 || fInternalCalcFields) && fAutoCalcFields &&
+        (fState == dsEdit || fState == dsInsert))
+        CalculateFields(ActiveBuffer());
+    field->Change();
+}
+
+void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
+    switch (event) {
+    case deFieldChange: {
+        TField* field = reinterpret_cast<TField*>(info);
+        if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+        UpdateCalcFieldsOnChange(field);
+        break;
+    }
+    default:
+        break;
+    }
+    if (fDisableCount == 0) {
+        // block reading tells the controls only of state changes
+        if (fState != dsBlockRead || event == deUpdateState) NotifyDataSources(event, info);
+    } else if ((event == deUpdateState && fState == dsInactive) || event == deLayoutChange) {
+        fEnableEvent = deLayoutChange;
+    }
+}
+
+void TDataSet::DisableControls() {
+    if (fDisableCount == 0) {
+        fDisableState = fState;
+        fEnableEvent = deDataSetChange;
+        NotifyDataSources(deDisabledStateChange, 0);
+    }
+    ++fDisableCount;
+}
+
+void TDataSet::EnableControls() {
+    if (fDisableCount == 0) return;
+    if (--fDisableCount == 0) {
+        NotifyDataSources(deDisabledStateChange, 1);
+        if (fDisableState != fState) DataEvent(deUpdateState, 0);
+        if (fDisableState != dsInactive && fState != dsInactive) DataEvent(fEnableEvent, 0);
+    }
+}
+
+void TDataSet::InternalHandleException() {
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // a silent abort is nothing to show
+    } catch (const Exception& e) {
+        if (gExceptionHandler) gExceptionHandler(this, e);
+    } catch (...) {
+    }
+}
+
+// ---- the window of record buffers -------------------------------------------------------------------------
+
+TRecordBuffer TDataSet::Buffers(Integer index) const {
+    if (index < 0 || index >= static_cast<Integer>(fBuffers.size())) return nullptr;
+    return fBuffers[static_cast<size_t>(index)];
+}
+
+TRecordBuffer TDataSet::ActiveBuffer() const {
+    return Buffers(fActiveRecord);
+}
+TRecordBuffer TDataSet::TempBuffer() const {
+    return Buffers(fRecordCount);
+}
+
+void TDataSet::SetBufListSize(Integer value) {
+    if (value < 0) value = 0;
+    while (static_cast<Integer>(fBuffers.size()) > value) {
+        TRecordBuffer b = fBuffers.back();
+        fBuffers.pop_back();
+        if (b) FreeRecordBuffer(b);
+    }
+    while (static_cast<Integer>(fBuffers.size()) < value) {
+        fBuffers.push_back(nullptr);
+        fBuffers.back() = AllocRecordBuffer();
+    }
+}
+
+void TDataSet::UpdateBufferCount() {
+    if (!IsCursorOpen()) return;
+    Integer count = 1;
+    for (TDataSource* s : fDataSources)
+        for (TDataLink* l : s->fDataLinks) count = std::max(count, l->GetBufferCount());
+    SetBufferCount(count);
+}
+
+void TDataSet::SetBufferCount(Integer value) {
+    if (value == fBufferCount) return;
+    auto adjustFirstRecord = [this](Integer delta) {
+        if (delta == 0) return;
+        for (TDataSource* s : fDataSources)
+            for (TDataLink* l : s->fDataLinks)
+                if (l->fActive) l->fFirstRecord += delta;
+    };
+    if (value < fRecordCount) {
+        // keep the active record in the smaller window: records above it go first
+        const Integer drop = std::max(0, fActiveRecord - value + 1);
+        for (Integer i = 0; i < drop; ++i) MoveBuffer(0, static_cast<Integer>(fBuffers.size()) - 1);
+        fActiveRecord -= drop;
+        fRecordCount -= drop;
+        adjustFirstRecord(-drop);
+        if (fRecordCount > value) fRecordCount = value;
+        CursorPosChanged();
+    }
+    SetBufListSize(value + 1);
+    fBufferCount = value;
+    if (fState != dsInactive || fInternalOpenComplete) {
+        GetNextRecords();
+        if (fRecordCount < fBufferCount && fRecordCount > 0) adjustFirstRecord(GetPriorRecords());
+    }
+    for (TDataSource* s : fDataSources)
+        for (TDataLink* l : s->fDataLinks)
+            if (l->fActive) l->UpdateRange();
+}
+
+void TDataSet::ClearBuffers() {
+    fRecordCount = 0;
+    fActiveRecord = 0;
+    fCurrentRecord = -1;
+    fBOF = true;
+    fEOF = true;
+}
+
+void TDataSet::ActivateBuffers() {
+    fRecordCount = 1;
+    fActiveRecord = 0;
+    fCurrentRecord = 0;
+    fBOF = false;
+    fEOF = false;
+}
+
+void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
+    if (curIndex == newIndex) return;
+    auto begin = fBuffers.begin();
+    if (curIndex < newIndex) {
+        std::rotate(begin + curIndex, begin + curIndex + 1, begin + newIndex + 1);
+        if (fCurrentRecord == curIndex)
+            fCurrentRecord = newIndex;
+        else if (fCurrentRecord > curIndex && fCurrentRecord <= newIndex)
+            --fCurrentRecord;
+    } else {
+        std::rotate(begin + newIndex, begin + curIndex, begin + curIndex + 1);
+        if (fCurrentRecord == curIndex)
+            fCurrentRecord = newIndex;
+        else if (fCurrentRecord >= newIndex && fCurrentRecord < curIndex)
+            ++fCurrentRecord;
+    }
+}
+
+void TDataSet::SetCurrentRecord(Integer index) {
+    if (fCurrentRecord == index) return;
+    TRecordBuffer buffer = Buffers(index);
+    switch (GetBookmarkFlag(buffer)) {
+    case bfCurrent:
+    case bfInserted:
+        InternalSetToRecord(buffer);
+        break;
+    case bfBOF:
+        InternalFirst();
+        break;
+    case bfEOF:
+        InternalLast();
+        break;
+    }
+    fCurrentRecord = index;
+}
+
+void TDataSet::UpdateCursorPos() {
+    if (fRecordCount > 0) SetCurrentRecord(fActiveRecord);
+}
+
+bool TDataSet::GetNextRecord() {
+    TGetMode mode = gmNext;
+    if (fRecordCount > 0) {
+        SetCurrentRecord(fRecordCount - 1);
+        // a record inserted at the end is the current one of the cursor
+        if (fState == dsInsert && fCurrentRecord == fActiveRecord &&
+            GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+            mode = gmCurrent;
+    }
+    const bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], mode, true) == grOK;
+    if (ok) {
+        if (fRecordCount == 0) {
+            ActivateBuffers();
+        } else {
+            if (fRecordCount < fBufferCount)
+                ++fRecordCount;
+            else
+                MoveBuffer(0, fRecordCount);
+        }
+        fCurrentRecord = fRecordCount - 1;
+    } else {
+        CursorPosChanged();
+    }
+    return ok;
+}
+
+bool TDataSet::GetPriorRecord() {
+    if (fRecordCount > 0) SetCurrentRecord(0);
+    const bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], gmPrior, true) == grOK;
+    if (ok) {
+        if (fRecordCount == 0) {
+            ActivateBuffers();
+        } else {
+            MoveBuffer(fRecordCount, 0);
+            if (fRecordCount < fBufferCount) {
+                ++fRecordCount;
+                ++fActiveRecord;
+            }
+        }
+        fCurrentRecord = 0;
+    } else {
+        CursorPosChanged();
+    }
+    return ok;
+}
+
+Integer TDataSet::GetNextRecords() {
+    Integer n = 0;
+    while (fRecordCount < fBufferCount && GetNextRecord()) ++n;
+    return n;
+}
+
+Integer TDataSet::GetPriorRecords() {
+    Integer n = 0;
+    while (fRecordCount < fBufferCount && GetPriorRecord()) ++n;
+    return n;
+}
+
+void TDataSet::Resync(TResyncMode mode) {
+    TRecordBuffer temp = fBuffers[static_cast<size_t>(fRecordCount)];
+    if (mode & rmExact) {
+        CursorPosChanged();
+        if (GetRecord(temp, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound, this);
+    } else if (GetRecord(temp, gmCurrent, false) != grOK && GetRecord(temp, gmNext, false) != grOK &&
+               GetRecord(temp, gmPrior, false) != grOK) {
+        ClearBuffers();
+        DataEvent(deDataSetChange, 0);
+        return;
+    }
+    Integer count = (mode & rmCenter) ? (fBufferCount - 1) / 2 : fActiveRecord;
+    MoveBuffer(fRecordCount, 0);
+    ActivateBuffers();
+    try {
+        while (count > 0 && GetPriorRecord()) --count;
+        GetNextRecords();
+        GetPriorRecords();
+    } catch (...) {
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
+    DataEvent(deDataSetChange, 0);
+}
+
+// ---- navigation -------------------------------------------------------------------------------------------
+
+void TDataSet::ScrollFirst(bool events) {
+    CheckBrowseMode();
+    if (events) DoBeforeScroll();
+    ClearBuffers();
+    try {
+        InternalFirst();
+        GetNextRecord();
+        GetNextRecords();
+    } catch (...) {
+        fBOF = true;
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
+    fBOF = true;
+    DataEvent(deDataSetChange, 0);
+    if (events) DoAfterScroll();
+}
+
+void TDataSet::ScrollLast(bool events) {
+    CheckBrowseMode();
+    if (events) DoBeforeScroll();
+    ClearBuffers();
+    try {
+        InternalLast();
+        GetPriorRecord();
+        GetPriorRecords();
+    } catch (...) {
+        fEOF = true;
+        DataEvent(deDataSetChange, 0);
+        throw;
+    }
+    fEOF = true;
+    DataEvent(deDataSetChange, 0);
+    if (events) DoAfterScroll();
+}
+
+void TDataSet::First() {
+    ScrollFirst(true);
+}
+void TDataSet::Last() {
+    ScrollLast(true);
+}
+Integer TDataSet::MoveBy(Integer distance) {
+    return ScrollBy(distance, true);
+}
+
+Integer TDataSet::ScrollBy(Integer distance, bool events) {
+    CheckBrowseMode();
+    Integer result = 0;
+    if (events) DoBeforeScroll();
+    if ((distance > 0 && !fEOF) || (distance < 0 && !fBOF)) {
+        fBOF = false;
+        fEOF = false;
+        const Integer oldRecordCount = fRecordCount;
+        Integer scrollDistance = 0;
+        auto finish = [&] {
+            if (fRecordCount != oldRecordCount)
+                DataEvent(deDataSetChange, 0);
+            else
+                DataEvent(deDataSetScroll, scrollDistance);
+        };
+        try {
+            while (distance > 0) {
+                if (fActiveRecord < fRecordCount - 1) {
+                    ++fActiveRecord;
+                } else {
+                    const Integer shift = fRecordCount < fBufferCount ? 0 : 1;
+                    if (GetNextRecord()) {
+                        scrollDistance -= shift;
+                        fActiveRecord = fRecordCount - 1;
+                    } else {
+                        fEOF = true;
+                        break;
+                    }
+                }
+                --distance;
+                ++result;
+            }
+            while (distance < 0) {
+                if (fActiveRecord > 0) {
+                    --fActiveRecord;
+                } else {
+                    const Integer shift = fRecordCount < fBufferCount ? 0 : 1;
+                    if (GetPriorRecord()) {
+                        scrollDistance += shift;
+                        fActiveRecord = 0;
+                    } else {
+                        fBOF = true;
+                        break;
+                    }
+                }
+                ++distance;
+                --result;
+            }
+        } catch (...) {
+            finish();
+            if (events) DoAfterScroll();
+            throw;
+        }
+        finish();
+        if (events) DoAfterScroll();
+    }
+    return result;
+}
+
+void TDataSet::Next() {
+    MoveBy(1);
+}
+
+void TDataSet::Prior() {
+    MoveBy(-1);
+}
+
+void TDataSet::SetBlockReadSize(Integer value) {
+    if (value > 0) {
+        CheckActive();
+        CheckBrowseMode();
+        fBlockReadSize = value;
+        SetState(dsBlockRead);
+    } else {
+        fBlockReadSize = 0;
+        if (fState == dsBlockRead) {
+            SetState(dsBrowse);
+            DataEvent(deDataSetChange, 0);
+        }
+    }
+}
+
+void TDataSet::Refresh() {
+    CheckBrowseMode();
+    DoBeforeRefresh();
+    UpdateCursorPos();
+    InternalRefresh();
+    Resync(0);
+    DoAfterRefresh();
+}
+
+void TDataSet::CheckBrowseMode() {
+    CheckActive();
+    DataEvent(deCheckBrowseMode, 0);
+    switch (fState) {
+    case dsEdit:
+    case dsInsert:
+        UpdateRecord();
+        if (fModified)
+            Post();
+        else
+            Cancel();
+        break;
+    case dsSetKey:
+        Post();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- editing ----------------------------------------------------------------------------------------------
+
+void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent) {
+    for (;;) {
+        try {
+            UpdateCursorPos();
+            (this->*operation)();
+            return;
+        } catch (EDatabaseError& e) {
+            TDataAction action = daFail;
+            errorEvent(this, &e, action);
+            if (action == daFail) throw;
+            if (action == daAbort) throw EAbort(SOperationAborted);
+            // daRetry: once more
+        }
+    }
+}
+
+void TDataSet::UpdateRecord() {
+    switch (fState) {
+    case dsEdit:
+    case dsInsert:
+    case dsSetKey:
+    case dsCalcFields:
+    case dsFilter:
+    case dsNewValue:
+    case dsInternalCalc:
+        break;
+    default:
+        DatabaseError(SNotEditing, this);
+    }
+    DataEvent(deUpdateRecord, 0);
+}
+
+void TDataSet::InitRecord(TRecordBuffer buffer) {
+    InternalInitRecord(buffer);
+    ClearCalcFields(buffer);
+    SetBookmarkFlag(buffer, bfInserted);
+}
+
+void TDataSet::BeginInsertAppend() {
+    CheckBrowseMode();
+    CheckCanModify();
+    DoBeforeInsert();
+    DoBeforeScroll();
+}
+
+void TDataSet::EndInsertAppend() {
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        UpdateCursorPos();
+        SetState(dsBrowse);
+        Resync(0);
+        throw;
+    }
+    fModified = false;
+    DataEvent(deDataSetChange, 0);
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::Insert() {
+    BeginInsertAppend();
+    const TBookmark oldCurrent = GetBookmark();
+    MoveBuffer(fRecordCount, fActiveRecord);
+    TRecordBuffer buffer = ActiveBuffer();
+    InitRecord(buffer);
+    if (fRecordCount == 0)
+        SetBookmarkFlag(buffer, bfBOF);
+    else
+        SetBookmarkData(buffer, oldCurrent);
+    if (fRecordCount < fBufferCount) ++fRecordCount;
+    InternalInsert();
+    EndInsertAppend();
+}
+
+void TDataSet::Append() {
+    BeginInsertAppend();
+    ClearBuffers();
+    TRecordBuffer buffer = fBuffers[0];
+    InitRecord(buffer);
+    SetBookmarkFlag(buffer, bfEOF);
+    fRecordCount = 1;
+    fBOF = false;
+    GetPriorRecords();
+    InternalLast();
+    EndInsertAppend();
+}
+
+void TDataSet::Edit() {
+    if (fState == dsEdit || fState == dsInsert) return;
+    if (fRecordCount == 0) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    CheckCanModify();
+    DoBeforeEdit();
+    CheckOperation(&TDataSet::InternalEdit, OnEditError);
+    GetCalcFields(ActiveBuffer());
+    SetState(dsEdit);
+    DataEvent(deRecordChange, 0);
+    DoAfterEdit();
+}
+
+void TDataSet::InternalPost() {
+    CheckRequiredFields();
+}
+
+void TDataSet::CheckRequiredFields() {
+    for (TField* f : *fFields) {
+        if (f->Required() && !f->ReadOnly() && f->FieldKind() == fkData && f->IsNull()) {
+            f->FocusControl();
+            DatabaseErrorFmt(SFieldRequired, {f->DisplayName()});
+        }
+    }
+}
+
+void TDataSet::Post() {
+    UpdateRecord();
+    if (fState == dsEdit || fState == dsInsert) {
+        DataEvent(deCheckBrowseMode, 0);
+        DoBeforePost();
+        CheckOperation(&TDataSet::InternalPost, OnPostError);
+        FreeFieldBuffers();
+        SetState(dsBrowse);
+        Resync(0);
+        DoAfterPost();
+    } else if (fState == dsSetKey) {
+        SetState(dsBrowse);
+    }
+}
+
+void TDataSet::Cancel() {
+    if (fState == dsEdit || fState == dsInsert) {
+        DataEvent(deCheckBrowseMode, 0);
+        DoBeforeCancel();
+        UpdateCursorPos();
+        InternalCancel();
+        FreeFieldBuffers();
+        SetState(dsBrowse);
+        Resync(0);
+        DoAfterCancel();
+    } else if (fState == dsSetKey) {
+        SetState(dsBrowse);
+        DataEvent(deDataSetChange, 0);
+    }
+}
+
+void TDataSet::Delete() {
+    CheckActive();
+    if (fState == dsInsert || fState == dsSetKey) {
+        Cancel();
+        return;
+    }
+    if (fRecordCount == 0) DatabaseError(SDataSetEmpty, this);
+    DataEvent(deCheckBrowseMode, 0);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    CheckOperation(&TDataSet::InternalDelete, OnDeleteError);
+    FreeFieldBuffers();
+    SetState(dsBrowse);
+    Resync(0);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void TDataSet::SetFields(std::initializer_list<Variant> values) {
+    Integer i = 0;
+    for (const Variant& v : values) {
+        if (i >= FieldCount()) break;
+        TField* f = fFields->Fields(i++);
+        if (VarIsEmpty(v)) continue; // an empty slot leaves the field alone
+        f->AssignValue(v);
+    }
+}
+
+void TDataSet::ClearFields() {
+    if (!IsEditMode(fState)) DatabaseError(SNotEditing, this);
+    DataEvent(deCheckBrowseMode, 0);
+    TRecordBuffer buffer = ActiveBuffer();
+    InternalInitRecord(buffer);
+    if (fState != dsSetKey) GetCalcFields(buffer);
+    DataEvent(deRecordChange, 0);
+}
+
+void TDataSet::AppendRecord(std::initializer_list<Variant> values) {
+    BeginInsertAppend();
+    DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{this};
+    MoveBuffer(fRecordCount, fActiveRecord);
+    TRecordBuffer buffer = ActiveBuffer();
+    try {
+        InitRecord(buffer);
+        fState = dsInsert;
+        try {
+            DoOnNewRecord();
+            DoAfterInsert();
+            SetFields(values);
+            DoBeforePost();
+            InternalAddRecord(buffer, true);
+        } catch (...) {
+            fState = dsBrowse;
+            fModified = false;
+            throw;
+        }
+        FreeFieldBuffers();
+        fState = dsBrowse;
+        fModified = false;
+    } catch (...) {
+        MoveBuffer(fActiveRecord, fRecordCount);
+        throw;
+    }
+    Resync(0);
+    DoAfterPost();
+}
+
+void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
+    BeginInsertAppend();
+    UpdateCursorPos();
+    DisableControls();
+    struct Enable {
+        TDataSet* ds;
+        ~Enable() { ds->EnableControls(); }
+    } enable{this};
+    MoveBuffer(fRecordCount, fActiveRecord);
+    TRecordBuffer buffer = ActiveBuffer();
+    try {
+        InitRecord(buffer);
+        fState = dsInsert;
+        try {
+            DoOnNewRecord();
+            DoAfterInsert();
+            SetFields(values);
+            DoBeforePost();
+            InternalAddRecord(buffer, false);
+        } catch (...) {
+            fState = dsBrowse;
+            fModified = false;
+            throw;
+        }
+        FreeFieldBuffers();
+        fState = dsBrowse;
+        fModified = false;
+    } catch (...) {
+        MoveBuffer(fActiveRecord, fRecordCount);
+        throw;
+    }
+    Resync(0);
+    DoAfterPost();
+}
+
+void TDataSet::FreeFieldBuffers() {
+    for (TField* f : *fFields)
+        if (auto* blob = dynamic_cast<TBlobField*>(f)) blob->SetModified(false);
+}
+
+// ---- calculated fields ------------------------------------------------------------------------------------
+
+void TDataSet::GetCalcFields(TRecordBuffer buffer) {
+    if (fCalcFieldsSize == 0 && !fInternalCalcFields) return;
+    const TDataSetState saved = fState;
+    fState = dsCalcFields;
+    try {
+        CalculateFields(buffer);
+    } catch (...) {
+        fState = saved;
+        throw;
+    }
+    fState = saved;
+}
+
+void TDataSet::CalculateFields(TRecordBuffer buffer) {
+    TRecordBuffer savedCalc = fCalcBuffer;
+    fCalcBuffer = buffer;
+    try {
+        if (fState != dsInternalCalc) {
+            ClearCalcFields(buffer);
+            for (TField* f : *fFields)
+                if (f->FieldKind() == fkLookup) f->CalcLookupValue();
+        }
+        DoOnCalcFields();
+    } catch (...) {
+        fCalcBuffer = savedCalc;
+        throw;
+    }
+    fCalcBuffer = savedCalc ? savedCalc : buffer;
+}
+
+void TDataSet::DoOnCalcFields() {
+    OnCalcFields(this);
+}
+
+// ---- bookmarks --------------------------------------------------------------------------------------------
+
+bool TDataSet::BookmarkAvailable() const {
+    return (fState == dsBrowse || fState == dsEdit || fState == dsInsert) && !IsEmpty() &&
+           GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
+}
+
+TBookmark TDataSet::GetBookmark() const {
+    TBookmark result;
+    if (BookmarkAvailable()) {
+        result.resize(static_cast<size_t>(fBookmarkSize));
+        GetBookmarkData(ActiveBuffer(), result);
+    }
+    return result;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+    if (bookmark.empty()) return;
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalGotoBookmark(bookmark);
+    Resync(rmExact | rmCenter);
+    DoAfterScroll();
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
+    (void)bookmark;
+    return false;
+}
+
+Integer TDataSet::CompareBookmarks(const TBookmark& b1, const TBookmark& b2) const {
+    (void)b1;
+    (void)b2;
+    return 0;
+}
+
+bool TDataSet::GetCurrentRecord(TRecordBuffer buffer) {
+    (void)buffer;
+    return false;
+}
+
+// ---- searching --------------------------------------------------------------------------------------------
+
+bool TDataSet::MatchesKeys(const std::vector<TField*>& fields, const Variant& keyValues,
+                           TLocateOptions options) const {
+    if (fields.size() == 1 && !VarIsArray(keyValues)) return MatchField(fields[0], keyValues, options);
+    if (!VarIsArray(keyValues)) return fields.size() == 1 && MatchField(fields[0], keyValues, options);
+    const Integer low = VarArrayLowBound(keyValues, 1);
+    const Integer high = VarArrayHighBound(keyValues, 1);
+    if (high - low + 1 < static_cast<Integer>(fields.size())) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!MatchField(fields[i], VarArrayGet(keyValues, {low + static_cast<Integer>(i)}), options))
+            return false;
+    return true;
+}
+
+void TDataSet::ReturnTo(const TBookmark& start) {
+    if (start.empty()) return;
+    try {
+        InternalGotoBookmark(start);
+        Resync(rmExact | rmCenter);
+    } catch (const EDatabaseError&) {
+        // the record is gone meanwhile: the start of the records is the sound place
+        ScrollFirst(false);
+    }
+}
+
+bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& keyValues,
+                            TLocateOptions options, TBookmark& found) {
+    found.clear();
+    const TBookmark start = GetBookmark();
+    DisableControls();
+    bool ok = false;
+    try {
+        ScrollFirst(false);
+        while (!fEOF) {
+            if (MatchesKeys(fields, keyValues, options)) {
+                found = GetBookmark();
+                ok = true;
+                break;
+            }
+            ScrollBy(1, false);
+        }
+        // back where the caller was; the scroll (if any) is the caller's
+        ReturnTo(start);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return ok;
+}
+
+bool TDataSet::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    CheckBrowseMode();
+    const std::vector<TField*> fields = GetFieldList(keyFields);
+    if (IsEmpty()) return false;
+    if (MatchesKeys(fields, keyValues, options)) return true;
+    TBookmark found;
+    if (!FindMatching(fields, keyValues, options, found) || found.empty()) return false;
+    // only a found record scrolls: the scroll events tell of a real move
+    GotoBookmark(found);
+    return true;
+}
+
+Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
+    CheckBrowseMode();
+    const std::vector<TField*> fields = GetFieldList(keyFields);
+    const std::vector<TField*> results = GetFieldList(resultFields);
+    if (IsEmpty()) return Null();
+    auto value = [&] {
+        if (results.size() == 1) return results[0]->AsVariant();
+        Variant arr = VarArrayCreate({0, static_cast<Integer>(results.size()) - 1}, varVariant);
+        for (size_t i = 0; i < results.size(); ++i)
+            VarArrayPut(arr, results[i]->AsVariant(), {static_cast<Integer>(i)});
+        return arr;
+    };
+    if (MatchesKeys(fields, keyValues, 0)) return value();
+    const TBookmark start = GetBookmark();
+    DisableControls();
+    Variant result = Null();
+    try {
+        ScrollFirst(false);
+        while (!fEOF) {
+            if (MatchesKeys(fields, keyValues, 0)) {
+                result = value();
+                break;
+            }
+            ScrollBy(1, false);
+        }
+        ReturnTo(start);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return result;
+}
+
+// ---- fields -----------------------------------------------------------------------------------------------
+
+void TDataSet::AddField(TField* field) {
+    fFields->fList.push_back(field);
+    field->fDataSet = this;
+    fFieldDefs->SetUpdated(false);
+    DataEvent(deFieldListChange, 0);
+}
+
+void TDataSet::RemoveField(TField* field) {
+    auto& list = fFields->fList;
+    auto it = std::find(list.begin(), list.end(), field);
+    if (it != list.end()) list.erase(it);
+    field->fDataSet = nullptr;
+    if (!Destroying()) DataEvent(deFieldListChange, 0);
+}
+
+TField* TDataSet::FieldByName(const String& name) const {
+    TField* f = FindField(name);
+    if (!f) DatabaseErrorFmt(SFieldNotFound, {name}, const_cast<TDataSet*>(this));
+    return f;
+}
+
+std::vector<TField*> TDataSet::GetFieldList(const String& fieldNames) const {
+    std::vector<TField*> out;
+    for (const String& name : SplitFieldNames(fieldNames)) out.push_back(FieldByName(name));
+    return out;
+}
+
+Variant TDataSet::FieldValues(const String& fieldNames) const {
+    const std::vector<TField*> fields = GetFieldList(fieldNames);
+    if (fields.size() == 1) return fields[0]->AsVariant();
+    Variant arr = VarArrayCreate({0, static_cast<Integer>(fields.size()) - 1}, varVariant);
+    for (size_t i = 0; i < fields.size(); ++i)
+        VarArrayPut(arr, fields[i]->AsVariant(), {static_cast<Integer>(i)});
+    return arr;
+}
+
+void TDataSet::SetFieldValues(const String& fieldNames, const Variant& value) {
+    const std::vector<TField*> fields = GetFieldList(fieldNames);
+    if (fields.size() == 1 && !VarIsArray(value)) {
+        fields[0]->AssignValue(value);
+        return;
+    }
+    const Integer low = VarIsArray(value) ? VarArrayLowBound(value, 1) : 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i]->AssignValue(VarArrayGet(value, {low + static_cast<Integer>(i)}));
+}
+
+void TDataSet::GetFieldNames(std::vector<String>& list) const {
+    list.clear();
+    if (fFields->Count() > 0) {
+        for (TField* f : *fFields) list.push_back(f->FieldName());
+    } else {
+        const_cast<TDataSet*>(this)->UpdateFieldDefs();
+        for (Integer i = 0; i < fFieldDefs->Count(); ++i) list.push_back(fFieldDefs->Items(i)->Name());
+    }
+}
+
+bool TDataSet::GetFieldData(TField* field, void* buffer) {
+    (void)field;
+    (void)buffer;
+    return false;
+}
+
+bool TDataSet::GetFieldData(TField* field, void* buffer, bool nativeFormat) {
+    if (nativeFormat || !buffer) return GetFieldData(field, buffer);
+    TBytes temp(static_cast<size_t>(std::max(field->DataSize(), 1)));
+    if (field->DataType() == ftVariant) {
+        Variant v;
+        const bool has = GetFieldData(field, &v);
+        if (has) field->CopyData(&v, buffer, false);
+        return has;
+    }
+    const bool has = GetFieldData(field, temp.data());
+    if (has) field->CopyData(temp.data(), buffer, false);
+    return has;
+}
+
+void TDataSet::SetFieldData(TField* field, const void* buffer) {
+    (void)field;
+    (void)buffer;
+}
+
+void TDataSet::SetFieldData(TField* field, const void* buffer, bool nativeFormat) {
+    if (nativeFormat || !buffer || field->DataType() == ftVariant) {
+        SetFieldData(field, buffer);
+        return;
+    }
+    TBytes temp(static_cast<size_t>(std::max(field->DataSize(), 1)));
+    field->CopyData(buffer, temp.data(), true);
+    SetFieldData(field, temp.data());
+}
+
+TStream* TDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+    (void)field;
+    (void)mode;
+    return nullptr;
+}
+
+Variant TDataSet::GetStateFieldValue(TDataSetState state, const TField* field) {
+    const TDataSetState saved = fState;
+    fState = state;
+    try {
+        Variant v = field->AsVariant();
+        fState = saved;
+        return v;
+    } catch (...) {
+        fState = saved;
+        throw;
+    }
+}
+
+void TDataSet::SetStateFieldValue(TDataSetState state, TField* field, const Variant& value) {
+    const TDataSetState saved = SetTempState(state);
+    try {
+        field->AssignValue(value);
+    } catch (...) {
+        RestoreState(saved);
+        throw;
+    }
+    RestoreState(saved);
+}
+
+bool TDataSet::IsLinkedTo(TDataSource* dataSource) const {
+    while (dataSource) {
+        TDataSet* ds = dataSource->DataSet();
+        if (!ds) break;
+        if (ds == this) return true;
+        dataSource = ds->DataSource();
+    }
+    return false;
+}
+
+// ---- filter -----------------------------------------------------------------------------------------------
+
+void TDataSet::SetFiltered(bool value) {
+    fFiltered = value;
+}
+void TDataSet::SetOnFilterRecord(const TFilterRecordEvent& value) {
+    fOnFilterRecord = value;
+}
+
+// ---- data sources -----------------------------------------------------------------------------------------
+
+void TDataSet::AddDataSource(TDataSource* source) {
+    fDataSources.push_back(source);
+    UpdateBufferCount();
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) {
+    auto it = std::find(fDataSources.begin(), fDataSources.end(), source);
+    if (it != fDataSources.end()) fDataSources.erase(it);
+    if (!Destroying()) UpdateBufferCount();
+}

@@ -1,0 +1,399 @@
+#include "platform/rtl/ComponentStream.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/rtl/TypInfo.h"
+
+namespace {
+
+// Prefix flags before a component's class name (a byte 0xF0 | flags).
+constexpr uint8_t ffInherited = 1;
+constexpr uint8_t ffChildPos = 2;
+
+// Children nest through recursion: a damaged or hostile stream must not exhaust the stack.
+constexpr int kMaxDepth = 200;
+// Dotted property paths through owned persistent objects, and nested objects on writing.
+constexpr int kMaxPathDepth = 32;
+
+bool SameIdent(const String& a, const String& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Char x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z') x = Char(x - 32);
+        if (y >= u'a' && y <= u'z') y = Char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsValidIdent(const String& s) {
+    if (s.empty()) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const Char c = s[i];
+        const bool alpha = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+        const bool digit = c >= u'0' && c <= u'9';
+        if (!alpha && !(digit && i > 0)) return false;
+    }
+    return true;
+}
+
+// ---- writing
+
+class TComponentWriter {
+public:
+    TComponentWriter(TWriter& writer, TComponent* root) : w(writer), fRoot(root) {}
+
+    void WriteComponent(TComponent* c, int depth) {
+        if (depth > kMaxDepth) throw EWriteError(u"Stream write error");
+        w.WriteStr(c->ClassName());
+        w.WriteStr(c->Name());
+        WriteProperties(c, String(), 0);
+        w.WriteListEnd();
+        c->GetChildren([&](TComponent* child) { WriteComponent(child, depth + 1); }, fRoot);
+        w.WriteListEnd();
+    }
+
+private:
+    String ReferenceName(TComponent* c) const {
+        if (c == fRoot || c->Owner() == fRoot) return c->Name();
+        if (c->Owner() && !c->Name().empty() && !c->Owner()->Name().empty())
+            return c->Owner()->Name() + u"." + c->Name();
+        return c->Name();
+    }
+
+    void WriteProperties(TObject* instance, const String& prefix, int depth) {
+        if (depth > kMaxPathDepth) throw EWriteError(u"Stream write error");
+        for (PPropInfo p : GetPropList(instance->ClassType())) {
+            const TTypeKind kind = p->PropType->Kind;
+            // what could not be read back is not written (owned objects are written through their own
+            // properties)
+            if (!p->HasGetter || (!p->HasSetter && kind != tkClass) || !IsStoredProp(instance, p)) continue;
+            if (kind == tkMethod) continue;
+            if (kind == tkClass) {
+                TObject* obj = GetObjectProp(instance, p);
+                if (!obj) continue;
+                if (obj->Is<TComponent>()) {
+                    const String ref = ReferenceName(static_cast<TComponent*>(obj));
+                    if (ref.empty()) continue;
+                    w.WriteStr(prefix + p->Name);
+                    w.WriteIdent(ref);
+                } else {
+                    WriteProperties(obj, prefix + p->Name + u".", depth + 1);
+                }
+                continue;
+            }
+            if (IsDefaultPropValue(instance, p)) continue;
+            w.WriteStr(prefix + p->Name);
+            WriteValue(instance, p);
+        }
+    }
+
+    void WriteValue(TObject* instance, PPropInfo p) {
+        switch (p->PropType->Kind) {
+        case tkInteger:
+        case tkInt64: w.WriteInteger(static_cast<Int64>(GetOrdProp(instance, p))); break;
+        case tkChar:
+        case tkWChar: w.WriteString(String(1, static_cast<Char>(GetOrdProp(instance, p)))); break;
+        case tkEnumeration: w.WriteIdent(GetEnumProp(instance, p)); break;
+        case tkSet: {
+            const uint32_t bits = static_cast<uint32_t>(GetOrdProp(instance, p));
+            w.WriteValue(vaSet);
+            for (Integer i = 0; i < 32; ++i)
+                if (bits & (uint32_t(1) << i)) w.WriteStr(GetEnumName(p->PropType->CompType, i));
+            w.WriteStr(String());
+            break;
+        }
+        case tkFloat:
+            if (p->PropType->FloatType == TFloatType::ftSingle) {
+                const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(GetFloatProp(instance, p)));
+                uint8_t b[5] = {vaSingle, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                                static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+                w.Write(b, 5);
+            } else {
+                w.WriteFloat(GetFloatProp(instance, p));
+            }
+            break;
+        case tkUString: w.WriteString(GetStrProp(instance, p)); break;
+        case tkVariant: WriteVariant(GetVariantProp(instance, p)); break;
+        default: throw EWriteError(u"Stream write error");
+        }
+    }
+
+    void WriteVariant(const Variant& v) {
+        switch (v.VType() & varTypeMask) {
+        case varEmpty: w.WriteValue(vaNil); break;
+        case varNull: w.WriteValue(vaNull); break;
+        case varBoolean: w.WriteBoolean(v.AsBoolean()); break;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord: w.WriteInteger(v.AsInteger()); break;
+        case varLongWord:
+        case varInt64: w.WriteInteger(v.AsInt64()); break;
+        case varSingle:
+        case varDouble:
+        case varCurrency:
+        case varDate: w.WriteFloat(v.AsDouble()); break;
+        case varOleStr:
+        case varString:
+        case varUString: w.WriteString(v.AsString()); break;
+        default: throw EWriteError(u"Stream write error");
+        }
+    }
+
+    TWriter& w;
+    TComponent* fRoot;
+};
+
+// ---- reading
+
+struct TFixup {
+    TObject* Instance;
+    PPropInfo Prop;
+    String Name;
+};
+
+class TComponentReader {
+public:
+    explicit TComponentReader(TReader& reader) : r(reader) {}
+
+    TComponent* ReadRoot(TComponent* root, TComponent* owner) {
+        r.ReadSignature();
+        Integer childPos = -1;
+        ReadPrefix(childPos);
+        const String className = r.ReadStr();
+        const String name = r.ReadStr();
+        TComponent* created = nullptr;
+        if (!root) {
+            created = CreateComponent(FindClass(className), owner);
+            root = created;
+        }
+        fRoot = root;
+        try {
+            if (!name.empty() && (created || root->Name().empty())) {
+                CheckName(name, root);
+                root->SetName(name);
+            }
+            Begin(root);
+            ReadData(root, 0);
+            for (const TFixup& f : fFixups) {
+                TComponent* target = SameIdent(f.Name, fRoot->Name()) ? fRoot : fRoot->FindComponent(f.Name);
+                // a reference outside the root (another form) stays unset, as on the platform
+                if (target) SetObjectProp(f.Instance, f.Prop, target);
+            }
+            for (TComponent* c : fLoaded) c->SetComponentState(csReading, false);
+            for (TComponent* c : fLoaded) c->Loaded();
+        } catch (...) {
+            if (created) {
+                delete created;
+            } else {
+                root->SetComponentState(csReading, false);
+                root->SetComponentState(csLoading, false);
+            }
+            throw;
+        }
+        return root;
+    }
+
+private:
+    void Begin(TComponent* c) {
+        c->SetComponentState(csLoading, true);
+        c->SetComponentState(csReading, true);
+        fLoaded.push_back(c);
+    }
+
+    uint8_t ReadPrefix(Integer& childPos) {
+        const uint8_t b = static_cast<uint8_t>(r.NextValue());
+        if ((b & 0xF0) != 0xF0) return 0;
+        r.ReadValue();
+        const uint8_t flags = b & 0x0F;
+        if (flags & ffChildPos) childPos = r.ReadInteger();
+        return flags;
+    }
+
+    void CheckName(const String& name, TComponent* self) {
+        if (!IsValidIdent(name)) throw EReadError(u"'" + name + u"' is not a valid component name");
+        TComponent* other = fRoot ? fRoot->FindComponent(name) : nullptr;
+        if (other && other != self) throw EReadError(u"A component named " + name + u" already exists");
+    }
+
+    void ReadData(TComponent* instance, int depth) {
+        if (depth > kMaxDepth) throw EReadError(u"Invalid stream format");
+        while (!r.EndOfList()) ReadProperty(instance);
+        r.ReadListEnd();
+        while (!r.EndOfList()) ReadChild(instance, depth + 1);
+        r.ReadListEnd();
+    }
+
+    void ReadChild(TComponent* parent, int depth) {
+        Integer childPos = -1;
+        const uint8_t flags = ReadPrefix(childPos);
+        const String className = r.ReadStr();
+        const String name = r.ReadStr();
+        TComponent* child;
+        TComponent* created = nullptr;
+        if (flags & ffInherited) {
+            child = fRoot->FindComponent(name);
+            if (!child) throw EReadError(u"Ancestor for '" + name + u"' not found");
+        } else {
+            const TClass cls = FindClass(className);
+            if (!name.empty()) CheckName(name, nullptr);
+            created = CreateComponent(cls, fRoot);
+            child = created;
+        }
+        const size_t mark = fLoaded.size();
+        try {
+            if (created && !name.empty()) child->SetName(name);
+            Begin(child);
+            child->SetParentComponent(parent);
+            ReadData(child, depth);
+            if (childPos >= 0) parent->SetChildOrder(child, childPos);
+        } catch (...) {
+            if (created) {
+                // what was read into it goes with it; components made meanwhile stay with the root
+                fLoaded.resize(mark);
+                delete created;
+            }
+            throw;
+        }
+    }
+
+    [[noreturn]] void PropError(TObject* instance, const String& path, const String& message) {
+        String owner;
+        if (instance->Is<TComponent>()) owner = static_cast<TComponent*>(instance)->Name();
+        throw EReadError(u"Error reading " + owner + (owner.empty() ? u"" : u".") + path + u": " + message);
+    }
+
+    void ReadProperty(TComponent* instance) {
+        const String path = r.ReadStr();
+        TObject* target = instance;
+        PPropInfo prop = nullptr;
+        size_t start = 0;
+        for (int depth = 0;; ++depth) {
+            if (depth > kMaxPathDepth) PropError(instance, path, u"Invalid property path");
+            size_t dot = path.find(u'.', start);
+            const bool last = dot == String::npos;
+            if (last) dot = path.size();
+            const String segment = path.substr(start, dot - start);
+            prop = GetPropInfo(target, segment);
+            if (!prop) PropError(instance, path, u"Property " + segment + u" does not exist");
+            if (last) break;
+            TObject* sub = prop->PropType->Kind == tkClass ? GetObjectProp(target, prop) : nullptr;
+            if (!sub || sub->Is<TComponent>()) PropError(instance, path, u"Invalid property path");
+            target = sub;
+            start = dot + 1;
+        }
+        try {
+            ReadValue(target, prop);
+        } catch (const EPropertyError& e) {
+            PropError(instance, path, e.Message());
+        } catch (const EPropertyConvertError& e) {
+            PropError(instance, path, e.Message());
+        }
+    }
+
+    void ReadValue(TObject* target, PPropInfo p) {
+        const TTypeKind kind = p->PropType->Kind;
+        if (!p->HasSetter || kind == tkMethod) {
+            if (kind == tkMethod) throw EPropertyError(u"Invalid property type: " + p->PropType->Name);
+            throw EPropertyError(u"Property is read-only");
+        }
+        switch (kind) {
+        case tkInteger:
+        case tkInt64: SetOrdProp(target, p, r.ReadInt64()); break;
+        case tkChar:
+        case tkWChar: {
+            const String s = r.ReadString();
+            if (s.size() != 1) TReader::PropValueError();
+            SetOrdProp(target, p, s[0]);
+            break;
+        }
+        case tkEnumeration: {
+            const Integer v = GetEnumValue(p->PropType, r.ReadIdent());
+            if (v < 0) TReader::PropValueError();
+            SetOrdProp(target, p, v);
+            break;
+        }
+        case tkSet: {
+            r.CheckValue(vaSet);
+            uint32_t bits = 0;
+            for (;;) {
+                const String name = r.ReadStr();
+                if (name.empty()) break;
+                const Integer v = GetEnumValue(p->PropType->CompType, name);
+                if (v < 0 || v >= 32) TReader::PropValueError();
+                bits |= uint32_t(1) << v;
+            }
+            SetOrdProp(target, p, bits);
+            break;
+        }
+        case tkFloat: SetFloatProp(target, p, r.ReadFloat()); break;
+        case tkUString: SetStrProp(target, p, r.ReadString()); break;
+        case tkVariant: SetVariantProp(target, p, ReadVariant()); break;
+        case tkClass: {
+            const TValueType next = r.NextValue();
+            if (next == vaNil) {
+                r.ReadValue();
+                SetObjectProp(target, p, nullptr);
+            } else if (next == vaIdent) {
+                fFixups.push_back({target, p, r.ReadIdent()});
+            } else {
+                TReader::PropValueError();
+            }
+            break;
+        }
+        default: throw EPropertyError(u"Invalid property type: " + p->PropType->Name);
+        }
+    }
+
+    Variant ReadVariant() {
+        switch (r.NextValue()) {
+        case vaNil: r.ReadValue(); return Variant();
+        case vaNull: r.ReadValue(); return Null();
+        case vaFalse:
+        case vaTrue: return Variant(r.ReadBoolean());
+        case vaInt8:
+        case vaInt16:
+        case vaInt32: return Variant(r.ReadInteger());
+        case vaInt64: return Variant(static_cast<long long>(r.ReadInt64()));
+        case vaExtended:
+        case vaDouble:
+        case vaSingle: return Variant(r.ReadFloat());
+        case vaString:
+        case vaLString:
+        case vaWString:
+        case vaUTF8String: return Variant(r.ReadString());
+        default: TReader::PropValueError();
+        }
+    }
+
+    TReader& r;
+    TComponent* fRoot = nullptr;
+    std::vector<TComponent*> fLoaded;
+    std::vector<TFixup> fFixups;
+};
+
+} // namespace
+
+void WriteRootComponent(TWriter& writer, TComponent* root) {
+    QX_ASSERT(root != nullptr);
+    writer.WriteSignature();
+    TComponentWriter(writer, root).WriteComponent(root, 0);
+}
+
+void WriteComponentToStream(TStream* stream, TComponent* root) {
+    TWriter writer(stream);
+    WriteRootComponent(writer, root);
+    writer.FlushBuffer();
+}
+
+TComponent* ReadRootComponent(TReader& reader, TComponent* root, TComponent* owner) {
+    return TComponentReader(reader).ReadRoot(root, owner);
+}
+
+TComponent* ReadComponentFromStream(TStream* stream, TComponent* root, TComponent* owner) {
+    TReader reader(stream);
+    return ReadRootComponent(reader, root, owner);
+}

@@ -1,0 +1,281 @@
+#include "profiler/uProfilerDataStore.h"
+
+#include <cstring>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/FileUtils.h"
+#include "profiler/iJclCrc32.h"
+#include "profiler/uProfilerMethodCallData.h"
+#include "system/iQRLTempFunc.h"
+#include "system/uHelperTStream.h"
+#include "system/uQRLMemoryStream.h"
+#include "system/uQRLWriteBufferedStream.h"
+
+namespace {
+
+constexpr Byte kTagEnd = 1, kTagEnter = 2, kTagExit = 3, kTagNoData = 4, kTagData = 5;
+constexpr Byte kMethodDataVersion = 1;
+
+String Decimal(Int64 v) {
+    const std::string s = std::to_string(v);
+    return String(s.begin(), s.end());
+}
+
+// Bytes left to read; counts read from the stream are checked against it before anything is reserved.
+Int64 Remaining(TStream* AStream) { return AStream->Size() - AStream->Position(); }
+
+} // namespace
+
+// --- method data ---
+
+TQxProfilerDataStore::TQxMethodData::TQxMethodData(const std::vector<String>& ANames, TVarRecs AValues) {
+    const auto* values = AValues.begin();
+    QX_ASSERT(AValues.size() >= ANames.size());
+    for (size_t i = 0; i < ANames.size(); ++i) {
+        const TVarRec& v = values[i];
+        String text;
+        switch (v.VType) {
+        case TVarRec::vtInteger: text = Decimal(v.VInt64); break;
+        case TVarRec::vtBoolean: text = v.VBoolean ? u"1" : u"0"; break;
+        case TVarRec::vtChar: text = String(1, v.VChar); break;
+        case TVarRec::vtString: text = v.VString; break;
+        case TVarRec::vtInt64: text = Decimal(v.VInt64); break;
+        case TVarRec::vtUInt64: text = Decimal(Int64(v.VUInt64)); break;
+        default: RaiseAssertion(Decimal(Int64(v.VType)), __FILE__, __LINE__);
+        }
+        fValues.emplace_back(ANames[i], text);
+    }
+}
+
+String TQxProfilerDataStore::TQxMethodData::GetText() {
+    String s;
+    for (const auto& [n, v] : fValues) s += n + u"=" + v + sLineBreak;
+    return s;
+}
+
+String TQxProfilerDataStore::TQxMethodData::GetName(Integer AIndex) {
+    QX_ASSERT(AIndex >= 0 && size_t(AIndex) < fValues.size());
+    return fValues[size_t(AIndex)].first;
+}
+
+String TQxProfilerDataStore::TQxMethodData::GetValue(Integer AIndex) {
+    QX_ASSERT(AIndex >= 0 && size_t(AIndex) < fValues.size());
+    return fValues[size_t(AIndex)].second;
+}
+
+void TQxProfilerDataStore::TQxMethodData::WriteToStream(TStream* AStream) {
+    const Byte version = kMethodDataVersion;
+    const Integer count = Integer(fValues.size());
+    AStream->WriteBuffer(&version, 1);
+    AStream->WriteBuffer(&count, 4);
+    for (const auto& [n, v] : fValues) {
+        TStreamHelper::WriteString(AStream, n);
+        TStreamHelper::WriteString(AStream, v);
+    }
+}
+
+void TQxProfilerDataStore::TQxMethodData::ReadFromStream(TStream* AStream) {
+    Byte version = 0;
+    AStream->ReadBuffer(&version, 1);
+    CFxProfilerFunc::CheckDataVersion(version, kMethodDataVersion);
+    Integer count = 0;
+    AStream->ReadBuffer(&count, 4);
+    // every name and value takes at least its 4-byte length
+    if (count < 0 || Int64(count) * 8 > Remaining(AStream)) throw EProfiler(sProfilerDataNotConsistent);
+    for (Integer i = 0; i < count; ++i) {
+        String name = TStreamHelper::ReadString(AStream);
+        String value = TStreamHelper::ReadString(AStream);
+        fValues.emplace_back(std::move(name), std::move(value));
+    }
+}
+
+// --- method table ---
+
+Cardinal TQxProfilerDataStore::TQxHashList::GetMethodID(const String& AArea, const String& AClass,
+                                                        const String& AMethod, Cardinal AThreadID) {
+    const String key = TQxProfilerMathodCallData::MethodKey(AArea, AClass, AMethod, AThreadID);
+    std::lock_guard<std::mutex> guard(fLock);
+    const auto found = fHashList.find(key);
+    if (found != fHashList.end()) return found->second;
+    Cardinal id = ComputeCrc32OfText(key);
+    while (fIndexOfId.count(id)) ++id; // another key has this checksum
+    fHashList.emplace(key, id);
+    fIndexOfId.emplace(id, fData.size());
+    fData.emplace_back(new TQxProfilerMathodCallData(AArea, AClass, AMethod, AThreadID));
+    return id;
+}
+
+void TQxProfilerDataStore::TQxHashList::Clear() {
+    std::lock_guard<std::mutex> guard(fLock);
+    fHashList.clear();
+    fIndexOfId.clear();
+    fData.clear();
+}
+
+IPtr<IQxProfilerMathodCallData> TQxProfilerDataStore::TQxHashList::FindMethod(Cardinal AMethodID) {
+    std::lock_guard<std::mutex> guard(fLock);
+    const auto found = fIndexOfId.find(AMethodID);
+    if (found == fIndexOfId.end()) throw EProfiler(u"Cannot find method!");
+    return fData[found->second];
+}
+
+Integer TQxProfilerDataStore::TQxHashList::GetCount() {
+    std::lock_guard<std::mutex> guard(fLock);
+    return Integer(fData.size());
+}
+
+IPtr<IQxProfilerMathodCallData> TQxProfilerDataStore::TQxHashList::GetItem(Integer AIndex) {
+    std::lock_guard<std::mutex> guard(fLock);
+    QX_ASSERT(AIndex >= 0 && size_t(AIndex) < fData.size());
+    return fData[size_t(AIndex)];
+}
+
+// --- store ---
+
+TQxProfilerDataStore::TQxProfilerDataStore() = default;
+
+TQxProfilerDataStore::~TQxProfilerDataStore() {
+    try {
+        Dispose();
+    } catch (...) {
+    }
+}
+
+void TQxProfilerDataStore::Initialize() {
+    fCriticalSection = std::make_unique<std::mutex>();
+    fMethodsList = IPtr<IQxHashList>(new TQxHashList);
+}
+
+TStream* TQxProfilerDataStore::CreateStream() {
+    String name;
+    try {
+        if (QRLTempFunc::CreateTempFile(name)) {
+            fTempFileName = name;
+            auto* file = new TFileStream(name, fmCreate | fmShareDenyWrite);
+            return new TQRLWriteBufferedStream(file);
+        }
+    } catch (const Exception&) {
+        if (!fTempFileName.empty()) DeleteFile(fTempFileName);
+        fTempFileName.clear();
+    }
+    return new TQRLMemoryStream;
+}
+
+void TQxProfilerDataStore::Open() {
+    if (!fStream) fStream.reset(CreateStream());
+}
+
+void TQxProfilerDataStore::WriteRecord(Byte ATag, Cardinal AMethodID, Int64 APerfCntr,
+                                       const IPtr<IQxMethodData>& AMD) {
+    QX_ASSERT(fCriticalSection && fStream);
+    uint8_t head[14];
+    head[0] = ATag;
+    std::memcpy(head + 1, &AMethodID, 4);
+    std::memcpy(head + 5, &APerfCntr, 8);
+    std::lock_guard<std::mutex> guard(*fCriticalSection);
+    if (!AMD) {
+        head[13] = kTagNoData;
+        fStream->WriteBuffer(head, 14);
+        return;
+    }
+    head[13] = kTagData;
+    fStream->WriteBuffer(head, 14);
+    IPtr<IQxProfilerStream> s = Supports<IQxProfilerStream>(AMD);
+    QX_ASSERT(s);
+    s->WriteToStream(fStream.get());
+}
+
+void TQxProfilerDataStore::EnterProc(Cardinal AMethodID, Cardinal, Int64 APerfCntr, const IPtr<IQxMethodData>& AMD) {
+    WriteRecord(kTagEnter, AMethodID, APerfCntr, AMD);
+}
+
+void TQxProfilerDataStore::ExitProc(Cardinal AMethodID, Cardinal, Int64 APerfCntr, const IPtr<IQxMethodData>& AMD) {
+    WriteRecord(kTagExit, AMethodID, APerfCntr, AMD);
+}
+
+Cardinal TQxProfilerDataStore::GetMethodID(const String& AArea, const String& AClass, const String& AMethod,
+                                           Cardinal AThreadID) {
+    QX_ASSERT(fMethodsList);
+    return fMethodsList->GetMethodID(AArea, AClass, AMethod, AThreadID);
+}
+
+TStream* TQxProfilerDataStore::ReadableStream() {
+    if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(fStream.get())) return buffered->Stream();
+    return fStream.get();
+}
+
+void TQxProfilerDataStore::ExportStatistics(const IPtr<IInterface>& ADestination, TQxOutputGroupBy) {
+    QX_ASSERT(ADestination);
+    IPtr<IQxProfilerOutputExport> output = Supports<IQxProfilerOutputExport>(ADestination);
+    QX_ASSERT(output);
+    if (!fStream) { // nothing was ever recorded
+        output->ReplayEnd();
+        return;
+    }
+    TStream* stream = ReadableStream();
+    // The records end where the stream ends: no end mark is written into the recording, so a replay that
+    // fails leaves it as it was and recording can go on after it.
+    const Int64 end = stream->Size();
+    fProfilerOutput = output;
+    try {
+        stream->Seek(0, soBeginning);
+        while (stream->Position() < end) {
+            Byte tag = 0;
+            stream->ReadBuffer(&tag, 1);
+            if (tag == kTagEnd) break;
+            if (tag != kTagEnter && tag != kTagExit)
+                throw EProfiler(Format(u"Profiler stream: Unexpected TransmitTag %d Position: %d Data size: %d",
+                                       {Integer(tag), stream->Position(), end}));
+            Cardinal id = 0;
+            Int64 counter = 0;
+            stream->ReadBuffer(&id, 4);
+            const IPtr<IQxProfilerMathodCallData> callData = fMethodsList->FindMethod(id);
+            stream->ReadBuffer(&counter, 8);
+            Byte dataTag = 0;
+            stream->ReadBuffer(&dataTag, 1);
+            IPtr<IQxMethodData> md;
+            if (dataTag == kTagData) {
+                auto* data = new TQxMethodData;
+                md = IPtr<IQxMethodData>(data);
+                data->ReadFromStream(stream);
+            } else if (dataTag != kTagNoData) {
+                throw EProfiler(sProfilerDataNotConsistent);
+            }
+            if (tag == kTagEnter) output->ReplayEnter(callData, counter, md);
+            else output->ReplayExit(callData, counter, md);
+        }
+        output->ReplayEnd();
+    } catch (...) {
+        fProfilerOutput = nullptr;
+        stream->Seek(0, soEnd);
+        throw;
+    }
+    fProfilerOutput = nullptr;
+    Clear();
+}
+
+void TQxProfilerDataStore::Clear() {
+    if (fStream) {
+        if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(fStream.get())) {
+            buffered->Clear();
+            buffered->Stream()->Seek(0, soBeginning);
+        } else {
+            fStream->SetSize(0);
+            fStream->Seek(0, soBeginning);
+        }
+    }
+    if (fMethodsList) fMethodsList->Clear();
+}
+
+void TQxProfilerDataStore::Dispose() {
+    fStream.reset();
+    fCriticalSection.reset();
+    fProfilerOutput = nullptr;
+    if (!fTempFileName.empty()) {
+        try {
+            DeleteFile(fTempFileName);
+        } catch (...) {
+        }
+        fTempFileName.clear();
+    }
+}

@@ -1,0 +1,225 @@
+#include "runtime/uQRLHashes.h"
+
+#include "runtime/iQRLStrings.h"
+
+// ---- TQxSLHash ----
+
+TQxSLHash::TQxSLHash(TStringList* AStringList, Integer ASize)
+    : fStringList(AStringList), fBuckets(static_cast<size_t>(ASize > 0 ? ASize : 1), nullptr) {
+    QX_ASSERT(AStringList != nullptr);
+    ResetHash();
+}
+
+TQxSLHash::~TQxSLHash() { Clear(); }
+
+String TQxSLHash::KeyOf(const String& S) const { return fCaseSensitive ? S : QRLString::AnsiUpperCase(S); }
+
+Cardinal TQxSLHash::HashOf(const String& AKey) const {
+    Cardinal h = 0;
+    for (Char c : AKey) h = ((h << 2) | (h >> 30)) ^ c;
+    return h % static_cast<Cardinal>(fBuckets.size());
+}
+
+void TQxSLHash::CheckPosition(Integer AIndex) const { QX_ASSERT(AIndex >= 0 && AIndex < fStringList->GetCount()); }
+
+TQxSLHashItem* TQxSLHash::Find(const String& AKey, Integer ARequiredIndex, TQxSLHashItem*** ALink) const {
+    TQxSLHashItem* const* link = &fBuckets[HashOf(AKey)];
+    for (TQxSLHashItem* e = *link; e; link = &e->Next, e = e->Next) {
+        QX_ASSERT(e->Index >= 0 && e->Index < fStringList->GetCount());
+        if (ARequiredIndex >= 0 && e->Index != ARequiredIndex) continue;
+        if (KeyOf(fStringList->Get(e->Index)) == AKey) {
+            if (ALink) *ALink = const_cast<TQxSLHashItem**>(link);
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+void TQxSLHash::Add(Integer AIndex) {
+    CheckPosition(AIndex);
+    TQxSLHashItem*& head = fBuckets[HashOf(KeyOf(fStringList->Get(AIndex)))];
+    head = new TQxSLHashItem{AIndex, head};
+}
+
+void TQxSLHash::Remove(Integer AIndex) {
+    CheckPosition(AIndex);
+    TQxSLHashItem** link = nullptr;
+    TQxSLHashItem* e = Find(KeyOf(fStringList->Get(AIndex)), AIndex, &link);
+    if (!e) return;
+    *link = e->Next;
+    delete e;
+}
+
+void TQxSLHash::Modify(Integer AOldIndex, Integer ANewIndex) {
+    CheckPosition(AOldIndex);
+    TQxSLHashItem* e = Find(KeyOf(fStringList->Get(AOldIndex)), AOldIndex, nullptr);
+    QX_ASSERT(e != nullptr);
+    e->Index = ANewIndex;
+}
+
+void TQxSLHash::Exchange(Integer AIndex1, Integer AIndex2) {
+    CheckPosition(AIndex1);
+    CheckPosition(AIndex2);
+    TQxSLHashItem* e1 = Find(KeyOf(fStringList->Get(AIndex1)), AIndex1, nullptr);
+    QX_ASSERT(e1 != nullptr);
+    TQxSLHashItem* e2 = Find(KeyOf(fStringList->Get(AIndex2)), AIndex2, nullptr);
+    QX_ASSERT(e2 != nullptr);
+    std::swap(e1->Index, e2->Index);
+}
+
+Integer TQxSLHash::IndexOf(const String& Key) const {
+    const TQxSLHashItem* e = Find(KeyOf(Key), -1, nullptr);
+    return e ? e->Index : -1;
+}
+
+void TQxSLHash::Renumber(Integer AFrom, Integer ADelta) {
+    for (TQxSLHashItem* head : fBuckets)
+        for (TQxSLHashItem* e = head; e; e = e->Next)
+            if (e->Index >= AFrom) e->Index += ADelta;
+}
+
+void TQxSLHash::Clear() {
+    for (TQxSLHashItem*& head : fBuckets) {
+        while (head) {
+            TQxSLHashItem* next = head->Next;
+            delete head;
+            head = next;
+        }
+    }
+}
+
+void TQxSLHash::ResetHash() {
+    Clear();
+    const Integer n = fStringList->GetCount();
+    for (Integer i = 0; i < n; ++i) Add(i);
+}
+
+void TQxSLHash::Grow() {
+    const Integer n = fStringList->GetCount();
+    SetBucketSize(n <= 100 ? 37 : n <= 1000 ? 151 : n <= 10000 ? 1031 : 2017);
+}
+
+void TQxSLHash::SetBucketSize(Integer AValue) {
+    if (AValue < 1 || AValue == BucketSize()) return;
+    Clear();
+    fBuckets.assign(static_cast<size_t>(AValue), nullptr);
+    ResetHash();
+}
+
+void TQxSLHash::SetCaseSensitive(bool AValue) {
+    if (AValue == fCaseSensitive) return;
+    fCaseSensitive = AValue;
+    ResetHash();
+}
+
+// ---- TQRLHashedStringList ----
+
+TQRLHashedStringList::~TQRLHashedStringList() { fHash.reset(); }
+
+TQxSLHash* TQRLHashedStringList::GetHash() const {
+    if (Sorted()) {
+        fHash.reset();
+        return nullptr;
+    }
+    auto* self = const_cast<TQRLHashedStringList*>(this);
+    if (!fHash) {
+        fHash = std::make_unique<TQxSLHash>(self, 37);
+        fHash->SetCaseSensitive(CaseSensitive());
+    } else {
+        fHash->SetCaseSensitive(CaseSensitive());
+    }
+    return fHash.get();
+}
+
+Integer TQRLHashedStringList::IndexOf(const String& s) const {
+    TQxSLHash* h = GetHash();
+    return h ? h->IndexOf(s) : TQRLStringList::IndexOf(s);
+}
+
+Integer TQRLHashedStringList::AddObject(const String& s, TObject* obj) {
+    TQxSLHash* h = GetHash();
+    if (!h) return TQRLStringList::AddObject(s, obj);
+    const Integer existing = h->IndexOf(s);
+    if (existing >= 0) {
+        switch (Duplicates()) {
+        case dupIgnore: return existing;
+        case dupError: Error(SDuplicateString, 0);
+        case dupAccept: break;
+        }
+    }
+    const Integer r = GetCount();
+    InsertItem(r, s, obj);
+    return r;
+}
+
+void TQRLHashedStringList::InsertItem(Integer index, const String& s, TObject* obj) {
+    TQxSLHash* h = GetHash();
+    if (!h) {
+        TQRLStringList::InsertItem(index, s, obj);
+        return;
+    }
+    // the lines from index on move one up, their entries first
+    if (index < GetCount()) h->Renumber(index, 1);
+    try {
+        TQRLStringList::InsertItem(index, s, obj);
+    } catch (...) {
+        h->ResetHash();
+        throw;
+    }
+    h->Add(index);
+    h->Grow();
+}
+
+void TQRLHashedStringList::Delete(Integer index) {
+    TQxSLHash* h = GetHash();
+    if (!h) {
+        TQRLStringList::Delete(index);
+        return;
+    }
+    CheckIndex(index);
+    h->Remove(index);
+    h->Renumber(index + 1, -1);
+    try {
+        TQRLStringList::Delete(index);
+    } catch (...) {
+        h->ResetHash();
+        throw;
+    }
+}
+
+void TQRLHashedStringList::Put(Integer index, const String& s) {
+    TQxSLHash* h = GetHash();
+    if (!h) {
+        TQRLStringList::Put(index, s);
+        return;
+    }
+    CheckIndex(index);
+    h->Remove(index);
+    try {
+        TQRLStringList::Put(index, s);
+    } catch (...) {
+        h->Add(index);
+        throw;
+    }
+    h->Add(index);
+}
+
+void TQRLHashedStringList::Exchange(Integer index1, Integer index2) {
+    TQxSLHash* h = GetHash();
+    if (h) {
+        CheckIndex(index1);
+        CheckIndex(index2);
+        h->Exchange(index1, index2);
+    }
+    TQRLStringList::Exchange(index1, index2);
+}
+
+void TQRLHashedStringList::Clear() {
+    if (TQxSLHash* h = GetHash()) h->Clear();
+    TQRLStringList::Clear();
+}
+
+void TQRLHashedStringList::CustomSort(const TStringListSortCompare& compare) {
+    fHash.reset(); // rebuilt when next needed
+    TQRLStringList::CustomSort(compare);
+}

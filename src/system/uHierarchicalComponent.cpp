@@ -1,0 +1,165 @@
+#include "system/uHierarchicalComponent.h"
+
+#include <algorithm>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Controls.h"
+#include "system/uError.h"
+
+namespace {
+[[noreturn]] void BadIndex() { throw QxError(1753, u"Chybný index pre určenie položky", esSerious); }
+[[noreturn]] void ListIndexError(Integer index) {
+    throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+}
+} // namespace
+
+TQxHierarchicalComponent::TQxHierarchicalComponent(TComponent* AOwner) : TComponent(AOwner) {}
+
+TQxHierarchicalComponent::~TQxHierarchicalComponent() {
+    BeginDestroy();
+    if (fParent) fParent->Remove(this);
+    while (Count() > 0) delete fItems->back(); // each child leaves the list as it goes
+    fItems.reset();
+}
+
+void TQxHierarchicalComponent::SetParent(TQxHierarchicalComponent* AParent) {
+    if (AParent == fParent) return;
+    ParentChanging(AParent);
+    fParent = AParent;
+    ParentChanged();
+}
+
+void TQxHierarchicalComponent::Insert(Integer Index, TQxHierarchicalComponent* Item) {
+    QX_ASSERT(Item != nullptr);
+    if (Item->fParent) throw QxError(1754, u"Položku nie je možné opakovane vložiť", esSerious);
+    if (!fItems) fItems = std::make_unique<std::vector<TQxHierarchicalComponent*>>();
+    if (Index < 0 || Index > Count()) ListIndexError(Index);
+    fItems->insert(fItems->begin() + Index, Item);
+    Item->SetParent(this);
+}
+
+void TQxHierarchicalComponent::Delete(Integer Index) {
+    if (Index < 0 || !fItems || Index >= Count()) BadIndex();
+    TQxHierarchicalComponent* item = (*fItems)[static_cast<size_t>(Index)];
+    fItems->erase(fItems->begin() + Index);
+    item->SetParent(nullptr);
+}
+
+void TQxHierarchicalComponent::Remove(TQxHierarchicalComponent* Item) {
+    const Integer i = IndexOf(Item);
+    if (i == -1) throw QxError(1755, u"Položka nebola nájdená", esSerious);
+    Delete(i);
+}
+
+Integer TQxHierarchicalComponent::IndexOf(TQxHierarchicalComponent* Item) const {
+    if (!fItems) return -1;
+    auto it = std::find(fItems->begin(), fItems->end(), Item);
+    return it == fItems->end() ? -1 : static_cast<Integer>(it - fItems->begin());
+}
+
+TQxHierarchicalComponent* TQxHierarchicalComponent::GetItem(Integer Index) const {
+    if (!fItems) BadIndex();
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    return (*fItems)[static_cast<size_t>(Index)];
+}
+
+Integer TQxHierarchicalComponent::ItemIndex() const { return fParent ? fParent->IndexOf(const_cast<TQxHierarchicalComponent*>(this)) : -1; }
+
+void TQxHierarchicalComponent::SetItemIndex(Integer Value) {
+    if (!fParent) return;
+    TQxHierarchicalComponent* parent = fParent;
+    Value = std::clamp<Integer>(Value, 0, parent->Count() - 1);
+    if (Value == ItemIndex()) return;
+    parent->Remove(this);
+    parent->Insert(Value, this);
+}
+
+void TQxHierarchicalComponent::ParentChanging(TQxHierarchicalComponent*) {}
+
+void TQxHierarchicalComponent::ParentChanged() {}
+
+void TQxHierarchicalComponent::Clear() {
+    while (Count() > 0) delete fItems->back();
+}
+
+bool TQxHierarchicalComponent::CanAcceptParent(TQxHierarchicalComponent*) { return true; }
+
+Integer TQxHierarchicalComponent::GetImageIndex() { return -1; }
+
+void TQxHierarchicalComponent::AppendChildComponents(TQxHierarchicalComponentClassArray& AClassArray) {
+    AClassArray.clear();
+}
+
+bool TQxHierarchicalComponent::CanChangePosition() { return true; }
+
+bool TQxHierarchicalComponent::CanMove(TQxHierarchicalComponent*) { return true; }
+
+bool TQxHierarchicalComponent::CanDelete() { return true; }
+
+Integer TQxHierarchicalComponent::GetStateIndex() { return -1; }
+
+void TQxHierarchicalComponent::Assign(TPersistent* ASource) {
+    if (!ASource || !ASource->Is<TQxHierarchicalComponent>()) {
+        TComponent::Assign(ASource);
+        return;
+    }
+    auto* source = static_cast<TQxHierarchicalComponent*>(ASource);
+    if (source == this) return;
+    Clear();
+    for (Integer i = 0; i < source->Count(); ++i) {
+        TQxHierarchicalComponent* from = source->GetItem(i);
+        std::unique_ptr<TComponent> made(CreateComponent(from->ClassType(), nullptr));
+        QX_ASSERT(made->Is<TQxHierarchicalComponent>());
+        auto* item = static_cast<TQxHierarchicalComponent*>(made.get());
+        Add(item);
+        made.release(); // the tree owns it now
+        item->Assign(from);
+    }
+}
+
+void TQxHierarchicalComponent::GetChildren(const TGetChildProc& proc, TComponent*) {
+    for (Integer i = 0; i < Count(); ++i) proc((*fItems)[static_cast<size_t>(i)]);
+}
+
+void TQxHierarchicalComponent::SetChildOrder(TComponent* child, Integer order) {
+    if (child && child->Is<TQxHierarchicalComponent>()) static_cast<TQxHierarchicalComponent*>(child)->SetItemIndex(order);
+}
+
+void TQxHierarchicalComponent::SetParentComponent(TComponent* value) {
+    if (fParent) fParent->Remove(this);
+    if (value && value->Is<TQxHierarchicalComponent>()) static_cast<TQxHierarchicalComponent*>(value)->Add(this);
+}
+
+// ---- TQxComponentHolder
+
+TQxComponentHolder::~TQxComponentHolder() {
+    BeginDestroy();
+    SetComponent(nullptr);
+}
+
+void TQxComponentHolder::SetComponent(TComponent* Value) {
+    if (Value == fComponent) return;
+    if (fComponent) RemoveFreeNotification(fComponent);
+    fComponentName.clear();
+    fComponent = Value;
+    fComponentClass = nullptr;
+    if (!Value) return;
+    Value->FreeNotification(this);
+    fComponentName = Value->Name();
+    fComponentClass = Value->ClassType();
+    if (Value->Is<TControl>()) {
+        for (TControl* c = static_cast<TControl*>(Value); fComponentName.empty() && c->Parent();) {
+            c = c->Parent();
+            fComponentName = c->Name();
+            fComponentClass = c->ClassType();
+        }
+    }
+}
+
+void TQxComponentHolder::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent && AComponent == fComponent) {
+        OnFreeNotify(this, AComponent);
+        fComponent = nullptr;
+    }
+    TComponent::Notification(AComponent, Operation);
+}

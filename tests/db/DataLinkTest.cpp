@@ -1,0 +1,235 @@
+// Data sources and data links following a dataset: activity, scrolling, edits, layout, focus; the field
+// data link of data-aware controls.
+#include "db/DbFixture.h"
+
+#include "platform/db/DBCtrls.h"
+
+using Log = std::vector<std::string>;
+
+namespace {
+struct TSourceEvents : TObject {
+    Log log;
+    void State(TObject* s) {
+        log.push_back("State " + std::to_string(static_cast<TDataSource*>(s)->State()));
+    }
+    void Data(TObject*, TField* f) { log.push_back(f ? "Data " + ToUtf8(f->FieldName()) : "Data"); }
+    void Update(TObject*) { log.emplace_back("UpdateData"); }
+};
+} // namespace
+
+TEST_F(DbTest, LinksFollowActivityScrollingAndEdits) {
+    TDataSource src;
+    TSourceEvents se;
+    src.OnStateChange = {&se, &TSourceEvents::State};
+    src.OnDataChange = {&se, &TSourceEvents::Data};
+    src.OnUpdateData = {&se, &TSourceEvents::Update};
+    TRecordingLink link;
+    link.SetBufferCount(2);
+    link.SetDataSource(&src);
+    src.SetDataSet(&ds);
+    EXPECT_FALSE(link.Active());
+    ds.Open();
+    ds.AppendRecord({1, u"A"});
+    ds.AppendRecord({2, u"B"});
+    ds.AppendRecord({3, u"C"});
+    ds.First();
+    EXPECT_TRUE(link.Active());
+    EXPECT_EQ(link.Log.front(), "ActiveChanged on");
+    link.Take();
+    se.log.clear();
+
+    ds.Next();
+    ds.Next(); // the window of two scrolls by one
+    // the link's window stays while the record moves inside it, then scrolls by one
+    EXPECT_EQ(link.Take(), (Log{"CheckBrowseMode", "Scrolled 0", "CheckBrowseMode", "Scrolled 1"}));
+    EXPECT_EQ(link.ActiveRecord(), 1);
+    EXPECT_EQ(link.RecordCount(), 2);
+
+    ds.Edit();
+    EXPECT_EQ(link.Take(), (Log{"CheckBrowseMode", "Editing on", "RecordChanged"}));
+    ds.FieldByName(u"Name")->SetAsString(u"Z");
+    EXPECT_EQ(link.Take(), (Log{"RecordChanged Name"}));
+    ds.Post();
+    EXPECT_EQ(link.Take(), (Log{"UpdateData", "CheckBrowseMode", "Editing off", "DataSetChanged"}));
+    EXPECT_EQ(se.log, (Log{"Data", "Data", "State 2", "Data", "Data Name", "UpdateData", "State 1", "Data"}));
+
+    // layout: a field hidden
+    ds.FieldByName(u"Name")->SetVisible(false);
+    EXPECT_EQ(link.Take(), (Log{"LayoutChanged"}));
+    // focus requests reach the links
+    ds.FieldByName(u"Name")->FocusControl();
+    EXPECT_EQ(link.Take(), (Log{"FocusControl Name"}));
+
+    // a disabled source silences its links
+    src.SetEnabled(false);
+    EXPECT_EQ(link.Take(), (Log{"ActiveChanged off"}));
+    ds.Prior();
+    EXPECT_EQ(link.Take(), Log{});
+    src.SetEnabled(true);
+    EXPECT_EQ(link.Take(), (Log{"ActiveChanged on"}));
+
+    ds.Close();
+    EXPECT_EQ(link.Take(), (Log{"ActiveChanged off"}));
+}
+
+TEST_F(DbTest, AWritableActiveRecordReadsOtherRowsOfTheWindow) {
+    TDataSource src;
+    TRecordingLink grid;
+    grid.SetBufferCount(4);
+    grid.SetDataSource(&src);
+    src.SetDataSet(&ds);
+    Fill(6);
+    ds.MoveBy(1);
+    std::vector<String> rows;
+    const Integer saved = grid.ActiveRecord();
+    for (Integer r = 0; r < grid.RecordCount(); ++r) {
+        grid.SetActiveRecord(r);
+        rows.push_back(ds.FieldByName(u"Name")->AsString());
+    }
+    grid.SetActiveRecord(saved);
+    EXPECT_EQ(rows, (std::vector<String>{u"Name1", u"Name2", u"Name3", u"Name4"}));
+    EXPECT_EQ(CurrentID(), 2);
+    // a second, smaller link sees its own part of the window
+    TRecordingLink small;
+    small.SetBufferCount(2);
+    small.SetDataSource(&src);
+    ds.MoveBy(2);
+    EXPECT_EQ(grid.ActiveRecord(), 3);
+    EXPECT_EQ(small.ActiveRecord(), 1);
+    small.SetActiveRecord(0);
+    EXPECT_EQ(ds.FieldByName(u"ID")->AsInteger(), 3);
+    small.SetActiveRecord(1);
+    ds.Close();
+}
+
+TEST_F(DbTest, AutoEditPutsTheDatasetIntoEditThroughTheLink) {
+    TDataSource src;
+    TRecordingLink link;
+    link.SetDataSource(&src);
+    src.SetDataSet(&ds);
+    Fill(2);
+    src.SetAutoEdit(false);
+    EXPECT_FALSE(link.Edit());
+    EXPECT_EQ(ds.State(), dsBrowse);
+    src.SetAutoEdit(true);
+    link.SetReadOnly(true);
+    EXPECT_FALSE(link.Edit());
+    link.SetReadOnly(false);
+    EXPECT_TRUE(link.Edit());
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+    ds.Close();
+}
+
+namespace {
+struct TControlEvents : TObject {
+    Log log;
+    TFieldDataLink* link = nullptr;
+    void DataChange(TObject*) {
+        log.push_back("Data " + (link->Field() ? ToUtf8(link->Field()->AsString()) : std::string("-")));
+    }
+    void EditingChange(TObject*) { log.push_back(link->Editing() ? "Editing on" : "Editing off"); }
+    void UpdateData(TObject*) {
+        log.emplace_back("UpdateData");
+        link->Field()->SetAsString(u"typed");
+    }
+    void ActiveChange(TObject*) { log.emplace_back("Active"); }
+};
+} // namespace
+
+TEST_F(DbTest, FieldDataLinkBindsAControlToOneField) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TFieldDataLink link;
+    TControlEvents ev;
+    ev.link = &link;
+    link.OnDataChange = {&ev, &TControlEvents::DataChange};
+    link.OnEditingChange = {&ev, &TControlEvents::EditingChange};
+    link.OnUpdateData = {&ev, &TControlEvents::UpdateData};
+    link.OnActiveChange = {&ev, &TControlEvents::ActiveChange};
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    EXPECT_EQ(link.Field(), nullptr);
+    Fill(2);
+    ASSERT_NE(link.Field(), nullptr);
+    EXPECT_EQ(link.Field()->FieldName(), u"Name");
+    EXPECT_TRUE(link.VisualControl());
+    ev.log.clear();
+
+    ds.FieldByName(u"ID"); // another field changing does not reload the control
+    ds.Edit();
+    ev.log.clear();
+    ds.FieldByName(u"ID")->SetAsInteger(9);
+    EXPECT_EQ(ev.log, Log{});
+    ds.FieldByName(u"Name")->SetAsString(u"N");
+    EXPECT_EQ(ev.log, (Log{"Data N"}));
+    ev.log.clear();
+
+    // the control's change is asked for when the record is written
+    link.Modified();
+    EXPECT_TRUE(link.IsModified());
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"typed");
+    EXPECT_FALSE(link.IsModified());
+    ev.log.clear();
+
+    // Reset drops the control's change and reloads it
+    link.Modified();
+    link.Reset();
+    EXPECT_FALSE(link.IsModified());
+    EXPECT_EQ(ev.log, (Log{"Data typed"}));
+
+    // read-only: Edit does not touch the dataset
+    ds.FieldByName(u"Name")->SetReadOnly(true);
+    EXPECT_FALSE(link.CanModify());
+    EXPECT_FALSE(link.Edit());
+    EXPECT_EQ(ds.State(), dsBrowse);
+    ds.FieldByName(u"Name")->SetReadOnly(false);
+    EXPECT_TRUE(link.Edit());
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+
+    // while controls are disabled the field is forgotten, and found again afterwards
+    ds.DisableControls();
+    EXPECT_EQ(link.Field(), nullptr);
+    ds.EnableControls();
+    EXPECT_EQ(link.Field(), ds.FieldByName(u"Name"));
+
+    // an unknown name raises, naming the control when there is one
+    TComponent control;
+    control.SetName(u"EditName");
+    link.SetControl(&control);
+    try {
+        link.SetFieldName(u"Missing");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"EditName: Field 'Missing' not found");
+    }
+    EXPECT_EQ(link.Field(), nullptr);
+    ds.Close();
+    link.SetControl(nullptr);
+}
+
+TEST_F(DbTest, DestroyingASourceOrADatasetDetachesEverything) {
+    auto* src = new TDataSource;
+    TRecordingLink link;
+    link.SetDataSource(src);
+    src->SetDataSet(&ds);
+    Fill(2);
+    EXPECT_TRUE(link.Active());
+    delete src;
+    EXPECT_EQ(link.DataSource(), nullptr);
+    EXPECT_FALSE(link.Active());
+    {
+        auto* other = new TTestDataSet;
+        other->Columns = {{u"X", ftInteger}};
+        TDataSource s2;
+        s2.SetDataSet(other);
+        other->Open();
+        other->AppendRecord({1});
+        delete other; // open, with a source: closes and lets go of the source
+        EXPECT_EQ(s2.DataSet(), nullptr);
+        EXPECT_EQ(s2.State(), dsInactive);
+    }
+    ds.Close();
+}

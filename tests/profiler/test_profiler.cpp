@@ -1,0 +1,625 @@
+// The profiler: method ids and records, the replay into statistics, the service, and the profile file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "profiler/iJclCrc32.h"
+#include "profiler/iProfilerAreas.h"
+#include "profiler/uProfiler.h"
+#include "profiler/uProfilerACe.h"
+#include "profiler/uProfilerArea.h"
+#include "profiler/uProfilerDataStore.h"
+#include "profiler/uProfilerMethodCallData.h"
+#include "profiler/uProfilerStatistics.h"
+#include "runtime/iDisposable.h"
+#include "platform/rtl/FileUtils.h"
+#include "system/uAppContext.h"
+#include "system/uQRLMemoryStream.h"
+
+namespace {
+
+using TCallData = TQxProfilerMathodCallData;
+
+IPtr<IQxProfilerMathodCallData> CD(const char16_t* area, const char16_t* cls, const char16_t* method, Cardinal thread) {
+    return IPtr<IQxProfilerMathodCallData>(new TCallData(area, cls, method, thread));
+}
+
+// A statistics output that is not connected to a service, with a frequency of 1000 ticks a second.
+IPtr<IQxProfilerOutput> NewOutput() {
+    IPtr<IQxProfilerOutput> out = CFxProfilerOutputStatistic::New(nullptr);
+    out->Init(1000);
+    return out;
+}
+
+IPtr<IQxProfilerOutputExport> Export(const IPtr<IQxProfilerOutput>& o) { return Supports<IQxProfilerOutputExport>(o); }
+IPtr<IQxMethodsList> List(const IPtr<IQxProfilerOutput>& o) { return Supports<IQxMethodsList>(o); }
+
+struct OutputGuard {
+    IPtr<IQxProfilerOutput> Out;
+    ~OutputGuard() { Dispose<IPtr<IQxProfilerOutput>>::Now(Out); }
+};
+
+IPtr<IQxMethodStatistics> Entry(const IPtr<IQxProfilerOutput>& o, const String& display) {
+    IPtr<IQxMethodsList> l = List(o);
+    for (Integer i = 0; i < l->GetCount(); ++i)
+        if (l->GetItem(i)->GetDisplayMethod() == display) return l->GetItem(i);
+    return nullptr;
+}
+
+TBytes StreamBytes(TStream* s) {
+    TBytes b(size_t(s->Size()));
+    s->Seek(0, soBeginning);
+    if (!b.empty()) s->ReadBuffer(b.data(), Int64(b.size()));
+    return b;
+}
+
+} // namespace
+
+TEST(ProfilerCrc, KnownValuesAndMethodIds) {
+    EXPECT_EQ(ComputeCrc32("abc", 3, 0), 0xAD13F0CAu);
+    const String key = u"7BOCM";
+    EXPECT_EQ(CD(u"BO", u"C", u"M", 7)->GetHash(ogbAreaClassMethod), ComputeCrc32(key.data(), key.size() * 2, 0));
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    EXPECT_EQ(store->GetMethodID(u"BO", u"C", u"M", 7), CD(u"BO", u"C", u"M", 7)->GetHash(ogbAreaClassMethod));
+    EXPECT_NE(store->GetMethodID(u"BO", u"C", u"M", 8), store->GetMethodID(u"BO", u"C", u"M", 7));
+    EXPECT_EQ(Supports<IQxHashListInternals>(store->MethodsList())->GetCount(), 2);
+    EXPECT_EQ(CD(u"BO", u"A", u"X", 7)->GetHash(ogbArea), CD(u"BO", u"B", u"Y", 7)->GetHash(ogbArea));
+    EXPECT_NE(CD(u"BO", u"A", u"X", 7)->GetHash(ogbArea), CD(u"BO", u"A", u"X", 9)->GetHash(ogbArea));
+    store->Dispose();
+}
+
+// The checksum is affine in the last four bytes of the key, so a method name with two chosen code units
+// can be made to give any checksum: a real collision of two keys.
+TEST(ProfilerCrc, KeysWithTheSameChecksumGetDifferentIds) {
+    const String prefix = u"1BOC";
+    auto crcWith = [&](uint32_t tail) {
+        String key = prefix + u"M" + Char(tail & 0xFFFF) + Char(tail >> 16);
+        return ComputeCrc32(key.data(), key.size() * 2, 0);
+    };
+    const uint32_t target = ComputeCrc32OfText(u"1BOCM");
+    // solve crcWith(t) == target over GF(2): base + sum of the columns of the bits set in t
+    const uint32_t base = crcWith(0);
+    std::vector<uint32_t> cols(32);
+    for (int b = 0; b < 32; ++b) cols[b] = crcWith(1u << b) ^ base;
+    std::vector<std::pair<uint32_t, uint32_t>> rows; // (column value, combination of input bits)
+    for (int b = 0; b < 32; ++b) rows.emplace_back(cols[b], 1u << b);
+    uint32_t want = target ^ base, solution = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+        auto pivot = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return (r.first >> bit) & 1; });
+        if (pivot == rows.end()) continue;
+        auto p = *pivot;
+        rows.erase(pivot);
+        for (auto& r : rows)
+            if ((r.first >> bit) & 1) r.first ^= p.first, r.second ^= p.second;
+        if ((want >> bit) & 1) want ^= p.first, solution ^= p.second;
+    }
+    ASSERT_EQ(want, 0u);
+    const String method2 = String(u"M") + Char(solution & 0xFFFF) + Char(solution >> 16);
+    ASSERT_EQ(ComputeCrc32OfText(prefix + method2), target);
+
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    const Cardinal id1 = store->GetMethodID(u"BO", u"C", u"M", 1);
+    const Cardinal id2 = store->GetMethodID(u"BO", u"C", method2, 1);
+    EXPECT_NE(id1, id2);
+    store->EnterProc(id1, 1, 10, nullptr);
+    store->EnterProc(id2, 1, 20, nullptr);
+    store->ExitProc(id2, 1, 25, nullptr);
+    store->ExitProc(id1, 1, 40, nullptr);
+    OutputGuard g{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    // the two methods are told apart in the replay (their statistics entries share one hash, as specified)
+    EXPECT_EQ(Supports<IQxHashListInternals>(store->MethodsList())->GetCount(), 0);
+    store->Dispose();
+}
+
+namespace {
+// A store whose records stay in memory, so that a test can read their bytes.
+class MemoryStore : public TQxProfilerDataStore {
+public:
+    TQRLMemoryStream* Memory = nullptr;
+
+protected:
+    TStream* CreateStream() override { return Memory = new TQRLMemoryStream; }
+};
+} // namespace
+
+TEST(ProfilerRecords, BytesOfEnterAndExit) {
+    IPtr<MemoryStore> store(new MemoryStore);
+    store->Initialize();
+    store->Open();
+    store->EnterProc(5, 1, 16, nullptr);
+    IPtr<IQxMethodData> data(new TQxProfilerDataStore::TQxMethodData({u"A", u"B"}, {5, true}));
+    EXPECT_EQ(data->GetText(), u"A=5\r\nB=1\r\n");
+    store->ExitProc(5, 1, 17, data);
+    const TBytes bytes = StreamBytes(store->Memory);
+    const TBytes enter = {2, 5, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 4};
+    ASSERT_EQ(bytes.size(), 14u + 14 + 1 + 4 + 4 * (4 + 2));
+    EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 14), enter);
+    EXPECT_EQ(bytes[14], 3);
+    EXPECT_EQ(bytes[27], 5);                   // method data follows
+    EXPECT_EQ(bytes[28], 1);                   // its version
+    EXPECT_EQ(bytes[29], 2);                   // two values
+    EXPECT_EQ(bytes[33], 1);                   // "A" is one code unit
+    EXPECT_EQ(bytes[37], u'A');
+    store->Dispose();
+}
+
+TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    const String file = store->TempFileName();
+    ASSERT_FALSE(file.empty());
+    store->EnterProc(store->GetMethodID(u"BO", u"C", u"M", 1), 1, 1, nullptr);
+    store->Dispose();
+    EXPECT_FALSE(FileExists(file));
+}
+
+TEST(ProfilerRecords, MethodDataVersionsAndBounds) {
+    for (const TBytes& bytes : {TBytes{2, 0, 0, 0, 0}, TBytes{0, 0, 0, 0, 0}, TBytes{1, 0xFF, 0xFF, 0xFF, 0x7F}}) {
+        TQRLMemoryStream s(bytes);
+        IPtr<IQxProfilerStream> md(new TQxProfilerDataStore::TQxMethodData);
+        try {
+            md->ReadFromStream(&s);
+            FAIL();
+        } catch (const EProfiler& e) {
+            EXPECT_EQ(e.Message(), u"Dáta nie sú konzistentné.");
+        }
+    }
+}
+
+// --- replay into statistics ---
+
+namespace {
+
+struct Event {
+    bool Enter;
+    IPtr<IQxProfilerMathodCallData> Data;
+    Int64 Counter;
+};
+
+IPtr<IQxProfilerOutput> Replay(const std::vector<Event>& events) {
+    IPtr<IQxProfilerOutput> out = NewOutput();
+    for (const Event& e : events)
+        if (e.Enter) Export(out)->ReplayEnter(e.Data, e.Counter, nullptr);
+        else Export(out)->ReplayExit(e.Data, e.Counter, nullptr);
+    Export(out)->ReplayEnd();
+    return out;
+}
+
+} // namespace
+
+TEST(ProfilerReplay, NestedCallsOnTwoThreads) {
+    auto a1 = CD(u"BO", u"C", u"A", 1), b1 = CD(u"BO", u"C", u"B", 1), a2 = CD(u"BO", u"C", u"A", 2);
+    OutputGuard g{Replay({{true, a1, 100}, {true, a2, 105}, {true, b1, 110}, {false, b1, 113}, {true, b1, 120},
+                          {false, b1, 125}, {false, a2, 200}, {false, a1, 140}})};
+    auto A = Entry(g.Out, u"BO.C.A");
+    auto B = Entry(g.Out, u"BO.C.B");
+    ASSERT_TRUE(A && B);
+    EXPECT_EQ(A->GetNumberOfCalls(), 1);
+    EXPECT_EQ(A->GetSpendTime(), 40);
+    EXPECT_EQ(A->GetSpendTimeWithoutChildren(), 32);
+    EXPECT_EQ(B->GetNumberOfCalls(), 2);
+    EXPECT_EQ(B->GetMinCall(), 3);
+    EXPECT_EQ(B->GetMaxCall(), 5);
+    ASSERT_EQ(A->GetChildrenCalls()->GetCount(), 1);
+    auto child = A->GetChildrenCalls()->GetItem(0);
+    EXPECT_EQ(child->GetNumberOfCalls(), 2);
+    EXPECT_EQ(child->GetSpendTime(), 8);
+    EXPECT_EQ(child->GetMinCall(), 3);
+    EXPECT_EQ(child->GetMaxCall(), 5);
+    EXPECT_EQ(B->GetCallers()->GetCount(), 1);
+    EXPECT_EQ(A->GetCallers()->GetCount(), 0);
+    // keys sort as text: "All thread", "Thread_1", "Thread_2"
+    const auto keys = List(g.Out)->GetKeys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].first, u"All thread");
+    EXPECT_EQ(keys[2].first, u"Thread_2");
+    List(g.Out)->SetSelectKeys(2);
+    EXPECT_EQ(List(g.Out)->GetCount(), 1);
+    EXPECT_EQ(List(g.Out)->GetItem(0)->GetSpendTime(), 95);
+}
+
+TEST(ProfilerReplay, UnmatchedExitsAndOpenCalls) {
+    auto a = CD(u"BO", u"C", u"A", 1), b = CD(u"BO", u"C", u"B", 1), c = CD(u"BO", u"C", u"C", 1);
+    // an exit with no open call is dropped, never timed from 0
+    IPtr<IQxProfilerOutput> out = Replay({{false, c, 50}, {true, a, 100}, {true, b, 110}, {false, a, 130},
+                                          {true, c, 140}});
+    OutputGuard g{out};
+    auto* stack = dynamic_cast<TQxProfilerOutputStack*>(Export(out).get());
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->Inconsistencies(), 2); // the lone exit of C, and B whose exit never came
+    // the exit of A closes B (lost exit) and then A
+    EXPECT_EQ(Entry(out, u"BO.C.A")->GetSpendTime(), 30);
+    EXPECT_EQ(Entry(out, u"BO.C.B")->GetSpendTime(), 20);
+    // C entered after the last exit is closed at the end, measured to the last event
+    EXPECT_EQ(Entry(out, u"BO.C.C")->GetNumberOfCalls(), 1);
+    EXPECT_EQ(Entry(out, u"BO.C.C")->GetSpendTime(), 0);
+}
+
+TEST(ProfilerStatistics, CallsMinimaAveragesAndSorting) {
+    auto x = CD(u"BO", u"C", u"X", 1), y = CD(u"BO", u"C", u"Y", 1);
+    OutputGuard g{Replay({{true, x, 0}, {false, x, 4}, {true, x, 10}, {false, x, 14}, {true, x, 20}, {false, x, 29},
+                          {true, y, 30}, {false, y, 30}})};
+    auto X = Entry(g.Out, u"BO.C.X");
+    EXPECT_EQ(X->GetMinCall(), 4);
+    EXPECT_EQ(X->GetMaxCall(), 9);
+    EXPECT_EQ(X->GetNumberOfCallsText(), u"3");
+    EXPECT_EQ(Entry(g.Out, u"BO.C.Y")->GetMinCall(), 0);
+    IPtr<IQxMethodsList> l = List(g.Out);
+    l->SortBy(sfNumberOfCalls);
+    EXPECT_EQ(l->GetItem(0)->GetDisplayMethod(), u"BO.C.X");
+    l->SortBy(sfNumberOfCalls);
+    EXPECT_EQ(l->GetItem(0)->GetDisplayMethod(), u"BO.C.Y");
+    EXPECT_EQ(l->GetSort(), Word(soDescending << 8 | sfNumberOfCalls));
+    l->SortBy(sfMethod);
+    EXPECT_EQ(l->GetItem(0)->GetDisplayMethod(), u"BO.C.X");
+}
+
+TEST(ProfilerStatistics, MergeKeepsAValidMinimum) {
+    OutputGuard g{NewOutput()};
+    auto stats = Supports<IQxProfilerOutputExportStatistics>(g.Out);
+    auto a = stats->CreateMethodStatistics(CD(u"BO", u"C", u"X", 1), ogbAreaClassMethod);
+    auto none = stats->CreateMethodStatistics(CD(u"BO", u"C", u"X", 1), ogbAreaClassMethod);
+    Supports<IQxMethodStatisticsInternals>(a)->RecordCall(7, nullptr, nullptr);
+    Supports<IQxMethodStatisticsInternals>(a)->Merge(none); // the other has no call: -1 is no minimum
+    EXPECT_EQ(a->GetMinCall(), 7);
+    Supports<IQxMethodStatisticsInternals>(none)->Merge(a);
+    EXPECT_EQ(none->GetMinCall(), 7);
+    for (auto* e : {&a, &none}) Supports<IQxDisposable>(*e)->Dispose();
+}
+
+TEST(ProfilerStatistics, Regrouping) {
+    auto ax = CD(u"BO", u"A", u"X", 1), bx = CD(u"BO", u"B", u"X", 1), y = CD(u"BO", u"C", u"Y", 1);
+    OutputGuard full{Replay({{true, ax, 0}, {false, ax, 5}, {true, bx, 10}, {true, y, 11}, {false, y, 13},
+                             {false, bx, 20}})};
+    OutputGuard byMethod{NewOutput()}, byArea{NewOutput()};
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byMethod.Out), ogbAreaMethod);
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byArea.Out), ogbArea);
+    EXPECT_EQ(List(byMethod.Out)->GetCount(), 2);
+    auto X = Entry(byMethod.Out, u"BO.BO.X"); // no area registered: the full name is the code
+    ASSERT_TRUE(X);
+    EXPECT_EQ(X->GetNumberOfCalls(), 2);
+    EXPECT_EQ(X->GetSpendTime(), 15);
+    EXPECT_EQ(X->GetMinCall(), 5);
+    EXPECT_EQ(X->GetMaxCall(), 10);
+    ASSERT_EQ(List(byArea.Out)->GetCount(), 1);
+    auto area = List(byArea.Out)->GetItem(0);
+    EXPECT_EQ(area->GetDisplayMethod(), u"BO.BO");
+    EXPECT_EQ(area->GetNumberOfCalls(), 3);
+    ASSERT_EQ(area->GetChildrenCalls()->GetCount(), 1); // the area lists itself as its child
+    EXPECT_EQ(area->GetChildrenCalls()->GetItem(0)->GetHash(), area->GetHash());
+}
+
+// --- the store's replay ---
+
+TEST(ProfilerStore, ExportConsumesTheRecordingAndAFailureKeepsIt) {
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    {
+        OutputGuard before{NewOutput()}; // before the first Open: as for an empty store
+        EXPECT_NO_THROW(store->ExportStatistics(Supports<IInterface>(before.Out), ogbAreaClassMethod));
+        EXPECT_NO_THROW(store->Clear());
+    }
+    store->Open();
+    const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
+    store->EnterProc(id, 1, 10, nullptr);
+    store->ExitProc(id, 1, 20, nullptr);
+
+    struct Failing : TQxProfilerOutputStatistics {
+        void ReplayEnter(const IPtr<IQxProfilerMathodCallData>&, Int64, const IPtr<IQxMethodData>&) override {
+            throw EProfiler(u"refused");
+        }
+    };
+    OutputGuard failing{IPtr<IQxProfilerOutput>(static_cast<IQxProfilerOutputExportStatistics*>(new Failing))};
+    failing.Out->Init(1000);
+    EXPECT_THROW(store->ExportStatistics(Supports<IInterface>(failing.Out), ogbAreaClassMethod), EProfiler);
+    store->EnterProc(id, 1, 30, nullptr); // recording goes on after the failed replay
+    store->ExitProc(id, 1, 35, nullptr);
+
+    OutputGuard first{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(first.Out), ogbAreaClassMethod);
+    ASSERT_EQ(List(first.Out)->GetCount(), 1);
+    EXPECT_EQ(List(first.Out)->GetItem(0)->GetNumberOfCalls(), 2);
+    EXPECT_EQ(List(first.Out)->GetItem(0)->GetSpendTime(), 15);
+    OutputGuard second{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(second.Out), ogbAreaClassMethod);
+    EXPECT_EQ(List(second.Out)->GetCount(), 0);
+    store->Dispose();
+}
+
+TEST(ProfilerStore, UnexpectedTagStopsTheReplay) {
+    IPtr<MemoryStore> store(new MemoryStore);
+    store->Initialize();
+    store->Open();
+    const Byte seven = 7;
+    store->Memory->WriteBuffer(&seven, 1);
+    OutputGuard g{NewOutput()};
+    try {
+        store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+        FAIL();
+    } catch (const EProfiler& e) {
+        EXPECT_EQ(e.Message(), u"Profiler stream: Unexpected TransmitTag 7 Position: 1 Data size: 1");
+    }
+    store->Dispose();
+}
+
+// --- the service ---
+
+namespace {
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fContext = IPtr<IQxApplicationContext>(new TQxApplicationContext);
+        Supports<IQxApplicationContextInternals>(fContext)->RegisterExtension(
+            IQxProfilerACe::IID, IPtr<IInterface>(static_cast<IQxProfilerACe*>(new TQxProfilerACe)));
+        fService = AppContextGet<IQxProfilerACe>(fContext);
+        fHandler = Supports<IQxProfilingHandler>(fService);
+        fController = Supports<IQxProfilerACeController>(fService);
+    }
+    void TearDown() override {
+        fHandler = nullptr;
+        fController = nullptr;
+        fService = nullptr;
+        if (fStore) fStore->Dispose();
+        Supports<IQxDisposable>(fContext)->Dispose();
+    }
+    void SetStore() {
+        fStore = IPtr<TQxProfilerDataStore>(new TQxProfilerDataStore);
+        fStore->Initialize();
+        fController->SetDataStore(IPtr<IQxProfilerDataStore>(fStore.get()));
+    }
+    IPtr<IQxApplicationContext> fContext;
+    IPtr<IQxProfilerACe> fService;
+    IPtr<IQxProfilingHandler> fHandler;
+    IPtr<IQxProfilerACeController> fController;
+    IPtr<TQxProfilerDataStore> fStore;
+};
+
+} // namespace
+
+TEST_F(ServiceTest, StartAndStopNest) {
+    SetStore();
+    fHandler->Start();
+    fHandler->Start();
+    fHandler->Stop();
+    EXPECT_TRUE(fHandler->GetEnabled());
+    fHandler->Stop();
+    EXPECT_FALSE(fHandler->GetEnabled());
+    try {
+        fHandler->Stop();
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find(u"Profiler: chyba v zanoření Start() a Stop()"), String::npos);
+    }
+    fHandler->Start();
+    EXPECT_THROW(fHandler->AddEnabledThread(10), EAssertionFailed);
+    fHandler->Stop();
+}
+
+TEST_F(ServiceTest, AProfilerTakenBeforeTheStoreRecordsOnceItExists) {
+    IPtr<IQxProfiler> bo = fService->GetBOProfiler();
+    EXPECT_FALSE(bo->GetEnabled());
+    SetStore();
+    EXPECT_TRUE(GlobalEProfiler());
+    fHandler->Start();
+    {
+        TQxProfilerScope scope(bo, u"TQxFoo", u"Load");
+        fController->EnterProc(u"BO", u"TQxFoo", u"Fixed", nullptr, 12345);
+        fController->ExitProc(u"BO", u"TQxFoo", u"Fixed", nullptr, 12350);
+    }
+    try {
+        TQxProfilerScope scope(bo, u"TQxFoo", u"Throws");
+        throw EProfiler(u"x");
+    } catch (const EProfiler&) {
+    }
+    fHandler->Stop();
+    OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+    Supports<IQxExportStatistics>(fService)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    EXPECT_EQ(g.Out->GetPerformanceFrequency(), 1000000000);
+    auto fixed = Entry(g.Out, u"BO.TQxFoo.Fixed");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->GetSpendTime(), 5);
+    ASSERT_TRUE(Entry(g.Out, u"BO.TQxFoo.Load"));
+    ASSERT_TRUE(Entry(g.Out, u"BO.TQxFoo.Throws")); // the scope exited although an exception left it
+    EXPECT_EQ(Entry(g.Out, u"BO.TQxFoo.Throws")->GetNumberOfCalls(), 1);
+}
+
+TEST_F(ServiceTest, AllowedThreadsAndAreas) {
+    SetStore();
+    fHandler->AddEnabledThread(TQxProfilerACe::CurrentThreadID() + 1);
+    fHandler->AddEnabledThread(TQxProfilerACe::CurrentThreadID() + 1);
+    fHandler->Start();
+    fController->EnterProc(u"BO", u"C", u"M", nullptr, 1); // this thread is not allowed
+    fHandler->Stop();
+    fHandler->Start(); // a new run names its threads anew: every thread
+    fController->EnterProc(u"BO", u"C", u"N", nullptr, 1);
+    std::thread other([&] { fController->EnterProc(u"BO", u"C", u"T", nullptr, 2); });
+    other.join();
+    fHandler->Stop();
+    OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+    Supports<IQxExportStatistics>(fService)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    EXPECT_FALSE(Entry(g.Out, u"BO.C.M"));
+    EXPECT_TRUE(Entry(g.Out, u"BO.C.N"));
+    EXPECT_TRUE(Entry(g.Out, u"BO.C.T"));
+
+    IPtr<IQxProfilerArea> xy = fController->FindArea(u"XY");
+    EXPECT_EQ(xy->GetFullAreaName(), u"XY");
+    EXPECT_EQ(fController->FindArea(u"XY").get(), xy.get());
+    EXPECT_NE(fController->FindArea(u"xy").get(), xy.get());
+    EXPECT_EQ(xy->GetFontColor(), cProfilerSysWindowText);
+    EXPECT_THROW(fController->RegisterArea(IPtr<IQxProfilerArea>(new TQxNullProfilerArea(u"XY"))), EAssertionFailed);
+    EXPECT_THROW(TQxNullProfilerArea(u""), EAssertionFailed);
+}
+
+TEST(ProfilerArea, ProfilerWithoutOwnerAndDummy) {
+    TQxProfiler orphan(u"BO", nullptr);
+    try {
+        orphan.GetEnabled();
+        FAIL();
+    } catch (const EProfiler& e) {
+        EXPECT_EQ(e.Message(), u"Owner není přiřazen.");
+    }
+    EXPECT_FALSE(orphan.NewMethodData({}, {}));
+    TQxDummyProfiler dummy(u"BO");
+    EXPECT_FALSE(dummy.GetEnabled());
+    EXPECT_FALSE(dummy.NewMethodData({u"A"}, {1}));
+}
+
+// --- the profile file ---
+
+namespace {
+
+TBytes SaveProfile(const TQxProfile& p) {
+    TQRLMemoryStream s;
+    CFxProfilerOutputStatistic::WriteProfile(p, &s);
+    return s.ToBytes();
+}
+
+TQxProfile Load(const TBytes& bytes) {
+    TQRLMemoryStream s(bytes);
+    return CFxProfilerOutputStatistic::ReadProfile(nullptr, &s, u"p.ap");
+}
+
+void DisposeProfile(TQxProfile& p) {
+    for (auto* o : {&p.ByAreaClassMethod, &p.ByAreaMethod, &p.ByArea})
+        if (*o) Dispose<IPtr<IQxProfilerOutput>>::Now(*o);
+}
+
+String LoadError(const TBytes& bytes) {
+    try {
+        TQxProfile p = Load(bytes);
+        DisposeProfile(p);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return u"(loaded)";
+}
+
+} // namespace
+
+TEST(ProfileFile, EmptyRoundTripAndRefusals) {
+    TQxProfile empty{NewOutput(), NewOutput(), NewOutput()};
+    const TBytes bytes = SaveProfile(empty);
+    EXPECT_EQ(bytes.size(), 68u);
+    DisposeProfile(empty);
+
+    auto x = CD(u"BO", u"C", u"X", 3), y = CD(u"BO", u"C", u"Y", 3);
+    TQxProfile p{Replay({{true, x, 0}, {true, y, 2}, {false, y, 5}, {false, x, 9}}), NewOutput(), NewOutput()};
+    Supports<IQxExportStatistics>(p.ByAreaClassMethod)->ExportStatistics(Supports<IInterface>(p.ByAreaMethod), ogbAreaMethod);
+    Supports<IQxExportStatistics>(p.ByAreaClassMethod)->ExportStatistics(Supports<IInterface>(p.ByArea), ogbArea);
+    const TBytes saved = SaveProfile(p);
+    DisposeProfile(p);
+    TQxProfile back = Load(saved);
+    EXPECT_EQ(back.ByAreaClassMethod->GetPerformanceFrequency(), 1000);
+    EXPECT_EQ(Entry(back.ByAreaClassMethod, u"BO.C.X")->GetSpendTime(), 9);
+    EXPECT_EQ(Entry(back.ByAreaClassMethod, u"BO.C.X")->GetChildrenCalls()->GetCount(), 1);
+    EXPECT_EQ(List(back.ByArea)->GetCount(), 1);
+    EXPECT_EQ(SaveProfile(back), saved);
+    DisposeProfile(back);
+
+    TBytes header = saved;
+    header[4] = u'z';
+    EXPECT_EQ(LoadError(header), u"Zdá sa, že súbor p.ap neobsahuje profilovacie údaje.");
+    TBytes version = saved;
+    version[19] = 3; // the first section's version
+    EXPECT_EQ(LoadError(version), u"Dáta nie sú konzistentné.");
+    TBytes frequency = saved;
+    for (int i = 20; i < 28; ++i) frequency[size_t(i)] = 0;
+    EXPECT_EQ(LoadError(frequency), u"Dáta nie sú konzistentné.");
+    TBytes hugeCount = saved;
+    hugeCount[29] = 0xFF, hugeCount[30] = 0xFF, hugeCount[31] = 0xFF, hugeCount[32] = 0x7F;
+    EXPECT_EQ(LoadError(hugeCount), u"Dáta nie sú konzistentné.");
+    TBytes cut(saved.begin(), saved.end() - 7);
+    EXPECT_NE(LoadError(cut), u"(loaded)");
+}
+
+TEST(ProfileFile, ChildrenOfChildrenAreRefused) {
+    // an entry whose child has a child of its own: written by hand, never by the profiler
+    OutputGuard g{NewOutput()};
+    auto stats = Supports<IQxProfilerOutputExportStatistics>(g.Out);
+    auto top = stats->CreateMethodStatistics(CD(u"BO", u"C", u"A", 1), ogbAreaClassMethod);
+    auto child = stats->CreateMethodStatistics(CD(u"BO", u"C", u"B", 1), ogbAreaClassMethod);
+    Supports<IQxMethodStatisticsInternals>(child)->AddChildCall(
+        stats->CreateMethodStatistics(CD(u"BO", u"C", u"C", 1), ogbAreaClassMethod), 1);
+    Supports<IQxMethodStatisticsInternals>(top)->AddChildCall(child, 1);
+    Supports<IQxMethodsListInternals>(top->GetChildrenCalls())->FindByHash(child->GetHash());
+    // the child kept in top's list is a copy made by the owner: give it a grandchild through its internals
+    auto kept = top->GetChildrenCalls()->GetItem(0);
+    Supports<IQxMethodStatisticsInternals>(kept)->AddChildCall(
+        stats->CreateMethodStatistics(CD(u"BO", u"C", u"C", 1), ogbAreaClassMethod), 1);
+    Supports<IQxMethodsListInternals>(g.Out)->Add(top);
+    TQRLMemoryStream s;
+    Supports<IQxProfilerStream>(g.Out)->WriteToStream(&s);
+    OutputGuard back{NewOutput()};
+    s.Seek(0, soBeginning);
+    try {
+        Supports<IQxProfilerStream>(back.Out)->ReadFromStream(&s);
+        FAIL();
+    } catch (const EProfiler& e) {
+        EXPECT_EQ(e.Message(), u"Dáta nie sú konzistentné.");
+    }
+    Supports<IQxDisposable>(child)->Dispose();
+}
+
+TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
+    SetStore();
+    fHandler->Start();
+    fController->EnterProc(u"BO", u"C", u"M", nullptr, 10);
+    fController->ExitProc(u"BO", u"C", u"M", nullptr, 30);
+    fHandler->Stop();
+    const std::string dir = ::testing::TempDir() + "/kb_profile_test";
+    std::filesystem::create_directories(dir);
+    const String file = FromUtf8(dir + "/one.ap");
+    CFxProfilerOutputStatistic::SaveToFile(fHandler, file);
+    TQxProfile p = Load(TQRLMemoryStream::LoadFileToBytes(file));
+    EXPECT_EQ(Entry(p.ByAreaClassMethod, u"BO.C.M")->GetSpendTime(), 20);
+    DisposeProfile(p);
+    const String second = FromUtf8(dir + "/two.ap");
+    CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
+    EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ServiceTest, TheFrameworkAreas) {
+    RegisterProfilerAreas(fService);
+    const struct {
+        const char16_t* Code;
+        const char16_t* Full;
+        Integer Colour;
+    } expected[] = {{u"BO", u"BusinessObject", 0x7EFF98}, {u"TCP", u"TCP/IP", 0xC8C8FF},
+                    {u"E", u"Exception", 0xAED5DA},       {u"DSQL", u"Dynamic SQL", 0x88A9BF},
+                    {u"BND", u"Backend", 0xC6D6FF}};
+    for (const auto& e : expected) {
+        IPtr<IQxProfilerArea> area = fController->FindArea(e.Code);
+        EXPECT_EQ(area->GetFullAreaName(), e.Full);
+        EXPECT_EQ(area->GetBackgroundColor(), e.Colour);
+        EXPECT_EQ(area->GetFontColor(), cProfilerSysWindowText);
+    }
+    IPtr<IQxProfilerArea> stcl = fController->FindArea(u"STCL");
+    EXPECT_EQ(stcl->GetFullAreaName(), u"STCL");
+    EXPECT_THROW(RegisterProfilerAreas(fService), EAssertionFailed); // the codes are registered once
+
+    // class texts: BO asks the descriptors for every text, ROL and DT only for packed GUIDs
+    const String packed = u"0123456789ABCDEFGHIJKLMNOP";
+    int asked = 0;
+    TQxProfilerAreaFrame::SetDescriptorNameLookup([&](const TGUID&, String& AName) {
+        ++asked;
+        AName = u"Faktúra";
+        return true;
+    });
+    auto text = [&](const char16_t* code, const String& cls) {
+        return fController->FindArea(code)->GetClassName(CD(code, cls.c_str(), u"M", 1));
+    };
+    EXPECT_EQ(text(u"PCH", u"TQxFoo"), u"TQxFoo");
+    EXPECT_EQ(text(u"ROL", u"TQxFoo"), u"TQxFoo");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(text(u"BO", u"TQxFoo"), u"Faktúra");
+    TQxProfilerAreaFrame::SetDescriptorNameLookup(nullptr);
+    EXPECT_EQ(text(u"DT", u"TQxFoo"), u"TQxFoo");
+}

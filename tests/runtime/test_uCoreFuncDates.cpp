@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "EnvPins.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StringList.h"
+#include "runtime/iOID.h"
+#include "runtime/iLocalization.h"
+#include "runtime/uCoreFunc.h"
+#include "system/iAppContext.h"
+
+namespace {
+TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
+} // namespace
+
+TEST(CFxDate, EasterAcrossYears) {
+    const std::pair<Word, TDateTime> cases[] = {
+        {2024, D(2024, 3, 31)}, {2025, D(2025, 4, 20)}, {2019, D(2019, 4, 21)}, {1981, D(1981, 4, 19)},
+        {1954, D(1954, 4, 18)}, {2000, D(2000, 4, 23)}, {2008, D(2008, 3, 23)}, {2011, D(2011, 4, 24)},
+        {2016, D(2016, 3, 27)}, {2026, D(2026, 4, 5)},  {2038, D(2038, 4, 25)}, {2049, D(2049, 4, 18)}};
+    for (auto [year, easter] : cases) EXPECT_EQ(CFxDate::EasterDate(year), easter) << year;
+}
+
+TEST(CFxDate, SlovakHolidaysOfTheBuild) {
+    ASSERT_EQ(CFxLocalization::Kind(), CFxLocalization::lkSlovak);
+    for (Word y : {2016, 2023, 2024, 2025}) {
+        const TDateTime easter = CFxDate::EasterDate(y);
+        for (TDateTime h : {D(y, 1, 1), D(y, 1, 6), easter - 2, easter + 1, D(y, 5, 1), D(y, 5, 8), D(y, 7, 5),
+                            D(y, 8, 29), D(y, 9, 1), D(y, 9, 15), D(y, 11, 1), D(y, 11, 17), D(y, 12, 24),
+                            D(y, 12, 25), D(y, 12, 26)})
+            EXPECT_TRUE(CFxDate::DateIsHoliday(h)) << y << " " << h;
+        // Czech-only days and ordinary ones
+        for (TDateTime w : {D(y, 7, 6), D(y, 9, 28), D(y, 10, 28), D(y, 1, 2), easter - 1, easter + 2, D(y, 12, 23)})
+            EXPECT_FALSE(CFxDate::DateIsHoliday(w)) << y << " " << w;
+    }
+    EXPECT_TRUE(CFxDate::DateIsHoliday(D(2024, 3, 29)));
+    EXPECT_TRUE(CFxDate::DateIsHoliday(D(2024, 4, 1)));
+    EXPECT_FALSE(CFxDate::DateIsHoliday(D(2024, 4, 1) + 0.5)); // a time of day is no holiday
+}
+
+TEST(CFxDate, CzechHolidays) {
+    for (Integer kind : {Integer(CFxLocalization::lkCzech), Integer(CFxLocalization::lkSwitzer)}) {
+        for (Word y : {2015, 2016, 2024, 2025}) {
+            const TDateTime easter = CFxDate::EasterDate(y);
+            for (TDateTime h : {D(y, 1, 1), easter + 1, D(y, 5, 1), D(y, 5, 8), D(y, 7, 5), D(y, 7, 6), D(y, 9, 28),
+                                D(y, 10, 28), D(y, 11, 17), D(y, 12, 24), D(y, 12, 25), D(y, 12, 26)})
+                EXPECT_TRUE(CFxDate::DateIsHoliday(h, kind)) << y << " " << h;
+            // Good Friday from 2016 on
+            EXPECT_EQ(CFxDate::DateIsHoliday(easter - 2, kind), y >= 2016) << y;
+            for (TDateTime w : {D(y, 1, 6), D(y, 8, 29), D(y, 9, 1), D(y, 9, 15), D(y, 11, 1), easter})
+                EXPECT_FALSE(CFxDate::DateIsHoliday(w, kind)) << y << " " << w;
+        }
+    }
+    EXPECT_THROW(CFxDate::DateIsHoliday(D(2024, 1, 1), 7), EAssertionFailed);
+}
+
+TEST(CFxDate, IsoWeeks) {
+    struct Case {
+        TDateTime date;
+        Integer week;
+    };
+    const Case cases[] = {{D(2021, 1, 1), 53}, {D(2021, 1, 4), 1},  {D(2020, 1, 1), 1},  {D(2022, 1, 1), 52},
+                          {D(2024, 12, 31), 1}, {D(2024, 12, 29), 52}, {D(2026, 1, 1), 1}, {D(2015, 12, 31), 53},
+                          {D(2016, 1, 3), 53},  {D(2018, 12, 31), 1}, {D(2023, 6, 15) + 0.75, 24}};
+    for (const Case& c : cases) EXPECT_EQ(CFxDate::WeekNumber(c.date), c.week) << c.date;
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2021, 1), D(2021, 1, 4));
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2020, 1), D(2019, 12, 30));
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2026, 1), D(2025, 12, 29)); // 1 January on a Thursday
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2015, 53), D(2015, 12, 28));
+    // every Monday is the beginning of its own week
+    for (TDateTime d = D(2019, 12, 30); d < D(2027, 1, 10); d += 7) {
+        const Word y = CFxDate::GetYear(d + 3);
+        EXPECT_EQ(CFxDate::BeginOfWeekDate(y, static_cast<Word>(CFxDate::WeekNumber(d))), d) << d;
+    }
+}
+
+TEST(CFxDate, DescriptionsInEachLanguage) {
+    struct Case {
+        Integer n;
+        const char16_t* code;
+        const char16_t *day, *month, *year;
+    };
+    const Case cases[] = {
+        {1, u"SK", u"deň", u"mesiac", u"rok"},   {3, u"SK", u"dni", u"mesiace", u"roky"},
+        {5, u"SK", u"dní", u"mesiacov", u"rokov"}, {0, u"SK", u"dní", u"mesiacov", u"rokov"},
+        {1, u"CZ", u"den", u"měsíc", u"rok"},    {3, u"CZ", u"dny", u"měsíce", u"roky"},
+        {5, u"CZ", u"dní", u"měsíců", u"let"},    {1, u"EN", u"deň", u"mesiac", u"rok"},
+        {5, u"EN", u"dni", u"mesiace", u"roky"},  {5, u"DE", u"", u"", u""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFxDate::DayDescription(c.n, c.code), c.day) << c.n << ToUtf8(c.code);
+        EXPECT_EQ(CFxDate::MonthDescription(c.n, c.code), c.month) << c.n << ToUtf8(c.code);
+        EXPECT_EQ(CFxDate::YearDescription(c.n, c.code), c.year) << c.n << ToUtf8(c.code);
+    }
+    EXPECT_EQ(CFxDate::DayDescription(2, CFxLocalization::KindCode()), u"dni");
+}
+
+TEST(CFxDate, PeriodsAndCounts) {
+    EXPECT_EQ(CFxDate::QuarterForMonth(0), 4);
+    EXPECT_EQ(CFxDate::QuarterForMonth(5), 2);
+    EXPECT_EQ(CFxDate::HalfYearForMonth(7), 2);
+    const TDateTime d = D(2024, 5, 17);
+    EXPECT_EQ(CFxDate::StartOfMonth(d), D(2024, 5, 1));
+    EXPECT_EQ(CFxDate::EndOfMonth(2024, 2), D(2024, 2, 29));
+    EXPECT_EQ(CFxDate::EndOfMonth(2024, 12), D(2024, 12, 31));
+    EXPECT_EQ(CFxDate::StartOfQuarter(d), D(2024, 4, 1));
+    EXPECT_EQ(CFxDate::EndOfQuarter(d), D(2024, 6, 30));
+    EXPECT_EQ(CFxDate::StartOfHalfYear(d), D(2024, 1, 1));
+    EXPECT_EQ(CFxDate::EndOfHalfYear(D(2024, 8, 1)), D(2024, 12, 31));
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 15), D(2024, 3, 31)), 2);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 1), D(2024, 3, 30)), 2);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 1), D(2024, 3, 31)), 3);
+    EXPECT_TRUE(CFxDate::DateIsInPreviousMonths(D(2024, 1, 31), D(2024, 2, 1)));
+    EXPECT_FALSE(CFxDate::DateIsInPreviousMonths(D(2024, 2, 1), D(2024, 2, 29)));
+    EXPECT_EQ(CFxDate::DayOfTheWeek(D(2024, 4, 1)), 1);
+    EXPECT_EQ(CFxDate::DayOfTheWeek(D(2024, 3, 31)), 7);
+    EXPECT_EQ(CFxDate::DecodeDate(d, 1), 5);
+    EXPECT_EQ(CFxDate::DecodeDate(d, 3), 0);
+    EXPECT_TRUE(CFxDate::IsNullDate(0));
+    EXPECT_EQ(CFxDate::LongDateStr(0), u"");
+    EXPECT_EQ(CFxDate::CompareDateTime(d, d + 1), -1);
+}
+
+TEST(CFxDate, TwoDigitYearsGoToTheNearestCentury) {
+    SetFixedNow(D(2026, 6, 1));
+    EXPECT_EQ(CFxDate::EncodeDate(24, 3, 5), D(2024, 3, 5));
+    EXPECT_EQ(CFxDate::EncodeDate(80, 1, 1), D(1980, 1, 1));
+    EXPECT_EQ(CFxDate::EncodeDate(76, 1, 1), D(2076, 1, 1)); // equally near: the later
+    EXPECT_EQ(CFxDate::EncodeDate(1999, 1, 1), D(1999, 1, 1));
+    EXPECT_THROW(CFxDate::EncodeDate(2024, 2, 30), Exception);
+    ClearFixedNow();
+}
+
+TEST(CFxDate, TextsHoursAndIntervals) {
+    EXPECT_EQ(CFxDate::YYYYMMDDToDate(u"20240229"), D(2024, 2, 29));
+    EXPECT_THROW(CFxDate::YYYYMMDDToDate(u"2024AB01"), EConvertError);
+    EXPECT_EQ(CFxDate::DateToYYYYMMDD(D(2024, 3, 5)), u"20240305");
+    EXPECT_EQ(DateToStrYYYYMMDD(0), u"");
+    EXPECT_EQ(StrYYYYMMDDToDate(u"2024030"), 0);
+    EXPECT_EQ(StrYYYYMMDDToDate(u"20241399"), 0);
+    EXPECT_EQ(StrYYYYMMDDToDate(u"20240305"), D(2024, 3, 5));
+    EXPECT_EQ(CFxDate::DateToStr(D(2024, 3, 5), u"dd/mm/yyyy", u"-"), u"05-03-2024");
+    EXPECT_EQ(CFxDate::StrToDateEx(u"05-03-2024", u"dd/mm/yyyy", u"-"), D(2024, 3, 5));
+    EXPECT_DOUBLE_EQ(CFxDate::AddHours(D(2024, 3, 5), 26.5), D(2024, 3, 6) + EncodeTime(2, 30, 0, 0));
+    {
+        UserLocalePin pin("sk_SK");
+        EXPECT_EQ(CFxDate::DateToDayAndHours(u"days time", 2.5, u"dní", u"hod."), u"2 dní 12:00 hod.");
+        EXPECT_EQ(CFxDate::DateToDayAndHours(u"NULL DAYS", 0, u"d", u""), u"");
+    }
+    auto states = [](std::initializer_list<const char16_t*> lines) {
+        TStringList l;
+        for (auto s : lines) l.Add(s);
+        return CFxDate::CheckIntervalsState(l);
+    };
+    EXPECT_EQ(states({u"20240101|20240131", u"20240201|20240229"}), (TqxIntervalsStates{tistContinuous}));
+    EXPECT_EQ(states({u"20240201|20240229", u"20240101|20240131"}), (TqxIntervalsStates{tistContinuous}));
+    EXPECT_EQ(states({u"20240101|20240131", u"20240202|20240229"}), (TqxIntervalsStates{tistDiscontinuous}));
+    EXPECT_EQ(states({u"20240101|20240131", u"20240115|20240229"}), (TqxIntervalsStates{tistOverlapped}));
+    EXPECT_TRUE(states({u"20240101|20240131", u"20240301|20240201"}).Contains(tistReverted));
+    EXPECT_TRUE(states({}).Empty());
+}
+
+TEST(ObjectIdentifiers, NumbersAndTexts) {
+    const std::pair<Int64, const char16_t*> cases[] = {
+        {0, u"0000000001"}, {1, u"1000000001"}, {36, u"0100000001"}, {35, u"Z000000001"},
+        {2821109907455, u"ZZZZZZZZ01"}};
+    for (auto [n, oid] : cases) {
+        EXPECT_EQ(NumberToOID(n, u"01").substr(0, 8) + u"01", oid);
+        EXPECT_EQ(NumberToOID(n, u"01"), n == 0 ? String(u"0000000001") : String(oid));
+        EXPECT_EQ(OIDToNumber(oid), n);
+    }
+    EXPECT_EQ(NumberToOID(0, u"01"), u"0000000001");
+    EXPECT_EQ(NumberToOID(37, u"~~"), u"~000000011");
+    EXPECT_EQ(OIDToNumber(u"~000000011"), 37);
+    EXPECT_EQ(NumberToOID(5, u"##"), u"#000000005");
+    EXPECT_EQ(OIDToNumber(u"0000000000"), 0);
+    // a number beyond the room raises instead of making a longer text
+    EXPECT_THROW(NumberToOID(2821109907456, u"01"), EOID);
+    EXPECT_THROW(NumberToOID(101559956668416, u"~~"), EOID);
+    EXPECT_EQ(NumberToOID(101559956668415, u"~~"), u"~ZZZZZZZZZ");
+    EXPECT_THROW(NumberToOID(-1, u"01"), EOID);
+    EXPECT_THROW(NumberToOID(1, u"0~"), EAssertionFailed);
+    EXPECT_EQ(OIDToNumber(u"1"), 1); // short texts read what is there
+    EXPECT_TRUE(IsEmptyOID(u"0000000000"));
+    EXPECT_TRUE(IsEmptyOID(u"          "));
+    EXPECT_TRUE(IsEmptyOID(u"123456789"));
+    EXPECT_FALSE(IsEmptyOID(u"1000000001"));
+    EXPECT_TRUE(IsSystemOID(u"1000000001"));
+    EXPECT_FALSE(IsSystemOID(u"1000000101"));
+    EXPECT_FALSE(IsSystemOID(u"~000000001"));
+}
+
+TEST(ObjectIdentifiers, IncrementValidateCompare) {
+    EXPECT_EQ(CFxOID::Inc(u"Z000000001", 1, u""), u"0100000001");
+    EXPECT_EQ(CFxOID::Inc(u"1000000001", 1, u""), u"2000000001");
+    EXPECT_EQ(CFxOID::Inc(u"9000000001", 1, u""), u"A000000001");
+    EXPECT_EQ(CFxOID::Inc(u"a000000001", 1, u""), u"0000000001");
+    try {
+        CFxOID::Inc(u"1", 0, u"");
+        ADD_FAILURE();
+    } catch (const EOID& e) {
+        EXPECT_EQ(e.Message(), u"Out of range (Order 0)");
+    }
+    try {
+        CFxOID::Inc(u"123", 1, u"");
+        ADD_FAILURE();
+    } catch (const EOID& e) {
+        EXPECT_EQ(e.Message(), u"Wrong length (Length 3)");
+    }
+    try {
+        CFxOID::Inc(u"ZZZZZZZ001", 1, u"");
+        ADD_FAILURE();
+    } catch (const EOID& e) {
+        EXPECT_EQ(e.Message().rfind(u"Bola dosiahnutá maximálna veľkosť OID.\r\nZapnite", 0), 0u);
+    }
+    EXPECT_EQ(CFxOID::Inc(u"~00000000Z", 1, u""), u"~000000010");
+    EXPECT_EQ(CFxOID::Inc(u"#AB000000Z", 1, u"AB"), u"#AB0000010");
+    EXPECT_THROW(CFxOID::Inc(u"#ABZZZZZZZ", 1, u"AB"), EOID);
+    EXPECT_THROW(CFxOID::Inc(u"~ZZZZZZZZZ", 1, u""), EOID);
+    EXPECT_THROW(CFxOID::Inc(u"1000000001", 11, u""), EOID);
+
+    EXPECT_TRUE(CFxOID::IsValid(u"1000000001"));
+    EXPECT_FALSE(CFxOID::IsValid(u"100000000a"));
+    EXPECT_TRUE(CFxOID::IsValid(u"~000000011"));
+    EXPECT_TRUE(CFxOID::IsValid(u"123456AB01", u"AB", u"01"));
+    EXPECT_FALSE(CFxOID::IsValid(u"123456AB02", u"AB", u"01"));
+    EXPECT_TRUE(CFxOID::IsValid(u"#AB0000001", u"AB", u"##"));
+    EXPECT_FALSE(CFxOID::IsValid(u"#AB0000001", u"AB", u"~~"));
+    EXPECT_TRUE(CFxOID::IsZeroOrValidLength(u""));
+    EXPECT_EQ(CFxOID::GetCorrectWhenEmpty(u""), u"0000000000");
+
+    EXPECT_EQ(CFxOID::Compare(u"1000000001", u"0100000001"), -1);
+    EXPECT_EQ(CFxOID::Compare(u"ZZZZZZZZ01", CFxOID::Full()), -1);
+    EXPECT_EQ(CFxOID::Compare(u"1000000001", CFxOID::Null()), 1);
+    EXPECT_EQ(CFxOID::Compare(CFxOID::Null(), u"1000000001"), -1);
+    EXPECT_EQ(CFxOID::Compare(u"~000000001", u"ZZZZZZZZ01"), 1);
+    EXPECT_EQ(CFxOID::Compare(u"~000000001", u"~000000002"), -1);
+    EXPECT_EQ(CFxOID::Compare(u"1000000002", u"2000000001"), 1); // the site first
+
+    for (int i = 0; i < 50; ++i) {
+        const String r = CFxOID::CreateRandomOIDInSite(u"02");
+        EXPECT_EQ(r.size(), 10u);
+        EXPECT_EQ(r.substr(8), u"02");
+        EXPECT_TRUE(CFxOID::IsValid(r));
+    }
+    EXPECT_EQ(CFxOID::CreateRandomOID(nullptr, u"XY").substr(6), u"XY01");
+}

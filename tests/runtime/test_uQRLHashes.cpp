@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "runtime/iQRLStrings.h"
+#include "runtime/uClasses.h"
+#include "runtime/uGenericsCollections.h"
+#include "runtime/uQRLHashes.h"
+
+namespace {
+
+// Every line's position is what the index answers, for lists without duplicates.
+void ExpectConsistent(TQRLHashedStringList& l) {
+    for (Integer i = 0; i < l.GetCount(); ++i) EXPECT_EQ(l.IndexOf(l.Get(i)), i) << ToUtf8(l.Get(i));
+}
+
+class THashedStrings : public TQxStrings<Integer> {
+protected:
+    std::unique_ptr<TQRLStringList> CreateStrings() override { return std::make_unique<TQRLHashedStringList>(); }
+};
+
+class TIntf : public TInterfacedObject {
+    QX_CLASS(TIntf, TInterfacedObject)
+public:
+    explicit TIntf(int* alive) : fAlive(alive) { ++*fAlive; }
+    ~TIntf() override { --*fAlive; }
+
+private:
+    int* fAlive;
+};
+
+} // namespace
+
+TEST(QRLHashedStringList, AnswersAsThePlatformListOnTheSameOperations) {
+    // distinct lines: the platform's unsorted list and the hashed one must agree on every answer
+    TStringList plain;
+    TQRLHashedStringList hashed;
+    std::mt19937 rng(7);
+    auto word = [&](int n) { return u"w" + QRLString::IntToStr(static_cast<Integer>(n)); };
+    int next = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = static_cast<int>(rng() % 10);
+        const Integer n = plain.GetCount();
+        if (op < 4 || n < 2) {
+            const String w = word(next++);
+            EXPECT_EQ(hashed.Add(w), plain.Add(w));
+        } else if (op == 4) {
+            const Integer at = static_cast<Integer>(rng() % (n + 1));
+            const String w = word(next++);
+            plain.Insert(at, w);
+            hashed.Insert(at, w);
+        } else if (op == 5) {
+            const Integer at = static_cast<Integer>(rng() % n);
+            plain.Delete(at);
+            hashed.Delete(at);
+        } else if (op == 6) {
+            const Integer a = static_cast<Integer>(rng() % n), b = static_cast<Integer>(rng() % n);
+            plain.Exchange(a, b);
+            hashed.Exchange(a, b);
+        } else if (op == 7) {
+            const Integer at = static_cast<Integer>(rng() % n);
+            const String w = word(next++);
+            plain.Put(at, w);
+            hashed.Put(at, w);
+        } else if (op == 8) {
+            const Integer a = static_cast<Integer>(rng() % n), b = static_cast<Integer>(rng() % n);
+            plain.Move(a, b);
+            hashed.Move(a, b);
+        } else {
+            const String w = word(static_cast<int>(rng() % (next + 5)));
+            EXPECT_EQ(hashed.IndexOf(w), plain.IndexOf(w)) << ToUtf8(w);
+            // case is ignored as the platform list ignores it
+            EXPECT_EQ(hashed.IndexOf(u"W" + w.substr(1)), plain.IndexOf(u"W" + w.substr(1)));
+        }
+    }
+    ASSERT_EQ(hashed.GetCount(), plain.GetCount());
+    for (Integer i = 0; i < plain.GetCount(); ++i) EXPECT_EQ(hashed.Get(i), plain.Get(i));
+    ExpectConsistent(hashed);
+    EXPECT_EQ(hashed.Hash()->BucketSize(), plain.GetCount() <= 100 ? 37 : plain.GetCount() <= 1000 ? 151 : 1031);
+    hashed.Clear();
+    EXPECT_EQ(hashed.IndexOf(u"w1"), -1);
+}
+
+TEST(QRLHashedStringList, DuplicatesAsTheListSays) {
+    TQRLHashedStringList l;
+    l.Add(u"a");
+    l.Add(u"b");
+    // dupIgnore answers the existing line, as the platform's sorted list does, and adds nothing
+    EXPECT_EQ(l.Add(u"B"), 1);
+    EXPECT_EQ(l.GetCount(), 2);
+    l.SetDuplicates(dupError);
+    EXPECT_THROW(l.Add(u"a"), EStringListError);
+    EXPECT_EQ(l.GetCount(), 2);
+    l.SetDuplicates(dupAccept);
+    EXPECT_EQ(l.Add(u"a"), 2);
+    // the occurrence added last
+    EXPECT_EQ(l.IndexOf(u"a"), 2);
+    l.Clear();
+    l.Add(u"x");
+    l.Add(u"x");
+    EXPECT_EQ(l.IndexOf(u"x"), 1);
+    // inserting before equal neighbours keeps every entry on its line
+    TQRLHashedStringList m;
+    m.SetDuplicates(dupAccept);
+    m.Add(u"a");
+    m.Add(u"a");
+    m.Add(u"b");
+    m.Insert(0, u"c");
+    EXPECT_EQ(m.IndexOf(u"c"), 0);
+    EXPECT_EQ(m.IndexOf(u"b"), 3);
+    EXPECT_EQ(m.IndexOf(u"a"), 2);
+    m.Delete(2);
+    EXPECT_EQ(m.IndexOf(u"a"), 1);
+    EXPECT_EQ(m.IndexOf(u"b"), 2);
+    m.Delete(1);
+    EXPECT_EQ(m.IndexOf(u"a"), -1);
+}
+
+TEST(QRLHashedStringList, DataListsKeepNoOrphanValueForARefusedLine) {
+    // TQxStrings over a hashed list: a duplicate refused with dupIgnore leaves no data value behind
+    IPtr<IQxStrings<Integer>> s = MakeIntf<IQxStrings<Integer>, THashedStrings>();
+    EXPECT_EQ(s->AddData(u"a", 1), 0);
+    EXPECT_EQ(s->AddData(u"b", 2), 1);
+    EXPECT_EQ(s->AddData(u"a", 3), 0);
+    EXPECT_EQ(s->GetCount(), 2);
+    EXPECT_EQ(s->GetDataValue(0), 1);
+    s->Delete(0);
+    EXPECT_EQ(s->GetDataValue(0), 2);
+    EXPECT_EQ(s->IndexOfData(3), -1);
+}
+
+TEST(QRLHashedStringList, CaseSensitivityAndSortingRebuildTheIndex) {
+    TQRLHashedStringList l;
+    l.Add(u"Alpha");
+    l.Add(u"beta");
+    EXPECT_EQ(l.IndexOf(u"ALPHA"), 0);
+    l.SetCaseSensitive(true);
+    EXPECT_EQ(l.IndexOf(u"ALPHA"), -1);
+    EXPECT_EQ(l.IndexOf(u"Alpha"), 0);
+    EXPECT_TRUE(l.Hash()->CaseSensitive());
+    l.SetCaseSensitive(false);
+    l.Add(u"ábc");
+    EXPECT_EQ(l.IndexOf(u"ÁBC"), 2);
+    l.SetSorted(true);
+    EXPECT_EQ(l.IndexOf(u"beta"), 2); // sorted: bisection, no index
+    EXPECT_EQ(l.Hash(), nullptr);
+    l.SetSorted(false);
+    l.Add(u"gamma");
+    EXPECT_EQ(l.IndexOf(u"gamma"), 3);
+    ExpectConsistent(l);
+    l.Sort();
+    ExpectConsistent(l);
+}
+
+TEST(QRLHashedStringList, BucketsGrowInFourSteps) {
+    TQxHashedStringList l;
+    EXPECT_EQ(l.ClassName(), u"TQxHashedStringList");
+    l.Add(u"0");
+    EXPECT_EQ(l.Hash()->BucketSize(), 37);
+    for (int i = 1; i < 100; ++i) l.Add(QRLString::IntToStr(static_cast<Integer>(i)));
+    EXPECT_EQ(l.Hash()->BucketSize(), 37);
+    l.Add(u"100");
+    EXPECT_EQ(l.Hash()->BucketSize(), 151);
+    for (int i = 101; i < 1000; ++i) l.Add(QRLString::IntToStr(static_cast<Integer>(i)));
+    EXPECT_EQ(l.Hash()->BucketSize(), 151);
+    l.Add(u"1000");
+    EXPECT_EQ(l.Hash()->BucketSize(), 1031);
+    for (int i = 1001; i < 10000; ++i) l.Add(QRLString::IntToStr(static_cast<Integer>(i)));
+    l.Add(u"10000");
+    EXPECT_EQ(l.Hash()->BucketSize(), 2017);
+    EXPECT_EQ(l.IndexOf(u"9999"), 9999);
+}
+
+TEST(QRLHashedStringList, HashAssertsOnPositionsBeyondTheList) {
+    TQRLHashedStringList l;
+    l.Add(u"a");
+    TQxSLHash h(&l, 37);
+    EXPECT_THROW(h.Remove(1), EAssertionFailed);
+    EXPECT_THROW(h.Modify(5, 0), EAssertionFailed);
+    EXPECT_THROW(h.Exchange(0, 1), EAssertionFailed);
+    EXPECT_THROW(l.Delete(3), EStringListError);
+    EXPECT_THROW(l.Exchange(0, 3), EStringListError);
+}
+
+TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
+    int alive = 0;
+    {
+        TQxSortedInterfaceList l;
+        const IPtr<IInterface> a = MakeIntf<IInterface, TIntf>(&alive);
+        const IPtr<IInterface> b = MakeIntf<IInterface, TIntf>(&alive);
+        const IPtr<IInterface> c = MakeIntf<IInterface, TIntf>(&alive);
+        EXPECT_EQ(l.Add(u"m", a), 0);
+        EXPECT_EQ(l.Add(u"c", b), 1);
+        EXPECT_EQ(l.Add(u"x", c), 2);
+        EXPECT_EQ(l.GetItem(0), u"c");
+        EXPECT_EQ(l.GetObject(0).get(), b.get());
+        EXPECT_EQ(l.GetObjectIndexOf(u"x"), 2);
+        // a refused duplicate: the error, and no slot
+        EXPECT_THROW(l.Add(u"m", c), EStringListError);
+        EXPECT_EQ(l.ObjectSlotCount(), 3);
+        // deleting keeps the other keys' object indexes
+        l.Delete(u"m");
+        EXPECT_EQ(l.GetCount(), 2);
+        EXPECT_EQ(l.GetObjectByObjectIndex(0), nullptr);
+        EXPECT_EQ(l.GetObjectIndexOf(u"x"), 2);
+        EXPECT_EQ(l.FindObject(u"x").get(), c.get());
+        EXPECT_EQ(l.FindObject(u"m"), nullptr);
+        EXPECT_EQ(l.FindObjectByKey(0).get(), b.get());
+        l.Delete(u"missing");
+        l.SetObject(0, a);
+        EXPECT_EQ(l.GetObjectByObjectIndex(1).get(), a.get());
+        EXPECT_THROW(l.GetObjectIndexOf(u"missing"), EStringListError);
+        EXPECT_THROW(l.GetObjectByObjectIndex(3), EListError);
+        Integer at = -1;
+        EXPECT_TRUE(l.Find(u"x", at));
+        EXPECT_EQ(at, 1);
+        EXPECT_EQ(l.QxToNativeInt(), l.ToScriptingInstance());
+        EXPECT_EQ(l.ToPointer(), static_cast<void*>(static_cast<TObject*>(&l)));
+    }
+    EXPECT_EQ(alive, 0);
+    int alive2 = 0;
+    {
+        TQxSortedInterfaceList ign(dupIgnore);
+        EXPECT_EQ(ign.Add(u"k", MakeIntf<IInterface, TIntf>(&alive2)), 0);
+        EXPECT_EQ(ign.Add(u"k", MakeIntf<IInterface, TIntf>(&alive2)), 0);
+        EXPECT_EQ(ign.ObjectSlotCount(), 1);
+        EXPECT_EQ(alive2, 1);
+        TQxSortedInterfaceList acc(dupAccept);
+        acc.Add(u"k", nullptr);
+        EXPECT_EQ(acc.Add(u"k", nullptr), 1);
+        EXPECT_EQ(acc.GetCount(), 2);
+    }
+    EXPECT_EQ(alive2, 0);
+}

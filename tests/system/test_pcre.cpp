@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "system/QALJclPCRE.h"
+#include "system/QALPcre.h"
+#include "system/iQRLRegEx.h"
+
+namespace {
+
+class PcreTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitializePCRE(); }
+};
+
+template <class F> std::pair<String, Integer> PcreErrorOf(F f) {
+    try {
+        f();
+    } catch (const EPCREError& e) {
+        return {e.Message(), e.ErrorCode()};
+    }
+    return {u"<no exception>", 1};
+}
+
+template <class F> String RegexErrorOf(F f) {
+    try {
+        f();
+    } catch (const EQxRegex& e) {
+        return e.Message();
+    }
+    return u"<no exception>";
+}
+
+struct TCalloutLog {
+    std::vector<std::vector<Integer>> calls;
+    Integer answer = 0;
+    bool raise = false;
+    void Handler(TJclRegExBase*, Integer index, Integer matchStart, Integer subjectPos, Integer lastCapture,
+                 Integer patternPos, Integer nextItemLength, Integer& errorCode) {
+        calls.push_back({index, matchStart, subjectPos, lastCapture, patternPos, nextItemLength});
+        if (raise) throw EConvertError(u"handler failed");
+        errorCode = answer;
+    }
+};
+
+} // namespace
+
+TEST_F(PcreTest, WithoutTheLibraryEveryCallRaises) {
+    FinalizePCRE();
+    pcre::UnloadPCRE();
+    EXPECT_FALSE(pcre::LoadPCREFrom(u"libpcre2-16-missing.so.0"));
+    TJclWideRegEx re;
+    EXPECT_EQ(PcreErrorOf([&] { re.Compile(u"a", false); }),
+              (std::pair<String, Integer>{u"PCRE library not loaded", 0}));
+    EXPECT_THROW(pcre::pcre16_maketables(), EPCREError);
+    InitializePCRE();
+    EXPECT_TRUE(pcre::IsPCRELoaded());
+    EXPECT_TRUE(re.Compile(u"a", false));
+}
+
+TEST_F(PcreTest, CompileCountsGroupsAndReportsErrors) {
+    TJclWideRegEx re;
+    EXPECT_EQ(PcreErrorOf([&] { re.Compile(u"", false); }), (std::pair<String, Integer>{u"Required value is null", -2}));
+    ASSERT_TRUE(re.Compile(u"(a)(b)", true));
+    EXPECT_EQ(re.CaptureCount(), 2);
+    EXPECT_EQ(re.VectorSize(), 9);
+    EXPECT_FALSE(re.Compile(u"ab(c", false));
+    EXPECT_GT(re.ErrorCode(), 0);
+    EXPECT_NE(re.ErrorMessage().find(u"missing closing parenthesis"), String::npos) << ToUtf8(re.ErrorMessage());
+    EXPECT_EQ(re.ErrorOffset(), 5);
+    // matching without a compiled pattern raises instead of touching nothing
+    EXPECT_EQ(PcreErrorOf([&] { re.Match(u"abc"); }).second, -2);
+}
+
+TEST_F(PcreTest, LocaleTablesAreMadeOnceAndReleased) {
+    TJclWideRegEx a, b;
+    a.SetOptions({roIgnoreCase});
+    ASSERT_TRUE(a.Compile(u"ABC", false, true));
+    ASSERT_TRUE(b.Compile(u"x", false, true));
+    EXPECT_TRUE(a.Match(u"xabc", 1));
+    ReleasePCRECharacterTables();
+    ReleasePCRECharacterTables();
+}
+
+TEST_F(PcreTest, CapturesRangesAndMisses) {
+    TJclWideRegEx re;
+    ASSERT_TRUE(re.Compile(u"b+", false));
+    ASSERT_TRUE(re.Match(u"abbc", 1));
+    EXPECT_EQ(re.GetCapture(0), u"bb");
+    EXPECT_EQ(re.GetCaptureRange(0).FirstPos, 2);
+    EXPECT_EQ(re.GetCaptureRange(0).LastPos, 3);
+    EXPECT_EQ(PcreErrorOf([&] { re.GetCapture(1); }), (std::pair<String, Integer>{u"No substring", -7}));
+    EXPECT_FALSE(re.Match(u"xyz", 1));
+    EXPECT_EQ(re.ErrorCode(), -1);
+    EXPECT_EQ(PcreErrorOf([&] { re.Match(u"abc", 5); }), (std::pair<String, Integer>{u"Bad offset", -24}));
+    EXPECT_EQ(PcreErrorOf([&] { re.Match(u"abc", 0); }).second, -24);
+
+    ASSERT_TRUE(re.Compile(u"(x)?(y)", false));
+    ASSERT_TRUE(re.Match(u"ay", 1));
+    EXPECT_EQ(re.GetCapture(1), u"");
+    EXPECT_EQ(re.GetCaptureRange(1).FirstPos, 0);
+    EXPECT_EQ(re.GetCaptureRange(1).LastPos, -1);
+    EXPECT_EQ(re.GetCapture(2), u"y");
+}
+
+TEST_F(PcreTest, ReplacedCapturesRebuildTheSubject) {
+    TJclWideRegEx re;
+    ASSERT_TRUE(re.Compile(u"(\\d+)-(\\d+)", false));
+    ASSERT_TRUE(re.Match(u"a 12-34 b", 1));
+    EXPECT_EQ(re.Result(), u"a 12-34 b");
+    re.SetCapture(1, u"x");
+    EXPECT_EQ(re.Result(), u"a x-34 b");
+    EXPECT_EQ(re.GetCapture(1), u"12");
+    re.SetViewChanges(true);
+    EXPECT_EQ(re.GetCapture(1), u"x");
+    // replaced out of subject order, the result stays in subject order
+    ASSERT_TRUE(re.Match(u"a 12-34 b", 1));
+    re.SetCapture(2, u"y");
+    re.SetCapture(1, u"x");
+    EXPECT_EQ(re.Result(), u"a x-y b");
+    // a group that did not take part has no place to be replaced
+    ASSERT_TRUE(re.Compile(u"(q)?(\\d)", false));
+    ASSERT_TRUE(re.Match(u"ab7c", 1));
+    re.SetCapture(1, u"Q");
+    EXPECT_EQ(re.Result(), u"ab7c");
+}
+
+TEST_F(PcreTest, NamedGroups) {
+    TJclWideRegEx re;
+    ASSERT_TRUE(re.Compile(u"(?<year>\\d{4})-(?<month>\\d\\d)", false));
+    EXPECT_EQ(re.CaptureNameCount(), 2);
+    // the name table is sorted by name
+    EXPECT_EQ(re.GetCaptureName(0), u"month");
+    EXPECT_EQ(re.GetCaptureName(1), u"year");
+    EXPECT_EQ(PcreErrorOf([&] { re.GetCaptureName(2); }).second, -7);
+    EXPECT_EQ(re.IndexOfName(u"year"), 1);
+    EXPECT_LT(re.IndexOfName(u"day"), 0);
+    EXPECT_FALSE(re.IsNameValid(u"day"));
+    ASSERT_TRUE(re.Match(u"on 2024-03-05", 1));
+    EXPECT_EQ(re.GetNamedCapture(u"month"), u"03");
+    EXPECT_EQ(PcreErrorOf([&] { re.GetNamedCapture(u"day"); }).second, -7);
+    re.SetNamedCapture(u"year", u"1999");
+    EXPECT_EQ(re.Result(), u"on 1999-03-05");
+}
+
+TEST_F(PcreTest, DfaMatchGivesEveryAlternativeLongestFirst) {
+    TJclWideRegEx re;
+    re.SetDfaMode(true);
+    re.SetCaptureCount(10); // room for five matches
+    ASSERT_TRUE(re.Compile(u"<.*>", false));
+    ASSERT_TRUE(re.Match(u"x<a> <b> <c>y", 1));
+    ASSERT_EQ(re.CaptureCount(), 3);
+    EXPECT_EQ(re.GetCapture(0), u"<a> <b> <c>");
+    EXPECT_EQ(re.GetCapture(1), u"<a> <b>");
+    EXPECT_EQ(re.GetCapture(2), u"<a>");
+    EXPECT_EQ(re.GetCaptureRange(2).FirstPos, 2);
+    re.SetOptions({roDfaShortest});
+    ASSERT_TRUE(re.Match(u"x<a> <b> <c>y", 1));
+    EXPECT_EQ(re.CaptureCount(), 1);
+    EXPECT_EQ(re.GetCapture(0), u"<a>");
+    // a pattern with many open states still matches
+    ASSERT_TRUE(re.Compile(u"(a|b|c|d|e|f|g|h)*(ab|cd|ef)+x", false));
+    EXPECT_TRUE(re.Match(u"abcdefghabcdefx", 1));
+    // without room given: the longest match
+    TJclWideRegEx one;
+    one.SetDfaMode(true);
+    ASSERT_TRUE(one.Compile(u"a+", false));
+    ASSERT_TRUE(one.Match(u"aaa", 1));
+    EXPECT_EQ(one.GetCapture(0), u"aaa");
+}
+
+TEST_F(PcreTest, CalloutsReachTheHandler) {
+    TCalloutLog log;
+    TJclWideRegEx re;
+    re.OnCallout = TJclRegExCallout(&log, &TCalloutLog::Handler);
+    ASSERT_TRUE(re.Compile(u"(a)(?C1)b(?C2)c", false));
+    ASSERT_TRUE(re.Match(u"xabc", 1));
+    ASSERT_EQ(log.calls.size(), 2u);
+    // number, match start, subject position, last capture (1-based positions)
+    EXPECT_EQ(log.calls[0][0], 1);
+    EXPECT_EQ(log.calls[0][1], 2);
+    EXPECT_EQ(log.calls[0][2], 3);
+    EXPECT_EQ(log.calls[0][3], 1);
+    EXPECT_EQ(log.calls[1][0], 2);
+    EXPECT_EQ(log.calls[1][2], 4);
+    // a positive answer fails at this point, a negative one ends the match with that code
+    log.calls.clear();
+    log.answer = 1;
+    EXPECT_FALSE(re.Match(u"xabc", 1));
+    log.answer = -1;
+    EXPECT_FALSE(re.Match(u"xabc", 1));
+    log.answer = 0;
+    log.raise = true;
+    EXPECT_EQ(PcreErrorOf([&] { re.Match(u"xabc", 1); }),
+              (std::pair<String, Integer>{u"Unhandled exception in callout", -998}));
+    EXPECT_EQ(re.ErrorMessage(), u"handler failed");
+    // auto callouts
+    log.raise = false;
+    log.calls.clear();
+    re.SetOptions({roAutoCallout});
+    ASSERT_TRUE(re.Compile(u"ab", false));
+    ASSERT_TRUE(re.Match(u"ab", 1));
+    EXPECT_GE(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls[0][0], 255);
+}
+
+TEST_F(PcreTest, CalloutsOfOneThreadAreNotTakenByAnother) {
+    std::atomic<bool> stop{false};
+    std::thread plain([&] {
+        TJclWideRegEx re;
+        re.Compile(u"a(?C1)b", false);
+        while (!stop) re.Match(u"ab", 1);
+    });
+    TCalloutLog log;
+    TJclWideRegEx re;
+    re.OnCallout = TJclRegExCallout(&log, &TCalloutLog::Handler);
+    ASSERT_TRUE(re.Compile(u"a(?C1)b", false));
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(re.Match(u"ab", 1));
+    stop = true;
+    plain.join();
+    EXPECT_EQ(log.calls.size(), 2000u);
+}
+
+TEST_F(PcreTest, Utf16ModeWalksSurrogatePairs) {
+    TJclWideRegEx re;
+    re.SetOptions({roUTF8});
+    ASSERT_TRUE(re.Compile(u".", false));
+    ASSERT_TRUE(re.Match(u"\U0001F600x", 1));
+    EXPECT_EQ(re.GetCapture(0), u"\U0001F600");
+    EXPECT_EQ(PcreErrorOf([&] { re.Match(u"a\xD800", 1); }).second, -10);
+    re.SetOptions({});
+    ASSERT_TRUE(re.Compile(u".", false));
+    ASSERT_TRUE(re.Match(u"\U0001F600x", 1));
+    EXPECT_EQ(re.GetCapture(0).size(), 1u); // code unit by code unit
+}
+
+TEST_F(PcreTest, ErrorTable) {
+    const std::pair<Integer, const char16_t*> cases[] = {
+        {-1, u"No match"},    {-10, u"Bad UTF-16"},  {-25, u"Short UTF-16"}, {-30, u"Bad Restart"},
+        {-999, u"Study failed"}, {-997, u"No UTF-16 support in this version of PCRE"}, {-31, u"Unknown error"}};
+    for (auto [code, text] : cases) EXPECT_EQ(TJclRegExBase::ErrorMessageOf(code, true), text) << code;
+    EXPECT_EQ(TJclRegExBase::ErrorMessageOf(-10, false), u"Bad UTF-8");
+}
+
+TEST_F(PcreTest, LowLevelEntries) {
+    using namespace pcre;
+    const char* err = nullptr;
+    int off = 0;
+    pcre16* code = pcre16_compile(u"(?<w>\\w+) (\\w+)", 0, &err, &off, nullptr);
+    ASSERT_NE(code, nullptr);
+    int ov[9];
+    const String s = u"hello world";
+    ASSERT_EQ(pcre16_exec(code, nullptr, s.c_str(), static_cast<int>(s.size()), 0, 0, ov, 9), 3);
+    char16_t buf[16];
+    EXPECT_EQ(pcre16_copy_substring(s.c_str(), ov, 3, 2, buf, 16), 5);
+    EXPECT_EQ(String(buf), u"world");
+    EXPECT_EQ(pcre16_copy_substring(s.c_str(), ov, 3, 2, buf, 5), PCRE_ERROR_NOMEMORY);
+    EXPECT_EQ(pcre16_copy_named_substring(code, s.c_str(), ov, 3, u"w", buf, 16), 5);
+    EXPECT_EQ(String(buf), u"hello");
+    PCRE_SPTR16 sub = nullptr;
+    EXPECT_EQ(pcre16_get_named_substring(code, s.c_str(), ov, 3, u"w", &sub), 5);
+    EXPECT_EQ(String(sub), u"hello");
+    pcre16_free_substring(sub);
+    PCRE_SPTR16* list = nullptr;
+    ASSERT_EQ(pcre16_get_substring_list(s.c_str(), ov, 3, &list), 0);
+    EXPECT_EQ(String(list[0]), u"hello world");
+    EXPECT_EQ(String(list[2]), u"world");
+    EXPECT_EQ(list[3], nullptr);
+    pcre16_free_substring_list(list);
+    EXPECT_EQ(pcre16_refcount(code, 1), 1);
+    EXPECT_EQ(pcre16_refcount(code, -5), 0);
+    EXPECT_NE(pcre16_version(), nullptr);
+    pcre16_extra* extra = pcre16_study(code, 0, &err);
+    ASSERT_NE(extra, nullptr);
+    pcre16_jit_stack* stack = pcre16_jit_stack_alloc(32 * 1024, 512 * 1024);
+    pcre16_assign_jit_stack(extra, nullptr, stack);
+    EXPECT_EQ(pcre16_exec(code, extra, s.c_str(), static_cast<int>(s.size()), 0, 0, ov, 9), 3);
+    pcre16_jit_stack_free(stack);
+    pcre16_free_study(extra);
+    const unsigned char* tables = pcre16_maketables();
+    ASSERT_NE(tables, nullptr);
+    pcre16_free(const_cast<unsigned char*>(tables));
+    EXPECT_EQ(pcre16_exec(code, nullptr, s.c_str(), -1, 0, 0, ov, 9), PCRE_ERROR_BADCOUNT);
+    EXPECT_EQ(pcre16_exec(code, nullptr, s.c_str(), static_cast<int>(s.size()), 0, PCRE_CASELESS, ov, 9),
+              PCRE_ERROR_BADOPTION);
+    pcre16_free(code);
+}
+
+// ---- TQxRegEx ----
+
+TEST_F(PcreTest, RegExMatchesAndMovesStart) {
+    TQxRegEx re;
+    re.SetRegEx(u"  ");
+    re.SetSubject(u"x");
+    EXPECT_EQ(RegexErrorOf([&] { re.Match(); }), u"Nie je zadaný regulárny výraz");
+    re.SetRegEx(u"a*");
+    re.SetSubject(u"baaa");
+    ASSERT_TRUE(re.Match());
+    EXPECT_EQ(re.MatchedExpression(), u"aaa");
+    EXPECT_EQ(re.MatchedOffset(), 2);
+    EXPECT_EQ(re.MatchedLength(), 3);
+    EXPECT_EQ(re.Start(), 5);
+    EXPECT_FALSE(re.MatchAgain());
+    EXPECT_FALSE(re.FoundMatch());
+    EXPECT_EQ(RegexErrorOf([&] { re.SubExpressionCount(); }),
+              u"Zistenie počtu nájdených skupín je možné po predchádzajúcom nájdení zhody");
+    // the tokenizer's walk: one pattern from the current position
+    TQxRegEx words;
+    words.SetRegEx(u"\\w+");
+    words.SetSubject(u"jeden dva  tri");
+    std::vector<String> found;
+    while (words.MatchAgain()) found.push_back(words.MatchedExpression());
+    EXPECT_EQ(found, (std::vector<String>{u"jeden", u"dva", u"tri"}));
+}
+
+TEST_F(PcreTest, RegExMatchAgainOnAFreshObjectStartsAtTheFirstCharacter) {
+    TQxRegEx re;
+    re.SetRegEx(u"b");
+    EXPECT_FALSE(re.MatchAgain());
+    TQxRegEx re2;
+    re2.SetRegEx(u"\\d");
+    re2.SetSubject(u"");
+    ASSERT_EQ(re2.Start(), 1);
+    EXPECT_FALSE(re2.MatchAgain());
+    re2.SetSubject(u"a1");
+    re2.SetStart(10);
+    EXPECT_NE(RegexErrorOf([&] { re2.MatchAgain(); }).find(u"Bad offset"), String::npos);
+}
+
+TEST_F(PcreTest, RegExSyntaxErrorRaisesAtOnceWithMessageAndPosition) {
+    TQxRegEx re;
+    re.SetRegEx(u"ab(c");
+    re.SetSubject(u"abc");
+    const String m = RegexErrorOf([&] { re.Study(); });
+    EXPECT_EQ(m.rfind(u"Chyba pri uskutočňovaní regulárneho výrazu (", 0), 0u) << ToUtf8(m);
+    EXPECT_NE(m.find(u"missing closing parenthesis"), String::npos) << ToUtf8(m);
+    EXPECT_NE(m.find(u"pozícia 5"), String::npos) << ToUtf8(m);
+    EXPECT_EQ(RegexErrorOf([&] { re.Match(); }), m);
+    EXPECT_THROW(QRLRegEx::Match(u"x", u"[a-"), EQxRegex);
+    EXPECT_THROW(QRLRegEx::Match(u"x", u"(?<n>a)(?<n>b)"), EQxRegex);
+}
+
+TEST_F(PcreTest, RegExOptions) {
+    TQxRegEx re;
+    re.SetOptions({TQxRegEx::preCaseLess, TQxRegEx::preUnGreedy});
+    EXPECT_EQ(re.Options(), (TQxRegEx::TQxPerlRegExOption{TQxRegEx::preCaseLess, TQxRegEx::preUnGreedy}));
+    re.SetRegEx(u"A.+");
+    re.SetSubject(u"xabc");
+    ASSERT_TRUE(re.Match());
+    EXPECT_EQ(re.MatchedExpression(), u"ab");
+    // any newline ends a line; \w knows letters beyond ASCII
+    TQxRegEx ml;
+    ml.SetOptions({TQxRegEx::preMultiLine});
+    ml.SetRegEx(u"^\\w+$");
+    ml.SetSubject(u"prvý\r\nkôň");
+    ASSERT_TRUE(ml.Match());
+    EXPECT_EQ(ml.MatchedExpression(), u"prvý");
+    ASSERT_TRUE(ml.MatchAgain());
+    EXPECT_EQ(ml.MatchedExpression(), u"kôň");
+}
+
+TEST_F(PcreTest, RegExReplaceTemplates) {
+    struct Case {
+        const char16_t *pattern, *subject, *templ, *expected;
+    };
+    const Case cases[] = {
+        {u"(\\w+)=(\\w+)", u"x=y and p=q", u"$2 is $1", u"y is x and q is p"},
+        {u"(\\w+)-(\\w+)", u"abc-dEF", u"\\U1-\\F2", u"ABC-Def"},
+        {u"(\\w+)", u"ab", u"$12", u"ab2"},
+        {u"(\\w+)", u"ab", u"cost: 5$", u"cost: 5$"},
+        {u"(\\w+)", u"ab", u"$$\\$\\\\", u"$$\\"},
+        {u"(?<k>\\w+)=(\\w+)", u"a=b", u"${k}|${2}|${zz}|\\g<k>|\\g<none>", u"a|b|${zz}|a|"},
+        {u"b(c)", u"abcd", u"[$&][$`][$'][$_][$+]", u"a[bc][a][cd][abcd][c]d"},
+        {u"(\\w+) (\\w+)", u"žltý KÔŇ", u"\\l2 \\u1", u"kôň ŽLTÝ"},
+        {u"(.+)", u"'jOZEF mak-kovac o'neil", u"\\I1", u"'Jozef Mak-Kovac O'neil"},
+        {u"(\\w+)", u"ab", u"\\Ux", u"\\Ux"},
+        {u"(\\w+)", u"ab", u"\\g<k", u"\\g<k"},
+    };
+    for (const Case& c : cases) {
+        String s = c.subject;
+        EXPECT_TRUE(QRLRegEx::Replace(s, c.pattern, c.templ)) << ToUtf8(c.templ);
+        EXPECT_EQ(s, c.expected) << ToUtf8(c.templ);
+    }
+    String s = u"nothing";
+    EXPECT_FALSE(QRLRegEx::Replace(s, u"\\d", u"x"));
+    EXPECT_EQ(s, u"nothing");
+    String t = u"AbAb";
+    EXPECT_TRUE(QRLRegEx::Replace(t, u"a", u"x", {TQxRegEx::preCaseLess}));
+    EXPECT_EQ(t, u"xbxb");
+    // a group 1 is needed by the post-match form
+    String u = u"ab";
+    EXPECT_THROW(QRLRegEx::Replace(u, u"a", u"$'"), EPCREError);
+}
+
+TEST_F(PcreTest, RegExReplaceStepByStep) {
+    TQxRegEx re;
+    re.SetRegEx(u"\\d+");
+    re.SetSubject(u"a1b22c333");
+    re.SetReplacement(u"<$&>");
+    EXPECT_EQ(RegexErrorOf([&] { re.Replace(); }), u"Pre nahradenie je vyžadované predchádzajúce nájdenie zhody");
+    ASSERT_TRUE(re.Match());
+    EXPECT_EQ(re.Replace(), u"<1>");
+    EXPECT_EQ(re.Subject(), u"a<1>b22c333");
+    EXPECT_EQ(re.Start(), 5);
+    ASSERT_TRUE(re.MatchAgain());
+    EXPECT_EQ(re.MatchedExpression(), u"22");
+    re.SetSubject(u"1 2 3");
+    EXPECT_TRUE(re.ReplaceAll());
+    EXPECT_EQ(re.Subject(), u"<1> <2> <3>");
+}
+
+TEST_F(PcreTest, RegExHelpers) {
+    EXPECT_EQ(TQxRegEx::EscapeRegExChars(u"a.b*c"), u"a\\.b\\*c");
+    EXPECT_EQ(TQxRegEx::EscapeRegExChars(String(u"x\0y", 3)), u"x\\0y");
+    const String meta = u"$()*+.?[\\]^{|}";
+    EXPECT_TRUE(QRLRegEx::Match(u"<" + meta + u">", TQxRegEx::EscapeRegExChars(meta)));
+    EXPECT_EQ(QRLRegEx::FindFirst(u"abc", u"b"), u"");
+    EXPECT_EQ(QRLRegEx::FindFirst(u"key=val", u"=(\\w+)"), u"val");
+    EXPECT_EQ(QRLRegEx::FindAll(u"2024-03-05", u"(\\d+)-(\\d+)-(\\d+)"),
+              (TQxRegExFuncFindResult{u"2024", u"03", u"05"}));
+    EXPECT_TRUE(QRLRegEx::FindAll(u"abc", u"(\\d)").empty());
+    EXPECT_TRUE(QRLRegEx::Match(u"ABC", u"b") == false);
+}
+
+TEST_F(PcreTest, RegExNeverCrashesOnOddPatterns) {
+    const char16_t* patterns[] = {u"(", u")", u"[", u"\\", u"(?", u"(?<", u"a{99999999}", u"(?R)", u"\\k<x>",
+                                  u"(?C", u"\\p{Zz}", u"((((((((((a))))))))))", u"(a)\\2", u"\xD800", u"x{2,1}",
+                                  u"(*LIMIT_MATCH=1)(a+)+$"};
+    for (const char16_t* p : patterns) {
+        try {
+            QRLRegEx::Match(u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\xD800", p);
+        } catch (const EQxRegex&) {
+        }
+    }
+    SUCCEED();
+}

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/ComponentStream.h"
+#include "platform/vcl/Controls.h"
+#include "system/iQRLProperties.h"
+#include "system/uError.h"
+#include "system/uHierarchicalComponent.h"
+#include "system/uInterfacedObjects.h"
+#include "system/uRTTI.h"
+
+namespace {
+
+enum TTestKind { tkdPlain, tkdFancy, tkdOdd };
+QX_TYPEINFO_ENUM(TTestKind, tkdPlain, tkdFancy, tkdOdd)
+
+class TMarkAttribute : public TCustomAttribute {
+    QX_CLASS(TMarkAttribute, TCustomAttribute)
+};
+class TSpecialMarkAttribute : public TMarkAttribute {
+    QX_CLASS(TSpecialMarkAttribute, TMarkAttribute)
+};
+class TOtherAttribute : public TCustomAttribute {
+    QX_CLASS(TOtherAttribute, TCustomAttribute)
+};
+
+class TTestListener : public TObject {
+public:
+    void Handle(TObject*) {}
+    void Freed(TObject* sender, TComponent* c) {
+        ++Calls;
+        Sender = sender;
+        Gone = c;
+    }
+    Integer Calls = 0;
+    TObject* Sender = nullptr;
+    TComponent* Gone = nullptr;
+};
+
+// An action-like object: a few published properties and an attribute.
+class TTestAction : public TInterfacedObject {
+    QX_CLASS(TTestAction, TInterfacedObject)
+    QX_PUBLISHED
+public:
+    bool Enabled = true;
+    Integer Level = 0;
+    TTestKind Kind = tkdPlain;
+    String Caption;
+    Double Weight = 0;
+    TObject* Target = nullptr;
+    TNotifyEvent OnExecute;
+    Integer Fixed() const { return 5; }
+};
+
+const TPublishedInfo* TTestAction::QxPublishedInfo() {
+    return QxPublish<TTestAction>([](TPublisher<TTestAction>& p) {
+        p.Property(u"Enabled", &TTestAction::Enabled, &TTestAction::Enabled).Default(true);
+        p.Property(u"Level", &TTestAction::Level, &TTestAction::Level);
+        p.Property(u"Kind", &TTestAction::Kind, &TTestAction::Kind);
+        p.Property(u"Caption", &TTestAction::Caption, &TTestAction::Caption);
+        p.Property(u"Weight", &TTestAction::Weight, &TTestAction::Weight);
+        p.Property(u"Target", &TTestAction::Target, &TTestAction::Target);
+        p.Property(u"OnExecute", &TTestAction::OnExecute, &TTestAction::OnExecute);
+        p.Property(u"Fixed", &TTestAction::Fixed);
+        p.Attribute<TSpecialMarkAttribute>();
+    });
+}
+
+class TTestNode : public TQxHierarchicalComponent {
+    QX_CLASS(TTestNode, TQxHierarchicalComponent)
+    QX_PUBLISHED
+public:
+    explicit TTestNode(TComponent* owner = nullptr) : TQxHierarchicalComponent(owner) {}
+    String GetDisplayName() override { return u"node " + Name(); }
+    String Text;
+    void Assign(TPersistent* source) override {
+        TQxHierarchicalComponent::Assign(source);
+        if (source && source->Is<TTestNode>()) Text = static_cast<TTestNode*>(source)->Text;
+    }
+    void ParentChanging(TQxHierarchicalComponent*) override { ++Changes; }
+    Integer Changes = 0;
+};
+
+const TPublishedInfo* TTestNode::QxPublishedInfo() {
+    return QxPublish<TTestNode>([](TPublisher<TTestNode>& p) { p.Property(u"Text", &TTestNode::Text, &TTestNode::Text); });
+}
+
+class TOtherNode : public TTestNode {
+    QX_CLASS(TOtherNode, TTestNode)
+    QX_PUBLISHED
+public:
+    using TTestNode::TTestNode;
+    Integer Weight = 0;
+    void Assign(TPersistent* source) override {
+        TTestNode::Assign(source);
+        if (source && source->Is<TOtherNode>()) Weight = static_cast<TOtherNode*>(source)->Weight;
+    }
+};
+
+const TPublishedInfo* TOtherNode::QxPublishedInfo() {
+    return QxPublish<TOtherNode>([](TPublisher<TOtherNode>& p) { p.Property(u"Weight", &TOtherNode::Weight, &TOtherNode::Weight); });
+}
+
+std::vector<String> ChildNames(TQxHierarchicalComponent* n) {
+    std::vector<String> out;
+    for (Integer i = 0; i < n->Count(); ++i) out.push_back(n->GetItem(i)->Name());
+    return out;
+}
+
+TTestNode* NewNode(const String& name, TComponent* owner = nullptr) {
+    auto* n = new TTestNode(owner);
+    n->SetName(name);
+    return n;
+}
+
+template <class F> Integer QxCode(F f) {
+    try {
+        f();
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Severity(), esSerious);
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(CFxRTTI, EnumNamesPropertiesAndAttributes) {
+    EXPECT_EQ(CFxRTTI::EnumName(TypeInfo<TTestKind>(), 1), u"tkdFancy");
+    EXPECT_EQ(CFxRTTI::EnumName(TypeInfo<TOperation>(), 1), u"opRemove");
+    IPtr<IInterface> holder(static_cast<IInterface*>(new TTestAction));
+    auto* a = static_cast<TTestAction*>(dynamic_cast<TObject*>(holder.get()));
+    EXPECT_TRUE(CFxRTTI::HasProp(a, u"Fixed")); // read-only counts
+    EXPECT_TRUE(CFxRTTI::HasProp(a, u"enabled"));
+    EXPECT_FALSE(CFxRTTI::HasProp(a, u"Visible"));
+    a->Kind = tkdOdd;
+    EXPECT_EQ(CFxRTTI::GetPropValue(a, u"Kind").AsString(), u"tkdOdd");
+    EXPECT_TRUE(CFxRTTI::GetPropValue(a, u"Enabled").AsBoolean());
+    CFxRTTI::SetPropValue(a, u"Level", Variant(u"12"));
+    EXPECT_EQ(a->Level, 12);
+    EXPECT_THROW(CFxRTTI::GetPropValue(a, u"Visible"), EPropertyError);
+    EXPECT_THROW(CFxRTTI::SetPropValue(a, u"Level", Variant(u"x")), Exception);
+    EXPECT_THROW(CFxRTTI::SetPropValue(a, u"Fixed", Variant(1)), EPropertyError);
+    // attributes: a base attribute class finds a derived one
+    EXPECT_TRUE(CFxRTTI::HasAttribute(&TTestAction::StaticClassInfo(), &TMarkAttribute::StaticClassInfo()));
+    EXPECT_TRUE(CFxRTTI::HasAttribute(&TTestAction::StaticClassInfo(), &TSpecialMarkAttribute::StaticClassInfo()));
+    EXPECT_FALSE(CFxRTTI::HasAttribute(&TTestAction::StaticClassInfo(), &TOtherAttribute::StaticClassInfo()));
+    EXPECT_FALSE(CFxRTTI::HasAttribute(&TTestNode::StaticClassInfo(), &TMarkAttribute::StaticClassInfo()));
+    EXPECT_TRUE(CFxRTTI::HasAttribute(holder, &TMarkAttribute::StaticClassInfo()));
+}
+
+TEST(QRLProperty, MissingPropertiesAreNoErrorAndEveryKindIsReachable) {
+    IPtr<IInterface> holder(static_cast<IInterface*>(new TTestAction));
+    auto* a = static_cast<TTestAction*>(dynamic_cast<TObject*>(holder.get()));
+    TTestListener listener;
+    // missing: empty values, setters do nothing
+    EXPECT_FALSE(QRLProperty::HasProperty(a, u"Color"));
+    EXPECT_EQ(QRLProperty::GetStrProp(a, u"Color"), u"");
+    QRLProperty::SetStrProp(a, u"Color", u"red");
+    EXPECT_EQ(QRLProperty::GetOrdProp(a, u"Color"), 0);
+    EXPECT_EQ(QRLProperty::GetObjectProp(a, u"Color"), nullptr);
+    EXPECT_FALSE(QRLProperty::GetBooleanProp(a, u"Color"));
+    EXPECT_EQ(QRLProperty::GetEnumProp(a, u"Color"), u"");
+    EXPECT_EQ(QRLProperty::GetFloatProp(a, u"Color"), 0);
+    const TMethod none = QRLProperty::GetMethodProp(a, u"OnColor");
+    EXPECT_EQ(none.Code, nullptr);
+    EXPECT_EQ(none.Data, nullptr);
+    // present
+    QRLProperty::SetOrdProp(a, u"Level", 2);
+    EXPECT_TRUE(QRLProperty::GetBooleanProp(a, u"Level")); // an ordinal of 2 reads as true
+    QRLProperty::SetBooleanProp(a, u"Enabled", false);
+    EXPECT_FALSE(a->Enabled);
+    EXPECT_EQ(QRLProperty::GetOrdProp(a, u"Enabled"), 0);
+    QRLProperty::SetEnumProp(a, u"Kind", u"tkdFancy");
+    EXPECT_EQ(QRLProperty::GetEnumProp(a, u"Kind"), u"tkdFancy");
+    EXPECT_THROW(QRLProperty::SetEnumProp(a, u"Kind", u"tkdNone"), EPropertyConvertError);
+    QRLProperty::SetStrProp(a, u"Caption", u"Uložiť");
+    EXPECT_EQ(a->Caption, u"Uložiť");
+    QRLProperty::SetFloatProp(a, u"Weight", 2.5);
+    EXPECT_EQ(QRLProperty::GetFloatProp(a, u"Weight"), 2.5);
+    QRLProperty::SetObjectProp(a, u"Target", &listener);
+    EXPECT_EQ(QRLProperty::GetObjectProp(a, u"Target"), &listener);
+    TTestAction b;
+    b.OnExecute = TNotifyEvent(&listener, &TTestListener::Handle);
+    QRLProperty::SetMethodProp(a, u"OnExecute", QRLProperty::GetMethodProp(&b, u"OnExecute"));
+    EXPECT_TRUE(a->OnExecute == b.OnExecute);
+    // a kind that does not fit is the platform's property error
+    EXPECT_THROW(QRLProperty::GetStrProp(a, u"Level"), EPropertyError);
+    EXPECT_EQ(QRLProperty::QxToNativeInt(a), reinterpret_cast<NativeInt>(a));
+    EXPECT_EQ(QRLProperty::ToPointer(a), static_cast<void*>(a));
+    EXPECT_EQ(CFxUserLang::UserLanguage(), u"cs");
+    EXPECT_EQ(CFxUserLang::UserLanguage(), u"cs");
+    try {
+        QRLProperty::HasProperty(nullptr, u"Level");
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find(u"Assertion failure"), String::npos);
+    }
+}
+
+TEST(TQxHierarchicalComponent, InsertDeleteRemoveAndTheirErrors) {
+    std::unique_ptr<TTestNode> root(NewNode(u"root"));
+    std::unique_ptr<TTestNode> other(NewNode(u"other"));
+    EXPECT_EQ(root->Count(), 0);
+    EXPECT_EQ(root->IndexOf(other.get()), -1);
+    EXPECT_EQ(root->ItemIndex(), -1);
+    TTestNode* a = NewNode(u"a");
+    TTestNode* b = NewNode(u"b");
+    TTestNode* c = NewNode(u"c");
+    root->Add(a);
+    root->Add(c);
+    root->Insert(1, b);
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a", u"b", u"c"}));
+    EXPECT_EQ(b->Parent(), root.get());
+    EXPECT_EQ(b->Changes, 1);
+    EXPECT_EQ(QxCode([&] { other->Add(b); }), 1754);
+    EXPECT_EQ(b->Parent(), root.get());
+    EXPECT_EQ(QxCode([&] { other->Delete(0); }), 1753);
+    EXPECT_EQ(QxCode([&] { other->GetItem(0); }), 1753);
+    EXPECT_EQ(QxCode([&] { root->Delete(3); }), 1753);
+    EXPECT_EQ(QxCode([&] { root->Delete(-1); }), 1753);
+    EXPECT_EQ(QxCode([&] { root->Remove(other.get()); }), 1755);
+    EXPECT_THROW(root->GetItem(5), EListError);
+    std::unique_ptr<TTestNode> d(NewNode(u"d"));
+    EXPECT_THROW(root->Insert(7, d.get()), EListError);
+    EXPECT_EQ(d->Parent(), nullptr);
+    EXPECT_EQ(root->Count(), 3);
+    try {
+        root->Remove(other.get());
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Message(), u"Položka nebola nájdená");
+    }
+    // positions clamp
+    a->SetItemIndex(99);
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"b", u"c", u"a"}));
+    a->SetItemIndex(-5);
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a", u"b", u"c"}));
+    other->SetItemIndex(3); // without parent: nothing
+    // deleting detaches without freeing
+    root->Delete(0);
+    std::unique_ptr<TTestNode> aOwned(a);
+    EXPECT_EQ(a->Parent(), nullptr);
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"b", u"c"}));
+    // freeing a child leaves its parent's list; freeing the parent frees the rest
+    delete b;
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"c"}));
+    root->Remove(c);
+    root->Add(c);
+    root->Clear();
+    EXPECT_EQ(root->Count(), 0);
+    TQxHierarchicalComponentClassArray classes{&TTestNode::StaticClassInfo()};
+    root->AppendChildComponents(classes);
+    EXPECT_TRUE(classes.empty());
+    EXPECT_EQ(root->GetImageIndex(), -1);
+    EXPECT_EQ(root->GetStateIndex(), -1);
+    EXPECT_TRUE(root->CanDelete() && root->CanMove(nullptr) && root->CanChangePosition() && root->CanAcceptParent(nullptr));
+}
+
+TEST(TQxHierarchicalComponent, AssignCopiesTheSubtreeByClass) {
+    TTestNode source;
+    TTestNode* first = NewNode(u"first");
+    first->Text = u"one";
+    auto* second = new TOtherNode;
+    second->Text = u"two";
+    second->Weight = 9;
+    source.Add(first);
+    source.Add(second);
+    TTestNode* grand = NewNode(u"grand");
+    grand->Text = u"three";
+    second->Add(grand);
+    TTestNode target;
+    target.Add(NewNode(u"old"));
+    target.Assign(&source);
+    ASSERT_EQ(target.Count(), 2);
+    EXPECT_EQ(target.GetItem(0)->ClassName(), u"TTestNode");
+    EXPECT_EQ(target.GetItem(1)->ClassName(), u"TOtherNode");
+    EXPECT_NE(target.GetItem(1), second);
+    EXPECT_EQ(static_cast<TOtherNode*>(target.GetItem(1))->Weight, 9);
+    EXPECT_EQ(static_cast<TTestNode*>(target.GetItem(0))->Text, u"one");
+    ASSERT_EQ(target.GetItem(1)->Count(), 1);
+    EXPECT_EQ(static_cast<TTestNode*>(target.GetItem(1)->GetItem(0))->Text, u"three");
+    TComponent plain;
+    EXPECT_THROW(target.Assign(&plain), EConvertError);
+}
+
+TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {
+    RegisterClass<TTestNode>();
+    RegisterClass<TOtherNode>();
+    TTestNode root;
+    root.SetName(u"Tree");
+    TTestNode* a = NewNode(u"A", &root);
+    TTestNode* b = NewNode(u"B", &root);
+    auto* c = new TOtherNode(&root);
+    c->SetName(u"C");
+    c->Weight = 4;
+    root.Add(b);
+    root.Add(a);
+    a->Add(c);
+    TBytesStream s;
+    WriteComponentToStream(&s, &root);
+    s.SetPosition(0);
+    std::unique_ptr<TComponent> copy(ReadComponentFromStream(&s, nullptr));
+    auto* r = static_cast<TTestNode*>(copy.get());
+    EXPECT_EQ(ChildNames(r), (std::vector<String>{u"B", u"A"}));
+    ASSERT_EQ(r->GetItem(1)->Count(), 1);
+    EXPECT_EQ(r->GetItem(1)->GetItem(0)->ClassName(), u"TOtherNode");
+    EXPECT_EQ(static_cast<TOtherNode*>(r->GetItem(1)->GetItem(0))->Weight, 4);
+    EXPECT_EQ(r->GetItem(1)->GetItem(0)->Owner(), r);
+}
+
+TEST(TQxComponentHolder, NamesTheNearestNamedControlAndReportsTheLoss) {
+    TComponent form;
+    auto* panel = new TControl(&form);
+    panel->SetName(u"Panel1");
+    auto* inner = new TControl(&form);
+    inner->SetParent(panel);
+    auto* edit = new TControl(&form);
+    edit->SetParent(inner);
+    TTestListener listener;
+    TQxComponentHolder holder;
+    holder.OnFreeNotify = TQxFreeNotifyEvent(&listener, &TTestListener::Freed);
+    holder.SetComponent(edit);
+    EXPECT_EQ(holder.ComponentName(), u"Panel1");
+    EXPECT_EQ(holder.ComponentClass(), &TControl::StaticClassInfo());
+    delete edit;
+    EXPECT_EQ(listener.Calls, 1);
+    EXPECT_EQ(listener.Sender, &holder);
+    EXPECT_EQ(listener.Gone, edit);
+    EXPECT_EQ(holder.Component(), nullptr);
+    EXPECT_EQ(holder.ComponentName(), u"Panel1");
+    // a plain component: its own name; a new one replaces it, and nil clears the name
+    holder.SetComponent(panel);
+    EXPECT_EQ(holder.ComponentName(), u"Panel1");
+    holder.SetComponent(nullptr);
+    EXPECT_EQ(holder.ComponentName(), u"");
+    EXPECT_EQ(holder.ComponentClass(), nullptr);
+    delete panel; // frees inner with it; the holder no longer watches
+    EXPECT_EQ(listener.Calls, 1);
+    EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+TEST(TControl, ParentsFreeTheirControlsAndEnabledIsPublished) {
+    TComponent form;
+    auto* panel = new TControl(&form);
+    auto* edit = new TControl(&form);
+    edit->SetParent(panel);
+    EXPECT_EQ(panel->ControlCount(), 1);
+    EXPECT_THROW(panel->SetParent(edit), EInvalidOperation);
+    EXPECT_TRUE(GetPropValue(edit, u"Enabled").AsBoolean());
+    SetPropValue(edit, u"Enabled", Variant(false));
+    EXPECT_FALSE(edit->Enabled());
+    EXPECT_EQ(GetPropValue(edit, u"Name").AsString(), u"");
+    delete panel;
+    EXPECT_EQ(form.ComponentCount(), 0);
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/FileUtils.h"
+#include "runtime/uCoreFunc.h"
+#include "system/iQRLTempFunc.h"
+#include "system/uFileUtils.h"
+
+namespace {
+
+// A private temporary folder for each test, named by TMPDIR.
+class TempFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* v = std::getenv("TMPDIR")) fSaved = v;
+        char tmpl[] = "/tmp/kbtempXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        fDir = FromUtf8(tmpl);
+        setenv("TMPDIR", tmpl, 1);
+    }
+    void TearDown() override {
+        if (fSaved.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", fSaved.c_str(), 1);
+        CFxDirectory::Delete(fDir, true);
+    }
+    static void Write(const String& AName, const char* AText) {
+        TFileStream f(AName, fmCreate);
+        f.WriteBuffer(AText, static_cast<Int64>(std::strlen(AText)));
+    }
+    static size_t Entries(const String& ADir) {
+        size_t n = 0;
+        if (DIR* d = ::opendir(ToUtf8(ADir).c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) ++n;
+            ::closedir(d);
+        }
+        return n;
+    }
+    String fDir;
+    std::string fSaved;
+};
+
+} // namespace
+
+TEST_F(TempFiles, UniqueNamesAreZeroPaddedAndCreatedEmpty) {
+    for (int i = 0; i < 200; ++i) {
+        const String n = QRLTempFunc::UniqueTempFileName();
+        ASSERT_EQ(n.size(), 5u + 32u + 5u);
+        EXPECT_EQ(n.substr(0, 5), u"File_");
+        EXPECT_EQ(n.substr(37), u"_~QXT");
+        for (Char c : n.substr(5, 32)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
+    }
+    String name;
+    ASSERT_TRUE(QRLTempFunc::CreateTempFile(name));
+    EXPECT_EQ(ExtractFilePath(name), IncludeTrailingPathDelimiter(fDir));
+    EXPECT_TRUE(FileExists(name));
+    struct stat st {};
+    ASSERT_EQ(::stat(ToUtf8(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u); // the owner's alone
+    EXPECT_FALSE(QRLTempFunc::CreateTempFileEx(fDir + u"/missing", name));
+    EXPECT_TRUE(MakeTempFile(name));
+    String dir;
+    ASSERT_TRUE(QRLTempFunc::CreateTempDir(dir));
+    EXPECT_EQ(ExtractFileName(dir).size(), 26u);
+    EXPECT_TRUE(DirectoryExists(dir));
+}
+
+TEST_F(TempFiles, NewFileGoesWithItsLastReference) {
+    String full;
+    {
+        IPtr<IQxTempFile> t = CFxTempFile::New();
+        full = t->GetFullFileName();
+        EXPECT_TRUE(FileExists(full));
+    }
+    EXPECT_FALSE(FileExists(full));
+    for (const char16_t* ext : {u"xlsx", u".xlsx"}) {
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithExt(ext);
+        full = t->GetFullFileName();
+        EXPECT_EQ(ExtractFileExt(full), u".xlsx");
+        EXPECT_TRUE(FileExists(full)); // reserved by creating it
+        Write(full, "data");
+        t = nullptr;
+        EXPECT_FALSE(FileExists(full));
+    }
+    EXPECT_EQ(Entries(fDir), 0u);
+}
+
+TEST_F(TempFiles, NamedFilesInPrivateFolders) {
+    String full;
+    {
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithFileName(u"export.csv", false);
+        full = t->GetFullFileName();
+        EXPECT_EQ(ExtractFileName(full), u"export.csv");
+        EXPECT_EQ(ExtractFileName(ExcludeTrailingPathDelimiter(ExtractFilePath(full))).size(), 26u);
+        EXPECT_FALSE(FileExists(full));
+        Write(full, "a;b");
+    }
+    EXPECT_FALSE(FileExists(full));
+    EXPECT_EQ(Entries(fDir), 0u);
+    {
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithFileNameWithSubdir(u"r\\s\\x.pdf", true, false);
+        full = t->GetFullFileName();
+        EXPECT_NE(full.find(u"/r/s/x.pdf"), String::npos) << ToUtf8(full);
+        EXPECT_TRUE(DirectoryExists(ExtractFilePath(full)));
+        Write(full, "%PDF");
+    }
+    EXPECT_EQ(Entries(fDir), 0u);
+    {
+        // a folder that is not empty stays, with the ones above it
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithFileNameWithSubdir(u"r/s/x.pdf", true, false);
+        full = t->GetFullFileName();
+        Write(ExtractFilePath(full) + u"other.txt", "keep");
+    }
+    EXPECT_TRUE(FileExists(ExtractFilePath(full) + u"other.txt"));
+    EXPECT_THROW(CFxTempFile::NewWithFileNameWithSubdir(u"../../x.pdf", true, false), EQxTempFile);
+    IPtr<IQxTempFile> flat = CFxTempFile::NewWithFileNameWithSubdir(u"r/s/y.pdf", false, false);
+    EXPECT_EQ(ExtractFileName(ExcludeTrailingPathDelimiter(ExtractFilePath(flat->GetFullFileName()))).size(), 26u);
+}
+
+TEST_F(TempFiles, AnExistingFileIsRefusedOrKept) {
+    const String target = fDir + u"/a.txt";
+    Write(target, "precious");
+    try {
+        CFxTempFile::NewWithFileName(target, false);
+        ADD_FAILURE();
+    } catch (const EQxTempFile& e) {
+        EXPECT_EQ(e.Message(), u"Nepodarilo sa vytvoriť dočasný súbor " + target + u":\r\nSúbor už existuje");
+    }
+    {
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithFileName(target, true);
+        EXPECT_EQ(t->GetFullFileName(), target);
+    }
+    // released without deleting what it did not create
+    EXPECT_TRUE(FileExists(target));
+    const String fresh = fDir + u"/b.txt";
+    {
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithFileName(fresh, false);
+        Write(fresh, "temp");
+    }
+    EXPECT_FALSE(FileExists(fresh));
+}
+
+TEST_F(TempFiles, ConcurrentCreationFromSeveralThreads) {
+    constexpr int cThreads = 8, cEach = 50;
+    std::vector<std::vector<String>> names(cThreads);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < cThreads; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                std::vector<IPtr<IQxTempFile>> held;
+                for (int i = 0; i < cEach; ++i) {
+                    held.push_back(i % 2 ? CFxTempFile::New() : CFxTempFile::NewWithExt(u"tmp"));
+                    names[t].push_back(held.back()->GetFullFileName());
+                    String raw;
+                    if (!QRLTempFunc::CreateTempFile(raw)) ++failures;
+                    names[t].push_back(raw);
+                }
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<String> all;
+    for (const auto& v : names)
+        for (const String& n : v) all.insert(n);
+    EXPECT_EQ(all.size(), static_cast<size_t>(cThreads * cEach * 2));
+    // the objects are gone with their files; the plain files stay
+    EXPECT_EQ(Entries(fDir), static_cast<size_t>(cThreads * cEach));
+}
