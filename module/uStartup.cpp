@@ -1,6 +1,7 @@
 #include "uStartup.h"
 
 #include <mutex>
+#include <utility>
 
 #include "controls/uQCLDialogs.h"
 #include "driver/aConsts.h"
@@ -8,6 +9,10 @@
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
 #include "frame/uCfgReaderACe.h"
+#include "frame/uDLLHooks.h"
+#include "frame/uDLLProject.h"
+#include "frame/uExceptionHookLog.h"
+#include "frame/uQxStackWalk.h"
 #include "frame/uNonNativeClient.h"
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
@@ -103,6 +108,11 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uCfgReaderACe", &InitializeCfgReaderACe, &FinalizeCfgReaderACe},
         {u"uStartupUtils", &InitializeStartupUtils, &FinalizeStartupUtils},
         {u"uNonNativeClient", &InitializeNonNativeClient, &FinalizeNonNativeClient},
+        // stack walks and exception hooks, the project runner's container and the hook libraries
+        {u"uQxStackWalk", &InitializeQxStackWalk, &FinalizeQxStackWalk},
+        {u"uExceptionHookLog", &InitializeExceptionHookLog, &FinalizeExceptionHookLog},
+        {u"uDLLHooks", &InitializeDLLHooks, &FinalizeDLLHooks},
+        {u"uDLLProject", &InitializeDLLProject, &FinalizeDLLProject},
         // XML DOM engine
         {u"uRtlZideParsers", &InitializeRtlZideParsers, &FinalizeRtlZideParsers},
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
@@ -139,4 +149,18 @@ void FinalizeModuleUnits() {
     if (gCount == 0 || --gCount > 0) return;
     FinalizeFrom(gInitialized);
     gInitialized = 0;
+}
+
+TDLLProc& ModuleDllProc() {
+    static TDLLProc proc = nullptr;
+    return proc;
+}
+
+void RunModuleEntry() {
+    // the driver's project class goes here: TQxDLLProject::RunApp(&NewDLLProject<...>, ModuleDllProc())
+}
+
+void NotifyModuleDetach() {
+    const TDLLProc proc = std::exchange(ModuleDllProc(), nullptr);
+    if (proc) proc(DLL_PROCESS_DETACH);
 }

@@ -21,3 +21,13 @@ const std::vector<TQxUnitStartup>& ModuleUnits();
 void InitializeModuleUnits();
 // Finalises in reverse order once the last InitializeModuleUnits is matched.
 void FinalizeModuleUnits();
+
+// The module's DLL procedure (the type of frame/uDLLProject.h): the entry routine may install one (a DLL
+// project does); the unload calls it with DLL_PROCESS_DETACH before the finalisations.
+using TDLLProc = void (*)(Integer AReason);
+TDLLProc& ModuleDllProc();
+// The module's entry routine, run by the load after the unit initialisations: it hands the module's project
+// class to the DLL project runner (the module has no project yet: nothing runs).
+void RunModuleEntry();
+// Calls the installed DLL procedure with DLL_PROCESS_DETACH, once per run of the entry routine.
+void NotifyModuleDetach();

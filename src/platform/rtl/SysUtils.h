@@ -18,6 +18,8 @@ public:
         fWhat.clear();
     }
     const char* what() const noexcept override;
+    // The call stack of the raise as the installed stack-info procedure renders it; empty without one.
+    String StackTrace() const;
     // Polymorphic copy and rethrow, for code that keeps an exception to raise it later.
     virtual Exception* Clone() const { return new Exception(*this); }
     [[noreturn]] virtual void Raise() const { throw *this; }
@@ -26,6 +28,16 @@ private:
     String fMessage;
     mutable std::string fWhat;
 };
+
+// The raise hook: while one is installed it sees every exception of this root when it is thrown, on any
+// thread, with the address the throw returns to. Without one a throw costs one atomic load more. The hook
+// must not throw (what it throws is dropped).
+using TExceptionRaiseHook = void (*)(const Exception& E, const void* ARaiseAddress);
+void SetExceptionRaiseHook(TExceptionRaiseHook AHook);
+// The procedure behind Exception::StackTrace (nil: no stack traces).
+using TGetStackInfoStringProc = String (*)(const Exception& E);
+void SetGetStackInfoStringProc(TGetStackInfoStringProc AProc);
+TGetStackInfoStringProc GetStackInfoStringProc();
 
 // Declares an exception class with the parent's constructors, its class record and copy/raise.
 #define QX_EXCEPTION_BODY(Name, ParentName)                                                                 \

@@ -1,0 +1,10 @@
+#include "frame/uGUIServicesACe.h"
+
+#include "frame/uNonNativeClient.h"
+
+bool TQxGUIServicesACe::AdjustControlsNeeded() {
+    const String language = UserLanguage();
+    return language == u"en" || language == u"de";
+}
+
+String TQxGUIServicesACe::UserLanguage() { return CFxNonNativeClient::UserLanguage(); }
