@@ -8,11 +8,24 @@
 #include <mutex>
 
 #include "profiler/uProfiler.h"
+#include "frame/iProcessProfiler.h"
 #include "profiler/uProfilerArea.h"
 
 namespace {
 
 std::mutex gHookLock;
+
+// What the frame's exception hooks mark through: the profiler of the area "E".
+class TQxProcessProfilerOfArea : public TInterfacedObject, public IQxProcessProfiler {
+    QX_INTERFACES(TInterfacedObject, IQxProcessProfiler)
+public:
+    explicit TQxProcessProfilerOfArea(const IPtr<IQxProfiler>& AProfiler) : fProfiler(AProfiler) {}
+    void EnterProc(const String& AClass, const String& AMethod) override { fProfiler->EnterProc(AClass, AMethod, nullptr); }
+    void ExitProc(const String& AClass, const String& AMethod) override { fProfiler->ExitProc(AClass, AMethod, nullptr); }
+
+private:
+    IPtr<IQxProfiler> fProfiler;
+};
 TQxProfilerACe::TShowFormHook& ShowFormHook() {
     static TQxProfilerACe::TShowFormHook hook;
     return hook;
@@ -50,6 +63,7 @@ void TQxProfilerACe::DoInitialize() {
 
 void TQxProfilerACe::DoDispose() {
     SetGlobalProfilers(nullptr, nullptr);
+    SetProcessProfiler(nullptr);
     {
         TQxACeLockGuard guard(static_cast<IQxProfilerACe&>(*this));
         fAreaHelpers.clear();
@@ -79,6 +93,7 @@ void TQxProfilerACe::SetDataStore(const IPtr<IQxProfilerDataStore>& ADataStore) 
         fDataStore = ADataStore;
     }
     SetGlobalProfilers(GetEProfiler(), GetSCRProfiler());
+    SetProcessProfiler(IPtr<IQxProcessProfiler>(new TQxProcessProfilerOfArea(GetEProfiler())));
 }
 
 bool TQxProfilerACe::IsProfilingThread() const {

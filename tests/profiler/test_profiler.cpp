@@ -11,7 +11,9 @@
 #include "profiler/uProfilerArea.h"
 #include "profiler/uProfilerDataStore.h"
 #include "profiler/uProfilerMethodCallData.h"
+#include "profiler/uProfilerProject.h"
 #include "profiler/uProfilerStatistics.h"
+#include "frame/iProcessProfiler.h"
 #include "runtime/iDisposable.h"
 #include "platform/rtl/FileUtils.h"
 #include "system/uAppContext.h"
@@ -622,4 +624,67 @@ TEST_F(ServiceTest, TheFrameworkAreas) {
     EXPECT_EQ(text(u"BO", u"TQxFoo"), u"Faktúra");
     TQxProfilerAreaFrame::SetDescriptorNameLookup(nullptr);
     EXPECT_EQ(text(u"DT", u"TQxFoo"), u"TQxFoo");
+}
+
+// --- the project extension ---
+
+namespace {
+
+class LogProject : public TInterfacedObject, public IQxProject {
+    QX_INTERFACES(TInterfacedObject, IQxProject)
+public:
+    void SetErrorExitCode() override {}
+    void Log(TQxFineLogLevel ALevel, const String& AText) override {
+        Lines.push_back((ALevel == llEnter ? u"enter " : ALevel == llLeave ? u"leave " : u"") + AText);
+    }
+    void LogFmt(TQxFineLogLevel ALevel, const String& AText, TVarRecs) override { Log(ALevel, AText); }
+    String ApplicationTitle() override { return u"test"; }
+    Integer GetExitCode() override { return 0; }
+    IPtr<IQxApplication> GetApplication() override { return nullptr; }
+    std::vector<String> Lines;
+};
+
+} // namespace
+
+TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
+    IPtr<IQxApplicationContext> top(new TQxApplicationContext);
+    auto* project = new LogProject;
+    IPtr<IQxProject> p(project);
+    IPtr<TQxProfilerProject> ext(new TQxProfilerProject);
+    ext->ConnectToAppContext(top);
+    ext->RegisterAplicationContextExtensions(p, top);
+    ext->InitializeAplicationContextExtensions(p, top);
+    EXPECT_EQ(project->Lines, (std::vector<String>{u"enter TQxProfilerProject.InitializeAplicationContextExtensions",
+                                                   u"enter DoInitializeAplicationContextExtensions_DataStore",
+                                                   u"enter InitStore", u"leave ", u"leave ",
+                                                   u"enter RegisterAplicationContextExtensions_AppEvents",
+                                                   u"leave ", u"leave "}));
+    IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(top);
+    IPtr<IQxProfilerACeController> controller = Supports<IQxProfilerACeController>(service);
+    EXPECT_EQ(controller->FindArea(u"SRV")->GetFullAreaName(), u"ApplicationServer");
+    EXPECT_EQ(controller->FindArea(u"STCL")->GetFullAreaName(), u"STCL");
+    EXPECT_FALSE(Supports<IQxProfilingHandler>(service)->GetEnabled()); // no ProfilingAutoStart switch
+    // the frame's exception hooks mark through the area "E" now
+    ASSERT_TRUE(GetProcessProfiler());
+    Supports<IQxProfilingHandler>(service)->Start();
+    GetProcessProfiler()->EnterProc(u"EFoo", u"ExceptNotifyProc");
+    GetProcessProfiler()->ExitProc(u"EFoo", u"ExceptNotifyProc");
+    Supports<IQxProfilingHandler>(service)->Stop();
+    {
+        OutputGuard g{CFxProfilerOutputStatistic::New(Supports<IQxProfilingHandler>(service))};
+        Supports<IQxExportStatistics>(service)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+        EXPECT_TRUE(Entry(g.Out, u"E.EFoo.ExceptNotifyProc"));
+    }
+    int shown = 0;
+    TQxProfilerACe::SetShowFormHook([&](TQxProfilerACe&) { ++shown; });
+    bool handled = false;
+    ext->OnShortCut(0x7B, true, true, false, handled); // without Alt: nothing
+    ext->OnShortCut(0x7B, true, true, true, handled);
+    EXPECT_EQ(shown, 1);
+    TQxProfilerACe::SetShowFormHook(nullptr);
+    ext->Dispose();
+    service = nullptr;
+    controller = nullptr;
+    Supports<IQxDisposable>(top)->Dispose();
+    EXPECT_FALSE(GetProcessProfiler());
 }
