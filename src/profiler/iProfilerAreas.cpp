@@ -18,6 +18,13 @@ TQxProfilerAreaFrame::TQxProfilerAreaFrame(const String& AArea, const String& AF
                                            TQxProfilerColor ABackground, TClassNameRule ARule)
     : TQxProfilerArea(AArea, AFullAreaName), fBackground(ABackground), fRule(ARule) {}
 
+TForm* TQxProfilerAreaFrame::CreateForm(TComponent* AOwner) {
+    TQxProfilerAreaForm* form = GetAreaFormClass()(AOwner);
+    form->fProfilerArea = IPtr<IQxProfilerAreaFrame>(this);
+    form->DoInitializeForm();
+    return form;
+}
+
 void TQxProfilerAreaFrame::SetDescriptorNameLookup(TDescriptorName ALookup) {
     std::lock_guard<std::mutex> g(gLookupLock);
     Lookup() = std::move(ALookup);

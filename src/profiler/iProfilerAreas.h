@@ -3,11 +3,13 @@
 
 #include <functional>
 
+#include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerArea.h"
 
 // An area that the profiling form can show details of. Its class texts are shown by the rule of its kind.
-class TQxProfilerAreaFrame : public TQxProfilerArea {
+class TQxProfilerAreaFrame : public TQxProfilerArea, public IQxProfilerAreaFrame {
     QX_CLASS(TQxProfilerAreaFrame, TQxProfilerArea)
+    QX_INTERFACES(TQxProfilerArea, IQxProfilerAreaFrame)
 public:
     enum TClassNameRule { cnRaw, cnDescriptor, cnDescriptorOfPackedGuid };
     TQxProfilerAreaFrame(const String& AArea, const String& AFullAreaName, TQxProfilerColor ABackground,
@@ -15,6 +17,9 @@ public:
 
     String GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) override;
     TQxProfilerColor GetBackgroundColor() override { return fBackground; }
+    // The form of the area's class, given this area and initialised.
+    TForm* CreateForm(TComponent* AOwner) override;
+    virtual TQxProfilerAreaFormClass GetAreaFormClass() { return &NewProfilerAreaForm<TQxProfilerAreaForm>; }
 
     // The name of the class descriptor stored under a GUID; false when none is stored. The repository
     // layer supplies it; without it every class text is shown as it is.
@@ -26,41 +31,47 @@ private:
     TClassNameRule fRule;
 };
 
-#define QX_PROFILER_AREA(Name)                                                                              \
+#define QX_PROFILER_AREA(Name, FormName)                                                                    \
+    class FormName : public TQxProfilerAreaForm {                                                           \
+        QX_CLASS(FormName, TQxProfilerAreaForm)                                                             \
+    public:                                                                                                 \
+        using TQxProfilerAreaForm::TQxProfilerAreaForm;                                                     \
+    };                                                                                                      \
     class Name : public TQxProfilerAreaFrame {                                                              \
         QX_CLASS(Name, TQxProfilerAreaFrame)                                                                \
     public:                                                                                                 \
         Name();                                                                                             \
+        TQxProfilerAreaFormClass GetAreaFormClass() override { return &NewProfilerAreaForm<FormName>; }    \
     };
 
-QX_PROFILER_AREA(TQxProfilerAreaBO)
-QX_PROFILER_AREA(TQxProfilerAreaPSA)
-QX_PROFILER_AREA(TQxProfilerAreaSCR)
-QX_PROFILER_AREA(TQxProfilerAreaTCP)
-QX_PROFILER_AREA(TQxProfilerAreaRoll)
-QX_PROFILER_AREA(TQxProfilerAreaPersistChannel)
-QX_PROFILER_AREA(TQxProfilerAreaAppServer)
-QX_PROFILER_AREA(TQxProfilerAreaActionListAction)
-QX_PROFILER_AREA(TQxProfilerAreaSiteForm)
-QX_PROFILER_AREA(TQxProfilerAreaShowGrid)
-QX_PROFILER_AREA(TQxProfilerAreaUserForm)
-QX_PROFILER_AREA(TQxProfilerAreaException)
-QX_PROFILER_AREA(TQxProfilerAreaRestoreConnection)
-QX_PROFILER_AREA(TQxProfilerAreaUpdateConnection)
-QX_PROFILER_AREA(TQxProfilerAreaFR)
-QX_PROFILER_AREA(TQxProfilerAreaShell)
-QX_PROFILER_AREA(TQxProfilerAreaCRP)
-QX_PROFILER_AREA(TQxProfilerAreaSCM)
-QX_PROFILER_AREA(TQxProfilerAreaUserInteraction)
-QX_PROFILER_AREA(TQxProfilerAreaAutoServerTask)
-QX_PROFILER_AREA(TQxProfilerAreaServiceManager)
-QX_PROFILER_AREA(TQxProfilerAreaCPNT)
-QX_PROFILER_AREA(TQxProfilerAreaDataSet)
-QX_PROFILER_AREA(TQxProfilerAreaDataProtection)
-QX_PROFILER_AREA(TQxProfilerAreaDynamicSQL)
-QX_PROFILER_AREA(TQxProfilerAreaCache)
-QX_PROFILER_AREA(TQxProfilerAreaWebAPI)
-QX_PROFILER_AREA(TQxProfilerAreaCMD)
+QX_PROFILER_AREA(TQxProfilerAreaBO, TQxProfilerBOAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaPSA, TQxProfilerPSAAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaSCR, TQxProfilerSCRAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaTCP, TQxProfilerTCPAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaRoll, TQxProfilerRollAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaPersistChannel, TQxProfilerPersistChannelAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaAppServer, TQxProfilerAppServerAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaActionListAction, TQxProfilerActionListActionWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaSiteForm, TQxProfilerSiteFormAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaShowGrid, TQxProfilerSGWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaUserForm, TTQxProfilerUFWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaException, TQxProfilerEWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaRestoreConnection, TQxProfilerAreaRestoreConnectionWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaUpdateConnection, TQxProfilerAreaUpdateConnectionWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaFR, TQxProfilerAreaFRWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaShell, TQxProfilerAreaShellWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaCRP, TQxProfilerAreaCRPWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaSCM, TQxProfilerAreaSCMWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaUserInteraction, TQxProfilerAreaUserInteractionWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaAutoServerTask, TQxProfilerAreaAutoServerTaskWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaServiceManager, TQxProfilerServiceManagerAreaForm)
+QX_PROFILER_AREA(TQxProfilerAreaCPNT, TQxProfilerCPNTWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaDataSet, TQxProfilerDataSetWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaDataProtection, TQxProfilerDataProtectionWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaDynamicSQL, TQxProfilerDynamicSQLWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaCache, TQxProfilerCacheWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaWebAPI, TQxProfilerAreaWebAPIWrapperForm)
+QX_PROFILER_AREA(TQxProfilerAreaCMD, TQxProfilerCMDAreaForm)
 
 #undef QX_PROFILER_AREA
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "profiler/iJclCrc32.h"
+#include "platform/vcl/StdCtrls.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfiler.h"
 #include "profiler/uProfilerACe.h"
@@ -602,6 +603,17 @@ TEST_F(ServiceTest, TheFrameworkAreas) {
         EXPECT_EQ(area->GetFullAreaName(), e.Full);
         EXPECT_EQ(area->GetBackgroundColor(), e.Colour);
         EXPECT_EQ(area->GetFontColor(), cProfilerSysWindowText);
+    }
+    {
+        IPtr<IQxProfilerAreaFrame> e = Supports<IQxProfilerAreaFrame>(fController->FindArea(u"E"));
+        ASSERT_TRUE(e);
+        std::unique_ptr<TForm> form(e->CreateForm(nullptr));
+        auto* areaForm = dynamic_cast<TQxProfilerAreaForm*>(form.get());
+        ASSERT_TRUE(areaForm);
+        EXPECT_EQ(form->ClassName(), u"TQxProfilerEWrapperForm");
+        EXPECT_EQ(areaForm->lblDescription->Caption(), u"No detail avaliable.");
+        EXPECT_EQ(areaForm->DockTo(), areaForm);
+        EXPECT_THROW(areaForm->UpdateData(nullptr), EAssertionFailed);
     }
     IPtr<IQxProfilerArea> stcl = fController->FindArea(u"STCL");
     EXPECT_EQ(stcl->GetFullAreaName(), u"STCL");
