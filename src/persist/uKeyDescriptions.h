@@ -6,11 +6,10 @@
 
 #include "persist/uDataTypes.h"
 #include "platform/rtl/Interfaces.h"
+#include "runtime/iKeyDataTypes.h"
 
 class TStrings;
 
-// Key data type (one byte).
-enum TQxKeyDataType : uint8_t { ktUnknown, ktString, ktASCIIString, ktInteger, ktFloat, ktCurrency, ktDateTime };
 
 // Key flags, one bit each (16 bits).
 enum TQxBusinessKeyFlag : uint8_t {
