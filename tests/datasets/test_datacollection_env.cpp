@@ -1,0 +1,16 @@
+// Start-up of the units the data collection and data dataset tests stand on.
+#include <gtest/gtest.h>
+
+#include "persist/uParamsStream.h"
+#include "runtime/iQRLEncodings.h"
+
+namespace {
+class TDataColEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        InitializeQRLEncodings();
+        InitializeuParamsStream();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new TDataColEnvironment);
+} // namespace
