@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "persist/uKeysDefinition.h"
 #include "runtime/iKeyDataTypes.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Generics.h"
@@ -15,7 +16,6 @@ class TDataSet;
 class TQxDataItem;
 class TQxParameter;
 class TQxParameters;
-class IQxKeysDefinition;
 class IQxCustomDataCollection;
 template <class T> class IQxList;
 

@@ -3,6 +3,8 @@
 
 #include "persist/uParamsStream.h"
 #include "runtime/iQRLEncodings.h"
+#include "datasets/uDataset.h"
+#include "system/uLogs.h"
 
 namespace {
 class TDataColEnvironment : public ::testing::Environment {
@@ -10,6 +12,12 @@ public:
     void SetUp() override {
         InitializeQRLEncodings();
         InitializeuParamsStream();
+        InitializeLogs();
+        InitializeuDataset();
+    }
+    void TearDown() override {
+        FinalizeuDataset();
+        FinalizeLogs();
     }
 };
 [[maybe_unused]] ::testing::Environment* const gEnv = ::testing::AddGlobalTestEnvironment(new TDataColEnvironment);
