@@ -4,6 +4,7 @@
 #include "persist/uParamsStream.h"
 #include "runtime/iQRLEncodings.h"
 #include "datasets/uDataset.h"
+#include "system/QALPcre.h"
 #include "system/uLogs.h"
 
 namespace {
@@ -13,6 +14,7 @@ public:
         InitializeQRLEncodings();
         InitializeuParamsStream();
         InitializeLogs();
+        InitializePCRE();
         InitializeuDataset();
     }
     void TearDown() override {
