@@ -138,7 +138,6 @@ TQxDataDataSet::~TQxDataDataSet() {
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fCollection)) d->Dispose();
         fCollection = nullptr;
     }
-    for (TQxDataDataSet* linked : std::vector<TQxDataDataSet*>(fLinkedDatasetList)) (void)linked;
 }
 
 bool TQxDataDataSet::GetInterface(const TGUID& iid, void** obj) {

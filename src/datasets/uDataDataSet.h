@@ -78,6 +78,7 @@ private:
 
 class TQxDataDataSet : public TQxCustomDataSet, public IQxDatasetEvents {
     QX_CLASS(TQxDataDataSet, TQxCustomDataSet)
+    QX_PUBLISHED
 public:
     using TDataSet::GetFieldData;
     using TDataSet::SetFieldData;
@@ -106,9 +107,9 @@ public:
     void SetInteractiveErrorMessages(bool Value) { fInteractiveErrorMessages = Value; }
     const String& GroupFieldName() const { return fGroupFieldName; }
     void SetGroupFieldName(const String& Value);
-    String GroupKeyName() { return Collection()->GetGroupKeyName(); }
+    String GroupKeyName() const { return const_cast<TQxDataDataSet*>(this)->Collection()->GetGroupKeyName(); }
     void SetGroupKeyName(const String& Value);
-    bool Grouped() { return Collection()->GetGrouped(); }
+    bool Grouped() const { return const_cast<TQxDataDataSet*>(this)->Collection()->GetGrouped(); }
     void SetGrouped(bool Value);
     const String& SelectFieldName() const { return fSelectFieldName; }
     void SetSelectFieldName(const String& Value);

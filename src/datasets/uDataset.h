@@ -33,6 +33,7 @@ private:
 
 class TQxCustomDataSet : public TQxCommonDataSet, public IQxProfilerProperty {
     QX_CLASS(TQxCustomDataSet, TQxCommonDataSet)
+    QX_PUBLISHED
 public:
     using TDataSet::GetFieldData;
     using TDataSet::SetFieldData;

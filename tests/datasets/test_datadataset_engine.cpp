@@ -255,3 +255,50 @@ TEST_F(DataDataSetEngine, Utilities) {
     TTestItem gone(u"x");
     EXPECT_EQ(ds.GetInvalidBookmarks({a, gone.AsDataBookmark()}), (std::vector<TBytes>{gone.AsDataBookmark()}));
 }
+
+TEST_F(DataDataSetEngine, RecordsWithoutDataLinkedDatasetsAndSelection) {
+    ds.Open();
+    // a new item is stored without copying the empty record into it
+    ds.AppendRecordWithoutData();
+    EXPECT_EQ(ds.Collection()->GetCount(), 3);
+    EXPECT_EQ(ds.Log.Count("SetFieldValues 100"), 0);
+    EXPECT_EQ(ds.Log.Count("Save 100"), 1);
+    ds.InsertRecordWithoutData();
+    EXPECT_EQ(ds.Collection()->GetCount(), 4);
+    // posted items are marked with doAutoSelectOnPost
+    TQxDataDataSetOptions o;
+    o.Include(doAutoSelectOnPost);
+    ds.SetOptions(o);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(99);
+    ds.Post();
+    EXPECT_TRUE(ds.CurrentItem()->Selected());
+    // linked datasets hear the notifications, in order, and can be handed over
+    struct TLinked : TTestDataDataSet {
+        std::vector<Integer>* Codes;
+        explicit TLinked(std::vector<Integer>* c) : Codes(c) {}
+        void LinkedDatasetNotification(TQxDataDataSet*, Integer ACode) override { Codes->push_back(ACode); }
+    };
+    std::vector<Integer> codes;
+    TLinked a(&codes), b(&codes);
+    ds.RegisterLinkedDataset(&a);
+    ds.RegisterLinkedDataset(nullptr);
+    ds.RegisterLinkedDataset(&b);
+    ds.NotifyLinkedDatasets(5);
+    EXPECT_EQ(codes, (std::vector<Integer>{5, 5}));
+    TTestDataDataSet other;
+    other.AssignLinks(&ds);
+    ds.NotifyLinkedDatasets(6);
+    other.NotifyLinkedDatasets(7);
+    EXPECT_EQ(codes, (std::vector<Integer>{5, 5, 7, 7}));
+}
+
+TEST_F(DataDataSetEngine, PublishedProperties) {
+    EXPECT_TRUE(TQxDataDataSet::StaticClassInfo().InheritsFrom(TQxCommonDataSet::StaticClassInfo()));
+    ds.SetCachedUpdates(true);
+    ds.SetGroupFieldName(u"G");
+    EXPECT_TRUE(ds.CachedUpdates());
+    EXPECT_NE(TQxDataDataSet::QxPublishedInfo(), nullptr);
+    EXPECT_NE(TQxCustomDataSet::QxPublishedInfo(), nullptr);
+}
