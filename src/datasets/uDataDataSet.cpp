@@ -18,6 +18,7 @@
 #include "runtime/iQRLStrings.h"
 #include "system/iQRLRegEx.h"
 #include "system/uError.h"
+#include "runtime/iGenericsCollections.h"
 #include "runtime/uQRLStringList.h"
 
 namespace {
@@ -692,8 +693,15 @@ IPtr<IQxListOfMonikers> TQxDataDataSet::GetAllMonikers() {
 }
 
 IPtr<IQxListOfMonikers> TQxDataDataSet::DoGetAllMonikers() {
-    // the moniker items are not part of this layer yet: a list of the items that can give one
-    return MakeIntf<IQxListOfMonikers, TQxListOfMonikers>();
+    IPtr<IQxListOfMonikers> list = MakeIntf<IQxListOfMonikers, TQxListOfMonikers>();
+    IPtr<IQxDataItemList> items = Collection()->GetAllItems();
+    for (Integer i = 0; i < items->GetCount(); ++i) {
+        // every item of a dataset that lists monikers is a moniker item
+        auto* moniker = dynamic_cast<IQxDataItemMoniker*>(items->GetItem(i));
+        QX_ASSERT(moniker);
+        list->Add(moniker->GetMoniker());
+    }
+    return list;
 }
 
 // ---- editing ------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 class TQxDataDataSet;
 class IQxFieldsStructure;
 class IQxListOfMonikers;
+class IQxBusinessMoniker;
 class IQxDataSetNotifyEventHandlers;
 class TStrings;
 
@@ -47,6 +48,13 @@ public:
     QX_INTERFACE_ID("{3F1E6B52-8C0D-4A37-B2E1-5D9C7A40F6E3}")
     // The business object is new (never stored).
     virtual bool BusinessObjectIsNew() = 0;
+};
+
+// The business moniker of a data item; the moniker items answer it.
+class IQxDataItemMoniker : public IInterface {
+public:
+    QX_INTERFACE_ID("{9B7C2E14-5A63-4D0F-8E21-6C4F0B8D3A95}")
+    virtual IPtr<IQxBusinessMoniker> GetMoniker() = 0;
 };
 
 // The pending cached updates of one dataset, in the order their buckets were added.

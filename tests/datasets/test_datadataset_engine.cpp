@@ -7,6 +7,7 @@
 #include "DataDataSetFixture.h"
 #include "datasets/uMasterDataLink.h"
 #include "persist/uParamsBinary.h"
+#include "business/iBusinessObjects.h"
 #include "system/uError.h"
 
 namespace {
@@ -301,4 +302,60 @@ TEST_F(DataDataSetEngine, PublishedProperties) {
     EXPECT_TRUE(ds.CachedUpdates());
     EXPECT_NE(TQxDataDataSet::QxPublishedInfo(), nullptr);
     EXPECT_NE(TQxCustomDataSet::QxPublishedInfo(), nullptr);
+}
+
+namespace {
+// A profiler that writes down what it was told.
+class TRecordingProfiler : public TInterfacedObject, public IQxProfiler {
+    QX_CLASS(TRecordingProfiler, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxProfiler)
+public:
+    std::vector<String>* Calls;
+    explicit TRecordingProfiler(std::vector<String>* c) : Calls(c) {}
+    void EnterProc(const String& c, const String& m, const IPtr<IQxMethodData>&) override {
+        Calls->push_back(u"+" + c + u"." + m);
+    }
+    void EnterProc(const String&, Integer, const IPtr<IQxMethodData>&) override {}
+    void ExitProc(const String& c, const String& m, const IPtr<IQxMethodData>&) override {
+        Calls->push_back(u"-" + c + u"." + m);
+    }
+    void ExitProc(const String&, Integer, const IPtr<IQxMethodData>&) override {}
+    bool GetEnabled() override { return true; }
+    String GetArea() override { return u"DS"; }
+    IPtr<IQxMethodData> NewMethodData(const std::vector<String>&, TVarRecs) override { return nullptr; }
+    IPtr<IQxProfilerOwner> GetOwner() override { return nullptr; }
+};
+} // namespace
+
+TEST_F(DataDataSetEngine, CostlyOperationsRunInsideProfilerAreas) {
+    std::vector<String> calls;
+    IPtr<IQxProfiler> profiler = MakeIntf<IQxProfiler, TRecordingProfiler>(&calls);
+    ds.SetProfiler(profiler);
+    ds.Open();
+    ds.Last();
+    ds.Delete();
+    ds.Close();
+    auto has = [&](const String& s) { return std::count(calls.begin(), calls.end(), s); };
+    for (const String m : {u"InternalOpen", u"GetRecord", u"InternalDelete", u"InternalClose"}) {
+        EXPECT_GE(has(u"+TTestDataDataSet." + m), 1) << TTestItem::Narrow(m);
+        EXPECT_EQ(has(u"+TTestDataDataSet." + m), has(u"-TTestDataDataSet." + m)) << TTestItem::Narrow(m);
+    }
+    // items measure their own transfers with the profiler they were given
+    TTestItem item(u"k");
+    calls.clear();
+    item.ProfilerEnter(u"GetFieldValues");
+    Supports<IQxProfilerInjection2>(IPtr<IInterface>(static_cast<IQxProfilerInjection2*>(&item)))
+        ->SetProfiler2(profiler, u"");
+    item.ProfilerEnter(u"GetFieldValues");
+    item.ProfilerExit(u"GetFieldValues");
+    EXPECT_EQ(calls, (std::vector<String>{u"+TTestItem.GetFieldValues", u"-TTestItem.GetFieldValues"}));
+}
+
+TEST_F(DataDataSetEngine, MonikersOfTheItems) {
+    ds.Open();
+    // the test items are no moniker items
+    EXPECT_THROW(ds.GetAllMonikers(), EAssertionFailed);
+    ds.Close();
+    TTestDataDataSet none;
+    EXPECT_EQ(none.GetAllMonikers()->GetCount(), 0);
 }
