@@ -248,6 +248,12 @@ TEST_F(DataDataSetEngine, Utilities) {
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_TRUE(ds.Options().Contains(doNoSoftValidate));
     EXPECT_THROW(PostDataSet(nullptr, nullptr, 0, false), EAssertionFailed);
+    // the evaluators' view of the fields
+    EXPECT_EQ(ds.GetFieldToEvaluatorData(u"Amount").DataInt, 11);
+    EXPECT_EQ(ds.GetFieldToEvaluatorData(u"Name").DataString, u"Anna");
+    EXPECT_EQ(ds.GetFieldDisplayText(u"Name"), u"Anna");
+    EXPECT_THROW(CFxBookmark::BookmarkToObject(TBytes()), EQxDataSetException);
+    EXPECT_EQ(CFxBookmark::BookmarkToObject(ds.Item(0)->AsDataBookmark()), ds.Item(0));
     EXPECT_FALSE(GetGridsLineOption());
     EXPECT_EQ(GetGridRowHeightMode(), 0);
     // bookmarks of items that left are reported invalid; a list sorts by dataset order
