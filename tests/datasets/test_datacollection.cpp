@@ -4,6 +4,7 @@
 
 #include "DataColTestItems.h"
 #include "persist/uKeysDefinition.h"
+#include "platform/rtl/NumText.h"
 #include "runtime/iGenericsCollections.h"
 
 namespace {
@@ -269,4 +270,35 @@ TEST(DataCollection, PrefetchPages) {
     // the plain collection prefetches nothing
     auto plain = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
     EXPECT_EQ(plain->GetOptimalPageItemsCount(), 60);
+}
+
+TEST(DataCollection, SortedInsertAgreesWithAModel) {
+    // random integer keys, ascending and descending: the collection stays ordered and the searches answer
+    // the first equal position or the insertion position
+    for (bool descending : {false, true}) {
+        auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+        c->SetKeyDataType(ktInteger);
+        c->SetDescendingOrder(descending);
+        c->SetSorted(true);
+        uint32_t seed = descending ? 7 : 11;
+        auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        std::vector<Integer> model;
+        for (int i = 0; i < 300; ++i) {
+            const Integer k = static_cast<Integer>(next() % 50);
+            c->AddItem(new TTestItem(IntToStr(k), IntToStr(i)));
+            model.push_back(k);
+        }
+        std::sort(model.begin(), model.end());
+        if (descending) std::reverse(model.begin(), model.end());
+        ASSERT_EQ(c->GetCount(), 300);
+        for (Integer i = 0; i < 300; ++i) ASSERT_EQ(StrToInt(c->GetItem(i)->GetKey()), model[i]) << i;
+        for (Integer k = -1; k <= 51; ++k) {
+            auto first = descending ? std::lower_bound(model.begin(), model.end(), k, std::greater<Integer>())
+                                    : std::lower_bound(model.begin(), model.end(), k);
+            const Integer pos = static_cast<Integer>(first - model.begin());
+            const bool present = first != model.end() && *first == k;
+            EXPECT_EQ(c->IndexOfKey(IntToStr(k), false, false), present ? pos : -1) << k;
+            EXPECT_EQ(c->IndexOfKey(IntToStr(k), false, true), pos < 300 ? pos : -1) << k;
+        }
+    }
 }
