@@ -147,3 +147,38 @@ TEST(DataColNavigator, BookmarksAndIDs) {
     EXPECT_EQ(CodeOf([&] { lone->MoveNext(); }), 3403);
     EXPECT_EQ(CodeOf([&] { lone->GetCurrentItem(); }), 3403);
 }
+
+TEST(DataColNavigator, FollowsRandomChangesLikeAModel) {
+    Fixture f(5);
+    auto& n = f.Nav;
+    uint32_t seed = 3;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    int made = 0;
+    n->SetCurrent(2);
+    for (int step = 0; step < 400; ++step) {
+        const Integer count = f.Coll->GetCount();
+        TQxDataItem* before = n->GetStatus() == nsBrowse ? n->GetCurrentItem() : nullptr;
+        const Integer oldPos = n->GetCurrent();
+        const auto op = next() % 3;
+        if (op == 0 || count < 2) {
+            auto* item = new TTestItem(u"n", IntToStr(++made));
+            f.Coll->InsertItem(static_cast<Integer>(next() % (count + 1)), item);
+        } else if (op == 1) {
+            f.Coll->Delete(static_cast<Integer>(next() % count));
+        } else {
+            n->SetCurrent(static_cast<Integer>(next() % count));
+            continue;
+        }
+        if (!before || f.Coll->IsEmpty()) continue;
+        ASSERT_EQ(n->GetStatus(), nsBrowse);
+        const Integer now = f.Coll->IndexOf(before);
+        if (now >= 0) {
+            // the cursor keeps its item at the item's new place
+            EXPECT_EQ(n->GetCurrentItem(), before);
+            EXPECT_EQ(n->GetCurrent(), now);
+        } else {
+            // its item is gone: the item now at the old place (or the last one)
+            EXPECT_EQ(n->GetCurrent(), std::min(oldPos, f.Coll->GetCount() - 1));
+        }
+    }
+}
