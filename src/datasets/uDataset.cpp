@@ -9,6 +9,7 @@
 #include "persist/uParamsBinary.h"
 #include "persist/uParamsScalar.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/vcl/Controls.h"
 #include "system/iAppContext.h"
 #include "system/uQRLMemoryStream.h"
 #include "profiler/iProfilerACe.h"
@@ -231,9 +232,18 @@ void TQxCustomDataSet::LogCall(TQxFineLogLevel ALevel, const String& AMethod, co
 }
 
 TQxForm* TQxCustomDataSet::GetParentForm() {
+    // the owners up to a form; a frame is looked through its owner and then its parent controls
     auto search = [](TComponent* start) -> TComponent* {
         for (TComponent* c = start; c; c = c->Owner()) {
-            if (IsFormClass(c->ClassInfo(), false)) return c;
+            if (IsFormClass(c->ClassInfo(), false)) {
+                if (auto* stand = dynamic_cast<IQxParentForm*>(c))
+                    if (TQxForm* f = stand->GetParentForm(true)) return f;
+                return c;
+            }
+            if (IsFormClass(c->ClassInfo(), true))
+                if (auto* control = dynamic_cast<TControl*>(c))
+                    for (TControl* p = control->Parent(); p; p = p->Parent())
+                        if (IsFormClass(p->ClassInfo(), false)) return p;
         }
         return nullptr;
     };

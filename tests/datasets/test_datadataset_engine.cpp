@@ -8,6 +8,7 @@
 #include "datasets/uMasterDataLink.h"
 #include "persist/uParamsBinary.h"
 #include "business/iBusinessObjects.h"
+#include "platform/vcl/Controls.h"
 #include "system/uError.h"
 
 namespace {
@@ -364,4 +365,34 @@ TEST_F(DataDataSetEngine, MonikersOfTheItems) {
     ds.Close();
     TTestDataDataSet none;
     EXPECT_EQ(none.GetAllMonikers()->GetCount(), 0);
+}
+
+namespace {
+class TCustomForm : public TControl {
+    QX_CLASS(TCustomForm, TControl)
+public:
+    using TControl::TControl;
+};
+class TFrame : public TControl {
+    QX_CLASS(TFrame, TControl)
+public:
+    using TControl::TControl;
+};
+} // namespace
+
+TEST(DataDataSetParentForm, FoundThroughOwnersFramesAndTheHandler) {
+    TCustomForm form;
+    auto* owned = new TTestDataDataSet(&form);
+    EXPECT_EQ(owned->GetParentForm(), &form);
+    // a frame placed on the form, the dataset owned by the frame
+    TFrame frame;
+    frame.SetParent(&form);
+    auto* inFrame = new TTestDataDataSet(&frame);
+    EXPECT_EQ(inFrame->GetParentForm(), &form);
+    // without a form: none, unless the handler names one
+    TTestDataDataSet lone;
+    EXPECT_EQ(lone.GetParentForm(), nullptr);
+    lone.OnParentForm = [&form]() -> TQxForm* { return &form; };
+    EXPECT_EQ(lone.GetParentForm(), &form);
+    frame.SetParent(nullptr);
 }
