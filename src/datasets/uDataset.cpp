@@ -160,7 +160,7 @@ TQxCustomLog* TQxCustomDataSet::DataSetLog() {
 
 void InitializeuDataset() {
     std::lock_guard<std::mutex> lock(gDataSetLogLock);
-    if (!gDataSetLog) gDataSetLog = new TQxDatasetLog(u"DataSet", true);
+    if (!gDataSetLog) gDataSetLog = TQxCustomLog::Create<TQxDatasetLog>(u"DataSet", true);
 }
 
 void FinalizeuDataset() {
