@@ -446,3 +446,39 @@ TEST_F(DataDataSet, HandlersAndValidateNow) {
     EXPECT_FALSE(ds.FocusControl(u"NoSuchField"));
     EXPECT_TRUE(ds.FocusControl(u"Name"));
 }
+
+namespace {
+// An item whose business object was never stored.
+class TNewObjectItem : public TTestItem, public IQxDataItemBusinessObjectState {
+    QX_CLASS(TNewObjectItem, TTestItem)
+public:
+    using TTestItem::TTestItem;
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestItem::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    bool BusinessObjectIsNew() override { return true; }
+};
+} // namespace
+
+TEST_F(DataDataSet, AppliedDeleteOfANewObjectSkipsTheDelete) {
+    auto* fresh = new TNewObjectItem(u"n", u"0000000009", &ds.Log);
+    fresh->Values[u"Name"] = u"Nový";
+    ds.Collection()->AddItem(fresh);
+    ds.SetCachedUpdates(true);
+    ds.Open();
+    ds.Last();
+    ds.Delete();
+    EXPECT_EQ(ds.DeletedCollection()->GetCount(), 1);
+    const int destroyed = ds.Log.Destroyed;
+    ds.ApplyUpdates();
+    EXPECT_EQ(ds.Log.Count("Delete 0000000009"), 0);
+    EXPECT_EQ(ds.Log.Destroyed, destroyed + 1);
+    EXPECT_EQ(ds.DeletedCollection()->GetCount(), 0);
+    // a stored object's delete reaches the item when applied
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(ds.Log.Count("Delete 0000000001"), 0);
+    ds.ApplyUpdates();
+    EXPECT_EQ(ds.Log.Count("Delete 0000000001"), 1);
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
