@@ -6,6 +6,7 @@
 
 #include "persist/uDataTypes.h"
 #include "persist/uKeyDescriptions.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interfaces.h"
 

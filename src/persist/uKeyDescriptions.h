@@ -6,9 +6,10 @@
 
 #include "persist/uDataTypes.h"
 #include "platform/rtl/Interfaces.h"
-#include "runtime/uKeyStrings.Collections.h" // TQxKeyDataType
+#include "runtime/iKeyDataTypes.h"
 
 class TStrings;
+
 
 // Key flags, one bit each (16 bits).
 enum TQxBusinessKeyFlag : uint8_t {

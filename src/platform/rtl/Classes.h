@@ -169,10 +169,11 @@ enum class TOperation { opInsert, opRemove };
 constexpr TOperation opInsert = TOperation::opInsert;
 constexpr TOperation opRemove = TOperation::opRemove;
 
+// Alignment of text, shared by fields, controls and business field descriptions.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 
-// Text alignment of labels, fields and columns.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 using TComponentState = TSet<TComponentStateItem>;
 class TComponent;
 using TGetChildProc = std::function<void(TComponent*)>;
