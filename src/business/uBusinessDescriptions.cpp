@@ -35,11 +35,11 @@ void TQxBusinessFieldDescRecord::InitDefaultDisplayFormat(const TFormatSettings&
 bool IsBaseFieldCode(Integer ACode) { return ACode < 800000; }
 bool IsExtraFieldCode(Integer ACode) { return ACode >= 800000 && ACode <= 999999; }
 
-uint8_t FieldAlignmentToAlignment(TQxFieldAlignment AAlignment) {
+TAlignment FieldAlignmentToAlignment(TQxFieldAlignment AAlignment) {
     switch (AAlignment) {
-    case faRightJustify: return 1;
-    case faCenter: return 2;
-    default: return 0;
+    case faRightJustify: return taRightJustify;
+    case faCenter: return taCenter;
+    default: return taLeftJustify;
     }
 }
 

@@ -91,7 +91,7 @@ bool IsBaseFieldCode(Integer ACode);
 bool IsExtraFieldCode(Integer ACode);
 // The ordinal of the platform's text alignment (taLeftJustify 0, taRightJustify 1, taCenter 2); the control
 // layers own that type, so this layer answers its ordinal: static_cast<TAlignment>(...).
-uint8_t FieldAlignmentToAlignment(TQxFieldAlignment AAlignment);
+TAlignment FieldAlignmentToAlignment(TQxFieldAlignment AAlignment);
 String MakeNumericDisplayFormat(Integer AWidth, Integer ADecimals);
 String MakeNumericDisplayFormatEx(Integer AWidth, Integer ADecimals, Integer AMinDecimals, bool AExtend);
 

@@ -367,7 +367,8 @@ TEST_F(DataDataSetEngine, MonikersOfTheItems) {
     EXPECT_EQ(none.GetAllMonikers()->GetCount(), 0);
 }
 
-namespace {
+// stand-ins known to the dataset only by their class names
+namespace fakes {
 class TCustomForm : public TControl {
     QX_CLASS(TCustomForm, TControl)
 public:
@@ -378,14 +379,14 @@ class TFrame : public TControl {
 public:
     using TControl::TControl;
 };
-} // namespace
+} // namespace fakes
 
 TEST(DataDataSetParentForm, FoundThroughOwnersFramesAndTheHandler) {
-    TCustomForm form;
+    fakes::TCustomForm form;
     auto* owned = new TTestDataDataSet(&form);
     EXPECT_EQ(owned->GetParentForm(), &form);
     // a frame placed on the form, the dataset owned by the frame
-    TFrame frame;
+    fakes::TFrame frame;
     frame.SetParent(&form);
     auto* inFrame = new TTestDataDataSet(&frame);
     EXPECT_EQ(inFrame->GetParentForm(), &form);
