@@ -841,48 +841,36 @@ void TLxSimplePasPar::FormalParameterSection() {
     }
 }
 
+// The names of a parameter group, then an optional type and, where a default may follow, its value.
+void TLxSimplePasPar::ParameterGroupRest(bool AWithDefault) {
+    ParameterNameList();
+    if (Tok() != ptColon) return;
+    NextToken();
+    ParameterType();
+    if (AWithDefault && Tok() == ptEqual) {
+        NextToken();
+        TypedConstant();
+    }
+}
+
 void TLxSimplePasPar::ConstParameter() {
     Expected(ptConst);
-    ParameterNameList();
-    if (Tok() == ptColon) {
-        NextToken();
-        ParameterType();
-        if (Tok() == ptEqual) {
-            NextToken();
-            TypedConstant();
-        }
-    }
+    ParameterGroupRest(true);
 }
 
 void TLxSimplePasPar::InParameter() {
     Expected(ptIn);
-    ParameterNameList();
-    if (Tok() == ptColon) {
-        NextToken();
-        ParameterType();
-        if (Tok() == ptEqual) {
-            NextToken();
-            TypedConstant();
-        }
-    }
+    ParameterGroupRest(true);
 }
 
 void TLxSimplePasPar::VarParameter() {
     Expected(ptVar);
-    ParameterNameList();
-    if (Tok() == ptColon) {
-        NextToken();
-        ParameterType();
-    }
+    ParameterGroupRest(false);
 }
 
 void TLxSimplePasPar::OutParameter() {
     ExpectedEx(ptOut);
-    ParameterNameList();
-    if (Tok() == ptColon) {
-        NextToken();
-        ParameterType();
-    }
+    ParameterGroupRest(false);
 }
 
 void TLxSimplePasPar::Parameter() {
@@ -1543,18 +1531,18 @@ void TLxSimplePasPar::ClassFunctionHeading() {
     if (Tok() == ptRoundOpen) FormalParameterList();
     Expected(ptColon);
     ReturnType();
-    if (Tok() == ptSemiColon) Semicolon();
-    if (Ex() == ptDispid) {
-        DispIDSpecifier();
-        if (Tok() == ptSemiColon) Semicolon();
-    }
-    if (ExIn(kClassMethodDirectives)) ClassMethodDirective();
+    ClassHeadingRest();
 }
 
 void TLxSimplePasPar::ClassProcedureHeading() {
     Expected(ptProcedure);
     ProcedureMethodName();
     if (Tok() == ptRoundOpen) FormalParameterList();
+    ClassHeadingRest();
+}
+
+// After a class method's parameters and result: semicolon, dispatch identifier, directives.
+void TLxSimplePasPar::ClassHeadingRest() {
     if (Tok() == ptSemiColon) Semicolon();
     if (Ex() == ptDispid) {
         DispIDSpecifier();
@@ -1566,14 +1554,16 @@ void TLxSimplePasPar::ClassProcedureHeading() {
 void TLxSimplePasPar::ConstructorHeading() {
     Expected(ptConstructor);
     ConstructorName();
-    if (Tok() == ptRoundOpen) FormalParameterList();
-    Semicolon();
-    ClassMethodDirective();
+    StructorHeadingRest();
 }
 
 void TLxSimplePasPar::DestructorHeading() {
     Expected(ptDestructor);
     DestructorName();
+    StructorHeadingRest();
+}
+
+void TLxSimplePasPar::StructorHeadingRest() {
     if (Tok() == ptRoundOpen) FormalParameterList();
     Semicolon();
     ClassMethodDirective();
@@ -1809,22 +1799,22 @@ void TLxSimplePasPar::ObjectFunctionHeading() {
 void TLxSimplePasPar::ObjectProcedureHeading() {
     Expected(ptProcedure);
     ProcedureMethodName();
-    if (Tok() == ptRoundOpen) FormalParameterList();
-    if (Tok() == ptSemiColon) Semicolon();
-    ObjectMethodDirective();
+    ObjectHeadingRest();
 }
 
 void TLxSimplePasPar::ObjectConstructorHeading() {
     Expected(ptConstructor);
     ConstructorName();
-    if (Tok() == ptRoundOpen) FormalParameterList();
-    if (Tok() == ptSemiColon) Semicolon();
-    ObjectMethodDirective();
+    ObjectHeadingRest();
 }
 
 void TLxSimplePasPar::ObjectDestructorHeading() {
     Expected(ptDestructor);
     DestructorName();
+    ObjectHeadingRest();
+}
+
+void TLxSimplePasPar::ObjectHeadingRest() {
     if (Tok() == ptRoundOpen) FormalParameterList();
     if (Tok() == ptSemiColon) Semicolon();
     ObjectMethodDirective();

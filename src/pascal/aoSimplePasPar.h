@@ -371,6 +371,10 @@ protected:
     bool TokenIn(std::initializer_list<TptTokenKind> AKinds);
     bool ExIn(std::initializer_list<TptTokenKind> AKinds);
     void Hints();
+    void ParameterGroupRest(bool AWithDefault);
+    void ClassHeadingRest();
+    void StructorHeadingRest();
+    void ObjectHeadingRest();
     void Report(TMessageEventType ATyp, const String& AMsg);
     // Moves past a directive token from inside its callback (by NextToken when AByNextToken and Sender is
     // this parser's lexer, else by Sender's Next) without nesting one call per directive of a long run.
