@@ -1,0 +1,19 @@
+// What the datasets need of the forms layer: the dataset layer's exception and the wait window shown during
+// long operations. The forms layer installs its wait window here; without one nothing is shown.
+#pragma once
+
+#include "platform/rtl/SysUtils.h"
+
+QX_EXCEPTION(EQxDataSetException, Exception)
+
+struct TQxWaitWinServices {
+    void (*Start)(const String& ACaption, const String& AText, Integer ATimeOut) = nullptr;
+    void (*SetText)(const String& AText) = nullptr;
+    void (*Stop)(Integer ATimeOut) = nullptr;
+};
+
+// Installs the wait window (nullptr removes it).
+void RegisterWaitWinServices(const TQxWaitWinServices* AServices);
+void StartWaitWin(const String& ACaption, const String& AText, Integer ATimeOut);
+void SetWaitWinText(const String& AText);
+void StopWaitWin(Integer ATimeOut);
