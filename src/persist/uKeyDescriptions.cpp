@@ -3,6 +3,30 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+namespace {
+TQxKeySQLPreparer gKeySQLPreparer = nullptr;
+}
+
+void SetKeySQLPreparer(TQxKeySQLPreparer APreparer) { gKeySQLPreparer = APreparer; }
+
+void TQxBusinessKeyDescRecord::Clear() { *this = TQxBusinessKeyDescRecord(); }
+
+void TQxBusinessKeyDescRecord::InitializeIDKey() {
+    Clear();
+    SetName(u"ID");
+    DataType = ktString;
+    SetDisplayName(u"Interný identifikátor");
+    fExpression = u"ID";
+    SetSQL(u"A.ID");
+    Flags = QxKeyFlag(kfInternal);
+}
+
+void TQxBusinessKeyDescRecord::SetName(const String& AValue) { fName = AValue.substr(0, 30); }
+
+void TQxBusinessKeyDescRecord::SetDisplayName(const String& AValue) { fDisplayName = AValue.substr(0, 30); }
+
+void TQxBusinessKeyDescRecord::SetSQL(const String& AValue) { fSQL = gKeySQLPreparer ? gKeySQLPreparer(AValue) : AValue; }
+
 Integer TQxKeyDescriptions::Add(const TQxBusinessKeyDescRecord& AItem) {
     fItems.push_back(AItem);
     return GetCount() - 1;

@@ -6,36 +6,84 @@
 
 #include "persist/uDataTypes.h"
 #include "platform/rtl/Interfaces.h"
+#include "runtime/iKeyDataTypes.h"
 
 class TStrings;
 
+
+// Key flags, one bit each (16 bits).
+enum TQxBusinessKeyFlag : uint8_t {
+    kfDefault,
+    kfInternal,
+    kfIndexed,
+    kfUnique,
+    kfImmutable,
+    kfDefaultTextKey,
+    kfForSearch,
+    kfNotForCombo,
+    kfNoSQLFragment,
+    kfWhisperer,
+    kfDoNotCreateCrossTableIndex
+};
+using TQxBusinessKeyFlags = uint16_t;
+constexpr TQxBusinessKeyFlags QxKeyFlag(TQxBusinessKeyFlag AFlag) { return TQxBusinessKeyFlags(1u << AFlag); }
+// A set of the action range 0..7: one bit each.
+using TQxBusinessKeyActionMap = uint8_t;
+
+// Turns a key's SQL fragment into the running database's dialect. The business object model fills it at
+// start-up (the dialect macros live in a later layer); until then the text is stored as given.
+using TQxKeySQLPreparer = String (*)(const String& ASQL);
+void SetKeySQLPreparer(TQxKeySQLPreparer APreparer);
+
+// One business key of a class. A new record is cleared.
 struct TQxBusinessKeyDescRecord {
     String fName;
     String fDisplayName;
-    String fExpressionFieldCode;
+    Integer fExpressionFieldCode = 0;
     String fExpression;
     String fSQL;
     String fJoinSQL;
     String fSimpleFilterCondition;
     String fOrderLinkID;
-    bool fCheckClearKeyStructure = false;
-    TQxDataType fDataType = TQxDataType(0);
-    Integer fFlags = 0;
-    Integer fMap = 0;
+    Integer fCheckClearKeyStructure = 2147483647;
+    TQxKeyDataType DataType = ktUnknown;
+    TQxBusinessKeyFlags Flags = 0;
+    TQxBusinessKeyActionMap Map = 0;
+
+    void Clear();
+    // The built-in identifier key "ID".
+    void InitializeIDKey();
+    void InitializeExpressionFieldCode(Integer AValue) { fExpressionFieldCode = AValue; }
+    // Names and captions keep their first 30 characters.
+    void SetName(const String& AValue);
+    void SetDisplayName(const String& AValue);
+    // Stores the fragment in the running platform's dialect.
+    void SetSQL(const String& AValue);
+    bool HasFlag(TQxBusinessKeyFlag AFlag) const { return (Flags & QxKeyFlag(AFlag)) != 0; }
+};
+using PQxBusinessKeyDescRecord = TQxBusinessKeyDescRecord*;
+
+// What every structure answers: whether it was filled by cloning, and its packed class id.
+class IQxStructure : public IInterface {
+public:
+    QX_INTERFACE_ID("{31D7AE8C-5738-4D5C-B3B0-2F27E3EDE573}")
+    virtual bool GetCloned() = 0;
+    virtual String GetClsid() = 0;
 };
 
 // The keys of a business class.
-class IQxKeysStructure : public IInterface {
+class IQxKeysStructure : public IQxStructure {
 public:
     QX_INTERFACE_ID("{607D521F-009F-4F11-88A7-A568C4C6459A}")
     virtual Integer GetCount() = 0;
     virtual void FillNames(TStrings* AList, bool AAdditive) = 0;
-    virtual bool FindDesc(const String& AName, TQxBusinessKeyDescRecord& ADesc) = 0;
+    // ADesc points to the stored record.
+    virtual bool FindDesc(const String& AName, PQxBusinessKeyDescRecord& ADesc) = 0;
     virtual IPtr<IQxKeysStructure> Clone() = 0;
     virtual bool IndexOfName(const String& AName, Integer& AIndex) = 0;
     virtual bool IsEmpty() = 0;
     // Valid while the structure lives.
-    virtual const TQxBusinessKeyDescRecord* GetDesc(Integer Indx) = 0;
+    virtual PQxBusinessKeyDescRecord GetDesc(Integer Indx) = 0;
 };
 
 // What a business object answers about its keys: the structure of the keys named.

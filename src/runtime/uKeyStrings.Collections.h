@@ -4,19 +4,8 @@
 
 #include <functional>
 
+#include "runtime/iKeyDataTypes.h"
 #include "runtime/uGenericsForwarders.h"
-
-enum TQxKeyDataType { ktUnknown, ktString, ktASCIIString, ktInteger, ktFloat, ktCurrency, ktDateTime };
-enum TQxSeekFlag { sfPartial, sfApprox };
-struct TQxSeekFlags {
-    uint8_t Bits = 0;
-    TQxSeekFlags() = default;
-    TQxSeekFlags(std::initializer_list<TQxSeekFlag> AMembers) {
-        for (auto m : AMembers) Bits |= static_cast<uint8_t>(1u << m);
-    }
-    bool Contains(TQxSeekFlag m) const { return (Bits >> m) & 1u; }
-    void Exclude(TQxSeekFlag m) { Bits &= static_cast<uint8_t>(~(1u << m)); }
-};
 
 // Compares the data of two lines, given by their positions.
 class IQxKeyStringsDataComparer : public IInterface {

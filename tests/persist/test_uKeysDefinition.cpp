@@ -21,11 +21,13 @@ public:
     std::vector<TQxBusinessKeyDescRecord> Keys;
     Integer GetCount() override { return static_cast<Integer>(Keys.size()); }
     void FillNames(TStrings*, bool) override {}
-    bool FindDesc(const String&, TQxBusinessKeyDescRecord&) override { return false; }
+    bool FindDesc(const String&, PQxBusinessKeyDescRecord&) override { return false; }
+    bool GetCloned() override { return false; }
+    String GetClsid() override { return String(); }
     IPtr<IQxKeysStructure> Clone() override { return {}; }
     bool IndexOfName(const String&, Integer&) override { return false; }
     bool IsEmpty() override { return Keys.empty(); }
-    const TQxBusinessKeyDescRecord* GetDesc(Integer i) override { return &Keys.at(static_cast<size_t>(i)); }
+    PQxBusinessKeyDescRecord GetDesc(Integer i) override { return &Keys.at(static_cast<size_t>(i)); }
 };
 
 // The prototype object: answers the keys named, and records what it was asked.

@@ -1,0 +1,468 @@
+#include "backend/iTCPComm.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "persist/uParams.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+
+namespace {
+
+enum TTag : uint8_t {
+    tgInteger = 1, tgString, tgFloat, tgBinary, tgBoolean, tgParams, tgGuid, tgVariant, tgInt64, tgBytes,
+    tgEndTag, tgFailure
+};
+
+String ErrnoText(int AErr) { return FromUtf8(std::strerror(AErr)); }
+
+// Values are appended to a byte buffer that starts with room for the frame header.
+class TEncoder {
+public:
+    TEncoder() { Reset(); }
+    void Reset() { fData.assign(4, 0); }
+    void Raw(const void* AData, size_t ASize) {
+        const auto* p = static_cast<const uint8_t*>(AData);
+        fData.insert(fData.end(), p, p + ASize);
+    }
+    template <class T> void Num(T AValue) { Raw(&AValue, sizeof(T)); }
+    void Tag(TTag ATag) { fData.push_back(ATag); }
+    void Len(size_t ASize) {
+        if (ASize > CMaxTCPFrameSize) throw ETCPProtocolError(u"A value is too large for one frame");
+        Num<int32_t>(static_cast<int32_t>(ASize));
+    }
+    void Str(const String& AValue) {
+        if (AValue.size() * 2 > CMaxTCPFrameSize) throw ETCPProtocolError(u"A text is too large for one frame");
+        Num<int32_t>(static_cast<int32_t>(AValue.size()));
+        Raw(AValue.data(), AValue.size() * 2);
+    }
+    // The buffer with its header filled in: the payload's byte count.
+    TBytes& Frame() {
+        const size_t payload = fData.size() - 4;
+        if (payload > CMaxTCPFrameSize) throw ETCPProtocolError(u"The frame is too large");
+        const uint32_t n = static_cast<uint32_t>(payload);
+        std::memcpy(fData.data(), &n, 4);
+        return fData;
+    }
+    TBytes Payload() const { return TBytes(fData.begin() + 4, fData.end()); }
+    size_t Size() const { return fData.size() - 4; }
+
+private:
+    TBytes fData;
+};
+
+// Reads the values of one frame, never past its end.
+class TDecoder {
+public:
+    void Assign(TBytes AData) {
+        fData = std::move(AData);
+        fPos = 0;
+    }
+    size_t Left() const { return fData.size() - fPos; }
+    void Raw(void* AData, size_t ASize) {
+        if (ASize > Left()) throw ETCPProtocolError(u"A value runs past the end of its frame");
+        if (ASize) std::memcpy(AData, fData.data() + fPos, ASize);
+        fPos += ASize;
+    }
+    template <class T> T Num() {
+        T v;
+        Raw(&v, sizeof(T));
+        return v;
+    }
+    uint8_t PeekTag() const { return Left() ? fData[fPos] : 0; }
+    void Expect(TTag ATag, const char16_t* AWhat) {
+        const uint8_t t = Left() ? fData[fPos] : 0;
+        if (t != ATag)
+            throw ETCPProtocolError(String(u"Expected ") + AWhat + u" on the connection, found kind " +
+                                    IntToStr(static_cast<Integer>(t)));
+        ++fPos;
+    }
+    // A byte count that must fit in what is left of the frame.
+    size_t Len() {
+        const int32_t n = Num<int32_t>();
+        if (n < 0 || static_cast<size_t>(n) > Left()) throw ETCPProtocolError(u"A length runs past the end of its frame");
+        return static_cast<size_t>(n);
+    }
+    String Str() {
+        const int32_t units = Num<int32_t>();
+        if (units < 0 || static_cast<size_t>(units) > Left() / 2)
+            throw ETCPProtocolError(u"A text runs past the end of its frame");
+        String s(static_cast<size_t>(units), u'\0');
+        Raw(s.data(), s.size() * 2);
+        return s;
+    }
+    TBytes Bytes(size_t ASize) {
+        TBytes b(ASize);
+        Raw(b.data(), ASize);
+        return b;
+    }
+
+private:
+    TBytes fData;
+    size_t fPos = 0;
+};
+
+void EncodeVariant(TEncoder& E, const Variant& V) {
+    const TVarType t = V.VType();
+    if (t == (varArray | varByte)) {
+        Variant copy = V;
+        const Integer lo = VarArrayLowBound(copy, 1), hi = VarArrayHighBound(copy, 1);
+        const size_t n = hi >= lo ? static_cast<size_t>(hi - lo + 1) : 0;
+        E.Num<uint16_t>(t);
+        E.Len(n);
+        void* p = VarArrayLock(copy);
+        E.Raw(p, n);
+        VarArrayUnlock(copy);
+        return;
+    }
+    switch (t) {
+        case varEmpty:
+        case varNull: E.Num<uint16_t>(t); return;
+        case varBoolean: E.Num<uint16_t>(t); E.Num<uint8_t>(V.AsBoolean() ? 1 : 0); return;
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64: E.Num<uint16_t>(t); E.Num<int64_t>(V.AsInt64()); return;
+        case varUInt64: E.Num<uint16_t>(t); E.Num<uint64_t>(V.AsUInt64()); return;
+        case varCurrency: E.Num<uint16_t>(t); E.Num<int64_t>(V.Data().VCurrency); return;
+        case varSingle:
+        case varDouble: E.Num<uint16_t>(t); E.Num<double>(V.AsDouble()); return;
+        case varDate: E.Num<uint16_t>(t); E.Num<double>(V.Data().VDate); return;
+        case varOleStr:
+        case varString:
+        case varUString: E.Num<uint16_t>(varUString); E.Str(V.AsString()); return;
+        default: throw EVariantError(u"A variant of type " + VarTypeAsText(t) + u" cannot travel to the backend");
+    }
+}
+
+Variant DecodeVariant(TDecoder& D) {
+    const TVarType t = D.Num<uint16_t>();
+    switch (t) {
+        case varEmpty: return Unassigned();
+        case varNull: return Null();
+        case varBoolean: return Variant(D.Num<uint8_t>() != 0);
+        case varSmallint:
+        case varInteger:
+        case varShortInt:
+        case varByte:
+        case varWord:
+        case varLongWord:
+        case varInt64: {
+            const Variant v(static_cast<long long>(D.Num<int64_t>()));
+            return t == varInt64 ? v : VarAsType(v, t);
+        }
+        case varUInt64: return Variant(static_cast<unsigned long long>(D.Num<uint64_t>()));
+        case varCurrency: return VarFromCurrency(D.Num<int64_t>());
+        case varSingle: return VarAsType(Variant(D.Num<double>()), varSingle);
+        case varDouble: return Variant(D.Num<double>());
+        case varDate: return VarFromDateTime(D.Num<double>());
+        case varUString: return Variant(D.Str());
+        case varArray | varByte: {
+            const size_t n = D.Len();
+            if (n == 0) return VarArrayCreate({0, -1}, varByte);
+            Variant v = VarArrayCreate({0, static_cast<Integer>(n) - 1}, varByte);
+            void* p = VarArrayLock(v);
+            D.Raw(p, n);
+            VarArrayUnlock(v);
+            return v;
+        }
+        default: throw ETCPProtocolError(u"Unknown variant type " + IntToStr(static_cast<Integer>(t)) + u" on the connection");
+    }
+}
+
+class TTCPWriter : public TInterfacedObject, public IQxTCPWriter {
+    QX_CLASS(TTCPWriter, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxTCPWriter)
+public:
+    explicit TTCPWriter(IPtr<TQxTCPSocket> ASocket) : fSocket(std::move(ASocket)) {}
+    void BeginWrite() override { fEnc.Reset(); }
+    void EndWrite() override { fEnc.Tag(tgEndTag); }
+    void Send() override {
+        if (!fSocket) return;
+        TBytes& frame = fEnc.Frame();
+        fSocket->SendAll(frame.data(), frame.size());
+        fSent += static_cast<Integer>(frame.size());
+        fEnc.Reset();
+    }
+    void WriteInteger(Integer AValue) override {
+        fEnc.Tag(tgInteger);
+        fEnc.Num<int32_t>(AValue);
+    }
+    void WriteString(const String& AValue) override {
+        fEnc.Tag(tgString);
+        fEnc.Str(AValue);
+    }
+    void WriteFloat(Double AValue) override {
+        fEnc.Tag(tgFloat);
+        fEnc.Num<double>(AValue);
+    }
+    void WriteBinary(const void* AData, Integer ADataSize) override {
+        QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData));
+        fEnc.Tag(tgBinary);
+        fEnc.Len(static_cast<size_t>(ADataSize));
+        fEnc.Raw(AData, static_cast<size_t>(ADataSize));
+    }
+    void WriteBoolean(bool AValue) override {
+        fEnc.Tag(tgBoolean);
+        fEnc.Num<uint8_t>(AValue ? 1 : 0);
+    }
+    void WriteParameters(TQxParameters* AParams) override {
+        QX_ASSERT(AParams);
+        TMemoryStream s;
+        AParams->SaveToSuperStream(&s);
+        fEnc.Tag(tgParams);
+        fEnc.Len(static_cast<size_t>(s.Size()));
+        fEnc.Raw(s.Memory(), static_cast<size_t>(s.Size()));
+    }
+    void WriteGuid(const TGUID& AValue) override {
+        fEnc.Tag(tgGuid);
+        fEnc.Num<uint32_t>(AValue.D1);
+        fEnc.Num<uint16_t>(AValue.D2);
+        fEnc.Num<uint16_t>(AValue.D3);
+        fEnc.Raw(AValue.D4, 8);
+    }
+    void WriteOleVariant(const Variant& AValue) override {
+        fEnc.Tag(tgVariant);
+        EncodeVariant(fEnc, AValue);
+    }
+    void WriteInt64(Int64 AValue) override {
+        fEnc.Tag(tgInt64);
+        fEnc.Num<int64_t>(AValue);
+    }
+    void WriteBytes(const TBytes& AValue) override {
+        fEnc.Tag(tgBytes);
+        fEnc.Len(AValue.size());
+        fEnc.Raw(AValue.data(), AValue.size());
+    }
+    void HandleException(const Exception& E) override {
+        fEnc.Tag(tgFailure);
+        fEnc.Str(E.ClassName());
+        fEnc.Str(E.Message());
+    }
+    Integer GetBytesSent() override { return fSent; }
+    TBytes Payload() const { return fEnc.Payload(); }
+
+private:
+    IPtr<TQxTCPSocket> fSocket;
+    TEncoder fEnc;
+    Integer fSent = 0;
+};
+
+class TTCPReader : public TInterfacedObject, public IQxTCPReader, public IQxTCPFrameInfo {
+    QX_CLASS(TTCPReader, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxTCPReader, IQxTCPFrameInfo)
+public:
+    Int64 BytesLeft() override { return static_cast<Int64>(fDec.Left()); }
+    explicit TTCPReader(IPtr<TQxTCPSocket> ASocket) : fSocket(std::move(ASocket)) {}
+    explicit TTCPReader(const TBytes& APayload) { fDec.Assign(APayload); }
+
+    void BeginRead() override {
+        if (!fSocket) return;
+        uint32_t n = 0;
+        fSocket->RecvAll(&n, 4);
+        if (n > CMaxTCPFrameSize) throw ETCPProtocolError(u"The frame is too large");
+        TBytes data(n);
+        fSocket->RecvAll(data.data(), n);
+        fRecv += static_cast<Integer>(n + 4);
+        fDec.Assign(std::move(data));
+    }
+    void EndRead() override {
+        if (fSocket) fDec.Assign({});
+    }
+    void ReadException() override {
+        if (fDec.PeekTag() != tgFailure) return;
+        fDec.Expect(tgFailure, u"a failure");
+        const String cls = fDec.Str();
+        const String msg = fDec.Str();
+        throw ETCPRemoteError(cls + u": " + msg);
+    }
+    Integer ReadInteger() override {
+        Expect(tgInteger, u"an integer");
+        return fDec.Num<int32_t>();
+    }
+    String ReadString() override {
+        Expect(tgString, u"a string");
+        return fDec.Str();
+    }
+    Double ReadFloat() override {
+        Expect(tgFloat, u"a float");
+        return fDec.Num<double>();
+    }
+    void ReadBinary(void* AData, Integer ADataSize) override {
+        Expect(tgBinary, u"a binary block");
+        const size_t n = fDec.Len();
+        if (ADataSize < 0 || n != static_cast<size_t>(ADataSize))
+            throw ETCPProtocolError(u"A binary block of another size than expected");
+        fDec.Raw(AData, n);
+    }
+    bool ReadBoolean() override {
+        Expect(tgBoolean, u"a Boolean");
+        const uint8_t b = fDec.Num<uint8_t>();
+        if (b > 1) throw ETCPProtocolError(u"A Boolean other than 0 or 1");
+        return b == 1;
+    }
+    void ReadParameters(TQxParameters* AParams) override {
+        QX_ASSERT(AParams);
+        Expect(tgParams, u"a parameter list");
+        const size_t n = fDec.Len();
+        TMemoryStream s;
+        TBytes b = fDec.Bytes(n);
+        s.WriteBuffer(b);
+        s.SetPosition(0);
+        AParams->LoadFromSuperStream(&s);
+    }
+    TGUID ReadGuid() override {
+        Expect(tgGuid, u"a GUID");
+        TGUID g;
+        g.D1 = fDec.Num<uint32_t>();
+        g.D2 = fDec.Num<uint16_t>();
+        g.D3 = fDec.Num<uint16_t>();
+        fDec.Raw(g.D4, 8);
+        return g;
+    }
+    Variant ReadOleVariant() override {
+        Expect(tgVariant, u"a variant");
+        return DecodeVariant(fDec);
+    }
+    Int64 ReadInt64() override {
+        Expect(tgInt64, u"a 64-bit integer");
+        return fDec.Num<int64_t>();
+    }
+    void ReadEndTag() override { Expect(tgEndTag, u"the end tag"); }
+    TBytes ReadBytes() override {
+        Expect(tgBytes, u"bytes");
+        return fDec.Bytes(fDec.Len());
+    }
+    Integer GetBytesRecv() override { return fRecv; }
+    bool CanRead(Integer ATimeout) override { return fSocket ? fSocket->WaitReadable(ATimeout) : fDec.Left() > 0; }
+
+private:
+    void Expect(TTag ATag, const char16_t* AWhat) {
+        if (fDec.PeekTag() == tgFailure) ReadException();
+        fDec.Expect(ATag, AWhat);
+    }
+    IPtr<TQxTCPSocket> fSocket;
+    TDecoder fDec;
+    Integer fRecv = 0;
+};
+
+} // namespace
+
+TQxTCPSocket::~TQxTCPSocket() {
+    if (fHandle >= 0) ::close(fHandle);
+}
+
+IPtr<TQxTCPSocket> TQxTCPSocket::Connect(const String& AHost, uint16_t APort) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(APort);
+    if (::inet_pton(AF_INET, ToUtf8(AHost == u"localhost" ? String(u"127.0.0.1") : AHost).c_str(), &addr.sin_addr) != 1)
+        throw ETCPDisconnected(u"Unknown host address: " + AHost);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw ETCPDisconnected(u"Cannot create a socket: " + ErrnoText(errno));
+    IPtr<TQxTCPSocket> s(new TQxTCPSocket(fd));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        throw ETCPDisconnected(u"Cannot connect to " + AHost + u":" + IntToStr(static_cast<Integer>(APort)) + u": " +
+                               ErrnoText(errno));
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return s;
+}
+
+void TQxTCPSocket::SendAll(const void* AData, size_t ASize) {
+    const auto* p = static_cast<const uint8_t*>(AData);
+    while (ASize > 0) {
+        const ssize_t n = ::send(fHandle, p, ASize, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw ETCPDisconnected(u"The connection was lost while sending: " + ErrnoText(errno));
+        p += n;
+        ASize -= static_cast<size_t>(n);
+    }
+}
+
+void TQxTCPSocket::RecvAll(void* AData, size_t ASize) {
+    auto* p = static_cast<uint8_t*>(AData);
+    while (ASize > 0) {
+        const ssize_t n = ::recv(fHandle, p, ASize, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) throw ETCPDisconnected(u"The connection was closed by the peer");
+        if (n < 0) throw ETCPDisconnected(u"The connection was lost while receiving: " + ErrnoText(errno));
+        p += n;
+        ASize -= static_cast<size_t>(n);
+    }
+}
+
+bool TQxTCPSocket::WaitReadable(Integer ATimeout) {
+    pollfd pfd{fHandle, POLLIN, 0};
+    for (;;) {
+        const int r = ::poll(&pfd, 1, ATimeout);
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+void TQxTCPSocket::Shutdown() {
+    if (fHandle >= 0) ::shutdown(fHandle, SHUT_RDWR);
+}
+
+TQxTCPListener::TQxTCPListener(uint16_t APort) {
+    fHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fHandle < 0) throw ETCPDisconnected(u"Cannot create a socket: " + ErrnoText(errno));
+    int one = 1;
+    ::setsockopt(fHandle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(APort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, 16) != 0 ||
+        ::getsockname(fHandle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const int err = errno;
+        ::close(fHandle);
+        fHandle = -1;
+        throw ETCPDisconnected(u"Cannot listen on the loopback interface: " + ErrnoText(err));
+    }
+    fPort = ntohs(addr.sin_port);
+}
+
+TQxTCPListener::~TQxTCPListener() { Close(); }
+
+void TQxTCPListener::Close() {
+    if (fHandle < 0) return;
+    ::shutdown(fHandle, SHUT_RDWR);
+    ::close(fHandle);
+    fHandle = -1;
+}
+
+IPtr<TQxTCPSocket> TQxTCPListener::Accept() {
+    for (;;) {
+        if (fHandle < 0) throw ETCPDisconnected(u"The listener is closed");
+        const int fd = ::accept4(fHandle, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0) throw ETCPDisconnected(u"The listener stopped: " + ErrnoText(errno));
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return IPtr<TQxTCPSocket>(new TQxTCPSocket(fd));
+    }
+}
+
+IPtr<IQxTCPWriter> NewTCPWriter(const IPtr<TQxTCPSocket>& ASocket) { return MakeIntf<IQxTCPWriter, TTCPWriter>(ASocket); }
+
+TBytes TCPWriterPayload(const IPtr<IQxTCPWriter>& AWriter) {
+    auto* w = dynamic_cast<TTCPWriter*>(AWriter.get());
+    QX_ASSERT(w);
+    return w->Payload();
+}
+
+IPtr<IQxTCPReader> NewTCPReader(const IPtr<TQxTCPSocket>& ASocket) { return MakeIntf<IQxTCPReader, TTCPReader>(ASocket); }
+
+IPtr<IQxTCPReader> NewTCPMemoryReader(const TBytes& APayload) { return MakeIntf<IQxTCPReader, TTCPReader>(APayload); }

@@ -1,0 +1,29 @@
+#include "business/uBusinessStartup.h"
+
+#include "backend/uDBFunc.h"
+#include "business/aClassesCaptions.h"
+#include "business/aFieldKindCaptions.h"
+#include "business/aScriptingDataTypes.h"
+#include "business/uStructureManager.h"
+#include "persist/uKeyDescriptions.h"
+
+namespace {
+// Key SQL fragments are stored in the running platform's dialect.
+String PrepareKeySQL(const String& ASQL) { return PrepareSQLForCurrentPlatform(ASQL, false); }
+} // namespace
+
+void InitializeBusiness() {
+    InitializeaScriptingDataTypes();
+    InitializeaFieldKindCaptions();
+    InitializeaClassesCaptions();
+    SetKeySQLPreparer(&PrepareKeySQL);
+    InitializeuStructureManager();
+}
+
+void FinalizeBusiness() {
+    FinalizeuStructureManager();
+    SetKeySQLPreparer(nullptr);
+    FinalizeaClassesCaptions();
+    FinalizeaFieldKindCaptions();
+    FinalizeaScriptingDataTypes();
+}

@@ -1,0 +1,23 @@
+// Start-up of the units the backend tests use.
+#include <gtest/gtest.h>
+
+#include "backend/Backend.Types.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "platform/rtl/FormatSettings.h"
+
+namespace {
+
+class BackendEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        InitializeuParams();
+        InitializeuParamsStream();
+        InitializeBackendTypes();
+    }
+    void TearDown() override { FinalizeBackendTypes(); }
+};
+
+const auto* const gBackend = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
+
+} // namespace

@@ -1,0 +1,312 @@
+// The embedded backend session over temporary SQLite databases: collations, prepared statements with
+// paging, the repository tree, the transaction scope, object IDs, and the action and entity records.
+#include <gtest/gtest.h>
+
+#include "BackendTestSupport.h"
+#include "HostTestSupport.h"
+#include "backend/Backend.Db.Types.h"
+#include "system/uError.h"
+#include "backend/uHostBackend.h"
+#include "persist/uParams.h"
+#include "platform/rtl/StringList.h"
+#include "runtime/iQRLGuids.h"
+
+using namespace Core::Types;
+using backend_test::MemoryWriter;
+using backend_test::RoundTrip;
+using backend_test::TempDir;
+using namespace backend_test;
+
+namespace {
+
+} // namespace
+
+TEST(HostSession, StatementsBindNamesPageAndKeepNulls) {
+    Host h;
+    h.Exec(u"CREATE TABLE T (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(30), QTY INTEGER, PRICE REAL, DATA BLOB, NOTE TEXT, BIG BIGINT)");
+    auto insert = h.Sql(u"INSERT INTO T (ID, NAME, QTY, PRICE, DATA, NOTE, BIG) VALUES (:ID, :NAME, :QTY, :PRICE, :DATA, :NOTE, :BIG)");
+    for (int i = 1; i <= 5; ++i) {
+        TQxInputRowBuffer p;
+        p.NewStrData(u"ID", IntToStr(i));
+        p.NewStrData(u"NAME", u"Položka " + IntToStr(i));
+        p.NewIntDataN(u"QTY", i == 3 ? Maybe::Nothing<Integer>() : Maybe::Just<Integer>(i * 10));
+        p.NewFloatData(u"PRICE", i * 1.5, dtFloat);
+        p.NewBlobData(u"DATA", TBytes{static_cast<uint8_t>(i)});
+        p.NewMemoData(u"NOTE", u"poznámka");
+        p.NewInt64Data(u"BIG", (1LL << 40) + i);
+        insert->BindServerInputParams(&p);
+        insert->Insert(&p);
+    }
+    EXPECT_EQ(h.Sql(u"SELECT COUNT(*) FROM T")->GetObjectCount(), 5);
+    EXPECT_TRUE(h.Session->GetSQLCommand(u"SELECT COUNT(*) FROM T", [](bool&) -> String { throw TError(u"not asked"); }).fSecond);
+
+    // a page of two rows, the statement held, the rest read later through the hold ID
+    auto select = h.Sql(u"SELECT ID, NAME, QTY, PRICE, DATA, NOTE, BIG FROM T ORDER BY ID");
+    EXPECT_TRUE(select->GetIsSelectSQL());
+    TQxParamMultiRowsBuffer rows;
+    TQxInputRowBuffer none;
+    select->Execute(&none, &rows);
+    EXPECT_EQ(rows.Structure()->Field(2).fDataType, dtInteger);
+    EXPECT_EQ(rows.Structure()->Field(4).fDataType, dtVarBytes);
+    EXPECT_EQ(rows.Structure()->Field(5).fDataType, dtMemo);
+    EXPECT_EQ(rows.Structure()->Field(6).fDataType, dtInt64);
+    bool more = true;
+    for (int i = 0; i < 2; ++i) {
+        rows.NewRow();
+        select->Fetch(&rows);
+        more = select->Next();
+    }
+    ASSERT_TRUE(more);
+    const String holdId = h.Session->HoldSQLCommand(u"K", CreateGUID(), 7, Maybe::Nothing<String>(), Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, select));
+    THoldSQLCommand held;
+    ASSERT_TRUE(h.Session->GetHoldSQLCommand(holdId, held));
+    EXPECT_EQ(held.Code, 7);
+    TQxParamMultiRowsBuffer rest;
+    rest.Structure()->AssignFrom(rows.Structure());
+    while (!held.SQLCommand.fSecond->GetEOF()) {
+        rest.NewRow();
+        held.SQLCommand.fSecond->Fetch(&rest);
+        held.SQLCommand.fSecond->Next();
+    }
+    h.Session->ReleaseHoldSQLCommand(holdId);
+    EXPECT_FALSE(h.Session->GetHoldSQLCommand(holdId, held));
+    ASSERT_EQ(rest.RowCount(), 3);
+    rest.FirstRow();
+    EXPECT_EQ(rest.GetStrData(u"ID"), u"3");
+    EXPECT_TRUE(rest.GetIntDataN(u"QTY").GetIsNothing()); // NULL in, NULL out
+    EXPECT_EQ(rest.GetStrData(u"NAME"), u"Položka 3");
+    EXPECT_EQ(rest.GetBlobData(4), TBytes{3});
+    EXPECT_EQ(rest.GetInt64Data(u"BIG"), (1LL << 40) + 3);
+
+    // a null parameter is stored as NULL
+    TQxInputRowBuffer upd;
+    upd.NewStrDataN(u"NAME", Maybe::Nothing<String>());
+    upd.NewStrData(u"ID", u"1");
+    auto update = h.Sql(u"UPDATE T SET NAME = :NAME WHERE ID = :ID");
+    EXPECT_TRUE(update->Save(&upd));
+    EXPECT_EQ(update->RowsAffected(), 1);
+    EXPECT_EQ(Column0(h, u"SELECT COUNT(*) FROM T WHERE NAME IS NULL"), std::vector<String>{u"1"});
+    TQxInputRowBuffer nobody;
+    nobody.NewStrData(u"NAME", u"x");
+    nobody.NewStrData(u"ID", u"99");
+    EXPECT_FALSE(update->Save(&nobody));
+
+    // load by object ID, delete, statement structure without running it
+    TQxRowBuffer one;
+    auto load = h.Sql(u"SELECT ID, PRICE FROM T WHERE ID = :ID");
+    ASSERT_TRUE(load->Load(u"2", &one));
+    EXPECT_EQ(one.GetFloatData(1), 3.0);
+    EXPECT_FALSE(load->Load(u"77", &one));
+    EXPECT_TRUE(h.Sql(u"DELETE FROM T WHERE ID = :ID")->Delete(u"2", 1));
+    EXPECT_FALSE(h.Sql(u"DELETE FROM T WHERE ID = :ID")->Delete(u"2", 1));
+    TQxRowBufferStructure shape(nullptr);
+    h.Sql(u"SELECT ID, QTY FROM T WHERE QTY > :MIN")->PrepareStructure(&shape, nullptr);
+    EXPECT_EQ(shape.Text(), u"ID;QTY");
+
+    // a parameter without a value is an error, not a silent NULL
+    TQxInputRowBuffer missing;
+    missing.NewStrData(u"OTHER", u"x");
+    EXPECT_THROW(h.Sql(u"DELETE FROM T WHERE ID = :ID")->Insert(&missing), TError);
+    // a text longer than its declared column is refused, not cut
+    TQxParamMultiRowsBuffer narrow;
+    h.Exec(u"CREATE TABLE N (S VARCHAR(3))");
+    h.Exec(u"INSERT INTO N (S) VALUES ('dlhý text')");
+    auto longer = h.Sql(u"SELECT S FROM N");
+    longer->Execute(&none, &narrow);
+    narrow.NewRow();
+    EXPECT_THROW(longer->Fetch(&narrow), QxError);
+}
+
+TEST(HostSession, TransactionScope) {
+    Host h;
+    h.Exec(u"CREATE TABLE T (N INTEGER)");
+    auto conn = h.Session->GetConnection();
+    auto insert = [&](int n) {
+        TQxInputRowBuffer p;
+        p.NewIntData(u"N", n);
+        h.Sql(u"INSERT INTO T (N) VALUES (:N)")->Insert(&p);
+    };
+    EXPECT_EQ(Transaction::Execute<int>(h.Context, [&] {
+                  EXPECT_TRUE(conn->InTransaction());
+                  insert(1);
+                  return 5;
+              }, false),
+              5);
+    EXPECT_FALSE(conn->InTransaction());
+    EXPECT_THROW(Transaction::Execute<int>(h.Context, [&]() -> int {
+                     insert(2);
+                     throw TError(u"zlyhalo");
+                 }, false),
+                 TError);
+    EXPECT_FALSE(conn->InTransaction());
+    EXPECT_EQ(Column0(h, u"SELECT N FROM T"), std::vector<String>{u"1"});
+
+    // inside an open transaction the scope neither commits nor rolls back
+    conn->StartTransaction(taReadCommited);
+    EXPECT_THROW(Transaction::Execute<int>(h.Context, [&]() -> int {
+                     insert(3);
+                     throw TError(u"vnútri");
+                 }, false),
+                 TError);
+    EXPECT_TRUE(conn->InTransaction());
+    conn->Commit();
+    EXPECT_EQ(Column0(h, u"SELECT N FROM T ORDER BY N"), (std::vector<String>{u"1", u"3"}));
+    Transaction::Execute<int>(h.Context, [&] {
+        EXPECT_FALSE(conn->InTransaction());
+        return 0;
+    }, true);
+}
+
+TEST(HostSession, RepositoryTreeInTheDatabase) {
+    TempDir dir;
+    const String file = dir.File("repo.db");
+    {
+        IPtr<TQxHostBackendService> svc(new TQxHostBackendService(file));
+        auto repo = svc->SessionOf(NoConnection)->GetRepository();
+        repo->SetRootKey(ROOT);
+        EXPECT_FALSE(repo->OpenKey(u"\\Software\\Banka", false));
+        ASSERT_TRUE(repo->OpenKey(u"\\Software\\Banka", true));
+        EXPECT_EQ(repo->GetCurrentPath(), u"\\Software\\Banka");
+        Variant bytes = VarArrayCreate({0, 1}, varByte);
+        VarArrayPut(bytes, 0xCA, {0});
+        VarArrayPut(bytes, 0xFE, {1});
+        repo->WriteValue(u"Meno", u"Účet");
+        repo->WriteValue(u"Pocet", 42);
+        repo->WriteValue(u"Kurz", 1.25);
+        repo->WriteValue(u"Platny", true);
+        repo->WriteValue(u"Data", bytes);
+        repo->WriteValue(u"Suma", VarFromCurrency(123456));
+        EXPECT_EQ(repo->GetDataType(u"meno"), qxString);
+        EXPECT_EQ(repo->GetDataType(u"Data"), qxBinary);
+        EXPECT_EQ(repo->GetDataType(u"Chyba"), qxUnknown);
+        ASSERT_TRUE(repo->OpenKey(u"Pobocky\\Bratislava", true));
+        repo->WriteValue(u"Kod", u"BA");
+        repo->SetRootKey(CURRENT_USER);
+        EXPECT_FALSE(repo->KeyExists(u"\\Software"));
+        repo->SetTimestamp(CreateGUID());
+    }
+    IPtr<TQxHostBackendService> svc(new TQxHostBackendService(file));
+    auto repo = svc->SessionOf(NoConnection)->GetRepository();
+    repo->SetRootKey(ROOT);
+    ASSERT_TRUE(repo->OpenKey(u"\\SOFTWARE\\banka", false));
+    EXPECT_EQ(repo->ReadValue(u"MENO").AsString(), u"Účet");
+    EXPECT_EQ(repo->ReadValue(u"Pocet").AsInteger(), 42);
+    EXPECT_EQ(repo->ReadValue(u"Kurz").AsDouble(), 1.25);
+    EXPECT_TRUE(repo->ReadValue(u"Platny").AsBoolean());
+    EXPECT_EQ(repo->ReadValue(u"Suma").VType(), varCurrency);
+    Variant data = repo->ReadValue(u"Data");
+    EXPECT_EQ(VarArrayHighBound(data, 1), 1);
+    EXPECT_EQ(VarArrayGet(data, {1}).AsInteger(), 0xFE);
+    EXPECT_TRUE(repo->ReadValue(u"Chyba").IsEmpty());
+    TStringList names;
+    repo->GetValueNames(&names);
+    EXPECT_EQ(names.Count(), 6);
+    repo->GetKeyNames(&names);
+    ASSERT_EQ(names.Count(), 1);
+    EXPECT_EQ(names.Strings(0), u"Pobocky");
+    EXPECT_TRUE(repo->DeleteValue(u"Kurz"));
+    EXPECT_FALSE(repo->ValueExists(u"Kurz"));
+    EXPECT_TRUE(repo->KeyExists(u"Pobocky\\Bratislava"));
+    EXPECT_TRUE(repo->DeleteKey(u"\\Software"));
+    EXPECT_FALSE(repo->KeyExists(u"\\Software\\Banka\\Pobocky\\Bratislava"));
+    EXPECT_EQ(repo->GetCurrentPath(), u"\\");
+}
+
+TEST(HostSession, SessionServicesAndObjectIDs) {
+    Host h;
+    EXPECT_EQ(h.Session->CreateOID(CreateGUID()), u"1");
+    EXPECT_EQ(h.Session->CreateOID(CreateGUID()), u"2");
+    EXPECT_NE(h.Session->TestConnection(u"").find(u"SQLite"), String::npos);
+    h.Session->SetRunningTests(true);
+    EXPECT_TRUE(h.Session->RunningTestsStarted());
+    EXPECT_FALSE(h.Session->ClientInfo());
+    EXPECT_TRUE(Supports<IQxServerLockTableProvider>(h.Session->LockServices()));
+    // sessions of one connection are one; another connection gets its own
+    const auto a = Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
+    EXPECT_EQ(h.Service->SessionOf(a).get(), h.Service->SessionOf(a).get());
+    EXPECT_NE(h.Service->SessionOf(a).get(), h.Session.get());
+    EXPECT_TRUE(Supports<IEmptyMsg>(h.Service->Run(TNopeCmd::New(), a)));
+}
+
+// ---- action and entity records ------------------------------------------------------------------------
+
+TEST(ActionItem, KeysSeparateTheirParts) {
+    const TGUID cls = CreateGUID();
+    TActionItem a = TActionItem::Create(cls, 5, true);
+    a.ObjId = Maybe::Just<String>(u"12");
+    TActionItem b = TActionItem::Create(cls, 51, true);
+    b.ObjId = Maybe::Just<String>(u"2");
+    EXPECT_NE(a.Key(true), b.Key(true));
+    EXPECT_EQ(a.Key(false), QRLGuid::Pack(cls) + u"-15");
+    TActionItem c = TActionItem::Create(cls, 5, false);
+    EXPECT_EQ(c.Key(true), c.Key(false));
+    EXPECT_EQ(c.Key(false), QRLGuid::Pack(cls) + u"05");
+}
+
+TEST(ActionItem, WireFormAndBatchRows) {
+    TActionItem a = TActionItem::Create(CreateGUID(), 3, true);
+    a.WithParams([](TQxInputRowBuffer* P) { P->NewStrData(u"KOD", u"X1"); });
+    a.SQL = u"SELECT 1";
+    a.DataSizeLimit = 4096;
+    a.CheckOneRowAffected = true;
+    a.UnstableInputParameters = true;
+    a.Prepare = true;
+    EXPECT_FALSE(a.HasAnyBatchRow());
+    TQxParameters row;
+    row.NewFromDataType(dtInteger, u"N")->SetAsInteger(1);
+    for (int i = 0; i < 3; ++i) a.AppendBatchRow(&row);
+    EXPECT_EQ(a.BatchRows->Get()->RowCount(), 3);
+    EXPECT_EQ(a.BatchRows->Get()->Structure()->FieldCount(), 1);
+
+    auto w = MemoryWriter();
+    a.Serialize(w);
+    TActionItem back;
+    back.Deserialize(RoundTrip(w));
+    EXPECT_EQ(back.PersistClassId, a.PersistClassId);
+    EXPECT_EQ(back.Params->Get()->GetStrData(u"KOD"), u"X1");
+    EXPECT_TRUE(back.ObjId.GetIsNothing());
+    EXPECT_TRUE(back.HasAnyBatchRow());
+    EXPECT_EQ(back.SQL, u"SELECT 1");
+    EXPECT_EQ(back.DataSizeLimit, 4096);
+    EXPECT_TRUE(back.CheckOneRowAffected && back.UnstableInputParameters);
+    EXPECT_FALSE(back.Prepare || back.TriggeredByUser); // they do not travel
+
+    TActionItem plain = TActionItem::Create(CreateGUID(), 1, false);
+    plain.ObjId = Maybe::Just<String>(u"");
+    auto pw = MemoryWriter();
+    plain.Serialize(pw);
+    TActionItem plainBack;
+    plainBack.Deserialize(RoundTrip(pw));
+    EXPECT_TRUE(plainBack.ObjId.GetIsJust() && plainBack.ObjId.fValue.empty());
+    EXPECT_FALSE(plainBack.BatchRows);
+
+    IPtr<IRc<TQxParamMultiRowsBuffer>> rows = TRc<TQxParamMultiRowsBuffer>::New(new TQxParamMultiRowsBuffer());
+    TActionResult res = TActionResult::Create(rows, 4, true, 100, u"HOLD");
+    auto rw = MemoryWriter();
+    res.Serialize(rw);
+    TActionResult resBack = TActionResult::Empty();
+    resBack.Deserialize(RoundTrip(rw));
+    EXPECT_EQ(resBack.RowsAffected, 4);
+    EXPECT_TRUE(resBack.IsSelect);
+    EXPECT_EQ(resBack.HoldSQLCommandID, u"HOLD");
+    EXPECT_EQ(resBack.DataSizeLimit, 100);
+    EXPECT_EQ(resBack.Rows->Get()->RowCount(), 0);
+    EXPECT_THROW(TActionResult::Empty().Serialize(MemoryWriter()), EAssertionFailed);
+}
+
+TEST(EntityValues, ObjectIdColumnFoundOnce) {
+    auto withId = TRc<TQxRowBuffer>::New(new TQxRowBuffer());
+    TQxInputRowBuffer shape;
+    shape.NewStrData(u"NAME", u"x");
+    shape.NewStrData(u"id", u"123");
+    withId->Get()->AssignFrom(&shape);
+    IPtr<IEntityValues> v(new TEntityValues(withId, nullptr, TVec<TEntityValuesField>()));
+    EXPECT_EQ(v->GetObjIdIndex(), 1);
+    EXPECT_EQ(v->GetObjId(), u"123");
+    auto without = TRc<TQxRowBuffer>::New(new TQxRowBuffer());
+    IPtr<IEntityValues> n(new TEntityValues(without, nullptr, TVec<TEntityValuesField>()));
+    EXPECT_EQ(n->GetObjIdIndex(), -1);
+    EXPECT_EQ(n->GetObjId(), u"");
+    IPtr<IEntityQuery> q(new TEntityQuery(CreateGUID(), CreateGUID(), TVec<TEntityQueryField>::FromArray({TEntityQueryField::Create(u"Owner", nullptr)})));
+    EXPECT_EQ(q->GetFields().GetItem(0).fName, u"Owner");
+}

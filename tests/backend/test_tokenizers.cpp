@@ -1,0 +1,191 @@
+// The rule-chain SQL tokenizer and the token-table tokenizer.
+#include <gtest/gtest.h>
+
+#include "backend/uCustomTokenizer.h"
+#include "backend/uSql.h"
+#include "system/QALPcre.h"
+
+namespace {
+
+std::vector<std::pair<TQxSqlToken, String>> Tokens(const String& sql) {
+    std::vector<std::pair<TQxSqlToken, String>> out;
+    auto t = TQxSqlTokenizer::New(sql);
+    for (; !t->GetEOF(); t->Next()) out.emplace_back(t->GetCurrent()->GetToken(), t->GetCurrent()->GetValue());
+    return out;
+}
+
+std::vector<TQxSqlToken> Kinds(const String& sql) {
+    std::vector<TQxSqlToken> out;
+    for (const auto& [k, v] : Tokens(sql)) out.push_back(k);
+    return out;
+}
+
+} // namespace
+
+TEST(SqlTokenizer, StatementTokens) {
+    EXPECT_EQ(Kinds(u"select a,b from T where x=:p"),
+              (std::vector<TQxSqlToken>{nstSelect, nstWhiteSpace, nstIdent, nstComma, nstIdent, nstWhiteSpace, nstFrom,
+                                        nstWhiteSpace, nstIdent, nstWhiteSpace, nstWhere, nstWhiteSpace, nstIdent,
+                                        nstEqual, nstParameter}));
+    struct Case {
+        const char16_t* Sql;
+        std::vector<TQxSqlToken> Kinds;
+    } cases[] = {
+        {u"UNION   ALL", {nstUnionAll}},
+        {u"union", {nstUnion}},
+        {u"END$", {nstIdent}},
+        {u"END", {nstEnd}},
+        {u"SELECTED", {nstIdent}},
+        {u"a<=b", {nstIdent, nstLessThan, nstEqual, nstIdent}},
+        {u"a<>b!=c", {nstIdent, nstNotEqual, nstIdent, nstNotEqual, nstIdent}},
+        {u"@{x}", {nstIdent, nstLeftBrace, nstIdent, nstRightBrace}},
+        {u"{x}", {nstReplacement2}},
+        {u"{$x}", {nstReplacement1}},
+        {u"%x%", {nstReplacement3}},
+        {u"#ALL #IB #ORA #MS #ALLX", {nstSectionALL, nstWhiteSpace, nstSectionIB, nstWhiteSpace, nstSectionORA,
+                                       nstWhiteSpace, nstSectionMS, nstWhiteSpace, nstSectionALL, nstIdent}},
+        {u"order  by group by set nocount on set", {nstOrderBy, nstWhiteSpace, nstGroupBy, nstWhiteSpace,
+                                                     nstSetNoCountOn, nstWhiteSpace, nstSet}},
+        {u":\"Quoted \"\"x\"\"\" :", {nstParameter, nstWhiteSpace, nstColon}},
+        {u"'it''s' 1.5 .5 \"a\"\"b\" a$#@", {nstString, nstWhiteSpace, nstNumber, nstWhiteSpace, nstDot, nstNumber,
+                                             nstWhiteSpace, nstIdent, nstWhiteSpace, nstIdent}},
+        {u"/* a\n b */x||y;[z]", {nstComment, nstIdent, nstConcat, nstIdent, nstSemicolon, nstLeftSquareBracket,
+                                    nstIdent, nstRightSquareBracket}},
+        {u"BEGIN", {nstIdent}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Kinds(c.Sql), c.Kinds) << ToUtf8(c.Sql);
+}
+
+TEST(SqlTokenizer, ValuesPositionsAndRewind) {
+    const auto tokens = Tokens(u"x -- note\r\ny");
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[2].first, nstLineComment);
+    EXPECT_EQ(tokens[2].second, u"-- note\r\n");
+    EXPECT_EQ(Tokens(u"UNION   ALL")[0].second, u"UNION   ALL");
+
+    auto t = TQxSqlTokenizer::New(u"ab cd");
+    t->Next();
+    t->Next();
+    EXPECT_EQ(t->GetCurrent()->GetValue(), u"cd");
+    EXPECT_EQ(t->GetPosition(), 4);
+    t->Next();
+    EXPECT_TRUE(t->GetEOF());
+    EXPECT_EQ(t->GetPosition(), 6);
+    t->First();
+    EXPECT_EQ(t->GetCurrent()->GetValue(), u"ab");
+    t->Next();
+    t->Next();
+    EXPECT_EQ(t->GetCurrent()->GetValue(), u"cd"); // walks the chain it already has
+    EXPECT_EQ(t->GetData(), u"ab cd");
+}
+
+TEST(SqlTokenizer, EmptyTextAndErrors) {
+    auto empty = TQxSqlTokenizer::New(u"");
+    EXPECT_TRUE(empty->GetEOF());
+    EXPECT_EQ(empty->GetPosition(), 0);
+    EXPECT_THROW(empty->GetCurrent(), ENilCurrent);
+
+    auto t = TQxSqlTokenizer::New(u"a ? b");
+    t->Next();
+    try {
+        t->Next();
+        FAIL();
+    } catch (const ENotMatched& e) {
+        EXPECT_EQ(e.Message(), u"Dáta neboli rozpoznané žiadnym pravidlom. Časť dát: a ^^^? b");
+    }
+    EXPECT_EQ(t->GetCurrent()->GetToken(), nstWhiteSpace); // the failed Next kept the previous token
+
+    try {
+        TQxSqlTokenizer::New(String(14, u'a') + u" ?" + String(20, u'b'));
+    } catch (const ENotMatched&) {
+        FAIL() << "the first token is recognised";
+    }
+    auto far = TQxSqlTokenizer::New(String(14, u'a') + u" ?" + String(20, u'b'));
+    far->Next();
+    try {
+        far->Next();
+        FAIL();
+    } catch (const ENotMatched& e) {
+        EXPECT_EQ(e.Message(), u"Dáta neboli rozpoznané žiadnym pravidlom. Časť dát: " + String(14, u'a') + u" ^^^?" +
+                                   String(14, u'b'));
+    }
+    EXPECT_THROW(TQxSqlTokenizer::New(u"'unterminated"), ENotMatched);
+}
+
+TEST(SqlTokenizer, LongChainsReleaseWithoutRecursion) {
+    // comments match the first rule, so a long chain is cheap to build
+    String sql;
+    for (int i = 0; i < 10000; ++i) sql += u"/**/";
+    auto t = TQxSqlTokenizer::New(sql);
+    size_t n = 0;
+    for (; !t->GetEOF(); t->Next()) ++n;
+    EXPECT_EQ(n, 10000u);
+}
+
+namespace {
+
+class NumberTokenizer : public TQxCustomTokenizer {
+public:
+    explicit NumberTokenizer(const String& text, bool skipSpace = false) : TQxCustomTokenizer(text), fSkip(skipSpace) {
+        fTokens = {{u"end", u""}, {u"space", u"\\s+"}, {u"number", u"\\d+"}, {u"unknown", u""}};
+    }
+
+protected:
+    bool IgnoreToken(Integer AToken) override { return fSkip && AToken == 1; }
+
+private:
+    bool fSkip;
+};
+
+} // namespace
+
+TEST(CustomTokenizer, TokensPushBackAndPositions) {
+    NumberTokenizer empty(u"");
+    String v;
+    EXPECT_EQ(empty.Next(v), 0);
+    EXPECT_EQ(empty.Next(v), 0);
+    EXPECT_EQ(v, u"");
+
+    NumberTokenizer t(u"12ab");
+    EXPECT_EQ(t.Next(v), 2);
+    EXPECT_EQ(v, u"12");
+    t.PushLastTokenBack();
+    EXPECT_EQ(t.RemainingText(), u"12ab");
+    EXPECT_THROW(t.PushLastTokenBack(), EAssertionFailed);
+    EXPECT_EQ(t.Next(v), 2);
+    EXPECT_EQ(v, u"12");
+    EXPECT_EQ(t.Next(v), 3);
+    EXPECT_EQ(v, u"");
+    EXPECT_EQ(t.Line(), 1);
+    EXPECT_EQ(t.Column(), 3);
+    try {
+        t.UnknownToken();
+    } catch (const EQxTokenError& e) {
+        EXPECT_EQ(e.Message(), u"Neznámy symbol \"\" - riadok 1, stĺpec 3\r\n\r\n12ab");
+    }
+
+    NumberTokenizer lines(u"1\r\n22 3", true);
+    EXPECT_EQ(lines.Next(v), 2);
+    EXPECT_EQ(lines.Line(), 1);
+    EXPECT_EQ(lines.Next(v), 2);
+    EXPECT_EQ(v, u"22");
+    EXPECT_EQ(lines.Line(), 2);
+    EXPECT_EQ(lines.Column(), 3);
+    try {
+        lines.CheckNext(1, v);
+        FAIL();
+    } catch (const EQxTokenError& e) {
+        EXPECT_EQ(e.Message(), u"Bol očakávaný symbol \"space\", ale vrátený bol symbol \"number\" s hodnotou \"3\" - "
+                               u"riadok 2, stĺpec 5.\r\n\r\n1\r\n22 3");
+    }
+}
+
+namespace {
+// The regular expressions run on the PCRE library, which the module loads at start-up.
+class PcreEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { InitializePCRE(); }
+    void TearDown() override { FinalizePCRE(); }
+};
+const auto* const gPcre = ::testing::AddGlobalTestEnvironment(new PcreEnvironment);
+} // namespace

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "business/uValue.h"
+#include "persist/uDataTree.h"
+#include "platform/rtl/StringList.h"
+#include "xmldoc/uXMLTree.h"
+
+namespace {
+
+String Items(const IPtr<IQxValueList>& l) { return l->AsString(u","); }
+
+IPtr<IQxValueList> Sorted(TDuplicates dup) {
+    auto l = NewValueList();
+    l->SetDuplicates(dup);
+    l->SetSorted(true);
+    return l;
+}
+
+} // namespace
+
+TEST(ValueLists, SortedInsertionAndDuplicates) {
+    auto l = Sorted(dupIgnore);
+    for (Integer i : {5, 3, 4}) l->Add(i);
+    EXPECT_EQ(Items(l), u"3,4,5");
+    EXPECT_EQ(l->IndexOf(NewIntegerValue(4)), 1);
+    EXPECT_EQ(l->IndexOf(NewIntegerValue(9)), -1);
+    EXPECT_EQ(l->IndexOf(nullptr), -1);
+    l->Add(Integer(4));
+    EXPECT_EQ(l->GetCount(), 3);
+
+    auto item = l->Add(valInteger); // 0 first, then moved where 7 belongs
+    item->SetAsInteger(7);
+    EXPECT_EQ(Items(l), u"3,4,5,7");
+
+    auto accept = Sorted(dupAccept);
+    auto older = NewIntegerValue(2);
+    accept->Add(older);
+    auto newer = NewIntegerValue(2);
+    accept->Add(newer);
+    EXPECT_EQ(accept->GetItem(0).get(), newer.get()); // before the equal one
+    bool found = false;
+    EXPECT_EQ(accept->BinarySearch(NewIntegerValue(2), found), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(accept->BinarySearch(NewIntegerValue(3), found), 2);
+    EXPECT_FALSE(found);
+
+    auto error = Sorted(dupError);
+    error->Add(Integer(2));
+    try {
+        error->Add(Integer(2));
+        FAIL() << "a duplicate was accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Duplicitná hodnota \"2\" v zozname");
+    }
+    EXPECT_EQ(error->GetCount(), 1);
+
+    EXPECT_THROW(l->Insert(Integer(1), 0), EAssertionFailed);
+    EXPECT_THROW(l->Exchange(0, 1), EAssertionFailed);
+    l->SetSorted(false);
+    l->Insert(Integer(1), 0);
+    l->Exchange(0, 1);
+    EXPECT_EQ(Items(l), u"3,1,4,5,7");
+    l->SetSorted(true);
+    EXPECT_EQ(Items(l), u"1,3,4,5,7");
+    EXPECT_THROW(l->GetItem(5), EArgumentOutOfRangeException);
+    EXPECT_THROW(l->Add(IPtr<IQxValue>()), EAssertionFailed);
+}
+
+TEST(ValueLists, LoadingASortedListLosesNothing) {
+    TStringList lines;
+    for (const char16_t* s : {u"b", u"", u"a", u"c"}) lines.Add(s);
+    auto error = Sorted(dupError);
+    error->LoadFromStrings(&lines); // each line is set before it is filed
+    EXPECT_EQ(Items(error), u",a,b,c");
+    auto ignore = Sorted(dupIgnore);
+    ignore->LoadFromStrings(&lines);
+    EXPECT_EQ(ignore->GetCount(), 4);
+    ignore->LoadFromStrings(nullptr);
+    EXPECT_EQ(ignore->GetCount(), 0);
+
+    TStringList out;
+    out.Add(u"kept");
+    error->SaveToStrings(&out);
+    EXPECT_EQ(out.Count(), 5);
+    error->SaveToStrings(nullptr);
+}
+
+TEST(ValueLists, ChangedItemsKeepTheirPlace) {
+    auto l = Sorted(dupAccept);
+    for (Integer i : {1, 2, 3}) l->Add(i);
+    auto first = l->GetItem(0);
+    first->SetAsInteger(10);
+    EXPECT_EQ(Items(l), u"2,3,10");
+    auto removed = l->Remove(0);
+    removed->SetAsInteger(99); // no longer listened to
+    EXPECT_EQ(Items(l), u"3,10");
+    l->SetItem(0, NewIntegerValue(50)); // replaced items are not listened to, and not sorted
+    EXPECT_EQ(Items(l), u"50,10");
+    l->Clear();
+    EXPECT_EQ(l->GetCount(), 0);
+
+    // A value that outlives its list never calls it.
+    auto survivor = NewIntegerValue(1);
+    {
+        auto gone = Sorted(dupIgnore);
+        gone->Add(survivor);
+    }
+    survivor->SetAsInteger(2);
+}
+
+TEST(ValueLists, XmlForm) {
+    auto l = NewValueList();
+    l->Add(Integer(1));
+    auto inner = NewValueList();
+    inner->Add(u"x");
+    l->Add(inner);
+
+    TQxXMLTree xml;
+    xml.NewRootElement(u"Values");
+    l->SaveToXML(&xml);
+    ASSERT_TRUE(xml.GoToFirstChildElement());
+    EXPECT_EQ(xml.GetAttribute(u"type"), u"Integer");
+    EXPECT_EQ(xml.GetElementText(), u"1");
+    ASSERT_TRUE(xml.GoToNextSiblingElement());
+    EXPECT_EQ(xml.GetAttribute(u"type"), u"List");
+    ASSERT_TRUE(xml.GoToFirstChildElement());
+    EXPECT_EQ(xml.GetAttribute(u"type"), u"String");
+    EXPECT_EQ(xml.GetElementText(), u"x");
+    xml.GoToRootElement();
+
+    auto back = NewValueList();
+    back->Add(u"replaced");
+    back->LoadFromXML(&xml);
+    ASSERT_EQ(back->GetCount(), 2);
+    EXPECT_EQ(back->GetItem(0)->GetDataType(), valInteger);
+    EXPECT_EQ(back->GetItem(1)->GetAsList()->GetItem(0)->GetAsString(), u"x");
+    EXPECT_TRUE(xml.GoToFirstChildElement()); // the cursor came back to the root
+
+    TQxXMLTree bad;
+    bad.NewRootElement(u"Values");
+    bad.NewChildElement(u"Item");
+    bad.SetAttribute(u"type", u"Integer");
+    bad.GoToRootElement();
+    bad.NewChildElement(u"Item");
+    bad.SetAttribute(u"type", u"Nonsense");
+    bad.GoToRootElement();
+    EXPECT_THROW(back->LoadFromXML(&bad), EAssertionFailed);
+    EXPECT_EQ(back->GetCount(), 1); // the items before the bad one stay
+    EXPECT_TRUE(bad.GoToFirstChildElement());
+}
+
+TEST(ValueLists, TreeForm) {
+    auto l = NewValueList();
+    l->Add(2.5);
+    l->Add(true);
+    auto inner = NewValueList();
+    inner->Add(Integer(7));
+    l->Add(inner);
+    auto node = NewBinaryDataTreeNode();
+    node->AddChild(u"stale");
+    l->SaveToTree(node);
+    IPtr<IQxDataTreeNode> child = node->GetFirstChild();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->GetName(), u"Value");
+    EXPECT_EQ(child->ReadStringAttribute(u"type", String()), u"Float");
+
+    auto back = NewValueList();
+    back->Add(u"kept");
+    back->LoadFromTree(node); // appends
+    EXPECT_EQ(Items(back), u"kept,2.5,True,7");
+    EXPECT_EQ(back->GetItem(3)->GetAsList()->GetItem(0)->GetDataType(), valInteger);
+    back->LoadFromTree(nullptr);
+    EXPECT_EQ(back->GetCount(), 0);
+    EXPECT_THROW(back->SaveToTree(nullptr), EAssertionFailed);
+}
+
+TEST(ValueLists, CloneAssignAndText) {
+    auto l = Sorted(dupIgnore);
+    for (const char16_t* s : {u"c", u"a", u"b"}) l->Add(s);
+    auto clone = l->Clone();
+    EXPECT_FALSE(clone->GetSorted());
+    EXPECT_EQ(Items(clone), u"a,b,c");
+    clone->GetItem(0)->SetAsString(u"z");
+    EXPECT_EQ(Items(l), u"a,b,c");
+
+    auto unsorted = NewValueList();
+    for (const char16_t* s : {u"c", u"a", u"c"}) unsorted->Add(s);
+    l->Assign(unsorted); // the target's own sorting and duplicates rules
+    EXPECT_EQ(Items(l), u"a,c");
+    l->Assign(l);
+    EXPECT_EQ(Items(l), u"a,c");
+    l->Assign(nullptr);
+    EXPECT_EQ(l->GetCount(), 0);
+    EXPECT_EQ(Items(unsorted), u"c,a,c");
+    EXPECT_EQ(unsorted->AsString(u";"), u"c;a;c");
+    EXPECT_EQ(NewValueList()->AsString(u";"), u"");
+}
