@@ -1,10 +1,8 @@
-// What the datasets need of the forms layer: the dataset layer's exception and the wait window shown during
-// long operations. The forms layer installs its wait window here; without one nothing is shown.
+// The wait window that the datasets show during long operations. The forms layer installs its wait window
+// here; without one nothing is shown.
 #pragma once
 
 #include "platform/rtl/SysUtils.h"
-
-QX_EXCEPTION(EQxDataSetException, Exception)
 
 struct TQxWaitWinServices {
     void (*Start)(const String& ACaption, const String& AText, Integer ATimeOut) = nullptr;

@@ -1,4 +1,4 @@
-#include "datasets/uQxDataSetServices.h"
+#include "datasets/uQxWaitWin.h"
 
 #include <atomic>
 
