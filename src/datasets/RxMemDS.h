@@ -82,6 +82,8 @@ public:
                             bool showInteruptDlg);
     Integer SaveToDataSet(TDataSet* dest, Integer recordCount);
     bool Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) override;
+    // The clock of the long-load question (tests set their own).
+    static inline Cardinal (*LoadTickCount)() = nullptr;
 
     // platform overrides
     void SetActive(bool value) override;

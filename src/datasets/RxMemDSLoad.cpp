@@ -16,6 +16,8 @@ namespace {
 constexpr Integer kProgressStep = 500;
 constexpr Cardinal kLongLoadMs = 10000;
 
+Cardinal Ticks() { return TRxMemoryData::LoadTickCount ? TRxMemoryData::LoadTickCount() : CFxPerformance::GetTickCount(); }
+
 // Keeps the supported definitions (searching child definitions of the others).
 void KeepSupported(TFieldDefs* defs) {
     for (Integer i = defs->Count() - 1; i >= 0; --i) {
@@ -204,7 +206,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TL
         if (showWaitWin) {
             StartWaitWin(u"Nahrávam", u"Nahrávajú sa dáta", 0);
             waitWin = true;
-            start = CFxPerformance::GetTickCount();
+            start = Ticks();
         }
         bool goOn = false;
         while (!source->Eof()) {
@@ -213,7 +215,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TL
             Post();
             ++count;
             if (showWaitWin && count % kProgressStep == 0) {
-                if (showInteruptDlg && !goOn && CFxPerformance::GetTickCount() - start > kLongLoadMs) {
+                if (showInteruptDlg && !goOn && Ticks() - start > kLongLoadMs) {
                     const Integer answer = DialogServices().Show(
                         u"Potvrdenie", Format(u"Nahrávanie prebieha dlhšie ako %d sekúnd, chcete pokračovať?", {10}),
                         QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 2, 0, false, nullptr, 0);
