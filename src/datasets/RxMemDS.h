@@ -58,6 +58,7 @@ private:
 
 class TRxMemoryData : public TDataSet {
     QX_CLASS(TRxMemoryData, TDataSet)
+    QX_PUBLISHED
 public:
     using TDataSet::GetFieldData;
     using TDataSet::SetFieldData;

@@ -36,6 +36,7 @@ class TQALMemoryDataset : public TRxMemoryData,
                           public IQxMoveRecord,
                           public IQRLDataSetSort {
     QX_CLASS(TQALMemoryDataset, TRxMemoryData)
+    QX_PUBLISHED
 public:
     class TQALSorter;
 
@@ -71,6 +72,7 @@ public:
     Integer GetSortingItemsCount() override;
     IPtr<IQRLFldSortProps> GetSortingItems(Integer AIndex) override;
     TNotifyEvent GetOnAfterSort() override { return fOnAfterSort; }
+    const TNotifyEvent& OnAfterSort() const { return fOnAfterSort; }
     void SetOnAfterSort(const TNotifyEvent& Value) override { fOnAfterSort = Value; }
     // IQxDatasetFields
     bool HasUnicodeData(const String& AFieldName) override;
@@ -111,8 +113,12 @@ private:
     TQALMemoryDataset* fDataSet;
 };
 
+// Makes the memory datasets known to component streams by name.
+void RegisterMemoryDataClasses();
+
 class TQxMemoryDataset : public TQALMemoryDataset, public IQxDataSetToEvaluator {
     QX_CLASS(TQxMemoryDataset, TQALMemoryDataset)
+    QX_PUBLISHED
 public:
     using TQALMemoryDataset::TQALMemoryDataset;
     HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TQALMemoryDataset::QueryInterface(iid, obj); }

@@ -4,7 +4,9 @@
 
 #include "datasets/MemDataSetTestSupport.h"
 #include "datasets/uQALMemoryData.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
 
 namespace {
 
@@ -253,6 +255,35 @@ TEST_F(MemSortTest, LoadWithDisabledRequiredFieldsAcceptsEmptyRequiredValues) {
     EXPECT_EQ(ds.LoadFromDataSet(source.get(), 0, TRxMemoryData::lmAppend, false, false), 3);
     EXPECT_FALSE(name->Required());
     EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2, 3}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MemSortTest, TheFileSelectionDatasetTravelsThroughAComponentStream) {
+    RegisterDBClasses();
+    RegisterMemoryDataClasses();
+    TComponent owner;
+    auto* ds = new TQxMemoryDataset(&owner);
+    ds->SetName(u"Files");
+    ds->SetDisableRequiredFields(true);
+    auto* f = new TWideStringField(&owner);
+    f->SetName(u"FilesFileName");
+    f->SetFieldName(u"FileName");
+    f->SetSize(100);
+    f->SetDataSet(ds);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, ds);
+    stream.SetPosition(0);
+    TComponent other;
+    auto* read = dynamic_cast<TQxMemoryDataset*>(ReadComponentFromStream(&stream, nullptr, &other));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->DisableRequiredFields());
+    ASSERT_NE(read->Mappings(), nullptr);
+    EXPECT_TRUE(GetPropValue(read, u"DisableRequiredFields").AsBoolean());
+    SetPropValue(read, u"Capacity", 50);
+    EXPECT_GE(read->Capacity(), 50);
 }
 
 } // namespace
