@@ -470,7 +470,7 @@ bool TRxMemoryData::GetActiveRecBuf(TRecordBuffer& recBuf) const {
         recBuf = CalcBuffer();
         break;
     case dsFilter:
-        recBuf = TempBuffer();
+        recBuf = fPeekData ? fPeekData : TempBuffer();
         break;
     default:
         break;

@@ -201,6 +201,8 @@ private:
         Integer Offset; // -1: not kept in the record data
     };
     std::vector<TSlot> fSlots;
+    // While Locate compares data fields: the stored record data that field access reads (dsFilter).
+    Byte* fPeekData = nullptr;
     std::vector<Integer> fVariantOffsets;
     mutable std::unordered_map<const TField*, Integer> fSlotOfField;
     Integer SlotIndexOf(const TField* field) const;

@@ -150,23 +150,34 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
     if (CompareLocateRecord(this, fields, keyValues, options)) return true;
     // Walk the stored records through the filter's temporary buffer: nothing moves and no scroll event
     // fires unless a record is found.
+    // Data fields kept in the record data are read straight from the stored records.
+    bool peek = true;
+    for (TField* f : fields)
+        if (f->FieldKind() != fkData || !FindFieldData(GetMemoryRecord(0)->Data(), f)) peek = false;
     Integer found = -1;
     const Integer saved = FRecordPos;
     const TDataSetState state = SetTempState(dsFilter);
+    auto restore = [&] {
+        fPeekData = nullptr;
+        FRecordPos = saved;
+        RestoreState(state);
+    };
     try {
         for (Integer i = 0; i < RecordListCount() && found < 0; ++i) {
             FRecordPos = i;
+            fPeekData = nullptr;
             if (Filtered() && !RecordFilter()) continue;
-            RecordToBuffer(GetMemoryRecord(i), TempBuffer());
+            if (peek)
+                fPeekData = GetMemoryRecord(i)->Data();
+            else
+                RecordToBuffer(GetMemoryRecord(i), TempBuffer());
             if (CompareLocateRecord(this, fields, keyValues, options)) found = i;
         }
     } catch (...) {
-        FRecordPos = saved;
-        RestoreState(state);
+        restore();
         throw;
     }
-    FRecordPos = saved;
-    RestoreState(state);
+    restore();
     if (found < 0) return false;
     DoBeforeScroll();
     FRecordPos = found;
