@@ -8,8 +8,11 @@
 // ---- TQALMemoryDataset ------------------------------------------------------------------------------------
 
 TQALMemoryDataset::TQALMemoryDataset(TComponent* AComponent)
-    : TRxMemoryData(AComponent), fMappings(std::make_unique<TStringList>()) {
-    fSorter = CreateSorter();
+    : TRxMemoryData(AComponent), fMappings(std::make_unique<TStringList>()) {}
+
+const IPtr<IQRLSorter>& TQALMemoryDataset::Sorter() {
+    if (!fSorter) fSorter = CreateSorter();
+    return fSorter;
 }
 
 TQALMemoryDataset::~TQALMemoryDataset() {
@@ -36,7 +39,7 @@ String TQALMemoryDataset::GetIndexField(Integer AIndex) const {
 
 void TQALMemoryDataset::DoAfterOpen() {
     TRxMemoryData::DoAfterOpen();
-    fSorter->ActualizeSortingInfo();
+    Sorter()->ActualizeSortingInfo();
 }
 
 void TQALMemoryDataset::DoBeforeSort(String& FieldNames, bool& CaseInsensitive, bool& Descending) {
@@ -51,16 +54,16 @@ void TQALMemoryDataset::DoBeforeLoad() {
 
 void TQALMemoryDataset::SortOnFields(const String& FieldNames, bool CaseInsensitive, bool Descending) {
     TRxMemoryData::SortOnFields(FieldNames, CaseInsensitive, Descending);
-    fSorter->ActualizeSortingInfo();
+    Sorter()->ActualizeSortingInfo();
 }
 
-bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) { return fSorter->SortData(ADataCrate); }
+bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) { return Sorter()->SortData(ADataCrate); }
 bool TQALMemoryDataset::SortByField(const String& AFieldName, TQRLDatasetSorting ASortingType) {
-    return fSorter->SortByField(AFieldName, ASortingType);
+    return Sorter()->SortByField(AFieldName, ASortingType);
 }
-bool TQALMemoryDataset::CanSortField(const String& AFieldName) { return fSorter->CanSortField(AFieldName); }
-Integer TQALMemoryDataset::GetSortingItemsCount() { return fSorter->GetSortingItemsCount(); }
-IPtr<IQRLFldSortProps> TQALMemoryDataset::GetSortingItems(Integer AIndex) { return fSorter->GetSortingItems(AIndex); }
+bool TQALMemoryDataset::CanSortField(const String& AFieldName) { return Sorter()->CanSortField(AFieldName); }
+Integer TQALMemoryDataset::GetSortingItemsCount() { return Sorter()->GetSortingItemsCount(); }
+IPtr<IQRLFldSortProps> TQALMemoryDataset::GetSortingItems(Integer AIndex) { return Sorter()->GetSortingItems(AIndex); }
 
 bool TQALMemoryDataset::HasUnicodeData(const String& AFieldName) {
     bool isUnicode = true;

@@ -89,6 +89,8 @@ protected:
 
 private:
     void MoveRecord(Integer ADelta);
+    // Made on first use, so that a descendant's CreateSorter is the one that runs.
+    const IPtr<IQRLSorter>& Sorter();
     bool fDisableRequiredFields = false;
     TNotifyEvent fOnAfterSort;
     std::unique_ptr<TStrings> fMappings;
