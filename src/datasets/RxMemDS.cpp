@@ -296,6 +296,11 @@ void TRxMemoryData::OpenCursor(bool infoQuery) {
         if (FieldCount() > 0) FieldDefs()->Clear();
         InitFieldDefsFromFieldsChecked();
     }
+    if (infoQuery) {
+        // only the definitions are asked for: the cursor stays closed
+        TDataSet::OpenCursor(true);
+        return;
+    }
     FActive = true;
     try {
         TDataSet::OpenCursor(infoQuery);
@@ -353,7 +358,12 @@ void TRxMemoryData::InternalInitFieldDefs() {
 }
 
 void TRxMemoryData::ClearRecords() {
-    while (!FRecords.empty()) delete FRecords.back();
+    // from the last to the first, each taken out of the list by its position
+    while (!FRecords.empty()) {
+        TMemoryRecord* rec = FRecords.back();
+        rec->DropMemoryData(static_cast<Integer>(FRecords.size()) - 1);
+        delete rec;
+    }
     FRecordPos = -1;
 }
 
@@ -687,7 +697,9 @@ bool TRxMemoryData::GetCurrentRecord(TRecordBuffer buffer) {
     if (ActiveRecord() >= BufferedRecordCount() || GetBookmarkFlag(ActiveBuffer()) != bfCurrent) return false;
     UpdateCursorPos();
     if (FRecordPos < 0 || FRecordPos >= RecordListCount()) return false;
-    CopyRecordData(buffer, GetMemoryRecord(FRecordPos)->Data());
+    // the caller's buffer is plain memory: variants, which records own, are not handed out through it
+    std::memcpy(buffer, GetMemoryRecord(FRecordPos)->Data(), static_cast<size_t>(FRecordSize));
+    for (Integer off : fVariantOffsets) std::memset(buffer + off, 0, 1 + sizeof(Variant*));
     return true;
 }
 
@@ -728,7 +740,9 @@ void TRxMemoryData::InternalPost() {
 
 void TRxMemoryData::InternalDelete() {
     if (FRecordPos < 0 || FRecordPos >= RecordListCount()) return;
-    delete GetMemoryRecord(FRecordPos);
+    TMemoryRecord* rec = GetMemoryRecord(FRecordPos);
+    rec->DropMemoryData(FRecordPos);
+    delete rec;
     if (FRecordPos >= RecordListCount()) --FRecordPos;
     while (Filtered() && FRecordPos >= 0 && !RecordFilter()) --FRecordPos;
     // identifiers are not handed out again while the dataset is open: a bookmark of a deleted record

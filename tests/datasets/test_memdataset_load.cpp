@@ -187,3 +187,22 @@ TEST_F(MemLoadTest, LocateFindsByOneOrMoreKeysAndFiresScrollEventsOnlyWhenItMove
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MemLoadTest, StructureOfAClosedMemoryDatasetCopiesWithoutOpeningIt) {
+    TRxMemoryData source;
+    source.FieldDefs()->Add(u"ID", ftInteger);
+    source.FieldDefs()->Add(u"Name", ftString, 10);
+    TRxMemoryData ds;
+    ds.CopyStructure(&source);
+    EXPECT_FALSE(source.Active());
+    EXPECT_EQ(ds.FieldCount(), 2);
+    source.Open();
+    source.AppendRecord({1, u"a"});
+    EXPECT_EQ(source.RecordCount(), 1);
+    source.Close();
+    EXPECT_EQ(source.RecordCount(), 0);
+}
+
+} // namespace
