@@ -6,6 +6,7 @@
 
 #include "persist/uDataTypes.h"
 #include "persist/uKeyDescriptions.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interfaces.h"
 
@@ -48,8 +49,6 @@ using TQxBusinessFieldKinds = uint32_t; // one bit per kind
 constexpr TQxBusinessFieldKinds QxFieldKind(TQxBusinessFieldKind AKind) { return TQxBusinessFieldKinds(1u) << AKind; }
 
 enum TQxFieldAlignment : uint8_t { faDefault, faLeftJustify, faRightJustify, faCenter };
-// The platform's text alignment of controls.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 extern const String DefaultDisplayFormat; // "<Default>": the structure derives the format
 

@@ -16,6 +16,7 @@ class TQxCommonDataSet : public TDataSet,
                          public IQxHeldObject,
                          public IQxInstance {
     QX_CLASS(TQxCommonDataSet, TDataSet)
+    QX_PUBLISHED
 public:
     explicit TQxCommonDataSet(TComponent* AOwner = nullptr);
     ~TQxCommonDataSet() override;

@@ -181,8 +181,7 @@ enum TBookmarkFlag : uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TDataAction : uint8_t { daFail, daAbort, daRetry };
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
 enum TUpdateMode : uint8_t { upWhereAll, upWhereChanged, upWhereKeyOnly };
-// Also declared by the visual library's controls (StdCtrls): keep the two identical.
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+// TAlignment comes from platform/rtl/Classes.h.
 
 // Sets of the platform, as bit masks.
 enum TResyncModeItem : uint8_t { rmExact = 1, rmCenter = 2 };

@@ -165,6 +165,9 @@ enum class TOperation { opInsert, opRemove };
 constexpr TOperation opInsert = TOperation::opInsert;
 constexpr TOperation opRemove = TOperation::opRemove;
 
+// Alignment of text, shared by fields, controls and business field descriptions.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
 class TComponent;

@@ -1,0 +1,1220 @@
+#include "datasets/uDataDataSet.h"
+
+#include <algorithm>
+
+#include "business/iBusinessObjects.h"
+#include "business/uBusinessDescriptions.h"
+#include "business/uBusinessStructure.h"
+#include "business/uListOfMonikers.h"
+#include "datasets/uDataSetEventHandlers.h"
+#include "datasets/uDataSetUtils.h"
+#include "persist/uParams.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/StrUtils.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uCoreUtils.h"
+#include "runtime/iDateTime.h"
+#include "runtime/iQRLStrings.h"
+#include "system/iQRLRegEx.h"
+#include "system/uError.h"
+#include "runtime/uQRLStringList.h"
+
+namespace {
+const Char* const kNotStoredSuffix = u"Záznam nie je možné uložiť.";
+
+[[noreturn]] void Abort() {
+    throw EAbort(DBConsts::SOperationAborted);
+}
+
+bool IsFakeName(const String& AName) {
+    return AName.size() >= 5 && CompareText(AName.substr(0, 5), u"FAKE_") == 0;
+}
+
+TFieldType FieldTypeOfDataType(TQxDataType ADataType) {
+    switch (ADataType) {
+    case dtString: return ftWideString;
+    case dtSmallint: return ftSmallint;
+    case dtInteger: return ftInteger;
+    case dtWord: return ftWord;
+    case dtBoolean: return ftBoolean;
+    case dtFloat: return ftFloat;
+    case dtCurrency: return ftCurrency;
+    case dtBCD: return ftBCD;
+    case dtDate: return ftDate;
+    case dtTime: return ftTime;
+    case dtDateTime: return ftDateTime;
+    case dtAutoInc: return ftAutoInc;
+    case dtGraphic: return ftGraphic;
+    case dtFmtMemo: return ftFmtMemo;
+    case dtTypedBinary: return ftTypedBinary;
+    case dtCursor: return ftCursor;
+    case dtBytes:
+    case dtVarBytes:
+    case dtBlob: return ftBlob;
+    case dtMemo: return ftWideMemo;
+    case dtInt64: return ftLargeint;
+    default: return ftUnknown;
+    }
+}
+
+bool SizeLessType(TFieldType AType) {
+    switch (AType) {
+    case ftUnknown:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
+    case ftLargeint: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// ---- cached-update buckets ------------------------------------------------------------------------------------
+
+TQxDataItem* TQxDataUpdateBucket::DataItem() const {
+    return static_cast<TQxDataItem*>(AsObject());
+}
+
+TQxDataDataSet* TQxDataUpdateBucket::DataSet() const {
+    auto* owner = dynamic_cast<TQxDataUpdateCollection*>(Owner());
+    return owner ? owner->DataSet() : nullptr;
+}
+
+void TQxDataUpdateBucket::Apply() {
+    TQxDataDataSet* ds = DataSet();
+    TQxDataItem* item = DataItem();
+    if (fState.Contains(uoDelete)) {
+        bool isNew = false;
+        if (auto* state = dynamic_cast<IQxDataItemBusinessObjectState*>(item)) isNew = state->BusinessObjectIsNew();
+        if (!isNew) ds->DeleteItem(item);
+        ds->DeletedCollection()->Remove(item);
+    } else {
+        ds->SaveItem(item);
+    }
+    // the update list owns its buckets: this frees the bucket
+    ds->Updates()->Remove(this);
+}
+
+void TQxDataUpdateBucket::Cancel() {
+    TQxDataDataSet* ds = DataSet();
+    TQxDataItem* item = DataItem();
+    if (ds->Options().Contains(doAutoSelectOnPost)) item->SetSelected(false);
+    if (fState.Contains(uoNew)) {
+        ds->DiscardInsertedItem(item);
+        ds->RemoveItemFromCollection(item);
+    } else if (fState.Contains(uoDelete)) {
+        item->SetCollection(ds->Collection());
+    } else {
+        ds->RefreshItem(item);
+    }
+    // the update list owns its buckets: this frees the bucket
+    ds->Updates()->Remove(this);
+}
+
+// ---- construction -----------------------------------------------------------------------------------------
+
+TQxDataDataSet::TQxDataDataSet(TComponent* AOwner)
+    : TQxCustomDataSet(AOwner), fRow(std::make_unique<TQxParameters>()),
+      fUpdates(std::make_unique<TQxDataUpdateCollection>(this)),
+      fDeleted(MakeIntf<IQxCustomDataCollection, TQxDataCollection>(nullptr)),
+      fFakeFields(std::make_unique<TQxParameters>()),
+      fEventHandlers(MakeIntf<IQxDataSetNotifyEventHandlers, TQxDataSetNotifyEventHandlers>()) {}
+
+TQxDataDataSet::~TQxDataDataSet() {
+    CloseOnDestroy();
+    fUpdates.reset();
+    fDeleted = nullptr;
+    fNavigator = nullptr;
+    if (fCollection) {
+        if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fCollection)) d->Dispose();
+        fCollection = nullptr;
+    }
+}
+
+bool TQxDataDataSet::GetInterface(const TGUID& iid, void** obj) {
+    return QxFindInterface<IQxDatasetEvents>(this, iid, obj) || TQxCustomDataSet::GetInterface(iid, obj);
+}
+
+IQxCustomDataCollection* TQxDataDataSet::Collection() {
+    if (!fCollection) fCollection = CreateCollection();
+    return fCollection.get();
+}
+
+IQxDataCollectionNavigator* TQxDataDataSet::Navigator() {
+    if (!fNavigator) {
+        fNavigator = CreateNavigator();
+        fNavigator->SetCollection(IPtr<IQxCustomDataCollection>(Collection()));
+    }
+    return fNavigator.get();
+}
+
+IPtr<IQxDataCollectionNavigator> TQxDataDataSet::CreateNavigator() {
+    return MakeIntf<IQxDataCollectionNavigator, TQxDataCollectionNavigator>();
+}
+
+void TQxDataDataSet::SetReadOnly(bool Value) {
+    CheckInactive();
+    fReadOnly = Value;
+}
+
+void TQxDataDataSet::SetCachedUpdates(bool Value) {
+    CheckInactive();
+    fCachedUpdates = Value;
+}
+
+bool TQxDataDataSet::GetCanModify() const {
+    return TQxCustomDataSet::GetCanModify() && !fReadOnly;
+}
+
+// ---- opening and closing --------------------------------------------------------------------------------------
+
+void TQxDataDataSet::SetActive(bool AValue) {
+    // pending cached updates are applied while the dataset is still open: a failure leaves it open with
+    // its updates, instead of half closed
+    if (!AValue && Active() && !Destroying() && !ComponentState().Contains(csReading) && fUpdates->Count() > 0)
+        ApplyUpdates();
+    TQxCustomDataSet::SetActive(AValue);
+}
+
+void TQxDataDataSet::InternalOpen() {
+    ProfilerEnter(u"InternalOpen");
+    LogCall(llEnter, u"InternalOpen");
+    try {
+        if (ComponentState().Contains(csDesigning)) RaiseDatabaseError(u"Not allowed in design mode.", this);
+        InitBookmarkSize();
+        InternalInitFieldDefs();
+        if (DefaultFields()) {
+            CreateFields();
+            PerfectFields();
+            auto addCalc = [this](const String& name, TField* field) {
+                try {
+                    field->SetFieldName(name);
+                    field->SetFieldKind(fkCalculated);
+                    field->SetDataSet(this);
+                } catch (...) {
+                    delete field;
+                }
+            };
+            if (!fGroupFieldName.empty() && !FindField(fGroupFieldName))
+                addCalc(fGroupFieldName, new TIntegerField(this));
+            if (!fSelectFieldName.empty() && !FindField(fSelectFieldName))
+                addCalc(fSelectFieldName, new TBooleanField(this));
+        }
+        BindFields(true);
+        SetupRecordLayout(true);
+        fFakeFields->Clear();
+        TQRLStringList names;
+        for (TField* f : *Fields()) {
+            if (f->FieldKind() != fkData) continue;
+            if (IsFakeName(f->FieldName())) {
+                if (TQxParameter* p = FieldToParameter(f)) fFakeFields->Add(p);
+            } else {
+                names.Add(f->FieldName());
+            }
+        }
+        GetFields(&names, fRow.get());
+        fDeleted->SetDataPointer(Collection()->GetDataPointer());
+        BeginGroupUpdate();
+        try {
+            DoOpen();
+        } catch (...) {
+            EndGroupUpdate();
+            throw;
+        }
+        EndGroupUpdate();
+        fRecNo = -1;
+        fIsOpen = true;
+        InternalFirst();
+    } catch (...) {
+        LogCall(llLeave, u"InternalOpen");
+        ProfilerExit(u"InternalOpen");
+        throw;
+    }
+    LogCall(llLeave, u"InternalOpen");
+    ProfilerExit(u"InternalOpen");
+}
+
+void TQxDataDataSet::InternalClose() {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalClose");
+    LogCall(llEnter, u"InternalClose");
+    TQxCustomDataSet::InternalClose();
+    std::exception_ptr failure;
+    try {
+        Navigator()->MoveFirstBeforeClose();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    fIsOpen = false;
+    try {
+        DoClose();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (Destroying()) {
+        // destroying never saves behind the user's back: what was not applied is dropped
+        try {
+            CancelUpdates();
+        } catch (...) {
+        }
+    } else {
+        try {
+            ApplyUpdates();
+        } catch (...) {
+            // the cursor is gone: the dataset ends closed and cleared, and says why
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    fUpdates->Clear();
+    try {
+        Collection()->Clear();
+        fDeleted->Clear();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    SetupRecordLayout(false);
+    BindFields(false);
+    if (DefaultFields()) DestroyFields();
+    LogCall(llLeave, u"InternalClose");
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TQxDataDataSet::InternalInitFieldDefs() {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalInitFieldDefs");
+    FieldDefs()->Clear();
+    TQRLStringList names;
+    for (TField* f : *Fields()) {
+        if (f->FieldKind() == fkData && !IsFakeName(f->FieldName())) names.Add(f->FieldName());
+        if (f->FieldKind() == fkCalculated && f->Visible() &&
+            std::count(f->FieldName().begin(), f->FieldName().end(), u'.') == 1)
+            names.Add(f->FieldName());
+    }
+    IPtr<IQxFieldsStructure> descs = GetFieldDescriptions(&names);
+    const bool haveFields = FieldCount() > 0;
+    const Integer count = descs ? descs->GetCount() : 0;
+    for (Integer i = 0; i < count; ++i) {
+        TQxBusinessFieldDescRecord* d = descs->GetDesc(i);
+        const TFieldType type = FieldTypeOfDataType(d->DataType);
+        const Integer size = SizeLessType(type) ? 0 : std::max(d->Size, 0);
+        if (FieldDefs()->IndexOf(d->Name) < 0) FieldDefs()->Add(d->Name, type, size, false);
+        if (!haveFields) continue;
+        TField* f = FindField(d->Name);
+        if (!f) continue;
+        if (f->Size() != size && !f->IsBlob() && !SizeLessType(f->DataType())) f->SetSize(size);
+        const String descFormat = d->fDisplayFormat == DefaultDisplayFormat ? String() : d->fDisplayFormat;
+        if (auto* nf = dynamic_cast<TNumericField*>(f)) {
+            if (nf->DisplayFormat().empty() && !descFormat.empty()) nf->SetDisplayFormat(descFormat);
+        } else if (auto* df = dynamic_cast<TDateTimeField*>(f)) {
+            if (df->DisplayFormat().empty() && !descFormat.empty()) df->SetDisplayFormat(descFormat);
+        }
+        f->SetAlignment(FieldAlignmentToAlignment(d->Alignment));
+        if (!d->fDisplayLabel.empty() && (!f->IsDisplayLabelStored() || f->DisplayLabel() == f->FieldName()))
+            f->SetDisplayLabel(d->fDisplayLabel);
+        if (auto* ff = dynamic_cast<TFloatField*>(f)) {
+            ff->SetPrecision(d->Precision);
+            if (ff->DisplayFormat().empty()) ff->SetDisplayFormat(MakeNumericDisplayFormat(d->Size, d->Precision));
+            if (d->HasKind(fkDurationInS) && !ff->OnGetText)
+                ff->OnGetText = TFieldGetTextEvent(this, &TQxDataDataSet::DurationGetText);
+        }
+    }
+    for (TField* f : *Fields()) {
+        if (f->FieldKind() != fkData || !IsFakeName(f->FieldName())) continue;
+        if (FieldDefs()->IndexOf(f->FieldName()) >= 0) continue;
+        FieldDefs()->Add(f->FieldName(), f->DataType(), SizeLessType(f->DataType()) ? 0 : f->Size(), false);
+    }
+    for (TField* f : *Fields()) {
+        if (auto* df = dynamic_cast<TDateTimeField*>(f)) {
+            if (names.IndexOf(f->FieldName()) < 0 && df->DisplayFormat().empty())
+                df->SetDisplayFormat(FormatSettings.ShortDateFormat);
+        }
+        if (auto* ff = dynamic_cast<TFloatField*>(f)) {
+            if (FormatSettings.ThousandSeparator != 0 && ff->DisplayFormat().find(u',') == String::npos) {
+                if (ff->DisplayFormat().empty())
+                    ff->SetDisplayFormat(MakeNumericDisplayFormat(ff->DisplayWidth(), ff->Precision()));
+                ff->SetDisplayFormat(ff->DisplayFormat() + u",");
+            }
+        }
+    }
+    if (OnCorrectField)
+        for (TField* f : *Fields()) OnCorrectField(this, f);
+}
+
+void TQxDataDataSet::DurationGetText(TField* Sender, String& Text, bool DisplayText) {
+    if (!DisplayText) {
+        Text.clear();
+        return;
+    }
+    if (auto* ff = dynamic_cast<TFloatField*>(Sender))
+        Text = CFxDateTime::FormatDurationInS(ff->AsFloat(), ff->Precision(), false);
+    else if (dynamic_cast<TIntegerField*>(Sender))
+        Text = CFxDateTime::FormatDurationInS(Sender->AsInteger(), 0, false);
+    else
+        Text = Sender->AsString();
+}
+
+void TQxDataDataSet::PerfectFields() {
+    TQRLStringList names;
+    for (TField* f : *Fields())
+        if (f->FieldKind() == fkData) names.Add(f->FieldName());
+    IPtr<IQxFieldsStructure> descs = GetFieldDescriptions(&names);
+    const Integer count = descs ? descs->GetCount() : 0;
+    for (Integer i = 0; i < count; ++i) {
+        TQxBusinessFieldDescRecord* d = descs->GetDesc(i);
+        TField* f = FindField(d->Name);
+        if (!f) continue;
+        if (f->DisplayLabel() == f->FieldName() && !d->fDisplayLabel.empty()) f->SetDisplayLabel(d->fDisplayLabel);
+        f->SetDisplayWidth(d->DisplayWidth);
+        f->SetReadOnly(!d->HasKind(fkPersistent) || (d->Code >= 800000 && d->HasKind(fkAutoRO)));
+    }
+}
+
+void TQxDataDataSet::CreateDefaultFields() {
+    if (FieldCount() > 0) return;
+    InitFieldDefs();
+    CreateFields();
+    PerfectFields();
+}
+
+// ---- records ------------------------------------------------------------------------------------------------
+
+Integer TQxDataDataSet::GetRecordCount() const {
+    return const_cast<TQxDataDataSet*>(this)->Collection()->RecordCount();
+}
+
+Integer TQxDataDataSet::GetRecNo() const {
+    auto* self = const_cast<TQxDataDataSet*>(this);
+    if (Active()) self->UpdateCursorPos();
+    if (fRecNo == -1 && GetRecordCount() > 0) return 1;
+    return fRecNo + 1;
+}
+
+void TQxDataDataSet::SetRecNo(Integer Value) {
+    CheckBrowseMode();
+    if (Value < 1 || Value > GetRecordCount()) return;
+    DoBeforeScroll();
+    try {
+        fRecNo = Value - 1;
+        Navigator()->SetCurrent(Value - 1);
+        Resync(0);
+    } catch (...) {
+        DoAfterScroll();
+        throw;
+    }
+    DoAfterScroll();
+}
+
+bool TQxDataDataSet::IsSequenced() const {
+    // records dropped by this dataset's own filter handler have no stable numbers
+    return !(Filtered() && OnFilterRecord());
+}
+
+bool TQxDataDataSet::BookmarkValid(const TBookmark& ABookmark) const {
+    return const_cast<TQxDataDataSet*>(this)->Collection()->Exists(ABookmark);
+}
+
+Integer TQxDataDataSet::CompareBookmarks(const TBookmark& B1, const TBookmark& B2) const {
+    if (B1.empty() && B2.empty()) return 0;
+    if (B1.empty()) return 1;
+    if (B2.empty()) return -1;
+    const auto a = reinterpret_cast<uintptr_t>(CFxBookmark::BookmarkToObject(B1));
+    const auto b = reinterpret_cast<uintptr_t>(CFxBookmark::BookmarkToObject(B2));
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+TQxDataItem* TQxDataDataSet::CurrentItem() {
+    if (State() == dsInactive || State() == dsInsert || fAfterInsertCalcFields) return nullptr;
+    if (Navigator()->IsEmpty()) return nullptr;
+    UpdateCursorPos();
+    if (State() != dsCalcFields && Navigator()->GetStatus() != nsBrowse && !IsEmpty()) Resync(0);
+    return Navigator()->GetCurrentItem();
+}
+
+TQxDataItem* TQxDataDataSet::ActiveItem() {
+    TRecordBuffer buffer;
+    if (Navigator()->IsEmpty() || !GetActiveRecBuf(buffer)) return nullptr;
+    TBookmark b;
+    GetBookmarkData(buffer, b);
+    TQxDataItem* item = nullptr;
+    Collection()->GetDataItemByBookmark(b, item);
+    return item;
+}
+
+TQxDataItem* TQxDataDataSet::DataBookmark() {
+    if (!BookmarkAvailable()) return nullptr;
+    TBookmark b;
+    GetBookmarkData(ActiveBuffer(), b);
+    return TQxDataItem::BookmarkReference(b);
+}
+
+void TQxDataDataSet::SetDataBookmark(TQxDataItem* AItem) {
+    GotoBookmark(AItem->AsDataBookmark());
+}
+
+void TQxDataDataSet::SetKeysDefinition(const IPtr<IQxKeysDefinition>& AValue) {
+    Collection()->SetKeysDefinition(AValue);
+    if (Active() && Collection()->GetSorted()) {
+        Resync(0);
+        UpdateCursorPos();
+    }
+}
+
+void TQxDataDataSet::InitRecordBookmark(TRecordBuffer ABuffer) {
+    SetBookmarkFlag(ABuffer, bfCurrent);
+    SetBookmarkData(ABuffer, Navigator()->GetBookmarkBytes());
+}
+
+void TQxDataDataSet::UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARecNo) {
+    switch (AResult) {
+    case grOK: ARecNo = Navigator()->GetCurrent(); break;
+    case grBOF: ARecNo = -1; break;
+    case grEOF: ARecNo = GetRecordCount(); break;
+    case grError:
+        if (ADoCheck) RaiseDatabaseError(u"No Records", this);
+        break;
+    }
+}
+
+TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"GetRecord");
+    fFieldValueFromBusinessObjectToDatasetLastErrorText.clear();
+    if (Collection()->IsEmpty()) return grEOF;
+    TGetResult result = grOK;
+    try {
+        IQxDataCollectionNavigator* nav = Navigator();
+        for (;;) {
+            result = grOK;
+            switch (AGetMode) {
+            case gmCurrent:
+                result = nav->IsBOF() ? grBOF : (nav->IsEOF() ? grEOF : grOK);
+                break;
+            case gmNext:
+                nav->MoveNext();
+                if (nav->IsEOF()) result = grEOF;
+                break;
+            case gmPrior:
+                nav->MovePrevAndGetResult(result);
+                break;
+            }
+            if (result != grOK) break;
+            bool accepted = true;
+            try {
+                InitRecordBookmark(ABuffer);
+                LoadItem(nav->GetCurrentItem(), ABuffer);
+                GetCalcFields(ABuffer);
+                accepted = RecordFilter(ABuffer);
+            } catch (const Exception& e) {
+                fFieldValueFromBusinessObjectToDatasetLastErrorText = e.Message();
+                result = grError;
+                break;
+            }
+            if (accepted) break;
+            if (AGetMode == gmCurrent) {
+                result = grError;
+                break;
+            }
+        }
+        UpdateRecNo(result, ADoCheck, fRecNo);
+    } catch (...) {
+        return grError;
+    }
+    return result;
+}
+
+bool TQxDataDataSet::GetFieldData(TField* AField, void* ABuffer) {
+    bool result = TQxCustomDataSet::GetFieldData(AField, ABuffer);
+    if (result && State() != dsInsert && State() != dsCalcFields && State() != dsFilter && !fFakeFieldsBuffer &&
+        GetBOF() && GetEOF())
+        result = false;
+    return result;
+}
+
+bool TQxDataDataSet::GetActiveRecBuf(TRecordBuffer& ABuffer) {
+    if (fFakeFieldsBuffer) {
+        ABuffer = fFakeFieldsBuffer;
+        return true;
+    }
+    return TQxCustomDataSet::GetActiveRecBuf(ABuffer);
+}
+
+void TQxDataDataSet::ReadFieldData(TField* AField, void* AData) {
+    TQxCustomDataSet::ReadFieldData(AField, AData);
+    if (!DirectFieldReading()) return;
+    if (IsEditMode(State()) && (CurrentRecord() == -1 || CurrentRecord() == ActiveRecord())) return;
+    QX_ASSERT(!AField->IsBlob());
+    TQxDataItem* item = ActiveItem();
+    if (!item) return;
+    std::unique_ptr<TQxParameters> params(new TQxParameters());
+    TQxParameter* p = CreateParameterForFieldType(AField->DataType(), AField->FieldName());
+    if (!p) return;
+    params->Add(p);
+    item->GetFieldValues(params.get());
+    ParameterToFieldData(params->ParamByName(AField->FieldName()), AField, AData);
+}
+
+// ---- positioning --------------------------------------------------------------------------------------------
+
+void TQxDataDataSet::InternalFirst() {
+    fRecNo = -1;
+    if (!fIDForOpen.empty() && Navigator()->InternalFirstGotoID(fRecNo, fIDForOpen)) return;
+    fIDForOpen.clear();
+    Navigator()->MoveToBOF();
+}
+
+void TQxDataDataSet::InternalLast() {
+    fRecNo = GetRecordCount();
+    Navigator()->MoveToEOF();
+}
+
+void TQxDataDataSet::InternalGotoBookmark(const TBookmark& ABookmark) {
+    try {
+        Navigator()->GotoBookmark(ABookmark, fRecNo);
+    } catch (const QxError& e) {
+        throw EQxDatabaseError(DBConsts::SBookmarkNotFound, e.ErrorCode());
+    } catch (const Exception&) {
+        throw EQxDatabaseError(DBConsts::SBookmarkNotFound, 0);
+    }
+}
+
+void TQxDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
+    fIDForOpen = AID;
+    try {
+        Open();
+    } catch (...) {
+        fIDForOpen.clear();
+        throw;
+    }
+    const bool seekPending = !fIDForOpen.empty();
+    if (ADoResync) {
+        if (seekPending)
+            Navigator()->SetPositionToID(fRecNo, AID);
+        else
+            Navigator()->MoveFirst();
+        Resync(0);
+    }
+    fIDForOpen.clear();
+}
+
+bool TQxDataDataSet::Seek(const String& AKey, TQxSeekFlags AFlags) {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"Seek");
+    TBytes bookmark = GetBookmark();
+    const bool found = Collection()->Seek(AKey, AFlags, bookmark);
+    // a failed seek does not move the dataset (nor fire its scroll events)
+    if (found) GotoBookmark(bookmark);
+    return found;
+}
+
+bool TQxDataDataSet::SeekID(const String& AID) {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"SeekID");
+    if (IsSequenced() && Collection()->GetSorted() && Collection()->GetOrder() == 0) return Seek(AID, {});
+    if (IsEmptyOID(AID)) return false;
+    TBytes bookmark;
+    if (!Collection()->SeekID(AID, bookmark)) return false;
+    GotoBookmark(bookmark);
+    return true;
+}
+
+void TQxDataDataSet::FindInSort(const String& ASortValue) {
+    Navigator()->FindInSort(ASortValue);
+    if (!IsEmpty()) {
+        Resync(rmExact);
+        DoAfterScroll();
+    }
+}
+
+bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    CheckBrowseMode();
+    if (IsEmpty()) return false;
+    const std::vector<TField*> fields = GetFieldList(KeyFields);
+    if (fields.size() == 1 && KeyFields == u"ID" && SeekID(VarToStr(KeyValues))) return true;
+    // the platform's walk: without scroll events, back where it started when nothing matches
+    return TQxCustomDataSet::Locate(KeyFields, KeyValues, Options);
+}
+
+std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& ABookmarks) {
+    std::vector<TBytes> result;
+    DisableControls();
+    const TBookmark saved = GetBookmark();
+    try {
+        First();
+        while (!Eof()) {
+            const TBookmark b = GetBookmark();
+            if (std::find(ABookmarks.begin(), ABookmarks.end(), b) != ABookmarks.end()) result.push_back(b);
+            Next();
+        }
+    } catch (...) {
+        if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+        EnableControls();
+        throw;
+    }
+    if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+    EnableControls();
+    return result;
+}
+
+std::vector<TBytes> TQxDataDataSet::GetInvalidBookmarks(const std::vector<TBytes>& ABookmarks) {
+    std::vector<TBytes> result;
+    for (const TBytes& b : ABookmarks)
+        if (!Collection()->Exists(b)) result.push_back(b);
+    return result;
+}
+
+bool TQxDataDataSet::IsValidChar(const String& AFieldName, Char Key) {
+    if (QRLString::IsBlank(AFieldName) || IsFakeName(AFieldName)) return true;
+    TField* f = FieldByName(AFieldName);
+    if (f->Calculated()) return true;
+    TQRLStringList names;
+    names.Add(AFieldName);
+    IPtr<IQxFieldsStructure> descs = GetFieldDescriptions(&names);
+    if (!descs || descs->GetCount() != 1) return true;
+    const String valid = descs->GetDesc(0)->ValidChars;
+    if (QRLString::IsBlank(valid)) return true;
+    return QRLRegEx::Match(String(1, Key), valid);
+}
+
+IPtr<IQxKeysDefinition> TQxDataDataSet::KeysDefinition() {
+    return GetKeysDefinition();
+}
+
+IPtr<IQxKeysDefinition> TQxDataDataSet::GetKeysDefinition() {
+    return Collection()->GetKeysDefinition();
+}
+
+IPtr<IQxListOfMonikers> TQxDataDataSet::GetAllMonikers() {
+    return DoGetAllMonikers();
+}
+
+IPtr<IQxListOfMonikers> TQxDataDataSet::DoGetAllMonikers() {
+    // the moniker items are not part of this layer yet: a list of the items that can give one
+    return MakeIntf<IQxListOfMonikers, TQxListOfMonikers>();
+}
+
+// ---- editing ------------------------------------------------------------------------------------------------
+
+String TQxDataDataSet::GetSoftValidateQuestion() {
+    return u"Chcete záznam napriek tomu uložiť?";
+}
+
+void TQxDataDataSet::RefreshItem(TQxDataItem* AItem) {
+    if (!fOptions.Contains(doNoRefresh) && AItem) AItem->Refresh();
+}
+
+void TQxDataDataSet::LoadItem(TQxDataItem* AItem, TRecordBuffer ABuffer) {
+    AItem->GetFieldValues(fRow.get());
+    RowToBuffer(fRow.get(), ABuffer, true, false);
+    LoadFakeFields(ABuffer);
+}
+
+void TQxDataDataSet::StoreItem(TQxDataItem* AItem, TRecordBuffer ABuffer) {
+    if (fOptions.Contains(doNoUpdate)) return;
+    BufferToRow(fRow.get(), ABuffer, true);
+    std::unique_ptr<TQxParameters> editable(new TQxParameters());
+    for (TField* f : *Fields()) {
+        if (f->FieldKind() != fkData || f->ReadOnly()) continue;
+        if (TQxParameter* p = fRow->ParamByName(f->FieldName())) editable->Add(p->Clone());
+    }
+    if (editable->Count() > 0) {
+        try {
+            AItem->SetFieldValues(editable.get());
+        } catch (const QxError& e) {
+            if (e.ErrorCode() != 1531) throw;
+            ShowMsg(u"Upozornenie", u"Zmena hodnoty niektorých položiek nie je povolená.", QRLMessageBox::mdWarning,
+                    GetParentForm(), false, 0);
+            Abort();
+        }
+    }
+    StoreFakeFields(ABuffer, nullptr);
+}
+
+void TQxDataDataSet::ValidateItem(TQxDataItem* AItem) {
+    if (fOptions.Contains(doNoValidate)) return;
+    String msg;
+    bool canSave = true;
+    const String fieldName = AItem->Validate(msg, canSave);
+    if (!canSave) {
+        if (msg.empty())
+            msg = u"Objekt nespĺňa podmienky pre uloženie. Konkrétnu príčinu nie je možné v tejto chvíli "
+                  u"špecifikovať.";
+        ShowMsg(GetItemDisplayName(AItem), msg, QRLMessageBox::mdWarning, GetParentForm(), false, 0);
+        FocusControl(fieldName);
+        Abort();
+    }
+    if (!fieldName.empty() && !fOptions.Contains(doNoSoftValidate)) {
+        bool perform = true;
+        if (OnValidate)
+            OnValidate(this, msg, perform);
+        else
+            perform = ShowMsgBox(GetItemDisplayName(AItem), msg + u"\r\n" + GetSoftValidateQuestion(),
+                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, GetParentForm(), false,
+                                 0) == mrYes;
+        if (!perform) {
+            FocusControl(fieldName);
+            SoftValidateAbort();
+        }
+    }
+}
+
+void TQxDataDataSet::ValidateDeleteItem(TQxDataItem* AItem) {
+    if (fOptions.Contains(doNoValidateDelete)) return;
+    String msg;
+    bool canDelete = true;
+    if (AItem->ValidateDelete(msg, canDelete)) return;
+    if (fOptions.Contains(doNoSoftDelete)) return;
+    if (canDelete) {
+        bool perform = true;
+        if (OnValidateDelete)
+            OnValidateDelete(this, msg, perform);
+        else
+            perform = ShowMsgBox(GetItemDisplayName(AItem), msg + u"\r\nChcete záznam napriek tomu zmazať?",
+                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, GetParentForm(), false,
+                                 0) == mrYes;
+        if (!perform) Abort();
+        return;
+    }
+    // a hard refusal stops the delete; a handler only replaces the message
+    if (OnValidateDelete) {
+        bool perform = false;
+        OnValidateDelete(this, msg, perform);
+        Abort();
+    }
+    bool show = true;
+    const String text = msg + u"\r\nZáznam nie je možné zmazať.";
+    if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
+    if (show) ShowMsg(GetItemDisplayName(AItem), text, QRLMessageBox::mdWarning, GetParentForm(), false, 0);
+    Abort();
+}
+
+void TQxDataDataSet::SaveItem(TQxDataItem* AItem) {
+    if (!fOptions.Contains(doNoSave)) AItem->Save();
+}
+
+void TQxDataDataSet::DeleteItemData(TQxDataItem* AItem) {
+    if (!fOptions.Contains(doNoDelete)) AItem->Delete();
+}
+
+void TQxDataDataSet::RemoveItemFromCollection(TQxDataItem* AItem) {
+    Collection()->Remove(AItem);
+}
+
+TQxDataUpdateBucket* TQxDataDataSet::FindBucket(TQxDataItem* AItem) const {
+    for (Integer i = 0; i < fUpdates->Count(); ++i) {
+        auto* b = static_cast<TQxDataUpdateBucket*>(fUpdates->GetBucket(i));
+        if (b->DataItem() == AItem) return b;
+    }
+    return nullptr;
+}
+
+void TQxDataDataSet::ApplyItemUpdate(TQxDataItem* AItem, Integer AOperation) {
+    if (fOptions.Contains(doAutoSelectOnPost)) AItem->SetSelected(true);
+    if (fCachedUpdates) {
+        RecordCachedUpdate(AItem, AOperation);
+        return;
+    }
+    if (AOperation == 2) {
+        DeleteItem(AItem);
+        RemoveItemFromCollection(AItem);
+    } else {
+        SaveItem(AItem);
+    }
+}
+
+void TQxDataDataSet::RecordCachedUpdate(TQxDataItem* AItem, Integer AOperation) {
+    TQxDataUpdateBucket* bucket = FindBucket(AItem);
+    const TQxDataUpdateOperations previous = bucket ? bucket->State() : TQxDataUpdateOperations();
+    if (AOperation == 2) {
+        if (bucket) fUpdates->Remove(bucket); // freed by the list
+        if (previous.Contains(uoNew)) {
+            DiscardInsertedItem(AItem);
+            RemoveItemFromCollection(AItem);
+            return;
+        }
+        AItem->SetCollection(fDeleted.get());
+        auto* b = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
+        b->fState = previous;
+        b->fState.Include(uoDelete);
+        fUpdates->Add(b);
+        return;
+    }
+    if (!bucket) {
+        bucket = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
+        fUpdates->Add(bucket);
+    }
+    bucket->fState.Include(AOperation == 0 ? uoNew : uoUpdate);
+}
+
+void TQxDataDataSet::ApplyUpdates() {
+    while (fUpdates->Count() > 0) static_cast<TQxDataUpdateBucket*>(fUpdates->GetBucket(0))->Apply();
+    if (IsCursorOpen() && Active()) {
+        UpdateCursorPos();
+        Resync(0);
+    }
+}
+
+void TQxDataDataSet::CancelUpdates() {
+    while (fUpdates->Count() > 0) static_cast<TQxDataUpdateBucket*>(fUpdates->GetBucket(0))->Cancel();
+    if (IsCursorOpen() && Active()) {
+        UpdateCursorPos();
+        Resync(0);
+    }
+}
+
+void TQxDataDataSet::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
+    TQxDataItem* item = CreateInsertedItem();
+    AddItemToCollection(item, AAppend);
+    try {
+        if (!fAppendRecordWithoutData) StoreItem(item, ABuffer);
+        ApplyItemUpdate(item, 0);
+    } catch (...) {
+        DiscardInsertedItem(item);
+        RemoveItemFromCollection(item);
+        throw;
+    }
+    // the cursor stands on the new record
+    if (Collection()->IndexOf(item) >= 0) Navigator()->SetBookmark(item);
+}
+
+void TQxDataDataSet::RaisePostError(const Exception& E) {
+    if (fInteractiveErrorMessages) RaiseDatabaseError(E.Message() + u"\r\n" + kNotStoredSuffix);
+    RaiseDatabaseError(E.Message());
+}
+
+void TQxDataDataSet::InternalPost() {
+    if (!IsEditMode(State())) return;
+    TQxCustomDataSet::InternalPost();
+    TQxDataItem* item;
+    Integer operation;
+    bool wasEOF = false;
+    if (State() == dsEdit) {
+        item = CurrentItem();
+        operation = 1;
+    } else {
+        item = CreateInsertedItem();
+        wasEOF = Navigator()->IsEOF();
+        AddItemToCollection(item, wasEOF);
+        Navigator()->SetBookmarkBytes(ItemToBookmark(item));
+        operation = 0;
+    }
+    try {
+        StoreItem(item, ActiveBuffer());
+        ValidateItem(item);
+        ApplyItemUpdate(item, operation);
+    } catch (...) {
+        if (operation == 0) {
+            DiscardInsertedItem(item);
+            RemoveItemFromCollection(item);
+            if (wasEOF) Navigator()->MoveToNavigatorCountIncOne();
+        }
+        try {
+            throw;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const EDatabaseError&) {
+            throw;
+        } catch (const QxError& e) {
+            if (e.Known()) throw;
+            RaisePostError(e);
+        } catch (const Exception& e) {
+            RaisePostError(e);
+        }
+    }
+    Collection()->PostFinished(item);
+}
+
+void TQxDataDataSet::InternalDelete() {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalDelete");
+    TQxDataItem* item = CurrentItem();
+    ValidateDeleteItem(item);
+    ApplyItemUpdate(item, 2);
+    if (fRecNo >= GetRecordCount()) --fRecNo;
+}
+
+bool TQxDataDataSet::ValidateNow() {
+    QX_ASSERT(IsEditMode(State()));
+    try {
+        if (State() == dsEdit) {
+            TQxDataItem* item = CurrentItem();
+            StoreItem(item, ActiveBuffer());
+            ValidateItem(item);
+        } else {
+            TQxDataItem* item = CreateInsertedItem();
+            const bool wasEOF = Navigator()->IsEOF();
+            AddItemToCollection(item, wasEOF);
+            auto drop = [&] {
+                DiscardInsertedItem(item);
+                RemoveItemFromCollection(item);
+                if (wasEOF) Navigator()->MoveToNavigatorCountIncOne();
+            };
+            try {
+                Navigator()->SetBookmarkBytes(ItemToBookmark(item));
+                StoreItem(item, ActiveBuffer());
+                ValidateItem(item);
+            } catch (...) {
+                drop();
+                throw;
+            }
+            drop();
+        }
+    } catch (const EAbort&) {
+        return false;
+    } catch (const EDatabaseError& e) {
+        if (fInteractiveErrorMessages) RaiseDatabaseError(e.Message() + u"\r\n" + kNotStoredSuffix);
+        RaiseDatabaseError(e.Message());
+    }
+    return true;
+}
+
+bool TQxDataDataSet::FocusControl(const String& AFieldName) {
+    bool focused = false;
+    try {
+        if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
+        if (!focused) {
+            if (TField* f = FindField(AFieldName)) {
+                f->FocusControl();
+                focused = true;
+            } else if (OnFocusControl) {
+                OnFocusControl(this, AFieldName, focused);
+            }
+        }
+    } catch (...) {
+    }
+    return focused;
+}
+
+void TQxDataDataSet::AppendRecordWithoutData() {
+    fAppendRecordWithoutData = true;
+    try {
+        AppendRecord({});
+    } catch (...) {
+        fAppendRecordWithoutData = false;
+        throw;
+    }
+    fAppendRecordWithoutData = false;
+}
+
+void TQxDataDataSet::InsertRecordWithoutData() {
+    fAppendRecordWithoutData = true;
+    try {
+        if (GetRecordCount() == 0)
+            AppendRecord({});
+        else
+            InsertRecord({});
+    } catch (...) {
+        fAppendRecordWithoutData = false;
+        throw;
+    }
+    fAppendRecordWithoutData = false;
+}
+
+String TQxDataDataSet::GetItemDisplayName(TQxDataItem* AItem) {
+    const String name = AItem ? AItem->GetDisplayName() : String();
+    return StrIsBlank(name) ? ApplicationTitle() : name;
+}
+
+void TQxDataDataSet::SoftValidateAbort() {
+    OnSoftValidateAbort(this);
+    Abort();
+}
+
+TQxForm* TQxDataDataSet::GetParentForm() {
+    if (OnParentForm) return OnParentForm();
+    return TQxCustomDataSet::GetParentForm();
+}
+
+// ---- grouping, fake fields, linked datasets -------------------------------------------------------------------
+
+void TQxDataDataSet::BeginGroupUpdate() {
+    Collection()->BeginGroupUpdate();
+}
+
+void TQxDataDataSet::EndGroupUpdate() {
+    Collection()->EndGroupUpdate();
+    if (Active() && Grouped()) Resync(0);
+}
+
+void TQxDataDataSet::SetGroupFieldName(const String& Value) {
+    fGroupFieldName = Value;
+    if (Active() && Grouped()) Resync(0);
+}
+
+void TQxDataDataSet::SetGroupKeyName(const String& Value) {
+    Collection()->SetGroupKeyName(Value);
+    if (Active() && Grouped()) Resync(0);
+}
+
+void TQxDataDataSet::SetGrouped(bool Value) {
+    Collection()->SetGrouped(Value);
+    if (Value && Active()) Resync(0);
+}
+
+void TQxDataDataSet::SetSelectFieldName(const String& Value) {
+    fSelectFieldName = Value;
+    if (Active()) Resync(0);
+}
+
+void TQxDataDataSet::DoOnCalcFields() {
+    TQxProfilerScope scope(GetProfiler(), ClassName(), u"DoOnCalcFields2");
+    if (!fGroupFieldName.empty() && Grouped()) {
+        TField* f = FieldByName(fGroupFieldName);
+        TQxDataItem* item = Navigator()->GetCurrentItem();
+        if (f->Calculated() && item) f->SetAsInteger(item->GroupID());
+    }
+    if (!fSelectFieldName.empty()) {
+        TField* f = FieldByName(fSelectFieldName);
+        TQxDataItem* item = Navigator()->GetCurrentItem();
+        if (f->Calculated() && item) f->SetAsBoolean(item->Selected());
+    }
+    TQxCustomDataSet::DoOnCalcFields();
+}
+
+void TQxDataDataSet::LoadFakeFields(TRecordBuffer ABuffer) {
+    if (fFakeFields->Count() == 0 || !OnGetFakeFields) return;
+    fFakeFieldsBuffer = ABuffer;
+    try {
+        OnGetFakeFields(this, fFakeFields.get());
+        RowToBuffer(fFakeFields.get(), ABuffer, true, false);
+    } catch (...) {
+        fFakeFieldsBuffer = nullptr;
+        throw;
+    }
+    fFakeFieldsBuffer = nullptr;
+}
+
+void TQxDataDataSet::StoreFakeFields(TRecordBuffer ABuffer, TField* AField) {
+    if (fFakeFields->Count() == 0 || !OnSetFakeFields) return;
+    std::unique_ptr<TQxParameters> list(new TQxParameters());
+    for (TField* f : *Fields()) {
+        if (f->FieldKind() != fkData || f->ReadOnly() || !IsFakeName(f->FieldName())) continue;
+        if (AField && AField != f) continue;
+        if (TQxParameter* p = fFakeFields->ParamByName(f->FieldName())) list->Add(p->Clone());
+    }
+    if (list->Count() == 0) return;
+    fFakeFieldsBuffer = ABuffer;
+    try {
+        BufferToRow(list.get(), ABuffer, true);
+        OnSetFakeFields(this, list.get());
+    } catch (...) {
+        fFakeFieldsBuffer = nullptr;
+        throw;
+    }
+    fFakeFieldsBuffer = nullptr;
+}
+
+void TQxDataDataSet::RegisterLinkedDataset(TQxDataDataSet* ADataSet) {
+    if (ADataSet) fLinkedDatasetList.push_back(ADataSet);
+}
+
+void TQxDataDataSet::UnregisterLinkedDataset(TQxDataDataSet* ADataSet) {
+    auto it = std::find(fLinkedDatasetList.begin(), fLinkedDatasetList.end(), ADataSet);
+    if (it != fLinkedDatasetList.end()) fLinkedDatasetList.erase(it);
+}
+
+void TQxDataDataSet::NotifyLinkedDatasets(Integer ACode) {
+    for (TQxDataDataSet* ds : std::vector<TQxDataDataSet*>(fLinkedDatasetList)) ds->LinkedDatasetNotification(this, ACode);
+}
+
+void TQxDataDataSet::AssignLinks(TQxDataDataSet* ASource) {
+    for (TQxDataDataSet* ds : std::vector<TQxDataDataSet*>(ASource->fLinkedDatasetList)) {
+        RegisterLinkedDataset(ds);
+        ASource->UnregisterLinkedDataset(ds);
+    }
+}
+
+// ---- events ---------------------------------------------------------------------------------------------------
+
+void TQxDataDataSet::AddEvent(const IPtr<IQxDataSetNotifyEventHandler>& AEvent) {
+    IPtr<IQxEventHandlers<TQxDataSetNotifyEventType>> list =
+        Supports<IQxEventHandlers<TQxDataSetNotifyEventType>>(fEventHandlers);
+    IPtr<IQxEventHandler<TQxDataSetNotifyEventType>> h = Supports<IQxEventHandler<TQxDataSetNotifyEventType>>(AEvent);
+    if (list && h) list->Add(h);
+}
+
+void TQxDataDataSet::RemoveEvent(const IPtr<IQxDataSetNotifyEventHandler>& AEvent) {
+    IPtr<IQxEventHandlers<TQxDataSetNotifyEventType>> list =
+        Supports<IQxEventHandlers<TQxDataSetNotifyEventType>>(fEventHandlers);
+    IPtr<IQxEventHandler<TQxDataSetNotifyEventType>> h = Supports<IQxEventHandler<TQxDataSetNotifyEventType>>(AEvent);
+    if (list && h) list->Remove(h);
+}
+
+void TQxDataDataSet::InvokeHandlers(TQxDataSetNotifyEventType AType) {
+    fEventHandlers->Invoke(AType, this);
+}
+
+void TQxDataDataSet::DoBeforeOpen() {
+    InvokeHandlers(neBeforeOpen);
+    TQxCustomDataSet::DoBeforeOpen();
+}
+void TQxDataDataSet::DoAfterOpen() {
+    TQxCustomDataSet::DoAfterOpen();
+    InvokeHandlers(neAfterOpen);
+}
+void TQxDataDataSet::DoBeforeClose() {
+    InvokeHandlers(neBeforeClose);
+    TQxCustomDataSet::DoBeforeClose();
+}
+void TQxDataDataSet::DoAfterClose() {
+    TQxCustomDataSet::DoAfterClose();
+    InvokeHandlers(neAfterClose);
+}
+void TQxDataDataSet::DoBeforeInsert() {
+    InvokeHandlers(neBeforeInsert);
+    TQxCustomDataSet::DoBeforeInsert();
+}
+void TQxDataDataSet::DoAfterInsert() {
+    fAfterInsertCalcFields = true;
+    try {
+        GetCalcFields(ActiveBuffer());
+    } catch (...) {
+        fAfterInsertCalcFields = false;
+        throw;
+    }
+    fAfterInsertCalcFields = false;
+    TQxCustomDataSet::DoAfterInsert();
+    InvokeHandlers(neAfterInsert);
+}
+void TQxDataDataSet::DoBeforeEdit() {
+    InvokeHandlers(neBeforeEdit);
+    TQxCustomDataSet::DoBeforeEdit();
+}
+void TQxDataDataSet::DoAfterEdit() {
+    TQxCustomDataSet::DoAfterEdit();
+    InvokeHandlers(neAfterEdit);
+}
+void TQxDataDataSet::DoBeforePost() {
+    InvokeHandlers(neBeforePost);
+    TQxCustomDataSet::DoBeforePost();
+}
+void TQxDataDataSet::DoAfterPost() {
+    TQxCustomDataSet::DoAfterPost();
+    InvokeHandlers(neAfterPost);
+}
+void TQxDataDataSet::DoBeforeCancel() {
+    InvokeHandlers(neBeforeCancel);
+    TQxCustomDataSet::DoBeforeCancel();
+}
+void TQxDataDataSet::DoAfterCancel() {
+    TQxCustomDataSet::DoAfterCancel();
+    InvokeHandlers(neAfterCancel);
+}
+void TQxDataDataSet::DoBeforeDelete() {
+    InvokeHandlers(neBeforeDelete);
+    TQxCustomDataSet::DoBeforeDelete();
+}
+void TQxDataDataSet::DoAfterDelete() {
+    TQxCustomDataSet::DoAfterDelete();
+    InvokeHandlers(neAfterDelete);
+}
+void TQxDataDataSet::DoBeforeScroll() {
+    InvokeHandlers(neBeforeScroll);
+    TQxCustomDataSet::DoBeforeScroll();
+}
+void TQxDataDataSet::DoAfterScroll() {
+    TQxCustomDataSet::DoAfterScroll();
+    InvokeHandlers(neAfterScroll);
+}

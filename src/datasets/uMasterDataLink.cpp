@@ -1,0 +1,46 @@
+#include "datasets/uMasterDataLink.h"
+
+#include "datasets/uDataSetUtils.h"
+#include "datasets/uDataset.h"
+#include "persist/uParams.h"
+#include "runtime/iQRLStrings.h"
+
+TQxMasterDataLink::TQxMasterDataLink(TQxCustomDataSet* ADataSet)
+    : fDataSet(ADataSet), fMasterFields(std::make_unique<TQxParameters>()) {}
+
+TQxMasterDataLink::~TQxMasterDataLink() = default;
+
+void TQxMasterDataLink::FillMasterFieldValues(TQxParameters* AParams) {
+    AParams->Clear();
+    TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
+    if (!master || !master->Active()) return;
+    String rest = fDataSet->MasterFields();
+    while (!rest.empty()) {
+        const String token = QRLToken::GetToken(rest, u";, \r\n");
+        if (token.empty()) continue;
+        AParams->Add(FieldToParameter(master->FieldByName(token)));
+    }
+}
+
+void TQxMasterDataLink::ActiveChanged() {
+    if (!fDataSet->MasterFields().empty() && fDataSet->Active()) FillMasterFieldValues(fMasterFields.get());
+    if (fDataSet->Active() && Active()) fDataSet->Refresh();
+}
+
+void TQxMasterDataLink::CheckBrowseMode() {
+    if (fDataSet->Active()) fDataSet->CheckBrowseMode();
+}
+
+void TQxMasterDataLink::RecordChanged(TField*) {
+    if (fDataSet->MasterFields().empty() || !fDataSet->Active()) return;
+    std::unique_ptr<TQxParameters> current(new TQxParameters());
+    FillMasterFieldValues(current.get());
+    bool changed = fMasterFields->Count() == 0 || !fMasterFields->IsSameParams(current.get());
+    if (changed) fMasterFields->Assign(current.get());
+    if (!changed) {
+        TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
+        auto* refreshing = dynamic_cast<IQxRefreshingCurrentItem*>(master);
+        changed = refreshing && refreshing->RefreshCurrentItemRunning();
+    }
+    if (changed && !Eof()) fDataSet->Refresh();
+}

@@ -1,0 +1,149 @@
+// Navigators over data collections: moving, following the collection's changes, prefetching, IDs.
+#include <gtest/gtest.h>
+
+#include "DataColTestItems.h"
+#include "datasets/uDataColNavigator.h"
+
+namespace {
+
+class TPagedCollection : public TQxDataCollection {
+public:
+    using TQxDataCollection::TQxDataCollection;
+    std::vector<std::pair<Integer, TQxPrefetchDirection>> Asked;
+
+protected:
+    bool NeedPrefetch(Integer AItem, TQxPrefetchDirection ADirection) override {
+        Asked.emplace_back(AItem, ADirection);
+        return false;
+    }
+};
+
+struct Fixture {
+    IPtr<IQxDataCollection> Coll = MakeIntf<IQxDataCollection, TPagedCollection>(nullptr);
+    IPtr<IQxDataCollectionNavigator> Nav = MakeIntf<IQxDataCollectionNavigator, TQxDataCollectionNavigator>();
+    std::vector<TTestItem*> Items;
+    explicit Fixture(int n) {
+        for (int i = 0; i < n; ++i) {
+            const String id = String(1, Char(u'a' + i));
+            Items.push_back(new TTestItem(id, id));
+            Coll->AddItem(Items.back());
+        }
+        Nav->SetCollection(Coll);
+    }
+    TPagedCollection* Paged() { return static_cast<TPagedCollection*>(Coll.get()); }
+};
+
+int CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const QxError& e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(DataColNavigator, MovingAtTheEnds) {
+    Fixture f(3);
+    auto& n = f.Nav;
+    n->MoveToBOF();
+    EXPECT_TRUE(n->IsBOF());
+    n->MoveNext();
+    EXPECT_EQ(n->GetCurrent(), 0);
+    EXPECT_EQ(n->GetCurrentItem(), f.Items[0]);
+    n->MovePrev();
+    EXPECT_EQ(n->GetStatus(), nsBOF);
+    EXPECT_EQ(n->GetCurrent(), 0);
+    EXPECT_EQ(n->GetCurrentItem(), nullptr);
+    n->MoveFirst(); // the same position is taken again after a status change
+    EXPECT_EQ(n->GetStatus(), nsBrowse);
+    n->MoveToEOF();
+    EXPECT_TRUE(n->IsEOF());
+    n->Move(0);
+    EXPECT_TRUE(n->IsEOF());
+    n->MovePrev();
+    EXPECT_EQ(n->GetCurrent(), 2);
+    n->MoveToNavigatorCountIncOne();
+    EXPECT_EQ(n->GetStatus(), nsEOF);
+    TGetResult r = grOK;
+    n->MoveFirst();
+    n->MovePrevAndGetResult(r);
+    EXPECT_EQ(r, grBOF);
+    EXPECT_EQ(CodeOf([&] { n->SetCurrent(3); }), 3400);
+    EXPECT_EQ(n->GetStatus(), nsBOF); // a failed move leaves the navigator as it was
+    EXPECT_THROW(n->FindInSort(u"a"), ENotImplemented);
+}
+
+TEST(DataColNavigator, PrefetchDirection) {
+    Fixture f(4);
+    auto& asked = f.Paged()->Asked;
+    f.Nav->MoveToBOF();
+    asked.clear();
+    f.Nav->MoveNext();
+    f.Nav->MoveNext();
+    f.Nav->MoveLast();
+    f.Nav->MovePrev();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], std::make_pair(Integer(0), PrefetchNext));
+    EXPECT_EQ(asked[1], std::make_pair(Integer(1), PrefetchNext));
+    EXPECT_EQ(asked[2], std::make_pair(Integer(3), PrefetchPrev)); // onto the last item
+    EXPECT_EQ(asked[3], std::make_pair(Integer(2), PrefetchPrev));
+    asked.clear();
+    f.Nav->MoveFirstBeforeClose();
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(DataColNavigator, FollowsTheCollection) {
+    Fixture f(3);
+    auto& n = f.Nav;
+    n->SetCurrent(1);
+    // an item inserted before the cursor keeps the cursor on its item
+    auto* z = new TTestItem(u"z", u"z");
+    f.Coll->InsertItem(0, z);
+    EXPECT_EQ(n->GetCurrent(), 2);
+    EXPECT_EQ(n->GetCurrentItem(), f.Items[1]);
+    // deleting the item at the cursor shows the one now at its place
+    f.Coll->Remove(f.Items[1]);
+    EXPECT_EQ(n->GetStatus(), nsBrowse);
+    EXPECT_EQ(n->GetCurrentItem(), f.Items[2]);
+    f.Coll->Remove(f.Items[2]);
+    EXPECT_EQ(n->GetCurrentItem(), f.Items[0]); // the new last item
+    f.Coll->Remove(z);
+    f.Coll->Remove(f.Items[0]);
+    EXPECT_TRUE(n->IsBOF());
+    // at EOF changes are ignored until the cursor moves
+    Fixture g(2);
+    g.Nav->MoveToEOF();
+    g.Coll->AddItem(new TTestItem(u"c", u"c"));
+    EXPECT_EQ(g.Nav->GetStatus(), nsEOF);
+    g.Nav->MovePrev();
+    EXPECT_EQ(g.Nav->GetCurrent(), 2);
+}
+
+TEST(DataColNavigator, BookmarksAndIDs) {
+    Fixture f(4);
+    auto& n = f.Nav;
+    Integer recNo = -5;
+    n->GotoBookmark(f.Items[2]->AsDataBookmark(), recNo);
+    EXPECT_EQ(recNo, 2);
+    EXPECT_EQ(n->GetBookmarkBytes(), f.Items[2]->AsDataBookmark());
+    EXPECT_THROW(n->SetBookmarkBytes(TBytes(7)), EBookmark);
+    TTestItem stranger(u"s");
+    EXPECT_EQ(CodeOf([&] { n->SetBookmark(&stranger); }), 3401);
+    EXPECT_FALSE(n->InternalFirstGotoID(recNo, u"a"));
+    EXPECT_EQ(recNo, -1);
+    EXPECT_TRUE(n->InternalFirstGotoID(recNo, u"c"));
+    EXPECT_EQ(recNo, 1);
+    EXPECT_EQ(n->GetCurrentItem(), f.Items[1]);
+    n->SetPositionToID(recNo, u"d");
+    EXPECT_EQ(recNo, 3);
+    n->SetPositionToID(recNo, u"nope");
+    EXPECT_EQ(recNo, 3);
+    n->SetChanged(u"b");
+    EXPECT_TRUE(f.Items[1]->Selected());
+    // without a collection every operation refuses
+    auto lone = MakeIntf<IQxDataCollectionNavigator, TQxDataCollectionNavigator>();
+    EXPECT_EQ(CodeOf([&] { lone->MoveNext(); }), 3403);
+    EXPECT_EQ(CodeOf([&] { lone->GetCurrentItem(); }), 3403);
+}

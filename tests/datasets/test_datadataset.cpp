@@ -1,0 +1,448 @@
+// The data dataset over a small collection: opening and browsing, bookmarks, locating, the state machine
+// and its typed events, editing into the items, validation, deleting, and the repaired faults.
+#include <gtest/gtest.h>
+
+#include "DataDataSetFixture.h"
+#include "datasets/uDataSetEventHandlers.h"
+
+namespace {
+
+
+// Records the dataset's events through typed handlers, one per event type.
+struct TEventRecorder {
+    std::vector<std::string>* Seen;
+    std::vector<IPtr<IQxDataSetNotifyEventHandler>> Handlers;
+    struct Sink {
+        std::vector<std::string>* Seen;
+        std::string Name;
+        void On(TDataSet*) { Seen->push_back(Name); }
+    };
+    std::vector<std::unique_ptr<Sink>> Sinks;
+    TEventRecorder(TQxDataDataSet& ds, std::vector<std::string>* seen) : Seen(seen) {
+        static const char* names[] = {"BeforeOpen", "AfterOpen", "BeforeClose", "AfterClose", "BeforeInsert",
+                                      "AfterInsert", "BeforeEdit", "AfterEdit", "BeforePost", "AfterPost",
+                                      "BeforeCancel", "AfterCancel", "BeforeDelete", "AfterDelete",
+                                      "BeforeScroll", "AfterScroll"};
+        for (int t = 0; t <= neAfterScroll; ++t) {
+            Sinks.push_back(std::make_unique<Sink>(Sink{seen, names[t]}));
+            auto h = MakeIntf<IQxDataSetNotifyEventHandler, TQxDataSetNotifyEventHandler>(
+                static_cast<TQxDataSetNotifyEventType>(t), true, TDataSetNotifyEvent(Sinks.back().get(), &Sink::On));
+            ds.AddEvent(h);
+            Handlers.push_back(h);
+        }
+    }
+};
+
+class DataDataSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TScriptedDialogs::Install();
+        ds.Add(u"a", u"0000000001", u"Anna", 10);
+        ds.Add(u"b", u"0000000002", u"Boris", 20);
+        ds.Add(u"c", u"0000000003", u"Cyril", 30);
+    }
+    void TearDown() override { RegisterDialogServices(nullptr); }
+    std::vector<String> Names() {
+        std::vector<String> r;
+        ds.First();
+        while (!ds.Eof()) {
+            r.push_back(ds.FieldByName(u"Name")->AsString());
+            ds.Next();
+        }
+        return r;
+    }
+    TTestDataDataSet ds;
+};
+
+} // namespace
+
+TEST_F(DataDataSet, OpensAndBrowsesTheItems) {
+    ds.Open();
+    EXPECT_EQ(ds.FieldCount(), 3);
+    EXPECT_TRUE(ds.FieldByName(u"Code")->ReadOnly()); // not persistent
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsInteger(), 10);
+    ds.Next();
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(ds.CurrentItem(), ds.Item(1));
+    EXPECT_EQ(ds.ActiveItem(), ds.Item(1));
+    EXPECT_EQ(ds.DataBookmark(), ds.Item(1));
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    ds.SetRecNo(2);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Boris");
+    EXPECT_EQ(Names(), (std::vector<String>{u"Anna", u"Boris", u"Cyril"}));
+    // bookmarks are the items' data bookmarks, compared by the items' references
+    const TBookmark b1 = ds.Item(0)->AsDataBookmark(), b2 = ds.Item(2)->AsDataBookmark();
+    EXPECT_EQ(ds.CompareBookmarks(b1, b1), 0);
+    EXPECT_EQ(ds.CompareBookmarks(b1, b2), ds.Item(0) < ds.Item(2) ? -1 : 1);
+    EXPECT_EQ(ds.CompareBookmarks(TBookmark(), b1), 1);
+    ds.GotoBookmark(b2);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    EXPECT_TRUE(ds.BookmarkValid(b1));
+    // an item that leaves the collection makes its bookmark invalid
+    ds.Close();
+    EXPECT_EQ(ds.Collection()->GetCount(), 0); // closing clears the collection
+}
+
+TEST_F(DataDataSet, EmptyCollection) {
+    TTestDataDataSet empty;
+    empty.Open();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(empty.RecNo(), 0);
+    EXPECT_TRUE(empty.FieldByName(u"Name")->IsNull());
+    EXPECT_FALSE(empty.Locate(u"Name", Variant(String(u"x")), 0));
+}
+
+TEST_F(DataDataSet, LocateAndSeek) {
+    ds.Open();
+    std::vector<std::string> seen;
+    TEventRecorder rec(ds, &seen);
+    // by ID through the collection, without walking
+    EXPECT_TRUE(ds.SeekID(u"0000000002"));
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Boris");
+    EXPECT_FALSE(ds.SeekID(u"          "));
+    EXPECT_TRUE(ds.Locate(u"Name", Variant(String(u"cyr")), loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    // a failed search fires no scroll event and stays where it was
+    seen.clear();
+    EXPECT_FALSE(ds.Locate(u"Name", Variant(String(u"Zora")), 0));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    EXPECT_FALSE(ds.Seek(u"zz", {}));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(ds.Seek(u"a", {}));
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
+}
+
+TEST_F(DataDataSet, OpenWithSeek) {
+    ds.OpenWithSeek(u"0000000003", false);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    ds.Close();
+    ds.Add(u"a", u"0000000001", u"Anna", 10);
+    ds.OpenWithSeek(u"nobody", true);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
+}
+
+TEST_F(DataDataSet, EditAndInsertReachTheItems) {
+    ds.Open();
+    std::vector<std::string> seen;
+    TEventRecorder rec(ds, &seen);
+    ds.Next();
+    seen.clear();
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"Bohdan");
+    EXPECT_THROW(ds.FieldByName(u"Code")->SetAsString(u"X"), EDatabaseError);
+    ds.Post();
+    EXPECT_EQ(seen, (std::vector<std::string>{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+    EXPECT_EQ(ds.Item(1)->Values[u"Name"], u"Bohdan");
+    EXPECT_EQ(ds.Item(1)->Values[u"Code"], u"C0000000002"); // read-only fields are not written back
+    EXPECT_EQ(ds.Log.Count("Save 0000000002"), 1);
+    // insert before the current record
+    ds.Insert();
+    EXPECT_EQ(ds.CurrentItem(), nullptr);
+    ds.FieldByName(u"Name")->SetAsString(u"Bela");
+    ds.Post();
+    EXPECT_EQ(ds.Collection()->GetCount(), 4);
+    EXPECT_EQ(ds.Item(1)->Values[u"Name"], u"Bela");
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Bela");
+    // append at the end
+    ds.AppendRecord({Variant(String(u"Zdena")), Variant(5)});
+    EXPECT_EQ(ds.Item(4)->Values[u"Name"], u"Zdena");
+    EXPECT_EQ(ds.Log.Count("Save 101"), 1);
+    // a cancelled edit changes nothing
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"zzz");
+    ds.Cancel();
+    EXPECT_EQ(ds.Item(4)->Values[u"Name"], u"Zdena");
+}
+
+TEST_F(DataDataSet, FailedInsertLeavesNoItem) {
+    ds.Open();
+    ds.Last();
+    ds.Append();
+    ds.FieldByName(u"Name")->SetAsString(u"New");
+    // the new item cannot be saved: it is discarded and leaves the collection
+    ds.NewItemsFailSave = true;
+    try {
+        ds.Post();
+        FAIL() << "posted";
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"save failed 100\r\nZáznam nie je možné uložiť.");
+    }
+    EXPECT_EQ(ds.Collection()->GetCount(), 3);
+    EXPECT_EQ(ds.Log.Count("Discard 100"), 1);
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.Cancel();
+    EXPECT_EQ(ds.Collection()->GetCount(), 3);
+}
+
+TEST_F(DataDataSet, HardAndSoftValidation) {
+    ds.Open();
+    ds.Item(0)->HardInvalid = true;
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(1);
+    EXPECT_THROW(ds.Post(), EAbort);
+    EXPECT_EQ(ds.State(), dsEdit);
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_NE(TScriptedDialogs::Shown[0].find(u"Objekt nespĺňa podmienky pre uloženie."), String::npos);
+    ds.Cancel();
+    // soft: the question is asked once; No keeps editing, Yes posts
+    ds.Item(0)->HardInvalid = false;
+    ds.Item(0)->ValidateField = u"Amount";
+    ds.Item(0)->ValidateMsg = u"Suma je podozrivá.";
+    ds.Item(0)->DisplayName = u"Záznam A";
+    TScriptedDialogs::Shown.clear();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(2);
+    TScriptedDialogs::Answers = {mrNo};
+    EXPECT_THROW(ds.Post(), EAbort);
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_EQ(TScriptedDialogs::Shown[0], u"Záznam A|Suma je podozrivá.\r\nChcete záznam napriek tomu uložiť?");
+    EXPECT_EQ(ds.State(), dsEdit);
+    TScriptedDialogs::Answers = {mrYes};
+    ds.Post();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.Item(0)->Values[u"Amount"], u"2");
+    // with doNoSoftValidate nothing is asked
+    TScriptedDialogs::Shown.clear();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(3);
+    PostDataSet(&ds, nullptr, 0, true);
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    EXPECT_FALSE(ds.Options().Contains(doNoSoftValidate));
+    // a refused field change shows the warning and aborts
+    ds.Item(0)->SetFailCode = 1531;
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(4);
+    EXPECT_THROW(ds.Post(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(), u"Upozornenie|Zmena hodnoty niektorých položiek nie je povolená.");
+    // other errors say that the record cannot be stored
+    ds.Item(0)->SetFailCode = 77;
+    try {
+        ds.Post();
+        FAIL();
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"refused\r\nZáznam nie je možné uložiť.");
+    }
+    ds.Cancel();
+}
+
+TEST_F(DataDataSet, DeleteAndItsValidation) {
+    ds.Open();
+    ds.Next();
+    ds.Delete();
+    EXPECT_EQ(ds.Log.Count("Delete 0000000002"), 1);
+    EXPECT_EQ(ds.Collection()->GetCount(), 2);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    // a hard refusal stops the delete, also with a handler assigned
+    struct H {
+        int Calls = 0;
+        void OnDel(TQxDataDataSet*, const String&, bool& perform) {
+            ++Calls;
+            perform = true;
+        }
+    } h;
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent(&h, &H::OnDel);
+    auto* cyril = static_cast<TTestItem*>(ds.CurrentItem());
+    cyril->DeleteOK = false;
+    cyril->DeleteHard = true;
+    cyril->DeleteMsg = u"Má pohyby.";
+    EXPECT_THROW(ds.Delete(), EAbort);
+    EXPECT_EQ(h.Calls, 1);
+    EXPECT_EQ(ds.Collection()->GetCount(), 2);
+    EXPECT_EQ(ds.Log.Count("Delete 0000000003"), 0);
+    // without a handler the message is shown
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent();
+    TScriptedDialogs::Shown.clear();
+    EXPECT_THROW(ds.Delete(), EAbort);
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_NE(TScriptedDialogs::Shown[0].find(u"Má pohyby.\r\nZáznam nie je možné zmazať."), String::npos);
+    // a soft problem asks; doNoSoftDelete ignores the item's objections
+    cyril->DeleteHard = false;
+    TScriptedDialogs::Answers = {mrNo};
+    EXPECT_THROW(ds.Delete(), EAbort);
+    TQxDataDataSetOptions o;
+    o.Include(doNoSoftDelete);
+    ds.SetOptions(o);
+    cyril->DeleteHard = true;
+    ds.Delete();
+    EXPECT_EQ(ds.Collection()->GetCount(), 1);
+}
+
+TEST_F(DataDataSet, CachedUpdates) {
+    ds.SetCachedUpdates(true);
+    ds.Open();
+    // insert then delete: nothing left, discarded once
+    ds.Append();
+    ds.FieldByName(u"Name")->SetAsString(u"Temp");
+    ds.Post();
+    ASSERT_EQ(ds.Updates()->Count(), 1);
+    EXPECT_EQ(static_cast<TQxDataUpdateBucket*>(ds.Updates()->GetBucket(0))->State().Contains(uoNew), true);
+    ds.Delete();
+    EXPECT_EQ(ds.Updates()->Count(), 0);
+    EXPECT_EQ(ds.Log.Count("Discard 100"), 1);
+    // edit twice: one bucket
+    ds.First();
+    for (int i = 0; i < 2; ++i) {
+        ds.Edit();
+        ds.FieldByName(u"Amount")->SetAsInteger(11 + i);
+        ds.Post();
+    }
+    ASSERT_EQ(ds.Updates()->Count(), 1);
+    auto* bucket = static_cast<TQxDataUpdateBucket*>(ds.Updates()->GetBucket(0));
+    EXPECT_TRUE(bucket->State().Contains(uoUpdate));
+    EXPECT_FALSE(bucket->State().Contains(uoNew));
+    EXPECT_EQ(ds.Log.Count("Save 0000000001"), 0);
+    // edit then delete: moved to the end with both operations; cancelling puts the item back last, unrefreshed
+    ds.Delete();
+    ASSERT_EQ(ds.Updates()->Count(), 1);
+    bucket = static_cast<TQxDataUpdateBucket*>(ds.Updates()->GetBucket(0));
+    EXPECT_TRUE(bucket->State().Contains(uoDelete) && bucket->State().Contains(uoUpdate));
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.Item(2)->GetID(), u"0000000001");
+    EXPECT_EQ(ds.Item(2)->Values[u"Amount"], u"12");
+    EXPECT_EQ(ds.Log.Count("Refresh 0000000001"), 0);
+    // insert and edit: one bucket, saved once
+    ds.Append();
+    ds.FieldByName(u"Name")->SetAsString(u"Dana");
+    ds.Post();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(7);
+    ds.Post();
+    ASSERT_EQ(ds.Updates()->Count(), 1);
+    ds.ApplyUpdates();
+    EXPECT_EQ(ds.Log.Count("Save 101"), 1);
+    EXPECT_EQ(ds.Updates()->Count(), 0);
+}
+
+TEST_F(DataDataSet, FailedApplyKeepsTheFailingBucketFirst) {
+    ds.SetCachedUpdates(true);
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(1);
+    ds.Post();
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(2);
+    ds.Post();
+    ds.Item(0)->SaveFails = true;
+    EXPECT_THROW(ds.ApplyUpdates(), Exception);
+    ASSERT_EQ(ds.Updates()->Count(), 2);
+    // closing applies first: a failure leaves the dataset open with its updates
+    EXPECT_THROW(ds.Close(), Exception);
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.Updates()->Count(), 2);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.Item(0)->SaveFails = false;
+    ds.Close();
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.Log.Count("Save 0000000001"), 3); // two failed attempts, then the one that worked
+    EXPECT_EQ(ds.Log.Count("Save 0000000002"), 1); // never tried before the first bucket went through
+}
+
+TEST_F(DataDataSet, DestroyingDoesNotSaveSilently) {
+    TTestItemLog outside;
+    auto* other = new TTestDataDataSet();
+    other->LogPtr = &outside;
+    other->Add(u"a", u"1", u"Anna", 1);
+    other->SetCachedUpdates(true);
+    other->Open();
+    other->Edit();
+    other->FieldByName(u"Amount")->SetAsInteger(5);
+    other->Post();
+    other->Append();
+    other->FieldByName(u"Name")->SetAsString(u"New");
+    other->Post();
+    ASSERT_EQ(other->Updates()->Count(), 2);
+    delete other;
+    EXPECT_EQ(outside.Count("Save 1"), 0);
+    EXPECT_EQ(outside.Count("Save 100"), 0);
+    EXPECT_EQ(outside.Count("Discard 100"), 1);
+    EXPECT_EQ(outside.Destroyed, 2);
+}
+
+TEST_F(DataDataSet, ClosingWhileEditingDropsTheEditWithoutCancelEvents) {
+    ds.Open();
+    std::vector<std::string> seen;
+    TEventRecorder rec(ds, &seen);
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"Changed");
+    seen.clear();
+    ds.Close();
+    EXPECT_EQ(seen, (std::vector<std::string>{"BeforeClose", "AfterClose"}));
+    EXPECT_EQ(ds.State(), dsInactive);
+}
+
+TEST_F(DataDataSet, OpeningReportsItsFirstError) {
+    ds.FailGetFields = true;
+    try {
+        ds.Open();
+        FAIL() << "opened";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"fields unavailable");
+    }
+    EXPECT_FALSE(ds.Active());
+    ds.FailGetFields = false;
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST_F(DataDataSet, SequencedUnlessItsOwnFilterHandlerFilters) {
+    ds.Open();
+    EXPECT_TRUE(ds.IsSequenced());
+    struct F {
+        void Filter(TDataSet* d, bool& accept) { accept = d->FieldByName(u"Amount")->AsInteger() != 20; }
+    } f;
+    ds.SetOnFilterRecord(TFilterRecordEvent(&f, &F::Filter));
+    EXPECT_TRUE(ds.IsSequenced());
+    ds.SetFiltered(true);
+    EXPECT_FALSE(ds.IsSequenced());
+    ds.First();
+    EXPECT_EQ(Names(), (std::vector<String>{u"Anna", u"Cyril"}));
+}
+
+TEST_F(DataDataSet, GroupAndSelectFields) {
+    ds.Item(0)->GroupKeyValue = u"X";
+    ds.Item(1)->GroupKeyValue = u"X";
+    ds.Item(2)->GroupKeyValue = u"Y";
+    ds.Item(2)->SetSelected(true);
+    ds.SetGroupFieldName(u"GroupNo");
+    ds.SetSelectFieldName(u"Sel");
+    ds.SetGrouped(true);
+    ds.Open();
+    ASSERT_TRUE(ds.FindField(u"GroupNo"));
+    EXPECT_TRUE(ds.FindField(u"GroupNo")->Calculated());
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(u"GroupNo")->AsInteger(), 1);
+    EXPECT_TRUE(ds.FieldByName(u"Sel")->AsBoolean());
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"GroupNo")->AsInteger(), 0);
+    EXPECT_FALSE(ds.FieldByName(u"Sel")->AsBoolean());
+}
+
+TEST_F(DataDataSet, HandlersAndValidateNow) {
+    ds.Open();
+    std::vector<std::string> seen;
+    {
+        TEventRecorder rec(ds, &seen);
+        Supports<IQxDisposable>(rec.Handlers[neAfterScroll])->Dispose();
+        Supports<IQxEventHandler<TQxDataSetNotifyEventType>>(rec.Handlers[neBeforeScroll])->SetActive(false);
+        ds.Next();
+        EXPECT_TRUE(seen.empty());
+        for (auto& h : rec.Handlers) ds.RemoveEvent(h);
+    }
+    ds.Insert();
+    ds.FieldByName(u"Name")->SetAsString(u"Probe");
+    const Integer before = ds.Collection()->GetCount();
+    EXPECT_TRUE(ds.ValidateNow());
+    EXPECT_EQ(ds.Collection()->GetCount(), before);
+    EXPECT_EQ(ds.State(), dsInsert);
+    ds.Cancel();
+    EXPECT_FALSE(ds.FocusControl(u"NoSuchField"));
+    EXPECT_TRUE(ds.FocusControl(u"Name"));
+}

@@ -1,0 +1,304 @@
+// The record engine under the data datasets: calculated fields and their change detection, dates in
+// native format, blobs, row conversion, errors and the master link; the dataset utilities.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DataDataSetFixture.h"
+#include "datasets/uMasterDataLink.h"
+#include "persist/uParamsBinary.h"
+#include "system/uError.h"
+
+namespace {
+
+class DataDataSetEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TScriptedDialogs::Install();
+        ds.Add(u"a", u"0000000001", u"Anna", 10);
+        ds.Add(u"b", u"0000000002", u"Boris", 20);
+    }
+    void TearDown() override { RegisterDialogServices(nullptr); }
+    TTestDataDataSet ds;
+};
+
+struct ChangeCounter {
+    int Changes = 0;
+    void OnChange(TField*) { ++Changes; }
+};
+
+} // namespace
+
+TEST_F(DataDataSetEngine, CalculatedFieldsAndTheirChanges) {
+    auto* calc = new TIntegerField(&ds);
+    calc->SetFieldName(u"Double");
+    calc->SetFieldKind(fkCalculated);
+    calc->SetDataSet(&ds);
+    auto* name = new TWideStringField(&ds);
+    name->SetFieldName(u"Name");
+    name->SetSize(20);
+    name->SetDataSet(&ds);
+    struct Calc {
+        Integer Value = 1;
+        void On(TDataSet* d) { d->FieldByName(u"Double")->SetAsInteger(Value); }
+    } c;
+    ds.OnCalcFields = TDataSetNotifyEvent(&c, &Calc::On);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(u"Double")->AsInteger(), 1);
+    // writing a data field while calculating is refused
+    struct Bad {
+        void On(TDataSet* d) { d->FieldByName(u"Name")->SetAsString(u"x"); }
+    } bad;
+    // recomputing to the value the field had does not tell the field's listeners
+    ChangeCounter cc;
+    calc->OnChange = TFieldNotifyEvent(&cc, &ChangeCounter::OnChange);
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"Anička"); // recalculates with the same value
+    EXPECT_EQ(cc.Changes, 0);
+    c.Value = 2;
+    ds.FieldByName(u"Name")->SetAsString(u"Anka");
+    EXPECT_EQ(cc.Changes, 1);
+    ds.Cancel();
+    ds.OnCalcFields = TDataSetNotifyEvent(&bad, &Bad::On);
+    try {
+        ds.Next();
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find(u"Dataset not in edit or insert mode"), String::npos);
+    }
+}
+
+TEST_F(DataDataSetEngine, DatesInNativeFormat) {
+    ds.Descs.push_back(TTestDataDataSet::Desc(4, u"Day", dtDate, 0, true));
+    ds.Descs.push_back(TTestDataDataSet::Desc(5, u"Stamp", dtDateTime, 0, true));
+    ds.Open();
+    TField* day = ds.FieldByName(u"Day");
+    // a zero-filled day (a new record) reads as the first day of the calendar, not as an error
+    ds.Insert();
+    EXPECT_EQ(day->AsDateTime(), TimeStampToDateTime(TTimeStamp{0, 1}));
+    ds.Cancel();
+    ds.Edit();
+    ds.FieldByName(u"Stamp")->SetAsDateTime(45000.5);
+    EXPECT_DOUBLE_EQ(ds.FieldByName(u"Stamp")->AsDateTime(), 45000.5);
+    std::unique_ptr<TQxParameter> p(FieldToParameter(ds.FieldByName(u"Stamp")));
+    EXPECT_DOUBLE_EQ(p->AsDateTime(), 45000.5);
+    ds.Cancel();
+}
+
+TEST_F(DataDataSetEngine, BlobFieldsLiveInTheirRecords) {
+    ds.Descs.push_back(TTestDataDataSet::Desc(6, u"Memo", dtMemo, 0, true));
+    ds.Item(0)->Values[u"Memo"] = u"poznámka";
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(u"Memo")->AsString(), u"poznámka");
+    ds.Edit();
+    ds.FieldByName(u"Memo")->SetAsString(u"nová poznámka");
+    ds.Post();
+    EXPECT_EQ(ds.Item(0)->Values[u"Memo"], u"nová poznámka");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"Memo")->AsString(), u"");
+}
+
+TEST_F(DataDataSetEngine, RowConversionOfFieldTypes) {
+    // 8-bit text goes through the ANSI code page both ways
+    TStringField f8(nullptr);
+    f8.SetFieldName(u"A");
+    f8.SetSize(8);
+    std::unique_ptr<TQxParameter> p(TQxCustomDataSet::CreateParameterForFieldType(ftString, u"A"));
+    ASSERT_TRUE(p);
+    p->SetAsString(u"čšľ text");
+    std::vector<Byte> buf(static_cast<size_t>(f8.DataSize()), 0xFF);
+    TQxCustomDataSet::ParameterToFieldData(p.get(), &f8, buf.data());
+    EXPECT_EQ(buf.back(), 0); // the text keeps its terminator
+    std::unique_ptr<TQxParameter> back(TQxCustomDataSet::CreateParameterForFieldType(ftString, u"A"));
+    TQxCustomDataSet::FieldDataToParameter(back.get(), &f8, buf.data());
+    EXPECT_EQ(back->AsString(), u"čšľ text"); // 8 characters fit
+    // a wide text longer than the field is cut before the terminator
+    TWideStringField fw(nullptr);
+    fw.SetSize(3);
+    std::unique_ptr<TQxParameter> w(TQxCustomDataSet::CreateParameterForFieldType(ftWideString, u"W"));
+    w->SetAsString(u"abcdef");
+    std::vector<Byte> wb(static_cast<size_t>(fw.DataSize()), 0xFF);
+    TQxCustomDataSet::ParameterToFieldData(w.get(), &fw, wb.data());
+    std::unique_ptr<TQxParameter> w2(TQxCustomDataSet::CreateParameterForFieldType(ftWideString, u"W"));
+    TQxCustomDataSet::FieldDataToParameter(w2.get(), &fw, wb.data());
+    EXPECT_EQ(w2->AsString(), u"abc");
+    // field types without a parameter type
+    EXPECT_EQ(TQxCustomDataSet::CreateParameterForFieldType(ftGuid, u"G"), nullptr);
+    EXPECT_EQ(TQxCustomDataSet::CreateParameterForFieldType(ftVariant, u"V"), nullptr);
+}
+
+TEST_F(DataDataSetEngine, ErrorsOfTheFamily) {
+    ds.SetName(u"Orders");
+    try {
+        TQxCustomDataSet::RaiseDatabaseError(u"Bad", &ds, 42);
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Orders: Bad");
+        EXPECT_EQ(e.ErrorCode(), 42);
+    }
+    // a record that cannot be filled reports why, not "record not found"
+    ds.Open();
+    ds.Item(0)->GetFails = true;
+    try {
+        ds.Resync(rmExact);
+        FAIL() << "resynchronised";
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Message(), u"cannot read 0000000001");
+    }
+    ds.Item(0)->GetFails = false;
+    // Resync while inserting leaves the buffers alone
+    ds.Insert();
+    ds.FieldByName(u"Name")->SetAsString(u"Nový");
+    ds.Resync(0);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Nový");
+    ds.Cancel();
+    // a record larger than the buffers allow is refused when opening
+    ds.Close();
+    ds.Descs.push_back(TTestDataDataSet::Desc(7, u"Huge", dtString, 40000, true));
+    EXPECT_THROW(ds.Open(), EQxDataSetException);
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(DataDataSetEngine, MasterLinkRefreshesTheDetailWhenTheMasterFieldsChange) {
+    TTestDataDataSet master;
+    master.Add(u"m1", u"1", u"Same", 1);
+    master.Add(u"m2", u"2", u"Same", 1);
+    master.Add(u"m3", u"3", u"Other", 2);
+    TDataSource source;
+    source.SetDataSet(&master);
+    master.Open();
+    ds.SetMasterFields(u"Name; Amount,\r\nName");
+    ds.SetMasterSource(&source);
+    ds.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    ds.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    std::unique_ptr<TQxParameters> values(new TQxParameters());
+    ds.MasterLink()->FillMasterFieldValues(values.get());
+    ASSERT_EQ(values->Count(), 3);
+    EXPECT_EQ(values->GetParam(1)->AsInteger(), 1);
+    master.First(); // nothing seen yet: the first look refreshes
+    EXPECT_EQ(refreshes, 1);
+    master.Next(); // the same master values: no refresh
+    EXPECT_EQ(refreshes, 1);
+    master.Next();
+    EXPECT_EQ(refreshes, 2);
+    // the master cannot be linked back to its detail
+    TDataSource detailSource;
+    detailSource.SetDataSet(&ds);
+    EXPECT_THROW(master.SetMasterSource(&detailSource), EQxDatabaseError);
+    EXPECT_THROW(ds.SetMasterFields(u"Name"), EDatabaseError); // only while closed
+}
+
+TEST_F(DataDataSetEngine, FakeFields) {
+    auto addField = [this](TField* f, const String& n) {
+        f->SetFieldName(n);
+        f->SetDataSet(&ds);
+    };
+    auto* name = new TWideStringField(&ds);
+    name->SetSize(20);
+    addField(name, u"Name");
+    addField(new TIntegerField(&ds), u"FAKE_Rank");
+    struct F {
+        Integer Stored = 0;
+        void Get(TQxDataDataSet* d, TQxParameters* p) {
+            p->ParamByName(u"FAKE_Rank")->SetAsInteger(d->FieldByName(u"Name")->AsString().size() > 0 ? 7 : 0);
+        }
+        void Set(TQxDataDataSet*, TQxParameters* p) { Stored = p->ParamByName(u"FAKE_Rank")->AsInteger(); }
+    } f;
+    ds.OnGetFakeFields = TQxDataDataSetFakeFieldsEvent(&f, &F::Get);
+    ds.OnSetFakeFields = TQxDataDataSetFakeFieldsEvent(&f, &F::Set);
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(u"FAKE_Rank")->AsInteger(), 7);
+    ds.Edit();
+    ds.FieldByName(u"FAKE_Rank")->SetAsInteger(3);
+    ds.Post();
+    EXPECT_EQ(f.Stored, 3);
+    EXPECT_TRUE(ds.IsValidChar(u"FAKE_Rank", u'x'));
+    EXPECT_TRUE(ds.IsValidChar(u"", u'x'));
+}
+
+TEST_F(DataDataSetEngine, ValidCharsOfAField) {
+    ds.Descs[1].ValidChars = u"[0-9]";
+    ds.Open();
+    EXPECT_TRUE(ds.IsValidChar(u"Amount", u'5'));
+    EXPECT_FALSE(ds.IsValidChar(u"Amount", u'x'));
+    EXPECT_TRUE(ds.IsValidChar(u"Name", u'x'));
+    EXPECT_THROW(ds.IsValidChar(u"NoField", u'x'), EDatabaseError);
+}
+
+TEST_F(DataDataSetEngine, Utilities) {
+    ds.Open();
+    std::unique_ptr<TQxParameter> p(FieldToParameter(ds.FieldByName(u"Amount")));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Name(), u"Amount");
+    EXPECT_EQ(p->AsInteger(), 10);
+    TGuidField guid(nullptr);
+    EXPECT_EQ(FieldToParameter(&guid), nullptr);
+    // browse: nothing to post; an option that was set stays set
+    PostDataSet(&ds, nullptr, 0, true);
+    TQxDataDataSetOptions o;
+    o.Include(doNoSoftValidate);
+    ds.SetOptions(o);
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(11);
+    PostDataSet(&ds, nullptr, 0, true);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_TRUE(ds.Options().Contains(doNoSoftValidate));
+    EXPECT_THROW(PostDataSet(nullptr, nullptr, 0, false), EAssertionFailed);
+    EXPECT_FALSE(GetGridsLineOption());
+    EXPECT_EQ(GetGridRowHeightMode(), 0);
+    // bookmarks of items that left are reported invalid; a list sorts by dataset order
+    const TBytes a = ds.Item(0)->AsDataBookmark(), b = ds.Item(1)->AsDataBookmark();
+    EXPECT_EQ(ds.SortBookmarkList({b, a}), (std::vector<TBytes>{a, b}));
+    TTestItem gone(u"x");
+    EXPECT_EQ(ds.GetInvalidBookmarks({a, gone.AsDataBookmark()}), (std::vector<TBytes>{gone.AsDataBookmark()}));
+}
+
+TEST_F(DataDataSetEngine, RecordsWithoutDataLinkedDatasetsAndSelection) {
+    ds.Open();
+    // a new item is stored without copying the empty record into it
+    ds.AppendRecordWithoutData();
+    EXPECT_EQ(ds.Collection()->GetCount(), 3);
+    EXPECT_EQ(ds.Log.Count("SetFieldValues 100"), 0);
+    EXPECT_EQ(ds.Log.Count("Save 100"), 1);
+    ds.InsertRecordWithoutData();
+    EXPECT_EQ(ds.Collection()->GetCount(), 4);
+    // posted items are marked with doAutoSelectOnPost
+    TQxDataDataSetOptions o;
+    o.Include(doAutoSelectOnPost);
+    ds.SetOptions(o);
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(99);
+    ds.Post();
+    EXPECT_TRUE(ds.CurrentItem()->Selected());
+    // linked datasets hear the notifications, in order, and can be handed over
+    struct TLinked : TTestDataDataSet {
+        std::vector<Integer>* Codes;
+        explicit TLinked(std::vector<Integer>* c) : Codes(c) {}
+        void LinkedDatasetNotification(TQxDataDataSet*, Integer ACode) override { Codes->push_back(ACode); }
+    };
+    std::vector<Integer> codes;
+    TLinked a(&codes), b(&codes);
+    ds.RegisterLinkedDataset(&a);
+    ds.RegisterLinkedDataset(nullptr);
+    ds.RegisterLinkedDataset(&b);
+    ds.NotifyLinkedDatasets(5);
+    EXPECT_EQ(codes, (std::vector<Integer>{5, 5}));
+    TTestDataDataSet other;
+    other.AssignLinks(&ds);
+    ds.NotifyLinkedDatasets(6);
+    other.NotifyLinkedDatasets(7);
+    EXPECT_EQ(codes, (std::vector<Integer>{5, 5, 7, 7}));
+}
+
+TEST_F(DataDataSetEngine, PublishedProperties) {
+    EXPECT_TRUE(TQxDataDataSet::StaticClassInfo().InheritsFrom(TQxCommonDataSet::StaticClassInfo()));
+    ds.SetCachedUpdates(true);
+    ds.SetGroupFieldName(u"G");
+    EXPECT_TRUE(ds.CachedUpdates());
+    EXPECT_NE(TQxDataDataSet::QxPublishedInfo(), nullptr);
+    EXPECT_NE(TQxCustomDataSet::QxPublishedInfo(), nullptr);
+}
