@@ -9,6 +9,9 @@
 
 QX_EXCEPTION(EQxMarshal, Exception)
 
+class TDataSet;
+class TSQLite3Database;
+
 class IQxSerializable : public IInterface {
 public:
     QX_INTERFACE_ID("{7660D463-02B1-45BE-8770-E1C5E3EC1232}")
@@ -132,6 +135,15 @@ public:
     IPtr<IQxSerializable> Load(const IPtr<IQxDataTreeNode>& AData, const String& AName);
     IPtr<IQxSerializable> Load(const IPtr<IQxDataTreeNode>& AData);
     IPtr<IQxSerializable> CloneObject(const IPtr<IQxSerializable>& AObject);
+
+    // Tabular data in a child AName of AData: "FieldDefs" (one "FieldDef" each) and "Rows" (the dataset
+    // saver's "Row"/"Field", the table saver's "R"/"F"); a null value carries the attribute "Null".
+    void SaveDataSet(const IPtr<IQxDataTreeNode>& AData, const String& AName, TDataSet* ADataSet);
+    void LoadDataSet(const IPtr<IQxDataTreeNode>& AData, const String& AName, TDataSet* ADataSet);
+    void SaveSQLite3Table(const IPtr<IQxDataTreeNode>& AData, const String& AName, TSQLite3Database* ADatabase,
+                          const String& ATableName);
+    void LoadSQLite3Table(const IPtr<IQxDataTreeNode>& AData, const String& AName, TSQLite3Database* ADatabase,
+                          const String& ATableName);
 
 private:
     std::vector<IPtr<IQxSerializableFactory>> Factories();

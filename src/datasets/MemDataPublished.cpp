@@ -1,0 +1,40 @@
+// The published properties of the memory datasets (component streams, property access by name, scripts).
+#include "datasets/uQALMemoryData.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
+
+const TPublishedInfo* TRxMemoryData::QxPublishedInfo() {
+    return QxPublish<TRxMemoryData>([](TPublisher<TRxMemoryData>& p) {
+        p.Property(u"Capacity", &TRxMemoryData::Capacity, &TRxMemoryData::SetCapacity).Default(0);
+        p.Property(u"OnGetFieldFormatDecimalPlaces", &TRxMemoryData::OnGetFieldFormatDecimalPlaces,
+                   &TRxMemoryData::OnGetFieldFormatDecimalPlaces);
+        p.Property(u"OnGetFieldPrecision", &TRxMemoryData::OnGetFieldPrecision, &TRxMemoryData::OnGetFieldPrecision);
+    });
+}
+
+const TPublishedInfo* TQALMemoryDataset::QxPublishedInfo() {
+    return QxPublish<TQALMemoryDataset>([](TPublisher<TQALMemoryDataset>& p) {
+        p.Property(u"DisableRequiredFields", &TQALMemoryDataset::DisableRequiredFields,
+                   &TQALMemoryDataset::SetDisableRequiredFields)
+            .Default(false);
+        p.Property(u"Mappings", &TQALMemoryDataset::Mappings, &TQALMemoryDataset::SetMappings);
+        p.Property(u"OnAfterSort", &TQALMemoryDataset::OnAfterSort, &TQALMemoryDataset::SetOnAfterSort);
+        p.Property(u"OnBeforeSort", &TQALMemoryDataset::OnBeforeSort, &TQALMemoryDataset::OnBeforeSort);
+        p.Property(u"OnDatasetSorted", &TQALMemoryDataset::OnDatasetSorted, &TQALMemoryDataset::OnDatasetSorted);
+        p.Property(u"OnGetHasUnicodeData", &TQALMemoryDataset::OnGetHasUnicodeData,
+                   &TQALMemoryDataset::OnGetHasUnicodeData);
+    });
+}
+
+const TPublishedInfo* TQxMemoryDataset::QxPublishedInfo() {
+    return QxPublish<TQxMemoryDataset>([](TPublisher<TQxMemoryDataset>& p) {
+        p.Property(u"OnGetCLSIDForField", &TQxMemoryDataset::OnGetCLSIDForField,
+                   &TQxMemoryDataset::OnGetCLSIDForField);
+    });
+}
+
+void RegisterMemoryDataClasses() {
+    RegisterClass<TRxMemoryData>();
+    RegisterClass<TQALMemoryDataset>();
+    RegisterClass<TQxMemoryDataset>();
+}
