@@ -55,16 +55,16 @@ HWND CFxShowWindows::ActiveFormHandle() {
     HWND result = 0;
     if (gOnGetActiveFormHandle) gOnGetActiveFormHandle(result);
     result = VisibleOrZero(result);
-    CFxLog::LogFmt(WindowsInfo(), llDebug, u"%s - event - %d", {String(u"ActiveFormHandle"), Int64(result)});
+    CFxLog::Log(WindowsInfo(), llDebug, u"%s - event - %d", {String(u"ActiveFormHandle"), Int64(result)});
     if (result == 0) {
         result = VisibleOrZero(GetActiveWindow());
-        CFxLog::LogFmt(WindowsInfo(), llDebug, u"%s - GetActiveWindow - %d",
+        CFxLog::Log(WindowsInfo(), llDebug, u"%s - GetActiveWindow - %d",
                        {String(u"ActiveFormHandle"), Int64(result)});
     }
     if (result == 0) {
         // the application window has no popups of its own here: its last active popup is itself
         result = 0;
-        CFxLog::LogFmt(WindowsInfo(), llDebug, u"%s - GetLastActivePopup - %d",
+        CFxLog::Log(WindowsInfo(), llDebug, u"%s - GetLastActivePopup - %d",
                        {String(u"ActiveFormHandle"), Int64(result)});
     }
     return result;
@@ -154,14 +154,14 @@ void CFxShowWindows::ModalDialogHandler(HWND APopupWnd, bool ABefore) { MessageB
 Integer CFxShowWindows::MessageBox(const String& AText, const String& ACaption, Integer AFlags, HWND APopupWnd) {
     TLogScope scope(u"CFxShowWindows.MessageBox");
     const HWND activeWindow = ActiveFormHandle();
-    CFxLog::LogFmt(WindowsInfo(), llDebug, u"ShowWindows.MessageBox: ActiveWindow - %d", {Int64(activeWindow)});
+    CFxLog::Log(WindowsInfo(), llDebug, u"ShowWindows.MessageBox: ActiveWindow - %d", {Int64(activeWindow)});
     const HWND app = Application()->Handle();
     HWND owner;
     if (APopupWnd == TopMostParentWnd) owner = 0;
     else if (APopupWnd != 0) owner = APopupWnd;
     else if (activeWindow != 0) owner = activeWindow;
     else owner = app;
-    CFxLog::LogFmt(WindowsInfo(), llDebug, u"ShowWindows.MessageBox: TaskActiveWindow - %d", {Int64(owner)});
+    CFxLog::Log(WindowsInfo(), llDebug, u"ShowWindows.MessageBox: TaskActiveWindow - %d", {Int64(owner)});
     CheckCanShowWindow(ACaption + u" " + AText, nullptr);
 
     // a box on another monitor than the application window: the application window goes there for the

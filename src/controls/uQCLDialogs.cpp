@@ -142,7 +142,7 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
 
     const HWND popupWnd = parent ? parent->Handle() : 0;
     if (parent)
-        CFxLog::LogFmt(WindowsInfo(), llDebug, u"PopupParent: %s, handle: %d",
+        CFxLog::Log(WindowsInfo(), llDebug, u"PopupParent: %s, handle: %d",
                        {parent->ClassName(), Int64(popupWnd)});
     CFxShowWindows::ModalDialogHandler(popupWnd, true);
     undo.Add([popupWnd] { CFxShowWindows::ModalDialogHandler(popupWnd, false); });
@@ -154,7 +154,7 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
             if (IsWindow(appWnd)) ShowWindow(appWnd, SW_SHOWNA);
         });
     }
-    CFxLog::LogFmt(WindowsInfo(), llDebug, u"ShowModal: %s, handle: %d", {AForm->ClassName(), Int64(AForm->Handle())});
+    CFxLog::Log(WindowsInfo(), llDebug, u"ShowModal: %s, handle: %d", {AForm->ClassName(), Int64(AForm->Handle())});
     const NativeInt appExStyle = CFxShowWindows::GetAppExtStyle();
     undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
 

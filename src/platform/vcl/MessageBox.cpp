@@ -92,6 +92,7 @@ Integer MessageBox(HWND owner, const String& text, const String& caption, Cardin
         for (const auto& [id, label] : buttons) {
             const HWND b = CreateWindowEx(0, u"Button", label, WS_CHILD | WS_VISIBLE, x, 100, 80, 24, box,
                                           [](TMessage& m) { m.Result = 0; });
+            SetWindowHandler(b, [b](TMessage& m) { m.Result = DefWindowProc(b, m.Msg, m.WParam, m.LParam); });
             SetWindowLong(b, GWL_ID, id);
             x += 90;
         }
