@@ -36,3 +36,5 @@ IPtr<IQxZelvorStyleManagerACe> ZelvorStyleManager() {
 IPtr<IQxZelvorStyleManagerACe> SupportsZelvorStyleManager() {
     return AppContextSupports<IQxZelvorStyleManagerACe>(StyleContext());
 }
+
+void FinalizeStyleContext() { SetStyleContext(nullptr); }

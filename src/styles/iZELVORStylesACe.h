@@ -47,6 +47,8 @@ public:
 // until the GUI project stores its context).
 IPtr<IQxApplicationContext> StyleContext();
 void SetStyleContext(const IPtr<IQxApplicationContext>& AContext);
+// Clears it (the unit's finalisation).
+void FinalizeStyleContext();
 
 // The style manager by a checked cast of StyleContext: raises EIntfCastError when none is registered.
 IPtr<IQxZelvorStyleManagerACe> ZelvorStyleManager();
