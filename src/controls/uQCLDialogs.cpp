@@ -298,9 +298,7 @@ void QCLMessageBox::ShowSimpleMessage(const String& AText, TQxForm* AParentForm)
     ShowMessage(ApplicationTitle(), AText, QRLMessageBox::mdInformation, false, AParentForm, 0);
 }
 
-namespace {
-
-Integer AskDialog(TInteractionQuestion& q, const String& AClassName, String* AText = nullptr) {
+Integer QCLDialog::Ask(TInteractionQuestion& q, const String& AClassName, String* AText) {
     CheckCanShow(q.Caption + u" (" + AClassName + u")", nullptr);
     q.Kind = TInteractionKind::ikModalDialog;
     CFxShowWindows::ModalDialogHandler(0, true);
@@ -315,8 +313,6 @@ Integer AskDialog(TInteractionQuestion& q, const String& AClassName, String* ATe
     return result;
 }
 
-} // namespace
-
 bool QxInputDialog(TQxForm* /*AParentForm*/, const String& ACaption, const String& ADescription, String& AValue,
                    Integer AEditMaxLength, Char /*APasswordChar*/, Integer /*AWidthAddition*/,
                    Integer /*AHeightAddition*/, Integer /*AHelpContext*/) {
@@ -326,7 +322,7 @@ bool QxInputDialog(TQxForm* /*AParentForm*/, const String& ACaption, const Strin
     q.Input = TInteractionInput::iiText;
     q.Value = AValue;
     String text = AValue;
-    if (AskDialog(q, u"TQxInputDialog", &text) != mrOk) return false;
+    if (QCLDialog::Ask(q, u"TQxInputDialog", &text) != mrOk) return false;
     AValue = text;
     // the edit refuses text beyond its limit, so the answer never holds more
     if (AEditMaxLength > 0 && static_cast<Integer>(AValue.size()) > AEditMaxLength) AValue.resize(AEditMaxLength);
@@ -344,7 +340,7 @@ Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const s
     q.DefaultButton = ADefaultIndex;
     q.Input = TInteractionInput::iiChoice;
     q.Items = AItems;
-    const Integer answer = AskDialog(q, u"TQxChoiceDialog");
+    const Integer answer = QCLDialog::Ask(q, u"TQxChoiceDialog");
     return answer >= 0 && answer < static_cast<Integer>(AItems.size()) ? answer : -1;
 }
 

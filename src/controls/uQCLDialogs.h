@@ -8,6 +8,7 @@
 
 class TControl;
 class TCustomForm;
+struct TInteractionQuestion;
 class TWinControl;
 
 QX_EXCEPTION(EQCLSetRedraw, Exception)
@@ -26,6 +27,10 @@ public:
     static Integer ShowModal(TQxForm* AForm, TQxForm* AParentForm);
     // The first form up the parent chain from AControl itself.
     static TCustomForm* GetParentForm(TControl* AControl);
+    // A dialog without a form of its own (the driver's input, choice and file questions): one question
+    // to whoever drives the process, refused when the process is not interactive, the wait window
+    // suspended meanwhile.
+    static Integer Ask(TInteractionQuestion& AQuestion, const String& AClassName, String* AText = nullptr);
 };
 
 // Runs a procedure while a control neither redraws nor realigns; nested runs for one control act once.

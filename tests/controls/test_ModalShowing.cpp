@@ -392,3 +392,21 @@ TEST_F(ControlsFixture, DPIScalingAt96_120_144And72) {
     EXPECT_TRUE(CFxDPIScaling::ScaleUI(bare));
     SetScreenPixelsPerInch(96);
 }
+
+TEST_F(ModalShowing, TheDriversQuestionsGoTheSameWay) {
+    StartWaitWin(u"", u"work", 0);
+    fScript.Answer(mrYes);
+    fScript.Answer(mrOk);
+    EXPECT_EQ(QCLMessageBox::Show(u"Otázka", u"Pokračovať?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0,
+                                  false, nullptr, 0),
+              mrYes);
+    String value = u"x";
+    EXPECT_TRUE(QxInputDialog(nullptr, u"Zadanie", u"Meno:", value, 0, 0, 0, 0, 0));
+    EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown); // broken and resumed each time
+    EXPECT_EQ(GetWaitWinManager()->Current()->BreakCount, 0);
+    fInteractive->SetToNonInteractive();
+    EXPECT_THROW(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"B"}, 0, 0, u""), ECannotShowWindow);
+    EXPECT_THROW(QCLMessageBox::ShowSimpleMessage(u"x", nullptr), ECannotShowWindow);
+    EXPECT_EQ(fScript.Questions().size(), 2u); // the refused ones were never asked
+    StopWaitWin(0);
+}
