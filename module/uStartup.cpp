@@ -7,6 +7,7 @@
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQxWaitWin.h"
+#include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
@@ -116,6 +117,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // dialogs and scripting variants that the lower layers reach through their hooks
         {u"iZELVORStylesACe", &CFxDPIScaling::SetDefaultFont, &FinalizeStyleContext},
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
+        {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},

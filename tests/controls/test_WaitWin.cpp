@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/iDisposable.h"
 #include "system/Thread.Vars.h"
+#include "controls/uWaitWinForm.h"
 
 namespace {
 
@@ -210,4 +211,33 @@ TEST_F(WaitWin, EachThreadHasItsOwnManagerFreedWhenTheThreadEnds) {
     EXPECT_EQ(GetWaitWinManager(), mine);
     FinalizeQxWaitWin(); // also frees this thread's manager
     EXPECT_EQ(FindWaitWinManager(), nullptr);
+}
+
+TEST_F(WaitWin, TheWaitFormIsTheDefaultBoardOfTheLoadingThread) {
+    InitializeWaitWinForm();
+    TQxWaitWinManager* manager = GetWaitWinManager();
+    auto* board = dynamic_cast<TQxFormWaitWinBoard*>(manager->GetActiveBoard().get());
+    ASSERT_NE(board, nullptr);
+    StartWaitWinProgress(u"Import", u"Riadky", 10, 0);
+    ASSERT_NE(board->Form(), nullptr);
+    EXPECT_TRUE(board->Form()->Visible());
+    EXPECT_EQ(board->Form()->Caption(), u"Import");
+    EXPECT_EQ(board->Form()->TextLabel()->Caption(), u"Riadky");
+    EXPECT_TRUE(board->Form()->Progress()->Visible());
+    manager->SetProcessFormsMessages(true);
+    // a click waiting for the form is dropped, its paint handled
+    PostMessage(board->Form()->Handle(), WM_LBUTTONDOWN, 0, 0);
+    board->Form()->Invalidate();
+    SetWaitWinText(u"Ďalej");
+    EXPECT_EQ(board->Form()->TextLabel()->Caption(), u"Ďalej");
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(msg, board->Form()->Handle(), 0, 0, PM_NOREMOVE));
+    manager->SetProcessFormsMessages(false);
+    StopWaitWin(0);
+    EXPECT_EQ(board->Form(), nullptr);
+    StartWaitWin(u"", u"bez", 0);
+    EXPECT_FALSE(board->Form()->Progress()->Visible());
+    StopWaitWin(0);
+    FinalizeWaitWinForm();
+    EXPECT_EQ(manager->GetActiveBoard().get(), nullptr);
 }
