@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/SysInfo.h"
 #include "system/uLogs.h"
 
 namespace {
@@ -78,6 +79,22 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TControl* AParentControl) {
 
 Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     QX_ASSERT(AForm != nullptr);
+    if (GetCurrentThreadId() != MainThreadID()) {
+        // forms and their windows live on the main thread: the whole showing runs there while this
+        // thread waits, its own wait window suspended
+        CheckCanShow(AForm->Caption() + u" (" + AForm->ClassName() + u")",
+                     FormInterface<IQxCannotShowFormErrorMessage>(AForm));
+        CFxShowWindows::ModalDialogHandler(0, true);
+        Integer result = 0;
+        try {
+            SynchronizeCall([&] { result = ShowModal(AForm, AParentForm); });
+        } catch (...) {
+            CFxShowWindows::ModalDialogHandler(0, false);
+            throw;
+        }
+        CFxShowWindows::ModalDialogHandler(0, false);
+        return result;
+    }
     IPtr<IQxProfiler> profiler = UserInteractionProfiler();
     if (profiler) profiler->EnterProc(u"QCLDialog", u"QxShowModal", nullptr);
     TUndoList undo;
@@ -167,9 +184,7 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     }
 
     AForm->SetPopupParent(parent);
-    Integer result = 0;
-    SynchronizeCall([&] { result = AForm->ShowModal(); });
-    return result;
+    return AForm->ShowModal();
 }
 
 Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* AParentForm) {

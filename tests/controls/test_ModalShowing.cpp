@@ -11,6 +11,11 @@
 #include "profiler/uProfilerStatistics.h"
 #include "runtime/iDisposable.h"
 
+#include <atomic>
+#include <thread>
+
+#include "platform/rtl/SysInfo.h"
+
 namespace {
 
 using MB = QRLPlatformMessageBox;
@@ -409,4 +414,31 @@ TEST_F(ModalShowing, TheDriversQuestionsGoTheSameWay) {
     EXPECT_THROW(QCLMessageBox::ShowSimpleMessage(u"x", nullptr), ECannotShowWindow);
     EXPECT_EQ(fScript.Questions().size(), 2u); // the refused ones were never asked
     StopWaitWin(0);
+}
+
+TEST_F(ModalShowing, AnotherThreadWaitsWhileTheMainThreadRunsTheDialog) {
+    TTestDialog dialog;
+    TFormScript script;
+    script.Click(u"OK");
+    SetFormScript(&script);
+    std::atomic<bool> done{false};
+    Integer result = 0;
+    Cardinal shownOn = 0;
+    struct TSpy : TObject {
+        Cardinal* Thread;
+        void OnShow(TObject*) { *Thread = GetCurrentThreadId(); }
+    } spy;
+    spy.Thread = &shownOn;
+    dialog.OnShow = TNotifyEvent(&spy, &TSpy::OnShow);
+    std::thread worker([&] {
+        result = QCLDialog::ShowModal(&dialog, nullptr);
+        done = true;
+    });
+    while (!done) {
+        CheckSynchronize();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(shownOn, MainThreadID());
 }
