@@ -145,3 +145,53 @@ TEST_F(QCLFunc, CondensedTextHasAFaintShadowOnePixelRight) {
     EXPECT_TRUE(shadow);
     EXPECT_EQ(c->Brush()->Style(), bsSolid); // given back
 }
+
+namespace {
+bool AnyHook(TControl*, TMessage&) { return false; }
+} // namespace
+
+TEST_F(QCLFunc, ThemeMeasuresAndRotatedText) {
+    TBitmap bmp;
+    bmp.SetSize(100, 100);
+    bmp.Canvas()->Font()->SetHeight(-16);
+    bmp.Canvas()->RequiredState();
+    EXPECT_THROW(CFxTheme::TextHeight(bmp.Canvas()->Handle()), EAssertionFailed); // no style engine
+    SetStyleEngineHook(&AnyHook);
+    const Integer h = CFxTheme::TextHeight(bmp.Canvas()->Handle());
+    SetStyleEngineHook(nullptr);
+    EXPECT_EQ(h, bmp.Canvas()->TextHeight(u"Wg"));
+    EXPECT_EQ(CFxTheme::TextHeightEx(bmp.Canvas()->Handle(), u"a\r\nb", 0), 2 * h);
+
+    const TColor face = TColor(GetSysColor(15));
+    SetSysColor(15, 0x00D0E0F0);
+    CFxTheme::ResetTabSheetColor();
+    EXPECT_EQ(CFxTheme::GetTabSheetColor(), TColor(0x00D0E0F0));
+    SetSysColor(15, 0x00F0F0F0);
+    EXPECT_EQ(CFxTheme::GetTabSheetColor(), TColor(0x00D0E0F0)); // cached until reset
+    CFxTheme::ResetTabSheetColor();
+    EXPECT_EQ(CFxTheme::GetTabSheetColor(), TColor(0x00F0F0F0));
+    SetSysColor(15, face);
+    CFxTheme::ResetTabSheetColor();
+
+    // the rotated text keeps its orientation on the canvas font; the angled one leaves the font alone
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 100, 100});
+    c->Font()->SetColor(clBlack);
+    TCanvasHelper::TextOutRotated(c, 900, 10, 90, u"Up");
+    EXPECT_EQ(c->Font()->Orientation(), 900);
+    c->Font()->SetOrientation(0);
+    TCanvasHelper::TextOutAngle(c, 60, 10, 2700, u"Dn");
+    EXPECT_EQ(c->Font()->Orientation(), 0);
+    auto inkIn = [&](TRect r) {
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x)
+                if (c->Pixel(x, y) != clWhite) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkIn({10, 60, 30, 90}));  // up from (10, 90): above the origin, right of it
+    EXPECT_FALSE(inkIn({10, 91, 30, 100}));
+    EXPECT_TRUE(inkIn({40, 10, 60, 40}));  // down from (60, 10): below the origin, left of it
+    CFxCanvas::AngleTextOutCondens(c, 900, 80, 90, u"x");
+    EXPECT_EQ(c->Font()->Color(), clBlack);
+}
