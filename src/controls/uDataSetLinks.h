@@ -44,7 +44,7 @@ protected:
     void UpdateData() override;
 
 private:
-    Integer fRefCount = 0;
+    [[maybe_unused]] Integer fRefCount = 0; // stays 0: the links are not counted
     bool fEnabled = true;
 };
 
@@ -65,7 +65,7 @@ protected:
     void FocusControl(TField** field) override;
 
 private:
-    Integer fRefCount = 0;
+    [[maybe_unused]] Integer fRefCount = 0; // stays 0: the links are not counted
     bool fEnabled = true;
 };
 

@@ -37,6 +37,8 @@ public:
     // The platform keeps no actions: no action link provides a caption.
     static bool IsCaptionStoredByAction(TControl*) { return true; }
     static bool IsOwnerLoading(TControl* AControl);
+    // Points the control's click at AEvent (a tool control at its action).
+    static void SetOnClick(TControl* AControl, const TNotifyEvent& AEvent) { AControl->OnClick = AEvent; }
     // The first object along the owners (while they are controls), then the parents, that implements I.
     template <class I> static I* FindInterface(TControl* AControl) {
         if (!AControl) return nullptr;

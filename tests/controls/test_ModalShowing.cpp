@@ -442,3 +442,20 @@ TEST_F(ModalShowing, AnotherThreadWaitsWhileTheMainThreadRunsTheDialog) {
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(shownOn, MainThreadID());
 }
+
+TEST_F(ModalShowing, AHiddenParentGivesWayToTheVisibleFormOfItsControl) {
+    TTestDialog visible;
+    visible.SetCaption(u"Viditeľný");
+    visible.Show();
+    TForm hidden; // owns one control, and it lives on the visible form
+    auto* edit = new TEdit(&hidden);
+    edit->SetParent(&visible);
+    TTestDialog dialog;
+    TFormScript script;
+    script.Click(u"OK");
+    SetFormScript(&script);
+    fClient->Veil = false;
+    EXPECT_EQ(QCLDialog::ShowModal(&dialog, &hidden), mrOk);
+    EXPECT_EQ(dialog.PopupParent(), &visible);
+    edit->SetParent(nullptr);
+}
