@@ -46,7 +46,7 @@ String QxFileSelectionDialog(TQxForm* /*AParentForm*/, const String& ACaption, c
     q.DefaultButton = dialog.ItemIndex;
     for (const TQxFileSelectionDialog::TItem& item : dialog.Items)
         q.Items.push_back(item.Extra.empty() ? item.FileName : item.FileName + u"    " + item.Extra);
-    const Integer chosen = AskInteraction(q);
+    const Integer chosen = QCLDialog::Ask(q, u"TQxFileSelectionDialog");
     if (chosen < 0 || chosen >= static_cast<Integer>(dialog.Items.size())) return String();
     dialog.ItemIndex = chosen;
     return dialog.RootFolder + dialog.Items[static_cast<size_t>(dialog.ItemIndex)].FileName;
