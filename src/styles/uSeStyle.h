@@ -1,0 +1,114 @@
+// The loaded style: a style source as read (the clean copy), the working copy that drawing reads and changes,
+// and the table of top-level objects each element kind draws with. A load that fails leaves the previous style
+// whole.
+#pragma once
+
+#include <vector>
+
+#include "styles/uSeCustomStyle.h"
+#include "styles/uSeStyleSource.h"
+
+class TSeStyle;
+
+// Lets a caller ask whether an element is defined in another style.
+class TSeCustomStyleLink : public TComponent {
+    QX_CLASS(TSeCustomStyleLink, TComponent)
+public:
+    using TComponent::TComponent;
+    virtual TSeCustomStyle* GetLinkedStyle() = 0;
+};
+
+constexpr Integer cStyleObjectSlots = 50;
+// Slots of the object table.
+enum TSeObjectSlot : uint8_t {
+    kosForm, kosFormClient, kosFormButtons, kosFormButtons2, kosFormClientCopy, kosButton, kosCheckBox, kosRadioButton,
+    kosGroupBox, kosScrollBar, kosProgressBar, kosEdit, kosComboBox, kosTrackBar, kosMenuBar, kosPopupMenu, kosHeader,
+    kosStatusBar, kosTabs, kosContainer, kosFrame, kosScrollBox, kosSplitter, kosSpinButton, kosControlBar, kosGrid,
+    kosListBox, kosHint, kosSpeedButton, kosToolBar, kosToolWindow, kosToolWindowClient, kosToolWindowButtons,
+    kosToolWindowButtons2, kosToolWindowClientCopy, kosPanel, kosScrollBox2
+};
+
+class TSeStyle : public TSeCustomStyle {
+    QX_CLASS(TSeStyle, TSeCustomStyle)
+public:
+    TSeStyle();
+    ~TSeStyle() override;
+    void Assign(TPersistent* source) override;
+
+    String GetName() override;
+    TSeStyleConfig GetStyleConfig() override;
+    bool CheckStream(TStream* stream) override;
+    bool LoadFromStream(TStream* stream) override;
+    bool SaveToStream(TStream* stream) override;
+    bool LoadFromFile(const String& fileName) override;
+    bool SaveToFile(const String& fileName) override;
+    void ResetStyle() override;
+    void ResetColors() override;
+    void ResetFonts() override;
+    void AssignObjectFont(TFont* font, TSeStyleFont AFont, const String& AObject) override;
+    TColor CustomColor(const String& AColorName) override;
+    TRect GetBounds(const String& AObject) override;
+    bool HasObjects() const override { return FStyleSource && FStyleSource->Count() > 0; }
+
+    virtual void BuildObjectTable();
+    void ClearObjectTable();
+
+    // Whether an element is defined: in the linked style when the link answers one, else here with the named
+    // object, falling back to the kind's default object.
+    bool IsObjectDefined(TSeWindowSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeHintSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeLabelSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSePanelSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeButtonSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeCheckSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeSplitterSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeScrollSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeProgressSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeTrackSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeHeaderSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeStatusSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeEditSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeGroupSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeMemoSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeMenuSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeToolSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeBarSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeTabSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeListSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeTreeSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeGridSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeDockSubclass s, const String& o, TSeCustomStyleLink* link);
+    bool IsObjectDefined(TSeBarDockSubclass s, const String& o, TSeCustomStyleLink* link);
+    using TSeCustomStyle::IsObjectDefined;
+
+    TSeStyleSource* StyleSource() const { return FStyleSource.get(); }
+    TSeStyleSource* CleanCopy() const { return FCleanCopy.get(); }
+    TSeStyleObject* ObjectSlot(Integer slot) const { return FObjects[slot]; }
+
+protected:
+    // The object an element draws with: the named top-level object, else the table's default entry.
+    TSeStyleObject* Resolve(const String& AObject, Integer slot) const;
+
+    std::unique_ptr<TSeStyleSource> FStyleSource;
+    std::unique_ptr<TSeStyleSource> FCleanCopy;
+    std::vector<TSeStyleObject*> FObjects;
+
+private:
+    bool TakeLoaded(std::unique_ptr<TSeStyleSource> loaded);
+    void BuildFrameSlots(Integer frame, Integer client, Integer buttons, Integer buttons2, Integer clientCopy,
+                         const String& name);
+};
+
+// Process-wide set-up and tear-down of the style object classes (start-up and shut-down of the style services).
+void SetUpStyleApi();
+void TearDownStyleApi();
+
+// The part ElementName of the top-level object ControlName of a style's working source; nullptr when either
+// is missing.
+TSeStyleObject* FindElementObject(TSeStyle* style, const String& controlName, const String& elementName);
+// Draws such a part into R of DC (in the given state); the DC's state is restored afterwards. False when the
+// part is missing.
+bool PaintStateElement(TSeStyle* style, HDC dc, const TRect& r, const TRect* clipRect, const String& controlName,
+                       const String& elementName, TSeState state, Integer ADPI);
+bool PaintPlainElement(TSeStyle* style, HDC dc, const TRect& r, const TRect* clipRect, const String& controlName,
+                       const String& elementName, Integer ADPI);
