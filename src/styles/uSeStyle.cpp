@@ -190,6 +190,8 @@ void TSeStyle::BuildFrameSlots(Integer frame, Integer client, Integer buttons, I
     placeholder->SetColor(clNone);
     placeholder->SetAlign(FObjects[clientCopy]->Align());
     placeholder->SetKind(skClient);
+    // The placeholder takes the client's place, also for a window of the design size, which is not laid out again.
+    placeholder->SetBoundsRect(FObjects[clientCopy]->BoundsRect());
     FObjects[client] = placeholder;
     FObjects[buttons] = form->CreateCopy(nullptr);
     FObjects[buttons2] = form->CreateCopy(nullptr);

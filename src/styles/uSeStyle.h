@@ -50,6 +50,31 @@ public:
     TRect GetBounds(const String& AObject) override;
     bool HasObjects() const override { return FStyleSource && FStyleSource->Count() > 0; }
 
+    // Window frames (uSeStyleWindow.cpp).
+    bool IsWindowDefined(TSeWindowSubclass ASubclass, const String& AObject) override;
+    HRGN WindowGetRegion(TSeWindowSubclass ASubclass, const TRect& ARect, const String& AObject) override;
+    TSeWindowHitTest WindowGetHitTest(TSeWindowSubclass ASubclass, const TSeWindowInfo& AWindow, Integer X, Integer Y,
+                                      Integer ADPI, const String& AObject) override;
+    TRect WindowGetClientRect(TSeWindowSubclass ASubclass, const TRect& ARect, Integer ADPI,
+                              const String& AObject) override;
+    TRect WindowGetTitleRect(TSeWindowSubclass ASubclass, const TSeWindowInfo& AWindow, Integer ADPI,
+                             const String& AObject) override;
+    TRect WindowGetButtonRect(TSeWindowSubclass ASubclass, const TSeWindowInfo& AWindow, TSeWindowButtonClass AButton,
+                              Integer ADPI, const String& AObject) override;
+    bool WindowGetFixPosition(TSeWindowSubclass ASubclass, TSeWindowButtonClass AButton, Integer ADPI,
+                              const String& AObject) override;
+    void WindowDraw(TSeWindowSubclass ASubclass, TCanvas* canvas, const TSeWindowInfo& AWindow, Integer ADPI,
+                    const String& AObject) override;
+    void WindowDrawClient(TSeWindowSubclass ASubclass, TCanvas* canvas, const TRect& ARect, Integer ADPI,
+                          const String& AObject) override;
+    void WindowDrawText(TSeWindowSubclass ASubclass, TCanvas* canvas, const TSeWindowInfo& AWindow, const TRect& ARect,
+                        bool RightToLeftReading, Integer ADPI, const String& AObject) override;
+    void WindowDrawButton(TSeWindowSubclass ASubclass, TCanvas* canvas, const TSeWindowButtonInfo& AButton,
+                          Integer ADPI, const String& AObject) override;
+    void WindowDrawGripper(TSeWindowSubclass ASubclass, TCanvas* canvas, const TSeWindowGripperInfo& AGripper,
+                           Integer ADPI, const String& AObject) override;
+    using TSeCustomStyle::WindowGetClientRect;
+
     virtual void BuildObjectTable();
     void ClearObjectTable();
 
@@ -94,6 +119,10 @@ protected:
     std::vector<TSeStyleObject*> FObjects;
 
 private:
+    // The window object of an operation: the named one, else the table's slot for the subclass (Frame: 0 or 30,
+    // Buttons: 2 or 32, Drawing: 3 or 33); nullptr for the subclasses without a frame.
+    enum TWindowRole : uint8_t { wrFrame, wrButtons, wrDrawButtons };
+    TSeStyleObject* WindowObject(TSeWindowSubclass ASubclass, const String& AObject, TWindowRole role) const;
     bool TakeLoaded(std::unique_ptr<TSeStyleSource> loaded);
     void BuildFrameSlots(Integer frame, Integer client, Integer buttons, Integer buttons2, Integer clientCopy,
                          const String& name);
