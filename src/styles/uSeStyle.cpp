@@ -281,3 +281,8 @@ bool PaintPlainElement(TSeStyle* style, HDC dc, const TRect& r, const TRect* cli
                        const String& elementName, Integer ADPI) {
     return PaintElement(style, dc, r, clipRect, controlName, elementName, nullptr, ADPI);
 }
+
+TSeStyleObject* TSeStyle::NamedObject(const String& AObject) const {
+    if (AObject == u"default" || !FStyleSource) return nullptr;
+    return FStyleSource->GetObjectByName(AObject);
+}

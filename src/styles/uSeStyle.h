@@ -75,6 +75,45 @@ public:
                            Integer ADPI, const String& AObject) override;
     using TSeCustomStyle::WindowGetClientRect;
 
+    // Hints, labels, panels, buttons, checks, splitters, edits, groups, memos and boxes (uSeStyleControls.cpp).
+    bool IsHintDefined(TSeHintSubclass ASubclass, const String& AObject) override;
+    TRect HintGetClientRect(TSeHintSubclass ASubclass, TCanvas* canvas, const TSeHintInfo& AHint,
+                            const String& AObject) override;
+    void HintDraw(TSeHintSubclass ASubclass, TCanvas* canvas, const TSeHintInfo& AHint, const String& AObject) override;
+    bool IsLabelDefined(TSeLabelSubclass ASubclass, const String& AObject) override;
+    bool IsPanelDefined(TSePanelSubclass ASubclass, const String& AObject) override;
+    void PanelDraw(TSePanelSubclass ASubclass, TCanvas* canvas, const TSePanelInfo& APanel,
+                   const String& AObject) override;
+    TRect PanelGetClientRect(TSePanelSubclass ASubclass, const TSePanelInfo& APanel, const String& AObject) override;
+    bool IsButtonDefined(TSeButtonSubclass ASubclass, const String& AObject) override;
+    bool IsButtonTransparent(TSeButtonSubclass ASubclass, const String& AObject) override;
+    void ButtonDraw(TSeButtonSubclass ASubclass, TCanvas* canvas, const TSeButtonInfo& AButton, Integer ADPI,
+                    const String& AObject) override;
+    void ButtonDrawText(TSeButtonSubclass ASubclass, TCanvas* canvas, const TSeButtonInfo& AButton,
+                        const TSeTextInfo& AText, const String& AObject) override;
+    bool IsCheckDefined(TSeCheckSubclass ASubclass, const String& AObject) override;
+    bool IsCheckTransparent(TSeCheckSubclass ASubclass, const String& AObject) override;
+    TPoint CheckGetSize(TSeCheckSubclass ASubclass, Integer ADPI, const String& AObject) override;
+    void CheckDraw(TSeCheckSubclass ASubclass, TCanvas* canvas, const TSeCheckInfo& ACheck, Integer ADPI,
+                   const String& AObject) override;
+    bool IsSplitterDefined(TSeSplitterSubclass ASubclass, const String& AObject) override;
+    void SplitterDraw(TSeSplitterSubclass ASubclass, TCanvas* canvas, const TSeSplitterInfo& ASplitter,
+                      const String& AObject) override;
+    bool IsEditDefined(TSeEditSubclass ASubclass, const String& AObject) override;
+    TRect EditGetClientRect(TSeEditSubclass ASubclass, TCanvas* canvas, const TSeEditInfo& AEdit,
+                            const String& AObject) override;
+    void EditDraw(TSeEditSubclass ASubclass, TCanvas* canvas, const TSeEditInfo& AEdit, const String& AObject) override;
+    void EditDrawButton(TSeEditSubclass ASubclass, TCanvas* canvas, const TSeEditButtonInfo& AButton, Integer ADPI,
+                        const String& AObject) override;
+    bool IsGroupDefined(TSeGroupSubclass ASubclass, const String& AObject) override;
+    bool IsGroupTransparent(TSeGroupSubclass ASubclass, const String& AObject) override;
+    void GroupDraw(TSeGroupSubclass ASubclass, TCanvas* canvas, const TSeGroupInfo& AGroup,
+                   const String& AObject) override;
+    bool IsMemoDefined(TSeMemoSubclass ASubclass, const String& AObject) override;
+    TRect MemoGetClientRect(TSeMemoSubclass ASubclass, TCanvas* canvas, const TSeMemoInfo& AMemo,
+                            const String& AObject) override;
+    void MemoDraw(TSeMemoSubclass ASubclass, TCanvas* canvas, const TSeMemoInfo& AMemo, const String& AObject) override;
+
     virtual void BuildObjectTable();
     void ClearObjectTable();
 
@@ -109,6 +148,9 @@ public:
     TSeStyleSource* StyleSource() const { return FStyleSource.get(); }
     TSeStyleSource* CleanCopy() const { return FCleanCopy.get(); }
     TSeStyleObject* ObjectSlot(Integer slot) const { return FObjects[slot]; }
+
+    // The named top-level object of the working source; nullptr for "default" and unknown names.
+    TSeStyleObject* NamedObject(const String& AObject) const;
 
 protected:
     // The object an element draws with: the named top-level object, else the table's default entry.
