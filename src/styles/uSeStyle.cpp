@@ -286,3 +286,19 @@ TSeStyleObject* TSeStyle::NamedObject(const String& AObject) const {
     if (AObject == u"default" || !FStyleSource) return nullptr;
     return FStyleSource->GetObjectByName(AObject);
 }
+
+TSeStyleObject* TSeStyle::FirstPart(TSeStyleObject* o, std::initializer_list<const char16_t*> names) {
+    if (!o) return nullptr;
+    for (const char16_t* n : names)
+        if (TSeStyleObject* p = o->FindObjectByName(n)) return p;
+    return nullptr;
+}
+
+void TSeStyle::DrawPart(TSeStyleObject* part, TCanvas* canvas, const TRect& r, Integer ADPI, const TSeState* state,
+                        bool safe) {
+    if (!part) return;
+    if (state) part->SetState(*state);
+    part->SetBoundsRect(r);
+    if (safe) part->SafeDraw(canvas, UnsetRect, ADPI);
+    else part->Draw(canvas, UnsetRect, ADPI);
+}

@@ -149,12 +149,75 @@ public:
     TSeStyleSource* CleanCopy() const { return FCleanCopy.get(); }
     TSeStyleObject* ObjectSlot(Integer slot) const { return FObjects[slot]; }
 
+    // Scroll bars, progress bars, track bars, headers and status bars (uSeStyleBars.cpp).
+    bool IsScrollDefined(TSeScrollSubclass ASubclass, const String& AObject) override;
+    bool IsScrollTransparent(TSeScrollSubclass ASubclass, const String& AObject) override;
+    void ScrollDraw(TSeScrollSubclass ASubclass, TCanvas* canvas, const TSeScrollInfo& AScroll, Integer ADPI,
+                    const String& AObject) override;
+    void ScrollDrawArea(TSeScrollSubclass ASubclass, TCanvas* canvas, const TSeScrollAreaInfo& AArea, Integer ADPI,
+                        const String& AObject) override;
+    void ScrollDrawButton(TSeScrollSubclass ASubclass, TCanvas* canvas, const TSeScrollButtonInfo& AButton,
+                          Integer ADPI, const String& AObject) override;
+    bool IsProgressDefined(TSeProgressSubclass ASubclass, const String& AObject) override;
+    bool IsProgressTransparent(TSeProgressSubclass ASubclass, const String& AObject) override;
+    void ProgressDraw(TSeProgressSubclass ASubclass, TCanvas* canvas, const TSeProgressInfo& AProgress,
+                      const String& AObject) override;
+    bool IsTrackDefined(TSeTrackSubclass ASubclass, const String& AObject) override;
+    bool IsTrackTransparent(TSeTrackSubclass ASubclass, const String& AObject) override;
+    void TrackBarDraw(TSeTrackSubclass ASubclass, TCanvas* canvas, const TSeTrackBarInfo& ABar, Integer ADPI,
+                      const String& AObject) override;
+    void TrackDrawThumb(TSeTrackSubclass ASubclass, TCanvas* canvas, const TSeTrackThumbInfo& AThumb, Integer ADPI,
+                        const String& AObject) override;
+    bool IsHeaderDefined(TSeHeaderSubclass ASubclass, const String& AObject) override;
+    void HeaderDraw(TSeHeaderSubclass ASubclass, TCanvas* canvas, const TSeHeaderInfo& AHeader,
+                    const String& AObject) override;
+    void HeaderDrawSection(TSeHeaderSubclass ASubclass, TCanvas* canvas, const TSeHeaderSectionInfo& ASection,
+                           const String& AObject) override;
+    bool IsStatusDefined(TSeStatusSubclass ASubclass, const String& AObject) override;
+    void StatusDraw(TSeStatusSubclass ASubclass, TCanvas* canvas, const TSeStatusInfo& AStatus, Integer ADPI,
+                    const String& AObject) override;
+    void StatusDrawPanel(TSeStatusSubclass ASubclass, TCanvas* canvas, const TSeStatusPanelInfo& APanel, Integer ADPI,
+                         const String& AObject) override;
+    void StatusDrawText(TSeStatusSubclass ASubclass, TCanvas* canvas, const TSeStatusPanelInfo& APanel,
+                        const TSeTextInfo& AText, const String& AObject) override;
+
+    // Tabs, lists, trees and grids (uSeStyleLists.cpp).
+    bool IsTabDefined(TSeTabSubclass ASubclass, const String& AObject) override;
+    TRect TabGetClientRect(TSeTabSubclass ASubclass, const TSeTabInfo& ATab, const String& AObject) override;
+    void TabDraw(TSeTabSubclass ASubclass, TCanvas* canvas, const TSeTabInfo& ATab, const String& AObject) override;
+    void TabDrawButton(TSeTabSubclass ASubclass, TCanvas* canvas, const TSeTabButtonInfo& AButton,
+                       const String& AObject) override;
+    void TabDrawItem(TSeTabSubclass ASubclass, TCanvas* canvas, const TSeTabItemInfo& AItem,
+                     const String& AObject) override;
+    void TabDrawText(TSeTabSubclass ASubclass, TCanvas* canvas, const TSeTabItemInfo& AItem, const TSeTextInfo& AText,
+                     const String& AObject) override;
+    bool IsListDefined(TSeListSubclass ASubclass, const String& AObject) override;
+    TRect ListGetClientRect(TSeListSubclass ASubclass, const TSeListInfo& AList, const String& AObject) override;
+    void ListDraw(TSeListSubclass ASubclass, TCanvas* canvas, const TSeListInfo& AList, const String& AObject) override;
+    void ListDrawItem(TSeListSubclass ASubclass, TCanvas* canvas, const TSeListItemInfo& AItem,
+                      const String& AObject) override;
+    void ListDrawGlyph(TSeListSubclass ASubclass, TCanvas* canvas, const TSeListItemInfo& AItem,
+                       const TSeListGlyphInfo& AGlyph, const String& AObject) override;
+    bool IsTreeDefined(TSeTreeSubclass ASubclass, const String& AObject) override;
+    void TreeDraw(TSeTreeSubclass ASubclass, TCanvas* canvas, const TSeTreeInfo& ATree, const String& AObject) override;
+    void TreeDrawItem(TSeTreeSubclass ASubclass, TCanvas* canvas, const TSeTreeItemInfo& AItem,
+                      const String& AObject) override;
+    bool IsGridDefined(TSeGridSubclass ASubclass, const String& AObject) override;
+    void GridDraw(TSeGridSubclass ASubclass, TCanvas* canvas, const TSeGridInfo& AGrid, const String& AObject) override;
+    void GridDrawItem(TSeGridSubclass ASubclass, TCanvas* canvas, const TSeGridItemInfo& AItem,
+                      const String& AObject) override;
+
     // The named top-level object of the working source; nullptr for "default" and unknown names.
     TSeStyleObject* NamedObject(const String& AObject) const;
 
 protected:
     // The object an element draws with: the named top-level object, else the table's default entry.
     TSeStyleObject* Resolve(const String& AObject, Integer slot) const;
+    // The first of the named parts that the object has; nullptr without object or part.
+    static TSeStyleObject* FirstPart(TSeStyleObject* o, std::initializer_list<const char16_t*> names);
+    // Sets the state (unless null), the bounds and draws; nothing without a part.
+    static void DrawPart(TSeStyleObject* part, TCanvas* canvas, const TRect& r, Integer ADPI,
+                         const TSeState* state = nullptr, bool safe = false);
 
     std::unique_ptr<TSeStyleSource> FStyleSource;
     std::unique_ptr<TSeStyleSource> FCleanCopy;

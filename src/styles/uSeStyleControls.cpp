@@ -6,7 +6,7 @@
 namespace {
 TSeStyleObject* PartOf(TSeStyleObject* o, const String& name) { return o ? o->FindObjectByName(name) : nullptr; }
 
-void DrawPart(TSeStyleObject* part, TCanvas* canvas, const TRect& r, Integer ADPI) {
+void DrawPartAt(TSeStyleObject* part, TCanvas* canvas, const TRect& r, Integer ADPI) {
     if (!part) return;
     part->SetBoundsRect(r);
     part->Draw(canvas, UnsetRect, ADPI);
@@ -57,7 +57,7 @@ bool TSeStyle::IsPanelDefined(TSePanelSubclass ASubclass, const String& AObject)
 
 void TSeStyle::PanelDraw(TSePanelSubclass, TCanvas* canvas, const TSePanelInfo& APanel, const String& AObject) {
     TSeStyleObject* o = AObject == u"default" ? FObjects[kosContainer] : NamedObject(AObject);
-    DrawPart(PartOf(o, u"Panel"), canvas, APanel.Rect, 0);
+    DrawPartAt(PartOf(o, u"Panel"), canvas, APanel.Rect, 0);
 }
 
 TRect TSeStyle::PanelGetClientRect(TSePanelSubclass, const TSePanelInfo& APanel, const String& AObject) {
@@ -195,7 +195,7 @@ void TSeStyle::CheckDraw(TSeCheckSubclass ASubclass, TCanvas* canvas, const TSeC
 bool TSeStyle::IsSplitterDefined(TSeSplitterSubclass, const String&) { return FObjects[kosSplitter] != nullptr; }
 
 void TSeStyle::SplitterDraw(TSeSplitterSubclass, TCanvas* canvas, const TSeSplitterInfo& ASplitter, const String&) {
-    DrawPart(FObjects[kosSplitter], canvas, ASplitter.Rect, 0);
+    DrawPartAt(FObjects[kosSplitter], canvas, ASplitter.Rect, 0);
 }
 
 bool TSeStyle::IsEditDefined(TSeEditSubclass ASubclass, const String&) {
@@ -216,7 +216,7 @@ void TSeStyle::EditDraw(TSeEditSubclass, TCanvas* canvas, const TSeEditInfo& AEd
     if (!part) return;
     using D = TSeEditDrawState;
     part->SetState(AEdit.DrawState == D::kedsDisabled ? ssDisabled : AEdit.DrawState == D::kedsHot ? ssHot : ssNormal);
-    DrawPart(part, canvas, AEdit.Rect, 0);
+    DrawPartAt(part, canvas, AEdit.Rect, 0);
 }
 
 void TSeStyle::EditDrawButton(TSeEditSubclass, TCanvas* canvas, const TSeEditButtonInfo& AButton, Integer ADPI,
@@ -231,7 +231,7 @@ void TSeStyle::EditDrawButton(TSeEditSubclass, TCanvas* canvas, const TSeEditBut
                    : AButton.DrawState == D::kebdsPressed ? ssPressed
                    : AButton.DrawState == D::kebdsHot     ? ssHot
                                                           : ssNormal);
-    DrawPart(part, canvas, AButton.Rect, ADPI);
+    DrawPartAt(part, canvas, AButton.Rect, ADPI);
 }
 
 bool TSeStyle::IsGroupDefined(TSeGroupSubclass ASubclass, const String&) {
@@ -251,14 +251,14 @@ void TSeStyle::GroupDraw(TSeGroupSubclass, TCanvas* canvas, const TSeGroupInfo& 
     part->SetState(AGroup.DrawState == TSeGroupDrawState::kgdsDisabled ? ssDisabled : ssNormal);
     const TRect& e = AGroup.EraseRect;
     if (e.IsEmpty()) {
-        DrawPart(part, canvas, AGroup.Rect, 0);
+        DrawPartAt(part, canvas, AGroup.Rect, 0);
         return;
     }
     // The caption area keeps its pixels: saved before the frame is drawn and put back after.
     TBitmap saved;
     saved.SetSize(e.Width(), e.Height());
     BitBlt(saved.Canvas()->Handle(), 0, 0, e.Width(), e.Height(), canvas->Handle(), e.Left, e.Top, SRCCOPY);
-    DrawPart(part, canvas, AGroup.Rect, 0);
+    DrawPartAt(part, canvas, AGroup.Rect, 0);
     BitBlt(canvas->Handle(), e.Left, e.Top, e.Width(), e.Height(), saved.Canvas()->Handle(), 0, 0, SRCCOPY);
 }
 
@@ -274,5 +274,5 @@ void TSeStyle::MemoDraw(TSeMemoSubclass, TCanvas* canvas, const TSeMemoInfo& AMe
     TSeStyleObject* part = PartOf(FObjects[kosEdit], u"Frame");
     if (!part) return;
     part->SetState(AMemo.DrawState == TSeMemoDrawState::kmdsDisabled ? ssDisabled : ssNormal);
-    DrawPart(part, canvas, AMemo.Rect, 0);
+    DrawPartAt(part, canvas, AMemo.Rect, 0);
 }

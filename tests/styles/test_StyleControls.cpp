@@ -1,28 +1,7 @@
-#include "StyleFixture.h"
+#include "StylePainting.h"
 #include "styles/uSeStyle.h"
 
 namespace {
-
-// Five state pictures of 8 x 8: normal, hot, pressed, focused, disabled.
-constexpr uint32_t cNormal = 0x101010, cHot = 0x202020, cPressed = 0x303030, cFocused = 0x404040,
-                   cDisabled = 0x505050;
-
-TSeButtonObject* StateButton(TSeStyleObject* owner, const String& name, Integer size = 8) {
-    auto* b = new TSeButtonObject(owner);
-    b->SetName(name);
-    b->SetBoundsRect(TRect(0, 0, size, size));
-    auto link = [](TseBitmapLink* l, const char16_t* n) {
-        l->SetName(n);
-        l->SetRect(TRect(0, 0, 8, 8));
-    };
-    link(b->Bitmap(), u"normal");
-    link(b->BitmapHot(), u"hot");
-    link(b->BitmapPressed(), u"pressed");
-    link(b->BitmapFocused(), u"focused");
-    link(b->BitmapDisabled(), u"disabled");
-    b->SetTileStyle(tsStretch);
-    return b;
-}
 
 TSeStyleObject* Top(TSeStyleSource& s, const String& name) {
     auto* o = new TSeStyleObject();
@@ -70,15 +49,6 @@ bool LoadControlsStyle(TSeStyle& style, bool withComboBox = true) {
     TBytesStream in(out.Bytes());
     return style.LoadFromStream(&in);
 }
-
-std::unique_ptr<TBitmap> White(Integer w = 40, Integer h = 40) {
-    auto b = std::make_unique<TBitmap>(w, h);
-    b->Canvas()->Brush()->SetColor(clWhite);
-    b->Canvas()->FillRect(TRect(0, 0, w, h));
-    return b;
-}
-
-uint32_t Rgb(TBitmap& b, Integer x, Integer y) { return b.PixelValue(x, y) & 0xFFFFFF; }
 
 } // namespace
 
