@@ -207,6 +207,39 @@ public:
     void GridDrawItem(TSeGridSubclass ASubclass, TCanvas* canvas, const TSeGridItemInfo& AItem,
                       const String& AObject) override;
 
+    // Menus, docks, tool bars, bar docks and bars (uSeStyleMenus.cpp).
+    bool IsMenuDefined(TSeMenuSubclass ASubclass, const String& AObject) override;
+    TRect MenuGetClientRect(TSeMenuSubclass ASubclass, const TSeMenuInfo& AMenu, const String& AObject) override;
+    void MenuDraw(TSeMenuSubclass ASubclass, TCanvas* canvas, const TSeMenuInfo& AMenu, const String& AObject) override;
+    void MenuDrawItem(TSeMenuSubclass ASubclass, TCanvas* canvas, const TSeMenuItemInfo& AItem, Integer ADPI,
+                      const String& AObject) override;
+    void MenuDrawItemText(TSeMenuSubclass ASubclass, TCanvas* canvas, const TSeMenuItemInfo& AItem,
+                          const TSeTextInfo& AText, const String& AObject) override;
+    void MenuDrawItemGlyph(TSeMenuSubclass ASubclass, TCanvas* canvas, const TSeMenuItemInfo& AItem,
+                           const TSeMenuGlyphInfo& AGlyph, Integer ADPI, const String& AObject) override;
+    bool IsDockDefined(TSeDockSubclass ASubclass, const String& AObject) override;
+    void DockDraw(TSeDockSubclass ASubclass, TCanvas* canvas, const TSeDockInfo& ADock, Integer ADPI,
+                  const String& AObject) override;
+    bool IsToolDefined(TSeToolSubclass ASubclass, const String& AObject) override;
+    void ToolDraw(TSeToolSubclass ASubclass, TCanvas* canvas, const TSeToolInfo& ATool, Integer ADPI,
+                  const String& AObject) override;
+    void ToolDrawItem(TSeToolSubclass ASubclass, TCanvas* canvas, const TSeToolItemInfo& AItem, Integer ADPI,
+                      const String& AObject) override;
+    bool IsBarDockDefined(TSeBarDockSubclass ASubclass, const String& AObject) override;
+    TRect BarDockGetClientRect(TSeBarDockSubclass ASubclass, TCanvas* canvas, const TSeBarDockInfo& ADock,
+                               const String& AObject) override;
+    void BarDockDraw(TSeBarDockSubclass ASubclass, TCanvas* canvas, const TSeBarDockInfo& ADock,
+                     const String& AObject) override;
+    bool IsBarDefined(TSeBarSubclass ASubclass, const String& AObject) override;
+    bool IsBarTransparent(TSeBarSubclass ASubclass, const String& AObject) override;
+    TRect BarGetClientRect(TSeBarSubclass ASubclass, TCanvas* canvas, const TSeBarInfo& ABar,
+                           const String& AObject) override;
+    void BarDraw(TSeBarSubclass ASubclass, TCanvas* canvas, const TSeBarInfo& ABar, const String& AObject) override;
+    void BarDrawCaption(TSeBarSubclass ASubclass, TCanvas* canvas, const TSeBarInfo& ABar,
+                        const TSeBarCaptionInfo& ACaption, const String& AObject) override;
+    void BarDrawButton(TSeBarSubclass ASubclass, TCanvas* canvas, const TSeBarButtonInfo& AButton,
+                       const String& AObject) override;
+
     // The named top-level object of the working source; nullptr for "default" and unknown names.
     TSeStyleObject* NamedObject(const String& AObject) const;
 
@@ -224,6 +257,7 @@ protected:
     std::vector<TSeStyleObject*> FObjects;
 
 private:
+    TSeStyleObject* BarFrame(const TSeBarInfo& ABar, const String& AObject) const;
     // The window object of an operation: the named one, else the table's slot for the subclass (Frame: 0 or 30,
     // Buttons: 2 or 32, Drawing: 3 or 33); nullptr for the subclasses without a frame.
     enum TWindowRole : uint8_t { wrFrame, wrButtons, wrDrawButtons };
