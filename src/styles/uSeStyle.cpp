@@ -83,6 +83,8 @@ bool TSeStyle::TakeLoaded(std::unique_ptr<TSeStyleSource> loaded) {
 }
 
 bool TSeStyle::LoadFromStream(TStream* stream) {
+    // Too short to carry a signature: no style, as a wrong signature.
+    if (stream->Size() - stream->Position() < 13) return false;
     auto loaded = std::make_unique<TSeStyleSource>();
     loaded->LoadFromStream(stream);
     if (!TakeLoaded(std::move(loaded))) return false;
