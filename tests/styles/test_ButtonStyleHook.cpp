@@ -3,6 +3,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
+#include "styles/uStyleEngine.h"
 #include "styles/uVclButtonStyleHook.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct ButtonHook : ::testing::Test {
 
     void SetUp() override {
         TCustomStyleEngine::RegisterStyleHook<TButton, TFaceHook>();
-        TCustomStyleEngine::Install();
+        TStyleEngine::Initialize();
         TStyleManager::SetStyle(&style);
         form = new TForm();
         form->SetBounds(100, 100, 300, 200);
@@ -69,15 +70,16 @@ struct ButtonHook : ::testing::Test {
         });
         form->Show();
         SetWindowLong(button->Handle(), GWL_ID, 42);
+        button->Perform(WM_NULL, 0, 0); // the hook comes with the first message
     }
     void TearDown() override {
         delete form;
         TStyleManager::SetStyle(nullptr);
-        TCustomStyleEngine::Uninstall();
-        TCustomStyleEngine::UnRegisterStyleHook(&TButton::StaticClassInfo());
+        TStyleEngine::Finalize();
+        TCustomStyleEngine::UnRegisterStyleHook<TButton, TFaceHook>();
         SetCursorPos(0, 0);
     }
-    TFaceHook* Hook() { return static_cast<TFaceHook*>(TCustomStyleEngine::FindHook(button)); }
+    TFaceHook* Hook() { return static_cast<TFaceHook*>(TStyleEngine::FindHook(button)); }
     void Send(Cardinal msg, WPARAM w, LPARAM l) { button->Perform(msg, w, l); }
 };
 
@@ -181,4 +183,52 @@ TEST_F(ButtonHook, DropDownHandshakeAndPainting) {
     TStyleManager::SetStyle(nullptr);
     Send(WM_LBUTTONDOWN, 0, XY(5, 5));
     EXPECT_FALSE(Hook()->Pressed());
+}
+
+namespace {
+class TOtherHook : public TVclButtonStyleHook {
+    QX_CLASS(TOtherHook, TVclButtonStyleHook)
+public:
+    using TVclButtonStyleHook::TVclButtonStyleHook;
+};
+class TMyButton : public TButton {
+    QX_CLASS(TMyButton, TButton)
+public:
+    using TButton::TButton;
+};
+} // namespace
+
+TEST_F(ButtonHook, EngineRegistryAndRelease) {
+    // The hook class registered last serves; a descendant class without its own registration takes its
+    // ancestor's.
+    TCustomStyleEngine::RegisterStyleHook<TButton, TOtherHook>();
+    auto* mine = new TMyButton(form);
+    mine->SetParent(form);
+    mine->Perform(WM_NULL, 0, 0);
+    EXPECT_TRUE(dynamic_cast<TOtherHook*>(TStyleEngine::FindHook(mine)));
+    EXPECT_TRUE(dynamic_cast<TFaceHook*>(TStyleEngine::FindHook(button))); // made before
+    // Unregistering a hook class releases its hooks.
+    TCustomStyleEngine::UnRegisterStyleHook<TButton, TOtherHook>();
+    EXPECT_EQ(TStyleEngine::FindHook(mine), nullptr);
+    EXPECT_NE(TStyleEngine::FindHook(button), nullptr);
+    // A control's hook goes with its window.
+    mine->Perform(WM_NULL, 0, 0);
+    EXPECT_TRUE(dynamic_cast<TFaceHook*>(TStyleEngine::FindHook(mine)));
+    mine->DestroyHandle();
+    EXPECT_EQ(TStyleEngine::FindHook(mine), nullptr);
+    // Releasing a form's hook releases its hooked children; a child without a hook is left alone.
+    TCustomStyleEngine::RegisterStyleHook<TForm, TStyleHook>();
+    form->Perform(WM_NULL, 0, 0);
+    ASSERT_NE(TStyleEngine::FindHook(form), nullptr);
+    TStyleEngine::ReleaseControlHook(form);
+    EXPECT_EQ(TStyleEngine::FindHook(form), nullptr);
+    EXPECT_EQ(TStyleEngine::FindHook(button), nullptr);
+    TCustomStyleEngine::UnRegisterStyleHook<TForm, TStyleHook>();
+    // A registered class whose list went empty: the engine refuses to guess.
+    EXPECT_THROW(TStyleEngine::HandleMessage(form, *std::make_unique<TMessage>()), EStyleEngineException);
+    // After the end of the engine, notifications do nothing.
+    TStyleEngine::Finalize();
+    TStyleEngine::Notification(snReleaseAllStyleHooks, nullptr);
+    EXPECT_TRUE(TStyleEngine::Finalized());
+    TStyleEngine::Initialize();
 }

@@ -6,33 +6,29 @@
 
 namespace {
 struct TEngineState {
-    std::map<TClass, TStyleHookFactory> Registry;
-    std::map<TControl*, std::unique_ptr<TStyleHook>> Hooks;
-    bool Installed = false;
+    std::map<TClass, std::vector<TStyleHookClass>> Registry;
+    IStyleEngine* Engine = nullptr;
 };
 
-TEngineState& Engine() {
+TEngineState& State() {
     static TEngineState state;
     return state;
 }
 
-TStyleHookFactory* FactoryFor(TClass cls) {
-    for (TClass c = cls; c; c = c->Parent) {
-        auto it = Engine().Registry.find(c);
-        if (it != Engine().Registry.end()) return &it->second;
-    }
-    return nullptr;
-}
-
-bool EngineHook(TControl* control, TMessage& message) {
-    if (message.Msg == WM_NCDESTROY || message.Msg == WM_DESTROY) {
-        // The hook goes with its window; the control still answers the message itself.
-        TCustomStyleEngine::ReleaseHook(control);
+bool SystemHook(TControl* control, TMessage& message) {
+    IStyleEngine* engine = State().Engine;
+    if (!engine) return false;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    if (!win) return false;
+    if (message.Msg == WM_DESTROY) {
+        // The control still answers the message itself; its hook goes.
+        engine->Notification(snControlDestroyed, win);
         return false;
     }
-    if (!TStyleManager::IsCustomStyleActive()) return false;
-    TStyleHook* hook = TCustomStyleEngine::FindHook(control);
-    return hook && hook->HandleMessage(message);
+    // A window on its way out gets no new hook.
+    if (win->ControlState().Contains(csDestroyingHandle) || message.Msg == WM_NCDESTROY) return false;
+    if (!TStyleManager::IsCustomStyleActive() || !win->HandleAllocated()) return false;
+    return engine->HandleMessage(win, message);
 }
 }  // namespace
 
@@ -126,48 +122,32 @@ void TMouseTrackControlStyleHook::WndProc(TMessage& message) {
     }
 }
 
-void TCustomStyleEngine::RegisterStyleHook(TClass controlClass, TStyleHookFactory factory) {
-    Engine().Registry[controlClass] = std::move(factory);
+void TCustomStyleEngine::RegisterStyleHook(TClass controlClass, TClass hookClass, TStyleHookFactory factory) {
+    State().Registry[controlClass].push_back({hookClass, std::move(factory)});
 }
 
-void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass) {
-    Engine().Registry.erase(controlClass);
-    // Hooks made for that class go with it.
-    auto& hooks = Engine().Hooks;
-    for (auto it = hooks.begin(); it != hooks.end();)
-        it = it->first->ClassType() == controlClass ? hooks.erase(it) : std::next(it);
+void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass, TClass hookClass) {
+    auto it = State().Registry.find(controlClass);
+    if (it == State().Registry.end()) return;
+    auto& list = it->second;
+    std::erase_if(list, [&](const TStyleHookClass& h) { return h.HookClass == hookClass; });
+    TStyleHookUnregistered data{controlClass, hookClass};
+    Notify(snStyleHookUnregistered, &data);
 }
 
-bool TCustomStyleEngine::IsRegistered(TClass controlClass) { return Engine().Registry.count(controlClass) != 0; }
-
-void TCustomStyleEngine::Install() {
-    Engine().Installed = true;
-    SetStyleEngineHook(&EngineHook);
+const std::vector<TStyleHookClass>* TCustomStyleEngine::RegisteredHooks(TClass controlClass) {
+    auto it = State().Registry.find(controlClass);
+    return it == State().Registry.end() ? nullptr : &it->second;
 }
 
-void TCustomStyleEngine::Uninstall() {
-    if (StyleEngineHook() == &EngineHook) SetStyleEngineHook(nullptr);
-    Engine().Installed = false;
-    ReleaseHooks();
+void TCustomStyleEngine::SetEngine(IStyleEngine* engine) {
+    State().Engine = engine;
+    if (engine) SetStyleEngineHook(&SystemHook);
+    else if (StyleEngineHook() == &SystemHook) SetStyleEngineHook(nullptr);
 }
 
-bool TCustomStyleEngine::Installed() { return Engine().Installed; }
+IStyleEngine* TCustomStyleEngine::Engine() { return State().Engine; }
 
-TStyleHook* TCustomStyleEngine::FindHook(TControl* control) {
-    auto* win = dynamic_cast<TWinControl*>(control);
-    if (!win) return nullptr;
-    auto& hooks = Engine().Hooks;
-    auto it = hooks.find(control);
-    if (it != hooks.end()) return it->second.get();
-    // Hooks live with windows: a control without one gets none (nothing would free it).
-    if (!win->HandleAllocated()) return nullptr;
-    TStyleHookFactory* factory = FactoryFor(control->ClassType());
-    if (!factory) return nullptr;
-    TStyleHook* hook = (*factory)(win);
-    hooks[control].reset(hook);
-    return hook;
+void TCustomStyleEngine::Notify(TStyleEngineNotification operation, void* data) {
+    if (IStyleEngine* e = State().Engine) e->Notification(operation, data);
 }
-
-void TCustomStyleEngine::ReleaseHooks() { Engine().Hooks.clear(); }
-
-void TCustomStyleEngine::ReleaseHook(TControl* control) { Engine().Hooks.erase(control); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/vcl/Themes.h"
 
@@ -56,26 +57,49 @@ protected:
 };
 
 using TStyleHookFactory = std::function<TStyleHook*(TWinControl*)>;
+struct TStyleHookClass {
+    TClass HookClass;
+    TStyleHookFactory Factory;
+};
 
-// The hook registry and the hooks of the controls. Installing the engine puts its hook into every control's
-// message chain.
+enum TStyleEngineNotification : uint8_t { snControlDestroyed, snStyleHookUnregistered, snReleaseAllStyleHooks };
+// Data of snStyleHookUnregistered.
+struct TStyleHookUnregistered {
+    TClass ControlClass;
+    TClass HookClass;
+};
+
+// The engine the platform hands the messages of styled controls to.
+class IStyleEngine {
+public:
+    virtual ~IStyleEngine() = default;
+    virtual bool HandleMessage(TWinControl* control, TMessage& message) = 0;
+    virtual void Notification(TStyleEngineNotification operation, void* data) = 0;
+};
+
+// The platform's side of the style engine: the class-wide registry of style-hook classes by control class,
+// and the system hook in every control's message chain that hands messages to the installed engine while a
+// custom style is active (and tells it of destroyed controls).
 class TCustomStyleEngine {
 public:
-    static void RegisterStyleHook(TClass controlClass, TStyleHookFactory factory);
+    static void RegisterStyleHook(TClass controlClass, TClass hookClass, TStyleHookFactory factory);
     template <class C, class H> static void RegisterStyleHook() {
-        RegisterStyleHook(&C::StaticClassInfo(), [](TWinControl* c) -> TStyleHook* { return new H(c); });
+        RegisterStyleHook(&C::StaticClassInfo(), &H::StaticClassInfo(),
+                          [](TWinControl* c) -> TStyleHook* { return new H(c); });
     }
-    static void UnRegisterStyleHook(TClass controlClass);
-    static bool IsRegistered(TClass controlClass);
-    static void Install();
-    static void Uninstall();
-    static bool Installed();
-    // The hook of a control, made on its first message while a custom style is active; nullptr when none.
-    static TStyleHook* FindHook(TControl* control);
-    // Frees the hooks of every control (when the style changes and when the engine goes).
-    static void ReleaseHooks();
-    static void ReleaseHook(TControl* control);
+    static void UnRegisterStyleHook(TClass controlClass, TClass hookClass);
+    template <class C, class H> static void UnRegisterStyleHook() {
+        UnRegisterStyleHook(&C::StaticClassInfo(), &H::StaticClassInfo());
+    }
+    // The hook classes of a control class (the last registered last); nullptr when the class is not registered.
+    static const std::vector<TStyleHookClass>* RegisteredHooks(TClass controlClass);
+    // Installs the system hook with the engine that answers it (nullptr: no engine).
+    static void SetEngine(IStyleEngine* engine);
+    static IStyleEngine* Engine();
+    static void Notify(TStyleEngineNotification operation, void* data);
 };
+
+QX_EXCEPTION(EStyleEngineException, Exception)
 
 // Button notifications and messages the hooks use.
 constexpr Cardinal CN_BASE = 0xBC00, CN_NOTIFY = CN_BASE + WM_NOTIFY;
