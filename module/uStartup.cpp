@@ -2,7 +2,12 @@
 
 #include <mutex>
 
+#include "controls/iDPIScaling.h"
+#include "controls/iQCLFunc.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQCLLabel.h"
+#include "controls/uQxWaitWin.h"
+#include "styles/iZELVORStylesACe.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
@@ -109,6 +114,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // the engine's DOM vendor "QxZIDE XML v4", behind every XML document of the driver
         {u"uRtladomxmldom", &InitializeRtladomxmldom, &FinalizeRtladomxmldom},
         // dialogs and scripting variants that the lower layers reach through their hooks
+        {u"iZELVORStylesACe", &CFxDPIScaling::SetDefaultFont, &FinalizeStyleContext},
+        {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
+        {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
+        {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver

@@ -1,6 +1,14 @@
 #include "controls/uQCLDialogs.h"
 
 #include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "controls/iShowWindowsACe.h"
+#include "controls/uHelperTWinControl.h"
+#include "frame/iInteractiveACe.h"
+#include "profiler/iProfilerACe.h"
+#include "system/iAppContext.h"
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
@@ -10,8 +18,164 @@ namespace {
 std::atomic<QCLMessageBox::TCanShowWindowCheck> gCanShowWindowCheck{nullptr};
 }
 
-Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* /*AParentForm*/) {
+namespace {
+
+TQxCustomLog* WindowsInfo() { return GetNamedLog(u"WindowsInfo"); }
+
+TQxCustomLog* ModalWindows() {
+    TQxCustomLog* log = GetNamedLog(u"ModalWindows");
+    return log && log->Active() ? log : nullptr;
+}
+
+// The user-interaction profiler, fetched once from the top application context and kept once found.
+IPtr<IQxProfiler> UserInteractionProfiler() {
+    static std::mutex lock;
+    static IPtr<IQxProfiler> cached;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!cached)
+        if (IPtr<IQxProfilerACe> profiler = AppContextSupports<IQxProfilerACe>(GetTopAppContext()))
+            cached = profiler->GetUserInteractionProfiler();
+    return cached;
+}
+
+// The interactive check; the installed check of the runtime's callers comes after the service's.
+void CheckCanShow(const String& AText, IQxCannotShowFormErrorMessage* AForm) {
+    CheckCanShowWindow(AText, AForm);
+    if (QCLMessageBox::TCanShowWindowCheck check = gCanShowWindowCheck.load()) check(AText);
+}
+
+// Undoes the changes of a modal showing in reverse order, also when the modal loop raises.
+class TUndoList {
+public:
+    ~TUndoList() {
+        for (auto it = fSteps.rbegin(); it != fSteps.rend(); ++it) {
+            try {
+                (*it)();
+            } catch (...) {
+                // one failing step must not keep the others from running
+            }
+        }
+    }
+    void Add(std::function<void()> AStep) { fSteps.push_back(std::move(AStep)); }
+
+private:
+    std::vector<std::function<void()>> fSteps;
+};
+
+} // namespace
+
+TCustomForm* QCLDialog::GetParentForm(TControl* AControl) {
+    QX_ASSERT(AControl != nullptr);
+    for (TControl* c = AControl; c; c = c->Parent())
+        if (auto* f = dynamic_cast<TCustomForm*>(c)) return f;
+    QX_ASSERT(false);
+    return nullptr;
+}
+
+Integer QCLDialog::ShowModal(TCustomForm* AForm, TControl* AParentControl) {
+    return ShowModal(AForm, GetParentForm(AParentControl));
+}
+
+Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     QX_ASSERT(AForm != nullptr);
+    IPtr<IQxProfiler> profiler = UserInteractionProfiler();
+    if (profiler) profiler->EnterProc(u"QCLDialog", u"QxShowModal", nullptr);
+    TUndoList undo;
+    if (profiler) undo.Add([profiler] { profiler->ExitProc(u"QCLDialog", u"QxShowModal", nullptr); });
+    const String logText = String(u"QCLDialog") + u".QxShowModal";
+    CFxLog::Log(WindowsInfo(), llEnter, logText);
+    undo.Add([logText] { CFxLog::Log(WindowsInfo(), llLeave, logText); });
+
+    CheckCanShow(AForm->Caption() + u" (" + AForm->ClassName() + u")",
+                 FormInterface<IQxCannotShowFormErrorMessage>(AForm));
+
+    TApplication* app = Application();
+    const HWND appWnd = app->Handle();
+    const bool hideApp = IsWindowVisible(appWnd) && AParentForm == WithoutPopupParentForm;
+    if (auto* f = FormInterface<IQxShowWithoutPopupForm>(AForm))
+        f->SetShowWithoutPopupForm(AParentForm == WithoutPopupParentForm);
+    if (auto* f = FormInterface<IQxShowTopMostForm>(AForm)) f->SetShowTopMostForm(AParentForm == TopMostParentForm);
+    TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
+
+    if (ModalWindows()) ModalWindows()->EnterSection(u"QxShowModal", logInfo);
+    undo.Add([] {
+        if (ModalWindows()) ModalWindows()->LeaveSection(u"QxShowModal", logInfo);
+    });
+    if (ModalWindows()) ModalWindows()->WriteEventFmt(logInfo, u"FormClass: %s", {AForm->ClassName()});
+    if (parent && ModalWindows()) ModalWindows()->WriteEventFmt(logInfo, u"ParentFormClass: %s", {parent->ClassName()});
+    QX_ASSERT(parent != AForm);
+
+    if (parent) {
+        if (auto* redirect = FormInterface<IQxParentFormRedirect>(parent)) parent = redirect->GetRealParentForm(true);
+        // a hidden parent that owns a control of a visible form: that form is the parent
+        if (parent && !parent->Visible() && parent->ComponentCount() > 0) {
+            for (Integer i = 0; i < parent->ComponentCount(); ++i)
+                if (auto* c = dynamic_cast<TControl*>(parent->Components(i))) {
+                    TCustomForm* top = nullptr;
+                    for (TControl* p = c; p; p = p->Parent())
+                        if (auto* f = dynamic_cast<TCustomForm*>(p)) top = f;
+                    if (top) parent = top;
+                    break;
+                }
+        }
+    }
+
+    // the dialog look; only the border style is given back
+    const TFormBorderStyle borderStyle = AForm->BorderStyle();
+    undo.Add([AForm, borderStyle] { AForm->SetBorderStyle(borderStyle); });
+    if (borderStyle == bsSingle || borderStyle == bsToolWindow) AForm->SetBorderStyle(bsDialog);
+    else if (borderStyle == bsSizeToolWin) AForm->SetBorderStyle(bsSizeable);
+    AForm->SetBorderIcons(TBorderIcons{biSystemMenu});
+    AForm->SetPopupMode(pmExplicit);
+    if (auto* custom = FormInterface<IQxCutomModalDialog>(AForm)) custom->DialogLoadProperties();
+
+    if (AForm->Position() == poDefaultPosOnly) AForm->SetPosition(poScreenCenter);
+    if (AForm->Position() == poScreenCenter) {
+        AForm->SetPosition(poDesigned);
+        TControl* anchor = parent ? static_cast<TControl*>(parent) : AForm;
+        const TPoint topLeft = anchor->Parent() ? anchor->Parent()->ClientToScreen(TPoint{anchor->Left(), anchor->Top()})
+                                                : TPoint{anchor->Left(), anchor->Top()};
+        const TRect work = Screen()->MonitorFromPoint(topLeft).WorkareaRect;
+        AForm->SetBounds(work.Left + (work.Width() - AForm->Width()) / 2,
+                         work.Top + (work.Height() - AForm->Height()) / 2, AForm->Width(), AForm->Height());
+    }
+
+    const HWND popupWnd = parent ? parent->Handle() : 0;
+    if (parent)
+        CFxLog::Log(WindowsInfo(), llDebug, u"PopupParent: %s, handle: %d",
+                       {parent->ClassName(), Int64(popupWnd)});
+    CFxShowWindows::ModalDialogHandler(popupWnd, true);
+    undo.Add([popupWnd] { CFxShowWindows::ModalDialogHandler(popupWnd, false); });
+    if (hideApp) {
+        CFxShowWindows::HideAppOnTaskBar(appWnd);
+        undo.Add([appWnd] {
+            CFxShowWindows::ShowAppOnTaskBar(appWnd);
+            // it was visible before the dialog hid it
+            if (IsWindow(appWnd)) ShowWindow(appWnd, SW_SHOWNA);
+        });
+    }
+    CFxLog::Log(WindowsInfo(), llDebug, u"ShowModal: %s, handle: %d", {AForm->ClassName(), Int64(AForm->Handle())});
+    const NativeInt appExStyle = CFxShowWindows::GetAppExtStyle();
+    undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
+
+    if (parent && !FormInterface<IQxNoVeilForm>(AForm)) {
+        IPtr<IQxApplicationContext> context = GetTopAppContext();
+        if (context) {
+            TWinControlHelper::BlurDialog(parent, context);
+            undo.Add([parent] { TWinControlHelper::UnblurDialog(parent); });
+        }
+    }
+
+    AForm->SetPopupParent(parent);
+    Integer result = 0;
+    SynchronizeCall([&] { result = AForm->ShowModal(); });
+    return result;
+}
+
+Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* AParentForm) {
+    QX_ASSERT(AForm != nullptr);
+    if (auto* form = dynamic_cast<TCustomForm*>(AForm))
+        return ShowModal(form, dynamic_cast<TCustomForm*>(AParentForm));
     TInteractionQuestion q;
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = AForm->Name();
@@ -19,7 +183,16 @@ Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* /*AParentForm*/) {
     const String what = u"QCLDialog.ShowModal " + q.Text + u" " + q.Caption;
     CFxLog::Log(GetSysLog(), llEnter, what);
     try {
-        const Integer result = AskInteraction(q);
+        CheckCanShow(q.Caption + u" (" + q.Text + u")", nullptr);
+        CFxShowWindows::ModalDialogHandler(0, true);
+        Integer result;
+        try {
+            result = AskInteraction(q);
+        } catch (...) {
+            CFxShowWindows::ModalDialogHandler(0, false);
+            throw;
+        }
+        CFxShowWindows::ModalDialogHandler(0, false);
         CFxLog::Log(GetSysLog(), llLeave, what + u" = " + IntToStr(result));
         return result;
     } catch (...) {
@@ -28,14 +201,74 @@ Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* /*AParentForm*/) {
     }
 }
 
+// ---- Anti-flicker --------------------------------------------------------------------------------------------------
+namespace {
+std::unordered_set<TWinControl*>& AntiFlickerSet() {
+    static std::unordered_set<TWinControl*> set;
+    return set;
+}
+
+void SetRedraw(TWinControl* AControl, bool AOn) {
+    if (SendMessage(AControl->Handle(), WM_SETREDRAW, AOn ? 1 : 0, 0) != 0)
+        throw EQCLSetRedraw(u"Windows správa WM_SETREDRAW nie je podporovaná.");
+}
+} // namespace
+
+bool CFxAntiFlicker::Active() { return !AntiFlickerSet().empty(); }
+
+void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& AProc, bool AWithDisableRedraw,
+                         bool AWithDisableAlign) {
+    if (!AControl) {
+        AProc();
+        return;
+    }
+    const bool withRedraw = AWithDisableRedraw && TWinControlHelper::IsOnVisiblePage(AControl);
+    const bool added = AntiFlickerSet().insert(AControl).second;
+    if (!added) {
+        AProc();
+        return;
+    }
+    auto* overrideAlign = QxControlIntf<IQCLControlOverrideAlign>(AControl);
+    bool redrawOff = false, alignOff = false;
+    auto after = [&] {
+        if (alignOff) {
+            AControl->EnableAlign();
+            if (overrideAlign) overrideAlign->AfterEnableAlign();
+        }
+        AntiFlickerSet().erase(AControl);
+        if (redrawOff) {
+            SetRedraw(AControl, true);
+            RedrawWindow(AControl->Handle(), nullptr, nullptr, 0x495);
+        }
+    };
+    try {
+        if (withRedraw) {
+            SetRedraw(AControl, false);
+            redrawOff = true;
+        }
+        if (AWithDisableAlign) {
+            if (overrideAlign) overrideAlign->BeforeDisableAlign();
+            AControl->DisableAlign();
+            alignOff = true;
+        }
+        AProc();
+    } catch (...) {
+        try {
+            after();
+        } catch (...) {
+        }
+        throw;
+    }
+    after();
+}
+
 void QCLMessageBox::SetCanShowWindowCheck(TCanShowWindowCheck ACheck) { gCanShowWindowCheck.store(ACheck); }
 
 Integer QCLMessageBox::Show(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
                             QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault,
                             QRLMessageBox::TMsgDlgParams /*AParams*/, bool AWithBeep, TQxForm* /*AParentForm*/,
                             Integer /*AHelpContext*/) {
-    if (TCanShowWindowCheck check = gCanShowWindowCheck.load())
-        check(Format(u"%0:s: %1:s\r\n%2:s", {ACaption, AText, String()}));
+    CheckCanShow(Format(u"%0:s: %1:s\r\n%2:s", {ACaption, AText, String()}), nullptr);
     TInteractionQuestion q;
     q.Kind = TInteractionKind::ikMessageBox;
     q.Caption = ACaption;
@@ -44,7 +277,16 @@ Integer QCLMessageBox::Show(const String& ACaption, const String& AText, QRLMess
     q.Buttons = AButtons;
     q.DefaultButton = ADefault;
     q.WithBeep = AWithBeep;
-    return AskInteraction(q);
+    CFxShowWindows::MessageBoxHandler(0, true);
+    Integer result;
+    try {
+        result = AskInteraction(q);
+    } catch (...) {
+        CFxShowWindows::MessageBoxHandler(0, false);
+        throw;
+    }
+    CFxShowWindows::MessageBoxHandler(0, false);
+    return result;
 }
 
 void QCLMessageBox::ShowMessage(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
@@ -59,10 +301,18 @@ void QCLMessageBox::ShowSimpleMessage(const String& AText, TQxForm* AParentForm)
 namespace {
 
 Integer AskDialog(TInteractionQuestion& q, const String& AClassName, String* AText = nullptr) {
-    if (QCLMessageBox::TCanShowWindowCheck check = gCanShowWindowCheck.load())
-        check(q.Caption + u" (" + AClassName + u")");
+    CheckCanShow(q.Caption + u" (" + AClassName + u")", nullptr);
     q.Kind = TInteractionKind::ikModalDialog;
-    return AskInteraction(q, AText);
+    CFxShowWindows::ModalDialogHandler(0, true);
+    Integer result;
+    try {
+        result = AskInteraction(q, AText);
+    } catch (...) {
+        CFxShowWindows::ModalDialogHandler(0, false);
+        throw;
+    }
+    CFxShowWindows::ModalDialogHandler(0, false);
+    return result;
 }
 
 } // namespace
@@ -99,7 +349,7 @@ Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const s
 }
 
 namespace {
-const TQxDialogServices gDialogServices{&QCLDialog::ShowModal, &QCLMessageBox::Show, &QCLMessageBox::ShowMessage,
+const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxForm*)>(&QCLDialog::ShowModal), &QCLMessageBox::Show, &QCLMessageBox::ShowMessage,
                                         &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog};
 }
 

@@ -2,13 +2,39 @@
 // drives the process (platform/rtl/Interaction.h); a non-interactive process refuses it.
 #pragma once
 
+#include <functional>
+
 #include "runtime/iQRLMessageBox.h"
+
+class TControl;
+class TCustomForm;
+class TWinControl;
+
+QX_EXCEPTION(EQCLSetRedraw, Exception)
 
 class QCLDialog {
 public:
     QCLDialog() = delete;
-    // Shows AForm modally over AParentForm (may be nil) and returns its modal result.
+    // Shows AForm modally by the framework's rules: refused when the process is not interactive, the
+    // dialog look, centred on the parent's monitor, the wait window suspended, the parent veiled, the
+    // modal loop on the main thread. AParentForm may be nil or a sentinel of iShowWindowsACe.h.
+    static Integer ShowModal(TCustomForm* AForm, TCustomForm* AParentForm);
+    static Integer ShowModal(TCustomForm* AForm, TControl* AParentControl);
+    static Integer ShowModal(TCustomForm* AForm, std::nullptr_t) { return ShowModal(AForm, (TCustomForm*)nullptr); }
+    // The runtime library's way in: a form goes the way above; a component that only stands for a dialog
+    // is one question to whoever drives the process, under the same rules.
     static Integer ShowModal(TQxForm* AForm, TQxForm* AParentForm);
+    // The first form up the parent chain from AControl itself.
+    static TCustomForm* GetParentForm(TControl* AControl);
+};
+
+// Runs a procedure while a control neither redraws nor realigns; nested runs for one control act once.
+class CFxAntiFlicker {
+public:
+    CFxAntiFlicker() = delete;
+    static void Run(TWinControl* AControl, const std::function<void()>& AProc, bool AWithDisableRedraw,
+                    bool AWithDisableAlign);
+    static bool Active();
 };
 
 class QCLMessageBox {

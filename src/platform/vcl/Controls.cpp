@@ -360,6 +360,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), fBrush(std::make_
 TWinControl::~TWinControl() {
     BeginDestroy();
     DestroyHandle();
+    // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
+    if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
 }
 
 HWND TWinControl::Handle() {

@@ -156,6 +156,9 @@ public:
     const String& Hint() const { return fHint; }
     void SetHint(const String& v) { fHint = v; }
     bool ShowHint() const { return fShowHint; }
+    // The mouse cursor over the control (crDefault 0, crHandPoint -21, ...).
+    Integer Cursor() const { return fCursor; }
+    void SetCursor(Integer v) { fCursor = v; }
     void SetShowHint(bool v) { fShowHint = v; }
 
     TControlState ControlState() const { return fControlState; }
@@ -222,6 +225,7 @@ private:
     TControl* fParent = nullptr;
     Integer fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
     TAlign fAlign = alNone;
+    Integer fCursor = 0;
     TAnchors fAnchors{akLeft, akTop};
     bool fEnabled = true;
     bool fVisible = true;

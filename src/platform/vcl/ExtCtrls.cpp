@@ -119,3 +119,38 @@ void TCustomPanel::Paint() {
         DrawText(c->Handle(), Caption(), r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     }
 }
+
+// ---- Progress bar --------------------------------------------------------------------------------------------------
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 150, 16);
+    fBorderExStyle = WS_EX_STATICEDGE;
+}
+
+void TProgressBar::SetMin(Integer v) {
+    fMin = v;
+    if (fMax < fMin) fMax = fMin;
+    SetPosition(fPosition);
+    Invalidate();
+}
+
+void TProgressBar::SetMax(Integer v) {
+    fMax = v;
+    if (fMin > fMax) fMin = fMax;
+    SetPosition(fPosition);
+    Invalidate();
+}
+
+void TProgressBar::SetPosition(Integer v) {
+    fPosition = std::clamp(v, fMin, fMax);
+    Invalidate();
+}
+
+void TProgressBar::PaintWindow(HDC dc) {
+    TRect r = ClientRect();
+    FillRectColor(dc, r, clBtnFace);
+    const Integer span = fMax - fMin;
+    if (span <= 0) return;
+    TRect bar = r;
+    bar.Right = bar.Left + static_cast<Integer>(static_cast<Int64>(r.Width()) * (fPosition - fMin) / span);
+    FillRectColor(dc, bar, clHighlight);
+}

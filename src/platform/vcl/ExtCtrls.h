@@ -72,3 +72,25 @@ class TPanel : public TCustomPanel {
 public:
     using TCustomPanel::TCustomPanel;
 };
+
+// A progress bar: a bar filled in proportion of Position between Min and Max.
+class TProgressBar : public TWinControl {
+    QX_CLASS(TProgressBar, TWinControl)
+public:
+    explicit TProgressBar(TComponent* owner = nullptr);
+    Integer Min() const { return fMin; }
+    void SetMin(Integer v);
+    Integer Max() const { return fMax; }
+    void SetMax(Integer v);
+    // Kept within Min and Max.
+    Integer Position() const { return fPosition; }
+    void SetPosition(Integer v);
+
+protected:
+    void PaintWindow(HDC dc) override;
+
+private:
+    Integer fMin = 0;
+    Integer fMax = 100;
+    Integer fPosition = 0;
+};

@@ -529,6 +529,15 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner), fIcon(std::ma
 TApplication::~TApplication() {
     BeginDestroy();
     DestroyComponents();
+    if (fHandle && IsWindow(fHandle)) DestroyWindow(fHandle);
+}
+
+HWND TApplication::Handle() {
+    if (!fHandle || !IsWindow(fHandle))
+        fHandle = CreateWindowEx(WS_EX_APPWINDOW, u"TApplication", Title(),
+                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, 0,
+                                 [this](TMessage& m) { m.Result = DefWindowProc(fHandle, m.Msg, m.WParam, m.LParam); });
+    return fHandle;
 }
 
 String TApplication::Title() const { return ApplicationTitle(); }

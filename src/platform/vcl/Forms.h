@@ -26,6 +26,7 @@ QX_DECLARE_ENUM_TYPEINFO(TWindowState)
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 QX_DECLARE_ENUM_TYPEINFO(TFormStyle)
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 using TModalResult = Integer;
 using TCloseEvent = TMethodEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TMethodEvent<TObject*, bool&>;
@@ -51,6 +52,16 @@ public:
     void SetIcon(TIcon* v) { fIcon->Assign(v); }
     bool KeyPreview() const { return fKeyPreview; }
     void SetKeyPreview(bool v) { fKeyPreview = v; }
+    // The window that owns this one while it is shown (kept only: there is no z-order between owners).
+    TPopupMode PopupMode() const { return fPopupMode; }
+    void SetPopupMode(TPopupMode v) { fPopupMode = v; }
+    TCustomForm* PopupParent() const { return fPopupParent; }
+    void SetPopupParent(TCustomForm* v) { fPopupParent = v; }
+    // Translucency as the platform's layered windows have it (kept, not composed).
+    bool AlphaBlend() const { return fAlphaBlend; }
+    void SetAlphaBlend(bool v) { fAlphaBlend = v; }
+    Byte AlphaBlendValue() const { return fAlphaBlendValue; }
+    void SetAlphaBlendValue(Byte v) { fAlphaBlendValue = v; }
 
     TWinControl* ActiveControl() const { return fActiveControl; }
     void SetActiveControl(TWinControl* v);
@@ -102,6 +113,10 @@ private:
     TFormStyle fFormStyle = fsNormal;
     std::unique_ptr<TIcon> fIcon;
     bool fKeyPreview = false;
+    TPopupMode fPopupMode = pmNone;
+    TCustomForm* fPopupParent = nullptr;
+    bool fAlphaBlend = false;
+    Byte fAlphaBlendValue = 255;
     TWinControl* fActiveControl = nullptr;
     TModalResult fModalResult = 0;
     bool fModal = false;
@@ -186,6 +201,9 @@ public:
     bool Terminated() const { return fTerminated; }
     Integer ModalLevel() const { return fModalLevel; }
     TIcon* Icon() const { return fIcon.get(); }
+    // The application's own top-level window (hidden; made on first use): the owner of windows that
+    // have no other, and its button on the task bar.
+    HWND Handle();
     TNotifyEvent OnIdle;
 
 private:
@@ -194,6 +212,7 @@ private:
     bool fTerminated = false;
     Integer fModalLevel = 0;
     std::unique_ptr<TIcon> fIcon;
+    HWND fHandle = 0;
     void Notification(TComponent* component, TOperation operation) override;
 };
 
@@ -230,13 +249,18 @@ public:
     TCustomForm* Forms(Integer index) const;
     TCustomForm* ActiveForm() const { return fActiveForm; }
     TWinControl* ActiveControl() const;
+    // The screen cursor (crDefault 0, crHourGlass -11, ...).
+    Integer Cursor() const { return fCursor; }
+    void SetCursor(Integer v) { fCursor = v; }
 
 private:
     friend class TCustomForm;
     std::vector<TMonitor> fMonitors;
     std::vector<TCustomForm*> fForms;
     TCustomForm* fActiveForm = nullptr;
+    Integer fCursor = 0;
 };
+constexpr Integer crDefault = 0, crHourGlass = -11, crHandPoint = -21;
 
 // The process's application and screen objects (made on first use, freed at exit).
 TApplication* Application();

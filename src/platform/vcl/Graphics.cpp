@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include <png.h>
 
@@ -55,7 +56,27 @@ const TPublishedInfo* TBrush::QxPublishedInfo() {
     });
 }
 
-TFont::TFont() : fPixelsPerInch(ScreenPixelsPerInch()) {}
+namespace {
+std::mutex gDefFontLock;
+String gDefFontName = u"Tahoma";
+Integer gDefFontHeight = -11;
+} // namespace
+
+void SetDefaultFontData(const String& name, Integer height) {
+    std::lock_guard<std::mutex> lock(gDefFontLock);
+    gDefFontName = name;
+    gDefFontHeight = height;
+}
+String DefaultFontName() {
+    std::lock_guard<std::mutex> lock(gDefFontLock);
+    return gDefFontName;
+}
+Integer DefaultFontHeight() {
+    std::lock_guard<std::mutex> lock(gDefFontLock);
+    return gDefFontHeight;
+}
+
+TFont::TFont() : fName(DefaultFontName()), fHeight(DefaultFontHeight()), fPixelsPerInch(ScreenPixelsPerInch()) {}
 
 void TFont::Assign(TPersistent* source) {
     if (auto* f = dynamic_cast<TFont*>(source)) {

@@ -146,6 +146,11 @@ protected:
     void Changed();
 };
 
+// What a new font starts with (the platform's DefFontData): "Tahoma", height -11 unless set.
+void SetDefaultFontData(const String& name, Integer height);
+String DefaultFontName();
+Integer DefaultFontHeight();
+
 // Published: Charset, Color, Height, Name, Orientation, Pitch, Size (not stored), Style.
 class TFont : public TGraphicsObject {
     QX_CLASS(TFont, TGraphicsObject)

@@ -66,7 +66,7 @@ void TCustomLabel::AdjustBounds() {
     c.SetHandle(dc);
     c.Font()->Assign(Font());
     TRect r(0, 0, fWordWrap ? Width() : 0, 0);
-    String text = Caption().empty() ? String(u" ") : Caption();
+    String text = GetLabelText().empty() ? String(u" ") : GetLabelText();
     DrawText(c.Handle(), text, r, TextFlags() | DT_CALCRECT);
     c.SetHandle(nullptr);
     RestoreDC(dc, -1);
@@ -97,11 +97,11 @@ void TCustomLabel::Paint() {
     Cardinal flags = TextFlags();
     if (fLayout != tlTop) {
         TRect calc = r;
-        DrawText(c->Handle(), Caption(), calc, flags | DT_CALCRECT);
+        DrawText(c->Handle(), GetLabelText(), calc, flags | DT_CALCRECT);
         Integer dy = fLayout == tlBottom ? r.Height() - calc.Height() : (r.Height() - calc.Height()) / 2;
         r.Top += dy;
     }
-    DrawText(c->Handle(), Caption(), r, flags);
+    DrawText(c->Handle(), GetLabelText(), r, flags);
 }
 
 // ---- Edit --------------------------------------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     // The DrawText flags of the caption.
     Cardinal TextFlags() const;
     void AdjustBounds();
+    // The text painted and measured (the caption here).
+    virtual String GetLabelText() const { return Caption(); }
     TTextRole TextRole() const override { return TTextRole::trLabel; }
     void Dispatch(TMessage& message) override;
 

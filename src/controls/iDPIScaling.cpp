@@ -1,0 +1,55 @@
+#include "controls/iDPIScaling.h"
+
+#include <cmath>
+
+#include "frame/iTalmyrClientACe.h"
+#include "platform/vcl/Graphics.h"
+#include "runtime/iQRLFloats.h"
+
+namespace {
+constexpr Integer cDesignDPI = 96;
+constexpr Integer cDesignFontHeight = -11;
+
+Integer RoundToInteger(double AValue) {
+    return static_cast<Integer>(QRLFloat::Round(AValue, ctArithmetic, 0));
+}
+} // namespace
+
+bool CFxDPIScaling::IsDefaultDPI() { return ScreenPixelsPerInch() == cDesignDPI; }
+
+Integer CFxDPIScaling::FontHeightForDPI(Integer ADPI) {
+    if (ADPI <= cDesignDPI) return cDesignFontHeight;
+    return static_cast<Integer>(std::floor(ADPI * double(cDesignFontHeight) / double(cDesignDPI)));
+}
+
+Integer CFxDPIScaling::ScreenFontHeight() { return FontHeightForDPI(ScreenPixelsPerInch()); }
+
+Integer CFxDPIScaling::ScaleByFont(Integer AValue) {
+    if (IsDefaultDPI()) return AValue;
+    return MulDiv(AValue, ScreenFontHeight(), cDesignFontHeight);
+}
+
+Integer CFxDPIScaling::UnscaleByFont(Integer AValue) {
+    if (IsDefaultDPI()) return AValue;
+    return MulDiv(AValue, cDesignFontHeight, ScreenFontHeight());
+}
+
+Integer CFxDPIScaling::Scale(Integer AValue) {
+    if (IsDefaultDPI()) return AValue;
+    return RoundToInteger(AValue * (ScreenPixelsPerInch() / double(cDesignDPI)));
+}
+
+Integer CFxDPIScaling::Unscale(Integer AValue) {
+    if (IsDefaultDPI()) return AValue;
+    return RoundToInteger(AValue / (ScreenPixelsPerInch() / double(cDesignDPI)));
+}
+
+bool CFxDPIScaling::ScaleUI(const IPtr<IQxApplicationContext>& AAppContext) {
+    if (!AAppContext) throw EAssertionFailed(u"CFxDPIScaling.ScaleUI(): param AAppContext = nil");
+    if (IsDefaultDPI()) return false;
+    if (IPtr<IQxTalmyrClientACe> client = AppContextSupports<IQxTalmyrClientACe>(AAppContext))
+        return client->GetScaleUI();
+    return true;
+}
+
+void CFxDPIScaling::SetDefaultFont() { SetDefaultFontData(u"Tahoma", ScaleByFont(cDesignFontHeight)); }

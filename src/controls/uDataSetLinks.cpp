@@ -1,0 +1,243 @@
+#include "controls/uDataSetLinks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "controls/uHelperTWinControl.h"
+#include "platform/rtl/StrUtils.h"
+#include "system/uInterfacedObjects.h"
+
+const char16_t* const SBookmarkSizeMismatch = u"Dáta bookmarku nemajú zodpovedajúcu veľkosť.";
+const char16_t* const SBookmarkNotLive = u"Bookmark does not refer to a live object";
+
+namespace {
+
+template <class T> HRESULT AnswerLinkInterface(T* ALink, const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataSetDataLink::IID) *obj = static_cast<IQxDataSetDataLink*>(ALink);
+    else if (iid == IInterface::IID) *obj = static_cast<IInterface*>(static_cast<IQxDataSetDataLink*>(ALink));
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+std::mutex gLiveLock;
+std::unordered_set<const TObject*> gLiveObjects;
+
+} // namespace
+
+// ---- Bookmarks and evaluator data ----------------------------------------------------------------------------------
+void TQxBookmarks::Sort(const std::function<Integer(const TBytes&, const TBytes&)>& AComparison) {
+    std::sort(begin(), end(), [&](const TBytes& a, const TBytes& b) { return AComparison(a, b) < 0; });
+}
+
+TBytes CFxBookmark::ObjectToBookmark(TObject* AObject) {
+    {
+        std::lock_guard<std::mutex> lock(gLiveLock);
+        gLiveObjects.insert(AObject);
+    }
+    TBytes bytes(8);
+    const uint64_t key = reinterpret_cast<uintptr_t>(AObject);
+    std::memcpy(bytes.data(), &key, 8);
+    return bytes;
+}
+
+void CFxBookmark::ForgetObject(TObject* AObject) {
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    gLiveObjects.erase(AObject);
+}
+
+TObject* CFxBookmark::BookmarkToObject(const TBytes& ABookmark) {
+    if (ABookmark.size() != 8) throw EQxDataSetException(SBookmarkSizeMismatch);
+    uint64_t key = 0;
+    std::memcpy(&key, ABookmark.data(), 8);
+    std::lock_guard<std::mutex> lock(gLiveLock);
+    for (const TObject* live : gLiveObjects)
+        if (reinterpret_cast<uintptr_t>(live) == key) return const_cast<TObject*>(live);
+    throw EQxDataSetException(SBookmarkNotLive);
+}
+
+void TFieldToEvaluatorData::Clear() { *this = TFieldToEvaluatorData(); }
+
+TFieldToEvaluatorData TFieldToEvaluatorData::Create(TField* AField) {
+    TFieldToEvaluatorData d;
+    if (!AField) return d;
+    d.DataType = AField->DataType();
+    switch (d.DataType) {
+    case ftString:
+    case ftVarBytes:
+    case ftMemo:
+    case ftWideString:
+    case ftGuid: d.DataString = AField->AsString(); break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord: d.DataInt = AField->AsInteger(); break;
+    case ftBoolean: d.DataBoolean = AField->AsBoolean(); break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD: d.DataDouble = AField->AsFloat(); break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        d.DataString = AField->AsString();
+        d.DataDouble = AField->AsFloat();
+        break;
+    default: d.DataType = ftUnknown; break;
+    }
+    return d;
+}
+
+// ---- Links ---------------------------------------------------------------------------------------------------------
+HRESULT TQxDataLink::QueryInterface(const TGUID& iid, void** obj) { return AnswerLinkInterface(this, iid, obj); }
+
+void TQxDataLink::SetEnabled(bool AValue) {
+    if (fEnabled == AValue) return;
+    fEnabled = AValue;
+    if (AValue) {
+        DataSetChanged();
+        EditingChanged();
+    }
+}
+
+void TQxDataLink::ActiveChanged() {
+    TDataLink::ActiveChanged();
+    if (fEnabled && OnActiveChanged) OnActiveChanged(this);
+}
+void TQxDataLink::DataSetChanged() {
+    TDataLink::DataSetChanged();
+    if (fEnabled && OnDataSetChanged) OnDataSetChanged(this);
+}
+void TQxDataLink::DataSetScrolled(Integer distance) {
+    TDataLink::DataSetScrolled(distance);
+    if (fEnabled && OnDataSetScrolled) OnDataSetScrolled(distance);
+}
+void TQxDataLink::EditingChanged() {
+    TDataLink::EditingChanged();
+    if (fEnabled && OnEditingChanged) OnEditingChanged(this);
+}
+void TQxDataLink::FocusControl(TField** field) {
+    TDataLink::FocusControl(field);
+    if (fEnabled && OnFocusControl) OnFocusControl(field);
+}
+void TQxDataLink::RecordChanged(TField* field) {
+    TDataLink::RecordChanged(field);
+    if (fEnabled && OnRecordChanged) OnRecordChanged(field);
+}
+void TQxDataLink::UpdateData() {
+    TDataLink::UpdateData();
+    if (fEnabled && OnUpdateData) OnUpdateData(this);
+}
+
+HRESULT TQxFieldDataLink::QueryInterface(const TGUID& iid, void** obj) { return AnswerLinkInterface(this, iid, obj); }
+
+void TQxFieldDataLink::SetEnabled(bool AValue) {
+    if (fEnabled == AValue) return;
+    fEnabled = AValue;
+    if (AValue) {
+        Reset();
+        EditingChanged();
+    }
+}
+
+void TQxFieldDataLink::DoDataChange() {
+    if (fEnabled) TFieldDataLink::DoDataChange();
+}
+void TQxFieldDataLink::DoEditingChange() {
+    if (fEnabled) TFieldDataLink::DoEditingChange();
+}
+void TQxFieldDataLink::DoUpdateData() {
+    if (fEnabled) TFieldDataLink::DoUpdateData();
+}
+void TQxFieldDataLink::DoActiveChange() {
+    if (fEnabled) TFieldDataLink::DoActiveChange();
+}
+
+void TQxFieldDataLink::FocusControl(TField** field) {
+    if (!field || !*field || *field != Field()) return;
+    auto* control = dynamic_cast<TWinControl*>(Control());
+    if (!control) return;
+    TWinControlHelper::ShowAndFocus(control);
+    if (control->Focused()) *field = nullptr;
+}
+
+// ---- Component helper ----------------------------------------------------------------------------------------------
+bool TComponentHelper::HasDataSource(TComponent*, TDataLink* ADataLink) {
+    return ADataLink && ADataLink->DataSource();
+}
+
+bool TComponentHelper::IsDataLinkBound(TComponent* AComponent, TDataLink* ADataLink) {
+    if (auto* field = dynamic_cast<TQxFieldDataLink*>(ADataLink))
+        return HasDataSource(AComponent, field) && !field->FieldName().empty() && field->DataSource()->DataSet();
+    return HasDataSource(AComponent, ADataLink);
+}
+
+bool TComponentHelper::GetDataLinkEnabled(TComponent* AComponent, TDataLink* ADataLink) {
+    if (!IsDataLinkBound(AComponent, ADataLink)) return false;
+    auto* link = dynamic_cast<IQxDataSetDataLink*>(ADataLink);
+    return link && link->GetEnabled();
+}
+
+void TComponentHelper::SetDataLinkEnabled(TComponent* AComponent, TDataLink* ADataLink, bool AValue) {
+    if (!IsDataLinkBound(AComponent, ADataLink)) return;
+    if (auto* link = dynamic_cast<IQxDataSetDataLink*>(ADataLink)) link->SetEnabled(AValue);
+}
+
+namespace {
+TQxFieldDataLink* AsFieldLink(TDataLink* ADataLink) {
+    if (!ADataLink) return nullptr;
+    auto* link = dynamic_cast<TQxFieldDataLink*>(ADataLink);
+    if (!link) throw EInvalidCast(u"Invalid class typecast");
+    return link;
+}
+} // namespace
+
+bool TComponentHelper::GetDataLinkReadOnly(TComponent* AComponent, TDataLink* ADataLink, bool ADefault) {
+    TQxFieldDataLink* link = AsFieldLink(ADataLink);
+    return HasDataSource(AComponent, link) ? link->ReadOnly() : ADefault;
+}
+
+void TComponentHelper::SetDataLinkReadOnly(TComponent* AComponent, TDataLink* ADataLink, bool AValue) {
+    TQxFieldDataLink* link = AsFieldLink(ADataLink);
+    if (HasDataSource(AComponent, link)) link->SetReadOnly(AValue);
+}
+
+void TComponentHelper::ApplyDataLinkReadOnly(TComponent* AComponent, TDataLink* ADataLink, bool AValue) {
+    if (AComponent && AComponent->ComponentState().Contains(csLoading)) {
+        AsFieldLink(ADataLink);
+        return;
+    }
+    SetDataLinkReadOnly(AComponent, ADataLink, AValue);
+}
+
+bool TComponentHelper::IsDataLinkFieldAccessible(TComponent* AComponent, TDataLink* ADataLink) {
+    auto* link = dynamic_cast<TQxFieldDataLink*>(ADataLink);
+    if (!link || !HasDataSource(AComponent, link) || !link->DataSet() || !link->Field()) return true;
+    return DataProtectionAccessibleByField(AComponent, link->DataSet(), link->Field());
+}
+
+bool TComponentHelper::DataProtectionAccessible(TComponent*, TDataSet* ADataSet, const String& AFieldName,
+                                                const String& AObjectLinkField) {
+    auto* protection = dynamic_cast<IQxDatasetDataProtection*>(ADataSet);
+    return !protection || protection->Accessible(AFieldName, AObjectLinkField);
+}
+
+bool TComponentHelper::DataProtectionAccessibleByField(TComponent*, TDataSet* ADataSet, TField* AField) {
+    auto* protection = dynamic_cast<IQxDatasetDataProtection*>(ADataSet);
+    return !protection || protection->AccessibleByField(AField);
+}
+
+bool TComponentHelper::IsCaptionStored(TComponent* AComponent, TDataLink* ADataLink, const String& ACaption) {
+    return !IsDataLinkBound(AComponent, ADataLink) && !ACaption.empty() &&
+           CompareText(ACaption, AComponent->Name()) != 0;
+}
+
+bool TComponentHelper::CaptionFollowsName(TComponent* AComponent, TDataLink* ADataLink, const String& ACaption) {
+    (void)ADataLink;
+    return AComponent->ComponentState().Contains(csDesigning) && ACaption.empty();
+}
+
+IPtr<IQxApplicationContext> TComponentHelper::GetAppContext(TComponent* AComponent) {
+    if (AComponent)
+        if (auto* owner = dynamic_cast<IQxAppContext*>(AComponent->Owner())) return owner->GetAppContext();
+    return GetTopAppContext();
+}

@@ -1,0 +1,100 @@
+// Shared fixture of the control tests: a fixed message clock, an interaction script, and a top
+// application context with the interactive service and client settings that tests switch.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "controls/uQxWaitWin.h"
+#include "frame/iTalmyrClientACe.h"
+#include "frame/uInteractiveACe.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/MessageBox.h"
+#include "system/uAppContext.h"
+
+// The client settings the controls read: the veil of modal dialogs and the scaling of the interface.
+class TTestClientACe : public TQxApplicationContextExtension, public IQxTalmyrClientACe {
+    QX_CLASS(TTestClientACe, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxTalmyrClientACe)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    bool Veil = true;
+    bool ScaleUIValue = false;
+    bool GetModalDialogVeil() override { return Veil; }
+    bool GetScaleUI() override { return ScaleUIValue; }
+    bool GetLocal() override { return false; }
+    String GetHelpUrl() override { return {}; }
+    Integer GetLimitForUseSeldat() override { return 0; }
+    bool GetUseCzechCollate() override { return false; }
+    String GetNPSTestID() override { return {}; }
+    Integer GetNPSMinMinToDownload() override { return 0; }
+    Integer GetNPSMinMinToSend() override { return 0; }
+    Integer GetNPSMinMinToShowOtherQuestion() override { return 0; }
+    String GetServerName() override { return {}; }
+    Integer GetPagingCacheMaxAge() override { return 0; }
+    Integer GetPagingCacheMaxItems() override { return 0; }
+    Integer GetBusinessObjectCacheMaxAge() override { return 0; }
+    Integer GetBusinessObjectCacheMaxItems() override { return 0; }
+    Integer GetBusinessRollCacheMaxAge() override { return 0; }
+    Integer GetBusinessRollCacheMaxItems() override { return 0; }
+    Integer GetDelayToShowWhisperer() override { return 0; }
+    bool GetChromiumCacheInMemory() override { return false; }
+    Integer GetSecurityRollAllowedIDsCacheMaxAge() override { return 0; }
+    bool GetScriptingARCE() override { return false; }
+    bool GetScriptingARCECheckUseAfterFree() override { return false; }
+    bool GetScriptingARCELogCallstackWhenCreated() override { return false; }
+    bool GetGlobalScriptingLock() override { return false; }
+    Integer GetAPIScriptingARCE() override { return 0; }
+    bool GetQRFuncIfErrorAsFalse() override { return false; }
+    bool SafeDDL() override { return false; }
+    bool BackupReadCommited() override { return false; }
+    Integer ScriptingStackCount() override { return 0; }
+    Integer GetDBExportThreadCount() override { return 0; }
+    bool GetGlobalPrintingLock() override { return false; }
+    Integer GetIdleMinutToTest() override { return 0; }
+    bool GetShowChromiumDevTool() override { return false; }
+    Integer GetThrottleLatency() override { return 0; }
+    bool GetPreviewWithoutPrinter() override { return false; }
+};
+
+class ControlsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageClock(1000000);
+        SetInteractionScript(&fScript);
+        ClearMessageBoxCalls();
+        CreateTopAppContext();
+        fInteractive = new TQxInteractiveACe();
+        fClient = new TTestClientACe();
+        Register<IQxInteractiveACe>(fInteractive);
+        Register<IQxTalmyrClientACe>(fClient);
+        AppContextGet<IQxInteractiveACe>(GetTopAppContext());
+        AppContextGet<IQxTalmyrClientACe>(GetTopAppContext());
+    }
+    void TearDown() override {
+        if (TQxWaitWinManager* m = FindWaitWinManager()) m->StopAll();
+        SetInteractionScript(nullptr);
+        SetFormScript(nullptr);
+        DisposeTopAppContext();
+        ClearMessageBoxCalls();
+        ProcessWindowMessages();
+        UseSystemMessageClock();
+    }
+    template <class I, class T> void Register(T* AService) {
+        Supports<IQxApplicationContextInternals>(GetTopAppContext())
+            ->RegisterExtension(I::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(AService)));
+    }
+    // A folder for pictures, removed with the fixture's process.
+    static std::filesystem::path TempDir() {
+        auto dir = std::filesystem::temp_directory_path() / "kb_controls_pictures";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    TInteractionScript fScript;
+    TQxInteractiveACe* fInteractive = nullptr;
+    TTestClientACe* fClient = nullptr;
+};

@@ -1,0 +1,150 @@
+// The control helpers: tabbed paths, pages that must be revealed, focus, the veil and look-ups.
+#include "ControlsFixture.h"
+#include "controls/iShowWindowsACe.h"
+#include "controls/uHelperTWinControl.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+class TPageControl;
+
+// A minimal page control and tab sheet of the framework's kind.
+class TSheet : public TPanel, public IQCLTabSheet {
+public:
+    using TPanel::TPanel;
+    TPageControl* Pages = nullptr;
+    TWinControl* GetParent() override { return dynamic_cast<TWinControl*>(Parent()); }
+    void SetParent(TWinControl* AParent) override { TPanel::SetParent(AParent); }
+    TWinControl* GetControl() override { return this; }
+    String TabbedParentPath() override { return TWinControlHelper::TabbedParentPath(this); }
+    bool IsOnVisiblePage() override { return TWinControlHelper::IsOnVisiblePage(this); }
+    IQCLPageControl* GetPageControl() override;
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+class TPageControl : public TPanel, public IQCLPageControl {
+public:
+    using TPanel::TPanel;
+    IQCLTabSheet* Active = nullptr;
+    bool Refuse = false;
+    TWinControl* GetParent() override { return dynamic_cast<TWinControl*>(Parent()); }
+    void SetParent(TWinControl* AParent) override { TPanel::SetParent(AParent); }
+    TWinControl* GetControl() override { return this; }
+    String TabbedParentPath() override { return TWinControlHelper::TabbedParentPath(this); }
+    bool IsOnVisiblePage() override { return TWinControlHelper::IsOnVisiblePage(this); }
+    bool QxSetActivePage(IQCLTabSheet* APage) override {
+        if (Refuse) return false;
+        Active = APage;
+        return true;
+    }
+    IQCLTabSheet* GetActivePage() override { return Active; }
+    void SetActivePage(IQCLTabSheet* AValue) override { Active = AValue; }
+    TSheet* AddSheet(const String& AName) {
+        auto* sheet = new TSheet(this);
+        sheet->SetName(AName);
+        sheet->TPanel::SetParent(this);
+        sheet->Pages = this;
+        if (!Active) Active = sheet;
+        return sheet;
+    }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+IQCLPageControl* TSheet::GetPageControl() { return Pages; }
+
+// The site form carries its marker.
+class TSiteForm : public TForm, public IQxSiteFormMarker {
+public:
+    using TForm::TForm;
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+class Helpers : public ControlsFixture {};
+
+} // namespace
+
+TEST_F(Helpers, TabbedPathsVisiblePagesAndRevealing) {
+    TSiteForm form;
+    form.SetBounds(0, 0, 400, 300);
+    auto* outer = new TPageControl(&form);
+    outer->SetName(u"Pages");
+    outer->TPanel::SetParent(&form);
+    TSheet* first = outer->AddSheet(u"TabSheet1");
+    TSheet* second = outer->AddSheet(u"TabSheet2");
+    auto* inner = new TPageControl(&form);
+    inner->SetName(u"Inner");
+    inner->TPanel::SetParent(second);
+    inner->AddSheet(u"InnerA");
+    TSheet* innerB = inner->AddSheet(u"InnerB");
+    auto* edit = new TEdit(&form);
+    edit->SetParent(innerB);
+
+    // a page control directly on the site form starts the path; its sheets add theirs
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(outer), u"TSiteForm.Pages");
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(second), u"TSiteForm.Pages.TabSheet2");
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(innerB), u"TSiteForm.Pages.TabSheet2.Inner.InnerB");
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(edit), u"TSiteForm.Pages.TabSheet2.Inner.InnerB");
+    TForm plain;
+    auto* lonely = new TPageControl(&plain);
+    lonely->TPanel::SetParent(&plain);
+    TSheet* lonelySheet = lonely->AddSheet(u"S");
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(lonely), u"");
+    EXPECT_EQ(TWinControlHelper::TabbedParentPath(lonelySheet), u"");
+
+    form.Show();
+    EXPECT_TRUE(TWinControlHelper::IsOnVisiblePage(first));
+    EXPECT_FALSE(TWinControlHelper::IsOnVisiblePage(edit)); // on the second sheet while the first is active
+
+    // revealing activates the outer sheet first, then the inner one
+    EXPECT_TRUE(TWinControlHelper::RevealControl(edit));
+    EXPECT_EQ(outer->Active, second);
+    EXPECT_EQ(inner->Active, innerB);
+    EXPECT_TRUE(TWinControlHelper::IsOnVisiblePage(edit));
+    TWinControlHelper::ShowAndFocus(edit);
+    EXPECT_TRUE(edit->Focused());
+    outer->Active = first;
+    inner->Refuse = true;
+    EXPECT_FALSE(TWinControlHelper::RevealControl(edit)); // a page control refuses
+
+    EXPECT_TRUE(TWinControlHelper::ContainsControl(&form, edit));
+    EXPECT_FALSE(TWinControlHelper::ContainsControl(&form, nullptr));
+    EXPECT_FALSE(TWinControlHelper::ContainsControl(edit, edit));
+    EXPECT_EQ(TControlHelper::FindInterface<IQCLPageControl>(edit), inner);
+    EXPECT_EQ(TControlHelper::FindInterface<IQxSiteFormMarker>(edit), static_cast<IQxSiteFormMarker*>(&form));
+    EXPECT_EQ(TControlHelper::FindInterface<IQCLPageControl>(nullptr), nullptr);
+}
+
+TEST_F(Helpers, TheVeilAndHandlesForRecreation) {
+    TForm form;
+    form.SetBounds(0, 0, 300, 200);
+    TWinControlHelper::UnblurDialog(&form); // nothing to remove
+    TWinControlHelper::CoverWithBlur(&form, clWhite, 180);
+    TWinControlHelper::CoverWithBlur(&form, clWhite, 180);
+    Integer veils = 0;
+    for (Integer i = 0; i < form.ControlCount(); ++i) veils += form.Controls(i)->Name() == u"_blurer";
+    EXPECT_EQ(veils, 2);
+    EXPECT_EQ(form.Controls(0)->BoundsRect(), form.ClientRect());
+    TWinControlHelper::UnblurDialog(&form); // only the first
+    EXPECT_EQ(form.ControlCount(), 1);
+    TWinControlHelper::UnblurDialog(&form);
+    EXPECT_EQ(form.ControlCount(), 0);
+    EXPECT_THROW(TWinControlHelper::BlurDialog(&form, nullptr), EAssertionFailed);
+
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    TWinControlHelper::DestroyHandleForRecreate(&edit); // no handle: nothing visible
+    EXPECT_FALSE(edit.HandleAllocated());
+    edit.HandleNeeded();
+    TWinControlHelper::DestroyHandleForRecreate(&edit);
+    EXPECT_FALSE(edit.HandleAllocated());
+    EXPECT_FALSE(edit.ControlState().Contains(csRecreating));
+    edit.HandleNeeded();
+    EXPECT_TRUE(edit.HandleAllocated());
+}

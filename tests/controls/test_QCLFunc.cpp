@@ -1,0 +1,147 @@
+// Rectangles, popup placement, colours, delayed events and condensed text.
+#include "ControlsFixture.h"
+#include "controls/iQCLFunc.h"
+
+namespace {
+class QCLFunc : public ControlsFixture {
+protected:
+    void TearDown() override {
+        Screen()->SetMonitors({{0, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96}});
+        TQCLDelayedEvent::Finalize();
+        ControlsFixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(QCLFunc, RectangleArithmetic) {
+    const TRect r{10, 20, 110, 70};
+    EXPECT_FALSE(QCLRect::Point(r, {10, 30}));  // the border does not count
+    EXPECT_TRUE(QCLRect::Point(r, {11, 21}));
+    EXPECT_TRUE(QCLRect::Include(r, r));
+    EXPECT_FALSE(QCLRect::Include(TRect{9, 20, 110, 70}, r));
+    // touching rectangles meet in an empty but valid edge
+    const TRect touching = QCLRect::Intersection(r, TRect{110, 20, 200, 70});
+    EXPECT_EQ(touching, (TRect{110, 20, 110, 70}));
+    EXPECT_TRUE(QCLRect::IsIntersection(r, TRect{110, 20, 200, 70}));
+    EXPECT_TRUE(QCLRect::IsNull(QCLRect::Intersection(r, TRect{300, 300, 400, 400})));
+    EXPECT_FALSE(QCLRect::IsIntersection(r, TRect{300, 300, 400, 400}));
+    EXPECT_EQ(QCLRect::CentralPoint(TRect{0, 0, 5, 7}), (TPoint{2, 3}));
+    TRect g = r;
+    QCLRect::Grow(g, 2);
+    EXPECT_EQ(g, (TRect{8, 18, 112, 72}));
+    QCLRect::MoveTo(g, 0, 0);
+    EXPECT_EQ(g, (TRect{0, 0, 104, 54}));
+    EXPECT_TRUE(QCLRect::sAreValid({}));
+    EXPECT_FALSE(QCLRect::sAreValid({r, TRect{5, 5, 4, 4}}));
+    EXPECT_EQ(QCLRect::Shift({1, 2}, {4, 8}), (TPoint{3, 6}));
+}
+
+TEST_F(QCLFunc, HappyPositionsStayOnTheMonitor) {
+    // one monitor: below the control when it fits, above at the bottom edge, the centre without a control
+    EXPECT_EQ(QCLRect::GetHappyPosition(QCLRect::Null(), 200, 100, false), (TPoint{(1920 - 200) / 2, (1040 - 100) / 2}));
+    EXPECT_EQ(QCLRect::GetHappyPosition({100, 100, 300, 120}, 200, 100, false), (TPoint{100, 120}));
+    EXPECT_EQ(QCLRect::GetHappyPosition({100, 1000, 300, 1020}, 200, 100, false), (TPoint{100, 900}));
+    // a control as wide as the screen at the top: below, centred... on the monitor the window is on
+    Screen()->SetMonitors({{0, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, 96},
+                           {1, {1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, false, 96}});
+    TForm active;
+    active.SetBounds(2000, 100, 400, 300);
+    active.Show();
+    active.SetFocus();
+    ASSERT_EQ(Screen()->ActiveForm(), &active);
+    // only the centred places fit: they count from the second monitor's origin
+    const TRect wide{1925, 0, 3835, 940};
+    EXPECT_EQ(QCLRect::GetHappyPosition(wide, 1916, 100, false), (TPoint{1920 + (1920 - 1916) / 2, 940}));
+    EXPECT_TRUE(QCLRect::IsRectInAnyMonitor(TRect{1922, 940, 3838, 1040}));
+    EXPECT_EQ(QCLRect::GetScreenBounds(), (TRect{1920, 0, 3840, 1040}));
+    EXPECT_EQ(QCLRect::GetPrimaryMonitorZeroPoint(), (TPoint{0, 0}));
+}
+
+TEST_F(QCLFunc, Colours) {
+    Byte r, g, b;
+    CFxColor::DecodeColor(CFxColor::EncodeColor(300, 0, 0), r, b, g);
+    EXPECT_EQ(r, 255);
+    for (Integer v : {0, 17, 128, 255}) {
+        CFxColor::DecodeColor(CFxColor::EncodeColor(v, 255 - v, v / 2), r, b, g);
+        EXPECT_EQ(r, v);
+        EXPECT_EQ(b, 255 - v);
+        EXPECT_EQ(g, v / 2);
+    }
+    EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 35), TColor(0xA5A5A5));
+    EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 50), TColor(0x7F7F7F));
+    EXPECT_EQ(CFxColor::FontColorForBackColor(0x000000), TColor(0xFFFFFF));
+    EXPECT_EQ(CFxColor::FontColorForBackColor(0xFFFFFF), TColor(0));
+    EXPECT_EQ(CFxColor::GetVisibleContrastColor(TColor(0x20000000)), TColor(0));
+    EXPECT_EQ(CFxColor::GetVisibleContrastColor(0x202020), TColor(0xFFFFFF));
+    EXPECT_EQ(CFxColor::StringToStyleColor(u"ButtonHot"), 3);
+    EXPECT_EQ(CFxColor::StringToStyleColor(u"WINDOW"), 29);
+    EXPECT_EQ(CFxColor::StringToStyleColor(u"nothing"), 12);
+
+    // round trips through HSL, and no saturation gives grey, not black
+    double h, s, l;
+    CFxColor::ConvertRGB2HSL(200, 40, 90, h, s, l);
+    CFxColor::ConvertHSL2RGB(h, s, l, r, g, b);
+    EXPECT_EQ(r, 200);
+    EXPECT_EQ(g, 40);
+    EXPECT_EQ(b, 90);
+    CFxColor::ConvertRGB2HSL(128, 128, 128, h, s, l);
+    EXPECT_EQ(s, 0);
+    CFxColor::ConvertHSL2RGB(h, s, l, r, g, b);
+    EXPECT_EQ(r, 128);
+    EXPECT_EQ(g, 128);
+    EXPECT_EQ(b, 128);
+}
+
+namespace {
+// A click handler that defers itself, as the framework's actions do.
+class TClicker : public TObject {
+public:
+    std::vector<TObject*> Senders;
+    bool StopInside = true;
+    void Click(TObject* Sender) {
+        if (TQCLDelayedEvent::DelayEventByIdent(TNotifyEvent(this, &TClicker::Click), Sender, this)) return;
+        Senders.push_back(Sender);
+        if (StopInside) TQCLDelayedEvent::StopDelayedEvent(this);
+    }
+};
+} // namespace
+
+TEST_F(QCLFunc, DelayedEventsRunOnceFromTheQueueAndTheirControlGoesAfterwards) {
+    TForm main;
+    Application()->SetMainForm(&main);
+    TClicker clicker;
+    TObject button;
+    clicker.Click(&button);
+    clicker.Click(&button); // pending already: dropped
+    EXPECT_TRUE(clicker.Senders.empty());
+    EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 1);
+    ProcessWindowMessages();
+    EXPECT_EQ(clicker.Senders, (std::vector<TObject*>{&button}));
+    // stopped from within its own message: taken out at once, freed only afterwards
+    EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(TQCLDelayedEvent::ReleasedCount(), 0);
+    Application()->SetMainForm(nullptr);
+}
+
+TEST_F(QCLFunc, CondensedTextHasAFaintShadowOnePixelRight) {
+    TBitmap bmp;
+    bmp.SetSize(80, 30);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 80, 30});
+    c->Font()->SetColor(clBlack);
+    c->Font()->SetHeight(-16);
+    CFxCanvas::TextOutCondens(c, 5, 5, u"I");
+    // the stem of the I in black, and the shadow column right of it a blend of black and white
+    bool black = false, shadow = false;
+    for (Integer y = 5; y < 25; ++y)
+        for (Integer x = 5; x < 20; ++x) {
+            if (c->Pixel(x, y) == clBlack) black = true;
+            const TColor p = c->Pixel(x, y);
+            if (p != clBlack && p != clWhite && (p & 0xFF) >= 0x90 && (p & 0xFF) <= 0xB0) shadow = true;
+        }
+    EXPECT_TRUE(black);
+    EXPECT_TRUE(shadow);
+    EXPECT_EQ(c->Brush()->Style(), bsSolid); // given back
+}
