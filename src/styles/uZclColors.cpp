@@ -38,7 +38,7 @@ void TQxZclColorTable::Report(const String& text) {
 
 void TQxZclColorTable::LoadColorFile(const String& fileName) {
     if (!FileExists(fileName))
-        throw ECannotLoadZCL(Format(u"Nemôžem nahrať ZCL súbor %s", {fileName}));
+        throw ECannotLoadZCL(Format(SCannotLoadZCL, {fileName}));
     TStringList lines;
     lines.LoadFromFile(fileName);
     fFileName = fileName;

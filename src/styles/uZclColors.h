@@ -9,8 +9,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Graphics.h"
-
-QX_EXCEPTION(ECannotLoadZCL, Exception)
+#include "styles/iZELVORStylesACe.h"
 
 // What a colour file's values refer to: the named colours as the style manager answers them, the active
 // style's system and style colours.
