@@ -39,10 +39,10 @@ TSeTextAlign2 AlignOf(TSeTextAlign a) {
 }
 }  // namespace
 
-void TQxZelvorStyle::LoadSourceFromFile(const String& fileName) {
-    if (!Source()) return;
+bool TQxZelvorStyle::LoadSourceFromFile(const String& fileName) {
+    if (!Source()) return false;
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
-    Source()->LoadFromStream(&stream);
+    return Source()->LoadFromStream(&stream);
 }
 
 TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedButton detail) {

@@ -8,8 +8,9 @@
 class TQxZelvorStyle : public TQxFriendlyCustomStyle {
     QX_CLASS(TQxZelvorStyle, TQxFriendlyCustomStyle)
 public:
-    // Loads the style file into the loaded style; errors of the file or of the load reach the caller.
-    void LoadSourceFromFile(const String& fileName);
+    // Loads the style file into the loaded style; errors of the file or of the load reach the caller. False
+    // when the file holds no style (the style in use stays).
+    bool LoadSourceFromFile(const String& fileName);
 
     TThemedElementDetails GetElementDetails(TThemedButton detail) override;
     using TQxFriendlyCustomStyle::GetElementDetails;
