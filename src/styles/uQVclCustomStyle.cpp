@@ -245,6 +245,7 @@ bool TQVclCustomStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const
             return true;
         }
         return false;
+    case teWindow: return DrawWindowElement(dc, d, r, dpi);
     case tePage:
         s->TabDraw(TSeTabSubclass::ktscTab, c, MakeTabInfo(r), def);
         return true;
@@ -419,6 +420,7 @@ bool TQVclCustomStyle::DrawText(HDC dc, const TThemedElementDetails& d, const St
             return true;
         }
         return false;
+    case teWindow: return DrawWindowText(dc, d, text, r, flags, options, dpi);
     default:
         s->DrawStyleText(c, t, dpi);
         return true;
@@ -521,6 +523,21 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
                                    Integer dpi, bool nested) {
     size = TSize();
     if (!IsSourceLoaded()) return false;
+    if (d.Part >= 77 && d.Part <= 88) {
+        if (d.Part >= 79 && d.Part <= 82) return false;
+        bool small = d.Part == 78 || d.Part >= 86;
+        TRect p(0, 0, 100, 100);
+        TRect c = FSource->WindowGetClientRect(small ? TSeWindowSubclass::kwscToolWindow : TSeWindowSubclass::kwscStandard,
+                                               p, 0, u"default");
+        switch (small && d.Part != 78 ? d.Part - 3 : d.Part) {
+        case 77: case 78: size = TSize(0, dpi > 96 ? MulDiv(c.Top, dpi, 96) : c.Top); break;
+        case 83: size = TSize(c.Left, 0); break;
+        case 84: size = TSize(p.Right - c.Right, 0); break;
+        case 85: size = TSize(0, p.Bottom - c.Bottom); break;
+        default: break;
+        }
+        return true;
+    }
     if (d.Part != 2 && d.Part != 3) return false;
     bool radio = d.Part == 2;
     const Integer state = d.State;
@@ -559,6 +576,23 @@ bool TQVclCustomStyle::GetElementContentRect(HDC, const TThemedElementDetails& d
                                              TRect& content) {
     if (IsSourceLoaded() && d.Element == teButton) {
         content = bounding;
+        return true;
+    }
+    if (IsSourceLoaded() && d.Element == teWindow) {
+        TSeWindowSubclass sub = d.Part == 95 ? TSeWindowSubclass::kwscToolWindow : TSeWindowSubclass::kwscStandard;
+        TSeWindowButtonClass button;
+        switch (d.Part) {
+        case 89: button = TSeWindowButtonClass::kwbSysMenu; break;
+        case 91: button = TSeWindowButtonClass::kwbMin; break;
+        case 93: case 97: button = TSeWindowButtonClass::kwbMax; break;
+        case 94: case 95: button = TSeWindowButtonClass::kwbClose; break;
+        case 99: button = TSeWindowButtonClass::kwbHelp; break;
+        default: content = TRect(); return false;
+        }
+        TSeWindowInfo w;
+        w.Rect = bounding;
+        w.Buttons = TSeWindowButtons{button};
+        content = FSource->WindowGetButtonRect(sub, w, button, 0, u"default");
         return true;
     }
     content = TRect();

@@ -41,6 +41,10 @@ public:
     TThemedElementDetails GetElementDetails(TThemedStatus detail) override;
     TThemedElementDetails GetElementDetails(TThemedTab detail) override;
     TThemedElementDetails GetElementDetails(TThemedTrackBar detail) override;
+    TThemedElementDetails GetElementDetails(TThemedWindow detail) override;
+    bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region) override;
+    bool HasElementFixedPosition(const TThemedElementDetails& details) override;
+    void PaintBorder(TWinControl* control, bool eraseLRCorner) override;
 
     bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                      Integer dpi) override;
@@ -63,6 +67,9 @@ public:
     bool IsSourceLoaded() const;
 
 private:
+    bool DrawWindowElement(HDC dc, const TThemedElementDetails& details, const TRect& r, Integer dpi);
+    bool DrawWindowText(HDC dc, const TThemedElementDetails& details, const String& text, const TRect& r,
+                        Cardinal flags, const TStyleTextOptions& options, Integer dpi);
     bool ElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size, Integer dpi,
                      bool nested);
     std::unique_ptr<TSeStyle> FSource;

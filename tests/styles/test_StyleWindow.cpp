@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "StyleFixture.h"
+#include "styles/uQVclCustomStyle.h"
 #include "styles/uSeStyle.h"
 
 namespace {
@@ -258,4 +259,66 @@ TEST_F(StyleWindow, CaptionFontFollowsTheTargetResolution) {
     EXPECT_EQ(t->OwnFont()->Height(), -16);
     style.WindowDrawText(W::kwscStandard, b.Canvas(), w, TRect(0, 0, 300, 26), false, 120, u"default");
     EXPECT_EQ(t->OwnFont()->Height(), -20);
+}
+
+TEST_F(StyleWindow, WindowElementsOfTheStyleServices) {
+    TQVclCustomStyle services;
+    {
+        TSeStyleSource s;
+        BuildWindowStyle(s);
+        TBytesStream out;
+        s.SaveToStream(&out);
+        TBytesStream in(out.Bytes());
+        ASSERT_TRUE(services.Source()->LoadFromStream(&in));
+    }
+    struct { TThemedWindow Detail; Integer Part, State; } details[] = {
+        {twCaptionInactive, 77, 2}, {twSmallCaptionDisabled, 78, 1}, {twSmallMaxCaptionActive, 82, 1},
+        {twFrameRightInactive, 84, 2}, {twSmallFrameBottomActive, 88, 1}, {twCloseButtonPushed, 94, 2},
+        {twMDIHelpButtonDisabled, 100, 3}, {twVertThumbHot, 104, 0}, {twFrameBottomSizingTemplate, 112, 0},
+        {twFrame, 114, 0}, {twWindowRoot, 0, 0}};
+    for (auto& c : details) {
+        TThemedElementDetails d = services.GetElementDetails(c.Detail);
+        EXPECT_EQ(d, (TThemedElementDetails{teWindow, c.Part, c.State})) << int(c.Detail);
+    }
+    TSize size;
+    EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 77, 1}, nullptr, size, 96));
+    EXPECT_EQ(size, TSize(0, 26));
+    EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 77, 1}, nullptr, size, 192));
+    EXPECT_EQ(size, TSize(0, 52));
+    EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 84, 1}, nullptr, size, 192));
+    EXPECT_EQ(size, TSize(4, 0));
+    EXPECT_FALSE(services.GetElementSize(nullptr, {teWindow, 80, 1}, nullptr, size, 96));
+    HRGN rgn = nullptr;
+    EXPECT_TRUE(services.GetElementRegion({teWindow, 77, 1}, TRect(0, 0, 300, 200), rgn));
+    ASSERT_NE(rgn, nullptr);
+    DeleteObject(rgn);
+    EXPECT_FALSE(services.GetElementRegion({teWindow, 83, 1}, TRect(0, 0, 300, 200), rgn));
+    TRect content;
+    EXPECT_TRUE(services.GetElementContentRect(nullptr, {teWindow, 91, 0}, TRect(0, 0, 300, 200), content));
+    EXPECT_EQ(content.Width(), 18);
+    EXPECT_EQ(content.Right, 300);
+    EXPECT_FALSE(services.GetElementContentRect(nullptr, {teWindow, 92, 0}, TRect(0, 0, 300, 200), content));
+    EXPECT_EQ(content, TRect());
+    services.Source()->ObjectSlot(kosFormButtons)->FindObjectByAction(sbaClose)->SetFixPosition(true);
+    EXPECT_TRUE(services.HasElementFixedPosition({teWindow, 94, 0}));
+    EXPECT_FALSE(services.HasElementFixedPosition({teWindow, 91, 0}));
+    // Caption, left frame and a caption button, each at its place.
+    TBitmap b(300, 60);
+    b.Canvas()->Brush()->SetColor(clWhite);
+    b.Canvas()->FillRect(TRect(0, 0, 300, 60));
+    HDC dc = b.Canvas()->Handle();
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 77, 1}, TRect(0, 0, 300, 26), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 100, 5), 0x000080u);
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 83, 1}, TRect(0, 26, 4, 60), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 1, 40), 0x808080u);
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 94, 0}, TRect(200, 30, 218, 48), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 209, 39), 0xCC2222u);
+    // An MDI close button is a menu-bar item (none in this style): answered, nothing drawn.
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 96, 0}, TRect(100, 30, 118, 48), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 109, 39), 0xFFFFFFu);
+    // Parts that draw nothing answer false and leave the target as it was.
+    EXPECT_FALSE(services.DrawElement(dc, {teWindow, 105, 0}, TRect(250, 30, 300, 60), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 270, 40), 0xFFFFFFu);
+    EXPECT_FALSE(services.DrawElement(dc, {teWindow, 114, 0}, TRect(250, 30, 300, 60), nullptr, 96));
+    EXPECT_EQ(Rgb(b, 270, 40), 0xFFFFFFu);
 }

@@ -65,6 +65,7 @@ QX_SYSTEM_DETAILS(TThemedSpin, teSpin)
 QX_SYSTEM_DETAILS(TThemedStatus, teStatus)
 QX_SYSTEM_DETAILS(TThemedTab, teTab)
 QX_SYSTEM_DETAILS(TThemedTrackBar, teTrackBar)
+QX_SYSTEM_DETAILS(TThemedWindow, teWindow)
 #undef QX_SYSTEM_DETAILS
 
 bool TCustomStyleServices::DrawText(HDC, const TThemedElementDetails&, const String&, TRect&, Cardinal,
@@ -81,6 +82,9 @@ bool TCustomStyleServices::GetElementContentRect(HDC, const TThemedElementDetail
     content = bounding;
     return false;
 }
+bool TCustomStyleServices::GetElementRegion(const TThemedElementDetails&, const TRect&, HRGN&) { return false; }
+void TCustomStyleServices::PaintBorder(TWinControl*, bool) {}
+
 TColor TCustomStyleServices::ColorToRGB(TColor color) { return ::ColorToRGB(color); }
 
 bool TCustomStyleServices::DrawElement(HDC, const TThemedElementDetails&, const TRect&, const TRect*, Integer) {

@@ -131,6 +131,38 @@ enum TThemedTrackBar : uint8_t {
     ttbThumbTics, ttbThumbTicsVert
 };
 
+enum TThemedWindow : uint8_t {
+    twWindowDontCare, twWindowRoot,
+    twCaptionActive, twCaptionInactive, twCaptionDisabled,
+    twSmallCaptionActive, twSmallCaptionInactive, twSmallCaptionDisabled,
+    twMinCaptionActive, twMinCaptionInactive, twMinCaptionDisabled,
+    twSmallMinCaptionActive, twSmallMinCaptionInactive, twSmallMinCaptionDisabled,
+    twMaxCaptionActive, twMaxCaptionInactive, twMaxCaptionDisabled,
+    twSmallMaxCaptionActive, twSmallMaxCaptionInactive, twSmallMaxCaptionDisabled,
+    twFrameLeftActive, twFrameLeftInactive, twFrameRightActive, twFrameRightInactive,
+    twFrameBottomActive, twFrameBottomInactive, twSmallFrameLeftActive, twSmallFrameLeftInactive,
+    twSmallFrameRightActive, twSmallFrameRightInactive, twSmallFrameBottomActive, twSmallFrameBottomInactive,
+    twSysButtonNormal, twSysButtonHot, twSysButtonPushed, twSysButtonDisabled,
+    twMDISysButtonNormal, twMDISysButtonHot, twMDISysButtonPushed, twMDISysButtonDisabled,
+    twMinButtonNormal, twMinButtonHot, twMinButtonPushed, twMinButtonDisabled,
+    twMDIMinButtonNormal, twMDIMinButtonHot, twMDIMinButtonPushed, twMDIMinButtonDisabled,
+    twMaxButtonNormal, twMaxButtonHot, twMaxButtonPushed, twMaxButtonDisabled,
+    twCloseButtonNormal, twCloseButtonHot, twCloseButtonPushed, twCloseButtonDisabled,
+    twSmallCloseButtonNormal, twSmallCloseButtonHot, twSmallCloseButtonPushed, twSmallCloseButtonDisabled,
+    twMDICloseButtonNormal, twMDICloseButtonHot, twMDICloseButtonPushed, twMDICloseButtonDisabled,
+    twRestoreButtonNormal, twRestoreButtonHot, twRestoreButtonPushed, twRestoreButtonDisabled,
+    twMDIRestoreButtonNormal, twMDIRestoreButtonHot, twMDIRestoreButtonPushed, twMDIRestoreButtonDisabled,
+    twHelpButtonNormal, twHelpButtonHot, twHelpButtonPushed, twHelpButtonDisabled,
+    twMDIHelpButtonNormal, twMDIHelpButtonHot, twMDIHelpButtonPushed, twMDIHelpButtonDisabled,
+    twHorzScrollNormal, twHorzScrollHot, twHorzScrollPushed, twHorzScrollDisabled,
+    twHorzThumbNormal, twHorzThumbHot, twHorzThumbPushed, twHorzThumbDisabled,
+    twVertScrollNormal, twVertScrollHot, twVertScrollPushed, twVertScrollDisabled,
+    twVertThumbNormal, twVertThumbHot, twVertThumbPushed, twVertThumbDisabled,
+    twDialog, twCaptionSizingTemplate, twSmallCaptionSizingTemplate, twFrameLeftSizingTemplate,
+    twSmallFrameLeftSizingTemplate, twFrameRightSizingTemplate, twSmallFrameRightSizingTemplate,
+    twFrameBottomSizingTemplate, twSmallFrameBottomSizingTemplate, twFrame
+};
+
 enum TElementColor : uint8_t {
     ecBorderColor, ecFillColor, ecTextColor, ecEdgeLightColor, ecEdgeHighLightColor, ecEdgeShadowColor,
     ecEdgeDkShadowColor, ecEdgeFillColor, ecTransparentColor, ecGradientColor1, ecGradientColor2,
@@ -210,6 +242,12 @@ public:
     virtual TThemedElementDetails GetElementDetails(TThemedStatus detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTab detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTrackBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedWindow detail);
+    // A new region the caller frees; false when the element has none.
+    virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
+    virtual bool HasElementFixedPosition(const TThemedElementDetails&) { return false; }
+    // The non-client border of a bordered control.
+    virtual void PaintBorder(TWinControl* control, bool eraseLRCorner);
     virtual bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                              Integer dpi);
     // Flags are DrawText flags.
