@@ -135,12 +135,13 @@ TEST_F(Services, ColoursOfTheStyle) {
     EXPECT_EQ(s.GetSystemColor(clRed), clRed);
     EXPECT_EQ(s.GetSystemColor(clBtnFace), TColor(0x00C0FFEE));
     EXPECT_EQ(s.ColorToRGB(clBtnFace), TColor(0x00C0FFEE));
-    // A system colour the style does not resolve: the platform's colour, not black.
-    SetSysColor(24, 0x00E1FFFF);
-    if (s.Source()->SysColors()->GetColor(clInfoBk) == clNone) {
-        EXPECT_EQ(s.ColorToRGB(clInfoBk), ::ColorToRGB(clInfoBk));
-        EXPECT_NE(s.ColorToRGB(clInfoBk), TColor(0));
-    }
+    // A system colour the style does not resolve (not one of its 23): the platform's colour, not black.
+    const TColor hotLight = TColor(0xFF00001A);
+    const TColor keep = GetSysColor(26);
+    SetSysColor(26, 0x00CC6600);
+    EXPECT_EQ(s.Source()->SysColors()->GetColor(hotLight), clNone);
+    EXPECT_EQ(s.ColorToRGB(hotLight), TColor(0x00CC6600));
+    SetSysColor(26, keep);
     // Text colours: answered true only where a colour was written.
     struct { TThemedElementDetails D; TElementColor Kind; bool Answer; TColor Colour; } cases[] = {
         {{teButton, 3, 6}, ecTextColor, true, 0x00010101},   // unchecked hot
