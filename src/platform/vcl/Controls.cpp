@@ -229,6 +229,10 @@ LRESULT TControl::Perform(Cardinal msg, WPARAM w, LPARAM l) {
 void TControl::MainWndProc(TMessage& message) {
     if (TStyleEngineHook hook = gStyleHook.load())
         if (hook(this, message)) return;
+    CallWindowProc(message);
+}
+
+void TControl::CallWindowProc(TMessage& message) {
     if (fWindowProc) fWindowProc(message);
     else WndProc(message);
 }

@@ -25,6 +25,7 @@ using TAnchors = TSet<TAnchorKind>;
 enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 QX_DECLARE_ENUM_TYPEINFO(TBiDiMode)
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
 
 enum TControlStateItem : uint8_t {
     csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
@@ -164,12 +165,16 @@ public:
     void SetControlState(TControlState v) { fControlState = v; }
     TControlStyle ControlStyle() const { return fControlStyle; }
     void SetControlStyle(TControlStyle v) { fControlStyle = v; }
+    TDragMode DragMode() const { return fDragMode; }
+    void SetDragMode(TDragMode v) { fDragMode = v; }
 
     // The message chain (see the top of this file).
     LRESULT Perform(Cardinal msg, WPARAM w, LPARAM l);
     void MainWndProc(TMessage& message);
     // Replaces the window procedure (nullptr goes back to WndProc).
     void SetWindowProc(TWndMethod proc) { fWindowProc = std::move(proc); }
+    // The chain after the style engine's hook: what a style hook hands a message on to.
+    void CallWindowProc(TMessage& message);
     virtual void WndProc(TMessage& message);
     virtual void Dispatch(TMessage& message);
     virtual void DefaultHandler(TMessage& message);
@@ -234,6 +239,7 @@ private:
     String fHint;
     bool fShowHint = false;
     TControlState fControlState;
+    TDragMode fDragMode = dmManual;
     TControlStyle fControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TWndMethod fWindowProc;
 };

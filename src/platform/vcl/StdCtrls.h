@@ -102,6 +102,9 @@ public:
     void SetCancel(bool v) { fCancel = v; }
     Integer ModalResult() const { return fModalResult; }
     void SetModalResult(Integer v) { fModalResult = v; }
+    // The menu a split button drops down (not owned).
+    TComponent* DropDownMenu() const { return fDropDownMenu; }
+    void SetDropDownMenu(TComponent* v) { fDropDownMenu = v; }
     void Click() override;
     TTextRole TextRole() const override { return TTextRole::trButton; }
     void Dispatch(TMessage& message) override;
@@ -115,6 +118,7 @@ private:
     bool fDefault = false;
     bool fCancel = false;
     Integer fModalResult = 0;
+    TComponent* fDropDownMenu = nullptr;
     bool fPressed = false;
 };
 

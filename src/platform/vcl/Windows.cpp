@@ -1,6 +1,8 @@
 // The window registry, the message queues and the painting of windows.
 #include "platform/vcl/Windows.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -1224,4 +1226,19 @@ Integer GetSystemMetrics(Integer index) {
     case SM_CMONITORS: return 1;
     default: return 0;
     }
+}
+
+namespace {
+std::atomic<int64_t> gCursorPos{0};
+}
+
+bool GetCursorPos(TPoint& p) {
+    int64_t v = gCursorPos.load();
+    p = TPoint(int32_t(v & 0xFFFFFFFF), int32_t(v >> 32));
+    return true;
+}
+
+bool SetCursorPos(Integer x, Integer y) {
+    gCursorPos = (int64_t(y) << 32) | uint32_t(x);
+    return true;
 }

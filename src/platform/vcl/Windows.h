@@ -157,6 +157,9 @@ std::vector<HWND> GetChildWindows(HWND wnd);
 HWND ChildWindowFromPoint(HWND wnd, const TPoint& p);
 // The deepest visible window under a screen point among the top-level windows of the thread.
 HWND WindowFromPoint(const TPoint& screenPoint);
+// The mouse cursor's screen position: one process-wide point that tests and the mouse messages set.
+bool GetCursorPos(TPoint& p);
+bool SetCursorPos(Integer x, Integer y);
 std::vector<HWND> GetTopLevelWindows();
 
 bool SetWindowText(HWND wnd, const String& text);

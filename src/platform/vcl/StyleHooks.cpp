@@ -1,0 +1,153 @@
+#include "platform/vcl/StyleHooks.h"
+
+#include <map>
+
+#include "platform/vcl/Windows.h"
+
+namespace {
+struct TEngineState {
+    std::map<TClass, std::vector<TStyleHookClass>> Registry;
+    IStyleEngine* Engine = nullptr;
+};
+
+TEngineState& State() {
+    static TEngineState state;
+    return state;
+}
+
+bool SystemHook(TControl* control, TMessage& message) {
+    IStyleEngine* engine = State().Engine;
+    if (!engine) return false;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    if (!win) return false;
+    if (message.Msg == WM_DESTROY) {
+        // The control still answers the message itself; its hook goes.
+        engine->Notification(snControlDestroyed, win);
+        return false;
+    }
+    // A window on its way out gets no new hook.
+    if (win->ControlState().Contains(csDestroyingHandle) || message.Msg == WM_NCDESTROY) return false;
+    if (!TStyleManager::IsCustomStyleActive() || !win->HandleAllocated()) return false;
+    return engine->HandleMessage(win, message);
+}
+}  // namespace
+
+TStyleHook::TStyleHook(TWinControl* control) : fControl(control) {}
+TStyleHook::~TStyleHook() = default;
+
+bool TStyleHook::HandleMessage(TMessage& message) {
+    Handled = false;
+    WndProc(message);
+    return Handled;
+}
+
+void TStyleHook::CallDefaultProc(TMessage& message) {
+    if (fControl) fControl->CallWindowProc(message);
+}
+
+void TStyleHook::Invalidate() {
+    if (fControl && fControl->HandleAllocated()) fControl->Invalidate();
+}
+
+void TStyleHook::SetRedraw(bool value) {
+    if (!fControl || !fControl->HandleAllocated()) return;
+    TMessage m{};
+    m.Msg = WM_SETREDRAW;
+    m.WParam = value ? 1 : 0;
+    CallDefaultProc(m);
+}
+
+void TStyleHook::PaintControl(HDC dc) {
+    if (InternalPaint(dc)) return;
+    Integer w = fControl->Width(), h = fControl->Height();
+    if (w <= 0 || h <= 0) return;
+    if (DoubleBuffered) {
+        TBitmap buffer(w, h);
+        PaintBackground(buffer.Canvas());
+        Paint(buffer.Canvas());
+        BitBlt(dc, 0, 0, w, h, buffer.Canvas()->Handle(), 0, 0, SRCCOPY);
+        return;
+    }
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    PaintBackground(&canvas);
+    Paint(&canvas);
+    canvas.SetHandle(nullptr);
+}
+
+void TStyleHook::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_PAINT:
+        if (!OverridePaint) return;
+        if (message.WParam) {
+            PaintControl(reinterpret_cast<HDC>(message.WParam));
+        } else if (fControl->HandleAllocated()) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(fControl->Handle(), ps);
+            PaintControl(dc);
+            EndPaint(fControl->Handle(), ps);
+        }
+        Handled = true;
+        return;
+    case WM_ERASEBKGND:
+        if (!OverrideEraseBkgnd) return;
+        message.Result = 1;
+        Handled = true;
+        return;
+    case WM_SETFOCUS: WMSetFocus(message); return;
+    case WM_KILLFOCUS: WMKillFocus(message); return;
+    default: return;
+    }
+}
+
+void TMouseTrackControlStyleHook::TrackMouseMove() {
+    if (MouseInControl) return;
+    MouseInControl = true;
+    MouseEnter();
+}
+
+void TMouseTrackControlStyleHook::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_MOUSELEAVE:
+    case CM_MOUSELEAVE:
+        if (MouseInControl) {
+            MouseInControl = false;
+            MouseLeave();
+        }
+        return;
+    case CM_MOUSEENTER:
+        TrackMouseMove();
+        return;
+    default: TStyleHook::WndProc(message);
+    }
+}
+
+void TCustomStyleEngine::RegisterStyleHook(TClass controlClass, TClass hookClass, TStyleHookFactory factory) {
+    State().Registry[controlClass].push_back({hookClass, std::move(factory)});
+}
+
+void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass, TClass hookClass) {
+    auto it = State().Registry.find(controlClass);
+    if (it == State().Registry.end()) return;
+    auto& list = it->second;
+    std::erase_if(list, [&](const TStyleHookClass& h) { return h.HookClass == hookClass; });
+    TStyleHookUnregistered data{controlClass, hookClass};
+    Notify(snStyleHookUnregistered, &data);
+}
+
+const std::vector<TStyleHookClass>* TCustomStyleEngine::RegisteredHooks(TClass controlClass) {
+    auto it = State().Registry.find(controlClass);
+    return it == State().Registry.end() ? nullptr : &it->second;
+}
+
+void TCustomStyleEngine::SetEngine(IStyleEngine* engine) {
+    State().Engine = engine;
+    if (engine) SetStyleEngineHook(&SystemHook);
+    else if (StyleEngineHook() == &SystemHook) SetStyleEngineHook(nullptr);
+}
+
+IStyleEngine* TCustomStyleEngine::Engine() { return State().Engine; }
+
+void TCustomStyleEngine::Notify(TStyleEngineNotification operation, void* data) {
+    if (IStyleEngine* e = State().Engine) e->Notification(operation, data);
+}

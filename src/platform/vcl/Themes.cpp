@@ -1,0 +1,109 @@
+#include "platform/vcl/Themes.h"
+
+#include "platform/vcl/Windows.h"
+
+namespace {
+TCustomStyleServices* gActive = nullptr;
+
+TCustomStyleServices* SystemInstance() {
+    static TCustomStyleServices system;
+    return &system;
+}
+}  // namespace
+
+bool TCustomStyleServices::IsSystemStyle() const { return this == SystemInstance(); }
+
+TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedButton detail) {
+    // The system style's own numbering is not used by the framework: the element with the detail's ordinal.
+    return {teButton, 0, Integer(detail)};
+}
+
+namespace {
+const char16_t* const cStyleColorIdents[cStyleColorIdentCount] = {
+    u"Border", u"ButtonDisabled", u"ButtonFocused", u"ButtonHot", u"ButtonNormal", u"ButtonPressed",
+    u"CategoryButtons", u"CategoryButtonsGradientBase", u"CategoryButtonsGradientEnd", u"CategoryPanelGroup",
+    u"ComboBox", u"ComboBoxDisabled", u"Edit", u"EditDisabled", u"Grid", u"GenericBackground",
+    u"GenericGradientBase", u"GenericGradientEnd", u"HintGradientBase", u"HintGradientEnd", u"ListBox",
+    u"ListBoxDisabled", u"ListView", u"Panel", u"PanelDisabled", u"Splitter", u"ToolBarGradientBase",
+    u"ToolBarGradientEnd", u"TreeView", u"Window"};
+const char16_t* const cStyleFontIdents[cStyleFontIdentCount] = {
+    u"ButtonTextDisabled", u"ButtonTextFocused", u"ButtonTextHot", u"ButtonTextNormal", u"ButtonTextPressed",
+    u"CaptionTextInactive", u"CaptionTextNormal", u"CategoryPanelGroupHeaderHot", u"CategoryPanelGroupHeaderNormal",
+    u"CatgeoryButtonsCategoryNormal", u"CatgeoryButtonsCategorySelected", u"CatgeoryButtonsHot",
+    u"CatgeoryButtonsNormal", u"CatgeoryButtonsSelected", u"CheckBoxTextDisabled", u"CheckBoxTextFocused",
+    u"CheckBoxTextHot", u"CheckBoxTextNormal", u"CheckBoxTextPressed", u"ComboBoxItemDisabled",
+    u"ComboBoxItemFocused", u"ComboBoxItemHot", u"ComboBoxItemNormal", u"ComboBoxItemSelected",
+    u"EditBoxTextDisabled", u"EditBoxTextFocused", u"EditBoxTextHot", u"EditBoxTextNormal", u"EditBoxTextSelected",
+    u"GridItemFixedHot", u"GridItemFixedNormal", u"GridItemFixedPressed", u"GridItemNormal", u"GridItemSelected",
+    u"GroupBoxTextDisabled", u"GroupBoxTextNormal", u"HeaderSectionTextDisabled", u"HeaderSectionTextHot",
+    u"HeaderSectionTextNormal", u"HeaderSectionTextPressed", u"ListItemTextDisabled", u"ListItemTextFocused",
+    u"ListItemTextHot", u"ListItemTextNormal", u"ListItemTextSelected", u"MenuItemTextDisabled",
+    u"MenuItemTextHot", u"MenuItemTextNormal", u"MenuItemTextSelected", u"PanelTextDisabled", u"PanelTextNormal",
+    u"PopupMenuItemTextDisabled", u"PopupMenuItemTextHot", u"PopupMenuItemTextNormal",
+    u"PopupMenuItemTextSelected", u"RadioButtonTextDisabled", u"RadioButtonTextFocused", u"RadioButtonTextHot",
+    u"RadioButtonTextNormal", u"RadioButtonTextPressed", u"SmCaptionTextInactive", u"SmCaptionTextNormal",
+    u"StatusPanelTextDisabled", u"StatusPanelTextNormal", u"TabTextActiveDisabled", u"TabTextActiveHot",
+    u"TabTextActiveNormal", u"TabTextInactiveDisabled", u"TabTextInactiveHot", u"TabTextInactiveNormal",
+    u"TextLabelDisabled", u"TextLabelFocused", u"TextLabelHot", u"TextLabelNormal", u"ToolItemTextDisabled",
+    u"ToolItemTextHot", u"ToolItemTextNormal", u"ToolItemTextSelected", u"TreeItemTextDisabled",
+    u"TreeItemTextFocused", u"TreeItemTextHot", u"TreeItemTextNormal", u"TreeItemTextSelected",
+    u"WindowTextDisabled", u"WindowTextNormal"};
+}  // namespace
+
+const char16_t* StyleColorIdent(Integer i) { return i >= 0 && i < cStyleColorIdentCount ? cStyleColorIdents[i] : u""; }
+const char16_t* StyleFontIdent(Integer i) { return i >= 0 && i < cStyleFontIdentCount ? cStyleFontIdents[i] : u""; }
+
+#define QX_SYSTEM_DETAILS(Enum, Element)                                                                          \
+    TThemedElementDetails TCustomStyleServices::GetElementDetails(Enum detail) { return {Element, 0, Integer(detail)}; }
+QX_SYSTEM_DETAILS(TThemedComboBox, teComboBox)
+QX_SYSTEM_DETAILS(TThemedEdit, teEdit)
+QX_SYSTEM_DETAILS(TThemedHeader, teHeader)
+QX_SYSTEM_DETAILS(TThemedProgress, teProgress)
+QX_SYSTEM_DETAILS(TThemedRebar, teRebar)
+QX_SYSTEM_DETAILS(TThemedScrollBar, teScrollBar)
+QX_SYSTEM_DETAILS(TThemedSpin, teSpin)
+QX_SYSTEM_DETAILS(TThemedStatus, teStatus)
+QX_SYSTEM_DETAILS(TThemedTab, teTab)
+QX_SYSTEM_DETAILS(TThemedTrackBar, teTrackBar)
+QX_SYSTEM_DETAILS(TThemedWindow, teWindow)
+#undef QX_SYSTEM_DETAILS
+
+bool TCustomStyleServices::DrawText(HDC, const TThemedElementDetails&, const String&, TRect&, Cardinal,
+                                    const TStyleTextOptions&, Integer) {
+    return false;
+}
+bool TCustomStyleServices::GetElementColor(const TThemedElementDetails&, TElementColor, TColor&) { return false; }
+bool TCustomStyleServices::GetElementSize(HDC, const TThemedElementDetails&, const TRect*, TSize& size, Integer) {
+    size = TSize();
+    return false;
+}
+bool TCustomStyleServices::GetElementContentRect(HDC, const TThemedElementDetails&, const TRect& bounding,
+                                                 TRect& content) {
+    content = bounding;
+    return false;
+}
+bool TCustomStyleServices::GetElementRegion(const TThemedElementDetails&, const TRect&, HRGN&) { return false; }
+void TCustomStyleServices::PaintBorder(TWinControl*, bool) {}
+
+TColor TCustomStyleServices::ColorToRGB(TColor color) { return ::ColorToRGB(color); }
+
+bool TCustomStyleServices::DrawElement(HDC, const TThemedElementDetails&, const TRect&, const TRect*, Integer) {
+    return false;
+}
+
+bool TCustomStyleServices::HasTransparentParts(const TThemedElementDetails&) { return false; }
+
+void TCustomStyleServices::DrawParentBackground(TControl*, HDC, const TThemedElementDetails*, bool, const TRect*) {}
+
+TCustomStyleServices* TStyleManager::ActiveStyle() { return gActive ? gActive : SystemInstance(); }
+TCustomStyleServices* TStyleManager::SystemStyle() { return SystemInstance(); }
+bool TStyleManager::IsCustomStyleActive() { return gActive != nullptr && gActive != SystemInstance(); }
+
+void TStyleManager::SetStyle(TCustomStyleServices* style) {
+    if (style == SystemInstance()) style = nullptr;
+    if (style == gActive) return;
+    gActive = style;
+    for (HWND w : GetTopLevelWindows()) SendMessage(w, WM_THEMECHANGED, 0, 0);
+}
+
+TCustomStyleServices* StyleServices() { return TStyleManager::ActiveStyle(); }

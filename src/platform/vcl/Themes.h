@@ -1,0 +1,286 @@
+// The platform's style services: themed elements and their details, the style-services interface that
+// paints them, the style manager that holds the active style, and a flat "system style" that stands in for
+// the platform's own look. Enumerations keep the platform's order: stored values and tests use their ordinals.
+#pragma once
+
+#include <memory>
+
+#include "platform/vcl/Controls.h"
+
+enum TThemedElement : uint8_t {
+    teButton, teClock, teComboBox, teDatePicker, teEdit, teExplorerBar, teFlyOut, teHeader, teLink, teListView,
+    teMenu, teMenuBand, teMonthCal, teNavigation, tePage, teProgress, teRebar, teScrollBar, teSpin, teStartPanel,
+    teStatus, teTab, teTaskBand, teTaskBar, teTaskDialog, teTextStyle, teToolBar, teToolTip, teTrackBar,
+    teTrayNotify, teTreeview, teWindow, teCategoryButtons, teCategoryPanelGroup, teCheckListBox, teControlBar,
+    teDataNavButtons, teGrid, teHint, tePanel, teTabSet, teTextLabel, teMPlayerButtons, teToggleSwitch,
+    teSearchIndicators
+};
+constexpr Integer cThemedElementCount = 45;
+
+enum TThemedButton : uint8_t {
+    tbButtonDontCare, tbButtonRoot,
+    tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDisabled, tbPushButtonDefaulted,
+    tbPushButtonDefaultedAnimating,
+    tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot, tbRadioButtonUncheckedPressed,
+    tbRadioButtonUncheckedDisabled, tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot,
+    tbRadioButtonCheckedPressed, tbRadioButtonCheckedDisabled,
+    tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed, tbCheckBoxUncheckedDisabled,
+    tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed, tbCheckBoxCheckedDisabled,
+    tbCheckBoxMixedNormal, tbCheckBoxMixedHot, tbCheckBoxMixedPressed, tbCheckBoxMixedDisabled,
+    tbCheckBoxImplicitNormal, tbCheckBoxImplicitHot, tbCheckBoxImplicitPressed, tbCheckBoxImplicitDisabled,
+    tbCheckBoxExcludedNormal, tbCheckBoxExcludedHot, tbCheckBoxExcludedPressed, tbCheckBoxExcludedDisabled,
+    tbGroupBoxNormal, tbGroupBoxDisabled, tbUserButton,
+    tbCommandLinkNormal, tbCommandLinkHot, tbCommandLinkPressed, tbCommandLinkDisabled, tbCommandLinkDefaulted,
+    tbCommandLinkDefaultedAnimating,
+    tbCommandLinkGlyphNormal, tbCommandLinkGlyphHot, tbCommandLinkGlyphPressed, tbCommandLinkGlyphDisabled,
+    tbCommandLinkGlyphDefaulted
+};
+
+
+enum TThemedComboBox : uint8_t {
+    tcComboBoxDontCare, tcComboBoxRoot, tcDropDownButtonNormal, tcDropDownButtonHot, tcDropDownButtonPressed,
+    tcDropDownButtonDisabled, tcBackground, tcTransparentBackgroundNormal, tcTransparentBackgroundHot,
+    tcTransparentBackgroundDisabled, tcTransparentBackgroundFocused, tcBorderNormal, tcBorderHot, tcBorderFocused,
+    tcBorderDisabled, tcReadOnlyNormal, tcReadOnlyHot, tcReadOnlyPressed, tcReadOnlyDisabled,
+    tcDropDownButtonRightNormal, tcDropDownButtonRightHot, tcDropDownButtonRightPressed,
+    tcDropDownButtonRightDisabled, tcDropDownButtonLeftNormal, tcDropDownButtonLeftHot,
+    tcDropDownButtonLeftPressed, tcDropDownButtonLeftDisabled, tcCueBannerNormal, tcCueBannerHot,
+    tcCueBannerPressed, tcCueBannerDisabled
+};
+enum TThemedEdit : uint8_t {
+    teEditDontCare, teEditRoot, teEditTextNormal, teEditTextHot, teEditTextSelected, teEditTextDisabled,
+    teEditTextFocused, teEditTextReadOnly, teEditTextAssist, teEditCaret, teBackgroundNormal, teBackgroundHot,
+    teBackgroundDisabled, teBackgroundFocused, teBackgroundReadOnly, teBackgroundAssist, tePasswordNormal,
+    tePasswordDisabled, teEditBorderNoScrollNormal, teEditBorderNoScrollHot, teEditBorderNoScrollFocused,
+    teEditBorderNoScrollDisabled, teEditBorderHScrollNormal, teEditBorderHScrollHot, teEditBorderHScrollFocused,
+    teEditBorderHScrollDisabled, teEditBorderVScrollNormal, teEditBorderVScrollHot, teEditBorderVScrollFocused,
+    teEditBorderVScrollDisabled, teEditBorderHVScrollNormal, teEditBorderHVScrollHot, teEditBorderHVScrollFocused,
+    teEditBorderHVScrollDisabled
+};
+enum TThemedHeader : uint8_t {
+    thHeaderDontCare, thHeaderRoot, thHeaderItemNormal, thHeaderItemHot, thHeaderItemPressed,
+    thHeaderItemLeftNormal, thHeaderItemLeftHot, thHeaderItemLeftPressed, thHeaderItemRightNormal,
+    thHeaderItemRightHot, thHeaderItemRightPressed, thHeaderSortArrowSortedUp, thHeaderSortArrowSortedDown,
+    thHeaderDropDownNormal, thHeaderDropDownSoftHot, thHeaderDropDownHot, thHeaderDropDownFilterNormal,
+    thHeaderDropDownFilterSoftHot, thHeaderDropDownFilterHot, thHeaderOverflowNormal, thHeaderOverflowHot
+};
+enum TThemedProgress : uint8_t {
+    tpProgressDontCare, tpProgressRoot, tpBar, tpBarVert, tpChunk, tpChunkVert, tpFill, tpFillVert,
+    tpPulseOverlay, tpMoveOverlay, tpPulseOverlayVert, tpMoveOverlayVert, tpTransparentBar, tpTransparentBarVert
+};
+enum TThemedRebar : uint8_t {
+    trRebarDontCare, trRebarRoot, trGripper, trGripperVert, trBand, trChevronNormal, trChevronHot,
+    trChevronPressed, trChevronVertNormal, trChevronVertHot, trChevronVertPressed, trBackground, trSplitterNormal,
+    trSplitterHot, trSplitterPressed, trSplitterVertNormal, trSplitterVertHot, trSplitterVertPressed
+};
+enum TThemedScrollBar : uint8_t {
+    tsScrollBarDontCare, tsScrollBarRoot,
+    tsArrowBtnUpNormal, tsArrowBtnUpHot, tsArrowBtnUpPressed, tsArrowBtnUpDisabled,
+    tsArrowBtnDownNormal, tsArrowBtnDownHot, tsArrowBtnDownPressed, tsArrowBtnDownDisabled,
+    tsArrowBtnLeftNormal, tsArrowBtnLeftHot, tsArrowBtnLeftPressed, tsArrowBtnLeftDisabled,
+    tsArrowBtnRightNormal, tsArrowBtnRightHot, tsArrowBtnRightPressed, tsArrowBtnRightDisabled,
+    tsArrowBtnUpHover, tsArrowBtnDownHover, tsArrowBtnLeftHover, tsArrowBtnRightHover,
+    tsThumbBtnHorzNormal, tsThumbBtnHorzHot, tsThumbBtnHorzPressed, tsThumbBtnHorzDisabled, tsThumbBtnHorzHover,
+    tsThumbBtnVertNormal, tsThumbBtnVertHot, tsThumbBtnVertPressed, tsThumbBtnVertDisabled, tsThumbBtnVertHover,
+    tsLowerTrackHorzNormal, tsLowerTrackHorzHot, tsLowerTrackHorzPressed, tsLowerTrackHorzDisabled,
+    tsLowerTrackHorzHover,
+    tsUpperTrackHorzNormal, tsUpperTrackHorzHot, tsUpperTrackHorzPressed, tsUpperTrackHorzDisabled,
+    tsUpperTrackHorzHover,
+    tsLowerTrackVertNormal, tsLowerTrackVertHot, tsLowerTrackVertPressed, tsLowerTrackVertDisabled,
+    tsLowerTrackVertHover,
+    tsUpperTrackVertNormal, tsUpperTrackVertHot, tsUpperTrackVertPressed, tsUpperTrackVertDisabled,
+    tsUpperTrackVertHover,
+    tsGripperHorzNormal, tsGripperHorzHot, tsGripperHorzPressed, tsGripperHorzDisabled, tsGripperHorzHover,
+    tsGripperVertNormal, tsGripperVertHot, tsGripperVertPressed, tsGripperVertDisabled, tsGripperVertHover,
+    tsSizeBoxRightAlign, tsSizeBoxLeftAlign, tsSizeBoxTopRightAlign, tsSizeBoxTopLeftAlign,
+    tsSizeBoxHalfBottomRightAlign, tsSizeBoxHalfBottomLeftAlign, tsSizeBoxHalfTopRightAlign,
+    tsSizeBoxHalfTopLeftAlign
+};
+enum TThemedSpin : uint8_t {
+    tsSpinDontCare, tsSpinRoot, tsUpNormal, tsUpHot, tsUpPressed, tsUpDisabled, tsDownNormal, tsDownHot,
+    tsDownPressed, tsDownDisabled, tsUpHorzNormal, tsUpHorzHot, tsUpHorzPressed, tsUpHorzDisabled,
+    tsDownHorzNormal, tsDownHorzHot, tsDownHorzPressed, tsDownHorzDisabled
+};
+enum TThemedStatus : uint8_t { tsStatusDontCare, tsStatusRoot, tsPane, tsGripperPane, tsGripper };
+enum TThemedTab : uint8_t {
+    ttTabDontCare, ttTabRoot,
+    ttTabItemNormal, ttTabItemHot, ttTabItemSelected, ttTabItemDisabled, ttTabItemFocused,
+    ttTabItemLeftEdgeNormal, ttTabItemLeftEdgeHot, ttTabItemLeftEdgeSelected, ttTabItemLeftEdgeDisabled,
+    ttTabItemLeftEdgeFocused,
+    ttTabItemRightEdgeNormal, ttTabItemRightEdgeHot, ttTabItemRightEdgeSelected, ttTabItemRightEdgeDisabled,
+    ttTabItemRightEdgeFocused,
+    ttTabItemBothEdgeNormal, ttTabItemBothEdgeHot, ttTabItemBothEdgeSelected, ttTabItemBothEdgeDisabled,
+    ttTabItemBothEdgeFocused,
+    ttTopTabItemNormal, ttTopTabItemHot, ttTopTabItemSelected, ttTopTabItemDisabled, ttTopTabItemFocused,
+    ttTopTabItemLeftEdgeNormal, ttTopTabItemLeftEdgeHot, ttTopTabItemLeftEdgeSelected,
+    ttTopTabItemLeftEdgeDisabled, ttTopTabItemLeftEdgeFocused,
+    ttTopTabItemRightEdgeNormal, ttTopTabItemRightEdgeHot, ttTopTabItemRightEdgeSelected,
+    ttTopTabItemRightEdgeDisabled, ttTopTabItemRightEdgeFocused,
+    ttTopTabItemBothEdgeNormal, ttTopTabItemBothEdgeHot, ttTopTabItemBothEdgeSelected,
+    ttTopTabItemBothEdgeDisabled, ttTopTabItemBothEdgeFocused,
+    ttPane, ttBody, ttAeroWizardBody
+};
+enum TThemedTrackBar : uint8_t {
+    ttbTrackBarDontCare, ttbTrackBarRoot, ttbTrack, ttbTrackVert,
+    ttbThumbNormal, ttbThumbHot, ttbThumbPressed, ttbThumbFocused, ttbThumbDisabled,
+    ttbThumbBottomNormal, ttbThumbBottomHot, ttbThumbBottomPressed, ttbThumbBottomFocused, ttbThumbBottomDisabled,
+    ttbThumbTopNormal, ttbThumbTopHot, ttbThumbTopPressed, ttbThumbTopFocused, ttbThumbTopDisabled,
+    ttbThumbVertNormal, ttbThumbVertHot, ttbThumbVertPressed, ttbThumbVertFocused, ttbThumbVertDisabled,
+    ttbThumbLeftNormal, ttbThumbLeftHot, ttbThumbLeftPressed, ttbThumbLeftFocused, ttbThumbLeftDisabled,
+    ttbThumbRightNormal, ttbThumbRightHot, ttbThumbRightPressed, ttbThumbRightFocused, ttbThumbRightDisabled,
+    ttbThumbTics, ttbThumbTicsVert
+};
+
+enum TThemedWindow : uint8_t {
+    twWindowDontCare, twWindowRoot,
+    twCaptionActive, twCaptionInactive, twCaptionDisabled,
+    twSmallCaptionActive, twSmallCaptionInactive, twSmallCaptionDisabled,
+    twMinCaptionActive, twMinCaptionInactive, twMinCaptionDisabled,
+    twSmallMinCaptionActive, twSmallMinCaptionInactive, twSmallMinCaptionDisabled,
+    twMaxCaptionActive, twMaxCaptionInactive, twMaxCaptionDisabled,
+    twSmallMaxCaptionActive, twSmallMaxCaptionInactive, twSmallMaxCaptionDisabled,
+    twFrameLeftActive, twFrameLeftInactive, twFrameRightActive, twFrameRightInactive,
+    twFrameBottomActive, twFrameBottomInactive, twSmallFrameLeftActive, twSmallFrameLeftInactive,
+    twSmallFrameRightActive, twSmallFrameRightInactive, twSmallFrameBottomActive, twSmallFrameBottomInactive,
+    twSysButtonNormal, twSysButtonHot, twSysButtonPushed, twSysButtonDisabled,
+    twMDISysButtonNormal, twMDISysButtonHot, twMDISysButtonPushed, twMDISysButtonDisabled,
+    twMinButtonNormal, twMinButtonHot, twMinButtonPushed, twMinButtonDisabled,
+    twMDIMinButtonNormal, twMDIMinButtonHot, twMDIMinButtonPushed, twMDIMinButtonDisabled,
+    twMaxButtonNormal, twMaxButtonHot, twMaxButtonPushed, twMaxButtonDisabled,
+    twCloseButtonNormal, twCloseButtonHot, twCloseButtonPushed, twCloseButtonDisabled,
+    twSmallCloseButtonNormal, twSmallCloseButtonHot, twSmallCloseButtonPushed, twSmallCloseButtonDisabled,
+    twMDICloseButtonNormal, twMDICloseButtonHot, twMDICloseButtonPushed, twMDICloseButtonDisabled,
+    twRestoreButtonNormal, twRestoreButtonHot, twRestoreButtonPushed, twRestoreButtonDisabled,
+    twMDIRestoreButtonNormal, twMDIRestoreButtonHot, twMDIRestoreButtonPushed, twMDIRestoreButtonDisabled,
+    twHelpButtonNormal, twHelpButtonHot, twHelpButtonPushed, twHelpButtonDisabled,
+    twMDIHelpButtonNormal, twMDIHelpButtonHot, twMDIHelpButtonPushed, twMDIHelpButtonDisabled,
+    twHorzScrollNormal, twHorzScrollHot, twHorzScrollPushed, twHorzScrollDisabled,
+    twHorzThumbNormal, twHorzThumbHot, twHorzThumbPushed, twHorzThumbDisabled,
+    twVertScrollNormal, twVertScrollHot, twVertScrollPushed, twVertScrollDisabled,
+    twVertThumbNormal, twVertThumbHot, twVertThumbPushed, twVertThumbDisabled,
+    twDialog, twCaptionSizingTemplate, twSmallCaptionSizingTemplate, twFrameLeftSizingTemplate,
+    twSmallFrameLeftSizingTemplate, twFrameRightSizingTemplate, twSmallFrameRightSizingTemplate,
+    twFrameBottomSizingTemplate, twSmallFrameBottomSizingTemplate, twFrame
+};
+
+enum TElementColor : uint8_t {
+    ecBorderColor, ecFillColor, ecTextColor, ecEdgeLightColor, ecEdgeHighLightColor, ecEdgeShadowColor,
+    ecEdgeDkShadowColor, ecEdgeFillColor, ecTransparentColor, ecGradientColor1, ecGradientColor2,
+    ecGradientColor3, ecGradientColor4, ecGradientColor5, ecShadowColor, ecGlowColor, ecTextBorderColor,
+    ecTextShadowColor, ecGlyphTextColor, ecFillColorHint, ecBorderColorHint, ecAccentColorHint, ecTextColorHint,
+    ecHeading1TextColor, ecHeading2TextColor, ecBodyTextColor
+};
+enum TStyleColor : uint8_t {
+    scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scButtonNormal, scButtonPressed, scCategoryButtons,
+    scCategoryButtonsGradientBase, scCategoryButtonsGradientEnd, scCategoryPanelGroup, scComboBox,
+    scComboBoxDisabled, scEdit, scEditDisabled, scGrid, scGenericBackground, scGenericGradientBase,
+    scGenericGradientEnd, scHintGradientBase, scHintGradientEnd, scListBox, scListBoxDisabled, scListView,
+    scPanel, scPanelDisabled, scSplitter, scToolBarGradientBase, scToolBarGradientEnd, scTreeView, scWindow
+};
+constexpr Integer cStyleColorIdentCount = 30;
+enum TStyleFont : uint8_t {
+    sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sfButtonTextNormal, sfButtonTextPressed,
+    sfCaptionTextInactive, sfCaptionTextNormal, sfCategoryPanelGroupHeaderHot, sfCategoryPanelGroupHeaderNormal,
+    sfCatgeoryButtonsCategoryNormal, sfCatgeoryButtonsCategorySelected, sfCatgeoryButtonsHot,
+    sfCatgeoryButtonsNormal, sfCatgeoryButtonsSelected, sfCheckBoxTextDisabled, sfCheckBoxTextFocused,
+    sfCheckBoxTextHot, sfCheckBoxTextNormal, sfCheckBoxTextPressed, sfComboBoxItemDisabled, sfComboBoxItemFocused,
+    sfComboBoxItemHot, sfComboBoxItemNormal, sfComboBoxItemSelected, sfEditBoxTextDisabled, sfEditBoxTextFocused,
+    sfEditBoxTextHot, sfEditBoxTextNormal, sfEditBoxTextSelected, sfGridItemFixedHot, sfGridItemFixedNormal,
+    sfGridItemFixedPressed, sfGridItemNormal, sfGridItemSelected, sfGroupBoxTextDisabled, sfGroupBoxTextNormal,
+    sfHeaderSectionTextDisabled, sfHeaderSectionTextHot, sfHeaderSectionTextNormal, sfHeaderSectionTextPressed,
+    sfListItemTextDisabled, sfListItemTextFocused, sfListItemTextHot, sfListItemTextNormal, sfListItemTextSelected,
+    sfMenuItemTextDisabled, sfMenuItemTextHot, sfMenuItemTextNormal, sfMenuItemTextSelected, sfPanelTextDisabled,
+    sfPanelTextNormal, sfPopupMenuItemTextDisabled, sfPopupMenuItemTextHot, sfPopupMenuItemTextNormal,
+    sfPopupMenuItemTextSelected, sfRadioButtonTextDisabled, sfRadioButtonTextFocused, sfRadioButtonTextHot,
+    sfRadioButtonTextNormal, sfRadioButtonTextPressed, sfSmCaptionTextInactive, sfSmCaptionTextNormal,
+    sfStatusPanelTextDisabled, sfStatusPanelTextNormal, sfTabTextActiveDisabled, sfTabTextActiveHot,
+    sfTabTextActiveNormal, sfTabTextInactiveDisabled, sfTabTextInactiveHot, sfTabTextInactiveNormal,
+    sfTextLabelDisabled, sfTextLabelFocused, sfTextLabelHot, sfTextLabelNormal, sfToolItemTextDisabled,
+    sfToolItemTextHot, sfToolItemTextNormal, sfToolItemTextSelected, sfTreeItemTextDisabled, sfTreeItemTextFocused,
+    sfTreeItemTextHot, sfTreeItemTextNormal, sfTreeItemTextSelected, sfWindowTextDisabled, sfWindowTextNormal
+};
+constexpr Integer cStyleFontIdentCount = 85;
+// The identifiers of the two enumerations above without their prefix ("ButtonNormal", "TextLabelHot").
+const char16_t* StyleColorIdent(Integer index);
+const char16_t* StyleFontIdent(Integer index);
+
+// Text options of DrawText.
+struct TStyleTextOptions {
+    TColor TextColor = clBlack;
+};
+
+struct TThemedElementDetails {
+    TThemedElement Element = teButton;
+    Integer Part = 0;
+    Integer State = 0;
+    bool operator==(const TThemedElementDetails&) const = default;
+};
+
+// The questions a control asks of the active style. The base answers as the flat system style does.
+class TCustomStyleServices : public TObject {
+    QX_CLASS(TCustomStyleServices, TObject)
+public:
+    TCustomStyleServices() = default;
+    ~TCustomStyleServices() override = default;
+
+    virtual String GetName() { return u"Windows"; }
+    virtual bool ThemesAvailable() { return true; }
+    virtual bool ThemesEnabled() { return true; }
+    bool Available() { return ThemesAvailable(); }
+    bool Enabled() { return ThemesAvailable() && ThemesEnabled(); }
+    // The system style is the platform's own look.
+    bool IsSystemStyle() const;
+
+    virtual TThemedElementDetails GetElementDetails(TThemedButton detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedComboBox detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedEdit detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedHeader detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedProgress detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedRebar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedScrollBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedSpin detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedStatus detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedTab detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedTrackBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedWindow detail);
+    // A new region the caller frees; false when the element has none.
+    virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
+    virtual bool HasElementFixedPosition(const TThemedElementDetails&) { return false; }
+    // The non-client border of a bordered control.
+    virtual void PaintBorder(TWinControl* control, bool eraseLRCorner);
+    virtual bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
+                             Integer dpi);
+    // Flags are DrawText flags.
+    virtual bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
+                          const TStyleTextOptions& options, Integer dpi);
+    virtual bool GetElementColor(const TThemedElementDetails& details, TElementColor elementColor, TColor& color);
+    virtual bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size,
+                                Integer dpi);
+    virtual bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
+                                       TRect& content);
+    virtual TColor GetStyleColor(TStyleColor color) { return color == scWindow ? clWindow : clBtnFace; }
+    virtual TColor GetStyleFontColor(TStyleFont) { return clWindowText; }
+    // A system colour as this style paints it, as an RGB value.
+    virtual TColor ColorToRGB(TColor color);
+    virtual bool HasTransparentParts(const TThemedElementDetails& details);
+    // Paints the parent's background behind Control into DC (within Bounds when given); with OnlyIfTransparent
+    // only where the element has see-through parts. The system style leaves it to the control.
+    virtual void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details,
+                                      bool onlyIfTransparent, const TRect* bounds);
+    virtual TColor GetSystemColor(TColor color) { return color; }
+};
+
+// The active style: the flat system style until a custom style is set.
+class TStyleManager {
+public:
+    static TCustomStyleServices* ActiveStyle();
+    static TCustomStyleServices* SystemStyle();
+    // Sets the active style (nullptr: the system style) and tells every window with WM_THEMECHANGED. The
+    // caller keeps ownership of a custom style and must set another before freeing it.
+    static void SetStyle(TCustomStyleServices* style);
+    static bool IsCustomStyleActive();
+};
+
+TCustomStyleServices* StyleServices();
+
+constexpr Cardinal WM_THEMECHANGED = 0x031A;

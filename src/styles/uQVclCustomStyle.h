@@ -1,0 +1,76 @@
+// The platform's style services over one loaded style file: control details become element details with the
+// loaded style's own part numbers and draw states, and every element, text, colour and size question is
+// answered from the loaded style.
+#pragma once
+
+#include <memory>
+
+#include "platform/vcl/Themes.h"
+#include "styles/uSeStyle.h"
+
+struct TStyleInfo {
+    String Name, Version, Author, AuthorEMail, AuthorURL;
+};
+
+class TQVclCustomStyle : public TCustomStyleServices {
+    QX_CLASS(TQVclCustomStyle, TCustomStyleServices)
+public:
+    TQVclCustomStyle();
+    ~TQVclCustomStyle() override;
+
+    // A new style services object over the style in Stream; nullptr when the stream holds no style.
+    static TQVclCustomStyle* LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream);
+    // Whether the stream starts with a style file signature; with Info, the style's header texts are read.
+    static bool IsValidStyle(TStream* stream, TStyleInfo* info = nullptr);
+
+    String GetName() override;
+    bool ThemesAvailable() override { return IsSourceLoaded(); }
+    bool ThemesEnabled() override { return IsSourceLoaded(); }
+    // Only the lowest of the style flags.
+    Integer StyleFlags() const { return 1; }
+
+    TThemedElementDetails GetElementDetails(TThemedButton detail) override;
+    TThemedElementDetails GetElementDetails(TThemedComboBox detail) override;
+    TThemedElementDetails GetElementDetails(TThemedEdit detail) override;
+    TThemedElementDetails GetElementDetails(TThemedHeader detail) override;
+    TThemedElementDetails GetElementDetails(TThemedProgress detail) override;
+    TThemedElementDetails GetElementDetails(TThemedRebar detail) override;
+    TThemedElementDetails GetElementDetails(TThemedScrollBar detail) override;
+    TThemedElementDetails GetElementDetails(TThemedSpin detail) override;
+    TThemedElementDetails GetElementDetails(TThemedStatus detail) override;
+    TThemedElementDetails GetElementDetails(TThemedTab detail) override;
+    TThemedElementDetails GetElementDetails(TThemedTrackBar detail) override;
+    TThemedElementDetails GetElementDetails(TThemedWindow detail) override;
+    bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region) override;
+    bool HasElementFixedPosition(const TThemedElementDetails& details) override;
+    void PaintBorder(TWinControl* control, bool eraseLRCorner) override;
+
+    bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
+                     Integer dpi) override;
+    bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
+                  const TStyleTextOptions& options, Integer dpi) override;
+    bool GetElementColor(const TThemedElementDetails& details, TElementColor elementColor, TColor& color) override;
+    bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size,
+                        Integer dpi) override;
+    bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
+                               TRect& content) override;
+    bool HasTransparentParts(const TThemedElementDetails& details) override;
+    void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details, bool onlyIfTransparent,
+                              const TRect* bounds) override;
+    TColor GetStyleColor(TStyleColor color) override;
+    TColor GetStyleFontColor(TStyleFont font) override;
+    TColor GetSystemColor(TColor color) override;
+    TColor ColorToRGB(TColor color) override;
+
+    TSeStyle* Source() const { return FSource.get(); }
+    bool IsSourceLoaded() const;
+
+private:
+    bool DrawWindowElement(HDC dc, const TThemedElementDetails& details, const TRect& r, Integer dpi);
+    bool DrawWindowText(HDC dc, const TThemedElementDetails& details, const String& text, const TRect& r,
+                        Cardinal flags, const TStyleTextOptions& options, Integer dpi);
+    bool ElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size, Integer dpi,
+                     bool nested);
+    std::unique_ptr<TSeStyle> FSource;
+};

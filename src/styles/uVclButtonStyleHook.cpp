@@ -1,0 +1,165 @@
+#include "styles/uVclButtonStyleHook.h"
+
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Windows.h"
+
+namespace {
+Integer LowX(LPARAM l) { return int16_t(l & 0xFFFF); }
+Integer HighY(LPARAM l) { return int16_t((l >> 16) & 0xFFFF); }
+
+void RedrawNow(TWinControl* c) {
+    if (c && c->HandleAllocated()) RedrawWindow(c->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+}  // namespace
+
+TVclButtonStyleHook::TVclButtonStyleHook(TWinControl* control) : TMouseTrackControlStyleHook(control) {
+    OverridePaint = true;
+    OverrideEraseBkgnd = true;
+    DoubleBuffered = true;
+}
+
+void TVclButtonStyleHook::PaintBackground(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    if (!s->Available()) return;
+    TThemedElementDetails details = {teButton, 0, 0};
+    if (s->HasTransparentParts(details)) s->DrawParentBackground(Control(), canvas->Handle(), nullptr, false, nullptr);
+}
+
+void TVclButtonStyleHook::MouseEnter() {
+    Invalidate();
+    Handled = true;
+}
+
+void TVclButtonStyleHook::MouseLeave() {
+    Invalidate();
+    Handled = true;
+}
+
+void TVclButtonStyleHook::FocusChanged(TMessage& message) {
+    SetRedraw(false);
+    CallDefaultProc(message);
+    SetRedraw(true);
+    Invalidate();
+    Handled = true;
+}
+
+void TVclButtonStyleHook::WMSetFocus(TMessage& message) { FocusChanged(message); }
+void TVclButtonStyleHook::WMKillFocus(TMessage& message) { FocusChanged(message); }
+
+bool TVclButtonStyleHook::UnderCursor(const TPoint& screenPoint) const {
+    TWinControl* c = Control();
+    if (!c || !c->HandleAllocated()) return false;
+    return WindowFromPoint(screenPoint) == c->Handle();
+}
+
+void TVclButtonStyleHook::ButtonDown(TMessage& message) {
+    TWinControl* c = Control();
+    if (c->DragMode() == dmAutomatic) {
+        SetRedraw(false);
+        CallDefaultProc(message);
+        SetRedraw(true);
+        Handled = true;
+        return;
+    }
+    bool accept = true;
+    Cardinal style = Cardinal(GetWindowLong(c->Handle(), GWL_STYLE));
+    if ((style & BS_SPLITBUTTON) == BS_SPLITBUTTON) {
+        BUTTON_SPLITINFO info;
+        info.mask = BCSIF_SIZE;
+        Integer splitWidth = 0;
+        if (SendMessage(c->Handle(), BCM_GETSPLITINFO, 0, reinterpret_cast<LPARAM>(&info))) splitWidth = info.size.cx;
+        auto* button = dynamic_cast<TButton*>(c);
+        bool hasMenu = button && button->DropDownMenu();
+        accept = LowX(message.LParam) < c->Width() - splitWidth || !hasMenu;
+    }
+    if (accept) {
+        c->SetFocus();
+        SetCapture(c->Handle());
+        FPressed = true;
+        FMouseDown = true;
+    }
+}
+
+void TVclButtonStyleHook::WndProc(TMessage& message) {
+    TWinControl* c = Control();
+    switch (message.Msg) {
+    case WM_KEYDOWN:
+        if (message.WParam == 32) {
+            FPressed = true;
+            MouseInControl = true;
+            Invalidate();
+        }
+        break;
+    case WM_KEYUP:
+        if (message.WParam == 32) {
+            FPressed = false;
+            TPoint p;
+            GetCursorPos(p);
+            MouseInControl = UnderCursor(p);
+            Invalidate();
+        }
+        break;
+    case CN_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(message.LParam);
+        if (!hdr || hdr->code != BCN_DROPDOWN) break;
+        FDropDown = true;
+        SetRedraw(true);
+        RedrawNow(c);
+        SetRedraw(false);
+        // The default processing shows the menu and returns when it closes.
+        CallDefaultProc(message);
+        SetRedraw(true);
+        FDropDown = false;
+        Invalidate();
+        Handled = true;
+        return;
+    }
+    case WM_LBUTTONDOWN:
+        ButtonDown(message);
+        Invalidate();
+        return;
+    case WM_LBUTTONDBLCLK:
+        ButtonDown(message);
+        Invalidate();
+        Handled = true;
+        return;
+    case WM_LBUTTONUP:
+        if (c->DragMode() != dmAutomatic) ReleaseCapture();
+        FMouseDown = false;
+        if (FPressed) {
+            FPressed = false;
+            Invalidate();
+            auto* parent = dynamic_cast<TWinControl*>(c->Parent());
+            if (parent && parent->HandleAllocated()) {
+                WPARAM id = WPARAM(GetWindowLong(c->Handle(), GWL_ID)) & 0xFFFF;
+                SendMessage(parent->Handle(), WM_COMMAND, id | (WPARAM(BN_CLICKED) << 16),
+                            LPARAM(c->Handle()));
+            }
+        }
+        return;
+    case WM_MOUSEMOVE: {
+        TrackMouseMove();
+        CallDefaultProc(message);
+        if (FMouseDown) {
+            bool inside = false;
+            if (c && c->HandleAllocated()) {
+                TPoint p(LowX(message.LParam), HighY(message.LParam));
+                ClientToScreen(c->Handle(), p);
+                inside = UnderCursor(p);
+            }
+            MouseInControl = inside;
+            if (inside != FPressed) {
+                FPressed = inside;
+                Invalidate();
+            }
+        }
+        Handled = true;
+        return;
+    }
+    default: break;
+    }
+    TMouseTrackControlStyleHook::WndProc(message);
+    if ((message.Msg == CM_ENABLEDCHANGED || message.Msg == CM_TEXTCHANGED) && c && c->HandleAllocated() &&
+        IsWindowVisible(c->Handle()))
+        RedrawNow(c);
+}

@@ -1,0 +1,225 @@
+#include "styles/uZelvorStylesACe.h"
+
+#include "frame/iInteractiveACe.h"
+#include "frame/iTalmyrEnvACe.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/win/Registry.h"
+#include "runtime/uCoreUtils.h"
+#include "system/iQRLTalmyrEnv.h"
+
+const char16_t* const SStyleLoadError = u"Pri načítaní štýlu %s došlo k chybe.";
+const char16_t* const SStyleActivateError = u"Pri nastavovaní vizuálneho štýlu došlo k chybe.";
+
+namespace {
+const char16_t* const cStyleName = u"Zelvor_Varn";
+
+String BoolText(bool v) { return v ? u"True" : u"False"; }
+}  // namespace
+
+TQxZelvorStyleManagerACe::TQxZelvorStyleManagerACe() = default;
+
+TQxZelvorStyleManagerACe::~TQxZelvorStyleManagerACe() {
+    // A service freed without its disposal still leaves no active style behind.
+    if (fZelvorStyle && TStyleManager::ActiveStyle() == fZelvorStyle.get()) TStyleManager::SetStyle(nullptr);
+}
+
+TQxCustomLog* TQxZelvorStyleManagerACe::GetLog() {
+    if (TQxCustomLog* log = GetNamedLog(u"Styles")) return log;
+    return TQxACeWithLogSupport::GetLog();
+}
+
+String TQxZelvorStyleManagerACe::GetStylesFolder() {
+    return IncludeTrailingPathDelimiter(QRLTalmyrEnv::QRLPackagePath() + u"Styles");
+}
+
+String TQxZelvorStyleManagerACe::GetDefaultColorFileName() { return GetStylesFolder() + u"default" + u".zcl"; }
+
+void TQxZelvorStyleManagerACe::DoInitialize() {
+    TQxACeWithLogSupport::DoInitialize();
+    TStyleEngine::Initialize();
+    TQxFriendlyCustomStyle::CallInitStyleAPI();
+    fZelvorStyle = std::make_unique<TQxZelvorStyle>();
+    fColorNames = std::make_unique<TQxZclColorTable>();
+    fSelectedStyle = TSelectedStyle::ssZelvor;
+    fStyleLoaded = false;
+}
+
+// The style is always taken out of the platform's hands before it is freed.
+void TQxZelvorStyleManagerACe::DoDispose() {
+    if (fZelvorStyle) {
+        if (TStyleManager::ActiveStyle() == fZelvorStyle.get()) TStyleManager::SetStyle(nullptr);
+        fZelvorStyle.reset();
+        TQxFriendlyCustomStyle::CallFinalizeStyleAPI();
+        TStyleEngine::Finalize();
+    }
+    fColorNames.reset();
+    TQxACeWithLogSupport::DoDispose();
+}
+
+bool TQxZelvorStyleManagerACe::IsDeveloperMode() {
+    IPtr<IQxTalmyrEnvACe> env = AppContextSupports<IQxTalmyrEnvACe>(GetAppContext());
+    return env && env->GetIsDeveloper();
+}
+
+bool TQxZelvorStyleManagerACe::IsInteractive() {
+    IPtr<IQxInteractiveACe> i = AppContextSupports<IQxInteractiveACe>(GetAppContext());
+    return i && i->GetIsInteractive();
+}
+
+void TQxZelvorStyleManagerACe::ReportProblem(const String& AText) {
+    Log(llWarning, AText);
+    if (IsInteractive()) ShowSimpleMsg(AText, nullptr);
+}
+
+void TQxZelvorStyleManagerACe::SetZelvorStyle() {
+    Log(llDebug, u"Setting the ZELVOR style.");
+    fSelectedStyle = TSelectedStyle::ssZelvor;
+    Log(llDebug, Format(u"Setting the %s style.", {String(cStyleName)}));
+    LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
+    ActivateStyle();
+    LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    fStyleLoaded = true;
+}
+
+void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
+    Log(llDebug, Format(u"Setting System Style, Forcing Zelvor style: %s.", {BoolText(AForcedZelvor)}));
+    bool enabled = TStyleManager::SystemStyle()->Enabled();
+    fSelectedStyle = AForcedZelvor || !enabled ? TSelectedStyle::ssSystemForcedZelvor : TSelectedStyle::ssSystem;
+    Log(llDebug, Format(u"Styles are enabled: %s.", {BoolText(enabled)}));
+    if (fSelectedStyle != TSelectedStyle::ssSystem) {
+        Log(llDebug, u"Setting style Zelvor.");
+        LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
+        ActivateStyle();
+        LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    } else {
+        Log(llDebug, u"Setting style using graphics from API Windows.");
+        TStyleManager::SetStyle(TStyleManager::SystemStyle());
+        auto table = std::make_unique<TQxZclColorTable>();
+        LoadBaseColors(*table);
+        fColorNames = std::move(table);
+    }
+    fStyleLoaded = true;
+}
+
+void TQxZelvorStyleManagerACe::SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) {
+    switch (ASelectedStyle) {
+    case TSelectedStyle::ssSystem: SetSystemStyle(false); break;
+    case TSelectedStyle::ssSystemForcedZelvor: SetSystemStyle(IsDeveloperMode()); break;
+    case TSelectedStyle::ssZelvor: SetZelvorStyle(); break;
+    default: SetSelectedStyle(ADefaultStyle, TSelectedStyle::ssZelvor); break;
+    }
+}
+
+void TQxZelvorStyleManagerACe::SetStyleFromRegistry(TSelectedStyle) {
+    SetSelectedStyle(TSelectedStyle::ssZelvor, TSelectedStyle::ssZelvor);
+}
+
+void TQxZelvorStyleManagerACe::SaveStyleToRegistry(TSelectedStyle ASelectedStyle) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(u"\\Software\\Zelvor Software\\Talmyr\\SelectedStyle", true))
+        throw ERegistryException(u"Failed to create key \\Software\\Zelvor Software\\Talmyr\\SelectedStyle");
+    reg.WriteString(u"SelectedStyleIndex", IntToStr(Integer(ASelectedStyle)));
+}
+
+TColor TQxZelvorStyleManagerACe::GetZELVORColor(const String& AColorName) {
+    TColor c;
+    if (fColorNames && fColorNames->FindColor(AColorName, c)) return c;
+    if (fStyleLoaded) throw EQxZELVORColorNotDefined(Format(SZELVORColorNotDefined, {AColorName}));
+    return clWhite;
+}
+
+void TQxZelvorStyleManagerACe::ReloadColorForZelvorStyle(Integer AColorForZCL) {
+    if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
+    Log(llDebug, u"Reloading colors for current ZELVOR style.");
+    fColorForZCL = AColorForZCL;
+    LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+}
+
+void TQxZelvorStyleManagerACe::ReloadColorAndBitmapsForZelvorStyle(Integer AColorForZCL) {
+    if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
+    Log(llDebug, u"Reloading colors and bitmaps for current ZELVOR style.");
+    fColorForZCL = AColorForZCL;
+    LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+}
+
+// The new table is built aside: the colours in use stay until every file of the new ones has been read.
+void TQxZelvorStyleManagerACe::LoadColors(const String& AFileName) {
+    auto table = std::make_unique<TQxZclColorTable>();
+    LoadBaseColors(*table);
+    fBuilding = table.get();
+    struct TDone {
+        TQxZclColorTable*& Ref;
+        ~TDone() { Ref = nullptr; }
+    } done{fBuilding};
+    table->LoadColorFile(AFileName);
+    fColorNames = std::move(table);
+}
+
+void TQxZelvorStyleManagerACe::LoadBaseColors(TQxZclColorTable& ATable) {
+    ATable.SetVariant(fColorForZCL);
+    ATable.SetResolver(this);
+    ATable.OnProblem = [this](const String& p) { Log(llWarning, p); };
+    MeasureEditButtonColors(ATable);
+    TQxZclColorTable* previous = fBuilding;
+    fBuilding = &ATable;
+    struct TBack {
+        TQxZclColorTable*& Ref;
+        TQxZclColorTable* Old;
+        ~TBack() { Ref = Old; }
+    } back{fBuilding, previous};
+    ATable.LoadColorFile(GetDefaultColorFileName());
+}
+
+void TQxZelvorStyleManagerACe::MeasureEditButtonColors(TQxZclColorTable& ATable) {
+    TCustomStyleServices* s = StyleServices();
+    ATable.SetNamedColor(u"zcl_EditButtonNormal", GetElementPixelColor(s->GetElementDetails(tcDropDownButtonNormal)));
+    ATable.SetNamedColor(u"zcl_EditButtonDisabled", GetElementPixelColor(s->GetElementDetails(tcDropDownButtonDisabled)));
+    ATable.SetNamedColor(u"zcl_EditButtonHot", GetElementPixelColor(s->GetElementDetails(tcDropDownButtonHot)));
+}
+
+TColor TQxZelvorStyleManagerACe::GetElementPixelColor(const TThemedElementDetails& ADetails) {
+    TBitmap b(2, 2);
+    StyleServices()->DrawElement(b.Canvas()->Handle(), ADetails, TRect(0, 0, 20, 20), nullptr, 0);
+    return b.Canvas()->Pixel(1, 1);
+}
+
+void TQxZelvorStyleManagerACe::LoadStyleFile(const String& AFileName) {
+    if (!FileExists(AFileName)) throw ECannotLoadVSF(Format(SCannotLoadVSF, {AFileName}));
+    Log(llDebug, Format(u"Loading the file %s.", {AFileName}));
+    try {
+        // A file that holds no style is a failed load; the style in use stays whole.
+        if (!fZelvorStyle->LoadSourceFromFile(AFileName)) throw EReadError(u"The file holds no style");
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ReportProblem(Format(SStyleLoadError, {AFileName}) + u"\r\n" + e.Message());
+        throw EAbort(u"Operation aborted");
+    }
+}
+
+void TQxZelvorStyleManagerACe::ActivateStyle() {
+    try {
+        TStyleManager::SetStyle(fZelvorStyle.get());
+    } catch (const Exception& e) {
+        ReportProblem(String(SStyleActivateError) + u"\r\n" + e.Message());
+        throw EAbort(u"Operation aborted");
+    }
+}
+
+TColor TQxZelvorStyleManagerACe::NamedColor(const String& name) {
+    TColor c;
+    if (fBuilding && fBuilding->FindColor(name, c)) return c;
+    if (fStyleLoaded) throw EQxZELVORColorNotDefined(Format(SZELVORColorNotDefined, {name}));
+    return clWhite;
+}
+
+TColor TQxZelvorStyleManagerACe::SystemColor(TColor color) { return StyleServices()->GetSystemColor(color); }
+
+// A style colour by its name without "sc"; an unknown name gives the edit colour.
+TColor TQxZelvorStyleManagerACe::StyleColorByName(const String& name) {
+    for (Integer i = 0; i < cStyleColorIdentCount; ++i)
+        if (SameText(name, StyleColorIdent(i))) return StyleServices()->GetStyleColor(TStyleColor(i));
+    return StyleServices()->GetStyleColor(scEdit);
+}

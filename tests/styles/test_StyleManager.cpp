@@ -1,0 +1,153 @@
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "../frame/FrameFixture.h"
+#include "StylePainting.h"
+#include "platform/win/Registry.h"
+#include "styles/uZelvorStylesACe.h"
+
+namespace {
+
+class TTestManager : public TQxZelvorStyleManagerACe {
+public:
+    explicit TTestManager(String folder) : fFolder(std::move(folder)) {}
+    String GetStylesFolder() override { return fFolder; }
+    TQxCustomLog* GetLog() override { return &Log; }
+    bool Logged(const String& part) const {
+        for (const String& l : Log.Lines)
+            if (l.find(part) != String::npos) return true;
+        return false;
+    }
+    TCaptureLog Log;
+
+private:
+    String fFolder;
+};
+
+struct Manager : ::testing::Test {
+    std::filesystem::path Dir;
+    TTestManager* M = nullptr;
+    IPtr<IInterface> Keep;
+
+    void SetUp() override {
+        Dir = std::filesystem::temp_directory_path() / ("kbmanager" + std::to_string(getpid()));
+        std::filesystem::create_directories(Dir);
+        setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
+        SetLogsModuleFileNameForTests(FromUtf8((Dir / "KelvaraBank.hbd").string()));
+        InitializeLogs();
+        WriteStyle(0x00C0C0);
+        Write("default.zcl", "[colors]\nzcl_LabelLink = 1,2,3\nzcl_PanelColorDefault = #102030\n");
+        Write("Zelvor_Varn.zcl", "[colors]\nZCL_LabelLink = 0,0,255\n1|zcl_Variant = 1\n0|zcl_Variant = 0\n"
+                                 "zcl_Ref = @zcl_PanelColorDefault\nzcl_Button = @zcl_EditButtonNormal\n");
+        M = new TTestManager(FromUtf8(Dir.string()) + u"/");
+        Keep = IPtr<IInterface>(static_cast<IQxZelvorStyleManagerACe*>(M));
+        M->Init(nullptr);
+    }
+    void TearDown() override {
+        if (M) M->Dispose();
+        Keep = nullptr;
+        TStyleManager::SetStyle(nullptr);
+        FinalizeLogs();
+        SetLogsModuleFileNameForTests(String());
+        std::filesystem::remove_all(Dir);
+    }
+    void Write(const char* name, const std::string& text) { std::ofstream(Dir / name, std::ios::binary) << text; }
+    // A style whose combo-box button is a picture of one colour.
+    void WriteStyle(uint32_t rgb) {
+        TSeStyleSource s;
+        s.SetSourceName(u"Zelvor Varn");
+        s.Bitmaps()->Add(SolidBitmap(u"b", 8, 8, Opaque(rgb)));
+        auto* button = new TSeButtonObject();
+        button->SetName(u"Button");
+        button->Bitmap()->SetName(u"b");
+        button->Bitmap()->SetRect(TRect(0, 0, 8, 8));
+        button->SetTileStyle(tsStretch);
+        TopObject(s, u"ComboBox")->InsertComponent(button);
+        s.SaveToFile(FromUtf8((Dir / "Zelvor_Varn.vsf").string()));
+    }
+};
+
+} // namespace
+
+TEST_F(Manager, ZelvorStyleAndNamedColours) {
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Nothing"), clWhite); // before any style choice
+    M->SetZelvorStyle();
+    EXPECT_EQ(TStyleManager::ActiveStyle(), M->ZelvorStyle());
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssZelvor);
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_labellink"), TColor(0xFF0000));      // the style's file wins
+    EXPECT_EQ(M->GetZELVORColor(u"ZCL_PANELCOLORDEFAULT"), TColor(0x302010)); // from the default file
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Ref"), TColor(0x302010));
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 0);
+    // Measured from the style's combo-box button.
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_EditButtonNormal"), TColor(0xC0C000));
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Button"), TColor(0xC0C000));
+    try {
+        M->GetZELVORColor(u"zcl_Missing");
+        FAIL();
+    } catch (const EQxZELVORColorNotDefined& e) {
+        EXPECT_NE(e.Message().find(u"zcl_Missing"), String::npos);
+    }
+    // Another variant reloads; the same one changes nothing.
+    M->ReloadColorForZelvorStyle(1);
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 1);
+    EXPECT_EQ(M->ColorForZCL(), 1);
+    M->ReloadColorAndBitmapsForZelvorStyle(1);
+    EXPECT_EQ(M->ColorForZCL(), 1);
+    // A broken colour file: the colours in use stay whole.
+    Write("Zelvor_Varn.zcl", "[colors]\nzcl_LabelLink = 9,9,9\nzcl_Bad = systemcolor: nonsense\n");
+    EXPECT_ANY_THROW(M->ReloadColorForZelvorStyle(2));
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_LabelLink"), TColor(0xFF0000));
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 1);
+}
+
+TEST_F(Manager, BrokenAndMissingStyleFiles) {
+    M->SetZelvorStyle();
+    TQxZelvorStyle* style = M->ZelvorStyle();
+    // A damaged style file at start-up: logged (no box without a person), the style in use stays whole.
+    Write("Zelvor_Varn.vsf", "VCL_STYLE 2.0 this is not a compressed body");
+    EXPECT_THROW(M->SetZelvorStyle(), EAbort);
+    EXPECT_TRUE(M->Logged(u"Pri načítaní štýlu"));
+    EXPECT_EQ(TStyleManager::ActiveStyle(), style);
+    EXPECT_TRUE(style->IsSourceLoaded());
+    EXPECT_EQ(style->GetName(), u"Zelvor Varn");
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_LabelLink"), TColor(0xFF0000));
+    // A file of another kind is a failed load as well.
+    Write("Zelvor_Varn.vsf", "PNG not a style at all");
+    EXPECT_THROW(M->SetZelvorStyle(), EAbort);
+    EXPECT_TRUE(style->IsSourceLoaded());
+    std::filesystem::remove(Dir / "Zelvor_Varn.vsf");
+    EXPECT_THROW(M->SetZelvorStyle(), ECannotLoadVSF);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssZelvor);
+}
+
+TEST_F(Manager, SystemStyleRegistryAndDisposal) {
+    M->SetSelectedStyle(TSelectedStyle::ssSystem, TSelectedStyle::ssZelvor);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssSystem);
+    EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+    // Only the measured colours and the default file.
+    EXPECT_EQ(M->GetZELVORColor(u"zcl_LabelLink"), TColor(0x030201));
+    EXPECT_THROW(M->GetZELVORColor(u"zcl_Variant"), EQxZELVORColorNotDefined);
+    // Out of range with the system look as default; a non-developer gets the system look for "forced".
+    M->SetSelectedStyle(TSelectedStyle(7), TSelectedStyle::ssSystem);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssSystem);
+    M->SetSelectedStyle(TSelectedStyle::ssSystemForcedZelvor, TSelectedStyle::ssZelvor);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssSystem);
+    M->SetSelectedStyle(TSelectedStyle(7), TSelectedStyle(9));
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssZelvor);
+    M->SetStyleFromRegistry(TSelectedStyle::ssSystem);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssZelvor);
+    M->SaveStyleToRegistry(TSelectedStyle::ssSystemForcedZelvor);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(u"\\Software\\Zelvor Software\\Talmyr\\SelectedStyle"));
+    EXPECT_EQ(reg.ReadString(u"SelectedStyleIndex"), u"1");
+    // Disposal takes the style out of the platform's hands before freeing it.
+    ASSERT_EQ(TStyleManager::ActiveStyle(), M->ZelvorStyle());
+    M->Dispose();
+    M = nullptr;
+    EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+    TBitmap b(4, 4);
+    EXPECT_FALSE(StyleServices()->DrawElement(b.Canvas()->Handle(), {teButton, 1, 0}, TRect(0, 0, 4, 4), nullptr, 0));
+}
