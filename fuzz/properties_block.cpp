@@ -8,6 +8,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
+#include "runtime/iQRLEncodings.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void Load(TQxParameters& AParams, const TBytes& ABytes, bool ASuper) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     static const bool started = [] {
+        // as the driver starts them: raw values are read as text through the ANSI code page
+        InitializeQRLEncodings();
         InitializeuParams();
         InitializeuParamsStream();
         return true;
@@ -46,16 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     } catch (const Exception&) {
         return 0; // a damaged block is refused
     }
-    // the reads a driver does of its settings
-    (void)params.Text();
+    // the reads a driver does of its settings; a value that has no such reading raises
+    try {
+        (void)params.Text();
+    } catch (const Exception&) {
+    }
     for (Integer i = 0; i < params.Count(); ++i) {
         TQxParameter* p = params.Params(i);
         if (!p) continue;
-        try {
-            (void)p->GetAsString();
-            (void)p->GetAsInteger();
-            (void)p->GetAsBoolean();
-        } catch (const Exception&) {
+        for (int kind = 0; kind < 3; ++kind) {
+            try {
+                if (kind == 0) (void)p->GetAsString();
+                if (kind == 1) (void)p->GetAsInteger();
+                if (kind == 2) (void)p->GetAsBoolean();
+            } catch (const Exception&) {
+            }
         }
     }
     const TBytes saved = Save(params, super);
