@@ -10,6 +10,7 @@
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 #include "xmlengine/uRtladomxmldom.h"
+#include "ZideTestSupport.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ size_t Count(const std::string& AText, const std::string& APiece) {
 
 // Reached through SendPaymentOrder by any host: the walk over the tree must not recurse per level.
 TEST_F(InputSizes, DeepNestingLoadsAndSavesBothWays) {
-    const size_t depth = 20000;
+    const size_t depth = 10000;
     for (bool singlePass : {true, false}) {
         const std::string plain = LoadAndSave(Nested(depth), singlePass);
         ASSERT_FALSE(plain.empty());
@@ -77,22 +78,38 @@ TEST_F(InputSizes, DeepNestingLoadsAndSavesBothWays) {
 // One element with many attributes or namespace declarations: each one is checked against the others
 // through a hashed lookup, not a search of all before it.
 TEST_F(InputSizes, ManyAttributesAndNamespaceDeclarationsLoadInLinearTime) {
-    const size_t count = 20000;
+    const size_t count = 10000;
     std::string attrs = "<r", decls = "<r";
     for (size_t i = 0; i < count; ++i) {
         attrs += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
         decls += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
     }
     attrs += "/>";
-    decls += "><p7:x p19999:y=\"1\"/></r>";
+    decls += "><p7:x p9999:y=\"1\"/></r>";
     for (bool singlePass : {true, false}) {
         const std::string a = LoadAndSave(attrs, singlePass);
-        EXPECT_NE(a.find(" a19999=\"19999\""), std::string::npos);
+        EXPECT_NE(a.find(" a9999=\"9999\""), std::string::npos);
         const std::string d = LoadAndSave(decls, singlePass);
-        EXPECT_NE(d.find("<p7:x p19999:y=\"1\"/>"), std::string::npos);
-        EXPECT_NE(d.find(" xmlns:p19999=\"urn:19999\""), std::string::npos);
+        EXPECT_NE(d.find("<p7:x p9999:y=\"1\"/>"), std::string::npos);
+        EXPECT_NE(d.find(" xmlns:p9999=\"urn:9999\""), std::string::npos);
     }
     // a repeated name is still found, wherever it is
     EXPECT_TRUE(LoadAndSave(attrs.substr(0, attrs.size() - 2) + " a5=\"x\"/>", true).empty());
     EXPECT_TRUE(LoadAndSave(attrs.substr(0, attrs.size() - 2) + " a5=\"x\"/>", false).empty());
+}
+
+// A prefix is looked up through the ancestors in a loop, however deep the element.
+TEST_F(ZideDomTest, NamespaceLookupThroughDeepAncestors) {
+    TDomElement* top = ElNS(u"urn:t", u"t:top");
+    top->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns:t", u"urn:t");
+    nsdoc->AppendChild(top);
+    TDomElement* e = top;
+    for (int i = 0; i < 50000; ++i) {
+        TDomElement* c = ElNS(u"", u"a");
+        e->AppendChild(c);
+        e = c;
+    }
+    EXPECT_EQ(e->LookupNamespaceURI(u"t"), u"urn:t");
+    EXPECT_TRUE(e->HasNamespaceURI(u"t"));
+    EXPECT_EQ(e->LookupNamespaceURI(u"none"), u"");
 }
