@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 // A fault the target found by itself (a broken round trip, two answers that differ): reported and ended
@@ -11,6 +12,17 @@
 [[noreturn]] inline void FuzzFault(const char* AWhat, const std::string& ADetail = std::string()) {
     std::fprintf(stderr, "fuzz fault: %s\n%s\n", AWhat, ADetail.c_str());
     std::abort();
+}
+
+// Runs ALoad, which answers whether it loaded; an exception (the cursor document raises for a text that is
+// no XML) counts as not loaded, with its message in AError.
+template <class F> bool FuzzLoads(F ALoad, std::string* AError = nullptr) {
+    try {
+        return ALoad();
+    } catch (const std::exception& e) {
+        if (AError) *AError = e.what();
+        return false;
+    }
 }
 
 // Reads the input front to back: small numbers to choose with, the rest as bytes.

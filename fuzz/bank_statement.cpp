@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
             TBytes bytes(static_cast<size_t>(size));
             HBDExport::GetReceivedData(bytes.data(), size);
             IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
-            if (!doc->LoadFromBytes(bytes, false))
-                FuzzFault("the statement document does not load", ToUtf8(doc->GetLastErrors()));
+            std::string error;
+            if (!FuzzLoads([&] { return doc->LoadFromBytes(bytes, false); }, &error))
+                FuzzFault("the statement document does not load", error);
         }
     } catch (const Exception&) {
         // the exports answer 0 for these

@@ -38,7 +38,7 @@ void Run(IQxXMLDOMDocument& ADoc, uint8_t AOp) {
     case 17: ADoc.CreateChildElement(u"n"); break;
     case 18: ADoc.CreateChildTextNode(u"t<&>\"'"); break;
     case 19: ADoc.AddChildElementWithText(u"a", u"ž]]>"); break;
-    case 20: ADoc.AddComment(u"c--c"); break;
+    case 20: ADoc.AddComment(arg & 1 ? u"c--c" : u"c-c"); break;
     case 21: ADoc.AddCData(u"x]]>y"); break;
     case 22: ADoc.ClearChildElements(); break;
     case 23: ADoc.SetAttributeValue(u"id", u"v\"<"); break;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     for (size_t i = 0; i < count && in.Left() > 0; ++i) ops += static_cast<char>(in.Byte());
     const TBytes bytes(in.Rest(), in.Rest() + in.Left());
     IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
-    if (!doc->LoadFromBytes(bytes, (count & 1) != 0)) return 0;
+    if (!FuzzLoads([&] { return doc->LoadFromBytes(bytes, (count & 1) != 0); })) return 0;
     for (char op : ops) {
         try {
             Run(*doc, static_cast<uint8_t>(op));
@@ -82,9 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         }
     }
     TBytes saved;
-    doc->SaveToBytes(saved);
+    try {
+        doc->SaveToBytes(saved);
+    } catch (const Exception&) {
+        return 0; // a document that cannot be written whole is refused (a comment with "--")
+    }
     IPtr<IQxXMLDOMDocument> again = NewXMLDOMDocument();
-    if (!again->LoadFromBytes(saved, false))
-        FuzzFault("a saved cursor document does not load again", std::string(saved.begin(), saved.end()));
+    std::string error;
+    if (!FuzzLoads([&] { return again->LoadFromBytes(saved, false); }, &error))
+        FuzzFault("a saved cursor document does not load again", error + "\n" + std::string(saved.begin(), saved.end()));
     return 0;
 }

@@ -728,6 +728,9 @@ void TQxXMLDOMDocument::AddChildElementWithText(const String& AName, const Strin
 }
 
 void TQxXMLDOMDocument::AddComment(const String& AComment) {
+    // written as it is, such a comment would end early and the saved document would not load again
+    if (AComment.find(u"--") != String::npos || (!AComment.empty() && AComment.back() == u'-'))
+        throw EArgumentException(u"A comment cannot contain \"--\" or end with \"-\": " + AComment);
     IPtr<IXMLNode> node = CurrentNode();
     node->ChildNodes()->Add(node->OwnerDocument()->CreateNode(AComment, ntComment));
 }
