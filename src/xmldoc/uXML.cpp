@@ -602,7 +602,9 @@ bool TQxXMLDOMDocument::OpenParent() {
     IPtr<IXMLNode> node = CurrentNode();
     if (IsDocumentElement(node)) return false;
     IPtr<IXMLNode> parent = node->ParentNode();
-    if (!parent) return false;
+    // a comment or instruction beside the root has the document above it: the cursor stays on elements and
+    // their content (on the document, ClearChildElements would take the root away)
+    if (!parent || parent->NodeType() == ntDocument) return false;
     SetNode(parent);
     return true;
 }

@@ -699,6 +699,26 @@ TEST_F(CursorXML, CommentsThatWouldNotLoadAgainAreRefused) {
     EXPECT_TRUE(again->LoadFromBytes(bytes, false));
 }
 
+// Found by fuzzing the cursor document: from an instruction beside the root, OpenParent went to the document
+// itself, where ClearChildElements took the root away and the saved text did not load again.
+TEST_F(CursorXML, TheCursorDoesNotLeaveTheRootForTheDocument) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    const std::string xml = "<?pi x?><!--c--><Doc><a>text</a></Doc>";
+    ASSERT_TRUE(doc->LoadFromBytes(TBytes(xml.begin(), xml.end()), false));
+    doc->OpenRoot();
+    ASSERT_TRUE(doc->PreviousElement());
+    EXPECT_FALSE(doc->OpenParent());
+    ASSERT_TRUE(doc->PreviousElement());
+    EXPECT_FALSE(doc->OpenParent());
+    doc->ClearChildElements();
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    IPtr<IQxXMLDOMDocument> again = NewXMLDOMDocument();
+    ASSERT_TRUE(again->LoadFromBytes(bytes, false));
+    again->OpenRoot();
+    EXPECT_EQ(again->GetElementName(), u"Doc");
+}
+
 TEST_F(CursorXML, ElementData) {
     IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
     doc->LoadFromBytes(QRLEncoding::Convert(Decl(u"windows-1250") + u"<R><A x=\"1\">č</A></R>", 1250), true);
