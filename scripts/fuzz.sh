@@ -12,10 +12,8 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DKB_FUZZ=ON -DKB_TESTS=OFF -DKB_SANITIZE=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in fuzz/*.cpp; do
-    name=$(basename "$f" .cpp)
-    grep -q LLVMFuzzerTestOneInput "$f" && targets+=("$name")
-  done
+  # every target that fuzz/CMakeLists.txt names
+  while read -r name; do targets+=("$name"); done < <(sed -n 's/^kb_fuzz(\([a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
 fi
 cmake --build build/fuzz -j "${KB_FUZZ_JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 mkdir -p build/fuzz/artifacts
