@@ -582,7 +582,9 @@ bool TQxXMLDOMDocument::OpenParent() {
     IPtr<IXMLNode> node = CurrentNode();
     if (IsDocumentElement(node)) return false;
     IPtr<IXMLNode> parent = node->ParentNode();
-    if (!parent) return false;
+    // a comment or instruction beside the root has the document above it: the cursor stays on elements and
+    // their content (on the document, ClearChildElements would take the root away)
+    if (!parent || parent->NodeType() == ntDocument) return false;
     SetNode(parent);
     return true;
 }
@@ -708,6 +710,9 @@ void TQxXMLDOMDocument::AddChildElementWithText(const String& AName, const Strin
 }
 
 void TQxXMLDOMDocument::AddComment(const String& AComment) {
+    // written as it is, such a comment would end early and the saved document would not load again
+    if (AComment.find(u"--") != String::npos || (!AComment.empty() && AComment.back() == u'-'))
+        throw EArgumentException(u"A comment cannot contain \"--\" or end with \"-\": " + AComment);
     IPtr<IXMLNode> node = CurrentNode();
     node->ChildNodes()->Add(node->OwnerDocument()->CreateNode(AComment, ntComment));
 }

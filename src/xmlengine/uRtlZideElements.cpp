@@ -458,18 +458,23 @@ const TDomAttr* TDomElement::FindXmlnsDecl(const String& aPrefix) const {
     return nullptr;
 }
 
+// Both go up the ancestor elements in a loop: the depth of the tree is the input's.
 String TDomElement::LookupNamespaceURI(const String& aPrefix) const {
-    if (const TDomAttr* a = FindXmlnsDecl(aPrefix)) return a->NodeValue();
-    TDomNode* p = ParentNode();
-    if (p && p->NodeType() == ntElement_Node) return p->LookupNamespaceURI(aPrefix);
-    return TDomNode::LookupNamespaceURI(aPrefix);
+    for (const TDomElement* e = this;;) {
+        if (const TDomAttr* a = e->FindXmlnsDecl(aPrefix)) return a->NodeValue();
+        TDomNode* p = e->ParentNode();
+        if (!p || p->NodeType() != ntElement_Node) return e->TDomNode::LookupNamespaceURI(aPrefix);
+        e = static_cast<const TDomElement*>(p);
+    }
 }
 
 bool TDomElement::HasNamespaceURI(const String& aPrefix) const {
-    if (FindXmlnsDecl(aPrefix)) return true;
-    TDomNode* p = ParentNode();
-    if (p && p->NodeType() == ntElement_Node) return p->HasNamespaceURI(aPrefix);
-    return TDomNode::HasNamespaceURI(aPrefix);
+    for (const TDomElement* e = this;;) {
+        if (e->FindXmlnsDecl(aPrefix)) return true;
+        TDomNode* p = e->ParentNode();
+        if (!p || p->NodeType() != ntElement_Node) return e->TDomNode::HasNamespaceURI(aPrefix);
+        e = static_cast<const TDomElement*>(p);
+    }
 }
 
 void TDomElement::Normalize() {

@@ -1,6 +1,7 @@
 #include "xmlengine/uRtlZideNodes.h"
 
 #include <typeinfo>
+#include <unordered_map>
 
 #include "platform/xmlsupport/UriUtils.h"
 #include "xmlengine/uRtlZideDocuments.h"
@@ -637,9 +638,65 @@ bool TDomNamedNodeMap::NamespaceAware() const {
 
 bool TDomNamedNodeMap::readOnly() const { return FOwnerNode ? FOwnerNode->IsReadonly() : false; }
 
+namespace {
+// Below this length a search of the list is quicker than keeping hashes.
+constexpr size_t cNamedNodeMapIndexFrom = 16;
+
+struct TNSKey {
+    String NamespaceURI, LocalName;
+    bool operator==(const TNSKey&) const = default;
+};
+struct TNSKeyHash {
+    size_t operator()(const TNSKey& k) const noexcept {
+        const size_t a = std::hash<String>()(k.NamespaceURI), b = std::hash<String>()(k.LocalName);
+        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};
+} // namespace
+
+// Each key maps to the first node of the list that has it, as the search of the list finds it.
+struct TDomNamedNodeMap::TNameIndex {
+    std::optional<std::unordered_map<String, TDomNode*>> ByName;
+    std::optional<std::unordered_map<TNSKey, TDomNode*, TNSKeyHash>> ByNS;
+    // some key is held by more than one node (only the DOM's own calls can make that)
+    bool Shared = false;
+
+    void Add(TDomNode* n) {
+        if (ByName && !ByName->emplace(n->NodeName(), n).second) Shared = true;
+        if (ByNS && !ByNS->emplace(TNSKey{n->NamespaceURI(), n->LocalName()}, n).second) Shared = true;
+    }
+};
+
+TDomNamedNodeMap::TDomNamedNodeMap(TDomNode* aOwner, std::vector<TCustomOwnedNode*>* nodeList,
+                                   TDomWhatToShow allowedNTs, bool defaultNamespaceAware)
+    : TDomNodeList(nodeList), FAllowedNodeTypes(allowedNTs), FDefaultNamespaceAware(defaultNamespaceAware),
+      FOwnerNode(aOwner) {}
+
+TDomNamedNodeMap::~TDomNamedNodeMap() = default;
+
+TDomNamedNodeMap::TNameIndex* TDomNamedNodeMap::Index(bool ns) const {
+    if (!FNodeList || FNodeList->size() < cNamedNodeMapIndexFrom) return nullptr;
+    if (!FIndex) FIndex = std::make_unique<TNameIndex>();
+    TNameIndex& x = *FIndex;
+    if (ns ? !x.ByNS : !x.ByName) {
+        if (ns)
+            x.ByNS.emplace();
+        else
+            x.ByName.emplace();
+        for (TCustomOwnedNode* c : *FNodeList) {
+            auto* n = static_cast<TDomNode*>(c);
+            const bool added = ns ? x.ByNS->emplace(TNSKey{n->NamespaceURI(), n->LocalName()}, n).second
+                                  : x.ByName->emplace(n->NodeName(), n).second;
+            if (!added) x.Shared = true;
+        }
+    }
+    return &x;
+}
+
 void TDomNamedNodeMap::AddItem(TDomNode* node) {
     FNodeList->push_back(node);
     if (node->NodeType() == ntAttribute_Node) static_cast<TDomAttr*>(node)->FOwnerMap = this;
+    if (FIndex) FIndex->Add(node);
 }
 
 void TDomNamedNodeMap::DetachItem(TDomNode* node) {
@@ -647,15 +704,47 @@ void TDomNamedNodeMap::DetachItem(TDomNode* node) {
     if (i >= 0) FNodeList->erase(FNodeList->begin() + i);
     if (node->NodeType() == ntAttribute_Node && static_cast<TDomAttr*>(node)->FOwnerMap == this)
         static_cast<TDomAttr*>(node)->FOwnerMap = nullptr;
+    if (FIndex && i >= 0) {
+        // the node's entry goes; another node of the same key takes it only when keys are shared
+        TNameIndex& x = *FIndex;
+        if (x.Shared) {
+            x.ByName.reset();
+            x.ByNS.reset();
+            x.Shared = false;
+        } else {
+            if (x.ByName) {
+                auto it = x.ByName->find(node->NodeName());
+                if (it != x.ByName->end() && it->second == node) x.ByName->erase(it);
+                else x.ByName.reset(); // renamed while in the map: built again when asked
+            }
+            if (x.ByNS) {
+                auto it = x.ByNS->find(TNSKey{node->NamespaceURI(), node->LocalName()});
+                if (it != x.ByNS->end() && it->second == node) x.ByNS->erase(it);
+                else x.ByNS.reset();
+            }
+        }
+    }
 }
 
 TDomNode* TDomNamedNodeMap::FindName(const String& name) const {
+    if (TNameIndex* x = Index(false)) {
+        auto it = x->ByName->find(name);
+        TDomNode* n = it == x->ByName->end() ? nullptr : it->second;
+        if (!n || n->NodeName() == name) return n;
+        x->ByName.reset(); // a node renamed in place: searched as the list stands
+    }
     for (TCustomOwnedNode* n : *FNodeList)
         if (static_cast<TDomNode*>(n)->NodeName() == name) return static_cast<TDomNode*>(n);
     return nullptr;
 }
 
 TDomNode* TDomNamedNodeMap::FindNS(const String& namespaceURI, const String& localName) const {
+    if (TNameIndex* x = Index(true)) {
+        auto it = x->ByNS->find(TNSKey{namespaceURI, localName});
+        TDomNode* n = it == x->ByNS->end() ? nullptr : it->second;
+        if (!n || (n->NamespaceURI() == namespaceURI && n->LocalName() == localName)) return n;
+        x->ByNS.reset();
+    }
     for (TCustomOwnedNode* c : *FNodeList) {
         auto* n = static_cast<TDomNode*>(c);
         if (n->NamespaceURI() == namespaceURI && n->LocalName() == localName) return n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
@@ -500,62 +501,88 @@ void TXmlStandardDomReader::SendStartPrefixMappingSignal(const String& Prefix, c
     Emit(s.get());
 }
 
+// The walk keeps its open elements in a list of its own, not on the call stack: a document nested
+// thousands of levels deep comes from outside (a payment order) and must not overflow the stack.
 void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
-    TDomNode* saved = FContextNode;
-    FContextNode = Node;
     struct Restore {
-        TDomNode*& Ref;
-        TDomNode* Value;
-        ~Restore() { Ref = Value; }
-    } restore{FContextNode, saved};
-    switch (Node->NodeType()) {
-    case ntElement_Node: {
-        // the name is kept by depth: its copy reuses the room of an earlier element's (no allocation
-        // per element), and stays whatever a handler does to the source node
-        const size_t level = FNameDepth;
-        if (level == FNames.size()) FNames.emplace_back();
-        FNames[level] = static_cast<TDomElement*>(Node)->NodeNameRef();
-        ++FNameDepth;
-        struct Leave {
-            size_t& Depth;
-            ~Leave() { --Depth; }
-        } leave{FNameDepth};
-        SendStartElementSignal(FNames[level]);
-        TDomNamedNodeMap* attrs = Node->HasAttributes() ? Node->Attributes() : nullptr;
-        for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
-            auto* a = static_cast<TDomAttr*>(attrs->Item(i));
-            if (FIgnoreUnspecified && !a->Specified()) continue;
-            FContextNode = a;
-            SendAttributeSignal(a->DataType(), a->NodeName(), a->NodeValue());
-            FContextNode = Node;
+        TDomNode*& Context;
+        TDomNode* SavedContext;
+        size_t& Depth;
+        size_t SavedDepth;
+        ~Restore() {
+            Context = SavedContext;
+            Depth = SavedDepth;
         }
-        for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        SendEndElementSignal(FNames[level]);
-        if (FFreeSentContent) Node->FreeChildren();
-        break;
-    }
-    case ntText_Node: {
-        auto* t = static_cast<TDomText*>(Node);
-        // the engine's own text keeps its value: sent without a copy
-        if (typeid(*t) == typeid(TDomText))
-            SendPCDATASignal(t->StoredNodeValue(), t->CharRefGenerated());
-        else
-            SendPCDATASignal(t->NodeValue(), t->CharRefGenerated());
-        break;
-    }
-    case ntCDATA_Section_Node: SendCDATASignal(Node->NodeValue()); break;
-    case ntEntity_Reference_Node: SendEntityRefSignal(Node->NodeName()); break;
-    case ntProcessing_Instruction_Node: SendProcessingInstructionSignal(Node->NodeName(), Node->NodeValue()); break;
-    case ntComment_Node: SendCommentSignal(Node->NodeValue()); break;
-    case ntDocument_Node:
-        for (TDomNode* c = Node->FirstChild(); c; c = c->NextSibling()) SendNodeSignals(c);
-        break;
-    case ntDocument_Type_Decl_Node: {
-        auto* d = static_cast<TDomDocumentTypeDecl*>(Node);
-        SendDoctypeSignal(d->NodeName(), d->PublicId(), d->SystemId(), d->InternalSubset());
-        break;
-    }
-    default: throw EParserException(u"Internal Parser error.");
+    } restore{FContextNode, FContextNode, FNameDepth, FNameDepth};
+    std::vector<TDomNode*> open; // the elements and the document whose children are being sent
+    TDomNode* node = Node;
+    for (;;) {
+        FContextNode = node;
+        bool descend = false;
+        switch (node->NodeType()) {
+        case ntElement_Node: {
+            // the name is kept by depth: its copy reuses the room of an earlier element's (no allocation
+            // per element), and stays whatever a handler does to the source node
+            const size_t level = FNameDepth;
+            if (level == FNames.size()) FNames.emplace_back();
+            FNames[level] = static_cast<TDomElement*>(node)->NodeNameRef();
+            ++FNameDepth;
+            SendStartElementSignal(FNames[level]);
+            TDomNamedNodeMap* attrs = node->HasAttributes() ? node->Attributes() : nullptr;
+            for (Integer i = 0; attrs && i < attrs->Length(); ++i) {
+                auto* a = static_cast<TDomAttr*>(attrs->Item(i));
+                if (FIgnoreUnspecified && !a->Specified()) continue;
+                FContextNode = a;
+                SendAttributeSignal(a->DataType(), a->NodeName(), a->NodeValue());
+                FContextNode = node;
+            }
+            descend = true;
+            break;
+        }
+        case ntText_Node: {
+            auto* t = static_cast<TDomText*>(node);
+            // the engine's own text keeps its value: sent without a copy
+            if (typeid(*t) == typeid(TDomText))
+                SendPCDATASignal(t->StoredNodeValue(), t->CharRefGenerated());
+            else
+                SendPCDATASignal(t->NodeValue(), t->CharRefGenerated());
+            break;
+        }
+        case ntCDATA_Section_Node: SendCDATASignal(node->NodeValue()); break;
+        case ntEntity_Reference_Node: SendEntityRefSignal(node->NodeName()); break;
+        case ntProcessing_Instruction_Node: SendProcessingInstructionSignal(node->NodeName(), node->NodeValue()); break;
+        case ntComment_Node: SendCommentSignal(node->NodeValue()); break;
+        case ntDocument_Node: descend = true; break;
+        case ntDocument_Type_Decl_Node: {
+            auto* d = static_cast<TDomDocumentTypeDecl*>(node);
+            SendDoctypeSignal(d->NodeName(), d->PublicId(), d->SystemId(), d->InternalSubset());
+            break;
+        }
+        default: throw EParserException(u"Internal Parser error.");
+        }
+        if (descend) {
+            if (TDomNode* first = node->FirstChild()) {
+                open.push_back(node);
+                node = first;
+                continue;
+            }
+        }
+        // node is done, and so is every open node it was the last child of
+        for (;;) {
+            if (node->NodeType() == ntElement_Node) {
+                FContextNode = node;
+                SendEndElementSignal(FNames[FNameDepth - 1]);
+                if (FFreeSentContent) node->FreeChildren();
+                --FNameDepth;
+            }
+            if (open.empty()) return;
+            if (TDomNode* next = node->NextSibling()) {
+                node = next;
+                break;
+            }
+            node = open.back();
+            open.pop_back();
+        }
     }
 }
 

@@ -71,6 +71,14 @@ const char16_t* PCDATAEscape(Char c) {
     }
 }
 
+// Whether the text holds a character that XML 1.0 cannot carry, not even as a reference (controls other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF): written, the document would not load again.
+bool HasNonXmlCharacter(StringView s) {
+    for (Char c : s)
+        if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF) return true;
+    return false;
+}
+
 // Waiting text is handed over once it is this long.
 constexpr size_t cPendingRun = 16384;
 
@@ -541,6 +549,18 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         After(xmlStartTag, Signal);
     }
     bool outsideRoot = FOpenElementsCount < 1;
+
+    // text a reader would refuse fails the write, as an unwritable character does
+    const String* content = nullptr;
+    if (auto* s = SignalAs<TXmlPCDATASignal>(Signal)) content = &s->Data();
+    else if (auto* s = SignalAs<TXmlAttributeSignal>(Signal)) content = &s->Value();
+    else if (auto* s = SignalAs<TXmlCDATASignal>(Signal)) content = &s->Data();
+    else if (auto* s = SignalAs<TXmlCommentSignal>(Signal)) content = &s->Data();
+    else if (auto* s = SignalAs<TXmlProcessingInstructionSignal>(Signal)) content = &s->Data();
+    if (content && HasNonXmlCharacter(*content)) {
+        ReportInvalidCharacter(Signal, *content);
+        return;
+    }
 
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         Before(xmlStartTag, Signal);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "xmlengine/uRtlZideImplementation.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -56,9 +57,7 @@ bool Holds(TRelOp op, double a, double b) {
 // The string of a number, boolean or string: what XPathResultToStringResult would hold.
 String ScalarString(const TResultPtr& v) { return v->AsWideString(); }
 
-bool CompareEquality(TDomXPathSyntaxNode* node, bool equal, TDomNode* ctx, Integer pos, Integer size) {
-    TResultPtr l(node->Left()->Evaluate(ctx, pos, size));
-    TResultPtr r(node->Right()->Evaluate(ctx, pos, size));
+bool CompareEquality(TResultPtr l, TResultPtr r, bool equal) {
     if (AsSet(r.get())) std::swap(l, r);
     if (TDomXPathNodeSetResult* ls = AsSet(l.get())) {
         if (TDomXPathNodeSetResult* rs = AsSet(r.get())) {
@@ -88,9 +87,7 @@ bool CompareEquality(TDomXPathSyntaxNode* node, bool equal, TDomNode* ctx, Integ
     return (l->AsWideString() == r->AsWideString()) == equal;
 }
 
-bool CompareRelational(TDomXPathSyntaxNode* node, TRelOp op, TDomNode* ctx, Integer pos, Integer size) {
-    TResultPtr l(node->Left()->Evaluate(ctx, pos, size));
-    TResultPtr r(node->Right()->Evaluate(ctx, pos, size));
+bool CompareRelational(TResultPtr l, TResultPtr r, TRelOp op) {
     TDomXPathNodeSetResult* ls = AsSet(l.get());
     TDomXPathNodeSetResult* rs = AsSet(r.get());
     if (ls && rs) {
@@ -132,10 +129,9 @@ double XPathMod(double a, double b) {
     return a - static_cast<double>(t) * b;
 }
 
-TDomXPathCustomResult* Arithmetic(TDomXPathSyntaxNode* node, TArithOp op, TDomNode* ctx, Integer pos,
-                                  Integer size) {
-    TResultPtr a(XPathResultToNumberResult(node->Left()->Evaluate(ctx, pos, size)));
-    TResultPtr b(XPathResultToNumberResult(node->Right()->Evaluate(ctx, pos, size)));
+TDomXPathCustomResult* Arithmetic(TResultPtr left, TResultPtr right, TArithOp op) {
+    TResultPtr a(XPathResultToNumberResult(left.release()));
+    TResultPtr b(XPathResultToNumberResult(right.release()));
     double v;
     {
         TXPathFloatGuard guard;
@@ -156,6 +152,84 @@ TDomXPathNodeSetResult* SetWith(TDomNode* node) {
     s->Add(node);
     return s;
 }
+
+// ---- operator chains ----
+// "a or b or c", "1+2-3+...", "a|b|c": each operator's node holds the chain before it as its Left. Such a
+// chain is evaluated in a loop from its first operand up, not by each node evaluating its Left: its length
+// is the input's. XPathSyntaxDepth counts it the same way.
+
+// Whether node, with two operands, continues a chain through its Left; raises the type error of a node
+// whose operands are of the wrong kinds, as its own evaluation would.
+bool ContinuesChain(const TDomXPathSyntaxNode* node) {
+    if (!node->Right()) return false;
+    if (IsA<TDomXPathOrExpr>(node)) return TwoOperands<TDomXPathOrExpr, TDomXPathAndExpr, TDomXPathAndExpr>(node);
+    if (IsA<TDomXPathAndExpr>(node))
+        return TwoOperands<TDomXPathAndExpr, TDomXPathEqualityExpr, TDomXPathEqualityExpr>(node);
+    if (IsA<TDomXPathEqualityExpr>(node))
+        return TwoOperands<TDomXPathEqualityExpr, TDomXPathRelationalExpr, TDomXPathRelationalExpr>(node);
+    if (IsA<TDomXPathRelationalExpr>(node))
+        return TwoOperands<TDomXPathRelationalExpr, TDomXPathAdditiveExpr, TDomXPathAdditiveExpr>(node);
+    if (IsA<TDomXPathAdditiveExpr>(node))
+        return TwoOperands<TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr, TDomXPathMultiplicativeExpr>(node);
+    if (IsA<TDomXPathMultiplicativeExpr>(node))
+        return TwoOperands<TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TDomXPathUnaryExpr>(node);
+    if (IsA<TDomXPathUnionExpr>(node)) return TwoOperands<TDomXPathUnionExpr, TDomXPathPathExpr, TDomXPathPathExpr>(node);
+    return false;
+}
+
+// One operator of a chain: its left operand evaluated, its right one evaluated here.
+TDomXPathCustomResult* ApplyOperator(TDomXPathSyntaxNode* node, TResultPtr left, TDomNode* ctx, Integer pos,
+                                     Integer size) {
+    TDomXPathSyntaxNode* right = node->Right();
+    if (IsA<TDomXPathOrExpr>(node) || IsA<TDomXPathAndExpr>(node)) {
+        TResultPtr l(XPathResultToBooleanResult(left.release()));
+        // "or" stops at true, "and" at false
+        if (l->AsBoolean() == IsA<TDomXPathOrExpr>(node)) return l.release();
+        l.reset();
+        return XPathResultToBooleanResult(right->Evaluate(ctx, pos, size));
+    }
+    if (IsA<TDomXPathUnionExpr>(node)) {
+        left->SetAxisType(XPATH_FORWARD_AXIS);
+        TResultPtr r(right->Evaluate(ctx, pos, size));
+        TDomXPathNodeSetResult* rs = AsSet(r.get());
+        if (!rs) XPathRaiseTypeError();
+        rs->SetAxisType(XPATH_FORWARD_AXIS);
+        // A left operand that is no node-set adds nothing.
+        if (TDomXPathNodeSetResult* ls = AsSet(left.get())) rs->Merge(ls);
+        return r.release();
+    }
+    TResultPtr r(right->Evaluate(ctx, pos, size));
+    if (IsA<TDomXPathIsEqualExpr>(node)) return new TDomXPathBooleanResult(CompareEquality(std::move(left), std::move(r), true));
+    if (IsA<TDomXPathIsNotEqualExpr>(node))
+        return new TDomXPathBooleanResult(CompareEquality(std::move(left), std::move(r), false));
+    if (IsA<TDomXPathLessThanExpr>(node))
+        return new TDomXPathBooleanResult(CompareRelational(std::move(left), std::move(r), TRelOp::Less));
+    if (IsA<TDomXPathLessThanOrEqualExpr>(node))
+        return new TDomXPathBooleanResult(CompareRelational(std::move(left), std::move(r), TRelOp::LessOrEqual));
+    if (IsA<TDomXPathGreaterThanExpr>(node))
+        return new TDomXPathBooleanResult(CompareRelational(std::move(left), std::move(r), TRelOp::Greater));
+    if (IsA<TDomXPathGreaterThanOrEqualExpr>(node))
+        return new TDomXPathBooleanResult(CompareRelational(std::move(left), std::move(r), TRelOp::GreaterOrEqual));
+    if (IsA<TDomXPathPlusExpr>(node)) return Arithmetic(std::move(left), std::move(r), TArithOp::Plus);
+    if (IsA<TDomXPathMinusExpr>(node)) return Arithmetic(std::move(left), std::move(r), TArithOp::Minus);
+    if (IsA<TDomXPathMultiplyExpr>(node)) return Arithmetic(std::move(left), std::move(r), TArithOp::Multiply);
+    if (IsA<TDomXPathDivExpr>(node)) return Arithmetic(std::move(left), std::move(r), TArithOp::Div);
+    if (IsA<TDomXPathModExpr>(node)) return Arithmetic(std::move(left), std::move(r), TArithOp::Mod);
+    XPathRaiseTypeError();
+}
+
+// Top has two operands. Every node of the chain is checked before anything is evaluated.
+TDomXPathCustomResult* EvaluateChain(TDomXPathSyntaxNode* top, TDomNode* ctx, Integer pos, Integer size) {
+    std::vector<TDomXPathSyntaxNode*> chain;
+    TDomXPathSyntaxNode* n = top;
+    while (ContinuesChain(n)) {
+        chain.push_back(n);
+        n = n->Left();
+    }
+    TResultPtr value(n->Evaluate(ctx, pos, size));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) value.reset(ApplyOperator(*it, std::move(value), ctx, pos, size));
+    return value.release();
+}
 } // namespace
 
 // ---- root, or, and ----
@@ -167,68 +241,51 @@ TDomXPathCustomResult* TDomXPathExpr::Evaluate(TDomNode* ctx, Integer pos, Integ
 
 TDomXPathCustomResult* TDomXPathOrExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
     if (!TwoOperands<TDomXPathOrExpr, TDomXPathAndExpr, TDomXPathAndExpr>(this)) return FLeft->Evaluate(ctx, pos, size);
-    TResultPtr l(XPathResultToBooleanResult(FLeft->Evaluate(ctx, pos, size)));
-    if (l->AsBoolean()) return l.release();
-    l.reset();
-    return XPathResultToBooleanResult(FRight->Evaluate(ctx, pos, size));
+    return EvaluateChain(this, ctx, pos, size);
 }
 
 TDomXPathCustomResult* TDomXPathAndExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
     if (!TwoOperands<TDomXPathAndExpr, TDomXPathEqualityExpr, TDomXPathEqualityExpr>(this))
         return FLeft->Evaluate(ctx, pos, size);
-    TResultPtr l(XPathResultToBooleanResult(FLeft->Evaluate(ctx, pos, size)));
-    if (!l->AsBoolean()) return l.release();
-    l.reset();
-    return XPathResultToBooleanResult(FRight->Evaluate(ctx, pos, size));
+    return EvaluateChain(this, ctx, pos, size);
 }
 
-// ---- comparisons ----
+// ---- comparisons and arithmetic ----
 
-#define QX_XPATH_COMPARISON(Name, Level, Lower, Call)                                                       \
+#define QX_XPATH_OPERATOR(Name, Level, Lower)                                                               \
     TDomXPathCustomResult* Name::Evaluate(TDomNode* ctx, Integer pos, Integer size) {                       \
         if (!TwoOperands<Level, Lower, Lower>(this)) return FLeft->Evaluate(ctx, pos, size);                \
-        return new TDomXPathBooleanResult(Call);                                                            \
+        return EvaluateChain(this, ctx, pos, size);                                                         \
     }
 
-QX_XPATH_COMPARISON(TDomXPathIsEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr,
-                    CompareEquality(this, true, ctx, pos, size))
-QX_XPATH_COMPARISON(TDomXPathIsNotEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr,
-                    CompareEquality(this, false, ctx, pos, size))
-QX_XPATH_COMPARISON(TDomXPathLessThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
-                    CompareRelational(this, TRelOp::Less, ctx, pos, size))
-QX_XPATH_COMPARISON(TDomXPathLessThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
-                    CompareRelational(this, TRelOp::LessOrEqual, ctx, pos, size))
-QX_XPATH_COMPARISON(TDomXPathGreaterThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
-                    CompareRelational(this, TRelOp::Greater, ctx, pos, size))
-QX_XPATH_COMPARISON(TDomXPathGreaterThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr,
-                    CompareRelational(this, TRelOp::GreaterOrEqual, ctx, pos, size))
+QX_XPATH_OPERATOR(TDomXPathIsEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr)
+QX_XPATH_OPERATOR(TDomXPathIsNotEqualExpr, TDomXPathEqualityExpr, TDomXPathRelationalExpr)
+QX_XPATH_OPERATOR(TDomXPathLessThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr)
+QX_XPATH_OPERATOR(TDomXPathLessThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr)
+QX_XPATH_OPERATOR(TDomXPathGreaterThanExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr)
+QX_XPATH_OPERATOR(TDomXPathGreaterThanOrEqualExpr, TDomXPathRelationalExpr, TDomXPathAdditiveExpr)
+QX_XPATH_OPERATOR(TDomXPathPlusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr)
+QX_XPATH_OPERATOR(TDomXPathMinusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr)
+QX_XPATH_OPERATOR(TDomXPathMultiplyExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr)
+QX_XPATH_OPERATOR(TDomXPathDivExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr)
+QX_XPATH_OPERATOR(TDomXPathModExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr)
 
-#undef QX_XPATH_COMPARISON
+#undef QX_XPATH_OPERATOR
 
-// ---- arithmetic ----
-
-#define QX_XPATH_ARITHMETIC(Name, Level, Lower, Op)                                                         \
-    TDomXPathCustomResult* Name::Evaluate(TDomNode* ctx, Integer pos, Integer size) {                       \
-        if (!TwoOperands<Level, Lower, Lower>(this)) return FLeft->Evaluate(ctx, pos, size);                \
-        return Arithmetic(this, Op, ctx, pos, size);                                                        \
-    }
-
-QX_XPATH_ARITHMETIC(TDomXPathPlusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr, TArithOp::Plus)
-QX_XPATH_ARITHMETIC(TDomXPathMinusExpr, TDomXPathAdditiveExpr, TDomXPathMultiplicativeExpr, TArithOp::Minus)
-QX_XPATH_ARITHMETIC(TDomXPathMultiplyExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Multiply)
-QX_XPATH_ARITHMETIC(TDomXPathDivExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Div)
-QX_XPATH_ARITHMETIC(TDomXPathModExpr, TDomXPathMultiplicativeExpr, TDomXPathUnaryExpr, TArithOp::Mod)
-
-#undef QX_XPATH_ARITHMETIC
-
+// "----1": the minus signs are counted, not nested.
 TDomXPathCustomResult* TDomXPathUnaryExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
-    if (!TwoOperands<TDomXPathMinusOperator, TDomXPathUnaryExpr, TDomXPathUnionExpr>(this))
-        return FLeft->Evaluate(ctx, pos, size);
-    TResultPtr n(XPathResultToNumberResult(FRight->Evaluate(ctx, pos, size)));
-    double v;
+    size_t minuses = 0;
+    TDomXPathSyntaxNode* n = this;
+    while (TwoOperands<TDomXPathMinusOperator, TDomXPathUnaryExpr, TDomXPathUnionExpr>(n)) {
+        ++minuses;
+        n = n->Right();
+    }
+    if (minuses == 0) return FLeft->Evaluate(ctx, pos, size);
+    TResultPtr operand(XPathResultToNumberResult(n->Left()->Evaluate(ctx, pos, size)));
+    double v = operand->AsNumber();
     {
         TXPathFloatGuard guard;
-        v = -n->AsNumber();
+        for (size_t i = 0; i < minuses; ++i) v = -v;
     }
     return new TDomXPathNumberResult(v);
 }
@@ -242,25 +299,21 @@ TDomXPathCustomResult* TDomXPathUnionExpr::Evaluate(TDomNode* ctx, Integer pos, 
         if (v && v->ResultType() == XPATH_NODE_SET_TYPE) v->SetAxisType(XPATH_FORWARD_AXIS);
         return v;
     }
-    if (!IsA<TDomXPathUnionExpr>(FLeft) || !IsA<TDomXPathPathExpr>(FRight)) XPathRaiseTypeError();
-    TResultPtr l(FLeft->Evaluate(ctx, pos, size));
-    l->SetAxisType(XPATH_FORWARD_AXIS);
-    TResultPtr r(FRight->Evaluate(ctx, pos, size));
-    TDomXPathNodeSetResult* rs = AsSet(r.get());
-    if (!rs) XPathRaiseTypeError();
-    rs->SetAxisType(XPATH_FORWARD_AXIS);
-    // A left operand that is no node-set adds nothing.
-    if (TDomXPathNodeSetResult* ls = AsSet(l.get())) rs->Merge(ls);
-    return r.release();
+    return EvaluateChain(this, ctx, pos, size);
 }
 
 bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) {
     if (!FRight) {
         FRight = step;
+        FLastStep = step;
         return true;
     }
-    if (FRight->Is<TDomXPathStep>()) return static_cast<TDomXPathStep*>(FRight)->AddStep(step);
-    return false;
+    if (!FRight->Is<TDomXPathStep>()) return false;
+    // from the last step appended, which ends the chain unless someone linked steps past it
+    TDomXPathStep* from = FLastStep ? FLastStep : static_cast<TDomXPathStep*>(FRight);
+    if (!from->AddStep(step)) return false;
+    FLastStep = step;
+    return true;
 }
 
 TDomXPathCustomResult* TDomXPathPathExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {

@@ -65,6 +65,10 @@ public:
     using TDomXPathSyntaxNode::TDomXPathSyntaxNode;
     virtual bool AddStep(TDomXPathStep* step);
     TDomXPathCustomResult* Evaluate(TDomNode* contextNode, Integer contextPosition, Integer contextSize) override;
+
+private:
+    // the step AddStep appended last: the next one goes after it without walking the chain
+    TDomXPathStep* FLastStep = nullptr;
 };
 
 class TDomXPathFunctionCall : public TDomXPathSyntaxNode {

@@ -57,29 +57,36 @@ bool TDomXPathStep::AddStep(TDomXPathStep* step) {
     return false;
 }
 
+// The steps of a path are taken in a loop, not by each step calling the next: a path of thousands of
+// steps comes from outside.
 TDomXPathNodeSetResult* TDomXPathStep::Evaluate(TDomXPathNodeSetResult* oldSnapshotResult) {
     TSetPtr input(oldSnapshotResult);
-    if (!input || !FLeft || !FLeft->Is<TDomXPathCustomAxisName>()) XPathRaiseTypeError();
-    if (input->Length() == 0) return input.release();
-    auto* axis = static_cast<TDomXPathCustomAxisName*>(FLeft);
-    auto* next = FRight && FRight->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(FRight) : nullptr;
-    // "//x" from one node: the nodes of descendant-or-self::node() go straight into the next step, in
-    // the order the set would hold them, instead of being collected first; the result is the same.
-    if (next && input->Length() == 1 && input->Item(0) && axis->IsPlainDescendantOrSelf() &&
-        next->Left() && next->Left()->Is<TDomXPathCustomAxisName>()) {
-        auto* nextAxis = static_cast<TDomXPathCustomAxisName*>(next->Left());
-        TDomNode* start = input->Item(0); // the input stays alive: it may own the start node
-        TSetPtr r(NewSet(nextAxis->AxisType()));
-        TSetPtr scratch;
-        TDomXPathNodeSetResult::WalkSubtree(start, DESCENDANT_TYPES | ShowOf(ntDocument_Node),
-                                            [&](TDomNode* n) { nextAxis->EvaluateOne(n, *r, scratch); });
-        auto* after = next->Right() && next->Right()->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(next->Right())
-                                                                          : nullptr;
-        return after ? after->Evaluate(r.release()) : r.release();
+    TDomXPathStep* step = this;
+    while (step) {
+        if (!input || !step->FLeft || !step->FLeft->Is<TDomXPathCustomAxisName>()) XPathRaiseTypeError();
+        if (input->Length() == 0) return input.release();
+        auto* axis = static_cast<TDomXPathCustomAxisName*>(step->FLeft);
+        auto* next = step->FRight && step->FRight->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(step->FRight)
+                                                                         : nullptr;
+        // "//x" from one node: the nodes of descendant-or-self::node() go straight into the next step, in
+        // the order the set would hold them, instead of being collected first; the result is the same.
+        if (next && input->Length() == 1 && input->Item(0) && axis->IsPlainDescendantOrSelf() &&
+            next->Left() && next->Left()->Is<TDomXPathCustomAxisName>()) {
+            auto* nextAxis = static_cast<TDomXPathCustomAxisName*>(next->Left());
+            TDomNode* start = input->Item(0); // the input stays alive: it may own the start node
+            TSetPtr r(NewSet(nextAxis->AxisType()));
+            TSetPtr scratch;
+            TDomXPathNodeSetResult::WalkSubtree(start, DESCENDANT_TYPES | ShowOf(ntDocument_Node),
+                                                [&](TDomNode* n) { nextAxis->EvaluateOne(n, *r, scratch); });
+            input = std::move(r);
+            step = next->Right() && next->Right()->Is<TDomXPathStep>() ? static_cast<TDomXPathStep*>(next->Right())
+                                                                       : nullptr;
+            continue;
+        }
+        input.reset(axis->Evaluate(input.release()));
+        step = next;
     }
-    TDomXPathNodeSetResult* a = axis->Evaluate(input.release());
-    if (next) return next->Evaluate(a);
-    return a;
+    return input.release();
 }
 
 TDomXPathNodeSetResult* TDomXPathStep::EvaluateFrom(TDomNode* contextNode) {
@@ -341,29 +348,36 @@ TDomXPathNodeSetResult* TDomXPathNodeTypePI::Evaluate(TDomXPathNodeSetResult* ol
 
 // ---- predicates ----
 
+// The predicates of one step are applied in a loop, as the steps are.
 TDomXPathNodeSetResult* TDomXPathPredicate::Evaluate(TDomXPathNodeSetResult* oldSnapshotResult) {
     TSetPtr input(oldSnapshotResult);
-    if (!input || !FLeft || !FLeft->Is<TDomXPathExpr>()) XPathRaiseTypeError();
-    TSetPtr r(NewSet(input->GetAxisType()));
-    const Integer n = input->Length();
-    for (Integer p = 1; p <= n; ++p) {
-        TDomNode* node = input->Item(p - 1);
-        TResultPtr v(FLeft->Evaluate(node, p, n));
-        bool keep;
-        if (v && v->ResultType() == XPATH_NUMBER_TYPE) {
-            keep = v->AsNumber() == static_cast<double>(p);
-        } else {
-            v.reset(XPathResultToBooleanResult(v.release()));
-            keep = v->AsBoolean();
+    for (TDomXPathPredicate* predicate = this;;) {
+        TDomXPathSyntaxNode* test = predicate->FLeft;
+        if (!input || !test || !test->Is<TDomXPathExpr>()) XPathRaiseTypeError();
+        TSetPtr r(NewSet(input->GetAxisType()));
+        const Integer n = input->Length();
+        for (Integer p = 1; p <= n; ++p) {
+            TDomNode* node = input->Item(p - 1);
+            TResultPtr v(test->Evaluate(node, p, n));
+            bool keep;
+            if (v && v->ResultType() == XPATH_NUMBER_TYPE) {
+                keep = v->AsNumber() == static_cast<double>(p);
+            } else {
+                v.reset(XPathResultToBooleanResult(v.release()));
+                keep = v->AsBoolean();
+            }
+            if (keep) {
+                if (input->OwnedObjectCount() == 0)
+                    r->AddTreeNode(node); // no namespace node to copy
+                else
+                    r->Add(node);
+            }
         }
-        if (keep) {
-            if (input->OwnedObjectCount() == 0)
-                r->AddTreeNode(node); // no namespace node to copy
-            else
-                r->Add(node);
-        }
+        TDomXPathSyntaxNode* next = predicate->FRight;
+        if (!next) return r.release();
+        if (!next->Is<TDomXPathPredicate>()) XPathRaiseTypeError();
+        // the input goes only now: a kept namespace node may belong to it
+        input = std::move(r);
+        predicate = static_cast<TDomXPathPredicate*>(next);
     }
-    if (!FRight) return r.release();
-    if (!FRight->Is<TDomXPathPredicate>()) XPathRaiseTypeError();
-    return static_cast<TDomXPathPredicate*>(FRight)->Evaluate(r.release());
 }

@@ -43,7 +43,8 @@ private:
     std::vector<void*> FFree[SLOTS];
 };
 
-TResultMemory& ResultMemory() {
+// unused when the sanitizer build keeps no memory for reuse
+[[maybe_unused]] TResultMemory& ResultMemory() {
     thread_local TResultMemory memory;
     return memory;
 }

@@ -2,6 +2,10 @@
 
 #include "xmlengine/uRtlZideXPathExpression.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 template <class T> bool IsA(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
 
@@ -48,6 +52,51 @@ bool NextIn(TDomXPathTokenizer& t, TLevel level) {
 // Pops the top entry and destroys it.
 void Discard(TDomXPathSyntaxNodeStack& stack) { delete stack.Pop(); }
 } // namespace
+
+namespace {
+// The operator level of a node that can chain through its Left (0 for others).
+int ChainLevel(const TDomXPathSyntaxNode* n) {
+    if (IsA<TDomXPathOrExpr>(n)) return 1;
+    if (IsA<TDomXPathAndExpr>(n)) return 2;
+    if (IsEquality(n)) return 3;
+    if (IsRelational(n)) return 4;
+    if (IsAdditive(n)) return 5;
+    if (IsMultiplicative(n)) return 6;
+    if (IsA<TDomXPathUnionExpr>(n)) return 7;
+    return 0;
+}
+
+// Whether the evaluation goes from Parent to Child in a loop rather than by a call.
+bool IsLoopLink(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
+    if (!parent->Right()) return false;
+    if (child == parent->Left()) return ChainLevel(parent) != 0 && ChainLevel(child) == ChainLevel(parent);
+    if (child != parent->Right()) return false;
+    if (IsA<TDomXPathUnaryExpr>(parent)) return IsA<TDomXPathUnaryExpr>(child);
+    if (IsA<TDomXPathStep>(parent)) return IsA<TDomXPathStep>(child);
+    if (IsA<TDomXPathPredicate>(parent)) return IsA<TDomXPathPredicate>(child);
+    return false;
+}
+} // namespace
+
+Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root) {
+    // walked with a list of its own: the tree is as deep as the text makes it
+    std::vector<std::pair<TDomXPathSyntaxNode*, Integer>> pending;
+    if (Root) pending.emplace_back(Root, 1);
+    Integer deepest = 0;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        auto visit = [&, node = node, depth = depth](TDomXPathSyntaxNode* child) {
+            if (child) pending.emplace_back(child, IsLoopLink(node, child) ? depth : depth + 1);
+        };
+        visit(node->Left());
+        visit(node->Right());
+        if (IsA<TDomXPathFunctionCall>(node))
+            for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
+    }
+    return deepest;
+}
 
 template <class T> T* TDomXPathSyntaxTree::New(TDomXPathSyntaxNode* left, TDomXPathSyntaxNode* right) {
     T* n = XPathNewSyntaxNode<T>(this, String());
@@ -143,7 +192,13 @@ bool TDomXPathSyntaxTree::Prepare(const String& expression) {
         }
     }
     if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsA<TDomXPathExpr>(stack.Peek(0))) {
-        FRootExpr = static_cast<TDomXPathExpr*>(stack.Pop());
+        TDomXPathSyntaxNode* root = stack.Pop();
+        if (XPathSyntaxDepth(root) > cXPathMaxNesting) {
+            Clear();
+            throw EXPath_Invalid_Expression_Err(u"XPath expression nested too deeply (more than " +
+                                                IntToStr(cXPathMaxNesting) + u" levels).");
+        }
+        FRootExpr = static_cast<TDomXPathExpr*>(root);
         return true;
     }
     return false;

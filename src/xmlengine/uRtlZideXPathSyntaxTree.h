@@ -6,6 +6,16 @@
 #include "xmlengine/uRtlZideXPathLocationPaths.h"
 #include "xmlengine/uRtlZideXPathTokenizer.h"
 
+// The deepest nesting an expression may have, counted as its evaluation recurses: one level for each
+// operand, argument, predicate and parenthesis around a subexpression (a parenthesis or a function call
+// takes about a dozen), none for the next operator of a chain ("1+2+3", "a or b", "a|b"), the next step of a
+// path, the next predicate of a step or another minus sign. Prepare refuses a deeper expression with
+// EXPath_Invalid_Expression_Err, so that its evaluation never runs out of stack.
+constexpr Integer cXPathMaxNesting = 1000;
+
+// The nesting of the expression below Root, counted as cXPathMaxNesting says.
+Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root);
+
 class TDomXPathSyntaxTree : public TCustomOwnedObject {
     QX_CLASS(TDomXPathSyntaxTree, TCustomOwnedObject)
 public:
@@ -20,6 +30,8 @@ public:
     // The root's value for the context node (position 1, size 1); the caller owns it.
     virtual TDomXPathCustomResult* Evaluate();
     // False for text that is no complete expression; exceptions of node creation pass on.
+    // False for text that is no expression; EXPath_Invalid_Expression_Err for one nested deeper than
+    // cXPathMaxNesting.
     virtual bool Prepare(const String& expression);
 
     String LookupNamespaceURI(const String& aPrefix) const;

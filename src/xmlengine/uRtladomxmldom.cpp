@@ -272,23 +272,34 @@ namespace {
 
 // The namespace-aware pass leaves a name whose prefix is bound nowhere without namespace; such a
 // document is not namespace-well-formed and must not load.
+// The elements are visited in document order without recursion: the depth of the tree is the input's.
 bool FindUnboundPrefix(TDomNode* node, String& name) {
-    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) {
-        if (c->NodeType() != ntElement_Node) continue;
-        if (!c->Prefix().empty() && c->NamespaceURI().empty()) {
-            name = c->NodeName();
-            return true;
-        }
-        if (TDomNamedNodeMap* attrs = c->HasAttributes() ? c->Attributes() : nullptr) {
-            for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
-                TDomNode* a = attrs->Item(i);
-                if (!a->Prefix().empty() && a->NamespaceURI().empty()) {
-                    name = a->NodeName();
-                    return true;
+    TDomNode* c = node->FirstChild();
+    while (c) {
+        if (c->NodeType() == ntElement_Node) {
+            if (!c->Prefix().empty() && c->NamespaceURI().empty()) {
+                name = c->NodeName();
+                return true;
+            }
+            if (TDomNamedNodeMap* attrs = c->HasAttributes() ? c->Attributes() : nullptr) {
+                for (Integer i = 0, n = attrs->Length(); i < n; ++i) {
+                    TDomNode* a = attrs->Item(i);
+                    if (!a->Prefix().empty() && a->NamespaceURI().empty()) {
+                        name = a->NodeName();
+                        return true;
+                    }
                 }
             }
+            if (TDomNode* first = c->FirstChild()) {
+                c = first;
+                continue;
+            }
         }
-        if (FindUnboundPrefix(c, name)) return true;
+        while (!c->NextSibling()) {
+            c = c->ParentNode();
+            if (!c || c == node) return false;
+        }
+        c = c->NextSibling();
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "scripting/uARCVariants.h"
 
@@ -106,3 +107,17 @@ TEST_F(ARCVariants, HookForLowerLayers) {
 }
 
 } // namespace
+
+// A process that starts the unit and ends without finalising it: the type, destroyed at exit, still finds
+// the variant registry (freed before it, it was a use after free that the sanitizer ends with an error).
+TEST(ARCVariantsAtExit, TypeLeftStartedEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InitializeARCVariants();
+            Variant v = VarARCFromObject(new TObject());
+            v.Clear();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

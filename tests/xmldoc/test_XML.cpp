@@ -684,6 +684,41 @@ TEST_F(CursorXML, ChildNodesOfEveryKind) {
     EXPECT_EQ(doc->GetElementType(), xeText);
 }
 
+// Found by fuzzing the cursor document: a comment holding "--" was written as it was, and the saved text
+// did not load again. It is refused when it is added, and the document stays as it was.
+TEST_F(CursorXML, CommentsThatWouldNotLoadAgainAreRefused) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"R", u"");
+    for (const String& bad : {String(u"c--c"), String(u"--"), String(u"c-"), String(u"-")})
+        EXPECT_THROW(doc->AddComment(bad), EArgumentException) << ToUtf8(bad);
+    doc->AddComment(u"-a-b c");
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<R><!---a-b c--></R>\r\n")));
+    IPtr<IQxXMLDOMDocument> again = NewXMLDOMDocument();
+    EXPECT_TRUE(again->LoadFromBytes(bytes, false));
+}
+
+// Found by fuzzing the cursor document: from an instruction beside the root, OpenParent went to the document
+// itself, where ClearChildElements took the root away and the saved text did not load again.
+TEST_F(CursorXML, TheCursorDoesNotLeaveTheRootForTheDocument) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    const std::string xml = "<?pi x?><!--c--><Doc><a>text</a></Doc>";
+    ASSERT_TRUE(doc->LoadFromBytes(TBytes(xml.begin(), xml.end()), false));
+    doc->OpenRoot();
+    ASSERT_TRUE(doc->PreviousElement());
+    EXPECT_FALSE(doc->OpenParent());
+    ASSERT_TRUE(doc->PreviousElement());
+    EXPECT_FALSE(doc->OpenParent());
+    doc->ClearChildElements();
+    TBytes bytes;
+    doc->SaveToBytes(bytes, 65001);
+    IPtr<IQxXMLDOMDocument> again = NewXMLDOMDocument();
+    ASSERT_TRUE(again->LoadFromBytes(bytes, false));
+    again->OpenRoot();
+    EXPECT_EQ(again->GetElementName(), u"Doc");
+}
+
 TEST_F(CursorXML, ElementData) {
     IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
     doc->LoadFromBytes(QRLEncoding::Convert(Decl(u"windows-1250") + u"<R><A x=\"1\">č</A></R>", 1250), true);

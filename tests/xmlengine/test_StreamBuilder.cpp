@@ -545,3 +545,28 @@ TEST_F(StreamBuilderTest, SurrogatePairsAtEveryPlace) {
         EXPECT_EQ(t, u"<" + name + u">" + text + u"</" + name + u">\n");
     }
 }
+
+// Found by fuzzing the statement import: a value holding a control character was written as it was, and
+// the document handed to the host did not load. Characters XML cannot carry fail the write.
+TEST_F(StreamBuilderTest, CharactersXmlCannotCarryAreFatal) {
+    builder.SetIncludeXmlDecl(false);
+    for (const String& bad : {String(u"a\u0001b"), String(1, u'\0'), String(u"\u001F"), String(u"x\uFFFE")}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind);
+            StartFragment(u"UTF-8");
+            if (kind < 2) Start(u"r");
+            if (kind == 0) EXPECT_THROW(Text(bad), EParserException);
+            if (kind == 1) EXPECT_THROW(Attr(u"a", bad), EParserException);
+            if (kind == 2) EXPECT_THROW(Comment(bad), EParserException);
+            EXPECT_TRUE(builder.WriteFailed());
+        }
+    }
+    // tab, line feed and carriage return are text
+    const String t = Fragment([&] {
+        Start(u"t");
+        Text(u"\t\n\r");
+        End(u"t");
+    }, u"UTF-8");
+    EXPECT_NE(t.find(u"<t>\t\n&#xD;</t>\n"), String::npos) << ToUtf8(t);
+    EXPECT_FALSE(builder.WriteFailed());
+}

@@ -47,9 +47,12 @@ constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
 
 // ---- custom type registry ----------------------------------------------------------------------------
 
+// The registry and its lock are never destroyed: a type held by a static of another unit may be
+// destroyed at exit after them (a process that starts units without finalising them), and must still
+// find its slot.
 std::mutex& RegistryLock() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 // Slot i holds the handler of code CFirstUserType + i; a freed slot stays taken (reserved) so that a
 // stale value of an unregistered type is never served by a newer handler.
@@ -58,8 +61,8 @@ struct TRegistry {
     std::vector<bool> Taken;
 };
 TRegistry& Registry() {
-    static TRegistry r;
-    return r;
+    static TRegistry* r = new TRegistry;
+    return *r;
 }
 
 bool IsCustomCode(TVarType t) { return t >= CFirstUserType && t <= varTypeMask; }
