@@ -209,6 +209,9 @@ void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& A
         Integer preamble = 0;
         text = ReadStreamText(&stream, encoding, TEncoding::Default(), preamble);
     }
+    // control characters cannot stand in the XML handed to the host; a stray one must not cost the statement
+    for (Char& c : text)
+        if (c < u' ' && c != u'\t' && c != u'\r' && c != u'\n') c = u' ';
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     rows->CreateChildElement(u"Rows");
     std::vector<StringView> fields;

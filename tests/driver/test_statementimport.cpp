@@ -190,6 +190,18 @@ TEST_F(StatementImportTest, QuotedSemicolonStaysInsideItsField) {
     EXPECT_NE(xml.find(u"<Description>Nájom; máj máj  info</Description>"), String::npos) << ToUtf8(xml);
 }
 
+TEST_F(StatementImportTest, ControlCharactersInFieldsBecomeSpaces) {
+    String line = Transfer(u"7");
+    const String marker = u"EXT-1";
+    line.replace(line.find(marker), marker.size(), String(u"EXT") + Char(0) + u"1" + Char(0x1B));
+    WriteStatement("ctl.txt", {line});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"ctl.txt");
+    ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
+    const String xml = Received();
+    EXPECT_NE(xml.find(u"<ExternalNumber>EXT 1 </ExternalNumber>"), String::npos) << ToUtf8(xml);
+}
+
 TEST_F(StatementImportTest, FailuresAnswerZeroAndKeepThePreviousStatement) {
     WriteStatement("good.txt", {Transfer(u"5")});
     WriteStatement("short.txt", {u"a;b;c"});
