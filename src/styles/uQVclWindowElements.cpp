@@ -1,5 +1,6 @@
 // The window frame, caption, caption buttons, border and parent background of the style services.
 #include <memory>
+#include "styles/uSeDCCanvas.h"
 
 #include "platform/vcl/Windows.h"
 #include "styles/uQVclCustomStyle.h"
@@ -34,20 +35,6 @@ bool PartButton(Integer part, W& sub, B& button) {
     }
 }
 
-class TDCCanvas {
-public:
-    explicit TDCCanvas(HDC dc) : fDC(dc), fSaved(SaveDC(dc)) { fCanvas.SetHandle(dc); }
-    ~TDCCanvas() {
-        fCanvas.SetHandle(nullptr);
-        RestoreDC(fDC, fSaved);
-    }
-    TCanvas* Canvas() { return &fCanvas; }
-
-private:
-    HDC fDC;
-    Integer fSaved;
-    TCanvas fCanvas;
-};
 }  // namespace
 
 TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedWindow detail) {

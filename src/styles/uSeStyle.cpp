@@ -1,4 +1,5 @@
 #include "styles/uSeStyle.h"
+#include "styles/uSeDCCanvas.h"
 
 #include <cstring>
 
@@ -15,21 +16,6 @@ const char16_t* const cSlotNames[] = {
     u"Panel",         u"ScrollBox"};
 static_assert(sizeof(cSlotNames) / sizeof(cSlotNames[0]) == 37);
 
-// A canvas put on a device context for one drawing; the context's state comes back when it ends.
-class TDCCanvas {
-public:
-    explicit TDCCanvas(HDC dc) : fDC(dc), fSaved(SaveDC(dc)) { fCanvas.SetHandle(dc); }
-    ~TDCCanvas() {
-        fCanvas.SetHandle(nullptr);
-        RestoreDC(fDC, fSaved);
-    }
-    TCanvas* Canvas() { return &fCanvas; }
-
-private:
-    HDC fDC;
-    Integer fSaved;
-    TCanvas fCanvas;
-};
 }  // namespace
 
 TSeStyle::TSeStyle() {

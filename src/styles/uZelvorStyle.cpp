@@ -1,4 +1,5 @@
 #include "styles/uZelvorStyle.h"
+#include "styles/uSeDCCanvas.h"
 
 #include "platform/rtl/Classes.h"
 #include "styles/uSeBitmaps.h"
@@ -6,20 +7,6 @@
 namespace {
 constexpr Integer cToolButtonBrightness = 140;
 
-class TDCCanvas {
-public:
-    explicit TDCCanvas(HDC dc) : fDC(dc), fSaved(SaveDC(dc)) { fCanvas.SetHandle(dc); }
-    ~TDCCanvas() {
-        fCanvas.SetHandle(nullptr);
-        RestoreDC(fDC, fSaved);
-    }
-    TCanvas* Canvas() { return &fCanvas; }
-
-private:
-    HDC fDC;
-    Integer fSaved;
-    TCanvas fCanvas;
-};
 
 TSeTextAlign2 AlignOf(TSeTextAlign a) {
     using A = TSeTextAlign2;

@@ -944,41 +944,17 @@ void TDataSet::ClearFields() {
 
 void TDataSet::AppendRecord(std::initializer_list<Variant> values) {
     BeginInsertAppend();
-    DisableControls();
-    struct Enable {
-        TDataSet* ds;
-        ~Enable() { ds->EnableControls(); }
-    } enable{this};
-    MoveBuffer(fRecordCount, fActiveRecord);
-    TRecordBuffer buffer = ActiveBuffer();
-    try {
-        InitRecord(buffer);
-        fState = dsInsert;
-        try {
-            DoOnNewRecord();
-            DoAfterInsert();
-            SetFields(values);
-            DoBeforePost();
-            InternalAddRecord(buffer, true);
-        } catch (...) {
-            fState = dsBrowse;
-            fModified = false;
-            throw;
-        }
-        FreeFieldBuffers();
-        fState = dsBrowse;
-        fModified = false;
-    } catch (...) {
-        MoveBuffer(fActiveRecord, fRecordCount);
-        throw;
-    }
-    Resync(0);
-    DoAfterPost();
+    AddRecordWithValues(values, true);
 }
 
 void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
     BeginInsertAppend();
     UpdateCursorPos();
+    AddRecordWithValues(values, false);
+}
+
+// The record goes in whole or not at all: a failure puts the buffers and the state back.
+void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool append) {
     DisableControls();
     struct Enable {
         TDataSet* ds;
@@ -994,7 +970,7 @@ void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
             DoAfterInsert();
             SetFields(values);
             DoBeforePost();
-            InternalAddRecord(buffer, false);
+            InternalAddRecord(buffer, append);
         } catch (...) {
             fState = dsBrowse;
             fModified = false;

@@ -1339,6 +1339,7 @@ private:
     void RemoveField(TField* field);
     void UpdateCalcFieldsOnChange(TField* field);
     void FreeFieldBuffers();
+    void AddRecordWithValues(std::initializer_list<Variant> values, bool append);
     void NotifyDataSources(TDataEvent event, NativeInt info);
     void ScrollFirst(bool events);
     void ScrollLast(bool events);
