@@ -5,6 +5,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/Graphics.h"
 #include "system/uQRLMemoryStream.h"
 
 const String sSpModuleLocal = u"-loc-";
@@ -126,6 +127,16 @@ void TSpParEntity::SetModuleName(const String& Value) {
 void TSpParEntity::SetParam(const String& Value) {
     fParam = Value;
     Changed();
+}
+
+void TSpParEntity::SetIcon(TIcon* Value) {
+    if (!Value) {
+        fIcon.reset();
+        return;
+    }
+    if (Value == fIcon.get()) return;
+    if (!fIcon) fIcon = std::make_unique<TIcon>();
+    fIcon->Assign(Value);
 }
 
 Integer TSpParEntity::Level() const {

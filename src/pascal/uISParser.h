@@ -8,6 +8,7 @@
 
 class TStrings;
 class TStringList;
+class TIcon;
 
 enum TSpStatementType : uint8_t {
     stRoot, stUses, stFunction, stProcedure, stFormalParam, stVar, stType, stConst, stLocalVar, stLocalType,
@@ -59,6 +60,9 @@ public:
     void SetParam(const String& Value);
     String ResultText() const { return fResultText.empty() ? fNameEnt : fResultText; }
     void SetResultText(const String& Value) { fResultText = Value; }
+    TIcon* Icon() const { return fIcon.get(); }
+    // nil frees the entity's icon; another icon is copied into the entity's own one.
+    void SetIcon(TIcon* Value);
 
     String Arguments() const;
     String NameWithParent() const;
@@ -94,6 +98,7 @@ private:
     String fEnumPar;
     String fParam;
     String fResultText;
+    std::unique_ptr<TIcon> fIcon;
     uint64_t fTreeVersion = 0; // kept by the root
 };
 

@@ -1,5 +1,6 @@
 #include "PascalTestSupport.h"
 #include "pascal/uISParser.h"
+#include "platform/vcl/Graphics.h"
 
 namespace {
 
@@ -39,6 +40,32 @@ TEST(ScriptEntities, OwnershipAndParents) {
     ASSERT_EQ(root.KindPars().size(), 1u);
     EXPECT_EQ(root.KindPars()[0], a);
     EXPECT_THROW(a->SetParent(a), EInvalidOperation);
+}
+
+TEST(ScriptEntities, IconIsTheEntitysOwnCopy) {
+    TSpParEntity root(nullptr);
+    auto* e = new TSpParEntity(&root);
+    EXPECT_EQ(e->Icon(), nullptr);
+    TIcon given;
+    given.SetSize(5, 3);
+    e->SetIcon(&given);
+    TIcon* own = e->Icon();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &given);
+    EXPECT_EQ(own->Width(), 5);
+    EXPECT_EQ(own->Height(), 3);
+    // a second icon is copied into the same object; the given one can go
+    {
+        TIcon other;
+        other.SetSize(2, 2);
+        e->SetIcon(&other);
+    }
+    EXPECT_EQ(e->Icon(), own);
+    EXPECT_EQ(own->Width(), 2);
+    e->SetIcon(own); // its own icon: nothing changes
+    EXPECT_EQ(e->Icon()->Width(), 2);
+    e->SetIcon(nullptr);
+    EXPECT_EQ(e->Icon(), nullptr);
 }
 
 TEST(ScriptEntities, DerivedTexts) {
