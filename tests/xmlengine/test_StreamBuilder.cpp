@@ -555,9 +555,15 @@ TEST_F(StreamBuilderTest, CharactersXmlCannotCarryAreFatal) {
             SCOPED_TRACE(kind);
             StartFragment(u"UTF-8");
             if (kind < 2) Start(u"r");
-            if (kind == 0) EXPECT_THROW(Text(bad), EParserException);
-            if (kind == 1) EXPECT_THROW(Attr(u"a", bad), EParserException);
-            if (kind == 2) EXPECT_THROW(Comment(bad), EParserException);
+            if (kind == 0) {
+                EXPECT_THROW(Text(bad), EParserException);
+            }
+            if (kind == 1) {
+                EXPECT_THROW(Attr(u"a", bad), EParserException);
+            }
+            if (kind == 2) {
+                EXPECT_THROW(Comment(bad), EParserException);
+            }
             EXPECT_TRUE(builder.WriteFailed());
         }
     }
