@@ -1,10 +1,12 @@
 // A search text as a user types it: byte 0 bit 0 sets the escape character "\", bit 1 the phrase
 // character '"', bit 2 reads the rest as UTF-16LE instead of Latin-1. The text is cut with the full-text
 // delimiter words and walked forwards and backwards; the points must lie in order inside the text and their
-// tokens and texts can never hold more characters than the text.
+// tokens and texts can never hold more characters than the text. The text is then expanded as a full-text
+// condition (bit 3: words upper-cased).
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "backend/uFullTextCondition.h"
 #include "backend/uWordParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
@@ -33,5 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     }
     if (total > text.size()) FuzzFault("points hold more than the text");
     for (p.Last(); !p.Bof(); p.Previous()) (void)p.TokenText();
+
+    // The same text as a full-text condition: a valid expression, or an error text, never both.
+    auto onWord = MakeIntf<IQxFullTextConditionOnWord, TQxFullTextConditionOnWord>();
+    onWord->SetReplaceMark(u"{:VALUE}");
+    auto finalSql = MakeIntf<IQxFullTextConditionFinalSQL, TQxFullTextConditionFinalSQL>();
+    finalSql->SetOnWord(onWord);
+    String parsed, error;
+    const bool ok = finalSql->Process(u"(/*FULLTEXT*/F={:VALUE}/*FULLTEXT*/)", text, flags & 1 ? u"\\" : u"",
+                                      flags & 2 ? u"\"" : u"", parsed, error, (flags & 8) != 0);
+    if (ok != error.empty() || (!ok && !parsed.empty())) FuzzFault("full-text result and error disagree");
     return 0;
 }
