@@ -37,6 +37,12 @@ TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedButton detail) {
     return TQxFriendlyCustomStyle::GetElementDetails(detail);
 }
 
+TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedExplorerBar) {
+    return TQxFriendlyCustomStyle::GetElementDetails(tbPushButtonNormal);
+}
+
+TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedStartPanel) { return {tePanel, 0, 0}; }
+
 bool TQxZelvorStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clipRect,
                                  Integer dpi) {
     if (d.Element == teHeader && d.Part == 16) return DrawHeaderSortArrow(dc, d, r);

@@ -65,6 +65,8 @@ QX_SYSTEM_DETAILS(TThemedSpin, teSpin)
 QX_SYSTEM_DETAILS(TThemedStatus, teStatus)
 QX_SYSTEM_DETAILS(TThemedTab, teTab)
 QX_SYSTEM_DETAILS(TThemedTrackBar, teTrackBar)
+QX_SYSTEM_DETAILS(TThemedExplorerBar, teExplorerBar)
+QX_SYSTEM_DETAILS(TThemedStartPanel, teStartPanel)
 QX_SYSTEM_DETAILS(TThemedWindow, teWindow)
 #undef QX_SYSTEM_DETAILS
 

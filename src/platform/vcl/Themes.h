@@ -131,6 +131,41 @@ enum TThemedTrackBar : uint8_t {
     ttbThumbTics, ttbThumbTicsVert
 };
 
+enum TThemedExplorerBar : uint8_t {
+    tebExplorerBarDontCare, tebExplorerBarRoot,
+    tebHeaderBackgroundNormal, tebHeaderBackgroundHot, tebHeaderBackgroundPressed,
+    tebHeaderCloseNormal, tebHeaderCloseHot, tebHeaderClosePressed,
+    tebHeaderPinNormal, tebHeaderPinHot, tebHeaderPinPressed,
+    tebHeaderPinSelectedNormal, tebHeaderPinSelectedHot, tebHeaderPinSelectedPressed,
+    tebIEBarMenuNormal, tebIEBarMenuHot, tebIEBarMenuPressed,
+    tebNormalGroupBackground,
+    tebNormalGroupCollapseNormal, tebNormalGroupCollapseHot, tebNormalGroupCollapsePressed,
+    tebNormalGroupExpandNormal, tebNormalGroupExpandHot, tebNormalGroupExpandPressed,
+    tebNormalGroupHead,
+    tebSpecialGroupBackground,
+    tebSpecialGroupCollapseSpecial, tebSpecialGroupCollapseHot, tebSpecialGroupCollapsePressed,
+    tebSpecialGroupExpandSpecial, tebSpecialGroupExpandHot, tebSpecialGroupExpandPressed,
+    tebSpecialGroupHead
+};
+
+enum TThemedStartPanel : uint8_t {
+    tspStartPanelDontCare, tspStartPanelRoot,
+    tspUserPane, tspMorePrograms,
+    tspMoreProgramsArrowNormal, tspMoreProgramsArrowHot, tspMoreProgramsArrowPressed,
+    tspProgList, tspProgListSeparator, tspPlacesList, tspPlacesListSeparator, tspLogOff,
+    tspLogOffButtonsNormal, tspLogOffButtonsHot, tspLogOffButtonsPressed,
+    tspUserPicture, tspPreview,
+    tspMoreProgramsTabNormal, tspMoreProgramsTabHot, tspMoreProgramsTabSelected, tspMoreProgramsTabDisabled,
+    tspMoreProgramsTabFocused,
+    tspNSCHost,
+    tspSoftwareExplorerNormal, tspSoftwareExplorerHot, tspSoftwareExplorerSelected, tspSoftwareExplorerDisabled,
+    tspSoftwareExplorerFocused,
+    tspOpenBoxNormal, tspOpenBoxHot, tspOpenBoxSelected, tspOpenBoxDisabled, tspOpenBoxFocused,
+    tspSearchView,
+    tspMoreProgramsArrowBackNormal, tspMoreProgramsArrowBackHot, tspMoreProgramsArrowBackPressed,
+    tspTopMatch, tspLogOffSplitButtonDropDown
+};
+
 enum TThemedWindow : uint8_t {
     twWindowDontCare, twWindowRoot,
     twCaptionActive, twCaptionInactive, twCaptionDisabled,
@@ -242,6 +277,8 @@ public:
     virtual TThemedElementDetails GetElementDetails(TThemedStatus detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTab detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTrackBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedStartPanel detail);
     virtual TThemedElementDetails GetElementDetails(TThemedWindow detail);
     // A new region the caller frees; false when the element has none.
     virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
