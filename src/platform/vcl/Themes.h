@@ -240,6 +240,12 @@ const char16_t* StyleColorIdent(Integer index);
 const char16_t* StyleFontIdent(Integer index);
 
 // Text options of DrawText.
+enum TElementMargin : uint8_t { emContent, emCaption, emSizing };
+struct TElementMargins {
+    Integer cxLeftWidth = 0, cxRightWidth = 0, cyTopHeight = 0, cyBottomHeight = 0;
+    bool operator==(const TElementMargins&) const = default;
+};
+
 struct TStyleTextOptions {
     TColor TextColor = clBlack;
 };
@@ -291,6 +297,16 @@ public:
     virtual bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
                           const TStyleTextOptions& options, Integer dpi);
     virtual bool GetElementColor(const TThemedElementDetails& details, TElementColor elementColor, TColor& color);
+    // Edges and flags as DrawEdge takes them, painted in R; ContentRect (when given) receives what the
+    // painter leaves inside.
+    virtual bool DrawEdge(HDC dc, const TThemedElementDetails& details, const TRect& r, Cardinal edges,
+                          Cardinal flags, TRect* contentRect);
+    // Margins are zeroed first; false when the element has none.
+    virtual bool GetElementMargins(HDC dc, const TThemedElementDetails& details, const TRect* rect,
+                                   TElementMargin elementMargin, TElementMargins& margins, Integer dpi);
+    // ExtentRect: BoundingRect when given, else empty; false when the element does not measure text.
+    virtual bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, Cardinal flags,
+                               const TRect* boundingRect, TRect& extentRect);
     virtual bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size,
                                 Integer dpi);
     virtual bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
