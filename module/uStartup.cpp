@@ -10,6 +10,7 @@
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
@@ -126,6 +127,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uRtladomxmldom", &InitializeRtladomxmldom, &FinalizeRtladomxmldom},
         // dialogs and scripting variants that the lower layers reach through their hooks
         {u"iZELVORStylesACe", &CFxDPIScaling::SetDefaultFont, &FinalizeStyleContext},
+        {u"uZelvorStylesACe", &InitializeZelvorStylesACe, &FinalizeZelvorStylesACe},
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},

@@ -3,26 +3,11 @@
 #include <cstring>
 
 #include "styles/uSeBitmaps.h"
+#include "styles/uSeDCCanvas.h"
 #include "styles/uSeStyleSource.h"
 
 namespace {
 using D = TThemedElementDetails;
-
-// A canvas on the caller's context for one call; the context's state comes back afterwards.
-class TDCCanvas {
-public:
-    explicit TDCCanvas(HDC dc) : fDC(dc), fSaved(SaveDC(dc)) { fCanvas.SetHandle(dc); }
-    ~TDCCanvas() {
-        fCanvas.SetHandle(nullptr);
-        RestoreDC(fDC, fSaved);
-    }
-    TCanvas* Canvas() { return &fCanvas; }
-
-private:
-    HDC fDC;
-    Integer fSaved;
-    TCanvas fCanvas;
-};
 
 // Groups of N values from First: the group's index and the position inside it; false outside.
 bool InGroups(Integer value, Integer first, Integer size, Integer groups, Integer& group, Integer& pos) {
@@ -377,7 +362,7 @@ bool TQVclCustomStyle::DrawText(HDC dc, const TThemedElementDetails& d, const St
     }
     if (!IsSourceLoaded()) return false;
     TSeStyle* s = FSource.get();
-    TDCCanvas on(dc);
+    TDCCanvas on(dc, true);
     TCanvas* c = on.Canvas();
     // The canvas writes in the context's font, in the colour asked for.
     c->Font()->SetColor(options.TextColor);
@@ -452,6 +437,31 @@ TColor TQVclCustomStyle::GetSystemColor(TColor color) {
 }
 
 // A system colour the style does not resolve falls back to the platform's colour, not to black.
+bool TQVclCustomStyle::DrawEdge(HDC dc, const TThemedElementDetails&, const TRect& r, Cardinal edges, Cardinal flags,
+                                TRect* contentRect) {
+    if (!dc) return false;
+    TRect q = r;
+    auto ring = [&](TColor tl, TColor br) {
+        tl = ColorToRGB(tl);
+        br = ColorToRGB(br);
+        if (flags & BF_TOP) FillRectColor(dc, TRect(q.Left, q.Top, q.Right, q.Top + 1), tl);
+        if (flags & BF_LEFT) FillRectColor(dc, TRect(q.Left, q.Top, q.Left + 1, q.Bottom), tl);
+        if (flags & BF_BOTTOM) FillRectColor(dc, TRect(q.Left, q.Bottom - 1, q.Right, q.Bottom), br);
+        if (flags & BF_RIGHT) FillRectColor(dc, TRect(q.Right - 1, q.Top, q.Right, q.Bottom), br);
+        if (flags & BF_TOP) ++q.Top;
+        if (flags & BF_LEFT) ++q.Left;
+        if (flags & BF_BOTTOM) --q.Bottom;
+        if (flags & BF_RIGHT) --q.Right;
+    };
+    Cardinal outer = edges & 3, inner = edges & 12;
+    if (outer == BDR_RAISEDOUTER) ring(cl3DLight, cl3DDkShadow);
+    else if (outer == BDR_SUNKENOUTER) ring(clBtnShadow, clBtnHighlight);
+    if (inner == BDR_RAISEDINNER) ring(clBtnHighlight, clBtnShadow);
+    else if (inner == BDR_SUNKENINNER) ring(cl3DDkShadow, cl3DLight);
+    if (contentRect) *contentRect = q;
+    return true;
+}
+
 TColor TQVclCustomStyle::ColorToRGB(TColor color) {
     if (IsSourceLoaded()) color = GetSystemColor(color);
     return ::ColorToRGB(color);

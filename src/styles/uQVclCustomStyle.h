@@ -62,6 +62,9 @@ public:
     TColor GetStyleFontColor(TStyleFont font) override;
     TColor GetSystemColor(TColor color) override;
     TColor ColorToRGB(TColor color) override;
+    // Edges in this style's colours.
+    bool DrawEdge(HDC dc, const TThemedElementDetails& details, const TRect& r, Cardinal edges, Cardinal flags,
+                  TRect* contentRect) override;
 
     TSeStyle* Source() const { return FSource.get(); }
     bool IsSourceLoaded() const;

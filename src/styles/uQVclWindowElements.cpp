@@ -134,7 +134,7 @@ bool TQVclCustomStyle::DrawWindowElement(HDC dc, const TThemedElementDetails& d,
 
 bool TQVclCustomStyle::DrawWindowText(HDC dc, const TThemedElementDetails& d, const String& text, const TRect& r,
                                       Cardinal flags, const TStyleTextOptions& options, Integer dpi) {
-    TDCCanvas on(dc);
+    TDCCanvas on(dc, true);
     TCanvas* c = on.Canvas();
     c->Font()->SetColor(options.TextColor);
     W sub = d.Part == 78 ? W::kwscToolWindow : W::kwscStandard;

@@ -97,5 +97,7 @@ void TStyleEngine::Finalize() {
 
 bool TStyleEngine::Finalized() { return gFinalized; }
 
+IStyleEngine* TStyleEngine::Engine() { return &gEngine; }
+
 void TQxFriendlyCustomStyle::CallInitStyleAPI() { SetUpStyleApi(); }
 void TQxFriendlyCustomStyle::CallFinalizeStyleAPI() { TearDownStyleApi(); }

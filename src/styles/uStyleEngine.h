@@ -19,6 +19,8 @@ public:
     static void Initialize();
     static void Finalize();
     static bool Finalized();
+    // The engine this class answers the platform with.
+    static IStyleEngine* Engine();
 };
 
 class TQxFriendlyCustomStyle : public TQVclCustomStyle {

@@ -37,6 +37,12 @@ TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedButton detail) {
     return TQxFriendlyCustomStyle::GetElementDetails(detail);
 }
 
+TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedExplorerBar) {
+    return TQxFriendlyCustomStyle::GetElementDetails(tbPushButtonNormal);
+}
+
+TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedStartPanel) { return {tePanel, 0, 0}; }
+
 bool TQxZelvorStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clipRect,
                                  Integer dpi) {
     if (d.Element == teHeader && d.Part == 16) return DrawHeaderSortArrow(dc, d, r);
@@ -107,7 +113,7 @@ bool TQxZelvorStyle::DrawText(HDC dc, const TThemedElementDetails& d, const Stri
 bool TQxZelvorStyle::DrawElementText(HDC dc, const TThemedElementDetails& d, const String& text, const TRect& r,
                                      Cardinal flags, TColor textColor) {
     if (!IsSourceLoaded()) return false;
-    TDCCanvas on(dc);
+    TDCCanvas on(dc, true);
     TCanvas* canvas = on.Canvas();
     canvas->Font()->SetColor(textColor);
     if (d.Element == teButton && d.Part == 1) {
@@ -199,7 +205,7 @@ bool TQxZelvorStyle::DrawWindowCaptionText(HDC dc, const TThemedElementDetails& 
                                            const TRect& r, Cardinal flags, const TStyleTextOptions& options,
                                            Integer dpi) {
     if (!IsSourceLoaded()) return false;
-    TDCCanvas on(dc);
+    TDCCanvas on(dc, true);
     TCanvas* canvas = on.Canvas();
     canvas->Font()->SetColor(options.TextColor);
     if (d.Element != teWindow) return false;

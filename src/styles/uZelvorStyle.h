@@ -13,6 +13,9 @@ public:
     bool LoadSourceFromFile(const String& fileName);
 
     TThemedElementDetails GetElementDetails(TThemedButton detail) override;
+    // The style has no explorer bar or start panel: they are drawn as a push button and a panel.
+    TThemedElementDetails GetElementDetails(TThemedExplorerBar detail) override;
+    TThemedElementDetails GetElementDetails(TThemedStartPanel detail) override;
     using TQxFriendlyCustomStyle::GetElementDetails;
     bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                      Integer dpi) override;

@@ -1,7 +1,10 @@
 #include "styles/uZelvorStylesACe.h"
 
+#include <mutex>
+
 #include "frame/iInteractiveACe.h"
 #include "frame/iTalmyrEnvACe.h"
+#include "frame/uSimpleIOC.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/win/Registry.h"
@@ -15,13 +18,81 @@ namespace {
 const char16_t* const cStyleName = u"Zelvor_Varn";
 
 String BoolText(bool v) { return v ? u"True" : u"False"; }
+
+// Each operation is one call into the platform's style manager, its engine or the style classes.
+class TQxStyleManager : public TInterfacedObject, public IQxStyleManager {
+    QX_CLASS(TQxStyleManager, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxStyleManager)
+public:
+    // The platform has no system hooks for menus, dialogs or tooltips, so there are none to switch off.
+    void SetStyle(TCustomStyleServices* Style) override { TStyleManager::SetStyle(Style); }
+    // A style is never left active once its owner lets it go; the system style is never taken away.
+    void UnRegisterStyle(TCustomStyleServices* Style) override {
+        if (Style && TStyleManager::ActiveStyle() != TStyleManager::SystemStyle() &&
+            TStyleManager::ActiveStyle() == Style)
+            TStyleManager::SetStyle(nullptr);
+    }
+    TCustomStyleEngineClass GetEngineClass() override { return TCustomStyleEngine::Engine(); }
+    void SetEngineClass(TCustomStyleEngineClass Value) override {
+        if (Value == TStyleEngine::Engine())
+            TStyleEngine::Initialize();
+        else if (!Value && TCustomStyleEngine::Engine() == TStyleEngine::Engine())
+            TStyleEngine::Finalize();
+        else
+            TCustomStyleEngine::SetEngine(Value);
+    }
+    TCustomStyleServices* GetSystemStyle() override { return TStyleManager::SystemStyle(); }
+    void CallInitStyleAPI() override { TQxFriendlyCustomStyle::CallInitStyleAPI(); }
+    void CallFinalizeStyleAPI() override { TQxFriendlyCustomStyle::CallFinalizeStyleAPI(); }
+    void RegisterStyleHook(TClass ControlClass, TClass StyleHookClass, TStyleHookFactory Factory) override {
+        TCustomStyleEngine::RegisterStyleHook(ControlClass, StyleHookClass, std::move(Factory));
+    }
+    void UnRegisterStyleHook(TClass ControlClass, TClass StyleHookClass) override {
+        TCustomStyleEngine::UnRegisterStyleHook(ControlClass, StyleHookClass);
+    }
+};
+
+std::mutex gUnitLock;
+Integer gUnitCount = 0;
+IPtr<IQxSimpleIOC> gIOC;
 }  // namespace
+
+const char16_t* const SStyleManagerIOCName = u"{E3ED78D3-4D4A-49CB-A86B-B17D7CCEC3CA}";
+
+IPtr<IQxSimpleIOC> ZelvorStylesIOC() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    return gIOC;
+}
+
+void InitializeZelvorStylesACe() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount++ > 0) return;
+    gIOC = NewSimpleIOC();
+    gIOC->RegisterType(SStyleManagerIOCName,
+                       [] { return IPtr<IInterface>(static_cast<IQxStyleManager*>(new TQxStyleManager)); });
+}
+
+void FinalizeZelvorStylesACe() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    gIOC = nullptr;
+}
 
 TQxZelvorStyleManagerACe::TQxZelvorStyleManagerACe() = default;
 
 TQxZelvorStyleManagerACe::~TQxZelvorStyleManagerACe() {
     // A service freed without its disposal still leaves no active style behind.
     if (fZelvorStyle && TStyleManager::ActiveStyle() == fZelvorStyle.get()) TStyleManager::SetStyle(nullptr);
+}
+
+void TQxZelvorStyleManagerACe::InitStyleEngine() {
+    fStyleManager->SetEngineClass(TStyleEngine::Engine());
+    fStyleManager->CallInitStyleAPI();
+}
+
+void TQxZelvorStyleManagerACe::ReleaseStyleEngine() {
+    fStyleManager->CallFinalizeStyleAPI();
+    fStyleManager->SetEngineClass(nullptr);
 }
 
 TQxCustomLog* TQxZelvorStyleManagerACe::GetLog() {
@@ -37,8 +108,11 @@ String TQxZelvorStyleManagerACe::GetDefaultColorFileName() { return GetStylesFol
 
 void TQxZelvorStyleManagerACe::DoInitialize() {
     TQxACeWithLogSupport::DoInitialize();
-    TStyleEngine::Initialize();
-    TQxFriendlyCustomStyle::CallInitStyleAPI();
+    IPtr<IQxSimpleIOC> ioc = ZelvorStylesIOC();
+    if (!ioc) throw EIntfCastError(u"Interface not supported");
+    fStyleManager = IOCNew<IQxStyleManager>(*ioc, SStyleManagerIOCName);
+    if (!fStyleManager) throw EIntfCastError(u"Interface not supported");
+    InitStyleEngine();
     fZelvorStyle = std::make_unique<TQxZelvorStyle>();
     fColorNames = std::make_unique<TQxZclColorTable>();
     fSelectedStyle = TSelectedStyle::ssZelvor;
@@ -47,13 +121,13 @@ void TQxZelvorStyleManagerACe::DoInitialize() {
 
 // The style is always taken out of the platform's hands before it is freed.
 void TQxZelvorStyleManagerACe::DoDispose() {
-    if (fZelvorStyle) {
-        if (TStyleManager::ActiveStyle() == fZelvorStyle.get()) TStyleManager::SetStyle(nullptr);
+    if (fZelvorStyle && fStyleManager) {
+        fStyleManager->UnRegisterStyle(fZelvorStyle.get());
         fZelvorStyle.reset();
-        TQxFriendlyCustomStyle::CallFinalizeStyleAPI();
-        TStyleEngine::Finalize();
+        ReleaseStyleEngine();
     }
     fColorNames.reset();
+    fStyleManager = nullptr;
     TQxACeWithLogSupport::DoDispose();
 }
 
@@ -84,7 +158,7 @@ void TQxZelvorStyleManagerACe::SetZelvorStyle() {
 
 void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
     Log(llDebug, Format(u"Setting System Style, Forcing Zelvor style: %s.", {BoolText(AForcedZelvor)}));
-    bool enabled = TStyleManager::SystemStyle()->Enabled();
+    bool enabled = fStyleManager->GetSystemStyle()->Enabled();
     fSelectedStyle = AForcedZelvor || !enabled ? TSelectedStyle::ssSystemForcedZelvor : TSelectedStyle::ssSystem;
     Log(llDebug, Format(u"Styles are enabled: %s.", {BoolText(enabled)}));
     if (fSelectedStyle != TSelectedStyle::ssSystem) {
@@ -94,7 +168,7 @@ void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
         LoadColors(GetStylesFolder() + cStyleName + u".zcl");
     } else {
         Log(llDebug, u"Setting style using graphics from API Windows.");
-        TStyleManager::SetStyle(TStyleManager::SystemStyle());
+        fStyleManager->SetStyle(fStyleManager->GetSystemStyle());
         auto table = std::make_unique<TQxZclColorTable>();
         LoadBaseColors(*table);
         fColorNames = std::move(table);
@@ -201,7 +275,7 @@ void TQxZelvorStyleManagerACe::LoadStyleFile(const String& AFileName) {
 
 void TQxZelvorStyleManagerACe::ActivateStyle() {
     try {
-        TStyleManager::SetStyle(fZelvorStyle.get());
+        fStyleManager->SetStyle(fZelvorStyle.get());
     } catch (const Exception& e) {
         ReportProblem(String(SStyleActivateError) + u"\r\n" + e.Message());
         throw EAbort(u"Operation aborted");

@@ -11,6 +11,34 @@
 #include "styles/uZelvorStyle.h"
 #include "system/uAppContextExt.h"
 
+class IStyleEngine;
+class IQxSimpleIOC;
+
+// The engine that the platform hands styled controls' messages to (nullptr: none).
+using TCustomStyleEngineClass = IStyleEngine*;
+
+// The service's only way to the platform's style manager and engine, so that tests can stand in for it.
+class IQxStyleManager : public IInterface {
+public:
+    QX_INTERFACE_ID("{18772B82-9E20-4A83-9421-30A6D40CE9A8}")
+    virtual void SetStyle(TCustomStyleServices* Style) = 0;
+    virtual void UnRegisterStyle(TCustomStyleServices* Style) = 0;
+    virtual TCustomStyleEngineClass GetEngineClass() = 0;
+    virtual void SetEngineClass(TCustomStyleEngineClass Value) = 0;
+    virtual TCustomStyleServices* GetSystemStyle() = 0;
+    virtual void CallInitStyleAPI() = 0;
+    virtual void CallFinalizeStyleAPI() = 0;
+    virtual void RegisterStyleHook(TClass ControlClass, TClass StyleHookClass, TStyleHookFactory Factory) = 0;
+    virtual void UnRegisterStyleHook(TClass ControlClass, TClass StyleHookClass) = 0;
+};
+
+// Name under which the unit's container keeps the factory of the wrapper.
+extern const char16_t* const SStyleManagerIOCName;
+// The unit's container; nil outside InitializeZelvorStylesACe..FinalizeZelvorStylesACe.
+IPtr<IQxSimpleIOC> ZelvorStylesIOC();
+void InitializeZelvorStylesACe();
+void FinalizeZelvorStylesACe();
+
 class TQxZelvorStyleManagerACe : public TQxACeWithLogSupport,
                                  public IQxZelvorStyleManagerACe,
                                  public IQxZelvorStyleManagerACeInternals,
@@ -42,6 +70,7 @@ public:
     TQxZelvorStyle* ZelvorStyle() const { return fZelvorStyle.get(); }
     Integer ColorForZCL() const { return fColorForZCL; }
     bool StyleLoaded() const { return fStyleLoaded; }
+    IQxStyleManager* StyleManager() const { return fStyleManager.get(); }
 
 protected:
     void DoInitialize() override;
@@ -62,12 +91,16 @@ private:
     TColor SystemColor(TColor color) override;
     TColor StyleColorByName(const String& name) override;
 
+    void InitStyleEngine();
+    void ReleaseStyleEngine();
+
     std::unique_ptr<TQxZelvorStyle> fZelvorStyle;
     std::unique_ptr<TQxZclColorTable> fColorNames;
     TQxZclColorTable* fBuilding = nullptr;
     TSelectedStyle fSelectedStyle = TSelectedStyle::ssZelvor;
     bool fStyleLoaded = false;
     Integer fColorForZCL = 0;
+    IPtr<IQxStyleManager> fStyleManager;
 };
 
 extern const char16_t* const SStyleLoadError;

@@ -37,6 +37,7 @@ struct Manager : ::testing::Test {
         setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
         SetLogsModuleFileNameForTests(FromUtf8((Dir / "KelvaraBank.hbd").string()));
         InitializeLogs();
+        InitializeZelvorStylesACe();
         WriteStyle(0x00C0C0);
         Write("default.zcl", "[colors]\nzcl_LabelLink = 1,2,3\nzcl_PanelColorDefault = #102030\n");
         Write("Zelvor_Varn.zcl", "[colors]\nZCL_LabelLink = 0,0,255\n1|zcl_Variant = 1\n0|zcl_Variant = 0\n"
@@ -49,6 +50,7 @@ struct Manager : ::testing::Test {
         if (M) M->Dispose();
         Keep = nullptr;
         TStyleManager::SetStyle(nullptr);
+        FinalizeZelvorStylesACe();
         FinalizeLogs();
         SetLogsModuleFileNameForTests(String());
         std::filesystem::remove_all(Dir);
@@ -150,4 +152,95 @@ TEST_F(Manager, SystemStyleRegistryAndDisposal) {
     EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
     TBitmap b(4, 4);
     EXPECT_FALSE(StyleServices()->DrawElement(b.Canvas()->Handle(), {teButton, 1, 0}, TRect(0, 0, 4, 4), nullptr, 0));
+}
+
+namespace {
+
+// Stands in for the platform's style manager: a system style with themes off, and a record of the calls.
+class TThemesOff : public TCustomStyleServices {
+public:
+    bool ThemesEnabled() override { return false; }
+};
+
+class TRecordingStyleManager : public TInterfacedObject, public IQxStyleManager {
+    QX_CLASS(TRecordingStyleManager, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxStyleManager)
+public:
+    TRecordingStyleManager(IPtr<IQxStyleManager> real, std::vector<std::string>* calls)
+        : fReal(std::move(real)), fCalls(calls) {}
+    void SetStyle(TCustomStyleServices* Style) override {
+        fCalls->push_back(Style == &fSystem ? "SetStyle(system)" : "SetStyle");
+        fReal->SetStyle(Style == &fSystem ? nullptr : Style);
+    }
+    void UnRegisterStyle(TCustomStyleServices* Style) override {
+        fCalls->push_back("UnRegisterStyle");
+        fReal->UnRegisterStyle(Style);
+    }
+    TCustomStyleEngineClass GetEngineClass() override { return fReal->GetEngineClass(); }
+    void SetEngineClass(TCustomStyleEngineClass Value) override {
+        fCalls->push_back(Value ? "SetEngineClass" : "SetEngineClass(nil)");
+        fReal->SetEngineClass(Value);
+    }
+    TCustomStyleServices* GetSystemStyle() override { return &fSystem; }
+    void CallInitStyleAPI() override {
+        fCalls->push_back("CallInitStyleAPI");
+        fReal->CallInitStyleAPI();
+    }
+    void CallFinalizeStyleAPI() override {
+        fCalls->push_back("CallFinalizeStyleAPI");
+        fReal->CallFinalizeStyleAPI();
+    }
+    void RegisterStyleHook(TClass c, TClass h, TStyleHookFactory f) override { fReal->RegisterStyleHook(c, h, f); }
+    void UnRegisterStyleHook(TClass c, TClass h) override { fReal->UnRegisterStyleHook(c, h); }
+
+private:
+    IPtr<IQxStyleManager> fReal;
+    std::vector<std::string>* fCalls;
+    TThemesOff fSystem;
+};
+
+} // namespace
+
+// The service reaches the platform only through the wrapper that the unit's container makes.
+TEST_F(Manager, PlatformReachedThroughTheContainersWrapper) {
+    M->Dispose();
+    Keep = nullptr;
+    std::vector<std::string> calls;
+    IPtr<IQxSimpleIOC> ioc = ZelvorStylesIOC();
+    ASSERT_TRUE(ioc);
+    IPtr<IQxStyleManager> real = IOCNew<IQxStyleManager>(*ioc, SStyleManagerIOCName);
+    ASSERT_TRUE(real);
+    EXPECT_EQ(real->GetSystemStyle(), TStyleManager::SystemStyle());
+    ioc->Exchange(SStyleManagerIOCName, [&] {
+        return IPtr<IInterface>(static_cast<IQxStyleManager*>(new TRecordingStyleManager(real, &calls)));
+    });
+    M = new TTestManager(FromUtf8(Dir.string()) + u"/");
+    Keep = IPtr<IInterface>(static_cast<IQxZelvorStyleManagerACe*>(M));
+    M->Init(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"SetEngineClass", "CallInitStyleAPI"}), calls);
+    EXPECT_EQ(real->GetEngineClass(), TStyleEngine::Engine());
+    // Themes switched off: the system look is refused and the framework style goes in.
+    M->SetSelectedStyle(TSelectedStyle::ssSystem, TSelectedStyle::ssZelvor);
+    EXPECT_EQ(M->GetSelectedStyle(), TSelectedStyle::ssSystemForcedZelvor);
+    EXPECT_EQ(TStyleManager::ActiveStyle(), M->ZelvorStyle());
+    EXPECT_EQ(calls.back(), "SetStyle");
+    calls.clear();
+    M->Dispose();
+    M = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"UnRegisterStyle", "CallFinalizeStyleAPI", "SetEngineClass(nil)"}), calls);
+    EXPECT_FALSE(TStyleManager::IsCustomStyleActive());
+    EXPECT_EQ(real->GetEngineClass(), nullptr);
+    ioc->RestoreAll();
+}
+
+// Without the unit's container the service cannot start.
+TEST_F(Manager, NoContainerNoService) {
+    M->Dispose();
+    Keep = nullptr;
+    M = nullptr;
+    FinalizeZelvorStylesACe();
+    auto* m = new TTestManager(FromUtf8(Dir.string()) + u"/");
+    IPtr<IInterface> keep(static_cast<IQxZelvorStyleManagerACe*>(m));
+    EXPECT_THROW(m->Init(nullptr), EIntfCastError);
+    InitializeZelvorStylesACe();
 }

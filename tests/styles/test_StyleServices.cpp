@@ -208,3 +208,50 @@ TEST_F(Services, CheckSizesScaledOnceStreamsAndValidity) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetStyleColor(scPanel), TColor(0x00445566));
 }
+
+// Text is written in the font selected into the caller's context, not in the canvas's default font.
+TEST_F(Services, TextInTheContextsOwnFont) {
+    auto inkHeight = [&](Integer fontHeight) {
+        auto b = White(200, 80);
+        b->Canvas()->Font()->SetHeight(fontHeight);
+        HDC dc = b->Canvas()->Handle(); // selects the font into the context
+        TRect r(0, 0, 200, 80);
+        TStyleTextOptions o;
+        o.TextColor = clBlack;
+        EXPECT_TRUE(Style->DrawText(dc, Style->GetElementDetails(tbPushButtonNormal), u"Hg", r, DT_LEFT | DT_TOP, o, 0));
+        return InkBoxOf(*b).Height();
+    };
+    Integer small = inkHeight(-10), large = inkHeight(-40);
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, 2 * small);
+}
+
+// Edges in the style's own colours; the content rectangle gets what the edges leave.
+TEST_F(Services, EdgesMarginsAndTextExtent) {
+    auto b = White(20, 20);
+    TRect content;
+    EXPECT_TRUE(Style->DrawEdge(b->Canvas()->Handle(), Style->GetElementDetails(tbPushButtonNormal),
+                                TRect(2, 2, 12, 12), EDGE_SUNKEN, BF_RECT, &content));
+    EXPECT_EQ(content, TRect(4, 4, 10, 10));
+    EXPECT_EQ(Rgb(*b, 2, 5), uint32_t(Style->ColorToRGB(clBtnShadow)) & 0xFFFFFF);
+    EXPECT_EQ(Rgb(*b, 3, 5), uint32_t(Style->ColorToRGB(cl3DDkShadow)) & 0xFFFFFF);
+    EXPECT_EQ(Rgb(*b, 11, 5), uint32_t(Style->ColorToRGB(clBtnHighlight)) & 0xFFFFFF);
+    EXPECT_EQ(Rgb(*b, 6, 6), 0xFFFFFFu); // the inside is left alone
+    EXPECT_EQ(Rgb(*b, 1, 1), 0xFFFFFFu);
+    // Only the top edge; no content rectangle wanted.
+    auto t = White(20, 20);
+    EXPECT_TRUE(Style->DrawEdge(t->Canvas()->Handle(), {teButton, 1, 0}, TRect(0, 0, 10, 10), BDR_RAISEDOUTER,
+                                BF_TOP, nullptr));
+    EXPECT_EQ(Rgb(*t, 5, 0), uint32_t(Style->ColorToRGB(cl3DLight)) & 0xFFFFFF);
+    EXPECT_EQ(Rgb(*t, 0, 5), 0xFFFFFFu);
+
+    TElementMargins m{1, 2, 3, 4};
+    TRect r(0, 0, 10, 10);
+    EXPECT_FALSE(Style->GetElementMargins(nullptr, {teButton, 1, 0}, &r, emContent, m, 96));
+    EXPECT_EQ(m, TElementMargins());
+    TRect extent(9, 9, 9, 9);
+    EXPECT_FALSE(Style->GetTextExtent(nullptr, {teButton, 1, 0}, u"x", 0, &r, extent));
+    EXPECT_EQ(extent, r);
+    EXPECT_FALSE(Style->GetTextExtent(nullptr, {teButton, 1, 0}, u"x", 0, nullptr, extent));
+    EXPECT_EQ(extent, TRect(0, 0, 0, 0));
+}

@@ -85,3 +85,20 @@ TEST_F(Zelvor, PopupItemsButtonCaptionsAndToolButtons) {
         EXPECT_TRUE(HasInk(*t, grey == 0x8B8B8Bu ? 0x00FF00u : 0x0000FFu, tr)) << std::hex << grey;
     }
 }
+
+// Explorer-bar and start-panel details, whatever the value, become a push button and a panel.
+TEST_F(Zelvor, ExplorerBarAndStartPanelDetails) {
+    for (TThemedExplorerBar v : {tebExplorerBarDontCare, tebHeaderPinSelectedHot, tebSpecialGroupHead}) {
+        EXPECT_EQ(Style.GetElementDetails(v), (TThemedElementDetails{teButton, 1, 0})) << int(v);
+        EXPECT_EQ(Style.GetElementDetails(v), Style.GetElementDetails(tbPushButtonNormal));
+    }
+    for (TThemedStartPanel v : {tspStartPanelDontCare, tspUserPicture, tspLogOffSplitButtonDropDown})
+        EXPECT_EQ(Style.GetElementDetails(v), (TThemedElementDetails{tePanel, 0, 0})) << int(v);
+    // Through the platform's class as controls ask it.
+    TCustomStyleServices* services = &Style;
+    EXPECT_EQ(services->GetElementDetails(tebNormalGroupHead), (TThemedElementDetails{teButton, 1, 0}));
+    EXPECT_EQ(services->GetElementDetails(tspPreview), (TThemedElementDetails{tePanel, 0, 0}));
+    // Their order is the platform's: stored ordinals rely on it.
+    EXPECT_EQ(int(tebSpecialGroupHead), 32);
+    EXPECT_EQ(int(tspPreview), 16);
+}

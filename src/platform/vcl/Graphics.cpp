@@ -510,6 +510,17 @@ HDC TCanvas::Handle() {
     return fDC;
 }
 
+void GetDCFont(HDC dc, TFont* font) {
+    if (!dc || !font) return;
+    const TDcState& s = dc->St;
+    font->SetName(s.Font.Name);
+    font->SetHeight(s.Font.Height);
+    font->SetStyle(s.Font.Style);
+    font->SetOrientation(s.Font.Orientation);
+    font->SetPitch(s.Font.Pitch);
+    font->SetColor(s.TextColor);
+}
+
 void TCanvas::SetHandle(HDC dc) { fDC = dc ? dc : fOwnDC; }
 bool TCanvas::HandleAllocated() const { return fDC != nullptr; }
 

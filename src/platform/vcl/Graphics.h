@@ -351,6 +351,8 @@ struct TTextMetric {
             tmAveCharWidth = 0, tmMaxCharWidth = 0;
 };
 bool GetTextMetrics(HDC dc, TTextMetric& tm);
+// Copies the font selected into DC (name, height, style, orientation, pitch; colour: the text colour) into Font.
+void GetDCFont(HDC dc, TFont* font);
 
 // Frame-control glyphs (DrawFrameControl).
 constexpr Cardinal DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4;

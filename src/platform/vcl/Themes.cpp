@@ -65,8 +65,30 @@ QX_SYSTEM_DETAILS(TThemedSpin, teSpin)
 QX_SYSTEM_DETAILS(TThemedStatus, teStatus)
 QX_SYSTEM_DETAILS(TThemedTab, teTab)
 QX_SYSTEM_DETAILS(TThemedTrackBar, teTrackBar)
+QX_SYSTEM_DETAILS(TThemedExplorerBar, teExplorerBar)
+QX_SYSTEM_DETAILS(TThemedStartPanel, teStartPanel)
 QX_SYSTEM_DETAILS(TThemedWindow, teWindow)
 #undef QX_SYSTEM_DETAILS
+
+bool TCustomStyleServices::DrawEdge(HDC dc, const TThemedElementDetails&, const TRect& r, Cardinal edges,
+                                    Cardinal flags, TRect* contentRect) {
+    TRect q = r;
+    bool ok = ::DrawEdge(dc, q, edges, flags);
+    if (contentRect) *contentRect = q;
+    return ok;
+}
+
+bool TCustomStyleServices::GetElementMargins(HDC, const TThemedElementDetails&, const TRect*, TElementMargin,
+                                             TElementMargins& margins, Integer) {
+    margins = TElementMargins();
+    return false;
+}
+
+bool TCustomStyleServices::GetTextExtent(HDC, const TThemedElementDetails&, const String&, Cardinal,
+                                         const TRect* boundingRect, TRect& extentRect) {
+    extentRect = boundingRect ? *boundingRect : TRect(0, 0, 0, 0);
+    return false;
+}
 
 bool TCustomStyleServices::DrawText(HDC, const TThemedElementDetails&, const String&, TRect&, Cardinal,
                                     const TStyleTextOptions&, Integer) {

@@ -131,6 +131,41 @@ enum TThemedTrackBar : uint8_t {
     ttbThumbTics, ttbThumbTicsVert
 };
 
+enum TThemedExplorerBar : uint8_t {
+    tebExplorerBarDontCare, tebExplorerBarRoot,
+    tebHeaderBackgroundNormal, tebHeaderBackgroundHot, tebHeaderBackgroundPressed,
+    tebHeaderCloseNormal, tebHeaderCloseHot, tebHeaderClosePressed,
+    tebHeaderPinNormal, tebHeaderPinHot, tebHeaderPinPressed,
+    tebHeaderPinSelectedNormal, tebHeaderPinSelectedHot, tebHeaderPinSelectedPressed,
+    tebIEBarMenuNormal, tebIEBarMenuHot, tebIEBarMenuPressed,
+    tebNormalGroupBackground,
+    tebNormalGroupCollapseNormal, tebNormalGroupCollapseHot, tebNormalGroupCollapsePressed,
+    tebNormalGroupExpandNormal, tebNormalGroupExpandHot, tebNormalGroupExpandPressed,
+    tebNormalGroupHead,
+    tebSpecialGroupBackground,
+    tebSpecialGroupCollapseSpecial, tebSpecialGroupCollapseHot, tebSpecialGroupCollapsePressed,
+    tebSpecialGroupExpandSpecial, tebSpecialGroupExpandHot, tebSpecialGroupExpandPressed,
+    tebSpecialGroupHead
+};
+
+enum TThemedStartPanel : uint8_t {
+    tspStartPanelDontCare, tspStartPanelRoot,
+    tspUserPane, tspMorePrograms,
+    tspMoreProgramsArrowNormal, tspMoreProgramsArrowHot, tspMoreProgramsArrowPressed,
+    tspProgList, tspProgListSeparator, tspPlacesList, tspPlacesListSeparator, tspLogOff,
+    tspLogOffButtonsNormal, tspLogOffButtonsHot, tspLogOffButtonsPressed,
+    tspUserPicture, tspPreview,
+    tspMoreProgramsTabNormal, tspMoreProgramsTabHot, tspMoreProgramsTabSelected, tspMoreProgramsTabDisabled,
+    tspMoreProgramsTabFocused,
+    tspNSCHost,
+    tspSoftwareExplorerNormal, tspSoftwareExplorerHot, tspSoftwareExplorerSelected, tspSoftwareExplorerDisabled,
+    tspSoftwareExplorerFocused,
+    tspOpenBoxNormal, tspOpenBoxHot, tspOpenBoxSelected, tspOpenBoxDisabled, tspOpenBoxFocused,
+    tspSearchView,
+    tspMoreProgramsArrowBackNormal, tspMoreProgramsArrowBackHot, tspMoreProgramsArrowBackPressed,
+    tspTopMatch, tspLogOffSplitButtonDropDown
+};
+
 enum TThemedWindow : uint8_t {
     twWindowDontCare, twWindowRoot,
     twCaptionActive, twCaptionInactive, twCaptionDisabled,
@@ -205,6 +240,12 @@ const char16_t* StyleColorIdent(Integer index);
 const char16_t* StyleFontIdent(Integer index);
 
 // Text options of DrawText.
+enum TElementMargin : uint8_t { emContent, emCaption, emSizing };
+struct TElementMargins {
+    Integer cxLeftWidth = 0, cxRightWidth = 0, cyTopHeight = 0, cyBottomHeight = 0;
+    bool operator==(const TElementMargins&) const = default;
+};
+
 struct TStyleTextOptions {
     TColor TextColor = clBlack;
 };
@@ -242,6 +283,8 @@ public:
     virtual TThemedElementDetails GetElementDetails(TThemedStatus detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTab detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTrackBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedStartPanel detail);
     virtual TThemedElementDetails GetElementDetails(TThemedWindow detail);
     // A new region the caller frees; false when the element has none.
     virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
@@ -254,6 +297,16 @@ public:
     virtual bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
                           const TStyleTextOptions& options, Integer dpi);
     virtual bool GetElementColor(const TThemedElementDetails& details, TElementColor elementColor, TColor& color);
+    // Edges and flags as DrawEdge takes them, painted in R; ContentRect (when given) receives what the
+    // painter leaves inside.
+    virtual bool DrawEdge(HDC dc, const TThemedElementDetails& details, const TRect& r, Cardinal edges,
+                          Cardinal flags, TRect* contentRect);
+    // Margins are zeroed first; false when the element has none.
+    virtual bool GetElementMargins(HDC dc, const TThemedElementDetails& details, const TRect* rect,
+                                   TElementMargin elementMargin, TElementMargins& margins, Integer dpi);
+    // ExtentRect: BoundingRect when given, else empty; false when the element does not measure text.
+    virtual bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, Cardinal flags,
+                               const TRect* boundingRect, TRect& extentRect);
     virtual bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size,
                                 Integer dpi);
     virtual bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
