@@ -53,7 +53,8 @@ TStatement Take(String& ARest, Char ASeparator) {
             s[i] = u' ';
             continue;
         }
-        if (c == u'\'' && i + 1 < n && s[i + 1] == u'\'') {
+        // Inside brackets a quote is part of the name ("[O'Brien]").
+        if (c == u'\'' && brackets == 0 && i + 1 < n && s[i + 1] == u'\'') {
             if (i + 2 >= n) {
                 end = n - 1;
                 break;
@@ -61,7 +62,7 @@ TStatement Take(String& ARest, Char ASeparator) {
             i += 2;
             continue;
         }
-        if (c == u'\'') inQuote = !inQuote;
+        if (c == u'\'' && brackets == 0) inQuote = !inQuote;
         if (!inQuote) {
             if (c == u'[') ++brackets;
             else if (c == u']' && brackets > 0) --brackets;
@@ -148,12 +149,12 @@ String NormalizeStatement(String& AText, Char ASeparator) {
             i += kw == kwOr ? 2 : 3;
             continue;
         }
-        if (c == u'\'' && i + 1 < s.size() && s[i + 1] == u'\'') {
+        if (c == u'\'' && brackets == 0 && i + 1 < s.size() && s[i + 1] == u'\'') {
             result += u"''";
             i += 2;
             continue;
         }
-        if (c == u'\'') inQuote = !inQuote;
+        if (c == u'\'' && brackets == 0) inQuote = !inQuote;
         else if (!inQuote && c == u'[') ++brackets;
         else if (!inQuote && c == u']' && brackets > 0) --brackets;
         // Spaces inside brackets belong to the name ("[Unit Price]").

@@ -27,6 +27,8 @@ TEST(ExprText, NormalizeStatementTable) {
         // brackets keep their contents as written
         {u"[Unit Price] > 0", u"[Unit Price]>0", u""},
         {u"[Price and Tax] > 0 and x", u"[Price and Tax]>0 and x", u""},
+        {u"[O'Brien] = 1 and x; y", u"[O'Brien]=1 and x", u" y"},
+        {u"a = '[b c' and d", u"a='[b c' and d", u""},
     };
     for (const auto& c : cases) {
         String text = c.Text;
