@@ -5,7 +5,14 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumText.h"
+#include "business/iBusinessObjects.h"
+#include "business/uBusinessDescriptions.h"
+#include "expressions/iQRReportChannels.h"
+#include "expressions/uQRExprText.h"
+#include "persist/uParams.h"
+#include "platform/rtl/StrUtils.h"
 #include "runtime/iDateTime.h"
+#include "runtime/iQRLGuids.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/uCoreFunc.h"
 
@@ -265,4 +272,100 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
 TQREvResult TQREvElementWrapper::Value(TQRFiFo& FiFo) {
     if (!FEmbeddedFunction) return TQREvResult::Error(String());
     return FEmbeddedFunction->Value(FiFo);
+}
+
+namespace {
+
+// The row's own object stands behind DATASET.FIELD: the path is read through the row's ID instead.
+const Char* const SRowObjectClass = u"{E2C77501-1802-11D3-A0FC-006008ABDC8E}";
+
+} // namespace
+
+TQREvElementMultiPointField::TQREvElementMultiPointField(const String& AExpression, const String& ADataSetName,
+                                                         const String& AFieldName,
+                                                         const IPtr<IQxList<TDataSet*>>& ADataSets,
+                                                         const String& AReportChannel)
+    : fDataSets(ADataSets), fDataSetName(ADataSetName), FFieldName(AFieldName), fExpression(AExpression) {
+    fReportChannel = AReportChannel;
+}
+
+TQREvResult TQREvElementMultiPointField::Value(TQRFiFo&) {
+    TDataSet* dataSet = nullptr;
+    if (fDataSets)
+        for (Integer i = 0; i < fDataSets->GetCount(); ++i) {
+            TDataSet* ds = fDataSets->GetItem(i);
+            if (ds && ds->Active() && AnsiUpperCase(ds->Name()) == fDataSetName) {
+                dataSet = ds;
+                break;
+            }
+        }
+    Integer dot = SecondDotPos(fExpression);
+    String prefix = dot > 0 ? fExpression.substr(0, static_cast<size_t>(dot - 1)) : fExpression;
+    IPtr<IQxReportChannel> channel = FindReportChannel(fReportChannel);
+    String classText = channel ? LookupChannelClass(channel->GetClassMap(), prefix, true) : String();
+    static const String rowObjectClass = AnsiUpperCase(QRLGuid::Pack(StringToGUID(SRowObjectClass)));
+    if (!classText.empty() && AnsiUpperCase(classText) == rowObjectClass) {
+        size_t at = AnsiUpperCase(fExpression).find(AnsiUpperCase(prefix));
+        if (at != String::npos)
+            fExpression.replace(at, prefix.size(), fDataSetName + u".ID." + FFieldName);
+        FFieldName = u"ID";
+    }
+    TField* field = dataSet ? dataSet->FindField(FFieldName) : nullptr;
+    if (!field)
+        return TQREvResult::Error(Format(u"Pre vyhodnotenie výrazu musí byť na tlačovej zostave použitý výraz "
+                                         u"\"%s.%s\".",
+                                         {fDataSetName, FFieldName}));
+    return EvaluateObjectPath(channel, String(), fExpression, field->AsString());
+}
+
+TQREvResult EvaluateObjectPath(const IPtr<IQxReportChannel>& AChannel, const String& ADateFormat,
+                               const String& AExpression, const String& AOID) {
+    TQREvResult result = TQREvResult::Str(String());
+    if (IsEmptyOID(AOID) || !AChannel) return result;
+    Integer dot = SecondDotPos(AExpression);
+    String prefix = dot > 0 ? AExpression.substr(0, static_cast<size_t>(dot - 1)) : AExpression;
+    String path = dot > 0 ? AExpression.substr(static_cast<size_t>(dot)) : String();
+    String classText = LookupChannelClass(AChannel->GetClassMap(), prefix, true);
+    if (classText.empty()) return result;
+    IPtr<IQxBusinessObject> object;
+    if (classText != QRLGuid::Pack(TGUID{})) {
+        try {
+            IPtr<IQxObjectSpace> space = AChannel->GetObjectSpace();
+            if (space) object = space->Load(QRLGuid::Unpack(classText), AOID, false, sbocEnable);
+        } catch (...) {
+            // an object that cannot be loaded shows as an empty text
+            object = nullptr;
+        }
+    }
+    if (!object || (object->GetState() & QxState(osInvalid)) || path.empty()) return result;
+    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(object);
+    if (!data) throw Exception(u"Interface not supported");
+    TQxBusinessFieldDescRecord desc = data->GetFieldDescription(path);
+    auto params = std::make_unique<TQxParameters>();
+    params->NewFromDataType(desc.DataType, path);
+    data->GetFieldValues(params.get(), false);
+    TQxParameter* p = params->Params(0);
+    if (!p) return TQREvResult::Error(String());
+    switch (desc.DataType) {
+    case dtString:
+    case dtWord:
+    case dtBlob:
+    case dtMemo:
+    case dtGuid: return TQREvResult::Str(p->AsString());
+    case dtSmallint:
+    case dtInteger: return TQREvResult::Int(p->AsInteger());
+    case dtInt64: return TQREvResult::Int(p->AsInt64());
+    case dtBoolean: return TQREvResult::Bool(p->AsBoolean());
+    case dtFloat:
+    case dtCurrency:
+    case dtBCD: return TQREvResult::Double(p->AsFloat());
+    case dtDate:
+    case dtTime:
+    case dtDateTime: {
+        double v = p->AsDateTime();
+        if (v == 0) return TQREvResult::Str(String());
+        return TQREvResult::Str(CFxDateTime::FormatDateTime(ADateFormat, v));
+    }
+    default: return TQREvResult::Error(String());
+    }
 }

@@ -151,6 +151,31 @@ private:
     TField* FField = nullptr;
 };
 
+// A reference DATASET.FIELD.PATH: the dataset row holds in FIELD the OID of a business object and PATH
+// names a field of that object; the report channel's class map tells the object's class.
+class TQREvElementMultiPointField : public TQREvElement {
+    QX_CLASS(TQREvElementMultiPointField, TQREvElement)
+public:
+    TQREvElementMultiPointField(const String& AExpression, const String& ADataSetName, const String& AFieldName,
+                                const IPtr<IQxList<TDataSet*>>& ADataSets, const String& AReportChannel);
+    TQREvResult Value(TQRFiFo& FiFo) override;
+    const String& Expression() const { return fExpression; }
+    const String& FieldName() const { return FFieldName; }
+
+private:
+    IPtr<IQxList<TDataSet*>> fDataSets;
+    String fDataSetName;
+    String FFieldName;
+    String fExpression;
+};
+
+class IQxReportChannel;
+
+// The value of the object path AExpression (PREFIX.PATH) for the object AOID, the class found through the
+// channel's class map; an empty text when the object cannot be reached.
+TQREvResult EvaluateObjectPath(const IPtr<IQxReportChannel>& AChannel, const String& ADateFormat,
+                               const String& AExpression, const String& AOID);
+
 // Evaluates an element it does not own with the same queue.
 class TQREvElementWrapper : public TQREvElement {
     QX_CLASS(TQREvElementWrapper, TQREvElement)
