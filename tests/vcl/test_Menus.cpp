@@ -23,9 +23,14 @@ TEST(Menus, ShortCutTextRoundTrip) {
     struct TCase {
         TShortCut sc;
         const char16_t* text;
-    } cases[] = {{scCtrl | 'S', u"Ctrl+S"},         {VK_RETURN, u"Enter"},       {scShift | VK_RETURN, u"Shift+Enter"},
-                 {scAlt | 0x73, u"Alt+F4"},           {VK_DELETE, u"Del"},         {scShift | scCtrl | 0x20, u"Shift+Ctrl+Space"},
-                 {static_cast<TShortCut>(0x21), u"PgUp"}, {VK_ESCAPE, u"Esc"}};
+    } cases[] = {{scCtrl | 'S', u"Ctrl+S"},
+                 {VK_RETURN, u"Enter"},
+                 {scShift | VK_RETURN, u"Shift+Enter"},
+                 {scAlt | 0x73, u"Alt+F4"},
+                 {VK_DELETE, u"Del"},
+                 {scShift | scCtrl | 0x20, u"Shift+Ctrl+Space"},
+                 {static_cast<TShortCut>(0x21), u"PgUp"},
+                 {VK_ESCAPE, u"Esc"}};
     for (const TCase& c : cases) {
         EXPECT_EQ(ShortCutToText(c.sc), c.text);
         EXPECT_EQ(TextToShortCut(c.text), c.sc) << ToUtf8(c.text);

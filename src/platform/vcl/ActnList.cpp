@@ -4,10 +4,13 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
 
 // --- links ---
 
-TBasicActionLink::TBasicActionLink(TObject* client) { AssignClient(client); }
+TBasicActionLink::TBasicActionLink(TObject* client) {
+    AssignClient(client);
+}
 
 TBasicActionLink::~TBasicActionLink() {
     if (fAction) std::erase(fAction->fClients, this);
@@ -30,9 +33,13 @@ bool TBasicActionLink::Execute(TComponent* component) {
     return fAction->Execute();
 }
 
-bool TBasicActionLink::Update() { return fAction && fAction->Update(); }
+bool TBasicActionLink::Update() {
+    return fAction && fAction->Update();
+}
 
-void TBasicActionLink::Change() { OnChange(fAction); }
+void TBasicActionLink::Change() {
+    OnChange(fAction);
+}
 
 // --- TBasicAction ---
 
@@ -60,21 +67,26 @@ bool TBasicAction::Update() {
     return true;
 }
 
-void TBasicAction::Change() { OnChange(this); }
+void TBasicAction::Change() {
+    OnChange(this);
+}
 
 // --- TContainedAction ---
 
 const TPublishedInfo* TContainedAction::QxPublishedInfo() {
     return QxPublish<TContainedAction>([](TPublisher<TContainedAction>& p) {
-        p.Property(u"AutoCheck", &TContainedAction::AutoCheck, &TContainedAction::SetAutoCheck).Default(false);
+        p.Property(u"AutoCheck", &TContainedAction::AutoCheck, &TContainedAction::SetAutoCheck)
+            .Default(false);
         p.Property(u"Caption", &TContainedAction::Caption, &TContainedAction::SetCaption);
         p.Property(u"Category", &TContainedAction::Category, &TContainedAction::SetCategory);
         p.Property(u"Checked", &TContainedAction::Checked, &TContainedAction::SetChecked).Default(false);
         p.Property(u"Enabled", &TContainedAction::Enabled, &TContainedAction::SetEnabled).Default(true);
         p.Property(u"GroupIndex", &TContainedAction::GroupIndex, &TContainedAction::SetGroupIndex).Default(0);
-        p.Property(u"HelpContext", &TContainedAction::HelpContext, &TContainedAction::SetHelpContext).Default(0);
+        p.Property(u"HelpContext", &TContainedAction::HelpContext, &TContainedAction::SetHelpContext)
+            .Default(0);
         p.Property(u"Hint", &TContainedAction::Hint, &TContainedAction::SetHint);
-        p.Property(u"ImageIndex", &TContainedAction::ImageIndex, &TContainedAction::SetImageIndex).Default(-1);
+        p.Property(u"ImageIndex", &TContainedAction::ImageIndex, &TContainedAction::SetImageIndex)
+            .Default(-1);
         p.Property(u"Visible", &TContainedAction::Visible, &TContainedAction::SetVisible).Default(true);
     });
 }
@@ -93,7 +105,9 @@ void TContainedAction::SetActionList(TCustomActionList* value) {
     if (fActionList) fActionList->fActions.push_back(this);
 }
 
-Integer TContainedAction::Index() const { return fActionList ? fActionList->IndexOf(this) : -1; }
+Integer TContainedAction::Index() const {
+    return fActionList ? fActionList->IndexOf(this) : -1;
+}
 
 bool TContainedAction::Execute() {
     if (fActionList && fActionList->ExecuteAction(this)) return true;
@@ -107,13 +121,13 @@ bool TContainedAction::Update() {
 
 // Each setter tells the links before it stores the value: a link compares the client with the old value to
 // know whether the client still follows the action.
-#define QX_ACTION_SETTER(Method, Type, field)                                                               \
-    void TContainedAction::Method(Type v) {                                                                \
-        if (v == field) return;                                                                            \
-        for (TBasicActionLink* link : std::vector<TBasicActionLink*>(fClients))                            \
-            if (auto* al = dynamic_cast<TActionLink*>(link)) al->Method(v);                                \
-        field = v;                                                                                         \
-        Change();                                                                                          \
+#define QX_ACTION_SETTER(Method, Type, field)                                                                \
+    void TContainedAction::Method(Type v) {                                                                  \
+        if (v == field) return;                                                                              \
+        for (TBasicActionLink * link : std::vector<TBasicActionLink*>(fClients))                             \
+            if (auto* al = dynamic_cast<TActionLink*>(link)) al->Method(v);                                  \
+        field = v;                                                                                           \
+        Change();                                                                                            \
     }
 QX_ACTION_SETTER(SetCaption, const String&, fCaption)
 QX_ACTION_SETTER(SetEnabled, bool, fEnabled)
@@ -182,17 +196,39 @@ TAction::TAction(TComponent* owner) : TCustomAction(owner) {}
 
 // --- TActionLink ---
 
-TContainedAction* TActionLink::ContainedAction() const { return dynamic_cast<TContainedAction*>(fAction); }
-bool TActionLink::IsCaptionLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsCheckedLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsEnabledLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsHintLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsImageIndexLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsShortCutLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsVisibleLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsHelpContextLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsGroupIndexLinked() const { return ContainedAction() != nullptr; }
-bool TActionLink::IsOnExecuteLinked() const { return fAction != nullptr; }
+TContainedAction* TActionLink::ContainedAction() const {
+    return dynamic_cast<TContainedAction*>(fAction);
+}
+bool TActionLink::IsCaptionLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsCheckedLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsEnabledLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsHintLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsImageIndexLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsShortCutLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsVisibleLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsHelpContextLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsGroupIndexLinked() const {
+    return ContainedAction() != nullptr;
+}
+bool TActionLink::IsOnExecuteLinked() const {
+    return fAction != nullptr;
+}
 
 bool TActionLink::DoShowHint(String& hintStr) {
     TContainedAction* a = ContainedAction();
@@ -201,9 +237,13 @@ bool TActionLink::DoShowHint(String& hintStr) {
 
 // --- TControlActionLink ---
 
-TControlActionLink::TControlActionLink(TObject* client) : TActionLink(client) { AssignClient(client); }
+TControlActionLink::TControlActionLink(TObject* client) : TActionLink(client) {
+    AssignClient(client);
+}
 
-void TControlActionLink::AssignClient(TObject* client) { fClient = dynamic_cast<TControl*>(client); }
+void TControlActionLink::AssignClient(TObject* client) {
+    fClient = dynamic_cast<TControl*>(client);
+}
 
 bool TControlActionLink::IsCaptionLinked() const {
     return TActionLink::IsCaptionLinked() && fClient && fClient->Caption() == ContainedAction()->Caption();
@@ -281,7 +321,7 @@ void TCustomActionList::UpdateActions() {
     for (TContainedAction* a : std::vector<TContainedAction*>(fActions)) a->Update();
 }
 
-void TCustomActionList::SetImages(TComponent* value) {
+void TCustomActionList::SetImages(TCustomImageList* value) {
     if (value == fImages) return;
     if (fImages) fImages->RemoveFreeNotification(this);
     fImages = value;

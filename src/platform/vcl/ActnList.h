@@ -12,6 +12,7 @@ class TBasicAction;
 class TContainedAction;
 class TCustomActionList;
 class TControl;
+class TCustomImageList;
 
 // A key with its shift keys: the virtual key in the low byte, scShift, scCtrl and scAlt above it.
 using TShortCut = Word;
@@ -216,8 +217,8 @@ public:
     bool IsShortCut(TShortCut shortCut);
     // Refreshes every action (the application's idle pass).
     void UpdateActions();
-    TComponent* Images() const { return fImages; }
-    void SetImages(TComponent* value);
+    TCustomImageList* Images() const { return fImages; }
+    void SetImages(TCustomImageList* value);
     TActionEvent OnExecute;
     TActionEvent OnUpdate;
     TNotifyEvent OnChange;
@@ -228,7 +229,7 @@ protected:
 private:
     friend class TContainedAction;
     std::vector<TContainedAction*> fActions;
-    TComponent* fImages = nullptr;
+    TCustomImageList* fImages = nullptr;
 };
 
 class TActionList : public TCustomActionList {

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
 
 // --- shortcuts ---
 
@@ -33,15 +34,16 @@ struct TKeyName {
     const char16_t* Name;
 };
 constexpr TKeyName kKeyNames[] = {
-    {0x08, u"BkSp"}, {0x09, u"Tab"}, {0x0D, u"Enter"}, {0x1B, u"Esc"}, {0x20, u"Space"}, {0x21, u"PgUp"},
-    {0x22, u"PgDn"}, {0x23, u"End"}, {0x24, u"Home"}, {0x25, u"Left"}, {0x26, u"Up"}, {0x27, u"Right"},
-    {0x28, u"Down"}, {0x2D, u"Ins"}, {0x2E, u"Del"},
+    {0x08, u"BkSp"}, {0x09, u"Tab"},   {0x0D, u"Enter"}, {0x1B, u"Esc"},  {0x20, u"Space"},
+    {0x21, u"PgUp"}, {0x22, u"PgDn"},  {0x23, u"End"},   {0x24, u"Home"}, {0x25, u"Left"},
+    {0x26, u"Up"},   {0x27, u"Right"}, {0x28, u"Down"},  {0x2D, u"Ins"},  {0x2E, u"Del"},
 };
 
 String KeyName(Word key) {
     for (const TKeyName& k : kKeyNames)
         if (k.Key == key) return k.Name;
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return String(1, static_cast<char16_t>(key));
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        return String(1, static_cast<char16_t>(key));
     if (key >= 0x70 && key <= 0x87) return u"F" + IntToStr(key - 0x6F);
     if (key >= 0x60 && key <= 0x69) return u"Num " + String(1, static_cast<char16_t>(u'0' + key - 0x60));
     return {};
@@ -49,7 +51,9 @@ String KeyName(Word key) {
 
 bool SameText(const String& a, const String& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+               auto up = [](char16_t c) {
+                   return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+               };
                return up(x) == up(y);
            });
 }
@@ -71,7 +75,8 @@ TShortCut TextToShortCut(const String& text) {
     String rest = text;
     for (bool found = true; found;) {
         found = false;
-        for (auto [prefix, bit] : {std::pair<const char16_t*, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl},
+        for (auto [prefix, bit] : {std::pair<const char16_t*, TShortCut>{u"Shift+", scShift},
+                                   {u"Ctrl+", scCtrl},
                                    {u"Alt+", scAlt}}) {
             String p = prefix;
             if (rest.size() > p.size() && SameText(rest.substr(0, p.size()), p)) {
@@ -90,16 +95,20 @@ TShortCut TextToShortCut(const String& text) {
 
 // --- TMenuActionLink ---
 
-TMenuActionLink::TMenuActionLink(TObject* client) : TActionLink(client) { AssignClient(client); }
+TMenuActionLink::TMenuActionLink(TObject* client) : TActionLink(client) {
+    AssignClient(client);
+}
 
-void TMenuActionLink::AssignClient(TObject* client) { fClient = dynamic_cast<TMenuItem*>(client); }
+void TMenuActionLink::AssignClient(TObject* client) {
+    fClient = dynamic_cast<TMenuItem*>(client);
+}
 
-#define QX_MENU_LINK(Prop, Type)                                                                            \
-    bool TMenuActionLink::Is##Prop##Linked() const {                                                       \
-        return TActionLink::Is##Prop##Linked() && fClient && fClient->Prop() == ContainedAction()->Prop(); \
-    }                                                                                                      \
-    void TMenuActionLink::Set##Prop(Type v) {                                                              \
-        if (Is##Prop##Linked()) fClient->Set##Prop(v);                                                     \
+#define QX_MENU_LINK(Prop, Type)                                                                             \
+    bool TMenuActionLink::Is##Prop##Linked() const {                                                         \
+        return TActionLink::Is##Prop##Linked() && fClient && fClient->Prop() == ContainedAction()->Prop();   \
+    }                                                                                                        \
+    void TMenuActionLink::Set##Prop(Type v) {                                                                \
+        if (Is##Prop##Linked()) fClient->Set##Prop(v);                                                       \
     }
 QX_MENU_LINK(Caption, const String&)
 QX_MENU_LINK(Checked, bool)
@@ -157,14 +166,18 @@ TMenuItem* TMenuItem::Items(Integer index) const {
     return fItems[static_cast<size_t>(index)];
 }
 
-Integer TMenuItem::MenuIndex() const { return fParent ? fParent->IndexOf(this) : -1; }
+Integer TMenuItem::MenuIndex() const {
+    return fParent ? fParent->IndexOf(this) : -1;
+}
 
 Integer TMenuItem::IndexOf(const TMenuItem* item) const {
     auto it = std::find(fItems.begin(), fItems.end(), item);
     return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
 }
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(Count(), item);
+}
 
 void TMenuItem::Insert(Integer index, TMenuItem* item) {
     if (!item) return;
@@ -224,7 +237,8 @@ void TMenuItem::SetChecked(bool v) {
     fChecked = v;
     if (v && fRadioItem && fParent)
         for (TMenuItem* sibling : fParent->fItems)
-            if (sibling != this && sibling->fRadioItem && sibling->fGroupIndex == fGroupIndex) sibling->fChecked = false;
+            if (sibling != this && sibling->fRadioItem && sibling->fGroupIndex == fGroupIndex)
+                sibling->fChecked = false;
 }
 
 void TMenuItem::SetAction(TBasicAction* value) {
@@ -268,9 +282,12 @@ void TMenuItem::Click() {
     auto* ca = dynamic_cast<TContainedAction*>(action);
     // an auto-checked action flips itself when it runs
     if (fAutoCheck && !(ca && ca->AutoCheck())) SetChecked(!fChecked);
-    if (OnClick.Assigned() && (!action || !(OnClick == action->OnExecute))) OnClick(this);
-    else if (fActionLink && !ComponentState().Contains(csDesigning)) fActionLink->Execute(this);
-    else OnClick(this);
+    if (OnClick.Assigned() && (!action || !(OnClick == action->OnExecute)))
+        OnClick(this);
+    else if (fActionLink && !ComponentState().Contains(csDesigning))
+        fActionLink->Execute(this);
+    else
+        OnClick(this);
 }
 
 void TMenuItem::GetChildren(const TGetChildProc& proc, TComponent* root) {
@@ -285,8 +302,10 @@ TComponent* TMenuItem::GetParentComponent() const {
 
 void TMenuItem::SetParentComponent(TComponent* value) {
     if (fParent) fParent->Remove(this);
-    if (auto* menu = dynamic_cast<TMenu*>(value)) menu->Items()->Add(this);
-    else if (auto* item = dynamic_cast<TMenuItem*>(value)) item->Add(this);
+    if (auto* menu = dynamic_cast<TMenu*>(value))
+        menu->Items()->Add(this);
+    else if (auto* item = dynamic_cast<TMenuItem*>(value))
+        item->Add(this);
 }
 
 void TMenuItem::SetChildOrder(TComponent* child, Integer order) {
@@ -300,7 +319,9 @@ void TMenuItem::SetChildOrder(TComponent* child, Integer order) {
 
 // --- menus ---
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), fItems(std::make_unique<TMenuItem>()) { fItems->fMenu = this; }
+TMenu::TMenu(TComponent* owner) : TComponent(owner), fItems(std::make_unique<TMenuItem>()) {
+    fItems->fMenu = this;
+}
 
 TMenu::~TMenu() {
     BeginDestroy();
@@ -308,7 +329,7 @@ TMenu::~TMenu() {
     fItems.reset();
 }
 
-void TMenu::SetImages(TComponent* value) {
+void TMenu::SetImages(TCustomImageList* value) {
     if (value == fImages) return;
     if (fImages) fImages->RemoveFreeNotification(this);
     fImages = value;
@@ -353,7 +374,9 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
     return true;
 }
 
-void TMenu::GetChildren(const TGetChildProc& proc, TComponent* root) { fItems->GetChildren(proc, root); }
+void TMenu::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    fItems->GetChildren(proc, root);
+}
 
 TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 
@@ -364,7 +387,9 @@ TPopupMenuHook& PopupHook() {
 }
 } // namespace
 
-void SetPopupMenuHook(TPopupMenuHook hook) { PopupHook() = std::move(hook); }
+void SetPopupMenuHook(TPopupMenuHook hook) {
+    PopupHook() = std::move(hook);
+}
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 

@@ -12,6 +12,7 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Windows.h"
 
+class TCustomImageList;
 class TMenu;
 class TMenuItem;
 
@@ -161,8 +162,8 @@ public:
     explicit TMenu(TComponent* owner = nullptr);
     ~TMenu() override;
     TMenuItem* Items() const { return fItems.get(); }
-    TComponent* Images() const { return fImages; }
-    void SetImages(TComponent* value);
+    TCustomImageList* Images() const { return fImages; }
+    void SetImages(TCustomImageList* value);
     // The item (at any depth) with this command number, or nullptr.
     TMenuItem* FindItem(Word command) const;
     // Clicks the item of a WM_COMMAND; true when there was one.
@@ -177,7 +178,7 @@ protected:
 
 private:
     std::unique_ptr<TMenuItem> fItems;
-    TComponent* fImages = nullptr;
+    TCustomImageList* fImages = nullptr;
 };
 
 class TMainMenu : public TMenu {
