@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -129,11 +130,12 @@ TEST(Actions, ActionListHandlesShortCutsGroupsAndFreeing) {
     EXPECT_EQ(b->Index(), -1);
 }
 
-TEST(Actions, HintGoesThroughOnHint) {
+TEST(Actions, HintGoesThroughOnHintAndShowsTheShortCut) {
     struct THint : TObject {
+        bool refuse = false;
         void Hint(String& s, bool& show) {
             s += u"!";
-            show = s.size() > 1;
+            show = !refuse;
         }
     } hh;
     TAction action;
@@ -143,8 +145,24 @@ TEST(Actions, HintGoesThroughOnHint) {
     String hint = u"Tlač";
     EXPECT_TRUE(link.DoShowHint(hint));
     EXPECT_EQ(hint, u"Tlač!");
+    action.SetShortCut(scCtrl | 'P');
+    hint = u"Tlač";
+    EXPECT_TRUE(link.DoShowHint(hint));
+    EXPECT_EQ(hint, u"Tlač! (Ctrl+P)");
+    hh.refuse = true; // OnHint refused: no shortcut added
+    hint = u"Tlač";
+    EXPECT_TRUE(link.DoShowHint(hint));
+    EXPECT_EQ(hint, u"Tlač!");
+    hh.refuse = false;
+    Application()->SetHintShortCuts(false);
+    hint = u"Tlač";
+    link.DoShowHint(hint);
+    Application()->SetHintShortCuts(true);
+    EXPECT_EQ(hint, u"Tlač!");
+    action.OnHint = nullptr;
     String empty;
-    EXPECT_FALSE(link.DoShowHint(empty));
+    EXPECT_TRUE(link.DoShowHint(empty));
+    EXPECT_EQ(empty, u""); // an empty hint stays empty
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 
 // --- links ---
 
@@ -232,7 +234,9 @@ bool TActionLink::IsOnExecuteLinked() const {
 
 bool TActionLink::DoShowHint(String& hintStr) {
     TContainedAction* a = ContainedAction();
-    return !a || a->DoHint(hintStr);
+    if (a && a->DoHint(hintStr) && Application()->HintShortCuts() && a->ShortCut() != scNone && !hintStr.empty())
+        hintStr += u" (" + ShortCutToText(a->ShortCut()) + u")";
+    return true;
 }
 
 // --- TControlActionLink ---

@@ -169,7 +169,8 @@ public:
     virtual void SetHelpContext(Integer) {}
     virtual void SetGroupIndex(Integer) {}
     virtual void SetOnExecute(const TNotifyEvent&) {}
-    // Whether the client shows a hint, and which (the action's OnHint may change it).
+    // The hint the client shows: the action's OnHint may change it, and the application may add the
+    // shortcut. The client shows a hint in any case.
     virtual bool DoShowHint(String& hintStr);
 
 protected:
