@@ -124,7 +124,9 @@ TEST(Actions, ActionListHandlesShortCutsGroupsAndFreeing) {
     delete a;
     EXPECT_EQ(list->ActionCount(), 2);
     EXPECT_EQ(button->Action(), nullptr);
-    button->Click(); // no action, no crash
+    before = h.executed;
+    button->Click(); // the action's handler stays the button's OnClick
+    EXPECT_EQ(h.executed, before + 1);
     delete list;
     EXPECT_EQ(b->ActionList(), nullptr);
     EXPECT_EQ(b->Index(), -1);

@@ -326,8 +326,9 @@ void TControl::SendToBack() {
 
 void TControl::Click() {
     TBasicAction* action = Action();
+    // a link whose action was freed is no link: the control's own OnClick runs
     if (OnClick.Assigned() && action && !(OnClick == action->OnExecute)) OnClick(this);
-    else if (fActionLink && !ComponentState().Contains(csDesigning)) fActionLink->Execute(this);
+    else if (action && !ComponentState().Contains(csDesigning)) fActionLink->Execute(this);
     else OnClick(this);
 }
 

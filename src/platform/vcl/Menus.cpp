@@ -284,7 +284,7 @@ void TMenuItem::Click() {
     if (fAutoCheck && !(ca && ca->AutoCheck())) SetChecked(!fChecked);
     if (OnClick.Assigned() && (!action || !(OnClick == action->OnExecute)))
         OnClick(this);
-    else if (fActionLink && !ComponentState().Contains(csDesigning))
+    else if (action && !ComponentState().Contains(csDesigning))
         fActionLink->Execute(this);
     else
         OnClick(this);
