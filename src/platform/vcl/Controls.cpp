@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
@@ -323,7 +324,46 @@ void TControl::SendToBack() {
     Invalidate();
 }
 
-void TControl::Click() { OnClick(this); }
+void TControl::Click() {
+    TBasicAction* action = Action();
+    // a link whose action was freed is no link: the control's own OnClick runs
+    if (OnClick.Assigned() && action && !(OnClick == action->OnExecute)) OnClick(this);
+    else if (action && !ComponentState().Contains(csDesigning)) fActionLink->Execute(this);
+    else OnClick(this);
+}
+
+TBasicAction* TControl::Action() const { return fActionLink ? fActionLink->Action() : nullptr; }
+
+void TControl::SetAction(TBasicAction* value) {
+    if (!value) {
+        fActionLink.reset();
+        return;
+    }
+    if (!fActionLink) fActionLink = CreateActionLink();
+    fActionLink->SetAction(value);
+    fActionLink->OnChange = TNotifyEvent(this, &TControl::DoActionChange);
+    ActionChange(value, ComponentState().Contains(csLoading));
+}
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() { return std::make_unique<TControlActionLink>(this); }
+
+void TControl::DoActionChange(TObject* sender) {
+    if (sender && sender == Action()) ActionChange(sender, false);
+}
+
+void TControl::ActionChange(TObject* sender, bool checkDefaults) {
+    auto* a = dynamic_cast<TContainedAction*>(sender);
+    if (!a) return;
+    if (!checkDefaults || Caption().empty() || Caption() == Name()) SetCaption(a->Caption());
+    if (!checkDefaults || Enabled()) SetEnabled(a->Enabled());
+    if (!checkDefaults || Hint().empty()) SetHint(a->Hint());
+    if (!checkDefaults || Visible()) SetVisible(a->Visible());
+    if (!checkDefaults || !OnClick.Assigned()) OnClick = a->OnExecute;
+}
+
+void TControl::InitiateAction() {
+    if (fActionLink) fActionLink->Update();
+}
 void TControl::MouseDown(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseDown(this, b, s, x, y); }
 void TControl::MouseUp(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseUp(this, b, s, x, y); }
 void TControl::MouseMove(TShiftState, Integer, Integer) {}

@@ -66,6 +66,8 @@ constexpr Integer MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
 class TWinControl;
 class TControl;
 class TCustomForm;
+class TBasicAction;
+class TControlActionLink;
 
 // What a control is to a person who reads a form as text (the terminal).
 enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
@@ -186,7 +188,14 @@ public:
     void BringToFront();
     void SendToBack();
 
+    // A click runs the action when OnClick is the action's own OnExecute or not set.
     virtual void Click();
+    // The action the control follows (caption, enabled, visible, hint, OnClick), through its link.
+    TBasicAction* Action() const;
+    void SetAction(TBasicAction* value);
+    TControlActionLink* ActionLink() const { return fActionLink.get(); }
+    // Refreshes the action (before the control is shown or used).
+    void InitiateAction();
     virtual TTextRole TextRole() const { return TTextRole::trNone; }
     // For the text view: the lines of a list, the value (checked 1 or 0, the selected line or -1).
     virtual std::vector<String> TextRoleItems() const { return {}; }
@@ -211,6 +220,9 @@ protected:
     virtual void Resize();
     // Called with the control's new parent before it joins it.
     virtual void ParentChanged() {}
+    // Takes the action's values; with checkDefaults only where the control still has its default.
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+    virtual std::unique_ptr<TControlActionLink> CreateActionLink();
     void UpdateAnchorRules();
     bool IsAnchorsStored() const;
     bool IsColorStored() const;
@@ -222,6 +234,8 @@ protected:
 private:
     friend class TWinControl;
     void FontChanged(TObject*);
+    void DoActionChange(TObject* sender);
+    std::unique_ptr<TControlActionLink> fActionLink;
     TControl* fParent = nullptr;
     Integer fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
     TAlign fAlign = alNone;

@@ -184,6 +184,9 @@ public:
     String Title() const;
     void SetTitle(const String& v);
     TCustomForm* MainForm() const { return fMainForm; }
+    // Whether hints of actions show the action's shortcut ("Uložiť (Ctrl+S)").
+    bool HintShortCuts() const { return fHintShortCuts; }
+    void SetHintShortCuts(bool v) { fHintShortCuts = v; }
     // Creates a form owned by the application; the first becomes the main form.
     template <class F> F* CreateForm() {
         F* f = new F(this);
@@ -209,6 +212,7 @@ public:
 private:
     friend class TCustomForm;
     TCustomForm* fMainForm = nullptr;
+    bool fHintShortCuts = true;
     bool fTerminated = false;
     Integer fModalLevel = 0;
     std::unique_ptr<TIcon> fIcon;

@@ -1,0 +1,213 @@
+// Menus: trees of menu items with captions, shortcuts, checks and images, items that follow an action,
+// the main menu and popup menus. There is no window system: a popup records where it was asked to show and
+// hands itself to the popup hook (a test or the terminal chooses an item there).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Windows.h"
+
+class TCustomImageList;
+class TMenu;
+class TMenuItem;
+
+QX_EXCEPTION(EMenuError, Exception)
+
+// Shortcuts: the key and the shift keys in one word, and its text ("Ctrl+S", "Shift+Enter").
+TShortCut ShortCut(Word key, TShiftState shift);
+void ShortCutToKey(TShortCut shortCut, Word& key, TShiftState& shift);
+String ShortCutToText(TShortCut shortCut);
+// 0 for a text that names no key.
+TShortCut TextToShortCut(const String& text);
+
+// The link of a menu item: every shown property follows the action while it equals the action's value.
+class TMenuActionLink : public TActionLink {
+    QX_CLASS(TMenuActionLink, TActionLink)
+public:
+    explicit TMenuActionLink(TObject* client);
+    TMenuItem* Client() const { return fClient; }
+    bool IsCaptionLinked() const override;
+    bool IsCheckedLinked() const override;
+    bool IsEnabledLinked() const override;
+    bool IsHintLinked() const override;
+    bool IsImageIndexLinked() const override;
+    bool IsShortCutLinked() const override;
+    bool IsVisibleLinked() const override;
+    bool IsHelpContextLinked() const override;
+    bool IsGroupIndexLinked() const override;
+    bool IsOnExecuteLinked() const override;
+    virtual bool IsAutoCheckLinked() const;
+    void SetCaption(const String& v) override;
+    void SetChecked(bool v) override;
+    void SetEnabled(bool v) override;
+    void SetHint(const String& v) override;
+    void SetImageIndex(Integer v) override;
+    void SetShortCut(TShortCut v) override;
+    void SetVisible(bool v) override;
+    void SetHelpContext(Integer v) override;
+    void SetGroupIndex(Integer v) override;
+    void SetOnExecute(const TNotifyEvent& v) override;
+
+protected:
+    void AssignClient(TObject* client) override;
+    TMenuItem* fClient = nullptr;
+};
+
+// A menu item; it frees its sub-items. A caption of "-" makes a separator line.
+class TMenuItem : public TComponent {
+    QX_CLASS(TMenuItem, TComponent)
+    QX_PUBLISHED
+public:
+    explicit TMenuItem(TComponent* owner = nullptr);
+    ~TMenuItem() override;
+
+    Integer Count() const { return static_cast<Integer>(fItems.size()); }
+    TMenuItem* Items(Integer index) const;
+    TMenuItem* Parent() const { return fParent; }
+    // The position among the parent's items (-1 without a parent).
+    Integer MenuIndex() const;
+    Integer IndexOf(const TMenuItem* item) const;
+    void Add(TMenuItem* item);
+    void Insert(Integer index, TMenuItem* item);
+    // Takes the item out without freeing it.
+    void Remove(TMenuItem* item);
+    void Delete(Integer index);
+    // Frees every sub-item.
+    void Clear();
+    // The sub-item with this caption ("&" ignored), or nullptr.
+    TMenuItem* Find(const String& caption) const;
+    // The menu the item belongs to (through its parents), or nullptr.
+    TMenu* GetParentMenu() const;
+    // A unique number of the item, the one a WM_COMMAND of the menu carries.
+    Word Command() const { return fCommand; }
+    bool IsLine() const { return fCaption == u"-"; }
+
+    const String& Caption() const { return fCaption; }
+    void SetCaption(const String& v) { fCaption = v; }
+    bool Checked() const { return fChecked; }
+    void SetChecked(bool v);
+    bool Enabled() const { return fEnabled; }
+    void SetEnabled(bool v) { fEnabled = v; }
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool v) { fVisible = v; }
+    const String& Hint() const { return fHint; }
+    void SetHint(const String& v) { fHint = v; }
+    Integer ImageIndex() const { return fImageIndex; }
+    void SetImageIndex(Integer v) { fImageIndex = v; }
+    TShortCut ShortCut() const { return fShortCut; }
+    void SetShortCut(TShortCut v) { fShortCut = v; }
+    Integer HelpContext() const { return fHelpContext; }
+    void SetHelpContext(Integer v) { fHelpContext = v; }
+    // Checking a radio item unchecks the radio items of its group among its siblings.
+    Integer GroupIndex() const { return fGroupIndex; }
+    void SetGroupIndex(Integer v) { fGroupIndex = v; }
+    bool RadioItem() const { return fRadioItem; }
+    void SetRadioItem(bool v) { fRadioItem = v; }
+    bool AutoCheck() const { return fAutoCheck; }
+    void SetAutoCheck(bool v) { fAutoCheck = v; }
+    bool Default() const { return fDefault; }
+    void SetDefault(bool v) { fDefault = v; }
+
+    TBasicAction* Action() const { return fActionLink ? fActionLink->Action() : nullptr; }
+    void SetAction(TBasicAction* value);
+    TMenuActionLink* ActionLink() const { return fActionLink.get(); }
+    // Refreshes the action (before the item is shown).
+    void InitiateAction();
+
+    // Runs the item when it is enabled: OnClick, or the action when OnClick is the action's own or unset.
+    virtual void Click();
+    TNotifyEvent OnClick;
+
+    // Component streams: the sub-items are the children.
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    TComponent* GetParentComponent() const override;
+    bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* value) override;
+    void SetChildOrder(TComponent* child, Integer order) override;
+
+protected:
+    virtual void ActionChange(TObject* sender, bool checkDefaults);
+
+private:
+    friend class TMenu;
+    void DoActionChange(TObject* sender);
+    std::vector<TMenuItem*> fItems;
+    TMenuItem* fParent = nullptr;
+    TMenu* fMenu = nullptr; // set on a menu's root item
+    Word fCommand;
+    String fCaption;
+    bool fChecked = false;
+    bool fEnabled = true;
+    bool fVisible = true;
+    String fHint;
+    Integer fImageIndex = -1;
+    TShortCut fShortCut = 0;
+    Integer fHelpContext = 0;
+    Integer fGroupIndex = 0;
+    bool fRadioItem = false;
+    bool fAutoCheck = false;
+    bool fDefault = false;
+    std::unique_ptr<TMenuActionLink> fActionLink;
+};
+
+// A menu: a root item whose sub-items are the menu's items, and the images they show.
+class TMenu : public TComponent {
+    QX_CLASS(TMenu, TComponent)
+public:
+    explicit TMenu(TComponent* owner = nullptr);
+    ~TMenu() override;
+    TMenuItem* Items() const { return fItems.get(); }
+    TCustomImageList* Images() const { return fImages; }
+    void SetImages(TCustomImageList* value);
+    // The item (at any depth) with this command number, or nullptr.
+    TMenuItem* FindItem(Word command) const;
+    // Clicks the item of a WM_COMMAND; true when there was one.
+    bool DispatchCommand(Word command);
+    // Clicks the enabled item with this shortcut (at any depth); true when there was one.
+    bool IsShortCut(TShortCut shortCut);
+
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    std::unique_ptr<TMenuItem> fItems;
+    TCustomImageList* fImages = nullptr;
+};
+
+class TMainMenu : public TMenu {
+    QX_CLASS(TMainMenu, TMenu)
+public:
+    explicit TMainMenu(TComponent* owner = nullptr);
+};
+
+class TPopupMenu;
+// Who shows a popup menu: a test or the terminal picks an item there (and clicks it) or none.
+using TPopupMenuHook = std::function<void(TPopupMenu* menu, const TPoint& at)>;
+void SetPopupMenuHook(TPopupMenuHook hook);
+
+class TPopupMenu : public TMenu {
+    QX_CLASS(TPopupMenu, TMenu)
+public:
+    explicit TPopupMenu(TComponent* owner = nullptr);
+    // Shows the menu at a screen point: PopupPoint, OnPopup, the items' actions refreshed, then the hook.
+    virtual void Popup(Integer x, Integer y);
+    const TPoint& PopupPoint() const { return fPopupPoint; }
+    // The control the menu was popped up for.
+    TComponent* PopupComponent() const { return fPopupComponent; }
+    void SetPopupComponent(TComponent* v) { fPopupComponent = v; }
+    bool AutoPopup() const { return fAutoPopup; }
+    void SetAutoPopup(bool v) { fAutoPopup = v; }
+    TNotifyEvent OnPopup;
+
+private:
+    TPoint fPopupPoint{-1, -1};
+    TComponent* fPopupComponent = nullptr;
+    bool fAutoPopup = true;
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+struct THandlers : TObject {
+    int executed = 0, updated = 0, clicked = 0;
+    TObject* lastSender = nullptr;
+    bool disableOnUpdate = false;
+    void Execute(TObject* s) {
+        ++executed;
+        lastSender = s;
+    }
+    void Update(TObject* s) {
+        ++updated;
+        if (disableOnUpdate) static_cast<TContainedAction*>(s)->SetEnabled(false);
+    }
+    void Click(TObject*) { ++clicked; }
+    void ListExecute(TBasicAction*, bool& handled) { handled = true; }
+};
+
+TEST(Actions, ControlFollowsActionWhileItShowsTheActionsValues) {
+    TComponent owner;
+    auto* action = new TAction(&owner);
+    action->SetCaption(u"Uložiť");
+    action->SetHint(u"Uloží záznam");
+    auto* button = new TButton(&owner);
+    button->SetAction(action);
+    EXPECT_EQ(button->Caption(), u"Uložiť");
+    EXPECT_EQ(button->Hint(), u"Uloží záznam");
+    EXPECT_EQ(action->ClientCount(), 1);
+
+    action->SetEnabled(false);
+    action->SetVisible(false);
+    action->SetCaption(u"Zapísať");
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_FALSE(button->Visible());
+    EXPECT_EQ(button->Caption(), u"Zapísať");
+
+    // a caption of the control's own stops following
+    button->SetCaption(u"Vlastný");
+    action->SetCaption(u"Iný");
+    EXPECT_EQ(button->Caption(), u"Vlastný");
+
+    button->SetAction(nullptr);
+    EXPECT_EQ(action->ClientCount(), 0);
+    EXPECT_EQ(button->Action(), nullptr);
+}
+
+TEST(Actions, ClickExecutesThroughTheLinkAndUpdatesFirst) {
+    TComponent owner;
+    THandlers h;
+    auto* action = new TAction(&owner);
+    action->OnExecute = TNotifyEvent(&h, &THandlers::Execute);
+    action->OnUpdate = TNotifyEvent(&h, &THandlers::Update);
+    auto* button = new TButton(&owner);
+    button->SetAction(action);
+    button->Click();
+    EXPECT_EQ(h.executed, 1);
+    EXPECT_EQ(h.updated, 1);
+    EXPECT_EQ(h.lastSender, action);
+    EXPECT_EQ(action->ActionComponent(), nullptr); // only while executing
+
+    // a handler of the control's own wins over the action
+    button->OnClick = TNotifyEvent(&h, &THandlers::Click);
+    button->Click();
+    EXPECT_EQ(h.clicked, 1);
+    EXPECT_EQ(h.executed, 1);
+    button->OnClick = nullptr;
+
+    // an action that its update disables does not run
+    h.disableOnUpdate = true;
+    EXPECT_FALSE(action->Execute());
+    EXPECT_EQ(h.executed, 1);
+}
+
+TEST(Actions, ActionListHandlesShortCutsGroupsAndFreeing) {
+    TComponent owner;
+    THandlers h;
+    auto* list = new TActionList(&owner);
+    auto* a = new TAction(&owner);
+    auto* b = new TAction(&owner);
+    auto* c = new TAction(&owner);
+    for (TAction* x : {a, b, c}) {
+        x->SetActionList(list);
+        x->OnExecute = TNotifyEvent(&h, &THandlers::Execute);
+    }
+    EXPECT_EQ(list->ActionCount(), 3);
+    EXPECT_EQ(c->Index(), 2);
+
+    b->SetShortCut(scCtrl | 'S');
+    EXPECT_TRUE(list->IsShortCut(scCtrl | 'S'));
+    EXPECT_EQ(h.lastSender, b);
+    EXPECT_FALSE(list->IsShortCut(scCtrl | 'X'));
+    b->SetEnabled(false);
+    EXPECT_FALSE(list->IsShortCut(scCtrl | 'S'));
+    EXPECT_EQ(h.executed, 1);
+
+    // radio group: checking one unchecks the others; auto-check flips through Execute
+    a->SetGroupIndex(1);
+    c->SetGroupIndex(1);
+    a->SetChecked(true);
+    c->SetAutoCheck(true);
+    EXPECT_TRUE(c->Execute());
+    EXPECT_TRUE(c->Checked());
+    EXPECT_FALSE(a->Checked());
+    c->Execute(); // a grouped choice stays checked
+    EXPECT_TRUE(c->Checked());
+
+    // the list's OnExecute handles before the action's own handler
+    int before = h.executed;
+    list->OnExecute = TActionEvent(&h, &THandlers::ListExecute);
+    EXPECT_TRUE(a->Execute());
+    EXPECT_EQ(h.executed, before);
+
+    // a freed action leaves its list and its clients
+    auto* button = new TButton(&owner);
+    button->SetAction(a);
+    delete a;
+    EXPECT_EQ(list->ActionCount(), 2);
+    EXPECT_EQ(button->Action(), nullptr);
+    before = h.executed;
+    button->Click(); // the action's handler stays the button's OnClick
+    EXPECT_EQ(h.executed, before + 1);
+    delete list;
+    EXPECT_EQ(b->ActionList(), nullptr);
+    EXPECT_EQ(b->Index(), -1);
+}
+
+TEST(Actions, HintGoesThroughOnHintAndShowsTheShortCut) {
+    struct THint : TObject {
+        bool refuse = false;
+        void Hint(String& s, bool& show) {
+            s += u"!";
+            show = !refuse;
+        }
+    } hh;
+    TAction action;
+    action.OnHint = THintEvent(&hh, &THint::Hint);
+    TControlActionLink link(nullptr);
+    link.SetAction(&action);
+    String hint = u"Tlač";
+    EXPECT_TRUE(link.DoShowHint(hint));
+    EXPECT_EQ(hint, u"Tlač!");
+    action.SetShortCut(scCtrl | 'P');
+    hint = u"Tlač";
+    EXPECT_TRUE(link.DoShowHint(hint));
+    EXPECT_EQ(hint, u"Tlač! (Ctrl+P)");
+    hh.refuse = true; // OnHint refused: no shortcut added
+    hint = u"Tlač";
+    EXPECT_TRUE(link.DoShowHint(hint));
+    EXPECT_EQ(hint, u"Tlač!");
+    hh.refuse = false;
+    Application()->SetHintShortCuts(false);
+    hint = u"Tlač";
+    link.DoShowHint(hint);
+    Application()->SetHintShortCuts(true);
+    EXPECT_EQ(hint, u"Tlač!");
+    action.OnHint = nullptr;
+    String empty;
+    EXPECT_TRUE(link.DoShowHint(empty));
+    EXPECT_EQ(empty, u""); // an empty hint stays empty
+}
+
+} // namespace
