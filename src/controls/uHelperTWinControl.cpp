@@ -1,4 +1,7 @@
 #include "controls/uHelperTWinControl.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/StdCtrls.h"
+#include "system/uRTTI.h"
 
 #include "controls/iShowWindowsACe.h"
 #include "frame/iTalmyrClientACe.h"
@@ -150,3 +153,18 @@ bool TControlHelper::IsOwnerLoading(TControl* AControl) {
     if (auto* control = dynamic_cast<TControl*>(owner)) return control->ComponentState().Contains(csLoading);
     return false;
 }
+
+bool TControlHelper::IsCaptionStoredByAction(TControl* AControl) {
+    TControlActionLink* link = AControl->ActionLink();
+    return !link || !TControlActionLinkHelper::DoIsCaptionLinked(link);
+}
+
+void TControlHelper::QxActionChange(TControl* AControl, TObject* ASender, bool ACheckDefaults) {
+    if (!dynamic_cast<TCustomAction*>(ASender) || !CFxRTTI::HasProp(ASender, u"Enabled")) return;
+    if (ACheckDefaults && !AControl->Enabled()) return;
+    AControl->SetEnabled(CFxRTTI::GetPropValue(ASender, u"Enabled").AsBoolean());
+}
+
+bool TControlActionLinkHelper::DoIsCaptionLinked(TControlActionLink* ALink) { return ALink->IsCaptionLinked(); }
+
+bool TButtonControlHelper::GetWordWrap(TButton* AButton) { return AButton->WordWrap(); }

@@ -7,6 +7,7 @@
 #include "platform/vcl/Forms.h"
 
 class IQxApplicationContext;
+class TButton;
 
 class TWinControlHelper {
 public:
@@ -26,6 +27,7 @@ public:
     // Veils AForm in white (blend 180) when the client settings ask for veils ("ModalDialogVeil").
     static void BlurDialog(TWinControl* AForm, const IPtr<IQxApplicationContext>& AAppContext);
     static void UnblurDialog(TWinControl* AForm);
+    static TDragMode GetDragMode(TControl* AControl) { return AControl->DragMode(); }
 };
 
 class TControlHelper {
@@ -34,8 +36,11 @@ public:
     static String GetText(TControl* AControl) { return AControl->Text(); }
     static TFont* GetFont(TControl* AControl) { return AControl->Font(); }
     static TColor GetColor(TControl* AControl) { return AControl->Color(); }
-    // The platform keeps no actions: no action link provides a caption.
-    static bool IsCaptionStoredByAction(TControl*) { return true; }
+    // False while a linked action supplies the caption, which the form file then leaves out.
+    static bool IsCaptionStoredByAction(TControl* AControl);
+    // The control's Enabled follows the published Enabled of a custom action; with ACheckDefaults a
+    // disabled control stays disabled.
+    static void QxActionChange(TControl* AControl, TObject* ASender, bool ACheckDefaults);
     static bool IsOwnerLoading(TControl* AControl);
     // Points the control's click at AEvent (a tool control at its action).
     static void SetOnClick(TControl* AControl, const TNotifyEvent& AEvent) { AControl->OnClick = AEvent; }
@@ -49,6 +54,18 @@ public:
         return result;
     }
     template <class I> static bool IsSupportedByObject(TObject* AObject) { return dynamic_cast<I*>(AObject); }
+};
+
+class TControlActionLinkHelper {
+public:
+    TControlActionLinkHelper() = delete;
+    static bool DoIsCaptionLinked(TControlActionLink* ALink);
+};
+
+class TButtonControlHelper {
+public:
+    TButtonControlHelper() = delete;
+    static bool GetWordWrap(TButton* AButton);
 };
 
 class TComponentHelper;

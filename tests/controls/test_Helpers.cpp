@@ -2,6 +2,7 @@
 #include "ControlsFixture.h"
 #include "controls/iShowWindowsACe.h"
 #include "controls/uHelperTWinControl.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -147,4 +148,39 @@ TEST_F(Helpers, TheVeilAndHandlesForRecreation) {
     EXPECT_FALSE(edit.ControlState().Contains(csRecreating));
     edit.HandleNeeded();
     EXPECT_TRUE(edit.HandleAllocated());
+}
+
+TEST_F(Helpers, ActionsDecideCaptionStoringAndEnabled) {
+    TForm form;
+    TButton button(&form);
+    button.SetParent(&form);
+    button.SetCaption(u"Own");
+    EXPECT_TRUE(TControlHelper::IsCaptionStoredByAction(&button)); // no action link
+    TAction action;
+    action.SetCaption(u"From action");
+    button.SetAction(&action);
+    EXPECT_FALSE(TControlHelper::IsCaptionStoredByAction(&button));
+    EXPECT_TRUE(TControlActionLinkHelper::DoIsCaptionLinked(button.ActionLink()));
+    button.SetAction(nullptr);
+
+    // a control follows the action's Enabled, unless it is disabled and defaults are checked
+    // (a control without an action link, so that only the helper moves it)
+    TButton other(&form);
+    action.SetEnabled(false);
+    TControlHelper::QxActionChange(&other, &action, false);
+    EXPECT_FALSE(other.Enabled());
+    action.SetEnabled(true);
+    TControlHelper::QxActionChange(&other, &action, true);
+    EXPECT_FALSE(other.Enabled());
+    TControlHelper::QxActionChange(&other, &action, false);
+    EXPECT_TRUE(other.Enabled());
+    // a sender that is no custom action changes nothing
+    action.SetEnabled(false);
+    TControlHelper::QxActionChange(&other, &form, false);
+    EXPECT_TRUE(other.Enabled());
+
+    button.SetWordWrap(true);
+    EXPECT_TRUE(TButtonControlHelper::GetWordWrap(&button));
+    button.SetDragMode(dmAutomatic);
+    EXPECT_EQ(TWinControlHelper::GetDragMode(&button), dmAutomatic);
 }

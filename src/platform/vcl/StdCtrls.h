@@ -105,6 +105,9 @@ public:
     // The menu a split button drops down (not owned).
     TComponent* DropDownMenu() const { return fDropDownMenu; }
     void SetDropDownMenu(TComponent* v) { fDropDownMenu = v; }
+    // Whether the caption breaks into lines; read by the style hooks that draw the caption.
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool v) { fWordWrap = v; }
     void Click() override;
     TTextRole TextRole() const override { return TTextRole::trButton; }
     void Dispatch(TMessage& message) override;
@@ -119,6 +122,7 @@ private:
     bool fCancel = false;
     Integer fModalResult = 0;
     TComponent* fDropDownMenu = nullptr;
+    bool fWordWrap = false;
     bool fPressed = false;
 };
 
