@@ -540,10 +540,10 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
         TRect c = FSource->WindowGetClientRect(small ? TSeWindowSubclass::kwscToolWindow : TSeWindowSubclass::kwscStandard,
                                                p, 0, u"default");
         switch (small && d.Part != 78 ? d.Part - 3 : d.Part) {
-        case 77: case 78: size = TSize(0, dpi > 96 ? MulDiv(c.Top, dpi, 96) : c.Top); break;
-        case 83: size = TSize(c.Left, 0); break;
-        case 84: size = TSize(p.Right - c.Right, 0); break;
-        case 85: size = TSize(0, p.Bottom - c.Bottom); break;
+        case 77: case 78: size = TSize{0, dpi > 96 ? MulDiv(c.Top, dpi, 96) : c.Top}; break;
+        case 83: size = TSize{c.Left, 0}; break;
+        case 84: size = TSize{p.Right - c.Right, 0}; break;
+        case 85: size = TSize{0, p.Bottom - c.Bottom}; break;
         default: break;
         }
         return true;
@@ -563,7 +563,7 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
             TseBitmapLink* links[4] = {b->Bitmap(), b->BitmapHot(), b->BitmapPressed(), b->BitmapDisabled()};
             TseBitmapLink* link = links[state % 5];
             if (link && link->Rect().Width() > 0 && link->Rect().Height() > 0) {
-                size = TSize(link->Rect().Width(), link->Rect().Height());
+                size = TSize{link->Rect().Width(), link->Rect().Height()};
                 found = true;
             }
         }
@@ -576,9 +576,9 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
             size = fallback;
             return true;
         }
-        size = TSize(13, 13);
+        size = TSize{13, 13};
     }
-    if (dpi > 96) size = TSize(MulDiv(size.cx, dpi, 96), MulDiv(size.cy, dpi, 96));
+    if (dpi > 96) size = TSize{MulDiv(size.cx, dpi, 96), MulDiv(size.cy, dpi, 96)};
     return true;
 }
 
