@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (end == String::npos) break;
         start = end + 1;
     }
+    // A template may name the whole subject ("$_") at every match, so a replacement grows with the square
+    // of the subject times the template; only inputs whose result stays small are replaced.
+    const double growth = double(parts[1].size() + 1) * double(parts[1].size() + 1) * double(parts[2].size() + 1);
+    const bool replace = growth <= double(1 << 24);
     TQxRegEx::TQxPerlRegExOption options;
     options.Bits = flags & 0x7F;
     try {
@@ -47,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             re.MatchedExpression();
         }
         re.SetSubject(parts[1]);
-        if (re.Match()) re.Replace();
+        if (replace && re.Match()) re.Replace();
         TJclWideRegEx& engine = re.Engine();
         const Integer names = engine.CaptureNameCount();
         for (Integer i = 0; i < names && i < 16; ++i) engine.IsNameValid(engine.GetCaptureName(i));
@@ -63,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     String s = parts[1];
     try {
-        QRLRegEx::Replace(s, parts[0], parts[2]);
+        if (replace) QRLRegEx::Replace(s, parts[0], parts[2]);
         TQxRegEx::EscapeRegExChars(parts[1]);
     } catch (const Exception&) {
     }

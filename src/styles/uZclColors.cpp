@@ -65,7 +65,7 @@ void TQxZclColorTable::LoadColorLines(TStrings* lines) {
         size_t bar = line.find(u'|');
         if (bar != String::npos) {
             if (!SameText(line.substr(0, bar + 1), prefix)) continue;
-            line = line.substr(bar + 1);
+            line = Trim(line.substr(bar + 1));
         }
         if (!inSection) {
             inSection = AsciiLower(line) == u"[colors]";
@@ -80,7 +80,7 @@ bool TQxZclColorTable::SplitNameValue(const String& line, String& name, String& 
     if (eq == String::npos || eq == 0) return false;
     name = Trim(line.substr(0, eq));
     value = Trim(line.substr(eq + 1));
-    return true;
+    return !name.empty();
 }
 
 void TQxZclColorTable::ParseColorLine(const String& line) {

@@ -91,6 +91,14 @@ TEST_F(ZclFile, VariantsAndMissingFiles) {
     EXPECT_EQ(Color(u"zcl_a"), 2);
     EXPECT_EQ(Color(u"zcl_b"), 3);
     EXPECT_FALSE(Table.FindColor(u"zcl_c", c));
+    // blanks after the variant's bar are no part of the name, and a line without a name stores nothing
+    String g = Write("w.zcl", "[colors]\n1| zcl_D = 5\n1| = 6\n = 7\n");
+    Table.LoadColorFile(g);
+    EXPECT_EQ(Color(u"zcl_d"), 5);
+    EXPECT_FALSE(Table.FindColor(u"", c));
+    EXPECT_EQ(Table.Count(), 3);
+    Table.Clear();
+    Table.LoadColorFile(f);
     // A missing file is refused and leaves the table as it was.
     try {
         Table.LoadColorFile(FromUtf8((Dir / "missing.zcl").string()));
