@@ -273,6 +273,8 @@ TEST_F(MemSortTest, TheFileSelectionDatasetTravelsThroughAComponentStream) {
     f->SetFieldName(u"FileName");
     f->SetSize(100);
     f->SetDataSet(ds);
+    ds->Mappings()->Add(u"Name=FileName");
+    ds->Mappings()->Add(u"Size=Bytes");
     TMemoryStream stream;
     WriteComponentToStream(&stream, ds);
     stream.SetPosition(0);
@@ -281,6 +283,8 @@ TEST_F(MemSortTest, TheFileSelectionDatasetTravelsThroughAComponentStream) {
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(read->DisableRequiredFields());
     ASSERT_NE(read->Mappings(), nullptr);
+    ASSERT_EQ(read->Mappings()->Count(), 2);
+    EXPECT_EQ(read->Mappings()->Strings(1), u"Size=Bytes");
     EXPECT_TRUE(GetPropValue(read, u"DisableRequiredFields").AsBoolean());
     SetPropValue(read, u"Capacity", 50);
     EXPECT_GE(read->Capacity(), 50);

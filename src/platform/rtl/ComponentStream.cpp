@@ -53,26 +53,28 @@ public:
         w.WriteStr(c->ClassName());
         w.WriteStr(c->Name());
         WriteProperties(c, String(), 0);
-        WriteDefinedProperties(c);
+        WriteDefinedProperties(c, String());
         w.WriteListEnd();
         c->GetChildren([&](TComponent* child) { WriteComponent(child, depth + 1); }, fRoot);
         w.WriteListEnd();
     }
 
 private:
-    void WriteDefinedProperties(TComponent* c) {
-        w.OnDefineProperty = [this](const String& name, const TReaderProc&, const TWriterProc& write, bool hasData) {
+    // The properties an object defines itself; those of an owned object carry its property path.
+    void WriteDefinedProperties(TPersistent* c, const String& prefix) {
+        w.OnDefineProperty = [this, &prefix](const String& name, const TReaderProc&, const TWriterProc& write,
+                                             bool hasData) {
             if (!hasData || !write) return;
-            w.WriteStr(name);
+            w.WriteStr(prefix + name);
             write(w);
         };
-        w.OnDefineBinaryProperty = [this](const String& name, const TStreamProc&, const TStreamProc& write,
+        w.OnDefineBinaryProperty = [this, &prefix](const String& name, const TStreamProc&, const TStreamProc& write,
                                           bool hasData) {
             if (!hasData || !write) return;
             TMemoryStream data;
             write(&data);
             if (data.Size() > 0x7FFFFFFF) throw EWriteError(u"Stream write error");
-            w.WriteStr(name);
+            w.WriteStr(prefix + name);
             w.WriteValue(vaBinary);
             const int32_t n = static_cast<int32_t>(data.Size());
             w.Write(&n, 4);
@@ -112,6 +114,9 @@ private:
                     if (ref.empty()) continue;
                     w.WriteStr(prefix + p->Name);
                     w.WriteIdent(ref);
+                } else if (obj->Is<TPersistent>()) {
+                    WriteProperties(obj, prefix + p->Name + u".", depth + 1);
+                    WriteDefinedProperties(static_cast<TPersistent*>(obj), prefix + p->Name + u".");
                 } else {
                     WriteProperties(obj, prefix + p->Name + u".", depth + 1);
                 }
@@ -309,7 +314,7 @@ private:
     }
 
     // A property the instance defines itself; false when it defines none of that name.
-    bool ReadDefinedProperty(TComponent* instance, const String& name) {
+    bool ReadDefinedProperty(TPersistent* instance, const String& name) {
         bool handled = false;
         r.OnDefineProperty = [&](const String& n, const TReaderProc& read, const TWriterProc&, bool) {
             if (handled || !read || !SameIdent(n, name)) return;
@@ -363,6 +368,10 @@ private:
             if (last) dot = path.size();
             const String segment = path.substr(start, dot - start);
             prop = GetPropInfo(target, segment);
+            // the last step may be a property that an owned object defines itself (a string list's lines)
+            if (!prop && last && target != instance && target->Is<TPersistent>() &&
+                ReadDefinedProperty(static_cast<TPersistent*>(target), segment))
+                return;
             if (!prop) PropError(instance, path, u"Property " + segment + u" does not exist");
             if (last) break;
             TObject* sub = prop->PropType->Kind == tkClass ? GetObjectProp(target, prop) : nullptr;

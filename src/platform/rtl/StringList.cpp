@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
 
 const char16_t* const SListIndexError = u"List index out of bounds (%d)";
@@ -696,4 +697,26 @@ void TStrings::SaveToFile(const String& fileName) { SaveToFile(fileName, fEncodi
 void TStrings::SaveToFile(const String& fileName, const TEncoding* encoding) {
     TFileStream stream(fileName, fmCreate);
     SaveToStream(&stream, encoding);
+}
+
+void TStrings::DefineProperties(TFiler* filer) {
+    filer->DefineProperty(
+        u"Strings",
+        [this](TReader& r) {
+            BeginUpdate();
+            struct End {
+                TStrings* s;
+                ~End() { s->EndUpdate(); }
+            } end{this};
+            Clear();
+            r.ReadListBegin();
+            while (!r.EndOfList()) Add(r.ReadString());
+            r.ReadListEnd();
+        },
+        [this](TWriter& w) {
+            w.WriteListBegin();
+            for (Integer i = 0; i < Count(); ++i) w.WriteString(Strings(i));
+            w.WriteListEnd();
+        },
+        Count() > 0);
 }

@@ -47,6 +47,8 @@ public:
     virtual void InsertObject(Integer index, const String& s, TObject* obj);
     virtual void Delete(Integer index) = 0;
     virtual void Clear() = 0;
+    // The lines travel through a component stream as the list "Strings".
+    void DefineProperties(TFiler* filer) override;
     virtual void Exchange(Integer index1, Integer index2);
     // Moves a line with its object; both positions must be valid, and nothing changes when they are not.
     virtual void Move(Integer curIndex, Integer newIndex);
