@@ -171,6 +171,7 @@ String TQxRegEx::Replace() {
     fSubject.erase(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
     if (!text.empty()) fSubject.insert(static_cast<size_t>(offset - 1), text);
     fStart += static_cast<Integer>(text.size()) - length;
+    fGrowth += static_cast<Integer>(text.size()) - length;
     fCompiled = false;
     fMatched = false;
     return text;
@@ -178,6 +179,13 @@ String TQxRegEx::Replace() {
 
 bool TQxRegEx::ReplaceAll() {
     if (!Match()) return false;
+    const String before = fSubject;
+    fSubjectBeforeAll = &before;
+    fGrowth = 0;
+    struct Reset {
+        TQxRegEx* re;
+        ~Reset() { re->fSubjectBeforeAll = nullptr; re->fGrowth = 0; }
+    } reset{this};
     do {
         Replace();
     } while (MatchAgain());
@@ -187,7 +195,8 @@ bool TQxRegEx::ReplaceAll() {
 String TQxRegEx::ExpandTemplate() {
     String t = fReplacement;
     const Integer count = SubExpressionCount();
-    const String subject = fSubject;
+    const String& subject = fSubjectBeforeAll ? *fSubjectBeforeAll : fSubject;
+    const Integer growth = fSubjectBeforeAll ? fGrowth : 0;
     // A group's text, empty for a number above the count.
     auto group = [&](Integer n) { return n <= count && n >= 0 ? fRE->GetCapture(n) : String(); };
     // One digit, or two when the two-digit number is a group: the number and the digits' count.
@@ -257,9 +266,9 @@ String TQxRegEx::ExpandTemplate() {
         } else if (n == u'+') {
             put(2, group(count));
         } else if (n == u'`') {
-            put(2, subject.substr(0, static_cast<size_t>(std::max(MatchedOffset() - 1, 0))));
+            put(2, subject.substr(0, static_cast<size_t>(std::max(MatchedOffset() - 1 - growth, 0))));
         } else if (n == u'\'') {
-            const Integer from = std::max(fRE->GetCaptureRange(1).FirstPos, 1);
+            const Integer from = std::max(fRE->GetCaptureRange(1).FirstPos - growth, 1);
             put(2, static_cast<size_t>(from - 1) < subject.size() ? subject.substr(static_cast<size_t>(from - 1))
                                                                    : String());
         } else if (c == u'$' && n == u'_') {

@@ -93,6 +93,10 @@ private:
     bool fMatched = false;
     Integer fStart = 0;
     String fReplacement;
+    // While ReplaceAll runs, "$_", "$`" and "$'" name the subject as it was before the first replacement
+    // (else each replacement could copy the grown subject into itself); fGrowth maps offsets back to it.
+    const String* fSubjectBeforeAll = nullptr;
+    Integer fGrowth = 0;
 };
 
 using TQxRegExFuncFindResult = std::vector<String>;

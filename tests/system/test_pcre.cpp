@@ -409,6 +409,18 @@ TEST_F(PcreTest, RegExReplaceStepByStep) {
     re.SetSubject(u"1 2 3");
     EXPECT_TRUE(re.ReplaceAll());
     EXPECT_EQ(re.Subject(), u"<1> <2> <3>");
+    // the whole subject and the text before a match are those before the first replacement: the result
+    // grows with the matches, not with itself at every match
+    re.SetRegEx(u"x");
+    re.SetSubject(u"axbxc");
+    re.SetReplacement(u"[$_|$`]");
+    EXPECT_TRUE(re.ReplaceAll());
+    EXPECT_EQ(re.Subject(), u"a[axbxc|a]b[axbxc|axb]c");
+    re.SetRegEx(u"q");
+    re.SetSubject(String(40, u'q'));
+    re.SetReplacement(u"$_$_");
+    EXPECT_TRUE(re.ReplaceAll());
+    EXPECT_EQ(re.Subject().size(), 40u * 80u);
 }
 
 TEST_F(PcreTest, RegExHelpers) {
