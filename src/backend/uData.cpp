@@ -669,11 +669,23 @@ TBytes StreamBytes(TStream* AStream) {
 }
 } // namespace
 
-void TQxCustomRowBuffer::SetBlobData(Integer AIndex, TStream* AStream) { SetBlobDataN(AIndex, Maybe::Just<TStream*>(AStream)); }
-
-void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<TStream*>& AValue) {
+// Blob and memo columns hold their data by reference; they differ only in their type.
+const TQxRowBufferField& TQxCustomRowBuffer::RefCol(Integer AIndex, TQxDataType AType) {
     const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtVarBytes) WrongType(f, u"dtVarBytes");
+    if (f.fDataType != AType) WrongType(f, AType == dtMemo ? u"dtMemo" : u"dtVarBytes");
+    return f;
+}
+
+void TQxCustomRowBuffer::SetRefData(Integer AIndex, TQxDataType AType, const TMaybe<const void*>& AData,
+                                    Integer ADataSize) {
+    const TQxRowBufferField& f = RefCol(AIndex, AType);
+    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
+    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
+    SetNull(f, !AData.fIsJust);
+}
+
+void TQxCustomRowBuffer::SetStreamData(Integer AIndex, TQxDataType AType, const TMaybe<TStream*>& AValue) {
+    const TQxRowBufferField& f = RefCol(AIndex, AType);
     if (AValue.fValue) {
         const TBytes b = StreamBytes(AValue.fValue);
         SetRef(f, b.data(), static_cast<Integer>(b.size()));
@@ -682,54 +694,36 @@ void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<TStream*>& AV
     SetNull(f, !AValue.fIsJust);
 }
 
+void TQxCustomRowBuffer::SetBlobData(Integer AIndex, TStream* AStream) { SetBlobDataN(AIndex, Maybe::Just<TStream*>(AStream)); }
+
+void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<TStream*>& AValue) {
+    SetStreamData(AIndex, dtVarBytes, AValue);
+}
+
 void TQxCustomRowBuffer::SetBlobData(Integer AIndex, const void* AData, Integer ADataSize) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtVarBytes) WrongType(f, u"dtVarBytes");
-    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData));
-    SetRef(f, AData, ADataSize);
-    SetNull(f, false);
+    SetRefData(AIndex, dtVarBytes, Maybe::Just<const void*>(AData), ADataSize);
 }
 
 void TQxCustomRowBuffer::SetBlobDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtVarBytes) WrongType(f, u"dtVarBytes");
-    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
-    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
-    SetNull(f, !AData.fIsJust);
+    SetRefData(AIndex, dtVarBytes, AData, ADataSize);
 }
 
 void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<const void*>& AData, Integer ADataSize) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
-    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData.fValue));
-    SetRef(f, AData.fValue, AData.fValue ? ADataSize : 0);
-    SetNull(f, !AData.fIsJust);
+    SetRefData(AIndex, dtMemo, AData, ADataSize);
 }
 
 void TQxCustomRowBuffer::SetMemoData(Integer AIndex, TStream* AStream) { SetMemoDataN(AIndex, Maybe::Just<TStream*>(AStream)); }
 
 void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<TStream*>& AValue) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
-    if (AValue.fValue) {
-        const TBytes b = StreamBytes(AValue.fValue);
-        SetRef(f, b.data(), static_cast<Integer>(b.size()));
-    } else
-        SetRef(f, nullptr, 0);
-    SetNull(f, !AValue.fIsJust);
+    SetStreamData(AIndex, dtMemo, AValue);
 }
 
 void TQxCustomRowBuffer::SetMemoData(Integer AIndex, const void* AData, Integer ADataSize) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
-    QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData));
-    SetRef(f, AData, ADataSize);
-    SetNull(f, false);
+    SetRefData(AIndex, dtMemo, Maybe::Just<const void*>(AData), ADataSize);
 }
 
 void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<String>& AValue) {
-    const TQxRowBufferField& f = Col(AIndex);
-    if (f.fDataType != dtMemo) WrongType(f, u"dtMemo");
+    const TQxRowBufferField& f = RefCol(AIndex, dtMemo);
     SetRef(f, AValue.fValue.data(), static_cast<Integer>(AValue.fValue.size() * 2));
     SetNull(f, !AValue.fIsJust);
 }

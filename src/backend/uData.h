@@ -188,6 +188,9 @@ protected:
     void SanitizeLoadedRow();
     void SanitizeLoadedRowSlots();
     [[noreturn]] void WrongType(const TQxRowBufferField& AField, const char16_t* AWritten);
+    const TQxRowBufferField& RefCol(Integer AIndex, TQxDataType AType);
+    void SetRefData(Integer AIndex, TQxDataType AType, const Core::Types::TMaybe<const void*>& AData, Integer ADataSize);
+    void SetStreamData(Integer AIndex, TQxDataType AType, const Core::Types::TMaybe<TStream*>& AValue);
 
     TQxRowBufferStructure* fStructure;
     uint8_t* fRowBuffer = nullptr;
