@@ -214,6 +214,17 @@ TEST_F(FunctionsTest, RecursionIsReportedAndAFailedEvaluationDoesNotLockTheName)
     ExpectInt(env.Value(u"Amt"), 7);
 }
 
+TEST_F(FunctionsTest, ArgumentsOfAFailedEvaluationAreNotKept) {
+    Ev.Prepare(u"ARGS(1, [Amount])");
+    ExpectText(Ev.Value(), u"2|1|12");
+    Orders.Close(); // the second argument raises while the arguments are collected
+    EXPECT_ANY_THROW(Ev.Value());
+    Orders.Open();
+    const TQREvResult r = Ev.Value();
+    ASSERT_EQ(r.Kind, resString);
+    EXPECT_EQ(Utf8(r.strResult.substr(0, 4)), "2|1|");
+}
+
 TEST_F(FunctionsTest, PreparationIsCounted) {
     TQREvEnvironment env;
     env.AddFunction(u"One", u"1");
