@@ -363,6 +363,8 @@ TEST_F(EvalTest, FunctionArgumentsAreSplitAtTopLevelCommas) {
         {__LINE__, u"ARGS(1/0)", u"1|E:Nie je možné deliť nulou"},
         {__LINE__, u"ARGS(1) + ARGS(2, 3)", u"1|12|2|3"},
         {__LINE__, u"ARGS(IF(1=1, 'y', 'n'), 4)", u"2|y|4"},
+        // an operand missing inside the arguments takes the argument end: an error without text
+        {__LINE__, u"ARGS(Missing + 1)", u"1|E:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
