@@ -57,9 +57,9 @@ TEST_F(EvalTest, ExpressionsByPriorityAndTheirLiterals) {
         {__LINE__, u"-2 * 3", EI(-6)},
         {__LINE__, u"2*(-3)", EI(-6)},
         {__LINE__, u"+7", EI(7)},
-        // kept as specified: the minus splits first and leaves "2 * " without its right operand
+        // the language reads it so: the minus splits first and leaves "2 * " without its right operand
         {__LINE__, u"2 * -3", EE(u"Chyba vo výraze: ")},
-        // kept as specified: one comparison per level, the rest reaches a factor whole
+        // the language reads it so: one comparison per level, the rest reaches a factor whole
         {__LINE__, u"1 = 1 = 1", EE(u"Nedovolený znak v numerickej konštante \"1 = 1\"")},
         {__LINE__, u"(1 = 1) = (1 = 1)", EB(true)},
         {__LINE__, u"1 <> 2", EB(true)},
