@@ -1,23 +1,22 @@
 // In-process stand-ins for the host's repository (a hierarchical key/value storage) and its server locks,
-// with the operations that the non-native client registry uses. Keys are paths of names separated by
-// "\"; names are matched without regard to case. The storage lives as long as the process.
+// with the operations that the non-native client registry uses. The frame lies below the data backend,
+// whose repository (TQxRepository) it cannot use; this one keeps a name of its own. Keys are paths of
+// names separated by "\"; names are matched without regard to case. The storage lives as long as the
+// process.
 #pragma once
 
 #include <vector>
 
 #include "system/iAppContext.h"
 
-enum TQxRootKey : uint8_t { ROOT };
-
 QX_EXCEPTION(EQxRepository, Exception)
 
-class TQxRepository : public TObject {
-    QX_CLASS(TQxRepository, TObject)
+class TQxHostRepository : public TObject {
+    QX_CLASS(TQxHostRepository, TObject)
 public:
     // AUseLocalStorage chooses the local storage, else the shared one.
-    TQxRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage);
+    TQxHostRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage);
 
-    void SetRootKey(TQxRootKey ARootKey);
     // AKey from the root when it begins with "\", else below the open key.
     bool KeyExists(const String& AKey);
     bool OpenKey(const String& AKey, bool ACanCreate);
