@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Backend.Types.h"
+#include "backend/uPersistDescriptors.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/FormatSettings.h"
@@ -14,6 +15,7 @@ public:
         InitializeuParams();
         InitializeuParamsStream();
         InitializeBackendTypes();
+        InitializeuPersistDescriptors();
     }
     void TearDown() override { FinalizeBackendTypes(); }
 };
