@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "backend/iDynamicSQL.h"
+#include "backend/uPersistDescriptors.h"
 #include "persist/uDataTypes.h"
 #include "runtime/iLocalization.h"
 
+class TQxParameters;
 class TStrings;
 class TStringList;
+template <class T> class IQxStrings;
 
 // A set over Czech, Slovak, Swiss (bits 0, 1, 2); text codes "CZ", "SK", "CH".
 using TQxLegislatives = CFxLocalization::TKindSet;
@@ -180,3 +183,270 @@ public:
     String DisplayLabel;
     bool Hidden = false;
 };
+
+// The base of every dynamic-SQL descriptor: the system flag and the legislative filter.
+class TQxCustomDynamicDescriptor : public TQxPersistCustomDescriptor {
+    QX_CLASS(TQxCustomDynamicDescriptor, TQxPersistCustomDescriptor)
+public:
+    using TQxPersistCustomDescriptor::TQxPersistCustomDescriptor;
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    Integer Version() override { return 6; }
+
+    bool System = false;
+    String NationalLocalization;
+    TQxLegislatives Legislatives() const { return LegislativesFromText(NationalLocalization); }
+    void SetLegislatives(const TQxLegislatives& AValue) { NationalLocalization = LegislativesToText(AValue); }
+
+protected:
+    void ClearData() override;
+};
+
+class TQxDynamicSQLDescriptor : public TQxCustomDynamicDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxDynamicSQLDescriptor, TQxCustomDynamicDescriptor)
+public:
+    explicit TQxDynamicSQLDescriptor(const IPtr<IQxApplicationContext>& AAppContext);
+    ~TQxDynamicSQLDescriptor() override;
+    // Reads the stored parts in place of the ones held (a refresh never doubles them).
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    String DescriptorKey() override { return u"\\DYNSQL\\DYNSQLS\\"; }
+
+    String Name;
+    TGUID ControllerCLSID;
+    bool SingleKeys = false;
+    TGUID SQLID() const { return ID(); }
+
+    Integer DataSetCount() const { return static_cast<Integer>(fDataSets.size()); }
+    TQxDynamicSQLDatasetDesc* GetDataSets(Integer AIndex) const;
+    Integer ConditionCount() const { return static_cast<Integer>(fConditions.size()); }
+    TQxDynamicSQLConditionDesc* GetConditions(Integer AIndex) const;
+    Integer KeyCount() const { return static_cast<Integer>(fKeys.size()); }
+    TQxDynamicSQLKeyDesc* GetKeys(Integer AIndex) const;
+
+    // Parts with a random 8-character name (dataset Name, condition ID, key ID), appended.
+    TQxDynamicSQLDatasetDesc* NewDataSet();
+    TQxDynamicSQLConditionDesc* NewCondition();
+    TQxDynamicSQLKeyDesc* NewKey();
+    // Conditions and keys of the deleted dataset move to the first one, those of later datasets one down.
+    void DeleteDataSet(TQxDynamicSQLDatasetDesc* ADataSet);
+    void DeleteCondition(TQxDynamicSQLConditionDesc* ACondition);
+    void DeleteKey(TQxDynamicSQLKeyDesc* AKey);
+    // Names ignoring case; keys by exact ID and dataset.
+    TQxDynamicSQLDatasetDesc* DataSetByName(const String& AName) const;
+    TQxDynamicSQLConditionDesc* GetCondition(const String& AName) const;
+    TQxDynamicSQLKeyDesc* GetKey(const String& AName, Integer ADataSet) const;
+
+protected:
+    void ClearData() override;
+
+private:
+    std::vector<std::unique_ptr<TQxDynamicSQLDatasetDesc>> fDataSets;
+    std::vector<std::unique_ptr<TQxDynamicSQLConditionDesc>> fConditions;
+    std::vector<std::unique_ptr<TQxDynamicSQLKeyDesc>> fKeys;
+};
+
+class TQxCustomProgPointDescriptor : public TQxCustomDynamicDescriptor {
+    QX_CLASS(TQxCustomProgPointDescriptor, TQxCustomDynamicDescriptor)
+public:
+    using TQxCustomDynamicDescriptor::TQxCustomDynamicDescriptor;
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    String Name;
+
+protected:
+    void ClearData() override;
+};
+
+class TQxProgPointDescriptor : public TQxCustomProgPointDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxProgPointDescriptor, TQxCustomProgPointDescriptor)
+public:
+    using TQxCustomProgPointDescriptor::TQxCustomProgPointDescriptor;
+    String DescriptorKey() override { return u"\\DYNSQL\\PROGPOINTS\\"; }
+};
+
+class TQxRepGroupDescriptor : public TQxCustomProgPointDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxRepGroupDescriptor, TQxCustomProgPointDescriptor)
+public:
+    using TQxCustomProgPointDescriptor::TQxCustomProgPointDescriptor;
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    String DescriptorKey() override { return u"\\DYNSQL\\REPORTING_GROUPS\\"; }
+    TGUID SiteID;
+
+protected:
+    void ClearData() override;
+};
+
+// A dynamic SQL related to a program point or reporting group; its own ID is the dynamic SQL's.
+class TQxCustomProgPointRelationDescriptor : public TQxCustomDynamicDescriptor {
+    QX_CLASS(TQxCustomProgPointRelationDescriptor, TQxCustomDynamicDescriptor)
+public:
+    using TQxCustomDynamicDescriptor::TQxCustomDynamicDescriptor;
+    // The root key of the master kind, ending in "\\".
+    virtual String MasterRootKey() = 0;
+    String DescriptorKey() override;
+    bool Open(const TGUID& AMaster, const TGUID& AID, TQxTypeOpen ATypeOpen);
+    bool Delete(const TGUID& AMaster, const TGUID& AID);
+    using TQxCustomDynamicDescriptor::Delete;
+    using TQxCustomDynamicDescriptor::Open;
+    TGUID Master;
+};
+
+class TQxProgPointRelationDescriptor : public TQxCustomProgPointRelationDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxProgPointRelationDescriptor, TQxCustomProgPointRelationDescriptor)
+public:
+    using TQxCustomProgPointRelationDescriptor::TQxCustomProgPointRelationDescriptor;
+    String MasterRootKey() override { return u"\\DYNSQL\\PROGPOINTS\\"; }
+};
+
+class TQxRepGroupRelationDescriptor : public TQxCustomProgPointRelationDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxRepGroupRelationDescriptor, TQxCustomProgPointRelationDescriptor)
+public:
+    using TQxCustomProgPointRelationDescriptor::TQxCustomProgPointRelationDescriptor;
+    String MasterRootKey() override { return u"\\DYNSQL\\REPORTING_GROUPS\\"; }
+};
+
+class TQxTemplateDescriptor : public TQxCustomDynamicDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxTemplateDescriptor, TQxCustomDynamicDescriptor)
+public:
+    explicit TQxTemplateDescriptor(const IPtr<IQxApplicationContext>& AAppContext);
+    ~TQxTemplateDescriptor() override;
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    String DescriptorKey() override { return u"\\DYNSQL\\DYNSQLTEMPLATES\\"; }
+
+    String Name;
+    Integer DataType = 0;
+    Integer SpecialSubType = 0;
+    String Caption;
+    String DefaultAlias;
+    TStringList* Params() const { return fParams.get(); }
+    TStringList* Description() const { return fDescription.get(); }
+    // the settings of the template per condition kind
+    TQxParameters* ConditionKinds() const { return fConditionKinds.get(); }
+
+protected:
+    void ClearData() override;
+
+private:
+    std::unique_ptr<TStringList> fParams;
+    std::unique_ptr<TStringList> fDescription;
+    std::unique_ptr<TQxParameters> fConditionKinds;
+};
+
+class TQxBOFieldInfoDesc : public TObject {
+    QX_CLASS(TQxBOFieldInfoDesc, TObject)
+public:
+    TQxBOFieldInfoDesc(Integer AFieldCode, Integer ASecurityMask, bool AWithNull)
+        : fFieldCode(AFieldCode), fSecurityMask(ASecurityMask), fWithNull(AWithNull) {}
+    Integer FieldCode() const { return fFieldCode; }
+    Integer SecurityMask() const { return fSecurityMask; }
+    bool WithNull() const { return fWithNull; }
+
+private:
+    Integer fFieldCode;
+    Integer fSecurityMask;
+    bool fWithNull;
+};
+
+class TQxBOFieldInfoDescriptor : public TQxPersistCustomDescriptor {
+    QX_DESCRIPTOR_CLASS(TQxBOFieldInfoDescriptor, TQxPersistCustomDescriptor)
+public:
+    explicit TQxBOFieldInfoDescriptor(const IPtr<IQxApplicationContext>& AAppContext);
+    ~TQxBOFieldInfoDescriptor() override;
+    void ReadData(TQxReader* Reader) override;
+    void WriteData(TQxWriter* Writer) override;
+    String DescriptorKey() override { return u"\\DYNSQL\\BOFIELDS\\"; }
+
+    Integer BOFieldInfoCount() const { return static_cast<Integer>(fInfos.size()); }
+    TQxBOFieldInfoDesc* GetFieldInfo(Integer AIndex) const;
+    // Replaces the entry of the same field code (which moves to the end).
+    TQxBOFieldInfoDesc* NewFieldInfo(Integer AFieldCode, Integer ASecurityMask, bool AWithNull);
+    void DeleteFieldInfo(TQxBOFieldInfoDesc* AFieldInfo);
+
+protected:
+    void ClearData() override;
+
+private:
+    std::vector<std::unique_ptr<TQxBOFieldInfoDesc>> fInfos;
+};
+
+// Iterators over the stored items; each item is the subkey named by a packed GUID.
+class TQxDynamicSQLIterator : public TQxCustomDescriptorIterator {
+    QX_CLASS(TQxDynamicSQLIterator, TQxCustomDescriptorIterator)
+public:
+    explicit TQxDynamicSQLIterator(const IPtr<IQxApplicationContext>& AAppContext);
+    TQxDynamicSQLDescriptor* NewSQL(const TGUID& AGuid);
+    bool DeleteSQL(const TGUID& AGuid);
+
+protected:
+    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    void LoadNames(TStringList* ANames) override;
+};
+
+class TQxProgPointIterator : public TQxCustomDescriptorIterator {
+    QX_CLASS(TQxProgPointIterator, TQxCustomDescriptorIterator)
+public:
+    explicit TQxProgPointIterator(const IPtr<IQxApplicationContext>& AAppContext);
+    TQxProgPointDescriptor* NewProgPoint(const TGUID& AGuid);
+    bool DeleteProgPoint(const TGUID& AGuid);
+
+protected:
+    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    void LoadNames(TStringList* ANames) override;
+};
+
+class TQxCustomProgPointRelationsIterator : public TQxCustomDescriptorIterator {
+    QX_CLASS(TQxCustomProgPointRelationsIterator, TQxCustomDescriptorIterator)
+public:
+    TQxCustomProgPointRelationsIterator(const IPtr<IQxApplicationContext>& AAppContext, TQxDescriptorClass AClass,
+                                        const String& ARootKey, const TGUID& AMaster);
+    const TGUID& Master() const { return fMaster; }
+    TQxCustomProgPointRelationDescriptor* NewRelation(const TGUID& AGuid);
+    // Compares the unpacked item names; the items are not opened.
+    bool DeleteRelation(const TGUID& AGuid);
+
+protected:
+    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    void LoadNames(TStringList* ANames) override;
+
+private:
+    TGUID fMaster;
+};
+
+class TQxProgPointRelationsIterator : public TQxCustomProgPointRelationsIterator {
+    QX_CLASS(TQxProgPointRelationsIterator, TQxCustomProgPointRelationsIterator)
+public:
+    TQxProgPointRelationsIterator(const IPtr<IQxApplicationContext>& AAppContext, const TGUID& AMaster);
+};
+
+// The process-wide maps of program points to their names and of dynamic sources to their program point,
+// loaded once on the first request (under a lock) and kept until FreeProgPoints.
+class CFxDynSql {
+public:
+    CFxDynSql() = delete;
+    static String GetProgPointName(const IPtr<IQxApplicationContext>& AAppContext, const TGUID& AProgPoint);
+    static String GetProgPointName(const IPtr<IQxApplicationContext>& AAppContext, const String& AProgPoint);
+    // The packed program point of a dynamic source; the packed null GUID when it has none.
+    static String GetProgPointForDynSource(const IPtr<IQxApplicationContext>& AAppContext, const TGUID& ADynSource);
+    static String GetProgPointForDynSource(const IPtr<IQxApplicationContext>& AAppContext, const String& ADynSource);
+    // Clears AGuids, then copies the program points into it (packed GUIDs, their names as data).
+    static void FillProgPointGuids(const IPtr<IQxApplicationContext>& AAppContext, const IPtr<IQxStrings<String>>& AGuids);
+    static void FreeProgPoints();
+    static String GetDynSourceName(const IPtr<IQxApplicationContext>& AAppContext, const TGUID& ADynSource);
+    // In the process-wide top application context.
+    static bool ExistConditionByName(const String& AConditionName, const TGUID& ADynSource);
+
+    // The loader of the two maps; a replacement may be installed (nil restores this one).
+    using TFillProgPoints = void (*)(const IPtr<IQxApplicationContext>& AAppContext,
+                                     const IPtr<IQxStrings<String>>& AProgPoints,
+                                     const IPtr<IQxStrings<String>>& ADynSources);
+    static void FillProgPoints(const IPtr<IQxApplicationContext>& AAppContext, const IPtr<IQxStrings<String>>& AProgPoints,
+                               const IPtr<IQxStrings<String>>& ADynSources);
+    static void SetFillProgPoints(TFillProgPoints AProc);
+};
+
+// Registers the persistent classes of the dynamic-SQL descriptors.
+void InitializeuDynamicSQLDescriptors();
+void FinalizeuDynamicSQLDescriptors();
