@@ -257,7 +257,9 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
     TQxParameters literals;
     for (Integer i = 0; i < values->Count(); ++i) {
         TQxParameter* p = values->GetParam(i);
-        if (p) literals.NewFromDataType(dtString, p->Name())->SetAsString(ConditionValueLiteral(p, wild, national));
+        // a value whose name the fragment does not hold is not rendered (nor refused for its type)
+        if (p && !p->Name().empty() && FindText(AResult, p->Name(), 0) != String::npos)
+            literals.NewFromDataType(dtString, p->Name())->SetAsString(ConditionValueLiteral(p, wild, national));
     }
 
     String text = AResult;

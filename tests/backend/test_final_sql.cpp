@@ -216,6 +216,7 @@ TEST_F(FinalSql, ValuesReachTheTextAsLiteralsOfTheirType) {
     EXPECT_EQ(Final(u"F = {:VALUE} AND G = {:B}"), u"F = 2.5 AND G = 1");
     Link->Values.Clear();
     Link->Values.NewFromDataType(dtBlob, u"{:VALUE}");
+    EXPECT_EQ(Final(u"F IS NULL"), u"F IS NULL"); // a value the fragment does not name is left alone
     try {
         Final(u"F = {:VALUE}");
         ADD_FAILURE() << "a blob value was put into the text";
