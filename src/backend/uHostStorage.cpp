@@ -158,6 +158,9 @@ public:
         fDb.SetFileName(AFileName);
         fDb.Open();
         fDb.SetBusyTimeOut(10000);
+        // a write-ahead log keeps every small write of the tree from waiting for the disk twice
+        TStmt(fDb.CreateStatement(u"PRAGMA journal_mode = WAL"))->Step();
+        fDb.ExecSQL(u"PRAGMA synchronous = NORMAL");
         RegisterDBCollations(fDb.Db());
         EnsureSchema();
     }
@@ -208,7 +211,7 @@ public:
         fKeyId = st->Step() ? st->ColumnAsInt64(0) : 0;
         return true;
     }
-    bool CreateKey(const String& AKey) override { return Walk(AKey, true) >= 0; }
+    bool CreateKey(const String& AKey) override { return WalkMaking(AKey, true) >= 0; }
     bool DeleteKey(const String& AKey) override {
         const Int64 id = Walk(AKey, false);
         if (id <= 0) return false; // the root itself stays
@@ -372,7 +375,7 @@ public:
         fUser = AUserName;
     }
     bool OpenKey(const String& AKey, bool ACanCreate) override {
-        const Int64 id = Walk(AKey, ACanCreate);
+        const Int64 id = WalkMaking(AKey, ACanCreate);
         if (id < 0) return false;
         fKeyId = id;
         return true;
@@ -380,7 +383,7 @@ public:
     Variant ReadData(const String& AName) override { return Load(ValueKey(fKeyId), AName); }
     void ReadValues(const String& ANames, Variant& AValues) override { ReadInto(fKeyId, ANames, AValues); }
     bool ReadValuesEx(const String& AKey, bool ACanCreate, bool AStayIn, const String& ANames, Variant& AValues) override {
-        const Int64 id = Walk(AKey, ACanCreate);
+        const Int64 id = WalkMaking(AKey, ACanCreate);
         if (id < 0) return false;
         if (AStayIn) fKeyId = id;
         return ReadInto(id, ANames, AValues);
@@ -442,9 +445,12 @@ public:
     void WriteValues(const String& ANames, const Variant& AValues) override { WriteFrom(fKeyId, ANames, AValues); }
     bool WriteValuesEx(const String& AKey, bool ACanCreate, bool AStayIn, const String& ANames,
                        const Variant& AValues) override {
-        const Int64 id = Walk(AKey, ACanCreate);
+        // one transaction for the key and its values
+        TSavepoint sp(fDb);
+        const Int64 id = WalkMaking(AKey, ACanCreate);
         if (id < 0) return false;
         WriteFrom(id, ANames, AValues);
+        sp.Release();
         if (AStayIn) fKeyId = id;
         return true;
     }
@@ -505,7 +511,17 @@ private:
         st->BindText(u"N", AName);
         st->Step();
         id = fDb.LastInsertRowID();
-        Touch();
+        fMade = true;
+        return id;
+    }
+    // Walk in one transaction, stamping the tree when a key was made.
+    Int64 WalkMaking(const String& AKey, bool ACreate) {
+        if (!ACreate) return Walk(AKey, false);
+        TSavepoint sp(fDb);
+        fMade = false;
+        const Int64 id = Walk(AKey, true);
+        if (fMade) Touch();
+        sp.Release();
         return id;
     }
     // The key of a path (absolute, or relative to the current key); -1 when missing and not made.
@@ -754,6 +770,7 @@ private:
     String fMachine;
     String fUser;
     const String fId = QRLGuid::CreateNewPacked();
+    bool fMade = false;
 };
 
 class THostServerStorage : public THostStorage, public IQxServerComStorage {

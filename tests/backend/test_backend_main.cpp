@@ -3,6 +3,7 @@
 
 #include "backend/Backend.Types.h"
 #include "backend/uPersistDescriptors.h"
+#include "backend/uRepObj.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/FormatSettings.h"
@@ -16,6 +17,7 @@ public:
         InitializeuParamsStream();
         InitializeBackendTypes();
         InitializeuPersistDescriptors();
+        InitializeuRepObj();
     }
     void TearDown() override { FinalizeBackendTypes(); }
 };
