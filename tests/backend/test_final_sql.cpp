@@ -209,6 +209,8 @@ TEST_F(FinalSql, ValuesReachTheTextAsLiteralsOfTheirType) {
     SetCurrentDBPlatformForTests(dbpMSSQL);
     Link->National = true;
     EXPECT_EQ(Final(u"F = {:VALUE}"), u"F = N'A*B?'");
+    Link->Values.NewFromDataType(dtInteger, u"{:Q}")->SetAsInteger(5);
+    EXPECT_EQ(Final(u"Q = {:Q}"), u"Q = 5"); // a number is no national text
     SetCurrentDBPlatformForTests(dbpFirebird);
     Link->Values.Clear();
     Link->Values.NewFromDataType(dtFloat, u"{:VALUE}")->SetAsFloat(2.5);
@@ -289,6 +291,11 @@ TEST_F(FinalSql, FullTextWordsAndValuesArePutInOnce) {
     EXPECT_EQ(sql, u"QTY > 0 AND  ( (CITY = 'brno' OR NAME = 'brno' OR CITY = 'x''{:VALUE}') AND (CITY = 'o''neil' OR "
                    u"NAME = 'o''neil' OR CITY = 'x''{:VALUE}') ) ");
     EXPECT_TRUE(db.Names(sql).empty());
+    // on a platform that marks national literals the words carry the mark, the other values get none
+    SetCurrentDBPlatformForTests(dbpMSSQL);
+    EXPECT_EQ(Final(u"/*FULLTEXT*/C = {:VALUE} OR C = {:C}/*FULLTEXT*/"),
+              u" ( C = N'brno' OR C = 'x''{:VALUE}' AND C = N'o''neil' OR C = 'x''{:VALUE}' ) ");
+    SetCurrentDBPlatformForTests(dbpFirebird);
     // upper-cased words meet upper-cased columns
     Link->DoUpper = true;
     const String tpl2 = u"/*FULLTEXT*/(UPPER(CITY) = {:VALUE} OR UPPER(NAME) = {:VALUE})/*FULLTEXT*/";
