@@ -11,6 +11,7 @@
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDynamicSQLDataSetFactory.h"
+#include "platform/vcl/Controls.h"
 
 using namespace backend_test;
 
@@ -98,6 +99,34 @@ public:
     void Dispatch(TMessage&) override { ++*Hits; }
     int* Hits;
 };
+
+// A control listens through its own message dispatch.
+class TListeningControl : public TControl {
+    QX_CLASS(TListeningControl, TControl)
+public:
+    using TControl::TControl;
+    void Dispatch(TMessage& AMessage) override {
+        if (AMessage.Msg != 0x8001) return TControl::Dispatch(AMessage);
+        Seen = AMessage.Result;
+        AMessage.Result = 42;
+    }
+    LRESULT Seen = -1;
+};
+
+TEST(DynSqlHelpers, DispatcherReachesControlsThroughTheirDispatch) {
+    std::vector<std::pair<int, LRESULT>> log;
+    TListeningControl control(nullptr);
+    TListener after(&log, 2, 0);
+    TQxEventDispatcher d;
+    d.AddListener(&control);
+    d.AddListener(&after);
+    TMessage m{};
+    m.Msg = 0x8001;
+    m.Result = 5;
+    d.DispatchEvent(m);
+    EXPECT_EQ(control.Seen, 5);
+    EXPECT_EQ(log, (std::vector<std::pair<int, LRESULT>>{{2, 42}}));
+}
 
 TEST(DynSqlHelpers, DispatcherHandsOneCopyToListenersInOrder) {
     std::vector<std::pair<int, LRESULT>> log;
