@@ -54,6 +54,12 @@ TEST_F(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     EXPECT_TRUE(Repo->CloseStorage());
     EXPECT_EQ(Repo->CurrentPath(), u"\\");
 
+    // closing at "\" asks nothing: a storage moved behind the repository's back stays where it is
+    ASSERT_TRUE(Repo->Storage()->OpenKey(u"\\A", false));
+    Repo->CloseKey();
+    EXPECT_EQ(Repo->Storage()->Get_CurrentPath(), u"\\A");
+    Repo->Storage()->CloseKey();
+
     // a failed open empties the cache; a relative open then counts from "\"
     EXPECT_FALSE(Repo->OpenKey(u"\\Missing", false));
     EXPECT_TRUE(Repo->OpenKey(u"A", false));
@@ -85,6 +91,10 @@ TEST_F(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
     EXPECT_EQ(Repo->CurrentPath(), u"\\");
     EXPECT_TRUE(Repo->KeyExists(u"\\Z\\Y"));
     EXPECT_FALSE(Repo->KeyExists(u"\\X"));
+    EXPECT_FALSE(Repo->MoveKey(u"\\Z", u"\\Z\\Y\\In", false)); // not into itself
+    EXPECT_FALSE(Repo->KeyExists(u"\\Z\\Y\\In"));
+    EXPECT_FALSE(Repo->MoveKey(u"\\Z", u"\\Q\\" + String(300, u'q'), false));
+    EXPECT_FALSE(Repo->KeyExists(u"\\Q"));
 }
 
 TEST_F(RepositoryTest, TypedValuesRoundTrip) {
@@ -260,6 +270,12 @@ TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     std::ofstream(ToUtf8(ini)) << ";KelvaraBank repository 1\r\n[\\]\r\nA=6:1\r\nB=9:x\r\n";
     ASSERT_TRUE(Repo->OpenKey(u"\\Damaged", true));
     EXPECT_FALSE(Repo->LoadKey(ini));
+    EXPECT_FALSE(Repo->ValueExists(u"A"));
+    // a key name the storage refuses loads nothing, not even into another key
+    std::ofstream(ToUtf8(ini)) << "[" << std::string(300, 'k') << "]\nA=1\n";
+    EXPECT_FALSE(Repo->LoadKey(ini));
+    EXPECT_FALSE(Repo->ValueExists(u"A"));
+    Repo->CloseKey();
     EXPECT_FALSE(Repo->ValueExists(u"A"));
 }
 
