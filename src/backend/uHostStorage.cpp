@@ -394,7 +394,8 @@ public:
     }
     bool RenameStorage(const String& AnOldName, const String& ANewName) override {
         const Int64 id = Walk(AnOldName, false);
-        if (id <= 0 || ANewName.empty() || ANewName.find(u'\\') != String::npos) return false;
+        if (id <= 0 || ANewName.empty() || ANewName.size() > CMaxKeyName || ANewName.find(u'\\') != String::npos)
+            return false;
         const Int64 other = FindChild(ParentOf(id), ANewName);
         if (other >= 0 && other != id) return false;
         TStmt st(fDb.CreateStatement(u"UPDATE REPOS_KEY SET NAME = :N WHERE ID = :I"));

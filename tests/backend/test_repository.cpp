@@ -147,6 +147,8 @@ TEST_F(RepositoryTest, TypedValuesRoundTrip) {
     EXPECT_EQ(Repo->ReadInteger(u"Number"), -7);
     EXPECT_TRUE(Repo->DeleteValue(u"Number"));
     EXPECT_FALSE(Repo->ValueExists(u"Number"));
+    EXPECT_FALSE(Repo->RenameKey(u"Sub", String(256, u'r')));
+    EXPECT_FALSE(Repo->RenameKey(u"Sub", u"A\\B"));
     EXPECT_TRUE(Repo->RenameKey(u"Sub", u"Renamed"));
     EXPECT_TRUE(Repo->KeyExists(u"\\Values\\Renamed"));
 }
