@@ -8,6 +8,7 @@
 
 #include "HostTestSupport.h"
 #include "ReposTestSupport.h"
+#include "frame/uHostRepository.h"
 #include "platform/rtl/StringList.h"
 #include "system/iQRLSystem.h"
 #include "system/uError.h"
@@ -331,6 +332,50 @@ TEST(Repository, ContextWithoutStorageServices) {
     EXPECT_THROW(TQxRepository(bare, true), EInvalidCast);
     EXPECT_THROW(TQxRepository(bare, false), EInvalidCast);
     Supports<IQxDisposable>(bare)->Dispose();
+}
+
+} // namespace
+
+namespace {
+
+// The frame lies below the backend: its repository is served by this one where the context has storage.
+TEST(Repository, ServesTheFramesRepository) {
+    InitializeuRepos();
+    ReposHost host;
+    const String file = host.Dir.File("Storage.stf");
+    std::ofstream(ToUtf8(file)) << "[\\]\nRoot=r\n[Texts\\Menu]\nFile=Súbor\n";
+    {
+        TQxHostRepository frame(host.Context, true);
+        EXPECT_FALSE(frame.KeyExists(u"\\LANG\\cs"));
+        ASSERT_TRUE(frame.OpenKey(u"\\LANG\\cs", true));
+        frame.LoadKey(file);
+        EXPECT_THROW(frame.LoadKey(host.Dir.File("missing.stf")), EQxRepository);
+        frame.WriteString(u"MachineName", u"PC");
+        EXPECT_EQ(frame.ReadString(u"Nothing"), u"");
+        frame.CloseKey();
+    }
+    TQxRepository repo(host.Context, true);
+    repo.SetRootKey(ROOT);
+    ASSERT_TRUE(repo.OpenKey(u"\\LANG\\cs", false));
+    EXPECT_EQ(repo.ReadString(u"Root"), u"r");
+    EXPECT_EQ(repo.ReadString(u"MachineName"), u"PC");
+    ASSERT_TRUE(repo.OpenKey(u"Texts\\Menu", false));
+    EXPECT_EQ(repo.ReadString(u"File"), u"Súbor");
+    {
+        TQxHostRepository frame(host.Context, true);
+        EXPECT_TRUE(frame.DeleteKey(u"\\LANG\\cs"));
+    }
+    EXPECT_FALSE(repo.KeyExists(u"\\LANG\\cs"));
+
+    // a context without storage services keeps the frame on its own store
+    IPtr<IQxApplicationContext> bare(new TQxApplicationContext());
+    {
+        TQxHostRepository frame(bare, true);
+        ASSERT_TRUE(frame.OpenKey(u"\\KbBackendTestOnly", true));
+        EXPECT_TRUE(frame.DeleteKey(u"\\KbBackendTestOnly"));
+    }
+    Supports<IQxDisposable>(bare)->Dispose();
+    FinalizeuRepos();
 }
 
 } // namespace
