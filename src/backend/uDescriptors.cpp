@@ -116,7 +116,15 @@ bool TQxCustomDescriptor::DoOpen(TQxTypeOpen ATypeOpen) {
     fIsOpen = false;
     if (!fDefaultKey.empty()) {
         fIsOpen = true;
-        if (ATypeOpen == toReadOnly) Refresh();
+        if (ATypeOpen == toReadOnly) {
+            try {
+                Refresh();
+            } catch (...) {
+                // a descriptor whose data could not be read does not count as open
+                Close();
+                throw;
+            }
+        }
     }
     return fIsOpen;
 }

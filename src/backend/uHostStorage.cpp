@@ -307,7 +307,8 @@ public:
             if (t[0] == '[' && t.back() == ']') {
                 const std::vector<String> path = SplitPath(FromUtf8(t.substr(1, t.size() - 2)));
                 key = fKeyId;
-                for (const String& name : path) key = Child(key, name, true);
+                for (const String& name : path)
+                    if ((key = Child(key, name, true)) < 0) return false; // a name the storage refuses
                 continue;
             }
             const size_t eq = typed ? NameEnd(line) : line.find('=');
@@ -356,10 +357,13 @@ public:
         target.pop_back();
         TSavepoint sp(fDb);
         Int64 parent = (!ANewName.empty() && ANewName[0] == u'\\') ? 0 : fKeyId;
-        for (const String& name : target) parent = Child(parent, name, true);
+        for (const String& name : target)
+            if ((parent = Child(parent, name, true)) < 0) return false;
         for (Int64 p = parent; p > 0; p = ParentOf(p))
             if (p == source) return false; // into itself
-        CopyTree(source, Child(parent, last, true));
+        const Int64 copy = Child(parent, last, true);
+        if (copy < 0) return false;
+        CopyTree(source, copy);
         if (ADelete) {
             const Int64 keep = fKeyId;
             fKeyId = 0;
@@ -390,7 +394,8 @@ public:
     }
     bool RenameStorage(const String& AnOldName, const String& ANewName) override {
         const Int64 id = Walk(AnOldName, false);
-        if (id <= 0 || ANewName.empty() || ANewName.find(u'\\') != String::npos) return false;
+        if (id <= 0 || ANewName.empty() || ANewName.size() > CMaxKeyName || ANewName.find(u'\\') != String::npos)
+            return false;
         const Int64 other = FindChild(ParentOf(id), ANewName);
         if (other >= 0 && other != id) return false;
         TStmt st(fDb.CreateStatement(u"UPDATE REPOS_KEY SET NAME = :N WHERE ID = :I"));

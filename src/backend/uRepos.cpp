@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "frame/uHostRepository.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StringList.h"
@@ -321,3 +324,45 @@ bool TQxRepository::SaveKeyToText(const String& FileName) {
     finish();
     return true;
 }
+
+namespace {
+
+// The frame's repository operations on this repository.
+class TFrameRepository : public TInterfacedObject, public IQxFrameRepository {
+    QX_CLASS(TFrameRepository, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxFrameRepository)
+public:
+    TFrameRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage)
+        : fRepository(std::make_unique<TQxRepository>(AAppContext, AUseLocalStorage)) {
+        fRepository->SetRootKey(ROOT);
+    }
+    bool KeyExists(const String& AKey) override { return fRepository->KeyExists(AKey); }
+    bool OpenKey(const String& AKey, bool ACanCreate) override { return fRepository->OpenKey(AKey, ACanCreate); }
+    void CloseKey() override { fRepository->CloseKey(); }
+    void LoadKey(const String& AFileName) override {
+        if (!FileExists(AFileName)) throw EQxRepository(Format(u"Súbor %s neexistuje.", {AFileName}));
+        if (!fRepository->LoadKey(AFileName)) throw EQxRepository(Format(u"Súbor %s nie je možné načítať.", {AFileName}));
+    }
+    void WriteString(const String& AName, const String& AValue) override { fRepository->WriteString(AName, AValue); }
+    String ReadString(const String& AName) override {
+        return fRepository->ValueExists(AName) ? fRepository->ReadString(AName) : String();
+    }
+    bool ValueExists(const String& AName) override { return fRepository->ValueExists(AName); }
+    bool DeleteKey(const String& AKey) override { return fRepository->DeleteKey(AKey); }
+
+private:
+    std::unique_ptr<TQxRepository> fRepository;
+};
+
+IPtr<IQxFrameRepository> NewFrameRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage) {
+    void* p = nullptr;
+    // a context without the storage services keeps the frame on its own store
+    if (!AAppContext || !AAppContext->SupportsExtension(IQxComponentFactory::IID, &p) || !p) return {};
+    IPtr<IQxComponentFactory>::Attach(static_cast<IQxComponentFactory*>(p)); // only asked whether it is there
+    return IPtr<IQxFrameRepository>(new TFrameRepository(AAppContext, AUseLocalStorage));
+}
+
+} // namespace
+
+void InitializeuRepos() { SetFrameRepositoryFactory(&NewFrameRepository); }
+void FinalizeuRepos() { SetFrameRepositoryFactory(nullptr); }

@@ -113,3 +113,8 @@ private:
     IPtr<IQxApplicationContext> fAppContext;
     bool fUseLocalStorage;
 };
+
+// Lets the frame's repository (frame/uHostRepository, which lies below the backend) be served by this one
+// for contexts that offer the storage services; Finalize returns the frame to its in-process store.
+void InitializeuRepos();
+void FinalizeuRepos();

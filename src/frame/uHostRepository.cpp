@@ -1,5 +1,6 @@
 #include "frame/uHostRepository.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -37,14 +38,20 @@ void AddKey(TStorage& AStore, const String& APath) {
     }
 }
 
+std::atomic<TQxFrameRepositoryFactory> gFrameRepositoryFactory{nullptr};
+
 std::mutex gLocksLock;
 std::condition_variable gLocksChanged;
 std::map<String, const TQxServerLock*> gLocks;
 
 } // namespace
 
+void SetFrameRepositoryFactory(TQxFrameRepositoryFactory AFactory) { gFrameRepositoryFactory.store(AFactory); }
+
 TQxHostRepository::TQxHostRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage)
-    : fAppContext(AAppContext), fLocal(AUseLocalStorage) {}
+    : fAppContext(AAppContext), fLocal(AUseLocalStorage) {
+    if (TQxFrameRepositoryFactory factory = gFrameRepositoryFactory.load()) fServed = factory(AAppContext, AUseLocalStorage);
+}
 
 String TQxHostRepository::ResolvePath(const String& AKey) const {
     if (!AKey.empty() && AKey[0] == u'\\') return Normalize(AKey);
@@ -53,6 +60,7 @@ String TQxHostRepository::ResolvePath(const String& AKey) const {
 }
 
 bool TQxHostRepository::KeyExists(const String& AKey) {
+    if (fServed) return fServed->KeyExists(AKey);
     const String path = ResolvePath(AKey);
     if (path.empty()) return true;
     std::lock_guard<std::mutex> g(gStoreLock);
@@ -60,6 +68,7 @@ bool TQxHostRepository::KeyExists(const String& AKey) {
 }
 
 bool TQxHostRepository::OpenKey(const String& AKey, bool ACanCreate) {
+    if (fServed) return fServed->OpenKey(AKey, ACanCreate);
     const String path = ResolvePath(AKey);
     std::lock_guard<std::mutex> g(gStoreLock);
     TStorage& store = gStores[fLocal];
@@ -73,6 +82,7 @@ bool TQxHostRepository::OpenKey(const String& AKey, bool ACanCreate) {
 }
 
 void TQxHostRepository::CloseKey() {
+    if (fServed) return fServed->CloseKey();
     fOpen = false;
     fCurrentKey.clear();
 }
@@ -82,6 +92,7 @@ void TQxHostRepository::CheckOpen() const {
 }
 
 void TQxHostRepository::LoadKey(const String& AFileName) {
+    if (fServed) return fServed->LoadKey(AFileName);
     CheckOpen();
     if (!QRLFile::Exists(AFileName)) throw EQxRepository(Format(u"Súbor %s neexistuje.", {AFileName}));
     TMemIniFile ini(AFileName);
@@ -104,12 +115,14 @@ void TQxHostRepository::LoadKey(const String& AFileName) {
 }
 
 void TQxHostRepository::WriteString(const String& AName, const String& AValue) {
+    if (fServed) return fServed->WriteString(AName, AValue);
     CheckOpen();
     std::lock_guard<std::mutex> g(gStoreLock);
     gStores[fLocal].Keys[fCurrentKey][AnsiLowerCase(AName)] = {AName, AValue};
 }
 
 String TQxHostRepository::ReadString(const String& AName) {
+    if (fServed) return fServed->ReadString(AName);
     CheckOpen();
     std::lock_guard<std::mutex> g(gStoreLock);
     auto& keys = gStores[fLocal].Keys;
@@ -120,6 +133,7 @@ String TQxHostRepository::ReadString(const String& AName) {
 }
 
 bool TQxHostRepository::ValueExists(const String& AName) {
+    if (fServed) return fServed->ValueExists(AName);
     if (!fOpen) return false;
     std::lock_guard<std::mutex> g(gStoreLock);
     auto& keys = gStores[fLocal].Keys;
@@ -128,6 +142,7 @@ bool TQxHostRepository::ValueExists(const String& AName) {
 }
 
 bool TQxHostRepository::DeleteKey(const String& AKey) {
+    if (fServed) return fServed->DeleteKey(AKey);
     const String path = ResolvePath(AKey);
     if (path.empty()) return false;
     std::lock_guard<std::mutex> g(gStoreLock);

@@ -242,6 +242,8 @@ TEST_F(DescriptorTest, OpeningWhatIsNotThere) {
         EXPECT_EQ(e.Severity(), esFatal);
         EXPECT_EQ(e.Message().rfind(u"Nie je možné otvoriť kľúč \\TEST\\ITEMS\\Bad.\r\n", 0), 0u) << ToUtf8(e.Message());
     }
+    EXPECT_FALSE(d->IsOpen()); // nothing half-read stays open
+    EXPECT_EQ(d->DefaultKey(), u"");
 }
 
 TEST_F(DescriptorTest, OpenFailuresAreReported) {

@@ -8,6 +8,7 @@
 
 #include "HostTestSupport.h"
 #include "ReposTestSupport.h"
+#include "frame/uHostRepository.h"
 #include "platform/rtl/StringList.h"
 #include "system/iQRLSystem.h"
 #include "system/uError.h"
@@ -54,6 +55,12 @@ TEST_F(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     EXPECT_TRUE(Repo->CloseStorage());
     EXPECT_EQ(Repo->CurrentPath(), u"\\");
 
+    // closing at "\" asks nothing: a storage moved behind the repository's back stays where it is
+    ASSERT_TRUE(Repo->Storage()->OpenKey(u"\\A", false));
+    Repo->CloseKey();
+    EXPECT_EQ(Repo->Storage()->Get_CurrentPath(), u"\\A");
+    Repo->Storage()->CloseKey();
+
     // a failed open empties the cache; a relative open then counts from "\"
     EXPECT_FALSE(Repo->OpenKey(u"\\Missing", false));
     EXPECT_TRUE(Repo->OpenKey(u"A", false));
@@ -85,6 +92,10 @@ TEST_F(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
     EXPECT_EQ(Repo->CurrentPath(), u"\\");
     EXPECT_TRUE(Repo->KeyExists(u"\\Z\\Y"));
     EXPECT_FALSE(Repo->KeyExists(u"\\X"));
+    EXPECT_FALSE(Repo->MoveKey(u"\\Z", u"\\Z\\Y\\In", false)); // not into itself
+    EXPECT_FALSE(Repo->KeyExists(u"\\Z\\Y\\In"));
+    EXPECT_FALSE(Repo->MoveKey(u"\\Z", u"\\Q\\" + String(300, u'q'), false));
+    EXPECT_FALSE(Repo->KeyExists(u"\\Q"));
 }
 
 TEST_F(RepositoryTest, TypedValuesRoundTrip) {
@@ -137,6 +148,8 @@ TEST_F(RepositoryTest, TypedValuesRoundTrip) {
     EXPECT_EQ(Repo->ReadInteger(u"Number"), -7);
     EXPECT_TRUE(Repo->DeleteValue(u"Number"));
     EXPECT_FALSE(Repo->ValueExists(u"Number"));
+    EXPECT_FALSE(Repo->RenameKey(u"Sub", String(256, u'r')));
+    EXPECT_FALSE(Repo->RenameKey(u"Sub", u"A\\B"));
     EXPECT_TRUE(Repo->RenameKey(u"Sub", u"Renamed"));
     EXPECT_TRUE(Repo->KeyExists(u"\\Values\\Renamed"));
 }
@@ -261,6 +274,12 @@ TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     ASSERT_TRUE(Repo->OpenKey(u"\\Damaged", true));
     EXPECT_FALSE(Repo->LoadKey(ini));
     EXPECT_FALSE(Repo->ValueExists(u"A"));
+    // a key name the storage refuses loads nothing, not even into another key
+    std::ofstream(ToUtf8(ini)) << "[" << std::string(300, 'k') << "]\nA=1\n";
+    EXPECT_FALSE(Repo->LoadKey(ini));
+    EXPECT_FALSE(Repo->ValueExists(u"A"));
+    Repo->CloseKey();
+    EXPECT_FALSE(Repo->ValueExists(u"A"));
 }
 
 TEST_F(RepositoryTest, LocalStorageGoesBackToItsCacheAndServerIsAnother) {
@@ -313,6 +332,50 @@ TEST(Repository, ContextWithoutStorageServices) {
     EXPECT_THROW(TQxRepository(bare, true), EInvalidCast);
     EXPECT_THROW(TQxRepository(bare, false), EInvalidCast);
     Supports<IQxDisposable>(bare)->Dispose();
+}
+
+} // namespace
+
+namespace {
+
+// The frame lies below the backend: its repository is served by this one where the context has storage.
+TEST(Repository, ServesTheFramesRepository) {
+    InitializeuRepos();
+    ReposHost host;
+    const String file = host.Dir.File("Storage.stf");
+    std::ofstream(ToUtf8(file)) << "[\\]\nRoot=r\n[Texts\\Menu]\nFile=Súbor\n";
+    {
+        TQxHostRepository frame(host.Context, true);
+        EXPECT_FALSE(frame.KeyExists(u"\\LANG\\cs"));
+        ASSERT_TRUE(frame.OpenKey(u"\\LANG\\cs", true));
+        frame.LoadKey(file);
+        EXPECT_THROW(frame.LoadKey(host.Dir.File("missing.stf")), EQxRepository);
+        frame.WriteString(u"MachineName", u"PC");
+        EXPECT_EQ(frame.ReadString(u"Nothing"), u"");
+        frame.CloseKey();
+    }
+    TQxRepository repo(host.Context, true);
+    repo.SetRootKey(ROOT);
+    ASSERT_TRUE(repo.OpenKey(u"\\LANG\\cs", false));
+    EXPECT_EQ(repo.ReadString(u"Root"), u"r");
+    EXPECT_EQ(repo.ReadString(u"MachineName"), u"PC");
+    ASSERT_TRUE(repo.OpenKey(u"Texts\\Menu", false));
+    EXPECT_EQ(repo.ReadString(u"File"), u"Súbor");
+    {
+        TQxHostRepository frame(host.Context, true);
+        EXPECT_TRUE(frame.DeleteKey(u"\\LANG\\cs"));
+    }
+    EXPECT_FALSE(repo.KeyExists(u"\\LANG\\cs"));
+
+    // a context without storage services keeps the frame on its own store
+    IPtr<IQxApplicationContext> bare(new TQxApplicationContext());
+    {
+        TQxHostRepository frame(bare, true);
+        ASSERT_TRUE(frame.OpenKey(u"\\KbBackendTestOnly", true));
+        EXPECT_TRUE(frame.DeleteKey(u"\\KbBackendTestOnly"));
+    }
+    Supports<IQxDisposable>(bare)->Dispose();
+    FinalizeuRepos();
 }
 
 } // namespace
