@@ -14,7 +14,7 @@ class ICmd;
 class IMsg;
 class IContext;
 class ISession;
-class IReposStorage;
+class IQxComStorage;
 struct TSessionConnectionItem;
 class TQxCustomRowBuffer;
 class TQxInputRowBuffer;
@@ -106,7 +106,7 @@ public:
     // Nil when the session does not know its client.
     virtual IPtr<IQxClientInfo> ClientInfo() = 0;
     virtual IPtr<IQxPstConnection> GetConnection() = 0;
-    virtual IPtr<IReposStorage> GetRepository() = 0;
+    virtual IPtr<IQxComStorage> GetRepository() = 0;
     // A prepared command kept under AKey; AProvider gives the statement text (and sets its flag when the
     // text was specialised by this call) at least when the session holds no command for the key.
     virtual Core::Types::TPair<bool, IPtr<IQxSQLCommand>> GetSQLCommand(

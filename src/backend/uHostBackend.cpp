@@ -6,6 +6,7 @@
 
 #include "backend/iDBTypes.h"
 #include "backend/uData.h"
+#include "backend/uHostStorage.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/Classes.h"
@@ -350,212 +351,8 @@ private:
 
 // ---- repository ---------------------------------------------------------------------------------------
 
-const char16_t* const CReposSchema =
-    u"CREATE TABLE IF NOT EXISTS REPOS_KEY (ID INTEGER PRIMARY KEY, ROOT INTEGER NOT NULL, PARENT_ID INTEGER NOT NULL,"
-    u" NAME VARCHAR(255) COLLATE UNICODE_LOCALE_CI NOT NULL, UNIQUE (ROOT, PARENT_ID, NAME));"
-    u"CREATE TABLE IF NOT EXISTS REPOS_VALUE (KEY_ID INTEGER NOT NULL, NAME VARCHAR(255) COLLATE UNICODE_LOCALE_CI NOT NULL,"
-    u" KIND INTEGER NOT NULL, DATA, PRIMARY KEY (KEY_ID, NAME));"
-    u"CREATE TABLE IF NOT EXISTS REPOS_INFO (NAME VARCHAR(64) PRIMARY KEY, DATA);"
-    u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26));";
-
-class THostRepository : public TInterfacedObject, public IReposStorage {
-    QX_CLASS(THostRepository, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IReposStorage)
-public:
-    explicit THostRepository(THostConnection* AConnection) : fConnection(AConnection), fDb(AConnection->Db()) {}
-
-    void SetRootKey(TQxRootKey ARootKey) override {
-        fRoot = static_cast<Integer>(ARootKey);
-        fPath.clear();
-        fKeyId = 0;
-    }
-    bool OpenKey(const String& AKey, bool ACanCreate) override {
-        std::vector<String> path = Resolve(AKey);
-        Int64 id = 0;
-        for (const String& name : path) {
-            Int64 child = FindChild(id, name);
-            if (child < 0) {
-                if (!ACanCreate) return false;
-                std::unique_ptr<TSQLite3Statement> st(
-                    fDb.CreateStatement(u"INSERT INTO REPOS_KEY (ROOT, PARENT_ID, NAME) VALUES (:R, :P, :N)"));
-                st->BindInteger(u"R", fRoot);
-                st->BindInt64(u"P", id);
-                st->BindText(u"N", name);
-                st->Step();
-                child = fDb.LastInsertRowID();
-            }
-            id = child;
-        }
-        fPath = path;
-        fKeyId = id;
-        return true;
-    }
-    bool KeyExists(const String& AKey) override { return KeyIdOf(Resolve(AKey)) >= 0; }
-    bool DeleteKey(const String& AKey) override {
-        const std::vector<String> path = Resolve(AKey);
-        const Int64 id = KeyIdOf(path);
-        if (id <= 0) return false; // the root itself stays
-        const String tree = u"WITH RECURSIVE T(ID) AS (SELECT " + IntToStr(id) +
-                            u" UNION ALL SELECT K.ID FROM REPOS_KEY K JOIN T ON K.PARENT_ID = T.ID) ";
-        fDb.ExecSQL(tree + u"DELETE FROM REPOS_VALUE WHERE KEY_ID IN (SELECT ID FROM T)");
-        fDb.ExecSQL(tree + u"DELETE FROM REPOS_KEY WHERE ID IN (SELECT ID FROM T)");
-        if (fKeyId >= 0 && KeyIdOf(fPath) < 0) CloseKey();
-        return true;
-    }
-    void GetKeyNames(TStrings* AList) override {
-        QX_ASSERT(AList);
-        AList->Clear();
-        std::unique_ptr<TSQLite3Statement> st(
-            fDb.CreateStatement(u"SELECT NAME FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P ORDER BY ID"));
-        st->BindInteger(u"R", fRoot);
-        st->BindInt64(u"P", fKeyId);
-        while (st->Step()) AList->Add(st->ColumnAsText(0));
-    }
-    void GetValueNames(TStrings* AList) override {
-        QX_ASSERT(AList);
-        AList->Clear();
-        std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(u"SELECT NAME FROM REPOS_VALUE WHERE KEY_ID = :K ORDER BY rowid"));
-        st->BindInt64(u"K", ValueKey());
-        while (st->Step()) AList->Add(st->ColumnAsText(0));
-    }
-    bool ValueExists(const String& AName) override { return GetDataTypeOrMissing(AName) >= 0; }
-    Variant ReadValue(const String& AName) override {
-        std::unique_ptr<TSQLite3Statement> st(
-            fDb.CreateStatement(u"SELECT KIND, DATA FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
-        st->BindInt64(u"K", ValueKey());
-        st->BindText(u"N", AName);
-        if (!st->Step()) return Unassigned();
-        if (st->ColumnType(1) == sqdtNull) return Null();
-        switch (static_cast<TQxStorageDataType>(st->ColumnAsInteger(0))) {
-            case qxCurrency: return VarFromCurrency(st->ColumnAsInt64(1));
-            case qxBinary: {
-                const TBytes b = st->ColumnAsBlobBytes(1);
-                Variant v = VarArrayCreate({0, static_cast<Integer>(b.size()) - 1}, varByte);
-                if (!b.empty()) {
-                    std::memcpy(VarArrayLock(v), b.data(), b.size());
-                    VarArrayUnlock(v);
-                }
-                return v;
-            }
-            case qxBoolean: return Variant(st->ColumnAsInteger(1) != 0);
-            case qxDateTime: return VarFromDateTime(st->ColumnAsDouble(1));
-            case qxFloat: return Variant(st->ColumnAsDouble(1));
-            case qxInteger: {
-                const Int64 v = st->ColumnAsInt64(1);
-                if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
-                return Variant(static_cast<long long>(v));
-            }
-            default: return Variant(st->ColumnAsText(1));
-        }
-    }
-    void WriteValue(const String& AName, const Variant& AValue) override {
-        std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(
-            u"INSERT OR REPLACE INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA) VALUES (:K, :N, :T, :D)"));
-        st->BindInt64(u"K", ValueKey());
-        st->BindText(u"N", AName);
-        TQxStorageDataType kind = qxString;
-        const TVarType t = AValue.VType();
-        if (t == varEmpty || t == varNull) {
-            kind = qxUnknown;
-            st->BindNull(u"D");
-        } else if (t == (varArray | varByte)) {
-            kind = qxBinary;
-            Variant copy = AValue;
-            const Integer n = VarArrayHighBound(copy, 1) - VarArrayLowBound(copy, 1) + 1;
-            TBytes b(static_cast<size_t>(std::max(n, 0)));
-            if (!b.empty()) {
-                std::memcpy(b.data(), VarArrayLock(copy), b.size());
-                VarArrayUnlock(copy);
-            }
-            st->BindBlobAsBytes(u"D", b);
-        } else if (t == varBoolean) {
-            kind = qxBoolean;
-            st->BindInteger(u"D", AValue.AsBoolean() ? 1 : 0);
-        } else if (t == varCurrency) {
-            kind = qxCurrency;
-            st->BindInt64(u"D", AValue.Data().VCurrency);
-        } else if (t == varDate) {
-            kind = qxDateTime;
-            st->BindDouble(u"D", AValue.Data().VDate);
-        } else if (t == varSingle || t == varDouble) {
-            kind = qxFloat;
-            st->BindDouble(u"D", AValue.AsDouble());
-        } else if (VarIsOrdinal(AValue)) {
-            kind = qxInteger;
-            st->BindInt64(u"D", AValue.AsInt64());
-        } else
-            st->BindText(u"D", AValue.AsString());
-        st->BindInteger(u"T", static_cast<Integer>(kind));
-        st->Step();
-    }
-    bool DeleteValue(const String& AName) override {
-        std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(u"DELETE FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
-        st->BindInt64(u"K", ValueKey());
-        st->BindText(u"N", AName);
-        st->Step();
-        return W::sqlite3_changes(fDb.Db()) > 0;
-    }
-    TQxStorageDataType GetDataType(const String& AName) override {
-        const Integer k = GetDataTypeOrMissing(AName);
-        return k < 0 ? qxUnknown : static_cast<TQxStorageDataType>(k);
-    }
-    void CloseKey() override {
-        fPath.clear();
-        fKeyId = 0;
-    }
-    String GetCurrentPath() override {
-        String r;
-        for (const String& n : fPath) r += u"\\" + n;
-        return r.empty() ? String(u"\\") : r;
-    }
-    void SetTimestamp(const TGUID& AValue) override {
-        std::unique_ptr<TSQLite3Statement> st(
-            fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D)"));
-        st->BindText(u"D", GUIDToString(AValue));
-        st->Step();
-    }
-
-private:
-    std::vector<String> Resolve(const String& AKey) const {
-        std::vector<String> path = (!AKey.empty() && AKey[0] == u'\\') ? std::vector<String>() : fPath;
-        size_t start = 0;
-        while (start <= AKey.size()) {
-            size_t end = AKey.find(u'\\', start);
-            if (end == String::npos) end = AKey.size();
-            if (end > start) path.push_back(AKey.substr(start, end - start));
-            start = end + 1;
-        }
-        return path;
-    }
-    Int64 FindChild(Int64 AParent, const String& AName) {
-        std::unique_ptr<TSQLite3Statement> st(
-            fDb.CreateStatement(u"SELECT ID FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P AND NAME = :N"));
-        st->BindInteger(u"R", fRoot);
-        st->BindInt64(u"P", AParent);
-        st->BindText(u"N", AName);
-        return st->Step() ? st->ColumnAsInt64(0) : -1;
-    }
-    Int64 KeyIdOf(const std::vector<String>& APath) {
-        Int64 id = 0;
-        for (const String& n : APath)
-            if ((id = FindChild(id, n)) < 0) return -1;
-        return id;
-    }
-    // Values of a root key live under the negative root number, so that roots keep their values apart.
-    Int64 ValueKey() const { return fKeyId == 0 ? -1 - fRoot : fKeyId; }
-    Integer GetDataTypeOrMissing(const String& AName) {
-        std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(u"SELECT KIND FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
-        st->BindInt64(u"K", ValueKey());
-        st->BindText(u"N", AName);
-        return st->Step() ? st->ColumnAsInteger(0) : -1;
-    }
-
-    IPtr<IQxPstConnection> fConnection;
-    TSQLite3Database& fDb;
-    Integer fRoot = 0;
-    std::vector<String> fPath;
-    Int64 fKeyId = 0;
-};
+// The repository tables are made by the storage itself (uHostStorage).
+const char16_t* const CReposSchema = u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26));";
 
 // ---- session ------------------------------------------------------------------------------------------
 
@@ -590,10 +387,11 @@ public:
     IPtr<IInterface> LockServices() override { return Supports<IInterface>(HostLockTable()); }
     IPtr<IQxClientInfo> ClientInfo() override { return fClient; }
     IPtr<IQxPstConnection> GetConnection() override { return Connection(); }
-    IPtr<IReposStorage> GetRepository() override {
+    IPtr<IQxComStorage> GetRepository() override {
         if (!fRepository) {
             EnsureSchema();
-            fRepository = IPtr<IReposStorage>(new THostRepository(Connection()));
+            THostConnection* connection = Connection();
+            fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Db());
         }
         return fRepository;
     }
@@ -660,7 +458,7 @@ private:
     String fFile;
     IPtr<IQxClientInfo> fClient;
     IPtr<IQxPstConnection> fConnection;
-    IPtr<IReposStorage> fRepository;
+    IPtr<IQxComStorage> fRepository;
     std::map<String, IPtr<IQxSQLCommand>> fCommands;
     std::map<String, THoldSQLCommand> fHeld;
     bool fSchemaReady = false;

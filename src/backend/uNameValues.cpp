@@ -6,6 +6,7 @@
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "system/iQRLProperties.h"
 
 namespace {
@@ -85,4 +86,21 @@ void PropSetStr(TObject* TestedObject, const String& PropertyName, const String&
 }
 void PropSetBoolean(TObject* TestedObject, const String& PropertyName, bool Value) {
     QRLProperty::SetBooleanProp(TestedObject, PropertyName, Value);
+}
+
+void SetFormMinSize(TSizeConstraints* AConstraints, Byte AKind) {
+    if (!AConstraints) return;
+    switch (AKind) {
+        case 1:
+            AConstraints->SetMinWidth(400);
+            AConstraints->SetMinHeight(300);
+            break;
+        case 0:
+        case 2:
+        case 3:
+            AConstraints->SetMinWidth(900);
+            AConstraints->SetMinHeight(550);
+            break;
+        default: break;
+    }
 }

@@ -6,6 +6,7 @@
 class TObject;
 class TStrings;
 class TQxParameters;
+class TSizeConstraints;
 
 // Replaces every name of the name=value lines (found without regard to case, anywhere in the text) by its
 // value, upper-cased by the locale when AUpperCase is set. One left-to-right pass: a substituted value is
@@ -24,3 +25,7 @@ void PropSetOrd(TObject* TestedObject, const String& PropertyName, Integer Value
 void PropSetObject(TObject* TestedObject, const String& PropertyName, TObject* Value);
 void PropSetStr(TObject* TestedObject, const String& PropertyName, const String& Value);
 void PropSetBoolean(TObject* TestedObject, const String& PropertyName, bool Value);
+
+// The minimum size of a form by its kind: 1 (the roll popup form) 400 x 300; 0, 2 (the roll form) and 3
+// 900 x 550; other kinds and nil constraints change nothing. Maximum sizes are left alone.
+void SetFormMinSize(TSizeConstraints* AConstraints, Byte AKind);

@@ -1,5 +1,6 @@
 #include "frame/uHostRepository.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -37,31 +38,37 @@ void AddKey(TStorage& AStore, const String& APath) {
     }
 }
 
+std::atomic<TQxFrameRepositoryFactory> gFrameRepositoryFactory{nullptr};
+
 std::mutex gLocksLock;
 std::condition_variable gLocksChanged;
 std::map<String, const TQxServerLock*> gLocks;
 
 } // namespace
 
-TQxRepository::TQxRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage)
-    : fAppContext(AAppContext), fLocal(AUseLocalStorage) {}
+void SetFrameRepositoryFactory(TQxFrameRepositoryFactory AFactory) { gFrameRepositoryFactory.store(AFactory); }
 
-void TQxRepository::SetRootKey(TQxRootKey) { CloseKey(); }
+TQxHostRepository::TQxHostRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage)
+    : fAppContext(AAppContext), fLocal(AUseLocalStorage) {
+    if (TQxFrameRepositoryFactory factory = gFrameRepositoryFactory.load()) fServed = factory(AAppContext, AUseLocalStorage);
+}
 
-String TQxRepository::ResolvePath(const String& AKey) const {
+String TQxHostRepository::ResolvePath(const String& AKey) const {
     if (!AKey.empty() && AKey[0] == u'\\') return Normalize(AKey);
     if (fOpen && !fCurrentKey.empty()) return Normalize(fCurrentKey + u"\\" + AKey);
     return Normalize(AKey);
 }
 
-bool TQxRepository::KeyExists(const String& AKey) {
+bool TQxHostRepository::KeyExists(const String& AKey) {
+    if (fServed) return fServed->KeyExists(AKey);
     const String path = ResolvePath(AKey);
     if (path.empty()) return true;
     std::lock_guard<std::mutex> g(gStoreLock);
     return gStores[fLocal].Keys.count(path) > 0;
 }
 
-bool TQxRepository::OpenKey(const String& AKey, bool ACanCreate) {
+bool TQxHostRepository::OpenKey(const String& AKey, bool ACanCreate) {
+    if (fServed) return fServed->OpenKey(AKey, ACanCreate);
     const String path = ResolvePath(AKey);
     std::lock_guard<std::mutex> g(gStoreLock);
     TStorage& store = gStores[fLocal];
@@ -74,16 +81,18 @@ bool TQxRepository::OpenKey(const String& AKey, bool ACanCreate) {
     return true;
 }
 
-void TQxRepository::CloseKey() {
+void TQxHostRepository::CloseKey() {
+    if (fServed) return fServed->CloseKey();
     fOpen = false;
     fCurrentKey.clear();
 }
 
-void TQxRepository::CheckOpen() const {
+void TQxHostRepository::CheckOpen() const {
     if (!fOpen) throw EQxRepository(u"Nie je otvorený žiadny kľúč repository.");
 }
 
-void TQxRepository::LoadKey(const String& AFileName) {
+void TQxHostRepository::LoadKey(const String& AFileName) {
+    if (fServed) return fServed->LoadKey(AFileName);
     CheckOpen();
     if (!QRLFile::Exists(AFileName)) throw EQxRepository(Format(u"Súbor %s neexistuje.", {AFileName}));
     TMemIniFile ini(AFileName);
@@ -105,13 +114,15 @@ void TQxRepository::LoadKey(const String& AFileName) {
     }
 }
 
-void TQxRepository::WriteString(const String& AName, const String& AValue) {
+void TQxHostRepository::WriteString(const String& AName, const String& AValue) {
+    if (fServed) return fServed->WriteString(AName, AValue);
     CheckOpen();
     std::lock_guard<std::mutex> g(gStoreLock);
     gStores[fLocal].Keys[fCurrentKey][AnsiLowerCase(AName)] = {AName, AValue};
 }
 
-String TQxRepository::ReadString(const String& AName) {
+String TQxHostRepository::ReadString(const String& AName) {
+    if (fServed) return fServed->ReadString(AName);
     CheckOpen();
     std::lock_guard<std::mutex> g(gStoreLock);
     auto& keys = gStores[fLocal].Keys;
@@ -121,7 +132,8 @@ String TQxRepository::ReadString(const String& AName) {
     return v == key->second.end() ? String() : v->second.second;
 }
 
-bool TQxRepository::ValueExists(const String& AName) {
+bool TQxHostRepository::ValueExists(const String& AName) {
+    if (fServed) return fServed->ValueExists(AName);
     if (!fOpen) return false;
     std::lock_guard<std::mutex> g(gStoreLock);
     auto& keys = gStores[fLocal].Keys;
@@ -129,7 +141,8 @@ bool TQxRepository::ValueExists(const String& AName) {
     return key != keys.end() && key->second.count(AnsiLowerCase(AName)) > 0;
 }
 
-bool TQxRepository::DeleteKey(const String& AKey) {
+bool TQxHostRepository::DeleteKey(const String& AKey) {
+    if (fServed) return fServed->DeleteKey(AKey);
     const String path = ResolvePath(AKey);
     if (path.empty()) return false;
     std::lock_guard<std::mutex> g(gStoreLock);
@@ -146,7 +159,7 @@ bool TQxRepository::DeleteKey(const String& AKey) {
     return found;
 }
 
-void TQxRepository::ClearAll() {
+void TQxHostRepository::ClearAll() {
     std::lock_guard<std::mutex> g(gStoreLock);
     for (TStorage& s : gStores) s.Keys.clear();
 }

@@ -1,23 +1,41 @@
 // In-process stand-ins for the host's repository (a hierarchical key/value storage) and its server locks,
-// with the operations that the non-native client registry uses. Keys are paths of names separated by
-// "\"; names are matched without regard to case. The storage lives as long as the process.
+// with the operations that the non-native client registry uses. The frame lies below the data backend,
+// whose repository (TQxRepository) it cannot use; this one keeps a name of its own. Keys are paths of
+// names separated by "\"; names are matched without regard to case. The storage lives as long as the
+// process.
 #pragma once
 
 #include <vector>
 
 #include "system/iAppContext.h"
 
-enum TQxRootKey : uint8_t { ROOT };
-
 QX_EXCEPTION(EQxRepository, Exception)
 
-class TQxRepository : public TObject {
-    QX_CLASS(TQxRepository, TObject)
+// The same operations served by a layer above the frame (the data backend's repository) once it registers
+// a factory; without one, or when the factory answers nil for a context, the in-process store answers.
+class IQxFrameRepository : public IInterface {
+public:
+    QX_INTERFACE_ID("{5B0E7C2A-93D4-4F61-8A27-C4E1D90B3F58}")
+    virtual bool KeyExists(const String& AKey) = 0;
+    virtual bool OpenKey(const String& AKey, bool ACanCreate) = 0;
+    virtual void CloseKey() = 0;
+    virtual void LoadKey(const String& AFileName) = 0;
+    virtual void WriteString(const String& AName, const String& AValue) = 0;
+    virtual String ReadString(const String& AName) = 0;
+    virtual bool ValueExists(const String& AName) = 0;
+    virtual bool DeleteKey(const String& AKey) = 0;
+};
+using TQxFrameRepositoryFactory = IPtr<IQxFrameRepository> (*)(const IPtr<IQxApplicationContext>& AAppContext,
+                                                                bool AUseLocalStorage);
+// Nil returns to the in-process store.
+void SetFrameRepositoryFactory(TQxFrameRepositoryFactory AFactory);
+
+class TQxHostRepository : public TObject {
+    QX_CLASS(TQxHostRepository, TObject)
 public:
     // AUseLocalStorage chooses the local storage, else the shared one.
-    TQxRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage);
+    TQxHostRepository(const IPtr<IQxApplicationContext>& AAppContext, bool AUseLocalStorage);
 
-    void SetRootKey(TQxRootKey ARootKey);
     // AKey from the root when it begins with "\", else below the open key.
     bool KeyExists(const String& AKey);
     bool OpenKey(const String& AKey, bool ACanCreate);
@@ -43,6 +61,7 @@ private:
     bool fLocal;
     String fCurrentKey;
     bool fOpen = false;
+    IPtr<IQxFrameRepository> fServed;
 };
 
 // A named lock of the host's server: Acquire waits (ATimeOut milliseconds, -1 without end) until no

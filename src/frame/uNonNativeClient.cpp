@@ -122,8 +122,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IQxApplicationContex
     const String machine = QRLSystem::GetMachineName();
     lock.Acquire(machine);
     try {
-        TQxRepository repository(AAppContext, true);
-        repository.SetRootKey(ROOT);
+        TQxHostRepository repository(AAppContext, true);
         const String key = u"\\LANG\\" + UserLanguage();
         if (!repository.KeyExists(key)) {
             if (TQxCustomLog* log = ActiveLog()) log->WriteEvent(logNotice, u"Inštrumentácia repository");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/Backend.Types.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepObj.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/FormatSettings.h"
@@ -14,6 +16,8 @@ public:
         InitializeuParams();
         InitializeuParamsStream();
         InitializeBackendTypes();
+        InitializeuPersistDescriptors();
+        InitializeuRepObj();
     }
     void TearDown() override { FinalizeBackendTypes(); }
 };

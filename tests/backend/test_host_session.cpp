@@ -163,41 +163,45 @@ TEST(HostSession, RepositoryTreeInTheDatabase) {
     {
         IPtr<TQxHostBackendService> svc(new TQxHostBackendService(file));
         auto repo = svc->SessionOf(NoConnection)->GetRepository();
-        repo->SetRootKey(ROOT);
+        repo->Set_RootKey(ROOT);
         EXPECT_FALSE(repo->OpenKey(u"\\Software\\Banka", false));
         ASSERT_TRUE(repo->OpenKey(u"\\Software\\Banka", true));
-        EXPECT_EQ(repo->GetCurrentPath(), u"\\Software\\Banka");
+        EXPECT_EQ(repo->Get_CurrentPath(), u"\\Software\\Banka");
         Variant bytes = VarArrayCreate({0, 1}, varByte);
         VarArrayPut(bytes, 0xCA, {0});
         VarArrayPut(bytes, 0xFE, {1});
-        repo->WriteValue(u"Meno", u"Účet");
-        repo->WriteValue(u"Pocet", 42);
-        repo->WriteValue(u"Kurz", 1.25);
-        repo->WriteValue(u"Platny", true);
-        repo->WriteValue(u"Data", bytes);
-        repo->WriteValue(u"Suma", VarFromCurrency(123456));
+        repo->WriteData(u"Meno", u"Účet");
+        repo->WriteData(u"Pocet", 42);
+        repo->WriteData(u"Kurz", 1.25);
+        repo->WriteData(u"Platny", true);
+        repo->WriteData(u"Data", bytes);
+        repo->WriteData(u"Suma", VarFromCurrency(123456));
         EXPECT_EQ(repo->GetDataType(u"meno"), qxString);
         EXPECT_EQ(repo->GetDataType(u"Data"), qxBinary);
         EXPECT_EQ(repo->GetDataType(u"Chyba"), qxUnknown);
         ASSERT_TRUE(repo->OpenKey(u"Pobocky\\Bratislava", true));
-        repo->WriteValue(u"Kod", u"BA");
-        repo->SetRootKey(CURRENT_USER);
+        repo->WriteData(u"Kod", u"BA");
+        repo->Set_RootKey(CURRENT_USER);
         EXPECT_FALSE(repo->KeyExists(u"\\Software"));
-        repo->SetTimestamp(CreateGUID());
+        // every change of the tree gives the storage a new timestamp
+        const TGUID before = repo->GetTimestamp();
+        repo->WriteData(u"Stamp", 1); // a value of the root of CURRENT_USER
+        EXPECT_NE(repo->GetTimestamp(), before);
+        EXPECT_FALSE(QRLGuid::IsNull(repo->GetTimestamp()));
     }
     IPtr<TQxHostBackendService> svc(new TQxHostBackendService(file));
     auto repo = svc->SessionOf(NoConnection)->GetRepository();
-    repo->SetRootKey(ROOT);
+    repo->Set_RootKey(ROOT);
     ASSERT_TRUE(repo->OpenKey(u"\\SOFTWARE\\banka", false));
-    EXPECT_EQ(repo->ReadValue(u"MENO").AsString(), u"Účet");
-    EXPECT_EQ(repo->ReadValue(u"Pocet").AsInteger(), 42);
-    EXPECT_EQ(repo->ReadValue(u"Kurz").AsDouble(), 1.25);
-    EXPECT_TRUE(repo->ReadValue(u"Platny").AsBoolean());
-    EXPECT_EQ(repo->ReadValue(u"Suma").VType(), varCurrency);
-    Variant data = repo->ReadValue(u"Data");
+    EXPECT_EQ(repo->ReadData(u"MENO").AsString(), u"Účet");
+    EXPECT_EQ(repo->ReadData(u"Pocet").AsInteger(), 42);
+    EXPECT_EQ(repo->ReadData(u"Kurz").AsDouble(), 1.25);
+    EXPECT_TRUE(repo->ReadData(u"Platny").AsBoolean());
+    EXPECT_EQ(repo->ReadData(u"Suma").VType(), varCurrency);
+    Variant data = repo->ReadData(u"Data");
     EXPECT_EQ(VarArrayHighBound(data, 1), 1);
     EXPECT_EQ(VarArrayGet(data, {1}).AsInteger(), 0xFE);
-    EXPECT_TRUE(repo->ReadValue(u"Chyba").IsEmpty());
+    EXPECT_TRUE(repo->ReadData(u"Chyba").IsEmpty());
     TStringList names;
     repo->GetValueNames(&names);
     EXPECT_EQ(names.Count(), 6);
@@ -209,7 +213,7 @@ TEST(HostSession, RepositoryTreeInTheDatabase) {
     EXPECT_TRUE(repo->KeyExists(u"Pobocky\\Bratislava"));
     EXPECT_TRUE(repo->DeleteKey(u"\\Software"));
     EXPECT_FALSE(repo->KeyExists(u"\\Software\\Banka\\Pobocky\\Bratislava"));
-    EXPECT_EQ(repo->GetCurrentPath(), u"\\");
+    EXPECT_EQ(repo->Get_CurrentPath(), u"\\");
 }
 
 TEST(HostSession, SessionServicesAndObjectIDs) {

@@ -6,6 +6,7 @@
 #include "backend/uNameValues.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "system/uInterfacedObjects.h"
 #include "system/uRTTI.h"
 
@@ -34,6 +35,28 @@ const TPublishedInfo* TPropHolder::QxPublishedInfo() {
         p.Property(u"Caption", &TPropHolder::Caption, &TPropHolder::Caption);
         p.Property(u"Target", &TPropHolder::Target, &TPropHolder::Target);
     });
+}
+
+TEST(NameValues, FormMinimumSizeByKind) {
+    struct Case {
+        Byte Kind;
+        Integer MinWidth;
+        Integer MinHeight;
+    };
+    for (const Case& c : {Case{0, 900, 550}, Case{1, 400, 300}, Case{2, 900, 550}, Case{3, 900, 550},
+                          Case{4, 10, 20}, Case{7, 10, 20}, Case{255, 10, 20}}) {
+        TSizeConstraints constraints;
+        constraints.SetMinWidth(10);
+        constraints.SetMinHeight(20);
+        constraints.SetMaxWidth(300); // below the new minimum: still left alone
+        constraints.SetMaxHeight(2000);
+        SetFormMinSize(&constraints, c.Kind);
+        EXPECT_EQ(constraints.MinWidth(), c.MinWidth) << int(c.Kind);
+        EXPECT_EQ(constraints.MinHeight(), c.MinHeight) << int(c.Kind);
+        EXPECT_EQ(constraints.MaxWidth(), 300);
+        EXPECT_EQ(constraints.MaxHeight(), 2000);
+    }
+    SetFormMinSize(nullptr, 1); // nothing to set
 }
 
 } // namespace

@@ -132,11 +132,11 @@ TEST_F(StartupLogTest, NonNativeClients) {
 }
 
 TEST_F(StartupLogTest, InstrumentedStorage) {
-    TQxRepository::ClearAll();
+    TQxHostRepository::ClearAll();
     const String storage = IncludeTrailingPathDelimiter(QRLTalmyrEnv::QRLPackagePath()) + u"Storage.stf";
     // not a non-native client: nothing happens
     CFxNonNativeClient::TestInstrumentedStorage(fCtx);
-    TQxRepository repo(fCtx, true);
+    TQxHostRepository repo(fCtx, true);
     EXPECT_FALSE(repo.KeyExists(u"\\LANG\\cs"));
 
     CFxNonNativeClient::SetClientLanguage(u"en");
@@ -165,9 +165,9 @@ TEST_F(StartupLogTest, InstrumentedStorage) {
     CFxNonNativeClient::TestInstrumentedStorage(fCtx);
     EXPECT_EQ(repo.ReadString(u"MachineName"), u"x");
     CFxNonNativeClient::DeleteClient();
-    TQxRepository::ClearAll();
+    TQxHostRepository::ClearAll();
     // the shared storage is another one
-    TQxRepository shared(fCtx, false);
+    TQxHostRepository shared(fCtx, false);
     EXPECT_FALSE(shared.KeyExists(u"\\LANG"));
 }
 

@@ -468,6 +468,10 @@ public:
     TBitmap* Image() { return fImage.get(); }
     void Draw(TCanvas* canvas, const TRect& r) override;
     bool HandleAllocated() const { return !fImage->Empty(); }
+    // The icon file form (GraphicsIcon.cpp): reading takes the largest uncompressed image of 1, 4, 8, 24 or
+    // 32 bits with its mask (EInvalidOperation for anything else); writing gives one 32-bit image.
+    void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream) const;
 
 private:
     std::unique_ptr<TBitmap> fImage;

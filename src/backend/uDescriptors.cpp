@@ -1,0 +1,361 @@
+#include "backend/uDescriptors.h"
+
+#include "frame/uNonNativeClient.h"
+#include "persist/uParams.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
+#include "system/uError.h"
+
+namespace {
+
+// The repository use of one internal step: EndRepository also when the step fails.
+class TRepositoryUse {
+public:
+    explicit TRepositoryUse(TQxCustomDescriptor* ADescriptor) : fDescriptor(ADescriptor) { fDescriptor->BeginRepository(); }
+    ~TRepositoryUse() { fDescriptor->EndRepository(); }
+    TRepositoryUse(const TRepositoryUse&) = delete;
+    TRepositoryUse& operator=(const TRepositoryUse&) = delete;
+
+private:
+    TQxCustomDescriptor* fDescriptor;
+};
+
+[[noreturn]] void RaiseWriteFailed(const String& AKey) {
+    throw QxError(1806, u"Nie je možné zapísať kľúč %s.", esFatal, {AKey});
+}
+
+} // namespace
+
+// ---- TQxCustomDescriptor
+
+TQxCustomDescriptor::TQxCustomDescriptor(const IPtr<IQxApplicationContext>& AAppContext) : fAppContext(AAppContext) {
+    QX_ASSERT(static_cast<bool>(AAppContext));
+    fParams = std::make_unique<TQxParameters>();
+}
+
+TQxCustomDescriptor::~TQxCustomDescriptor() = default;
+
+TQxRepository* TQxCustomDescriptor::Repository() {
+    if (!fRepository) {
+        fRepository = std::make_unique<TQxRepository>(fAppContext, UseLocalStorage());
+        ++fRepositoryCount;
+    }
+    fRepository->SetRootKey(fDefaultRoot);
+    return fRepository.get();
+}
+
+bool TQxCustomDescriptor::BeginRepository() {
+    if (fRepository) ++fRepositoryCount;
+    else Repository();
+    return true;
+}
+
+void TQxCustomDescriptor::EndRepository() {
+    if (fRepositoryCount <= 0) return;
+    if (--fRepositoryCount == 0) fRepository.reset();
+}
+
+void TQxCustomDescriptor::BeginUpdate() {
+    if (fTypeOpen == toReadOnly) throw QxError(1801, u"TypeOpenInBeginUpdate", esFatal);
+    ++fUpdateCount;
+}
+
+void TQxCustomDescriptor::EndUpdate() {
+    if (fTypeOpen == toReadOnly) throw QxError(1802, u"TypeOpenInEndUpdate", esFatal);
+    if (fUpdateCount <= 0) return;
+    if (--fUpdateCount > 0) return;
+    TRepositoryUse use(this);
+    Flush();
+}
+
+void TQxCustomDescriptor::Flush() {
+    const Integer count = fParams->Count();
+    if (count == 0) return;
+    TRepositoryUse use(this);
+    String names;
+    Variant values = VarArrayCreate({0, count}, varVariant);
+    for (Integer i = 0; i < count; ++i) {
+        TQxParameter* p = fParams->GetParam(i);
+        names += p->Name() + u";";
+        Variant v;
+        switch (p->GetDataType()) {
+            case dtString: v = Variant(p->GetAsString()); break;
+            case dtInteger: v = Variant(p->GetAsInteger()); break;
+            case dtBoolean: v = Variant(p->GetAsBoolean()); break;
+            case dtFloat: v = Variant(p->GetAsFloat()); break;
+            case dtCurrency: v = VarFromCurrency(p->GetAsCurrency()); break;
+            case dtDateTime: v = VarFromDateTime(p->GetAsDateTime()); break;
+            default: v = p->GetAsVariant(); break;
+        }
+        VarArrayPut(values, v, {i});
+    }
+    TQxRepository* repository = Repository();
+    repository->SetRootKey(fDefaultRoot);
+    // a refused write is never reported as done
+    if (!repository->WriteValuesEx(fDefaultKey, true, true, names, values)) RaiseWriteFailed(fDefaultKey);
+}
+
+bool TQxCustomDescriptor::OpenParams(TQxTypeOpen ATypeOpen, TQxRootKey ADefaultRoot, const String& ADefaultKey) {
+    fDefaultRoot = ADefaultRoot;
+    fDefaultKey = ADefaultKey;
+    const String message = u"Nie je možné otvoriť kľúč %s.\r\n%s";
+    try {
+        return DoOpen(ATypeOpen);
+    } catch (const QxError& e) {
+        if (e.ErrorCode() == 1711) throw;
+        throw QxError(1805, message, esFatal, {ADefaultKey, e.Message()});
+    } catch (const Exception& e) {
+        throw QxError(e, 1805, message, esFatal, {ADefaultKey, e.Message()});
+    }
+}
+
+bool TQxCustomDescriptor::DoOpen(TQxTypeOpen ATypeOpen) {
+    fTypeOpen = ATypeOpen;
+    if (ATypeOpen == toWriteOnly && SupportsNonNativeClient() && CFxNonNativeClient::IsNonNativeClient())
+        throw Exception(Format(u"Descriptor %s nepodporuje zápis v režime cudzojazyčného klienta", {String(ClassName())}));
+    fIsOpen = false;
+    if (!fDefaultKey.empty()) {
+        fIsOpen = true;
+        if (ATypeOpen == toReadOnly) {
+            try {
+                Refresh();
+            } catch (...) {
+                // a descriptor whose data could not be read does not count as open
+                Close();
+                throw;
+            }
+        }
+    }
+    return fIsOpen;
+}
+
+void TQxCustomDescriptor::Refresh() {
+    if (!SupportsNonNativeClient() || !CFxNonNativeClient::IsNonNativeClient()) {
+        DoRefresh();
+        return;
+    }
+    QX_ASSERT_MSG(fDefaultRoot == ROOT,
+                  u"Deskriptor, ktorý podporuje cudzojazyčné verzie, musí mať nastavený ROOT ako DefaultRootKey");
+    if (!fDefaultKey.empty() && fDefaultKey[0] == u'\\') {
+        const String key = u"\\LANG\\" + CFxNonNativeClient::ClientLanguage() + fDefaultKey;
+        bool exists;
+        {
+            TRepositoryUse use(this);
+            exists = Repository()->KeyExists(key);
+        }
+        if (exists) fDefaultKey = key;
+    }
+    DoRefresh();
+}
+
+void TQxCustomDescriptor::Close() {
+    fDefaultRoot = ROOT;
+    fDefaultKey.clear();
+    fIsOpen = false;
+    fParams->Clear();
+}
+
+void TQxCustomDescriptor::ExportProperties(TQxParameters* ACrate) {
+    if (!ACrate) throw EDescriptorParamIsNil(u"Prepravka je nil!");
+    for (PPropInfo prop : GetPropList(&ClassInfo())) {
+        const String& name = prop->Name;
+        switch (prop->PropType->Kind) {
+            case tkInteger: ACrate->NewFromDataType(dtInteger, name)->SetAsInteger(static_cast<Integer>(GetOrdProp(this, prop))); break;
+            case tkFloat: ACrate->NewFromDataType(dtFloat, name)->SetAsFloat(GetFloatProp(this, prop)); break;
+            case tkEnumeration:
+                if (prop->PropType == BooleanTypeInfo())
+                    ACrate->NewFromDataType(dtBoolean, name)->SetAsBoolean(GetOrdProp(this, prop) != 0);
+                else
+                    ACrate->NewFromDataType(dtString, name)->SetAsString(GetEnumProp(this, prop));
+                break;
+            case tkChar:
+            case tkWChar:
+                ACrate->NewFromDataType(dtString, name)->SetAsString(String(1, static_cast<Char>(GetOrdProp(this, prop))));
+                break;
+            case tkString:
+            case tkLString:
+            case tkWString:
+            case tkUString: ACrate->NewFromDataType(dtString, name)->SetAsString(GetStrProp(this, prop)); break;
+            case tkClass: {
+                TObject* obj = GetObjectProp(this, prop);
+                if (!obj) throw EDescriptorObjectDataTypeIsNil(Format(u"Objektová vlastnosť %s je nil!", {name}));
+                if (auto* strings = dynamic_cast<TStrings*>(obj))
+                    ACrate->NewFromDataType(dtString, name)->SetAsString(strings->Text());
+                else if (auto* param = dynamic_cast<TQxParameter*>(obj))
+                    ACrate->NewFromDataType(dtVarBytes, name)->SetAsBytes(param->SaveToBytes());
+                else
+                    throw EDescriptorUnsupportedObjectDataType(Format(u"Typ %0:s objektové vlastnosti %1:s nie je podporovaný!",
+                                                                      {String(obj->ClassName()), name}));
+                break;
+            }
+            default: throw EDescriptorUnsuportedDataType(Format(u"Properta %s je nepodporovaného typu!", {name}));
+        }
+    }
+}
+
+// ---- TQxVersionStreamedDescriptor
+
+const TPublishedInfo* TQxVersionStreamedDescriptor::QxPublishedInfo() {
+    return QxPublish<TQxVersionStreamedDescriptor>([](TPublisher<TQxVersionStreamedDescriptor>& p) {
+        p.Property(u"ID", &TQxVersionStreamedDescriptor::ID, &TQxVersionStreamedDescriptor::SetID);
+    });
+}
+
+TQxVersionStreamedDescriptor::TQxVersionStreamedDescriptor(const IPtr<IQxApplicationContext>& AAppContext)
+    : TQxCustomDescriptor(AAppContext) {}
+
+void TQxVersionStreamedDescriptor::ReadData(TQxReader* Reader) {
+    TQxCustomDescriptor::ReadData(Reader);
+    fReadVersion = Reader->ReadInteger();
+}
+
+void TQxVersionStreamedDescriptor::WriteData(TQxWriter* Writer) {
+    TQxCustomDescriptor::WriteData(Writer);
+    Writer->WriteInteger(Version());
+}
+
+void TQxVersionStreamedDescriptor::DoRefresh() {
+    TQxCustomDescriptor::DoRefresh();
+    bool read;
+    Variant values;
+    {
+        TRepositoryUse use(this);
+        read = Repository()->ReadValuesEx(DefaultKey(), false, false, u"Data", values);
+        if (read) {
+            const Variant data = VarArrayGet(values, {0});
+            if (VarIsArray(data)) LoadFromVariant(data);
+            else ClearData();
+        }
+    }
+    if (!read) Close();
+}
+
+void TQxVersionStreamedDescriptor::Flush() {
+    TRepositoryUse use(this);
+    Variant values = VarArrayCreate({0, 0}, varVariant);
+    VarArrayPut(values, SaveToVariant(), {0});
+    const String key = DefaultKey();
+    if (!Repository()->WriteValuesEx(key, true, false, u"Data", values)) {
+        Close();
+        // a refused write is never reported as done
+        RaiseWriteFailed(key);
+    }
+}
+
+String TQxVersionStreamedDescriptor::KeyOf(const String& AID) {
+    String key = DescriptorKey();
+    if (key.empty() || key.back() != u'\\') key += u'\\';
+    return key + AID;
+}
+
+bool TQxVersionStreamedDescriptor::Open(const String& AID, TQxTypeOpen ATypeOpen) {
+    fID = AID;
+    const bool r = OpenParams(ATypeOpen, GetDescriptorRootKey(), KeyOf(AID));
+    if (!r) fID.clear();
+    return r;
+}
+
+bool TQxVersionStreamedDescriptor::Delete(const String& AID) {
+    TRepositoryUse use(this);
+    TQxRepository* repository = Repository();
+    repository->SetRootKey(GetDescriptorRootKey());
+    return repository->DeleteKey(KeyOf(AID));
+}
+
+// ---- TQxCustomDescriptorIterator
+
+TQxCustomDescriptorIterator::TQxCustomDescriptorIterator(const IPtr<IQxApplicationContext>& AAppContext,
+                                                         TQxDescriptorClass ADescriptorClass, const String& AKey)
+    : fAppContext(AAppContext), fDescriptorClass(ADescriptorClass), fKey(AKey), fNames(std::make_unique<TStringList>()) {
+    QX_ASSERT(static_cast<bool>(AAppContext) && ADescriptorClass != nullptr);
+}
+
+TQxCustomDescriptorIterator::~TQxCustomDescriptorIterator() = default;
+
+void TQxCustomDescriptorIterator::CreateRepository() {
+    if (fRepository) throw ERepositoryAlreadyAssigned(u"RepositoryAlreadyAssigned");
+    fRepository = std::make_unique<TQxRepository>(fAppContext, true);
+    fRepository->SetRootKey(ROOT);
+    fRepository->OpenKey(fKey, true);
+}
+
+TQxRepository* TQxCustomDescriptorIterator::Repository() {
+    if (!fRepository) CreateRepository();
+    return fRepository.get();
+}
+
+TStringList* TQxCustomDescriptorIterator::Names() {
+    if (!fLoaded) Refresh();
+    return fNames.get();
+}
+
+void TQxCustomDescriptorIterator::Refresh() {
+    fNames->Clear();
+    fLoaded = true;
+    LoadNames(fNames.get());
+}
+
+Integer TQxCustomDescriptorIterator::GetCount() { return Names()->Count(); }
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::GetItems(Integer AIndex) {
+    return GetDescriptor(Names()->Strings(AIndex));
+}
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::NewDescriptor() {
+    TQxCustomDescriptor* d = fDescriptorClass->Create(fAppContext);
+    auto* r = dynamic_cast<TQxVersionStreamedDescriptor*>(d);
+    if (!r) {
+        delete d;
+        QX_ASSERT_MSG(false, u"The iterator's class is no version-streamed descriptor");
+    }
+    fOwned.emplace_back(r);
+    return r;
+}
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::CreateDescriptor(const String& AName) {
+    TQxVersionStreamedDescriptor* d = NewDescriptor();
+    d->Open(AName, toReadOnly);
+    return d;
+}
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::GetDescriptor(const String& AName) {
+    if (fCached && fCachedName == AName) return fCached;
+    fCached = CreateDescriptor(AName);
+    fCachedName = AName;
+    return fCached;
+}
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::ItemByName(const String& AIdent) {
+    TQxRepository* repository = Repository();
+    repository->SetRootKey(ROOT);
+    String key = fKey;
+    if (key.empty() || key.back() != u'\\') key += u'\\';
+    if (!repository->KeyExists(key + AIdent)) return nullptr;
+    return GetDescriptor(AIdent);
+}
+
+TQxVersionStreamedDescriptor* TQxCustomDescriptorIterator::NewItem(const String& AName) {
+    TQxRepository* repository = Repository();
+    repository->SetRootKey(ROOT);
+    String key = fKey;
+    if (key.empty() || key.back() != u'\\') key += u'\\';
+    repository->CreateKey(key + AName);
+    Names()->Add(AName);
+    return GetDescriptor(AName);
+}
+
+bool TQxCustomDescriptorIterator::DeleteItem(const String& AName) {
+    const Integer index = Names()->IndexOf(AName);
+    if (index < 0) return false;
+    TQxRepository* repository = Repository();
+    repository->SetRootKey(ROOT);
+    String key = fKey;
+    if (key.empty() || key.back() != u'\\') key += u'\\';
+    repository->DeleteKey(key + AName);
+    fNames->Delete(index);
+    if (fCachedName == AName) {
+        fCached = nullptr;
+        fCachedName.clear();
+    }
+    return true;
+}

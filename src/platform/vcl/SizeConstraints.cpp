@@ -1,0 +1,50 @@
+#include "platform/vcl/SizeConstraints.h"
+
+#include "platform/rtl/TypInfo.h"
+
+const TPublishedInfo* TSizeConstraints::QxPublishedInfo() {
+    return QxPublish<TSizeConstraints>([](TPublisher<TSizeConstraints>& p) {
+        p.Property(u"MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight).Default(0);
+        p.Property(u"MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth).Default(0);
+        p.Property(u"MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight).Default(0);
+        p.Property(u"MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
+    });
+}
+
+void TSizeConstraints::Assign(TPersistent* source) {
+    if (auto* c = dynamic_cast<TSizeConstraints*>(source)) {
+        fMaxHeight = c->fMaxHeight;
+        fMaxWidth = c->fMaxWidth;
+        fMinHeight = c->fMinHeight;
+        fMinWidth = c->fMinWidth;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TSizeConstraints::Changed() { OnChange(this); }
+
+void TSizeConstraints::SetMaxHeight(Integer AValue) {
+    if (AValue == fMaxHeight) return;
+    fMaxHeight = AValue;
+    Changed();
+}
+
+void TSizeConstraints::SetMaxWidth(Integer AValue) {
+    if (AValue == fMaxWidth) return;
+    fMaxWidth = AValue;
+    Changed();
+}
+
+void TSizeConstraints::SetMinHeight(Integer AValue) {
+    if (AValue == fMinHeight) return;
+    fMinHeight = AValue;
+    Changed();
+}
+
+void TSizeConstraints::SetMinWidth(Integer AValue) {
+    if (AValue == fMinWidth) return;
+    fMinWidth = AValue;
+    Changed();
+}

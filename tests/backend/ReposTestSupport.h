@@ -1,0 +1,26 @@
+// An application context with the host's storage services over temporary databases, for the repository
+// and descriptor tests.
+#pragma once
+
+#include "BackendTestSupport.h"
+#include "backend/uHostStorage.h"
+#include "backend/uRepos.h"
+#include "system/uAppContext.h"
+
+namespace backend_test {
+
+struct ReposHost {
+    TempDir Dir;
+    IPtr<IQxApplicationContext> Context;
+    String LocalFile;
+    String ServerFile;
+    ReposHost() : LocalFile(Dir.File("local.db")), ServerFile(Dir.File("server.db")) {
+        Context = IPtr<IQxApplicationContext>(new TQxApplicationContext());
+        RegisterHostStorageServices(Context, LocalFile, ServerFile);
+    }
+    ~ReposHost() {
+        if (auto d = Supports<IQxDisposable>(Context)) d->Dispose();
+    }
+};
+
+} // namespace backend_test
