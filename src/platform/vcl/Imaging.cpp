@@ -268,9 +268,10 @@ void TPngImage::LoadFromStream(TStream* stream) {
     }
     image.format = PNG_FORMAT_BGRA;
     TBitmap pixels(Integer(image.width), Integer(image.height));
-    // the bitmap's memory starts with the bottom row: a negative stride reads the PNG upside down into it
+    // the bitmap's memory starts with the bottom row: with a negative stride libpng writes the first row at
+    // the end of the block
     const auto stride = -static_cast<png_int_32>(image.width * 4);
-    if (!png_image_finish_read(&image, nullptr, pixels.ScanLine(0), stride, nullptr)) {
+    if (!png_image_finish_read(&image, nullptr, pixels.Memory(), stride, nullptr)) {
         png_image_free(&image);
         Invalid(u"The PNG image is not valid");
     }
@@ -294,8 +295,31 @@ void TPngImage::LoadFromStream(TStream* stream) {
     OnChange(this);
 }
 
+// Without transparency the file carries plain colours (no alpha channel).
 void TPngImage::SaveToStream(TStream* stream) {
-    fImage->SaveToPNGStream(stream);
+    if (fImage->Empty()) Invalid(u"Cannot save an empty picture");
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(fImage->Width());
+    image.height = png_uint_32(fImage->Height());
+    image.format = fTransparencyMode == ptmNone ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
+    const Integer channels = fTransparencyMode == ptmNone ? 3 : 4;
+    std::vector<uint8_t> rows(size_t(fImage->Width()) * size_t(fImage->Height()) * size_t(channels));
+    for (Integer y = 0; y < fImage->Height(); ++y) {
+        const uint32_t* p = fImage->ScanLine(y);
+        uint8_t* o = &rows[size_t(y) * size_t(fImage->Width()) * size_t(channels)];
+        for (Integer x = 0; x < fImage->Width(); ++x, o += channels) {
+            std::memcpy(o, &p[x], size_t(channels)); // blue, green, red (, alpha)
+        }
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rows.data(), 0, nullptr))
+        Invalid(u"Cannot save the PNG image");
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rows.data(), 0, nullptr))
+        Invalid(u"Cannot save the PNG image");
+    stream->WriteBuffer(out.data(), Int64(size));
 }
 
 void TPngImage::LoadFromResourceName(HINST instance, const String& name) {
