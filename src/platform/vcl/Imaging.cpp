@@ -15,7 +15,7 @@
 namespace {
 
 // Pictures larger than this many pixels are refused rather than allocated.
-constexpr Int64 kMaxPixels = Int64(1) << 26;
+constexpr Int64 kMaxPixels = Int64(1) << 24;
 
 TBytes ReadRest(TStream* stream) {
     const Int64 left = stream->Size() - stream->Position();
