@@ -210,6 +210,11 @@ public:
     void SetAlignment(TPopupAlignment v) { fAlignment = v; }
     TNotifyEvent OnPopup;
 
+protected:
+    // The last step of Popup: hands the menu to the popup hook (menus that show a window of their own
+    // build it here first).
+    virtual void ShowPopup(const TPoint& at);
+
 private:
     TPoint fPopupPoint{-1, -1};
     TComponent* fPopupComponent = nullptr;
