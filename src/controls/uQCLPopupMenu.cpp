@@ -44,6 +44,10 @@ Char UpperChar(Char c) {
     return (c >= u'a' && c <= u'z') ? Char(c - 32) : c;
 }
 
+bool ComponentStateDesigning(TComponent* c) {
+    return c && c->ComponentState().Contains(csDesigning);
+}
+
 bool IsRadio(const TQCLPopupEntry& e) {
     if (auto* a = dynamic_cast<TContainedAction*>(e.Action))
         if (a->GroupIndex() > 0 || a->Tag == kRadioGroup) return true;
@@ -245,8 +249,16 @@ void TQxThemedMenuItem::DrawGlyph(TCanvas* ACanvas, const TQCLPopupEntry& AEntry
         DrawListImage(ACanvas, AEntry, system, index);
         drawn = true;
     }
-    // 3. the image of the menu's own list
-    if (!drawn) DrawMenuImage(ACanvas, AEntry);
+    // 3. the image of the menu's own list, beside what the steps above drew
+    TCustomImageList* images = fBar->Images();
+    if (images && AEntry.ImageIndex >= 0 && AEntry.ImageIndex < images->Count()) {
+        const TRect& r = AEntry.Bounds;
+        // large square images of at most 31 pixels are centred as in a 32-pixel row
+        const bool large = images->Width() == images->Height() && images->Width() > 16 && images->Width() <= 31;
+        const Integer h = large ? 32 : images->Height();
+        images->Draw(ACanvas, r.Left + 10, r.Top + (r.Height() - h) / 2, AEntry.ImageIndex,
+                     AEntry.Enabled() || ComponentStateDesigning(fBar));
+    }
 }
 
 void TQxThemedMenuItem::DrawSubMenuArrow(TCanvas* ACanvas, const TQCLPopupEntry& AEntry, bool ASelected) {
