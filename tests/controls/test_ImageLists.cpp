@@ -192,6 +192,28 @@ TEST_F(ImageLists, LoadImageListBitmapIgnoresIndexesOutside) {
     EXPECT_EQ(b.TransparentColor(), clLime);
 }
 
+// A description loads from the module it names; a resource that module lacks fails the load.
+TEST(ImageListDescription, LoadsFromItsModule) {
+    const HINST other = 77;
+    RegisterBitmapResource(other, u"OtherStrip", [](TBitmap* b) {
+        b->SetSize(16, 8);
+        b->Canvas()->Brush()->SetColor(clFuchsia);
+        b->Canvas()->FillRect(TRect(0, 0, 16, 8));
+        b->Canvas()->SetPixel(9, 1, clBlue);
+    });
+    TQxImageListDescription d(u"Other", 1, 8, 8, u"otherstrip", clFuchsia, other);
+    EXPECT_EQ(d.HInstance(), other);
+    ASSERT_EQ(d.ImageList()->Count(), 2);
+    TIcon icon;
+    d.ImageList()->GetIcon(1, &icon);
+    EXPECT_EQ(icon.Image()->ScanLine(1)[1], 0xFF0000FFu);
+    EXPECT_EQ(icon.Image()->ScanLine(0)[0] >> 24, 0u);
+    TQxImageListDescription own(u"Own", 1, 8, 8, u"OtherStrip", clFuchsia);
+    EXPECT_EQ(own.HInstance(), HInstance());
+    EXPECT_THROW(own.ImageList(), EResNotFound);
+    UnregisterResource(other, u"", u"OtherStrip");
+}
+
 // ---- the stored form of the component library's image list ----
 
 TBytes Block(TCustomImageList* list, Integer prefix = 0) {

@@ -281,7 +281,7 @@ TEST_F(QCLPopupMenu, KeyMenuCommandIsSwallowed) {
     ASSERT_EQ(fClicked.size(), 1u);
 }
 
-TEST_F(QCLPopupMenu, FreedWhileShown) {
+TEST_F(QCLPopupMenu, ExitEventFiresAfterTheLoop) {
     Add(u"Jedna");
     SetPopupMenuHook([&](TPopupMenu*, const TPoint&) {
         fMenu->OnExitMenu = TNotifyEvent(this, &QCLPopupMenu::Exited);
