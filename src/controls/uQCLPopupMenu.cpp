@@ -606,6 +606,7 @@ TQCLCustPopupMenu::TQCLCustPopupMenu(TComponent* AOwner)
     : TPopupMenu(AOwner), FActionManager(std::make_unique<TActionList>(nullptr)) {}
 
 TQCLCustPopupMenu::~TQCLCustPopupMenu() {
+    *fAlive = false;
     if (FPopupMenu) {
         OnExitMenu = TNotifyEvent();
         auto finalize = std::move(FFinalizePopup);
@@ -631,21 +632,24 @@ void TQCLCustPopupMenu::ShowPopup(const TPoint& at) {
         // the actions made for this showing go with it
         while (FActionManager->ActionCount() > 0) delete FActionManager->Actions(0);
     };
+    std::shared_ptr<bool> alive = fAlive;
     struct TEnd {
         TQCLCustPopupMenu* Self;
+        std::shared_ptr<bool> Alive;
         ~TEnd() {
-            if (!Self->FPopupMenu) return;
+            if (!*Alive || !Self->FPopupMenu) return;
             auto finalize = std::move(Self->FFinalizePopup);
             Self->FFinalizePopup = nullptr;
             finalize();
         }
-    } end{this};
+    } end{this, alive};
     bar->LoadMenu(fEntries, Items());
     RethinkLines(fEntries);
     RethinkHotkeys(fEntries);
     bar->Popup(at.X, at.Y);
     // the menu loop: whoever answers popups works with the shown popup
     TPopupMenu::ShowPopup(at);
+    if (!*alive) return;
     const Word command = fChosenCommand;
     auto finalize = std::move(FFinalizePopup);
     FFinalizePopup = nullptr;

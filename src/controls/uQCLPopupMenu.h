@@ -194,6 +194,8 @@ private:
     std::function<void()> FFinalizePopup;
     std::vector<TQCLPopupEntry> fEntries;
     Word fChosenCommand = 0;
+    // Cleared when the menu goes: a menu freed while its popup is shown ends the showing quietly.
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };
 
 class TQCLPopupMenu : public TQCLCustPopupMenu {

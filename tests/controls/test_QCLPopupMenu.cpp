@@ -290,4 +290,18 @@ TEST_F(QCLPopupMenu, ExitEventFiresAfterTheLoop) {
     EXPECT_EQ(fExits, 1);
 }
 
+TEST_F(QCLPopupMenu, FreedWhileShown) {
+    Add(u"Jedna");
+    fMenu->OnExitMenu = TNotifyEvent(this, &QCLPopupMenu::Exited);
+    TQCLPopupMenu* menu = fMenu.get();
+    SetPopupMenuHook([&](TPopupMenu*, const TPoint&) {
+        Key(menu->PopupMenu(), VK_DOWN);
+        Key(menu->PopupMenu(), VK_RETURN);
+        fMenu.reset();
+    });
+    menu->Popup(1, 1);
+    EXPECT_EQ(fExits, 0);
+    EXPECT_TRUE(fClicked.empty());
+}
+
 } // namespace
