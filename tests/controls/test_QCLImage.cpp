@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ImageListFixture.h"
+#include "controls/uQCLBitmap.h"
 #include "controls/uQCLImage.h"
 #include "platform/rtl/ComponentStream.h"
 
@@ -152,6 +153,24 @@ TEST_F(QCLImage, PngWithAlphaBecomesABitmapOverWhite) {
         EXPECT_NEAR(GetGValue(right), GetGValue(c.Right), 2);
         EXPECT_NEAR(GetBValue(right), GetBValue(c.Right), 2);
     }
+}
+
+TEST_F(QCLImage, PictureTakesCopiesOfAnyGraphic) {
+    TPicture picture;
+    TQxBitmap bitmap;
+    bitmap.SetSize(3, 2);
+    picture.SetGraphic(&bitmap);
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Graphic()->ClassName(), u"TBitmap");
+    EXPECT_EQ(picture.Width(), 3);
+    TGIFImage gif;
+    TBytesStream s(TBytes{'G', 'I', 'F', '8', '7', 'a', 4, 0, 9, 0, 0, 0, 0, 0x3B});
+    gif.LoadFromStream(&s);
+    picture.SetGraphic(&gif);
+    EXPECT_EQ(picture.Graphic()->ClassName(), u"TGIFImage");
+    EXPECT_EQ(picture.Height(), 9);
+    picture.SetGraphic(nullptr);
+    EXPECT_EQ(picture.Graphic(), nullptr);
 }
 
 TEST_F(QCLImage, PictureFormatsAreRegisteredByTheUnit) {

@@ -573,7 +573,9 @@ void TPicture::SetGraphic(TGraphic* value) {
         return;
     }
     if (value == fGraphic.get()) return;
-    TGraphicFactory make = GraphicClass(value->ClassName());
+    // a class that is not registered is copied as its nearest registered ancestor
+    TGraphicFactory make;
+    for (const TClassInfo* c = &value->ClassInfo(); c && !make; c = c->Parent) make = GraphicClass(c->Name);
     if (!make) throw EInvalidGraphic(u"Unsupported graphic class " + value->ClassName());
     std::unique_ptr<TGraphic> copy(make());
     copy->Assign(value);
