@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "controls/uQCLGraphic.h"
+#include "controls/iQCLGraphic.h"
+#include "controls/uQCLBitmap.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "runtime/iQRLGuids.h"

@@ -285,7 +285,7 @@ TEST_F(RepObjTest, DamagedIconsAreRefused) {
         ASSERT_TRUE(r.Open(CSmall, toReadOnly));
         TIcon icon;
         icon.SetSize(2, 2);
-        EXPECT_THROW(r.GetDataAsIcon(&icon), EInvalidOperation) << c.What;
+        EXPECT_THROW(r.GetDataAsIcon(&icon), EInvalidGraphic) << c.What;
         EXPECT_EQ(icon.Width(), 2) << c.What; // left as it was
     }
     // a bitmap stream whose size runs past its data fails the open
