@@ -38,6 +38,7 @@
 #include "runtime/iQRLFloats.h"
 #include "runtime/uCoreUtils.h"
 #include "scripting/uARCVariants.h"
+#include "scripting/uScriptingContext.h"
 #include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
@@ -133,6 +134,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
+        {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},

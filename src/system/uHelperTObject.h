@@ -16,7 +16,7 @@ public:
     // The scripting engine's instance value: the same number as QxToNativeInt.
     static NativeInt ToScriptingInstance(const TObject* AObject) { return QxToNativeInt(AObject); }
     // A variant that holds the object for scripts with reference counting and ownership (the scripting
-    // layer's ARC variant once it has installed its hook, else the object's address as a 64-bit integer).
+    // layer's ARC variant once it has installed its hook, else the object's handle as a 64-bit integer).
     static Variant ToARCScriptingInstance(TObject* AObject);
     // The same, but AARCFreeProc is called instead of the default release when the script's last
     // reference to the object goes.

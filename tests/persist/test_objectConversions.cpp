@@ -68,11 +68,23 @@ TYPED_TEST(ObjectConversions, ARCFormWithReleaseCallsTheCallersProcedure) {
     EXPECT_EQ(released, static_cast<TObject*>(obj.get()));
 }
 
-TEST(ObjectConversionsWithoutScripting, ARCFormsCarryTheAddress) {
-    CFxVariant helper;
-    EXPECT_EQ(helper.ToARCScriptingInstance().AsInt64(), helper.QxToNativeInt());
-    EXPECT_EQ(helper.ToARCScriptingInstance([](TObject*) {}).AsInt64(), helper.QxToNativeInt());
-    EXPECT_EQ(helper.ClassName(), u"CFxVariant");
+// Without the scripting layer the object travels as its handle: never its address, and a number that
+// names no live object gives no object.
+TEST(ObjectConversionsWithoutScripting, ARCFormsCarryTheHandle) {
+    Int64 handle = 0;
+    {
+        CFxVariant helper;
+        const Variant v = helper.ToARCScriptingInstance();
+        EXPECT_EQ(v.VType(), varInt64);
+        handle = v.AsInt64();
+        EXPECT_EQ(handle, helper.QxHandle());
+        EXPECT_NE(handle, helper.QxToNativeInt());
+        EXPECT_EQ(helper.ToARCScriptingInstance([](TObject*) {}).AsInt64(), handle);
+        EXPECT_EQ(QRLScriptingVariants::ToObject(v), &helper);
+        EXPECT_EQ(QRLScriptingVariants::ToObject(Variant(static_cast<Int64>(helper.QxToNativeInt()))), nullptr);
+        EXPECT_EQ(helper.ClassName(), u"CFxVariant");
+    }
+    EXPECT_EQ(QRLScriptingVariants::ToObject(Variant(handle)), nullptr);
 }
 
 } // namespace
