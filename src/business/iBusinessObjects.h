@@ -61,6 +61,10 @@ enum TQxFieldsSource : uint8_t { fsFixed, fsUser, fsBoth };
 enum TValidationKind : uint8_t { vkField, vkObjectField, vkCollectionField };
 enum TQxDataProtectionDisabledFieldsFillMode : uint8_t { dpfmIgnore, dpfmClear, dpfmAnonymize };
 
+// Refused access to protected data; callers catch it by class and show its message.
+QX_EXCEPTION(EDataProtection, Exception)
+QX_EXCEPTION(EDataProtection_CannotRead, EDataProtection)
+
 class IQxObjectSpace;
 class IQxBusinessObject;
 class IQxBusinessMoniker;

@@ -63,6 +63,10 @@ public:
     // Removes the first element and hands it to the caller; nullptr when empty.
     TObject* GetAndFree();
     Integer Count() const { return static_cast<Integer>(FiFo.size()); }
+    // The element at AIndex, nullptr outside the queue; the read position stays.
+    TObject* Item(Integer AIndex) const {
+        return AIndex >= 0 && AIndex < Count() ? FiFo[static_cast<size_t>(AIndex)] : nullptr;
+    }
 
 private:
     bool FAggreg = false;
@@ -92,6 +96,7 @@ class TQREvElementConstant : public TQREvElement {
 public:
     explicit TQREvElementConstant(const TQREvResult& AValue) : FValue(AValue) {}
     TQREvResult Value(TQRFiFo& FiFo) override;
+    void SetValue(const TQREvResult& AValue) { FValue = AValue; }
 
 private:
     TQREvResult FValue;
@@ -102,6 +107,7 @@ class TQREvElementString : public TQREvElement {
 public:
     explicit TQREvElementString(const String& AValue) : FValue(AValue) {}
     TQREvResult Value(TQRFiFo& FiFo) override;
+    void SetValue(const String& AValue) { FValue = AValue; }
 
 private:
     String FValue;

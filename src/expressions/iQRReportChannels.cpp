@@ -1,5 +1,7 @@
 #include "expressions/iQRReportChannels.h"
 
+#include "business/iBusinessObjects.h"
+
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "system/iAppContext.h"
@@ -10,6 +12,10 @@ IPtr<IQxReportChannel> FindReportChannel(const String& AChannel) {
     IPtr<IQxReportChannels> channels = ReportChannels();
     if (!channels) return {};
     return channels->FindChannel(AChannel);
+}
+
+IPtr<IQxObjectSpace> ChannelObjectSpace(const IPtr<IQxReportChannel>& AChannel) {
+    return AChannel ? AChannel->GetObjectSpace() : IPtr<IQxObjectSpace>();
 }
 
 String LookupChannelClass(TStrings* AClassMap, const String& AName, bool AAllowPrefix) {
