@@ -7,6 +7,7 @@
 
 #include "PathObjects.h"
 #include "persist/uParams.h"
+#include "platform/rtl/StrUtils.h"
 #include "system/uQxCOMObjects.h"
 
 struct FieldTable {
@@ -16,21 +17,21 @@ struct FieldTable {
     };
     std::map<String, Field> Items;
     int Created = 0;
-    int Freed = 0; // counted by the parameters' owner in the tests
 
+    // Field names are matched without regard to case, as the business layer does.
     void Add(const String& AName, TQxDataType AType, std::function<void(TQxParameter*)> ASet) {
-        Items[AName] = Field{AType, std::move(ASet)};
+        Items[AnsiUpperCase(AName)] = Field{AType, std::move(ASet)};
     }
     TQxParameter* Create(const String& AName) {
-        auto it = Items.find(AName);
+        auto it = Items.find(AnsiUpperCase(AName));
         if (it == Items.end()) return nullptr;
         ++Created;
         return TQxParameter::CreateFromDataType(it->second.Type, AName);
     }
     void Fill(TQxParameter* AParam, bool AIgnoreDataProtection) {
         EXPECT_FALSE(AIgnoreDataProtection);
-        if (AParam->Name() == u"Secret") throw EDataProtection_CannotRead(u"Údaj je chránený");
-        Items.at(AParam->Name()).Set(AParam);
+        if (AnsiUpperCase(AParam->Name()) == u"SECRET") throw EDataProtection_CannotRead(u"Údaj je chránený");
+        Items.at(AnsiUpperCase(AParam->Name())).Set(AParam);
     }
 };
 
