@@ -210,6 +210,7 @@ protected:
         List.AddObjectLink(u"PARTNER", u"Odberateľ", CLSID_Partner)->SetAsString(u"P1");
         List.AddObjectLink(u"ITEM", u"Položka", CLSID_Item)->SetAsString(u"I1");
         List.Add(u"QTY", u"Množstvo", dtInteger)->SetAsInteger(3);
+        List.Add(u"Unit Price", u"Cena", dtFloat)->SetAsFloat(2.5);
     }
     void TearDown() override {
         Fields.Objects()->Clear();
@@ -223,23 +224,25 @@ protected:
 };
 
 TEST_F(FieldListTest, ListsAreSortedAndRefuseANameTwice) {
-    EXPECT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.Count(), 4);
     EXPECT_EQ(List.GetItems(0)->Name(), u"ITEM");
     EXPECT_EQ(List.GetItems(2)->Name(), u"QTY");
     EXPECT_EQ(List.IndexOfName(u"QTY"), 2);
+    EXPECT_EQ(List.IndexOfName(u"unit price"), 3); // names without regard to case
     EXPECT_EQ(List.IndexOfName(u"NONE"), -1);
     EXPECT_TRUE(List.GetItems(1)->ObjectLink());
     EXPECT_EQ(List.GetItems(1)->DataType(), dtString);
     EXPECT_EQ(List.GetItems(1)->ClassID(), CLSID_Partner);
     EXPECT_EQ(List.GetItems(1)->Description(), u"Odberateľ");
     EXPECT_ANY_THROW(List.Add(u"QTY", u"again", dtString));
-    EXPECT_EQ(List.Count(), 3);
+    EXPECT_ANY_THROW(List.Add(u"qty", u"again", dtString));
+    EXPECT_EQ(List.Count(), 4);
 
     TQxFieldList copy;
     copy.Add(u"OLD", u"", dtString);
     copy.Assign(&List);
-    ASSERT_EQ(copy.Count(), 3);
-    for (Integer i = 0; i < 3; ++i) {
+    ASSERT_EQ(copy.Count(), 4);
+    for (Integer i = 0; i < 4; ++i) {
         EXPECT_EQ(copy.GetItems(i)->Name(), List.GetItems(i)->Name());
         EXPECT_EQ(copy.GetItems(i)->Value()->AsString(), List.GetItems(i)->Value()->AsString());
         EXPECT_EQ(copy.GetItems(i)->ClassID(), List.GetItems(i)->ClassID());
@@ -281,6 +284,7 @@ TEST_F(FieldListTest, LinksLoadTheirObjectsFromOneCachedObjectPerClass) {
         {u"Nobody.Name", u"Neznáma premenná: NOBODY.NAME"},
         {u"Partner.Secret", u"Údaj je chránený"},
         {u"Qty * 2", u"6"},
+        {u"[Unit Price] * Qty", u"7.5"},
     };
     for (const Case& c : cases) {
         String s, e;
@@ -304,7 +308,7 @@ TEST_F(FieldListTest, TheCallersListIsNeverFreed) {
         EXPECT_EQ(Fields.EvalFieldsAsIntegerDef(&List, u"'x'", -1), -1);
     }
     // the caller's list is whole (a freed one would be a use after free) and the owned one is kept
-    EXPECT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.Count(), 4);
     EXPECT_EQ(Fields.Variables(), owned);
     EXPECT_EQ(Fields.EvalAsInteger(u"Qty"), 9);
     // a list that is not owned is used only until the next per-call operation
@@ -328,7 +332,7 @@ TEST_F(FieldListTest, AssignCopiesAnOwnedListAndSharesAnotherOne) {
     EXPECT_TRUE(copy.LoadCaching());
     ASSERT_NE(copy.Variables(), nullptr);
     EXPECT_NE(copy.Variables(), owned);
-    EXPECT_EQ(copy.Variables()->Count(), 3);
+    EXPECT_EQ(copy.Variables()->Count(), 4);
     EXPECT_EQ(copy.Objects()->GetCount(), 1);
     EXPECT_EQ(copy.EvalAsString(u"Partner.Name"), u"Partner P1");
     EXPECT_EQ(Links->Creates, 1); // the cached object is shared
