@@ -1,6 +1,6 @@
 // The report-expression evaluator: parses a one-line expression once into a queue of elements and
 // evaluates it against the current rows of its datasets and the functions of its report channel.
-// A faulty expression never raises while it is parsed: an error element takes the faulty piece's place.
+// A faulty expression never raises while it is parsed: an error element takes the place of the faulty text.
 #pragma once
 
 #include <memory>

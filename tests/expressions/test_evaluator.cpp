@@ -57,9 +57,9 @@ TEST_F(EvalTest, ExpressionsByPriorityAndTheirLiterals) {
         {__LINE__, u"-2 * 3", EI(-6)},
         {__LINE__, u"2*(-3)", EI(-6)},
         {__LINE__, u"+7", EI(7)},
-        // kept as specified: the minus splits first and leaves "2 * " without its right operand
+        // the language reads it so: the minus splits first and leaves "2 * " without its right operand
         {__LINE__, u"2 * -3", EE(u"Chyba vo výraze: ")},
-        // kept as specified: one comparison per level, the rest reaches a factor whole
+        // the language reads it so: one comparison per level, the rest reaches a factor whole
         {__LINE__, u"1 = 1 = 1", EE(u"Nedovolený znak v numerickej konštante \"1 = 1\"")},
         {__LINE__, u"(1 = 1) = (1 = 1)", EB(true)},
         {__LINE__, u"1 <> 2", EB(true)},
@@ -363,6 +363,8 @@ TEST_F(EvalTest, FunctionArgumentsAreSplitAtTopLevelCommas) {
         {__LINE__, u"ARGS(1/0)", u"1|E:Nie je možné deliť nulou"},
         {__LINE__, u"ARGS(1) + ARGS(2, 3)", u"1|12|2|3"},
         {__LINE__, u"ARGS(IF(1=1, 'y', 'n'), 4)", u"2|y|4"},
+        // an operand missing inside the arguments takes the argument end: an error without text
+        {__LINE__, u"ARGS(Missing + 1)", u"1|E:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
