@@ -29,7 +29,8 @@ TYPED_TEST(ObjectConversions, IntegerAndPointerFormsAreTheHelpers) {
     auto obj = this->Make();
     TObject* asObject = obj.get();
     EXPECT_EQ(obj->QxToNativeInt(), TObjectHelper::QxToNativeInt(asObject));
-    EXPECT_EQ(obj->ToScriptingInstance(), obj->QxToNativeInt());
+    EXPECT_EQ(obj->ToScriptingInstance(), obj->QxHandle());
+    EXPECT_EQ(TObject::QxFromHandle(obj->ToScriptingInstance()), asObject);
     EXPECT_EQ(reinterpret_cast<TObject*>(obj->QxToNativeInt()), asObject);
     EXPECT_EQ(static_cast<TObject*>(obj->ToPointer()), asObject);
 }
