@@ -136,9 +136,8 @@ TQREvResult TQxQREvaluator::ResolveIdentifier(const String& AText) {
 }
 
 TQREvResult TQxQREvaluator::ResolveVariable(const String& AName) {
-    // a copy: a provider may be the last holder of nothing here, but the list must not move under the walk
-    const std::vector<IPtr<IQxCalculateVariable>> providers = fVariableEvaluators;
-    for (const IPtr<IQxCalculateVariable>& provider : providers) {
+    // providers are only ever added, by the constructors, so the list stands still during the walk
+    for (const IPtr<IQxCalculateVariable>& provider : fVariableEvaluators) {
         TQREvResult result;
         if (provider->CalculateVariable(AName, result)) return result;
     }

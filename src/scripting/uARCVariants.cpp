@@ -132,7 +132,9 @@ void TARCObservers::Notify(TObject* AInstance) {
 // ---- The ownership record ----------------------------------------------------------------------------------
 
 PARCInfo TARCInfo::New(TObject* AInstance, const TARCFreeProc& AARCFreeProc) {
-    auto* info = new TARCInfo();
+    // held until complete: reading the settings may raise
+    auto holder = std::make_unique<TARCInfo>();
+    TARCInfo* info = holder.get();
     info->fRefCounter.store(1);
     info->fARCFreeProc = AARCFreeProc;
     info->fInstance = AInstance ? AInstance->QxHandle() : 0;
@@ -140,13 +142,13 @@ PARCInfo TARCInfo::New(TObject* AInstance, const TARCFreeProc& AARCFreeProc) {
     info->fScriptingCallstack = context->Callstack();
     info->fScriptingType = context->LastNewType();
     if (LogCallstackWhenCreated()) info->fCallstack = NativeCallstack();
-    if (auto* component = dynamic_cast<TComponent*>(AInstance)) info->fARCGuard = new TARCGuardComponent(component, info);
     if (AInstance) {
         info->fClassName = AInstance->ClassName();
         // a collection owns its items
         if (AInstance->Is<TCollectionItem>()) info->Expropriate();
     }
-    return info;
+    if (auto* component = dynamic_cast<TComponent*>(AInstance)) info->fARCGuard = new TARCGuardComponent(component, info);
+    return holder.release();
 }
 
 void TARCInfo::IncRefCounter() {
