@@ -189,10 +189,7 @@ bool TQxQREvaluator::TryEvalAsBoolean(const String& AExpr, bool& AResult, String
     case resDouble: AResult = !CFxFloat::IsZero6(r.dblResult); return true;
     case resString: AResult = !StrIsBlank(r.strResult); return true;
     case resBool: AResult = r.booResult; return true;
-    default:
-        AResult = false;
-        AError = r.strResult;
-        return false;
+    default: AError = r.strResult; return false; // the result keeps its preset
     }
 }
 

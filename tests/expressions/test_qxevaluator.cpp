@@ -150,6 +150,7 @@ TEST_F(QxEvalTest, ExceptionsBecomeErrorsExceptThosePassedOn) {
     // data protection reaches the typed forms as an error text
     bool b = true;
     EXPECT_FALSE(ev.TryEvalAsBoolean(u"PROTECTED()", b, e));
+    EXPECT_TRUE(b); // the preset stays
     EXPECT_EQ(e, u"Nemáte prístup k údaju");
 }
 
