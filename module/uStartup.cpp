@@ -39,6 +39,7 @@
 #include "runtime/iQRLFloats.h"
 #include "runtime/uCoreUtils.h"
 #include "scripting/uARCVariants.h"
+#include "scripting/uScriptingContext.h"
 #include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
@@ -135,6 +136,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
+        {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},

@@ -47,9 +47,14 @@ public:
     virtual void Invoke(TQxDataSetNotifyEventType AType, TDataSet* ADataSet) = 0;
 };
 
+struct TFieldToEvaluatorData;
+
+// A dataset's current row as the expression evaluators read it (the datasets declare the same interface).
 class IQxDataSetToEvaluator : public IInterface {
 public:
     QX_INTERFACE_ID("{BEBF2688-BA69-4B4D-86DF-A0BEFAFC2970}")
+    virtual TFieldToEvaluatorData GetFieldToEvaluatorData(const String& AFieldName) = 0;
+    virtual String GetFieldDisplayText(const String& AFieldName) = 0;
 };
 
 // A list of bookmarks.

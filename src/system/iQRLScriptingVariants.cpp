@@ -15,12 +15,12 @@ bool QRLScriptingVariants::Registered() { return gHooks.load() != nullptr; }
 
 Variant QRLScriptingVariants::FromObject(TObject* AObject) {
     if (const TQxARCVariantHooks* h = gHooks.load()) return h->FromObject(AObject);
-    return Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(AObject)));
+    return Variant(AObject ? AObject->QxHandle() : Int64{0});
 }
 
 Variant QRLScriptingVariants::FromObjectWithRelease(TObject* AObject, const TARCFreeProc& ARelease) {
     if (const TQxARCVariantHooks* h = gHooks.load()) return h->FromObjectWithRelease(AObject, ARelease);
-    return Variant(static_cast<Int64>(reinterpret_cast<intptr_t>(AObject)));
+    return Variant(AObject ? AObject->QxHandle() : Int64{0});
 }
 
 void QRLScriptingVariants::Expropriate(Variant& V) {
@@ -29,5 +29,6 @@ void QRLScriptingVariants::Expropriate(Variant& V) {
 
 TObject* QRLScriptingVariants::ToObject(const Variant& V) {
     if (V.IsEmpty()) return nullptr;
-    return reinterpret_cast<TObject*>(static_cast<intptr_t>(V.AsInt64()));
+    // a number is looked up among the live objects, never taken for an address
+    return TObject::QxFromHandle(V.AsInt64());
 }

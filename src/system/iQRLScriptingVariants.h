@@ -1,7 +1,7 @@
 // The hook through which runtime and persistence code hands objects to the scripting layer's
 // reference-counted variants. The scripting layer installs it at start-up (InitializeARCVariants); without
-// it an object travels as its address in a 64-bit integer variant, which is also what such a variant
-// converts to.
+// it an object travels as its handle (TObject::QxHandle) in a 64-bit integer variant, which is also what
+// such a variant converts to. A number is never taken for an object's address.
 #pragma once
 
 #include <functional>
@@ -28,6 +28,7 @@ public:
     static Variant FromObjectWithRelease(TObject* AObject, const TARCFreeProc& ARelease);
     // Takes the object away from the scripting layer's release; other variants stay unchanged.
     static void Expropriate(Variant& V);
-    // The object that V refers to (its 64-bit integer form); nil for an empty variant.
+    // The live object whose handle V holds (its 64-bit integer form); nil for an empty variant, for nil and
+    // for a number that names no live object.
     static TObject* ToObject(const Variant& V);
 };

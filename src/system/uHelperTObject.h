@@ -13,10 +13,11 @@ public:
     // The object reference as a signed native integer; 0 for nil.
     static NativeInt QxToNativeInt(const TObject* AObject) { return reinterpret_cast<NativeInt>(AObject); }
     static void* ToPointer(TObject* AObject) { return AObject; }
-    // The scripting engine's instance value: the same number as QxToNativeInt.
-    static NativeInt ToScriptingInstance(const TObject* AObject) { return QxToNativeInt(AObject); }
+    // The scripting engine's instance value: the object's handle (TObject::QxHandle), never its address, so
+    // that a number a script holds is looked up among the live objects; 0 for nil.
+    static NativeInt ToScriptingInstance(const TObject* AObject) { return AObject ? AObject->QxHandle() : 0; }
     // A variant that holds the object for scripts with reference counting and ownership (the scripting
-    // layer's ARC variant once it has installed its hook, else the object's address as a 64-bit integer).
+    // layer's ARC variant once it has installed its hook, else the object's handle as a 64-bit integer).
     static Variant ToARCScriptingInstance(TObject* AObject);
     // The same, but AARCFreeProc is called instead of the default release when the script's last
     // reference to the object goes.

@@ -29,7 +29,8 @@ TYPED_TEST(ObjectConversions, IntegerAndPointerFormsAreTheHelpers) {
     auto obj = this->Make();
     TObject* asObject = obj.get();
     EXPECT_EQ(obj->QxToNativeInt(), TObjectHelper::QxToNativeInt(asObject));
-    EXPECT_EQ(obj->ToScriptingInstance(), obj->QxToNativeInt());
+    EXPECT_EQ(obj->ToScriptingInstance(), obj->QxHandle());
+    EXPECT_EQ(TObject::QxFromHandle(obj->ToScriptingInstance()), asObject);
     EXPECT_EQ(reinterpret_cast<TObject*>(obj->QxToNativeInt()), asObject);
     EXPECT_EQ(static_cast<TObject*>(obj->ToPointer()), asObject);
 }
@@ -68,11 +69,23 @@ TYPED_TEST(ObjectConversions, ARCFormWithReleaseCallsTheCallersProcedure) {
     EXPECT_EQ(released, static_cast<TObject*>(obj.get()));
 }
 
-TEST(ObjectConversionsWithoutScripting, ARCFormsCarryTheAddress) {
-    CFxVariant helper;
-    EXPECT_EQ(helper.ToARCScriptingInstance().AsInt64(), helper.QxToNativeInt());
-    EXPECT_EQ(helper.ToARCScriptingInstance([](TObject*) {}).AsInt64(), helper.QxToNativeInt());
-    EXPECT_EQ(helper.ClassName(), u"CFxVariant");
+// Without the scripting layer the object travels as its handle: never its address, and a number that
+// names no live object gives no object.
+TEST(ObjectConversionsWithoutScripting, ARCFormsCarryTheHandle) {
+    Int64 handle = 0;
+    {
+        CFxVariant helper;
+        const Variant v = helper.ToARCScriptingInstance();
+        EXPECT_EQ(v.VType(), varInt64);
+        handle = v.AsInt64();
+        EXPECT_EQ(handle, helper.QxHandle());
+        EXPECT_NE(handle, helper.QxToNativeInt());
+        EXPECT_EQ(helper.ToARCScriptingInstance([](TObject*) {}).AsInt64(), handle);
+        EXPECT_EQ(QRLScriptingVariants::ToObject(v), &helper);
+        EXPECT_EQ(QRLScriptingVariants::ToObject(Variant(static_cast<Int64>(helper.QxToNativeInt()))), nullptr);
+        EXPECT_EQ(helper.ClassName(), u"CFxVariant");
+    }
+    EXPECT_EQ(QRLScriptingVariants::ToObject(Variant(handle)), nullptr);
 }
 
 } // namespace

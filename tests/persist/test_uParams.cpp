@@ -330,7 +330,7 @@ TEST_F(ParamsTest, ChangeDeleteFindAndEnumerate) {
     ASSERT_TRUE(en->MoveNext());
     EXPECT_EQ(en->Current(), n1);
     EXPECT_FALSE(en->MoveNext());
-    EXPECT_EQ(en->ToScriptingInstance(), en->QxToNativeInt());
+    EXPECT_EQ(en->ToScriptingInstance(), en->QxHandle());
     TQxParameters empty;
     EXPECT_FALSE(empty.GetEnumerator()->MoveNext());
 

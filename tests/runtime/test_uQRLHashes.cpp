@@ -214,7 +214,7 @@ TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
         Integer at = -1;
         EXPECT_TRUE(l.Find(u"x", at));
         EXPECT_EQ(at, 1);
-        EXPECT_EQ(l.QxToNativeInt(), l.ToScriptingInstance());
+        EXPECT_EQ(l.QxHandle(), l.ToScriptingInstance());
         EXPECT_EQ(l.ToPointer(), static_cast<void*>(static_cast<TObject*>(&l)));
     }
     EXPECT_EQ(alive, 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
-#include "scripting/uARCVariants.h"
+#include "ScriptingFixture.h"
 
 namespace {
 
@@ -15,10 +15,8 @@ private:
     int* fLive;
 };
 
-class ARCVariants : public ::testing::Test {
+class ARCVariants : public ScriptingFixture {
 protected:
-    void SetUp() override { InitializeARCVariants(); }
-    void TearDown() override { FinalizeARCVariants(); }
     int fLive = 0;
 };
 
@@ -67,7 +65,7 @@ TEST_F(ARCVariants, CastsAndComparisons) {
     Counted obj(&fLive);
     Variant a = VarARCFromObject(&obj);
     VarARCExpropriate(a);
-    EXPECT_EQ(a.AsInt64(), reinterpret_cast<intptr_t>(&obj));
+    EXPECT_EQ(a.AsInt64(), obj.QxHandle()); // the handle, never the address
     try {
         (void)a.AsString();
         ADD_FAILURE();

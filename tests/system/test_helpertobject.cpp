@@ -21,7 +21,8 @@ TEST(TObjectHelper, IntegerAndPointerForms) {
     Plain obj;
     const NativeInt n = TObjectHelper::QxToNativeInt(&obj);
     EXPECT_NE(n, 0);
-    EXPECT_EQ(TObjectHelper::ToScriptingInstance(&obj), n);
+    EXPECT_EQ(TObjectHelper::ToScriptingInstance(&obj), obj.QxHandle()); // a handle, not the address
+    EXPECT_NE(TObjectHelper::ToScriptingInstance(&obj), n);
     EXPECT_EQ(reinterpret_cast<TObject*>(n), &obj);
     EXPECT_EQ(static_cast<TObject*>(TObjectHelper::ToPointer(&obj)), &obj);
 
@@ -32,7 +33,7 @@ TEST(TObjectHelper, IntegerAndPointerForms) {
     Shifted s;
     TObject* asObject = &s;
     EXPECT_EQ(static_cast<TObject*>(TObjectHelper::ToPointer(&s)), asObject);
-    EXPECT_EQ(reinterpret_cast<TObject*>(TObjectHelper::ToScriptingInstance(&s)), asObject);
+    EXPECT_EQ(TObject::QxFromHandle(TObjectHelper::ToScriptingInstance(&s)), asObject);
 }
 
 TEST(TObjectHelper, ARCFormsWithoutScriptingCarryTheAddress) {

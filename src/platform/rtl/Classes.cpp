@@ -429,3 +429,36 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
     RemoveFreeNotify(component);
     component->RemoveFreeNotify(this);
 }
+
+// ---- TCollection ---------------------------------------------------------------------------------------
+
+TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+
+TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+
+void TCollectionItem::SetCollection(TCollection* value) {
+    if (value == fCollection) return;
+    if (fCollection) {
+        auto& items = fCollection->fItems;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+    fCollection = value;
+    if (fCollection) fCollection->fItems.push_back(this);
+}
+
+Integer TCollectionItem::Index() const {
+    if (!fCollection) return -1;
+    const auto& items = fCollection->fItems;
+    return static_cast<Integer>(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+TCollectionItem* TCollection::Items(Integer index) const {
+    if (index < 0 || index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fItems[static_cast<size_t>(index)];
+}
+
+void TCollection::Delete(Integer index) { delete Items(index); }
+
+void TCollection::Clear() {
+    while (!fItems.empty()) delete fItems.back();
+}

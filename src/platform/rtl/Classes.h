@@ -234,3 +234,40 @@ private:
     bool fDestroying = false;
     TComponentState fComponentState;
 };
+
+class TCollection;
+
+// An item of a collection, which owns it: freeing the collection frees its items, and an item that goes
+// leaves its collection.
+class TCollectionItem : public TPersistent {
+    QX_CLASS(TCollectionItem, TPersistent)
+public:
+    explicit TCollectionItem(TCollection* collection = nullptr);
+    ~TCollectionItem() override;
+    TCollectionItem(const TCollectionItem&) = delete;
+    TCollectionItem& operator=(const TCollectionItem&) = delete;
+    TCollection* Collection() const { return fCollection; }
+    void SetCollection(TCollection* value);
+    // The position in the collection; -1 without one.
+    Integer Index() const;
+
+private:
+    TCollection* fCollection = nullptr;
+};
+
+class TCollection : public TPersistent {
+    QX_CLASS(TCollection, TPersistent)
+public:
+    TCollection() = default;
+    ~TCollection() override { Clear(); }
+    TCollection(const TCollection&) = delete;
+    TCollection& operator=(const TCollection&) = delete;
+    Integer Count() const { return static_cast<Integer>(fItems.size()); }
+    TCollectionItem* Items(Integer index) const;
+    void Delete(Integer index);
+    void Clear();
+
+private:
+    friend class TCollectionItem;
+    std::vector<TCollectionItem*> fItems;
+};

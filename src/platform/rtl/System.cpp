@@ -1,5 +1,8 @@
 #include "platform/rtl/System.h"
 
+#include <mutex>
+#include <unordered_map>
+
 std::string ToUtf8(StringView s) {
     std::string out;
     out.reserve(s.size());
@@ -93,4 +96,52 @@ Integer Pos(StringView sub, StringView s, Integer offset) {
     if (sub.empty() || offset < 1 || offset > static_cast<Integer>(s.size())) return 0;
     const size_t p = s.find(sub, static_cast<size_t>(offset - 1));
     return p == StringView::npos ? 0 : static_cast<Integer>(p) + 1;
+}
+
+// ---- Object handles --------------------------------------------------------------------------------------
+
+
+namespace {
+
+struct THandleTable {
+    std::mutex Lock;
+    std::unordered_map<Int64, const TObject*> Live;
+    // far from the small numbers that values hold for other reasons, and never reused
+    Int64 Next = Int64{1} << 40;
+};
+
+// Never destroyed: objects that outlive static destruction still drop their handles.
+THandleTable& Handles() {
+    static THandleTable* table = new THandleTable();
+    return *table;
+}
+
+} // namespace
+
+Int64 TObject::QxHandle() const {
+    if (const Int64 h = fQxHandle.load(std::memory_order_acquire)) return h;
+    THandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    Int64 h = fQxHandle.load(std::memory_order_relaxed);
+    if (h == 0) {
+        h = t.Next++;
+        t.Live.emplace(h, this);
+        fQxHandle.store(h, std::memory_order_release);
+    }
+    return h;
+}
+
+TObject* TObject::QxFromHandle(Int64 AHandle) {
+    if (AHandle == 0) return nullptr;
+    THandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    auto it = t.Live.find(AHandle);
+    return it == t.Live.end() ? nullptr : const_cast<TObject*>(it->second);
+}
+
+void TObject::QxDropHandle() const noexcept {
+    THandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.Lock);
+    t.Live.erase(fQxHandle.load(std::memory_order_relaxed));
+    fQxHandle.store(0, std::memory_order_relaxed);
 }

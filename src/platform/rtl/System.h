@@ -1,6 +1,7 @@
 // Basic types of the run-time library: text, integers, the object root and class records.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,9 +92,18 @@ private:
 class TObject {
 public:
     TObject() = default;
-    TObject(const TObject&) = default;
-    TObject& operator=(const TObject&) = default;
-    virtual ~TObject() = default;
+    // a copy is another object: it gets a handle of its own when asked
+    TObject(const TObject&) noexcept {}
+    TObject& operator=(const TObject&) noexcept { return *this; }
+    virtual ~TObject() {
+        if (fQxHandle.load(std::memory_order_relaxed) != 0) QxDropHandle();
+    }
+
+    // The number that names this object in values (variants, parameters, scripts) while it lives; issued
+    // on the first call, never reused, never the object's address. QxFromHandle answers the live object
+    // of a handle, nil for 0, a number no object was given, or an object that is gone.
+    Int64 QxHandle() const;
+    static TObject* QxFromHandle(Int64 AHandle);
 
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo info{u"TObject", nullptr, &TObject::QxPublishedInfo};
@@ -105,6 +115,10 @@ public:
     String ClassName() const { return ClassInfo().Name; }
     bool InheritsFrom(const TClassInfo& c) const { return ClassInfo().InheritsFrom(c); }
     template <class T> bool Is() const { return InheritsFrom(T::StaticClassInfo()); }
+
+private:
+    void QxDropHandle() const noexcept;
+    mutable std::atomic<Int64> fQxHandle{0};
 };
 
 // Frees an object and clears the reference.

@@ -1,0 +1,91 @@
+#include "scripting/uScriptingContext.h"
+
+#include "frame/iTalmyrClientACe.h"
+#include "system/Thread.Vars.h"
+#include "system/iAppContext.h"
+
+namespace {
+
+constexpr size_t cInitialLength = 100;
+constexpr size_t cGrowBy = 9;
+// the client settings' own default, for a process without them
+constexpr Integer cDefaultStackCount = 1000;
+
+// Owns the thread's context, so that a thread that never runs the thread-end registry frees it too.
+struct TContextHolder {
+    TScriptingContext* Context = nullptr;
+    ~TContextHolder() { delete Context; }
+};
+thread_local TContextHolder tContext;
+
+void FreeThreadContext() {
+    TScriptingContext* context = tContext.Context;
+    tContext.Context = nullptr;
+    delete context;
+}
+
+Integer ConfiguredStackCount() {
+    if (IPtr<IQxTalmyrClientACe> client = AppContextSupports<IQxTalmyrClientACe>(GetTopAppContext()))
+        return client->ScriptingStackCount();
+    return cDefaultStackCount;
+}
+
+} // namespace
+
+TScriptingContext::TScriptingContext(Integer AScriptingStackCount)
+    : fScriptingStackCount(AScriptingStackCount), fCallstack(cInitialLength), fFrameStack(cInitialLength) {}
+
+void TScriptingContext::PushFrame(const String& ASource, const String& APos, const String& AFunc) {
+    // a limit of N allows N frames
+    if (fFrameStackTop + 1 >= fScriptingStackCount)
+        throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
+    ++fFrameStackTop;
+    if (static_cast<size_t>(fFrameStackTop) >= fFrameStack.size()) fFrameStack.resize(fFrameStack.size() + cGrowBy);
+    fFrameStack[static_cast<size_t>(fFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+}
+
+void TScriptingContext::PopFrame() {
+    if (fFrameStackTop >= 0) --fFrameStackTop;
+}
+
+void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
+    ++fCallstackTop;
+    if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) fCallstack.resize(fCallstack.size() + cGrowBy);
+    fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
+}
+
+void TScriptingContext::PopCallstack() {
+    if (fCallstackTop < 0) return;
+    fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::Empty(); // releases the function
+    --fCallstackTop;
+}
+
+String TScriptingContext::FrameText(Integer AIndex) const {
+    if (AIndex < 0 || static_cast<size_t>(AIndex) >= fFrameStack.size()) return String();
+    const TFrame& frame = fFrameStack[static_cast<size_t>(AIndex)];
+    return Format(u"%s (%s): ", {frame.Func, frame.Source});
+}
+
+String TScriptingContext::Callstack() const {
+    String result;
+    for (Integer i = 0; i <= fCallstackTop; ++i) {
+        const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
+        String line;
+        try {
+            line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.CallstackInfo ? entry.CallstackInfo() : String());
+        } catch (const Exception& e) {
+            line = u"\r\n" + Format(u"Exception: %s", {e.Message()});
+        }
+        result.insert(0, line);
+    }
+    return result;
+}
+
+TScriptingContext* CurrentScriptingContext() {
+    if (!tContext.Context) tContext.Context = new TScriptingContext(ConfiguredStackCount());
+    return tContext.Context;
+}
+
+void InitializeScriptingContext() { RegisterThreadFinalizeProc(&FreeThreadContext); }
+
+void FinalizeScriptingContext() { UnregisterThreadFinalizeProc(&FreeThreadContext); }

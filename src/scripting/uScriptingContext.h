@@ -1,0 +1,66 @@
+// The per-thread scripting context: the frames of running scripts and procedures (which bound recursion)
+// and the call-stack entries whose texts are made only when somebody asks for them.
+#pragma once
+
+#include <functional>
+
+#include "platform/rtl/SysUtils.h"
+
+QX_EXCEPTION(EScriptingStackOverflow, Exception)
+
+class TScriptingContext : public TObject {
+    QX_CLASS(TScriptingContext, TObject)
+public:
+    struct TFrame {
+        String Source; // the script's identity
+        String Pos;    // source position text
+        String Func;   // the running procedure or entry point
+        static TFrame New(const String& ASource, const String& APos, const String& AFunc) {
+            return TFrame{ASource, APos, AFunc};
+        }
+    };
+
+    struct TCallstack {
+        std::function<String()> CallstackInfo;
+        Integer FrameIndex = -1; // the frame top when the entry was pushed
+        static TCallstack New(std::function<String()> ACallstackInfo, Integer AFrameIndex) {
+            return TCallstack{std::move(ACallstackInfo), AFrameIndex};
+        }
+        static TCallstack Empty() { return TCallstack{}; }
+    };
+
+    // AScriptingStackCount is the number of frames that may be pushed at once.
+    explicit TScriptingContext(Integer AScriptingStackCount);
+
+    // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached.
+    void PushFrame(const String& ASource, const String& APos, const String& AFunc);
+    void PopFrame();
+    void PushCallstack(std::function<String()> AInfo);
+    void PopCallstack();
+    // Every entry, newest first, each line beginning with CR LF.
+    String Callstack() const;
+    // "Func (Source): " of frame AIndex; '' for a negative index.
+    String FrameText(Integer AIndex) const;
+
+    const String& LastNewType() const { return fLastNewType; }
+    void SetLastNewType(const String& Value) { fLastNewType = Value; }
+
+    Integer ScriptingStackCount() const { return fScriptingStackCount; }
+    Integer FrameStackTop() const { return fFrameStackTop; }
+    Integer CallstackTop() const { return fCallstackTop; }
+
+private:
+    Integer fScriptingStackCount;
+    Integer fCallstackTop = -1;
+    std::vector<TCallstack> fCallstack;
+    std::vector<TFrame> fFrameStack;
+    Integer fFrameStackTop = -1;
+    String fLastNewType;
+};
+
+// The calling thread's context, made on first use with the depth limit of the client settings.
+TScriptingContext* CurrentScriptingContext();
+
+// Registers the thread-end release of the contexts; Finalize removes it and frees the calling thread's.
+void InitializeScriptingContext();
+void FinalizeScriptingContext();
