@@ -49,7 +49,7 @@ public:
 
 struct TFieldToEvaluatorData;
 
-// A dataset's current row as the expression evaluators read it (the datasets declare the same interface).
+// A dataset's current row as the expression evaluators read it.
 class IQxDataSetToEvaluator : public IInterface {
 public:
     QX_INTERFACE_ID("{BEBF2688-BA69-4B4D-86DF-A0BEFAFC2970}")

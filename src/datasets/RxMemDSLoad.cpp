@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "datasets/RxMemDS.h"
-#include "datasets/uQxWaitWin.h"
+#include "controls/uQxWaitWin.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLMessageBox.h"

@@ -1,6 +1,7 @@
 #include "datasets/uDataDataSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
@@ -425,8 +426,11 @@ Integer TQxDataDataSet::CompareBookmarks(const TBookmark& B1, const TBookmark& B
     if (B1.empty() && B2.empty()) return 0;
     if (B1.empty()) return 1;
     if (B2.empty()) return -1;
-    const auto a = reinterpret_cast<uintptr_t>(CFxBookmark::BookmarkToObject(B1));
-    const auto b = reinterpret_cast<uintptr_t>(CFxBookmark::BookmarkToObject(B2));
+    // the order of two bookmarks is that of their keys; nothing is read through them
+    if (B1.size() != 8 || B2.size() != 8) throw EQxDataSetException(SBookmarkSizeMismatch);
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, B1.data(), 8);
+    std::memcpy(&b, B2.data(), 8);
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 

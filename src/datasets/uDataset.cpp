@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "controls/iShowWindowsACe.h"
 #include "datasets/uMasterDataLink.h"
 #include "persist/uParamsBinary.h"
 #include "persist/uParamsScalar.h"
@@ -236,8 +237,8 @@ TQxForm* TQxCustomDataSet::GetParentForm() {
     auto search = [](TComponent* start) -> TComponent* {
         for (TComponent* c = start; c; c = c->Owner()) {
             if (IsFormClass(c->ClassInfo(), false)) {
-                if (auto* stand = dynamic_cast<IQxParentForm*>(c))
-                    if (TQxForm* f = stand->GetParentForm(true)) return f;
+                if (auto* stand = dynamic_cast<IQxParentFormRedirect*>(c))
+                    if (TCustomForm* f = stand->GetRealParentForm(true)) return f;
                 return c;
             }
             if (IsFormClass(c->ClassInfo(), true))

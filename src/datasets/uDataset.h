@@ -31,14 +31,6 @@ private:
     Integer fErrorCode;
 };
 
-// What a form answers when another form should stand in for it as the parent of message boxes (the
-// controls layer's forms implement it).
-class IQxParentForm : public IInterface {
-public:
-    QX_INTERFACE_ID("{656F271E-6F73-487B-9B1D-1E36D62FE1F4}")
-    virtual TQxForm* GetParentForm(bool AValue) = 0;
-};
-
 class TQxCustomDataSet : public TQxCommonDataSet, public IQxProfilerProperty {
     QX_CLASS(TQxCustomDataSet, TQxCommonDataSet)
     QX_PUBLISHED

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "datasets/MemDataSetTestSupport.h"
-#include "datasets/uQxWaitWin.h"
+#include "controls/uQxWaitWin.h"
 #include "platform/rtl/Interaction.h"
 #include "runtime/iQRLMessageBox.h"
 
@@ -13,12 +13,24 @@ Cardinal gNow = 0;
 Integer gAnswer = mrYes;
 std::vector<std::string> gAsked;
 
-void WaitStart(const String& c, const String& t, Integer) { gWait.push_back("start " + ToUtf8(c) + "|" + ToUtf8(t)); }
-void WaitText(const String& t) {
-    gWait.push_back(ToUtf8(t));
-    gNow += 6000; // every 500 records take six seconds
+// Records what the thread's wait window shows, once per change of its texts.
+class TRecordingBoard : public TQxWaitWinBoard {
+    QX_CLASS(TRecordingBoard, TQxWaitWinBoard)
+public:
+    void Show(TQxWaitWinItem* AItem) override {
+        const std::string shown = ToUtf8(AItem->Caption) + "|" + ToUtf8(AItem->Text);
+        if (!gWait.empty() && gWait.back() == shown) return;
+        gWait.push_back(shown);
+        if (AItem->Text.rfind(u"Nahraných", 0) == 0) gNow += 6000; // every 500 records take six seconds
+    }
+    void Hide() override {}
+};
+
+// The wait window was given back with the hiding delay of 100 ms.
+void ExpectStopped() {
+    EXPECT_EQ(GetWaitWinManager()->Count(), 0);
+    EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwHiding);
 }
-void WaitStop(Integer t) { gWait.push_back("stop " + std::to_string(t)); }
 Integer Show(const String&, const String& text, QRLMessageBox::TMsgDlgType, QRLMessageBox::TMsgDlgButtons, Integer,
              QRLMessageBox::TMsgDlgParams, bool, TQxForm*, Integer) {
     gAsked.push_back(ToUtf8(text));
@@ -36,8 +48,8 @@ protected:
         gAsked.clear();
         gNow = 0;
         gAnswer = mrYes;
-        fWait = {&WaitStart, &WaitText, &WaitStop};
-        RegisterWaitWinServices(&fWait);
+        GetWaitWinManager()->StopAll();
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard()));
         fDialogs.ShowModal = &ShowModal;
         fDialogs.Show = &Show;
         fDialogs.ShowMessage = &ShowMessage;
@@ -47,11 +59,11 @@ protected:
     }
     void TearDown() override {
         TRxMemoryData::LoadTickCount = nullptr;
-        RegisterWaitWinServices(nullptr);
+        GetWaitWinManager()->StopAll();
+        SetWaitWinBoard(GetNullWaitWinBoard());
         RegisterDialogServices(nullptr);
         MemTestBase::TearDown();
     }
-    TQxWaitWinServices fWait;
     TQxDialogServices fDialogs;
 };
 
@@ -98,8 +110,10 @@ TEST_F(MemLoadTest, ProgressEveryFiveHundredRecordsAndTheLongLoadQuestion) {
     auto source = People(1600);
     TRxMemoryData ds;
     EXPECT_EQ(ds.LoadFromDataSet(source.get(), 0, TRxMemoryData::lmCopy, true, false), 1600);
-    EXPECT_EQ(gWait, (std::vector<std::string>{"start Nahrávam|Nahrávajú sa dáta", "Nahraných 500 záznamov",
-                                               "Nahraných 1000 záznamov", "Nahraných 1500 záznamov", "stop 100"}));
+    EXPECT_EQ(gWait, (std::vector<std::string>{"Nahrávam|Nahrávajú sa dáta", "Nahrávam|Nahraných 500 záznamov",
+                                               "Nahrávam|Nahraných 1000 záznamov",
+                                               "Nahrávam|Nahraných 1500 záznamov"}));
+    ExpectStopped();
     EXPECT_TRUE(gAsked.empty());
     // asked once after ten seconds; Yes goes on
     gWait.clear();
@@ -117,7 +131,7 @@ TEST_F(MemLoadTest, ProgressEveryFiveHundredRecordsAndTheLongLoadQuestion) {
     EXPECT_EQ(ds.RecordCount(), 1500);
     EXPECT_EQ(ds.RecNo(), 1);
     EXPECT_TRUE(source->Active());
-    EXPECT_EQ(gWait.back(), "stop 100");
+    ExpectStopped();
 }
 
 TEST_F(MemLoadTest, SaveWritesAllOrSomeRecordsIntoAnotherDataset) {
