@@ -5,6 +5,7 @@
 
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQxWaitWin.h"
@@ -131,6 +132,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
+        {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
