@@ -8,6 +8,7 @@
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
+#include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
@@ -134,6 +135,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
+        {u"uQCLPanel", &RegisterQCLPanel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
