@@ -8,6 +8,7 @@
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
+#include "controls/uQCLPageControl.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
@@ -136,6 +137,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLPanel", &RegisterQCLPanel, nullptr},
+        {u"uQCLPageControl", &InitializeQCLPageControl, &FinalizeQCLPageControl},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver

@@ -1,5 +1,6 @@
 #include "controls/uQCLButton.h"
 
+#include "controls/iControls.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uHelperTWinControl.h"
 #include "platform/rtl/ComponentStream.h"
@@ -160,6 +161,13 @@ void TQCLButtonStyleHook::DrawControlText(TCanvas* Canvas, const TThemedElementD
     options.TextColor = s->GetElementColor(Details, ecTextColor, color) ? color : Control()->Font()->Color();
     Canvas->Font()->SetColor(options.TextColor);
     Canvas->RequiredState();
+    // Centred vertically as a person expects a caption: one line, or the wrapped block as a whole.
+    if ((Flags & DT_VCENTER) && !(Flags & DT_WORDBREAK)) Flags |= DT_SINGLELINE;
+    else if ((Flags & DT_VCENTER) && (Flags & DT_WORDBREAK)) {
+        TRect measure = R;
+        const Integer h = ::DrawText(Canvas->Handle(), Text, measure, Flags | DT_CALCRECT);
+        if (h < R.Height()) R.Top += (R.Height() - h) / 2;
+    }
     if (!s->DrawText(Canvas->Handle(), Details, Text, R, Flags, options, ScreenPixelsPerInch())) {
         Canvas->Brush()->SetStyle(bsClear);
         Canvas->TextRect(R, Text, Flags);
@@ -189,6 +197,14 @@ void TQCLButtonStyleHook::Paint(TCanvas* Canvas) {
     // Face
     TThemedElementDetails details;
     if (link) {
+        // The link lies on what is behind it: the parent's background.
+        TColor back = clBtnFace;
+        if (TControl* p = c->Parent()) {
+            auto* bg = dynamic_cast<IQCLCustPanelBackgroundColor*>(p);
+            back = bg ? bg->GetBackgroundColor() : p->Color();
+        }
+        Canvas->Brush()->SetColor(back);
+        Canvas->Brush()->SetStyle(bsSolid);
         Canvas->FillRect(r);
         details = s->GetElementDetails(c->Enabled() ? tbPushButtonNormal : tbPushButtonDisabled);
     } else {

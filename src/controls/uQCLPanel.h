@@ -22,12 +22,6 @@ QX_DECLARE_ENUM_TYPEINFO(TQCLPanelColor)
 constexpr Cardinal QM_FORMACTIVATION = 17448;
 constexpr Cardinal PRF_CHECKVISIBLE = 0x1;
 
-class IQCLCustPanelBackgroundColor : public IInterface {
-public:
-    QX_INTERFACE_ID("{54A433A6-D528-479A-8132-ADDD50C2EE6A}")
-    virtual TColor GetBackgroundColor() = 0;
-};
-
 using TQCLCustPanelOnWndProcPropertyMethod = TMethodEvent<TMessage&>;
 
 class TQCLCustPanel : public TCustomPanel,

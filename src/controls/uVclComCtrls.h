@@ -58,6 +58,7 @@ public:
     Integer TabIndexOfPage(const TQvclTabSheet* APage) const;
     void UpdateTabs();
     TRect DisplayRect() override;
+    Integer GetImageIndex(Integer ATabIndex) override;
 
 protected:
     friend class TQvclTabSheet;
@@ -70,7 +71,6 @@ protected:
     void InsertPage(TQvclTabSheet* APage);
     void RemovePage(TQvclTabSheet* APage);
     void LayoutPages();
-    Integer GetImageIndex(Integer ATabIndex) override;
 
     std::vector<TQvclTabSheet*> FPages;
     TQvclTabSheet* FActivePage = nullptr;

@@ -103,8 +103,8 @@ protected:
                           {u"zcl_PanelTabSheetGrayColor", 0x00B0B0B0},
                           {u"zcl_UnfocusedControlHighlightLight", 0x00F0E0D0},
                           {u"zcl_TabControlFontColorNormal", 0x00606060},
-                          {u"zcl_PageControlFocusLight", 0x00A0F0A0},
-                          {u"zcl_PageControlFocusDark", 0x00208020},
+                          {u"zcl_PageControlFocusLight", 0x00F8F0E8},
+                          {u"zcl_PageControlFocusDark", 0x00E8C8B0},
                           {u"zcl_PageControlMarker", 0x000080FF},
                           {u"zcl_Custom", 0x00123456}};
         Register<IQxZelvorStyleManagerACe>(Styles);

@@ -25,7 +25,7 @@ protected:
         RegisterQCLPanel();
         Form = new TForm();
         Form->SetBounds(0, 0, 500, 300);
-        Form->SetColor(0x00102030);
+        Form->SetColor(0x00F8F0E8);
     }
     void TearDown() override {
         delete Form;
@@ -70,7 +70,7 @@ TEST_F(Panel, ColourKindsUnderTheStyles) {
         {pcCustomStrict, false, 0x00445566, 0x00445566},
         {pcWizardWhite, false, 0x00FEFEFE, 0x00FEFEFE},
         {pcTabSheetGray, false, 0x00B0B0B0, 0x00B0B0B0},
-        {pcTransparent, false, 0x00102030, 0x00102030},
+        {pcTransparent, false, 0x00F8F0E8, 0x00F8F0E8},
     };
     for (const Case& c : cases) {
         p->SetPanelColor(c.Kind);
@@ -160,6 +160,12 @@ TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
     Form->SetClientSize(500, 250);
     EXPECT_EQ(bar->Width(), 500);
     EXPECT_EQ(b3->Left(), 419);
+    b1->SetCaption(u"Pomoc");
+    b2->SetCaption(u"Uložiť a zavrieť");
+    b2->SetDefault(true);
+    b3->SetCaption(u"Zrušiť");
+    b3->SetPaintStyle(bpsLinkStyle);
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "panel.png").string()));
     bar->SetComponentState(csDesigning, true);
     Form->SetClientSize(450, 250);
     EXPECT_EQ(b3->Left(), 419);
