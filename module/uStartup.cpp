@@ -5,6 +5,7 @@
 
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uQCLAction.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
@@ -135,6 +136,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
+        {u"uQCLAction", &InitializeQCLAction, nullptr},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLPanel", &RegisterQCLPanel, nullptr},
         {u"uQCLPageControl", &InitializeQCLPageControl, &FinalizeQCLPageControl},

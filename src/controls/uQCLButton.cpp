@@ -1,6 +1,7 @@
 #include "controls/uQCLButton.h"
 
 #include "controls/iControls.h"
+#include "controls/uQCLAction.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uHelperTWinControl.h"
 #include "platform/rtl/ComponentStream.h"
@@ -103,6 +104,8 @@ void TQCLCustButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     TButton::ActionChange(Sender, CheckDefaults);
     TControlHelper::QxActionChange(this, Sender, CheckDefaults);
 }
+
+std::unique_ptr<TControlActionLink> TQCLCustButton::CreateActionLink() { return std::make_unique<TQCLActionLink>(this); }
 
 bool TQCLCustButton::IsCaptionStored() const {
     auto* self = const_cast<TQCLCustButton*>(this);

@@ -56,6 +56,8 @@ protected:
     // With AutoSize the width follows the caption.
     virtual void AdjustSize();
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
+    // The library's link: hints with the action's shortcut.
+    std::unique_ptr<TControlActionLink> CreateActionLink() override;
 
 private:
     TAlignment fCaptionAlignment = taCenter;

@@ -50,6 +50,13 @@ public:
     ~TBasicAction() override;
     virtual bool Execute();
     virtual bool Update();
+    // An action that works on a target (a control, a data source) says which ones it takes.
+    virtual bool HandlesTarget(TObject* target) {
+        (void)target;
+        return false;
+    }
+    virtual void ExecuteTarget(TObject* target) { (void)target; }
+    virtual void UpdateTarget(TObject* target) { (void)target; }
     Integer ClientCount() const { return static_cast<Integer>(fClients.size()); }
     TBasicActionLink* Clients(Integer index) const { return fClients.at(static_cast<size_t>(index)); }
     // The component whose click runs the action at the moment (nullptr outside Execute of a link).
