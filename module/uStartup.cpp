@@ -7,6 +7,7 @@
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"
 #include "controls/uQCLButton.h"
+#include "controls/uQCLControlBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLPageControl.h"
@@ -140,6 +141,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLPanel", &RegisterQCLPanel, nullptr},
         {u"uQCLPageControl", &InitializeQCLPageControl, &FinalizeQCLPageControl},
+        {u"uQCLControlBox", &RegisterQCLControlBox, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
