@@ -219,8 +219,8 @@ public:
     TContainedAction* Actions(Integer index) const { return fActions.at(static_cast<size_t>(index)); }
     Integer IndexOf(const TContainedAction* action) const;
     // True when the list's OnExecute (or OnUpdate) handled the action.
-    virtual bool ExecuteAction(TBasicAction* action);
-    virtual bool UpdateAction(TBasicAction* action);
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
     // Executes the enabled action with this shortcut; true when there was one.
     bool IsShortCut(TShortCut shortCut);
     // Refreshes every action (the application's idle pass).

@@ -77,7 +77,6 @@ private:
     std::unique_ptr<TStringList> fTabs;
     std::vector<TRect> fRects;
     Integer fRows = 1;
-    bool fLayoutValid = false;
     Integer fTabIndex = -1;
     TTabPosition fTabPosition = tpTop;
     bool fMultiLine = false;
