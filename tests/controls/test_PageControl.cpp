@@ -319,3 +319,73 @@ TEST_F(PageControl, ItsBandReachesThePanelAroundIt) {
     ReleaseDC(panel->Handle(), dc);
     (void)held;
 }
+
+TEST_F(PageControl, TheUnderlineOnEverySide) {
+    const TColor marker = 0x000080FF;
+    Pages->Perform(QM_STYLECHANGED, 0, 0);
+    Pages->SetActivePageIndex(1);
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(Pages->Font());
+    measure.Canvas()->Font()->SetSize(10);
+    const Integer w = measure.Canvas()->TextWidth(u"Banka");
+    for (TTabPosition pos : {tpTop, tpBottom, tpLeft, tpRight}) {
+        Pages->SetTabPosition(pos);
+        auto picture = ControlPicture(Pages);
+        if (pos == tpLeft) {
+            // Rotated captions of other tabs lie on the strip without a box behind them.
+            const TRect other = Pages->TabRect(0);
+            for (Integer x = other.Left; x < 40; ++x)
+                for (Integer y = other.Top; y < other.Bottom; ++y)
+                    ASSERT_NE(PixelOf(picture.get(), x, y), clWhite) << x << "," << y;
+        }
+        TRect r = Pages->TabRect(1);
+        switch (pos) {
+        case tpTop: r.Right += 2; break;
+        case tpBottom:
+            r.Bottom += 3;
+            r.Top += 1;
+            break;
+        case tpLeft:
+            r.Left = std::max(r.Left - 2, 0);
+            r.Top += 2;
+            r.Bottom += 2;
+            break;
+        case tpRight:
+            r.Right += 2;
+            r.Left -= 2;
+            r.Top += 2;
+            r.Bottom += 2;
+            break;
+        }
+        const bool along = pos == tpTop || pos == tpBottom;
+        const Integer l = along ? r.Width() : r.Height();
+        const Integer uw = std::min(Integer(std::nearbyint(w * 1.2)), l);
+        const Integer u = (along ? r.Left : r.Top) + Integer(std::nearbyint(l / 2.0 - uw / 2.0));
+        // The three lines of the underline, 10 to 12 pixels from the page side; nothing at 9 or 13.
+        auto at = [&](Integer across, Integer alongPos) {
+            switch (pos) {
+            case tpTop: return PixelOf(picture.get(), alongPos, r.Bottom - across);
+            case tpBottom: return PixelOf(picture.get(), alongPos, r.Top + across);
+            case tpLeft: return PixelOf(picture.get(), r.Right - across, alongPos);
+            default: return PixelOf(picture.get(), r.Left + across, alongPos);
+            }
+        };
+        for (Integer i : {10, 11, 12}) {
+            EXPECT_EQ(at(i, u), marker) << int(pos) << " " << i;
+            EXPECT_EQ(at(i, u + uw - 1), marker) << int(pos) << " " << i;
+            EXPECT_NE(at(i, u + uw), marker) << int(pos) << " " << i;
+        }
+        EXPECT_NE(at(9, u + uw / 2), marker) << int(pos);
+        EXPECT_NE(at(13, u + uw / 2), marker) << int(pos);
+    }
+    // A tab scrolled out of view is not drawn.
+    Pages->SetTabPosition(tpTop);
+    for (Integer i = 0; i < 12; ++i) Pages->NewPage(u"Ďalšia strana " + IntToStr(i), Form);
+    Pages->ScrollTabs(2);
+    Pages->SetActivePageIndex(0);
+    EXPECT_LT(Pages->TabRect(0).Left, 0);
+    auto picture = ControlPicture(Pages);
+    for (Integer x = 0; x < 100; ++x)
+        for (Integer y = 30; y < 45; ++y) ASSERT_NE(PixelOf(picture.get(), x, y), marker) << x << "," << y;
+    SaveControlPicture(Pages, FromUtf8((ControlsFixture::TempDir() / "pagecontrol_scrolled.png").string()));
+}
