@@ -5,9 +5,14 @@
 
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uQCLAction.h"
+#include "controls/uQCLButton.h"
+#include "controls/uQCLControlBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLImage.h"
 #include "controls/uQCLLabel.h"
+#include "controls/uQCLPageControl.h"
+#include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
@@ -133,8 +138,13 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
+        {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
+        {u"uQCLAction", &InitializeQCLAction, nullptr},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
+        {u"uQCLPanel", &RegisterQCLPanel, nullptr},
+        {u"uQCLPageControl", &InitializeQCLPageControl, &FinalizeQCLPageControl},
+        {u"uQCLControlBox", &RegisterQCLControlBox, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},

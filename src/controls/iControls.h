@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
 
 class TControl;
 class TWinControl;
@@ -53,6 +54,13 @@ public:
     QX_INTERFACE_ID("{4A83DAC1-9F8A-464B-80DA-C5445B742494}")
     virtual void BeforeDisableAlign() = 0;
     virtual void AfterEnableAlign() = 0;
+};
+
+// A container whose background its children show (the panel's colour kinds).
+class IQCLCustPanelBackgroundColor : public IInterface {
+public:
+    QX_INTERFACE_ID("{54A433A6-D528-479A-8132-ADDD50C2EE6A}")
+    virtual TColor GetBackgroundColor() = 0;
 };
 
 // The interface I of an object that implements it by inheritance; nil otherwise.

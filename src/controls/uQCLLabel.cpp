@@ -136,6 +136,17 @@ void TQCLCustLabel::SetName(const String& Value) {
     if (TComponentHelper::CaptionFollowsName(this, FDataLink, Caption())) SetCaption(Value);
 }
 
+// The link is asked only when the label did not take the action, so that no action runs twice.
+bool TQCLCustLabel::ExecuteAction(TBasicAction* Action) {
+    if (TCustomLabel::ExecuteAction(Action)) return true;
+    return IsDataLinkBound() && FDataLink->ExecuteAction(Action);
+}
+
+bool TQCLCustLabel::UpdateAction(TBasicAction* Action) {
+    if (TCustomLabel::UpdateAction(Action)) return true;
+    return IsDataLinkBound() && FDataLink->UpdateAction(Action);
+}
+
 bool TQCLCustLabel::IsDataLinkBound() { return TComponentHelper::IsDataLinkBound(this, FDataLink); }
 bool TQCLCustLabel::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink); }
 void TQCLCustLabel::SetDataLinkEnabled(bool AValue) { TComponentHelper::SetDataLinkEnabled(this, FDataLink, AValue); }

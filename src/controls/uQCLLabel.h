@@ -56,6 +56,10 @@ public:
     void Loaded() override;
     void Dispatch(TMessage& message) override;
 
+    // The label's own turn at an action, then (bound) its data link's, which runs it on the data source.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
+
     bool IsDataLinkBound() override;
     bool GetDataLinkEnabled() override;
     void SetDataLinkEnabled(bool AValue) override;

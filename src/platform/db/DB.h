@@ -1470,15 +1470,10 @@ public:
     bool Edit();
     Integer MoveBy(Integer distance);
     void UpdateRecord();
-    // What ExecuteAction asks of controls (no actions without the visual library).
-    virtual bool ExecuteAction(TObject* action) {
-        (void)action;
-        return false;
-    }
-    virtual bool UpdateAction(TObject* action) {
-        (void)action;
-        return false;
-    }
+    // The link's turn at an action of its control: the action runs on the link's data source when it
+    // handles that as its target (dataset actions do).
+    virtual bool ExecuteAction(TBasicAction* action) { return ActionOnTarget(action, DataSource(), true); }
+    virtual bool UpdateAction(TBasicAction* action) { return ActionOnTarget(action, DataSource(), false); }
 
 protected:
     virtual void ActiveChanged() {}

@@ -1,5 +1,7 @@
 #include "platform/rtl/Classes.h"
 
+#include <atomic>
+
 #include "platform/rtl/TypInfo.h"
 
 #include <algorithm>
@@ -351,6 +353,20 @@ void TComponent::SetChildOrder(TComponent*, Integer) {}
 void TComponent::SetParentComponent(TComponent*) {}
 
 void TComponent::Loaded() { fComponentState.Exclude(csLoading); }
+
+namespace {
+std::atomic<TActionTargetProc> gActionTargetProc{nullptr};
+} // namespace
+
+void SetActionTargetProc(TActionTargetProc proc) { gActionTargetProc.store(proc); }
+
+bool ActionOnTarget(TBasicAction* action, TObject* target, bool execute) {
+    TActionTargetProc proc = gActionTargetProc.load();
+    return action && target && proc && proc(action, target, execute);
+}
+
+bool TComponent::ExecuteAction(TBasicAction* action) { return ActionOnTarget(action, this, true); }
+bool TComponent::UpdateAction(TBasicAction* action) { return ActionOnTarget(action, this, false); }
 
 void TComponent::SetName(const String& name) { fName = name; }
 

@@ -176,7 +176,15 @@ enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesi
 
 using TComponentState = TSet<TComponentStateItem>;
 class TComponent;
+class TBasicAction;
 using TGetChildProc = std::function<void(TComponent*)>;
+
+// How an action runs on a target (its HandlesTarget, ExecuteTarget and UpdateTarget): the visual library
+// installs it with its first action, so that components and data links take part in action execution.
+using TActionTargetProc = bool (*)(TBasicAction* action, TObject* target, bool execute);
+void SetActionTargetProc(TActionTargetProc proc);
+// True when the action handles the target, and then it ran (execute) or refreshed itself on it.
+bool ActionOnTarget(TBasicAction* action, TObject* target, bool execute);
 
 // A component owns its child components (freed with it) and tells registered components when it goes.
 // It publishes Name (written in a component stream's header, not as a property) and Tag.
@@ -213,6 +221,9 @@ public:
     virtual void SetParentComponent(TComponent* value);
     // Called once the stream that holds the component has been read whole; clears csLoading.
     virtual void Loaded();
+    // The component's turn at an action: true when the action handled it as its target.
+    virtual bool ExecuteAction(TBasicAction* action);
+    virtual bool UpdateAction(TBasicAction* action);
     TComponentState ComponentState() const { return fComponentState; }
     void SetComponentState(TComponentStateItem item, bool on) {
         if (on) fComponentState.Include(item);

@@ -45,7 +45,16 @@ void TBasicActionLink::Change() {
 
 // --- TBasicAction ---
 
-TBasicAction::TBasicAction(TComponent* owner) : TComponent(owner) {}
+namespace {
+bool RunOnTarget(TBasicAction* action, TObject* target, bool execute) {
+    if (!action->HandlesTarget(target)) return false;
+    if (execute) action->ExecuteTarget(target);
+    else action->UpdateTarget(target);
+    return true;
+}
+} // namespace
+
+TBasicAction::TBasicAction(TComponent* owner) : TComponent(owner) { SetActionTargetProc(&RunOnTarget); }
 
 TBasicAction::~TBasicAction() {
     BeginDestroy();
@@ -111,14 +120,20 @@ Integer TContainedAction::Index() const {
     return fActionList ? fActionList->IndexOf(this) : -1;
 }
 
+// The list, the application (its action events), the action's own handler, and last the active form with
+// its controls, as the platform passes an action on.
 bool TContainedAction::Execute() {
     if (fActionList && fActionList->ExecuteAction(this)) return true;
-    return TBasicAction::Execute();
+    if (Application()->ExecuteAction(this)) return true;
+    if (TBasicAction::Execute()) return true;
+    return Application()->DispatchAction(this, true);
 }
 
 bool TContainedAction::Update() {
     if (fActionList && fActionList->UpdateAction(this)) return true;
-    return TBasicAction::Update();
+    if (Application()->UpdateAction(this)) return true;
+    if (TBasicAction::Update()) return true;
+    return Application()->DispatchAction(this, false);
 }
 
 // Each setter tells the links before it stores the value: a link compares the client with the old value to

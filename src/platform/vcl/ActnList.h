@@ -50,6 +50,13 @@ public:
     ~TBasicAction() override;
     virtual bool Execute();
     virtual bool Update();
+    // An action that works on a target (a control, a data source) says which ones it takes.
+    virtual bool HandlesTarget(TObject* target) {
+        (void)target;
+        return false;
+    }
+    virtual void ExecuteTarget(TObject* target) { (void)target; }
+    virtual void UpdateTarget(TObject* target) { (void)target; }
     Integer ClientCount() const { return static_cast<Integer>(fClients.size()); }
     TBasicActionLink* Clients(Integer index) const { return fClients.at(static_cast<size_t>(index)); }
     // The component whose click runs the action at the moment (nullptr outside Execute of a link).
@@ -212,8 +219,8 @@ public:
     TContainedAction* Actions(Integer index) const { return fActions.at(static_cast<size_t>(index)); }
     Integer IndexOf(const TContainedAction* action) const;
     // True when the list's OnExecute (or OnUpdate) handled the action.
-    virtual bool ExecuteAction(TBasicAction* action);
-    virtual bool UpdateAction(TBasicAction* action);
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
     // Executes the enabled action with this shortcut; true when there was one.
     bool IsShortCut(TShortCut shortCut);
     // Refreshes every action (the application's idle pass).

@@ -794,6 +794,8 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         Word key = static_cast<Word>(m.WParam);
+        // A shortcut of the form's actions comes before the control's own handling of the key.
+        if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
         if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
             TCustomForm* f = ParentForm();
             if (f && f != this && f->Perform(CM_DIALOGKEY, key, 0) != 0) return;

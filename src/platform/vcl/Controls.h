@@ -298,7 +298,8 @@ public:
     void DisableAlign() { ++fAlignLevel; }
     void EnableAlign();
     void Realign();
-    void AlignControls(TControl* control, TRect& rect);
+    // Places the aligned children in Rect and leaves in it the area they did not take.
+    virtual void AlignControls(TControl* control, TRect& rect);
     // Where aligned children go (the client area; panels leave their bevels).
     virtual TRect AlignArea() const { return ClientRect(); }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/Menus.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -536,8 +538,81 @@ HWND TApplication::Handle() {
     if (!fHandle || !IsWindow(fHandle))
         fHandle = CreateWindowEx(WS_EX_APPWINDOW, u"TApplication", Title(),
                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, 0,
-                                 [this](TMessage& m) { m.Result = DefWindowProc(fHandle, m.Msg, m.WParam, m.LParam); });
+                                 [this](TMessage& m) {
+                                     if (m.Msg == WM_ACTIVATEAPP && m.WParam == 0) Deactivate();
+                                     m.Result = DefWindowProc(fHandle, m.Msg, m.WParam, m.LParam);
+                                 });
     return fHandle;
+}
+
+void TApplication::AddEventsListener(TComponent* listener) { fListeners.push_back(listener); }
+void TApplication::RemoveEventsListener(TComponent* listener) { std::erase(fListeners, listener); }
+
+bool TApplication::ExecuteAction(TBasicAction* action) {
+    bool handled = false;
+    OnActionExecute(action, handled);
+    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
+        if (handled) break;
+        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnActionExecute(action, handled);
+    }
+    return handled;
+}
+
+bool TApplication::UpdateAction(TBasicAction* action) {
+    bool handled = false;
+    OnActionUpdate(action, handled);
+    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
+        if (handled) break;
+        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnActionUpdate(action, handled);
+    }
+    return handled;
+}
+
+bool TApplication::DispatchAction(TBasicAction* action, bool execute) {
+    TCustomForm* form = Screen()->ActiveForm();
+    if (!form) form = fMainForm;
+    if (!form) return false;
+    return execute ? form->ExecuteAction(action) : form->UpdateAction(action);
+}
+
+void TApplication::Deactivate() {
+    OnDeactivate(this);
+    for (TComponent* l : std::vector<TComponent*>(fListeners))
+        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnDeactivate(this);
+}
+
+namespace {
+// The visible controls of a parent, depth first, until one takes the action.
+bool ActionOnVisibleControls(TWinControl* parent, TBasicAction* action, bool execute) {
+    for (Integer i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (!c->Visible()) continue;
+        if (execute ? c->ExecuteAction(action) : c->UpdateAction(action)) return true;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (ActionOnVisibleControls(w, action, execute)) return true;
+    }
+    return false;
+}
+} // namespace
+
+bool TCustomForm::ExecuteAction(TBasicAction* action) {
+    if (fActiveControl && fActiveControl->ExecuteAction(action)) return true;
+    if (TWinControl::ExecuteAction(action)) return true;
+    return ActionOnVisibleControls(this, action, true);
+}
+
+bool TCustomForm::UpdateAction(TBasicAction* action) {
+    if (fActiveControl && fActiveControl->UpdateAction(action)) return true;
+    if (TWinControl::UpdateAction(action)) return true;
+    return ActionOnVisibleControls(this, action, false);
+}
+
+bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
+    const TShortCut shortCut = ShortCut(key, shift);
+    for (Integer i = 0; i < ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
+            if (list->IsShortCut(shortCut)) return true;
+    return false;
 }
 
 String TApplication::Title() const { return ApplicationTitle(); }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Controls.h"
 
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -87,6 +88,12 @@ public:
     void SetVisible(bool value) override;
     TPoint ClientOrigin() const override;
     void Dispatch(TMessage& message) override;
+    // An action passed on to the form: its active control, the form itself, then its visible controls.
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
+    // A key with its shift keys as the shortcut of an enabled action of the form's action lists, which
+    // then ran.
+    virtual bool IsShortCut(Word key, TShiftState shift);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -209,8 +216,23 @@ public:
     HWND Handle();
     TNotifyEvent OnIdle;
 
+    // Actions: the application's action events (its own, then each application-events component's)
+    // may handle an action first; DispatchAction gives the active form its turn last.
+    bool ExecuteAction(TBasicAction* action) override;
+    bool UpdateAction(TBasicAction* action) override;
+    bool DispatchAction(TBasicAction* action, bool execute);
+    TActionEvent OnActionExecute;
+    TActionEvent OnActionUpdate;
+    // The application lost the focus (WM_ACTIVATEAPP with 0 to its window).
+    void Deactivate();
+    TNotifyEvent OnDeactivate;
+    // Application-events components hear what the application hears.
+    void AddEventsListener(TComponent* listener);
+    void RemoveEventsListener(TComponent* listener);
+
 private:
     friend class TCustomForm;
+    std::vector<TComponent*> fListeners;
     TCustomForm* fMainForm = nullptr;
     bool fHintShortCuts = true;
     bool fTerminated = false;
