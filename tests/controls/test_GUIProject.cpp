@@ -1,0 +1,190 @@
+// The GUI project extension: the services it registers and where, the run preparation (wait windows,
+// dialog services, the grid table's order, the style) and its dispose.
+#include "ControlsFixture.h"
+
+#include "business/aClassesCaptions.h"
+#include "controls/uGUIProject.h"
+#include "frame/iGUIServicesACe.h"
+#include "frame/iSimpleIOC.h"
+#include "frame/iWinTaskBarACe.h"
+#include "frame/uDialogServices.h"
+#include "frame/uProjectExtensions.h"
+#include "frame/uWinTaskBarACe.h"
+#include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
+#include "system/iThreadPoolACe.h"
+
+namespace {
+
+std::vector<String>& Calls() {
+    static std::vector<String> calls;
+    return calls;
+}
+
+// The project as extensions see it, with the project's own context.
+class TGUITestProject : public TInterfacedObject, public IQxProject, public IQxAppContext {
+    QX_CLASS(TGUITestProject, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxProject, IQxAppContext)
+public:
+    explicit TGUITestProject(IPtr<IQxApplicationContext> AOwn) : fOwn(std::move(AOwn)) {}
+    void SetErrorExitCode() override {}
+    void Log(TQxFineLogLevel, const String&) override {}
+    void LogFmt(TQxFineLogLevel, const String&, TVarRecs) override {}
+    String ApplicationTitle() override { return u"Titulok"; }
+    Integer GetExitCode() override { return 0; }
+    IPtr<IQxApplication> GetApplication() override { return nullptr; }
+    IPtr<IQxApplicationContext> GetAppContext() override { return fOwn; }
+
+private:
+    IPtr<IQxApplicationContext> fOwn;
+};
+
+// The real style manager, without loading a style: it records what it is asked and may refuse.
+class TRecordingStyleManager : public TQxZelvorStyleManagerACe {
+public:
+    static inline bool Fails = false;
+    void SetStyleFromRegistry(TSelectedStyle AStyle) override {
+        Calls().push_back(u"SetStyleFromRegistry " + IntToStr(static_cast<Integer>(AStyle)));
+        if (Fails) throw ECannotLoadVSF(Format(SCannotLoadVSF, {u"Zelvor_Varn.vsf"}));
+    }
+};
+
+// Stands in for the named image-list service, which its own unit provides.
+class IImageListStandIn : public IQxApplicationContextExtension {
+public:
+    QX_INTERFACE_ID("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}")
+};
+class TImageListStandIn : public TQxApplicationContextExtension, public IImageListStandIn {
+    QX_CLASS(TImageListStandIn, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IImageListStandIn)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+};
+IPtr<IInterface> NewImageListStandIn() {
+    return IPtr<IInterface>(static_cast<IQxDisposable*>(new TImageListStandIn));
+}
+
+bool Answers(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid) {
+    void* p = nullptr;
+    if (AContext->QueryExtension(AGuid, &p) != S_OK || !p) return false;
+    static_cast<IInterface*>(p)->_Release();
+    return true;
+}
+
+class GUIProject : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        Calls().clear();
+        TRecordingStyleManager::Fails = false;
+        InitializeZelvorStylesACe();
+        InitializeGUIProject();
+        SetImageListACeFactory(&NewImageListStandIn);
+        GUIProjectIOC()->Exchange(SGUIProjectStyleManagerKey, [] {
+            return IPtr<IInterface>(static_cast<IQxDisposable*>(new TRecordingStyleManager));
+        });
+        fOwn = Supports<IQxApplicationContextInternals>(GetTopAppContext())->CreateChildContext();
+        fProject = MakeIntf<IQxProject, TGUITestProject>(fOwn);
+        fList = MakeIntf<IQxProjectExtensions, TQxProjectExtensions>();
+        Supports<IQxAppContext2>(fList)->ConnectToAppContext(fOwn);
+        Supports<IQxProjectExtensionsInternals>(fList)->RegisterExtension(MakeIntf<IQxProjectExtension, TQxGUIProject>());
+    }
+    void TearDown() override {
+        if (fList) Supports<IQxDisposable>(fList)->Dispose();
+        fList = nullptr;
+        fProject = nullptr;
+        if (fOwn) Supports<IQxDisposable>(fOwn)->Dispose();
+        fOwn = nullptr;
+        SetStyleContext(nullptr);
+        SetImageListACeFactory(nullptr);
+        FinalizeGUIProject();
+        FinalizeZelvorStylesACe();
+        ControlsFixture::TearDown();
+    }
+    void Register() { fList->RegisterAplicationContextExtensions(fProject, GetTopAppContext()); }
+    void Start() {
+        Register();
+        fList->InitializeAplicationContextExtensions(fProject, GetTopAppContext());
+        fList->RunPreparation(fProject);
+    }
+
+    IPtr<IQxApplicationContext> fOwn;
+    IPtr<IQxProject> fProject;
+    IPtr<IQxProjectExtensions> fList;
+};
+
+TEST_F(GUIProject, ServicesGoToTheTopContextButTheGUIServicesToTheProjectsOwn) {
+    Register();
+    for (const TGUID& g : {IID_IQxImageListACe, IQxWinTaskBarACe::IID, IQxThreadPoolACe::IID,
+                           IQxZelvorStyleManagerACe::IID}) {
+        EXPECT_TRUE(Answers(GetTopAppContext(), g)) << ToUtf8(GUIDToString(g));
+        EXPECT_TRUE(Answers(fOwn, g)) << ToUtf8(GUIDToString(g));
+    }
+    EXPECT_FALSE(Answers(GetTopAppContext(), IQxGUIServicesACe::IID));
+    EXPECT_TRUE(Answers(fOwn, IQxGUIServicesACe::IID));
+    // controls reach the registered style manager through the project's context
+    EXPECT_EQ(StyleContext().get(), fOwn.get());
+    IPtr<IQxZelvorStyleManagerACe> styles = ZelvorStyleManager();
+    EXPECT_EQ(styles.get(), AppContextGet<IQxZelvorStyleManagerACe>(GetTopAppContext()).get());
+    EXPECT_NE(dynamic_cast<TRecordingStyleManager*>(styles.get()), nullptr);
+}
+
+TEST_F(GUIProject, RunPreparationSetsUpTheWaitWindowsDialogsAndTheStyle) {
+    Start();
+    TQxWaitWinManager* waitWin = FindWaitWinManager();
+    ASSERT_NE(waitWin, nullptr);
+    EXPECT_TRUE(waitWin->ProcessFormsMessages());
+    EXPECT_EQ(waitWin->WinTaskBarACe().get(), AppContextGet<IQxWinTaskBarACe>(GetTopAppContext()).get());
+    IPtr<IQxDialogServices> dialogs = AppContextGet<IQxGUIServicesACe>(fOwn)->GetDialogServices();
+    ASSERT_TRUE(dialogs);
+    EXPECT_NE(dynamic_cast<uDialogServices::TQxDialogServices*>(dialogs.get()), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<String>{u"SetStyleFromRegistry 2"}));
+
+    // dispose: no more task-bar progress, and the pool is stopped
+    IPtr<IQxThreadPoolACe> pool = AppContextGet<IQxThreadPoolACe>(GetTopAppContext());
+    EXPECT_ANY_THROW(pool->GetThreadPool(u"ctx", ptMain)); // running, but without its configuration
+    Supports<IQxDisposable>(fList)->Dispose();
+    EXPECT_FALSE(waitWin->WinTaskBarACe());
+    EXPECT_EQ(pool->GetThreadPool(u"ctx", ptMain), nullptr);
+}
+
+TEST_F(GUIProject, WithoutAThreadPoolDisposeStillClearsTheTaskBar) {
+    // an extension of its own context that never registered anything
+    IPtr<IQxApplicationContext> bare = Supports<IQxApplicationContextInternals>(GetTopAppContext())->CreateChildContext();
+    IPtr<IQxProjectExtension> gui = MakeIntf<IQxProjectExtension, TQxGUIProject>();
+    Supports<IQxAppContext2>(gui)->ConnectToAppContext(bare);
+    TQxWaitWinManager* waitWin = GetWaitWinManager();
+    waitWin->SetWinTaskBarACe(MakeIntf<IQxWinTaskBarACe, TQxWinTaskBarACe>());
+    Supports<IQxDisposable>(gui)->Dispose();
+    EXPECT_FALSE(waitWin->WinTaskBarACe());
+    Supports<IQxDisposable>(bare)->Dispose();
+}
+
+TEST_F(GUIProject, FailuresStopTheStart) {
+    // a style that cannot be loaded passes on
+    TRecordingStyleManager::Fails = true;
+    EXPECT_THROW(Start(), ECannotLoadVSF);
+}
+
+TEST_F(GUIProject, WithoutAnImageListServiceTheRegistrationFails) {
+    SetImageListACeFactory(nullptr);
+    EXPECT_THROW(Register(), ESimpleIOC);
+    EXPECT_FALSE(Answers(GetTopAppContext(), IQxWinTaskBarACe::IID));
+}
+
+TEST_F(GUIProject, TheGridTableMustBeInOrder) {
+    EXPECT_NO_THROW(CheckClassesGridGuidsOrder());
+    const cGridIdentificator saved = aClassesGridGuids[5].GridIdentificator;
+    aClassesGridGuids[5].GridIdentificator = static_cast<cGridIdentificator>(6);
+    try {
+        Start();
+        ADD_FAILURE() << "a table out of order started";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message().find(u"Invalid order in aClassesGridGuids"), 0u) << ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(u"uGUIProject"), String::npos) << ToUtf8(e.Message());
+    }
+    aClassesGridGuids[5].GridIdentificator = saved;
+    // the check ends before the style is applied
+    EXPECT_TRUE(Calls().empty());
+}
+
+} // namespace
