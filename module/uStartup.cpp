@@ -5,6 +5,7 @@
 
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uGUIProject.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQxWaitWin.h"
@@ -13,7 +14,9 @@
 #include "styles/uZelvorStylesACe.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
+#include "driver/uHBDApplicationName.h"
 #include "driver/uHBDConsts.h"
+#include "driver/uHBDSAProject.h"
 #include "driver/uKelvaraBank.h"
 #include "frame/uCfgReaderACe.h"
 #include "frame/uDLLHooks.h"
@@ -133,12 +136,15 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
+        // the GUI project extension's container of service factories
+        {u"uGUIProject", &InitializeGUIProject, &FinalizeGUIProject},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},
         {u"uHBDConsts", &InitializeuHBDConsts, &FinalizeuHBDConsts},
         {u"uKelvaraBank", &InitializeuKelvaraBank, &FinalizeuKelvaraBank},
+        {u"uHBDApplicationName", &InitializeHBDApplicationName, &FinalizeHBDApplicationName},
     };
     return units;
 }
@@ -169,9 +175,7 @@ TDLLProc& ModuleDllProc() {
     return proc;
 }
 
-void RunModuleEntry() {
-    // the driver's project class goes here: TQxDLLProject::RunApp(&NewDLLProject<...>, ModuleDllProc())
-}
+void RunModuleEntry() { TQxDLLProject::RunApp(&NewDLLProject<TQxHbdSAProject>, ModuleDllProc()); }
 
 void NotifyModuleDetach() {
     const TDLLProc proc = std::exchange(ModuleDllProc(), nullptr);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "controls/uQCLDialogs.h"
+#include "driver/aConsts.h"
 #include "driver/uKelvaraBank.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
@@ -81,6 +82,7 @@ protected:
         InitializeQCLDialogs();
         InitializeRtlZideParsers();
         InitializeRtladomxmldom();
+        InitializeaConsts(); // the code page of "Windows-1250" files
         char pattern[] = "/tmp/kbpayXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         fDir = pattern;
@@ -90,6 +92,7 @@ protected:
     void TearDown() override {
         SetInteractionScript(nullptr);
         fDriver.reset();
+        FinalizeaConsts();
         FinalizeRtladomxmldom();
         FinalizeRtlZideParsers();
         FinalizeQCLDialogs();
