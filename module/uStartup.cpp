@@ -7,6 +7,7 @@
 #include "controls/iQCLFunc.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQCLImage.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
@@ -135,6 +136,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
+        {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         // the GUI project extension's container of service factories
         {u"uGUIProject", &InitializeGUIProject, &FinalizeGUIProject},
