@@ -1,6 +1,8 @@
 #include "controls/uGUIProject.h"
 
 #include "business/aClassesCaptions.h"
+#include "controls/iImageListACe.h"
+#include "controls/uImageListACe.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "frame/uACeFactory.h"
@@ -18,12 +20,9 @@ const char16_t* const SGUIProjectImageListKey = u"{65380B36-DE02-4F68-9FD8-49D22
 const char16_t* const SGUIProjectGUIServicesKey = u"{6D7D84B3-E50C-4DBD-A03F-CA1889DA3EF1}";
 const char16_t* const SGUIProjectStyleManagerKey = u"{3EB87FFB-443F-4303-8F2C-EFC737A12F41}";
 
-const TGUID IID_IQxImageListACe = QxGuid("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}");
-
 namespace {
 
 IPtr<IQxSimpleIOC> gGUIProjectIOC;
-TQxGUIProjectServiceFactory gImageListACeFactory = nullptr;
 
 // Creates the service of AKey and registers it in AContext under AGuid.
 void RegisterFromIOC(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid, const String& AKey) {
@@ -54,7 +53,7 @@ void TQxCustomGUIProject::DoRegisterAplicationContextExtensions(const IPtr<IQxPr
     TQxProjectExtension::DoRegisterAplicationContextExtensions(AProject, ATopAppContext);
     const IPtr<IQxApplicationContext>& top = ATopAppContext;
     const IPtr<IQxApplicationContext> own = GetAppContext();
-    RegisterFromIOC(top, IID_IQxImageListACe, SGUIProjectImageListKey);
+    RegisterFromIOC(top, IQxImageListACe::IID, SGUIProjectImageListKey);
     RegisterFromIOC(top, IQxWinTaskBarACe::IID, SGUIProjectWinTaskBarKey);
     RegisterFromIOC(own, IQxGUIServicesACe::IID, SGUIProjectGUIServicesKey);
     RegisterACe(top, IQxThreadPoolACe::IID, &NewACe<TQxThreadPoolACe>);
@@ -103,8 +102,6 @@ void TQxGUIProject::ApplyStyle(const IPtr<IQxProject>& AProject) {
 
 IPtr<IQxSimpleIOC> GUIProjectIOC() { return gGUIProjectIOC; }
 
-void SetImageListACeFactory(TQxGUIProjectServiceFactory AFactory) { gImageListACeFactory = AFactory; }
-
 void CheckClassesGridGuidsOrder() {
     for (Integer i = 0; i < GridIdentificatorCount; ++i)
         if (static_cast<Integer>(aClassesGridGuids[static_cast<size_t>(i)].GridIdentificator) != i)
@@ -116,10 +113,7 @@ void InitializeGUIProject() {
     gGUIProjectIOC = NewSimpleIOC();
     // the custom GUI project's services
     gGUIProjectIOC->RegisterType(SGUIProjectWinTaskBarKey, [] { return NewACe<TQxWinTaskBarACe>(); });
-    gGUIProjectIOC->RegisterType(SGUIProjectImageListKey, []() -> IPtr<IInterface> {
-        if (!gImageListACeFactory) throw ESimpleIOC(u"No named image-list service is built into this module");
-        return gImageListACeFactory();
-    });
+    gGUIProjectIOC->RegisterType(SGUIProjectImageListKey, [] { return NewACe<TQxImageListACe>(); });
     gGUIProjectIOC->RegisterType(SGUIProjectGUIServicesKey, [] { return NewACe<TQxGUIServicesACe>(); });
     // the style's
     gGUIProjectIOC->RegisterType(SGUIProjectStyleManagerKey, [] { return NewACe<TQxZelvorStyleManagerACe>(); });

@@ -13,9 +13,6 @@ extern const char16_t* const SGUIProjectImageListKey;      // "{65380B36-DE02-4F
 extern const char16_t* const SGUIProjectGUIServicesKey;    // "{6D7D84B3-E50C-4DBD-A03F-CA1889DA3EF1}"
 extern const char16_t* const SGUIProjectStyleManagerKey;   // "{3EB87FFB-443F-4303-8F2C-EFC737A12F41}"
 
-// The identity under which the named image-list service is registered.
-extern const TGUID IID_IQxImageListACe; // {D54B74DA-C53F-40F6-B971-53CD92AFEC92}
-
 class TQxCustomGUIProject : public TQxProjectExtension {
     QX_CLASS(TQxCustomGUIProject, TQxProjectExtension)
 protected:
@@ -43,11 +40,6 @@ protected:
 
 // The unit's factory container; nil outside InitializeGUIProject..FinalizeGUIProject.
 IPtr<IQxSimpleIOC> GUIProjectIOC();
-
-// The named image-list service is made by its own unit, which hands its factory over here at its start-up;
-// until one is handed over the container's key finds no service and raises (nil removes it).
-using TQxGUIProjectServiceFactory = IPtr<IInterface> (*)();
-void SetImageListACeFactory(TQxGUIProjectServiceFactory AFactory);
 
 // The order check of the business layer's grid table: entry i must hold identificator i. Raises the
 // assertion failure "Invalid order in aClassesGridGuids" at the first entry out of order.

@@ -3,6 +3,8 @@
 #include "ControlsFixture.h"
 
 #include "business/aClassesCaptions.h"
+#include "controls/iImageListACe.h"
+#include "controls/uImageListACe.h"
 #include "controls/uGUIProject.h"
 #include "frame/iGUIServicesACe.h"
 #include "frame/iSimpleIOC.h"
@@ -49,20 +51,6 @@ public:
     }
 };
 
-// Stands in for the named image-list service, which its own unit provides.
-class IImageListStandIn : public IQxApplicationContextExtension {
-public:
-    QX_INTERFACE_ID("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}")
-};
-class TImageListStandIn : public TQxApplicationContextExtension, public IImageListStandIn {
-    QX_CLASS(TImageListStandIn, TQxApplicationContextExtension)
-    QX_INTERFACES(TQxApplicationContextExtension, IImageListStandIn)
-    QX_ACE_FORWARD(TQxApplicationContextExtension)
-};
-IPtr<IInterface> NewImageListStandIn() {
-    return IPtr<IInterface>(static_cast<IQxDisposable*>(new TImageListStandIn));
-}
-
 bool Answers(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid) {
     void* p = nullptr;
     if (AContext->QueryExtension(AGuid, &p) != S_OK || !p) return false;
@@ -78,7 +66,6 @@ protected:
         TRecordingStyleManager::Fails = false;
         InitializeZelvorStylesACe();
         InitializeGUIProject();
-        SetImageListACeFactory(&NewImageListStandIn);
         GUIProjectIOC()->Exchange(SGUIProjectStyleManagerKey, [] {
             return IPtr<IInterface>(static_cast<IQxDisposable*>(new TRecordingStyleManager));
         });
@@ -95,7 +82,6 @@ protected:
         if (fOwn) Supports<IQxDisposable>(fOwn)->Dispose();
         fOwn = nullptr;
         SetStyleContext(nullptr);
-        SetImageListACeFactory(nullptr);
         FinalizeGUIProject();
         FinalizeZelvorStylesACe();
         ControlsFixture::TearDown();
@@ -114,7 +100,7 @@ protected:
 
 TEST_F(GUIProject, ServicesGoToTheTopContextButTheGUIServicesToTheProjectsOwn) {
     Register();
-    for (const TGUID& g : {IID_IQxImageListACe, IQxWinTaskBarACe::IID, IQxThreadPoolACe::IID,
+    for (const TGUID& g : {IQxImageListACe::IID, IQxWinTaskBarACe::IID, IQxThreadPoolACe::IID,
                            IQxZelvorStyleManagerACe::IID}) {
         EXPECT_TRUE(Answers(GetTopAppContext(), g)) << ToUtf8(GUIDToString(g));
         EXPECT_TRUE(Answers(fOwn, g)) << ToUtf8(GUIDToString(g));
@@ -126,6 +112,11 @@ TEST_F(GUIProject, ServicesGoToTheTopContextButTheGUIServicesToTheProjectsOwn) {
     IPtr<IQxZelvorStyleManagerACe> styles = ZelvorStyleManager();
     EXPECT_EQ(styles.get(), AppContextGet<IQxZelvorStyleManagerACe>(GetTopAppContext()).get());
     EXPECT_NE(dynamic_cast<TRecordingStyleManager*>(styles.get()), nullptr);
+    // and the named image lists the same way
+    IPtr<IQxImageListACe> images = SupportsImageListACe();
+    ASSERT_TRUE(images);
+    EXPECT_NE(dynamic_cast<TQxImageListACe*>(images.get()), nullptr);
+    EXPECT_TRUE(images->ImageListExists(u"GridIndicators"));
 }
 
 TEST_F(GUIProject, RunPreparationSetsUpTheWaitWindowsDialogsAndTheStyle) {
@@ -165,10 +156,11 @@ TEST_F(GUIProject, FailuresStopTheStart) {
     EXPECT_THROW(Start(), ECannotLoadVSF);
 }
 
-TEST_F(GUIProject, WithoutAnImageListServiceTheRegistrationFails) {
-    SetImageListACeFactory(nullptr);
+TEST_F(GUIProject, AKeyMissingFromTheContainerStopsTheRegistration) {
+    FinalizeGUIProject();
     EXPECT_THROW(Register(), ESimpleIOC);
-    EXPECT_FALSE(Answers(GetTopAppContext(), IQxWinTaskBarACe::IID));
+    EXPECT_FALSE(Answers(GetTopAppContext(), IQxImageListACe::IID));
+    InitializeGUIProject();
 }
 
 TEST_F(GUIProject, TheGridTableMustBeInOrder) {

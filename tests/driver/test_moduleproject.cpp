@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../styles/StyleFixture.h"
+#include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQxWaitWin.h"
 #include "driver/uHBDApplicationName.h"
@@ -47,18 +48,6 @@ public:
     String GetStylesFolder() override { return FromUtf8(StylesFolder().string() + "/"); }
 };
 
-// Stands in for the named image-list service, which its own unit provides.
-class IImageListStandIn : public IQxApplicationContextExtension {
-public:
-    QX_INTERFACE_ID("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}")
-};
-class TImageListStandIn : public TQxApplicationContextExtension, public IImageListStandIn {
-    QX_CLASS(TImageListStandIn, TQxApplicationContextExtension)
-    QX_INTERFACES(TQxApplicationContextExtension, IImageListStandIn)
-    QX_ACE_FORWARD(TQxApplicationContextExtension)
-};
-IPtr<IInterface> NewImageListStandIn() { return IPtr<IInterface>(static_cast<IQxDisposable*>(new TImageListStandIn)); }
-
 bool Answers(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid) {
     void* p = nullptr;
     if (!AContext || AContext->QueryExtension(AGuid, &p) != S_OK || !p) return false;
@@ -87,7 +76,6 @@ protected:
         GUIProjectIOC()->Exchange(SGUIProjectStyleManagerKey, [] {
             return IPtr<IInterface>(static_cast<IQxDisposable*>(new TFolderStyleManager));
         });
-        SetImageListACeFactory(&NewImageListStandIn);
     }
     void TearDown() override {
         if (fInitialized) Unload();
@@ -115,7 +103,6 @@ protected:
     void Unload() {
         fLogFile = ToUtf8(GetLogFileName());
         NotifyModuleDetach();
-        SetImageListACeFactory(nullptr);
         FinalizeModuleUnits();
         fInitialized = false;
     }
@@ -161,7 +148,7 @@ TEST_F(ModuleProjectTest, LoadRunsTheProjectAndUnloadDisposesIt) {
     EXPECT_EQ(UpperApplicationName(), u"TEST_DRIVER (ZO RUD Aridod)");
     // the five extensions' services
     const IPtr<IQxApplicationContext> top = GetTopAppContext();
-    for (const TGUID& g : {IQxTalmyrEnvACe::IID, IID_IQxImageListACe, IQxWinTaskBarACe::IID,
+    for (const TGUID& g : {IQxTalmyrEnvACe::IID, IQxImageListACe::IID, IQxWinTaskBarACe::IID,
                            IQxZelvorStyleManagerACe::IID, IQxProfilerACe::IID})
         EXPECT_TRUE(Answers(top, g)) << ToUtf8(GUIDToString(g));
     EXPECT_TRUE(Answers(StyleContext(), IQxGUIServicesACe::IID));
