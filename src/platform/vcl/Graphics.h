@@ -402,6 +402,8 @@ public:
     TBitmap& operator=(const TBitmap&) = delete;
 
     void Assign(TPersistent* source) override;
+    // Streamed as "Data" (the bitmap file form) when it holds a picture.
+    void DefineProperties(TFiler* filer) override;
     Integer Width() const override { return fWidth; }
     Integer Height() const override { return fHeight; }
     // New pixels are 0 (transparent black); kept pixels stay at their place from the top-left.

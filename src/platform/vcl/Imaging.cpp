@@ -185,6 +185,12 @@ void TGraphic::SaveToStream(TStream*) {
     throw EInvalidGraphic(u"Cannot save a " + ClassName() + u" to a stream");
 }
 
+void TBitmap::DefineProperties(TFiler* filer) {
+    TGraphic::DefineProperties(filer);
+    filer->DefineBinaryProperty(
+        u"Data", [this](TStream* s) { LoadFromStream(s); }, [this](TStream* s) { SaveToStream(s); }, !Empty());
+}
+
 // ---- TPngImage ----
 TPngImage::TPngImage() : fImage(std::make_unique<TBitmap>()) {
     fImage->SetAlphaFormat(afDefined);
