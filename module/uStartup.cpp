@@ -6,6 +6,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uGUIProject.h"
+#include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLImage.h"
 #include "controls/uQCLLabel.h"
@@ -135,6 +136,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
+        {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},

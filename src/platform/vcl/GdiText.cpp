@@ -217,12 +217,20 @@ void SetColor(cairo_t* cr, TColor c) {
 
 // Draws one line with its decorations; X and Top are logical, the line is Width wide.
 void DrawLine(HDC dc, cairo_t* cr, const TTextFont& f, Integer x, Integer top, Integer width, const String& s,
-              double tabWidth, Integer prefixAt) {
+              double tabWidth, Integer prefixAt, bool prefixOnly = false) {
+    Integer baseline = top + f.Ascent;
+    if (prefixOnly) {
+        // Only the accelerator's underline (DT_PREFIXONLY): no text, no background, no decorations.
+        if (!cr || prefixAt < 0 || prefixAt >= Integer(s.size())) return;
+        Integer x1 = x + TextWidthI(f, s.substr(0, prefixAt), tabWidth);
+        Integer x2 = x + TextWidthI(f, s.substr(0, prefixAt + 1), tabWidth);
+        FillRectColor(dc, TRect(x1, baseline + 1, std::max(x2, x1 + 1), baseline + 2), dc->St.TextColor);
+        return;
+    }
     if (dc->St.BkMode == OPAQUE) FillRectColor(dc, TRect(x, top, x + width, top + f.Height), dc->St.BkColor);
     if (!cr) return;
     cairo_set_scaled_font(cr, f.Font);
     SetColor(cr, dc->St.TextColor);
-    Integer baseline = top + f.Ascent;
     ShowText(cr, f, x, baseline, s, tabWidth);
     Integer thick = std::max(1, Integer(std::lround(f.Pixels / 14)));
     if (f.Style.Contains(fsUnderline)) FillRectColor(dc, TRect(x, baseline + 1, x + width, baseline + 1 + thick), dc->St.TextColor);
@@ -394,8 +402,8 @@ Integer DrawText(HDC dc, const String& text0, TRect& r, Cardinal flags) {
         Integer x = r.Left;
         if (flags & DT_CENTER) x = r.Left + (r.Width() - widths[i]) / 2;
         else if (flags & DT_RIGHT) x = r.Right - widths[i];
-        DrawLine(dc, cr, f, x, y + Integer(i) * lineH, widths[i], lines[i].Text, tabWidth,
-                 (flags & DT_PREFIXONLY) ? -1 : lines[i].Prefix);
+        DrawLine(dc, cr, f, x, y + Integer(i) * lineH, widths[i], lines[i].Text, tabWidth, lines[i].Prefix,
+                 (flags & DT_PREFIXONLY) != 0);
     }
     dc->End();
     RestoreDC(dc, -1);

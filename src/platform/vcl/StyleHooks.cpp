@@ -36,9 +36,13 @@ TStyleHook::TStyleHook(TWinControl* control) : fControl(control) {}
 TStyleHook::~TStyleHook() = default;
 
 bool TStyleHook::HandleMessage(TMessage& message) {
+    // A message sent while another is handled (a repaint forced by a text change) answers for itself only.
+    const bool outer = Handled;
     Handled = false;
     WndProc(message);
-    return Handled;
+    const bool handled = Handled;
+    Handled = outer;
+    return handled;
 }
 
 void TStyleHook::CallDefaultProc(TMessage& message) {

@@ -84,10 +84,13 @@ bool TCustomStyleServices::GetElementMargins(HDC, const TThemedElementDetails&, 
     return false;
 }
 
-bool TCustomStyleServices::GetTextExtent(HDC, const TThemedElementDetails&, const String&, Cardinal,
+bool TCustomStyleServices::GetTextExtent(HDC dc, const TThemedElementDetails&, const String& text, Cardinal flags,
                                          const TRect* boundingRect, TRect& extentRect) {
     extentRect = boundingRect ? *boundingRect : TRect(0, 0, 0, 0);
-    return false;
+    if (!dc) return false;
+    // The flat look measures text as it draws it: in the context's font.
+    ::DrawText(dc, text, extentRect, flags | DT_CALCRECT);
+    return true;
 }
 
 bool TCustomStyleServices::DrawText(HDC, const TThemedElementDetails&, const String&, TRect&, Cardinal,

@@ -1,0 +1,344 @@
+#include "controls/uQCLButton.h"
+
+#include "controls/uDataSetLinks.h"
+#include "controls/uHelperTWinControl.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Windows.h"
+#include "styles/iZELVORStylesACe.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TQCLPaintStyle, bpsButtonStyle, bpsLinkStyle)
+
+const TPublishedInfo* TQCLCustButton::QxPublishedInfo() {
+    return QxPublish<TQCLCustButton>([](TPublisher<TQCLCustButton>& p) {
+        p.Property(u"Caption", &TQCLCustButton::Caption, &TQCLCustButton::SetCaption)
+            .Stored(&TQCLCustButton::IsCaptionStored);
+        p.Property(u"CaptionAlignment", &TQCLCustButton::CaptionAlignment, &TQCLCustButton::SetCaptionAlignment)
+            .Default(taCenter);
+        p.Property(u"PaintStyle", &TQCLCustButton::PaintStyle, &TQCLCustButton::SetPaintStyle)
+            .Default(bpsButtonStyle);
+        p.Property(u"AutoSize", &TQCLCustButton::AutoSize, &TQCLCustButton::SetAutoSize).Default(false);
+        p.Property(u"WordWrap", &TQCLCustButton::WordWrap, &TQCLCustButton::SetWordWrap).Default(false);
+    });
+}
+
+TQCLCustButton::TQCLCustButton(TComponent* AOwner) : TButton(AOwner) {
+    fCaptionAlignment = taCenter;
+    fDrawTransparentBorder = true;
+}
+
+void TQCLCustButton::SetCaptionAlignment(TAlignment Value) {
+    fCaptionAlignment = Value;
+    Invalidate();
+}
+
+void TQCLCustButton::SetPaintStyle(TQCLPaintStyle Value) {
+    fPaintStyle = Value;
+    if (Value == bpsLinkStyle) SetCursor(crHandPoint);
+    Invalidate();
+}
+
+void TQCLCustButton::SetDrawTransparentBorder(bool Value) {
+    if (Value == fDrawTransparentBorder) return;
+    fDrawTransparentBorder = Value;
+    Invalidate();
+}
+
+void TQCLCustButton::SetAutoSize(bool Value) {
+    if (Value == fAutoSize) return;
+    fAutoSize = Value;
+    AdjustSize();
+}
+
+Integer TQCLCustButton::GetCaptionLeft() {
+    return fCaptionAlignment == taLeftJustify ? LeftJustifyCaptionOffset() + 2 : 2;
+}
+
+Integer TQCLCustButton::GetCaptionRight() { return Width() - 2; }
+
+Integer TQCLCustButton::GetOptimalWidthPlain() {
+    TBitmap bitmap(1, 1);
+    bitmap.Canvas()->Font()->Assign(Font());
+    return bitmap.Canvas()->TextWidth(Caption()) + 20;
+}
+
+Integer TQCLCustButton::GetOptimalWidthStyled() {
+    Integer w = GetOptimalWidthPlain();
+    if (fCaptionAlignment == taLeftJustify) w += LeftJustifyCaptionOffset();
+    return w;
+}
+
+Integer TQCLCustButton::GetOptimalWidthThemed() {
+    TBitmap bitmap(1, 1);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Font()->Assign(Font());
+    canvas->RequiredState();
+    TCustomStyleServices* s = StyleServices();
+    const TThemedElementDetails details = s->GetElementDetails(tbPushButtonDefaulted);
+    TRect extent;
+    if (!s->GetTextExtent(canvas->Handle(), details, Caption(), DT_SINGLELINE, nullptr, extent))
+        throw EAssertionFailed(u"Assertion failure (uQCLButton)");
+    Integer w = extent.Width();
+    const TRect bounding(0, 0, Width(), Height());
+    TRect content;
+    if (s->GetElementContentRect(canvas->Handle(), details, bounding, content))
+        w += 4 * (content.Left - bounding.Left);
+    return w;
+}
+
+Integer TQCLCustButton::GetOptimalWidth() {
+    TCustomStyleServices* s = StyleServices();
+    if (!s->Enabled()) return GetOptimalWidthPlain();
+    if (s->IsSystemStyle()) return GetOptimalWidthThemed();
+    return GetOptimalWidthStyled();
+}
+
+void TQCLCustButton::AdjustSize() {
+    if (fAutoSize) SetWidth(GetOptimalWidth());
+}
+
+void TQCLCustButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TButton::ActionChange(Sender, CheckDefaults);
+    TControlHelper::QxActionChange(this, Sender, CheckDefaults);
+}
+
+bool TQCLCustButton::IsCaptionStored() const {
+    auto* self = const_cast<TQCLCustButton*>(this);
+    return TControlHelper::IsCaptionStoredByAction(self) && TComponentHelper::IsCaptionStored(self, nullptr, Caption());
+}
+
+void TQCLCustButton::SetName(const String& Value) {
+    TButton::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, nullptr, Caption())) SetCaption(Value);
+}
+
+void TQCLCustButton::Dispatch(TMessage& message) {
+    TButton::Dispatch(message);
+    if (message.Msg == CM_TEXTCHANGED || message.Msg == CM_FONTCHANGED) AdjustSize();
+}
+
+// ---- Style hook ----------------------------------------------------------------------------------------------------
+TQCLButtonStyleHook::TQCLButtonStyleHook(TWinControl* AControl) : TVclButtonStyleHook(AControl) {
+    fDefaultByStyle = -1;
+}
+
+void TQCLButtonStyleHook::WndProc(TMessage& message) {
+    if (message.Msg != BM_SETSTYLE) {
+        TVclButtonStyleHook::WndProc(message);
+        return;
+    }
+    // The platform keeps the button kind in the window style; the hook reads the default flag from it.
+    TWinControl* c = Control();
+    if (c->HandleAllocated()) {
+        NativeInt style = GetWindowLong(c->Handle(), GWL_STYLE);
+        SetWindowLong(c->Handle(), GWL_STYLE, (style & ~NativeInt(0x0F)) | NativeInt(message.WParam & 0x0F));
+    }
+    CallDefaultProc(message);
+    Handled = true;
+    if (!StyleServices()->Available()) return;
+    Integer flag = -1;
+    switch (message.WParam) {
+    case BS_PUSHBUTTON:
+    case BS_SPLITBUTTON:
+    case BS_COMMANDLINK: flag = 0; break;
+    case BS_DEFPUSHBUTTON:
+    case BS_DEFSPLITBUTTON:
+    case BS_DEFCOMMANDLINK: flag = 1; break;
+    default: flag = -1; break;
+    }
+    if (flag != fDefaultByStyle) Invalidate();
+    fDefaultByStyle = flag;
+}
+
+void TQCLButtonStyleHook::DrawControlText(TCanvas* Canvas, const TThemedElementDetails& Details, const String& Text,
+                                          TRect& R, Cardinal Flags) {
+    TCustomStyleServices* s = StyleServices();
+    Canvas->Font()->Assign(Control()->Font());
+    TStyleTextOptions options;
+    TColor color;
+    options.TextColor = s->GetElementColor(Details, ecTextColor, color) ? color : Control()->Font()->Color();
+    Canvas->Font()->SetColor(options.TextColor);
+    Canvas->RequiredState();
+    if (!s->DrawText(Canvas->Handle(), Details, Text, R, Flags, options, ScreenPixelsPerInch())) {
+        Canvas->Brush()->SetStyle(bsClear);
+        Canvas->TextRect(R, Text, Flags);
+    }
+}
+
+void TQCLButtonStyleHook::Paint(TCanvas* Canvas) {
+    TWinControl* c = Control();
+    auto* qcl = dynamic_cast<TQCLCustButton*>(c);
+    auto* button = dynamic_cast<TButton*>(c);
+    const bool link = qcl && qcl->PaintStyle() == bpsLinkStyle;
+    TCustomStyleServices* s = StyleServices();
+    if (!s->Available()) return;
+    const bool isDefault = button && fDefaultByStyle == -1 ? button->Default() : fDefaultByStyle == 1;
+    Cardinal align = DT_CENTER;
+    if (qcl) {
+        if (qcl->CaptionAlignment() == taLeftJustify) align = DT_LEFT;
+        else if (qcl->CaptionAlignment() == taRightJustify) align = DT_RIGHT;
+    }
+    const String text = c->Text();
+    TRect r = c->ClientRect();
+    const Cardinal style = Cardinal(GetWindowLong(c->Handle(), GWL_STYLE));
+    const bool commandLink = (style & 0x0E) == 0x0E;
+    const bool split = !commandLink && (style & 0x0C) == 0x0C;
+    const bool focused = c->Focused();
+
+    // Face
+    TThemedElementDetails details;
+    if (link) {
+        Canvas->FillRect(r);
+        details = s->GetElementDetails(c->Enabled() ? tbPushButtonNormal : tbPushButtonDisabled);
+    } else {
+        TThemedButton b;
+        if (FPressed) b = tbPushButtonPressed;
+        else if (MouseInControl) b = tbPushButtonHot;
+        else if (focused) b = tbPushButtonDefaulted;
+        else if (c->Enabled()) b = tbPushButtonNormal;
+        else b = tbPushButtonDisabled;
+        details = s->GetElementDetails(b);
+        if (qcl && qcl->DrawTransparentBorder() && !s->IsSystemStyle()) r.Inflate(-1, -1);
+        s->DrawElement(Canvas->Handle(), details, r, nullptr, ScreenPixelsPerInch());
+    }
+
+    // Image
+    BUTTON_IMAGELIST images;
+    bool hasImages = false;
+    if (SendMessage(c->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)) && images.himl) {
+        hasImages = true;
+        const Integer iw = images.himl->Width(), ih = images.himl->Height();
+        const Integer top = commandLink ? r.Top + 15 : r.Top + (r.Height() - ih) / 2;
+        images.himl->Draw(Canvas, r.Left + 3, top, 0, c->Enabled());
+        r.Left += iw + 3;
+    }
+
+    if (commandLink) {
+        if (!hasImages) r.Left += 35;
+        r.Top += 15;
+        r.Left += 5;
+        Canvas->Font()->Assign(c->Font());
+        TFontStyles fs = Canvas->Font()->Style();
+        if (isDefault) fs.Include(fsBold);
+        Canvas->Font()->SetStyle(fs);
+        Canvas->Font()->SetSize(12);
+        TColor color;
+        if (s->GetElementColor(details, ecTextColor, color)) Canvas->Font()->SetColor(color);
+        Canvas->RequiredState();
+        TStyleTextOptions options;
+        options.TextColor = Canvas->Font()->Color();
+        TRect tr = r;
+        if (!s->DrawText(Canvas->Handle(), details, text, tr, align, options, ScreenPixelsPerInch())) {
+            Canvas->Brush()->SetStyle(bsClear);
+            Canvas->TextRect(tr, text, align);
+        }
+        const Integer length = Integer(SendMessage(c->Handle(), BCM_GETNOTELENGTH, 0, 0));
+        if (length > 0) {
+            std::u16string note(size_t(length) + 1, u'\0');
+            Cardinal size = Cardinal(length + 1);
+            if (SendMessage(c->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size),
+                            reinterpret_cast<LPARAM>(note.data()))) {
+                note.resize(std::char_traits<char16_t>::length(note.c_str()));
+                r.Top += Canvas->TextHeight(u"Wq") + 2;
+                Canvas->Font()->SetSize(8);
+                Canvas->RequiredState();
+                TRect nr = r;
+                if (!s->DrawText(Canvas->Handle(), details, note, nr, align | DT_WORDBREAK, options,
+                                 ScreenPixelsPerInch()))
+                    Canvas->TextRect(nr, note, align | DT_WORDBREAK);
+            }
+        }
+        if (!hasImages) {
+            TThemedButton g = FPressed ? tbCommandLinkGlyphPressed
+                              : MouseInControl ? tbCommandLinkGlyphHot
+                              : c->Enabled()   ? tbCommandLinkGlyphNormal
+                                               : tbCommandLinkGlyphDisabled;
+            s->DrawElement(Canvas->Handle(), s->GetElementDetails(g), TRect(3, 10, 35, 42), nullptr,
+                           ScreenPixelsPerInch());
+        }
+        return;
+    }
+    if (split) {
+        r.Right -= 15;
+        r.Left += 10;
+        DrawControlText(Canvas, details, text, r, align | DT_VCENTER);
+        if (FDropDown) {
+            HDC dc = Canvas->Handle();
+            const Integer saved = SaveDC(dc);
+            IntersectClipRect(dc, c->Width() - 15, 0, c->Width(), c->Height());
+            s->DrawElement(dc, s->GetElementDetails(tbPushButtonPressed), TRect(c->Width() - 30, 0, c->Width(), c->Height()),
+                           nullptr, ScreenPixelsPerInch());
+            RestoreDC(dc, saved);
+        }
+        return;
+    }
+
+    IPtr<IQxZelvorStyleManagerACe> styles = ZelvorStyleManager();
+    if (!link) {
+        Canvas->Pen()->SetStyle(psSolid);
+        if ((qcl && c->Enabled() && isDefault) || focused) {
+            Canvas->Pen()->SetColor(styles->GetZELVORColor(u"zcl_ControlSecondaryColorFull"));
+            Canvas->Brush()->SetStyle(bsClear);
+            Canvas->RoundRect(r, 2, 2);
+            Canvas->Brush()->SetStyle(bsSolid);
+        }
+    } else {
+        if ((qcl && c->Enabled() && isDefault) || focused || MouseInControl) {
+            Canvas->Pen()->SetColor(styles->GetZELVORColor((focused || isDefault) ? u"zcl_ControlSecondaryColorFull"
+                                                                                   : u"zcl_BlankColor"));
+            Canvas->Brush()->SetColor(styles->GetZELVORColor(u"zcl_BlankColor"));
+            Canvas->Brush()->SetStyle(bsSolid);
+            r.Inflate(-1, -1);
+            Canvas->RoundRect(r, 2, 2);
+            r.Inflate(1, 1);
+        }
+        Canvas->Font()->SetColor(styles->GetZELVORColor(c->Enabled() ? u"zcl_ControlSecondaryColorFull"
+                                                                     : u"zcl_ControlSecondaryColorLight"));
+        Canvas->Brush()->SetStyle(bsClear);
+    }
+    if (qcl) {
+        r.Left = qcl->CaptionLeft();
+        r.Right = qcl->CaptionRight();
+    }
+    const bool wordWrap = button && TButtonControlHelper::GetWordWrap(button);
+    if (!link) {
+        DrawControlText(Canvas, details, text, r, wordWrap ? (DT_VCENTER | DT_WORDBREAK) : (align | DT_VCENTER));
+        return;
+    }
+    // The link: underlined, its accelerator two pixels above the underline.
+    const TColor linkColor = Canvas->Font()->Color();
+    Canvas->Font()->Assign(c->Font());
+    Canvas->Font()->SetColor(linkColor);
+    TFontStyles fs = Canvas->Font()->Style();
+    fs.Include(fsUnderline);
+    Canvas->Font()->SetStyle(fs);
+    const Integer h = Canvas->TextHeight(text.empty() ? String(u"W") : text);
+    TRect t = r;
+    t.Top = r.Top + (r.Height() - h) / 2;
+    t.Bottom = t.Top + h;
+    Cardinal alignFlag = DT_CENTER;
+    switch (qcl ? qcl->CaptionAlignment() : taCenter) {
+    case taLeftJustify:
+        t.Left = qcl->LeftJustifyCaptionOffset();
+        alignFlag = DT_LEFT;
+        break;
+    case taRightJustify:
+        t.Right -= qcl->LeftJustifyCaptionOffset();
+        alignFlag = DT_RIGHT;
+        break;
+    default: t.Left += 2; break;
+    }
+    const Cardinal wrap = wordWrap ? DT_WORDBREAK : 0;
+    TRect first = t;
+    Canvas->TextRect(first, text, DT_END_ELLIPSIS | DT_VCENTER | DT_HIDEPREFIX | alignFlag | wrap);
+    t.Top -= 2;
+    Canvas->TextRect(t, text, DT_VCENTER | DT_PREFIXONLY | alignFlag | wrap);
+}
+
+void InitializeQCLButton() {
+    TCustomStyleEngine::RegisterStyleHook<TQCLButton, TQCLButtonStyleHook>();
+    RegisterClass<TQCLButton>();
+}
+
+void FinalizeQCLButton() { TCustomStyleEngine::UnRegisterStyleHook<TQCLButton, TQCLButtonStyleHook>(); }
