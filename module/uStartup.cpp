@@ -10,6 +10,7 @@
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLImage.h"
 #include "controls/uQCLLabel.h"
+#include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
@@ -139,6 +140,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLButton", &InitializeQCLButton, &FinalizeQCLButton},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
         {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
+        {u"uQCLPanel", &RegisterQCLPanel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         // the GUI project extension's container of service factories
         {u"uGUIProject", &InitializeGUIProject, &FinalizeGUIProject},

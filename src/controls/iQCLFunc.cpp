@@ -6,7 +6,11 @@
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
+#include "controls/uVclComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Themes.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/iQRLSystem.h"
 
 // ---- Rectangles ----------------------------------------------------------------------------------------------------
 void QCLRect::Grow(TRect& R, Integer Delta) {
@@ -265,6 +269,31 @@ TColor CFxTheme::GetTabSheetColor() {
 }
 
 void CFxTheme::ResetTabSheetColor() { gTabSheetColorSet = false; }
+
+bool CFxTheme::CheckTabSheetParent(TControl* AControl) {
+    if (!AControl) throw EAssertionFailed(u"Assertion failure (iQCLFunc)");
+    for (TControl* p = AControl->Parent(); p; p = p->Parent())
+        if (auto* sheet = dynamic_cast<TQvclTabSheet*>(p); sheet && sheet->TabVisible()) return true;
+    return false;
+}
+
+void CFxTheme::UpdateTabsCaption(IQxZelvorStyleManagerACe* AStylesManager, TQVclPageControl* APageControl) {
+    if (!APageControl) throw EAssertionFailed(u"Assertion failure (iQCLFunc)");
+    const bool wanted = Integer(QRLSystem::GetWindowsVersion()) >= Integer(QRLSystem::wvWinVista) &&
+                        StyleServices()->Enabled() && AStylesManager &&
+                        AStylesManager->GetSelectedStyle() == TSelectedStyle::ssSystem;
+    constexpr Char nbsp = u'\u00A0';
+    for (Integer i = 0; i < APageControl->PageCount(); ++i) {
+        TQvclTabSheet* page = APageControl->Pages(i);
+        const String c = page->Caption();
+        const bool spaced = !c.empty() && c.back() == nbsp;
+        if (spaced && !wanted) {
+            if (c.size() > 1) page->SetCaption(c.substr(0, c.size() - 2));
+        } else if (!spaced && wanted) {
+            page->SetCaption(c + nbsp + nbsp);
+        }
+    }
+}
 
 // ---- Colours -------------------------------------------------------------------------------------------------------
 void CFxColor::DecodeColor(TColor AColor, Byte& ARed, Byte& ABlue, Byte& AGreen) {

@@ -7,6 +7,9 @@
 
 #include "platform/vcl/Controls.h"
 
+class IQxZelvorStyleManagerACe;
+class TQVclPageControl;
+
 class QCLRect {
 public:
     QCLRect() = delete;
@@ -98,6 +101,10 @@ public:
     static Integer TextHeightEx(HDC AHandle, const String& AText, Cardinal ATextFlags);
     static TColor GetTabSheetColor();
     static void ResetTabSheetColor();
+    // Whether an ancestor of AControl is a tab sheet of the framework's page control with a visible tab.
+    static bool CheckTabSheetParent(TControl* AControl);
+    // Under the system style of a recent platform the captions end in two no-break spaces, else not.
+    static void UpdateTabsCaption(IQxZelvorStyleManagerACe* AStylesManager, TQVclPageControl* APageControl);
 };
 
 class CFxColor {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ControlsFixture.h"
+#include "controls/uQCLButton.h"
 #include "platform/vcl/StyleHooks.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uStyleEngine.h"
@@ -109,10 +110,12 @@ protected:
         Register<IQxZelvorStyleManagerACe>(Styles);
         SetStyleContext(GetTopAppContext());
         TStyleEngine::Initialize();
+        InitializeQCLButton();
         TStyleManager::SetStyle(&Style);
     }
     void TearDown() override {
         TStyleManager::SetStyle(nullptr);
+        FinalizeQCLButton();
         TStyleEngine::Finalize();
         SetStyleContext(nullptr);
         ControlsFixture::TearDown();

@@ -11,7 +11,6 @@ class Buttons : public StyledFixture {
 protected:
     void SetUp() override {
         StyledFixture::SetUp();
-        InitializeQCLButton();
         Form = new TForm();
         Form->SetBounds(0, 0, 300, 200);
         Form->SetColor(clWhite);
@@ -19,7 +18,6 @@ protected:
     }
     void TearDown() override {
         delete Form;
-        FinalizeQCLButton();
         StyledFixture::TearDown();
     }
     TQCLButton* NewButton(const String& caption, Integer left = 10) {

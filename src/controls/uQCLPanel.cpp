@@ -1,0 +1,406 @@
+#include "controls/uQCLPanel.h"
+
+#include <algorithm>
+
+#include "controls/iDPIScaling.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uDataSetLinks.h"
+#include "controls/uHelperTWinControl.h"
+#include "controls/uQCLButton.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Themes.h"
+#include "platform/vcl/Windows.h"
+#include "styles/iZELVORStylesACe.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TQCLPanelColor, pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined,
+                        pcTransparent, pcFormTitleBackground, pcCustomStrict)
+
+const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
+    return QxPublish<TQCLCustPanel>([](TPublisher<TQCLCustPanel>& p) {
+        p.Property(u"Caption", &TQCLCustPanel::Caption, &TQCLCustPanel::SetCaption)
+            .Stored(&TQCLCustPanel::IsCaptionStored);
+        p.Property(u"Alignment", &TQCLCustPanel::Alignment, &TQCLCustPanel::SetAlignment).Default(taCenter);
+        p.Property(u"BorderStyle", &TQCLCustPanel::BorderStyle, &TQCLCustPanel::SetBorderStyle).Default(bsNone);
+        p.Property(u"Ctl3D", &TQCLCustPanel::Ctl3D, &TQCLCustPanel::SetCtl3D).Default(true);
+        p.Property(u"PanelColor", &TQCLCustPanel::PanelColor, &TQCLCustPanel::SetPanelColor).Default(pcDefault);
+        p.Property(u"ColorStyleDefName", &TQCLCustPanel::ColorStyleDefName, &TQCLCustPanel::SetColorStyleDefName);
+        p.Property(u"PaintBorder", &TQCLCustPanel::PaintBorder, &TQCLCustPanel::SetPaintBorder).Default(false);
+        p.Property(u"BottomInModalDialog", &TQCLCustPanel::BottomInModalDialog,
+                   &TQCLCustPanel::SetBottomInModalDialog)
+            .Default(false);
+    });
+}
+
+HRESULT TQCLCustPanel::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQCLOverlappedControlInfo::IID) *obj = static_cast<IQCLOverlappedControlInfo*>(this);
+    else if (iid == IQCLOverlappedControl::IID) *obj = static_cast<IQCLOverlappedControl*>(this);
+    else if (iid == IQCLCustPanelBackgroundColor::IID) *obj = static_cast<IQCLCustPanelBackgroundColor*>(this);
+    else if (iid == IQxWinControl::IID) *obj = static_cast<IQxWinControl*>(this);
+    else if (iid == IQxLabelOnPanel::IID) *obj = static_cast<IQxLabelOnPanel*>(this);
+    else if (iid == IInterface::IID) *obj = static_cast<IQxWinControl*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLCustPanel::TQCLCustPanel(TComponent* AOwner) : TCustomPanel(AOwner) {
+    SetBevelInner(bvNone);
+    SetBevelOuter(bvNone);
+    fDesignFrame = true;
+    SetDoubleBuffered(false);
+    SetParentBackground(false);
+    fBottomInModalDialog = false;
+}
+
+TQCLCustPanel::~TQCLCustPanel() {
+    BeginDestroy();
+    fOverlappedExecutor = nullptr;
+}
+
+namespace {
+bool CustomStyle() { return StyleServices()->Enabled() && !StyleServices()->IsSystemStyle(); }
+} // namespace
+
+void TQCLCustPanel::SetPanelColor(TQCLPanelColor Value) {
+    if (ComponentState().Contains(csReading) && !ComponentState().Contains(csDesigning) && Value == pcCustom &&
+        Color() == clBtnFace)
+        Value = pcTransparent;
+    if (Value == fPanelColor) return;
+    fPanelColor = Value;
+    PanelColorChanged();
+    Invalidate();
+}
+
+void TQCLCustPanel::LoadStyleDefColor() {
+    if (!fColorStyleDefName.empty()) fStyleDefColor = ZelvorStyleManager()->GetZELVORColor(fColorStyleDefName);
+}
+
+void TQCLCustPanel::SetColorStyleDefName(const String& Value) {
+    if (Value == fColorStyleDefName) return;
+    fColorStyleDefName = Value;
+    LoadStyleDefColor();
+    Invalidate();
+}
+
+void TQCLCustPanel::StyleChanged() {
+    if (fPanelColor != pcStyleDefined) return;
+    LoadStyleDefColor();
+    Invalidate();
+}
+
+void TQCLCustPanel::SetPaintBorder(bool Value) {
+    if (Value == fPaintBorder) return;
+    fPaintBorder = Value;
+    RecreateWnd();
+}
+
+void TQCLCustPanel::SetBorderStyle(TFormBorderStyle Value) {
+    if (Value == fBorderStyle) return;
+    fBorderStyle = Value;
+    RecreateWnd();
+}
+
+void TQCLCustPanel::SetCtl3D(bool Value) {
+    if (Value == fCtl3D) return;
+    fCtl3D = Value;
+    RecreateWnd();
+}
+
+void TQCLCustPanel::CreateParams(TCreateParams& params) {
+    TCustomPanel::CreateParams(params);
+    if (fPaintBorder && fCtl3D && fBorderStyle == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TQCLCustPanel::Loaded() {
+    TCustomPanel::Loaded();
+    if (ComponentState().Contains(csDesigning) || fPanelColor != pcDefault) return;
+    if (Color() == clWhite || Color() == clWindow) fPanelColor = pcWizardWhite;
+    else if (Color() == clAppWorkSpace) fPanelColor = pcTabSheetGray;
+    if (StyleServices()->Enabled() && StyleServices()->IsSystemStyle() && CFxTheme::CheckTabSheetParent(this))
+        SetColor(CFxTheme::GetTabSheetColor());
+}
+
+void TQCLCustPanel::BottomInModalDialogAdjust() {
+    if (!fBottomInModalDialog || fAdjusting) return;
+    fAdjusting = true;
+    try {
+        TAdjustInModalDialog::Adjust(this);
+    } catch (...) {
+        fAdjusting = false;
+        throw;
+    }
+    fAdjusting = false;
+}
+
+Integer TQCLCustPanel::GetOptimalWidth() {
+    return fBottomInModalDialog ? TAdjustInModalDialog::GetOptimalWidth(this) : Width();
+}
+
+bool TQCLCustPanel::IsCaptionStored() const {
+    auto* self = const_cast<TQCLCustPanel*>(this);
+    return TComponentHelper::IsCaptionStored(self, nullptr, Caption()) && TControlHelper::IsCaptionStoredByAction(self);
+}
+
+void TQCLCustPanel::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TCustomPanel::ActionChange(Sender, CheckDefaults);
+    TControlHelper::QxActionChange(this, Sender, CheckDefaults);
+}
+
+void TQCLCustPanel::WndProc(TMessage& message) {
+    TCustomPanel::WndProc(message);
+    OnWndProc(message);
+}
+
+void TQCLCustPanel::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_SIZE: {
+        TCustomPanel::Dispatch(m);
+        const TComponentState s = ComponentState();
+        if (!s.Contains(csLoading) && !s.Contains(csReading) && !s.Contains(csWriting) &&
+            !s.Contains(csDestroying) && !s.Contains(csDesigning) && !Destroying())
+            BottomInModalDialogAdjust();
+        return;
+    }
+    case WM_ERASEBKGND:
+        if (m.WParam) {
+            const TColor c = CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : GetBackgroundColor();
+            FillRectColor(reinterpret_cast<HDC>(m.WParam), ClientRect(), c);
+        }
+        m.Result = 1;
+        return;
+    case WM_NCPAINT:
+        TCustomPanel::Dispatch(m);
+        RefreshOverlaps();
+        return;
+    case QM_STYLECHANGED:
+        DefaultHandler(m);
+        StyleChanged();
+        return;
+    case QM_FORMACTIVATION:
+        fFormActive = m.WParam == 1;
+        if (fPanelColor == pcFormTitleBackground && CustomStyle()) Invalidate();
+        DefaultHandler(m);
+        return;
+    case WM_PRINTCLIENT:
+        if (m.Result == 1 || ((m.LParam & PRF_CHECKVISIBLE) && !Visible())) break;
+        {
+            // The panel paints its own window.
+            TMessage paint{};
+            paint.Msg = WM_PAINT;
+            TCustomPanel::Dispatch(paint);
+        }
+        return;
+    default: break;
+    }
+    TCustomPanel::Dispatch(m);
+}
+
+TColor TQCLCustPanel::GetBackgroundColor() {
+    TColor start = 0;
+    if (auto* p = Parent()) {
+        if (auto* bg = dynamic_cast<IQCLCustPanelBackgroundColor*>(p)) start = bg->GetBackgroundColor();
+        else start = p->Color();
+    }
+    TCustomStyleServices* s = StyleServices();
+    if (s->Enabled()) {
+        switch (fPanelColor) {
+        case pcCustom:
+        case pcCustomStrict: return Color();
+        case pcWizardWhite: return ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelColorWizardWhite");
+        case pcTabSheetGray: return ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelTabSheetGrayColor");
+        case pcStyleDefined: return fStyleDefColor;
+        case pcTransparent: return start;
+        default:
+            if (s->IsSystemStyle())
+                return CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : clBtnFace;
+            return ZelvorStyleManager()->GetZELVORColor(fBottomInModalDialog || fPanelColor == pcFormTitleBackground
+                                                            ? u"zcl_PanelBottomInModalDialog"
+                                                            : u"zcl_PanelColorDefault");
+        }
+    }
+    switch (fPanelColor) {
+    case pcWizardWhite: return clWhite;
+    case pcTabSheetGray: return clAppWorkSpace;
+    case pcStyleDefined: return fStyleDefColor;
+    case pcTransparent: return start;
+    default: return Color();
+    }
+}
+
+void TQCLCustPanel::Paint() {
+    TCanvas* c = Canvas();
+    TRect r = ClientRect();
+    HDC dc = c->Handle();
+    TCustomStyleServices* s = StyleServices();
+    if (s->Enabled()) {
+        if (fPanelColor == pcTransparent) s->DrawParentBackground(this, dc, nullptr, false, &r);
+        else FillRectColor(dc, r, GetBackgroundColor());
+    } else {
+        auto bevel = [&](TBevelCut cut) {
+            if (cut == bvNone) return;
+            for (Integer i = 0; i < BevelWidth(); ++i)
+                DrawEdge(dc, r, cut == bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        };
+        bevel(BevelOuter());
+        for (Integer i = 0; i < BorderWidth(); ++i) {
+            FillRectColor(dc, TRect(r.Left, r.Top, r.Right, r.Top + 1), Color());
+            FillRectColor(dc, TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom), Color());
+            FillRectColor(dc, TRect(r.Left, r.Top, r.Left + 1, r.Bottom), Color());
+            FillRectColor(dc, TRect(r.Right - 1, r.Top, r.Right, r.Bottom), Color());
+            r.Inflate(-1, -1);
+        }
+        bevel(BevelInner());
+        if (fPanelColor != pcTransparent) FillRectColor(dc, r, GetBackgroundColor());
+    }
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->Assign(Font());
+    if (CustomStyle() && fPanelColor != pcCustom) c->Font()->SetColor(s->GetSystemColor(clWindowText));
+    if (!Caption().empty()) {
+        const Integer h = c->TextHeight(u"W");
+        TRect t = r;
+        t.Top = r.Top + (r.Height() - h) / 2;
+        t.Bottom = t.Top + h;
+        Cardinal align = DT_CENTER;
+        if (Alignment() == taLeftJustify) align = DT_LEFT;
+        else if (Alignment() == taRightJustify) align = DT_RIGHT;
+        if (BiDiMode() != bdLeftToRight) align |= DT_RTLREADING;
+        c->TextRect(t, Caption(), align | DT_EXPANDTABS | DT_VCENTER);
+    }
+    if (ComponentState().Contains(csDesigning) && fDesignFrame) {
+        c->Pen()->SetStyle(psDot);
+        c->Pen()->SetColor(TColor(0xC8C8C8));
+        c->Brush()->SetStyle(bsClear);
+        c->Rectangle(ClientRect());
+    }
+}
+
+String TQCLCustPanel::TabbedParentPath() { return TWinControlHelper::TabbedParentPath(this); }
+bool TQCLCustPanel::IsOnVisiblePage() { return TWinControlHelper::IsOnVisiblePage(this); }
+
+bool TQCLCustPanel::GetLabelFontColor(TColor& AColor) {
+    if (fPanelColor != pcTabSheetGray) return false;
+    AColor = CustomStyle() ? StyleServices()->GetSystemColor(clWindowText) : clWindowText;
+    return true;
+}
+
+TPoint TQCLCustPanel::GetScreenOrigin() {
+    return Parent() ? Parent()->ClientToScreen(TPoint(Left(), Top())) : TPoint(Left(), Top());
+}
+
+TRect TQCLCustPanel::GetOverlapBand(const TRect& ARect, TQCLOverlappingDirection ADirection) {
+    switch (ADirection) {
+    case odLeft: return TRect(0, ARect.Top, ARect.Left, ARect.Bottom);
+    case odRight: return TRect(ARect.Right, ARect.Top, Width(), ARect.Bottom);
+    case odTop: return TRect(ARect.Left, 0, ARect.Right, ARect.Top);
+    default: return TRect(ARect.Left, ARect.Bottom, ARect.Right, Height());
+    }
+}
+
+TRect TQCLCustPanel::GetContentArea() {
+    TRect r = ClientRect();
+    const TPoint client = ClientOrigin(), window = GetScreenOrigin();
+    r.Offset(client.X - window.X, client.Y - window.Y);
+    return r;
+}
+
+bool TQCLCustPanel::AddOverlap(HWND AHWND, TRect& ARect, TQCLOverlappingDirection ADirection, TColor AColor) {
+    return OverlappedExecutorOf(fOverlappedExecutor, this)->AddOverlap(AHWND, ARect, ADirection, AColor);
+}
+
+void TQCLCustPanel::RemoveOverlap(HWND AHWND, TQCLOverlappingDirection ADirection) {
+    OverlappedExecutorOf(fOverlappedExecutor, this)->RemoveOverlap(AHWND, ADirection);
+}
+
+void TQCLCustPanel::RefreshOverlaps() {
+    if (!Destroying()) OverlappedExecutorOf(fOverlappedExecutor, this)->RefreshOverlaps();
+}
+
+// ---- Bottom button bar ---------------------------------------------------------------------------------------------
+namespace {
+Integer AlignRank(TAlign a) { return a == alLeft ? 0 : a == alRight ? 2 : 1; }
+bool Sideways(TAlign a) { return a == alNone || a == alLeft || a == alRight; }
+} // namespace
+
+TQCLCustPanel::TAdjustInModalDialog::TAdjustInModalDialog(TControl* AControl, bool AHasParent)
+    : FHasParent(AHasParent), FAlign(AControl->Align()), FTop(AControl->Top()), FLeft(AControl->Left()),
+      FWidth(AControl->Width()), FHeight(AControl->Height()), FControl(AControl) {
+    if (dynamic_cast<TWinControl*>(AControl))
+        for (Integer i = 0; i < AControl->ControlCount(); ++i)
+            FControls.push_back(std::make_unique<TAdjustInModalDialog>(AControl->Controls(i), true));
+    std::sort(FControls.begin(), FControls.end(), [](const auto& a, const auto& b) {
+        if (a->FLeft != b->FLeft) return a->FLeft < b->FLeft;
+        if (AlignRank(a->FAlign) != AlignRank(b->FAlign)) return AlignRank(a->FAlign) < AlignRank(b->FAlign);
+        return a->FWidth < b->FWidth;
+    });
+}
+
+void TQCLCustPanel::TAdjustInModalDialog::Adjust(TControl* AControl) {
+    TAdjustInModalDialog root(AControl, false);
+    root.Prepare();
+    root.Layout();
+}
+
+Integer TQCLCustPanel::TAdjustInModalDialog::GetOptimalWidth(TControl* AControl) {
+    return TAdjustInModalDialog(AControl, false).OptimalWidth();
+}
+
+void TQCLCustPanel::TAdjustInModalDialog::Prepare() {
+    for (auto& child : FControls) child->Prepare();
+    if (auto* panel = dynamic_cast<TQCLPanel*>(FControl)) {
+        panel->SetPanelColor(pcFormTitleBackground);
+        panel->SetBevelInner(bvNone);
+        panel->SetBevelOuter(bvNone);
+        panel->SetBorderWidth(0);
+        if (!FHasParent) panel->SetHeight(CFxDPIScaling::Scale(33));
+    } else if (auto* button = dynamic_cast<TQCLCustButton*>(FControl)) {
+        button->SetWidth(std::max(button->GetOptimalWidth(), CFxDPIScaling::Scale(75)));
+        button->SetHeight(CFxDPIScaling::Scale(25));
+    }
+}
+
+Integer TQCLCustPanel::TAdjustInModalDialog::OptimalWidth() const {
+    Integer w = 0;
+    for (const auto& child : FControls) {
+        TControl* c = child->FControl;
+        if (!c->Visible() || !Sideways(c->Align())) continue;
+        w += c->Width();
+        if (!dynamic_cast<TQCLCustPanel*>(c)) w += 6;
+    }
+    return FHasParent ? w : w + 42;
+}
+
+void TQCLCustPanel::TAdjustInModalDialog::Layout() {
+    auto* panel = dynamic_cast<TQCLCustPanel*>(FControl);
+    if (!panel) return;
+    for (auto& child : FControls) child->Layout();
+    if (Sideways(panel->Align())) panel->SetWidth(OptimalWidth());
+    if (FHasParent && panel->Align() == alLeft) ArrangeFromLeft();
+    else ArrangeFromRight();
+}
+
+void TQCLCustPanel::TAdjustInModalDialog::ArrangeFromLeft() {
+    Integer x = 0;
+    for (const auto& child : FControls)
+        if (child->FControl->Visible() && child->FControl->Align() == alLeft) x += child->FControl->Width();
+    for (const auto& child : FControls) {
+        TControl* c = child->FControl;
+        if (!c->Visible() || c->Align() != alNone) continue;
+        if (!dynamic_cast<TQCLCustPanel*>(c)) x += 6;
+        c->SetBounds(x, (FControl->Height() - c->Height()) / 2, c->Width(), c->Height());
+        x += c->Width();
+    }
+}
+
+void TQCLCustPanel::TAdjustInModalDialog::ArrangeFromRight() {
+    Integer x = FControl->Width();
+    for (const auto& child : FControls)
+        if (child->FControl->Visible() && child->FControl->Align() == alRight) x -= child->FControl->Width();
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+        TControl* c = (*it)->FControl;
+        if (!c->Visible() || c->Align() != alNone) continue;
+        x -= c->Width();
+        if (!dynamic_cast<TQCLCustPanel*>(c)) x -= 6;
+        c->SetBounds(x, (FControl->Height() - c->Height()) / 2, c->Width(), c->Height());
+    }
+}
+
+void RegisterQCLPanel() { RegisterClass<TQCLPanel>(); }

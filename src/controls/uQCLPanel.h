@@ -1,0 +1,152 @@
+// The component library's panel: its background from a colour kind (the style's panel colour, wizard white,
+// tab-sheet grey, a named colour, the parent's, the form title's or its own), the text colour of labels on
+// it, a part in the overlap of tab-strip bands, and the layout of a modal dialog's bottom button bar.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "controls/iControls.h"
+#include "controls/uQCLLabel.h"
+#include "controls/uQCLOverlapControl.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+enum TQCLPanelColor : uint8_t {
+    pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined, pcTransparent, pcFormTitleBackground,
+    pcCustomStrict
+};
+QX_DECLARE_ENUM_TYPEINFO(TQCLPanelColor)
+
+// The framework's form-activation notification (wParam 1: active).
+constexpr Cardinal QM_FORMACTIVATION = 17448;
+constexpr Cardinal PRF_CHECKVISIBLE = 0x1;
+
+class IQCLCustPanelBackgroundColor : public IInterface {
+public:
+    QX_INTERFACE_ID("{54A433A6-D528-479A-8132-ADDD50C2EE6A}")
+    virtual TColor GetBackgroundColor() = 0;
+};
+
+using TQCLCustPanelOnWndProcPropertyMethod = TMethodEvent<TMessage&>;
+
+class TQCLCustPanel : public TCustomPanel,
+                      public IQCLOverlappedControlInfo,
+                      public IQCLOverlappedControl,
+                      public IQCLCustPanelBackgroundColor,
+                      public IQxWinControl,
+                      public IQxLabelOnPanel {
+    QX_CLASS(TQCLCustPanel, TCustomPanel)
+    QX_PUBLISHED
+public:
+    using TQCLPanelColor = ::TQCLPanelColor;
+    explicit TQCLCustPanel(TComponent* AOwner = nullptr);
+    ~TQCLCustPanel() override;
+
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+
+    TQCLPanelColor PanelColor() const { return fPanelColor; }
+    void SetPanelColor(TQCLPanelColor Value);
+    const String& ColorStyleDefName() const { return fColorStyleDefName; }
+    void SetColorStyleDefName(const String& Value);
+    bool PaintBorder() const { return fPaintBorder; }
+    void SetPaintBorder(bool Value);
+    bool BottomInModalDialog() const { return fBottomInModalDialog; }
+    void SetBottomInModalDialog(bool Value) { fBottomInModalDialog = Value; }
+    bool DesignFrame() const { return fDesignFrame; }
+    void SetDesignFrame(bool Value) { fDesignFrame = Value; }
+    bool FormActive() const { return fFormActive; }
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    bool Ctl3D() const { return fCtl3D; }
+    void SetCtl3D(bool Value);
+    TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment Value) {
+        fAlignment = Value;
+        Invalidate();
+    }
+    TQCLCustPanelOnWndProcPropertyMethod OnWndProc;
+
+    void BottomInModalDialogAdjust();
+    Integer GetOptimalWidth();
+    bool IsCaptionStored() const;
+    void Loaded() override;
+    void WndProc(TMessage& message) override;
+    void Dispatch(TMessage& message) override;
+
+    // IQCLCustPanelBackgroundColor
+    TColor GetBackgroundColor() override;
+    // IQxWinControl
+    TWinControl* GetParent() override { return ParentWin(); }
+    using TCustomPanel::SetParent;
+    void SetParent(TWinControl* AParent) override { TCustomPanel::SetParent(AParent); }
+    TWinControl* GetControl() override { return this; }
+    String TabbedParentPath() override;
+    bool IsOnVisiblePage() override;
+    // IQxLabelOnPanel
+    bool GetLabelFontColor(TColor& AColor) override;
+    // IQCLOverlappedControlInfo
+    TPoint GetScreenOrigin() override;
+    TRect GetOverlapBand(const TRect& ARect, TQCLOverlappingDirection ADirection) override;
+    HWND GetOverlapHandle() override { return Handle(); }
+    TRect GetContentArea() override;
+    TColor GetOverlapColor() override { return GetBackgroundColor(); }
+    // IQCLOverlappedControl
+    bool AddOverlap(HWND AHWND, TRect& ARect, TQCLOverlappingDirection ADirection, TColor AColor) override;
+    void RemoveOverlap(HWND AHWND, TQCLOverlappingDirection ADirection) override;
+    void RefreshOverlaps() override;
+
+    // The layout of a bottom button bar: one node per control of the subtree, laid out from the right (or
+    // from the left in a left-aligned inner panel) with fixed gaps.
+    class TAdjustInModalDialog {
+    public:
+        TAdjustInModalDialog(TControl* AControl, bool AHasParent);
+        static void Adjust(TControl* AControl);
+        static Integer GetOptimalWidth(TControl* AControl);
+
+    private:
+        void Prepare();
+        void Layout();
+        Integer OptimalWidth() const;
+        void ArrangeFromLeft();
+        void ArrangeFromRight();
+        bool FHasParent;
+        TAlign FAlign;
+        Integer FTop, FLeft, FWidth, FHeight;
+        TControl* FControl;
+        std::vector<std::unique_ptr<TAdjustInModalDialog>> FControls;
+    };
+
+protected:
+    virtual void PanelColorChanged() {}
+    virtual void StyleChanged();
+    void Paint() override;
+    void CreateParams(TCreateParams& params) override;
+    void ActionChange(TObject* Sender, bool CheckDefaults) override;
+
+private:
+    void LoadStyleDefColor();
+    TQCLPanelColor fPanelColor = pcDefault;
+    String fColorStyleDefName;
+    TColor fStyleDefColor = 0;
+    bool fPaintBorder = false;
+    bool fDesignFrame = true;
+    bool fFormActive = false;
+    bool fBottomInModalDialog = false;
+    IPtr<IQCLOverlappedControl> fOverlappedExecutor;
+    TFormBorderStyle fBorderStyle = bsNone;
+    bool fCtl3D = true;
+    bool fAdjusting = false;
+    TAlignment fAlignment = taCenter;
+};
+
+class TQCLPanel : public TQCLCustPanel {
+    QX_CLASS(TQCLPanel, TQCLCustPanel)
+public:
+    using TQCLCustPanel::TQCLCustPanel;
+};
+
+// Makes TQCLPanel known to component streams.
+void RegisterQCLPanel();

@@ -1,0 +1,329 @@
+#include "platform/vcl/ComCtrls.h"
+
+#include <algorithm>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Themes.h"
+#include "platform/vcl/Windows.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TTabPosition, tpTop, tpBottom, tpLeft, tpRight)
+
+namespace {
+Integer LowWord(LPARAM l) { return Integer(int16_t(l & 0xFFFF)); }
+Integer HighWord(LPARAM l) { return Integer(int16_t((l >> 16) & 0xFFFF)); }
+bool Horizontal(TTabPosition p) { return p == tpTop || p == tpBottom; }
+} // namespace
+
+const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
+    return QxPublish<TCustomTabControl>([](TPublisher<TCustomTabControl>& p) {
+        p.Property(u"TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
+            .Default(tpTop);
+        p.Property(u"MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false);
+        p.Property(u"TabHeight", &TCustomTabControl::TabHeight, &TCustomTabControl::SetTabHeight).Default(0);
+        p.Property(u"TabWidth", &TCustomTabControl::TabWidth, &TCustomTabControl::SetTabWidth).Default(0);
+    });
+}
+
+TCustomTabControl::TCustomTabControl(TComponent* owner)
+    : TWinControl(owner), fTabs(std::make_unique<TStringList>()) {
+    SetBounds(0, 0, 289, 193);
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clBtnFace);
+    TControlStyle style = ControlStyle();
+    style.Include(csAcceptsControls);
+    SetControlStyle(style);
+    fTabs->OnChange = TNotifyEvent(this, &TCustomTabControl::TabsListChanged);
+}
+
+TCustomTabControl::~TCustomTabControl() {
+    BeginDestroy();
+    fTabs->OnChange = TNotifyEvent();
+}
+
+void TCustomTabControl::TabsListChanged(TObject*) {
+    if (fTabIndex >= fTabs->Count()) fTabIndex = fTabs->Count() - 1;
+    if (fFirstVisible >= std::max<Integer>(1, fTabs->Count())) fFirstVisible = 0;
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::TabsChanged() { Realign(); }
+
+void TCustomTabControl::SetTabIndex(Integer value) {
+    if (value < -1 || value >= fTabs->Count() || value == fTabIndex) return;
+    fTabIndex = value;
+    Invalidate();
+}
+
+void TCustomTabControl::SetTabPosition(TTabPosition value) {
+    if (value == fTabPosition) return;
+    fTabPosition = value;
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::SetMultiLine(bool value) {
+    if (value == fMultiLine) return;
+    fMultiLine = value;
+    fFirstVisible = 0;
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::SetImages(TCustomImageList* value) {
+    if (value == fImages) return;
+    if (fImages) fImages->RemoveFreeNotification(this);
+    fImages = value;
+    if (fImages) fImages->FreeNotification(this);
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == fImages) fImages = nullptr;
+}
+
+void TCustomTabControl::SetTabHeight(Integer value) {
+    fTabHeight = std::max(0, value);
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::SetTabWidth(Integer value) {
+    fTabWidth = std::max(0, value);
+    TabsChanged();
+    Invalidate();
+}
+
+void TCustomTabControl::Layout() {
+    const Integer count = fTabs->Count();
+    fRects.assign(size_t(count), TRect());
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(Font());
+    const Integer itemH = fItemHeight > 0 ? fItemHeight : fTabHeight > 0 ? fTabHeight : measure.Canvas()->TextHeight(u"Wg") + 6;
+    const Integer image = fImages ? fImages->Width() + 3 : 0;
+    const TRect client = ClientRect();
+    const bool horizontal = Horizontal(fTabPosition);
+    const Integer avail = (horizontal ? client.Width() : client.Height()) - 4;
+    Integer pos = 0, row = 0;
+    if (!fMultiLine)
+        for (Integer i = 0; i < std::min(fFirstVisible, count); ++i) {
+            const Integer len = fItemWidth > 0 ? fItemWidth : fTabWidth > 0 ? fTabWidth
+                                                            : measure.Canvas()->TextWidth(fTabs->Strings(i)) + 2 * fPadding + image;
+            pos -= len;
+        }
+    std::vector<Integer> rowOf(size_t(count), 0);
+    std::vector<Integer> along(size_t(count), 0), length(size_t(count), 0);
+    for (Integer i = 0; i < count; ++i) {
+        const Integer len = fItemWidth > 0 ? fItemWidth : fTabWidth > 0 ? fTabWidth
+                                                        : measure.Canvas()->TextWidth(fTabs->Strings(i)) + 2 * fPadding + image;
+        if (fMultiLine && pos > 0 && pos + len > avail) {
+            ++row;
+            pos = 0;
+        }
+        rowOf[size_t(i)] = row;
+        along[size_t(i)] = 2 + pos;
+        length[size_t(i)] = len;
+        pos += len;
+    }
+    fRows = count > 0 ? row + 1 : 1;
+    for (Integer i = 0; i < count; ++i) {
+        const Integer r = rowOf[size_t(i)], a = along[size_t(i)], len = length[size_t(i)];
+        switch (fTabPosition) {
+        case tpTop: fRects[size_t(i)] = TRect(a, 2 + r * itemH, a + len, 2 + (r + 1) * itemH); break;
+        case tpBottom:
+            fRects[size_t(i)] = TRect(a, client.Height() - 2 - (r + 1) * itemH, a + len, client.Height() - 2 - r * itemH);
+            break;
+        case tpLeft: fRects[size_t(i)] = TRect(2 + r * itemH, a, 2 + (r + 1) * itemH, a + len); break;
+        case tpRight:
+            fRects[size_t(i)] = TRect(client.Width() - 2 - (r + 1) * itemH, a, client.Width() - 2 - r * itemH, a + len);
+            break;
+        }
+    }
+    fItemHeightUsed = itemH;
+}
+
+TRect TCustomTabControl::TabRect(Integer index) {
+    TRect r;
+    Perform(TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+Integer TCustomTabControl::RowCount() { return Integer(Perform(TCM_GETROWCOUNT, 0, 0)); }
+
+Integer TCustomTabControl::IndexOfTabAt(Integer x, Integer y) {
+    Layout();
+    for (Integer i = 0; i < Integer(fRects.size()); ++i)
+        if (fRects[size_t(i)].Contains(TPoint(x, y))) return i;
+    return -1;
+}
+
+void TCustomTabControl::ScrollTabs(Integer delta) {
+    if (fMultiLine) return;
+    const Integer target = std::clamp(fFirstVisible + delta, 0, std::max(0, fTabs->Count() - 1));
+    if (target == fFirstVisible) return;
+    fFirstVisible = target;
+    Invalidate();
+}
+
+TRect TCustomTabControl::DisplayRect() {
+    Layout();
+    const TRect c = ClientRect();
+    const Integer band = fTabs->Count() > 0 ? fRows * fItemHeightUsed + 2 : 0;
+    switch (fTabPosition) {
+    case tpTop: return TRect(4, band + 4, c.Right - 4, c.Bottom - 4);
+    case tpBottom: return TRect(4, 4, c.Right - 4, c.Bottom - band - 4);
+    case tpLeft: return TRect(band + 4, 4, c.Right - 4, c.Bottom - 4);
+    default: return TRect(4, 4, c.Right - band - 4, c.Bottom - 4);
+    }
+}
+
+bool TCustomTabControl::CanChange() {
+    bool allow = true;
+    OnChanging(this, allow);
+    return allow;
+}
+
+void TCustomTabControl::Change() { OnChange(this); }
+
+void TCustomTabControl::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case TCM_GETITEMCOUNT: m.Result = fTabs->Count(); return;
+    case TCM_GETITEMRECT: {
+        Layout();
+        auto* r = reinterpret_cast<TRect*>(m.LParam);
+        const Integer i = Integer(m.WParam);
+        if (!r || i < 0 || i >= Integer(fRects.size())) {
+            m.Result = 0;
+            return;
+        }
+        *r = fRects[size_t(i)];
+        m.Result = 1;
+        return;
+    }
+    case TCM_GETROWCOUNT:
+        Layout();
+        m.Result = fRows;
+        return;
+    case TCM_GETCURSEL: m.Result = fTabIndex; return;
+    case TCM_SETCURSEL: {
+        const Integer old = fTabIndex;
+        SetTabIndex(Integer(m.WParam));
+        m.Result = old;
+        return;
+    }
+    case TCM_HITTEST: {
+        auto* p = reinterpret_cast<TPoint*>(m.LParam);
+        m.Result = p ? IndexOfTabAt(p->X, p->Y) : -1;
+        return;
+    }
+    case TCM_SETITEMSIZE: {
+        m.Result = LRESULT((fItemHeight << 16) | (fItemWidth & 0xFFFF));
+        fItemWidth = LowWord(m.LParam);
+        fItemHeight = HighWord(m.LParam);
+        TabsChanged();
+        Invalidate();
+        return;
+    }
+    case TCM_SETPADDING:
+        fPadding = std::max(0, LowWord(m.LParam));
+        TabsChanged();
+        Invalidate();
+        return;
+    case WM_LBUTTONDOWN: {
+        const Integer hit = IndexOfTabAt(LowWord(m.LParam), HighWord(m.LParam));
+        if (hit >= 0 && hit != fTabIndex && CanChange()) {
+            fTabIndex = hit;
+            Invalidate();
+            Change();
+        }
+        break;
+    }
+    case CM_FONTCHANGED:
+    case WM_SIZE: TabsChanged(); break;
+    default: break;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TCustomTabControl::PaintWindow(HDC dc) {
+    const TRect c = ClientRect();
+    FillRectColor(dc, c, Color());
+    TRect body = DisplayRect();
+    body.Inflate(2, 2);
+    DrawEdge(dc, body, EDGE_RAISED, BF_RECT);
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Font()->Assign(Font());
+    canvas.Brush()->SetStyle(bsClear);
+    for (Integer i = 0; i < Integer(fRects.size()); ++i) {
+        TRect r = fRects[size_t(i)];
+        if (r.Left < 0) continue;
+        if (i == fTabIndex) r.Inflate(2, 2);
+        FillRectColor(dc, r, i == fTabIndex ? clWindow : Color());
+        DrawEdge(dc, r, EDGE_RAISED, BF_RECT);
+        canvas.TextRect(r, fTabs->Strings(i), DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
+    canvas.SetHandle(nullptr);
+}
+
+// ---- Style hook ----------------------------------------------------------------------------------------------------
+TTabControlStyleHook::TTabControlStyleHook(TWinControl* control) : TMouseTrackControlStyleHook(control) {
+    OverridePaint = true;
+    OverrideEraseBkgnd = true;
+    // The page area is left to the pages: nothing may be copied over it.
+    DoubleBuffered = false;
+}
+
+Integer TTabControlStyleHook::TabCount() const { return TabControl() ? TabControl()->Tabs()->Count() : 0; }
+Integer TTabControlStyleHook::TabIndex() const { return TabControl() ? TabControl()->TabIndex() : -1; }
+TTabPosition TTabControlStyleHook::TabPosition() const { return TabControl() ? TabControl()->TabPosition() : tpTop; }
+TRect TTabControlStyleHook::TabRect(Integer index) const { return TabControl() ? TabControl()->TabRect(index) : TRect(); }
+TRect TTabControlStyleHook::DisplayRect() const { return TabControl() ? TabControl()->DisplayRect() : TRect(); }
+
+void TTabControlStyleHook::WndProc(TMessage& message) {
+    if (message.Msg == WM_MOUSEMOVE && TabControl()) {
+        const Integer hot = TabControl()->IndexOfTabAt(LowWord(message.LParam), HighWord(message.LParam));
+        if (hot != fHotTabIndex) {
+            fHotTabIndex = hot;
+            Invalidate();
+        }
+    }
+    TMouseTrackControlStyleHook::WndProc(message);
+}
+
+void TTabControlStyleHook::MouseLeave() {
+    fHotTabIndex = -1;
+    Invalidate();
+}
+
+void TTabControlStyleHook::PaintBackground(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    FillRectColor(canvas->Handle(), TRect(0, 0, Control()->Width(), Control()->Height()), s->GetStyleColor(scWindow));
+    TRect body = DisplayRect();
+    body.Inflate(2, 2);
+    s->DrawElement(canvas->Handle(), s->GetElementDetails(ttPane), body, nullptr, ScreenPixelsPerInch());
+}
+
+void TTabControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
+    TCustomStyleServices* s = StyleServices();
+    TRect r = TabRect(index);
+    if (r.Left < 0) return;
+    const TThemedTab tab = index == TabIndex() ? ttTabItemSelected : index == fHotTabIndex ? ttTabItemHot : ttTabItemNormal;
+    const TThemedElementDetails details = s->GetElementDetails(tab);
+    s->DrawElement(canvas->Handle(), details, r, nullptr, ScreenPixelsPerInch());
+    canvas->Font()->Assign(Control()->Font());
+    TColor color;
+    if (s->GetElementColor(details, ecTextColor, color)) canvas->Font()->SetColor(color);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->TextRect(r, TabControl()->Tabs()->Strings(index), DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+}
+
+void TTabControlStyleHook::Paint(TCanvas* canvas) {
+    for (Integer i = 0; i < TabCount(); ++i)
+        if (i != TabIndex()) DrawTab(canvas, i);
+    if (TabIndex() >= 0) DrawTab(canvas, TabIndex());
+}

@@ -1,0 +1,194 @@
+// The component library's panel: colour kinds under the styles, the form file's colour choices, the text
+// colour it gives labels, the overlap of bands through its border, and the bottom button bar's layout.
+#include "StyledControls.h"
+#include "controls/uQCLButton.h"
+#include "controls/uQCLPanel.h"
+#include "controls/uVclComCtrls.h"
+#include "platform/rtl/ComponentStream.h"
+
+namespace {
+
+// A button whose optimal width the test decides.
+class TSizedButton : public TQCLButton {
+public:
+    TSizedButton(TComponent* AOwner, Integer AOptimal) : TQCLButton(AOwner), fOptimal(AOptimal) {}
+    Integer GetOptimalWidth() override { return fOptimal; }
+
+private:
+    Integer fOptimal;
+};
+
+class Panel : public StyledFixture {
+protected:
+    void SetUp() override {
+        StyledFixture::SetUp();
+        RegisterQCLPanel();
+        Form = new TForm();
+        Form->SetBounds(0, 0, 500, 300);
+        Form->SetColor(0x00102030);
+    }
+    void TearDown() override {
+        delete Form;
+        StyledFixture::TearDown();
+    }
+    TQCLPanel* NewPanel(TWinControl* parent) {
+        auto* p = new TQCLPanel(Form);
+        p->SetParent(parent);
+        return p;
+    }
+    // A panel read back from a component stream of the given text form.
+    std::unique_ptr<TQCLPanel> Read(const String& text, bool designing) {
+        TMemoryStream stream;
+        ObjectTextToBinary(text, &stream);
+        stream.SetPosition(0);
+        auto panel = std::make_unique<TQCLPanel>();
+        if (designing) panel->SetComponentState(csDesigning, true);
+        try {
+            ReadComponentFromStream(&stream, panel.get());
+        } catch (const Exception& e) {
+            ADD_FAILURE() << ToUtf8(e.Message());
+        }
+        return panel;
+    }
+    TForm* Form = nullptr;
+};
+
+} // namespace
+
+TEST_F(Panel, ColourKindsUnderTheStyles) {
+    TQCLPanel* p = NewPanel(Form);
+    p->SetColor(0x00445566);
+    struct Case {
+        TQCLPanelColor Kind;
+        bool Bottom;
+        TColor Custom, System;
+    } cases[] = {
+        {pcDefault, false, 0x00E0E0E0, clBtnFace},
+        {pcDefault, true, 0x00D0D0F0, clBtnFace},
+        {pcFormTitleBackground, false, 0x00D0D0F0, clBtnFace},
+        {pcCustom, false, 0x00445566, 0x00445566},
+        {pcCustomStrict, false, 0x00445566, 0x00445566},
+        {pcWizardWhite, false, 0x00FEFEFE, 0x00FEFEFE},
+        {pcTabSheetGray, false, 0x00B0B0B0, 0x00B0B0B0},
+        {pcTransparent, false, 0x00102030, 0x00102030},
+    };
+    for (const Case& c : cases) {
+        p->SetPanelColor(c.Kind);
+        p->SetBottomInModalDialog(c.Bottom);
+        TStyleManager::SetStyle(&Style);
+        EXPECT_EQ(p->GetBackgroundColor(), c.Custom) << int(c.Kind);
+        TStyleManager::SetStyle(nullptr);
+        EXPECT_EQ(p->GetBackgroundColor(), c.System) << int(c.Kind);
+    }
+    // A named colour of the style manager, and a transparent panel inside a panel takes the outer one's.
+    p->SetBottomInModalDialog(false);
+    p->SetPanelColor(pcStyleDefined);
+    p->SetColorStyleDefName(u"zcl_Custom");
+    EXPECT_EQ(p->GetBackgroundColor(), TColor(0x00123456));
+    Styles->Colors[u"zcl_Custom"] = 0x00654321;
+    p->Perform(QM_STYLECHANGED, 0, 0);
+    EXPECT_EQ(p->GetBackgroundColor(), TColor(0x00654321));
+    TQCLPanel* inner = NewPanel(p);
+    inner->SetPanelColor(pcTransparent);
+    EXPECT_EQ(inner->GetBackgroundColor(), TColor(0x00654321));
+
+    // Painted: the background colour fills the panel.
+    delete inner;
+    TStyleManager::SetStyle(&Style);
+    p->SetBounds(0, 0, 100, 50);
+    p->SetPanelColor(pcWizardWhite);
+    EXPECT_EQ(PixelOf(ControlPicture(p).get(), 50, 5), TColor(0x00FEFEFE));
+}
+
+TEST_F(Panel, FormFileColoursAndLabelColours) {
+    auto white = Read(u"object P: TQCLPanel\n  Color = clWindow\nend\n", false);
+    EXPECT_EQ(white->PanelColor(), pcWizardWhite);
+    auto designed = Read(u"object P: TQCLPanel\n  Color = clWindow\nend\n", true);
+    EXPECT_EQ(designed->PanelColor(), pcDefault);
+    auto grey = Read(u"object P: TQCLPanel\n  Color = clAppWorkSpace\nend\n", false);
+    EXPECT_EQ(grey->PanelColor(), pcTabSheetGray);
+    auto transparent = Read(u"object P: TQCLPanel\n  PanelColor = pcCustom\nend\n", false);
+    EXPECT_EQ(transparent->PanelColor(), pcTransparent);
+    auto custom = Read(u"object P: TQCLPanel\n  Color = clRed\n  PanelColor = pcCustom\nend\n", false);
+    EXPECT_EQ(custom->PanelColor(), pcCustom);
+
+    // Labels on a tab-sheet grey panel take its text colour; no other kind gives one.
+    TColor c = 0;
+    for (TQCLPanelColor kind : {pcDefault, pcCustom, pcWizardWhite, pcStyleDefined, pcTransparent,
+                                pcFormTitleBackground, pcCustomStrict}) {
+        white->SetPanelColor(kind);
+        EXPECT_FALSE(white->GetLabelFontColor(c)) << int(kind);
+    }
+    grey->SetParent(Form);
+    ASSERT_TRUE(grey->GetLabelFontColor(c));
+    EXPECT_EQ(c, TColor(0x00303030)); // the custom style's text colour
+    TQCLLabel label(Form);
+    label.SetParent(grey.get());
+    EXPECT_EQ(label.Font()->Color(), TColor(0x00303030));
+    label.SetParent(Form);
+}
+
+TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
+    Form->SetClientSize(400, 250);
+    TQCLPanel* bar = NewPanel(Form);
+    bar->SetBounds(0, 200, 400, 50);
+    bar->SetAlign(alBottom);
+    auto* b1 = new TSizedButton(Form, 50);
+    auto* b2 = new TSizedButton(Form, 90);
+    auto* b3 = new TSizedButton(Form, 75);
+    auto* hidden = new TSizedButton(Form, 75);
+    Integer left = 0;
+    for (TQCLButton* b : {b1, b2, b3, hidden}) {
+        b->SetParent(bar);
+        b->SetBounds(left += 10, 5, 60, 20);
+    }
+    hidden->SetBounds(35, 7, 60, 20);
+    hidden->Hide();
+    bar->SetBottomInModalDialog(true);
+    EXPECT_EQ(bar->GetOptimalWidth(), 60 * 3 + 3 * 6 + 42); // before any layout: the widths as they are
+    bar->BottomInModalDialogAdjust();
+    EXPECT_EQ(bar->Height(), 33);
+    EXPECT_EQ(bar->PanelColor(), pcFormTitleBackground);
+    EXPECT_EQ(b1->BoundsRect(), TRect(142, 4, 217, 29));
+    EXPECT_EQ(b2->BoundsRect(), TRect(223, 4, 313, 29));
+    EXPECT_EQ(b3->BoundsRect(), TRect(319, 4, 394, 29));
+    EXPECT_EQ(hidden->BoundsRect(), TRect(35, 7, 110, 32)); // sized like the others, takes no room, stays
+    EXPECT_EQ(bar->GetOptimalWidth(), 300);
+
+    // Resized at run time the bar lays out again; while designed it does not.
+    Form->Show();
+    Form->SetClientSize(500, 250);
+    EXPECT_EQ(bar->Width(), 500);
+    EXPECT_EQ(b3->Left(), 419);
+    bar->SetComponentState(csDesigning, true);
+    Form->SetClientSize(450, 250);
+    EXPECT_EQ(b3->Left(), 419);
+}
+
+TEST_F(Panel, BandsPassThroughItsBorder) {
+    TQCLPanel* p = NewPanel(Form);
+    p->SetBounds(10, 10, 200, 100);
+    p->SetBorderStyle(bsSingle);
+    p->SetPaintBorder(true);
+    p->SetPanelColor(pcWizardWhite);
+    auto* producer = new TQCLPanel(Form);
+    producer->SetParent(p);
+    producer->SetBounds(0, 0, 80, 20);
+    Form->Show();
+    TRect inner = p->GetContentArea();
+    EXPECT_EQ(inner, TRect(2, 2, 198, 98)); // the client edge is 2 pixels
+    TPoint o = p->ClientOrigin();
+    TRect band(o.X, o.Y, o.X + 80, o.Y + 20);
+    IQCLOverlappedControl* receiver = p;
+    ASSERT_TRUE(receiver->AddOverlap(producer->Handle(), band, odLeft, clRed));
+    EXPECT_EQ(band, TRect(o.X - 2, o.Y, o.X, o.Y + 20)); // the strip of the border beside it
+    HDC dc = GetWindowDC(p->Handle());
+    EXPECT_EQ(GetPixel(dc, 1, 10), clRed);
+    ReleaseDC(p->Handle(), dc);
+    TRect over(o.X, o.Y, o.X + 80, o.Y + 20);
+    EXPECT_FALSE(receiver->AddOverlap(producer->Handle(), over, odRight, clRed)); // over the content
+    receiver->RemoveOverlap(producer->Handle(), odLeft);
+    dc = GetWindowDC(p->Handle());
+    EXPECT_EQ(GetPixel(dc, 1, 10), TColor(0x00FEFEFE));
+    ReleaseDC(p->Handle(), dc);
+}
