@@ -6,6 +6,7 @@
 // keyboard). With nobody to answer, ShowModal raises ENonInteractive.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 
@@ -30,6 +31,8 @@ enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 using TModalResult = Integer;
 using TCloseEvent = TMethodEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TMethodEvent<TObject*, bool&>;
+
+struct TInteractionQuestion;
 
 class TCustomForm : public TWinControl {
     QX_CLASS(TCustomForm, TWinControl)
@@ -70,7 +73,8 @@ public:
     // Called when a control of the form receives the focus.
     void FocusChanged(TWinControl* control);
     bool Active() const { return fActive; }
-    void KeyDownPreview(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
+    // With KeyPreview the form sees a key before the focused control does (its KeyDown, then OnKeyDown).
+    void KeyDownPreview(Word& key, TShiftState shift) { KeyDown(key, shift); }
 
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult v) { fModalResult = v; }
@@ -99,6 +103,11 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void PaintNonClient(HDC dc) override;
+    // What the process's interaction script is asked when it answers this modal form: a modal dialog
+    // named by the form (its Name, else its Caption) with its class name as the text.
+    virtual void DescribeQuestion(TInteractionQuestion& question);
+    // A person at the terminal answers the form: it is shown as text (ShowFormOnTerminal).
+    virtual TModalResult ShowOnTerminal(std::FILE* in, std::FILE* out);
     virtual void DoShow() { OnShow(this); }
     virtual void DoHide() { OnHide(this); }
     void PlaceByPosition();
@@ -128,6 +137,27 @@ class TForm : public TCustomForm {
     QX_CLASS(TForm, TCustomForm)
 public:
     using TCustomForm::TCustomForm;
+};
+
+// A control that holds others in an area that can scroll (the scroll bars are kept as switches).
+class TScrollBox : public TWinControl {
+    QX_CLASS(TScrollBox, TWinControl)
+public:
+    explicit TScrollBox(TComponent* owner = nullptr);
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle v);
+    bool HorzScrollBarVisible() const { return fHorzScrollBarVisible; }
+    void SetHorzScrollBarVisible(bool v) { fHorzScrollBarVisible = v; }
+    bool VertScrollBarVisible() const { return fVertScrollBarVisible; }
+    void SetVertScrollBarVisible(bool v) { fVertScrollBarVisible = v; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    TFormBorderStyle fBorderStyle = bsSingle;
+    bool fHorzScrollBarVisible = true;
+    bool fVertScrollBarVisible = true;
 };
 
 class TCustomFrame : public TWinControl {
