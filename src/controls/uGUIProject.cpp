@@ -82,6 +82,8 @@ void TQxCustomGUIProject::DoDispose() {
     }
     if (own)
         if (IPtr<IQxThreadPoolACe> pool = AppContextSupports<IQxThreadPoolACe>(own)) pool->ShutDown();
+    // the project's context goes with the project: controls must not reach services through it afterwards
+    if (own && StyleContext().get() == own.get()) SetStyleContext(nullptr);
     TQxProjectExtension::DoDispose();
 }
 

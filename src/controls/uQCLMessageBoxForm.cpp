@@ -110,6 +110,7 @@ TQCLMessageBoxForm::TQCLMessageBoxForm(const String& ACaption, const String& ATe
 }
 
 TQCLMessageBoxForm::~TQCLMessageBoxForm() {
+    GiveBackWaitWin();
     FIcon.reset();
     FButtons.clear();
     if (fWaitWinBoard)
@@ -413,10 +414,25 @@ TModalResult TQCLMessageBoxForm::ShowOnTerminal(std::FILE*, std::FILE*) {
 void TQCLMessageBoxForm::SetWaitWinBoard() { PostMessage(Handle(), QM_DIALOGWAITWINBOARD, 0, 0); }
 
 void TQCLMessageBoxForm::TakeOverWaitWin() {
+    if (!Visible() || fTookOverWaitWin) return; // a message that arrives after the box is gone
     TQxWaitWinManager* manager = GetWaitWinManager();
     fOldWaitWinBoard = manager->Board();
     ::SetWaitWinBoard(fWaitWinBoard);
+    fTookOverWaitWin = true;
     if (CanFocus()) SetFocus();
+}
+
+void TQCLMessageBoxForm::GiveBackWaitWin() {
+    if (!fTookOverWaitWin) return;
+    fTookOverWaitWin = false;
+    ::SetWaitWinBoard(fOldWaitWinBoard);
+    fOldWaitWinBoard = nullptr;
+}
+
+void TQCLMessageBoxForm::DoHide() {
+    // a modal form that ends by its modal result is hidden without being closed
+    GiveBackWaitWin();
+    TForm::DoHide();
 }
 
 void TQCLMessageBoxForm::FormShow(TObject*) {
@@ -424,7 +440,7 @@ void TQCLMessageBoxForm::FormShow(TObject*) {
     SetWaitWinBoard();
 }
 
-void TQCLMessageBoxForm::FormClose(TObject*, TCloseAction&) { ::SetWaitWinBoard(fOldWaitWinBoard); }
+void TQCLMessageBoxForm::FormClose(TObject*, TCloseAction&) { GiveBackWaitWin(); }
 
 String TQCLMessageBoxForm::GetCopyText() {
     String buttons;

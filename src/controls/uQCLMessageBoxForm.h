@@ -86,6 +86,7 @@ protected:
     void KeyDown(Word& key, TShiftState shift) override;
     void Dispatch(TMessage& message) override;
     void DescribeQuestion(TInteractionQuestion& question) override;
+    void DoHide() override;
     // At the terminal the box is its question: the text and the answers of its buttons.
     TModalResult ShowOnTerminal(std::FILE* in, std::FILE* out) override;
 
@@ -107,6 +108,7 @@ private:
     void AdvancedClick(TObject* Sender);
     void HelpClick(TObject* Sender);
     void TakeOverWaitWin();
+    void GiveBackWaitWin();
 
     bool fWithoutPopupForm = false;
     bool fTopMostForm = false;
@@ -132,6 +134,7 @@ private:
     QRLMessageBox::TMsgDlgParams FParams = 0;
     IPtr<IQxWaitWinBoard> fWaitWinBoard;
     IPtr<IQxWaitWinBoard> fOldWaitWinBoard;
+    bool fTookOverWaitWin = false;
     // the question as the caller asked it, for an interaction script
     String fQuestionCaption;
     String fQuestionText;

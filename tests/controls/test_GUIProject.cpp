@@ -136,6 +136,7 @@ TEST_F(GUIProject, RunPreparationSetsUpTheWaitWindowsDialogsAndTheStyle) {
     Supports<IQxDisposable>(fList)->Dispose();
     EXPECT_FALSE(waitWin->WinTaskBarACe());
     EXPECT_EQ(pool->GetThreadPool(u"ctx", ptMain), nullptr);
+    EXPECT_FALSE(StyleContext()); // no service is reached through the project's context any more
 }
 
 TEST_F(GUIProject, WithoutAThreadPoolDisposeStillClearsTheTaskBar) {
