@@ -5,6 +5,7 @@
 
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uDragCopyCursor.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
@@ -144,6 +145,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         // the GUI project extension's container of service factories
         {u"uGUIProject", &InitializeGUIProject, &FinalizeGUIProject},
+        {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},

@@ -5,6 +5,7 @@
 #include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uImageListACe.h"
+#include "controls/uDragCopyCursor.h"
 #include "controls/uGUIProject.h"
 #include "frame/iGUIServicesACe.h"
 #include "frame/iSimpleIOC.h"
@@ -178,6 +179,24 @@ TEST_F(GUIProject, TheGridTableMustBeInOrder) {
     aClassesGridGuids[5].GridIdentificator = saved;
     // the check ends before the style is applied
     EXPECT_TRUE(Calls().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DragCopyCursor, TheModulesCursorStandsInTheScreensTable) {
+    EXPECT_EQ(Screen()->Cursors(crDragCopy), nullptr);
+    InitializeDragCopyCursor();
+    TIcon* cursor = Screen()->Cursors(crDragCopy);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->Width(), 32);
+    EXPECT_EQ(cursor->Height(), 32);
+    EXPECT_EQ(cursor->Image()->ScanLine(0)[0], 0xFF000000u);  // the arrow's tip
+    EXPECT_EQ(cursor->Image()->ScanLine(23)[21], 0xFF000000u); // the plus
+    EXPECT_EQ(cursor->Image()->ScanLine(2)[20] >> 24, 0u);     // see-through beside them
+    FinalizeDragCopyCursor();
+    EXPECT_EQ(Screen()->Cursors(crDragCopy), nullptr);
 }
 
 } // namespace

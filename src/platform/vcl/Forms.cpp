@@ -435,6 +435,16 @@ void TCustomForm::DescribeQuestion(TInteractionQuestion& q) {
     q.Text = ClassName();
 }
 
+TIcon* TScreen::Cursors(Integer index) const {
+    const auto it = fCursors.find(index);
+    return it == fCursors.end() ? nullptr : it->second;
+}
+
+void TScreen::SetCursors(Integer index, TIcon* cursor) {
+    if (cursor) fCursors[index] = cursor;
+    else fCursors.erase(index);
+}
+
 // ---- Scroll box --------------------------------------------------------------------------------------------------
 TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 41); }
 

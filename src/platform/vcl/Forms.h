@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <functional>
 
 #include "platform/vcl/Controls.h"
@@ -286,6 +287,9 @@ public:
     // The screen cursor (crDefault 0, crHourGlass -11, ...).
     Integer Cursor() const { return fCursor; }
     void SetCursor(Integer v) { fCursor = v; }
+    // The cursor table: pictures by cursor number (nil for a number without one; not owned).
+    TIcon* Cursors(Integer index) const;
+    void SetCursors(Integer index, TIcon* cursor);
 
 private:
     friend class TCustomForm;
@@ -293,6 +297,7 @@ private:
     std::vector<TCustomForm*> fForms;
     TCustomForm* fActiveForm = nullptr;
     Integer fCursor = 0;
+    std::map<Integer, TIcon*> fCursors;
 };
 constexpr Integer crDefault = 0, crHourGlass = -11, crHandPoint = -21;
 
