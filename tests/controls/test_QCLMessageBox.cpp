@@ -287,3 +287,43 @@ TEST_F(MessageBoxTest, PictureOfTheBox) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, UnderACustomStyleTheIconComesFromTheNamedImageList) {
+    TCustomStyleServices custom;
+    TStyleManager::SetStyle(&custom);
+    std::unique_ptr<TGraphic> icon(QCLMessageBox::CreateIcon(MB::mdWarning));
+    TStyleManager::SetStyle(nullptr);
+    auto* bitmap = dynamic_cast<TBitmap*>(icon.get());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), 32);
+    EXPECT_TRUE(bitmap->Transparent());
+    TBitmap expected;
+    LoadImageListGlyph(&expected, u"MessageBoxTypeImages", MB::mdWarning);
+    ASSERT_EQ(expected.Width(), 32);
+    Integer differing = 0;
+    for (Integer y = 0; y < 32; ++y)
+        for (Integer x = 0; x < 32; ++x) differing += bitmap->PixelValue(x, y) != expected.PixelValue(x, y);
+    EXPECT_EQ(differing, 0);
+    // without a custom style it is the system's icon
+    std::unique_ptr<TGraphic> system(QCLMessageBox::CreateIcon(MB::mdWarning));
+    EXPECT_NE(dynamic_cast<TIcon*>(system.get()), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, ASystemModalBoxHasASingleBorderWithItsWindowMenuOnly) {
+    auto form = Box(u"x", MB::mdbOk, 0, 1 << MB::mdpSystemModal);
+    EXPECT_EQ(form->BorderStyle(), bsDialog);
+    const TRect bounds = form->BoundsRect();
+    form->Show();
+    EXPECT_EQ(form->BorderStyle(), bsSingle);
+    EXPECT_TRUE(form->BorderIcons() == TBorderIcons{biSystemMenu});
+    EXPECT_EQ(form->BoundsRect(), bounds);
+    form->Hide();
+}
+
+} // namespace
