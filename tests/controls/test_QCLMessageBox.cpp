@@ -14,6 +14,7 @@
 #include "controls/uQCLMessageBoxForm.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLSpeedButton.h"
+#include "frame/uParentForms.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/SysInfo.h"
 #include "styles/iZELVORStylesACe.h"
@@ -324,6 +325,23 @@ TEST_F(MessageBoxTest, ASystemModalBoxHasASingleBorderWithItsWindowMenuOnly) {
     EXPECT_TRUE(form->BorderIcons() == TBorderIcons{biSystemMenu});
     EXPECT_EQ(form->BoundsRect(), bounds);
     form->Hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageBoxTest, AParentFormObjectShowsTheBoxOverItself) {
+    InitializeQCLDialogs();
+    IPtr<IQxParentForm> parent = MakeIntf<IQxParentForm, TQxParentForm>(nullptr);
+    fForms.Click(u"btn0");
+    EXPECT_EQ(QCLMessageBox::Show(u"Otázka", u"Ďalej?", MB::mdConfirm, MB::mdbYesNo, 1, 0, parent.get(), false, 0),
+              mrYes);
+    fForms.Key(VK_RETURN);
+    QCLMessageBox::ShowMessage(u"Info", u"Hotovo", MB::mdInformation, parent.get(), false, 0);
+    EXPECT_EQ(fForms.Shown(), (std::vector<String>{u"Otázka (TQCLMessageBoxForm)", u"Info (TQCLMessageBoxForm)"}));
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+    FinalizeQCLDialogs();
 }
 
 } // namespace
