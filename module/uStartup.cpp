@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "business/aClassesCaptions.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uDragCopyCursor.h"
@@ -66,6 +67,22 @@
 namespace {
 
 std::mutex gLock;
+
+// The business layer's grid table as the GUI project's order check reads it.
+std::vector<uint8_t> ClassesGridGuidsOrder() {
+    std::vector<uint8_t> order;
+    order.reserve(aClassesGridGuids.size());
+    for (const TQxGridIdentification& g : aClassesGridGuids) order.push_back(static_cast<uint8_t>(g.GridIdentificator));
+    return order;
+}
+void InitializeGUIProjectUnit() {
+    InitializeGUIProject();
+    SetClassesGridGuidsOrderSource(&ClassesGridGuidsOrder);
+}
+void FinalizeGUIProjectUnit() {
+    SetClassesGridGuidsOrderSource(nullptr);
+    FinalizeGUIProject();
+}
 Integer gCount = 0;
 size_t gInitialized = 0; // units of ModuleUnits whose initialisation has run
 
@@ -144,7 +161,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLPanel", &RegisterQCLPanel, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         // the GUI project extension's container of service factories
-        {u"uGUIProject", &InitializeGUIProject, &FinalizeGUIProject},
+        {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
         {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver

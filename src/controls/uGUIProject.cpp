@@ -1,6 +1,5 @@
 #include "controls/uGUIProject.h"
 
-#include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uImageListACe.h"
 #include "controls/uQxWaitWin.h"
@@ -23,6 +22,7 @@ const char16_t* const SGUIProjectStyleManagerKey = u"{3EB87FFB-443F-4303-8F2C-EF
 namespace {
 
 IPtr<IQxSimpleIOC> gGUIProjectIOC;
+TQxGridGuidsOrderSource gGridGuidsOrderSource = nullptr;
 
 // Creates the service of AKey and registers it in AContext under AGuid.
 void RegisterFromIOC(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid, const String& AKey) {
@@ -104,10 +104,13 @@ void TQxGUIProject::ApplyStyle(const IPtr<IQxProject>& AProject) {
 
 IPtr<IQxSimpleIOC> GUIProjectIOC() { return gGUIProjectIOC; }
 
+void SetClassesGridGuidsOrderSource(TQxGridGuidsOrderSource ASource) { gGridGuidsOrderSource = ASource; }
+
 void CheckClassesGridGuidsOrder() {
-    for (Integer i = 0; i < GridIdentificatorCount; ++i)
-        if (static_cast<Integer>(aClassesGridGuids[static_cast<size_t>(i)].GridIdentificator) != i)
-            RaiseAssertion(u"Invalid order in aClassesGridGuids", __FILE__, __LINE__);
+    if (!gGridGuidsOrderSource) return;
+    const std::vector<uint8_t> table = gGridGuidsOrderSource();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] != i) RaiseAssertion(u"Invalid order in aClassesGridGuids", __FILE__, __LINE__);
 }
 
 void InitializeGUIProject() {

@@ -3,6 +3,9 @@
 // style context at the project's context and prepare the calling thread's wait windows.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "frame/uProjectExtension.h"
 
 class IQxSimpleIOC;
@@ -41,8 +44,12 @@ protected:
 // The unit's factory container; nil outside InitializeGUIProject..FinalizeGUIProject.
 IPtr<IQxSimpleIOC> GUIProjectIOC();
 
-// The order check of the business layer's grid table: entry i must hold identificator i. Raises the
-// assertion failure "Invalid order in aClassesGridGuids" at the first entry out of order.
+// The business layer's grid table (aClassesGridGuids) as the order check reads it: the identificator held
+// by each record, in table order. The module's start-up hands it over (nil: there is no table to check).
+using TQxGridGuidsOrderSource = std::vector<uint8_t> (*)();
+void SetClassesGridGuidsOrderSource(TQxGridGuidsOrderSource ASource);
+// The order check: entry i must hold identificator i. Raises the assertion failure "Invalid order in
+// aClassesGridGuids" at the first entry out of order.
 void CheckClassesGridGuidsOrder();
 
 // Class start-up: the container with its four factories; released again.

@@ -2,7 +2,6 @@
 // dialog services, the grid table's order, the style) and its dispose.
 #include "ControlsFixture.h"
 
-#include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uImageListACe.h"
 #include "controls/uDragCopyCursor.h"
@@ -165,10 +164,22 @@ TEST_F(GUIProject, AKeyMissingFromTheContainerStopsTheRegistration) {
     InitializeGUIProject();
 }
 
+// A grid table of 124 entries in order, and one whose entry 5 holds 6.
+std::vector<uint8_t> GridTableInOrder() {
+    std::vector<uint8_t> t(124);
+    for (size_t i = 0; i < t.size(); ++i) t[i] = static_cast<uint8_t>(i);
+    return t;
+}
+std::vector<uint8_t> GridTableOutOfOrder() {
+    std::vector<uint8_t> t = GridTableInOrder();
+    t[5] = 6;
+    return t;
+}
+
 TEST_F(GUIProject, TheGridTableMustBeInOrder) {
+    SetClassesGridGuidsOrderSource(&GridTableInOrder);
     EXPECT_NO_THROW(CheckClassesGridGuidsOrder());
-    const cGridIdentificator saved = aClassesGridGuids[5].GridIdentificator;
-    aClassesGridGuids[5].GridIdentificator = static_cast<cGridIdentificator>(6);
+    SetClassesGridGuidsOrderSource(&GridTableOutOfOrder);
     try {
         Start();
         ADD_FAILURE() << "a table out of order started";
@@ -176,7 +187,7 @@ TEST_F(GUIProject, TheGridTableMustBeInOrder) {
         EXPECT_EQ(e.Message().find(u"Invalid order in aClassesGridGuids"), 0u) << ToUtf8(e.Message());
         EXPECT_NE(e.Message().find(u"uGUIProject"), String::npos) << ToUtf8(e.Message());
     }
-    aClassesGridGuids[5].GridIdentificator = saved;
+    SetClassesGridGuidsOrderSource(nullptr);
     // the check ends before the style is applied
     EXPECT_TRUE(Calls().empty());
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../styles/StyleFixture.h"
+#include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQxWaitWin.h"
@@ -154,6 +155,12 @@ TEST_F(ModuleProjectTest, LoadRunsTheProjectAndUnloadDisposesIt) {
     EXPECT_TRUE(Answers(StyleContext(), IQxGUIServicesACe::IID));
     EXPECT_TRUE(ZelvorStyleManager()->GetSelectedStyle() == TSelectedStyle::ssZelvor);
     EXPECT_TRUE(GetWaitWinManager()->ProcessFormsMessages());
+    // the business layer's table, handed over at start-up, is the one checked
+    EXPECT_NO_THROW(CheckClassesGridGuidsOrder());
+    const cGridIdentificator saved = aClassesGridGuids[5].GridIdentificator;
+    aClassesGridGuids[5].GridIdentificator = aClassesGridGuids[6].GridIdentificator;
+    EXPECT_THROW(CheckClassesGridGuidsOrder(), EAssertionFailed);
+    aClassesGridGuids[5].GridIdentificator = saved;
     // the exports answer through the driver object
     EXPECT_EQ(HBDExport::GetBankInfo(), HBDriver()->GetBankInfo());
 
