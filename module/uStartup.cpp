@@ -3,9 +3,12 @@
 #include <mutex>
 #include <utility>
 
+#include "business/aClassesCaptions.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"
+#include "controls/uDragCopyCursor.h"
+#include "controls/uGUIProject.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLControlBox.h"
 #include "controls/uQCLDialogs.h"
@@ -19,7 +22,9 @@
 #include "styles/uZelvorStylesACe.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
+#include "driver/uHBDApplicationName.h"
 #include "driver/uHBDConsts.h"
+#include "driver/uHBDSAProject.h"
 #include "driver/uKelvaraBank.h"
 #include "frame/uCfgReaderACe.h"
 #include "frame/uDLLHooks.h"
@@ -66,6 +71,22 @@
 namespace {
 
 std::mutex gLock;
+
+// The business layer's grid table as the GUI project's order check reads it.
+std::vector<uint8_t> ClassesGridGuidsOrder() {
+    std::vector<uint8_t> order;
+    order.reserve(aClassesGridGuids.size());
+    for (const TQxGridIdentification& g : aClassesGridGuids) order.push_back(static_cast<uint8_t>(g.GridIdentificator));
+    return order;
+}
+void InitializeGUIProjectUnit() {
+    InitializeGUIProject();
+    SetClassesGridGuidsOrderSource(&ClassesGridGuidsOrder);
+}
+void FinalizeGUIProjectUnit() {
+    SetClassesGridGuidsOrderSource(nullptr);
+    FinalizeGUIProject();
+}
 Integer gCount = 0;
 size_t gInitialized = 0; // units of ModuleUnits whose initialisation has run
 
@@ -147,12 +168,16 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLControlBox", &RegisterQCLControlBox, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
+        // the GUI project extension's container of service factories
+        {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
+        {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},
         {u"uHBDConsts", &InitializeuHBDConsts, &FinalizeuHBDConsts},
         {u"uKelvaraBank", &InitializeuKelvaraBank, &FinalizeuKelvaraBank},
+        {u"uHBDApplicationName", &InitializeHBDApplicationName, &FinalizeHBDApplicationName},
     };
     return units;
 }
@@ -183,9 +208,7 @@ TDLLProc& ModuleDllProc() {
     return proc;
 }
 
-void RunModuleEntry() {
-    // the driver's project class goes here: TQxDLLProject::RunApp(&NewDLLProject<...>, ModuleDllProc())
-}
+void RunModuleEntry() { TQxDLLProject::RunApp(&NewDLLProject<TQxHbdSAProject>, ModuleDllProc()); }
 
 void NotifyModuleDetach() {
     const TDLLProc proc = std::exchange(ModuleDllProc(), nullptr);

@@ -26,8 +26,9 @@ void FinalizeModuleUnits();
 // project does); the unload calls it with DLL_PROCESS_DETACH before the finalisations.
 using TDLLProc = void (*)(Integer AReason);
 TDLLProc& ModuleDllProc();
-// The module's entry routine, run by the load after the unit initialisations: it hands the module's project
-// class to the DLL project runner (the module has no project yet: nothing runs).
+// The module's entry routine, run by the load after the unit initialisations: it hands the driver's project
+// class to the DLL project runner, which starts the project at once. A failing start raises (the project has
+// logged it and is disposed); the exports keep working without a project.
 void RunModuleEntry();
 // Calls the installed DLL procedure with DLL_PROCESS_DETACH, once per run of the entry routine.
 void NotifyModuleDetach();

@@ -15,9 +15,6 @@
 #include "platform/rtl/SysInfo.h"
 #include "system/uLogs.h"
 
-namespace {
-std::atomic<QCLMessageBox::TCanShowWindowCheck> gCanShowWindowCheck{nullptr};
-}
 
 namespace {
 
@@ -42,7 +39,7 @@ IPtr<IQxProfiler> UserInteractionProfiler() {
 // The interactive check; the installed check of the runtime's callers comes after the service's.
 void CheckCanShow(const String& AText, IQxCannotShowFormErrorMessage* AForm) {
     CheckCanShowWindow(AText, AForm);
-    if (QCLMessageBox::TCanShowWindowCheck check = gCanShowWindowCheck.load()) check(AText);
+    if (QCLMessageBox::TCanShowWindowCheck check = QCLMessageBox::CanShowWindowCheck()) check(AText);
 }
 
 // Undoes the changes of a modal showing in reverse order, also when the modal loop raises.
@@ -189,8 +186,11 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
 
 Integer QCLDialog::ShowModal(TQxForm* AForm, TQxForm* AParentForm) {
     QX_ASSERT(AForm != nullptr);
-    if (auto* form = dynamic_cast<TCustomForm*>(AForm))
-        return ShowModal(form, dynamic_cast<TCustomForm*>(AParentForm));
+    if (auto* form = dynamic_cast<TCustomForm*>(AForm)) {
+        // a sentinel is no object to ask for its class
+        auto* sentinel = reinterpret_cast<TCustomForm*>(AParentForm);
+        return ShowModal(form, IsParentFormSentinel(sentinel) ? sentinel : dynamic_cast<TCustomForm*>(AParentForm));
+    }
     TInteractionQuestion q;
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = AForm->Name();
@@ -277,41 +277,7 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
     after();
 }
 
-void QCLMessageBox::SetCanShowWindowCheck(TCanShowWindowCheck ACheck) { gCanShowWindowCheck.store(ACheck); }
-
-Integer QCLMessageBox::Show(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
-                            QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault,
-                            QRLMessageBox::TMsgDlgParams /*AParams*/, bool AWithBeep, TQxForm* /*AParentForm*/,
-                            Integer /*AHelpContext*/) {
-    CheckCanShow(Format(u"%0:s: %1:s\r\n%2:s", {ACaption, AText, String()}), nullptr);
-    TInteractionQuestion q;
-    q.Kind = TInteractionKind::ikMessageBox;
-    q.Caption = ACaption;
-    q.Text = AText;
-    q.MsgType = AType;
-    q.Buttons = AButtons;
-    q.DefaultButton = ADefault;
-    q.WithBeep = AWithBeep;
-    CFxShowWindows::MessageBoxHandler(0, true);
-    Integer result;
-    try {
-        result = AskInteraction(q);
-    } catch (...) {
-        CFxShowWindows::MessageBoxHandler(0, false);
-        throw;
-    }
-    CFxShowWindows::MessageBoxHandler(0, false);
-    return result;
-}
-
-void QCLMessageBox::ShowMessage(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
-                                bool AWithBeep, TQxForm* AParentForm, Integer AHelpContext) {
-    Show(ACaption, AText, AType, QRLMessageBox::mdbOk, 0, 0, AWithBeep, AParentForm, AHelpContext);
-}
-
-void QCLMessageBox::ShowSimpleMessage(const String& AText, TQxForm* AParentForm) {
-    ShowMessage(ApplicationTitle(), AText, QRLMessageBox::mdInformation, false, AParentForm, 0);
-}
+void QCLCheckCanShowWindow(const String& AText) { CheckCanShow(AText, nullptr); }
 
 Integer QCLDialog::Ask(TInteractionQuestion& q, const String& AClassName, String* AText) {
     CheckCanShow(q.Caption + u" (" + AClassName + u")", nullptr);
@@ -360,7 +326,12 @@ Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const s
 }
 
 namespace {
-const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxForm*)>(&QCLDialog::ShowModal), &QCLMessageBox::Show, &QCLMessageBox::ShowMessage,
+using TShowProc = Integer (*)(const String&, const String&, QRLMessageBox::TMsgDlgType, QRLMessageBox::TMsgDlgButtons,
+                              Integer, QRLMessageBox::TMsgDlgParams, bool, TQxForm*, Integer);
+using TShowMessageProc = void (*)(const String&, const String&, QRLMessageBox::TMsgDlgType, bool, TQxForm*, Integer);
+const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxForm*)>(&QCLDialog::ShowModal),
+                                        static_cast<TShowProc>(&QCLMessageBox::Show),
+                                        static_cast<TShowMessageProc>(&QCLMessageBox::ShowMessage),
                                         &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog};
 }
 

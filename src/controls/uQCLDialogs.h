@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "controls/iQCLMessageBox.h"
 #include "runtime/iQRLMessageBox.h"
 
 class TControl;
@@ -42,22 +43,10 @@ public:
     static bool Active();
 };
 
-class QCLMessageBox {
-public:
-    QCLMessageBox() = delete;
+// The interactive check of every window: the interactive service's, then the installed check of
+// QCLMessageBox::SetCanShowWindowCheck; raises to refuse.
+void QCLCheckCanShowWindow(const String& AText);
 
-    // Decides whether a window may be shown at all; raises to refuse it. The application context's
-    // interactive service installs it; without one every window may be shown.
-    using TCanShowWindowCheck = void (*)(const String& AText);
-    static void SetCanShowWindowCheck(TCanShowWindowCheck ACheck);
-
-    static Integer Show(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
-                        QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault, QRLMessageBox::TMsgDlgParams AParams,
-                        bool AWithBeep, TQxForm* AParentForm, Integer AHelpContext);
-    static void ShowMessage(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
-                            bool AWithBeep, TQxForm* AParentForm, Integer AHelpContext);
-    static void ShowSimpleMessage(const String& AText, TQxForm* AParentForm);
-};
 
 // Asks for one line of text. False when the person cancels (AValue unchanged); otherwise AValue is the
 // edited text. A scripted driver sees the caption and "description CR LF value" and answers mrOk to keep

@@ -7,24 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "frame/iWinTaskBarACe.h"
 #include "system/uInterfacedObjects.h"
 
 class TCustomLabel;
 class TCustomForm;
 class TProgressBar;
 class TTimer;
-class IQxWinTaskBarACe;
-
-enum class TQxTaskBarProgressState { tbpsNone, tbpsIndeterminate, tbpsNormal, tbpsError, tbpsPaused };
-
-// The task-bar service: progress of all registered windows.
-class IQxWinTaskBarACe : public IInterface {
-public:
-    QX_INTERFACE_ID("{2D7A4B3E-4E62-4B9B-9F36-0C1F4B7A2E11}")
-    virtual void SetProgressStateAll(TQxTaskBarProgressState AValue) = 0;
-    virtual void SetProgressValueAll(UInt64 ACurrent, UInt64 AMax) = 0;
-};
-
 class TQxWaitWinItem {
 public:
     String Caption;

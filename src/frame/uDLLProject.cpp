@@ -109,7 +109,7 @@ void TQxDLLProject::SetStyle() {
     const IPtr<IQxApplicationContext> context = GetAppContext();
     try {
         if (IPtr<IQxZelvorStyleManagerACe> styles = AppContextSupports<IQxZelvorStyleManagerACe>(context))
-            styles->SetStyleFromRegistry(ssZelvor);
+            styles->SetStyleFromRegistry(TSelectedStyle::ssZelvor);
     } catch (...) {
         // a style that cannot be set does not stop the start
     }

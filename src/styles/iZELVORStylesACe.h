@@ -4,10 +4,9 @@
 
 #include <cstdint>
 
+#include "frame/iZelvorStyleManagerACe.h"
 #include "platform/vcl/Graphics.h"
 #include "system/iAppContext.h"
-
-enum class TSelectedStyle : uint8_t { ssSystem, ssSystemForcedZelvor, ssZelvor };
 
 QX_EXCEPTION(EZelvorStyles, Exception)
 QX_EXCEPTION(ECannotLoadZCL, EZelvorStyles)
@@ -19,24 +18,9 @@ extern const char16_t* const SCannotLoadZCL;
 extern const char16_t* const SCannotLoadVSF;
 extern const char16_t* const SZELVORColorNotDefined;
 
-// The style manager. GetZELVORColor: the name is looked up without regard to case; an unknown name gives
-// white until a style has been applied, and raises EQxZELVORColorNotDefined afterwards; it allocates
-// nothing, so that it can be asked in every paint.
-class IQxZelvorStyleManagerACe : public IQxApplicationContextExtension {
-public:
-    QX_INTERFACE_ID("{06A727BA-1E2D-4BE2-B96D-32BEC2E31098}")
-    virtual void SetSystemStyle(bool AForcedZelvor) = 0;
-    virtual void SetZelvorStyle() = 0;
-    virtual TColor GetZELVORColor(const String& AColorName) = 0;
-    virtual TSelectedStyle GetSelectedStyle() = 0;
-    virtual void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) = 0;
-    virtual void SaveSelectedStyleToRegistry() = 0;
-    virtual void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) = 0;
-    virtual void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) = 0;
-    virtual void ReloadColorForZelvorStyle(Integer AColorForZCL) = 0;
-    virtual void ReloadColorAndBitmapsForZelvorStyle(Integer AColorForZCL) = 0;
-};
-
+// The style manager (declared with the frame, which selects the style at start-up). GetZELVORColor: the
+// name is looked up without regard to case; an unknown name gives white until a style has been applied, and
+// raises EQxZELVORColorNotDefined afterwards; it allocates nothing, so that it can be asked in every paint.
 class IQxZelvorStyleManagerACeInternals : public IInterface {
 public:
     QX_INTERFACE_ID("{40F000A4-7E35-40AD-81AD-B2385A11030A}")

@@ -7,6 +7,7 @@
 #include "runtime/iDisposable.h"
 #include "system/Thread.Vars.h"
 #include "controls/uWaitWinForm.h"
+#include "frame/uWinTaskBarACe.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ public:
     void Hide() override { Log.push_back(u"hide"); }
 };
 
-class TRecordingTaskBar : public TInterfacedObject, public IQxWinTaskBarACe {
-    QX_INTERFACES(TInterfacedObject, IQxWinTaskBarACe)
+// The frame's task-bar service, recording what the wait windows report.
+class TRecordingTaskBar : public TQxWinTaskBarACe {
 public:
     std::vector<String> Log;
     void SetProgressStateAll(TQxTaskBarProgressState AValue) override {

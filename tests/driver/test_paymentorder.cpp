@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "controls/uQCLDialogs.h"
+#include "driver/aConsts.h"
 #include "driver/uKelvaraBank.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
@@ -21,6 +22,11 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Themes.h"
+#include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
+#include "system/uAppContext.h"
 #include "platform/rtl/NumText.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/uCoreFunc.h"
@@ -81,6 +87,7 @@ protected:
         InitializeQCLDialogs();
         InitializeRtlZideParsers();
         InitializeRtladomxmldom();
+        InitializeaConsts(); // the code page of "Windows-1250" files
         char pattern[] = "/tmp/kbpayXXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         fDir = pattern;
@@ -90,6 +97,7 @@ protected:
     void TearDown() override {
         SetInteractionScript(nullptr);
         fDriver.reset();
+        FinalizeaConsts();
         FinalizeRtladomxmldom();
         FinalizeRtlZideParsers();
         FinalizeQCLDialogs();
@@ -421,6 +429,40 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
     EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
     EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
+}
+
+// The same questions answered on the framework's message box itself: its buttons clicked, its keys pressed.
+TEST_F(PaymentOrderTest, VisualRunAnsweredOnTheMessageBox) {
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    WriteFile(fDir / "Z0000517.CSV", "old");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrOk); // label "0000" (a dialog without a form)
+    fScript.Answer(1);    // "Zahraničný"
+    fScript.Answer(mrOk); // the name offered again is kept
+    // the user interface's context as the GUI project leaves it: the style manager (no style loaded)
+    InitializeZelvorStylesACe();
+    IPtr<IQxApplicationContext> ui(new TQxApplicationContext);
+    Supports<IQxApplicationContextInternals>(ui)->RegisterExtension(
+        IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxZelvorStyleManagerACe)));
+    SetStyleContext(ui);
+    TFormScript boxes;
+    boxes.Click(u"btn1");      // overwrite? "Nie"
+    boxes.Click(u"btn0");      // overwrite? "Áno"
+    boxes.Key(VK_ESCAPE);      // the success notice: Esc answers OK
+    SetFormScript(&boxes);
+    const bool sent = Send(Order(Row("0")));
+    SetFormScript(nullptr);
+    SetStyleContext(nullptr);
+    Supports<IQxDisposable>(ui)->Dispose();
+    TStyleManager::SetStyle(nullptr);
+    FinalizeZelvorStylesACe();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(boxes.PendingSteps(), 0u);
+    EXPECT_EQ(fScript.PendingAnswers(), 0u);
+    ASSERT_EQ(boxes.Shown().size(), 3u);
+    for (const String& shown : boxes.Shown()) EXPECT_NE(shown.find(u"(TQCLMessageBoxForm)"), String::npos);
+    EXPECT_EQ(boxes.Shown()[2], u"KelvaraBank (TQCLMessageBoxForm)");
+    EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
 }
 
 TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {

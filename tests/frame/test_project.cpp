@@ -234,9 +234,19 @@ class TFailingStyles : public TQxApplicationContextExtension, public IQxZelvorSt
     QX_ACE_FORWARD(TQxApplicationContextExtension)
 public:
     void SetStyleFromRegistry(TSelectedStyle AStyle) override {
-        Record(u"SetStyleFromRegistry " + IntToStr(AStyle));
+        Record(u"SetStyleFromRegistry " + IntToStr(static_cast<Integer>(AStyle)));
         throw EConvertError(u"Štýl sa nedá načítať");
     }
+    // any other operation reached is a wrong slot
+    void SetSystemStyle(bool) override { Record(u"style SetSystemStyle"); }
+    void SetZelvorStyle() override { Record(u"style SetZelvorStyle"); }
+    Integer GetZELVORColor(const String&) override { Record(u"style GetZELVORColor"); return 0; }
+    TSelectedStyle GetSelectedStyle() override { Record(u"style GetSelectedStyle"); return TSelectedStyle::ssSystem; }
+    void SetSelectedStyle(TSelectedStyle, TSelectedStyle) override { Record(u"style SetSelectedStyle"); }
+    void SaveSelectedStyleToRegistry() override { Record(u"style SaveSelectedStyleToRegistry"); }
+    void SaveStyleToRegistry(TSelectedStyle) override { Record(u"style SaveStyleToRegistry"); }
+    void ReloadColorForZelvorStyle(Integer) override { Record(u"style ReloadColorForZelvorStyle"); }
+    void ReloadColorAndBitmapsForZelvorStyle(Integer) override { Record(u"style ReloadColorAndBitmaps"); }
 };
 
 TEST_F(ProjectTest, AStyleThatCannotBeSetDoesNotStopTheStart) {
@@ -246,6 +256,7 @@ TEST_F(ProjectTest, AStyleThatCannotBeSetDoesNotStopTheStart) {
     TQxDLLProject::RunApp(&NewDLLProject<TTestProject>, dllProc);
     EXPECT_TRUE(RunningProject());
     EXPECT_EQ(EventsStartingWith("SetStyle"), (Strings{"SetStyleFromRegistry 2"}));
+    EXPECT_TRUE(EventsStartingWith("style ").empty());
     EXPECT_EQ(EventsStartingWith("Application.Run"), (Strings{"Application.Run"}));
     dllProc(DLL_PROCESS_DETACH);
 }

@@ -212,6 +212,8 @@ String TClipboard::AsText() {
     const TBytes data = GetBuffer(CF_UNICODETEXT);
     String s(data.size() / 2, u'\0');
     if (!s.empty()) std::copy_n(data.data(), s.size() * 2, reinterpret_cast<uint8_t*>(s.data()));
+    // text put there by the platform's functions ends at its terminating zero
+    if (const size_t end = s.find(u'\0'); end != String::npos) s.resize(end);
     return s;
 }
 

@@ -20,7 +20,10 @@ constexpr Integer mrRetry = 4;
 constexpr Integer mrIgnore = 5;
 constexpr Integer mrYes = 6;
 constexpr Integer mrNo = 7;
-constexpr Integer mrYesToAll = 10;
+constexpr Integer mrClose = 8;
+constexpr Integer mrAll = 12;
+constexpr Integer mrNoToAll = 13;
+constexpr Integer mrYesToAll = 14;
 
 enum class TInteractionKind { ikMessageBox, ikModalDialog };
 // What a modal dialog asks for besides its buttons: nothing, one item of a few (a choice) or of a list

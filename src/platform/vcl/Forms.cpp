@@ -419,16 +419,46 @@ TModalResult TCustomForm::RunModal() {
         return fModalResult;
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
-        fModalResult = ShowFormOnTerminal(this, stdin, stderr);
+        fModalResult = ShowOnTerminal(stdin, stderr);
         return fModalResult;
     }
-    // The driver's questions: a modal dialog named by the form, answered with a modal result.
+    // The driver's questions, answered with a modal result.
     TInteractionQuestion q;
+    DescribeQuestion(q);
+    fModalResult = AskInteraction(q);
+    return fModalResult;
+}
+
+TModalResult TCustomForm::ShowOnTerminal(std::FILE* in, std::FILE* out) { return ShowFormOnTerminal(this, in, out); }
+
+void TCustomForm::DescribeQuestion(TInteractionQuestion& q) {
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = Name().empty() ? Caption() : Name();
     q.Text = ClassName();
-    fModalResult = AskInteraction(q);
-    return fModalResult;
+}
+
+TIcon* TScreen::Cursors(Integer index) const {
+    const auto it = fCursors.find(index);
+    return it == fCursors.end() ? nullptr : it->second;
+}
+
+void TScreen::SetCursors(Integer index, TIcon* cursor) {
+    if (cursor) fCursors[index] = cursor;
+    else fCursors.erase(index);
+}
+
+// ---- Scroll box --------------------------------------------------------------------------------------------------
+TScrollBox::TScrollBox(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 185, 41); }
+
+void TScrollBox::SetBorderStyle(TFormBorderStyle v) {
+    if (v == fBorderStyle) return;
+    fBorderStyle = v;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TScrollBox::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    if (fBorderStyle == bsSingle) params.Style |= WS_BORDER;
 }
 
 // ---- Terminal ----------------------------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // keyboard). With nobody to answer, ShowModal raises ENonInteractive.
 #pragma once
 
+#include <cstdio>
 #include <deque>
+#include <map>
 #include <functional>
 
 #include "platform/vcl/ActnList.h"
@@ -31,6 +33,8 @@ enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 using TModalResult = Integer;
 using TCloseEvent = TMethodEvent<TObject*, TCloseAction&>;
 using TCloseQueryEvent = TMethodEvent<TObject*, bool&>;
+
+struct TInteractionQuestion;
 
 class TCustomForm : public TWinControl {
     QX_CLASS(TCustomForm, TWinControl)
@@ -71,7 +75,8 @@ public:
     // Called when a control of the form receives the focus.
     void FocusChanged(TWinControl* control);
     bool Active() const { return fActive; }
-    void KeyDownPreview(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
+    // With KeyPreview the form sees a key before the focused control does (its KeyDown, then OnKeyDown).
+    void KeyDownPreview(Word& key, TShiftState shift) { KeyDown(key, shift); }
 
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult v) { fModalResult = v; }
@@ -106,6 +111,11 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void PaintNonClient(HDC dc) override;
+    // What the process's interaction script is asked when it answers this modal form: a modal dialog
+    // named by the form (its Name, else its Caption) with its class name as the text.
+    virtual void DescribeQuestion(TInteractionQuestion& question);
+    // A person at the terminal answers the form: it is shown as text (ShowFormOnTerminal).
+    virtual TModalResult ShowOnTerminal(std::FILE* in, std::FILE* out);
     virtual void DoShow() { OnShow(this); }
     virtual void DoHide() { OnHide(this); }
     void PlaceByPosition();
@@ -135,6 +145,27 @@ class TForm : public TCustomForm {
     QX_CLASS(TForm, TCustomForm)
 public:
     using TCustomForm::TCustomForm;
+};
+
+// A control that holds others in an area that can scroll (the scroll bars are kept as switches).
+class TScrollBox : public TWinControl {
+    QX_CLASS(TScrollBox, TWinControl)
+public:
+    explicit TScrollBox(TComponent* owner = nullptr);
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle v);
+    bool HorzScrollBarVisible() const { return fHorzScrollBarVisible; }
+    void SetHorzScrollBarVisible(bool v) { fHorzScrollBarVisible = v; }
+    bool VertScrollBarVisible() const { return fVertScrollBarVisible; }
+    void SetVertScrollBarVisible(bool v) { fVertScrollBarVisible = v; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+
+private:
+    TFormBorderStyle fBorderStyle = bsSingle;
+    bool fHorzScrollBarVisible = true;
+    bool fVertScrollBarVisible = true;
 };
 
 class TCustomFrame : public TWinControl {
@@ -278,6 +309,9 @@ public:
     // The screen cursor (crDefault 0, crHourGlass -11, ...).
     Integer Cursor() const { return fCursor; }
     void SetCursor(Integer v) { fCursor = v; }
+    // The cursor table: pictures by cursor number (nil for a number without one; not owned).
+    TIcon* Cursors(Integer index) const;
+    void SetCursors(Integer index, TIcon* cursor);
 
 private:
     friend class TCustomForm;
@@ -285,6 +319,7 @@ private:
     std::vector<TCustomForm*> fForms;
     TCustomForm* fActiveForm = nullptr;
     Integer fCursor = 0;
+    std::map<Integer, TIcon*> fCursors;
 };
 constexpr Integer crDefault = 0, crHourGlass = -11, crHandPoint = -21;
 

@@ -141,6 +141,12 @@ bool Beep(Cardinal frequency, Cardinal duration) {
     return true;
 }
 
+bool MessageBeep(Cardinal type) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gBeeps.push_back(u"sound " + IntToStr(static_cast<Integer>(type)));
+    return true;
+}
+
 std::vector<String> BeepCalls() {
     std::lock_guard<std::mutex> lock(gLock);
     return gBeeps;

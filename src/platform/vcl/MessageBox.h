@@ -43,4 +43,6 @@ std::vector<TMessageBoxCall> MessageBoxCalls();
 void ClearMessageBoxCalls();
 // The speaker (kernel Beep): recorded as "frequency/duration" only.
 bool Beep(Cardinal frequency, Cardinal duration);
+// The system sound of a message type (MB_ICONHAND...): recorded as "sound <type>" among the beeps.
+bool MessageBeep(Cardinal type);
 std::vector<String> BeepCalls();

@@ -1,6 +1,7 @@
 #include "platform/vcl/Resources.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -83,4 +84,19 @@ TBytes LoadDataResource(HINST instance, const String& type, const String& name) 
     TResource r;
     if (!Lookup(instance, type, name, &r)) NotFound(name);
     return r.Data;
+}
+
+HCURSOR LoadCursor(HINST instance, const String& name) {
+    if (!FindBitmapResource(instance, name)) return nullptr;
+    auto cursor = std::make_unique<TIcon>();
+    TBitmap picture;
+    LoadBitmapResource(&picture, instance, name);
+    cursor->Image()->Assign(&picture);
+    return cursor.release();
+}
+
+bool DestroyCursor(HCURSOR cursor) {
+    if (!cursor) return false;
+    delete cursor;
+    return true;
 }

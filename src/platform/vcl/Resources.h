@@ -28,3 +28,10 @@ bool FindDataResource(HINST instance, const String& type, const String& name);
 // Raise EResNotFound ("Resource %s not found") for a name the module does not carry.
 void LoadBitmapResource(TBitmap* bitmap, HINST instance, const String& name);
 TBytes LoadDataResource(HINST instance, const String& type, const String& name);
+
+// Cursors are icons (a picture; the hot spot is its top-left corner).
+using HCURSOR = HICON;
+// A new cursor made from the bitmap resource of the name; 0 when the module carries none. DestroyCursor
+// frees it.
+HCURSOR LoadCursor(HINST instance, const String& name);
+bool DestroyCursor(HCURSOR cursor);

@@ -433,6 +433,9 @@ LRESULT DefWindowProc(HWND wnd, Cardinal msg, WPARAM w, LPARAM l) {
         return static_cast<LRESULT>(n);
     }
     case WM_CLOSE: DestroyWindow(wnd); return 0;
+    case WM_SYSCOMMAND:
+        if ((w & 0xFFF0) == SC_CLOSE) SendMessage(wnd, WM_CLOSE, 0, 0);
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(wnd, ps)) EndPaint(wnd, ps);

@@ -31,6 +31,8 @@ constexpr Cardinal WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM
                    WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
                    WM_PRINT = 0x0317, WM_PRINTCLIENT = 0x0318, WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400,
                    WM_APP = 0x8000;
+// WM_SYSCOMMAND: the close command of the window menu and the caption's close button.
+constexpr Cardinal SC_CLOSE = 0xF060;
 
 // Results of WM_NCHITTEST.
 constexpr Integer HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTMINBUTTON = 8, HTMAXBUTTON = 9,
