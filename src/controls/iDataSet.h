@@ -63,14 +63,13 @@ public:
     void Sort(const std::function<Integer(const TBytes&, const TBytes&)>& AComparison);
 };
 
-// Bookmarks that carry an object. Only objects that are alive and were given out as bookmarks come back:
-// the bytes of a bookmark are a key into the table of those objects, never a reference read from them.
+// Bookmarks that carry an object: the bytes are the object's handle, so only a live object comes back,
+// never a reference read from the bytes.
 class CFxBookmark {
 public:
     CFxBookmark() = delete;
-    // The 8-byte bookmark of AObject; the object counts as alive until ForgetObject.
+    // The 8-byte bookmark of AObject.
     static TBytes ObjectToBookmark(TObject* AObject);
-    static void ForgetObject(TObject* AObject);
     // Raises EQxDataSetException for a bookmark that is not 8 bytes long or names no live object.
     static TObject* BookmarkToObject(const TBytes& ABookmark);
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <unordered_set>
 
 #include "controls/uHelperTWinControl.h"
 #include "platform/rtl/StrUtils.h"
@@ -21,8 +19,6 @@ template <class T> HRESULT AnswerLinkInterface(T* ALink, const TGUID& iid, void*
     return *obj ? S_OK : E_NOINTERFACE;
 }
 
-std::mutex gLiveLock;
-std::unordered_set<const TObject*> gLiveObjects;
 
 } // namespace
 
@@ -31,29 +27,19 @@ void TQxBookmarks::Sort(const std::function<Integer(const TBytes&, const TBytes&
     std::sort(begin(), end(), [&](const TBytes& a, const TBytes& b) { return AComparison(a, b) < 0; });
 }
 
+// A bookmark carries the object's handle, never its address: only a live object comes back.
 TBytes CFxBookmark::ObjectToBookmark(TObject* AObject) {
-    {
-        std::lock_guard<std::mutex> lock(gLiveLock);
-        gLiveObjects.insert(AObject);
-    }
     TBytes bytes(8);
-    const uint64_t key = reinterpret_cast<uintptr_t>(AObject);
-    std::memcpy(bytes.data(), &key, 8);
+    const Int64 handle = AObject ? AObject->QxHandle() : 0;
+    std::memcpy(bytes.data(), &handle, 8);
     return bytes;
-}
-
-void CFxBookmark::ForgetObject(TObject* AObject) {
-    std::lock_guard<std::mutex> lock(gLiveLock);
-    gLiveObjects.erase(AObject);
 }
 
 TObject* CFxBookmark::BookmarkToObject(const TBytes& ABookmark) {
     if (ABookmark.size() != 8) throw EQxDataSetException(SBookmarkSizeMismatch);
-    uint64_t key = 0;
-    std::memcpy(&key, ABookmark.data(), 8);
-    std::lock_guard<std::mutex> lock(gLiveLock);
-    for (const TObject* live : gLiveObjects)
-        if (reinterpret_cast<uintptr_t>(live) == key) return const_cast<TObject*>(live);
+    Int64 handle = 0;
+    std::memcpy(&handle, ABookmark.data(), 8);
+    if (TObject* live = TObject::QxFromHandle(handle)) return live;
     throw EQxDataSetException(SBookmarkNotLive);
 }
 

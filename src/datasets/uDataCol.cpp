@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "business/uBusinessDescriptions.h"
+#include "datasets/iDataSet.h"
 #include "persist/uKeysDefinition.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
@@ -60,25 +61,23 @@ String TQxDataItem::GetAdditionalKeyByExpression(const String&) {
     return String();
 }
 
+// A data bookmark is the shared object bookmark: the item's handle, resolved only while the item lives.
 TBytes TQxDataItem::AsDataBookmark() {
-    static_assert(sizeof(TQxDataItem*) == 8, "a data bookmark holds an 8-byte reference");
-    TBytes b(8);
-    TQxDataItem* self = this;
-    std::memcpy(b.data(), &self, 8);
-    return b;
+    return CFxBookmark::ObjectToBookmark(this);
 }
 
 TQxDataItem* TQxDataItem::BookmarkReference(const TBytes& ABookmark) {
     if (ABookmark.size() != 8) return nullptr;
-    TQxDataItem* p = nullptr;
-    std::memcpy(&p, ABookmark.data(), 8);
-    return p;
+    Int64 handle = 0;
+    std::memcpy(&handle, ABookmark.data(), 8);
+    return dynamic_cast<TQxDataItem*>(TObject::QxFromHandle(handle));
 }
 
 TQxDataItem* TQxDataItem::BookmarkToDataItem(const TBytes& ABookmark) {
     if (ABookmark.size() != 8) throw EBookmark(u"Invalid bookmark");
-    TObject* o = nullptr;
-    std::memcpy(&o, ABookmark.data(), 8);
+    Int64 handle = 0;
+    std::memcpy(&handle, ABookmark.data(), 8);
+    TObject* o = TObject::QxFromHandle(handle);
     auto* item = dynamic_cast<TQxDataItem*>(o);
     if (o && !item) throw EInvalidCast(u"Invalid class typecast");
     return item;

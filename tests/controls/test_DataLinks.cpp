@@ -165,8 +165,13 @@ TEST_F(DataLinks, BookmarksCarryOnlyLiveObjects) {
     }
     // arbitrary bytes of the right length, and the bookmark of an object that is gone
     EXPECT_THROW(CFxBookmark::BookmarkToObject(TBytes{1, 2, 3, 4, 5, 6, 7, 8}), EQxDataSetException);
-    CFxBookmark::ForgetObject(&object);
-    EXPECT_THROW(CFxBookmark::BookmarkToObject(bookmark), EQxDataSetException);
+    TBytes goneBookmark;
+    {
+        TObject gone;
+        goneBookmark = CFxBookmark::ObjectToBookmark(&gone);
+        EXPECT_EQ(CFxBookmark::BookmarkToObject(goneBookmark), &gone);
+    }
+    EXPECT_THROW(CFxBookmark::BookmarkToObject(goneBookmark), EQxDataSetException);
 
     TQxBookmarks marks;
     marks.push_back({3});
