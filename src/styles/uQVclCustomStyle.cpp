@@ -676,11 +676,34 @@ bool TQVclCustomStyle::DrawIcon(HDC dc, const TThemedElementDetails& d, const TR
     return TCustomStyleServices::DrawIcon(dc, d, r, images, index);
 }
 
-void TQVclCustomStyle::DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details,
-                                            bool onlyIfTransparent, const TRect* bounds) {
-    if (onlyIfTransparent && details && !HasTransparentParts(*details)) return;
-    Integer saved = SaveDC(dc);
-    if (bounds) IntersectClipRect(dc, bounds->Left, bounds->Top, bounds->Right, bounds->Bottom);
+void TQVclCustomStyle::DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool,
+                                            const TRect*) {
+    if (!control) return;
+    if (TStyleManager::UseParentPaintBuffers() && control->Parent() &&
+        control->Parent()->Perform(WM_STYLEPARENTBUFFER, reinterpret_cast<WPARAM>(dc),
+                                   reinterpret_cast<LPARAM>(control)) > 0)
+        return;
     PaintParentBackground(control, dc);
-    RestoreDC(dc, saved);
+}
+
+bool TQVclCustomStyle::DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details,
+                                            bool onlyIfTransparent, const TRect* bounds) {
+    if (TWinControl* control = FindControl(window)) {
+        DrawParentBackground(control, dc, details, onlyIfTransparent, bounds);
+        return true;
+    }
+    HWND parent = GetParent(window);
+    TPoint p = bounds ? bounds->TopLeft() : TPoint(0, 0);
+    MapWindowPoints(window, parent, &p, 1);
+    TPoint origin;
+    GetViewportOrgEx(dc, &origin);
+    SetViewportOrgEx(dc, origin.X - p.X, origin.Y - p.Y, nullptr);
+    // The origin comes back also when the parent's erasing raises.
+    struct TRestore {
+        HDC Dc;
+        TPoint Origin;
+        ~TRestore() { SetViewportOrgEx(Dc, Origin.X, Origin.Y, nullptr); }
+    } restore{dc, origin};
+    if (parent) SendMessage(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    return true;
 }

@@ -83,7 +83,12 @@ public:
     bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
                                TRect& content) override;
     bool HasTransparentParts(const TThemedElementDetails& details) override;
+    // The parent's paint buffer when the parent hands one over, else the parent painted behind the control; a
+    // window without a control has its parent erase the background under it. Details and OnlyIfTransparent
+    // are not looked at.
     void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details, bool onlyIfTransparent,
+                              const TRect* bounds) override;
+    bool DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details, bool onlyIfTransparent,
                               const TRect* bounds) override;
     TColor GetStyleColor(TStyleColor color) override;
     TColor GetStyleFontColor(TStyleFont font) override;

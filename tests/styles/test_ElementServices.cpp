@@ -1,6 +1,8 @@
 #include "StylePainting.h"
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/StdCtrls.h"
 #include "styles/uQVclCustomStyle.h"
 #include "styles/uQVclElementServices.h"
 
@@ -366,4 +368,71 @@ TEST_F(Elements, ContentRectsTextsEdgesAndIcons) {
     EXPECT_TRUE(s.DrawIcon(viaService->Canvas()->Handle(), s.GetElementDetails(tlListItemHot), TRect(0, 0, 30, 30),
                            &images, 0));
     EXPECT_EQ(Rgb(*viaService, 0, 0), 0xFF0000u);
+}
+
+// The parent behind a control: the parent's paint buffer when the switch is on and the parent hands one over,
+// else the parent painted; a window without a control has its parent erase the background under it.
+TEST(ParentBackground, ControlsAndForeignWindows) {
+    RegisterStyleObjectClasses();
+    TQVclCustomStyle style;
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetColor(clYellow);
+    form.SetBounds(0, 0, 100, 100);
+    Integer requests = 0;
+    bool answer = true;
+    form.SetWindowProc([&](TMessage& m) {
+        if (m.Msg == WM_STYLEPARENTBUFFER) {
+            ++requests;
+            EXPECT_NE(m.LParam, 0);
+            if (answer) FillRectColor(reinterpret_cast<HDC>(m.WParam), TRect(0, 0, 30, 10), clBlue);
+            m.Result = answer ? 1 : 0;
+            return;
+        }
+        form.WndProc(m);
+    });
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 20, 30, 10);
+    struct { bool Switch, Answer; Integer Requests; uint32_t Pixel; } cases[] = {
+        {false, true, 0, 0xFFFF00}, // not asked: the parent painted
+        {true, true, 1, 0x0000FF},  // the parent's buffer
+        {true, false, 1, 0xFFFF00}, // refused: the parent painted
+    };
+    for (auto& c : cases) {
+        TStyleManager::SetUseParentPaintBuffers(c.Switch);
+        answer = c.Answer;
+        requests = 0;
+        TBitmap b(30, 10);
+        EXPECT_TRUE(style.DrawParentBackground(edit->Handle(), b.Canvas()->Handle(), nullptr, true, nullptr));
+        EXPECT_EQ(requests, c.Requests);
+        EXPECT_EQ(b.PixelValue(5, 5) & 0xFFFFFF, c.Pixel) << c.Switch << c.Answer;
+    }
+    TStyleManager::SetUseParentPaintBuffers(false);
+
+    // A foreign child at (10, 20) of its parent; the parent marks the parent point (17, 27) when it erases.
+    HWND parent = CreateWindowEx(0, u"Foreign", u"", WS_VISIBLE, 0, 0, 100, 100, 0, [&](TMessage& m) {
+        if (m.Msg == WM_ERASEBKGND) {
+            FillRectColor(reinterpret_cast<HDC>(m.WParam), TRect(17, 27, 18, 28), clRed);
+            m.Result = 1;
+            return;
+        }
+        m.Result = DefWindowProc(parent, m.Msg, m.WParam, m.LParam);
+    });
+    HWND child = CreateWindowEx(0, u"Foreign", u"", WS_VISIBLE | WS_CHILD, 10, 20, 40, 40, parent,
+                                [&](TMessage& m) { m.Result = DefWindowProc(0, m.Msg, m.WParam, m.LParam); });
+    TBitmap b(40, 40);
+    FillRectColor(b.Canvas()->Handle(), TRect(0, 0, 40, 40), clWhite);
+    SetViewportOrgEx(b.Canvas()->Handle(), 1, 1, nullptr);
+    TRect bounds(5, 5, 20, 20);
+    EXPECT_TRUE(style.DrawParentBackground(child, b.Canvas()->Handle(), nullptr, false, &bounds));
+    TPoint origin;
+    GetViewportOrgEx(b.Canvas()->Handle(), &origin);
+    EXPECT_EQ(origin, TPoint(1, 1));
+    // Parent point (17, 27) is child point (7, 7); bounds start at (5, 5) and the viewport adds (1, 1).
+    SetViewportOrgEx(b.Canvas()->Handle(), 0, 0, nullptr);
+    EXPECT_EQ(b.PixelValue(3, 3) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(b.PixelValue(4, 4) & 0xFFFFFF, 0xFFFFFFu);
+    DestroyWindow(parent);
+    ClearStyleObjectClasses();
 }

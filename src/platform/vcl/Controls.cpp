@@ -1,5 +1,7 @@
 #include "platform/vcl/Controls.h"
 
+#include <unordered_map>
+
 #include <algorithm>
 #include <atomic>
 
@@ -431,12 +433,26 @@ void TWinControl::CreateParams(TCreateParams& p) {
     p.WinClassName = ClassName();
 }
 
+namespace {
+// The control of each window that a control made (FindControl).
+std::unordered_map<HWND, TWinControl*>& WindowControls() {
+    static std::unordered_map<HWND, TWinControl*> controls;
+    return controls;
+}
+}  // namespace
+
+TWinControl* FindControl(HWND wnd) {
+    auto it = WindowControls().find(wnd);
+    return it == WindowControls().end() ? nullptr : it->second;
+}
+
 void TWinControl::CreateWnd() {
     TCreateParams p;
     CreateParams(p);
     if (Parent() && !p.WndParent) return;
     fHandle = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height,
                              p.WndParent, [this](TMessage& m) { MainWndProc(m); });
+    if (fHandle) WindowControls()[fHandle] = this;
 }
 
 void TWinControl::DestroyWnd() {
@@ -445,6 +461,7 @@ void TWinControl::DestroyWnd() {
     fControlState.Include(csDestroyingHandle);
     DestroyWindow(h);
     fControlState.Exclude(csDestroyingHandle);
+    WindowControls().erase(h);
     fHandle = 0;
 }
 
@@ -454,7 +471,10 @@ void TWinControl::DestroyHandle() {
     std::vector<TWinControl*> all;
     GetTabOrderList(all);
     DestroyWnd();
-    for (TWinControl* w : all) w->fHandle = 0;
+    for (TWinControl* w : all) {
+        WindowControls().erase(w->fHandle);
+        w->fHandle = 0;
+    }
 }
 
 void TWinControl::RecreateWnd() {

@@ -371,6 +371,8 @@ private:
     bool fControlStyle_ParentBackground = false;
     TControl* fMouseControl = nullptr;
 };
+// The control whose window this is; nullptr for a window no control made.
+TWinControl* FindControl(HWND wnd);
 
 // A control without a window that paints on its parent's canvas.
 class TGraphicControl : public TControl {

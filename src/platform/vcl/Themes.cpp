@@ -167,6 +167,15 @@ bool TCustomStyleServices::DrawElement(HDC, const TThemedElementDetails&, const 
 bool TCustomStyleServices::HasTransparentParts(const TThemedElementDetails&) { return false; }
 
 void TCustomStyleServices::DrawParentBackground(TControl*, HDC, const TThemedElementDetails*, bool, const TRect*) {}
+bool TCustomStyleServices::DrawParentBackground(HWND, HDC, const TThemedElementDetails*, bool, const TRect*) {
+    return false;
+}
+
+namespace {
+bool gUseParentPaintBuffers = false;
+}
+bool TStyleManager::UseParentPaintBuffers() { return gUseParentPaintBuffers; }
+void TStyleManager::SetUseParentPaintBuffers(bool value) { gUseParentPaintBuffers = value; }
 
 TCustomStyleServices* TStyleManager::ActiveStyle() { return gActive ? gActive : SystemInstance(); }
 TCustomStyleServices* TStyleManager::SystemStyle() { return SystemInstance(); }

@@ -476,6 +476,9 @@ public:
     // only where the element has see-through parts. The system style leaves it to the control.
     virtual void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details,
                                       bool onlyIfTransparent, const TRect* bounds);
+    // The same for a window, a control's or another one.
+    virtual bool DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details,
+                                      bool onlyIfTransparent, const TRect* bounds);
     virtual TColor GetSystemColor(TColor color) { return color; }
 };
 
@@ -488,7 +491,15 @@ public:
     // caller keeps ownership of a custom style and must set another before freeing it.
     static void SetStyle(TCustomStyleServices* style);
     static bool IsCustomStyleActive();
+    // Whether a control asks its parent for a copy of the parent's paint buffer before painting the parent
+    // behind itself (the parent's style hook answers the parent-buffer message).
+    static bool UseParentPaintBuffers();
+    static void SetUseParentPaintBuffers(bool value);
 };
+
+// Sent to a control's parent with the target DC (WParam) and the control (LParam); an answer above 0 means the
+// parent has copied its paint buffer there.
+constexpr Cardinal WM_STYLEPARENTBUFFER = 0x067F;
 
 TCustomStyleServices* StyleServices();
 
