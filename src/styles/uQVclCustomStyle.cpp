@@ -677,13 +677,17 @@ bool TQVclCustomStyle::DrawIcon(HDC dc, const TThemedElementDetails& d, const TR
 }
 
 void TQVclCustomStyle::DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool,
-                                            const TRect*) {
+                                            const TRect* bounds) {
     if (!control) return;
     if (TStyleManager::UseParentPaintBuffers() && control->Parent() &&
         control->Parent()->Perform(WM_STYLEPARENTBUFFER, reinterpret_cast<WPARAM>(dc),
                                    reinterpret_cast<LPARAM>(control)) > 0)
         return;
+    // Within Bounds when the caller gives them.
+    Integer saved = SaveDC(dc);
+    if (bounds) IntersectClipRect(dc, bounds->Left, bounds->Top, bounds->Right, bounds->Bottom);
     PaintParentBackground(control, dc);
+    RestoreDC(dc, saved);
 }
 
 bool TQVclCustomStyle::DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details,

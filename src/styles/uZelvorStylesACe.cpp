@@ -1,5 +1,9 @@
 #include "styles/uZelvorStylesACe.h"
 
+#include "platform/vcl/Forms.h"
+#include "styles/uQCLFormStyleHook.h"
+#include "styles/uQCLRadioButtonStyleHook.h"
+
 #include <mutex>
 
 #include "frame/iInteractiveACe.h"
@@ -117,6 +121,16 @@ void TQxZelvorStyleManagerACe::DoInitialize() {
     fColorNames = std::make_unique<TQxZclColorTable>();
     fSelectedStyle = TSelectedStyle::ssZelvor;
     fStyleLoaded = false;
+    RegisterStyleHooks();
+}
+
+void TQxZelvorStyleManagerACe::RegisterStyleHooks() {
+    auto form = [](TWinControl* c) -> TStyleHook* { return new TQCLFormStyleHook(c); };
+    fStyleManager->RegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    fStyleManager->RegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    fStyleManager->RegisterStyleHook(&TRadioButton::StaticClassInfo(),
+                                     &TQCLCustRadioButtonStyleHook::StaticClassInfo(),
+                                     [](TWinControl* c) -> TStyleHook* { return new TQCLCustRadioButtonStyleHook(c); });
 }
 
 // The style is always taken out of the platform's hands before it is freed.
@@ -124,6 +138,11 @@ void TQxZelvorStyleManagerACe::DoDispose() {
     if (fZelvorStyle && fStyleManager) {
         fStyleManager->UnRegisterStyle(fZelvorStyle.get());
         fZelvorStyle.reset();
+        // The hooks registered at start go with the service (their hooks first, while the engine still runs).
+        fStyleManager->UnRegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
+        fStyleManager->UnRegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
+        fStyleManager->UnRegisterStyleHook(&TRadioButton::StaticClassInfo(),
+                                           &TQCLCustRadioButtonStyleHook::StaticClassInfo());
         ReleaseStyleEngine();
     }
     fColorNames.reset();

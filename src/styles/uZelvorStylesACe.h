@@ -93,6 +93,8 @@ private:
 
     void InitStyleEngine();
     void ReleaseStyleEngine();
+    // The framework's hooks of forms and radio buttons.
+    void RegisterStyleHooks();
 
     std::unique_ptr<TQxZelvorStyle> fZelvorStyle;
     std::unique_ptr<TQxZclColorTable> fColorNames;

@@ -7,6 +7,10 @@
 #include "StylePainting.h"
 #include "platform/win/Registry.h"
 #include "styles/uZelvorStylesACe.h"
+#include "platform/vcl/Forms.h"
+#include "styles/uQCLFormStyleHook.h"
+#include "styles/uQCLRadioButtonStyleHook.h"
+#include "styles/uStyleEngine.h"
 
 namespace {
 
@@ -243,4 +247,28 @@ TEST_F(Manager, NoContainerNoService) {
     IPtr<IInterface> keep(static_cast<IQxZelvorStyleManagerACe*>(m));
     EXPECT_THROW(m->Init(nullptr), EIntfCastError);
     InitializeZelvorStylesACe();
+}
+
+// Forms and radio buttons get the framework's hooks while the service lives.
+TEST_F(Manager, StyleHooksOfFormsAndRadioButtons) {
+    auto last = [](TClass c) -> TClass {
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(c);
+        return hooks && !hooks->empty() ? hooks->back().HookClass : nullptr;
+    };
+    EXPECT_EQ(last(&TCustomForm::StaticClassInfo()), &TQCLFormStyleHook::StaticClassInfo());
+    EXPECT_EQ(last(&TForm::StaticClassInfo()), &TQCLFormStyleHook::StaticClassInfo());
+    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), &TQCLCustRadioButtonStyleHook::StaticClassInfo());
+    M->SetZelvorStyle();
+    ASSERT_TRUE(TStyleManager::IsCustomStyleActive());
+    {
+        TForm form;
+        form.Show();
+        form.Perform(WM_NULL, 0, 0);
+        ASSERT_NE(TStyleEngine::FindHook(&form), nullptr);
+        EXPECT_EQ(TStyleEngine::FindHook(&form)->ClassName(), u"TQCLFormStyleHook");
+    }
+    M->Dispose();
+    M = nullptr;
+    EXPECT_EQ(last(&TForm::StaticClassInfo()), nullptr);
+    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), nullptr);
 }

@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/Menus.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -236,9 +238,27 @@ TPoint TCustomForm::ClientOrigin() const {
 
 bool TCustomForm::Showing() const { return Visible(); }
 
+void TCustomForm::SetMenu(TMainMenu* v) {
+    if (v == fMenu) return;
+    if (fMenu) fMenu->RemoveFreeNotification(this);
+    fMenu = v;
+    if (fMenu) fMenu->FreeNotification(this);
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == fMenu) fMenu = nullptr;
+}
+
 void TCustomForm::SetVisible(bool value) {
     if (value == Visible()) return;
     if (value) {
+        fFormState.Include(fsShowing);
+        struct TShowing {
+            TFormState& State;
+            ~TShowing() { State.Exclude(fsShowing); }
+        } showing{fFormState};
         TWinControl::SetVisible(true);
         HandleNeeded();
         ShowWindow(Handle(), SW_SHOW);

@@ -25,6 +25,11 @@ enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 QX_DECLARE_ENUM_TYPEINFO(TWindowState)
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 QX_DECLARE_ENUM_TYPEINFO(TFormStyle)
+// What a form is going through (fsShowing: while its showing runs).
+enum TFormStateItem : uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateItem>;
+class TMainMenu;
+
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 using TModalResult = Integer;
@@ -62,6 +67,11 @@ public:
     void SetAlphaBlend(bool v) { fAlphaBlend = v; }
     Byte AlphaBlendValue() const { return fAlphaBlendValue; }
     void SetAlphaBlendValue(Byte v) { fAlphaBlendValue = v; }
+
+    // The form's main menu; forgotten when the menu goes.
+    TMainMenu* Menu() const { return fMenu; }
+    void SetMenu(TMainMenu* v);
+    TFormState FormState() const { return fFormState; }
 
     TWinControl* ActiveControl() const { return fActiveControl; }
     void SetActiveControl(TWinControl* v);
@@ -103,6 +113,7 @@ protected:
     virtual void DoHide() { OnHide(this); }
     void PlaceByPosition();
     void Activate(bool active);
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     TModalResult RunModal();
@@ -121,6 +132,8 @@ private:
     TModalResult fModalResult = 0;
     bool fModal = false;
     bool fActive = false;
+    TMainMenu* fMenu = nullptr;
+    TFormState fFormState;
 };
 
 // Published: Caption, BorderStyle, BorderIcons, Position, KeyPreview and the rest of its ancestors'.
