@@ -56,6 +56,9 @@ public:
     void Loaded() override;
     void Dispatch(TMessage& message) override;
 
+    // The data-aware rule: right to left only for a field that is no number, date or time.
+    bool UseRightToLeftAlignment() const override;
+
     bool IsDataLinkBound() override;
     bool GetDataLinkEnabled() override;
     void SetDataLinkEnabled(bool AValue) override;
@@ -67,6 +70,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void ParentChanged() override;
+    // Not scaled while a parent overrides the alignment of its controls.
+    void ChangeScale(Integer M, Integer D) override;
 
 private:
     void ApplyLinkStyle();

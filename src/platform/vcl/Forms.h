@@ -62,7 +62,7 @@ public:
     void SetPopupMode(TPopupMode v) { fPopupMode = v; }
     TCustomForm* PopupParent() const { return fPopupParent; }
     void SetPopupParent(TCustomForm* v) { fPopupParent = v; }
-    // Translucency as the platform's layered windows have it (kept, not composed).
+    // Translucency: a form in a parent is blended over the parent's picture; a top-level form keeps the values.
     bool AlphaBlend() const { return fAlphaBlend; }
     void SetAlphaBlend(bool v) { fAlphaBlend = v; }
     Byte AlphaBlendValue() const { return fAlphaBlendValue; }
@@ -114,6 +114,8 @@ protected:
     void PlaceByPosition();
     void Activate(bool active);
     void Notification(TComponent* component, TOperation operation) override;
+    bool ComposesOverParent() const;
+    void PaintOverParent(TMessage& m);
 
 private:
     TModalResult RunModal();
@@ -134,6 +136,7 @@ private:
     bool fActive = false;
     TMainMenu* fMenu = nullptr;
     TFormState fFormState;
+    bool fComposing = false;
 };
 
 // Published: Caption, BorderStyle, BorderIcons, Position, KeyPreview and the rest of its ancestors'.
