@@ -6,6 +6,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQCLImage.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQxWaitWin.h"
 #include "controls/uWaitWinForm.h"
@@ -132,6 +133,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
         {u"uQCLLabel", &RegisterQCLLabel, nullptr},
+        {u"uQCLImage", &InitializeQCLImage, &FinalizeQCLImage},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         // home-banking driver

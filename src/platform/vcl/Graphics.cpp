@@ -416,9 +416,12 @@ void TBitmap::LoadFromStream(TStream* stream) {
     if (Int64(w) * ah > (Int64(1) << 28)) throw EInvalidOperation(u"Bitmap image is not valid");
     Int64 skip = Int64(Get32(fh + 10)) - 54;
     if (skip < 0) throw EInvalidOperation(u"Bitmap image is not valid");
+    size_t rowBytes = ((size_t(w) * bpp / 8) + 3) & ~size_t(3);
+    // nothing is allocated for more than the stream holds
+    const Int64 left = stream->Size() - stream->Position();
+    if (skip > left || Int64(rowBytes) * ah > left - skip) throw EInvalidOperation(u"Bitmap image is not valid");
     std::vector<uint8_t> pad(static_cast<size_t>(skip));
     if (skip) stream->ReadBuffer(pad.data(), skip);
-    size_t rowBytes = ((size_t(w) * bpp / 8) + 3) & ~size_t(3);
     std::vector<uint8_t> row(rowBytes);
     SetSize(0, 0);
     SetSize(w, Integer(ah));

@@ -374,6 +374,8 @@ bool DrawEdge(HDC dc, TRect& r, Cardinal edge, Cardinal flags);
 bool DrawFocusRect(HDC dc, const TRect& r);
 
 // ---- Graphics ------------------------------------------------------------------------------------------
+QX_EXCEPTION(EInvalidGraphic, Exception)
+
 class TGraphic : public TPersistent {
     QX_CLASS(TGraphic, TPersistent)
 public:
@@ -382,6 +384,9 @@ public:
     virtual bool Empty() const { return Width() <= 0 || Height() <= 0; }
     // Draws the picture stretched into R of the canvas.
     virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
+    // The picture's file form (the base has none and raises EInvalidGraphic).
+    virtual void LoadFromStream(TStream* stream);
+    virtual void SaveToStream(TStream* stream);
     TNotifyEvent OnChange;
 };
 
@@ -397,6 +402,8 @@ public:
     TBitmap& operator=(const TBitmap&) = delete;
 
     void Assign(TPersistent* source) override;
+    // Streamed as "Data" (the bitmap file form) when it holds a picture.
+    void DefineProperties(TFiler* filer) override;
     Integer Width() const override { return fWidth; }
     Integer Height() const override { return fHeight; }
     // New pixels are 0 (transparent black); kept pixels stay at their place from the top-left.
@@ -436,8 +443,8 @@ public:
     void SaveToPNGFile(const String& fileName) const;
     void SaveToPNGStream(TStream* stream) const;
     // The platform's bitmap file form (32-bit BMP); reading takes 24- and 32-bit BMPs.
-    virtual void SaveToStream(TStream* stream);
-    virtual void LoadFromStream(TStream* stream);
+    void SaveToStream(TStream* stream) override;
+    void LoadFromStream(TStream* stream) override;
     void SaveToFile(const String& fileName);
     void LoadFromFile(const String& fileName);
 
@@ -468,6 +475,9 @@ public:
     TBitmap* Image() { return fImage.get(); }
     void Draw(TCanvas* canvas, const TRect& r) override;
     bool HandleAllocated() const { return !fImage->Empty(); }
+    // The icon file form: the largest entry of 24 or 32 bits (or PNG) is taken; writes one 32-bit entry.
+    void LoadFromStream(TStream* stream) override;
+    void SaveToStream(TStream* stream) override;
 
 private:
     std::unique_ptr<TBitmap> fImage;

@@ -397,5 +397,9 @@ void TPopupMenu::Popup(Integer x, Integer y) {
     fPopupPoint = TPoint{x, y};
     OnPopup(this);
     for (Integer i = 0; i < Items()->Count(); ++i) Items()->Items(i)->InitiateAction();
-    if (PopupHook()) PopupHook()(this, fPopupPoint);
+    ShowPopup(fPopupPoint);
+}
+
+void TPopupMenu::ShowPopup(const TPoint& at) {
+    if (PopupHook()) PopupHook()(this, at);
 }

@@ -188,6 +188,8 @@ public:
 };
 
 class TPopupMenu;
+// Where a popup menu opens relative to its point: its left edge, its right edge or its middle there.
+enum TPopupAlignment : uint8_t { paLeft, paRight, paCenter };
 // Who shows a popup menu: a test or the terminal picks an item there (and clicks it) or none.
 using TPopupMenuHook = std::function<void(TPopupMenu* menu, const TPoint& at)>;
 void SetPopupMenuHook(TPopupMenuHook hook);
@@ -204,10 +206,18 @@ public:
     void SetPopupComponent(TComponent* v) { fPopupComponent = v; }
     bool AutoPopup() const { return fAutoPopup; }
     void SetAutoPopup(bool v) { fAutoPopup = v; }
+    TPopupAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TPopupAlignment v) { fAlignment = v; }
     TNotifyEvent OnPopup;
+
+protected:
+    // The last step of Popup: hands the menu to the popup hook (menus that show a window of their own
+    // build it here first).
+    virtual void ShowPopup(const TPoint& at);
 
 private:
     TPoint fPopupPoint{-1, -1};
     TComponent* fPopupComponent = nullptr;
     bool fAutoPopup = true;
+    TPopupAlignment fAlignment = paLeft;
 };

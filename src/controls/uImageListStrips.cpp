@@ -1,0 +1,207 @@
+// The pictures of the built-in image lists, drawn by the module: one strip per list (images side by side
+// on fuchsia, the mask colour), each image split into its glyph states (normal, disabled, pressed, hot).
+// Lists with a known meaning get their own pictures (message-box types, popup-menu marks, grid
+// indicators); the others get distinct simple figures, so that each image can be told apart.
+#include <algorithm>
+#include <mutex>
+
+#include "controls/uImageListACe.h"
+
+namespace {
+
+constexpr TColor kMask = clFuchsia;
+
+const TColor kPalette[] = {RGB(0x1F, 0x6F, 0xC8), RGB(0x2E, 0x9E, 0x44), RGB(0xD0, 0x3A, 0x2F),
+                           RGB(0xE8, 0xA2, 0x17), RGB(0x7A, 0x4D, 0xB8), RGB(0x1B, 0x9A, 0xA5),
+                           RGB(0x5A, 0x5A, 0x5A), RGB(0xB8, 0x5C, 0x1E)};
+
+TColor Grey(TColor c) {
+    const Integer l = (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000;
+    const auto v = Byte((l + 2 * 192) / 3);
+    return RGB(v, v, v);
+}
+TColor Darker(TColor c) {
+    return RGB(Byte(GetRValue(c) * 3 / 4), Byte(GetGValue(c) * 3 / 4), Byte(GetBValue(c) * 3 / 4));
+}
+// The colour of a glyph state: 0 normal, 1 disabled, 2 pressed, 3 hot.
+TColor StateColor(TColor c, Integer state) {
+    switch (state) {
+    case 1: return Grey(c);
+    case 2: return Darker(c);
+    case 3: return RGB(Byte(std::min(255, GetRValue(c) + 40)), Byte(std::min(255, GetGValue(c) + 40)),
+                       Byte(std::min(255, GetBValue(c) + 40)));
+    default: return c;
+    }
+}
+
+void Solid(TCanvas* c, TColor fill, TColor line) {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(fill);
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetColor(line);
+    c->Pen()->SetWidth(1);
+}
+
+// One of eight figures in the cell R.
+void Figure(TCanvas* c, const TRect& r, Integer kind, TColor colour) {
+    const Integer m = std::max(1, std::min(r.Width(), r.Height()) / 8);
+    const TRect in(r.Left + m, r.Top + m, r.Right - m, r.Bottom - m);
+    const Integer cx = (in.Left + in.Right) / 2, cy = (in.Top + in.Bottom) / 2;
+    Solid(c, colour, Darker(colour));
+    switch (kind % 8) {
+    case 0: c->Ellipse(in); break;
+    case 1: c->Rectangle(in); break;
+    case 2: c->Polygon({{cx, in.Top}, {in.Right - 1, in.Bottom - 1}, {in.Left, in.Bottom - 1}}); break;
+    case 3: c->Polygon({{cx, in.Top}, {in.Right - 1, cy}, {cx, in.Bottom - 1}, {in.Left, cy}}); break;
+    case 4:
+        c->FillRect(TRect(cx - m, in.Top, cx + m + 1, in.Bottom));
+        c->FillRect(TRect(in.Left, cy - m, in.Right, cy + m + 1));
+        break;
+    case 5: c->RoundRect(in, in.Width() / 2, in.Height() / 2); break;
+    case 6: c->Polygon({{in.Left, in.Top}, {in.Right - 1, cy}, {in.Left, in.Bottom - 1}}); break;
+    default:
+        c->Rectangle(TRect(in.Left, in.Top, cx + 1, cy + 1));
+        c->Rectangle(TRect(cx, cy, in.Right, in.Bottom));
+        break;
+    }
+}
+
+void Line(TCanvas* c, Integer x1, Integer y1, Integer x2, Integer y2, TColor colour, Integer width = 1) {
+    c->Pen()->SetColor(colour);
+    c->Pen()->SetWidth(width);
+    c->MoveTo(x1, y1);
+    c->LineTo(x2, y2);
+    c->Pen()->SetWidth(1);
+}
+
+// Warning, error, information, confirmation, success and a neutral mark.
+void MessageBoxType(TCanvas* c, const TRect& r, Integer index) {
+    const Integer w = r.Width(), x = r.Left, y = r.Top;
+    const Integer s = std::max(2, w / 10);
+    const TRect in(x + 1, y + 1, r.Right - 1, r.Bottom - 1);
+    const Integer cx = x + w / 2;
+    switch (index) {
+    case 0:
+        Solid(c, RGB(0xF5, 0xC2, 0x11), RGB(0x9A, 0x76, 0x00));
+        c->Polygon({{cx, in.Top}, {in.Right - 1, in.Bottom - 1}, {in.Left, in.Bottom - 1}});
+        c->Brush()->SetColor(clBlack);
+        c->FillRect(TRect(cx - s / 2, y + w * 3 / 8, cx - s / 2 + s, y + w * 11 / 16));
+        c->FillRect(TRect(cx - s / 2, y + w * 3 / 4, cx - s / 2 + s, y + w * 3 / 4 + s));
+        break;
+    case 1:
+        Solid(c, RGB(0xD9, 0x2B, 0x2B), RGB(0x8A, 0x10, 0x10));
+        c->Ellipse(in);
+        Line(c, x + w * 5 / 16, y + w * 5 / 16, x + w * 11 / 16, y + w * 11 / 16, clWhite, s);
+        Line(c, x + w * 11 / 16, y + w * 5 / 16, x + w * 5 / 16, y + w * 11 / 16, clWhite, s);
+        break;
+    case 2:
+        Solid(c, RGB(0x1F, 0x6F, 0xC8), RGB(0x0E, 0x3E, 0x78));
+        c->Ellipse(in);
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(cx - s / 2, y + w / 4, cx - s / 2 + s, y + w / 4 + s));
+        c->FillRect(TRect(cx - s / 2, y + w * 7 / 16, cx - s / 2 + s, y + w * 3 / 4));
+        break;
+    case 3:
+        Solid(c, RGB(0x1F, 0x6F, 0xC8), RGB(0x0E, 0x3E, 0x78));
+        c->Ellipse(in);
+        Line(c, x + w * 3 / 8, y + w * 3 / 8, cx, y + w / 4, clWhite, s);
+        Line(c, cx, y + w / 4, x + w * 5 / 8, y + w * 3 / 8, clWhite, s);
+        Line(c, x + w * 5 / 8, y + w * 3 / 8, cx, y + w * 9 / 16, clWhite, s);
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(cx - s / 2, y + w * 3 / 4, cx - s / 2 + s, y + w * 3 / 4 + s));
+        break;
+    case 4:
+        Solid(c, RGB(0x2E, 0x9E, 0x44), RGB(0x16, 0x5E, 0x26));
+        c->Ellipse(in);
+        Line(c, x + w / 4, y + w / 2, x + w * 7 / 16, y + w * 11 / 16, clWhite, s);
+        Line(c, x + w * 7 / 16, y + w * 11 / 16, x + w * 3 / 4, y + w * 5 / 16, clWhite, s);
+        break;
+    default:
+        Solid(c, RGB(0x8A, 0x8A, 0x8A), RGB(0x50, 0x50, 0x50));
+        c->Ellipse(in);
+        break;
+    }
+}
+
+// Pairs of images: even the normal mark, odd the same mark disabled; 0-3 the sub-menu arrow (2 and 3
+// selected), 4-7 the check, 8-11 the radio dot.
+void PopupMenuMark(TCanvas* c, const TRect& r, Integer index) {
+    const bool selected = (index % 4) >= 2;
+    const bool disabled = index % 2 == 1;
+    TColor colour = selected ? clWhite : RGB(0x20, 0x20, 0x20);
+    if (disabled) colour = RGB(0xA0, 0xA0, 0xA0);
+    const Integer cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+    Solid(c, colour, colour);
+    switch (index / 4) {
+    case 0: c->Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}}); break;
+    case 1:
+        Line(c, cx - 5, cy, cx - 2, cy + 3, colour, 2);
+        Line(c, cx - 2, cy + 3, cx + 5, cy - 4, colour, 2);
+        break;
+    default: c->Ellipse(TRect(cx - 3, cy - 3, cx + 4, cy + 4)); break;
+    }
+}
+
+// The indicators of grid rows: the current row, editing, inserting, and the others as figures.
+void GridIndicator(TCanvas* c, const TRect& r, Integer index, TColor colour) {
+    const Integer cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+    Solid(c, colour, colour);
+    switch (index) {
+    case 0: c->Polygon({{cx - 2, cy - 3}, {cx + 1, cy}, {cx - 2, cy + 3}}); break;
+    case 1:
+        Line(c, cx - 1, r.Top, cx - 1, r.Bottom, colour);
+        Line(c, cx - 3, r.Top, cx + 2, r.Top, colour);
+        Line(c, cx - 3, r.Bottom - 1, cx + 2, r.Bottom - 1, colour);
+        break;
+    case 2:
+        Line(c, r.Left + 1, cy, r.Right - 1, cy, colour);
+        Line(c, cx, r.Top, cx, r.Bottom, colour);
+        break;
+    default: Figure(c, r, index, colour); break;
+    }
+}
+
+void DrawStrip(TBitmap* bitmap, const TQxBuiltInImageList& list, Integer variant) {
+    bitmap->SetSize(list.Width * list.Images, list.Height);
+    TCanvas* c = bitmap->Canvas();
+    c->Brush()->SetColor(kMask);
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+    const String name = list.Name;
+    // glyph states side by side, where each state has room to be seen
+    const Integer states = list.Width / list.GlyphCount >= 8 ? list.GlyphCount : 1;
+    const Integer cell = list.Width / states;
+    // a different figure set for each list, so that lists of the same size differ too
+    Integer seed = 0;
+    for (char16_t ch : name) seed = (seed * 31 + ch) % 997;
+    for (Integer i = 0; i < list.Images; ++i)
+        for (Integer s = 0; s < states; ++s) {
+            const TRect r(i * list.Width + s * cell, 0, i * list.Width + (s + 1) * cell, list.Height);
+            if (name == u"MessageBoxTypeImages" || name == u"MessageBoxTypeImagesSmall") {
+                MessageBoxType(c, r, i);
+            } else if (name == u"ExclamationTriangle") {
+                MessageBoxType(c, r, 0);
+            } else if (name == u"PopupMenuImages") {
+                PopupMenuMark(c, r, i);
+            } else if (name == u"GridIndicators") {
+                GridIndicator(c, r, i, variant == 1 ? RGB(0xF0, 0xF0, 0xF0) : RGB(0x20, 0x20, 0x20));
+            } else {
+                const TColor base = kPalette[(i + seed) % 8];
+                Figure(c, r, i + seed / 8, StateColor(base, s));
+            }
+        }
+}
+
+} // namespace
+
+void InitializeImageListResources() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const TQxBuiltInImageList& l : BuiltInImageLists()) {
+            const TQxBuiltInImageList list = l;
+            RegisterBitmapResource(HInstance(), l.ResourceName, [list](TBitmap* b) { DrawStrip(b, list, 0); });
+            if (String(l.Name) == u"GridIndicators")
+                RegisterBitmapResource(HInstance(), u"GRIDINDICATORS_1", [list](TBitmap* b) { DrawStrip(b, list, 1); });
+        }
+    });
+}

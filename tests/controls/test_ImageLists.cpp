@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include "ImageListFixture.h"
+#include "controls/uQCLBitmap.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace {
+
+class ImageLists : public ImageListFixture {};
+
+// Every built-in list has its size, its glyph count and as many images as its strip yields.
+TEST_F(ImageLists, BuiltInListsHaveTheirGeometry) {
+    ASSERT_EQ(BuiltInImageLists().size(), 58u);
+    EXPECT_EQ(fImages->ImageListCount(), 58);
+    for (const TQxBuiltInImageList& l : BuiltInImageLists()) {
+        SCOPED_TRACE(ToUtf8(l.Name));
+        TQCLImageList* list = fImages->GetImageList(l.Name);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Width(), l.Width);
+        EXPECT_EQ(list->Height(), l.Height);
+        EXPECT_EQ(list->Count(), l.Images);
+        EXPECT_EQ(fImages->GetGlyphCount(l.Name), l.GlyphCount);
+        // the mask colour is keyed out: the corner of the first image is see-through or drawn, never fuchsia
+        const std::vector<uint32_t> px = Pixels(list, 0);
+        for (uint32_t p : px)
+            if ((p >> 24) != 0) {
+                ASSERT_NE(p & 0xFFFFFFu, 0xFF00FFu);
+            }
+    }
+}
+
+TEST_F(ImageLists, LookupByName) {
+    struct Case {
+        const char16_t* Name;
+        const char16_t* Expected; // nullptr: not found
+    } cases[] = {
+        {u"  toolbarimages \t", u"ToolbarImages"},
+        {u"MULTIGRIDINPLACEEDITORSTYLEIMAGES", u"MultigridInplaceEditorStyleImages"},
+        {u"NoSuchList", nullptr},
+    };
+    for (const Case& c : cases) {
+        TQCLImageList* list = fImages->GetImageList(c.Name);
+        if (!c.Expected) {
+            EXPECT_EQ(list, nullptr);
+            EXPECT_FALSE(fImages->ImageListExists(c.Name));
+        } else {
+            EXPECT_EQ(list, fImages->GetImageList(c.Expected));
+        }
+    }
+    EXPECT_THROW(fImages->GetImageList(u"   "), EAssertionFailed);
+    EXPECT_EQ(fImages->GetGlyphCount(u"NoSuchList"), 1);
+    EXPECT_EQ(fImages->GetGlyphCount(u"ButtonImages"), 2);
+    EXPECT_EQ(fImages->GetGlyphCount(u"SearchImages2020"), 4);
+}
+
+TEST_F(ImageLists, DeletedListComesBackWithAReload) {
+    fImages->DeleteImageList(u"buttonimages");
+    EXPECT_EQ(fImages->ImageListCount(), 57);
+    EXPECT_EQ(fImages->GetImageList(u"ButtonImages"), nullptr);
+    fImages->DeleteImageList(u"NoSuchList");
+    EXPECT_EQ(fImages->ImageListCount(), 57);
+    fImages->ReLoadComponentImages();
+    EXPECT_EQ(fImages->ImageListCount(), 58);
+    ASSERT_NE(fImages->GetImageList(u"ButtonImages"), nullptr);
+    EXPECT_EQ(fImages->GetImageList(u"ButtonImages")->Count(), 30);
+}
+
+TEST_F(ImageLists, ColourVariantTakesEffectAtTheReload) {
+    TQCLImageList* grid = fImages->GetImageList(u"GridIndicators");
+    TQCLImageList* toolbar = fImages->GetImageList(u"ToolbarImages");
+    const auto plainGrid = Pixels(grid, 0);
+    const auto plainToolbar = Pixels(toolbar, 3);
+    fImages->SetColorForZCL(1);
+    EXPECT_EQ(Pixels(grid, 0), plainGrid);
+    fImages->ReLoadComponentImages();
+    // the same list objects, holders see the new pictures
+    EXPECT_EQ(fImages->GetImageList(u"GridIndicators"), grid);
+    EXPECT_EQ(grid->Count(), 14);
+    EXPECT_NE(Pixels(grid, 0), plainGrid);
+    EXPECT_EQ(Pixels(toolbar, 3), plainToolbar);
+    EXPECT_EQ(toolbar->Count(), 45);
+    fImages->SetColorForZCL(0);
+    fImages->ReLoadComponentImages();
+    EXPECT_EQ(Pixels(grid, 0), plainGrid);
+}
+
+class TWatchedImageList : public TQCLImageList {
+public:
+    TWatchedImageList(Integer w, Integer h, bool* freed) : TQCLImageList(w, h), fFreed(freed) {}
+    ~TWatchedImageList() override { *fFreed = true; }
+
+private:
+    bool* fFreed;
+};
+
+TEST_F(ImageLists, HandedOverListsBelongToTheService) {
+    bool freed = false;
+    auto* mine = new TWatchedImageList(12, 10, &freed);
+    fImages->RegisterImageList(u"MyList", mine, 3, clFuchsia);
+    EXPECT_EQ(fImages->GetImageList(u"mylist"), mine);
+    EXPECT_EQ(fImages->GetGlyphCount(u"MyList"), 3);
+    // a reload leaves handed-over lists alone
+    fImages->ReLoadComponentImages();
+    EXPECT_EQ(fImages->GetImageList(u"MyList"), mine);
+    EXPECT_EQ(fImages->ImageListCount(), 59);
+
+    TQCLImageList* own = fImages->GetImageList(u"ComponentImages");
+    auto* other = new TQCLImageList(16, 16);
+    try {
+        fImages->RegisterImageList(u"componentimages", other, 1, clFuchsia);
+        FAIL() << "registered twice";
+    } catch (const EImageListDescriptorAlreadyExists& e) {
+        EXPECT_EQ(e.Message(), u"Pokus o druhou registraci ImageListu s názvem componentimages");
+    }
+    delete other;
+    EXPECT_EQ(fImages->GetImageList(u"ComponentImages"), own);
+    TQCLImageList unnamed;
+    EXPECT_THROW(fImages->RegisterImageList(u"", &unnamed, 1, clFuchsia), EAssertionFailed);
+    EXPECT_THROW(fImages->RegisterImageList(u"Nil", nullptr, 1, clFuchsia), EAssertionFailed);
+
+    fImages = nullptr;
+    DisposeTopAppContext();
+    EXPECT_TRUE(freed);
+}
+
+TEST_F(ImageLists, FillImageListWithImages) {
+    TQCLImageList target(16, 16);
+    fImages->FillImageListWithImages(&target, u"ComponentImages", {5, 0, 5});
+    TQCLImageList* source = fImages->GetImageList(u"ComponentImages");
+    ASSERT_EQ(target.Count(), 3);
+    EXPECT_EQ(Pixels(&target, 0), Pixels(source, 5));
+    EXPECT_EQ(Pixels(&target, 1), Pixels(source, 0));
+    EXPECT_EQ(Pixels(&target, 2), Pixels(source, 5));
+    EXPECT_NE(Pixels(&target, 0), Pixels(&target, 1));
+
+    // an unknown list or an index outside it fails before the target is touched
+    try {
+        fImages->FillImageListWithImages(&target, u"NoSuchList", {1});
+        FAIL() << "filled from a missing list";
+    } catch (const EImageListACe& e) {
+        EXPECT_EQ(e.Message(), u"ImageList s menom 'NoSuchList' neexistuje");
+    }
+    EXPECT_EQ(target.Count(), 3);
+    EXPECT_THROW(fImages->FillImageListWithImages(&target, u"ComponentImages", {1, 42}), EInvalidOperation);
+    EXPECT_EQ(target.Count(), 3);
+    EXPECT_EQ(Pixels(&target, 1), Pixels(source, 0));
+}
+
+TEST_F(ImageLists, GlyphsFromNamedLists) {
+    TBitmap glyph(3, 3);
+    glyph.Canvas()->SetPixel(1, 1, clRed);
+    // outside the list: untouched
+    for (Integer index : {-1, 45}) {
+        LoadImageListGlyph(&glyph, u"ToolbarImages", index);
+        EXPECT_EQ(glyph.Width(), 3);
+        EXPECT_EQ(glyph.Canvas()->Pixel(1, 1), clRed);
+    }
+    try {
+        LoadImageListGlyph(&glyph, u"Nothing", 0);
+        FAIL();
+    } catch (const EImageListACe& e) {
+        EXPECT_EQ(e.Message(), u"ImageList s menom 'Nothing' neexistuje");
+    }
+    LoadImageListGlyph(&glyph, u"ButtonImages", 3);
+    EXPECT_EQ(glyph.Width(), 40);
+    EXPECT_EQ(glyph.Height(), 20);
+    EXPECT_TRUE(glyph.Transparent());
+    EXPECT_EQ(glyph.TransparentMode(), tmFixed);
+    EXPECT_EQ(glyph.TransparentColor(), clFuchsia);
+    // the see-through parts of the image are fuchsia in the glyph
+    EXPECT_EQ(glyph.Canvas()->Pixel(0, 0), clFuchsia);
+
+    // without the service nothing happens
+    SetStyleContext(nullptr);
+    TBitmap other(2, 2);
+    LoadImageListGlyph(&other, u"Nothing", 0);
+    EXPECT_EQ(other.Width(), 2);
+}
+
+TEST_F(ImageLists, LoadImageListBitmapIgnoresIndexesOutside) {
+    TQCLImageList* list = fImages->GetImageList(u"ToolbarImages");
+    TBitmap b(5, 4);
+    b.Canvas()->SetPixel(2, 2, clBlue);
+    LoadImageListBitmap(&b, nullptr, 0, clFuchsia);
+    LoadImageListBitmap(&b, list, -1, clFuchsia);
+    LoadImageListBitmap(&b, list, list->Count(), clFuchsia);
+    EXPECT_EQ(b.Width(), 5);
+    EXPECT_EQ(b.Canvas()->Pixel(2, 2), clBlue);
+    LoadImageListBitmap(&b, list, 0, clLime);
+    EXPECT_EQ(b.Width(), 16);
+    EXPECT_EQ(b.TransparentColor(), clLime);
+}
+
+// ---- the stored form of the component library's image list ----
+
+TBytes Block(TCustomImageList* list, Integer prefix = 0) {
+    TBytesStream s;
+    for (Integer i = 0; i < prefix; ++i) {
+        const uint8_t b = 0xAB;
+        s.WriteBuffer(&b, 1);
+    }
+    list->WriteData(&s);
+    return s.Bytes();
+}
+
+TEST(QCLImageList, WrittenAsThePlatformWritesItUnlessRead) {
+    TQCLImageList mine(8, 8);
+    TImageList plain(8, 8);
+    TBitmap strip(16, 8);
+    strip.Canvas()->Brush()->SetColor(clGreen);
+    strip.Canvas()->FillRect(TRect(0, 0, 16, 8));
+    mine.Add(&strip);
+    plain.Add(&strip);
+    EXPECT_EQ(Block(&mine), Block(&plain));
+    EXPECT_TRUE(mine.VariablePiece().empty());
+}
+
+// The three bytes are kept at their offset in the block, wherever the block sits in the stream.
+TEST(QCLImageList, KeepsItsThreeBytesAtTheirOffsetInTheBlock) {
+    TImageList source(8, 8);
+    TBitmap strip(24, 8);
+    source.Add(&strip);
+    TBytes block = Block(&source);
+    block[6] = 0x10;
+    block[7] = 0x00;
+    block[8] = 0x04;
+    for (Integer prefix : {0, 5}) {
+        SCOPED_TRACE(prefix);
+        TBytes data(size_t(prefix), 0xCD);
+        data.insert(data.end(), block.begin(), block.end());
+        TBytesStream in(data);
+        in.SetPosition(prefix);
+        TQCLImageList list;
+        list.ReadData(&in);
+        EXPECT_EQ(list.Count(), 3);
+        EXPECT_EQ(list.VariablePiece(), (TBytes{0x10, 0x00, 0x04}));
+
+        TBytesStream out;
+        for (Integer i = 0; i < prefix; ++i) {
+            const uint8_t b = 0xEE;
+            out.WriteBuffer(&b, 1);
+        }
+        list.WriteData(&out);
+        const TBytes written = out.Bytes();
+        EXPECT_EQ(out.Position(), out.Size());
+        ASSERT_EQ(written.size(), block.size() + size_t(prefix));
+        for (Integer i = 0; i < prefix; ++i) EXPECT_EQ(written[size_t(i)], 0xEE);
+        EXPECT_EQ(TBytes(written.begin() + prefix, written.end()), block);
+    }
+}
+
+TEST(QCLImageList, ShortBlocksRememberNothing) {
+    TBytes shortBlock(18, 0);
+    TBytesStream in(shortBlock);
+    TQCLImageList list;
+    EXPECT_THROW(list.ReadData(&in), EReadError);
+    EXPECT_TRUE(list.VariablePiece().empty());
+    EXPECT_EQ(in.Position(), 0);
+}
+
+TEST(QCLImageList, RoundTripsThroughAComponentStream) {
+    TQCLImageList list;
+    list.SetName(u"Images");
+    list.SetSize(4, 4);
+    TBitmap strip(8, 4);
+    strip.Canvas()->Brush()->SetColor(clRed);
+    strip.Canvas()->FillRect(TRect(0, 0, 4, 4));
+    list.Add(&strip);
+    TBytesStream s;
+    WriteComponentToStream(&s, &list);
+    s.SetPosition(0);
+    TQCLImageList back;
+    ReadComponentFromStream(&s, &back);
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Width(), 4);
+    EXPECT_EQ(back.VariablePiece().size(), 3u);
+    TIcon a, b;
+    list.GetIcon(1, &a);
+    back.GetIcon(1, &b);
+    EXPECT_EQ(a.Image()->ScanLine(2)[2], b.Image()->ScanLine(2)[2]);
+}
+
+// ---- bitmaps and icons ----
+
+TEST(QxBitmap, ConvertsToAndFromIcons) {
+    TIcon icon;
+    icon.SetSize(2, 2);
+    icon.Image()->ScanLine(0)[0] = 0xFF112233u;
+    TQxBitmap empty;
+    empty.ConvertToIcon(&icon);
+    EXPECT_EQ(icon.Width(), 2);
+    EXPECT_EQ(icon.Image()->ScanLine(0)[0], 0xFF112233u);
+
+    TIcon big;
+    big.SetSize(32, 32);
+    big.Image()->ScanLine(5)[7] = 0x80FF0000u;
+    TBitmap bitmap;
+    TQxBitmap::ConvertIconToBitmap(&big, &bitmap);
+    EXPECT_EQ(bitmap.PixelFormat(), pf32bit);
+    TIcon back;
+    TQxBitmap::ConvertBitmapToIcon(&bitmap, &back);
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 32);
+    EXPECT_EQ(back.Image()->ScanLine(5)[7], 0x80FF0000u);
+
+    // a transparent bitmap without alpha: its transparent colour is the icon's mask
+    TBitmap keyed(2, 1);
+    keyed.Canvas()->SetPixel(0, 0, clFuchsia);
+    keyed.Canvas()->SetPixel(1, 0, clBlue);
+    keyed.SetTransparent(true);
+    keyed.SetTransparentMode(tmFixed);
+    keyed.SetTransparentColor(clFuchsia);
+    TIcon masked;
+    TQxBitmap::ConvertBitmapToIcon(&keyed, &masked);
+    EXPECT_EQ(masked.Image()->ScanLine(0)[0] >> 24, 0u);
+    EXPECT_EQ(masked.Image()->ScanLine(0)[1], 0xFF0000FFu);
+
+    TQxBitmap b;
+    EXPECT_THROW(b.ConvertFromIcon(nullptr), EAssertionFailed);
+    TIcon none;
+    EXPECT_THROW(b.ConvertFromIcon(&none), EOSError);
+}
+
+// A picture of every strip, one row per list, for a person to look at.
+TEST_F(ImageLists, PictureOfTheStrips) {
+    Integer width = 0, height = 0;
+    for (const TQxBuiltInImageList& l : BuiltInImageLists()) {
+        width = std::max(width, std::min(l.Width * l.Images, 1400));
+        height += l.Height + 2;
+    }
+    TBitmap sheet(width, height);
+    sheet.Canvas()->Brush()->SetColor(clWhite);
+    sheet.Canvas()->FillRect(TRect(0, 0, width, height));
+    Integer y = 0;
+    for (const TQxBuiltInImageList& l : BuiltInImageLists()) {
+        TQCLImageList* list = fImages->GetImageList(l.Name);
+        for (Integer i = 0; i < list->Count() && (i + 1) * l.Width <= width; ++i)
+            list->Draw(sheet.Canvas(), i * l.Width, y, i);
+        y += l.Height + 2;
+    }
+    const auto file = TempDir() / "image_list_strips.png";
+    sheet.SaveToPNGFile(FromUtf8(file.string()));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "ImageListFixture.h"
+#include "controls/uQCLPopupMenu.h"
+#include "platform/vcl/Themes.h"
+
+namespace {
+
+class QCLPopupMenu : public ImageListFixture, public TObject {
+protected:
+    void SetUp() override {
+        ImageListFixture::SetUp();
+        fMenu = std::make_unique<TQCLPopupMenu>(nullptr);
+        fMenu->SetName(u"Menu1");
+    }
+    void TearDown() override {
+        SetPopupMenuHook(nullptr);
+        TStyleManager::SetStyle(nullptr);
+        Screen()->SetMonitors({TMonitor{0, TRect(0, 0, 1920, 1080), TRect(0, 0, 1920, 1040), true, 96}});
+        fMenu.reset();
+        ImageListFixture::TearDown();
+    }
+    TMenuItem* Add(const String& caption, TMenuItem* parent = nullptr) {
+        auto* item = new TMenuItem(fMenu.get());
+        item->SetCaption(caption);
+        item->OnClick = TNotifyEvent(this, &QCLPopupMenu::Clicked);
+        (parent ? parent : fMenu->Items())->Add(item);
+        return item;
+    }
+    // Runs Body while the popup is shown.
+    void Show(std::function<void(TQCLCustActionPopupMenuEx*)> body, Integer x = 100, Integer y = 100) {
+        bool shown = false;
+        SetPopupMenuHook([&](TPopupMenu* m, const TPoint&) {
+            shown = true;
+            auto* bar = static_cast<TQCLCustPopupMenu*>(m)->PopupMenu();
+            ASSERT_NE(bar, nullptr);
+            EXPECT_TRUE(static_cast<TQCLCustPopupMenu*>(m)->MenuActive());
+            body(bar);
+        });
+        fMenu->Popup(x, y);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(fMenu->MenuActive());
+    }
+    static void Key(TQCLCustActionPopupMenuEx* bar, Word key) { bar->Perform(WM_KEYDOWN, key, 0); }
+    // The pixels of a rectangle of the painted popup.
+    static std::vector<TColor> Area(TBitmap* b, const TRect& r) {
+        std::vector<TColor> px;
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) px.push_back(b->Canvas()->Pixel(x, y));
+        return px;
+    }
+
+public:
+    void Clicked(TObject* sender) { fClicked.push_back(static_cast<TMenuItem*>(sender)); }
+    void Exited(TObject*) {
+        ++fExits;
+        EXPECT_TRUE(fClicked.empty());
+    }
+    void FillSub(TObject* sender) {
+        auto* item = static_cast<TMenuItem*>(sender);
+        ++fFills;
+        auto* added = new TMenuItem(fMenu.get());
+        added->SetCaption(u"Pridané");
+        added->OnClick = TNotifyEvent(this, &QCLPopupMenu::Clicked);
+        item->Add(added);
+    }
+
+protected:
+    std::unique_ptr<TQCLPopupMenu> fMenu;
+    std::vector<TMenuItem*> fClicked;
+    Integer fExits = 0;
+    Integer fFills = 0;
+};
+
+TEST_F(QCLPopupMenu, ChosenItemRunsAfterTheMenuCloses) {
+    TMenuItem* first = Add(u"Otvoriť");
+    TMenuItem* second = Add(u"Uložiť");
+    fMenu->OnExitMenu = TNotifyEvent(this, &QCLPopupMenu::Exited);
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        ASSERT_EQ(bar->EntryCount(), 2);
+        // items without an action get one that fires their OnClick
+        auto* action = dynamic_cast<TMenuAction*>(bar->Entry(0).Action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->MenuItem(), first);
+        EXPECT_EQ(action->ActionList(), fMenu->ActionManager());
+        // a second popup while one is shown does nothing
+        fMenu->Popup(5, 5);
+        Key(bar, VK_DOWN);
+        Key(bar, VK_DOWN);
+        EXPECT_EQ(bar->Selected(), 1);
+        Key(bar, VK_RETURN);
+        EXPECT_TRUE(fClicked.empty());
+    });
+    EXPECT_EQ(fExits, 1);
+    ASSERT_EQ(fClicked.size(), 1u);
+    EXPECT_EQ(fClicked[0], second);
+    EXPECT_EQ(fMenu->ActionManager()->ActionCount(), 0);
+
+    // Escape chooses nothing
+    fClicked.clear();
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        Key(bar, VK_DOWN);
+        Key(bar, VK_ESCAPE);
+    });
+    EXPECT_TRUE(fClicked.empty());
+
+    // the action of an item runs its OnClick with the item as sender
+    TMenuAction direct(nullptr, first);
+    EXPECT_TRUE(direct.Execute());
+    ASSERT_EQ(fClicked.size(), 1u);
+    EXPECT_EQ(fClicked[0], first);
+}
+
+TEST_F(QCLPopupMenu, BreaksIntoColumnsAtTheMonitorsHeight) {
+    // a monitor of 100 pixels: four items of 22 fit a column
+    Screen()->SetMonitors({TMonitor{0, TRect(0, 0, 800, 100), TRect(0, 0, 800, 100), true, 96}});
+    for (Integer i = 0; i < 10; ++i) Add(u"Položka " + IntToStr(i));
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        const Integer w = bar->Entry(0).Bounds.Width();
+        struct Case {
+            Integer Index, Left, Top;
+        } cases[] = {{0, 0, 0}, {3, 0, 66}, {4, w, 0}, {7, w, 66}, {8, 2 * w, 0}, {9, 2 * w, 22}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Index);
+            EXPECT_EQ(bar->Entry(c.Index).Bounds.Left, c.Left);
+            EXPECT_EQ(bar->Entry(c.Index).Bounds.Top, c.Top);
+        }
+        EXPECT_EQ(bar->Width(), 3 * w);
+        EXPECT_EQ(bar->Height(), 88);
+        // Left and Right move between the columns
+        Key(bar, VK_DOWN);
+        Key(bar, VK_DOWN);
+        EXPECT_EQ(bar->Selected(), 1);
+        Key(bar, VK_RIGHT);
+        EXPECT_EQ(bar->Selected(), 5);
+        Key(bar, VK_RIGHT);
+        EXPECT_EQ(bar->Selected(), 9);
+        Key(bar, VK_RIGHT);
+        EXPECT_EQ(bar->Selected(), 9);
+        Key(bar, VK_LEFT);
+        EXPECT_EQ(bar->Selected(), 5);
+        const auto file = TempDir() / "popup_menu_columns.png";
+        SaveControlPicture(bar, FromUtf8(file.string()));
+    }, 10, 0);
+}
+
+TEST_F(QCLPopupMenu, StaysOnTheMonitor) {
+    Add(u"Jedna");
+    Add(u"Dva");
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        // moved back by one pixel more than the overflow
+        EXPECT_EQ(bar->Left(), 1920 - bar->Width() - 1);
+        EXPECT_EQ(bar->Top(), 1080 - bar->Height() - 1);
+    }, 1910, 1075);
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        EXPECT_EQ(bar->Left(), 0);
+        EXPECT_EQ(bar->Top(), 0);
+    }, -50, -20);
+}
+
+TEST_F(QCLPopupMenu, SubMenuIsFilledWhenFirstOpened) {
+    Add(u"Prvá");
+    TMenuItem* parent = Add(u"Ďalšie");
+    Add(u"Stará", parent);
+    parent->OnClick = TNotifyEvent(this, &QCLPopupMenu::FillSub);
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        Key(bar, VK_DOWN);
+        Key(bar, VK_DOWN);
+        EXPECT_EQ(bar->Selected(), 1);
+        Key(bar, VK_RIGHT);
+        EXPECT_EQ(fFills, 1);
+        TQCLCustActionPopupMenuEx* sub = bar->SubMenu();
+        ASSERT_NE(sub, nullptr);
+        ASSERT_EQ(sub->EntryCount(), 2);
+        EXPECT_EQ(sub->Entry(1).Tag->Caption(), u"Pridané");
+        // beside the parent's item, overlapping it by six pixels
+        EXPECT_EQ(sub->Left(), bar->Left() + bar->Entry(1).Bounds.Right - 6);
+        EXPECT_EQ(sub->Top(), bar->Top() + bar->Entry(1).Bounds.Top);
+        Key(bar, VK_LEFT);
+        EXPECT_EQ(bar->SubMenu(), nullptr);
+        Key(bar, VK_RIGHT);
+        EXPECT_EQ(fFills, 1);
+        Key(bar, VK_DOWN);
+        Key(bar, VK_RETURN);
+    });
+    ASSERT_EQ(fClicked.size(), 1u);
+    EXPECT_EQ(fClicked[0]->Caption(), u"Pridané");
+}
+
+TEST_F(QCLPopupMenu, SubMenuOpensLeftWithoutRoomOnTheRight) {
+    TMenuItem* parent = Add(u"Ďalšie s dlhým názvom");
+    Add(u"Podpoložka s dlhým názvom", parent);
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        bar->ExpandEntry(0);
+        ASSERT_NE(bar->SubMenu(), nullptr);
+        EXPECT_EQ(bar->SubMenu()->Left(), bar->Left() - bar->SubMenu()->Width() + 3);
+    }, 1920 - 150, 10);
+}
+
+TEST_F(QCLPopupMenu, RadioCaptionsAndThemedGlyphs) {
+    TCustomStyleServices style;
+    TStyleManager::SetStyle(&style);
+    TMenuItem* plain = Add(u"Obyčajná");
+    TMenuItem* radio = Add(u"Voľba ..");
+    plain->SetChecked(true);
+    radio->SetChecked(true);
+    TAction hinted(nullptr);
+    hinted.SetCaption(u"S obrázkom");
+    hinted.SetImageIndex(0);
+    hinted.SetHint(u"Tip~MessageBoxTypeImagesSmall~ToolbarImages");
+    TMenuItem* withHint = Add(u"S obrázkom");
+    withHint->SetAction(&hinted);
+    TCustomImageList* system = fImages->GetImageList(u"PopupMenuImages");
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        EXPECT_EQ(bar->Entry(1).Caption, u"&Voľba");
+        EXPECT_EQ(bar->Entry(1).Action->Caption(), u"Voľba");
+        EXPECT_EQ(bar->Entry(1).Action->GroupIndex(), 255);
+        EXPECT_EQ(bar->Entry(0).Action->GroupIndex(), 0);
+        // the item is made 25 pixels wider under the custom style
+        TQxThemedMenuItem themed(bar);
+        TQCLMenuItemControl plainControl(bar);
+        EXPECT_EQ(themed.CalcBounds(bar->MeasureCanvas(), bar->Entry(0)).cx,
+                  plainControl.CalcBounds(bar->MeasureCanvas(), bar->Entry(0)).cx + 25);
+
+        auto glyphAt = [&](Integer entry, TCustomImageList* list, Integer index, bool selected) {
+            bar->SetSelected(selected ? entry : -1);
+            std::unique_ptr<TBitmap> shot = ControlPicture(bar);
+            const TRect r = bar->Entry(entry).Bounds;
+            const TRect glyph(r.Left + 2 + (r.Height() - 20) / 2, r.Top + (r.Height() - 20) / 2, 0, 0);
+            TBitmap expected(bar->Width(), bar->Height());
+            expected.Canvas()->CopyRect(TRect(0, 0, bar->Width(), bar->Height()), shot->Canvas(),
+                                        TRect(0, 0, bar->Width(), bar->Height()));
+            const TRect area(glyph.Left, glyph.Top, glyph.Left + 20, glyph.Top + 20);
+            expected.Canvas()->Brush()->SetColor(selected ? clHighlight : clMenu);
+            expected.Canvas()->FillRect(area);
+            list->Draw(expected.Canvas(), glyph.Left, glyph.Top, index, true);
+            return Area(shot.get(), area) == Area(&expected, area);
+        };
+        EXPECT_TRUE(glyphAt(0, system, 4, false));
+        EXPECT_TRUE(glyphAt(0, system, 6, true));
+        EXPECT_TRUE(glyphAt(1, system, 8, false));
+        EXPECT_TRUE(glyphAt(1, system, 10, true));
+        EXPECT_FALSE(glyphAt(1, system, 4, false));
+        EXPECT_TRUE(glyphAt(2, fImages->GetImageList(u"MessageBoxTypeImagesSmall"), 0, false));
+        EXPECT_TRUE(glyphAt(2, fImages->GetImageList(u"ToolbarImages"), 0, true));
+        EXPECT_FALSE(glyphAt(2, fImages->GetImageList(u"ToolbarImages"), 0, false));
+        bar->SetSelected(1);
+        const auto file = TempDir() / "popup_menu_themed.png";
+        SaveControlPicture(bar, FromUtf8(file.string()));
+    });
+}
+
+TEST_F(QCLPopupMenu, LinesAndHotKeysAreRethought) {
+    Add(u"-");
+    Add(u"Kopírovať");
+    Add(u"-");
+    Add(u"-");
+    Add(u"&Koniec");
+    Add(u"Kontrola");
+    Add(u"-");
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        const bool visible[] = {false, true, true, false, true, true, false};
+        for (Integer i = 0; i < 7; ++i) EXPECT_EQ(bar->Entry(i).Visible, visible[i]) << i;
+        EXPECT_EQ(bar->Entry(1).Caption, u"K&opírovať");
+        EXPECT_EQ(bar->Entry(4).Caption, u"&Koniec");
+        EXPECT_EQ(bar->Entry(5).Caption, u"Ko&ntrola");
+        // a hot key chooses its item
+        Key(bar, Word('N'));
+    });
+    ASSERT_EQ(fClicked.size(), 1u);
+    EXPECT_EQ(fClicked[0]->Caption(), u"Kontrola");
+}
+
+TEST_F(QCLPopupMenu, KeyMenuCommandIsSwallowed) {
+    Add(u"Jedna");
+    Show([&](TQCLCustActionPopupMenuEx* bar) {
+        EXPECT_EQ(bar->Perform(WM_SYSCOMMAND, 0xF100, 0), 0);
+        EXPECT_EQ(bar->Perform(WM_SYSCOMMAND, 0xF10F, 0), 0);
+        EXPECT_EQ(bar->Perform(WM_LBUTTONUP, 0, (5 << 16) | 5), 0);
+    });
+    ASSERT_EQ(fClicked.size(), 1u);
+}
+
+TEST_F(QCLPopupMenu, FreedWhileShown) {
+    Add(u"Jedna");
+    SetPopupMenuHook([&](TPopupMenu*, const TPoint&) {
+        fMenu->OnExitMenu = TNotifyEvent(this, &QCLPopupMenu::Exited);
+    });
+    fMenu->Popup(1, 1);
+    EXPECT_EQ(fExits, 1);
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ImageListFixture.h"
+#include "controls/uQCLSpeedButton.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/vcl/Menus.h"
+
+namespace {
+
+class TTestSpeedButton : public TQCLSpeedButton {
+public:
+    using TQCLSpeedButton::TQCLSpeedButton;
+    TRect DrawRect() { return AdjustDrawRect(ClientRect()); }
+};
+
+LPARAM At(Integer x, Integer y) {
+    return LPARAM((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFF));
+}
+
+class QCLSpeedButton : public ImageListFixture {
+protected:
+    void SetUp() override {
+        ImageListFixture::SetUp();
+        fForm = std::make_unique<TForm>(nullptr);
+        fForm->SetBounds(100, 50, 300, 200);
+        fButton = new TTestSpeedButton(fForm.get());
+        fButton->SetParent(fForm.get());
+        fButton->SetBounds(10, 20, 23, 22);
+        fMenu = new TPopupMenu(fForm.get());
+        auto* item = new TMenuItem(fMenu);
+        item->SetCaption(u"Jedna");
+        fMenu->Items()->Add(item);
+        SetPopupMenuHook([this](TPopupMenu* m, const TPoint& at) {
+            ++fShown;
+            fShownMenu = m;
+            fShownAt = at;
+        });
+    }
+    void TearDown() override {
+        SetPopupMenuHook(nullptr);
+        fForm.reset();
+        ImageListFixture::TearDown();
+    }
+    // The pixel of the painted button.
+    TColor Pixel(Integer x, Integer y) { return ControlPicture(fButton)->Canvas()->Pixel(x, y); }
+    Integer MarkX() const { return fButton->ClientRect().Right - 11; }
+    Integer MarkY() const { return fButton->ClientRect().Height() / 2; }
+
+    std::unique_ptr<TForm> fForm;
+    TTestSpeedButton* fButton = nullptr;
+    TPopupMenu* fMenu = nullptr;
+    Integer fShown = 0;
+    TPopupMenu* fShownMenu = nullptr;
+    TPoint fShownAt;
+};
+
+TEST_F(QCLSpeedButton, MarkOnlyWithAMenu) {
+    EXPECT_TRUE(fButton->MarkDropDown());
+    EXPECT_EQ(fButton->DrawRect(), fButton->ClientRect());
+    EXPECT_NE(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
+
+    fButton->SetDropDownMenu(fMenu);
+    EXPECT_EQ(fButton->DrawRect().Right, fButton->ClientRect().Right - 11);
+    // the triangle: 7, 5, 3 and 1 pixels
+    for (Integer x = 0; x < 7; ++x) EXPECT_EQ(Pixel(MarkX() + x, MarkY() - 1), ColorToRGB(clBtnText));
+    EXPECT_EQ(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
+    EXPECT_NE(Pixel(MarkX() + 2, MarkY() + 2), ColorToRGB(clBtnText));
+    EXPECT_NE(Pixel(MarkX(), MarkY()), ColorToRGB(clBtnText));
+
+    fButton->SetMarkDropDown(false);
+    EXPECT_EQ(fButton->DrawRect(), fButton->ClientRect());
+    EXPECT_NE(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
+}
+
+TEST_F(QCLSpeedButton, DisabledMarkIsEmbossed) {
+    fButton->SetDropDownMenu(fMenu);
+    fButton->SetEnabled(false);
+    EXPECT_EQ(Pixel(MarkX(), MarkY() - 1), ColorToRGB(clBtnShadow));
+    // the highlight shows one pixel right and down where the shadow does not cover it
+    EXPECT_EQ(Pixel(MarkX() + 7, MarkY()), ColorToRGB(clBtnHighlight));
+    EXPECT_EQ(Pixel(MarkX() + 4, MarkY() + 3), ColorToRGB(clBtnHighlight));
+}
+
+TEST_F(QCLSpeedButton, PressingDropsTheMenuDown) {
+    Integer clicks = 0;
+    struct TCounter : TObject {
+        Integer* Count;
+        void Click(TObject*) { ++*Count; }
+    } counter;
+    counter.Count = &clicks;
+    fButton->OnClick = TNotifyEvent(&counter, &TCounter::Click);
+    fButton->SetDropDownMenu(fMenu);
+    fButton->Perform(WM_LBUTTONDOWN, 0, At(5, 5));
+    EXPECT_EQ(fShown, 1);
+    EXPECT_EQ(fShownMenu, fMenu);
+    EXPECT_EQ(fMenu->PopupComponent(), fButton);
+    // paLeft: one pixel left of the button, directly below it
+    EXPECT_EQ(fShownAt, fButton->ClientToScreen(TPoint(-1, 22)));
+    // the press is over once the menu has closed
+    EXPECT_EQ(fButton->State(), bsUp);
+    EXPECT_EQ(clicks, 1);
+
+    // the right edge of the menu at client X = 24
+    fMenu->SetAlignment(paRight);
+    EXPECT_EQ(fButton->GetDropDownPoint(), TPoint(24, 22));
+    fMenu->SetAlignment(paCenter);
+    EXPECT_EQ(fButton->GetDropDownPoint(), TPoint(11, 22));
+
+    // a right press drops it down too
+    fButton->Perform(WM_RBUTTONDOWN, 0, At(5, 5));
+    EXPECT_EQ(fShown, 2);
+}
+
+TEST_F(QCLSpeedButton, AutoPopupOffOpensOnlyOnRequest) {
+    fButton->SetDropDownMenu(fMenu);
+    fMenu->SetAutoPopup(false);
+    fButton->Perform(WM_LBUTTONDOWN, 0, At(5, 5));
+    EXPECT_EQ(fShown, 0);
+    EXPECT_EQ(fButton->State(), bsDown);
+    fButton->Perform(WM_LBUTTONUP, 0, At(5, 5));
+    EXPECT_EQ(fButton->State(), bsUp);
+    EXPECT_TRUE(fButton->CheckBtnMenuDropDown());
+    EXPECT_EQ(fShown, 1);
+
+    fButton->SetComponentState(csDesigning, true);
+    EXPECT_FALSE(fButton->CheckBtnMenuDropDown());
+    fButton->Perform(WM_LBUTTONDOWN, 0, At(5, 5));
+    EXPECT_EQ(fShown, 1);
+    fButton->SetComponentState(csDesigning, false);
+
+    TQCLSpeedButton lonely;
+    EXPECT_EQ(lonely.GetDropDownPoint(), TPoint(0, 0));
+    EXPECT_FALSE(lonely.CheckBtnMenuDropDown());
+}
+
+TEST_F(QCLSpeedButton, FreedMenuLeavesTheButton) {
+    fButton->SetDropDownMenu(fMenu);
+    delete fMenu;
+    fMenu = nullptr;
+    EXPECT_EQ(fButton->DropDownMenu(), nullptr);
+    EXPECT_EQ(fButton->DrawRect(), fButton->ClientRect());
+    EXPECT_NE(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
+}
+
+bool Contains(const TBytes& data, const std::string& text) {
+    return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
+}
+
+TEST_F(QCLSpeedButton, GlyphFromANamedList) {
+    fButton->SetImageListName(u"ButtonImages");
+    EXPECT_TRUE(fButton->Glyph()->Empty());
+    fButton->SetImageIndex(3);
+    EXPECT_EQ(fButton->Glyph()->Width(), 40);
+    EXPECT_EQ(fButton->Glyph()->Height(), 20);
+    EXPECT_EQ(fButton->NumGlyphs(), 2);
+    TIcon expected;
+    fImages->GetImageList(u"ButtonImages")->GetIcon(3, &expected);
+    EXPECT_EQ(fButton->Glyph()->PixelValue(10, 10) & 0xFFFFFFu, expected.Image()->PixelValue(10, 10) & 0xFFFFFFu);
+    EXPECT_FALSE(fButton->IsGlyphStored());
+
+    TBytesStream s;
+    fButton->SetName(u"Button1");
+    WriteComponentToStream(&s, fButton);
+    EXPECT_FALSE(Contains(s.Bytes(), "Glyph.Data"));
+
+    // the same index or -1 changes nothing
+    fButton->Glyph()->Canvas()->SetPixel(0, 0, clRed);
+    fButton->SetImageIndex(3);
+    fButton->SetImageIndex(-1);
+    EXPECT_EQ(fButton->ImageIndex(), 3);
+    EXPECT_EQ(fButton->Glyph()->Canvas()->Pixel(0, 0), clRed);
+
+    // a list of four glyphs per image: clamped by the base to four
+    fButton->SetImageListName(u"SiteTopImages");
+    EXPECT_EQ(fButton->NumGlyphs(), 4);
+    EXPECT_EQ(fButton->Glyph()->Width(), 120);
+
+    // a plain glyph is stored
+    TQCLSpeedButton plain;
+    plain.SetName(u"Plain");
+    plain.Glyph()->SetSize(4, 4);
+    TBytesStream p;
+    WriteComponentToStream(&p, &plain);
+    EXPECT_TRUE(Contains(p.Bytes(), "Glyph.Data"));
+}
+
+// A picture of a speed button with a glyph and its drop-down mark, for a person to look at.
+TEST_F(QCLSpeedButton, Picture) {
+    fButton->SetBounds(10, 20, 40, 26);
+    fButton->SetImageListName(u"ButtonImages");
+    fButton->SetImageIndex(1);
+    fButton->SetDropDownMenu(fMenu);
+    const auto file = TempDir() / "speed_button.png";
+    SaveControlPicture(fButton, FromUtf8(file.string()));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+} // namespace
