@@ -1,5 +1,6 @@
 #include "styles/uZelvorStylesACe.h"
 
+#include "controls/iImageListACe.h"
 #include "platform/vcl/Forms.h"
 #include "styles/uQCLFormStyleHook.h"
 #include "styles/uQCLRadioButtonStyleHook.h"
@@ -172,7 +173,15 @@ void TQxZelvorStyleManagerACe::SetZelvorStyle() {
     LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
     ActivateStyle();
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    ImageLists()->ReLoadComponentImages();
     fStyleLoaded = true;
+}
+
+// The image-list service of the service's own context (a checked cast).
+IPtr<IQxImageListACe> TQxZelvorStyleManagerACe::ImageLists() {
+    IPtr<IQxImageListACe> lists = AppContextSupports<IQxImageListACe>(GetAppContext());
+    if (!lists) throw EIntfCastError(u"Interface not supported");
+    return lists;
 }
 
 void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
@@ -185,12 +194,14 @@ void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
         LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
         ActivateStyle();
         LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+        ImageLists()->ReLoadComponentImages();
     } else {
         Log(llDebug, u"Setting style using graphics from API Windows.");
         fStyleManager->SetStyle(fStyleManager->GetSystemStyle());
         auto table = std::make_unique<TQxZclColorTable>();
         LoadBaseColors(*table);
         fColorNames = std::move(table);
+        ImageLists()->ReLoadComponentImages();
     }
     fStyleLoaded = true;
 }
@@ -227,6 +238,7 @@ void TQxZelvorStyleManagerACe::ReloadColorForZelvorStyle(Integer AColorForZCL) {
     if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
     Log(llDebug, u"Reloading colors for current ZELVOR style.");
     fColorForZCL = AColorForZCL;
+    ImageLists()->SetColorForZCL(AColorForZCL);
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
 }
 
@@ -235,6 +247,9 @@ void TQxZelvorStyleManagerACe::ReloadColorAndBitmapsForZelvorStyle(Integer AColo
     Log(llDebug, u"Reloading colors and bitmaps for current ZELVOR style.");
     fColorForZCL = AColorForZCL;
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    IPtr<IQxImageListACe> lists = ImageLists();
+    lists->SetColorForZCL(AColorForZCL);
+    lists->ReLoadComponentImages();
 }
 
 // The new table is built aside: the colours in use stay until every file of the new ones has been read.
