@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include <mutex>
 #include <unordered_map>
 
 #include <algorithm>
@@ -488,14 +489,21 @@ void TWinControl::CreateParams(TCreateParams& p) {
 }
 
 namespace {
-// The control of each window that a control made (FindControl).
+// The control of each window that a control made (FindControl); windows are made on several threads.
+std::mutex gWindowControlsLock;
 std::unordered_map<HWND, TWinControl*>& WindowControls() {
     static std::unordered_map<HWND, TWinControl*> controls;
     return controls;
 }
+void SetWindowControl(HWND wnd, TWinControl* control) {
+    std::lock_guard<std::mutex> lock(gWindowControlsLock);
+    if (control) WindowControls()[wnd] = control;
+    else WindowControls().erase(wnd);
+}
 }  // namespace
 
 TWinControl* FindControl(HWND wnd) {
+    std::lock_guard<std::mutex> lock(gWindowControlsLock);
     auto it = WindowControls().find(wnd);
     return it == WindowControls().end() ? nullptr : it->second;
 }
@@ -519,7 +527,7 @@ void TWinControl::CreateWnd() {
     if (Parent() && !p.WndParent) return;
     fHandle = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height,
                              p.WndParent, [this](TMessage& m) { MainWndProc(m); });
-    if (fHandle) WindowControls()[fHandle] = this;
+    if (fHandle) SetWindowControl(fHandle, this);
 }
 
 void TWinControl::DestroyWnd() {
@@ -528,7 +536,7 @@ void TWinControl::DestroyWnd() {
     fControlState.Include(csDestroyingHandle);
     DestroyWindow(h);
     fControlState.Exclude(csDestroyingHandle);
-    WindowControls().erase(h);
+    SetWindowControl(h, nullptr);
     fHandle = 0;
 }
 
@@ -539,7 +547,7 @@ void TWinControl::DestroyHandle() {
     GetTabOrderList(all);
     DestroyWnd();
     for (TWinControl* w : all) {
-        WindowControls().erase(w->fHandle);
+        SetWindowControl(w->fHandle, nullptr);
         w->fHandle = 0;
     }
 }
