@@ -242,3 +242,15 @@ TEST_F(FormHook, RadioButtonsOfTheFramework) {
         for (Integer x = 17; x < 100; ++x) ink = ink || Rgb(face, x, y) != 0xFFFFFF;
     EXPECT_TRUE(ink);
 }
+
+// Back to the system look the window has the frame of its styles again.
+TEST_F(FormHook, SystemLookGivesTheFrameBack) {
+    ASSERT_NE(Hook(), nullptr);
+    EXPECT_EQ(GetNonClientMargins(Form->Handle()), TRect(4, 26, 4, 4));
+    TStyleManager::SetStyle(nullptr);
+    EXPECT_EQ(GetNonClientMargins(Form->Handle()), NonClientMarginsOf(GetWindowLong(Form->Handle(), GWL_STYLE),
+                                                                      GetWindowLong(Form->Handle(), GWL_EXSTYLE)));
+    // A custom style again: the style's frame.
+    TStyleManager::SetStyle(&Style);
+    EXPECT_EQ(GetNonClientMargins(Form->Handle()), TRect(4, 26, 4, 4));
+}

@@ -185,6 +185,8 @@ void TStyleManager::SetStyle(TCustomStyleServices* style) {
     if (style == SystemInstance()) style = nullptr;
     if (style == gActive) return;
     gActive = style;
+    // The frames that styled windows took hold only under a custom style.
+    SetOwnWindowFramesInEffect(style != nullptr);
     for (HWND w : GetTopLevelWindows()) SendMessage(w, WM_THEMECHANGED, 0, 0);
 }
 

@@ -89,7 +89,10 @@ TWindowRec* Find(HWND wnd) {
     return it == gWindows.end() ? nullptr : it->second.get();
 }
 
-TRect Margins(const TWindowRec& w) { return w.OwnFrame ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle); }
+bool gOwnFramesInEffect = true;
+TRect Margins(const TWindowRec& w) {
+    return w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
+}
 
 } // namespace
 
@@ -843,6 +846,11 @@ bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT& placement) {
                                                    : SW_HIDE;
     placement.rcNormalPosition = w->Bounds;
     return true;
+}
+
+void SetOwnWindowFramesInEffect(bool value) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    gOwnFramesInEffect = value;
 }
 
 void SetWindowFrame(HWND wnd, const TRect* margins) {

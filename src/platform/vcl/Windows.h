@@ -152,6 +152,8 @@ struct WINDOWPLACEMENT {
 bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT& placement);
 // A frame of the window's own (a styled form's caption and borders); nullptr: the frame its styles give.
 void SetWindowFrame(HWND wnd, const TRect* margins);
+// Whether such frames hold (they do under a custom style; the style manager switches them).
+void SetOwnWindowFramesInEffect(bool value);
 // The frame that these styles give a window.
 TRect NonClientMarginsOf(Cardinal style, Cardinal exStyle);
 bool ClientToScreen(HWND wnd, TPoint& p);
