@@ -52,12 +52,11 @@ public:
     // Raises "Operation not allowed in a DBCtrlGrid" for a bound label whose data source is fixed.
     void SetAutoSize(bool Value);
     bool IsCaptionStored() const;
+    // The data-aware rule: right to left only for a field that is no number, date or time.
+    bool UseRightToLeftAlignment() const override;
     void SetName(const String& Value) override;
     void Loaded() override;
     void Dispatch(TMessage& message) override;
-
-    // The data-aware rule: right to left only for a field that is no number, date or time.
-    bool UseRightToLeftAlignment() const override;
 
     bool IsDataLinkBound() override;
     bool GetDataLinkEnabled() override;
