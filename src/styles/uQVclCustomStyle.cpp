@@ -211,6 +211,23 @@ QX_SERVED_DETAILS(TThemedTextLabel, teTextLabel)
 QX_SERVED_DETAILS(TThemedToggleSwitch, teToggleSwitch)
 #undef QX_SERVED_DETAILS
 
+#define QX_NO_DETAILS(Enum)                                                                                       \
+    bool TQVclCustomStyle::GetElementDetails(Enum, TThemedElementDetails&) { return false; }
+QX_NO_DETAILS(TThemedClock)
+QX_NO_DETAILS(TThemedDatePicker)
+QX_NO_DETAILS(TThemedFlyOut)
+QX_NO_DETAILS(TThemedLink)
+QX_NO_DETAILS(TThemedMenuBand)
+QX_NO_DETAILS(TThemedMonthCal)
+QX_NO_DETAILS(TThemedNavigation)
+QX_NO_DETAILS(TThemedTaskBand)
+QX_NO_DETAILS(TThemedTaskBar)
+QX_NO_DETAILS(TThemedTaskDialog)
+QX_NO_DETAILS(TThemedTextStyle)
+QX_NO_DETAILS(TThemedToolTip)
+QX_NO_DETAILS(TThemedTrayNotify)
+#undef QX_NO_DETAILS
+
 TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedListview detail) {
     return TStyleManager::SystemStyle()->GetElementDetails(detail);
 }

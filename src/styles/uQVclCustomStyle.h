@@ -61,6 +61,20 @@ public:
     // List and tree views: the system style's answers.
     TThemedElementDetails GetElementDetails(TThemedListview detail) override;
     TThemedElementDetails GetElementDetails(TThemedTreeview detail) override;
+    // The kinds the loaded style has no details for: the caller's record stays as it was.
+    bool GetElementDetails(TThemedClock detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedDatePicker detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedFlyOut detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedLink detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedMenuBand detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedMonthCal detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedNavigation detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedTaskBand detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedTaskBar detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedTaskDialog detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedTextStyle detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedToolTip detail, TThemedElementDetails& details) override;
+    bool GetElementDetails(TThemedTrayNotify detail, TThemedElementDetails& details) override;
     using TCustomStyleServices::GetElementDetails;
     bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region) override;
     bool HasElementFixedPosition(const TThemedElementDetails& details) override;

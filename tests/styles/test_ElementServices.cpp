@@ -157,6 +157,22 @@ TEST_F(Elements, DetailsAndTheServiceOfEachKind) {
     EXPECT_EQ(served, 17);
 }
 
+// The kinds the loaded style has no details for leave the caller's record as it was; the flat look answers.
+TEST_F(Elements, KindsWithoutDetailsKeepTheCallersRecord) {
+    const TThemedElementDetails before{teButton, 7, 9};
+    TThemedElementDetails d = before;
+    EXPECT_FALSE(Style->GetElementDetails(tcTimeHot, d));
+    EXPECT_FALSE(Style->GetElementDetails(tttCloseHot, d));
+    EXPECT_FALSE(Style->GetElementDetails(ttnAnimBackground, d));
+    EXPECT_FALSE(Style->GetElementDetails(tdpDateBorderFocused, d));
+    EXPECT_EQ(d, before);
+    TCustomStyleServices* flat = TStyleManager::SystemStyle();
+    EXPECT_TRUE(flat->GetElementDetails(tcTimeHot, d));
+    EXPECT_EQ(d, (TThemedElementDetails{teClock, 0, tcTimeHot}));
+    EXPECT_TRUE(flat->GetElementDetails(ttdRadioButtonPane, d));
+    EXPECT_EQ(d, (TThemedElementDetails{teTaskDialog, 0, ttdRadioButtonPane}));
+}
+
 TEST_F(Elements, DrawingByService) {
     TQVclCustomStyle& s = *Style;
     struct { TThemedElementDetails D; bool Answer; uint32_t Pixel; } cases[] = {

@@ -86,6 +86,26 @@ QX_SYSTEM_DETAILS(TThemedTextLabel, teTextLabel)
 QX_SYSTEM_DETAILS(TThemedToggleSwitch, teToggleSwitch)
 #undef QX_SYSTEM_DETAILS
 
+#define QX_SYSTEM_DETAILS_OUT(Enum, Element)                                                                      \
+    bool TCustomStyleServices::GetElementDetails(Enum detail, TThemedElementDetails& details) {                   \
+        details = {Element, 0, Integer(detail)};                                                                  \
+        return true;                                                                                              \
+    }
+QX_SYSTEM_DETAILS_OUT(TThemedClock, teClock)
+QX_SYSTEM_DETAILS_OUT(TThemedDatePicker, teDatePicker)
+QX_SYSTEM_DETAILS_OUT(TThemedFlyOut, teFlyOut)
+QX_SYSTEM_DETAILS_OUT(TThemedLink, teLink)
+QX_SYSTEM_DETAILS_OUT(TThemedMenuBand, teMenuBand)
+QX_SYSTEM_DETAILS_OUT(TThemedMonthCal, teMonthCal)
+QX_SYSTEM_DETAILS_OUT(TThemedNavigation, teNavigation)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskBand, teTaskBand)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskBar, teTaskBar)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskDialog, teTaskDialog)
+QX_SYSTEM_DETAILS_OUT(TThemedTextStyle, teTextStyle)
+QX_SYSTEM_DETAILS_OUT(TThemedToolTip, teToolTip)
+QX_SYSTEM_DETAILS_OUT(TThemedTrayNotify, teTrayNotify)
+#undef QX_SYSTEM_DETAILS_OUT
+
 // List and tree views keep the theme's own numbers: the item part is 1 with the states normal 1, hot 2,
 // selected 3, disabled 4 and selected-without-focus 5.
 TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedListview detail) {

@@ -326,6 +326,75 @@ enum TThemedTreeview : uint8_t {
     ttItemSelectedNotFocus, ttGlyphClosed, ttGlyphOpened, ttBranch, ttHotGlyphClosed, ttHotGlyphOpened
 };
 
+// The detail enumerations of the kinds the framework draws no details for, in the platform's order.
+enum TThemedClock : uint8_t {
+    tcClockDontCare, tcClockRoot, tcTimeNormal, tcTimeHot, tcTimePressed
+};
+enum TThemedDatePicker : uint8_t {
+    tdpDatePickerDontCare, tdpDatePickerRoot, tdpDateTextNormal, tdpDateTextDisabled, tdpDateTextSelected,
+    tdpDateBorderNormal, tdpDateBorderHot, tdpDateBorderFocused, tdpDateBorderDisabled,
+    tdpShowCalendarButtonRightNormal, tdpShowCalendarButtonRightHot, tdpShowCalendarButtonRightPressed,
+    tdpShowCalendarButtonRightDisabled
+};
+enum TThemedFlyOut : uint8_t {
+    tfFlyOutDontCare, tfFlyOutRoot, tfFlyOutHeader, tfFlyOutBodyNormal, tfFlyOutBodyEmphasized, tfFlyOutLabelNormal,
+    tfFlyOutLabelSelected, tfFlyOutLabelEmphasized, tfFlyOutLabelDisabled, tfFlyOutLinkNormal, tfFlyOutLinkHover,
+    tfFlyOutDivider, tfFlyOutWindow, tfFlyOutLinkArea, tfFlyOutLinkHeaderNormal, tfFlyOutLinkHeaderHover
+};
+enum TThemedLink : uint8_t {
+    tlLinkDontCare, tlLinkRoot, tlHyperLinkNormalText, tlHyperLinkLinkText
+};
+enum TThemedMenuBand : uint8_t {
+    tmbMenuBandDontCare, tmbMenuBandRoot, tmbNewAppButtonNormal, tmbNewAppButtonHot, tmbNewAppButtonPressed,
+    tmbNewAppButtonDisabled, tmbNewAppButtonChecked, tmbNewAppButtonHotChecked, tmbSeparatorNormal, tmbSeparatorHot,
+    tmbSeparatorPressed, tmbSeparatorDisabled, tmbSeparatorChecked, tmbSeparatorHotChecked
+};
+enum TThemedMonthCal : uint8_t {
+    tmcMonthCalDontCare, tmcMonthCalRoot, tmcBackground, tmcBorders, tmcGridBackground, tmcColHeaderSplitter,
+    tmcGridCellBackgroundSelected, tmcGridCellBackgroundHot, tmcGridCellBackgroundSelectedHot,
+    tmcGridCellBackgroundSelectedNotFocused, tmcGridCellBackgroundToday, tmcGridCellHot, tmcGridCellHasState,
+    tmcGridCellHasStateHot, tmcGridCellToday, tmcGridCellUpperHot, tmcGridCellUpperHasState,
+    tmcGridCellUpperHasStateHot, tmcTrailingGridCellHot, tmcTrailingGridCellHasState,
+    tmcTrailingGridCellHasStateHot, tmcTrailingGridCellToday, tmcTrailingGridCellUpperHot,
+    tmcTrailingGridCellUpperHasState, tmcTrailingGridCellUpperHasStateHot, tmcNavNextNormal, tmcNavNextHot,
+    tmcNavNextPressed, tmcNavNextDisabled, tmcNavPrevNormal, tmcNavPrevHot, tmcNavPrevPressed, tmcNavPrevDisabled
+};
+enum TThemedNavigation : uint8_t {
+    tnNavigationDontCare, tnNavigationRoot, tnBackButtonNormal, tnBackButtonHot, tnBackButtonPressed,
+    tnBackButtonDisabled, tnForwardButtonNormal, tnForwardButtonHot, tnForwardButtonPressed,
+    tnForwardButtonDisabled, tnMenuButtonNormal, tnMenuButtonHot, tnMenuButtonPressed, tnMenuButtonDisabled
+};
+enum TThemedTaskBand : uint8_t {
+    ttbTaskBandDontCare, ttbTaskBandRoot, ttbGroupCount, ttbFlashButton, ttpFlashButtonGroupMenu
+};
+enum TThemedTaskBar : uint8_t {
+    ttTaskBarDontCare, ttTaskBarRoot, ttbBackgroundBottom, ttbBackgroundRight, ttbBackgroundTop, ttbBackgroundLeft,
+    ttbSizingBarBottom, ttbSizingBarRight, ttbSizingBarTop, ttbSizingBarLeft
+};
+enum TThemedTaskDialog : uint8_t {
+    ttdTaskDialogDontCare, ttdTaskDialogRoot, ttdPrimaryPanel, ttdMainInstructionPane, ttdMainIcon, ttdContentPane,
+    ttdContentIcon, ttdExpandedContent, ttdCommandLinkPane, ttdSecondaryPanel, ttdControlPane, ttdButtonSection,
+    ttdButtonWrapper, ttdExpandoText, ttdExpandoButtonNormal, ttdExpandoButtonHover, ttdExpandoButtonPressed,
+    ttdExpandoButtonExpandedNormal, ttdExpandoButtonExpandedHover, ttdExpandoButtonExpandedPressed,
+    ttdVerificationText, ttdFootnotePane, ttdFootnoteArea, ttdFootnoteSeparator, ttdExpandedFooterArea,
+    ttdProgressBar, ttdImageAlignment, ttdRadioButtonPane
+};
+enum TThemedTextStyle : uint8_t {
+    ttsTextStyleDontCare, ttsTextStyleRoot, ttsMainInstruction, ttsInstruction, ttsBodyTitle, ttsBodyText,
+    ttsSecondaryText, ttsHyperLinkNormal, ttsHyperLinkHot, ttsHyperLinkPressed, ttsHyperLinkDisabled, ttsExpanded,
+    ttsLabel, ttsControlLabelNormal, ttsControlLabelDisabled
+};
+enum TThemedToolTip : uint8_t {
+    tttToolTipDontCare, tttToolTipRoot, tttStandardNormal, tttStandardLink, tttStandardTitleNormal,
+    tttStandardTitleLink, tttBaloonNormal, tttBaloonLink, tttBaloonTitleNormal, tttBaloonTitleLink, tttCloseNormal,
+    tttCloseHot, tttClosePressed, tttBalloonStemPointingUpLeftWall, tttBalloonStemPointingUpCentered,
+    tttBalloonStemPointingUpRightWall, tttBalloonStemPointingDownRightWall, tttBalloonStemPointingDownCentered,
+    tttBalloonStemPointingDownLeftWall, tttWrenchNormal, tttWrenchHot, tttWrenchPressed
+};
+enum TThemedTrayNotify : uint8_t {
+    ttnTrayNotifyDontCare, ttnTrayNotifyRoot, ttnBackground, ttnAnimBackground
+};
+
 enum TElementColor : uint8_t {
     ecBorderColor, ecFillColor, ecTextColor, ecEdgeLightColor, ecEdgeHighLightColor, ecEdgeShadowColor,
     ecEdgeDkShadowColor, ecEdgeFillColor, ecTransparentColor, ecGradientColor1, ecGradientColor2,
@@ -436,6 +505,21 @@ public:
     // The system style's own part and state numbers of list and tree views.
     virtual TThemedElementDetails GetElementDetails(TThemedListview detail);
     virtual TThemedElementDetails GetElementDetails(TThemedTreeview detail);
+    // The kinds without details of a loaded style: the flat look answers the element with the value's ordinal;
+    // a custom style may leave Details as the caller had it and answer false.
+    virtual bool GetElementDetails(TThemedClock detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedDatePicker detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedFlyOut detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedLink detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedMenuBand detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedMonthCal detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedNavigation detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskBand detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskBar detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskDialog detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTextStyle detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedToolTip detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTrayNotify detail, TThemedElementDetails& details);
     // A new region the caller frees; false when the element has none.
     virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
     virtual bool HasElementFixedPosition(const TThemedElementDetails&) { return false; }
