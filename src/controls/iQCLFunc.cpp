@@ -255,6 +255,13 @@ Integer CFxTheme::TextHeightEx(HDC AHandle, const String& AText, Cardinal ATextF
     return extent.Bottom - extent.Top;
 }
 
+HRESULT CFxTheme::GetThemeTextExtent(HTHEME ATheme, HDC ADC, Integer APartId, Integer AStateId, const String& AText,
+                                     Cardinal ATextFlags, const TRect* ABoundingRect, TRect& AExtentRect) {
+    if (!StyleEngineEnabled()) throw EAssertionFailed(u"Assertion failure");
+    return ::GetThemeTextExtent(ATheme, ADC, APartId, AStateId, AText.c_str(), static_cast<Integer>(AText.size()),
+                                ATextFlags, ABoundingRect, &AExtentRect);
+}
+
 TColor CFxTheme::GetTabSheetColor() {
     if (gTabSheetColorSet) return gTabSheetColor;
     // the tab body as the platform paints it without a style: the face colour

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/UxTheme.h"
 
 class IQxZelvorStyleManagerACe;
 class TQVclPageControl;
@@ -99,6 +100,9 @@ public:
     static bool StyleEngineEnabled();
     static Integer TextHeight(HDC AHandle);
     static Integer TextHeightEx(HDC AHandle, const String& AText, Cardinal ATextFlags);
+    // The theme's extent of the text (all of it) on the device context; the theme function's result code.
+    static HRESULT GetThemeTextExtent(HTHEME ATheme, HDC ADC, Integer APartId, Integer AStateId, const String& AText,
+                                      Cardinal ATextFlags, const TRect* ABoundingRect, TRect& AExtentRect);
     static TColor GetTabSheetColor();
     static void ResetTabSheetColor();
     // Whether an ancestor of AControl is a tab sheet of the framework's page control with a visible tab.

@@ -33,6 +33,7 @@ void CheckCanShowWindow(const String& AWindowInfo, IQxCannotShowFormErrorMessage
 
 // ---- The veil ------------------------------------------------------------------------------------------------------
 void TBluringForm::Cover(TWinControl* AControl, TColor AColor, Integer ABlendValue) {
+    SetStyleElements(TStyleElements()); // no style painting
     SetName(u"_blurer");
     SetBorderStyle(bsNone);
     const TRect r = AControl->ClientRect();

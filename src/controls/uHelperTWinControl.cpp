@@ -1,6 +1,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Themes.h"
 #include "system/uRTTI.h"
 
 #include "controls/iShowWindowsACe.h"
@@ -168,3 +169,12 @@ void TControlHelper::QxActionChange(TControl* AControl, TObject* ASender, bool A
 bool TControlActionLinkHelper::DoIsCaptionLinked(TControlActionLink* ALink) { return ALink->IsCaptionLinked(); }
 
 bool TButtonControlHelper::GetWordWrap(TButton* AButton) { return AButton->WordWrap(); }
+
+Integer TWinControlHelper::SetScrollInfoStyled(HWND AHandle, TScrollBarKind AKind, const SCROLLINFO& AInfo,
+                                               bool AShow) {
+    const Integer bar = AKind == sbHorizontal ? SB_HORZ : SB_VERT;
+    ShowScrollBar(AHandle, bar, AShow);
+    Integer result = SetScrollInfo(AHandle, bar, AInfo, AShow);
+    if (StyleEngineHook() && !StyleServices()->IsSystemStyle()) SendMessage(AHandle, WM_NCPAINT, 0, 0);
+    return result;
+}

@@ -5,6 +5,7 @@
 
 #include "controls/iControls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ScrollBars.h"
 
 class IQxApplicationContext;
 class TButton;
@@ -19,6 +20,9 @@ public:
     static bool CallDoKeyPress(TCustomForm* AForm, Char& AKey);
     static bool IsInActiveWindow(TWinControl* AControl);
     static void DestroyHandleForRecreate(TWinControl* AControl);
+    // Shows or hides the bar and sets its information (redrawn when shown); answers the new position. Under a
+    // custom style the window's frame is painted again, so that styled bars follow.
+    static Integer SetScrollInfoStyled(HWND AHandle, TScrollBarKind AKind, const SCROLLINFO& AInfo, bool AShow);
     static bool IsOnVisiblePage(TControl* AControl);
     static String TabbedParentPath(TControl* AControl);
     static bool RevealControl(TControl* AControl);

@@ -46,6 +46,22 @@ TQCLCustLabel::TQCLCustLabel(TComponent* AOwner) : TCustomLabel(AOwner) {
     SetControlStyle(style);
     TCustomLabel::SetAutoSize(true);
     SetShowAccelChar(true);
+    // The active style does not override the label's font colour.
+    TStyleElements elements = StyleElements();
+    elements.Exclude(seFont);
+    SetStyleElements(elements);
+}
+
+bool TQCLCustLabel::UseRightToLeftAlignment() const {
+    TField* field = GetField();
+    return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft &&
+           OkToChangeFieldAlignment(field, field ? field->Alignment() : taLeftJustify);
+}
+
+void TQCLCustLabel::ChangeScale(Integer M, Integer D) {
+    for (TControl* p = Parent(); p; p = p->Parent())
+        if (QxControlIntf<IQCLControlOverrideAlign>(p)) return;
+    TCustomLabel::ChangeScale(M, D);
 }
 
 TQCLCustLabel::~TQCLCustLabel() { FreeDataLink(); }

@@ -52,6 +52,8 @@ public:
     // Raises "Operation not allowed in a DBCtrlGrid" for a bound label whose data source is fixed.
     void SetAutoSize(bool Value);
     bool IsCaptionStored() const;
+    // The data-aware rule: right to left only for a field that is no number, date or time.
+    bool UseRightToLeftAlignment() const override;
     void SetName(const String& Value) override;
     void Loaded() override;
     void Dispatch(TMessage& message) override;
@@ -71,6 +73,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
     void ParentChanged() override;
+    // Not scaled while a parent overrides the alignment of its controls.
+    void ChangeScale(Integer M, Integer D) override;
 
 private:
     void ApplyLinkStyle();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/vcl/ImgList.h"
+#include "styles/uQVclElementServices.h"
 #include "styles/uSeBitmaps.h"
 #include "styles/uSeDCCanvas.h"
 #include "styles/uSeStyleSource.h"
@@ -18,7 +20,25 @@ bool InGroups(Integer value, Integer first, Integer size, Integer groups, Intege
 }
 }  // namespace
 
-TQVclCustomStyle::TQVclCustomStyle() : FSource(std::make_unique<TSeStyle>()) {}
+TQVclCustomStyle::TQVclCustomStyle() : FSource(std::make_unique<TSeStyle>()) {
+    FCustomElements[teListView] = TCustomStyleListViewElements::Instance();
+    FCustomElements[teMenu] = TCustomStyleMenuElements::Instance();
+    FCustomElements[teToolBar] = TCustomStyleToolBarElements::Instance();
+    FCustomElements[teTreeview] = TCustomStyleTreeViewElements::Instance();
+    FCustomElements[teCategoryButtons] = TCustomStyleCategoryButtonElements::Instance();
+    FCustomElements[teCategoryPanelGroup] = TCustomStyleCategoryPanelGroupElements::Instance();
+    FCustomElements[teCheckListBox] = TUxThemeCheckListBoxElements::Instance();
+    FCustomElements[teControlBar] = TCustomStyleControlBarElements::Instance();
+    FCustomElements[teDataNavButtons] = TCustomStyleDataNavButtonElements::Instance();
+    FCustomElements[teGrid] = TCustomStyleGridElements::Instance();
+    FCustomElements[teHint] = TCustomStyleHintElements::Instance();
+    FCustomElements[tePanel] = TCustomStylePanelElements::Instance();
+    FCustomElements[teTabSet] = TCustomStyleTabSetElements::Instance();
+    FCustomElements[teTextLabel] = TCustomStyleTextLabelElements::Instance();
+    FCustomElements[teMPlayerButtons] = TCustomStyleMPlayerButtonElements::Instance();
+    FCustomElements[teToggleSwitch] = TCustomStyleToggleSwitchElements::Instance();
+    FCustomElements[teSearchIndicators] = TCustomStyleSearchIndicatorElements::Instance();
+}
 TQVclCustomStyle::~TQVclCustomStyle() = default;
 
 bool TQVclCustomStyle::IsSourceLoaded() const {
@@ -172,11 +192,56 @@ TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedTrackBar detail
     return {teTrackBar, 0, 0};
 }
 
+#define QX_SERVED_DETAILS(Enum, Element)                                                                          \
+    TThemedElementDetails TQVclCustomStyle::GetElementDetails(Enum detail) { return {Element, 0, Integer(detail)}; }
+QX_SERVED_DETAILS(TThemedMenu, teMenu)
+QX_SERVED_DETAILS(TThemedToolBar, teToolBar)
+QX_SERVED_DETAILS(TThemedCategoryButtons, teCategoryButtons)
+QX_SERVED_DETAILS(TThemedCategoryPanelGroup, teCategoryPanelGroup)
+QX_SERVED_DETAILS(TThemedCheckListBox, teCheckListBox)
+QX_SERVED_DETAILS(TThemedControlBar, teControlBar)
+QX_SERVED_DETAILS(TThemedDataNavButtons, teDataNavButtons)
+QX_SERVED_DETAILS(TThemedMPlayerButtons, teMPlayerButtons)
+QX_SERVED_DETAILS(TThemedGrid, teGrid)
+QX_SERVED_DETAILS(TThemedHint, teHint)
+QX_SERVED_DETAILS(TThemedPanel, tePanel)
+QX_SERVED_DETAILS(TThemedSearchIndicators, teSearchIndicators)
+QX_SERVED_DETAILS(TThemedTabSet, teTabSet)
+QX_SERVED_DETAILS(TThemedTextLabel, teTextLabel)
+QX_SERVED_DETAILS(TThemedToggleSwitch, teToggleSwitch)
+#undef QX_SERVED_DETAILS
+
+#define QX_NO_DETAILS(Enum)                                                                                       \
+    bool TQVclCustomStyle::GetElementDetails(Enum, TThemedElementDetails&) { return false; }
+QX_NO_DETAILS(TThemedClock)
+QX_NO_DETAILS(TThemedDatePicker)
+QX_NO_DETAILS(TThemedFlyOut)
+QX_NO_DETAILS(TThemedLink)
+QX_NO_DETAILS(TThemedMenuBand)
+QX_NO_DETAILS(TThemedMonthCal)
+QX_NO_DETAILS(TThemedNavigation)
+QX_NO_DETAILS(TThemedTaskBand)
+QX_NO_DETAILS(TThemedTaskBar)
+QX_NO_DETAILS(TThemedTaskDialog)
+QX_NO_DETAILS(TThemedTextStyle)
+QX_NO_DETAILS(TThemedToolTip)
+QX_NO_DETAILS(TThemedTrayNotify)
+#undef QX_NO_DETAILS
+
+TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedListview detail) {
+    return TStyleManager::SystemStyle()->GetElementDetails(detail);
+}
+TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedTreeview detail) {
+    return TStyleManager::SystemStyle()->GetElementDetails(detail);
+}
+
 // ---- Drawing --------------------------------------------------------------------------------------------------
 
 bool TQVclCustomStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clipRect,
                                    Integer dpi) {
     if (!IsSourceLoaded()) return false;
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->DrawElement(this, dc, d.Part, d.State, r, clipRect, dpi);
     TSeStyle* s = FSource.get();
     TDCCanvas on(dc);
     TCanvas* c = on.Canvas();
@@ -360,6 +425,8 @@ bool TQVclCustomStyle::DrawText(HDC dc, const TThemedElementDetails& d, const St
         ::DrawText(dc, text, r, flags);
         return true;
     }
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->DrawText(this, dc, d.Part, d.State, text, r, flags, options, dpi);
     if (!IsSourceLoaded()) return false;
     TSeStyle* s = FSource.get();
     TDCCanvas on(dc, true);
@@ -436,32 +503,14 @@ TColor TQVclCustomStyle::GetSystemColor(TColor color) {
     return c == clNone ? color : c;
 }
 
-// A system colour the style does not resolve falls back to the platform's colour, not to black.
-bool TQVclCustomStyle::DrawEdge(HDC dc, const TThemedElementDetails&, const TRect& r, Cardinal edges, Cardinal flags,
+bool TQVclCustomStyle::DrawEdge(HDC dc, const TThemedElementDetails& d, const TRect& r, Cardinal edges, Cardinal flags,
                                 TRect* contentRect) {
-    if (!dc) return false;
-    TRect q = r;
-    auto ring = [&](TColor tl, TColor br) {
-        tl = ColorToRGB(tl);
-        br = ColorToRGB(br);
-        if (flags & BF_TOP) FillRectColor(dc, TRect(q.Left, q.Top, q.Right, q.Top + 1), tl);
-        if (flags & BF_LEFT) FillRectColor(dc, TRect(q.Left, q.Top, q.Left + 1, q.Bottom), tl);
-        if (flags & BF_BOTTOM) FillRectColor(dc, TRect(q.Left, q.Bottom - 1, q.Right, q.Bottom), br);
-        if (flags & BF_RIGHT) FillRectColor(dc, TRect(q.Right - 1, q.Top, q.Right, q.Bottom), br);
-        if (flags & BF_TOP) ++q.Top;
-        if (flags & BF_LEFT) ++q.Left;
-        if (flags & BF_BOTTOM) --q.Bottom;
-        if (flags & BF_RIGHT) --q.Right;
-    };
-    Cardinal outer = edges & 3, inner = edges & 12;
-    if (outer == BDR_RAISEDOUTER) ring(cl3DLight, cl3DDkShadow);
-    else if (outer == BDR_SUNKENOUTER) ring(clBtnShadow, clBtnHighlight);
-    if (inner == BDR_RAISEDINNER) ring(clBtnHighlight, clBtnShadow);
-    else if (inner == BDR_SUNKENINNER) ring(cl3DDkShadow, cl3DLight);
-    if (contentRect) *contentRect = q;
-    return true;
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->DrawEdge(this, dc, d.Part, d.State, r, edges, flags, contentRect, 0);
+    return DrawStyleEdge(this, dc, r, edges, flags, contentRect);
 }
 
+// A system colour the style does not resolve falls back to the platform's colour, not to black.
 TColor TQVclCustomStyle::ColorToRGB(TColor color) {
     if (IsSourceLoaded()) color = GetSystemColor(color);
     return ::ColorToRGB(color);
@@ -469,7 +518,10 @@ TColor TQVclCustomStyle::ColorToRGB(TColor color) {
 
 // Answers true only where it wrote a colour.
 bool TQVclCustomStyle::GetElementColor(const TThemedElementDetails& d, TElementColor elementColor, TColor& color) {
-    if (!IsSourceLoaded() || elementColor != ecTextColor) return false;
+    if (!IsSourceLoaded()) return false;
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->GetElementColor(this, d.Part, d.State, elementColor, color);
+    if (elementColor != ecTextColor) return false;
     Integer f = -1;
     const Integer part = d.Part, state = d.State;
     auto pick = [&](std::initializer_list<std::pair<Integer, TSeStyleFont>> table) {
@@ -523,14 +575,16 @@ bool TQVclCustomStyle::GetElementColor(const TThemedElementDetails& d, TElementC
 
 // ---- Sizes ----------------------------------------------------------------------------------------------------
 
-bool TQVclCustomStyle::GetElementSize(HDC dc, const TThemedElementDetails& d, const TRect* rect, TSize& size,
-                                      Integer dpi) {
-    return ElementSize(dc, d, rect, size, dpi, false);
+bool TQVclCustomStyle::GetElementSize(HDC dc, const TThemedElementDetails& d, const TRect* rect,
+                                      TElementSize elementSize, TSize& size, Integer dpi) {
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->GetElementSize(this, dc, d.Part, d.State, rect, elementSize, size, dpi);
+    return ElementSize(dc, d, rect, elementSize, size, dpi, false);
 }
 
 // Check and radio sizes are scaled here once; the fallback's answer is taken as it is.
-bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const TRect* rect, TSize& size,
-                                   Integer dpi, bool nested) {
+bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const TRect* rect,
+                                   TElementSize elementSize, TSize& size, Integer dpi, bool nested) {
     size = TSize();
     if (!IsSourceLoaded()) return false;
     if (d.Part >= 77 && d.Part <= 88) {
@@ -572,7 +626,7 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
         if (nested) return false;
         TThemedElementDetails base = GetElementDetails(radio ? tbRadioButtonCheckedNormal : tbCheckBoxCheckedNormal);
         TSize fallback;
-        if (ElementSize(dc, base, rect, fallback, dpi, true)) {
+        if (ElementSize(dc, base, rect, elementSize, fallback, dpi, true)) {
             size = fallback;
             return true;
         }
@@ -582,8 +636,10 @@ bool TQVclCustomStyle::ElementSize(HDC dc, const TThemedElementDetails& d, const
     return true;
 }
 
-bool TQVclCustomStyle::GetElementContentRect(HDC, const TThemedElementDetails& d, const TRect& bounding,
+bool TQVclCustomStyle::GetElementContentRect(HDC dc, const TThemedElementDetails& d, const TRect& bounding,
                                              TRect& content) {
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->GetElementContentRect(this, dc, d.Part, d.State, bounding, content, 0);
     if (IsSourceLoaded() && d.Element == teButton) {
         content = bounding;
         return true;
@@ -610,14 +666,65 @@ bool TQVclCustomStyle::GetElementContentRect(HDC, const TThemedElementDetails& d
 }
 
 bool TQVclCustomStyle::HasTransparentParts(const TThemedElementDetails& d) {
+    if (TCustomElementServices* e = FCustomElements[d.Element]) return e->HasTransparentParts(this, d.Part, d.State);
     return d.Element == teButton || d.Element == teProgress || d.Element == teScrollBar;
 }
 
-void TQVclCustomStyle::DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details,
-                                            bool onlyIfTransparent, const TRect* bounds) {
-    if (onlyIfTransparent && details && !HasTransparentParts(*details)) return;
+bool TQVclCustomStyle::GetElementMargins(HDC dc, const TThemedElementDetails& d, const TRect* rect,
+                                         TElementMargin elementMargin, TElementMargins& margins, Integer dpi) {
+    margins = TElementMargins();
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->GetElementMargins(this, dc, d.Part, d.State, rect, elementMargin, margins, dpi);
+    return false;
+}
+
+bool TQVclCustomStyle::GetTextExtent(HDC dc, const TThemedElementDetails& d, const String& text, Cardinal flags,
+                                     const TRect* boundingRect, TRect& extentRect) {
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->GetTextExtent(this, dc, d.Part, d.State, text, flags, boundingRect, extentRect, 0);
+    extentRect = boundingRect ? *boundingRect : TRect(0, 0, 0, 0);
+    return false;
+}
+
+bool TQVclCustomStyle::DrawIcon(HDC dc, const TThemedElementDetails& d, const TRect& r, TCustomImageList* images,
+                                Integer index) {
+    if (TCustomElementServices* e = FCustomElements[d.Element])
+        return e->DrawIcon(this, dc, d.Part, d.State, r, images, index, 0);
+    return TCustomStyleServices::DrawIcon(dc, d, r, images, index);
+}
+
+void TQVclCustomStyle::DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool,
+                                            const TRect* bounds) {
+    if (!control) return;
+    if (TStyleManager::UseParentPaintBuffers() && control->Parent() &&
+        control->Parent()->Perform(WM_STYLEPARENTBUFFER, reinterpret_cast<WPARAM>(dc),
+                                   reinterpret_cast<LPARAM>(control)) > 0)
+        return;
+    // Within Bounds when the caller gives them.
     Integer saved = SaveDC(dc);
     if (bounds) IntersectClipRect(dc, bounds->Left, bounds->Top, bounds->Right, bounds->Bottom);
     PaintParentBackground(control, dc);
     RestoreDC(dc, saved);
+}
+
+bool TQVclCustomStyle::DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details,
+                                            bool onlyIfTransparent, const TRect* bounds) {
+    if (TWinControl* control = FindControl(window)) {
+        DrawParentBackground(control, dc, details, onlyIfTransparent, bounds);
+        return true;
+    }
+    HWND parent = GetParent(window);
+    TPoint p = bounds ? bounds->TopLeft() : TPoint(0, 0);
+    MapWindowPoints(window, parent, &p, 1);
+    TPoint origin;
+    GetViewportOrgEx(dc, &origin);
+    SetViewportOrgEx(dc, origin.X - p.X, origin.Y - p.Y, nullptr);
+    // The origin comes back also when the parent's erasing raises.
+    struct TRestore {
+        HDC Dc;
+        TPoint Origin;
+        ~TRestore() { SetViewportOrgEx(Dc, Origin.X, Origin.Y, nullptr); }
+    } restore{dc, origin};
+    if (parent) SendMessage(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    return true;
 }

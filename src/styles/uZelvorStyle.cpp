@@ -104,6 +104,8 @@ bool TQxZelvorStyle::DrawText(HDC dc, const TThemedElementDetails& d, const Stri
             double mean = (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel)) / 3.0;
             o.TextColor = StyleServices()->GetStyleFontColor(mean < cToolButtonBrightness ? sfToolItemTextNormal
                                                                                           : sfToolItemTextSelected);
+            // The colour chosen here is the one to write with.
+            o.Flags |= 1u << stfTextColor;
         }
         return TQxFriendlyCustomStyle::DrawText(dc, d, text, r, flags, o, 0);
     }

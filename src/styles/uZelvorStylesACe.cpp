@@ -1,5 +1,10 @@
 #include "styles/uZelvorStylesACe.h"
 
+#include "controls/iImageListACe.h"
+#include "platform/vcl/Forms.h"
+#include "styles/uQCLFormStyleHook.h"
+#include "styles/uQCLRadioButtonStyleHook.h"
+
 #include <mutex>
 
 #include "frame/iInteractiveACe.h"
@@ -117,6 +122,16 @@ void TQxZelvorStyleManagerACe::DoInitialize() {
     fColorNames = std::make_unique<TQxZclColorTable>();
     fSelectedStyle = TSelectedStyle::ssZelvor;
     fStyleLoaded = false;
+    RegisterStyleHooks();
+}
+
+void TQxZelvorStyleManagerACe::RegisterStyleHooks() {
+    auto form = [](TWinControl* c) -> TStyleHook* { return new TQCLFormStyleHook(c); };
+    fStyleManager->RegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    fStyleManager->RegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    fStyleManager->RegisterStyleHook(&TRadioButton::StaticClassInfo(),
+                                     &TQCLCustRadioButtonStyleHook::StaticClassInfo(),
+                                     [](TWinControl* c) -> TStyleHook* { return new TQCLCustRadioButtonStyleHook(c); });
 }
 
 // The style is always taken out of the platform's hands before it is freed.
@@ -124,6 +139,11 @@ void TQxZelvorStyleManagerACe::DoDispose() {
     if (fZelvorStyle && fStyleManager) {
         fStyleManager->UnRegisterStyle(fZelvorStyle.get());
         fZelvorStyle.reset();
+        // The hooks registered at start go with the service (their hooks first, while the engine still runs).
+        fStyleManager->UnRegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
+        fStyleManager->UnRegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
+        fStyleManager->UnRegisterStyleHook(&TRadioButton::StaticClassInfo(),
+                                           &TQCLCustRadioButtonStyleHook::StaticClassInfo());
         ReleaseStyleEngine();
     }
     fColorNames.reset();
@@ -153,7 +173,15 @@ void TQxZelvorStyleManagerACe::SetZelvorStyle() {
     LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
     ActivateStyle();
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    ImageLists()->ReLoadComponentImages();
     fStyleLoaded = true;
+}
+
+// The image-list service of the service's own context (a checked cast).
+IPtr<IQxImageListACe> TQxZelvorStyleManagerACe::ImageLists() {
+    IPtr<IQxImageListACe> lists = AppContextSupports<IQxImageListACe>(GetAppContext());
+    if (!lists) throw EIntfCastError(u"Interface not supported");
+    return lists;
 }
 
 void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
@@ -166,12 +194,14 @@ void TQxZelvorStyleManagerACe::SetSystemStyle(bool AForcedZelvor) {
         LoadStyleFile(GetStylesFolder() + cStyleName + u".vsf");
         ActivateStyle();
         LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+        ImageLists()->ReLoadComponentImages();
     } else {
         Log(llDebug, u"Setting style using graphics from API Windows.");
         fStyleManager->SetStyle(fStyleManager->GetSystemStyle());
         auto table = std::make_unique<TQxZclColorTable>();
         LoadBaseColors(*table);
         fColorNames = std::move(table);
+        ImageLists()->ReLoadComponentImages();
     }
     fStyleLoaded = true;
 }
@@ -208,6 +238,7 @@ void TQxZelvorStyleManagerACe::ReloadColorForZelvorStyle(Integer AColorForZCL) {
     if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
     Log(llDebug, u"Reloading colors for current ZELVOR style.");
     fColorForZCL = AColorForZCL;
+    ImageLists()->SetColorForZCL(AColorForZCL);
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
 }
 
@@ -216,6 +247,9 @@ void TQxZelvorStyleManagerACe::ReloadColorAndBitmapsForZelvorStyle(Integer AColo
     Log(llDebug, u"Reloading colors and bitmaps for current ZELVOR style.");
     fColorForZCL = AColorForZCL;
     LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    IPtr<IQxImageListACe> lists = ImageLists();
+    lists->SetColorForZCL(AColorForZCL);
+    lists->ReLoadComponentImages();
 }
 
 // The new table is built aside: the colours in use stay until every file of the new ones has been read.

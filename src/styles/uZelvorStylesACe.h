@@ -4,6 +4,8 @@
 // that were in use.
 #pragma once
 
+class IQxImageListACe;
+
 #include <memory>
 
 #include "styles/iZELVORStylesACe.h"
@@ -93,6 +95,9 @@ private:
 
     void InitStyleEngine();
     void ReleaseStyleEngine();
+    // The framework's hooks of forms and radio buttons.
+    void RegisterStyleHooks();
+    IPtr<IQxImageListACe> ImageLists();
 
     std::unique_ptr<TQxZelvorStyle> fZelvorStyle;
     std::unique_ptr<TQxZclColorTable> fColorNames;

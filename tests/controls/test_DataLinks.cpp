@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 
 namespace {
@@ -316,4 +317,115 @@ TEST_F(DataLinks, AutoSizeIsRefusedUnderAFixedDataSource) {
     label.DataLink()->SetDataSourceFixed(false);
     label.SetAutoSize(true);
     EXPECT_TRUE(label.AutoSize());
+}
+
+namespace {
+struct TGreenLabels : TCustomStyleServices {
+    TColor GetStyleFontColor(TStyleFont) override { return clLime; }
+};
+
+// A container that aligns its children its own way.
+class TOverridingPanel : public TWinControl, public IQCLControlOverrideAlign {
+    QX_CLASS(TOverridingPanel, TWinControl)
+    QX_UNCOUNTED_INTERFACE()
+public:
+    using TWinControl::TWinControl;
+    void BeforeDisableAlign() override {}
+    void AfterEnableAlign() override {}
+};
+HRESULT TOverridingPanel::QueryInterface(const TGUID&, void**) { return E_NOINTERFACE; }
+
+bool AnyInk(TBitmap& b, const TRect& area) {
+    for (Integer y = area.Top; y < area.Bottom; ++y)
+        for (Integer x = area.Left; x < area.Right; ++x)
+            if ((b.PixelValue(x, y) & 0xFFFFFF) != 0xFFFFFF) return true;
+    return false;
+}
+
+bool HasInk(TBitmap& b, const TRect& area, uint32_t rgb) {
+    for (Integer y = area.Top; y < area.Bottom; ++y)
+        for (Integer x = area.Left; x < area.Right; ++x)
+            if ((b.PixelValue(x, y) & 0xFFFFFF) == rgb) return true;
+    return false;
+}
+} // namespace
+
+// Under a custom style a platform label takes the style's label colour; the framework's label keeps its own.
+TEST_F(DataLinks, TheLabelKeepsItsFontColourUnderAStyle) {
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 200, 60);
+    form.SetColor(clWhite);
+    auto* plain = new TLabel(&form);
+    plain->SetParent(&form);
+    plain->SetBounds(0, 0, 100, 20);
+    plain->SetCaption(u"Účet");
+    plain->Font()->SetColor(clRed);
+    auto* ours = new TQCLLabel(&form);
+    ours->SetParent(&form);
+    ours->SetBounds(0, 30, 100, 20);
+    ours->SetCaption(u"Účet");
+    ours->Font()->SetColor(clRed);
+    EXPECT_FALSE(ours->StyleElements().Contains(seFont));
+    EXPECT_TRUE(ours->StyleElements().Contains(seClient));
+    TGreenLabels style;
+    TStyleManager::SetStyle(&style);
+    TBitmap b(200, 60);
+    form.PaintTo(b.Canvas()->Handle(), 0, 0);
+    TStyleManager::SetStyle(nullptr);
+    EXPECT_TRUE(HasInk(b, TRect(0, 0, 200, 25), 0x00FF00));
+    EXPECT_FALSE(HasInk(b, TRect(0, 0, 200, 25), 0xFF0000));
+    EXPECT_TRUE(HasInk(b, TRect(0, 28, 200, 60), 0xFF0000));
+    EXPECT_FALSE(HasInk(b, TRect(0, 28, 200, 60), 0x00FF00));
+}
+
+// Right-to-left alignment in a middle-eastern locale, for texts but not for numbers, dates and times.
+TEST_F(DataLinks, TheLabelAlignsRightToLeftForTexts) {
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 200, 20);
+    form.SetColor(clWhite);
+    auto* label = new TQCLLabel(&form);
+    label->SetParent(&form);
+    label->SetAutoSize(false);
+    label->SetBounds(0, 0, 200, 20);
+    label->SetBiDiMode(bdRightToLeft);
+    label->SetDataSource(&source);
+    label->SetDataField(u"Name");
+    EXPECT_FALSE(label->UseRightToLeftAlignment()); // not a right-to-left locale
+    SetSysLocaleMiddleEast(true);
+    EXPECT_TRUE(label->UseRightToLeftAlignment());
+    TBitmap b(200, 20);
+    form.PaintTo(b.Canvas()->Handle(), 0, 0);
+    EXPECT_TRUE(AnyInk(b, TRect(150, 0, 200, 20)));
+    EXPECT_FALSE(AnyInk(b, TRect(0, 0, 100, 20)));
+    label->SetDataField(u"Born");
+    EXPECT_FALSE(label->UseRightToLeftAlignment());
+    label->SetDataField(u"");
+    EXPECT_TRUE(label->UseRightToLeftAlignment()); // no field
+    label->SetBiDiMode(bdLeftToRight);
+    EXPECT_FALSE(label->UseRightToLeftAlignment());
+    SetSysLocaleMiddleEast(false);
+}
+
+// A new resolution scales the label, except inside a container that aligns its controls its own way.
+TEST_F(DataLinks, TheLabelScalesUnlessItsContainerAligns) {
+    TForm form;
+    auto* label = new TQCLLabel(&form);
+    label->SetParent(&form);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 20, 30, 15);
+    label->Font()->SetHeight(-11);
+    auto* panel = new TOverridingPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 50, 100, 40);
+    auto* inner = new TQCLLabel(&form);
+    inner->SetParent(panel);
+    inner->SetAutoSize(false);
+    inner->SetBounds(5, 6, 20, 10);
+    form.ScaleBy(2, 1);
+    EXPECT_EQ(label->BoundsRect(), TRect(20, 40, 80, 70));
+    EXPECT_EQ(label->Font()->Height(), -22);
+    EXPECT_EQ(panel->BoundsRect(), TRect(0, 100, 200, 180));
+    EXPECT_EQ(inner->BoundsRect(), TRect(5, 6, 25, 16));
 }

@@ -5,6 +5,7 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Themes.h"
 
 namespace {
 
@@ -183,4 +184,80 @@ TEST_F(Helpers, ActionsDecideCaptionStoringAndEnabled) {
     EXPECT_TRUE(TButtonControlHelper::GetWordWrap(&button));
     button.SetDragMode(dmAutomatic);
     EXPECT_EQ(TWinControlHelper::GetDragMode(&button), dmAutomatic);
+}
+
+// White at 180 of 255 over a red form: the form shows through.
+TEST_F(Helpers, TheVeilIsTranslucent) {
+    TForm form;
+    form.SetBorderStyle(bsNone);
+    form.SetBounds(0, 0, 100, 80);
+    form.SetColor(clRed);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 40, 20);
+    edit->SetColor(clBlue);
+    TWinControlHelper::CoverWithBlur(&form, clWhite, 180);
+    auto* veil = dynamic_cast<TCustomForm*>(form.Controls(form.ControlCount() - 1));
+    ASSERT_NE(veil, nullptr);
+    EXPECT_EQ(veil->StyleElements(), TStyleElements());
+    TBitmap b(100, 80);
+    form.PaintTo(b.Canvas()->Handle(), 0, 0);
+    if (const char* dir = std::getenv("KB_PICTURES")) b.SaveToPNGFile(FromUtf8(dir) + u"/veil.png");
+    auto channel = [&](Integer x, Integer y, Integer shift) { return Integer((b.PixelValue(x, y) >> shift) & 0xFF); };
+    // Red under the veil: red stays, green and blue become 180.
+    EXPECT_NEAR(channel(80, 60, 16), 255, 1);
+    EXPECT_NEAR(channel(80, 60, 8), 180, 1);
+    EXPECT_NEAR(channel(80, 60, 0), 180, 1);
+    // The edit under the veil shows through too: blue with red and green at 180.
+    EXPECT_NEAR(channel(30, 20, 0), 255, 1);
+    EXPECT_NEAR(channel(30, 20, 16), 180, 1);
+    TWinControlHelper::UnblurDialog(&form);
+    form.PaintTo(b.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(b.PixelValue(80, 60) & 0xFFFFFF, 0xFF0000u);
+}
+
+namespace {
+bool PassingHook(TControl*, TMessage&) { return false; }
+struct TOtherStyle : TCustomStyleServices {};
+} // namespace
+
+TEST_F(Helpers, ScrollBarsShownSetAndRepaintedUnderAStyle) {
+    TForm form;
+    form.SetBounds(0, 0, 200, 100);
+    Integer framePaints = 0;
+    form.SetWindowProc([&](TMessage& m) {
+        if (m.Msg == WM_NCPAINT && m.LParam == 0) ++framePaints;
+        form.WndProc(m);
+    });
+    form.HandleNeeded();
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = 99;
+    info.nPage = 10;
+    info.nPos = 95; // beyond the last page: held at 90
+    EXPECT_EQ(TWinControlHelper::SetScrollInfoStyled(form.Handle(), sbVertical, info, true), 90);
+    EXPECT_TRUE(GetWindowLong(form.Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(GetWindowLong(form.Handle(), GWL_STYLE) & WS_HSCROLL);
+    SCROLLINFO got;
+    got.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(form.Handle(), SB_VERT, got));
+    EXPECT_EQ(got.nMin, 0);
+    EXPECT_EQ(got.nMax, 99);
+    EXPECT_EQ(got.nPage, 10u);
+    EXPECT_EQ(got.nPos, 90);
+    EXPECT_EQ(framePaints, 0); // no custom style
+    // Under a custom style the frame is painted again for the styled bars.
+    TOtherStyle style;
+    SetStyleEngineHook(&PassingHook);
+    TStyleManager::SetStyle(&style);
+    info.fMask = SIF_POS;
+    info.nPos = 4;
+    EXPECT_EQ(TWinControlHelper::SetScrollInfoStyled(form.Handle(), sbHorizontal, info, false), 4); // range 0-100
+    EXPECT_FALSE(GetWindowLong(form.Handle(), GWL_STYLE) & WS_HSCROLL);
+    EXPECT_EQ(framePaints, 1);
+    TStyleManager::SetStyle(nullptr);
+    SetStyleEngineHook(nullptr);
+    EXPECT_EQ(TWinControlHelper::SetScrollInfoStyled(form.Handle(), sbVertical, info, false), 4);
+    EXPECT_FALSE(GetWindowLong(form.Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(framePaints, 1);
 }

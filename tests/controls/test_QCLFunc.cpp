@@ -162,6 +162,26 @@ TEST_F(QCLFunc, ThemeMeasuresAndRotatedText) {
     EXPECT_EQ(h, bmp.Canvas()->TextHeight(u"Wg"));
     EXPECT_EQ(CFxTheme::TextHeightEx(bmp.Canvas()->Handle(), u"a\r\nb", 0), 2 * h);
 
+    // The theme's text extent: only with the style engine, in the context's font.
+    HTHEME theme = OpenThemeData(0, u"BUTTON");
+    TRect extent;
+    EXPECT_THROW(CFxTheme::GetThemeTextExtent(theme, bmp.Canvas()->Handle(), 1, 1, u"Wg", DT_SINGLELINE, nullptr,
+                                              extent),
+                 EAssertionFailed);
+    SetStyleEngineHook(&AnyHook);
+    EXPECT_EQ(CFxTheme::GetThemeTextExtent(theme, bmp.Canvas()->Handle(), 1, 1, u"Wg", DT_SINGLELINE, nullptr, extent),
+              S_OK);
+    EXPECT_EQ(extent, TRect(0, 0, bmp.Canvas()->TextWidth(u"Wg"), h));
+    const TRect narrow(0, 0, bmp.Canvas()->TextWidth(u"Wg Wg") - 1, 0);
+    EXPECT_EQ(CFxTheme::GetThemeTextExtent(theme, bmp.Canvas()->Handle(), 1, 1, u"Wg Wg", DT_WORDBREAK, &narrow,
+                                           extent),
+              S_OK);
+    EXPECT_EQ(extent.Height(), 2 * h); // laid out in the bounding rectangle
+    EXPECT_EQ(CFxTheme::GetThemeTextExtent(nullptr, bmp.Canvas()->Handle(), 1, 1, u"Wg", 0, nullptr, extent),
+              E_INVALIDARG);
+    SetStyleEngineHook(nullptr);
+    CloseThemeData(theme);
+
     const TColor face = TColor(GetSysColor(15));
     SetSysColor(15, 0x00D0E0F0);
     CFxTheme::ResetTabSheetColor();

@@ -7,6 +7,12 @@
 #include "StylePainting.h"
 #include "platform/win/Registry.h"
 #include "styles/uZelvorStylesACe.h"
+#include "controls/iImageListACe.h"
+#include "system/uAppContext.h"
+#include "platform/vcl/Forms.h"
+#include "styles/uQCLFormStyleHook.h"
+#include "styles/uQCLRadioButtonStyleHook.h"
+#include "styles/uStyleEngine.h"
 
 namespace {
 
@@ -26,7 +32,27 @@ private:
     String fFolder;
 };
 
+// The named image lists of the controls as far as the style manager asks them.
+class TImageLists : public TQxApplicationContextExtension, public IQxImageListACe {
+    QX_CLASS(TImageLists, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxImageListACe)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    void RegisterImageList(const String&, TQCLImageList*, Integer, TColor) override {}
+    Integer ImageListCount() override { return 0; }
+    bool ImageListExists(const String&) override { return false; }
+    TQCLImageList* GetImageList(const String&) override { return nullptr; }
+    void DeleteImageList(const String&) override {}
+    void ReLoadComponentImages() override { Calls.push_back(u"reload"); }
+    Integer GetGlyphCount(const String&) override { return 1; }
+    void FillImageListWithImages(TQCLImageList*, const String&, const std::vector<Byte>&) override {}
+    void SetColorForZCL(Integer AValue) override { Calls.push_back(u"color " + IntToStr(AValue)); }
+    std::vector<String> Calls;
+};
+
 struct Manager : ::testing::Test {
+    IPtr<IQxApplicationContext> Ctx = MakeIntf<IQxApplicationContext, TQxApplicationContext>();
+    TImageLists* Lists = nullptr;
     std::filesystem::path Dir;
     TTestManager* M = nullptr;
     IPtr<IInterface> Keep;
@@ -44,11 +70,16 @@ struct Manager : ::testing::Test {
                                  "zcl_Ref = @zcl_PanelColorDefault\nzcl_Button = @zcl_EditButtonNormal\n");
         M = new TTestManager(FromUtf8(Dir.string()) + u"/");
         Keep = IPtr<IInterface>(static_cast<IQxZelvorStyleManagerACe*>(M));
-        M->Init(nullptr);
+        Lists = new TImageLists();
+        Supports<IQxApplicationContextInternals>(Ctx)->RegisterExtension(
+            IQxImageListACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(Lists)));
+        M->Init(Ctx);
     }
     void TearDown() override {
         if (M) M->Dispose();
         Keep = nullptr;
+        Supports<IQxDisposable>(Ctx)->Dispose();
+        Ctx = nullptr;
         TStyleManager::SetStyle(nullptr);
         FinalizeZelvorStylesACe();
         FinalizeLogs();
@@ -216,7 +247,7 @@ TEST_F(Manager, PlatformReachedThroughTheContainersWrapper) {
     });
     M = new TTestManager(FromUtf8(Dir.string()) + u"/");
     Keep = IPtr<IInterface>(static_cast<IQxZelvorStyleManagerACe*>(M));
-    M->Init(nullptr);
+    M->Init(Ctx);
     EXPECT_EQ((std::vector<std::string>{"SetEngineClass", "CallInitStyleAPI"}), calls);
     EXPECT_EQ(real->GetEngineClass(), TStyleEngine::Engine());
     // Themes switched off: the system look is refused and the framework style goes in.
@@ -243,4 +274,55 @@ TEST_F(Manager, NoContainerNoService) {
     IPtr<IInterface> keep(static_cast<IQxZelvorStyleManagerACe*>(m));
     EXPECT_THROW(m->Init(nullptr), EIntfCastError);
     InitializeZelvorStylesACe();
+}
+
+// Forms and radio buttons get the framework's hooks while the service lives.
+TEST_F(Manager, StyleHooksOfFormsAndRadioButtons) {
+    auto last = [](TClass c) -> TClass {
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(c);
+        return hooks && !hooks->empty() ? hooks->back().HookClass : nullptr;
+    };
+    EXPECT_EQ(last(&TCustomForm::StaticClassInfo()), &TQCLFormStyleHook::StaticClassInfo());
+    EXPECT_EQ(last(&TForm::StaticClassInfo()), &TQCLFormStyleHook::StaticClassInfo());
+    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), &TQCLCustRadioButtonStyleHook::StaticClassInfo());
+    M->SetZelvorStyle();
+    ASSERT_TRUE(TStyleManager::IsCustomStyleActive());
+    {
+        TForm form;
+        form.Show();
+        form.Perform(WM_NULL, 0, 0);
+        ASSERT_NE(TStyleEngine::FindHook(&form), nullptr);
+        EXPECT_EQ(TStyleEngine::FindHook(&form)->ClassName(), u"TQCLFormStyleHook");
+    }
+    M->Dispose();
+    M = nullptr;
+    EXPECT_EQ(last(&TForm::StaticClassInfo()), nullptr);
+    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), nullptr);
+}
+
+// The component images follow every change of the look; colour variants reach the image lists first.
+TEST_F(Manager, ImageListsFollowTheStyle) {
+    M->SetZelvorStyle();
+    EXPECT_EQ(Lists->Calls, std::vector<String>({u"reload"}));
+    Lists->Calls.clear();
+    M->ReloadColorForZelvorStyle(1);
+    EXPECT_EQ(Lists->Calls, std::vector<String>({u"color 1"}));
+    Lists->Calls.clear();
+    M->ReloadColorForZelvorStyle(1); // unchanged: nothing
+    M->ReloadColorAndBitmapsForZelvorStyle(0);
+    EXPECT_EQ(Lists->Calls, std::vector<String>({u"color 0", u"reload"}));
+    Lists->Calls.clear();
+    M->SetSystemStyle(false);
+    EXPECT_EQ(Lists->Calls, std::vector<String>({u"reload"}));
+    // A missing colour file stops before the image lists.
+    Lists->Calls.clear();
+    std::filesystem::remove(Dir / "Zelvor_Varn.zcl");
+    EXPECT_ANY_THROW(M->SetZelvorStyle());
+    EXPECT_TRUE(Lists->Calls.empty());
+}
+
+// Without the image-list service the look cannot change: the checked cast fails.
+TEST_F(Manager, NoImageListServiceNoStyle) {
+    Supports<IQxApplicationContextInternals>(Ctx)->UnregisterExtension(IQxImageListACe::IID, true);
+    EXPECT_THROW(M->SetZelvorStyle(), EIntfCastError);
 }

@@ -104,3 +104,8 @@ void TFieldDataLink::DataEvent(TDataEvent event, NativeInt info) {
             fField = nullptr;
     }
 }
+
+bool OkToChangeFieldAlignment(TField* field, TAlignment) {
+    if (!field) return true;
+    return field->DataType() < ftSmallint || field->DataType() > ftDateTime;
+}

@@ -59,3 +59,7 @@ private:
     bool fEditing = false;
     bool fModified = false;
 };
+
+// Whether a data-aware control may turn its alignment for right-to-left reading: not for numbers, dates and
+// times; always without a field.
+bool OkToChangeFieldAlignment(TField* field, TAlignment alignment);

@@ -1,6 +1,11 @@
 #include "platform/vcl/Controls.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <atomic>
 
 #include "platform/rtl/TypInfo.h"
@@ -108,6 +113,58 @@ void TControl::SetParent(TControl* value) {
         if (fAlign != alNone) pw->Realign();
     }
     Invalidate();
+}
+
+namespace {
+bool MiddleEastFromEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string lang(v);
+        for (const char* rtl : {"ar", "he", "fa", "ur", "yi"})
+            if (lang.rfind(rtl, 0) == 0 && (lang.size() == 2 || lang[2] == '_' || lang[2] == '.')) return true;
+        return false;
+    }
+    return false;
+}
+std::atomic<int> gMiddleEast{-1};
+}  // namespace
+
+bool SysLocaleMiddleEast() {
+    int v = gMiddleEast.load();
+    if (v < 0) {
+        v = MiddleEastFromEnvironment() ? 1 : 0;
+        gMiddleEast.store(v);
+    }
+    return v != 0;
+}
+void SetSysLocaleMiddleEast(bool value) { gMiddleEast.store(value ? 1 : 0); }
+
+bool TControl::UseRightToLeftAlignment() const { return SysLocaleMiddleEast() && fBiDiMode == bdRightToLeft; }
+
+bool TControl::UseRightToLeftReading() const {
+    return SysLocaleMiddleEast() && fBiDiMode != bdLeftToRight;
+}
+
+Cardinal TControl::DrawTextBiDiModeFlags(Cardinal flags) const {
+    if (UseRightToLeftAlignment()) {
+        if ((flags & (DT_CENTER | DT_RIGHT)) == 0) flags |= DT_RIGHT;
+        else if (flags & DT_RIGHT) flags &= ~DT_RIGHT;
+    }
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+    return flags;
+}
+
+void TControl::SetStyleElements(TStyleElements v) {
+    if (v == fStyleElements) return;
+    fStyleElements = v;
+    Invalidate();
+}
+
+void TControl::ChangeScale(Integer M, Integer D) {
+    if (M == D || D == 0) return;
+    SetBounds(MulDiv(fLeft, M, D), MulDiv(fTop, M, D), MulDiv(fWidth, M, D), MulDiv(fHeight, M, D));
+    if (!fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
 }
 
 void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
@@ -431,12 +488,46 @@ void TWinControl::CreateParams(TCreateParams& p) {
     p.WinClassName = ClassName();
 }
 
+namespace {
+// The control of each window that a control made (FindControl); windows are made on several threads.
+std::mutex gWindowControlsLock;
+std::unordered_map<HWND, TWinControl*>& WindowControls() {
+    static std::unordered_map<HWND, TWinControl*> controls;
+    return controls;
+}
+void SetWindowControl(HWND wnd, TWinControl* control) {
+    std::lock_guard<std::mutex> lock(gWindowControlsLock);
+    if (control) WindowControls()[wnd] = control;
+    else WindowControls().erase(wnd);
+}
+}  // namespace
+
+TWinControl* FindControl(HWND wnd) {
+    std::lock_guard<std::mutex> lock(gWindowControlsLock);
+    auto it = WindowControls().find(wnd);
+    return it == WindowControls().end() ? nullptr : it->second;
+}
+
+void TWinControl::ChangeScale(Integer M, Integer D) {
+    if (M == D || D == 0) return;
+    DisableAlign();
+    try {
+        TControl::ChangeScale(M, D);
+        for (TControl* c : std::vector<TControl*>(fControls)) c->ChangeScale(M, D);
+    } catch (...) {
+        EnableAlign();
+        throw;
+    }
+    EnableAlign();
+}
+
 void TWinControl::CreateWnd() {
     TCreateParams p;
     CreateParams(p);
     if (Parent() && !p.WndParent) return;
     fHandle = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height,
                              p.WndParent, [this](TMessage& m) { MainWndProc(m); });
+    if (fHandle) SetWindowControl(fHandle, this);
 }
 
 void TWinControl::DestroyWnd() {
@@ -445,6 +536,7 @@ void TWinControl::DestroyWnd() {
     fControlState.Include(csDestroyingHandle);
     DestroyWindow(h);
     fControlState.Exclude(csDestroyingHandle);
+    SetWindowControl(h, nullptr);
     fHandle = 0;
 }
 
@@ -454,7 +546,10 @@ void TWinControl::DestroyHandle() {
     std::vector<TWinControl*> all;
     GetTabOrderList(all);
     DestroyWnd();
-    for (TWinControl* w : all) w->fHandle = 0;
+    for (TWinControl* w : all) {
+        SetWindowControl(w->fHandle, nullptr);
+        w->fHandle = 0;
+    }
 }
 
 void TWinControl::RecreateWnd() {

@@ -24,6 +24,13 @@ QX_DECLARE_ENUM_TYPEINFO(TAnchorKind)
 using TAnchors = TSet<TAnchorKind>;
 enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 QX_DECLARE_ENUM_TYPEINFO(TBiDiMode)
+// What the active custom style paints of a control: its font colour, its client area, its border.
+enum TStyleElement : uint8_t { seFont, seClient, seBorder };
+using TStyleElements = TSet<TStyleElement>;
+// Whether the user's locale reads right to left (the platform's SysLocale.MiddleEast): from the environment's
+// language at start; tests set it.
+bool SysLocaleMiddleEast();
+void SetSysLocaleMiddleEast(bool value);
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
 
@@ -155,6 +162,15 @@ public:
     void SetParentColor(bool v);
     TBiDiMode BiDiMode() const { return fBiDiMode; }
     void SetBiDiMode(TBiDiMode v) { fBiDiMode = v; }
+    // Right-to-left alignment and reading: a middle-eastern locale and BiDiMode asking for it.
+    virtual bool UseRightToLeftAlignment() const;
+    bool UseRightToLeftReading() const;
+    // Alignment flags of DrawText turned for right-to-left alignment, with DT_RTLREADING for its reading.
+    Cardinal DrawTextBiDiModeFlags(Cardinal flags) const;
+    TStyleElements StyleElements() const { return fStyleElements; }
+    void SetStyleElements(TStyleElements v);
+    // Scales bounds and font by M / D (a new resolution).
+    void ScaleBy(Integer M, Integer D) { ChangeScale(M, D); }
     const String& Hint() const { return fHint; }
     void SetHint(const String& v) { fHint = v; }
     bool ShowHint() const { return fShowHint; }
@@ -214,6 +230,8 @@ public:
     void SetChildOrder(TComponent* child, Integer order) override;
 
 protected:
+    // Scales position, size and (unless the font is the parent's) the font height by M / D.
+    virtual void ChangeScale(Integer M, Integer D);
     virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
     virtual void MouseMove(TShiftState shift, Integer x, Integer y);
@@ -250,6 +268,7 @@ private:
     bool fParentColor = true;
     bool fFontFromParent = false;
     TBiDiMode fBiDiMode = bdLeftToRight;
+    TStyleElements fStyleElements{seFont, seClient, seBorder};
     String fHint;
     bool fShowHint = false;
     TControlState fControlState;
@@ -340,6 +359,8 @@ public:
     TKeyPressEvent OnKeyPress;
 
 protected:
+    // Scales the control and then its children.
+    void ChangeScale(Integer M, Integer D) override;
     virtual void CreateParams(TCreateParams& params);
     virtual void CreateWnd();
     virtual void DestroyWnd();
@@ -372,6 +393,8 @@ private:
     bool fControlStyle_ParentBackground = false;
     TControl* fMouseControl = nullptr;
 };
+// The control whose window this is; nullptr for a window no control made.
+TWinControl* FindControl(HWND wnd);
 
 // A control without a window that paints on its parent's canvas.
 class TGraphicControl : public TControl {

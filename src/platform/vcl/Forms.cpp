@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/Menus.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -238,9 +240,27 @@ TPoint TCustomForm::ClientOrigin() const {
 
 bool TCustomForm::Showing() const { return Visible(); }
 
+void TCustomForm::SetMenu(TMainMenu* v) {
+    if (v == fMenu) return;
+    if (fMenu) fMenu->RemoveFreeNotification(this);
+    fMenu = v;
+    if (fMenu) fMenu->FreeNotification(this);
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == fMenu) fMenu = nullptr;
+}
+
 void TCustomForm::SetVisible(bool value) {
     if (value == Visible()) return;
     if (value) {
+        fFormState.Include(fsShowing);
+        struct TShowing {
+            TFormState& State;
+            ~TShowing() { State.Exclude(fsShowing); }
+        } showing{fFormState};
         TWinControl::SetVisible(true);
         HandleNeeded();
         ShowWindow(Handle(), SW_SHOW);
@@ -331,11 +351,68 @@ void TCustomForm::Dispatch(TMessage& m) {
         m.Result = 0;
         return;
     }
+    case WM_ERASEBKGND:
+        // A translucent form in a parent paints its background with the rest of itself.
+        if (ComposesOverParent()) {
+            m.Result = 1;
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
+    case WM_PAINT:
+        if (ComposesOverParent()) {
+            PaintOverParent(m);
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
     case WM_CLOSE: Close(); return;
     case WM_ACTIVATE: Activate(m.WParam != 0); return;
     case CM_RELEASE: delete this; return;
     default: TWinControl::Dispatch(m);
     }
+}
+
+bool TCustomForm::ComposesOverParent() const { return fAlphaBlend && fAlphaBlendValue < 255 && Parent(); }
+
+// The parent's picture under the form, and the form's own picture blended over it with AlphaBlendValue.
+void TCustomForm::PaintOverParent(TMessage& m) {
+    if (fComposing) return; // the parent's picture is being taken: the form is not part of it
+    HDC dc = reinterpret_cast<HDC>(m.WParam);
+    PAINTSTRUCT ps;
+    const bool own = !dc && HandleAllocated();
+    if (own) dc = BeginPaint(Handle(), ps);
+    if (!dc) return;
+    TRect client = ClientRect();
+    const Integer w = client.Width(), h = client.Height();
+    if (w > 0 && h > 0) {
+        TBitmap under(w, h), self(w, h);
+        auto* parent = dynamic_cast<TWinControl*>(Parent());
+        if (!parent) {
+            if (own) EndPaint(Handle(), ps);
+            return;
+        }
+        TRect pm = parent->NonClientMargins(), mm = NonClientMargins();
+        fComposing = true;
+        try {
+            parent->PaintTo(under.Canvas()->Handle(), -(pm.Left + Left() + mm.Left), -(pm.Top + Top() + mm.Top));
+        } catch (...) {
+            fComposing = false;
+            if (own) EndPaint(Handle(), ps);
+            throw;
+        }
+        fComposing = false;
+        HDC sdc = self.Canvas()->Handle();
+        TMessage erase{};
+        erase.Msg = WM_ERASEBKGND;
+        erase.WParam = reinterpret_cast<WPARAM>(sdc);
+        TWinControl::Dispatch(erase);
+        PaintHandler(sdc);
+        ::AlphaBlend(under.Canvas()->Handle(), 0, 0, w, h, sdc, 0, 0, w, h,
+                   BlendFunction(Cardinal(fAlphaBlendValue) << 16));
+        BitBlt(dc, 0, 0, w, h, under.Canvas()->Handle(), 0, 0, SRCCOPY);
+    }
+    if (own) EndPaint(Handle(), ps);
 }
 
 void TCustomForm::PlaceByPosition() {

@@ -28,6 +28,11 @@ enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 QX_DECLARE_ENUM_TYPEINFO(TWindowState)
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 QX_DECLARE_ENUM_TYPEINFO(TFormStyle)
+// What a form is going through (fsShowing: while its showing runs).
+enum TFormStateItem : uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateItem>;
+class TMainMenu;
+
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
 using TModalResult = Integer;
@@ -62,11 +67,16 @@ public:
     void SetPopupMode(TPopupMode v) { fPopupMode = v; }
     TCustomForm* PopupParent() const { return fPopupParent; }
     void SetPopupParent(TCustomForm* v) { fPopupParent = v; }
-    // Translucency as the platform's layered windows have it (kept, not composed).
+    // Translucency: a form in a parent is blended over the parent's picture; a top-level form keeps the values.
     bool AlphaBlend() const { return fAlphaBlend; }
     void SetAlphaBlend(bool v) { fAlphaBlend = v; }
     Byte AlphaBlendValue() const { return fAlphaBlendValue; }
     void SetAlphaBlendValue(Byte v) { fAlphaBlendValue = v; }
+
+    // The form's main menu; forgotten when the menu goes.
+    TMainMenu* Menu() const { return fMenu; }
+    void SetMenu(TMainMenu* v);
+    TFormState FormState() const { return fFormState; }
 
     TWinControl* ActiveControl() const { return fActiveControl; }
     void SetActiveControl(TWinControl* v);
@@ -120,6 +130,9 @@ protected:
     virtual void DoHide() { OnHide(this); }
     void PlaceByPosition();
     void Activate(bool active);
+    void Notification(TComponent* component, TOperation operation) override;
+    bool ComposesOverParent() const;
+    void PaintOverParent(TMessage& m);
 
 private:
     TModalResult RunModal();
@@ -138,6 +151,9 @@ private:
     TModalResult fModalResult = 0;
     bool fModal = false;
     bool fActive = false;
+    TMainMenu* fMenu = nullptr;
+    TFormState fFormState;
+    bool fComposing = false;
 };
 
 // Published: Caption, BorderStyle, BorderIcons, Position, KeyPreview and the rest of its ancestors'.

@@ -1,5 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/vcl/Themes.h"
+
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -93,8 +95,11 @@ void TCustomLabel::Paint() {
         c->FillRect(r);
     }
     c->Brush()->SetStyle(bsClear);
-    if (!EnabledAll()) c->Font()->SetColor(clGrayText);
-    Cardinal flags = TextFlags();
+    // Under a custom style the style's label colour, unless the label keeps its font's own.
+    if (TStyleManager::IsCustomStyleActive() && StyleElements().Contains(seFont))
+        c->Font()->SetColor(StyleServices()->GetStyleFontColor(EnabledAll() ? sfTextLabelNormal : sfTextLabelDisabled));
+    else if (!EnabledAll()) c->Font()->SetColor(clGrayText);
+    Cardinal flags = DrawTextBiDiModeFlags(TextFlags());
     if (fLayout != tlTop) {
         TRect calc = r;
         DrawText(c->Handle(), GetLabelText(), calc, flags | DT_CALCRECT);

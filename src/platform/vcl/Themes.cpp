@@ -1,5 +1,6 @@
 #include "platform/vcl/Themes.h"
 
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Windows.h"
 
 namespace {
@@ -68,7 +69,76 @@ QX_SYSTEM_DETAILS(TThemedTrackBar, teTrackBar)
 QX_SYSTEM_DETAILS(TThemedExplorerBar, teExplorerBar)
 QX_SYSTEM_DETAILS(TThemedStartPanel, teStartPanel)
 QX_SYSTEM_DETAILS(TThemedWindow, teWindow)
+QX_SYSTEM_DETAILS(TThemedMenu, teMenu)
+QX_SYSTEM_DETAILS(TThemedToolBar, teToolBar)
+QX_SYSTEM_DETAILS(TThemedCategoryButtons, teCategoryButtons)
+QX_SYSTEM_DETAILS(TThemedCategoryPanelGroup, teCategoryPanelGroup)
+QX_SYSTEM_DETAILS(TThemedCheckListBox, teCheckListBox)
+QX_SYSTEM_DETAILS(TThemedControlBar, teControlBar)
+QX_SYSTEM_DETAILS(TThemedDataNavButtons, teDataNavButtons)
+QX_SYSTEM_DETAILS(TThemedMPlayerButtons, teMPlayerButtons)
+QX_SYSTEM_DETAILS(TThemedGrid, teGrid)
+QX_SYSTEM_DETAILS(TThemedHint, teHint)
+QX_SYSTEM_DETAILS(TThemedPanel, tePanel)
+QX_SYSTEM_DETAILS(TThemedSearchIndicators, teSearchIndicators)
+QX_SYSTEM_DETAILS(TThemedTabSet, teTabSet)
+QX_SYSTEM_DETAILS(TThemedTextLabel, teTextLabel)
+QX_SYSTEM_DETAILS(TThemedToggleSwitch, teToggleSwitch)
 #undef QX_SYSTEM_DETAILS
+
+#define QX_SYSTEM_DETAILS_OUT(Enum, Element)                                                                      \
+    bool TCustomStyleServices::GetElementDetails(Enum detail, TThemedElementDetails& details) {                   \
+        details = {Element, 0, Integer(detail)};                                                                  \
+        return true;                                                                                              \
+    }
+QX_SYSTEM_DETAILS_OUT(TThemedClock, teClock)
+QX_SYSTEM_DETAILS_OUT(TThemedDatePicker, teDatePicker)
+QX_SYSTEM_DETAILS_OUT(TThemedFlyOut, teFlyOut)
+QX_SYSTEM_DETAILS_OUT(TThemedLink, teLink)
+QX_SYSTEM_DETAILS_OUT(TThemedMenuBand, teMenuBand)
+QX_SYSTEM_DETAILS_OUT(TThemedMonthCal, teMonthCal)
+QX_SYSTEM_DETAILS_OUT(TThemedNavigation, teNavigation)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskBand, teTaskBand)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskBar, teTaskBar)
+QX_SYSTEM_DETAILS_OUT(TThemedTaskDialog, teTaskDialog)
+QX_SYSTEM_DETAILS_OUT(TThemedTextStyle, teTextStyle)
+QX_SYSTEM_DETAILS_OUT(TThemedToolTip, teToolTip)
+QX_SYSTEM_DETAILS_OUT(TThemedTrayNotify, teTrayNotify)
+#undef QX_SYSTEM_DETAILS_OUT
+
+// List and tree views keep the theme's own numbers: the item part is 1 with the states normal 1, hot 2,
+// selected 3, disabled 4 and selected-without-focus 5.
+TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedListview detail) {
+    Integer v = detail;
+    if (v >= tlListItemNormal && v <= tlListItemSelectedNotFocus) return {teListView, 1, v - tlListItemNormal + 1};
+    if (v >= tlListGroup && v <= tlEmptyText) return {teListView, 2 + (v - tlListGroup), 0};
+    if (v >= tlGroupHeaderOpen && v <= tlGroupHeaderCloseMixedSelectionHot)
+        return {teListView, 6, v - tlGroupHeaderOpen + 1};
+    if (v >= tlGroupHeaderLineOpen && v <= tlGroupHeaderLineCloseMixedSelectionHot)
+        return {teListView, 7, v - tlGroupHeaderLineOpen + 1};
+    if (v >= tlExpandButtonNormal && v <= tlExpandButtonPushed) return {teListView, 8, v - tlExpandButtonNormal + 1};
+    if (v >= tlCollapseButtonNormal && v <= tlCollapseButtonPushed)
+        return {teListView, 9, v - tlCollapseButtonNormal + 1};
+    if (v == tlColumnDetail) return {teListView, 10, 0};
+    return {teListView, 0, 0};
+}
+
+TThemedElementDetails TCustomStyleServices::GetElementDetails(TThemedTreeview detail) {
+    Integer v = detail;
+    if (v >= ttItemNormal && v <= ttItemSelectedNotFocus) return {teTreeview, 1, v - ttItemNormal + 1};
+    if (v == ttGlyphClosed || v == ttGlyphOpened) return {teTreeview, 2, v - ttGlyphClosed + 1};
+    if (v == ttBranch) return {teTreeview, 3, 0};
+    if (v == ttHotGlyphClosed || v == ttHotGlyphOpened) return {teTreeview, 4, v - ttHotGlyphClosed + 1};
+    return {teTreeview, 0, 0};
+}
+
+bool TCustomStyleServices::DrawIcon(HDC dc, const TThemedElementDetails&, const TRect& r, TCustomImageList* images,
+                                    Integer index) {
+    if (!images || images->Width() <= 0 || images->Height() <= 0) return false;
+    TIcon icon;
+    if (!images->GetIcon(index, &icon)) return false;
+    return DrawIconEx(dc, r.Left, r.Top, &icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
 
 bool TCustomStyleServices::DrawEdge(HDC dc, const TThemedElementDetails&, const TRect& r, Cardinal edges,
                                     Cardinal flags, TRect* contentRect) {
@@ -98,7 +168,8 @@ bool TCustomStyleServices::DrawText(HDC, const TThemedElementDetails&, const Str
     return false;
 }
 bool TCustomStyleServices::GetElementColor(const TThemedElementDetails&, TElementColor, TColor&) { return false; }
-bool TCustomStyleServices::GetElementSize(HDC, const TThemedElementDetails&, const TRect*, TSize& size, Integer) {
+bool TCustomStyleServices::GetElementSize(HDC, const TThemedElementDetails&, const TRect*, TElementSize, TSize& size,
+                                          Integer) {
     size = TSize();
     return false;
 }
@@ -119,6 +190,15 @@ bool TCustomStyleServices::DrawElement(HDC, const TThemedElementDetails&, const 
 bool TCustomStyleServices::HasTransparentParts(const TThemedElementDetails&) { return false; }
 
 void TCustomStyleServices::DrawParentBackground(TControl*, HDC, const TThemedElementDetails*, bool, const TRect*) {}
+bool TCustomStyleServices::DrawParentBackground(HWND, HDC, const TThemedElementDetails*, bool, const TRect*) {
+    return false;
+}
+
+namespace {
+bool gUseParentPaintBuffers = false;
+}
+bool TStyleManager::UseParentPaintBuffers() { return gUseParentPaintBuffers; }
+void TStyleManager::SetUseParentPaintBuffers(bool value) { gUseParentPaintBuffers = value; }
 
 TCustomStyleServices* TStyleManager::ActiveStyle() { return gActive ? gActive : SystemInstance(); }
 TCustomStyleServices* TStyleManager::SystemStyle() { return SystemInstance(); }
@@ -128,7 +208,34 @@ void TStyleManager::SetStyle(TCustomStyleServices* style) {
     if (style == SystemInstance()) style = nullptr;
     if (style == gActive) return;
     gActive = style;
+    // The frames that styled windows took hold only under a custom style.
+    SetOwnWindowFramesInEffect(style != nullptr);
     for (HWND w : GetTopLevelWindows()) SendMessage(w, WM_THEMECHANGED, 0, 0);
 }
 
 TCustomStyleServices* StyleServices() { return TStyleManager::ActiveStyle(); }
+
+bool DrawStyleEdge(TCustomStyleServices* style, HDC dc, const TRect& r, Cardinal edges, Cardinal flags,
+                   TRect* contentRect) {
+    if (!dc || !style) return false;
+    TRect q = r;
+    auto ring = [&](TColor tl, TColor br) {
+        tl = style->ColorToRGB(tl);
+        br = style->ColorToRGB(br);
+        if (flags & BF_TOP) FillRectColor(dc, TRect(q.Left, q.Top, q.Right, q.Top + 1), tl);
+        if (flags & BF_LEFT) FillRectColor(dc, TRect(q.Left, q.Top, q.Left + 1, q.Bottom), tl);
+        if (flags & BF_BOTTOM) FillRectColor(dc, TRect(q.Left, q.Bottom - 1, q.Right, q.Bottom), br);
+        if (flags & BF_RIGHT) FillRectColor(dc, TRect(q.Right - 1, q.Top, q.Right, q.Bottom), br);
+        if (flags & BF_TOP) ++q.Top;
+        if (flags & BF_LEFT) ++q.Left;
+        if (flags & BF_BOTTOM) --q.Bottom;
+        if (flags & BF_RIGHT) --q.Right;
+    };
+    Cardinal outer = edges & 3, inner = edges & 12;
+    if (outer == BDR_RAISEDOUTER) ring(cl3DLight, cl3DDkShadow);
+    else if (outer == BDR_SUNKENOUTER) ring(clBtnShadow, clBtnHighlight);
+    if (inner == BDR_RAISEDINNER) ring(clBtnHighlight, clBtnShadow);
+    else if (inner == BDR_SUNKENINNER) ring(cl3DDkShadow, cl3DLight);
+    if (contentRect) *contentRect = q;
+    return true;
+}

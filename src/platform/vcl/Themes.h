@@ -7,6 +7,8 @@
 
 #include "platform/vcl/Controls.h"
 
+class TCustomImageList;
+
 enum TThemedElement : uint8_t {
     teButton, teClock, teComboBox, teDatePicker, teEdit, teExplorerBar, teFlyOut, teHeader, teLink, teListView,
     teMenu, teMenuBand, teMonthCal, teNavigation, tePage, teProgress, teRebar, teScrollBar, teSpin, teStartPanel,
@@ -51,7 +53,8 @@ enum TThemedEdit : uint8_t {
     teEditDontCare, teEditRoot, teEditTextNormal, teEditTextHot, teEditTextSelected, teEditTextDisabled,
     teEditTextFocused, teEditTextReadOnly, teEditTextAssist, teEditCaret, teBackgroundNormal, teBackgroundHot,
     teBackgroundDisabled, teBackgroundFocused, teBackgroundReadOnly, teBackgroundAssist, tePasswordNormal,
-    tePasswordDisabled, teEditBorderNoScrollNormal, teEditBorderNoScrollHot, teEditBorderNoScrollFocused,
+    teBackgroundWithBorderNormal, teBackgroundWithBorderHot, teBackgroundWithBorderDisabled,
+    teBackgroundWithBorderFocused, teEditBorderNoScrollNormal, teEditBorderNoScrollHot, teEditBorderNoScrollFocused,
     teEditBorderNoScrollDisabled, teEditBorderHScrollNormal, teEditBorderHScrollHot, teEditBorderHScrollFocused,
     teEditBorderHScrollDisabled, teEditBorderVScrollNormal, teEditBorderVScrollHot, teEditBorderVScrollFocused,
     teEditBorderVScrollDisabled, teEditBorderHVScrollNormal, teEditBorderHVScrollHot, teEditBorderHVScrollFocused,
@@ -65,8 +68,10 @@ enum TThemedHeader : uint8_t {
     thHeaderDropDownFilterSoftHot, thHeaderDropDownFilterHot, thHeaderOverflowNormal, thHeaderOverflowHot
 };
 enum TThemedProgress : uint8_t {
-    tpProgressDontCare, tpProgressRoot, tpBar, tpBarVert, tpChunk, tpChunkVert, tpFill, tpFillVert,
-    tpPulseOverlay, tpMoveOverlay, tpPulseOverlayVert, tpMoveOverlayVert, tpTransparentBar, tpTransparentBarVert
+    tpProgressDontCare, tpProgressRoot, tpBar, tpBarVert, tpChunk, tpChunkVert,
+    tpFillNormal, tpFillError, tpFillPaused, tpFillPartial, tpFillVertNormal, tpFillVertError, tpFillVertPaused,
+    tpFillVertPartial, tpPulseOverlay, tpMoveOverlay, tpPulseOverlayVert, tpMoveOverlayVert,
+    tpTransparentBarNormal, tpTransparentBarPartial, tpTransparentBarVertNormal, tpTransparentBarVertPartial
 };
 enum TThemedRebar : uint8_t {
     trRebarDontCare, trRebarRoot, trGripper, trGripperVert, trBand, trChevronNormal, trChevronHot,
@@ -198,6 +203,198 @@ enum TThemedWindow : uint8_t {
     twFrameBottomSizingTemplate, twSmallFrameBottomSizingTemplate, twFrame
 };
 
+// The detail enumerations of the further element kinds, in the platform's order.
+enum TThemedMenu : uint8_t {
+    tmMenuDontCare, tmMenuRoot, tmMenuItemNormal, tmMenuItemSelected, tmMenuItemDemoted, tmMenuDropDown,
+    tmMenuBarItem, tmMenuBarDropDown, tmChevron, tmSeparator, tmMenuBarBackgroundActive,
+    tmMenuBarBackgroundInactive, tmMenuBarItemNormal, tmMenuBarItemHot, tmMenuBarItemPushed, tmMenuBarItemDisabled,
+    tmMenuBarItemDisabledHot, tmMenuBarItemDisabledPushed, tmPopupBackground, tmPopupBorders, tmPopupCheckNormal,
+    tmPopupCheckDisabled, tmPopupBulletNormal, tmPopupBulletDisabled, tmPopupCheckBackgroundDisabled,
+    tmPopupCheckBackgroundNormal, tmPopupCheckBackgroundBitmap, tmPopupGutter, tmPopupItemNormal, tmPopupItemHot,
+    tmPopupItemDisabled, tmPopupItemDisabledHot, tmPopupSeparator, tmPopupSubMenuNormal, tmPopupSubMenuDisabled,
+    tmSystemCloseNormal, tmSystemCloseDisabled, tmSystemMaximizeNormal, tmSystemMaximizeDisabled,
+    tmSystemMinimizeNormal, tmSystemMinimizeDisabled, tmSystemRestoreNormal, tmSystemRestoreDisabled
+};
+enum TThemedToolBar : uint8_t {
+    ttbToolBarDontCare, ttbToolBarRoot, ttbButtonNormal, ttbButtonHot, ttbButtonPressed, ttbButtonDisabled,
+    ttbButtonChecked, ttbButtonCheckedHot, ttbButtonNearHot, ttbButtonOtherSideHot, ttbDropDownButtonNormal,
+    ttbDropDownButtonHot, ttbDropDownButtonPressed, ttbDropDownButtonDisabled, ttbDropDownButtonChecked,
+    ttbDropDownButtonCheckedHot, ttbDropDownButtonNearHot, ttbDropDownButtonOtherSideHot, ttbSplitButtonNormal,
+    ttbSplitButtonHot, ttbSplitButtonPressed, ttbSplitButtonDisabled, ttbSplitButtonChecked,
+    ttbSplitButtonCheckedHot, ttbSplitButtonNearHot, ttbSplitButtonOtherSideHot, ttbSplitButtonDropDownNormal,
+    ttbSplitButtonDropDownHot, ttbSplitButtonDropDownPressed, ttbSplitButtonDropDownDisabled,
+    ttbSplitButtonDropDownChecked, ttbSplitButtonDropDownCheckedHot, ttbSplitButtonDropDownNearHot,
+    ttbSplitButtonDropDownOtherSideHot, ttbSeparatorNormal, ttbSeparatorHot, ttbSeparatorPressed,
+    ttbSeparatorDisabled, ttbSeparatorChecked, ttbSeparatorCheckedHot, ttbSeparatorNearHot,
+    ttbSeparatorOtherSideHot, ttbSeparatorVertNormal, ttbSeparatorVertHot, ttbSeparatorVertPressed,
+    ttbSeparatorVertDisabled, ttbSeparatorVertChecked, ttbSeparatorVertCheckedHot, ttbSeparatorVertNearHot,
+    ttbSeparatorVertOtherSideHot, ttbDropDownButtonGlyphNormal, ttbDropDownButtonGlyphHot,
+    ttbDropDownButtonGlyphPressed, ttbDropDownButtonGlyphDisabled, ttbDropDownButtonGlyphChecked,
+    ttbDropDownButtonGlyphCheckedHot, ttbDropDownButtonGlyphNearHot, ttbDropDownButtonGlyphOtherSideHot
+};
+enum TThemedCategoryButtons : uint8_t {
+    tcbCategoryButtonsDontCare, tcbCategoryButtonsRoot, tcbBackground, tcbCategoryNormal, tcbCategorySelected,
+    tcbButtonNormal, tcbButtonHot, tcbButtonSelected, tcbCategoryGlyphOpened, tcbCategoryGlyphClosed,
+    tcbCategoryChevronOpened, tcbCategoryChevronClosed
+};
+enum TThemedCategoryPanelGroup : uint8_t {
+    tcpCategoryPanelGroupDontCare, tcpCategoryPanelGroupRoot, tcpBackground, tcpGradientHeader, tcpThemedHeader,
+    tcpChevronOpenedNormal, tcpChevronOpenedHot, tcpChevronOpenedPressed, tcpChevronClosedNormal,
+    tcpChevronClosedHot, tcpChevronClosedPressed, tcpThemedChevronOpenedNormal, tcpThemedChevronOpenedHot,
+    tcpThemedChevronOpenedPressed, tcpThemedChevronClosedNormal, tcpThemedChevronClosedHot,
+    tcpThemedChevronClosedPressed
+};
+enum TThemedCheckListBox : uint8_t {
+    tclCheckListBoxDontCare, tclCheckListBoxRoot, tclListItemNormal, tclListItemDisabled, tclHeaderItemNormal,
+    tclHeaderItemDisabled
+};
+enum TThemedControlBar : uint8_t {
+    tcbControlBarDontCare, tcbControlBarRoot, tcbGradientItemFrame
+};
+enum TThemedDataNavButtons : uint8_t {
+    tdnbDontCare, tdnbNavigatorRoot, tdnbFirstNormal, tdnbFirstHot, tdnbFirstPressed, tdnbFirstDisabled,
+    tdnbPriorNormal, tdnbPriorHot, tdnbPriorPressed, tdnbPriorDisabled, tdnbNextNormal, tdnbNextHot,
+    tdnbNextPressed, tdnbNextDisabled, tdnbLastNormal, tdnbLastHot, tdnbLastPressed, tdnbLastDisabled,
+    tdnbInsertNormal, tdnbInsertHot, tdnbInsertPressed, tdnbInsertDisabled, tdnbDeleteNormal, tdnbDeleteHot,
+    tdnbDeletePressed, tdnbDeleteDisabled, tdnbEditNormal, tdnbEditHot, tdnbEditPressed, tdnbEditDisabled,
+    tdnbPostNormal, tdnbPostHot, tdnbPostPressed, tdnbPostDisabled, tdnbCancelNormal, tdnbCancelHot,
+    tdnbCancelPressed, tdnbCancelDisabled, tdnbRefreshNormal, tdnbRefreshHot, tdnbRefreshPressed,
+    tdnbRefreshDisabled, tdnbApplyUpdatesNormal, tdnbApplyUpdatesHot, tdnbApplyUpdatesPressed,
+    tdnbApplyUpdatesDisabled, tdnbCancelUpdatesNormal, tdnbCancelUpdatesHot, tdnbCancelUpdatesPressed,
+    tdnbCancelUpdatesDisabled
+};
+enum TThemedMPlayerButtons : uint8_t {
+    tmpbDontCare, tmpbMPlayerButtonsRoot, tmpbPlayNormal, tmpbPlayHot, tmpbPlayPressed, tmpbPlayDisabled,
+    tmpbPauseNormal, tmpbPauseHot, tmpbPausePressed, tmpbPauseDisabled, tmpbStopNormal, tmpbStopHot,
+    tmpbStopPressed, tmpbStopDisabled, tmpbNextNormal, tmpbNextHot, tmpbNextPressed, tmpbNextDisabled,
+    tmpbPrevNormal, tmpbPrevHot, tmpbPrevPressed, tmpbPrevDisabled, tmpbStepNormal, tmpbStepHot, tmpbStepPressed,
+    tmpbStepDisabled, tmpbBackNormal, tmpbBackHot, tmpbBackPressed, tmpbBackDisabled, tmpbRecordNormal,
+    tmpbRecordHot, tmpbRecordPressed, tmpbRecordDisabled, tmpbEjectNormal, tmpbEjectHot, tmpbEjectPressed,
+    tmpbEjectDisabled
+};
+enum TThemedGrid : uint8_t {
+    tgGridDontCare, tgGridRoot, tgCellNormal, tgCellSelected, tgCellRowSelectedLeft, tgCellRowSelectedCenter,
+    tgCellRowSelectedRight, tgFixedCellNormal, tgFixedCellHot, tgFixedCellPressed, tgGradientCellNormal,
+    tgGradientCellSelected, tgGradientCellRowSelectedLeft, tgGradientCellRowSelectedCenter,
+    tgGradientCellRowSelectedRight, tgGradientFixedCellNormal, tgGradientFixedCellHot, tgGradientFixedCellPressed,
+    tgClassicCellNormal, tgClassicCellSelected, tgClassicCellRowSelectedLeft, tgClassicCellRowSelectedCenter,
+    tgClassicCellRowSelectedRight, tgClassicFixedCellNormal, tgClassicFixedCellHot, tgClassicFixedCellPressed,
+    tgDropDownButtonNormal, tgDropDownButtonHot, tgDropDownButtonPressed, tgDropDownButtonDisabled,
+    tgEllipsisButtonNormal, tgEllipsisButtonHot, tgEllipsisButtonPressed, tgIndicatorArrow, tgIndicatorEdit,
+    tgIndicatorInsert, tgIndicatorMultiDot, tgIndicatorMultiArrow
+};
+enum TThemedHint : uint8_t {
+    thHintDontCare, thHintRoot, thHintNormal, thHintBalloon
+};
+enum TThemedPanel : uint8_t {
+    tpPanelDontCare, tpPanelRoot, tpPanelBackground, tpPanelBevel, tpDockPanelHorzNormal, tpDockPanelHorzSelected,
+    tpDockPanelVertNormal, tpDockPanelVertSelected, tpDockPanelPinNormal, tpDockPanelCloseNormal
+};
+enum TThemedSearchIndicators : uint8_t {
+    tsiSearchIndicatorsDontCare, tsiSearchIndicatorsRoot, tsiTextNormal, tsiTextHot, tsiTextPressed,
+    tsiTextDisabled, tsiAudioNormal, tsiAudioHot, tsiAudioPressed, tsiAudioDisabled
+};
+enum TThemedTabSet : uint8_t {
+    tbsDontCare, tbsRoot, tbsBackground, tbsTabNormal, tbsTabSelected
+};
+enum TThemedTextLabel : uint8_t {
+    ttlTextLabelDontCare, ttlTextLabelRoot, ttlTextLabelNormal, ttlTextLabelDisabled
+};
+enum TThemedToggleSwitch : uint8_t {
+    ttsToggleSwitchDontCare, ttsToggleSwitchRoot, ttsTrackOffNormal, ttsTrackOffHot, ttsTrackOffDisabled,
+    ttsTrackOnNormal, ttsTrackOnHot, ttsTrackOnDisabled, ttsThumbNormal, ttsThumbHot, ttsThumbDisabled
+};
+enum TThemedListview : uint8_t {
+    tlListviewDontCare, tlListviewRoot, tlListItemNormal, tlListItemHot, tlListItemSelected, tlListItemDisabled,
+    tlListItemSelectedNotFocus, tlListGroup, tlListDetail, tlListSortDetail, tlEmptyText, tlGroupHeaderOpen,
+    tlGroupHeaderOpenHot, tlGroupHeaderOpenSelected, tlGroupHeaderOpenSelectedHot,
+    tlGroupHeaderOpenSelectedNotFocused, tlGroupHeaderOpenSelectedNotFocusedHot, tlGroupHeaderOpenMixedSelection,
+    tlGroupHeaderOpenMixedSelectionHot, tlGroupHeaderClose, tlGroupHeaderCloseHot, tlGroupHeaderCloseSelected,
+    tlGroupHeaderCloseSelectedHot, tlGroupHeaderCloseSelectedNotFocused, tlGroupHeaderCloseSelectedNotFocusedHot,
+    tlGroupHeaderCloseMixedSelection, tlGroupHeaderCloseMixedSelectionHot, tlGroupHeaderLineOpen,
+    tlGroupHeaderLineOpenHot, tlGroupHeaderLineOpenSelected, tlGroupHeaderLineOpenSelectedHot,
+    tlGroupHeaderLineOpenSelectedNotFocused, tlGroupHeaderLineOpenSelectedNotFocusedHot,
+    tlGroupHeaderLineOpenMixedSelection, tlGroupHeaderLineOpenMixedSelectionHot, tlGroupHeaderLineClose,
+    tlGroupHeaderLineCloseHot, tlGroupHeaderLineCloseSelected, tlGroupHeaderLineCloseSelectedHot,
+    tlGroupHeaderLineCloseSelectedNotFocused, tlGroupHeaderLineCloseSelectedNotFocusedHot,
+    tlGroupHeaderLineCloseMixedSelection, tlGroupHeaderLineCloseMixedSelectionHot, tlExpandButtonNormal,
+    tlExpandButtonHover, tlExpandButtonPushed, tlCollapseButtonNormal, tlCollapseButtonHover,
+    tlCollapseButtonPushed, tlColumnDetail
+};
+enum TThemedTreeview : uint8_t {
+    ttTreeviewDontCare, ttTreeviewRoot, ttItemNormal, ttItemHot, ttItemSelected, ttItemDisabled,
+    ttItemSelectedNotFocus, ttGlyphClosed, ttGlyphOpened, ttBranch, ttHotGlyphClosed, ttHotGlyphOpened
+};
+
+// The detail enumerations of the kinds the framework draws no details for, in the platform's order.
+enum TThemedClock : uint8_t {
+    tcClockDontCare, tcClockRoot, tcTimeNormal, tcTimeHot, tcTimePressed
+};
+enum TThemedDatePicker : uint8_t {
+    tdpDatePickerDontCare, tdpDatePickerRoot, tdpDateTextNormal, tdpDateTextDisabled, tdpDateTextSelected,
+    tdpDateBorderNormal, tdpDateBorderHot, tdpDateBorderFocused, tdpDateBorderDisabled,
+    tdpShowCalendarButtonRightNormal, tdpShowCalendarButtonRightHot, tdpShowCalendarButtonRightPressed,
+    tdpShowCalendarButtonRightDisabled
+};
+enum TThemedFlyOut : uint8_t {
+    tfFlyOutDontCare, tfFlyOutRoot, tfFlyOutHeader, tfFlyOutBodyNormal, tfFlyOutBodyEmphasized, tfFlyOutLabelNormal,
+    tfFlyOutLabelSelected, tfFlyOutLabelEmphasized, tfFlyOutLabelDisabled, tfFlyOutLinkNormal, tfFlyOutLinkHover,
+    tfFlyOutDivider, tfFlyOutWindow, tfFlyOutLinkArea, tfFlyOutLinkHeaderNormal, tfFlyOutLinkHeaderHover
+};
+enum TThemedLink : uint8_t {
+    tlLinkDontCare, tlLinkRoot, tlHyperLinkNormalText, tlHyperLinkLinkText
+};
+enum TThemedMenuBand : uint8_t {
+    tmbMenuBandDontCare, tmbMenuBandRoot, tmbNewAppButtonNormal, tmbNewAppButtonHot, tmbNewAppButtonPressed,
+    tmbNewAppButtonDisabled, tmbNewAppButtonChecked, tmbNewAppButtonHotChecked, tmbSeparatorNormal, tmbSeparatorHot,
+    tmbSeparatorPressed, tmbSeparatorDisabled, tmbSeparatorChecked, tmbSeparatorHotChecked
+};
+enum TThemedMonthCal : uint8_t {
+    tmcMonthCalDontCare, tmcMonthCalRoot, tmcBackground, tmcBorders, tmcGridBackground, tmcColHeaderSplitter,
+    tmcGridCellBackgroundSelected, tmcGridCellBackgroundHot, tmcGridCellBackgroundSelectedHot,
+    tmcGridCellBackgroundSelectedNotFocused, tmcGridCellBackgroundToday, tmcGridCellHot, tmcGridCellHasState,
+    tmcGridCellHasStateHot, tmcGridCellToday, tmcGridCellUpperHot, tmcGridCellUpperHasState,
+    tmcGridCellUpperHasStateHot, tmcTrailingGridCellHot, tmcTrailingGridCellHasState,
+    tmcTrailingGridCellHasStateHot, tmcTrailingGridCellToday, tmcTrailingGridCellUpperHot,
+    tmcTrailingGridCellUpperHasState, tmcTrailingGridCellUpperHasStateHot, tmcNavNextNormal, tmcNavNextHot,
+    tmcNavNextPressed, tmcNavNextDisabled, tmcNavPrevNormal, tmcNavPrevHot, tmcNavPrevPressed, tmcNavPrevDisabled
+};
+enum TThemedNavigation : uint8_t {
+    tnNavigationDontCare, tnNavigationRoot, tnBackButtonNormal, tnBackButtonHot, tnBackButtonPressed,
+    tnBackButtonDisabled, tnForwardButtonNormal, tnForwardButtonHot, tnForwardButtonPressed,
+    tnForwardButtonDisabled, tnMenuButtonNormal, tnMenuButtonHot, tnMenuButtonPressed, tnMenuButtonDisabled
+};
+enum TThemedTaskBand : uint8_t {
+    ttbTaskBandDontCare, ttbTaskBandRoot, ttbGroupCount, ttbFlashButton, ttpFlashButtonGroupMenu
+};
+enum TThemedTaskBar : uint8_t {
+    ttTaskBarDontCare, ttTaskBarRoot, ttbBackgroundBottom, ttbBackgroundRight, ttbBackgroundTop, ttbBackgroundLeft,
+    ttbSizingBarBottom, ttbSizingBarRight, ttbSizingBarTop, ttbSizingBarLeft
+};
+enum TThemedTaskDialog : uint8_t {
+    ttdTaskDialogDontCare, ttdTaskDialogRoot, ttdPrimaryPanel, ttdMainInstructionPane, ttdMainIcon, ttdContentPane,
+    ttdContentIcon, ttdExpandedContent, ttdCommandLinkPane, ttdSecondaryPanel, ttdControlPane, ttdButtonSection,
+    ttdButtonWrapper, ttdExpandoText, ttdExpandoButtonNormal, ttdExpandoButtonHover, ttdExpandoButtonPressed,
+    ttdExpandoButtonExpandedNormal, ttdExpandoButtonExpandedHover, ttdExpandoButtonExpandedPressed,
+    ttdVerificationText, ttdFootnotePane, ttdFootnoteArea, ttdFootnoteSeparator, ttdExpandedFooterArea,
+    ttdProgressBar, ttdImageAlignment, ttdRadioButtonPane
+};
+enum TThemedTextStyle : uint8_t {
+    ttsTextStyleDontCare, ttsTextStyleRoot, ttsMainInstruction, ttsInstruction, ttsBodyTitle, ttsBodyText,
+    ttsSecondaryText, ttsHyperLinkNormal, ttsHyperLinkHot, ttsHyperLinkPressed, ttsHyperLinkDisabled, ttsExpanded,
+    ttsLabel, ttsControlLabelNormal, ttsControlLabelDisabled
+};
+enum TThemedToolTip : uint8_t {
+    tttToolTipDontCare, tttToolTipRoot, tttStandardNormal, tttStandardLink, tttStandardTitleNormal,
+    tttStandardTitleLink, tttBaloonNormal, tttBaloonLink, tttBaloonTitleNormal, tttBaloonTitleLink, tttCloseNormal,
+    tttCloseHot, tttClosePressed, tttBalloonStemPointingUpLeftWall, tttBalloonStemPointingUpCentered,
+    tttBalloonStemPointingUpRightWall, tttBalloonStemPointingDownRightWall, tttBalloonStemPointingDownCentered,
+    tttBalloonStemPointingDownLeftWall, tttWrenchNormal, tttWrenchHot, tttWrenchPressed
+};
+enum TThemedTrayNotify : uint8_t {
+    ttnTrayNotifyDontCare, ttnTrayNotifyRoot, ttnBackground, ttnAnimBackground
+};
+
 enum TElementColor : uint8_t {
     ecBorderColor, ecFillColor, ecTextColor, ecEdgeLightColor, ecEdgeHighLightColor, ecEdgeShadowColor,
     ecEdgeDkShadowColor, ecEdgeFillColor, ecTransparentColor, ecGradientColor1, ecGradientColor2,
@@ -239,15 +436,19 @@ constexpr Integer cStyleFontIdentCount = 85;
 const char16_t* StyleColorIdent(Integer index);
 const char16_t* StyleFontIdent(Integer index);
 
-// Text options of DrawText.
-enum TElementMargin : uint8_t { emContent, emCaption, emSizing };
+enum TElementMargin : uint8_t { emSizing, emContent, emCaption };
+enum TElementSize : uint8_t { esMinimum, esActual, esStretch };
 struct TElementMargins {
     Integer cxLeftWidth = 0, cxRightWidth = 0, cyTopHeight = 0, cyBottomHeight = 0;
     bool operator==(const TElementMargins&) const = default;
 };
 
+// Text options of DrawText; Flags say which of the other fields the caller set.
+enum TStyleTextFlag : uint8_t { stfTextColor, stfBorderColor, stfBorderSize, stfShadowColor, stfShadowOffset, stfGlowSize };
 struct TStyleTextOptions {
     TColor TextColor = clBlack;
+    uint8_t Flags = 0; // set of TStyleTextFlag
+    bool Has(TStyleTextFlag f) const { return (Flags >> f) & 1; }
 };
 
 struct TThemedElementDetails {
@@ -286,6 +487,39 @@ public:
     virtual TThemedElementDetails GetElementDetails(TThemedExplorerBar detail);
     virtual TThemedElementDetails GetElementDetails(TThemedStartPanel detail);
     virtual TThemedElementDetails GetElementDetails(TThemedWindow detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedMenu detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedToolBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedCategoryButtons detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedCategoryPanelGroup detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedCheckListBox detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedControlBar detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedDataNavButtons detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedMPlayerButtons detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedGrid detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedHint detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedPanel detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedSearchIndicators detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedTabSet detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedTextLabel detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedToggleSwitch detail);
+    // The system style's own part and state numbers of list and tree views.
+    virtual TThemedElementDetails GetElementDetails(TThemedListview detail);
+    virtual TThemedElementDetails GetElementDetails(TThemedTreeview detail);
+    // The kinds without details of a loaded style: the flat look answers the element with the value's ordinal;
+    // a custom style may leave Details as the caller had it and answer false.
+    virtual bool GetElementDetails(TThemedClock detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedDatePicker detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedFlyOut detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedLink detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedMenuBand detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedMonthCal detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedNavigation detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskBand detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskBar detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTaskDialog detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTextStyle detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedToolTip detail, TThemedElementDetails& details);
+    virtual bool GetElementDetails(TThemedTrayNotify detail, TThemedElementDetails& details);
     // A new region the caller frees; false when the element has none.
     virtual bool GetElementRegion(const TThemedElementDetails& details, const TRect& r, HRGN& region);
     virtual bool HasElementFixedPosition(const TThemedElementDetails&) { return false; }
@@ -307,8 +541,14 @@ public:
     // ExtentRect: BoundingRect when given, else empty; false when the element does not measure text.
     virtual bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, Cardinal flags,
                                const TRect* boundingRect, TRect& extentRect);
-    virtual bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size,
-                                Integer dpi);
+    virtual bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect,
+                                TElementSize elementSize, TSize& size, Integer dpi);
+    bool GetElementSize(HDC dc, const TThemedElementDetails& details, const TRect* rect, TSize& size, Integer dpi) {
+        return GetElementSize(dc, details, rect, esActual, size, dpi);
+    }
+    // Icon Index of the image list drawn at R's top-left in its own size.
+    virtual bool DrawIcon(HDC dc, const TThemedElementDetails& details, const TRect& r, TCustomImageList* images,
+                          Integer index);
     virtual bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
                                        TRect& content);
     virtual TColor GetStyleColor(TStyleColor color) { return color == scWindow ? clWindow : clBtnFace; }
@@ -319,6 +559,9 @@ public:
     // Paints the parent's background behind Control into DC (within Bounds when given); with OnlyIfTransparent
     // only where the element has see-through parts. The system style leaves it to the control.
     virtual void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails* details,
+                                      bool onlyIfTransparent, const TRect* bounds);
+    // The same for a window, a control's or another one.
+    virtual bool DrawParentBackground(HWND window, HDC dc, const TThemedElementDetails* details,
                                       bool onlyIfTransparent, const TRect* bounds);
     virtual TColor GetSystemColor(TColor color) { return color; }
 };
@@ -332,8 +575,21 @@ public:
     // caller keeps ownership of a custom style and must set another before freeing it.
     static void SetStyle(TCustomStyleServices* style);
     static bool IsCustomStyleActive();
+    // Whether a control asks its parent for a copy of the parent's paint buffer before painting the parent
+    // behind itself (the parent's style hook answers the parent-buffer message).
+    static bool UseParentPaintBuffers();
+    static void SetUseParentPaintBuffers(bool value);
 };
 
+// Sent to a control's parent with the target DC (WParam) and the control (LParam); an answer above 0 means the
+// parent has copied its paint buffer there.
+constexpr Cardinal WM_STYLEPARENTBUFFER = 0x067F;
+
 TCustomStyleServices* StyleServices();
+
+// The style-aware edge painter: Edges with Flags (as DrawEdge takes them) in Style's colours around R;
+// ContentRect (when given) receives the interior the painter leaves.
+bool DrawStyleEdge(TCustomStyleServices* style, HDC dc, const TRect& r, Cardinal edges, Cardinal flags,
+                   TRect* contentRect);
 
 constexpr Cardinal WM_THEMECHANGED = 0x031A;

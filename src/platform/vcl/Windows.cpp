@@ -58,6 +58,9 @@ struct TWindowRec {
     bool Erase = false;
     bool FrameInvalid = false;
     std::unique_ptr<TBitmap> Surface; // top-level windows only
+    bool RestoreToMaximized = false;  // minimised from the maximised state
+    bool OwnFrame = false;            // Frame replaces the frame of the styles
+    TRect Frame;
 };
 
 std::recursive_mutex gLock;
@@ -86,7 +89,10 @@ TWindowRec* Find(HWND wnd) {
     return it == gWindows.end() ? nullptr : it->second.get();
 }
 
-TRect Margins(const TWindowRec& w) { return NonClientMarginsOf(w.Style, w.ExStyle); }
+bool gOwnFramesInEffect = true;
+TRect Margins(const TWindowRec& w) {
+    return w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
+}
 
 } // namespace
 
@@ -706,9 +712,16 @@ bool ShowWindow(HWND wnd, Integer cmd) {
     if (!w) return wasVisible;
     if (show) w->Style |= WS_VISIBLE;
     else w->Style &= ~WS_VISIBLE;
-    if (cmd == SW_SHOWMAXIMIZED) w->Style = (w->Style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) w->Style = (w->Style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-    else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->Style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    if (cmd == SW_SHOWMAXIMIZED) {
+        w->Style = (w->Style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        w->RestoreToMaximized = false;
+    } else if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED) {
+        if (!(w->Style & WS_MINIMIZE)) w->RestoreToMaximized = (w->Style & WS_MAXIMIZE) != 0;
+        w->Style = (w->Style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+    } else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) {
+        w->Style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        w->RestoreToMaximized = false;
+    }
     if (show) AddUpdate(w, nullptr, true, RDW_FRAME | RDW_ALLCHILDREN);
     else if (TWindowRec* p = Find(w->Parent)) {
         // What the hidden child covered shows its parent again.
@@ -822,6 +835,33 @@ bool GetClientRect(HWND wnd, TRect& r) {
     if (!w) return false;
     r = ClientOf(*w);
     return true;
+}
+
+bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT& placement) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(wnd);
+    if (!w) return false;
+    placement = WINDOWPLACEMENT();
+    placement.flags = w->RestoreToMaximized ? WPF_RESTORETOMAXIMIZED : 0;
+    placement.showCmd = (w->Style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                        : (w->Style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                        : (w->Style & WS_VISIBLE)  ? SW_SHOWNORMAL
+                                                   : SW_HIDE;
+    placement.rcNormalPosition = w->Bounds;
+    return true;
+}
+
+void SetOwnWindowFramesInEffect(bool value) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    gOwnFramesInEffect = value;
+}
+
+void SetWindowFrame(HWND wnd, const TRect* margins) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(wnd);
+    if (!w) return;
+    w->OwnFrame = margins != nullptr;
+    if (margins) w->Frame = *margins;
 }
 
 TRect GetNonClientMargins(HWND wnd) {

@@ -144,6 +144,18 @@ bool GetWindowRect(HWND wnd, TRect& r);
 bool GetClientRect(HWND wnd, TRect& r);
 // The frame's widths (left, top, right, bottom) around the client area.
 TRect GetNonClientMargins(HWND wnd);
+// Where and how a window shows (minimised windows that come back maximised have WPF_RESTORETOMAXIMIZED).
+constexpr Cardinal WPF_RESTORETOMAXIMIZED = 2;
+struct WINDOWPLACEMENT {
+    Cardinal flags = 0;
+    Integer showCmd = 0;
+    TRect rcNormalPosition;
+};
+bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT& placement);
+// A frame of the window's own (a styled form's caption and borders); nullptr: the frame its styles give.
+void SetWindowFrame(HWND wnd, const TRect* margins);
+// Whether such frames hold (they do under a custom style; the style manager switches them).
+void SetOwnWindowFramesInEffect(bool value);
 // The frame that these styles give a window.
 TRect NonClientMarginsOf(Cardinal style, Cardinal exStyle);
 bool ClientToScreen(HWND wnd, TPoint& p);

@@ -1,0 +1,104 @@
+#include "platform/vcl/RadioButton.h"
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Windows.h"
+
+const TPublishedInfo* TRadioButton::QxPublishedInfo() {
+    return QxPublish<TRadioButton>([](TPublisher<TRadioButton>& p) {
+        p.Property(u"Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
+    });
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 113, 17); }
+
+void TRadioButton::SetChecked(bool v) {
+    if (v == fChecked) return;
+    fChecked = v;
+    SetTabStop(v);
+    if (v && Parent())
+        for (Integer i = 0; i < Parent()->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
+                other->SetChecked(false);
+    Invalidate();
+}
+
+void TRadioButton::Click() {
+    SetChecked(true);
+    TWinControl::Click();
+}
+
+void TRadioButton::KeyDown(Word& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    if (key == VK_SPACE) Click();
+}
+
+void TRadioButton::PaintWindow(HDC dc) {
+    TRect r = ClientRect();
+    Integer box = 13;
+    TRect b = Bounds(0, (r.Height() - box) / 2, box, box);
+    DrawFrameControl(dc, b, DFC_BUTTON,
+                     DFCS_BUTTONRADIO | (fChecked ? DFCS_CHECKED : 0) | (EnabledAll() ? 0 : DFCS_INACTIVE));
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Font()->Assign(Font());
+    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
+    c.Brush()->SetStyle(bsClear);
+    TRect tr(box + 4, 0, r.Right, r.Bottom);
+    DrawText(c.Handle(), Caption(), tr, DT_SINGLELINE | DT_VCENTER);
+    c.SetHandle(nullptr);
+}
+
+TRadioButtonStyleHook::TRadioButtonStyleHook(TWinControl* control) : TMouseTrackControlStyleHook(control) {
+    OverridePaint = true;
+    OverrideEraseBkgnd = true;
+    DoubleBuffered = true;
+}
+
+TThemedButton TRadioButtonStyleHook::RadioDetail() const {
+    auto* radio = dynamic_cast<TRadioButton*>(Control());
+    bool checked = radio && radio->Checked();
+    Integer pos = !Control()->EnabledAll() ? 3 : FPressed ? 2 : MouseInControl ? 1 : 0;
+    return TThemedButton((checked ? tbRadioButtonCheckedNormal : tbRadioButtonUncheckedNormal) + pos);
+}
+
+void TRadioButtonStyleHook::PaintBackground(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    if (s->Available()) s->DrawParentBackground(Control(), canvas->Handle(), nullptr, false, nullptr);
+}
+
+void TRadioButtonStyleHook::Paint(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    TThemedElementDetails d = s->GetElementDetails(RadioDetail());
+    TSize size{13, 13};
+    s->GetElementSize(canvas->Handle(), d, nullptr, esActual, size, 0);
+    Integer h = Control()->Height();
+    TRect box = Bounds(0, (h - size.cy) / 2, size.cx, size.cy);
+    s->DrawElement(canvas->Handle(), d, box, nullptr, 0);
+    TStyleTextOptions o;
+    TColor c;
+    if (s->GetElementColor(d, ecTextColor, c)) {
+        o.TextColor = c;
+        o.Flags = 1u << stfTextColor;
+    }
+    canvas->Font()->Assign(Control()->Font());
+    TRect tr(box.Right + 4, 0, Control()->Width(), h);
+    s->DrawText(canvas->Handle(), d, Control()->Caption(), tr, DT_SINGLELINE | DT_VCENTER, o, 0);
+}
+
+void TRadioButtonStyleHook::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        FPressed = true;
+        Invalidate();
+        return;
+    case WM_LBUTTONUP:
+        FPressed = false;
+        Invalidate();
+        return;
+    case WM_MOUSEMOVE: TrackMouseMove(); return;
+    case CM_ENABLEDCHANGED:
+    case CM_TEXTCHANGED: Invalidate(); return;
+    default: TMouseTrackControlStyleHook::WndProc(message);
+    }
+}

@@ -1,0 +1,76 @@
+#include "platform/vcl/ScrollBars.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace {
+struct TBar {
+    Integer Min = 0, Max = 100;
+    Cardinal Page = 0;
+    Integer Pos = 0, TrackPos = 0;
+};
+struct TBars {
+    TBar Bars[2];
+};
+
+std::mutex gLock;
+std::map<HWND, TBars> gBars;
+
+// The bars of a live window; those of windows that went are dropped on the way.
+TBar* BarOf(HWND wnd, Integer bar) {
+    if (bar != SB_HORZ && bar != SB_VERT) return nullptr;
+    for (auto it = gBars.begin(); it != gBars.end();) it = IsWindow(it->first) ? std::next(it) : gBars.erase(it);
+    if (!IsWindow(wnd)) return nullptr;
+    return &gBars[wnd].Bars[bar];
+}
+}  // namespace
+
+bool ShowScrollBar(HWND wnd, Integer bar, bool show) {
+    if (!IsWindow(wnd) || bar < SB_HORZ || bar > SB_BOTH || bar == SB_CTL) return false;
+    Cardinal bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : (WS_HSCROLL | WS_VSCROLL);
+    NativeInt style = GetWindowLong(wnd, GWL_STYLE);
+    NativeInt next = show ? (style | bits) : (style & ~NativeInt(bits));
+    if (next != style) {
+        SetWindowLong(wnd, GWL_STYLE, next);
+        RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    }
+    return true;
+}
+
+Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO& info, bool redraw) {
+    Integer pos;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        TBar* b = BarOf(wnd, bar);
+        if (!b) return 0;
+        if (info.fMask & SIF_RANGE) {
+            b->Min = info.nMin;
+            b->Max = std::max(info.nMin, info.nMax);
+        }
+        if (info.fMask & SIF_PAGE) b->Page = info.nPage;
+        const Int64 span = Int64(b->Max) - b->Min + 1;
+        if (Int64(b->Page) > span) b->Page = Cardinal(span);
+        if (info.fMask & SIF_POS) b->Pos = info.nPos;
+        const Int64 last = std::max<Int64>(b->Min, Int64(b->Max) - std::max<Int64>(Int64(b->Page) - 1, 0));
+        b->Pos = Integer(std::clamp<Int64>(b->Pos, b->Min, last));
+        b->TrackPos = b->Pos;
+        pos = b->Pos;
+    }
+    if (redraw) RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    return pos;
+}
+
+bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO& info) {
+    std::lock_guard<std::mutex> lock(gLock);
+    TBar* b = BarOf(wnd, bar);
+    if (!b) return false;
+    if (info.fMask & SIF_RANGE) {
+        info.nMin = b->Min;
+        info.nMax = b->Max;
+    }
+    if (info.fMask & SIF_PAGE) info.nPage = b->Page;
+    if (info.fMask & SIF_POS) info.nPos = b->Pos;
+    if (info.fMask & SIF_TRACKPOS) info.nTrackPos = b->TrackPos;
+    return true;
+}
