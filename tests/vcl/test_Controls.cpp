@@ -4,6 +4,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -132,6 +133,32 @@ TEST_F(ControlsFixture, AlignmentAndAnchors) {
     EXPECT_EQ(anchored->BoundsRect(), TRect(200, 150, 250, 170));
     EXPECT_EQ(stretched->BoundsRect(), TRect(10, 10, 210, 30));
     EXPECT_EQ(client->BoundsRect(), TRect(40, 20, 350, 220));
+}
+
+TEST_F(ControlsFixture, SizeConstraintsHoldForEveryWayOfSizing) {
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 300, 200);
+    // constraints set on a smaller form grow it at once
+    form->Constraints()->SetMinWidth(400);
+    form->Constraints()->SetMinHeight(250);
+    EXPECT_EQ(form->BoundsRect(), TRect(0, 0, 400, 250));
+    form->SetWidth(100);
+    EXPECT_EQ(form->Width(), 400);
+    form->Constraints()->SetMaxWidth(500);
+    form->SetBounds(10, 20, 900, 300);
+    EXPECT_EQ(form->BoundsRect(), TRect(10, 20, 510, 320));
+    // children aligned to the client see the constrained size
+    auto* client = new TCustomControl(form);
+    client->SetParent(form);
+    client->SetAlign(alClient);
+    form->SetBounds(10, 20, 50, 50);
+    EXPECT_EQ(client->BoundsRect(), TRect(0, 0, 400, 250));
+    // no limits: any size, none below zero
+    form->Constraints()->SetMinWidth(0);
+    form->Constraints()->SetMinHeight(0);
+    form->Constraints()->SetMaxWidth(0);
+    form->SetBounds(0, 0, -5, 40);
+    EXPECT_EQ(form->BoundsRect(), TRect(0, 0, 0, 40));
 }
 
 TEST_F(ControlsFixture, FocusMovesInTabOrderAndSkipsWhatCannotTakeIt) {

@@ -11,6 +11,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SizeConstraints.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 QX_DEFINE_ENUM_TYPEINFO(TAnchorKind, akLeft, akTop, akRight, akBottom)
@@ -167,7 +168,23 @@ void TControl::ChangeScale(Integer M, Integer D) {
     if (!fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
 }
 
+TSizeConstraints* TControl::Constraints() {
+    if (!fConstraints) {
+        fConstraints = std::make_unique<TSizeConstraints>();
+        fConstraints->OnChange = TNotifyEvent(this, &TControl::ConstraintsChanged);
+    }
+    return fConstraints.get();
+}
+
+void TControl::ConstraintsChanged(TObject*) { SetBounds(fLeft, fTop, fWidth, fHeight); }
+
 void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    if (fConstraints) {
+        if (fConstraints->MaxWidth() > 0) w = std::min(w, fConstraints->MaxWidth());
+        if (fConstraints->MinWidth() > 0) w = std::max(w, fConstraints->MinWidth());
+        if (fConstraints->MaxHeight() > 0) h = std::min(h, fConstraints->MaxHeight());
+        if (fConstraints->MinHeight() > 0) h = std::max(h, fConstraints->MinHeight());
+    }
     w = std::max(0, w);
     h = std::max(0, h);
     if (l == fLeft && t == fTop && w == fWidth && h == fHeight) return;
@@ -586,8 +603,9 @@ TPoint TWinControl::ClientOrigin() const {
 }
 
 void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
-    bool sizeChanged = std::max(0, w) != Width() || std::max(0, h) != Height();
+    const Integer oldWidth = Width(), oldHeight = Height();
     TControl::SetBounds(l, t, w, h);
+    const bool sizeChanged = Width() != oldWidth || Height() != oldHeight;
     if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
     if (sizeChanged) Realign();
 }

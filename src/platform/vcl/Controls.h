@@ -75,6 +75,7 @@ class TControl;
 class TCustomForm;
 class TBasicAction;
 class TControlActionLink;
+class TSizeConstraints;
 
 // What a control is to a person who reads a form as text (the terminal).
 enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
@@ -122,6 +123,8 @@ public:
     TRect BoundsRect() const { return Bounds(fLeft, fTop, fWidth, fHeight); }
     void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
     virtual void SetBounds(Integer l, Integer t, Integer w, Integer h);
+    // The limits of the control's size (0: none); made on first use, applied by every SetBounds.
+    TSizeConstraints* Constraints();
     // The client area in the control's own coordinates.
     virtual TRect ClientRect() const;
     Integer ClientWidth() const { return ClientRect().Width(); }
@@ -252,6 +255,8 @@ protected:
 private:
     friend class TWinControl;
     void FontChanged(TObject*);
+    void ConstraintsChanged(TObject*);
+    std::unique_ptr<TSizeConstraints> fConstraints;
     void DoActionChange(TObject* sender);
     std::unique_ptr<TControlActionLink> fActionLink;
     TControl* fParent = nullptr;
