@@ -1,5 +1,6 @@
 #include "backend/Backend.Repos.h"
 
+#include "backend/Backend.ReposPassword.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/iDisposable.h"
@@ -341,6 +342,7 @@ void InitializeBackendRepos() {
     TCmd::Register({CmdClassOf<TGetReposKeysCmd>(), CmdClassOf<TDeleteReposKeyCmd>(), CmdClassOf<TReposValueExistsCmd>(),
                     CmdClassOf<TGetReposValueNamesCmd>(), CmdClassOf<TGetReposValuesCmd>(),
                     CmdClassOf<TReadReposValueCmd>(), CmdClassOf<TWriteReposValueCmd>(),
-                    CmdClassOf<TDeleteReposValueCmd>(), CmdClassOf<TUpdateReposTimestampCmd>()});
+                    CmdClassOf<TDeleteReposValueCmd>(), CmdClassOf<TUpdateReposTimestampCmd>(),
+                    CmdClassOf<TVerifyPasswordCmd>(), CmdClassOf<TSetPasswordCmd>()});
     TMsg::Register({MsgClassOf<TReposKeysMsg>(), MsgClassOf<TReposKeysWithValuesMsg>(), MsgClassOf<TReposValuesMsg>()});
 }
