@@ -1,6 +1,7 @@
 // Start-up of the units the backend tests use.
 #include <gtest/gtest.h>
 
+#include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uPersistDescriptors.h"
@@ -18,6 +19,7 @@ public:
         InitializeuParamsStream();
         InitializeBackendTypes();
         InitializeBackendSvc();
+        InitializeBackendRepos();
         InitializeuPersistDescriptors();
         InitializeuRepObj();
     }
