@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backend/Backend.Db.Types.h"
+#include "backend/Backend.Repos.h"
 #include "backend/uHostBackend.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         InitializeuParams();
         InitializeuParamsStream();
         InitializeBackendTypes();
+        InitializeBackendRepos();
         return true;
     }();
     (void)started;
