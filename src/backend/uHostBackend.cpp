@@ -313,13 +313,23 @@ private:
     void Bind(TQxInputRowBuffer* AParams) {
         if (!AParams) return;
         TQxRowBufferStructure* s = AParams->Structure();
-        if (fParamIndex.size() != static_cast<size_t>(fStmt->ParamCount())) {
-            fParamIndex.assign(static_cast<size_t>(fStmt->ParamCount()), -1);
+        if (fParamNames.size() != static_cast<size_t>(fStmt->ParamCount())) {
+            fParamNames.clear();
             for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
                 String name = fStmt->ParamName(p);
                 if (!name.empty() && (name[0] == u':' || name[0] == u'@' || name[0] == u'$')) name.erase(0, 1);
-                fParamIndex[static_cast<size_t>(p - 1)] = s->FindField(name);
+                fParamNames.push_back(name);
             }
+        }
+        // positions found for one buffer serve the next only while its columns stand there too
+        bool stale = fParamIndex.size() != fParamNames.size();
+        for (size_t p = 0; !stale && p < fParamNames.size(); ++p) {
+            const Integer c = fParamIndex[p];
+            stale = c < 0 || c >= s->FieldCount() || !SameText(s->Field(c).fFieldName, fParamNames[p]);
+        }
+        if (stale) {
+            fParamIndex.assign(fParamNames.size(), -1);
+            for (size_t p = 0; p < fParamNames.size(); ++p) fParamIndex[p] = s->FindField(fParamNames[p]);
         }
         for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
             const Integer c = fParamIndex[static_cast<size_t>(p - 1)];
@@ -349,6 +359,7 @@ private:
     String fSQL;
     std::unique_ptr<TSQLite3Statement> fStmt;
     std::vector<Integer> fParamIndex;
+    std::vector<String> fParamNames;
     bool fHasRow = false;
     Integer fRowsAffected = 0;
 };

@@ -23,6 +23,15 @@ TEST(EntityCommands, InsertLoadUpdateDeleteAndCount) {
     EntityHost h;
     h.Insert(u"A000000001", u"Alfa", 10);
     h.Insert(u"A000000002", u"Beta", 20);
+    // the same prepared statement with the parameters in another order binds each by its name
+    IPtr<IRc<TQxInputRowBuffer>> reordered = TRc<TQxInputRowBuffer>::New(new TQxInputRowBuffer());
+    reordered->Get()->NewStrData(u"PARENT", u"");
+    reordered->Get()->NewFloatData(u"AMOUNT", 30, dtFloat);
+    reordered->Get()->NewStrData(u"NAME", u"Gama");
+    reordered->Get()->NewStrData(u"ID", u"A000000003");
+    h.Run(TInsertEntityCmd::New(CAccounts, reordered));
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000003"), u"NAME"), u"Gama");
+    h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000003", 1));
     EXPECT_EQ(h.Count(), 2);
 
     IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false)));
