@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
+#include "backend/Backend.Svc.h"
+#include "system/uAppContext.h"
 
 using namespace Core::Types;
 using namespace backend_test;
@@ -307,6 +309,32 @@ TEST(EntityCommands, TheSameWorkOverLoopback) {
     EXPECT_EQ(Supports<IValueMsg>(run(TEntityCountCmd::New(CAccounts)))->Value().AsInteger(), 2);
     client = nullptr;
     server.Stop();
+}
+
+} // namespace
+
+namespace {
+
+// A client runs the commands through the backend service of its application context: several operations
+// travel as one batch, each reply mapped by its own operation.
+TEST(EntityCommands, ThroughTheRunServiceOfAContext) {
+    EntityHost h;
+    RegisterBackendServices(h.Repos.Context, IPtr<IService>(h.Service.get()));
+    const auto none = Maybe::Nothing<TSessionConnectionItem>();
+    Run::Ops(h.Repos.Context, none,
+             {Op::FromCmd(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa", 1))),
+              Op::FromCmd(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Beta", 2)))});
+    auto count = Op::FromCmd<Integer>(TEntityCountCmd::New(CAccounts),
+                                      [](IPtr<IMsg> M) { return Integer(Supports<IValueMsg>(M)->Value().AsInteger()); });
+    auto name = Op::FromCmd<String>(TLoadEntityCmd::New(CAccounts, u"A000000002", false), [](IPtr<IMsg> M) {
+        return VarToStr(M->NewEnv()->Apply(u"NAME"));
+    });
+    auto both = Run::Ops<Core::Types::TPair<Integer, String>>(h.Repos.Context, none,
+                                                 TVec<TOp<Core::Types::TPair<Integer, String>>>::FromArray({Op::Zip(count, name)}));
+    ASSERT_EQ(both.GetCount(), 1);
+    EXPECT_EQ(both.GetItem(0).fFirst, 2);
+    EXPECT_EQ(both.GetItem(0).fSecond, u"Beta");
+    BackendSvcThreadFinalize();
 }
 
 } // namespace
