@@ -416,12 +416,14 @@ public:
     }
     Core::Types::TPair<bool, IPtr<IQxSQLCommand>> GetSQLCommand(const String& AKey, const std::function<String(bool&)>& AProvider) override {
         auto it = fCommands.find(AKey);
-        if (it != fCommands.end()) return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
+        // a statement that holds a client's open result is left to that result
+        if (it != fCommands.end() && !IsHeld(it->second))
+            return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
         bool specialised = false;
         const String sql = AProvider(specialised);
         IPtr<IQxSQLCommand> cmd(new THostSQLCommand(Connection(), sql));
         // a text made for this call only is not kept for the next one
-        if (!specialised) fCommands[AKey] = cmd;
+        if (!specialised && it == fCommands.end()) fCommands[AKey] = cmd;
         return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(true, cmd);
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
@@ -436,7 +438,14 @@ public:
         AResult = it->second;
         return true;
     }
-    void ReleaseHoldSQLCommand(const String& AHoldId) override { fHeld.erase(AHoldId); }
+    // The released statement is closed, so that a result left unread holds no read lock.
+    void ReleaseHoldSQLCommand(const String& AHoldId) override {
+        auto it = fHeld.find(AHoldId);
+        if (it == fHeld.end()) return;
+        IPtr<IQxSQLCommand> cmd = it->second.SQLCommand.fSecond;
+        fHeld.erase(it);
+        if (cmd) cmd->Close();
+    }
     String CreateOID(const TGUID& AClassId) override {
         EnsureSchema();
         std::unique_ptr<TSQLite3Statement> st(Connection()->Db().CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
@@ -488,6 +497,11 @@ private:
     THostConnection* Connection() {
         if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile));
         return static_cast<THostConnection*>(fConnection.get());
+    }
+    bool IsHeld(const IPtr<IQxSQLCommand>& ACommand) const {
+        for (const auto& held : fHeld)
+            if (held.second.SQLCommand.fSecond.get() == ACommand.get()) return true;
+        return false;
     }
     IPtr<IQxApplicationContext> DescriptorContext() {
         std::lock_guard<std::mutex> g(fSettings->Lock);

@@ -309,3 +309,37 @@ TEST(EntityActions, PagesOverLoopback) {
 }
 
 } // namespace
+
+namespace {
+
+// Two clients page through the same action at once: each result keeps its own statement.
+TEST(EntityActions, TwoOpenResultsOfOneActionStayApart) {
+    ActionHost h;
+    TActionItem paged = ClassAction(1);
+    paged.DataSizeLimit = 1;
+    TActionResult first = h.Execute(paged);
+    TActionResult second = h.Execute(paged);
+    ASSERT_FALSE(first.HoldSQLCommandID.empty());
+    ASSERT_FALSE(second.HoldSQLCommandID.empty());
+    std::vector<String> a = Ids(first), b = Ids(second);
+    while (!first.HoldSQLCommandID.empty() || !second.HoldSQLCommandID.empty()) {
+        if (!first.HoldSQLCommandID.empty()) {
+            first = h.Next(first);
+            for (const String& id : Ids(first)) a.push_back(id);
+        }
+        if (!second.HoldSQLCommandID.empty()) {
+            second = h.Next(second);
+            for (const String& id : Ids(second)) b.push_back(id);
+        }
+    }
+    EXPECT_EQ(a.size(), 9u);
+    EXPECT_EQ(a, b);
+    // a result given up before its end leaves the table free for writers
+    TActionResult open = h.Execute(paged);
+    open.DataSizeLimit = -1;
+    h.Next(open);
+    h.Insert(u"C000000001", u"Nový", 1);
+    EXPECT_EQ(h.Count(), 10);
+}
+
+} // namespace
