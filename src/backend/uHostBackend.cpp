@@ -7,6 +7,10 @@
 #include "backend/iDBTypes.h"
 #include "backend/uData.h"
 #include "backend/uHostStorage.h"
+#include "backend/uPersistDescriptors.h"
+#include "persist/uParams.h"
+#include "profiler/iProfiler.h"
+#include "runtime/Rc.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/Classes.h"
@@ -309,13 +313,23 @@ private:
     void Bind(TQxInputRowBuffer* AParams) {
         if (!AParams) return;
         TQxRowBufferStructure* s = AParams->Structure();
-        if (fParamIndex.size() != static_cast<size_t>(fStmt->ParamCount())) {
-            fParamIndex.assign(static_cast<size_t>(fStmt->ParamCount()), -1);
+        if (fParamNames.size() != static_cast<size_t>(fStmt->ParamCount())) {
+            fParamNames.clear();
             for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
                 String name = fStmt->ParamName(p);
                 if (!name.empty() && (name[0] == u':' || name[0] == u'@' || name[0] == u'$')) name.erase(0, 1);
-                fParamIndex[static_cast<size_t>(p - 1)] = s->FindField(name);
+                fParamNames.push_back(name);
             }
+        }
+        // positions found for one buffer serve the next only while its columns stand there too
+        bool stale = fParamIndex.size() != fParamNames.size();
+        for (size_t p = 0; !stale && p < fParamNames.size(); ++p) {
+            const Integer c = fParamIndex[p];
+            stale = c < 0 || c >= s->FieldCount() || !SameText(s->Field(c).fFieldName, fParamNames[p]);
+        }
+        if (stale) {
+            fParamIndex.assign(fParamNames.size(), -1);
+            for (size_t p = 0; p < fParamNames.size(); ++p) fParamIndex[p] = s->FindField(fParamNames[p]);
         }
         for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
             const Integer c = fParamIndex[static_cast<size_t>(p - 1)];
@@ -345,6 +359,7 @@ private:
     String fSQL;
     std::unique_ptr<TSQLite3Statement> fStmt;
     std::vector<Integer> fParamIndex;
+    std::vector<String> fParamNames;
     bool fHasRow = false;
     Integer fRowsAffected = 0;
 };
@@ -375,10 +390,14 @@ class THostSession : public TInterfacedObject, public ISession {
     QX_CLASS(THostSession, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, ISession)
 public:
-    THostSession(const String& AFile, const THostClientDescription* AClient) : fFile(AFile) {
+    THostSession(const String& AFile, const THostClientDescription* AClient,
+                 const std::shared_ptr<THostSessionSettings>& ASettings, const TGUID& AConnectionID)
+        : fFile(AFile), fSettings(ASettings), fConnectionID(AConnectionID) {
         if (AClient) fClient = IPtr<IQxClientInfo>(new THostMachine(*AClient));
     }
     ~THostSession() override {
+        fClassDescriptors.clear();
+        fExtraFields.clear();
         fHeld.clear();
         fCommands.clear();
         fRepository = nullptr;
@@ -397,12 +416,14 @@ public:
     }
     Core::Types::TPair<bool, IPtr<IQxSQLCommand>> GetSQLCommand(const String& AKey, const std::function<String(bool&)>& AProvider) override {
         auto it = fCommands.find(AKey);
-        if (it != fCommands.end()) return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
+        // a statement that holds a client's open result is left to that result
+        if (it != fCommands.end() && !IsHeld(it->second))
+            return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
         bool specialised = false;
         const String sql = AProvider(specialised);
         IPtr<IQxSQLCommand> cmd(new THostSQLCommand(Connection(), sql));
         // a text made for this call only is not kept for the next one
-        if (!specialised) fCommands[AKey] = cmd;
+        if (!specialised && it == fCommands.end()) fCommands[AKey] = cmd;
         return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(true, cmd);
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
@@ -417,13 +438,46 @@ public:
         AResult = it->second;
         return true;
     }
-    void ReleaseHoldSQLCommand(const String& AHoldId) override { fHeld.erase(AHoldId); }
+    // The released statement is closed, so that a result left unread holds no read lock.
+    void ReleaseHoldSQLCommand(const String& AHoldId) override {
+        auto it = fHeld.find(AHoldId);
+        if (it == fHeld.end()) return;
+        IPtr<IQxSQLCommand> cmd = it->second.SQLCommand.fSecond;
+        fHeld.erase(it);
+        if (cmd) cmd->Close();
+    }
     String CreateOID(const TGUID& AClassId) override {
         EnsureSchema();
         std::unique_ptr<TSQLite3Statement> st(Connection()->Db().CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
         st->BindText(u"C", QRLGuid::Pack(AClassId));
         st->Step();
         return IntToStr(Connection()->Db().LastInsertRowID());
+    }
+    IPtr<IRc<TQxPersistSQLClassDescriptor>> GetClassDescriptor(const TGUID& APersistClassId) override {
+        auto it = fClassDescriptors.find(APersistClassId);
+        if (it != fClassDescriptors.end()) return it->second;
+        IPtr<IQxApplicationContext> context = DescriptorContext();
+        auto* d = new TQxPersistSQLClassDescriptor(context);
+        IPtr<IRc<TQxPersistSQLClassDescriptor>> rc = TRc<TQxPersistSQLClassDescriptor>::New(d);
+        if (QRLGuid::IsNull(APersistClassId) || !d->Open(APersistClassId, toReadOnly))
+            throw TError(u"Perzistentná trieda " + QRLGuid::Pack(APersistClassId) + u" nemá popis príkazov.");
+        fClassDescriptors[APersistClassId] = rc;
+        return rc;
+    }
+    IPtr<IRc<TQxBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& APersistClassId) override {
+        auto it = fExtraFields.find(APersistClassId);
+        if (it != fExtraFields.end()) return it->second;
+        const String table = GetClassDescriptor(APersistClassId)->Get()->TableName();
+        auto* d = new TQxBOExtraFieldsDescriptor(DescriptorContext());
+        IPtr<IRc<TQxBOExtraFieldsDescriptor>> rc = TRc<TQxBOExtraFieldsDescriptor>::New(d);
+        // a table without a stored list has no extra fields
+        if (!d->Open(fConnectionID, table, toReadOnly)) d->BOExtraFields()->Clear();
+        fExtraFields[APersistClassId] = rc;
+        return rc;
+    }
+    IPtr<IQxProfiler> GetProfiler() override {
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        return fSettings->Profiler;
     }
     void CreateDatabase(const String&) override { EnsureSchema(); }
     void DropDatabase(const String&) override {
@@ -444,6 +498,16 @@ private:
         if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile));
         return static_cast<THostConnection*>(fConnection.get());
     }
+    bool IsHeld(const IPtr<IQxSQLCommand>& ACommand) const {
+        for (const auto& held : fHeld)
+            if (held.second.SQLCommand.fSecond.get() == ACommand.get()) return true;
+        return false;
+    }
+    IPtr<IQxApplicationContext> DescriptorContext() {
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        if (!fSettings->DescriptorContext) throw TError(u"Backend nemá repozitár s popisom tried.");
+        return fSettings->DescriptorContext;
+    }
     void EnsureSchema() {
         if (fSchemaReady) return;
         String rest = CReposSchema;
@@ -456,6 +520,10 @@ private:
     }
 
     String fFile;
+    std::shared_ptr<THostSessionSettings> fSettings;
+    TGUID fConnectionID;
+    std::map<TGUID, IPtr<IRc<TQxPersistSQLClassDescriptor>>> fClassDescriptors;
+    std::map<TGUID, IPtr<IRc<TQxBOExtraFieldsDescriptor>>> fExtraFields;
     IPtr<IQxClientInfo> fClient;
     IPtr<IQxPstConnection> fConnection;
     IPtr<IQxComStorage> fRepository;
@@ -498,7 +566,18 @@ struct TQxHostBackendService::TSessionEntry {
     std::mutex RunLock; // one command at a time per session
 };
 
-TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile) : fDatabaseFile(ADatabaseFile) {}
+TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile)
+    : fDatabaseFile(ADatabaseFile), fSettings(std::make_shared<THostSessionSettings>()) {}
+
+void TQxHostBackendService::SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext) {
+    std::lock_guard<std::mutex> g(fSettings->Lock);
+    fSettings->DescriptorContext = AContext;
+}
+
+void TQxHostBackendService::SetProfiler(const IPtr<IQxProfiler>& AProfiler) {
+    std::lock_guard<std::mutex> g(fSettings->Lock);
+    fSettings->Profiler = AProfiler;
+}
 
 TQxHostBackendService::~TQxHostBackendService() = default;
 
@@ -513,7 +592,8 @@ std::shared_ptr<TQxHostBackendService::TSessionEntry> TQxHostBackendService::Ent
     auto& entry = fSessions[id];
     if (!entry) {
         entry = std::make_shared<TSessionEntry>();
-        entry->Session = IPtr<ISession>(new THostSession(fDatabaseFile, fClient.get()));
+        const TGUID connectionID = AConnection.GetIsJust() ? AConnection.fValue.ID : TGUID{};
+        entry->Session = IPtr<ISession>(new THostSession(fDatabaseFile, fClient.get(), fSettings, connectionID));
         entry->DeliveredKeys = CFxHashSetFactory<String>::New();
     }
     return entry;
