@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/Backend.Types.h"
+#include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
 #include "persist/uParams.h"
@@ -18,6 +19,7 @@ public:
         InitializeBackendTypes();
         InitializeuPersistDescriptors();
         InitializeuRepObj();
+        InitializeuDataProtectionClassDescriptors();
     }
     void TearDown() override { FinalizeBackendTypes(); }
 };
