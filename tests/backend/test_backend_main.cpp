@@ -1,6 +1,7 @@
 // Start-up of the units the backend tests use.
 #include <gtest/gtest.h>
 
+#include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uPersistDescriptors.h"
@@ -17,11 +18,15 @@ public:
         InitializeuParams();
         InitializeuParamsStream();
         InitializeBackendTypes();
+        InitializeBackendSvc();
         InitializeuPersistDescriptors();
         InitializeuRepObj();
         InitializeuDataProtectionClassDescriptors();
     }
-    void TearDown() override { FinalizeBackendTypes(); }
+    void TearDown() override {
+        FinalizeBackendSvc();
+        FinalizeBackendTypes();
+    }
 };
 
 const auto* const gBackend = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);
