@@ -20,6 +20,10 @@ class TQxCustomRowBuffer;
 class TQxInputRowBuffer;
 class TQxMultiRowsBuffer;
 class TQxRowBufferStructure;
+class TQxPersistSQLClassDescriptor;
+class TQxBOExtraFieldsDescriptor;
+class IQxProfiler;
+template <class T> class IRc;
 
 // A prepared statement of the session; parameters are ":NAME" and bound by column name from an input
 // row buffer.
@@ -118,6 +122,12 @@ public:
     virtual bool GetHoldSQLCommand(const String& AHoldId, struct THoldSQLCommand& AResult) = 0;
     virtual void ReleaseHoldSQLCommand(const String& AHoldId) = 0;
     virtual String CreateOID(const TGUID& AClassId) = 0;
+    // The statements of a persistent class; raises when the class has none.
+    virtual IPtr<IRc<TQxPersistSQLClassDescriptor>> GetClassDescriptor(const TGUID& APersistClassId) = 0;
+    // The extra fields the session's connection adds to the class's table (possibly none).
+    virtual IPtr<IRc<TQxBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& APersistClassId) = 0;
+    // Nil when nothing measures the session.
+    virtual IPtr<IQxProfiler> GetProfiler() = 0;
     virtual void CreateDatabase(const String& AParameters) = 0;
     virtual void DropDatabase(const String& AParameters) = 0;
     virtual String TestConnection(const String& AParameters) = 0;

@@ -7,6 +7,10 @@
 #include "backend/iDBTypes.h"
 #include "backend/uData.h"
 #include "backend/uHostStorage.h"
+#include "backend/uPersistDescriptors.h"
+#include "persist/uParams.h"
+#include "profiler/iProfiler.h"
+#include "runtime/Rc.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/Classes.h"
@@ -375,10 +379,14 @@ class THostSession : public TInterfacedObject, public ISession {
     QX_CLASS(THostSession, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, ISession)
 public:
-    THostSession(const String& AFile, const THostClientDescription* AClient) : fFile(AFile) {
+    THostSession(const String& AFile, const THostClientDescription* AClient,
+                 const std::shared_ptr<THostSessionSettings>& ASettings, const TGUID& AConnectionID)
+        : fFile(AFile), fSettings(ASettings), fConnectionID(AConnectionID) {
         if (AClient) fClient = IPtr<IQxClientInfo>(new THostMachine(*AClient));
     }
     ~THostSession() override {
+        fClassDescriptors.clear();
+        fExtraFields.clear();
         fHeld.clear();
         fCommands.clear();
         fRepository = nullptr;
@@ -425,6 +433,32 @@ public:
         st->Step();
         return IntToStr(Connection()->Db().LastInsertRowID());
     }
+    IPtr<IRc<TQxPersistSQLClassDescriptor>> GetClassDescriptor(const TGUID& APersistClassId) override {
+        auto it = fClassDescriptors.find(APersistClassId);
+        if (it != fClassDescriptors.end()) return it->second;
+        IPtr<IQxApplicationContext> context = DescriptorContext();
+        auto* d = new TQxPersistSQLClassDescriptor(context);
+        IPtr<IRc<TQxPersistSQLClassDescriptor>> rc = TRc<TQxPersistSQLClassDescriptor>::New(d);
+        if (QRLGuid::IsNull(APersistClassId) || !d->Open(APersistClassId, toReadOnly))
+            throw TError(u"Perzistentná trieda " + QRLGuid::Pack(APersistClassId) + u" nemá popis príkazov.");
+        fClassDescriptors[APersistClassId] = rc;
+        return rc;
+    }
+    IPtr<IRc<TQxBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& APersistClassId) override {
+        auto it = fExtraFields.find(APersistClassId);
+        if (it != fExtraFields.end()) return it->second;
+        const String table = GetClassDescriptor(APersistClassId)->Get()->TableName();
+        auto* d = new TQxBOExtraFieldsDescriptor(DescriptorContext());
+        IPtr<IRc<TQxBOExtraFieldsDescriptor>> rc = TRc<TQxBOExtraFieldsDescriptor>::New(d);
+        // a table without a stored list has no extra fields
+        if (!d->Open(fConnectionID, table, toReadOnly)) d->BOExtraFields()->Clear();
+        fExtraFields[APersistClassId] = rc;
+        return rc;
+    }
+    IPtr<IQxProfiler> GetProfiler() override {
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        return fSettings->Profiler;
+    }
     void CreateDatabase(const String&) override { EnsureSchema(); }
     void DropDatabase(const String&) override {
         fHeld.clear();
@@ -444,6 +478,11 @@ private:
         if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile));
         return static_cast<THostConnection*>(fConnection.get());
     }
+    IPtr<IQxApplicationContext> DescriptorContext() {
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        if (!fSettings->DescriptorContext) throw TError(u"Backend nemá repozitár s popisom tried.");
+        return fSettings->DescriptorContext;
+    }
     void EnsureSchema() {
         if (fSchemaReady) return;
         String rest = CReposSchema;
@@ -456,6 +495,10 @@ private:
     }
 
     String fFile;
+    std::shared_ptr<THostSessionSettings> fSettings;
+    TGUID fConnectionID;
+    std::map<TGUID, IPtr<IRc<TQxPersistSQLClassDescriptor>>> fClassDescriptors;
+    std::map<TGUID, IPtr<IRc<TQxBOExtraFieldsDescriptor>>> fExtraFields;
     IPtr<IQxClientInfo> fClient;
     IPtr<IQxPstConnection> fConnection;
     IPtr<IQxComStorage> fRepository;
@@ -498,7 +541,18 @@ struct TQxHostBackendService::TSessionEntry {
     std::mutex RunLock; // one command at a time per session
 };
 
-TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile) : fDatabaseFile(ADatabaseFile) {}
+TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile)
+    : fDatabaseFile(ADatabaseFile), fSettings(std::make_shared<THostSessionSettings>()) {}
+
+void TQxHostBackendService::SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext) {
+    std::lock_guard<std::mutex> g(fSettings->Lock);
+    fSettings->DescriptorContext = AContext;
+}
+
+void TQxHostBackendService::SetProfiler(const IPtr<IQxProfiler>& AProfiler) {
+    std::lock_guard<std::mutex> g(fSettings->Lock);
+    fSettings->Profiler = AProfiler;
+}
 
 TQxHostBackendService::~TQxHostBackendService() = default;
 
@@ -513,7 +567,8 @@ std::shared_ptr<TQxHostBackendService::TSessionEntry> TQxHostBackendService::Ent
     auto& entry = fSessions[id];
     if (!entry) {
         entry = std::make_shared<TSessionEntry>();
-        entry->Session = IPtr<ISession>(new THostSession(fDatabaseFile, fClient.get()));
+        const TGUID connectionID = AConnection.GetIsJust() ? AConnection.fValue.ID : TGUID{};
+        entry->Session = IPtr<ISession>(new THostSession(fDatabaseFile, fClient.get(), fSettings, connectionID));
         entry->DeliveredKeys = CFxHashSetFactory<String>::New();
     }
     return entry;

@@ -33,6 +33,15 @@ struct THostClientDescription {
 };
 
 class TQxHostBackendService;
+class IQxApplicationContext;
+class IQxProfiler;
+
+// What every session of a service reads its descriptors from and reports its work to.
+struct THostSessionSettings {
+    std::mutex Lock;
+    IPtr<IQxApplicationContext> DescriptorContext;
+    IPtr<IQxProfiler> Profiler;
+};
 
 // A backend service over one SQLite database file; sessions are kept per session ID of the connection.
 class TQxHostBackendService : public TInterfacedObject, public IService {
@@ -52,6 +61,10 @@ public:
     // The client description new sessions get; none by default.
     void SetClientDescription(const THostClientDescription* AClient);
     const String& DatabaseFile() const { return fDatabaseFile; }
+    // The application context whose repository holds the persistent-class and extra-field descriptors.
+    void SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext);
+    // The profiler the sessions report their entity operations to; nil for none.
+    void SetProfiler(const IPtr<IQxProfiler>& AProfiler);
 
 private:
     struct TSessionEntry;
@@ -61,6 +74,7 @@ private:
     std::mutex fLock;
     std::map<TGUID, std::shared_ptr<TSessionEntry>> fSessions;
     std::unique_ptr<THostClientDescription> fClient;
+    std::shared_ptr<THostSessionSettings> fSettings;
 };
 
 class TQxTCPListener;

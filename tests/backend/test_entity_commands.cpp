@@ -1,0 +1,303 @@
+// The entity commands against a temporary company database: load, existence, insert, update with the
+// optimistic version, delete and count, cached loads, object IDs taken from a nested step, transactions,
+// the administrative commands, the wire form of every command and the same work over loopback.
+#include <gtest/gtest.h>
+
+#include "EntityTestSupport.h"
+
+using namespace Core::Types;
+using namespace backend_test;
+
+namespace {
+
+Integer ErrorCodeOf(const std::function<void()>& AProc) {
+    try {
+        AProc();
+    } catch (const QxError& E) {
+        return E.ErrorCode();
+    }
+    return 0;
+}
+
+TEST(EntityCommands, InsertLoadUpdateDeleteAndCount) {
+    EntityHost h;
+    h.Insert(u"A000000001", u"Alfa", 10);
+    h.Insert(u"A000000002", u"Beta", 20);
+    EXPECT_EQ(h.Count(), 2);
+
+    IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false)));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Key(), QRLGuid::Pack(CAccounts) + u"A000000001");
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Alfa");
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"VER"), u"1");
+
+    // the version the client holds decides: a stale one changes nothing and says so
+    h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa 2", 11, 1)));
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa 2");
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"VER"), u"2");
+    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"X", 0, 1))); }), 18);
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa 2");
+
+    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    EXPECT_EQ(h.Count(), 2);
+    h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 2));
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_FALSE(h.Load(u"A000000001"));
+    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 2)); }), 18);
+}
+
+// A write that touched nothing is refused whatever its statement begins with.
+TEST(EntityCommands, AWriteThatTouchedNothingRaisesForEveryStatement) {
+    struct Case {
+        const char16_t* Update;
+        const char16_t* Delete;
+    } cases[] = {
+        {u"update ACCOUNTS SET VER = VER + 1, NAME = :NAME WHERE ID = :ID AND VER = :VER",
+         u"delete from ACCOUNTS WHERE ID = :ID AND VER = :VERSION"},
+        {u"  /* optimistic */ UPDATE ACCOUNTS SET VER = VER + 1, NAME = :NAME WHERE ID = :ID AND VER = :VER",
+         u"\n-- versioned\nDELETE FROM ACCOUNTS WHERE ID = :ID AND VER = :VERSION"},
+        {u"WITH T AS (SELECT :ID AS K, :VER AS V, :NAME AS N) UPDATE ACCOUNTS SET NAME = (SELECT N FROM T) "
+         u"WHERE ID = (SELECT K FROM T) AND VER = (SELECT V FROM T)",
+         u"WITH T AS (SELECT :ID AS K, :VERSION AS V) DELETE FROM ACCOUNTS WHERE ID = (SELECT K FROM T) AND VER = (SELECT V FROM T)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Update));
+        EntityHost h;
+        h.WriteAccounts(CAccountsBlind, c.Update, c.Delete);
+        h.Insert(u"A000000001", u"Alfa", 10);
+        IPtr<IRc<TQxInputRowBuffer>> stale = EntityHost::Account(u"A000000001", u"Zmena", 0, 7);
+        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TUpdateEntityCmd::New(CAccountsBlind, stale)); }), 18);
+        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccountsBlind, u"A000000001", 7)); }), 18);
+        EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa");
+        // the current version passes
+        h.Run(TUpdateEntityCmd::New(CAccountsBlind, EntityHost::Account(u"A000000001", u"Zmena", 0, 1)));
+        EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Zmena");
+    }
+}
+
+TEST(EntityCommands, EmptyObjectIdsTouchNoDatabase) {
+    EntityHost h;
+    h.Insert(u"0000000000", u"Nula", 0);
+    for (const char16_t* id : {u"0000000000", u"          ", u"123", u"", u"A0000000011"}) {
+        SCOPED_TRACE(ToUtf8(id));
+        EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TLoadEntityCmd::New(CAccounts, id, true))));
+        EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, id)))->Value().AsBoolean());
+    }
+    EXPECT_EQ(h.Context->GetCachedKeys()->GetCount(), 0);
+}
+
+TEST(EntityCommands, CachedLoadsAnswerTheKeyTheSecondTime) {
+    EntityHost h;
+    h.Insert(u"A000000001", u"Alfa", 10);
+    const String key = QRLGuid::Pack(CAccounts) + u"A000000001";
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(key));
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
+    IPtr<ICachedMsg> cached = Supports<ICachedMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true)));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->Key(), key);
+    // an uncached load still answers the row
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    // a missing row answers empty and records nothing
+    EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000009", true))));
+    EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(QRLGuid::Pack(CAccounts) + u"A000000009"));
+    EXPECT_TRUE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000001")))->Value().AsBoolean());
+    EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000009")))->Value().AsBoolean());
+}
+
+TEST(EntityCommands, AChildStepLoadsTheRowItsParentNames) {
+    EntityHost h;
+    h.Insert(u"B000000001", u"Rodič", 1);
+    h.Insert(u"A000000001", u"Dieťa", 2, u"B000000001");
+    IPtr<IMsg> m = h.Run(TNestedCmd::New(u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false),
+                                         TLoadEntityCmd::New(CAccounts, u"P.PARENT", false)));
+    IPtr<INestedMsg> nested = Supports<INestedMsg>(m);
+    ASSERT_TRUE(nested);
+    IPtr<ILoadEntityMsg> child = Supports<ILoadEntityMsg>(nested->Child());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Key(), QRLGuid::Pack(CAccounts) + u"B000000001");
+    EXPECT_EQ(EntityHost::Field(child->Row(), u"NAME"), u"Rodič");
+    // the same existence test; an undefined name is taken as the text itself
+    IPtr<INestedMsg> exists = Supports<INestedMsg>(h.Run(TNestedCmd::New(
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.parent"))));
+    ASSERT_TRUE(exists);
+    EXPECT_TRUE(Supports<IValueMsg>(exists->Child())->Value().AsBoolean());
+    IPtr<INestedMsg> literal = Supports<INestedMsg>(h.Run(TNestedCmd::New(
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.NOTHING"))));
+    EXPECT_FALSE(Supports<IValueMsg>(literal->Child())->Value().AsBoolean());
+}
+
+TEST(EntityCommands, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
+    EntityHost h;
+    IPtr<IQxPstConnection> connection = h.Context->GetSession()->GetConnection();
+    h.Run(TStartTransactionCmd::New(taReadCommited));
+    h.Insert(u"A000000001", u"Alfa", 10);
+    h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa 2", 11, 1)));
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_TRUE(connection->InTransaction());
+    h.Run(TRollbackTransactionCmd::New());
+    EXPECT_EQ(h.Count(), 0);
+
+    h.Insert(u"A000000001", u"Alfa", 10);
+    EXPECT_FALSE(connection->InTransaction());
+    h.Run(TStartTransactionCmd::New(taSerializable));
+    h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1));
+    h.Run(TCommitTransactionCmd::New());
+    EXPECT_EQ(h.Count(), 0);
+    // a failed write of its own transaction leaves no transaction open
+    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    EXPECT_FALSE(connection->InTransaction());
+}
+
+TEST(EntityCommands, ExtraFieldsOfTheConnectionJoinTheStatements) {
+    TSessionConnectionItem item = TSessionConnectionItem::Create(QxGuid("{9E1D3C5A-7B2F-4A60-8C14-D2E3F4A5B6C7}"), false,
+                                                                 String(), u"test", false);
+    item.SessionID = QxGuid("{9E1D3C5A-7B2F-4A60-8C14-D2E3F4A5B6C8}");
+    EntityHost h(Maybe::Just(item));
+    {
+        TQxBOExtraFieldsDescriptor w(h.Repos.Context);
+        ASSERT_TRUE(w.Open(item.ID, u"ACCOUNTS", toWriteOnly));
+        w.BOExtraFields()->NewFromDataType(dtString, u"NOTE");
+        w.Flush();
+    }
+    IPtr<IRc<TQxInputRowBuffer>> p = EntityHost::Account(u"A000000001", u"Alfa", 1);
+    p->Get()->NewStrData(u"NOTE", u"poznámka");
+    h.Run(TInsertEntityCmd::New(CAccounts, p));
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NOTE"), u"poznámka");
+    IPtr<IRc<TQxInputRowBuffer>> u = EntityHost::Account(u"A000000001", u"Alfa", 1, 1);
+    u->Get()->NewStrData(u"NOTE", u"iná");
+    h.Run(TUpdateEntityCmd::New(CAccounts, u));
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NOTE"), u"iná");
+}
+
+TEST(EntityCommands, ProfilerSeesEveryOperationByItsLabel) {
+    EntityHost h;
+    IPtr<TRecordingProfiler> profiler(new TRecordingProfiler());
+    h.Service->SetProfiler(IPtr<IQxProfiler>(profiler.get()));
+    h.Insert(u"A000000001", u"Alfa", 10);
+    h.Load(u"A000000001");
+    h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa 2", 11, 1)));
+    h.Count();
+    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    const String c = QRLGuid::Pack(CAccounts);
+    const std::vector<String> expected = {u"+Insert@" + c, u"-Insert@" + c, u"+Load@" + c,        u"-Load@" + c,
+                                          u"+Save@" + c,   u"-Save@" + c,   u"+ObjectCount@" + c, u"-ObjectCount@" + c,
+                                          u"+Delete@" + c, u"-Delete@" + c};
+    EXPECT_EQ(profiler->Calls, expected);
+    profiler->Enabled = false;
+    h.Count();
+    EXPECT_EQ(profiler->Calls.size(), expected.size());
+}
+
+TEST(EntityCommands, AdministrativeCommands) {
+    EntityHost h;
+    const String first = VarToStr(Supports<IValueMsg>(h.Run(TCreateOIDCmd::New(CAccounts)))->Value());
+    const String second = VarToStr(Supports<IValueMsg>(h.Run(TCreateOIDCmd::New(CAccounts)))->Value());
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TGetDBVersionCmd::New()))->Value()).substr(0, 7), u"SQLite ");
+    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TTestConnectionCmd::New(u"x")))->Value()).substr(0, 7), u"SQLite ");
+    EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TSetClientIdentifierCmd::New(u"klient"))));
+    IPtr<ISession> s = h.Context->GetSession();
+    h.Run(TSetRunningTestsCmd::New(true));
+    EXPECT_TRUE(s->RunningTestsStarted());
+    h.Run(TSetRunningTestsCmd::New(false));
+    EXPECT_FALSE(s->RunningTestsStarted());
+    EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TCreateDatabaseCmd::New(CAccounts))));
+}
+
+// Every command travels as its class name and its fields, and reads back the same.
+TEST(EntityCommands, EveryCommandTravelsWithItsFields) {
+    InitializeBackendDb();
+    auto back = [](const IPtr<ICmd>& C) {
+        auto w = MemoryWriter();
+        TCmd::SerializeTo(w, C);
+        return TCmd::DeserializeFrom(RoundTrip(w));
+    };
+    TActionItem action = TActionItem::Create(CAccounts, 7, true);
+    action.ObjId = Maybe::Just<String>(u"A000000001");
+    action.SQL = u"S";
+    action.DataSizeLimit = 99;
+    action.Params->Get()->NewStrData(u"X", u"y");
+    struct Case {
+        IPtr<ICmd> Cmd;
+        std::function<bool(const IPtr<ICmd>&)> Same;
+    } cases[] = {
+        {TStartTransactionCmd::New(taRepeatableRead),
+         [](const IPtr<ICmd>& C) { return Supports<IStartTransactionCmd>(C)->TransactionType() == taRepeatableRead; }},
+        {TCommitTransactionCmd::New(), [](const IPtr<ICmd>& C) { return bool(Supports<ICommitTransactionCmd>(C)); }},
+        {TRollbackTransactionCmd::New(), [](const IPtr<ICmd>& C) { return bool(Supports<IRollbackTransactionCmd>(C)); }},
+        {TLoadEntityCmd::New(CAccounts, u"A1", true),
+         [](const IPtr<ICmd>& C) {
+             auto l = Supports<ILoadEntityCmd>(C);
+             return l->PersistClassId() == CAccounts && l->ObjId() == u"A1" && l->Cached();
+         }},
+        {TEntityExistsCmd::New(CAccounts, u"A2"), [](const IPtr<ICmd>& C) { return Supports<IEntityExistsCmd>(C)->ObjId() == u"A2"; }},
+        {TDeleteEntityCmd::New(CAccounts, u"A3", 5),
+         [](const IPtr<ICmd>& C) { return Supports<IDeleteEntityCmd>(C)->ObjVer() == 5 && Supports<IDeleteEntityCmd>(C)->ObjId() == u"A3"; }},
+        {TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A4", u"N", 1)),
+         [](const IPtr<ICmd>& C) { return Supports<IInsertEntityCmd>(C)->Params()->Get()->GetStrData(u"ID") == u"A4"; }},
+        {TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A5", u"N", 1)),
+         [](const IPtr<ICmd>& C) { return Supports<IUpdateEntityCmd>(C)->Params()->Get()->GetStrData(u"NAME") == u"N"; }},
+        {TEntityCountCmd::New(CAccounts), [](const IPtr<ICmd>& C) { return Supports<IEntityCountCmd>(C)->PersistClassId() == CAccounts; }},
+        {TExecuteActionCmd::New(action),
+         [](const IPtr<ICmd>& C) {
+             TActionItem a = Supports<IExecuteActionCmd>(C)->Action();
+             // the user flag does not travel
+             return a.Code == 7 && a.ObjId.fValue == u"A000000001" && a.SQL == u"S" && a.DataSizeLimit == 99 &&
+                    !C->GetTriggeredByUser();
+         }},
+        {TPrepareActionCmd::New(action), [](const IPtr<ICmd>& C) { return Supports<IPrepareActionCmd>(C)->Action().Code == 7; }},
+        {TExecuteActionNextDataCmd::New(TActionResult::Create(
+             TRc<TQxParamMultiRowsBuffer>::New(new TQxParamMultiRowsBuffer()), 0, true, 10, u"H")),
+         [](const IPtr<ICmd>& C) { return bool(Supports<IExecuteActionNextDataCmd>(C)); }},
+        {TCreateOIDCmd::New(CAccounts), [](const IPtr<ICmd>& C) { return bool(Supports<ICreateOIDCmd>(C)); }},
+        {TGetDBVersionCmd::New(), [](const IPtr<ICmd>& C) { return bool(Supports<IGetDBVersionCmd>(C)); }},
+        {TSetClientIdentifierCmd::New(u"id"), [](const IPtr<ICmd>& C) { return Supports<ISetClientIdentifierCmd>(C)->Value() == u"id"; }},
+        {TCreateDatabaseCmd::New(CAccounts), [](const IPtr<ICmd>& C) { return Supports<ICreateDatabaseCmd>(C)->ConnectionId() == CAccounts; }},
+        {TDropDatabaseCmd::New(CAccounts), [](const IPtr<ICmd>& C) { return Supports<IDropDatabaseCmd>(C)->ConnectionId() == CAccounts; }},
+        {TSetRunningTestsCmd::New(true), [](const IPtr<ICmd>& C) { return Supports<ISetRunningTestsCmd>(C)->IsRunning(); }},
+        {TTestConnectionCmd::New(u"p"), [](const IPtr<ICmd>& C) { return bool(Supports<ITestConnectionCmd>(C)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Cmd->GetClassName()));
+        IPtr<ICmd> read = back(c.Cmd);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->GetClassName(), c.Cmd->GetClassName());
+        EXPECT_TRUE(c.Same(read));
+    }
+    EXPECT_TRUE(TExecuteActionCmd::New(action)->GetTriggeredByUser());
+    // a transaction type outside the enumeration is refused as it is read
+    auto w = MemoryWriter();
+    w->WriteString(u"TStartTransactionCmd");
+    w->WriteInteger(9);
+    EXPECT_THROW(TCmd::DeserializeFrom(RoundTrip(w)), TError);
+}
+
+TEST(EntityCommands, TheSameWorkOverLoopback) {
+    EntityHost h;
+    TQxBackendServer server(IPtr<IService>(h.Service.get()));
+    IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    auto run = [&](const IPtr<ICmd>& C) { return client->Run(C, NoConnection); };
+    for (int i = 1; i <= 3; ++i)
+        run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A00000000" + IntToStr(i), u"Účet " + IntToStr(i), i)));
+    EXPECT_EQ(Supports<IValueMsg>(run(TEntityCountCmd::New(CAccounts)))->Value().AsInteger(), 3);
+    IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(run(TLoadEntityCmd::New(CAccounts, u"A000000002", true)));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Účet 2");
+    EXPECT_EQ(VarToStr(m->NewEnv()->Apply(u"name")), u"Účet 2");
+    EXPECT_TRUE(Supports<ICachedMsg>(run(TLoadEntityCmd::New(CAccounts, u"A000000002", true))));
+    run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Nový", 5, 1)));
+    try {
+        run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Starý", 5, 1)));
+        FAIL();
+    } catch (const ETCPRemoteError& E) {
+        EXPECT_NE(E.Message().find(u"Záznam bol zmenený iným užívateľom"), String::npos);
+    }
+    run(TDeleteEntityCmd::New(CAccounts, u"A000000002", 2));
+    EXPECT_EQ(Supports<IValueMsg>(run(TEntityCountCmd::New(CAccounts)))->Value().AsInteger(), 2);
+    client = nullptr;
+    server.Stop();
+}
+
+} // namespace
