@@ -329,7 +329,8 @@ TActionResult RunBatchAction(const IPtr<IContext>& AContext, TActionItem& AActio
         Integer offset = 0;
         std::unique_ptr<TQxInputRowBuffer> input(PrepareBatchInput(params, batch, offset));
         IPtr<IRc<TQxParamMultiRowsBuffer>> rows = TRc<TQxParamMultiRowsBuffer>::New(new TQxParamMultiRowsBuffer());
-        command->BindServerInputParams(params);
+        // the input holds the action's parameters at their own positions and the batch columns behind them
+        command->BindServerInputParams(input.get());
         batch->FirstRow();
         Integer rowsAffected = 0;
         bool isSelect = false;

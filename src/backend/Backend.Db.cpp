@@ -20,10 +20,19 @@ void WriteInputBuffer(const IPtr<IQxTCPWriter>& AWriter, const IPtr<IRc<TQxInput
 
 // The macro and object-ID parameters that an action command adds to its statement's input.
 void AddActionParams(const IPtr<IContext>& AContext, TActionItem& AAction) {
-    if (!AAction.Params) AAction.Params = TRc<TQxInputRowBuffer>::New(new TQxInputRowBuffer());
     if (AAction.ObjId.GetIsJust() && !AAction.ObjId.fValue.empty())
         AAction.Params->Get()->NewStrData(u"OBJID", ResolveObjId(AContext, AAction.ObjId.fValue));
     if (!AAction.SQL.empty()) AAction.Params->Get()->NewStrData(u"@{SQL}", AAction.SQL);
+}
+
+// The action a command runs: its own copy of the parameters (a command may run more than once, and in
+// process the caller still holds the buffer), with the object-ID and macro parameters added.
+TActionItem ActionToRun(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+    TActionItem action = AItem;
+    action.Params = TRc<TQxInputRowBuffer>::New(new TQxInputRowBuffer());
+    if (AItem.Params) action.Params->Get()->Assign(AItem.Params->Get());
+    AddActionParams(AContext, action);
+    return action;
 }
 
 } // namespace
@@ -223,9 +232,9 @@ IPtr<IExecuteActionCmd> TExecuteActionCmd::New(const TActionItem& AAction) {
     return IPtr<IExecuteActionCmd>(c);
 }
 IPtr<IMsg> TExecuteActionCmd::Run(const IPtr<IContext>& AContext) {
-    AddActionParams(AContext, fAction);
+    TActionItem action = ActionToRun(AContext, fAction);
     const TActionResult result =
-        fAction.BatchRows ? ExecuteBatchActionSQL(AContext, fAction) : ExecuteActionSQL(AContext, fAction);
+        action.BatchRows ? ExecuteBatchActionSQL(AContext, action) : ExecuteActionSQL(AContext, action);
     return TExecuteActionMsg::New(result);
 }
 void TExecuteActionCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) { fAction.Serialize(AWriter); }
@@ -237,8 +246,8 @@ IPtr<IPrepareActionCmd> TPrepareActionCmd::New(const TActionItem& AAction) {
     return IPtr<IPrepareActionCmd>(c);
 }
 IPtr<IMsg> TPrepareActionCmd::Run(const IPtr<IContext>& AContext) {
-    AddActionParams(AContext, fAction);
-    return TPrepareActionMsg::New(PrepareActionSQL(AContext, fAction));
+    TActionItem action = ActionToRun(AContext, fAction);
+    return TPrepareActionMsg::New(PrepareActionSQL(AContext, action));
 }
 void TPrepareActionCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) { fAction.Serialize(AWriter); }
 void TPrepareActionCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) { fAction.Deserialize(AReader); }

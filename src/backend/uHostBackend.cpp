@@ -313,13 +313,23 @@ private:
     void Bind(TQxInputRowBuffer* AParams) {
         if (!AParams) return;
         TQxRowBufferStructure* s = AParams->Structure();
-        if (fParamIndex.size() != static_cast<size_t>(fStmt->ParamCount())) {
-            fParamIndex.assign(static_cast<size_t>(fStmt->ParamCount()), -1);
+        if (fParamNames.size() != static_cast<size_t>(fStmt->ParamCount())) {
+            fParamNames.clear();
             for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
                 String name = fStmt->ParamName(p);
                 if (!name.empty() && (name[0] == u':' || name[0] == u'@' || name[0] == u'$')) name.erase(0, 1);
-                fParamIndex[static_cast<size_t>(p - 1)] = s->FindField(name);
+                fParamNames.push_back(name);
             }
+        }
+        // positions found for one buffer serve the next only while its columns stand there too
+        bool stale = fParamIndex.size() != fParamNames.size();
+        for (size_t p = 0; !stale && p < fParamNames.size(); ++p) {
+            const Integer c = fParamIndex[p];
+            stale = c < 0 || c >= s->FieldCount() || !SameText(s->Field(c).fFieldName, fParamNames[p]);
+        }
+        if (stale) {
+            fParamIndex.assign(fParamNames.size(), -1);
+            for (size_t p = 0; p < fParamNames.size(); ++p) fParamIndex[p] = s->FindField(fParamNames[p]);
         }
         for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
             const Integer c = fParamIndex[static_cast<size_t>(p - 1)];
@@ -349,6 +359,7 @@ private:
     String fSQL;
     std::unique_ptr<TSQLite3Statement> fStmt;
     std::vector<Integer> fParamIndex;
+    std::vector<String> fParamNames;
     bool fHasRow = false;
     Integer fRowsAffected = 0;
 };
@@ -405,12 +416,14 @@ public:
     }
     Core::Types::TPair<bool, IPtr<IQxSQLCommand>> GetSQLCommand(const String& AKey, const std::function<String(bool&)>& AProvider) override {
         auto it = fCommands.find(AKey);
-        if (it != fCommands.end()) return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
+        // a statement that holds a client's open result is left to that result
+        if (it != fCommands.end() && !IsHeld(it->second))
+            return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
         bool specialised = false;
         const String sql = AProvider(specialised);
         IPtr<IQxSQLCommand> cmd(new THostSQLCommand(Connection(), sql));
         // a text made for this call only is not kept for the next one
-        if (!specialised) fCommands[AKey] = cmd;
+        if (!specialised && it == fCommands.end()) fCommands[AKey] = cmd;
         return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(true, cmd);
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
@@ -425,7 +438,14 @@ public:
         AResult = it->second;
         return true;
     }
-    void ReleaseHoldSQLCommand(const String& AHoldId) override { fHeld.erase(AHoldId); }
+    // The released statement is closed, so that a result left unread holds no read lock.
+    void ReleaseHoldSQLCommand(const String& AHoldId) override {
+        auto it = fHeld.find(AHoldId);
+        if (it == fHeld.end()) return;
+        IPtr<IQxSQLCommand> cmd = it->second.SQLCommand.fSecond;
+        fHeld.erase(it);
+        if (cmd) cmd->Close();
+    }
     String CreateOID(const TGUID& AClassId) override {
         EnsureSchema();
         std::unique_ptr<TSQLite3Statement> st(Connection()->Db().CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
@@ -477,6 +497,11 @@ private:
     THostConnection* Connection() {
         if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile));
         return static_cast<THostConnection*>(fConnection.get());
+    }
+    bool IsHeld(const IPtr<IQxSQLCommand>& ACommand) const {
+        for (const auto& held : fHeld)
+            if (held.second.SQLCommand.fSecond.get() == ACommand.get()) return true;
+        return false;
     }
     IPtr<IQxApplicationContext> DescriptorContext() {
         std::lock_guard<std::mutex> g(fSettings->Lock);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
+#include "backend/Backend.Svc.h"
+#include "system/uAppContext.h"
 
 using namespace Core::Types;
 using namespace backend_test;
@@ -23,6 +25,15 @@ TEST(EntityCommands, InsertLoadUpdateDeleteAndCount) {
     EntityHost h;
     h.Insert(u"A000000001", u"Alfa", 10);
     h.Insert(u"A000000002", u"Beta", 20);
+    // the same prepared statement with the parameters in another order binds each by its name
+    IPtr<IRc<TQxInputRowBuffer>> reordered = TRc<TQxInputRowBuffer>::New(new TQxInputRowBuffer());
+    reordered->Get()->NewStrData(u"PARENT", u"");
+    reordered->Get()->NewFloatData(u"AMOUNT", 30, dtFloat);
+    reordered->Get()->NewStrData(u"NAME", u"Gama");
+    reordered->Get()->NewStrData(u"ID", u"A000000003");
+    h.Run(TInsertEntityCmd::New(CAccounts, reordered));
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000003"), u"NAME"), u"Gama");
+    h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000003", 1));
     EXPECT_EQ(h.Count(), 2);
 
     IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false)));
@@ -303,6 +314,32 @@ TEST(EntityCommands, TheSameWorkOverLoopback) {
     EXPECT_EQ(Supports<IValueMsg>(run(TEntityCountCmd::New(CAccounts)))->Value().AsInteger(), 2);
     client = nullptr;
     server.Stop();
+}
+
+} // namespace
+
+namespace {
+
+// A client runs the commands through the backend service of its application context: several operations
+// travel as one batch, each reply mapped by its own operation.
+TEST(EntityCommands, ThroughTheRunServiceOfAContext) {
+    EntityHost h;
+    RegisterBackendServices(h.Repos.Context, IPtr<IService>(h.Service.get()));
+    const auto none = Maybe::Nothing<TSessionConnectionItem>();
+    Run::Ops(h.Repos.Context, none,
+             {Op::FromCmd(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa", 1))),
+              Op::FromCmd(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Beta", 2)))});
+    auto count = Op::FromCmd<Integer>(TEntityCountCmd::New(CAccounts),
+                                      [](IPtr<IMsg> M) { return Integer(Supports<IValueMsg>(M)->Value().AsInteger()); });
+    auto name = Op::FromCmd<String>(TLoadEntityCmd::New(CAccounts, u"A000000002", false), [](IPtr<IMsg> M) {
+        return VarToStr(M->NewEnv()->Apply(u"NAME"));
+    });
+    auto both = Run::Ops<Core::Types::TPair<Integer, String>>(h.Repos.Context, none,
+                                                 TVec<TOp<Core::Types::TPair<Integer, String>>>::FromArray({Op::Zip(count, name)}));
+    ASSERT_EQ(both.GetCount(), 1);
+    EXPECT_EQ(both.GetItem(0).fFirst, 2);
+    EXPECT_EQ(both.GetItem(0).fSecond, u"Beta");
+    BackendSvcThreadFinalize();
 }
 
 } // namespace
