@@ -82,6 +82,13 @@ public:
     virtual TGUID GetTimestamp() = 0;
 };
 
+// Renews a storage's timestamp (the backend's repository command).
+class IQxStorageTimestamp : public IInterface {
+public:
+    QX_INTERFACE_ID("{0E4C7A92-5B1D-4F36-A8E2-7C9D1B3F5A64}")
+    virtual void SetTimestamp(const TGUID& AValue) = 0;
+};
+
 // The server storage component's own interface, through which its storage is reached.
 class IQxServerComStorage : public IInterface {
 public:

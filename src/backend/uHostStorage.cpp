@@ -149,9 +149,9 @@ std::string TrimAscii(const std::string& A) {
     return A.substr(b, e - b);
 }
 
-class THostStorage : public TInterfacedObject, public IQxComStorage {
+class THostStorage : public TInterfacedObject, public IQxComStorage, public IQxStorageTimestamp {
     QX_CLASS(THostStorage, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxComStorage)
+    QX_INTERFACES(TInterfacedObject, IQxComStorage, IQxStorageTimestamp)
 public:
     THostStorage(const IPtr<IInterface>& AOwner, TSQLite3Database& ADb) : fOwner(AOwner), fDb(ADb) { EnsureSchema(); }
     explicit THostStorage(const String& AFileName) : fOwnDb(std::make_unique<TSQLite3Database>()), fDb(*fOwnDb) {
@@ -462,6 +462,11 @@ public:
     TBytes GetStorageBytes() override {
         std::ifstream in(ToUtf8(fDb.FileName()), std::ios::binary);
         return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void SetTimestamp(const TGUID& AValue) override {
+        TStmt st(fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D)"));
+        st->BindText(u"D", GUIDToString(AValue));
+        st->Step();
     }
     TGUID GetTimestamp() override {
         TStmt st(fDb.CreateStatement(u"SELECT DATA FROM REPOS_INFO WHERE NAME = 'TIMESTAMP'"));

@@ -1,0 +1,82 @@
+#include "backend/Backend.ReposPassword.h"
+
+#include "backend/Backend.Repos.h"
+#include "persist/uParamsScalar.h"
+#include "system/iQALCrypt.h"
+
+namespace {
+
+const char16_t* const SSecurityKey = u"\\SECURITY";
+const char16_t* const SDataValue = u"DATA";
+
+} // namespace
+
+bool SamePassword(const String& A, const String& B) {
+    const size_t n = std::max(A.size(), B.size());
+    uint32_t diff = static_cast<uint32_t>(A.size() ^ B.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t a = i < A.size() ? A[i] : 0;
+        const uint32_t b = i < B.size() ? B[i] : 0;
+        diff |= a ^ b;
+    }
+    return diff == 0;
+}
+
+void SetStoredPassword(const IPtr<IContext>& AContext, const String& APassword) {
+    IPtr<IQxComStorage> s = ReposStorageOf(AContext);
+    s->Set_RootKey(ROOT);
+    const bool opened = s->OpenKey(SSecurityKey, true);
+    QX_ASSERT(opened);
+    s->WriteData(SDataValue, Variant(QALPassword::Scramble(APassword)));
+    s->CloseKey();
+}
+
+String GetStoredPassword(const IPtr<IContext>& AContext) {
+    IPtr<IQxComStorage> s = ReposStorageOf(AContext);
+    s->Set_RootKey(ROOT);
+    if (!s->OpenKey(SSecurityKey, false) || !s->ValueExists(SDataValue)) return String();
+    if (s->GetDataType(SDataValue) == qxBinary) {
+        TQxStringParameter old;
+        old.LoadFromVariant(s->ReadData(SDataValue));
+        // the current form replaces the old value in one write, so a failed write leaves the old one
+        SetStoredPassword(AContext, old.GetAsString());
+        const bool reopened = s->OpenKey(SSecurityKey, false);
+        QX_ASSERT(reopened);
+    }
+    return QALPassword::Unscramble(s->ReadData(SDataValue).AsString());
+}
+
+IPtr<IVerifyPasswordCmd> TVerifyPasswordCmd::New(const String& APassword) {
+    auto* c = new TVerifyPasswordCmd();
+    IPtr<IVerifyPasswordCmd> r(static_cast<IVerifyPasswordCmd*>(c));
+    c->fPassword = APassword;
+    return r;
+}
+
+IPtr<IMsg> TVerifyPasswordCmd::Run(const IPtr<IContext>& AContext) {
+    return TValueMsg::New(Variant(SamePassword(fPassword, GetStoredPassword(AContext))));
+}
+
+IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const String& AOldPassword, const String& ANewPassword) {
+    auto* c = new TSetPasswordCmd();
+    IPtr<ISetPasswordCmd> r(static_cast<ISetPasswordCmd*>(c));
+    c->fOldPassword = AOldPassword;
+    c->fNewPassword = ANewPassword;
+    return r;
+}
+
+void TSetPasswordCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
+    AWriter->WriteString(fOldPassword);
+    AWriter->WriteString(fNewPassword);
+}
+
+void TSetPasswordCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
+    fOldPassword = AReader->ReadString();
+    fNewPassword = AReader->ReadString();
+}
+
+IPtr<IMsg> TSetPasswordCmd::Run(const IPtr<IContext>& AContext) {
+    if (!SamePassword(fOldPassword, GetStoredPassword(AContext))) return TValueMsg::New(Variant(false));
+    SetStoredPassword(AContext, fNewPassword);
+    return TValueMsg::New(Variant(true));
+}
