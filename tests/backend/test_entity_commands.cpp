@@ -343,3 +343,25 @@ TEST(EntityCommands, ThroughTheRunServiceOfAContext) {
 }
 
 } // namespace
+
+namespace {
+
+// Object IDs reach the statements as values only.
+TEST(EntityCommands, ObjectIdsThatLookLikeSqlFindNothing) {
+    EntityHost h;
+    h.Insert(u"A000000001", u"Alfa", 10);
+    for (const char16_t* id : {u"' OR 1=1--", u"A0' OR '1'", u"1;DELETE  ", u"%%%%%%%%%%"}) {
+        SCOPED_TRACE(ToUtf8(id));
+        EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TLoadEntityCmd::New(CAccounts, id, false))));
+        EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, id)))->Value().AsBoolean());
+        TActionItem a = TActionItem::Create(CAccounts, 2, true);
+        a.ObjId = Maybe::Just<String>(id);
+        a.Params->Get()->NewFloatData(u"DELTA", 5, dtFloat);
+        EXPECT_EQ(Supports<IExecuteActionMsg>(h.Run(TExecuteActionCmd::New(a)))->Result().RowsAffected, 0);
+        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, id, 1)); }), 18);
+    }
+    EXPECT_EQ(h.Count(), 1);
+    EXPECT_DOUBLE_EQ(h.Load(u"A000000001")->Get()->GetFloatData(3), 10);
+}
+
+} // namespace
