@@ -4,6 +4,14 @@
 
 #include "backend/Backend.Types.h"
 
+struct TActionItem;
+struct TActionResult;
+class TQxParameters;
+class IEntityQuery;
+class IEntityValues;
+class IQxObjectSpace;
+template <class T> class IRc;
+
 template <class T> class TOp {
 public:
     TOp() = default;
@@ -121,6 +129,44 @@ public:
     template <class T> static TOp<TVoid> Void(const TOp<T>& AOp) {
         return Map<T, TVoid>(AOp, [](T) { return TVoid{}; });
     }
+
+    // The entity commands (backend/Backend.Db.Ops.cpp); a reply of another kind than the handler reads
+    // fails the handler's interface conversion.
+    static TOp<TVoid> StartTransaction(TQxTransactionType ATransactionType);
+    static TOp<TVoid> CommitTransaction();
+    static TOp<TVoid> RollbackTransaction();
+    static TOp<TVoid> SetClientIdentifier(const String& AValue);
+    static TOp<TVoid> CreateDatabase(const TGUID& AConnectionId);
+    static TOp<TVoid> DropDatabase(const TGUID& AConnectionId);
+    static TOp<TVoid> SetRunningTests(bool AValue);
+    static TOp<TVoid> DeleteEntity(const TGUID& APersistClassId, const String& AObjId, Integer AObjVer);
+    static TOp<TVoid> InsertEntity(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams);
+    static TOp<TVoid> InsertEntity(const TGUID& APersistClassId, const Core::Types::TProcRef<TQxInputRowBuffer*>& AFill);
+    // The parameter list, then a string field "OBJID" of AObjId.
+    static TOp<TVoid> InsertEntity(const TGUID& APersistClassId, const String& AObjId, TQxParameters* AParams);
+    static TOp<TVoid> UpdateEntity(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams);
+    static TOp<TVoid> UpdateEntity(const TGUID& APersistClassId, const Core::Types::TProcRef<TQxInputRowBuffer*>& AFill);
+    static TOp<TVoid> UpdateEntity(const TGUID& APersistClassId, const String& AObjId, TQxParameters* AParams);
+    static TOp<String> CreateOID(const TGUID& AClassId);
+    static TOp<String> GetDBVersion();
+    static TOp<String> TestConnection(const String& AConnectionParams);
+    static TOp<Integer> EntityCount(const TGUID& APersistClassId);
+    static TOp<bool> EntityExists(const TGUID& APersistClassId, const String& AObjId);
+    static TOp<TActionResult> ExecuteAction(const TActionItem& AAction);
+    static TOp<TVoid> ExecuteVoidAction(const TActionItem& AAction);
+    static TOp<TActionResult> PrepareAction(const TActionItem& AAction);
+    static TOp<TActionResult> ExecuteActionNextData(const TActionResult& APrevious);
+
+    // An entity with every referenced entity its query names, in one round trip (backend/Backend.Db.Load.cpp);
+    // QxError 1107 when the entity does not exist. With a cache, rows the backend context already sent
+    // come from it, and every row sent in full is put into it.
+    static TOp<IPtr<IEntityValues>> LoadEntity(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                               const String& AObjId,
+                                               const IPtr<IQxDictionary<String, IPtr<IEntityValues>>>& ACache);
+    static TOp<IPtr<IEntityValues>> LoadEntity(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                               const String& AObjId);
+    // One row by persist class and object ID.
+    static TOp<IPtr<IEntityValues>> LoadEntity(const TGUID& APersistClassId, const String& AObjId, bool ACached);
 };
 
 // Runs AFunc in a read-committed transaction of the session's connection when none is open (and the

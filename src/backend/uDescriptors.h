@@ -1,18 +1,15 @@
 // Descriptors: persistent definitions kept in one key of the repository each. TQxCustomDescriptor knows
 // its key (a root and a path), its open mode, owns its repository and writes its parameter list as named
 // values; TQxVersionStreamedDescriptor keeps the whole object, streamed with its version, in the binary
-// value "Data" of the key DescriptorKey\ID. TQxCustomDescriptorIterator walks the descriptors kept as
-// subkeys of one key.
+// value "Data" of the key DescriptorKey\ID.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "backend/uRepos.h"
 #include "persist/uPersistent.h"
 
 class TQxParameters;
-class TStringList;
 class TQxCustomDescriptor;
 
 // The class reference of descriptors: the virtual constructor with the application context.
@@ -140,50 +137,4 @@ protected:
 private:
     Integer fReadVersion = 0;
     String fID;
-};
-
-// Walks the descriptors kept as subkeys of one repository key; owns the descriptors it hands out.
-class TQxCustomDescriptorIterator : public TObject {
-    QX_CLASS(TQxCustomDescriptorIterator, TObject)
-public:
-    TQxCustomDescriptorIterator(const IPtr<IQxApplicationContext>& AAppContext, TQxDescriptorClass ADescriptorClass,
-                                const String& AKey);
-    ~TQxCustomDescriptorIterator() override;
-
-    // Made on first use (root ROOT, the key opened and created when missing).
-    TQxRepository* Repository();
-    // Raises ERepositoryAlreadyAssigned while one is held.
-    void CreateRepository();
-    void Refresh();
-    Integer GetCount();
-    TQxVersionStreamedDescriptor* GetItems(Integer AIndex);
-    // The cached descriptor of an item whose key exists, else nil.
-    TQxVersionStreamedDescriptor* ItemByName(const String& AIdent);
-    // Creates the item's key, records its name and answers its descriptor.
-    TQxVersionStreamedDescriptor* NewItem(const String& AName);
-    // False when the name is not in the list.
-    bool DeleteItem(const String& AName);
-    TStringList* Names();
-    const String& Key() const { return fKey; }
-    const IPtr<IQxApplicationContext>& AppContext() const { return fAppContext; }
-
-protected:
-    virtual TQxVersionStreamedDescriptor* NewDescriptor();
-    // The descriptor of an item, opened for reading (one-entry cache).
-    virtual TQxVersionStreamedDescriptor* GetDescriptor(const String& AName);
-    // A new descriptor of an item, opened for reading, not cached.
-    virtual TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName);
-    // Fills the list of item names.
-    virtual void LoadNames(TStringList* ANames) = 0;
-
-private:
-    IPtr<IQxApplicationContext> fAppContext;
-    TQxDescriptorClass fDescriptorClass;
-    String fKey;
-    std::unique_ptr<TQxRepository> fRepository;
-    std::unique_ptr<TStringList> fNames;
-    bool fLoaded = false;
-    std::vector<std::unique_ptr<TQxVersionStreamedDescriptor>> fOwned;
-    TQxVersionStreamedDescriptor* fCached = nullptr;
-    String fCachedName;
 };

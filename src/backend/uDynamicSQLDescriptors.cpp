@@ -678,9 +678,9 @@ void LoadSubKeyNames(TQxCustomDescriptorIterator* AIterator, TStringList* ANames
 TQxDynamicSQLIterator::TQxDynamicSQLIterator(const IPtr<IQxApplicationContext>& AAppContext)
     : TQxCustomDescriptorIterator(AAppContext, TQxDynamicSQLDescriptor::StaticDescriptorClass(), u"\\DYNSQL\\DYNSQLS\\") {}
 
-TQxVersionStreamedDescriptor* TQxDynamicSQLIterator::CreateDescriptor(const String& AName) {
-    TQxVersionStreamedDescriptor* d = NewDescriptor();
-    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d)) p->Open(QRLGuid::Unpack(AName), toReadOnly);
+std::unique_ptr<TQxCustomDescriptor> TQxDynamicSQLIterator::CreateDescriptor(const String& AName) {
+    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
+    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d.get())) p->Open(QRLGuid::Unpack(AName), toReadOnly);
     return d;
 }
 
@@ -703,9 +703,9 @@ bool TQxDynamicSQLIterator::DeleteSQL(const TGUID& AGuid) {
 TQxProgPointIterator::TQxProgPointIterator(const IPtr<IQxApplicationContext>& AAppContext)
     : TQxCustomDescriptorIterator(AAppContext, TQxProgPointDescriptor::StaticDescriptorClass(), u"\\DYNSQL\\PROGPOINTS\\") {}
 
-TQxVersionStreamedDescriptor* TQxProgPointIterator::CreateDescriptor(const String& AName) {
-    TQxVersionStreamedDescriptor* d = NewDescriptor();
-    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d)) p->Open(QRLGuid::Unpack(AName), toReadOnly);
+std::unique_ptr<TQxCustomDescriptor> TQxProgPointIterator::CreateDescriptor(const String& AName) {
+    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
+    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d.get())) p->Open(QRLGuid::Unpack(AName), toReadOnly);
     return d;
 }
 
@@ -740,9 +740,10 @@ TQxCustomProgPointRelationsIterator::TQxCustomProgPointRelationsIterator(const I
                                                                          const String& ARootKey, const TGUID& AMaster)
     : TQxCustomDescriptorIterator(AAppContext, AClass, RelationsKey(ARootKey, AMaster)), fMaster(AMaster) {}
 
-TQxVersionStreamedDescriptor* TQxCustomProgPointRelationsIterator::CreateDescriptor(const String& AName) {
-    TQxVersionStreamedDescriptor* d = NewDescriptor();
-    if (auto* r = dynamic_cast<TQxCustomProgPointRelationDescriptor*>(d)) r->Open(fMaster, QRLGuid::Unpack(AName), toReadOnly);
+std::unique_ptr<TQxCustomDescriptor> TQxCustomProgPointRelationsIterator::CreateDescriptor(const String& AName) {
+    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
+    if (auto* r = dynamic_cast<TQxCustomProgPointRelationDescriptor*>(d.get()))
+        r->Open(fMaster, QRLGuid::Unpack(AName), toReadOnly);
     return d;
 }
 

@@ -381,7 +381,7 @@ public:
     bool DeleteSQL(const TGUID& AGuid);
 
 protected:
-    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    std::unique_ptr<TQxCustomDescriptor> CreateDescriptor(const String& AName) override;
     void LoadNames(TStringList* ANames) override;
 };
 
@@ -393,7 +393,7 @@ public:
     bool DeleteProgPoint(const TGUID& AGuid);
 
 protected:
-    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    std::unique_ptr<TQxCustomDescriptor> CreateDescriptor(const String& AName) override;
     void LoadNames(TStringList* ANames) override;
 };
 
@@ -408,7 +408,7 @@ public:
     bool DeleteRelation(const TGUID& AGuid);
 
 protected:
-    TQxVersionStreamedDescriptor* CreateDescriptor(const String& AName) override;
+    std::unique_ptr<TQxCustomDescriptor> CreateDescriptor(const String& AName) override;
     void LoadNames(TStringList* ANames) override;
 
 private:

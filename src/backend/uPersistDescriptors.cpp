@@ -199,6 +199,12 @@ void TQxPersistSQLClassDescriptor::SetCmdObjectActionName(Integer AID, const Str
 TQxPersistSQLClassIterator::TQxPersistSQLClassIterator(const IPtr<IQxApplicationContext>& AAppContext)
     : TQxCustomDescriptorIterator(AAppContext, TQxPersistSQLClassDescriptor::StaticDescriptorClass(), u"\\PERSISTENCE\\CLASSES") {}
 
+std::unique_ptr<TQxCustomDescriptor> TQxPersistSQLClassIterator::CreateDescriptor(const String& AName) {
+    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
+    if (auto* v = dynamic_cast<TQxVersionStreamedDescriptor*>(d.get())) v->Open(AName, toReadOnly);
+    return d;
+}
+
 void TQxPersistSQLClassIterator::LoadNames(TStringList* ANames) {
     TQxRepository* repository = Repository();
     if (repository->OpenKey(u"\\PERSISTENCE\\CLASSES", false)) repository->GetKeyNames(ANames);

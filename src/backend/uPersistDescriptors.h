@@ -3,7 +3,7 @@
 // extra fields that a database connection adds to a table).
 #pragma once
 
-#include "backend/uDescriptors.h"
+#include "backend/uDescriptorIterators.h"
 #include "platform/rtl/TypInfo.h"
 
 enum TQxComObjectRemote : uint8_t { corLocal, corRemoteSingle };
@@ -144,6 +144,8 @@ public:
     static String GetTableNameForPersistCLSID(const IPtr<IQxApplicationContext>& AAppContext, const TGUID& ACLSID);
 
 protected:
+    // The class's descriptor opened for reading.
+    std::unique_ptr<TQxCustomDescriptor> CreateDescriptor(const String& AName) override;
     void LoadNames(TStringList* ANames) override;
 };
 

@@ -4,6 +4,7 @@
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
+#include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
 #include "persist/uParams.h"
@@ -22,6 +23,7 @@ public:
         InitializeBackendRepos();
         InitializeuPersistDescriptors();
         InitializeuRepObj();
+        InitializeuDataProtectionClassDescriptors();
     }
     void TearDown() override {
         FinalizeBackendSvc();

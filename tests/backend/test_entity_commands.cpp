@@ -121,21 +121,26 @@ TEST(EntityCommands, AChildStepLoadsTheRowItsParentNames) {
     h.Insert(u"B000000001", u"Rodič", 1);
     h.Insert(u"A000000001", u"Dieťa", 2, u"B000000001");
     IPtr<IMsg> m = h.Run(TNestedCmd::New(u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false),
-                                         TLoadEntityCmd::New(CAccounts, u"P.PARENT", false)));
+                                         TLoadEntityCmd::New(CAccounts, u"$P.PARENT", false)));
     IPtr<INestedMsg> nested = Supports<INestedMsg>(m);
     ASSERT_TRUE(nested);
     IPtr<ILoadEntityMsg> child = Supports<ILoadEntityMsg>(nested->Child());
     ASSERT_TRUE(child);
     EXPECT_EQ(child->Key(), QRLGuid::Pack(CAccounts) + u"B000000001");
     EXPECT_EQ(EntityHost::Field(child->Row(), u"NAME"), u"Rodič");
-    // the same existence test; an undefined name is taken as the text itself
+    // the same existence test; an undefined variable names no object
     IPtr<INestedMsg> exists = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.parent"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.parent"))));
     ASSERT_TRUE(exists);
     EXPECT_TRUE(Supports<IValueMsg>(exists->Child())->Value().AsBoolean());
     IPtr<INestedMsg> literal = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.NOTHING"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.NOTHING"))));
     EXPECT_FALSE(Supports<IValueMsg>(literal->Child())->Value().AsBoolean());
+    // a text that only equals a defined name is the object ID itself
+    IPtr<INestedMsg> plain = Supports<INestedMsg>(h.Run(TNestedCmd::New(
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TLoadEntityCmd::New(CAccounts, u"P.PARENT", false))));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(Supports<IEmptyMsg>(plain->Child()));
 }
 
 TEST(EntityCommands, WritesJoinAnOpenTransactionOrCommitTheirOwn) {

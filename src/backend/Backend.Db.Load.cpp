@@ -1,0 +1,120 @@
+#include "backend/Backend.Db.Load.h"
+
+#include "backend/Backend.Db.h"
+#include "business/iBusinessObjects.h"
+#include "runtime/iDisposable.h"
+#include "runtime/iQRLGuids.h"
+#include "system/uError.h"
+
+using namespace Core::Types;
+
+namespace {
+
+using TValues = IPtr<IEntityValues>;
+using TCache = IPtr<IQxDictionary<String, TValues>>;
+using TEntityProc = TProcRef<IPtr<IEntity>>;
+using TChild = Core::Types::TPair<TVec<TEntityValuesField>, TVec<TEntityProc>>;
+
+[[noreturn]] void RaiseNotFound(const TGUID& APersistClassId, const String& AObjId) {
+    throw QxError(1107, u"Objekt sa nenašiel. PersistCLSID: %s, OID: %s", esSerious,
+                  {QRLGuid::Pack(APersistClassId), AObjId});
+}
+
+TMaybe<TValues> FromCache(const TCache& ACache, const String& AKey) {
+    TValues values;
+    if (ACache && ACache->TryGetValue(AKey, values)) return Maybe::Just<TValues>(values);
+    return Maybe::Nothing<TValues>();
+}
+
+TValues Remember(const TCache& ACache, const String& AKey, const TValues& AValues) {
+    // a row the backend sent again is the newer one
+    if (ACache) ACache->AddOrSetValue(AKey, AValues);
+    return AValues;
+}
+
+template <class I> IPtr<I> ReplyAs(const IPtr<IMsg>& AMsg) {
+    IPtr<I> r = Supports<I>(AMsg);
+    if (!r) throw EIntfCastError(u"Interface not supported");
+    return r;
+}
+
+} // namespace
+
+TEntityProc JoinEntityProcs(const TVec<TEntityProc>& AProcs) {
+    return [AProcs](IPtr<IEntity> AEntity) {
+        for (const TEntityProc& proc : AProcs)
+            if (proc) proc(AEntity);
+    };
+}
+
+TOp<TMaybe<TValues>> MakeLoadEntityOp(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                                      const String& AObjId, const TMaybe<String>& AParentKey, const TCache& ACache) {
+    QX_ASSERT(AObjectSpace && AQuery);
+    IPtr<IEntity> entity = AObjectSpace->GetDummyObject(AQuery->GetClassId());
+    if (!entity) throw EIntfCastError(u"Interface not supported");
+    // below the top the object ID is the parent row's column, named as a variable reference
+    const String loadKey = AParentKey.GetIsJust() ? ObjIdVariableRef(AParentKey.fValue + u"." + AObjId) : AObjId;
+    const TVec<TOp<TEntityProc>> extra = entity->GetLoadOps(loadKey);
+    const TVec<TEntityQueryField> fields = AQuery->GetFields();
+    const bool cached = static_cast<bool>(ACache);
+    IPtr<ICmd> load = TLoadEntityCmd::New(AQuery->GetPersistClassId(), loadKey, cached);
+
+    if (fields.GetCount() == 0 && extra.GetCount() == 0) {
+        return TOp<TMaybe<TValues>>::Create(load, [ACache](IPtr<IMsg> M) -> TMaybe<TValues> {
+            if (IPtr<ICachedMsg> c = Supports<ICachedMsg>(M)) return FromCache(ACache, c->Key());
+            if (Supports<IEmptyMsg>(M)) return Maybe::Nothing<TValues>();
+            IPtr<ILoadEntityMsg> msg = ReplyAs<ILoadEntityMsg>(M);
+            TValues values = MakeIntf<IEntityValues, TEntityValues>(msg->Row(), TEntityProc(), TVec<TEntityValuesField>());
+            return Maybe::Just<TValues>(Remember(ACache, msg->Key(), values));
+        });
+    }
+
+    TOp<TParentResult> parent = TOp<TParentResult>::Create(load, [](IPtr<IMsg> M) {
+        IPtr<ILoadEntityMsg> msg = ReplyAs<ILoadEntityMsg>(M);
+        return TParentResult{msg->Row(), msg->Key()};
+    });
+    std::vector<TOp<TEntityValuesField>> fieldOps;
+    for (const TEntityQueryField& field : fields) {
+        const String name = field.fName;
+        fieldOps.push_back(Op::Map<TMaybe<TValues>, TEntityValuesField>(
+            MakeLoadEntityOp(AObjectSpace, field.fQuery, name, Maybe::Just<String>(AObjId), ACache),
+            [name](TMaybe<TValues> AValues) { return TEntityValuesField::Create(name, AValues); }));
+    }
+    TOp<TChild> child = Op::Zip(Op::Join(TVec<TOp<TEntityValuesField>>::FromArray(fieldOps)), Op::Join(extra));
+    return Op::Map<TNestedResult<TParentResult, TChild>, TMaybe<TValues>>(
+        Op::Nested(AObjId, parent, child), [ACache](TNestedResult<TParentResult, TChild> R) -> TMaybe<TValues> {
+            if (R.Key().GetIsJust()) return FromCache(ACache, R.Key().fValue);
+            if (!R.Parent().GetIsJust() || !R.Child().GetIsJust()) return Maybe::Nothing<TValues>();
+            const TParentResult& p = R.Parent().fValue;
+            const TChild& c = R.Child().fValue;
+            TValues values = MakeIntf<IEntityValues, TEntityValues>(p.Buffer, JoinEntityProcs(c.fSecond), c.fFirst);
+            return Maybe::Just<TValues>(Remember(ACache, p.Key, values));
+        });
+}
+
+TOp<TValues> Op::LoadEntity(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                            const String& AObjId, const TCache& ACache) {
+    const TGUID persist = AQuery->GetPersistClassId();
+    return Map<TMaybe<TValues>, TValues>(MakeLoadEntityOp(AObjectSpace, AQuery, AObjId, Maybe::Nothing<String>(), ACache),
+                                         [persist, AObjId](TMaybe<TValues> V) {
+                                             if (!V.GetIsJust()) RaiseNotFound(persist, AObjId);
+                                             return V.fValue;
+                                         });
+}
+
+TOp<TValues> Op::LoadEntity(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
+                            const String& AObjId) {
+    return LoadEntity(AObjectSpace, AQuery, AObjId, nullptr);
+}
+
+TOp<TValues> Op::LoadEntity(const TGUID& APersistClassId, const String& AObjId, bool ACached) {
+    return TOp<TValues>::Create(TLoadEntityCmd::New(APersistClassId, AObjId, ACached),
+                                [APersistClassId, AObjId](IPtr<IMsg> M) -> TValues {
+                                    if (Supports<IEmptyMsg>(M)) RaiseNotFound(APersistClassId, AObjId);
+                                    // this form keeps no cache: a cached reply cannot be answered
+                                    IPtr<ILoadEntityMsg> msg = Supports<ILoadEntityMsg>(M);
+                                    QX_ASSERT_MSG(static_cast<bool>(msg), u"Unexpected reply to an entity load");
+                                    return MakeIntf<IEntityValues, TEntityValues>(
+                                        msg->Row(), [](IPtr<IEntity>) {}, TVec<TEntityValuesField>());
+                                });
+}
