@@ -3,6 +3,7 @@
 #include "backend/uDBFunc.h"
 #include "business/aClassesCaptions.h"
 #include "business/aFieldKindCaptions.h"
+#include "business/aOperationCaptions.h"
 #include "business/aScriptingDataTypes.h"
 #include "business/uStructureManager.h"
 #include "persist/uKeyDescriptions.h"
@@ -16,6 +17,7 @@ void InitializeBusiness() {
     InitializeaScriptingDataTypes();
     InitializeaFieldKindCaptions();
     InitializeaClassesCaptions();
+    InitializeaOperationCaptions();
     SetKeySQLPreparer(&PrepareKeySQL);
     InitializeuStructureManager();
 }
@@ -23,6 +25,7 @@ void InitializeBusiness() {
 void FinalizeBusiness() {
     FinalizeuStructureManager();
     SetKeySQLPreparer(nullptr);
+    FinalizeaOperationCaptions();
     FinalizeaClassesCaptions();
     FinalizeaFieldKindCaptions();
     FinalizeaScriptingDataTypes();
