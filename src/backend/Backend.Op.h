@@ -123,37 +123,6 @@ public:
     }
 };
 
-// Runs operations through a backend service: one operation alone, several as one batch.
-class Run {
-public:
-    Run() = delete;
-    using TConnection = Core::Types::TMaybe<TSessionConnectionItem>;
-
-    static IPtr<IMsg> Cmd(const IPtr<IService>& AService, const TConnection& AConnection, const IPtr<ICmd>& ACmd) {
-        if (!ACmd) return nullptr;
-        return AService->Run(ACmd, AConnection);
-    }
-    template <class T> static T Op(const IPtr<IService>& AService, const TConnection& AConnection, const TOp<T>& AOp) {
-        return AOp.Handle()(AService->Run(AOp.Cmd(), AConnection));
-    }
-    template <class T>
-    static std::vector<T> Ops(const IPtr<IService>& AService, const TConnection& AConnection,
-                              const std::vector<TOp<T>>& AOps) {
-        std::vector<T> results;
-        if (AOps.empty()) return results;
-        if (AOps.size() == 1) {
-            results.push_back(Op<T>(AService, AConnection, AOps[0]));
-            return results;
-        }
-        std::vector<IPtr<ICmd>> cmds;
-        for (const auto& op : AOps) cmds.push_back(op.Cmd());
-        IPtr<IBatchMsg> batch = Supports<IBatchMsg>(AService->Run(TBatchCmd::New(cmds), AConnection));
-        QX_ASSERT(batch && batch->Items().GetCount() == static_cast<Integer>(AOps.size()));
-        for (size_t i = 0; i < AOps.size(); ++i) results.push_back(AOps[i].Handle()(batch->Items().GetItem(static_cast<Integer>(i))));
-        return results;
-    }
-};
-
 // Runs AFunc in a read-committed transaction of the session's connection when none is open (and the
 // caller does not skip it): committed when AFunc succeeds, rolled back when AFunc or the commit raises.
 class Transaction {
@@ -184,3 +153,6 @@ public:
         return Execute<T>(AContext, AFunc, ASkipTransaction);
     }
 };
+
+// The runners: Run (the backend service, reached directly or through the application context).
+#include "backend/Backend.Svc.h"

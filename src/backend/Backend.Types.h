@@ -223,7 +223,11 @@ public:
 class IService : public IInterface {
 public:
     QX_INTERFACE_ID("{7D0172D7-08D0-498E-AE34-31E3896A9F49}")
-    virtual IPtr<IMsg> Run(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) = 0;
+    virtual IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) = 0;
+    // The same call under the name that callers written before used.
+    IPtr<IMsg> Run(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) {
+        return Execute(ACmd, AConnection);
+    }
 };
 
 class TCmd;

@@ -1,9 +1,11 @@
-// Server locks: the record that describes a lock's holder and the parameters of a lock-table entry.
+// Server locks: the host's lock service, the record that describes a lock's holder and the parameters of a
+// lock-table entry.
 #pragma once
 
 #include <memory>
 
 #include "platform/rtl/Interfaces.h"
+#include "runtime/iGenericsCollections.h"
 
 class TQxParameters;
 
@@ -23,7 +25,7 @@ struct TQxLockInfo {
 
 class IQxServerLockParameters : public IInterface {
 public:
-    QX_INTERFACE_ID("{E6B3A1D2-4C7F-4A8E-9D15-3F2B6C8E0A47}")
+    QX_INTERFACE_ID("{29F31291-B427-406E-9F09-6EC8139E2B05}")
     virtual TQxLockInfo GetLockInfo() = 0;
     virtual TQxParameters* GetParameters() = 0;
 };
@@ -42,3 +44,25 @@ private:
     TQxLockInfo fLockInfo;
     TQxParameters* fParameters;
 };
+
+// The lock service of the host: keys are held by the service's holder (one per component); ALockInfo is
+// read and filled in by the calls that take it.
+class IQxComServerLock : public IInterface {
+public:
+    QX_INTERFACE_ID("{D3CDE403-4967-11D1-BB67-0020AFF92537}")
+    virtual bool Lock(const String& AKey, Integer ATimeOut) = 0;
+    virtual bool Lock(const String& AKey, Integer ATimeOut, TQxLockInfo& ALockInfo, bool AReleaseFromMainListAtDestroy) = 0;
+    virtual bool Lock(const String& AKey, Integer ATimeOut, TQxLockInfo& ALockInfo, TQxParameters* AParameters,
+                      bool AReleaseFromMainListAtDestroy) = 0;
+    virtual IPtr<IQxHashSet<String>> Lock(const IPtr<IQxHashSet<String>>& AKeys, Integer ATimeOut) = 0;
+    virtual void Unlock(const String& AKey) = 0;
+    virtual void Unlock(const String& AKey, const TGUID& ALockInfoGUID) = 0;
+    virtual void Unlock(const IPtr<IQxHashSet<String>>& AKeys) = 0;
+    virtual bool IsAnyLocked(const String& AKeyPrefix) = 0;
+    virtual bool IsLocked(const String& AKey) = 0;
+    virtual bool IsLocked(const String& AKey, TQxLockInfo& ALockInfo, TQxParameters* AParameters) = 0;
+    virtual void UnlockAll() = 0;
+};
+
+// The class ID of the lock service component.
+constexpr TGUID CLSID_QxComServerLock = QxGuid("{D3CDE404-4967-11D1-BB67-0020AFF92537}");

@@ -529,7 +529,7 @@ IPtr<IContext> TQxHostBackendService::ContextOf(const TMaybe<TSessionConnectionI
     return IPtr<IContext>(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
 }
 
-IPtr<IMsg> TQxHostBackendService::Run(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
+IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
     QX_ASSERT(ACmd);
     auto e = EntryOf(AConnection);
     const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
@@ -614,7 +614,7 @@ void TQxBackendServer::Serve(IPtr<TQxTCPSocket> ASocket) {
             TMaybe<TSessionConnectionItem> connection;
             IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
             reader->EndRead();
-            IPtr<IMsg> msg = fService->Run(cmd, connection);
+            IPtr<IMsg> msg = fService->Execute(cmd, connection);
             QX_ASSERT(msg);
             TMsg::SerializeTo(writer, msg);
         } catch (const Exception& E) {
@@ -638,7 +638,7 @@ void TQxBackendServer::Serve(IPtr<TQxTCPSocket> ASocket) {
 TQxRemoteBackendService::TQxRemoteBackendService(const String& AHost, uint16_t APort)
     : fSocket(TQxTCPSocket::Connect(AHost, APort)), fWriter(NewTCPWriter(fSocket)), fReader(NewTCPReader(fSocket)) {}
 
-IPtr<IMsg> TQxRemoteBackendService::Run(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
+IPtr<IMsg> TQxRemoteBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
     QX_ASSERT(ACmd);
     std::lock_guard<std::mutex> g(fLock);
     fWriter->BeginWrite();

@@ -41,7 +41,7 @@ class TQxHostBackendService : public TInterfacedObject, public IService {
 public:
     explicit TQxHostBackendService(const String& ADatabaseFile);
     ~TQxHostBackendService() override;
-    IPtr<IMsg> Run(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
+    IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
 
     // The session of a connection (a shared anonymous one without connection), made on first use.
     IPtr<ISession> SessionOf(const Core::Types::TMaybe<TSessionConnectionItem>& AConnection);
@@ -95,7 +95,7 @@ class TQxRemoteBackendService : public TInterfacedObject, public IService {
     QX_INTERFACES(TInterfacedObject, IService)
 public:
     TQxRemoteBackendService(const String& AHost, uint16_t APort);
-    IPtr<IMsg> Run(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
+    IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
     Integer BytesSent();
     Integer BytesReceived();
 

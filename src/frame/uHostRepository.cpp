@@ -42,7 +42,7 @@ std::atomic<TQxFrameRepositoryFactory> gFrameRepositoryFactory{nullptr};
 
 std::mutex gLocksLock;
 std::condition_variable gLocksChanged;
-std::map<String, const TQxServerLock*> gLocks;
+std::map<String, const TQxHostServerLock*> gLocks;
 
 } // namespace
 
@@ -164,10 +164,10 @@ void TQxHostRepository::ClearAll() {
     for (TStorage& s : gStores) s.Keys.clear();
 }
 
-TQxServerLock::TQxServerLock(const TGUID& ALockID, const TGUID& AConnectionID, Integer ATimeOut)
+TQxHostServerLock::TQxHostServerLock(const TGUID& ALockID, const TGUID& AConnectionID, Integer ATimeOut)
     : fLockID(ALockID), fConnectionID(AConnectionID), fTimeOut(ATimeOut) {}
 
-TQxServerLock::~TQxServerLock() {
+TQxHostServerLock::~TQxHostServerLock() {
     std::lock_guard<std::mutex> g(gLocksLock);
     for (const String& name : fHeld) {
         auto it = gLocks.find(name);
@@ -176,9 +176,9 @@ TQxServerLock::~TQxServerLock() {
     gLocksChanged.notify_all();
 }
 
-String TQxServerLock::LockName(const String& AKey) const { return GUIDToString(fLockID) + u"\\" + AnsiLowerCase(AKey); }
+String TQxHostServerLock::LockName(const String& AKey) const { return GUIDToString(fLockID) + u"\\" + AnsiLowerCase(AKey); }
 
-bool TQxServerLock::Acquire(const String& AKey) {
+bool TQxHostServerLock::Acquire(const String& AKey) {
     const String name = LockName(AKey);
     std::unique_lock<std::mutex> g(gLocksLock);
     auto free = [&] {
@@ -191,7 +191,7 @@ bool TQxServerLock::Acquire(const String& AKey) {
     return true;
 }
 
-void TQxServerLock::Release(const String& AKey) {
+void TQxHostServerLock::Release(const String& AKey) {
     const String name = LockName(AKey);
     std::lock_guard<std::mutex> g(gLocksLock);
     auto it = gLocks.find(name);

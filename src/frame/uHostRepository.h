@@ -66,12 +66,12 @@ private:
 
 // A named lock of the host's server: Acquire waits (ATimeOut milliseconds, -1 without end) until no
 // other holder has the key.
-class TQxServerLock : public TObject {
-    QX_CLASS(TQxServerLock, TObject)
+class TQxHostServerLock : public TObject {
+    QX_CLASS(TQxHostServerLock, TObject)
 public:
-    TQxServerLock(const TGUID& ALockID, const TGUID& AConnectionID, Integer ATimeOut);
+    TQxHostServerLock(const TGUID& ALockID, const TGUID& AConnectionID, Integer ATimeOut);
     // Releases every key this object still holds.
-    ~TQxServerLock() override;
+    ~TQxHostServerLock() override;
 
     bool Acquire(const String& AKey);
     void Release(const String& AKey);

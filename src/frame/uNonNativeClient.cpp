@@ -118,7 +118,7 @@ void CFxNonNativeClient::DeleteClient() {
 
 void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IQxApplicationContext>& AAppContext) {
     if (!IsNonNativeClient()) return;
-    TQxServerLock lock(InstrumentationLockID, TGUID{}, -1);
+    TQxHostServerLock lock(InstrumentationLockID, TGUID{}, -1);
     const String machine = QRLSystem::GetMachineName();
     lock.Acquire(machine);
     try {

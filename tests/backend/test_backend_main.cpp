@@ -1,6 +1,7 @@
 // Start-up of the units the backend tests use.
 #include <gtest/gtest.h>
 
+#include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
@@ -16,10 +17,14 @@ public:
         InitializeuParams();
         InitializeuParamsStream();
         InitializeBackendTypes();
+        InitializeBackendSvc();
         InitializeuPersistDescriptors();
         InitializeuRepObj();
     }
-    void TearDown() override { FinalizeBackendTypes(); }
+    void TearDown() override {
+        FinalizeBackendSvc();
+        FinalizeBackendTypes();
+    }
 };
 
 const auto* const gBackend = ::testing::AddGlobalTestEnvironment(new BackendEnvironment);

@@ -173,13 +173,13 @@ TEST_F(StartupLogTest, InstrumentedStorage) {
 
 TEST(HostRepository, ServerLockWaitsForItsHolder) {
     const TGUID id = QxGuid("{11111111-2222-3333-4444-555555555555}");
-    TQxServerLock a(id, TGUID{}, -1), b(id, TGUID{}, 50), other(QxGuid("{21111111-2222-3333-4444-555555555555}"), TGUID{}, 0);
+    TQxHostServerLock a(id, TGUID{}, -1), b(id, TGUID{}, 50), other(QxGuid("{21111111-2222-3333-4444-555555555555}"), TGUID{}, 0);
     EXPECT_TRUE(a.Acquire(u"PC"));
     EXPECT_FALSE(b.Acquire(u"pc"));    // held by another: the time-out runs out
     EXPECT_TRUE(b.Acquire(u"other"));  // another key
     EXPECT_TRUE(other.Acquire(u"PC")); // another lock id
     std::thread waiter([&] {
-        TQxServerLock c(id, TGUID{}, -1);
+        TQxHostServerLock c(id, TGUID{}, -1);
         EXPECT_TRUE(c.Acquire(u"PC")); // waits until a releases
         c.Release(u"PC");
     });
@@ -189,7 +189,7 @@ TEST(HostRepository, ServerLockWaitsForItsHolder) {
     EXPECT_TRUE(a.Acquire(u"PC"));
     // a lock object that goes releases what it holds
     {
-        TQxServerLock d(id, TGUID{}, -1);
+        TQxHostServerLock d(id, TGUID{}, -1);
         EXPECT_TRUE(d.Acquire(u"tmp"));
     }
     EXPECT_TRUE(a.Acquire(u"tmp"));
