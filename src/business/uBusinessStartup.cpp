@@ -5,6 +5,7 @@
 #include "business/aFieldKindCaptions.h"
 #include "business/aOperationCaptions.h"
 #include "business/aScriptingDataTypes.h"
+#include "business/uBOLinkManager.h"
 #include "business/uStructureManager.h"
 #include "persist/uKeyDescriptions.h"
 
@@ -20,9 +21,11 @@ void InitializeBusiness() {
     InitializeaOperationCaptions();
     SetKeySQLPreparer(&PrepareKeySQL);
     InitializeuStructureManager();
+    InitializeuBOLinkManager();
 }
 
 void FinalizeBusiness() {
+    FinalizeuBOLinkManager();
     FinalizeuStructureManager();
     SetKeySQLPreparer(nullptr);
     FinalizeaOperationCaptions();
