@@ -384,5 +384,28 @@ TEST(Security, EnumerationCollectsIntoAnInterfaceList) {
     EXPECT_THROW(host.Definitions->EnumPoints(&TQxSecurityEnumFunc::SecurityEnumFunc, host.Context), EIntfCastError);
 }
 
+TEST(Security, SysEventHookWithScriptingOffTouchesNothing) {
+    // every operation of this context raises: scripting off must not ask it anything
+    IPtr<IQxContext> untouchable(static_cast<IQxContext*>(new StubContext));
+    Variant params = VarArrayOf({Variant(1), Variant(u"a")});
+    FireSysEventHook(untouchable, u"AnyEvent", params);
+    EXPECT_EQ(VarArrayHighBound(params, 1), 1);
+    EXPECT_EQ(VarArrayGet(params, {1}).AsString(), u"a");
+    EXPECT_THROW(FireSysEventHook(nullptr, u"AnyEvent", params), EAssertionFailed);
+
+    ScriptingScope scripting;
+    Host host({cShow}, 1);
+    host.Engine->HasHook = false;
+    FireSysEventHook(host.Context, u"AnyEvent", params); // no service script: the elements stay
+    EXPECT_EQ(VarArrayHighBound(params, 1), 1);
+    EXPECT_EQ(VarArrayGet(params, {0}).AsInteger(), 1);
+    host.Engine->HasHook = true;
+    host.Engine->Script = [](Variant& AParams) { VarArrayPut(AParams, Variant(u"b"), {2}); };
+    FireSysEventHook(host.Context, u"AnyEvent", params);
+    EXPECT_EQ(host.Engine->Event, u"AnyEvent");
+    EXPECT_EQ(VarArrayHighBound(params, 1), 1); // the sender is taken off again
+    EXPECT_EQ(VarArrayGet(params, {1}).AsString(), u"b");
+}
+
 #undef NOT_USED
 #pragma GCC diagnostic pop
