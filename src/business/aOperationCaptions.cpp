@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
 #include "system/iZelvorSystem.h"
@@ -11,6 +12,13 @@ namespace {
 struct TCaptionRow {
     TGUID Guid;
     const char16_t* Caption;
+};
+
+// The names are packed GUIDs (digits and Latin capitals), so ignoring case needs no locale: the table is
+// filled and searched line by line, and the locale's collation would make that slow.
+class TOperationCaptionList : public TStringList {
+public:
+    Integer CompareStrings(const String& s1, const String& s2) const override { return CompareText(s1, s2); }
 };
 
 int gRefCount = 0;
@@ -466,7 +474,7 @@ void InitializeaOperationCaptions(CFxLocalization::TKind AKind, bool AIsQz5) {
         ++gRefCount;
         return;
     }
-    gCaptions = std::make_unique<TStringList>();
+    gCaptions = std::make_unique<TOperationCaptionList>();
     try {
         FillOperationCaptions(AKind, AIsQz5);
     } catch (...) {
