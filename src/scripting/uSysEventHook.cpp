@@ -28,7 +28,8 @@ void FireSysEventHook(const IPtr<IQxContext>& AContext, const String& AEventName
     QX_ASSERT(AContext);
     if (!CFxScripting::IsEnabled()) return;
     const IPtr<IQxCentralCache> central = AContext->GetCentralCache();
-    const IPtr<IQxScriptingEngine> engine = central ? Supports<IQxScriptingEngine>(central->GetScriptEngine()) : nullptr;
+    if (!central) return;
+    const IPtr<IQxScriptingEngine> engine = Supports<IQxScriptingEngine>(central->GetScriptEngine());
     if (!engine) return; // a context without an engine has nobody to tell
     Variant params = CFxVariant::InsertIntoArray(AParams, SenderValue(AContext));
     const String scriptID = QRLGuid::Pack(SysEventHookScriptID);
