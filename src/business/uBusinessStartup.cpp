@@ -3,7 +3,9 @@
 #include "backend/uDBFunc.h"
 #include "business/aClassesCaptions.h"
 #include "business/aFieldKindCaptions.h"
+#include "business/aOperationCaptions.h"
 #include "business/aScriptingDataTypes.h"
+#include "business/uBOLinkManager.h"
 #include "business/uStructureManager.h"
 #include "persist/uKeyDescriptions.h"
 
@@ -16,13 +18,17 @@ void InitializeBusiness() {
     InitializeaScriptingDataTypes();
     InitializeaFieldKindCaptions();
     InitializeaClassesCaptions();
+    InitializeaOperationCaptions();
     SetKeySQLPreparer(&PrepareKeySQL);
     InitializeuStructureManager();
+    InitializeuBOLinkManager();
 }
 
 void FinalizeBusiness() {
+    FinalizeuBOLinkManager();
     FinalizeuStructureManager();
     SetKeySQLPreparer(nullptr);
+    FinalizeaOperationCaptions();
     FinalizeaClassesCaptions();
     FinalizeaFieldKindCaptions();
     FinalizeaScriptingDataTypes();

@@ -23,7 +23,7 @@ using TQxSiteContainerStatus = Byte;
 enum TQxAspAction : uint8_t { asInsert, asUpdate, asDelete, asUserAction };
 enum TQxRollCacheType : uint8_t { ctPermanent, ctTemporary };
 // How a log-on may ask the user.
-enum TQxInteractiveLogin : uint8_t { ilNonInteractive, ilInteractive };
+enum TQxInteractiveLogin : uint8_t { ilNever, ilAlways, ilTryAuto, ilChangingPassword };
 
 // The host's run environment, object spaces and token settings, passed through opaquely.
 class IQxRunEnvironment : public IInterface {};

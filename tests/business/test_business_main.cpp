@@ -3,6 +3,7 @@
 
 #include "business/uBusinessStartup.h"
 #include "persist/uParams.h"
+#include "persist/uParamsStream.h"
 #include "system/QALPcre.h"
 
 namespace {
@@ -12,6 +13,7 @@ public:
     void SetUp() override {
         InitializePCRE();
         InitializeuParams();
+        InitializeuParamsStream();
         InitializeBusiness();
     }
     void TearDown() override { FinalizeBusiness(); }
