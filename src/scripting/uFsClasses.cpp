@@ -239,18 +239,19 @@ void TfsClassVariable::AddDefaultProperty(const String& Name, const String& Para
     FDefProperty = m;
 }
 
-void TfsClassVariable::AddEvent(const String& Name, const String& Description) {
-    AddEvent(Name, String(), TScriptingAttributes{}, Description);
+void TfsClassVariable::AddEvent(const String& Name, TfsEventClass AEvent, const String& Description) {
+    AddEvent(Name, String(), AEvent, TScriptingAttributes{}, Description);
 }
-void TfsClassVariable::AddEvent(const String& Name, const TScriptingAttributes& AAtributes,
+void TfsClassVariable::AddEvent(const String& Name, TfsEventClass AEvent, const TScriptingAttributes& AAtributes,
                                 const String& Description) {
-    AddEvent(Name, String(), AAtributes, Description);
+    AddEvent(Name, String(), AEvent, AAtributes, Description);
 }
-void TfsClassVariable::AddEvent(const String& Name, const String& AOriginalName,
+void TfsClassVariable::AddEvent(const String& Name, const String& AOriginalName, TfsEventClass AEvent,
                                 const TScriptingAttributes& AAtributes, const String& Description) {
     if (!Admitted(FProgram, AAtributes)) return;
-    auto* e = new TfsEventHelper(Name, AOriginalName);
+    auto* e = new TfsEventHelper(Name, AOriginalName, AEvent);
     e->AddAttributes(AAtributes);
+    e->SetClassRef(FClassRef);
     e->SetDescription(Description);
     FMembers.Add(e);
 }
