@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uFsScript.h"
 
 namespace {
@@ -25,6 +26,12 @@ TfsClassVariable::TfsClassVariable(TClass AClass, const String& Ancestor)
       FAncestor(Ancestor), FClassRef(AClass) {
     // the argument of a type cast written as the class name applied to a value
     Add(new TfsParamItem(String(), fvtVariant, String(), true, false));
+    // a component class with a virtual constructor of its own is made by it
+    const TPublishedInfo* published = AClass && AClass->Published ? AClass->Published() : nullptr;
+    if (published && published->ClassType == AClass && published->Factory) {
+        const TComponentFactory factory = published->Factory;
+        fNewInstanceProc = [factory]() -> TObject* { return factory(nullptr); };
+    }
 }
 
 TfsClassVariable::~TfsClassVariable() = default;

@@ -213,6 +213,15 @@ TEST_F(FsClasses, TypeCastsAndInstancesBeforeAConstructor) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(TObject::QxFromHandle(v.AsInt64()), made[0].get());
     EXPECT_EQ(TDerived::Made, 1);
+
+    // a published component class is made by its own virtual constructor
+    auto* scripts = new TfsClassVariable(&TfsScript::StaticClassInfo(), String());
+    fScript->Add(u"TfsScript", scripts);
+    scripts->SetDoNewInstance(true);
+    std::unique_ptr<TObject> made2(TObject::QxFromHandle(scripts->GetValue().AsInt64()));
+    ASSERT_NE(made2, nullptr);
+    EXPECT_TRUE(made2->Is<TfsScript>());
+    EXPECT_EQ(static_cast<TfsScript*>(made2.get())->SyntaxType(), u"PascalScript");
 }
 
 TEST_F(FsClasses, AttributesThatTheServiceHidesRegisterNothing) {

@@ -228,4 +228,17 @@ TEST_F(FsEvents, ProceduresBelowOneScriptShareItsKey) {
     fHelper->ChangeObServerInstance(fScript.get(), &button);
 }
 
+TEST_F(FsEvents, EventClassesByTheirEventType) {
+    EXPECT_EQ(fOther->FindEventClass(u"TNotifyEvent"), nullptr);
+    fScript->AddEventClass(fsEventClassOf<TfsNotifyEvent>());
+    EXPECT_EQ(fOther->FindEventClass(u"tnotifyevent"), fsEventClassOf<TfsNotifyEvent>());
+    try {
+        fScript->AddEventClass(fsEventClassOf<TfsNotifyEvent>());
+        FAIL();
+    } catch (const EAssertionFailed& E) {
+        EXPECT_NE(E.Message().find(u"Skriptingová trieda TfsNotifyEvent (TNotifyEvent) je už zaregistrovaná."),
+                  String::npos);
+    }
+}
+
 } // namespace
