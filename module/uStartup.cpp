@@ -49,6 +49,7 @@
 #include "runtime/iQRLFloats.h"
 #include "runtime/uCoreUtils.h"
 #include "scripting/uARCVariants.h"
+#include "scripting/uFsScript.h"
 #include "scripting/uScriptingContext.h"
 #include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
@@ -172,6 +173,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
         {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
+        {u"fs_iinterpreter", &InitializeFsScript, &FinalizeFsScript},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},
