@@ -50,6 +50,7 @@
 #include "runtime/uCoreUtils.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uScriptingContext.h"
+#include "scripting/uSysEventHook.h"
 #include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
@@ -172,6 +173,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
         {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
+        {u"uSysEventHook", &InitializeSysEventHook, &FinalizeSysEventHook},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},
