@@ -1,0 +1,405 @@
+#include "scripting/uFsHelpers.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/StrUtils.h"
+#include "scripting/uARCVariants.h"
+#include "scripting/uFsClasses.h"
+#include "scripting/uFsScript.h"
+#include "scripting/uScriptingContext.h"
+#include "system/uLogs.h"
+
+namespace {
+
+// Drops a dispatch interface without letting its release raise.
+void DropDispatch(Variant& V) {
+    if (V.VType() != varDispatch && V.VType() != varUnknown) return;
+    try {
+        V = Null();
+    } catch (...) {
+        V.Data().VType = varNull; // the reference is dropped without being released
+    }
+}
+
+// ---- the declaration parser of registered methods
+
+class TDeclarationReader {
+public:
+    TDeclarationReader(const String& AText, bool AExtendedCharset) : s(AText), ext(AExtendedCharset) {}
+
+    void SkipBlanks() {
+        while (p < s.size() && (s[p] == u' ' || s[p] == u'\t' || s[p] == u'\r' || s[p] == u'\n')) ++p;
+    }
+    bool IsIdentChar(Char c, bool AFirst) const {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_') return true;
+        if (!AFirst && c >= u'0' && c <= u'9') return true;
+        return ext && c >= 128 && c <= 255;
+    }
+    String Ident() {
+        SkipBlanks();
+        const size_t start = p;
+        while (p < s.size() && IsIdentChar(s[p], p == start)) ++p;
+        if (p == start) Fail(u"identifier expected");
+        return s.substr(start, p - start);
+    }
+    bool Peek(Char c) {
+        SkipBlanks();
+        return p < s.size() && s[p] == c;
+    }
+    bool Accept(Char c) {
+        if (!Peek(c)) return false;
+        ++p;
+        return true;
+    }
+    void Expect(Char c) {
+        if (!Accept(c)) Fail(Format(u"'%s' expected", {String(1, c)}));
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return p >= s.size();
+    }
+    // A default value: a number, a quoted string or an identifier (answered as its name, AIsIdent set).
+    Variant DefaultValue(bool& AIsIdent) {
+        SkipBlanks();
+        AIsIdent = false;
+        if (p < s.size() && (s[p] == u'\'' || s[p] == u'"')) {
+            const Char q = s[p];
+            const size_t start = p;
+            ++p;
+            while (p < s.size() && s[p] != q) ++p;
+            if (p >= s.size()) Fail(u"unterminated string");
+            ++p;
+            return Variant(s.substr(start + 1, p - start - 2));
+        }
+        const size_t start = p;
+        if (p < s.size() && s[p] == u'-') ++p;
+        if (p < s.size() && s[p] >= u'0' && s[p] <= u'9') {
+            bool point = false;
+            while (p < s.size() && ((s[p] >= u'0' && s[p] <= u'9') || (s[p] == u'.' && !point))) {
+                if (s[p] == u'.') point = true;
+                ++p;
+            }
+            const std::string text = ToUtf8(s.substr(start, p - start));
+            if (point) return Variant(std::strtod(text.c_str(), nullptr));
+            errno = 0;
+            const long long v = std::strtoll(text.c_str(), nullptr, 10);
+            if (errno == ERANGE) Fail(u"number out of range");
+            if (v < 2147483648LL && v >= -2147483648LL) return Variant(static_cast<Integer>(v));
+            return Variant(static_cast<Int64>(v));
+        }
+        p = start;
+        AIsIdent = true;
+        return Variant(Ident());
+    }
+    [[noreturn]] void Fail(const String& AWhat) const {
+        throw EConvertError(Format(u"Invalid method declaration \"%s\": %s", {s, AWhat}));
+    }
+    const String& Text() const { return s; }
+
+private:
+    const String& s;
+    bool ext;
+    size_t p = 0;
+};
+
+TfsVarType KindOf(TfsScript* AScript, const String& ATypeName) {
+    TfsCustomVariable* v = AScript ? AScript->Find(ATypeName) : nullptr;
+    return v ? v->Typ() : fvtClass;
+}
+
+} // namespace
+
+// ---- TfsCustomHelper
+
+TfsCustomHelper::~TfsCustomHelper() { DropDispatch(FParentValue); }
+
+String TfsCustomHelper::CallstackText(const String& ASourcePos) {
+    return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
+}
+
+TObject* TfsCustomHelper::InstanceOf(bool ANullIsNil) const {
+    if (ANullIsNil && (FParentValue.IsNull() || FParentValue.IsEmpty())) return nullptr;
+    if (VarIsARC(FParentValue)) return VarARCInstance(FParentValue);
+    const Int64 handle = FParentValue.AsInt64();
+    if (handle == 0) return nullptr;
+    TObject* obj = TObject::QxFromHandle(handle);
+    if (!obj) throw EInvalidPointer(Format(u"The value %d names no live object", {handle}));
+    return obj;
+}
+
+// ---- TfsPropertyHelper
+
+TfsPropertyHelper::TfsPropertyHelper(const String& AName, TfsVarType ATyp, const String& ATypeName,
+                                     TfsScript* AProgram)
+    : TfsCustomHelper(AName, ATyp, ATypeName) {
+    FProgram = AProgram;
+    if (ATyp == fvtArray) {
+        TfsCustomVariable* arrayType = AProgram ? AProgram->Find(ATypeName) : nullptr;
+        const String elementTypeName = arrayType ? arrayType->TypeName() : String();
+        FValue = VarArrayCreate({0, 0}, varVariant);
+        FRefItem = new TfsArrayHelper(String(), 1, KindOf(AProgram, elementTypeName), elementTypeName);
+    }
+}
+
+TfsPropertyHelper::~TfsPropertyHelper() {
+    if (FTyp == fvtArray) delete FRefItem;
+}
+
+Variant TfsPropertyHelper::GetValue() {
+    Variant result = Null();
+    if (OnGetValue)
+        result = OnGetValue(InstanceOf(true), FClassRef, FUppercaseName);
+    else if (OnGetValueNew)
+        result = OnGetValueNew(InstanceOf(true), FClassRef, FUppercaseName, this);
+    if (FTyp == fvtBool) {
+        if (result.IsNull() || result.IsEmpty())
+            result = Variant(false);
+        else
+            result = Variant(!(result == Variant(0)));
+    }
+    return result;
+}
+
+void TfsPropertyHelper::SetValue(const Variant& Value) {
+    if (FIsReadOnly) return;
+    if (OnSetValue)
+        OnSetValue(InstanceOf(false), FClassRef, FUppercaseName, Value);
+    else if (OnSetValueNew)
+        OnSetValueNew(InstanceOf(false), FClassRef, FUppercaseName, Value, this);
+}
+
+// ---- TfsMethodHelper
+
+TfsMethodHelper::TfsMethodHelper(const String& Syntax, TfsScript* Script)
+    : TfsCustomHelper(String(), fvtInt, String()), FSyntax(Syntax), FVarArray(Null()) {
+    FProgram = Script;
+    TDeclarationReader r(Syntax, Script && Script->ExtendedCharset());
+    String keyword = r.Ident();
+    if (keyword.size() >= 5 && SameText(keyword.substr(0, 5), u"macro")) {
+        FIsMacro = true;
+        keyword = keyword.substr(5);
+    }
+    const bool isFunc = SameText(keyword, u"function");
+    FName = r.Ident();
+    FUppercaseName = AnsiUpperCase(FName);
+    std::vector<std::unique_ptr<TfsParamItem>> params;
+    if (r.Accept(u'(')) {
+        if (!r.Accept(u')')) {
+            for (;;) {
+                bool isVar = false;
+                String first = r.Ident();
+                if (SameText(first, u"var")) {
+                    isVar = true;
+                    first = r.Ident();
+                } else if (SameText(first, u"const")) {
+                    first = r.Ident();
+                }
+                std::vector<String> names{first};
+                while (r.Accept(u',')) names.push_back(r.Ident());
+                r.Expect(u':');
+                const String typeName = r.Ident();
+                Variant def = Null();
+                if (r.Accept(u'=')) {
+                    bool isIdent = false;
+                    def = r.DefaultValue(isIdent);
+                    if (isIdent) {
+                        TfsCustomVariable* v = Script ? Script->Find(def.AsString()) : nullptr;
+                        def = v ? v->GetValue() : Null();
+                    }
+                }
+                for (size_t i = 0; i < names.size(); ++i) {
+                    const bool last = i + 1 == names.size();
+                    const bool optional = last && !def.IsNull();
+                    auto item = std::make_unique<TfsParamItem>(names[i], KindOf(Script, typeName), typeName,
+                                                               optional, isVar);
+                    if (last) item->SetDefValue(def);
+                    params.push_back(std::move(item));
+                }
+                if (r.Accept(u')')) break;
+                r.Expect(u';');
+            }
+        }
+    }
+    if (isFunc) {
+        const size_t colon = Syntax.rfind(u':');
+        if (colon == String::npos) r.Fail(u"result type expected");
+        String typeName = Trim(Syntax.substr(colon + 1));
+        while (!typeName.empty() && (typeName.back() == u';' || typeName.back() == u' ')) typeName.pop_back();
+        if (typeName.empty()) r.Fail(u"result type expected");
+        FTypeName = typeName;
+        FTyp = KindOf(Script, typeName);
+    } else {
+        FTyp = fvtVariant;
+        FTypeName = String();
+    }
+    FIsReadOnly = true;
+    for (auto& p : params) Add(p.release());
+    if (Count() > 0) FVarArray = VarArrayCreate({0, Count() - 1}, varVariant);
+}
+
+TfsMethodHelper::~TfsMethodHelper() { FVarArray = Null(); }
+
+TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
+    try {
+        return InstanceOf(ANullIsNil);
+    } catch (const EVariantARCInvalidUse& E) {
+        const String unit = FParentRef ? FParentRef->SourceUnit() : String();
+        const String pos = FParentRef ? FParentRef->SourcePos() : String();
+        const String name = FParentRef ? FParentRef->Name() : String();
+        const String type = FParentRef ? FParentRef->TypeName() : String();
+        throw EVariantARCInvalidUse(Format(u"%0:s\r\nunit: %1:s, pos: %2:s, expression: %3:s.%4:s (%5:s)",
+                                           {E.Message(), unit, pos, name, FName, type}));
+    }
+}
+
+Variant TfsMethodHelper::GetValue() {
+    const String name = FIndexMethod ? FUppercaseName + u".GET" : FUppercaseName;
+    if (OnCall) {
+        for (Integer i = 0; i < Count(); ++i) VarArrayPut(FVarArray, GetParam(i)->GetValue(), {i});
+        TObject* instance = CallInstance(true);
+        Variant result = OnCall(instance, FClassRef, name, FVarArray);
+        for (Integer i = 0; i < Count(); ++i) {
+            if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(VarArrayGet(FVarArray, {i}));
+            VarArrayPut(FVarArray, Null(), {i});
+        }
+        return result;
+    }
+    if (OnCallNew) {
+        TObject* instance = CallInstance(true);
+        CurrentScriptingContext()->SetLastNewType(FParentRef ? FParentRef->TypeName() : FTypeName);
+        return OnCallNew(instance, FClassRef, name, this);
+    }
+    return Variant(0);
+}
+
+void TfsMethodHelper::SetValue(const Variant& Value) {
+    if (!FIndexMethod) return;
+    const String name = FUppercaseName + u".SET";
+    if (OnCall) {
+        Variant args = VarArrayCreate({0, Count()}, varVariant);
+        for (Integer i = 0; i < Count(); ++i) VarArrayPut(args, GetParam(i)->GetValue(), {i});
+        VarArrayPut(args, Value, {Count()});
+        OnCall(CallInstance(false), FClassRef, name, args);
+    } else if (OnCallNew) {
+        FSetValue = Value;
+        try {
+            OnCallNew(CallInstance(false), FClassRef, name, this);
+        } catch (...) {
+            FSetValue = Null();
+            throw;
+        }
+        FSetValue = Null();
+    }
+}
+
+Variant TfsMethodHelper::GetVParam(Integer Index) {
+    if (Index == Count()) return FSetValue;
+    return GetParam(Index)->GetValue();
+}
+
+void TfsMethodHelper::SetVParam(Integer Index, const Variant& Value) { GetParam(Index)->SetValue(Value); }
+
+void TfsMethodHelper::ClearARCVariables(const String& ASourcePos) {
+    TQxCustomLog* log = GetNamedLog(u"ARCScripting");
+    if (log)
+        CFxLog::Log(log, llDebug, [&] {
+            return Format(u"clear method helper %0:s.%1:s (called from %2:s)",
+                          {FParentRef ? FParentRef->TypeName() : FTypeName, FName, ASourcePos});
+        });
+    for (Integer i = 0; i < Count(); ++i) {
+        try {
+            Variant v = GetVParam(i);
+            if (!VarIsARC(v)) continue;
+            if (log)
+                CFxLog::Log(log, llDebug, [&] {
+                    return Format(u"  par %0:s: %1:s, rc %2:d",
+                                  {GetParam(i)->Name(), GetParam(i)->TypeName(), VarARCRefCount(v) - 1});
+                });
+            v = Unassigned();
+            SetVParam(i, Unassigned());
+        } catch (...) {
+            // a failing release must not hide the call's own outcome
+        }
+    }
+}
+
+// ---- TfsComponentHelper
+
+TfsComponentHelper::TfsComponentHelper(TComponent* Component)
+    : TfsCustomHelper(Component->Name(), fvtClass, Component->ClassName()), FComponent(Component->QxHandle()) {}
+
+TComponent* TfsComponentHelper::Component() const {
+    TObject* obj = TObject::QxFromHandle(FComponent);
+    return obj ? static_cast<TComponent*>(obj) : nullptr;
+}
+
+Variant TfsComponentHelper::GetValue() { return Variant(Component() ? FComponent : Int64(0)); }
+
+// ---- TfsArrayHelper
+
+TfsArrayHelper::TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType Typ, const String& TypeName)
+    : TfsCustomHelper(AName, Typ, TypeName) {
+    if (DimCount == -1) {
+        Add(new TfsParamItem(u"", fvtInt64, String(), false, false));
+        Add(new TfsParamItem(u"", fvtInt64, String(), true, false));
+        Add(new TfsParamItem(u"", fvtInt64, String(), true, false));
+    } else {
+        for (Integer i = 0; i < DimCount; ++i) Add(new TfsParamItem(u"", fvtInt64, String(), false, false));
+    }
+}
+
+Variant TfsArrayHelper::GetValue() {
+    if (!FParentRef) return Null();
+    const Variant& arr = *FParentRef->PValue();
+    const Integer dims = VarArrayDimCount(arr);
+    if (dims < 1 || dims > 3 || dims > Count()) return Null();
+    const Integer i0 = GetParam(0)->GetValue().AsInteger();
+    if (dims == 1) return VarArrayGet(arr, {i0});
+    const Integer i1 = GetParam(1)->GetValue().AsInteger();
+    if (dims == 2) return VarArrayGet(arr, {i0, i1});
+    return VarArrayGet(arr, {i0, i1, GetParam(2)->GetValue().AsInteger()});
+}
+
+void TfsArrayHelper::SetValue(const Variant& Value) {
+    if (!FParentRef) return;
+    Variant& arr = *FParentRef->PValue();
+    const Integer dims = VarArrayDimCount(arr);
+    if (dims < 1 || dims > 3 || dims > Count()) return;
+    const Integer i0 = GetParam(0)->GetValue().AsInteger();
+    if (dims == 1) return VarArrayPut(arr, Value, {i0});
+    const Integer i1 = GetParam(1)->GetValue().AsInteger();
+    if (dims == 2) return VarArrayPut(arr, Value, {i0, i1});
+    VarArrayPut(arr, Value, {i0, i1, GetParam(2)->GetValue().AsInteger()});
+}
+
+// ---- TfsEventHelper
+
+TfsEventHelper::TfsEventHelper(const String& Name, const String& AOriginalName)
+    : TfsCustomHelper(Name, fvtString, String()), fOriginalName(AOriginalName) {}
+
+Variant TfsEventHelper::GetValue() { return Variant(String()); }
+
+// ---- TfsUniqueItemList
+
+void TfsUniqueItemList::Add(TObject* Item) {
+    auto sameKind = [](TObject* a, TObject* b) {
+        if (a->Is<TfsPropertyHelper>()) return b->Is<TfsPropertyHelper>();
+        if (a->Is<TfsMethodHelper>()) return b->Is<TfsMethodHelper>();
+        if (a->Is<TfsEventHelper>()) return b->Is<TfsEventHelper>();
+        return false;
+    };
+    if (auto* v = dynamic_cast<TfsCustomVariable*>(Item)) {
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            auto* other = static_cast<TfsCustomVariable*>(FItems[i]);
+            if (sameKind(Item, other) && AnsiSameText(other->Name(), v->Name())) {
+                FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
+                delete other;
+                break;
+            }
+        }
+    }
+    FItems.push_back(Item);
+}

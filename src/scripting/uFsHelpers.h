@@ -1,0 +1,146 @@
+// Member helpers of script classes: the symbols through which a script reads and writes host properties,
+// calls host methods, reaches owned components and array elements. The designator hands a helper the object
+// (ParentValue: the object's handle or an ARC variant) and the running script before each call.
+#pragma once
+
+#include <functional>
+
+#include "scripting/uFsVariables.h"
+
+class TComponent;
+class TfsPropertyHelper;
+class TfsMethodHelper;
+
+class TfsCustomHelper : public TfsCustomVariable {
+    QX_CLASS(TfsCustomHelper, TfsCustomVariable)
+public:
+    using TfsCustomVariable::TfsCustomVariable;
+    ~TfsCustomHelper() override;
+    String CallstackText(const String& ASourcePos) override;
+
+    TfsCustomVariable* ParentRef() const { return FParentRef; }
+    void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }
+    const Variant& ParentValue() const { return FParentValue; }
+    void SetParentValue(const Variant& Value) { FParentValue = Value; }
+    TfsScript* Prog() const { return FProgram; }
+    void SetProg(TfsScript* Value) { FProgram = Value; }
+
+protected:
+    // The object of the call: nil for Null (when ANullIsNil), else the live object the value names.
+    // An ARC variant of a released object raises its invalid-use error; a number that names no live
+    // object raises EInvalidPointer.
+    TObject* InstanceOf(bool ANullIsNil) const;
+
+    TfsCustomVariable* FParentRef = nullptr;
+    Variant FParentValue;
+    TfsScript* FProgram = nullptr;
+};
+
+using TfsGetValueEvent = std::function<Variant(TObject* Instance, TClass ClassType, const String& PropName)>;
+using TfsSetValueEvent =
+    std::function<void(TObject* Instance, TClass ClassType, const String& PropName, const Variant& Value)>;
+using TfsGetValueNewEvent = std::function<Variant(TObject* Instance, TClass ClassType, const String& PropName,
+                                                  TfsPropertyHelper* Caler)>;
+using TfsSetValueNewEvent = std::function<void(TObject* Instance, TClass ClassType, const String& PropName,
+                                               const Variant& Value, TfsPropertyHelper* Caller)>;
+using TfsCallMethodEvent =
+    std::function<Variant(TObject* Instance, TClass ClassType, const String& MethodName, Variant& Params)>;
+using TfsCallMethodNewEvent = std::function<Variant(TObject* Instance, TClass ClassType, const String& MethodName,
+                                                    TfsMethodHelper* Caller)>;
+
+class TfsPropertyHelper : public TfsCustomHelper {
+    QX_CLASS(TfsPropertyHelper, TfsCustomHelper)
+public:
+    TfsPropertyHelper(const String& AName, TfsVarType ATyp, const String& ATypeName, TfsScript* AProgram);
+    ~TfsPropertyHelper() override;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+
+    TClass ClassRef() const { return FClassRef; }
+    void SetClassRef(TClass Value) { FClassRef = Value; }
+    TfsGetValueEvent OnGetValue;
+    TfsSetValueEvent OnSetValue;
+    TfsGetValueNewEvent OnGetValueNew;
+    TfsSetValueNewEvent OnSetValueNew;
+
+private:
+    TClass FClassRef = nullptr;
+};
+
+class TfsMethodHelper : public TfsCustomHelper {
+    QX_CLASS(TfsMethodHelper, TfsCustomHelper)
+public:
+    // Builds the helper from a declaration such as "function Add(A, B: Integer; var C: String = 'x'): Integer".
+    // Raises EConvertError for a declaration that cannot be read.
+    TfsMethodHelper(const String& Syntax, TfsScript* Script);
+    ~TfsMethodHelper() override;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+    void ClearARCVariables(const String& ASourcePos) override;
+
+    Variant GetVParam(Integer Index);
+    void SetVParam(Integer Index, const Variant& Value);
+
+    const String& Category() const { return FCategory; }
+    void SetCategory(const String& Value) { FCategory = Value; }
+    TClass ClassRef() const { return FClassRef; }
+    void SetClassRef(TClass Value) { FClassRef = Value; }
+    bool IndexMethod() const { return FIndexMethod; }
+    void SetIndexMethod(bool Value) { FIndexMethod = Value; }
+    const String& Syntax() const { return FSyntax; }
+    const Variant& VarArray() const { return FVarArray; }
+    TfsCallMethodEvent OnCall;
+    TfsCallMethodNewEvent OnCallNew;
+
+private:
+    TObject* CallInstance(bool ANullIsNil) const;
+
+    String FCategory;
+    TClass FClassRef = nullptr;
+    bool FIndexMethod = false;
+    Variant FSetValue;
+    String FSyntax;
+    Variant FVarArray;
+};
+
+// A component owned by a registered component, reached by its name.
+class TfsComponentHelper : public TfsCustomHelper {
+    QX_CLASS(TfsComponentHelper, TfsCustomHelper)
+public:
+    explicit TfsComponentHelper(TComponent* Component);
+    Variant GetValue() override;
+    TComponent* Component() const;
+
+private:
+    Int64 FComponent; // the component's handle: a freed component reads as nil
+};
+
+// An element of the array that its parent item holds; the index parameters select it.
+class TfsArrayHelper : public TfsCustomHelper {
+    QX_CLASS(TfsArrayHelper, TfsCustomHelper)
+public:
+    // DimCount -1: one required and two optional indices.
+    TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType Typ, const String& TypeName);
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+};
+
+// An event property of a class: scripts assign their procedures to an object's event.
+class TfsEventHelper : public TfsCustomHelper {
+    QX_CLASS(TfsEventHelper, TfsCustomHelper)
+public:
+    TfsEventHelper(const String& Name, const String& AOriginalName);
+    Variant GetValue() override;
+    const String& OriginalName() const { return fOriginalName; }
+
+private:
+    String fOriginalName;
+};
+
+// The members of a class: a property, method or event added again replaces the one of its kind and name.
+class TfsUniqueItemList : public TfsItemList {
+    QX_CLASS(TfsUniqueItemList, TfsItemList)
+public:
+    void Add(TObject* Item) override;
+    TfsCustomHelper* GetItem(Integer Index) const { return static_cast<TfsCustomHelper*>(RawItem(Index)); }
+};

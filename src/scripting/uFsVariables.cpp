@@ -1,0 +1,269 @@
+#include "scripting/uFsVariables.h"
+
+#include <algorithm>
+
+#include "platform/rtl/StrUtils.h"
+#include "scripting/uARCVariants.h"
+#include "scripting/uFsClasses.h"
+#include "scripting/uFsScript.h"
+#include "scripting/uScriptingContext.h"
+#include "system/uLogs.h"
+
+namespace {
+
+void ARCDebug(const std::function<String()>& AText) {
+    if (TQxCustomLog* log = GetNamedLog(u"ARCScripting")) CFxLog::Log(log, llDebug, AText);
+}
+
+} // namespace
+
+bool VarIsARC(const Variant& V) {
+    const TVarType t = VarARCType();
+    return t != 0 && V.VType() == t;
+}
+
+// ---- TfsItemList
+
+TfsItemList::~TfsItemList() { TfsItemList::Clear(); }
+
+void TfsItemList::Clear() {
+    // an item's destructor may look at the list, so take the items out first
+    std::vector<TObject*> items;
+    items.swap(FItems);
+    for (TObject* item : items) delete item;
+}
+
+String TfsItemList::CallstackText(const String&) { return String(); }
+
+void TfsItemList::Add(TObject* Item) { FItems.push_back(Item); }
+
+void TfsItemList::Remove(TObject* Item) {
+    auto it = std::find(FItems.begin(), FItems.end(), Item);
+    if (it != FItems.end()) FItems.erase(it);
+}
+
+TObject* TfsItemList::RawItem(Integer Index) const {
+    if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {Index}));
+    return FItems[static_cast<size_t>(Index)];
+}
+
+// ---- TfsCustomVariable
+
+TfsCustomVariable::TfsCustomVariable(const String& AName, TfsVarType ATyp, const String& ATypeName)
+    : FName(AName), FTyp(ATyp), FTypeName(ATypeName), FUppercaseName(AnsiUpperCase(AName)), FValue(Null()) {}
+
+TfsCustomVariable::~TfsCustomVariable() = default;
+
+Variant TfsCustomVariable::GetValuePointer() {
+    // a stable token of the value's location that only this program reads back, never an address
+    return Variant(static_cast<Int64>(QxHandle()));
+}
+
+void TfsCustomVariable::SetValue(const Variant& Value) {
+    if (!FIsReadOnly) FValue = Value;
+}
+
+Variant TfsCustomVariable::GetValue() { return FValue; }
+
+void TfsCustomVariable::ClearARCVariables(const String&) {}
+
+TfsParamItem* TfsCustomVariable::GetParam(Integer Index) const { return static_cast<TfsParamItem*>(RawItem(Index)); }
+
+String TfsCustomVariable::GetAliasName(TfsScript* AScript) const {
+    if (FTyp == fvtClass && AScript && !FValue.IsNull() && !FValue.IsEmpty()) {
+        Int64 handle = 0;
+        try {
+            handle = FValue.AsInt64();
+        } catch (const Exception&) {
+            return FTypeName;
+        }
+        if (handle != 0)
+            if (TObject* obj = TObject::QxFromHandle(handle))
+                if (TfsClassVariable* cls = AScript->FindAliasClass(obj->ClassName())) return cls->TypeName();
+    }
+    return FTypeName;
+}
+
+String TfsCustomVariable::GetFullTypeName() const {
+    switch (FTyp) {
+    case fvtInt: return u"Integer";
+    case fvtBool: return u"Boolean";
+    case fvtFloat: return u"Extended";
+    case fvtChar: return u"Char";
+    case fvtString: return u"String";
+    case fvtClass: return FTypeName;
+    case fvtArray: return u"Array";
+    case fvtEnum: return FTypeName;
+    case fvtInt64: return u"Int64";
+    case fvtVariant:
+    case fvtConstructor:
+    case fvtUnknown: return u"Variant";
+    }
+    return u"Variant";
+}
+
+Integer TfsCustomVariable::GetNumberOfRequiredParams() const {
+    Integer n = 0;
+    for (Integer i = 0; i < Count(); ++i)
+        if (!GetParam(i)->IsOptional()) ++n;
+    return n;
+}
+
+TScriptingAttribute* TfsCustomVariable::GetAttribute(Integer AIndex) const {
+    if (AIndex < 0 || AIndex >= fAttributeList.Count())
+        throw EArgumentOutOfRangeException(u"Argument out of range");
+    return fAttributeList[AIndex];
+}
+
+void TfsCustomVariable::AddAttributes(const TScriptingAttributes& AAttributes) {
+    for (TScriptingAttribute* a : AAttributes)
+        if (a) fAttributeList.Add(a);
+}
+
+// ---- TfsVariable
+
+void TfsVariable::SetValue(const Variant& Value) {
+    if (FIsReadOnly) return;
+    switch (FTyp) {
+    case fvtInt:
+        if (VarIsARC(Value) || Value.VType() == varInt64 || Value.VType() == varUInt64)
+            FValue = Value;
+        else
+            FValue = Variant(Value.AsInteger());
+        break;
+    case fvtBool: FValue = Variant(Value.AsBoolean()); break;
+    case fvtFloat: FValue = Variant(Value.AsDouble()); break;
+    case fvtString: FValue = Variant(Value.AsString()); break;
+    case fvtInt64:
+        if (VarIsARC(Value))
+            FValue = Value;
+        else
+            FValue = Variant(Value.AsInt64());
+        break;
+    default: FValue = Value; break;
+    }
+}
+
+Variant TfsVariable::GetValue() {
+    if (FOnGetVarValue) {
+        Variant v = FOnGetVarValue(FName, FTyp, FValue);
+        if (!v.IsNull()) return v;
+    }
+    return FValue;
+}
+
+// ---- TfsStringVariable
+
+Variant TfsStringVariable::GetValuePointer() { return Variant(static_cast<Int64>(QxHandle())); }
+
+void TfsStringVariable::SetValue(const Variant& Value) { FStr = Value.AsString(); }
+
+Variant TfsStringVariable::GetValue() {
+    if (FOnGetVarValue) {
+        Variant v = FOnGetVarValue(FName, FTyp, Variant(FStr));
+        if (!v.IsNull()) return v;
+    }
+    return Variant(FStr);
+}
+
+// ---- TfsParamItem
+
+TfsParamItem::TfsParamItem(const String& AName, TfsVarType ATyp, const String& ATypeName, bool AIsOptional,
+                           bool AIsVarParam)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FDefValue(Null()), FIsOptional(AIsOptional),
+      FIsVarParam(AIsVarParam) {}
+
+// ---- TfsProcVariable
+
+TfsProcVariable::TfsProcVariable(const String& AName, TfsVarType ATyp, const String& ATypeName, TfsScript* AParent,
+                                 bool AIsFunc)
+    : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc), FProgram(new TfsScript(nullptr)) {
+    FIsReadOnly = true;
+    FProgram->SetParent(AParent);
+    if (AParent) FProgram->SetUseClassLateBinding(AParent->UseClassLateBinding());
+    if (!FIsFunc) return;
+    TfsVariable* result;
+    if (ATyp == fvtArray) {
+        TfsCustomVariable* arrayType = FProgram->Find(ATypeName);
+        const String elementTypeName = arrayType ? arrayType->TypeName() : String();
+        result = new TfsVariable(u"Result", fvtArray, elementTypeName);
+        TfsCustomVariable* elementType = FProgram->Find(elementTypeName);
+        result->SetRefItem(
+            new TfsArrayHelper(String(), 1, elementType ? elementType->Typ() : fvtClass, elementTypeName));
+        result->SetValue(VarArrayCreate({0, 0}, varVariant));
+    } else {
+        result = new TfsVariable(u"Result", ATyp, ATypeName);
+    }
+    FProgram->Add(u"Result", result);
+    FRefItem = result;
+}
+
+TfsProcVariable::~TfsProcVariable() {
+    if (FRefItem && FRefItem->RefItem() && FRefItem->RefItem()->Is<TfsArrayHelper>()) {
+        delete FRefItem->RefItem();
+        FRefItem->SetRefItem(nullptr);
+    }
+    // the parameters are ours; the local script only names them
+    for (TObject* p : FItems) {
+        for (Integer i = FProgram->Count() - 1; i >= 0; --i)
+            if (FProgram->GetItem(i) == p) FProgram->Remove(p);
+    }
+    delete FProgram;
+}
+
+Variant TfsProcVariable::GetValuePointer() { return Variant(FName); }
+
+Variant TfsProcVariable::GetValue() {
+    const bool wasExecuting = FExecuting;
+    FExecuting = true;
+    if (FIsFunc && FRefItem) {
+        if (FRefItem->Typ() == fvtArray)
+            FRefItem->SetValue(VarArrayCreate({0, 0}, varVariant));
+        else
+            FRefItem->SetValue(Unassigned());
+    }
+    TfsScript* mainProg = FProgram;
+    while (mainProg && !mainProg->MainProg()) mainProg = mainProg->Parent();
+    TfsScript* savedProgRunning = mainProg ? mainProg->ProgRunning() : nullptr;
+    if (mainProg) mainProg->SetProgRunning(FProgram);
+    FProgram->SetExitCalled(false);
+    FProgram->SetTerminated(false);
+    FProgram->SetIsRunning(true);
+
+    auto finish = [&](bool AFramePushed) {
+        TScriptingContext* ctx = CurrentScriptingContext();
+        if (AFramePushed && ctx->FrameStackTop() >= 0) ctx->PopFrame();
+        FProgram->PopCallStack();
+        FProgram->SetExitCalled(false);
+        FProgram->SetTerminated(false);
+        FProgram->SetIsRunning(false);
+        if (mainProg) mainProg->SetProgRunning(savedProgRunning);
+        FExecuting = wasExecuting;
+    };
+
+    FProgram->PushCallStack(FName + u" " + FSourceUnit, FSourcePos);
+    bool framePushed = false;
+    try {
+        CurrentScriptingContext()->PushFrame(FSourceUnit, FSourcePos, FName);
+        framePushed = true;
+        FProgram->Statement()->Execute();
+    } catch (...) {
+        finish(framePushed);
+        throw;
+    }
+    finish(framePushed);
+    if (FIsFunc && FRefItem) return FRefItem->GetValue();
+    return Null();
+}
+
+void TfsProcVariable::ClearARCVariables(const String& ASourcePos) {
+    ARCDebug([&] {
+        return Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)",
+                      {FSourceUnit, FName, FSourcePos, ASourcePos});
+    });
+    FProgram->ClearLocalARCVariables();
+}
+
+String TfsProcVariable::CallstackText(const String& ASourcePos) {
+    return Format(u"%0:s (%1:s)", {FName, ASourcePos});
+}

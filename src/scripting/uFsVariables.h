@@ -1,0 +1,198 @@
+// The symbols of the script interpreter: the owning item list, the base symbol, variables, parameters and
+// script procedures. Values travel as Variants; an object travels as its handle (TObject::QxHandle) or as an
+// ARC variant, never as an address.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "scripting/uScriptingAttributes.h"
+
+class TfsScript;
+
+enum TfsVarType : uint8_t {
+    fvtInt,
+    fvtBool,
+    fvtFloat,
+    fvtChar,
+    fvtString,
+    fvtClass,
+    fvtArray,
+    fvtVariant,
+    fvtEnum,
+    fvtConstructor,
+    fvtInt64,
+    fvtUnknown
+};
+
+struct TfsTypeRec {
+    TfsVarType Typ = fvtInt;
+    String TypeName;
+};
+
+using TfsGetVariableValueEvent =
+    std::function<Variant(const String& VarName, TfsVarType VarTyp, const Variant& OldValue)>;
+
+// Owns its items: Clear and the destructor free them.
+class TfsItemList : public TObject {
+    QX_CLASS(TfsItemList, TObject)
+public:
+    TfsItemList() = default;
+    ~TfsItemList() override;
+    TfsItemList(const TfsItemList&) = delete;
+    TfsItemList& operator=(const TfsItemList&) = delete;
+
+    virtual void Clear();
+    virtual String CallstackText(const String& ASourcePos);
+    virtual void Add(TObject* Item);
+    Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    // Takes the item out without freeing it.
+    void Remove(TObject* Item);
+    TObject* RawItem(Integer Index) const;
+
+protected:
+    std::vector<TObject*> FItems;
+};
+
+class TfsParamItem;
+
+// The base of every named thing of a script; its items are its parameters in declaration order.
+class TfsCustomVariable : public TfsItemList {
+    QX_CLASS(TfsCustomVariable, TfsItemList)
+public:
+    TfsCustomVariable(const String& AName, TfsVarType ATyp, const String& ATypeName);
+    ~TfsCustomVariable() override;
+
+    virtual Variant GetValuePointer();
+    virtual void SetValue(const Variant& Value);
+    virtual Variant GetValue();
+    virtual void ClearARCVariables(const String& ASourcePos);
+
+    Variant Value() { return GetValue(); }
+    Variant ValuePointer() { return GetValuePointer(); }
+    // The stored value itself, bypassing typed writes and hooks.
+    Variant* PValue() { return &FValue; }
+
+    TfsParamItem* GetParam(Integer Index) const;
+    TfsParamItem* Params(Integer Index) const { return GetParam(Index); }
+    String GetAliasName(TfsScript* AScript) const;
+    String GetFullTypeName() const;
+    Integer GetNumberOfRequiredParams() const;
+    TScriptingAttribute* GetAttribute(Integer AIndex) const;
+    Integer AttributeCount() const { return fAttributeList.Count(); }
+    // The list takes the attributes over.
+    void AddAttributes(const TScriptingAttributes& AAttributes);
+
+    const String& Name() const { return FName; }
+    TfsVarType Typ() const { return FTyp; }
+    void SetTyp(TfsVarType Value) { FTyp = Value; }
+    const String& TypeName() const { return FTypeName; }
+    void SetTypeName(const String& Value) { FTypeName = Value; }
+    const String& UppercaseName() const { return FUppercaseName; }
+    bool IsReadOnly() const { return FIsReadOnly; }
+    void SetIsReadOnly(bool Value) { FIsReadOnly = Value; }
+    bool IsMacro() const { return FIsMacro; }
+    void SetIsMacro(bool Value) { FIsMacro = Value; }
+    bool NeedResult() const { return FNeedResult; }
+    void SetNeedResult(bool Value) { FNeedResult = Value; }
+    TfsCustomVariable* RefItem() const { return FRefItem; }
+    void SetRefItem(TfsCustomVariable* Value) { FRefItem = Value; }
+    const String& SourcePos() const { return FSourcePos; }
+    void SetSourcePos(const String& Value) { FSourcePos = Value; }
+    const String& SourceUnit() const { return FSourceUnit; }
+    void SetSourceUnit(const String& Value) { FSourceUnit = Value; }
+    TObject* AddedBy() const { return FAddedBy; }
+    void SetAddedBy(TObject* Value) { FAddedBy = Value; }
+    const Variant& InitValue() const { return fInitValue; }
+    void SetInitValue(const Variant& Value) { fInitValue = Value; }
+    const TfsGetVariableValueEvent& OnGetVarValue() const { return FOnGetVarValue; }
+    void SetOnGetVarValue(TfsGetVariableValueEvent Value) { FOnGetVarValue = std::move(Value); }
+    const String& Description() const { return fDescription; }
+    void SetDescription(const String& Value) { fDescription = Value; }
+
+protected:
+    TObject* FAddedBy = nullptr;
+    bool FIsMacro = false;
+    bool FIsReadOnly = false;
+    String FName;
+    bool FNeedResult = true;
+    TfsCustomVariable* FRefItem = nullptr;
+    String FSourcePos;
+    String FSourceUnit;
+    TfsVarType FTyp;
+    String FTypeName;
+    String FUppercaseName;
+    Variant FValue;
+    Variant fInitValue;
+    TfsGetVariableValueEvent FOnGetVarValue;
+    String fDescription;
+    TScriptingAttributeList fAttributeList;
+};
+
+// A declared variable or constant: typed writes and the host's read hook.
+class TfsVariable : public TfsCustomVariable {
+    QX_CLASS(TfsVariable, TfsCustomVariable)
+public:
+    using TfsCustomVariable::TfsCustomVariable;
+    void SetValue(const Variant& Value) override;
+    Variant GetValue() override;
+};
+
+// Keeps its value as a native string.
+class TfsStringVariable : public TfsVariable {
+    QX_CLASS(TfsStringVariable, TfsVariable)
+public:
+    using TfsVariable::TfsVariable;
+    Variant GetValuePointer() override;
+    void SetValue(const Variant& Value) override;
+    Variant GetValue() override;
+    String& Str() { return FStr; }
+
+private:
+    String FStr;
+};
+
+class TfsParamItem : public TfsCustomVariable {
+    QX_CLASS(TfsParamItem, TfsCustomVariable)
+public:
+    TfsParamItem(const String& AName, TfsVarType ATyp, const String& ATypeName, bool AIsOptional,
+                 bool AIsVarParam);
+    const Variant& DefValue() const { return FDefValue; }
+    void SetDefValue(const Variant& Value) { FDefValue = Value; }
+    bool IsOptional() const { return FIsOptional; }
+    bool IsVarParam() const { return FIsVarParam; }
+
+private:
+    Variant FDefValue;
+    bool FIsOptional;
+    bool FIsVarParam;
+};
+
+// A script procedure or function: runs the body of its own local script.
+class TfsProcVariable : public TfsCustomVariable {
+    QX_CLASS(TfsProcVariable, TfsCustomVariable)
+public:
+    TfsProcVariable(const String& AName, TfsVarType ATyp, const String& ATypeName, TfsScript* AParent,
+                    bool AIsFunc = true);
+    ~TfsProcVariable() override;
+
+    Variant GetValuePointer() override;
+    Variant GetValue() override;
+    void ClearARCVariables(const String& ASourcePos) override;
+    String CallstackText(const String& ASourcePos) override;
+
+    bool Executing() const { return FExecuting; }
+    bool IsFunc() const { return FIsFunc; }
+    TfsScript* Prog() const { return FProgram; }
+
+private:
+    bool FExecuting = false;
+    bool FIsFunc;
+    TfsScript* FProgram;
+};
+
+// Whether V is an ARC variant (a script-owned object).
+bool VarIsARC(const Variant& V);
