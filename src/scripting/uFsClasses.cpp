@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uFsScript.h"
 
 namespace {
@@ -25,6 +26,12 @@ TfsClassVariable::TfsClassVariable(TClass AClass, const String& Ancestor)
       FAncestor(Ancestor), FClassRef(AClass) {
     // the argument of a type cast written as the class name applied to a value
     Add(new TfsParamItem(String(), fvtVariant, String(), true, false));
+    // a component class with a virtual constructor of its own is made by it
+    const TPublishedInfo* published = AClass && AClass->Published ? AClass->Published() : nullptr;
+    if (published && published->ClassType == AClass && published->Factory) {
+        const TComponentFactory factory = published->Factory;
+        fNewInstanceProc = [factory]() -> TObject* { return factory(nullptr); };
+    }
 }
 
 TfsClassVariable::~TfsClassVariable() = default;
@@ -239,18 +246,19 @@ void TfsClassVariable::AddDefaultProperty(const String& Name, const String& Para
     FDefProperty = m;
 }
 
-void TfsClassVariable::AddEvent(const String& Name, const String& Description) {
-    AddEvent(Name, String(), TScriptingAttributes{}, Description);
+void TfsClassVariable::AddEvent(const String& Name, TfsEventClass AEvent, const String& Description) {
+    AddEvent(Name, String(), AEvent, TScriptingAttributes{}, Description);
 }
-void TfsClassVariable::AddEvent(const String& Name, const TScriptingAttributes& AAtributes,
+void TfsClassVariable::AddEvent(const String& Name, TfsEventClass AEvent, const TScriptingAttributes& AAtributes,
                                 const String& Description) {
-    AddEvent(Name, String(), AAtributes, Description);
+    AddEvent(Name, String(), AEvent, AAtributes, Description);
 }
-void TfsClassVariable::AddEvent(const String& Name, const String& AOriginalName,
+void TfsClassVariable::AddEvent(const String& Name, const String& AOriginalName, TfsEventClass AEvent,
                                 const TScriptingAttributes& AAtributes, const String& Description) {
     if (!Admitted(FProgram, AAtributes)) return;
-    auto* e = new TfsEventHelper(Name, AOriginalName);
+    auto* e = new TfsEventHelper(Name, AOriginalName, AEvent);
     e->AddAttributes(AAtributes);
+    e->SetClassRef(FClassRef);
     e->SetDescription(Description);
     FMembers.Add(e);
 }

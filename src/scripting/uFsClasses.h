@@ -63,10 +63,11 @@ public:
     void AddDefaultProperty(const String& Name, const String& Params, const String& Typ,
                             TfsCallMethodNewEvent CallEvent, bool AReadOnly,
                             const TScriptingAttributes& AAtributes, const String& Description = String());
-    void AddEvent(const String& Name, const String& Description = String());
-    void AddEvent(const String& Name, const TScriptingAttributes& AAtributes, const String& Description = String());
-    void AddEvent(const String& Name, const String& AOriginalName, const TScriptingAttributes& AAtributes,
+    void AddEvent(const String& Name, TfsEventClass AEvent, const String& Description = String());
+    void AddEvent(const String& Name, TfsEventClass AEvent, const TScriptingAttributes& AAtributes,
                   const String& Description = String());
+    void AddEvent(const String& Name, const String& AOriginalName, TfsEventClass AEvent,
+                  const TScriptingAttributes& AAtributes, const String& Description = String());
     void AddComponentHelper(TComponent* AComponent, const String& Description = String());
 
     TfsCustomHelper* Find(const String& Name) const;

@@ -1,11 +1,14 @@
 #include "scripting/uFsHelpers.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uFsScript.h"
@@ -377,10 +380,151 @@ void TfsArrayHelper::SetValue(const Variant& Value) {
 
 // ---- TfsEventHelper
 
-TfsEventHelper::TfsEventHelper(const String& Name, const String& AOriginalName)
-    : TfsCustomHelper(Name, fvtString, String()), fOriginalName(AOriginalName) {}
+struct TfsEventHelper::TWatch {
+    TfsEventHelper* Helper;
+    Int64 Instance;
+};
+
+TfsEventHelper::TfsEventHelper(const String& Name, const String& AOriginalName, TfsEventClass AEvent)
+    : TfsCustomHelper(Name, fvtString, String()), FEvent(AEvent), fOriginalName(AOriginalName) {}
+
+TfsEventHelper::~TfsEventHelper() {
+    for (auto& w : fWatches) w->Helper = nullptr;
+    RemovePending();
+    std::vector<std::pair<String, TQxFsObserver*>> observers;
+    observers.swap(FObservers);
+    for (auto& o : observers) delete o.second;
+}
 
 Variant TfsEventHelper::GetValue() { return Variant(String()); }
+
+namespace {
+String ObjectKey(const TObject* AObject) { return IntToStr(AObject ? AObject->QxHandle() : 0); }
+} // namespace
+
+Integer TfsEventHelper::IndexOfObserver(const String& AKey) const {
+    for (size_t i = 0; i < FObservers.size(); ++i)
+        if (FObservers[i].first == AKey) return static_cast<Integer>(i);
+    return -1;
+}
+
+void TfsEventHelper::ScheduleDelete(TQxFsObserver* AObserver) {
+    if (std::find(FDeleteList.begin(), FDeleteList.end(), AObserver) == FDeleteList.end())
+        FDeleteList.push_back(AObserver);
+}
+
+void TfsEventHelper::RemovePending() {
+    std::vector<TQxFsObserver*> pending;
+    pending.swap(FDeleteList);
+    for (TQxFsObserver* o : pending) {
+        auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& e) { return e.second == o; });
+        if (it != FObservers.end()) {
+            FObservers.erase(it);
+            delete o;
+        }
+    }
+}
+
+String TfsEventHelper::EventPropertyName() const {
+    return Trim(fOriginalName).empty() ? FName : fOriginalName;
+}
+
+TQxFsObserver* TfsEventHelper::GetObserver(TObject* Instance, const Variant& AInstanceValue) {
+    RemovePending();
+    const String key = ObjectKey(Instance);
+    const Integer i = IndexOfObserver(key);
+    if (i >= 0) return FObservers[static_cast<size_t>(i)].second;
+    auto* observer = new TQxFsObserver(Instance, this);
+    if (auto* component = dynamic_cast<TComponent*>(Instance)) {
+        auto* notifier = new TQxFsObServerDestroyNotify(component, observer);
+        notifier->SetName(u"ObServerDestroyNotifier_" + FName);
+        observer->SetDestroyNotifier(notifier);
+    } else if (VarIsARC(AInstanceValue)) {
+        auto watch = std::make_shared<TWatch>(TWatch{this, Instance ? Instance->QxHandle() : 0});
+        fWatches.push_back(watch);
+        // the record owns the notification; it reaches this helper only while the helper lives
+        VarARCNewFreeObserver(AInstanceValue, [watch](TObject*) {
+            if (watch->Helper)
+                if (TObject* obj = TObject::QxFromHandle(watch->Instance)) watch->Helper->DropEventsForInstance(obj);
+        });
+    }
+    observer->SetEventName(EventPropertyName());
+    FObservers.emplace_back(key, observer);
+    return observer;
+}
+
+void TfsEventHelper::DropEventsForInstance(const TObject* AInstance) {
+    const Integer i = IndexOfObserver(ObjectKey(AInstance));
+    if (i < 0) return;
+    TQxFsObserver* o = FObservers[static_cast<size_t>(i)].second;
+    FObservers.erase(FObservers.begin() + i);
+    std::erase(FDeleteList, o);
+    delete o;
+}
+
+bool TfsEventHelper::ExistObserverForInstance(const TObject* Instance) const {
+    return IndexOfObserver(ObjectKey(Instance)) >= 0;
+}
+
+void TfsEventHelper::ChangeObServerInstance(const TObject* AOldInstance, const TObject* ANewInstance) {
+    const Integer i = IndexOfObserver(ObjectKey(AOldInstance));
+    if (i >= 0) FObservers[static_cast<size_t>(i)].first = ObjectKey(ANewInstance);
+}
+
+void TfsEventHelper::ClearAllCustomEvents() {
+    RemovePending();
+    for (auto& e : FObservers)
+        for (Integer k = e.second->Count() - 1; k >= 0; --k) e.second->DeleteCustomEvent(e.second->Key(k));
+}
+
+String TfsEventHelper::KeyOfScript() const {
+    // procedures below one script of depth two share its key
+    std::vector<TfsScript*> chain;
+    for (TfsScript* s = FProgram; s; s = s->Parent()) chain.push_back(s);
+    TfsScript* key = chain.size() <= 3 ? FProgram : chain[chain.size() - 3];
+    return ObjectKey(key);
+}
+
+void TfsEventHelper::SetValue(const Variant& Value) {
+    TObject* instance = InstanceOf(false);
+    if (!instance) throw EInvalidPointer(Format(u"Event %s of nil", {FName}));
+    const String propName = EventPropertyName();
+    PPropInfo prop = GetPropInfo(instance, propName);
+    if (!prop || !prop->GetMethod)
+        throw EPropertyError(Format(u"%s has no event %s", {String(instance->ClassName()), propName}));
+    const TMethod current = GetMethodProp(instance, prop);
+    const String text = VarToStr(Value);
+    const String key = KeyOfScript();
+    if (text != u"0") {
+        auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(text) : nullptr);
+        if (!handler) throw Exception(u"Event handler must be a procedure");
+        if (!FEvent) throw EInvalidOperation(Format(u"Event %s has no event class", {FName}));
+        TQxFsObserver* observer = GetObserver(instance, FParentValue);
+        auto create = [&] {
+            TfsCustomEvent* ev = FEvent->Create(instance, handler);
+            if (observer->Count() == 0)
+                ev->SetOriginal(current);
+            else
+                observer->LastEvent()->SetNext(ev);
+            observer->AddCustomEvent(key, ev);
+            return ev;
+        };
+        if (!current.Code || !current.Data || observer->Count() == 0) {
+            TfsCustomEvent* ev = create();
+            SetMethodProp(instance, prop, ev->GetMethod());
+        } else if (TfsCustomEvent* existing = observer->CustomEvent(key)) {
+            existing->SetHandler(handler);
+        } else {
+            create();
+        }
+    } else if (current.Code && current.Data) {
+        const Integer i = IndexOfObserver(ObjectKey(instance));
+        if (i >= 0) {
+            TQxFsObserver* observer = FObservers[static_cast<size_t>(i)].second;
+            if (observer->CustomEvent(key)) observer->DeleteCustomEvent(key);
+        }
+    }
+}
 
 // ---- TfsUniqueItemList
 

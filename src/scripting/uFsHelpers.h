@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "scripting/uFsEvents.h"
 #include "scripting/uFsVariables.h"
 
 class TComponent;
@@ -129,11 +130,39 @@ public:
 class TfsEventHelper : public TfsCustomHelper {
     QX_CLASS(TfsEventHelper, TfsCustomHelper)
 public:
-    TfsEventHelper(const String& Name, const String& AOriginalName);
+    TfsEventHelper(const String& Name, const String& AOriginalName, TfsEventClass AEvent);
+    ~TfsEventHelper() override;
+    // Always the empty text.
     Variant GetValue() override;
+    // The name of a procedure of the running script installs it, "0" removes this script's handler.
+    void SetValue(const Variant& Value) override;
+
+    TQxFsObserver* GetObserver(TObject* Instance, const Variant& AInstanceValue);
+    void DropEventsForInstance(const TObject* AInstance);
+    bool ExistObserver() const { return !FObservers.empty(); }
+    bool ExistObserverForInstance(const TObject* Instance) const;
+    void ChangeObServerInstance(const TObject* AOldInstance, const TObject* ANewInstance);
+    void ClearAllCustomEvents();
+    // An observer whose object is gone; freed at the next observer lookup.
+    void ScheduleDelete(TQxFsObserver* AObserver);
+
+    TfsEventClass Event() const { return FEvent; }
     const String& OriginalName() const { return fOriginalName; }
+    TClass ClassRef() const { return FClassRef; }
+    void SetClassRef(TClass Value) { FClassRef = Value; }
 
 private:
+    struct TWatch; // what an ARC free notification may still reach
+    void RemovePending();
+    Integer IndexOfObserver(const String& AKey) const;
+    String EventPropertyName() const;
+    String KeyOfScript() const;
+
+    TClass FClassRef = nullptr;
+    TfsEventClass FEvent;
+    std::vector<std::pair<String, TQxFsObserver*>> FObservers; // key: the object's handle; owned
+    std::vector<TQxFsObserver*> FDeleteList;
+    std::vector<std::shared_ptr<TWatch>> fWatches;
     String fOriginalName;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uScriptingContext.h"
@@ -39,6 +40,13 @@ void TfsStatement::Execute() {
 }
 
 // ---- TfsScript
+
+const TPublishedInfo* TfsScript::QxPublishedInfo() {
+    return QxPublish<TfsScript>([](TPublisher<TfsScript>& p) {
+        p.Property(u"SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
+        p.Property(u"ScriptID", &TfsScript::ScriptID, &TfsScript::SetScriptID);
+    });
+}
 
 TObject* TfsScript::RTTIAddedBy() {
     static TObject stamp;
@@ -181,6 +189,25 @@ void TfsScript::RemoveRegisteredClass(TfsClassVariable* AClassVariable) {
 
 bool TfsScript::IsRegisteredClassName(const String& AClassName) const {
     return FindAliasClassLocal(AClassName) != nullptr;
+}
+
+TfsEventClass TfsScript::FindEventClass(const String& ATypeName) const {
+    for (const TfsScript* s = this; s; s = s->FParent) {
+        auto it = std::lower_bound(s->fEventClasses.begin(), s->fEventClasses.end(), ATypeName,
+                                   [](const auto& a, const String& n) { return AnsiCompareText(a.first, n) < 0; });
+        if (it != s->fEventClasses.end() && AnsiCompareText(it->first, ATypeName) == 0) return it->second;
+    }
+    return nullptr;
+}
+
+void TfsScript::AddEventClass(TfsEventClass AEventClass) {
+    const String key = AEventClass->GetTypeName();
+    auto it = std::lower_bound(fEventClasses.begin(), fEventClasses.end(), key,
+                               [](const auto& a, const String& n) { return AnsiCompareText(a.first, n) < 0; });
+    QX_ASSERT_MSG(it == fEventClasses.end() || AnsiCompareText(it->first, key) != 0,
+                  Format(u"Skriptingová trieda %s (%s) je už zaregistrovaná.",
+                         {String(AEventClass->ClassInfo->Name), key}));
+    fEventClasses.insert(it, {key, AEventClass});
 }
 
 void TfsScript::KeepUnregisteredClass(TfsClassVariable* AClass) { fUnregisteredClasses.push_back(AClass); }

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interfaces.h"
+#include "scripting/uFsEvents.h"
 #include "scripting/uFsVariables.h"
 #include "system/iAppContext.h"
 
@@ -17,7 +18,6 @@ class TfsClassVariable;
 
 // A name or class registered twice.
 QX_EXCEPTION(ERegistrationDuplicityError, Exception)
-class TfsCustomEvent;
 class TfsScript;
 class TfsProcVariable;
 class TQxTempVariables;
@@ -92,6 +92,7 @@ using TfsCallStackEvent = std::function<void(TfsScript* Sender, const String& Ca
 
 class TfsScript : public TComponent {
     QX_CLASS(TfsScript, TComponent)
+    QX_PUBLISHED
 public:
     // The AddedBy stamp of items registered as run-time type information: Clear keeps them.
     static TObject* RTTIAddedBy();
@@ -118,6 +119,11 @@ public:
     void AddRegisteredClass(const String& AClassName, TfsClassVariable* AClassVariable);
     void RemoveRegisteredClass(TfsClassVariable* AClassVariable);
     bool IsRegisteredClassName(const String& AClassName) const;
+    // The custom-event class registered for an event type, here or in a parent; nil when none.
+    TfsEventClass FindEventClass(const String& ATypeName) const;
+    // Registers a custom-event class under its event type; a second class for one type is an assertion
+    // failure.
+    void AddEventClass(TfsEventClass AEventClass);
     Variant GetVariable(const String& Index);
     void SetVariable(const String& Index, const Variant& Value);
 
@@ -280,4 +286,5 @@ private:
     std::vector<std::pair<String, TfsClassVariable*>> fRegisteredClasses; // sorted, letter case ignored
     std::vector<TfsClassVariable*> fUnregisteredClasses;                  // owned
     std::vector<std::pair<String, String>> fUnRegisteredTypes;
+    std::vector<std::pair<String, TfsEventClass>> fEventClasses; // sorted, letter case ignored
 };

@@ -72,8 +72,8 @@ TEST_F(FsClasses, AMemberRegisteredAgainReplacesOnlyItsOwnKind) {
     c->AddProperty(u"total", u"String", [](TObject*, TClass, const String&) { return Variant(2); });
     EXPECT_EQ(c->MembersCount(), 2);
     EXPECT_EQ(c->Find(u"TOTAL")->Is<TfsMethodHelper>(), true); // the first member of the name
-    c->AddEvent(u"OnChange");
-    c->AddEvent(u"OnChange", u"OnChanged", {});
+    c->AddEvent(u"OnChange", TfsEventClass(nullptr));
+    c->AddEvent(u"OnChange", u"OnChanged", nullptr, {});
     EXPECT_EQ(CountNamed(c, u"OnChange"), 1);
     EXPECT_EQ(static_cast<TfsEventHelper*>(c->Find(u"onchange"))->OriginalName(), u"OnChanged");
     c->AddClassMethod(u"function Count: Integer", TfsCallMethodEvent(Nothing));
@@ -213,6 +213,15 @@ TEST_F(FsClasses, TypeCastsAndInstancesBeforeAConstructor) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(TObject::QxFromHandle(v.AsInt64()), made[0].get());
     EXPECT_EQ(TDerived::Made, 1);
+
+    // a published component class is made by its own virtual constructor
+    auto* scripts = new TfsClassVariable(&TfsScript::StaticClassInfo(), String());
+    fScript->Add(u"TfsScript", scripts);
+    scripts->SetDoNewInstance(true);
+    std::unique_ptr<TObject> made2(TObject::QxFromHandle(scripts->GetValue().AsInt64()));
+    ASSERT_NE(made2, nullptr);
+    EXPECT_TRUE(made2->Is<TfsScript>());
+    EXPECT_EQ(static_cast<TfsScript*>(made2.get())->SyntaxType(), u"PascalScript");
 }
 
 TEST_F(FsClasses, AttributesThatTheServiceHidesRegisterNothing) {
@@ -225,7 +234,7 @@ TEST_F(FsClasses, AttributesThatTheServiceHidesRegisterNothing) {
     c->AddMethod(u"procedure Old", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TDeprecatedSA()});
     c->AddProperty2(u"Legacy", u"Integer", TScriptingAttributes{new TDeprecatedSA()},
                     [](TObject*, TClass, const String&) { return Variant(); });
-    c->AddEvent(u"OnOld", TScriptingAttributes{new TDeprecatedSA()});
+    c->AddEvent(u"OnOld", nullptr, TScriptingAttributes{new TDeprecatedSA()});
     EXPECT_EQ(c->MembersCount(), 0);
     c->AddMethod(u"procedure Fresh", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TExperimentalSA()});
     ASSERT_NE(c->Find(u"Fresh"), nullptr);

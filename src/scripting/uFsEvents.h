@@ -1,0 +1,107 @@
+// Custom events: script procedures installed as handlers of host objects' event properties. Several scripts
+// may hook one event of one object; their custom events form a chain kept, per object, by an observer of the
+// event helper, keyed by the script that installed each.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/TypInfo.h"
+#include "scripting/uFsVariables.h"
+
+class TfsEventHelper;
+class TfsProcVariable;
+class TQxFsObServerDestroyNotify;
+
+// The base of the host's custom-event classes, one per event signature.
+class TfsCustomEvent : public TObject {
+    QX_CLASS(TfsCustomEvent, TObject)
+public:
+    TfsCustomEvent(TObject* AObject, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AObject) {}
+    // The method to install on the event property: this object's handler of the event's signature.
+    virtual TMethod GetMethod() = 0;
+    // The event type the class serves; the class record answers it without an instance.
+    static String GetTypeName() { return String(); }
+    String EventClassName() const { return ClassName(); }
+
+    TfsProcVariable* Handler() const { return FHandler; }
+    void SetHandler(TfsProcVariable* Value) { FHandler = Value; }
+    TObject* Instance() const { return FInstance; }
+    TfsCustomEvent* Next() const { return fNext; }
+    void SetNext(TfsCustomEvent* Value) { fNext = Value; }
+    const TMethod& Original() const { return fOriginal; }
+    void SetOriginal(const TMethod& Value) { fOriginal = Value; }
+
+protected:
+    TfsProcVariable* FHandler;
+    TObject* FInstance;
+    TfsCustomEvent* fNext = nullptr;
+    TMethod fOriginal;
+};
+
+// The class reference of a custom-event class: its event type name and its constructor.
+struct TfsEventClassRec {
+    const TClassInfo* ClassInfo;
+    String (*GetTypeName)();
+    TfsCustomEvent* (*Create)(TObject* AObject, TfsProcVariable* AHandler);
+};
+using TfsEventClass = const TfsEventClassRec*;
+
+template <class T> TfsEventClass fsEventClassOf() {
+    static const TfsEventClassRec rec{&T::StaticClassInfo(), &T::GetTypeName,
+                                      [](TObject* AObject, TfsProcVariable* AHandler) -> TfsCustomEvent* {
+                                          return new T(AObject, AHandler);
+                                      }};
+    return &rec;
+}
+
+// The custom events of one object's event, one per script key, in installation order; owns them.
+class TQxFsObserver : public TObject {
+    QX_CLASS(TQxFsObserver, TObject)
+public:
+    TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper) : fInstance(AInstance), fEventHelper(AEventHelper) {}
+    ~TQxFsObserver() override;
+    TQxFsObserver(const TQxFsObserver&) = delete;
+    TQxFsObserver& operator=(const TQxFsObserver&) = delete;
+
+    // Unlinks one script's custom event, gives the event property back the previous handler when it was
+    // the first, and frees it; an unknown key does nothing.
+    void DeleteCustomEvent(const String& AScriptID);
+    // The observed object is going: forget the notifier and wait on the helper's delete list.
+    void InstanceDestroyed();
+
+    TfsCustomEvent* CustomEvent(const String& AScriptID) const;
+    TfsCustomEvent* LastEvent() const { return fEvents.empty() ? nullptr : fEvents.back().second; }
+    void AddCustomEvent(const String& AScriptID, TfsCustomEvent* AEvent) { fEvents.emplace_back(AScriptID, AEvent); }
+    Integer Count() const { return static_cast<Integer>(fEvents.size()); }
+    const String& Key(Integer Index) const { return fEvents[static_cast<size_t>(Index)].first; }
+    TObject* Instance() const { return fInstance; }
+    const String& EventName() const { return fEventName; }
+    void SetEventName(const String& Value) { fEventName = Value; }
+    void SetDestroyNotifier(TQxFsObServerDestroyNotify* Value) { fDestroyNotifier = Value; }
+
+private:
+    friend class TQxFsObServerDestroyNotify;
+    void SetEventMethod(const TMethod& AMethod);
+
+    std::vector<std::pair<String, TfsCustomEvent*>> fEvents;
+    TObject* fInstance;
+    String fEventName;
+    TfsEventHelper* fEventHelper;
+    TQxFsObServerDestroyNotify* fDestroyNotifier = nullptr;
+};
+
+// Owned by the observed component, so that its destruction reaches the observer.
+class TQxFsObServerDestroyNotify : public TComponent {
+    QX_CLASS(TQxFsObServerDestroyNotify, TComponent)
+public:
+    TQxFsObServerDestroyNotify(TComponent* AOwner, TQxFsObserver* AObServer)
+        : TComponent(AOwner), fObServer(AObServer) {}
+    ~TQxFsObServerDestroyNotify() override;
+
+private:
+    friend class TQxFsObserver;
+    TQxFsObserver* fObServer;
+};
