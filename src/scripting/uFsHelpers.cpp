@@ -248,13 +248,15 @@ TfsMethodHelper::~TfsMethodHelper() { FVarArray = Null(); }
 TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
     try {
         return InstanceOf(ANullIsNil);
-    } catch (const EVariantARCInvalidUse& E) {
+    } catch (EVariantARCInvalidUse& E) {
         const String unit = FParentRef ? FParentRef->SourceUnit() : String();
         const String pos = FParentRef ? FParentRef->SourcePos() : String();
         const String name = FParentRef ? FParentRef->Name() : String();
         const String type = FParentRef ? FParentRef->TypeName() : String();
-        throw EVariantARCInvalidUse(Format(u"%0:s\r\nunit: %1:s, pos: %2:s, expression: %3:s.%4:s (%5:s)",
-                                           {E.Message(), unit, pos, name, FName, type}));
+        // the same error, of its own class, names the call
+        E.SetMessage(Format(u"%0:s\r\nunit: %1:s, pos: %2:s, expression: %3:s.%4:s (%5:s)",
+                            {E.Message(), unit, pos, name, FName, type}));
+        throw;
     }
 }
 

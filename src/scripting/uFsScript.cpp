@@ -528,3 +528,7 @@ IPtr<IQxTalmyrScriptingACe> TfsScript::GetScriptingACe() {
     }
     return fScriptingACe;
 }
+
+void InitializeFsScript() { RegisterClass<TfsScript>(); }
+
+void FinalizeFsScript() { UnRegisterClass(&TfsScript::StaticClassInfo()); }

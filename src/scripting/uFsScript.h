@@ -288,3 +288,7 @@ private:
     std::vector<std::pair<String, String>> fUnRegisteredTypes;
     std::vector<std::pair<String, TfsEventClass>> fEventClasses; // sorted, letter case ignored
 };
+
+// Registers the script class with the component classes that streams create; Finalize takes it back.
+void InitializeFsScript();
+void FinalizeFsScript();

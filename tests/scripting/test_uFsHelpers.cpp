@@ -139,7 +139,7 @@ TEST_F(FsHelpers, AValueThatNamesNoLiveObjectIsNeverTakenAsOne) {
     try {
         m.GetValue();
         FAIL() << "a freed object was used";
-    } catch (const EVariantARCInvalidUse& E) {
+    } catch (const EVariantARCUseAfterInstanceRelease& E) {
         EXPECT_NE(E.Message().find(u"\r\nunit: Main, pos: 4:2, expression: Acc.Touch (TAccount)"), String::npos)
             << ToUtf8(E.Message());
     }

@@ -4,6 +4,7 @@
 
 #include "ScriptFixture.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uARCVariants.h"
 
 namespace {
@@ -326,6 +327,18 @@ TEST_F(FsScript, VariablesAndAliasesAlongTheParentChain) {
     fScript->ConnectToAppContext(GetTopAppContext());
     EXPECT_EQ(p->Prog()->GetAppContext(), GetTopAppContext());
     fScript->ConnectToAppContext(nullptr);
+}
+
+TEST_F(FsScript, TheScriptClassIsKnownToComponentStreamsAfterStartUp) {
+    EXPECT_EQ(GetClass(u"TfsScript"), nullptr);
+    InitializeFsScript();
+    EXPECT_EQ(GetClass(u"TfsScript"), &TfsScript::StaticClassInfo());
+    PPropInfo syntax = GetPropInfo(fScript.get(), u"SyntaxType");
+    ASSERT_NE(syntax, nullptr);
+    SetStrProp(fScript.get(), syntax, u"JScript");
+    EXPECT_EQ(fScript->SyntaxType(), u"JScript");
+    FinalizeFsScript();
+    EXPECT_EQ(GetClass(u"TfsScript"), nullptr);
 }
 
 } // namespace
