@@ -163,29 +163,37 @@ Variant TfsScript::CallFunction2(TfsProcVariable* Func, const Variant& Params) {
     return CallProc(this, Func, params, false);
 }
 
-Variant TfsScript::Evaluate(const String& Expression) {
-    FEvaluteRiseError = false;
-    std::unique_ptr<TfsScript> temp = TemporaryScript(this, true);
-    THandlerAside<TfsRunLineEvent> lines(NearestWith(this, [](TfsScript* s) { return bool(s->OnRunLine); }),
-                                         &TfsScript::OnRunLine);
-    String text;
-    if (AnsiSameText(FSyntaxType, u"PascalScript"))
-        text = u"function fsEvaluateFUNC: Variant; begin Result := " + Expression + u" end; begin end.";
-    else if (AnsiSameText(FSyntaxType, u"C++Script"))
-        text = u"Variant fsEvaluateFUNC() { return " + Expression + u"; } {}";
-    else if (AnsiSameText(FSyntaxType, u"BasicScript"))
-        text = u"function fsEvaluateFUNC\r\nreturn " + Expression + u"\r\nend function";
-    else if (AnsiSameText(FSyntaxType, u"JScript"))
-        text = u"function fsEvaluateFUNC() { return (" + Expression + u"); }";
-    temp->SetText(text);
-    bool failed = false;
-    Variant result = CompileAndCall(temp.get(), cEvaluateFunc, failed);
-    if (failed) FEvaluteRiseError = true;
-    return result;
-}
+Variant TfsScript::Evaluate(const String& Expression) { return EvaluateScriptWithValues(this, Expression, {}); }
 
 Variant TfsScript::Modify(const String& Expression, const String& Value) {
     return DoModify(this, Expression, Value, nullptr);
+}
+
+Variant EvaluateScriptWithValues(TfsScript* AScript, const String& AExpression, const TScriptValues& AValues) {
+    AScript->SetEvaluteRiseError(false);
+    std::unique_ptr<TfsScript> temp = TemporaryScript(AScript, true);
+    THandlerAside<TfsRunLineEvent> lines(NearestWith(AScript, [](TfsScript* s) { return bool(s->OnRunLine); }),
+                                         &TfsScript::OnRunLine);
+    for (const auto& [name, value] : AValues) {
+        auto* holder = new TfsVariable(name, fvtVariant, String());
+        holder->SetValue(value);
+        temp->Add(name, holder);
+    }
+    const String& syntax = AScript->SyntaxType();
+    String text;
+    if (AnsiSameText(syntax, u"PascalScript"))
+        text = u"function fsEvaluateFUNC: Variant; begin Result := " + AExpression + u" end; begin end.";
+    else if (AnsiSameText(syntax, u"C++Script"))
+        text = u"Variant fsEvaluateFUNC() { return " + AExpression + u"; } {}";
+    else if (AnsiSameText(syntax, u"BasicScript"))
+        text = u"function fsEvaluateFUNC\r\nreturn " + AExpression + u"\r\nend function";
+    else if (AnsiSameText(syntax, u"JScript"))
+        text = u"function fsEvaluateFUNC() { return (" + AExpression + u"); }";
+    temp->SetText(text);
+    bool failed = false;
+    Variant result = CompileAndCall(temp.get(), cEvaluateFunc, failed);
+    if (failed) AScript->SetEvaluteRiseError(true);
+    return result;
 }
 
 Variant ModifyScriptValue(TfsScript* AScript, const String& AExpression, const Variant& AValue) {

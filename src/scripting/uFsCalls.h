@@ -4,6 +4,9 @@
 // unit gives them and the saved-variable list.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "platform/rtl/Generics.h"
 #include "platform/rtl/Variants.h"
 
@@ -25,6 +28,12 @@ public:
     // The first descriptor named exactly AName (letter case counts), -1 when there is none.
     Integer IndexOfVarName(const String& AName) const;
 };
+
+using TScriptValues = std::vector<std::pair<String, Variant>>;
+
+// Evaluate with values: each named value is a variable that the expression sees (before the script's own
+// names), so a host passes data it was given as values instead of writing them into the source text.
+Variant EvaluateScriptWithValues(TfsScript* AScript, const String& AExpression, const TScriptValues& AValues);
 
 // Assigns AValue, as a value, to the script expression AExpression (Pascal syntax) in the scope that
 // Evaluate sees, and answers the expression's new value; a compile error answers its message. Unlike

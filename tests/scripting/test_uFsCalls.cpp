@@ -276,6 +276,19 @@ TEST_F(FsCalls, EvaluateAnswersValuesOrTheCompilersError) {
     EXPECT_TRUE(fScript->Evaluate(u"1").IsNull()); // nothing compiled, no function
 }
 
+TEST_F(FsCalls, EvaluateWithValuesNeverCompilesTheData) {
+    UseWrapperCompiler();
+    fScript->AddVariable(u"G", u"Integer", Variant(7));
+    EXPECT_EQ(EvaluateScriptWithValues(fScript.get(), u"Key * G", {{u"Key", Variant(6)}}), Variant(42));
+    EXPECT_EQ(EvaluateScriptWithValues(fScript.get(), u"G", {{u"G", Variant(1)}}), Variant(1)); // before globals
+    const String data = u"x'); Halt('";
+    EXPECT_EQ(EvaluateScriptWithValues(fScript.get(), u"Key", {{u"Key", Variant(data)}}), Variant(data));
+    EXPECT_FALSE(fScript->EvaluteRiseError());
+    for (const String& text : gCompiled) EXPECT_EQ(text.find(u"Halt"), String::npos);
+    EXPECT_EQ(EvaluateScriptWithValues(fScript.get(), u"Key *", {{u"Key", Variant(1)}}), Variant(u"Expression expected"));
+    EXPECT_TRUE(fScript->EvaluteRiseError());
+}
+
 TEST_F(FsCalls, EvaluateDuringARunSeesTheRunningProcedureUntraced) {
     UseWrapperCompiler();
     fScript->AddVariable(u"G", u"Integer", Variant(7));
