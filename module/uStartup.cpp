@@ -51,6 +51,7 @@
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsScript.h"
 #include "scripting/uScriptingContext.h"
+#include "scripting/uSysEventHook.h"
 #include "system/Thread.ObjectCache.h"
 #include "system/Thread.PrintLock.h"
 #include "system/Thread.Printers.h"
@@ -174,6 +175,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         {u"fs_iinterpreter", &InitializeFsScript, &FinalizeFsScript},
+        {u"uSysEventHook", &InitializeSysEventHook, &FinalizeSysEventHook},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},

@@ -42,6 +42,10 @@ public:
     // "Func (Source): " of frame AIndex; '' for a negative index.
     String FrameText(Integer AIndex) const;
 
+    // Whether the running script's error has been reported to the host already (reported once).
+    bool ErrorReported() const { return fErrorReported; }
+    void SetErrorReported(bool Value) { fErrorReported = Value; }
+
     const String& LastNewType() const { return fLastNewType; }
     void SetLastNewType(const String& Value) { fLastNewType = Value; }
 
@@ -56,6 +60,7 @@ private:
     std::vector<TFrame> fFrameStack;
     Integer fFrameStackTop = -1;
     String fLastNewType;
+    bool fErrorReported = false;
 };
 
 // The calling thread's context, made on first use with the depth limit of the client settings.

@@ -1,45 +1,61 @@
-// The scripting switch and the system-event hooks: named events of the system handed to the host's
-// scripting engine, whose service script may read and change the event's arguments.
+// The system's side of the host's scripting engine: the process-wide scripting switch, the vocabulary of
+// the engine interface, and the hook through which a host-side service script reacts to named events of
+// the system.
 #pragma once
 
+#include <array>
+#include <functional>
+
+#include "platform/rtl/Interfaces.h"
+#include "platform/rtl/Sets.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
-#include "runtime/Core.Types.h"
 
-class IQxContext;
 template <class T> class IQxList;
+class IQxContext;
 
-enum TQxScriptKind : uint8_t { skLibrary, skBusinessObject, skSite, skRoll, skImportManager, skService, skShell };
-// A set of TQxScriptKind: bit n for member n.
-using TQxScriptKinds = uint8_t;
+enum TQxScriptKind { skLibrary, skBusinessObject, skSite, skRoll, skImportManager, skService, skShell };
+using TQxScriptKinds = TSet<TQxScriptKind>;
+
+// Captions of the script kinds, in the order of TQxScriptKind; resource texts, filled by the unit's
+// initialisation.
+extern std::array<String, 7> ScriptKindCaptions;
+// The engine's settings, which this system does not read: "do not use, debug, use", the same with
+// "as in production" first, and the codes of those four choices.
+extern std::array<String, 3> ScriptUsageCaptions;
+extern std::array<String, 4> ScriptUsageInheritedCaptions;
+extern const std::array<String, 4> ScriptUsageInheritedCodes;
 
 struct TScriptFunction {
-    String Pkg;
-    String Lib;
-    String Fun;
+    String Pkg; // package
+    String Lib; // library
+    String Fun; // function
     static TScriptFunction Create(const String& APkg, const String& ALib, const String& AFun) {
         return TScriptFunction{APkg, ALib, AFun};
     }
+    bool operator==(const TScriptFunction&) const = default;
 };
 
-// The host's scripting engine, reached through a context's central cache. Script identifiers are packed GUIDs.
+// The host's scripting engine, reached through the central cache of a context. Script identifiers are
+// packed GUIDs.
 class IQxScriptingEngine : public IInterface {
 public:
     QX_INTERFACE_ID("{14609267-8219-4868-85C1-2F7A83C27656}")
     virtual bool IsAvailableScript(TQxScriptKind AScriptKind, const String& AScriptID) = 0;
     virtual Variant Run(TQxScriptKind AScriptKind, const String& AScriptID, const String& AHookName,
                         const Variant& AParams) = 0;
-    // AParams is the array of the event's arguments; the script may change its elements.
+    // As Run, but the script's changes to the elements of AParams come back in it.
     virtual Variant Run1(TQxScriptKind AScriptKind, const String& AScriptID, const String& AHookName,
                          Variant& AParams) = 0;
     virtual bool HasScript(TQxScriptKind AScriptKind, const String& AScriptID, const String& AHookName) = 0;
-    virtual Variant CreateScriptingArgs(const std::vector<Variant>& AArgs) = 0;
+    virtual Variant CreateScriptingArgs(TVarRecs AArgs) = 0;
     virtual void ClearCache(TQxScriptKind AScriptKind) = 0;
     virtual String ScriptSignature(TQxScriptKind AScriptKind, const String& AScriptID, const String& AHookName) = 0;
-    virtual IPtr<IQxList<TScriptFunction>> GetScriptFuncs(
-        TQxScriptKinds AKinds, const Core::Types::TFuncRef<const TScriptFunction&, bool>& AFilter) = 0;
+    virtual IPtr<IQxList<TScriptFunction>> GetScriptFuncs(TQxScriptKinds AKinds,
+                                                          const std::function<bool(const TScriptFunction&)>& AFilter) = 0;
 };
 
-// The process-wide scripting switch, off when the process starts.
+// The scripting switch; off when the process starts.
 class CFxScripting {
 public:
     CFxScripting() = delete;
@@ -48,11 +64,16 @@ public:
     static void Stop();
 };
 
-// The service script that hears the system's events.
-constexpr TGUID SysEventHookScriptID = QxGuid("{8B2397C0-C192-4934-B8EC-FED1CF7AABF4}");
+// The identifier of the service script that receives the system's events.
+constexpr TGUID cSysEventHookScriptGUID = QxGuid("{8B2397C0-C192-4934-B8EC-FED1CF7AABF4}");
 
-// While scripting is on and the context's engine has the hook script, the script's event AEventName runs with
-// the sender (the handle of the object behind AContext) followed by the elements of AParams; AParams then
-// holds what the script left in them. With scripting off nothing happens. Exceptions of the context, its
-// central cache and the engine reach the caller.
+// The value by which a script knows an object: its handle (never its address), 0 for nil.
+Int64 ObjectToInt64(const TObject* AObject);
+
+// While scripting is on, hands the event to the service script of the context's engine with the sender
+// (the object behind AContext, as its handle) inserted before AParams' elements; AParams receives the
+// elements back as the script left them. A context without a central cache or engine does nothing.
 void FireSysEventHook(const IPtr<IQxContext>& AContext, const String& AEventName, Variant& AParams);
+
+void InitializeSysEventHook();
+void FinalizeSysEventHook();

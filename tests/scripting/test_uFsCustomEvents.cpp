@@ -1,0 +1,153 @@
+// Custom events and their observer at the level of the chain itself: keys, a host without its own handler,
+// the notifier of an observer that went first, and two event members of one name on one object.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "scripting/uFsEvents.h"
+#include "scripting/uFsHelpers.h"
+
+namespace {
+
+std::vector<String> gLabels;
+
+class THostButton : public TComponent {
+    QX_CLASS(THostButton, TComponent)
+    QX_PUBLISHED
+public:
+    using TComponent::TComponent;
+    TNotifyEvent OnClick;
+    void Click() { OnClick(this); }
+};
+
+const TPublishedInfo* THostButton::QxPublishedInfo() {
+    return QxPublish<THostButton>(
+        [](TPublisher<THostButton>& p) { p.Property(u"OnClick", &THostButton::OnClick, &THostButton::OnClick); });
+}
+
+// A notify event that records a label instead of running a procedure: the original handler (first event
+// only), its label, then the next one's.
+class TLabelEvent : public TfsCustomEvent {
+    QX_CLASS(TLabelEvent, TfsCustomEvent)
+public:
+    using TfsCustomEvent::TfsCustomEvent;
+    String Label;
+    static String GetTypeName() { return u"TNotifyEvent"; }
+    TMethod GetMethod() override {
+        TNotifyEvent ev(this, &TLabelEvent::DoEvent);
+        TMethod m;
+        m.Code = reinterpret_cast<const void*>(&TLabelEvent::GetTypeName);
+        m.Data = this;
+        m.Event = ev;
+        return m;
+    }
+    void DoEvent(TObject* Sender) {
+        if (const auto* original = std::any_cast<TNotifyEvent>(&fOriginal.Event)) (*original)(Sender);
+        gLabels.push_back(Label);
+        if (auto* next = static_cast<TLabelEvent*>(fNext)) next->DoEvent(Sender);
+    }
+};
+
+// What an event member does on a first and a further assignment.
+TLabelEvent* Hook(TQxFsObserver& AObserver, const String& AKey, const String& ALabel) {
+    auto* e = static_cast<TLabelEvent*>(fsEventClassOf<TLabelEvent>()->Create(AObserver.Instance(), nullptr));
+    e->Label = ALabel;
+    PPropInfo prop = FindPropInfo(AObserver.Instance(), AObserver.EventName());
+    if (AObserver.Count() == 0) {
+        e->SetOriginal(GetMethodProp(AObserver.Instance(), prop));
+        SetMethodProp(AObserver.Instance(), prop, e->GetMethod());
+    } else {
+        AObserver.LastEvent()->SetNext(e);
+    }
+    AObserver.AddCustomEvent(AKey, e);
+    return e;
+}
+
+std::vector<String> Click(THostButton& AButton) {
+    gLabels.clear();
+    AButton.Click();
+    return gLabels;
+}
+
+using L = std::vector<String>;
+
+class FsCustomEvents : public ScriptFixture {
+protected:
+    void SetUp() override {
+        ScriptFixture::SetUp();
+        fButton = new THostButton(nullptr);
+    }
+    void TearDown() override {
+        delete fButton;
+        ScriptFixture::TearDown();
+    }
+    std::unique_ptr<TQxFsObserver> NewObserver(TfsEventHelper* AHelper = nullptr) {
+        auto o = std::make_unique<TQxFsObserver>(fButton, AHelper);
+        o->SetEventName(u"OnClick");
+        return o;
+    }
+    THostButton* fButton = nullptr;
+};
+
+TEST_F(FsCustomEvents, KeysIgnoreCaseAndUnknownKeysDoNothing) {
+    auto o = NewObserver();
+    TLabelEvent* a = Hook(*o, u"Script1", u"A");
+    TLabelEvent* b = Hook(*o, u"Script2", u"B");
+    EXPECT_EQ(o->CustomEvent(u"SCRIPT1"), a);
+    EXPECT_EQ(o->CustomEvent(u"script2"), b);
+    EXPECT_EQ(o->CustomEvent(u"script3"), nullptr);
+    o->DeleteCustomEvent(u"nobody");
+    EXPECT_EQ(o->Count(), 2);
+    o->DeleteCustomEvent(u"SCRIPT2");
+    EXPECT_EQ(a->Next(), nullptr);
+    EXPECT_EQ(o->LastEvent(), a);
+    EXPECT_EQ(Click(*fButton), (L{u"A"}));
+}
+
+TEST_F(FsCustomEvents, WithoutHostHandlerTheLastRemovalLeavesNone) {
+    auto o = NewObserver();
+    Hook(*o, u"1", u"A");
+    Hook(*o, u"2", u"B");
+    EXPECT_EQ(Click(*fButton), (L{u"A", u"B"}));
+    o->DeleteCustomEvent(u"1");
+    EXPECT_EQ(Click(*fButton), (L{u"B"}));
+    o->DeleteCustomEvent(u"2");
+    EXPECT_FALSE(fButton->OnClick.Assigned());
+    EXPECT_EQ(Click(*fButton), L{});
+}
+
+TEST_F(FsCustomEvents, NotifierOfAnObserverFreedFirstDoesNothing) {
+    auto o = NewObserver();
+    auto* notifier = new TQxFsObServerDestroyNotify(fButton, o.get());
+    o->SetDestroyNotifier(notifier);
+    Hook(*o, u"s", u"A");
+    o.reset(); // frees its event, detaches the notifier and leaves the property alone
+    EXPECT_EQ(fButton->ComponentCount(), 1);
+    fButton->OnClick = nullptr;
+    delete fButton; // the notifier goes with its owner and reaches nobody (the sanitizer watches)
+    fButton = nullptr;
+}
+
+TEST_F(FsCustomEvents, TwoEventMembersOfOneNameOnOneComponent) {
+    // two scripts' registrations of the same class each have their member "OnClick"
+    AddProc(u"Handler", fvtInt, String(), false, [](TfsProcVariable*) { gLabels.push_back(u"script"); });
+    TfsEventHelper first(u"OnClick", String(), fsEventClassOf<TLabelEvent>());
+    TfsEventHelper second(u"OnClick", String(), fsEventClassOf<TLabelEvent>());
+    TQxFsObserver* o1 = first.GetObserver(fButton, Variant(fButton->QxHandle()));
+    TQxFsObserver* o2 = nullptr;
+    ASSERT_NO_THROW(o2 = second.GetObserver(fButton, Variant(fButton->QxHandle())));
+    ASSERT_NE(o1, nullptr);
+    ASSERT_NE(o2, nullptr);
+    EXPECT_EQ(fButton->ComponentCount(), 2);
+    // both hear when the component goes
+    delete fButton;
+    fButton = nullptr;
+    first.ClearAllCustomEvents();
+    second.ClearAllCustomEvents();
+    EXPECT_FALSE(first.ExistObserver());
+    EXPECT_FALSE(second.ExistObserver());
+}
+
+} // namespace
