@@ -28,6 +28,7 @@
 #include "frame/uProjectExtensions.h"
 #include "profiler/iProfilerACe.h"
 #include "styles/iZELVORStylesACe.h"
+#include "styles/uSeStyle.h"
 #include "styles/uZelvorStylesACe.h"
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
@@ -300,6 +301,10 @@ TEST_F(ModuleProjectTest, TheBuiltStyleStartsTheProjectAndPaintsTheMessageBox) {
     ASSERT_TRUE(manager->StyleLoaded());
     EXPECT_EQ(TStyleManager::ActiveStyle(), manager->ZelvorStyle());
     EXPECT_EQ(manager->ZelvorStyle()->GetName(), u"Zelvor Varn");
+    // every object of the loaded style's table is there, so no element falls back to the platform's look
+    auto* loaded = dynamic_cast<TSeStyle*>(manager->ZelvorStyle()->GetStyleSource());
+    ASSERT_NE(loaded, nullptr);
+    for (Integer slot = kosForm; slot <= kosScrollBox2; ++slot) EXPECT_NE(loaded->ObjectSlot(slot), nullptr) << slot;
     for (const char16_t* name : {u"zcl_BlankColor", u"zcl_LabelLink", u"zcl_ControlSecondaryColorFull",
                                  u"zcl_ControlSecondaryColorLight", u"zcl_PanelColorDefault",
                                  u"zcl_PanelBottomInModalDialog", u"zcl_PanelColorWizardWhite",

@@ -64,16 +64,15 @@ void Line(TseBitmap* b, Integer x0, Integer y0, Integer x1, Integer y1, uint32_t
     for (Integer i = 0; i <= n; ++i)
         Put(b, x0 + (n ? (x1 - x0) * i / n : 0), y0 + (n ? (y1 - y0) * i / n : 0), rgb);
 }
-// The check mark of a 13 x 13 box.
+// The check mark of a 13 x 13 box: seven rows of a bold tick.
 void CheckMark(TseBitmap* b, uint32_t rgb) {
-    for (Integer t = 0; t < 2; ++t) {
-        Line(b, 3, 6 + t, 5, 8 + t, rgb);
-        Line(b, 5, 8 + t, 9, 4 + t, rgb);
-    }
+    static const char* const rows[] = {"......X", ".....XX", "X...XXX", "XX.XXX.", "XXXXX..", ".XXX...", "..X...."};
+    for (Integer y = 0; y < 7; ++y)
+        for (Integer x = 0; x < 7; ++x)
+            if (rows[y][x] == 'X') Put(b, 3 + x, 3 + y, rgb);
 }
 
 enum TLook { lkNormal, lkHot, lkPressed, lkFocused, lkDisabled };
-constexpr TLook kAllLooks[] = {lkNormal, lkHot, lkPressed, lkFocused, lkDisabled};
 const char16_t* LookName(TLook l) {
     static const char16_t* names[] = {u"normal", u"hot", u"pressed", u"focused", u"disabled"};
     return names[l];
