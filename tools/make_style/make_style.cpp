@@ -10,8 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/rtl/FileUtils.h"
-#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/System.h"
 #include "styles/uSeStyleSource.h"
 
 namespace {
@@ -165,9 +164,8 @@ public:
         return o;
     }
 
-    // A plain coloured part (fonts of a control are kept on such a part named "Text").
-    TSeTextObject* TextPart(TSeStyleObject* owner, const String& name, uint32_t normal, uint32_t disabled,
-                            uint32_t hot = 0xFFFFFFFF) {
+    // A part that only holds the fonts of a control's text (the style's font table is filled from it).
+    TSeTextObject* TextPart(TSeStyleObject* owner, const String& name, uint32_t normal, uint32_t disabled) {
         auto* t = new TSeTextObject(owner);
         t->SetName(name);
         t->SetBoundsRect(TRect(0, 0, 40, 16));
@@ -177,7 +175,6 @@ public:
             f->SetSize(8);
             f->SetColor(Color(normal));
         }
-        if (hot != 0xFFFFFFFF) t->FontHot()->SetColor(Color(hot)), t->FontFocused()->SetColor(Color(hot));
         t->FontDisabled()->SetColor(Color(disabled));
         return t;
     }
