@@ -63,7 +63,7 @@ bool Answers(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid) {
 
 // A sheet of the active style's elements in their looks: window frame and caption buttons, push buttons,
 // checks and radios, edits and combo boxes, scroll bars, tabs, headers, progress and track bars.
-void SaveStyleElementSheet(TBitmap& ASheet) {
+void PaintStyleElements(TBitmap& ASheet) {
     TCustomStyleServices* s = StyleServices();
     TCanvas* c = ASheet.Canvas();
     c->Brush()->SetColor(s->GetSystemColor(clBtnFace));
@@ -249,24 +249,24 @@ TEST_F(ModuleProjectTest, LoadRunsTheProjectAndUnloadDisposesIt) {
 // The project's log of a start that succeeds and the unload after it.
 Lines StartAndStopLines() {
     return Lines{"ZO RUD Aridod: PROCESS_ATTACH",
-                                 "ZO RUD Aridod: ProcessAttach()",
-                                 "ZO RUD Aridod: RegisterAplicationContextExtensions()",
-                                 "ZO RUD Aridod: InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxWindowsProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxTalmyrProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxGUIProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxMessageBoxWhenErrorProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxProfilerProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: DoInitializeAplicationContextExtensions_DataStore()",
-                                 "ZO RUD Aridod: InitStore()",
-                                 "ZO RUD Aridod: RegisterAplicationContextExtensions_AppEvents()",
-                                 "ExceptionHooked: Exception system (raise hook) hooked",
-                                 "ExceptionHooked: Exception notifier installed",
-                                 "ExceptionHooked: ExceptionHookLog NOT activated",
-                                 "ZO RUD Aridod: <-- (ProcessAttach)",
-                                 "ZO RUD Aridod: PROCESS_DETACH",
-                                 "ExceptionHooked: Exception system (raise hook) unhooked",
-                                 "ExceptionHooked: Exception notifier uninstalled"};
+                 "ZO RUD Aridod: ProcessAttach()",
+                 "ZO RUD Aridod: RegisterAplicationContextExtensions()",
+                 "ZO RUD Aridod: InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxWindowsProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxTalmyrProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxGUIProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxMessageBoxWhenErrorProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxProfilerProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: DoInitializeAplicationContextExtensions_DataStore()",
+                 "ZO RUD Aridod: InitStore()",
+                 "ZO RUD Aridod: RegisterAplicationContextExtensions_AppEvents()",
+                 "ExceptionHooked: Exception system (raise hook) hooked",
+                 "ExceptionHooked: Exception notifier installed",
+                 "ExceptionHooked: ExceptionHookLog NOT activated",
+                 "ZO RUD Aridod: <-- (ProcessAttach)",
+                 "ZO RUD Aridod: PROCESS_DETACH",
+                 "ExceptionHooked: Exception system (raise hook) unhooked",
+                 "ExceptionHooked: Exception notifier uninstalled"};
 }
 
 TEST_F(ModuleProjectTest, AFailedStartIsLoggedAndTheExportsStillAnswer) {
@@ -343,9 +343,17 @@ TEST_F(ModuleProjectTest, TheBuiltStyleStartsTheProjectAndPaintsTheMessageBox) {
     // the style's elements as the style services paint them
     const fs::path sheet = fs::temp_directory_path() / "kb_style_elements.png";
     TBitmap elements(480, 300);
-    SaveStyleElementSheet(elements);
+    PaintStyleElements(elements);
     elements.SaveToPNGFile(FromUtf8(sheet.string()));
     std::cout << "elements of the built style: " << sheet.string() << "\n";
+    auto rgb = [&](Integer x, Integer y) { return elements.Canvas()->Pixel(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(rgb(100, 12), TColor(0x8F5F2F));  // the active caption
+    EXPECT_EQ(rgb(300, 12), TColor(0xA8927D));  // the inactive one
+    EXPECT_EQ(rgb(442, 14), TColor(0x1C2BC4));  // the close button under the mouse
+    EXPECT_EQ(rgb(20 + 9, 85 + 3), TColor(0x8F5F2F)); // the tick of a checked box
+    EXPECT_EQ(rgb(20 + 2, 85 + 2), TColor(0xFFFFFF)); // inside the box
+    EXPECT_EQ(rgb(30, 222), TColor(0xB57D4A));  // the progress bar's chunk
+    EXPECT_EQ(rgb(300, 150), TColor(0x8F5F2F)); // the accent line of the selected tab
 
     Unload();
     EXPECT_EQ(LogLines(), StartAndStopLines());
