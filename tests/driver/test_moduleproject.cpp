@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
+#include "controls/uQCLMessageBoxForm.h"
 #include "controls/uQxWaitWin.h"
 #include "driver/uHBDApplicationName.h"
 #include "driver/uHBDSAProject.h"
@@ -26,10 +28,12 @@
 #include "frame/uProjectExtensions.h"
 #include "profiler/iProfilerACe.h"
 #include "styles/iZELVORStylesACe.h"
+#include "styles/uSeStyle.h"
 #include "styles/uZelvorStylesACe.h"
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Themes.h"
 #include "uStartup.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
+Lines StartAndStopLines();
 
 fs::path& StylesFolder() {
     static fs::path folder;
@@ -54,6 +59,77 @@ bool Answers(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid) {
     if (!AContext || AContext->QueryExtension(AGuid, &p) != S_OK || !p) return false;
     static_cast<IInterface*>(p)->_Release();
     return true;
+}
+
+// A sheet of the active style's elements in their looks: window frame and caption buttons, push buttons,
+// checks and radios, edits and combo boxes, scroll bars, tabs, headers, progress and track bars.
+void PaintStyleElements(TBitmap& ASheet) {
+    TCustomStyleServices* s = StyleServices();
+    TCanvas* c = ASheet.Canvas();
+    c->Brush()->SetColor(s->GetSystemColor(clBtnFace));
+    c->FillRect(TRect(0, 0, ASheet.Width(), ASheet.Height()));
+    const HDC dc = c->Handle();
+    auto draw = [&](const TThemedElementDetails& d, const TRect& r, const String& text = String()) {
+        s->DrawElement(dc, d, r, nullptr, 0);
+        if (text.empty()) return;
+        TRect t = r;
+        TStyleTextOptions o;
+        o.TextColor = s->GetSystemColor(clBtnText);
+        s->DrawText(dc, d, text, t, DT_CENTER | DT_VCENTER | DT_SINGLELINE, o, 0);
+    };
+    // a window: caption with its buttons, borders, client
+    draw(s->GetElementDetails(twCaptionActive), TRect(10, 10, 250, 38), u"Účty");
+    draw(s->GetElementDetails(twFrameLeftActive), TRect(10, 38, 13, 110));
+    draw(s->GetElementDetails(twFrameRightActive), TRect(247, 38, 250, 110));
+    draw(s->GetElementDetails(twFrameBottomActive), TRect(10, 110, 250, 113));
+    draw(s->GetElementDetails(twCloseButtonNormal), TRect(220, 13, 248, 35));
+    draw(s->GetElementDetails(twMaxButtonHot), TRect(190, 13, 218, 35));
+    draw(s->GetElementDetails(twMinButtonNormal), TRect(160, 13, 188, 35));
+    draw(s->GetElementDetails(twCaptionInactive), TRect(260, 10, 470, 38), u"Neaktívne");
+    draw(s->GetElementDetails(twCloseButtonHot), TRect(440, 13, 468, 35));
+    // push buttons: normal, hot, pressed, defaulted, disabled
+    Integer x = 20;
+    for (TThemedButton b : {tbPushButtonNormal, tbPushButtonHot, tbPushButtonPressed, tbPushButtonDefaulted,
+                            tbPushButtonDisabled}) {
+        draw(s->GetElementDetails(b), TRect(x, 50, x + 70, 75), u"OK");
+        x += 78;
+    }
+    // checks and radios in their looks
+    x = 20;
+    for (TThemedButton b : {tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxUncheckedNormal,
+                            tbCheckBoxMixedNormal, tbCheckBoxCheckedDisabled, tbRadioButtonCheckedNormal,
+                            tbRadioButtonCheckedHot, tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedDisabled}) {
+        draw(s->GetElementDetails(b), TRect(x, 85, x + 13, 98));
+        x += 24;
+    }
+    draw(s->GetElementDetails(tbGroupBoxNormal), TRect(250, 80, 470, 140));
+    // an edit, a focused edit, a combo box with its button
+    draw(s->GetElementDetails(teEditBorderNoScrollNormal), TRect(20, 120, 120, 142));
+    draw(s->GetElementDetails(teEditBorderNoScrollFocused), TRect(130, 120, 230, 142));
+    draw(s->GetElementDetails(tcBorderNormal), TRect(20, 150, 140, 172));
+    draw(s->GetElementDetails(tcDropDownButtonNormal), TRect(122, 152, 138, 170));
+    draw(s->GetElementDetails(tcDropDownButtonHot), TRect(150, 152, 166, 170));
+    // a vertical and a horizontal scroll bar
+    draw(s->GetElementDetails(tsUpperTrackVertNormal), TRect(450, 150, 467, 290));
+    draw(s->GetElementDetails(tsArrowBtnUpNormal), TRect(450, 150, 467, 167));
+    draw(s->GetElementDetails(tsThumbBtnVertHot), TRect(450, 180, 467, 230));
+    draw(s->GetElementDetails(tsArrowBtnDownPressed), TRect(450, 273, 467, 290));
+    draw(s->GetElementDetails(tsUpperTrackHorzNormal), TRect(20, 273, 440, 290));
+    draw(s->GetElementDetails(tsArrowBtnLeftNormal), TRect(20, 273, 37, 290));
+    draw(s->GetElementDetails(tsThumbBtnHorzNormal), TRect(60, 273, 160, 290));
+    draw(s->GetElementDetails(tsArrowBtnRightHot), TRect(423, 273, 440, 290));
+    // tabs over a page
+    draw(s->GetElementDetails(ttPane), TRect(250, 172, 440, 262));
+    draw(s->GetElementDetails(ttTabItemSelected), TRect(250, 150, 320, 173), u"Platby");
+    draw(s->GetElementDetails(ttTabItemNormal), TRect(320, 152, 390, 172), u"Výpisy");
+    draw(s->GetElementDetails(ttTabItemHot), TRect(390, 152, 440, 172), u"Iné");
+    // a header, a progress bar, a track bar
+    draw(s->GetElementDetails(thHeaderItemNormal), TRect(20, 185, 100, 205), u"Suma");
+    draw(s->GetElementDetails(thHeaderItemHot), TRect(100, 185, 180, 205), u"Dátum");
+    draw(s->GetElementDetails(tpBar), TRect(20, 215, 230, 231));
+    draw(s->GetElementDetails(tpChunk), TRect(22, 217, 140, 229));
+    draw(s->GetElementDetails(ttbTrack), TRect(20, 248, 230, 252));
+    draw(s->GetElementDetails(ttbThumbNormal), TRect(90, 240, 101, 259));
 }
 
 class ModuleProjectTest : public ::testing::Test {
@@ -166,26 +242,31 @@ TEST_F(ModuleProjectTest, LoadRunsTheProjectAndUnloadDisposesIt) {
 
     Unload();
     // the project log is named after the tool; the extensions run in their order
-    EXPECT_EQ(LogLines(), (Lines{"ZO RUD Aridod: PROCESS_ATTACH",
-                                 "ZO RUD Aridod: ProcessAttach()",
-                                 "ZO RUD Aridod: RegisterAplicationContextExtensions()",
-                                 "ZO RUD Aridod: InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxWindowsProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxTalmyrProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxGUIProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxMessageBoxWhenErrorProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: TQxProfilerProject.InitializeAplicationContextExtensions()",
-                                 "ZO RUD Aridod: DoInitializeAplicationContextExtensions_DataStore()",
-                                 "ZO RUD Aridod: InitStore()",
-                                 "ZO RUD Aridod: RegisterAplicationContextExtensions_AppEvents()",
-                                 "ExceptionHooked: Exception system (raise hook) hooked",
-                                 "ExceptionHooked: Exception notifier installed",
-                                 "ExceptionHooked: ExceptionHookLog NOT activated",
-                                 "ZO RUD Aridod: <-- (ProcessAttach)",
-                                 "ZO RUD Aridod: PROCESS_DETACH",
-                                 "ExceptionHooked: Exception system (raise hook) unhooked",
-                                 "ExceptionHooked: Exception notifier uninstalled"}));
+    EXPECT_EQ(LogLines(), StartAndStopLines());
     EXPECT_FALSE(RunningProject());
+}
+
+// The project's log of a start that succeeds and the unload after it.
+Lines StartAndStopLines() {
+    return Lines{"ZO RUD Aridod: PROCESS_ATTACH",
+                 "ZO RUD Aridod: ProcessAttach()",
+                 "ZO RUD Aridod: RegisterAplicationContextExtensions()",
+                 "ZO RUD Aridod: InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxWindowsProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxTalmyrProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxGUIProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxMessageBoxWhenErrorProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: TQxProfilerProject.InitializeAplicationContextExtensions()",
+                 "ZO RUD Aridod: DoInitializeAplicationContextExtensions_DataStore()",
+                 "ZO RUD Aridod: InitStore()",
+                 "ZO RUD Aridod: RegisterAplicationContextExtensions_AppEvents()",
+                 "ExceptionHooked: Exception system (raise hook) hooked",
+                 "ExceptionHooked: Exception notifier installed",
+                 "ExceptionHooked: ExceptionHookLog NOT activated",
+                 "ZO RUD Aridod: <-- (ProcessAttach)",
+                 "ZO RUD Aridod: PROCESS_DETACH",
+                 "ExceptionHooked: Exception system (raise hook) unhooked",
+                 "ExceptionHooked: Exception notifier uninstalled"};
 }
 
 TEST_F(ModuleProjectTest, AFailedStartIsLoggedAndTheExportsStillAnswer) {
@@ -205,6 +286,77 @@ TEST_F(ModuleProjectTest, AFailedStartIsLoggedAndTheExportsStillAnswer) {
     EXPECT_EQ(tail[1], "ZO RUD Aridod: <-- (ProcessAttach)");
     EXPECT_EQ(tail[2], "ExceptionHooked: Exception system (raise hook) unhooked");
     EXPECT_EQ(tail[3], "ExceptionHooked: Exception notifier uninstalled");
+}
+
+// The style the build writes: the project starts with it, every named colour resolves, and its objects paint
+// the framework's message box (the picture is saved for a person to look at).
+TEST_F(ModuleProjectTest, TheBuiltStyleStartsTheProjectAndPaintsTheMessageBox) {
+    fs::create_directories(StylesFolder());
+    for (const char* name : {"Zelvor_Varn.vsf", "Zelvor_Varn.zcl", "default.zcl"})
+        fs::copy_file(fs::path(KB_STYLES_DIR) / name, StylesFolder() / name);
+    RunModuleEntry();
+    ASSERT_TRUE(RunningProject());
+    auto* manager = dynamic_cast<TQxZelvorStyleManagerACe*>(ZelvorStyleManager().get());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->StyleLoaded());
+    EXPECT_EQ(TStyleManager::ActiveStyle(), manager->ZelvorStyle());
+    EXPECT_EQ(manager->ZelvorStyle()->GetName(), u"Zelvor Varn");
+    // every object of the loaded style's table is there, so no element falls back to the platform's look
+    auto* loaded = dynamic_cast<TSeStyle*>(manager->ZelvorStyle()->GetStyleSource());
+    ASSERT_NE(loaded, nullptr);
+    for (Integer slot = kosForm; slot <= kosScrollBox2; ++slot) EXPECT_NE(loaded->ObjectSlot(slot), nullptr) << slot;
+    for (const char16_t* name : {u"zcl_BlankColor", u"zcl_LabelLink", u"zcl_ControlSecondaryColorFull",
+                                 u"zcl_ControlSecondaryColorLight", u"zcl_PanelColorDefault",
+                                 u"zcl_PanelBottomInModalDialog", u"zcl_PanelColorWizardWhite",
+                                 u"zcl_PanelTabSheetGrayColor", u"zcl_UnfocusedControlHighlightLight",
+                                 u"zcl_TabControlFontColorNormal", u"zcl_PageControlFocusLight",
+                                 u"zcl_PageControlFocusDark", u"zcl_PageControlMarker", u"zcl_EditButtonNormal",
+                                 u"zcl_EditButtonHot", u"zcl_EditButtonDisabled"})
+        EXPECT_NO_THROW(ZelvorStyleManager()->GetZELVORColor(name)) << ToUtf8(name);
+    EXPECT_EQ(ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelColorDefault"), TColor(0xF3F3F3));
+    // the style's own colours answer for the system's
+    EXPECT_EQ(StyleServices()->GetSystemColor(clHighlight), TColor(0xA56E3B));
+
+    using MB = QRLMessageBox;
+    TQCLMessageBoxForm box(u"Potvrdenie", u"Súbor už existuje - má byť prepísaný?\r\nPôvodný obsah sa stratí.",
+                           u"/export/T0001212.CSV", MB::mdConfirm, MB::mdbYesNoCancel, 0, 1 << MB::mdpHelp, 0);
+    box.Show();
+    std::unique_ptr<TBitmap> picture = ControlPicture(&box);
+    const fs::path png = fs::temp_directory_path() / "kb_style_message_box.png";
+    picture->SaveToPNGFile(FromUtf8(png.string()));
+    std::cout << "message box with the built style: " << png.string() << "\n";
+    // the buttons are painted by the style: a grey border (inside the focus margin) around a light face;
+    // the focused one has the accent colour of the named colours instead
+    Integer faces = 0;
+    for (Integer i = 0; i < box.ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TControl*>(box.Components(i));
+        if (!button || !button->Name().starts_with(u"btn")) continue;
+        const TPoint at = button->ClientOrigin() - TPoint(box.Left(), box.Top());
+        const Integer mid = at.Y + button->Height() / 2;
+        if ((picture->Canvas()->Pixel(at.X + 1, mid) & 0xFFFFFF) == TColor(0xA6A6A6) &&
+            (picture->Canvas()->Pixel(at.X + 4, mid) & 0xFFFFFF) == TColor(0xF7F7F7))
+            ++faces;
+    }
+    EXPECT_GE(faces, 3);
+    box.Hide();
+
+    // the style's elements as the style services paint them
+    const fs::path sheet = fs::temp_directory_path() / "kb_style_elements.png";
+    TBitmap elements(480, 300);
+    PaintStyleElements(elements);
+    elements.SaveToPNGFile(FromUtf8(sheet.string()));
+    std::cout << "elements of the built style: " << sheet.string() << "\n";
+    auto rgb = [&](Integer x, Integer y) { return elements.Canvas()->Pixel(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(rgb(100, 12), TColor(0x8F5F2F));  // the active caption
+    EXPECT_EQ(rgb(300, 12), TColor(0xA8927D));  // the inactive one
+    EXPECT_EQ(rgb(442, 14), TColor(0x1C2BC4));  // the close button under the mouse
+    EXPECT_EQ(rgb(20 + 9, 85 + 3), TColor(0x8F5F2F)); // the tick of a checked box
+    EXPECT_EQ(rgb(20 + 2, 85 + 2), TColor(0xFFFFFF)); // inside the box
+    EXPECT_EQ(rgb(30, 222), TColor(0xB57D4A));  // the progress bar's chunk
+    EXPECT_EQ(rgb(300, 150), TColor(0x8F5F2F)); // the accent line of the selected tab
+
+    Unload();
+    EXPECT_EQ(LogLines(), StartAndStopLines());
 }
 
 } // namespace

@@ -618,3 +618,49 @@ TEST_F(HbdHostTest, VisualImportChoosesAFileByNumber) {
 }
 
 } // namespace
+
+namespace {
+
+// The module as installed in a folder of its own: the built library (linked), the style files the build
+// wrote (or none) and a configuration that logs the project's start into the folder.
+fs::path InstallModule(const fs::path& ADir, bool AWithStyles) {
+    fs::create_directories(ADir / "logs");
+    fs::create_symlink(KB_MODULE_PATH, ADir / "KelvaraBank.hbd");
+    if (AWithStyles) fs::create_directory_symlink(KB_STYLES_DIR, ADir / "Styles");
+    std::ofstream(ADir / "TALMYR.CFG", std::ios::binary)
+        << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory=" << (ADir / "logs").string()
+        << "\nTarget=file\n[Log.ZO RUD Aridod]\nEnabled=1\nLevel=6\n";
+    return ADir / "KelvaraBank.hbd";
+}
+
+std::string LogsOf(const fs::path& ADir) {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(ADir / "logs")) all += ReadAll(e.path());
+    return all;
+}
+
+} // namespace
+
+// The build writes the framework's style next to the module: loading it starts the project whole.
+TEST_F(HbdHostTest, TheModuleStartsItsProjectWithTheBuiltStyle) {
+    for (const char* name : {"Zelvor_Varn.vsf", "Zelvor_Varn.zcl", "default.zcl"})
+        EXPECT_TRUE(fs::exists(fs::path(KB_STYLES_DIR) / name)) << name;
+    const fs::path styled = fDir / "styled", bare = fDir / "bare";
+    TStart start;
+    start.WithModule = false;
+    TRun r = Run({"--module", InstallModule(styled, true).string(), "info"}, start);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::string log = LogsOf(styled);
+    EXPECT_TRUE(InOrder(log, {"PROCESS_ATTACH", "TQxGUIProject.InitializeAplicationContextExtensions()",
+                              "RegisterAplicationContextExtensions_AppEvents()", "<-- (ProcessAttach)",
+                              "PROCESS_DETACH"}))
+        << log;
+    EXPECT_EQ(log.find("Nastala chyba"), std::string::npos) << log;
+    EXPECT_EQ(log.find("PROCESS_ATTACH failed"), std::string::npos) << log;
+    // Without the style files the start fails, is logged, and the exports still answer.
+    r = Run({"--module", InstallModule(bare, false).string(), "info"}, start);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Name: KelvaraBank"), std::string::npos);
+    log = LogsOf(bare);
+    EXPECT_NE(log.find("Nastala chyba (ECannotLoadVSF)"), std::string::npos) << log;
+}
