@@ -124,7 +124,7 @@ public:
     std::vector<Variant> Received; // the arguments of every run
     String Event;
     bool IsAvailableScript(TQxScriptKind AKind, const String& AID) override {
-        return HasHook && AKind == skService && AID == QRLGuid::Pack(SysEventHookScriptID);
+        return HasHook && AKind == skService && AID == QRLGuid::Pack(cSysEventHookScriptGUID);
     }
     Variant Run1(TQxScriptKind, const String&, const String& AHook, Variant& AParams) override {
         Event = AHook;
@@ -134,7 +134,7 @@ public:
     }
     Variant Run(TQxScriptKind, const String&, const String&, const Variant&) override NOT_USED()
     bool HasScript(TQxScriptKind, const String&, const String&) override NOT_USED()
-    Variant CreateScriptingArgs(const std::vector<Variant>&) override NOT_USED()
+    Variant CreateScriptingArgs(TVarRecs) override NOT_USED()
     void ClearCache(TQxScriptKind) override NOT_USED()
     String ScriptSignature(TQxScriptKind, const String&, const String&) override NOT_USED()
     IPtr<IQxList<TScriptFunction>> GetScriptFuncs(TQxScriptKinds,
