@@ -27,25 +27,6 @@ bool HasSignature(TStream* AStream, const TSignature& ASignature) {
     return QRLBytes::Compare(read, QRLBytes::TByteSpan(ASignature.Bytes));
 }
 
-// Puts the stream back where it was, whatever happens in between.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream* s) : fStream(s), fPosition(s->Position()) {}
-    ~TPositionKeeper() {
-        try {
-            fStream->SetPosition(fPosition);
-        } catch (...) {
-            // the failure that brought us here is the one to report
-        }
-    }
-    TPositionKeeper(const TPositionKeeper&) = delete;
-    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
-private:
-    TStream* fStream;
-    Int64 fPosition;
-};
-
 } // namespace
 
 bool QCLGraphic::IsItGif(TStream* AStream) {

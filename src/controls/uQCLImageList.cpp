@@ -1,30 +1,13 @@
 #include "controls/uQCLImageList.h"
 
+#include "system/iQRLStreams.h"
+
 namespace {
 
 // The remembered bytes lie at this offset of the image-data block; blocks up to kMinBlock bytes carry none.
 constexpr Int64 kPieceOffset = 6;
 constexpr Int64 kPieceSize = 3;
 constexpr Int64 kMinBlock = 18;
-
-// Puts the stream back where it was, also when the read or write in between fails.
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream* s) : fStream(s), fPosition(s->Position()) {}
-    ~TPositionKeeper() {
-        try {
-            fStream->SetPosition(fPosition);
-        } catch (...) {
-            // the failure that brought us here is the one to report
-        }
-    }
-    TPositionKeeper(const TPositionKeeper&) = delete;
-    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
-private:
-    TStream* fStream;
-    Int64 fPosition;
-};
 
 } // namespace
 

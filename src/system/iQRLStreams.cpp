@@ -42,24 +42,6 @@ template <class TWriteFn> Int64 CopyLoop(TStream* source, Int64 count, TWriteFn 
     return total;
 }
 
-class TPositionKeeper {
-public:
-    explicit TPositionKeeper(TStream* stream) : fStream(stream), fPosition(stream->Position()) {}
-    ~TPositionKeeper() {
-        try {
-            fStream->SetPosition(fPosition);
-        } catch (...) {
-            // the original error (if any) is the one worth reporting
-        }
-    }
-    TPositionKeeper(const TPositionKeeper&) = delete;
-    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
-
-private:
-    TStream* fStream;
-    Int64 fPosition;
-};
-
 } // namespace
 
 Int64 QRLStream::Copy(TStream* ASource, TStream* ADestination, Int64 ACount) {

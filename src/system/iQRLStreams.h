@@ -6,6 +6,25 @@
 class TReader;
 class TWriter;
 
+// Puts the stream back where it was when it leaves scope, also when what happens in between raises (that
+// error is the one reported).
+class TPositionKeeper {
+public:
+    explicit TPositionKeeper(TStream* AStream) : fStream(AStream), fPosition(AStream->Position()) {}
+    ~TPositionKeeper() {
+        try {
+            fStream->SetPosition(fPosition);
+        } catch (...) {
+        }
+    }
+    TPositionKeeper(const TPositionKeeper&) = delete;
+    TPositionKeeper& operator=(const TPositionKeeper&) = delete;
+
+private:
+    TStream* fStream;
+    Int64 fPosition;
+};
+
 class QRLStream {
 public:
     QRLStream() = delete;
