@@ -17,6 +17,24 @@ constexpr Integer cMaxBitmapSide = 16384;
 
 bool IsSeeThrough(uint32_t p) { return p == cSeMaskColor || p < 0xFF000000u; }
 
+// Whether the part of Rect inside the picture holds a pixel of the mask colour.
+bool HoldsMaskColor(TseBitmap& b, const TRect& r) {
+    const Integer l = std::max(0, r.Left), t = std::max(0, r.Top);
+    const Integer rt = std::min(b.Width(), r.Right), bt = std::min(b.Height(), r.Bottom);
+    for (Integer y = t; y < bt; ++y) {
+        const uint32_t* row = b.ScanLine(y);
+        if (std::find(row + l, row + std::max(l, rt), cSeMaskColor) != row + std::max(l, rt)) return true;
+    }
+    return false;
+}
+
+// Pixels of the mask colour become transparent black (a blend leaves the target as it is there).
+void ClearMaskColor(TseBitmap& b) {
+    if (b.Width() <= 0 || b.Height() <= 0) return;
+    uint32_t* p = b.Memory();
+    std::replace(p, p + size_t(b.Width()) * b.Height(), cSeMaskColor, 0u);
+}
+
 } // namespace
 
 Int64 StreamRemaining(TStream* stream) {
@@ -79,10 +97,22 @@ void TseBitmap::Draw(TCanvas* canvas, const TRect& dst, const TRect& src) {
     HDC d = canvas->Handle();
     HDC s = Canvas()->Handle();
     SetStretchBltMode(d, COLORONCOLOR);
-    if (FAlphaBlend)
-        ::AlphaBlend(d, dst.Left, dst.Top, dst.Width(), dst.Height(), s, src.Left, src.Top, src.Width(), src.Height(),
-                     BlendFunction(0x01FF0000));
-    else if (Transparent())
+    if (FAlphaBlend) {
+        // The mask colour is see-through in every mode. Blended as it is, its colour bytes (alpha 0) would be
+        // added to the target as a pink tint, so such a part is blended from a copy where they draw nothing.
+        if (src.Width() > 0 && src.Height() > 0 && HoldsMaskColor(*this, src)) {
+            TseBitmap part;
+            part.SetSize(src.Width(), src.Height());
+            const Integer l = std::max(0, src.Left), r = std::min(Width(), src.Right);
+            for (Integer y = std::max(0, src.Top); y < std::min(Height(), src.Bottom) && l < r; ++y)
+                std::copy(ScanLine(y) + l, ScanLine(y) + r, part.ScanLine(y - src.Top) + (l - src.Left));
+            ClearMaskColor(part);
+            ::AlphaBlend(d, dst.Left, dst.Top, dst.Width(), dst.Height(), part.Canvas()->Handle(), 0, 0, src.Width(),
+                         src.Height(), BlendFunction(0x01FF0000));
+        } else
+            ::AlphaBlend(d, dst.Left, dst.Top, dst.Width(), dst.Height(), s, src.Left, src.Top, src.Width(),
+                         src.Height(), BlendFunction(0x01FF0000));
+    } else if (Transparent())
         TransparentBlt(d, dst.Left, dst.Top, dst.Width(), dst.Height(), s, src.Left, src.Top, src.Width(),
                        src.Height(), 0x007F007F);
     else if (dst.Width() == src.Width() && dst.Height() == src.Height())
@@ -305,6 +335,8 @@ TseBitmapLink* TseBitmapLink::GetScaledBitmapLink(Integer AWidth, Integer AHeigh
         work.SetSize(FRect.Width(), FRect.Height());
         work.SetAlphaFormat(afPremultiplied);
         FImage->Draw(work.Canvas(), TRect(0, 0, work.Width(), work.Height()), FRect);
+        // The copy is blended: mask pixels must not bleed their colour into their neighbours when scaled.
+        ClearMaskColor(work);
         ScaleInto(work, *scaled);
     }
     scaled->SetAlphaBlend(true);

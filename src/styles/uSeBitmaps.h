@@ -37,7 +37,8 @@ public:
     void Draw(TCanvas* canvas, Integer x, Integer y);
     void Draw(TCanvas* canvas, Integer x, Integer y, const TRect& srcRect);
     void Draw(TCanvas* canvas, const TRect& dstRect) override;
-    // The drawing core: alpha-blended, colour-keyed, copied or stretched.
+    // The drawing core: alpha-blended, colour-keyed, copied or stretched. Blended and keyed, pixels of the
+    // mask colour draw nothing.
     void Draw(TCanvas* canvas, const TRect& dstRect, const TRect& srcRect);
     void Tile(TCanvas* canvas, const TRect& dstRect, const TRect& srcRect);
     void TileClip(TCanvas* canvas, const TRect& dstRect, const TRect& dstClip, const TRect& srcRect);

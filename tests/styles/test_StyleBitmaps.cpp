@@ -96,6 +96,20 @@ TEST(StyleBitmaps, TilesAndTheDrawingCore) {
     pic->Draw(keyed.Canvas(), 0, 0);
     EXPECT_EQ(keyed.PixelValue(1, 1), 0xFFFFFFFFu);
     EXPECT_EQ(keyed.PixelValue(2, 2), Opaque(0x00FF00));
+    // Blended, keyed or both, copied or stretched: the mask pixel leaves a dark ground as it is.
+    struct { bool Alpha, Key; Integer Scale; } modes[] = {{true, false, 1}, {true, false, 3}, {true, true, 1},
+                                                          {true, true, 3}, {false, true, 1}, {false, true, 3}};
+    for (auto m : modes) {
+        pic->SetAlphaBlend(m.Alpha);
+        pic->SetTransparent(m.Key);
+        TBitmap ground(30, 30);
+        ground.Canvas()->Brush()->SetColor(0x402010);
+        ground.Canvas()->FillRect(TRect(0, 0, 30, 30));
+        pic->Draw(ground.Canvas(), TRect(0, 0, 10 * m.Scale, 10 * m.Scale), TRect(0, 0, 10, 10));
+        const Integer c = m.Scale + m.Scale / 2; // inside the mask pixel's target
+        EXPECT_EQ(ground.PixelValue(c, c), Opaque(0x102040)) << m.Alpha << m.Key << m.Scale;
+        EXPECT_EQ(ground.PixelValue(2 * m.Scale, 2 * m.Scale), Opaque(0x00FF00)) << m.Alpha << m.Key << m.Scale;
+    }
 }
 
 TEST(StyleBitmaps, RotationFlipRegionAndScaledCopies) {

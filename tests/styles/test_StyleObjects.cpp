@@ -406,3 +406,118 @@ TEST_F(StyleObjects, TextObjectsWriteInTheirStateFonts) {
     EXPECT_GT(red, 5);
     EXPECT_EQ(t.OwnFont()->Color(), clBlack); // the swap is undone
 }
+
+TEST_F(StyleObjects, TheMaskColourIsSeeThroughWhereverAPictureIsDrawn) {
+    // An 8 x 8 glyph: mask-colour corners (2 x 2) and one mask pixel in the centre, a premultiplied
+    // half-transparent red pixel beside it; the rest opaque. Written with the style writer and read back.
+    constexpr uint32_t cInk = Opaque(0x3060C0), cHalf = 0x80400000u;
+    TSeStyleSource written;
+    TseBitmap* glyph = SolidBitmap(u"glyph", 8, 8, cInk);
+    for (Integer y = 0; y < 8; ++y)
+        for (Integer x = 0; x < 8; ++x)
+            if ((x < 2 || x > 5) && (y < 2 || y > 5)) glyph->ScanLine(y)[x] = cSeMaskColor;
+    glyph->ScanLine(4)[4] = cSeMaskColor;
+    glyph->ScanLine(4)[3] = cHalf;
+    written.Bitmaps()->Add(glyph);
+    // Left half mask colour, right half opaque blue: for the copy scaled at higher resolutions.
+    TseBitmap* half = SolidBitmap(u"half", 8, 8, Opaque(0x0000FF));
+    for (Integer y = 0; y < 8; ++y)
+        for (Integer x = 0; x < 4; ++x) half->ScanLine(y)[x] = cSeMaskColor;
+    written.Bitmaps()->Add(half);
+    auto picture = [&](const String& name, const String& bitmap, Integer margin) {
+        auto* o = new TSeBitmapObject();
+        o->SetName(name);
+        o->Bitmap()->SetName(bitmap);
+        o->Bitmap()->SetRect(TRect(0, 0, 8, 8));
+        o->SetMarginLeft(margin);
+        o->SetMarginTop(margin);
+        o->SetMarginRight(margin);
+        o->SetMarginBottom(margin);
+        o->SetTileStyle(tsStretch);
+        o->SetBorderTileStyle(tsStretch);
+        written.Add(o);
+        return o;
+    };
+    picture(u"Whole", u"glyph", 0);
+    picture(u"Nine", u"glyph", 2);
+    picture(u"Scaled", u"half", 0);
+    TSeBitmapObject* hidden = picture(u"Hidden", u"glyph", 0);
+    hidden->SetColor(cSeNoColor);
+    auto* child = new TSeStyleObject(hidden);
+    child->SetName(u"Child");
+    child->SetColor(0x00FF00); // green
+    TBytesStream out;
+    written.SaveToStream(&out);
+    TSeStyleSource s;
+    TBytesStream in(out.Bytes());
+    s.LoadFromStream(&in);
+    auto object = [&](const char16_t* name) {
+        auto* o = dynamic_cast<TSeBitmapObject*>(s.GetObjectByName(name));
+        EXPECT_NE(o, nullptr) << ToUtf8(name);
+        return o;
+    };
+    TSeBitmapObject *whole = object(u"Whole"), *nine = object(u"Nine"), *scaled = object(u"Scaled"),
+                    *noColour = object(u"Hidden");
+    ASSERT_TRUE(whole && nine && scaled && noColour);
+    ASSERT_TRUE(whole->Bitmap()->Masked());
+    ASSERT_TRUE(nine->Bitmap()->MaskedAngles() && nine->Bitmap()->Masked());
+
+    // On a dark ground the mask colour would show as a pink tint; only the ground, the ink and the blended
+    // half pixel may appear. The whole picture is stretched to twice its size, the nine-part one to 24 x 24.
+    constexpr uint32_t cGround = Opaque(0x204060), cBlended = 0xFF502030u;
+    TBitmap target(50, 26);
+    target.Canvas()->Brush()->SetColor(0x604020);
+    target.Canvas()->FillRect(TRect(0, 0, 50, 26));
+    whole->SetBoundsRect(TRect(0, 0, 16, 16));
+    whole->Draw(target.Canvas(), UnsetRect, 0);
+    nine->SetBoundsRect(TRect(20, 0, 44, 24));
+    nine->Draw(target.Canvas(), UnsetRect, 0);
+    target.SaveToPNGFile(FromUtf8(::testing::TempDir() + "style-mask-colour.png"));
+    for (Integer y = 0; y < 26; ++y)
+        for (Integer x = 0; x < 50; ++x) {
+            uint32_t p = target.PixelValue(x, y);
+            EXPECT_TRUE(p == cGround || p == cInk || p == cBlended) << x << "," << y << ": " << std::hex << p;
+        }
+    struct { Integer X, Y; uint32_t Pixel; } cases[] = {
+        {0, 0, cGround},   {15, 15, cGround}, {8, 8, cGround},   {6, 8, cBlended}, {4, 0, cInk}, // whole
+        {20, 0, cGround},  {43, 23, cGround}, {34, 14, cGround}, {29, 14, cBlended}, {22, 0, cInk}, // nine-part
+    };
+    for (auto c : cases) EXPECT_EQ(target.PixelValue(c.X, c.Y), c.Pixel) << c.X << "," << c.Y;
+
+    // The window region of the nine-part picture leaves out its mask pixels and keeps the blended one.
+    HRGN rgn = nine->CreateRegion();
+    ASSERT_NE(rgn, nullptr);
+    EXPECT_FALSE(PtInRegion(rgn, 20, 0));
+    EXPECT_FALSE(PtInRegion(rgn, 43, 23));
+    EXPECT_FALSE(PtInRegion(rgn, 34, 14));
+    EXPECT_TRUE(PtInRegion(rgn, 29, 14));
+    EXPECT_TRUE(PtInRegion(rgn, 22, 0));
+    DeleteObject(rgn);
+
+    // At 144 dots per inch a scaled copy is blended: its mask pixels bleed no colour into the blue ones.
+    TBitmap dark(30, 30);
+    dark.Canvas()->Brush()->SetColor(clBlack);
+    dark.Canvas()->FillRect(TRect(0, 0, 30, 30));
+    scaled->SetBoundsRect(TRect(0, 0, 16, 16));
+    scaled->Draw(dark.Canvas(), UnsetRect, 144);
+    int blue = 0;
+    for (Integer y = 0; y < 30; ++y)
+        for (Integer x = 0; x < 30; ++x) {
+            uint32_t p = dark.PixelValue(x, y);
+            EXPECT_EQ(p & 0xFFFF00u, 0u) << x << "," << y << ": " << std::hex << p;
+            if (p == Opaque(0x0000FF)) ++blue;
+        }
+    EXPECT_EQ(dark.PixelValue(0, 0), Opaque(0));
+    EXPECT_GT(blue, 20);
+
+    // A picture without a colour draws no picture, but its children still.
+    TBitmap plain(20, 20);
+    plain.Canvas()->Brush()->SetColor(0x604020);
+    plain.Canvas()->FillRect(TRect(0, 0, 20, 20));
+    noColour->SetBoundsRect(TRect(0, 0, 16, 16));
+    ASSERT_EQ(noColour->Count(), 1);
+    noColour->GetObject(0)->SetBoundsRect(TRect(10, 10, 14, 14));
+    noColour->Draw(plain.Canvas(), UnsetRect, 0);
+    EXPECT_EQ(plain.PixelValue(4, 0), cGround);
+    EXPECT_EQ(plain.PixelValue(11, 11), Opaque(0x00FF00));
+}
