@@ -1,7 +1,14 @@
 #include "business/uBusObjExt.h"
 
 #include "backend/uActingUser.h"
+#include "business/uIndivisibleQuantity.h"
 #include "business/uStructureManager.h"
+#include "frame/iTalmyr.h"
+#include "platform/rtl/NumText.h"
+#include "platform/rtl/StrUtils.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uCoreUtils.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Classes.h"
 #include "runtime/iDisposable.h"
@@ -283,6 +290,109 @@ IPtr<IQxBOFactoryExtension> CorrectedBy(Integer AFieldCode) {
 
 IPtr<IQxBOFactoryExtension> HashSHA1(Integer AFieldCode) {
     return NewFactory(cHash, AFieldCode, FieldExtensionClassOf<TQxHashSHA1Extension>());
+}
+
+} // namespace CFxBOExt
+
+// ---- TQxIndivisibleQuantityValidationExtension
+
+namespace {
+
+const String cIndivisibleQuantityMessage =
+    u"Zadané množstvo musí rešpektovať nedeliteľné množstvo %0:s pre jednotku %1:s na skladovej karte %2:s.";
+
+// A company parameter as an integer; text that is no number counts as 0 (the check stays on).
+Integer ParameterAsInteger(const String& AValue) {
+    Integer result = 0;
+    return TryStrToInt(Trim(AValue), result) ? result : 0;
+}
+
+} // namespace
+
+TQxIndivisibleQuantityValidationExtension::TQxIndivisibleQuantityValidationExtension(
+    const IPtr<IQxBusinessObject>& AObj, const String& AQuantityField, const String& AStoreCardField,
+    const String& AQUnitField, const String& AUnitRateField, const String& ARowTypeField,
+    const String& AValidationMessage) {
+    QX_ASSERT(AObj);
+    fObj = CFxCOMObjects::Interface2Instance(AObj);
+    fQuantityField = AQuantityField;
+    fStoreCardField = AStoreCardField;
+    fQUnitField = AQUnitField;
+    fUnitRateField = AUnitRateField;
+    fRowTypeField = ARowTypeField;
+    const IPtr<IQxBusinessData> data = Require<IQxBusinessData>(AObj);
+    fFldQuantity = data->GetFieldCode(AQuantityField);
+    fFldRowType = ARowTypeField.empty() ? 0 : data->GetFieldCode(ARowTypeField);
+    fValidationMessage = Trim(AValidationMessage).empty() ? cIndivisibleQuantityMessage : AValidationMessage;
+}
+
+IPtr<IInterface> TQxIndivisibleQuantityValidationExtension::ObjIntf() const {
+    return IPtr<IInterface>(static_cast<IQxCOMObject*>(fObj));
+}
+
+IPtr<IQxBusinessObject> TQxIndivisibleQuantityValidationExtension::Row() const {
+    return Require<IQxBusinessObject>(ObjIntf());
+}
+
+bool TQxIndivisibleQuantityValidationExtension::CheckEnabled() const {
+    if (const auto check = Supports<IQxIndivisibleQuantityCheck>(ObjIntf())) return check->GetCheckEnabled();
+    const IPtr<IInterface> space = Require<IQxBOClassInfo>(ObjIntf())->GetObjectSpaceIntf();
+    const String value = Require<IQxCompanyCache>(space)->GetParameterValue(QRLGuid::Pack(IndivisibleQuantityCheckOffParameter));
+    return ParameterAsInteger(value) == 0;
+}
+
+IPtr<IQxBusinessMoniker> TQxIndivisibleQuantityValidationExtension::StoreCard() const {
+    const IPtr<IQxBusinessData> data = Require<IQxBusinessData>(ObjIntf());
+    IPtr<IQxBusinessMoniker> card = data->ResolveReference(data->GetFieldCode(fStoreCardField));
+    if (!card)
+        throw EBOExtensionError(Format(u"Pole \"%s\" riadku neodkazuje na skladovú kartu.", {fStoreCardField}));
+    return card;
+}
+
+double TQxIndivisibleQuantityValidationExtension::IndivisibleQuantity() {
+    const IPtr<IQxBusinessObject> row = Row();
+    const String storeCard = row->GetFieldValueAsString(fStoreCardField);
+    const String unit = row->GetFieldValueAsString(fQUnitField);
+    const double rate = row->GetFieldValueAsFloat(fUnitRateField);
+    if (storeCard != fStoreCard_ID || unit != fQUnit || !CFxFloat::Equal3(rate, fUnitRate)) {
+        const IPtr<IQxBusinessMoniker> card = StoreCard();
+        // a row without a store card has no indivisible quantity (never the previous card's)
+        fIndivisibleQuantity =
+            card->GetIsNull() ? 0 : Require<IQxStoreCard>(card->GetBusinessObject())->GetIndivisibleQuantity(unit);
+        fStoreCard_ID = storeCard;
+        fQUnit = unit;
+        fUnitRate = rate;
+    }
+    return fIndivisibleQuantity;
+}
+
+bool TQxIndivisibleQuantityValidationExtension::FieldValidate(Integer ACode) {
+    if (ACode != fFldQuantity) return true;
+    const IPtr<IQxBusinessObject> row = Row();
+    if (fFldRowType != 0 && row->GetFieldValueAsInteger(fRowTypeField) != 3) return true;
+    if (!CheckEnabled()) return true;
+    const double indivisible = IndivisibleQuantity();
+    if (CFxIndivisibleQuantity::TestForIndivisibleQuantity(row->GetFieldValueAsFloat(fQuantityField), indivisible,
+                                                           row->GetFieldValueAsFloat(fUnitRateField)))
+        return true;
+    const IPtr<IQxBusinessMoniker> card = StoreCard();
+    if (card->GetIsNull()) throw EBOExtensionError(u"Riadok nemá skladovú kartu, ku ktorej by patrilo nedeliteľné množstvo.");
+    Require<IQxBOValidationErrors>(ObjIntf())
+        ->AddFieldError(ACode, fValidationMessage,
+                        {FormatFloatGrouped(indivisible, 13, 2), row->GetFieldValueAsString(fQUnitField),
+                         card->GetDisplayName()});
+    return false;
+}
+
+namespace CFxBOExt {
+
+IPtr<IQxBOValidationExtension> IndivisibleQuantityValidation(const IPtr<IQxBusinessObject>& AObj,
+                                                             const String& AQuantityField,
+                                                             const String& AStoreCardField, const String& AQUnitField,
+                                                             const String& AUnitRateField, const String& ARowTypeField,
+                                                             const String& AValidationMessage) {
+    return MakeIntf<IQxBOValidationExtension, TQxIndivisibleQuantityValidationExtension>(
+        AObj, AQuantityField, AStoreCardField, AQUnitField, AUnitRateField, ARowTypeField, AValidationMessage);
 }
 
 } // namespace CFxBOExt

@@ -290,3 +290,77 @@ IPtr<IQxBOFactoryExtension> CreatedBy(Integer AFieldCode);
 IPtr<IQxBOFactoryExtension> CorrectedBy(Integer AFieldCode);
 IPtr<IQxBOFactoryExtension> HashSHA1(Integer AFieldCode);
 } // namespace CFxBOExt
+
+// ---- indivisible quantities of document rows
+
+// A failure of the data a field extension reads from its business object (not a programming error).
+QX_EXCEPTION(EBOExtensionError, Exception)
+
+class IQxBOValidationErrors : public IInterface {
+public:
+    QX_INTERFACE_ID("{A2284DF5-9307-4565-A85C-CDE5AD35D662}")
+    // Records a failure of the field: the text is AFormat formatted with AArgs.
+    virtual void AddFieldError(Integer ACode, const String& AFormat, TVarRecs AArgs) = 0;
+};
+
+// The row's own say on whether indivisible quantities are checked.
+class IQxIndivisibleQuantityCheck : public IInterface {
+public:
+    QX_INTERFACE_ID("{D71D4CC8-BC1D-459C-B06E-7CF7D2E0C80A}")
+    virtual bool GetCheckEnabled() = 0;
+};
+
+class IQxStoreCard : public IInterface {
+public:
+    QX_INTERFACE_ID("{275BF642-297F-11D3-9052-005004746B42}")
+    // The indivisible quantity of the card for a quantity unit; 0 when there is none.
+    virtual double GetIndivisibleQuantity(const String& AQUnit) = 0;
+};
+
+// The company parameter that switches the check off (a value other than 0); its name is the packed GUID.
+constexpr TGUID IndivisibleQuantityCheckOffParameter = QxGuid("{687E45B7-F12A-43A5-826D-9D7014C91B25}");
+
+// Checks, when the quantity field of a row is validated, that the quantity is a multiple of the indivisible
+// quantity that the row's store card declares for the row's unit, converted by the row's unit rate.
+class TQxIndivisibleQuantityValidationExtension : public TInterfacedObject, public IQxBOValidationExtension {
+    QX_CLASS(TQxIndivisibleQuantityValidationExtension, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBOValidationExtension)
+public:
+    // ARowTypeField may be empty (the row class has none: every row is checked); a blank message takes the
+    // standard one.
+    TQxIndivisibleQuantityValidationExtension(const IPtr<IQxBusinessObject>& AObj, const String& AQuantityField,
+                                              const String& AStoreCardField, const String& AQUnitField,
+                                              const String& AUnitRateField, const String& ARowTypeField,
+                                              const String& AValidationMessage);
+    bool Validate() override { return true; }
+    bool FieldValidate(Integer ACode) override;
+
+private:
+    IPtr<IInterface> ObjIntf() const;
+    IPtr<IQxBusinessObject> Row() const;
+    bool CheckEnabled() const;
+    IPtr<IQxBusinessMoniker> StoreCard() const;
+    double IndivisibleQuantity();
+
+    TQxCOMObject* fObj = nullptr; // the row keeps the extension; no count back
+    String fQuantityField;
+    Integer fFldQuantity = 0;
+    String fStoreCardField;
+    String fQUnitField;
+    String fUnitRateField;
+    String fRowTypeField;
+    Integer fFldRowType = 0;
+    String fStoreCard_ID = u"0000000000";
+    String fQUnit;
+    double fUnitRate = 0;
+    double fIndivisibleQuantity = 0;
+    String fValidationMessage;
+};
+
+namespace CFxBOExt {
+IPtr<IQxBOValidationExtension> IndivisibleQuantityValidation(const IPtr<IQxBusinessObject>& AObj,
+                                                             const String& AQuantityField,
+                                                             const String& AStoreCardField, const String& AQUnitField,
+                                                             const String& AUnitRateField, const String& ARowTypeField,
+                                                             const String& AValidationMessage);
+} // namespace CFxBOExt

@@ -206,5 +206,153 @@ public:
     }
 };
 
+
+// The field data of a business object: every operation raises; a double mixes it in and answers what it needs.
+class StubBusinessData : public IQxBusinessData {
+public:
+    Integer GetCount() override NOT_USED()
+    Integer GetUserFieldCount() override NOT_USED()
+    void GetFieldNames(TStrings*) override NOT_USED()
+    void GetUserFieldNames(TStrings*, bool) override NOT_USED()
+    TQxBusinessFieldDescRecord GetFieldDescription(const String&) override NOT_USED()
+    IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings*, TQxFieldsSource) override NOT_USED()
+    TQxParameter* CreateFieldParamRec(const String&) override NOT_USED()
+    void GetFieldValueRec(TQxParameter*, TQxDataTypes, bool) override NOT_USED()
+    void SetFieldValueRec(TQxParameter*, TQxDataTypes) override NOT_USED()
+    void GetFields(TStrings*, TQxParameters*) override NOT_USED()
+    void GetFieldValues(TQxParameters*, bool) override NOT_USED()
+    void GetFieldEnumerationValues(Integer, TStrings*, TStrings*) override NOT_USED()
+    void SetFieldValues(TQxParameters*) override NOT_USED()
+    void SetHistoryFieldValuesToDate(TDateTime, TQxParameters*) override NOT_USED()
+    TGUID GetFieldClassID(const String&) override NOT_USED()
+    IPtr<IQxBusinessMoniker> ResolveReference(Integer) override NOT_USED()
+    IPtr<IQxBusinessMonikerCollection> ResolveCollectionReference(Integer) override NOT_USED()
+    IPtr<IQxBusinessMonikerCollection> ResolveLoadedCollectionReference(Integer) override NOT_USED()
+    Integer GetFieldCode(const String&) override NOT_USED()
+    void SaveChangesToParameters(TQxParameters*, Integer) override NOT_USED()
+    void SaveToXMLDocument(const IPtr<IQxXMLDOMDocument>&) override NOT_USED()
+    void LoadFromXMLDocument(const IPtr<IQxXMLDOMDocument>&) override NOT_USED()
+    void SaveToXMLStream(TStream*) override NOT_USED()
+    void LoadFromXMLStream(TStream*) override NOT_USED()
+    void SaveToXMLFile(const String&) override NOT_USED()
+    void LoadFromXMLFile(const String&) override NOT_USED()
+    bool IsCollectionLoaded(Integer) override NOT_USED()
+    bool IsCollectionUpdated(Integer) override NOT_USED()
+    PQxBusinessFieldDescRecord GetFieldDesc(Integer) override NOT_USED()
+    PQxBusinessFieldDescRecord GetFieldDesc(const String&) override NOT_USED()
+    bool FindFieldDesc(Integer, PQxBusinessFieldDescRecord&) override NOT_USED()
+    bool FindFieldDesc(const String&, PQxBusinessFieldDescRecord&) override NOT_USED()
+    String GetFieldAsString(TQxParameter*, Integer) override NOT_USED()
+    void SetFieldsFromTemplate(TQxParameters*) override NOT_USED()
+    TGUID GetExtraFieldsCLSID() override NOT_USED()
+    TGUID GetGeneratorCLSID() override NOT_USED()
+    bool IsDifferentExtraFieldsCLSID() override NOT_USED()
+    TQxEditMethod GetFieldEditMethod(Integer, TStrings*) override NOT_USED()
+    void CorrectFields(TStrings*) override NOT_USED()
+    IPtr<IQxBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(Integer) override NOT_USED()
+    Core::Types::TVec<Integer> FieldDependsOn(Integer) override NOT_USED()
+    void GetMultiChangeableFields(const IPtr<IQxFieldsStructure>&, bool, bool) override NOT_USED()
+    bool ExcludeDisabledFields(TQxParameters*, IPtr<IRc<TQxParameters>>&, bool, bool) override NOT_USED()
+    void FillValuesFromEnabledFields(TQxParameters*, TQxParameters*, TQxDataProtectionDisabledFieldsFillMode) override
+        NOT_USED()
+};
+
+// A row (or any business object with plain fields): fields by name with a code, a text, a number and a
+// description; link fields resolve to the monikers in Links; field errors are collected as texts.
+class THostRow : public THostObject, public StubBusinessData, public IQxBOClassInfo, public IQxBOValidationErrors {
+    QX_CLASS(THostRow, THostObject)
+    QX_INTERFACES(THostObject, IQxBusinessData, IQxBOClassInfo, IQxBOValidationErrors)
+public:
+    struct TField {
+        String Text;
+        double Number = 0;
+        TQxBusinessFieldDescRecord Desc;
+    };
+    std::map<String, TField> Fields;
+    std::map<Integer, IPtr<IQxBusinessMoniker>> Links;
+    std::vector<std::pair<Integer, String>> Errors;
+    int Resolves = 0;
+
+    // A field with its code (and a precision for descriptions).
+    TField& Define(const String& AName, Integer ACode, Integer APrecision = 0) {
+        TField& f = Fields[AName];
+        f.Desc.Name = AName;
+        f.Desc.Code = ACode;
+        f.Desc.Precision = APrecision;
+        return f;
+    }
+    void SetText(const String& AName, const String& AValue) { Field(AName).Text = AValue; }
+    void SetNumber(const String& AName, double AValue) { Field(AName).Number = AValue; }
+    TField& Field(const String& AName) {
+        auto it = Fields.find(AName);
+        if (it == Fields.end()) throw EArgumentException(u"no field " + AName);
+        return it->second;
+    }
+
+    String GetFieldValueAsString(const String& AName) override { return Field(AName).Text; }
+    Double GetFieldValueAsFloat(const String& AName) override { return Field(AName).Number; }
+    Integer GetFieldValueAsInteger(const String& AName) override { return static_cast<Integer>(Field(AName).Number); }
+    Integer GetFieldCode(const String& AName) override {
+        auto it = Fields.find(AName);
+        return it == Fields.end() ? 0 : it->second.Desc.Code;
+    }
+    IPtr<IQxBusinessMoniker> ResolveReference(Integer ACode) override {
+        ++Resolves;
+        auto it = Links.find(ACode);
+        return it == Links.end() ? nullptr : it->second;
+    }
+    PQxBusinessFieldDescRecord GetFieldDesc(const String& AName) override { return &Field(AName).Desc; }
+    PQxBusinessFieldDescRecord GetFieldDesc(Integer ACode) override {
+        for (auto& f : Fields)
+            if (f.second.Desc.Code == ACode) return &f.second.Desc;
+        throw EArgumentException(u"no field code");
+    }
+    bool FindFieldDesc(Integer ACode, PQxBusinessFieldDescRecord& ADesc) override {
+        for (auto& f : Fields)
+            if (f.second.Desc.Code == ACode) {
+                ADesc = &f.second.Desc;
+                return true;
+            }
+        ADesc = nullptr;
+        return false;
+    }
+    bool FindFieldDesc(const String& AName, PQxBusinessFieldDescRecord& ADesc) override {
+        auto it = Fields.find(AName);
+        ADesc = it == Fields.end() ? nullptr : &it->second.Desc;
+        return ADesc != nullptr;
+    }
+
+    String GetPersistClassName() override { return u"Row"; }
+    IPtr<IInterface> GetObjectSpaceIntf() override { return IPtr<IInterface>(Space); }
+    TGUID GetPersistClsid() override NOT_USED()
+
+    void AddFieldError(Integer ACode, const String& AFormat, TVarRecs AArgs) override {
+        Errors.emplace_back(ACode, Format(AFormat, AArgs));
+    }
+};
+
+// A row that decides itself whether indivisible quantities are checked.
+class THostRowWithCheck : public THostRow, public IQxIndivisibleQuantityCheck {
+    QX_CLASS(THostRowWithCheck, THostRow)
+    QX_INTERFACES(THostRow, IQxIndivisibleQuantityCheck)
+public:
+    bool CheckEnabled = true;
+    bool GetCheckEnabled() override { return CheckEnabled; }
+};
+
+// A store card with its indivisible quantities by unit.
+class HostStoreCard : public StubBusinessObject, public IQxStoreCard {
+    QX_CLASS(HostStoreCard, StubBusinessObject)
+    QX_INTERFACES(StubBusinessObject, IQxStoreCard)
+public:
+    std::map<String, double> Quantities;
+    int Asked = 0;
+    double GetIndivisibleQuantity(const String& AQUnit) override {
+        ++Asked;
+        auto it = Quantities.find(AQUnit);
+        return it == Quantities.end() ? 0 : it->second;
+    }
+};
+
 #undef NOT_USED
 #pragma GCC diagnostic pop
