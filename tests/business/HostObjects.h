@@ -331,6 +331,24 @@ public:
     }
 };
 
+// A row that answers for its extensions, as the host's objects do.
+class THostRowAnswering : public THostRow {
+    QX_CLASS(THostRowAnswering, THostRow)
+protected:
+    bool GetInterface(const TGUID& iid, void** obj) override {
+        if (THostRow::GetInterface(iid, obj)) return true;
+        for (const auto& e : Extensions) {
+            void* p = nullptr;
+            if (e->QueryInterface(iid, &p) == S_OK) {
+                e->_Release(); // the caller counts the reference it gets
+                *obj = p;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 // A row that decides itself whether indivisible quantities are checked.
 class THostRowWithCheck : public THostRow, public IQxIndivisibleQuantityCheck {
     QX_CLASS(THostRowWithCheck, THostRow)
