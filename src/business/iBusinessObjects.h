@@ -376,14 +376,17 @@ public:
     virtual void SetAlgoritm(TQALJWTAlgorithmId AValue) = 0;
 };
 
+// The class information every business object answers; the field extensions know it as IQxBOClassInfo.
 class IQxPersistClassInfo : public IInterface {
 public:
     QX_INTERFACE_ID("{4ADA26E1-ACF9-11D1-950D-0000E8D78F59}")
-    // The class's display name and whether its objects are stored: the host's; the module reads only the third.
+    // The class's display name: the host's; the module does not read it.
     virtual String GetPersistClassName() = 0;
-    virtual bool GetIsPersistent() = 0;
+    // The object space the object works in (it offers the company cache).
+    virtual IPtr<IInterface> GetObjectSpaceIntf() = 0;
     virtual TGUID GetPersistClsid() = 0;
 };
+using IQxBOClassInfo = IQxPersistClassInfo;
 
 class IQxBusinessClass : public IInterface {
 public:

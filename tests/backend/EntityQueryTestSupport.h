@@ -16,7 +16,7 @@ class TDummyObject : public StubBusinessObject, public IQxPersistClassInfo {
 public:
     TDummyObject(const TGUID& APersist, bool ALoads) : fPersist(APersist), fLoads(ALoads) {}
     String GetPersistClassName() override { return u""; }
-    bool GetIsPersistent() override { return true; }
+    IPtr<IInterface> GetObjectSpaceIntf() override { return {}; }
     TGUID GetPersistClsid() override { return fPersist; }
     bool SupportsEntityLoad() override { return fLoads; }
     Core::Types::TVec<TOp<Core::Types::TProcRef<IPtr<IEntity>>>> GetLoadOps(const String& AKey) override {

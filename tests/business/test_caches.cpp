@@ -173,7 +173,7 @@ class TestDummy : public TestObject, public IQxPersistClassInfo {
 public:
     TestDummy() : TestObject(u"dummy") {}
     String GetPersistClassName() override { return u"Firms"; }
-    bool GetIsPersistent() override { return true; }
+    IPtr<IInterface> GetObjectSpaceIntf() override { return {}; }
     TGUID GetPersistClsid() override { return QxGuid("{11111111-2222-3333-4444-555555555555}"); }
 };
 
