@@ -13,6 +13,8 @@
 class IQxCreatedAt : public IInterface {
 public:
     QX_INTERFACE_ID("{7CEB91D9-80B6-4D9B-8CEC-B9D443F432BE}")
+    virtual TDateTime GetValue() = 0;
+    virtual void SetValue(TDateTime AValue) = 0;
 };
 
 // The class of the roll that the created-by field extension offers.

@@ -9,9 +9,10 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define NOT_USED(...) { throw ENotImplemented(u"not used by the tests"); }
 
-class StubBusinessObject : public TInterfacedObject, public IQxBusinessObject {
-    QX_CLASS(StubBusinessObject, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxBusinessObject, IEntity)
+// Base is the object root of the double: TInterfacedObject, or TQxCOMObject for a host object that the
+// field extensions reach.
+template <class Base> class StubBusinessObjectOn : public Base, public IQxBusinessObject {
+    QX_INTERFACES(Base, IQxBusinessObject, IEntity)
 public:
     String GetOID() override NOT_USED()
     IPtr<IInterface> GetObject() override NOT_USED()
@@ -108,6 +109,10 @@ public:
     bool UsingField(const String&) override NOT_USED()
     void MarkAsInvalid(const String&) override NOT_USED()
     bool SupportsHidden() override NOT_USED()
+};
+
+class StubBusinessObject : public StubBusinessObjectOn<TInterfacedObject> {
+    QX_CLASS(StubBusinessObject, TInterfacedObject)
 };
 
 class StubObjectSpace : public TInterfacedObject, public IQxObjectSpace {
