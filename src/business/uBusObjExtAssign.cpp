@@ -56,3 +56,17 @@ void TQxAssignExtension::SaveRelatedObjectsFromAssign() {
         if (func->GetActive()) func->SaveRelatedObjects();
     }
 }
+
+void CFxBOExt::AddAssignFunc(const IPtr<IQxBusinessObject>& AObj, const IPtr<IQxBOAssignFunc>& AAssignFunc) {
+    QX_ASSERT(AObj != nullptr);
+    const IPtr<IInterface> obj(AObj);
+    IPtr<IInterface> found;
+    IPtr<IQxBOAssignExtension> ext;
+    if (HardCast<IQxBOExtensionList>(obj)->FindExtension(IQxBOAssignExtension::IID, found))
+        ext = HardCast<IQxBOAssignExtension>(found);
+    if (!ext) {
+        ext = MakeIntf<IQxBOAssignExtension, TQxAssignExtension>();
+        HardCast<IQxBOExtensionRegistration>(obj)->AddExtension(IPtr<IInterface>(ext));
+    }
+    ext->AddAssignFunc(AAssignFunc);
+}

@@ -2,7 +2,7 @@
 // class attaches (values carried over in its own way, related objects copied and saved later).
 #pragma once
 
-#include "business/iBusinessObjects.h"
+#include "business/uBusObjExt.h"
 
 // One assign function, supplied by the host. The framework calls only the operations declared here.
 class IQxBOAssignFunc : public IInterface {
@@ -48,3 +48,8 @@ public:
 private:
     IPtr<IQxInterfaceList> fAssignFuncs;
 };
+
+namespace CFxBOExt {
+// Attaches the function to the object, giving the object its assign extension on first use.
+void AddAssignFunc(const IPtr<IQxBusinessObject>& AObj, const IPtr<IQxBOAssignFunc>& AAssignFunc);
+} // namespace CFxBOExt

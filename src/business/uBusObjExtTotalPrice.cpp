@@ -136,3 +136,7 @@ bool TQxTotalPriceValidationExtension::FieldValidate(Integer ACode) {
                                    FormatFloatGrouped(quantity / unitRate, 15, std::max(decimals, 0)), qunit});
     return false;
 }
+
+IPtr<IQxBOValidationExtension> CFxBOExt::TotalPriceValidation(const IPtr<IQxBusinessObject>& AObj) {
+    return MakeIntf<IQxBOValidationExtension, TQxTotalPriceValidationExtension>(AObj);
+}

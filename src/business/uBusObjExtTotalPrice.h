@@ -2,7 +2,7 @@
 // way the row's document header prescribes.
 #pragma once
 
-#include "business/iBusinessObjects.h"
+#include "business/uBusObjExt.h"
 
 // Reads a field's value by code into a float or integer parameter.
 class IQxBOFieldValueByCode : public IInterface {
@@ -37,14 +37,15 @@ public:
     virtual void AddFieldError(Integer ACode, const String& AFormat, TVarRecs AArgs) = 0;
 };
 
-class TQxTotalPriceValidationExtension : public TInterfacedObject {
+class TQxTotalPriceValidationExtension : public TInterfacedObject, public IQxBOValidationExtension {
     QX_CLASS(TQxTotalPriceValidationExtension, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBOValidationExtension)
 public:
     // The row must have the fields "TotalPrice", "UnitPrice", "Quantity", "UnitRate" and "QUnit".
     explicit TQxTotalPriceValidationExtension(const IPtr<IQxBusinessObject>& AObj);
-    bool Validate();
+    bool Validate() override;
     // False, with a field error on the total price, when the total does not match.
-    bool FieldValidate(Integer ACode);
+    bool FieldValidate(Integer ACode) override;
 
 private:
     TQxCOMObject* fObj = nullptr;
@@ -68,3 +69,8 @@ private:
     double ReadFloat(Integer ACode);
     void AddError(const String& AFormat, TVarRecs AArgs);
 };
+
+namespace CFxBOExt {
+// The total-price check of a document row; the business class adds it as a validation extension.
+IPtr<IQxBOValidationExtension> TotalPriceValidation(const IPtr<IQxBusinessObject>& AObj);
+} // namespace CFxBOExt

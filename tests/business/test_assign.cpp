@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "BusinessStubs.h"
+#include "HostObjects.h"
 #include "business/uBusObjExtAssign.h"
 #include "runtime/iDisposable.h"
 
@@ -65,6 +65,36 @@ public:
             Saved.push_back(r);
             fLog.push_back(Name + u" saves " + r);
         }
+    }
+};
+
+// A host object that answers for its extensions and runs its assign extension when it is assigned and
+// saved, as the host's objects do.
+class AssigningHost : public THostObject {
+    QX_CLASS(AssigningHost, THostObject)
+public:
+    explicit AssigningHost(const String& AOID) : OID(AOID) { State = QxState(osUpdated); }
+    String OID;
+    String GetOID() override { return OID; }
+    void Assign(const IPtr<IQxBusinessObject>& ASource) override {
+        if (auto ext = Supports<IQxBOAssignExtension>(IPtr<IInterface>(static_cast<IQxBusinessObject*>(this))))
+            ext->Assign(ASource);
+    }
+    void Save() override {
+        THostObject::Save();
+        if (auto ext = Supports<IQxBOAssignExtension>(IPtr<IInterface>(static_cast<IQxBusinessObject*>(this))))
+            ext->SaveRelatedObjectsFromAssign();
+    }
+
+protected:
+    bool GetInterface(const TGUID& iid, void** obj) override {
+        if (THostObject::GetInterface(iid, obj)) return true;
+        for (const auto& e : Extensions)
+            if (e->QueryInterface(iid, obj) == S_OK) {
+                static_cast<IInterface*>(*obj)->_Release(); // the caller adds the reference
+                return true;
+            }
+        return false;
     }
 };
 
@@ -144,6 +174,37 @@ TEST_F(AssignExtension, ASourceWithoutAssignExtensionIsAnInterfaceCastError) {
     Add(target, u"lines", cLines, true);
     EXPECT_THROW(target->Assign(sourceIntf), EIntfCastError);
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(AssignExtension, AHostObjectGetsOneExtensionAndRunsItsFunctionsOnAssignAndSave) {
+    auto* from = new AssigningHost(u"0000000001");
+    IPtr<IQxBusinessObject> fromIntf(static_cast<IQxBusinessObject*>(from));
+    auto* to = new AssigningHost(u"0000000002");
+    IPtr<IQxBusinessObject> toIntf(static_cast<IQxBusinessObject*>(to));
+    const auto make = [&](const String& AName, const TGUID& AID, std::vector<String> ARelated) {
+        return IPtr<IQxBOAssignFunc>(new TestAssignFunc(log, AName, AID, true, std::move(ARelated)));
+    };
+    CFxBOExt::AddAssignFunc(fromIntf, make(u"source lines", cLines, {u"row 1"}));
+    CFxBOExt::AddAssignFunc(fromIntf, make(u"source notes", cNotes, {u"note"}));
+    CFxBOExt::AddAssignFunc(toIntf, make(u"lines", cLines, {}));
+    CFxBOExt::AddAssignFunc(toIntf, make(u"notes", cNotes, {}));
+    ASSERT_EQ(from->Extensions.size(), 1u);
+    ASSERT_EQ(to->Extensions.size(), 1u);
+    EXPECT_EQ(Supports<IQxBOAssignExtension>(to->Extensions[0])->GetCount(), 2);
+
+    toIntf->Assign(fromIntf);
+    toIntf->Save();
+    EXPECT_EQ(log, (Log{u"lines takes over source lines", u"lines assigns from 0000000001",
+                        u"notes takes over source notes", u"notes assigns from 0000000001",
+                        u"lines saves row 1 copy", u"notes saves note copy"}));
+}
+
+TEST_F(AssignExtension, AddingNeedsAnObjectThatKeepsExtensions) {
+    Log none;
+    IPtr<IQxBOAssignFunc> func(new TestAssignFunc(none, u"lines", cLines, true));
+    EXPECT_THROW(CFxBOExt::AddAssignFunc(nullptr, func), EAssertionFailed);
+    IPtr<IQxBusinessObject> plain(static_cast<IQxBusinessObject*>(new HostObject(u"0000000003")));
+    EXPECT_THROW(CFxBOExt::AddAssignFunc(plain, func), EIntfCastError);
 }
 
 } // namespace

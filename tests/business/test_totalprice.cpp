@@ -3,7 +3,8 @@
 #include <map>
 #include <set>
 
-#include "HostObjectStubs.h"
+#include "DataRowStubs.h"
+#include "HostObjects.h"
 #include "business/uBusObjExtTotalPrice.h"
 #include "persist/uParams.h"
 #include "persist/uParamsScalar.h"
@@ -16,40 +17,34 @@ namespace {
 
 enum : Integer { cTotalPrice = 11, cUnitPrice = 12, cQuantity = 13, cUnitRate = 14, cQUnit = 15, cPricePrecision = 70 };
 
-class StubRow : public TQxCOMObject, public IQxDataRow, public IQxBusinessData {
+constexpr TGUID cHeaderClass = QxGuid("{7A1C3E52-9B04-4D6F-8E21-5C3B9A0D7F11}");
+
+using RowBase = StubBusinessObjectOn<TQxCOMObject, IQxDataRow>;
+using HeaderBase = StubBusinessObjectOn<TQxCOMObject, IQxNestedHeader>;
+
+class StubRow : public RowBase, public IQxBusinessData {
     QX_CLASS(StubRow, TQxCOMObject)
-    QX_INTERFACES(TQxCOMObject, IQxDataRow, IQxNotPositionedDataRow, IQxBusinessObject, IEntity, IQxBusinessData)
+    QX_INTERFACES(RowBase, IQxDataRow, IQxNotPositionedDataRow, IQxBusinessData)
 public:
-    KB_STUB_BUSINESS_OBJECT
     KB_STUB_BUSINESS_DATA
     KB_STUB_DATA_ROW
 };
 
-class StubHeader : public TQxCOMObject, public IQxNestedHeader, public IQxBusinessData {
+// Answers IQxNestedHeader only in TestNestedHeader.
+class StubHeader : public HeaderBase, public IQxBusinessData {
     QX_CLASS(StubHeader, TQxCOMObject)
-    QX_INTERFACES(TQxCOMObject, IQxBusinessObject, IEntity, IQxBusinessData)
+    QX_INTERFACES(HeaderBase, IQxBusinessData)
 public:
-    KB_STUB_BUSINESS_OBJECT
     KB_STUB_BUSINESS_DATA
     IPtr<IQxBusinessMoniker> GetParentHeader() override KB_NOT_USED()
 };
 
-class StubMoniker : public TInterfacedObject, public IQxBusinessMoniker {
-    QX_CLASS(StubMoniker, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxBusinessMoniker)
-public:
-    KB_STUB_BUSINESS_MONIKER
-};
-
 // A link to a header; null without an object.
-class TestMoniker : public StubMoniker {
-    QX_CLASS(TestMoniker, StubMoniker)
-public:
-    explicit TestMoniker(IPtr<IQxBusinessObject> AObject) : Object(std::move(AObject)) {}
-    IPtr<IQxBusinessObject> Object;
-    bool GetIsNull() override { return !Object; }
-    IPtr<IQxBusinessObject> GetBusinessObject() override { return Object; }
-};
+IPtr<IQxBusinessMoniker> LinkTo(const IPtr<IQxBusinessObject>& AObject) {
+    IPtr<HostMoniker> link(new HostMoniker(cHeaderClass, AObject ? String(u"0000000007") : String(u"0000000000")));
+    link->Object = AObject;
+    return IPtr<IQxBusinessMoniker>(link.get());
+}
 
 // A document header: "PricePrecision" holds the rounding kind when the class has that field.
 class TestHeader : public StubHeader, public IQxBOFieldValueByCode {
@@ -167,11 +162,9 @@ template <class TRow = TestRow> struct Fixture {
         header = new TestHeader();
         header->Kind = AKind;
         headerObj = IPtr<IQxBusinessObject>(static_cast<IQxNestedHeader*>(header));
-        row->Header = MakeIntf<IQxBusinessMoniker, TestMoniker>(headerObj);
+        row->Header = LinkTo(headerObj);
     }
-    IPtr<TQxTotalPriceValidationExtension> Make() {
-        return IPtr<TQxTotalPriceValidationExtension>(new TQxTotalPriceValidationExtension(obj));
-    }
+    IPtr<IQxBOValidationExtension> Make() { return CFxBOExt::TotalPriceValidation(obj); }
 };
 
 class TotalPrice : public ::testing::Test {
@@ -239,7 +232,7 @@ TEST_F(TotalPrice, AHeaderWithoutPricePrecisionLeavesTheTotalUnroundedAndIsAsked
     EXPECT_TRUE(ext->FieldValidate(cTotalPrice));
     EXPECT_EQ(f.header->CodeLookups, 1);
     // Once found absent, a row that lost its header needs none.
-    f.row->Header = MakeIntf<IQxBusinessMoniker, TestMoniker>(nullptr);
+    f.row->Header = LinkTo(nullptr);
     EXPECT_TRUE(ext->FieldValidate(cTotalPrice));
 }
 
@@ -254,8 +247,8 @@ TEST_F(TotalPrice, ANestedHeaderTakesTheRoundingOfTheHeaderAbove) {
     auto* upper = new TestHeader();
     upper->Kind = 0;
     IPtr<IQxBusinessObject> upperObj(static_cast<IQxNestedHeader*>(upper));
-    nested->Parent = MakeIntf<IQxBusinessMoniker, TestMoniker>(upperObj);
-    f.row->Header = MakeIntf<IQxBusinessMoniker, TestMoniker>(nestedObj);
+    nested->Parent = LinkTo(upperObj);
+    f.row->Header = LinkTo(nestedObj);
     auto ext = f.Make();
     EXPECT_TRUE(ext->FieldValidate(cTotalPrice));
     EXPECT_TRUE(ext->FieldValidate(cTotalPrice));
@@ -290,7 +283,7 @@ TEST_F(TotalPrice, AUnitRateOfZeroFailsWithTheValidationsError) {
 TEST_F(TotalPrice, ARowWithoutHeaderGetsAClearErrorNotAnAssertion) {
     Fixture f;
     f.row->Set(10, 1, 2.5, 25);
-    f.row->Header = MakeIntf<IQxBusinessMoniker, TestMoniker>(nullptr);
+    f.row->Header = LinkTo(nullptr);
     bool ok = true;
     EXPECT_NO_THROW(ok = f.Make()->FieldValidate(cTotalPrice));
     EXPECT_FALSE(ok);
