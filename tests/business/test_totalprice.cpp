@@ -181,7 +181,7 @@ TEST_F(TotalPrice, ChecksTheTotalAgainstUnitPriceAndQuantity) {
         {"ten at 2.50", 10, 1, 2.5, 25, true},
         {"one cent too much", 10, 1, 2.5, 25.01, false},
         {"a dozen priced per dozen", 12, 12, 30, 30, true},
-        {"a dozen priced per piece", 12, 12, 30, 360, false},
+        {"a dozen priced per single item", 12, 12, 30, 360, false},
         {"no unit price passes any total", 10, 1, 0, 99, true},
         {"a unit price below its precision is none", 10, 1, 0.004, 99, true},
         {"unit rate of a thousand", 5000, 1000, 2, 10, true},
