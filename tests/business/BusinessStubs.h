@@ -10,8 +10,8 @@
 #define NOT_USED(...) { throw ENotImplemented(u"not used by the tests"); }
 
 // Base is the object root of the double: TInterfacedObject, or TQxCOMObject for a host object that the
-// field extensions reach.
-template <class Base> class StubBusinessObjectOn : public Base, public IQxBusinessObject {
+// field extensions reach; Intf is IQxBusinessObject or an interface derived from it (IQxDataRow).
+template <class Base, class Intf = IQxBusinessObject> class StubBusinessObjectOn : public Base, public Intf {
     QX_INTERFACES(Base, IQxBusinessObject, IEntity)
 public:
     String GetOID() override NOT_USED()
