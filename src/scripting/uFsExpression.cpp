@@ -1,5 +1,8 @@
 #include "scripting/uFsExpression.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
@@ -117,8 +120,19 @@ bool fsTypesCompatible(TfsScript* AScript, const TfsTypeRec& L, const TfsTypeRec
 // ---- nodes
 
 TfsExpressionNode::~TfsExpressionNode() {
-    delete FLeft;
-    delete FRight;
+    // a long chain of operators is a deep tree: free it without recursion
+    std::vector<TfsExpressionNode*> pending;
+    for (TfsExpressionNode* c : {FLeft, FRight})
+        if (c) pending.push_back(c);
+    FLeft = FRight = nullptr;
+    while (!pending.empty()) {
+        TfsExpressionNode* n = pending.back();
+        pending.pop_back();
+        for (TfsExpressionNode* c : {n->FLeft, n->FRight})
+            if (c) pending.push_back(c);
+        n->FLeft = n->FRight = nullptr;
+        delete n;
+    }
 }
 
 void TfsExpressionNode::AddChild(TfsExpressionNode* Node) {
@@ -465,6 +479,15 @@ String TfsExpression::Finalize() {
     FNode = root;
     FCurNode = root;
     FNode->FParent = nullptr;
+    // typing and evaluation recurse over the tree: refuse one deeper than they can safely go
+    std::vector<std::pair<TfsExpressionNode*, Integer>> pending{{FNode, 1}};
+    while (!pending.empty()) {
+        auto [n, depth] = pending.back();
+        pending.pop_back();
+        if (depth > cFsMaxExpressionDepth) throw Exception(u"Expression too complex");
+        for (TfsExpressionNode* c : {n->FLeft, n->FRight})
+            if (c) pending.emplace_back(c, depth + 1);
+    }
     String errorPos;
     const TfsTypeRec t = CheckNode(FNode, errorPos);
     FTyp = t.Typ;

@@ -120,6 +120,9 @@ QX_FS_OPERATOR_NODE(TInNode)
 QX_FS_OPERATOR_NODE(TIsNode)
 #undef QX_FS_OPERATOR_NODE
 
+// The deepest operator tree that Finalize accepts (typing and evaluation recurse over it).
+constexpr Integer cFsMaxExpressionDepth = 2000;
+
 class TfsExpression : public TfsCustomExpression {
     QX_CLASS(TfsExpression, TfsCustomExpression)
 public:
@@ -133,6 +136,7 @@ public:
     // An operator word of the table (letter case ignored); any other word raises.
     void AddOperator(const String& Op);
     // Types the tree; the source position of the first operator its operands do not allow, empty when none.
+    // A tree deeper than cFsMaxExpressionDepth raises "Expression too complex".
     String Finalize();
     // " " or the compound operator ("+", "-", "*", "/") when the tree could be reduced for Designator.
     String Optimize(TfsDesignator* Designator);

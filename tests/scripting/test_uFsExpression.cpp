@@ -336,3 +336,27 @@ TEST_F(FsExpression, SingleItemsAndWritingThroughADesignator) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FsExpression, LongChainsWorkAndTooDeepTreesAreRefused) {
+    // 1 + 1 + ... groups from the left: the tree is as deep as the chain is long
+    const auto chain = [this](Integer ATerms) {
+        auto* e = new TfsExpression(fScript.get());
+        fOwned.emplace_back(e);
+        e->AddConst(Variant(1));
+        for (Integer i = 1; i < ATerms; ++i) {
+            e->AddOperator(u"+");
+            e->AddConst(Variant(1));
+        }
+        return e;
+    };
+    TfsExpression* ok = chain(1500);
+    EXPECT_EQ(ok->Finalize(), String());
+    EXPECT_EQ(ok->GetValue(), Variant(1500));
+    // far too deep: a clear error, and freeing it does not exhaust the stack
+    EXPECT_THROW(chain(20000)->Finalize(), Exception);
+    fOwned.clear();
+}
+
+} // namespace
