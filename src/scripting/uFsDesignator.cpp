@@ -204,7 +204,7 @@ void TfsArrayDesignator::PrepareHelper() {
         if (k < dims) {
             const Integer i = index.AsInteger();
             if (i < VarArrayLowBound(arr, k + 1) || i > VarArrayHighBound(arr, k + 1))
-                throw ERangeError(u"Range check error");
+                throw EVariantRangeCheckError(u"Range check error");
         }
     }
 }
