@@ -108,6 +108,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     for (Integer i = 0; i < n; ++i) {
         TfsDesignatorItem* di = GetItem(i);
         TfsCustomVariable* item = di->Ref();
+        if (!item) throw Exception(u"Designator item without a symbol");
         if (auto* nested = dynamic_cast<TfsDesignator*>(item)) {
             val = nested->GetValue();
             prev = nested;
