@@ -30,13 +30,6 @@ public:
     virtual IPtr<IQxBusinessMoniker> GetParentHeader() = 0;
 };
 
-// Field errors of a validation, kept by the business object.
-class IQxBOValidationErrors : public IInterface {
-public:
-    QX_INTERFACE_ID("{A2284DF5-9307-4565-A85C-CDE5AD35D662}")
-    virtual void AddFieldError(Integer ACode, const String& AFormat, TVarRecs AArgs) = 0;
-};
-
 class TQxTotalPriceValidationExtension : public TInterfacedObject, public IQxBOValidationExtension {
     QX_CLASS(TQxTotalPriceValidationExtension, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxBOValidationExtension)
