@@ -18,12 +18,6 @@ TfsCompilerFactory& CompilerFactory() {
 
 TQxCustomLog* ARCLog() { return GetNamedLog(u"ARCScripting"); }
 
-bool ClassNamed(const TObject* AObject, const char16_t* AName) {
-    for (const TClassInfo* c = &AObject->ClassInfo(); c; c = c->Parent)
-        if (String(c->Name) == AName) return true;
-    return false;
-}
-
 } // namespace
 
 void RegisterScriptCompiler(TfsCompilerFactory AFactory) { CompilerFactory() = std::move(AFactory); }
@@ -255,9 +249,9 @@ bool TfsScript::CheckAttributes(const TScriptingAttributes& AAtributes) {
     bool result = true;
     for (TScriptingAttribute* a : AAtributes) {
         if (!a) continue;
-        if ((ClassNamed(a, u"TDeprecatedSA") && ace->GetHideDeprecated()) ||
-            (ClassNamed(a, u"TMalfunctionSA") && ace->GetHideMalfunction()) ||
-            (ClassNamed(a, u"TExperimentalSA") && ace->GetHideExperimental())) {
+        if ((dynamic_cast<TDeprecatedSA*>(a) && ace->GetHideDeprecated()) ||
+            (dynamic_cast<TMalfunctionSA*>(a) && ace->GetHideMalfunction()) ||
+            (dynamic_cast<TExperimentalSA*>(a) && ace->GetHideExperimental())) {
             result = false;
             break;
         }
