@@ -22,6 +22,15 @@ TQxCustomLog* ARCLog() { return GetNamedLog(u"ARCScripting"); }
 
 void RegisterScriptCompiler(TfsCompilerFactory AFactory) { CompilerFactory() = std::move(AFactory); }
 
+std::unique_ptr<TfsCustomCompiler> CreateScriptCompiler(TfsScript* AProgram) {
+    if (!CompilerFactory()) return nullptr;
+    return std::unique_ptr<TfsCustomCompiler>(CompilerFactory()(AProgram));
+}
+
+TfsDesignator* TfsCustomCompiler::CompileDesignator(const String&) {
+    throw Exception(u"The script compiler cannot compile late-bound designators");
+}
+
 // ---- TfsStatement
 
 void TfsStatement::Execute() {

@@ -16,6 +16,7 @@
 #include "system/iAppContext.h"
 
 class TfsClassVariable;
+class TfsDesignator;
 
 // A name or class registered twice.
 QX_EXCEPTION(ERegistrationDuplicityError, Exception)
@@ -81,6 +82,8 @@ public:
     virtual void SaveILScript(TStream* AStream, bool AAutoIndent) = 0;
     // False (with the error written into the script) when the stream holds no intermediate code.
     virtual bool LoadILScript(TStream* AStream) = 0;
+    // A designator kept for late binding, from its intermediate source; the caller owns the result.
+    virtual TfsDesignator* CompileDesignator(const String& AILSource);
 
 protected:
     TfsScript* FProgram;
@@ -88,6 +91,8 @@ protected:
 using TfsCompilerFactory = std::function<TfsCustomCompiler*(TfsScript* AProgram)>;
 // Installs the compiler; an empty factory removes it. Compiling without one fails with an error message.
 void RegisterScriptCompiler(TfsCompilerFactory AFactory);
+// A compiler for AProgram from the registered factory; nil when none is registered.
+std::unique_ptr<TfsCustomCompiler> CreateScriptCompiler(TfsScript* AProgram);
 
 using TfsRunLineEvent = std::function<void(TfsScript* Sender, const String& UnitName, const String& SourcePos)>;
 using TfsGetUnitEvent = std::function<void(TfsScript* Sender, const String& UnitName, String& UnitText)>;

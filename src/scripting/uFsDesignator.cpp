@@ -1,0 +1,250 @@
+#include "scripting/uFsDesignator.h"
+
+#include <memory>
+
+#include "scripting/uFsCalls.h"
+#include "scripting/uFsClasses.h"
+#include "scripting/uFsScript.h"
+#include "scripting/uScriptingContext.h"
+
+namespace {
+
+const String cCallstackMarker = u"scripting callstack:";
+
+// Only the innermost designator adds the call stack: an outer one finds the marker already.
+void AppendCallstack(Exception& E, TScriptingContext* ACtx) {
+    if (E.Message().find(cCallstackMarker) != String::npos) return;
+    E.SetMessage(E.Message() + u"\r\n\r\n" + cCallstackMarker + u"\r\n" + ACtx->Callstack());
+}
+
+} // namespace
+
+// ---- TfsDesignator
+
+TfsDesignator::TfsDesignator(TfsScript* AProgram)
+    : TfsCustomVariable(String(), fvtInt64, String()), FMainProg(AProgram), FProgram(AProgram) {
+    for (TfsScript* s = AProgram; s; s = s->Parent())
+        if (s->MainProg()) {
+            FMainProg = s;
+            break;
+        }
+    if (AProgram && FMainProg) AProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
+}
+
+TfsDesignator::~TfsDesignator() = default;
+
+void TfsDesignator::Finalize() {
+    const Integer n = Count();
+    if (n == 0) return;
+    TfsCustomVariable* last = GetItem(n - 1)->Ref();
+    if (!last) return;
+    FTyp = last->Typ();
+    FTypeName = last->TypeName();
+    if (FTyp == fvtConstructor) {
+        // a constructor call gives an object of its class
+        FTyp = fvtClass;
+        if (n > 1 && GetItem(n - 2)->Ref()) FTypeName = GetItem(n - 2)->Ref()->TypeName();
+    }
+    FIsReadOnly = last->IsReadOnly();
+    TfsCustomVariable* first = GetItem(0)->Ref();
+    FKind = dkOther;
+    if (n == 1 && first && first->Is<TfsVariable>()) {
+        FKind = dkVariable;
+        FRefItem = first;
+    } else if (n == 2 && first && first->Is<TfsStringVariable>() && GetItem(1)->Count() > 0) {
+        FKind = dkStringArray;
+        FRefItem = first;
+        FRef1 = GetItem(1)->GetItem(0);
+    } else if (n == 2 && first && first->Is<TfsVariable>() && first->Typ() == fvtArray && first->RefItem()) {
+        FKind = dkArray;
+        FRefItem = first;
+        FRef1 = first->RefItem();
+        FRef2 = GetItem(1);
+    }
+}
+
+void TfsDesignator::Borrow(TfsDesignator* ADesignator) {
+    FItems.swap(ADesignator->FItems);
+    FKind = ADesignator->FKind;
+    FRef1 = ADesignator->FRef1;
+    FRef2 = ADesignator->FRef2;
+    FTyp = ADesignator->FTyp;
+    FTypeName = ADesignator->FTypeName;
+    FIsReadOnly = ADesignator->FIsReadOnly;
+    FRefItem = ADesignator->FRefItem;
+}
+
+void TfsDesignator::SetDoNewInstance(TfsClassVariable* Item) {
+    if (Item->NewInstanceBeforeConstructor()) Item->SetDoNewInstance(true);
+}
+
+void TfsDesignator::ResolveLateBinding() {
+    if (FLateBindingXmlSource.empty()) return;
+    // the source goes whatever the compilation gives: the next use works on the items as they are
+    const String source = std::move(FLateBindingXmlSource);
+    FLateBindingXmlSource.clear();
+    std::unique_ptr<TfsCustomCompiler> compiler = CreateScriptCompiler(FProgram);
+    if (!compiler) throw Exception(u"No script compiler is registered");
+    std::unique_ptr<TfsDesignator> compiled(compiler->CompileDesignator(source));
+    if (!compiled) throw Exception(u"Late-bound designator could not be compiled");
+    Borrow(compiled.get());
+}
+
+Variant TfsDesignator::GetValue() {
+    ResolveLateBinding();
+    return DoCalc(Null(), false);
+}
+
+void TfsDesignator::SetValue(const Variant& Value) {
+    ResolveLateBinding();
+    DoCalc(Value, true);
+}
+
+Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
+    Variant val = Null();
+    TfsCustomVariable* prev = nullptr;
+    TScriptingContext* ctx = CurrentScriptingContext();
+    const Integer n = Count();
+    for (Integer i = 0; i < n; ++i) {
+        TfsDesignatorItem* di = GetItem(i);
+        TfsCustomVariable* item = di->Ref();
+        if (auto* nested = dynamic_cast<TfsDesignator*>(item)) {
+            val = nested->GetValue();
+            prev = nested;
+            continue;
+        }
+        const String& pos = di->SourcePos();
+        ctx->PushCallstack([item, pos] { return item->CallstackText(pos); });
+        std::unique_ptr<TQxTempVariables> saved;
+        auto* proc = dynamic_cast<TfsProcVariable*>(item);
+        if (proc && proc->Executing() && FProgram) {
+            saved = std::make_unique<TQxTempVariables>();
+            TfsDesignatorCalc::SaveLocalVariables(item, FProgram, saved.get());
+        }
+        auto finish = [&] {
+            TfsDesignatorCalc::CleanDispatchParams(item);
+            TfsDesignatorCalc::CleanDispatchVariables(item);
+            if (saved) FProgram->RestoreProcVariables(proc, saved.get());
+            ctx->PopCallstack();
+        };
+        auto clearOnError = [&] {
+            try {
+                item->ClearARCVariables(pos);
+            } catch (...) {
+                // the call's own error is the one to report
+            }
+            finish();
+        };
+        try {
+            TfsDesignatorCalc::CalculateItemParams(item, this, i, FProgram);
+            TfsDesignatorCalc::CopyValueAndVarRefence(item, val, prev, FProgram);
+            prev = item;
+            TfsDesignatorCalc::AssignValueToLastDesignatorNode(AFlag, i, n, item, AValue, FNeedResult, this, val);
+            TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+        } catch (Exception& e) {
+            AppendCallstack(e, ctx);
+            clearOnError();
+            throw;
+        } catch (...) {
+            clearOnError();
+            throw;
+        }
+        try {
+            item->ClearARCVariables(pos);
+        } catch (...) {
+            finish();
+            throw;
+        }
+        finish();
+    }
+    return val;
+}
+
+// ---- the short designators
+
+Variant TfsVariableDesignator::GetValue() { return FRefItem->GetValue(); }
+
+void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }
+
+Integer TfsStringDesignator::Index(const String& AStr) {
+    const Integer index = FRef1->GetValue().AsInteger();
+    if (index < 1 || index > static_cast<Integer>(AStr.size())) throw ERangeError(u"Range check error");
+    return index;
+}
+
+Variant TfsStringDesignator::GetValue() {
+    const String s = FRefItem->GetValue().AsString();
+    return Variant(String(1, s[static_cast<size_t>(Index(s) - 1)]));
+}
+
+void TfsStringDesignator::SetValue(const Variant& Value) {
+    const String text = Value.AsString();
+    if (auto* sv = dynamic_cast<TfsStringVariable*>(FRefItem)) {
+        const Integer index = Index(sv->Str());
+        if (text.empty()) throw ERangeError(u"Range check error");
+        sv->Str()[static_cast<size_t>(index - 1)] = text[0];
+        return;
+    }
+    String s = FRefItem->GetValue().AsString();
+    const Integer index = Index(s);
+    if (text.empty()) throw ERangeError(u"Range check error");
+    s[static_cast<size_t>(index - 1)] = text[0];
+    FRefItem->SetValue(Variant(s));
+}
+
+void TfsArrayDesignator::PrepareHelper() {
+    auto* helper = static_cast<TfsCustomHelper*>(FRef1);
+    helper->SetParentRef(FRefItem);
+    const Variant& arr = *FRefItem->PValue();
+    const Integer dims = VarArrayDimCount(arr);
+    for (Integer k = 0; k < FRef2->Count(); ++k) {
+        const Variant index = FRef2->GetItem(k)->GetValue();
+        if (k < helper->Count()) helper->Params(k)->SetValue(index);
+        // an element outside the array is a range error, not a stray read or write
+        if (k < dims) {
+            const Integer i = index.AsInteger();
+            if (i < VarArrayLowBound(arr, k + 1) || i > VarArrayHighBound(arr, k + 1))
+                throw ERangeError(u"Range check error");
+        }
+    }
+}
+
+Variant TfsArrayDesignator::GetValue() {
+    PrepareHelper();
+    return FRef1->GetValue();
+}
+
+void TfsArrayDesignator::SetValue(const Variant& Value) {
+    PrepareHelper();
+    FRef1->SetValue(Value);
+}
+
+// ---- TfsSetExpression
+
+Variant TfsSetExpression::GetValue() {
+    Variant result = VarArrayCreate({0, Count() - 1}, varVariant);
+    for (Integer i = 0; i < Count(); ++i) {
+        TfsCustomExpression* e = GetItem(i);
+        VarArrayPut(result, e ? e->GetValue() : Null(), {i});
+    }
+    return result;
+}
+
+bool TfsSetExpression::Check(const Variant& Value) {
+    bool result = false;
+    Integer i = 0;
+    while (i < Count()) {
+        TfsCustomExpression* e = GetItem(i);
+        if (i == Count() - 1 || GetItem(i + 1) != nullptr) {
+            result = e && Value == e->GetValue();
+            ++i;
+        } else {
+            // a range: the item, the separator, the upper bound
+            TfsCustomExpression* upper = i + 2 < Count() ? GetItem(i + 2) : nullptr;
+            result = e && upper && Value >= e->GetValue() && Value <= upper->GetValue();
+            i += 3;
+        }
+        if (result) break;
+    }
+    return result;
+}

@@ -1,0 +1,127 @@
+// Designators (a chain of names with arguments and indices: a variable, an object's property, a method call,
+// an indexed property, a string character, an array element) and set constructors. A designator is the one
+// place where the interpreter calls symbols; it also keeps the scripting call stack that error messages show.
+#pragma once
+
+#include "scripting/uFsDesignatorCalc.h"
+
+class TfsClassVariable;
+
+// The base under which statements, designators and parameters hold expressions.
+class TfsCustomExpression : public TfsCustomVariable {
+    QX_CLASS(TfsCustomExpression, TfsCustomVariable)
+public:
+    using TfsCustomVariable::TfsCustomVariable;
+    // The expression's source text (a macro receives its arguments as text).
+    virtual String GetSource() const { return String(); }
+};
+
+enum TfsDesignatorKind : uint8_t { dkOther, dkVariable, dkStringArray, dkArray };
+
+// One name of a designator; its items are its argument or index expressions in source order (owned).
+class TfsDesignatorItem : public TfsItemList {
+    QX_CLASS(TfsDesignatorItem, TfsItemList)
+public:
+    TfsCustomExpression* GetItem(Integer Index) const { return static_cast<TfsCustomExpression*>(RawItem(Index)); }
+    bool Flag() const { return FFlag; }
+    void SetFlag(bool Value) { FFlag = Value; }
+    TfsCustomVariable* Ref() const { return FRef; }
+    void SetRef(TfsCustomVariable* Value) { FRef = Value; }
+    const String& SourcePos() const { return FSourcePos; }
+    void SetSourcePos(const String& Value) { FSourcePos = Value; }
+
+private:
+    bool FFlag = false;
+    TfsCustomVariable* FRef = nullptr;
+    String FSourcePos;
+};
+
+class TfsDesignator : public TfsCustomVariable, public TfsDesignatorNodes {
+    QX_CLASS(TfsDesignator, TfsCustomVariable)
+public:
+    explicit TfsDesignator(TfsScript* AProgram);
+    ~TfsDesignator() override;
+
+    // Decides type, read-only flag and kind once every item is added.
+    void Finalize();
+    // Takes ADesignator's items (ADesignator gets ours) and what Finalize decided for it.
+    void Borrow(TfsDesignator* ADesignator);
+    TfsDesignatorItem* GetItem(Integer Index) const { return static_cast<TfsDesignatorItem*>(RawItem(Index)); }
+    void SetDoNewInstance(TfsClassVariable* Item) override;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+    // The walk over the items; AFlag true writes AValue into the last item.
+    Variant DoCalc(const Variant& AValue, bool AFlag);
+    // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
+    void ResolveLateBinding();
+
+    TfsDesignatorKind Kind() const { return FKind; }
+    // The designator's source in the compiler's intermediate form, compiled at its first use; empty: none.
+    const String& LateBindingXmlSource() const { return FLateBindingXmlSource; }
+    void SetLateBindingXmlSource(const String& Value) { FLateBindingXmlSource = Value; }
+    TfsScript* Program() const { return FProgram; }
+    TfsScript* MainProg() const { return FMainProg; }
+
+    // TfsDesignatorNodes
+    Integer NodeCount() const override { return Count(); }
+    TfsCustomVariable* NodeRef(Integer ANode) const override { return GetItem(ANode)->Ref(); }
+    TfsCustomVariable* NodeArgument(Integer ANode, Integer AArg) const override {
+        return GetItem(ANode)->GetItem(AArg);
+    }
+    String NodeArgumentSource(Integer ANode, Integer AArg) const override {
+        return GetItem(ANode)->GetItem(AArg)->GetSource();
+    }
+
+protected:
+    TfsDesignatorKind FKind = dkOther;
+    TfsScript* FMainProg;
+    TfsScript* FProgram;
+    TfsCustomVariable* FRef1 = nullptr;
+    TfsDesignatorItem* FRef2 = nullptr;
+    String FLateBindingXmlSource;
+};
+
+// One variable: reads and writes go straight to it.
+class TfsVariableDesignator : public TfsDesignator {
+    QX_CLASS(TfsVariableDesignator, TfsDesignator)
+public:
+    using TfsDesignator::TfsDesignator;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+};
+
+// One character of a string variable (the first is 1); an index outside the string raises ERangeError.
+class TfsStringDesignator : public TfsDesignator {
+    QX_CLASS(TfsStringDesignator, TfsDesignator)
+public:
+    using TfsDesignator::TfsDesignator;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+
+private:
+    Integer Index(const String& AStr);
+};
+
+// An element of an array variable through its element helper; an index outside the array raises ERangeError.
+class TfsArrayDesignator : public TfsDesignator {
+    QX_CLASS(TfsArrayDesignator, TfsDesignator)
+public:
+    using TfsDesignator::TfsDesignator;
+    Variant GetValue() override;
+    void SetValue(const Variant& Value) override;
+
+private:
+    void PrepareHelper();
+};
+
+// A set constructor: its items are the element expressions; a range a..b is a, a nil item, b.
+class TfsSetExpression : public TfsCustomVariable {
+    QX_CLASS(TfsSetExpression, TfsCustomVariable)
+public:
+    TfsSetExpression() : TfsCustomVariable(String(), fvtVariant, String()) {}
+    // Whether Value is one of the elements or inside one of the ranges.
+    bool Check(const Variant& Value);
+    Variant GetValue() override;
+    // Nil for a range separator.
+    TfsCustomExpression* GetItem(Integer Index) const { return static_cast<TfsCustomExpression*>(RawItem(Index)); }
+};
