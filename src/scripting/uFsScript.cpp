@@ -34,12 +34,30 @@ TfsDesignator* TfsCustomCompiler::CompileDesignator(const String&) {
 // ---- TfsStatement
 
 void TfsStatement::Execute() {
+    CurrentScriptingContext()->SetErrorReported(false);
     for (Integer i = 0; i < Count(); ++i) {
-        if (FProgram && (FProgram->ExitCalled() || FProgram->Terminated() || FProgram->BreakCalled() ||
-                         FProgram->ContinueCalled()))
-            break;
+        if (FProgram && FProgram->Terminated()) break;
         GetItem(i)->Execute();
+        if (FProgram && (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled())) break;
     }
+}
+
+void TfsStatement::RunLine() {
+    FProgram->UpdateCallStackPos(FSourcePos);
+    FProgram->DoRunLine(FUnitName, FSourcePos);
+    try {
+        FProgram->RaisePendingException();
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+        throw;
+    }
+}
+
+void TfsStatement::ReportError(const String& Message) {
+    TScriptingContext* ctx = CurrentScriptingContext();
+    if (ctx->ErrorReported()) return;
+    ctx->SetErrorReported(true);
+    FProgram->DoError(FUnitName, FSourcePos, Message);
 }
 
 // ---- TfsScript

@@ -49,6 +49,11 @@ public:
     const String& SourcePos() const { return FSourcePos; }
     const String& UnitName() const { return FUnitName; }
     TfsStatement* GetItem(Integer Index) const { return static_cast<TfsStatement*>(RawItem(Index)); }
+    TfsStatement* Items(Integer Index) const { return GetItem(Index); }
+    // The step before a statement's own work: call-stack position, run-line notification, pending exception.
+    void RunLine();
+    // Tells the script's error handler, unless this thread has already reported the exception in flight.
+    void ReportError(const String& Message);
 
 protected:
     TfsScript* FProgram;
