@@ -108,6 +108,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     for (Integer i = 0; i < n; ++i) {
         TfsDesignatorItem* di = GetItem(i);
         TfsCustomVariable* item = di->Ref();
+        if (!item) throw Exception(u"Designator item without a symbol");
         if (auto* nested = dynamic_cast<TfsDesignator*>(item)) {
             val = nested->GetValue();
             prev = nested;
@@ -204,7 +205,7 @@ void TfsArrayDesignator::PrepareHelper() {
         if (k < dims) {
             const Integer i = index.AsInteger();
             if (i < VarArrayLowBound(arr, k + 1) || i > VarArrayHighBound(arr, k + 1))
-                throw ERangeError(u"Range check error");
+                throw EVariantRangeCheckError(u"Range check error");
         }
     }
 }

@@ -102,7 +102,8 @@ private:
     Integer Index(const String& AStr);
 };
 
-// An element of an array variable through its element helper; an index outside the array raises ERangeError.
+// An element of an array variable through its element helper; an index outside the array raises
+// EVariantRangeCheckError.
 class TfsArrayDesignator : public TfsDesignator {
     QX_CLASS(TfsArrayDesignator, TfsDesignator)
 public:

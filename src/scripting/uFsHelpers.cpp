@@ -357,6 +357,23 @@ TfsArrayHelper::TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType
 }
 
 Variant TfsArrayHelper::GetValue() {
+    try {
+        return ReadElement();
+    } catch (const EVariantBadIndexError&) {
+        // an index outside the array: a range error that is still a variant error
+        throw EVariantRangeCheckError(u"Range check error");
+    }
+}
+
+void TfsArrayHelper::SetValue(const Variant& Value) {
+    try {
+        WriteElement(Value);
+    } catch (const EVariantBadIndexError&) {
+        throw EVariantRangeCheckError(u"Range check error");
+    }
+}
+
+Variant TfsArrayHelper::ReadElement() {
     if (!FParentRef) return Null();
     const Variant& arr = *FParentRef->PValue();
     const Integer dims = VarArrayDimCount(arr);
@@ -368,7 +385,7 @@ Variant TfsArrayHelper::GetValue() {
     return VarArrayGet(arr, {i0, i1, GetParam(2)->GetValue().AsInteger()});
 }
 
-void TfsArrayHelper::SetValue(const Variant& Value) {
+void TfsArrayHelper::WriteElement(const Variant& Value) {
     if (!FParentRef) return;
     Variant& arr = *FParentRef->PValue();
     const Integer dims = VarArrayDimCount(arr);

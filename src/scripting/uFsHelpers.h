@@ -122,8 +122,13 @@ class TfsArrayHelper : public TfsCustomHelper {
 public:
     // DimCount -1: one required and two optional indices.
     TfsArrayHelper(const String& AName, Integer DimCount, TfsVarType Typ, const String& TypeName);
+    // An index outside the array raises EVariantRangeCheckError.
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
+
+private:
+    Variant ReadElement();
+    void WriteElement(const Variant& Value);
 };
 
 // An event property of a class: scripts assign their procedures to an object's event.

@@ -230,9 +230,21 @@ TEST_F(FsDesignator, IndexOutsideStringOrArrayIsARangeError) {
     for (const auto& c : cases) {
         TfsDesignator* d = c.IsString ? Make({{s, {}}, {s, {Variant(c.Index)}}})
                                       : Make({{arr, {}}, {arr->RefItem(), {Variant(c.Index)}}});
-        EXPECT_THROW(d->GetValue(), ERangeError) << c.IsString << " " << c.Index;
-        EXPECT_THROW(d->SetValue(Variant(u"Z")), ERangeError) << c.IsString << " " << c.Index;
+        if (c.IsString) {
+            EXPECT_THROW(d->GetValue(), ERangeError) << c.Index;
+            EXPECT_THROW(d->SetValue(Variant(u"Z")), ERangeError) << c.Index;
+        } else {
+            EXPECT_THROW(d->GetValue(), EVariantRangeCheckError) << c.Index;
+            EXPECT_THROW(d->SetValue(Variant(u"Z")), EVariantRangeCheckError) << c.Index;
+        }
     }
+    // the element helper reached through a long designator checks the index too
+    TfsVariable* plain = Var(u"P", fvtArray, VarArrayOf({Variant(1)}));
+    TfsArrayHelper element(String(), 1, fvtInt, u"Integer");
+    TfsDesignator* viaHelper = Make({{plain, {}}, {&element, {Variant(3)}}});
+    EXPECT_EQ(viaHelper->Kind(), dkOther);
+    EXPECT_THROW(viaHelper->GetValue(), EVariantRangeCheckError);
+    EXPECT_THROW(viaHelper->SetValue(Variant(2)), EVariantRangeCheckError);
     EXPECT_EQ(s->GetValue(), Variant(u"abc"));
     EXPECT_EQ(Elements(arr->GetValue()), (std::vector<String>{u"10", u"20"}));
 }
