@@ -1,5 +1,6 @@
 #include "scripting/uFsStatements.h"
 
+#include "scripting/uFsExpression.h"
 #include "scripting/uScriptingContext.h"
 
 namespace {
@@ -37,10 +38,11 @@ TfsAssignmentStmt::~TfsAssignmentStmt() {
 
 void TfsAssignmentStmt::Optimize() {
     FVar = FDesignator;
-    if (FDesignator && FDesignator->Is<TfsVariableDesignator>() && FDesignator->Count() > 0 &&
-        FDesignator->GetItem(0)->Ref())
-        FVar = FDesignator->GetItem(0)->Ref();
+    if (FDesignator && FDesignator->Is<TfsVariableDesignator>() && FDesignator->RefItem())
+        FVar = FDesignator->RefItem();
     FExpr = FExpression;
+    if (auto* e = dynamic_cast<TfsExpression*>(FExpression))
+        if (TfsCustomVariable* single = e->SingleItem()) FExpr = single;
 }
 
 void TfsAssignmentStmt::Execute() {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ScriptFixture.h"
+#include "scripting/uFsExpression.h"
 #include "scripting/uFsStatements.h"
 #include "scripting/uScriptingContext.h"
 
@@ -389,6 +390,37 @@ TEST_F(FsStatements, WithBindsTheObjectToItsHiddenVariable) {
     Run(w);
     EXPECT_EQ(hidden->GetValue().AsInteger(), 42);
     EXPECT_TRUE(fRunLines.empty()); // no run line of its own
+}
+
+TEST_F(FsStatements, AssignmentsOverCompiledExpressions) {
+    // Sum := 0; for I := 1 to 4 do Sum := Sum + I * 2; Copy := Sum
+    TfsVariable* i = Var(u"I", 0);
+    TfsVariable* sum = Var(u"Sum", 0);
+    TfsVariable* copy = Var(u"Copy", 0);
+    auto expr = [this](std::function<void(TfsExpression*)> AFill) {
+        auto* e = new TfsExpression(fScript.get());
+        AFill(e);
+        EXPECT_EQ(e->Finalize(), String());
+        return e;
+    };
+    auto* root = Stmt<TfsStatement>(u"");
+    root->Add(Assign(sum, expr([](TfsExpression* e) { e->AddConst(0); })));
+    auto* loop = Stmt<TfsForStmt>(u"2:1");
+    loop->SetBeginValue(expr([](TfsExpression* e) { e->AddConst(1); }));
+    loop->SetEndValue(expr([](TfsExpression* e) { e->AddConst(4); }));
+    loop->SetVariable(i);
+    loop->Add(Assign(sum, expr([&](TfsExpression* e) {
+        e->AddDesignator(Designator(sum));
+        e->AddOperator(u"+");
+        e->AddDesignator(Designator(i));
+        e->AddOperator(u"*");
+        e->AddConst(2);
+    })));
+    root->Add(loop);
+    root->Add(Assign(copy, expr([&](TfsExpression* e) { e->AddDesignator(Designator(sum)); })));
+    Run(root);
+    EXPECT_EQ(sum->GetValue().AsInteger(), 20);
+    EXPECT_EQ(copy->GetValue().AsInteger(), 20);
 }
 
 } // namespace
