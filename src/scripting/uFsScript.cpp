@@ -18,12 +18,6 @@ TfsCompilerFactory& CompilerFactory() {
 
 TQxCustomLog* ARCLog() { return GetNamedLog(u"ARCScripting"); }
 
-bool ClassNamed(const TObject* AObject, const char16_t* AName) {
-    for (const TClassInfo* c = &AObject->ClassInfo(); c; c = c->Parent)
-        if (String(c->Name) == AName) return true;
-    return false;
-}
-
 } // namespace
 
 void RegisterScriptCompiler(TfsCompilerFactory AFactory) { CompilerFactory() = std::move(AFactory); }
@@ -40,12 +34,30 @@ TfsDesignator* TfsCustomCompiler::CompileDesignator(const String&) {
 // ---- TfsStatement
 
 void TfsStatement::Execute() {
+    CurrentScriptingContext()->SetErrorReported(false);
     for (Integer i = 0; i < Count(); ++i) {
-        if (FProgram && (FProgram->ExitCalled() || FProgram->Terminated() || FProgram->BreakCalled() ||
-                         FProgram->ContinueCalled()))
-            break;
+        if (FProgram && FProgram->Terminated()) break;
         GetItem(i)->Execute();
+        if (FProgram && (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled())) break;
     }
+}
+
+void TfsStatement::RunLine() {
+    FProgram->UpdateCallStackPos(FSourcePos);
+    FProgram->DoRunLine(FUnitName, FSourcePos);
+    try {
+        FProgram->RaisePendingException();
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+        throw;
+    }
+}
+
+void TfsStatement::ReportError(const String& Message) {
+    TScriptingContext* ctx = CurrentScriptingContext();
+    if (ctx->ErrorReported()) return;
+    ctx->SetErrorReported(true);
+    FProgram->DoError(FUnitName, FSourcePos, Message);
 }
 
 // ---- TfsScript
@@ -264,9 +276,9 @@ bool TfsScript::CheckAttributes(const TScriptingAttributes& AAtributes) {
     bool result = true;
     for (TScriptingAttribute* a : AAtributes) {
         if (!a) continue;
-        if ((ClassNamed(a, u"TDeprecatedSA") && ace->GetHideDeprecated()) ||
-            (ClassNamed(a, u"TMalfunctionSA") && ace->GetHideMalfunction()) ||
-            (ClassNamed(a, u"TExperimentalSA") && ace->GetHideExperimental())) {
+        if ((dynamic_cast<TDeprecatedSA*>(a) && ace->GetHideDeprecated()) ||
+            (dynamic_cast<TMalfunctionSA*>(a) && ace->GetHideMalfunction()) ||
+            (dynamic_cast<TExperimentalSA*>(a) && ace->GetHideExperimental())) {
             result = false;
             break;
         }

@@ -11,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interfaces.h"
 #include "scripting/uFsEvents.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsVariables.h"
 #include "system/iAppContext.h"
 
@@ -19,6 +20,10 @@ class TfsDesignator;
 
 // A name or class registered twice.
 QX_EXCEPTION(ERegistrationDuplicityError, Exception)
+// A constant registered twice.
+QX_EXCEPTION(ERegistrationDuplicityConstantError, ERegistrationDuplicityError)
+// Registrations whose types were never registered (CheckUnRegisteredTypes).
+QX_EXCEPTION(ETypeRegistrationError, Exception)
 class TfsScript;
 class TfsProcVariable;
 class TQxTempVariables;
@@ -44,6 +49,11 @@ public:
     const String& SourcePos() const { return FSourcePos; }
     const String& UnitName() const { return FUnitName; }
     TfsStatement* GetItem(Integer Index) const { return static_cast<TfsStatement*>(RawItem(Index)); }
+    TfsStatement* Items(Integer Index) const { return GetItem(Index); }
+    // The step before a statement's own work: call-stack position, run-line notification, pending exception.
+    void RunLine();
+    // Tells the script's error handler, unless this thread has already reported the exception in flight.
+    void ReportError(const String& Message);
 
 protected:
     TfsScript* FProgram;
@@ -153,6 +163,44 @@ public:
     // A global variable (the compiler, Variables and the host's registrations).
     TfsCustomVariable* AddVariable(const String& Name, const String& Typ, const Variant& Value,
                                    const String& Description = String());
+    // The host's registrations (uFsRegistration.cpp). Attributes are taken over: attached to the new item or
+    // freed when the scripting service hides them.
+    void AddType(const String& TypeName, TfsVarType ParentType, const String& Description = String());
+    void AddType(const String& TypeName, const String& ASubTypeName, TfsVarType ParentType,
+                 const String& Description = String());
+    TfsClassVariable* AddClass(TClass AClass, const String& Ancestor, const String& Description = String(),
+                               bool ANewInstanceBeforeConstructor = true);
+    TfsClassVariable* AddClass(TClass AClass, const String& Ancestor, const TScriptingAttributes& AAtributes,
+                               const String& Description = String(), bool ANewInstanceBeforeConstructor = true);
+    TfsClassVariable* AddClass(TClass AClass, const String& ATypeName, const String& Ancestor,
+                               const TScriptingAttributes& AAtributes, const String& Description = String(),
+                               bool ANewInstanceBeforeConstructor = true);
+    void ConnectKormitToScriptigClass(TClass AClass, TfsClassVariable* AClassVariable);
+    void AddConst(const String& Name, const String& Typ, const Variant& Value,
+                  const String& Description = String());
+    void AddConst(const String& Name, const String& Typ, const Variant& Value,
+                  const TScriptingAttributes& AAtributes, const String& Description = String());
+    void AddEnum(const String& Typ, const String& Names, const String& Description = String());
+    void AddEnumType(PTypeInfo TypeInfo, const String& Description, const std::vector<String>& ANames);
+    void AddEnumSet(const String& Typ, const String& Names, const String& Description = String());
+    void AddEnumSet(const String& Typ, const String& Names, const TScriptingAttributes& AAtributes,
+                    const String& Description = String());
+    void AddEnumSetEx(const String& Typ, const String& EnumName, const String& Description = String());
+    void AddMethod(const String& Syntax, TfsCallMethodEvent CallEvent, const String& Category = String(),
+                   const String& Description = String());
+    void AddMethod(const String& Syntax, TfsCallMethodNewEvent CallEvent, const String& Category = String(),
+                   const String& Description = String());
+    void AddMethod(const String& Syntax, TfsCallMethodEvent CallEvent, const TScriptingAttributes& AAtributes,
+                   const String& Category = String(), const String& Description = String());
+    void AddMethod(const String& Syntax, TfsCallMethodNewEvent CallEvent, const TScriptingAttributes& AAtributes,
+                   const String& Category = String(), const String& Description = String());
+    TfsCustomVariable* AddObject(const String& Name, TObject* Obj, const String& Description = String());
+    void AddForm(TComponent* Form, const String& Description = String());
+    void AddComponent(TComponent* Form, const String& Description = String());
+    // Gives the items registered with a type not yet known their type; raises ETypeRegistrationError
+    // listing every item that still fails.
+    void CheckUnRegisteredTypes();
+
     // A type name's kind: the kind of the visible item of that name, fvtUnknown when there is none.
     TfsVarType TypeOfName(const String& ATypeName) const;
 

@@ -204,7 +204,8 @@ TEST_F(FsCalls, ErrorReportedFlagIsClearedByTheFirstEntryPoints) {
     } cases[] = {
         {"CallFunction", [&] { fScript->CallFunction(u"Add", args); }, true},
         {"CallFunction2", [&] { fScript->CallFunction2(static_cast<TfsProcVariable*>(fScript->Find(u"Add")), args); }, true},
-        {"CallFunction1", [&] { fScript->CallFunction1(u"Add", mutableArgs); }, false},
+        // no clearing of its own, but the procedure's body (a compound statement) starts by clearing it
+        {"CallFunction1", [&] { fScript->CallFunction1(u"Add", mutableArgs); }, true},
     };
     for (const Case& c : cases) {
         ctx->SetErrorReported(true);

@@ -17,18 +17,6 @@ public:
 };
 int TDerived::Made = 0;
 
-// Attribute kinds as the scripting service knows them by name.
-class TDeprecatedSA : public TScriptingAttribute {
-    QX_CLASS(TDeprecatedSA, TScriptingAttribute)
-public:
-    TDeprecatedSA() : TScriptingAttribute(u"old", u"") {}
-};
-class TExperimentalSA : public TScriptingAttribute {
-    QX_CLASS(TExperimentalSA, TScriptingAttribute)
-public:
-    TExperimentalSA() : TScriptingAttribute(u"new", u"") {}
-};
-
 class TScriptingService : public TInterfacedObject, public IQxTalmyrScriptingACe {
     QX_CLASS(TScriptingService, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxTalmyrScriptingACe)
@@ -132,7 +120,7 @@ TEST_F(FsClasses, IndexAndDefaultProperties) {
     c->AddDefaultProperty(u"Lines", u"Integer", u"String", TfsCallMethodEvent(Nothing), false);
     EXPECT_EQ(c->DefProperty(), c->Find(u"Lines"));
     EXPECT_THROW(c->AddDefaultProperty(u"Cells", u"Integer", u"", TfsCallMethodEvent(Nothing), false,
-                                       TScriptingAttributes{new TExperimentalSA()}),
+                                       TScriptingAttributes{new TExperimentalSA(u"new", u"")}),
                  EAssertionFailed);
     EXPECT_EQ(c->Find(u"Cells"), nullptr);
 }
@@ -231,12 +219,12 @@ TEST_F(FsClasses, AttributesThatTheServiceHidesRegisterNothing) {
         IQxTalmyrScriptingACe::IID, IPtr<IInterface>(static_cast<IQxTalmyrScriptingACe*>(new TScriptingService())));
     fScript->ConnectToAppContext(child);
     TfsClassVariable* c = AddClass(&TBase::StaticClassInfo(), String());
-    c->AddMethod(u"procedure Old", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TDeprecatedSA()});
-    c->AddProperty2(u"Legacy", u"Integer", TScriptingAttributes{new TDeprecatedSA()},
+    c->AddMethod(u"procedure Old", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TDeprecatedSA(u"old", u"")});
+    c->AddProperty2(u"Legacy", u"Integer", TScriptingAttributes{new TDeprecatedSA(u"old", u"")},
                     [](TObject*, TClass, const String&) { return Variant(); });
-    c->AddEvent(u"OnOld", nullptr, TScriptingAttributes{new TDeprecatedSA()});
+    c->AddEvent(u"OnOld", nullptr, TScriptingAttributes{new TDeprecatedSA(u"old", u"")});
     EXPECT_EQ(c->MembersCount(), 0);
-    c->AddMethod(u"procedure Fresh", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TExperimentalSA()});
+    c->AddMethod(u"procedure Fresh", TfsCallMethodEvent(Nothing), TScriptingAttributes{new TExperimentalSA(u"new", u"")});
     ASSERT_NE(c->Find(u"Fresh"), nullptr);
     EXPECT_EQ(c->Find(u"Fresh")->AttributeCount(), 1);
     // a procedure's local script asks its parents' context
