@@ -26,6 +26,12 @@ private:
 
 } // namespace
 
+IPtr<IQxApplicationContext> DescriptorStreamContext() {
+    IPtr<IQxApplicationContext> context = GetTopAppContext();
+    if (!context) throw EDescriptor(u"A stream names a descriptor, but there is no application context to make it in");
+    return context;
+}
+
 // ---- TQxCustomDescriptor
 
 TQxCustomDescriptor::TQxCustomDescriptor(const IPtr<IQxApplicationContext>& AAppContext) : fAppContext(AAppContext) {

@@ -12,6 +12,10 @@
 class TQxParameters;
 class TQxCustomDescriptor;
 
+// The context of a descriptor that a stream makes: the top application context; a stream read where there is
+// none raises (the stream names a class that cannot be made here).
+IPtr<IQxApplicationContext> DescriptorStreamContext();
+
 // The class reference of descriptors: the virtual constructor with the application context.
 struct TQxDescriptorClassRec {
     const TClassInfo* Info;
@@ -26,7 +30,7 @@ using TQxDescriptorClass = const TQxDescriptorClassRec*;
 public:                                                                                                    \
     static TQxPersistentClass StaticPersistentClass() {                                                    \
         static const TQxPersistentClassRec rec{&StaticClassInfo(),                                         \
-                                               []() -> TQxPersistent* { return new Name(GetTopAppContext()); }}; \
+                                               []() -> TQxPersistent* { return new Name(DescriptorStreamContext()); }}; \
         return &rec;                                                                                       \
     }                                                                                                      \
     TQxPersistentClass PersistentClass() const override { return StaticPersistentClass(); }                \

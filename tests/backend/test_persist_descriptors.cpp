@@ -7,6 +7,7 @@
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
+#include "system/iAppContext.h"
 #include "system/uError.h"
 #include "system/uQRLMemoryStream.h"
 
@@ -301,3 +302,15 @@ TEST_F(PersistDescriptorTest, ExtraFieldsOfAConnection) {
 }
 
 } // namespace
+
+// A stream that names a descriptor where there is no application context to make it in is damaged input for
+// that place: it raises, and is no broken promise of the code.
+TEST(DescriptorStreams, ADescriptorNamedByAStreamNeedsAnApplicationContext) {
+    ASSERT_FALSE(GetTopAppContext());
+    EXPECT_THROW(delete TQxClassDescriptor::StaticPersistentClass()->Create(), EDescriptor);
+    CreateTopAppContext();
+    std::unique_ptr<TQxPersistent> made(TQxClassDescriptor::StaticPersistentClass()->Create());
+    EXPECT_NE(dynamic_cast<TQxClassDescriptor*>(made.get()), nullptr);
+    made.reset();
+    DisposeTopAppContext();
+}
