@@ -2,7 +2,7 @@
 // the acting user of the stamps.
 #include <gtest/gtest.h>
 
-#include "CompanyCacheStub.h"
+#include "business/ContextStubs.h"
 #include "EntityQueryTestSupport.h"
 #include "backend/uActingUser.h"
 #include "business/Backend.Db.EntityQuery.h"
