@@ -50,53 +50,13 @@ public:
         ++Loads;
         OID = AOID;
     }
-    Integer GetCount() override NOT_USED()
-    Integer GetUserFieldCount() override NOT_USED()
-    void GetFieldNames(TStrings* AList) override NOT_USED()
-    void GetUserFieldNames(TStrings* AList, bool AAditive) override NOT_USED()
+    // the path object's own answers are not asked of a loading object
     TQxBusinessFieldDescRecord GetFieldDescription(const String& AFldName) override NOT_USED()
-    IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* AFldNames, TQxFieldsSource AKind) override NOT_USED()
     TQxParameter* CreateFieldParamRec(const String& AFieldName) override { return Fields.Create(AFieldName); }
     void GetFieldValueRec(TQxParameter* AParam, TQxDataTypes, bool AIgnoreDataProtection) override {
         Fields.Fill(AParam, AIgnoreDataProtection);
     }
-    void SetFieldValueRec(TQxParameter* AParam, TQxDataTypes ForbiddenTypes) override NOT_USED()
-    void GetFields(TStrings* AList, TQxParameters* AData) override NOT_USED()
     void GetFieldValues(TQxParameters* AParams, bool AIgnoreDataProtection) override NOT_USED()
-    void GetFieldEnumerationValues(Integer ACode, TStrings* ANames, TStrings* AValues) override NOT_USED()
-    void SetFieldValues(TQxParameters* AParams) override NOT_USED()
-    void SetHistoryFieldValuesToDate(TDateTime ADate, TQxParameters* AParams) override NOT_USED()
-    TGUID GetFieldClassID(const String& AFieldName) override NOT_USED()
-    IPtr<IQxBusinessMoniker> ResolveReference(Integer ACode) override NOT_USED()
-    IPtr<IQxBusinessMonikerCollection> ResolveCollectionReference(Integer ACode) override NOT_USED()
-    IPtr<IQxBusinessMonikerCollection> ResolveLoadedCollectionReference(Integer ACode) override NOT_USED()
-    Integer GetFieldCode(const String& AName) override NOT_USED()
-    void SaveChangesToParameters(TQxParameters* AParams, Integer AOperation) override NOT_USED()
-    void SaveToXMLDocument(const IPtr<IQxXMLDOMDocument>& ADocument) override NOT_USED()
-    void LoadFromXMLDocument(const IPtr<IQxXMLDOMDocument>& ADocument) override NOT_USED()
-    void SaveToXMLStream(TStream* AStream) override NOT_USED()
-    void LoadFromXMLStream(TStream* AStream) override NOT_USED()
-    void SaveToXMLFile(const String& AFileName) override NOT_USED()
-    void LoadFromXMLFile(const String& AFileName) override NOT_USED()
-    bool IsCollectionLoaded(Integer ACode) override NOT_USED()
-    bool IsCollectionUpdated(Integer ACode) override NOT_USED()
-    PQxBusinessFieldDescRecord GetFieldDesc(Integer ACode) override NOT_USED()
-    PQxBusinessFieldDescRecord GetFieldDesc(const String& AFldName) override NOT_USED()
-    bool FindFieldDesc(Integer AFldCode, PQxBusinessFieldDescRecord& AFldDesc) override NOT_USED()
-    bool FindFieldDesc(const String& AFldName, PQxBusinessFieldDescRecord& AFldDesc) override NOT_USED()
-    String GetFieldAsString(TQxParameter* AParam, Integer ACode) override NOT_USED()
-    void SetFieldsFromTemplate(TQxParameters* AParams) override NOT_USED()
-    TGUID GetExtraFieldsCLSID() override NOT_USED()
-    TGUID GetGeneratorCLSID() override NOT_USED()
-    bool IsDifferentExtraFieldsCLSID() override NOT_USED()
-    TQxEditMethod GetFieldEditMethod(Integer ACode, TStrings* AEnumeration) override NOT_USED()
-    void CorrectFields(TStrings* AList) override NOT_USED()
-    IPtr<IQxBusinessMonikerCollection> GetLoadedCollectionMonikerForFieldCode(Integer ACode) override NOT_USED()
-    Core::Types::TVec<Integer> FieldDependsOn(Integer AFldCode) override NOT_USED()
-    void GetMultiChangeableFields(const IPtr<IQxFieldsStructure>&, bool, bool) override NOT_USED()
-    bool ExcludeDisabledFields(TQxParameters*, IPtr<IRc<TQxParameters>>&, bool, bool) override NOT_USED()
-    void FillValuesFromEnabledFields(TQxParameters*, TQxParameters*, TQxDataProtectionDisabledFieldsFillMode) override
-        NOT_USED()
 };
 
 class FieldsCOMObject : public TQxCOMObject, public IQxBusinessData {
@@ -108,6 +68,7 @@ public:
     Integer GetUserFieldCount() override NOT_USED()
     void GetFieldNames(TStrings* AList) override NOT_USED()
     void GetUserFieldNames(TStrings* AList, bool AAditive) override NOT_USED()
+    // the path object's own answers are not asked of a loading object
     TQxBusinessFieldDescRecord GetFieldDescription(const String& AFldName) override NOT_USED()
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* AFldNames, TQxFieldsSource AKind) override NOT_USED()
     TQxParameter* CreateFieldParamRec(const String& AFieldName) override { return Fields.Create(AFieldName); }
