@@ -21,6 +21,7 @@ constexpr int cMaxDepth = 1000;
 // Includes nested deeper than this, or more of them in one text, are taken for an include loop.
 constexpr size_t cMaxIncludeDepth = 32;
 constexpr int cMaxIncludes = 1000;
+constexpr int cMaxCloned = 1000000;
 
 enum TKey : uint8_t {
     kwNone, kwAnd, kwArray, kwBegin, kwCase, kwConst, kwDiv, kwDo, kwDownto, kwElse, kwEnd, kwExcept, kwFinally,
@@ -298,6 +299,7 @@ private:
     size_t fPrevBuf = 0;
     size_t fPrevEnd = 0;
     int fDepth = 0;
+    int fCloned = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -558,6 +560,8 @@ void TParser::Include(const String& AName, int ARow, int ACol) {
 
 void TParser::CloneChildren(PQxXMLElement ASource) {
     for (PQxXMLElement e = ASource->FirstChild; e; e = e->NextSibling) {
+        // Many names sharing a large array type must not multiply the document without bound.
+        if (++fCloned > cMaxCloned) Fail(u"Expression too complex");
         fIL->NewChildElement(e->Name ? String(e->Name) : String());
         for (PQxXMLAttribute a = e->AttribsHead; a; a = a->Next)
             fIL->AddAttribute(a->Name ? String(a->Name) : String(), a->Value ? String(a->Value) : String());
@@ -639,7 +643,8 @@ void TParser::ParseVarSection() {
         if (!array) Attr(u"type", type);
         Attr(u"pos", PosOf(names[0]));
         if (array) ParseArrayType();
-        if (IsSym(u"=")) {
+        // Only a lone name takes an initial value, as in the platform's compiler.
+        if (IsSym(u"=") && names.size() == 1) {
             Next();
             ParseExpr();
         }
@@ -753,7 +758,6 @@ void TParser::ParseProcedure() {
             }
             ExpectSym(u":");
             const String type = TakeName();
-            PQxXMLElement first = nullptr;
             for (size_t i = 0; i < names.size(); ++i) {
                 Open(u"param");
                 Attr(u"name", names[i].Text);
@@ -761,14 +765,9 @@ void TParser::ParseProcedure() {
                 Attr(u"pos", PosOf(names[i]));
                 if (byVar) Attr(u"var", u"1");
                 if (byConst) Attr(u"const", u"1");
-                if (i == 0) {
-                    first = Current();
-                    if (IsSym(u"=")) {
-                        Next();
-                        ParseExpr();
-                    }
-                } else {
-                    CloneChildren(first);
+                if (names.size() == 1 && IsSym(u"=")) {
+                    Next();
+                    ParseExpr();
                 }
                 Close();
             }
