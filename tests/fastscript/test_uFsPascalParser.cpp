@@ -225,6 +225,8 @@ TEST(FsPascalParser, DeclarationsAndPositions) {
     EXPECT_EQ(ParseText("procedure P; begin end;").IL,
               "<program><procedure name=\"P\"><compound/></procedure></program>");
     EXPECT_EQ(ParseText("").IL, "<program/>");
+    EXPECT_EQ(ParseText("\xEF\xBB\xBFvar x: Char;", true).IL,
+              "<program><var name=\"x\" type=\"Char\" pos=\"1:5\"/></program>");
     // Keywords in any letter case; line ends of every kind count one row.
     EXPECT_EQ(ParseText("VaR x: Integer;\r\n\r\rbEgIn\nX := 1 EnD", true).IL,
               "<program><var name=\"x\" type=\"Integer\" pos=\"1:5\"/><compound pos=\"4:1\"><assign pos=\"5:1\">"

@@ -129,6 +129,8 @@ public:
         TBuffer b;
         b.Text = ASource;
         b.Unit = AUnit;
+        // A byte-order mark left at the front of a text read by the caller is not part of the script.
+        if (!b.Text.empty() && b.Text[0] == 0xFEFF) b.Pos = 1;
         fAll.push_back(std::move(b));
         fStack.push_back(0);
         Next();
