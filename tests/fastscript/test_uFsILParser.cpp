@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FsCompilerFixture.h"
+#include "platform/rtl/StrUtils.h"
 #include "scripting/uFsDesignator.h"
 #include "xmldoc/uXMLTree.h"
 
@@ -11,7 +12,63 @@ using namespace il;
 
 namespace {
 
-class FsILParser : public FsCompilerFixture {};
+class TBox : public TObject {
+    QX_CLASS(TBox, TObject)
+public:
+    Integer Magic = 42; // set only by the constructor: a box that was never constructed has 0
+    Integer Value = 0;
+    Integer Items[4] = {};
+};
+
+class FsILParser : public FsCompilerFixture {
+protected:
+    void TearDown() override {
+        FsCompilerFixture::TearDown();
+        fBoxes.clear();
+    }
+    // TBox: Value, Name (read-only), Add(x), constructor Create(AValue) and the default property Items[i].
+    TfsClassVariable* RegisterBox(TfsScript* AScript) {
+        auto* c = new TfsClassVariable(&TBox::StaticClassInfo(), String());
+        c->SetProgram(AScript);
+        AScript->Add(c->Name(), c);
+        AScript->AddRegisteredClass(c->Name(), c);
+        c->SetNewInstanceProc([this]() -> TObject* {
+            fBoxes.push_back(std::make_unique<TBox>());
+            return fBoxes.back().get();
+        });
+        c->AddProperty(
+            u"Value", u"Integer",
+            [](TObject* AInstance, TClass, const String&) { return Variant(static_cast<TBox*>(AInstance)->Value); },
+            [](TObject* AInstance, TClass, const String&, const Variant& AValue) {
+                static_cast<TBox*>(AInstance)->Value = AValue.AsInteger();
+            });
+        c->AddProperty(u"Name", u"String", [](TObject*, TClass, const String&) { return Variant(String(u"box")); });
+        c->AddMethod(u"function Add(X: Integer): Integer", [](TObject* AInstance, TClass, const String&, Variant& AParams) {
+            return Variant(static_cast<TBox*>(AInstance)->Value + VarArrayGet(AParams, {0}).AsInteger());
+        });
+        c->AddConstructor(u"constructor Create(AValue: Integer)",
+                          [this](TObject* AInstance, TClass, const String&, Variant& AParams) {
+                              auto* box = static_cast<TBox*>(AInstance);
+                              fConstructedMagic = box ? box->Magic : -1;
+                              box->Value = VarArrayGet(AParams, {0}).AsInteger();
+                              return Variant(static_cast<Int64>(box->QxHandle()));
+                          });
+        c->AddDefaultProperty(u"Items", u"Integer", u"Integer",
+                              [](TObject* AInstance, TClass, const String& AName, Variant& AParams) {
+                                  auto* box = static_cast<TBox*>(AInstance);
+                                  const Integer i = VarArrayGet(AParams, {0}).AsInteger() & 3;
+                                  if (AName == u"ITEMS.SET") {
+                                      box->Items[i] = VarArrayGet(AParams, {1}).AsInteger();
+                                      return Variant();
+                                  }
+                                  return Variant(box->Items[i]);
+                              });
+        return c;
+    }
+
+    std::vector<std::unique_ptr<TBox>> fBoxes;
+    Integer fConstructedMagic = 0;
+};
 
 struct TRunCase {
     const char* Name;
@@ -156,6 +213,196 @@ TEST_F(FsILParser, IndexOutsideStringOrArrayRaises) {
     EXPECT_ANY_THROW(fScript->Execute());
     fScript->SetVariable(u"i", 1);
     EXPECT_ANY_THROW(fScript->Execute());
+}
+
+TEST_F(FsILParser, RegisteredClassPropertiesMethodsConstructorAndDefaultProperty) {
+    RegisterBox(fScript.get());
+    Run(Program({Var(u"b", u"TBox"), Var(u"v", u"Variant"), Var(u"r", u"Integer"), Var(u"s", u"String"),
+                 Var(u"c", u"Integer")},
+                {Let(u"b", Expr({D({N(u"TBox"), NB(u"Create", u"(", {I(5)})})})),
+                 Assign(D({N(u"b"), N(u"Value")}), Expr({D({N(u"b"), N(u"Value")}), Op(u"+"), Int(1)})),
+                 Assign(D({NB(u"b", u"[", {I(2)})}), I(10)),
+                 Let(u"r", Expr({D({N(u"b"), NB(u"Add", u"(", {Expr({D({NB(u"b", u"[", {I(2)})})})})})})),
+                 With(DN(u"b"), Block({Let(u"Value", Expr({DN(u"Value"), Op(u"*"), Int(2)})), Let(u"s", V(u"Name"))})),
+                 Let(u"v", V(u"b")),
+                 Let(u"c", Expr({D({NB(u"TBox", u"(", {V(u"v")}), N(u"Value")})}))}));
+    ASSERT_EQ(fBoxes.size(), 1u);
+    EXPECT_EQ(fConstructedMagic, 42); // the constructor got a constructed instance
+    EXPECT_EQ(fBoxes[0]->Value, 12);
+    EXPECT_EQ(fBoxes[0]->Items[2], 10);
+    EXPECT_EQ(ToUtf8(Get(u"r")), "16");
+    EXPECT_EQ(ToUtf8(Get(u"s")), "box");
+    EXPECT_EQ(ToUtf8(Get(u"c")), "12");
+}
+
+struct TErrorCase {
+    const char* Name;
+    String IL;
+    String Message;
+    String Pos;
+};
+
+TEST_F(FsILParser, CompileErrorsNameTheirPosition) {
+    const String p = u"<program>";
+    const String q = u"</program>";
+    const TErrorCase cases[] = {
+        {"unknown identifier", Program({}, {Let(u"x", I(1), u"3:5")}), u"Unknown identifier: x", u"3:5"},
+        {"unknown member", Program({Var(u"b", u"TBox")}, {Call(D({N(u"b"), N(u"Nope", u"2:7")}), u"2:5")}),
+         u"Unknown identifier: Nope", u"2:7"},
+        {"incompatible operator", Program({Var(u"i", u"Integer")}, {Let(u"i", Expr({Int(1), Op(u"+", u"4:9"), Str(u"a")}, u"4:7"))}),
+         u"Incompatible types", u"4:9"},
+        {"incompatible assignment", Program({Var(u"i", u"Integer")}, {Let(u"i", Expr({Str(u"a")}, u"2:6"))}),
+         u"Incompatible types", u"2:6"},
+        {"condition not boolean", Program({}, {If(Expr({Int(1)}, u"5:4"), String())}), u"Incompatible types", u"5:4"},
+        {"assignment to a constant", Program({Const(u"C", I(1))}, {Let(u"C", I(2), u"6:1")}), u"Variable expected",
+         u"6:1"},
+        {"assignment to a read-only property", Program({Var(u"b", u"TBox")}, {Assign(D({N(u"b"), N(u"Name")}, u"7:2"), S(u"x"))}),
+         u"Variable expected", u"7:2"},
+        {"for over a constant", Program({Const(u"C", I(1))}, {For(u"C", I(1), I(2), String(), false, u"8:3")}),
+         u"Variable expected", u"8:3"},
+        {"var argument not a variable",
+         Program({Proc(u"P", String(), {Param(u"v", u"Integer", true)}, {})}, {Call(D({NB(u"P", u"(", {Expr({Int(1)}, u"9:9")})}))}),
+         u"Variable expected", u"9:9"},
+        {"too few arguments", Program({Proc(u"P", String(), {Param(u"a", u"Integer")}, {})}, {Call(D({N(u"P", u"3:3")}))}),
+         u"Not enough actual parameters", u"3:3"},
+        {"too many arguments", Program({Proc(u"P", String(), {}, {})}, {Call(D({NB(u"P", u"(", {I(1)}, u"3:4")}))}),
+         u"Too many actual parameters", u"3:4"},
+        {"redeclared", Program({Var(u"a", u"Integer"), Var(u"A", u"String", String(), u"2:5")}, {}),
+         u"Identifier redeclared: A", u"2:5"},
+        {"unknown type", Program({Var(u"a", u"TNothing", String(), u"1:9")}, {}), u"Unknown identifier: TNothing", u"1:9"},
+        {"unknown element", p + u"<goto pos=\"2:2\"/>" + q, u"Invalid intermediate code", u"2:2"},
+        {"unknown attribute", p + u"<var name=\"a\" type=\"Integer\" color=\"red\" pos=\"1:2\"/>" + q,
+         u"Invalid intermediate code", u"1:2"},
+        {"operator without operand", Program({Var(u"i", u"Integer")}, {Let(u"i", Expr({Int(1), Op(u"+", u"1:4")}))}),
+         u"Invalid intermediate code", u"1:1"},
+        {"unbalanced bracket", Program({Var(u"i", u"Integer")}, {Let(u"i", Expr({Op(u"("), Int(1)}, u"2:3"))}),
+         u"Invalid intermediate code", u"2:3"},
+        {"not a program", u"<dsgn/>", u"Invalid intermediate code", u""},
+        {"unit not found", u"<program><uses><unit name=\"Missing\" pos=\"1:6\"/></uses></program>",
+         u"Unit 'Missing' not found", u"1:6"},
+    };
+    for (const TErrorCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RegisterBox(fScript.get());
+        EXPECT_FALSE(Load(c.IL));
+        EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), ToUtf8(c.Message));
+        EXPECT_EQ(ToUtf8(fScript->ErrorPos()), ToUtf8(c.Pos));
+        EXPECT_EQ(ToUtf8(fScript->ErrorUnit()), "");
+    }
+}
+
+TEST_F(FsILParser, DeepOrBrokenDocumentsGiveAnError) {
+    // F(F(...F(1)...)): three elements per call
+    auto nested = [](int ADepth) {
+        String open, close;
+        for (int i = 0; i < ADepth; ++i) {
+            open += u"<expr pos=\"1:1\"><dsgn pos=\"1:1\"><node name=\"F\" br=\"(\">";
+            close += u"</node></dsgn></expr>";
+        }
+        return Program({Var(u"r", u"Integer"),
+                        Proc(u"F", u"Integer", {Param(u"x", u"Integer")},
+                             {Let(u"Result", Expr({DN(u"x"), Op(u"+"), Int(1)}))})},
+                       {Let(u"r", open + I(1) + close)});
+    };
+    Run(nested(900));
+    EXPECT_EQ(ToUtf8(Get(u"r")), "901");
+    fScript = NewScript();
+    EXPECT_FALSE(Load(nested(1100)));
+    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Invalid intermediate code");
+    EXPECT_FALSE(Load(u"<program><compound"));
+    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Invalid intermediate code");
+}
+
+TEST_F(FsILParser, UsedUnitsComeFromTheHostAndCarryTheirName) {
+    const String unitIL = Program({Var(u"counter", u"Integer"),
+                                   Proc(u"Bump", u"Integer", {}, {Let(u"counter", Expr({DN(u"counter"), Op(u"+"), Int(1)})),
+                                                                  Let(u"Result", V(u"counter"))})},
+                                  {Let(u"counter", I(100))});
+    String asked;
+    fScript->OnGetILUnit = [&](TfsScript*, const String& AName, String& AText) {
+        asked += AName + u";";
+        if (SameText(AName, u"Counters")) AText = unitIL;
+        if (SameText(AName, u"Broken")) AText = Program({}, {Let(u"nothing", I(1), u"4:2")});
+    };
+    // a unit named twice is taken once; its main block runs before the program's
+    Run(u"<program><uses><unit name=\"Counters\"/><unit name=\"counters\"/></uses>" + Var(u"r", u"Integer") +
+        u"<compound>" + Call(DN(u"Bump")) + Let(u"r", Expr({DN(u"Bump")})) + u"</compound></program>");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "102");
+    EXPECT_EQ(ToUtf8(asked), "Counters;");
+
+    fScript = NewScript();
+    fScript->OnGetILUnit = [&](TfsScript*, const String&, String& AText) {
+        AText = Program({}, {Let(u"nothing", I(1), u"4:2")});
+    };
+    EXPECT_FALSE(Load(u"<program><uses><unit name=\"Broken\"/></uses></program>"));
+    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: nothing");
+    EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "4:2");
+    EXPECT_EQ(ToUtf8(fScript->ErrorUnit()), "Broken");
+}
+
+TEST_F(FsILParser, IntermediateCodeRoundTripRunsTheSameProgram) {
+    const String program =
+        Program({Var(u"r", u"Integer"), Var(u"s", u"String", S(u"<&\"'>")),
+                 Proc(u"Sq", u"Integer", {Param(u"x", u"Integer")}, {Let(u"Result", Expr({DN(u"x"), Op(u"*"), DN(u"x")}))})},
+                {Let(u"r", Expr({D({NB(u"Sq", u"(", {I(12)})})}))});
+    TfsILParser first(fScript.get());
+    {
+        const std::string utf8 = ToUtf8(program);
+        TBytesStream in(TBytes(utf8.begin(), utf8.end()));
+        ASSERT_TRUE(first.LoadILScript(&in));
+    }
+    TBytesStream saved;
+    first.SaveILScript(&saved, true);
+    saved.SetPosition(0);
+    std::unique_ptr<TfsScript> fresh = NewScript();
+    ASSERT_TRUE(fresh->SetILCode(&saved)) << ToUtf8(fresh->ErrorMsg());
+    fresh->Execute();
+    EXPECT_EQ(ToUtf8(VarToStr(fresh->GetVariable(u"r"))), "144");
+    EXPECT_EQ(ToUtf8(VarToStr(fresh->GetVariable(u"s"))), "<&\"'>");
+}
+
+TEST_F(FsILParser, LateBoundDesignatorsResolveAtFirstUse) {
+    const String program = Program({Var(u"r", u"Variant")},
+                                   {Let(u"r", Expr({D({N(u"Later", u"2:3"), N(u"Value")})})),
+                                    Assign(D({N(u"Later"), N(u"Value")}),
+                                           Expr({D({N(u"Later"), N(u"Value")}), Op(u"+"), Int(1)}))});
+    RegisterBox(fScript.get());
+    EXPECT_FALSE(Load(program));
+    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: Later");
+
+    fScript = NewScript();
+    RegisterBox(fScript.get());
+    fScript->SetUseClassLateBinding(true);
+    ASSERT_TRUE(Load(program)) << ToUtf8(fScript->ErrorMsg());
+    TBox box;
+    box.Value = 41;
+    fScript->AddVariable(u"Later", u"TBox", Variant(static_cast<Int64>(box.QxHandle())));
+    fScript->Execute();
+    EXPECT_EQ(ToUtf8(Get(u"r")), "41");
+    EXPECT_EQ(box.Value, 42);
+
+    // a name still unknown at the first use is that use's error
+    fScript = NewScript();
+    fScript->SetUseClassLateBinding(true);
+    ASSERT_TRUE(Load(program));
+    EXPECT_ANY_THROW(fScript->Execute());
+}
+
+TEST_F(FsILParser, ExceptionThroughTryFinallyIsReportedOnce) {
+    int reports = 0;
+    String where;
+    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) {
+        ++reports;
+        where = APos;
+    };
+    ASSERT_TRUE(Load(Program({Var(u"r", u"Integer")},
+                             {Try(u"finally", {Let(u"r", Expr({Int(1), Op(u"DIV"), DN(u"r")}), u"2:3")},
+                                  {Let(u"r", I(5), u"3:3"), Let(u"r", I(6), u"4:3")}, u"1:1")})));
+    EXPECT_ANY_THROW(fScript->Execute());
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(ToUtf8(where), "2:3");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "6");
 }
 
 } // namespace

@@ -377,6 +377,7 @@ private:
     std::vector<String> fUnits; // used units taken already (or being taken)
     std::vector<std::unique_ptr<TQxXMLTree>> fUnitTrees;
     Integer fWithCount = 0;
+    bool fResolving = false; // compiling a late-bound designator: nothing is put off again
 
 public:
     const String& Unit() const { return fUnit; }
@@ -1194,7 +1195,8 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
                 sym = fScope->Find(name);
                 if (!sym || String(sym->Name()).starts_with(u"#")) {
                     bool late = false;
-                    for (TfsScript* s = fScope; s && !late; s = s->Parent()) late = s->UseClassLateBinding();
+                    for (TfsScript* s = fScope; s && !late && !fResolving; s = s->Parent())
+                        late = s->UseClassLateBinding();
                     if (!late) Fail(Format(u"Unknown identifier: %s", {name}), npos);
                     // kept as source: the name may be known when the designator is first used
                     auto lateD = std::make_unique<TfsDesignator>(fScope);
@@ -1268,6 +1270,7 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
 }
 
 TfsDesignator* TBuilder::BuildLateDesignator(PEl ADsgn) {
+    fResolving = true;
     try {
         ValidateDocument(ADsgn);
         return Designator(ADsgn, false).release();
