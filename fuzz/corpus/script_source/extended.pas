@@ -1,0 +1,2 @@
+var čas: String;
+begin čas := 'ž'; end.
