@@ -12,63 +12,7 @@ using namespace il;
 
 namespace {
 
-class TBox : public TObject {
-    QX_CLASS(TBox, TObject)
-public:
-    Integer Magic = 42; // set only by the constructor: a box that was never constructed has 0
-    Integer Value = 0;
-    Integer Items[4] = {};
-};
-
-class FsILParser : public FsCompilerFixture {
-protected:
-    void TearDown() override {
-        FsCompilerFixture::TearDown();
-        fBoxes.clear();
-    }
-    // TBox: Value, Name (read-only), Add(x), constructor Create(AValue) and the default property Items[i].
-    TfsClassVariable* RegisterBox(TfsScript* AScript) {
-        auto* c = new TfsClassVariable(&TBox::StaticClassInfo(), String());
-        c->SetProgram(AScript);
-        AScript->Add(c->Name(), c);
-        AScript->AddRegisteredClass(c->Name(), c);
-        c->SetNewInstanceProc([this]() -> TObject* {
-            fBoxes.push_back(std::make_unique<TBox>());
-            return fBoxes.back().get();
-        });
-        c->AddProperty(
-            u"Value", u"Integer",
-            [](TObject* AInstance, TClass, const String&) { return Variant(static_cast<TBox*>(AInstance)->Value); },
-            [](TObject* AInstance, TClass, const String&, const Variant& AValue) {
-                static_cast<TBox*>(AInstance)->Value = AValue.AsInteger();
-            });
-        c->AddProperty(u"Name", u"String", [](TObject*, TClass, const String&) { return Variant(String(u"box")); });
-        c->AddMethod(u"function Add(X: Integer): Integer", [](TObject* AInstance, TClass, const String&, Variant& AParams) {
-            return Variant(static_cast<TBox*>(AInstance)->Value + VarArrayGet(AParams, {0}).AsInteger());
-        });
-        c->AddConstructor(u"constructor Create(AValue: Integer)",
-                          [this](TObject* AInstance, TClass, const String&, Variant& AParams) {
-                              auto* box = static_cast<TBox*>(AInstance);
-                              fConstructedMagic = box ? box->Magic : -1;
-                              box->Value = VarArrayGet(AParams, {0}).AsInteger();
-                              return Variant(static_cast<Int64>(box->QxHandle()));
-                          });
-        c->AddDefaultProperty(u"Items", u"Integer", u"Integer",
-                              [](TObject* AInstance, TClass, const String& AName, Variant& AParams) {
-                                  auto* box = static_cast<TBox*>(AInstance);
-                                  const Integer i = VarArrayGet(AParams, {0}).AsInteger() & 3;
-                                  if (AName == u"ITEMS.SET") {
-                                      box->Items[i] = VarArrayGet(AParams, {1}).AsInteger();
-                                      return Variant();
-                                  }
-                                  return Variant(box->Items[i]);
-                              });
-        return c;
-    }
-
-    std::vector<std::unique_ptr<TBox>> fBoxes;
-    Integer fConstructedMagic = 0;
-};
+class FsILParser : public FsCompilerFixture {};
 
 struct TRunCase {
     const char* Name;

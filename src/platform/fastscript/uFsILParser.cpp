@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fastscript/uFsPascalParser.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
@@ -20,7 +21,7 @@ using PEl = TQxXMLElement*;
 
 const char16_t* const cInvalidIL = u"Invalid intermediate code";
 // Deeper documents are refused before building: the builder recurses over the elements.
-constexpr int cMaxElementDepth = 3000;
+constexpr int cMaxElementDepth = 3200; // the parser nests 1000 calls f(f(...)) in 3000
 
 // A compile error at a position; the unit is the builder's current one.
 struct ECompileError {
@@ -430,7 +431,9 @@ String ReadTextFile(const String& AFileName) {
     return FromUtf8(bytes);
 }
 
-TQxXMLTree* PascalToIL(TfsScript* AScript, const String& AText, String& AError, String& APos);
+// The intermediate code of a Pascal text, or nil with the parser's error (message, position, unit) set.
+std::unique_ptr<TQxXMLTree> PascalToIL(TfsScript* AScript, const String& AText, const String& AUnitName,
+                                       String& AError, String& APos, String& AUnit);
 
 void TBuilder::LoadUnit(const String& AName, const String& APos) {
     for (const String& u : fUnits)
@@ -463,14 +466,12 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
             }
             if (!found) Fail(Format(u"Unit '%s' not found", {AName}), APos);
         }
-        String error, pos;
-        const String saved = fUnit;
-        tree.reset(PascalToIL(fProgram, text, error, pos));
+        String error, pos, unit;
+        tree = PascalToIL(fProgram, text, AName, error, pos, unit);
         if (!tree) {
-            fUnit = AName;
+            fUnit = unit.empty() ? AName : unit;
             Fail(error, pos);
         }
-        fUnit = saved;
     }
     PEl root = RootOf(tree.get());
     const String saved = fUnit;
@@ -1281,9 +1282,14 @@ TfsDesignator* TBuilder::BuildLateDesignator(PEl ADsgn) {
 
 // ---- the Pascal parser
 
-TQxXMLTree* PascalToIL(TfsScript*, const String&, String& AError, String& APos) {
-    AError = u"The Pascal parser is not available";
-    APos = u"1:1";
+std::unique_ptr<TQxXMLTree> PascalToIL(TfsScript* AScript, const String& AText, const String& AUnitName,
+                                       String& AError, String& APos, String& AUnit) {
+    auto tree = std::make_unique<TQxXMLTree>();
+    TfsPascalParser parser(tree.get(), AScript->Macros(), AScript->IncludePath(), AScript->ExtendedCharset());
+    if (parser.Parse(AText, AUnitName)) return tree;
+    AError = parser.ErrorMsg();
+    APos = parser.ErrorPos();
+    AUnit = parser.ErrorUnit();
     return nullptr;
 }
 
@@ -1307,10 +1313,10 @@ bool TfsILParser::MakeILScript(const String& Text) {
         return false;
     }
     try {
-        String error, pos;
-        fIL.reset(PascalToIL(FProgram, Text, error, pos));
+        String error, pos, unit;
+        fIL = PascalToIL(FProgram, Text, String(), error, pos, unit);
         if (!fIL) {
-            FProgram->SetError(error.empty() ? String(cInvalidIL) : error, pos, String());
+            FProgram->SetError(error.empty() ? String(cInvalidIL) : error, pos, unit);
             return false;
         }
         return true;
