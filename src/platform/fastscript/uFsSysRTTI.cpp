@@ -209,6 +209,7 @@ void RegisterConversions(TfsScript* S) {
     });
     AddFunc(S, u"function VarToStr(V: Variant): String", ctConv,
             [](Variant& A) { return Variant(VarToStr(P(A, 0))); });
+    S->AddConst(u"Null", u"Variant", Null());
     AddFunc(S, u"function VarIsNull(V: Variant): Boolean", ctConv,
             [](Variant& A) { return Variant(VarIsNull(P(A, 0))); });
     AddFunc(S, u"function Format(Fmt: String; Args: Variant): String", ctConv, [](Variant& A) {
