@@ -353,6 +353,14 @@ TEST_F(FsSysRTTI, FreeLeavesNoDanglingReference) {
     TfsVariable* none = Var(u"N", u"TStringList", Null());
     EXPECT_NO_THROW(Get({{none, {}}, {Member(u"TObject", u"Free"), {}}}));
     EXPECT_THROW(Get({{none, {}}, {Member(u"TStrings", u"Count"), {}}}), EInvalidPointer);
+    // the host's objects are not the script's to free
+    TComponent host(nullptr);
+    TfsCustomVariable* h = fScript->AddObject(u"Host", &host);
+    EXPECT_THROW(Get({{h, {}}, {Member(u"TObject", u"Free"), {}}}), EInvalidOperation);
+    TfsVariable* handed = Var(u"Handed", u"TComponent", QRLScriptingVariants::FromObject(&host));
+    VarARCExpropriate(*handed->PValue());
+    EXPECT_THROW(Get({{handed, {}}, {Member(u"TObject", u"Free"), {}}}), EInvalidOperation);
+    handed->SetValue(Null());
     // a number that names no object
     TfsVariable* forged = Var(u"F", u"TStringList", Variant(Int64(123456789)));
     EXPECT_THROW(Get({{forged, {}}, {Member(u"TStrings", u"Count"), {}}}), EInvalidPointer);
