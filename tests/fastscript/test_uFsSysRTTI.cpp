@@ -9,6 +9,7 @@
 #include "platform/fastscript/uFsSysRTTI.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
+#include "runtime/iQRLMessageBox.h"
 #include "scripting/ScriptFixture.h"
 #include "scripting/uFsDesignator.h"
 #include "scripting/uFsExpression.h"
@@ -300,6 +301,23 @@ TEST_F(FsSysRTTI, BadArgumentsRaiseClearErrors) {
         }
     }
     EXPECT_EQ(s->GetValue().AsString(), u"abc");
+}
+
+std::vector<String> gShown;
+
+TEST_F(FsSysRTTI, ShowMessageGoesThroughTheDialogServices) {
+    EXPECT_THROW(Call(u"ShowMessage", {u"no dialogs yet"}), EInvalidOperation);
+    TQxDialogServices services;
+    services.ShowModal = [](TQxForm*, TQxForm*) { return 0; };
+    services.Show = [](const String&, const String&, QRLMessageBox::TMsgDlgType, QRLMessageBox::TMsgDlgButtons, Integer,
+                       QRLMessageBox::TMsgDlgParams, bool, TQxForm*, Integer) { return 0; };
+    services.ShowMessage = [](const String&, const String&, QRLMessageBox::TMsgDlgType, bool, TQxForm*, Integer) {};
+    services.ShowSimpleMessage = [](const String& AText, TQxForm*) { gShown.push_back(AText); };
+    RegisterDialogServices(&services);
+    Call(u"ShowMessage", {42});
+    Call(u"ShowMessage", {u"Hotovo"});
+    RegisterDialogServices(nullptr);
+    EXPECT_EQ(gShown, (std::vector<String>{u"42", u"Hotovo"}));
 }
 
 TEST_F(FsSysRTTI, StringListsMadeByScriptsAreOwnedByTheirVariables) {
