@@ -1,4 +1,4 @@
-// A script with the standard type names and the compiler installed, and a small writer of intermediate code
+// A script with the standard unit and the compiler installed, and a small writer of intermediate code
 // for tests that state a program without source text.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/fastscript/uFsILParser.h"
+#include "platform/fastscript/uFsSysRTTI.h"
 #include "platform/rtl/Classes.h"
 #include "scripting/ScriptingFixture.h"
 #include "scripting/uFsClasses.h"
@@ -176,14 +177,10 @@ protected:
         ScriptingFixture::TearDown();
         fBoxes.clear();
     }
-    // A main script with the standard types, as the run-time library registers them.
+    // A main script with the standard unit.
     static std::unique_ptr<TfsScript> NewScript() {
         auto s = std::make_unique<TfsScript>();
-        const std::pair<const char16_t*, TfsVarType> types[] = {
-            {u"Integer", fvtInt},     {u"Boolean", fvtBool},     {u"Extended", fvtFloat}, {u"Double", fvtFloat},
-            {u"Char", fvtChar},       {u"String", fvtString},    {u"Variant", fvtVariant}, {u"Int64", fvtInt64},
-            {u"Array", fvtArray},     {u"Constructor", fvtConstructor}};
-        for (const auto& [name, typ] : types) s->AddType(name, typ);
+        RegisterSysRTTI(s.get());
         return s;
     }
     // Compiles the intermediate code into AScript (the fixture's script by default).
@@ -202,7 +199,7 @@ protected:
 
     // TBox: Value, Name (read-only), Add(x), Fail(text) raising text, constructor Create(AValue) and the default property Items[i].
     TfsClassVariable* RegisterBox(TfsScript* AScript) {
-        auto* c = new TfsClassVariable(&TBox::StaticClassInfo(), String());
+        auto* c = new TfsClassVariable(&TBox::StaticClassInfo(), u"TObject");
         c->SetProgram(AScript);
         AScript->Add(c->Name(), c);
         AScript->AddRegisteredClass(c->Name(), c);

@@ -66,6 +66,13 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
         {"host class", u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
                        u"with b do r := Value + Items[1] + Add(10) end.",
          "25"},
+        {"run-time library",
+         u"var r: String; n: Integer; a: array of Integer; l: TStringList;\n"
+         u"begin n := 5; Inc(n); Inc(n, 10); r := IntToStr(n) + Copy('abcdef', 2, 3);\n"
+         u"SetLength(a, 3); a[2] := 7; n := n + Length(a) + a[2]; r := r + IntToStr(n);\n"
+         u"try RaiseException('boom') except if Pos('boom', ExceptionMessage) = 1 then r := r + 'boom' end;\n"
+         u"l := TStringList.Create; l.Add('x'); l.Add('y'); r := r + l[1] + IntToStr(l.Count); l.Free end.",
+         "16bcd26boomy2"},
         {"host exception caught by the script",
          u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end end.", "2"},
     };
