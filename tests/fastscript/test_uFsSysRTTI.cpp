@@ -472,13 +472,9 @@ TEST_F(FsSysRTTI, RaiseExceptionIsCaughtByTheScriptOrReachesTheHost) {
 
 // ---- from source
 
+// The fixture's script carries the standard unit.
 class FsSysRTTISource : public FsCompilerFixture {
 protected:
-    void SetUp() override {
-        FsCompilerFixture::SetUp();
-        fScript = std::make_unique<TfsScript>();
-        RegisterSysRTTI(fScript.get());
-    }
     void RunSource(const String& ASource) {
         fScript->SetText(ASource);
         ASSERT_TRUE(fScript->Compile()) << ToUtf8(fScript->ErrorMsg()) << " at " << ToUtf8(fScript->ErrorPos());
