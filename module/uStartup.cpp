@@ -40,6 +40,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "persist/uPersistent.h"
+#include "platform/fastscript/uFsILParser.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Printers.h"
@@ -175,6 +176,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"DragCopyCursor", &InitializeDragCopyCursor, &FinalizeDragCopyCursor},
         {u"uARCVariants", &InitializeARCVariants, &FinalizeARCVariants},
         {u"fs_iinterpreter", &InitializeFsScript, &FinalizeFsScript},
+        {u"fs_iilparser", &InitializeFsCompiler, &FinalizeFsCompiler},
         {u"uSysEventHook", &InitializeSysEventHook, &FinalizeSysEventHook},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},

@@ -32,9 +32,11 @@ String PadDigits(String digits, Integer prec) {
 String Format(const String& fmt, TVarRecs args) { return Format(fmt, args, FormatSettings); }
 
 String Format(const String& fmt, TVarRecs args, const TFormatSettings& fs) {
+    return Format(fmt, args.begin(), args.size(), fs);
+}
+
+String Format(const String& fmt, const TVarRec* a, size_t count, const TFormatSettings& fs) {
     String out;
-    const TVarRec* a = args.begin();
-    const size_t count = args.size();
     size_t next = 0;
     const size_t n = fmt.size();
     auto takeArg = [&]() -> const TVarRec& {

@@ -142,6 +142,8 @@ struct TFormatSettings;
 // Without settings it uses the process-wide FormatSettings (platform/rtl/FormatSettings.h).
 String Format(const String& fmt, TVarRecs args);
 String Format(const String& fmt, TVarRecs args, const TFormatSettings& fs);
+// The same over arguments counted only at run time (a script's argument array).
+String Format(const String& fmt, const TVarRec* args, size_t count, const TFormatSettings& fs);
 
 // Decimal text of an integer (Integer and Int64 alike); the rest of the number texts are in NumText.h.
 String IntToStr(Int64 v);

@@ -1,0 +1,206 @@
+// Scripts compiled from Pascal source through the script's own entry points (Compile, Run, GetILCode,
+// SetILCode, Evaluate, Modify, CallFunction): the parser and the compiler together.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "FsCompilerFixture.h"
+#include "platform/rtl/StrUtils.h"
+#include "scripting/uFsCalls.h"
+
+namespace {
+
+class FsCompileSource : public FsCompilerFixture {
+protected:
+    bool Compile(const String& ASource) {
+        fScript->SetText(ASource);
+        return fScript->Compile();
+    }
+    void RunSource(const String& ASource) {
+        ASSERT_TRUE(Compile(ASource)) << ToUtf8(fScript->ErrorMsg()) << " at " << ToUtf8(fScript->ErrorPos());
+        fScript->Execute();
+    }
+};
+
+struct TSourceCase {
+    const char* Name;
+    const char16_t* Source;
+    const char* Expected; // the value of r afterwards
+};
+
+TEST_F(FsCompileSource, ProgramsRunFromSource) {
+    const TSourceCase cases[] = {
+        {"arithmetic", u"var r: Integer; begin r := 1 + 2 * 3 - 8 div 4 mod 3 end.", "5"},
+        {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.", "1500000000"},
+        {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.", "Xbc!b"},
+        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 8] then r := r + i end.", "21"},
+        {"arrays", u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
+                   u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
+                   u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.", "1114"},
+        {"case, while, repeat",
+         u"var r, i: Integer; begin i := 0;\n"
+         u"while True do begin i := i + 1; if i > 6 then break;\n"
+         u"  case i of 1, 2: r := r + 1; 3..4: r := r + 10; else r := r + 100 end end;\n"
+         u"repeat i := i - 1; if i = 5 then continue; r := r + 1000 until i = 0 end.",
+         "6222"},
+        {"recursion and forward calls",
+         u"var r: Integer; function Run: Integer; begin Result := Fact(10) end;\n"
+         u"function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1) end;\n"
+         u"begin r := Run end.",
+         "3628800"},
+        {"var and default parameters",
+         u"procedure Add(var x: Integer; d: Integer = 2); begin x := x + d end; var r: Integer;\n"
+         u"begin Add(r); Add(r, 5) end.",
+         "7"},
+        {"nested procedures and exit",
+         u"function Outer: Integer; var k: Integer;\n"
+         u"  procedure Inner; begin k := k + 1; if k > 2 then exit; k := k * 10 end;\n"
+         u"begin k := 0; Inner; Inner; Result := k end; var r: Integer; begin r := Outer end.",
+         "11"},
+        {"enumerations and constants",
+         u"type TColor = (clRed, clGreen, clBlue); const cOffset = 40; var c: TColor; r: Integer;\n"
+         u"begin c := clBlue; if c = clBlue then r := cOffset + 2 end.",
+         "42"},
+        {"try except and finally",
+         u"var r: Integer; begin try try r := 1 div r finally r := r + 1 end except r := r + 10 end end.", "11"},
+        {"host class", u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
+                       u"with b do r := Value + Items[1] + Add(10) end.",
+         "25"},
+        {"run-time library",
+         u"var r: String; n: Integer; a: array of Integer; l: TStringList;\n"
+         u"begin n := 5; Inc(n); Inc(n, 10); r := IntToStr(n) + Copy('abcdef', 2, 3);\n"
+         u"SetLength(a, 3); a[2] := 7; n := n + Length(a) + a[2]; r := r + IntToStr(n);\n"
+         u"try RaiseException('boom') except if Pos('boom', ExceptionMessage) = 1 then r := r + 'boom' end;\n"
+         u"l := TStringList.Create; l.Add('x'); l.Add('y'); r := r + l[1] + IntToStr(l.Count); l.Free end.",
+         "16bcd26boomy2"},
+        {"host exception caught by the script",
+         u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end end.", "2"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RegisterBox(fScript.get());
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+}
+
+TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
+    const struct {
+        const char16_t* Source;
+        const char* Message;
+        const char* Pos;
+    } cases[] = {
+        {u"begin\n  x := 1\nend.", "Unknown identifier: x", "2:3"},
+        {u"var r: Integer;\nbegin\n  r := end.", "Expression expected", "3:8"},
+        {u"var r: Integer;\nbegin r := 'a' end.", "Incompatible types", "2:12"},
+        {u"procedure P(a: Integer); begin end;\nbegin P end.", "Not enough actual parameters", "2:7"},
+        {u"const C = 1;\nbegin C := 2 end.", "Variable expected", "2:7"},
+        {u"var b: TBox;\nbegin b.Name := 'x' end.", "Variable expected", "2:7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Source));
+        fScript = NewScript();
+        RegisterBox(fScript.get());
+        EXPECT_FALSE(Compile(c.Source));
+        EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), c.Message);
+        EXPECT_EQ(ToUtf8(fScript->ErrorPos()), c.Pos);
+    }
+}
+
+TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
+    RegisterBox(fScript.get());
+    String reported;
+    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) { reported += APos + u";"; };
+    ASSERT_TRUE(Compile(u"procedure Deep(b: TBox);\nbegin\n  b.Fail('broken')\nend;\n"
+                        u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    b.Value := 2\n  end\nend."));
+    try {
+        fScript->Execute();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        const std::string m = ToUtf8(e.Message());
+        EXPECT_EQ(m.rfind("broken", 0), 0u) << m;
+        EXPECT_NE(m.find("scripting callstack:"), std::string::npos) << m;
+    }
+    EXPECT_EQ(ToUtf8(reported), "3:3;"); // once, where it was raised
+    EXPECT_EQ(fBoxes.at(0)->Value, 2);
+}
+
+TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
+    const String source = u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"
+                          u"function Tag(s: String; n: Integer = 3): String; begin Result := '<' + s + '>' end;\n"
+                          u"begin for i := 0 to 4 do a[i] := Tag('x&\"y'); for i := 4 downto 0 do r := r + a[i] end.";
+    fScript->SetText(source);
+    TBytesStream il;
+    ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
+    EXPECT_EQ(fScript->Count(), NewScript()->Count()); // GetILCode builds nothing
+    il.SetPosition(0);
+    std::unique_ptr<TfsScript> fresh = NewScript();
+    ASSERT_TRUE(fresh->SetILCode(&il)) << ToUtf8(fresh->ErrorMsg());
+    fresh->Execute();
+    RunSource(source);
+    EXPECT_EQ(ToUtf8(VarToStr(fresh->GetVariable(u"r"))), ToUtf8(Get(u"r")));
+    EXPECT_EQ(ToUtf8(Get(u"r")), "<x&\"y><x&\"y><x&\"y><x&\"y><x&\"y>");
+    // Compile with a stream writes the code too, also for a failing text
+    fresh = NewScript();
+    fresh->SetText(u"begin x := 1 end.");
+    TBytesStream failed;
+    EXPECT_FALSE(fresh->Compile(&failed));
+    EXPECT_GT(failed.Size(), 0);
+}
+
+TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
+    RunSource(u"var x: Integer; function Twice(n: Integer): Integer; begin Result := n * 2 end; begin x := 6 end.");
+    EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x * 7"))), "42");
+    EXPECT_FALSE(fScript->EvaluteRiseError());
+    EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x +"))), "Expression expected");
+    EXPECT_TRUE(fScript->EvaluteRiseError());
+    EXPECT_EQ(ToUtf8(VarToStr(fScript->Modify(u"x", u"x + 1"))), "7");
+    EXPECT_EQ(ToUtf8(VarToStr(ModifyScriptValue(fScript.get(), u"x", Variant(String(u"9"))))), "9");
+    EXPECT_EQ(ToUtf8(VarToStr(fScript->CallFunction(u"Twice", VarArrayOf({Variant(21)})))), "42");
+    EXPECT_EQ(ToUtf8(VarToStr(EvaluateScriptWithValues(fScript.get(), u"Twice(a) + x", {{u"a", Variant(1)}}))), "11");
+}
+
+TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
+    {
+        std::ofstream f(fDir / "Tools.pas", std::ios::binary);
+        f << "function Triple(n: Integer): Integer; begin Result := n * 3 end;";
+    }
+    fScript->IncludePath().push_back(FromUtf8(fDir.string()));
+    fScript->OnGetUnit = [](TfsScript*, const String& AName, String& AText) {
+        if (SameText(AName, u"Greeting")) AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
+        if (SameText(AName, u"Bad")) AText = u"procedure P;\nbegin\n  Q\nend;";
+    };
+    RunSource(u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "hi!");
+    EXPECT_EQ(ToUtf8(Get(u"n")), "42");
+
+    fScript = NewScript();
+    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) { AText = u"procedure P;\nbegin\n  Q\nend;"; };
+    EXPECT_FALSE(Compile(u"uses Bad; begin end."));
+    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: Q");
+    EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "3:3");
+    EXPECT_EQ(ToUtf8(fScript->ErrorUnit()), "Bad");
+}
+
+TEST_F(FsCompileSource, LateBindingKeepsUnknownNamesForTheFirstUse) {
+    RegisterBox(fScript.get());
+    fScript->SetUseClassLateBinding(true);
+    ASSERT_TRUE(Compile(u"var r: Variant; begin Later.Value := 41; r := Later.Add(1) end."));
+    TBox box;
+    fScript->AddVariable(u"Later", u"TBox", Variant(static_cast<Int64>(box.QxHandle())));
+    fScript->Execute();
+    EXPECT_EQ(box.Value, 41);
+    EXPECT_EQ(ToUtf8(Get(u"r")), "42");
+}
+
+TEST_F(FsCompileSource, OtherLanguagesAreRefused) {
+    TfsILParser compiler(fScript.get());
+    EXPECT_TRUE(compiler.SelectLanguage(u"pascalscript"));
+    EXPECT_FALSE(compiler.SelectLanguage(u"C++Script"));
+    fScript->SetSyntaxType(u"BasicScript");
+    EXPECT_FALSE(Compile(u"begin end."));
+    EXPECT_FALSE(fScript->ErrorMsg().empty());
+}
+
+} // namespace
