@@ -73,6 +73,8 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"try RaiseException('boom') except if Pos('boom', ExceptionMessage) = 1 then r := r + 'boom' end;\n"
          u"l := TStringList.Create; l.Add('x'); l.Add('y'); r := r + l[1] + IntToStr(l.Count); l.Free end.",
          "16bcd26boomy2"},
+        {"nil", u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r := r + '+' end.",
+         "nil+"},
         {"host exception caught by the script",
          u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end end.", "2"},
     };
@@ -97,6 +99,9 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         {u"procedure P(a: Integer); begin end;\nbegin P end.", "Not enough actual parameters", "2:7"},
         {u"const C = 1;\nbegin C := 2 end.", "Variable expected", "2:7"},
         {u"var b: TBox;\nbegin b.Name := 'x' end.", "Variable expected", "2:7"},
+        {u"function F: Integer; begin end;\nconst C = 1 + F;", "Constant expression expected", "2:15"},
+        {u"var a: array[0..1, 0..1] of Integer; r: Integer;\nbegin r := a[1] end.", "Not enough actual parameters", "2:12"},
+        {u"var a: array[0..100000000] of Integer;", "Constant out of range", "1:8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Source));
@@ -106,6 +111,14 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), c.Message);
         EXPECT_EQ(ToUtf8(fScript->ErrorPos()), c.Pos);
     }
+}
+
+TEST_F(FsCompileSource, ExecutableLinesAreTheStatementsRows) {
+    ASSERT_TRUE(Compile(u"var r: Integer;\nprocedure P;\nbegin\n  r := 1\nend;\nbegin\n  P;\n\n  if r = 1 then\n    r := 2\nend."));
+    std::vector<Integer> lines;
+    for (Integer i = 1; i <= 11; ++i)
+        if (fScript->IsExecutableLine(i)) lines.push_back(i);
+    EXPECT_EQ(lines, (std::vector<Integer>{4, 7, 9, 10}));
 }
 
 TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {

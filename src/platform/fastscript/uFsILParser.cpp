@@ -21,6 +21,8 @@ using PEl = TQxXMLElement*;
 
 const char16_t* const cInvalidIL = u"Invalid intermediate code";
 // Deeper documents are refused before building: the builder recurses over the elements.
+// A declared array is made while compiling: a bound on its size keeps a typing error from eating the memory.
+constexpr Int64 cMaxArrayElements = Int64(1) << 24;
 constexpr int cMaxElementDepth = 3200; // the parser nests 1000 calls f(f(...)) in 3000
 
 // A compile error at a position; the unit is the builder's current one.
@@ -379,10 +381,18 @@ private:
     std::vector<std::unique_ptr<TQxXMLTree>> fUnitTrees;
     Integer fWithCount = 0;
     bool fResolving = false; // compiling a late-bound designator: nothing is put off again
+    int fConstant = 0;       // > 0: the expression is computed while compiling
 
 public:
     const String& Unit() const { return fUnit; }
     const String& CurrentPos() const { return fPos; }
+};
+
+// Compiling a value computed while compiling (constants, initial values, defaults, bounds).
+struct TConstGuard {
+    explicit TConstGuard(int& ADepth) : fDepth(ADepth) { ++fDepth; }
+    ~TConstGuard() { --fDepth; }
+    int& fDepth;
 };
 
 struct TDepthGuard {
@@ -537,6 +547,11 @@ std::vector<std::pair<Integer, Integer>> TBuilder::ArrayBounds(PEl AArray) {
         bounds.emplace_back(l, h);
     }
     if (bounds.size() > 3) Fail(u"Incompatible types", Attr(AArray, u"pos"));
+    Int64 elements = 1;
+    for (const auto& [l, h] : bounds) {
+        elements *= Int64(h) - l + 1;
+        if (elements > cMaxArrayElements) Fail(u"Constant out of range", Attr(AArray, u"pos"));
+    }
     return bounds;
 }
 
@@ -631,13 +646,15 @@ void TBuilder::DeclareVar(PEl E) {
         } else {
             const String typeName = t->Typ() == fvtClass || t->Typ() == fvtEnum ? t->TypeName() : type;
             v = std::make_unique<TfsVariable>(name, t->Typ(), typeName.empty() ? type : typeName);
-            v->SetValue(ZeroOf(t->Typ()));
+            // numbers, Booleans and strings start at their zero; objects and variants at Null
+            if (const Variant zero = ZeroOf(t->Typ()); !zero.IsEmpty()) v->SetValue(zero);
         }
     }
     v->SetSourcePos(Attr(E, u"pos"));
     v->SetSourceUnit(fUnit);
     if (init) {
         if (v->Typ() == fvtArray) Fail(u"Incompatible types", Attr(init, u"pos"));
+        TConstGuard constant(fConstant);
         std::unique_ptr<TfsExpression> ex = Expression(init);
         if (!fsTypesCompatible(fScope, TfsTypeRec{v->Typ(), v->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(init, u"pos"));
@@ -648,6 +665,7 @@ void TBuilder::DeclareVar(PEl E) {
 
 Variant TBuilder::ConstantOf(PEl AExpr) {
     if (!IsEl(AExpr, u"expr")) Invalid(AExpr);
+    TConstGuard constant(fConstant);
     std::unique_ptr<TfsExpression> ex = Expression(AExpr);
     return ex->GetValue();
 }
@@ -657,6 +675,7 @@ void TBuilder::DeclareConst(PEl E) {
     CheckNew(name, E);
     const std::vector<PEl> kids = Children(E);
     if (kids.size() != 1 || !IsEl(kids[0], u"expr")) Invalid(E);
+    TConstGuard constant(fConstant);
     std::unique_ptr<TfsExpression> ex = Expression(kids[0]);
     TfsVarType kind = ex->Typ();
     String typeName = ex->TypeName();
@@ -1196,7 +1215,7 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
                 sym = fScope->Find(name);
                 if (!sym || String(sym->Name()).starts_with(u"#")) {
                     bool late = false;
-                    for (TfsScript* s = fScope; s && !late && !fResolving; s = s->Parent())
+                    for (TfsScript* s = fScope; s && !late && !fResolving && fConstant == 0; s = s->Parent())
                         late = s->UseClassLateBinding();
                     if (!late) Fail(Format(u"Unknown identifier: %s", {name}), npos);
                     // kept as source: the name may be known when the designator is first used
@@ -1224,6 +1243,9 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
             if (cls) sym = cls->Find(name);
             if (!sym) Fail(Format(u"Unknown identifier: %s", {name}), npos);
         }
+        // nothing runs while compiling: a value computed then calls no procedure or method
+        if (fConstant > 0 && (sym->Is<TfsProcVariable>() || sym->Is<TfsMethodHelper>()))
+            Fail(u"Constant expression expected", npos);
         auto* item = new TfsDesignatorItem();
         d->Add(item);
         item->SetRef(sym);
@@ -1245,6 +1267,13 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
             // a class name alone is no value a script can use
         }
         if (!callable && br == u"[") AddIndex(d.get(), prev, typ, typeName, node);
+    }
+    // an array variable's element takes one index per dimension
+    for (Integer i = 0; i < d->Count(); ++i) {
+        TfsDesignatorItem* item = d->GetItem(i);
+        if (item->Ref() && item->Ref()->Is<TfsArrayHelper>() && String(item->Ref()->Name()) != cArrayItem &&
+            item->Count() < item->Ref()->GetNumberOfRequiredParams())
+            Fail(u"Not enough actual parameters", item->SourcePos());
     }
     d->Finalize();
     if (ATarget) {
@@ -1324,6 +1353,8 @@ bool TfsILParser::MakeILScript(const String& Text) {
         FProgram->SetError(e.Message(), String(), String());
     } catch (const std::bad_alloc&) {
         FProgram->SetError(u"Out of memory", String(), String());
+    } catch (...) {
+        FProgram->SetError(cInvalidIL, String(), String());
     }
     fIL.reset();
     return false;
@@ -1337,12 +1368,13 @@ void TfsILParser::ParseILScript() {
         ValidateDocument(root);
         builder.Build(root);
     } catch (const ECompileError& e) {
-        FProgram->SetError(e.Message, e.Pos, builder.Unit());
+        // an element without a position is reported where the walk was
+        FProgram->SetError(e.Message, e.Pos.empty() ? builder.CurrentPos() : e.Pos, builder.Unit());
     } catch (const Exception& e) {
         FProgram->SetError(e.Message(), builder.CurrentPos(), builder.Unit());
     } catch (const std::bad_alloc&) {
         FProgram->SetError(u"Out of memory", builder.CurrentPos(), builder.Unit());
-    } catch (const std::exception&) {
+    } catch (...) {
         FProgram->SetError(cInvalidIL, builder.CurrentPos(), builder.Unit());
     }
 }
@@ -1364,8 +1396,8 @@ bool TfsILParser::LoadILScript(TStream* AStream) {
         }
         fIL = std::move(tree);
         return true;
-    } catch (const Exception&) {
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // no document of ours
     }
     FProgram->SetError(cInvalidIL, String(), String());
     return false;
