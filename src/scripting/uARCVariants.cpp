@@ -371,6 +371,12 @@ Integer VarARCRefCount(const Variant& V) {
     return InfoOf(V.Data())->RefCount();
 }
 
+bool VarARCExpropriated(const Variant& V) {
+    if (!IsARC(V.Data())) return false;
+    PARCInfo info = InfoOf(V.Data());
+    return info && info->fExpropriated;
+}
+
 TARCObserver* VarARCNewFreeObserver(const Variant& V, TARCObserverNotify AOnNotify) {
     QX_ASSERT(IsARC(V.Data()));
     return InfoOf(V.Data())->FreeObservers()->New(std::move(AOnNotify));

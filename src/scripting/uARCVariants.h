@@ -141,6 +141,8 @@ Variant VarARCFromObjectWithRelease(TObject* AObject, const TARCFreeProc& ARelea
 void VarARCExpropriate(Variant& V);
 TVarType VarARCType();
 Integer VarARCRefCount(const Variant& V);
+// Whether V is an ARC variant whose instance ARC must not release (somebody else owns it).
+bool VarARCExpropriated(const Variant& V);
 TARCObserver* VarARCNewFreeObserver(const Variant& V, TARCObserverNotify AOnNotify);
 // Raises when V must no longer be used: its instance was released by somebody else.
 void VarARCCheckUse(const Variant& V);

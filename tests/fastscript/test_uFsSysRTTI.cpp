@@ -5,9 +5,11 @@
 #include <cmath>
 #include <memory>
 
+#include "FsCompilerFixture.h"
 #include "platform/fastscript/uFsSysRTTI.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
+#include "runtime/iQRLMessageBox.h"
 #include "scripting/ScriptFixture.h"
 #include "scripting/uFsDesignator.h"
 #include "scripting/uFsExpression.h"
@@ -301,6 +303,23 @@ TEST_F(FsSysRTTI, BadArgumentsRaiseClearErrors) {
     EXPECT_EQ(s->GetValue().AsString(), u"abc");
 }
 
+std::vector<String> gShown;
+
+TEST_F(FsSysRTTI, ShowMessageGoesThroughTheDialogServices) {
+    EXPECT_THROW(Call(u"ShowMessage", {u"no dialogs yet"}), EInvalidOperation);
+    TQxDialogServices services;
+    services.ShowModal = [](TQxForm*, TQxForm*) { return 0; };
+    services.Show = [](const String&, const String&, QRLMessageBox::TMsgDlgType, QRLMessageBox::TMsgDlgButtons, Integer,
+                       QRLMessageBox::TMsgDlgParams, bool, TQxForm*, Integer) { return 0; };
+    services.ShowMessage = [](const String&, const String&, QRLMessageBox::TMsgDlgType, bool, TQxForm*, Integer) {};
+    services.ShowSimpleMessage = [](const String& AText, TQxForm*) { gShown.push_back(AText); };
+    RegisterDialogServices(&services);
+    Call(u"ShowMessage", {42});
+    Call(u"ShowMessage", {u"Hotovo"});
+    RegisterDialogServices(nullptr);
+    EXPECT_EQ(gShown, (std::vector<String>{u"42", u"Hotovo"}));
+}
+
 TEST_F(FsSysRTTI, StringListsMadeByScriptsAreOwnedByTheirVariables) {
     TfsVariable* sl = Var(u"SL", u"TStringList", Null());
     TfsClassVariable* cls = fScript->FindClass(u"TStringList");
@@ -352,6 +371,14 @@ TEST_F(FsSysRTTI, FreeLeavesNoDanglingReference) {
     TfsVariable* none = Var(u"N", u"TStringList", Null());
     EXPECT_NO_THROW(Get({{none, {}}, {Member(u"TObject", u"Free"), {}}}));
     EXPECT_THROW(Get({{none, {}}, {Member(u"TStrings", u"Count"), {}}}), EInvalidPointer);
+    // the host's objects are not the script's to free
+    TComponent host(nullptr);
+    TfsCustomVariable* h = fScript->AddObject(u"Host", &host);
+    EXPECT_THROW(Get({{h, {}}, {Member(u"TObject", u"Free"), {}}}), EInvalidOperation);
+    TfsVariable* handed = Var(u"Handed", u"TComponent", QRLScriptingVariants::FromObject(&host));
+    VarARCExpropriate(*handed->PValue());
+    EXPECT_THROW(Get({{handed, {}}, {Member(u"TObject", u"Free"), {}}}), EInvalidOperation);
+    handed->SetValue(Null());
     // a number that names no object
     TfsVariable* forged = Var(u"F", u"TStringList", Variant(Int64(123456789)));
     EXPECT_THROW(Get({{forged, {}}, {Member(u"TStrings", u"Count"), {}}}), EInvalidPointer);
@@ -441,6 +468,101 @@ TEST_F(FsSysRTTI, RaiseExceptionIsCaughtByTheScriptOrReachesTheHost) {
     } catch (const Exception& e) {
         EXPECT_EQ(FirstLine(e), "to the host");
     }
+}
+
+// ---- from source
+
+// The fixture's script carries the standard unit.
+class FsSysRTTISource : public FsCompilerFixture {
+protected:
+    void RunSource(const String& ASource) {
+        fScript->SetText(ASource);
+        ASSERT_TRUE(fScript->Compile()) << ToUtf8(fScript->ErrorMsg()) << " at " << ToUtf8(fScript->ErrorPos());
+        fScript->Execute();
+    }
+};
+
+TEST_F(FsSysRTTISource, ExpressionsCallTheLibrary) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"IntToStr(6 * 7) + '!'", u"42!"},
+        {u"Copy('abcdef', 2, 3) + Copy('abc', 2)", u"bcdbc"},
+        {u"UpperCase('čaj') + LowerCase('ÁB')", u"ČAJáb"},
+        {u"Format('%d/%s/%.1f', [7, 'x', 2.5])", u"7/x/2.5"},
+        {u"Round(2.5) + Round(3.5) + Trunc(-2.7)", u"4"},
+        {u"Length('abc') * 10 + Pos('c', 'abc')", u"33"},
+        {u"StringReplace('a-b-c', '-', '+', [rfReplaceAll])", u"a+b+c"},
+        {u"Chr(Ord('A') + 1)", u"B"},
+        {u"Max(3, 7) - Min(3, 7)", u"4"},
+        {u"FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29))", u"2024-02-29"},
+        {u"BoolToStr(Odd(3), True) + BoolToStr(VarIsNull(Null))", u"True-1"},
+        {u"StrToIntDef('z', -1) + StrToInt('12')", u"11"},
+        {u"Trim('  a ') + FloatToStr(Sqrt(2.25))", u"a1.5"},
+    };
+    for (const auto& [expr, expected] : cases) {
+        SCOPED_TRACE(ToUtf8(expr));
+        const Variant r = fScript->Evaluate(expr);
+        EXPECT_FALSE(fScript->EvaluteRiseError()) << ToUtf8(VarToStr(r));
+        EXPECT_EQ(ToUtf8(VarToStr(r)), ToUtf8(expected));
+    }
+}
+
+TEST_F(FsSysRTTISource, VarParametersAndDynamicArrays) {
+    RunSource(u"var s, r: String; i: Integer; a: array of Integer; y, m, d: Word;\n"
+              u"begin\n"
+              u"  s := 'abcdef'; Delete(s, 2, 3); Insert('XY', s, 2);\n"
+              u"  i := 5; Inc(i); Inc(i, 10); Dec(i, 2);\n"
+              u"  SetLength(a, 3); a[2] := 7;\n"
+              u"  DecodeDate(EncodeDate(2024, 2, 29), y, m, d);\n"
+              u"  r := s + '|' + IntToStr(i) + '|' + IntToStr(Length(a)) + IntToStr(High(a)) + IntToStr(a[2]) + '|' +\n"
+              u"       IntToStr(d)\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "aXYef|14|327|29");
+}
+
+TEST_F(FsSysRTTISource, StringListsAndComponentsFromAScript) {
+    TComponent form(nullptr);
+    form.SetName(u"Form1");
+    (new TComponent(&form))->SetName(u"Edit1");
+    (new TComponent(&form))->SetName(u"Button1");
+    fScript->AddObject(u"Form1", &form);
+    RunSource(u"var sl: TStringList; c: TComponent; r: String; i: Integer;\n"
+              u"begin\n"
+              u"  sl := TStringList.Create;\n"
+              u"  try\n"
+              u"    sl.Add('b'); sl.Add('a'); sl.Insert(0, 'c'); sl[0] := 'C'; sl.Sorted := True;\n"
+              u"    for i := 0 to sl.Count - 1 do r := r + sl[i];\n"
+              u"    r := r + IntToStr(sl.IndexOf('b')) + sl.CommaText + sl.ClassName + '|';\n"
+              u"  finally\n"
+              u"    sl.Free;\n"
+              u"  end;\n"
+              u"  for i := 0 to Form1.ComponentCount - 1 do r := r + Form1.Components[i].Name + ';';\n"
+              u"  Form1.FindComponent('Edit1').Tag := 7;\n"
+              u"  c := TComponent.Create(Form1); c.Name := 'Made';\n"
+              u"  r := r + IntToStr(Form1.ComponentCount) + c.Owner.Name;\n"
+              u"  sl := TStringList.Create; sl.Add('freed with the variable')\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "abC1a,b,CTStringList|Edit1;Button1;3Form1");
+    EXPECT_EQ(form.FindComponent(u"Edit1")->Tag, 7);
+    ASSERT_NE(form.FindComponent(u"Made"), nullptr);
+}
+
+TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
+    fScript->SetText(u"var r: String;\n"
+                     u"begin\n"
+                     u"  try RaiseException('Nedostatok prostriedkov') except\n"
+                     u"    r := ExceptionClassName + ':' + Copy(ExceptionMessage, 1, 23)\n"
+                     u"  end;\n"
+                     u"  try StrToInt('abc') except r := r + '|' + ExceptionClassName end;\n"
+                     u"  RaiseException('to the host')\n"
+                     u"end.");
+    ASSERT_TRUE(fScript->Compile()) << ToUtf8(fScript->ErrorMsg());
+    try {
+        fScript->Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(FirstLine(e), "to the host");
+    }
+    EXPECT_EQ(ToUtf8(Get(u"r")), "Exception:Nedostatok prostriedkov|EConvertError");
 }
 
 } // namespace

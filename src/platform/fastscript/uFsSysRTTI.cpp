@@ -209,6 +209,7 @@ void RegisterConversions(TfsScript* S) {
     });
     AddFunc(S, u"function VarToStr(V: Variant): String", ctConv,
             [](Variant& A) { return Variant(VarToStr(P(A, 0))); });
+    S->AddConst(u"Null", u"Variant", Null());
     AddFunc(S, u"function VarIsNull(V: Variant): Boolean", ctConv,
             [](Variant& A) { return Variant(VarIsNull(P(A, 0))); });
     AddFunc(S, u"function Format(Fmt: String; Args: Variant): String", ctConv, [](Variant& A) {
@@ -423,10 +424,14 @@ void RegisterTObject(TfsScript* S) {
                       TfsCallMethodNewEvent([](TObject* I, TClass, const String&, TfsMethodHelper* C) {
                           return Construct(I, C, &TObject::StaticClassInfo(), [](TObject*) {});
                       }));
-    c->AddMethod(u"procedure Free", TfsCallMethodEvent([](TObject* I, TClass, const String&, Variant&) {
+    c->AddMethod(u"procedure Free", TfsCallMethodNewEvent([](TObject* I, TClass, const String&, TfsMethodHelper* C) {
                      // Free of nil does nothing; the handles that name the object read as gone afterwards
                      if (!I) return Variant();
-                     if (I->Is<TfsScript>()) throw EInvalidOperation(u"A script cannot free a script");
+                     // the host's objects (plain handles, or handed over without ownership) stay the host's
+                     const Variant& self = C->ParentValue();
+                     if (!VarIsARC(self) || VarARCExpropriated(self) || I->Is<TfsScript>())
+                         throw EInvalidOperation(
+                             Format(u"A script frees only the objects it owns; %s is not one", {I->ClassName()}));
                      if (auto* io = dynamic_cast<TInterfacedObject*>(I); io && io->RefCount() != 0)
                          throw EInvalidOperation(Format(u"%s is held by interfaces", {I->ClassName()}));
                      if (auto* comp = dynamic_cast<TComponent*>(I); comp && comp->Destroying()) return Variant();
