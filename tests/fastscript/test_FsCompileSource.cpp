@@ -5,8 +5,48 @@
 #include <fstream>
 
 #include "FsCompilerFixture.h"
+#include "platform/rtl/Events.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uFsCalls.h"
+#include "scripting/uFsEvents.h"
+
+namespace {
+
+class TClicker : public TComponent {
+    QX_CLASS(TClicker, TComponent)
+    QX_PUBLISHED
+public:
+    using TComponent::TComponent;
+    TNotifyEvent OnClick;
+    void Click() { OnClick(this); }
+};
+
+// Runs the script procedure installed on a notify event, with the sender.
+class TScriptNotify : public TfsCustomEvent {
+    QX_CLASS(TScriptNotify, TfsCustomEvent)
+public:
+    using TfsCustomEvent::TfsCustomEvent;
+    static String GetTypeName() { return u"TNotifyEvent"; }
+    TMethod GetMethod() override {
+        TMethod m;
+        m.Code = reinterpret_cast<const void*>(&TScriptNotify::GetTypeName);
+        m.Data = this;
+        m.Event = TNotifyEvent(this, &TScriptNotify::DoEvent);
+        return m;
+    }
+    void DoEvent(TObject* Sender) {
+        FHandler->GetParam(0)->SetValue(Variant(static_cast<Int64>(Sender->QxHandle())));
+        FHandler->GetValue();
+    }
+};
+
+} // namespace
+
+const TPublishedInfo* TClicker::QxPublishedInfo() {
+    return QxPublish<TClicker>(
+        [](TPublisher<TClicker>& p) { p.Property(u"OnClick", &TClicker::OnClick, &TClicker::OnClick); });
+}
 
 namespace {
 
@@ -205,6 +245,27 @@ TEST_F(FsCompileSource, LateBindingKeepsUnknownNamesForTheFirstUse) {
     fScript->Execute();
     EXPECT_EQ(box.Value, 41);
     EXPECT_EQ(ToUtf8(Get(u"r")), "42");
+}
+
+TEST_F(FsCompileSource, ScriptProceduresHandleHostEvents) {
+    auto* cls = new TfsClassVariable(&TClicker::StaticClassInfo(), u"TComponent");
+    cls->SetProgram(fScript.get());
+    fScript->Add(cls->Name(), cls);
+    fScript->AddRegisteredClass(cls->Name(), cls);
+    cls->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    TClicker button(nullptr);
+    fScript->AddVariable(u"Button", u"TClicker", Variant(static_cast<Int64>(button.QxHandle())));
+    RunSource(u"var clicks: Integer; off: Boolean;\n"
+              u"procedure Clicked(Sender: TObject); begin if Sender = Button then clicks := clicks + 1 end;\n"
+              u"begin if off then Button.OnClick := nil else Button.OnClick := Clicked end.");
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "0"); // installing does not call it
+    button.Click();
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "2");
+    fScript->SetVariable(u"off", true);
+    fScript->Execute();
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "2");
 }
 
 TEST_F(FsCompileSource, OtherLanguagesAreRefused) {

@@ -344,6 +344,7 @@ private:
     void Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst = 0);
     void Statement(PEl E, TfsStatement* AParent);
     void Assignment(PEl E, TfsStatement* AParent);
+    std::unique_ptr<TfsExpression> EventHandler(TfsDesignator* ATarget, PEl AExpr);
     void ForLoop(PEl E, TfsStatement* AParent);
     void With(PEl E, TfsStatement* AParent);
 
@@ -895,12 +896,41 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
     }
 }
 
+// obj.OnEvent := Proc installs the procedure by its name, obj.OnEvent := nil removes this script's handler:
+// the procedure is not called. Nil for anything else.
+std::unique_ptr<TfsExpression> TBuilder::EventHandler(TfsDesignator* ATarget, PEl AExpr) {
+    if (ATarget->Count() == 0) return nullptr;
+    TfsCustomVariable* last = ATarget->GetItem(ATarget->Count() - 1)->Ref();
+    if (!last || !last->Is<TfsEventHelper>()) return nullptr;
+    PEl operand = AExpr->FirstChild;
+    if (!operand || operand->NextSibling) return nullptr;
+    String handler;
+    if (IsEl(operand, u"const") && Attr(operand, u"type") == u"null") {
+        handler = u"0";
+    } else if (IsEl(operand, u"dsgn") && operand->FirstChild && !operand->FirstChild->NextSibling &&
+               IsEl(operand->FirstChild, u"node") && !HasAttr(operand->FirstChild, u"br")) {
+        const String name = Attr(operand->FirstChild, u"name");
+        auto* proc = dynamic_cast<TfsProcVariable*>(fScope->Find(name));
+        if (!proc) return nullptr;
+        handler = proc->Name();
+    } else {
+        return nullptr;
+    }
+    auto ex = std::make_unique<TfsExpression>(fScope);
+    ex->SetSource(Attr(AExpr, u"src"));
+    ex->SetSourcePos(Pos(AExpr));
+    ex->AddConst(Variant(handler));
+    ex->Finalize();
+    return ex;
+}
+
 void TBuilder::Assignment(PEl E, TfsStatement* AParent) {
     const std::vector<PEl> kids = Children(E);
     if (kids.size() != 2 || !IsEl(kids[0], u"dsgn") || !IsEl(kids[1], u"expr")) Invalid(E);
     const String pos = Attr(E, u"pos");
     std::unique_ptr<TfsDesignator> d = Designator(kids[0], true);
-    std::unique_ptr<TfsExpression> ex = Expression(kids[1]);
+    std::unique_ptr<TfsExpression> ex = EventHandler(d.get(), kids[1]);
+    if (!ex) ex = Expression(kids[1]);
     if (!fsTypesCompatible(fScope, TfsTypeRec{d->Typ(), d->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
         Fail(u"Incompatible types", Attr(kids[1], u"pos"));
     const String op = ex->Optimize(d.get());
