@@ -113,6 +113,10 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"try RaiseException('boom') except if Pos('boom', ExceptionMessage) = 1 then r := r + 'boom' end;\n"
          u"l := TStringList.Create; l.Add('x'); l.Add('y'); r := r + l[1] + IntToStr(l.Count); l.Free end.",
          "16bcd26boomy2"},
+        {"is and class casts",
+         u"var b: TBox; o: TObject; r: String; begin b := TBox.Create(4); o := b;\n"
+         u"if (o is TBox) and not (o is TStringList) then r := IntToStr(TBox(o).Value) end.",
+         "4"},
         {"nil", u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r := r + '+' end.",
          "nil+"},
         {"host exception caught by the script",

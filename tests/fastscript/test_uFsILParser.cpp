@@ -269,11 +269,16 @@ TEST_F(FsILParser, UsedUnitsComeFromTheHostAndCarryTheirName) {
         if (SameText(AName, u"Counters")) AText = unitIL;
         if (SameText(AName, u"Broken")) AText = Program({}, {Let(u"nothing", I(1), u"4:2")});
     };
+    String lines;
+    fScript->OnRunLine = [&](TfsScript*, const String& AUnit, const String& APos) {
+        lines += (AUnit.empty() ? String(u"main") : AUnit) + u"@" + APos + u";";
+    };
     // a unit named twice is taken once; its main block runs before the program's
     Run(u"<program><uses><unit name=\"Counters\"/><unit name=\"counters\"/></uses>" + Var(u"r", u"Integer") +
         u"<compound>" + Call(DN(u"Bump")) + Let(u"r", Expr({DN(u"Bump")})) + u"</compound></program>");
     EXPECT_EQ(ToUtf8(Get(u"r")), "102");
     EXPECT_EQ(ToUtf8(asked), "Counters;");
+    EXPECT_EQ(ToUtf8(lines), "Counters@1:1;main@1:1;Counters@1:1;Counters@1:1;main@1:1;Counters@1:1;Counters@1:1;");
 
     fScript = NewScript();
     fScript->OnGetILUnit = [&](TfsScript*, const String&, String& AText) {
