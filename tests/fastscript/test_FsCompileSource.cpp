@@ -73,7 +73,7 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
         {"arithmetic", u"var r: Integer; begin r := 1 + 2 * 3 - 8 div 4 mod 3 end.", "5"},
         {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.", "1500000000"},
         {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.", "Xbc!b"},
-        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 8] then r := r + i end.", "21"},
+        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 7..8] then r := r + i end.", "28"},
         {"arrays", u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
                    u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
                    u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.", "1114"},

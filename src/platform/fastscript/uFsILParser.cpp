@@ -318,7 +318,7 @@ struct TWith {
 
 class TBuilder {
 public:
-    TBuilder(TfsILParser* ACompiler, TfsScript* AProgram) : fCompiler(ACompiler), fProgram(AProgram), fScope(AProgram) {}
+    explicit TBuilder(TfsScript* AProgram) : fProgram(AProgram), fScope(AProgram) {}
 
     // The whole document into the script; errors are written into the script.
     void Build(PEl ARoot);
@@ -327,7 +327,7 @@ public:
 
 private:
     friend class TScopeGuard;
-    void Program(PEl E, bool AMain);
+    void Program(PEl E);
     void Uses(PEl E);
     void LoadUnit(const String& AName, const String& APos);
     void Declarations(PEl AOwner);
@@ -371,7 +371,6 @@ private:
         if (++fDepth > cMaxElementDepth) Fail(u"Expression too complex", Attr(E, u"pos"));
     }
 
-    TfsILParser* fCompiler;
     TfsScript* fProgram;
     TfsScript* fScope;
     String fUnit;
@@ -379,7 +378,6 @@ private:
     int fDepth = 0;
     std::vector<TWith> fWith;
     std::vector<String> fUnits; // used units taken already (or being taken)
-    std::vector<std::unique_ptr<TQxXMLTree>> fUnitTrees;
     Integer fWithCount = 0;
     bool fResolving = false; // compiling a late-bound designator: nothing is put off again
     int fConstant = 0;       // > 0: the expression is computed while compiling
@@ -404,10 +402,10 @@ struct TDepthGuard {
 
 void TBuilder::Build(PEl ARoot) {
     if (!IsEl(ARoot, u"program")) Invalid(ARoot);
-    Program(ARoot, true);
+    Program(ARoot);
 }
 
-void TBuilder::Program(PEl E, bool AMain) {
+void TBuilder::Program(PEl E) {
     for (PEl c : Children(E))
         if (IsEl(c, u"uses")) Uses(c);
     Declarations(E);
@@ -417,7 +415,6 @@ void TBuilder::Program(PEl E, bool AMain) {
         // the statements of a used unit's main block run before the program's own
         Statements(c, fScope->Statement());
     }
-    (void)AMain;
 }
 
 void TBuilder::Uses(PEl E) {
@@ -492,11 +489,10 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
     ValidateDocument(root);
     TfsScript* scope = fScope;
     fScope = fProgram;
-    Program(root, false);
+    Program(root);
     fScope = scope;
     fUnit = saved;
     fPos = savedPos;
-    fUnitTrees.push_back(std::move(tree));
 }
 
 void TBuilder::CheckNew(const String& AName, PEl E) {
@@ -792,6 +788,7 @@ void TBuilder::BuildProcBody(PEl E, TfsProcVariable* AProc) {
 
 // ---- statements
 
+// Every statement's row is an executable line of its unit (of the main script, whatever procedure holds it).
 void TBuilder::Stamp(TfsStatement*, PEl E) { fProgram->AddCodeLine(fUnit, Attr(E, u"pos")); }
 
 void TBuilder::Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst) {
@@ -1087,17 +1084,18 @@ std::unique_ptr<TfsSetExpression> TBuilder::SetConstructor(PEl E) {
     Pos(E);
     auto set = std::make_unique<TfsSetExpression>();
     set->SetSourcePos(Attr(E, u"pos"));
+    // a range separator stands between two elements, and one range does not run into the next
     bool wantExpr = true;
     bool afterRange = false;
+    bool rangeEnd = false;
     for (PEl c = E->FirstChild; c; c = c->NextSibling) {
         if (IsEl(c, u"expr")) {
-            // two elements follow each other without a separator in the document
-            (void)wantExpr;
             set->Add(Expression(c).release());
-            wantExpr = false;
+            rangeEnd = afterRange;
             afterRange = false;
+            wantExpr = false;
         } else if (IsEl(c, u"range")) {
-            if (wantExpr || afterRange || !c->NextSibling || !IsEl(c->NextSibling, u"expr")) Invalid(c);
+            if (wantExpr || rangeEnd || !c->NextSibling || !IsEl(c->NextSibling, u"expr")) Invalid(c);
             set->Add(nullptr);
             afterRange = true;
             wantExpr = true;
@@ -1293,8 +1291,6 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
             typ = fvtClass;
             if (d->Count() > 1 && d->GetItem(d->Count() - 2)->Ref())
                 typeName = d->GetItem(d->Count() - 2)->Ref()->TypeName();
-        } else if (sym->Is<TfsClassVariable>() && !node->NextSibling && br.empty()) {
-            // a class name alone is no value a script can use
         }
         if (!callable && br == u"[") AddIndex(d.get(), prev, typ, typeName, node);
     }
@@ -1392,7 +1388,7 @@ bool TfsILParser::MakeILScript(const String& Text) {
 
 void TfsILParser::ParseILScript() {
     PEl root = RootOf(fIL.get());
-    TBuilder builder(this, FProgram);
+    TBuilder builder(FProgram);
     try {
         if (!root) Fail(cInvalidIL, String());
         ValidateDocument(root);
@@ -1442,7 +1438,7 @@ TfsDesignator* TfsILParser::CompileDesignator(const String& AILSource) {
     }
     PEl root = RootOf(tree.get());
     if (!IsEl(root, u"dsgn")) throw Exception(cInvalidIL);
-    TBuilder builder(this, FProgram);
+    TBuilder builder(FProgram);
     return builder.BuildLateDesignator(root);
 }
 
