@@ -1,6 +1,6 @@
 // Script text of any shape compiled by the script compiler (parser and builder), never run: it compiles or
-// reports an error, never crashes or hangs. Byte 0 bit 0: the text is intermediate code (SetILCode) instead of
-// Pascal source; bit 1: late binding. The rest is the text, UTF-8. A source that compiles must give
+// reports an error, never crashes or hangs. Byte 0 bit 0: the text is intermediate code (SetILCode) instead
+// of Pascal source; bit 1: late binding. The rest is the text, UTF-8. A source that compiles must give
 // intermediate code that compiles again.
 #include <cstdint>
 #include <memory>
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<TfsScript> script = Child((flags & 2) != 0);
     if (flags & 1) {
         TPointerStream stream(bytes.data(), static_cast<Int64>(bytes.size()));
-        if (!script->SetILCode(&stream) && script->ErrorMsg().empty()) FuzzFault("a failed load without a message");
+        if (!script->SetILCode(&stream) && script->ErrorMsg().empty())
+            FuzzFault("a failed load without a message");
         return 0;
     }
     script->SetText(FromUtf8(bytes));
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again->GetILCode(&il)) FuzzFault("a text that compiled gives no intermediate code");
     il.SetPosition(0);
     std::unique_ptr<TfsScript> loaded = Child((flags & 2) != 0);
-    if (!loaded->SetILCode(&il)) FuzzFault("intermediate code of a compiled text does not compile", ToUtf8(loaded->ErrorMsg()));
+    if (!loaded->SetILCode(&il))
+        FuzzFault("intermediate code of a compiled text does not compile", ToUtf8(loaded->ErrorMsg()));
     return 0;
 }

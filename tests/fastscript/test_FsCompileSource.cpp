@@ -71,12 +71,17 @@ struct TSourceCase {
 TEST_F(FsCompileSource, ProgramsRunFromSource) {
     const TSourceCase cases[] = {
         {"arithmetic", u"var r: Integer; begin r := 1 + 2 * 3 - 8 div 4 mod 3 end.", "5"},
-        {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.", "1500000000"},
-        {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.", "Xbc!b"},
-        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 7..8] then r := r + i end.", "28"},
-        {"arrays", u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
-                   u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
-                   u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.", "1114"},
+        {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.",
+         "1500000000"},
+        {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.",
+         "Xbc!b"},
+        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 7..8] then r := r + i end.",
+         "28"},
+        {"arrays",
+         u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
+         u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
+         u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.",
+         "1114"},
         {"case, while, repeat",
          u"var r, i: Integer; begin i := 0;\n"
          u"while True do begin i := i + 1; if i > 6 then break;\n"
@@ -85,7 +90,8 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          "6222"},
         {"recursion and forward calls",
          u"var r: Integer; function Run: Integer; begin Result := Fact(10) end;\n"
-         u"function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1) end;\n"
+         u"function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - "
+         u"1) end;\n"
          u"begin r := Run end.",
          "3628800"},
         {"var and default parameters",
@@ -102,9 +108,11 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"begin c := clBlue; if c = clBlue then r := cOffset + 2 end.",
          "42"},
         {"try except and finally",
-         u"var r: Integer; begin try try r := 1 div r finally r := r + 1 end except r := r + 10 end end.", "11"},
-        {"host class", u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
-                       u"with b do r := Value + Items[1] + Add(10) end.",
+         u"var r: Integer; begin try try r := 1 div r finally r := r + 1 end except r := r + 10 end end.",
+         "11"},
+        {"host class",
+         u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
+         u"with b do r := Value + Items[1] + Add(10) end.",
          "25"},
         {"run-time library",
          u"var r: String; n: Integer; a: array of Integer; l: TStringList;\n"
@@ -117,10 +125,14 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"var b: TBox; o: TObject; r: String; begin b := TBox.Create(4); o := b;\n"
          u"if (o is TBox) and not (o is TStringList) then r := IntToStr(TBox(o).Value) end.",
          "4"},
-        {"nil", u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r := r + '+' end.",
+        {"nil",
+         u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r "
+         u":= r + '+' end.",
          "nil+"},
         {"host exception caught by the script",
-         u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end end.", "2"},
+         u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end "
+         u"end.",
+         "2"},
     };
     for (const TSourceCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -144,7 +156,8 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         {u"const C = 1;\nbegin C := 2 end.", "Variable expected", "2:7"},
         {u"var b: TBox;\nbegin b.Name := 'x' end.", "Variable expected", "2:7"},
         {u"function F: Integer; begin end;\nconst C = 1 + F;", "Constant expression expected", "2:15"},
-        {u"var a: array[0..1, 0..1] of Integer; r: Integer;\nbegin r := a[1] end.", "Not enough actual parameters", "2:12"},
+        {u"var a: array[0..1, 0..1] of Integer; r: Integer;\nbegin r := a[1] end.",
+         "Not enough actual parameters", "2:12"},
         {u"var a: array[0..100000000] of Integer;", "Constant out of range", "1:8"},
     };
     for (const auto& c : cases) {
@@ -158,7 +171,8 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
 }
 
 TEST_F(FsCompileSource, ExecutableLinesAreTheStatementsRows) {
-    ASSERT_TRUE(Compile(u"var r: Integer;\nprocedure P;\nbegin\n  r := 1\nend;\nbegin\n  P;\n\n  if r = 1 then\n    r := 2\nend."));
+    ASSERT_TRUE(Compile(u"var r: Integer;\nprocedure P;\nbegin\n  r := 1\nend;\nbegin\n  P;\n\n  if r = 1 "
+                        u"then\n    r := 2\nend."));
     std::vector<Integer> lines;
     for (Integer i = 1; i <= 11; ++i)
         if (fScript->IsExecutableLine(i)) lines.push_back(i);
@@ -168,9 +182,12 @@ TEST_F(FsCompileSource, ExecutableLinesAreTheStatementsRows) {
 TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
     RegisterBox(fScript.get());
     String reported;
-    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) { reported += APos + u";"; };
+    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) {
+        reported += APos + u";";
+    };
     ASSERT_TRUE(Compile(u"procedure Deep(b: TBox);\nbegin\n  b.Fail('broken')\nend;\n"
-                        u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    b.Value := 2\n  end\nend."));
+                        u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    "
+                        u"b.Value := 2\n  end\nend."));
     try {
         fScript->Execute();
         FAIL() << "no exception";
@@ -184,9 +201,10 @@ TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
 }
 
 TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
-    const String source = u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"
-                          u"function Tag(s: String; n: Integer = 3): String; begin Result := '<' + s + '>' end;\n"
-                          u"begin for i := 0 to 4 do a[i] := Tag('x&\"y'); for i := 4 downto 0 do r := r + a[i] end.";
+    const String source =
+        u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"
+        u"function Tag(s: String; n: Integer = 3): String; begin Result := '<' + s + '>' end;\n"
+        u"begin for i := 0 to 4 do a[i] := Tag('x&\"y'); for i := 4 downto 0 do r := r + a[i] end.";
     fScript->SetText(source);
     TBytesStream il;
     ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
@@ -207,7 +225,8 @@ TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
 }
 
 TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
-    RunSource(u"var x: Integer; function Twice(n: Integer): Integer; begin Result := n * 2 end; begin x := 6 end.");
+    RunSource(
+        u"var x: Integer; function Twice(n: Integer): Integer; begin Result := n * 2 end; begin x := 6 end.");
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x * 7"))), "42");
     EXPECT_FALSE(fScript->EvaluteRiseError());
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x +"))), "Expression expected");
@@ -215,7 +234,9 @@ TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Modify(u"x", u"x + 1"))), "7");
     EXPECT_EQ(ToUtf8(VarToStr(ModifyScriptValue(fScript.get(), u"x", Variant(String(u"9"))))), "9");
     EXPECT_EQ(ToUtf8(VarToStr(fScript->CallFunction(u"Twice", VarArrayOf({Variant(21)})))), "42");
-    EXPECT_EQ(ToUtf8(VarToStr(EvaluateScriptWithValues(fScript.get(), u"Twice(a) + x", {{u"a", Variant(1)}}))), "11");
+    EXPECT_EQ(
+        ToUtf8(VarToStr(EvaluateScriptWithValues(fScript.get(), u"Twice(a) + x", {{u"a", Variant(1)}}))),
+        "11");
 }
 
 TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
@@ -225,15 +246,19 @@ TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
     }
     fScript->IncludePath().push_back(FromUtf8(fDir.string()));
     fScript->OnGetUnit = [](TfsScript*, const String& AName, String& AText) {
-        if (SameText(AName, u"Greeting")) AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
+        if (SameText(AName, u"Greeting"))
+            AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
         if (SameText(AName, u"Bad")) AText = u"procedure P;\nbegin\n  Q\nend;";
     };
-    RunSource(u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
+    RunSource(
+        u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "hi!");
     EXPECT_EQ(ToUtf8(Get(u"n")), "42");
 
     fScript = NewScript();
-    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) { AText = u"procedure P;\nbegin\n  Q\nend;"; };
+    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) {
+        AText = u"procedure P;\nbegin\n  Q\nend;";
+    };
     EXPECT_FALSE(Compile(u"uses Bad; begin end."));
     EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: Q");
     EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "3:3");

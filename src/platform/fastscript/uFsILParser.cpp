@@ -31,13 +31,19 @@ struct ECompileError {
     String Pos;
 };
 
-[[noreturn]] void Fail(const String& AMessage, const String& APos) { throw ECompileError{AMessage, APos}; }
+[[noreturn]] void Fail(const String& AMessage, const String& APos) {
+    throw ECompileError{AMessage, APos};
+}
 
 // ---- the document's elements
 
-String ElName(PEl E) { return E && E->Name ? String(E->Name) : String(); }
+String ElName(PEl E) {
+    return E && E->Name ? String(E->Name) : String();
+}
 
-bool IsEl(PEl E, const char16_t* AName) { return ElName(E) == AName; }
+bool IsEl(PEl E, const char16_t* AName) {
+    return ElName(E) == AName;
+}
 
 const Char* FindAttr(PEl E, const char16_t* AName) {
     for (PQxXMLAttribute a = E->AttribsHead; a; a = a->Next)
@@ -50,7 +56,9 @@ String Attr(PEl E, const char16_t* AName) {
     return v ? String(v) : String();
 }
 
-bool HasAttr(PEl E, const char16_t* AName) { return FindAttr(E, AName) != nullptr; }
+bool HasAttr(PEl E, const char16_t* AName) {
+    return FindAttr(E, AName) != nullptr;
+}
 
 std::vector<PEl> Children(PEl E) {
     std::vector<PEl> result;
@@ -58,7 +66,9 @@ std::vector<PEl> Children(PEl E) {
     return result;
 }
 
-[[noreturn]] void Invalid(PEl E) { Fail(cInvalidIL, E ? Attr(E, u"pos") : String()); }
+[[noreturn]] void Invalid(PEl E) {
+    Fail(cInvalidIL, E ? Attr(E, u"pos") : String());
+}
 
 // The attributes each element may carry; anything else is no intermediate code of ours.
 bool KnownAttributes(const String& AName, PEl E) {
@@ -142,14 +152,29 @@ void ValidateDocument(PEl ARoot) {
 void EscapeInto(String& AOut, const String& AValue) {
     for (Char c : AValue) {
         switch (c) {
-        case u'&': AOut += u"&amp;"; break;
-        case u'<': AOut += u"&lt;"; break;
-        case u'>': AOut += u"&gt;"; break;
-        case u'"': AOut += u"&quot;"; break;
-        case u'\r': AOut += u"&#13;"; break;
-        case u'\n': AOut += u"&#10;"; break;
-        case u'\t': AOut += u"&#9;"; break;
-        default: AOut += c;
+        case u'&':
+            AOut += u"&amp;";
+            break;
+        case u'<':
+            AOut += u"&lt;";
+            break;
+        case u'>':
+            AOut += u"&gt;";
+            break;
+        case u'"':
+            AOut += u"&quot;";
+            break;
+        case u'\r':
+            AOut += u"&#13;";
+            break;
+        case u'\n':
+            AOut += u"&#10;";
+            break;
+        case u'\t':
+            AOut += u"&#9;";
+            break;
+        default:
+            AOut += c;
         }
     }
 }
@@ -247,7 +272,8 @@ Variant ConstValue(PEl E) {
 class TfsArrayTypeItem : public TfsTypeVariable {
     QX_CLASS(TfsArrayTypeItem, TfsTypeVariable)
 public:
-    TfsArrayTypeItem(const String& AName, const String& AElementType, std::vector<std::pair<Integer, Integer>> ABounds)
+    TfsArrayTypeItem(const String& AName, const String& AElementType,
+                     std::vector<std::pair<Integer, Integer>> ABounds)
         : TfsTypeVariable(AName, fvtArray, AElementType), Bounds(std::move(ABounds)) {}
     std::vector<std::pair<Integer, Integer>> Bounds; // empty: a dynamic array
 };
@@ -299,7 +325,6 @@ bool IsCallable(TfsCustomVariable* AItem) {
     return AItem->Is<TfsProcVariable>() || AItem->Is<TfsMethodHelper>() || AItem->Is<TfsClassVariable>();
 }
 
-
 // Anything that is no value: the registered type names, enumerations, classes and declared array types.
 bool IsTypeItem(TfsCustomVariable* AItem) {
     // a registered enumeration is found as the variable that carries its name
@@ -338,8 +363,10 @@ private:
     void BuildProcBody(PEl E, TfsProcVariable* AProc);
     void CheckNew(const String& AName, PEl E);
     std::vector<std::pair<Integer, Integer>> ArrayBounds(PEl AArray);
-    TfsCustomVariable* NewArrayVariable(const String& AName, const String& ATypeName, const String& AElementType,
-                                        const std::vector<std::pair<Integer, Integer>>& ABounds, bool ADynamic);
+    TfsCustomVariable* NewArrayVariable(const String& AName, const String& ATypeName,
+                                        const String& AElementType,
+                                        const std::vector<std::pair<Integer, Integer>>& ABounds,
+                                        bool ADynamic);
 
     void Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst = 0);
     void Statement(PEl E, TfsStatement* AParent);
@@ -353,7 +380,8 @@ private:
     std::unique_ptr<TfsSetExpression> SetConstructor(PEl E);
     std::unique_ptr<TfsDesignator> Designator(PEl E, bool ATarget);
     void AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, PEl ANode, size_t AFirstArg);
-    void AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName, PEl ANode);
+    void AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName,
+                  PEl ANode);
     TfsCustomVariable* SharedItem(const char16_t* AName);
     Variant ConstantOf(PEl AExpr);
     void Stamp(TfsStatement* AStmt, PEl E);
@@ -449,7 +477,8 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
     fUnits.push_back(AName);
     std::unique_ptr<TQxXMLTree> tree;
     String text;
-    if (TfsGetUnitEvent h = FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetILUnit; }))
+    if (TfsGetUnitEvent h =
+            FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetILUnit; }))
         h(fProgram, AName, text);
     if (!text.empty()) {
         try {
@@ -458,7 +487,8 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
             Fail(cInvalidIL, String());
         }
     } else {
-        if (TfsGetUnitEvent h = FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetUnit; }))
+        if (TfsGetUnitEvent h =
+                FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetUnit; }))
             h(fProgram, AName, text);
         if (text.empty()) {
             bool found = false;
@@ -554,19 +584,26 @@ std::vector<std::pair<Integer, Integer>> TBuilder::ArrayBounds(PEl AArray) {
 
 Variant ZeroOf(TfsVarType AKind) {
     switch (AKind) {
-    case fvtInt: return Variant(0);
-    case fvtInt64: return Variant(0LL);
-    case fvtFloat: return Variant(0.0);
-    case fvtBool: return Variant(false);
+    case fvtInt:
+        return Variant(0);
+    case fvtInt64:
+        return Variant(0LL);
+    case fvtFloat:
+        return Variant(0.0);
+    case fvtBool:
+        return Variant(false);
     case fvtString:
-    case fvtChar: return Variant(String());
-    default: return Variant();
+    case fvtChar:
+        return Variant(String());
+    default:
+        return Variant();
     }
 }
 
 TfsCustomVariable* TBuilder::NewArrayVariable(const String& AName, const String& ATypeName,
                                               const String& AElementType,
-                                              const std::vector<std::pair<Integer, Integer>>& ABounds, bool ADynamic) {
+                                              const std::vector<std::pair<Integer, Integer>>& ABounds,
+                                              bool ADynamic) {
     TfsVarType elemKind = fvtVariant;
     if (!AElementType.empty()) {
         TfsCustomVariable* t = fScope->Find(AElementType);
@@ -627,8 +664,8 @@ void TBuilder::DeclareVar(PEl E) {
     if (array) {
         if (HasAttr(E, u"type")) Invalid(E);
         const bool dynamic = !array->FirstChild;
-        v.reset(NewArrayVariable(name, u"Array", Attr(array, u"of"), dynamic ? decltype(ArrayBounds(array))() : ArrayBounds(array),
-                                 dynamic));
+        v.reset(NewArrayVariable(name, u"Array", Attr(array, u"of"),
+                                 dynamic ? decltype(ArrayBounds(array))() : ArrayBounds(array), dynamic));
     } else {
         const String type = Attr(E, u"type");
         if (type.empty()) Invalid(E);
@@ -653,7 +690,8 @@ void TBuilder::DeclareVar(PEl E) {
         if (v->Typ() == fvtArray) Fail(u"Incompatible types", Attr(init, u"pos"));
         TConstGuard constant(fConstant);
         std::unique_ptr<TfsExpression> ex = Expression(init);
-        if (!fsTypesCompatible(fScope, TfsTypeRec{v->Typ(), v->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+        if (!fsTypesCompatible(fScope, TfsTypeRec{v->Typ(), v->TypeName()},
+                               TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(init, u"pos"));
         v->SetValue(ex->GetValue());
     }
@@ -738,7 +776,8 @@ TfsProcVariable* TBuilder::DeclareProc(PEl E) {
         TfsCustomVariable* t = fScope->Find(resultType);
         if (!t || !IsTypeItem(t)) Fail(Format(u"Unknown identifier: %s", {resultType}), Attr(E, u"pos"));
         kind = t->Typ();
-        if (kind == fvtClass || kind == fvtEnum) resultType = t->TypeName().empty() ? resultType : t->TypeName();
+        if (kind == fvtClass || kind == fvtEnum)
+            resultType = t->TypeName().empty() ? resultType : t->TypeName();
     }
     auto* proc = new TfsProcVariable(name, kind, resultType, fScope, isFunc);
     proc->SetSourcePos(Attr(E, u"pos"));
@@ -750,7 +789,8 @@ TfsProcVariable* TBuilder::DeclareProc(PEl E) {
         const String pname = Attr(p, u"name");
         const String ptype = Attr(p, u"type");
         if (pname.empty() || ptype.empty()) Invalid(p);
-        if (proc->Prog()->FindLocal(pname)) Fail(Format(u"Identifier redeclared: %s", {pname}), Attr(p, u"pos"));
+        if (proc->Prog()->FindLocal(pname))
+            Fail(Format(u"Identifier redeclared: %s", {pname}), Attr(p, u"pos"));
         TfsCustomVariable* t = fScope->Find(ptype);
         if (!t || !IsTypeItem(t)) Fail(Format(u"Unknown identifier: %s", {ptype}), Attr(p, u"pos"));
         const bool isVar = Attr(p, u"var") == u"1";
@@ -789,7 +829,9 @@ void TBuilder::BuildProcBody(PEl E, TfsProcVariable* AProc) {
 // ---- statements
 
 // Every statement's row is an executable line of its unit (of the main script, whatever procedure holds it).
-void TBuilder::Stamp(TfsStatement*, PEl E) { fProgram->AddCodeLine(fUnit, Attr(E, u"pos")); }
+void TBuilder::Stamp(TfsStatement*, PEl E) {
+    fProgram->AddCodeLine(fUnit, Attr(E, u"pos"));
+}
 
 void TBuilder::Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst) {
     const std::vector<PEl> kids = Children(AOwner);
@@ -842,7 +884,8 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
                 PEl set = k->FirstChild;
                 if (!IsEl(set, u"set")) Invalid(k);
                 std::unique_ptr<TfsSetExpression> se = SetConstructor(set);
-                auto* sel = static_cast<TfsCaseSelector*>(NewStmt(new TfsCaseSelector(fScope, fUnit, Pos(k)), s));
+                auto* sel =
+                    static_cast<TfsCaseSelector*>(NewStmt(new TfsCaseSelector(fScope, fUnit, Pos(k)), s));
                 sel->SetSetExpression(se.release());
                 Statements(k, sel, 1);
             } else if (IsEl(k, u"else") && i == kids.size() - 1) {
@@ -882,9 +925,10 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
         Statements(kids[1], s->ExceptStmt());
     } else if (name == u"break" || name == u"continue" || name == u"exit") {
         if (!kids.empty()) Invalid(E);
-        TfsStatement* s = name == u"break"      ? static_cast<TfsStatement*>(new TfsBreakStmt(fScope, fUnit, pos))
-                          : name == u"continue" ? static_cast<TfsStatement*>(new TfsContinueStmt(fScope, fUnit, pos))
-                                                : static_cast<TfsStatement*>(new TfsExitStmt(fScope, fUnit, pos));
+        TfsStatement* s = name == u"break" ? static_cast<TfsStatement*>(new TfsBreakStmt(fScope, fUnit, pos))
+                          : name == u"continue"
+                              ? static_cast<TfsStatement*>(new TfsContinueStmt(fScope, fUnit, pos))
+                              : static_cast<TfsStatement*>(new TfsExitStmt(fScope, fUnit, pos));
         Stamp(NewStmt(s, AParent), E);
     } else if (name == u"with") {
         With(E, AParent);
@@ -928,7 +972,8 @@ void TBuilder::Assignment(PEl E, TfsStatement* AParent) {
     std::unique_ptr<TfsDesignator> d = Designator(kids[0], true);
     std::unique_ptr<TfsExpression> ex = EventHandler(d.get(), kids[1]);
     if (!ex) ex = Expression(kids[1]);
-    if (!fsTypesCompatible(fScope, TfsTypeRec{d->Typ(), d->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+    if (!fsTypesCompatible(fScope, TfsTypeRec{d->Typ(), d->TypeName()},
+                           TfsTypeRec{ex->Typ(), ex->TypeName()}))
         Fail(u"Incompatible types", Attr(kids[1], u"pos"));
     const String op = ex->Optimize(d.get());
     TfsAssignmentStmt* s;
@@ -1047,9 +1092,9 @@ std::unique_ptr<TfsExpression> TBuilder::Expression(PEl E) {
         }
         if (n != u"op") Invalid(c);
         const String op = UpperCase(Attr(c, u"name"));
-        static const char16_t* const binary[] = {u"+",   u"-",   u"*",   u"/",   u"DIV", u"MOD", u"AND", u"OR",
-                                                  u"XOR", u"SHL", u"SHR", u"=",   u"<>",  u"<",   u">",   u"<=",
-                                                  u">=",  u"IN",  u"IS"};
+        static const char16_t* const binary[] = {u"+",  u"-",   u"*",   u"/",   u"DIV", u"MOD", u"AND",
+                                                 u"OR", u"XOR", u"SHL", u"SHR", u"=",   u"<>",  u"<",
+                                                 u">",  u"<=",  u">=",  u"IN",  u"IS"};
         bool isBinary = false;
         for (const char16_t* b : binary) isBinary = isBinary || op == b;
         if (op == u"(" || op == u"NOT" || op == u"UNMINUS") {
@@ -1149,14 +1194,16 @@ void TBuilder::AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, P
             Fail(u"Variable expected", Attr(a, u"pos"));
         const TfsVarType pk = param->Typ();
         if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor && pk != fvtClass &&
-            !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+            !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()},
+                               TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(a, u"pos"));
         AItem->Add(ex.release());
     }
 }
 
 // An index written after a value: a string's character, an array's element, an object's default property.
-void TBuilder::AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName, PEl ANode) {
+void TBuilder::AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName,
+                        PEl ANode) {
     const String pos = Attr(ANode, u"pos");
     const std::vector<PEl> args = Children(ANode);
     if (args.empty()) Fail(u"Expression expected", pos);
@@ -1308,17 +1355,24 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
         for (Integer i = 1; i < d->Count(); ++i) {
             TfsCustomVariable* r = d->GetItem(i)->Ref();
             TfsCustomVariable* before = d->GetItem(i - 1)->Ref();
-            if (r && (r->Is<TfsStringCharHelper>() || r->Is<TfsArrayHelper>()) && before && before->IsReadOnly() &&
-                !before->Is<TfsDesignator>())
+            if (r && (r->Is<TfsStringCharHelper>() || r->Is<TfsArrayHelper>()) && before &&
+                before->IsReadOnly() && !before->Is<TfsDesignator>())
                 Fail(u"Variable expected", pos);
         }
     }
     std::unique_ptr<TfsDesignator> shortForm;
     switch (d->Kind()) {
-    case dkVariable: shortForm = std::make_unique<TfsVariableDesignator>(fScope); break;
-    case dkStringArray: shortForm = std::make_unique<TfsStringDesignator>(fScope); break;
-    case dkArray: shortForm = std::make_unique<TfsArrayDesignator>(fScope); break;
-    default: return d;
+    case dkVariable:
+        shortForm = std::make_unique<TfsVariableDesignator>(fScope);
+        break;
+    case dkStringArray:
+        shortForm = std::make_unique<TfsStringDesignator>(fScope);
+        break;
+    case dkArray:
+        shortForm = std::make_unique<TfsArrayDesignator>(fScope);
+        break;
+    default:
+        return d;
     }
     shortForm->Borrow(d.get());
     shortForm->SetSourcePos(pos);
@@ -1443,7 +1497,10 @@ TfsDesignator* TfsILParser::CompileDesignator(const String& AILSource) {
 }
 
 void InitializeFsCompiler() {
-    RegisterScriptCompiler([](TfsScript* AProgram) -> TfsCustomCompiler* { return new TfsILParser(AProgram); });
+    RegisterScriptCompiler(
+        [](TfsScript* AProgram) -> TfsCustomCompiler* { return new TfsILParser(AProgram); });
 }
 
-void FinalizeFsCompiler() { RegisterScriptCompiler(TfsCompilerFactory()); }
+void FinalizeFsCompiler() {
+    RegisterScriptCompiler(TfsCompilerFactory());
+}
