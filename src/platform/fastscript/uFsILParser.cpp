@@ -527,7 +527,10 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
 
 void TBuilder::CheckNew(const String& AName, PEl E) {
     if (AName.empty()) Invalid(E);
-    if (fScope->FindLocal(AName)) Fail(Format(u"Identifier redeclared: %s", {AName}), Attr(E, u"pos"));
+    // the standard unit's names may be declared again: the script's own declaration hides them
+    TfsCustomVariable* known = fScope->FindLocal(AName);
+    if (known && known->AddedBy() != TfsScript::RTTIAddedBy())
+        Fail(Format(u"Identifier redeclared: %s", {AName}), Attr(E, u"pos"));
 }
 
 void TBuilder::Declarations(PEl AOwner) {
