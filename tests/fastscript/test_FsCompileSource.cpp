@@ -82,6 +82,11 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
          u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.",
          "1114"},
+        {"array results and local arrays",
+         u"type TA = array[0..2] of Integer; function Make(n: Integer): TA; var t: array of Integer;\n"
+         u"begin SetLength(t, 2); t[1] := n; Result[0] := t[1] * 2 end;\n"
+         u"var a: TA; r: Integer; begin a := Make(4); r := a[0]; a := Make(5); r := r * 100 + a[0] end.",
+         "810"},
         {"case, while, repeat",
          u"var r, i: Integer; begin i := 0;\n"
          u"while True do begin i := i + 1; if i > 6 then break;\n"
