@@ -19,15 +19,22 @@ namespace il {
 inline String Esc(const String& A) {
     String r;
     for (Char c : A) {
-        if (c == u'&') r += u"&amp;";
-        else if (c == u'<') r += u"&lt;";
-        else if (c == u'>') r += u"&gt;";
-        else if (c == u'"') r += u"&quot;";
-        else r += c;
+        if (c == u'&')
+            r += u"&amp;";
+        else if (c == u'<')
+            r += u"&lt;";
+        else if (c == u'>')
+            r += u"&gt;";
+        else if (c == u'"')
+            r += u"&quot;";
+        else
+            r += c;
     }
     return r;
 }
-inline String At(const String& APos) { return APos.empty() ? String() : u" pos=\"" + APos + u"\""; }
+inline String At(const String& APos) {
+    return APos.empty() ? String() : u" pos=\"" + APos + u"\"";
+}
 inline String Cat(std::initializer_list<String> AParts) {
     String r;
     for (const String& p : AParts) r += p;
@@ -36,13 +43,22 @@ inline String Cat(std::initializer_list<String> AParts) {
 
 // Expressions: operands and operators in source order.
 inline String Int(long long V) {
-    return (V >= INT32_MIN && V <= INT32_MAX ? u"<const type=\"int\" value=\"" : u"<const type=\"int64\" value=\"") +
+    return (V >= INT32_MIN && V <= INT32_MAX ? u"<const type=\"int\" value=\""
+                                             : u"<const type=\"int64\" value=\"") +
            IntToStr(V) + u"\"/>";
 }
-inline String Str(const String& V) { return u"<const type=\"string\" value=\"" + Esc(V) + u"\"/>"; }
-inline String Flt(const String& V) { return u"<const type=\"float\" value=\"" + V + u"\"/>"; }
-inline String Bool(bool V) { return String(u"<const type=\"bool\" value=\"") + (V ? u"1" : u"0") + u"\"/>"; }
-inline String Nil() { return u"<const type=\"null\" value=\"\"/>"; }
+inline String Str(const String& V) {
+    return u"<const type=\"string\" value=\"" + Esc(V) + u"\"/>";
+}
+inline String Flt(const String& V) {
+    return u"<const type=\"float\" value=\"" + V + u"\"/>";
+}
+inline String Bool(bool V) {
+    return String(u"<const type=\"bool\" value=\"") + (V ? u"1" : u"0") + u"\"/>";
+}
+inline String Nil() {
+    return u"<const type=\"null\" value=\"\"/>";
+}
 inline String Op(const String& AName, const String& APos = String()) {
     return u"<op name=\"" + Esc(AName) + u"\"" + At(APos) + u"/>";
 }
@@ -50,8 +66,12 @@ inline String Expr(std::initializer_list<String> AParts, const String& APos = u"
     return u"<expr" + At(APos) + u">" + Cat(AParts) + u"</expr>";
 }
 // A set constructor: expressions, with Range() between the bounds of a range.
-inline String Set(std::initializer_list<String> AParts) { return u"<set>" + Cat(AParts) + u"</set>"; }
-inline String Range() { return u"<range/>"; }
+inline String Set(std::initializer_list<String> AParts) {
+    return u"<set>" + Cat(AParts) + u"</set>";
+}
+inline String Range() {
+    return u"<range/>";
+}
 
 // Designators.
 inline String N(const String& AName, const String& APos = String()) {
@@ -65,10 +85,18 @@ inline String D(std::initializer_list<String> ANodes, const String& APos = u"1:1
     return u"<dsgn" + At(APos) + u">" + Cat(ANodes) + u"</dsgn>";
 }
 // A plain name as a designator and as an expression.
-inline String DN(const String& AName, const String& APos = u"1:1") { return D({N(AName, APos)}, APos); }
-inline String V(const String& AName, const String& APos = u"1:1") { return Expr({DN(AName, APos)}, APos); }
-inline String I(long long AValue) { return Expr({Int(AValue)}); }
-inline String S(const String& AValue) { return Expr({Str(AValue)}); }
+inline String DN(const String& AName, const String& APos = u"1:1") {
+    return D({N(AName, APos)}, APos);
+}
+inline String V(const String& AName, const String& APos = u"1:1") {
+    return Expr({DN(AName, APos)}, APos);
+}
+inline String I(long long AValue) {
+    return Expr({Int(AValue)});
+}
+inline String S(const String& AValue) {
+    return Expr({Str(AValue)});
+}
 
 // Statements.
 inline String Assign(const String& ADsgn, const String& AExpr, const String& APos = u"1:1") {
@@ -94,25 +122,30 @@ inline String While(const String& ACond, const String& ABody, const String& APos
 inline String Repeat(std::initializer_list<String> ABody, const String& ACond, const String& APos = u"1:1") {
     return u"<repeat" + At(APos) + u">" + Cat(ABody) + u"<until>" + ACond + u"</until></repeat>";
 }
-inline String For(const String& AVar, const String& AFrom, const String& ATo, const String& ABody, bool ADown = false,
-                  const String& APos = u"1:1") {
-    return u"<for" + At(APos) + u" var=\"" + AVar + u"\" varpos=\"" + APos + u"\"" + (ADown ? u" down=\"1\"" : u"") +
-           u">" + AFrom + ATo + ABody + u"</for>";
+inline String For(const String& AVar, const String& AFrom, const String& ATo, const String& ABody,
+                  bool ADown = false, const String& APos = u"1:1") {
+    return u"<for" + At(APos) + u" var=\"" + AVar + u"\" varpos=\"" + APos + u"\"" +
+           (ADown ? u" down=\"1\"" : u"") + u">" + AFrom + ATo + ABody + u"</for>";
 }
-inline String Try(const String& AKind, std::initializer_list<String> ABody, std::initializer_list<String> AHandler,
-                  const String& APos = u"1:1") {
+inline String Try(const String& AKind, std::initializer_list<String> ABody,
+                  std::initializer_list<String> AHandler, const String& APos = u"1:1") {
     return u"<try" + At(APos) + u" kind=\"" + AKind + u"\"><body>" + Cat(ABody) + u"</body><handler>" +
            Cat(AHandler) + u"</handler></try>";
 }
-inline String Selector(const String& ASet, const String& AStmt) { return u"<selector>" + ASet + AStmt + u"</selector>"; }
-inline String Case(const String& AExpr, std::initializer_list<String> ASelectors, const String& AElse = String()) {
+inline String Selector(const String& ASet, const String& AStmt) {
+    return u"<selector>" + ASet + AStmt + u"</selector>";
+}
+inline String Case(const String& AExpr, std::initializer_list<String> ASelectors,
+                   const String& AElse = String()) {
     return u"<case pos=\"1:1\">" + AExpr + Cat(ASelectors) +
            (AElse.empty() ? String() : u"<else>" + AElse + u"</else>") + u"</case>";
 }
 inline String With(const String& ADsgn, const String& AStmt, const String& APos = u"1:1") {
     return u"<with" + At(APos) + u">" + ADsgn + AStmt + u"</with>";
 }
-inline String Flow(const String& AKind, const String& APos = u"1:1") { return u"<" + AKind + At(APos) + u"/>"; }
+inline String Flow(const String& AKind, const String& APos = u"1:1") {
+    return u"<" + AKind + At(APos) + u"/>";
+}
 
 // Declarations.
 inline String Var(const String& AName, const String& AType, const String& AInit = String(),
@@ -138,9 +171,10 @@ inline String Enum(std::initializer_list<String> ANames) {
     for (const String& n : ANames) r += u"<item name=\"" + n + u"\"/>";
     return r + u"</enum>";
 }
-inline String Param(const String& AName, const String& AType, bool AVar = false, const String& ADefault = String()) {
-    return u"<param name=\"" + AName + u"\" type=\"" + AType + u"\" pos=\"1:1\"" + (AVar ? u" var=\"1\"" : u"") +
-           u">" + ADefault + u"</param>";
+inline String Param(const String& AName, const String& AType, bool AVar = false,
+                    const String& ADefault = String()) {
+    return u"<param name=\"" + AName + u"\" type=\"" + AType + u"\" pos=\"1:1\"" +
+           (AVar ? u" var=\"1\"" : u"") + u">" + ADefault + u"</param>";
 }
 // A procedure (AResult empty) or function: parameters and local declarations, then the body's statements.
 inline String Proc(const String& AName, const String& AResult, std::initializer_list<String> AParamsAndLocals,
@@ -197,7 +231,8 @@ protected:
     }
     String Get(const String& AName) { return VarToStr(fScript->GetVariable(AName)); }
 
-    // TBox: Value, Name (read-only), Add(x), Fail(text) raising text, constructor Create(AValue) and the default property Items[i].
+    // TBox: Value, Name (read-only), Add(x), Fail(text) raising text, constructor Create(AValue) and the
+    // default property Items[i].
     TfsClassVariable* RegisterBox(TfsScript* AScript) {
         auto* c = new TfsClassVariable(&TBox::StaticClassInfo(), u"TObject");
         c->SetProgram(AScript);
@@ -209,17 +244,22 @@ protected:
         });
         c->AddProperty(
             u"Value", u"Integer",
-            [](TObject* AInstance, TClass, const String&) { return Variant(static_cast<TBox*>(AInstance)->Value); },
+            [](TObject* AInstance, TClass, const String&) {
+                return Variant(static_cast<TBox*>(AInstance)->Value);
+            },
             [](TObject* AInstance, TClass, const String&, const Variant& AValue) {
                 static_cast<TBox*>(AInstance)->Value = AValue.AsInteger();
             });
-        c->AddProperty(u"Name", u"String", [](TObject*, TClass, const String&) { return Variant(String(u"box")); });
-        c->AddMethod(u"function Add(X: Integer): Integer", [](TObject* AInstance, TClass, const String&, Variant& AParams) {
+        c->AddProperty(u"Name", u"String",
+                       [](TObject*, TClass, const String&) { return Variant(String(u"box")); });
+        c->AddMethod(u"function Add(X: Integer): Integer", [](TObject* AInstance, TClass, const String&,
+                                                              Variant& AParams) {
             return Variant(static_cast<TBox*>(AInstance)->Value + VarArrayGet(AParams, {0}).AsInteger());
         });
-        c->AddMethod(u"procedure Fail(AText: String)", [](TObject*, TClass, const String&, Variant& AParams) -> Variant {
-            throw Exception(VarArrayGet(AParams, {0}).AsString());
-        });
+        c->AddMethod(u"procedure Fail(AText: String)",
+                     [](TObject*, TClass, const String&, Variant& AParams) -> Variant {
+                         throw Exception(VarArrayGet(AParams, {0}).AsString());
+                     });
         c->AddConstructor(u"constructor Create(AValue: Integer)",
                           [this](TObject* AInstance, TClass, const String&, Variant& AParams) {
                               auto* box = static_cast<TBox*>(AInstance);

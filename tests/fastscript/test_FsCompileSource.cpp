@@ -5,8 +5,48 @@
 #include <fstream>
 
 #include "FsCompilerFixture.h"
+#include "platform/rtl/Events.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "scripting/uFsCalls.h"
+#include "scripting/uFsEvents.h"
+
+namespace {
+
+class TClicker : public TComponent {
+    QX_CLASS(TClicker, TComponent)
+    QX_PUBLISHED
+public:
+    using TComponent::TComponent;
+    TNotifyEvent OnClick;
+    void Click() { OnClick(this); }
+};
+
+// Runs the script procedure installed on a notify event, with the sender.
+class TScriptNotify : public TfsCustomEvent {
+    QX_CLASS(TScriptNotify, TfsCustomEvent)
+public:
+    using TfsCustomEvent::TfsCustomEvent;
+    static String GetTypeName() { return u"TNotifyEvent"; }
+    TMethod GetMethod() override {
+        TMethod m;
+        m.Code = reinterpret_cast<const void*>(&TScriptNotify::GetTypeName);
+        m.Data = this;
+        m.Event = TNotifyEvent(this, &TScriptNotify::DoEvent);
+        return m;
+    }
+    void DoEvent(TObject* Sender) {
+        FHandler->GetParam(0)->SetValue(Variant(static_cast<Int64>(Sender->QxHandle())));
+        FHandler->GetValue();
+    }
+};
+
+} // namespace
+
+const TPublishedInfo* TClicker::QxPublishedInfo() {
+    return QxPublish<TClicker>(
+        [](TPublisher<TClicker>& p) { p.Property(u"OnClick", &TClicker::OnClick, &TClicker::OnClick); });
+}
 
 namespace {
 
@@ -31,12 +71,22 @@ struct TSourceCase {
 TEST_F(FsCompileSource, ProgramsRunFromSource) {
     const TSourceCase cases[] = {
         {"arithmetic", u"var r: Integer; begin r := 1 + 2 * 3 - 8 div 4 mod 3 end.", "5"},
-        {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.", "1500000000"},
-        {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.", "Xbc!b"},
-        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 8] then r := r + i end.", "21"},
-        {"arrays", u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
-                   u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
-                   u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.", "1114"},
+        {"real and int64", u"var r: Extended; i: Int64; begin i := 3000000000 * 2; r := i / 4 end.",
+         "1500000000"},
+        {"strings", u"var r: String; begin r := 'ab'; r := r + 'c'#33; r[1] := 'X'; r := r + r[2] end.",
+         "Xbc!b"},
+        {"sets", u"var r, i: Integer; begin for i := 0 to 9 do if i in [1, 3..5, 7..8] then r := r + i end.",
+         "28"},
+        {"arrays",
+         u"type TSq = array[1..3] of Integer; var a: TSq; m: array[0..1, 0..1] of Integer; r, i: Integer;\n"
+         u"begin for i := 1 to 3 do a[i] := i * i; for i := 1 to 3 do r := r + a[i];\n"
+         u"m[1, 0] := 100; m[1][1] := 1000; r := r + m[1, 0] + m[1, 1] end.",
+         "1114"},
+        {"array results and local arrays",
+         u"type TA = array[0..2] of Integer; function Make(n: Integer): TA; var t: array of Integer;\n"
+         u"begin SetLength(t, 2); t[1] := n; Result[0] := t[1] * 2 end;\n"
+         u"var a: TA; r: Integer; begin a := Make(4); r := a[0]; a := Make(5); r := r * 100 + a[0] end.",
+         "810"},
         {"case, while, repeat",
          u"var r, i: Integer; begin i := 0;\n"
          u"while True do begin i := i + 1; if i > 6 then break;\n"
@@ -45,7 +95,8 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          "6222"},
         {"recursion and forward calls",
          u"var r: Integer; function Run: Integer; begin Result := Fact(10) end;\n"
-         u"function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1) end;\n"
+         u"function Fact(n: Integer): Integer; begin if n <= 1 then Result := 1 else Result := n * Fact(n - "
+         u"1) end;\n"
          u"begin r := Run end.",
          "3628800"},
         {"var and default parameters",
@@ -62,9 +113,11 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"begin c := clBlue; if c = clBlue then r := cOffset + 2 end.",
          "42"},
         {"try except and finally",
-         u"var r: Integer; begin try try r := 1 div r finally r := r + 1 end except r := r + 10 end end.", "11"},
-        {"host class", u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
-                       u"with b do r := Value + Items[1] + Add(10) end.",
+         u"var r: Integer; begin try try r := 1 div r finally r := r + 1 end except r := r + 10 end end.",
+         "11"},
+        {"host class",
+         u"var b: TBox; r: Integer; begin b := TBox.Create(5); b.Value := b.Value + 1; b[1] := 3;\n"
+         u"with b do r := Value + Items[1] + Add(10) end.",
          "25"},
         {"run-time library",
          u"var r: String; n: Integer; a: array of Integer; l: TStringList;\n"
@@ -73,8 +126,18 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"try RaiseException('boom') except if Pos('boom', ExceptionMessage) = 1 then r := r + 'boom' end;\n"
          u"l := TStringList.Create; l.Add('x'); l.Add('y'); r := r + l[1] + IntToStr(l.Count); l.Free end.",
          "16bcd26boomy2"},
+        {"is and class casts",
+         u"var b: TBox; o: TObject; r: String; begin b := TBox.Create(4); o := b;\n"
+         u"if (o is TBox) and not (o is TStringList) then r := IntToStr(TBox(o).Value) end.",
+         "4"},
+        {"nil",
+         u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r "
+         u":= r + '+' end.",
+         "nil+"},
         {"host exception caught by the script",
-         u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end end.", "2"},
+         u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end "
+         u"end.",
+         "2"},
     };
     for (const TSourceCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -97,6 +160,10 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         {u"procedure P(a: Integer); begin end;\nbegin P end.", "Not enough actual parameters", "2:7"},
         {u"const C = 1;\nbegin C := 2 end.", "Variable expected", "2:7"},
         {u"var b: TBox;\nbegin b.Name := 'x' end.", "Variable expected", "2:7"},
+        {u"function F: Integer; begin end;\nconst C = 1 + F;", "Constant expression expected", "2:15"},
+        {u"var a: array[0..1, 0..1] of Integer; r: Integer;\nbegin r := a[1] end.",
+         "Not enough actual parameters", "2:12"},
+        {u"var a: array[0..100000000] of Integer;", "Constant out of range", "1:8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Source));
@@ -108,12 +175,24 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
     }
 }
 
+TEST_F(FsCompileSource, ExecutableLinesAreTheStatementsRows) {
+    ASSERT_TRUE(Compile(u"var r: Integer;\nprocedure P;\nbegin\n  r := 1\nend;\nbegin\n  P;\n\n  if r = 1 "
+                        u"then\n    r := 2\nend."));
+    std::vector<Integer> lines;
+    for (Integer i = 1; i <= 11; ++i)
+        if (fScript->IsExecutableLine(i)) lines.push_back(i);
+    EXPECT_EQ(lines, (std::vector<Integer>{4, 7, 9, 10}));
+}
+
 TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
     RegisterBox(fScript.get());
     String reported;
-    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) { reported += APos + u";"; };
+    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) {
+        reported += APos + u";";
+    };
     ASSERT_TRUE(Compile(u"procedure Deep(b: TBox);\nbegin\n  b.Fail('broken')\nend;\n"
-                        u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    b.Value := 2\n  end\nend."));
+                        u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    "
+                        u"b.Value := 2\n  end\nend."));
     try {
         fScript->Execute();
         FAIL() << "no exception";
@@ -127,9 +206,10 @@ TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
 }
 
 TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
-    const String source = u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"
-                          u"function Tag(s: String; n: Integer = 3): String; begin Result := '<' + s + '>' end;\n"
-                          u"begin for i := 0 to 4 do a[i] := Tag('x&\"y'); for i := 4 downto 0 do r := r + a[i] end.";
+    const String source =
+        u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"
+        u"function Tag(s: String; n: Integer = 3): String; begin Result := '<' + s + '>' end;\n"
+        u"begin for i := 0 to 4 do a[i] := Tag('x&\"y'); for i := 4 downto 0 do r := r + a[i] end.";
     fScript->SetText(source);
     TBytesStream il;
     ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
@@ -150,7 +230,8 @@ TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
 }
 
 TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
-    RunSource(u"var x: Integer; function Twice(n: Integer): Integer; begin Result := n * 2 end; begin x := 6 end.");
+    RunSource(
+        u"var x: Integer; function Twice(n: Integer): Integer; begin Result := n * 2 end; begin x := 6 end.");
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x * 7"))), "42");
     EXPECT_FALSE(fScript->EvaluteRiseError());
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Evaluate(u"x +"))), "Expression expected");
@@ -158,7 +239,9 @@ TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
     EXPECT_EQ(ToUtf8(VarToStr(fScript->Modify(u"x", u"x + 1"))), "7");
     EXPECT_EQ(ToUtf8(VarToStr(ModifyScriptValue(fScript.get(), u"x", Variant(String(u"9"))))), "9");
     EXPECT_EQ(ToUtf8(VarToStr(fScript->CallFunction(u"Twice", VarArrayOf({Variant(21)})))), "42");
-    EXPECT_EQ(ToUtf8(VarToStr(EvaluateScriptWithValues(fScript.get(), u"Twice(a) + x", {{u"a", Variant(1)}}))), "11");
+    EXPECT_EQ(
+        ToUtf8(VarToStr(EvaluateScriptWithValues(fScript.get(), u"Twice(a) + x", {{u"a", Variant(1)}}))),
+        "11");
 }
 
 TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
@@ -168,15 +251,19 @@ TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
     }
     fScript->IncludePath().push_back(FromUtf8(fDir.string()));
     fScript->OnGetUnit = [](TfsScript*, const String& AName, String& AText) {
-        if (SameText(AName, u"Greeting")) AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
+        if (SameText(AName, u"Greeting"))
+            AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
         if (SameText(AName, u"Bad")) AText = u"procedure P;\nbegin\n  Q\nend;";
     };
-    RunSource(u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
+    RunSource(
+        u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "hi!");
     EXPECT_EQ(ToUtf8(Get(u"n")), "42");
 
     fScript = NewScript();
-    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) { AText = u"procedure P;\nbegin\n  Q\nend;"; };
+    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) {
+        AText = u"procedure P;\nbegin\n  Q\nend;";
+    };
     EXPECT_FALSE(Compile(u"uses Bad; begin end."));
     EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: Q");
     EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "3:3");
@@ -192,6 +279,27 @@ TEST_F(FsCompileSource, LateBindingKeepsUnknownNamesForTheFirstUse) {
     fScript->Execute();
     EXPECT_EQ(box.Value, 41);
     EXPECT_EQ(ToUtf8(Get(u"r")), "42");
+}
+
+TEST_F(FsCompileSource, ScriptProceduresHandleHostEvents) {
+    auto* cls = new TfsClassVariable(&TClicker::StaticClassInfo(), u"TComponent");
+    cls->SetProgram(fScript.get());
+    fScript->Add(cls->Name(), cls);
+    fScript->AddRegisteredClass(cls->Name(), cls);
+    cls->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    TClicker button(nullptr);
+    fScript->AddVariable(u"Button", u"TClicker", Variant(static_cast<Int64>(button.QxHandle())));
+    RunSource(u"var clicks: Integer; off: Boolean;\n"
+              u"procedure Clicked(Sender: TObject); begin if Sender = Button then clicks := clicks + 1 end;\n"
+              u"begin if off then Button.OnClick := nil else Button.OnClick := Clicked end.");
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "0"); // installing does not call it
+    button.Click();
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "2");
+    fScript->SetVariable(u"off", true);
+    fScript->Execute();
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "2");
 }
 
 TEST_F(FsCompileSource, OtherLanguagesAreRefused) {

@@ -21,6 +21,8 @@ using PEl = TQxXMLElement*;
 
 const char16_t* const cInvalidIL = u"Invalid intermediate code";
 // Deeper documents are refused before building: the builder recurses over the elements.
+// A declared array is made while compiling: a bound on its size keeps a typing error from eating the memory.
+constexpr Int64 cMaxArrayElements = Int64(1) << 24;
 constexpr int cMaxElementDepth = 3200; // the parser nests 1000 calls f(f(...)) in 3000
 
 // A compile error at a position; the unit is the builder's current one.
@@ -29,13 +31,19 @@ struct ECompileError {
     String Pos;
 };
 
-[[noreturn]] void Fail(const String& AMessage, const String& APos) { throw ECompileError{AMessage, APos}; }
+[[noreturn]] void Fail(const String& AMessage, const String& APos) {
+    throw ECompileError{AMessage, APos};
+}
 
 // ---- the document's elements
 
-String ElName(PEl E) { return E && E->Name ? String(E->Name) : String(); }
+String ElName(PEl E) {
+    return E && E->Name ? String(E->Name) : String();
+}
 
-bool IsEl(PEl E, const char16_t* AName) { return ElName(E) == AName; }
+bool IsEl(PEl E, const char16_t* AName) {
+    return ElName(E) == AName;
+}
 
 const Char* FindAttr(PEl E, const char16_t* AName) {
     for (PQxXMLAttribute a = E->AttribsHead; a; a = a->Next)
@@ -48,7 +56,9 @@ String Attr(PEl E, const char16_t* AName) {
     return v ? String(v) : String();
 }
 
-bool HasAttr(PEl E, const char16_t* AName) { return FindAttr(E, AName) != nullptr; }
+bool HasAttr(PEl E, const char16_t* AName) {
+    return FindAttr(E, AName) != nullptr;
+}
 
 std::vector<PEl> Children(PEl E) {
     std::vector<PEl> result;
@@ -56,7 +66,9 @@ std::vector<PEl> Children(PEl E) {
     return result;
 }
 
-[[noreturn]] void Invalid(PEl E) { Fail(cInvalidIL, E ? Attr(E, u"pos") : String()); }
+[[noreturn]] void Invalid(PEl E) {
+    Fail(cInvalidIL, E ? Attr(E, u"pos") : String());
+}
 
 // The attributes each element may carry; anything else is no intermediate code of ours.
 bool KnownAttributes(const String& AName, PEl E) {
@@ -140,14 +152,29 @@ void ValidateDocument(PEl ARoot) {
 void EscapeInto(String& AOut, const String& AValue) {
     for (Char c : AValue) {
         switch (c) {
-        case u'&': AOut += u"&amp;"; break;
-        case u'<': AOut += u"&lt;"; break;
-        case u'>': AOut += u"&gt;"; break;
-        case u'"': AOut += u"&quot;"; break;
-        case u'\r': AOut += u"&#13;"; break;
-        case u'\n': AOut += u"&#10;"; break;
-        case u'\t': AOut += u"&#9;"; break;
-        default: AOut += c;
+        case u'&':
+            AOut += u"&amp;";
+            break;
+        case u'<':
+            AOut += u"&lt;";
+            break;
+        case u'>':
+            AOut += u"&gt;";
+            break;
+        case u'"':
+            AOut += u"&quot;";
+            break;
+        case u'\r':
+            AOut += u"&#13;";
+            break;
+        case u'\n':
+            AOut += u"&#10;";
+            break;
+        case u'\t':
+            AOut += u"&#9;";
+            break;
+        default:
+            AOut += c;
         }
     }
 }
@@ -245,7 +272,8 @@ Variant ConstValue(PEl E) {
 class TfsArrayTypeItem : public TfsTypeVariable {
     QX_CLASS(TfsArrayTypeItem, TfsTypeVariable)
 public:
-    TfsArrayTypeItem(const String& AName, const String& AElementType, std::vector<std::pair<Integer, Integer>> ABounds)
+    TfsArrayTypeItem(const String& AName, const String& AElementType,
+                     std::vector<std::pair<Integer, Integer>> ABounds)
         : TfsTypeVariable(AName, fvtArray, AElementType), Bounds(std::move(ABounds)) {}
     std::vector<std::pair<Integer, Integer>> Bounds; // empty: a dynamic array
 };
@@ -297,7 +325,6 @@ bool IsCallable(TfsCustomVariable* AItem) {
     return AItem->Is<TfsProcVariable>() || AItem->Is<TfsMethodHelper>() || AItem->Is<TfsClassVariable>();
 }
 
-
 // Anything that is no value: the registered type names, enumerations, classes and declared array types.
 bool IsTypeItem(TfsCustomVariable* AItem) {
     // a registered enumeration is found as the variable that carries its name
@@ -316,7 +343,7 @@ struct TWith {
 
 class TBuilder {
 public:
-    TBuilder(TfsILParser* ACompiler, TfsScript* AProgram) : fCompiler(ACompiler), fProgram(AProgram), fScope(AProgram) {}
+    explicit TBuilder(TfsScript* AProgram) : fProgram(AProgram), fScope(AProgram) {}
 
     // The whole document into the script; errors are written into the script.
     void Build(PEl ARoot);
@@ -325,7 +352,7 @@ public:
 
 private:
     friend class TScopeGuard;
-    void Program(PEl E, bool AMain);
+    void Program(PEl E);
     void Uses(PEl E);
     void LoadUnit(const String& AName, const String& APos);
     void Declarations(PEl AOwner);
@@ -336,12 +363,15 @@ private:
     void BuildProcBody(PEl E, TfsProcVariable* AProc);
     void CheckNew(const String& AName, PEl E);
     std::vector<std::pair<Integer, Integer>> ArrayBounds(PEl AArray);
-    TfsCustomVariable* NewArrayVariable(const String& AName, const String& ATypeName, const String& AElementType,
-                                        const std::vector<std::pair<Integer, Integer>>& ABounds, bool ADynamic);
+    TfsCustomVariable* NewArrayVariable(const String& AName, const String& ATypeName,
+                                        const String& AElementType,
+                                        const std::vector<std::pair<Integer, Integer>>& ABounds,
+                                        bool ADynamic);
 
     void Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst = 0);
     void Statement(PEl E, TfsStatement* AParent);
     void Assignment(PEl E, TfsStatement* AParent);
+    std::unique_ptr<TfsExpression> EventHandler(TfsDesignator* ATarget, PEl AExpr);
     void ForLoop(PEl E, TfsStatement* AParent);
     void With(PEl E, TfsStatement* AParent);
 
@@ -350,7 +380,8 @@ private:
     std::unique_ptr<TfsSetExpression> SetConstructor(PEl E);
     std::unique_ptr<TfsDesignator> Designator(PEl E, bool ATarget);
     void AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, PEl ANode, size_t AFirstArg);
-    void AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName, PEl ANode);
+    void AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName,
+                  PEl ANode);
     TfsCustomVariable* SharedItem(const char16_t* AName);
     Variant ConstantOf(PEl AExpr);
     void Stamp(TfsStatement* AStmt, PEl E);
@@ -368,7 +399,6 @@ private:
         if (++fDepth > cMaxElementDepth) Fail(u"Expression too complex", Attr(E, u"pos"));
     }
 
-    TfsILParser* fCompiler;
     TfsScript* fProgram;
     TfsScript* fScope;
     String fUnit;
@@ -376,13 +406,20 @@ private:
     int fDepth = 0;
     std::vector<TWith> fWith;
     std::vector<String> fUnits; // used units taken already (or being taken)
-    std::vector<std::unique_ptr<TQxXMLTree>> fUnitTrees;
     Integer fWithCount = 0;
     bool fResolving = false; // compiling a late-bound designator: nothing is put off again
+    int fConstant = 0;       // > 0: the expression is computed while compiling
 
 public:
     const String& Unit() const { return fUnit; }
     const String& CurrentPos() const { return fPos; }
+};
+
+// Compiling a value computed while compiling (constants, initial values, defaults, bounds).
+struct TConstGuard {
+    explicit TConstGuard(int& ADepth) : fDepth(ADepth) { ++fDepth; }
+    ~TConstGuard() { --fDepth; }
+    int& fDepth;
 };
 
 struct TDepthGuard {
@@ -393,10 +430,10 @@ struct TDepthGuard {
 
 void TBuilder::Build(PEl ARoot) {
     if (!IsEl(ARoot, u"program")) Invalid(ARoot);
-    Program(ARoot, true);
+    Program(ARoot);
 }
 
-void TBuilder::Program(PEl E, bool AMain) {
+void TBuilder::Program(PEl E) {
     for (PEl c : Children(E))
         if (IsEl(c, u"uses")) Uses(c);
     Declarations(E);
@@ -406,7 +443,6 @@ void TBuilder::Program(PEl E, bool AMain) {
         // the statements of a used unit's main block run before the program's own
         Statements(c, fScope->Statement());
     }
-    (void)AMain;
 }
 
 void TBuilder::Uses(PEl E) {
@@ -441,7 +477,8 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
     fUnits.push_back(AName);
     std::unique_ptr<TQxXMLTree> tree;
     String text;
-    if (TfsGetUnitEvent h = FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetILUnit; }))
+    if (TfsGetUnitEvent h =
+            FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetILUnit; }))
         h(fProgram, AName, text);
     if (!text.empty()) {
         try {
@@ -450,7 +487,8 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
             Fail(cInvalidIL, String());
         }
     } else {
-        if (TfsGetUnitEvent h = FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetUnit; }))
+        if (TfsGetUnitEvent h =
+                FirstHandler(fProgram, [](TfsScript* s) -> const TfsGetUnitEvent& { return s->OnGetUnit; }))
             h(fProgram, AName, text);
         if (text.empty()) {
             bool found = false;
@@ -481,16 +519,18 @@ void TBuilder::LoadUnit(const String& AName, const String& APos) {
     ValidateDocument(root);
     TfsScript* scope = fScope;
     fScope = fProgram;
-    Program(root, false);
+    Program(root);
     fScope = scope;
     fUnit = saved;
     fPos = savedPos;
-    fUnitTrees.push_back(std::move(tree));
 }
 
 void TBuilder::CheckNew(const String& AName, PEl E) {
     if (AName.empty()) Invalid(E);
-    if (fScope->FindLocal(AName)) Fail(Format(u"Identifier redeclared: %s", {AName}), Attr(E, u"pos"));
+    // the standard unit's names may be declared again: the script's own declaration hides them
+    TfsCustomVariable* known = fScope->FindLocal(AName);
+    if (known && known->AddedBy() != TfsScript::RTTIAddedBy())
+        Fail(Format(u"Identifier redeclared: %s", {AName}), Attr(E, u"pos"));
 }
 
 void TBuilder::Declarations(PEl AOwner) {
@@ -537,24 +577,36 @@ std::vector<std::pair<Integer, Integer>> TBuilder::ArrayBounds(PEl AArray) {
         bounds.emplace_back(l, h);
     }
     if (bounds.size() > 3) Fail(u"Incompatible types", Attr(AArray, u"pos"));
+    Int64 elements = 1;
+    for (const auto& [l, h] : bounds) {
+        elements *= Int64(h) - l + 1;
+        if (elements > cMaxArrayElements) Fail(u"Constant out of range", Attr(AArray, u"pos"));
+    }
     return bounds;
 }
 
 Variant ZeroOf(TfsVarType AKind) {
     switch (AKind) {
-    case fvtInt: return Variant(0);
-    case fvtInt64: return Variant(0LL);
-    case fvtFloat: return Variant(0.0);
-    case fvtBool: return Variant(false);
+    case fvtInt:
+        return Variant(0);
+    case fvtInt64:
+        return Variant(0LL);
+    case fvtFloat:
+        return Variant(0.0);
+    case fvtBool:
+        return Variant(false);
     case fvtString:
-    case fvtChar: return Variant(String());
-    default: return Variant();
+    case fvtChar:
+        return Variant(String());
+    default:
+        return Variant();
     }
 }
 
 TfsCustomVariable* TBuilder::NewArrayVariable(const String& AName, const String& ATypeName,
                                               const String& AElementType,
-                                              const std::vector<std::pair<Integer, Integer>>& ABounds, bool ADynamic) {
+                                              const std::vector<std::pair<Integer, Integer>>& ABounds,
+                                              bool ADynamic) {
     TfsVarType elemKind = fvtVariant;
     if (!AElementType.empty()) {
         TfsCustomVariable* t = fScope->Find(AElementType);
@@ -615,8 +667,8 @@ void TBuilder::DeclareVar(PEl E) {
     if (array) {
         if (HasAttr(E, u"type")) Invalid(E);
         const bool dynamic = !array->FirstChild;
-        v.reset(NewArrayVariable(name, u"Array", Attr(array, u"of"), dynamic ? decltype(ArrayBounds(array))() : ArrayBounds(array),
-                                 dynamic));
+        v.reset(NewArrayVariable(name, u"Array", Attr(array, u"of"),
+                                 dynamic ? decltype(ArrayBounds(array))() : ArrayBounds(array), dynamic));
     } else {
         const String type = Attr(E, u"type");
         if (type.empty()) Invalid(E);
@@ -631,15 +683,18 @@ void TBuilder::DeclareVar(PEl E) {
         } else {
             const String typeName = t->Typ() == fvtClass || t->Typ() == fvtEnum ? t->TypeName() : type;
             v = std::make_unique<TfsVariable>(name, t->Typ(), typeName.empty() ? type : typeName);
-            v->SetValue(ZeroOf(t->Typ()));
+            // numbers, Booleans and strings start at their zero; objects and variants at Null
+            if (const Variant zero = ZeroOf(t->Typ()); !zero.IsEmpty()) v->SetValue(zero);
         }
     }
     v->SetSourcePos(Attr(E, u"pos"));
     v->SetSourceUnit(fUnit);
     if (init) {
         if (v->Typ() == fvtArray) Fail(u"Incompatible types", Attr(init, u"pos"));
+        TConstGuard constant(fConstant);
         std::unique_ptr<TfsExpression> ex = Expression(init);
-        if (!fsTypesCompatible(fScope, TfsTypeRec{v->Typ(), v->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+        if (!fsTypesCompatible(fScope, TfsTypeRec{v->Typ(), v->TypeName()},
+                               TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(init, u"pos"));
         v->SetValue(ex->GetValue());
     }
@@ -648,6 +703,7 @@ void TBuilder::DeclareVar(PEl E) {
 
 Variant TBuilder::ConstantOf(PEl AExpr) {
     if (!IsEl(AExpr, u"expr")) Invalid(AExpr);
+    TConstGuard constant(fConstant);
     std::unique_ptr<TfsExpression> ex = Expression(AExpr);
     return ex->GetValue();
 }
@@ -657,6 +713,7 @@ void TBuilder::DeclareConst(PEl E) {
     CheckNew(name, E);
     const std::vector<PEl> kids = Children(E);
     if (kids.size() != 1 || !IsEl(kids[0], u"expr")) Invalid(E);
+    TConstGuard constant(fConstant);
     std::unique_ptr<TfsExpression> ex = Expression(kids[0]);
     TfsVarType kind = ex->Typ();
     String typeName = ex->TypeName();
@@ -722,7 +779,8 @@ TfsProcVariable* TBuilder::DeclareProc(PEl E) {
         TfsCustomVariable* t = fScope->Find(resultType);
         if (!t || !IsTypeItem(t)) Fail(Format(u"Unknown identifier: %s", {resultType}), Attr(E, u"pos"));
         kind = t->Typ();
-        if (kind == fvtClass || kind == fvtEnum) resultType = t->TypeName().empty() ? resultType : t->TypeName();
+        if (kind == fvtClass || kind == fvtEnum)
+            resultType = t->TypeName().empty() ? resultType : t->TypeName();
     }
     auto* proc = new TfsProcVariable(name, kind, resultType, fScope, isFunc);
     proc->SetSourcePos(Attr(E, u"pos"));
@@ -734,7 +792,8 @@ TfsProcVariable* TBuilder::DeclareProc(PEl E) {
         const String pname = Attr(p, u"name");
         const String ptype = Attr(p, u"type");
         if (pname.empty() || ptype.empty()) Invalid(p);
-        if (proc->Prog()->FindLocal(pname)) Fail(Format(u"Identifier redeclared: %s", {pname}), Attr(p, u"pos"));
+        if (proc->Prog()->FindLocal(pname))
+            Fail(Format(u"Identifier redeclared: %s", {pname}), Attr(p, u"pos"));
         TfsCustomVariable* t = fScope->Find(ptype);
         if (!t || !IsTypeItem(t)) Fail(Format(u"Unknown identifier: %s", {ptype}), Attr(p, u"pos"));
         const bool isVar = Attr(p, u"var") == u"1";
@@ -772,7 +831,10 @@ void TBuilder::BuildProcBody(PEl E, TfsProcVariable* AProc) {
 
 // ---- statements
 
-void TBuilder::Stamp(TfsStatement*, PEl E) { fProgram->AddCodeLine(fUnit, Attr(E, u"pos")); }
+// Every statement's row is an executable line of its unit (of the main script, whatever procedure holds it).
+void TBuilder::Stamp(TfsStatement*, PEl E) {
+    fProgram->AddCodeLine(fUnit, Attr(E, u"pos"));
+}
 
 void TBuilder::Statements(PEl AOwner, TfsStatement* AParent, size_t AFirst) {
     const std::vector<PEl> kids = Children(AOwner);
@@ -825,7 +887,8 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
                 PEl set = k->FirstChild;
                 if (!IsEl(set, u"set")) Invalid(k);
                 std::unique_ptr<TfsSetExpression> se = SetConstructor(set);
-                auto* sel = static_cast<TfsCaseSelector*>(NewStmt(new TfsCaseSelector(fScope, fUnit, Pos(k)), s));
+                auto* sel =
+                    static_cast<TfsCaseSelector*>(NewStmt(new TfsCaseSelector(fScope, fUnit, Pos(k)), s));
                 sel->SetSetExpression(se.release());
                 Statements(k, sel, 1);
             } else if (IsEl(k, u"else") && i == kids.size() - 1) {
@@ -865,9 +928,10 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
         Statements(kids[1], s->ExceptStmt());
     } else if (name == u"break" || name == u"continue" || name == u"exit") {
         if (!kids.empty()) Invalid(E);
-        TfsStatement* s = name == u"break"      ? static_cast<TfsStatement*>(new TfsBreakStmt(fScope, fUnit, pos))
-                          : name == u"continue" ? static_cast<TfsStatement*>(new TfsContinueStmt(fScope, fUnit, pos))
-                                                : static_cast<TfsStatement*>(new TfsExitStmt(fScope, fUnit, pos));
+        TfsStatement* s = name == u"break" ? static_cast<TfsStatement*>(new TfsBreakStmt(fScope, fUnit, pos))
+                          : name == u"continue"
+                              ? static_cast<TfsStatement*>(new TfsContinueStmt(fScope, fUnit, pos))
+                              : static_cast<TfsStatement*>(new TfsExitStmt(fScope, fUnit, pos));
         Stamp(NewStmt(s, AParent), E);
     } else if (name == u"with") {
         With(E, AParent);
@@ -876,13 +940,43 @@ void TBuilder::Statement(PEl E, TfsStatement* AParent) {
     }
 }
 
+// obj.OnEvent := Proc installs the procedure by its name, obj.OnEvent := nil removes this script's handler:
+// the procedure is not called. Nil for anything else.
+std::unique_ptr<TfsExpression> TBuilder::EventHandler(TfsDesignator* ATarget, PEl AExpr) {
+    if (ATarget->Count() == 0) return nullptr;
+    TfsCustomVariable* last = ATarget->GetItem(ATarget->Count() - 1)->Ref();
+    if (!last || !last->Is<TfsEventHelper>()) return nullptr;
+    PEl operand = AExpr->FirstChild;
+    if (!operand || operand->NextSibling) return nullptr;
+    String handler;
+    if (IsEl(operand, u"const") && Attr(operand, u"type") == u"null") {
+        handler = u"0";
+    } else if (IsEl(operand, u"dsgn") && operand->FirstChild && !operand->FirstChild->NextSibling &&
+               IsEl(operand->FirstChild, u"node") && !HasAttr(operand->FirstChild, u"br")) {
+        const String name = Attr(operand->FirstChild, u"name");
+        auto* proc = dynamic_cast<TfsProcVariable*>(fScope->Find(name));
+        if (!proc) return nullptr;
+        handler = proc->Name();
+    } else {
+        return nullptr;
+    }
+    auto ex = std::make_unique<TfsExpression>(fScope);
+    ex->SetSource(Attr(AExpr, u"src"));
+    ex->SetSourcePos(Pos(AExpr));
+    ex->AddConst(Variant(handler));
+    ex->Finalize();
+    return ex;
+}
+
 void TBuilder::Assignment(PEl E, TfsStatement* AParent) {
     const std::vector<PEl> kids = Children(E);
     if (kids.size() != 2 || !IsEl(kids[0], u"dsgn") || !IsEl(kids[1], u"expr")) Invalid(E);
     const String pos = Attr(E, u"pos");
     std::unique_ptr<TfsDesignator> d = Designator(kids[0], true);
-    std::unique_ptr<TfsExpression> ex = Expression(kids[1]);
-    if (!fsTypesCompatible(fScope, TfsTypeRec{d->Typ(), d->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+    std::unique_ptr<TfsExpression> ex = EventHandler(d.get(), kids[1]);
+    if (!ex) ex = Expression(kids[1]);
+    if (!fsTypesCompatible(fScope, TfsTypeRec{d->Typ(), d->TypeName()},
+                           TfsTypeRec{ex->Typ(), ex->TypeName()}))
         Fail(u"Incompatible types", Attr(kids[1], u"pos"));
     const String op = ex->Optimize(d.get());
     TfsAssignmentStmt* s;
@@ -1001,9 +1095,9 @@ std::unique_ptr<TfsExpression> TBuilder::Expression(PEl E) {
         }
         if (n != u"op") Invalid(c);
         const String op = UpperCase(Attr(c, u"name"));
-        static const char16_t* const binary[] = {u"+",   u"-",   u"*",   u"/",   u"DIV", u"MOD", u"AND", u"OR",
-                                                  u"XOR", u"SHL", u"SHR", u"=",   u"<>",  u"<",   u">",   u"<=",
-                                                  u">=",  u"IN",  u"IS"};
+        static const char16_t* const binary[] = {u"+",  u"-",   u"*",   u"/",   u"DIV", u"MOD", u"AND",
+                                                 u"OR", u"XOR", u"SHL", u"SHR", u"=",   u"<>",  u"<",
+                                                 u">",  u"<=",  u">=",  u"IN",  u"IS"};
         bool isBinary = false;
         for (const char16_t* b : binary) isBinary = isBinary || op == b;
         if (op == u"(" || op == u"NOT" || op == u"UNMINUS") {
@@ -1038,17 +1132,18 @@ std::unique_ptr<TfsSetExpression> TBuilder::SetConstructor(PEl E) {
     Pos(E);
     auto set = std::make_unique<TfsSetExpression>();
     set->SetSourcePos(Attr(E, u"pos"));
+    // a range separator stands between two elements, and one range does not run into the next
     bool wantExpr = true;
     bool afterRange = false;
+    bool rangeEnd = false;
     for (PEl c = E->FirstChild; c; c = c->NextSibling) {
         if (IsEl(c, u"expr")) {
-            // two elements follow each other without a separator in the document
-            (void)wantExpr;
             set->Add(Expression(c).release());
-            wantExpr = false;
+            rangeEnd = afterRange;
             afterRange = false;
+            wantExpr = false;
         } else if (IsEl(c, u"range")) {
-            if (wantExpr || afterRange || !c->NextSibling || !IsEl(c->NextSibling, u"expr")) Invalid(c);
+            if (wantExpr || rangeEnd || !c->NextSibling || !IsEl(c->NextSibling, u"expr")) Invalid(c);
             set->Add(nullptr);
             afterRange = true;
             wantExpr = true;
@@ -1102,14 +1197,16 @@ void TBuilder::AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, P
             Fail(u"Variable expected", Attr(a, u"pos"));
         const TfsVarType pk = param->Typ();
         if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor && pk != fvtClass &&
-            !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()}, TfsTypeRec{ex->Typ(), ex->TypeName()}))
+            !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()},
+                               TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(a, u"pos"));
         AItem->Add(ex.release());
     }
 }
 
 // An index written after a value: a string's character, an array's element, an object's default property.
-void TBuilder::AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName, PEl ANode) {
+void TBuilder::AddIndex(TfsDesignator* AD, TfsCustomVariable*& APrev, TfsVarType& ATyp, String& ATypeName,
+                        PEl ANode) {
     const String pos = Attr(ANode, u"pos");
     const std::vector<PEl> args = Children(ANode);
     if (args.empty()) Fail(u"Expression expected", pos);
@@ -1196,7 +1293,7 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
                 sym = fScope->Find(name);
                 if (!sym || String(sym->Name()).starts_with(u"#")) {
                     bool late = false;
-                    for (TfsScript* s = fScope; s && !late && !fResolving; s = s->Parent())
+                    for (TfsScript* s = fScope; s && !late && !fResolving && fConstant == 0; s = s->Parent())
                         late = s->UseClassLateBinding();
                     if (!late) Fail(Format(u"Unknown identifier: %s", {name}), npos);
                     // kept as source: the name may be known when the designator is first used
@@ -1224,6 +1321,9 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
             if (cls) sym = cls->Find(name);
             if (!sym) Fail(Format(u"Unknown identifier: %s", {name}), npos);
         }
+        // nothing runs while compiling: a value computed then calls no procedure or method
+        if (fConstant > 0 && (sym->Is<TfsProcVariable>() || sym->Is<TfsMethodHelper>()))
+            Fail(u"Constant expression expected", npos);
         auto* item = new TfsDesignatorItem();
         d->Add(item);
         item->SetRef(sym);
@@ -1241,10 +1341,15 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
             typ = fvtClass;
             if (d->Count() > 1 && d->GetItem(d->Count() - 2)->Ref())
                 typeName = d->GetItem(d->Count() - 2)->Ref()->TypeName();
-        } else if (sym->Is<TfsClassVariable>() && !node->NextSibling && br.empty()) {
-            // a class name alone is no value a script can use
         }
         if (!callable && br == u"[") AddIndex(d.get(), prev, typ, typeName, node);
+    }
+    // an array variable's element takes one index per dimension
+    for (Integer i = 0; i < d->Count(); ++i) {
+        TfsDesignatorItem* item = d->GetItem(i);
+        if (item->Ref() && item->Ref()->Is<TfsArrayHelper>() && String(item->Ref()->Name()) != cArrayItem &&
+            item->Count() < item->Ref()->GetNumberOfRequiredParams())
+            Fail(u"Not enough actual parameters", item->SourcePos());
     }
     d->Finalize();
     if (ATarget) {
@@ -1253,17 +1358,24 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
         for (Integer i = 1; i < d->Count(); ++i) {
             TfsCustomVariable* r = d->GetItem(i)->Ref();
             TfsCustomVariable* before = d->GetItem(i - 1)->Ref();
-            if (r && (r->Is<TfsStringCharHelper>() || r->Is<TfsArrayHelper>()) && before && before->IsReadOnly() &&
-                !before->Is<TfsDesignator>())
+            if (r && (r->Is<TfsStringCharHelper>() || r->Is<TfsArrayHelper>()) && before &&
+                before->IsReadOnly() && !before->Is<TfsDesignator>())
                 Fail(u"Variable expected", pos);
         }
     }
     std::unique_ptr<TfsDesignator> shortForm;
     switch (d->Kind()) {
-    case dkVariable: shortForm = std::make_unique<TfsVariableDesignator>(fScope); break;
-    case dkStringArray: shortForm = std::make_unique<TfsStringDesignator>(fScope); break;
-    case dkArray: shortForm = std::make_unique<TfsArrayDesignator>(fScope); break;
-    default: return d;
+    case dkVariable:
+        shortForm = std::make_unique<TfsVariableDesignator>(fScope);
+        break;
+    case dkStringArray:
+        shortForm = std::make_unique<TfsStringDesignator>(fScope);
+        break;
+    case dkArray:
+        shortForm = std::make_unique<TfsArrayDesignator>(fScope);
+        break;
+    default:
+        return d;
     }
     shortForm->Borrow(d.get());
     shortForm->SetSourcePos(pos);
@@ -1324,6 +1436,8 @@ bool TfsILParser::MakeILScript(const String& Text) {
         FProgram->SetError(e.Message(), String(), String());
     } catch (const std::bad_alloc&) {
         FProgram->SetError(u"Out of memory", String(), String());
+    } catch (...) {
+        FProgram->SetError(cInvalidIL, String(), String());
     }
     fIL.reset();
     return false;
@@ -1331,18 +1445,19 @@ bool TfsILParser::MakeILScript(const String& Text) {
 
 void TfsILParser::ParseILScript() {
     PEl root = RootOf(fIL.get());
-    TBuilder builder(this, FProgram);
+    TBuilder builder(FProgram);
     try {
         if (!root) Fail(cInvalidIL, String());
         ValidateDocument(root);
         builder.Build(root);
     } catch (const ECompileError& e) {
-        FProgram->SetError(e.Message, e.Pos, builder.Unit());
+        // an element without a position is reported where the walk was
+        FProgram->SetError(e.Message, e.Pos.empty() ? builder.CurrentPos() : e.Pos, builder.Unit());
     } catch (const Exception& e) {
         FProgram->SetError(e.Message(), builder.CurrentPos(), builder.Unit());
     } catch (const std::bad_alloc&) {
         FProgram->SetError(u"Out of memory", builder.CurrentPos(), builder.Unit());
-    } catch (const std::exception&) {
+    } catch (...) {
         FProgram->SetError(cInvalidIL, builder.CurrentPos(), builder.Unit());
     }
 }
@@ -1364,8 +1479,8 @@ bool TfsILParser::LoadILScript(TStream* AStream) {
         }
         fIL = std::move(tree);
         return true;
-    } catch (const Exception&) {
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // no document of ours
     }
     FProgram->SetError(cInvalidIL, String(), String());
     return false;
@@ -1380,12 +1495,15 @@ TfsDesignator* TfsILParser::CompileDesignator(const String& AILSource) {
     }
     PEl root = RootOf(tree.get());
     if (!IsEl(root, u"dsgn")) throw Exception(cInvalidIL);
-    TBuilder builder(this, FProgram);
+    TBuilder builder(FProgram);
     return builder.BuildLateDesignator(root);
 }
 
 void InitializeFsCompiler() {
-    RegisterScriptCompiler([](TfsScript* AProgram) -> TfsCustomCompiler* { return new TfsILParser(AProgram); });
+    RegisterScriptCompiler(
+        [](TfsScript* AProgram) -> TfsCustomCompiler* { return new TfsILParser(AProgram); });
 }
 
-void FinalizeFsCompiler() { RegisterScriptCompiler(TfsCompilerFactory()); }
+void FinalizeFsCompiler() {
+    RegisterScriptCompiler(TfsCompilerFactory());
+}
