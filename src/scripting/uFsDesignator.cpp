@@ -109,7 +109,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
         TfsDesignatorItem* di = GetItem(i);
         TfsCustomVariable* item = di->Ref();
         if (!item) throw Exception(u"Designator item without a symbol");
-        if (auto* nested = dynamic_cast<TfsDesignator*>(item)) {
+        if (auto* nested = fsAs<TfsDesignator>(item)) {
             val = nested->GetValue();
             prev = nested;
             continue;
@@ -117,7 +117,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
         const String& pos = di->SourcePos();
         ctx->PushCallstack([item, pos] { return item->CallstackText(pos); });
         std::unique_ptr<TQxTempVariables> saved;
-        auto* proc = dynamic_cast<TfsProcVariable*>(item);
+        auto* proc = fsAs<TfsProcVariable>(item);
         if (proc && proc->Executing() && FProgram) {
             saved = std::make_unique<TQxTempVariables>();
             TfsDesignatorCalc::SaveLocalVariables(item, FProgram, saved.get());
@@ -180,7 +180,7 @@ Variant TfsStringDesignator::GetValue() {
 
 void TfsStringDesignator::SetValue(const Variant& Value) {
     const String text = Value.AsString();
-    if (auto* sv = dynamic_cast<TfsStringVariable*>(FRefItem)) {
+    if (auto* sv = fsAs<TfsStringVariable>(FRefItem)) {
         const Integer index = Index(sv->Str());
         if (text.empty()) throw ERangeError(u"Range check error");
         sv->Str()[static_cast<size_t>(index - 1)] = text[0];

@@ -31,7 +31,7 @@ TObject* LiveObject(const Variant& V) {
 bool ObjectFits(const Variant& V, TfsCustomVariable* Item, TfsScript* FProgram) {
     TObject* object = LiveObject(V);
     if (!object) return false;
-    auto* cls = dynamic_cast<TfsClassVariable*>(Item);
+    auto* cls = fsAs<TfsClassVariable>(Item);
     if (!cls && FProgram) cls = FProgram->FindClass(Item->TypeName());
     if (!cls || !cls->ClassRef()) return true; // no host class to test against
     return object->InheritsFrom(*cls->ClassRef());
@@ -89,7 +89,7 @@ void TfsDesignatorCalc::CopyCalculated(TfsCustomVariable* Item, TfsDesignatorNod
 
 void TfsDesignatorCalc::CopyValueAndVarRefence(TfsCustomVariable* Item, const Variant& Val, TfsCustomVariable* Ref,
                                                TfsScript* FProgram) {
-    auto* helper = dynamic_cast<TfsCustomHelper*>(Item);
+    auto* helper = fsAs<TfsCustomHelper>(Item);
     if (!helper) return;
     helper->SetParentRef(Ref);
     if (helper->Is<TfsArrayHelper>()) {
@@ -109,9 +109,9 @@ void TfsDesignatorCalc::AssignValueToLastDesignatorNode(bool Flag, Integer i, In
         return;
     }
     Item->SetNeedResult(NeedResult || !last);
-    if (auto* cls = dynamic_cast<TfsClassVariable*>(Item)) cls->SetDoNewInstance(false);
+    if (auto* cls = fsAs<TfsClassVariable>(Item)) cls->SetDoNewInstance(false);
     if (Item->Typ() == fvtClass && !last && ADesignator->NodeRef(i + 1)->Typ() == fvtConstructor) {
-        auto* cls = dynamic_cast<TfsClassVariable*>(Item);
+        auto* cls = fsAs<TfsClassVariable>(Item);
         if (!cls) throw EInvalidCast(u"Invalid class typecast");
         ADesignator->SetDoNewInstance(cls);
     }
@@ -124,14 +124,14 @@ void TfsDesignatorCalc::CopyBackVarParams(TfsCustomVariable* Item, TfsDesignator
 }
 
 void TfsDesignatorCalc::CleanDispatchParams(TfsCustomVariable* Item) {
-    auto* proc = dynamic_cast<TfsProcVariable*>(Item);
+    auto* proc = fsAs<TfsProcVariable>(Item);
     if (!proc) return;
     for (Integer k = 0; k < proc->Count(); ++k) CleanValue(*proc->Params(k)->PValue());
     if (proc->IsFunc() && proc->RefItem()) CleanValue(*proc->RefItem()->PValue());
 }
 
 void TfsDesignatorCalc::CleanDispatchVariables(TfsCustomVariable* Item) {
-    auto* helper = dynamic_cast<TfsCustomHelper*>(Item);
+    auto* helper = fsAs<TfsCustomHelper>(Item);
     if (!helper) return;
     Variant v = helper->ParentValue();
     if (v.VType() != varDispatch && !VarIsARC(v)) return;
@@ -143,7 +143,7 @@ void TfsDesignatorCalc::CleanDispatchVariables(TfsCustomVariable* Item) {
 }
 
 void TfsDesignatorCalc::SaveLocalVariables(TfsCustomVariable* Item, TfsScript* FProgram, TQxTempVariables* mTempVars) {
-    auto* proc = dynamic_cast<TfsProcVariable*>(Item);
+    auto* proc = fsAs<TfsProcVariable>(Item);
     if (proc && proc->Executing()) FProgram->SaveProcVariables(proc, mTempVars);
 }
 

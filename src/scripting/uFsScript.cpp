@@ -96,14 +96,14 @@ void TfsScript::Add(const String& Name, TObject* Item) {
     auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
                                [](const TItem& a, const String& n) { return AnsiCompareText(a.Name, n) < 0; });
     FItems.insert(it, TItem{Name, Item});
-    if (auto* v = dynamic_cast<TfsCustomVariable*>(Item)) v->SetAddedBy(FAddedBy);
+    if (auto* v = fsAs<TfsCustomVariable>(Item)) v->SetAddedBy(FAddedBy);
 }
 
 void TfsScript::Remove(TObject* Item) {
     auto it = std::find_if(FItems.begin(), FItems.end(), [&](const TItem& e) { return e.Object == Item; });
     if (it == FItems.end()) throw EStringListError(u"List index out of bounds (-1)");
     FItems.erase(it);
-    if (auto* c = dynamic_cast<TfsClassVariable*>(Item)) RemoveRegisteredClass(c);
+    if (auto* c = fsAs<TfsClassVariable>(Item)) RemoveRegisteredClass(c);
 }
 
 TObject* TfsScript::GetItem(Integer Index) const {
@@ -119,7 +119,7 @@ const String& TfsScript::ItemName(Integer Index) const {
 void TfsScript::FreeItemAt(size_t Index) {
     TObject* obj = FItems[Index].Object;
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(Index));
-    if (auto* c = dynamic_cast<TfsClassVariable*>(obj)) RemoveRegisteredClass(c);
+    if (auto* c = fsAs<TfsClassVariable>(obj)) RemoveRegisteredClass(c);
     delete obj;
 }
 
@@ -132,7 +132,7 @@ void TfsScript::Clear() {
     size_t i = 0;
     while (i < FItems.size()) {
         TObject* obj = FItems[i].Object;
-        auto* v = dynamic_cast<TfsCustomVariable*>(obj);
+        auto* v = fsAs<TfsCustomVariable>(obj);
         if (obj->Is<TfsRTTIModule>() || (v && v->AddedBy() == RTTIAddedBy())) {
             ++i;
             continue;
@@ -149,7 +149,7 @@ void TfsScript::ClearRTTI() {
     size_t i = 0;
     while (i < FItems.size()) {
         TObject* obj = FItems[i].Object;
-        auto* v = dynamic_cast<TfsCustomVariable*>(obj);
+        auto* v = fsAs<TfsCustomVariable>(obj);
         if (obj->Is<TfsRTTIModule>() || (v && v->AddedBy() == RTTIAddedBy()))
             FreeItemAt(i);
         else
@@ -159,7 +159,7 @@ void TfsScript::ClearRTTI() {
 
 void TfsScript::RemoveItems(TObject* Owner) {
     for (size_t i = FItems.size(); i-- > 0;) {
-        auto* v = dynamic_cast<TfsCustomVariable*>(FItems[i].Object);
+        auto* v = fsAs<TfsCustomVariable>(FItems[i].Object);
         if (v && v->AddedBy() == Owner) FreeItemAt(i);
     }
 }
@@ -172,7 +172,7 @@ void TfsScript::ClearItems(TObject* Owner) {
 TfsCustomVariable* TfsScript::FindLocal(const String& Name) const {
     const Integer i = IndexOfName(Name);
     if (i < 0) return nullptr;
-    return dynamic_cast<TfsCustomVariable*>(FItems[static_cast<size_t>(i)].Object);
+    return fsAs<TfsCustomVariable>(FItems[static_cast<size_t>(i)].Object);
 }
 
 TfsCustomVariable* TfsScript::Find(const String& Name) const {
@@ -182,7 +182,7 @@ TfsCustomVariable* TfsScript::Find(const String& Name) const {
 }
 
 TfsClassVariable* TfsScript::FindClass(const String& Name) const {
-    return dynamic_cast<TfsClassVariable*>(Find(Name));
+    return fsAs<TfsClassVariable>(Find(Name));
 }
 
 TfsClassVariable* TfsScript::FindAliasClassLocal(const String& Name) const {
@@ -424,7 +424,7 @@ void TfsScript::Terminate() {
     FExitCalled = true;
     FTerminated = true;
     for (const TItem& e : FItems)
-        if (auto* p = dynamic_cast<TfsProcVariable*>(e.Object)) p->Prog()->Terminate();
+        if (auto* p = fsAs<TfsProcVariable>(e.Object)) p->Prog()->Terminate();
 }
 
 void TfsScript::SetCreateExceptionBeforeNextStatementExecute(const String& AMessage) {
@@ -503,9 +503,9 @@ String TfsScript::GetCallStackText() const {
 void TfsScript::ClearLocalARCVariables() {
     TQxCustomLog* log = ARCLog();
     for (const TItem& e : FItems) {
-        auto* v = dynamic_cast<TfsCustomVariable*>(e.Object);
+        auto* v = fsAs<TfsCustomVariable>(e.Object);
         if (!v) continue;
-        auto* param = dynamic_cast<TfsParamItem*>(v);
+        auto* param = fsAs<TfsParamItem>(v);
         const bool isVariable = v->Is<TfsVariable>();
         if (!isVariable && !(param && !param->IsVarParam())) continue;
         const String prefix = isVariable ? u"  var " : u"  par ";

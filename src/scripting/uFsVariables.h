@@ -13,6 +13,12 @@
 
 class TfsScript;
 
+// A downcast through the class records: dynamic_cast compares type names, which costs too much on the
+// interpreter's hot path. Nil for nil or an object of another class.
+template <class T> T* fsAs(TObject* AObject) {
+    return AObject && AObject->Is<T>() ? static_cast<T*>(AObject) : nullptr;
+}
+
 enum TfsVarType : uint8_t {
     fvtInt,
     fvtBool,
