@@ -213,6 +213,8 @@ TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
     fScript->SetText(source);
     TBytesStream il;
     ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
+    const TBytes bytes = il.Bytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "<?xml"); // UTF-8
     EXPECT_EQ(fScript->Count(), NewScript()->Count()); // GetILCode builds nothing
     il.SetPosition(0);
     std::unique_ptr<TfsScript> fresh = NewScript();

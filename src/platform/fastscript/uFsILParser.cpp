@@ -1465,7 +1465,7 @@ void TfsILParser::ParseILScript() {
 void TfsILParser::SaveILScript(TStream* AStream, bool AAutoIndent) {
     if (!fIL || fIL->IsEmpty() || !AStream) return;
     fIL->SetIndented(AAutoIndent);
-    fIL->SaveToStream(AStream);
+    fIL->SaveToStream(AStream, u"UTF-8");
 }
 
 bool TfsILParser::LoadILScript(TStream* AStream) {
