@@ -335,3 +335,18 @@ TEST_F(FsCompileSource, RecursionStopsAtTheConfiguredNumberOfFrames) {
     fScript->Execute();
     EXPECT_EQ(ToUtf8(Get(u"depth")), "10");
 }
+
+TEST_F(FsCompileSource, TextsXmlCannotHoldSurviveTheIntermediateCode) {
+    // #0, control characters, a stray control character in the source and the code's own escape mark
+    const String source = String(u"var r: String; begin r := 'a'#0'b'#1#25'c' + #$E000 +\x19 'd' end.");
+    const String expected = String(u"a") + Char(0) + u"b" + Char(1) + Char(25) + u"c" + Char(0xE000) + u"d";
+    RunSource(source);
+    EXPECT_EQ(Get(u"r"), expected);
+    TBytesStream il;
+    ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
+    il.SetPosition(0);
+    std::unique_ptr<TfsScript> fresh = NewScript();
+    ASSERT_TRUE(fresh->SetILCode(&il)) << ToUtf8(fresh->ErrorMsg());
+    fresh->Execute();
+    EXPECT_EQ(VarToStr(fresh->GetVariable(u"r")), expected);
+}

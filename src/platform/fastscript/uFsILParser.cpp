@@ -53,7 +53,7 @@ const Char* FindAttr(PEl E, const char16_t* AName) {
 
 String Attr(PEl E, const char16_t* AName) {
     const Char* v = FindAttr(E, AName);
-    return v ? String(v) : String();
+    return v ? fsILDecodeText(v) : String();
 }
 
 bool HasAttr(PEl E, const char16_t* AName) {
@@ -1465,7 +1465,12 @@ void TfsILParser::ParseILScript() {
 void TfsILParser::SaveILScript(TStream* AStream, bool AAutoIndent) {
     if (!fIL || fIL->IsEmpty() || !AStream) return;
     fIL->SetIndented(AAutoIndent);
-    fIL->SaveToStream(AStream, u"UTF-8");
+    try {
+        fIL->SaveToStream(AStream, u"UTF-8");
+    } catch (const Exception& e) {
+        // a stream that cannot be written fails the call instead of leaving it
+        FProgram->SetError(e.Message(), String(), String());
+    }
 }
 
 bool TfsILParser::LoadILScript(TStream* AStream) {

@@ -241,7 +241,7 @@ private:
         Open(AName);
         fIL->AddAttribute(u"pos", APos);
     }
-    void Attr(const char16_t* AName, const String& AValue) { fIL->AddAttribute(AName, AValue); }
+    void Attr(const char16_t* AName, const String& AValue) { fIL->AddAttribute(AName, fsILEncodeText(AValue)); }
     void Close() { fIL->GoToParentElement(1); }
     PQxXMLElement Current() const { return fIL->GetBookmark().Element; }
     void CloneChildren(PQxXMLElement ASource);
@@ -1200,4 +1200,66 @@ bool TfsPascalParser::Run(const String& ASource, const String& AUnitName, int AW
     } catch (...) {
     }
     return false;
+}
+
+namespace {
+
+constexpr Char cILMark = 0xE000;
+
+bool NeedsILEscape(const String& AText, size_t I) {
+    const Char c = AText[I];
+    if (c < 0x20) return c != u'\t' && c != u'\n' && c != u'\r';
+    if (c == cILMark || c == 0xFFFE || c == 0xFFFF) return true;
+    if (c >= 0xD800 && c <= 0xDBFF) return !(I + 1 < AText.size() && AText[I + 1] >= 0xDC00 && AText[I + 1] <= 0xDFFF);
+    if (c >= 0xDC00 && c <= 0xDFFF) return !(I > 0 && AText[I - 1] >= 0xD800 && AText[I - 1] <= 0xDBFF);
+    return false;
+}
+
+int HexDigit(Char c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+String fsILEncodeText(const String& AText) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    String r;
+    r.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (!NeedsILEscape(AText, i)) {
+            r += AText[i];
+            continue;
+        }
+        const Char c = AText[i];
+        r += cILMark;
+        for (int shift = 12; shift >= 0; shift -= 4) r += digits[(c >> shift) & 0xF];
+    }
+    return r;
+}
+
+String fsILDecodeText(const String& AText) {
+    if (AText.find(cILMark) == String::npos) return AText;
+    String r;
+    r.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] == cILMark && i + 4 < AText.size()) {
+            int code = 0;
+            bool ok = true;
+            for (size_t k = 1; k <= 4 && ok; ++k) {
+                const int d = HexDigit(AText[i + k]);
+                ok = d >= 0;
+                code = code * 16 + d;
+            }
+            if (ok) {
+                r += static_cast<Char>(code);
+                i += 4;
+                continue;
+            }
+        }
+        r += AText[i];
+    }
+    return r;
 }

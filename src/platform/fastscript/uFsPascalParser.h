@@ -38,3 +38,9 @@ private:
     String fErrorPos;
     String fErrorUnit;
 };
+
+// Attribute values of the intermediate code carry any text: the characters that XML cannot hold (controls
+// other than tab and line breaks, #0, lone surrogates, U+FFFE and U+FFFF) and the escape mark U+E000
+// itself are written as U+E000 and four hex digits. Decode leaves a mark without four digits as it is.
+String fsILEncodeText(const String& AText);
+String fsILDecodeText(const String& AText);
