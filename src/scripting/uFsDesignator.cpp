@@ -115,7 +115,8 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             continue;
         }
         const String& pos = di->SourcePos();
-        ctx->PushCallstack([item, pos] { return item->CallstackText(pos); });
+        // two pointers fit the function's own storage: no allocation per call
+        ctx->PushCallstack([item, di] { return item->CallstackText(di->SourcePos()); });
         std::unique_ptr<TQxTempVariables> saved;
         auto* proc = fsAs<TfsProcVariable>(item);
         if (proc && proc->Executing() && FProgram) {

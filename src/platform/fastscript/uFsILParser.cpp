@@ -182,7 +182,9 @@ void EscapeInto(String& AOut, const String& AValue) {
 void ElementText(PEl E, String& AOut) {
     AOut += u"<" + ElName(E);
     for (PQxXMLAttribute a = E->AttribsHead; a; a = a->Next) {
-        AOut += u" " + String(a->Name ? a->Name : u"") + u"=\"";
+        AOut += u' ';
+        if (a->Name) AOut += a->Name;
+        AOut += u"=\"";
         EscapeInto(AOut, a->Value ? String(a->Value) : String());
         AOut += u"\"";
     }
