@@ -164,6 +164,19 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
 
 // ---- the short designators
 
+TfsDesignator* fsShortDesignator(TfsDesignator* ADesignator) {
+    TfsDesignator* result = nullptr;
+    switch (ADesignator->Kind()) {
+    case dkVariable: result = new TfsVariableDesignator(ADesignator->Program()); break;
+    case dkStringArray: result = new TfsStringDesignator(ADesignator->Program()); break;
+    case dkArray: result = new TfsArrayDesignator(ADesignator->Program()); break;
+    case dkOther: return ADesignator;
+    }
+    result->Borrow(ADesignator);
+    delete ADesignator;
+    return result;
+}
+
 Variant TfsVariableDesignator::GetValue() { return FRefItem->GetValue(); }
 
 void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }

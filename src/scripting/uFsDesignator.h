@@ -115,6 +115,10 @@ private:
     void PrepareHelper();
 };
 
+// The short form of a finalized designator: a new designator of its kind's subclass that takes the items over
+// with Borrow (ADesignator is freed), or ADesignator itself when its kind has no short form.
+TfsDesignator* fsShortDesignator(TfsDesignator* ADesignator);
+
 // A set constructor: its items are the element expressions; a range a..b is a, a nil item, b.
 class TfsSetExpression : public TfsCustomVariable {
     QX_CLASS(TfsSetExpression, TfsCustomVariable)

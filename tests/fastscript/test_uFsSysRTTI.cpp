@@ -69,11 +69,7 @@ protected:
             d->Add(item);
         }
         d->Finalize();
-        if (d->Kind() != dkVariable) return d;
-        auto* v = new TfsVariableDesignator(fScript.get());
-        v->Borrow(d);
-        delete d;
-        return v;
+        return fsShortDesignator(d);
     }
     Variant Get(const std::vector<TLink>& ALinks) {
         std::unique_ptr<TfsDesignator> d(Designator(ALinks));

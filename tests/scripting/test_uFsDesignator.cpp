@@ -67,17 +67,7 @@ protected:
             d->Add(item);
         }
         d->Finalize();
-        TfsDesignator* result = d;
-        switch (d->Kind()) {
-        case dkVariable: result = new TfsVariableDesignator(fScript.get()); break;
-        case dkStringArray: result = new TfsStringDesignator(fScript.get()); break;
-        case dkArray: result = new TfsArrayDesignator(fScript.get()); break;
-        case dkOther: break;
-        }
-        if (result != d) {
-            result->Borrow(d);
-            delete d;
-        }
+        TfsDesignator* result = fsShortDesignator(d);
         fOwned.emplace_back(result);
         return result;
     }

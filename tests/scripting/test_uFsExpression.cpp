@@ -54,11 +54,7 @@ protected:
         item->SetRef(ARef);
         d->Add(item);
         d->Finalize();
-        if (d->Kind() != dkVariable) return d;
-        auto* v = new TfsVariableDesignator(fScript.get());
-        v->Borrow(d);
-        delete d;
-        return v;
+        return fsShortDesignator(d);
     }
     // Tokens are at positions 1:1, 1:2, ... so that an error position names its token.
     TfsExpression* Build(const std::vector<TTok>& ATokens, String* AErrorPos = nullptr) {

@@ -47,10 +47,7 @@ public:
         item->SetRef(AVar);
         d->Add(item);
         d->Finalize();
-        auto* result = new TfsVariableDesignator(fScript.get());
-        result->Borrow(d);
-        delete d;
-        return result;
+        return fsShortDesignator(d);
     }
     static TfsCustomExpression* Expr(std::function<Variant()> AFunc) { return new TFuncExpression(std::move(AFunc)); }
     static TfsCustomExpression* Const(const Variant& AValue) {

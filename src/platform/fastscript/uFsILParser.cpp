@@ -1082,9 +1082,7 @@ std::unique_ptr<TfsExpression> TBuilder::Expression(PEl E) {
                     item->SetRef(SharedItem(cNilItem));
                     item->SetSourcePos(pos);
                     d->Finalize();
-                    auto v = std::make_unique<TfsVariableDesignator>(fScope);
-                    v->Borrow(d.get());
-                    ex->AddDesignator(v.release());
+                    ex->AddDesignator(fsShortDesignator(d.release()));
                 } else {
                     ex->AddConst(ConstValue(c));
                 }
@@ -1365,21 +1363,8 @@ std::unique_ptr<TfsDesignator> TBuilder::Designator(PEl E, bool ATarget) {
                 Fail(u"Variable expected", pos);
         }
     }
-    std::unique_ptr<TfsDesignator> shortForm;
-    switch (d->Kind()) {
-    case dkVariable:
-        shortForm = std::make_unique<TfsVariableDesignator>(fScope);
-        break;
-    case dkStringArray:
-        shortForm = std::make_unique<TfsStringDesignator>(fScope);
-        break;
-    case dkArray:
-        shortForm = std::make_unique<TfsArrayDesignator>(fScope);
-        break;
-    default:
-        return d;
-    }
-    shortForm->Borrow(d.get());
+    if (d->Kind() == dkOther) return d;
+    std::unique_ptr<TfsDesignator> shortForm(fsShortDesignator(d.release()));
     shortForm->SetSourcePos(pos);
     return shortForm;
 }

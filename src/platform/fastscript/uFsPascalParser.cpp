@@ -1215,13 +1215,6 @@ bool NeedsILEscape(const String& AText, size_t I) {
     return false;
 }
 
-int HexDigit(Char c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 String fsILEncodeText(const String& AText) {
@@ -1249,9 +1242,8 @@ String fsILDecodeText(const String& AText) {
             int code = 0;
             bool ok = true;
             for (size_t k = 1; k <= 4 && ok; ++k) {
-                const int d = HexDigit(AText[i + k]);
-                ok = d >= 0;
-                code = code * 16 + d;
+                ok = IsHexDigit(AText[i + k]);
+                if (ok) code = code * 16 + HexValue(AText[i + k]);
             }
             if (ok) {
                 r += static_cast<Char>(code);
