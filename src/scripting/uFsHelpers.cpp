@@ -123,15 +123,17 @@ String TfsCustomHelper::CallstackText(const String& ASourcePos) {
     return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
 }
 
-TObject* TfsCustomHelper::InstanceOf(bool ANullIsNil) const {
-    if (ANullIsNil && (FParentValue.IsNull() || FParentValue.IsEmpty())) return nullptr;
-    if (VarIsARC(FParentValue)) return VarARCInstance(FParentValue);
-    const Int64 handle = FParentValue.AsInt64();
+TObject* fsObjectOfValue(const Variant& V, bool ANullIsNil) {
+    if (ANullIsNil && (V.IsNull() || V.IsEmpty())) return nullptr;
+    if (VarIsARC(V)) return VarARCInstance(V);
+    const Int64 handle = V.AsInt64();
     if (handle == 0) return nullptr;
     TObject* obj = TObject::QxFromHandle(handle);
     if (!obj) throw EInvalidPointer(Format(u"The value %d names no live object", {handle}));
     return obj;
 }
+
+TObject* TfsCustomHelper::InstanceOf(bool ANullIsNil) const { return fsObjectOfValue(FParentValue, ANullIsNil); }
 
 // ---- TfsPropertyHelper
 

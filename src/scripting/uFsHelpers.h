@@ -12,6 +12,11 @@ class TComponent;
 class TfsPropertyHelper;
 class TfsMethodHelper;
 
+// The object a script value names: nil for Null or empty (when ANullIsNil) and for 0, the instance of an ARC
+// variant (a released one raises its invalid-use error), else the live object of a handle; a number that
+// names no live object raises EInvalidPointer.
+TObject* fsObjectOfValue(const Variant& V, bool ANullIsNil = true);
+
 class TfsCustomHelper : public TfsCustomVariable {
     QX_CLASS(TfsCustomHelper, TfsCustomVariable)
 public:

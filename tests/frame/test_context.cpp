@@ -1,47 +1,19 @@
 // The context interfaces' two functions and the JWT records.
 #include <gtest/gtest.h>
 
+#include "frame/NullCentralCache.h"
 #include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
 #include "runtime/iDisposable.h"
 
 namespace {
 
-class TFakeCentralCache : public TInterfacedObject, public IQxCentralCache {
-    QX_CLASS(TFakeCentralCache, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxCentralCache)
+class TFakeCentralCache : public TNullCentralCache {
+    QX_CLASS(TFakeCentralCache, TNullCentralCache)
 public:
     IPtr<IQxContext> Made;
-    IPtr<IInterface> GetSecurityDefinitionManager() override { return {}; }
-    IPtr<IInterface> GetSecurityManager() override { return {}; }
-    bool CanSaveProperties() override { return false; }
-    void SaveProperties(const String&, TQxParameters*) override {  }
-    void LoadProperties(const String&, TQxParameters*) override {  }
-    void DeleteProperties(const String&) override {  }
-    void ClearCachedSites() override {  }
     IPtr<IQxContext> CreateContext() override { return Made; }
-    IPtr<IInterface> GetMaster() override { return {}; }
-    TGUID GetConnection() override { return {}; }
-    void SetConnection(const TGUID&) override {  }
-    String GetConnectionPassphrase() override { return {}; }
-    void SetConnectionPassphrase(const String&) override {  }
-    IPtr<IQxObjectSpace> GetCentralObjectSpace() override { return {}; }
-    IPtr<IQxObjectSpace> CreateObjectSpace() override { return {}; }
-    IPtr<IQxCompanyCache> GetCompanyCache(const TGUID&) override { return {}; }
-    String GetUserName(const TGUID&) override { return {}; }
-    String GetUserEMail(const TGUID&) override { return {}; }
-    String GetUserInfo(const TGUID&) override { return {}; }
-    void GetUserNames(TStrings*) override {  }
-    void GetUserInfos(TStrings*) override {  }
-    String GetDayInfo(TDateTime) override { return {}; }
-    String GetConnectionName() override { return {}; }
-    void GetActiveScriptsList(TStrings*, TStrings*) override {  }
-    void GetActivePackagesList(TStrings*) override {  }
-    void GetNotActivePackagesList(TStrings*) override {  }
-    void AddExportedPackagesToZip(const String&) override {  }
-    IPtr<IInterface> GetScriptEngine() override { return {}; }
-    void SetIsSupporting(bool) override {  }
-    bool IsSupporting() override { return false; }};
+};
 
 class TFakeCompanyCache : public TInterfacedObject, public IQxCompanyCache {
     QX_CLASS(TFakeCompanyCache, TInterfacedObject)

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "frame/NullCentralCache.h"
 #include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
 #include "runtime/iGenericsCollections.h"
@@ -45,41 +46,11 @@ public:
     }
 };
 
-class THostCentralCache : public TInterfacedObject, public IQxCentralCache {
-    QX_CLASS(THostCentralCache, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxCentralCache)
+class THostCentralCache : public TNullCentralCache {
+    QX_CLASS(THostCentralCache, TNullCentralCache)
 public:
     IPtr<IInterface> Engine;
-    IPtr<IInterface> GetSecurityDefinitionManager() override { return {}; }
-    IPtr<IInterface> GetSecurityManager() override { return {}; }
-    bool CanSaveProperties() override { return false; }
-    void SaveProperties(const String&, TQxParameters*) override {}
-    void LoadProperties(const String&, TQxParameters*) override {}
-    void DeleteProperties(const String&) override {}
-    void ClearCachedSites() override {}
-    IPtr<IQxContext> CreateContext() override { return {}; }
-    IPtr<IInterface> GetMaster() override { return {}; }
-    TGUID GetConnection() override { return {}; }
-    void SetConnection(const TGUID&) override {}
-    String GetConnectionPassphrase() override { return {}; }
-    void SetConnectionPassphrase(const String&) override {}
-    IPtr<IQxObjectSpace> GetCentralObjectSpace() override { return {}; }
-    IPtr<IQxObjectSpace> CreateObjectSpace() override { return {}; }
-    IPtr<IQxCompanyCache> GetCompanyCache(const TGUID&) override { return {}; }
-    String GetUserName(const TGUID&) override { return {}; }
-    String GetUserEMail(const TGUID&) override { return {}; }
-    String GetUserInfo(const TGUID&) override { return {}; }
-    void GetUserNames(TStrings*) override {}
-    void GetUserInfos(TStrings*) override {}
-    String GetDayInfo(TDateTime) override { return {}; }
-    String GetConnectionName() override { return {}; }
-    void GetActiveScriptsList(TStrings*, TStrings*) override {}
-    void GetActivePackagesList(TStrings*) override {}
-    void GetNotActivePackagesList(TStrings*) override {}
-    void AddExportedPackagesToZip(const String&) override {}
     IPtr<IInterface> GetScriptEngine() override { return Engine; }
-    void SetIsSupporting(bool) override {}
-    bool IsSupporting() override { return false; }
 };
 
 class THostContext : public TInterfacedObject, public IQxContext, public IQxInstance {

@@ -100,14 +100,9 @@ std::vector<TVarRec> FormatArgs(const Variant& AArgs) {
 
 // The live object a script value names: nil for Null, empty and 0; a handle that names no live object raises.
 TObject* ObjectArg(const Variant& V) {
-    if (V.IsNull() || V.IsEmpty()) return nullptr;
-    if (VarIsARC(V)) return VarARCInstance(V);
-    if (!VarIsOrdinal(V) || VarType(V) == varBoolean) throw EInvalidCast(u"Invalid class typecast");
-    const Int64 handle = V.AsInt64();
-    if (handle == 0) return nullptr;
-    TObject* obj = TObject::QxFromHandle(handle);
-    if (!obj) throw EInvalidPointer(Format(u"The value %d names no live object", {handle}));
-    return obj;
+    if (!V.IsNull() && !V.IsEmpty() && !VarIsARC(V) && (!VarIsOrdinal(V) || VarType(V) == varBoolean))
+        throw EInvalidCast(u"Invalid class typecast");
+    return fsObjectOfValue(V);
 }
 
 template <class T> T* ObjectArgOf(const Variant& V) {
