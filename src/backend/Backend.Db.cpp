@@ -177,14 +177,6 @@ IPtr<IMsg> TInsertEntityCmd::Run(const IPtr<IContext>& AContext) {
         false);
     return TEmptyMsg::New();
 }
-void TInsertEntityCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
-    AWriter->WriteGuid(fPersistClassId);
-    WriteInputBuffer(AWriter, fParams);
-}
-void TInsertEntityCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
-    fPersistClassId = AReader->ReadGuid();
-    fParams = ReadInputBuffer(AReader);
-}
 
 IPtr<IUpdateEntityCmd> TUpdateEntityCmd::New(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams) {
     auto* c = new TUpdateEntityCmd();
@@ -202,14 +194,16 @@ IPtr<IMsg> TUpdateEntityCmd::Run(const IPtr<IContext>& AContext) {
         false);
     return TEmptyMsg::New();
 }
-void TUpdateEntityCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
+template <class I> void TEntityRowCmdOf<I>::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
     AWriter->WriteGuid(fPersistClassId);
     WriteInputBuffer(AWriter, fParams);
 }
-void TUpdateEntityCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
+template <class I> void TEntityRowCmdOf<I>::Deserialize(const IPtr<IQxTCPReader>& AReader) {
     fPersistClassId = AReader->ReadGuid();
     fParams = ReadInputBuffer(AReader);
 }
+template class TEntityRowCmdOf<IInsertEntityCmd>;
+template class TEntityRowCmdOf<IUpdateEntityCmd>;
 
 IPtr<IEntityCountCmd> TEntityCountCmd::New(const TGUID& APersistClassId) {
     auto* c = new TEntityCountCmd();

@@ -190,34 +190,32 @@ private:
     Integer fObjVer = 0;
 };
 
-class TInsertEntityCmd : public TCmdOf<IInsertEntityCmd> {
-    QX_CLASS(TInsertEntityCmd, TCmd)
+// A command of one persistent class with a row of values (insert, update): one wire form for both. The
+// members are defined, and instantiated for the two commands, in Backend.Db.cpp.
+template <class I> class TEntityRowCmdOf : public TCmdOf<I> {
 public:
-    static IPtr<IInsertEntityCmd> New(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams);
-    IPtr<IMsg> Run(const IPtr<IContext>& AContext) override;
     void Serialize(const IPtr<IQxTCPWriter>& AWriter) override;
     void Deserialize(const IPtr<IQxTCPReader>& AReader) override;
     TGUID PersistClassId() override { return fPersistClassId; }
     IPtr<IRc<TQxInputRowBuffer>> Params() override { return fParams; }
 
-private:
+protected:
     TGUID fPersistClassId{};
     IPtr<IRc<TQxInputRowBuffer>> fParams;
 };
 
-class TUpdateEntityCmd : public TCmdOf<IUpdateEntityCmd> {
+class TInsertEntityCmd : public TEntityRowCmdOf<IInsertEntityCmd> {
+    QX_CLASS(TInsertEntityCmd, TCmd)
+public:
+    static IPtr<IInsertEntityCmd> New(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams);
+    IPtr<IMsg> Run(const IPtr<IContext>& AContext) override;
+};
+
+class TUpdateEntityCmd : public TEntityRowCmdOf<IUpdateEntityCmd> {
     QX_CLASS(TUpdateEntityCmd, TCmd)
 public:
     static IPtr<IUpdateEntityCmd> New(const TGUID& APersistClassId, const IPtr<IRc<TQxInputRowBuffer>>& AParams);
     IPtr<IMsg> Run(const IPtr<IContext>& AContext) override;
-    void Serialize(const IPtr<IQxTCPWriter>& AWriter) override;
-    void Deserialize(const IPtr<IQxTCPReader>& AReader) override;
-    TGUID PersistClassId() override { return fPersistClassId; }
-    IPtr<IRc<TQxInputRowBuffer>> Params() override { return fParams; }
-
-private:
-    TGUID fPersistClassId{};
-    IPtr<IRc<TQxInputRowBuffer>> fParams;
 };
 
 class TEntityCountCmd : public TCmdOf<IEntityCountCmd> {
