@@ -15,10 +15,17 @@ void WriteStrings(const IPtr<IQxTCPWriter>& AWriter, const std::vector<String>& 
     for (const String& s : AItems) AWriter->WriteString(s);
 }
 
-Integer ReadCount(const IPtr<IQxTCPReader>& AReader) {
-    const Integer n = AReader->ReadInteger();
-    if (n < 0) throw ETCPProtocolError(u"A negative item count on the connection");
-    return n;
+// A list of items with their own wire form: the count, then each item.
+template <class T> void WriteItems(const IPtr<IQxTCPWriter>& AWriter, const std::vector<T>& AItems) {
+    AWriter->WriteInteger(static_cast<Integer>(AItems.size()));
+    for (const T& item : AItems) T::SerializeTo(AWriter, item);
+}
+
+template <class T> std::vector<T> ReadItems(const IPtr<IQxTCPReader>& AReader) {
+    const Integer n = ReadCount(AReader);
+    std::vector<T> r;
+    for (Integer i = 0; i < n; ++i) r.push_back(T::DeserializeFrom(AReader));
+    return r;
 }
 
 std::vector<String> ReadStrings(const IPtr<IQxTCPReader>& AReader) {
@@ -302,14 +309,11 @@ IPtr<IReposKeysWithValuesMsg> TReposKeysWithValuesMsg::New(const std::vector<TRe
 }
 
 void TReposKeysWithValuesMsg::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
-    AWriter->WriteInteger(static_cast<Integer>(fKeys.size()));
-    for (const TReposKeyItem& k : fKeys) TReposKeyItem::SerializeTo(AWriter, k);
+    WriteItems(AWriter, fKeys);
 }
 
 void TReposKeysWithValuesMsg::Deserialize(const IPtr<IQxTCPReader>& AReader) {
-    const Integer n = ReadCount(AReader);
-    fKeys.clear();
-    for (Integer i = 0; i < n; ++i) fKeys.push_back(TReposKeyItem::DeserializeFrom(AReader));
+    fKeys = ReadItems<TReposKeyItem>(AReader);
 }
 
 IPtr<IReposValuesMsg> TReposValuesMsg::New(const std::vector<TReposValueItem>& AValues) {
@@ -320,14 +324,11 @@ IPtr<IReposValuesMsg> TReposValuesMsg::New(const std::vector<TReposValueItem>& A
 }
 
 void TReposValuesMsg::Serialize(const IPtr<IQxTCPWriter>& AWriter) {
-    AWriter->WriteInteger(static_cast<Integer>(fValues.size()));
-    for (const TReposValueItem& v : fValues) TReposValueItem::SerializeTo(AWriter, v);
+    WriteItems(AWriter, fValues);
 }
 
 void TReposValuesMsg::Deserialize(const IPtr<IQxTCPReader>& AReader) {
-    const Integer n = ReadCount(AReader);
-    fValues.clear();
-    for (Integer i = 0; i < n; ++i) fValues.push_back(TReposValueItem::DeserializeFrom(AReader));
+    fValues = ReadItems<TReposValueItem>(AReader);
 }
 
 IPtr<IEnv> TReposValuesMsg::NewEnv() {

@@ -28,14 +28,6 @@ template <class T> void WriteArray(const IPtr<IQxTCPWriter>& AWriter, const TVec
     for (const T& item : AItems) AWriteItem(AWriter, item);
 }
 
-// A count that cannot be negative; each item reads at least its class name, so a count beyond what the
-// frame holds fails at the reader's end check instead of allocating.
-Integer ReadCount(const IPtr<IQxTCPReader>& AReader) {
-    const Integer n = AReader->ReadInteger();
-    if (n < 0) throw ETCPProtocolError(u"A negative item count on the connection");
-    return n;
-}
-
 // Commands and messages read from a peer may nest (batches, nested and lock-guarded commands); a depth
 // far beyond any real request is refused before the reader's recursion exhausts the stack.
 constexpr int CMaxReadDepth = 256;
@@ -55,6 +47,12 @@ void WriteCmdItem(const IPtr<IQxTCPWriter>& W, const IPtr<ICmd>& C) { TCmd::Seri
 void WriteMsgItem(const IPtr<IQxTCPWriter>& W, const IPtr<IMsg>& M) { TMsg::SerializeTo(W, M); }
 
 } // namespace
+
+Integer ReadCount(const IPtr<IQxTCPReader>& AReader) {
+    const Integer n = AReader->ReadInteger();
+    if (n < 0) throw ETCPProtocolError(u"A negative item count on the connection");
+    return n;
+}
 
 // ---- registries and the wire --------------------------------------------------------------------------
 

@@ -242,6 +242,9 @@ public:
 
 class TCmd;
 class TMsg;
+// A count of items on the connection, which cannot be negative (ETCPProtocolError); each item reads at least
+// one value, so a count beyond what the frame holds fails at the reader's end check instead of allocating.
+Integer ReadCount(const IPtr<IQxTCPReader>& AReader);
 // Class references: the wire name and the parameterless constructor.
 struct TCmdClass {
     String Name;
