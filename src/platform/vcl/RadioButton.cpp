@@ -1,6 +1,7 @@
 #include "platform/vcl/RadioButton.h"
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 
 const TPublishedInfo* TRadioButton::QxPublishedInfo() {
@@ -32,21 +33,7 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
     if (key == VK_SPACE) Click();
 }
 
-void TRadioButton::PaintWindow(HDC dc) {
-    TRect r = ClientRect();
-    Integer box = 13;
-    TRect b = Bounds(0, (r.Height() - box) / 2, box, box);
-    DrawFrameControl(dc, b, DFC_BUTTON,
-                     DFCS_BUTTONRADIO | (fChecked ? DFCS_CHECKED : 0) | (EnabledAll() ? 0 : DFCS_INACTIVE));
-    TCanvas c;
-    c.SetHandle(dc);
-    c.Font()->Assign(Font());
-    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
-    c.Brush()->SetStyle(bsClear);
-    TRect tr(box + 4, 0, r.Right, r.Bottom);
-    DrawText(c.Handle(), Caption(), tr, DT_SINGLELINE | DT_VCENTER);
-    c.SetHandle(nullptr);
-}
+void TRadioButton::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONRADIO, fChecked); }
 
 TRadioButtonStyleHook::TRadioButtonStyleHook(TWinControl* control) : TMouseTrackControlStyleHook(control) {
     OverridePaint = true;

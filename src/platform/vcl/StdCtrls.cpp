@@ -267,20 +267,22 @@ void TCheckBox::KeyDown(Word& key, TShiftState shift) {
     if (key == VK_SPACE) Click();
 }
 
-void TCheckBox::PaintWindow(HDC dc) {
-    TRect r = ClientRect();
+void PaintCheckControl(TWinControl* AControl, HDC dc, Cardinal AKind, bool AChecked) {
+    TRect r = AControl->ClientRect();
     Integer box = 13;
     TRect b = Bounds(0, (r.Height() - box) / 2, box, box);
-    DrawFrameControl(dc, b, DFC_BUTTON, DFCS_BUTTONCHECK | (fChecked ? DFCS_CHECKED : 0) | (EnabledAll() ? 0 : DFCS_INACTIVE));
+    DrawFrameControl(dc, b, DFC_BUTTON, AKind | (AChecked ? DFCS_CHECKED : 0) | (AControl->EnabledAll() ? 0 : DFCS_INACTIVE));
     TCanvas c;
     c.SetHandle(dc);
-    c.Font()->Assign(Font());
-    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
+    c.Font()->Assign(AControl->Font());
+    if (!AControl->EnabledAll()) c.Font()->SetColor(clGrayText);
     c.Brush()->SetStyle(bsClear);
     TRect tr(box + 4, 0, r.Right, r.Bottom);
-    DrawText(c.Handle(), Caption(), tr, DT_SINGLELINE | DT_VCENTER);
+    DrawText(c.Handle(), AControl->Caption(), tr, DT_SINGLELINE | DT_VCENTER);
     c.SetHandle(nullptr);
 }
+
+void TCheckBox::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONCHECK, fChecked); }
 
 // ---- List box ----------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomListBox::QxPublishedInfo() {

@@ -126,6 +126,10 @@ private:
     bool fPressed = false;
 };
 
+// The unstyled face of a check box or radio button (AKind DFCS_BUTTONCHECK or DFCS_BUTTONRADIO): the box at
+// the left, centred, and the caption beside it.
+void PaintCheckControl(TWinControl* AControl, HDC dc, Cardinal AKind, bool AChecked);
+
 // A check box: a click toggles Checked. Published: Checked, Caption and TWinControl's.
 class TCheckBox : public TWinControl {
     QX_CLASS(TCheckBox, TWinControl)
