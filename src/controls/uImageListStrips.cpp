@@ -1,7 +1,7 @@
 // The pictures of the built-in image lists, drawn by the module: one strip per list (images side by side
 // on fuchsia, the mask colour), each image split into its glyph states (normal, disabled, pressed, hot).
 // Lists with a known meaning get their own pictures (message-box types, popup-menu marks, grid
-// indicators); the others get distinct simple figures, so that each image can be told apart.
+// indicators, the copy button); the others get distinct simple figures, so that each image can be told apart.
 #include <algorithm>
 #include <mutex>
 
@@ -74,34 +74,33 @@ void Line(TCanvas* c, Integer x1, Integer y1, Integer x2, Integer y2, TColor col
     c->Pen()->SetWidth(1);
 }
 
-// Warning, error, information, confirmation, success and a neutral mark.
+// The message types in their order: error, warning, confirmation, information, exclamation and stop.
+enum TMessageBoxImage : Integer { mbiError, mbiWarning, mbiConfirm, mbiInformation, mbiExclamation, mbiStop };
+
 void MessageBoxType(TCanvas* c, const TRect& r, Integer index) {
     const Integer w = r.Width(), x = r.Left, y = r.Top;
     const Integer s = std::max(2, w / 10);
     const TRect in(x + 1, y + 1, r.Right - 1, r.Bottom - 1);
     const Integer cx = x + w / 2;
+    // an upright mark of the width s: a bar from y1 to y2 and a dot below it
+    const auto exclamation = [&](TColor colour, Integer y1, Integer y2) {
+        c->Brush()->SetColor(colour);
+        c->FillRect(TRect(cx - s / 2, y1, cx - s / 2 + s, y2));
+        c->FillRect(TRect(cx - s / 2, y2 + s / 2 + 1, cx - s / 2 + s, y2 + s / 2 + 1 + s));
+    };
     switch (index) {
-    case 0:
-        Solid(c, RGB(0xF5, 0xC2, 0x11), RGB(0x9A, 0x76, 0x00));
-        c->Polygon({{cx, in.Top}, {in.Right - 1, in.Bottom - 1}, {in.Left, in.Bottom - 1}});
-        c->Brush()->SetColor(clBlack);
-        c->FillRect(TRect(cx - s / 2, y + w * 3 / 8, cx - s / 2 + s, y + w * 11 / 16));
-        c->FillRect(TRect(cx - s / 2, y + w * 3 / 4, cx - s / 2 + s, y + w * 3 / 4 + s));
-        break;
-    case 1:
+    case mbiError:
         Solid(c, RGB(0xD9, 0x2B, 0x2B), RGB(0x8A, 0x10, 0x10));
         c->Ellipse(in);
         Line(c, x + w * 5 / 16, y + w * 5 / 16, x + w * 11 / 16, y + w * 11 / 16, clWhite, s);
         Line(c, x + w * 11 / 16, y + w * 5 / 16, x + w * 5 / 16, y + w * 11 / 16, clWhite, s);
         break;
-    case 2:
-        Solid(c, RGB(0x1F, 0x6F, 0xC8), RGB(0x0E, 0x3E, 0x78));
-        c->Ellipse(in);
-        c->Brush()->SetColor(clWhite);
-        c->FillRect(TRect(cx - s / 2, y + w / 4, cx - s / 2 + s, y + w / 4 + s));
-        c->FillRect(TRect(cx - s / 2, y + w * 7 / 16, cx - s / 2 + s, y + w * 3 / 4));
+    case mbiWarning:
+        Solid(c, RGB(0xF5, 0xC2, 0x11), RGB(0x9A, 0x76, 0x00));
+        c->Polygon({{cx, in.Top}, {in.Right - 1, in.Bottom - 1}, {in.Left, in.Bottom - 1}});
+        exclamation(clBlack, y + w * 3 / 8, y + w * 11 / 16);
         break;
-    case 3:
+    case mbiConfirm:
         Solid(c, RGB(0x1F, 0x6F, 0xC8), RGB(0x0E, 0x3E, 0x78));
         c->Ellipse(in);
         Line(c, x + w * 3 / 8, y + w * 3 / 8, cx, y + w / 4, clWhite, s);
@@ -110,18 +109,49 @@ void MessageBoxType(TCanvas* c, const TRect& r, Integer index) {
         c->Brush()->SetColor(clWhite);
         c->FillRect(TRect(cx - s / 2, y + w * 3 / 4, cx - s / 2 + s, y + w * 3 / 4 + s));
         break;
-    case 4:
-        Solid(c, RGB(0x2E, 0x9E, 0x44), RGB(0x16, 0x5E, 0x26));
+    case mbiInformation:
+        Solid(c, RGB(0x1F, 0x6F, 0xC8), RGB(0x0E, 0x3E, 0x78));
         c->Ellipse(in);
-        Line(c, x + w / 4, y + w / 2, x + w * 7 / 16, y + w * 11 / 16, clWhite, s);
-        Line(c, x + w * 7 / 16, y + w * 11 / 16, x + w * 3 / 4, y + w * 5 / 16, clWhite, s);
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(cx - s / 2, y + w / 4, cx - s / 2 + s, y + w / 4 + s));
+        c->FillRect(TRect(cx - s / 2, y + w * 7 / 16, cx - s / 2 + s, y + w * 3 / 4));
         break;
+    case mbiExclamation:
+        Solid(c, RGB(0xE8, 0x8A, 0x17), RGB(0x8C, 0x4E, 0x05));
+        c->Ellipse(in);
+        exclamation(clWhite, y + w / 4, y + w * 9 / 16);
+        break;
+    case mbiStop: {
+        // an octagon with a white bar across
+        const Integer k = w * 5 / 16;
+        Solid(c, RGB(0xC0, 0x1A, 0x1A), RGB(0x70, 0x08, 0x08));
+        c->Polygon({{in.Left + k, in.Top}, {in.Right - 1 - k, in.Top}, {in.Right - 1, in.Top + k},
+                    {in.Right - 1, in.Bottom - 1 - k}, {in.Right - 1 - k, in.Bottom - 1}, {in.Left + k, in.Bottom - 1},
+                    {in.Left, in.Bottom - 1 - k}, {in.Left, in.Top + k}});
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(x + w / 4, y + w / 2 - s / 2, x + w * 3 / 4, y + w / 2 - s / 2 + s));
+        break;
+    }
     default:
         Solid(c, RGB(0x8A, 0x8A, 0x8A), RGB(0x50, 0x50, 0x50));
         c->Ellipse(in);
         break;
     }
 }
+
+// Two sheets of paper, the front one over the lower right of the back one, with lines of text.
+void CopyGlyph(TCanvas* c, const TRect& r, TColor ink) {
+    const Integer w = std::min(r.Width(), r.Height()), x = r.Left + (r.Width() - w) / 2, y = r.Top + (r.Height() - w) / 2;
+    const Integer sheetW = w * 9 / 16, sheetH = w * 11 / 16, shift = w * 4 / 16, m = w / 10;
+    Solid(c, clWhite, ink);
+    c->Rectangle(TRect(x + m, y + m, x + m + sheetW, y + m + sheetH));
+    const TRect front(x + m + shift, y + m + shift, x + m + shift + sheetW, y + m + shift + sheetH);
+    c->Rectangle(front);
+    for (Integer line = front.Top + 3; line < front.Bottom - 2; line += 2)
+        Line(c, front.Left + 2, line, front.Right - 3, line, ink);
+}
+
+constexpr Integer kButtonImageCopy = 27;
 
 // Pairs of images: even the normal mark, odd the same mark disabled; 0-3 the sub-menu arrow (2 and 3
 // selected), 4-7 the check, 8-11 the radio dot.
@@ -180,7 +210,9 @@ void DrawStrip(TBitmap* bitmap, const TQxBuiltInImageList& list, Integer variant
             if (name == u"MessageBoxTypeImages" || name == u"MessageBoxTypeImagesSmall") {
                 MessageBoxType(c, r, i);
             } else if (name == u"ExclamationTriangle") {
-                MessageBoxType(c, r, 0);
+                MessageBoxType(c, r, mbiWarning);
+            } else if (name == u"ButtonImages" && i == kButtonImageCopy) {
+                CopyGlyph(c, r, StateColor(RGB(0x1F, 0x4F, 0x8C), s));
             } else if (name == u"PopupMenuImages") {
                 PopupMenuMark(c, r, i);
             } else if (name == u"GridIndicators") {

@@ -79,7 +79,7 @@ std::vector<TMsgDlgBtn> ButtonsOf(MB::TMsgDlgButtons AButtons) {
     return {};
 }
 
-constexpr Integer cIconIds[] = {32513, 32515, 32514, 32516, 32515, 32513}; // by message type
+constexpr Integer cIconIds[] = {IDI_HAND, IDI_EXCLAMATION, IDI_QUESTION, IDI_ASTERISK, IDI_EXCLAMATION, IDI_HAND}; // by message type
 
 bool ShiftIs(TShiftState AShift, TShiftState AWanted) {
     constexpr TShiftState keys = (1 << ssShift) | (1 << ssAlt) | (1 << ssCtrl);
@@ -355,8 +355,10 @@ void TQCLMessageBoxForm::ActivateHandler(TObject*) {
 
 void TQCLMessageBoxForm::SetDisableExitButton(bool AValue) {
     FDisableExitButton = AValue;
-    // the caption's close button shows the state
-    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    // the window menu's close command is what the caption's close button shows
+    if (!HandleAllocated()) return;
+    EnableMenuItem(GetSystemMenu(Handle(), false), SC_CLOSE, MF_BYCOMMAND | (AValue ? MF_GRAYED : MF_ENABLED));
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TQCLMessageBoxForm::CreateParams(TCreateParams& params) {

@@ -345,3 +345,116 @@ TEST_F(MessageBoxTest, AParentFormObjectShowsTheBoxOverItself) {
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a control's rectangle in the picture of its form, top row first, without alpha.
+std::vector<uint32_t> PixelsOf(TBitmap* APicture, TCustomForm* AForm, TControl* AControl) {
+    const TPoint at = AControl->ClientOrigin() - TPoint(AForm->Left(), AForm->Top());
+    std::vector<uint32_t> px;
+    for (Integer y = 0; y < AControl->Height(); ++y)
+        for (Integer x = 0; x < AControl->Width(); ++x) px.push_back(APicture->PixelValue(at.X + x, at.Y + y) & 0xFFFFFF);
+    return px;
+}
+Integer CountOf(const std::vector<uint32_t>& APixels, TColor AColour) {
+    const uint32_t bgr = ColorToRGB(AColour);
+    const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    return static_cast<Integer>(std::count(APixels.begin(), APixels.end(), rgb));
+}
+
+// The icon of each message type as the painted box shows it: its own colour, and no two types alike but
+// those the system itself draws alike (an exclamation as a warning, a stop as an error).
+TEST_F(MessageBoxTest, EachMessageTypeShowsItsOwnIconWithAndWithoutAStyle) {
+    const TColor red = RGB(0xD9, 0x2B, 0x2B), yellow = RGB(0xF5, 0xC2, 0x11), blue = RGB(0x1F, 0x6F, 0xC8);
+    struct TCase {
+        MB::TMsgDlgType Type;
+        TColor System, Styled;
+    };
+    const TCase cases[] = {{MB::mdError, red, red},
+                           {MB::mdWarning, yellow, yellow},
+                           {MB::mdConfirm, blue, blue},
+                           {MB::mdInformation, blue, blue},
+                           {MB::mdExclamation, yellow, RGB(0xE8, 0x8A, 0x17)},
+                           {MB::mdStop, red, RGB(0xC0, 0x1A, 0x1A)}};
+    TCustomStyleServices custom;
+    for (const bool styled : {false, true}) {
+        std::vector<std::vector<uint32_t>> icons;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << c.Type << (styled ? " styled" : " system"));
+            auto form = std::make_unique<TQCLMessageBoxForm>(u"Správa", u"Text správy", String(), c.Type, MB::mdbOk, 0,
+                                                             0, 0);
+            // the styled icon is shown in a box of the plain look (no style hooks needed)
+            std::unique_ptr<TGraphic> styledIcon;
+            if (styled) {
+                TStyleManager::SetStyle(&custom);
+                styledIcon.reset(QCLMessageBox::CreateIcon(c.Type));
+                TStyleManager::SetStyle(nullptr);
+                form->Image()->Picture()->SetGraphic(styledIcon.get());
+            }
+            form->Show();
+            std::unique_ptr<TBitmap> picture = ControlPicture(form.get());
+            picture->SaveToPNGFile(FromUtf8((TempDir() / ((styled ? "styled_" : "system_") +
+                                                              std::to_string(c.Type) + "_box.png")).string()));
+            ASSERT_EQ(form->Image()->Width(), 32);
+            icons.push_back(PixelsOf(picture.get(), form.get(), form->Image()));
+            EXPECT_GT(CountOf(icons.back(), styled ? c.Styled : c.System), 150);
+            form->Hide();
+        }
+        for (size_t i = 0; i < icons.size(); ++i)
+            for (size_t j = i + 1; j < icons.size(); ++j) {
+                const bool alike = !styled && cases[i].System == cases[j].System && cases[i].System != blue;
+                EXPECT_EQ(icons[i] == icons[j], alike) << "types " << i << " and " << j << (styled ? " styled" : "");
+            }
+    }
+    // none is the application's window
+    std::unique_ptr<TIcon> window(LoadDefaultIcon());
+    std::unique_ptr<TGraphic> error(QCLMessageBox::CreateIcon(MB::mdError));
+    auto* errorIcon = dynamic_cast<TIcon*>(error.get());
+    ASSERT_NE(errorIcon, nullptr);
+    Integer differing = 0;
+    for (Integer y = 0; y < 32; ++y)
+        for (Integer x = 0; x < 32; ++x) differing += errorIcon->Image()->PixelValue(x, y) != window->Image()->PixelValue(x, y);
+    EXPECT_GT(differing, 300);
+}
+
+TEST_F(MessageBoxTest, TheCopyButtonShowsACopyGlyph) {
+    auto form = Box(u"Text", MB::mdbOk);
+    form->Show();
+    std::unique_ptr<TBitmap> picture = ControlPicture(form.get());
+    picture->SaveToPNGFile(FromUtf8((TempDir() / "copy_button_box.png").string()));
+    const std::vector<uint32_t> button = PixelsOf(picture.get(), form.get(), form->CopyButton());
+    // the two sheets' outlines and lines in dark blue on white paper; nothing of the red of a plus
+    EXPECT_GT(CountOf(button, RGB(0x1F, 0x4F, 0x8C)), 40);
+    EXPECT_GT(CountOf(button, clWhite), 40);
+    EXPECT_EQ(CountOf(button, RGB(0xD0, 0x3A, 0x2F)), 0);
+    form->Hide();
+}
+
+// The caption's close button of a box without OK and Cancel is drawn disabled: its cross is grey.
+TEST_F(MessageBoxTest, TheCloseButtonShowsWhenItIsDisabled) {
+    struct TCase {
+        MB::TMsgDlgButtons Buttons;
+        bool Disabled;
+    };
+    for (const TCase c : {TCase{MB::mdbOkCancel, false}, TCase{MB::mdbYesNo, true}, TCase{MB::mdbOk, false},
+                          TCase{MB::mdbAbortRetryIgnore, true}}) {
+        SCOPED_TRACE(testing::Message() << "buttons " << c.Buttons);
+        auto form = Box(u"Ďalej?", c.Buttons, 0, 0, String(), u"Q");
+        form->Show();
+        EXPECT_EQ(form->DisableExitButton(), c.Disabled);
+        std::unique_ptr<TBitmap> picture = ControlPicture(form.get());
+        if (c.Buttons == MB::mdbYesNo)
+            picture->SaveToPNGFile(FromUtf8((TempDir() / "close_disabled_box.png").string()));
+        // the caption's right end, where only the close button is
+        const TPoint client = form->ClientOrigin() - TPoint(form->Left(), form->Top());
+        std::vector<uint32_t> corner;
+        for (Integer y = 0; y < client.Y; ++y)
+            for (Integer x = form->Width() - 30; x < form->Width(); ++x)
+                corner.push_back(picture->PixelValue(x, y) & 0xFFFFFF);
+        EXPECT_EQ(CountOf(corner, clBlack) > 10, !c.Disabled);
+        EXPECT_EQ(CountOf(corner, clGrayText) > 10, c.Disabled);
+        form->Hide();
+    }
+}
+
+} // namespace

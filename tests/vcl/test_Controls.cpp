@@ -309,6 +309,33 @@ TEST_F(ControlsFixture, ControlsTravelInTheComponentStream) {
     EXPECT_FALSE(e2->ParentFont());
 }
 
+TEST_F(ControlsFixture, BoundsOfAFormFileBeyondTheLimitsAreClampedAndNothingOverflows) {
+    RegisterClass<TForm>();
+    RegisterClass<TPanel>();
+    TBytesStream s;
+    ObjectTextToBinary(u"object Form1: TForm\n  Width = 320\n  Height = 240\n"
+                       u"  object Anchored: TPanel\n    Left = 2147483000\n    Top = -2147483647\n"
+                       u"    Width = 2000\n    Height = 2147483647\n    Anchors = [akLeft, akTop, akRight, akBottom]\n  end\n"
+                       u"  object Top1: TPanel\n    Height = 2147483647\n    Align = alTop\n  end\n"
+                       u"  object Top2: TPanel\n    Height = 2147483647\n    Align = alTop\n  end\n"
+                       u"  object Rest: TPanel\n    Align = alClient\n  end\nend\n",
+                       &s);
+    s.SetPosition(0);
+    TForm read;
+    ReadComponentFromStream(&s, &read);
+    auto* anchored = dynamic_cast<TPanel*>(read.FindComponent(u"Anchored"));
+    ASSERT_NE(anchored, nullptr);
+    EXPECT_EQ(anchored->BoundsRect(), TRect(cMaxControlExtent, -cMaxControlExtent, cMaxControlExtent + 2000, 0));
+    // the anchors still follow the form, and the aligned panels share out what is left
+    read.SetBounds(0, 0, 400, 300);
+    EXPECT_EQ(anchored->Width(), 2080);
+    EXPECT_EQ(dynamic_cast<TPanel*>(read.FindComponent(u"Top2"))->Top(), cMaxControlExtent);
+    EXPECT_EQ(dynamic_cast<TPanel*>(read.FindComponent(u"Rest"))->Height(), 0);
+    // bounds set in code obey the same limits
+    anchored->SetBounds(-2147483647 - 1, 0, 2147483647, 5);
+    EXPECT_EQ(anchored->BoundsRect(), TRect(-cMaxControlExtent, 0, 0, 5));
+}
+
 TEST_F(ControlsFixture, PanelsAlignTheirChildrenInsideTheirBevels) {
     auto* panel = new TPanel(form);
     panel->SetParent(form);

@@ -185,8 +185,11 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
         if (fConstraints->MaxHeight() > 0) h = std::min(h, fConstraints->MaxHeight());
         if (fConstraints->MinHeight() > 0) h = std::max(h, fConstraints->MinHeight());
     }
-    w = std::max(0, w);
-    h = std::max(0, h);
+    // bounds may come from a form file: kept where sums and differences of them cannot overflow
+    l = std::clamp(l, -cMaxControlExtent, cMaxControlExtent);
+    t = std::clamp(t, -cMaxControlExtent, cMaxControlExtent);
+    w = std::clamp(w, 0, cMaxControlExtent);
+    h = std::clamp(h, 0, cMaxControlExtent);
     if (l == fLeft && t == fTop && w == fWidth && h == fHeight) return;
     Invalidate();
     bool resized = w != fWidth || h != fHeight;
@@ -206,8 +209,9 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
 TRect TControl::ClientRect() const { return TRect(0, 0, fWidth, fHeight); }
 
 void TControl::SetClientSize(Integer w, Integer h) {
-    TRect c = ClientRect();
-    SetBounds(fLeft, fTop, fWidth + w - c.Width(), fHeight + h - c.Height());
+    const TRect c = ClientRect();
+    const auto size = [](Int64 v) { return static_cast<Integer>(std::clamp<Int64>(v, 0, cMaxControlExtent)); };
+    SetBounds(fLeft, fTop, size(Int64(fWidth) + w - c.Width()), size(Int64(fHeight) + h - c.Height()));
 }
 
 TPoint TControl::ClientOrigin() const {
@@ -653,6 +657,14 @@ void TWinControl::AlignChildren() {
     AlignControls(nullptr, r);
 }
 
+namespace {
+// Many aligned controls of the largest size still leave the remaining area where it can be computed.
+Integer ClampExtent(Int64 v) {
+    constexpr Int64 limit = 4 * Int64(cMaxControlExtent);
+    return static_cast<Integer>(std::clamp<Int64>(v, -limit, limit));
+}
+} // namespace
+
 void TWinControl::AlignControls(TControl*, TRect& rect) {
     fControlState.Include(csAligning);
     try {
@@ -674,19 +686,19 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 switch (a) {
                 case alTop:
                     c->SetBounds(rect.Left, rect.Top, rect.Width(), c->Height());
-                    rect.Top += c->Height();
+                    rect.Top = ClampExtent(Int64(rect.Top) + c->Height());
                     break;
                 case alBottom:
                     c->SetBounds(rect.Left, rect.Bottom - c->Height(), rect.Width(), c->Height());
-                    rect.Bottom -= c->Height();
+                    rect.Bottom = ClampExtent(Int64(rect.Bottom) - c->Height());
                     break;
                 case alLeft:
                     c->SetBounds(rect.Left, rect.Top, c->Width(), rect.Height());
-                    rect.Left += c->Width();
+                    rect.Left = ClampExtent(Int64(rect.Left) + c->Width());
                     break;
                 case alRight:
                     c->SetBounds(rect.Right - c->Width(), rect.Top, c->Width(), rect.Height());
-                    rect.Right -= c->Width();
+                    rect.Right = ClampExtent(Int64(rect.Right) - c->Width());
                     break;
                 default: c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); break;
                 }

@@ -77,6 +77,9 @@ class TBasicAction;
 class TControlActionLink;
 class TSizeConstraints;
 
+// The largest position and size of a control, either way: bounds beyond it (a damaged form file) are clamped.
+constexpr Integer cMaxControlExtent = 1 << 24;
+
 // What a control is to a person who reads a form as text (the terminal).
 enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
 

@@ -254,7 +254,10 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
         textRight = std::min(textRight, r.Left);
     };
     if (icons.Contains(biSystemMenu)) {
-        button(tool ? twSmallCloseButtonNormal : twCloseButtonNormal, FCloseButtonRect);
+        const bool closeGreyed = f->HandleAllocated() &&
+                                 (GetMenuState(GetSystemMenu(f->Handle(), false), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+        if (closeGreyed) button(tool ? twSmallCloseButtonDisabled : twCloseButtonDisabled, FCloseButtonRect);
+        else button(tool ? twSmallCloseButtonNormal : twCloseButtonNormal, FCloseButtonRect);
         bool sizeable = f->BorderStyle() == bsSizeable || f->BorderStyle() == bsSingle;
         if (!tool && sizeable && icons.Contains(biMaximize))
             button(f->WindowState() == wsMaximized ? twRestoreButtonNormal : twMaxButtonNormal, FMaxButtonRect);

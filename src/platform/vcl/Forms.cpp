@@ -206,7 +206,10 @@ void TCustomForm::PaintNonClient(HDC dc) {
     // Caption buttons from the right: close, then maximise and minimise.
     Integer bs = cap.Height() - 4, bx = cap.Right - 2 - bs;
     if (p.Style & WS_SYSMENU) {
-        DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION, DFCS_CAPTIONCLOSE);
+        const bool closeGreyed =
+            HandleAllocated() && (GetMenuState(GetSystemMenu(Handle(), false), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+        DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION,
+                         DFCS_CAPTIONCLOSE | (closeGreyed ? DFCS_INACTIVE : 0));
         bx -= bs + 4;
         if (p.Style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
             DrawFrameControl(dc, Bounds(bx, cap.Top + 2, bs + 2, bs), DFC_CAPTION,

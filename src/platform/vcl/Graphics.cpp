@@ -469,21 +469,65 @@ void TIcon::Draw(TCanvas* canvas, const TRect& r) {
     DrawIconEx(canvas->Handle(), r.Left, r.Top, this, r.Width(), r.Height(), 0, nullptr, DI_NORMAL);
 }
 
-HICON LoadDefaultIcon(Integer) {
-    // A small window: blue title bar over a white body with a dark outline.
+namespace {
+
+// A glyph of the system icons: each "#" of its rows is a cell of 2 x 2 pixels, the glyph centred on (CX, CY).
+template <size_t N> bool OnGlyph(const char* const (&ARows)[N], Integer CX, Integer CY, Integer x, Integer y) {
+    constexpr Integer scale = 2;
+    const Integer h = static_cast<Integer>(N) * scale, w = static_cast<Integer>(std::strlen(ARows[0])) * scale;
+    const Integer gx = x - (CX - w / 2), gy = y - (CY - h / 2);
+    return gx >= 0 && gy >= 0 && gx < w && gy < h && ARows[gy / scale][gx / scale] == '#';
+}
+constexpr const char* kQuestionMark[] = {".###.", "#...#", "....#", "...#.", "..#..", "..#..", ".....", "..#.."};
+constexpr const char* kInformationMark[] = {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."};
+constexpr const char* kExclamationMark[] = {"#", "#", "#", "#", "#", ".", "#"};
+
+// The pixel (x, y) of a 32 x 32 system icon, straight alpha.
+uint32_t SystemIconPixel(Integer id, Integer x, Integer y) {
+    constexpr uint32_t none = 0, white = 0xFFFFFFFFu, black = 0xFF000000u;
+    const double dx = x + 0.5 - 16, dy = y + 0.5 - 16, d = std::sqrt(dx * dx + dy * dy);
+    // a round icon: its face colour inside a darker ring
+    const auto disc = [&](uint32_t face, uint32_t ring) { return d > 15 ? none : d > 13.5 ? ring : face; };
+    switch (id) {
+    case IDI_HAND: {
+        const uint32_t p = disc(0xFFD92B2Bu, 0xFF8A1010u);
+        const bool cross = std::abs(dx) < 8 && std::abs(dy) < 8 && (std::abs(dx - dy) < 2 || std::abs(dx + dy) < 2);
+        return p != none && cross ? white : p;
+    }
+    case IDI_QUESTION: {
+        const uint32_t p = disc(0xFF1F6FC8u, 0xFF0E3E78u);
+        return p != none && OnGlyph(kQuestionMark, 16, 16, x, y) ? white : p;
+    }
+    case IDI_ASTERISK: {
+        const uint32_t p = disc(0xFF1F6FC8u, 0xFF0E3E78u);
+        return p != none && OnGlyph(kInformationMark, 16, 16, x, y) ? white : p;
+    }
+    case IDI_EXCLAMATION: {
+        // a triangle standing on the bottom edge, its apex at the top centre
+        const double half = (y - 2) * 15.0 / 27;
+        if (y < 2 || y > 29 || std::abs(dx) > half + 0.5) return none;
+        const bool edge = y >= 28 || std::abs(dx) > half - 1.5;
+        if (edge) return 0xFF9A7600u;
+        return OnGlyph(kExclamationMark, 16, 20, x, y) ? black : 0xFFF5C211u;
+    }
+    default: {
+        // a small window: blue title bar over a white body with a dark outline
+        const bool inside = x >= 2 && x < 30 && y >= 4 && y < 28;
+        const bool edge = inside && (x == 2 || x == 29 || y == 4 || y == 27);
+        return !inside ? none : edge ? 0xFF404040u : y < 10 ? 0xFF0078D7u : white;
+    }
+    }
+}
+
+} // namespace
+
+HICON LoadDefaultIcon(Integer id) {
     auto* icon = new TIcon();
     icon->SetSize(32, 32);
     TBitmap* b = icon->Image();
     for (Integer y = 0; y < 32; ++y) {
         uint32_t* row = b->ScanLine(y);
-        for (Integer x = 0; x < 32; ++x) {
-            bool inside = x >= 2 && x < 30 && y >= 4 && y < 28;
-            bool edge = inside && (x == 2 || x == 29 || y == 4 || y == 27);
-            if (!inside) row[x] = 0;
-            else if (edge) row[x] = 0xFF404040u;
-            else if (y < 10) row[x] = 0xFF0078D7u;
-            else row[x] = 0xFFFFFFFFu;
-        }
+        for (Integer x = 0; x < 32; ++x) row[x] = SystemIconPixel(id, x, y);
     }
     return icon;
 }

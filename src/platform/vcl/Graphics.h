@@ -483,8 +483,9 @@ private:
     std::unique_ptr<TBitmap> fImage;
 };
 using HICON = TIcon*;
-constexpr Integer IDI_APPLICATION = 32512;
-// The system's default application icon (a new icon that the caller frees).
+constexpr Integer IDI_APPLICATION = 32512, IDI_HAND = 32513, IDI_QUESTION = 32514, IDI_EXCLAMATION = 32515,
+                  IDI_ASTERISK = 32516;
+// A system icon of 32 x 32 (a new icon that the caller frees); an unknown id gives the application's.
 HICON LoadDefaultIcon(Integer id = IDI_APPLICATION);
 constexpr Cardinal DI_NORMAL = 3;
 bool DrawIconEx(HDC dc, Integer x, Integer y, TIcon* icon, Integer w, Integer h, Cardinal step, void* brush,

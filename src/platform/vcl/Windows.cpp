@@ -61,6 +61,7 @@ struct TWindowRec {
     bool RestoreToMaximized = false;  // minimised from the maximised state
     bool OwnFrame = false;            // Frame replaces the frame of the styles
     TRect Frame;
+    std::map<Cardinal, Cardinal> MenuStates; // window-menu commands that are not simply enabled
 };
 
 std::recursive_mutex gLock;
@@ -440,7 +441,8 @@ LRESULT DefWindowProc(HWND wnd, Cardinal msg, WPARAM w, LPARAM l) {
     }
     case WM_CLOSE: DestroyWindow(wnd); return 0;
     case WM_SYSCOMMAND:
-        if ((w & 0xFFF0) == SC_CLOSE) SendMessage(wnd, WM_CLOSE, 0, 0);
+        if ((w & 0xFFF0) == SC_CLOSE && !(GetMenuState(wnd, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)))
+            SendMessage(wnd, WM_CLOSE, 0, 0);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -763,6 +765,36 @@ bool IsWindowEnabled(HWND wnd) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     TWindowRec* w = Find(wnd);
     return w && !(w->Style & WS_DISABLED);
+}
+
+HMENU GetSystemMenu(HWND wnd, bool revert) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(wnd);
+    if (!w) return 0;
+    if (revert) {
+        w->MenuStates.clear();
+        return 0;
+    }
+    return wnd;
+}
+
+Integer EnableMenuItem(HMENU menu, Cardinal id, Cardinal flags) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(menu);
+    if (!w) return -1;
+    const Integer previous = static_cast<Integer>(w->MenuStates.count(id) ? w->MenuStates[id] : MF_ENABLED);
+    const Cardinal state = flags & (MF_GRAYED | MF_DISABLED);
+    if (state) w->MenuStates[id] = state;
+    else w->MenuStates.erase(id);
+    return previous;
+}
+
+Integer GetMenuState(HMENU menu, Cardinal id, Cardinal) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(menu);
+    if (!w) return -1;
+    auto it = w->MenuStates.find(id);
+    return static_cast<Integer>(it == w->MenuStates.end() ? MF_ENABLED : it->second);
 }
 
 bool IsIconic(HWND wnd) { return GetWindowLong(wnd, GWL_STYLE) & WS_MINIMIZE; }

@@ -127,6 +127,15 @@ bool IsWindowEnabled(HWND wnd);
 bool IsIconic(HWND wnd);
 bool IsZoomed(HWND wnd);
 
+// The window menu: only the state of its commands is kept; the window's handle stands for its menu. A greyed
+// close command shows as a disabled close button in the caption and is not carried out.
+using HMENU = NativeUInt;
+constexpr Cardinal MF_BYCOMMAND = 0x0, MF_ENABLED = 0x0, MF_GRAYED = 0x1, MF_DISABLED = 0x2;
+HMENU GetSystemMenu(HWND wnd, bool revert);
+// Answers the command's previous state, or -1 for a menu that does not exist.
+Integer EnableMenuItem(HMENU menu, Cardinal id, Cardinal flags);
+Integer GetMenuState(HMENU menu, Cardinal id, Cardinal flags);
+
 constexpr Cardinal SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,
                    SWP_NOACTIVATE = 0x10, SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80;
 constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1;
