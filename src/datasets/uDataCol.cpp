@@ -178,6 +178,7 @@ IPtr<IComparer<TQxDataItem*>> TQxDataCollection::GetComparer(TQxKeyDataType AKey
     case ktASCIIString: slot = 2; break;
     case ktInteger: slot = 4; break;
     case ktFloat:
+    case ktCurrency:
     case ktDateTime: slot = 6; break;
     default: return nullptr;
     }

@@ -44,10 +44,11 @@ void TQxKeyStringsKeys::SetKeyDataType(TQxKeyDataType AValue) {
     case ktString: fKeyCompareFunc = &CompareAsText; break;
     case ktASCIIString: fKeyCompareFunc = &CompareAsAscii; break;
     case ktInteger: fKeyCompareFunc = &CompareAsInteger; break;
+    // amounts compare as numbers, as the business keys do
     case ktFloat:
+    case ktCurrency:
     case ktDateTime: fKeyCompareFunc = &CompareAsFloat; break;
-    case ktUnknown:
-    case ktCurrency: QX_ASSERT(false); break;
+    case ktUnknown: QX_ASSERT(false); break;
     }
     fKeyDataType = AValue;
 }

@@ -35,7 +35,7 @@ public:
     TQxKeyStringsKeys();
 
     TQxKeyDataType KeyDataType() const { return fKeyDataType; }
-    // ktUnknown and ktCurrency fail an assertion; the previous comparison stays.
+    // ktUnknown fails an assertion, the previous comparison stays; currency keys compare as numbers.
     void SetKeyDataType(TQxKeyDataType AValue);
     Integer KeyCompare(const String& AKey1, const String& AKey2) const;
     Integer CompareStrings(const String& s1, const String& s2) const override { return KeyCompare(s1, s2); }

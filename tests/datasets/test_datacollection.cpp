@@ -5,6 +5,7 @@
 #include "DataColTestItems.h"
 #include "persist/uKeysDefinition.h"
 #include "platform/rtl/NumText.h"
+#include "runtime/iFormatSettings.h"
 #include "runtime/iGenericsCollections.h"
 
 namespace {
@@ -163,7 +164,6 @@ TEST(DataCollection, IntegerKeysAndDescendingOrder) {
 
 TEST(DataCollection, KeyTypeAndOrderErrors) {
     auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
-    EXPECT_EQ(CodeOf([&] { c->SetKeyDataType(ktCurrency); }), 3407);
     EXPECT_EQ(CodeOf([&] { c->SetKeyDataType(ktUnknown); }), 3407);
     EXPECT_EQ(c->GetKeyDataType(), ktString);
     auto defs = MakeIntf<IQxKeysDefinition, TQxKeysDefinition>();
@@ -188,6 +188,32 @@ TEST(DataCollection, KeyTypeAndOrderErrors) {
     EXPECT_THROW(c->SetDescendingOrder(true), EAssertionFailed);
     EXPECT_THROW(c->SortedSoftly(), EAssertionFailed);
     EXPECT_THROW(c->SetKeysDefinition(MakeIntf<IQxKeysDefinition, TQxKeysDefinition>()), EAssertionFailed);
+}
+
+// Amounts as the business key: the collection sorts them as numbers instead of failing.
+TEST(DataCollection, CurrencyKeysSortAsNumbers) {
+    auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    auto defs = MakeIntf<IQxKeysDefinition, TQxKeysDefinition>();
+    TQxBusinessKeyDescRecord k;
+    k.fName = u"Amount";
+    k.DataType = ktCurrency;
+    defs->GetKeyDescriptions()->Add(k);
+    c->SetKeysDefinition(defs);
+    c->SetOrder(1);
+    // written as the business keys write numbers
+    const auto amount = [](String AText) {
+        for (Char& ch : AText)
+            if (ch == u'.') ch = QRLFormatSettings::Current().DecimalSeparator;
+        return AText;
+    };
+    for (auto text : {u"100.5", u"9.99", u"-20", u"1000"}) c->AddItem(new TTestItem(amount(text), text));
+    c->SetSorted(true);
+    std::vector<String> ids;
+    for (Integer i = 0; i < c->GetCount(); ++i) ids.push_back(c->GetItem(i)->GetID());
+    EXPECT_EQ(ids, (std::vector<String>{u"-20", u"9.99", u"100.5", u"1000"}));
+    auto plain = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    plain->SetKeyDataType(ktCurrency);
+    EXPECT_EQ(plain->GetKeyDataType(), ktCurrency);
 }
 
 TEST(DataCollection, Grouping) {

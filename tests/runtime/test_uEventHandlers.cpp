@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/rtl/FormatSettings.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
 #include "runtime/uEventHandlers.h"
 #include "runtime/uKeyStrings.Collections.h"
@@ -122,8 +123,24 @@ TEST(KeyStrings, IntegerKeysSortAsNumbersAndUnreadableOnesLast) {
     EXPECT_TRUE(l->FindEx(u"100", at, {sfPartial}));
     EXPECT_EQ(at, 4);
     EXPECT_EQ(l->KeyCompare(u"9", u"10"), -1);
-    EXPECT_THROW(l->SetKeyDataType(ktCurrency), EAssertionFailed);
+    EXPECT_THROW(l->SetKeyDataType(ktUnknown), EAssertionFailed);
     EXPECT_EQ(l->GetKeyDataType(), ktInteger);
+}
+
+TEST(KeyStrings, CurrencyKeysCompareAsNumbers) {
+    IPtr<IQxKeyStrings<Integer>> l = TQxKeyStrings<Integer>::New();
+    l->SetKeyDataType(ktCurrency);
+    const auto amount = [](String AText) {
+        for (Char& ch : AText)
+            if (ch == u'.') ch = FormatSettings.DecimalSeparator;
+        return AText;
+    };
+    for (const char16_t* k : {u"100.5", u"9.99", u"-20", u"1000"}) l->Add(amount(k));
+    l->SetSorted(true);
+    EXPECT_EQ(Lines(l), (std::vector<String>{u"-20", amount(u"9.99"), amount(u"100.5"), u"1000"}));
+    Integer at = -1;
+    EXPECT_TRUE(l->FindEx(amount(u"100.50"), at, {sfPartial}));
+    EXPECT_EQ(at, 2);
 }
 
 TEST(KeyStrings, TextKeysPartialAndApproximateSearch) {
