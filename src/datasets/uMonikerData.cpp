@@ -1,10 +1,12 @@
 #include "datasets/uMonikerData.h"
 
 #include "business/iBusinessClassDynamicSQL.h"
+#include "datasets/uDataPkg.h"
 #include "persist/uParams.h"
 #include "runtime/Rc.h"
 #include "runtime/iDisposable.h"
 #include "runtime/uCoreFunc.h"
+#include "system/uError.h"
 
 namespace {
 
@@ -133,6 +135,70 @@ bool TQxMonikerData::NeedRefreshBeforeEdit() {
     Integer stored = 0;
     if (!CFxDynammicSqlClass::GetObjectVersion(space, persistClsid, GetMonikerOID(), stored)) return false;
     return object->GetVersion() != stored;
+}
+
+// ---- TQxMonikerPackageData --------------------------------------------------------------------------------------
+
+TQxMonikerPackage* TQxMonikerPackageData::Package() const {
+    return Collection() ? dynamic_cast<TQxMonikerPackage*>(Collection()->GetDataPointer()) : nullptr;
+}
+
+TQxMonikerPackage& TQxMonikerPackageData::Pkg() const {
+    TQxMonikerPackage* package = Package();
+    if (!package) throw QxError(QxDataPkgErrors::InvalidCookie, u"DataPackageInvalidCookie", esFatal);
+    return *package;
+}
+
+void TQxMonikerPackageData::SetCookie(Integer AValue) {
+    if (AValue == fCookie) return;
+    fCookie = AValue;
+    NotifyCollection(deChangeKey);
+}
+
+String TQxMonikerPackageData::GetKey() {
+    if (!Collection()) return String();
+    if (Collection()->GetOrder() <= 0) return Pkg().GetOID(fCookie);
+    return Pkg().GetKey(fCookie, Collection()->GetOrder() - 1);
+}
+
+String TQxMonikerPackageData::GetGroupKey() {
+    if (!Collection() || !Collection()->GetGrouped()) return String();
+    try {
+        return Pkg().GetKeyByName(Collection()->GetGroupKeyName(), fCookie);
+    } catch (const Exception&) {
+        return String();
+    }
+}
+
+void TQxMonikerPackageData::Save() {
+    TQxMonikerData::Save();
+    // an object that got its ID on its first save is registered under it
+    Pkg().SetOID(fCookie, GetMoniker()->GetOID());
+}
+
+String TQxMonikerPackageData::GetAdditionalKey(Integer AIndex) {
+    return Package() ? Pkg().GetKey(fCookie, AIndex) : String();
+}
+
+String TQxMonikerPackageData::GetAdditionalKeyByName(const String& AName) {
+    return Package() ? Pkg().GetKeyByName(AName, fCookie) : String();
+}
+
+String TQxMonikerPackageData::GetAdditionalKeyByExpression(const String& AExpression) {
+    return Package() ? Pkg().GetKeyByExpression(AExpression, fCookie) : String();
+}
+
+IPtr<IQxBusinessMoniker> TQxMonikerPackageData::GetMoniker() { return Pkg().GetMoniker(fCookie); }
+
+String TQxMonikerPackageData::GetMonikerOID() { return Collection() ? Pkg().GetOID(fCookie) : String(); }
+
+bool TQxMonikerPackageData::HasMoniker() { return Collection() && Pkg().HasMoniker(fCookie); }
+
+void TQxMonikerPackageData::DataChanged() {
+    const String key = GetKey(), groupKey = GetGroupKey();
+    Pkg().PopulateKeys(fCookie, false);
+    if (GetKey() != key) NotifyCollection(deChangeKey);
+    else if (GetGroupKey() != groupKey) NotifyCollection(deChangeGroupKey);
 }
 
 // ---- TQxMonikerStandaloneData -----------------------------------------------------------------------------------

@@ -40,6 +40,36 @@ protected:
     IPtr<IQxBusinessObject> BusinessObject();
 };
 
+class TQxMonikerPackage;
+
+// An entry of a data package, addressed by its cookie; the package holds its moniker and its keys.
+class TQxMonikerPackageData : public TQxMonikerData {
+    QX_CLASS(TQxMonikerPackageData, TQxMonikerData)
+public:
+    TQxMonikerPackageData() = default;
+    explicit TQxMonikerPackageData(Integer ACookie) { fCookie = ACookie; }
+
+    // The package of the collection (its DataPointer); nil without a collection.
+    TQxMonikerPackage* Package() const;
+    Integer Cookie() const { return fCookie; }
+    void SetCookie(Integer AValue);
+
+    String GetKey() override;
+    String GetGroupKey() override;
+    void Save() override;
+    String GetAdditionalKey(Integer AIndex) override;
+    String GetAdditionalKeyByName(const String& AName) override;
+    String GetAdditionalKeyByExpression(const String& AExpression) override;
+    IPtr<IQxBusinessMoniker> GetMoniker() override;
+    String GetMonikerOID() override;
+    bool HasMoniker() override;
+    void DataChanged() override;
+
+private:
+    TQxMonikerPackage& Pkg() const;
+    Integer fCookie = -1;
+};
+
 class TQxMonikerStandaloneData : public TQxMonikerData {
     QX_CLASS(TQxMonikerStandaloneData, TQxMonikerData)
 public:

@@ -1,0 +1,178 @@
+// Data packages: business objects of one class held as light entries (the object's ID and its key values)
+// numbered by cookies, with monikers opened on demand and kept to a bounded number, indexes per key built
+// on first use, and package data collections whose items are the entries.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "business/iBusinessObjects.h"
+#include "datasets/uDataCol.h"
+#include "datasets/uIndexes.h"
+#include "persist/uKeysDefinition.h"
+
+class TQxMonikerPackage;
+class TQxMonikerPackageData;
+class TQxCustomRowBuffer;
+
+namespace QxDataPkgErrors {
+inline constexpr Integer InvalidCookie = 3301;
+inline constexpr Integer NotIndexed = 3303;
+inline constexpr Integer InvalidIndex = 3304;
+inline constexpr Integer UnknownKey = 3305;
+inline constexpr Integer CannotAddKey = 3306;
+inline constexpr Integer CannotReturnKey = 3307;
+} // namespace QxDataPkgErrors
+
+// One entry: the object's ID, its key values and, while it is needed, its moniker.
+class TQxPackageItem : public TObject {
+    QX_CLASS(TQxPackageItem, TObject)
+public:
+    explicit TQxPackageItem(const String& AOID) : OID(AOID) {}
+    Integer KeyCount() const { return static_cast<Integer>(Keys.size()); }
+    void SetKeyCount(Integer AValue);
+    bool KeysInitialized() const { return fKeysInitialized; }
+    String GetKey(Integer AIndex) const;
+    void SetKey(Integer AIndex, const String& AValue);
+    void GetKeys(TStrings* AList) const;
+    std::unique_ptr<TQxPackageItem> Clone() const;
+
+    String OID;
+    IPtr<IQxBusinessMoniker> Moniker;
+    std::vector<String> Keys;
+
+private:
+    bool fKeysInitialized = false;
+};
+
+// An index of a package: by ID (KeyIndex 0) or by the value of key KeyIndex-1, with cookies as references.
+class TQxPackageIndex : public TQxIndex {
+    QX_CLASS(TQxPackageIndex, TQxIndex)
+public:
+    TQxPackageIndex(TQxMonikerPackage* APackage, bool ACaseSensitive, Integer AKeyIndex);
+    void AddKey(const String& AKey, NativeInt ADataRef) override;
+    void Clear();
+    bool Active() const { return fActive; }
+    void SetActive(bool Value);
+    Integer KeyIndex() const { return fKeyIndex; }
+    TQxMonikerPackage* Package() const { return fPackage; }
+    String KeyDisplayName() const { return fKeyDisplayName; }
+    void SetKeyDisplayName(const String& Value) { fKeyDisplayName = Value; }
+    String IndexName();
+
+protected:
+    void DoEndBuild() override;
+
+private:
+    friend class TQxMonikerPackage;
+    void Build();
+    bool fActive = false;
+    Integer fKeyIndex = 0;
+    TQxMonikerPackage* fPackage;
+    String fKeyDisplayName;
+    String fIndexName;
+    bool fIndexNameMade = false;
+};
+
+class TQxCustPackageDataCollection;
+
+using TQxGetBusinessObjectEvent = std::function<void(const String& AOID, IPtr<IQxBusinessObject>& AObject)>;
+using TQxFilterItemEvent = std::function<void(TQxPackageItem* AItem, bool& Accept)>;
+using TQxOnProfilerProc = std::function<void(const String& AMethodName)>;
+
+QX_EXCEPTION(EPackageGetKeyByName, Exception)
+
+class TQxMonikerPackage : public TObject {
+    QX_CLASS(TQxMonikerPackage, TObject)
+public:
+    TQxMonikerPackage();
+    ~TQxMonikerPackage() override;
+
+    void Clear();
+    std::unique_ptr<TQxMonikerPackage> Clone();
+    std::unique_ptr<TQxMonikerPackage> CloneStructure();
+
+    Integer Add(const String& AOID);
+    Integer Add(const std::vector<String>& AValues, Integer AIdIndex);
+    Integer Add(TQxCustomRowBuffer* ABuffer, Integer AIdIndex);
+    Integer Add(TQxParameters* AParams, Integer AIdIndex);
+    Integer Add(const IPtr<IQxBusinessMoniker>& AMoniker);
+    void Delete(Integer ACookie);
+
+    Integer GetFirstCookie();
+    Integer GetNextCookie(Integer ACookie);
+    bool IsValidCookie(Integer ACookie) const;
+
+    IPtr<IQxBusinessMoniker> GetMoniker(Integer ACookie);
+    // Whether the entry holds a moniker now; none is opened.
+    bool HasMoniker(Integer ACookie);
+    void ReleaseUnusedMonikers();
+
+    String GetOID(Integer ACookie);
+    void SetOID(Integer ACookie, const String& AValue);
+    String GetKey(Integer ACookie, Integer AKeyIndex);
+    void SetKey(Integer ACookie, Integer AKeyIndex, const String& AValue);
+    String GetKeyByName(const String& AKeyName, Integer ACookie);
+    String GetKeyByName(const String& AFilter, const String& AKeyName, Integer ACookie);
+    String GetKeyByExpression(const String& AKeyExpression, Integer ACookie);
+    void PopulateKeys(Integer ACookie, bool ANew);
+
+    void RebuildIndexes();
+    void DeactivateIndexes() { fIndexed = false; }
+    TQxPackageIndex* GetIndex(Integer AIndex);
+    TQxPackageIndex* IndexByName(const String& AIndexName);
+    Integer GetKeyIndexByExpression(const String& AIndexExpression);
+    Integer GetIndexByKeyIndex(Integer AKeyIndex);
+    Integer GetIndexByExpression(const String& AIndexExpression);
+
+    void FillCollection(TQxCustPackageDataCollection* ACollection);
+
+    TGUID BusinessObjectCLSID;
+    IPtr<IQxObjectSpace> ObjectSpace;
+    Integer MaxMonikers = 200;
+    Integer MinMonikers = 100;
+    String Description;
+    TQxGetBusinessObjectEvent OnGetBusinessObject;
+    TQxFilterItemEvent OnFilterItem;
+    TQxOnProfilerProc OnProfilerEnterProc, OnProfilerExitProc;
+
+    const IPtr<IQxKeysDefinition>& KeysDefinition() const { return fKeysDefinition; }
+    bool Indexed() const { return fIndexed; }
+    Integer Count() const { return static_cast<Integer>(fDataList.size()); }
+    Integer UsedItemCount() const;
+    Integer IndexCount() const { return static_cast<Integer>(fIndexes.size()); }
+    // Cookies whose monikers are open, the oldest first.
+    const std::vector<Integer>& Opened() const { return fOpened; }
+
+private:
+    friend class TQxPackageIndex;
+    TQxPackageItem* Item(Integer ACookie) const;
+    void CheckIndex(Integer AIndex) const;
+    void CheckIndexed() const;
+    TQxPackageIndex* ActiveKeyIndex(Integer AKeyIndex);
+    void Forget(Integer ACookie);
+    Integer Filtered(Integer ACookie);
+    [[noreturn]] void UnknownKey(const String& AKeyName);
+
+    std::vector<std::unique_ptr<TQxPackageItem>> fDataList;
+    std::vector<Integer> fOpened;
+    IPtr<IQxKeysDefinition> fKeysDefinition;
+    std::vector<std::pair<String, std::unique_ptr<TQxPackageIndex>>> fIndexes;
+    bool fIndexed = false;
+};
+
+// A data collection of package entries: its DataPointer holds the package.
+class TQxCustPackageDataCollection : public TQxDataCollection {
+    QX_CLASS(TQxCustPackageDataCollection, TQxDataCollection)
+public:
+    using TQxDataCollection::TQxDataCollection;
+    Integer AddCookie(Integer ACookie);
+    TQxDataItem* FindDataItem(Integer ACookie);
+    TQxMonikerPackageData* GetPackageItem(Integer AIndex);
+    TQxMonikerPackage* Package() { return dynamic_cast<TQxMonikerPackage*>(GetDataPointer()); }
+
+protected:
+    // The item of one entry (a package data item), still without its cookie.
+    TQxDataItem* CreateDataItem() override;
+};

@@ -1,0 +1,236 @@
+// Accounts stored in the table ACCOUNTS of a SQLite database through the backend's host session: the business
+// objects, monikers and object space that the moniker data items and the data packages are tested on.
+#pragma once
+
+#include <set>
+
+#include "../backend/HostTestSupport.h"
+#include "../business/HostObjects.h"
+#include "datasets/uMonikerData.h"
+#include "persist/uKeysDefinition.h"
+#include "platform/rtl/NumText.h"
+#include "runtime/Rc.h"
+
+namespace account_test {
+
+using namespace backend_test;
+
+const TGUID CAccount = QxGuid("{3A7C51D2-84E0-4F6B-9D13-5B2E7A90C4F8}");
+
+// Transactions of the host session's connection.
+class TAccountSpace : public StubObjectSpace {
+    QX_CLASS(TAccountSpace, StubObjectSpace)
+public:
+    explicit TAccountSpace(Host& AHost) : fHost(AHost) {}
+    bool GetInTransaction() override { return fHost.Session->GetConnection()->InTransaction(); }
+    void StartTransaction(TQxTransactionType AType) override {
+        ++Started;
+        fHost.Session->GetConnection()->StartTransaction(AType);
+    }
+    void Commit() override {
+        ++Committed;
+        fHost.Session->GetConnection()->Commit();
+    }
+    void RollBack() override {
+        ++RolledBack;
+        fHost.Session->GetConnection()->Rollback();
+    }
+    IPtr<IQxBusinessMoniker> GetBusinessMoniker(const TGUID&, const String& AOID, bool) override;
+    Host& H() { return fHost; }
+    int Started = 0, Committed = 0, RolledBack = 0, MonikersMade = 0;
+
+private:
+    Host& fHost;
+};
+
+// An account row of the table ACCOUNTS: name, IBAN and balance; the IBAN may be hidden by data protection.
+class TAccount : public StubBusinessObject, public StubBusinessData, public IQxPersistClassInfo {
+    QX_CLASS(TAccount, StubBusinessObject)
+    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo)
+public:
+    TAccount(TAccountSpace* ASpace, const String& AOID) : OID(AOID), fSpace(ASpace) {
+        if (!OID.empty()) Load();
+    }
+    String OID, Name, Iban, Balance = u"0";
+    Integer Version = 0;
+    bool Invalid = false, ReadFails = false, HideIban = false, Modified = false;
+    int Refreshes = 0;
+    String ErrorField, ErrorMsg;
+
+    void Load() {
+        TQxInputRowBuffer p;
+        p.NewStrData(u"ID", OID);
+        TQxMultiRowsBuffer rows;
+        auto cmd = fSpace->H().Sql(u"SELECT NAME, IBAN, BALANCE, VERSION FROM ACCOUNTS WHERE ID = :ID");
+        cmd->Execute(&p, &rows);
+        if (cmd->GetEOF()) throw Exception(u"Účet " + OID + u" neexistuje");
+        rows.NewRow();
+        cmd->Fetch(&rows);
+        Name = rows.GetDataAsString(0);
+        Iban = rows.GetDataAsString(1);
+        Balance = rows.GetDataAsString(2);
+        Version = StrToInt(rows.GetDataAsString(3));
+        cmd->Close();
+    }
+
+    TQxBusinessObjectStates GetState() override {
+        if (ReadFails) throw Exception(u"Spojenie so serverom bolo prerušené");
+        return (OID.empty() ? QxState(osNew) : 0) | (Invalid ? QxState(osInvalid) : 0) |
+               (Modified ? QxState(osUpdated) : 0);
+    }
+    String GetOID() override { return OID; }
+    Integer GetVersion() override { return Version; }
+    void Refresh() override {
+        ++Refreshes;
+        Load();
+    }
+    void Save() override {
+        TQxInputRowBuffer p;
+        const bool isNew = OID.empty();
+        if (isNew) OID = Format(u"%.10d", {static_cast<Integer>(Column0(fSpace->H(), u"SELECT ID FROM ACCOUNTS").size()) + 1});
+        p.NewStrData(u"ID", OID);
+        p.NewStrData(u"NAME", Name);
+        p.NewStrData(u"IBAN", Iban);
+        p.NewStrData(u"BALANCE", Balance);
+        fSpace->H()
+            .Sql(isNew ? String(u"INSERT INTO ACCOUNTS (ID, NAME, IBAN, BALANCE, VERSION) VALUES (:ID, :NAME, :IBAN, :BALANCE, 1)")
+                       : String(u"UPDATE ACCOUNTS SET NAME = :NAME, IBAN = :IBAN, BALANCE = :BALANCE, "
+                                u"VERSION = VERSION + 1 WHERE ID = :ID"))
+            ->Insert(&p);
+        Version = isNew ? 1 : Version + 1;
+    }
+    void Delete() override {
+        TQxInputRowBuffer p;
+        p.NewStrData(u"ID", OID);
+        fSpace->H().Sql(u"DELETE FROM ACCOUNTS WHERE ID = :ID")->Insert(&p);
+    }
+    void Invalidate() override {}
+    bool Validate() override { return Check(!Name.empty(), u"NAME", u"Názov účtu musí byť vyplnený."); }
+    bool SoftValidate() override { return Check(StrToFloat(Balance) >= 0, u"BALANCE", u"Zostatok účtu je záporný."); }
+    void ClearValidateErrors() override { ErrorField.clear(), ErrorMsg.clear(); }
+    bool CanDelete() override { return Check(StrToFloat(Balance) == 0, u"BALANCE", u"Účet so zostatkom nie je možné zrušiť."); }
+    bool SoftDelete() override { return true; }
+    void PopulateKeys(TStrings* AKeys, const IPtr<IQxKeysDefinition>& ADefinition) override {
+        AKeys->Clear();
+        TQxKeyDescriptions* descs = ADefinition->GetKeyDescriptions();
+        for (Integer i = 0; i < descs->GetCount(); ++i) AKeys->Add(*Field(descs->GetItem(i).fExpression));
+    }
+    IPtr<IQxBusinessMoniker> CreateMoniker() override;
+    String GetErrorMsg(String& AField) override {
+        AField = ErrorField;
+        return ErrorMsg;
+    }
+
+    // the fields by name
+    void GetFieldValues(TQxParameters* AParams, bool) override {
+        for (Integer i = 0; i < AParams->Count(); ++i) AParams->GetParam(i)->SetAsString(*Field(AParams->GetParam(i)->Name()));
+    }
+    void SetFieldValues(TQxParameters* AParams) override {
+        for (Integer i = 0; i < AParams->Count(); ++i) *Field(AParams->GetParam(i)->Name()) = AParams->GetParam(i)->GetAsString();
+    }
+    bool ExcludeDisabledFields(TQxParameters* AAll, IPtr<IRc<TQxParameters>>& AEnabled, bool, bool) override {
+        if (!HideIban || AAll->IndexOfName(u"IBAN") < 0) return false;
+        auto* enabled = new TQxParameters();
+        for (Integer i = 0; i < AAll->Count(); ++i)
+            if (AAll->GetParam(i)->Name() != u"IBAN")
+                enabled->NewFromDataType(dtString, AAll->GetParam(i)->Name())->SetAsString(AAll->GetParam(i)->GetAsString());
+        AEnabled = TRc<TQxParameters>::New(enabled);
+        return true;
+    }
+    void FillValuesFromEnabledFields(TQxParameters* AAll, TQxParameters* AEnabled,
+                                     TQxDataProtectionDisabledFieldsFillMode AMode) override {
+        for (Integer i = 0; i < AAll->Count(); ++i) {
+            TQxParameter* p = AAll->GetParam(i);
+            const Integer at = AEnabled->IndexOfName(p->Name());
+            if (at >= 0) p->SetAsString(AEnabled->GetParam(at)->GetAsString());
+            else if (AMode == dpfmClear) p->ClearData();
+        }
+    }
+
+    String GetPersistClassName() override { return u"Účet"; }
+    IPtr<IInterface> GetObjectSpaceIntf() override { return IPtr<IInterface>(static_cast<IQxObjectSpace*>(fSpace)); }
+    TGUID GetPersistClsid() override { return CAccount; }
+
+private:
+    bool Check(bool AOk, const String& AField, const String& AMsg) {
+        if (!AOk) ErrorField = AField, ErrorMsg = AMsg;
+        return AOk;
+    }
+    String* Field(const String& AName) {
+        if (AName == u"NAME") return &Name;
+        if (AName == u"IBAN") return &Iban;
+        if (AName == u"BALANCE") return &Balance;
+        throw Exception(u"Neznáme pole " + AName);
+    }
+    TAccountSpace* fSpace;
+};
+
+// Opens its account on first use; its keys are the name and the IBAN.
+class TAccountMoniker : public TInterfacedObject, public IQxBusinessMoniker, public IQxBusinessMonikerKeys {
+    QX_CLASS(TAccountMoniker, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBusinessMoniker, IQxBusinessMonikerKeys)
+public:
+    TAccountMoniker(TAccountSpace* ASpace, const String& AOID, IPtr<IQxBusinessObject> AObject = nullptr)
+        : fSpace(ASpace), fOID(AOID), fObject(std::move(AObject)) {
+        TQxBusinessKeyDescRecord k;
+        k.fName = u"Názov";
+        k.fExpression = u"NAME";
+        fKeys->GetKeyDescriptions()->Add(k);
+        k.fName = u"IBAN";
+        k.fExpression = u"IBAN";
+        fKeys->GetKeyDescriptions()->Add(k);
+    }
+    TAccount* Account() {
+        if (!fObject) fObject = IPtr<IQxBusinessObject>(new TAccount(fSpace, fOID));
+        return static_cast<TAccount*>(fObject.get());
+    }
+    bool GetConnected() override { return true; }
+    void ConnectToObjectSpace(const IPtr<IInterface>&) override {}
+    bool GetBinded() override { return static_cast<bool>(fObject); }
+    String GetOID() override { return fObject ? Account()->OID : fOID; }
+    IPtr<IQxBusinessObject> GetBusinessObject() override {
+        Account();
+        return fObject;
+    }
+    TGUID GetCLSID() override { return CAccount; }
+    bool GetIsNull() override { return GetOID().empty(); }
+    String GetDisplayName() override { return u"Účet " + Account()->Name; }
+    TQxBusinessObjectStates GetState() override { return fObject ? Account()->GetState() : 0; }
+    String GetName() override { return String(); }
+    void SetName(const String&) override {}
+    void Unbind() override { fObject = nullptr; }
+    void Save() override { Account()->Save(); }
+    IPtr<IEntityValues> GetEntityValues() override { return nullptr; }
+    void SetEntityValues(const IPtr<IEntityValues>&) override {}
+    bool IsLoaded() override { return static_cast<bool>(fObject); }
+    String GetKey(Integer AIndex) override { return AIndex == 0 ? Account()->Name : Account()->Iban; }
+    IPtr<IQxKeysDefinition> GetKeysDefinition() override { return fKeys; }
+
+private:
+    TAccountSpace* fSpace;
+    String fOID;
+    IPtr<IQxBusinessObject> fObject;
+    IPtr<IQxKeysDefinition> fKeys = MakeIntf<IQxKeysDefinition, TQxKeysDefinition>();
+};
+
+
+inline IPtr<IQxBusinessMoniker> TAccountSpace::GetBusinessMoniker(const TGUID&, const String& AOID, bool) {
+    ++MonikersMade;
+    return IPtr<IQxBusinessMoniker>(new TAccountMoniker(this, AOID));
+}
+
+inline IPtr<IQxBusinessMoniker> TAccount::CreateMoniker() {
+    return IPtr<IQxBusinessMoniker>(new TAccountMoniker(fSpace, OID, IPtr<IQxBusinessObject>(this)));
+}
+
+// A table of accounts "Účet n" with the IBAN "SK..n" and the balance n, IDs "0000000001"...
+inline void CreateAccounts(Host& H, Integer ACount) {
+    H.Exec(u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(60), IBAN VARCHAR(34), "
+           u"BALANCE VARCHAR(20), VERSION INTEGER)");
+    if (ACount > 0)
+        H.Exec(Format(u"WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %d) "
+                      u"INSERT INTO ACCOUNTS SELECT substr('000000000' || I, -10), 'Účet ' || I, 'SK' || I, I, 1 FROM N",
+                      {ACount}));
+}
+
+} // namespace account_test
