@@ -146,6 +146,20 @@ private:
     IPtr<IQxProfiler> fProfiler;
 };
 
+class TQxRowBufferStructure;
+
+// Dataset utilities of grids, navigators and forms.
+class CFxDataset {
+public:
+    CFxDataset() = delete;
+    // Insert on an empty dataset that is not being edited, else Append.
+    static void Append(TDataSet* ADataset);
+    static bool CanChangeDataset(TDataSet* ADataSet);
+    static void PostIfInEditModes(TDataSet* ADataSet);
+    // The dataset's field definitions from a row of the backend: one required definition per field, in order.
+    static void FillDatasetDefs(TQxRowBufferStructure* AStructure, TQxCustomDataSet* ADataSet);
+};
+
 // The unit's start-up (after the logs): creates the "DataSet" log; its finalisation frees it.
 void InitializeuDataset();
 void FinalizeuDataset();
