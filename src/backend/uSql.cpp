@@ -9,7 +9,9 @@ struct TSqlRule {
     const char16_t* Pattern;
 };
 
-// In priority order: the first rule that matches wins.
+// In priority order: the first rule that matches wins. A quoted text is runs of other characters, each taken
+// whole, and doubled quotes: a repeat of overlapping repeats would try every way of cutting the rest of the
+// text when the quote is never closed.
 const TSqlRule kRules[] = {
     {nstComment, u"/\\*(?:.|\\n|\\r)*?\\*/"},
     {nstSelect, u"\\bSELECT\\b"},
@@ -58,7 +60,7 @@ const TSqlRule kRules[] = {
     {nstGreaterThan, u">"},
     {nstLeftSquareBracket, u"\\["},
     {nstRightSquareBracket, u"\\]"},
-    {nstParameter, u"\\:(?:\"(?:[^\"]*(?:\"\")?[^\"]*)*\"|[_a-z][_a-z0-9$]*)"},
+    {nstParameter, u"\\:(?:\"(?:[^\"]++|\"\")*\"|[_a-z][_a-z0-9$]*)"},
     {nstColon, u"\\:"},
     {nstReplacement1, u"\\{\\$.+?\\}"},
     {nstReplacement2, u"(?<!@)\\{.+?\\}"},
@@ -71,8 +73,8 @@ const TSqlRule kRules[] = {
     {nstRightBrace, u"\\}"},
     {nstWhiteSpace, u"\\s*"},
     {nstNumber, u"\\d+(?:\\.\\d+)?"},
-    {nstString, u"'(?:[^']*(?:'')?[^']*)*'"},
-    {nstIdent, u"(?:\"(?:[^\"]*(?:\"\")?[^\"]*)*\"|[_a-z@#][_a-z0-9$@#]*)"},
+    {nstString, u"'(?:[^']++|'')*'"},
+    {nstIdent, u"(?:\"(?:[^\"]++|\"\")*\"|[_a-z@#][_a-z0-9$@#]*)"},
 };
 
 class TQxSqlTokenizerImpl : public TQxTokenizer<TQxSqlToken> {

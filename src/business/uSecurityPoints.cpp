@@ -78,13 +78,13 @@ bool CanPerformOperation(const IPtr<IQxContext>& AContext, const String& APointI
     bool decided = false;
     bool allowed = false;
     Integer bit = 0;
-    // Finding the operation: whatever keeps it from being found denies.
+    // Only what the definitions list is restricted: an operation the point does not list, or a point the host
+    // does not define, is allowed. A host that fails to answer denies, since nobody can tell what is restricted.
     try {
         const Integer index = GetOperationIndex(AContext, APointID, AOperation);
         bit = OperationAccessBit(index);
         if (index < 0) {
-            decided = true;
-            AWhyNot = Format(u"Bezpečnostný bod %s nemá operáciu %s.", {APointID, OperationText(AOperation)});
+            decided = allowed = true;
         } else if (bit == 0) {
             decided = true;
             AWhyNot = Format(u"Operácia %s bezpečnostného bodu %s nemá prístupový bit (pozícia %d).",
@@ -94,9 +94,10 @@ bool CanPerformOperation(const IPtr<IQxContext>& AContext, const String& APointI
         throw;
     } catch (const QxError& E) {
         decided = true;
-        AWhyNot = E.ErrorCode() == cSecurityPointNotFound
-                      ? Format(u"Bezpečnostný bod %s neexistuje.", {APointID})
-                      : Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
+        if (E.ErrorCode() == cSecurityPointNotFound)
+            allowed = true;
+        else
+            AWhyNot = Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
     } catch (const Exception& E) {
         decided = true;
         AWhyNot = Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});

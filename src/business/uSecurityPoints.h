@@ -118,9 +118,9 @@ Integer GetOperationIndex(const IPtr<IQxContext>& AContext, const String& APoint
 // "group->point->operation caption"; empty when anything on the way fails.
 String FormatSecurityPointOperation(const IPtr<IQxContext>& AContext, const String& APointID, const TGUID& AOperation);
 
-// Whether the context's user may perform the operation on the point. The decision fails closed: a point the
-// host does not know, an operation the point does not list, an access bit the mask cannot hold and any
-// failure of the host deny. The hook "_CanBasePerformOperation_Hook" then receives [packed operation,
+// Whether the context's user may perform the operation on the point. Only listed operations are restricted:
+// an operation the point does not list and a point the host does not define are allowed without asking the
+// security manager. An access bit the mask cannot hold and any failure of the host deny. The hook "_CanBasePerformOperation_Hook" then receives [packed operation,
 // decision, description] and may change the decision. A lost backend connection (ETCPDisconnected) reaches
 // the caller without the hook. AWhyNot tells why an operation is denied (empty when it is allowed).
 bool CanPerformOperation(const IPtr<IQxContext>& AContext, const String& APointID, const TGUID& AOperation);

@@ -7,6 +7,7 @@
 #include "profiler/iJclCrc32.h"
 #include "profiler/uProfilerMethodCallData.h"
 #include "system/iQRLTempFunc.h"
+#include "system/uLogs.h"
 #include "system/uHelperTStream.h"
 #include "system/uQRLMemoryStream.h"
 #include "system/uQRLWriteBufferedStream.h"
@@ -213,8 +214,7 @@ void TQxProfilerDataStore::ExportStatistics(const IPtr<IInterface>& ADestination
         return;
     }
     TStream* stream = ReadableStream();
-    // The records end where the stream ends: no end mark is written into the recording, so a replay that
-    // fails leaves it as it was and recording can go on after it.
+    // The records end where the stream ends: no end mark is written into the recording.
     const Int64 end = stream->Size();
     fProfilerOutput = output;
     try {
@@ -245,13 +245,44 @@ void TQxProfilerDataStore::ExportStatistics(const IPtr<IInterface>& ADestination
             else output->ReplayExit(callData, counter, md);
         }
         output->ReplayEnd();
+    } catch (const Exception& E) {
+        // A recording that fails once fails every time: kept, it would fail every later export too.
+        fProfilerOutput = nullptr;
+        SetAside(stream, end, E.Message());
+        Clear();
+        throw;
     } catch (...) {
         fProfilerOutput = nullptr;
-        stream->Seek(0, soEnd);
+        SetAside(stream, end, String());
+        Clear();
         throw;
     }
     fProfilerOutput = nullptr;
     Clear();
+}
+
+void TQxProfilerDataStore::SetAside(TStream* AStream, Int64 ASize, const String& AReason) {
+    fSetAsideFileName.clear();
+    String name;
+    try {
+        if (!QRLTempFunc::CreateTempFile(name)) name.clear();
+        if (!name.empty()) {
+            TFileStream file(name, fmCreate);
+            AStream->Seek(0, soBeginning);
+            if (ASize > 0) file.CopyFrom(AStream, ASize);
+            fSetAsideFileName = name;
+        }
+    } catch (const Exception&) {
+        if (!name.empty()) DeleteFile(name);
+        name.clear();
+    }
+    CFxLog::Log(GetSysLog(), llWarning,
+                name.empty() ? Format(u"Profiler: the recording failed to replay (%s) and could not be set aside; "
+                                      u"its %d bytes are dropped",
+                                      {AReason, ASize})
+                             : Format(u"Profiler: the recording failed to replay (%s); its %d bytes are set aside "
+                                      u"in %s",
+                                      {AReason, ASize, name}));
 }
 
 void TQxProfilerDataStore::Clear() {

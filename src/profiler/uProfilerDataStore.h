@@ -112,6 +112,8 @@ public:
     void Dispose() override;
 
     const String& TempFileName() const { return fTempFileName; }
+    // The file that holds the bytes of the last recording that failed to replay; empty when none was kept.
+    const String& SetAsideFileName() const { return fSetAsideFileName; }
     IPtr<IQxHashList> MethodsList() const { return fMethodsList; }
 
 protected:
@@ -120,10 +122,13 @@ protected:
 private:
     void WriteRecord(Byte ATag, Cardinal AMethodID, Int64 APerfCntr, const IPtr<IQxMethodData>& AMD);
     TStream* ReadableStream();
+    // Copies the first ASize bytes of the recording to a new temporary file and names it in the log.
+    void SetAside(TStream* AStream, Int64 ASize, const String& AReason);
 
     IPtr<IQxHashList> fMethodsList;
     std::unique_ptr<TStream> fStream;
     std::unique_ptr<std::mutex> fCriticalSection;
     IPtr<IQxProfilerOutputExport> fProfilerOutput;
     String fTempFileName;
+    String fSetAsideFileName;
 };

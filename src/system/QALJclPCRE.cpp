@@ -295,12 +295,19 @@ bool TJclWideRegEx::Match(const String& Subject, Cardinal StartOffset) {
     } else {
         SetPCRECallback(nullptr);
     }
-    FSubject = Subject;
+    // The kept subject matched again (Subject() passed back) is not copied: a scan that matches at many
+    // positions of one long text would otherwise copy the text at every position.
+    if (&Subject != &FSubject) {
+        FSubject = Subject;
+        ++FSubjectVersion;
+    }
     if (FChangedCaptures) FChangedCaptures->clear();
     const Integer length = static_cast<Integer>(FSubject.size());
-    Int64 start = static_cast<Int64>(static_cast<int32_t>(StartOffset));
+    // unsigned: an offset above 2^31 is a position far beyond the text, not a negative one
+    Int64 start = static_cast<Int64>(StartOffset);
     if (FOptions.Contains(roUTF8)) start = std::clamp<Int64>(start, 1, length + 1);
-    const int offset = static_cast<int>(std::clamp<Int64>(start - 1, INT32_MIN, INT32_MAX));
+    // without UTF the library answers "Bad offset" for a start before the text or beyond its end
+    const int offset = static_cast<int>(std::min<Int64>(start - 1, INT32_MAX));
     if (!FCode) RaiseError(PCRE_ERROR_NULL);
     int rc;
     if (FDfaMode) {

@@ -108,7 +108,8 @@ public:
     virtual Integer MapOptions(bool RunTime, bool DFA);
     virtual bool UsesUtf16() { return false; }
     virtual bool Compile(const String& Pattern, bool Study, bool UserLocale = false, bool JITCompile = false) = 0;
-    // StartOffset: 1-based code-unit position.
+    // StartOffset: 1-based code-unit position. Passing Subject() itself matches the kept subject again
+    // without copying it.
     virtual bool Match(const String& Subject, Cardinal StartOffset = 1) = 0;
     virtual Integer IndexOfName(const String& Name) = 0;
     virtual bool IsNameValid(const String& Name) = 0;
@@ -119,6 +120,8 @@ public:
     bool DfaMode() const { return FDfaMode; }
     void SetDfaMode(bool AValue) { FDfaMode = AValue; }
     const String& Subject() const { return FSubject; }
+    // Changes each time a match is given a subject other than the kept one.
+    uint64_t SubjectVersion() const { return FSubjectVersion; }
     String Result() { return GetResult(); }
     bool ViewChanges() const { return FViewChanges; }
     void SetViewChanges(bool AValue) { FViewChanges = AValue; }
@@ -147,6 +150,7 @@ protected:
     String FPattern;
     bool FDfaMode = false;
     String FSubject;
+    uint64_t FSubjectVersion = 0;
     bool FViewChanges = false;
     std::unique_ptr<std::vector<Integer>> FChangedCaptures;
     std::vector<String> FResultValues;

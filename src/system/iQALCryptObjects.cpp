@@ -99,6 +99,12 @@ struct TBioDeleter {
 };
 using TBio = std::unique_ptr<BIO, TBioDeleter>;
 
+// A read-only memory BIO over the bytes; empty bytes have no buffer, which OpenSSL refuses as a null parameter.
+TBio ContentBio(const TBytes& ABytes) {
+    static const uint8_t cNothing = 0;
+    return TBio(BIO_new_mem_buf(ABytes.empty() ? &cNothing : ABytes.data(), static_cast<int>(ABytes.size())));
+}
+
 } // namespace
 
 struct TQxCertContext {
@@ -662,7 +668,7 @@ public:
         TPkcs7 p7(PKCS7_sign(nullptr, nullptr, nullptr, nullptr, flags));
         if (!p7 || !PKCS7_sign_add_signer(p7.get(), cert.P->Cert, cert.P->Key, DigestOf(fHashAlgorithm), flags))
             RaiseCryptoAPIError();
-        TBio in(BIO_new_mem_buf(fContent.data(), static_cast<int>(fContent.size())));
+        TBio in(ContentBio(fContent));
         if (!PKCS7_final(p7.get(), in.get(), flags)) RaiseCryptoAPIError();
         TBio out(BIO_new(BIO_s_mem()));
         if (!i2d_PKCS7_bio(out.get(), p7.get())) RaiseCryptoAPIError();
@@ -699,7 +705,7 @@ private:
         if (detachedMessage != fDetached) return false;
         std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trusted(TrustedStore(), &X509_STORE_free);
         TBio out(BIO_new(BIO_s_mem()));
-        TBio content(fDetached ? BIO_new_mem_buf(fContent.data(), static_cast<int>(fContent.size())) : nullptr);
+        TBio content(fDetached ? ContentBio(fContent) : nullptr);
         if (PKCS7_verify(p7.get(), nullptr, trusted.get(), content.get(), out.get(), PKCS7_BINARY) != 1) return false;
         if (!fDetached) {
             const TBytes decoded = BioBytes(out.get());
@@ -746,7 +752,7 @@ public:
         std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> recipients(sk_X509_new_null(),
                                                                              [](STACK_OF(X509)* s) { sk_X509_free(s); });
         if (!recipients || !sk_X509_push(recipients.get(), cert.P->Cert)) RaiseCryptoAPIError();
-        TBio in(BIO_new_mem_buf(fContent.data(), static_cast<int>(fContent.size())));
+        TBio in(ContentBio(fContent));
         TPkcs7 p7(PKCS7_encrypt(recipients.get(), in.get(), EVP_des_ede3_cbc(), PKCS7_BINARY));
         if (!p7) RaiseCryptoAPIError();
         TBio out(BIO_new(BIO_s_mem()));

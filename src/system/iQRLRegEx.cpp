@@ -67,12 +67,14 @@ void TQxRegEx::SetRegEx(const String& AValue) {
     if (AValue == fRegEx) return;
     fRegEx = AValue;
     fRE = std::make_unique<TJclWideRegEx>();
+    fGivenSubjectVersion = 0;
     fCompiled = false;
     fMatched = false;
 }
 
 void TQxRegEx::SetSubject(const String& AValue) {
     fSubject = AValue;
+    fGivenSubjectVersion = 0;
     fStart = 1;
 }
 
@@ -123,7 +125,10 @@ bool TQxRegEx::Search(Integer AFrom) {
     CompileStep();
     try {
         fMatched = false;
-        const bool found = fRE->Match(fSubject, static_cast<Cardinal>(AFrom));
+        // the engine keeps the subject it was given last: matching that again copies nothing
+        const bool kept = fGivenSubjectVersion != 0 && fGivenSubjectVersion == fRE->SubjectVersion();
+        const bool found = fRE->Match(kept ? fRE->Subject() : fSubject, static_cast<Cardinal>(AFrom));
+        fGivenSubjectVersion = fRE->SubjectVersion();
         if (found) {
             fMatched = true;
             if (!FoundMatch()) throw EQxRegex(cStartWithoutMatch);
@@ -170,6 +175,7 @@ String TQxRegEx::Replace() {
     const Integer length = MatchedLength();
     fSubject.erase(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
     if (!text.empty()) fSubject.insert(static_cast<size_t>(offset - 1), text);
+    fGivenSubjectVersion = 0;
     fStart += static_cast<Integer>(text.size()) - length;
     fGrowth += static_cast<Integer>(text.size()) - length;
     fCompiled = false;

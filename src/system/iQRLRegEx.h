@@ -97,6 +97,8 @@ private:
     // (else each replacement could copy the grown subject into itself); fGrowth maps offsets back to it.
     const String* fSubjectBeforeAll = nullptr;
     Integer fGrowth = 0;
+    // The engine's subject version when it was last given fSubject; 0: give it again.
+    uint64_t fGivenSubjectVersion = 0;
 };
 
 using TQxRegExFuncFindResult = std::vector<String>;

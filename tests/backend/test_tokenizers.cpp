@@ -1,6 +1,8 @@
 // The rule-chain SQL tokenizer and the token-table tokenizer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "backend/uCustomTokenizer.h"
 #include "backend/uSql.h"
 #include "system/QALPcre.h"
@@ -120,6 +122,40 @@ TEST(SqlTokenizer, LongChainsReleaseWithoutRecursion) {
     size_t n = 0;
     for (; !t->GetEOF(); t->Next()) ++n;
     EXPECT_EQ(n, 10000u);
+}
+
+// Every rule is tried at every token: a rule matches the text it keeps, never a copy of it per try, so that
+// the time grows with the text, not with its square. Here 3,000 commas before a million blanks made 99,000
+// copies of 2 MB each (19 s in the sanitizer build, 2.5 s now); a long string literal is one token too.
+TEST(SqlTokenizer, LongTextsTokenizeInLinearTime) {
+    const auto started = std::chrono::steady_clock::now();
+    String sql = String(3000, u',') + String(1000000, u' ');
+    size_t n = 0;
+    for (auto t = TQxSqlTokenizer::New(sql); !t->GetEOF(); t->Next()) ++n;
+    EXPECT_EQ(n, 3001u);
+    sql = u"'" + String(100000, u'a') + u"''" + String(100000, u'b') + u"'";
+    auto t = TQxSqlTokenizer::New(sql);
+    EXPECT_EQ(t->GetCurrent()->GetToken(), nstString);
+    EXPECT_EQ(t->GetCurrent()->GetValue().size(), sql.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+}
+
+// A string, quoted name or parameter that is never closed is not recognised, at once: the patterns have no
+// quantifier inside a quantifier that could try every way of cutting the text.
+TEST(SqlTokenizer, UnclosedQuotesAreNotRecognisedAtOnce) {
+    const auto started = std::chrono::steady_clock::now();
+    for (const char16_t* open : {u"'", u"\"", u":\""}) {
+        SCOPED_TRACE(ToUtf8(open));
+        EXPECT_THROW(Tokens(open + String(2000, u'a')), ENotMatched);
+        EXPECT_THROW(Tokens(open + String(40, u'a') + u"''\"\"" + String(40, u'b')), ENotMatched);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    const auto tokens = Tokens(u"'a''b' \"x\"\"y\" :\"p\"\"q\" 'c'''");
+    ASSERT_EQ(tokens.size(), 7u);
+    EXPECT_EQ(tokens[0], (std::pair<TQxSqlToken, String>{nstString, u"'a''b'"}));
+    EXPECT_EQ(tokens[2], (std::pair<TQxSqlToken, String>{nstIdent, u"\"x\"\"y\""}));
+    EXPECT_EQ(tokens[4], (std::pair<TQxSqlToken, String>{nstParameter, u":\"p\"\"q\""}));
+    EXPECT_EQ(tokens[6], (std::pair<TQxSqlToken, String>{nstString, u"'c'''"}));
 }
 
 namespace {

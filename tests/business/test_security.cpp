@@ -248,9 +248,6 @@ TEST(Security, FailsClosedAndSaysWhy) {
         bool AskedManager;
     };
     const Case cases[] = {
-        {"operation not on the point", [](Host& h) { h.Point->Operations = {cPrint}; },
-         u"nemá operáciu Zobraziť", false},
-        {"missing point", [](Host& h) { h.Definitions->Points.clear(); }, u"neexistuje", false},
         {"host fails finding the point",
          [](Host& h) { h.Definitions->Fail = [] { throw Exception(u"databáza nedostupná"); }; },
          u"sa nepodarilo overiť: databáza nedostupná", false},
@@ -272,6 +269,39 @@ TEST(Security, FailsClosedAndSaysWhy) {
         EXPECT_EQ(!host.Manager->Checks.empty(), c.AskedManager);
         EXPECT_FALSE(CanPerformOperation(host.Context, host.PointID(), cShow)); // the same without the reason
     }
+}
+
+// Only the operations a point lists are restricted: the grid's copy of a list to the clipboard works on a
+// point that restricts other operations only, and on a point the host never defined.
+TEST(Security, UnlistedOperationsAndUndefinedPointsAreAllowed) {
+    const TGUID copyList = QxGuid("{C514B726-C989-444B-92BF-7F56C291AE8F}"); // copy the list to the clipboard
+    struct Case {
+        const char* Name;
+        std::function<void(Host&)> Arrange;
+    };
+    const Case cases[] = {
+        {"operation not on the point", [](Host& h) { h.Point->Operations = {cPrint, cShow}; }},
+        {"point not defined", [](Host& h) { h.Definitions->Points.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Host host({cShow}, 0); // the user holds no bit at all
+        c.Arrange(host);
+        String why = u"predošlý dôvod";
+        EXPECT_TRUE(CanPerformOperation(host.Context, cPoint, copyList, why));
+        EXPECT_TRUE(why.empty());
+        EXPECT_TRUE(CanPerformOperation(host.Context, QRLGuid::ToString(cPoint), copyList));
+        EXPECT_TRUE(host.Manager->Checks.empty()); // nothing to ask the manager
+    }
+    ScriptingScope scripting;
+    Host host({cPrint}, 0);
+    host.Engine->Script = [](Variant& AParams) {
+        EXPECT_TRUE(VarArrayGet(AParams, {2}).AsBoolean()); // the hook sees the allowed decision
+        VarArrayPut(AParams, Variant(false), {2});
+    };
+    String why;
+    EXPECT_FALSE(CanPerformOperation(host.Context, cPoint, cShow, why));
+    EXPECT_NE(why.find(u"zamietol skript udalosti"), String::npos) << ToUtf8(why);
 }
 
 TEST(Security, BracedPointIdReachesTheManagerUnchanged) {
@@ -328,7 +358,8 @@ TEST(Security, ScriptHookSeesAndOverridesTheDecision) {
     }
     {
         // the script allows what failed closed
-        Host host({cPrint}, 1);
+        Host host({cShow}, 1);
+        host.Manager->Fail = [] { throw Exception(u"chyba hostiteľa"); };
         host.Engine->Script = [](Variant& AParams) {
             EXPECT_FALSE(VarArrayGet(AParams, {2}).AsBoolean());
             VarArrayPut(AParams, Variant(true), {2});

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <thread>
 
 #include "profiler/iJclCrc32.h"
@@ -18,6 +20,7 @@
 #include "runtime/iDisposable.h"
 #include "platform/rtl/FileUtils.h"
 #include "system/uAppContext.h"
+#include "system/uLogs.h"
 #include "system/uQRLMemoryStream.h"
 
 namespace {
@@ -300,7 +303,35 @@ TEST(ProfilerStatistics, Regrouping) {
 
 // --- the store's replay ---
 
-TEST(ProfilerStore, ExportConsumesTheRecordingAndAFailureKeepsIt) {
+namespace {
+// The logs started over a configuration of their own in a temporary folder, writing warnings to a file.
+class LoggedStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDir = std::filesystem::temp_directory_path() / ("kb_profiler_logs_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(fDir / "logs");
+        std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
+            << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory=" << (fDir / "logs").string()
+            << "\nEnabled=1\nLevel=3\nTarget=file\n";
+        SetLogsModuleFileNameForTests(FromUtf8((fDir / "KelvaraBank.hbd").string()));
+        InitializeLogs();
+    }
+    void TearDown() override {
+        FinalizeLogs();
+        SetLogsModuleFileNameForTests(String());
+        std::filesystem::remove_all(fDir);
+    }
+    static std::string LogText() {
+        std::ifstream f(ToUtf8(GetLogFileName()), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    std::filesystem::path fDir;
+};
+} // namespace
+
+// A recording that fails to replay fails every time: it is set aside in a file named in the log and the store
+// is cleared, so that what is recorded afterwards exports.
+TEST_F(LoggedStoreTest, AFailedReplaySetsTheRecordingAside) {
     IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
     store->Initialize();
     {
@@ -310,28 +341,55 @@ TEST(ProfilerStore, ExportConsumesTheRecordingAndAFailureKeepsIt) {
     }
     store->Open();
     const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
-    store->EnterProc(id, 1, 10, nullptr);
-    store->ExitProc(id, 1, 20, nullptr);
 
     struct Failing : TQxProfilerOutputStatistics {
         void ReplayEnter(const IPtr<IQxProfilerMathodCallData>&, Int64, const IPtr<IQxMethodData>&) override {
             throw EProfiler(u"refused");
         }
     };
-    OutputGuard failing{IPtr<IQxProfilerOutput>(static_cast<IQxProfilerOutputExportStatistics*>(new Failing))};
-    failing.Out->Init(1000);
-    EXPECT_THROW(store->ExportStatistics(Supports<IInterface>(failing.Out), ogbAreaClassMethod), EProfiler);
-    store->EnterProc(id, 1, 30, nullptr); // recording goes on after the failed replay
-    store->ExitProc(id, 1, 35, nullptr);
+    struct Case {
+        const char* Name;
+        bool BadRecord; // a record of a method the table does not know, else an output that refuses
+    };
+    for (const Case& c : {Case{"unknown method", true}, Case{"refusing output", false}}) {
+        SCOPED_TRACE(c.Name);
+        store->EnterProc(id, 1, 10, nullptr);
+        store->ExitProc(c.BadRecord ? id + 1 : id, 1, 20, nullptr);
+        OutputGuard failing;
+        if (c.BadRecord) {
+            failing.Out = NewOutput();
+        } else {
+            failing.Out = IPtr<IQxProfilerOutput>(static_cast<IQxProfilerOutputExportStatistics*>(new Failing));
+            failing.Out->Init(1000);
+        }
+        EXPECT_THROW(store->ExportStatistics(Supports<IInterface>(failing.Out), ogbAreaClassMethod), EProfiler);
 
-    OutputGuard first{NewOutput()};
-    store->ExportStatistics(Supports<IInterface>(first.Out), ogbAreaClassMethod);
-    ASSERT_EQ(List(first.Out)->GetCount(), 1);
-    EXPECT_EQ(List(first.Out)->GetItem(0)->GetNumberOfCalls(), 2);
-    EXPECT_EQ(List(first.Out)->GetItem(0)->GetSpendTime(), 15);
-    OutputGuard second{NewOutput()};
-    store->ExportStatistics(Supports<IInterface>(second.Out), ogbAreaClassMethod);
-    EXPECT_EQ(List(second.Out)->GetCount(), 0);
+        const String aside = store->SetAsideFileName();
+        ASSERT_FALSE(aside.empty());
+        std::ifstream f(ToUtf8(aside), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        ASSERT_EQ(bytes.size(), 28u); // the two records as they were written
+        EXPECT_EQ(bytes[0], 2);
+        EXPECT_EQ(bytes[14], 3);
+        EXPECT_NE(LogText().find(ToUtf8(aside)), std::string::npos) << LogText();
+        EXPECT_NE(LogText().find(c.BadRecord ? "Cannot find method!" : "refused"), std::string::npos);
+        std::filesystem::remove(ToUtf8(aside));
+
+        // the store starts over: the method table too, so the caller asks for its ids again
+        EXPECT_EQ(Supports<IQxHashListInternals>(store->MethodsList())->GetCount(), 0);
+        const Cardinal again = store->GetMethodID(u"BO", u"C", u"M", 1);
+        store->EnterProc(again, 1, 30, nullptr);
+        store->ExitProc(again, 1, 35, nullptr);
+        OutputGuard first{NewOutput()};
+        store->ExportStatistics(Supports<IInterface>(first.Out), ogbAreaClassMethod);
+        ASSERT_EQ(List(first.Out)->GetCount(), 1);
+        EXPECT_EQ(List(first.Out)->GetItem(0)->GetNumberOfCalls(), 1);
+        EXPECT_EQ(List(first.Out)->GetItem(0)->GetSpendTime(), 5);
+        OutputGuard second{NewOutput()};
+        store->ExportStatistics(Supports<IInterface>(second.Out), ogbAreaClassMethod);
+        EXPECT_EQ(List(second.Out)->GetCount(), 0);
+        store->GetMethodID(u"BO", u"C", u"M", 1);
+    }
     store->Dispose();
 }
 

@@ -271,6 +271,24 @@ TEST_F(CryptTest, SignAndVerifyWithEveryFitAlgorithm) {
     }
 }
 
+TEST_F(CryptTest, EmptyContentSignsAndVerifies) {
+    IPtr<IQxCryptCertificate> c = Cert(u"MY", u"Ján Novák");
+    const TBytes attached = TQxCrypt::SignMessage(TBytes(), c, algRSA_SHA256RSA, false, false);
+    IPtr<IQxCryptSimpleSigner> v = TQxCrypt::CreateSimpleSigner();
+    EXPECT_TRUE(v->Verify(attached));
+    EXPECT_TRUE(v->DecodedMessage().empty());
+
+    const TBytes detached = TQxCrypt::SignMessage(TBytes(), c, algRSA_SHA256RSA, true, false);
+    IPtr<IQxCryptSimpleSigner> d = TQxCrypt::CreateSimpleSigner();
+    d->SetDetached(true);
+    EXPECT_TRUE(d->Verify(detached));
+    d->SetContent(B("x")); // the signature stands for no content, not for this
+    EXPECT_FALSE(d->Verify(detached));
+    // a detached signature of content checked against empty content
+    d->SetContent(TBytes());
+    EXPECT_FALSE(d->Verify(TQxCrypt::SignMessage(B("x"), c, algRSA_SHA256RSA, true, false)));
+}
+
 TEST_F(CryptTest, VerifyRefusesTamperedMismatchedAndUntrustedMessages) {
     IPtr<IQxCryptCertificate> c = Cert(u"MY", u"Ján Novák");
     const TBytes content = B("IBAN SK3112000000198742637541");

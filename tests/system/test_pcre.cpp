@@ -236,6 +236,75 @@ TEST_F(PcreTest, Utf16ModeWalksSurrogatePairs) {
     EXPECT_EQ(re.GetCapture(0).size(), 1u); // code unit by code unit
 }
 
+// The start offset is unsigned: one above 2^31 lies beyond any text. In UTF mode it is clamped to the end of
+// the text (no match there), never read as negative and clamped to the first character.
+TEST_F(PcreTest, StartOffsetsAbove2To31LieBeyondTheText) {
+    TJclWideRegEx re;
+    re.SetOptions({roUTF8});
+    ASSERT_TRUE(re.Compile(u"a", false));
+    const String subject = u"xa";
+    for (const Cardinal start : {3u, 0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(re.Match(subject, start));
+        EXPECT_EQ(re.ErrorCode(), -1);
+    }
+    ASSERT_TRUE(re.Match(subject, 0)); // below the text: from the first character
+    EXPECT_EQ(re.GetCaptureRange(0).FirstPos, 2);
+    ASSERT_TRUE(re.Compile(u"$", false));
+    ASSERT_TRUE(re.Match(subject, 0x80000001u)); // the end of the text is where the search starts
+    EXPECT_EQ(re.GetCaptureRange(0).FirstPos, 3);
+
+    re.SetOptions({});
+    ASSERT_TRUE(re.Compile(u"a", false));
+    for (const Cardinal start : {0u, 4u, 0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(PcreErrorOf([&] { re.Match(subject, start); }), (std::pair<String, Integer>{u"Bad offset", -24}));
+    }
+}
+
+// A walk over one subject gives it to the engine once; the engine matches its kept copy again.
+TEST_F(PcreTest, RegExMatchesTheKeptSubjectWithoutCopyingIt) {
+    TJclWideRegEx engine;
+    ASSERT_TRUE(engine.Compile(u"\\d", false));
+    ASSERT_TRUE(engine.Match(u"a1b2", 1));
+    const uint64_t given = engine.SubjectVersion();
+    const char16_t* kept = engine.Subject().data();
+    ASSERT_TRUE(engine.Match(engine.Subject(), 3));
+    EXPECT_EQ(engine.GetCapture(0), u"2");
+    EXPECT_EQ(engine.SubjectVersion(), given);
+    EXPECT_EQ(engine.Subject().data(), kept);
+    ASSERT_TRUE(engine.Match(u"a1b2", 1));
+    EXPECT_NE(engine.SubjectVersion(), given);
+
+    TQxRegEx words;
+    words.SetRegEx(u"\\w+");
+    String subject;
+    for (int i = 0; i < 1000; ++i) subject += u"slovo ";
+    words.SetSubject(subject);
+    int found = 0;
+    while (words.MatchAgain()) ++found;
+    EXPECT_EQ(found, 1000);
+    const uint64_t walked = words.Engine().SubjectVersion();
+    EXPECT_EQ(walked, 1u); // given once for the whole walk
+    // a new subject, and a subject changed by a replacement, are given again
+    words.SetSubject(u"jeden dva");
+    ASSERT_TRUE(words.MatchAgain());
+    EXPECT_EQ(words.MatchedExpression(), u"jeden");
+    EXPECT_EQ(words.Engine().SubjectVersion(), walked + 1);
+    words.SetReplacement(u"tri");
+    words.Replace();
+    ASSERT_TRUE(words.MatchAgain());
+    EXPECT_EQ(words.MatchedExpression(), u"dva");
+    EXPECT_EQ(words.Subject(), u"tri dva");
+    EXPECT_EQ(words.Engine().Subject(), u"tri dva");
+    // a new pattern takes a new engine, which is given the subject
+    words.SetRegEx(u"\\w");
+    words.SetStart(1);
+    ASSERT_TRUE(words.MatchAgain());
+    EXPECT_EQ(words.MatchedExpression(), u"t");
+    EXPECT_EQ(words.Engine().Subject(), u"tri dva");
+}
+
 TEST_F(PcreTest, ErrorTable) {
     const std::pair<Integer, const char16_t*> cases[] = {
         {-1, u"No match"},    {-10, u"Bad UTF-16"},  {-25, u"Short UTF-16"}, {-30, u"Bad Restart"},
