@@ -374,3 +374,35 @@ TEST_F(FsCompileSource, SharedHelpersKeepNothingOfAFreedScript) {
         EXPECT_EQ(r.substr(r.size() - 2), "|x") << r;
     }
 }
+
+TEST_F(FsCompileSource, AStepBudgetEndsEndlessScriptsThatCatchTheirErrors) {
+    TScriptingContext* ctx = CurrentScriptingContext();
+    struct TNoBudget {
+        TScriptingContext* Ctx;
+        ~TNoBudget() { Ctx->SetStepBudget(-1); }
+    } noBudget{ctx};
+    const char16_t* sources[] = {
+        u"var n: Integer;\nbegin\n  while true do\n    try\n      while true do n := n + 1\n    except\n"
+        u"      n := 0\n    end\nend.",
+        u"function F: Boolean;\nbegin\nend;\nbegin\n  repeat until F()\nend.",
+        u"var n: Integer;\nbegin\n  for n := 1 to 2000000000 do ;\nend.",
+    };
+    for (const char16_t* source : sources) {
+        SCOPED_TRACE(ToUtf8(source));
+        fScript = NewScript();
+        ctx->SetStepBudget(1000);
+        ASSERT_TRUE(Compile(source)) << ToUtf8(fScript->ErrorMsg());
+        try {
+            fScript->Execute();
+            FAIL() << "no exception";
+        } catch (const EScriptingStepLimit& e) {
+            EXPECT_EQ(ToUtf8(e.Message()).rfind("Scripting step limit reached", 0), 0u) << ToUtf8(e.Message());
+        }
+        EXPECT_EQ(ctx->FrameStackTop(), -1);
+    }
+    // without a budget the same kind of loop ends by itself
+    ctx->SetStepBudget(-1);
+    fScript = NewScript();
+    RunSource(u"var n, i: Integer;\nbegin\n  for i := 1 to 5000 do n := n + 1\nend.");
+    EXPECT_EQ(ToUtf8(Get(u"n")), "5000");
+}
