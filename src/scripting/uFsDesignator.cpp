@@ -115,8 +115,15 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             continue;
         }
         const String& pos = di->SourcePos();
-        // two pointers fit the function's own storage: no allocation per call
-        ctx->PushCallstack([item, di] { return item->CallstackText(di->SourcePos()); });
+        // The entry names the node through this designator, which outlives it: a shared helper's own
+        // parent may still be another call's (or a freed script's) while the arguments are computed.
+        // Two words fit the function's own storage: no allocation per call.
+        ctx->PushCallstack([this, i] { return NodeCallstackText(i); });
+        // A helper serves every script that reaches its class: its call state is this call's only, and
+        // what an outer call had is given back however this one ends.
+        auto* helper = fsAs<TfsCustomHelper>(item);
+        TfsCustomVariable* const savedParentRef = helper ? helper->ParentRef() : nullptr;
+        TfsScript* const savedProg = helper ? helper->Prog() : nullptr;
         std::unique_ptr<TQxTempVariables> saved;
         auto* proc = fsAs<TfsProcVariable>(item);
         if (proc && proc->Executing() && FProgram) {
@@ -127,6 +134,10 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             TfsDesignatorCalc::CleanDispatchParams(item);
             TfsDesignatorCalc::CleanDispatchVariables(item);
             if (saved) FProgram->RestoreProcVariables(proc, saved.get());
+            if (helper) {
+                helper->SetParentRef(savedParentRef);
+                helper->SetProg(savedProg);
+            }
             ctx->PopCallstack();
         };
         auto clearOnError = [&] {
@@ -160,6 +171,14 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
         finish();
     }
     return val;
+}
+
+String TfsDesignator::NodeCallstackText(Integer AIndex) {
+    TfsDesignatorItem* di = GetItem(AIndex);
+    TfsCustomVariable* item = di->Ref();
+    if (auto* helper = fsAs<TfsCustomHelper>(item))
+        return helper->CallstackTextOf(AIndex > 0 ? GetItem(AIndex - 1)->Ref() : nullptr, di->SourcePos());
+    return item->CallstackText(di->SourcePos());
 }
 
 // ---- the short designators
@@ -209,11 +228,17 @@ void TfsStringDesignator::SetValue(const Variant& Value) {
 
 void TfsArrayDesignator::PrepareHelper() {
     auto* helper = static_cast<TfsCustomHelper*>(FRef1);
+    // every index first: an index may read the same array through the same helper
+    const Integer n = FRef2->Count();
+    Variant small[3];
+    std::vector<Variant> big(n > 3 ? static_cast<size_t>(n) : 0);
+    Variant* indices = n > 3 ? big.data() : small;
+    for (Integer k = 0; k < n; ++k) indices[k] = FRef2->GetItem(k)->GetValue();
     helper->SetParentRef(FRefItem);
     const Variant& arr = *FRefItem->PValue();
     const Integer dims = VarArrayDimCount(arr);
-    for (Integer k = 0; k < FRef2->Count(); ++k) {
-        const Variant index = FRef2->GetItem(k)->GetValue();
+    for (Integer k = 0; k < n; ++k) {
+        const Variant& index = indices[k];
         if (k < helper->Count()) helper->Params(k)->SetValue(index);
         // an element outside the array is a range error, not a stray read or write
         if (k < dims) {

@@ -52,6 +52,8 @@ public:
     void SetValue(const Variant& Value) override;
     // The walk over the items; AFlag true writes AValue into the last item.
     Variant DoCalc(const Variant& AValue, bool AFlag);
+    // The call-stack text of node AIndex, its object named by the node before it.
+    String NodeCallstackText(Integer AIndex);
     // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
     void ResolveLateBinding();
 

@@ -119,8 +119,10 @@ TfsVarType KindOf(TfsScript* AScript, const String& ATypeName) {
 
 TfsCustomHelper::~TfsCustomHelper() { DropDispatch(FParentValue); }
 
-String TfsCustomHelper::CallstackText(const String& ASourcePos) {
-    return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
+String TfsCustomHelper::CallstackText(const String& ASourcePos) { return CallstackTextOf(FParentRef, ASourcePos); }
+
+String TfsCustomHelper::CallstackTextOf(TfsCustomVariable* AParent, const String& ASourcePos) const {
+    return Format(u"%0:s.%1:s (%2:s)", {AParent ? AParent->Name() : FTypeName, FName, ASourcePos});
 }
 
 TObject* fsObjectOfValue(const Variant& V, bool ANullIsNil) {

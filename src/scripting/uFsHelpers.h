@@ -23,6 +23,8 @@ public:
     using TfsCustomVariable::TfsCustomVariable;
     ~TfsCustomHelper() override;
     String CallstackText(const String& ASourcePos) override;
+    // The call-stack text of a call of this member on AParent (nil: the member's type name).
+    String CallstackTextOf(TfsCustomVariable* AParent, const String& ASourcePos) const;
 
     TfsCustomVariable* ParentRef() const { return FParentRef; }
     void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }

@@ -64,6 +64,7 @@ void TfsStatement::ReportError(const String& Message) {
 
 const TPublishedInfo* TfsScript::QxPublishedInfo() {
     return QxPublish<TfsScript>([](TPublisher<TfsScript>& p) {
+        p.Property(u"Lines", &TfsScript::Lines, &TfsScript::SetLines);
         p.Property(u"SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
         p.Property(u"ScriptID", &TfsScript::ScriptID, &TfsScript::SetScriptID);
     });
@@ -298,17 +299,17 @@ void TfsScript::SetError(const String& AMessage, const String& APos, const Strin
 
 String TfsScript::Text() const {
     String text;
-    for (const String& l : FLines) text += l + u"\r\n";
+    for (Integer i = 0; i < FLines->Count(); ++i) text += FLines->Strings(i) + u"\r\n";
     return text;
 }
 
 void TfsScript::SetText(const String& AText) {
-    FLines.clear();
+    FLines->Clear();
     size_t start = 0;
     while (start < AText.size()) {
         size_t end = AText.find_first_of(u"\r\n", start);
         if (end == String::npos) end = AText.size();
-        FLines.push_back(AText.substr(start, end - start));
+        FLines->Add(AText.substr(start, end - start));
         if (end < AText.size() && AText[end] == u'\r' && end + 1 < AText.size() && AText[end + 1] == u'\n') ++end;
         start = end + 1;
     }

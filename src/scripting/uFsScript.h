@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interfaces.h"
+#include "platform/rtl/StringList.h"
 #include "scripting/uFsEvents.h"
 #include "scripting/uFsHelpers.h"
 #include "scripting/uFsVariables.h"
@@ -261,8 +262,9 @@ public:
     void SetExtendedCharset(bool Value) { FExtendedCharset = Value; }
     bool IsRunning() const { return FIsRunning; }
     void SetIsRunning(bool Value) { FIsRunning = Value; }
-    std::vector<String>& Lines() { return FLines; }
-    void SetLines(const std::vector<String>& Value) { FLines = Value; }
+    // The source, streamed with the component; writing copies the given lines.
+    TStrings* Lines() const { return FLines.get(); }
+    void SetLines(TStrings* Value) { FLines->Assign(Value); }
     // The source as one text, lines ended by CR LF; setting it splits at line breaks.
     String Text() const;
     void SetText(const String& AText);
@@ -318,7 +320,7 @@ private:
     bool FExtendedCharset = false;
     std::vector<TItem> FItems; // sorted by name, letter case ignored; the last added first among equals
     bool FIsRunning = false;
-    std::vector<String> FLines;
+    std::unique_ptr<TStringList> FLines = std::make_unique<TStringList>();
     std::vector<String> FMacros;
     bool FMainProg = false;
     TfsScript* FParent = nullptr;

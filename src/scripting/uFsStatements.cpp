@@ -22,6 +22,7 @@ bool ReadBool(TfsCustomVariable* AExpr) { return AExpr->GetValue().AsBoolean(); 
 
 // After a body ran: true leaves the loop (break or exit); a continue is handled here.
 bool LeaveLoop(TfsScript* AProg) {
+    CurrentScriptingContext()->Step();
     if (AProg->BreakCalled() || AProg->ExitCalled()) return true;
     AProg->SetContinueCalled(false);
     return false;

@@ -39,9 +39,15 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
     // a limit of N allows N frames
     if (fFrameStackTop + 1 >= fScriptingStackCount)
         throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
+    Step();
     ++fFrameStackTop;
     if (static_cast<size_t>(fFrameStackTop) >= fFrameStack.size()) fFrameStack.resize(fFrameStack.size() + cGrowBy);
     fFrameStack[static_cast<size_t>(fFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+}
+
+void TScriptingContext::StepLimitReached() {
+    fStepBudget = 0; // spent for good
+    throw EScriptingStepLimit(u"Scripting step limit reached");
 }
 
 void TScriptingContext::PopFrame() {

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 QX_EXCEPTION(EScriptingStackOverflow, Exception)
+QX_EXCEPTION(EScriptingStepLimit, Exception)
 
 class TScriptingContext : public TObject {
     QX_CLASS(TScriptingContext, TObject)
@@ -32,7 +33,8 @@ public:
     // AScriptingStackCount is the number of frames that may be pushed at once.
     explicit TScriptingContext(Integer AScriptingStackCount);
 
-    // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached.
+    // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached. A frame is
+    // a step of the step budget.
     void PushFrame(const String& ASource, const String& APos, const String& AFunc);
     void PopFrame();
     void PushCallstack(std::function<String()> AInfo);
@@ -42,6 +44,14 @@ public:
     // "Func (Source): " of frame AIndex; '' for a negative index.
     String FrameText(Integer AIndex) const;
 
+    // A budget of steps (loop iterations and calls) for the thread's scripts; negative: none. Once it is
+    // spent every further step raises EScriptingStepLimit, so that a script that catches the error still ends.
+    void SetStepBudget(Int64 Value) { fStepBudget = Value; }
+    Int64 StepBudget() const { return fStepBudget; }
+    void Step() {
+        if (fStepBudget >= 0 && fStepBudget-- == 0) StepLimitReached();
+    }
+
     // Whether the running script's error has been reported to the host already (reported once).
     bool ErrorReported() const { return fErrorReported; }
     void SetErrorReported(bool Value) { fErrorReported = Value; }
@@ -50,11 +60,15 @@ public:
     void SetLastNewType(const String& Value) { fLastNewType = Value; }
 
     Integer ScriptingStackCount() const { return fScriptingStackCount; }
+    void SetScriptingStackCount(Integer Value) { fScriptingStackCount = Value; }
     Integer FrameStackTop() const { return fFrameStackTop; }
     Integer CallstackTop() const { return fCallstackTop; }
 
 private:
+    [[noreturn]] void StepLimitReached();
+
     Integer fScriptingStackCount;
+    Int64 fStepBudget = -1;
     Integer fCallstackTop = -1;
     std::vector<TCallstack> fCallstack;
     std::vector<TFrame> fFrameStack;

@@ -134,6 +134,10 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"var b: TBox; r: String; begin if b = nil then r := 'nil'; b := TBox.Create(1); if b <> nil then r "
          u":= r + '+' end.",
          "nil+"},
+        {"an index read through the same array",
+         u"var m: array[0..1, 0..2] of Integer; r: Integer; begin m[0, 0] := 2; m[1, 2] := 7; m[1, 0] := 5;\n"
+         u"r := m[1, m[0, 0]] end.",
+         "7"},
         {"host exception caught by the script",
          u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end "
          u"end.",
@@ -349,4 +353,56 @@ TEST_F(FsCompileSource, TextsXmlCannotHoldSurviveTheIntermediateCode) {
     ASSERT_TRUE(fresh->SetILCode(&il)) << ToUtf8(fresh->ErrorMsg());
     fresh->Execute();
     EXPECT_EQ(VarToStr(fresh->GetVariable(u"r")), expected);
+}
+
+TEST_F(FsCompileSource, SharedHelpersKeepNothingOfAFreedScript) {
+    // The standard unit's members serve every child script; an error inside a call's arguments writes the
+    // call stack while the outer member has not been entered yet, and a script freed before must not be read.
+    const String source =
+        u"var l: TStringList; r: String;\nbegin\n  l := TStringList.Create;\n"
+        u"  try l.Add(IntToStr(StrToInt('x'))) except r := ExceptionMessage end;\n"
+        u"  l.Add('x');\n  r := r + '|' + l[0];\n  l.Free\nend.";
+    for (int round = 0; round < 3; ++round) {
+        auto child = std::make_unique<TfsScript>();
+        child->SetParent(fScript.get());
+        child->SetText(source);
+        ASSERT_TRUE(child->Compile()) << ToUtf8(child->ErrorMsg());
+        child->Execute();
+        const std::string r = ToUtf8(VarToStr(child->GetVariable(u"r")));
+        EXPECT_NE(r.find("scripting callstack:"), std::string::npos) << r;
+        EXPECT_NE(r.find(".Add (4:"), std::string::npos) << r; // the outer call, named by its own object
+        EXPECT_EQ(r.substr(r.size() - 2), "|x") << r;
+    }
+}
+
+TEST_F(FsCompileSource, AStepBudgetEndsEndlessScriptsThatCatchTheirErrors) {
+    TScriptingContext* ctx = CurrentScriptingContext();
+    struct TNoBudget {
+        TScriptingContext* Ctx;
+        ~TNoBudget() { Ctx->SetStepBudget(-1); }
+    } noBudget{ctx};
+    const char16_t* sources[] = {
+        u"var n: Integer;\nbegin\n  while true do\n    try\n      while true do n := n + 1\n    except\n"
+        u"      n := 0\n    end\nend.",
+        u"function F: Boolean;\nbegin\nend;\nbegin\n  repeat until F()\nend.",
+        u"var n: Integer;\nbegin\n  for n := 1 to 2000000000 do ;\nend.",
+    };
+    for (const char16_t* source : sources) {
+        SCOPED_TRACE(ToUtf8(source));
+        fScript = NewScript();
+        ctx->SetStepBudget(1000);
+        ASSERT_TRUE(Compile(source)) << ToUtf8(fScript->ErrorMsg());
+        try {
+            fScript->Execute();
+            FAIL() << "no exception";
+        } catch (const EScriptingStepLimit& e) {
+            EXPECT_EQ(ToUtf8(e.Message()).rfind("Scripting step limit reached", 0), 0u) << ToUtf8(e.Message());
+        }
+        EXPECT_EQ(ctx->FrameStackTop(), -1);
+    }
+    // without a budget the same kind of loop ends by itself
+    ctx->SetStepBudget(-1);
+    fScript = NewScript();
+    RunSource(u"var n, i: Integer;\nbegin\n  for i := 1 to 5000 do n := n + 1\nend.");
+    EXPECT_EQ(ToUtf8(Get(u"n")), "5000");
 }

@@ -4,6 +4,7 @@
 
 #include "ScriptFixture.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "scripting/uARCVariants.h"
 
@@ -17,6 +18,16 @@ public:
 
 private:
     int* fLive;
+};
+
+// A form file's root: it streams the components it owns.
+class TScriptForm : public TComponent {
+    QX_CLASS(TScriptForm, TComponent)
+public:
+    using TComponent::TComponent;
+    void GetChildren(const TGetChildProc& AProc, TComponent*) override {
+        for (Integer i = 0; i < ComponentCount(); ++i) AProc(Components(i));
+    }
 };
 
 // A compiler of a line language for the script's contract: "var NAME" declares a global, "run NAME" adds a
@@ -339,6 +350,44 @@ TEST_F(FsScript, TheScriptClassIsKnownToComponentStreamsAfterStartUp) {
     EXPECT_EQ(fScript->SyntaxType(), u"JScript");
     FinalizeFsScript();
     EXPECT_EQ(GetClass(u"TfsScript"), nullptr);
+}
+
+TEST_F(FsScript, AFormFileKeepsTheScriptsSource) {
+    InitializeFsScript();
+    struct TFinalize {
+        ~TFinalize() { FinalizeFsScript(); }
+    } finalize;
+    // written by the component stream and read back into another form
+    TScriptForm form(nullptr);
+    form.SetName(u"Form");
+    auto* script = new TfsScript(&form);
+    script->SetName(u"Script1");
+    script->SetText(u"var x: Integer;\r\nbegin\r\n  x := 1\r\nend.");
+    script->SetSyntaxType(u"JScript");
+    script->SetScriptID(u"form.script");
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &form);
+    stream.SetPosition(0);
+    TScriptForm copy(nullptr);
+    ReadComponentFromStream(&stream, &copy);
+    auto* read = dynamic_cast<TfsScript*>(copy.FindComponent(u"Script1"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ToUtf8(read->Text()), ToUtf8(script->Text()));
+    EXPECT_EQ(read->Lines()->Count(), 4);
+    EXPECT_EQ(read->SyntaxType(), u"JScript");
+    EXPECT_EQ(read->ScriptID(), u"form.script");
+    // the text form of a form file
+    TMemoryStream text;
+    ObjectTextToBinary(u"object Form: TScriptForm\n  object S: TfsScript\n    Lines.Strings = (\n      'begin'\n"
+                       u"      'end.')\n  end\nend",
+                       &text);
+    text.SetPosition(0);
+    TScriptForm fromText(nullptr);
+    ReadComponentFromStream(&text, &fromText);
+    auto* s = dynamic_cast<TfsScript*>(fromText.FindComponent(u"S"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ToUtf8(s->Text()), "begin\r\nend.\r\n");
+    EXPECT_EQ(s->SyntaxType(), u"PascalScript");
 }
 
 } // namespace

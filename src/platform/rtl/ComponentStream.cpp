@@ -698,7 +698,8 @@ private:
                 ++p;
                 continue;
             }
-            if (p < t.size() && (t[p] == u'\'' || t[p] == u'#')) continue;
+            // parts join only when they touch: 'a' 'b' in a list are two strings
+            if (p == mark && p < t.size() && (t[p] == u'\'' || t[p] == u'#')) continue;
             p = mark;
             return out;
         }
