@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/uHostBackend.h"
+#include "backend/uHostWriteGate.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/NumText.h"
@@ -474,24 +475,35 @@ public:
     }
 
 private:
-    // Nested writes of one operation: a savepoint, rolled back unless released.
+    // Nested writes of one operation: a savepoint, rolled back unless released. Outside a transaction
+    // the writes take the connection's turn and begin as a writer at once, so that what they read
+    // cannot go stale before they write.
     class TSavepoint {
     public:
-        explicit TSavepoint(TSQLite3Database& ADb) : fDb(ADb) { fDb.ExecSQL(u"SAVEPOINT REPOS_WRITE"); }
+        explicit TSavepoint(TSQLite3Database& ADb) : fDb(ADb), fTurn(ADb) {
+            fOwn = W::sqlite3_get_autocommit(fDb.Db()) != 0;
+            fDb.ExecSQL(fOwn ? u"BEGIN IMMEDIATE" : u"SAVEPOINT REPOS_WRITE");
+        }
         ~TSavepoint() {
             if (fOpen) try {
-                    fDb.ExecSQL(u"ROLLBACK TO REPOS_WRITE");
-                    fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+                    if (fOwn)
+                        fDb.ExecSQL(u"ROLLBACK");
+                    else {
+                        fDb.ExecSQL(u"ROLLBACK TO REPOS_WRITE");
+                        fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+                    }
                 } catch (...) {
                 }
         }
         void Release() {
-            fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+            fDb.ExecSQL(fOwn ? u"COMMIT" : u"RELEASE REPOS_WRITE");
             fOpen = false;
         }
 
     private:
         TSQLite3Database& fDb;
+        THostWriteScope fTurn;
+        bool fOwn = false;
         bool fOpen = true;
     };
 
