@@ -451,7 +451,7 @@ TQxTCPListener::TQxTCPListener(uint16_t APort) {
     addr.sin_port = htons(APort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, 16) != 0 ||
+    if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, SOMAXCONN) != 0 ||
         ::getsockname(fHandle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         const int err = errno;
         ::close(fHandle);

@@ -199,7 +199,8 @@ public:
     }
     String Get_RootPath() override { return u"\\"; }
     void Close() override {
-        if (!fDb.Active()) return;
+        // a storage that never locked a key writes nothing: a reader must not wait for the writers
+        if (!fDb.Active() || !fLocked) return;
         TStmt st(fDb.CreateStatement(u"DELETE FROM REPOS_LOCK WHERE OWNER = :O"));
         st->BindText(u"O", fId);
         st->Step();
@@ -335,6 +336,7 @@ public:
     bool LockKey(bool& AWasUnLocked) override {
         AWasUnLocked = false;
         const Int64 key = ValueKey(fKeyId);
+        fLocked = true;
         {
             TStmt st(fDb.CreateStatement(u"INSERT OR IGNORE INTO REPOS_LOCK (KEY_ID, OWNER) VALUES (:K, :O)"));
             st->BindInt64(u"K", key);
@@ -792,6 +794,7 @@ private:
     String fMachine;
     String fUser;
     const String fId = QRLGuid::CreateNewPacked();
+    bool fLocked = false;
     bool fMade = false;
 };
 

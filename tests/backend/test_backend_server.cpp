@@ -29,12 +29,12 @@ Integer EntriesIn(const char* AFolder) {
 Integer OpenDescriptors() { return EntriesIn("/proc/self/fd"); }
 Integer Threads() { return EntriesIn("/proc/self/task"); }
 
-// Resident memory in kB.
-long ResidentKB() {
+// The process's address space in kB (what was allocated, touched or not).
+long VirtualKB() {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
     return 0;
 }
 
@@ -234,21 +234,24 @@ TEST(BackendServer, AFrameGrowsWithItsBytesAndTimesOutWhenTheyStop) {
     TQxTCPListener listener;
     IPtr<TQxTCPSocket> client = TQxTCPSocket::Connect(u"127.0.0.1", listener.Port());
     IPtr<TQxTCPSocket> server = listener.Accept();
-    const long before = ResidentKB();
+    std::atomic<long> during{0};
+    std::atomic<bool> measure{false};
+    std::thread watch([&] {
+        while (!measure) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        during = VirtualKB();
+    });
+    const long before = VirtualKB();
     const uint32_t announced = CMaxTCPFrameSize;
     client->SendAll(&announced, 4);
     const TBytes some(100 * 1024, 7);
     client->SendAll(some.data(), some.size());
-    std::atomic<long> during{0};
-    std::thread watch([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        during = ResidentKB();
-    });
+    measure = true;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(NewTCPReader(server, 500)->BeginRead(), ETCPTimeout);
     const auto took = std::chrono::steady_clock::now() - start;
     watch.join();
-    EXPECT_LT(during - before, 32 * 1024) << "kB resident while the frame was read";
+    EXPECT_LT(during - before, 64 * 1024) << "kB allocated while the frame was read";
     EXPECT_GE(took, std::chrono::milliseconds(450));
     EXPECT_LT(took, std::chrono::milliseconds(3000));
 }
@@ -289,4 +292,52 @@ TEST(BackendServer, SixteenConcurrentWritersLoseNoOperation) {
     for (auto& t : writers) t.join();
     EXPECT_EQ(failures, 0) << firstFailure;
     EXPECT_EQ(h.Count(), cWriters * cRounds);
+}
+
+// Sixteen clients over loopback at once insert, load, update and delete, and each finally vanishes inside
+// a transaction: every committed row is there once with its last values, nothing of the vanished
+// transactions is, and no session is left behind.
+TEST(BackendServer, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
+    ServedHost s(TQxBackendServer::TSettings(), 5000);
+    constexpr int cClients = 16, cRows = 6;
+    std::atomic<int> failures{0};
+    std::string firstFailure;
+    std::mutex lock;
+    auto id = [](char APrefix, int AClient, int ARow) {
+        const String digits = IntToStr(AClient * 100 + ARow);
+        return String(1, static_cast<Char>(APrefix)) + String(9 - digits.size(), u'0') + digits;
+    };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < cClients; ++c)
+        clients.emplace_back([&, c] {
+            const auto conn = NewConnection();
+            try {
+                IPtr<TQxRemoteBackendService> client = s.Client();
+                for (int r = 0; r < cRows; ++r) {
+                    const String key = id('C', c, r);
+                    client->Run(InsertCmd(key), conn);
+                    if (!Supports<ILoadEntityMsg>(client->Run(TLoadEntityCmd::New(CAccounts, key, false), conn)))
+                        throw Exception(u"a committed row was not found");
+                    client->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(key, u"U" + IntToStr(c), 2, 1)), conn);
+                    if (r % 2) client->Run(TDeleteEntityCmd::New(CAccounts, key, 2), conn);
+                }
+                client->Run(TStartTransactionCmd::New(taReadCommited), conn);
+                client->Run(InsertCmd(id('D', c, 0)), conn);
+            } catch (const Exception& E) {
+                std::lock_guard<std::mutex> g(lock);
+                if (failures++ == 0) firstFailure = ToUtf8(E.Message());
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(failures, 0) << firstFailure;
+    EXPECT_TRUE(WaitFor([&] { return s.Host.Service->SessionCount() == 0; }, 3000)) << s.Host.Service->SessionCount();
+    EXPECT_EQ(s.Count(), cClients * cRows / 2);
+    const auto conn = NewConnection();
+    for (int c = 0; c < cClients; ++c)
+        for (int r = 0; r < cRows; r += 2) {
+            IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(s.Host.Service->Run(TLoadEntityCmd::New(CAccounts, id('C', c, r), false), conn));
+            ASSERT_TRUE(m);
+            EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"U" + IntToStr(c));
+            EXPECT_EQ(EntityHost::Field(m->Row(), u"VER"), u"2");
+        }
 }

@@ -81,6 +81,8 @@ TEST(FuzzSeeds, BadRequestsAreProtocolErrors) {
         } catch (const ETCPRemoteError&) {
             refused = true;
         }
-        if (!refused) EXPECT_THROW(TMsg::DeserializeFrom(NewTCPMemoryReader(s)), ETCPProtocolError);
+        if (!refused) {
+            EXPECT_THROW(TMsg::DeserializeFrom(NewTCPMemoryReader(s)), ETCPProtocolError);
+        }
     }
 }
