@@ -1,7 +1,10 @@
 // A backend request as the server reads it: the bytes are one frame of the TCP reader's values (the
 // optional session connection, the command by class name and its fields, the end tag). A command that is
-// read is written again and read back, and its message class names are read the same way.
+// read is written again and read back, and its message class names are read the same way. Input from a
+// peer is at worst a protocol error: an assertion failing on it is a fault.
 #include <cstdint>
+
+#include "FuzzSupport.h"
 
 #include "backend/Backend.Db.Types.h"
 #include "backend/Backend.Repos.h"
@@ -28,15 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         TCmd::SerializeTo(w, cmd);
         w->EndWrite();
         TCmd::DeserializeFrom(NewTCPMemoryReader(TCPWriterPayload(w)));
+    } catch (const EAssertionFailed& E) {
+        FuzzFault("an assertion on a request", ToUtf8(E.Message()));
     } catch (const Exception&) {
     }
     try {
         TMsg::DeserializeFrom(NewTCPMemoryReader(data));
+    } catch (const EAssertionFailed& E) {
+        FuzzFault("an assertion on a message", ToUtf8(E.Message()));
     } catch (const Exception&) {
     }
     try {
         TActionItem item;
         item.Deserialize(NewTCPMemoryReader(data));
+    } catch (const EAssertionFailed& E) {
+        FuzzFault("an assertion on an action", ToUtf8(E.Message()));
     } catch (const Exception&) {
     }
     return 0;

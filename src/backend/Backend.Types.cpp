@@ -77,13 +77,14 @@ void TCmd::SerializeTo(const IPtr<IQxTCPWriter>& AWriter, const IPtr<ICmd>& ACmd
 IPtr<ICmd> TCmd::DeserializeFrom(const IPtr<IQxTCPReader>& AReader) {
     TReadDepthGuard depth;
     const String name = AReader->ReadString();
+    // the name comes from the peer: an unknown one is its protocol error, answered to it
     const TCmdClass* cls = FindClass(name);
-    QX_ASSERT_MSG(cls, u"Backend class name " + name + u" not registered.");
+    if (!cls) throw ETCPProtocolError(u"Backend class name " + name + u" not registered.");
     TCmd* obj = cls->Create();
     IPtr<ICmd> cmd(dynamic_cast<ICmd*>(obj));
     if (!cmd) {
         delete obj;
-        QX_ASSERT_MSG(false, u"Backend class name " + name + u" not registered.");
+        throw ETCPProtocolError(u"Backend class name " + name + u" not registered.");
     }
     cmd->Deserialize(AReader);
     return cmd;
@@ -111,12 +112,12 @@ IPtr<IMsg> TMsg::DeserializeFrom(const IPtr<IQxTCPReader>& AReader) {
     TReadDepthGuard depth;
     const String name = AReader->ReadString();
     const TMsgClass* cls = FindClass(name);
-    QX_ASSERT_MSG(cls, Format(u"\"%s\" not register on backend messages.", {name}));
+    if (!cls) throw ETCPProtocolError(Format(u"\"%s\" not register on backend messages.", {name}));
     TMsg* obj = cls->Create();
     IPtr<IMsg> msg(dynamic_cast<IMsg*>(obj));
     if (!msg) {
         delete obj;
-        QX_ASSERT_MSG(false, Format(u"\"%s\" not register on backend messages.", {name}));
+        throw ETCPProtocolError(Format(u"\"%s\" not register on backend messages.", {name}));
     }
     msg->Deserialize(AReader);
     return msg;

@@ -1,5 +1,6 @@
 #include "backend/iTCPComm.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -262,16 +263,26 @@ class TTCPReader : public TInterfacedObject, public IQxTCPReader, public IQxTCPF
     QX_INTERFACES(TInterfacedObject, IQxTCPReader, IQxTCPFrameInfo)
 public:
     Int64 BytesLeft() override { return static_cast<Int64>(fDec.Left()); }
-    explicit TTCPReader(IPtr<TQxTCPSocket> ASocket) : fSocket(std::move(ASocket)) {}
+    TTCPReader(IPtr<TQxTCPSocket> ASocket, Integer ARecvTimeout) : fSocket(std::move(ASocket)), fRecvTimeout(ARecvTimeout) {}
     explicit TTCPReader(const TBytes& APayload) { fDec.Assign(APayload); }
 
     void BeginRead() override {
         if (!fSocket) return;
         uint32_t n = 0;
-        fSocket->RecvAll(&n, 4);
+        // between frames the peer may think as long as it likes; once one begins, it must keep coming
+        fSocket->RecvAll(&n, 1);
+        fSocket->RecvAll(reinterpret_cast<uint8_t*>(&n) + 1, 3, fRecvTimeout);
         if (n > CMaxTCPFrameSize) throw ETCPProtocolError(u"The frame is too large");
-        TBytes data(n);
-        fSocket->RecvAll(data.data(), n);
+        // the announced size is only a claim: memory grows with the bytes that really came
+        constexpr size_t cChunk = 64 * 1024;
+        TBytes data;
+        data.reserve(std::min<size_t>(n, cChunk));
+        while (data.size() < n) {
+            const size_t at = data.size();
+            const size_t part = std::min<size_t>(n - at, cChunk);
+            data.resize(at + part);
+            fSocket->RecvAll(data.data() + at, part, fRecvTimeout);
+        }
         fRecv += static_cast<Integer>(n + 4);
         fDec.Assign(std::move(data));
     }
@@ -351,6 +362,7 @@ private:
         fDec.Expect(ATag, AWhat);
     }
     IPtr<TQxTCPSocket> fSocket;
+    Integer fRecvTimeout = -1;
     TDecoder fDec;
     Integer fRecv = 0;
 };
@@ -401,6 +413,21 @@ void TQxTCPSocket::RecvAll(void* AData, size_t ASize) {
     }
 }
 
+void TQxTCPSocket::RecvAll(void* AData, size_t ASize, Integer ATimeout) {
+    if (ATimeout < 0) return RecvAll(AData, ASize);
+    auto* p = static_cast<uint8_t*>(AData);
+    while (ASize > 0) {
+        if (!WaitReadable(ATimeout))
+            throw ETCPTimeout(u"The peer stopped sending in the middle of a frame for " + IntToStr(ATimeout) + u" ms");
+        const ssize_t n = ::recv(fHandle, p, ASize, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n == 0) throw ETCPDisconnected(u"The connection was closed by the peer");
+        if (n < 0) throw ETCPDisconnected(u"The connection was lost while receiving: " + ErrnoText(errno));
+        p += n;
+        ASize -= static_cast<size_t>(n);
+    }
+}
+
 bool TQxTCPSocket::WaitReadable(Integer ATimeout) {
     pollfd pfd{fHandle, POLLIN, 0};
     for (;;) {
@@ -424,7 +451,7 @@ TQxTCPListener::TQxTCPListener(uint16_t APort) {
     addr.sin_port = htons(APort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, 16) != 0 ||
+    if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, SOMAXCONN) != 0 ||
         ::getsockname(fHandle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         const int err = errno;
         ::close(fHandle);
@@ -445,10 +472,29 @@ void TQxTCPListener::Close() {
 
 IPtr<TQxTCPSocket> TQxTCPListener::Accept() {
     for (;;) {
+        IPtr<TQxTCPSocket> s = Accept(-1);
+        if (s) return s;
+    }
+}
+
+IPtr<TQxTCPSocket> TQxTCPListener::Accept(Integer ATimeout) {
+    for (;;) {
+        const int handle = fHandle;
+        if (handle < 0) throw ETCPDisconnected(u"The listener is closed");
+        pollfd pfd{handle, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, ATimeout);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return nullptr;
         if (fHandle < 0) throw ETCPDisconnected(u"The listener is closed");
-        const int fd = ::accept4(fHandle, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0 && errno == EINTR) continue;
-        if (fd < 0) throw ETCPDisconnected(u"The listener stopped: " + ErrnoText(errno));
+        const int fd = ::accept4(handle, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (err == EINTR || err == EAGAIN || err == ECONNABORTED) continue;
+            // a listener shut down or closed answers these; anything else leaves it able to accept later
+            if (err == EINVAL || err == EBADF || err == ENOTSOCK || fHandle < 0)
+                throw ETCPDisconnected(u"The listener stopped: " + ErrnoText(err));
+            throw ETCPAcceptFailed(u"Cannot accept a connection: " + ErrnoText(err));
+        }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         return IPtr<TQxTCPSocket>(new TQxTCPSocket(fd));
@@ -463,6 +509,8 @@ TBytes TCPWriterPayload(const IPtr<IQxTCPWriter>& AWriter) {
     return w->Payload();
 }
 
-IPtr<IQxTCPReader> NewTCPReader(const IPtr<TQxTCPSocket>& ASocket) { return MakeIntf<IQxTCPReader, TTCPReader>(ASocket); }
+IPtr<IQxTCPReader> NewTCPReader(const IPtr<TQxTCPSocket>& ASocket, Integer ARecvTimeout) {
+    return MakeIntf<IQxTCPReader, TTCPReader>(ASocket, ARecvTimeout);
+}
 
 IPtr<IQxTCPReader> NewTCPMemoryReader(const TBytes& APayload) { return MakeIntf<IQxTCPReader, TTCPReader>(APayload); }

@@ -11,7 +11,8 @@
 // A reader checks each tag and each length against what is left of the frame, so a value of another kind
 // or one that runs past the end is refused with ETCPProtocolError before anything is allocated.
 // Framing: the values written between BeginWrite and Send travel as one frame, a uint32 byte count
-// (at most CMaxTCPFrameSize) followed by the values; BeginRead waits for one whole frame.
+// (at most CMaxTCPFrameSize) followed by the values; BeginRead waits for one whole frame, whose memory
+// grows as its bytes arrive (a header alone allocates nothing for the announced size).
 // A peer that goes away surfaces as ETCPDisconnected.
 #pragma once
 
@@ -26,6 +27,10 @@ QX_EXCEPTION(ETCPDisconnected, Exception)
 QX_EXCEPTION(ETCPProtocolError, Exception)
 // A failure that the peer reported with HandleException.
 QX_EXCEPTION(ETCPRemoteError, Exception)
+// A frame that stopped arriving for longer than the reader's time-out; the connection is no longer usable.
+QX_EXCEPTION(ETCPTimeout, ETCPDisconnected)
+// Accepting a connection failed while the listener stays open (for example, too many open files).
+QX_EXCEPTION(ETCPAcceptFailed, Exception)
 
 constexpr uint32_t CMaxTCPFrameSize = 256u * 1024u * 1024u;
 
@@ -96,6 +101,8 @@ public:
     static IPtr<TQxTCPSocket> Connect(const String& AHost, uint16_t APort);
     void SendAll(const void* AData, size_t ASize);
     void RecvAll(void* AData, size_t ASize);
+    // As RecvAll, but waits at most ATimeout milliseconds (negative: for ever) for each further byte.
+    void RecvAll(void* AData, size_t ASize, Integer ATimeout);
     // Waits up to ATimeout milliseconds (negative: for ever) for data or the peer's end.
     bool WaitReadable(Integer ATimeout);
     void Shutdown();
@@ -113,6 +120,9 @@ public:
     ~TQxTCPListener() override;
     uint16_t Port() const { return fPort; }
     IPtr<TQxTCPSocket> Accept();
+    // Waits at most ATimeout milliseconds for a connection; nil when none came. A failure to accept
+    // while the listener stays open raises ETCPAcceptFailed, a closed listener ETCPDisconnected.
+    IPtr<TQxTCPSocket> Accept(Integer ATimeout);
     // Wakes a thread waiting in Accept, which then raises ETCPDisconnected.
     void Close();
 
@@ -125,7 +135,8 @@ private:
 IPtr<IQxTCPWriter> NewTCPWriter(const IPtr<TQxTCPSocket>& ASocket);
 // The values written so far by a memory writer, the frame header excluded.
 TBytes TCPWriterPayload(const IPtr<IQxTCPWriter>& AWriter);
-// A reader over a socket.
-IPtr<IQxTCPReader> NewTCPReader(const IPtr<TQxTCPSocket>& ASocket);
+// A reader over a socket. Once a frame has begun, each further part of it must arrive within
+// ARecvTimeout milliseconds (negative: no limit), or BeginRead raises ETCPTimeout.
+IPtr<IQxTCPReader> NewTCPReader(const IPtr<TQxTCPSocket>& ASocket, Integer ARecvTimeout = -1);
 // A reader over the values of one frame held in memory (BeginRead does nothing).
 IPtr<IQxTCPReader> NewTCPMemoryReader(const TBytes& APayload);

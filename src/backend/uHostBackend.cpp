@@ -1,12 +1,16 @@
 #include "backend/uHostBackend.h"
 
+#include <chrono>
 #include <cstring>
+#include <set>
+#include <optional>
 #include <unicode/ucol.h>
 #include <unistd.h>
 
 #include "backend/iDBTypes.h"
 #include "backend/uData.h"
 #include "backend/uHostStorage.h"
+#include "backend/uHostWriteGate.h"
 #include "backend/uPersistDescriptors.h"
 #include "persist/uParams.h"
 #include "profiler/iProfiler.h"
@@ -19,7 +23,9 @@
 #include "platform/rtl/StringList.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iOID.h"
+#include "runtime/uCoreFunc.h"
 #include "runtime/iQRLGuids.h"
+#include "system/uLogs.h"
 
 using namespace Core::Types;
 using W = CFxSQLite3Wrapper;
@@ -111,22 +117,72 @@ class THostConnection : public TInterfacedObject, public IQxPstConnection {
     QX_CLASS(THostConnection, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxPstConnection)
 public:
-    explicit THostConnection(const String& AFileName) {
+    THostConnection(const String& AFileName, Integer ABusyTimeOut) : fGate(THostWriteGate::Of(AFileName)) {
         fDb.SetFileName(AFileName);
         fDb.Open();
-        fDb.SetBusyTimeOut(10000);
+        fDb.SetBusyTimeOut(ABusyTimeOut);
+        // readers never wait for the writer nor it for them, and a commit writes the log only once
+        std::unique_ptr<TSQLite3Statement>(fDb.CreateStatement(u"PRAGMA journal_mode = WAL"))->Step();
         RegisterDBCollations(fDb.Db());
     }
-    void StartTransaction(TQxTransactionType) override { fDb.BeginTransaction(sqttImmediate); }
-    void Commit() override { fDb.CommitTransaction(); }
-    void Rollback() override { fDb.RollBackTransaction(); }
+    ~THostConnection() override {
+        // a transaction nobody ended goes back, and with it the turn to write
+        try {
+            if (!W::sqlite3_get_autocommit(fDb.Db())) fDb.ExecSQL(u"ROLLBACK");
+        } catch (...) {
+        }
+        fGate->Leave(&fDb);
+    }
+    // A transaction holds the turn to write from its start to its end.
+    void StartTransaction(TQxTransactionType) override {
+        if (!fGate->Enter(&fDb, fDb.BusyTimeOut())) throw ESQLite3Error(u"database is locked");
+        try {
+            fDb.BeginTransaction(sqttImmediate);
+        } catch (...) {
+            fGate->Leave(&fDb);
+            throw;
+        }
+    }
+    void Commit() override {
+        try {
+            fDb.CommitTransaction();
+        } catch (...) {
+            LeaveWhenEnded();
+            throw;
+        }
+        LeaveWhenEnded();
+    }
+    void Rollback() override {
+        try {
+            fDb.RollBackTransaction();
+        } catch (...) {
+            LeaveWhenEnded();
+            throw;
+        }
+        LeaveWhenEnded();
+    }
     bool InTransaction() override { return fDb.TransactionIsActive(); }
     void SetClientIdentifier(const String& AValue) override { fClientIdentifier = AValue; }
     String GetDBVersion() override { return u"SQLite " + FromUtf8(W::sqlite3_libversion()); }
     TSQLite3Database& Db() { return fDb; }
+    // Rolls back what is open, whoever began it; the turn to write goes with it.
+    void Abandon() {
+        if (!W::sqlite3_get_autocommit(fDb.Db())) {
+            if (fDb.TransactionIsActive())
+                fDb.RollBackTransaction();
+            else
+                fDb.ExecSQL(u"ROLLBACK");
+        }
+        LeaveWhenEnded();
+    }
 
 private:
+    void LeaveWhenEnded() {
+        if (W::sqlite3_get_autocommit(fDb.Db()) && fGate->HeldBy(&fDb)) fGate->Leave(&fDb);
+    }
+
     TSQLite3Database fDb;
+    std::shared_ptr<THostWriteGate> fGate;
     String fClientIdentifier;
 };
 
@@ -250,9 +306,12 @@ public:
             else
                 fStmt->BindText(i, AOID);
         }
+        THostWriteScope turn(fDb);
         while (Step()) {
         }
-        return W::sqlite3_changes(fDb.Db()) > 0;
+        const bool deleted = W::sqlite3_changes(fDb.Db()) > 0;
+        fStmt->Reset();
+        return deleted;
     }
     Integer GetObjectCount() override {
         Restart();
@@ -269,6 +328,9 @@ public:
     void Execute(TQxInputRowBuffer* AParams, TQxMultiRowsBuffer* ARows) override {
         Restart();
         Bind(AParams);
+        // a statement without a result writes
+        std::optional<THostWriteScope> turn;
+        if (fStmt->ColumnCount() == 0) turn.emplace(fDb);
         fHasRow = Step();
         fRowsAffected = fStmt->ColumnCount() > 0 ? 0 : W::sqlite3_changes(fDb.Db());
         if (ARows && fStmt->ColumnCount() > 0 && ARows->Structure()->FieldCount() == 0)
@@ -303,6 +365,7 @@ private:
     Integer RunWrite(TQxInputRowBuffer* AParams) {
         Restart();
         Bind(AParams);
+        THostWriteScope turn(fDb);
         while (Step()) {
         }
         fRowsAffected = W::sqlite3_changes(fDb.Db());
@@ -365,6 +428,10 @@ private:
 };
 
 // ---- repository ---------------------------------------------------------------------------------------
+
+// Made object IDs: seven base-36 digits of sequence, then the infix digit and the site.
+constexpr Int64 CHostOIDSpan = 78364164096LL; // 36^7
+const char16_t* const CHostOIDSite = u"01";
 
 // The repository tables are made by the storage itself (uHostStorage).
 const char16_t* const CReposSchema = u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26));";
@@ -446,12 +513,23 @@ public:
         fHeld.erase(it);
         if (cmd) cmd->Close();
     }
+    // Object IDs in the system's form: the sequence number in seven digits, the infix "1" (so that no
+    // made ID looks like a system one) and the site.
     String CreateOID(const TGUID& AClassId) override {
         EnsureSchema();
-        std::unique_ptr<TSQLite3Statement> st(Connection()->Db().CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
-        st->BindText(u"C", QRLGuid::Pack(AClassId));
-        st->Step();
-        return IntToStr(Connection()->Db().LastInsertRowID());
+        TSQLite3Database& db = Connection()->Db();
+        Int64 n;
+        {
+            THostWriteScope turn(db);
+            std::unique_ptr<TSQLite3Statement> st(db.CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
+            st->BindText(u"C", QRLGuid::Pack(AClassId));
+            st->Step();
+            n = db.LastInsertRowID();
+            // only the highest number matters; AUTOINCREMENT never gives a number twice
+            db.ExecSQL(u"DELETE FROM OID_SEQ WHERE ID < " + IntToStr(n));
+        }
+        if (n >= CHostOIDSpan) throw EOID(u"Bola dosiahnutá maximálna veľkosť OID.");
+        return NumberToOID(CHostOIDSpan + n, CHostOIDSite);
     }
     IPtr<IRc<TQxPersistSQLClassDescriptor>> GetClassDescriptor(const TGUID& APersistClassId) override {
         auto it = fClassDescriptors.find(APersistClassId);
@@ -490,18 +568,29 @@ public:
             throw TError(u"Nepodarilo sa zmazať databázu: " + fFile);
     }
     String TestConnection(const String&) override { return Connection()->GetDBVersion(); }
+    // The client is gone: its open results are closed and what it left open is rolled back.
+    void Abandon() {
+        for (auto& held : fHeld)
+            if (held.second.SQLCommand.fSecond) held.second.SQLCommand.fSecond->Close();
+        fHeld.clear();
+        if (fConnection) static_cast<THostConnection*>(fConnection.get())->Abandon();
+    }
     void SetRunningTests(bool AValue) override { fRunningTests = AValue; }
     bool RunningTestsStarted() override { return fRunningTests; }
 
 private:
     THostConnection* Connection() {
-        if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile));
+        if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile, BusyTimeOut()));
         return static_cast<THostConnection*>(fConnection.get());
     }
     bool IsHeld(const IPtr<IQxSQLCommand>& ACommand) const {
         for (const auto& held : fHeld)
             if (held.second.SQLCommand.fSecond.get() == ACommand.get()) return true;
         return false;
+    }
+    Integer BusyTimeOut() {
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        return fSettings->BusyTimeOut;
     }
     IPtr<IQxApplicationContext> DescriptorContext() {
         std::lock_guard<std::mutex> g(fSettings->Lock);
@@ -512,6 +601,7 @@ private:
         if (fSchemaReady) return;
         String rest = CReposSchema;
         size_t pos;
+        THostWriteScope turn(Connection()->Db());
         while ((pos = rest.find(u';')) != String::npos) {
             Connection()->Db().ExecSQL(rest.substr(0, pos));
             rest.erase(0, pos + 1);
@@ -564,6 +654,11 @@ struct TQxHostBackendService::TSessionEntry {
     IPtr<ISession> Session;
     IPtr<IQxHashSet<String>> DeliveredKeys;
     std::mutex RunLock; // one command at a time per session
+    // under the service's lock: the server clients that used the session and when it last ran anything
+    std::set<UInt64> Clients;
+    bool Remote = false;
+    bool Closed = false;
+    std::chrono::steady_clock::time_point LastUse = std::chrono::steady_clock::now();
 };
 
 TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile)
@@ -577,6 +672,11 @@ void TQxHostBackendService::SetDescriptorContext(const IPtr<IQxApplicationContex
 void TQxHostBackendService::SetProfiler(const IPtr<IQxProfiler>& AProfiler) {
     std::lock_guard<std::mutex> g(fSettings->Lock);
     fSettings->Profiler = AProfiler;
+}
+
+void TQxHostBackendService::SetBusyTimeOut(Integer AValue) {
+    std::lock_guard<std::mutex> g(fSettings->Lock);
+    fSettings->BusyTimeOut = AValue;
 }
 
 TQxHostBackendService::~TQxHostBackendService() = default;
@@ -618,13 +718,103 @@ IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<T
     return ACmd->Run(ctx);
 }
 
+IPtr<IMsg> TQxHostBackendService::ExecuteFor(UInt64 AClient, const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
+    QX_ASSERT(ACmd);
+    const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
+    for (;;) {
+        auto e = EntryOf(AConnection);
+        std::unique_lock<std::mutex> run(e->RunLock);
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            // closed while this one waited for it: the next request gets a fresh session
+            if (e->Closed) continue;
+            e->Clients.insert(AClient);
+            e->Remote = true;
+            e->LastUse = std::chrono::steady_clock::now();
+        }
+        IPtr<IContext> ctx(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+        struct TTouch {
+            TQxHostBackendService* Service;
+            TSessionEntry* Entry;
+            ~TTouch() {
+                std::lock_guard<std::mutex> g(Service->fLock);
+                Entry->LastUse = std::chrono::steady_clock::now();
+            }
+        } touch{this, e.get()};
+        return ACmd->Run(ctx);
+    }
+}
+
+void TQxHostBackendService::CloseEntry(const TGUID& ASessionID, const std::shared_ptr<TSessionEntry>& AEntry) {
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        if (AEntry->Closed) return;
+        AEntry->Closed = true;
+        auto it = fSessions.find(ASessionID);
+        if (it != fSessions.end() && it->second == AEntry) fSessions.erase(it);
+    }
+    try {
+        static_cast<THostSession*>(AEntry->Session.get())->Abandon();
+    } catch (const Exception& E) {
+        CFxLog::Log(GetSysLog(), llException, u"Backend: an abandoned session could not be rolled back: " + E.Message());
+    }
+}
+
+Integer TQxHostBackendService::CloseEntries(const std::function<bool(TSessionEntry&)>& ATest) {
+    std::vector<std::pair<TGUID, std::shared_ptr<TSessionEntry>>> picked;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        for (auto& [id, entry] : fSessions)
+            if (ATest(*entry)) picked.emplace_back(id, entry);
+    }
+    Integer closed = 0;
+    for (auto& [id, entry] : picked) {
+        // a session running a command is in use; the test is asked again once it may be done
+        std::unique_lock<std::mutex> run(entry->RunLock, std::try_to_lock);
+        if (!run.owns_lock()) continue;
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            if (entry->Closed || !ATest(*entry)) continue;
+        }
+        CloseEntry(id, entry);
+        ++closed;
+    }
+    return closed;
+}
+
+void TQxHostBackendService::ClientGone(UInt64 AClient) {
+    std::vector<std::pair<TGUID, std::shared_ptr<TSessionEntry>>> picked;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        for (auto& [id, entry] : fSessions)
+            if (entry->Clients.erase(AClient) && entry->Clients.empty()) picked.emplace_back(id, entry);
+    }
+    for (auto& [id, entry] : picked) {
+        std::lock_guard<std::mutex> run(entry->RunLock);
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            // another client came for it meanwhile
+            if (!entry->Clients.empty()) continue;
+        }
+        CloseEntry(id, entry);
+    }
+}
+
+Integer TQxHostBackendService::ReleaseIdleSessions(Integer AIdleLimit) {
+    const auto since = std::chrono::steady_clock::now() - std::chrono::milliseconds(AIdleLimit);
+    return CloseEntries([&](TSessionEntry& E) { return E.Remote && E.LastUse < since; });
+}
+
+// Called by the release command while it runs, so under the entry's run lock.
 void TQxHostBackendService::ReleaseSession(const TGUID& ASessionID) {
     std::shared_ptr<TSessionEntry> gone;
-    std::lock_guard<std::mutex> g(fLock);
-    auto it = fSessions.find(ASessionID);
-    if (it == fSessions.end()) return;
-    gone = it->second; // freed when the running command lets go of it
-    fSessions.erase(it);
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        auto it = fSessions.find(ASessionID);
+        if (it == fSessions.end()) return;
+        gone = it->second;
+    }
+    CloseEntry(ASessionID, gone);
 }
 
 Integer TQxHostBackendService::SessionCount() {
@@ -641,8 +831,19 @@ IPtr<ICmd> ReadBackendRequest(const IPtr<IQxTCPReader>& AReader, TMaybe<TSession
     return cmd;
 }
 
+struct TQxBackendServer::TConnection {
+    UInt64 Client = 0;
+    IPtr<TQxTCPSocket> Socket;
+    std::thread Thread;
+    bool Done = false;
+};
+
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort)
-    : fService(AService), fListener(new TQxTCPListener(APort)) {
+    : TQxBackendServer(AService, APort, TSettings()) {}
+
+TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings)
+    : fService(AService), fKeeper(Supports<IQxBackendSessionKeeper>(AService)), fSettings(ASettings),
+      fListener(new TQxTCPListener(APort)) {
     fAcceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -650,67 +851,144 @@ TQxBackendServer::~TQxBackendServer() { Stop(); }
 
 uint16_t TQxBackendServer::Port() const { return fListener->Port(); }
 
+Integer TQxBackendServer::ConnectionCount() {
+    std::lock_guard<std::mutex> g(fLock);
+    return static_cast<Integer>(fConnections.size());
+}
+
+Integer TQxBackendServer::AcceptFailures() {
+    std::lock_guard<std::mutex> g(fLock);
+    return fAcceptFailures;
+}
+
 void TQxBackendServer::Stop() {
     {
         std::lock_guard<std::mutex> g(fLock);
         if (fStopped) return;
         fStopped = true;
         fListener->Close();
-        for (auto& s : fSockets) s->Shutdown();
+        for (auto& c : fConnections)
+            if (c->Socket) c->Socket->Shutdown();
+        fWake.notify_all();
     }
     if (fAcceptThread.joinable()) fAcceptThread.join();
-    for (auto& t : fWorkers)
-        if (t.joinable()) t.join();
-    fWorkers.clear();
-    fSockets.clear();
+    // each client's thread finishes its request, then rolls back what its client left
+    Reap(true);
+}
+
+// Joins the threads of finished connections (all of them when AAll).
+void TQxBackendServer::Reap(bool AAll) {
+    std::list<std::unique_ptr<TConnection>> finished;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        for (auto it = fConnections.begin(); it != fConnections.end();) {
+            if (AAll || (*it)->Done) {
+                finished.push_back(std::move(*it));
+                it = fConnections.erase(it);
+            } else
+                ++it;
+        }
+    }
+    for (auto& c : finished)
+        if (c->Thread.joinable()) c->Thread.join();
 }
 
 void TQxBackendServer::AcceptLoop() {
+    // the loop wakes now and then to join finished clients and to let idle sessions go
+    constexpr Integer cTick = 200;
+    auto lastSweep = std::chrono::steady_clock::now();
     for (;;) {
         IPtr<TQxTCPSocket> s;
         try {
-            s = fListener->Accept();
+            s = fListener->Accept(cTick);
+        } catch (const ETCPAcceptFailed& E) {
+            CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
+            std::unique_lock<std::mutex> g(fLock);
+            ++fAcceptFailures;
+            if (fWake.wait_for(g, std::chrono::milliseconds(fSettings.AcceptRetryDelay), [this] { return fStopped; })) return;
+            continue;
         } catch (const Exception&) {
-            return;
+            return; // the listener was closed
         }
+        Reap(false);
+        if (fKeeper && fSettings.SessionIdleLimit > 0 &&
+            std::chrono::steady_clock::now() - lastSweep >= std::chrono::milliseconds(cTick)) {
+            lastSweep = std::chrono::steady_clock::now();
+            fKeeper->ReleaseIdleSessions(fSettings.SessionIdleLimit);
+        }
+        if (!s) continue;
         std::lock_guard<std::mutex> g(fLock);
         if (fStopped) return;
-        fSockets.push_back(s);
-        fWorkers.emplace_back([this, s] { Serve(s); });
+        auto c = std::make_unique<TConnection>();
+        c->Client = ++fNextClient;
+        c->Socket = s;
+        TConnection* conn = c.get();
+        fConnections.push_back(std::move(c));
+        conn->Thread = std::thread([this, conn] {
+            Serve(*conn);
+            std::lock_guard<std::mutex> done(fLock);
+            conn->Socket = nullptr; // the last reference: the socket closes
+            conn->Done = true;
+        });
     }
 }
 
-void TQxBackendServer::Serve(IPtr<TQxTCPSocket> ASocket) {
-    IPtr<IQxTCPReader> reader = NewTCPReader(ASocket);
-    IPtr<IQxTCPWriter> writer = NewTCPWriter(ASocket);
-    for (;;) {
-        try {
-            reader->BeginRead();
-        } catch (...) {
-            return; // the client went away
+void TQxBackendServer::Serve(TConnection& AConnection) {
+    IPtr<TQxTCPSocket> socket;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        socket = AConnection.Socket;
+    }
+    {
+        IPtr<IQxTCPReader> reader = NewTCPReader(socket, fSettings.RecvTimeout);
+        IPtr<IQxTCPWriter> writer = NewTCPWriter(socket);
+        for (bool open = true; open;) {
+            try {
+                reader->BeginRead();
+            } catch (const ETCPProtocolError& E) {
+                // not a frame of ours: say why and hang up, since nothing after it can be trusted
+                try {
+                    writer->BeginWrite();
+                    writer->HandleException(E);
+                    writer->EndWrite();
+                    writer->Send();
+                } catch (...) {
+                }
+                break;
+            } catch (...) {
+                break; // the client went away, or its frame stopped arriving
+            }
+            writer->BeginWrite();
+            try {
+                TMaybe<TSessionConnectionItem> connection;
+                IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
+                reader->EndRead();
+                IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection) : fService->Execute(cmd, connection);
+                QX_ASSERT(msg);
+                TMsg::SerializeTo(writer, msg);
+            } catch (const Exception& E) {
+                reader->EndRead();
+                writer->BeginWrite();
+                writer->HandleException(E);
+            } catch (const std::exception& E) {
+                reader->EndRead();
+                writer->BeginWrite();
+                writer->HandleException(Exception(FromUtf8(E.what())));
+            }
+            try {
+                writer->EndWrite();
+                writer->Send();
+            } catch (...) {
+                open = false;
+            }
         }
-        writer->BeginWrite();
+        socket->Shutdown();
+    }
+    if (fKeeper) {
         try {
-            TMaybe<TSessionConnectionItem> connection;
-            IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
-            reader->EndRead();
-            IPtr<IMsg> msg = fService->Execute(cmd, connection);
-            QX_ASSERT(msg);
-            TMsg::SerializeTo(writer, msg);
+            fKeeper->ClientGone(AConnection.Client);
         } catch (const Exception& E) {
-            reader->EndRead();
-            writer->BeginWrite();
-            writer->HandleException(E);
-        } catch (const std::exception& E) {
-            reader->EndRead();
-            writer->BeginWrite();
-            writer->HandleException(Exception(FromUtf8(E.what())));
-        }
-        try {
-            writer->EndWrite();
-            writer->Send();
-        } catch (...) {
-            return;
+            CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
         }
     }
 }

@@ -4,6 +4,9 @@
 // client service that carry commands to it and messages back over the loopback interface.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,22 @@ struct THostClientDescription {
 
 class TQxHostBackendService;
 class IQxApplicationContext;
+
+// Offered by a service whose sessions outlive single requests: a server runs its clients' requests through
+// it, so that a session whose clients are gone (or which stayed idle too long) does not keep its
+// transaction, and with it the database's write lock.
+class IQxBackendSessionKeeper : public IInterface {
+public:
+    QX_INTERFACE_ID("{6E0C2B57-8A41-4D3F-9B2E-71C5D04A8F63}")
+    // Runs a command for a client of the server (any number unique among its clients).
+    virtual IPtr<IMsg> ExecuteFor(UInt64 AClient, const IPtr<ICmd>& ACmd,
+                                  const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) = 0;
+    // The client went away: each session that no other client uses is rolled back and released.
+    virtual void ClientGone(UInt64 AClient) = 0;
+    // Rolls back and releases the sessions of clients that ran nothing for more than AIdleLimit
+    // milliseconds; answers how many.
+    virtual Integer ReleaseIdleSessions(Integer AIdleLimit) = 0;
+};
 class IQxProfiler;
 
 // What every session of a service reads its descriptors from and reports its work to.
@@ -41,16 +60,22 @@ struct THostSessionSettings {
     std::mutex Lock;
     IPtr<IQxApplicationContext> DescriptorContext;
     IPtr<IQxProfiler> Profiler;
+    // How long a write waits for its turn (and SQLite for another process's lock), in milliseconds.
+    Integer BusyTimeOut = 10000;
 };
 
 // A backend service over one SQLite database file; sessions are kept per session ID of the connection.
-class TQxHostBackendService : public TInterfacedObject, public IService {
+class TQxHostBackendService : public TInterfacedObject, public IService, public IQxBackendSessionKeeper {
     QX_CLASS(TQxHostBackendService, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IService)
+    QX_INTERFACES(TInterfacedObject, IService, IQxBackendSessionKeeper)
 public:
     explicit TQxHostBackendService(const String& ADatabaseFile);
     ~TQxHostBackendService() override;
     IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
+    IPtr<IMsg> ExecuteFor(UInt64 AClient, const IPtr<ICmd>& ACmd,
+                          const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
+    void ClientGone(UInt64 AClient) override;
+    Integer ReleaseIdleSessions(Integer AIdleLimit) override;
 
     // The session of a connection (a shared anonymous one without connection), made on first use.
     IPtr<ISession> SessionOf(const Core::Types::TMaybe<TSessionConnectionItem>& AConnection);
@@ -65,10 +90,17 @@ public:
     void SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext);
     // The profiler the sessions report their entity operations to; nil for none.
     void SetProfiler(const IPtr<IQxProfiler>& AProfiler);
+    // How long a write waits for its turn, in milliseconds, for sessions made from now on.
+    void SetBusyTimeOut(Integer AValue);
 
 private:
     struct TSessionEntry;
     std::shared_ptr<TSessionEntry> EntryOf(const Core::Types::TMaybe<TSessionConnectionItem>& AConnection);
+    // Takes the entry out (when it is still the session's) and rolls back what its session left open;
+    // the caller holds the entry's run lock.
+    void CloseEntry(const TGUID& ASessionID, const std::shared_ptr<TSessionEntry>& AEntry);
+    // Closes the entries whose run lock is free among those the test picks (under fLock).
+    Integer CloseEntries(const std::function<bool(TSessionEntry&)>& ATest);
 
     String fDatabaseFile;
     std::mutex fLock;
@@ -82,24 +114,47 @@ class TQxTCPSocket;
 
 // Serves a backend service over the loopback interface: each request frame holds the optional session
 // connection, the command and an end tag; each answer frame the message (or the failure) and an end tag.
+// Each client has its own thread; when the client goes, its socket is closed, its thread joined and (with
+// a service that keeps sessions) the sessions it alone used are rolled back and released.
 class TQxBackendServer : public TObject {
     QX_CLASS(TQxBackendServer, TObject)
 public:
+    struct TSettings {
+        // Once a frame has begun, how long each further part of it may take (Server.RecvTimeout), in ms.
+        Integer RecvTimeout = 60000;
+        // A session none of whose clients ran anything for this long is rolled back and released (ms;
+        // zero or less: never).
+        Integer SessionIdleLimit = 30 * 60 * 1000;
+        // How long the server rests after a failure to accept before it accepts again, in ms.
+        Integer AcceptRetryDelay = 100;
+    };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
+    TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);
     ~TQxBackendServer() override;
     uint16_t Port() const;
+    // Closes every connection (a request in flight finishes first) and rolls back what the clients left.
     void Stop();
+    // Connections whose threads still run or wait to be joined.
+    Integer ConnectionCount();
+    // Failures to accept since the start.
+    Integer AcceptFailures();
 
 private:
+    struct TConnection;
     void AcceptLoop();
-    void Serve(IPtr<TQxTCPSocket> ASocket);
+    void Serve(TConnection& AConnection);
+    void Reap(bool AAll);
 
     IPtr<IService> fService;
+    IPtr<IQxBackendSessionKeeper> fKeeper;
+    TSettings fSettings;
     std::unique_ptr<TQxTCPListener> fListener;
     std::thread fAcceptThread;
     std::mutex fLock;
-    std::vector<std::thread> fWorkers;
-    std::vector<IPtr<TQxTCPSocket>> fSockets;
+    std::condition_variable fWake;
+    std::list<std::unique_ptr<TConnection>> fConnections;
+    UInt64 fNextClient = 0;
+    Integer fAcceptFailures = 0;
     bool fStopped = false;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/uHostBackend.h"
+#include "backend/uHostWriteGate.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/NumText.h"
@@ -198,7 +199,8 @@ public:
     }
     String Get_RootPath() override { return u"\\"; }
     void Close() override {
-        if (!fDb.Active()) return;
+        // a storage that never locked a key writes nothing: a reader must not wait for the writers
+        if (!fDb.Active() || !fLocked) return;
         TStmt st(fDb.CreateStatement(u"DELETE FROM REPOS_LOCK WHERE OWNER = :O"));
         st->BindText(u"O", fId);
         st->Step();
@@ -334,6 +336,7 @@ public:
     bool LockKey(bool& AWasUnLocked) override {
         AWasUnLocked = false;
         const Int64 key = ValueKey(fKeyId);
+        fLocked = true;
         {
             TStmt st(fDb.CreateStatement(u"INSERT OR IGNORE INTO REPOS_LOCK (KEY_ID, OWNER) VALUES (:K, :O)"));
             st->BindInt64(u"K", key);
@@ -474,24 +477,35 @@ public:
     }
 
 private:
-    // Nested writes of one operation: a savepoint, rolled back unless released.
+    // Nested writes of one operation: a savepoint, rolled back unless released. Outside a transaction
+    // the writes take the connection's turn and begin as a writer at once, so that what they read
+    // cannot go stale before they write.
     class TSavepoint {
     public:
-        explicit TSavepoint(TSQLite3Database& ADb) : fDb(ADb) { fDb.ExecSQL(u"SAVEPOINT REPOS_WRITE"); }
+        explicit TSavepoint(TSQLite3Database& ADb) : fDb(ADb), fTurn(ADb) {
+            fOwn = W::sqlite3_get_autocommit(fDb.Db()) != 0;
+            fDb.ExecSQL(fOwn ? u"BEGIN IMMEDIATE" : u"SAVEPOINT REPOS_WRITE");
+        }
         ~TSavepoint() {
             if (fOpen) try {
-                    fDb.ExecSQL(u"ROLLBACK TO REPOS_WRITE");
-                    fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+                    if (fOwn)
+                        fDb.ExecSQL(u"ROLLBACK");
+                    else {
+                        fDb.ExecSQL(u"ROLLBACK TO REPOS_WRITE");
+                        fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+                    }
                 } catch (...) {
                 }
         }
         void Release() {
-            fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+            fDb.ExecSQL(fOwn ? u"COMMIT" : u"RELEASE REPOS_WRITE");
             fOpen = false;
         }
 
     private:
         TSQLite3Database& fDb;
+        THostWriteScope fTurn;
+        bool fOwn = false;
         bool fOpen = true;
     };
 
@@ -780,6 +794,7 @@ private:
     String fMachine;
     String fUser;
     const String fId = QRLGuid::CreateNewPacked();
+    bool fLocked = false;
     bool fMade = false;
 };
 

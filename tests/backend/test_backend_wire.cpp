@@ -310,7 +310,7 @@ TEST(CommandRegistry, FirstRegistrationWinsAndNamesIgnoreCase) {
     try {
         TCmd::DeserializeFrom(RoundTrip(unknown));
         FAIL();
-    } catch (const EAssertionFailed& E) {
+    } catch (const ETCPProtocolError& E) {
         EXPECT_EQ(E.Message().rfind(u"Backend class name TNoSuchCmd not registered.", 0), 0u);
     }
     auto unknownMsg = MemoryWriter();
@@ -318,7 +318,7 @@ TEST(CommandRegistry, FirstRegistrationWinsAndNamesIgnoreCase) {
     try {
         TMsg::DeserializeFrom(RoundTrip(unknownMsg));
         FAIL();
-    } catch (const EAssertionFailed& E) {
+    } catch (const ETCPProtocolError& E) {
         EXPECT_EQ(E.Message().rfind(u"\"TNoSuchMsg\" not register on backend messages.", 0), 0u);
     }
     // nesting far beyond any real request is refused instead of exhausting the stack
@@ -424,6 +424,8 @@ TEST(CommandsOverLoopback, UnregisteredNameOnTheWireIsRefused) {
         FAIL();
     } catch (const ETCPRemoteError& E) {
         EXPECT_NE(E.Message().find(u"Backend class name TEvilCmd not registered."), String::npos);
+        // the peer's mistake, not a broken assertion of the server
+        EXPECT_EQ(E.Message().rfind(u"ETCPProtocolError: ", 0), 0u);
     }
     // a frame of garbage after that is refused too, and the server keeps serving
     const uint8_t garbage[] = {6, 0, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0x7F, 0};

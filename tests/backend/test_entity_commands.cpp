@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
+#include "runtime/iOID.h"
+#include "runtime/uCoreFunc.h"
 #include "backend/Backend.Svc.h"
 #include "system/uAppContext.h"
 
@@ -220,6 +222,35 @@ TEST(EntityCommands, AdministrativeCommands) {
     h.Run(TSetRunningTestsCmd::New(false));
     EXPECT_FALSE(s->RunningTestsStarted());
     EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TCreateDatabaseCmd::New(CAccounts))));
+}
+
+// An object ID the backend makes is one the rest of the system takes for an ID: a row inserted under it is
+// loaded, found, updated and deleted through the commands, in process and over loopback.
+TEST(EntityCommands, MadeObjectIdsRoundTripThroughTheCommands) {
+    EntityHost h;
+    TQxBackendServer server(IPtr<IService>(h.Service.get()));
+    IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    const std::function<IPtr<IMsg>(const IPtr<ICmd>&)> runners[] = {
+        [&](const IPtr<ICmd>& C) { return h.Run(C); },
+        [&](const IPtr<ICmd>& C) { return client->Run(C, NoConnection); },
+    };
+    for (const auto& run : runners) {
+        const String id = VarToStr(Supports<IValueMsg>(run(TCreateOIDCmd::New(CAccounts)))->Value());
+        SCOPED_TRACE(ToUtf8(id));
+        ASSERT_FALSE(IsEmptyOID(id));
+        EXPECT_TRUE(CFxOID::IsValid(id));
+        run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(id, u"Nový", 1)));
+        IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(run(TLoadEntityCmd::New(CAccounts, id, false)));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(EntityHost::Field(m->Row(), u"ID"), id);
+        EXPECT_TRUE(Supports<IValueMsg>(run(TEntityExistsCmd::New(CAccounts, id)))->Value().AsBoolean());
+        run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(id, u"Zmenený", 2, 1)));
+        EXPECT_EQ(VarToStr(run(TLoadEntityCmd::New(CAccounts, id, false))->NewEnv()->Apply(u"NAME")), u"Zmenený");
+        run(TDeleteEntityCmd::New(CAccounts, id, 2));
+        EXPECT_FALSE(Supports<IValueMsg>(run(TEntityExistsCmd::New(CAccounts, id)))->Value().AsBoolean());
+    }
+    client = nullptr;
+    server.Stop();
 }
 
 // Every command travels as its class name and its fields, and reads back the same.

@@ -1,5 +1,6 @@
 // The seeds of the backend's fuzz targets are valid messages: each row-buffer seed loads into the buffer
-// kind its version names, and each request seed reads as a command or a message.
+// kind its version names, and each request seed reads as a command or a message. Inputs kept because
+// they once broke the reader are named "bad_..." and must be refused as protocol errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,10 +26,11 @@ std::filesystem::path CorpusDir(const char* ATarget) {
     return here / corpus;
 }
 
-std::vector<TBytes> Seeds(const char* ATarget) {
+std::vector<TBytes> Seeds(const char* ATarget, bool ABad = false) {
     std::vector<TBytes> r;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(CorpusDir(ATarget), ec)) {
+        if ((e.path().filename().string().rfind("bad_", 0) == 0) != ABad) continue;
         std::ifstream in(e.path(), std::ios::binary);
         r.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
@@ -64,4 +66,23 @@ TEST(FuzzSeeds, RequestsRead) {
         }
     }
     EXPECT_GE(commands, 3);
+}
+
+TEST(FuzzSeeds, BadRequestsAreProtocolErrors) {
+    const auto seeds = Seeds("backend_command_reader", true);
+    if (seeds.empty()) GTEST_SKIP() << "corpus not found beside the sources: " << CorpusDir("x").string();
+    for (const TBytes& s : seeds) {
+        Core::Types::TMaybe<TSessionConnectionItem> conn;
+        bool refused = false;
+        try {
+            ReadBackendRequest(NewTCPMemoryReader(s), conn);
+        } catch (const ETCPProtocolError&) {
+            refused = true;
+        } catch (const ETCPRemoteError&) {
+            refused = true;
+        }
+        if (!refused) {
+            EXPECT_THROW(TMsg::DeserializeFrom(NewTCPMemoryReader(s)), ETCPProtocolError);
+        }
+    }
 }

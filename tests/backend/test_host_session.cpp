@@ -4,6 +4,8 @@
 
 #include "BackendTestSupport.h"
 #include "HostTestSupport.h"
+#include "runtime/iOID.h"
+#include "runtime/uCoreFunc.h"
 #include "backend/Backend.Db.Types.h"
 #include "system/uError.h"
 #include "backend/uHostBackend.h"
@@ -218,8 +220,15 @@ TEST(HostSession, RepositoryTreeInTheDatabase) {
 
 TEST(HostSession, SessionServicesAndObjectIDs) {
     Host h;
-    EXPECT_EQ(h.Session->CreateOID(CreateGUID()), u"1");
-    EXPECT_EQ(h.Session->CreateOID(CreateGUID()), u"2");
+    // the system's form: sequence digits lowest first, the infix "1" and the site "01"; never empty nor
+    // a system identifier
+    EXPECT_EQ(h.Session->CreateOID(CreateGUID()), u"1000000101");
+    const String second = h.Session->CreateOID(CreateGUID());
+    EXPECT_EQ(second, u"2000000101");
+    EXPECT_TRUE(CFxOID::IsValid(second, u"1", u"01"));
+    EXPECT_FALSE(IsEmptyOID(second));
+    EXPECT_FALSE(IsSystemOID(second));
+    EXPECT_EQ(OIDToNumber(second) - OIDToNumber(u"0000000101"), 2);
     EXPECT_NE(h.Session->TestConnection(u"").find(u"SQLite"), String::npos);
     h.Session->SetRunningTests(true);
     EXPECT_TRUE(h.Session->RunningTestsStarted());

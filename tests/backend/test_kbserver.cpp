@@ -1,0 +1,221 @@
+// The application server program as a team meets it: started on a database whose repository describes the
+// account class, serving clients over loopback, refusing a second instance on its port, stopping on a
+// signal with what was committed kept and what a client left open rolled back, and started again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "EntityTestSupport.h"
+
+extern char** environ;
+
+using namespace Core::Types;
+using namespace backend_test;
+
+namespace {
+
+// The program with its output on pipes; killed when the test leaves it running.
+class TServerProcess {
+public:
+    explicit TServerProcess(const std::vector<std::string>& AArgs) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<std::string> args = AArgs;
+        args.insert(args.begin(), KB_KBSERVER_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&fPid, KB_KBSERVER_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        fOut = out[0];
+        fErr = err[0];
+        if (rc != 0) fPid = -1;
+    }
+    ~TServerProcess() {
+        if (fPid > 0) {
+            ::kill(fPid, SIGKILL);
+            ::waitpid(fPid, nullptr, 0);
+        }
+        ::close(fOut);
+        ::close(fErr);
+    }
+    // The next line of standard output, empty when none came in time.
+    std::string Line(int AMilliseconds = 15000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+        for (;;) {
+            const size_t nl = fOutText.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = fOutText.substr(0, nl);
+                fOutText.erase(0, nl + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !Read(fOut, fOutText, static_cast<int>(left))) return std::string();
+        }
+    }
+    // The exit code, -1 when it did not end in time.
+    int Wait(int AMilliseconds = 15000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(fPid, &status, WNOHANG) == fPid) {
+                fPid = -1;
+                while (Read(fErr, fErrText, 0)) {
+                }
+                while (Read(fOut, fOutText, 0)) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+    void Signal(int ASignal) { ::kill(fPid, ASignal); }
+    const std::string& Err() const { return fErrText; }
+    const std::string& Out() const { return fOutText; }
+
+private:
+    static bool Read(int AFd, std::string& ATo, int ATimeout) {
+        pollfd p{AFd, POLLIN, 0};
+        if (::poll(&p, 1, ATimeout) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::read(AFd, buf, sizeof buf);
+        if (n <= 0) return false;
+        ATo.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+    pid_t fPid = -1;
+    int fOut = -1, fErr = -1;
+    std::string fOutText, fErrText;
+};
+
+uint16_t PortOf(const std::string& ALine) {
+    const size_t colon = ALine.rfind(':');
+    return colon == std::string::npos ? 0 : static_cast<uint16_t>(std::stoi(ALine.substr(colon + 1)));
+}
+
+// A company database whose own repository describes the account class, as the server reads it.
+void PrepareCompany(const String& AFile) {
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    RegisterHostStorageServices(context, AFile, AFile);
+    {
+        TQxPersistSQLClassDescriptor d(context);
+        ASSERT_TRUE(d.Open(CAccounts, toWriteOnly));
+        d.SetTableName(u"ACCOUNTS");
+        d.SetCmdSelect(u"SELECT ID, VER, NAME, AMOUNT, PARENT{FieldNames} FROM ACCOUNTS WHERE ID = :ID");
+        d.SetCmdInsert(u"INSERT INTO ACCOUNTS (ID, VER, NAME, AMOUNT, PARENT{FieldNames}) "
+                       u"VALUES (:ID, 1, :NAME, :AMOUNT, :PARENT{FieldValues})");
+        d.SetCmdUpdate(u"UPDATE ACCOUNTS SET VER = VER + 1, NAME = :NAME, AMOUNT = :AMOUNT{FieldsAssignment} "
+                       u"WHERE ID = :ID AND VER = :VER");
+        d.SetCmdDelete(u"DELETE FROM ACCOUNTS WHERE ID = :ID AND VER = :VERSION");
+        d.SetCmdAllIDs(u"SELECT COUNT(*) FROM ACCOUNTS");
+        d.Flush();
+    }
+    {
+        IPtr<TQxHostBackendService> service(new TQxHostBackendService(AFile));
+        auto cmd = service->SessionOf(NoConnection)->GetSQLCommand(u"t", [](bool& ASpecial) {
+            ASpecial = true;
+            return String(u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
+                          u"AMOUNT DOUBLE, PARENT VARCHAR(10))");
+        }).fSecond;
+        TQxInputRowBuffer none;
+        cmd->Insert(&none);
+    }
+    if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
+}
+
+TMaybe<TSessionConnectionItem> NewConnection() {
+    return Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
+}
+
+} // namespace
+
+TEST(KbServer, HelpVersionAndWrongUse) {
+    struct Case {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } cases[] = {
+        {{"--help"}, 0, "usage: kbserver"},
+        {{"--version"}, 0, "kbserver 1.0"},
+        {{"--bogus"}, 2, "unknown option: --bogus"},
+        {{"--port", "70000"}, 2, "not a port: 70000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Says);
+        TServerProcess p(c.Args);
+        EXPECT_EQ(p.Wait(), c.Code);
+        EXPECT_NE((p.Out() + p.Err()).find(c.Says), std::string::npos) << p.Out() << p.Err();
+    }
+}
+
+TEST(KbServer, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) {
+    InitializeBackendDb();
+    TempDir dir;
+    const String company = dir.File("firma.db");
+    PrepareCompany(company);
+    {
+        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
+        cfg << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\nRecvTimeout=2000\n";
+    }
+    const std::string config = ToUtf8(dir.File(""));
+    auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
+    const std::string line = server->Line();
+    ASSERT_NE(line.find("kbserver: serving"), std::string::npos) << line << server->Err();
+    EXPECT_NE(line.find("firma.db"), std::string::npos) << line;
+    const uint16_t port = PortOf(line);
+    ASSERT_NE(port, 0);
+
+    // a second server on the same port is refused with a clear message
+    TServerProcess second({"--config", config, "--port", std::to_string(port)});
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(second.Err().find("is in use"), std::string::npos) << second.Err();
+
+    auto account = [](const String& AID, const String& AName) {
+        return TInsertEntityCmd::New(CAccounts, EntityHost::Account(AID, AName, 1));
+    };
+    const auto a = NewConnection(), b = NewConnection();
+    IPtr<TQxRemoteBackendService> committed(new TQxRemoteBackendService(u"127.0.0.1", port));
+    const String id = VarToStr(Supports<IValueMsg>(committed->Run(TCreateOIDCmd::New(CAccounts), a))->Value());
+    // the class is described in the same database that the insert's transaction writes: reading its
+    // description waits for nothing
+    const auto first = std::chrono::steady_clock::now();
+    committed->Run(account(id, u"Uložené"), a);
+    EXPECT_LT(std::chrono::steady_clock::now() - first, std::chrono::seconds(3));
+    IPtr<TQxRemoteBackendService> open(new TQxRemoteBackendService(u"127.0.0.1", port));
+    open->Run(TStartTransactionCmd::New(taReadCommited), b);
+    open->Run(account(u"X000000001", u"Neuložené"), b);
+
+    const auto start = std::chrono::steady_clock::now();
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(server->Out().find("kbserver: stopped"), std::string::npos) << server->Out();
+    EXPECT_THROW(open->Run(TNopeCmd::New(), b), ETCPDisconnected);
+
+    // started again on the same port: the committed row is there, the open one is not
+    server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config, "--port", std::to_string(port)});
+    ASSERT_NE(server->Line().find("kbserver: serving"), std::string::npos) << server->Err();
+    IPtr<TQxRemoteBackendService> again(new TQxRemoteBackendService(u"127.0.0.1", port));
+    IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(again->Run(TLoadEntityCmd::New(CAccounts, id, false), a));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Uložené");
+    EXPECT_FALSE(Supports<IValueMsg>(again->Run(TEntityExistsCmd::New(CAccounts, u"X000000001"), a))->Value().AsBoolean());
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}

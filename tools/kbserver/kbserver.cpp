@@ -1,0 +1,189 @@
+// kbserver: the application server. It serves the backend (the host sessions over one SQLite database
+// file) to the clients of a team over TCP, until SIGTERM or SIGINT.
+//
+//   kbserver [--config DIR] [--database FILE] [--port N]
+//
+// DIR holds TALMYR.CFG (default: the current folder): Server.Port is the port (0 picks a free one),
+// Server.RecvTimeout the time a begun request may pause, Client.DefaultConnection "sqlite:PATH" the
+// database (default: kbserver.db in DIR). The persistent-class descriptors are read from the repository of
+// the same database. Once listening it prints "kbserver: serving FILE on 127.0.0.1:PORT". On a signal it
+// stops accepting, lets requests in flight finish, rolls back what clients left open and closes every
+// connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use included), 2 wrong use.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
+#include "backend/Backend.Svc.h"
+#include "backend/Backend.Types.h"
+#include "backend/uDataProtectionClassDescriptors.h"
+#include "backend/uHostBackend.h"
+#include "backend/uHostStorage.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepObj.h"
+#include "frame/uObjects.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "system/uAppContext.h"
+#include "system/uLogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const cVersion = "kbserver 1.0";
+
+const char* const cUsage =
+    "usage: kbserver [--config DIR] [--database FILE] [--port N]\n"
+    "  --config DIR     the folder of TALMYR.CFG (default: the current folder)\n"
+    "  --database FILE  the SQLite database (default: Client.DefaultConnection \"sqlite:PATH\", else\n"
+    "                   kbserver.db in the configuration folder)\n"
+    "  --port N         the port on 127.0.0.1 (default: Server.Port; 0 picks a free one)\n"
+    "  --help, --version\n"
+    "Stops on SIGTERM or SIGINT. Exit codes: 0 stopped, 1 failed, 2 wrong use.\n";
+
+// Wrong use of the command line: exit code 2.
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    std::string Config = ".";
+    std::string Database;
+    std::optional<long> Port;
+    bool Help = false;
+    bool Version = false;
+};
+
+TOptions ParseOptions(int argc, char** argv) {
+    TOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw EUsage(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h")
+            o.Help = true;
+        else if (a == "--version")
+            o.Version = true;
+        else if (a == "--config")
+            o.Config = value();
+        else if (a == "--database")
+            o.Database = value();
+        else if (a == "--port") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long port = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || port < 0 || port > 65535) throw EUsage("not a port: " + v);
+            o.Port = port;
+        } else
+            throw EUsage("unknown option: " + a);
+    }
+    return o;
+}
+
+// The database file the configuration names; only SQLite connections are served by this build.
+std::string DatabaseOf(const TOptions& AOptions) {
+    if (!AOptions.Database.empty()) return AOptions.Database;
+    const std::string connection = ToUtf8(TalmyrSettings().DefaultConnection);
+    if (connection.empty()) return (fs::path(AOptions.Config) / "kbserver.db").string();
+    if (connection.rfind("sqlite:", 0) == 0 && connection.size() > 7) {
+        const fs::path p = connection.substr(7);
+        return (p.is_absolute() ? p : fs::path(AOptions.Config) / p).string();
+    }
+    throw std::runtime_error("Client.DefaultConnection \"" + connection + "\" is no SQLite connection (\"sqlite:PATH\")");
+}
+
+void StartUnits() {
+    InitializeuParams();
+    InitializeuParamsStream();
+    InitializeBackendTypes();
+    InitializeBackendSvc();
+    InitializeBackendRepos();
+    InitializeBackendDb();
+    InitializeuPersistDescriptors();
+    InitializeuRepObj();
+    InitializeuDataProtectionClassDescriptors();
+}
+
+void Log(const String& AText) { CFxLog::Log(GetSysLog(), llText, AText); }
+
+int Serve(const TOptions& AOptions) {
+    const fs::path cfg = fs::path(AOptions.Config) / "TALMYR.CFG";
+    if (fs::exists(cfg)) ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
+    const std::string database = DatabaseOf(AOptions);
+    const long port = AOptions.Port ? *AOptions.Port : TalmyrSettings().Port;
+    if (port < 0 || port > 65535) throw std::runtime_error("Server.Port " + std::to_string(port) + " is no port");
+
+    // the signals are waited for by this thread alone; every thread made from here on has them blocked
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    StartUnits();
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    RegisterHostStorageServices(context, FromUtf8(database), FromUtf8(database));
+    IPtr<TQxHostBackendService> service(new TQxHostBackendService(FromUtf8(database)));
+    service->SetDescriptorContext(context);
+    TQxBackendServer::TSettings settings;
+    settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
+    std::unique_ptr<TQxBackendServer> server;
+    try {
+        server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), static_cast<uint16_t>(port), settings);
+    } catch (const ETCPDisconnected& E) {
+        if (std::strstr(ToUtf8(E.Message()).c_str(), std::strerror(EADDRINUSE)))
+            throw std::runtime_error("port " + std::to_string(port) + " is in use: is another server running there?");
+        throw;
+    }
+    std::printf("kbserver: serving %s on 127.0.0.1:%u\n", database.c_str(), static_cast<unsigned>(server->Port()));
+    std::fflush(stdout);
+    Log(u"kbserver: serving " + FromUtf8(database) + u" on port " + IntToStr(static_cast<Integer>(server->Port())));
+
+    int signal = 0;
+    while (sigwait(&stop, &signal) != 0) {
+    }
+    Log(u"kbserver: stopping on signal " + IntToStr(signal));
+    server->Stop();
+    server.reset();
+    service = nullptr;
+    if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
+    std::printf("kbserver: stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const TOptions options = ParseOptions(argc, argv);
+        if (options.Help) {
+            std::fputs(cUsage, stdout);
+            return 0;
+        }
+        if (options.Version) {
+            std::puts(cVersion);
+            return 0;
+        }
+        return Serve(options);
+    } catch (const EUsage& E) {
+        std::fprintf(stderr, "kbserver: %s\n%s", E.what(), cUsage);
+        return 2;
+    } catch (const Exception& E) {
+        std::fprintf(stderr, "kbserver: %s\n", ToUtf8(E.Message()).c_str());
+        return 1;
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "kbserver: %s\n", E.what());
+        return 1;
+    }
+}
