@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "backend/uActingUser.h"
+#include "business/iBusinessObjects.h"
 #include "controls/iControls.h"
 #include "persist/uParams.h"
 #include "platform/db/DB.h"

@@ -5,12 +5,14 @@
 
 #include <vector>
 
-#include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
 
 class TComponent;
 class TControl;
 
+class IQxObjectSpace;
+// as the business layer declares it (its header clashes with the forms' names)
+using TQxOnGetObjectSpaceEvent = TMethodEvent<TObject*, IPtr<IQxObjectSpace>&>;
 using TQxOnGetContextEvent = TMethodEvent<TObject*, IPtr<IQxContext>&>;
 
 class CFxCmplTalmyr {

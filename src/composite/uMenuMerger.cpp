@@ -152,7 +152,9 @@ void TQxMenuMerger::MergeItems(TQxPreviouslyMenuInfo* AInfo, TComponent* Owner, 
         } else
             CreateCopy(AInfo, Owner, ATarget, source);
     }
-    for (Integer i = 0; i < AInfo->GetRightmostMenuItemCount(); ++i) AInfo->GetRightmostMenuItem(i)->SetMenuIndex(999);
+    // items marked rightmost by earlier merges too, so that they stay last below later ones
+    for (const std::unique_ptr<TQxPreviouslyMenuInfo>& record : fPreviouslyMenusList)
+        for (Integer i = 0; i < record->GetRightmostMenuItemCount(); ++i) record->GetRightmostMenuItem(i)->SetMenuIndex(999);
 }
 
 void TQxMenuMerger::Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceMenu) {
