@@ -72,7 +72,13 @@ public:
     void Resync() override { Write(u"Resync"); }
     void SetFirstFocus() override { Write(u"SetFirstFocus"); }
     void SetFrameController(const IPtr<IQxFrameController>& AValue) override { Controller = AValue; }
-    void Dispose() override { Disposed = true; Controller = nullptr; Context = nullptr; Write(u"Dispose"); }
+    void Dispose() override {
+        Disposed = true;
+        Controller = nullptr;
+        Context = nullptr;
+        DockedTo = nullptr;
+        Write(u"Dispose");
+    }
     void ConnectToAppContext(const IPtr<IQxApplicationContext>&) override {}
     void InitContext(const IPtr<IQxContext>&) override {}
 };
