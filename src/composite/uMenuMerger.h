@@ -60,5 +60,23 @@ private:
     std::vector<std::unique_ptr<TQxPreviouslyMenuInfo>> fPreviouslyMenusList;
 };
 
+// The merger of one menu, made on the first merge (a menu that never merged has none).
+class TQxMenuMergerSlot {
+public:
+    void Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceMenu) { Get()->Merge(Owner, ATargetMenu, ASourceMenu); }
+    void UnMerge(TMenuItem* Items) { Get()->UnMerge(Items); }
+    void UnMergeAll(TMenuItem* Items) {
+        if (fMerger) fMerger->UnMergeAll(Items);
+    }
+    TQxMenuMerger* Merger() const { return fMerger.get(); }
+
+private:
+    TQxMenuMerger* Get() {
+        if (!fMerger) fMerger = std::make_unique<TQxMenuMerger>();
+        return fMerger.get();
+    }
+    std::unique_ptr<TQxMenuMerger> fMerger;
+};
+
 // The text of the inconsistency that a development build reports when merges are left at the end.
 extern const char16_t* const SQxMenuMergeInconsistency;

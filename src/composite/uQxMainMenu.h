@@ -15,9 +15,8 @@ public:
     virtual void UnMerge();
     void UnMergeAll();
     static TMenuItem* MenuItemByName(const String& AName, TMenuItem* AIn);
-    TQxMenuMerger* MenuMerger() const { return fMenuMerger.get(); }
+    TQxMenuMerger* MenuMerger() const { return fMenuMerger.Merger(); }
 
 private:
-    TQxMenuMerger* GetMenuMerger();
-    std::unique_ptr<TQxMenuMerger> fMenuMerger;
+    TQxMenuMergerSlot fMenuMerger;
 };
