@@ -117,12 +117,12 @@ bool CFxCtrls::IsDisplayed(TWinControl* AWinControl) {
     TCustomForm* form = AWinControl ? AWinControl->ParentForm() : nullptr;
     if (!form || form == AWinControl) return false;
     for (TControl* c = AWinControl; c; c = c->Parent()) {
+        if (c == form) return true;
         if (!c->Visible() || !c->Enabled()) return false;
         if (auto* sheet = dynamic_cast<TQvclTabSheet*>(c))
             if (sheet->PageControl() && sheet->Parent() == sheet->PageControl() &&
                 sheet->PageControl()->ActivePage() != sheet)
                 return false;
-        if (c == form) return true;
     }
     return false;
 }

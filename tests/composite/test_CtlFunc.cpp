@@ -174,19 +174,6 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
 
 namespace {
 
-class TTestContext;
-
-// A component that knows its context, as the host's data-aware forms do.
-class TContextualPanel : public TPanel, public IQxContextualObject {
-public:
-    using TPanel::TPanel;
-    IPtr<IQxContext> Context;
-    HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
-    Integer _AddRef() override { return -1; }
-    Integer _Release() override { return -1; }
-    IPtr<IQxContext> GetContext() override { return Context; }
-};
-
 class TSiteForm : public TForm, public IQxSiteFormMarker {
 public:
     using TForm::TForm;
@@ -209,4 +196,17 @@ TEST_F(CtlFunc, ASiteFormIsFoundAmongTheOwnersAlongTheParents) {
     auto* loose = new TEdit(&site);
     EXPECT_FALSE(CFxCmplTalmyr::IsControlOnSiteForm(loose));
     delete loose;
+}
+
+TEST_F(CtlFunc, AControlIsDisplayedOnlyOnTheShownPathToItsForm) {
+    auto* panel = new TPanel(Form.get());
+    panel->SetParent(Form.get());
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(panel);
+    EXPECT_TRUE(CFxCtrls::IsDisplayed(edit));
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(Form.get()));
+    panel->SetEnabled(false);
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(edit));
+    auto* loose = new TEdit(Form.get());
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(loose));
 }
