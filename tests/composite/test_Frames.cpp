@@ -9,6 +9,8 @@
 #include "composite/uFrameContextContainer.h"
 #include "composite/uFrameController.h"
 #include "composite/uFrameNull.h"
+#include "datasets/uQALMemoryData.h"
+#include "platform/db/DB.h"
 #include "runtime/iDisposable.h"
 
 namespace {
@@ -389,4 +391,53 @@ TEST_F(Frames, DisposingTheTreeDisposesEveryFrameAndChildControllersLeaveTheirPa
     } catch (const EFrameController& e) {
         EXPECT_EQ(e.Message(), u"Was disposed!");
     }
+}
+
+namespace {
+
+// The event subscription of a dataset, as the framework's datasets offer it.
+class TEventsOfDataSet : public TQxInterfacedObject, public IQxDatasetEvents {
+    QX_CLASS(TEventsOfDataSet, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxDatasetEvents)
+public:
+    std::vector<IPtr<IQxDataSetNotifyEventHandler>> Handlers;
+    void AddEvent(const IPtr<IQxDataSetNotifyEventHandler>& AEvent) override { Handlers.push_back(AEvent); }
+    void RemoveEvent(const IPtr<IQxDataSetNotifyEventHandler>& AEvent) override {
+        Handlers.erase(std::remove(Handlers.begin(), Handlers.end(), AEvent), Handlers.end());
+    }
+    void Scroll() {
+        for (auto& h : std::vector<IPtr<IQxDataSetNotifyEventHandler>>(Handlers))
+            h->Invoke(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(Frames, AScrollOfTheFramesDataSetRefreshesAShownFormAndRecordsItForAHiddenOne) {
+    TDataSource source, other;
+    TQxMemoryDataset data;
+    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(new TTestDock), TestClassID(1), {}, &source, TGUID{}, nullptr);
+    IPtr<TEventsOfDataSet> events(new TEventsOfDataSet);
+    const IPtr<IQxDatasetEvents> asEvents(static_cast<IQxDatasetEvents*>(events.get()));
+    // another source, or no events: nothing
+    Supports<IQxFrame2>(Controller)->DatasetChangedOn(&other, asEvents);
+    Supports<IQxFrame2>(Controller)->DatasetChangedOn(&source, nullptr);
+    EXPECT_TRUE(events->Handlers.empty());
+    source.SetDataSet(&data);
+    Supports<IQxFrame2>(Controller)->DatasetChangedOn(&source, asEvents);
+    ASSERT_EQ(events->Handlers.size(), 1u);
+    events->Scroll(); // no form yet: dropped
+    frame->Activate();
+    Log.clear();
+    events->Scroll();
+    EXPECT_EQ(Log, (TFrameLog{u"form1: Refresh"}));
+    frame->Deactivate();
+    Log.clear();
+    events->Scroll();
+    EXPECT_TRUE(Log.empty());
+    frame->Activate();
+    EXPECT_EQ(Log, (TFrameLog{u"form1: ActivateDataSource", u"form1: Refresh", u"form1: Activate"}));
+    source.SetDataSet(nullptr);
+    Supports<IQxFrame2>(Controller)->DatasetChangedOn(&source, asEvents);
+    EXPECT_TRUE(events->Handlers.empty());
 }

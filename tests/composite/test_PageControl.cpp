@@ -202,3 +202,31 @@ TEST_F(PageControl, APictureOfTheFormWithDockedFrames) {
     const TColor middle = picture->Canvas()->Pixel(240, 200);
     EXPECT_EQ(middle, TColor(0x00D0F0E0));
 }
+
+TEST_F(PageControl, TheActivePageSurvivesAWindowRecreation) {
+    Pages->ShowPage(Sheets[2]);
+    Pages->RecreateWnd();
+    EXPECT_EQ(Pages->ActivePage(), Sheets[2]);
+}
+
+TEST_F(PageControl, TheFirstFocusOfAPageIsTheControlTheHandlerNames) {
+    auto* first = new TEdit(Form.get());
+    first->SetParent(Sheets[1]);
+    first->SetTabStop(true);
+    auto* outside = new TEdit(Form.get());
+    outside->SetParent(Form.get());
+    outside->SetAlign(alBottom);
+    struct TFocus {
+        TWinControl* Control = nullptr;
+        void Handle(TObject*, TQxTabSheet*, TWinControl*& AControl) { AControl = Control; }
+    } focus;
+    Pages->OnGetFirstFocus = TQxGetFirstFocusEvent(&focus, &TFocus::Handle);
+    // a control outside the active page does not take the focus
+    focus.Control = outside;
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_NE(Form->ActiveControl(), outside);
+    Pages->ShowPage(Sheets[0]);
+    focus.Control = first;
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(Form->ActiveControl(), first);
+}
