@@ -1,7 +1,10 @@
 #include "composite/uQxPageControl.h"
 
 #include "controls/uHelperTWinControl.h"
+#include "controls/iQCLFunc.h"
 #include "controls/uQCLDialogs.h"
+#include "frame/iZelvorStyleManagerACe.h"
+#include "styles/iZELVORStylesACe.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Themes.h"
@@ -151,6 +154,21 @@ void TQxPageControl::Change() {
     if (ComponentState().Contains(csDesigning)) return;
     for (Integer i = 0; i < PageCount(); ++i) SetNavigatorsVisible(Pages(i), Pages(i) == TQxCustomPageControl::ActivePage());
     UpdateFirstFocus();
+    UpdateTabCaptions();
+}
+
+void TQxPageControl::Loaded() {
+    TQxCustomPageControl::Loaded();
+    if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
+}
+
+void TQxPageControl::UpdateTabCaptions() {
+    const IPtr<IQxApplicationContext> context = StyleContext();
+    if (!context) return;
+    void* found = nullptr;
+    if (context->QueryExtension(IQxZelvorStyleManagerACe::IID, &found) != S_OK || !found) return;
+    const IPtr<IQxZelvorStyleManagerACe> styles = IPtr<IQxZelvorStyleManagerACe>::Attach(static_cast<IQxZelvorStyleManagerACe*>(found));
+    CFxTheme::UpdateTabsCaption(styles.get(), this);
 }
 
 void TQxPageControl::UpdateFirstFocus() {

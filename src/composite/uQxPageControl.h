@@ -75,6 +75,9 @@ public:
     TQxTabSheet* GetPage(Integer AIndex) const;
     TClass GetTabSheetClass() override;
     void UpdateFirstFocus();
+    // The tab captions as the selected style wants them (the style manager of the UI's context).
+    void UpdateTabCaptions();
+    void Loaded() override;
     // The active page, or else the one visible page whose tab is hidden.
     TQxTabSheet* GetEffectiveActivePage() const;
     void Dispatch(TMessage& message) override;
