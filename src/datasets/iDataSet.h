@@ -16,3 +16,11 @@ public:
 template <class I> I* QxObjectInterface(TObject* AObject) {
     return dynamic_cast<I*>(AObject);
 }
+
+class IQxBusinessObject;
+// An object dataset: its rows are business objects, the current one answered here (nil on an empty set).
+class IQxObjectDataSetCurrent : public IInterface {
+public:
+    QX_INTERFACE_ID("{7D1E5F0A-3C64-4B8E-9F21-5A0C6E4B9D37}")
+    virtual IPtr<IQxBusinessObject> GetCurrentObject() = 0;
+};

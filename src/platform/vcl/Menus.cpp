@@ -133,6 +133,8 @@ void TMenuActionLink::SetOnExecute(const TNotifyEvent& v) {
 
 // --- TMenuItem ---
 
+QX_DEFINE_ENUM_TYPEINFO(TMenuBreak, mbNone, mbBreak, mbBarBreak)
+
 namespace {
 std::atomic<Word> gNextCommand{0};
 } // namespace
@@ -140,6 +142,7 @@ std::atomic<Word> gNextCommand{0};
 const TPublishedInfo* TMenuItem::QxPublishedInfo() {
     return QxPublish<TMenuItem>([](TPublisher<TMenuItem>& p) {
         p.Property(u"AutoCheck", &TMenuItem::AutoCheck, &TMenuItem::SetAutoCheck).Default(false);
+        p.Property(u"Break", &TMenuItem::Break, &TMenuItem::SetBreak).Default(mbNone);
         p.Property(u"Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
         p.Property(u"Checked", &TMenuItem::Checked, &TMenuItem::SetChecked).Default(false);
         p.Property(u"Default", &TMenuItem::Default, &TMenuItem::SetDefault).Default(false);
@@ -168,6 +171,17 @@ TMenuItem* TMenuItem::Items(Integer index) const {
 
 Integer TMenuItem::MenuIndex() const {
     return fParent ? fParent->IndexOf(this) : -1;
+}
+
+void TMenuItem::SetMenuIndex(Integer value) {
+    if (!fParent) return;
+    std::vector<TMenuItem*>& items = fParent->fItems;
+    Integer cur = MenuIndex();
+    if (value < 0) value = 0;
+    if (value >= Integer(items.size())) value = Integer(items.size()) - 1;
+    if (value == cur) return;
+    items.erase(items.begin() + cur);
+    items.insert(items.begin() + value, this);
 }
 
 Integer TMenuItem::IndexOf(const TMenuItem* item) const {

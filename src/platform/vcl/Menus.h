@@ -59,6 +59,10 @@ protected:
 };
 
 // A menu item; it frees its sub-items. A caption of "-" makes a separator line.
+// A break before the item: a new column (mbBreak) or a new column with a bar (mbBarBreak).
+enum TMenuBreak : uint8_t { mbNone, mbBreak, mbBarBreak };
+QX_DECLARE_ENUM_TYPEINFO(TMenuBreak)
+
 class TMenuItem : public TComponent {
     QX_CLASS(TMenuItem, TComponent)
     QX_PUBLISHED
@@ -71,6 +75,8 @@ public:
     TMenuItem* Parent() const { return fParent; }
     // The position among the parent's items (-1 without a parent).
     Integer MenuIndex() const;
+    // Moves the item within its parent; an index past the end moves it to the last place.
+    void SetMenuIndex(Integer value);
     Integer IndexOf(const TMenuItem* item) const;
     void Add(TMenuItem* item);
     void Insert(Integer index, TMenuItem* item);
@@ -112,6 +118,8 @@ public:
     void SetAutoCheck(bool v) { fAutoCheck = v; }
     bool Default() const { return fDefault; }
     void SetDefault(bool v) { fDefault = v; }
+    TMenuBreak Break() const { return fBreak; }
+    void SetBreak(TMenuBreak v) { fBreak = v; }
 
     TBasicAction* Action() const { return fActionLink ? fActionLink->Action() : nullptr; }
     void SetAction(TBasicAction* value);
@@ -152,6 +160,7 @@ private:
     bool fRadioItem = false;
     bool fAutoCheck = false;
     bool fDefault = false;
+    TMenuBreak fBreak = mbNone;
     std::unique_ptr<TMenuActionLink> fActionLink;
 };
 

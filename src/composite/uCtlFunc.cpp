@@ -1,0 +1,290 @@
+#include "composite/uCtlFunc.h"
+
+#include "controls/iDPIScaling.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uHelperTWinControl.h"
+#include "controls/uQCLPanel.h"
+#include "controls/uVclComCtrls.h"
+#include "controls/uVclSpeedButton.h"
+#include "persist/uParams.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Themes.h"
+#include "system/iQRLProperties.h"
+
+namespace {
+
+constexpr TColor cl3DLight = TColor(0xFF000016);
+
+void ColorControl(TControl* AControl, bool AEditable) {
+    if (QRLProperty::HasProperty(AControl, u"Color"))
+        QRLProperty::SetOrdProp(AControl, u"Color", Integer(AEditable ? clWindow : cl3DLight));
+}
+
+// The platform's measuring set-up: a screen context with the control's font.
+struct TMeasuringCanvas {
+    TCanvas* Canvas;
+    HDC DC;
+    TMeasuringCanvas(TCanvas* ACanvas, TControl* AControl, bool APreservePixelsPerInch) : Canvas(ACanvas) {
+        DC = GetDC(0);
+        Canvas->SetHandle(DC);
+        if (APreservePixelsPerInch) Canvas->Font()->SetPixelsPerInch(AControl->Font()->PixelsPerInch());
+        Canvas->Font()->Assign(AControl->Font());
+    }
+    ~TMeasuringCanvas() {
+        Canvas->SetHandle(nullptr);
+        ReleaseDC(0, DC);
+    }
+};
+
+} // namespace
+
+void CFxCtrls::ChangeTabStyle(TWinControl*) {
+    // Owner-drawn side tabs are needed only under the styles of Windows XP, which never run here.
+}
+
+Integer CFxCtrls::CharsToPixels(TCanvas* ACanvas, TControl* AControl, Integer ACountChars, TQxAverageSize AAverageSize,
+                                bool APreservePixelsPerInch) {
+    TMeasuringCanvas m(ACanvas, AControl, APreservePixelsPerInch);
+    TTextMetric tm;
+    GetTextMetrics(ACanvas->Handle(), tm);
+    switch (AAverageSize) {
+    case dtMin: return ACountChars * tm.tmAveCharWidth;
+    case dtAverage: return ACountChars * tm.tmAveCharWidth + (ACountChars / 10) * tm.tmMaxCharWidth;
+    case dtMax: return ACountChars * ACanvas->TextWidth(u"W");
+    }
+    return -1;
+}
+
+Integer CFxCtrls::CharsToPixels(TControl* AControl, Integer ACountChars, TQxAverageSize AAverageSize,
+                                bool APreservePixelsPerInch) {
+    if (!AControl) return 0;
+    TCanvas canvas;
+    return CharsToPixels(&canvas, AControl, ACountChars, AAverageSize, APreservePixelsPerInch);
+}
+
+Integer CFxCtrls::TextToPixels(TCanvas* ACanvas, TControl* AControl, const String& AText, bool APreservePixelsPerInch) {
+    TMeasuringCanvas m(ACanvas, AControl, APreservePixelsPerInch);
+    return ACanvas->TextWidth(AText) + 1;
+}
+
+Integer CFxCtrls::TextToPixels(TControl* AControl, const String& AText, bool APreservePixelsPerInch) {
+    if (!AControl) return 0;
+    TCanvas canvas;
+    return TextToPixels(&canvas, AControl, AText, APreservePixelsPerInch);
+}
+
+TQCLPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+                                         Integer ABorderWidth, TAlign AAlign) {
+    QX_ASSERT(AOwner);
+    auto* panel = new TQCLPanel(AOwner);
+    panel->SetAlign(AAlign);
+    panel->SetBevelInner(bvNone);
+    panel->SetBevelOuter(bvNone);
+    panel->SetBorderWidth(ABorderWidth);
+    panel->SetParent(AParent);
+    panel->SetName(AName);
+    panel->SetCaption(u"");
+    return panel;
+}
+
+TQCLPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
+    QX_ASSERT(AOwner);
+    QX_ASSERT(AParent);
+    QX_ASSERT(ALabel);
+    auto* panel = new TQCLPanel(AOwner);
+    panel->SetParentBackground(true);
+    panel->SetBevelInner(bvNone);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption(u"");
+    panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Left() + ALabel->Width() - ALabel->Left(),
+                     ALabel->Height());
+    panel->SetParent(AParent);
+    ALabel->SetParent(panel);
+    return panel;
+}
+
+Integer CFxCtrls::GetToolbarMinWidth(TWinControl* AToolbar) {
+    QX_ASSERT(AToolbar);
+    Integer result = 0;
+    for (Integer i = 0; i < AToolbar->ControlCount(); ++i) {
+        TControl* c = AToolbar->Controls(i);
+        if (c->Visible() && c->Left() + c->Width() > result) result = c->Left() + c->Width();
+    }
+    return result;
+}
+
+bool CFxCtrls::IsDisplayed(TWinControl* AWinControl) {
+    TCustomForm* form = AWinControl ? AWinControl->ParentForm() : nullptr;
+    if (!form || form == AWinControl) return false;
+    for (TControl* c = AWinControl; c; c = c->Parent()) {
+        if (c == form) return true;
+        if (!c->Visible() || !c->Enabled()) return false;
+        if (auto* sheet = dynamic_cast<TQvclTabSheet*>(c))
+            if (sheet->PageControl() && sheet->Parent() == sheet->PageControl() &&
+                sheet->PageControl()->ActivePage() != sheet)
+                return false;
+    }
+    return false;
+}
+
+void CFxCtrls::PassPanelUnderAllLabels(TWinControl* AControl) {
+    QX_ASSERT(AControl);
+    if (!StyleServices()->Enabled()) return;
+    std::vector<TCustomLabel*> labels;
+    for (Integer i = 0; i < AControl->ControlCount(); ++i)
+        if (auto* label = dynamic_cast<TCustomLabel*>(AControl->Controls(i))) {
+            label->SetTop(CFxDPIScaling::Unscale(label->Top()));
+            label->SetLeft(CFxDPIScaling::Unscale(label->Left()));
+            label->SetWidth(CFxDPIScaling::Unscale(label->Width()));
+            label->SetHeight(CFxDPIScaling::Unscale(label->Height()));
+            labels.push_back(label);
+        }
+    for (TCustomLabel* label : labels) CreateLabelPanel(AControl, AControl, label);
+}
+
+bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
+    const bool editable = !AReadOnly;
+    if (dynamic_cast<TCustomEdit*>(AControl) || dynamic_cast<TCustomListBox*>(AControl)) {
+        bool result;
+        if (QRLProperty::HasProperty(AControl, u"ReadOnly")) {
+            QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
+            // a list keeps its tab stop so that it can still be scrolled and read
+            const bool keepsTabStop = AReadOnly && !dynamic_cast<TCustomEdit*>(AControl);
+            if (QRLProperty::HasProperty(AControl, u"TabStop") && !keepsTabStop)
+                QRLProperty::SetBooleanProp(AControl, u"TabStop", editable);
+            result = true;
+        } else {
+            AControl->SetEnabled(editable);
+            result = false;
+        }
+        ColorControl(AControl, editable);
+        return result;
+    }
+    if (dynamic_cast<TVCLCustomSpeedButton*>(AControl) && AControl->ClassName() == u"TQxDBHistoryEditButton") {
+        QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
+        return true;
+    }
+    if (dynamic_cast<TButton*>(AControl) || dynamic_cast<TCheckBox*>(AControl) ||
+        dynamic_cast<TVCLCustomSpeedButton*>(AControl)) {
+        AControl->SetEnabled(editable);
+        return true;
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        if (win->Perform(CM_QXSETREADONLY, AReadOnly ? 1 : 0, 0) != 0) return true;
+    if (!QRLProperty::HasProperty(AControl, u"ReadOnly")) return false;
+    QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
+    ColorControl(AControl, editable);
+    if (AControl->ClassName() != u"TQCLRadioGroup" && QRLProperty::HasProperty(AControl, u"TabStop"))
+        QRLProperty::SetBooleanProp(AControl, u"TabStop", editable);
+    return true;
+}
+
+void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly) {
+    for (TControl* c : AControls) CFxCtrls::SetReadOnly(c, AReadOnly);
+}
+
+void SetControlsVisible(const std::vector<TControl*>& AControls, bool AVisible) {
+    for (TControl* c : AControls) c->SetVisible(AVisible);
+}
+
+void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight, Integer AState) {
+    const TRect B = QCLRect::GetScreenBounds();
+    const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
+    if (B.Right - B.Left < AWidth || B.Bottom - B.Top < AHeight) AState = SW_SHOWMAXIMIZED;
+    if (ATop < B.Top - Z.Y) ATop = B.Top - Z.Y;
+    if (ATop + AHeight > B.Bottom - Z.Y) ATop = B.Bottom - Z.Y - AHeight;
+    if (ALeft < B.Left - Z.X) ALeft = B.Left - Z.X;
+    if (ALeft + AWidth > B.Right - Z.X) ALeft = B.Right - Z.X - AWidth;
+
+    WINDOWPLACEMENT wp;
+    GetWindowPlacement(AForm->Handle(), wp);
+    // the placement's rectangle is in workspace coordinates
+    TRect r = wp.rcNormalPosition;
+    r.Offset(-Z.X, -Z.Y);
+    switch (AForm->Position()) {
+    case poDefaultSizeOnly:
+        AWidth = r.Width();
+        AHeight = r.Height();
+        [[fallthrough]];
+    case poDesigned: r = TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight); break;
+    case poDefaultPosOnly: r = TRect(r.Left, r.Top, r.Left + AWidth, r.Top + AHeight); break;
+    case poScreenCenter: {
+        const Integer top = (Screen()->Height() - AHeight) / 2, left = (Screen()->Width() - AWidth) / 2;
+        r = TRect(left, top, left + AWidth, top + AHeight);
+        break;
+    }
+    default: break;
+    }
+    r.Offset(Z.X, Z.Y);
+    const bool maximise = AState == SW_SHOWMAXIMIZED || AForm->WindowState() == wsMaximized;
+    if (!AForm->Visible() && AState == SW_SHOWMAXIMIZED) AForm->SetWindowState(wsMaximized);
+    // the restored rectangle first, so that a maximised window comes back to it
+    const TControlState saved = AForm->ControlState();
+    if (!AForm->Visible()) AForm->SetControlState(TControlState{csRecreating});
+    try {
+        AForm->SetBoundsRect(r);
+        if (AForm->Visible() && maximise) AForm->SetWindowState(wsMaximized);
+    } catch (...) {
+        AForm->SetControlState(saved);
+        throw;
+    }
+    AForm->SetControlState(saved);
+}
+
+void GetFormPlacement(TCustomForm* AForm, Integer& ATop, Integer& ALeft, Integer& AWidth, Integer& AHeight,
+                      Integer& AState) {
+    WINDOWPLACEMENT wp;
+    GetWindowPlacement(AForm->Handle(), wp);
+    const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
+    ATop = wp.rcNormalPosition.Top - Z.Y;
+    ALeft = wp.rcNormalPosition.Left - Z.X;
+    AWidth = wp.rcNormalPosition.Width();
+    AHeight = wp.rcNormalPosition.Height();
+    AState = wp.showCmd;
+}
+
+void LoadFormPlacement(TCustomForm* AForm, TQxParameters* AParams) {
+    const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
+    const Integer top = AParams->ParamAsInteger(u"Top", AForm->Top() - Z.Y);
+    const Integer left = AParams->ParamAsInteger(u"Left", AForm->Left() - Z.X);
+    const Integer width = AParams->ParamAsInteger(u"Width", AForm->Width());
+    const Integer height = AParams->ParamAsInteger(u"Height", AForm->Height());
+    const Integer state = AParams->ParamAsInteger(u"State", 0);
+    SetFormPlacement(AForm, top, left, width, height, state);
+}
+
+void SaveFormPlacement(TCustomForm* AForm, TQxParameters* AParams) {
+    Integer values[5];
+    GetFormPlacement(AForm, values[0], values[1], values[2], values[3], values[4]);
+    static const char16_t* const names[5] = {u"Top", u"Left", u"Width", u"Height", u"State"};
+    for (int i = 0; i < 5; ++i) AParams->GetOrCreateParam(dtInteger, names[i])->SetAsInteger(values[i]);
+}
+
+TControl* FindControlByName(TWinControl* AParent, const String& AName, TClass AClass) {
+    if (!AParent) return nullptr;
+    for (Integer i = 0; i < AParent->ControlCount(); ++i) {
+        TControl* c = AParent->Controls(i);
+        if (CompareText(c->Name(), AName) == 0 && (!AClass || c->ClassType() == AClass)) return c;
+        if (auto* win = dynamic_cast<TWinControl*>(c))
+            if (TControl* found = FindControlByName(win, AName, AClass)) return found;
+    }
+    return nullptr;
+}
+
+TMenuItem* FindMenuItemByName(const String& AName, TMenuItem* AItem) {
+    if (!AItem) return nullptr;
+    for (Integer i = 0; i < AItem->Count(); ++i) {
+        TMenuItem* item = AItem->Items(i);
+        if (CompareText(item->Name(), AName) == 0) return item;
+        if (TMenuItem* found = FindMenuItemByName(AName, item)) return found;
+    }
+    return nullptr;
+}
+
+Integer ControlTextToPixels(TControl* AControl, const String& AText) {
+    return CFxCtrls::TextToPixels(AControl, AText, false);
+}
+
+void FocusControlIfPossible(TWinControl* AControl) {
+    if (AControl) TWinControlHelper::SetFocusIfPossible(AControl);
+}

@@ -1,0 +1,249 @@
+#include "composite/uFrameController.h"
+
+#include "composite/uFrame.h"
+#include "frame/uSimpleIOC.h"
+#include "runtime/iDisposable.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+
+namespace {
+
+template <class I, class T> IPtr<I> As(const IPtr<T>& AObject) {
+    IPtr<I> result = Supports<I>(AObject);
+    if (!result) throw EIntfCastError(u"Interface not supported");
+    return result;
+}
+
+IQxSimpleIOC& ControllerParts() {
+    static const IPtr<IQxSimpleIOC> parts = [] {
+        IPtr<IQxSimpleIOC> ioc = NewSimpleIOC();
+        ioc->RegisterType(u"FrameController",
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameController*>(new TQxFrameController)); });
+        ioc->RegisterType(u"Frame", [] { return IPtr<IInterface>(static_cast<IQxFrame*>(new TQxFrame)); });
+        return ioc;
+    }();
+    return *parts;
+}
+
+// The list's members now: a member may leave the list while the walk runs.
+template <class T> std::vector<T> Members(const IPtr<IQxList<T>>& AList) { return AList ? AList->ToArray() : std::vector<T>(); }
+
+} // namespace
+
+TQxFrameController::TQxFrameController()
+    : fControllers(CFxCollectionsFactory<IPtr<IQxFrameController>>::NewList()),
+      fFrames(CFxCollectionsFactory<IPtr<IQxFrame>>::NewList()) {}
+
+TQxFrameController::~TQxFrameController() { Dispose(); }
+
+void TQxFrameController::CheckNotDisposed() {
+    if (!fFrames || !fControllers) throw EFrameController(u"Was disposed!");
+}
+
+template <class F> void TQxFrameController::Broadcast(F AOperation) {
+    CheckNotDisposed();
+    for (const IPtr<IQxFrame>& frame : Members(fFrames)) AOperation(frame);
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AOperation(As<IQxFrame>(child));
+}
+
+void TQxFrameController::Activate() {
+    CheckNotDisposed();
+    if (fIsInteractive)
+        for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+            const IPtr<IQxFrameSetup> setup = Supports<IQxFrameSetup>(frame);
+            const IPtr<IQxWinControl> dock = setup ? setup->GetDock() : nullptr;
+            if (dock && dock->IsOnVisiblePage()) frame->Activate();
+        }
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) As<IQxFrame>(child)->Activate();
+}
+
+void TQxFrameController::Deactivate() {
+    Broadcast([](const IPtr<IQxFrame>& f) { f->Deactivate(); });
+}
+bool TQxFrameController::GetActivated() { throw EFrame(u"The method is not intended to call."); }
+bool TQxFrameController::GetReadOnly() { throw EFrame(u"The method is not intended to call."); }
+void TQxFrameController::Refresh() {
+    Broadcast([](const IPtr<IQxFrame>& f) { f->Refresh(); });
+}
+void TQxFrameController::LoadProperties(TQxParameters* ACrate) {
+    Broadcast([ACrate](const IPtr<IQxFrame>& f) { f->LoadProperties(ACrate); });
+}
+void TQxFrameController::SaveProperties(TQxParameters* ACrate) {
+    Broadcast([ACrate](const IPtr<IQxFrame>& f) { f->SaveProperties(ACrate); });
+}
+void TQxFrameController::ResetToDefault() {
+    Broadcast([](const IPtr<IQxFrame>& f) { f->ResetToDefault(); });
+}
+void TQxFrameController::SetReadOnly(bool AReadOnly) {
+    Broadcast([AReadOnly](const IPtr<IQxFrame>& f) { f->SetReadOnly(AReadOnly); });
+}
+void TQxFrameController::Resync() {
+    Broadcast([](const IPtr<IQxFrame>& f) { f->Resync(); });
+}
+void TQxFrameController::SetFirstFocus() {
+    Broadcast([](const IPtr<IQxFrame>& f) { f->SetFirstFocus(); });
+}
+
+void TQxFrameController::FocusControl(TDataSource* ADataSource, const String& AFieldName, bool& AFocused) {
+    if (AFocused) return;
+    CheckNotDisposed();
+    for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+        frame->FocusControl(ADataSource, AFieldName, AFocused);
+        if (AFocused) return;
+    }
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) {
+        As<IQxFrame>(child)->FocusControl(ADataSource, AFieldName, AFocused);
+        if (AFocused) return;
+    }
+}
+
+bool TQxFrameController::CanLeave() {
+    CheckNotDisposed();
+    for (const IPtr<IQxFrame>& frame : Members(fFrames))
+        if (!frame->CanLeave()) return false;
+    for (const IPtr<IQxFrameController>& child : Members(fControllers))
+        if (!As<IQxFrame>(child)->CanLeave()) return false;
+    return true;
+}
+
+void TQxFrameController::DatasetChangedOn(TDataSource* ADataSource, const IPtr<IQxDatasetEvents>& ADataset) {
+    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxFrame2>(f)->DatasetChangedOn(ADataSource, ADataset); });
+}
+
+void TQxFrameController::ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) {
+    fAppContext = AAppContext;
+    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxAppContext2>(f)->ConnectToAppContext(AAppContext); });
+}
+
+void TQxFrameController::InitContext(const IPtr<IQxContext>& AContext) {
+    fContext = AContext;
+    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxContextualObject2>(f)->InitContext(AContext); });
+}
+
+void TQxFrameController::SetIsInteractive(bool AValue) {
+    CheckNotDisposed();
+    fIsInteractive = AValue;
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) child->SetIsInteractive(AValue);
+}
+
+void TQxFrameController::FormShow() {
+    CheckNotDisposed();
+    for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+        const IPtr<IQxFrameSetup> setup = Supports<IQxFrameSetup>(frame);
+        const IPtr<IQxWinControl> dock = setup ? setup->GetDock() : nullptr;
+        if (dock && dock->IsOnVisiblePage() && !frame->GetActivated()) frame->Activate();
+    }
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) child->FormShow();
+}
+
+IPtr<IQxFrameController> TQxFrameController::New() {
+    CheckNotDisposed();
+    const IPtr<IQxFrameController> child = IOCNew<IQxFrameController>(ControllerParts(), u"FrameController");
+    As<IQxAppContext2>(child)->ConnectToAppContext(fAppContext);
+    As<IQxFrameControllerInjection>(child)->SetFrameController(IPtr<IQxFrameController>(this));
+    fControllers->Add(child);
+    return child;
+}
+
+IPtr<IQxFrameController> TQxFrameController::New(const String& AName) {
+    const IPtr<IQxFrameController> child = New();
+    As<IQxFrame>(child)->SetName(AName);
+    return child;
+}
+
+void TQxFrameController::Remove(const IPtr<IQxFrameController>& AController) {
+    if (fControllers) fControllers->Remove(AController);
+}
+
+void TQxFrameController::Remove(const IPtr<IQxFrame>& AFrame) {
+    if (fFrames) fFrames->Remove(AFrame);
+}
+
+void TQxFrameController::Add(const IPtr<IQxFrame>& AFrame) {
+    CheckNotDisposed();
+    if (!AFrame) throw EFrameController(u"Parameter AFrame is nil!");
+    if (FindFrame(AFrame->GetName()))
+        throw EFrameController(
+            Format(u"Parameter AFrame with name \"%s\" already exists in Frames collection", {AFrame->GetName()}));
+    fFrames->Add(AFrame);
+    try {
+        As<IQxAppContext2>(AFrame)->ConnectToAppContext(fAppContext);
+        As<IQxContextualObject2>(AFrame)->InitContext(fContext);
+        As<IQxFrameControllerInjection>(AFrame)->SetFrameController(IPtr<IQxFrameController>(this));
+    } catch (...) {
+        // a frame that could not be set up is not one of this controller's frames
+        if (fFrames) fFrames->Remove(AFrame);
+        throw;
+    }
+}
+
+IPtr<IQxFrame> TQxFrameController::CreateFrame(const String& AFrameName, const IPtr<IQxWinControl>& ADock,
+                                               const TGUID& ACLSID, const std::vector<IPtr<IInterface>>& AContexts,
+                                               TDataSource* ADataSource, const TGUID& ADataConversionCLSID,
+                                               const IPtr<IQxFrameDataStamp>& ADataStamp) {
+    const IPtr<IQxFrame> frame = IOCNew<IQxFrame>(ControllerParts(), u"Frame");
+    frame->SetName(AFrameName);
+    const IPtr<IQxFrameSetup> setup = As<IQxFrameSetup>(frame);
+    setup->SetDock(ADock);
+    setup->SetCLSID(ACLSID);
+    setup->SetDataSource(ADataSource);
+    setup->GetFrameContext()->Add(AContexts);
+    setup->SetDataConversionCLSID(ADataConversionCLSID);
+    setup->SetDataStamp(ADataStamp);
+    return frame;
+}
+
+IPtr<IQxFrame> TQxFrameController::Add(const String& AFrameName, const IPtr<IQxWinControl>& ADock, const TGUID& ACLSID,
+                                       const std::vector<IPtr<IInterface>>& AContexts, TDataSource* ADataSource,
+                                       const TGUID& ADataConversionCLSID, const IPtr<IQxFrameDataStamp>& ADataStamp) {
+    const IPtr<IQxFrame> frame =
+        CreateFrame(AFrameName, ADock, ACLSID, AContexts, ADataSource, ADataConversionCLSID, ADataStamp);
+    try {
+        Add(frame);
+    } catch (...) {
+        // the frame made here is nobody's: break its cycles before it goes
+        if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(frame)) d->Dispose();
+        throw;
+    }
+    return frame;
+}
+
+IPtr<IQxFrame> TQxFrameController::FindFrame(const String& AFrameName) {
+    CheckNotDisposed();
+    for (const IPtr<IQxFrame>& frame : Members(fFrames))
+        if (frame->GetName() == AFrameName) return frame;
+    return nullptr;
+}
+
+IPtr<IQxFrame> TQxFrameController::FrameByName(const String& AFrameName) {
+    IPtr<IQxFrame> frame = FindFrame(AFrameName);
+    if (!frame) throw EFrameController(Format(u"Frame with name \"%s\" not found", {AFrameName}));
+    return frame;
+}
+
+void TQxFrameController::Dispose() {
+    if (fParentController) {
+        const IPtr<IQxFrameController> parent = std::move(fParentController);
+        fParentController = nullptr;
+        parent->Remove(IPtr<IQxFrameController>(static_cast<IQxFrameController*>(this)));
+    }
+    if (fFrames) {
+        const IPtr<IQxList<IPtr<IQxFrame>>> frames = fFrames;
+        while (frames->GetCount() > 0) {
+            const IPtr<IQxFrame> frame = frames->GetItem(0);
+            frames->Delete(0);
+            As<IQxDisposable>(frame)->Dispose();
+        }
+        fFrames = nullptr;
+    }
+    if (fControllers) {
+        const IPtr<IQxList<IPtr<IQxFrameController>>> controllers = fControllers;
+        while (controllers->GetCount() > 0) {
+            const IPtr<IQxFrameController> child = controllers->GetItem(0);
+            controllers->Delete(0);
+            As<IQxDisposable>(child)->Dispose();
+        }
+        fControllers = nullptr;
+    }
+    fAppContext = nullptr;
+    fContext = nullptr;
+}

@@ -1,0 +1,110 @@
+#include "composite/uQxLabel.h"
+
+#include "business/iBusinessObjects.h"
+#include "datasets/iDataSet.h"
+#include "expressions/iQRReportChannels.h"
+#include "expressions/uEvalObj.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "runtime/iDisposable.h"
+
+TQxDBExpressionLink::TQxDBExpressionLink() { SetVisualControl(true); }
+
+const TPublishedInfo* TQxLabel::QxPublishedInfo() {
+    return QxPublish<TQxLabel>([](TPublisher<TQxLabel>& p) {
+        p.Property(u"Expression", &TQxLabel::Expression, &TQxLabel::SetExpression);
+        p.Property(u"EvaluateOnRecordChange", &TQxLabel::EvaluateOnRecordChange, &TQxLabel::SetEvaluateOnRecordChange)
+            .Default(false);
+    });
+}
+
+TQxLabel::TQxLabel(TComponent* AOwner) : TQCLLabel(AOwner) {}
+
+TQxLabel::~TQxLabel() {
+    if (fEvaluator && fObjectSpace) {
+        const IPtr<IQxApplicationContext> app = fObjectSpace->GetAppContext();
+        if (IPtr<IQxReportChannels> channels = Supports<IQxReportChannels>(app))
+            channels->DropChannel(fEvaluator->ReportChannel());
+    }
+    fEvaluator.reset();
+}
+
+void TQxLabel::SetExpression(const String& Value) {
+    if (Value == fExpression) return;
+    fExpression = Value;
+    CreateDataLink();
+    Evaluate();
+}
+
+void TQxLabel::SetDataField(const String& Value) {
+    fExpression.clear();
+    TQCLLabel::SetDataField(Value);
+}
+
+void TQxLabel::CreateDataLink() {
+    TDataSource* source = DataLink() ? DataLink()->DataSource() : nullptr;
+    if (!fExpression.empty()) {
+        if (dynamic_cast<TQxFieldDataLink*>(DataLink())) FreeDataLink();
+        if (DataLink()) return;
+        auto* link = new TQxDBExpressionLink();
+        SetDataLink(link);
+        link->OnDataSetChanged = TNotifyEvent(this, &TQxLabel::DataChange);
+        link->OnActiveChanged = TNotifyEvent(this, &TQxLabel::DataChange);
+        if (fEvaluateOnRecordChange) link->OnRecordChanged = TFieldNotifyEvent(this, &TQxLabel::EvaluateOnRecord);
+    } else {
+        if (dynamic_cast<TQxDBExpressionLink*>(DataLink())) FreeDataLink();
+        TQCLLabel::CreateDataLink();
+    }
+    if (source) SetDataSource(source);
+}
+
+void TQxLabel::DataChange(TObject* Sender) {
+    TQCLLabel::DataChange(Sender);
+    Evaluate();
+}
+
+void TQxLabel::DoUpdate() {
+    TQCLLabel::DoUpdate();
+    Evaluate();
+}
+
+IPtr<IQxObjectSpace> TQxLabel::GetObjectSpace() {
+    if (!fObjectSpace) fObjectSpace = CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {this, DataSource()});
+    return fObjectSpace;
+}
+
+TQxObjectEvaluator* TQxLabel::GetEvaluator() {
+    if (fEvaluator) return fEvaluator.get();
+    fEvaluator = std::make_unique<TQxObjectEvaluator>();
+    if (const IPtr<IQxObjectSpace> space = GetObjectSpace()) {
+        const IPtr<IQxReportChannels> channels = Supports<IQxReportChannels>(space->GetAppContext());
+        if (!channels) throw EIntfCastError(u"Interface not supported");
+        fEvaluator->SetReportChannel(channels->CreateChannel(space));
+    }
+    return fEvaluator.get();
+}
+
+void TQxLabel::Evaluate() {
+    if (Trim(fExpression).empty() || !IsDataLinkBound()) return;
+    TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+    IPtr<IQxBusinessObject> object;
+    if (auto* objects = dynamic_cast<IQxObjectDataSetCurrent*>(dataSet)) object = objects->GetCurrentObject();
+    if (object) {
+        String text;
+        GetEvaluator()->EvalDisplay(object, nullptr, fExpression, String()).ResultString(text);
+        SetCaption(text);
+        return;
+    }
+    // a framework dataset that is no object dataset: its current row
+    auto* row = dynamic_cast<IQxDataSetToEvaluator*>(dataSet);
+    if (row && dataSet->Active() && !dataSet->IsEmpty()) {
+        String text;
+        GetEvaluator()->EvalDisplay(IPtr<IQxDataSetToEvaluator>(row), nullptr, fExpression, String()).ResultString(text);
+        SetCaption(text);
+        return;
+    }
+    SetCaption(String());
+}
+
+void RegisterQxLabel() { RegisterClass<TQxLabel>(); }

@@ -1,0 +1,18 @@
+#include "composite/uQxMemo.h"
+
+#include <algorithm>
+
+#include "platform/db/DBCtrls.h"
+
+bool QxMemoPasteText(TFieldDataLink* ALink, String& AValue, Integer& ASelStart, Integer& ASelLength,
+                     const String& AText) {
+    const bool bound = ALink && ALink->DataSource() && !ALink->FieldName().empty();
+    if (bound && !ALink->Edit()) return false;
+    const Integer length = static_cast<Integer>(AValue.size());
+    const Integer start = std::clamp(ASelStart, 0, length);
+    const Integer count = std::clamp(ASelLength, 0, length - start);
+    AValue = AValue.substr(0, size_t(start)) + AText + AValue.substr(size_t(start + count));
+    ASelStart = start + static_cast<Integer>(AText.size());
+    ASelLength = 0;
+    return true;
+}

@@ -1,0 +1,279 @@
+#include "composite/uQxPageControl.h"
+
+#include "controls/uHelperTWinControl.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uQCLDialogs.h"
+#include "frame/iZelvorStyleManagerACe.h"
+#include "styles/iZELVORStylesACe.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Themes.h"
+#include "runtime/iDisposable.h"
+#include "runtime/iQRLStrings.h"
+
+namespace {
+
+TQxTabSheet* AsQxSheet(TQvclTabSheet* APage) {
+    if (!APage) return nullptr;
+    auto* sheet = dynamic_cast<TQxTabSheet*>(APage);
+    if (!sheet) throw EInvalidCast(u"Invalid class typecast");
+    return sheet;
+}
+
+// Runs AProc with the parent's redrawing suspended.
+void WithoutFlicker(TWinControl* AControl, const std::function<void()>& AProc) {
+    if (AControl && AControl->ParentWin()) CFxAntiFlicker::Run(AControl->ParentWin(), AProc, true, false);
+    else AProc();
+}
+
+// The accelerator of a caption: the character after a single "&".
+bool IsAccel(Char AKey, const String& ACaption) {
+    for (size_t i = 0; i + 1 < ACaption.size(); ++i)
+        if (ACaption[i] == u'&') {
+            if (ACaption[i + 1] == u'&') {
+                ++i;
+                continue;
+            }
+            return AnsiUpperCase(String(1, ACaption[i + 1])) == AnsiUpperCase(String(1, AKey));
+        }
+    return false;
+}
+
+void SetNavigatorsVisible(TWinControl* AParent, bool AVisible) {
+    for (Integer i = 0; i < AParent->ControlCount(); ++i) {
+        TControl* c = AParent->Controls(i);
+        if (dynamic_cast<TQxCustomDBNavigator*>(c)) c->SetVisible(AVisible);
+        else if (auto* win = dynamic_cast<TWinControl*>(c)) SetNavigatorsVisible(win, AVisible);
+    }
+}
+
+} // namespace
+
+// --- TQxCustomPageControl ---
+
+TQxCustomPageControl::TQxCustomPageControl(TComponent* AOwner) : TQCLPageControl(AOwner) {}
+
+TQxCustomPageControl::~TQxCustomPageControl() { ::Dispose<IPtr<IQxFrameController>>::Now(fFrameController); }
+
+HRESULT TQxCustomPageControl::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IQxFrameControllerInjection::IID) *obj = static_cast<IQxFrameControllerInjection*>(this);
+    else if (iid == IQxFrameControllerKeeper::IID) *obj = static_cast<IQxFrameControllerKeeper*>(this);
+    else return TQCLPageControl::QueryInterface(iid, obj);
+    return S_OK;
+}
+
+bool TQxCustomPageControl::QxSetActivePage(TQCLTabSheet* APage) { return ShowPage(AsQxSheet(APage)); }
+
+bool TQxCustomPageControl::ShowPage(TQxTabSheet*) { return true; }
+
+void TQxCustomPageControl::ChangeActivePage(TQvclTabSheet* APage) {
+    if (APage != TQCLPageControl::ActivePage() && APage && APage->TabVisible())
+        WithoutFlicker(this, [&] { TQCLPageControl::ChangeActivePage(APage); });
+    else
+        TQCLPageControl::ChangeActivePage(APage);
+}
+
+void TQxCustomPageControl::PageActivated() {
+    // the frames of the new page learn whether they may edit before they are activated
+    if (auto* provider = TControlHelper::FindInterface<IQxEditState>(this))
+        if (auto* keeper = dynamic_cast<IQxFrameControllerKeeper*>(TQCLPageControl::ActivePage()))
+            if (IPtr<IQxFrame> frame = Supports<IQxFrame>(keeper->GetFrameController()))
+                frame->SetReadOnly(!provider->GetEditable());
+    TQCLPageControl::PageActivated();
+}
+
+void TQxCustomPageControl::Change() {
+    WithoutFlicker(this, [this] { TQCLPageControl::Change(); });
+}
+
+// --- TQxPageControl ---
+
+TQxPageControl::TQxPageControl(TComponent* AOwner) : TQxCustomPageControl(AOwner) {}
+
+TQxTabSheet* TQxPageControl::ActivePage() const { return AsQxSheet(TQxCustomPageControl::ActivePage()); }
+
+void TQxPageControl::SetActivePage(TQxTabSheet* APage) { TQxCustomPageControl::SetActivePage(static_cast<TQvclTabSheet*>(APage)); }
+
+TQxTabSheet* TQxPageControl::GetPage(Integer AIndex) const { return AsQxSheet(Pages(AIndex)); }
+
+TClass TQxPageControl::GetTabSheetClass() { return &TQxTabSheet::StaticClassInfo(); }
+
+TQxTabSheet* TQxPageControl::GetEffectiveActivePage() const {
+    if (TQxTabSheet* active = ActivePage()) return active;
+    TQxTabSheet* sole = nullptr;
+    for (Integer i = 0; i < PageCount(); ++i) {
+        TQvclTabSheet* page = Pages(i);
+        if (!page->TabVisible() && page->Visible()) {
+            if (sole) return nullptr;
+            sole = AsQxSheet(page);
+        }
+    }
+    return sole;
+}
+
+bool TQxPageControl::IsSoleHiddenTabPage(TQxTabSheet* APage) const {
+    QX_ASSERT(APage);
+    return !TQxCustomPageControl::ActivePage() && GetEffectiveActivePage() == APage;
+}
+
+bool TQxPageControl::ShowPage(TQxTabSheet* APage) {
+    if (APage && IsSoleHiddenTabPage(APage)) return true;
+    if (APage == TQxCustomPageControl::ActivePage()) return true;
+    if (!CanChange()) return false;
+    WithoutFlicker(this, [&] {
+        SetActivePage(APage);
+        Change();
+    });
+    return true;
+}
+
+bool TQxPageControl::SetPageVisible(TQxTabSheet* APage, bool AVisible) {
+    if (APage->TabVisible() == AVisible) return false;
+    bool canVisible = true;
+    OnSetPageVisible(this, APage, canVisible);
+    if (!canVisible) return true;
+    if (APage == TQxCustomPageControl::ActivePage() && !AVisible) {
+        // the previous page with a visible tab takes over
+        const Integer from = APage->PageIndex();
+        for (Integer step = 1; step < PageCount(); ++step) {
+            TQvclTabSheet* page = Pages((from - step + PageCount()) % PageCount());
+            if (page->TabVisible()) {
+                SetActivePage(page);
+                Change();
+                break;
+            }
+        }
+    }
+    HandleNeeded();
+    APage->SetTabVisible(AVisible);
+    return true;
+}
+
+void TQxPageControl::Change() {
+    TQxCustomPageControl::Change();
+    if (ComponentState().Contains(csDesigning)) return;
+    for (Integer i = 0; i < PageCount(); ++i) SetNavigatorsVisible(Pages(i), Pages(i) == TQxCustomPageControl::ActivePage());
+    UpdateFirstFocus();
+    UpdateTabCaptions();
+}
+
+void TQxPageControl::Loaded() {
+    TQxCustomPageControl::Loaded();
+    if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
+}
+
+void TQxPageControl::UpdateTabCaptions() {
+    const IPtr<IQxApplicationContext> context = StyleContext();
+    if (!context) return;
+    void* found = nullptr;
+    if (context->QueryExtension(IQxZelvorStyleManagerACe::IID, &found) != S_OK || !found) return;
+    const IPtr<IQxZelvorStyleManagerACe> styles = IPtr<IQxZelvorStyleManagerACe>::Attach(static_cast<IQxZelvorStyleManagerACe*>(found));
+    CFxTheme::UpdateTabsCaption(styles.get(), this);
+}
+
+void TQxPageControl::UpdateFirstFocus() {
+    if (Focused() || !OnGetFirstFocus) return;
+    TWinControl* control = nullptr;
+    TQxTabSheet* page = ActivePage();
+    OnGetFirstFocus(this, page, control);
+    if (!control || !page || !TWinControlHelper::CanFocusInForm(this) || !TWinControlHelper::ContainsControl(page, control))
+        return;
+    TCustomForm* form = ParentForm();
+    if (!form) return;
+    TWinControl* active = form->ActiveControl();
+    if (active && active != page && !TWinControlHelper::ContainsControl(page, active)) return;
+    if (control->CanFocus()) form->FocusControl(control);
+}
+
+void TQxPageControl::HandleDialogChar(TMessage& message) {
+    TCustomForm* form = ParentForm();
+    if (form && dynamic_cast<IQxKeepsDialogChars*>(form->ActiveControl())) return;
+    const Char key = Char(message.WParam);
+    Integer tab = 0;
+    for (Integer i = 0; i < PageCount(); ++i) {
+        TQvclTabSheet* page = Pages(i);
+        if (!page->TabVisible()) continue;
+        if (IsAccel(key, page->Caption()) && CanFocus()) {
+            message.Result = 1;
+            if (CanChange()) {
+                SetTabIndex(tab);
+                Change();
+            }
+            return;
+        }
+        ++tab;
+    }
+    TQxCustomPageControl::Dispatch(message);
+}
+
+void TQxPageControl::Dispatch(TMessage& message) {
+    if (message.Msg == CM_DIALOGCHAR) HandleDialogChar(message);
+    else TQxCustomPageControl::Dispatch(message);
+}
+
+void TQxPageControl::DestroyWnd() {
+    fRestorePageIndex = -1;
+    if (ControlState().Contains(csRecreating) && !ComponentState().Contains(csLoading) &&
+        !ComponentState().Contains(csDesigning))
+        fRestorePageIndex = ActivePageIndex();
+    TQxCustomPageControl::DestroyWnd();
+}
+
+void TQxPageControl::CreateWnd() {
+    TQxCustomPageControl::CreateWnd();
+    if (fRestorePageIndex >= 0) SetActivePageIndex(fRestorePageIndex);
+}
+
+// --- TQxTabSheet ---
+
+TQxTabSheet::TQxTabSheet(TComponent* AOwner) : TQCLTabSheet(AOwner) {}
+
+TQxTabSheet::~TQxTabSheet() { ::Dispose<IPtr<IQxFrameController>>::Now(fFrameController); }
+
+HRESULT TQxTabSheet::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IQxFrameControllerInjection::IID) *obj = static_cast<IQxFrameControllerInjection*>(this);
+    else if (iid == IQxFrameControllerKeeper::IID) *obj = static_cast<IQxFrameControllerKeeper*>(this);
+    else return TQCLTabSheet::QueryInterface(iid, obj);
+    return S_OK;
+}
+
+TQxPageControl* TQxTabSheet::QxPageControl() const {
+    if (!PageControl()) return nullptr;
+    auto* pc = dynamic_cast<TQxPageControl*>(PageControl());
+    if (!pc) throw EInvalidCast(u"Invalid class typecast");
+    return pc;
+}
+
+void TQxTabSheet::DoDeactivate() {
+    if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) frame->Deactivate();
+    TQCLTabSheet::DoDeactivate();
+}
+
+void TQxTabSheet::DoActivate() {
+    TQCLTabSheet::DoActivate();
+    if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) frame->Activate();
+}
+
+bool TQxTabSheet::CanLeave() {
+    if (!TQCLTabSheet::CanLeave()) return false;
+    if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) return frame->CanLeave();
+    return true;
+}
+
+bool IsPageListed(TQxTabSheet* APage, const String& AList) {
+    static const String separators = u".,:;!?-+*/=%$\u00A7~|\\'\"<>(){}[] \t\r\n";
+    String s = AList;
+    do {
+        if (s == u"*") return true;
+        if (SameText(QRLToken::GetToken(s, separators), APage->Name())) return true;
+    } while (!s.empty());
+    return false;
+}
+
+void InitializeQxPageControl() {
+    TCustomStyleEngine::RegisterStyleHook<TQxPageControl, TQCLPageControlStyleHook>();
+    RegisterClass<TQxPageControl>();
+    RegisterClass<TQxTabSheet>();
+}
+
+void FinalizeQxPageControl() { TCustomStyleEngine::UnRegisterStyleHook<TQxPageControl, TQCLPageControlStyleHook>(); }

@@ -1,0 +1,212 @@
+// Control helpers: form placement clamped into the work area, read-only by kind, searches by name, text
+// measures; and the way of controls into the frame (context, object space, site forms, sorting defaults).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "composite/iCmplTalmyr.h"
+#include "composite/uCtlFunc.h"
+#include "controls/iControls.h"
+#include "controls/uQCLPanel.h"
+#include "persist/uParams.h"
+#include "platform/vcl/ExtCtrls.h"
+
+namespace {
+
+class CtlFunc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedMonitors.clear();
+        for (Integer i = 0; i < Screen()->MonitorCount(); ++i) SavedMonitors.push_back(Screen()->Monitors(i));
+        TMonitor m;
+        m.BoundsRect = TRect(0, 0, 1280, 800);
+        m.WorkareaRect = TRect(0, 0, 1280, 760);
+        m.Primary = true;
+        Screen()->SetMonitors({m});
+        Form = std::make_unique<TForm>();
+        Form->SetBounds(100, 100, 400, 300);
+    }
+    void TearDown() override {
+        Form.reset();
+        Screen()->SetMonitors(SavedMonitors);
+    }
+    std::vector<TMonitor> SavedMonitors;
+    std::unique_ptr<TForm> Form;
+};
+
+} // namespace
+
+TEST_F(CtlFunc, PlacementIsClampedIntoTheWorkArea) {
+    struct TCase {
+        TPosition Position;
+        Integer Top, Left, Width, Height, State;
+        TRect Expected;
+        bool Maximised;
+    };
+    const TCase cases[] = {
+        {poDesigned, 50, 60, 500, 400, 1, TRect(60, 50, 560, 450), false},
+        // off the bottom right: pulled in so that the edges lie at the work area's edges
+        {poDesigned, 700, 1200, 500, 400, 1, TRect(780, 360, 1280, 760), false},
+        // wider than the work area: maximised, the restored rectangle ends at the right edge
+        {poDesigned, 10, 10, 1500, 400, 1, TRect(-220, 10, 1280, 410), true},
+        {poScreenCenter, 0, 0, 400, 200, 1, TRect(440, 300, 840, 500), false},
+        // left where the window is
+        {poDefault, 5, 5, 700, 700, 1, TRect(100, 100, 500, 400), false},
+        {poDefaultPosOnly, 5, 5, 200, 100, 1, TRect(100, 100, 300, 200), false},
+    };
+    for (const TCase& c : cases) {
+        Form = std::make_unique<TForm>();
+        Form->SetBounds(100, 100, 400, 300);
+        Form->SetPosition(c.Position);
+        SetFormPlacement(Form.get(), c.Top, c.Left, c.Width, c.Height, c.State);
+        EXPECT_EQ(Form->BoundsRect(), c.Expected) << int(c.Position) << " " << c.Left;
+        EXPECT_EQ(Form->WindowState() == wsMaximized, c.Maximised) << int(c.Position) << " " << c.Left;
+    }
+}
+
+TEST_F(CtlFunc, AHiddenFormWithStateThreeIsMaximisedWithoutBeingShown) {
+    SetFormPlacement(Form.get(), 10, 10, 300, 200, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(Form->WindowState(), wsMaximized);
+    EXPECT_FALSE(Form->Visible());
+}
+
+TEST_F(CtlFunc, SavedPlacementLoadsBackTheSameRectangle) {
+    TQxParameters params;
+    Form->SetBounds(120, 80, 450, 320);
+    SaveFormPlacement(Form.get(), &params);
+    EXPECT_EQ(params.ParamAsInteger(u"Left", 0), 120);
+    EXPECT_EQ(params.ParamAsInteger(u"Height", 0), 320);
+    EXPECT_EQ(params.Count(), 5);
+    auto other = std::make_unique<TForm>();
+    other->SetPosition(poDesigned);
+    LoadFormPlacement(other.get(), &params);
+    EXPECT_EQ(other->BoundsRect(), TRect(120, 80, 570, 400));
+    EXPECT_NE(other->WindowState(), wsMaximized);
+    // an empty list keeps the form's rectangle
+    TQxParameters empty;
+    LoadFormPlacement(other.get(), &empty);
+    EXPECT_EQ(other->BoundsRect(), TRect(120, 80, 570, 400));
+}
+
+TEST_F(CtlFunc, FindsControlsAndMenuItemsByName) {
+    auto* outer = new TPanel(Form.get());
+    outer->SetParent(Form.get());
+    outer->SetName(u"Amount");
+    auto* inner = new TEdit(Form.get());
+    inner->SetParent(outer);
+    inner->SetName(u"AMOUNT");
+    EXPECT_EQ(FindControlByName(Form.get(), u"amount", nullptr), outer);
+    // a control of the right name but another class is searched inside
+    EXPECT_EQ(FindControlByName(Form.get(), u"amount", &TEdit::StaticClassInfo()), inner);
+    EXPECT_EQ(FindControlByName(Form.get(), u"none", nullptr), nullptr);
+
+    TMainMenu menu(Form.get());
+    auto* file = new TMenuItem(Form.get());
+    file->SetName(u"mFile");
+    menu.Items()->Add(file);
+    auto* open = new TMenuItem(Form.get());
+    open->SetName(u"mOpen");
+    file->Add(open);
+    EXPECT_EQ(FindMenuItemByName(u"MOPEN", menu.Items()), open);
+    EXPECT_EQ(FindMenuItemByName(u"mFile", file), nullptr);
+}
+
+TEST_F(CtlFunc, ReadOnlyByKindOfControl) {
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(Form.get());
+    auto* list = new TListBox(Form.get());
+    list->SetParent(Form.get());
+    auto* button = new TButton(Form.get());
+    button->SetParent(Form.get());
+    auto* panel = new TPanel(Form.get());
+    panel->SetParent(Form.get());
+    edit->SetTabStop(true);
+    list->SetTabStop(true);
+    EXPECT_TRUE(CFxCtrls::SetReadOnly(edit, true));
+    EXPECT_TRUE(edit->ReadOnly());
+    EXPECT_FALSE(edit->TabStop());
+    EXPECT_EQ(edit->Color(), TColor(0xFF000016));
+    CFxCtrls::SetReadOnly(list, true);
+    EXPECT_TRUE(list->TabStop());
+    SetControlsReadOnly({button}, true);
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_FALSE(CFxCtrls::SetReadOnly(panel, true));
+    CFxCtrls::SetReadOnly(edit, false);
+    EXPECT_FALSE(edit->ReadOnly());
+    EXPECT_TRUE(edit->TabStop());
+    EXPECT_EQ(edit->Color(), clWindow);
+    SetControlsVisible({edit, list}, false);
+    EXPECT_FALSE(edit->Visible());
+}
+
+TEST_F(CtlFunc, MeasuresTextsInTheControlsFont) {
+    auto* label = new TLabel(Form.get());
+    label->Font()->SetName(u"Tahoma");
+    label->Font()->SetHeight(-11);
+    EXPECT_EQ(CFxCtrls::CharsToPixels(nullptr, 10, dtMin, false), 0);
+    EXPECT_EQ(CFxCtrls::TextToPixels(nullptr, u"x", false), 0);
+    const Integer min = CFxCtrls::CharsToPixels(label, 25, dtMin, false);
+    const Integer average = CFxCtrls::CharsToPixels(label, 25, dtAverage, false);
+    EXPECT_GT(min, 0);
+    EXPECT_GT(average, min);
+    EXPECT_EQ((average - min) % 2, 0); // twice the maximum width on top
+    EXPECT_EQ(CFxCtrls::CharsToPixels(label, 3, dtMax, false), 3 * (CFxCtrls::TextToPixels(label, u"W", false) - 1));
+    EXPECT_EQ(ControlTextToPixels(label, u""), 1);
+    EXPECT_GT(ControlTextToPixels(label, u"Suma"), ControlTextToPixels(label, u"Sum"));
+}
+
+TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
+    auto* label = new TLabel(Form.get());
+    label->SetParent(Form.get());
+    label->SetBounds(20, 30, 50, 15);
+    TQCLPanel* panel = CFxCtrls::CreateLabelPanel(Form.get(), Form.get(), label);
+    EXPECT_EQ(label->Parent(), panel);
+    EXPECT_EQ(panel->Left(), 20);
+    EXPECT_EQ(panel->Top(), 30);
+    EXPECT_THROW(CFxCtrls::CreateLabelPanel(nullptr, Form.get(), label), EAssertionFailed);
+    TQCLPanel* bordered = CFxCtrls::CreateBorderedPanel(Form.get(), Form.get(), u"pnlBorder", 4, alClient);
+    EXPECT_EQ(bordered->Name(), u"pnlBorder");
+    EXPECT_EQ(bordered->Caption(), u"");
+    EXPECT_EQ(bordered->BorderWidth(), 4);
+    EXPECT_THROW(CFxCtrls::CreateBorderedPanel(nullptr, Form.get(), u"x", 0, alNone), EAssertionFailed);
+    EXPECT_EQ(CFxCtrls::GetToolbarMinWidth(Form.get()), Form->ClientWidth());
+}
+
+namespace {
+
+class TSiteForm : public TForm, public IQxSiteFormMarker {
+public:
+    using TForm::TForm;
+    HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+} // namespace
+
+TEST_F(CtlFunc, ASiteFormIsFoundAmongTheOwnersAlongTheParents) {
+    TSiteForm site(nullptr);
+    auto* panel = new TPanel(&site);
+    panel->SetParent(&site);
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(panel);
+    EXPECT_TRUE(CFxCmplTalmyr::IsControlOnSiteForm(panel));
+    // the edit's own owner is no site form; its parent's is
+    EXPECT_TRUE(CFxCmplTalmyr::IsControlOnSiteForm(edit));
+    auto* loose = new TEdit(&site);
+    EXPECT_FALSE(CFxCmplTalmyr::IsControlOnSiteForm(loose));
+    delete loose;
+}
+
+TEST_F(CtlFunc, AControlIsDisplayedOnlyOnTheShownPathToItsForm) {
+    auto* panel = new TPanel(Form.get());
+    panel->SetParent(Form.get());
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(panel);
+    EXPECT_TRUE(CFxCtrls::IsDisplayed(edit));
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(Form.get()));
+    panel->SetEnabled(false);
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(edit));
+    auto* loose = new TEdit(Form.get());
+    EXPECT_FALSE(CFxCtrls::IsDisplayed(loose));
+}

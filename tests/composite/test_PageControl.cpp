@@ -1,0 +1,232 @@
+// The framework's page control with frame controllers on its sheets: pages left and shown deactivate and
+// activate their frames, a frame may refuse the leaving, frames learn the read-only state first, tabs hide
+// with a veto, accelerators, navigators, page filters; and a picture of a form with docked frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "FrameDoubles.h"
+#include "composite/uFrameController.h"
+#include "composite/uQxPageControl.h"
+#include "platform/vcl/Forms.h"
+#include "runtime/iDisposable.h"
+
+namespace {
+
+// A frame form that is a real panel with a caption, docked into its dock's control.
+class TPanelFrameForm : public TLoggedFrameForm {
+public:
+    TPanelFrameForm(TFrameLog& ALog, const String& ATag, TColor AColor) : TLoggedFrameForm(ALog, ATag), Color(AColor) {}
+    ~TPanelFrameForm() override { delete Panel; }
+    TColor Color;
+    TPanel* Panel = nullptr;
+    void Dock(const IPtr<IQxWinControl>& AParent) override {
+        TLoggedFrameForm::Dock(AParent);
+        Panel = new TPanel(nullptr);
+        Panel->SetParent(AParent->GetControl());
+        Panel->SetAlign(alClient);
+        Panel->SetColor(Color);
+        Panel->SetBevelOuter(bvNone);
+        auto* label = new TLabel(Panel);
+        label->SetParent(Panel);
+        label->SetCaption(u"Frame " + Tag);
+        label->SetBounds(12, 12, 200, 20);
+    }
+    void Dispose() override {
+        TLoggedFrameForm::Dispose();
+        delete Panel;
+        Panel = nullptr;
+    }
+};
+
+class TEditStateForm : public TForm, public IQxEditState {
+public:
+    using TForm::TForm;
+    bool Editable = true;
+    HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    bool GetEditable() override { return Editable; }
+};
+
+class PageControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeQxPageControl();
+        App = IPtr<TFrameAppContext>(new TFrameAppContext);
+        const TColor colours[] = {0x00F0E0D0, 0x00D0F0E0, 0x00E0D0F0};
+        for (uint32_t i = 1; i <= 3; ++i)
+            App->Makers[TestClassID(i)] = [this, i, colours] {
+                auto* form = new TPanelFrameForm(Log, u"form" + IntToStr(Integer(i)), colours[i - 1]);
+                Forms.push_back(IPtr<IQxFrame>(form));
+                return IPtr<IInterface>(static_cast<IQxFrame*>(form));
+            };
+        Form = std::make_unique<TEditStateForm>(nullptr);
+        Form->SetPosition(poDesigned);
+        Form->SetBounds(0, 0, 480, 320);
+        Form->SetCaption(u"Vlastnosti");
+        Pages = new TQxPageControl(Form.get());
+        Pages->SetName(u"Pages");
+        Pages->SetParent(Form.get());
+        Pages->SetAlign(alClient);
+        const char16_t* captions[] = {u"&Banka", u"&Účty", u"&Spojenie"};
+        const char16_t* names[] = {u"tsBank", u"tsAccounts", u"tsConnection"};
+        for (int i = 0; i < 3; ++i) {
+            Sheets[i] = new TQxTabSheet(Form.get());
+            Sheets[i]->SetName(names[i]);
+            Sheets[i]->SetPageControl(Pages);
+            Sheets[i]->SetCaption(captions[i]);
+            Controllers[i] = MakeIntf<IQxFrameController, TQxFrameController>();
+            Supports<IQxAppContext2>(Controllers[i])->ConnectToAppContext(IPtr<IQxApplicationContext>(App.get()));
+            Controllers[i]->SetIsInteractive(true);
+            Frames[i] = Controllers[i]->Add(u"Frame", IPtr<IQxWinControl>(static_cast<IQxWinControl*>(static_cast<IQCLTabSheet*>(Sheets[i]))),
+                                            TestClassID(uint32_t(i + 1)), {}, nullptr, TGUID{}, nullptr);
+            Sheets[i]->SetFrameController(Controllers[i]);
+        }
+        Pages->SetActivePage(Sheets[0]);
+        Form->Show();
+        Controllers[0]->FormShow();
+        Log.clear();
+    }
+    void TearDown() override {
+        Form.reset();
+        Forms.clear();
+        FinalizeQxPageControl();
+    }
+    TPanelFrameForm* FormOf(int AIndex) {
+        for (auto& f : Forms)
+            if (static_cast<TPanelFrameForm*>(f.get())->Tag == u"form" + IntToStr(AIndex + 1))
+                return static_cast<TPanelFrameForm*>(f.get());
+        return nullptr;
+    }
+
+    TFrameLog Log;
+    IPtr<TFrameAppContext> App;
+    std::vector<IPtr<IQxFrame>> Forms;
+    std::unique_ptr<TEditStateForm> Form;
+    TQxPageControl* Pages = nullptr;
+    TQxTabSheet* Sheets[3] = {};
+    IPtr<IQxFrameController> Controllers[3];
+    IPtr<IQxFrame> Frames[3];
+};
+
+} // namespace
+
+TEST_F(PageControl, SwitchingPagesDeactivatesTheLeftFramesAndCreatesTheShownOnesLazily) {
+    ASSERT_EQ(Forms.size(), 1u);
+    EXPECT_TRUE(Frames[0]->GetActivated());
+    Form->Editable = false;
+    EXPECT_TRUE(Pages->QxSetActivePage(static_cast<TQCLTabSheet*>(Sheets[1])));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_FALSE(Frames[0]->GetActivated());
+    EXPECT_TRUE(Frames[1]->GetActivated());
+    EXPECT_EQ(Forms.size(), 2u);
+    // the new page's frames learn the read-only state before they are activated
+    auto at = [&](const String& s) { return std::find(Log.begin(), Log.end(), s) - Log.begin(); };
+    EXPECT_LT(at(u"form1: CanLeave"), at(u"form1: Deactivate"));
+    EXPECT_LT(at(u"form2: SetReadOnly 1"), at(u"form2: Activate"));
+    EXPECT_TRUE(FormOf(1)->ReadOnly);
+    // showing the active page asks nobody
+    Log.clear();
+    EXPECT_TRUE(Pages->ShowPage(Sheets[1]));
+    EXPECT_TRUE(Log.empty());
+}
+
+TEST_F(PageControl, AFrameThatCannotBeLeftKeepsItsPage) {
+    FormOf(0)->Leaves = false;
+    EXPECT_FALSE(Pages->ShowPage(Sheets[2]));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[0]);
+    EXPECT_TRUE(Frames[0]->GetActivated());
+    EXPECT_EQ(Forms.size(), 1u);
+    FormOf(0)->Leaves = true;
+    EXPECT_TRUE(Pages->ShowPage(Sheets[2]));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[2]);
+}
+
+TEST_F(PageControl, HidingTabsWithAVetoAndTheFallbackToThePreviousTab) {
+    EXPECT_FALSE(Pages->SetPageVisible(Sheets[1], true));
+    Pages->ShowPage(Sheets[2]);
+    struct TVeto {
+        bool Allow = false;
+        void Handle(TObject*, TQxTabSheet*, bool& ACan) { ACan = Allow; }
+    } veto;
+    Pages->OnSetPageVisible = TQxSetPageVisibleEvent(&veto, &TVeto::Handle);
+    EXPECT_TRUE(Pages->SetPageVisible(Sheets[2], false));
+    EXPECT_TRUE(Sheets[2]->TabVisible());
+    veto.Allow = true;
+    EXPECT_TRUE(Pages->SetPageVisible(Sheets[2], false));
+    EXPECT_FALSE(Sheets[2]->TabVisible());
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+}
+
+TEST_F(PageControl, AnAcceleratorOfATabCaptionSelectsItsPage) {
+    Pages->SetPageVisible(Sheets[0], true);
+    Sheets[1]->SetTabVisible(false);
+    EXPECT_EQ(Pages->Perform(CM_DIALOGCHAR, WPARAM(u's'), 0), 1);
+    EXPECT_EQ(Pages->ActivePage(), Sheets[2]);
+    EXPECT_TRUE(Frames[2]->GetActivated());
+}
+
+TEST_F(PageControl, NavigatorsShowOnlyOnTheActivePage) {
+    auto* nav0 = new TQxCustomDBNavigator(Form.get());
+    nav0->SetParent(Sheets[0]);
+    auto* inner = new TPanel(Form.get());
+    inner->SetParent(Sheets[1]);
+    auto* nav1 = new TQxCustomDBNavigator(Form.get());
+    nav1->SetParent(inner);
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_FALSE(nav0->Visible());
+    EXPECT_TRUE(nav1->Visible());
+}
+
+TEST(PageFilter, ActionCategoriesListPagesByName) {
+    TQxTabSheet sheet(nullptr);
+    sheet.SetName(u"tsBank");
+    struct TCase {
+        const char16_t* List;
+        bool Listed;
+    } cases[] = {{u"", false}, {u"*", true}, {u"tsAccounts, TSBANK", true}, {u"tsBank*", true},
+                 {u"tsAccounts", false}, {u"* tsAccounts", false}, {u"(tsBank)", true}};
+    for (const TCase& c : cases) EXPECT_EQ(IsPageListed(&sheet, c.List), c.Listed) << String(c.List).size();
+}
+
+TEST_F(PageControl, APictureOfTheFormWithDockedFrames) {
+    Pages->ShowPage(Sheets[1]);
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "composite";
+    std::filesystem::create_directories(dir);
+    const String file = FromUtf8((dir / "frames_in_pages.png").string());
+    SaveControlPicture(Form.get(), file);
+    auto picture = ControlPicture(Form.get());
+    ASSERT_TRUE(picture);
+    // the shown frame's panel fills the page: its colour is in the middle of the form
+    const TColor middle = picture->Canvas()->Pixel(240, 200);
+    EXPECT_EQ(middle, TColor(0x00D0F0E0));
+}
+
+TEST_F(PageControl, TheActivePageSurvivesAWindowRecreation) {
+    Pages->ShowPage(Sheets[2]);
+    Pages->RecreateWnd();
+    EXPECT_EQ(Pages->ActivePage(), Sheets[2]);
+}
+
+TEST_F(PageControl, TheFirstFocusOfAPageIsTheControlTheHandlerNames) {
+    auto* first = new TEdit(Form.get());
+    first->SetParent(Sheets[1]);
+    first->SetTabStop(true);
+    auto* outside = new TEdit(Form.get());
+    outside->SetParent(Form.get());
+    outside->SetAlign(alBottom);
+    struct TFocus {
+        TWinControl* Control = nullptr;
+        void Handle(TObject*, TQxTabSheet*, TWinControl*& AControl) { AControl = Control; }
+    } focus;
+    Pages->OnGetFirstFocus = TQxGetFirstFocusEvent(&focus, &TFocus::Handle);
+    // a control outside the active page does not take the focus
+    focus.Control = outside;
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_NE(Form->ActiveControl(), outside);
+    Pages->ShowPage(Sheets[0]);
+    focus.Control = first;
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(Form->ActiveControl(), first);
+}
