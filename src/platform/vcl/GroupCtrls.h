@@ -61,13 +61,13 @@ public:
     Integer TextRoleValue() const override { return fItemIndex; }
     void SetTextRoleValue(Integer v) override;
     void Loaded() override;
+    void SetBounds(Integer l, Integer t, Integer w, Integer h) override;
 
 protected:
     // Whether a button may be checked now.
     virtual bool CanModify() { return true; }
     // The click notification (OnClick).
     virtual void RadioClick() { TCustomGroupBox::Click(); }
-    void SetBounds(Integer l, Integer t, Integer w, Integer h) override;
 
 private:
     friend class TGroupButton;
