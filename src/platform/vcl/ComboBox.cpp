@@ -265,7 +265,7 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         case CBN_DROPDOWN: DropDown(); break;
         case CBN_CLOSEUP: CloseUp(); break;
         case CBN_SELCHANGE:
-            TWinControl::Click();
+            Click();
             Select();
             Change();
             break;
@@ -273,6 +273,13 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         }
         return;
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_CHAR: {
+        // The key handling first; what survives goes into the edit part, as the platform's window does.
+        Char ch = Char(m.WParam);
+        KeyPress(ch);
+        DefaultKeyPress(ch);
+        return;
+    }
     case WM_KILLFOCUS:
         TWinControl::Dispatch(m);
         ShowList(false);
@@ -363,18 +370,14 @@ void TCustomComboBox::KeyPress(Char& key) {
             }
             if (fAutoCloseUp && CompareText(filter, fItems->Strings(i)) == 0) ShowList(false);
             if (old != i) {
-                TWinControl::Click();
+                Click();
                 Select();
             }
             key = 0;
             return;
         }
-        if (!HasEditPart()) {
-            key = 0;
-            return;
-        }
+        if (!HasEditPart()) key = 0;
     }
-    DefaultKeyPress(key);
 }
 
 void TCustomComboBox::DefaultKeyPress(Char& key) {

@@ -91,6 +91,7 @@ public:
     void SetSelLength(Integer v) { fEdit->SetSelLength(v); }
     void SelectAll() { fEdit->SelectAll(); }
     void SetText(const String& v) override;
+    void SetBounds(Integer l, Integer t, Integer w, Integer h) override;
     TCanvas* Canvas() { return fCanvas.get(); }
     TTextRole TextRole() const override { return TTextRole::trList; }
     std::vector<String> TextRoleItems() const override;
@@ -111,11 +112,13 @@ protected:
     virtual void CloseUp() { OnCloseUp(this); }
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(Char& key) override;
-    // The typed character goes into the edit part (what the platform's window does with a surviving key).
+    // The typed character goes into the edit part (what the platform's window does with a key that the key
+    // handling left).
     void DefaultKeyPress(Char& key);
+    // The auto-complete search: the first item starting with the text (CB_FINDSTRING), -1 for none.
+    Integer FindItem(const String& text) { return Integer(Perform(CB_FINDSTRING, WPARAM(-1), LPARAM(&text))); }
     void PaintWindow(HDC dc) override;
     void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
-    void SetBounds(Integer l, Integer t, Integer w, Integer h) override;
     // The drop-down button's rectangle.
     TRect ButtonRect() const;
 
