@@ -12,9 +12,6 @@
 class TStream;
 class TQxCOMObject;
 
-// The platform's error of a method that a class does not supply.
-QX_EXCEPTION(EAbstractError, Exception)
-
 // ---- what the extensions ask of the host's business objects and monikers
 
 class IQxBusinessObjectExtensionInternals : public IInterface {

@@ -100,3 +100,11 @@ public:
     virtual bool GetDataLinkEnabled() = 0;
     virtual void SetDataLinkEnabled(bool AValue) = 0;
 };
+
+// A control whose read-only state depends on data protection: it applies its user's read-only value again,
+// so that a changed protection answer takes effect.
+class IQxCorrectDataProtectionAccessible : public IInterface {
+public:
+    QX_INTERFACE_ID("{5B0D2E4C-7C61-4F0B-9E52-2C8A4E1D6F30}")
+    virtual void CorrectDataProtectionAccessible() = 0;
+};

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "ControlsFixture.h"
+#include "DataControlsFixture.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLLabel.h"
@@ -14,19 +15,6 @@
 #include "styles/iZELVORStylesACe.h"
 
 namespace {
-
-// A dataset whose data protection hides the field "Amount".
-class TProtectedDataSet : public TTestDataSet, public IQxDatasetDataProtection {
-public:
-    using TTestDataSet::TTestDataSet;
-    bool Accessible(const String& AFieldName, const String& AObjectLinkField) override {
-        return AccessibleByField(FindField(AObjectLinkField.empty() ? AFieldName : AObjectLinkField));
-    }
-    bool AccessibleByField(TField* AField) override { return !AField || AField->FieldName() != u"Amount"; }
-    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
-    Integer _AddRef() override { return -1; }
-    Integer _Release() override { return -1; }
-};
 
 // The style manager as far as labels ask it.
 class TTestStyleManager : public TQxApplicationContextExtension, public IQxZelvorStyleManagerACe {

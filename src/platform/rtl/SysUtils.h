@@ -61,6 +61,8 @@ QX_EXCEPTION(EInvalidOperation, Exception)
 QX_EXCEPTION(ENotSupportedException, Exception)
 QX_EXCEPTION(ENotImplemented, Exception)
 QX_EXCEPTION(EInvalidCast, Exception)
+// The platform's error of a method that a class does not supply.
+QX_EXCEPTION(EAbstractError, Exception)
 QX_EXCEPTION(EInvalidPointer, Exception)
 QX_EXCEPTION(EListError, Exception)
 QX_EXCEPTION(EStringListError, Exception)

@@ -757,6 +757,11 @@ void TWinControl::SetFocus() {
     else ::SetFocus(Handle());
 }
 
+void TWinControl::ExitBeforeFocusChange() {
+    Perform(CM_EXIT, 0, 0);
+    fExitDone = true;
+}
+
 bool TWinControl::Focused() const { return fHandle && GetFocus() == fHandle; }
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
@@ -913,9 +918,17 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SIZE: Realign(); return;
     case WM_SETFOCUS:
         if (TCustomForm* f = ParentForm()) f->FocusChanged(this);
-        DoEnter();
+        fExitDone = false;
+        Perform(CM_ENTER, 0, 0);
         return;
-    case WM_KILLFOCUS: DoExit(); return;
+    // Entering and leaving come as CM_ENTER and CM_EXIT, which controls override; a form's focus change
+    // has sent CM_EXIT already.
+    case WM_KILLFOCUS:
+        if (fExitDone) fExitDone = false;
+        else Perform(CM_EXIT, 0, 0);
+        return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         Word key = static_cast<Word>(m.WParam);

@@ -340,6 +340,8 @@ public:
     bool Focused() const;
     // Windowed descendants in tab order, depth first.
     void GetTabOrderList(std::vector<TWinControl*>& list) const;
+    // Leaves the control (CM_EXIT) before the focus moves away from it; an exception keeps the focus there.
+    void ExitBeforeFocusChange();
     TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent) const;
     void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
     // The child control at a client point (visible ones; enabled ones unless AllowDisabled).
@@ -400,6 +402,7 @@ private:
     bool fDoubleBuffered = false;
     bool fControlStyle_ParentBackground = false;
     TControl* fMouseControl = nullptr;
+    bool fExitDone = false;
 };
 // The control whose window this is; nullptr for a window no control made.
 TWinControl* FindControl(HWND wnd);

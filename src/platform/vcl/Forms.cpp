@@ -299,6 +299,12 @@ void TCustomForm::SetActiveControl(TWinControl* v) {
 
 void TCustomForm::FocusControl(TWinControl* control) {
     if (control && control != this && !control->CanFocus()) return;
+    // The control that has the focus leaves first; when it takes the focus back meanwhile, that stands.
+    const Integer request = ++fFocusRequest;
+    if (TWinControl* old = FindControl(GetFocus()); old && old != control && old != this && old->ParentForm() == this) {
+        old->ExitBeforeFocusChange();
+        if (request != fFocusRequest) return;
+    }
     fActiveControl = control == this ? nullptr : control;
     ::SetFocus(control ? control->Handle() : Handle());
 }
@@ -488,6 +494,8 @@ TModalResult TCustomForm::RunModal() {
                 auto* w = dynamic_cast<TWinControl*>(c);
                 if (!w) throw EInvalidOperation(u"Form \"" + Caption() + u"\" has no edit \"" + step.Name + u"\"");
                 w->SetFocus();
+                // The typed text goes after what the edit holds (entering it may have selected it all).
+                w->Perform(0x00B1 /* EM_SETSEL */, WPARAM(w->Text().size()), LPARAM(w->Text().size()));
                 for (Char ch : step.Text) SendMessage(w->Handle(), WM_CHAR, ch, 0);
                 break;
             }

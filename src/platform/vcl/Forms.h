@@ -148,6 +148,7 @@ private:
     bool fAlphaBlend = false;
     Byte fAlphaBlendValue = 255;
     TWinControl* fActiveControl = nullptr;
+    Integer fFocusRequest = 0;
     TModalResult fModalResult = 0;
     bool fModal = false;
     bool fActive = false;

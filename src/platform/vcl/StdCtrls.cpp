@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Themes.h"
 
+#include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -109,6 +110,40 @@ void TCustomLabel::Paint() {
     DrawText(c->Handle(), GetLabelText(), r, flags);
 }
 
+// ---- Caret -------------------------------------------------------------------------------------------------------
+namespace {
+struct TCaretState {
+    HWND Window = 0;
+    TSize Size;
+    Integer HideCount = 1; // created hidden: ShowCaret shows it
+};
+thread_local TCaretState tCaret;
+} // namespace
+
+bool CreateCaret(HWND wnd, Integer width, Integer height) {
+    if (!IsWindow(wnd)) return false;
+    tCaret = TCaretState{wnd, TSize(width, height), 1};
+    return true;
+}
+bool ShowCaret(HWND wnd) {
+    if (!tCaret.Window || (wnd && wnd != tCaret.Window)) return false;
+    if (tCaret.HideCount > 0) --tCaret.HideCount;
+    return true;
+}
+bool HideCaret(HWND wnd) {
+    if (!tCaret.Window || (wnd && wnd != tCaret.Window)) return false;
+    ++tCaret.HideCount;
+    return true;
+}
+bool DestroyCaret() {
+    bool had = tCaret.Window != 0;
+    tCaret = TCaretState{};
+    return had;
+}
+HWND CaretWindow() { return IsWindow(tCaret.Window) ? tCaret.Window : 0; }
+TSize CaretSize() { return tCaret.Size; }
+bool CaretVisible() { return CaretWindow() != 0 && tCaret.HideCount == 0; }
+
 // ---- Edit --------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomEdit::QxPublishedInfo() {
     return QxPublish<TCustomEdit>([](TPublisher<TCustomEdit>& p) {
@@ -131,26 +166,225 @@ void TCustomEdit::SetPasswordChar(Char v) {
     Invalidate();
 }
 
+void TCustomEdit::SetBorderStyle(TFormBorderStyle v) {
+    if (v == fBorderStyle) return;
+    fBorderStyle = v;
+    fBorderExStyle = v == bsNone ? 0 : WS_EX_CLIENTEDGE;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetAlignment(TAlignment v) {
+    if (fAlignment == v) return;
+    fAlignment = v;
+    Invalidate();
+}
+
+void TCustomEdit::SetTextHint(const String& v) {
+    fTextHint = v;
+    Invalidate();
+}
+
+void TCustomEdit::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style |= ES_AUTOHSCROLL | (fReadOnly ? ES_READONLY : 0);
+}
+
+void TCustomEdit::CreateWnd() {
+    TWinControl::CreateWnd();
+    if (fLeftMargin || fRightMargin) Invalidate();
+}
+
+void TCustomEdit::DestroyWnd() {
+    if (HandleAllocated() && CaretWindow() == Handle()) DestroyCaret();
+    TWinControl::DestroyWnd();
+}
+
+void TCustomEdit::DoEnter() {
+    // The platform edit selects all when the keyboard brings the focus (AutoSelect).
+    if (fAutoSelect && !ControlState().Contains(csLButtonDown)) SelectAll();
+    TWinControl::DoEnter();
+}
+
+void TCustomEdit::SetText(const String& v) {
+    // A text set from outside is no user's change: nothing to undo; the caret goes to the end.
+    if (v == Text()) return;
+    fSelStart = fAnchor = Integer(v.size());
+    fSelLength = 0;
+    fCanUndo = false;
+    TWinControl::SetText(v);
+}
+
+void TCustomEdit::SetSelStart(Integer v) { Perform(EM_SETSEL, WPARAM(v), LPARAM(v)); }
+void TCustomEdit::SetSelLength(Integer v) { Perform(EM_SETSEL, WPARAM(fSelStart), LPARAM(fSelStart + v)); }
+String TCustomEdit::SelText() const { return Text().substr(size_t(fSelStart), size_t(fSelLength)); }
+void TCustomEdit::SetSelText(const String& v) { ReplaceSelection(v, true); }
+
+void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
+    String t = Text();
+    String ins = text;
+    if (fMaxLength > 0) {
+        Integer room = fMaxLength - (Integer(t.size()) - fSelLength);
+        if (room < Integer(ins.size())) ins.resize(size_t(std::max(0, room)));
+    }
+    if (canUndo) {
+        fUndoText = t;
+        fUndoSelStart = fSelStart;
+        fCanUndo = true;
+    }
+    t.replace(size_t(fSelStart), size_t(fSelLength), ins);
+    Integer caret = fSelStart + Integer(ins.size());
+    fModified = true;
+    // Through the control's own text writer, so that CM_TEXTCHANGED and OnChange follow.
+    TWinControl::SetText(t);
+    fSelStart = fAnchor = caret;
+    fSelLength = 0;
+    Invalidate();
+}
+
+void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
+    TWinControl::KeyDown(key, shift);
+    Integer len = Integer(Text().size());
+    Integer caret = fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart;
+    auto moveTo = [&](Integer pos) {
+        pos = std::clamp(pos, 0, len);
+        if ((shift & (1u << ssShift))) Perform(EM_SETSEL, WPARAM(fAnchor), LPARAM(pos));
+        else Perform(EM_SETSEL, WPARAM(pos), LPARAM(pos));
+    };
+    switch (key) {
+    case VK_LEFT: moveTo(fSelLength && !(shift & (1u << ssShift)) ? fSelStart : caret - 1); break;
+    case VK_RIGHT: moveTo(fSelLength && !(shift & (1u << ssShift)) ? fSelStart + fSelLength : caret + 1); break;
+    case VK_HOME: moveTo(0); break;
+    case VK_END: moveTo(len); break;
+    case VK_DELETE:
+        if ((shift & (1u << ssShift))) Perform(WM_CUT, 0, 0);
+        else if (fSelLength > 0) Perform(WM_CLEAR, 0, 0);
+        else if (!fReadOnly && fSelStart < len) {
+            fSelLength = 1;
+            ReplaceSelection(String(), true);
+        }
+        break;
+    case VK_INSERT:
+        if ((shift & (1u << ssShift))) Perform(WM_PASTE, 0, 0);
+        else if ((shift & (1u << ssCtrl))) Perform(WM_COPY, 0, 0);
+        break;
+    default: break;
+    }
+}
+
 void TCustomEdit::KeyPress(Char& key) {
     TWinControl::KeyPress(key);
-    if (key == 0 || fReadOnly) return;
-    String t = Text();
+    if (key == 0) return;
+    // The control characters of the clipboard and of undo become their messages, as the platform edit does.
+    switch (key) {
+    case 3: Perform(WM_COPY, 0, 0); return;
+    case 22: Perform(WM_PASTE, 0, 0); return;
+    case 24: Perform(WM_CUT, 0, 0); return;
+    case 26: Perform(WM_UNDO, 0, 0); return;
+    default: break;
+    }
+    if (fReadOnly) return;
     if (key == u'\b') {
-        if (!t.empty()) t.pop_back();
+        if (fSelLength == 0) {
+            if (fSelStart == 0) return;
+            --fSelStart;
+            fSelLength = 1;
+        }
+        ReplaceSelection(String(), true);
     } else if (key >= 0x20) {
-        if (fMaxLength > 0 && Integer(t.size()) >= fMaxLength) return;
-        t += key;
-    } else return;
-    SetText(t);
+        if (fMaxLength > 0 && Integer(Text().size()) - fSelLength >= fMaxLength) return;
+        ReplaceSelection(String(1, key), true);
+    }
 }
 
 void TCustomEdit::Dispatch(TMessage& m) {
-    if (m.Msg == CM_TEXTCHANGED) {
+    switch (m.Msg) {
+    case CM_TEXTCHANGED:
         Invalidate();
-        OnChange(this);
+        Change();
+        return;
+    case EM_SETREADONLY:
+        fReadOnly = m.WParam != 0;
+        Invalidate();
+        m.Result = 1;
+        return;
+    case EM_GETSEL:
+        m.Result = LRESULT((fSelStart & 0xFFFF) | ((fSelStart + fSelLength) << 16));
+        return;
+    case EM_SETSEL: {
+        Integer len = Integer(Text().size());
+        Integer from = Integer(NativeInt(m.WParam)), to = Integer(NativeInt(m.LParam));
+        if (from < 0) { // -1 removes the selection and keeps the caret
+            fSelLength = 0;
+            fAnchor = fSelStart;
+            Invalidate();
+            return;
+        }
+        if (to < 0 || to > len) to = len;
+        from = std::min(from, len);
+        fAnchor = from;
+        fSelStart = std::min(from, to);
+        fSelLength = std::abs(to - from);
+        Invalidate();
         return;
     }
+    case EM_GETMODIFY: m.Result = fModified ? 1 : 0; return;
+    case EM_SETMODIFY: fModified = m.WParam != 0; return;
+    case EM_REPLACESEL: ReplaceSelection(*reinterpret_cast<const String*>(m.LParam), m.WParam != 0); return;
+    case EM_LIMITTEXT: SetMaxLength(Integer(m.WParam)); return;
+    case EM_CANUNDO: m.Result = fCanUndo ? 1 : 0; return;
+    case EM_SETMARGINS:
+        if (m.WParam & EC_LEFTMARGIN) fLeftMargin = Integer(m.LParam & 0xFFFF);
+        if (m.WParam & EC_RIGHTMARGIN) fRightMargin = Integer((m.LParam >> 16) & 0xFFFF);
+        Invalidate();
+        return;
+    case EM_GETMARGINS: m.Result = LRESULT((fLeftMargin & 0xFFFF) | (fRightMargin << 16)); return;
+    case EM_SETCUEBANNER: SetTextHint(*reinterpret_cast<const String*>(m.LParam)); return;
+    case WM_GETDLGCODE: m.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return;
+    case WM_COPY:
+        if (fSelLength > 0 && !fPasswordChar) Clipboard()->SetAsText(SelText());
+        return;
+    case WM_CUT:
+        if (fSelLength > 0 && !fReadOnly && !fPasswordChar) {
+            Clipboard()->SetAsText(SelText());
+            ReplaceSelection(String(), true);
+        }
+        return;
+    case WM_CLEAR:
+        if (fSelLength > 0 && !fReadOnly) ReplaceSelection(String(), true);
+        return;
+    case WM_PASTE:
+        if (!fReadOnly) {
+            String t = Clipboard()->AsText();
+            // One line: the paste ends at the first line break.
+            size_t br = t.find_first_of(u"\r\n");
+            if (br != String::npos) t.resize(br);
+            ReplaceSelection(t, true);
+        }
+        return;
+    case WM_UNDO:
+    case EM_UNDO:
+        if (fCanUndo && !fReadOnly) {
+            String back = fUndoText;
+            Integer pos = fUndoSelStart;
+            fUndoText = Text();
+            fUndoSelStart = fSelStart;
+            fModified = true;
+            TWinControl::SetText(back);
+            fSelStart = fAnchor = std::min(pos, Integer(back.size()));
+            fSelLength = 0;
+            m.Result = 1;
+        }
+        return;
+    default: break;
+    }
     TWinControl::Dispatch(m);
+}
+
+TRect TCustomEdit::EditRect() const {
+    TRect r = ClientRect();
+    r.Left += 2 + fLeftMargin;
+    r.Right -= 2 + fRightMargin;
+    return r;
 }
 
 void TCustomEdit::PaintWindow(HDC dc) {
@@ -159,10 +393,31 @@ void TCustomEdit::PaintWindow(HDC dc) {
     c.Font()->Assign(Font());
     if (!EnabledAll()) c.Font()->SetColor(clGrayText);
     c.Brush()->SetStyle(bsClear);
-    TRect r = ClientRect();
-    r.Inflate(-2, 0);
+    TRect r = EditRect();
     String shown = fPasswordChar ? String(Text().size(), fPasswordChar) : Text();
-    DrawText(c.Handle(), shown, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    Cardinal align = fAlignment == taRightJustify ? DT_RIGHT : fAlignment == taCenter ? DT_CENTER : DT_LEFT;
+    if (shown.empty() && !fTextHint.empty() && !Focused()) {
+        c.Font()->SetColor(clGrayText);
+        DrawText(c.Handle(), fTextHint, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
+    } else if (fSelLength > 0 && Focused()) {
+        // The selection on the highlight colour, the rest plain.
+        String before = shown.substr(0, size_t(fSelStart)), sel = shown.substr(size_t(fSelStart), size_t(fSelLength));
+        Integer x = r.Left;
+        if (align != DT_LEFT) {
+            Integer w = c.TextWidth(shown);
+            x = align == DT_RIGHT ? r.Right - w : r.Left + (r.Width() - w) / 2;
+        }
+        Integer x1 = x + c.TextWidth(before), x2 = x1 + c.TextWidth(sel);
+        Integer h = c.TextHeight(u"Wy"), y = r.Top + (r.Height() - h) / 2;
+        FillRectColor(dc, TRect(x1, y, x2, y + h), clHighlight);
+        TRect all(x, r.Top, r.Right, r.Bottom);
+        DrawText(c.Handle(), shown, all, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+        c.Font()->SetColor(clHighlightText);
+        TRect selRect(x1, r.Top, x2 + 1, r.Bottom);
+        DrawText(c.Handle(), sel, selRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    } else {
+        DrawText(c.Handle(), shown, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
+    }
     c.SetHandle(nullptr);
 }
 
@@ -240,31 +495,60 @@ void TButton::PaintWindow(HDC dc) {
 }
 
 // ---- Check box ---------------------------------------------------------------------------------------------------
-const TPublishedInfo* TCheckBox::QxPublishedInfo() {
-    return QxPublish<TCheckBox>([](TPublisher<TCheckBox>& p) {
-        p.Property(u"Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Default(false);
+QX_DEFINE_ENUM_TYPEINFO(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+
+const TPublishedInfo* TCustomCheckBox::QxPublishedInfo() {
+    return QxPublish<TCustomCheckBox>([](TPublisher<TCustomCheckBox>& p) {
+        p.Property(u"AllowGrayed", &TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(false);
+        p.Property(u"State", &TCustomCheckBox::State, &TCustomCheckBox::SetState).Default(cbUnchecked);
+        p.Property(u"Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked).Default(false);
     });
 }
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TWinControl(owner) {
     SetTabStop(true);
     SetBounds(0, 0, 97, 17);
 }
 
-void TCheckBox::SetChecked(bool v) {
-    if (v == fChecked) return;
-    fChecked = v;
+void TCustomCheckBox::SetState(TCheckBoxState v) {
+    if (v == fState) return;
+    fState = v;
+    Invalidate();
+    StateClick();
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment v) {
+    fAlignment = v;
     Invalidate();
 }
 
-void TCheckBox::Click() {
-    SetChecked(!fChecked);
-    TWinControl::Click();
+void TCustomCheckBox::SetWordWrap(bool v) {
+    fWordWrap = v;
+    Invalidate();
 }
 
-void TCheckBox::KeyDown(Word& key, TShiftState shift) {
+void TCustomCheckBox::Toggle() {
+    switch (fState) {
+    case cbUnchecked: SetState(fAllowGrayed ? cbGrayed : cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+    }
+}
+
+void TCustomCheckBox::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
     if (key == VK_SPACE) Click();
+}
+
+void TCustomCheckBox::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case BM_GETCHECK: m.Result = fState; return;
+    case BM_SETCHECK:
+        fState = TCheckBoxState(std::min<WPARAM>(m.WParam, cbGrayed));
+        Invalidate();
+        return;
+    default: TWinControl::Dispatch(m);
+    }
 }
 
 void PaintCheckControl(TWinControl* AControl, HDC dc, Cardinal AKind, bool AChecked) {
@@ -282,7 +566,9 @@ void PaintCheckControl(TWinControl* AControl, HDC dc, Cardinal AKind, bool AChec
     c.SetHandle(nullptr);
 }
 
-void TCheckBox::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONCHECK, fChecked); }
+void TCustomCheckBox::PaintWindow(HDC dc) {
+    PaintCheckControl(this, dc, DFCS_BUTTONCHECK, fState != cbUnchecked);
+}
 
 // ---- List box ----------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomListBox::QxPublishedInfo() {

@@ -5,6 +5,8 @@
 
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 QX_DECLARE_ENUM_TYPEINFO(TTextLayout)
@@ -56,31 +58,133 @@ public:
     using TCustomLabel::TCustomLabel;
 };
 
-// A one-line edit: typed characters go in at the end, Backspace takes the last one away.
+// The edit messages: selection, read-only state, margins, undo, modified flag, and the clipboard operations.
+constexpr Cardinal EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETMODIFY = 0x00B8, EM_SETMODIFY = 0x00B9,
+                   EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
+                   EM_SETREADONLY = 0x00CF, EM_SETMARGINS = 0x00D3, EM_GETMARGINS = 0x00D4,
+                   EM_SETCUEBANNER = 0x1501;
+constexpr Cardinal WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303, WM_UNDO = 0x0304;
+constexpr Cardinal EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2;
+// WM_GETDLGCODE answers.
+constexpr Integer DLGC_WANTARROWS = 1, DLGC_WANTTAB = 2, DLGC_WANTALLKEYS = 4, DLGC_HASSETSEL = 8,
+                  DLGC_WANTCHARS = 0x80;
+constexpr Cardinal ES_LEFT = 0, ES_CENTER = 1, ES_RIGHT = 2, ES_MULTILINE = 4, ES_AUTOHSCROLL = 0x80,
+                   ES_READONLY = 0x800;
+constexpr Word VK_INSERT = 0x2D, VK_HOME = 0x24, VK_END = 0x23;
+
+// The bevel a windowed control draws inside its border, and the edges it has.
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = TSet<TBevelEdge>;
+
+// The caret of the calling thread: one, in one window at a time (the platform's caret functions).
+bool CreateCaret(HWND wnd, Integer width, Integer height);
+bool ShowCaret(HWND wnd);
+bool HideCaret(HWND wnd);
+bool DestroyCaret();
+// The caret's window (0: none), size and whether it shows.
+HWND CaretWindow();
+TSize CaretSize();
+bool CaretVisible();
+
+// A one-line edit with the platform edit's behaviour: a caret and a selection, typing replaces the selection,
+// Backspace and Delete, Home/End and the arrows (Shift extends the selection), the clipboard operations as
+// messages (WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, WM_UNDO; Ctrl+X, C, V, Z send them), a one-step undo, the
+// modified flag and the read-only state (EM_SETREADONLY), margins (EM_SETMARGINS) and a cue banner.
 // Published: ReadOnly, MaxLength, PasswordChar, Text (as Caption) and TWinControl's.
 class TCustomEdit : public TWinControl {
     QX_CLASS(TCustomEdit, TWinControl)
     QX_PUBLISHED
 public:
     explicit TCustomEdit(TComponent* owner = nullptr);
+    // The window's read-only state; writing it sends EM_SETREADONLY.
     bool ReadOnly() const { return fReadOnly; }
-    void SetReadOnly(bool v) { fReadOnly = v; }
+    void SetReadOnly(bool v) { Perform(EM_SETREADONLY, v ? 1 : 0, 0); }
     Integer MaxLength() const { return fMaxLength; }
     void SetMaxLength(Integer v) { fMaxLength = std::max(0, v); }
     Char PasswordChar() const { return fPasswordChar; }
     void SetPasswordChar(Char v);
+    TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment v);
+    bool AutoSelect() const { return fAutoSelect; }
+    void SetAutoSelect(bool v) { fAutoSelect = v; }
+    const String& TextHint() const { return fTextHint; }
+    void SetTextHint(const String& v);
+    // Selection (0-based, as the platform's edit counts).
+    Integer SelStart() const { return fSelStart; }
+    void SetSelStart(Integer v);
+    Integer SelLength() const { return fSelLength; }
+    void SetSelLength(Integer v);
+    String SelText() const;
+    // Replaces the selection (as typed: undoable, modified, OnChange).
+    void SetSelText(const String& v);
+    void SelectAll() { Perform(EM_SETSEL, 0, LPARAM(-1)); }
+    void ClearSelection() { Perform(WM_CLEAR, 0, 0); }
+    void CutToClipboard() { Perform(WM_CUT, 0, 0); }
+    void CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+    void PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
+    void Undo() { Perform(WM_UNDO, 0, 0); }
+    bool CanUndo() const { return fCanUndo; }
+    void ClearUndo() { fCanUndo = false; }
+    bool Modified() const { return fModified; }
+    void SetModified(bool v) { fModified = v; }
+    // The margins EM_SETMARGINS set (left, right) in pixels.
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle v);
+    TBevelKind BevelKind() const { return fBevelKind; }
+    void SetBevelKind(TBevelKind v) { fBevelKind = v; }
+    TBevelCut BevelInner() const { return fBevelInner; }
+    void SetBevelInner(TBevelCut v) { fBevelInner = v; }
+    TBevelCut BevelOuter() const { return fBevelOuter; }
+    void SetBevelOuter(TBevelCut v) { fBevelOuter = v; }
+    Integer BevelWidth() const { return fBevelWidth; }
+    void SetBevelWidth(Integer v) { fBevelWidth = v; }
+    TBevelEdges BevelEdges() const { return fBevelEdges; }
+    void SetBevelEdges(TBevelEdges v) { fBevelEdges = v; }
+    Integer LeftMargin() const { return fLeftMargin; }
+    Integer RightMargin() const { return fRightMargin; }
+    void SetText(const String& v) override;
     TNotifyEvent OnChange;
     TTextRole TextRole() const override { return TTextRole::trEdit; }
     void Dispatch(TMessage& message) override;
 
 protected:
+    // The text changed (CM_TEXTCHANGED): OnChange.
+    virtual void Change() { OnChange(this); }
+    void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(Char& key) override;
     void PaintWindow(HDC dc) override;
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void DoEnter() override;
+    // Puts Text in place of the selection as the user's change.
+    void ReplaceSelection(const String& text, bool canUndo);
+    // Where the edit's text goes and what the caret shows (the margins and the alignment applied).
+    TRect EditRect() const;
 
 private:
     bool fReadOnly = false;
     Integer fMaxLength = 0;
     Char fPasswordChar = 0;
+    TAlignment fAlignment = taLeftJustify;
+    bool fAutoSelect = true;
+    String fTextHint;
+    Integer fSelStart = 0;
+    Integer fSelLength = 0;
+    Integer fAnchor = 0;
+    bool fModified = false;
+    bool fCanUndo = false;
+    String fUndoText;
+    Integer fUndoSelStart = 0;
+    Integer fLeftMargin = 0;
+    Integer fRightMargin = 0;
+    TFormBorderStyle fBorderStyle = bsSingle;
+    TBevelKind fBevelKind = bkNone;
+    TBevelCut fBevelInner = bvRaised;
+    TBevelCut fBevelOuter = bvLowered;
+    Integer fBevelWidth = 1;
+    TBevelEdges fBevelEdges{beLeft, beTop, beRight, beBottom};
 };
 
 class TEdit : public TCustomEdit {
@@ -130,24 +234,55 @@ private:
 // the left, centred, and the caption beside it.
 void PaintCheckControl(TWinControl* AControl, HDC dc, Cardinal AKind, bool AChecked);
 
-// A check box: a click toggles Checked. Published: Checked, Caption and TWinControl's.
-class TCheckBox : public TWinControl {
-    QX_CLASS(TCheckBox, TWinControl)
+// The check state of a button's window.
+constexpr Cardinal BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1;
+
+enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
+QX_DECLARE_ENUM_TYPEINFO(TCheckBoxState)
+
+// A check box: a click (the mouse, the space key, Click) toggles the state; every change of the state, also
+// one made in code, fires the click notification (OnClick), as the platform's check box does.
+// Published: State, Checked, AllowGrayed, Caption and TWinControl's.
+class TCustomCheckBox : public TWinControl {
+    QX_CLASS(TCustomCheckBox, TWinControl)
     QX_PUBLISHED
 public:
-    explicit TCheckBox(TComponent* owner = nullptr);
-    bool Checked() const { return fChecked; }
-    void SetChecked(bool v);
-    void Click() override;
+    explicit TCustomCheckBox(TComponent* owner = nullptr);
+    TCheckBoxState State() const { return fState; }
+    void SetState(TCheckBoxState v);
+    bool Checked() const { return fState == cbChecked; }
+    void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+    bool AllowGrayed() const { return fAllowGrayed; }
+    void SetAllowGrayed(bool v) { fAllowGrayed = v; }
+    TAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TAlignment v);
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool v);
+    // The user's click: toggles.
+    void Click() override { Toggle(); }
     TTextRole TextRole() const override { return TTextRole::trCheck; }
-    Integer TextRoleValue() const override { return fChecked ? 1 : 0; }
+    Integer TextRoleValue() const override { return Checked() ? 1 : 0; }
+    void Dispatch(TMessage& message) override;
 
 protected:
+    // Unchecked goes to grayed (when allowed) or checked, checked to unchecked, grayed to checked.
+    virtual void Toggle();
+    // The state changed: the platform's click notification (OnClick).
+    virtual void StateClick() { TWinControl::Click(); }
     void PaintWindow(HDC dc) override;
     void KeyDown(Word& key, TShiftState shift) override;
 
 private:
-    bool fChecked = false;
+    TCheckBoxState fState = cbUnchecked;
+    bool fAllowGrayed = false;
+    TAlignment fAlignment = taRightJustify;
+    bool fWordWrap = false;
+};
+
+class TCheckBox : public TCustomCheckBox {
+    QX_CLASS(TCheckBox, TCustomCheckBox)
+public:
+    using TCustomCheckBox::TCustomCheckBox;
 };
 
 // A list of lines, one of them selected (ItemIndex, -1 for none). Published: ItemIndex and TWinControl's.

@@ -1,0 +1,349 @@
+#include "controls/uQCLCheckBox.h"
+
+#include "controls/iQCLFunc.h"
+#include "platform/vcl/ActnList.h"
+#include "controls/uHelperTWinControl.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLLabel.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "styles/iZELVORStylesACe.h"
+
+namespace {
+constexpr const char16_t* cTrue = u"True";
+constexpr const char16_t* cFalse = u"False";
+
+String FirstEntry(const String& AList) {
+    size_t sep = AList.find(u';');
+    return sep == String::npos ? AList : AList.substr(0, sep);
+}
+} // namespace
+
+const TPublishedInfo* TQCLCustCheckBox::QxPublishedInfo() {
+    return QxPublish<TQCLCustCheckBox>([](TPublisher<TQCLCustCheckBox>& p) {
+        p.Property(u"DataField", &TQCLCustCheckBox::DataField, &TQCLCustCheckBox::SetDataField);
+        p.Property(u"DataSource", &TQCLCustCheckBox::DataSource, &TQCLCustCheckBox::SetDataSource);
+        p.Property(u"ReadOnly", &TQCLCustCheckBox::ReadOnly, &TQCLCustCheckBox::SetReadOnly).Default(false);
+        p.Property(u"ValueChecked", &TQCLCustCheckBox::ValueChecked, &TQCLCustCheckBox::SetValueChecked)
+            .Stored(&TQCLCustCheckBox::IsValueCheckedStored);
+        p.Property(u"ValueUnchecked", &TQCLCustCheckBox::ValueUnchecked, &TQCLCustCheckBox::SetValueUnchecked)
+            .Stored(&TQCLCustCheckBox::IsValueUncheckedStored);
+        p.Property(u"PageHeader", &TQCLCustCheckBox::PageHeader, &TQCLCustCheckBox::SetPageHeader).Default(false);
+    });
+}
+
+HRESULT TQCLCustCheckBox::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    else if (iid == IQxCorrectDataProtectionAccessible::IID)
+        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
+    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLCustCheckBox::TQCLCustCheckBox(TComponent* AOwner)
+    : TCustomCheckBox(AOwner), FValueCheck(cTrue), FValueUncheck(cFalse),
+      FInternalState(std::make_unique<TQxDataLinkEventStates>()) {
+    SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+    SetState(cbUnchecked);
+}
+
+TQCLCustCheckBox::~TQCLCustCheckBox() {
+    FDataLink.reset();
+    FInternalState.reset();
+}
+
+void TQCLCustCheckBox::CreateDataLink() {
+    if (FDataLink) return;
+    FDataLink = std::make_unique<TQxFieldDataLink>();
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = TNotifyEvent(this, &TQCLCustCheckBox::DataChange);
+    FDataLink->OnUpdateData = TNotifyEvent(this, &TQCLCustCheckBox::UpdateData);
+}
+
+bool TQCLCustCheckBox::Bound() const {
+    return TComponentHelper::IsDataLinkBound(const_cast<TQCLCustCheckBox*>(this), FDataLink.get());
+}
+
+String TQCLCustCheckBox::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
+void TQCLCustCheckBox::SetDataField(const String& Value) {
+    CreateDataLink();
+    FDataLink->SetFieldName(Value);
+}
+TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
+    CreateDataLink();
+    if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+    FDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
+
+void TQCLCustCheckBox::SetValueChecked(const String& Value) {
+    FValueCheck = Value;
+    DataChange(this);
+}
+void TQCLCustCheckBox::SetValueUnchecked(const String& Value) {
+    FValueUncheck = Value;
+    DataChange(this);
+}
+bool TQCLCustCheckBox::IsValueCheckedStored() const { return CompareText(FValueCheck, cTrue) != 0; }
+bool TQCLCustCheckBox::IsValueUncheckedStored() const { return CompareText(FValueUncheck, cFalse) != 0; }
+
+bool TQCLCustCheckBox::ValueMatch(const String& AValueList, const String& AValue) {
+    size_t from = 0;
+    while (from < AValueList.size()) {
+        size_t sep = AValueList.find(u';', from);
+        String entry = AValueList.substr(from, sep == String::npos ? String::npos : sep - from);
+        if (AnsiCompareText(entry, AValue) == 0) return true;
+        if (sep == String::npos) break;
+        from = sep + 1;
+    }
+    return false;
+}
+
+TCheckBoxState TQCLCustCheckBox::GetFieldState() {
+    TField* field = FDataLink->Field();
+    if (!field || field->IsNull()) return cbGrayed;
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return cbGrayed;
+    if (field->DataType() == ftBoolean) return field->AsBoolean() ? cbChecked : cbUnchecked;
+    if ((field->DataType() == ftInteger || field->DataType() == ftSmallint || field->DataType() == ftWord ||
+         field->DataType() == ftLargeint) &&
+        FValueCheck == cTrue && FValueUncheck == cFalse)
+        return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
+    String text = field->Text();
+    if (ValueMatch(FValueCheck, text)) return cbChecked;
+    if (ValueMatch(FValueUncheck, text)) return cbUnchecked;
+    return cbGrayed;
+}
+
+TCheckBoxState TQCLCustCheckBox::GetDisplayState() { return Bound() ? GetFieldState() : State(); }
+
+void TQCLCustCheckBox::RefreshState() {
+    if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) SetState(GetDisplayState());
+    else SetState(cbGrayed);
+}
+
+void TQCLCustCheckBox::DataChange(TObject*) {
+    FInternalState->Add(desDataChange);
+    try {
+        RefreshState();
+    } catch (...) {
+        FInternalState->Remove(desDataChange);
+        throw;
+    }
+    FInternalState->Remove(desDataChange);
+}
+
+void TQCLCustCheckBox::UpdateData(TObject*) {
+    if (!Bound() || !FDataLink->Field()) return;
+    TField* field = FDataLink->Field();
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) || State() == cbGrayed) field->Clear();
+    else if (field->DataType() == ftBoolean) field->SetAsBoolean(Checked());
+    else field->SetText(FirstEntry(Checked() ? FValueCheck : FValueUncheck));
+}
+
+void TQCLCustCheckBox::StateClick() {
+    if (Bound() && FDataLink->Editing() && !FInternalState->Contains(desDataChange)) {
+        FDataLink->Modified();
+        FDataLink->UpdateRecord();
+    }
+    TCustomCheckBox::StateClick();
+}
+
+void TQCLCustCheckBox::Toggle() {
+    if (!Bound()) {
+        TCustomCheckBox::Toggle();
+        return;
+    }
+    if (FDataLink->Edit()) {
+        TCustomCheckBox::Toggle();
+        FDataLink->Modified();
+    }
+}
+
+void TQCLCustCheckBox::KeyPress(Char& Key) {
+    TCustomCheckBox::KeyPress(Key);
+    if (!Bound()) return;
+    if (Key == 8 || Key == 32) FDataLink->Edit();
+    else if (Key == 27) FDataLink->Reset();
+}
+
+bool TQCLCustCheckBox::ReadOnly() const {
+    return TComponentHelper::GetDataLinkReadOnly(const_cast<TQCLCustCheckBox*>(this), FDataLink.get(), FReadOnly);
+}
+
+void TQCLCustCheckBox::SetReadOnly(bool Value) {
+    fBaseReadOnly = Value;
+    FReadOnly = Value || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get());
+    SetEnabled(!FReadOnly);
+    TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
+}
+
+void TQCLCustCheckBox::SetEnabled(bool Value) {
+    TCustomCheckBox::SetEnabled(Value && TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()));
+}
+
+void TQCLCustCheckBox::CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+
+void TQCLCustCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TCustomCheckBox::ActionChange(Sender, CheckDefaults);
+    if (auto* action = dynamic_cast<TContainedAction*>(Action())) SetEnabled(action->Enabled());
+}
+
+Integer TQCLCustCheckBox::GetOptimalWidth() {
+    TBitmap b;
+    b.SetSize(1, 1);
+    b.Canvas()->Font()->Assign(Font());
+    return b.Canvas()->TextWidth(Caption()) + 18;
+}
+
+bool TQCLCustCheckBox::IsDataLinkBound() { return Bound(); }
+bool TQCLCustCheckBox::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
+void TQCLCustCheckBox::SetDataLinkEnabled(bool AValue) {
+    TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), AValue);
+}
+
+void TQCLCustCheckBox::Loaded() {
+    TCustomCheckBox::Loaded();
+    TComponentHelper::SetDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
+}
+
+void TQCLCustCheckBox::SetName(const String& Value) {
+    TCustomCheckBox::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, FDataLink.get(), Caption())) SetCaption(Value);
+}
+
+bool TQCLCustCheckBox::ExecuteAction(TBasicAction* Action) {
+    if (TCustomCheckBox::ExecuteAction(Action)) return true;
+    return Bound() && FDataLink->ExecuteAction(Action);
+}
+
+bool TQCLCustCheckBox::UpdateAction(TBasicAction* Action) {
+    if (TCustomCheckBox::UpdateAction(Action)) return true;
+    return Bound() && FDataLink->UpdateAction(Action);
+}
+
+bool TQCLCustCheckBox::UseRightToLeftAlignment() const {
+    TField* field = Field();
+    return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft &&
+           OkToChangeFieldAlignment(field, field ? field->Alignment() : taLeftJustify);
+}
+
+void TQCLCustCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomCheckBox::Notification(AComponent, Operation);
+    if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+void TQCLCustCheckBox::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_EXIT: {
+        TDataSet* ds = Bound() ? FDataLink->DataSource()->DataSet() : nullptr;
+        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) && !ReadOnly()) {
+            try {
+                FDataLink->UpdateRecord();
+            } catch (const EAbort&) {
+            } catch (...) {
+                if (CanFocus()) SetFocus();
+                throw;
+            }
+            return;
+        }
+        TCustomCheckBox::Dispatch(message);
+        return;
+    }
+    case CM_ENABLEDCHANGED:
+        TCustomCheckBox::Dispatch(message);
+        if (QCLCustomStyleActive()) Invalidate();
+        return;
+    case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0; return;
+    default: TCustomCheckBox::Dispatch(message);
+    }
+}
+
+// ---- style hook ------------------------------------------------------------------------------------------------
+TQCLCustCheckBoxStyleHook::TQCLCustCheckBoxStyleHook(TWinControl* AControl) : TMouseTrackControlStyleHook(AControl) {
+    OverridePaint = true;
+    OverrideEraseBkgnd = true;
+}
+
+void TQCLCustCheckBoxStyleHook::PaintBackground(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    if (s->Available()) s->DrawParentBackground(Control(), canvas->Handle(), nullptr, false, nullptr);
+}
+
+TRect TQCLCustCheckBoxStyleHook::GlyphRect() {
+    TWinControl* c = Control();
+    bool right = c->UseRightToLeftAlignment();
+    if (auto* box = dynamic_cast<TCustomCheckBox*>(c)) right = right || box->Alignment() == taLeftJustify;
+    if (right) return TRect(c->Width() - 15, 0, c->Width(), c->Height());
+    return Bounds(0, (c->Height() - 14) / 2, 14, 14);
+}
+
+TRect TQCLCustCheckBoxStyleHook::CaptionRect(TCanvas* ACanvas) {
+    TWinControl* c = Control();
+    auto* box = dynamic_cast<TQCLCheckBox*>(c);
+    Cardinal flags = DT_CALCRECT | DT_EXPANDTABS | (box && box->WordWrap() ? DT_WORDBREAK : 0);
+    TRect calc(0, 0, c->Width() - 14 - 10, c->Height());
+    ACanvas->Font()->Assign(c->Font());
+    DrawText(ACanvas->Handle(), c->Caption(), calc, flags);
+    bool right = GlyphRect().Left > 0;
+    TRect area = right ? TRect(3, 0, c->Width() - 17, c->Height()) : TRect(17, 0, c->Width(), c->Height());
+    Integer left = c->UseRightToLeftAlignment() ? area.Right - calc.Width() : area.Left;
+    Integer top = area.Top + (area.Height() - calc.Height()) / 2 - 1;
+    return Bounds(left, top, calc.Width(), calc.Height());
+}
+
+String TQCLCustCheckBoxStyleHook::CaptionColorName() {
+    return Control()->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled";
+}
+
+void TQCLCustCheckBoxStyleHook::Paint(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    if (!QCLCustomStyleActive()) return;
+    TWinControl* c = Control();
+    TCheckBoxState state = TCheckBoxState(c->Perform(BM_GETCHECK, 0, 0));
+    Integer pos = !c->Enabled() ? 3 : MouseInControl ? 1 : 0;
+    TThemedButton base = state == cbChecked ? tbCheckBoxCheckedNormal
+                         : state == cbGrayed ? tbCheckBoxMixedNormal
+                                             : tbCheckBoxUncheckedNormal;
+    s->DrawElement(canvas->Handle(), s->GetElementDetails(TThemedButton(base + pos)), GlyphRect(), nullptr, 0);
+    TRect caption = CaptionRect(canvas);
+    if (!dynamic_cast<TQCLCheckBox*>(c)) return;
+    canvas->Font()->Assign(c->Font());
+    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+    if (styles) canvas->Font()->SetColor(styles->GetZELVORColor(CaptionColorName()));
+    canvas->Brush()->SetStyle(bsClear);
+    if (state == cbChecked || MouseInControl)
+        CFxCanvas::TextRectCondens(canvas, caption, c->Caption(), DT_LEFT | DT_HIDEPREFIX);
+    else DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS);
+    if (c->Focused() && !caption.IsEmpty()) {
+        TRect f = caption;
+        f.Inflate(2, 1);
+        f.Top = std::max(0, f.Top);
+        f.Bottom = std::min(c->Height(), f.Bottom);
+        canvas->Brush()->SetColor(s->GetSystemColor(clBtnFace));
+        DrawFocusRect(canvas->Handle(), f);
+    }
+}
+
+namespace {
+Integer gCheckBoxInitCount = 0;
+}
+
+void InitializeQCLCheckBox() {
+    if (gCheckBoxInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLCustCheckBox, TQCLCustCheckBoxStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQCLCheckBox, TQCLCustCheckBoxStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
+    RegisterClass<TQCLCheckBox>();
+    RegisterClass<TQxCheckBox>();
+}
+
+void FinalizeQCLCheckBox() {
+    if (--gCheckBoxInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLCustCheckBox, TQCLCustCheckBoxStyleHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLCheckBox, TQCLCustCheckBoxStyleHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
+}

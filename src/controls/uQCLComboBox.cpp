@@ -1,0 +1,611 @@
+#include "controls/uQCLComboBox.h"
+
+#include "controls/iImageListACe.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLLabel.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/MessageBox.h"
+#include "styles/iZELVORStylesACe.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char16_t* cMask = u"*****";
+
+TColor NamedColor(const String& AName) {
+    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+    return styles ? styles->GetZELVORColor(AName) : clWindow;
+}
+} // namespace
+
+const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
+    return QxPublish<TQCLCustComboBox>([](TPublisher<TQCLCustComboBox>& p) {
+        p.Property(u"DataField", &TQCLCustComboBox::DataField, &TQCLCustComboBox::SetDataField);
+        p.Property(u"DataSource", &TQCLCustComboBox::DataSource, &TQCLCustComboBox::SetDataSource);
+        p.Property(u"ReadOnly", &TQCLCustComboBox::ReadOnly, &TQCLCustComboBox::SetReadOnly).Default(false);
+        p.Property(u"DroppedWidth", &TQCLCustComboBox::DroppedWidthSetting, &TQCLCustComboBox::SetDroppedWidth)
+            .Default(-1);
+        p.Property(u"CorrectCaseByList", &TQCLCustComboBox::CorrectCaseByList,
+                   &TQCLCustComboBox::SetCorrectCaseByList)
+            .Default(false);
+    });
+}
+
+HRESULT TQCLCustComboBox::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    else if (iid == IQxCorrectDataProtectionAccessible::IID)
+        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
+    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLCustComboBox::TQCLCustComboBox(TComponent* AOwner)
+    : TCustomComboBox(AOwner), fValues(std::make_unique<TStringList>()) {
+    SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+    fValues->OnChange = TNotifyEvent(this, &TQCLCustComboBox::ValuesChanged);
+    SetStyle(csDropDown);
+}
+
+TQCLCustComboBox::~TQCLCustComboBox() {
+    fValues->OnChange = TNotifyEvent();
+    fDataLink.reset();
+}
+
+void TQCLCustComboBox::CreateDataLink() {
+    if (fDataLink) return;
+    fDataLink = std::make_unique<TQxFieldDataLink>();
+    fDataLink->SetControl(this);
+    fDataLink->OnDataChange = TNotifyEvent(this, &TQCLCustComboBox::DataChange);
+    fDataLink->OnUpdateData = TNotifyEvent(this, &TQCLCustComboBox::UpdateData);
+    fDataLink->OnEditingChange = TNotifyEvent(this, &TQCLCustComboBox::EditingChange);
+}
+
+bool TQCLCustComboBox::Bound() const {
+    return TComponentHelper::IsDataLinkBound(const_cast<TQCLCustComboBox*>(this), fDataLink.get());
+}
+
+bool TQCLCustComboBox::DataSetEditing() const {
+    TDataSet* ds = Bound() ? fDataLink->DataSource()->DataSet() : nullptr;
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
+}
+
+String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+void TQCLCustComboBox::SetDataField(const String& Value) {
+    CreateDataLink();
+    fDataLink->SetFieldName(Value);
+}
+TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
+    CreateDataLink();
+    if (TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
+    fDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
+
+// ---- the value the box stands for
+String TQCLCustComboBox::GetComboText() {
+    if ((Style() == csDropDown || Style() == csSimple) && !EnableValues()) return Text();
+    Integer i = ItemIndex();
+    if (i < 0 || (EnableValues() && i >= fValues->Count())) return String();
+    return EnableValues() ? fValues->Strings(i) : Items()->Strings(i);
+}
+
+void TQCLCustComboBox::SetComboText(const String& AText, bool AForce) {
+    if (AText == GetComboText() && !AForce) return;
+    Integer index = -1;
+    if (Style() != csDropDown) {
+        if (!AForce && !AText.empty()) index = EnableValues() ? fValues->IndexOf(AText) : Items()->IndexOf(AText);
+        if (index >= Items()->Count()) index = -1;
+        TCustomComboBox::SetItemIndex(index);
+        Invalidate();
+        if (index >= 0) return;
+    }
+    if (Style() == csDropDown || Style() == csSimple) {
+        SetText(AText);
+        TCustomComboBox::SetItemIndex(-1);
+        SetText(AText);
+        if (!AText.empty()) {
+            Integer i = Items()->IndexOf(AText);
+            if (i >= 0) TCustomComboBox::SetItemIndex(i);
+        }
+    }
+}
+
+void TQCLCustComboBox::DataChange(TObject*) {
+    if (Style() != csSimple && DroppedDown()) return;
+    if (Bound() && fDataLink->Field()) {
+        if (TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
+            if (Style() != fOrigComboBoxStyle) SetStyle(fOrigComboBoxStyle);
+            SetComboText(fDataLink->Field()->Text(), false);
+        } else {
+            if (Style() == csDropDownList) {
+                fDataProtectionChangingStyle = true;
+                SetStyle(csDropDown);
+                fDataProtectionChangingStyle = false;
+            }
+            SetComboText(cMask, true);
+        }
+        return;
+    }
+    if (Style() != fOrigComboBoxStyle) SetStyle(fOrigComboBoxStyle);
+    if (!ComponentState().Contains(csDesigning)) SetComboText(String(), false);
+    else if (ItemIndex() < 0) SetComboText(Name(), false);
+    else SetComboText(EnableValues() ? fValues->Strings(ItemIndex()) : Items()->Strings(ItemIndex()), false);
+}
+
+void TQCLCustComboBox::UpdateData(TObject*) {
+    if (Bound() && fDataLink->Field()) fDataLink->Field()->SetText(GetComboText());
+}
+
+void TQCLCustComboBox::EditingChange(TObject*) { SetEditReadOnly(); }
+
+void TQCLCustComboBox::SetEditReadOnly() {
+    if (Bound() && HasEditPart() && HandleAllocated()) EditPart()->SetReadOnly(!fDataLink->Editing());
+}
+
+void TQCLCustComboBox::ValuesChanged(TObject*) {
+    if (EnableValues() && Bound()) DataChange(this);
+}
+
+void TQCLCustComboBox::SortItems() {
+    TStringList sorted;
+    for (Integer i = 0; i < Items()->Count(); ++i) sorted.AddObject(Items()->Strings(i), Items()->Objects(i));
+    sorted.CustomSort([](TStringList& l, Integer a, Integer b) { return AnsiCompareText(l.Strings(a), l.Strings(b)); });
+    Items()->Clear();
+    for (Integer i = 0; i < sorted.Count(); ++i) Items()->AddObject(sorted.Strings(i), sorted.Objects(i));
+}
+
+void TQCLCustComboBox::SetStyle(TComboBoxStyle Value) {
+    if (Value == csSimple && Bound() && fDataLink->DataSourceFixed())
+        throw EDatabaseError(u"Control cannot be used in a DBCtrlGrid");
+    TCustomComboBox::SetStyle(Value);
+    if (!fDataProtectionChangingStyle) fOrigComboBoxStyle = Value;
+}
+
+void TQCLCustComboBox::SetItemIndex(Integer Value) {
+    TCustomComboBox::SetItemIndex(Value);
+    DoValueChanged();
+}
+
+void TQCLCustComboBox::SetItems(TStrings* Value) {
+    TCustomComboBox::SetItems(Value);
+    DataChange(this);
+}
+
+// ---- user input
+void TQCLCustComboBox::Change() {
+    if (Bound()) fDataLink->Edit();
+    TCustomComboBox::Change();
+    if (Bound()) fDataLink->Modified();
+    DoValueChanged();
+}
+
+void TQCLCustComboBox::Click() {
+    if (Bound()) fDataLink->Edit();
+    TCustomComboBox::Click();
+    if (Bound() && fDataLink->Editing()) {
+        fDataLink->Modified();
+        fDataLink->UpdateRecord();
+    }
+}
+
+void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomComboBox::KeyDown(Key, Shift);
+    if (Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
+        if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
+    }
+}
+
+void TQCLCustComboBox::KeyPress(Char& Key) {
+    // Every key goes through the data-aware handling below, also with the case correction, and reaches
+    // OnKeyPress first.
+    if (!FCorrectCaseByList) TCustomComboBox::KeyPress(Key);
+    else {
+        TWinControl::KeyPress(Key);
+        if (Key != 0) CorrectCaseKeyPress(Key);
+    }
+    if (!Bound()) return;
+    TField* field = fDataLink->Field();
+    if (Key >= 32 && field && !field->IsValidChar(Key)) {
+        MessageBeep(0);
+        Key = 0;
+    }
+    if (Key == 27) {
+        fDataLink->Reset();
+        SelectAll();
+    } else if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
+    if (fDataLink->Editing()) {
+        fDataLink->Modified();
+        fDataLink->UpdateRecord();
+    }
+}
+
+void TQCLCustComboBox::CorrectCaseKeyPress(Char& Key) {
+    if (!AutoComplete()) return;
+    Integer oldIndex = ItemIndex();
+    if (HasEditPart()) FFilter = Text();
+    else {
+        if (GetMessageClock() - FLastTime >= AutoCompleteDelay()) FFilter.clear();
+        FLastTime = GetMessageClock();
+    }
+    if (Key == 27) return;
+    if (Key == 9) {
+        if (AutoDropDown() && DroppedDown()) SetDroppedDown(false);
+        return;
+    }
+    if (Key == 8) {
+        TCustomEdit* e = EditPart();
+        if (e && e->SelLength() > 0) {
+            Integer start = e->SelStart();
+            String t = e->Text();
+            t.erase(size_t(start), size_t(e->SelLength()));
+            TCustomComboBox::SetItemIndex(-1);
+            SetText(t);
+            e->SetSelStart(start);
+            FFilter = t;
+        } else if (e && !Text().empty()) {
+            Integer caret = e->SelStart();
+            if (caret > 0) {
+                String t = e->Text();
+                t.erase(size_t(caret - 1), 1);
+                TCustomComboBox::SetItemIndex(-1);
+                SetText(t);
+                e->SetSelStart(caret - 1);
+                FFilter = t;
+            }
+        } else if (!FFilter.empty()) FFilter.pop_back();
+        Key = 0;
+        Change();
+        return;
+    }
+    if (Key < 32) return;
+    if (AutoDropDown() && !DroppedDown()) SetDroppedDown(true);
+    String search = FFilter + Key;
+    if (TCustomEdit* e = EditPart(); e && e->SelStart() < Integer(FFilter.size())) {
+        size_t s = size_t(e->SelStart()), end = size_t(e->SelStart() + e->SelLength());
+        search = FFilter.substr(0, s) + Key + (end < FFilter.size() ? FFilter.substr(end) : String());
+    }
+    if (SelectItem(search)) Key = 0;
+    if (ItemIndex() != oldIndex) DoValueChanged();
+}
+
+bool TQCLCustComboBox::SelectItem(const String& AText) {
+    Integer old = ItemIndex();
+    if (AText.empty()) {
+        TCustomComboBox::SetItemIndex(-1);
+        Change();
+        return false;
+    }
+    Integer index = FindItem(AText);
+    if (index < 0) return false;
+    if (AutoCloseUp() && Items()->IndexOf(AText) >= 0) SetDroppedDown(false);
+    if (TCustomEdit* e = EditPart()) {
+        const String& item = Items()->Strings(index);
+        TCustomComboBox::SetItemIndex(index);
+        e->SetText(item);
+        e->Perform(EM_SETSEL, WPARAM(AText.size()), LPARAM(item.size()));
+    } else {
+        TCustomComboBox::SetItemIndex(index);
+        FFilter = AText;
+    }
+    if (index != old) {
+        Click();
+        Select();
+    }
+    return true;
+}
+
+void TQCLCustComboBox::DropDown() {
+    TCustomComboBox::DropDown();
+    Integer width;
+    if (fDroppedWidth == -1) {
+        Integer widest = 0;
+        TBitmap b;
+        b.SetSize(1, 1);
+        b.Canvas()->Font()->Assign(Font());
+        for (Integer i = 0; i < Items()->Count(); ++i) widest = std::max(widest, b.Canvas()->TextWidth(Items()->Strings(i)));
+        width = widest + GetSystemMetrics(SM_CXVSCROLL) + (Items()->Count() > DropDownCount() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        width = std::max(width, Width());
+    } else width = std::max(fDroppedWidth, Width());
+    Perform(CB_SETDROPPEDWIDTH, WPARAM(width), 0);
+}
+
+// ---- read-only
+bool TQCLCustComboBox::ReadOnly() const {
+    return TComponentHelper::GetDataLinkReadOnly(const_cast<TQCLCustComboBox*>(this), fDataLink.get(), FReadOnly);
+}
+
+void TQCLCustComboBox::SetReadOnly(bool Value) {
+    fBaseReadOnly = Value;
+    FReadOnly = Value || !TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get());
+    if (HasEditPart()) EditPart()->SetReadOnly(FReadOnly);
+    SetColor(FReadOnly ? cl3DLight : clWindow);
+    SetEnabled(!FReadOnly);
+    SetTabStop(!FReadOnly);
+    TComponentHelper::ApplyDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+}
+
+void TQCLCustComboBox::CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+bool TQCLCustComboBox::IsDataLinkBound() { return Bound(); }
+bool TQCLCustComboBox::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+void TQCLCustComboBox::SetDataLinkEnabled(bool AValue) {
+    TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), AValue);
+}
+
+void TQCLCustComboBox::Loaded() {
+    TCustomComboBox::Loaded();
+    TComponentHelper::SetDataLinkReadOnly(this, fDataLink.get(), FReadOnly);
+    if (ComponentState().Contains(csDesigning)) DataChange(this);
+}
+
+void TQCLCustComboBox::SetName(const String& Value) {
+    TCustomComboBox::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, fDataLink.get(), Text())) SetText(Value);
+}
+
+bool TQCLCustComboBox::ExecuteAction(TBasicAction* Action) {
+    if (TCustomComboBox::ExecuteAction(Action)) return true;
+    return Bound() && fDataLink->ExecuteAction(Action);
+}
+
+bool TQCLCustComboBox::UpdateAction(TBasicAction* Action) {
+    if (TCustomComboBox::UpdateAction(Action)) return true;
+    return Bound() && fDataLink->UpdateAction(Action);
+}
+
+bool TQCLCustComboBox::UseRightToLeftAlignment() const {
+    TField* field = Field();
+    return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft &&
+           OkToChangeFieldAlignment(field, field ? field->Alignment() : taLeftJustify);
+}
+
+void TQCLCustComboBox::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomComboBox::Notification(AComponent, Operation);
+    if (Operation == opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+// ---- messages
+void TQCLCustComboBox::CheckEditOperation() {
+    if (ReadOnly() || !HasEditPart()) throw EAbort(u"Operation aborted");
+}
+
+void TQCLCustComboBox::EditOperation(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CUT: CheckCut(); break;
+    case WM_PASTE: CheckPaste(); break;
+    case WM_CLEAR: CheckClear(); break;
+    default: CheckUndo(); break;
+    }
+    String saved = Text();
+    try {
+        if (!Bound()) {
+            DoUnboundEditOperation();
+            TCustomComboBox::Dispatch(message);
+        } else if (fDataLink->Edit()) {
+            TCustomComboBox::Dispatch(message);
+            switch (message.Msg) {
+            case WM_CUT: DoCut(); break;
+            case WM_PASTE: DoPaste(); break;
+            case WM_CLEAR: DoClear(); break;
+            default: DoUndo(); break;
+            }
+        }
+    } catch (...) {
+        SetText(saved);
+        SelectAll();
+        if (CanFocus()) SetFocus();
+        EditOperationFailed();
+    }
+}
+
+void TQCLCustComboBox::WndProc(TMessage& message) {
+    if (Bound() && !ComponentState().Contains(csDesigning)) {
+        if ((message.Msg == WM_COMMAND || message.Msg == CN_COMMAND) && (message.WParam >> 16) == CBN_SELCHANGE &&
+            !fDataLink->Edit()) {
+            if (Style() != csSimple) PostMessage(Handle(), CB_SHOWDROPDOWN, 0, 0);
+            DataChange(this);
+            return;
+        }
+        if (message.Msg == CB_SHOWDROPDOWN) {
+            if (message.WParam) fDataLink->Edit();
+            else if (!fDataLink->Editing()) DataChange(this);
+        }
+    }
+    TCustomComboBox::WndProc(message);
+}
+
+void TQCLCustComboBox::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+        try {
+            EditOperation(message);
+        } catch (const EAbort&) {
+        }
+        return;
+    case CM_ENTER:
+        TCustomComboBox::Dispatch(message);
+        if (Bound() && fDataLink->CanModify() && HasEditPart()) EditPart()->SetReadOnly(false);
+        return;
+    case CM_EXIT:
+        if (Bound() && DataSetEditing() && !ReadOnly()) {
+            try {
+                fDataLink->UpdateRecord();
+            } catch (const EAbort&) {
+            } catch (...) {
+                SelectAll();
+                if (CanFocus()) SetFocus();
+                throw;
+            }
+            return;
+        }
+        TCustomComboBox::Dispatch(message);
+        return;
+    case WM_SETFOCUS:
+        TCustomComboBox::Dispatch(message);
+        if (QCLCustomStyleActive()) Invalidate();
+        return;
+    case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(fDataLink.get())) : 0; return;
+    default: TCustomComboBox::Dispatch(message);
+    }
+}
+
+// ---- style hook ------------------------------------------------------------------------------------------------
+TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(TWinControl* AControl) : TMouseTrackControlStyleHook(AControl) {
+    OverridePaint = true;
+    OverrideEraseBkgnd = true;
+    if (QCLCustomStyleActive())
+        if (IPtr<IQxImageListACe> service = SupportsImageListACe())
+            fButtonImageList = service->GetImageList(u"ComponentImages");
+}
+
+TRect TQCLCustComboBoxStyleHook::ButtonRect() {
+    TRect r = Control()->ClientRect();
+    r.Inflate(-2, -2);
+    if (Control()->UseRightToLeftAlignment()) r.Right = r.Left + 18;
+    else r.Left = r.Right - 15;
+    return r;
+}
+
+Integer TQCLCustComboBoxStyleHook::ButtonStateIndex() {
+    TWinControl* c = Control();
+    if (!c || !c->Visible()) return 2;
+    Integer i = !c->Enabled() ? 0 : (MouseInControl || FMouseOnButton) ? 4 : 2;
+    return i + (c->Focused() ? 1 : 0);
+}
+
+void TQCLCustComboBoxStyleHook::FrameColorNames(String& AFill, String& AOutline) {
+    auto* combo = dynamic_cast<TQCLCustComboBox*>(Control());
+    bool writable = Control()->Enabled() && !(combo && combo->ReadOnly());
+    if (writable && Control()->Focused()) {
+        AFill = u"zcl_EditBackFocused";
+        AOutline = u"zcl_ControlBasicColorFull";
+    } else if (writable) {
+        AFill = u"zcl_EditBackEnabled";
+        AOutline = u"zcl_EditFrameUnfocused";
+    } else {
+        AFill = u"zcl_EditBackDisabled";
+        AOutline = u"zcl_EditFrameDisabled";
+    }
+}
+
+TColor TQCLCustComboBoxStyleHook::BrushColor() {
+    TWinControl* c = Control();
+    if (!c->Enabled()) return NamedColor(u"zcl_EditBackDisabled");
+    if (c->Color() >= 0 && c->Color() != clWindow && c->Color() != cl3DLight) return c->Color();
+    return NamedColor(c->Focused() ? u"zcl_EditBackFocused" : u"zcl_EditBackEnabled");
+}
+
+void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool ASelected) {
+    auto* combo = dynamic_cast<TCustomComboBox*>(Control());
+    if (!combo || AIndex < 0 || AIndex >= combo->Items()->Count()) return;
+    ACanvas->Font()->Assign(combo->Font());
+    ACanvas->Brush()->SetStyle(bsClear);
+    TRect r = ARect;
+    r.Left += 2;
+    (void)ASelected;
+    DrawText(ACanvas->Handle(), combo->Items()->Strings(AIndex), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+}
+
+void TQCLCustComboBoxStyleHook::PaintBorder(HDC dc) {
+    if (!StyleServices()->Available()) return;
+    TWinControl* c = Control();
+    TBitmap b;
+    b.SetSize(c->ClientWidth(), c->ClientHeight());
+    TCanvas* bc = b.Canvas();
+    TRect outer(0, 0, b.Width(), b.Height()), inner = outer;
+    inner.Inflate(-1, -1);
+    bc->Brush()->SetColor(c->Parent() ? c->Parent()->Color() : clWindow);
+    bc->FrameRect(outer);
+    bc->FrameRect(inner);
+    String fill, outline;
+    FrameColorNames(fill, outline);
+    bc->Brush()->SetColor(NamedColor(fill));
+    bc->Pen()->SetColor(NamedColor(outline));
+    bc->RoundRect(inner, 2, 2);
+    auto* combo = dynamic_cast<TCustomComboBox*>(c);
+    if (QCLCustomStyleActive() && combo && combo->Style() != csSimple && fButtonImageList) {
+        TRect br = ButtonRect();
+        fButtonImageList->Draw(bc, br.Left, br.Top, ButtonStateIndex(), true);
+    }
+    if (combo && !combo->HasEditPart() && combo->ItemIndex() >= 0) {
+        TRect text = c->ClientRect();
+        text.Inflate(-3, -3);
+        text.Right = ButtonRect().Left - 2;
+        DrawItem(bc, combo->ItemIndex(), text, c->Focused());
+    }
+    BitBlt(dc, 0, 0, b.Width(), b.Height(), bc->Handle(), 0, 0, SRCCOPY);
+}
+
+void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
+    if (!QCLCustomStyleActive()) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    switch (message.Msg) {
+    case WM_PAINT: {
+        HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : nullptr;
+        PAINTSTRUCT ps;
+        if (!dc) dc = BeginPaint(Control()->Handle(), ps);
+        if (dc) {
+            Integer saved = SaveDC(dc);
+            PaintBorder(dc);
+            RestoreDC(dc, saved);
+            // the edit part paints itself, in the hook's colour
+            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart())
+                combo->EditPart()->SetColor(BrushColor());
+        }
+        if (!message.WParam) EndPaint(Control()->Handle(), ps);
+        Handled = true;
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        TMouseTrackControlStyleHook::WndProc(message);
+        bool on = ButtonRect().Contains(TPoint(SmallInt(message.LParam & 0xFFFF), SmallInt(message.LParam >> 16)));
+        if (on != FMouseOnButton) {
+            FMouseOnButton = on;
+            Invalidate();
+        }
+        return;
+    }
+    case CM_MOUSELEAVE: {
+        auto* combo = dynamic_cast<TCustomComboBox*>(Control());
+        if (!(combo && combo->DroppedDown())) FMouseOnButton = false;
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    case WM_COMMAND:
+    case CN_COMMAND: {
+        Cardinal code = Cardinal(message.WParam >> 16);
+        if (code == CBN_SELCHANGE || code == CBN_DROPDOWN || code == CBN_CLOSEUP || code == CBN_SELENDOK ||
+            code == CBN_SELENDCANCEL) {
+            FMouseOnButton = false;
+            Invalidate();
+        }
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    default: TMouseTrackControlStyleHook::WndProc(message);
+    }
+}
+
+namespace {
+Integer gComboInitCount = 0;
+}
+
+void InitializeQCLComboBox() {
+    if (gComboInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLComboBox, TQCLCustComboBoxStyleHook>();
+    RegisterClass<TQCLComboBox>();
+}
+
+void FinalizeQCLComboBox() {
+    if (--gComboInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLComboBox, TQCLCustComboBoxStyleHook>();
+}

@@ -1,0 +1,24 @@
+#include "controls/uQCLComboEdit.h"
+
+TQCLCustComboEdit::TQCLCustComboEdit(TComponent* AOwner) : TQCLCustButtonedEdit(AOwner) {
+    Button()->SetVisible(true);
+    Button()->SetEnabled(true);
+}
+
+void TQCLCustComboEdit::CreateParams(TCreateParams& Params) {
+    TQCLCustButtonedEdit::CreateParams(Params);
+    Params.Style |= ES_MULTILINE;
+}
+
+void TQCLCustComboEdit::SetDefaultButtonImages() {
+    TQCLCustButtonedEdit::SetDefaultButtonImages();
+    Button()->SetImageIndex(2);
+    Button()->SetDisabledImageIndex(0);
+    Button()->SetHotImageIndex(4);
+    Button()->SetPressedImageIndex(4);
+}
+
+void TQCLCustComboEdit::Dispatch(TMessage& message) {
+    if (message.Msg == CM_ENTER && AutoSelect() && !ControlState().Contains(csLButtonDown)) SelectAll();
+    TQCLCustButtonedEdit::Dispatch(message);
+}

@@ -1,0 +1,998 @@
+#include "controls/uQCLEdit.h"
+
+#include "controls/iImageListACe.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uQCLImageList.h"
+#include "controls/uHelperTWinControl.h"
+#include "controls/uQCLLabel.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/MessageBox.h"
+#include "profiler/iProfilerACe.h"
+#include "styles/iZELVORStylesACe.h"
+
+namespace {
+constexpr const char16_t* cMask = u"*****";
+
+TColor ZelvorColor(const String& AName) {
+    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+    return styles ? styles->GetZELVORColor(AName) : cNoButtonFill;
+}
+} // namespace
+
+bool QCLCustomStyleActive() {
+    TCustomStyleServices* s = StyleServices();
+    return s && s->Available() && !s->IsSystemStyle();
+}
+
+// ---- TQCLCustEdit ----------------------------------------------------------------------------------------------
+const TPublishedInfo* TQCLCustEdit::QxPublishedInfo() {
+    return QxPublish<TQCLCustEdit>([](TPublisher<TQCLCustEdit>& p) {
+        p.Property(u"ReadOnly", &TQCLCustEdit::ReadOnly, &TQCLCustEdit::SetReadOnly).Default(false);
+        p.Property(u"ShowFrameOnFocus", &TQCLCustEdit::ShowFrameOnFocus, &TQCLCustEdit::SetShowFrameOnFocus)
+            .Default(true);
+        p.Property(u"Text", &TQCLCustEdit::Text, &TQCLCustEdit::SetText).Stored(&TQCLCustEdit::IsTextStored);
+    });
+}
+
+HRESULT TQCLCustEdit::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    else if (iid == IQxCorrectDataProtectionAccessible::IID)
+        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
+    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLCustEdit::TQCLCustEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
+    SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
+}
+
+TQCLCustEdit::~TQCLCustEdit() {
+    fDataLink.reset();
+    FreePopup();
+}
+
+void TQCLCustEdit::CreateDataLink() {
+    if (fDataLink) return;
+    fDataLink = std::make_unique<TQxFieldDataLink>();
+    fDataLink->SetControl(this);
+    fDataLink->OnUpdateData = TNotifyEvent(this, &TQCLCustEdit::UpdateData);
+    fDataLink->OnActiveChange = TNotifyEvent(this, &TQCLCustEdit::ActiveChange);
+    fDataLink->OnDataChange = TNotifyEvent(this, &TQCLCustEdit::DataChange);
+    fDataLink->OnEditingChange = TNotifyEvent(this, &TQCLCustEdit::EditingChange);
+}
+
+String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
+
+void TQCLCustEdit::SetDataField(const String& Value) {
+    CreateDataLink();
+    fDataLink->SetFieldName(Value);
+    DataFieldChanged();
+}
+
+TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
+
+void TQCLCustEdit::SetDataSource(TDataSource* Value) {
+    CreateDataLink();
+    if (TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
+    fDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+    DataSourceChanged();
+}
+
+bool TQCLCustEdit::Bound() const {
+    return TComponentHelper::IsDataLinkBound(const_cast<TQCLCustEdit*>(this), fDataLink.get());
+}
+
+TField* TQCLCustEdit::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
+
+bool TQCLCustEdit::DataSetEditing() const {
+    TDataSet* ds = fDataLink && fDataLink->DataSource() ? fDataLink->DataSource()->DataSet() : nullptr;
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
+}
+
+bool TQCLCustEdit::IsTextStored() const {
+    return TComponentHelper::IsCaptionStored(const_cast<TQCLCustEdit*>(this), fDataLink.get(), Text());
+}
+
+void TQCLCustEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomMaskEdit::Notification(AComponent, Operation);
+    if (Operation == opRemove && fDataLink && AComponent == fDataLink->DataSource()) SetDataSource(nullptr);
+    if (Operation == opRemove && AComponent == fPopup) fPopup = nullptr;
+}
+
+void TQCLCustEdit::SetName(const String& Value) {
+    TCustomMaskEdit::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, fDataLink.get(), Text())) SetText(Value);
+}
+
+bool TQCLCustEdit::ExecuteAction(TBasicAction* Action) {
+    if (TCustomMaskEdit::ExecuteAction(Action)) return true;
+    return Bound() && fDataLink->ExecuteAction(Action);
+}
+
+bool TQCLCustEdit::UpdateAction(TBasicAction* Action) {
+    if (TCustomMaskEdit::UpdateAction(Action)) return true;
+    return Bound() && fDataLink->UpdateAction(Action);
+}
+
+bool TQCLCustEdit::UseRightToLeftAlignment() const {
+    TField* field = Field();
+    return SysLocaleMiddleEast() && BiDiMode() == bdRightToLeft &&
+           OkToChangeFieldAlignment(field, field ? field->Alignment() : taLeftJustify);
+}
+
+bool TQCLCustEdit::IsDataLinkBound() { return Bound(); }
+bool TQCLCustEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, fDataLink.get()); }
+void TQCLCustEdit::SetDataLinkEnabled(bool AValue) {
+    TComponentHelper::SetDataLinkEnabled(this, fDataLink.get(), AValue);
+}
+
+// ---- link events
+void TQCLCustEdit::DataChange(TObject* Sender) {
+    DoDataChange(Sender);
+    if (Bound()) ShowFieldValue();
+}
+
+void TQCLCustEdit::EditingChange(TObject* Sender) {
+    DoEditingChange(Sender);
+    if (Bound()) ApplyLinkReadOnly();
+}
+
+void TQCLCustEdit::ActiveChange(TObject* Sender) {
+    DoActiveChange(Sender);
+    if (Bound() && fDataLink->Active()) DataLinkActivated();
+}
+
+void TQCLCustEdit::UpdateData(TObject*) {
+    QX_ASSERT(Bound());
+    DoValidateEdit();
+    UpdateFieldText();
+}
+
+void TQCLCustEdit::UpdateFieldText() {
+    QX_ASSERT(Bound() && fDataLink->Field());
+    fDataLink->Field()->SetText(Text());
+}
+
+void TQCLCustEdit::ApplyLinkReadOnly() { SetEditReadOnly(fDataLink->ReadOnly()); }
+
+void TQCLCustEdit::Change() {
+    if (Bound()) fDataLink->Modified();
+    TCustomMaskEdit::Change();
+}
+
+bool TQCLCustEdit::EditCanModify() { return Bound() ? fDataLink->Edit() : TCustomMaskEdit::EditCanModify(); }
+
+void TQCLCustEdit::Reset() {
+    if (Bound()) {
+        fDataLink->Reset();
+        SelectAll();
+    } else TCustomMaskEdit::Reset();
+}
+
+void TQCLCustEdit::ShowFieldValue() {
+    TField* field = fDataLink->Field();
+    if (field && TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
+        if (Alignment() != field->Alignment()) {
+            SetEditText(String());
+            SetAlignment(field->Alignment());
+        }
+        SetEditMask(field->EditMask());
+        if (!ComponentState().Contains(csDesigning) &&
+            (field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
+            SetMaxLength(field->Size());
+        if (fFocused && fDataLink->CanModify()) SetText(field->Text());
+        else {
+            SetEditText(field->DisplayText());
+            if (fDataLink->Editing()) SetModified(true);
+        }
+    } else if (field) {
+        SetEditText(cMask);
+    } else {
+        SetAlignment(taLeftJustify);
+        SetEditMask(String());
+        SetEditText(ComponentState().Contains(csDesigning) ? Name() : String());
+    }
+}
+
+// ---- read-only and enabled
+bool TQCLCustEdit::ReadOnly() const {
+    return TComponentHelper::GetDataLinkReadOnly(const_cast<TQCLCustEdit*>(this), fDataLink.get(),
+                                                 TCustomEdit::ReadOnly());
+}
+
+void TQCLCustEdit::SetReadOnly(bool Value) {
+    fBaseReadOnly = Value;
+    bool effective = Value || !TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get());
+    SetEditReadOnly(effective);
+    TComponentHelper::ApplyDataLinkReadOnly(this, fDataLink.get(), effective);
+}
+
+void TQCLCustEdit::SetEnabled(bool Value) {
+    TCustomMaskEdit::SetEnabled(Value && TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get()));
+}
+
+void TQCLCustEdit::CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+
+void TQCLCustEdit::Loaded() {
+    TCustomMaskEdit::Loaded();
+    TComponentHelper::SetDataLinkReadOnly(this, fDataLink.get(), TCustomEdit::ReadOnly());
+    if (ComponentState().Contains(csDesigning)) DataChange(this);
+}
+
+// ---- focus
+void TQCLCustEdit::SetFocused(bool Value) {
+    if (fFocused == Value) return;
+    fFocused = Value;
+    if (Alignment() != taLeftJustify && !IsMasked()) Invalidate();
+}
+
+void TQCLCustEdit::CMEnter(TMessage& message) {
+    SetFocused(true);
+    UpdateState();
+    TCustomMaskEdit::Dispatch(message);
+    if (Bound() && !fDataLink->CanModify()) TCustomEdit::SetReadOnly(true);
+    if (fAutoSelectOnEnter && !ReadOnly() && HandleAllocated()) PostMessage(Handle(), EM_SETSEL, 0, LPARAM(-1));
+}
+
+void TQCLCustEdit::CMExit(TMessage& message) {
+    if (ReadOnly()) return;
+    try {
+        bool ok = CanExitEdit();
+        DoTextChanged();
+        if (Bound() && !ReadOnly() && DataSetEditing()) {
+            try {
+                fDataLink->UpdateRecord();
+            } catch (const EAbort&) {
+            }
+        }
+        if (ok) {
+            SetFocused(false);
+            CheckEditCursor();
+            UpdateState();
+            TCustomMaskEdit::Dispatch(message);
+        } else {
+            SelectAll();
+            if (CanFocus()) SetFocus();
+        }
+    } catch (...) {
+        SelectAll();
+        if (CanFocus()) SetFocus();
+        throw;
+    }
+}
+
+// ---- keys
+bool TQCLCustEdit::IsValidChar(Char Key) {
+    TField* field = Field();
+    return !field || field->IsValidChar(Key);
+}
+
+void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
+    if (IsDroppedDown()) {
+        fPopup->KeyDown(Key, Shift);
+        return;
+    }
+    if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift))))) fDataLink->Edit();
+    TCustomMaskEdit::KeyDown(Key, Shift);
+}
+
+void TQCLCustEdit::KeyPress(Char& Key) {
+    if (Key == 13 || Key == 27 || (Key == 10 && IsDroppedDown())) {
+        if (IsDroppedDown()) CloseUp(Key != 27);
+        else {
+            if (TCustomForm* form = ParentForm(); form && form->HandleAllocated())
+                PostMessage(form->Handle(), CM_DIALOGKEY, Key == 13 ? VK_RETURN : Key == 27 ? VK_ESCAPE : Key, 0);
+            if (Key == 13 && !ReadOnly()) {
+                CanExitEdit();
+                if (Bound() && !ReadOnly() && DataSetEditing()) fDataLink->UpdateRecord();
+            }
+            TCustomMaskEdit::KeyPress(Key);
+        }
+        Key = 0;
+        return;
+    }
+    bool valid = IsValidChar(Key);
+    if (Bound()) {
+        if (Key >= 32 && !valid) {
+            MessageBeep(0);
+            Key = 0;
+        }
+        if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
+    }
+    TCustomMaskEdit::KeyPress(Key);
+}
+
+// ---- guarded edit operations
+void TQCLCustEdit::CheckPaste() {
+    if (ReadOnly()) throw EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::CheckCut() {
+    if (ReadOnly()) throw EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::CheckUndo() {
+    if (ReadOnly()) throw EAbort(u"Operation aborted");
+}
+void TQCLCustEdit::CheckClear() {
+    if (ReadOnly()) throw EAbort(u"Operation aborted");
+}
+
+void TQCLCustEdit::GuardedEditAction(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CUT: CheckCut(); break;
+    case WM_PASTE: CheckPaste(); break;
+    case WM_CLEAR: CheckClear(); break;
+    default: CheckUndo(); break;
+    }
+    String saved = EditText();
+    try {
+        if (!Bound()) {
+            TCustomMaskEdit::Dispatch(message);
+            if (message.Msg != WM_CUT) {
+                DoUnlinkedTextChange();
+                UpdateState();
+            }
+        } else if (fDataLink->Edit()) {
+            TCustomMaskEdit::Dispatch(message);
+            switch (message.Msg) {
+            case WM_CUT: DoAfterCut(); break;
+            case WM_PASTE: DoAfterPaste(); break;
+            case WM_CLEAR: DoAfterClear(); break;
+            default: DoAfterUndo(); break;
+            }
+        }
+    } catch (...) {
+        SetEditText(saved);
+        SelectAll();
+        if (CanFocus()) SetFocus();
+        DoEditActionFailed();
+    }
+}
+
+void TQCLCustEdit::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_ENTER: CMEnter(message); return;
+    case CM_EXIT: CMExit(message); return;
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+        try {
+            GuardedEditAction(message);
+        } catch (const EAbort&) {
+            // a read-only edit drops the message
+        }
+        return;
+    case WM_KILLFOCUS:
+        TCustomMaskEdit::Dispatch(message);
+        ValidateEdit();
+        fForcedFocusOnPopupClose = false;
+        CloseUp(AcceptOnPopupCancel());
+        return;
+    case CM_CANCELMODE: {
+        TCustomMaskEdit::Dispatch(message);
+        auto* sender = reinterpret_cast<TControl*>(message.LParam);
+        bool inside = false;
+        for (TControl* c = sender ? sender->Parent() : nullptr; c && !inside; c = c->Parent()) inside = c == this;
+        if (IsDroppedDown() && !inside) CloseUp(AcceptOnPopupCancel());
+        return;
+    }
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS; return;
+    case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(fDataLink.get())) : 0; return;
+    default: TCustomMaskEdit::Dispatch(message);
+    }
+}
+
+// ---- popup
+TQCLPopupWindow* TQCLCustEdit::GetPopup() {
+    if (!fPopup) {
+        fPopup = CreatePopup();
+        if (fPopup) {
+            fPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::CloseUp);
+            fPopup->FreeNotification(this);
+        }
+    }
+    return fPopup;
+}
+
+void TQCLCustEdit::FreePopup() {
+    TQCLPopupWindow* p = fPopup;
+    fPopup = nullptr;
+    delete p;
+}
+
+bool TQCLCustEdit::IsDroppedDown() { return GetPopup() && fPopup->Visible(); }
+
+void TQCLCustEdit::DropDown(bool ADisableEdit) {
+    if (Bound()) fDataLink->Edit();
+    fDisableEditOnPopup = ADisableEdit;
+    ShowPopup();
+}
+
+void TQCLCustEdit::ShowPopup() {
+    if (!GetPopup() || ReadOnly() || !Enabled() || IsDroppedDown() || !fFocused) return;
+    DoDropDown();
+    if (CanFocus()) SetFocus();
+    fPopup->Show(PopupPosition(fPopup));
+    if (fDisableEditOnPopup) {
+        TCustomEdit::SetReadOnly(true);
+        if (HandleAllocated()) HideCaret(Handle());
+    }
+}
+
+TPoint TQCLCustEdit::PopupPosition(TQCLPopupWindow* APopup) {
+    TPoint tl = ClientToScreen(TPoint(0, 0));
+    TRect r(tl.X, tl.Y, tl.X + Width(), tl.Y + Height());
+    return QCLRect::GetHappyPosition(r, APopup->Width(), APopup->Height(), false);
+}
+
+void TQCLCustEdit::CloseUp(bool Accept) {
+    if (IsDroppedDown()) {
+        if (HWND capture = GetCapture()) SendMessage(capture, 0x001F /* WM_CANCELMODE */, 0, 0);
+        DoCloseUp();
+        fPopup->Hide();
+        try {
+            if (CanFocus() && fForcedFocusOnPopupClose) {
+                SetFocus();
+                if (HandleAllocated() && GetFocus() == Handle()) RecreateCaret();
+            }
+        } catch (...) {
+        }
+        fForcedFocusOnPopupClose = true;
+        SetReadOnly(false);
+        Invalidate();
+        fDisableWhispererWindowUpdate = true;
+        try {
+            if (Accept && EditCanModify() && AcceptPopupValue() && fFocused) SelectAll();
+        } catch (...) {
+            fDisableWhispererWindowUpdate = false;
+            throw;
+        }
+        fDisableWhispererWindowUpdate = false;
+    } else if (IsChangePending() && Accept && EditCanModify() && AcceptPopupValue() && fFocused) {
+        SelectAll();
+    }
+}
+
+bool TQCLCustEdit::AcceptPopupValue() {
+    bool can = CanApplyPopupValue();
+    if (can) {
+        if (Bound()) fDataLink->Edit();
+        ApplyPopupValue();
+        SelectAll();
+    }
+    return can;
+}
+
+Integer TQCLCustEdit::GetTextHeight() {
+    TBitmap b;
+    b.SetSize(1, 1);
+    b.Canvas()->Font()->Assign(Font());
+    TTextMetric tm;
+    GetTextMetrics(b.Canvas()->Handle(), tm);
+    return tm.tmHeight;
+}
+
+void TQCLCustEdit::RecreateCaret() {
+    if (!HandleAllocated()) return;
+    CreateCaret(Handle(), Font()->Style().Contains(fsBold) ? 2 : 1, GetTextHeight());
+    ShowCaret(Handle());
+}
+
+// ---- TQCLEditButton::TGlyph ------------------------------------------------------------------------------------
+TQCLEditButton::TGlyph::TGlyph(TQCLEditButton* AButton)
+    : TCustomControl(AButton->EditControl()), fButton(AButton), fBitMap(std::make_unique<TBitmap>()) {
+    fBitMap->SetPixelFormat(pf32bit);
+    SetVisible(false);
+    SetTabStop(false);
+    SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
+    OnClick = TNotifyEvent(AButton->EditControl(), &TQCLCustButtonedEdit::GlyphClick);
+}
+
+TQCLEditButton::TGlyph::~TGlyph() = default;
+
+void TQCLEditButton::TGlyph::CreateParams(TCreateParams& Params) {
+    TCustomControl::CreateParams(Params);
+    Params.Style &= ~WS_TABSTOP;
+    Params.ExStyle |= 0x02000000; // WS_EX_COMPOSITED
+}
+
+void TQCLEditButton::TGlyph::CreateWnd() {
+    TCustomControl::CreateWnd();
+    if (Visible()) {
+        fButton->EditControl()->UpdateEditMargins();
+        if (!fButton->EditControl()->ReadOnly()) fButton->SetEnabled(true);
+    }
+}
+
+Integer TQCLEditButton::TGlyph::GetCurrentImageIndex() {
+    if (!fButton->GetImages() || !Visible()) return -1;
+    Integer index = fButton->ImageIndex();
+    if (!Enabled()) {
+        if (fButton->DisabledImageIndex() != -1) index = fButton->DisabledImageIndex();
+    } else if (fState == bsHot) {
+        if (fButton->HotImageIndex() != -1) index = fButton->HotImageIndex();
+    } else if (fState == bsPushed) {
+        if (fButton->PressedImageIndex() != -1) index = fButton->PressedImageIndex();
+    }
+    // The list holds each picture as its disabled variant followed by its enabled one.
+    if (Enabled()) ++index;
+    return index;
+}
+
+void TQCLEditButton::TGlyph::LoadGlyphBitmap(Integer AIndex) {
+    if (AIndex == fBitMapIndexLoaded || AIndex < 0) return;
+    TCustomImageList* images = fButton->GetImages();
+    fBitMap->SetSize(ClientWidth(), ClientHeight());
+    fBitMap->SetTransparentColor(cNoButtonFill);
+    fBitMap->SetTransparent(true);
+    TRect all(0, 0, ClientWidth(), ClientHeight());
+    if (!images || AIndex >= images->Count()) FillRectColor(fBitMap->Canvas()->Handle(), all, TColor(0x0000FF));
+    else {
+        FillRectColor(fBitMap->Canvas()->Handle(), all, cNoButtonFill);
+        images->Draw(fBitMap->Canvas(), (ClientWidth() - images->Width()) / 2,
+                     (ClientHeight() - images->Height()) / 2, AIndex, true);
+    }
+    fBitMapIndexLoaded = AIndex;
+}
+
+void TQCLEditButton::TGlyph::Paint() {
+    TCustomControl::Paint();
+    if (fButton->GetImages() && Visible()) PaintGlyph(ClientRect());
+}
+
+void TQCLEditButton::TGlyph::PaintGlyph(const TRect& ARect) {
+    TQCLCustButtonedEdit* edit = fButton->EditControl();
+    if (QCLCustomStyleActive()) {
+        TColor font, brush;
+        TQCLCustEditStyleHook::GetEditColors(edit, font, brush);
+        SetColor(brush);
+    }
+    LoadGlyphBitmap(GetCurrentImageIndex());
+    TColor fill;
+    TPoint cursor;
+    GetCursorPos(cursor);
+    bool mouseOver = HandleAllocated() && ClientRect().Contains(ScreenToClient(cursor));
+    if (edit->ReadOnly() || !edit->Enabled()) fill = edit->EditButtonDisabledColor();
+    else if (fState == bsHot || mouseOver) fill = edit->EditButtonHotColor();
+    else if (edit->EditFocused()) fill = edit->EditButtonFocusedColor();
+    else fill = edit->EditButtonNormalColor();
+    if (fill != cNoButtonFill) FillRectColor(Canvas()->Handle(), ClientRect(), fill);
+    Canvas()->Draw(ARect.Left, ARect.Top, fBitMap.get());
+}
+
+void TQCLEditButton::TGlyph::Click() {
+    // The platform's rule, with the edit as the sender.
+    TQCLCustButtonedEdit* edit = fButton->EditControl();
+    if (OnClick) OnClick(edit);
+}
+
+void TQCLEditButton::TGlyph::WndProc(TMessage& message) {
+    TQCLCustButtonedEdit* edit = fButton->EditControl();
+    if (message.Msg == 0x007B) return; // WM_CONTEXTMENU: the edit has no popup menu
+    TCustomControl::WndProc(message);
+    bool repaint = false;
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+        if (fButton->DropDownMenu()) {
+            if (!ComponentState().Contains(csDesigning)) {
+                TPoint p = ClientToScreen(TPoint(0, edit->Height()));
+                fButton->DropDownMenu()->Popup(p.X, p.Y);
+            }
+        } else fState = bsPushed;
+        repaint = true;
+        break;
+    case WM_LBUTTONUP:
+        fState = bsNormal;
+        repaint = true;
+        break;
+    case CM_MOUSELEAVE:
+        fState = bsNormal;
+        repaint = true;
+        break;
+    case CM_MOUSEENTER:
+        fState = bsHot;
+        repaint = true;
+        break;
+    case CM_VISIBLECHANGED: fButton->UpdateBounds(); break;
+    default: break;
+    }
+    if (repaint) Invalidate();
+}
+
+// ---- TQCLEditButton --------------------------------------------------------------------------------------------
+HRESULT TQCLEditButton::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQCLEditButton::IID || iid == IInterface::IID) *obj = static_cast<IQCLEditButton*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLEditButton::TQCLEditButton(TQCLCustButtonedEdit* EditControl) : FEditControl(EditControl) {
+    FGlyph = new TGlyph(this);
+    FGlyph->SetParent(EditControl);
+}
+
+TQCLEditButton::~TQCLEditButton() {
+    if (FGlyph) {
+        FGlyph->SetParent(nullptr);
+        delete FGlyph;
+    }
+}
+
+TComponent* TQCLEditButton::GetOwner() const { return FEditControl; }
+
+void TQCLEditButton::Assign(TPersistent* Source) {
+    if (auto* b = dynamic_cast<TQCLEditButton*>(Source)) {
+        FImageIndex = b->FImageIndex;
+        FDisabledImageIndex = b->FDisabledImageIndex;
+        FHotImageIndex = b->FHotImageIndex;
+        FPressedImageIndex = b->FPressedImageIndex;
+        FDropDownMenu = b->FDropDownMenu;
+        SetImageWidth(b->fImageWidth);
+        SetHint(b->Hint());
+        SetEnabled(b->Enabled());
+        SetVisible(b->Visible());
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TQCLEditButton::Click() { FGlyph->Click(); }
+TCustomImageList* TQCLEditButton::GetImages() const { return FEditControl->GetImages(); }
+
+bool TQCLEditButton::Visible() const { return FGlyph->Visible(); }
+void TQCLEditButton::SetVisible(bool Value) {
+    if (Value == FGlyph->Visible()) return;
+    FGlyph->SetVisible(Value);
+    FEditControl->UpdateEditMargins();
+}
+bool TQCLEditButton::Enabled() const { return FGlyph->Enabled(); }
+void TQCLEditButton::SetEnabled(bool Value) {
+    if (Value == FGlyph->Enabled()) return;
+    FGlyph->SetEnabled(Value);
+    FGlyph->Invalidate();
+}
+String TQCLEditButton::Hint() const { return FGlyph->Hint(); }
+void TQCLEditButton::SetHint(const String& Value) { FGlyph->SetHint(Value); }
+Integer TQCLEditButton::Width() { return FGlyph->Visible() ? FGlyph->Width() : 0; }
+
+void TQCLEditButton::SetImageWidth(Integer Value) {
+    if (Value == fImageWidth) return;
+    fImageWidth = Value;
+    UpdateBounds();
+}
+
+void TQCLEditButton::SetImageIndex(Integer Value) {
+    if (Value == FImageIndex) return;
+    FImageIndex = Value;
+    if (FGlyph->State() == bsNormal) FGlyph->Invalidate();
+}
+void TQCLEditButton::SetDisabledImageIndex(Integer Value) {
+    if (Value == FDisabledImageIndex) return;
+    FDisabledImageIndex = Value;
+    if (!FGlyph->Enabled()) FGlyph->Invalidate();
+}
+void TQCLEditButton::SetHotImageIndex(Integer Value) {
+    if (Value == FHotImageIndex) return;
+    FHotImageIndex = Value;
+    if (FGlyph->State() == bsHot) FGlyph->Invalidate();
+}
+void TQCLEditButton::SetPressedImageIndex(Integer Value) {
+    if (Value == FPressedImageIndex) return;
+    FPressedImageIndex = Value;
+    if (FGlyph->State() == bsPushed) FGlyph->Invalidate();
+}
+
+void TQCLEditButton::UpdateBounds() {
+    if (!FGlyph) return; // the glyph is being made
+    TQCLCustButtonedEdit* e = FEditControl;
+    Integer w = fImageWidth, h = e->Height() - 2, l = e->Width() - w - 3;
+    if (e->BorderStyle() != bsNone) {
+        l -= 1;
+        h -= 2;
+    }
+    if (e->BevelKind() != bkNone) {
+        Integer bevel = (e->BevelInner() != bvNone ? e->BevelWidth() : 0) +
+                        (e->BevelOuter() != bvNone ? e->BevelWidth() : 0);
+        if (e->BevelEdges().Contains(beRight)) l -= bevel;
+        if (e->BevelEdges().Contains(beTop)) h -= bevel;
+        if (e->BevelEdges().Contains(beBottom)) h -= bevel;
+    }
+    FGlyph->SetBounds(l, 0, w, h);
+    FGlyph->ForgetImage();
+}
+
+// ---- TQCLCustButtonedEdit --------------------------------------------------------------------------------------
+HRESULT TQCLCustButtonedEdit::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IQCLButtonInCustomEdit::IID) {
+        *obj = static_cast<IQCLButtonInCustomEdit*>(this);
+        return S_OK;
+    }
+    return TQCLCustEdit::QueryInterface(iid, obj);
+}
+
+TQCLCustButtonedEdit::TQCLCustButtonedEdit(TComponent* AOwner)
+    : TQCLCustEdit(AOwner), FButton(std::make_unique<TQCLEditButton>(this)) {
+    SetDefaultButtonColors();
+}
+
+TQCLCustButtonedEdit::~TQCLCustButtonedEdit() {
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FButton.reset();
+}
+
+TCustomImageList* TQCLCustButtonedEdit::GetImages() {
+    if (!FImages && QCLCustomStyleActive())
+        if (IPtr<IQxImageListACe> service = SupportsImageListACe()) {
+            FImages = service->GetImageList(u"ComponentImages");
+            if (FImages) {
+                FImages->FreeNotification(this);
+                SetDefaultButtonImages();
+                FButton->SetImageWidth(FImages->Width());
+            }
+        }
+    return FImages;
+}
+
+void TQCLCustButtonedEdit::SetImages(TCustomImageList* Value) {
+    if (Value == FImages) return;
+    if (FImages) {
+        if (FImages->Owner() == this) delete FImages;
+        else FImages->RemoveFreeNotification(this);
+    }
+    FImages = Value;
+    if (FImages) {
+        FImages->FreeNotification(this);
+        FButton->SetImageWidth(FImages->Width());
+    }
+    FButton->UpdateBounds();
+    UpdateEditMargins();
+}
+
+void TQCLCustButtonedEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TQCLCustEdit::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FImages) {
+        FImages = nullptr;
+        if (FButton) {
+            FButton->UpdateBounds();
+            UpdateEditMargins();
+        }
+    }
+    if (FButton && AComponent == FButton->DropDownMenu()) FButton->SetDropDownMenu(nullptr);
+}
+
+void TQCLCustButtonedEdit::SetDefaultButtonImages() {
+    FButton->SetImageIndex(2);
+    FButton->SetDisabledImageIndex(0);
+    FButton->SetHotImageIndex(4);
+    FButton->SetPressedImageIndex(4);
+}
+
+void TQCLCustButtonedEdit::SetDefaultButtonColors() {
+    if (!QCLCustomStyleActive()) {
+        fEditButtonNormalColor = cNoButtonFill;
+        fEditButtonDisabledColor = cNoButtonFill;
+        fEditButtonHotColor = SupportsZelvorStyleManager() ? ZelvorColor(u"zcl_EditButtonHot") : cNoButtonFill;
+        // No fill while focused either: the field's zero would paint the button black.
+        fEditButtonFocusedColor = cNoButtonFill;
+    } else {
+        fEditButtonNormalColor = ZelvorColor(u"zcl_EditBackEnabled");
+        fEditButtonDisabledColor = ZelvorColor(u"zcl_EditBackDisabled");
+        fEditButtonHotColor = ZelvorColor(u"zcl_EditBackEnabled");
+        fEditButtonFocusedColor = ZelvorColor(u"zcl_EditBackEnabled");
+    }
+}
+
+void TQCLCustButtonedEdit::UpdateEditMargins() {
+    if (!HandleAllocated() || !FButton) return;
+    Integer right = FButton->Visible() ? FButton->Glyph()->Width() + 1 : 0;
+    Perform(EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, LPARAM(right << 16));
+    SetTextHint(TextHint());
+    Invalidate();
+}
+
+void TQCLCustButtonedEdit::CreateWnd() {
+    TQCLCustEdit::CreateWnd();
+    UpdateEditMargins();
+}
+
+void TQCLCustButtonedEdit::Loaded() {
+    TQCLCustEdit::Loaded();
+    FButton->UpdateBounds();
+    UpdateEditMargins();
+}
+
+void TQCLCustButtonedEdit::GlyphClick(TObject*) {
+    if (!fProfiler)
+        if (IPtr<IQxProfilerACe> profiler = AppContextSupports<IQxProfilerACe>(GetTopAppContext()))
+            fProfiler = profiler->GetCPNTProfiler();
+    if (fProfiler) fProfiler->EnterProc(Name(), u"OnGlyphButtonClick", nullptr);
+    try {
+        TWinControlHelper::ShowAndFocus(this);
+        ButtonClick();
+    } catch (...) {
+        if (fProfiler) fProfiler->ExitProc(Name(), u"OnGlyphButtonClick", nullptr);
+        throw;
+    }
+    if (fProfiler) fProfiler->ExitProc(Name(), u"OnGlyphButtonClick", nullptr);
+}
+
+void TQCLCustButtonedEdit::ButtonClick() {
+    if (IsDataLinkBound()) DataLink()->Edit();
+    if (OnButtonClick) OnButtonClick(this);
+    else DoButtonClick();
+}
+
+void TQCLCustButtonedEdit::DoButtonClick() {
+    if (IsDroppedDown()) CloseUp(true);
+    else DropDown(true);
+}
+
+void TQCLCustButtonedEdit::KeyDown(Word& Key, TShiftState Shift) {
+    TShiftState keys = Shift;
+    keys &= TShiftState(~(1u << ssLeft));
+    if (FButton->Visible() && ShortCut(Key, keys) == fClickKey) {
+        FButton->Glyph()->Click();
+        Key = 0;
+        return;
+    }
+    TQCLCustEdit::KeyDown(Key, Shift);
+}
+
+void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_SIZE:
+        TQCLCustEdit::Dispatch(message);
+        if (FButton) FButton->UpdateBounds();
+        return;
+    case CM_FONTCHANGED:
+        TQCLCustEdit::Dispatch(message);
+        if (!ComponentState().Contains(csLoading)) UpdateEditMargins();
+        return;
+    case CM_STYLECHANGED:
+        TQCLCustEdit::Dispatch(message);
+        SetImages(nullptr);
+        FButton->Glyph()->ForgetImage();
+        return;
+    case EM_SETREADONLY:
+        TQCLCustEdit::Dispatch(message);
+        FButton->SetEnabled(message.WParam == 0);
+        return;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        TQCLCustEdit::Dispatch(message);
+        Invalidate();
+        FButton->Glyph()->Invalidate();
+        return;
+    default: TQCLCustEdit::Dispatch(message);
+    }
+}
+
+const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
+    return QxPublish<TQCLEdit>([](TPublisher<TQCLEdit>& p) {
+        p.Property(u"DataField", &TQCLEdit::DataField, &TQCLEdit::SetDataField);
+        p.Property(u"DataSource", &TQCLEdit::DataSource, &TQCLEdit::SetDataSource);
+        p.Property(u"AutoSelect", &TQCLEdit::AutoSelect, &TQCLEdit::SetAutoSelect).Default(true);
+        p.Property(u"EditMask", &TQCLEdit::EditMask, &TQCLEdit::SetEditMask);
+    });
+}
+
+// ---- TQCLCustEditStyleHook -------------------------------------------------------------------------------------
+TQCLCustEditStyleHook::TQCLCustEditStyleHook(TWinControl* AControl) : TStyleHook(AControl) {
+    OverrideEraseBkgnd = true;
+    UpdateColors();
+}
+
+void TQCLCustEditStyleHook::GetEditColors(TWinControl* AControl, TColor& AFontColor, TColor& ABrushColor) {
+    TCustomStyleServices* s = StyleServices();
+    auto* edit = dynamic_cast<TQCLCustEdit*>(AControl);
+    bool disabled = !AControl->Enabled() || (edit && edit->ReadOnly());
+    if (disabled) {
+        ABrushColor = s->GetStyleColor(scEditDisabled);
+        AFontColor = s->GetStyleFontColor(sfEditBoxTextDisabled);
+    } else if (edit) {
+        ABrushColor = edit->Color() < 0 ? s->GetStyleColor(scEdit) : edit->Color();
+        AFontColor = edit->Font()->Color() < 0 ? s->GetStyleFontColor(sfEditBoxTextNormal) : edit->Font()->Color();
+    } else {
+        ABrushColor = s->GetStyleColor(scEdit);
+        AFontColor = s->GetStyleFontColor(sfEditBoxTextNormal);
+    }
+}
+
+void TQCLCustEditStyleHook::UpdateColors() { GetEditColors(Control(), FontColor, BrushColor); }
+
+String TQCLCustEditStyleHook::FrameColorName() {
+    auto* edit = dynamic_cast<TQCLCustEdit*>(Control());
+    if (edit && Control()->Focused() && edit->ShowFrameOnFocus() && Control()->Enabled() && !edit->ReadOnly())
+        return u"zcl_EditFocusFrame";
+    if (edit && (edit->ReadOnly() || !Control()->Enabled())) return u"zcl_EditFrameDisabled";
+    return u"zcl_EditFrameUnfocused";
+}
+
+void TQCLCustEditStyleHook::PaintBackground(TCanvas* canvas) {
+    canvas->Brush()->SetColor(BrushColor);
+    TRect r = Control()->ClientRect();
+    if (auto* b = dynamic_cast<TQCLCustButtonedEdit*>(Control()); b && b->Button()->Visible()) {
+        TRect g = b->Button()->Glyph()->BoundsRect();
+        FillRectColor(canvas->Handle(), TRect(r.Left, r.Top, g.Left, r.Bottom), BrushColor);
+        FillRectColor(canvas->Handle(), TRect(g.Right, r.Top, r.Right, r.Bottom), BrushColor);
+        FillRectColor(canvas->Handle(), TRect(g.Left, g.Bottom, g.Right, r.Bottom), BrushColor);
+        return;
+    }
+    FillRectColor(canvas->Handle(), r, BrushColor);
+}
+
+void TQCLCustEditStyleHook::PaintNC(HDC dc) {
+    UpdateColors();
+    TWinControl* c = Control();
+    TRect r(0, 0, c->Width(), c->Height());
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Brush()->SetColor(BrushColor);
+    canvas.FrameRect(r);
+    TRect inner = r;
+    inner.Inflate(-1, -1);
+    canvas.FrameRect(inner);
+    canvas.Pen()->SetColor(ZelvorColor(FrameColorName()));
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.RoundRect(inner.Left, inner.Top, inner.Right, inner.Bottom, 2, 2);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.SetHandle(nullptr);
+}
+
+void TQCLCustEditStyleHook::WndProc(TMessage& message) {
+    if (!QCLCustomStyleActive()) {
+        TStyleHook::WndProc(message);
+        return;
+    }
+    switch (message.Msg) {
+    case EM_SETREADONLY:
+    case CM_ENABLEDCHANGED:
+    case CM_COLORCHANGED:
+    case CM_FONTCHANGED:
+    case 0x014E:
+        UpdateColors();
+        CallDefaultProc(message);
+        Handled = true;
+        return;
+    case WM_NCPAINT: {
+        HDC dc = message.LParam ? reinterpret_cast<HDC>(message.LParam) : GetWindowDC(Control()->Handle());
+        PaintNC(dc);
+        if (!message.LParam) ReleaseDC(Control()->Handle(), dc);
+        Handled = true;
+        return;
+    }
+    case WM_ERASEBKGND:
+        TStyleHook::WndProc(message);
+        if (Control()->HandleAllocated()) RedrawWindow(Control()->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return;
+    default:
+        if ((message.Msg >= 0x0132 && message.Msg <= 0x0138) || (message.Msg >= 0xBD32 && message.Msg <= 0xBD38)) {
+            UpdateColors();
+            CallDefaultProc(message);
+            Handled = true;
+            return;
+        }
+        TStyleHook::WndProc(message);
+    }
+}
+
+// ---- registration ----------------------------------------------------------------------------------------------
+namespace {
+Integer gEditInitCount = 0;
+}
+
+void InitializeQCLEdit() {
+    if (gEditInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLEdit, TQCLCustEditStyleHook>();
+    RegisterClass<TQCLEdit>();
+}
+
+void FinalizeQCLEdit() {
+    if (--gEditInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLEdit, TQCLCustEditStyleHook>();
+}

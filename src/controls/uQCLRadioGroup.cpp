@@ -1,0 +1,270 @@
+#include "controls/uQCLRadioGroup.h"
+
+#include "controls/iQCLFunc.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLLabel.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "styles/iZELVORStylesACe.h"
+
+namespace {
+constexpr const char16_t* cMask = u"*****";
+}
+
+const TPublishedInfo* TQCLRadioGroup::QxPublishedInfo() {
+    return QxPublish<TQCLRadioGroup>([](TPublisher<TQCLRadioGroup>& p) {
+        p.Property(u"DataField", &TQCLRadioGroup::DataField, &TQCLRadioGroup::SetDataField);
+        p.Property(u"DataSource", &TQCLRadioGroup::DataSource, &TQCLRadioGroup::SetDataSource);
+        p.Property(u"ReadOnly", &TQCLRadioGroup::ReadOnly, &TQCLRadioGroup::SetReadOnly).Default(false);
+    });
+}
+
+HRESULT TQCLRadioGroup::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    else if (iid == IQxCorrectDataProtectionAccessible::IID)
+        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
+    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+TQCLRadioGroup::TQCLRadioGroup(TComponent* AOwner)
+    : TCustomRadioGroup(AOwner), FValues(std::make_unique<TStringList>()) {}
+
+TQCLRadioGroup::~TQCLRadioGroup() { FDataLink.reset(); }
+
+void TQCLRadioGroup::CreateDataLink() {
+    if (FDataLink) return;
+    FDataLink = std::make_unique<TQxFieldDataLink>();
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = TNotifyEvent(this, &TQCLRadioGroup::DataChange);
+    FDataLink->OnUpdateData = TNotifyEvent(this, &TQCLRadioGroup::UpdateData);
+}
+
+bool TQCLRadioGroup::Bound() const {
+    return TComponentHelper::IsDataLinkBound(const_cast<TQCLRadioGroup*>(this), FDataLink.get());
+}
+
+String TQCLRadioGroup::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
+void TQCLRadioGroup::SetDataField(const String& Value) {
+    CreateDataLink();
+    FDataLink->SetFieldName(Value);
+}
+TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
+void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
+    CreateDataLink();
+    if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+    FDataLink->SetDataSource(Value);
+    if (Value) Value->FreeNotification(this);
+}
+TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
+
+void TQCLRadioGroup::SetItems(TStrings* Value) {
+    Items()->Assign(Value);
+    DataChange(this);
+}
+
+void TQCLRadioGroup::SetValues(TStrings* Value) {
+    FValues->Assign(Value);
+    DataChange(this);
+}
+
+String TQCLRadioGroup::GetItemValue(Integer AIndex) {
+    if (AIndex >= 0 && AIndex < FValues->Count() && !FValues->Strings(AIndex).empty()) return FValues->Strings(AIndex);
+    if (AIndex >= 0 && AIndex < Items()->Count()) return Items()->Strings(AIndex);
+    return String();
+}
+
+// The value of the selected item, by the same rule as clicks (a missing value falls back to the caption).
+String TQCLRadioGroup::GetValue() {
+    if (Bound()) return FValue;
+    if (ItemIndex() == -1) return String();
+    return GetItemValue(ItemIndex());
+}
+
+void TQCLRadioGroup::SetValue(const String& AValue) {
+    if (AValue == FValue) return;
+    FInSetValue = true;
+    try {
+        bool hadFocus = ItemIndex() >= 0 && ItemIndex() < ButtonCount() && Buttons(ItemIndex())->Focused();
+        Integer found = -1;
+        for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
+            if (GetItemValue(i) == AValue) found = i;
+        SetItemIndex(found);
+        if (hadFocus && ItemIndex() >= 0 && Buttons(ItemIndex())->CanFocus()) Buttons(ItemIndex())->SetFocus();
+    } catch (...) {
+        FInSetValue = false;
+        throw;
+    }
+    FInSetValue = false;
+    FValue = AValue;
+    Change();
+}
+
+void TQCLRadioGroup::DataChange(TObject*) {
+    if (Bound() && FDataLink->Field()) {
+        TField* f = FDataLink->Field();
+        SetValue(TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cMask));
+    } else SetValue(String());
+}
+
+void TQCLRadioGroup::UpdateData(TObject*) {
+    if (Bound() && FDataLink->Field() && TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()))
+        FDataLink->Field()->SetText(GetValue());
+}
+
+bool TQCLRadioGroup::CanModify() {
+    if (Bound()) {
+        FDataLink->Edit();
+        return FDataLink->Editing();
+    }
+    return !ReadOnly();
+}
+
+void TQCLRadioGroup::RadioClick() {
+    if (FInSetValue) return;
+    if (ItemIndex() >= 0) SetValue(GetItemValue(ItemIndex()));
+    if (Bound() && FDataLink->Editing()) {
+        FDataLink->Modified();
+        FDataLink->UpdateRecord();
+    }
+    TCustomRadioGroup::RadioClick();
+}
+
+void TQCLRadioGroup::KeyPress(Char& Key) {
+    TCustomRadioGroup::KeyPress(Key);
+    if (!Bound()) return;
+    if (Key == 8 || Key == 32) FDataLink->Edit();
+    else if (Key == 27) FDataLink->Reset();
+    else if (FDataLink->Editing()) {
+        FDataLink->Modified();
+        FDataLink->UpdateRecord();
+    }
+}
+
+bool TQCLRadioGroup::GetItemEnabled(Integer AIndex) { return Buttons(AIndex)->Enabled(); }
+
+void TQCLRadioGroup::SetItemEnabled(Integer AIndex, bool AValue) {
+    if (!AValue && AIndex == ItemIndex()) SetItemIndex(-1);
+    Buttons(AIndex)->SetEnabled(AValue);
+}
+
+void TQCLRadioGroup::SetItemFocus(Integer AIndex) { Buttons(AIndex)->SetFocus(); }
+
+bool TQCLRadioGroup::ReadOnly() const {
+    return TComponentHelper::GetDataLinkReadOnly(const_cast<TQCLRadioGroup*>(this), FDataLink.get(), FReadOnly);
+}
+
+void TQCLRadioGroup::SetReadOnly(bool Value) {
+    fBaseReadOnly = Value;
+    FReadOnly = Value || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get());
+    SetEnabled(!FReadOnly);
+    TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
+}
+
+void TQCLRadioGroup::CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly); }
+bool TQCLRadioGroup::IsDataLinkBound() { return Bound(); }
+bool TQCLRadioGroup::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
+void TQCLRadioGroup::SetDataLinkEnabled(bool AValue) {
+    TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), AValue);
+}
+
+void TQCLRadioGroup::Loaded() {
+    Items()->BeginUpdate();
+    Items()->EndUpdate();
+    TCustomRadioGroup::Loaded();
+    TComponentHelper::SetDataLinkReadOnly(this, FDataLink.get(), FReadOnly);
+}
+
+void TQCLRadioGroup::SetName(const String& Value) {
+    TCustomRadioGroup::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, FDataLink.get(), Caption())) SetCaption(Value);
+}
+
+bool TQCLRadioGroup::ExecuteAction(TBasicAction* Action) {
+    if (TCustomRadioGroup::ExecuteAction(Action)) return true;
+    return Bound() && FDataLink->ExecuteAction(Action);
+}
+
+bool TQCLRadioGroup::UpdateAction(TBasicAction* Action) {
+    if (TCustomRadioGroup::UpdateAction(Action)) return true;
+    return Bound() && FDataLink->UpdateAction(Action);
+}
+
+void TQCLRadioGroup::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomRadioGroup::Notification(AComponent, Operation);
+    if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+void TQCLRadioGroup::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_EXIT: {
+        TDataSet* ds = Bound() ? FDataLink->DataSource()->DataSet() : nullptr;
+        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) && !ReadOnly()) {
+            try {
+                FDataLink->UpdateRecord();
+            } catch (const EAbort&) {
+            }
+            return;
+        }
+        TCustomRadioGroup::Dispatch(message);
+        return;
+    }
+    case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0; return;
+    default: TCustomRadioGroup::Dispatch(message);
+    }
+}
+
+// ---- style hook ------------------------------------------------------------------------------------------------
+TRect TQCLRadioGrouptStyleHook::GetCaptionRect(TCanvas* canvas) {
+    TWinControl* c = Control();
+    canvas->Font()->Assign(c->Font());
+    bool text = !c->Caption().empty() || DrawFrameFromTop();
+    Integer w = text ? canvas->TextWidth(c->Caption()) : 0;
+    Integer h = canvas->TextHeight(text && !c->Caption().empty() ? c->Caption() : String(u"Wy"));
+    if (c->BiDiMode() == bdRightToLeft) return TRect(c->Width() - w - 10, 0, c->Width() - 10, h);
+    return TRect(10, 0, 10 + w, h);
+}
+
+TRect TQCLRadioGrouptStyleHook::GetBoxRect(TCanvas* canvas) {
+    TWinControl* c = Control();
+    canvas->Font()->Assign(c->Font());
+    TRect r(0, canvas->TextHeight(c->Caption().empty() ? String(u"Wy") : c->Caption()) / 2 + 1, c->Width(),
+            c->Height());
+    if (c->Caption().empty() && !DrawFrameFromTop()) r.Top += GetCaptionRect(canvas).Height() / 2;
+    return r;
+}
+
+void TQCLRadioGrouptStyleHook::Paint(TCanvas* canvas) {
+    TCustomStyleServices* s = StyleServices();
+    if (!s->Available()) return;
+    TWinControl* c = Control();
+    TRect cap = GetCaptionRect(canvas), box = GetBoxRect(canvas);
+    HDC dc = canvas->Handle();
+    Integer saved = SaveDC(dc);
+    if (!Trim(c->Caption()).empty())
+        ExcludeClipRect(dc, std::max(cap.Left - 5, 0), cap.Top, std::min(cap.Right + 5, box.Right - 5), cap.Bottom);
+    s->DrawElement(dc, s->GetElementDetails(c->Enabled() ? tbGroupBoxNormal : tbGroupBoxDisabled), box, nullptr, 0);
+    RestoreDC(dc, saved);
+    canvas->Font()->Assign(c->Font());
+    if (IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager())
+        canvas->Font()->SetColor(styles->GetZELVORColor(c->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled"));
+    canvas->Brush()->SetStyle(bsClear);
+    CFxCanvas::TextRectCondens(canvas, cap, c->Caption(), DT_CENTER | DT_HIDEPREFIX);
+}
+
+namespace {
+Integer gRadioGroupInitCount = 0;
+}
+
+void InitializeQCLRadioGroup() {
+    if (gRadioGroupInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLRadioGroup, TQCLRadioGrouptStyleHook>();
+    RegisterClass<TQCLRadioGroup>();
+}
+
+void FinalizeQCLRadioGroup() {
+    if (--gRadioGroupInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLRadioGroup, TQCLRadioGrouptStyleHook>();
+}

@@ -1,0 +1,179 @@
+// The data-aware check box and radio group on a memory dataset: value mapping, the guard against writing back
+// what was just read, protection, read-only, and the painted faces.
+#include "DataControlsFixture.h"
+#include "StyledControls.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLRadioGroup.h"
+
+namespace {
+
+using DataChecks = DataControlsFixtureOf<ControlsFixture>;
+
+struct TCount : TObject {
+    Integer Count = 0;
+    void Hit(TObject*) { ++Count; }
+};
+
+} // namespace
+
+TEST_F(DataChecks, TheCheckBoxMapsFieldValuesToItsStates) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    EXPECT_EQ(box->State(), cbChecked);
+    ds.Next(); // a null Boolean: grayed; a click writes True at once
+    EXPECT_EQ(box->State(), cbGrayed);
+    box->SetFocus();
+    box->Click();
+    EXPECT_EQ(box->State(), cbChecked);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_TRUE(ds.FieldByName(u"Active")->AsBoolean());
+    ds.Post();
+
+    struct Case {
+        String Field, Checked, Unchecked;
+        Integer Record;
+        TCheckBoxState Expected;
+    } cases[] = {
+        {u"Flag", u"True", u"False", 1, cbUnchecked},  {u"Flag", u"True", u"False", 2, cbChecked},
+        {u"Flag", u"Y;1", u"N;0", 1, cbUnchecked},     {u"Answer", u"Yes;Y", u"No;N", 1, cbChecked},
+        {u"Answer", u"Yes;Y", u"No;N", 2, cbUnchecked}, {u"Answer", u"A", u"B", 1, cbGrayed},
+    };
+    for (const Case& c : cases) {
+        ds.First();
+        ds.MoveBy(c.Record - 1);
+        box->SetValueChecked(c.Checked);
+        box->SetValueUnchecked(c.Unchecked);
+        box->SetDataField(c.Field);
+        EXPECT_EQ(box->State(), c.Expected) << ToUtf8(c.Field) << " " << c.Record;
+    }
+    ds.Edit();
+    ds.FieldByName(u"Flag")->SetAsInteger(7);
+    box->SetValueChecked(u"Y;1");
+    box->SetValueUnchecked(u"N;0");
+    box->SetDataField(u"Flag");
+    EXPECT_EQ(box->State(), cbGrayed);
+    ds.Cancel();
+
+    // Unchecking a string field writes the first entry of ValueUnchecked; Escape brings the field back.
+    ds.First();
+    box->SetValueChecked(u"Yes;Y");
+    box->SetValueUnchecked(u"No;N");
+    box->SetDataField(u"Answer");
+    ASSERT_EQ(box->State(), cbChecked);
+    box->Click();
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"No");
+    ds.Cancel();
+    EXPECT_EQ(box->State(), cbChecked);
+    SendMessage(box->Handle(), WM_CHAR, 32, 0);
+    EXPECT_EQ(ds.State(), dsEdit);
+    SendMessage(box->Handle(), WM_CHAR, 27, 0);
+    EXPECT_EQ(box->State(), cbChecked);
+    ds.Cancel();
+}
+
+TEST_F(DataChecks, ADataChangeThatMovesTheStateWritesNothingBack) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    TCount clicks;
+    box->OnClick = TNotifyEvent(&clicks, &TCount::Hit);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    ds.Edit(); // editing: a click would write at once
+    ds.FieldByName(u"Active")->SetAsBoolean(false);
+    EXPECT_EQ(box->State(), cbUnchecked);
+    EXPECT_GE(clicks.Count, 1); // the platform fired its click
+    EXPECT_FALSE(box->DataLink()->IsModified());
+    ds.Cancel();
+}
+
+TEST_F(DataChecks, ProtectionAndReadOnlyDisableTheCheckBox) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetEnabled(false);
+    box->SetReadOnly(true);
+    EXPECT_FALSE(box->Enabled());
+    box->SetReadOnly(false);
+    EXPECT_TRUE(box->Enabled()); // even though Enabled had been set False earlier
+    box->SetDataSource(&source);
+    box->SetDataField(u"Amount");
+    EXPECT_EQ(box->State(), cbGrayed);
+    box->CorrectDataProtectionAccessible();
+    EXPECT_FALSE(box->Enabled());
+    EXPECT_TRUE(box->ReadOnly());
+    ds.Hidden.clear();
+    box->CorrectDataProtectionAccessible();
+    EXPECT_TRUE(box->Enabled());
+    EXPECT_FALSE(box->ReadOnly());
+}
+
+TEST_F(DataChecks, TheRadioGroupMapsItemValues) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    TCount changes;
+    group->OnChange = TNotifyEvent(&changes, &TCount::Hit);
+    group->Items()->SetText(u"A\nB\nC\n");
+    group->Values()->SetText(u"X\n\nZ\n");
+    EXPECT_EQ(group->GetItemValue(0), u"X");
+    EXPECT_EQ(group->GetItemValue(1), u"B");
+    EXPECT_EQ(group->GetItemValue(2), u"Z");
+    EXPECT_EQ(group->GetItemValue(3), u"");
+    group->SetValue(u"B");
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(changes.Count, 1);
+    group->SetValue(u"B");
+    EXPECT_EQ(changes.Count, 1);
+    group->SetValue(u"nothing");
+    EXPECT_EQ(group->ItemIndex(), -1);
+    EXPECT_EQ(changes.Count, 2);
+    EXPECT_EQ(group->Value(), u""); // unbound: the selection's value
+
+    // Two items with the same value: the first. Disabling the selected item clears the selection first.
+    group->Items()->SetText(u"P\nQ\n");
+    group->Values()->SetText(u"same\nsame\n");
+    group->SetValue(u"same");
+    EXPECT_EQ(group->ItemIndex(), 0);
+    group->SetItemEnabled(0, false);
+    EXPECT_EQ(group->ItemIndex(), -1);
+    EXPECT_FALSE(group->GetItemEnabled(0));
+}
+
+TEST_F(DataChecks, AnUnboundGroupReadsAMissingValueAsTheCaption) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"One\nTwo\nThree\n");
+    group->Values()->SetText(u"1\n");
+    group->SetItemIndex(2);
+    EXPECT_EQ(group->Value(), u"Three"); // indexing the short value list failed here
+    group->SetItemIndex(0);
+    EXPECT_EQ(group->Value(), u"1");
+}
+
+TEST_F(DataChecks, ABoundGroupWritesAClickAtOnce) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    EXPECT_EQ(group->ItemIndex(), 0);
+    group->Buttons(1)->SetFocus();
+    group->Buttons(1)->Click();
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"N");
+    ds.Post();
+    ds.Next();
+    EXPECT_EQ(group->Value(), u"N");
+    // A null field gives the empty value and clears the selection.
+    ds.Edit();
+    ds.FieldByName(u"Answer")->Clear();
+    EXPECT_EQ(group->ItemIndex(), -1);
+    ds.Cancel();
+    // A read-only dataset: the click is refused.
+    ds.ReadOnlyDataSet = true;
+    ds.First();
+    group->Buttons(0)->Click();
+    EXPECT_EQ(group->ItemIndex(), 1);
+    ds.ReadOnlyDataSet = false;
+    // Protected: "*****" matches nothing; disabled once the rule is applied.
+    group->SetDataField(u"Amount");
+    EXPECT_EQ(group->ItemIndex(), -1);
+    group->CorrectDataProtectionAccessible();
+    EXPECT_FALSE(group->Enabled());
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "radio_group.png").string()));
+}

@@ -1,0 +1,177 @@
+// The data-aware combo box on a memory dataset: item values, protection, read-only, the drop-down width, the
+// case-correcting auto-complete, and its styled frame.
+#include "DataControlsFixture.h"
+#include "StyledControls.h"
+#include "controls/uQCLComboBox.h"
+#include "platform/rtl/Clipbrd.h"
+
+namespace {
+
+using DataCombo = DataControlsFixtureOf<ControlsFixture>;
+using StyledCombo = DataControlsFixtureOf<StyledFixture>;
+
+struct TKeys : TObject {
+    String Seen;
+    void Press(TObject*, Char& key) { Seen += key; }
+};
+
+void SetAnswer(TDataSet& ds, const String& value) {
+    ds.Edit();
+    ds.FieldByName(u"Answer")->SetAsString(value);
+    ds.Post();
+}
+
+} // namespace
+
+TEST_F(DataCombo, ItemValuesMapTheFieldToTheSelection) {
+    SetAnswer(ds, u"B");
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"Alpha\nBeta\n");
+    box->Values()->SetText(u"A\nB\n");
+    EXPECT_EQ(box->DropDownCount(), 30);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(box->GetComboText(), u"B");
+    box->SetFocus();
+    box->SetDroppedDown(true);
+    box->PickItem(0);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"A");
+    ds.Post();
+
+    SetAnswer(ds, u"C"); // no item carries it
+    EXPECT_EQ(box->ItemIndex(), -1);
+    EXPECT_EQ(box->GetComboText(), u"");
+
+    // fewer values than items: an item beyond them stands for the empty value
+    box->Items()->SetText(u"Alpha\nBeta\nGamma\n");
+    box->SetItemIndex(2);
+    EXPECT_EQ(box->GetComboText(), u"");
+    // values set after binding: the field is read again
+    SetAnswer(ds, u"G");
+    box->Values()->SetText(u"A\nB\nG\n");
+    EXPECT_EQ(box->ItemIndex(), 2);
+
+    // SortItems reorders the captions only
+    box->Items()->SetText(u"Čerešňa\nAvokádo\nBanán\n");
+    box->SortItems();
+    EXPECT_EQ(box->Items()->Strings(0), u"Avokádo");
+    EXPECT_EQ(box->Items()->Strings(2), u"Čerešňa");
+    EXPECT_EQ(box->Values()->Strings(0), u"A");
+}
+
+TEST_F(DataCombo, ADropDownShowsAnyTextAndTheListWidensToItsItems) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->Items()->SetText(u"x\ny\n");
+    box->SetDataSource(&source);
+    box->SetDataField(u"Name");
+    EXPECT_EQ(box->Text(), u"Ada");
+    EXPECT_EQ(box->ItemIndex(), -1);
+    box->SetFocus();
+    box->SetDroppedDown(true);
+    EXPECT_EQ(box->Perform(CB_GETDROPPEDWIDTH, 0, 0), 120);
+    box->SetDroppedDown(false);
+    box->SetDroppedWidth(250);
+    box->SetDroppedDown(true);
+    EXPECT_EQ(box->Perform(CB_GETDROPPEDWIDTH, 0, 0), 250);
+    EXPECT_EQ(box->ListPopup()->Width(), 250);
+    EXPECT_TRUE(box->Focused()); // the list never takes the focus
+    box->SetDroppedDown(false);
+}
+
+TEST_F(DataCombo, ReadOnlyAndProtectedBoxes) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetReadOnly(true);
+    EXPECT_EQ(box->Color(), cl3DLight);
+    EXPECT_FALSE(box->Enabled());
+    EXPECT_FALSE(box->TabStop());
+    box->SetReadOnly(false);
+    EXPECT_TRUE(box->Enabled());
+
+    box->SetStyle(csDropDownList);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Amount");
+    EXPECT_EQ(box->Style(), csDropDown);
+    EXPECT_EQ(box->Text(), u"*****");
+    EXPECT_EQ(box->OrigComboBoxStyle(), csDropDownList);
+    box->CorrectDataProtectionAccessible();
+    EXPECT_FALSE(box->Enabled());
+    ds.Hidden.clear();
+    box->CorrectDataProtectionAccessible();
+    ds.Next();
+    EXPECT_EQ(box->Style(), csDropDownList);
+    // Edit operations on a list-only box end silently.
+    Clipboard()->SetAsText(u"x");
+    EXPECT_NO_THROW(box->Perform(WM_PASTE, 0, 0));
+}
+
+TEST_F(DataCombo, TheCaseIsCorrectedByTheListAndEveryKeyStaysDataAware) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->Items()->SetText(u"Zurich\nZug\nŽilina\n");
+    box->SetCorrectCaseByList(true);
+    box->SetAutoDropDown(true);
+    TKeys keys;
+    box->OnKeyPress = TKeyPressEvent(&keys, &TKeys::Press);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Name");
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"zu");
+    EXPECT_EQ(box->Text(), u"Zurich");
+    EXPECT_EQ(box->SelStart(), 2);
+    EXPECT_EQ(box->SelLength(), 4);
+    EXPECT_EQ(keys.Seen, u"zu");         // OnKeyPress is fired
+    EXPECT_TRUE(box->DroppedDown());     // AutoDropDown works
+    EXPECT_EQ(ds.State(), dsEdit);       // the data-aware handling ran
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Zurich");
+    Type(u"g");
+    EXPECT_EQ(box->Text(), u"Zug");
+    // Escape closes the list first; cancelling the record brings the field's value back
+    SendMessage(box->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(box->DroppedDown());
+    SendMessage(box->Handle(), WM_CHAR, 27, 0);
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+    EXPECT_EQ(box->Text(), u"Ada");
+    // Slovak letters complete too
+    box->SelectAll();
+    Type(u"ži");
+    EXPECT_EQ(box->Text(), u"Žilina");
+    box->SetDroppedDown(false);
+    ds.Cancel();
+    EXPECT_EQ(box->Text(), u"Ada");
+    // A refused edit state swallows the key.
+    ds.ReadOnlyDataSet = true;
+    box->SelectAll();
+    Type(u"q");
+    EXPECT_EQ(box->Text(), u"Ada");
+    ds.ReadOnlyDataSet = false;
+}
+
+TEST_F(StyledCombo, TheFrameTakesTheNamedEditColours) {
+    Styles->Colors[u"zcl_EditBackFocused"] = 0x00E0FFFF;
+    Styles->Colors[u"zcl_EditBackEnabled"] = 0x00F0F0F0;
+    Styles->Colors[u"zcl_EditBackDisabled"] = 0x00C8C8C8;
+    Styles->Colors[u"zcl_ControlBasicColorFull"] = 0x00C06000;
+    Styles->Colors[u"zcl_EditFrameUnfocused"] = 0x00808080;
+    Styles->Colors[u"zcl_EditFrameDisabled"] = 0x00A0A0A0;
+    InitializeQCLComboBox();
+    auto* box = Place<TQCLComboBox>(10, 10, 140, 24);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"Bežný účet\nSporiaci účet\n");
+    box->SetItemIndex(0);
+    box->SetFocus();
+    auto picture = ControlPicture(box);
+    TRect nc = box->NonClientMargins();
+    EXPECT_EQ(PixelOf(picture.get(), nc.Left + 2, nc.Top + box->ClientHeight() / 2), TColor(0x00E0FFFF));
+    auto* plain = Place<TQCLComboBox>(10, 50, 140, 24);
+    plain->SetReadOnly(true);
+    auto disabled = ControlPicture(plain);
+    EXPECT_EQ(PixelOf(disabled.get(), nc.Left + 2, nc.Top + plain->ClientHeight() / 2), TColor(0x00C8C8C8));
+    box->SetDroppedDown(true);
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "combo_form.png").string()));
+    SaveControlPicture(box->ListPopup(), FromUtf8((ControlsFixture::TempDir() / "combo_list.png").string()));
+    box->SetDroppedDown(false);
+    FinalizeQCLComboBox();
+}

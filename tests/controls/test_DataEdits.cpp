@@ -1,0 +1,387 @@
+// The data-aware edit, the buttoned edit, the popup calendar and the edit key helpers, each bound to a field
+// of a memory dataset: typing, Enter and Escape, read-only and protected fields, guarded clipboard work.
+#include <cmath>
+
+#include "DataControlsFixture.h"
+#include "StyledControls.h"
+#include "controls/uEditFunc.h"
+#include "controls/uNumEditFunc.h"
+#include "controls/uQCLComboEdit.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLPopupWindow.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/DateUtils.h"
+
+namespace {
+
+using DataEdits = DataControlsFixtureOf<ControlsFixture>;
+
+// An edit with a popup calendar that hands the date over as its text.
+class TDateEdit : public TQCLEdit {
+public:
+    using TQCLEdit::TQCLEdit;
+    Integer Accepted = 0;
+
+protected:
+    TQCLPopupWindow* CreatePopup() override { return NewPopupCalendar(this); }
+    bool CanApplyPopupValue() override { return true; }
+    void ApplyPopupValue() override {
+        ++Accepted;
+        auto v = Supports<IQxPopupValue<TDate>>(GetPopup()->GetValue());
+        SetText(FormatDateTime(u"yyyy-mm-dd", v->GetValue()));
+    }
+};
+
+// Counts the dialog keys the form receives.
+class TKeyForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<WPARAM> DialogKeys;
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_DIALOGKEY) DialogKeys.push_back(m.WParam);
+        TForm::Dispatch(m);
+    }
+};
+
+struct TExitCounter : TObject {
+    Integer Exits = 0;
+    void Exit(TObject*) { ++Exits; }
+};
+
+} // namespace
+
+TEST_F(DataEdits, TheKeyHelpersCorrectTheCzechRowAndSeparatorsAndNormaliseTexts) {
+    const String typed = u"é+ěščřžýáí";
+    for (size_t i = 0; i < typed.size(); ++i) {
+        Char k = typed[i];
+        CFxNumEditKeyFunc::CorrectCzechCharAsNumber(k);
+        EXPECT_EQ(k, Char(u'0' + i));
+    }
+    Char capital = u'É';
+    CFxNumEditKeyFunc::CorrectCzechCharAsNumber(capital);
+    EXPECT_EQ(capital, u'É');
+
+    struct Case {
+        Char Decimal, Thousand, Key, Expected;
+    } cases[] = {{u',', u' ', u'.', u','}, {u',', u' ', u',', u','}, {u'.', u',', u',', u','},
+                 {u'.', u',', u'.', u'.'}, {u',', u'.', u'.', u'.'}, {u',', u'.', u'a', u'a'}};
+    for (const Case& c : cases) {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.DecimalSeparator = c.Decimal;
+        fs.ThousandSeparator = c.Thousand;
+        Char k = c.Key;
+        CFxNumEditKeyFunc::CorrectDecimalSeparator(k, fs);
+        EXPECT_EQ(k, c.Expected);
+    }
+    EXPECT_EQ(ReplaceAllText(u"1.234.5", u".", u""), u"12345");
+    EXPECT_EQ(ReplaceAllText(u"aaa", u"aa", u"b"), u"ba");
+    EXPECT_EQ(ReplaceAllText(u"abc", u"b", u"bb"), u"abbc");
+    EXPECT_EQ(ReplaceAllText(u"abc", u"", u"x"), u"abc");
+    EXPECT_EQ(RemoveChar(u"a-b--c", u'-'), u"abc");
+
+    // An unbound link changes no key, not even an invalid one.
+    TQxFieldDataLink link;
+    Char key = u'x';
+    DataLinkKeyPress(nullptr, &link, key, false);
+    EXPECT_EQ(key, u'x');
+}
+
+TEST_F(DataEdits, ABoundEditShowsEditsAndWritesItsField) {
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    EXPECT_EQ(edit->Text(), u"Ada");
+    EXPECT_EQ(edit->MaxLength(), 20);
+    EXPECT_EQ(edit->Field(), ds.FieldByName(u"Name"));
+    EXPECT_EQ(edit->Perform(WM_GETDLGCODE, 0, 0), 133);
+
+    edit->SetFocus();
+    edit->SelectAll();
+    Type(u"Žltý kôň 1+ěš");
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(edit->Text(), u"Žltý kôň 1+ěš");
+    // Enter writes the record and goes to the form as a dialog key; Escape too, and is consumed.
+    SendMessage(edit->Handle(), WM_CHAR, 13, 0);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Žltý kôň 1+ěš");
+    ds.Post();
+    SendMessage(edit->Handle(), WM_CHAR, 27, 0);
+    EXPECT_EQ(edit->Text(), u"Žltý kôň 1+ěš");
+
+    // Moving to another record shows its value; a string of 21 characters is cut by MaxLength.
+    ds.Next();
+    EXPECT_EQ(edit->Text(), u"Bob");
+    edit->SelectAll();
+    Type(u"123456789012345678901");
+    EXPECT_EQ(edit->Text(), u"12345678901234567890");
+
+    // Leaving the edit updates the record while the dataset edits.
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    other->SetFocus();
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"12345678901234567890");
+    ds.Cancel();
+}
+
+TEST_F(DataEdits, EnterAndEscapeReachTheFormAndTheEditIsAMaskedEditOtherwise) {
+    auto* form = new TKeyForm();
+    form->SetBounds(0, 0, 200, 100);
+    form->Show();
+    auto* edit = new TQCLEdit(form);
+    edit->SetParent(form);
+    edit->SetFocus();
+    EXPECT_EQ(edit->DataField(), u"");
+    EXPECT_EQ(edit->DataSource(), nullptr);
+    Type(u"abc");
+    SendMessage(edit->Handle(), WM_CHAR, 13, 0);
+    SendMessage(edit->Handle(), WM_CHAR, 27, 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(form->DialogKeys, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
+    EXPECT_EQ(edit->Text(), u"abc");
+    // Undo, cut and paste of an unbound edit work as the platform's.
+    edit->SelectAll();
+    edit->CutToClipboard();
+    EXPECT_EQ(edit->Text(), u"");
+    EXPECT_EQ(Clipboard()->AsText(), u"abc");
+    edit->Undo();
+    EXPECT_EQ(edit->Text(), u"abc");
+    edit->SetSelStart(1);
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->Text(), u"aabcbc");
+    // A mask validates on leaving.
+    edit->SetEditMask(u"00.00;1;_");
+    edit->SetText(u"1.");
+    edit->SetModified(true);
+    EXPECT_THROW(edit->ValidateEdit(), EDBEditError);
+    edit->SetText(u"12.34");
+    edit->SetModified(true);
+    EXPECT_NO_THROW(edit->ValidateEdit());
+    delete form;
+}
+
+TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    TExitCounter counter;
+    edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    edit->SetReadOnly(true);
+    edit->SetFocus();
+    Type(u"x");
+    Clipboard()->SetAsText(u"pasted");
+    edit->PasteFromClipboard();
+    edit->Perform(WM_CLEAR, 0, 0);
+    EXPECT_EQ(edit->Text(), u"Ada");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    other->SetFocus();
+    EXPECT_EQ(counter.Exits, 0); // leaving a read-only edit fires nothing
+
+    // A protected field: the mask, and neither writable nor enabled until the protection lifts.
+    auto* hidden = Place<TQCLEdit>(10, 70, 150, 23);
+    hidden->SetDataSource(&source);
+    hidden->SetDataField(u"Amount");
+    EXPECT_EQ(hidden->Text(), u"*****");
+    hidden->SetReadOnly(false);
+    EXPECT_TRUE(hidden->ReadOnly());
+    hidden->SetEnabled(true);
+    EXPECT_FALSE(hidden->Enabled());
+    ds.Hidden.clear();
+    hidden->CorrectDataProtectionAccessible();
+    EXPECT_FALSE(hidden->ReadOnly());
+}
+
+TEST_F(DataEdits, AFailedPasteRestoresTheTextAndRaisesNothing) {
+    ds.ReadOnlyDataSet = true; // the link cannot put the dataset into edit state
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    edit->SetFocus();
+    Clipboard()->SetAsText(u"zzz");
+    EXPECT_NO_THROW(edit->PasteFromClipboard());
+    EXPECT_EQ(edit->Text(), u"Ada");
+    Type(u"q");
+    EXPECT_EQ(edit->Text(), u"Ada");
+
+    // A dataset that raises while it enters edit state: the text comes back, all selected.
+    ds.ReadOnlyDataSet = false;
+    struct TRefuse : TObject {
+        void BeforeEdit(TDataSet*) { throw EDatabaseError(u"locked"); }
+    } refuse;
+    ds.BeforeEdit = TDataSetNotifyEvent(&refuse, &TRefuse::BeforeEdit);
+    edit->SelectAll();
+    EXPECT_NO_THROW(edit->Perform(WM_CLEAR, 0, 0));
+    EXPECT_EQ(edit->Text(), u"Ada");
+    EXPECT_EQ(edit->SelLength(), 3);
+    ds.BeforeEdit = TDataSetNotifyEvent();
+}
+
+TEST_F(DataEdits, ThePopupCalendarStepsDatesAndClosesOnADay) {
+    SetFixedNow(EncodeDate(2026, 12, 13) + 0.5);
+    TQCLPopupCalendar popup(Form);
+    TMonthCalendar* cal = popup.Calendar();
+    struct Case {
+        TDateTime From;
+        Word Key;
+        TShiftState Shift;
+        TDateTime Expected;
+    } cases[] = {
+        {EncodeDate(2024, 1, 31), VK_ADD, 1u << ssShift, EncodeDate(2024, 2, 29)},
+        {EncodeDate(2023, 1, 31), VK_ADD, 1u << ssShift, EncodeDate(2023, 2, 28)},
+        {EncodeDate(2024, 2, 29), VK_SUBTRACT, (1u << ssShift) | (1u << ssCtrl), EncodeDate(2023, 2, 28)},
+        {EncodeDate(2024, 2, 29), VK_ADD, 0, EncodeDate(2024, 3, 1)},
+        {EncodeDate(2024, 3, 1), VK_SUBTRACT, 0, EncodeDate(2024, 2, 29)},
+        {0, VK_ADD, 0, EncodeDate(2026, 12, 14) + 0.5},
+        {EncodeDate(2020, 5, 5), u'T', 0, EncodeDate(2026, 12, 13) + 0.5},
+        // Ctrl alone goes to the calendar, which moves by a year for Page Down with Ctrl only
+        {EncodeDate(2024, 2, 29), VK_NEXT, 1u << ssCtrl, EncodeDate(2025, 2, 28)},
+        {EncodeDate(2024, 2, 29), VK_RIGHT, 0, EncodeDate(2024, 3, 1)},
+    };
+    for (const Case& c : cases) {
+        cal->SetDate(c.From);
+        Word key = c.Key;
+        popup.KeyDown(key, c.Shift);
+        EXPECT_DOUBLE_EQ(cal->Date(), c.Expected) << c.Key;
+    }
+    Word key = VK_ADD;
+    cal->SetDate(EncodeDate(2024, 1, 1));
+    popup.KeyDown(key, 1u << ssCtrl); // not a step: the calendar gets it and ignores it
+    EXPECT_DOUBLE_EQ(cal->Date(), EncodeDate(2024, 1, 1));
+
+    EXPECT_DOUBLE_EQ(CFxMonthCalendar::DecMin(30.0 / 86400), 30.0 / 86400 + 1 - 1.0 / 1440);
+    EXPECT_GT(CFxMonthCalendar::IncHour(23.5 / 24), 1.0);
+    EXPECT_DOUBLE_EQ(CFxMonthCalendar::NvlDate(0, 7), 7);
+
+    // Hit tests: a grey day of the next month, the title arrow, the week number column.
+    cal->SetDate(EncodeDate(2026, 12, 13));
+    TRect nextDay = cal->DayRect(EncodeDate(2027, 1, 2));
+    ASSERT_FALSE(nextDay.IsEmpty());
+    MCHITTESTINFO info;
+    info.pt = CenterPoint(nextDay);
+    cal->Perform(MCM_HITTEST, 0, LPARAM(&info));
+    EXPECT_EQ(info.uHit, MCHT_CALENDARDATENEXT);
+    EXPECT_EQ(info.st.wDay, 2);
+    info.pt = CenterPoint(cal->DayRect(EncodeDate(2026, 11, 30)));
+    EXPECT_EQ(cal->HitTest(info.pt).uHit, MCHT_CALENDARDATEPREV);
+    EXPECT_EQ(cal->HitTest(TPoint(5, 10)).uHit, MCHT_TITLEBTNPREV);
+    EXPECT_EQ(cal->HitTest(TPoint(3, nextDay.Top + 2)).uHit, MCHT_CALENDARWEEKNUM);
+
+    struct TCloser : TObject {
+        std::vector<bool> Calls;
+        void CloseUp(bool accept) { Calls.push_back(accept); }
+    } closer;
+    popup.OnCloseUp = TCloseUpEvent(&closer, &TCloser::CloseUp);
+    auto click = [&](TWinControl* c, TPoint p, TPoint up) {
+        c->Perform(WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((p.Y << 16) | p.X));
+        c->Perform(WM_LBUTTONUP, 0, LPARAM((up.Y << 16) | (up.X & 0xFFFF)));
+    };
+    click(cal, TPoint(5, 10), TPoint(5, 10)); // the arrow: a month back, still open
+    EXPECT_TRUE(closer.Calls.empty());
+    EXPECT_EQ(cal->ShownMonth(), 11);
+    TRect day = cal->DayRect(EncodeDate(2026, 12, 2));
+    click(cal, CenterPoint(day), CenterPoint(day)); // a grey day of the next month
+    EXPECT_EQ(closer.Calls, std::vector<bool>{true});
+    EXPECT_DOUBLE_EQ(std::floor(cal->Date()), EncodeDate(2026, 12, 2));
+    // The popup itself: released inside accepts, outside cancels, the right button does nothing.
+    click(&popup, TPoint(2, 2), TPoint(2, 2));
+    click(&popup, TPoint(2, 2), TPoint(-5, 2));
+    popup.Perform(WM_RBUTTONUP, 0, 0);
+    EXPECT_EQ(closer.Calls, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(popup.Perform(WM_MOUSEACTIVATE, 0, 0), LRESULT(MA_NOACTIVATE));
+    EXPECT_THROW(popup.SetValue(IPtr<IInterface>(static_cast<IQxDisposable*>(nullptr))), EInvalidCast);
+    SaveControlPicture(&popup, FromUtf8((ControlsFixture::TempDir() / "popup_calendar.png").string()));
+    ClearFixedNow();
+}
+
+TEST_F(DataEdits, TheButtonedEditLaysOutItsButtonAndDropsItsCalendar) {
+    SetFixedNow(EncodeDate(2026, 12, 13));
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 21);
+    edit->Button()->SetImageWidth(16);
+    edit->Button()->UpdateBounds();
+    TRect g = edit->Button()->Glyph()->BoundsRect();
+    EXPECT_EQ(g.Left, 150 - 20);
+    EXPECT_EQ(g.Top, 0);
+    EXPECT_EQ(g.Height(), 17);
+
+    edit->SetFocus();
+    // Alt+Down does nothing while the button is hidden.
+    SetKeyboardShiftState(1u << ssAlt);
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_FALSE(edit->IsDroppedDown());
+    edit->Button()->SetVisible(true);
+    EXPECT_EQ(edit->RightMargin(), 17);
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SetKeyboardShiftState(0);
+    ASSERT_TRUE(edit->IsDroppedDown());
+    EXPECT_TRUE(edit->Focused()); // the popup never takes the focus
+    // typing is blocked while it is open; the keys go to the calendar
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_ADD, 0);
+    SendMessage(edit->Handle(), WM_CHAR, 10, 0); // Ctrl+Enter accepts
+    EXPECT_FALSE(edit->IsDroppedDown());
+    EXPECT_EQ(edit->Accepted, 1);
+    EXPECT_EQ(edit->Text(), u"2026-12-14");
+    EXPECT_FALSE(edit->ReadOnly());
+
+    // Escape closes without accepting; a click with OnButtonClick never opens the popup.
+    edit->DropDown(true);
+    ASSERT_TRUE(edit->IsDroppedDown());
+    SendMessage(edit->Handle(), WM_CHAR, 27, 0);
+    EXPECT_FALSE(edit->IsDroppedDown());
+    EXPECT_EQ(edit->Accepted, 1);
+    edit->DropDown(true);
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "edit_dropped.png").string()));
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    other->SetFocus(); // the focus went elsewhere: the popup closes and does not pull it back
+    EXPECT_FALSE(edit->IsDroppedDown());
+    EXPECT_TRUE(other->Focused());
+
+    Integer clicks = 0;
+    struct TClick : TObject {
+        Integer* Count;
+        void Click(TObject*) { ++*Count; }
+    } handler;
+    handler.Count = &clicks;
+    edit->OnButtonClick = TNotifyEvent(&handler, &TClick::Click);
+    edit->SetFocus();
+    edit->Button()->Glyph()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+    edit->Button()->Glyph()->Perform(WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(edit->IsDroppedDown());
+
+    // A read-only edit shows its button disabled.
+    edit->SetReadOnly(true);
+    EXPECT_FALSE(edit->Button()->Enabled());
+    edit->SetReadOnly(false);
+    EXPECT_TRUE(edit->Button()->Enabled());
+    ClearFixedNow();
+}
+
+TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    TImageList images(16, 16);
+    TBitmap strip;
+    strip.SetSize(16 * 6, 16);
+    FillRectColor(strip.Canvas()->Handle(), TRect(0, 0, 96, 16), cNoButtonFill);
+    images.AddMasked(&strip, cNoButtonFill); // six see-through glyphs
+    edit->SetImages(&images);
+    edit->Button()->SetImageIndex(0);
+    edit->Button()->SetVisible(true);
+    edit->Button()->SetEnabled(true);
+    edit->SetFocus();
+    ASSERT_TRUE(edit->EditFocused());
+    EXPECT_EQ(edit->EditButtonFocusedColor(), cNoButtonFill);
+    auto picture = ControlPicture(edit);
+    TRect g = edit->Button()->Glyph()->BoundsRect();
+    TRect nc = edit->NonClientMargins();
+    TColor middle = PixelOf(picture.get(), nc.Left + g.Left + g.Width() / 2, nc.Top + g.Top + g.Height() / 2);
+    EXPECT_NE(middle, clBlack);
+    SaveControlPicture(edit, FromUtf8((ControlsFixture::TempDir() / "edit_button.png").string()));
+    edit->SetImages(nullptr);
+}
+
+TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStart) {
+    TQCLCustComboEdit combo(Form);
+    combo.SetParent(Form);
+    EXPECT_TRUE(combo.Button()->Visible());
+    EXPECT_TRUE(combo.Button()->Enabled());
+}
