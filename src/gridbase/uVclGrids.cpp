@@ -452,6 +452,11 @@ bool TQVclCustomGrid::IsGradientEndColorStored() const {
     return FGradientEndColor != GetShadowColor(TColor(0xF0F0F0), -25);
 }
 
+bool TQVclCustomGrid::IsOptionsStored() const {
+    return FOptions != TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
+                                    goFixedRowDefAlign};
+}
+
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
     if (AValue == FGridLineWidth) return;
     FGridLineWidth = AValue;
@@ -556,10 +561,18 @@ void TQVclCustomGrid::NotifyFormDesigner() {
 void TQVclCustomGrid::DefineProperties(TFiler* Filer) {
     TCustomControl::DefineProperties(Filer);
     if (!FSaveCellExtents) return;
+    // The values are read before any is applied: a list shorter or longer than the count is refused
+    // before the block for the count is made (a damaged count cannot reserve memory the stream lacks).
     auto readList = [](TReader& r, Integer count, const std::function<void(Integer, Integer)>& apply) {
         r.ReadListBegin();
-        for (Integer i = 0; i < count; ++i) apply(i, r.ReadInteger());
+        std::vector<Integer> values;
+        while (!r.EndOfList()) {
+            if (Integer(values.size()) >= count) TReader::PropValueError();
+            values.push_back(r.ReadInteger());
+        }
         r.ReadListEnd();
+        if (Integer(values.size()) != count) TReader::PropValueError();
+        for (Integer i = 0; i < count; ++i) apply(i, values[size_t(i)]);
     };
     auto writeList = [](TWriter& w, Integer count, const std::function<Integer(Integer)>& value) {
         w.WriteListBegin();

@@ -155,6 +155,7 @@ public:
     TColor GradientStartColor() const { return FGradientStartColor; }
     void SetGradientStartColor(TColor AValue);
     bool IsGradientEndColorStored() const;
+    bool IsOptionsStored() const;
     Integer GridHeight();
     Integer GridWidth();
     Integer GridLineWidth() const { return FGridLineWidth; }

@@ -1063,17 +1063,23 @@ void TQVclCustomDrawGrid::NotifyTopLeftChanged() {
 
 const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
     return QxPublish<TQVclDrawGrid>([](TPublisher<TQVclDrawGrid>& p) {
+        p.Property(u"BorderStyle", &TQVclDrawGrid::BorderStyle, &TQVclDrawGrid::SetBorderStyle).Default(bsSingle);
         p.Property(u"ColCount", &TQVclDrawGrid::ColCount, &TQVclDrawGrid::SetColCount).Default(5);
         p.Property(u"DefaultColWidth", &TQVclDrawGrid::DefaultColWidth, &TQVclDrawGrid::SetDefaultColWidth).Default(64);
         p.Property(u"DefaultRowHeight", &TQVclDrawGrid::DefaultRowHeight, &TQVclDrawGrid::SetDefaultRowHeight)
             .Default(24);
         p.Property(u"DefaultDrawing", &TQVclDrawGrid::DefaultDrawing, &TQVclDrawGrid::SetDefaultDrawing).Default(true);
+        p.Property(u"DrawingStyle", &TQVclDrawGrid::DrawingStyle, &TQVclDrawGrid::SetDrawingStyle).Default(gdsThemed);
         p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor).Default(clBtnFace);
         p.Property(u"FixedCols", &TQVclDrawGrid::FixedCols, &TQVclDrawGrid::SetFixedCols).Default(1);
         p.Property(u"RowCount", &TQVclDrawGrid::RowCount, &TQVclDrawGrid::SetRowCount).Default(5);
         p.Property(u"FixedRows", &TQVclDrawGrid::FixedRows, &TQVclDrawGrid::SetFixedRows).Default(1);
+        p.Property(u"GradientEndColor", &TQVclDrawGrid::GradientEndColor, &TQVclDrawGrid::SetGradientEndColor)
+            .Stored(&TQVclDrawGrid::IsGradientEndColorStored);
         p.Property(u"GradientStartColor", &TQVclDrawGrid::GradientStartColor, &TQVclDrawGrid::SetGradientStartColor)
             .Default(clWhite);
         p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
+        p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
+        p.Property(u"ScrollBars", &TQVclDrawGrid::ScrollBars, &TQVclDrawGrid::SetScrollBars).Default(ssBoth);
     });
 }

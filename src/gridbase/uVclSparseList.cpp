@@ -213,10 +213,17 @@ void TStringSparseList::DefineProperties(TFiler* Filer) {
 }
 
 void TStringSparseList::ReadData(TReader& Reader) {
+    // The writer gives ascending indexes; a stream that does not, or names an index so far out that its
+    // directory alone would take more memory than any list written here, is damaged and refused.
+    constexpr Integer cMaxStreamIndex = (1 << 24) - 1;
     const Integer count = Reader.ReadInteger();
+    if (count < 0) TReader::PropValueError();
+    Integer last = -1;
     for (Integer i = 0; i < count; ++i) {
         const Integer index = Reader.ReadInteger();
         const String text = Reader.ReadString();
+        if (index <= last || index > cMaxStreamIndex) TReader::PropValueError();
+        last = index;
         InsertObject(index, text, nullptr);
     }
 }

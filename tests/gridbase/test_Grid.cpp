@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
@@ -183,6 +184,19 @@ TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
     EXPECT_EQ(copy->GetColWidths(2), 64);
     EXPECT_EQ(copy->GetColAlignments(5), taCenter);
     EXPECT_FALSE(copy->HasRowHeights());
+
+    // Counts come before fixed counts: many fixed columns load without the fixed-count error.
+    grid->SetColCount(12);
+    grid->SetFixedCols(8);
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    TMemoryStream more;
+    WriteComponentToStream(&more, grid);
+    more.SetPosition(0);
+    auto* third = new TTestGrid(form);
+    ReadComponentFromStream(&more, third);
+    EXPECT_EQ(third->ColCount(), 12);
+    EXPECT_EQ(third->FixedCols(), 8);
+    EXPECT_TRUE(third->Options().Contains(goEditing));
 }
 
 TEST_F(GridFixture, GeometryAndHitTests) {
@@ -489,4 +503,66 @@ TEST_F(GridFixture, AStringGridPaintsItsFixedCellsSelectionAndText) {
         for (Integer x = selected.Right - 12; x < selected.Right - 6; ++x)
             ink = ink || pixel(x, y) != ColorToRGB(clHighlight);
     EXPECT_TRUE(ink);
+}
+
+namespace {
+TBytes Str(const char* s) {
+    TBytes b{uint8_t(std::strlen(s))};
+    b.insert(b.end(), s, s + std::strlen(s));
+    return b;
+}
+TBytes Int(Integer v) {
+    TBytes b{4};
+    for (Integer i = 0; i < 4; ++i) b.push_back(uint8_t((Cardinal(v) >> (8 * i)) & 0xFF));
+    return b;
+}
+TBytes Cat(std::initializer_list<TBytes> parts) {
+    TBytes r;
+    for (const TBytes& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+} // namespace
+
+TEST_F(GridFixture, AStoredListShorterThanItsCountIsRefusedBeforeTheBlockIsMade) {
+    // A million columns and one width: refused without reserving the million widths.
+    const TBytes bytes = Cat({TBytes{'T', 'P', 'F', '0'}, Str("TTestGrid"), Str("Grid"), Str("ColCount"), Int(1000000),
+                              Str("ColWidths"), TBytes{1}, Int(10), TBytes{0}, TBytes{0, 0}});
+    TBytesStream in(bytes);
+    EXPECT_THROW(ReadComponentFromStream(&in, grid), EReadError);
+    EXPECT_EQ(grid->ColCount(), 1000000);
+    EXPECT_FALSE(grid->HasColWidths());
+}
+
+TEST(StringSparseList, StoredListsReadBackAndDamagedOnesAreRefused) {
+    TStringSparseList s(SPASmall);
+    s.SetStrings(2, u"two");
+    s.SetStrings(7, u"seven");
+    TBytesStream out;
+    {
+        TWriter w(&out);
+        s.WriteData(w);
+        w.FlushBuffer();
+    }
+    out.SetPosition(0);
+    TStringSparseList back(SPASmall);
+    {
+        TReader r(&out);
+        back.ReadData(r);
+    }
+    EXPECT_EQ(back.Count(), 8);
+    EXPECT_EQ(back.Strings(2), u"two");
+    EXPECT_EQ(back.Strings(7), u"seven");
+    auto read = [](const TBytes& bytes) {
+        TBytesStream in(bytes);
+        TReader r(&in);
+        TStringSparseList l(SPASmall);
+        l.ReadData(r);
+        return l.Count();
+    };
+    auto text = [](const char* s) { return Cat({TBytes{6}, Str(s)}); };
+    EXPECT_EQ(read(Cat({Int(1), Int(5), text("x")})), 6);
+    EXPECT_THROW(read(Cat({Int(2), Int(5), text("x"), Int(3), text("y")})), EReadError); // not ascending
+    EXPECT_THROW(read(Cat({Int(1), Int(0x7FFFFFF0), text("x")})), EReadError);           // far out
+    EXPECT_THROW(read(Cat({Int(-1)})), EReadError);
+    EXPECT_THROW(read(Cat({Int(3), Int(1), text("x")})), EReadError); // the stream ends
 }
