@@ -566,3 +566,148 @@ TEST(StringSparseList, StoredListsReadBackAndDamagedOnesAreRefused) {
     EXPECT_THROW(read(Cat({Int(-1)})), EReadError);
     EXPECT_THROW(read(Cat({Int(3), Int(1), text("x")})), EReadError); // the stream ends
 }
+
+namespace {
+// Counts the cells the application draws, and may refuse cells.
+struct TCellWatcher {
+    Integer Drawn = 0;
+    TGridCoord Refused{-1, -1};
+    void Draw(TObject*, Integer, Integer, TRect, TGridDrawState) { ++Drawn; }
+    void Select(TObject*, Integer c, Integer r, bool& can) { can = !(c == Refused.X && r == Refused.Y); }
+};
+} // namespace
+
+TEST_F(GridFixture, PaintingByStyleLineWidthAndDefaultDrawing) {
+    form->SetColor(clWhite);
+    Show();
+    auto pixel = [&](const TBitmap* b, Integer x, Integer y) {
+        return ColorToRGB(TColor(const_cast<TBitmap*>(b)->Canvas()->Pixel(x + 2, y + 2)));
+    };
+    const TRect fixedCell = grid->CellRect(2, 0), cell = grid->CellRect(2, 2);
+    struct Case {
+        TGridDrawingStyle Style;
+        TColor WindowColor;
+        TColor Line;
+        TColor FixedFill;
+    } cases[] = {
+        {gdsClassic, clWindow, clSilver, clBtnFace},
+        {gdsClassic, clSilver, clGray, clBtnFace}, // lines on a silver window
+        {gdsThemed, clWindow, TColor(0xF0F0F0), clBtnFace},
+    };
+    for (const Case& c : cases) {
+        grid->SetDrawingStyle(c.Style);
+        grid->SetColor(c.WindowColor);
+        auto b = ControlPicture(grid);
+        EXPECT_EQ(pixel(b.get(), cell.Right, cell.Top + 5), ColorToRGB(c.Line)) << int(c.Style);
+        EXPECT_EQ(pixel(b.get(), fixedCell.Left + 5, fixedCell.Top + 5), ColorToRGB(c.FixedFill)) << int(c.Style);
+        EXPECT_EQ(pixel(b.get(), cell.Left + 5, cell.Top + 5), ColorToRGB(c.WindowColor)) << int(c.Style);
+    }
+    grid->SetDrawingStyle(gdsGradient);
+    auto g = ControlPicture(grid);
+    // The title cells run from the start colour at the top to the end colour at the bottom.
+    EXPECT_EQ(pixel(g.get(), fixedCell.Left + 5, fixedCell.Top), ColorToRGB(grid->GradientStartColor()));
+    EXPECT_NE(pixel(g.get(), fixedCell.Left + 5, fixedCell.Bottom - 1), ColorToRGB(grid->GradientStartColor()));
+
+    // Lines three pixels wide with flat ends; none without line options, the cells then touch.
+    grid->SetDrawingStyle(gdsClassic);
+    grid->SetColor(clWindow);
+    grid->SetGridLineWidth(3);
+    const TRect wide = grid->CellRect(2, 2);
+    auto w = ControlPicture(grid);
+    for (Integer x = wide.Right; x < wide.Right + 3; ++x) EXPECT_EQ(pixel(w.get(), x, wide.Top + 5), ColorToRGB(clSilver));
+    EXPECT_EQ(pixel(w.get(), wide.Right + 3, wide.Top + 5), ColorToRGB(clWindow));
+    grid->SetOptions(TGridOptions{});
+    EXPECT_EQ(grid->CellRect(3, 2).Left, grid->CellRect(2, 2).Right);
+
+    // Without default drawing only the application draws the cells.
+    TCellWatcher watcher;
+    grid->OnDrawCell = TDrawCellEvent(&watcher, &TCellWatcher::Draw);
+    ControlPicture(grid);
+    EXPECT_EQ(watcher.Drawn, 25);
+    grid->SetDefaultDrawing(false);
+    grid->SetColor(clRed);
+    auto n = ControlPicture(grid);
+    EXPECT_NE(pixel(n.get(), cell.Left + 5, cell.Top + 5), ColorToRGB(clRed)); // no backgrounds
+}
+
+TEST_F(GridFixture, ACellTheApplicationRefusesStaysUnselected) {
+    TCellWatcher watcher;
+    watcher.Refused = TGridCoord{2, 1};
+    grid->OnSelectCell = TSelectCellEvent(&watcher, &TCellWatcher::Select);
+    Show();
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->Col(), 1);
+    Click(140, 30);
+    EXPECT_EQ(grid->Col(), 1);
+    Click(205, 30);
+    EXPECT_EQ(grid->Col(), 3);
+}
+
+TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
+    grid->SetColCount(1);
+    grid->SetDefaultColWidth(700);
+    Show();
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(grid->Handle(), SB_HORZ, si);
+    EXPECT_EQ(si.nMax, 700 - grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    const Integer step = grid->ColOffset();
+    EXPECT_GT(step, 0); // the width of "0"
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(grid->ColOffset(), step + grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(grid->ColOffset(), 700 - grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(grid->ColOffset(), 0);
+}
+
+TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
+    struct TReadOnlyGrid : TQVclStringGrid {
+        using TQVclStringGrid::TQVclStringGrid;
+        bool ReadOnly = false;
+        bool EditorMayModify() override { return !ReadOnly && TQVclStringGrid::EditorMayModify(); }
+    };
+    auto* sg = new TReadOnlyGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing, goAlwaysShowEditor});
+    sg->SetCells(1, 1, u"abc");
+    form->Show();
+    sg->SetFocus();
+    TQVclInplaceEdit* ed = sg->InplaceEditor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_TRUE(ed->Visible());
+    EXPECT_EQ(ed->SelLength(), 3); // loaded with everything selected
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_END, 0); // the selection reaches the end: to the grid
+    EXPECT_EQ(sg->Col(), 4);
+    sg->SetCol(1);
+    ed = sg->InplaceEditor();
+    ed->SetSelStart(1);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // inside the text: the caret moves
+    EXPECT_EQ(sg->Col(), 1);
+    EXPECT_EQ(ed->CaretPos(), 2);
+    SetKeyboardShiftState(1 << ssCtrl);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // Ctrl+Right anywhere goes to the grid: one page on
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(sg->Col(), 3);
+    sg->SetCol(1);
+    sg->ReadOnly = true;
+    ed->SetSelStart(3);
+    for (Char ch : {Char(u'x'), Char(8), Char(22), Char(24)}) SendMessage(ed->Handle(), WM_CHAR, ch, 0);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    ed->SetSelStart(0);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    SendMessage(ed->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(ed->Text(), u"abc");
+    EXPECT_EQ(sg->GetCells(1, 1), u"abc");
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DOWN, 0); // navigation still works
+    EXPECT_EQ(sg->Row(), 2);
+    // Enter selects everything; a second Enter takes the selection away.
+    sg->ReadOnly = false;
+    ed->SetSelStart(1);
+    SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
+    EXPECT_EQ(ed->SelLength(), Integer(ed->Text().size()));
+    SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
+    EXPECT_EQ(ed->SelLength(), 0);
+    EXPECT_TRUE(ed->Visible());
+}
