@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
-#include "controls/uVclComCtrls.h"
+#include "gridbase/uVclComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"

@@ -45,7 +45,7 @@ TRect Band(const TRect& r, TQCLOverlappingDirection d, Integer width, Integer he
 } // namespace
 
 // ---- Page control --------------------------------------------------------------------------------------------------
-Integer TQCLCustPageControl::TabIndexToPageIndex(Integer ATabIndex) {
+Integer TQCLCustPageControl::PageIndexOfTab(Integer ATabIndex) {
     Integer result = ATabIndex;
     for (Integer i = 0; i <= result && i < PageCount(); ++i)
         if (!Pages(i)->TabVisible()) ++result;

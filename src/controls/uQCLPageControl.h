@@ -6,7 +6,7 @@
 
 #include "controls/iControls.h"
 #include "controls/uQCLOverlapControl.h"
-#include "controls/uVclComCtrls.h"
+#include "gridbase/uVclComCtrls.h"
 
 class TQCLTabSheet;
 
@@ -17,7 +17,7 @@ public:
 
 protected:
     // Hidden tabs are skipped: the tab index counts visible tabs only.
-    Integer TabIndexToPageIndex(Integer ATabIndex) override;
+    Integer PageIndexOfTab(Integer ATabIndex) override;
 };
 
 class TQCLPageControl : public TQCLCustPageControl,

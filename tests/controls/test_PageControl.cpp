@@ -380,6 +380,7 @@ TEST_F(PageControl, TheUnderlineOnEverySide) {
     }
     // A tab scrolled out of view is not drawn.
     Pages->SetTabPosition(tpTop);
+    Pages->SetMultiLine(false); // side tabs turned it on
     for (Integer i = 0; i < 12; ++i) Pages->NewPage(u"Ďalšia strana " + IntToStr(i), Form);
     Pages->ScrollTabs(2);
     Pages->SetActivePageIndex(0);

@@ -3,7 +3,7 @@
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLPanel.h"
-#include "controls/uVclComCtrls.h"
+#include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
 
 namespace {

@@ -343,6 +343,16 @@ void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case CM_DIALOGKEY: {
         Word key = static_cast<Word>(m.WParam);
+        // Ctrl+Tab is offered to the controls first (page controls turn their pages with it).
+        if (key == VK_TAB && (KeyboardShiftState() & (1 << ssCtrl))) {
+            std::vector<TWinControl*> all;
+            GetTabOrderList(all);
+            for (TWinControl* c : all)
+                if (c->Showing() && c->EnabledAll() && c->Perform(CM_DIALOGKEY, m.WParam, 1) != 0) {
+                    m.Result = 1;
+                    return;
+                }
+        }
         if (key == VK_TAB) {
             bool back = KeyboardShiftState() & (1 << ssShift);
             SelectNext(fActiveControl, !back, true);

@@ -74,3 +74,47 @@ bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO& info) {
     if (info.fMask & SIF_TRACKPOS) info.nTrackPos = b->TrackPos;
     return true;
 }
+
+bool SetScrollRange(HWND wnd, Integer bar, Integer minPos, Integer maxPos, bool redraw) {
+    if (!IsWindow(wnd)) return false;
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    info.nMin = minPos;
+    info.nMax = maxPos;
+    SetScrollInfo(wnd, bar, info, redraw);
+    if (bar == SB_HORZ || bar == SB_VERT) ShowScrollBar(wnd, bar, maxPos > minPos);
+    return true;
+}
+
+Integer SetScrollPos(HWND wnd, Integer bar, Integer pos, bool redraw) {
+    const Integer old = GetScrollPos(wnd, bar);
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    info.nPos = pos;
+    SetScrollInfo(wnd, bar, info, redraw);
+    return old;
+}
+
+Integer GetScrollPos(HWND wnd, Integer bar) {
+    SCROLLINFO info;
+    info.fMask = SIF_POS;
+    return GetScrollInfo(wnd, bar, info) ? info.nPos : 0;
+}
+
+std::vector<TScrollWindowCall>& ScrollWindowCalls() {
+    thread_local std::vector<TScrollWindowCall> calls;
+    return calls;
+}
+
+Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, const TRect* clip, HRGN, TRect* update,
+                       Cardinal flags) {
+    if (!IsWindow(wnd)) return ERROR;
+    TRect client;
+    GetClientRect(wnd, client);
+    TRect area = scroll ? *scroll : client;
+    if (clip) IntersectRect(area, area, *clip);
+    ScrollWindowCalls().push_back({wnd, dx, dy, area});
+    if (update) *update = area;
+    if (flags & SW_INVALIDATE) InvalidateRect(wnd, &area, (flags & SW_ERASE) != 0);
+    return area.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}

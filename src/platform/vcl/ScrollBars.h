@@ -2,6 +2,8 @@
 // whether each shows (the window's WS_HSCROLL and WS_VSCROLL styles).
 #pragma once
 
+#include <vector>
+
 #include "platform/vcl/Windows.h"
 
 enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
@@ -27,3 +29,27 @@ bool ShowScrollBar(HWND wnd, Integer bar, bool show);
 Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO& info, bool redraw);
 // Fills what fMask names; false for a window that is gone.
 bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO& info);
+
+// A window's standard bar: a range with Min = Max hides it, a wider one shows it.
+bool SetScrollRange(HWND wnd, Integer bar, Integer minPos, Integer maxPos, bool redraw);
+// Answers the previous position.
+Integer SetScrollPos(HWND wnd, Integer bar, Integer pos, bool redraw);
+Integer GetScrollPos(HWND wnd, Integer bar);
+
+// Moves the content of Scroll (clipped to Clip) by (DX, DY). Without a window system the surface is painted
+// again where the content moved: SW_INVALIDATE invalidates the scrolled area (SW_ERASE with erasing).
+constexpr Cardinal SW_SCROLLCHILDREN = 0x1, SW_INVALIDATE = 0x2, SW_ERASE = 0x4;
+Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, const TRect* clip, HRGN updateRgn,
+                       TRect* update, Cardinal flags);
+// What ScrollWindowEx was asked on the calling thread (for tests of scrolling).
+struct TScrollWindowCall {
+    HWND Wnd;
+    Integer DX, DY;
+    TRect Scroll;
+};
+std::vector<TScrollWindowCall>& ScrollWindowCalls();
+
+// Scroll codes of WM_HSCROLL and WM_VSCROLL (low word of WParam; the high word is the thumb's position).
+constexpr Integer SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2, SB_PAGELEFT = 2,
+                  SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6,
+                  SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8;

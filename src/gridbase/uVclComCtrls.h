@@ -1,5 +1,6 @@
-// The framework's own tab control, page control and tab sheet under the component library's page control:
-// tab metrics a descendant decides, the page list, and the switching of pages with the sheets' say in it.
+// The framework's tab control, page control and tab sheet over the platform's tab control: tab metrics and
+// padding a descendant decides, owner drawing, accelerators, the page list with hidden tabs, page switching
+// with the sheets' say in it (IQxFrameControllerTabSheet), Ctrl+Tab, page order and highlighted tabs.
 #pragma once
 
 #include <vector>
@@ -18,21 +19,70 @@ public:
     virtual bool CanChange() = 0;
 };
 
+enum TTabStyle : uint8_t { tsTabs, tsButtons, tsFlatButtons };
+QX_DECLARE_ENUM_TYPEINFO(TTabStyle)
+enum THitTest : uint8_t { htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel,
+                          htOnRight, htOnStateIcon, htToLeft, htToRight };
+using THitTests = TSet<THitTest>;
+
+using TDrawTabEvent = TMethodEvent<TObject*, Integer, const TRect&, bool>;
+using TTabGetImageEvent = TMethodEvent<TObject*, Integer, Integer&>;
+
 class TQVclCustomTabControl : public TCustomTabControl {
     QX_CLASS(TQVclCustomTabControl, TCustomTabControl)
 public:
     explicit TQVclCustomTabControl(TComponent* AOwner = nullptr);
     TStrings* GetTabs() const { return Tabs(); }
+    TCanvas* Canvas() { return &FCanvas; }
+
+    bool HotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool AValue);
+    bool OwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool AValue);
+    bool RaggedRight() const { return FRaggedRight; }
+    void SetRaggedRight(bool AValue) { FRaggedRight = AValue; }
+    bool ScrollOpposite() const { return FScrollOpposite; }
+    void SetScrollOpposite(bool AValue);
+    TTabStyle Style() const { return FStyle; }
+    void SetStyle(TTabStyle AValue);
+    // The checks of the Part before the platform's setters.
+    void SetTabPosition(TTabPosition AValue);
+    void SetMultiLine(bool AValue);
+    void SetTabHeight(Integer AValue);
+    void SetTabWidth(Integer AValue);
+
     // Sends the tab size (DetermineTabHeight, DetermineTabPadding) to the window again and lays out anew.
     void UpdateTabSize();
+    void ChangeAndActivate();
     void DoPageActivated() { PageActivated(); }
+    THitTests GetHitTestInfoAt(Integer X, Integer Y);
+    TRect GetTabDisplayRect() { return DisplayRect(); }
+    Integer GetImageIndex(Integer ATabIndex) override;
+    void Dispatch(TMessage& Message) override;
+
+    TDrawTabEvent OnDrawTab;
+    TTabGetImageEvent OnGetImageIndex;
     TNotifyEvent OnPageActivated;
 
 protected:
-    virtual Integer DetermineTabHeight() { return TabHeight(); }
-    virtual Integer DetermineTabPadding() { return 30; }
-    // The notification after a page was activated.
+    virtual bool CanSelectTab(Integer) { return true; }
+    virtual void PaintTab(Integer ATabIndex, const TRect& ARect, bool AActive);
+    virtual void UpdateImageNames() {}
+    virtual void ApplyTabIndex(Integer AValue);
+    // The notification after a page was activated by the user.
     virtual void PageActivated() { OnPageActivated(this); }
+    virtual bool CanChangeActivePage() { return true; }
+    virtual Integer DetermineTabHeight() { return TCustomTabControl::TabHeight(); }
+    virtual Integer DetermineTabPadding() { return 30; }
+    void PaintWindow(HDC dc) override;
+
+private:
+    TCanvas FCanvas;
+    bool FHotTrack = false;
+    bool FOwnerDraw = false;
+    bool FRaggedRight = false;
+    bool FScrollOpposite = false;
+    TTabStyle FStyle = tsTabs;
 };
 
 class TQVclPageControl : public TQVclCustomTabControl {
@@ -56,25 +106,35 @@ public:
     virtual TClass GetTabSheetClass();
     // The tab of a page (-1 when its tab is hidden).
     Integer TabIndexOfPage(const TQvclTabSheet* APage) const;
+    TQvclTabSheet* FindNextPage(TQvclTabSheet* CurPage, bool GoForward, bool CheckTabVisible, bool CheckTabEnabled);
+    void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
     void UpdateTabs();
     TRect DisplayRect() override;
     Integer GetImageIndex(Integer ATabIndex) override;
+    void Dispatch(TMessage& Message) override;
 
 protected:
     friend class TQvclTabSheet;
-    virtual void ChangeActivePage(TQvclTabSheet* APage);
+    virtual void SwitchActivePage(TQvclTabSheet* APage);
+    // The page of the (TabIndex + 1)-th visible tab; -1 when there is none.
+    virtual Integer PageIndexOfTab(Integer ATabIndex);
+    virtual void SyncActivePage();
+    bool CanSelectTab(Integer ATabIndex) override;
+    void ApplyTabIndex(Integer AValue) override;
     void PageActivated() override;
+    bool CanChangeActivePage() override;
     bool CanChange() override;
     void Change() override;
-    virtual Integer TabIndexToPageIndex(Integer ATabIndex);
     void TabsChanged() override;
     void InsertPage(TQvclTabSheet* APage);
     void RemovePage(TQvclTabSheet* APage);
+    void MovePage(TQvclTabSheet* APage, Integer ANewIndex);
     void LayoutPages();
 
     std::vector<TQvclTabSheet*> FPages;
     TQvclTabSheet* FActivePage = nullptr;
     bool FInSetActivePage = false;
+    TQvclTabSheet* fLastInsertedPage = nullptr;
 };
 
 class TQvclTabSheet : public TWinControl {
@@ -89,7 +149,12 @@ public:
     void SetTabVisible(bool AValue);
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer AValue);
+    bool Highlighted() const { return FHighlighted; }
+    void SetHighlighted(bool AValue);
+    bool DoNotAutoResize() const { return FDoNotAutoResize; }
+    void SetDoNotAutoResize(bool AValue) { FDoNotAutoResize = AValue; }
     Integer PageIndex() const;
+    void SetPageIndex(Integer AValue);
     Integer TabIndex() const { return FPageControl ? FPageControl->TabIndexOfPage(this) : -1; }
     // The page keeps these margins inside the page area when AlignWithMargins is on.
     bool AlignWithMargins() const { return FAlignWithMargins; }
@@ -100,15 +165,19 @@ public:
     void SetText(const String& AValue) override;
     void SetParent(TControl* AValue) override;
     TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
 
 protected:
     // Shown: the show notification.
     virtual void DoShow() { OnShow(this); }
+    virtual void DoHide() { OnHide(this); }
 
 private:
     friend class TQVclPageControl;
     TQVclPageControl* FPageControl = nullptr;
     bool FTabVisible = true;
+    bool FHighlighted = false;
+    bool FDoNotAutoResize = false;
     Integer FImageIndex = -1;
     bool FAlignWithMargins = false;
     TRect FMargins{3, 3, 3, 3};

@@ -1,0 +1,1085 @@
+// Input, selection and the in-place editor of the custom grid; the editor itself and the draw grid.
+#include <algorithm>
+
+#include "gridbase/uVclGrids.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/Themes.h"
+
+namespace {
+constexpr UINT_PTR cGridTimer = 1;
+constexpr Cardinal cGridTimerInterval = 60;
+bool Has(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
+} // namespace
+
+// ---- Base answers of the hooks ----------------------------------------------------------------------------------
+bool TQVclCustomGrid::EditorAcceptsKey(Char) { return true; }
+bool TQVclCustomGrid::CanGridAcceptKey(Word, TShiftState) { return true; }
+bool TQVclCustomGrid::EditorMayModify() { return FCanEditModify; }
+String TQVclCustomGrid::EditTextOfCell(Integer, Integer) { return String(); }
+String TQVclCustomGrid::GetEditMask(Integer, Integer) { return String(); }
+Integer TQVclCustomGrid::GetEditLimit() { return 0; }
+TEditStyle TQVclCustomGrid::EditStyleOfCell(Integer, Integer) { return esSimple; }
+void TQVclCustomGrid::StoreEditText(Integer, Integer, const String&) {}
+bool TQVclCustomGrid::CellMayBecomeCurrent(Integer, Integer) { return true; }
+TGridRect TQVclCustomGrid::GetHotTrackRect(const TGridCoord& ACoord) { return MakeGridRect(ACoord, ACoord); }
+bool TQVclCustomGrid::ColumnMoveStarting(Integer&, Integer&, const TPoint&) { return true; }
+bool TQVclCustomGrid::RowMoveStarting(Integer&, Integer&, const TPoint&) { return true; }
+bool TQVclCustomGrid::ColumnMoveTarget(Integer&, Integer&, const TPoint&) { return true; }
+bool TQVclCustomGrid::RowMoveTarget(Integer&, Integer&, const TPoint&) { return true; }
+bool TQVclCustomGrid::ColumnMoveFinishing(Integer&, Integer&, const TPoint&) { return true; }
+bool TQVclCustomGrid::RowMoveFinishing(Integer&, Integer&, const TPoint&) { return true; }
+
+TQVclInplaceEdit* TQVclCustomGrid::NewInplaceEditor() { return new TQVclInplaceEdit(this); }
+
+void TQVclCustomGrid::NotifyTopLeftChanged() {
+    if (FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+}
+
+// ---- Current cell and selection ---------------------------------------------------------------------------------
+void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor, bool Show) {
+    if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
+        InvalidGridOperation(u"Grid index out of range");
+    if (!CellMayBecomeCurrent(ACol, ARow)) return;
+    const TGridRect oldSel = Selection();
+    const TGridCoord oldCurrent = FCurrent;
+    FCurrent = TGridCoord{ACol, ARow};
+    if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
+    if (AlsoAnchor || !FOptions.Contains(goRangeSelect)) {
+        FAnchor = FCurrent;
+        if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+    }
+    if (FOptions.Contains(goRowSelect)) FCurrent.X = FTopLeft.X;
+    if (Show) ClampToView(FCurrent);
+    SelectionShifted(oldSel);
+    InvalidateOneCell(oldCurrent.X, oldCurrent.Y);
+    InvalidateOneCell(ACol, ARow);
+}
+
+void TQVclCustomGrid::SetSelectionAnchor(const TGridCoord& NewAnchor) {
+    if (!FOptions.Contains(goRangeSelect) || FOptions.Contains(goEditing)) {
+        SetCurrentCell(NewAnchor.X, NewAnchor.Y, true, true);
+        return;
+    }
+    const TGridRect oldSel = Selection();
+    FAnchor = NewAnchor;
+    if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+    ClampToView(NewAnchor);
+    SelectionShifted(oldSel);
+}
+
+void TQVclCustomGrid::FocusOnCell(Integer ACol, Integer ARow, bool AlsoAnchor) {
+    SetCurrentCell(ACol, ARow, AlsoAnchor, true);
+    RefreshEditorWindow();
+    Click();
+}
+
+void TQVclCustomGrid::SetOptions(TGridOptions AValue) {
+    if (AValue == FOptions) return;
+    if (AValue.Contains(goRowSelect)) AValue.Exclude(goAlwaysShowEditor);
+    FOptions = AValue;
+    if (!FEditorMode) {
+        if (FOptions.Contains(goAlwaysShowEditor)) EnterEditorMode();
+        else HideEditorWindow();
+    }
+    if (FOptions.Contains(goRowSelect)) SetCurrentCell(Col(), Row(), true, false);
+    Invalidate();
+}
+
+void TQVclCustomGrid::AutoScrollTick(TAutoScrollDirections Direction) {
+    TGridCoord anchor = FAnchor;
+    if (Direction.Contains(sdLeft) && anchor.X > FFixedCols) --anchor.X;
+    if (Direction.Contains(sdRight) && anchor.X < FColCount - 1) ++anchor.X;
+    if (Direction.Contains(sdUp) && anchor.Y > FFixedRows) --anchor.Y;
+    if (Direction.Contains(sdDown) && anchor.Y < FRowCount - 1) ++anchor.Y;
+    if (!(anchor == FAnchor)) SetSelectionAnchor(anchor);
+}
+
+// ---- The editor's life ------------------------------------------------------------------------------------------
+bool TQVclCustomGrid::EditorMayShow() {
+    return FOptions.Contains(goEditing) && !FOptions.Contains(goRowSelect) && FEditorMode && !Designing() &&
+           HandleAllocated() && (FOptions.Contains(goAlwaysShowEditor) || HoldsActiveFocus());
+}
+
+void TQVclCustomGrid::EnterEditorMode() {
+    FEditorMode = true;
+    RefreshEditorWindow();
+}
+
+void TQVclCustomGrid::LeaveEditorMode() {
+    FEditorMode = false;
+    HideEditorWindow();
+}
+
+void TQVclCustomGrid::EnterEditorModeWithChar(Char Ch) {
+    EnterEditorMode();
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, WPARAM(Ch), 0);
+}
+
+void TQVclCustomGrid::SetEditorMode(bool AValue) {
+    if (AValue) {
+        EnterEditorMode();
+        if (FInplaceEdit) FInplaceEdit->Deselect();
+    } else LeaveEditorMode();
+}
+
+void TQVclCustomGrid::LoadEditor() {
+    FInplaceCol = Col();
+    FInplaceRow = Row();
+    FInplaceEdit->ReloadEditorContents();
+    FCanEditModify = FInplaceEdit->MaxLength() != -1;
+    FInplaceEdit->SetColor(Color());
+    FInplaceEdit->SetFont(Font());
+    FInplaceEdit->SetStyleElements(StyleElements());
+    FInplaceEdit->SelectAll();
+}
+
+void TQVclCustomGrid::RefreshEditorWindow() {
+    if (!EditorMayShow()) return;
+    if (!FInplaceEdit) {
+        FInplaceEdit = NewInplaceEditor();
+        FInplaceEdit->SetGrid(this);
+        FInplaceEdit->SetParent(this);
+        LoadEditor();
+    } else if (FInplaceCol != Col() || FInplaceRow != Row()) {
+        HideEditorWindow();
+        LoadEditor();
+    }
+    if (EditorMayShow()) FInplaceEdit->Move(CellRect(Col(), Row()));
+}
+
+void TQVclCustomGrid::HideEditorWindow() {
+    if (!FInplaceEdit) return;
+    try {
+        UpdateText();
+    } catch (...) {
+        FInplaceCol = -1;
+        FInplaceRow = -1;
+        FInplaceEdit->Hide();
+        throw;
+    }
+    FInplaceCol = -1;
+    FInplaceRow = -1;
+    FInplaceEdit->Hide();
+    if (DoubleBuffered()) Invalidate();
+}
+
+void TQVclCustomGrid::UpdateText() {
+    if (FInplaceCol != -1 && FInplaceRow != -1) StoreEditText(FInplaceCol, FInplaceRow, FInplaceEdit->Text());
+}
+
+void TQVclCustomGrid::InvalidateEditorWindow() {
+    FInplaceCol = -1;
+    FInplaceRow = -1;
+    RefreshEditorWindow();
+}
+
+void TQVclCustomGrid::DoExit() {
+    TCustomControl::DoExit();
+    if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
+}
+
+bool TQVclCustomGrid::WantsKey(Word Key) const {
+    if (Key == VK_TAB) return FOptions.Contains(goTabs) && !FOptions.Contains(goRowSelect);
+    if (Key == VK_RETURN) return FOptions.Contains(goEditing);
+    return false;
+}
+
+// ---- Keyboard ---------------------------------------------------------------------------------------------------
+void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == 0) return;
+    if (!CanGridAcceptKey(Key, Shift)) Key = 0;
+    const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
+    TGridCoord newCurrent = FCurrent, newTopLeft = FTopLeft;
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    const Integer pageWidth = std::max(1, info.Horz.LastFullVisibleCell - LeftCol());
+    const Integer pageHeight = std::max(1, info.Vert.LastFullVisibleCell - TopRow());
+    bool anchorWithTab = false;
+    if (Has(Shift, ssCtrl)) {
+        switch (Key) {
+        case VK_UP: --newTopLeft.Y; break;
+        case VK_DOWN: ++newTopLeft.Y; break;
+        case VK_LEFT:
+            if (!FOptions.Contains(goRowSelect)) {
+                newCurrent.X -= pageWidth * rtlFactor;
+                newTopLeft.X -= pageWidth * rtlFactor;
+            }
+            break;
+        case VK_RIGHT:
+            if (!FOptions.Contains(goRowSelect)) {
+                newCurrent.X += pageWidth * rtlFactor;
+                newTopLeft.X += pageWidth * rtlFactor;
+            }
+            break;
+        case VK_PRIOR: newCurrent.Y = TopRow(); break;
+        case VK_NEXT: newCurrent.Y = info.Vert.LastFullVisibleCell; break;
+        case VK_HOME:
+            newCurrent = TGridCoord{FFixedCols, FFixedRows};
+            if (UseRightToLeftAlignment()) Invalidate();
+            break;
+        case VK_END:
+            newCurrent = TGridCoord{FColCount - 1, FRowCount - 1};
+            if (UseRightToLeftAlignment()) Invalidate();
+            break;
+        default: break;
+        }
+    } else {
+        switch (Key) {
+        case VK_UP: --newCurrent.Y; break;
+        case VK_DOWN: ++newCurrent.Y; break;
+        case VK_LEFT:
+            if (FOptions.Contains(goRowSelect)) newCurrent.Y -= rtlFactor;
+            else newCurrent.X -= rtlFactor;
+            break;
+        case VK_RIGHT:
+            if (FOptions.Contains(goRowSelect)) newCurrent.Y += rtlFactor;
+            else newCurrent.X += rtlFactor;
+            break;
+        case VK_NEXT:
+            newCurrent.Y += pageHeight;
+            newTopLeft.Y += pageHeight;
+            break;
+        case VK_PRIOR:
+            newCurrent.Y -= pageHeight;
+            newTopLeft.Y -= pageHeight;
+            break;
+        case VK_HOME:
+            if (FOptions.Contains(goRowSelect)) newCurrent.Y = FFixedRows;
+            else newCurrent.X = FFixedCols;
+            break;
+        case VK_END:
+            if (FOptions.Contains(goRowSelect)) newCurrent.Y = FRowCount - 1;
+            else newCurrent.X = FColCount - 1;
+            break;
+        case VK_TAB:
+            if (!Has(Shift, ssAlt)) {
+                const Integer start = newCurrent.X;
+                do {
+                    if (Has(Shift, ssShift)) {
+                        --newCurrent.X;
+                        if (newCurrent.X < FFixedCols) {
+                            newCurrent.X = FColCount - 1;
+                            --newCurrent.Y;
+                            if (newCurrent.Y < FFixedRows) newCurrent.Y = FRowCount - 1;
+                        }
+                    } else {
+                        ++newCurrent.X;
+                        if (newCurrent.X >= FColCount) {
+                            newCurrent.X = FFixedCols;
+                            ++newCurrent.Y;
+                            if (newCurrent.Y >= FRowCount) newCurrent.Y = FFixedRows;
+                        }
+                    }
+                } while (!GetTabStops(newCurrent.X) && newCurrent.X != start);
+                anchorWithTab = Has(Shift, ssShift);
+            }
+            break;
+        case VK_F2: SetEditorMode(true); break;
+        default: break;
+        }
+    }
+    const TGridCoord maxTopLeft = LargestTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
+    newTopLeft.X = std::clamp(newTopLeft.X, FFixedCols, std::max(FFixedCols, maxTopLeft.X));
+    newTopLeft.Y = std::clamp(newTopLeft.Y, FFixedRows, std::max(FFixedRows, maxTopLeft.Y));
+    if (!(newTopLeft == FTopLeft)) SetTopLeftCell(newTopLeft.X, newTopLeft.Y);
+    newCurrent.X = std::clamp(newCurrent.X, FFixedCols, FColCount - 1);
+    newCurrent.Y = std::clamp(newCurrent.Y, FFixedRows, FRowCount - 1);
+    if (!(newCurrent == FCurrent)) FocusOnCell(newCurrent.X, newCurrent.Y, !Has(Shift, ssShift) || anchorWithTab);
+}
+
+void TQVclCustomGrid::KeyPress(Char& Key) {
+    TCustomControl::KeyPress(Key);
+    if (!FOptions.Contains(goAlwaysShowEditor) && Key == u'\r') {
+        if (FInplaceEdit && FInplaceEdit->Visible()) LeaveEditorMode();
+        else EnterEditorMode();
+        Key = 0;
+    }
+}
+
+// ---- Mouse ------------------------------------------------------------------------------------------------------
+void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    HideEditorWindow();
+    if (!Designing()) {
+        if (CanFocus() || !ParentForm()) {
+            if (!Focused() && CanFocus()) SetFocus();
+            else if (!ParentForm() && HandleAllocated()) ::SetFocus(Handle());
+        }
+        if (!HoldsActiveFocus()) {
+            ReleaseCapture();
+            return;
+        }
+    }
+    if (Button == mbLeft && Has(Shift, ssDouble)) DblClick();
+    else if (Button == mbLeft) {
+        TGridDrawInfo info;
+        ComputeDrawGeometry(info);
+        DetectSizingState(X, Y, FGridState, FSizingIndex, FSizingPos, FSizingOfs, info);
+        if (FGridState != gsNormal) {
+            if (FGridState == gsColSizing && UseRightToLeftAlignment()) FSizingPos = ClientWidth() - FSizingPos;
+            DrawSizingLine(info);
+        } else {
+            const TGridCoord cell = CellCoordAtPoint(X, Y, info);
+            if (cell.X < FFixedCols || cell.Y < FFixedRows) {
+                FEditorModeBeforeMoving = FEditorMode;
+                FEditorMode = false;
+                HideEditorWindow();
+                if (FHotTrackCell.Rect.Left != -1) {
+                    FHotTrackCell.Pressed = true;
+                    FHotTrackCell.Button = Button;
+                    InvalidateCellRange(FHotTrackCell.Rect);
+                }
+                bool moving = false;
+                const TPoint pt(X, Y);
+                if (FOptions.Contains(goRowMoving) && cell.X >= 0 && cell.X < FFixedCols && cell.Y >= FFixedRows) {
+                    FMoveIndex = FMovePos = cell.Y;
+                    if (RowMoveStarting(FMoveIndex, FMovePos, pt)) {
+                        FGridState = gsRowMoving;
+                        Update();
+                        DrawMoveLine();
+                        SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
+                        moving = true;
+                    }
+                } else if (FOptions.Contains(goColMoving) && cell.Y >= 0 && cell.Y < FFixedRows &&
+                           cell.X >= FFixedCols) {
+                    FMoveIndex = FMovePos = cell.X;
+                    if (ColumnMoveStarting(FMoveIndex, FMovePos, pt)) {
+                        FGridState = gsColMoving;
+                        Update();
+                        DrawMoveLine();
+                        SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
+                        moving = true;
+                    }
+                }
+                if (!moving) {
+                    FEditorMode = FEditorModeBeforeMoving;
+                    RefreshEditorWindow();
+                }
+            } else if (FOptions.Contains(goEditing)) {
+                if (cell == FCurrent) EnterEditorMode();
+                else {
+                    SetCurrentCell(cell.X, cell.Y, true, true);
+                    RefreshEditorWindow();
+                }
+                Click();
+            } else {
+                FGridState = gsSelecting;
+                SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
+                if (Has(Shift, ssShift)) SetSelectionAnchor(cell);
+                else SetCurrentCell(cell.X, cell.Y, true, true);
+            }
+        }
+    }
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    switch (FGridState) {
+    case gsSelecting:
+    case gsRowMoving:
+    case gsColMoving: {
+        const TGridCoord cell = CellCoordAtPoint(X, Y, info);
+        const bool counts = cell.X >= FFixedCols && cell.Y >= FFixedRows &&
+                            cell.X <= info.Horz.LastFullVisibleCell + 1 && cell.Y <= info.Vert.LastFullVisibleCell + 1;
+        if (FGridState == gsSelecting) {
+            if (counts && !(cell == FAnchor)) SetSelectionAnchor(cell);
+        } else if (FGridState == gsRowMoving)
+            SetCurrentAndScroll(Y, counts ? cell.Y : -1, info, true, SB_VERT, TPoint(X, Y));
+        else SetCurrentAndScroll(X, counts ? cell.X : -1, info, false, SB_HORZ, TPoint(X, Y));
+        break;
+    }
+    case gsRowSizing:
+    case gsColSizing:
+        DrawSizingLine(info);
+        FSizingPos = (FGridState == gsRowSizing ? Y : X) + FSizingOfs;
+        DrawSizingLine(info);
+        break;
+    default: {
+        if (Designing()) return;
+        const TGridCoord cell = CellCoordAtPoint(X, Y, info);
+        const bool clickable = (cell.Y >= 0 && cell.Y < FFixedRows && FOptions.Contains(goFixedRowClick)) ||
+                               (cell.X >= 0 && cell.X < FFixedCols && FOptions.Contains(goFixedColClick));
+        if (clickable && cell.X >= 0 && cell.Y >= 0) {
+            if (FHotTrackCell.Rect.Left != -1) InvalidateCellRange(FHotTrackCell.Rect);
+            if (!GridRectHolds(cell.X, cell.Y, FHotTrackCell.Rect)) {
+                FHotTrackCell.Rect = GetHotTrackRect(cell);
+                FHotTrackCell.Pressed = false;
+                InvalidateCellRange(FHotTrackCell.Rect);
+            }
+        } else if (FHotTrackCell.Rect.Left != -1) {
+            InvalidateCellRange(FHotTrackCell.Rect);
+            FHotTrackCell.Rect = TGridRect{-1, -1, -1, -1};
+            FHotTrackCell.Pressed = false;
+        }
+        break;
+    }
+    }
+    TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& DrawInfo, bool Vertical,
+                                          Integer ScrollBar, const TPoint& MousePt) {
+    TGridAxisDrawInfo* axis = Vertical ? &DrawInfo.Vert : &DrawInfo.Horz;
+    if (!Vertical && UseRightToLeftAlignment()) Mouse = ClientWidth() - Mouse;
+    const Integer count = Vertical ? FRowCount : FColCount;
+    if (CellHit == FMovePos) return;
+    if (FMovePos == axis->FixedCellCount && Mouse < axis->FixedBoundary) return;
+    if (FMovePos == count - 1 && Mouse > axis->GridBoundary) return;
+    DrawMoveLine();
+    Integer target = CellHit;
+    if (Mouse < axis->FixedBoundary) {
+        if (FMovePos > axis->FixedCellCount) {
+            ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false);
+            Update();
+            ComputeDrawGeometry(DrawInfo);
+        }
+        target = axis->FirstGridCell;
+    } else if (Mouse >= axis->FullVisBoundary) {
+        if (FMovePos == axis->LastFullVisibleCell && FMovePos < count - 1) {
+            ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false);
+            Update();
+            ComputeDrawGeometry(DrawInfo);
+        }
+        target = axis->LastFullVisibleCell;
+    } else if (CellHit < 0) target = FMovePos;
+    const bool allowed = Vertical ? RowMoveTarget(FMoveIndex, target, MousePt)
+                                  : ColumnMoveTarget(FMoveIndex, target, MousePt);
+    if (allowed) FMovePos = target;
+    DrawMoveLine();
+}
+
+void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    try {
+        TGridDrawInfo info;
+        ComputeDrawGeometry(info);
+        switch (FGridState) {
+        case gsSelecting:
+            MouseMove(Shift, X, Y);
+            KillTimer(Handle(), cGridTimer);
+            RefreshEditorWindow();
+            Click();
+            break;
+        case gsRowSizing:
+        case gsColSizing: {
+            DrawSizingLine(info);
+            const TGridAxisDrawInfo& a = FGridState == gsColSizing ? info.Horz : info.Vert;
+            Integer pos = FSizingPos;
+            if (FGridState == gsColSizing && UseRightToLeftAlignment()) pos = ClientWidth() - pos;
+            Integer start = a.FixedBoundary;
+            const Integer first = FSizingIndex < a.FixedCellCount ? 0 : a.FirstGridCell;
+            if (FSizingIndex < a.FixedCellCount) start = a.GridBegin;
+            for (Integer i = first; i < FSizingIndex; ++i) {
+                const Integer e = a.GetExtent(i);
+                if (e >= 0) start += e + a.EffectiveLineWidth;
+            }
+            const Integer size = pos - start;
+            if (size > 1) {
+                if (FGridState == gsColSizing) SetColWidths(FSizingIndex, size);
+                else SetRowHeights(FSizingIndex, size);
+                NotifyFormDesigner();
+            }
+            break;
+        }
+        case gsRowMoving:
+        case gsColMoving: {
+            DrawMoveLine();
+            KillTimer(Handle(), cGridTimer);
+            const TPoint pt(X, Y);
+            if (FGridState == gsRowMoving) {
+                if (RowMoveFinishing(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
+                    ReorderRow(FMoveIndex, FMovePos);
+                    NotifyFormDesigner();
+                }
+            } else if (ColumnMoveFinishing(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
+                ReorderColumn(FMoveIndex, FMovePos);
+                NotifyFormDesigner();
+            }
+            FEditorMode = FEditorModeBeforeMoving;
+            RefreshEditorWindow();
+            break;
+        }
+        default: {
+            RefreshEditorWindow();
+            if (Button == mbLeft && FHotTrackCell.Pressed && FHotTrackCell.Rect.Left != -1) {
+                const TGridCoord cell = CellCoordAtPoint(X, Y, info);
+                if ((cell.X >= 0 && cell.X < FFixedCols && cell.Y >= 0 && FOptions.Contains(goFixedColClick)) ||
+                    (cell.Y >= 0 && cell.Y < FFixedRows && cell.X >= 0 && FOptions.Contains(goFixedRowClick)))
+                    NotifyFixedCellClick(cell.X, cell.Y);
+            }
+            break;
+        }
+        }
+        TCustomControl::MouseUp(Button, Shift, X, Y);
+    } catch (...) {
+        FGridState = gsNormal;
+        FHotTrackCell.Pressed = false;
+        InvalidateCellRange(FHotTrackCell.Rect);
+        throw;
+    }
+    FGridState = gsNormal;
+    FHotTrackCell.Pressed = false;
+    if (FHotTrackCell.Rect.Left != -1) InvalidateCellRange(FHotTrackCell.Rect);
+}
+
+void TQVclCustomGrid::DetectSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
+                                        Integer& SizingOfs, TGridDrawInfo& FixedInfo) {
+    State = gsNormal;
+    Index = -1;
+    const TGridOptions options = Designing() ? FOptions + DesignOptionsBoost : FOptions;
+    if (!options.Contains(goRowSizing) && !options.Contains(goColSizing)) return;
+    FixedInfo.Horz.GridBegin = GetEdgeWidth();
+    FixedInfo.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
+    FixedInfo.Vert.GridBegin = GetEdgeHeight();
+    FixedInfo.Vert.GridExtent = ClientHeight() - GetEdgeHeight();
+    auto testAxis = [&](const TGridAxisDrawInfo& a, Integer n, TGridState hitState) {
+        const Integer lw = a.EffectiveLineWidth;
+        const Integer zone = std::max(7, lw);
+        const Integer before = lw > 6 ? 0 : (7 - lw) / 2;
+        Integer line = a.FixedBoundary;
+        for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
+            const Integer e = a.GetExtent(i);
+            if (e < 0) continue;
+            line += e;
+            if (line > a.GridBoundary) break;
+            const Integer zoneStart = line - before;
+            if (n >= zoneStart && n < zoneStart + zone) {
+                State = hitState;
+                SizingPos = line;
+                SizingOfs = line - n;
+                Index = i;
+                return;
+            }
+            line += lw;
+        }
+        if (a.GridBoundary == a.GridExtent) {
+            const Integer zoneStart = a.GridExtent - before;
+            if (n >= zoneStart && n < zoneStart + zone) {
+                State = hitState;
+                SizingPos = a.GridExtent;
+                SizingOfs = a.GridExtent - n;
+                Index = std::min(a.LastFullVisibleCell + 1, a.GridCellCount - 1);
+            }
+        }
+    };
+    const Integer hx = UseRightToLeftAlignment() ? ClientWidth() - X : X;
+    if (hx > FixedInfo.Horz.FixedBoundary && options.Contains(goColSizing)) {
+        if (Y < FixedInfo.Vert.FixedBoundary) testAxis(FixedInfo.Horz, hx, gsColSizing);
+    } else if (Y > FixedInfo.Vert.FixedBoundary && options.Contains(goRowSizing)) {
+        if (hx < FixedInfo.Horz.FixedBoundary) testAxis(FixedInfo.Vert, Y, gsRowSizing);
+    }
+}
+
+bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
+    if (FGridState != gsNormal) return true;
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    TGridState state;
+    Integer index = 0, pos = 0, ofs = 0;
+    DetectSizingState(X, Y, state, index, pos, ofs, info);
+    return state != gsNormal;
+}
+
+// The sizing and moving lines are drawn inverted straight on the window, so that a second drawing erases them.
+void TQVclCustomGrid::InvertLine(const TRect& R) {
+    if (!HandleAllocated() || R.IsEmpty()) return;
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x)
+            if ((x + y) % 2 == 0) ::SetPixel(dc, x, y, ColorToRGB(::GetPixel(dc, x, y)) ^ 0xFFFFFF);
+    ReleaseDC(Handle(), dc);
+}
+
+void TQVclCustomGrid::DrawSizingLine(const TGridDrawInfo& DrawInfo) {
+    const Integer w = std::max(1, MulDiv(1, ScreenPixelsPerInch(), 96));
+    if (FGridState == gsRowSizing) {
+        if (UseRightToLeftAlignment())
+            InvertLine(TRect(DrawInfo.Horz.GridExtent - DrawInfo.Horz.GridBoundary, FSizingPos, DrawInfo.Horz.GridExtent,
+                             FSizingPos + w));
+        else InvertLine(TRect(0, FSizingPos, DrawInfo.Horz.GridBoundary, FSizingPos + w));
+    } else if (FGridState == gsColSizing)
+        InvertLine(TRect(FSizingPos, 0, FSizingPos + w, DrawInfo.Vert.GridBoundary));
+}
+
+void TQVclCustomGrid::DrawMoveLine() {
+    const TRect cell = CellRect(FGridState == gsColMoving ? FMovePos : 0, FGridState == gsRowMoving ? FMovePos : 0);
+    if (FGridState == gsRowMoving) {
+        const Integer y = FMoveIndex < FMovePos ? cell.Bottom : cell.Top;
+        InvertLine(TRect(0, y - 2, ClientWidth(), y + 3));
+    } else if (FGridState == gsColMoving) {
+        bool right = FMoveIndex < FMovePos;
+        if (UseRightToLeftAlignment()) right = !right;
+        const Integer x = right ? cell.Right : cell.Left;
+        InvertLine(TRect(x - 2, 0, x + 3, ClientHeight()));
+    }
+}
+
+void TQVclCustomGrid::CancelMouseMode() {
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    switch (FGridState) {
+    case gsSelecting: KillTimer(Handle(), cGridTimer); break;
+    case gsRowSizing:
+    case gsColSizing: DrawSizingLine(info); break;
+    case gsRowMoving:
+    case gsColMoving:
+        DrawMoveLine();
+        KillTimer(Handle(), cGridTimer);
+        break;
+    default: break;
+    }
+    FGridState = gsNormal;
+}
+
+void TQVclCustomGrid::HandleTimer() {
+    if (FGridState != gsSelecting && FGridState != gsRowMoving && FGridState != gsColMoving) return;
+    TPoint pt;
+    GetCursorPos(pt);
+    pt = ScreenToClient(pt);
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    const TGridCoord cell = CellCoordAtPoint(pt.X, pt.Y, info);
+    if (FGridState == gsSelecting) {
+        TAutoScrollDirections dir;
+        if (UseRightToLeftAlignment()) {
+            if (pt.X < ClientWidth() - info.Horz.FullVisBoundary) dir.Include(sdRight);
+            else if (pt.X > ClientWidth() - info.Horz.FixedBoundary) dir.Include(sdLeft);
+        } else {
+            if (pt.X < info.Horz.FixedBoundary) dir.Include(sdLeft);
+            else if (pt.X > info.Horz.FullVisBoundary) dir.Include(sdRight);
+        }
+        if (pt.Y < info.Vert.FixedBoundary) dir.Include(sdUp);
+        else if (pt.Y > info.Vert.FullVisBoundary) dir.Include(sdDown);
+        if (!dir.Empty()) AutoScrollTick(dir);
+    } else if (FGridState == gsRowMoving) SetCurrentAndScroll(pt.Y, cell.Y, info, true, SB_VERT, pt);
+    else SetCurrentAndScroll(pt.X, cell.X, info, false, SB_HORZ, pt);
+}
+
+// ---- Messages ---------------------------------------------------------------------------------------------------
+void TQVclCustomGrid::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_UPDATEUISTATE) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomControl::WndProc(Message);
+}
+
+void TQVclCustomGrid::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_ERASEBKGND: {
+        if (m.WParam) {
+            const Integer w = GetSystemMetrics(SM_CXVSCROLL), h = GetSystemMetrics(SM_CYHSCROLL);
+            const TRect corner(ClientWidth() - w, ClientHeight() - h, ClientWidth(), ClientHeight());
+            if (HandleAllocated() && (GetWindowLong(Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) ==
+                                         NativeInt(WS_HSCROLL | WS_VSCROLL))
+                FillRectColor(reinterpret_cast<HDC>(m.WParam), corner, Color());
+        }
+        DoEraseBackground(m);
+        m.Result = 1;
+        return;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        ApplyScrollAction(m.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, Integer(m.WParam & 0xFFFF),
+                          Integer((m.WParam >> 16) & 0xFFFF), true);
+        return;
+    case WM_SIZE:
+        TCustomControl::Dispatch(m);
+        SyncScrollRanges();
+        Invalidate();
+        return;
+    case CM_SHOWINGCHANGED:
+        TCustomControl::Dispatch(m);
+        if (Showing()) SyncScrollRanges();
+        return;
+    case WM_GETDLGCODE: {
+        LRESULT r = DLGC_WANTARROWS;
+        if (!FOptions.Contains(goRowSelect)) {
+            if (FOptions.Contains(goTabs)) r |= DLGC_WANTTAB;
+            if (FOptions.Contains(goEditing)) r |= DLGC_WANTCHARS;
+        }
+        m.Result = r;
+        return;
+    }
+    case CM_WANTSPECIALKEY:
+        TCustomControl::Dispatch(m);
+        if (FOptions.Contains(goEditing) && m.WParam == VK_RETURN) m.Result = 1;
+        return;
+    case WM_CHAR:
+        if (FOptions.Contains(goEditing) && (m.WParam == 8 || m.WParam > 31)) {
+            EnterEditorModeWithChar(Char(m.WParam));
+            return;
+        }
+        break;
+    case WM_COMMAND:
+        if (FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.LParam) == FInplaceEdit->Handle() &&
+            Word(m.WParam >> 16) == EN_CHANGE) {
+            UpdateText();
+            return;
+        }
+        break;
+    case WM_KILLFOCUS: {
+        // The focus going to the grid's own editor does not leave the grid (no exit).
+        const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
+        if (!toEditor) TCustomControl::Dispatch(m);
+        if (CaretOwner() == Handle()) DestroyCaret();
+        InvalidateSelection();
+        if (!toEditor) HideEditorWindow();
+        return;
+    }
+    case WM_SETFOCUS: {
+        const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
+        if (!fromEditor) TCustomControl::Dispatch(m);
+        else if (TCustomForm* form = ParentForm()) form->FocusChanged(this);
+        CreateCaret(Handle(), 0, 0);
+        if (!fromEditor) {
+            InvalidateSelection();
+            RefreshEditorWindow();
+        }
+        return;
+    }
+    case WM_TIMER:
+        if (m.WParam == cGridTimer) HandleTimer();
+        return;
+    case WM_CANCELMODE:
+        TCustomControl::Dispatch(m);
+        CancelMouseMode();
+        return;
+    case CM_CANCELMODE:
+        if (FInplaceEdit) FInplaceEdit->Perform(CM_CANCELMODE, m.WParam, m.LParam);
+        TCustomControl::Dispatch(m);
+        CancelMouseMode();
+        return;
+    case CM_MOUSELEAVE:
+        TCustomControl::Dispatch(m);
+        if (FHotTrackCell.Rect.Left != -1) {
+            InvalidateCellRange(FHotTrackCell.Rect);
+            FHotTrackCell.Rect = TGridRect{-1, -1, -1, -1};
+            FHotTrackCell.Pressed = false;
+        }
+        return;
+    case WM_LBUTTONDBLCLK:
+        // A double click: the mouse-down handling with the double-click state.
+        MouseDown(mbLeft, KeyboardShiftState() | (1 << ssDouble) | (1 << ssLeft),
+                  static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));
+        return;
+    case WM_LBUTTONDOWN:
+        TCustomControl::Dispatch(m);
+        if (FInplaceEdit) FInplaceEdit->SetClickTime(Integer(GetMessageClock()));
+        return;
+    case WM_NCHITTEST:
+        TCustomControl::Dispatch(m);
+        FHitTest = ScreenToClient(TPoint(static_cast<SmallInt>(m.LParam & 0xFFFF),
+                                         static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF)));
+        return;
+    case WM_SETCURSOR: {
+        TGridState state = FGridState;
+        if (state == gsNormal) {
+            TGridDrawInfo info;
+            ComputeDrawGeometry(info);
+            Integer index = 0, pos = 0, ofs = 0;
+            DetectSizingState(FHitTest.X, FHitTest.Y, state, index, pos, ofs, info);
+        }
+        if (state == gsRowSizing) SetCursor(crVSplit);
+        else if (state == gsColSizing) SetCursor(crHSplit);
+        else SetCursor(crDefault);
+        m.Result = 1;
+        return;
+    }
+    case CM_DESIGNHITTEST:
+        m.Result = Sizing(static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF))
+                       ? -1
+                       : 0;
+        return;
+    case CM_FONTCHANGED:
+        if (FInplaceEdit) FInplaceEdit->SetFont(Font());
+        break;
+    case CM_CTL3DCHANGED:
+        TCustomControl::Dispatch(m);
+        RecreateWnd();
+        return;
+    case WM_MOUSEWHEEL: {
+        const Integer delta = static_cast<SmallInt>((m.WParam >> 16) & 0xFFFF);
+        const TPoint pos(static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));
+        m.Result = DoMouseWheel(KeyboardShiftState(), delta, pos) ? 1 : 0;
+        return;
+    }
+    default: break;
+    }
+    TCustomControl::Dispatch(m);
+}
+
+// ---- In-place editor --------------------------------------------------------------------------------------------
+TQVclInplaceEdit::TQVclInplaceEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {
+    SetParentFont(false);
+    SetTabStop(false);
+    fBorderExStyle = 0;
+    SetDoubleBuffered(false);
+    SetVisible(false);
+}
+
+void TQVclInplaceEdit::CreateParams(TCreateParams& Params) {
+    TCustomMaskEdit::CreateParams(Params);
+    Params.ExStyle &= ~Cardinal(WS_EX_CLIENTEDGE);
+    Params.Style &= ~Cardinal(WS_BORDER);
+}
+
+bool TQVclInplaceEdit::EditCanModify() { return FGrid ? FGrid->EditorMayModify() : true; }
+
+void TQVclInplaceEdit::EditorBoundsChanged() {
+    TRect r(2, 2, Width() - 2, Height());
+    Perform(EM_SETRECTNP, 0, LPARAM(&r));
+    Perform(EM_SCROLLCARET, 0, 0);
+}
+
+void TQVclInplaceEdit::ReloadEditorContents() {
+    SetText(String());
+    SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
+    SetText(FGrid->EditTextOfCell(FGrid->Col(), FGrid->Row()));
+    SetMaxLength(FGrid->GetEditLimit());
+}
+
+void TQVclInplaceEdit::Deselect() { Perform(EM_SETSEL, WPARAM(0x7FFFFFFF), LPARAM(-1)); }
+
+void TQVclInplaceEdit::Invalidate() {
+    if (!HandleAllocated()) return;
+    ValidateRect(Handle(), nullptr);
+    InvalidateRect(Handle(), nullptr, true);
+    if (FGrid && FGrid->HandleAllocated()) {
+        TRect r = BoundsRect();
+        ValidateRect(FGrid->Handle(), &r);
+        InvalidateRect(FGrid->Handle(), &r, false);
+    }
+}
+
+void TQVclInplaceEdit::Hide() {
+    if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+    Invalidate();
+    const bool hadFocus = Focused();
+    SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE);
+    TCustomMaskEdit::SetVisible(false);
+    if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
+}
+
+bool TQVclInplaceEdit::PosEqual(const TRect& ARect) { return BoundsRect() == ARect; }
+
+bool TQVclInplaceEdit::Visible() { return HandleAllocated() && IsWindowVisible(Handle()); }
+
+void TQVclInplaceEdit::InternalMove(const TRect& ALoc, bool Redraw) {
+    if (ALoc.IsEmpty()) {
+        Hide();
+        return;
+    }
+    HandleNeeded();
+    Redraw = Redraw || !Visible();
+    Invalidate();
+    SetBounds(ALoc.Left, ALoc.Top, ALoc.Width(), ALoc.Height());
+    TCustomMaskEdit::SetVisible(true);
+    SetWindowPos(Handle(), 0, ALoc.Left, ALoc.Top, ALoc.Width(), ALoc.Height(), SWP_SHOWWINDOW | SWP_NOREDRAW);
+    EditorBoundsChanged();
+    if (Redraw) Invalidate();
+    if (FGrid && FGrid->Focused()) ::SetFocus(Handle());
+}
+
+void TQVclInplaceEdit::Move(const TRect& ALoc) { InternalMove(ALoc, true); }
+
+void TQVclInplaceEdit::UpdateLoc(const TRect& ALoc) { InternalMove(ALoc, false); }
+
+void TQVclInplaceEdit::SetFocus() {
+    if (Visible()) ::SetFocus(Handle());
+}
+
+void TQVclInplaceEdit::WndProc(TMessage& m) {
+    if (m.Msg == WM_SETFOCUS) {
+        // The grid stays the form's active control while its editor has the focus.
+        Dispatch(m);
+        if (TCustomForm* form = ParentForm(); form && FGrid) form->FocusChanged(FGrid);
+        return;
+    }
+    if (m.Msg == WM_LBUTTONDOWN) {
+        if (Integer(GetMessageClock()) - FClickTime < Integer(GetDoubleClickTime())) m.Msg = WM_LBUTTONDBLCLK;
+        FClickTime = 0;
+    }
+    TCustomMaskEdit::WndProc(m);
+}
+
+void TQVclInplaceEdit::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_GETDLGCODE:
+        TCustomMaskEdit::Dispatch(m);
+        m.Result |= DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (FGrid && FGrid->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+        return;
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_CUT:
+        if (EditCanModify()) TCustomMaskEdit::Dispatch(m);
+        return;
+    case CM_SHOWINGCHANGED: return;
+    case WM_LBUTTONDBLCLK:
+        if (FGrid) FGrid->DblClick();
+        return;
+    case WM_MOUSEWHEEL:
+        if (FGrid) {
+            m.Result = FGrid->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);
+            return;
+        }
+        break;
+    default: break;
+    }
+    TCustomMaskEdit::Dispatch(m);
+}
+
+void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+    auto sendToGrid = [&]() {
+        FGrid->GridKeyDown(Key, Shift);
+        Key = 0;
+    };
+    const bool forward = FGrid->Options().Contains(goAlwaysShowEditor);
+    const Integer len = Integer(Text().size());
+    TPoint caretPt;
+    GetCaretPos(caretPt);
+    const Integer caret = Integer(Perform(EM_CHARFROMPOS, 0, LPARAM(caretPt.X & 0xFFFF)));
+    Cardinal selStart = 0, selEnd = 0;
+    Perform(EM_GETSEL, WPARAM(&selStart), LPARAM(&selEnd));
+    const bool rightSide = caret == len && (selStart == 0 || selStart == selEnd) && Integer(selEnd) == len;
+    const bool leftSide = caret == 0 && selStart == 0 && (selEnd == 0 || Integer(selEnd) == len);
+    const bool ctrl = Has(Shift, ssCtrl);
+    switch (Key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_ESCAPE: sendToGrid(); break;
+    case VK_INSERT:
+        if (Shift == 0) sendToGrid();
+        else if (Shift == (1 << ssShift) && !FGrid->EditorMayModify()) Key = 0;
+        break;
+    case VK_LEFT:
+    case VK_HOME:
+        if (forward && (ctrl || leftSide)) sendToGrid();
+        break;
+    case VK_RIGHT:
+    case VK_END:
+        if (forward && (ctrl || rightSide)) sendToGrid();
+        break;
+    case VK_F2:
+        FGrid->OnKeyDown(FGrid, Key, Shift);
+        if (Key == VK_F2) {
+            Deselect();
+            Key = 0;
+        }
+        break;
+    case VK_TAB:
+        if (!Has(Shift, ssAlt)) sendToGrid();
+        break;
+    case VK_DELETE:
+        if (ctrl) sendToGrid();
+        else if (!FGrid->EditorMayModify()) Key = 0;
+        break;
+    default: break;
+    }
+    if (Key != 0) {
+        FGrid->OnKeyDown(FGrid, Key, Shift);
+        if (Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
+    }
+}
+
+void TQVclInplaceEdit::KeyPress(Char& Key) {
+    FGrid->GridKeyPress(Key);
+    if (Key >= 32 && !FGrid->EditorAcceptsKey(Key)) {
+        Key = 0;
+        MessageBeep(0);
+    }
+    switch (Key) {
+    case 0: return;
+    case u'\t':
+    case 27: Key = 0; return;
+    case u'\r': {
+        Cardinal selStart = 0, selEnd = 0;
+        Perform(EM_GETSEL, WPARAM(&selStart), LPARAM(&selEnd));
+        if (selStart == 0 && Integer(selEnd) == Integer(Text().size())) Deselect();
+        else SelectAll();
+        Key = 0;
+        return;
+    }
+    default: break;
+    }
+    const bool passes = (Key <= 7) || (Key >= 10 && Key <= 12) || (Key >= 14 && Key <= 21) || Key == 23 ||
+                        Key == 25 || Key == 26 || (Key >= 28 && Key <= 31);
+    if (!passes && !FGrid->EditorMayModify()) Key = 0;
+    if (Key != 0) TCustomMaskEdit::KeyPress(Key);
+}
+
+void TQVclInplaceEdit::KeyUp(Word& Key, TShiftState Shift) { FGrid->GridKeyUp(Key, Shift); }
+
+// ---- Draw grid --------------------------------------------------------------------------------------------------
+void TQVclCustomDrawGrid::MouseToCell(Integer X, Integer Y, Integer& ACol, Integer& ARow) {
+    const TGridCoord c = MouseCoord(X, Y);
+    ACol = c.X;
+    ARow = c.Y;
+}
+
+void TQVclCustomDrawGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+    if (!OnDrawCell) return;
+    TRect r = ARect;
+    if (UseRightToLeftAlignment()) {
+        const Integer l = ClientWidth() - r.Right, rr = ClientWidth() - r.Left;
+        r.Left = l;
+        r.Right = rr;
+    }
+    OnDrawCell(this, ACol, ARow, r, AState);
+}
+
+bool TQVclCustomDrawGrid::CellMayBecomeCurrent(Integer ACol, Integer ARow) {
+    bool canSelect = true;
+    OnSelectCell(this, ACol, ARow, canSelect);
+    return canSelect;
+}
+
+String TQVclCustomDrawGrid::GetEditMask(Integer ACol, Integer ARow) {
+    String value;
+    OnGetEditMask(this, ACol, ARow, value);
+    return value;
+}
+
+String TQVclCustomDrawGrid::EditTextOfCell(Integer ACol, Integer ARow) {
+    String value;
+    OnGetEditText(this, ACol, ARow, value);
+    return value;
+}
+
+void TQVclCustomDrawGrid::StoreEditText(Integer ACol, Integer ARow, const String& Value) {
+    OnSetEditText(this, ACol, ARow, Value);
+}
+
+void TQVclCustomDrawGrid::NotifyTopLeftChanged() {
+    TQVclCustomGrid::NotifyTopLeftChanged();
+    OnTopLeftChanged(this);
+}
+
+const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
+    return QxPublish<TQVclDrawGrid>([](TPublisher<TQVclDrawGrid>& p) {
+        p.Property(u"BorderStyle", &TQVclDrawGrid::BorderStyle, &TQVclDrawGrid::SetBorderStyle).Default(bsSingle);
+        p.Property(u"ColCount", &TQVclDrawGrid::ColCount, &TQVclDrawGrid::SetColCount).Default(5);
+        p.Property(u"DefaultColWidth", &TQVclDrawGrid::DefaultColWidth, &TQVclDrawGrid::SetDefaultColWidth).Default(64);
+        p.Property(u"DefaultRowHeight", &TQVclDrawGrid::DefaultRowHeight, &TQVclDrawGrid::SetDefaultRowHeight)
+            .Default(24);
+        p.Property(u"DefaultDrawing", &TQVclDrawGrid::DefaultDrawing, &TQVclDrawGrid::SetDefaultDrawing).Default(true);
+        p.Property(u"DrawingStyle", &TQVclDrawGrid::DrawingStyle, &TQVclDrawGrid::SetDrawingStyle).Default(gdsThemed);
+        p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor).Default(clBtnFace);
+        p.Property(u"FixedCols", &TQVclDrawGrid::FixedCols, &TQVclDrawGrid::SetFixedCols).Default(1);
+        p.Property(u"RowCount", &TQVclDrawGrid::RowCount, &TQVclDrawGrid::SetRowCount).Default(5);
+        p.Property(u"FixedRows", &TQVclDrawGrid::FixedRows, &TQVclDrawGrid::SetFixedRows).Default(1);
+        p.Property(u"GradientEndColor", &TQVclDrawGrid::GradientEndColor, &TQVclDrawGrid::SetGradientEndColor)
+            .Stored(&TQVclDrawGrid::IsGradientEndColorStored);
+        p.Property(u"GradientStartColor", &TQVclDrawGrid::GradientStartColor, &TQVclDrawGrid::SetGradientStartColor)
+            .Default(clWhite);
+        p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
+        p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
+        p.Property(u"ScrollBars", &TQVclDrawGrid::ScrollBars, &TQVclDrawGrid::SetScrollBars).Default(ssBoth);
+    });
+}

@@ -1,0 +1,243 @@
+#include "gridbase/uVclSparseList.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/SysUtils.h"
+
+void SparseListIndexError(Integer AIndex) { throw EListError(Format(u"List index out of bounds (%d)", {AIndex})); }
+
+// ---- TSparsePointerArray ----------------------------------------------------------------------------------------
+TSparsePointerArray::TSparsePointerArray(TSPAQuantum AQuantum) {
+    const bool large = AQuantum == SPALarge;
+    FSectionSize = large ? 256 : 16;
+    indexMask = Word(FSectionSize - 1);
+    secShift = large ? 8 : 4;
+}
+
+TSparsePointerArray::~TSparsePointerArray() {
+    for (Cardinal i = 0; i < slotsInDir; ++i) std::free(secDir[i]);
+    std::free(secDir);
+}
+
+Integer TSparsePointerArray::SectionCount() const {
+    Integer n = 0;
+    for (Cardinal i = 0; i < slotsInDir; ++i) n += secDir[i] != nullptr;
+    return n;
+}
+
+void* TSparsePointerArray::GetAt(Integer AIndex) {
+    if (AIndex == cachedIndex) return cachedValue;
+    const Cardinal sec = Cardinal(AIndex) >> secShift;
+    void* result = nullptr;
+    if (sec < slotsInDir && secDir[sec]) result = secDir[sec][Cardinal(AIndex) & indexMask];
+    cachedIndex = AIndex;
+    cachedValue = result;
+    return result;
+}
+
+void** TSparsePointerArray::EnsureSlot(Integer AIndex) {
+    const Cardinal sec = Cardinal(AIndex) >> secShift;
+    if (sec >= slotsInDir) {
+        // Grown to the needed size only; on failure the array stays as it was.
+        auto* grown = static_cast<void***>(std::realloc(secDir, (size_t(sec) + 1) * sizeof(void**)));
+        if (!grown) throw std::bad_alloc();
+        std::memset(grown + slotsInDir, 0, (size_t(sec) + 1 - slotsInDir) * sizeof(void**));
+        secDir = grown;
+        slotsInDir = sec + 1;
+    }
+    if (!secDir[sec]) {
+        void** section = static_cast<void**>(std::calloc(FSectionSize, sizeof(void*)));
+        if (!section) throw std::bad_alloc();
+        secDir[sec] = section;
+    }
+    if (AIndex > FHighBound) FHighBound = AIndex;
+    cachedIndex = -1;
+    return &secDir[sec][Cardinal(AIndex) & indexMask];
+}
+
+void TSparsePointerArray::PutAt(Integer AIndex, void* AItem) {
+    if (!AItem && !GetAt(AIndex)) return;
+    *EnsureSlot(AIndex) = AItem;
+    if (!AItem) ResetHighBound();
+}
+
+Integer TSparsePointerArray::ForAll(const TSPAApply& AApplyFunction) {
+    const TSPAApply apply = AApplyFunction; // held for the duration of the walk
+    for (Cardinal sec = 0; sec < slotsInDir; ++sec) {
+        void** section = secDir[sec];
+        if (!section) continue;
+        for (Cardinal slot = 0; slot < FSectionSize; ++slot) {
+            if (!section[slot]) continue;
+            const Integer index = Integer((sec << secShift) | slot);
+            if (Integer r = apply(index, section[slot])) return r;
+        }
+    }
+    return 0;
+}
+
+void TSparsePointerArray::ResetHighBound() {
+    Integer highest = -1;
+    const Integer bound = FHighBound;
+    ForAll([&](Integer index, void*) {
+        if (index > bound) return 1;
+        highest = index;
+        return 0;
+    });
+    FHighBound = highest;
+}
+
+// ---- TSparseList ---------------------------------------------------------------------------------------------------
+TSparseList::TSparseList(TSPAQuantum AQuantum)
+    : FList(std::make_unique<TSparsePointerArray>(AQuantum)), FQuantum(AQuantum) {}
+
+TSparseList::~TSparseList() = default;
+
+void TSparseList::Clear() {
+    FList = std::make_unique<TSparsePointerArray>(FQuantum);
+    FCount = 0;
+}
+
+void* TSparseList::Get(Integer AIndex) {
+    if (AIndex < 0) SparseListIndexError(AIndex);
+    return FList->GetAt(AIndex);
+}
+
+void TSparseList::Put(Integer AIndex, void* AItem) {
+    if (AIndex < 0) SparseListIndexError(AIndex);
+    FList->PutAt(AIndex, AItem);
+    FCount = FList->HighBound() + 1;
+}
+
+void TSparseList::Insert(Integer AIndex, void* AItem) {
+    if (AIndex < 0) SparseListIndexError(AIndex);
+    for (Integer i = FCount - 1; i >= AIndex; --i) FList->PutAt(i + 1, FList->GetAt(i));
+    FList->PutAt(AIndex, AItem);
+    if (AIndex > FCount) FCount = AIndex;
+    ++FCount;
+}
+
+void TSparseList::Delete(Integer AIndex) {
+    if (AIndex < 0 || AIndex >= FCount) return;
+    for (Integer i = AIndex; i < FCount; ++i) FList->PutAt(i, FList->GetAt(i + 1));
+    FList->PutAt(FCount, nullptr);
+    --FCount;
+}
+
+void TSparseList::Exchange(Integer AIndex1, Integer AIndex2) {
+    void* item = Get(AIndex1);
+    Put(AIndex1, Get(AIndex2));
+    Put(AIndex2, item);
+}
+
+void TSparseList::Move(Integer ACurIndex, Integer ANewIndex) {
+    if (ACurIndex == ANewIndex) return;
+    void* item = Get(ACurIndex);
+    Delete(ACurIndex);
+    Insert(ANewIndex, item);
+}
+
+// ---- TStringSparseList -------------------------------------------------------------------------------------------
+TStringSparseList::TStringSparseList(TSPAQuantum AQuantum) : FList(std::make_unique<TSparseList>(AQuantum)) {}
+
+TStringSparseList::~TStringSparseList() {
+    if (FList) Clear();
+}
+
+String TStringSparseList::Get(Integer AIndex) const {
+    TStrItem* p = Item(AIndex);
+    return p ? p->FString : String();
+}
+
+Integer TStringSparseList::GetCount() const { return FList->Count(); }
+
+TObject* TStringSparseList::GetObject(Integer AIndex) const {
+    TStrItem* p = Item(AIndex);
+    return p ? p->FObject : nullptr;
+}
+
+void TStringSparseList::Put(Integer AIndex, const String& S) {
+    std::unique_ptr<TStrItem> old(Item(AIndex));
+    TObject* obj = old ? old->FObject : nullptr;
+    if (!S.empty() || obj) {
+        auto item = std::make_unique<TStrItem>(TStrItem{obj, S});
+        FList->Put(AIndex, item.get());
+        item.release();
+    } else {
+        FList->Put(AIndex, nullptr);
+    }
+    Changed();
+}
+
+void TStringSparseList::PutObject(Integer AIndex, TObject* AObject) {
+    if (TStrItem* p = Item(AIndex)) p->FObject = AObject;
+    else if (AObject) {
+        auto item = std::make_unique<TStrItem>(TStrItem{AObject, String()});
+        FList->Put(AIndex, item.get());
+        item.release();
+    }
+    Changed();
+}
+
+void TStringSparseList::Insert(Integer AIndex, const String& S) {
+    auto item = std::make_unique<TStrItem>(TStrItem{nullptr, S});
+    FList->Insert(AIndex, item.get());
+    item.release();
+    Changed();
+}
+
+void TStringSparseList::Delete(Integer AIndex) {
+    if (AIndex >= 0) delete Item(AIndex);
+    FList->Delete(AIndex);
+    Changed();
+}
+
+void TStringSparseList::Exchange(Integer AIndex1, Integer AIndex2) { FList->Exchange(AIndex1, AIndex2); }
+
+void TStringSparseList::Clear() {
+    FList->ForAll([](Integer, void* p) {
+        delete static_cast<TStrItem*>(p);
+        return 0;
+    });
+    FList->Clear();
+    Changed();
+}
+
+void TStringSparseList::Changed() { OnChange(this); }
+
+void TStringSparseList::DefineProperties(TFiler* Filer) {
+    Filer->DefineProperty(
+        u"List", [this](TReader& r) { ReadData(r); }, [this](TWriter& w) { WriteData(w); }, true);
+}
+
+void TStringSparseList::ReadData(TReader& Reader) {
+    // The writer gives ascending indexes; a stream that does not, or names an index so far out that its
+    // directory alone would take more memory than any list written here, is damaged and refused.
+    constexpr Integer cMaxStreamIndex = (1 << 24) - 1;
+    const Integer count = Reader.ReadInteger();
+    if (count < 0) TReader::PropValueError();
+    Integer last = -1;
+    for (Integer i = 0; i < count; ++i) {
+        const Integer index = Reader.ReadInteger();
+        const String text = Reader.ReadString();
+        if (index <= last || index > cMaxStreamIndex) TReader::PropValueError();
+        last = index;
+        InsertObject(index, text, nullptr);
+    }
+}
+
+void TStringSparseList::WriteData(TWriter& Writer) {
+    Integer count = 0;
+    FList->ForAll([&](Integer, void*) {
+        ++count;
+        return 0;
+    });
+    Writer.WriteInteger(count);
+    FList->ForAll([&](Integer index, void* p) {
+        Writer.WriteInteger(index);
+        Writer.WriteString(static_cast<TStrItem*>(p)->FString);
+        return 0;
+    });
+}

@@ -1,0 +1,713 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gridbase/uVclGrids.h"
+#include "gridbase/uVclStringGrid.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// Opens the grid's protected operations to the tests.
+class TTestGrid : public TQVclDrawGrid {
+    QX_CLASS(TTestGrid, TQVclDrawGrid)
+public:
+    using TQVclDrawGrid::TQVclDrawGrid;
+    using TQVclCustomGrid::DetectSizingState;
+    Integer EdgeWidth = 0;
+    std::vector<std::pair<Integer, Integer>> FixedClicks;
+
+protected:
+    Integer GetEdgeWidth() override { return EdgeWidth; }
+    void NotifyFixedCellClick(Integer ACol, Integer ARow) override { FixedClicks.emplace_back(ACol, ARow); }
+};
+
+LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+struct GridFixture : ::testing::Test {
+    TForm* form = nullptr;
+    TTestGrid* grid = nullptr;
+    void SetUp() override {
+        form = new TForm();
+        form->SetBounds(0, 0, 600, 400);
+        grid = new TTestGrid(form);
+        grid->SetParent(form);
+    }
+    void Show() {
+        form->Show();
+        grid->SetFocus();
+    }
+    void Click(Integer x, Integer y, WPARAM keys = 0) {
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, At(x, y));
+        SendMessage(grid->Handle(), WM_LBUTTONUP, keys, At(x, y));
+    }
+    void Key(Word key, TShiftState shift = 0) {
+        SetKeyboardShiftState(shift);
+        SendMessage(grid->Handle(), WM_KEYDOWN, key, 0);
+        SetKeyboardShiftState(0);
+    }
+    void TearDown() override {
+        delete form;
+        ScrollWindowCalls().clear();
+        EXPECT_EQ(WindowCount(), 0);
+    }
+};
+
+String TempPng(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return FromUtf8(std::string(dir ? dir : "/tmp") + "/" + name);
+}
+
+} // namespace
+
+TEST_F(GridFixture, ANewGridHasItsDefaults) {
+    EXPECT_EQ(grid->Width(), 320);
+    EXPECT_EQ(grid->Height(), 120);
+    EXPECT_EQ(grid->ColCount(), 5);
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->FixedCols(), 1);
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_EQ(grid->LeftCol(), 1);
+    EXPECT_EQ(grid->TopRow(), 1);
+    EXPECT_EQ(grid->Options(), (TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
+                                             goFixedRowDefAlign}));
+    EXPECT_TRUE(grid->TabStop());
+    EXPECT_EQ(grid->DrawingStyle(), gdsThemed);
+}
+
+TEST_F(GridFixture, CountsAndFixedCountsKeepTheirRules) {
+    grid->SetColCount(0);
+    EXPECT_EQ(grid->ColCount(), 1);
+    EXPECT_EQ(grid->FixedCols(), 0);
+    grid->SetColCount(4);
+    try {
+        grid->SetFixedCols(4);
+        ADD_FAILURE();
+    } catch (const EInvalidGridOperation& e) {
+        EXPECT_EQ(e.Message(), u"Fixed column count must be less than column count");
+    }
+    EXPECT_EQ(grid->FixedCols(), 0);
+    EXPECT_THROW(grid->SetFixedRows(-1), EInvalidGridOperation);
+    try {
+        grid->SetFixedRows(5);
+        ADD_FAILURE();
+    } catch (const EInvalidGridOperation& e) {
+        EXPECT_EQ(e.Message(), u"Fixed row count must be less than row count");
+    }
+    EXPECT_THROW(grid->SetColWidths(4, 10), EInvalidGridOperation);
+    EXPECT_THROW(grid->SetCurrentCell(9, 1, true, true), EInvalidGridOperation);
+}
+
+TEST_F(GridFixture, ExtentBlocksAppearOnFirstChangeAndGoWithTheDefault) {
+    EXPECT_FALSE(grid->HasColWidths());
+    grid->SetColWidths(2, 30);
+    EXPECT_TRUE(grid->HasColWidths());
+    EXPECT_EQ(grid->GetColWidths(2), 30);
+    EXPECT_EQ(grid->GetColWidths(3), 64);
+    grid->SetColCount(7); // the block follows the count with the default
+    EXPECT_EQ(grid->GetColWidths(6), 64);
+    grid->SetDefaultColWidth(40);
+    EXPECT_FALSE(grid->HasColWidths());
+    EXPECT_EQ(grid->GetColWidths(2), 40);
+
+    grid->SetColAlignments(2, taRightJustify);
+    EXPECT_EQ(grid->GetCellAlignments(2, 0), taLeftJustify); // fixed row: the default with goFixedRowDefAlign
+    EXPECT_EQ(grid->GetCellAlignments(2, 1), taRightJustify);
+    grid->SetDefaultColAlignment(taCenter);
+    EXPECT_EQ(grid->GetColAlignments(2), taCenter);
+}
+
+TEST(ExtentBlocks, ResizeMoveAndCompare) {
+    TExtentBlock b;
+    ResizeExtentBlock(b, 0, 3, 7);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b[0], 3);
+    ResizeExtentBlock(b, 1, 2, 9); // insert at 1
+    EXPECT_EQ((std::vector<Integer>(b.get(), b.get() + 6)), (std::vector<Integer>{5, 7, 9, 9, 7, 7}));
+    b[5] = 1;
+    MoveExtentEntry(b, 5, 1);
+    EXPECT_EQ((std::vector<Integer>(b.get(), b.get() + 6)), (std::vector<Integer>{5, 1, 7, 9, 9, 7}));
+    ResizeExtentBlock(b, 1, -2, 0);
+    EXPECT_EQ((std::vector<Integer>(b.get(), b.get() + 4)), (std::vector<Integer>{3, 1, 9, 7}));
+    EXPECT_THROW(ResizeExtentBlock(b, 0, -4, 0), EInvalidGridOperation);
+    EXPECT_THROW(ResizeExtentBlock(b, 5, 1, 0), EInvalidGridOperation);
+    EXPECT_THROW(ResizeExtentBlock(b, 0, 134217726, 0), EInvalidGridOperation);
+    TExtentBlock c;
+    ResizeExtentBlock(c, 0, 3, 9);
+    c[1] = 1;
+    c[3] = 7;
+    EXPECT_TRUE(SameExtentBlocks(b.get(), c.get()));
+    EXPECT_FALSE(SameExtentBlocks(b.get(), nullptr));
+    EXPECT_TRUE(SameExtentBlocks(nullptr, nullptr));
+    SetExtentBlockCount(c, 0, 0);
+    EXPECT_FALSE(c);
+}
+
+TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
+    grid->SetColWidths(1, 11);
+    grid->SetColWidths(2, 22);
+    grid->SetCol(2);
+    grid->ReorderColumn(2, 4);
+    EXPECT_EQ(grid->GetColWidths(4), 22);
+    EXPECT_EQ(grid->GetColWidths(2), 64);
+    EXPECT_EQ(grid->Col(), 4);
+    grid->DeleteColumn(1);
+    EXPECT_EQ(grid->ColCount(), 4);
+    EXPECT_EQ(grid->GetColWidths(3), 22);
+    grid->SetRow(3);
+    grid->InsertOrDeleteLines(1, 2, true);
+    EXPECT_EQ(grid->RowCount(), 7);
+    EXPECT_EQ(grid->Row(), 5);
+    grid->InsertOrDeleteLines(4, -2, true); // the current row lies in the removed range
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->Row(), 4);
+}
+
+TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
+    TMemoryStream empty;
+    WriteComponentToStream(&empty, grid);
+    grid->SetColCount(6);
+    grid->SetColWidths(3, 17);
+    grid->SetColAlignments(5, taCenter);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, grid);
+    EXPECT_GT(stream.Size(), empty.Size());
+    stream.SetPosition(0);
+    auto* copy = new TTestGrid(form);
+    ReadComponentFromStream(&stream, copy);
+    EXPECT_EQ(copy->ColCount(), 6);
+    EXPECT_EQ(copy->GetColWidths(3), 17);
+    EXPECT_EQ(copy->GetColWidths(2), 64);
+    EXPECT_EQ(copy->GetColAlignments(5), taCenter);
+    EXPECT_FALSE(copy->HasRowHeights());
+
+    // Counts come before fixed counts: many fixed columns load without the fixed-count error.
+    grid->SetColCount(12);
+    grid->SetFixedCols(8);
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    TMemoryStream more;
+    WriteComponentToStream(&more, grid);
+    more.SetPosition(0);
+    auto* third = new TTestGrid(form);
+    ReadComponentFromStream(&more, third);
+    EXPECT_EQ(third->ColCount(), 12);
+    EXPECT_EQ(third->FixedCols(), 8);
+    EXPECT_TRUE(third->Options().Contains(goEditing));
+}
+
+TEST_F(GridFixture, GeometryAndHitTests) {
+    Show();
+    // Client 316 x 116 (the sunken edge takes 2 on each side); cells 64 x 24 with 1-pixel lines.
+    EXPECT_EQ(grid->ClientWidth(), 316);
+    EXPECT_EQ(grid->CellRect(1, 1), TRect(65, 25, 129, 49));
+    EXPECT_EQ(grid->MouseCoord(70, 30), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->MouseCoord(64, 30), (TGridCoord{0, 1})); // the line belongs to the cell before it
+    grid->SetRowCount(4);
+    EXPECT_EQ(grid->MouseCoord(70, 110), (TGridCoord{-1, -1})); // below the last row
+    grid->SetColWidths(1, -1);
+    EXPECT_EQ(grid->MouseCoord(70, 30), (TGridCoord{2, 1})); // the hidden column takes no space
+    EXPECT_EQ(grid->VisibleRowCount(), 3);
+    grid->SetColWidths(1, 64);
+    grid->SetRowCount(20);
+    grid->SetTopRow(5);
+    EXPECT_EQ(grid->CellRect(1, 2), TRect()); // scrolled out of view
+    TGridDrawInfo info;
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(grid->LargestTopLeft(TGridCoord{4, 19}, info).Y, 17);
+    EXPECT_EQ(grid->LargestTopLeft(TGridCoord{4, 4}, info).X, 2); // 4 x 65 pixels do not fit beside the fixed 65
+    grid->SetDefaultColWidth(50);
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(grid->LargestTopLeft(TGridCoord{4, 4}, info).X, 1); // all columns fit
+
+    grid->EdgeWidth = 5;
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(info.Horz.GridBegin, 5);
+    EXPECT_EQ(info.Horz.GridExtent, 316 - 10 + 5);
+    EXPECT_EQ(grid->MouseCoord(2, 30).X, 0);
+    EXPECT_EQ(grid->CellRect(0, 0).Left, 5);
+}
+
+TEST_F(GridFixture, TheHorizontalRangeFollowsTheColumnsThatDoNotFit) {
+    grid->SetBounds(0, 0, 304, 120); // client 300
+    grid->SetColCount(21);
+    Show();
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(grid->Handle(), SB_HORZ, si));
+    EXPECT_EQ(si.nMax, 127);
+    TGridDrawInfo info;
+    grid->ComputeDrawGeometry(info);
+    TQxUpdateScrollRange updater(grid);
+    // 300 - 65 fixed: three 65-pixel columns fit, the last three.
+    EXPECT_EQ(updater.CalcMaxCellX(info.Horz, 20), 18);
+    grid->SetLeftCol(10);
+    grid->SetColCount(3); // everything fits: the range is empty and the left column comes back
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(grid->Handle(), SB_HORZ, si);
+    EXPECT_EQ(si.nMax, 0);
+    EXPECT_EQ(grid->LeftCol(), 1);
+    grid->SetColWidths(1, 0);
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(updater.CalcMaxCellX(info.Horz, 2), 1);
+    EXPECT_EQ(updater.CalcMaxCell(info.Horz, 2), 2);
+}
+
+TEST_F(GridFixture, ScrollBarsMoveTheFirstCellOnTheScale) {
+    grid->SetRowCount(40);
+    grid->SetColCount(30);
+    Show();
+    TGridDrawInfo info;
+    grid->ComputeDrawGeometry(info);
+    const TGridCoord maxTopLeft = grid->LargestTopLeft(TGridCoord{29, 39}, info);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(GetScrollPos(grid->Handle(), SB_VERT), MulDiv(1, 127, maxTopLeft.Y - 1));
+    ASSERT_FALSE(ScrollWindowCalls().empty());
+    EXPECT_EQ(ScrollWindowCalls().back().DY, -25);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(grid->TopRow(), maxTopLeft.Y);
+    EXPECT_EQ(GetScrollPos(grid->Handle(), SB_VERT), 127);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBTRACK | (64 << 16), 0);
+    EXPECT_EQ(grid->TopRow(), maxTopLeft.Y); // no thumb tracking: only the release scrolls
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (64 << 16), 0);
+    EXPECT_EQ(grid->TopRow(), 1 + MulDiv(64, maxTopLeft.Y - 1, 127));
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(grid->TopRow(), 1);
+    grid->SetColWidths(2, 0);
+    grid->SetColWidths(3, 0);
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(grid->LeftCol(), 4); // zero-width columns are jumped over
+    grid->SetRowCount(5); // the top row beyond the new maximum comes back
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
+TEST_F(GridFixture, PanAndWheelScroll) {
+    grid->SetRowCount(40);
+    Show();
+    bool handled = false;
+    grid->DoGesture(TGestureEventInfo{igiPan, TPoint(50, 100), {gfBegin}}, handled);
+    EXPECT_TRUE(handled);
+    grid->DoGesture(TGestureEventInfo{igiPan, TPoint(50, 99), {}}, handled);
+    EXPECT_EQ(grid->TopRow(), 1); // one pixel does nothing
+    grid->SetTopRow(10);
+    grid->DoGesture(TGestureEventInfo{igiPan, TPoint(50, 100 + 60), {}}, handled); // 2.5 rows of 24
+    EXPECT_EQ(grid->TopRow(), 8);
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(SmallInt(-120)) << 16, 0);
+    EXPECT_EQ(grid->Row(), 2);
+}
+
+TEST_F(GridFixture, KeyboardMovesTheCurrentCell) {
+    grid->SetOptions(grid->Options() + TGridOptions{goTabs});
+    Show();
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->Col(), 2);
+    Key(VK_END);
+    EXPECT_EQ(grid->Col(), 4);
+    Key(VK_TAB); // wraps to the first scrollable column of the next row
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 2);
+    grid->SetRow(1);
+    Key(VK_TAB, 1 << ssShift); // from the first scrollable column of row 1 to the last cell
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(grid->Row(), 4);
+    for (Integer i = 0; i < 5; ++i) grid->SetTabStops(i, false);
+    grid->SetCol(2);
+    grid->SetRow(2);
+    Key(VK_TAB); // no tab stops: the start column again, one row further down
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 3);
+    Key(VK_DOWN, 1 << ssShift);
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 4}));
+    grid->SetOptions(grid->Options() + TGridOptions{goRowSelect});
+    Key(VK_HOME);
+    EXPECT_EQ(grid->Row(), 1);
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->Row(), 2);
+}
+
+TEST_F(GridFixture, MouseSelectsSizesAndClicksFixedCells) {
+    grid->SetOptions(grid->Options() + TGridOptions{goColSizing, goFixedRowClick});
+    Show();
+    Click(140, 60); // cell (2, 2)
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->Row(), 2);
+    Click(205, 85, MK_SHIFT); // cell (3, 3) with Shift: the range
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 2, 3, 3}));
+    // The border right of column 1 lies at x 129: drag it to 100.
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(128, 10));
+    EXPECT_EQ(grid->GridState(), gsColSizing);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(100, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(100, 10));
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_EQ(grid->GetColWidths(1), 36);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 10));
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(65, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(65, 10));
+    EXPECT_EQ(grid->GetColWidths(1), 36); // 1 pixel or less keeps the width
+    // A fixed cell: hot, then pressed, then clicked.
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, At(200, 10));
+    EXPECT_EQ(grid->HotTrackCell().Rect, (TGridRect{3, 0, 3, 0}));
+    Click(200, 10);
+    EXPECT_EQ(grid->Col(), 2);
+    ASSERT_EQ(grid->FixedClicks.size(), 1u);
+    EXPECT_EQ(grid->FixedClicks[0], std::make_pair(3, 0));
+}
+
+TEST_F(GridFixture, ColumnsMoveByDraggingTheirTitle) {
+    grid->SetOptions(grid->Options() + TGridOptions{goColMoving});
+    Integer from = -1, to = -1;
+    struct Moved {
+        Integer *f, *t;
+        void Hit(TObject*, Integer a, Integer b) {
+            *f = a;
+            *t = b;
+        }
+    } moved{&from, &to};
+    grid->OnColumnMoved = TMovedEvent(&moved, &Moved::Hit);
+    Show();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(80, 10));
+    EXPECT_EQ(grid->GridState(), gsColMoving);
+    // Along the title row the timer follows the mouse (a move counts only over scrollable cells).
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(210, 10));
+    const TPoint screen = grid->ClientToScreen(TPoint(210, 10));
+    SetCursorPos(screen.X, screen.Y);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(210, 10));
+    EXPECT_EQ(from, 1);
+    EXPECT_EQ(to, 3);
+}
+
+TEST_F(GridFixture, TheEditorOpensWithACharacterAndWritesBack) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    sg->SetCells(1, 1, u"ab");
+    form->Show();
+    sg->SetFocus();
+    SendMessage(sg->Handle(), WM_CHAR, u'x', 0);
+    ASSERT_NE(sg->InplaceEditor(), nullptr);
+    ProcessWindowMessages(); // the character posted to the editor
+    EXPECT_TRUE(sg->InplaceEditor()->Visible());
+    EXPECT_EQ(sg->GetCells(1, 1), u"x"); // the loaded text was selected and replaced; EN_CHANGE wrote it back
+    EXPECT_EQ(sg->InplaceEditor()->BoundsRect(), sg->CellRect(1, 1));
+    SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, u'y', 0);
+    EXPECT_EQ(sg->GetCells(1, 1), u"xy");
+    // Enter in the editor selects all; a second Enter removes the selection (the grid keeps the editor).
+    SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_DOWN, 0); // goes to the grid
+    EXPECT_EQ(sg->Row(), 2);
+    EXPECT_FALSE(sg->InplaceEditor()->Visible());
+    sg->SetCells(1, 2, u"row two");
+    SendMessage(sg->Handle(), WM_CHAR, u'\r', 0);
+    EXPECT_TRUE(sg->InplaceEditor()->Visible());
+    EXPECT_EQ(sg->InplaceEditor()->Text(), u"row two");
+    SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, u'!', 0);
+    SendMessage(sg->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(200, 80)); // a mouse-down writes back and hides it
+    SendMessage(sg->Handle(), WM_LBUTTONUP, 0, At(200, 80));
+    EXPECT_EQ(sg->GetCells(1, 2), u"!");
+    EXPECT_EQ(sg->Col(), 3);
+    EXPECT_EQ(sg->InplaceCol(), -1);
+    EXPECT_FALSE(sg->InplaceEditor()->Visible());
+}
+
+TEST_F(GridFixture, StringGridCellsRowsAndColumns) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    TObject obj;
+    sg->SetCells(3, 2, u"x");
+    sg->SetObjects(4, 2, &obj);
+    EXPECT_EQ(sg->GetCells(3, 2), u"x");
+    EXPECT_EQ(sg->GetCells(3, 9), u""); // a row without a list
+    EXPECT_EQ(sg->GetCells(-1, 9), u"");
+    EXPECT_THROW(sg->GetCells(-1, 2), EListError);
+    EXPECT_THROW(sg->SetCells(0, -1, u"a"), EListError);
+    sg->SetCells(10, 10, u"far"); // beyond the counts: kept
+    EXPECT_EQ(sg->GetCells(10, 10), u"far");
+    EXPECT_EQ(sg->GetRows(2)->Strings(3), u"x");
+    EXPECT_EQ(sg->GetCols(4)->Objects(2), &obj);
+    EXPECT_EQ(sg->GetRows(2)->Count(), 5);
+    EXPECT_EQ(sg->GetRows(2)->Add(u""), 0);
+    EXPECT_EQ(sg->GetCells(0, 2), u" ");
+    for (Integer i = 0; i < 5; ++i) sg->SetCells(i, 3, u"f");
+    EXPECT_EQ(sg->GetRows(3)->Add(u"z"), -1);
+    try {
+        sg->GetRows(0)->Insert(0, u"x");
+        ADD_FAILURE();
+    } catch (const EInvalidGridOperation& e) {
+        EXPECT_EQ(e.Message(), u"Cannot insert or delete rows from grid");
+    }
+    sg->GetCols(4)->Clear();
+    EXPECT_EQ(sg->GetObjects(4, 2), nullptr);
+    EXPECT_EQ(sg->GetCells(4, 3), u"");
+    TStringList list;
+    list.Add(u"a");
+    list.Add(u"b");
+    sg->SetRows(1, &list);
+    EXPECT_EQ(sg->GetCells(1, 1), u"b");
+    EXPECT_EQ(sg->GetCells(3, 2), u"x");
+    sg->ReorderColumn(3, 1); // cells move with their column
+    EXPECT_EQ(sg->GetCells(1, 2), u"x");
+    EXPECT_EQ(sg->GetCells(2, 1), u"b");
+    EXPECT_EQ((TGridRect{1, 2, 3, 4}).ToString(), u"(1, 2)(3, 4)");
+}
+
+TEST_F(GridFixture, ViewUpdatesRepaintOnceAtTheEnd) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    form->Show();
+    UpdateWindow(form->Handle());
+    sg->GetRows(1)->BeginUpdate();
+    for (Integer i = 0; i < 5; ++i) sg->SetCells(i, 1, u"v");
+    TRect r;
+    EXPECT_FALSE(GetUpdateRect(sg->Handle(), &r, false));
+    EXPECT_TRUE(sg->NeedsUpdating());
+    sg->GetRows(1)->EndUpdate();
+    EXPECT_TRUE(GetUpdateRect(sg->Handle(), &r, false));
+    EXPECT_EQ(r, sg->ClientRect());
+    EXPECT_FALSE(sg->NeedsUpdating());
+}
+
+TEST_F(GridFixture, AStringGridPaintsItsFixedCellsSelectionAndText) {
+    delete grid;
+    grid = nullptr;
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetBounds(10, 10, 330, 150);
+    sg->SetDrawingStyle(gdsClassic);
+    sg->SetColAlignments(2, taRightJustify);
+    for (Integer c = 0; c < 5; ++c) sg->SetCells(c, 0, Format(u"Col %d", {c}));
+    for (Integer r = 1; r < 5; ++r) {
+        sg->SetCells(0, r, Format(u"Row %d", {r}));
+        for (Integer c = 1; c < 5; ++c) sg->SetCells(c, r, Format(u"%d", {r * 100 + c}));
+    }
+    form->Show();
+    sg->SetFocus();
+    sg->SetSelection(TGridRect{2, 2, 3, 3});
+    auto picture = ControlPicture(sg);
+    picture->SaveToPNGFile(TempPng("string_grid.png"));
+    const TRect fixedCell = sg->CellRect(2, 0), selected = sg->CellRect(2, 2), plain = sg->CellRect(1, 1);
+    const TPoint border(2, 2); // the sunken edge
+    auto pixel = [&](Integer x, Integer y) {
+        return ColorToRGB(TColor(picture->Canvas()->Pixel(x + border.X, y + border.Y)));
+    };
+    EXPECT_EQ(pixel(fixedCell.Left + 3, fixedCell.Bottom - 3), ColorToRGB(clBtnFace));
+    EXPECT_EQ(pixel(selected.Left + 2, selected.Top + 2), ColorToRGB(clHighlight));
+    EXPECT_EQ(pixel(plain.Left + 2, plain.Top + 2), ColorToRGB(clWindow));
+    EXPECT_EQ(pixel(plain.Right, plain.Top + 5), ColorToRGB(clSilver)); // the vertical line right of the cell
+    // Right-aligned text ends 5 pixels before the inner right edge: some ink there, none beyond.
+    bool ink = false;
+    for (Integer y = selected.Top + 4; y < selected.Bottom - 4; ++y)
+        for (Integer x = selected.Right - 12; x < selected.Right - 6; ++x)
+            ink = ink || pixel(x, y) != ColorToRGB(clHighlight);
+    EXPECT_TRUE(ink);
+}
+
+namespace {
+TBytes Str(const char* s) {
+    TBytes b{uint8_t(std::strlen(s))};
+    b.insert(b.end(), s, s + std::strlen(s));
+    return b;
+}
+TBytes Int(Integer v) {
+    TBytes b{4};
+    for (Integer i = 0; i < 4; ++i) b.push_back(uint8_t((Cardinal(v) >> (8 * i)) & 0xFF));
+    return b;
+}
+TBytes Cat(std::initializer_list<TBytes> parts) {
+    TBytes r;
+    for (const TBytes& p : parts) r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+} // namespace
+
+TEST_F(GridFixture, AStoredListShorterThanItsCountIsRefusedBeforeTheBlockIsMade) {
+    // A million columns and one width: refused without reserving the million widths.
+    const TBytes bytes = Cat({TBytes{'T', 'P', 'F', '0'}, Str("TTestGrid"), Str("Grid"), Str("ColCount"), Int(1000000),
+                              Str("ColWidths"), TBytes{1}, Int(10), TBytes{0}, TBytes{0, 0}});
+    TBytesStream in(bytes);
+    EXPECT_THROW(ReadComponentFromStream(&in, grid), EReadError);
+    EXPECT_EQ(grid->ColCount(), 1000000);
+    EXPECT_FALSE(grid->HasColWidths());
+}
+
+TEST(StringSparseList, StoredListsReadBackAndDamagedOnesAreRefused) {
+    TStringSparseList s(SPASmall);
+    s.SetStrings(2, u"two");
+    s.SetStrings(7, u"seven");
+    TBytesStream out;
+    {
+        TWriter w(&out);
+        s.WriteData(w);
+        w.FlushBuffer();
+    }
+    out.SetPosition(0);
+    TStringSparseList back(SPASmall);
+    {
+        TReader r(&out);
+        back.ReadData(r);
+    }
+    EXPECT_EQ(back.Count(), 8);
+    EXPECT_EQ(back.Strings(2), u"two");
+    EXPECT_EQ(back.Strings(7), u"seven");
+    auto read = [](const TBytes& bytes) {
+        TBytesStream in(bytes);
+        TReader r(&in);
+        TStringSparseList l(SPASmall);
+        l.ReadData(r);
+        return l.Count();
+    };
+    auto text = [](const char* s) { return Cat({TBytes{6}, Str(s)}); };
+    EXPECT_EQ(read(Cat({Int(1), Int(5), text("x")})), 6);
+    EXPECT_THROW(read(Cat({Int(2), Int(5), text("x"), Int(3), text("y")})), EReadError); // not ascending
+    EXPECT_THROW(read(Cat({Int(1), Int(0x7FFFFFF0), text("x")})), EReadError);           // far out
+    EXPECT_THROW(read(Cat({Int(-1)})), EReadError);
+    EXPECT_THROW(read(Cat({Int(3), Int(1), text("x")})), EReadError); // the stream ends
+}
+
+namespace {
+// Counts the cells the application draws, and may refuse cells.
+struct TCellWatcher {
+    Integer Drawn = 0;
+    TGridCoord Refused{-1, -1};
+    void Draw(TObject*, Integer, Integer, TRect, TGridDrawState) { ++Drawn; }
+    void Select(TObject*, Integer c, Integer r, bool& can) { can = !(c == Refused.X && r == Refused.Y); }
+};
+} // namespace
+
+TEST_F(GridFixture, PaintingByStyleLineWidthAndDefaultDrawing) {
+    form->SetColor(clWhite);
+    Show();
+    auto pixel = [&](const TBitmap* b, Integer x, Integer y) {
+        return ColorToRGB(TColor(const_cast<TBitmap*>(b)->Canvas()->Pixel(x + 2, y + 2)));
+    };
+    const TRect fixedCell = grid->CellRect(2, 0), cell = grid->CellRect(2, 2);
+    struct Case {
+        TGridDrawingStyle Style;
+        TColor WindowColor;
+        TColor Line;
+        TColor FixedFill;
+    } cases[] = {
+        {gdsClassic, clWindow, clSilver, clBtnFace},
+        {gdsClassic, clSilver, clGray, clBtnFace}, // lines on a silver window
+        {gdsThemed, clWindow, TColor(0xF0F0F0), clBtnFace},
+    };
+    for (const Case& c : cases) {
+        grid->SetDrawingStyle(c.Style);
+        grid->SetColor(c.WindowColor);
+        auto b = ControlPicture(grid);
+        EXPECT_EQ(pixel(b.get(), cell.Right, cell.Top + 5), ColorToRGB(c.Line)) << int(c.Style);
+        EXPECT_EQ(pixel(b.get(), fixedCell.Left + 5, fixedCell.Top + 5), ColorToRGB(c.FixedFill)) << int(c.Style);
+        EXPECT_EQ(pixel(b.get(), cell.Left + 5, cell.Top + 5), ColorToRGB(c.WindowColor)) << int(c.Style);
+    }
+    grid->SetDrawingStyle(gdsGradient);
+    auto g = ControlPicture(grid);
+    // The title cells run from the start colour at the top to the end colour at the bottom.
+    EXPECT_EQ(pixel(g.get(), fixedCell.Left + 5, fixedCell.Top), ColorToRGB(grid->GradientStartColor()));
+    EXPECT_NE(pixel(g.get(), fixedCell.Left + 5, fixedCell.Bottom - 1), ColorToRGB(grid->GradientStartColor()));
+
+    // Lines three pixels wide with flat ends; none without line options, the cells then touch.
+    grid->SetDrawingStyle(gdsClassic);
+    grid->SetColor(clWindow);
+    grid->SetGridLineWidth(3);
+    const TRect wide = grid->CellRect(2, 2);
+    auto w = ControlPicture(grid);
+    for (Integer x = wide.Right; x < wide.Right + 3; ++x) EXPECT_EQ(pixel(w.get(), x, wide.Top + 5), ColorToRGB(clSilver));
+    EXPECT_EQ(pixel(w.get(), wide.Right + 3, wide.Top + 5), ColorToRGB(clWindow));
+    grid->SetOptions(TGridOptions{});
+    EXPECT_EQ(grid->CellRect(3, 2).Left, grid->CellRect(2, 2).Right);
+
+    // Without default drawing only the application draws the cells.
+    TCellWatcher watcher;
+    grid->OnDrawCell = TDrawCellEvent(&watcher, &TCellWatcher::Draw);
+    ControlPicture(grid);
+    EXPECT_EQ(watcher.Drawn, 25);
+    grid->SetDefaultDrawing(false);
+    grid->SetColor(clRed);
+    auto n = ControlPicture(grid);
+    EXPECT_NE(pixel(n.get(), cell.Left + 5, cell.Top + 5), ColorToRGB(clRed)); // no backgrounds
+}
+
+TEST_F(GridFixture, ACellTheApplicationRefusesStaysUnselected) {
+    TCellWatcher watcher;
+    watcher.Refused = TGridCoord{2, 1};
+    grid->OnSelectCell = TSelectCellEvent(&watcher, &TCellWatcher::Select);
+    Show();
+    Key(VK_RIGHT);
+    EXPECT_EQ(grid->Col(), 1);
+    Click(140, 30);
+    EXPECT_EQ(grid->Col(), 1);
+    Click(205, 30);
+    EXPECT_EQ(grid->Col(), 3);
+}
+
+TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
+    grid->SetColCount(1);
+    grid->SetDefaultColWidth(700);
+    Show();
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(grid->Handle(), SB_HORZ, si);
+    EXPECT_EQ(si.nMax, 700 - grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    const Integer step = grid->ColOffset();
+    EXPECT_GT(step, 0); // the width of "0"
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(grid->ColOffset(), step + grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(grid->ColOffset(), 700 - grid->ClientWidth());
+    SendMessage(grid->Handle(), WM_HSCROLL, SB_TOP, 0);
+    EXPECT_EQ(grid->ColOffset(), 0);
+}
+
+TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
+    struct TReadOnlyGrid : TQVclStringGrid {
+        using TQVclStringGrid::TQVclStringGrid;
+        bool ReadOnly = false;
+        bool EditorMayModify() override { return !ReadOnly && TQVclStringGrid::EditorMayModify(); }
+    };
+    auto* sg = new TReadOnlyGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing, goAlwaysShowEditor});
+    sg->SetCells(1, 1, u"abc");
+    form->Show();
+    sg->SetFocus();
+    TQVclInplaceEdit* ed = sg->InplaceEditor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_TRUE(ed->Visible());
+    EXPECT_EQ(ed->SelLength(), 3); // loaded with everything selected
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_END, 0); // the selection reaches the end: to the grid
+    EXPECT_EQ(sg->Col(), 4);
+    sg->SetCol(1);
+    ed = sg->InplaceEditor();
+    ed->SetSelStart(1);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // inside the text: the caret moves
+    EXPECT_EQ(sg->Col(), 1);
+    EXPECT_EQ(ed->CaretPos(), 2);
+    SetKeyboardShiftState(1 << ssCtrl);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // Ctrl+Right anywhere goes to the grid: one page on
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(sg->Col(), 3);
+    sg->SetCol(1);
+    sg->ReadOnly = true;
+    ed->SetSelStart(3);
+    for (Char ch : {Char(u'x'), Char(8), Char(22), Char(24)}) SendMessage(ed->Handle(), WM_CHAR, ch, 0);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    ed->SetSelStart(0);
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    SendMessage(ed->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(ed->Text(), u"abc");
+    EXPECT_EQ(sg->GetCells(1, 1), u"abc");
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_DOWN, 0); // navigation still works
+    EXPECT_EQ(sg->Row(), 2);
+    // Enter selects everything; a second Enter takes the selection away.
+    sg->ReadOnly = false;
+    ed->SetSelStart(1);
+    SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
+    EXPECT_EQ(ed->SelLength(), Integer(ed->Text().size()));
+    SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
+    EXPECT_EQ(ed->SelLength(), 0);
+    EXPECT_TRUE(ed->Visible());
+}

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gridbase/uVclComCtrls.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+std::vector<String>* gLog = nullptr;
+
+// A sheet of a frame controller: it tells when it is left and entered, and may refuse to be left.
+class TFrameSheet : public TQvclTabSheet, public IQxFrameControllerTabSheet {
+public:
+    using TQvclTabSheet::TQvclTabSheet;
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    void DeactivatePage() override { gLog->push_back(u"deactivate " + Caption()); }
+    void ActivatePage() override { gLog->push_back(u"activate " + Caption()); }
+    bool CanChange() override { return !Refuse; }
+    bool Refuse = false;
+};
+
+// Opens the tab-to-page mapping to the tests.
+class TTestPages : public TQVclPageControl {
+public:
+    using TQVclPageControl::TQVclPageControl;
+    using TQVclPageControl::PageIndexOfTab;
+};
+
+LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+struct PageFixture : ::testing::Test {
+    std::vector<String> log;
+    TForm* form = nullptr;
+    TTestPages* pages = nullptr;
+    std::vector<TFrameSheet*> sheets;
+    bool allow = true;
+    void SetUp() override {
+        gLog = &log;
+        form = new TForm();
+        form->SetBounds(0, 0, 500, 300);
+        pages = new TTestPages(form);
+        pages->SetParent(form);
+        pages->SetBounds(10, 10, 400, 220);
+        for (const char16_t* caption : {u"&Doklad", u"&Banka", u"&Adresa"}) {
+            auto* sheet = new TFrameSheet(form);
+            sheet->SetCaption(caption);
+            sheet->SetPageControl(pages);
+            sheets.push_back(sheet);
+        }
+        pages->OnChanging = TTabChangingEvent(this, &PageFixture::Changing);
+        pages->OnChange = TNotifyEvent(this, &PageFixture::Changed);
+        form->Show();
+        log.clear();
+    }
+    void TearDown() override {
+        delete form;
+        gLog = nullptr;
+        EXPECT_EQ(WindowCount(), 0);
+    }
+    void Changing(TObject*, bool& a) {
+        log.push_back(u"changing");
+        a = allow;
+    }
+    void Changed(TObject*) { log.push_back(u"changed"); }
+    void ClickTab(Integer tab) {
+        const TRect r = pages->TabRect(tab);
+        pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(r.Left + 5, r.Top + 5));
+        pages->Perform(WM_LBUTTONUP, 0, At(r.Left + 5, r.Top + 5));
+    }
+};
+
+} // namespace
+
+TEST_F(PageFixture, AUserSwitchAsksLeavesChangesAndEnters) {
+    ClickTab(1);
+    EXPECT_EQ(log, (std::vector<String>{u"changing", u"deactivate &Doklad", u"changed", u"activate &Banka"}));
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_TRUE(sheets[1]->Visible());
+    EXPECT_FALSE(sheets[0]->Visible());
+    log.clear();
+    pages->SetActivePage(sheets[2]); // in code: only the old page hears of it
+    EXPECT_EQ(log, (std::vector<String>{u"deactivate &Banka"}));
+    EXPECT_EQ(pages->TabIndex(), 2);
+    log.clear();
+    sheets[2]->Refuse = true;
+    ClickTab(0);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(log, (std::vector<String>{u"changing"}));
+}
+
+TEST_F(PageFixture, AcceleratorsSelectTabsUnlessTheChangeIsRefused) {
+    EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'a', 0), 1);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(log, (std::vector<String>{u"changing", u"deactivate &Doklad", u"changed", u"activate &Adresa"}));
+    log.clear();
+    allow = false;
+    EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'B', 0), 1); // consumed all the same
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'x', 0), 0);
+    sheets[1]->SetEnabled(false);
+    allow = true;
+    EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'b', 0), 0); // a disabled page's tab cannot be selected
+}
+
+TEST_F(PageFixture, HiddenTabsMapToTheirPages) {
+    sheets[0]->SetTabVisible(false);
+    sheets[2]->SetImageIndex(7);
+    EXPECT_EQ(pages->PageIndexOfTab(0), 1);
+    EXPECT_EQ(pages->PageIndexOfTab(2), -1);
+    EXPECT_EQ(sheets[2]->TabIndex(), 1);
+    EXPECT_EQ(sheets[0]->TabIndex(), -1);
+    EXPECT_EQ(pages->GetImageIndex(1), 7);
+    EXPECT_EQ(pages->Tabs()->Objects(1), sheets[2]);
+    EXPECT_EQ(pages->FindNextPage(sheets[2], true, false, false), sheets[0]);
+    EXPECT_EQ(pages->FindNextPage(sheets[2], true, true, false), sheets[1]);
+    sheets[1]->SetTabVisible(false);
+    EXPECT_EQ(pages->FindNextPage(sheets[2], true, true, false), sheets[2]); // the only one that qualifies
+    EXPECT_EQ(pages->FindNextPage(nullptr, false, false, false), sheets[2]);
+}
+
+TEST_F(PageFixture, CtrlTabTurnsThePages) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(sheets[0]);
+    edit->SetFocus();
+    SetKeyboardShiftState((1 << ssCtrl) | (1 << ssShift));
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_TAB, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]); // backwards from the first page: the last one
+    EXPECT_EQ(log.back(), u"activate &Adresa");
+    SetKeyboardShiftState(1 << ssCtrl);
+    pages->SetFocus();
+    SendMessage(pages->Handle(), WM_KEYDOWN, VK_TAB, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+TEST_F(PageFixture, PagesComeAndGo) {
+    sheets[1]->SetPageIndex(0);
+    EXPECT_EQ(pages->Pages(0), sheets[1]);
+    EXPECT_EQ(pages->Tabs()->Strings(0), u"&Banka");
+    try {
+        sheets[1]->SetPageIndex(3);
+        ADD_FAILURE();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), u"3 is an invalid PageIndex value.  PageIndex must be between 0 and 2");
+    }
+    TQvclTabSheet loose(form);
+    try {
+        loose.SetHighlighted(true);
+        ADD_FAILURE();
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), u"PageControl must first be assigned");
+    }
+    pages->SetActivePage(sheets[1]);
+    delete sheets[1]; // the active page goes: the next one forward takes over
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    delete sheets[0];
+    delete sheets[2];
+    EXPECT_EQ(pages->ActivePage(), nullptr);
+    EXPECT_EQ(pages->TabIndex(), -1);
+    EXPECT_EQ(pages->PageCount(), 0);
+}
+
+TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
+    pages->SetTabPosition(tpLeft);
+    EXPECT_TRUE(pages->MultiLine());
+    try {
+        pages->SetMultiLine(false);
+        ADD_FAILURE();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), u"MultiLine must be True when TabPosition is tpLeft or tpRight");
+    }
+    EXPECT_THROW(pages->SetStyle(tsButtons), EInvalidOperation);
+    pages->SetTabPosition(tpTop);
+    pages->SetStyle(tsButtons);
+    try {
+        pages->SetTabPosition(tpBottom);
+        ADD_FAILURE();
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), u"Tab position incompatible with current tab style");
+    }
+    try {
+        pages->SetTabHeight(-1);
+        ADD_FAILURE();
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), u"TQVclPageControl property out of range");
+    }
+    pages->SetScrollOpposite(true);
+    EXPECT_TRUE(pages->MultiLine());
+    pages->SetMultiLine(false);
+    EXPECT_FALSE(pages->ScrollOpposite());
+    const TRect last = pages->TabRect(2);
+    EXPECT_EQ(pages->GetHitTestInfoAt(last.Right + 20, last.Top + 3), THitTests{htNowhere});
+    EXPECT_EQ(pages->GetHitTestInfoAt(last.Left + 3, last.Top + 3), THitTests{htOnItem});
+    EXPECT_EQ(pages->GetHitTestInfoAt(-5, 3), THitTests{});
+    pages->ScrollTabs(-3); // nothing to scroll: nothing happens
+    EXPECT_EQ(pages->FirstVisibleTab(), 0);
+}
+
+TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {
+    std::vector<std::pair<Integer, bool>> drawn;
+    struct Drawer {
+        std::vector<std::pair<Integer, bool>>* d;
+        TQVclPageControl* p;
+        void Draw(TObject*, Integer index, const TRect& r, bool active) {
+            d->emplace_back(index, active);
+            p->Canvas()->Brush()->SetColor(active ? clYellow : clSilver);
+            p->Canvas()->FillRect(r);
+            p->Canvas()->Brush()->SetStyle(bsClear);
+            p->Canvas()->TextOut(r.Left + 4, r.Top + 2, p->Tabs()->Strings(index));
+        }
+    } drawer{&drawn, pages};
+    auto* label = new TLabel(form);
+    label->SetParent(sheets[1]);
+    label->SetCaption(u"Účet a banka");
+    label->SetBounds(10, 10, 120, 20);
+    pages->SetActivePage(sheets[1]);
+    pages->OnDrawTab = TDrawTabEvent(&drawer, &Drawer::Draw);
+    pages->SetOwnerDraw(true);
+    auto picture = ControlPicture(pages);
+    const char* dir = std::getenv("TMPDIR");
+    picture->SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/page_control.png"));
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[1], std::make_pair(1, true));
+    const TRect active = pages->TabRect(1);
+    EXPECT_EQ(ColorToRGB(TColor(picture->Canvas()->Pixel(active.Left + 1, active.Bottom - 2))), clYellow);
+    const TRect other = pages->TabRect(0);
+    EXPECT_EQ(ColorToRGB(TColor(picture->Canvas()->Pixel(other.Right - 2, other.Bottom - 2))), clSilver);
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "gridbase/uVclSparseList.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
+} // namespace
+
+TEST(SparsePointerArray, SectionsAppearOnFirstWriteAndTheHighBoundFollowsClears) {
+    TSparsePointerArray a(SPASmall);
+    EXPECT_EQ(a.GetAt(12345), nullptr);
+    EXPECT_EQ(a.HighBound(), -1);
+    EXPECT_EQ(a.SlotsInDir(), 0u);
+    a.PutAt(1000, P(1));
+    EXPECT_EQ(a.SlotsInDir(), 63u); // 1000 >> 4 = 62
+    EXPECT_EQ(a.SectionCount(), 1);
+    EXPECT_EQ(a.HighBound(), 1000);
+    a.PutAt(5, P(2));
+    a.PutAt(2000, nullptr); // nothing stored there: no section, no change
+    EXPECT_EQ(a.SlotsInDir(), 63u);
+    EXPECT_EQ(a.HighBound(), 1000);
+    a.PutAt(1000, nullptr);
+    EXPECT_EQ(a.HighBound(), 5);
+    EXPECT_EQ(a.GetAt(5), P(2));
+    EXPECT_EQ(a.SectionCount(), 2); // sections stay allocated
+    a.PutAt(5, nullptr);
+    EXPECT_EQ(a.HighBound(), -1);
+
+    TSparsePointerArray large(SPALarge);
+    large.PutAt(1000, P(3));
+    EXPECT_EQ(large.SlotsInDir(), 4u);
+}
+
+TEST(SparsePointerArray, ForAllWalksInOrderAndStopsAtTheFirstNonZeroAnswer) {
+    TSparsePointerArray a(SPASmall);
+    for (Integer i : {40, 3, 17, 900}) a.PutAt(i, P(i));
+    std::vector<Integer> seen;
+    EXPECT_EQ(a.ForAll([&](Integer i, void*) {
+        seen.push_back(i);
+        return i == 40 ? 7 : 0;
+    }),
+              7);
+    EXPECT_EQ(seen, (std::vector<Integer>{3, 17, 40}));
+}
+
+TEST(SparseList, CountFollowsInsertsPutsAndDeletes) {
+    TSparseList l(SPASmall);
+    l.Insert(10, P(1));
+    EXPECT_EQ(l.Count(), 11);
+    for (Integer i = 0; i < 10; ++i) EXPECT_EQ(l.Get(i), nullptr);
+    l.Put(3, P(2));
+    EXPECT_EQ(l.Count(), 11);
+    l.Put(10, nullptr);
+    EXPECT_EQ(l.Count(), 4);
+    l.Delete(4); // the index equal to the count
+    EXPECT_EQ(l.Count(), 4);
+    l.Delete(-1);
+    l.Insert(0, P(9));
+    EXPECT_EQ(l.Get(4), P(2));
+    EXPECT_EQ(l.Count(), 5);
+    l.Move(4, 0);
+    EXPECT_EQ(l.Get(0), P(2));
+    EXPECT_EQ(l.Get(1), P(9));
+    l.Exchange(0, 1);
+    EXPECT_EQ(l.Get(0), P(9));
+    for (auto call : {+[](TSparseList& s) { s.Get(-1); }, +[](TSparseList& s) { s.Put(-2, nullptr); },
+                      +[](TSparseList& s) { s.Insert(-3, nullptr); }}) {
+        try {
+            call(l);
+            ADD_FAILURE() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message().substr(0, 22), u"List index out of boun");
+        }
+    }
+}
+
+TEST(StringSparseList, EmptyStringsFreeItemsUnlessAnObjectIsHeld) {
+    TStringSparseList s(SPASmall);
+    TObject obj;
+    Integer changes = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&changes};
+    s.OnChange = TNotifyEvent(&counter, &Counter::Hit);
+    s.SetStrings(4, u"a");
+    EXPECT_EQ(s.Count(), 5);
+    s.SetStrings(4, u"");
+    EXPECT_EQ(s.Count(), 0);
+    s.SetObjects(2, &obj);
+    s.SetStrings(2, u"");
+    EXPECT_EQ(s.Objects(2), &obj);
+    EXPECT_EQ(s.Count(), 3);
+    s.Insert(0, u"");
+    EXPECT_EQ(s.Count(), 4);
+    EXPECT_EQ(s.Objects(3), &obj);
+    EXPECT_EQ(changes, 5);
+    s.Exchange(0, 3);
+    EXPECT_EQ(changes, 5);
+    s.Clear();
+    EXPECT_EQ(s.Count(), 0);
+}
