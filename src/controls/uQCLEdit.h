@@ -9,7 +9,7 @@
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/vcl/ImgList.h"
-#include "platform/vcl/MaskEdit.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
 #include "profiler/iProfiler.h"

@@ -725,7 +725,7 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         // The focus going to the grid's own editor does not leave the grid (no exit).
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
         if (!toEditor) TCustomControl::Dispatch(m);
-        if (CaretOwner() == Handle()) DestroyCaret();
+        if (CaretWindow() == Handle()) DestroyCaret();
         InvalidateSelection();
         if (!toEditor) HideEditorWindow();
         return;

@@ -67,7 +67,8 @@ constexpr Cardinal CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GO
 // Virtual keys used by the library.
 constexpr Word VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
-               VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_F1 = 0x70;
+               VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_F1 = 0x70,
+               VK_PRIOR = 0x21, VK_NEXT = 0x22;
 constexpr Integer MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
 
 class TWinControl;

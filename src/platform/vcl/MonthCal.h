@@ -16,7 +16,7 @@ constexpr Cardinal MCHT_TITLE = 0x00010000, MCHT_CALENDAR = 0x00020000, MCHT_TOD
                    MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT,
                    MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV, MCHT_CALENDARDAY = MCHT_CALENDAR | 2,
                    MCHT_CALENDARWEEKNUM = MCHT_CALENDAR | 3;
-constexpr Word VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_F5 = 0x74;
+constexpr Word VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_F5 = 0x74;
 
 struct SYSTEMTIME {
     Word wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;

@@ -115,6 +115,7 @@ namespace {
 struct TCaretState {
     HWND Window = 0;
     TSize Size;
+    TPoint Pos;
     Integer HideCount = 1; // created hidden: ShowCaret shows it
 };
 thread_local TCaretState tCaret;
@@ -122,7 +123,7 @@ thread_local TCaretState tCaret;
 
 bool CreateCaret(HWND wnd, Integer width, Integer height) {
     if (!IsWindow(wnd)) return false;
-    tCaret = TCaretState{wnd, TSize(width, height), 1};
+    tCaret = TCaretState{wnd, TSize(width, height), TPoint(), 1};
     return true;
 }
 bool ShowCaret(HWND wnd) {
@@ -139,6 +140,15 @@ bool DestroyCaret() {
     bool had = tCaret.Window != 0;
     tCaret = TCaretState{};
     return had;
+}
+bool SetCaretPos(Integer x, Integer y) {
+    if (!tCaret.Window) return false;
+    tCaret.Pos = TPoint(x, y);
+    return true;
+}
+bool GetCaretPos(TPoint& p) {
+    p = tCaret.Pos;
+    return tCaret.Window != 0;
 }
 HWND CaretWindow() { return IsWindow(tCaret.Window) ? tCaret.Window : 0; }
 TSize CaretSize() { return tCaret.Size; }
@@ -238,7 +248,47 @@ void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     TWinControl::SetText(t);
     fSelStart = fAnchor = caret;
     fSelLength = 0;
+    PlaceCaret();
     Invalidate();
+    NotifyChange();
+}
+
+void TCustomEdit::NotifyChange() {
+    if (HandleAllocated())
+        if (HWND parent = GetParent(Handle()))
+            SendMessage(parent, WM_COMMAND, WPARAM(EN_CHANGE) << 16, LPARAM(Handle()));
+}
+
+void TCustomEdit::PlaceCaret() {
+    if (!HandleAllocated() || CaretWindow() != Handle()) return;
+    TCanvas c;
+    c.SetHandle(GetDC(0));
+    c.Font()->Assign(Font());
+    const TRect r = EditRect();
+    const Integer x = r.Left + c.TextWidth(Text().substr(0, size_t(CaretPos())));
+    ReleaseDC(0, c.Handle());
+    c.SetHandle(nullptr);
+    SetCaretPos(x, r.Top);
+}
+
+Integer TCustomEdit::CharFromX(Integer x) {
+    TCanvas c;
+    c.SetHandle(GetDC(0));
+    c.Font()->Assign(Font());
+    const String& t = Text();
+    const Integer left = EditRect().Left;
+    Integer result = Integer(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        // The first character whose middle lies beyond the point.
+        const Integer a = left + c.TextWidth(t.substr(0, i)), b = left + c.TextWidth(t.substr(0, i + 1));
+        if (x < (a + b) / 2) {
+            result = Integer(i);
+            break;
+        }
+    }
+    ReleaseDC(0, c.Handle());
+    c.SetHandle(nullptr);
+    return result;
 }
 
 void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
@@ -308,7 +358,28 @@ void TCustomEdit::Dispatch(TMessage& m) {
         m.Result = 1;
         return;
     case EM_GETSEL:
+        if (m.WParam) *reinterpret_cast<Cardinal*>(m.WParam) = Cardinal(fSelStart);
+        if (m.LParam) *reinterpret_cast<Cardinal*>(m.LParam) = Cardinal(fSelStart + fSelLength);
         m.Result = LRESULT((fSelStart & 0xFFFF) | ((fSelStart + fSelLength) << 16));
+        return;
+    case EM_CHARFROMPOS: m.Result = CharFromX(static_cast<SmallInt>(m.LParam & 0xFFFF)); return;
+    case EM_SETRECTNP:
+        if (m.LParam) fFormatRect = *reinterpret_cast<const TRect*>(m.LParam);
+        Invalidate();
+        return;
+    case EM_SCROLLCARET: PlaceCaret(); return;
+    case WM_SETFOCUS:
+        TWinControl::Dispatch(m);
+        // The focused edit owns the thread's caret, a line of the text's height.
+        if (HandleAllocated()) {
+            CreateCaret(Handle(), 1, std::max(1, EditRect().Height() - 2));
+            ShowCaret(Handle());
+            PlaceCaret();
+        }
+        return;
+    case WM_KILLFOCUS:
+        if (HandleAllocated() && CaretWindow() == Handle()) DestroyCaret();
+        TWinControl::Dispatch(m);
         return;
     case EM_SETSEL: {
         Integer len = Integer(Text().size());
@@ -324,6 +395,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
         fAnchor = from;
         fSelStart = std::min(from, to);
         fSelLength = std::abs(to - from);
+        PlaceCaret();
         Invalidate();
         return;
     }
@@ -373,6 +445,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
             fSelStart = fAnchor = std::min(pos, Integer(back.size()));
             fSelLength = 0;
             m.Result = 1;
+            NotifyChange();
         }
         return;
     default: break;
@@ -381,6 +454,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
 }
 
 TRect TCustomEdit::EditRect() const {
+    if (!fFormatRect.IsEmpty()) return fFormatRect;
     TRect r = ClientRect();
     r.Left += 2 + fLeftMargin;
     r.Right -= 2 + fRightMargin;

@@ -62,7 +62,10 @@ public:
 constexpr Cardinal EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETMODIFY = 0x00B8, EM_SETMODIFY = 0x00B9,
                    EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
                    EM_SETREADONLY = 0x00CF, EM_SETMARGINS = 0x00D3, EM_GETMARGINS = 0x00D4,
-                   EM_SETCUEBANNER = 0x1501;
+                   EM_SETCUEBANNER = 0x1501, EM_SETRECTNP = 0x00B4, EM_SCROLLCARET = 0x00B7,
+                   EM_CHARFROMPOS = 0x00D7;
+// Notification code of WM_COMMAND (high word of WParam) after the user changed the text.
+constexpr Word EN_CHANGE = 0x0300;
 constexpr Cardinal WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303, WM_UNDO = 0x0304;
 constexpr Cardinal EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2;
 // WM_GETDLGCODE answers.
@@ -82,6 +85,8 @@ bool CreateCaret(HWND wnd, Integer width, Integer height);
 bool ShowCaret(HWND wnd);
 bool HideCaret(HWND wnd);
 bool DestroyCaret();
+bool SetCaretPos(Integer x, Integer y);
+bool GetCaretPos(TPoint& p);
 // The caret's window (0: none), size and whether it shows.
 HWND CaretWindow();
 TSize CaretSize();
@@ -115,6 +120,10 @@ public:
     void SetSelStart(Integer v);
     Integer SelLength() const { return fSelLength; }
     void SetSelLength(Integer v);
+    // Where the caret stands: the moving end of the selection.
+    Integer CaretPos() const { return fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart; }
+    // The formatting rectangle set by EM_SETRECTNP (empty: the client area less the margins).
+    const TRect& FormatRect() const { return fFormatRect; }
     String SelText() const;
     // Replaces the selection (as typed: undoable, modified, OnChange).
     void SetSelText(const String& v);
@@ -162,6 +171,12 @@ protected:
     void ReplaceSelection(const String& text, bool canUndo);
     // Where the edit's text goes and what the caret shows (the margins and the alignment applied).
     TRect EditRect() const;
+    // Tells the parent that the user changed the text (WM_COMMAND with EN_CHANGE).
+    void NotifyChange();
+    // Moves the window caret to the caret position when this edit owns it.
+    void PlaceCaret();
+    // The character position nearest to a client x coordinate.
+    Integer CharFromX(Integer x);
 
 private:
     bool fReadOnly = false;
@@ -179,6 +194,7 @@ private:
     Integer fUndoSelStart = 0;
     Integer fLeftMargin = 0;
     Integer fRightMargin = 0;
+    TRect fFormatRect;
     TFormBorderStyle fBorderStyle = bsSingle;
     TBevelKind fBevelKind = bkNone;
     TBevelCut fBevelInner = bvRaised;
