@@ -439,6 +439,8 @@ TEST_F(GridFixture, StringGridCellsRowsAndColumns) {
     } catch (const EInvalidGridOperation& e) {
         EXPECT_EQ(e.Message(), u"Cannot insert or delete rows from grid");
     }
+    sg->GetRows(10)->Clear(); // the row's own items, also beyond the column count
+    EXPECT_EQ(sg->GetCells(10, 10), u"");
     sg->GetCols(4)->Clear();
     EXPECT_EQ(sg->GetObjects(4, 2), nullptr);
     EXPECT_EQ(sg->GetCells(4, 3), u"");
@@ -710,4 +712,20 @@ TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
     SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
     EXPECT_EQ(ed->SelLength(), 0);
     EXPECT_TRUE(ed->Visible());
+}
+
+TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    grid->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    Show();
+    Click(140, 60);
+    EXPECT_EQ(clicks, 1);
+    grid->SetRow(3);
+    EXPECT_EQ(clicks, 2);
+    Key(VK_DOWN);
+    EXPECT_EQ(clicks, 3);
 }
