@@ -18,7 +18,7 @@ thread_local TCaret tCaret;
 
 bool CreateCaret(HWND wnd, Integer width, Integer height) {
     if (!IsWindow(wnd)) return false;
-    tCaret = TCaret{wnd, TPoint(), TSize(width, height)};
+    tCaret = TCaret{wnd, TPoint(), TSize{width, height}};
     return true;
 }
 
