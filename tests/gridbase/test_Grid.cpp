@@ -729,3 +729,23 @@ TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
     Key(VK_DOWN);
     EXPECT_EQ(clicks, 3);
 }
+
+TEST_F(GridFixture, TheTimerExtendsASelectionPastTheVisibleRows) {
+    grid->SetRowCount(40);
+    Show();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 30)); // cell (1, 1)
+    EXPECT_EQ(grid->GridState(), gsSelecting);
+    const TPoint below = grid->ClientToScreen(TPoint(100, grid->ClientHeight() + 20));
+    SetCursorPos(below.X, below.Y);
+    const Integer lastVisible = grid->TopRow() + grid->VisibleRowCount() - 1;
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 3}));
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(grid->Selection().Bottom, 5);
+    EXPECT_GT(grid->TopRow(), 1); // the anchor went past the last visible row: the grid scrolled
+    EXPECT_GE(5, lastVisible);
+    SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(grid->GridState(), gsNormal);
+}
