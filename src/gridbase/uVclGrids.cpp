@@ -124,8 +124,9 @@ void RemovePendingMessage(HWND wnd, Cardinal msg) {
 
 // ---- Construction and lock --------------------------------------------------------------------------------------
 TQVclCustomGrid::TQVclCustomGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+    // No csClickEvents: the grid fires Click itself where a click changed its cell.
     SetControlStyle(TControlStyle{csCaptureMouse, csOpaque, csDoubleClicks, csNeedsBorderPaint, csPannable,
-                                  csGestures, csClickEvents});
+                                  csGestures});
     FGradientEndColor = GetShadowColor(TColor(0xF0F0F0), -25);
     SetParentColor(false);
     SetColor(clWindow);

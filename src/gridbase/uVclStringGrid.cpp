@@ -77,8 +77,11 @@ void TStringGridStrings::Clear() {
     if (FIndex > 0) {
         // The walk collects the occupied columns first: clearing a cell changes the row list.
         std::vector<Integer> columns;
-        for (Integer i = 0; i < Count(); ++i)
-            if (!Get(i).empty() || GetObject(i)) columns.push_back(i);
+        if (TStringSparseList* row = FGrid->RowCells(FIndex - 1))
+            row->List()->ForAll([&](Integer column, void*) {
+                columns.push_back(column);
+                return 0;
+            });
         for (Integer i : columns) {
             PutObject(i, nullptr);
             Put(i, String());

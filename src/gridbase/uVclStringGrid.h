@@ -61,6 +61,7 @@ protected:
     void NotifyRowMoved(Integer FromIndex, Integer ToIndex) override;
 
 private:
+    friend class TStringGridStrings;
     void CreateStorage();
     TStringGridStrings* EnsureLineView(Integer Index, bool IsCol);
     TStringSparseList* EnsureRowCells(Integer ARow);

@@ -439,6 +439,8 @@ TEST_F(GridFixture, StringGridCellsRowsAndColumns) {
     } catch (const EInvalidGridOperation& e) {
         EXPECT_EQ(e.Message(), u"Cannot insert or delete rows from grid");
     }
+    sg->GetRows(10)->Clear(); // the row's own items, also beyond the column count
+    EXPECT_EQ(sg->GetCells(10, 10), u"");
     sg->GetCols(4)->Clear();
     EXPECT_EQ(sg->GetObjects(4, 2), nullptr);
     EXPECT_EQ(sg->GetCells(4, 3), u"");
@@ -710,4 +712,40 @@ TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
     SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
     EXPECT_EQ(ed->SelLength(), 0);
     EXPECT_TRUE(ed->Visible());
+}
+
+TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    grid->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    Show();
+    Click(140, 60);
+    EXPECT_EQ(clicks, 1);
+    grid->SetRow(3);
+    EXPECT_EQ(clicks, 2);
+    Key(VK_DOWN);
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(GridFixture, TheTimerExtendsASelectionPastTheVisibleRows) {
+    grid->SetRowCount(40);
+    Show();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 30)); // cell (1, 1)
+    EXPECT_EQ(grid->GridState(), gsSelecting);
+    const TPoint below = grid->ClientToScreen(TPoint(100, grid->ClientHeight() + 20));
+    SetCursorPos(below.X, below.Y);
+    const Integer lastVisible = grid->TopRow() + grid->VisibleRowCount() - 1;
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 3}));
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    EXPECT_EQ(grid->Selection().Bottom, 5);
+    EXPECT_GT(grid->TopRow(), 1); // the anchor went past the last visible row: the grid scrolled
+    EXPECT_GE(5, lastVisible);
+    SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(grid->GridState(), gsNormal);
 }

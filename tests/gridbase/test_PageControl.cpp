@@ -232,3 +232,21 @@ TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {
     const TRect other = pages->TabRect(0);
     EXPECT_EQ(ColorToRGB(TColor(picture->Canvas()->Pixel(other.Right - 2, other.Bottom - 2))), clSilver);
 }
+
+TEST_F(PageFixture, ANewWindowKeepsTheTabsAndWidthsDecideWhenOneIsNeeded) {
+    pages->SetActivePage(sheets[2]);
+    const HWND first = pages->Handle();
+    pages->SetHotTrack(true);
+    EXPECT_NE(pages->Handle(), first);
+    EXPECT_EQ(pages->Tabs()->Count(), 3);
+    EXPECT_EQ(pages->Tabs()->Objects(2), sheets[2]);
+    EXPECT_EQ(pages->TabIndex(), 2);
+    const HWND second = pages->Handle();
+    pages->SetTabWidth(80); // from automatic widths: a new window
+    EXPECT_NE(pages->Handle(), second);
+    EXPECT_EQ(pages->TabRect(1).Width(), 80);
+    const HWND third = pages->Handle();
+    pages->SetTabWidth(100); // between fixed widths: the tabs are only sized again
+    EXPECT_EQ(pages->Handle(), third);
+    EXPECT_EQ(pages->TabRect(1).Width(), 100);
+}
