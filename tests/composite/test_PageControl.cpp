@@ -9,6 +9,7 @@
 #include "composite/uFrameController.h"
 #include "composite/uQxPageControl.h"
 #include "platform/vcl/Forms.h"
+#include "persist/uParams.h"
 #include "runtime/iDisposable.h"
 
 namespace {
@@ -39,7 +40,8 @@ public:
     }
 };
 
-class TEditStateForm : public TForm, public IQxEditState {
+// A site form (tab paths start at it) that tells whether its frames may edit.
+class TEditStateForm : public TForm, public IQxEditState, public IQxSiteFormMarker {
 public:
     using TForm::TForm;
     bool Editable = true;
@@ -229,4 +231,19 @@ TEST_F(PageControl, TheFirstFocusOfAPageIsTheControlTheHandlerNames) {
     focus.Control = first;
     Pages->ShowPage(Sheets[1]);
     EXPECT_EQ(Form->ActiveControl(), first);
+}
+
+TEST_F(PageControl, FramesOfTheSameNameOnDifferentSheetsKeepTheirOwnSettings) {
+    Pages->ShowPage(Sheets[1]);
+    TQxParameters settings;
+    for (auto& c : Controllers) Supports<IQxFrame>(c)->SaveProperties(&settings);
+    TQxParameters* frames = settings.ParamByName(u"Frames")->AsList();
+    ASSERT_EQ(frames->Count(), 3);
+    std::vector<String> keys;
+    for (Integer i = 0; i < frames->Count(); ++i) keys.push_back(frames->Member(i)->Name());
+    EXPECT_EQ(keys[0], u"TSiteForm.Pages.tsBank.Frame");
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(frames->Member(1)->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
+    // the third frame never had a form: its list stays empty
+    EXPECT_EQ(frames->Member(2)->AsList()->Count(), 0);
 }
