@@ -247,3 +247,38 @@ TEST_F(PageControl, FramesOfTheSameNameOnDifferentSheetsKeepTheirOwnSettings) {
     // the third frame never had a form: its list stays empty
     EXPECT_EQ(frames->Member(2)->AsList()->Count(), 0);
 }
+
+TEST(PageControlDialog, FramesOfOneNameOnSheetsOfAPlainDialogKeepTheirOwnSettings) {
+    TFrameLog log;
+    IPtr<TFrameAppContext> app(new TFrameAppContext);
+    std::vector<IPtr<IQxFrame>> forms;
+    for (uint32_t i = 1; i <= 2; ++i)
+        app->Makers[TestClassID(i)] = [&log, &forms, i] {
+            auto* form = new TLoggedFrameForm(log, u"form" + IntToStr(Integer(i)));
+            forms.push_back(IPtr<IQxFrame>(form));
+            return IPtr<IInterface>(static_cast<IQxFrame*>(form));
+        };
+    TForm dialog(nullptr);
+    auto* pages = new TQxPageControl(&dialog);
+    pages->SetName(u"Pages");
+    pages->SetParent(&dialog);
+    IPtr<IQxFrame> frames[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* sheet = new TQxTabSheet(&dialog);
+        sheet->SetName(i == 0 ? u"tsBank" : u"tsAccounts");
+        sheet->SetPageControl(pages);
+        IPtr<IQxFrameController> controller = MakeIntf<IQxFrameController, TQxFrameController>();
+        Supports<IQxAppContext2>(controller)->ConnectToAppContext(IPtr<IQxApplicationContext>(app.get()));
+        frames[i] = controller->Add(u"Frame", IPtr<IQxWinControl>(static_cast<IQxWinControl*>(static_cast<IQCLTabSheet*>(sheet))),
+                                    TestClassID(uint32_t(i + 1)), {}, nullptr, TGUID{}, nullptr);
+        sheet->SetFrameController(controller);
+        frames[i]->Activate();
+    }
+    TQxParameters settings;
+    for (auto& f : frames) f->SaveProperties(&settings);
+    TQxParameters* stored = settings.ParamByName(u"Frames")->AsList();
+    ASSERT_EQ(stored->Count(), 2);
+    EXPECT_EQ(stored->Member(0)->Name(), u"Pages.tsBank.Frame");
+    EXPECT_EQ(stored->ParamByName(u"Pages.tsAccounts.Frame")->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
+    for (auto& f : frames) f = nullptr;
+}
