@@ -11,6 +11,7 @@
 #include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
 #include "platform/db/DB.h"
+#include "platform/vcl/Controls.h"
 #include "runtime/iDisposable.h"
 
 namespace {
@@ -211,10 +212,24 @@ void TQxFrame::FocusControl(TDataSource* ADataSource, const String& AFieldName, 
     fBehavior->FocusControl(Self(), fFrame, ADataSource, AFieldName, AFocused);
 }
 
-String TQxFrame::SettingsKey() {
-    const IPtr<IQxWinControl> dock = GetDock();
-    return (dock ? dock->TabbedParentPath() : String()) + u"." + GetName();
+namespace {
+
+// The dotted names of the page controls and tab sheets around the dock (the dock included). The tabbed
+// path of a control starts only at a site form; on other forms it is empty, and frames of one name on
+// different sheets of a dialog would then read and overwrite each other's settings.
+String DockPath(const IPtr<IQxWinControl>& ADock) {
+    if (!ADock) return String();
+    String path = ADock->TabbedParentPath();
+    if (!path.empty()) return path;
+    for (TControl* c = ADock->GetControl(); c; c = c->Parent())
+        if (QxControlIntf<IQCLPageControl>(c) || QxControlIntf<IQCLTabSheet>(c))
+            path = path.empty() ? c->Name() : c->Name() + u"." + path;
+    return path;
 }
+
+} // namespace
+
+String TQxFrame::SettingsKey() { return DockPath(GetDock()) + u"." + GetName(); }
 
 void TQxFrame::LoadProperties(TQxParameters* ACrate) {
     TQxParameters* list = nullptr;

@@ -210,3 +210,30 @@ TEST_F(CtlFunc, AControlIsDisplayedOnlyOnTheShownPathToItsForm) {
     auto* loose = new TEdit(Form.get());
     EXPECT_FALSE(CFxCtrls::IsDisplayed(loose));
 }
+
+namespace {
+
+// A control that takes the framework's read-only message itself, as the multi-grid does.
+class TReadOnlyAware : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool ReadOnly = false;
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == CM_QXSETREADONLY) {
+            ReadOnly = message.WParam != 0;
+            message.Result = 1;
+            return;
+        }
+        TPanel::Dispatch(message);
+    }
+};
+
+} // namespace
+
+TEST_F(CtlFunc, AControlThatAnswersTheReadOnlyMessageHandlesItItself) {
+    auto* aware = new TReadOnlyAware(Form.get());
+    aware->SetParent(Form.get());
+    EXPECT_TRUE(CFxCtrls::SetReadOnly(aware, true));
+    EXPECT_TRUE(aware->ReadOnly);
+    EXPECT_TRUE(aware->Enabled());
+}

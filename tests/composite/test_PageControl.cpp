@@ -9,6 +9,7 @@
 #include "composite/uFrameController.h"
 #include "composite/uQxPageControl.h"
 #include "platform/vcl/Forms.h"
+#include "persist/uParams.h"
 #include "runtime/iDisposable.h"
 
 namespace {
@@ -39,7 +40,8 @@ public:
     }
 };
 
-class TEditStateForm : public TForm, public IQxEditState {
+// A site form (tab paths start at it) that tells whether its frames may edit.
+class TEditStateForm : public TForm, public IQxEditState, public IQxSiteFormMarker {
 public:
     using TForm::TForm;
     bool Editable = true;
@@ -229,4 +231,54 @@ TEST_F(PageControl, TheFirstFocusOfAPageIsTheControlTheHandlerNames) {
     focus.Control = first;
     Pages->ShowPage(Sheets[1]);
     EXPECT_EQ(Form->ActiveControl(), first);
+}
+
+TEST_F(PageControl, FramesOfTheSameNameOnDifferentSheetsKeepTheirOwnSettings) {
+    Pages->ShowPage(Sheets[1]);
+    TQxParameters settings;
+    for (auto& c : Controllers) Supports<IQxFrame>(c)->SaveProperties(&settings);
+    TQxParameters* frames = settings.ParamByName(u"Frames")->AsList();
+    ASSERT_EQ(frames->Count(), 3);
+    std::vector<String> keys;
+    for (Integer i = 0; i < frames->Count(); ++i) keys.push_back(frames->Member(i)->Name());
+    EXPECT_EQ(keys[0], u"TSiteForm.Pages.tsBank.Frame");
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(frames->Member(1)->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
+    // the third frame never had a form: its list stays empty
+    EXPECT_EQ(frames->Member(2)->AsList()->Count(), 0);
+}
+
+TEST(PageControlDialog, FramesOfOneNameOnSheetsOfAPlainDialogKeepTheirOwnSettings) {
+    TFrameLog log;
+    IPtr<TFrameAppContext> app(new TFrameAppContext);
+    std::vector<IPtr<IQxFrame>> forms;
+    for (uint32_t i = 1; i <= 2; ++i)
+        app->Makers[TestClassID(i)] = [&log, &forms, i] {
+            auto* form = new TLoggedFrameForm(log, u"form" + IntToStr(Integer(i)));
+            forms.push_back(IPtr<IQxFrame>(form));
+            return IPtr<IInterface>(static_cast<IQxFrame*>(form));
+        };
+    TForm dialog(nullptr);
+    auto* pages = new TQxPageControl(&dialog);
+    pages->SetName(u"Pages");
+    pages->SetParent(&dialog);
+    IPtr<IQxFrame> frames[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* sheet = new TQxTabSheet(&dialog);
+        sheet->SetName(i == 0 ? u"tsBank" : u"tsAccounts");
+        sheet->SetPageControl(pages);
+        IPtr<IQxFrameController> controller = MakeIntf<IQxFrameController, TQxFrameController>();
+        Supports<IQxAppContext2>(controller)->ConnectToAppContext(IPtr<IQxApplicationContext>(app.get()));
+        frames[i] = controller->Add(u"Frame", IPtr<IQxWinControl>(static_cast<IQxWinControl*>(static_cast<IQCLTabSheet*>(sheet))),
+                                    TestClassID(uint32_t(i + 1)), {}, nullptr, TGUID{}, nullptr);
+        sheet->SetFrameController(controller);
+        frames[i]->Activate();
+    }
+    TQxParameters settings;
+    for (auto& f : frames) f->SaveProperties(&settings);
+    TQxParameters* stored = settings.ParamByName(u"Frames")->AsList();
+    ASSERT_EQ(stored->Count(), 2);
+    EXPECT_EQ(stored->Member(0)->Name(), u"Pages.tsBank.Frame");
+    EXPECT_EQ(stored->ParamByName(u"Pages.tsAccounts.Frame")->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
+    for (auto& f : frames) f = nullptr;
 }
