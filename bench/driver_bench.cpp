@@ -66,8 +66,8 @@ struct TDriver {
         Bind(ReceiveBankStatement, "ReceiveBankStatement");
         Bind(GetReceivedData, "GetReceivedData");
         Bind(SetExtraProperty, "SetExtraProperty");
-        char pattern[] = "/tmp/driver-bench-XXXXXX";
-        if (!::mkdtemp(pattern)) std::exit(1);
+        std::string pattern = (std::filesystem::temp_directory_path() / "driver-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::exit(1);
         Dir = pattern;
         ExportDir = Dir / "export";
         ImportDir = Dir / "import";

@@ -49,8 +49,8 @@ private:
         // own (the exiting thread's thread-local data is gone by then)
         std::atexit([] { std::thread(&FinalizeModuleUnits).join(); });
         FormatSettings = TFormatSettings::Create(u"sk-SK");
-        char pattern[] = "/tmp/kbfuzzXXXXXX";
-        if (!::mkdtemp(pattern)) ::abort();
+        std::string pattern = (std::filesystem::temp_directory_path() / "kbfuzzXXXXXX").string();
+        if (!::mkdtemp(pattern.data())) ::abort();
         fDir = pattern;
     }
     ~DriverFuzzEnv() {

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "controls/uQxWaitWin.h"
 #include "frame/iTalmyrClientACe.h"
@@ -87,9 +90,9 @@ protected:
         Supports<IQxApplicationContextInternals>(GetTopAppContext())
             ->RegisterExtension(I::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(AService)));
     }
-    // A folder for pictures, removed with the fixture's process.
+    // A folder for pictures of this process (tests run in parallel processes and remove it when done).
     static std::filesystem::path TempDir() {
-        auto dir = std::filesystem::temp_directory_path() / "kb_controls_pictures";
+        auto dir = std::filesystem::temp_directory_path() / ("kb_controls_pictures_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         return dir;
     }

@@ -288,8 +288,6 @@ TEST_F(DataLinks, TheLinkLookAndVerticalTextByRectanglesAndPixels) {
     const auto dir = TempDir();
     picture->SaveToPNGFile(FromUtf8((dir / "label.png").string()));
     EXPECT_TRUE(std::filesystem::exists(dir / "label.png"));
-    if (std::filesystem::exists("/work/wt/vcl-pictures"))
-        picture->SaveToPNGFile(u"/work/wt/vcl-pictures/ctl1-label-masked-and-vertical.png");
     std::filesystem::remove_all(dir);
     SetStyleContext(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -215,8 +216,8 @@ TEST_F(EncodingTest, FileTextWrittenAsItsWholeConversion) {
     text += u"𝄞Žluťoučký \"kůň\"\r\n";
     for (int i = 0; i < 9000; ++i) text += u"riadok č. " + IntToStr(i) + u"\r\n";
     text += String(u"lone \xD800 end \xDC00");
-    char pattern[] = "/tmp/kbwriteXXXXXX";
-    const int handle = ::mkstemp(pattern);
+    std::string pattern = TestTempTemplate("kbwrite");
+    const int handle = ::mkstemp(pattern.data());
     ASSERT_GE(handle, 0);
     auto fileBytes = [&] {
         TBytes bytes(static_cast<size_t>(::lseek(handle, 0, SEEK_END)));
@@ -237,7 +238,7 @@ TEST_F(EncodingTest, FileTextWrittenAsItsWholeConversion) {
     CFxHBDriver::FileWriteString(handle, text, nullptr); // without settings nothing is written
     EXPECT_TRUE(fileBytes().empty());
     ::close(handle);
-    ::unlink(pattern);
+    ::unlink(pattern.c_str());
 }
 
 TEST_F(EncodingTest, StatementBytesToUtf16) {

@@ -18,6 +18,7 @@
 #include "DriverTestFiles.h"
 #include "ModuleFixture.h"
 #include "runtime/uCoreFunc.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -167,8 +168,8 @@ protected:
     void SetUp() override {
         KbModuleFixture::SetUp();
         if (HasFatalFailure()) return;
-        char pattern[] = "/tmp/kbrunsXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("kbruns");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
         fs::create_directory(fOut = fDir / "out");
         fs::create_directory(fIn = fDir / "in");
@@ -610,8 +611,8 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
 class FreshModuleTest : public KbModuleFixture {};
 
 void FirstRunOfAFreshModule(decltype(&::InitDriverProperties) AInit, decltype(&::SendPaymentOrder) ASend) {
-    char pattern[] = "/tmp/kbfreshXXXXXX";
-    if (!::mkdtemp(pattern)) std::_Exit(2);
+    std::string pattern = TestTempTemplate("kbfresh");
+    if (!::mkdtemp(pattern.data())) std::_Exit(2);
     const fs::path dir = pattern;
     TQxParameters settings;
     settings.NewFromDataType(dtString, u"ExportPath")->SetAsString(FromUtf8(dir.string()));

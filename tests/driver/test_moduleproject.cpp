@@ -35,6 +35,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Themes.h"
 #include "uStartup.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -135,8 +136,8 @@ void PaintStyleElements(TBitmap& ASheet) {
 class ModuleProjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kb_moduleproject_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kb_moduleproject_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
         const char* old = std::getenv("XDG_CONFIG_HOME");
         if (old) fOldConfig = old;

@@ -33,6 +33,7 @@
 #include "xmldoc/uXML.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtladomxmldom.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -88,8 +89,8 @@ protected:
         InitializeRtlZideParsers();
         InitializeRtladomxmldom();
         InitializeaConsts(); // the code page of "Windows-1250" files
-        char pattern[] = "/tmp/kbpayXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("kbpay");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
         fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
         Settings({});

@@ -19,6 +19,7 @@
 #include "platform/rtl/Classes.h"
 #include "system/iQRLProcesses.h"
 #include "system/uFileUtils.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +54,8 @@ protected:
     void SetUp() override {
         InitializeuParams();
         InitializeuParamsStream();
-        char pattern[] = "/tmp/kbstmtXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("kbstmt");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
     }
     void TearDown() override {

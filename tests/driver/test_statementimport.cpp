@@ -16,6 +16,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "system/iQRLProcesses.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,8 +55,8 @@ protected:
         // a fresh driver: no extra parameters of an earlier test
         FinalizeuKelvaraBank();
         InitializeuKelvaraBank();
-        char pattern[] = "/tmp/kbimpXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("kbimp");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
         fs::create_directory(fDir / "in");
         fSettings.GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromUtf8((fDir / "in").string()));

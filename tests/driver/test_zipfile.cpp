@@ -10,6 +10,7 @@
 
 #include "driver/iZipFileFactory.h"
 #include "platform/rtl/Classes.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +30,8 @@ std::string StreamText(TMemoryStream& m) {
 class ZipFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kbzipXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("kbzip");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
         fZip = fDir / "a.zip";
     }

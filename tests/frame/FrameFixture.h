@@ -17,6 +17,7 @@
 #include "system/uAppContext.h"
 #include "system/uAppContextExt.h"
 #include "system/uLogs.h"
+#include "TestTempFolder.h"
 
 // A log that is always active and keeps every line it is given.
 class TCaptureLog : public TQxCustomLog {
@@ -48,8 +49,8 @@ public:
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kb_frame_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kb_frame_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
         // the logs over this folder (no TALMYR.CFG: every log off), so that logs can be made
         SetLogsModuleFileNameForTests(FromUtf8((fDir / "KelvaraBank.hbd").string()));

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "TestTempFolder.h"
 
 extern char** environ;
 
@@ -43,8 +44,8 @@ std::string ReadAll(const fs::path& APath) {
 class HbdHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/hbdhost-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("hbdhost-test-");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
     }
     void TearDown() override {

@@ -6,14 +6,15 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
+#include "TestTempFolder.h"
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kb_ini_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kb_ini_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
     }
     void TearDown() override {

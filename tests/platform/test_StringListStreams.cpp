@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StringList.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(StringListStreams, SaveWritesThePreambleOnlyWhenAsked) {
 }
 
 TEST(StringListStreams, FilesAndOwnedEncodings) {
-    std::string tmpl = "/tmp/kbslistXXXXXX";
+    std::string tmpl = TestTempTemplate("kbslist");
     const String dir = FromUtf8(mkdtemp(tmpl.data()));
     const String name = dir + u"/zoznam.txt";
     {

@@ -12,13 +12,14 @@
 #include "platform/rtl/Printers.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/SysInfo.h"
+#include "TestTempFolder.h"
 
 namespace {
 
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = "/tmp/kbsysXXXXXX";
+        std::string tmpl = TestTempTemplate("kbsys");
         fPath = FromUtf8(mkdtemp(tmpl.data()));
     }
     ~TempDir() { std::system(("rm -rf '" + ToUtf8(fPath) + "'").c_str()); }

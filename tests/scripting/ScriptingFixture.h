@@ -22,6 +22,7 @@
 #include "system/iAppContext.h"
 #include "system/uAppContextExt.h"
 #include "system/uLogs.h"
+#include "TestTempFolder.h"
 
 class ScriptingFixture : public ::testing::Test {
 protected:
@@ -29,8 +30,8 @@ protected:
     virtual std::string ClientSettings() const { return "ScriptingStackCount=50\n"; }
 
     void SetUp() override {
-        char tmpl[] = "/tmp/kb_scripting_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kb_scripting_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
         std::filesystem::create_directory(fDir / "logs");
         {

@@ -1,9 +1,11 @@
 #include <filesystem>
+#include <stdlib.h>
 
 #include "StyleFixture.h"
 #include "WindowStyleFixture.h"
 #include "styles/uQVclCustomStyle.h"
 #include "styles/uSeStyle.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -171,8 +173,12 @@ TEST_F(StyleWindow, FramesButtonsClientAndGripperPainted) {
     style.WindowDrawButton(W::kwscStandard, b.Canvas(), {min, B::kwbMin, TSeWindowButtonDrawState::kwbdsNormal,
                                                          nullptr}, 0, u"default");
     EXPECT_EQ(Rgb(b, min.Left + 9, min.Top + 9), 0xCC2222u);
-    std::filesystem::create_directories("/work/wt/vcl-pictures");
-    SavePictureToPNG(&b, u"/work/wt/vcl-pictures/style-window-frame.png");
+    std::string dir = TestTempTemplate("kb_style_window_");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::filesystem::path png = std::filesystem::path(dir) / "style-window-frame.png";
+    SavePictureToPNG(&b, FromUtf8(png.string()));
+    EXPECT_GT(std::filesystem::file_size(png), 0u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(StyleWindow, AFormWithoutClientStillDrawsItsFrame) {

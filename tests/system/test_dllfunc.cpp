@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "system/QALJclUtils.h"
 #include "system/iQRLDllFunc.h"
@@ -13,7 +17,7 @@ TEST(QRLDllFunc, LoadErrorsAndEntryPoints) {
     EXPECT_EQ(err.substr(err.size() - 14), u"(err.code 126)");
 
     // a file that is no library
-    const std::string junk = "/tmp/kb_junk_library.so";
+    const std::string junk = (std::filesystem::temp_directory_path() / ("kb_junk_library_" + std::to_string(::getpid()) + ".so")).string();
     std::ofstream(junk) << "not an ELF file at all, just text";
     EXPECT_EQ(QRLDllFunc::LoadLibrary(FromUtf8(junk)), 0u);
     EXPECT_NE(QRLDllFunc::GetLoadErrorString().find(u"(err.code 193)"), String::npos);

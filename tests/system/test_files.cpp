@@ -11,13 +11,14 @@
 #include "system/QALJclUtils.h"
 #include "system/iQRLFileUtils.h"
 #include "system/uFileUtils.h"
+#include "TestTempFolder.h"
 
 namespace {
 
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = "/tmp/kbfilesXXXXXX";
+        std::string tmpl = TestTempTemplate("kbfiles");
         fPath = FromUtf8(mkdtemp(tmpl.data()));
     }
     ~TempDir() { std::system(("chmod -R u+w '" + ToUtf8(fPath) + "' 2>/dev/null; rm -rf '" + ToUtf8(fPath) + "'").c_str()); }

@@ -19,6 +19,7 @@
 #include "system/uMonitor.h"
 
 #include <thread>
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +29,8 @@ namespace {
 class LogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kb_logs_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kb_logs_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
         fs::create_directory(fDir / "logs");
         SetFixedNow(EncodeDateTime(2024, 3, 5, 14, 7, 9, 45));

@@ -12,6 +12,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/SysInfo.h"
 #include "system/iQRLProcesses.h"
+#include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +21,8 @@ namespace {
 class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qrlprocXXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = TestTempTemplate("qrlproc");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
     }
     void TearDown() override {

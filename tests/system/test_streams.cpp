@@ -15,13 +15,14 @@
 #include "system/uHelperTStream.h"
 #include "system/uQRLMemoryStream.h"
 #include "system/uQRLWriteBufferedStream.h"
+#include "TestTempFolder.h"
 
 namespace {
 
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = "/tmp/kbstreamsXXXXXX";
+        std::string tmpl = TestTempTemplate("kbstreams");
         fPath = FromUtf8(mkdtemp(tmpl.data()));
     }
     ~TempDir() { std::system(("rm -rf '" + ToUtf8(fPath) + "'").c_str()); }

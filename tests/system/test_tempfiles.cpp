@@ -13,6 +13,7 @@
 #include "runtime/uCoreFunc.h"
 #include "system/iQRLTempFunc.h"
 #include "system/uFileUtils.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ class TempFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* v = std::getenv("TMPDIR")) fSaved = v;
-        char tmpl[] = "/tmp/kbtempXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = TestTempTemplate("kbtemp");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         fDir = FromUtf8(tmpl);
-        setenv("TMPDIR", tmpl, 1);
+        setenv("TMPDIR", tmpl.c_str(), 1);
     }
     void TearDown() override {
         if (fSaved.empty()) unsetenv("TMPDIR");
