@@ -35,7 +35,7 @@ void SetPayload(TVarData& v, Int64 AHandle, PARCInfo AInfo) {
 bool IsARC(const TVarData& v) { return gARCType && v.VType == gARCType->VarType(); }
 
 void ARCLog(TQxFineLogLevel ALevel, const std::function<String()>& AText) {
-    if (TQxCustomLog* log = GetNamedLog(u"ARCScripting")) CFxLog::Log(log, ALevel, AText);
+    if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, ALevel, AText);
 }
 
 String Hex(const void* AAddress) { return IntToHex(static_cast<Int64>(reinterpret_cast<intptr_t>(AAddress)), 1); }
@@ -390,6 +390,11 @@ TObject* VarARCInstance(const Variant& V) {
     if (!IsARC(V.Data())) return QRLScriptingVariants::ToObject(V);
     CheckUse(InfoOf(V.Data()));
     return TObject::QxFromHandle(HandleOf(V.Data()));
+}
+
+TQxCustomLog* ARCScriptingLog() {
+    static const String name = u"ARCScripting"; // asked on every call: no text made each time
+    return GetNamedLog(name);
 }
 
 void InitializeARCVariants() {

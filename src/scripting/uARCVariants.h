@@ -150,5 +150,10 @@ void VarARCCheckUse(const Variant& V);
 TObject* VarARCInstance(const Variant& V);
 
 // Creates the variant handler and installs the hooks of QRLScriptingVariants; Finalize removes both.
+class TQxCustomLog;
+
+// The log "ARCScripting" where the decisions about script-owned objects go; nil when there is none.
+TQxCustomLog* ARCScriptingLog();
+
 void InitializeARCVariants();
 void FinalizeARCVariants();

@@ -230,9 +230,7 @@ void TfsArrayDesignator::PrepareHelper() {
     auto* helper = static_cast<TfsCustomHelper*>(FRef1);
     // every index first: an index may read the same array through the same helper
     const Integer n = FRef2->Count();
-    Variant small[3];
-    std::vector<Variant> big(n > 3 ? static_cast<size_t>(n) : 0);
-    Variant* indices = n > 3 ? big.data() : small;
+    TfsValueBuffer indices(n);
     for (Integer k = 0; k < n; ++k) indices[k] = FRef2->GetItem(k)->GetValue();
     helper->SetParentRef(FRefItem);
     const Variant& arr = *FRefItem->PValue();

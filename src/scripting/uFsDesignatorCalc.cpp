@@ -62,22 +62,22 @@ void TfsDesignatorNodes::SetDoNewInstance(TfsClassVariable* AItem) {
 void TfsDesignatorCalc::CalculateItemParams(TfsCustomVariable* Item, TfsDesignatorNodes* ADesignator, Integer i,
                                            TfsScript* FProgram) {
     if (Item->Count() == 0) return;
-    std::vector<Variant> temp(static_cast<size_t>(Item->Count()));
+    TfsValueBuffer temp(Item->Count());
     CalculateParams(Item, temp, ADesignator, i);
     CopyCalculated(Item, ADesignator, i, temp, FProgram);
 }
 
-void TfsDesignatorCalc::CalculateParams(TfsCustomVariable* Item, std::vector<Variant>& Temp1,
+void TfsDesignatorCalc::CalculateParams(TfsCustomVariable* Item, TfsValueBuffer& Temp1,
                                         TfsDesignatorNodes* ADesignator, Integer Index) {
     for (Integer k = 0; k < Item->Count(); ++k)
-        Temp1[static_cast<size_t>(k)] = Item->IsMacro() ? Variant(ADesignator->NodeArgumentSource(Index, k))
+        Temp1[k] = Item->IsMacro() ? Variant(ADesignator->NodeArgumentSource(Index, k))
                                                         : ADesignator->NodeArgument(Index, k)->GetValue();
 }
 
 void TfsDesignatorCalc::CopyCalculated(TfsCustomVariable* Item, TfsDesignatorNodes* ADesignator, Integer i,
-                                       const std::vector<Variant>& Temp1, TfsScript* FProgram) {
+                                       const TfsValueBuffer& Temp1, TfsScript* FProgram) {
     for (Integer k = 0; k < Item->Count(); ++k) {
-        const Variant& slot = Temp1[static_cast<size_t>(k)];
+        const Variant& slot = Temp1[k];
         TfsCustomVariable* arg = ADesignator->NodeArgument(i, k);
         if (arg->Typ() == fvtClass && IsObjectReference(slot) && Item->Typ() == fvtClass &&
             !Item->Is<TfsMethodHelper>() && !Item->RefItem() && !ObjectFits(slot, Item, FProgram))

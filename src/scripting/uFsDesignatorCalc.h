@@ -11,6 +11,22 @@
 class TfsClassVariable;
 class TQxTempVariables;
 
+// The values of a node's arguments or indices while they are computed: a few in place, so that a call
+// makes no heap allocation for them, more on the heap.
+class TfsValueBuffer {
+public:
+    explicit TfsValueBuffer(Integer ACount) : fMore(ACount > cInPlace ? static_cast<size_t>(ACount) : 0) {}
+    Variant& operator[](Integer AIndex) { return fMore.empty() ? fInPlace[AIndex] : fMore[static_cast<size_t>(AIndex)]; }
+    const Variant& operator[](Integer AIndex) const {
+        return fMore.empty() ? fInPlace[AIndex] : fMore[static_cast<size_t>(AIndex)];
+    }
+
+private:
+    static constexpr Integer cInPlace = 4;
+    Variant fInPlace[cInPlace];
+    std::vector<Variant> fMore;
+};
+
 // What the node steps need of a designator.
 class TfsDesignatorNodes {
 public:
@@ -33,12 +49,12 @@ public:
     static void CalculateItemParams(TfsCustomVariable* Item, TfsDesignatorNodes* ADesignator, Integer i,
                                     TfsScript* FProgram);
     // Slot k: the value of the k-th argument, or its source text for a macro.
-    static void CalculateParams(TfsCustomVariable* Item, std::vector<Variant>& Temp1, TfsDesignatorNodes* ADesignator,
+    static void CalculateParams(TfsCustomVariable* Item, TfsValueBuffer& Temp1, TfsDesignatorNodes* ADesignator,
                                 Integer Index);
     // Writes the slots into Item's parameters; an object that does not fit a class item's type cast raises
     // "Invalid scripting classes type cast %s to %s.".
     static void CopyCalculated(TfsCustomVariable* Item, TfsDesignatorNodes* ADesignator, Integer i,
-                               const std::vector<Variant>& Temp1, TfsScript* FProgram);
+                               const TfsValueBuffer& Temp1, TfsScript* FProgram);
     static void CopyValueAndVarRefence(TfsCustomVariable* Item, const Variant& Val, TfsCustomVariable* Ref,
                                        TfsScript* FProgram);
     static void AssignValueToLastDesignatorNode(bool Flag, Integer i, Integer Count, TfsCustomVariable* Item,

@@ -200,39 +200,67 @@ Integer TfsOperatorNode::Priority() { return PriorityOf(FOp); }
 #define LEFT FLeft->GetValue()
 #define RIGHT FRight->GetValue()
 
+bool TfsOperatorNode::CanProcessSets() { return CFxSetOperations::CanProcess(FLeft, FRight); }
+
+namespace {
+
+// Two 32-bit integers: the arithmetic is done here, without the variant operations, with the same results
+// (a 64-bit integer when the value leaves 32 bits).
+inline bool BothInt(const Variant& L, const Variant& R) {
+    return L.VType() == varInteger && R.VType() == varInteger;
+}
+inline Integer IntOf(const Variant& V) { return V.Data().VInteger; }
+inline Variant IntValue(Int64 V) {
+    if (V >= INT32_MIN && V <= INT32_MAX) return Variant(static_cast<Integer>(V));
+    return Variant(static_cast<Int64>(V));
+}
+
+} // namespace
+
 Variant TNoneNode::GetValue() { return FLeft ? LEFT : Null(); }
 Variant TGreatNode::GetValue() {
     const Variant l = LEFT;
-    return Variant(l > RIGHT);
+    const Variant r = RIGHT;
+    if (BothInt(l, r)) return Variant(IntOf(l) > IntOf(r));
+    return Variant(l > r);
 }
 Variant TLessNode::GetValue() {
     const Variant l = LEFT;
-    return Variant(l < RIGHT);
+    const Variant r = RIGHT;
+    if (BothInt(l, r)) return Variant(IntOf(l) < IntOf(r));
+    return Variant(l < r);
 }
 Variant TLessEqNode::GetValue() {
     const Variant l = LEFT;
-    return Variant(l <= RIGHT);
+    const Variant r = RIGHT;
+    if (BothInt(l, r)) return Variant(IntOf(l) <= IntOf(r));
+    return Variant(l <= r);
 }
 Variant TGreatEqNode::GetValue() {
     const Variant l = LEFT;
-    return Variant(l >= RIGHT);
+    const Variant r = RIGHT;
+    if (BothInt(l, r)) return Variant(IntOf(l) >= IntOf(r));
+    return Variant(l >= r);
 }
 Variant TNonEqNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (CFxSetOperations::CanProcess(FLeft, FRight)) return Variant(!CFxSetOperations::Same(l, r).AsBoolean());
+    if (SetOperands()) return Variant(!CFxSetOperations::Same(l, r).AsBoolean());
+    if (BothInt(l, r)) return Variant(IntOf(l) != IntOf(r));
     return Variant(VarCompareOp(l, r, opCmpNE));
 }
 Variant TEqNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (CFxSetOperations::CanProcess(FLeft, FRight)) return CFxSetOperations::Same(l, r);
+    if (SetOperands()) return CFxSetOperations::Same(l, r);
+    if (BothInt(l, r)) return Variant(IntOf(l) == IntOf(r));
     return Variant(l == r);
 }
 Variant TPlusNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (CFxSetOperations::CanProcess(FLeft, FRight)) return CFxSetOperations::Union(l, r);
+    if (SetOperands()) return CFxSetOperations::Union(l, r);
+    if (BothInt(l, r)) return IntValue(Int64(IntOf(l)) + IntOf(r));
     return l + r;
 }
 Variant TStrCatNode::GetValue() {
@@ -244,7 +272,8 @@ Variant TStrCatNode::GetValue() {
 Variant TMinusNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (CFxSetOperations::CanProcess(FLeft, FRight)) return CFxSetOperations::Difference(l, r);
+    if (SetOperands()) return CFxSetOperations::Difference(l, r);
+    if (BothInt(l, r)) return IntValue(Int64(IntOf(l)) - IntOf(r));
     return l - r;
 }
 Variant TOrNode::GetValue() {
@@ -259,7 +288,8 @@ Variant TXorNode::GetValue() {
 Variant TMulNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (CFxSetOperations::CanProcess(FLeft, FRight)) return CFxSetOperations::Intersection(l, r);
+    if (SetOperands()) return CFxSetOperations::Intersection(l, r);
+    if (BothInt(l, r)) return IntValue(Int64(IntOf(l)) * IntOf(r));
     return l * r;
 }
 Variant TDivFloatNode::GetValue() {
@@ -268,11 +298,15 @@ Variant TDivFloatNode::GetValue() {
 }
 Variant TDivIntNode::GetValue() {
     const Variant l = LEFT;
-    return VarIntDiv(l, RIGHT);
+    const Variant r = RIGHT;
+    if (BothInt(l, r) && IntOf(r) != 0) return IntValue(Int64(IntOf(l)) / IntOf(r));
+    return VarIntDiv(l, r);
 }
 Variant TModNode::GetValue() {
     const Variant l = LEFT;
-    return l % RIGHT;
+    const Variant r = RIGHT;
+    if (BothInt(l, r) && IntOf(r) != 0) return IntValue(Int64(IntOf(l)) % IntOf(r));
+    return l % r;
 }
 Variant TAndNode::GetValue() {
     const Variant l = LEFT;

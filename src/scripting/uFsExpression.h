@@ -82,8 +82,17 @@ public:
 
 protected:
     friend class TfsExpression;
+    // Whether the operands are sets (the set operations apply); decided at the first evaluation, when the
+    // tree is typed, and kept.
+    bool SetOperands() {
+        if (FSetOperands < 0) FSetOperands = CanProcessSets() ? 1 : 0;
+        return FSetOperands != 0;
+    }
+    bool CanProcessSets();
+
     TfsOperatorType FOp;
     bool FOptimizeBool = false;
+    int8_t FSetOperands = -1;
 };
 
 #define QX_FS_OPERATOR_NODE(Name)                                                                             \

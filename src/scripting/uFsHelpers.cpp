@@ -312,7 +312,7 @@ Variant TfsMethodHelper::GetVParam(Integer Index) {
 void TfsMethodHelper::SetVParam(Integer Index, const Variant& Value) { GetParam(Index)->SetValue(Value); }
 
 void TfsMethodHelper::ClearARCVariables(const String& ASourcePos) {
-    TQxCustomLog* log = GetNamedLog(u"ARCScripting");
+    TQxCustomLog* log = ARCScriptingLog();
     if (log)
         CFxLog::Log(log, llDebug, [&] {
             return Format(u"clear method helper %0:s.%1:s (called from %2:s)",

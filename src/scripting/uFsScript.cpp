@@ -16,7 +16,6 @@ TfsCompilerFactory& CompilerFactory() {
     return factory;
 }
 
-TQxCustomLog* ARCLog() { return GetNamedLog(u"ARCScripting"); }
 
 } // namespace
 
@@ -405,7 +404,7 @@ void TfsScript::Execute() {
     auto finish = [&] {
         ctx->PopFrame();
         if (cScriptARCVariants) {
-            if (TQxCustomLog* log = ARCLog()) CFxLog::Log(log, llDebug, String(u"clear script execute"));
+            if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, llDebug, String(u"clear script execute"));
             ClearLocalARCVariables();
         }
         FExitCalled = false;
@@ -465,16 +464,23 @@ void TfsScript::NotifyCallStack(TfsScript* AOwner) {
     if (AOwner && AOwner->OnCallStackChange) AOwner->OnCallStackChange(this, GetCallStackText());
 }
 
+bool TfsScript::CallStackListened() { return CallStackOwner() != nullptr; }
+
 void TfsScript::PushCallStack(const String& Text, const String& Pos) {
     TfsScript* owner = CallStackOwner();
-    // without a listener the lines stay on this script, so that pushes and pops still pair
-    (owner ? owner : this)->FCallStack.push_back(Text + u"\t" + Pos);
+    // without a listener the lines stay on this script, so that pushes and pops still pair; nobody reads
+    // their text then, so it is not made
+    if (owner)
+        owner->FCallStack.push_back(Text + u"\t" + Pos);
+    else
+        FCallStack.emplace_back();
     NotifyCallStack(owner);
 }
 
 void TfsScript::UpdateCallStackPos(const String& Pos) {
     TfsScript* owner = CallStackOwner();
-    std::vector<String>& lines = (owner ? owner : this)->FCallStack;
+    if (!owner) return;
+    std::vector<String>& lines = owner->FCallStack;
     if (lines.empty()) return;
     String& last = lines.back();
     const size_t tab = last.find(u'\t');
@@ -502,7 +508,7 @@ String TfsScript::GetCallStackText() const {
 }
 
 void TfsScript::ClearLocalARCVariables() {
-    TQxCustomLog* log = ARCLog();
+    TQxCustomLog* log = ARCScriptingLog();
     for (const TItem& e : FItems) {
         auto* v = fsAs<TfsCustomVariable>(e.Object);
         if (!v) continue;

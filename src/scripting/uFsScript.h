@@ -222,6 +222,8 @@ public:
     void RaisePendingException();
     void DoRunLine(const String& UnitName, const String& SourcePos);
     void DoError(const String& UnitName, const String& SourcePos, const String& ErrorMessage);
+    // Whether a script up the parent chain listens to the call-stack lines (OnCallStackChange).
+    bool CallStackListened();
     void PushCallStack(const String& Text, const String& Pos);
     void UpdateCallStackPos(const String& Pos);
     void PopCallStack();

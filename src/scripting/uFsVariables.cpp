@@ -12,7 +12,7 @@
 namespace {
 
 void ARCDebug(const std::function<String()>& AText) {
-    if (TQxCustomLog* log = GetNamedLog(u"ARCScripting")) CFxLog::Log(log, llDebug, AText);
+    if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, llDebug, AText);
 }
 
 } // namespace
@@ -241,7 +241,7 @@ Variant TfsProcVariable::GetValue() {
         FExecuting = wasExecuting;
     };
 
-    FProgram->PushCallStack(FName + u" " + FSourceUnit, FSourcePos);
+    FProgram->PushCallStack(FProgram->CallStackListened() ? FName + u" " + FSourceUnit : String(), FSourcePos);
     bool framePushed = false;
     try {
         CurrentScriptingContext()->PushFrame(FSourceUnit, FSourcePos, FName);

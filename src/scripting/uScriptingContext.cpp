@@ -42,7 +42,11 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
     Step();
     ++fFrameStackTop;
     if (static_cast<size_t>(fFrameStackTop) >= fFrameStack.size()) fFrameStack.resize(fFrameStack.size() + cGrowBy);
-    fFrameStack[static_cast<size_t>(fFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+    // written into the slot: its strings keep their buffers from earlier frames
+    TFrame& frame = fFrameStack[static_cast<size_t>(fFrameStackTop)];
+    frame.Source = ASource;
+    frame.Pos = APos;
+    frame.Func = AFunc;
 }
 
 void TScriptingContext::StepLimitReached() {
