@@ -1,10 +1,16 @@
 // Entity commands on an SQLite file: 100,000 accounts inserted in batches of 1,000 (one batch command of
 // insert commands inside a transaction) and loaded back one by one by key, against the same statements
 // prepared once and run directly on SQLite. The ratio of the two times is the cost of the commands.
+// Also sixteen clients at once over loopback through the backend server, each in its own session
+// inserting, loading by key, updating and deleting: operations a second and the p50/p99 latency.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "backend/Backend.Db.h"
 #include "backend/uHostBackend.h"
@@ -74,6 +80,9 @@ struct Company {
             d.SetCmdSelect(u"SELECT ID, VER, NAME, AMOUNT, IBAN{FieldNames} FROM ACCOUNTS WHERE ID = :ID");
             d.SetCmdInsert(u"INSERT INTO ACCOUNTS (ID, VER, NAME, AMOUNT, IBAN{FieldNames}) VALUES (:ID, 1, :NAME, "
                            u":AMOUNT, :IBAN{FieldValues})");
+            d.SetCmdUpdate(u"UPDATE ACCOUNTS SET VER = VER + 1, NAME = :NAME, AMOUNT = :AMOUNT{FieldsAssignment} "
+                           u"WHERE ID = :ID AND VER = :VER");
+            d.SetCmdDelete(u"DELETE FROM ACCOUNTS WHERE ID = :ID AND VER = :VERSION");
             d.SetCmdAllIDs(u"SELECT COUNT(*) FROM ACCOUNTS");
             d.Flush();
         }
@@ -210,10 +219,76 @@ void BM_LoadByKeyDirect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * ENTITIES);
 }
 
+IPtr<IRc<TQxInputRowBuffer>> AccountRow(const String& AID, const String& AName, Integer AVer) {
+    IPtr<IRc<TQxInputRowBuffer>> p = TRc<TQxInputRowBuffer>::New(new TQxInputRowBuffer());
+    p->Get()->NewStrData(u"ID", AID);
+    p->Get()->NewIntData(u"VER", AVer);
+    p->Get()->NewStrData(u"NAME", AName);
+    p->Get()->NewFloatData(u"AMOUNT", 1.25, dtFloat);
+    p->Get()->NewStrData(u"IBAN", u"SK3112000000198742637541");
+    return p;
+}
+
+// Sixteen clients over loopback, each a round of insert, load, update and (every other row) delete.
+void BM_SixteenClientsOverLoopback(benchmark::State& state) {
+    constexpr int cClients = 16, cRows = 250;
+    Company company;
+    TQxBackendServer server(IPtr<IService>(company.Service.get()));
+    std::vector<double> latencies;
+    std::atomic<int> failures{0};
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> each(cClients);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> clients;
+        for (int c = 0; c < cClients; ++c)
+            clients.emplace_back([&, c] {
+                const auto conn = Core::Types::Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
+                IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+                auto timed = [&](const IPtr<ICmd>& ACmd) {
+                    const auto t = std::chrono::steady_clock::now();
+                    try {
+                        client->Execute(ACmd, conn);
+                    } catch (const Exception&) {
+                        ++failures;
+                    }
+                    each[static_cast<size_t>(c)].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+                };
+                for (int r = 0; r < cRows; ++r) {
+                    String id = IdOf(c * 100000 + r + 1);
+                    id[0] = u'L';
+                    timed(TInsertEntityCmd::New(CAccounts, AccountRow(id, u"Klient", 1)));
+                    timed(TLoadEntityCmd::New(CAccounts, id, false));
+                    timed(TUpdateEntityCmd::New(CAccounts, AccountRow(id, u"Zmenený", 1)));
+                    if (r % 2) timed(TDeleteEntityCmd::New(CAccounts, id, 2));
+                }
+            });
+        for (auto& t : clients) t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (auto& l : each) latencies.insert(latencies.end(), l.begin(), l.end());
+        // the next round starts on an empty table
+        company.Service->Execute(TStartTransactionCmd::New(taReadCommited), company.None);
+        auto wipe = company.Service->SessionOf(company.None)->GetSQLCommand(u"DELETE FROM ACCOUNTS", [](bool& S) {
+            S = true;
+            return String(u"DELETE FROM ACCOUNTS");
+        }).fSecond;
+        TQxInputRowBuffer none;
+        wipe->Insert(&none);
+        company.Service->Execute(TCommitTransactionCmd::New(), company.None);
+    }
+    if (failures) state.SkipWithError("operations failed");
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["ops_per_s"] = static_cast<double>(latencies.size()) / seconds;
+    state.counters["p50_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    state.SetItemsProcessed(static_cast<int64_t>(latencies.size()));
+}
+
 BENCHMARK(BM_InsertThroughCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadByKeyThroughCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadByKeyDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SixteenClientsOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -441,22 +441,24 @@ void TQxTCPSocket::Shutdown() {
     if (fHandle >= 0) ::shutdown(fHandle, SHUT_RDWR);
 }
 
-TQxTCPListener::TQxTCPListener(uint16_t APort) {
+TQxTCPListener::TQxTCPListener(uint16_t APort, const String& AAddress) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(APort);
+    if (::inet_pton(AF_INET, ToUtf8(AAddress == u"localhost" ? String(u"127.0.0.1") : AAddress).c_str(), &addr.sin_addr) != 1)
+        throw ETCPDisconnected(u"Not an IPv4 address to listen on: " + AAddress);
     fHandle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fHandle < 0) throw ETCPDisconnected(u"Cannot create a socket: " + ErrnoText(errno));
     int one = 1;
     ::setsockopt(fHandle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(APort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (::bind(fHandle, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fHandle, SOMAXCONN) != 0 ||
         ::getsockname(fHandle, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         const int err = errno;
         ::close(fHandle);
         fHandle = -1;
-        throw ETCPDisconnected(u"Cannot listen on the loopback interface: " + ErrnoText(err));
+        throw ETCPDisconnected(u"Cannot listen on " + AAddress + u":" + IntToStr(static_cast<Integer>(APort)) + u": " +
+                               ErrnoText(err));
     }
     fPort = ntohs(addr.sin_port);
 }

@@ -112,11 +112,12 @@ private:
     int fHandle;
 };
 
-// A listening socket on the loopback interface; port 0 picks a free port.
+// A listening socket on the loopback interface (or the IPv4 address given in dotted form, "0.0.0.0" for
+// every interface); port 0 picks a free port.
 class TQxTCPListener : public TObject {
     QX_CLASS(TQxTCPListener, TObject)
 public:
-    explicit TQxTCPListener(uint16_t APort = 0);
+    explicit TQxTCPListener(uint16_t APort = 0, const String& AAddress = u"127.0.0.1");
     ~TQxTCPListener() override;
     uint16_t Port() const { return fPort; }
     IPtr<TQxTCPSocket> Accept();

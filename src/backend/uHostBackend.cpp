@@ -843,7 +843,7 @@ TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APor
 
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings)
     : fService(AService), fKeeper(Supports<IQxBackendSessionKeeper>(AService)), fSettings(ASettings),
-      fListener(new TQxTCPListener(APort)) {
+      fListener(new TQxTCPListener(APort, ASettings.Address)) {
     fAcceptThread = std::thread([this] { AcceptLoop(); });
 }
 

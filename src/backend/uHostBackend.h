@@ -112,7 +112,7 @@ private:
 class TQxTCPListener;
 class TQxTCPSocket;
 
-// Serves a backend service over the loopback interface: each request frame holds the optional session
+// Serves a backend service over TCP (the loopback interface unless told otherwise): each request frame holds the optional session
 // connection, the command and an end tag; each answer frame the message (or the failure) and an end tag.
 // Each client has its own thread; when the client goes, its socket is closed, its thread joined and (with
 // a service that keeps sessions) the sessions it alone used are rolled back and released.
@@ -127,6 +127,8 @@ public:
         Integer SessionIdleLimit = 30 * 60 * 1000;
         // How long the server rests after a failure to accept before it accepts again, in ms.
         Integer AcceptRetryDelay = 100;
+        // The IPv4 address to listen on ("0.0.0.0": every interface).
+        String Address = u"127.0.0.1";
     };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
     TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);

@@ -1,20 +1,28 @@
 #include "backend/uHostWriteGate.h"
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 
 #include "persist/SQLite3DB.h"
 
 std::shared_ptr<THostWriteGate> THostWriteGate::Of(const String& AFileName) {
+    // one file under two spellings (relative, through a link) is one gate
+    String key = AFileName;
+    if (!AFileName.empty() && AFileName[0] != u':') {
+        std::error_code ec;
+        const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(ToUtf8(AFileName)), ec);
+        if (!ec) key = FromUtf8(p.string());
+    }
     static std::mutex lock;
     static std::map<String, std::weak_ptr<THostWriteGate>> gates;
     std::lock_guard<std::mutex> g(lock);
     // drop the entries of files nobody writes any more
     for (auto it = gates.begin(); it != gates.end();) it = it->second.expired() ? gates.erase(it) : std::next(it);
-    std::shared_ptr<THostWriteGate> gate = gates[AFileName].lock();
+    std::shared_ptr<THostWriteGate> gate = gates[key].lock();
     if (!gate) {
         gate = std::make_shared<THostWriteGate>();
-        gates[AFileName] = gate;
+        gates[key] = gate;
     }
     return gate;
 }

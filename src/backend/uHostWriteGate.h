@@ -15,7 +15,7 @@ class TSQLite3Database;
 
 class THostWriteGate {
 public:
-    // The gate of a database file (by its name as given); shared while anyone holds it.
+    // The gate of a database file (by its canonical path); shared while anyone holds it.
     static std::shared_ptr<THostWriteGate> Of(const String& AFileName);
 
     // Waits at most ATimeout milliseconds for the turn; false when the time ran out.

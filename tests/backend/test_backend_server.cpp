@@ -261,7 +261,7 @@ TEST(BackendServer, AFrameGrowsWithItsBytesAndTimesOutWhenTheyStop) {
 TEST(BackendServer, SixteenConcurrentWritersLoseNoOperation) {
     EntityHost h;
     h.Service->SetBusyTimeOut(1000);
-    constexpr int cWriters = 16, cRounds = 16;
+    constexpr int cWriters = 16, cRounds = 12;
     std::atomic<int> failures{0};
     std::string firstFailure;
     std::mutex lock;

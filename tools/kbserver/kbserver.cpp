@@ -1,14 +1,16 @@
 // kbserver: the application server. It serves the backend (the host sessions over one SQLite database
 // file) to the clients of a team over TCP, until SIGTERM or SIGINT.
 //
-//   kbserver [--config DIR] [--database FILE] [--port N]
+//   kbserver [--config DIR] [--database FILE] [--port N] [--listen ADDRESS]
 //
 // DIR holds TALMYR.CFG (default: the current folder): Server.Port is the port (0 picks a free one),
 // Server.RecvTimeout the time a begun request may pause, Client.DefaultConnection "sqlite:PATH" the
 // database (default: kbserver.db in DIR). The persistent-class descriptors are read from the repository of
-// the same database. Once listening it prints "kbserver: serving FILE on 127.0.0.1:PORT". On a signal it
+// the same database. It listens on 127.0.0.1 unless told another IPv4 address ("0.0.0.0": every interface).
+// Once listening it prints "kbserver: serving FILE on ADDRESS:PORT". On a signal it
 // stops accepting, lets requests in flight finish, rolls back what clients left open and closes every
 // connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use included), 2 wrong use.
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +42,12 @@ namespace {
 const char* const cVersion = "kbserver 1.0";
 
 const char* const cUsage =
-    "usage: kbserver [--config DIR] [--database FILE] [--port N]\n"
+    "usage: kbserver [--config DIR] [--database FILE] [--port N] [--listen ADDRESS]\n"
     "  --config DIR     the folder of TALMYR.CFG (default: the current folder)\n"
     "  --database FILE  the SQLite database (default: Client.DefaultConnection \"sqlite:PATH\", else\n"
     "                   kbserver.db in the configuration folder)\n"
-    "  --port N         the port on 127.0.0.1 (default: Server.Port; 0 picks a free one)\n"
+    "  --port N         the port (default: Server.Port; 0 picks a free one)\n"
+    "  --listen ADDRESS the IPv4 address to listen on (default: 127.0.0.1; 0.0.0.0: every interface)\n"
     "  --help, --version\n"
     "Stops on SIGTERM or SIGINT. Exit codes: 0 stopped, 1 failed, 2 wrong use.\n";
 
@@ -58,6 +61,7 @@ struct TOptions {
     std::string Config = ".";
     std::string Database;
     std::optional<long> Port;
+    std::string Listen = "127.0.0.1";
     bool Help = false;
     bool Version = false;
 };
@@ -78,6 +82,12 @@ TOptions ParseOptions(int argc, char** argv) {
             o.Config = value();
         else if (a == "--database")
             o.Database = value();
+        else if (a == "--listen") {
+            o.Listen = value();
+            in_addr address{};
+            if (o.Listen != "localhost" && ::inet_pton(AF_INET, o.Listen.c_str(), &address) != 1)
+                throw EUsage("not an IPv4 address: " + o.Listen);
+        }
         else if (a == "--port") {
             const std::string v = value();
             char* end = nullptr;
@@ -137,6 +147,7 @@ int Serve(const TOptions& AOptions) {
     service->SetDescriptorContext(context);
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
+    settings.Address = FromUtf8(AOptions.Listen);
     std::unique_ptr<TQxBackendServer> server;
     try {
         server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), static_cast<uint16_t>(port), settings);
@@ -145,7 +156,7 @@ int Serve(const TOptions& AOptions) {
             throw std::runtime_error("port " + std::to_string(port) + " is in use: is another server running there?");
         throw;
     }
-    std::printf("kbserver: serving %s on 127.0.0.1:%u\n", database.c_str(), static_cast<unsigned>(server->Port()));
+    std::printf("kbserver: serving %s on %s:%u\n", database.c_str(), AOptions.Listen.c_str(), static_cast<unsigned>(server->Port()));
     std::fflush(stdout);
     Log(u"kbserver: serving " + FromUtf8(database) + u" on port " + IntToStr(static_cast<Integer>(server->Port())));
 
