@@ -109,6 +109,8 @@ protected:
     void Change() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
+    // Enter and Escape are the edit's (DLGC_WANTALLKEYS): it hands them to the form itself when it types them.
+    bool WantsKey(Word Key) const override { return Key == VK_RETURN || Key == VK_ESCAPE; }
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     bool fDisableWhispererWindowUpdate = false;

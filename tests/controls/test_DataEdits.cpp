@@ -131,8 +131,12 @@ TEST_F(DataEdits, EnterAndEscapeReachTheFormAndTheEditIsAMaskedEditOtherwise) {
     EXPECT_EQ(edit->DataField(), u"");
     EXPECT_EQ(edit->DataSource(), nullptr);
     Type(u"abc");
-    SendMessage(edit->Handle(), WM_CHAR, 13, 0);
-    SendMessage(edit->Handle(), WM_CHAR, 27, 0);
+    // as the keyboard gives them: down, the character, up; each reaches the form once
+    for (Word key : {VK_RETURN, VK_ESCAPE}) {
+        SendMessage(edit->Handle(), WM_KEYDOWN, key, 0);
+        SendMessage(edit->Handle(), WM_CHAR, key, 0);
+        SendMessage(edit->Handle(), WM_KEYUP, key, 0);
+    }
     ProcessWindowMessages();
     EXPECT_EQ(form->DialogKeys, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
     EXPECT_EQ(edit->Text(), u"abc");

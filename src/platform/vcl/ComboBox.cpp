@@ -405,14 +405,14 @@ void TCustomComboBox::PaintWindow(HDC dc) {
         if (Focused()) FillRectColor(dc, TRect(r.Left + 1, r.Top + 1, r.Right - 18, r.Bottom - 1), clHighlight);
         c->Font()->SetColor(Focused() ? clHighlightText : EnabledAll() ? Font()->Color() : clGrayText);
         c->Brush()->SetStyle(bsClear);
-        if (fItemIndex >= 0) DrawText(dc, fItems->Strings(fItemIndex), t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (fItemIndex >= 0) DrawText(c->Handle(), fItems->Strings(fItemIndex), t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
     if (fStyle != csSimple) {
         TRect b = ButtonRect();
         FillRectColor(dc, b, clBtnFace);
         c->Font()->SetColor(EnabledAll() ? clWindowText : clGrayText);
         c->Brush()->SetStyle(bsClear);
-        DrawText(dc, u"\u25BC", b, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawText(c->Handle(), u"\u25BC", b, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     fCanvas->SetHandle(nullptr);
 }

@@ -645,13 +645,18 @@ void TCustomCheckBox::PaintWindow(HDC dc) {
 }
 
 // ---- List box ----------------------------------------------------------------------------------------------------
+QX_DEFINE_ENUM_TYPEINFO(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual,
+                        lbVirtualOwnerDraw)
+
 const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
     return QxPublish<TCustomListBox>([](TPublisher<TCustomListBox>& p) {
+        p.Property(u"Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard);
         p.Property(u"ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex).Default(-1);
     });
 }
 
-TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), fItems(std::make_unique<TStringList>()) {
+TCustomListBox::TCustomListBox(TComponent* owner)
+    : TWinControl(owner), fItems(std::make_unique<TStringList>()), fCanvas(std::make_unique<TCanvas>()) {
     fBorderExStyle = WS_EX_CLIENTEDGE;
     SetTabStop(true);
     SetParentColor(false);
@@ -669,10 +674,29 @@ void TCustomListBox::SetItemIndex(Integer v) {
     OnChange(this);
 }
 
+void TCustomListBox::SetStyle(TListBoxStyle v) {
+    if (v == fStyle) return;
+    fStyle = v;
+    if (HandleAllocated()) RecreateWnd();
+    Invalidate();
+}
+
+void TCustomListBox::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    if (fStyle == lbOwnerDrawFixed) params.Style |= LBS_OWNERDRAWFIXED;
+}
+
 Integer TCustomListBox::ItemHeight() const {
+    if (fStyle != lbStandard) return fItemHeight;
     TBitmap probe(1, 1);
     probe.Canvas()->Font()->Assign(Font());
     return probe.Canvas()->TextHeight(u"Ag") + 2;
+}
+
+void TCustomListBox::SetItemHeight(Integer v) {
+    if (v <= 0 || v == fItemHeight) return;
+    fItemHeight = v;
+    Invalidate();
 }
 
 Integer TCustomListBox::ItemAtPos(const TPoint& p) const {
@@ -693,21 +717,30 @@ void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
     else if (key == VK_UP && fItemIndex > 0) SetItemIndex(fItemIndex - 1);
 }
 
+void TCustomListBox::DrawItem(Integer index, TRect rect, TOwnerDrawState) {
+    FillRectColor(fCanvas->Handle(), rect, fCanvas->Brush()->Color());
+    fCanvas->Brush()->SetStyle(bsClear);
+    rect.Inflate(-2, 0);
+    DrawText(fCanvas->Handle(), fItems->Strings(index), rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    fCanvas->Brush()->SetStyle(bsSolid);
+}
+
 void TCustomListBox::PaintWindow(HDC dc) {
-    TCanvas c;
-    c.SetHandle(dc);
-    c.Font()->Assign(Font());
+    fCanvas->SetHandle(dc);
     Integer h = ItemHeight(), w = ClientWidth();
     for (Integer i = 0; i < fItems->Count() && i * h < ClientHeight(); ++i) {
         TRect r(0, i * h, w, (i + 1) * h);
         const bool selected = i == fItemIndex;
-        if (selected) FillRectColor(dc, r, clHighlight);
-        c.Font()->SetColor(!EnabledAll() ? clGrayText : selected ? clHighlightText : Font()->Color());
-        c.Brush()->SetStyle(bsClear);
-        r.Inflate(-2, 0);
-        DrawText(c.Handle(), fItems->Strings(i), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        TOwnerDrawState state;
+        if (selected) state.Include(odSelected);
+        if (selected && Focused()) state.Include(odFocused);
+        fCanvas->Font()->Assign(Font());
+        fCanvas->Brush()->SetStyle(bsSolid);
+        fCanvas->Brush()->SetColor(selected ? clHighlight : Color());
+        fCanvas->Font()->SetColor(!EnabledAll() ? clGrayText : selected ? clHighlightText : Font()->Color());
+        DrawItem(i, r, state);
     }
-    c.SetHandle(nullptr);
+    fCanvas->SetHandle(nullptr);
 }
 
 std::vector<String> TCustomListBox::TextRoleItems() const {

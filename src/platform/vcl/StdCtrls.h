@@ -301,7 +301,15 @@ public:
     using TCustomCheckBox::TCustomCheckBox;
 };
 
-// A list of lines, one of them selected (ItemIndex, -1 for none). Published: ItemIndex and TWinControl's.
+enum TListBoxStyle : uint8_t { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+QX_DECLARE_ENUM_TYPEINFO(TListBoxStyle)
+enum TOwnerDrawStateItem : uint8_t { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+constexpr Cardinal LBS_OWNERDRAWFIXED = 0x10;
+
+// A list of lines, one of them selected (ItemIndex, -1 for none). Each line is drawn by DrawItem on the
+// canvas, whose brush and font the list sets for the line's state first (the highlight for the selected one).
+// Published: Style, ItemHeight, ItemIndex and TWinControl's.
 class TCustomListBox : public TWinControl {
     QX_CLASS(TCustomListBox, TWinControl)
     QX_PUBLISHED
@@ -311,9 +319,14 @@ public:
     TStrings* Items() const { return fItems.get(); }
     Integer ItemIndex() const { return fItemIndex; }
     void SetItemIndex(Integer v);
+    TListBoxStyle Style() const { return fStyle; }
+    void SetStyle(TListBoxStyle v);
+    // The font's line height for lbStandard, else the set height.
     Integer ItemHeight() const;
+    void SetItemHeight(Integer v);
     // The item under a client point, -1 when none.
     Integer ItemAtPos(const TPoint& p) const;
+    TCanvas* Canvas() const { return fCanvas.get(); }
     TNotifyEvent OnChange;
     TTextRole TextRole() const override { return TTextRole::trList; }
     std::vector<String> TextRoleItems() const override;
@@ -321,13 +334,19 @@ public:
     void SetTextRoleValue(Integer v) override { SetItemIndex(v); }
 
 protected:
+    // Fills the rectangle with the canvas's brush and writes the line in its font.
+    virtual void DrawItem(Integer index, TRect rect, TOwnerDrawState state);
     void PaintWindow(HDC dc) override;
     void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
     void KeyDown(Word& key, TShiftState shift) override;
+    void CreateParams(TCreateParams& params) override;
 
 private:
     std::unique_ptr<TStringList> fItems;
+    std::unique_ptr<TCanvas> fCanvas;
     Integer fItemIndex = -1;
+    TListBoxStyle fStyle = lbStandard;
+    Integer fItemHeight = 16;
 };
 
 class TListBox : public TCustomListBox {
