@@ -1,0 +1,53 @@
+// The latency of a click on a shown form: from the X server's button press (XTest) to the button's OnClick,
+// through the display's events, the message chain and the loop that waits for them. Needs an X server in
+// DISPLAY (for example Xvfb :99).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/vcl/Display.h"
+#include "platform/vcl/StdCtrls.h"
+
+bool OpenClicker(const std::string& ADisplay);
+void ClickAtRoot(int x, int y);
+
+namespace {
+
+struct TClicks {
+    int Count = 0;
+    void Click(TObject*) { ++Count; }
+};
+
+} // namespace
+
+static void BM_ClickToHandler(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !DisplayActive() || !OpenClicker(display)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    TForm form(nullptr);
+    form.SetCaption(u"Latency");
+    form.SetBounds(100, 100, 240, 120);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(40, 30, 120, 30);
+    button->SetCaption(u"Click");
+    TClicks clicks;
+    button->OnClick = TNotifyEvent(&clicks, &TClicks::Click);
+    form.Show();
+    for (int i = 0; i < 20; ++i) Application()->ProcessMessages();
+    const TPoint centre = button->ClientToScreen(TPoint(60, 15));
+    for (auto _ : state) {
+        const int before = clicks.Count;
+        const auto start = std::chrono::steady_clock::now();
+        ClickAtRoot(centre.X, centre.Y);
+        // the loop as a modal one runs it: waiting for the display's events
+        while (clicks.Count == before) Application()->HandleMessage();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_ClickToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
