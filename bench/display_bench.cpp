@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/vcl/Display.h"
 #include "platform/vcl/StdCtrls.h"
@@ -37,16 +38,29 @@ static void BM_ClickToHandler(benchmark::State& state) {
     TClicks clicks;
     button->OnClick = TNotifyEvent(&clicks, &TClicks::Click);
     form.Show();
-    for (int i = 0; i < 20; ++i) Application()->ProcessMessages();
+    // shown and painted on the server before the first click
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < ready) {
+        Application()->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // a tick that ends a wait for a click that got lost
+    SetTimer(form.Handle(), 1, 250, nullptr);
     const TPoint centre = button->ClientToScreen(TPoint(60, 15));
     for (auto _ : state) {
         const int before = clicks.Count;
         const auto start = std::chrono::steady_clock::now();
         ClickAtRoot(centre.X, centre.Y);
         // the loop as a modal one runs it: waiting for the display's events
-        while (clicks.Count == before) Application()->HandleMessage();
+        while (clicks.Count == before && std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+            Application()->HandleMessage();
+        if (clicks.Count == before) {
+            state.SkipWithError("a click never reached its handler");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    KillTimer(form.Handle(), 1);
 }
 BENCHMARK(BM_ClickToHandler)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -185,6 +185,7 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionAnsweredNoByAClickLeavesTheFileUnt
     host.Click(display, "Potvrdenie", "&Storno");
     EXPECT_EQ(host.Wait(), 1) << host.Err();
     EXPECT_NE(host.Err().find("the driver's questions go to windows on display"), std::string::npos) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
     ExpectUntouched();
 }
 
@@ -197,5 +198,6 @@ TEST_F(DisplayDriverTest, TheDisplayEndingDuringAQuestionCancelsIt) {
     const int exit = host.Wait();
     EXPECT_EQ(exit, 1) << host.Err();
     EXPECT_NE(host.Err().find("display went away"), std::string::npos) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
     ExpectUntouched();
 }

@@ -78,10 +78,10 @@ bool DisplayConnectionLost() { return gLost.load(); }
 
 void ShutdownSessionBus() {
     // SDL 2.26 leaves libdbus's own memory to the process; SDL_Quit has closed its connections already
+    // (the handle stays: closing a library while the process ends may finalize others out of turn)
     void* bus = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
     if (!bus) return;
     if (auto shutdown = reinterpret_cast<void (*)()>(::dlsym(bus, "dbus_shutdown"))) shutdown();
-    ::dlclose(bus);
 }
 
 void ForgetDisplayConnection() {
