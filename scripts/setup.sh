@@ -8,6 +8,7 @@ pkgs=(
   libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
   clang libclang-rt-14-dev
+  libsdl2-dev libxtst-dev xvfb xdotool x11-apps
 )
 missing=()
 for p in "${pkgs[@]}"; do

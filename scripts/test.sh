@@ -6,4 +6,17 @@ scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_TESTS=ON
 cmake --build build/test -j "$jobs"
+# The display tests get an X server of their own (Xvfb, on a display number it picks) in KB_TEST_DISPLAY;
+# every other test stays headless: no DISPLAY reaches them.
+unset DISPLAY WAYLAND_DISPLAY
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; true; }
+trap cleanup EXIT
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$fifo" 2>/dev/null &
+xvfb_pid=$!
+read -r -t 10 number < "$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
+rm -f "$fifo"
+export KB_TEST_DISPLAY=":$number"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600

@@ -15,6 +15,7 @@
 #include "persist/uParams.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/Display.h"
 #include "runtime/iQRLPCharBuffers.h"
 #include "runtime/uClasses.h"
 #include "runtime/uCoreUtils.h"
@@ -287,6 +288,16 @@ Integer GetPropertiesData(Byte* ABuffer, Integer ASize) {
     return ReadStreamInto(Driver().Properties(), ABuffer, ASize);
 }
 
+namespace {
+// A run that ends before the driver's own reporting: the host learns why, as from any run of the driver.
+void SaveFailure(TQxCustomHBDriver& ADriver, const String& AWhy) {
+    TQxParameters results;
+    AppendErrorMessageNV(&results, AWhy);
+    results.GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+    ADriver.SaveRunResults(&results);
+}
+} // namespace
+
 Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     CheckBuffer(AData, ASize);
     TQxCustomHBDriver& driver = Driver();
@@ -303,21 +314,28 @@ Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
         why = E.Message();
     }
     if (!loaded) {
-        // the host learns why, as from any run of the driver
-        TQxParameters results;
-        AppendErrorMessageNV(&results, why.empty() ? String(cNoOrderDocument) : cNoOrderDocument + (u"\r\n" + why));
-        results.GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
-        driver.SaveRunResults(&results);
+        SaveFailure(driver, why.empty() ? String(cNoOrderDocument) : cNoOrderDocument + (u"\r\n" + why));
         return 0;
     }
-    return driver.SendPaymentOrder(document) ? 1 : 0;
+    try {
+        return driver.SendPaymentOrder(document) ? 1 : 0;
+    } catch (const EDisplayLost& E) {
+        // the question was cancelled with the display: nothing was written, and the host learns why
+        SaveFailure(driver, E.Message());
+        return 0;
+    }
 }
 
 Integer ReceiveBankStatement() {
     TQxCustomHBDriver& driver = Driver();
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
-    if (!driver.ReceiveBankStatement(document)) return 0;
+    try {
+        if (!driver.ReceiveBankStatement(document)) return 0;
+    } catch (const EDisplayLost& E) {
+        SaveFailure(driver, E.Message());
+        return 0;
+    }
     // saved aside first: a save that fails keeps the statement received before
     auto saved = std::make_unique<TMemoryStream>();
     document->SaveToStream(saved.get(), 1200);

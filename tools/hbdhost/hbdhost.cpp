@@ -4,8 +4,8 @@
 //   hbdhost [--module PATH] [--set KEY=VALUE]... [--extra KEY=VALUE]... [--visual] COMMAND [ARG]
 //
 // Commands: info, export ORDER.xml, import OUT.xml|-, props, demo [DIR]. --visual runs the driver in visual
-// mode (extra property RunVisual=A) and lets the module ask its questions on the terminal
-// (KB_INTERACTIVE=1). Exit codes: 0 done, 1 failed, 2 wrong use.
+// mode (extra property RunVisual=A) and lets the module ask its questions in windows when there is a
+// display, else on the terminal (KB_INTERACTIVE=1). Exit codes: 0 done, 1 failed, 2 wrong use.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -27,6 +27,7 @@
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Interfaces.h"
+#include "platform/vcl/Display.h"
 #include "system/uFileUtils.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +152,8 @@ void Usage(FILE* AOut) {
                "                     (--set help lists the settings and their types)\n"
                "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
                "                     ImportFile: the statement file, a full path or a name in ImportPath)\n"
-               "  --visual           visual mode: the driver asks its questions on this terminal\n"
+               "  --visual           visual mode: the driver asks its questions in windows on the display\n"
+               "                     (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
                "  --help, --version\n"
                "exit codes: 0 done, 1 failed, 2 wrong use\n",
                AOut);
@@ -701,12 +703,20 @@ int Run(int argc, char** argv) {
     if (options.Command == "export" || options.Command == "import") expectArgs(1, 1);
     if (options.Command == "demo") expectArgs(0, 1);
     if (options.Visual) {
-        // the driver's questions are answered on this terminal: without one they could only fail
-        if (!::isatty(STDIN_FILENO))
-            throw EHost("--visual needs a terminal: the standard input is not one, so nobody could answer the "
-                        "driver's questions");
-        // the module reads this when it is loaded
-        ::setenv("KB_INTERACTIVE", "1", 1);
+        // the module makes the same choice when it first asks: windows when there is a display
+        String choice;
+        if (ProbeDisplay(choice)) {
+            std::fprintf(stderr, "hbdhost: the driver's questions go to %s\n", ToUtf8(choice).c_str());
+        } else {
+            // the driver's questions are answered on this terminal: without one they could only fail
+            if (!::isatty(STDIN_FILENO))
+                throw EHost("--visual needs a terminal: the standard input is not one, and there are no "
+                            "windows to ask in (" + ToUtf8(choice) +
+                            "), so nobody could answer the driver's questions");
+            std::fprintf(stderr, "hbdhost: the driver's questions go to this terminal (%s)\n", ToUtf8(choice).c_str());
+            // the module reads this when it is loaded
+            ::setenv("KB_INTERACTIVE", "1", 1);
+        }
     }
     InitializeuParams();
     InitializeuParamsStream();

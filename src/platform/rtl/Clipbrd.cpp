@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -102,11 +104,33 @@ HWND GetClipboardOwner() {
     return s.Owner;
 }
 
+namespace {
+std::atomic<const TSystemClipboard*> gSystemClipboard{nullptr};
+
+// The system's text in the text format's bytes (UTF-16, no terminator).
+bool SystemText(TBytes& AData) {
+    const TSystemClipboard* system = gSystemClipboard.load();
+    String text;
+    if (!system || !system->GetText(text)) return false;
+    const auto* p = reinterpret_cast<const Byte*>(text.data());
+    AData.assign(p, p + text.size() * 2);
+    return true;
+}
+} // namespace
+
+void SetSystemClipboard(const TSystemClipboard* AClipboard) { gSystemClipboard = AClipboard; }
+
 bool SetClipboardData(Cardinal AFormat, const TBytes& AData) {
     TClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.Lock);
     if (!OpenedByCaller(s)) return false;
     s.Data[AFormat] = AData;
+    if (const TSystemClipboard* system = gSystemClipboard.load(); system && AFormat == CF_UNICODETEXT) {
+        String text(AData.size() / 2, u'\0');
+        std::memcpy(text.data(), AData.data(), text.size() * 2);
+        while (!text.empty() && text.back() == 0) text.pop_back();
+        system->SetText(text);
+    }
     return true;
 }
 
@@ -114,6 +138,7 @@ bool GetClipboardData(Cardinal AFormat, TBytes& AData) {
     TClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.Lock);
     if (!OpenedByCaller(s)) return false;
+    if (AFormat == CF_UNICODETEXT && SystemText(AData)) return true;
     auto it = s.Data.find(AFormat);
     if (it == s.Data.end()) {
         SetLastOSError(0);
@@ -126,6 +151,8 @@ bool GetClipboardData(Cardinal AFormat, TBytes& AData) {
 bool IsClipboardFormatAvailable(Cardinal AFormat) {
     TClipboardState& s = State();
     std::lock_guard<std::mutex> g(s.Lock);
+    TBytes text;
+    if (AFormat == CF_UNICODETEXT && SystemText(text)) return true;
     return s.Data.count(AFormat) != 0;
 }
 

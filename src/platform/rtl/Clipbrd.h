@@ -12,6 +12,14 @@ constexpr Cardinal CF_UNICODETEXT = 13;
 
 QX_EXCEPTION(EClipboardException, Exception)
 
+// The system's clipboard behind the text format (the visual library installs the display's): text set
+// goes there as well, and text read comes from there while it has some. nullptr: the process's own only.
+struct TSystemClipboard {
+    void (*SetText)(const String& AText);
+    bool (*GetText)(String& AText); // false when the system's clipboard holds no text
+};
+void SetSystemClipboard(const TSystemClipboard* AClipboard);
+
 // Each thread opens the clipboard through a window of its own, as the platform's clipboard object does
 // with its utility window; the handle is made at the thread's first call.
 HWND ClipboardUtilWindow();

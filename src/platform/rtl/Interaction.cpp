@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<bool> gConsole{false};
+std::atomic<TWindowAsker> gWindowAsker{nullptr};
 
 std::mutex gInteractionLock;
 TInteractionScript* gScript = nullptr;
@@ -174,6 +175,8 @@ Integer AskConsole(const TInteractionQuestion& q, String* AText) {
 
 } // namespace
 
+void SetWindowInteraction(TWindowAsker AAsker) { gWindowAsker = AAsker; }
+
 void SetConsoleInteraction(bool AEnabled) { gConsole.store(AEnabled); }
 
 bool ConsoleInteraction() { return gConsole.load(); }
@@ -186,6 +189,8 @@ void InitializeConsoleInteraction() {
 Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText) {
     TInteractionScript* script = InteractionScript();
     if (!script) {
+        Integer answer = 0;
+        if (TWindowAsker ask = gWindowAsker.load(); ask && ask(AQuestion, AText, answer)) return answer;
         if (gConsole.load() && ::isatty(STDIN_FILENO)) return AskConsole(AQuestion, AText);
         RefuseNonInteractive(Describe(AQuestion));
     }

@@ -85,6 +85,11 @@ TInteractionScript* InteractionScript();
 // leaves the answered text in AText when there is one.
 Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText = nullptr);
 
+// Answering in windows for a person at a display: the visual library installs the asker, which answers
+// false when the process has no display (then the terminal or nobody answers, as without it).
+using TWindowAsker = bool (*)(const TInteractionQuestion& AQuestion, String* AText, Integer& AResult);
+void SetWindowInteraction(TWindowAsker AAsker);
+
 // Console answering for a person at a terminal: with no script installed, each question is printed to
 // stderr and its answer read from stdin, but only while stdin is a terminal (otherwise the question is
 // refused as usual). Message boxes with only an OK button are shown and answered OK at once; a choice

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/Display.h"
 #include "platform/vcl/Menus.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -514,6 +515,10 @@ TModalResult TCustomForm::RunModal() {
             }
             Application()->ProcessMessages();
         }
+        return fModalResult;
+    }
+    if (!InteractionScript() && DisplayActive()) {
+        fModalResult = RunModalOnDisplay(this);
         return fModalResult;
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {

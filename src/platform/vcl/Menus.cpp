@@ -5,6 +5,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Display.h"
 #include "platform/vcl/ImgList.h"
 
 // --- shortcuts ---
@@ -416,4 +417,5 @@ void TPopupMenu::Popup(Integer x, Integer y) {
 
 void TPopupMenu::ShowPopup(const TPoint& at) {
     if (PopupHook()) PopupHook()(this, at);
+    else ShowPopupOnDisplay(this, at);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Display.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ std::vector<THook> HooksOf(Cardinal threadId) {
     return result;
 }
 
-std::vector<std::pair<Integer, String>> ButtonsOf(Cardinal flags) {
+} // namespace
+
+std::vector<std::pair<Integer, String>> MessageBoxButtons(Cardinal flags) {
     switch (flags & 0xF) {
     case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
     case MB_ABORTRETRYIGNORE: return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
@@ -38,8 +41,6 @@ std::vector<std::pair<Integer, String>> ButtonsOf(Cardinal flags) {
     default: return {{IDOK, u"OK"}};
     }
 }
-
-} // namespace
 
 HHOOK SetWindowsHookEx(Integer idHook, HOOKPROC proc, NativeUInt /*hInstance*/, Cardinal threadId) {
     if (idHook != WH_CBT || !proc) return 0;
@@ -83,7 +84,7 @@ Integer MessageBox(HWND owner, const String& text, const String& caption, Cardin
     call.Text = text;
     call.Caption = caption;
     call.Flags = flags;
-    const auto buttons = ButtonsOf(flags);
+    const auto buttons = MessageBoxButtons(flags);
     // the box and its buttons are windows, so that hooks can find and relabel them
     const HWND box = CreateWindowEx(0, u"#32770", caption, WS_POPUP | WS_CAPTION, 0, 0, 360, 140, 0,
                                     [](TMessage& m) { m.Result = 0; });
@@ -113,7 +114,14 @@ Integer MessageBox(HWND owner, const String& text, const String& caption, Cardin
     q.DefaultButton = static_cast<Integer>((flags >> 8) & 0x3) + 1;
     q.WithBeep = false;
     try {
-        call.Result = AskInteraction(q);
+        if (!InteractionScript() && DisplayActive()) {
+            // the box in a window, with the buttons as the hooks left them
+            std::vector<std::pair<Integer, String>> shown;
+            for (size_t i = 0; i < buttons.size(); ++i) shown.push_back({buttons[i].first, call.Buttons[i]});
+            const auto def = static_cast<size_t>(q.DefaultButton - 1);
+            call.Result = AskButtonsOnDisplay(caption, text, shown, def < shown.size() ? def : 0);
+        } else
+            call.Result = AskInteraction(q);
     } catch (...) {
         std::lock_guard<std::mutex> lock(gLock);
         gCalls.push_back(call);

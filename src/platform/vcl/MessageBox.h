@@ -26,6 +26,9 @@ bool UnhookWindowsHookEx(HHOOK hook);
 // Passes the notification to the hook installed before AHook on the same thread.
 LRESULT CallNextHookEx(HHOOK hook, Integer code, WPARAM w, LPARAM l);
 
+// The buttons of a box type (MB_OK...): identifier and caption, from the left.
+std::vector<std::pair<Integer, String>> MessageBoxButtons(Cardinal flags);
+
 HWND GetDlgItem(HWND dialog, Integer id);
 bool SetDlgItemText(HWND dialog, Integer id, const String& text);
 

@@ -95,6 +95,29 @@ TRect Margins(const TWindowRec& w) {
     return w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
 }
 
+std::atomic<const TDisplayLoop*> gDisplayLoop{nullptr};
+
+// The display loop when the calling thread is the one that shows the windows.
+const TDisplayLoop* DisplayLoopHere() {
+    const TDisplayLoop* loop = gDisplayLoop.load();
+    return loop && GetCurrentThreadId() == MainThreadID() ? loop : nullptr;
+}
+
+// Wakes the queue's thread: from its condition, and from the display's wait on the main thread.
+void WakeQueue(TThreadQueue& q) {
+    q.Wake.notify_all();
+    if (const TDisplayLoop* loop = gDisplayLoop.load(); loop && &q == &QueueOf(MainThreadID())) loop->Wake();
+}
+
+// What a context of the window surfaces painted: its clip box on the surface.
+void TellPainted(HDC dc) {
+    const TDisplayLoop* loop = gDisplayLoop.load();
+    if (!loop || !dc || !dc->Bitmap || !dc->St.Clip) return;
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(dc->St.Clip, &box);
+    if (box.width > 0 && box.height > 0) loop->Painted(dc->Bitmap, Bounds(box.x, box.y, box.width, box.height));
+}
+
 } // namespace
 
 // The frame around the client area, from the styles.
@@ -225,6 +248,8 @@ void AdvanceMessageClock(UInt64 ms) {
     }
     gClock += ms;
 }
+void SetDisplayLoop(const TDisplayLoop* loop) { gDisplayLoop = loop; }
+
 void UseSystemMessageClock() {
     std::lock_guard<std::mutex> lock(gClockLock);
     gManualClock = false;
@@ -337,7 +362,7 @@ LRESULT SendMessage(HWND wnd, Cardinal msg, WPARAM w, LPARAM l) {
     sent->Msg = MSG{wnd, msg, w, l, GetMessageClock()};
     TThreadQueue& q = QueueOf(rec->ThreadId);
     q.Sent.push_back(sent);
-    q.Wake.notify_all();
+    WakeQueue(q);
     while (!sent->Done) {
         // Wait in small steps, so that a window that goes away meanwhile cannot leave us waiting for ever.
         QueueOf(GetCurrentThreadId()).Wake.wait_for(lock, std::chrono::milliseconds(5));
@@ -466,7 +491,7 @@ bool PostMessage(HWND wnd, Cardinal msg, WPARAM w, LPARAM l) {
     }
     TThreadQueue& q = QueueOf(tid);
     q.Posted.push_back(MSG{wnd, msg, w, l, GetMessageClock()});
-    q.Wake.notify_all();
+    WakeQueue(q);
     return true;
 }
 
@@ -474,7 +499,7 @@ bool PostThreadMessage(Cardinal threadId, Cardinal msg, WPARAM w, LPARAM l) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     TThreadQueue& q = QueueOf(threadId);
     q.Posted.push_back(MSG{0, msg, w, l, GetMessageClock()});
-    q.Wake.notify_all();
+    WakeQueue(q);
     return true;
 }
 
@@ -483,17 +508,24 @@ void PostQuitMessage(Integer exitCode) {
     TThreadQueue& q = QueueOf(GetCurrentThreadId());
     q.Quit = true;
     q.QuitCode = exitCode;
-    q.Wake.notify_all();
+    WakeQueue(q);
 }
 
 bool PeekMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi, Cardinal remove) {
+    if (const TDisplayLoop* loop = DisplayLoopHere()) loop->Pump();
     std::unique_lock<std::recursive_mutex> lock(gLock);
     return Next(lock, msg, wnd, lo, hi, remove & PM_REMOVE);
 }
 
 bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
+    const TDisplayLoop* display = DisplayLoopHere();
     std::unique_lock<std::recursive_mutex> lock(gLock);
     for (;;) {
+        if (display) {
+            lock.unlock();
+            display->Pump();
+            lock.lock();
+        }
         if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
         lock.unlock();
         CheckSynchronize();
@@ -504,6 +536,13 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
         UInt64 wait = 50;
         UInt64 now = ClockNow();
         for (const TTimer& t : q.Timers) wait = std::min<UInt64>(wait, t.Due > now ? t.Due - now : 0);
+        if (display) {
+            // the display's events wake the loop as well: an idle window waits without spinning
+            lock.unlock();
+            display->Wait(static_cast<Cardinal>(std::max<UInt64>(q.Timers.empty() ? 1000 : wait, 1)));
+            lock.lock();
+            continue;
+        }
         q.Wake.wait_for(lock, std::chrono::milliseconds(std::max<UInt64>(wait, 1)));
     }
 }
@@ -547,7 +586,7 @@ void SynchronizeCall(const std::function<void()>& call) {
     }
     {
         std::lock_guard<std::recursive_mutex> lock(gLock);
-        QueueOf(MainThreadID()).Wake.notify_all();
+        WakeQueue(QueueOf(MainThreadID()));
     }
     std::unique_lock<std::mutex> lock(gCallLock);
     gCallDone.wait(lock, [&] { return done->Done; });
@@ -564,7 +603,7 @@ void QueueCall(std::function<void()> call) {
         gCalls.push_back({std::move(call), nullptr});
     }
     std::lock_guard<std::recursive_mutex> lock(gLock);
-    QueueOf(MainThreadID()).Wake.notify_all();
+    WakeQueue(QueueOf(MainThreadID()));
 }
 
 bool CheckSynchronize() {
@@ -640,7 +679,7 @@ UINT_PTR SetTimer(HWND wnd, UINT_PTR id, Cardinal elapse, TIMERPROC proc) {
             return id ? id : 1;
         }
     q.Timers.push_back(TTimer{wnd, id, elapse, due, proc});
-    q.Wake.notify_all();
+    WakeQueue(q);
     return id ? id : 1;
 }
 
@@ -1214,6 +1253,7 @@ Integer ReleaseDC(NativeUInt wnd, HDC dc) {
     if (!wnd || !dc) return 1;
     std::lock_guard<std::recursive_mutex> lock(gLock);
     // Contexts of bitmap canvases are never handed out here; only ours are freed.
+    TellPainted(dc);
     delete dc;
     return 1;
 }
@@ -1226,7 +1266,7 @@ TBitmap* GetWindowSurface(HWND wnd) {
 }
 
 HDC BeginPaint(HWND wnd, PAINTSTRUCT& ps) {
-    bool erase;
+    bool erase, frame;
     {
         std::lock_guard<std::recursive_mutex> lock(gLock);
         TWindowRec* w = Find(wnd);
@@ -1248,13 +1288,18 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT& ps) {
         erase = w->Erase;
         w->Update.reset();
         w->Erase = false;
+        // on a display the frame shows as well: an invalid one is painted with the window
+        frame = w->FrameInvalid && gDisplayLoop.load();
+        if (frame) w->FrameInvalid = false;
     }
+    if (frame) SendMessage(wnd, WM_NCPAINT, 1, 0);
     ps.fErase = erase;
     if (erase) ps.fErase = SendMessage(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps.hdc), 0) == 0;
     return ps.hdc;
 }
 
 bool EndPaint(HWND, const PAINTSTRUCT& ps) {
+    TellPainted(ps.hdc);
     delete ps.hdc;
     return true;
 }

@@ -103,6 +103,18 @@ Integer ProcessWindowMessages();
 // Whether the thread has a message waiting (posted, paint or due timer).
 bool HasWaitingMessage();
 
+// The display's part in the main thread's message loop (platform/vcl/Display.cpp installs it when the
+// process shows its windows): Pump turns waiting display events into messages and presents what was
+// painted, Wait sleeps until a display event or Wake (any thread) at most so long, Painted hears of every
+// rectangle painted on a top-level window's surface (surface coordinates). nullptr: no display.
+struct TDisplayLoop {
+    void (*Pump)();
+    void (*Wait)(Cardinal milliseconds);
+    void (*Wake)();
+    void (*Painted)(TBitmap* surface, const TRect& r);
+};
+void SetDisplayLoop(const TDisplayLoop* loop);
+
 // The main thread's call queue (the platform's TThread.Synchronize and TThread.Queue): a call from another
 // thread runs on the main thread when it next handles its messages; Synchronize waits for it (and passes
 // its exception back), Queue does not. On the main thread both run the call at once.

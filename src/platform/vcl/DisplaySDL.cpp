@@ -1,0 +1,91 @@
+// Loading SDL2 and watching its X11 connection. X11's headers come in only here: their macros (None,
+// Bool, Status...) must not meet the rest of the library.
+#include "platform/vcl/DisplaySDL.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> gLost{false};
+using TIOErrorHandler = int (*)(Display*);
+using TSetIOError = TIOErrorHandler (*)(TIOErrorHandler);
+TSetIOError gSetIOError = nullptr;
+TIOErrorHandler gPrevious = nullptr;
+
+// Xlib calls these when the connection breaks; by default it prints and ends the process.
+int OnIOError(Display*) {
+    gLost = true;
+    return 0;
+}
+
+void OnIOErrorExit(Display*, void*) { gLost = true; }
+
+} // namespace
+
+const TSDL* LoadSDL(std::string& AError) {
+    static std::once_flag once;
+    static TSDL sdl;
+    static const TSDL* loaded = nullptr;
+    static std::string error;
+    std::call_once(once, [] {
+        void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = ::dlerror();
+            error = std::string("SDL2 cannot be loaded: ") + (e ? e : "libSDL2-2.0.so.0");
+            return;
+        }
+        bool complete = true;
+#define KB_SDL_LOAD(name)                                                                                      \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(lib, #name));                                       \
+    if (!sdl.name && complete) {                                                                               \
+        complete = false;                                                                                      \
+        error = "SDL2 lacks " #name;                                                                           \
+    }
+        KB_SDL_FUNCTIONS(KB_SDL_LOAD)
+        KB_SDL_LOAD(SDL_GetWindowWMInfo)
+#undef KB_SDL_LOAD
+        // the library stays loaded for the process: its threads and handlers may outlive any one user
+        if (complete) loaded = &sdl;
+    });
+    AError = error;
+    return loaded;
+}
+
+void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow) {
+    static std::once_flag once;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    std::call_once(once, [display] {
+        // libX11 is loaded by SDL already; the exit handler came with libX11 1.7
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!x11) return;
+        using TSetIOErrorExit = void (*)(Display*, void (*)(Display*, void*), void*);
+        gSetIOError = reinterpret_cast<TSetIOError>(::dlsym(x11, "XSetIOErrorHandler"));
+        if (gSetIOError) gPrevious = gSetIOError(&OnIOError);
+        if (auto setExit = reinterpret_cast<TSetIOErrorExit>(::dlsym(x11, "XSetIOErrorExitHandler")))
+            setExit(display, &OnIOErrorExit, nullptr);
+        ::dlclose(x11);
+    });
+}
+
+bool DisplayConnectionLost() { return gLost.load(); }
+
+void ShutdownSessionBus() {
+    // SDL 2.26 leaves libdbus's own memory to the process; SDL_Quit has closed its connections already
+    // (the handle stays: closing a library while the process ends may finalize others out of turn)
+    void* bus = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+    if (!bus) return;
+    if (auto shutdown = reinterpret_cast<void (*)()>(::dlsym(bus, "dbus_shutdown"))) shutdown();
+}
+
+void ForgetDisplayConnection() {
+    // Xlib's handler is the process's: it must not point into a module that may be unloaded
+    if (gSetIOError) gSetIOError(gPrevious);
+    gSetIOError = nullptr;
+}

@@ -1,0 +1,354 @@
+// The visual library on a real X server: windows that a person answers with mouse and keyboard.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "DisplayPerson.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/vcl/Display.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/StdCtrls.h"
+
+unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName);
+std::string PasteAsAnotherProgram(const std::string& ADisplay);
+
+namespace {
+
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fDisplay = TestDisplay();
+        ASSERT_FALSE(fDisplay.empty()) << "no X server for the display tests (Xvfb)";
+        ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    }
+    std::string fDisplay;
+};
+
+// A small form with a known layout: a label, an edit and two buttons.
+class TAccountForm : public TForm {
+    QX_CLASS(TAccountForm, TForm)
+public:
+    TEdit* NameEdit;
+    TButton* OkButton;
+    TButton* CancelButton;
+    explicit TAccountForm(const String& caption) : TForm(nullptr) {
+        SetCaption(caption);
+        SetBorderStyle(bsDialog);
+        SetBounds(200, 150, 320, 160);
+        auto* prompt = new TLabel(this);
+        prompt->SetParent(this);
+        prompt->SetBounds(12, 12, 200, 17);
+        prompt->SetCaption(u"&Názov účtu:");
+        NameEdit = new TEdit(this);
+        NameEdit->SetName(u"NameEdit");
+        NameEdit->SetParent(this);
+        NameEdit->SetBounds(12, 34, 280, 23);
+        OkButton = new TButton(this);
+        OkButton->SetName(u"OkButton");
+        OkButton->SetParent(this);
+        OkButton->SetCaption(u"OK");
+        OkButton->SetBounds(132, 80, 75, 25);
+        OkButton->SetModalResult(mrOk);
+        OkButton->SetDefault(true);
+        CancelButton = new TButton(this);
+        CancelButton->SetName(u"CancelButton");
+        CancelButton->SetParent(this);
+        CancelButton->SetCaption(u"Zrušiť");
+        CancelButton->SetBounds(215, 80, 75, 25);
+        CancelButton->SetModalResult(mrCancel);
+        CancelButton->SetCancel(true);
+    }
+};
+
+// Waits for the window and answers with the actions; the person's failures fail the test.
+#define EXPECT_PERSON_OK(person) EXPECT_EQ((person).Failure(), "")
+
+} // namespace
+
+TEST_F(DisplayTest, AMessageBoxIsAnsweredByAClickAndByItsAccelerator) {
+    Integer answer = 0;
+    {
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "Potvrdenie kliknutím")) throw std::runtime_error("the box never showed");
+            ClickAt(ControlOnScreen(u"Potvrdenie kliknutím", u"Button7"));
+        });
+        answer = MessageBox(0, u"Súbor už existuje - má byť prepísaný?", u"Potvrdenie kliknutím", MB_YESNO);
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_EQ(answer, IDNO);
+    {
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "Potvrdenie klávesom")) throw std::runtime_error("the box never showed");
+            const TRect box = ControlOnScreen(u"Potvrdenie klávesom", u"Button6");
+            RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(box.Left) + " " + std::to_string(box.Top - 20));
+            PressKeys("alt+y");
+        });
+        answer = MessageBox(0, u"Pokračovať?", u"Potvrdenie klávesom", MB_YESNO | MB_DEFBUTTON2);
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_EQ(answer, IDYES);
+}
+
+TEST_F(DisplayTest, AnEditReceivesTypedSlovakCharacters) {
+    TAccountForm form(u"Nový účet");
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Nový účet")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Nový účet", u"NameEdit"));
+        TypeText("ľščťžýáíé účet");
+        ClickAt(ControlOnScreen(u"Nový účet", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(form.NameEdit->Text(), u"ľščťžýáíé účet");
+}
+
+TEST_F(DisplayTest, TheWindowManagersCloseAnswersCancel) {
+    Integer answer = 0;
+    {
+        // a box whose only button is OK: closing it is still no OK
+        TPerson person([&] {
+            const unsigned long w = WaitForWindow(fDisplay, "Oznámenie");
+            if (!w) throw std::runtime_error("the box never showed");
+            CloseAsWindowManager(fDisplay, w);
+        });
+        answer = MessageBox(0, u"Hotovo.", u"Oznámenie", MB_OK);
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_EQ(answer, IDCANCEL);
+    TInteractionQuestion q;
+    q.Kind = TInteractionKind::ikModalDialog;
+    q.Caption = u"Parametre výstupu";
+    q.Text = u"Označenie súboru:";
+    q.Input = TInteractionInput::iiText;
+    q.Value = u"KB";
+    String text = u"KB";
+    {
+        TPerson person([&] {
+            const unsigned long w = WaitForWindow(fDisplay, "Parametre výstupu");
+            if (!w) throw std::runtime_error("the dialog never showed");
+            CloseAsWindowManager(fDisplay, w);
+        });
+        answer = AskInteraction(q, &text);
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_EQ(answer, mrCancel);
+}
+
+namespace {
+struct TClickCounter {
+    int Clicks = 0;
+    void Click(TObject*) { ++Clicks; }
+};
+} // namespace
+
+TEST_F(DisplayTest, AModalFormDisablesItsOwner) {
+    TAccountForm owner(u"Hlavné okno");
+    TClickCounter counter;
+    int& ownerClicks = counter.Clicks;
+    owner.OkButton->SetModalResult(mrNone);
+    owner.OkButton->OnClick = TNotifyEvent(&counter, &TClickCounter::Click);
+    owner.Show();
+    TAccountForm dialog(u"Modálne okno");
+    dialog.SetBounds(600, 150, 320, 160);
+    dialog.SetPopupParent(&owner);
+    bool ownerEnabled = true;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Modálne okno")) throw std::runtime_error("the dialog never showed");
+        ownerEnabled = OnUiThread([&] { return IsWindowEnabled(owner.Handle()); });
+        ClickAt(ControlOnScreen(u"Hlavné okno", u"OkButton"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ClickAt(ControlOnScreen(u"Modálne okno", u"OkButton"));
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_EQ(ownerClicks, 0) << "a click on the disabled owner reached it";
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+}
+
+namespace {
+
+// The root window as xwd gives it, read as 32-bit pixels (blue, green, red, unused).
+struct TRootPicture {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)] & 0xFFFFFF; }
+};
+
+uint32_t Big(const std::string& s, size_t at) {
+    return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) | (uint32_t(uint8_t(s[at + 2])) << 8) |
+           uint32_t(uint8_t(s[at + 3]));
+}
+
+TRootPicture Screenshot(const std::string& ADisplay, const std::string& AFile) {
+    const TCommandResult r = RunWithDisplay(ADisplay, "xwd -root -silent -out '" + AFile + "' 2>&1");
+    if (r.Status != 0) ADD_FAILURE() << "xwd: " << r.Out;
+    std::ifstream in(AFile, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TRootPicture p;
+    if (s.size() < 100) {
+        ADD_FAILURE() << "xwd wrote " << s.size() << " bytes to " << AFile;
+        return p;
+    }
+    const uint32_t headerSize = Big(s, 0), width = Big(s, 16), height = Big(s, 20), bpp = Big(s, 44),
+                   bytesPerLine = Big(s, 48), ncolors = Big(s, 76);
+    const size_t data = headerSize + size_t(ncolors) * 12;
+    // 24 bits a pixel are packed in lines padded as the server's
+    const size_t step = bpp / 8;
+    if ((bpp != 32 && bpp != 24) || s.size() < data + size_t(bytesPerLine) * height) {
+        ADD_FAILURE() << "xwd's picture: " << bpp << " bits a pixel, " << s.size() << " bytes, " << width << "x" << height;
+        return p;
+    }
+    p.Width = int(width);
+    p.Height = int(height);
+    p.Pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* px = reinterpret_cast<const uint8_t*>(s.data() + data + size_t(y) * bytesPerLine + x * step);
+            p.Pixels[size_t(y) * width + x] = uint32_t(px[0]) | (uint32_t(px[1]) << 8) | (uint32_t(px[2]) << 16);
+        }
+    return p;
+}
+
+} // namespace
+
+TEST_F(DisplayTest, TheScreenShowsTheFormsOwnPicture) {
+    TAccountForm form(u"Obrázok");
+    form.NameEdit->SetText(u"Bežný účet");
+    form.Show();
+    for (int i = 0; i < 20; ++i) {
+        Application()->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string file = ::testing::TempDir() + "display_root.xwd";
+    const TRootPicture shot = Screenshot(fDisplay, file);
+    ASSERT_GT(shot.Width, 0) << "xwd gave no picture";
+    TBitmap* own = GetWindowSurface(form.Handle());
+    ASSERT_NE(own, nullptr);
+    TRect r;
+    GetWindowRect(form.Handle(), r);
+    // the caption, the frame, the edit's text and the buttons' faces
+    const TPoint points[] = {{5, 5}, {40, 10}, {0, 50}, {r.Width() - 1, r.Height() - 1}, {30, 70}, {170, 115}, {250, 118}};
+    int differences = 0;
+    for (const TPoint& p : points) {
+        const uint32_t mine = own->ScanLine(p.Y)[p.X] & 0xFFFFFF;
+        const uint32_t screen = shot.At(r.Left + p.X, r.Top + p.Y);
+        if (mine != screen) {
+            ++differences;
+            ADD_FAILURE() << "pixel " << p.X << "," << p.Y << ": painted " << std::hex << mine << ", shown " << screen;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    // the whole form, pixel for pixel
+    int wrong = 0;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            if ((own->ScanLine(y)[x] & 0xFFFFFF) != shot.At(r.Left + x, r.Top + y)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    if (const char* keep = std::getenv("KB_DISPLAY_PICTURES")) {
+        // for a person to look at: the screen's part and the form's own picture
+        TBitmap shown(r.Width(), r.Height());
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) shown.ScanLine(y)[x] = shot.At(r.Left + x, r.Top + y) | 0xFF000000u;
+        shown.SaveToPNGFile(FromUtf8(std::string(keep) + "/shown.png"));
+        own->SaveToPNGFile(FromUtf8(std::string(keep) + "/painted.png"));
+    }
+    std::remove(file.c_str());
+}
+
+TEST_F(DisplayTest, AShownFormWaitsWithoutSpinning) {
+    TAccountForm form(u"Nečinný");
+    double cpuSeconds = -1;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Nečinný")) throw std::runtime_error("the form never showed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        getrusage(RUSAGE_SELF, &after);
+        auto seconds = [](const rusage& u) {
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
+        cpuSeconds = seconds(after) - seconds(before);
+        ClickAt(ControlOnScreen(u"Nečinný", u"CancelButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_PERSON_OK(person);
+    // a spinning loop uses the whole second; a waiting one next to nothing (sanitizers included)
+    EXPECT_GE(cpuSeconds, 0);
+    EXPECT_LT(cpuSeconds, 0.1);
+}
+
+TEST_F(DisplayTest, APopupMenuRunsTheClickedItemAndClosesOnAClickOutside) {
+    TAccountForm owner(u"Vlastník ponuky");
+    owner.Show();
+    TPopupMenu menu(&owner);
+    menu.SetName(u"AccountMenu");
+    TClickCounter copied, removed;
+    auto* copy = new TMenuItem(&menu);
+    copy->SetCaption(u"&Kopírovať");
+    copy->OnClick = TNotifyEvent(&copied, &TClickCounter::Click);
+    menu.Items()->Add(copy);
+    auto* remove = new TMenuItem(&menu);
+    remove->SetCaption(u"&Odstrániť");
+    remove->OnClick = TNotifyEvent(&removed, &TClickCounter::Click);
+    menu.Items()->Add(remove);
+    const TPoint at(owner.Left() + 40, owner.Top() + 40);
+    {
+        // the second item: its middle lies one item's height and a half below the point
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "AccountMenu")) throw std::runtime_error("the menu never showed");
+            ClickAt(Bounds(at.X + 10, at.Y + 23, 60, 20));
+        });
+        menu.Popup(at.X, at.Y);
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_EQ(copied.Clicks, 0);
+    EXPECT_EQ(removed.Clicks, 1);
+    {
+        bool shownBefore = false;
+        TPerson person([&] {
+            shownBefore = WaitForWindow(fDisplay, "AccountMenu") != 0;
+            // on the owner, away from the menu (its lower right corner)
+            ClickAt(Bounds(owner.Left() + 300, owner.Top() + 140, 4, 4));
+        });
+        menu.Popup(at.X, at.Y);
+        EXPECT_PERSON_OK(person);
+        EXPECT_TRUE(shownBefore);
+    }
+    EXPECT_EQ(copied.Clicks, 0);
+    EXPECT_EQ(removed.Clicks, 1) << "a click outside chose an item";
+    Application()->ProcessMessages();
+    EXPECT_EQ(FindShownWindow(fDisplay, "AccountMenu"), 0u) << "the menu stays on the screen";
+}
+
+TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
+    // text copied here is what another program pastes
+    Clipboard()->SetAsText(u"Platobný príkaz č. 7");
+    std::string pasted;
+    std::atomic<bool> done{false};
+    {
+        TPerson person([&] {
+            pasted = PasteAsAnotherProgram(fDisplay);
+            done = true;
+        });
+        // the owner answers the other program from its loop
+        while (!done) {
+            Application()->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_EQ(pasted, "Platobný príkaz č. 7");
+    EXPECT_EQ(Clipboard()->AsText(), u"Platobný príkaz č. 7");
+    // the monitor and its work area are the server's (1280 x 800)
+    EXPECT_EQ(Screen()->Width(), 1280);
+    EXPECT_EQ(Screen()->Height(), 800);
+    EXPECT_EQ(Screen()->WorkAreaRect(), TRect(0, 0, 1280, 800));
+}
