@@ -4,7 +4,7 @@
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLPanel.h"
-#include "controls/uVclComCtrls.h"
+#include "gridbase/uVclComCtrls.h"
 #include "controls/uVclSpeedButton.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
