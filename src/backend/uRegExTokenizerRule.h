@@ -12,9 +12,13 @@ public:
     using TCorrectValue = std::function<String(const String&)>;
 
     TQxRegExTokenizerRule(const String& AData, T AToken, const String& ARegEx, TCorrectValue ACorrectValue = {})
+        : TQxRegExTokenizerRule(std::make_shared<const String>(AData), AToken, ARegEx, std::move(ACorrectValue)) {}
+    // The rules of one tokenizer share its text: one copy of it, whatever the number of rules.
+    TQxRegExTokenizerRule(std::shared_ptr<const String> AData, T AToken, const String& ARegEx,
+                          TCorrectValue ACorrectValue = {})
         : TQxTokenizerRule<T>(AToken), fRegEx(std::make_unique<TQxRegEx>()), fCorrectValue(std::move(ACorrectValue)) {
         fRegEx->SetOptions({TQxRegEx::preCaseLess, TQxRegEx::preAnchored});
-        fRegEx->SetSubject(AData);
+        fRegEx->SetSubject(std::move(AData));
         fRegEx->SetRegEx(ARegEx);
     }
 

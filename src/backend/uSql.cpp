@@ -84,8 +84,9 @@ public:
 protected:
     void RegisterRules(const String& AData) override {
         TQxTokenizer<TQxSqlToken>::RegisterRules(AData);
+        const auto data = std::make_shared<const String>(AData);
         for (const TSqlRule& r : kRules)
-            AddRule(IPtr<IQxTokenizerRule<TQxSqlToken>>(new TQxRegExTokenizerRule<TQxSqlToken>(AData, r.Token, r.Pattern)));
+            AddRule(IPtr<IQxTokenizerRule<TQxSqlToken>>(new TQxRegExTokenizerRule<TQxSqlToken>(data, r.Token, r.Pattern)));
     }
 };
 

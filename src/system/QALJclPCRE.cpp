@@ -145,12 +145,13 @@ Integer TJclRegExBase::PositionOf(Integer AOffset) {
     const Integer pos = AOffset + 1;
     if (!FOptions.Contains(roUTF8) || pos <= 0) return pos;
     // walk by characters: a position inside a pair moves behind it; a lone half is an error
-    const Integer n = static_cast<Integer>(FSubject.size());
+    const String& subject = *FSubject;
+    const Integer n = static_cast<Integer>(subject.size());
     Integer i = 1;
     while (i < pos && i <= n) {
-        const Char c = FSubject[i - 1];
+        const Char c = subject[i - 1];
         if (IsHighSurrogate(c)) {
-            if (i + 1 > n || !IsLowSurrogate(FSubject[i])) throw EJclUnexpectedEOSequenceError();
+            if (i + 1 > n || !IsLowSurrogate(subject[i])) throw EJclUnexpectedEOSequenceError();
             i += 2;
         } else if (IsLowSurrogate(c)) {
             throw EJclUnexpectedEOSequenceError();
@@ -184,8 +185,26 @@ void TJclRegExBase::SetCapture(Integer Index, const String& Value) {
     FResultValues[static_cast<size_t>(Index)] = Value;
 }
 
+// The kept subject matched again (Subject() passed back) is not copied: a scan that matches at many positions
+// of one long text would otherwise copy the text at every position.
+void TJclRegExBase::KeepSubject(const String& ASubject) {
+    if (&ASubject == FSubject.get()) return;
+    FSubject = std::make_shared<const String>(ASubject);
+    ++FSubjectVersion;
+}
+
+bool TJclRegExBase::Match(const std::shared_ptr<const String>& Subject, Cardinal StartOffset) {
+    if (!Subject) return Match(String(), StartOffset);
+    if (Subject != FSubject) {
+        FSubject = Subject;
+        ++FSubjectVersion;
+    }
+    return Match(*FSubject, StartOffset);
+}
+
 String TJclRegExBase::GetResult() {
-    if (!FChangedCaptures || FChangedCaptures->empty()) return FSubject;
+    const String& subject = *FSubject;
+    if (!FChangedCaptures || FChangedCaptures->empty()) return subject;
     // In subject order, whatever the order of replacement; a group that did not take part or lies inside
     // a group already replaced has no place of its own.
     struct TPiece {
@@ -202,11 +221,11 @@ String TJclRegExBase::GetResult() {
     Integer pos = 1;
     for (const TPiece& p : pieces) {
         if (p.first < pos) continue;
-        r.append(FSubject, static_cast<size_t>(pos - 1), static_cast<size_t>(p.first - pos));
+        r.append(subject, static_cast<size_t>(pos - 1), static_cast<size_t>(p.first - pos));
         r += FResultValues[p.index];
         pos = p.last + 1;
     }
-    if (static_cast<size_t>(pos - 1) < FSubject.size()) r.append(FSubject, static_cast<size_t>(pos - 1), String::npos);
+    if (static_cast<size_t>(pos - 1) < subject.size()) r.append(subject, static_cast<size_t>(pos - 1), String::npos);
     return r;
 }
 
@@ -295,14 +314,10 @@ bool TJclWideRegEx::Match(const String& Subject, Cardinal StartOffset) {
     } else {
         SetPCRECallback(nullptr);
     }
-    // The kept subject matched again (Subject() passed back) is not copied: a scan that matches at many
-    // positions of one long text would otherwise copy the text at every position.
-    if (&Subject != &FSubject) {
-        FSubject = Subject;
-        ++FSubjectVersion;
-    }
+    KeepSubject(Subject);
+    const String& subject = *FSubject;
     if (FChangedCaptures) FChangedCaptures->clear();
-    const Integer length = static_cast<Integer>(FSubject.size());
+    const Integer length = static_cast<Integer>(subject.size());
     // unsigned: an offset above 2^31 is a position far beyond the text, not a negative one
     Int64 start = static_cast<Int64>(StartOffset);
     if (FOptions.Contains(roUTF8)) start = std::clamp<Int64>(start, 1, length + 1);
@@ -312,11 +327,11 @@ bool TJclWideRegEx::Match(const String& Subject, Cardinal StartOffset) {
     int rc;
     if (FDfaMode) {
         std::vector<int> workspace(cDfaWorkspace);
-        rc = pcre16_dfa_exec(FCode, extra, FSubject.c_str(), length, offset, MapOptions(true, true), FVector.data(),
+        rc = pcre16_dfa_exec(FCode, extra, subject.c_str(), length, offset, MapOptions(true, true), FVector.data(),
                              FVectorSize, workspace.data(), cDfaWorkspace);
         if (rc == 0) rc = FVectorSize / 2; // more matches than room: the vector is full
     } else {
-        rc = pcre16_exec(FCode, extra, FSubject.c_str(), length, offset, MapOptions(true, false), FVector.data(),
+        rc = pcre16_exec(FCode, extra, subject.c_str(), length, offset, MapOptions(true, false), FVector.data(),
                          FVectorSize);
     }
     if (rc >= 0) {
@@ -337,7 +352,7 @@ String TJclWideRegEx::GetCapture(Integer Index) {
     const Integer from = PositionOf(FVector[static_cast<size_t>(Index) * 2]);
     const Integer to = PositionOf(FVector[static_cast<size_t>(Index) * 2 + 1]);
     if (from < 1 || to <= from) return String();
-    return FSubject.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from));
+    return FSubject->substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from));
 }
 
 TJclCaptureRange TJclWideRegEx::GetCaptureRange(Integer Index) {

@@ -111,6 +111,8 @@ public:
     // StartOffset: 1-based code-unit position. Passing Subject() itself matches the kept subject again
     // without copying it.
     virtual bool Match(const String& Subject, Cardinal StartOffset = 1) = 0;
+    // The same over a shared text, kept without a copy: engines over one text (a tokenizer's rules) share it.
+    bool Match(const std::shared_ptr<const String>& Subject, Cardinal StartOffset = 1);
     virtual Integer IndexOfName(const String& Name) = 0;
     virtual bool IsNameValid(const String& Name) = 0;
 
@@ -119,7 +121,7 @@ public:
     const String& Pattern() const { return FPattern; }
     bool DfaMode() const { return FDfaMode; }
     void SetDfaMode(bool AValue) { FDfaMode = AValue; }
-    const String& Subject() const { return FSubject; }
+    const String& Subject() const { return *FSubject; }
     // Changes each time a match is given a subject other than the kept one.
     uint64_t SubjectVersion() const { return FSubjectVersion; }
     String Result() { return GetResult(); }
@@ -149,7 +151,10 @@ protected:
     TJclRegExOptions FOptions;
     String FPattern;
     bool FDfaMode = false;
-    String FSubject;
+    // Keeps ASubject as the subject unless it is the kept one itself.
+    void KeepSubject(const String& ASubject);
+
+    std::shared_ptr<const String> FSubject = std::make_shared<const String>(); // never nil
     uint64_t FSubjectVersion = 0;
     bool FViewChanges = false;
     std::unique_ptr<std::vector<Integer>> FChangedCaptures;
@@ -180,6 +185,7 @@ public:
     bool UsesUtf16() override { return true; }
     bool Compile(const String& Pattern, bool Study, bool UserLocale = false, bool JITCompile = false) override;
     bool Match(const String& Subject, Cardinal StartOffset = 1) override;
+    using TJclRegExBase::Match;
     Integer IndexOfName(const String& Name) override;
     bool IsNameValid(const String& Name) override;
 

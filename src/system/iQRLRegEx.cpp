@@ -67,14 +67,14 @@ void TQxRegEx::SetRegEx(const String& AValue) {
     if (AValue == fRegEx) return;
     fRegEx = AValue;
     fRE = std::make_unique<TJclWideRegEx>();
-    fGivenSubjectVersion = 0;
     fCompiled = false;
     fMatched = false;
 }
 
-void TQxRegEx::SetSubject(const String& AValue) {
-    fSubject = AValue;
-    fGivenSubjectVersion = 0;
+void TQxRegEx::SetSubject(const String& AValue) { SetSubject(std::make_shared<const String>(AValue)); }
+
+void TQxRegEx::SetSubject(std::shared_ptr<const String> AValue) {
+    fSubject = AValue ? std::move(AValue) : std::make_shared<const String>();
     fStart = 1;
 }
 
@@ -125,10 +125,8 @@ bool TQxRegEx::Search(Integer AFrom) {
     CompileStep();
     try {
         fMatched = false;
-        // the engine keeps the subject it was given last: matching that again copies nothing
-        const bool kept = fGivenSubjectVersion != 0 && fGivenSubjectVersion == fRE->SubjectVersion();
-        const bool found = fRE->Match(kept ? fRE->Subject() : fSubject, static_cast<Cardinal>(AFrom));
-        fGivenSubjectVersion = fRE->SubjectVersion();
+        // the engine shares the subject: matching it again copies nothing
+        const bool found = fRE->Match(fSubject, static_cast<Cardinal>(AFrom));
         if (found) {
             fMatched = true;
             if (!FoundMatch()) throw EQxRegex(cStartWithoutMatch);
@@ -173,9 +171,11 @@ String TQxRegEx::Replace() {
     const String text = ExpandTemplate();
     const Integer offset = MatchedOffset();
     const Integer length = MatchedLength();
-    fSubject.erase(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
-    if (!text.empty()) fSubject.insert(static_cast<size_t>(offset - 1), text);
-    fGivenSubjectVersion = 0;
+    // a new text: the engine and a walk of ReplaceAll may still hold the old one
+    String subject = *fSubject;
+    subject.erase(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
+    if (!text.empty()) subject.insert(static_cast<size_t>(offset - 1), text);
+    fSubject = std::make_shared<const String>(std::move(subject));
     fStart += static_cast<Integer>(text.size()) - length;
     fGrowth += static_cast<Integer>(text.size()) - length;
     fCompiled = false;
@@ -185,8 +185,8 @@ String TQxRegEx::Replace() {
 
 bool TQxRegEx::ReplaceAll() {
     if (!Match()) return false;
-    const String before = fSubject;
-    fSubjectBeforeAll = &before;
+    const std::shared_ptr<const String> before = fSubject;
+    fSubjectBeforeAll = before.get();
     fGrowth = 0;
     struct Reset {
         TQxRegEx* re;
@@ -201,7 +201,7 @@ bool TQxRegEx::ReplaceAll() {
 String TQxRegEx::ExpandTemplate() {
     String t = fReplacement;
     const Integer count = SubExpressionCount();
-    const String& subject = fSubjectBeforeAll ? *fSubjectBeforeAll : fSubject;
+    const String& subject = fSubjectBeforeAll ? *fSubjectBeforeAll : *fSubject;
     const Integer growth = fSubjectBeforeAll ? fGrowth : 0;
     // A group's text, empty for a number above the count.
     auto group = [&](Integer n) { return n <= count && n >= 0 ? fRE->GetCapture(n) : String(); };

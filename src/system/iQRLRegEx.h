@@ -39,9 +39,11 @@ public:
     const String& RegEx() const { return fRegEx; }
     // A different text (case-sensitive) takes a new engine; the same text does nothing.
     void SetRegEx(const String& AValue);
-    const String& Subject() const { return fSubject; }
+    const String& Subject() const { return *fSubject; }
     // Also sets Start to 1.
     void SetSubject(const String& AValue);
+    // A shared text, matched without a copy (the engine keeps the same text).
+    void SetSubject(std::shared_ptr<const String> AValue);
     const String& Replacement() const { return fReplacement; }
     void SetReplacement(const String& AValue) { fReplacement = AValue; }
     TQxPerlRegExOption Options() const;
@@ -87,7 +89,7 @@ private:
 
     std::unique_ptr<TJclWideRegEx> fRE;
     String fRegEx;
-    String fSubject;
+    std::shared_ptr<const String> fSubject = std::make_shared<const String>(); // never nil; replaced, not changed
     TJclRegExOptions fOptions;
     bool fCompiled = false;
     bool fMatched = false;
@@ -97,8 +99,6 @@ private:
     // (else each replacement could copy the grown subject into itself); fGrowth maps offsets back to it.
     const String* fSubjectBeforeAll = nullptr;
     Integer fGrowth = 0;
-    // The engine's subject version when it was last given fSubject; 0: give it again.
-    uint64_t fGivenSubjectVersion = 0;
 };
 
 using TQxRegExFuncFindResult = std::vector<String>;

@@ -126,7 +126,7 @@ TEST(SqlTokenizer, LongChainsReleaseWithoutRecursion) {
 
 // Every rule is tried at every token: a rule matches the text it keeps, never a copy of it per try, so that
 // the time grows with the text, not with its square. Here 3,000 commas before a million blanks made 99,000
-// copies of 2 MB each (19 s in the sanitizer build, 2.5 s now); a long string literal is one token too.
+// copies of 2 MB each (19 s in the sanitizer build, half a second now); a long string literal is one token too.
 TEST(SqlTokenizer, LongTextsTokenizeInLinearTime) {
     const auto started = std::chrono::steady_clock::now();
     String sql = String(3000, u',') + String(1000000, u' ');
