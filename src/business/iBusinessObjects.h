@@ -35,7 +35,8 @@ using TQxBusinessObjectStates = uint8_t; // one bit per state
 constexpr TQxBusinessObjectStates QxState(TQxBusinessObjectState AState) { return TQxBusinessObjectStates(1u << AState); }
 
 enum TQxValidate : uint8_t { vkFindExact, vkList, vkLookUp, vkFindPart, vkPrefill, vkCorrectSelected };
-enum TQxPrefillingMethod : uint8_t { pmNone, pmOnlyIfOne };
+// Scoped: the window library has a pmNone of its own (TPopupMode).
+enum class TQxPrefillingMethod : uint8_t { pmNone, pmOnlyIfOne };
 enum TQxEditMethod : uint8_t { emDefault, emCombo, emVertical, emHorizontal, emRoll, emDirectory, emCheckListBox };
 enum TQxPMSystemState : uint8_t {
     pmssNotSet,

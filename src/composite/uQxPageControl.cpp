@@ -66,11 +66,11 @@ bool TQxCustomPageControl::QxSetActivePage(TQCLTabSheet* APage) { return ShowPag
 
 bool TQxCustomPageControl::ShowPage(TQxTabSheet*) { return true; }
 
-void TQxCustomPageControl::ChangeActivePage(TQvclTabSheet* APage) {
+void TQxCustomPageControl::SwitchActivePage(TQvclTabSheet* APage) {
     if (APage != TQCLPageControl::ActivePage() && APage && APage->TabVisible())
-        WithoutFlicker(this, [&] { TQCLPageControl::ChangeActivePage(APage); });
+        WithoutFlicker(this, [&] { TQCLPageControl::SwitchActivePage(APage); });
     else
-        TQCLPageControl::ChangeActivePage(APage);
+        TQCLPageControl::SwitchActivePage(APage);
 }
 
 void TQxCustomPageControl::PageActivated() {

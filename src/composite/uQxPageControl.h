@@ -54,7 +54,7 @@ public:
     virtual bool ShowPage(TQxTabSheet* APage);
 
 protected:
-    void ChangeActivePage(TQvclTabSheet* APage) override;
+    void SwitchActivePage(TQvclTabSheet* APage) override;
     void PageActivated() override;
     void Change() override;
 

@@ -33,51 +33,7 @@ bool IsFakeName(const String& AName) {
     return AName.size() >= 5 && CompareText(AName.substr(0, 5), u"FAKE_") == 0;
 }
 
-TFieldType FieldTypeOfDataType(TQxDataType ADataType) {
-    switch (ADataType) {
-    case dtString: return ftWideString;
-    case dtSmallint: return ftSmallint;
-    case dtInteger: return ftInteger;
-    case dtWord: return ftWord;
-    case dtBoolean: return ftBoolean;
-    case dtFloat: return ftFloat;
-    case dtCurrency: return ftCurrency;
-    case dtBCD: return ftBCD;
-    case dtDate: return ftDate;
-    case dtTime: return ftTime;
-    case dtDateTime: return ftDateTime;
-    case dtAutoInc: return ftAutoInc;
-    case dtGraphic: return ftGraphic;
-    case dtFmtMemo: return ftFmtMemo;
-    case dtTypedBinary: return ftTypedBinary;
-    case dtCursor: return ftCursor;
-    case dtBytes:
-    case dtVarBytes:
-    case dtBlob: return ftBlob;
-    case dtMemo: return ftWideMemo;
-    case dtInt64: return ftLargeint;
-    default: return ftUnknown;
-    }
-}
 
-bool SizeLessType(TFieldType AType) {
-    switch (AType) {
-    case ftUnknown:
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftBoolean:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftAutoInc:
-    case ftLargeint: return true;
-    default: return false;
-    }
-}
 } // namespace
 
 // ---- cached-update buckets ------------------------------------------------------------------------------------
@@ -305,12 +261,12 @@ void TQxDataDataSet::InternalInitFieldDefs() {
     for (Integer i = 0; i < count; ++i) {
         TQxBusinessFieldDescRecord* d = descs->GetDesc(i);
         const TFieldType type = FieldTypeOfDataType(d->DataType);
-        const Integer size = SizeLessType(type) ? 0 : std::max(d->Size, 0);
+        const Integer size = FieldTypeTakesNoSize(type) ? 0 : std::max(d->Size, 0);
         if (FieldDefs()->IndexOf(d->Name) < 0) FieldDefs()->Add(d->Name, type, size, false);
         if (!haveFields) continue;
         TField* f = FindField(d->Name);
         if (!f) continue;
-        if (f->Size() != size && !f->IsBlob() && !SizeLessType(f->DataType())) f->SetSize(size);
+        if (f->Size() != size && !f->IsBlob() && !FieldTypeTakesNoSize(f->DataType())) f->SetSize(size);
         const String descFormat = d->fDisplayFormat == DefaultDisplayFormat ? String() : d->fDisplayFormat;
         if (auto* nf = dynamic_cast<TNumericField*>(f)) {
             if (nf->DisplayFormat().empty() && !descFormat.empty()) nf->SetDisplayFormat(descFormat);
@@ -330,7 +286,7 @@ void TQxDataDataSet::InternalInitFieldDefs() {
     for (TField* f : *Fields()) {
         if (f->FieldKind() != fkData || !IsFakeName(f->FieldName())) continue;
         if (FieldDefs()->IndexOf(f->FieldName()) >= 0) continue;
-        FieldDefs()->Add(f->FieldName(), f->DataType(), SizeLessType(f->DataType()) ? 0 : f->Size(), false);
+        FieldDefs()->Add(f->FieldName(), f->DataType(), FieldTypeTakesNoSize(f->DataType()) ? 0 : f->Size(), false);
     }
     for (TField* f : *Fields()) {
         if (auto* df = dynamic_cast<TDateTimeField*>(f)) {

@@ -53,3 +53,49 @@ bool GetGridsLineOption() {
 uint8_t GetGridRowHeightMode() {
     return 0;
 }
+
+TFieldType FieldTypeOfDataType(TQxDataType ADataType) {
+    switch (ADataType) {
+    case dtString: return ftWideString;
+    case dtSmallint: return ftSmallint;
+    case dtInteger: return ftInteger;
+    case dtWord: return ftWord;
+    case dtBoolean: return ftBoolean;
+    case dtFloat: return ftFloat;
+    case dtCurrency: return ftCurrency;
+    case dtBCD: return ftBCD;
+    case dtDate: return ftDate;
+    case dtTime: return ftTime;
+    case dtDateTime: return ftDateTime;
+    case dtAutoInc: return ftAutoInc;
+    case dtGraphic: return ftGraphic;
+    case dtFmtMemo: return ftFmtMemo;
+    case dtTypedBinary: return ftTypedBinary;
+    case dtCursor: return ftCursor;
+    case dtBytes:
+    case dtVarBytes:
+    case dtBlob: return ftBlob;
+    case dtMemo: return ftWideMemo;
+    case dtInt64: return ftLargeint;
+    default: return ftUnknown;
+    }
+}
+
+bool FieldTypeTakesNoSize(TFieldType AType) {
+    switch (AType) {
+    case ftUnknown:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
+    case ftLargeint: return true;
+    default: return false;
+    }
+}

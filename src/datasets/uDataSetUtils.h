@@ -2,6 +2,7 @@
 // validation, and the module-wide grid settings.
 #pragma once
 
+#include "persist/uDataTypes.h"
 #include "platform/db/DB.h"
 #include "runtime/iQRLMessageBox.h"
 
@@ -15,3 +16,8 @@ void PostDataSet(TDataSet* ADataSet, TQxForm* AParentForm, Integer AReserved, bo
 // Whether grids draw vertical lines, and their row-height mode.
 bool GetGridsLineOption();
 uint8_t GetGridRowHeightMode();
+
+// The dataset field type that shows a value of a data type (ftUnknown where none does).
+TFieldType FieldTypeOfDataType(TQxDataType ADataType);
+// Whether fields of the type are defined without a size.
+bool FieldTypeTakesNoSize(TFieldType AType);

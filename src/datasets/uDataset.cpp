@@ -7,6 +7,7 @@
 
 #include "backend/uData.h"
 #include "controls/iShowWindowsACe.h"
+#include "datasets/uDataSetUtils.h"
 #include "datasets/uMasterDataLink.h"
 #include "persist/uParamsBinary.h"
 #include "persist/uParamsScalar.h"
@@ -735,56 +736,6 @@ void TQxCustomDataSet::RowToBuffer(TQxParameters* AParams, TRecordBuffer ABuffer
 
 // ---- CFxDataset ---------------------------------------------------------------------------------------------
 
-namespace {
-
-TFieldType FieldTypeOf(TQxDataType AType) {
-    switch (AType) {
-    case dtString: return ftWideString;
-    case dtSmallint: return ftSmallint;
-    case dtInteger: return ftInteger;
-    case dtWord: return ftWord;
-    case dtBoolean: return ftBoolean;
-    case dtFloat: return ftFloat;
-    case dtCurrency: return ftCurrency;
-    case dtBCD: return ftBCD;
-    case dtDate: return ftDate;
-    case dtTime: return ftTime;
-    case dtDateTime: return ftDateTime;
-    case dtBytes:
-    case dtVarBytes:
-    case dtBlob: return ftBlob;
-    case dtAutoInc: return ftAutoInc;
-    case dtMemo: return ftWideMemo;
-    case dtGraphic: return ftGraphic;
-    case dtFmtMemo: return ftFmtMemo;
-    case dtTypedBinary: return ftTypedBinary;
-    case dtCursor: return ftCursor;
-    case dtInt64: return ftLargeint;
-    default: return ftUnknown;
-    }
-}
-
-bool TakesNoSize(TFieldType AType) {
-    switch (AType) {
-    case ftUnknown:
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftBoolean:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftAutoInc:
-    case ftLargeint: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 void CFxDataset::Append(TDataSet* ADataset) {
     QX_ASSERT(ADataset);
     if (ADataset->IsEmpty() && !IsEditMode(ADataset->State())) ADataset->Insert();
@@ -802,10 +753,10 @@ void CFxDataset::FillDatasetDefs(TQxRowBufferStructure* AStructure, TQxCustomDat
     defs->Clear();
     for (Integer i = 0; i < AStructure->FieldCount(); ++i) {
         const TQxRowBufferField& field = AStructure->Field(i);
-        TFieldType type = FieldTypeOf(field.fDataType);
+        TFieldType type = FieldTypeOfDataType(field.fDataType);
         if (UpperCase(field.fFieldName).find(u"$DATE") != String::npos) type = ftDateTime;
         const Integer size =
-            TakesNoSize(type) ? 0 : field.fDataType == dtString ? field.GetCharLength() : field.GetDataLength();
+            FieldTypeTakesNoSize(type) ? 0 : field.fDataType == dtString ? field.GetCharLength() : field.GetDataLength();
         defs->Add(field.fFieldName, type, size, true);
     }
 }
