@@ -117,8 +117,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
         const String& pos = di->SourcePos();
         // The entry names the node through this designator, which outlives it: a shared helper's own
         // parent may still be another call's (or a freed script's) while the arguments are computed.
-        // Two words fit the function's own storage: no allocation per call.
-        ctx->PushCallstack([this, i] { return NodeCallstackText(i); });
+        ctx->PushCallstack(this, i);
         // A helper serves every script that reaches its class: its call state is this call's only, and
         // what an outer call had is given back however this one ends.
         auto* helper = fsAs<TfsCustomHelper>(item);
@@ -173,7 +172,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     return val;
 }
 
-String TfsDesignator::NodeCallstackText(Integer AIndex) {
+String TfsDesignator::CallstackEntryText(Integer AIndex) {
     TfsDesignatorItem* di = GetItem(AIndex);
     TfsCustomVariable* item = di->Ref();
     if (auto* helper = fsAs<TfsCustomHelper>(item))

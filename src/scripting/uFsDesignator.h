@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripting/uFsDesignatorCalc.h"
+#include "scripting/uScriptingContext.h"
 
 class TfsClassVariable;
 
@@ -36,7 +37,7 @@ private:
     String FSourcePos;
 };
 
-class TfsDesignator : public TfsCustomVariable, public TfsDesignatorNodes {
+class TfsDesignator : public TfsCustomVariable, public TfsDesignatorNodes, public IScriptingCallstackSource {
     QX_CLASS(TfsDesignator, TfsCustomVariable)
 public:
     explicit TfsDesignator(TfsScript* AProgram);
@@ -53,7 +54,7 @@ public:
     // The walk over the items; AFlag true writes AValue into the last item.
     Variant DoCalc(const Variant& AValue, bool AFlag);
     // The call-stack text of node AIndex, its object named by the node before it.
-    String NodeCallstackText(Integer AIndex);
+    String CallstackEntryText(Integer AIndex) override;
     // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
     void ResolveLateBinding();
 

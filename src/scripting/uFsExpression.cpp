@@ -1,5 +1,7 @@
 #include "scripting/uFsExpression.h"
 
+#include <algorithm>
+
 #include <utility>
 #include <vector>
 
@@ -43,10 +45,6 @@ Integer PriorityOf(Op AOp) {
     return 7;
 }
 
-bool IsStringVariant(const Variant& V) {
-    const TVarType t = V.VType();
-    return t == varString || t == varUString || t == varOleStr;
-}
 
 bool IsComparison(Op AOp) {
     return AOp == Op::opGreat || AOp == Op::opLess || AOp == Op::opLessEq || AOp == Op::opGreatEq ||
@@ -266,7 +264,7 @@ Variant TPlusNode::GetValue() {
 Variant TStrCatNode::GetValue() {
     const Variant l = LEFT;
     const Variant r = RIGHT;
-    if (IsStringVariant(l)) return Variant(l.AsString() + VarToStr(r));
+    if (fsIsStringVariant(l)) return Variant(l.AsString() + VarToStr(r));
     return l + r;
 }
 Variant TMinusNode::GetValue() {
@@ -564,6 +562,29 @@ String TfsExpression::Optimize(TfsDesignator* Designator) {
     FNode->FParent = nullptr;
     FCurNode = FNode;
     return result;
+}
+
+bool TfsExpression::AppendParts(TfsCustomVariable* ATarget, std::vector<TfsAppendPart>& AParts) const {
+    AParts.clear();
+    TfsExpressionNode* node = FNode;
+    while (auto* op = dynamic_cast<TfsOperatorNode*>(node)) {
+        const bool strCat = op->Is<TStrCatNode>();
+        if ((!strCat && !op->Is<TPlusNode>()) || !op->Left() || !op->Right() ||
+            CFxSetOperations::CanProcess(op->Left(), op->Right())) {
+            AParts.clear();
+            return false;
+        }
+        AParts.push_back({op->Right(), strCat});
+        node = op->Left();
+    }
+    auto* d = dynamic_cast<TfsDesignatorNode*>(node);
+    if (AParts.empty() || !d || !d->Designator()->Is<TfsVariableDesignator>() ||
+        d->Designator()->RefItem() != ATarget) {
+        AParts.clear();
+        return false;
+    }
+    std::reverse(AParts.begin(), AParts.end());
+    return true;
 }
 
 TfsCustomVariable* TfsExpression::SingleItem() {

@@ -150,6 +150,9 @@ public:
     // " " or the compound operator ("+", "-", "*", "/") when the tree could be reduced for Designator.
     String Optimize(TfsDesignator* Designator);
     TfsCustomVariable* SingleItem();
+    // "s := s + a + b": the pieces after ATarget, in order, when the tree is a chain of plus or string
+    // concatenation operators that starts with a read of the variable ATarget; false otherwise.
+    bool AppendParts(TfsCustomVariable* ATarget, std::vector<TfsAppendPart>& AParts) const;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
 

@@ -1,5 +1,7 @@
 #include "scripting/uFsStatements.h"
 
+#include <typeinfo>
+
 #include "scripting/uFsExpression.h"
 #include "scripting/uScriptingContext.h"
 
@@ -52,11 +54,28 @@ void TfsAssignmentStmt::Optimize() {
     FExpr = FExpression;
     if (auto* e = dynamic_cast<TfsExpression*>(FExpression))
         if (TfsCustomVariable* single = e->SingleItem()) FExpr = single;
+    FAppendTo = nullptr;
+    FAppendParts.clear();
+    auto* target = fsAs<TfsStringVariable>(FVar);
+    if (!target || FVar == FDesignator || !FExpr) return;
+    if (typeid(*this) == typeid(TfsAssignPlusStmt)) {
+        FAppendParts.push_back({FExpr, false});
+        FAppendReadAfter = true;
+        FAppendTo = target;
+    } else if (typeid(*this) == typeid(TfsAssignmentStmt)) {
+        auto* e = dynamic_cast<TfsExpression*>(FExpression);
+        if (e && e->AppendParts(target, FAppendParts)) FAppendTo = target;
+    }
 }
 
 void TfsAssignmentStmt::Execute() {
     if (!FVar) Optimize(); // a tree built without the compiler's last step
     Framed(this, [this] {
+        // a read hook may answer another value for s: then s is read as usual
+        if (FAppendTo && !FAppendTo->OnGetVarValue()) {
+            FAppendTo->Append(FAppendParts, FAppendReadAfter);
+            return;
+        }
         const Variant value = FExpr->GetValue();
         FVar->SetValue(Combine(value));
     });

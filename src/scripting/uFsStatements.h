@@ -27,6 +27,10 @@ protected:
     TfsCustomExpression* FExpression = nullptr; // owned
     TfsCustomVariable* FVar = nullptr;
     TfsCustomVariable* FExpr = nullptr;
+    // "s := s + a + b" and "s := s + x" on a string variable: appended in place
+    TfsStringVariable* FAppendTo = nullptr;
+    std::vector<TfsAppendPart> FAppendParts;
+    bool FAppendReadAfter = false;
 };
 
 // Target += value and the other compound assignments.

@@ -156,14 +156,73 @@ Variant TfsVariable::GetValue() {
 
 Variant TfsStringVariable::GetValuePointer() { return Variant(static_cast<Int64>(QxHandle())); }
 
-void TfsStringVariable::SetValue(const Variant& Value) { FStr = Value.AsString(); }
+bool fsIsStringVariant(const Variant& V) {
+    const TVarType t = V.VType();
+    return t == varString || t == varUString || t == varOleStr;
+}
+
+void TfsStringVariable::SetValue(const Variant& Value) {
+    FBorrowed = nullptr; // written while pieces are appended: this is the value now
+    FStr = Value.AsString();
+}
+
+String& TfsStringVariable::Str() {
+    if (FBorrowed) {
+        FStr = FBorrowed->substr(0, FBorrowedLength);
+        FBorrowed = nullptr;
+    }
+    return FStr;
+}
 
 Variant TfsStringVariable::GetValue() {
+    Variant value = FBorrowed ? Variant(FBorrowed->substr(0, FBorrowedLength)) : Variant(FStr);
     if (FOnGetVarValue) {
-        Variant v = FOnGetVarValue(FName, FTyp, Variant(FStr));
+        Variant v = FOnGetVarValue(FName, FTyp, value);
         if (!v.IsNull()) return v;
     }
-    return Variant(FStr);
+    return value;
+}
+
+void TfsStringVariable::Append(const std::vector<TfsAppendPart>& AParts, bool AReadAfter) {
+    String acc = std::move(FStr);
+    FStr.clear();
+    FBorrowed = &acc;
+    FBorrowedLength = acc.size();
+    struct TGiveBack {
+        TfsStringVariable* Self;
+        String& Acc;
+        ~TGiveBack() {
+            if (!Self->FBorrowed) return; // written meanwhile: that value stays
+            Acc.resize(Self->FBorrowedLength);
+            Self->FStr = std::move(Acc);
+            Self->FBorrowed = nullptr;
+        }
+    } giveBack{this, acc};
+    Variant general;
+    bool isGeneral = false;
+    Variant v;
+    for (const TfsAppendPart& part : AParts) {
+        v = part.Value->GetValue();
+        if (!isGeneral && fsIsStringVariant(v)) {
+            acc += v.AsString();
+            continue;
+        }
+        if (!isGeneral) {
+            general = Variant(acc);
+            isGeneral = true;
+        }
+        general = part.StrCat && fsIsStringVariant(general) ? Variant(general.AsString() + VarToStr(v)) : general + v;
+    }
+    if (AReadAfter && !FBorrowed) {
+        // the one piece wrote s: it is added to that value, as "s := s + x" reads s after x
+        SetValue(Variant(FStr) + v);
+        return;
+    }
+    FBorrowed = nullptr;
+    if (isGeneral)
+        SetValue(general);
+    else
+        FStr = std::move(acc);
 }
 
 // ---- TfsParamItem

@@ -147,6 +147,16 @@ public:
     Variant GetValue() override;
 };
 
+// A string variant of any of the three string codes.
+bool fsIsStringVariant(const Variant& V);
+
+// A piece that "s := s + a + b" appends: its expression, and whether its operator is the string
+// concatenation (else the plus of the variant operations).
+struct TfsAppendPart {
+    TfsCustomVariable* Value;
+    bool StrCat;
+};
+
 // Keeps its value as a native string.
 class TfsStringVariable : public TfsVariable {
     QX_CLASS(TfsStringVariable, TfsVariable)
@@ -155,10 +165,18 @@ public:
     Variant GetValuePointer() override;
     void SetValue(const Variant& Value) override;
     Variant GetValue() override;
-    String& Str() { return FStr; }
+    String& Str();
+    // "s := s + a + b" without copying s: the pieces are computed in order while s reads as it did before
+    // (a piece that writes s is overruled by the assignment, as it would be), and string pieces are
+    // appended in place; from a piece that is no string on, the variant operations go on. AReadAfter:
+    // the value appended to is the one s has after the pieces were computed ("s := s + x" computes x first).
+    void Append(const std::vector<TfsAppendPart>& AParts, bool AReadAfter);
 
 private:
     String FStr;
+    // While pieces are computed: the buffer whose first FBorrowedLength characters are the value.
+    String* FBorrowed = nullptr;
+    size_t FBorrowedLength = 0;
 };
 
 class TfsParamItem : public TfsCustomVariable {

@@ -64,9 +64,20 @@ void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
     fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
 }
 
+void TScriptingContext::PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
+    ++fCallstackTop;
+    if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) fCallstack.resize(fCallstack.size() + cGrowBy);
+    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
+    entry.Source = ASource;
+    entry.SourceIndex = AIndex;
+    entry.FrameIndex = fFrameStackTop;
+}
+
 void TScriptingContext::PopCallstack() {
     if (fCallstackTop < 0) return;
-    fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::Empty(); // releases the function
+    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
+    if (entry.CallstackInfo) entry.CallstackInfo = nullptr; // releases the function
+    entry.Source = nullptr;
     --fCallstackTop;
 }
 
@@ -82,7 +93,9 @@ String TScriptingContext::Callstack() const {
         const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
         String line;
         try {
-            line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.CallstackInfo ? entry.CallstackInfo() : String());
+            line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.Source           ? entry.Source->CallstackEntryText(entry.SourceIndex)
+                                                       : entry.CallstackInfo ? entry.CallstackInfo()
+                                                                             : String());
         } catch (const Exception& e) {
             line = u"\r\n" + Format(u"Exception: %s", {e.Message()});
         }

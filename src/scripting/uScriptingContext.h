@@ -9,6 +9,16 @@
 QX_EXCEPTION(EScriptingStackOverflow, Exception)
 QX_EXCEPTION(EScriptingStepLimit, Exception)
 
+// What makes the text of call-stack entries on request without a function object per call: a running
+// tree names its entry by its own index.
+class IScriptingCallstackSource {
+public:
+    virtual String CallstackEntryText(Integer AIndex) = 0;
+
+protected:
+    ~IScriptingCallstackSource() = default;
+};
+
 class TScriptingContext : public TObject {
     QX_CLASS(TScriptingContext, TObject)
 public:
@@ -24,6 +34,8 @@ public:
     struct TCallstack {
         std::function<String()> CallstackInfo;
         Integer FrameIndex = -1; // the frame top when the entry was pushed
+        IScriptingCallstackSource* Source = nullptr; // instead of CallstackInfo
+        Integer SourceIndex = 0;
         static TCallstack New(std::function<String()> ACallstackInfo, Integer AFrameIndex) {
             return TCallstack{std::move(ACallstackInfo), AFrameIndex};
         }
@@ -38,6 +50,8 @@ public:
     void PushFrame(const String& ASource, const String& APos, const String& AFunc);
     void PopFrame();
     void PushCallstack(std::function<String()> AInfo);
+    // An entry whose text is ASource's entry AIndex; ASource stays alive until the entry is popped.
+    void PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex);
     void PopCallstack();
     // Every entry, newest first, each line beginning with CR LF.
     String Callstack() const;

@@ -406,3 +406,34 @@ TEST_F(FsCompileSource, AStepBudgetEndsEndlessScriptsThatCatchTheirErrors) {
     RunSource(u"var n, i: Integer;\nbegin\n  for i := 1 to 5000 do n := n + 1\nend.");
     EXPECT_EQ(ToUtf8(Get(u"n")), "5000");
 }
+
+TEST_F(FsCompileSource, AppendingToAStringGivesWhatTheFullExpressionGives) {
+    // s := s + ... appends in place; pieces that read or write s, raise or are no strings keep the meaning
+    const TSourceCase cases[] = {
+        {"pieces", u"var r: String; begin r := 'ab'; r := r + 'c' + IntToStr(1); r := r + '!' end.", "abc1!"},
+        {"a piece reads s", u"var r: String; begin r := 'ab'; r := r + r + 'x' end.", "ababx"},
+        {"a piece writes s",
+         u"var r: String; function W: String; begin r := 'Q'; Result := 'w' end;\n"
+         u"begin r := 'ab'; r := r + W() + r end.",
+         "abwQ"},
+        {"s := s + x reads s after x",
+         u"var r: String; function W: String; begin r := 'Q'; Result := 'w' end;\nbegin r := 'ab'; r := r + W() end.",
+         "Qw"},
+        {"a piece raises", u"var r: String; begin r := 'ab'; try r := r + 'c' + IntToStr(StrToInt('x')) except end end.",
+         "ab"},
+        {"a piece writes s and raises",
+         u"var r: String; function W: String; begin r := 'Q'; RaiseException('no') end;\n"
+         u"begin r := 'ab'; try r := r + 'c' + W() except end end.",
+         "Q"},
+        {"a character of s while appending", u"var r: String; begin r := 'ab'; r := r + r[2] + 'c' end.", "abbc"},
+        {"a number piece", u"var r: String; v: Variant; begin r := '1'; v := 2; r := r + v end.", "3"},
+        {"a number piece in a chain", u"var r: String; v: Variant; begin r := '1'; v := 2; r := r + '0' + v end.",
+         "12"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+}
