@@ -366,7 +366,9 @@ TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBla
     TBitmap strip;
     strip.SetSize(16 * 6, 16);
     FillRectColor(strip.Canvas()->Handle(), TRect(0, 0, 96, 16), cNoButtonFill);
-    images.AddMasked(&strip, cNoButtonFill); // six see-through glyphs
+    for (Integer i = 0; i < 6; ++i) // six glyphs: a square in the middle, see-through around it
+        FillRectColor(strip.Canvas()->Handle(), TRect(i * 16 + 4, 4, i * 16 + 12, 12), TColor(0x00804000));
+    images.AddMasked(&strip, cNoButtonFill);
     edit->SetImages(&images);
     edit->Button()->SetImageIndex(0);
     edit->Button()->SetVisible(true);
@@ -378,7 +380,9 @@ TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBla
     TRect g = edit->Button()->Glyph()->BoundsRect();
     TRect nc = edit->NonClientMargins();
     TColor middle = PixelOf(picture.get(), nc.Left + g.Left + g.Width() / 2, nc.Top + g.Top + g.Height() / 2);
-    EXPECT_NE(middle, clBlack);
+    EXPECT_EQ(middle, TColor(0x00804000));
+    // around the glyph the edit shows through: no fill, where a black one used to be
+    EXPECT_EQ(PixelOf(picture.get(), nc.Left + g.Left + 1, nc.Top + g.Top + 1), clWhite);
     SaveControlPicture(edit, FromUtf8((ControlsFixture::TempDir() / "edit_button.png").string()));
     edit->SetImages(nullptr);
 }
@@ -388,4 +392,29 @@ TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStart) {
     combo.SetParent(Form);
     EXPECT_TRUE(combo.Button()->Visible());
     EXPECT_TRUE(combo.Button()->Enabled());
+}
+
+namespace {
+using StyledEdits = DataControlsFixtureOf<StyledFixture>;
+}
+
+TEST_F(StyledEdits, TheFrameTakesTheNamedColourOfTheEditsState) {
+    Styles->Colors[u"zcl_EditFocusFrame"] = 0x00D07000;
+    Styles->Colors[u"zcl_EditFrameUnfocused"] = 0x00909090;
+    Styles->Colors[u"zcl_EditFrameDisabled"] = 0x00C0C0C0;
+    InitializeQCLEdit();
+    auto* focused = Place<TQCLEdit>(10, 10, 150, 23);
+    auto* plain = Place<TQCLEdit>(10, 40, 150, 23);
+    auto* locked = Place<TQCLEdit>(10, 70, 150, 23);
+    locked->SetReadOnly(true);
+    focused->SetDataSource(&source);
+    focused->SetDataField(u"Name");
+    focused->SetFocus();
+    EXPECT_EQ(PixelOf(ControlPicture(focused).get(), 1, 11), TColor(0x00D07000));
+    EXPECT_EQ(PixelOf(ControlPicture(plain).get(), 1, 11), TColor(0x00909090));
+    EXPECT_EQ(PixelOf(ControlPicture(locked).get(), 1, 11), TColor(0x00C0C0C0));
+    focused->SetShowFrameOnFocus(false);
+    EXPECT_EQ(PixelOf(ControlPicture(focused).get(), 1, 11), TColor(0x00909090));
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "styled_edits.png").string()));
+    FinalizeQCLEdit();
 }
