@@ -151,6 +151,12 @@ bool TComponentHelper::HasDataSource(TComponent*, TDataLink* ADataLink) {
     return ADataLink && ADataLink->DataSource();
 }
 
+void LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue) {
+    if (TDataSource* old = ADataLink->DataSource()) old->RemoveFreeNotification(AControl);
+    ADataLink->SetDataSource(AValue);
+    if (AValue) AValue->FreeNotification(AControl);
+}
+
 bool TComponentHelper::IsDataLinkBound(TComponent* AComponent, TDataLink* ADataLink) {
     if (auto* field = dynamic_cast<TQxFieldDataLink*>(ADataLink))
         return HasDataSource(AComponent, field) && !field->FieldName().empty() && field->DataSource()->DataSet();

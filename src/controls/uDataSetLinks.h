@@ -69,6 +69,10 @@ private:
     bool fEnabled = true;
 };
 
+// Points a control's data link at a data source and moves the control's free notification from the former
+// source to the new one, so that a source freed first unlinks the control.
+void LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue);
+
 // The data-link questions of data-aware controls (bound, enabled, read-only, accessible) and the caption
 // rules that depend on the link.
 class TComponentHelper {

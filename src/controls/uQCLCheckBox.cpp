@@ -74,9 +74,7 @@ void TQCLCustCheckBox::SetDataField(const String& Value) {
 TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
-    FDataLink->SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
+    LinkDataSource(this, FDataLink.get(), Value);
 }
 TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

@@ -80,9 +80,7 @@ void TQCLCustComboBox::SetDataField(const String& Value) {
 TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
 void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    if (TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
-    fDataLink->SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
+    LinkDataSource(this, fDataLink.get(), Value);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 

@@ -76,9 +76,7 @@ TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->Da
 
 void TQCLCustEdit::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    if (TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
-    fDataLink->SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
+    LinkDataSource(this, fDataLink.get(), Value);
     DataSourceChanged();
 }
 

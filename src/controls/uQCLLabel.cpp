@@ -95,12 +95,8 @@ TDataSource* TQCLCustLabel::DataSource() const { return FDataLink ? FDataLink->D
 
 void TQCLCustLabel::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
-    FDataLink->SetDataSource(Value);
-    if (Value) {
-        Value->FreeNotification(this);
-        SetShowAccelChar(false);
-    }
+    LinkDataSource(this, FDataLink, Value);
+    if (Value) SetShowAccelChar(false);
 }
 
 void TQCLCustLabel::Notification(TComponent* AComponent, TOperation Operation) {

@@ -54,9 +54,7 @@ void TQCLRadioGroup::SetDataField(const String& Value) {
 TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
-    FDataLink->SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
+    LinkDataSource(this, FDataLink.get(), Value);
 }
 TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 
