@@ -56,6 +56,14 @@ Integer InternalShow(const String& ACaption, const String& AText, const String& 
 void QCLMessageBox::SetCanShowWindowCheck(TCanShowWindowCheck ACheck) { gCanShowWindowCheck.store(ACheck); }
 QCLMessageBox::TCanShowWindowCheck QCLMessageBox::CanShowWindowCheck() { return gCanShowWindowCheck.load(); }
 
+Integer QCLMessageBox::ShowWithDetails(const String& ACaption, const String& AText, const String& ADetails,
+                                       MB::TMsgDlgType AType, MB::TMsgDlgButtons AButtons, Integer ADefault,
+                                       bool AWithBeep, TQxForm* AParentForm) {
+    TCustomForm* parent = ParentFormOf(AParentForm);
+    return InternalShow(ACaption, AText, ADetails, AType, AButtons, ADefault, 0, AWithBeep, 0,
+                        [&](TQCLMessageBoxForm* AForm) { return QCLDialog::ShowModal(AForm, parent); });
+}
+
 Integer QCLMessageBox::Show(const String& ACaption, const String& AText, MB::TMsgDlgType AType,
                             MB::TMsgDlgButtons AButtons, Integer ADefault, MB::TMsgDlgParams AParams, bool AWithBeep,
                             TQxForm* AParentForm, Integer AHelpContext) {

@@ -27,6 +27,10 @@ public:
     static Integer Show(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
                         QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault, QRLMessageBox::TMsgDlgParams AParams,
                         IQxParentForm* AParentForm, bool AWithBeep, Integer AHelpContext);
+    // A box with details behind its "Viac" button.
+    static Integer ShowWithDetails(const String& ACaption, const String& AText, const String& ADetails,
+                                   QRLMessageBox::TMsgDlgType AType, QRLMessageBox::TMsgDlgButtons AButtons,
+                                   Integer ADefault, bool AWithBeep, TQxForm* AParentForm);
     static Integer ShowFmt(const String& ACaption, const String& AText, TVarRecs AArgs,
                            QRLMessageBox::TMsgDlgType AType, QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault,
                            QRLMessageBox::TMsgDlgParams AParams, bool AWithBeep, TQxForm* AParentForm,

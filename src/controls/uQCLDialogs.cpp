@@ -332,7 +332,8 @@ using TShowMessageProc = void (*)(const String&, const String&, QRLMessageBox::T
 const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxForm*)>(&QCLDialog::ShowModal),
                                         static_cast<TShowProc>(&QCLMessageBox::Show),
                                         static_cast<TShowMessageProc>(&QCLMessageBox::ShowMessage),
-                                        &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog};
+                                        &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog,
+                                        &QCLMessageBox::ShowWithDetails};
 }
 
 void InitializeQCLDialogs() { RegisterDialogServices(&gDialogServices); }

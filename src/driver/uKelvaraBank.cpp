@@ -69,6 +69,16 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
     return services.ChoiceDialog(nullptr, ACaption, AItems, ADefaultIndex, 0, AHints);
 }
 
+// A question about one file: the file in the box's details where the dialogs offer them (an export may
+// ask twice, and the specified text names no file).
+Integer AskAboutFile(const String& ACaption, const String& AText, const String& AFile) {
+    const TQxDialogServices& services = DialogServices();
+    if (services.ShowWithDetails)
+        return services.ShowWithDetails(ACaption, AText, AFile, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel,
+                                        0, false, nullptr);
+    return ShowMsgBox(ACaption, AText, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
+}
+
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
 
 // Values of the payment order itself (not of its rows): "group.field" reads field of the first child
@@ -511,8 +521,7 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         // one question for an existing file: its Yes is the permission to replace it
         Integer answer = mrNo;
         while (answer == mrNo && FileExists(path + f->Name)) {
-            answer = ShowMsgBox(u"Potvrdenie", u"Súbor už existuje - má byť prepísaný?", QRLMessageBox::mdConfirm,
-                                QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
+            answer = AskAboutFile(u"Potvrdenie", u"Súbor už existuje - má byť prepísaný?", path + f->Name);
             if (answer == mrNo) {
                 String other = f->Name;
                 if (InputDialog(cOutputCaption, u"Názov súboru:", other)) {

@@ -39,6 +39,10 @@ struct TQxDialogServices {
                         Integer AHelpContext) = nullptr;
     Integer (*ChoiceDialog)(TQxForm* AParentForm, const String& ACaption, const std::vector<String>& AItems,
                             Integer ADefaultIndex, Integer AHelpContext, const String& AHints) = nullptr;
+    // A box as Show, with details behind its button for more (which file a question is about); optional.
+    Integer (*ShowWithDetails)(const String& ACaption, const String& AText, const String& ADetails,
+                               QRLMessageBox::TMsgDlgType AType, QRLMessageBox::TMsgDlgButtons AButtons,
+                               Integer ADefault, bool AWithBeep, TQxForm* AParentForm) = nullptr;
 };
 
 // Installs the services (all members set) or removes them (nullptr).

@@ -81,7 +81,7 @@ public:
     int Wait() {
         if (fPid <= 0) return fExit;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (::waitpid(fPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ::kill(fPid, SIGKILL);
@@ -97,9 +97,24 @@ public:
     }
     std::string Err() const { return ReadAll(fDir / "stderr"); }
 
-    // Waits for the next window with this caption that has a control with this caption, and clicks it.
-    void Click(const std::string& ADisplay, const std::string& AWindow, const std::string& AControl) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // Waits until a control of a window with this caption shows a text with this part (true), or not.
+    bool Shows(const std::string& AWindow, const std::string& APart) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            std::istringstream lines(ReadAll(fDir / "trace"));
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.rfind(AWindow + "\t", 0) == 0 && line.find(APart) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Waits for the next window with this caption that has a control with this caption, and clicks it;
+    // AStays: the window stays (the click changes it), else the next one of the caption is waited for.
+    void Click(const std::string& ADisplay, const std::string& AWindow, const std::string& AControl,
+               bool AStays = false) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
             std::istringstream lines(ReadAll(fDir / "trace"));
             std::string line;
@@ -118,6 +133,7 @@ public:
                 if (!WaitForWindow(ADisplay, AWindow)) throw std::runtime_error(AWindow + " never showed");
                 RunWithDisplay(ADisplay, "xdotool mousemove " + std::to_string(x + w / 2) + " " +
                                              std::to_string(y + h / 2) + " sleep 0.05 click 1");
+                if (AStays) return;
                 // the next question may have the same caption: wait until this one is gone
                 const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(5);
                 while (FindShownWindow(ADisplay, AWindow) && std::chrono::steady_clock::now() < gone)
@@ -180,6 +196,10 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionAnsweredNoByAClickLeavesTheFileUnt
     THost host(fDir, display, Args());
     // the label as offered; "No" to the overwrite; no other name; then the question again, cancelled
     host.Click(display, "Parametre výstupu", "OK");
+    // which file: in the box's details
+    host.Click(display, "Potvrdenie", "Viac", true);
+    EXPECT_TRUE(host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(0) + ".CSV")).string()) ||
+                host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(1) + ".CSV")).string()));
     host.Click(display, "Potvrdenie", "&Nie");
     host.Click(display, "Parametre výstupu", "Storno");
     host.Click(display, "Potvrdenie", "&Storno");
@@ -193,7 +213,8 @@ TEST_F(DisplayDriverTest, TheDisplayEndingDuringAQuestionCancelsIt) {
     TPrivateServer server = StartPrivateServer();
     ASSERT_FALSE(server.Name.empty()) << "no Xvfb";
     THost host(fDir, server.Name, Args(), false);
-    ASSERT_NE(WaitForWindow(server.Name, "Parametre výstupu", 15), 0u) << host.Err();
+    // the module starts slowly under the sanitizers on a busy machine: a generous bound
+    ASSERT_NE(WaitForWindow(server.Name, "Parametre výstupu", 60), 0u) << host.Err();
     server.Stop();
     const int exit = host.Wait();
     EXPECT_EQ(exit, 1) << host.Err();

@@ -225,6 +225,8 @@ void SyncWindows() {
         if (r.Width() != s.Bounds.Width() || r.Height() != s.Bounds.Height()) {
             sdl.SDL_SetWindowSize(s.Window, r.Width(), r.Height());
             s.Dirty = TRect(0, 0, r.Width(), r.Height());
+            s.Bounds = r;
+            Trace(h, caption); // laid out anew
         }
         s.Bounds = r;
     }

@@ -533,13 +533,14 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
         if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
         // Wake for new messages, or when the nearest timer is due.
         TThreadQueue& q = QueueOf(GetCurrentThreadId());
-        UInt64 wait = 50;
+        // (the display's events and Wake end its wait early: it need not look in small steps)
+        UInt64 wait = display ? 1000 : 50;
         UInt64 now = ClockNow();
         for (const TTimer& t : q.Timers) wait = std::min<UInt64>(wait, t.Due > now ? t.Due - now : 0);
         if (display) {
-            // the display's events wake the loop as well: an idle window waits without spinning
+            // an idle window waits without spinning
             lock.unlock();
-            display->Wait(static_cast<Cardinal>(std::max<UInt64>(q.Timers.empty() ? 1000 : wait, 1)));
+            display->Wait(static_cast<Cardinal>(std::max<UInt64>(wait, 1)));
             lock.lock();
             continue;
         }
