@@ -4,6 +4,7 @@
 
 #include "platform/db/DBCtrls.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 using Log = std::vector<std::string>;
 
@@ -327,4 +328,36 @@ TEST_F(DbTest, FieldDataLinkMirrorsARightToLeftControl) {
     EXPECT_EQ(GetWindowLong(edit->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT, 0);
     link.SetDataSource(nullptr);
     SetSysLocaleMiddleEast(false);
+}
+
+TEST_F(DbTest, FieldDataLinkFocusesItsControl) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    Fill(1);
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 200, 100);
+    auto* edit = new TFieldEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(5, 5, 80, 20);
+    TFieldDataLink link;
+    link.SetControl(edit);
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    // hidden: the control cannot take the focus, nothing happens
+    ds.FieldByName(u"Name")->FocusControl();
+    EXPECT_FALSE(edit->Focused());
+    form.Show();
+    // another field is not this link's
+    ds.FieldByName(u"ID")->FocusControl();
+    EXPECT_FALSE(edit->Focused());
+    ds.FieldByName(u"Name")->FocusControl();
+    EXPECT_TRUE(edit->Focused());
+    // a change without a field is only forgotten
+    link.SetFieldName(u"");
+    link.Modified();
+    ds.Edit();
+    ds.Post();
+    EXPECT_FALSE(link.IsModified());
+    form.Hide();
+    link.SetDataSource(nullptr);
 }
