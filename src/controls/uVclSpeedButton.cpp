@@ -315,6 +315,7 @@ TRect TVCLButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const TPoint& 
 // ---- TVCLCustomSpeedButton ----------------------------------------------------------------------------------
 const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
     return QxPublish<TVCLSpeedButton>([](TPublisher<TVCLSpeedButton>& p) {
+        p.Property(u"Action", &TVCLSpeedButton::Action, &TVCLSpeedButton::SetAction);
         p.Property(u"AllowAllUp", &TVCLSpeedButton::AllowAllUp, &TVCLSpeedButton::SetAllowAllUp).Default(false);
         p.Property(u"GroupIndex", &TVCLSpeedButton::GroupIndex, &TVCLSpeedButton::SetGroupIndex).Default(0);
         p.Property(u"Down", &TVCLSpeedButton::Down, &TVCLSpeedButton::SetDown).Default(false);
@@ -328,6 +329,11 @@ const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
             .Default(-1);
         p.Property(u"ImageIndex", &TVCLSpeedButton::ImageIndex, &TVCLSpeedButton::SetImageIndex).Default(-1);
         p.Property(u"ImageName", &TVCLSpeedButton::ImageName, &TVCLSpeedButton::SetImageName);
+        p.Property(u"DisabledImageName", &TVCLSpeedButton::DisabledImageName, &TVCLSpeedButton::SetDisabledImageName);
+        p.Property(u"HotImageName", &TVCLSpeedButton::HotImageName, &TVCLSpeedButton::SetHotImageName);
+        p.Property(u"PressedImageName", &TVCLSpeedButton::PressedImageName, &TVCLSpeedButton::SetPressedImageName);
+        p.Property(u"SelectedImageName", &TVCLSpeedButton::SelectedImageName,
+                   &TVCLSpeedButton::SetSelectedImageName);
         p.Property(u"Images", &TVCLSpeedButton::Images, &TVCLSpeedButton::SetImages);
         p.Property(u"Layout", &TVCLSpeedButton::Layout, &TVCLSpeedButton::SetLayout).Default(blGlyphLeft);
         p.Property(u"Margin", &TVCLSpeedButton::Margin, &TVCLSpeedButton::SetMargin).Default(-1);
@@ -497,11 +503,18 @@ QX_SPEED_INDEX_SETTER(PressedImageIndex)
 QX_SPEED_INDEX_SETTER(SelectedImageIndex)
 #undef QX_SPEED_INDEX_SETTER
 
-void TVCLCustomSpeedButton::SetImageName(const String& Value) {
-    if (Value == fImageName) return;
-    fImageName = Value;
-    Invalidate();
-}
+#define QX_SPEED_NAME_SETTER(Name)                                                                              \
+    void TVCLCustomSpeedButton::Set##Name(const String& Value) {                                                \
+        if (Value == f##Name) return;                                                                           \
+        f##Name = Value;                                                                                        \
+        Invalidate();                                                                                           \
+    }
+QX_SPEED_NAME_SETTER(ImageName)
+QX_SPEED_NAME_SETTER(DisabledImageName)
+QX_SPEED_NAME_SETTER(HotImageName)
+QX_SPEED_NAME_SETTER(PressedImageName)
+QX_SPEED_NAME_SETTER(SelectedImageName)
+#undef QX_SPEED_NAME_SETTER
 
 void TVCLCustomSpeedButton::BroadcastGroupDown() {
     if (fGroupIndex == 0 || !Parent()) return;

@@ -175,6 +175,14 @@ public:
     // The image list knows no names here: names are kept as given.
     const String& ImageName() const { return fImageName; }
     void SetImageName(const String& Value);
+    const String& DisabledImageName() const { return fDisabledImageName; }
+    void SetDisabledImageName(const String& Value);
+    const String& HotImageName() const { return fHotImageName; }
+    void SetHotImageName(const String& Value);
+    const String& PressedImageName() const { return fPressedImageName; }
+    void SetPressedImageName(const String& Value);
+    const String& SelectedImageName() const { return fSelectedImageName; }
+    void SetSelectedImageName(const String& Value);
 
     Integer DrawTextFlags() const { return fDrawTextFlags; }
     void SetDrawTextFlags(Integer Value) {
@@ -238,7 +246,7 @@ private:
     Integer fMargin = -1;
     bool fFlat = false;
     bool fMouseInControl = false;
-    String fImageName;
+    String fImageName, fDisabledImageName, fHotImageName, fPressedImageName, fSelectedImageName;
     Integer fDrawTextFlags = 0;
     bool fDrawTransparentBorder = true;
     bool fDrawAsLink = false;
@@ -248,7 +256,7 @@ private:
     TRect fLastBounds;
 };
 
-// Published: Action, AllowAllUp, GroupIndex, Down, the image indexes and name, Images, Flat, Glyph, Layout,
+// Published: Action, AllowAllUp, GroupIndex, Down, the image indexes and names, Images, Flat, Glyph, Layout,
 // Margin, NumGlyphs, Spacing, Transparent and TControl's.
 class TVCLSpeedButton : public TVCLCustomSpeedButton {
     QX_CLASS(TVCLSpeedButton, TVCLCustomSpeedButton)

@@ -4,6 +4,7 @@
 
 #include "StyledControls.h"
 #include "controls/uVclSpeedButton.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ActnList.h"
 
 namespace {
@@ -392,6 +393,39 @@ TEST_F(VCLSpeedButton, BoundsUnderStylesAndLinkFace) {
     b->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(b->MouseInControl());
     TStyleManager::SetStyle(nullptr);
+}
+
+TEST_F(VCLSpeedButton, PublishedPropertiesTravelThroughAStream) {
+    TVCLSpeedButton source;
+    source.SetName(u"Button1");
+    auto strip = Strip(32, 16, {0x000000FF, 0x0000FF00});
+    source.SetGlyph(strip.get());
+    source.SetGroupIndex(3);
+    source.SetAllowAllUp(true);
+    source.SetDown(true);
+    source.SetLayout(blGlyphTop);
+    source.SetMargin(2);
+    source.SetSpacing(-1);
+    source.SetTransparent(false);
+    source.SetFlat(true);
+    source.SetSelectedImageName(u"vybraný");
+    TBytesStream s;
+    WriteComponentToStream(&s, &source);
+    s.SetPosition(0);
+    TVCLSpeedButton copy;
+    ReadComponentFromStream(&s, &copy);
+    EXPECT_EQ(copy.GroupIndex(), 3);
+    EXPECT_TRUE(copy.AllowAllUp());
+    EXPECT_TRUE(copy.Down());
+    EXPECT_EQ(copy.Layout(), blGlyphTop);
+    EXPECT_EQ(copy.Margin(), 2);
+    EXPECT_EQ(copy.Spacing(), -1);
+    EXPECT_FALSE(copy.Transparent());
+    EXPECT_TRUE(copy.Flat());
+    EXPECT_EQ(copy.NumGlyphs(), 2);
+    EXPECT_EQ(copy.SelectedImageName(), u"vybraný");
+    ASSERT_EQ(copy.Glyph()->Width(), 32);
+    EXPECT_EQ(copy.Glyph()->PixelValue(20, 5) & 0xFFFFFF, strip->PixelValue(20, 5) & 0xFFFFFF);
 }
 
 // Speed buttons in their states, for a person to look at.
