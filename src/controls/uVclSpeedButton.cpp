@@ -1,45 +1,388 @@
 #include "controls/uVclSpeedButton.h"
 
-#include "platform/rtl/TypInfo.h"
+#include <algorithm>
 
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom)
+
+// ---- TVCLGlyphList ------------------------------------------------------------------------------------------
+TVCLGlyphList::TVCLGlyphList(Integer AWidth, Integer AHeight) : TImageList(AWidth, AHeight) {}
+
+Integer TVCLGlyphList::AllocateSlot() {
+    auto free = std::find(fUsed.begin(), fUsed.end(), false);
+    Integer slot = static_cast<Integer>(free - fUsed.begin());
+    if (free == fUsed.end()) {
+        // a new entry with an empty picture; the caller replaces it
+        TBitmap blank(Width(), Height());
+        slot = TImageList::Add(&blank);
+        fUsed.resize(static_cast<size_t>(TImageList::Count()), false);
+    }
+    fUsed[static_cast<size_t>(slot)] = true;
+    return slot;
+}
+
+Integer TVCLGlyphList::AddMasked(TBitmap* Image, TColor MaskColor) {
+    const Integer slot = AllocateSlot();
+    ReplaceMasked(slot, Image, MaskColor);
+    ++fCount;
+    return slot;
+}
+
+void TVCLGlyphList::Delete(Integer Index) {
+    if (Index < 0 || Index >= static_cast<Integer>(fUsed.size()) || !fUsed[static_cast<size_t>(Index)]) return;
+    --fCount;
+    fUsed[static_cast<size_t>(Index)] = false;
+}
+
+// ---- TVCLGlyphCache -----------------------------------------------------------------------------------------
+namespace {
+std::unique_ptr<TVCLGlyphCache> gGlyphCache;
+
+TVCLGlyphCache* NeedGlyphCache() {
+    if (!gGlyphCache) gGlyphCache = std::make_unique<TVCLGlyphCache>();
+    return gGlyphCache.get();
+}
+} // namespace
+
+TVCLGlyphCache* VCLGlyphCache() { return gGlyphCache.get(); }
+
+TVCLGlyphList* TVCLGlyphCache::GetList(Integer AWidth, Integer AHeight) {
+    for (auto it = fGlyphLists.rbegin(); it != fGlyphLists.rend(); ++it)
+        if ((*it)->Width() == AWidth && (*it)->Height() == AHeight) return it->get();
+    fGlyphLists.push_back(std::make_unique<TVCLGlyphList>(AWidth, AHeight));
+    return fGlyphLists.back().get();
+}
+
+void TVCLGlyphCache::ReturnList(TVCLGlyphList* List) {
+    if (!List || List->Count() != 0) return;
+    std::erase_if(fGlyphLists, [List](const std::unique_ptr<TVCLGlyphList>& l) { return l.get() == List; });
+}
+
+// ---- TVCLButtonGlyph ----------------------------------------------------------------------------------------
+TVCLButtonGlyph::TVCLButtonGlyph(TControl* AControl) : fOriginal(std::make_unique<TBitmap>()), fControl(AControl) {
+    fOriginal->OnChange = TNotifyEvent(this, &TVCLButtonGlyph::SourceBitmapChanged);
+    NeedGlyphCache();
+}
+
+TVCLButtonGlyph::~TVCLButtonGlyph() {
+    fOriginal->OnChange = TNotifyEvent();
+    ReleaseStateImages();
+    if (gGlyphCache && gGlyphCache->Empty()) gGlyphCache.reset();
+}
+
+void TVCLButtonGlyph::ReleaseStateImages() {
+    for (Integer& index : fIndexs) {
+        if (index != -1 && fGlyphList) fGlyphList->Delete(index);
+        index = -1;
+    }
+    if (fGlyphList && gGlyphCache) gGlyphCache->ReturnList(fGlyphList);
+    fGlyphList = nullptr;
+}
+
+void TVCLButtonGlyph::AssignGlyph(TBitmap* Value) {
+    ReleaseStateImages();
+    fOriginal->OnChange = TNotifyEvent();
+    // nil empties the bitmap
+    if (Value) fOriginal->Assign(Value);
+    else fOriginal->SetSize(0, 0);
+    fOriginal->OnChange = TNotifyEvent(this, &TVCLButtonGlyph::SourceBitmapChanged);
+    if (Value && Value->Height() > 0) {
+        fTransparentColor = Value->TransparentColor();
+        if (Value->Width() % Value->Height() == 0) {
+            const Integer count = Value->Width() / Value->Height();
+            // a strip of five or more squares is one picture
+            fNumGlyphs = count > 4 ? 1 : count;
+        }
+    }
+    OnChange(this);
+}
+
+void TVCLButtonGlyph::ApplyNumGlyphs(Integer Value) {
+    if (Value == 0 || Value == fNumGlyphs) return;
+    ReleaseStateImages();
+    fNumGlyphs = Value;
+    SourceBitmapChanged(fOriginal.get());
+}
+
+void TVCLButtonGlyph::SourceBitmapChanged(TObject* Sender) {
+    if (Sender != fOriginal.get()) return;
+    fTransparentColor = fOriginal->TransparentColor();
+    ReleaseStateImages();
+    OnChange(this);
+}
+
+void TVCLButtonGlyph::SetImages(TCustomImageList* Value) {
+    if (Value == fImages) return;
+    fImages = Value;
+    if (fImages && !fOriginal->Empty()) {
+        fOriginal->OnChange = TNotifyEvent();
+        fOriginal->SetSize(0, 0);
+        fOriginal->OnChange = TNotifyEvent(this, &TVCLButtonGlyph::SourceBitmapChanged);
+        ReleaseStateImages();
+    }
+    OnChange(this);
+}
+
+Integer TVCLButtonGlyph::StateImageIndex(TButtonState State) {
+    // without a pressed picture the button shows its normal one
+    if (State == bsDown && fNumGlyphs < 3) State = bsUp;
+    Integer& cached = fIndexs[State];
+    if (cached != -1) return cached;
+    if (fOriginal->Width() == 0 || fOriginal->Height() == 0) return -1;
+    const Integer w = fOriginal->Width() / fNumGlyphs;
+    const Integer h = fOriginal->Height();
+    if (w <= 0) return -1;
+    if (!fGlyphList) fGlyphList = NeedGlyphCache()->GetList(w, h);
+    TBitmap slice(w, h);
+    slice.Canvas()->Brush()->SetColor(clBtnFace);
+    slice.Canvas()->FillRect(TRect(0, 0, w, h));
+    const Integer part = static_cast<Integer>(State) < fNumGlyphs ? static_cast<Integer>(State) : 0;
+    slice.Canvas()->CopyRect(TRect(0, 0, w, h), fOriginal->Canvas(), TRect(part * w, 0, (part + 1) * w, h));
+    const TColor mask = fOriginal->TransparentMode() == tmFixed ? fTransparentColor : clDefault;
+    cached = fGlyphList->AddMasked(&slice, mask);
+    fOriginal->Dormant();
+    return cached;
+}
+
+void TVCLButtonGlyph::LayoutParts(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const String& Caption,
+                                  TButtonLayout Layout, Integer Margin, Integer Spacing, TPoint& GlyphPos,
+                                  TRect& TextBounds, Cardinal BiDiFlags) {
+    if (BiDiFlags & DT_RIGHT) {
+        if (Layout == blGlyphLeft) Layout = blGlyphRight;
+        else if (Layout == blGlyphRight) Layout = blGlyphLeft;
+    }
+    const TPoint clientSize(Client.Width(), Client.Height());
+    TPoint glyphSize(0, 0);
+    if (fImages && fImageIndex != -1) glyphSize = TPoint(fImages->Width(), fImages->Height());
+    else if (!fOriginal->Empty()) glyphSize = TPoint(fOriginal->Width() / fNumGlyphs, fOriginal->Height());
+    TPoint textSize(0, 0);
+    if (!Caption.empty()) {
+        TextBounds = TRect(0, 0, Client.Width(), 0);
+        DrawText(Canvas->Handle(), Caption, TextBounds, DT_CALCRECT | BiDiFlags);
+        textSize = TPoint(TextBounds.Width(), TextBounds.Height());
+    } else {
+        TextBounds = TRect(0, 0, 0, 0);
+    }
+    TPoint textPos;
+    if (Layout == blGlyphLeft || Layout == blGlyphRight) {
+        GlyphPos.Y = (clientSize.Y - glyphSize.Y + 1) / 2;
+        textPos.Y = (clientSize.Y - textSize.Y + 1) / 2;
+    } else {
+        GlyphPos.X = (clientSize.X - glyphSize.X + 1) / 2;
+        textPos.X = (clientSize.X - textSize.X + 1) / 2;
+    }
+    if (textSize.X == 0 || glyphSize.X == 0) Spacing = 0;
+    const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
+    const Integer extent = horizontal ? clientSize.X : clientSize.Y;
+    const Integer glyphExtent = horizontal ? glyphSize.X : glyphSize.Y;
+    const Integer textExtent = horizontal ? textSize.X : textSize.Y;
+    if (Margin == -1) {
+        if (Spacing < 0) {
+            Margin = (extent - glyphExtent - textExtent) / 3;
+            Spacing = Margin;
+        } else {
+            Margin = (extent - (glyphExtent + Spacing + textExtent) + 1) / 2;
+        }
+    } else if (Spacing < 0) {
+        Spacing = (extent - (Margin + glyphExtent) - textExtent) / 2;
+    }
+    switch (Layout) {
+    case blGlyphLeft:
+        GlyphPos.X = Margin;
+        textPos.X = GlyphPos.X + glyphSize.X + Spacing;
+        break;
+    case blGlyphRight:
+        GlyphPos.X = clientSize.X - Margin - glyphSize.X;
+        textPos.X = GlyphPos.X - Spacing - textSize.X;
+        break;
+    case blGlyphTop:
+        GlyphPos.Y = Margin;
+        textPos.Y = GlyphPos.Y + glyphSize.Y + Spacing;
+        break;
+    case blGlyphBottom:
+        GlyphPos.Y = clientSize.Y - Margin - glyphSize.Y;
+        textPos.Y = GlyphPos.Y - Spacing - textSize.Y;
+        break;
+    }
+    const TPoint shift = Client.TopLeft() + Offset;
+    GlyphPos = GlyphPos + shift;
+    TextBounds = TRect(textPos.X + shift.X, textPos.Y + shift.Y, textPos.X + shift.X + textSize.X,
+                       textPos.Y + shift.Y + textSize.Y);
+}
+
+void TVCLButtonGlyph::PaintImage(TCanvas* Canvas, const TPoint& GlyphPos, TButtonState State, bool Transparent,
+                                 bool Hot) {
+    if (fImages) {
+        Integer index = fImageIndex;
+        if (Hot && fHotImageIndex != -1) index = fHotImageIndex;
+        if (State == bsDisabled && fDisabledImageIndex != -1) index = fDisabledImageIndex;
+        else if (State == bsDown && fPressedImageIndex != -1) index = fPressedImageIndex;
+        else if (State == bsExclusive && fSelectedImageIndex != -1) index = fSelectedImageIndex;
+        if (index < 0 || index >= fImages->Count()) return;
+        fImages->Draw(Canvas, GlyphPos.X, GlyphPos.Y, index, State != bsDisabled || fDisabledImageIndex != -1);
+        return;
+    }
+    if (fOriginal->Width() == 0 || fOriginal->Height() == 0) return;
+    const Integer index = StateImageIndex(State);
+    if (index < 0 || !fGlyphList) return;
+    if (fThemesEnabled) {
+        TThemedElementDetails details;
+        switch (State) {
+        case bsDisabled: details = StyleServices()->GetElementDetails(ttbButtonDisabled); break;
+        case bsDown:
+        case bsExclusive: details = StyleServices()->GetElementDetails(ttbButtonPressed); break;
+        default: details = StyleServices()->GetElementDetails(ttbButtonNormal); break;
+        }
+        StyleServices()->DrawIcon(Canvas->Handle(), details,
+                                  TRect(GlyphPos.X, GlyphPos.Y, GlyphPos.X + fGlyphList->Width(),
+                                        GlyphPos.Y + fGlyphList->Height()),
+                                  fGlyphList, index);
+        return;
+    }
+    if (!Transparent && State != bsExclusive) {
+        // an opaque button puts the picture on its face colour
+        Canvas->Brush()->SetStyle(bsSolid);
+        Canvas->Brush()->SetColor(clBtnFace);
+        Canvas->FillRect(TRect(GlyphPos.X, GlyphPos.Y, GlyphPos.X + fGlyphList->Width(),
+                               GlyphPos.Y + fGlyphList->Height()));
+    }
+    fGlyphList->Draw(Canvas, GlyphPos.X, GlyphPos.Y, index, true);
+}
+
+void TVCLButtonGlyph::PaintCaption(TCanvas* Canvas, const String& Caption, const TRect& TextBounds,
+                                   TButtonState State, Cardinal BiDiFlags) {
+    Canvas->Brush()->SetStyle(bsClear);
+    const Cardinal flags = BiDiFlags | DT_CENTER | DT_VCENTER | DT_NOCLIP;
+    if (State == bsDisabled && !fThemesEnabled) {
+        TRect r = TextBounds;
+        r.Offset(1, 1);
+        Canvas->Font()->SetColor(clBtnHighlight);
+        DrawCaptionText(Canvas, Caption, r, flags, State);
+        Canvas->Font()->SetColor(clBtnShadow);
+        DrawCaptionText(Canvas, Caption, TextBounds, flags, State);
+        return;
+    }
+    DrawCaptionText(Canvas, Caption, TextBounds, flags, State);
+}
+
+TColor TVCLButtonGlyph::CaptionColor(TCanvas* Canvas, TButtonState State) {
+    if (fDrawAsLink) return State == bsDisabled ? fLinkDisabledColor : fLinkEnabledColor;
+    TCustomStyleServices* style = StyleServices();
+    TColor color = clNone;
+    if ((State != bsDisabled && (style->IsSystemStyle() || !fThemeTextColor)) ||
+        !style->GetElementColor(fThemeDetails, ecTextColor, color) || color == clNone)
+        return Canvas->Font()->Color();
+    return color;
+}
+
+Cardinal TVCLButtonGlyph::NormalizeTextFlags(Cardinal Flags) {
+    // DT_LEFT and DT_TOP are no bits: centred with right draws centred, centred vertically with bottom too
+    if ((Flags & DT_CENTER) && (Flags & DT_RIGHT)) Flags &= ~DT_RIGHT;
+    if ((Flags & DT_VCENTER) && (Flags & DT_BOTTOM)) Flags &= ~DT_BOTTOM;
+    if (Flags & DT_WORDBREAK) Flags &= ~DT_SINGLELINE;
+    return Flags;
+}
+
+void TVCLButtonGlyph::DrawCaptionText(TCanvas* Canvas, const String& Caption, TRect Rect, Cardinal Flags,
+                                      TButtonState State) {
+    if (!fThemesEnabled) {
+        Canvas->RequiredState();
+        DrawText(Canvas->Handle(), Caption, Rect, Flags);
+        return;
+    }
+    TStyleTextOptions options;
+    options.TextColor = CaptionColor(Canvas, State);
+    options.Flags = 1 << stfTextColor;
+    Canvas->RequiredState();
+    StyleServices()->DrawText(Canvas->Handle(), fThemeDetails, Caption, Rect, NormalizeTextFlags(Flags), options,
+                              96);
+}
+
+TRect TVCLButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const TPoint& Offset, const String& Caption,
+                            TButtonLayout Layout, Integer Margin, Integer Spacing, TButtonState State,
+                            bool Transparent, Cardinal BiDiFlags, bool Hot) {
+    TPoint glyphPos;
+    TRect textBounds;
+    LayoutParts(Canvas, Client, Offset, Caption, Layout, Margin, Spacing, glyphPos, textBounds, BiDiFlags);
+    PaintImage(Canvas, glyphPos, State, Transparent, Hot);
+    PaintCaption(Canvas, Caption, textBounds, State, BiDiFlags);
+    return textBounds;
+}
+
+// ---- TVCLCustomSpeedButton ----------------------------------------------------------------------------------
 const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
     return QxPublish<TVCLSpeedButton>([](TPublisher<TVCLSpeedButton>& p) {
+        p.Property(u"Action", &TVCLSpeedButton::Action, &TVCLSpeedButton::SetAction);
+        p.Property(u"AllowAllUp", &TVCLSpeedButton::AllowAllUp, &TVCLSpeedButton::SetAllowAllUp).Default(false);
+        p.Property(u"GroupIndex", &TVCLSpeedButton::GroupIndex, &TVCLSpeedButton::SetGroupIndex).Default(0);
+        p.Property(u"Down", &TVCLSpeedButton::Down, &TVCLSpeedButton::SetDown).Default(false);
+        p.Property(u"DisabledImageIndex", &TVCLSpeedButton::DisabledImageIndex,
+                   &TVCLSpeedButton::SetDisabledImageIndex)
+            .Default(-1);
         p.Property(u"Flat", &TVCLSpeedButton::Flat, &TVCLSpeedButton::SetFlat).Default(false);
         p.Property(u"Glyph", &TVCLSpeedButton::Glyph, &TVCLSpeedButton::SetGlyph)
             .Stored(&TVCLSpeedButton::IsGlyphStored);
+        p.Property(u"HotImageIndex", &TVCLSpeedButton::HotImageIndex, &TVCLSpeedButton::SetHotImageIndex)
+            .Default(-1);
+        p.Property(u"ImageIndex", &TVCLSpeedButton::ImageIndex, &TVCLSpeedButton::SetImageIndex).Default(-1);
+        p.Property(u"ImageName", &TVCLSpeedButton::ImageName, &TVCLSpeedButton::SetImageName);
+        p.Property(u"DisabledImageName", &TVCLSpeedButton::DisabledImageName, &TVCLSpeedButton::SetDisabledImageName);
+        p.Property(u"HotImageName", &TVCLSpeedButton::HotImageName, &TVCLSpeedButton::SetHotImageName);
+        p.Property(u"PressedImageName", &TVCLSpeedButton::PressedImageName, &TVCLSpeedButton::SetPressedImageName);
+        p.Property(u"SelectedImageName", &TVCLSpeedButton::SelectedImageName,
+                   &TVCLSpeedButton::SetSelectedImageName);
+        p.Property(u"Images", &TVCLSpeedButton::Images, &TVCLSpeedButton::SetImages);
+        p.Property(u"Layout", &TVCLSpeedButton::Layout, &TVCLSpeedButton::SetLayout).Default(blGlyphLeft);
+        p.Property(u"Margin", &TVCLSpeedButton::Margin, &TVCLSpeedButton::SetMargin).Default(-1);
         p.Property(u"NumGlyphs", &TVCLSpeedButton::NumGlyphs, &TVCLSpeedButton::SetNumGlyphs).Default(1);
+        p.Property(u"PressedImageIndex", &TVCLSpeedButton::PressedImageIndex,
+                   &TVCLSpeedButton::SetPressedImageIndex)
+            .Default(-1);
+        p.Property(u"SelectedImageIndex", &TVCLSpeedButton::SelectedImageIndex,
+                   &TVCLSpeedButton::SetSelectedImageIndex)
+            .Default(-1);
+        p.Property(u"Spacing", &TVCLSpeedButton::Spacing, &TVCLSpeedButton::SetSpacing).Default(4);
+        p.Property(u"Transparent", &TVCLSpeedButton::Transparent, &TVCLSpeedButton::SetTransparent).Default(true);
     });
 }
 
 TVCLCustomSpeedButton::TVCLCustomSpeedButton(TComponent* AOwner)
-    : TGraphicControl(AOwner), fGlyph(std::make_unique<TBitmap>()) {
+    : TGraphicControl(AOwner), fGlyph(std::make_unique<TVCLButtonGlyph>(this)) {
     fGlyph->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::GlyphChanged);
     SetBounds(0, 0, 23, 22);
-    // the button clicks itself when released over it
-    TControlStyle style{csCaptureMouse, csDoubleClicks};
-    SetControlStyle(style);
+    SetControlStyle(TControlStyle{csCaptureMouse, csDoubleClicks});
     SetParentFont(true);
     SetColor(clBtnFace);
 }
 
 TVCLCustomSpeedButton::~TVCLCustomSpeedButton() {
+    if (TCustomImageList* images = fGlyph->Images()) {
+        images->OnChange = TNotifyEvent();
+        images->RemoveFreeNotification(this);
+    }
     fGlyph->OnChange = TNotifyEvent();
 }
 
-void TVCLCustomSpeedButton::GlyphChanged(TObject*) {
+void TVCLCustomSpeedButton::GlyphChanged(TObject*) { Invalidate(); }
+
+void TVCLCustomSpeedButton::SetGlyph(TBitmap* Value) {
+    fGlyph->AssignGlyph(Value);
     Invalidate();
 }
 
-void TVCLCustomSpeedButton::SetGlyph(TBitmap* Value) {
-    fGlyph->Assign(Value);
-    Invalidate();
+bool TVCLCustomSpeedButton::IsGlyphStored() const {
+    auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());
+    return !link || !link->IsImageIndexLinked();
 }
 
 void TVCLCustomSpeedButton::SetNumGlyphs(Integer Value) {
-    if (Value < 1) Value = 1;
     if (Value > 4) Value = 4;
-    if (Value == fNumGlyphs) return;
-    fNumGlyphs = Value;
+    if (Value < 0) Value = 1;
+    if (Value == fGlyph->NumGlyphs()) return;
+    fGlyph->ApplyNumGlyphs(Value);
     Invalidate();
 }
 
@@ -49,67 +392,483 @@ void TVCLCustomSpeedButton::SetFlat(bool Value) {
     Invalidate();
 }
 
-TRect TVCLCustomSpeedButton::AdjustDrawRect(const TRect& ARect) {
-    return ARect;
+void TVCLCustomSpeedButton::SetDown(bool Value) {
+    if (fGroupIndex == 0) Value = false;
+    if (Value == fDown) return;
+    // the down button of a group that keeps one down stays down
+    if (fDown && !fAllowAllUp) return;
+    fDown = Value;
+    if (Value) {
+        if (fState == bsUp) Invalidate();
+        fState = bsExclusive;
+    } else {
+        fState = bsUp;
+        Repaint();
+    }
+    if (Value) BroadcastGroupDown();
 }
 
-TRect TVCLCustomSpeedButton::GlyphPart(TButtonState AState) const {
-    const Integer w = fGlyph->Width() / fNumGlyphs;
-    Integer index = static_cast<Integer>(AState);
-    if (index >= fNumGlyphs) index = 0;
-    return TRect(index * w, 0, (index + 1) * w, fGlyph->Height());
+void TVCLCustomSpeedButton::SetGroupIndex(Integer Value) {
+    if (Value == fGroupIndex) return;
+    fGroupIndex = Value;
+    BroadcastGroupDown();
 }
 
-void TVCLCustomSpeedButton::Paint() {
-    TCanvas* c = Canvas();
-    TRect r = ClientRect();
-    c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(Color());
-    c->FillRect(r);
-    if (!fFlat || fState == bsDown || fState == bsExclusive) {
-        TRect edge = r;
-        DrawEdge(c->Handle(), edge, fState == bsDown || fState == bsExclusive ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+void TVCLCustomSpeedButton::SetAllowAllUp(bool Value) {
+    if (Value == fAllowAllUp) return;
+    fAllowAllUp = Value;
+    BroadcastGroupDown();
+}
+
+void TVCLCustomSpeedButton::SetLayout(TButtonLayout Value) {
+    if (Value == fLayout) return;
+    fLayout = Value;
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetMargin(Integer Value) {
+    if (Value == fMargin || Value < -1) return;
+    fMargin = Value;
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetSpacing(Integer Value) {
+    if (Value == fSpacing) return;
+    fSpacing = Value;
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetTransparent(bool Value) {
+    if (Value == fTransparent) return;
+    fTransparent = Value;
+    TControlStyle style = ControlStyle();
+    if (Value) style.Exclude(csOpaque);
+    else style.Include(csOpaque);
+    SetControlStyle(style);
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetDrawTransparentBorder(bool Value) {
+    if (Value == fDrawTransparentBorder) return;
+    fDrawTransparentBorder = Value;
+    Repaint();
+}
+
+void TVCLCustomSpeedButton::SetDrawAsLink(bool Value) {
+    if (Value == fDrawAsLink) return;
+    fDrawAsLink = Value;
+    fGlyph->SetDrawAsLink(Value);
+    if (Value) SetCursor(crHandPoint);
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetDrawAsLinkEnabledColor(TColor Value) {
+    fDrawAsLinkEnabledColor = Value;
+    fGlyph->SetLinkColors(fDrawAsLinkEnabledColor, fDrawAsLinkDisabledColor);
+}
+
+void TVCLCustomSpeedButton::SetDrawAsLinkDisabledColor(TColor Value) {
+    fDrawAsLinkDisabledColor = Value;
+    fGlyph->SetLinkColors(fDrawAsLinkEnabledColor, fDrawAsLinkDisabledColor);
+}
+
+void TVCLCustomSpeedButton::SetImages(TCustomImageList* Value) {
+    if (TCustomImageList* old = fGlyph->Images(); old && old != Value) {
+        old->OnChange = TNotifyEvent();
+        old->RemoveFreeNotification(this);
     }
-    const TRect area = AdjustDrawRect(r);
-    const TButtonState state = EnabledAll() ? fState : bsDisabled;
-    const Integer offset = state == bsDown || state == bsExclusive ? 1 : 0;
-    // the glyph and the caption side by side, centred as one
-    Integer gw = 0, gh = 0;
-    if (!fGlyph->Empty()) {
-        gw = fGlyph->Width() / fNumGlyphs;
-        gh = fGlyph->Height();
+    fGlyph->SetImages(Value);
+    if (Value) {
+        Value->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::ImageListChanged);
+        Value->FreeNotification(this);
     }
-    c->Font()->Assign(Font());
-    const Integer tw = Caption().empty() ? 0 : c->TextWidth(Caption());
-    const Integer th = Caption().empty() ? 0 : c->TextHeight(Caption());
-    const Integer spacing = gw > 0 && tw > 0 ? 4 : 0;
-    Integer x = area.Left + (area.Width() - gw - spacing - tw) / 2 + offset;
-    if (gw > 0) {
-        const TRect part = GlyphPart(state);
-        const Integer y = area.Top + (area.Height() - gh) / 2 + offset;
-        TransparentBlt(c->Handle(), x, y, gw, gh, fGlyph->Canvas()->Handle(), part.Left, 0, gw, gh,
-                       Cardinal(ColorToRGB(fGlyph->TransparentColor() & 0xFFFFFF)));
-        x += gw + spacing;
+    Invalidate();
+}
+
+void TVCLCustomSpeedButton::ImageListChanged(TObject*) {
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+    Invalidate();
+}
+
+#define QX_SPEED_INDEX_SETTER(Name)                                                                             \
+    void TVCLCustomSpeedButton::Set##Name(Integer Value) {                                                      \
+        if (Value == fGlyph->Name()) return;                                                                    \
+        fGlyph->Set##Name(Value);                                                                               \
+        Invalidate();                                                                                           \
     }
-    if (tw > 0) {
-        c->Brush()->SetStyle(bsClear);
-        c->Font()->SetColor(state == bsDisabled ? clGrayText : clBtnText);
-        c->TextOut(x, area.Top + (area.Height() - th) / 2 + offset, Caption());
+QX_SPEED_INDEX_SETTER(ImageIndex)
+QX_SPEED_INDEX_SETTER(DisabledImageIndex)
+QX_SPEED_INDEX_SETTER(HotImageIndex)
+QX_SPEED_INDEX_SETTER(PressedImageIndex)
+QX_SPEED_INDEX_SETTER(SelectedImageIndex)
+#undef QX_SPEED_INDEX_SETTER
+
+#define QX_SPEED_NAME_SETTER(Name)                                                                              \
+    void TVCLCustomSpeedButton::Set##Name(const String& Value) {                                                \
+        if (Value == f##Name) return;                                                                           \
+        f##Name = Value;                                                                                        \
+        Invalidate();                                                                                           \
     }
+QX_SPEED_NAME_SETTER(ImageName)
+QX_SPEED_NAME_SETTER(DisabledImageName)
+QX_SPEED_NAME_SETTER(HotImageName)
+QX_SPEED_NAME_SETTER(PressedImageName)
+QX_SPEED_NAME_SETTER(SelectedImageName)
+#undef QX_SPEED_NAME_SETTER
+
+void TVCLCustomSpeedButton::BroadcastGroupDown() {
+    if (fGroupIndex == 0 || !Parent()) return;
+    std::vector<TControl*> siblings;
+    for (Integer i = 0; i < Parent()->ControlCount(); ++i) siblings.push_back(Parent()->Controls(i));
+    for (TControl* c : siblings)
+        c->Perform(CM_BUTTONPRESSED, static_cast<WPARAM>(fGroupIndex), reinterpret_cast<LPARAM>(this));
+}
+
+void TVCLCustomSpeedButton::ButtonPressed(Integer AGroup, TVCLCustomSpeedButton* ASender) {
+    if (AGroup != fGroupIndex || !ASender || ASender == this) return;
+    if (ASender->fDown && fDown) {
+        fDown = false;
+        fState = bsUp;
+        if (auto* action = dynamic_cast<TCustomAction*>(Action())) action->SetChecked(false);
+        Invalidate();
+    }
+    fAllowAllUp = ASender->fAllowAllUp;
+}
+
+bool TVCLCustomSpeedButton::InsideForClick(Integer X, Integer Y) const {
+    // the bottom edge row still counts, as it always has
+    return X >= 0 && X < ClientWidth() && Y >= 0 && Y <= ClientHeight();
 }
 
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (Button == mbLeft && EnabledAll()) {
+    if (Button != mbLeft || !Enabled()) return;
+    if (!fDown) {
         fState = bsDown;
         Invalidate();
+    }
+    fDragging = true;
+}
+
+void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TGraphicControl::MouseMove(Shift, X, Y);
+    if (fDragging) {
+        TButtonState state = fDown ? bsExclusive : bsUp;
+        if (InsideForClick(X, Y)) state = fDown ? bsExclusive : bsDown;
+        if (state != fState) {
+            fState = state;
+            Invalidate();
+        }
+    } else if (!fMouseInControl) {
+        RefreshHotState();
     }
 }
 
 void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (fState != bsDown) return;
-    fState = bsUp;
+    if (!fDragging) return;
+    fDragging = false;
+    const bool clicked = InsideForClick(X, Y);
+    if (fGroupIndex == 0) {
+        fState = bsUp;
+        fMouseInControl = false;
+        if (clicked) Invalidate();
+    } else if (clicked) {
+        // SetDown keeps the last button of a group that allows no all-up down
+        SetDown(!fDown);
+        if (fDown) Repaint();
+    } else {
+        if (fDown) fState = bsExclusive;
+        Repaint();
+    }
+    if (clicked) Click();
+    RefreshHotState();
+}
+
+void TVCLCustomSpeedButton::Click() { TGraphicControl::Click(); }
+
+void TVCLCustomSpeedButton::RefreshHotState() {
+    if (!fFlat || !Enabled()) return;
+    bool over = false;
+    if (TWinControl* parent = ParentWin()) {
+        TPoint at;
+        if (GetCursorPos(at)) over = parent->ControlAtPos(parent->ScreenToClient(at), false, false) == this;
+    }
+    fMouseInControl = !over;
+    Perform(over ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
+}
+
+bool TVCLCustomSpeedButton::IsAccelChar(Char Ch) const {
+    const String& caption = Caption();
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return AnsiUpperCase(String(1, caption[i + 1])) == AnsiUpperCase(String(1, Ch));
+    }
+    return false;
+}
+
+void TVCLCustomSpeedButton::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_BUTTONPRESSED:
+        ButtonPressed(static_cast<Integer>(m.WParam),
+                      dynamic_cast<TVCLCustomSpeedButton*>(reinterpret_cast<TObject*>(m.LParam)));
+        return;
+    case WM_LBUTTONDBLCLK:
+        TGraphicControl::Dispatch(m);
+        if (fDown) DblClick();
+        return;
+    case CM_ENABLEDCHANGED:
+        fGlyph->StateImageIndex(Enabled() ? bsUp : bsDisabled);
+        RefreshHotState();
+        Repaint();
+        return;
+    case CM_SYSCOLORCHANGE:
+        fGlyph->ReleaseStateImages();
+        fGlyph->StateImageIndex(fState);
+        Invalidate();
+        return;
+    case CM_FONTCHANGED:
+    case CM_TEXTCHANGED:
+        TGraphicControl::Dispatch(m);
+        Invalidate();
+        return;
+    case CM_DIALOGCHAR:
+        if (IsAccelChar(static_cast<Char>(m.WParam)) && Enabled() && Visible() && Parent() && Parent()->Showing()) {
+            Click();
+            m.Result = 1;
+            return;
+        }
+        break;
+    case CM_MOUSEENTER:
+        TGraphicControl::Dispatch(m);
+        if (((fFlat && !fMouseInControl && Enabled() && DragMode() != dmAutomatic && GetCapture() == 0) ||
+             StyleServices()->Enabled()) &&
+            !ComponentState().Contains(csDesigning)) {
+            fMouseInControl = true;
+            if (Enabled()) Repaint();
+        }
+        return;
+    case CM_MOUSELEAVE:
+        TGraphicControl::Dispatch(m);
+        if ((fFlat && fMouseInControl && Enabled() && !fDragging) || StyleServices()->Enabled()) {
+            fMouseInControl = false;
+            if (Enabled()) Repaint();
+        }
+        return;
+    default: break;
+    }
+    TGraphicControl::Dispatch(m);
+}
+
+void TVCLCustomSpeedButton::Loaded() {
+    TGraphicControl::Loaded();
+    fGlyph->StateImageIndex(Enabled() ? bsUp : bsDisabled);
+}
+
+void TVCLCustomSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == fGlyph->Images()) SetImages(nullptr);
+}
+
+TRect TVCLCustomSpeedButton::AdjustDrawRect(const TRect& ARect) { return ARect; }
+
+void TVCLCustomSpeedButton::Paint() {
+    if (!Enabled()) {
+        fState = bsDisabled;
+        fDragging = false;
+    } else if (fState == bsDisabled) {
+        fState = fDown && fGroupIndex != 0 ? bsExclusive : bsUp;
+    }
+    TCanvas* c = Canvas();
+    c->Font()->Assign(Font());
+    if (fDrawAsLink) {
+        TFontStyles style = c->Font()->Style();
+        style.Include(fsUnderline);
+        c->Font()->SetStyle(style);
+    }
+    // the system style paints nothing of its own: it keeps the classic look
+    if (StyleServices()->Enabled() && !StyleServices()->IsSystemStyle()) PaintThemed();
+    else PaintClassic();
+}
+
+void TVCLCustomSpeedButton::PaintThemed() {
+    TCanvas* c = Canvas();
+    TCustomStyleServices* s = StyleServices();
+    if (fTransparent) s->DrawParentBackground(this, c->Handle(), nullptr, true, nullptr);
+    else FillRectColor(c->Handle(), ClientRect(), Color());
+    const bool pressed = fState == bsDown || fState == bsExclusive;
+    const bool custom = TStyleManager::IsCustomStyleActive();
+    const bool toolbar = fFlat || custom;
+    TThemedElementDetails details;
+    TThemedElementDetails captionDetails;
+    if (toolbar) {
+        details = s->GetElementDetails(fState == bsDisabled ? ttbButtonDisabled
+                                       : pressed            ? ttbButtonPressed
+                                       : fMouseInControl    ? ttbButtonHot
+                                                            : ttbButtonNormal);
+    } else {
+        details = s->GetElementDetails(fState == bsDisabled ? tbPushButtonDisabled
+                                       : pressed            ? tbPushButtonPressed
+                                       : fMouseInControl    ? tbPushButtonHot
+                                                            : tbPushButtonNormal);
+    }
+    captionDetails = details;
+    TRect bounds = ClientRect();
+    if (fDrawTransparentBorder && !s->IsSystemStyle()) bounds.Inflate(-1, -1);
+    const bool faceWanted = !fFlat || pressed || fMouseInControl;
+    if (toolbar && !custom) {
+        if (faceWanted) {
+            s->DrawElement(c->Handle(), details, bounds, nullptr, 96);
+            if (fState == bsDisabled) captionDetails = s->GetElementDetails(tbPushButtonDisabled);
+        }
+    } else if (toolbar) {
+        if (faceWanted && !fDrawAsLink && !fDrawHotAsExclusive) s->DrawElement(c->Handle(), details, bounds, nullptr, 96);
+    } else if (!fDrawAsLink) {
+        s->DrawElement(c->Handle(), details, bounds, nullptr, 96);
+    }
+    fLastBounds = bounds;
+    TRect content = bounds;
+    if (s->GetElementContentRect(c->Handle(), details, bounds, content)) bounds = content;
+    TPoint offset(0, 0);
+    if (pressed && fFlat && (!s->Enabled() || s->IsSystemStyle())) offset = TPoint(1, 0);
+    fGlyph->SetPaintOnGlass(ControlState().Contains(csGlassPaint));
+    fGlyph->SetThemeDetails(captionDetails);
+    fGlyph->SetThemesEnabled(true);
+    fGlyph->SetThemeTextColor(StyleElements().Contains(seFont));
+    const TButtonState state =
+        fMouseInControl && fState != bsDisabled && fDrawHotAsExclusive ? bsExclusive : fState;
+    fGlyph->Draw(c, AdjustDrawRect(bounds), offset, Caption(), fLayout, fMargin, fSpacing, state, fTransparent,
+                 DrawTextBiDiModeFlags(static_cast<Cardinal>(fDrawTextFlags)), false);
+}
+
+void TVCLCustomSpeedButton::PaintClassic() {
+    TCanvas* c = Canvas();
+    TRect bounds(0, 0, Width(), Height());
+    fLastBounds = bounds;
+    const bool pressed = fState == bsDown || fState == bsExclusive;
+    if (fFlat) {
+        if (pressed || (fMouseInControl && fState != bsDisabled) || ComponentState().Contains(csDesigning)) {
+            if (!fTransparent) FillRectColor(c->Handle(), bounds, Color());
+            TRect edge = bounds;
+            DrawEdge(c->Handle(), edge, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+        } else if (!fTransparent) {
+            FillRectColor(c->Handle(), bounds, Color());
+        }
+        bounds.Inflate(-1, -1);
+    } else {
+        DrawFrameControl(c->Handle(), bounds, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+        bounds.Inflate(-2, -2);
+    }
+    TPoint offset(0, 0);
+    if (pressed) {
+        if (fState == bsExclusive && !(fFlat && fMouseInControl)) {
+            // the dither of face and highlight that marks a button that stays down
+            for (Integer y = bounds.Top; y < bounds.Bottom; ++y)
+                for (Integer x = bounds.Left; x < bounds.Right; ++x)
+                    c->SetPixel(x, y, ((x + y) & 1) ? clBtnHighlight : clBtnFace);
+        }
+        offset = TPoint(1, 1);
+    }
+    fGlyph->SetThemesEnabled(false);
+    fGlyph->Draw(c, AdjustDrawRect(bounds), offset, Caption(), fLayout, fMargin, fSpacing, fState, fTransparent,
+                 DrawTextBiDiModeFlags(static_cast<Cardinal>(fDrawTextFlags)), false);
+}
+
+std::unique_ptr<TControlActionLink> TVCLCustomSpeedButton::CreateActionLink() {
+    return std::make_unique<TVCLSpeedButtonActionLink>(this);
+}
+
+void TVCLCustomSpeedButton::CopyImageToGlyph(TCustomImageList* AImages, Integer AIndex) {
+    TBitmap picture(AImages->Width(), AImages->Height());
+    picture.Canvas()->Brush()->SetColor(clFuchsia);
+    picture.Canvas()->FillRect(TRect(0, 0, AImages->Width(), AImages->Height()));
+    AImages->Draw(picture.Canvas(), 0, 0, AIndex, true);
+    fGlyph->AssignGlyph(&picture);
     Invalidate();
-    if (ClientRect().Contains(TPoint(X, Y))) Click();
+}
+
+void TVCLCustomSpeedButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    TGraphicControl::ActionChange(Sender, CheckDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    if (Images()) {
+        if (!CheckDefaults || ImageIndex() == -1) SetImageIndex(action->ImageIndex());
+        if (CheckDefaults || fGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+        return;
+    }
+    auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());
+    if (!link) return;
+    if (CheckDefaults && !link->GlyphMatchesImage(link->fImageIndex) && !Glyph()->Empty()) return;
+    link->fImageIndex = action->ImageIndex();
+    if (action->ImageIndex() != -1) SetGlyph(nullptr);
+    if (CheckDefaults || fGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+    TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (Glyph()->Empty() && images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count())
+        CopyImageToGlyph(images, action->ImageIndex());
+}
+
+// ---- TVCLSpeedButtonActionLink ------------------------------------------------------------------------------
+TVCLSpeedButtonActionLink::TVCLSpeedButtonActionLink(TObject* AClient) : TControlActionLink(AClient) {
+    fButton = dynamic_cast<TVCLCustomSpeedButton*>(AClient);
+}
+
+void TVCLSpeedButtonActionLink::AssignClient(TObject* AClient) {
+    TControlActionLink::AssignClient(AClient);
+    fButton = dynamic_cast<TVCLCustomSpeedButton*>(AClient);
+}
+
+bool TVCLSpeedButtonActionLink::IsCheckedLinked() const {
+    return TControlActionLink::IsCheckedLinked() && fButton && fButton->GroupIndex() != 0 && fButton->AllowAllUp() &&
+           fButton->Down() == ContainedAction()->Checked();
+}
+
+bool TVCLSpeedButtonActionLink::IsGroupIndexLinked() const {
+    return TControlActionLink::IsGroupIndexLinked() && fButton &&
+           fButton->GroupIndex() == ContainedAction()->GroupIndex();
+}
+
+bool TVCLSpeedButtonActionLink::IsImageIndexLinked() const {
+    if (!TControlActionLink::IsImageIndexLinked() || !fButton) return false;
+    if (!fButton->Glyph()->Empty()) return fImageIndex == ContainedAction()->ImageIndex();
+    return fButton->ImageIndex() == ContainedAction()->ImageIndex();
+}
+
+void TVCLSpeedButtonActionLink::SetChecked(bool Value) {
+    if (IsCheckedLinked()) fButton->SetDown(Value);
+}
+
+void TVCLSpeedButtonActionLink::SetGroupIndex(Integer Value) {
+    if (IsGroupIndexLinked()) fButton->SetGroupIndex(Value);
+}
+
+void TVCLSpeedButtonActionLink::SetImageIndex(Integer Value) {
+    if (!fButton) return;
+    if (!IsImageIndexLinked() && !fButton->Glyph()->Empty()) return;
+    auto* action = dynamic_cast<TCustomAction*>(Action());
+    TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (images) {
+        if (Value < 0 || Value >= images->Count()) fButton->SetGlyph(nullptr);
+        else if (GlyphMatchesImage(fImageIndex) || fButton->Glyph()->Empty()) fButton->CopyImageToGlyph(images, Value);
+    }
+    fImageIndex = Value;
+}
+
+bool TVCLSpeedButtonActionLink::GlyphMatchesImage(Integer Index) const {
+    auto* action = dynamic_cast<TContainedAction*>(Action());
+    TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images() : nullptr;
+    if (!images || !fButton || Index < 0 || Index >= images->Count()) return false;
+    TBitmap* glyph = fButton->Glyph();
+    if (glyph->Width() != images->Width() || glyph->Height() != images->Height()) return false;
+    TBitmap picture(images->Width(), images->Height());
+    picture.Canvas()->Brush()->SetColor(clFuchsia);
+    picture.Canvas()->FillRect(TRect(0, 0, images->Width(), images->Height()));
+    images->Draw(picture.Canvas(), 0, 0, Index, true);
+    for (Integer y = 0; y < picture.Height(); ++y)
+        for (Integer x = 0; x < picture.Width(); ++x)
+            if ((picture.PixelValue(x, y) & 0xFFFFFF) != (glyph->PixelValue(x, y) & 0xFFFFFF)) return false;
+    return true;
 }

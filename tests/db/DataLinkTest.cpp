@@ -3,6 +3,8 @@
 #include "db/DbFixture.h"
 
 #include "platform/db/DBCtrls.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 using Log = std::vector<std::string>;
 
@@ -232,4 +234,130 @@ TEST_F(DbTest, DestroyingASourceOrADatasetDetachesEverything) {
         EXPECT_EQ(s2.State(), dsInactive);
     }
     ds.Close();
+}
+
+namespace {
+// A link whose descendant keeps the data change to itself.
+class TQuietLink : public TFieldDataLink {
+public:
+    Integer Own = 0;
+
+protected:
+    void DoDataChange() override { ++Own; }
+};
+
+// A field of any type, for the questions asked of its type alone.
+class TTypedField : public TStringField {
+public:
+    using TStringField::SetDataType;
+};
+
+struct TCountEvents : TObject {
+    Integer Data = 0;
+    void DataChange(TObject*) { ++Data; }
+};
+
+// A windowed control that answers its side as data-aware controls do: mirrored only where the field allows.
+class TFieldEdit : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    TFieldDataLink* Link = nullptr;
+    bool UseRightToLeftAlignment() const override {
+        TField* f = Link ? Link->Field() : nullptr;
+        return TWinControl::UseRightToLeftAlignment() && OkToChangeFieldAlignment(f, taLeftJustify);
+    }
+};
+} // namespace
+
+TEST_F(DbTest, FieldDataLinkHooksAndMirroredFields) {
+    struct {
+        TFieldType Type;
+        bool Mirrored;
+    } types[] = {{ftString, true},  {ftWideString, true}, {ftLargeint, true}, {ftMemo, true},
+                 {ftInteger, false}, {ftAutoInc, false},  {ftTimeStamp, false}, {ftFMTBcd, false},
+                 {ftLongWord, false}, {ftSingle, false},  {ftDate, false},     {ftGuid, true}};
+    for (const auto& t : types) {
+        TTypedField field;
+        field.SetDataType(t.Type);
+        EXPECT_EQ(OkToChangeFieldAlignment(&field, taLeftJustify), t.Mirrored) << int(t.Type);
+    }
+    EXPECT_TRUE(OkToChangeFieldAlignment(nullptr, taLeftJustify));
+
+    // a descendant that overrides DoDataChange takes the event away
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TQuietLink quiet;
+    TCountEvents ev;
+    quiet.OnDataChange = {&ev, &TCountEvents::DataChange};
+    quiet.SetFieldName(u"Name");
+    quiet.SetDataSource(&src);
+    Fill(2);
+    const Integer own = quiet.Own;
+    EXPECT_GT(own, 0);
+    ds.Next();
+    EXPECT_GT(quiet.Own, own);
+    EXPECT_EQ(ev.Data, 0);
+    // UpdateData without a change does nothing
+    quiet.SetDataSource(nullptr);
+}
+
+TEST_F(DbTest, FieldDataLinkMirrorsARightToLeftControl) {
+    SetSysLocaleMiddleEast(true);
+    TDataSource src;
+    src.SetDataSet(&ds);
+    Fill(1);
+    TFieldDataLink link;
+    auto edit = std::make_unique<TFieldEdit>();
+    edit->Link = &link;
+    edit->SetBiDiMode(bdRightToLeft);
+    link.SetControl(edit.get());
+    link.SetFieldName(u"ID");
+    link.SetDataSource(&src);
+    edit->HandleNeeded();
+    const HWND first = edit->Handle();
+    // a number keeps its side: finding the field again makes no new window
+    ds.DisableControls();
+    ds.EnableControls();
+    EXPECT_EQ(link.Field(), ds.FieldByName(u"ID"));
+    EXPECT_EQ(GetWindowLong(edit->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT, 0);
+    EXPECT_EQ(edit->Handle(), first);
+    // a text field turns it: the window is made again on the right
+    link.SetFieldName(u"Name");
+    EXPECT_NE(GetWindowLong(edit->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT, 0);
+    link.SetFieldName(u"ID");
+    EXPECT_EQ(GetWindowLong(edit->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT, 0);
+    link.SetDataSource(nullptr);
+    SetSysLocaleMiddleEast(false);
+}
+
+TEST_F(DbTest, FieldDataLinkFocusesItsControl) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    Fill(1);
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 200, 100);
+    auto* edit = new TFieldEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(5, 5, 80, 20);
+    TFieldDataLink link;
+    link.SetControl(edit);
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    // hidden: the control cannot take the focus, nothing happens
+    ds.FieldByName(u"Name")->FocusControl();
+    EXPECT_FALSE(edit->Focused());
+    form.Show();
+    // another field is not this link's
+    ds.FieldByName(u"ID")->FocusControl();
+    EXPECT_FALSE(edit->Focused());
+    ds.FieldByName(u"Name")->FocusControl();
+    EXPECT_TRUE(edit->Focused());
+    // a change without a field is only forgotten
+    link.SetFieldName(u"");
+    link.Modified();
+    ds.Edit();
+    ds.Post();
+    EXPECT_FALSE(link.IsModified());
+    form.Hide();
+    link.SetDataSource(nullptr);
 }

@@ -1,6 +1,8 @@
 // The field data link.
 #include "platform/db/DBCtrls.h"
 
+#include "platform/vcl/Controls.h"
+
 using namespace DBConsts;
 
 namespace {
@@ -52,7 +54,19 @@ void TFieldDataLink::AssignField(TField* value) {
     if (!ds || !ds->ControlsDisabled()) {
         EditingChanged();
         RecordChanged(nullptr);
+        SyncReadingOrder();
     }
+}
+
+void TFieldDataLink::SyncReadingOrder() {
+    auto* control = dynamic_cast<TWinControl*>(fControl);
+    if (!control || control->BiDiMode() == bdLeftToRight) return;
+    const bool windowRight =
+        control->HandleAllocated() && (GetWindowLong(control->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT) != 0;
+    const bool useRight = SysLocaleMiddleEast() && control->BiDiMode() == bdRightToLeft &&
+                          OkToChangeFieldAlignment(fField, fField ? fField->Alignment() : taLeftJustify);
+    // the window takes the matching style only when it is created again
+    if (windowRight != useRight) control->Perform(CM_RECREATEWND, 0, 0);
 }
 
 void TFieldDataLink::ApplyEditing(bool value) {
@@ -90,8 +104,15 @@ void TFieldDataLink::UpdateData() {
 }
 
 void TFieldDataLink::FocusControl(TField** field) {
-    if (!field || !*field || *field != fField || !fControl || !gFocusHandler) return;
-    if (gFocusHandler(fControl)) *field = nullptr;
+    if (!field || !*field || *field != fField || !fControl) return;
+    if (gFocusHandler) {
+        if (gFocusHandler(fControl)) *field = nullptr;
+        return;
+    }
+    auto* control = dynamic_cast<TWinControl*>(fControl);
+    if (!control || !control->CanFocus()) return;
+    *field = nullptr;
+    control->SetFocus();
 }
 
 void TFieldDataLink::DataEvent(TDataEvent event, NativeInt info) {
@@ -107,5 +128,28 @@ void TFieldDataLink::DataEvent(TDataEvent event, NativeInt info) {
 
 bool OkToChangeFieldAlignment(TField* field, TAlignment) {
     if (!field) return true;
-    return field->DataType() < ftSmallint || field->DataType() > ftDateTime;
+    switch (field->DataType()) {
+    // numbers, dates and times keep their alignment
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
+    case ftTimeStamp:
+    case ftFMTBcd:
+    case ftOraTimeStamp:
+    case ftOraInterval:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftExtended:
+    case ftTimeStampOffset:
+    case ftSingle: return false;
+    default: return true;
+    }
 }

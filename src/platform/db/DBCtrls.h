@@ -29,8 +29,8 @@ public:
     TNotifyEvent OnUpdateData;
     TNotifyEvent OnActiveChange;
 
-    // How a control takes the focus: the visual library installs it; it answers whether the control
-    // now has the focus. Without it no control is focused.
+    // How a control takes the focus, in place of focusing a windowed control that can take it; it answers
+    // whether the control now has the focus.
     using TFocusHandler = bool (*)(TComponent* control);
     static void SetFocusHandler(TFocusHandler handler);
 
@@ -52,6 +52,8 @@ private:
     void ResolveField();
     void AssignField(TField* value);
     void ApplyEditing(bool value);
+    // A right-to-left windowed control is created again when the field's alignment turns its text side.
+    void SyncReadingOrder();
 
     TField* fField = nullptr;
     String fFieldName;
@@ -61,5 +63,5 @@ private:
 };
 
 // Whether a data-aware control may turn its alignment for right-to-left reading: not for numbers, dates and
-// times; always without a field.
+// times (large integers excepted, as the platform has it); always without a field.
 bool OkToChangeFieldAlignment(TField* field, TAlignment alignment);

@@ -501,6 +501,9 @@ void TWinControl::CreateParams(TCreateParams& p) {
     if (!Enabled()) p.Style |= WS_DISABLED;
     if (fTabStop) p.Style |= WS_TABSTOP;
     p.ExStyle = fBorderExStyle;
+    // right-to-left reading, and the text on the right where the control mirrors its alignment
+    if (UseRightToLeftReading()) p.ExStyle |= WS_EX_RTLREADING;
+    if (UseRightToLeftAlignment()) p.ExStyle |= WS_EX_RIGHT;
     p.X = Left();
     p.Y = Top();
     p.Width = Width();
@@ -929,6 +932,9 @@ void TWinControl::Dispatch(TMessage& m) {
         return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
+    case CM_RECREATEWND:
+        if (fHandle) RecreateWnd();
+        return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         Word key = static_cast<Word>(m.WParam);

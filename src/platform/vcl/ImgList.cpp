@@ -127,6 +127,18 @@ Integer TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
     return AddImages(image, [key](Integer, Integer, uint32_t p) { return Rgb(p) == key; });
 }
 
+void TCustomImageList::ReplaceMasked(Integer index, TBitmap* image, TColor maskColor) {
+    if (index < 0 || index >= Count()) throw EInvalidOperation(u"Image index out of bounds");
+    BeginUpdate();
+    const Integer added = AddMasked(image, maskColor);
+    if (added >= 0) {
+        fImages[static_cast<size_t>(index)] = std::move(fImages[static_cast<size_t>(added)]);
+        fImages.resize(static_cast<size_t>(added));
+        Change();
+    }
+    EndUpdate();
+}
+
 Integer TCustomImageList::AddIcon(TIcon* icon) {
     if (!icon || !icon->HandleAllocated()) return -1;
     TBitmap picture;

@@ -37,6 +37,8 @@ public:
     // As Add, with the pixels of MaskColor transparent (clDefault: the bottom-left pixel's colour).
     Integer AddMasked(TBitmap* image, TColor maskColor);
     Integer AddIcon(TIcon* icon);
+    // Puts the first picture of Image, masked as AddMasked does, in place of image Index.
+    void ReplaceMasked(Integer index, TBitmap* image, TColor maskColor);
     void Delete(Integer index);
     void Clear();
     // Draws image Index with its top-left at (X, Y), blending its alpha; a disabled image is drawn grey.
