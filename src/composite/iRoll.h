@@ -15,8 +15,9 @@ class IQxWhispererItems;
 enum TWhispererType : uint8_t { wtAutoComplete, wtLike, wtFastSearch };
 // A set of TWhispererType: bit n for member n.
 using TWhispererTypes = Byte;
-enum TQxValidate : uint8_t { vkFindExact, vkList, vkLookUp, vkFindPart, vkPrefill, vkCorrectSelected };
-enum TQxPrefillingMethod : uint8_t { pmNone, pmOnlyIfOne };
+// The kinds of a validation call, defined with the business objects.
+enum TQxValidate : uint8_t;
+enum TQxPrefillingMethod : uint8_t;
 
 // The operations of a roll that this library calls; the host's rolls implement the rest of theirs.
 class IQxRoll : public IInterface {
