@@ -50,6 +50,8 @@ struct TSiteFormParts {
         Compact->SetName(u"pnCompact");
         Compact->SetParent(Form.get());
         Compact->SetCaption(u"Zoznam položiek");
+        Compact->SetAlign(alClient);
+        Compact->SetColor(TColor(0x00F0E8D8));
     }
 };
 
