@@ -4,12 +4,17 @@
 #pragma once
 
 #include "frame/ujwt.h"
+#include <functional>
+
 #include "platform/rtl/Events.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/Messages.h"
 #include "platform/rtl/Interfaces.h"
 #include "runtime/Core.Types.h"
 #include "system/iAppContext.h"
 
 class TStrings;
+class TComponent;
 class TDataSet;
 class TMenuItem;
 class TWinControl;
@@ -262,26 +267,79 @@ public:
     QX_INTERFACE_ID("{6845BE60-FE47-11D2-A0FC-006008ABDC8E}")
     // A new request is waiting.
     virtual TQxSiteRequestStatus GetStatus() = 0;
-    // Only while the request is still waiting.
-    virtual void Answer() = 0;
-    virtual void Cancel() = 0;
+    // Only a waiting request becomes answered.
+    virtual void SetAnswered() = 0;
+    // From any state.
+    virtual void SetCanceled() = 0;
 };
 
 class IQxValidateRequest : public IQxSiteRequest {
 public:
     QX_INTERFACE_ID("{03B9FFC0-FE91-11D2-B36B-CEBBA0936994}")
-    // Owned by the request.
+    // The request's own list (not a copy): the site reads the request and writes the answer into it.
     virtual TQxParameters* GetParams() = 0;
+    // Copies AParams into the own list.
+    virtual void SetParams(TQxParameters* AParams) = 0;
+    virtual bool GetResult() = 0;
+    virtual void SetResult(bool AValue) = 0;
 };
 
-// The host's window and roll-window interfaces, passed through without calls.
+class IQxSiteContainer;
+// What a site hands its container when it enumerates its parts: 0 menu, 1 tool panel, 2 status bar,
+// 4 compact panel of a small roll popup.
+using TQxEnumComponentsProc = std::function<void(Integer AType, TComponent* AComponent)>;
+
+// The host's window of a business object (an agenda); the host implements it.
 class IQxSite : public IInterface {
 public:
     QX_INTERFACE_ID("{380BE4E1-BC43-11D2-A712-006008A9D450}")
+    virtual String GetCaption() = 0;
+    virtual void GetDefaultSize(Integer& AWidth, Integer& AHeight) = 0;
+    virtual Integer GetHelpContext() = 0;
+    // AType -1 asks for every kind.
+    virtual void EnumComponents(Integer AType, const TQxEnumComponentsProc& AProc) = 0;
+    // Expected to link the site by calling the container's SetSite with it (nil unlinks).
+    virtual void SetContainer(const IPtr<IQxSiteContainer>& AContainer) = 0;
+    virtual IPtr<IQxSiteContainer> GetContainer() = 0;
+    virtual void AfterContainerLink() = 0;
+    virtual void BeforeContainerUnlink() = 0;
+    virtual void Close() = 0;
+    virtual void DestroyForm(bool AForce) = 0;
+    virtual void ApplySiteCommand(const String& ACommand) = 0;
+    virtual void OpenDone() = 0;
+    virtual void VerifyFormExists() = 0;
+    virtual void InitRequest(const IPtr<IQxSiteRequest>& ARequest) = 0;
+    virtual void GetConstraints(Integer& AMinWidth, Integer& AMinHeight, Integer& AMaxWidth, Integer& AMaxHeight) = 0;
 };
+
+// The roll side of a site that lists a roll's items.
 class IQxRollSite : public IInterface {
 public:
     QX_INTERFACE_ID("{EA0A0820-D705-11D2-9915-00E0ED0111A9}")
+    virtual void StopDetailed() = 0;
+    virtual bool GetDetailed() = 0;
+    virtual void SetDetailed(bool AValue) = 0;
+    virtual void SetRolled(bool AValue) = 0;
+    virtual void StartAsyncMode() = 0;
+    virtual bool GetAsyncMode() = 0;
+    virtual void DisableCommand() = 0;
+    virtual void DetailedChanged() = 0;
+    virtual void GetDefaultSmallSize(Integer& AWidth, Integer& AHeight) = 0;
+};
+
+// The window events that a container passes on to its site.
+class IQxWindowEvents : public IInterface {
+public:
+    QX_INTERFACE_ID("{5B0C6A8E-3F7D-4C52-9E41-0D8A7B2C6F13}")
+    virtual void CloseQuery(bool& ACanClose) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void Activate() = 0;
+    virtual void Deactivate() = 0;
+    virtual void KeyPress(Char& AKey) = 0;
+    virtual void KeyDown(Word& AKey, TShiftState AShift) = 0;
+    virtual void KeyUp(Word& AKey, TShiftState AShift) = 0;
+    virtual bool IsShortCut(TWMKey& AMsg) = 0;
 };
 
 // The window message that carries a site request.

@@ -1,0 +1,161 @@
+#include "composite/fRolForm.h"
+
+#include "backend/uNameValues.h"
+#include "composite/uCtlFunc.h"
+#include "controls/iQCLFunc.h"
+#include "persist/uParams.h"
+
+TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
+    SetCaption(u"RollForm");
+    SetClientSize(339, 291);
+    SetPosition(poDesigned);
+    OnActivate = TNotifyEvent(this, &TRollForm::FormActivate);
+    OnClose = TCloseEvent(this, &TRollForm::FormClose);
+    SetFormMinSize(Constraints(), 2);
+    fWaitWinBoard = CreateWaitWinBoard();
+}
+
+TRollForm::~TRollForm() {
+    // The board must not outlive the form whose caption it writes.
+    if (fWaitWinBoardExchanged)
+        if (TQxWaitWinManager* manager = FindWaitWinManager())
+            if (manager->Board() == fWaitWinBoard) ::SetWaitWinBoard(fOldWaitWinBoard);
+    fWaitWinBoard = nullptr;
+}
+
+IPtr<IQxWaitWinBoard> TRollForm::CreateWaitWinBoard() {
+    return IPtr<IQxWaitWinBoard>(new TQxDialogWaitWinBoard(this));
+}
+
+void TRollForm::SetWaitWinBoard() {
+    PostMessage(Handle(), QM_ROLLFORMWAITWINBOARD, 0, 0);
+}
+
+void TRollForm::LinkContainer(TQxFormSiteContainer* AContainer) {
+    TSiteContainerForm::LinkContainer(AContainer);
+    if (IPtr<IQxRollInjection> injection = Supports<IQxRollInjection>(IPtr<IQxSiteContainer>(AContainer)))
+        injection->SetRoll(fRoll);
+}
+
+IPtr<IQxSiteContainer> TRollForm::CreateContainer() {
+    IPtr<IQxSiteContainer> container = TSiteContainerForm::CreateContainer();
+    Supports<IQxRollInjection>(container)->SetRoll(fRoll);
+    return container;
+}
+
+void TRollForm::LoadContainerProperties() {
+    fLoading = true;
+    TSiteContainerForm::LoadContainerProperties();
+}
+
+void TRollForm::ReadContainerProperties(TQxParameters* AParams) {
+    fWidth = AParams->ParamAsInteger(u"LargeWidth", 600);
+    fHeight = AParams->ParamAsInteger(u"LargeHeight", 400);
+    fLeft = AParams->ParamAsInteger(u"LargeLeft", (Screen()->Width() - fWidth) / 2);
+    fTop = AParams->ParamAsInteger(u"LargeTop", (Screen()->Height() - fHeight) / 2);
+    fState = AParams->ParamAsInteger(u"LargeState", 1);
+}
+
+void TRollForm::WriteContainerProperties(TQxParameters* AParams) {
+    AParams->GetOrCreateParam(dtInteger, u"LargeWidth")->SetAsInteger(fWidth);
+    AParams->GetOrCreateParam(dtInteger, u"LargeHeight")->SetAsInteger(fHeight);
+    AParams->GetOrCreateParam(dtInteger, u"LargeLeft")->SetAsInteger(fLeft);
+    AParams->GetOrCreateParam(dtInteger, u"LargeTop")->SetAsInteger(fTop);
+    AParams->GetOrCreateParam(dtInteger, u"LargeState")->SetAsInteger(fState);
+}
+
+void TRollForm::NormalizePosition(const TRect& ARect) {
+    const TPoint p = QCLRect::GetHappyPosition(ARect, fWidth, fHeight, true);
+    fLeft = p.X;
+    fTop = p.Y;
+}
+
+void TRollForm::DoShow() {
+    TSiteContainerForm::DoShow();
+    fLoading = false;
+    SetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
+    SetWaitWinBoard();
+}
+
+void TRollForm::Resize() {
+    TSiteContainerForm::Resize();
+    if (!fLoading && !fSettingBounds) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
+}
+
+void TRollForm::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    const bool resized = w != Width() || h != Height();
+    fSettingBounds = true;
+    try {
+        TSiteContainerForm::SetBounds(l, t, w, h);
+    } catch (...) {
+        fSettingBounds = false;
+        throw;
+    }
+    fSettingBounds = false;
+    if (resized && !fLoading && HandleAllocated()) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
+}
+
+void TRollForm::FormActivate(TObject*) {
+    if (fWaitWinBoardExchanged) ::SetWaitWinBoard(fWaitWinBoard);
+}
+
+void TRollForm::FormClose(TObject*, TCloseAction&) {
+    if (fWaitWinBoardExchanged) ::SetWaitWinBoard(fOldWaitWinBoard);
+}
+
+void TRollForm::Dispatch(TMessage& message) {
+    if (message.Msg != QM_ROLLFORMWAITWINBOARD) return TSiteContainerForm::Dispatch(message);
+    if (!fWaitWinBoardExchanged) {
+        fOldWaitWinBoard = GetWaitWinManager()->Board();
+        fWaitWinBoardExchanged = true;
+    }
+    ::SetWaitWinBoard(fWaitWinBoard);
+    if (HandleAllocated() && Visible()) SetFocus();
+}
+
+void TQxRollPopupContainer::AddComponent(Integer AType, TComponent* AComponent) {
+    if (AType == 4) Panel()->SetControl(dynamic_cast<TControl*>(AComponent));
+}
+
+void TQxRollPopupContainer::GetDefaultSmallSize(Integer& AWidth, Integer& AHeight) {
+    AWidth = 0;
+    AHeight = 0;
+    if (IPtr<IQxRollSite> site = Supports<IQxRollSite>(GetSite())) site->GetDefaultSmallSize(AWidth, AHeight);
+}
+
+TRollPopupForm::TRollPopupForm(TComponent* AOwner) : TRollForm(AOwner) {
+    SetBorderStyle(bsSizeToolWin);
+    SetCaption(u"RollPopupForm");
+    SetClientSize(339, 294);
+    SetFormMinSize(Constraints(), 1);
+}
+
+IPtr<IQxSiteContainer> TRollPopupForm::CreateContainer() {
+    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxRollPopupContainer(this)));
+}
+
+void TRollPopupForm::ReadContainerProperties(TQxParameters* AParams) {
+    Integer width = 0, height = 0;
+    if (auto* container = dynamic_cast<TQxRollPopupContainer*>(Container()))
+        container->GetDefaultSmallSize(width, height);
+    fWidth = AParams->ParamAsInteger(u"SmallWidth", width);
+    fHeight = AParams->ParamAsInteger(u"SmallHeight", height);
+}
+
+void TRollPopupForm::WriteContainerProperties(TQxParameters* AParams) {
+    AParams->GetOrCreateParam(dtInteger, u"SmallWidth")->SetAsInteger(fWidth);
+    AParams->GetOrCreateParam(dtInteger, u"SmallHeight")->SetAsInteger(fHeight);
+}
+
+HRESULT TRollPopupForm::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IQCLRollPopupForm::IID) {
+        *obj = static_cast<IQCLRollPopupForm*>(this);
+        return S_OK;
+    }
+    if (iid == IQxModalDialogLook::IID) {
+        *obj = static_cast<IQxModalDialogLook*>(this);
+        return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}

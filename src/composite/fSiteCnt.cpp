@@ -1,0 +1,257 @@
+#include "composite/fSiteCnt.h"
+
+#include "composite/uCtlFunc.h"
+#include "persist/uParams.h"
+#include "platform/vcl/Windows.h"
+#include "runtime/iQRLGuids.h"
+#include "system/uError.h"
+#include "system/uQxCOMObjects.h"
+
+namespace {
+constexpr Cardinal WM_HELP_MESSAGE = 0x0053;
+} // namespace
+
+TQxFormSiteContainer::TQxFormSiteContainer(TSiteContainerForm* AForm) : fForm(AForm) {
+    fMenu = new TQxMenuContainerPin(AForm->mnuMenu);
+    fPanel = new TQxControlContainerPin(AForm->pnPanel);
+    fStatusbar = new TQxControlContainerPin(AForm->pnStatusbar);
+    SetPins({fMenu, fPanel, fStatusbar});
+}
+
+void TQxFormSiteContainer::AddComponent(Integer AType, TComponent* AComponent) {
+    switch (AType) {
+    case 0: fMenu->SetMenu(dynamic_cast<TMenu*>(AComponent)); break;
+    case 1: fPanel->SetControl(dynamic_cast<TControl*>(AComponent)); break;
+    case 2: fStatusbar->SetControl(dynamic_cast<TControl*>(AComponent)); break;
+    default: break;
+    }
+}
+
+void TQxFormSiteContainer::LinkSite() {
+    TQxCustomSiteContainer::LinkSite();
+    fForm->LinkContainer(this);
+}
+
+void TQxFormSiteContainer::UnlinkSite() {
+    fForm->UnlinkContainer(this);
+    TQxCustomSiteContainer::UnlinkSite();
+}
+
+void TQxFormSiteContainer::BeforeActivatePins() {
+    TControl* bar = fStatusbar->Control();
+    fStatusbar->HostControl()->SetHeight(Visible() && bar ? bar->Height() : 0);
+}
+
+TWinControl* TQxFormSiteContainer::GetFocusedControl() { return fForm->ActiveControl(); }
+
+TControl* TQxFormSiteContainer::FindControl(const String& AName, TClass AClass) {
+    return FindControlByName(fForm, AName, AClass);
+}
+
+TMenuItem* TQxFormSiteContainer::MenuItemByName(const String& AName) {
+    // A hidden container's menu is not merged: its own items are searched first.
+    if (!Visible() && fMenu->Menu())
+        if (TMenuItem* item = FindMenuItemByName(AName, fMenu->Menu()->Items())) return item;
+    return FindMenuItemByName(AName, fForm->mnuMenu->Items());
+}
+
+void TQxFormSiteContainer::PostNotify(Integer ACode) {
+    PostMessage(fForm->Handle(), QM_SITECONTAINERNOTIFY, static_cast<WPARAM>(ACode), 0);
+}
+
+void TQxFormSiteContainer::UpdateContainer() {
+    TQxCustomSiteContainer::UpdateContainer();
+    if (GetSite()) fForm->SetHelpContext(GetSite()->GetHelpContext());
+}
+
+void TQxFormSiteContainer::Freeze(const String&, const TNotifyEvent&) {
+    if (fFrozen) throw QxError(4700, u"SiteContainerAlreadyFrozen", esSerious);
+    fFrozen = true;
+    fPanelHostControlEnabled = fPanel->HostControl()->Enabled();
+    fPanel->HostControl()->SetEnabled(false);
+    fStatusbarHostControlEnabled = fStatusbar->HostControl()->Enabled();
+    fStatusbar->HostControl()->SetEnabled(false);
+}
+
+void TQxFormSiteContainer::UnFreeze() {
+    if (fFrozen) {
+        fPanel->HostControl()->SetEnabled(fPanelHostControlEnabled);
+        fStatusbar->HostControl()->SetEnabled(fStatusbarHostControlEnabled);
+    }
+    fFrozen = false;
+}
+
+TSiteContainerForm::TSiteContainerForm(TComponent* AOwner) : TForm(AOwner) {
+    SetCaption(u"SiteContainerForm");
+    SetClientSize(366, 309);
+    SetKeyPreview(true);
+    mnuMenu = new TQxMainMenu(this);
+    mnuMenu->SetName(u"mnuMenu");
+    SetMenu(mnuMenu);
+    pnStatusbar = new TPanel(this);
+    pnStatusbar->SetName(u"pnStatusbar");
+    pnStatusbar->SetCaption(u"");
+    pnStatusbar->SetParent(this);
+    pnStatusbar->SetAlign(alBottom);
+    pnStatusbar->SetHeight(19);
+    pnPanel = new TPanel(this);
+    pnPanel->SetName(u"pnPanel");
+    pnPanel->SetCaption(u"");
+    pnPanel->SetParent(this);
+    pnPanel->SetAlign(alClient);
+}
+
+TSiteContainerForm::~TSiteContainerForm() {
+    BeginDestroy();
+    if (fContainer) {
+        try {
+            fContainer->CloseSite();
+        } catch (...) {
+        }
+    }
+    // A site still linked lets the container go now, while the hosting panels exist.
+    if (fContainerRef) {
+        try {
+            fContainerRef->SetSite(nullptr);
+        } catch (...) {
+        }
+    }
+    fContainer = nullptr;
+    fContainerRef = nullptr;
+}
+
+void TSiteContainerForm::LinkContainer(TQxFormSiteContainer* AContainer) {
+    fContainer = AContainer;
+    LoadContainerProperties();
+}
+
+void TSiteContainerForm::UnlinkContainer(TQxFormSiteContainer*) {
+    SaveContainerProperties();
+    fContainer = nullptr;
+    if (!fClosing && !ComponentState().Contains(csDestroying)) Close();
+}
+
+String TSiteContainerForm::GetPropertiesKey() {
+    IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr;
+    IPtr<IQxCOMObject> com = site ? Supports<IQxCOMObject>(site) : nullptr;
+    if (!com) throw EInvalidCast(u"Invalid class typecast");
+    return GetPropertiesSection() + u"\\" + QRLGuid::Pack(com->GetCOMCLSID());
+}
+
+IPtr<IQxCompanyCache> TSiteContainerForm::SiteCompanyCache() {
+    IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr;
+    IPtr<IQxContextualObject> contextual = site ? Supports<IQxContextualObject>(site) : nullptr;
+    if (!contextual) throw EInvalidCast(u"Invalid class typecast");
+    IPtr<IQxContext> context = contextual->GetContext();
+    return context ? context->GetCompanyCache() : nullptr;
+}
+
+void TSiteContainerForm::LoadContainerProperties() {
+    TQxParameters params;
+    if (IPtr<IQxCompanyCache> cache = SiteCompanyCache()) cache->LoadProperties(GetPropertiesKey(), &params);
+    ReadContainerProperties(&params);
+}
+
+void TSiteContainerForm::SaveContainerProperties() {
+    TQxParameters params;
+    WriteContainerProperties(&params);
+    if (fContainer)
+        if (IPtr<IQxCompanyCache> cache = SiteCompanyCache()) cache->SaveProperties(GetPropertiesKey(), &params);
+}
+
+IPtr<IQxSiteContainer> TSiteContainerForm::CreateContainer() {
+    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxFormSiteContainer(this)));
+}
+
+void TSiteContainerForm::InitSite(const IPtr<IQxSite>& ASite, const String& ASiteCommand) {
+    if (fContainerRef) fContainerRef->SetSite(nullptr);
+    fContainerRef = CreateContainer();
+    ASite->SetContainer(fContainerRef);
+    fSiteCommand = ASiteCommand;
+}
+
+IPtr<IQxSite> TSiteContainerForm::ActiveSite() const {
+    if (!fContainer || fContainer->GetFrozen()) return nullptr;
+    return fContainer->GetSite();
+}
+
+void TSiteContainerForm::DoShow() {
+    TForm::DoShow();
+    if (!fContainer) return;
+    fContainer->SetVisible(true);
+    if (IPtr<IQxSite> site = fContainer->GetSite()) {
+        site->ApplySiteCommand(fSiteCommand);
+        site->OpenDone();
+    }
+    if (fContainer) fContainer->SetFocused(true);
+}
+
+void TSiteContainerForm::DoHide() {
+    if (fContainer && !fContainer->GetFrozen()) {
+        fContainer->SetFocused(false);
+        fContainer->SetVisible(false);
+    }
+    TForm::DoHide();
+}
+
+bool TSiteContainerForm::CloseQuery() {
+    bool canClose = TForm::CloseQuery();
+    if (fClosing) return canClose;
+    fClosing = true;
+    try {
+        if (fContainer && canClose) {
+            // Keeps the container alive while it closes or parks its site.
+            IPtr<IQxSiteContainer> keep = fContainerRef;
+            canClose = fContainer->CanCloseSiteNow();
+            if (canClose) fContainer->CloseSite();
+        }
+    } catch (...) {
+        fClosing = false;
+        throw;
+    }
+    fClosing = false;
+    return canClose;
+}
+
+void TSiteContainerForm::KeyDown(Word& key, TShiftState shift) {
+    TForm::KeyDown(key, shift);
+    if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyDown(key, shift);
+}
+
+void TSiteContainerForm::KeyUp(Word& key, TShiftState shift) {
+    TForm::KeyUp(key, shift);
+    if (!fContainer || fContainer->GetFrozen()) return;
+    TCustomForm* main = Application()->MainForm();
+    if (main && main != this && main->OnKeyUp) main->OnKeyUp(this, key, shift);
+    if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyUp(key, shift);
+}
+
+void TSiteContainerForm::KeyPress(Char& key) {
+    TForm::KeyPress(key);
+    if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyPress(key);
+}
+
+bool TSiteContainerForm::IsShortCut(Word key, TShiftState shift) {
+    if (TForm::IsShortCut(key, shift)) return true;
+    IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite());
+    if (!events) return false;
+    TWMKey msg{};
+    msg.CharCode = key;
+    return events->IsShortCut(msg);
+}
+
+void TSiteContainerForm::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case QM_SITECONTAINERNOTIFY:
+        if (message.WParam == 1) Close();
+        return;
+    case QM_REPAINTREQUEST:
+        RedrawWindow(Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_ALLCHILDREN | RDW_FRAME);
+        return;
+    case WM_HELP_MESSAGE:
+        if (fContainer && fContainer->GetFrozen()) return;
+        break;
+    default: break;
+    }
+    TForm::Dispatch(message);
+}

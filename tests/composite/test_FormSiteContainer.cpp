@@ -1,0 +1,117 @@
+// The form site container: a site shown on its own form, its menu and panels carried in, frozen and closed.
+#include "SiteDoubles.h"
+
+#include "composite/fSiteCnt.h"
+#include "runtime/iQRLGuids.h"
+#include "system/uError.h"
+
+using namespace sitetest;
+
+namespace {
+
+// A form that stores one value per site class.
+class TCountingForm : public TSiteContainerForm {
+public:
+    using TSiteContainerForm::TSiteContainerForm;
+    Integer Shown = 0;
+    void ReadContainerProperties(TQxParameters* AParams) override { Shown = AParams->ParamAsInteger(u"Shown", 0); }
+    void WriteContainerProperties(TQxParameters* AParams) override {
+        AParams->GetOrCreateParam(dtInteger, u"Shown")->SetAsInteger(Shown + 1);
+    }
+};
+
+class FormSiteContainer : public ::testing::Test {
+protected:
+    TLog Log;
+    IPtr<IQxContext> Context = IPtr<IQxContext>(new TMemoryContext);
+    TFakeSite* Site = new TFakeSite(Log);
+    IPtr<IQxSite> SiteRef = AsSite(Site);
+    std::unique_ptr<TCountingForm> Form = std::make_unique<TCountingForm>();
+    void SetUp() override { Site->Context = Context; }
+    TQxFormSiteContainer* Container() { return Form->Container(); }
+    void TearDown() override {
+        Form.reset();
+        Site->Container = nullptr;
+    }
+};
+
+TEST_F(FormSiteContainer, ShowsTheSiteWithItsMenuAndPanelsAndRemembersPerSiteClass) {
+    Form->InitSite(SiteRef, u"cmdOpen");
+    ASSERT_TRUE(Container());
+    EXPECT_EQ(Form->Shown, 0);
+    // Hidden: the site's own menu answers; visible: the merged item of the form's menu.
+    EXPECT_EQ(Container()->MenuItemByName(u"mSiteAgenda"), Site->Parts.Menu->Items()->Items(0));
+    Log.clear();
+    Form->Show();
+    EXPECT_EQ(Log, (TLog{u"site: Show", u"site: ApplySiteCommand cmdOpen", u"site: OpenDone", u"site: Activate"}));
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+    EXPECT_EQ(Site->Parts.Statusbar->Parent(), Form->pnStatusbar);
+    EXPECT_EQ(Form->pnStatusbar->Height(), 23);
+    TMenuItem* merged = Container()->MenuItemByName(u"mSiteAgenda");
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->Parent(), Form->mnuMenu->Items());
+    Container()->UpdateContainer();
+    EXPECT_EQ(Form->HelpContext(), 77);
+
+    // Unlinking stores the properties under the section and the packed class ID of the site.
+    Container()->SetSite(nullptr);
+    auto* memory = static_cast<TMemoryContext*>(Context.get())->Memory();
+    const String key = u"SiteContainers\\" + QRLGuid::Pack(Site->ClassID);
+    ASSERT_EQ(memory->Stored.count(key), 1u);
+    EXPECT_EQ(memory->Stored[key]->ParamAsInteger(u"Shown", 0), 1);
+    EXPECT_EQ(Form->mnuMenu->Items()->Count(), 0);
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+
+    // The next showing of the same site class reads it back.
+    TCountingForm again;
+    again.InitSite(SiteRef, u"");
+    EXPECT_EQ(again.Shown, 1);
+    again.Container()->SetSite(nullptr);
+}
+
+TEST_F(FormSiteContainer, FreezeRefusesASecondFreezeAndBlocksClosingAndKeys) {
+    Form->InitSite(SiteRef, u"");
+    Form->pnStatusbar->SetEnabled(false);
+    Container()->Freeze(u"", TNotifyEvent());
+    EXPECT_FALSE(Form->pnPanel->Enabled());
+    try {
+        Container()->Freeze(u"", TNotifyEvent());
+        FAIL() << "a second freeze must fail";
+    } catch (const QxError& E) {
+        EXPECT_EQ(E.ErrorCode(), 4700);
+        EXPECT_EQ(E.Message(), u"SiteContainerAlreadyFrozen");
+    }
+    EXPECT_TRUE(Container()->GetFrozen());
+    Log.clear();
+    EXPECT_FALSE(Form->CloseQuery());
+    Word key = 13;
+    Form->KeyDownPreview(key, 0);
+    EXPECT_TRUE(Log == (TLog{u"site: CloseQuery"}));
+
+    Container()->UnFreeze();
+    EXPECT_TRUE(Form->pnPanel->Enabled());
+    // A host disabled before freezing stays disabled.
+    EXPECT_FALSE(Form->pnStatusbar->Enabled());
+    EXPECT_FALSE(Container()->GetFrozen());
+    Log.clear();
+    Form->KeyDownPreview(key, 0);
+    EXPECT_EQ(Log, (TLog{u"site: KeyDown"}));
+    Container()->SetSite(nullptr);
+}
+
+TEST_F(FormSiteContainer, NotificationOneClosesTheFormThroughTheSitesCloseQuery) {
+    Form->InitSite(SiteRef, u"");
+    Form->Show();
+    Container()->PostNotify(2);
+    Application()->ProcessMessages();
+    EXPECT_TRUE(Form->Visible());
+    Log.clear();
+    Container()->PostCloseSiteMessage();
+    Application()->ProcessMessages();
+    EXPECT_FALSE(Form->Visible());
+    // The site is closed once; the form is not closed a second time by the unlink.
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), u"site: Close"), 1);
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), u"site: CloseQuery"), 1);
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Roll forms: sizes remembered per site class, minimum sizes, placement beside the caller, the compact
+// panel in the popup, and the wait-window board taken over while shown.
+#include "SiteDoubles.h"
+
+#include <filesystem>
+
+#include "composite/fRolForm.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "runtime/iQRLGuids.h"
+
+using namespace sitetest;
+
+namespace {
+
+class RollForms : public ::testing::Test {
+protected:
+    TLog Log;
+    IPtr<IQxContext> Context = IPtr<IQxContext>(new TMemoryContext);
+    TFakeSite* Site = new TFakeSite(Log);
+    IPtr<IQxSite> SiteRef = AsSite(Site);
+    TFakeRoll* Roll = new TFakeRoll;
+    IPtr<IQxRoll> RollRef = IPtr<IQxRoll>(Roll);
+    void SetUp() override { Site->Context = Context; }
+    void TearDown() override {
+        Site->Container = nullptr;
+        Roll->RollSite = nullptr;
+    }
+    TMemoryCompanyCache* Memory() { return static_cast<TMemoryContext*>(Context.get())->Memory(); }
+};
+
+TEST_F(RollForms, MinimumSizesAfterCreation) {
+    TRollForm large;
+    TRollPopupForm popup;
+    EXPECT_EQ(large.Constraints()->MinWidth(), 900);
+    EXPECT_EQ(large.Constraints()->MinHeight(), 550);
+    EXPECT_EQ(popup.Constraints()->MinWidth(), 400);
+    EXPECT_EQ(popup.Constraints()->MinHeight(), 300);
+    EXPECT_TRUE(dynamic_cast<IQCLRollPopupForm*>(&popup));
+    EXPECT_FALSE(dynamic_cast<IQCLRollPopupForm*>(static_cast<TForm*>(&large)));
+}
+
+TEST_F(RollForms, FirstShowingUsesTheDefaultsAndTheStoredSizesComeBack) {
+    {
+        TRollForm large;
+        large.SetRoll(RollRef);
+        large.InitSite(SiteRef, u"");
+        EXPECT_EQ(large.PlacedWidth(), 600);
+        EXPECT_EQ(large.PlacedHeight(), 400);
+        EXPECT_EQ(large.PlacedState(), 1);
+        // The container keeps the roll of the form.
+        EXPECT_EQ(Supports<IQxRollKeeper>(Site->Container)->GetRoll(), RollRef);
+        // A resize while loading does not overwrite what was read.
+        large.SetBounds(0, 0, 1000, 700);
+        EXPECT_EQ(large.PlacedWidth(), 600);
+        large.Show();
+        // The constraints hold: at least 900 x 550.
+        EXPECT_EQ(large.Width(), 900);
+        large.SetBounds(large.Left(), large.Top(), 1000, 640);
+        EXPECT_EQ(large.PlacedWidth(), 1000);
+        large.Container()->SetSite(nullptr);
+    }
+    const String key = u"RollFormContainers\\" + QRLGuid::Pack(Site->ClassID);
+    ASSERT_EQ(Memory()->Stored.count(key), 1u);
+    EXPECT_EQ(Memory()->Stored[key]->ParamAsInteger(u"LargeWidth", 0), 1000);
+    EXPECT_EQ(Memory()->Stored[key]->ParamAsInteger(u"LargeHeight", 0), 640);
+    TRollForm again;
+    again.InitSite(SiteRef, u"");
+    EXPECT_EQ(again.PlacedWidth(), 1000);
+    EXPECT_EQ(again.PlacedHeight(), 640);
+    again.Container()->SetSite(nullptr);
+}
+
+TEST_F(RollForms, ThePopupShowsOnlyTheCompactPanelInTheSitesSmallSizeBesideTheCaller) {
+    TRollPopupForm popup;
+    popup.InitSite(SiteRef, u"");
+    EXPECT_EQ(popup.PlacedWidth(), 420);
+    EXPECT_EQ(popup.PlacedHeight(), 320);
+    popup.NormalizePosition(TRect(300, 200, 500, 221));
+    popup.SetCaption(SiteRef->GetCaption());
+    popup.Show();
+    EXPECT_EQ(Site->Parts.Compact->Parent(), popup.pnPanel);
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+    EXPECT_EQ(popup.mnuMenu->Items()->Count(), 0);
+    EXPECT_EQ(popup.Width(), 420);
+    EXPECT_EQ(popup.Height(), 320);
+
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "composite";
+    std::filesystem::create_directories(dir);
+    SaveControlPicture(&popup, FromUtf8((dir / "roll_popup_form.png").string()));
+    auto picture = ControlPicture(&popup);
+    ASSERT_TRUE(picture);
+    // The site's compact panel fills the popup.
+    EXPECT_EQ(picture->Canvas()->Pixel(100, 250), TColor(0x00F0E8D8));
+
+    popup.SetBounds(popup.Left(), popup.Top(), 480, 360);
+    popup.Container()->SetSite(nullptr);
+    const String key = u"RollPopupContainers\\" + QRLGuid::Pack(Site->ClassID);
+    ASSERT_EQ(Memory()->Stored.count(key), 1u);
+    EXPECT_EQ(Memory()->Stored[key]->ParamAsInteger(u"SmallWidth", 0), 480);
+    EXPECT_EQ(Memory()->Stored[key]->ParamAsInteger(u"SmallHeight", 0), 360);
+    EXPECT_EQ(Memory()->Stored[key]->IndexOfName(u"LargeLeft"), -1);
+}
+
+TEST_F(RollForms, TheBoardIsTakenOverWhileShownAndGivenBackOnClose) {
+    IPtr<IQxWaitWinBoard> before(new TQxDialogWaitWinBoard(nullptr));
+    SetWaitWinBoard(before);
+    {
+        TRollForm large;
+        large.InitSite(SiteRef, u"");
+        large.Show();
+        Application()->ProcessMessages();
+        EXPECT_EQ(GetWaitWinManager()->Board(), large.WaitWinBoard());
+        large.Close();
+        EXPECT_EQ(GetWaitWinManager()->Board(), before);
+    }
+    EXPECT_EQ(GetWaitWinManager()->Board(), before);
+    SetWaitWinBoard(nullptr);
+}
+
+} // namespace

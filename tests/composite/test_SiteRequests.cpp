@@ -1,0 +1,184 @@
+// Whisperer items, site requests and the messenger that delivers waiting requests to their receivers.
+#include <gtest/gtest.h>
+
+#include "composite/iRoll.h"
+#include "composite/uSiteRequests.h"
+#include "persist/uParams.h"
+#include "platform/vcl/Controls.h"
+#include "runtime/iQRLGuids.h"
+
+namespace {
+
+TEST(WhispererItems, ItemsHaveTheirOwnIdentificationAndTheCursorVisitsEachOnce) {
+    IPtr<IQxWhispererItem> a(new TQxWhispererItemAutoComplete(u"0000000001", u"Alfa", u"H"));
+    IPtr<IQxWhispererItem> b(new TQxWhispererItemAutoComplete(u"0000000001", u"Beta", u"H"));
+    EXPECT_NE(a->GetIdentification(), b->GetIdentification());
+    EXPECT_EQ(a->GetIdentification().size(), 26u);
+    EXPECT_EQ(a->GetClassIdentification(), u"TQxWhispererItemAutoComplete");
+    EXPECT_FALSE(a->GetHasSecondaryRow());
+
+    IPtr<IQxWhispererItem> error = TQxWhispererItemAutoComplete::CreateError(u"Chyba", u"H");
+    EXPECT_EQ(error->GetID(), u"0000000000");
+    EXPECT_TRUE(error->GetIsError());
+    EXPECT_EQ(error->GetCaption(), u"Chyba");
+
+    IPtr<IQxWhispererItems> items(new TQxWhispererItems);
+    items->First();
+    EXPECT_TRUE(items->Eof());
+    EXPECT_FALSE(items->GetItem());
+    EXPECT_FALSE(items->FindItem(a->GetIdentification()));
+
+    items->Add(a);
+    items->First();
+    EXPECT_FALSE(items->Eof());
+    EXPECT_EQ(items->GetItem()->GetCaption(), u"Alfa");
+    EXPECT_FALSE(items->Next());
+    EXPECT_TRUE(items->Eof());
+
+    items->Add(b);
+    items->Add(error);
+    std::vector<String> seen;
+    for (items->First(); !items->Eof(); items->Next()) seen.push_back(items->GetItem()->GetCaption());
+    EXPECT_EQ(seen, (std::vector<String>{u"Alfa", u"Beta", u"Chyba"}));
+    EXPECT_EQ(items->FindItem(b->GetIdentification()), b);
+    EXPECT_FALSE(items->FindItem(u"nothing"));
+    EXPECT_TRUE(Supports<IQxWhispererActuallySearched>(items));
+}
+
+TEST(SiteRequests, StatusParamsAndResult) {
+    IPtr<IQxValidateRequest> request(new TQxValidateRequest);
+    EXPECT_EQ(request->GetStatus(), srsWaiting);
+    EXPECT_FALSE(request->GetResult());
+    request->SetCanceled();
+    request->SetAnswered();
+    EXPECT_EQ(request->GetStatus(), srsCanceled);
+
+    IPtr<IQxValidateRequest> answered(new TQxValidateRequest);
+    answered->SetAnswered();
+    EXPECT_EQ(answered->GetStatus(), srsAnswered);
+    answered->SetCanceled();
+    EXPECT_EQ(answered->GetStatus(), srsCanceled);
+
+    TQxParameters given;
+    given.GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000042");
+    request->SetParams(&given);
+    EXPECT_NE(request->GetParams(), &given);
+    EXPECT_EQ(request->GetParams()->ParamAsString(u"_ID", u""), u"0000000042");
+}
+
+// A receiver that records the requests it gets and answers with the Result it is told.
+class TReceiver : public TControl {
+public:
+    explicit TReceiver(std::vector<String>* ALog, String AName) : fLog(ALog), fName(std::move(AName)) {}
+    void Dispatch(TMessage& message) override {
+        if (message.Msg != QM_SITEREQUEST) return TControl::Dispatch(message);
+        auto& m = reinterpret_cast<TQxSiteRequestMessage&>(message);
+        fLog->push_back(fName);
+        EXPECT_TRUE(m.Request);
+        if (OnMessage) OnMessage();
+        m.Result = Keep ? 1 : 0;
+    }
+    bool Keep = false;
+    std::function<void()> OnMessage;
+
+private:
+    std::vector<String>* fLog;
+    String fName;
+};
+
+class Messenger : public ::testing::Test {
+protected:
+    IPtr<IQxSiteRequest> NewRequest() { return MakeIntf<IQxValidateRequest, TQxValidateRequest>(); }
+    const TGUID Site = QRLGuid::CreateNew();
+    const TGUID Other = QRLGuid::CreateNew();
+    std::vector<String> Log;
+    TQxSiteRequestMessenger M;
+};
+
+TEST_F(Messenger, DeliversInArrivalOrderKeepsWhatTheReceiverKeepsAndLeavesOtherSitesAlone) {
+    TReceiver first(&Log, u"first"), second(&Log, u"second"), other(&Log, u"other");
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
+    M.Add(NewRequest(), Other, QM_SITEREQUEST, &other);
+    second.Keep = true;
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second"}));
+    EXPECT_EQ(M.Count(Site), 1);
+    EXPECT_EQ(M.Count(Other), 1);
+
+    second.Keep = false;
+    M.Proceed(Site);
+    EXPECT_EQ(M.Count(Site), 0);
+    M.Proceed(QRLGuid::CreateNew());
+    M.Cancel(Other);
+    M.Proceed(Other);
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second", u"second"}));
+}
+
+TEST_F(Messenger, ASilentAbortLetsTheOthersBeDeliveredAndIsRaisedAtTheEnd) {
+    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    first.OnMessage = [] { throw EAbort(u"stop"); };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
+    EXPECT_THROW(M.Proceed(Site), EAbort);
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second"}));
+    EXPECT_EQ(M.Count(Site), 0);
+}
+
+TEST_F(Messenger, AnyOtherFailureStopsTheWalkAndKeepsTheRestQueued) {
+    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    first.OnMessage = [] { throw Exception(u"broken"); };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
+    EXPECT_THROW(M.Proceed(Site), Exception);
+    EXPECT_EQ(M.Count(Site), 2);
+    first.OnMessage = nullptr;
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"first", u"second"}));
+}
+
+TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
+    TReceiver first(&Log, u"first");
+    auto* raw = new TQxValidateRequest;
+    IPtr<IQxSiteRequest> request(static_cast<IQxValidateRequest*>(raw));
+    M.Add(request, Site, QM_SITEREQUEST, &first);
+    M.Cancel(Site);
+    EXPECT_EQ(request->GetStatus(), srsWaiting);
+    EXPECT_EQ(raw->RefCount(), 1);
+    M.Proceed(Site);
+    EXPECT_TRUE(Log.empty());
+}
+
+// A receiver destroyed while its request waits never gets the message (it used to get it in freed memory).
+TEST_F(Messenger, AReceiverDestroyedWhileItsRequestWaitsIsForgotten) {
+    TReceiver stays(&Log, u"stays");
+    auto gone = std::make_unique<TReceiver>(&Log, u"gone");
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, gone.get());
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &stays);
+    gone.reset();
+    EXPECT_EQ(M.Count(Site), 1);
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"stays"}));
+
+    // One destroyed by an earlier receiver's handler during the walk.
+    auto later = std::make_unique<TReceiver>(&Log, u"later");
+    TReceiver killer(&Log, u"killer");
+    killer.OnMessage = [&] { later.reset(); };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &killer);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, later.get());
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"stays", u"killer"}));
+    EXPECT_EQ(M.Count(Site), 0);
+}
+
+TEST_F(Messenger, AReceiverMayCancelTheQueueItIsServedFrom) {
+    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    first.OnMessage = [&] { M.Cancel(Site); };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"first"}));
+    EXPECT_EQ(M.Count(Site), 0);
+}
+
+} // namespace
