@@ -122,7 +122,7 @@ bool TQxPageControl::ShowPage(TQxTabSheet* APage) {
     if (!CanChange()) return false;
     WithoutFlicker(this, [&] {
         SetActivePage(APage);
-        Change();
+        ChangeAndActivate();
     });
     return true;
 }
@@ -197,7 +197,7 @@ void TQxPageControl::HandleDialogChar(TMessage& message) {
             message.Result = 1;
             if (CanChange()) {
                 SetTabIndex(tab);
-                Change();
+                ChangeAndActivate();
             }
             return;
         }

@@ -856,6 +856,9 @@ void TWinControl::PaintWindow(HDC) {}
 void TWinControl::PaintControls(HDC dc) {
     for (TControl* c : std::vector<TControl*>(fControls)) {
         if (dynamic_cast<TWinControl*>(c) || !c->Visible() || c->Width() <= 0 || c->Height() <= 0) continue;
+        // A control whose parent background is being painted for it (transparent, styled) is not painted
+        // again inside that background: it would paint its parent's background for ever.
+        if (c->ControlState().Contains(csPaintCopy)) continue;
         SaveDC(dc);
         OffsetViewportOrgEx(dc, c->Left(), c->Top(), nullptr);
         IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
