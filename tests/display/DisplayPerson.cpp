@@ -56,6 +56,10 @@ TPrivateServer Spawn() {
         return s;
     }
     s.Name = ":" + number;
+    if (!WaitForServer(s.Name, 20)) {
+        s.Stop();
+        s.Name.clear();
+    }
     return s;
 }
 

@@ -40,6 +40,8 @@ TCommandResult RunWithDisplay(const std::string& ADisplay, const std::string& AC
 
 // The X window shown under this caption (xdotool search --sync), 0 when none shows within the time.
 unsigned long WaitForWindow(const std::string& ADisplay, const std::string& ACaption, int ASeconds = 10);
+// Whether the X server takes a connection within the time (a busy machine may keep a new one waiting).
+bool WaitForServer(const std::string& ADisplay, int ASeconds);
 // Sends the window manager's close (WM_DELETE_WINDOW) to the window.
 void CloseAsWindowManager(const std::string& ADisplay, unsigned long AWindow);
 

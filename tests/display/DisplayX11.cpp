@@ -4,6 +4,18 @@
 #include <ctime>
 #include <string>
 
+bool WaitForServer(const std::string& ADisplay, int ASeconds) {
+    for (int i = 0; i < ASeconds * 20; ++i) {
+        if (Display* d = XOpenDisplay(ADisplay.c_str())) {
+            XCloseDisplay(d);
+            return true;
+        }
+        struct timespec ts{0, 50 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    return false;
+}
+
 void CloseAsWindowManager(const std::string& ADisplay, unsigned long AWindow) {
     Display* d = XOpenDisplay(ADisplay.c_str());
     if (!d) return;

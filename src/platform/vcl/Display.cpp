@@ -664,8 +664,14 @@ String OpenDisplay(const TSDL*& AS) {
     sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // only a real display: SDL would fall back to its invisible drivers, where nobody could answer
     sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 && hasWayland ? "x11,wayland" : hasX11 ? "x11" : "wayland");
-    if (sdl->SDL_Init(SDL_INIT_VIDEO) != 0)
-        return u"no display: the display cannot be opened (" + FromUtf8(sdl->SDL_GetError()) + u")";
+    // A display that has just started, or a busy machine, may refuse the first connection: the choice is
+    // made once for the whole process, so it is worth a few tries over two seconds.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        opened = sdl->SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!opened) return u"no display: the display cannot be opened (" + FromUtf8(sdl->SDL_GetError()) + u")";
     const char* driver = sdl->SDL_GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
         const String choice = u"no display: SDL offers no X11 or Wayland video (" + FromUtf8(driver ? driver : "none") + u")";
