@@ -451,6 +451,102 @@ private:
     Integer FClickTime = 0;
 };
 
+class TQVclInplaceEditList;
+using TOnGetPickListItems = TMethodEvent<Integer, Integer, TStrings*>;
+
+// The drop-down list of an edit list: a borderless top-level list with type-ahead search (characters typed
+// within two seconds of each other add up) that closes its editor's list on a mouse release.
+class TPopupListbox : public TCustomListBox {
+    QX_CLASS(TPopupListbox, TCustomListBox)
+public:
+    using TCustomListBox::TCustomListBox;
+    ~TPopupListbox() override;
+    const String& SearchText() const { return FSearchText; }
+    // The window is top-level: its bounds are screen coordinates.
+    TPoint ClientOrigin() const override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void KeyPress(Char& Key) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
+private:
+    String FSearchText;
+    Integer FSearchTickCount = 0;
+    HWND FPopupWnd = 0;
+};
+
+// The cell editor with a button at one end: an ellipsis that raises OnEditButtonClick, or a drop-down that
+// opens the pick list. The grid chooses the style per cell (EditStyleOfCell).
+class TQVclInplaceEditList : public TQVclInplaceEdit {
+    QX_CLASS(TQVclInplaceEditList, TQVclInplaceEdit)
+public:
+    explicit TQVclInplaceEditList(TComponent* AOwner = nullptr);
+    TWinControl* ActiveList() const { return FActiveList; }
+    void SetActiveList(TWinControl* AValue) { FActiveList = AValue; }
+    Integer ButtonWidth() const { return FButtonWidth; }
+    void SetButtonWidth(Integer AValue) { FButtonWidth = AValue; }
+    Integer DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(Integer AValue) { FDropDownRows = AValue; }
+    TEditStyle EditStyle() const { return FEditStyle; }
+    bool ListVisible() const { return FListVisible; }
+    void SetListVisible(bool AValue) { FListVisible = AValue; }
+    TCustomListBox* PickList();
+    bool PickListLoaded() const { return FPickListLoaded; }
+    void SetPickListLoaded(bool AValue) { FPickListLoaded = AValue; }
+    bool Pressed() const { return FPressed; }
+    bool MouseInControl() const { return FMouseInControl; }
+    TNotifyEvent OnEditButtonClick;
+    TOnGetPickListItems OnGetPickListitems;
+
+    TRect DropButtonRect();
+    bool IsPointOnButton(const TPoint& P);
+    void EditorBoundsChanged() override;
+    void ReloadEditorContents() override;
+    void RestoreContents();
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+    virtual void HandleDropDownKeys(Word& Key, TShiftState Shift);
+    virtual void EditButtonClicked();
+    virtual void CloseDropDownList(bool Accept);
+    virtual void LoadPickList();
+    virtual void OpenDropDownList();
+
+protected:
+    void ChangeScale(Integer M, Integer D) override;
+    void CreateWnd() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    virtual void DblClick();
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void PaintWindow(HDC DC) override;
+
+private:
+    void TrackButtonPress(Integer X, Integer Y);
+    void EndButtonTracking();
+    void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void SaveImeState();
+    void PutPickedText(const String& AText);
+    Integer ScrollBarWidth();
+    Integer FButtonWidth = 0;
+    TCustomListBox* FPickList = nullptr;
+    TWinControl* FActiveList = nullptr;
+    TEditStyle FEditStyle = esSimple;
+    Integer FDropDownRows = 0;
+    bool FListVisible = false;
+    bool FTracking = false;
+    bool FPressed = false;
+    bool FPickListLoaded = false;
+    bool FMouseInControl = false;
+    String FOriginalImeName;
+    Integer FOriginalImeMode = 0;
+    Cardinal FOriginalKbLayout = 0;
+    bool FNeedRestoreImeName = false;
+};
+
 // The grid that the application draws through events.
 class TQVclCustomDrawGrid : public TQVclCustomGrid {
     QX_CLASS(TQVclCustomDrawGrid, TQVclCustomGrid)

@@ -3,6 +3,7 @@
 #include "platform/vcl/Themes.h"
 
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -703,6 +704,33 @@ Integer TCustomListBox::ItemAtPos(const TPoint& p) const {
     if (!ClientRect().Contains(p)) return -1;
     Integer i = p.Y / ItemHeight();
     return i < fItems->Count() ? i : -1;
+}
+
+void TCustomListBox::SetIntegralHeight(bool v) {
+    if (v == fIntegralHeight) return;
+    fIntegralHeight = v;
+    Invalidate();
+}
+
+void TCustomListBox::Dispatch(TMessage& m) {
+    if (m.Msg == LB_SELECTSTRING) {
+        const Char* p = reinterpret_cast<const Char*>(m.LParam);
+        const String prefix = AnsiUpperCase(p ? String(p) : String());
+        const Integer count = fItems->Count();
+        Integer start = Integer(m.WParam);
+        if (start < 0 || start >= count) start = -1;
+        m.Result = LB_ERR;
+        for (Integer k = 1; k <= count; ++k) {
+            const Integer i = (start + k) % count;
+            if (AnsiUpperCase(fItems->Strings(i)).starts_with(prefix)) {
+                SetItemIndex(i);
+                m.Result = i;
+                break;
+            }
+        }
+        return;
+    }
+    TWinControl::Dispatch(m);
 }
 
 void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {

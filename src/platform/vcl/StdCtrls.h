@@ -306,6 +306,10 @@ QX_DECLARE_ENUM_TYPEINFO(TListBoxStyle)
 enum TOwnerDrawStateItem : uint8_t { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 constexpr Cardinal LBS_OWNERDRAWFIXED = 0x10;
+// LB_SELECTSTRING: WParam the index to search after (-1 or 65535: the whole list), LParam the prefix (const
+// Char*); selects the first line that starts with it, case-insensitively, and answers its index or LB_ERR.
+constexpr Cardinal LB_SELECTSTRING = 0x018C;
+constexpr LRESULT LB_ERR = -1;
 
 // A list of lines, one of them selected (ItemIndex, -1 for none). Each line is drawn by DrawItem on the
 // canvas, whose brush and font the list sets for the line's state first (the highlight for the selected one).
@@ -326,7 +330,11 @@ public:
     void SetItemHeight(Integer v);
     // The item under a client point, -1 when none.
     Integer ItemAtPos(const TPoint& p) const;
+    // Integral height (the default): the owner sizes the list to whole lines.
+    bool IntegralHeight() const { return fIntegralHeight; }
+    void SetIntegralHeight(bool v);
     TCanvas* Canvas() const { return fCanvas.get(); }
+    void Dispatch(TMessage& message) override;
     TNotifyEvent OnChange;
     TTextRole TextRole() const override { return TTextRole::trList; }
     std::vector<String> TextRoleItems() const override;
@@ -347,6 +355,7 @@ private:
     Integer fItemIndex = -1;
     TListBoxStyle fStyle = lbStandard;
     Integer fItemHeight = 16;
+    bool fIntegralHeight = true;
 };
 
 class TListBox : public TCustomListBox {
