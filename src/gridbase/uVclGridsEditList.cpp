@@ -366,11 +366,11 @@ void TQVclInplaceEditList::PaintWindow(HDC DC) {
         TRect r = DropButtonRect();
         const bool styled = StyleServices()->Enabled();
         if (FEditStyle == esEllipsis) {
-            if (styled) {
-                const TThemedGrid e = FPressed ? tgEllipsisButtonPressed
-                                      : FMouseInControl ? tgEllipsisButtonHot : tgEllipsisButtonNormal;
-                StyleServices()->DrawElement(DC, StyleServices()->GetElementDetails(e), r, nullptr, cDefaultDpi);
-            } else {
+            const TThemedGrid e = FPressed ? tgEllipsisButtonPressed
+                                  : FMouseInControl ? tgEllipsisButtonHot : tgEllipsisButtonNormal;
+            // Styles that have no such element get the classic button rather than none.
+            if (!styled ||
+                !StyleServices()->DrawElement(DC, StyleServices()->GetElementDetails(e), r, nullptr, cDefaultDpi)) {
                 TRect edge = r;
                 DrawEdge(DC, edge, EDGE_RAISED, BF_RECT | BF_MIDDLE | (FPressed ? BF_FLAT : 0));
             }
@@ -388,12 +388,11 @@ void TQVclInplaceEditList::PaintWindow(HDC DC) {
                 for (Integer dx : {-2 * w, 0, 2 * w}) BitBlt(DC, x + dx, y, w, w, 0, 0, 0, BLACKNESS);
             }
         } else {
-            if (styled) {
-                const TThemedGrid e = !FActiveList ? tgDropDownButtonDisabled
-                                      : FPressed ? tgDropDownButtonPressed
-                                      : FMouseInControl ? tgDropDownButtonHot : tgDropDownButtonNormal;
-                StyleServices()->DrawElement(DC, StyleServices()->GetElementDetails(e), r, nullptr, cDefaultDpi);
-            } else {
+            const TThemedGrid e = !FActiveList ? tgDropDownButtonDisabled
+                                  : FPressed ? tgDropDownButtonPressed
+                                  : FMouseInControl ? tgDropDownButtonHot : tgDropDownButtonNormal;
+            if (!styled ||
+                !StyleServices()->DrawElement(DC, StyleServices()->GetElementDetails(e), r, nullptr, cDefaultDpi)) {
                 Cardinal flags = DFCS_SCROLLCOMBOBOX;
                 if (!FActiveList) flags |= DFCS_INACTIVE;
                 else if (FPressed) flags |= DFCS_FLAT | DFCS_PUSHED;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ public:
 protected:
     TQVclInplaceEdit* NewInplaceEditor() override { return new TQVclInplaceEditList(this); }
 };
+
+String TempPng(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return FromUtf8(std::string(dir ? dir : "/tmp") + "/" + name);
+}
 
 LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
 
@@ -266,4 +273,17 @@ TEST_F(EditListFixture, TheButtonSideFollowsTheReadingOrderAndNarrowButtonsStill
     for (Integer dx : {-2, 0, 2}) EXPECT_EQ(GetPixel(dc, x + dx, y), clBlack) << dx;
     EXPECT_NE(GetPixel(dc, x + 1, y), clBlack);
     EXPECT_NE(GetPixel(dc, x, y + 1), clBlack);
+
+    // The two buttons and an open list, looked at once.
+    e->SetButtonWidth(17);
+    SaveControlPicture(grid, TempPng("edit_list_ellipsis.png"));
+    grid->SetEditorMode(false);
+    e = Edit(1, 1);
+    e->OpenDropDownList();
+    SaveControlPicture(grid, TempPng("edit_list_picklist.png"));
+    SaveControlPicture(e->PickList(), TempPng("edit_list_popup.png"));
+    // Without a style that draws the grid's buttons the classic one shows: its face is not the edit's colour.
+    auto face = ControlPicture(e);
+    const TRect db = e->DropButtonRect();
+    EXPECT_NE(GetPixel(face->Canvas()->Handle(), db.Left + 3, db.Top + 3), ColorToRGB(e->Color()));
 }
