@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "DisplayPerson.h"
+#include "TestFiles.h"
 
 extern char** environ;
 
@@ -21,27 +22,6 @@ namespace fs = std::filesystem;
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName);
 
 namespace {
-
-std::string ReadAll(const fs::path& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const fs::path& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
-
-std::string MonthDay(int ADays) {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    t.tm_mday += ADays;
-    t.tm_hour = 12;
-    std::mktime(&t);
-    char buffer[8];
-    std::strftime(buffer, sizeof buffer, "%m%d", &t);
-    return buffer;
-}
 
 // hbdhost running on a display, its standard input not a terminal (as from a desktop launcher).
 class THost {

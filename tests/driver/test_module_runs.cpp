@@ -19,6 +19,7 @@
 #include "ModuleFixture.h"
 #include "runtime/uCoreFunc.h"
 #include "TestTempFolder.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -32,20 +33,6 @@ std::vector<std::string> Files(const fs::path& ADir) {
     for (const auto& entry : fs::directory_iterator(ADir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Month and day of today (+ ADays), as the module names its files. The module's clock cannot be pinned
-// from outside, so a run may straddle midnight: the next day's name is accepted as well.
-std::string MonthDay(int ADays) {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    t.tm_mday += ADays;
-    t.tm_hour = 12; // clear of daylight-saving steps
-    std::mktime(&t);
-    char buffer[8];
-    std::strftime(buffer, sizeof buffer, "%m%d", &t);
-    return buffer;
 }
 
 // The names a payment file beginning with AHead (prefix and label, four characters) may have.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 #include "TestTempFolder.h"
+#include "TestFiles.h"
 
 extern char** environ;
 
@@ -33,13 +34,6 @@ struct TRun {
     std::string Out;
     std::string Err;
 };
-
-std::string ReadAll(const fs::path& APath) {
-    std::ifstream in(APath, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class HbdHostTest : public ::testing::Test {
 protected:
@@ -179,21 +173,6 @@ protected:
 
     fs::path fDir;
 };
-
-// Month and day of today (+ ADays), as the module names its payment files.
-std::string MonthDay(int ADays) {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    t.tm_mday += ADays;
-    t.tm_hour = 12;
-    std::mktime(&t);
-    char buffer[8];
-    std::strftime(buffer, sizeof buffer, "%m%d", &t);
-    return buffer;
-}
-
-void WriteText(const fs::path& APath, const std::string& AText) { std::ofstream(APath, std::ios::binary) << AText; }
 
 // Positions of ATexts in AIn, in this order; false when one is missing or out of order.
 bool InOrder(const std::string& AIn, std::initializer_list<std::string> ATexts) {
