@@ -92,6 +92,12 @@ void ResizeExtentBlock(TExtentBlock& extents, Integer index, Integer amount, Int
     extents = std::move(next);
 }
 
+Integer& ExtentSlot(TExtentBlock& extents, Integer index, Integer count, Integer defaultValue) {
+    if (!extents) ResizeExtentBlock(extents, 0, count, defaultValue);
+    if (index < 0 || index >= count) InvalidGridOperation(sIndexOutOfRange);
+    return extents[index + 1];
+}
+
 void SetExtentBlockCount(TExtentBlock& extents, Integer newCount, Integer defaultValue) {
     const Integer oldCount = extents ? extents[0] : 0;
     if (newCount == 0) {
@@ -184,33 +190,27 @@ TAlignment TQVclCustomGrid::GetCellAlignments(Integer ACol, Integer ARow) const 
 }
 
 void TQVclCustomGrid::SetColWidths(Integer Index, Integer Value) {
-    if (!FColWidths) ResizeExtentBlock(FColWidths, 0, FColCount, FDefaultColWidth);
-    if (Index < 0 || Index >= FColCount) InvalidGridOperation(sIndexOutOfRange);
-    if (Value == FColWidths[Index + 1]) return;
+    Integer& slot = ExtentSlot(FColWidths, Index, FColCount, FDefaultColWidth);
+    if (Value == slot) return;
     if (!AligningDisabled()) Invalidate();
-    FColWidths[Index + 1] = Value;
+    slot = Value;
     ColWidthsChanged();
 }
 
 void TQVclCustomGrid::SetRowHeights(Integer Index, Integer Value) {
-    if (!FRowHeights) ResizeExtentBlock(FRowHeights, 0, FRowCount, FDefaultRowHeight);
-    if (Index < 0 || Index >= FRowCount) InvalidGridOperation(sIndexOutOfRange);
-    if (Value == FRowHeights[Index + 1]) return;
+    Integer& slot = ExtentSlot(FRowHeights, Index, FRowCount, FDefaultRowHeight);
+    if (Value == slot) return;
     if (!AligningDisabled()) Invalidate();
-    FRowHeights[Index + 1] = Value;
+    slot = Value;
     RowHeightsUpdated();
 }
 
 void TQVclCustomGrid::SetTabStops(Integer Index, bool Value) {
-    if (!FTabStops) ResizeExtentBlock(FTabStops, 0, FColCount, 1);
-    if (Index < 0 || Index >= FColCount) InvalidGridOperation(sIndexOutOfRange);
-    FTabStops[Index + 1] = Value ? 1 : 0;
+    ExtentSlot(FTabStops, Index, FColCount, 1) = Value ? 1 : 0;
 }
 
 void TQVclCustomGrid::SetColAlignments(Integer Index, TAlignment Value) {
-    if (!FColAlignments) ResizeExtentBlock(FColAlignments, 0, FColCount, Integer(FDefaultColAlignment));
-    if (Index < 0 || Index >= FColCount) InvalidGridOperation(sIndexOutOfRange);
-    FColAlignments[Index + 1] = Integer(Value);
+    ExtentSlot(FColAlignments, Index, FColCount, Integer(FDefaultColAlignment)) = Integer(Value);
     InvalidateOneColumn(Index);
 }
 

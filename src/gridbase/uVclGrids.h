@@ -90,6 +90,8 @@ void RectsDifference(const TRect& r1, const TRect& r2, TRect (&result)[4]);
 using TExtentBlock = std::unique_ptr<Integer[]>;
 void ResizeExtentBlock(TExtentBlock& extents, Integer index, Integer amount, Integer defaultValue);
 void SetExtentBlockCount(TExtentBlock& extents, Integer newCount, Integer defaultValue);
+// The value at Index of a block of Count entries, the block made with DefaultValue on the first write.
+Integer& ExtentSlot(TExtentBlock& extents, Integer index, Integer count, Integer defaultValue);
 void MoveExtentEntry(TExtentBlock& extents, Integer fromIndex, Integer toIndex);
 bool SameExtentBlocks(const Integer* e1, const Integer* e2);
 
