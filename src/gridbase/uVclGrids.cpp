@@ -14,7 +14,6 @@ QX_DEFINE_ENUM_TYPEINFO(TGridOption, goFixedVertLine, goFixedHorzLine, goVertLin
                  goRowSelect, goAlwaysShowEditor, goThumbTracking, goFixedColClick, goFixedRowClick, goFixedHotTrack,
                  goFixedColDefAlign, goFixedRowDefAlign)
 QX_DEFINE_ENUM_TYPEINFO(TGridDrawingStyle, gdsClassic, gdsThemed, gdsGradient)
-QX_DEFINE_ENUM_TYPEINFO(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 
 namespace {
 constexpr Integer cMaxExtentCount = 134217726; // $7FFFFFE

@@ -42,8 +42,6 @@ QX_DECLARE_ENUM_TYPEINFO(TGridDrawingStyle)
 enum TEditStyle : uint8_t { esSimple, esEllipsis, esPickList };
 enum TQxSortStateItem : uint8_t { sstQxNone, sstQxUp, sstQxDown };
 using TQxSortState = TSet<TQxSortStateItem>;
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-QX_DECLARE_ENUM_TYPEINFO(TScrollStyle)
 using TBorderStyle = TFormBorderStyle;
 
 struct THotTrackCellInfo {

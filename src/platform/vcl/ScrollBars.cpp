@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/TypInfo.h"
+
 namespace {
 struct TBar {
     Integer Min = 0, Max = 100;
@@ -118,3 +120,5 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     if (flags & SW_INVALIDATE) InvalidateRect(wnd, &area, (flags & SW_ERASE) != 0);
     return area.IsEmpty() ? NULLREGION : SIMPLEREGION;
 }
+
+QX_DEFINE_ENUM_TYPEINFO(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)

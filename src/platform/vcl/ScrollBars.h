@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Windows.h"
 
 enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+// Which standard bars a scrolling control shows (grids, memos).
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+QX_DECLARE_ENUM_TYPEINFO(TScrollStyle)
 
 constexpr Integer SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3;
 constexpr Cardinal SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
