@@ -884,8 +884,11 @@ void TWinControl::PaintNonClient(HDC dc) {
 bool TWinControl::RouteMouseToGraphicChild(TMessage& m) {
     if (m.Msg < WM_MOUSEMOVE || m.Msg > WM_MBUTTONUP) return false;
     TPoint p(LoX(m.LParam), HiY(m.LParam));
-    TControl* target = fMouseControl && (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) ? fMouseControl
-                                                                                            : ControlAtPos(p, false, false);
+    // A pressed graphic child that captures the mouse gets the moves too until the release.
+    const bool captured = fMouseControl && (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP ||
+                                            (m.Msg == WM_MOUSEMOVE && (m.WParam & (MK_LBUTTON | MK_RBUTTON)) &&
+                                             fMouseControl->ControlStyle().Contains(csCaptureMouse)));
+    TControl* target = captured ? fMouseControl : ControlAtPos(p, false, false);
     if (!target) return false;
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN) fMouseControl = target;
     if (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) fMouseControl = nullptr;
