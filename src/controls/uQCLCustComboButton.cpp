@@ -1,6 +1,8 @@
 #include "controls/uQCLCustComboButton.h"
 
+#include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupMenu.h"
+#include "platform/vcl/Themes.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -169,7 +171,8 @@ void TQCLCustComboButton::ActionChange(TObject* Sender, bool CheckDefaults) {
 
 void TQCLCustComboButton::PaintWindow(HDC dc) {
     TQCLCustButton::PaintWindow(dc);
-    if (!HasDropDown()) return;
+    // (under a custom style the hook paints the face and the arrow)
+    if (!HasDropDown() || QCLCustomStyleActive()) return;
     // The drop-down part: a separating line and a downward triangle 7 pixels wide.
     TCanvas c;
     c.SetHandle(dc);
@@ -190,4 +193,34 @@ TMenuItem* TQCLCustSeparatorAction::CreateMenuItem() {
     auto* item = new TMenuItem(this);
     item->SetCaption(u"-");
     return item;
+}
+
+// ---- style hook ----------------------------------------------------------------------------------------------------
+void TQCLCustComboButtonStyleHook::Paint(TCanvas* Canvas) {
+    TQCLButtonStyleHook::Paint(Canvas);
+    TCustomStyleServices* s = StyleServices();
+    auto* b = dynamic_cast<TQCLCustComboButton*>(Control());
+    if (!s || !s->Available() || !b || b->Items()->Count() < 2) return;
+    if (Control()->HandleAllocated() && (GetWindowLong(Control()->Handle(), GWL_STYLE) & 0x0F) == BS_COMMANDLINK) return;
+    Canvas->Pen()->SetColor(s->GetStyleFontColor(b->Enabled() ? sfButtonTextNormal : sfButtonTextDisabled));
+    const Integer x = b->Width() - (b->PopupWidth() - 1) / 2 - 1, y = b->Height() / 2 + 1;
+    for (Integer n = 3; n >= 0; --n) {
+        Canvas->MoveTo(x - n, y - n);
+        Canvas->LineTo(x + n + 1, y - n);
+    }
+}
+
+namespace {
+Integer gComboButtonInitCount = 0;
+}
+
+void InitializeQCLComboButton() {
+    if (gComboButtonInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLComboButton, TQCLCustComboButtonStyleHook>();
+    RegisterClass<TQCLComboButton>();
+}
+
+void FinalizeQCLComboButton() {
+    if (--gComboButtonInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLComboButton, TQCLCustComboButtonStyleHook>();
 }

@@ -71,6 +71,21 @@ public:
     using TQCLCustComboButton::TQCLCustComboButton;
 };
 
+// The button's hook under a custom style: the library button's face, and the down arrow of the drop-down
+// part in the font colour when there are at least two items.
+class TQCLCustComboButtonStyleHook : public TQCLButtonStyleHook {
+    QX_CLASS(TQCLCustComboButtonStyleHook, TQCLButtonStyleHook)
+public:
+    using TQCLButtonStyleHook::TQCLButtonStyleHook;
+
+protected:
+    void Paint(TCanvas* Canvas) override;
+};
+
+// Registers the hook for TQCLComboButton (counted).
+void InitializeQCLComboButton();
+void FinalizeQCLComboButton();
+
 // The action that stands for a separator line in menus and control boxes.
 class TQCLCustSeparatorAction : public TQCLCustAction {
     QX_CLASS(TQCLCustSeparatorAction, TQCLCustAction)

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "StyledControls.h"
+#include "controls/uQCLCustComboButton.h"
 #include "controls/uQCLMultiAction.h"
 #include "controls/uQCLPopupMenu.h"
 #include "controls/uQCLSplitter.h"
@@ -240,4 +241,21 @@ TEST_F(ToolBars, HighlightColoursComeFromTheStyleManagerAndSignalsDefaultToWhite
     EXPECT_THROW(CFxHighlightColors::Highlight(), Exception);
     EXPECT_EQ(CFxHighlightColors::SCMSuppliersColors(7), TColor(0x00FFFFFF));
     SetStyleContext(GetTopAppContext());
+}
+
+TEST_F(ToolBars, AStyledComboButtonDrawsItsArrowOnlyWithADropDownPart) {
+    InitializeQCLComboButton();
+    auto* b = new TQCLComboButton(Form);
+    b->SetParent(Form);
+    b->SetBounds(10, 60, 120, 25);
+    b->Items()->Add(u"Jedna");
+    const Integer x = b->Width() - (b->PopupWidth() - 1) / 2 - 1, y = b->Height() / 2 + 1 - 3;
+    std::unique_ptr<TBitmap> one = ControlPicture(b);
+    const TColor face = PixelOf(one.get(), x, y);
+    b->Items()->Add(u"Dve");
+    std::unique_ptr<TBitmap> two = ControlPicture(b);
+    EXPECT_NE(PixelOf(two.get(), x, y), face);
+    EXPECT_EQ(PixelOf(two.get(), x - 10, y), face);
+    delete b;
+    FinalizeQCLComboButton();
 }
