@@ -1,0 +1,356 @@
+// The business-object datasets over accounts stored in a SQLite database through the backend's host session:
+// browsing, editing, inserting, cancelling and deleting objects, data protection hiding a field, recovery after
+// a failed save, refreshing stale records, and sorting by business keys.
+#include <gtest/gtest.h>
+
+#include "AccountObjects.h"
+#include "DataDataSetFixture.h"
+#include "datasets/uMonikerDataSet.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uQRLStringList.h"
+
+using namespace account_test;
+
+namespace {
+
+// Handlers of the datasets' events.
+struct TObjectEvents : TObject {
+    IPtr<IQxObjectSpace> Space;
+    int Sorted = 0;
+    bool PerformDelete = true;
+    void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
+    void AfterSort(TObject*) { ++Sorted; }
+    void ValidateDelete(TQxDataDataSet*, const String&, bool& APerform) { APerform = PerformDelete; }
+};
+
+class ObjectDataSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TScriptedDialogs::Install();
+        CreateAccounts(H, 3);
+        Events.Space = IPtr<IQxObjectSpace>(Space.get());
+        DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+            DS.AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+        DS.Open();
+    }
+    TAccount* Account() { return dynamic_cast<TAccount*>(DS.CurrentObject().get()); }
+    String Field(const char16_t* AName) { return DS.FieldByName(AName)->AsString(); }
+    String Stored(const String& AID, const char16_t* AColumn) {
+        auto v = Column0(H, Format(u"SELECT %s FROM ACCOUNTS WHERE ID = '%s'", {String(AColumn), AID}));
+        return v.empty() ? u"<none>" : v[0];
+    }
+
+    Host H;
+    IPtr<TAccountSpace> Space{new TAccountSpace(H)};
+    TObjectEvents Events;
+    TQxObjectDataSet DS;
+};
+
+TEST_F(ObjectDataSet, BrowsesTheObjectsOfItsMonikers) {
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000001");
+    DS.Next();
+    EXPECT_EQ(Field(u"IBAN"), u"SK2");
+    DS.Last();
+    EXPECT_EQ(Field(u"BALANCE"), u"3");
+    EXPECT_TRUE(DS.SeekID(u"0000000002"));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 2");
+    EXPECT_EQ(DS.BookmarkToID(DS.GetBookmark()), u"0000000002");
+    EXPECT_EQ(DS.GetMonikerById(u"0000000003")->GetOID(), u"0000000003");
+    DS.Close();
+    EXPECT_EQ(DS.CurrentObjectOID(), u"");
+    // a closed dataset takes another class; an open one refuses
+    DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    DS.Open();
+    EXPECT_THROW(DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount)), EDatabaseError);
+}
+
+TEST_F(ObjectDataSet, EditsPostAndCancelThroughTheObject) {
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Hlavný účet");
+    // without forced updates the object changes only at Post
+    EXPECT_EQ(Account()->Name, u"Účet 1");
+    DS.Post();
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Hlavný účet");
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zabudnuté");
+    DS.Cancel();
+    EXPECT_EQ(Field(u"NAME"), u"Hlavný účet");
+    EXPECT_EQ(Account()->Name, u"Hlavný účet");
+    // forced updates write each change into the object at once and read the record again
+    DS.ForcedFieldUpdates = true;
+    DS.Edit();
+    DS.FieldByName(u"IBAN")->SetAsString(u"SK99");
+    EXPECT_EQ(Account()->Iban, u"SK99");
+    Account()->Modified = true;
+    DS.Cancel();
+    // a cancelled change of an updated object is dropped by refreshing it
+    EXPECT_EQ(Account()->Iban, u"SK1");
+    EXPECT_EQ(Field(u"IBAN"), u"SK1");
+}
+
+TEST_F(ObjectDataSet, InsertsANewObjectAndForgetsItOnCancel) {
+    DS.Append();
+    ASSERT_TRUE(DS.NewObject());
+    EXPECT_EQ(DS.CurrentObject(), DS.NewObject());
+    EXPECT_EQ(Field(u"IBAN"), u"SK") << "prefilled";
+    DS.FieldByName(u"NAME")->SetAsString(u"Termínovaný vklad");
+    DS.Post();
+    EXPECT_FALSE(DS.NewObject());
+    EXPECT_EQ(DS.RecordCount(), 4);
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000004");
+    EXPECT_EQ(Stored(u"0000000004", u"NAME || IBAN"), u"Termínovaný vkladSK");
+    DS.Append();
+    DS.FieldByName(u"NAME")->SetAsString(u"Nikdy");
+    DS.Cancel();
+    EXPECT_FALSE(DS.NewObject());
+    EXPECT_EQ(DS.RecordCount(), 4);
+    // a record that fails validation is not stored and leaves no record behind
+    DS.Append();
+    EXPECT_THROW(DS.Post(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(), u"Účet |Názov účtu musí byť vyplnený.");
+    DS.Cancel();
+    EXPECT_EQ(DS.RecordCount(), 4);
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"4"});
+}
+
+// A hard refusal of a delete stands even when a handler would allow it.
+TEST_F(ObjectDataSet, DeletesOnlyWhatTheObjectAllows) {
+    DS.OnValidateDelete = TQxDataDataSetValidateEvent(&Events, &TObjectEvents::ValidateDelete);
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_EQ(Stored(u"0000000001", u"ID"), u"0000000001");
+    // the balance was cleared elsewhere: the refresh before the delete sees it
+    H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '0' WHERE ID = '0000000001'");
+    DS.Delete();
+    EXPECT_EQ(DS.RecordCount(), 2);
+    EXPECT_EQ(Stored(u"0000000001", u"ID"), u"<none>");
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000002");
+}
+
+TEST_F(ObjectDataSet, AStaleRecordIsReportedAndLeftAsItWas) {
+    Account(); // loaded
+    H.Exec(u"DELETE FROM ACCOUNTS WHERE ID = '0000000001'");
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(),
+              u"Chyba|Záznam nenájdený. Je možné, že ho zmazal iný užívateľ.\r\nOdporúčame občerstviť agendu.");
+    EXPECT_EQ(DS.RecordCount(), 3);
+    DS.RefreshBeforeEdit = true;
+    EXPECT_THROW(DS.Edit(), EAbort);
+    EXPECT_EQ(DS.State(), dsBrowse);
+}
+
+TEST_F(ObjectDataSet, DataProtectionHidesAField) {
+    Account()->HideIban = true;
+    DS.Resync(0);
+    TField* iban = DS.FieldByName(u"IBAN");
+    EXPECT_FALSE(DS.Accessible(u"IBAN", u""));
+    EXPECT_TRUE(DS.Accessible(u"IBAN", u"NAME")) << "the link field decides";
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(iban), u"*****");
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(DS.FieldByName(u"NAME")), u"Účet 1");
+    EXPECT_THROW(iban->AsString(), EDataProtection_CannotRead);
+    try {
+        iban->AsString();
+    } catch (const EDataProtection_CannotRead& e) {
+        EXPECT_EQ(e.Message(), u"Nemáte oprávnenie k hodnote chránenej položky \"IBAN\" z triedy \"Účet\" záznamu \"0000000001\"!");
+    }
+    DS.Edit();
+    EXPECT_THROW(iban->SetAsString(u"SK00 podvrh"), EDataProtection_CannotRead);
+    DS.FieldByName(u"NAME")->SetAsString(u"Chránený");
+    DS.Post();
+    // the hidden value was never written
+    EXPECT_EQ(Stored(u"0000000001", u"NAME || '/' || IBAN"), u"Chránený/SK1");
+}
+
+TEST_F(ObjectDataSet, AFailedSaveKeepsTheRecordEditableWithTheStoredValues) {
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Neuložené");
+    Account()->SaveFails = true;
+    Account()->Invalid = true;
+    try {
+        DS.Post();
+        FAIL() << "the save failed";
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message().find(u"Zápis do databázy zlyhal\r\nPrípadné vami vykonané zmeny nebolo možné uložiť."), 0u);
+    }
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    Account()->SaveFails = false;
+    Account()->Invalid = false;
+    DS.Cancel();
+    // a valid object that cannot be saved says so and keeps the user's values
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Skúsim znova");
+    Account()->SaveFails = true;
+    try {
+        DS.Post();
+        FAIL() << "the save failed";
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Zápis do databázy zlyhal\r\nZáznam nie je možné uložiť.");
+    }
+    EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+}
+
+TEST_F(ObjectDataSet, SortsByBusinessKeys) {
+    DS.SetOnAfterSort(TNotifyEvent(&Events, &TObjectEvents::AfterSort));
+    IPtr<IQRLDataSetSort> sort = Supports<IQRLDataSetSort>(IPtr<IInterface>(static_cast<IQRLDataSetSort*>(&DS)));
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(DS.GetSortingItemsCount(), 0);
+    EXPECT_TRUE(DS.SortByField(u"NAME", dssDescending));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1") << "the cursor stays on its record";
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 3");
+    EXPECT_EQ(DS.GetSortingItemsCount(), 1);
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"NAME");
+    EXPECT_EQ(Events.Sorted, 1);
+    // reopened, the dataset reports its sort by the key
+    DS.Close();
+    DS.Open();
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"Nazov");
+    EXPECT_EQ(DS.GetSortingItems(0)->GetSortingType(), dssDescending);
+    // a mapped name, a key's name and a legacy name find their keys; an internal key is not offered
+    TQRLStringList mappings;
+    mappings.Add(u"Meno=Nazov");
+    DS.SetMappings(&mappings);
+    EXPECT_TRUE(DS.CanSortField(u"Meno"));
+    EXPECT_TRUE(DS.CanSortField(u"Zostatok"));
+    EXPECT_TRUE(DS.CanSortField(u"Iban_ID"));
+    EXPECT_FALSE(DS.CanSortField(u"CODE"));
+    EXPECT_FALSE(DS.CanSortField(u"MENA"));
+    for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+        DS.AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+    DS.Resync(0);
+    EXPECT_TRUE(DS.SortByField(u"Meno", dssAscending));
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    DS.Close();
+    DS.Open();
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"Meno") << "the mapped name";
+    EXPECT_FALSE(DS.SortByField(u"MENA", dssAscending));
+    // one key at a time
+    auto crate = TQRLFieldsSortCrate::New();
+    crate->Add(u"NAME", dssAscending, u"");
+    crate->Add(u"IBAN", dssAscending, u"");
+    EXPECT_THROW(DS.SortData(crate), EQRLDataSetSorterException);
+    EXPECT_TRUE(DS.Collection()->GetSorted());
+    // the sorter is made once
+    EXPECT_EQ(DS.Sorter().get(), DS.Sorter().get());
+}
+
+// A moniker collection fills the dataset with standalone monikers, skipping rows marked for deletion.
+class TAccountRows : public TInterfacedObject, public IQxBusinessMonikerCollection, public IQxBusinessMonikerEnumerator {
+    QX_CLASS(TAccountRows, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBusinessMonikerCollection, IQxBusinessMonikerEnumerator)
+public:
+    explicit TAccountRows(TAccountSpace* ASpace) : fSpace(ASpace) {}
+    std::vector<IPtr<IQxBusinessMoniker>> Rows;
+    IPtr<IQxBusinessMonikerEnumerator> GetEnumerator(const TQxBusinessMonikerFilter&) override {
+        fAt = -1;
+        return IPtr<IQxBusinessMonikerEnumerator>(static_cast<IQxBusinessMonikerEnumerator*>(this));
+    }
+    bool MoveNext() override { return ++fAt < static_cast<Integer>(Rows.size()); }
+    IPtr<IQxBusinessMoniker> GetCurrent() override { return Rows[fAt]; }
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return IPtr<IQxObjectSpace>(fSpace); }
+    TGUID GetCLSID() override { return CAccount; }
+#define NO_ROWS(...) { throw ENotImplemented(u"not used"); }
+    bool GetConnected() override NO_ROWS()
+    void ConnectToObjectSpace(const IPtr<IInterface>&) override NO_ROWS()
+    void Unbind(Integer) override NO_ROWS()
+    void UnbindAll() override NO_ROWS()
+    void Save(Integer) override NO_ROWS()
+    void SaveAll() override NO_ROWS()
+    void DeleteAll() override NO_ROWS()
+    void MarkForDeleteAll() override NO_ROWS()
+    Integer GetCount() override { return static_cast<Integer>(Rows.size()); }
+    Integer GetCountOfNotDeleted() override NO_ROWS()
+    bool GetExistsNotDeleted() override NO_ROWS()
+    Integer AddOID(const String&) override NO_ROWS()
+    Integer AddObject(const IPtr<IQxBusinessObject>&) override NO_ROWS()
+    Integer AddMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    IPtr<IQxBusinessObject> AddNewObject() override {
+        IPtr<IQxBusinessObject> o = fSpace->CreateObject(CAccount);
+        Rows.push_back(o->CreateMoniker());
+        return o;
+    }
+    IPtr<IQxBusinessObject> AddNewObjectWithoutIdentity() override NO_ROWS()
+    Integer AddRecord(TQxCustomRowBuffer*) override NO_ROWS()
+    Integer AddEntityValues(const IPtr<IEntityValues>&) override NO_ROWS()
+    Integer AddParams(TQxParameters*) override NO_ROWS()
+    Integer AddInstance(TQxCOMObject*) override NO_ROWS()
+    Integer IndexOfOID(const String&) override NO_ROWS()
+    Integer IndexOfObject(const IPtr<IQxBusinessObject>& AObject) override {
+        for (size_t i = 0; i < Rows.size(); ++i)
+            if (Rows[i]->GetBusinessObject() == AObject) return static_cast<Integer>(i);
+        return -1;
+    }
+    Integer IndexOfMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    void Remove(Integer Index) override { Rows.erase(Rows.begin() + Index); }
+    void RemoveAll() override NO_ROWS()
+    Integer GetLastSender() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObjectByOID(const String&) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetFirstBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetLastBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetFirstBusinessObject() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetLastBusinessObject() override NO_ROWS()
+    bool ValidateAll(bool, TStrings*, Integer&, Core::Types::TVec<TValidationRec>&) override NO_ROWS()
+    void Clear() override NO_ROWS()
+    void SetKeysDefinition(const IPtr<IQxKeysDefinition>&) override NO_ROWS()
+    IPtr<IQxKeysDefinition> GetKeysDefinition() override NO_ROWS()
+    bool GetHasAnyNotDeletedRow() override NO_ROWS()
+    void DisableUnique() override NO_ROWS()
+    void FillBusinesObjectList(const IPtr<IQxInterfaceList>&) override NO_ROWS()
+    void FillBusinesObjectListByPosition(TInterfaceList*, bool) override NO_ROWS()
+    void FillBusinesMonikerListByKey(const String&, TInterfaceList*, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinesMonikerList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(const String&, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxDataRow>>> GetBusinesObjectListByPosition(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinessMonikerListByPosition(bool) override NO_ROWS()
+    IPtr<IQxDataRow> GetFirstPositionedRow(bool) override NO_ROWS()
+    String GetOID(Integer Index) override { return Rows[Index]->GetOID(); }
+    bool GetBinded(Integer) override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObject(Integer Index) override { return Rows[Index]->GetBusinessObject(); }
+    bool GetIsNull(Integer) override NO_ROWS()
+    String GetDisplayName(Integer) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetBusinessMoniker(Integer AIndex) override { return Rows[AIndex]; }
+    Core::Types::TMaybe<IPtr<IEntityQuery>> GetEntityQuery() override NO_ROWS()
+    void SetEntityQuery(const Core::Types::TMaybe<IPtr<IEntityQuery>>&) override NO_ROWS()
+    bool IsChange() override NO_ROWS()
+    bool IsAnyBinded() override NO_ROWS()
+#undef NO_ROWS
+
+private:
+    TAccountSpace* fSpace;
+    Integer fAt = -1;
+};
+
+struct TRowFilter : TObject {
+    bool Accept = true;
+    void Filter(const IPtr<IQxBusinessMoniker>&, bool& AAccept) { AAccept = Accept; }
+};
+
+TEST_F(ObjectDataSet, FillsFromAMonikerCollection) {
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    for (const char16_t* id : {u"0000000002", u"0000000003", u"0000000001"})
+        rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+    static_cast<TAccountMoniker*>(rows->Rows[1].get())->Account()->MarkedForDelete = true;
+    DS.SortByField(u"NAME", dssAscending);
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    DS.First();
+    EXPECT_TRUE(DS.Collection()->GetSorted());
+    EXPECT_EQ(DS.RecordCount(), 2);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1") << "sorted again";
+    TRowFilter filter;
+    filter.Accept = false;
+    DS.OnFilterRowEvent = TQxFilterRowEvent(&filter, &TRowFilter::Filter);
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    DS.First();
+    EXPECT_EQ(DS.RecordCount(), 0);
+    EXPECT_FALSE(DS.CurrentObject());
+}
+
+} // namespace
