@@ -99,11 +99,12 @@ public:
     String GetDisplayTypeName() override { return u"Účet"; }
     bool CanUpdateField(const String& AName) override { return AName != u"BALANCE"; }
     // IQxBusinessKeys: the name (default), the IBAN, the balance and the internal ID key
-    IPtr<IQxKeysStructure> GetKeysStructure(TStrings*) override {
+    IPtr<IQxKeysStructure> GetKeysStructure(TStrings* ANames) override {
         auto* s = new TQxNewStructure;
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         auto key = [&](const char16_t* name, const char16_t* expr, TQxKeyDataType type, TQxBusinessKeyFlags flags) {
+            if (ANames && ANames->Count() > 0 && ANames->IndexOf(name) < 0) return;
             TQxBusinessKeyDescRecord k;
             k.fName = name;
             k.fDisplayName = String(u"Kľúč ") + name;
@@ -179,7 +180,10 @@ public:
     void PopulateKeys(TStrings* AKeys, const IPtr<IQxKeysDefinition>& ADefinition) override {
         AKeys->Clear();
         TQxKeyDescriptions* descs = ADefinition->GetKeyDescriptions();
-        for (Integer i = 0; i < descs->GetCount(); ++i) AKeys->Add(*Field(descs->GetItem(i).fExpression));
+        for (Integer i = 0; i < descs->GetCount(); ++i) {
+            const String expr = descs->GetItem(i).fExpression;
+            AKeys->Add(expr == u"NAME" || expr == u"IBAN" || expr == u"BALANCE" ? *Field(expr) : String());
+        }
     }
     IPtr<IQxBusinessMoniker> CreateMoniker() override;
     String GetErrorMsg(String& AField) override {
