@@ -3,9 +3,12 @@
 // a failed save, refreshing stale records, and sorting by business keys.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
 #include "datasets/uMonikerDataSet.h"
+#include "datasets/uRowsDataSet.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -351,6 +354,111 @@ TEST_F(ObjectDataSet, FillsFromAMonikerCollection) {
     DS.First();
     EXPECT_EQ(DS.RecordCount(), 0);
     EXPECT_FALSE(DS.CurrentObject());
+}
+
+// A document and its rows: the header is an account, its rows are accounts kept in a row collection per
+// header.
+class RowsDataSet : public ObjectDataSet {
+protected:
+    void SetUp() override {
+        ObjectDataSet::SetUp();
+        H.Exec(u"INSERT INTO ACCOUNTS SELECT substr('000000000' || (ID + 3), -10), 'Riadok ' || (ID + 3), 'SK' || (ID + 3), "
+               u"'0', 1 FROM ACCOUNTS");
+        for (const char16_t* h : {u"0000000001", u"0000000002"}) Rows[h] = IPtr<TAccountRows>(new TAccountRows(Space.get()));
+        for (const char16_t* id : {u"0000000004", u"0000000005"}) Rows[u"0000000001"]->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+        Rows[u"0000000002"]->Rows.push_back(Space->GetBusinessMoniker(CAccount, u"0000000006", false));
+        Source.SetDataSet(&DS);
+        R.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        R.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        R.OnGetRowsCollection = TQxGetRowsCollectionEvent(this, &RowsDataSet::GetRows);
+        R.SetHeaderSource(&Source);
+        R.Open();
+    }
+    void TearDown() override { R.Close(); }
+    void GetRows(const IPtr<IQxBusinessObject>& AHeader, IPtr<IQxBusinessMonikerCollection>& ARows) {
+        auto it = Rows.find(AHeader->GetOID());
+        if (it != Rows.end()) ARows = IPtr<IQxBusinessMonikerCollection>(it->second.get());
+    }
+    TAccount* RowAccount() { return dynamic_cast<TAccount*>(R.CurrentObject().get()); }
+    String RowField(const char16_t* AName) { return R.FieldByName(AName)->AsString(); }
+
+    std::map<String, IPtr<TAccountRows>> Rows;
+    TDataSource Source;
+    TQxNotPositionedRowsObjectDataSet R;
+};
+
+TEST_F(RowsDataSet, ShowsTheRowsOfTheHeadersCurrentObject) {
+    EXPECT_EQ(R.HeaderDataSet(), &DS);
+    EXPECT_EQ(R.RecordCount(), 2);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 4");
+    // the header moves and tells its rows
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.RecordCount(), 1);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 6");
+    // a header without rows shows none
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.Close();
+    R.SetHeaderSource(nullptr);
+    R.SetHeaderDataSet(nullptr);
+    EXPECT_THROW(R.Open(), QxError);
+}
+
+TEST_F(RowsDataSet, EditingARowEditsTheHeaderAndItsPostPostsTheRow) {
+    R.Next();
+    R.Edit();
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_TRUE(DS.Modified());
+    R.FieldByName(u"NAME")->SetAsString(u"Opravený riadok");
+    // the header's post posts the row first, without the soft questions of the row
+    RowAccount()->Balance = u"-1";
+    DS.Post();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(Stored(u"0000000005", u"NAME"), u"Opravený riadok");
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    // the header's cancel cancels the row
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Zrušené");
+    DS.Cancel();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(RowField(u"NAME"), u"Opravený riadok");
+    // a header refresh while a row is edited cancels the edit and keeps the selected row
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Tiež zrušené");
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(R.CurrentObjectOID(), u"0000000005");
+}
+
+TEST_F(RowsDataSet, NewRowsLiveInTheHeadersCollectionAndDeletedOnesAreOnlyMarked) {
+    TAccountRows* rows = Rows[u"0000000001"].get();
+    R.Append();
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(rows->Rows.size(), 3u);
+    R.Cancel();
+    EXPECT_EQ(rows->Rows.size(), 2u) << "a cancelled row leaves the header's collection";
+    DS.Cancel();
+    R.First();
+    TAccount* first = RowAccount();
+    R.Delete();
+    EXPECT_TRUE(first->MarkedForDelete);
+    EXPECT_FALSE(first->Deleted);
+    EXPECT_EQ(R.RecordCount(), 1);
+    EXPECT_EQ(Stored(u"0000000004", u"ID"), u"0000000004") << "stored until the header is";
+    DS.Cancel();
+    // rows that the header marked in consequence leave the dataset too
+    first->MarkedForDelete = false;
+    DS.RefreshLinkedDataSets();
+    ASSERT_EQ(R.RecordCount(), 2);
+    R.HideDeletedDependentRows = true;
+    R.Last();
+    RowAccount()->MarkedForDelete = true; // marked by the header when its other row goes
+    R.First();
+    R.Delete();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.HideDeletedDependentRows = false;
 }
 
 } // namespace
