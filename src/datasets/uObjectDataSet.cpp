@@ -1,6 +1,7 @@
 #include "datasets/uObjectDataSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "business/uBusObjExt.h"
 #include "business/uBusObjFieldInfo.h"
@@ -9,6 +10,7 @@
 #include "datasets/uMonikerData.h"
 #include "persist/iKeysDefinitionFactory.h"
 #include "persist/uParams.h"
+#include "system/uQRLMemoryStream.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,7 +18,9 @@
 #include "runtime/uQRLStringList.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uCoreUtils.h"
+#include "platform/vcl/Controls.h"
 #include "system/iQALCrypt.h"
+#include "system/iQRLProperties.h"
 #include "system/uError.h"
 
 namespace {
@@ -37,9 +41,27 @@ const Char* const kNotRefreshed =
     u"editáciu a občerstviť agendu.\r\n%s";
 const Char* const kProtectedValue = u"Nemáte oprávnenie k hodnote chránenej položky \"%0:s\" z triedy \"%1:s\" záznamu \"%2:s\"!";
 
-TQxControlReadOnlySetter gReadOnlySetter = nullptr;
-TQxControlChildren gChildren = nullptr;
-TQxControlDataField gDataField = nullptr;
+// Without the controls layer's setter a control's published ReadOnly property is set.
+void PublishedReadOnly(TControl* AControl, bool AReadOnly) {
+    if (QRLProperty::HasProperty(AControl, u"ReadOnly")) QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
+}
+
+std::vector<TControl*> WindowedChildren(TControl* AControl) {
+    std::vector<TControl*> result;
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        for (Integer i = 0; i < win->ControlCount(); ++i) result.push_back(win->Controls(i));
+    return result;
+}
+
+bool PublishedDataField(TControl* AControl, String& ADataField) {
+    if (!QRLProperty::HasProperty(AControl, u"DataField")) return false;
+    ADataField = QRLProperty::GetStrProp(AControl, u"DataField");
+    return true;
+}
+
+TQxControlReadOnlySetter gReadOnlySetter = &PublishedReadOnly;
+TQxControlChildren gChildren = &WindowedChildren;
+TQxControlDataField gDataField = &PublishedDataField;
 
 // The four classes whose links decide the protection of the linking object.
 const TGUID kProtectionLinkClasses[] = {
@@ -79,13 +101,13 @@ IPtr<IQxDummyObjectSource> DummyObjectSourceOf(const IPtr<IQxObjectSpace>& ASpac
 }
 
 void SetObjectDataSetControlReadOnlySetter(TQxControlReadOnlySetter ASetter) {
-    gReadOnlySetter = ASetter;
+    gReadOnlySetter = ASetter ? ASetter : &PublishedReadOnly;
 }
 void SetObjectDataSetControlChildren(TQxControlChildren AChildren) {
-    gChildren = AChildren;
+    gChildren = AChildren ? AChildren : &WindowedChildren;
 }
 void SetObjectDataSetControlDataField(TQxControlDataField ADataField) {
-    gDataField = ADataField;
+    gDataField = ADataField ? ADataField : &PublishedDataField;
 }
 
 TQxCustomObjectDataSet::TQxCustomObjectDataSet(TComponent* AOwner)
@@ -550,6 +572,27 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
     LoadFakeFields(ABuffer);
     DataEvent(deRecordChange, 0);
     if (!fDoNotNotifyChilds) NotifyLinkedDatasets(2);
+}
+
+void TQxCustomObjectDataSet::BlobWritten(TField* AField, TRecordBuffer ABuffer) {
+    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(CurrentObject());
+    if (!data || !AField) return;
+    std::unique_ptr<TQxParameters> list(new TQxParameters());
+    TQRLStringList one;
+    one.Add(AField->FieldName());
+    data->GetFields(&one, list.get());
+    TQxParameter* p = list->ParamByName(AField->FieldName());
+    if (p && (p->DataType() == dtBlob || p->DataType() == dtBytes || p->DataType() == dtVarBytes ||
+              p->DataType() == dtMemo || p->DataType() == dtFmtMemo)) {
+        TQRLMemoryStream* cache = GetBlobCacheStream(AField, ABuffer);
+        TBytes bytes(static_cast<size_t>(cache->Size()));
+        if (!bytes.empty()) std::memcpy(bytes.data(), cache->Memory(), bytes.size());
+        if (p->DataType() == dtMemo || p->DataType() == dtFmtMemo)
+            p->SetAsString(String(reinterpret_cast<const Char*>(bytes.data()), bytes.size() / sizeof(Char)));
+        else
+            p->SetAsBytes(bytes);
+    }
+    data->SetFieldValues(list.get());
 }
 
 bool TQxCustomObjectDataSet::AccessibleByField(TField* AField) {

@@ -64,15 +64,16 @@ class IQxDummyObjectSource;
 // The template objects of an object space as the keys definitions ask for them (nil for a nil space).
 IPtr<IQxDummyObjectSource> DummyObjectSourceOf(const IPtr<IQxObjectSpace>& ASpace);
 
-// Marks a data-aware control read-only. The controls layer lies above the datasets, so it installs the
-// real setter at start-up; without one a control is left as it is.
+// Marks a data-aware control read-only. The controls layer lies above the datasets and may install its own
+// setter (colours, tab stops) at start-up; the default sets the control's published ReadOnly property.
 using TQxControlReadOnlySetter = void (*)(TControl* AControl, bool AReadOnly);
 void SetObjectDataSetControlReadOnlySetter(TQxControlReadOnlySetter ASetter);
-// The children of a windowed control (pages of a page control included) for the recursive marking; installed
-// by the controls layer like the setter.
+// The children of a control for the recursive marking (default: a windowed control's child controls, which
+// include the pages of a page control).
 using TQxControlChildren = std::vector<TControl*> (*)(TControl* AControl);
 void SetObjectDataSetControlChildren(TQxControlChildren AChildren);
-// The bound field name of a data-aware control ("" when the control is not data-aware).
+// The bound field name of a data-aware control; False for a control that is not data-aware (default: the
+// published DataField property).
 using TQxControlDataField = bool (*)(TControl* AControl, String& ADataField);
 void SetObjectDataSetControlDataField(TQxControlDataField ADataField);
 
@@ -150,6 +151,7 @@ public:
     void SetFieldData(TField* AField, const void* ABuffer) override;
     void SetFieldData(TField* AField, const void* ABuffer, bool ANativeFormat) override;
     void FieldValueChanged(TField* AField, TRecordBuffer ABuffer) override;
+    void BlobWritten(TField* AField, TRecordBuffer ABuffer) override;
 
     // settings
     bool ForcedFieldUpdates = false;

@@ -61,7 +61,7 @@ public:
     TAccount(TAccountSpace* ASpace, const String& AOID) : OID(AOID), fSpace(ASpace) {
         if (!OID.empty()) Load();
     }
-    String OID, Name, Iban, Balance = u"0";
+    String OID, Name, Iban, Balance = u"0", Note; // the note is kept with the object only
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
     bool MarkedForDelete = false;
@@ -127,12 +127,12 @@ public:
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         Integer code = 0;
-        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE"}) {
+        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE", u"NOTE"}) {
             TQxBusinessFieldDescRecord d;
             d.Code = ++code;
             d.Name = name;
-            d.DataType = dtString;
-            d.Size = 60;
+            d.DataType = String(name) == u"NOTE" ? dtMemo : dtString;
+            d.Size = String(name) == u"NOTE" ? 0 : 60;
             d.Kind = QxFieldKind(fkPersistent);
             if (!ANames || ANames->Count() == 0 || ANames->IndexOf(d.Name) >= 0) def->RegisterField(&d);
         }
@@ -140,8 +140,9 @@ public:
     }
     void GetFields(TStrings* ANames, TQxParameters* ARow) override {
         ARow->Clear();
-        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE"})
-            if (!ANames || ANames->IndexOf(name) >= 0) ARow->NewFromDataType(dtString, name);
+        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE", u"NOTE"})
+            if (!ANames || ANames->IndexOf(name) >= 0)
+                ARow->NewFromDataType(String(name) == u"NOTE" ? dtMemo : dtString, name);
     }
     String GetOID() override { return OID; }
     Integer GetVersion() override { return Version; }
@@ -230,6 +231,7 @@ private:
         if (AName == u"NAME") return &Name;
         if (AName == u"IBAN") return &Iban;
         if (AName == u"BALANCE") return &Balance;
+        if (AName == u"NOTE") return &Note;
         throw Exception(u"Neznáme pole " + AName);
     }
     TAccountSpace* fSpace;

@@ -9,6 +9,8 @@
 #include "DataDataSetFixture.h"
 #include "datasets/uMonikerDataSet.h"
 #include "datasets/uRowsDataSet.h"
+#include "controls/uQCLEdit.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -242,6 +244,46 @@ TEST_F(ObjectDataSet, SortsByBusinessKeys) {
     EXPECT_TRUE(DS.Collection()->GetSorted());
     // the sorter is made once
     EXPECT_EQ(DS.Sorter().get(), DS.Sorter().get());
+}
+
+// Bound controls are read-only where the object refuses changes, all of them without an object.
+TEST_F(ObjectDataSet, MarksBoundControlsReadOnlyByTheObjectsRights) {
+    TPanel panel(nullptr);
+    TQCLEdit name(nullptr), balance(nullptr);
+    name.SetDataField(u"NAME");
+    balance.SetDataField(u"BALANCE");
+    name.SetParent(&panel);
+    balance.SetParent(&panel);
+    DS.UpdateReadOnlyControlsStateRecursive(&panel);
+    EXPECT_FALSE(name.ReadOnly());
+    EXPECT_TRUE(balance.ReadOnly());
+    DS.Close();
+    DS.UpdateReadOnlyControlsState(std::vector<TControl*>{&name, &balance});
+    EXPECT_TRUE(name.ReadOnly());
+    name.SetParent(nullptr);
+    balance.SetParent(nullptr);
+}
+
+// A blob written through its stream reaches the object when the stream is freed.
+TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
+    TField* note = DS.FieldByName(u"NOTE");
+    const String text = u"Poznámka k účtu";
+    EXPECT_THROW(std::unique_ptr<TStream>(DS.CreateBlobStream(note, bmWrite)), EDatabaseError) << "not editing";
+    DS.Edit();
+    {
+        std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmWrite));
+        Char c;
+        EXPECT_THROW(s->Read(&c, sizeof(c)), EDatabaseError);
+        s->Write(text.data(), static_cast<Int64>(text.size() * sizeof(Char)));
+        EXPECT_EQ(Account()->Note, u"") << "written when the stream is freed";
+    }
+    EXPECT_EQ(Account()->Note, text);
+    {
+        std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmRead));
+        EXPECT_EQ(s->Seek(0, soEnd), static_cast<Int64>(text.size() * sizeof(Char)));
+        EXPECT_THROW(s->Write(text.data(), 2), EDatabaseError);
+    }
+    DS.Cancel();
 }
 
 // A moniker collection fills the dataset with standalone monikers, skipping rows marked for deletion.
