@@ -6,6 +6,7 @@
 
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
+#include "controls/uQxWaitWin.h"
 #include "datasets/uDynSQLCompactDataSet.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
@@ -142,6 +143,70 @@ TEST_F(PackageDataSet, AddsAMissingKeyOrLeavesTheSortAsItWas) {
     EXPECT_FALSE(DS.CanSortField(u"CODE"));
     TQxCompactDataSet none;
     EXPECT_FALSE(none.CanSortField(u"NAME")) << "no class yet";
+}
+
+class TRecordingWait : public TInterfacedObject, public IQxWaitWinObject {
+    QX_CLASS(TRecordingWait, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
+public:
+    std::vector<String> Log;
+    void Start(const String& ACaption, const String& AText, Integer, Integer) override { Log.push_back(ACaption + u" | " + AText); }
+    void Stop(Integer) override { Log.push_back(u"stop"); }
+    void StopAll() override {}
+    void Break() override {}
+    void UnBreak() override {}
+    void SetText(const String& AText) override { Log.push_back(AText); }
+    void SetMax(Integer) override {}
+    void Reset() override {}
+    bool StepIt() override { return true; }
+};
+
+struct TCustomKeys : public TInterfacedObject, public IQxMonikerPackageCustomKeys {
+    QX_CLASS(TCustomKeys, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxMonikerPackageCustomKeys)
+    void Add(TStrings* ANames) override { ANames->Add(u"Iban"); }
+};
+
+TEST_F(PackageDataSet, TheClassGivesTheDefaultKeysAndIndexesReportTheirProgress) {
+    TQxMonikerPackage p;
+    p.ObjectSpace = IPtr<IQxObjectSpace>(Space.get());
+    p.BusinessObjectCLSID = CAccount;
+    TQRLStringList defaults;
+    defaults.Add(u"Zostatok");
+    defaults.Add(u"Neznamy");
+    String defaultKey = u"Kod";
+    p.SetDefaultKeysDefinition(CAccount, &defaults, defaultKey, IPtr<IQxMonikerPackageCustomKeys>(new TCustomKeys));
+    TQRLStringList names;
+    p.KeysDefinition()->FillKeyNames(&names);
+    EXPECT_EQ(names.Text(), u"Zostatok\r\nNazov\r\nKod\r\nIban\r\n");
+    EXPECT_EQ(defaultKey, u"Kod");
+    defaultKey = u"Nic";
+    p.SetDefaultKeysDefinition(CAccount, nullptr, defaultKey, nullptr);
+    EXPECT_EQ(defaultKey, u"Nazov") << "the first key that is not internal";
+    // an entry's moniker answers the package's key values without loading its object
+    DS.Open();
+    IPtr<IQxBusinessMoniker> m = DS.Package()->GetMonikerWithKeys(4);
+    DS.Package()->SetKey(4, 0, u"Známa hodnota");
+    EXPECT_EQ(Supports<IQxBusinessMonikerKeys>(DS.Package()->GetMonikerWithKeys(4))->GetKey(0), u"Známa hodnota");
+    EXPECT_FALSE(m->IsLoaded());
+    // building an index reports on the package's wait window
+    IPtr<TRecordingWait> wait(new TRecordingWait);
+    TQxMonikerPackage q;
+    q.Description = u"Účty";
+    q.SetWaitWin(IPtr<IQxWaitWinObject>(wait.get()));
+    TQxBusinessKeyDescRecord k;
+    k.fName = u"Nazov";
+    k.fDisplayName = u"Názov účtu";
+    k.DataType = ktString;
+    q.KeysDefinition()->GetKeyDescriptions()->Add(k);
+    q.Add(std::vector<String>{u"0000000001", u"b"}, 0);
+    q.Add(std::vector<String>{u"0000000002", u"a"}, 0);
+    q.RebuildIndexes();
+    wait->Log.clear();
+    q.GetIndex(1);
+    EXPECT_EQ(wait->Log, (std::vector<String>{u"Balíček - Účty | Načítanie dát kľúča - Názov účtu...",
+                                              u"Načítanie dát kľúča - Názov účtu - 2",
+                                              u"Balíček - Účty | Triedim kľúč - Názov účtu", u"stop", u"stop"}));
 }
 
 // A dynamic SQL with order links by field, object-key sorting preferred.
