@@ -8,6 +8,7 @@
 #include "business/uBusinessDescriptions.h"
 #include "business/uBusinessStructure.h"
 #include "datasets/uMonikerData.h"
+#include "frame/iTalmyr.h"
 #include "persist/iKeysDefinitionFactory.h"
 #include "persist/uParams.h"
 #include "system/uQRLMemoryStream.h"
@@ -180,8 +181,11 @@ IPtr<IQxObjectSpace> TQxCustomObjectDataSet::FindObjectSpace() {
     IPtr<IQxObjectSpace> space;
     if (fOnGetObjectSpace) fOnGetObjectSpace(this, space);
     if (!space && Owner()) {
-        // the owner (a form or a frame) may keep the object space of its agenda
-        if (auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(Owner())) space = keeper->GetObjectSpace();
+        // the owner (a form or a frame) works in a context, or keeps the object space of its agenda
+        if (auto* contextual = dynamic_cast<IQxContextualObject*>(Owner()))
+            if (IPtr<IQxContext> context = contextual->GetContext()) space = context->GetObjectSpace();
+        if (!space)
+            if (auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(Owner())) space = keeper->GetObjectSpace();
     }
     return space;
 }

@@ -146,9 +146,10 @@ bool TQxPackageDataSet::SeekID(const String& AID) {
     if (!package->Indexed()) return TQxCustomObjectDataSet::SeekID(AID);
     NativeInt cookie = -1;
     if (!package->GetIndex(0)->SeekKey(AID, cookie)) return false;
+    // the collection's items are package items by construction (CreateDataItem, CreateInsertedItem)
     for (Integer i = 0; i < collection->GetCount(); ++i) {
-        auto* item = dynamic_cast<TQxMonikerPackageData*>(collection->GetItem(i));
-        if (item && item->Cookie() == cookie) {
+        auto* item = static_cast<TQxMonikerPackageData*>(collection->GetItem(i));
+        if (item->Cookie() == cookie) {
             SetDataBookmark(item);
             return true;
         }
@@ -227,6 +228,8 @@ TQxCompactDataSet::TQxCompactDataSet(TComponent* AOwner)
 
 TQxCompactDataSet::~TQxCompactDataSet() {
     CloseOnDestroy();
+    // the package goes with this dataset: the collection must not point to it afterwards
+    Collection()->SetDataPointer(nullptr);
 }
 
 TStrings* TQxCompactDataSet::KeyNames() const {

@@ -246,6 +246,38 @@ TEST_F(ObjectDataSet, SortsByBusinessKeys) {
     EXPECT_EQ(DS.Sorter().get(), DS.Sorter().get());
 }
 
+struct TOpenClose : TObject {
+    int Opened = 0, Closed = 0;
+    void Open(TQxCustomObjectDataSet*) { ++Opened; }
+    void Close(TQxCustomObjectDataSet*) { ++Closed; }
+};
+
+TEST_F(ObjectDataSet, TakesOverAnotherDatasetsConfiguration) {
+    TOpenClose handlers;
+    DS.OnOpen = TQxCustomDataSetEvent(&handlers, &TOpenClose::Open);
+    DS.OnClose = TQxCustomDataSetEvent(&handlers, &TOpenClose::Close);
+    DS.RefreshBeforeEdit = true;
+    DS.ForcedFieldUpdates = true;
+    ASSERT_TRUE(DS.SortByField(u"NAME", dssDescending));
+    DS.Close();
+    EXPECT_EQ(handlers.Closed, 1);
+    TQxObjectDataSet target;
+    const Integer ownOrder = target.Collection()->GetOrder();
+    target.QxAssignDataset(&DS);
+    DS.OnClose = nullptr;
+    EXPECT_EQ(target.BusinessObjectCLSID(), DS.BusinessObjectCLSID());
+    EXPECT_TRUE(target.RefreshBeforeEdit);
+    EXPECT_TRUE(target.ForcedFieldUpdates);
+    EXPECT_TRUE(target.Collection()->GetSorted());
+    EXPECT_TRUE(target.Collection()->GetDescendingOrder());
+    EXPECT_NE(DS.Collection()->GetOrder(), ownOrder);
+    EXPECT_EQ(target.Collection()->GetOrder(), ownOrder) << "the order key is the target's own";
+    EXPECT_FALSE(target.OnOpen) << "OnOpen is not taken over";
+    EXPECT_TRUE(target.OnClose);
+    EXPECT_EQ(target.GetObjectSpace().get(), DS.GetObjectSpace().get());
+    target.OnClose = nullptr;
+}
+
 // Bound controls are read-only where the object refuses changes, all of them without an object.
 TEST_F(ObjectDataSet, MarksBoundControlsReadOnlyByTheObjectsRights) {
     TPanel panel(nullptr);
@@ -466,6 +498,12 @@ TEST_F(RowsDataSet, EditingARowEditsTheHeaderAndItsPostPostsTheRow) {
     DS.Cancel();
     EXPECT_EQ(R.State(), dsBrowse);
     EXPECT_EQ(RowField(u"NAME"), u"Opravený riadok");
+    // the header's post leaves the rows' own options as they were
+    R.SetOptions(TQxDataDataSetOptions{doNoSoftValidate});
+    R.Edit();
+    DS.Post();
+    EXPECT_TRUE(R.Options().Contains(doNoSoftValidate));
+    R.SetOptions({});
     // a header refresh while a row is edited cancels the edit and keeps the selected row
     R.Edit();
     R.FieldByName(u"NAME")->SetAsString(u"Tiež zrušené");
