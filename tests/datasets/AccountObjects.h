@@ -6,7 +6,9 @@
 
 #include "../backend/HostTestSupport.h"
 #include "../business/HostObjects.h"
+#include "business/uBusObjExt.h"
 #include "business/uBusinessStructure.h"
+#include "system/uError.h"
 #include "datasets/uMonikerData.h"
 #include "datasets/uObjectDataSet.h"
 #include "persist/uKeysDefinition.h"
@@ -54,9 +56,11 @@ class TAccount : public StubBusinessObject,
                  public StubBusinessData,
                  public IQxPersistClassInfo,
                  public IQxBusinessKeys,
-                 public IQxBOFieldDataProtection {
+                 public IQxBOFieldDataProtection,
+                 public IQxBOFieldAccess {
     QX_CLASS(TAccount, StubBusinessObject)
-    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo, IQxBusinessKeys, IQxBOFieldDataProtection)
+    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo, IQxBusinessKeys, IQxBOFieldDataProtection,
+                  IQxBOFieldAccess)
 public:
     TAccount(TAccountSpace* ASpace, const String& AOID) : OID(AOID), fSpace(ASpace) {
         if (!OID.empty()) Load();
@@ -64,6 +68,7 @@ public:
     String OID, Name, Iban, Balance = u"0", Note; // the note is kept with the object only
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
+    bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
     bool MarkedForDelete = false;
     int Refreshes = 0;
     String ErrorField, ErrorMsg;
@@ -118,6 +123,13 @@ public:
         key(u"Zostatok", u"BALANCE", ktFloat, 0);
         key(u"Kod", u"CODE", ktString, QxKeyFlag(kfInternal));
         return Supports<IQxKeysStructure>(keep);
+    }
+    // IQxBOFieldAccess: the link OWNER leads to the account's owner, whose NAME is known
+    bool ValidateLinkField(Integer, bool AValue) override { return AValue; }
+    Integer LinkFieldCode(const String& ALinkName) override { return ALinkName == u"OWNER" ? 7 : -1; }
+    String LinkedFieldText(Integer ACode, const String& AFieldName) override {
+        if (ACode != 7 || AFieldName != u"NAME") throw Exception(u"Neznáme pole prepojenia " + AFieldName);
+        return u"Majiteľ účtu " + Name;
     }
     // IQxBOFieldDataProtection
     bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN"); }
@@ -197,6 +209,7 @@ public:
         for (Integer i = 0; i < AParams->Count(); ++i) AParams->GetParam(i)->SetAsString(*Field(AParams->GetParam(i)->Name()));
     }
     void SetFieldValues(TQxParameters* AParams) override {
+        if (IbanLocked && AParams->IndexOfName(u"IBAN") >= 0) throw QxError(1531, u"IBAN je uzamknutý", esSerious);
         for (Integer i = 0; i < AParams->Count(); ++i) *Field(AParams->GetParam(i)->Name()) = AParams->GetParam(i)->GetAsString();
     }
     bool ExcludeDisabledFields(TQxParameters* AAll, IPtr<IRc<TQxParameters>>& AEnabled, bool, bool) override {

@@ -246,6 +246,47 @@ TEST_F(ObjectDataSet, SortsByBusinessKeys) {
     EXPECT_EQ(DS.Sorter().get(), DS.Sorter().get());
 }
 
+// Forced updates write through at once; a change the object refuses is reported and not made.
+TEST_F(ObjectDataSet, ForcedUpdatesReportARefusedChange) {
+    DS.ForcedFieldUpdates = true;
+    Account()->IbanLocked = true;
+    DS.Edit();
+    EXPECT_THROW(DS.FieldByName(u"IBAN")->SetAsString(u"SK00"), EAbort);
+    ASSERT_FALSE(TScriptedDialogs::Shown.empty());
+    EXPECT_EQ(TScriptedDialogs::Shown.back().find(u"Upozornenie|Zmena hodnoty \"IBAN\" nie je povolená"), 0u);
+    EXPECT_EQ(Account()->Iban, u"SK1");
+    DS.FieldByName(u"NAME")->SetAsString(u"Hneď");
+    EXPECT_EQ(Account()->Name, u"Hneď");
+    DS.Cancel();
+}
+
+// Calculated fields named "link.field" read the linked object; other names are left alone.
+TEST_F(ObjectDataSet, CalculatedFieldsFollowAnObjectLink) {
+    TQxObjectDataSet ds;
+    ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    auto field = [&](const char16_t* name, TFieldKind kind) {
+        auto* f = new TWideStringField(&ds);
+        f->SetFieldName(name);
+        f->SetSize(60);
+        f->SetFieldKind(kind);
+        f->SetDataSet(&ds);
+        return f;
+    };
+    field(u"NAME", fkData);
+    TField* owner = field(u"OWNER.NAME", fkCalculated);
+    TField* twoDots = field(u"OWNER.NAME.X", fkCalculated);
+    TField* none = field(u"OWNERNAME", fkCalculated);
+    TField* unknown = field(u"OWNER.CITY", fkCalculated);
+    ds.AddMoniker(Space->GetBusinessMoniker(CAccount, u"0000000002", false));
+    ds.Open();
+    EXPECT_EQ(owner->AsString(), u"Majiteľ účtu Účet 2");
+    EXPECT_EQ(twoDots->AsString(), u"");
+    EXPECT_EQ(none->AsString(), u"");
+    EXPECT_EQ(unknown->AsString(), u"") << "a failing field is left as it is";
+    ds.Close();
+}
+
 struct TOpenClose : TObject {
     int Opened = 0, Closed = 0;
     void Open(TQxCustomObjectDataSet*) { ++Opened; }
