@@ -503,7 +503,8 @@ void TWinControl::UpdateShowing() {
     const bool showing = fHandle && Showing();
     if (showing != fShowingState) {
         fShowingState = showing;
-        Perform(CM_SHOWINGCHANGED, 0, 0);
+        // A top-level window learns it from its own showing and hiding (a form: OnShow, OnHide).
+        if (Parent()) Perform(CM_SHOWINGCHANGED, 0, 0);
     }
     for (TControl* c : std::vector<TControl*>(fControls))
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();

@@ -458,7 +458,7 @@ protected:
     bool RouteMouseToGraphicChild(TMessage& message);
     void AlignChildren();
     // Sends CM_SHOWINGCHANGED to the control and its windowed children whose showing (window made, visible
-    // up to a shown form) changed.
+    // up to a shown form) changed; not to a control without a parent.
     void UpdateShowing();
     // A client arrives (parent it here at R) or has gone (it is parented elsewhere already).
     virtual void DoAddDockClient(TControl* client, const TRect& r);
