@@ -7,6 +7,7 @@
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Observers.h"
 
 namespace {
 
@@ -748,4 +749,113 @@ TEST_F(GridFixture, TheTimerExtendsASelectionPastTheVisibleRows) {
     EXPECT_GE(5, lastVisible);
     SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
     EXPECT_EQ(grid->GridState(), gsNormal);
+}
+
+// ---- Live bindings -----------------------------------------------------------------------------------------------
+namespace {
+// A binding that logs what the grid asks of it.
+class TRecordingBinding : public TInterfacedObject, public IEditGridLinkObserver, public IPositionLinkObserver {
+public:
+    std::vector<std::string> Log;
+    bool Editing = false, MayEdit = true, FailUpdate = false;
+    std::function<Integer()> Current;
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return TInterfacedObject::_AddRef(); }
+    Integer _Release() override { return TInterfacedObject::_Release(); }
+    bool GetActive() override { return true; }
+    bool IsEditing() override { return Editing; }
+    void Update() override {
+        Log.push_back("Update");
+        if (FailUpdate) throw Exception(u"The value does not fit");
+    }
+    void Reset() override { Log.push_back("Reset"); }
+    bool Edit() override {
+        Log.push_back("Edit");
+        return MayEdit;
+    }
+    void Modified() override { Log.push_back("Modified"); }
+    bool IsValidChar(Char k) override { return k != u'#'; }
+    void SetOnObserverToggle(std::function<void(bool)>) override {}
+    void SetOnObserverCurrent(std::function<Integer()> p) override { Current = std::move(p); }
+    void PosChanging() override { Log.push_back("PosChanging"); }
+    void PosChanged() override { Log.push_back("PosChanged"); }
+
+protected:
+    bool GetInterface(const TGUID& iid, void** obj) override {
+        return QxFindInterface<IObserver, IEditLinkObserver, IEditGridLinkObserver>(
+                   static_cast<IEditGridLinkObserver*>(this), iid, obj) ||
+               QxFindInterface<IPositionLinkObserver>(this, iid, obj) || TInterfacedObject::GetInterface(iid, obj);
+    }
+};
+using Log = std::vector<std::string>;
+} // namespace
+
+TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
+    IPtr<TRecordingBinding> binding(new TRecordingBinding);
+    IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+    IPtr<IObserver> position(static_cast<IPositionLinkObserver*>(binding.get()));
+    // Without observers the grid asks nobody; it takes only its two links, and one edit binding.
+    Key(VK_DOWN);
+    EXPECT_FALSE(grid->Observers()->IsObserving(TObserverMapping::EditGridLinkID));
+    EXPECT_THROW(grid->Observers()->AddObserver(TObserverMapping::EditLinkID, edit), EObserverException);
+    grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+    grid->Observers()->AddObserver(TObserverMapping::PositionLinkID, position);
+    EXPECT_THROW(grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit), EObserverException);
+    ASSERT_TRUE(binding->Current);
+    Show();
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    binding->Log.clear();
+
+    // Moving to another row: the edited value is written first, the position link hears around the move.
+    binding->Editing = true;
+    Key(VK_DOWN);
+    EXPECT_EQ(binding->Log, (Log{"Update", "PosChanging", "PosChanged"}));
+    binding->Log.clear();
+    Key(VK_RIGHT); // same row: no position notes
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
+    EXPECT_EQ(binding->Current(), grid->Col());
+
+    // A value that does not fit: the binding is reset, the error goes on, the grid stays.
+    binding->Log.clear();
+    binding->FailUpdate = true;
+    const Integer row = grid->Row();
+    EXPECT_THROW(Key(VK_DOWN), Exception);
+    EXPECT_EQ(binding->Log, (Log{"Update", "Reset"}));
+    EXPECT_EQ(grid->Row(), row);
+    binding->FailUpdate = false;
+
+    // Delete asks to edit and marks the value changed; a refused edit marks nothing.
+    binding->Log.clear();
+    binding->Editing = false;
+    Key(VK_DELETE);
+    binding->MayEdit = false;
+    Key(VK_DELETE);
+    EXPECT_EQ(binding->Log, (Log{"Edit", "Modified", "Edit"}));
+    binding->MayEdit = true;
+
+    // Typing in the editor: characters the binding refuses go nowhere, others ask to edit; Escape resets.
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    binding->Log.clear();
+    Char k = u'#';
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, Char(0));
+    k = u'a';
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, u'a');
+    binding->Editing = true;
+    k = 27;
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, Char(0));
+    EXPECT_EQ(binding->Log, (Log{"Edit", "Modified", "Reset"}));
+
+    // A click on another row writes the value and moves with the position notes.
+    binding->Log.clear();
+    const TRect other = grid->CellRect(2, grid->Row() + 1);
+    Click(other.Left + 3, other.Top + 3);
+    EXPECT_EQ(binding->Log, (Log{"Update", "PosChanging", "PosChanged"}));
+    // Leaving the grid writes the value too.
+    binding->Log.clear();
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
 }
