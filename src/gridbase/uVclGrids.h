@@ -409,6 +409,18 @@ private:
     // Moves to a cell, telling the position link when the row changes.
     void SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus);
     std::unique_ptr<TObservers> FObservers;
+    // Right-to-left painting: the grid paints left to right off screen and shows the mirror image; the cells'
+    // own drawing (DrawCell) is kept for after the mirror, on the plain canvas, so that text reads normally.
+    struct TDeferredCell {
+        Integer Col, Row;
+        TRect Rect;
+        TGridDrawState State;
+        TColor Brush, FontColor;
+        TBrushStyle BrushStyle;
+    };
+    void PaintMirrored();
+    bool FPaintingMirrored = false;
+    std::vector<TDeferredCell> FDeferredCells;
     void LoadEditor();
     void ChangeSize(Integer NewColCount, Integer NewRowCount);
     void DrawSizingLine(const TGridDrawInfo& DrawInfo);

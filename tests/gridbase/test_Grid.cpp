@@ -859,3 +859,60 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     grid->Perform(CM_EXIT, 0, 0);
     EXPECT_EQ(binding->Log, (Log{"Update"}));
 }
+
+TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
+    delete grid;
+    grid = nullptr;
+    SetSysLocaleMiddleEast(true);
+    auto makeGrid = [&](Integer top, TBiDiMode mode) {
+        auto* sg = new TQVclStringGrid(form);
+        sg->SetParent(form);
+        sg->SetBiDiMode(mode);
+        sg->SetBounds(10, top, 330, 130);
+        sg->SetDrawingStyle(gdsClassic);
+        for (Integer c = 0; c < 5; ++c) sg->SetCells(c, 0, Format(u"Col %d", {c}));
+        for (Integer r = 1; r < 4; ++r) sg->SetCells(0, r, Format(u"Row %d", {r}));
+        sg->SetCells(1, 1, u"Účet");
+        return sg;
+    };
+    auto* ltr = makeGrid(10, bdLeftToRight);
+    auto* rtl = makeGrid(150, bdRightToLeft);
+    form->Show();
+    rtl->SetSelection(TGridRect{2, 2, 2, 2});
+    ltr->SetSelection(TGridRect{2, 2, 2, 2});
+    auto a = ControlPicture(ltr), b = ControlPicture(rtl);
+    b->SaveToPNGFile(TempPng("string_grid_rtl.png"));
+    const TRect nc = rtl->NonClientMargins();
+    const Integer w = rtl->ClientWidth();
+    auto px = [&](TBitmap* p, Integer x, Integer y) { return ColorToRGB(TColor(p->Canvas()->Pixel(x + nc.Left, y + nc.Top))); };
+    // Lines, fixed cells and the selection are the mirror image, row by row, where no text is.
+    const TRect second = ltr->CellRect(1, 2); // a row without text in its scrollable cells
+    Integer differ = 0;
+    for (Integer y = second.Top; y < second.Bottom; ++y)
+        for (Integer x = second.Left - 2; x < w; ++x)
+            if (px(a.get(), x, y) != px(b.get(), w - 1 - x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(px(b.get(), w - 5, second.Top + 3), ColorToRGB(clBtnFace)); // the fixed column on the right
+    EXPECT_EQ(px(b.get(), w - 1 - (ltr->CellRect(2, 2).Left + 3), second.Top + 3), ColorToRGB(clHighlight));
+    // The text stands in the mirrored cell, in reading order: its ink is the LTR cell's, not mirrored.
+    const TRect cell = ltr->CellRect(1, 1);
+    auto ink = [&](TBitmap* p, Integer l, Integer r) {
+        Integer n = 0;
+        for (Integer y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+            for (Integer x = l; x < r; ++x) n += px(p, x, y) != ColorToRGB(clWindow);
+        return n;
+    };
+    const Integer mirroredLeft = w - cell.Right, mirroredRight = w - cell.Left;
+    EXPECT_EQ(ink(b.get(), mirroredLeft + 1, mirroredRight - 1), ink(a.get(), cell.Left + 1, cell.Right - 1));
+    EXPECT_GT(ink(b.get(), mirroredLeft + 1, mirroredRight - 1), 0);
+    // It ends 5 pixels before the mirrored cell's inner right edge (ink there, none in the last 5).
+    EXPECT_GT(ink(b.get(), mirroredRight - 1 - 5 - 3, mirroredRight - 1 - 5), 0);
+    EXPECT_EQ(ink(b.get(), mirroredRight - 1 - 4, mirroredRight - 1), 0);
+    // Clicks find the cells where they show.
+    TGridDrawInfo info;
+    rtl->ComputeDrawGeometry(info);
+    const TGridCoord hit = rtl->CellCoordAtPoint(w - 1 - (cell.Left + 4), cell.Top + 4, info);
+    EXPECT_EQ(hit.X, 1);
+    EXPECT_EQ(hit.Y, 1);
+    SetSysLocaleMiddleEast(false);
+}
