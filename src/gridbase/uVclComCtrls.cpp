@@ -158,6 +158,11 @@ void TQVclCustomTabControl::PaintWindow(HDC dc) {
     RestoreDC(dc, saved);
 }
 
+void TQVclCustomTabControl::CreateParams(TCreateParams& Params) {
+    TCustomTabControl::CreateParams(Params);
+    if (UseRightToLeftAlignment()) Params.ExStyle |= WS_EX_LAYOUTRTL;
+}
+
 void TQVclCustomTabControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_LBUTTONDOWN: {

@@ -373,3 +373,24 @@ TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
     pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(plain.Left + 5, plain.Top + 5));
     EXPECT_EQ(tools->HostDockSite(), pages);
 }
+
+TEST_F(PageFixture, ARightToLeftPageControlRunsItsTabsFromTheRight) {
+    SetSysLocaleMiddleEast(true);
+    pages->SetBiDiMode(bdRightToLeft);
+    pages->RecreateWnd();
+    const Integer w = pages->ClientWidth();
+    const TRect first = pages->TabRect(0), second = pages->TabRect(1);
+    EXPECT_EQ(first.Right, w - 2);
+    EXPECT_LT(second.Right, first.Left + 1);
+    // Clicks find the tabs where they show; their captions read normally.
+    ClickTab(2);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(pages->IndexOfTabAt(first.Right - 3, first.Top + 3), 0);
+    auto picture = ControlPicture(pages);
+    const char* dir = std::getenv("TMPDIR");
+    picture->SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/page_control_rtl.png"));
+    // Tabs on a side stay on that side.
+    pages->SetTabPosition(tpLeft);
+    EXPECT_LT(pages->TabRect(0).Left, 10);
+    SetSysLocaleMiddleEast(false);
+}
