@@ -893,12 +893,11 @@ void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
         ApplyListFrame();
         return;
     case WM_NCDESTROY: {
+        // The list's window goes: nothing to give back any more.
         StopListTimer();
-        HWND gone = FListHandle;
-        TWindowHandler def = FDefListBoxProc;
+        TWindowHandler def = std::move(FDefListBoxProc);
         FListHandle = 0;
         FDefListBoxProc = nullptr;
-        (void)gone;
         if (def) def(m);
         return;
     }
