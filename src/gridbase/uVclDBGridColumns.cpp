@@ -200,7 +200,8 @@ void TColumn::Assign(TPersistent* Source) {
 }
 
 TAlignment TColumn::DefaultAlignment() const {
-    return FField ? FField->Alignment() : taLeftJustify;
+    TField* f = ResolvedField();
+    return f ? f->Alignment() : taLeftJustify;
 }
 
 TAlignment TColumn::Alignment() const { return FAssignedValues.Contains(cvAlignment) ? FAlignment : DefaultAlignment(); }
@@ -242,7 +243,8 @@ void TColumn::SetColor(TColor Value) {
 }
 
 bool TColumn::Expandable() const {
-    return FField && (FField->DataType() == ftADT || FField->DataType() == ftArray);
+    TField* f = ResolvedField();
+    return f && (f->DataType() == ftADT || f->DataType() == ftArray);
 }
 
 void TColumn::SetExpanded(bool Value) {
@@ -388,7 +390,8 @@ void TColumn::SetPopupMenu(TPopupMenu* Value) {
 
 bool TColumn::DefaultReadOnly() const {
     TQVclCustomDBGrid* grid = Grid();
-    return (grid && grid->ReadOnly()) || (FField && FField->ReadOnly());
+    TField* f = ResolvedField();
+    return (grid && grid->ReadOnly()) || (f && f->ReadOnly());
 }
 
 bool TColumn::ReadOnly() const { return FAssignedValues.Contains(cvReadOnly) ? FReadonly : DefaultReadOnly(); }
@@ -410,8 +413,9 @@ void TColumn::SetReadOnly(bool Value) {
 Integer TColumn::DefaultWidth() const {
     TQVclCustomDBGrid* grid = Grid();
     if (!grid) return 64;
-    if (!FField) return grid->DefaultColWidth();
-    return grid->TextWidthToColWidth(FField->DisplayWidth(), String(), const_cast<TColumn*>(this));
+    TField* f = ResolvedField();
+    if (!f) return grid->DefaultColWidth();
+    return grid->TextWidthToColWidth(f->DisplayWidth(), String(), const_cast<TColumn*>(this));
 }
 
 Integer TColumn::RealWidth() const { return FAssignedValues.Contains(cvWidth) ? FWidth : DefaultWidth(); }
@@ -420,7 +424,7 @@ Integer TColumn::Width() const { return Showing() ? RealWidth() : -1; }
 void TColumn::ApplyWidth(Integer Value) {
     TQVclCustomDBGrid* grid = Grid();
     if (!FStored && grid && grid->HandleAllocated() && FField && grid->UpdateFields()) {
-        TCanvas* canvas = grid->GridCanvas();
+        TCanvas* canvas = grid->MeasureCanvas();
         canvas->Font()->Assign(Font());
         const Integer overhang = 0; // FreeType text has no overhang
         const Integer w = canvas->TextWidth(u"0") - overhang;
@@ -457,11 +461,12 @@ bool TColumn::Showing() const {
 }
 
 TColumn* TColumn::ParentColumn() const {
-    if (!FField || !FField->ParentField() || !Collection()) return nullptr;
-    TField* parent = FField->ParentField();
+    TField* f = ResolvedField();
+    if (!f || !f->ParentField() || !Collection()) return nullptr;
+    TField* parent = f->ParentField();
     for (Integer i = Index() - 1; i >= 0; --i) {
         auto* c = static_cast<TColumn*>(Collection()->Items(i));
-        if (c->FField == parent) return c;
+        if (c->ResolvedField() == parent) return c;
     }
     return nullptr;
 }

@@ -406,8 +406,14 @@ void TQVclCustomDBGrid::UpdateRowCount() {
     if (oldRows != RowCount()) Invalidate();
 }
 
+TCanvas* TQVclCustomDBGrid::MeasureCanvas() {
+    if (Canvas()->HandleAllocated()) return Canvas();
+    if (!FMeasureBitmap) FMeasureBitmap = std::make_unique<TBitmap>(1, 1);
+    return FMeasureBitmap->Canvas();
+}
+
 void TQVclCustomDBGrid::UpdateRowHeights() {
-    TCanvas* canvas = Canvas();
+    TCanvas* canvas = MeasureCanvas();
     canvas->Font()->Assign(Font());
     Integer h = canvas->TextHeight(u"Wg") + FVerticalRowPadding;
     if (FOptions.Contains(dgRowLines)) h += GridLineWidth();
@@ -497,35 +503,37 @@ void TQVclCustomDBGrid::Loaded() {
 void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
     TQVclCustomGrid::Notification(AComponent, Operation);
     if (Operation != opRemove || !FColumns) return;
-    if (auto* menu = dynamic_cast<TPopupMenu*>(AComponent)) {
-        for (Integer i = 0; i < FColumns->Count(); ++i)
-            if (FColumns->Items(i)->FPopupMenu == menu) FColumns->Items(i)->FPopupMenu = nullptr;
-        return;
-    }
+    // The component may be half destroyed (its own class already gone): it is told by its address only.
+    bool menu = false;
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+        if (FColumns->Items(i)->FPopupMenu == AComponent) {
+            FColumns->Items(i)->FPopupMenu = nullptr;
+            menu = true;
+        }
+    if (menu) return;
     if (FDataLink && AComponent == DataSource()) {
         SetDataSource(nullptr);
         return;
     }
-    if (auto* field = dynamic_cast<TField*>(AComponent)) {
-        bool lost = false;
-        BeginLayout();
-        try {
-            for (Integer i = 0; i < FColumns->Count(); ++i) {
-                TColumn* c = FColumns->Items(i);
-                if (c->FField == field) {
-                    c->FField = nullptr;
-                    if (!c->Stored()) c->FFieldName.clear();
-                    lost = true;
-                }
+    bool lost = false;
+    for (Integer i = 0; i < FColumns->Count() && !lost; ++i) lost = FColumns->Items(i)->FField == AComponent;
+    if (!lost) return;
+    BeginLayout();
+    try {
+        for (Integer i = 0; i < FColumns->Count(); ++i) {
+            TColumn* c = FColumns->Items(i);
+            if (c->FField == AComponent) {
+                c->FField = nullptr;
+                if (!c->Stored()) c->FFieldName.clear();
             }
-        } catch (...) {
-            AbortLayout();
-            throw;
         }
-        TDataSet* ds = FDataLink->DataSet();
-        if (lost && ds && !ds->ComponentState().Contains(csDestroying) && !ds->ControlsDisabled()) EndLayout();
-        else PostDeferredLayout();
+    } catch (...) {
+        AbortLayout();
+        throw;
     }
+    TDataSet* ds = FDataLink->DataSet();
+    if (ds && !ds->ComponentState().Contains(csDestroying) && !ds->ControlsDisabled()) EndLayout();
+    else PostDeferredLayout();
 }
 
 void TQVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
@@ -572,7 +580,7 @@ Integer TQVclCustomDBGrid::DoTextWidthToColWidth(Integer ATextLength, const Stri
     Integer w = TQVclCustomGrid::DoTextWidthToColWidth(ATextLength, ACaption, AColumnObj);
     auto* column = AColumnObj ? dynamic_cast<TColumn*>(AColumnObj) : nullptr;
     if (column && FOptions.Contains(dgTitles)) {
-        TCanvas* canvas = Canvas();
+        TCanvas* canvas = MeasureCanvas();
         canvas->Font()->Assign(column->Title()->Font());
         w = std::max(w, canvas->TextWidth(column->Title()->Caption()) + 4);
     }

@@ -150,6 +150,8 @@ private:
     friend class TQVclCustomDBGrid;
     void FontChanged(TObject*);
     TDBGridColumns* Columns() const;
+    // The field, resolved by name on first use.
+    TField* ResolvedField() const { return const_cast<TColumn*>(this)->Field(); }
     TField* FField = nullptr;
     String FFieldName;
     TColor FColor = clWindow;
@@ -367,6 +369,9 @@ public:
     const TImeName& ImeName() const { return FImeName; }
     void SetImeName(const TImeName& Value) { FImeName = Value; }
     TCanvas* GridCanvas() { return Canvas(); }
+    // The canvas text is measured on: the grid's while it paints, else a bitmap's (the grid draws nothing
+    // outside painting).
+    TCanvas* MeasureCanvas();
     Integer IndicatorOffset() const { return FIndicatorOffset; }
     Integer TitleOffset() const { return FTitleOffset; }
     Integer IndicatorWidth() const { return FIndicatorWidth; }
@@ -590,6 +595,7 @@ private:
     TImeMode FImeMode = imDontCare;
     TImeName FImeName;
     bool FLayoutPosted = false;
+    std::unique_ptr<TBitmap> FMeasureBitmap;
 };
 
 class TQVclDBGrid : public TQVclCustomDBGrid {

@@ -266,7 +266,7 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
                     draw = true;
                 }
             }
-            const Integer element = kind >= 0 && kind <= 4 ? kind : tgIndicatorArrow;
+            const Integer element = kind >= 0 && kind <= 4 ? Integer(tgIndicatorArrow) + kind : Integer(tgIndicatorArrow);
             Integer X = ARect.Right - FIndicators->Width();
             if (UseRightToLeftAlignment()) ++X;
             if (draw) DrawIndicatorImage(ARect, element, fontColor, X);
