@@ -24,6 +24,8 @@ template <> inline size_t QxDefaultHash<std::vector<uint8_t>>(const std::vector<
 class TQVclCustomDBGrid;
 class TColumn;
 class TDBGridColumns;
+class TReader;
+class TWriter;
 
 // ---- Columns and titles -------------------------------------------------------------------------------------------
 enum TColumnValue : uint8_t {
@@ -58,6 +60,7 @@ public:
     bool IsFontScaled() const { return FIsFontScaled; }
 
 private:
+    friend class TDBGridColumns;
     void FontChanged(TObject*);
     TColumn* FColumn;
     String FCaption;
@@ -199,13 +202,17 @@ public:
     // A dynamic column (made by the grid to follow the dataset).
     TColumn* InternalAdd();
     void MoveItem(Integer FromIndex, Integer ToIndex);
-    // The column set as text lines ("object" blocks of the columns and their set values), and back.
+    // The column set in a component stream (a column wrapper), and back.
     void SaveToStream(TStream* S);
     void SaveToFile(const String& Name);
     void LoadFromStream(TStream* S);
     void LoadFromFile(const String& Name);
+    // The collection value of a component stream: one list of name/value pairs per column.
+    void WriteCollection(TWriter& W);
+    void ReadCollection(TReader& R);
 
 private:
+    void ReadColumnProperty(TReader& R, TColumn* C, const String& Name);
     TQVclCustomDBGrid* FGrid;
     TColumnFactory FColumnClass;
     Integer FUpdateCount = 0;
@@ -220,9 +227,12 @@ public:
     ~TColumnsWrapper() override;
     TDBGridColumns* Columns() const { return FColumns; }
     void SetColumns(TDBGridColumns* Value) { FColumns = Value; }
+    bool ColumnsRead() const { return FRead; }
+    void DefineProperties(TFiler* Filer) override;
 
 private:
     TDBGridColumns* FColumns = nullptr;
+    bool FRead = false;
 };
 
 // ---- Bookmark selection ---------------------------------------------------------------------------------------------
@@ -447,6 +457,8 @@ public:
     bool ExecuteAction(TBasicAction* Action);
     bool UpdateAction(TBasicAction* Action);
     void Dispatch(TMessage& Message) override;
+    // "Columns" is stored only for a customised set.
+    void DefineProperties(TFiler* Filer) override;
 
     // ---- events
     TDBGridClickEvent OnCellClick;

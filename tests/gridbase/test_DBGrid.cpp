@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "datasets/RxMemDS.h"
+#include "TestTempFolder.h"
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysUtils.h"
@@ -623,4 +626,67 @@ TEST(DBGridHeader, HeaderTextRectanglesKeepRoomForTheSortMarker) {
     r = grid.CalcHeaderTextRect(c, cell, TGridDrawState{}, u"Meno", taRightJustify);
     EXPECT_EQ(r.Right, 197);
     EXPECT_EQ(r.Left, 197 - w);
+}
+
+// ---- Column sets in streams -------------------------------------------------------------------------------------
+TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNothing) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* c = grid->Columns()->Items(1);
+    c->Title()->SetCaption(u"Meno a priezvisko");
+    c->SetColor(clYellow);
+    c->ApplyWidth(150);
+    c->PickList()->Add(u"Ada");
+    c->PickList()->Add(u"Žofia");
+    c->SetButtonStyle(cbsEllipsis);
+    grid->Columns()->Items(3)->SetVisible(false);
+    TBytesStream stream;
+    grid->Columns()->SaveToStream(&stream);
+
+    TQVclDBGrid* other = new TQVclDBGrid(form);
+    other->SetParent(form);
+    other->SetDataSource(&source);
+    stream.SetPosition(0);
+    other->Columns()->LoadFromStream(&stream);
+    ASSERT_EQ(other->Columns()->Count(), 4);
+    EXPECT_EQ(other->Columns()->State(), csCustomized);
+    TColumn* d = other->Columns()->Items(1);
+    EXPECT_EQ(d->Field(), ds->FieldByName(u"Name"));
+    EXPECT_EQ(d->Title()->Caption(), u"Meno a priezvisko");
+    EXPECT_EQ(d->Color(), clYellow);
+    EXPECT_EQ(d->RealWidth(), 150);
+    EXPECT_EQ(d->PickList()->Count(), 2);
+    EXPECT_EQ(d->PickList()->Strings(1), u"Žofia");
+    EXPECT_EQ(d->ButtonStyle(), cbsEllipsis);
+    EXPECT_FALSE(other->Columns()->Items(3)->Visible());
+
+    // Files: written whole, read back.
+    const std::string tmpl = TestTempTemplate("dbgrid");
+    std::vector<char> path(tmpl.begin(), tmpl.end());
+    path.push_back(0);
+    ASSERT_NE(mkdtemp(path.data()), nullptr);
+    const String file = FromUtf8(std::string(path.data()) + "/columns.bin");
+    grid->Columns()->SaveToFile(file);
+    other->Columns()->Clear();
+    other->Columns()->LoadFromFile(file);
+    EXPECT_EQ(other->Columns()->Count(), 4);
+    std::filesystem::remove_all(path.data());
+
+    // A stream of something else, or cut short, leaves the columns as they were.
+    for (Integer cut : {0, 5, Integer(stream.Size()) - 3}) {
+        const TBytes all = stream.Bytes();
+        TBytes bytes(all.begin(), all.begin() + std::max(0, cut));
+        TBytesStream bad(bytes);
+        EXPECT_THROW(other->Columns()->LoadFromStream(&bad), Exception);
+        EXPECT_EQ(other->Columns()->Count(), 4);
+        EXPECT_EQ(other->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
+    }
+    // The grid stores its columns only when they are customised.
+    TBytesStream form1;
+    WriteComponentToStream(&form1, grid);
+    form1.SetPosition(0);
+    TQVclDBGrid* third = new TQVclDBGrid(form);
+    ReadComponentFromStream(&form1, third);
+    EXPECT_EQ(third->Columns()->Count(), 4);
+    EXPECT_EQ(third->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
 }
