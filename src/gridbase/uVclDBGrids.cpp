@@ -117,12 +117,8 @@ TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner) : TQVclCustomGrid(AOwne
     ++gDrawBitmapRefs;
     SharedDrawBitmap();
     TQVclCustomGrid::SetScrollBars(ssHorizontal);
-    FOptions.Exclude(dgAlwaysShowEditor);
-    if (SysLocalePrimaryLanguage() == LANG_KOREAN) FOptions.Include(dgAlwaysShowEditor);
-    TGridOptions base{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goColMoving,
-                      goEditing, goTabs, goFixedRowClick, goFixedHotTrack};
-    if (FOptions.Contains(dgAlwaysShowEditor)) base.Include(goAlwaysShowEditor);
-    TQVclCustomGrid::SetOptions(base);
+    TQVclCustomGrid::SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
+                                             goColMoving, goEditing, goTabs, goFixedRowClick, goFixedHotTrack});
     FColumns.reset(CreateColumns());
     SetRowCount(2);
     SetColCount(2);
@@ -357,6 +353,7 @@ void TQVclCustomDBGrid::BindColumnsToFields() {
 void TQVclCustomDBGrid::InternalLayout() {
     if (IsLoading() || ComponentState().Contains(csDestroying)) return;
     if (HandleAllocated()) RemovePendingMessage(Handle(), CM_DEFERLAYOUT);
+    const Integer oldCol = Col();
     // A dynamic column in front of a persistent one: the dynamic ones go.
     bool seenDynamic = false, mixed = false;
     for (Integer i = 0; i < FColumns->Count(); ++i) {
@@ -386,6 +383,9 @@ void TQVclCustomDBGrid::InternalLayout() {
     UpdateRowCount();
     UpdateRowHeights();
     ApplyColumnAttributes();
+    // A change of the fixed rows starts the base grid over at its first cell: the current column stays.
+    if (oldCol != Col() && oldCol >= FixedCols() && oldCol < ColCount() && Row() >= FixedRows())
+        TQVclCustomGrid::SetCurrentCell(oldCol, Row(), true, false);
     SyncCurrentRow();
     Invalidate();
 }

@@ -234,6 +234,7 @@ thread_local bool tKillingFocus = false;
 void TQVclCustomDBGrid::InvalidateSelection() { InvalidateSelectionOnFocus(tKillingFocus); }
 
 void TQVclCustomDBGrid::InvalidateSelectionOnFocus(bool AKillFocus) {
+    if (!FDataLink) return;
     TGridRect sel = Selection();
     sel.Left = 0;
     if (!AKillFocus) fSelectionOnKillFocus = sel;
@@ -252,7 +253,8 @@ void TQVclCustomDBGrid::NotifyColumnMoved(Integer FromIndex, Integer ToIndex) {
 
 void TQVclCustomDBGrid::ColWidthsChanged() {
     TQVclCustomGrid::ColWidthsChanged();
-    if (IsLoading() || !FColumns) return;
+    // Also called while the grid is being made, before its columns and link exist.
+    if (IsLoading() || !FColumns || !FDataLink) return;
     if ((FDataLink->Active() || FColumns->State() == csCustomized) && TryLayoutLock()) {
         try {
             for (Integer i = FIndicatorOffset; i < ColCount(); ++i) {

@@ -278,6 +278,12 @@ TEST_F(DBGridFixture, NestedObjectFieldsGiveNestedTitlesAndMoveWithTheirParent) 
     EXPECT_FALSE(cols[4]->Showing());
     EXPECT_EQ(grid->TitleOffset(), 2);
     EXPECT_EQ(grid->GetColWidths(grid->DataToRawColumn(4)), -1);
+    // Collapsing an object column while the current column is one of its children moves the current column left.
+    cols[3]->SetExpanded(true);
+    grid->SetSelectedIndex(4);
+    ASSERT_EQ(grid->SelectedIndex(), 4);
+    cols[3]->SetExpanded(false);
+    EXPECT_EQ(grid->SelectedIndex(), 3);
     // Moving the persistent Geo column moves its direct children with it.
     cols[3]->SetIndex(1);
     EXPECT_EQ(grid->Columns()->Items(1), cols[3]);
@@ -628,6 +634,49 @@ TEST(DBGridHeader, HeaderTextRectanglesKeepRoomForTheSortMarker) {
     EXPECT_EQ(r.Left, 197 - w);
 }
 
+TEST_F(DBGridFixture, TitleAndCellClicksNameTheirColumn) {
+    OpenPeople(3);
+    std::vector<String> clicks;
+    struct Listener {
+        std::vector<String>* log;
+        void Title(TColumn* c) { log->push_back(u"title " + c->FieldName()); }
+        void Cell(TColumn* c) { log->push_back(u"cell " + c->FieldName()); }
+    } listener{&clicks};
+    grid->OnTitleClick = TDBGridClickEvent(&listener, &Listener::Title);
+    grid->OnCellClick = TDBGridClickEvent(&listener, &Listener::Cell);
+    grid->SetFocus();
+    Click(2, 0);
+    Click(3, 2);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], u"title Name");
+    EXPECT_EQ(clicks[1], u"cell Amount");
+    EXPECT_EQ(Id(), 2);
+}
+
+TEST_F(DBGridFixture, AColumnsInputMethodAppliesWhileItIsCurrentAndTheGridsReturnsOnLeaving) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    grid->Columns()->Items(1)->ApplyImeName(u"Hangul");
+    grid->Columns()->Items(1)->ApplyImeMode(imHanguel);
+    EXPECT_TRUE(grid->Columns()->Items(1)->IsImeNameStored());
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(grid->ImeName(), u"Hangul");
+    EXPECT_EQ(grid->ImeMode(), imHanguel);
+    EXPECT_EQ(CurrentImeName(), u"Hangul");
+    grid->SetSelectedIndex(2);
+    EXPECT_EQ(grid->ImeName(), u"");
+    EXPECT_EQ(grid->ImeMode(), imDontCare);
+    grid->SetSelectedIndex(1);
+    SendMessage(grid->Handle(), WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(grid->ImeName(), u"");
+    // Under a Korean system locale the editor stays shown.
+    SetSysLocalePrimaryLanguage(LANG_KOREAN);
+    TQVclDBGrid korean(nullptr);
+    SetSysLocalePrimaryLanguage(0);
+    EXPECT_TRUE(korean.Options().Contains(dgAlwaysShowEditor));
+}
+
 // ---- Column sets in streams -------------------------------------------------------------------------------------
 TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNothing) {
     OpenPeople(2);
@@ -642,6 +691,7 @@ TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNoth
     grid->Columns()->Items(3)->SetVisible(false);
     TBytesStream stream;
     grid->Columns()->SaveToStream(&stream);
+    stream.SaveToFile(TempPng("dbgrid_columns.bin")); // a seed for the column-set fuzz target
 
     TQVclDBGrid* other = new TQVclDBGrid(form);
     other->SetParent(form);
