@@ -4,7 +4,13 @@
 
 #include "gridbase/uVclDBGrids.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Themes.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TDBGridOption, dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize,
+                        dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete,
+                        dgCancelOnExit, dgMultiSelect, dgTitleClick, dgTitleHotTrack, dgDisableColumnEditing,
+                        dgDisableSorting)
 
 namespace {
 const Char* const SNotAllowedOnUnidirectional = u"Operation not allowed on a unidirectional dataset";
@@ -609,4 +615,20 @@ void TQVclCustomDBGrid::InvalidateTitles() {
     for (Integer r = 0; r < FixedRows(); ++r) h += GetRowHeights(r) + GridLineWidth();
     const TRect r(0, 0, Width(), h);
     InvalidateRect(Handle(), &r, false);
+}
+
+const TPublishedInfo* TQVclDBGrid::QxPublishedInfo() {
+    return QxPublish<TQVclDBGrid>([](TPublisher<TQVclDBGrid>& p) {
+        p.Property(u"BorderStyle", &TQVclDBGrid::BorderStyle, &TQVclDBGrid::SetBorderStyle).Default(bsSingle);
+        p.Property(u"DataSource", &TQVclDBGrid::DataSource, &TQVclDBGrid::SetDataSource);
+        p.Property(u"DefaultDrawing", &TQVclDBGrid::DefaultDrawing, &TQVclDBGrid::SetDefaultDrawing).Default(true);
+        p.Property(u"DrawingStyle", &TQVclDBGrid::DrawingStyle, &TQVclDBGrid::SetDrawingStyle).Default(gdsThemed);
+        p.Property(u"FixedColor", &TQVclDBGrid::FixedColor, &TQVclDBGrid::SetFixedColor).Default(clBtnFace);
+        p.Property(u"GradientStartColor", &TQVclDBGrid::GradientStartColor, &TQVclDBGrid::SetGradientStartColor)
+            .Default(clWhite);
+        p.Property(u"Options", &TQVclDBGrid::Options, &TQVclDBGrid::SetOptions)
+            .Stored(&TQVclDBGrid::IsDBOptionsStored);
+        p.Property(u"ReadOnly", &TQVclDBGrid::ReadOnly, &TQVclDBGrid::SetReadOnly).Default(false);
+        p.Property(u"TitleFont", &TQVclDBGrid::TitleFont, &TQVclDBGrid::SetTitleFont);
+    });
 }

@@ -333,6 +333,7 @@ enum TDBGridOption : uint8_t {
     dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect, dgTitleClick,
     dgTitleHotTrack, dgDisableColumnEditing, dgDisableSorting
 };
+QX_DECLARE_ENUM_TYPEINFO(TDBGridOption)
 using TDBGridOptions = TSet<TDBGridOption>;
 constexpr TDBGridOptions cDefaultDBGridOptions = TDBGridOptions::FromBits(0x6CFD);
 
@@ -358,6 +359,7 @@ public:
     TGridDataLink* DataLink() const { return FDataLink.get(); }
     TDBGridOptions Options() const { return FOptions; }
     void SetOptions(TDBGridOptions Value);
+    bool IsDBOptionsStored() const { return FOptions != cDefaultDBGridOptions; }
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value) { FReadOnly = Value; }
     TFont* TitleFont() const { return FTitleFont.get(); }
@@ -454,8 +456,8 @@ public:
     TEditStyle EditStyleOfCell(Integer ACol, Integer ARow) override;
     bool CanGridAcceptKey(Word Key, TShiftState Shift) override;
 
-    bool ExecuteAction(TBasicAction* Action);
-    bool UpdateAction(TBasicAction* Action);
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     void Dispatch(TMessage& Message) override;
     // "Columns" is stored only for a customised set.
     void DefineProperties(TFiler* Filer) override;
@@ -610,8 +612,11 @@ private:
     std::unique_ptr<TBitmap> FMeasureBitmap;
 };
 
+// Published: BorderStyle, DataSource, DefaultDrawing, DrawingStyle, FixedColor, GradientStartColor, Options,
+// ReadOnly, TitleFont (the columns go through the "Columns" property of their own).
 class TQVclDBGrid : public TQVclCustomDBGrid {
     QX_CLASS(TQVclDBGrid, TQVclCustomDBGrid)
+    QX_PUBLISHED
 public:
     using TQVclCustomDBGrid::TQVclCustomDBGrid;
 };

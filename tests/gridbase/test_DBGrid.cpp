@@ -162,6 +162,12 @@ TEST_F(DBGridFixture, DefaultColumnsFollowTheVisibleFieldsAndTheirLabels) {
     ds->FieldByName(u"Amount")->SetVisible(true);
     grid->LayoutChanged();
     EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"Amount");
+    // Moving a dynamic column moves its field in the dataset; the columns follow the fields.
+    grid->Columns()->Items(0)->SetIndex(2);
+    EXPECT_EQ(ds->FieldByName(u"ID")->Index(), 2);
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"ID");
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"Name");
+    grid->Columns()->Items(2)->SetIndex(0);
     // Column widths follow the field's display width, widened to the title.
     EXPECT_GE(grid->GetColWidths(2), grid->MeasureCanvas()->TextWidth(u"Name") + 4);
     EXPECT_EQ(grid->GetColWidths(0), 17);
@@ -731,7 +737,9 @@ TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNoth
         EXPECT_EQ(other->Columns()->Count(), 4);
         EXPECT_EQ(other->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
     }
-    // The grid stores its columns only when they are customised.
+    // The grid stores its columns only when they are customised, and its own published properties.
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetReadOnly(true);
     TBytesStream form1;
     WriteComponentToStream(&form1, grid);
     form1.SetPosition(0);
@@ -739,4 +747,6 @@ TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNoth
     ReadComponentFromStream(&form1, third);
     EXPECT_EQ(third->Columns()->Count(), 4);
     EXPECT_EQ(third->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
+    EXPECT_TRUE(third->Options().Contains(dgMultiSelect));
+    EXPECT_TRUE(third->ReadOnly());
 }
