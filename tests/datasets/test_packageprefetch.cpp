@@ -75,6 +75,7 @@ public:
     IPtr<IQxBusinessMoniker> GetBusinessMoniker(const TGUID&, const String& AOID, bool) override {
         ++MonikersMade;
         auto* m = new TPrefetchedMoniker(this, AOID);
+        m->LoadCache = OwnCache;
         Monikers[AOID] = m;
         return IPtr<IQxBusinessMoniker>(static_cast<IQxBusinessMoniker*>(m));
     }
@@ -83,6 +84,7 @@ public:
         return Dummy;
     }
     std::map<String, TPrefetchedMoniker*> Monikers; // the last one made per ID
+    IPtr<IQxBusinessObjectLoadCache> OwnCache;      // the cache new monikers come with
 
 private:
     IPtr<IQxApplicationContext> fContext;
@@ -179,6 +181,15 @@ TEST_F(PackagePrefetch, WithoutTheLoadCacheMonikersGetNone) {
     DS.Open();
     ASSERT_TRUE(Moniker(0));
     EXPECT_FALSE(Moniker(0)->LoadCache);
+    EXPECT_EQ(Moniker(0)->CacheGiven, 0);
+}
+
+TEST_F(PackagePrefetch, AMonikerKeepsTheLoadCacheItHas) {
+    Space->OwnCache = IPtr<IQxBusinessObjectLoadCache>(new TQxBusinessObjectLoadCache());
+    DS.SetLoadCache(true);
+    DS.Open();
+    ASSERT_TRUE(Moniker(0));
+    EXPECT_EQ(Moniker(0)->LoadCache.get(), Space->OwnCache.get());
     EXPECT_EQ(Moniker(0)->CacheGiven, 0);
 }
 
