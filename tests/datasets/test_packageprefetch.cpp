@@ -46,7 +46,9 @@ class TEntityAccount : public TAccount {
     QX_CLASS(TEntityAccount, TAccount)
 public:
     using TAccount::TAccount;
-    Core::Types::TVec<TOp<Core::Types::TProcRef<IPtr<IEntity>>>> GetLoadOps(const String&) override { return {}; }
+    Core::Types::TVec<TOp<Core::Types::TProcRef<IPtr<IEntity>>>> GetLoadOps(const String&) override {
+        return {};
+    }
     bool SupportsEntityLoad() override { return true; }
 };
 
@@ -65,8 +67,10 @@ private:
 class TRunAccountSpace : public TAccountSpace {
     QX_CLASS(TRunAccountSpace, TAccountSpace)
 public:
-    TRunAccountSpace(Host& AHost, const IPtr<IQxApplicationContext>& AContext) : TAccountSpace(AHost), fContext(AContext) {
-        TSessionConnectionItem item = TSessionConnectionItem::Create(CreateGUID(), false, u"heslo", u"klient", false);
+    TRunAccountSpace(Host& AHost, const IPtr<IQxApplicationContext>& AContext)
+        : TAccountSpace(AHost), fContext(AContext) {
+        TSessionConnectionItem item =
+            TSessionConnectionItem::Create(CreateGUID(), false, u"heslo", u"klient", false);
         item.SessionID = CreateGUID();
         fConnection = IPtr<IConnectionItem>(new TConnectionOf(item));
     }
@@ -80,7 +84,9 @@ public:
         return IPtr<IQxBusinessMoniker>(static_cast<IQxBusinessMoniker*>(m));
     }
     IPtr<IQxBusinessObject> GetDummyObject(const TGUID&) override {
-        if (!Dummy) Dummy = IPtr<IQxBusinessObject>(static_cast<StubBusinessObject*>(new TEntityAccount(this, String())));
+        if (!Dummy)
+            Dummy =
+                IPtr<IQxBusinessObject>(static_cast<StubBusinessObject*>(new TEntityAccount(this, String())));
         return Dummy;
     }
     std::map<String, TPrefetchedMoniker*> Monikers; // the last one made per ID
@@ -124,7 +130,9 @@ protected:
         Space = nullptr;
         Event.Space = nullptr;
     }
-    int Batches() const { return static_cast<int>(std::count(R.Service->Names.begin(), R.Service->Names.end(), u"TBatchCmd")); }
+    int Batches() const {
+        return static_cast<int>(std::count(R.Service->Names.begin(), R.Service->Names.end(), u"TBatchCmd"));
+    }
     TPrefetchedMoniker* Moniker(Integer ACookie) { return Space->Monikers[DS.Package()->GetOID(ACookie)]; }
 
     ReposHost Repos;
