@@ -28,12 +28,14 @@ public:
     virtual TQxBusinessObjectCache* GetBusinessObjectCache() = 0;
 };
 
-// Declared for the host, which implements it; the module neither implements nor calls it.
+// A moniker that loads its object through a load cache given from outside (the dataset showing it);
+// implemented by the host's monikers.
 class IQxExternalLoadCache : public IInterface {
 public:
     QX_INTERFACE_ID("{D8BD457B-5C0B-4D7F-9978-80300750BCC1}")
-    virtual void BeginExternalLoad() = 0;
-    virtual void EndExternalLoad() = 0;
+    // Nil when none was given.
+    virtual IPtr<IQxBusinessObjectLoadCache> GetExternalLoadCache() = 0;
+    virtual void SetExternalLoadCache(const IPtr<IQxBusinessObjectLoadCache>& AValue) = 0;
 };
 
 class TQxBusinessObjectLoadCache : public TInterfacedObject,

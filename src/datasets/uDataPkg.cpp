@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "backend/Backend.Svc.h"
 #include "backend/uData.h"
+#include "business/Backend.Db.EntityQuery.h"
+#include "business/iBusinessObjects.h"
+#include "platform/db/DB.h"
+#include "runtime/iGenericsCollectionsFactory.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iInteractiveACe.h"
 #include "persist/uKeyDescriptions.h"
@@ -593,6 +598,47 @@ TQxDataItem* TQxCustPackageDataCollection::FindDataItem(Integer ACookie) {
 
 TQxMonikerPackageData* TQxCustPackageDataCollection::GetPackageItem(Integer AIndex) {
     return dynamic_cast<TQxMonikerPackageData*>(GetItem(AIndex));
+}
+
+IPtr<IQxObjectSpace> TQxCustPackageDataCollection::GetObjectSpace() {
+    QX_ASSERT(GetDataset());
+    auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(GetDataset());
+    QX_ASSERT(keeper);
+    return keeper->GetObjectSpace();
+}
+
+bool TQxCustPackageDataCollection::NeedPrefetch(Integer AItem, TQxPrefetchDirection) {
+    if (!GetDataset() || GetDataset()->ComponentState().Contains(csDestroying)) return false;
+    if (AItem < 0 || AItem >= GetCount()) return false;
+    IPtr<IQxBusinessMoniker> moniker = GetPackageItem(AItem)->GetMoniker();
+    return moniker && !moniker->GetBinded() && !moniker->GetEntityValues();
+}
+
+void TQxCustPackageDataCollection::PrefetchItems(const std::vector<TQxDataItem*>& AItems) {
+    QX_ASSERT(!AItems.empty());
+    IPtr<IQxObjectSpace> space = GetObjectSpace();
+    std::vector<TQxMonikerPackageData*> items;
+    for (TQxDataItem* item : AItems) items.push_back(static_cast<TQxMonikerPackageData*>(item));
+    const TGUID clsid = items[0]->GetMoniker()->GetCLSID();
+    std::vector<String> fields;
+    for (TField* f : *GetDataset()->Fields()) fields.push_back(f->FieldName());
+    IPtr<IQxDictionary<String, IPtr<IEntityValues>>> cache = CFxDictionaryFactory<String, IPtr<IEntityValues>>::New();
+    std::vector<IPtr<IEntityValues>> values;
+    try {
+        IPtr<IEntityQuery> query = EntityQuery::Prepare(space, clsid, fields);
+        std::vector<TOp<IPtr<IEntityValues>>> ops;
+        for (TQxMonikerPackageData* item : items) ops.push_back(Op::LoadEntity(space, query, item->GetID(), cache));
+        for (const IPtr<IEntityValues>& v :
+             Run::Ops<IPtr<IEntityValues>>(space, Core::Types::TVec<TOp<IPtr<IEntityValues>>>::FromArray(ops)))
+            values.push_back(v);
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception&) {
+        // Fetching ahead only saves round trips: when the page cannot be loaded at once (an object deleted
+        // meanwhile fails the whole batch), each object loads itself when it is shown and reports its own error.
+        return;
+    }
+    for (size_t i = 0; i < items.size() && i < values.size(); ++i) items[i]->GetMoniker()->SetEntityValues(values[i]);
 }
 
 void TQxCustPackageDataCollection::WaitStart(const String& AText) {

@@ -194,8 +194,14 @@ public:
     TQxDataItem* FindDataItem(Integer ACookie);
     TQxMonikerPackageData* GetPackageItem(Integer AIndex);
     TQxMonikerPackage* Package() { return dynamic_cast<TQxMonikerPackage*>(GetDataPointer()); }
+    // The object space of the collection's dataset.
+    IPtr<IQxObjectSpace> GetObjectSpace();
 
 protected:
+    // A page is fetched when the item's moniker has neither its object nor loaded values.
+    bool NeedPrefetch(Integer AItem, TQxPrefetchDirection ADirection) override;
+    // The objects of a page loaded in one backend batch, with only the dataset's fields.
+    void PrefetchItems(const std::vector<TQxDataItem*>& AItems) override;
     void WaitStart(const String& AText) override;
     void WaitChangeText(const String& AText) override;
     void WaitStop() override;

@@ -1,6 +1,8 @@
 #include "datasets/uMonikerData.h"
 
 #include "business/iBusinessClassDynamicSQL.h"
+#include "business/uBusinessObjectCache.h"
+#include "datasets/uCommonDataSet.h"
 #include "datasets/uDataPkg.h"
 #include "persist/uParams.h"
 #include "runtime/Rc.h"
@@ -188,7 +190,21 @@ String TQxMonikerPackageData::GetAdditionalKeyByExpression(const String& AExpres
     return Package() ? Pkg().GetKeyByExpression(AExpression, fCookie) : String();
 }
 
-IPtr<IQxBusinessMoniker> TQxMonikerPackageData::GetMoniker() { return Pkg().GetMoniker(fCookie); }
+IPtr<IQxBusinessMoniker> TQxMonikerPackageData::GetMoniker() {
+    IPtr<IQxBusinessMoniker> moniker = Pkg().GetMoniker(fCookie);
+    if (!fAlreadyCalledConnectToExternalLoadCache) {
+        fAlreadyCalledConnectToExternalLoadCache = true;
+        ConnectToExternalLoadCache(moniker);
+    }
+    return moniker;
+}
+
+void TQxMonikerPackageData::ConnectToExternalLoadCache(const IPtr<IQxBusinessMoniker>& AMoniker) {
+    IPtr<IQxExternalLoadCache> external = Supports<IQxExternalLoadCache>(AMoniker);
+    if (!external || external->GetExternalLoadCache()) return;
+    auto* dataset = Collection() ? dynamic_cast<TQxCommonDataSet*>(Collection()->GetDataset()) : nullptr;
+    if (dataset && dataset->GetLoadCache()) external->SetExternalLoadCache(dataset->ExternalLoadCache());
+}
 
 String TQxMonikerPackageData::GetMonikerOID() { return Collection() ? Pkg().GetOID(fCookie) : String(); }
 

@@ -70,7 +70,10 @@ public:
 
 private:
     TQxMonikerPackage& Pkg() const;
+    // Offers the moniker the load cache of the dataset (once per item).
+    void ConnectToExternalLoadCache(const IPtr<IQxBusinessMoniker>& AMoniker);
     Integer fCookie = -1;
+    bool fAlreadyCalledConnectToExternalLoadCache = false;
 };
 
 class TQxMonikerStandaloneData : public TQxMonikerData {

@@ -19,6 +19,8 @@
 #include "runtime/uQRLStringList.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uCoreUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "scripting/uSysEventHook.h"
 #include "platform/vcl/Controls.h"
 #include "system/iQALCrypt.h"
 #include "system/iQRLProperties.h"
@@ -118,7 +120,8 @@ TQxCustomObjectDataSet::~TQxCustomObjectDataSet() = default;
 
 bool TQxCustomObjectDataSet::GetInterface(const TGUID& iid, void** obj) {
     return QxFindInterface<IQxCustomObjectDataSet, IQxObjectSpaceKeeper, IQxDatasetDataProtection, IQxDatasetFields,
-                           IQxDatasetHashOfCurrentObject, IQxDatasetHashOfActiveBuffer, IQxObjectDataSetCurrent>(
+                           IQxDatasetHashOfCurrentObject, IQxDatasetHashOfActiveBuffer, IQxObjectDataSetCurrent,
+                           IQxContextualObject>(
                this, iid, obj) ||
            TQxDataDataSet::GetInterface(iid, obj);
 }
@@ -188,6 +191,11 @@ IPtr<IQxObjectSpace> TQxCustomObjectDataSet::FindObjectSpace() {
             if (auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(Owner())) space = keeper->GetObjectSpace();
     }
     return space;
+}
+
+IPtr<IQxContext> TQxCustomObjectDataSet::GetContext() {
+    IPtr<IQxObjectSpace> space = ObjectSpace();
+    return space ? CreateContextFromCache(IPtr<IInterface>(space)) : nullptr;
 }
 
 IPtr<IQxObjectSpace> TQxCustomObjectDataSet::RequireObjectSpace() {
@@ -759,8 +767,36 @@ void TQxCustomObjectDataSet::AssignGrouping(TQxCustomObjectDataSet* ASource) {
     SetGroupKeyName(ASource->GroupKeyName());
 }
 
+namespace {
+
+// Scripts holding ASource learn that ANew replaces it; nothing without a context, cache or engine.
+void NotifyScriptsOfReplacement(TQxCustomObjectDataSet* ASource, TQxCustomObjectDataSet* ANew) {
+    IPtr<IQxObjectSpace> space = ASource->ObjectSpace();
+    if (!space) return;
+    IPtr<IQxContext> context = CreateContextFromCache(IPtr<IInterface>(space));
+    IPtr<IQxCentralCache> cache = context ? context->GetCentralCache() : nullptr;
+    IPtr<IQxScriptDataSetNotify> notify = cache ? Supports<IQxScriptDataSetNotify>(cache->GetScriptEngine()) : nullptr;
+    if (notify) notify->DataSetReplaced(ASource->ClassName(), ASource, ANew);
+}
+
+// The published properties of the descendants that both datasets have.
+void CopyPublishedObject(TObject* ATarget, TObject* ASource, const Char* AName) {
+    PPropInfo target = GetPropInfo(ATarget, AName);
+    PPropInfo source = GetPropInfo(ASource, AName);
+    if (target && source) SetObjectProp(ATarget, target, GetObjectProp(ASource, source));
+}
+
+void CopyPublishedMethod(TObject* ATarget, TObject* ASource, const Char* AName) {
+    PPropInfo target = GetPropInfo(ATarget, AName);
+    PPropInfo source = GetPropInfo(ASource, AName);
+    if (target && source) SetMethodProp(ATarget, target, GetMethodProp(ASource, source));
+}
+
+} // namespace
+
 void TQxCustomObjectDataSet::QxAssignDataset(TQxCustomObjectDataSet* ASource) {
     QX_ASSERT(ASource);
+    NotifyScriptsOfReplacement(ASource, this);
     try {
         SetBusinessObjectCLSID(ASource->BusinessObjectCLSID());
     } catch (const EAssertionFailed&) {
@@ -783,6 +819,7 @@ void TQxCustomObjectDataSet::QxAssignDataset(TQxCustomObjectDataSet* ASource) {
     AssignGrouping(ASource);
     SetLoadCache(ASource->GetLoadCache());
     SetMappings(ASource->Mappings());
+    CopyPublishedObject(this, ASource, u"KeyNames");
     // the handlers (OnOpen is not taken over)
     OnClose = ASource->OnClose;
     OnInsertObject = ASource->OnInsertObject;
@@ -824,6 +861,7 @@ void TQxCustomObjectDataSet::QxAssignDataset(TQxCustomObjectDataSet* ASource) {
     OnCorrectField = ASource->OnCorrectField;
     OnSoftValidateAbort = ASource->OnSoftValidateAbort;
     OnItemValidateCannotDeleteMessage = ASource->OnItemValidateCannotDeleteMessage;
+    for (const Char* name : {u"OnCanAddIndex", u"OnAddIndex", u"OnAfterSort"}) CopyPublishedMethod(this, ASource, name);
     OnParentForm = ASource->OnParentForm;
 }
 

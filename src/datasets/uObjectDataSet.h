@@ -11,6 +11,7 @@
 #include "business/iBusinessObjects.h"
 #include "datasets/iDataSet.h"
 #include "datasets/uDataDataSet.h"
+#include "frame/iTalmyr.h"
 
 class TQxCustomObjectDataSet;
 class TControl;
@@ -84,7 +85,8 @@ class TQxCustomObjectDataSet : public TQxDataDataSet,
                                public IQxDatasetFields,
                                public IQxDatasetHashOfCurrentObject,
                                public IQxDatasetHashOfActiveBuffer,
-                               public IQxObjectDataSetCurrent {
+                               public IQxObjectDataSetCurrent,
+                               public IQxContextualObject {
     QX_CLASS(TQxCustomObjectDataSet, TQxDataDataSet)
     QX_PUBLISHED
 public:
@@ -146,6 +148,8 @@ public:
     Cardinal GetHashOfActiveBuffer() override;
     // IQxObjectDataSetCurrent
     IPtr<IQxBusinessObject> GetCurrentObject() override { return CurrentObject(); }
+    // IQxContextualObject: a context of the object space's cache (nil without one)
+    IPtr<IQxContext> GetContext() override;
 
     bool GetFieldData(TField* AField, void* ABuffer) override;
     void SetFieldData(TField* AField, const void* ABuffer) override;

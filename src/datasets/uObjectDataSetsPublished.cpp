@@ -21,6 +21,7 @@ const TPublishedInfo* TQxObjectDataSet::QxPublishedInfo() {
         p.Property(u"BusinessObjectCLSID", &TQxObjectDataSet::BusinessObjectCLSID,
                    &TQxObjectDataSet::SetBusinessObjectCLSID);
         p.Property(u"Mappings", &TQxObjectDataSet::Mappings, &TQxObjectDataSet::SetMappings);
+        p.Property(u"OnAfterSort", &TQxObjectDataSet::GetOnAfterSort, &TQxObjectDataSet::SetOnAfterSort);
     });
 }
 
@@ -28,6 +29,8 @@ const TPublishedInfo* TQxPackageDataSet::QxPublishedInfo() {
     return QxPublish<TQxPackageDataSet>([](TPublisher<TQxPackageDataSet>& p) {
         p.Property(u"Mappings", &TQxPackageDataSet::Mappings, &TQxPackageDataSet::SetMappings);
         p.Property(u"OnAddIndex", &TQxPackageDataSet::OnAddIndex, &TQxPackageDataSet::OnAddIndex);
+        p.Property(u"OnCanAddIndex", &TQxPackageDataSet::OnCanAddIndex, &TQxPackageDataSet::OnCanAddIndex);
+        p.Property(u"OnAfterSort", &TQxPackageDataSet::GetOnAfterSort, &TQxPackageDataSet::SetOnAfterSort);
     });
 }
 

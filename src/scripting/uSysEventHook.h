@@ -36,6 +36,16 @@ struct TScriptFunction {
     bool operator==(const TScriptFunction&) const = default;
 };
 
+class TObject;
+
+// Offered by the host's scripting engine: scripts that hold a dataset learn that another one took its
+// place; AClassName is the class of the dataset replaced.
+class IQxScriptDataSetNotify : public IInterface {
+public:
+    QX_INTERFACE_ID("{822CD4CD-9DF9-40B2-89E9-4C9ADDEC16F7}")
+    virtual void DataSetReplaced(const String& AClassName, TObject* AOldDataSet, TObject* ANewDataSet) = 0;
+};
+
 // The host's scripting engine, reached through the central cache of a context. Script identifiers are
 // packed GUIDs.
 class IQxScriptingEngine : public IInterface {

@@ -1,6 +1,11 @@
 // Start-up of the units the data collection and data dataset tests stand on.
 #include <gtest/gtest.h>
 
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
+#include "backend/Backend.Svc.h"
+#include "backend/Backend.Types.h"
+#include "backend/uPersistDescriptors.h"
 #include "persist/uParamsStream.h"
 #include "runtime/iQRLEncodings.h"
 #include "datasets/uDataset.h"
@@ -16,8 +21,15 @@ public:
         InitializeLogs();
         InitializePCRE();
         InitializeuDataset();
+        // entity loads of the package datasets' prefetch
+        InitializeBackendTypes();
+        InitializeBackendSvc();
+        InitializeBackendRepos();
+        InitializeBackendDb();
+        InitializeuPersistDescriptors();
     }
     void TearDown() override {
+        FinalizeBackendSvc();
         FinalizeuDataset();
         FinalizeLogs();
     }

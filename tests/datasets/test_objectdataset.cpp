@@ -5,14 +5,18 @@
 
 #include <map>
 
+#include "../business/ContextStubs.h"
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
 #include "datasets/uMonikerDataSet.h"
+#include "datasets/uPackageDataSet.h"
 #include "datasets/uRowsDataSet.h"
 #include "controls/uQCLEdit.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
+#include "business/uBusObjFieldInfo.h"
+#include "scripting/uSysEventHook.h"
 
 using namespace account_test;
 
@@ -580,6 +584,173 @@ TEST_F(RowsDataSet, NewRowsLiveInTheHeadersCollectionAndDeletedOnesAreOnlyMarked
     R.Delete();
     EXPECT_EQ(R.RecordCount(), 0);
     R.HideDeletedDependentRows = false;
+}
+
+
+// ---- the context of the object space, scripts told of a replaced dataset, float display formats ----------------
+
+// A scripting engine that keeps what it was told of replaced datasets.
+struct TNotedEngine : TInterfacedObject, IQxScriptDataSetNotify {
+    QX_INTERFACES(TInterfacedObject, IQxScriptDataSetNotify)
+public:
+    void DataSetReplaced(const String& AClassName, TObject* AOld, TObject* ANew) override {
+        Notes.push_back(AClassName);
+        Old = AOld, New = ANew;
+    }
+    std::vector<String> Notes;
+    TObject* Old = nullptr;
+    TObject* New = nullptr;
+};
+
+struct TScriptCache : StubCentralCache {
+    IPtr<IQxContext> CreateContext() override;
+    IPtr<IInterface> GetScriptEngine() override { return Engine ? Supports<IInterface>(Engine) : nullptr; }
+    IPtr<TNotedEngine> Engine{new TNotedEngine};
+};
+
+struct TScriptContext : StubContext {
+    explicit TScriptContext(TScriptCache* ACache) : Cache(ACache) {}
+    IPtr<IQxCentralCache> GetCentralCache() override { return IPtr<IQxCentralCache>(Cache.get()); }
+    IPtr<TScriptCache> Cache;
+};
+
+IPtr<IQxContext> TScriptCache::CreateContext() { return IPtr<IQxContext>(new TScriptContext(this)); }
+
+struct TRateInfo : TInterfacedObject, IQxFieldInfo {
+    QX_INTERFACES(TInterfacedObject, IQxFieldInfo)
+public:
+    Integer GetCode() override { return 9; }
+    String GetName() override { return u"RATE"; }
+    String GetDisplayLabel() override { return u"Úrok"; }
+    Integer GetSize() override { return 0; }
+    Integer GetPrecision() override { return 3; }
+    Integer GetDisplayPrecision() override { return 3; }
+    String GetDisplayFormat() override { return u"0.000 %"; }
+    bool Validate() override { return true; }
+};
+
+// An account whose rate is shown with a display format of its own.
+class TRatedAccount : public TAccount, public IQxFieldInfoExtension {
+    QX_CLASS(TRatedAccount, TAccount)
+    QX_INTERFACES(TAccount, IQxFieldInfoExtension)
+public:
+    using TAccount::TAccount;
+    void NewWithoutIdentity() override { ++MadeWithoutIdentity; }
+    void AddField(const IPtr<IQxFieldInfo>&) override {}
+    IPtr<IQxFieldInfo> FindField(const String& AName) override {
+        return AName == u"RATE" ? MakeIntf<IQxFieldInfo, TRateInfo>() : nullptr;
+    }
+    IPtr<IQxFieldInfo> GetField(const String& AName) override { return FindField(AName); }
+    static inline int MadeWithoutIdentity = 0;
+};
+
+// The accounts' space as a central cache (its context and scripting engine) making rated accounts.
+class TCachedAccountSpace : public TAccountSpace {
+    QX_CLASS(TCachedAccountSpace, TAccountSpace)
+public:
+    using TAccountSpace::TAccountSpace;
+    using TAccountSpace::CreateObject;
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override {
+        if (iid == IQxCentralCache::IID && Cache) {
+            *obj = static_cast<IQxCentralCache*>(Cache.get());
+            Cache->_AddRef();
+            return S_OK;
+        }
+        return TAccountSpace::QueryInterface(iid, obj);
+    }
+    IPtr<IQxBusinessObject> CreateObject(const TGUID&) override {
+        return IPtr<IQxBusinessObject>(static_cast<StubBusinessObject*>(new TRatedAccount(this, String())));
+    }
+    IPtr<TScriptCache> Cache{new TScriptCache};
+};
+
+TEST_F(ObjectDataSet, WorksInTheContextOfItsObjectSpacesCache) {
+    EXPECT_FALSE(DS.GetContext()) << "a space that is no cache gives no context";
+    IPtr<TCachedAccountSpace> cached(new TCachedAccountSpace(H));
+    Events.Space = IPtr<IQxObjectSpace>(cached.get());
+    IPtr<IQxContextualObject> contextual = Supports<IQxContextualObject>(IPtr<IInterface>(static_cast<IQxCustomObjectDataSet*>(&DS)));
+    ASSERT_TRUE(contextual);
+    IPtr<IQxContext> context = contextual->GetContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->GetCentralCache().get(), static_cast<IQxCentralCache*>(cached->Cache.get()));
+
+    // the scripts of the replaced dataset's context learn which dataset replaces it
+    DS.Close();
+    TQxObjectDataSet target;
+    target.QxAssignDataset(&DS);
+    ASSERT_EQ(cached->Cache->Engine->Notes.size(), 1u);
+    EXPECT_EQ(cached->Cache->Engine->Notes[0], u"TQxObjectDataSet");
+    EXPECT_EQ(cached->Cache->Engine->Old, static_cast<TObject*>(&DS));
+    EXPECT_EQ(cached->Cache->Engine->New, static_cast<TObject*>(&target));
+    // without a scripting engine nothing is told and nothing fails
+    cached->Cache->Engine = nullptr;
+    TQxObjectDataSet third;
+    EXPECT_NO_THROW(third.QxAssignDataset(&target));
+    Events.Space = IPtr<IQxObjectSpace>(Space.get());
+}
+
+TEST_F(ObjectDataSet, FloatFieldsTakeTheDisplayFormatsOfTheClass) {
+    IPtr<TCachedAccountSpace> rated(new TCachedAccountSpace(H));
+    Events.Space = IPtr<IQxObjectSpace>(rated.get());
+    TQxObjectDataSet ds;
+    ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    auto* name = new TWideStringField(&ds);
+    name->SetFieldName(u"NAME");
+    name->SetSize(60);
+    name->SetDataSet(&ds);
+    auto floatField = [&](const char16_t* AName) {
+        auto* f = new TFloatField(&ds);
+        f->SetFieldName(AName);
+        f->SetFieldKind(fkCalculated);
+        f->SetDisplayFormat(u"0.0,");
+        f->SetDataSet(&ds);
+        return f;
+    };
+    TFloatField* rate = floatField(u"RATE");
+    TFloatField* other = floatField(u"OTHER");
+    const int before = TRatedAccount::MadeWithoutIdentity;
+    ds.AddMoniker(rated->GetBusinessMoniker(CAccount, u"0000000001", false));
+    ds.Open();
+    EXPECT_EQ(rate->DisplayFormat(), u"0.000 %");
+    EXPECT_EQ(other->DisplayFormat(), u"0.0,") << "a field the class does not describe keeps its format";
+    EXPECT_GT(TRatedAccount::MadeWithoutIdentity, before) << "the template object is made without identity";
+    ds.Close();
+    Events.Space = IPtr<IQxObjectSpace>(Space.get());
+}
+
+// Descendants' published configuration (key names, index and sort handlers) moves with QxAssignDataset.
+struct TIndexHandlers : TObject {
+    int Sorted = 0, Added = 0;
+    void CanAdd(bool& AAllow) { AAllow = false; }
+    void Add(TObject*) { ++Added; }
+    void AfterSort(TObject*) { ++Sorted; }
+};
+
+TEST(PackageDataSetAssign, TakesOverKeyNamesAndIndexHandlers) {
+    TIndexHandlers h;
+    TQxCompactDataSet source, target;
+    source.KeyNames()->Add(u"Iban");
+    source.OnCanAddIndex = TQxCanAddIndexEvent(&h, &TIndexHandlers::CanAdd);
+    source.OnAddIndex = TNotifyEvent(&h, &TIndexHandlers::Add);
+    source.SetOnAfterSort(TNotifyEvent(&h, &TIndexHandlers::AfterSort));
+    target.QxAssignDataset(&source);
+    ASSERT_EQ(target.KeyNames()->Count(), 1);
+    EXPECT_EQ(target.KeyNames()->Strings(0), u"Iban");
+    EXPECT_NE(target.KeyNames(), source.KeyNames()) << "the target keeps its own list";
+    bool allow = true;
+    ASSERT_TRUE(target.OnCanAddIndex);
+    target.OnCanAddIndex(allow);
+    EXPECT_FALSE(allow);
+    target.OnAddIndex(&target);
+    ASSERT_TRUE(target.GetOnAfterSort());
+    target.GetOnAfterSort()(&target);
+    EXPECT_EQ(h.Added, 1);
+    EXPECT_EQ(h.Sorted, 1);
+    // an object dataset has no key names or index handlers: only the sort handler moves
+    TQxObjectDataSet plain;
+    plain.QxAssignDataset(&source);
+    ASSERT_TRUE(plain.GetOnAfterSort());
 }
 
 } // namespace
