@@ -9,6 +9,7 @@
 #include "controls/uQCLSplitter.h"
 #include "controls/uQCLHighlightColors.h"
 #include "controls/uQCLToolBar.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
 namespace {
@@ -258,4 +259,45 @@ TEST_F(ToolBars, AStyledComboButtonDrawsItsArrowOnlyWithADropDownPart) {
     EXPECT_EQ(PixelOf(two.get(), x - 10, y), face);
     delete b;
     FinalizeQCLComboButton();
+}
+
+TEST_F(ToolBars, AnOnScreenRepaintPaintsTheStyledButtonsWithTheBarsSharedImages) {
+    auto* images = new TImageList(8, 8);
+    auto solid = [](TColor c) {
+        auto b = std::make_unique<TBitmap>(8, 8);
+        FillRectColor(b->Canvas()->Handle(), TRect(0, 0, 8, 8), c);
+        return b;
+    };
+    images->Add(solid(0x000000FF).get());
+    Bar->SetImages(images);
+    TToolButton* open = AddButton(u"", tbsButton, 0);
+    open->SetImageIndex(0);
+    TToolButton* save = AddButton(u"", tbsButton, 40);
+    save->SetImageIndex(1);
+    SendMessage(Bar->Handle(), WM_MOUSEMOVE, 0, At(open, 20));
+    // What the screen shows after the bar's own repaint, not a picture made for printing.
+    auto screen = [&](TToolButton* b, Integer dx, Integer dy) {
+        Bar->Invalidate();
+        UpdateWindow(Form->Handle());
+        TBitmap* s = GetWindowSurface(Form->Handle());
+        EXPECT_NE(s, nullptr);
+        if (!s) return TColor(clNone);
+        TRect w;
+        GetWindowRect(Form->Handle(), w);
+        const TPoint p = b->ClientToScreen(TPoint(dx, dy)) - w.TopLeft();
+        return PixelOf(s, p.X, p.Y);
+    };
+    EXPECT_EQ(screen(open, 1, 1), cHotFace);
+    EXPECT_EQ(screen(open, 5, 5), TColor(0x000000FF));
+    EXPECT_EQ(screen(save, 1, 1), cBarBack);
+    if (TBitmap* s = GetWindowSurface(Form->Handle()))
+        s->SaveToPNGFile(FromUtf8((TempDir() / "toolbar_on_screen.png").string()));
+    // An image added to the bar's list later is drawn too: the hook shares the list, it copied nothing.
+    images->Add(solid(0x0000FF00).get());
+    EXPECT_EQ(screen(save, 5, 5), TColor(0x0000FF00));
+    // A list destroyed under the bar is no longer drawn from.
+    delete images;
+    EXPECT_EQ(Bar->Images(), nullptr);
+    EXPECT_EQ(screen(open, 5, 5), cHotFace);
+    EXPECT_EQ(screen(save, 5, 5), cBarBack);
 }
