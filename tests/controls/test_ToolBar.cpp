@@ -1,6 +1,7 @@
 // The library's toolbar under a custom style: the hot button follows the mouse, a drop-down button shows as
 // dropped down while its menu is open, and a multi action's items drop down with their shortcuts (picture).
 #include <filesystem>
+#include <functional>
 
 #include "StyledControls.h"
 #include "controls/uQCLCustComboButton.h"
