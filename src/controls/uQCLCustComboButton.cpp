@@ -136,6 +136,28 @@ void TQCLCustComboButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TQCLCustComboButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CN_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
+        TCustomStyleServices* s = StyleServices();
+        if (item && item->hDC && s && s->Enabled()) {
+            DrawItem(*item);
+            message.Result = 1;
+            return;
+        }
+        TQCLCustButton::Dispatch(message);
+        if (item && item->hDC) DrawPlainArrow(item->hDC);
+        return;
+    }
+    // The focused look follows the focus; a default button keeps it without.
+    case CM_ENTER:
+    case CM_EXIT: {
+        const bool focused = message.Msg == CM_ENTER || Default();
+        if (focused != fIsFocused) {
+            fIsFocused = focused;
+            Invalidate();
+        }
+        break;
+    }
     case CM_MOUSEENTER:
         if (!ComponentState().Contains(csDesigning)) fMouseInControl = true;
         Invalidate();
@@ -169,10 +191,13 @@ void TQCLCustComboButton::ActionChange(TObject* Sender, bool CheckDefaults) {
     }
 }
 
-void TQCLCustComboButton::PaintWindow(HDC dc) {
-    TQCLCustButton::PaintWindow(dc);
-    // (under a custom style the hook paints the face and the arrow)
-    if (!HasDropDown() || QCLCustomStyleActive()) return;
+void TQCLCustComboButton::CreateParams(TCreateParams& Params) {
+    TQCLCustButton::CreateParams(Params);
+    Params.Style = (Params.Style & ~Cardinal(0x0F)) | BS_OWNERDRAW;
+}
+
+void TQCLCustComboButton::DrawPlainArrow(HDC dc) {
+    if (!HasDropDown()) return;
     // The drop-down part: a separating line and a downward triangle 7 pixels wide.
     TCanvas c;
     c.SetHandle(dc);
@@ -187,6 +212,93 @@ void TQCLCustComboButton::PaintWindow(HDC dc) {
         c.LineTo(x + n + 1, y - n);
     }
     c.SetHandle(nullptr);
+}
+
+void TQCLCustComboButton::DrawItem(const DRAWITEMSTRUCT& AItem) {
+    TCustomStyleServices* s = StyleServices();
+    HDC dc = AItem.hDC;
+    const TRect client = ClientRect();
+    const bool pressed = AItem.itemState & ODS_SELECTED, focus = AItem.itemState & ODS_FOCUS;
+    const bool onMain = fMouseButtonPart == mbpMain;
+    const bool defaulted = fIsFocused || focus || Default();
+    TThemedButton state = tbPushButtonNormal;
+    if (!Enabled()) state = tbPushButtonDisabled;
+    else if (pressed && onMain) state = tbPushButtonPressed;
+    else if (!fMouseInControl || !onMain) state = defaulted ? tbPushButtonDefaulted : tbPushButtonNormal;
+    else state = tbPushButtonHot;
+    // A face as the style draws it; the flat system look draws no elements, so the plain button face then.
+    auto face = [&](TThemedButton AState, const TRect& R) {
+        const TThemedElementDetails d = s->GetElementDetails(AState);
+        if (!s->DrawElement(dc, d, R, nullptr, 96)) {
+            Cardinal flags = DFCS_BUTTONPUSH;
+            if (AState == tbPushButtonPressed) flags |= DFCS_PUSHED;
+            if (AState == tbPushButtonDisabled) flags |= DFCS_INACTIVE;
+            if (AState == tbPushButtonHot) flags |= DFCS_HOT;
+            DrawFrameControl(dc, R, DFC_BUTTON, flags);
+        }
+        TRect content;
+        if (!s->GetElementContentRect(dc, d, R, content) || content.IsEmpty()) content = R;
+        return content;
+    };
+    const TThemedElementDetails details = s->GetElementDetails(state);
+    TRect content = face(state, client);
+    TElementMargins margins;
+    s->GetElementMargins(dc, details, &client, emContent, margins, 96);
+    TRect mainFocus = content;
+    if (HasDropDown()) {
+        content.Right -= fPopupWidth - margins.cxRightWidth;
+        if (!fForcedMenu) mainFocus = content;
+    }
+    // The font colour of the face's state.
+    TColor fontColor;
+    if (!s->GetElementColor(details, ecTextColor, fontColor))
+        fontColor = s->GetStyleFontColor(state == tbPushButtonDisabled  ? sfButtonTextDisabled
+                                         : state == tbPushButtonPressed ? sfButtonTextPressed
+                                         : state == tbPushButtonHot     ? sfButtonTextHot
+                                                                        : sfButtonTextNormal);
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Font()->Assign(Font());
+    c.Font()->SetColor(fontColor);
+    c.Brush()->SetStyle(bsClear);
+    TRect text = content;
+    text.Left += margins.cxLeftWidth;
+    text.Right -= margins.cxRightWidth;
+    const Cardinal flags = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;
+    TStyleTextOptions options;
+    options.TextColor = fontColor;
+    options.Flags = 1 << stfTextColor;
+    TRect drawn = text;
+    if (!s->DrawText(dc, details, Caption(), drawn, flags, options, 96)) ::DrawText(c.Handle(), Caption(), text, flags);
+    bool partFocusSet = false;
+    TRect partFocus;
+    if (HasDropDown()) {
+        TRect part(client.Right - fPopupWidth, client.Top, client.Right, client.Bottom);
+        if (Enabled() && !fForcedMenu) {
+            TThemedButton partState = defaulted ? tbPushButtonDefaulted : tbPushButtonNormal;
+            if (pressed && !onMain) partState = tbPushButtonPressed;
+            else if (fMouseInControl && !onMain) partState = tbPushButtonHot;
+            partFocus = face(partState, part);
+            partFocusSet = true;
+            part.Offset(1, 0);
+        }
+        c.Pen()->SetColor(fontColor);
+        if (!s->IsSystemStyle()) {
+            c.MoveTo(part.Left - 1, 1);
+            c.LineTo(part.Left - 1, part.Bottom - 1);
+        }
+        const Integer x = (part.Left + part.Right) / 2 - 1, y = (part.Top + part.Bottom) / 2 + 1;
+        for (Integer n = 3; n >= 0; --n) {
+            c.MoveTo(x - n, y - n);
+            c.LineTo(x + n + 1, y - n);
+        }
+    }
+    c.Brush()->SetStyle(bsSolid);
+    c.SetHandle(nullptr);
+    if (focus) {
+        DrawFocusRect(dc, mainFocus);
+        if (partFocusSet) DrawFocusRect(dc, partFocus);
+    }
 }
 
 TMenuItem* TQCLCustSeparatorAction::CreateMenuItem() {

@@ -50,10 +50,15 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
-    void PaintWindow(HDC dc) override;
+    // The window is an owner-drawn button: the face comes from DrawItem.
+    void CreateParams(TCreateParams& Params) override;
 
 private:
     void PopupItemClick(TObject* Sender);
+    // The styled face of both parts (CN_DRAWITEM).
+    void DrawItem(const DRAWITEMSTRUCT& AItem);
+    // The arrow of the plain face, without style services.
+    void DrawPlainArrow(HDC dc);
     TQCLPopupMenu* fPopup = nullptr;
     std::unique_ptr<TStringList> fItems;
     bool fForcedMenu = false;
@@ -63,6 +68,8 @@ private:
     Integer fPopupWidth = 20;
     TMouseButtonPart fMouseButtonPart = mbpMain;
     bool fMouseInControl = false;
+    // The focused/default look.
+    bool fIsFocused = false;
 };
 
 class TQCLComboButton : public TQCLCustComboButton {

@@ -4,6 +4,18 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
+namespace {
+
+// A form's key reaches the library's actions' own extended shortcuts (a multi action's items).
+bool LibraryExtendedShortCut(TContainedAction* AAction, TShortCut AShortCut, Word AShift) {
+    auto* a = dynamic_cast<TQCLCustAction*>(AAction);
+    return a && a->HandleExtendedShortCuts(AShortCut, TShiftState(AShift));
+}
+
+[[maybe_unused]] const bool gExtendedShortCutsInstalled = (SetExtendedShortCutHandler(&LibraryExtendedShortCut), true);
+
+} // namespace
+
 std::vector<String> SplitMenuPath(const String& AText, const String& ADelimiters) {
     std::vector<String> parts;
     String cur;

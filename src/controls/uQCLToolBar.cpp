@@ -15,12 +15,49 @@ bool TQCLCustToolBar::IsCaptionStored() const {
 }
 
 // ---- hook ----------------------------------------------------------------------------------------------------------
+namespace {
+
+// The hook's own list over the bar's image list: it draws the shared images, follows the bar when its list
+// is replaced, and never outlives the list it shares (a destroyed list is forgotten, not drawn from).
+class TSharedImageList : public TCustomImageList {
+public:
+    void Share(TCustomImageList* AList) {
+        if (AList == fShared) return;
+        if (fShared) fShared->RemoveFreeNotification(this);
+        fShared = AList;
+        if (fShared) fShared->FreeNotification(this);
+    }
+    TCustomImageList* Shared() const { return fShared; }
+    ~TSharedImageList() override { Share(nullptr); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TCustomImageList::Notification(AComponent, Operation);
+        if (Operation == opRemove && AComponent == fShared) fShared = nullptr;
+    }
+
+private:
+    TCustomImageList* fShared = nullptr;
+};
+
+TCustomImageList* SharedImages(TCustomImageList* AWrapper, TCustomImageList* ABarList) {
+    auto* w = static_cast<TSharedImageList*>(AWrapper);
+    w->Share(ABarList);
+    return w->Shared();
+}
+
+} // namespace
+
 TQCLToolBarStyleHook::TQCLToolBarStyleHook(TWinControl* AControl) : TMouseTrackControlStyleHook(AControl) {
-    FImages = Bar()->Images();
+    auto* images = new TSharedImageList();
+    images->Share(Bar()->Images());
+    FImages = images;
     TCustomStyleServices* s = StyleServices();
     FRuntimeThemesEnabled = s && s->Enabled();
     DoubleBuffered = true;
 }
+
+TQCLToolBarStyleHook::~TQCLToolBarStyleHook() { delete FImages; }
 
 void TQCLToolBarStyleHook::Repaint() { Control()->Invalidate(); }
 
@@ -102,7 +139,7 @@ void TQCLToolBarStyleHook::PaintClient(HDC dc) {
                 c.LineTo(x + n + 1, y - n);
             }
         } else if (face) s->DrawElement(dc, s->GetElementDetails(state), faceRect, nullptr, 96);
-        TCustomImageList* images = bar->Images();
+        TCustomImageList* images = SharedImages(FImages, bar->Images());
         if (!b->Enabled() && bar->DisabledImages() && b->ImageIndex() < bar->DisabledImages()->Count())
             images = bar->DisabledImages();
         else if (hot && bar->HotImages() && b->ImageIndex() < bar->HotImages()->Count())
@@ -128,6 +165,25 @@ void TQCLToolBarStyleHook::PaintClient(HDC dc) {
         }
     }
     c.SetHandle(nullptr);
+}
+
+void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
+    const TRect client = Control()->ClientRect();
+    if (client.Width() <= 0 || client.Height() <= 0) return;
+    TBitmap buffer(client.Width(), client.Height());
+    HDC bdc = buffer.Canvas()->Handle();
+    PaintClient(bdc);
+    // The other children (not the buttons, painted above).
+    for (Integer i = 0; i < Control()->ControlCount(); ++i) {
+        TControl* child = Control()->Controls(i);
+        if (dynamic_cast<TToolButton*>(child) || dynamic_cast<TWinControl*>(child) || !child->Visible()) continue;
+        const Integer saved = SaveDC(bdc);
+        SetViewportOrgEx(bdc, child->Left(), child->Top(), nullptr);
+        IntersectClipRect(bdc, 0, 0, child->Width(), child->Height());
+        child->Perform(WM_PAINT, WPARAM(bdc), 0);
+        RestoreDC(bdc, saved);
+    }
+    BitBlt(dc, 0, 0, client.Width(), client.Height(), bdc, 0, 0, SRCCOPY);
 }
 
 void TQCLToolBarStyleHook::WndProc(TMessage& message) {
@@ -199,23 +255,18 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
         return;
     }
     case WM_PAINT:
-        if (message.WParam) {
-            HDC dc = reinterpret_cast<HDC>(message.WParam);
-            PaintClient(dc);
-            // The other children (not the buttons, painted above).
-            for (Integer i = 0; i < Control()->ControlCount(); ++i) {
-                TControl* child = Control()->Controls(i);
-                if (dynamic_cast<TToolButton*>(child) || dynamic_cast<TWinControl*>(child) || !child->Visible()) continue;
-                const Integer saved = SaveDC(dc);
-                SetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
-                child->Perform(WM_PAINT, WPARAM(dc), 0);
-                RestoreDC(dc, saved);
+        // A picture or print hands a context over; an on-screen repaint paints the update region.
+        if (message.WParam) PaintBuffered(reinterpret_cast<HDC>(message.WParam));
+        else if (Control()->HandleAllocated()) {
+            PAINTSTRUCT ps;
+            if (HDC dc = BeginPaint(Control()->Handle(), ps)) {
+                PaintBuffered(dc);
+                EndPaint(Control()->Handle(), ps);
             }
-            message.Result = 0;
-            Handled = true;
-            return;
         }
-        break;
+        message.Result = 0;
+        Handled = true;
+        return;
     default: break;
     }
     TMouseTrackControlStyleHook::WndProc(message);

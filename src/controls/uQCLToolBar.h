@@ -22,6 +22,7 @@ class TQCLToolBarStyleHook : public TMouseTrackControlStyleHook {
     QX_CLASS(TQCLToolBarStyleHook, TMouseTrackControlStyleHook)
 public:
     explicit TQCLToolBarStyleHook(TWinControl* AControl);
+    ~TQCLToolBarStyleHook() override;
     void WndProc(TMessage& message) override;
     Integer HotButtonIndex() const { return FHotButtonIndex; }
     Integer ArrowDownButtonIndex() const { return FArrowDownButtonIndex; }
@@ -32,8 +33,11 @@ protected:
 private:
     TToolBar* Bar() const { return static_cast<TToolBar*>(Control()); }
     void PaintClient(HDC dc);
+    // The client area and the child controls through a buffer.
+    void PaintBuffered(HDC dc);
     void PaintEdges(HDC dc);
     void Repaint();
+    // Shares the images of the bar's list (nothing copied); forgets a list that is destroyed.
     TCustomImageList* FImages = nullptr;
     Integer FHotButtonIndex = -1;
     Integer FArrowDownButtonIndex = -1;

@@ -132,6 +132,35 @@ TEST_F(MultiActions, ASingleItemIsTheMenuItemItselfAndMenuClicksRunTheirItem) {
     EXPECT_EQ(a->ExecuteItem_Index(), 0);
 }
 
+TEST_F(MultiActions, AKeyPressedInAFormRunsTheItemOfItsExtendedShortcut) {
+    TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview", u"Pdf"});
+    a->ExtendedShortCuts()->Add(u"");
+    a->ExtendedShortCuts()->Add(u"F9");
+    a->ExtendedShortCuts()->Add(u"F7");
+    auto* panel = new TQCLPanel(Form);
+    panel->SetParent(Form);
+    struct Keys : TObject {
+        std::vector<Word> Got;
+        void KeyDown(TObject*, Word& Key, TShiftState) { Got.push_back(Key); }
+    } keys;
+    panel->OnKeyDown = TKeyboardEvent(&keys, &Keys::KeyDown);
+    constexpr Word VK_F7 = VK_F1 + 6, VK_F8 = VK_F1 + 7, VK_F9 = VK_F1 + 8;
+    auto press = [&](Word AKey) { SendMessage(panel->Handle(), WM_KEYDOWN, AKey, 0); };
+    press(VK_F9);
+    press(VK_F7);
+    EXPECT_EQ(Ran, (std::vector<Integer>{1, 2}));
+    EXPECT_TRUE(keys.Got.empty());
+    // An action's own shortcut comes first; a disabled multi action lets the key through to the control.
+    NewAction<TQCLAction>(u"Refresh", u"F7");
+    press(VK_F7);
+    EXPECT_EQ(ExecutedBy, std::vector<String>{u"Refresh"});
+    a->SetEnabled(false);
+    press(VK_F9);
+    press(VK_F8);
+    EXPECT_EQ(Ran, (std::vector<Integer>{1, 2}));
+    EXPECT_EQ(keys.Got, (std::vector<Word>{VK_F9, VK_F8}));
+}
+
 TEST_F(MultiActions, ExtendedShortcutsReplaceTheComputedOnesAndRunTheirItem) {
     TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview", u"Pdf"});
     a->SetShortCut(TextToShortCut(u"Ctrl+P"));

@@ -1,6 +1,7 @@
 // The library's toolbar under a custom style: the hot button follows the mouse, a drop-down button shows as
 // dropped down while its menu is open, and a multi action's items drop down with their shortcuts (picture).
 #include <filesystem>
+#include <functional>
 
 #include "StyledControls.h"
 #include "controls/uQCLCustComboButton.h"
@@ -9,6 +10,7 @@
 #include "controls/uQCLSplitter.h"
 #include "controls/uQCLHighlightColors.h"
 #include "controls/uQCLToolBar.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 
 namespace {
@@ -258,4 +260,118 @@ TEST_F(ToolBars, AStyledComboButtonDrawsItsArrowOnlyWithADropDownPart) {
     EXPECT_EQ(PixelOf(two.get(), x - 10, y), face);
     delete b;
     FinalizeQCLComboButton();
+}
+
+TEST_F(ToolBars, AnOnScreenRepaintPaintsTheStyledButtonsWithTheBarsSharedImages) {
+    auto* images = new TImageList(8, 8);
+    auto solid = [](TColor c) {
+        auto b = std::make_unique<TBitmap>(8, 8);
+        FillRectColor(b->Canvas()->Handle(), TRect(0, 0, 8, 8), c);
+        return b;
+    };
+    images->Add(solid(0x000000FF).get());
+    Bar->SetImages(images);
+    TToolButton* open = AddButton(u"", tbsButton, 0);
+    open->SetImageIndex(0);
+    TToolButton* save = AddButton(u"", tbsButton, 40);
+    save->SetImageIndex(1);
+    SendMessage(Bar->Handle(), WM_MOUSEMOVE, 0, At(open, 20));
+    // What the screen shows after the bar's own repaint, not a picture made for printing.
+    auto screen = [&](TToolButton* b, Integer dx, Integer dy) {
+        Bar->Invalidate();
+        UpdateWindow(Form->Handle());
+        TBitmap* s = GetWindowSurface(Form->Handle());
+        EXPECT_NE(s, nullptr);
+        if (!s) return TColor(clNone);
+        TRect w;
+        GetWindowRect(Form->Handle(), w);
+        const TPoint p = b->ClientToScreen(TPoint(dx, dy)) - w.TopLeft();
+        return PixelOf(s, p.X, p.Y);
+    };
+    EXPECT_EQ(screen(open, 1, 1), cHotFace);
+    EXPECT_EQ(screen(open, 5, 5), TColor(0x000000FF));
+    EXPECT_EQ(screen(save, 1, 1), cBarBack);
+    if (TBitmap* s = GetWindowSurface(Form->Handle()))
+        s->SaveToPNGFile(FromUtf8((TempDir() / "toolbar_on_screen.png").string()));
+    // An image added to the bar's list later is drawn too: the hook shares the list, it copied nothing.
+    images->Add(solid(0x0000FF00).get());
+    EXPECT_EQ(screen(save, 5, 5), TColor(0x0000FF00));
+    // A list destroyed under the bar is no longer drawn from.
+    delete images;
+    EXPECT_EQ(Bar->Images(), nullptr);
+    EXPECT_EQ(screen(open, 5, 5), cHotFace);
+    EXPECT_EQ(screen(save, 5, 5), cBarBack);
+}
+
+TEST_F(ToolBars, TheOwnerDrawnComboButtonDrawsItsTwoPartsInTheirOwnStates) {
+    // A class no hook is registered for: the button's window draws its own face.
+    auto* b = new TQCLCustComboButton(Form);
+    b->SetParent(Form);
+    b->SetBounds(10, 60, 120, 25);
+    b->SetCaption(u"Tlač");
+    b->Items()->Add(u"Jedna");
+    Integer clicked = -1;
+    struct Click : TObject {
+        Integer* To;
+        void Run(TObject*, Integer i) { *To = i; }
+    } click;
+    click.To = &clicked;
+    b->OnClick = TComboButtonOnClickEvent(&click, &Click::Run);
+    const Integer partX = b->Width() - 10, mainX = 10, y = 3;
+    auto at = [&](Integer x) { return LPARAM((10 << 16) | x); };
+    struct Case {
+        const char* Name;
+        std::function<void()> Set;
+        TColor Main, Part;
+    };
+    const Case cases[] = {
+        {"one item: no drop-down part", [] {}, cFaceNormal, cFaceNormal},
+        {"two items: the part is its own button", [&] { b->Items()->Add(u"Dve"); }, cFaceNormal, cFaceNormal},
+        {"the mouse over the part", [&] {
+             b->Perform(CM_MOUSEENTER, 0, 0);
+             SendMessage(b->Handle(), WM_MOUSEMOVE, 0, at(partX));
+         }, cFaceNormal, cFaceHot},
+        {"the mouse over the main part", [&] { SendMessage(b->Handle(), WM_MOUSEMOVE, 0, at(mainX)); }, cFaceHot, cFaceNormal},
+        // The press focuses the button: the part takes the focused look.
+        {"pressed on the main part", [&] { SendMessage(b->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(mainX)); }, cFacePressed, cFaceDefaulted},
+        {"released, the mouse gone, a default button", [&] {
+             SendMessage(b->Handle(), WM_LBUTTONUP, 0, at(mainX));
+             b->Perform(CM_MOUSELEAVE, 0, 0);
+             b->SetDefault(true);
+         }, cFaceDefaulted, cFaceDefaulted},
+        {"forced menu: no face of its own for the part", [&] {
+             b->SetDefault(false);
+             b->SetForcedMenu(true);
+             b->Items()->Delete(1);
+         }, cFaceDefaulted, cFaceDefaulted},
+        {"disabled", [&] { b->SetEnabled(false); }, cFaceDisabled, cFaceDisabled},
+    };
+    for (const Case& c : cases) {
+        c.Set();
+        std::unique_ptr<TBitmap> pic = ControlPicture(b);
+        EXPECT_EQ(PixelOf(pic.get(), mainX, y), c.Main) << c.Name;
+        EXPECT_EQ(PixelOf(pic.get(), partX, y), c.Part) << c.Name;
+        // The arrow in the font colour, and the line between the parts under a custom style.
+        const bool arrow = b->HasDropDown();
+        EXPECT_EQ(PixelOf(pic.get(), b->Width() - 10, b->Height() / 2 + 1 - 3) == cElementText, arrow) << c.Name;
+        // (a focused part's focus rectangle lies over the line here)
+        const Integer lineX = b->Width() - b->PopupWidth() - (b->Enabled() && !b->ForcedMenu() ? 0 : 1);
+        if (!b->Focused()) EXPECT_EQ(PixelOf(pic.get(), lineX, b->Height() / 2) == cElementText, arrow) << c.Name;
+        if (std::string(c.Name) == "the mouse over the part")
+            pic->SaveToPNGFile(FromUtf8((TempDir() / "combo_button_owner_drawn.png").string()));
+    }
+    EXPECT_EQ(clicked, 0);
+    // The flat system look draws no elements: the plain face and the caption, never an empty button.
+    b->SetEnabled(true);
+    TStyleManager::SetStyle(nullptr);
+    std::unique_ptr<TBitmap> plain = ControlPicture(b);
+    plain->SaveToPNGFile(FromUtf8((TempDir() / "combo_button_plain.png").string()));
+    bool text = false;
+    for (Integer x = 4; x < b->Width() - b->PopupWidth() - 4 && !text; ++x)
+        for (Integer yy = 4; yy < b->Height() - 4 && !text; ++yy) {
+                const TColor p = ColorToRGB(PixelOf(plain.get(), x, yy));
+                text = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 200;
+            }
+    EXPECT_TRUE(text);
+    TStyleManager::SetStyle(&fStyle);
 }

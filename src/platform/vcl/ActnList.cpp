@@ -323,6 +323,13 @@ bool TCustomActionList::UpdateAction(TBasicAction* action) {
     return handled;
 }
 
+namespace {
+TExtendedShortCutHandler gExtendedShortCutHandler = nullptr;
+}
+
+void SetExtendedShortCutHandler(TExtendedShortCutHandler handler) { gExtendedShortCutHandler = handler; }
+TExtendedShortCutHandler ExtendedShortCutHandler() { return gExtendedShortCutHandler; }
+
 bool TCustomActionList::IsShortCut(TShortCut shortCut) {
     if (shortCut == scNone) return false;
     for (TContainedAction* a : std::vector<TContainedAction*>(fActions)) {

@@ -18,6 +18,12 @@ class TCustomImageList;
 using TShortCut = Word;
 constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0;
 
+// Keys an action answers beyond its own shortcut (the component library's extended shortcuts): asked by a
+// form when no action of its lists has the shortcut. Installed by the library; true when the action took it.
+using TExtendedShortCutHandler = bool (*)(TContainedAction* action, TShortCut shortCut, Word shift);
+void SetExtendedShortCutHandler(TExtendedShortCutHandler handler);
+TExtendedShortCutHandler ExtendedShortCutHandler();
+
 using THintEvent = TMethodEvent<String&, bool&>;
 using TActionEvent = TMethodEvent<TBasicAction*, bool&>;
 

@@ -745,6 +745,16 @@ bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
     for (Integer i = 0; i < ComponentCount(); ++i)
         if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
             if (list->IsShortCut(shortCut)) return true;
+    // Then the keys actions take beyond their own shortcut.
+    TExtendedShortCutHandler extended = ExtendedShortCutHandler();
+    if (!extended || shortCut == scNone) return false;
+    std::vector<TContainedAction*> actions;
+    for (Integer i = 0; i < ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
+            for (Integer j = 0; j < list->ActionCount(); ++j) actions.push_back(list->Actions(j));
+    // Asking ends with the first that takes the key, so nothing is run before a later one is asked.
+    for (TContainedAction* a : actions)
+        if (extended(a, shortCut, shift)) return true;
     return false;
 }
 

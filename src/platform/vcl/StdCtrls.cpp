@@ -569,12 +569,35 @@ void TButton::Dispatch(TMessage& m) {
         }
         return;
     }
+    if (m.Msg == CN_DRAWITEM) {
+        // Nobody drew the item: the plain face.
+        if (auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam); d && d->hDC) PaintPlainFace(d->hDC);
+        m.Result = 1;
+        return;
+    }
     if (m.Msg == WM_LBUTTONDOWN) fPressed = true;
     if (m.Msg == WM_LBUTTONUP) fPressed = false;
     TWinControl::Dispatch(m);
 }
 
 void TButton::PaintWindow(HDC dc) {
+    TCreateParams params;
+    CreateParams(params);
+    if ((params.Style & 0x0F) != BS_OWNERDRAW) {
+        PaintPlainFace(dc);
+        return;
+    }
+    DRAWITEMSTRUCT d;
+    d.hwndItem = HandleAllocated() ? Handle() : 0;
+    d.hDC = dc;
+    d.rcItem = ClientRect();
+    if (fPressed) d.itemState |= ODS_SELECTED;
+    if (!EnabledAll()) d.itemState |= ODS_DISABLED;
+    if (Focused()) d.itemState |= ODS_FOCUS;
+    Perform(CN_DRAWITEM, 0, LPARAM(&d));
+}
+
+void TButton::PaintPlainFace(HDC dc) {
     TRect r = ClientRect();
     if (fDefault) {
         FillRectColor(dc, TRect(r.Left, r.Top, r.Right, r.Top + 1), clHighlight);

@@ -218,6 +218,17 @@ public:
     using TCustomEdit::TCustomEdit;
 };
 
+// An owner-drawn button (window style BS_OWNERDRAW) leaves its face to the control: painting sends it
+// CN_DRAWITEM (CN_BASE + WM_DRAWITEM) with the item to draw in LParam; unanswered, the plain face is drawn.
+constexpr Cardinal BS_OWNERDRAW = 0x0B, WM_DRAWITEM = 0x002B, CN_DRAWITEM = 0xBC00 + WM_DRAWITEM;
+constexpr Cardinal ODT_BUTTON = 4, ODA_DRAWENTIRE = 1, ODS_SELECTED = 0x1, ODS_DISABLED = 0x4, ODS_FOCUS = 0x10;
+struct DRAWITEMSTRUCT {
+    Cardinal CtlType = ODT_BUTTON, CtlID = 0, itemID = 0, itemAction = ODA_DRAWENTIRE, itemState = 0;
+    HWND hwndItem = 0;
+    HDC hDC = nullptr;
+    TRect rcItem;
+};
+
 // A push button: a click sets its modal result on the form; Enter clicks the default button, Escape the
 // cancel button. Published: Default, Cancel, ModalResult and TWinControl's.
 class TButton : public TWinControl {
@@ -243,6 +254,7 @@ public:
 
 protected:
     void PaintWindow(HDC dc) override;
+    void PaintPlainFace(HDC dc);
     void KeyDown(Word& key, TShiftState shift) override;
     bool WantsKey(Word key) const override;
 

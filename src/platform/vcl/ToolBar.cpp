@@ -153,6 +153,28 @@ void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
     measure.SetHandle(nullptr);
 }
 
+void TToolBar::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {
+    if (AField == AValue) return;
+    TCustomImageList* old = AField;
+    AField = AValue;
+    // The same list may serve in another role.
+    if (old && old != fImages && old != fDisabledImages && old != fHotImages) old->RemoveFreeNotification(this);
+    if (AValue) AValue->FreeNotification(this);
+    Invalidate();
+}
+
+void TToolBar::SetImages(TCustomImageList* v) { SetImageList(fImages, v); }
+void TToolBar::SetDisabledImages(TCustomImageList* v) { SetImageList(fDisabledImages, v); }
+void TToolBar::SetHotImages(TCustomImageList* v) { SetImageList(fHotImages, v); }
+
+void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == fImages) fImages = nullptr;
+    if (AComponent == fDisabledImages) fDisabledImages = nullptr;
+    if (AComponent == fHotImages) fHotImages = nullptr;
+}
+
 void TToolBar::DropDownButton(TToolButton* AButton) {
     NMTOOLBAR nm;
     nm.hdr.hwndFrom = HandleAllocated() ? Handle() : 0;

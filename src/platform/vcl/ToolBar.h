@@ -67,11 +67,12 @@ public:
     // The buttons in their order along the bar.
     TToolButton* Buttons(Integer Index) const;
     TCustomImageList* Images() const { return fImages; }
-    void SetImages(TCustomImageList* v) { fImages = v; Invalidate(); }
+    // The bar forgets a list that is destroyed before it.
+    void SetImages(TCustomImageList* v);
     TCustomImageList* DisabledImages() const { return fDisabledImages; }
-    void SetDisabledImages(TCustomImageList* v) { fDisabledImages = v; }
+    void SetDisabledImages(TCustomImageList* v);
     TCustomImageList* HotImages() const { return fHotImages; }
-    void SetHotImages(TCustomImageList* v) { fHotImages = v; }
+    void SetHotImages(TCustomImageList* v);
     bool ShowCaptions() const { return fShowCaptions; }
     void SetShowCaptions(bool v) { fShowCaptions = v; Realign(); }
     // Captions beside the images instead of under them.
@@ -95,8 +96,10 @@ public:
 
 protected:
     void PaintWindow(HDC dc) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void SetImageList(TCustomImageList*& AField, TCustomImageList* AValue);
     TCustomImageList* fImages = nullptr;
     TCustomImageList* fDisabledImages = nullptr;
     TCustomImageList* fHotImages = nullptr;
