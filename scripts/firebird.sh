@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A private Firebird server for the tests: its own port on 127.0.0.1, its own data folder (configuration,
+# security database, lock files, log) and its own SYSDBA password. No service manager is needed: the server
+# binary runs directly with FIREBIRD pointing at the private folder.
+#
+#   eval "$(scripts/firebird.sh start [DIR])"   starts one; prints the variables the tests read:
+#       KB_FIREBIRD_DIR, KB_FIREBIRD_PORT, KB_TEST_FIREBIRD (firebird://127.0.0.1:PORT/),
+#       KB_TEST_FIREBIRD_USER, KB_TEST_FIREBIRD_PASSWORD
+#   scripts/firebird.sh stop DIR                stops it and removes the folder
+set -euo pipefail
+
+fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
+[ -d "$fb_root" ] || fb_root=$(dirname "$(find /usr/lib -name firebird.msg -path '*firebird*' 2>/dev/null | head -n1)")
+server=/usr/sbin/firebird
+isql=$(command -v isql-fb || command -v isql || true)
+
+die() { echo "firebird.sh: $*" >&2; exit 1; }
+
+start() {
+    [ -x "$server" ] || die "no Firebird server ($server): run scripts/setup.sh"
+    [ -n "$isql" ] || die "no isql-fb: run scripts/setup.sh"
+    local dir=${1:-}
+    if [ -z "$dir" ]; then dir=$(mktemp -d "${TMPDIR:-/tmp}/kb-firebird.XXXXXX"); fi
+    mkdir -p "$dir/data" "$dir/lock" "$dir/tmp"
+    chmod 700 "$dir"
+    # everything the engine reads from its root, except the configuration, comes from the installation
+    for f in firebird.msg intl plugins lib include fbintl.conf plugins.conf; do
+        [ -e "$fb_root/$f" ] && ln -sfn "$(readlink -f "$fb_root/$f")" "$dir/$f"
+    done
+    [ -e "$dir/intl/fbintl.conf" ] || true
+    local password
+    password=$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)
+    # the security database: a fresh one, made from the installation's script
+    rm -f "$dir/security3.fdb"
+    cat > "$dir/databases.conf" <<EOF
+security.db = $dir/security3.fdb
+{
+    RemoteAccess = false
+}
+EOF
+    local port log=$dir/firebird.log tries=0
+    while :; do
+        port=$(( 20000 + RANDOM % 30000 ))
+        ss -ltn 2>/dev/null | awk '{print $4}' | grep -q ":$port\$" && continue
+        cat > "$dir/firebird.conf" <<EOF
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $dir/security3.fdb
+ServerMode = Super
+DefaultDbCachePages = 2048
+TempDirectories = $dir/tmp
+UdfAccess = None
+AuthServer = Srp
+UserManager = Srp
+WireCrypt = Enabled
+EOF
+        if [ ! -e "$dir/security3.fdb" ]; then
+            # embedded: no server is needed to make the security database and its SYSDBA
+            FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp ISC_USER=SYSDBA \
+                "$isql" -q -b >"$dir/setup.log" 2>&1 <<EOF || { cat "$dir/setup.log" >&2; die "cannot make the security database"; }
+create database '$dir/security3.fdb';
+input '$(dirname "$(find /usr/share/firebird -name security.sql | head -n1)")/security.sql';
+commit;
+create or alter user SYSDBA password '$password' using plugin Srp;
+commit;
+EOF
+        fi
+        FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp nohup "$server" >>"$log" 2>&1 </dev/null &
+        echo $! > "$dir/server.pid"
+        # ready once the port answers
+        local ok=""
+        for _ in $(seq 1 100); do
+            if ! kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then break; fi
+            if ss -ltn 2>/dev/null | awk '{print $4}' | grep -q "^127.0.0.1:$port\$"; then ok=1; break; fi
+            sleep 0.05
+        done
+        [ -n "$ok" ] && break
+        kill "$(cat "$dir/server.pid")" 2>/dev/null || true
+        tries=$((tries + 1))
+        [ $tries -lt 5 ] || { cat "$log" >&2; die "the server did not start"; }
+    done
+    echo "$password" > "$dir/SYSDBA.password"
+    chmod 600 "$dir/SYSDBA.password"
+    echo "export KB_FIREBIRD_DIR='$dir'"
+    echo "export KB_FIREBIRD_PORT=$port"
+    echo "export KB_TEST_FIREBIRD='firebird://127.0.0.1:$port/'"
+    echo "export KB_TEST_FIREBIRD_USER=SYSDBA"
+    echo "export KB_TEST_FIREBIRD_PASSWORD='$password'"
+}
+
+stop() {
+    local dir=${1:-${KB_FIREBIRD_DIR:-}}
+    [ -n "$dir" ] && [ -d "$dir" ] || die "stop: no such folder: $dir"
+    if [ -f "$dir/server.pid" ]; then
+        local pid
+        pid=$(cat "$dir/server.pid")
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -rf "$dir"
+}
+
+case "${1:-}" in
+    start) start "${2:-}" ;;
+    stop) stop "${2:-}" ;;
+    *) echo "usage: $0 start [DIR] | stop DIR" >&2; exit 2 ;;
+esac
