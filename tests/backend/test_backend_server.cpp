@@ -67,7 +67,9 @@ bool ClosedByPeer(const IPtr<TQxTCPSocket>& ASocket, int AMilliseconds) {
 struct ServedHost {
     EntityHost Host;
     std::unique_ptr<TQxBackendServer> Server;
-    explicit ServedHost(const TQxBackendServer::TSettings& ASettings = TQxBackendServer::TSettings(), Integer ABusyTimeOut = 1000) {
+    explicit ServedHost(const TQxBackendServer::TSettings& ASettings = TQxBackendServer::TSettings(), Integer ABusyTimeOut = 1000,
+                        Engine AEngine = Engine::SQLite)
+        : Host(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), AEngine) {
         Host.Service->SetBusyTimeOut(ABusyTimeOut);
         // the fixture's own session made the table; a fresh one sees the time-out
         Host.Service->ReleaseSession(TGUID{});
@@ -301,8 +303,13 @@ TEST(BackendServer, SixteenConcurrentWritersLoseNoOperation) {
 // Sixteen clients over loopback at once insert, load, update and delete, and each finally vanishes inside
 // a transaction: every committed row is there once with its last values, nothing of the vanished
 // transactions is, and no session is left behind.
-TEST(BackendServer, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
-    ServedHost s(TQxBackendServer::TSettings(), 5000);
+class BackendServerEngines : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
+TEST_P(BackendServerEngines, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
+    ServedHost s(TQxBackendServer::TSettings(), 5000, GetParam());
     constexpr int cClients = 16, cRows = 6;
     std::atomic<int> failures{0};
     std::string firstFailure;
@@ -345,3 +352,5 @@ TEST(BackendServer, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
             EXPECT_EQ(EntityHost::Field(m->Row(), u"VER"), u"2");
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackendServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
