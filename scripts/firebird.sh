@@ -65,7 +65,7 @@ create or alter user SYSDBA password '$password' using plugin Srp;
 commit;
 EOF
         fi
-        FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp nohup "$server" >>"$log" 2>&1 </dev/null &
+        FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp setsid "$server" >>"$log" 2>&1 </dev/null &
         echo $! > "$dir/server.pid"
         # ready once the port answers
         local ok=""

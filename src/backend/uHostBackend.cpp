@@ -390,9 +390,7 @@ public:
     IPtr<IQxComStorage> GetRepository() override {
         if (!fRepository) {
             THostConnection* connection = Connection();
-            TSQLite3Database* db = connection->Engine().SQLiteDb();
-            if (!db) throw TError(u"The repository is kept in SQLite databases only: " + fDatabase.Display());
-            fRepository = NewHostStorage(Supports<IInterface>(fConnection), *db);
+            fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Engine(), fDatabase.Path);
         }
         return fRepository;
     }
