@@ -12,11 +12,15 @@ set -euo pipefail
 fb_root=/usr/lib/x86_64-linux-gnu/firebird/3.0
 [ -d "$fb_root" ] || fb_root=$(dirname "$(find /usr/lib -name firebird.msg -path '*firebird*' 2>/dev/null | head -n1)")
 server=/usr/sbin/firebird
+# the guard starts the server and starts it again should it ever stop unasked
+guard=/usr/sbin/fbguard
 isql=$(command -v isql-fb || command -v isql || true)
 
 die() { echo "firebird.sh: $*" >&2; exit 1; }
 
 start() {
+    # the guard tells its parent when the server is up (SIGUSR1): readiness is checked on the port instead
+    trap "" USR1
     [ -x "$server" ] || die "no Firebird server ($server): run scripts/setup.sh"
     [ -n "$isql" ] || die "no isql-fb: run scripts/setup.sh"
     local dir=${1:-}
@@ -65,7 +69,11 @@ create or alter user SYSDBA password '$password' using plugin Srp;
 commit;
 EOF
         fi
-        FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp setsid "$server" >>"$log" 2>&1 </dev/null &
+        if [ -x "$guard" ]; then
+            FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp setsid "$guard" -forever >>"$log" 2>&1 </dev/null &
+        else
+            FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock FIREBIRD_TMP=$dir/tmp setsid "$server" >>"$log" 2>&1 </dev/null &
+        fi
         echo $! > "$dir/server.pid"
         # ready once the port answers
         local ok=""
@@ -95,9 +103,17 @@ stop() {
         local pid
         pid=$(cat "$dir/server.pid")
         if kill -0 "$pid" 2>/dev/null; then
+            # the guard's server goes with it; one left behind is stopped by its own id
+            local children
+            children=$(pgrep -P "$pid" 2>/dev/null || true)
             kill "$pid" 2>/dev/null || true
             for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
             kill -9 "$pid" 2>/dev/null || true
+            for child in $children; do
+                kill "$child" 2>/dev/null || true
+                for _ in $(seq 1 100); do kill -0 "$child" 2>/dev/null || break; sleep 0.05; done
+                kill -9 "$child" 2>/dev/null || true
+            done
         fi
     fi
     rm -rf "$dir"
