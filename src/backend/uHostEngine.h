@@ -12,6 +12,9 @@ class TSQLite3Database;
 
 enum class THostEngineKind : uint8_t { SQLite, Firebird };
 
+// A location that names no database this build can open.
+QX_EXCEPTION(EHostDatabase, Exception)
+
 // Where a backend's database is: "sqlite:PATH" or a plain path for SQLite, and for Firebird
 // "firebird://[USER[:PASSWORD]@]HOST[:PORT]/PATH" (PATH as the server sees it; without a user the client
 // library's ISC_USER and ISC_PASSWORD apply).

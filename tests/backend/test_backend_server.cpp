@@ -90,6 +90,12 @@ IPtr<ICmd> InsertCmd(const String& AID, const String& AName = u"N") {
 } // namespace
 
 // Connections come and go: descriptors, threads and connections stay where they were.
+// The cases that touch the database run on each engine (Firebird: the test server of scripts/firebird.sh).
+class BackendServerOnEngines : public testing::TestWithParam<backend_test::Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
 TEST(BackendServer, FinishedConnectionsCloseTheirSocketAndJoinTheirThread) {
     ServedHost s;
     auto once = [&] {
@@ -159,8 +165,8 @@ TEST(BackendServer, AFailedAcceptIsCountedAndAcceptingGoesOn) {
 }
 
 // A client that vanishes inside its transaction: what it wrote goes back, and the others write at once.
-TEST(BackendServer, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
-    ServedHost s;
+TEST_P(BackendServerOnEngines, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
+    ServedHost s(TQxBackendServer::TSettings(), 1000, GetParam());
     const auto a = NewConnection();
     IPtr<TQxRemoteBackendService> gone = s.Client();
     gone->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -176,10 +182,10 @@ TEST(BackendServer, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
 }
 
 // A client that stays connected but idle inside its transaction loses it after the limit.
-TEST(BackendServer, AnIdleSessionIsRolledBackAfterTheLimit) {
+TEST_P(BackendServerOnEngines, AnIdleSessionIsRolledBackAfterTheLimit) {
     TQxBackendServer::TSettings settings;
     settings.SessionIdleLimit = 300;
-    ServedHost s(settings);
+    ServedHost s(settings, 1000, GetParam());
     const auto a = NewConnection(), b = NewConnection();
     IPtr<TQxRemoteBackendService> idle = s.Client(), busy = s.Client();
     idle->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -194,8 +200,8 @@ TEST(BackendServer, AnIdleSessionIsRolledBackAfterTheLimit) {
 }
 
 // Stopping with a client inside its transaction: prompt, rolled back, the database free for writers.
-TEST(BackendServer, StopRollsBackWhatIsOpenAndReturnsPromptly) {
-    ServedHost s;
+TEST_P(BackendServerOnEngines, StopRollsBackWhatIsOpenAndReturnsPromptly) {
+    ServedHost s(TQxBackendServer::TSettings(), 1000, GetParam());
     const auto a = NewConnection();
     IPtr<TQxRemoteBackendService> c = s.Client();
     c->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -354,3 +360,6 @@ TEST_P(BackendServerEngines, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackendServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackendServerOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
+                         backend_test::EngineName);
