@@ -27,7 +27,10 @@ THostDatabase THostDatabase::Parse(const String& AText) {
     String authority = rest.substr(0, slash);
     // "firebird://host:port//abs/path" and "firebird://host:port/abs/path" both name /abs/path
     d.Path = rest.substr(slash + 1);
+    // one leading slash: "//srv/db" is the same file as "/srv/db"
+    while (d.Path.size() > 1 && d.Path[0] == u'/' && d.Path[1] == u'/') d.Path.erase(0, 1);
     if (d.Path[0] != u'/') d.Path = u"/" + d.Path;
+    if (d.Path == u"/") throw EHostDatabase(u"The Firebird location names no database: \"" + AText + u"\"");
     const size_t at = authority.rfind(u'@');
     if (at != String::npos) {
         const String user = authority.substr(0, at);

@@ -30,6 +30,10 @@ inline const char* FirebirdServer() {
     if ((E) == backend_test::Engine::Firebird && !backend_test::FirebirdServer())                               \
     GTEST_SKIP() << "no Firebird instance configured: start one with scripts/firebird.sh start (KB_TEST_FIREBIRD)"
 
+// The engine a fixture may build its members for: Firebird only where a server is named (the case then
+// skips in its SetUp).
+inline Engine UsableEngine(Engine AEngine) { return AEngine == Engine::Firebird && !FirebirdServer() ? Engine::SQLite : AEngine; }
+
 // The database location of a test: an SQLite file in the folder, or a Firebird database in the same folder
 // served by the test server (it runs on this machine).
 inline String DatabaseOf(Engine AEngine, const TempDir& ADir, const std::string& AName) {
