@@ -4,7 +4,8 @@
 # binary runs directly with FIREBIRD pointing at the private folder.
 #
 #   eval "$(scripts/firebird.sh start [DIR])"   starts one; prints the variables the tests read:
-#       KB_FIREBIRD_DIR, KB_FIREBIRD_PORT, KB_TEST_FIREBIRD (firebird://127.0.0.1:PORT/),
+#       KB_FIREBIRD_DIR, KB_FIREBIRD_PORT, KB_FIREBIRD_DATA (where tests put their databases),
+#       KB_TEST_FIREBIRD (firebird://127.0.0.1:PORT/),
 #       KB_TEST_FIREBIRD_USER, KB_TEST_FIREBIRD_PASSWORD
 #   scripts/firebird.sh stop DIR                stops it and removes the folder
 set -euo pipefail
@@ -25,6 +26,14 @@ start() {
     [ -n "$isql" ] || die "no isql-fb: run scripts/setup.sh"
     local dir=${1:-}
     if [ -z "$dir" ]; then dir=$(mktemp -d "${TMPDIR:-/tmp}/kb-firebird.XXXXXX"); fi
+    # the tests' databases live in memory where the machine has a tmpfs: every commit of Firebird waits for
+    # the disk otherwise
+    mkdir -p "$dir"
+    local data="$dir/data"
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        data=$(mktemp -d /dev/shm/kb-firebird-data.XXXXXX)
+        echo "$data" > "$dir/data.link"
+    fi
     mkdir -p "$dir/data" "$dir/lock" "$dir/tmp"
     chmod 700 "$dir"
     # everything the engine reads from its root, except the configuration, comes from the installation
@@ -89,8 +98,26 @@ EOF
     done
     echo "$password" > "$dir/SYSDBA.password"
     chmod 600 "$dir/SYSDBA.password"
+    # One attachment stays for the server's life with an ICU collation in use. Firebird 3 unloads ICU's
+    # collation library when no database uses it and loads it again for the next one, while ICU's shared
+    # cache still names the old copy: the server then fails on a later CREATE COLLATION. Kept in use, the
+    # library is never unloaded.
+    local where="127.0.0.1/$port:$dir/data/keeper.fdb"
+    "$isql" -q -b >>"$dir/setup.log" 2>&1 <<EOF || { cat "$dir/setup.log" >&2; die "cannot make the keeper database"; }
+create database '$where' user SYSDBA password '$password' default character set UTF8;
+create collation UNICODE_LOCALE_CI for UTF8 from UNICODE case insensitive 'LOCALE=sk_SK';
+commit;
+create table KEEPER (NAME varchar(10) collate UNICODE_LOCALE_CI);
+commit;
+insert into KEEPER values ('Kľúč');
+commit;
+EOF
+    ( echo "select count(*) from KEEPER where NAME = 'kľúč';"; echo "$BASHPID" > "$dir/keeper-wait.pid"; exec sleep 2147483647 ) |
+        setsid "$isql" -q -user SYSDBA -password "$password" "$where" >/dev/null 2>&1 &
+    echo $! > "$dir/keeper.pid"
     echo "export KB_FIREBIRD_DIR='$dir'"
     echo "export KB_FIREBIRD_PORT=$port"
+    echo "export KB_FIREBIRD_DATA='$data'"
     echo "export KB_TEST_FIREBIRD='firebird://127.0.0.1:$port/'"
     echo "export KB_TEST_FIREBIRD_USER=SYSDBA"
     echo "export KB_TEST_FIREBIRD_PASSWORD='$password'"
@@ -99,6 +126,9 @@ EOF
 stop() {
     local dir=${1:-${KB_FIREBIRD_DIR:-}}
     [ -n "$dir" ] && [ -d "$dir" ] || die "stop: no such folder: $dir"
+    for f in keeper-wait.pid keeper.pid; do
+        [ -f "$dir/$f" ] && kill "$(cat "$dir/$f")" 2>/dev/null || true
+    done
     if [ -f "$dir/server.pid" ]; then
         local pid
         pid=$(cat "$dir/server.pid")
@@ -116,6 +146,7 @@ stop() {
             done
         fi
     fi
+    [ -f "$dir/data.link" ] && rm -rf "$(cat "$dir/data.link")"
     rm -rf "$dir"
 }
 

@@ -9,6 +9,7 @@
 #include "BackendTestSupport.h"
 #include "backend/uData.h"
 #include "backend/uHostBackend.h"
+#include "backend/uHostEngine.h"
 
 namespace backend_test {
 
@@ -36,8 +37,7 @@ inline Engine UsableEngine(Engine AEngine) { return AEngine == Engine::Firebird 
 
 // The database location of a test: an SQLite file in the folder, or a Firebird database in the same folder
 // served by the test server (it runs on this machine).
-inline String DatabaseOf(Engine AEngine, const TempDir& ADir, const std::string& AName) {
-    if (AEngine == Engine::SQLite) return ADir.File(AName);
+inline String FirebirdLocation(const String& APath) {
     std::string server = FirebirdServer();
     const char* user = std::getenv("KB_TEST_FIREBIRD_USER");
     const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD");
@@ -45,7 +45,30 @@ inline String DatabaseOf(Engine AEngine, const TempDir& ADir, const std::string&
     if (user && *user) who = std::string(user) + (password && *password ? ":" + std::string(password) : "") + "@";
     server.insert(std::string("firebird://").size(), who);
     while (!server.empty() && server.back() == '/') server.pop_back();
-    return FromUtf8(server) + u"/" + ADir.File(AName + ".fdb");
+    return FromUtf8(server) + u"/" + APath;
+}
+
+// Each test's Firebird database starts as a copy of one the process made once (with its collations): the
+// server runs on this machine, and copying a closed database costs far less than making one.
+inline String DatabaseOf(Engine AEngine, const TempDir& ADir, const std::string& AName) {
+    if (AEngine == Engine::SQLite) return ADir.File(AName);
+    static TempDir templates;
+    static const String blank = [] {
+        const String path = templates.File("blank.fdb");
+        OpenHostEngine(THostDatabase::Parse(FirebirdLocation(path)), 1000).reset();
+        return path;
+    }();
+    // in the test server's own data folder when it names one (scripts/firebird.sh keeps it in memory where
+    // it can), else beside the test's other files
+    std::filesystem::path folder = ADir.Path();
+    if (const char* data = std::getenv("KB_FIREBIRD_DATA"); data && *data) {
+        folder = std::filesystem::path(data) / ADir.Path().filename();
+        std::filesystem::create_directories(folder);
+        ADir.RemoveWith(folder);
+    }
+    const std::string path = (folder / (AName + ".fdb")).string();
+    std::filesystem::copy_file(ToUtf8(blank), path, std::filesystem::copy_options::overwrite_existing);
+    return FirebirdLocation(FromUtf8(path));
 }
 
 inline const Core::Types::TMaybe<TSessionConnectionItem> NoConnection = Core::Types::Maybe::Nothing<TSessionConnectionItem>();

@@ -296,7 +296,7 @@ TEST_P(RepositoryTest, LocalStorageGoesBackToItsCacheAndServerIsAnother) {
     const String id = Repo->Storage()->Get_Id();
     EXPECT_EQ(Repo->CurrentUser(), QRLSystem::GetUserName());
     // the file: SQLite's, or the Firebird database's path on the server
-    EXPECT_EQ(Repo->FileName(), GetParam() == Engine::SQLite ? HostOf->LocalFile : HostOf->Dir.File("local.db.fdb"));
+    EXPECT_EQ(Repo->FileName(), THostDatabase::Parse(HostOf->LocalFile).Path);
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\OnlyLocal", true));
     Repo.reset();
@@ -304,7 +304,7 @@ TEST_P(RepositoryTest, LocalStorageGoesBackToItsCacheAndServerIsAnother) {
     EXPECT_EQ(again.Storage()->Get_Id(), id); // handed out again by the cache
 
     TQxRepository server(HostOf->Context, false);
-    EXPECT_EQ(server.FileName(), GetParam() == Engine::SQLite ? HostOf->ServerFile : HostOf->Dir.File("server.db.fdb"));
+    EXPECT_EQ(server.FileName(), THostDatabase::Parse(HostOf->ServerFile).Path);
     server.SetRootKey(ROOT);
     EXPECT_FALSE(server.KeyExists(u"\\OnlyLocal"));
     ASSERT_TRUE(server.OpenKey(u"\\Shared", true));

@@ -171,9 +171,11 @@ int ServeLogged(const TOptions& AOptions) {
     RegisterHostStorageServices(context, FromUtf8(database), FromUtf8(database));
     IPtr<TQxHostBackendService> service(new TQxHostBackendService(FromUtf8(database)));
     service->SetDescriptorContext(context);
-    // the database answers before any client comes: a wrong location or password fails here, clearly
-    service->SessionOf(Core::Types::Maybe::Nothing<TSessionConnectionItem>())->TestConnection(String());
-    service->ReleaseSession(TGUID{});
+    // The database answers before any client comes: a wrong location or password fails here, clearly. This
+    // session of the server's own stays for its life, so that the database stays open between clients
+    // (Firebird would otherwise close it, and unload its ICU collations, each time the last client goes).
+    const auto own = Core::Types::Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
+    service->SessionOf(own)->TestConnection(String());
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
     settings.Address = FromUtf8(AOptions.Listen);
