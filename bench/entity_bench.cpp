@@ -2,12 +2,15 @@
 // insert commands inside a transaction) and loaded back one by one by key, against the same statements
 // prepared once and run directly on SQLite. The ratio of the two times is the cost of the commands.
 // Also sixteen clients at once over loopback through the backend server, each in its own session
-// inserting, loading by key, updating and deleting: operations a second and the p50/p99 latency.
+// inserting, loading by key, updating and deleting: operations a second and the p50/p99 latency, on SQLite
+// and on the Firebird server KB_TEST_FIREBIRD names (scripts/firebird.sh start; with KB_TEST_FIREBIRD_USER
+// and KB_TEST_FIREBIRD_PASSWORD).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -28,7 +31,7 @@ constexpr int ENTITIES = 100000;
 constexpr int BATCH = 1000;
 const TGUID CAccounts = QxGuid("{5B0E6A31-2C4D-4E8F-9A17-3B6C8D2E4F01}");
 const char16_t* const CTable =
-    u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT DOUBLE, "
+    u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) NOT NULL PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), AMOUNT DOUBLE PRECISION, "
     u"IBAN VARCHAR(24))";
 const char16_t* const CInsert = u"INSERT INTO ACCOUNTS (ID, VER, NAME, AMOUNT, IBAN) VALUES (:ID, 1, :NAME, :AMOUNT, :IBAN)";
 const char16_t* const CSelect = u"SELECT ID, VER, NAME, AMOUNT, IBAN FROM ACCOUNTS WHERE ID = :ID";
@@ -69,10 +72,22 @@ struct Company {
     IPtr<IQxApplicationContext> Context;
     IPtr<TQxHostBackendService> Service;
     const Core::Types::TMaybe<TSessionConnectionItem> None = Core::Types::Maybe::Nothing<TSessionConnectionItem>();
-    Company() {
+    // The database: the SQLite file company.db, or with AFirebird a Firebird database in the same folder.
+    explicit Company(bool AFirebird = false) {
         StartUnits();
         Context = IPtr<IQxApplicationContext>(new TQxApplicationContext());
         RegisterHostStorageServices(Context, Dir.File("local.db"), Dir.File("server.db"));
+        String database = Dir.File("company.db");
+        if (AFirebird) {
+            const char* server = std::getenv("KB_TEST_FIREBIRD");
+            const char* user = std::getenv("KB_TEST_FIREBIRD_USER");
+            const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD");
+            std::string who = user && *user ? std::string(user) + (password && *password ? ":" + std::string(password) : "") + "@" : "";
+            std::string location = server;
+            location.insert(std::string("firebird://").size(), who);
+            while (!location.empty() && location.back() == '/') location.pop_back();
+            database = FromUtf8(location) + u"/" + Dir.File("company.fdb");
+        }
         {
             TQxPersistSQLClassDescriptor d(Context);
             d.Open(CAccounts, toWriteOnly);
@@ -86,7 +101,7 @@ struct Company {
             d.SetCmdAllIDs(u"SELECT COUNT(*) FROM ACCOUNTS");
             d.Flush();
         }
-        Service = IPtr<TQxHostBackendService>(new TQxHostBackendService(Dir.File("company.db")));
+        Service = IPtr<TQxHostBackendService>(new TQxHostBackendService(database));
         Service->SetDescriptorContext(Context);
         auto cmd = Service->SessionOf(None)->GetSQLCommand(CTable, [](bool& S) {
             S = true;
@@ -230,9 +245,15 @@ IPtr<IRc<TQxInputRowBuffer>> AccountRow(const String& AID, const String& AName, 
 }
 
 // Sixteen clients over loopback, each a round of insert, load, update and (every other row) delete.
-void BM_SixteenClientsOverLoopback(benchmark::State& state) {
+void SixteenClientsOverLoopback(benchmark::State& state, bool AFirebird) {
     constexpr int cClients = 16, cRows = 250;
-    Company company;
+    if (AFirebird && !std::getenv("KB_TEST_FIREBIRD")) {
+        state.SkipWithError("no Firebird server: start one with scripts/firebird.sh start (KB_TEST_FIREBIRD)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Company company(AFirebird);
     TQxBackendServer server(IPtr<IService>(company.Service.get()));
     std::vector<double> latencies;
     std::atomic<int> failures{0};
@@ -288,7 +309,11 @@ BENCHMARK(BM_InsertThroughCommands)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_InsertDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadByKeyThroughCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadByKeyDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_SixteenClientsOverLoopback(benchmark::State& state) { SixteenClientsOverLoopback(state, false); }
+void BM_SixteenClientsOverLoopbackFirebird(benchmark::State& state) { SixteenClientsOverLoopback(state, true); }
+
 BENCHMARK(BM_SixteenClientsOverLoopback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SixteenClientsOverLoopbackFirebird)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

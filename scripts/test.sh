@@ -10,8 +10,16 @@ cmake --build build/test -j "$jobs"
 # every other test stays headless: no DISPLAY reaches them.
 unset DISPLAY WAYLAND_DISPLAY
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null; true; }
+fb_dir=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$fb_dir" ] && scripts/firebird.sh stop "$fb_dir"
+  true
+}
 trap cleanup EXIT
+# The database tests run on SQLite and on a private Firebird server (KB_TEST_FIREBIRD and its user).
+eval "$(scripts/firebird.sh start)"
+fb_dir=$KB_FIREBIRD_DIR
 fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$fifo" 2>/dev/null &

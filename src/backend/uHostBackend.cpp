@@ -9,6 +9,8 @@
 
 #include "backend/iDBTypes.h"
 #include "backend/uData.h"
+#include "backend/uDBFunc.h"
+#include "backend/uHostEngine.h"
 #include "backend/uHostStorage.h"
 #include "backend/uHostWriteGate.h"
 #include "backend/uPersistDescriptors.h"
@@ -117,116 +119,29 @@ class THostConnection : public TInterfacedObject, public IQxPstConnection {
     QX_CLASS(THostConnection, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxPstConnection)
 public:
-    THostConnection(const String& AFileName, Integer ABusyTimeOut) : fGate(THostWriteGate::Of(AFileName)) {
-        fDb.SetFileName(AFileName);
-        fDb.Open();
-        fDb.SetBusyTimeOut(ABusyTimeOut);
-        // readers never wait for the writer nor it for them, and a commit writes the log only once
-        std::unique_ptr<TSQLite3Statement>(fDb.CreateStatement(u"PRAGMA journal_mode = WAL"))->Step();
-        RegisterDBCollations(fDb.Db());
-    }
-    ~THostConnection() override {
-        // a transaction nobody ended goes back, and with it the turn to write
-        try {
-            if (!W::sqlite3_get_autocommit(fDb.Db())) fDb.ExecSQL(u"ROLLBACK");
-        } catch (...) {
-        }
-        fGate->Leave(&fDb);
-    }
-    // A transaction holds the turn to write from its start to its end.
-    void StartTransaction(TQxTransactionType) override {
-        if (!fGate->Enter(&fDb, fDb.BusyTimeOut())) throw ESQLite3Error(u"database is locked");
-        try {
-            fDb.BeginTransaction(sqttImmediate);
-        } catch (...) {
-            fGate->Leave(&fDb);
-            throw;
-        }
-    }
-    void Commit() override {
-        try {
-            fDb.CommitTransaction();
-        } catch (...) {
-            LeaveWhenEnded();
-            throw;
-        }
-        LeaveWhenEnded();
-    }
-    void Rollback() override {
-        try {
-            fDb.RollBackTransaction();
-        } catch (...) {
-            LeaveWhenEnded();
-            throw;
-        }
-        LeaveWhenEnded();
-    }
-    bool InTransaction() override { return fDb.TransactionIsActive(); }
+    THostConnection(const THostDatabase& ADatabase, Integer ABusyTimeOut) : fEngine(OpenHostEngine(ADatabase, ABusyTimeOut)) {}
+    void StartTransaction(TQxTransactionType) override { fEngine->StartTransaction(); }
+    void Commit() override { fEngine->Commit(); }
+    void Rollback() override { fEngine->Rollback(); }
+    bool InTransaction() override { return fEngine->InTransaction(); }
     void SetClientIdentifier(const String& AValue) override { fClientIdentifier = AValue; }
-    String GetDBVersion() override { return u"SQLite " + FromUtf8(W::sqlite3_libversion()); }
-    TSQLite3Database& Db() { return fDb; }
-    // Rolls back what is open, whoever began it; the turn to write goes with it.
-    void Abandon() {
-        if (!W::sqlite3_get_autocommit(fDb.Db())) {
-            if (fDb.TransactionIsActive())
-                fDb.RollBackTransaction();
-            else
-                fDb.ExecSQL(u"ROLLBACK");
-        }
-        LeaveWhenEnded();
-    }
+    String GetDBVersion() override { return fEngine->Version(); }
+    THostEngineConnection& Engine() { return *fEngine; }
+    // Rolls back what is open, whoever began it.
+    void Abandon() { fEngine->Abandon(); }
 
 private:
-    void LeaveWhenEnded() {
-        if (W::sqlite3_get_autocommit(fDb.Db()) && fGate->HeldBy(&fDb)) fGate->Leave(&fDb);
-    }
-
-    TSQLite3Database fDb;
-    std::shared_ptr<THostWriteGate> fGate;
+    std::unique_ptr<THostEngineConnection> fEngine;
     String fClientIdentifier;
 };
 
-// Column type of a result column, from its declared type (or, without one, from the value it holds).
-TQxDataType ColumnKind(TSQLite3Statement* AStmt, Integer AIndex, Integer& ALength) {
-    ALength = 0;
-    const String decl = UpperCase(AStmt->ColumnDeclType(AIndex));
-    auto has = [&](const char16_t* w) { return decl.find(w) != String::npos; };
-    if (!decl.empty()) {
-        if (has(u"BIGINT") || has(u"INT64")) return dtInt64;
-        if (has(u"INT")) return dtInteger;
-        if (has(u"CHAR")) {
-            const size_t open = decl.find(u'(');
-            const size_t close = decl.find(u')');
-            if (open != String::npos && close != String::npos && close > open + 1) {
-                ALength = StrToIntDef(decl.substr(open + 1, close - open - 1), 0);
-                if (ALength > 0) return dtString;
-            }
-            return dtMemo;
-        }
-        if (has(u"TIMESTAMP") || has(u"DATETIME")) return dtDateTime;
-        if (has(u"DATE")) return dtDate;
-        if (has(u"TIME")) return dtTime;
-        if (has(u"REAL") || has(u"FLOA") || has(u"DOUB") || has(u"NUMERIC") || has(u"DECIMAL")) return dtFloat;
-        if (has(u"BLOB")) return dtVarBytes;
-        return dtMemo;
-    }
-    if (!AStmt->Prepared()) return dtMemo;
-    switch (AStmt->ColumnType(AIndex)) {
-        case sqdtInteger:
-        case sqdtInt64: return dtInt64;
-        case sqdtFloat: return dtFloat;
-        case sqdtBlob: return dtVarBytes;
-        default: return dtMemo;
-    }
-}
-
-void BuildStructure(TQxRowBufferStructure* AStructure, TSQLite3Statement* AStmt) {
+void BuildStructure(TQxRowBufferStructure* AStructure, THostStatement* AStmt) {
     AStructure->BeginUpdate();
     try {
         AStructure->Clear();
         for (Integer i = 0; i < AStmt->ColumnCount(); ++i) {
             Integer len = 0;
-            const TQxDataType type = ColumnKind(AStmt, i, len);
+            const TQxDataType type = AStmt->ColumnKind(i, len);
             TQxRowBufferField* f = AStructure->AddNewField();
             f->Init(AStmt->ColumnName(i), type, len);
         }
@@ -239,32 +154,30 @@ void BuildStructure(TQxRowBufferStructure* AStructure, TSQLite3Statement* AStmt)
 }
 
 // The statement's current row into the buffer's current row; NULL stays NULL.
-void FillRow(TQxCustomRowBuffer* ABuffer, TSQLite3Statement* AStmt) {
+void FillRow(TQxCustomRowBuffer* ABuffer, THostStatement* AStmt) {
     TQxRowBufferStructure* s = ABuffer->Structure();
     QX_ASSERT(s->FieldCount() == AStmt->ColumnCount());
     for (Integer i = 0; i < s->FieldCount(); ++i) {
         const TQxDataType type = s->Field(i).fDataType;
-        const bool null = AStmt->ColumnType(i) == sqdtNull;
+        const bool null = AStmt->ColumnIsNull(i);
         switch (type) {
             case dtString:
-                ABuffer->SetStrDataN(i, TMaybe<String>{!null, null ? String() : AStmt->ColumnAsText(i)});
+                ABuffer->SetStrDataN(i, TMaybe<String>{!null, null ? String() : AStmt->ColumnText(i)});
                 break;
             case dtInteger:
-                ABuffer->SetIntDataN(i, TMaybe<Int64>{!null, null ? 0 : AStmt->ColumnAsInt64(i)});
-                break;
-            case dtInt64: ABuffer->SetIntDataN(i, TMaybe<Int64>{!null, null ? 0 : AStmt->ColumnAsInt64(i)}); break;
+            case dtInt64: ABuffer->SetIntDataN(i, TMaybe<Int64>{!null, null ? 0 : AStmt->ColumnInt64(i)}); break;
             case dtFloat:
             case dtDate:
             case dtTime:
-            case dtDateTime: ABuffer->SetFloatDataN(i, TMaybe<Double>{!null, null ? 0.0 : AStmt->ColumnAsDouble(i)}); break;
+            case dtDateTime: ABuffer->SetFloatDataN(i, TMaybe<Double>{!null, null ? 0.0 : AStmt->ColumnDouble(i)}); break;
             case dtVarBytes: {
-                const TBytes b = null ? TBytes() : AStmt->ColumnAsBlobBytes(i);
+                const TBytes b = null ? TBytes() : AStmt->ColumnBytes(i);
                 TMemoryStream m;
                 if (!b.empty()) m.WriteBuffer(b);
                 ABuffer->SetBlobDataN(i, TMaybe<TStream*>{!null, &m});
                 break;
             }
-            case dtMemo: ABuffer->SetMemoDataN(i, TMaybe<String>{!null, null ? String() : AStmt->ColumnAsText(i)}); break;
+            case dtMemo: ABuffer->SetMemoDataN(i, TMaybe<String>{!null, null ? String() : AStmt->ColumnText(i)}); break;
             default: QX_ASSERT(false);
         }
     }
@@ -276,8 +189,8 @@ class THostSQLCommand : public TInterfacedObject, public IQxSQLCommand {
 public:
     // The command keeps its connection open while it lives.
     THostSQLCommand(THostConnection* AConnection, const String& ASQL)
-        : fConnection(AConnection), fDb(AConnection->Db()), fSQL(ASQL) {
-        fStmt.reset(fDb.CreateStatement(ASQL));
+        : fConnection(AConnection), fEngine(AConnection->Engine()), fSQL(ASQL) {
+        fStmt = fEngine.Prepare(ASQL);
     }
     ~THostSQLCommand() override { fStmt.reset(); }
 
@@ -285,7 +198,10 @@ public:
         QX_ASSERT(AResult);
         Restart();
         if (fStmt->ParamCount() > 0) fStmt->BindText(1, AOID);
-        if (!Step()) return false;
+        if (!Step()) {
+            fStmt->Reset();
+            return false;
+        }
         if (AResult->Structure()->FieldCount() == 0) BuildStructure(AResult->Structure(), fStmt.get());
         FillRow(AResult, fStmt.get());
         fStmt->Reset();
@@ -302,20 +218,20 @@ public:
         for (Integer i = 1; i <= fStmt->ParamCount(); ++i) {
             const String name = UpperCase(fStmt->ParamName(i));
             if (name == u":VERSION" || name == u":VER")
-                fStmt->BindInteger(i, AVersion);
+                fStmt->BindInt64(i, AVersion);
             else
                 fStmt->BindText(i, AOID);
         }
-        THostWriteScope turn(fDb);
+        auto turn = fEngine.WriteTurn();
         while (Step()) {
         }
-        const bool deleted = W::sqlite3_changes(fDb.Db()) > 0;
+        const bool deleted = fStmt->Changes() > 0;
         fStmt->Reset();
         return deleted;
     }
     Integer GetObjectCount() override {
         Restart();
-        const Integer n = Step() ? fStmt->ColumnAsInteger(0) : 0;
+        const Integer n = Step() ? static_cast<Integer>(fStmt->ColumnInt64(0)) : 0;
         fStmt->Reset();
         return n;
     }
@@ -329,10 +245,10 @@ public:
         Restart();
         Bind(AParams);
         // a statement without a result writes
-        std::optional<THostWriteScope> turn;
-        if (fStmt->ColumnCount() == 0) turn.emplace(fDb);
+        std::unique_ptr<THostWriteTurn> turn;
+        if (fStmt->ColumnCount() == 0) turn = fEngine.WriteTurn();
         fHasRow = Step();
-        fRowsAffected = fStmt->ColumnCount() > 0 ? 0 : W::sqlite3_changes(fDb.Db());
+        fRowsAffected = fStmt->ColumnCount() > 0 ? 0 : fStmt->Changes();
         if (ARows && fStmt->ColumnCount() > 0 && ARows->Structure()->FieldCount() == 0)
             BuildStructure(ARows->Structure(), fStmt.get());
     }
@@ -365,10 +281,10 @@ private:
     Integer RunWrite(TQxInputRowBuffer* AParams) {
         Restart();
         Bind(AParams);
-        THostWriteScope turn(fDb);
+        auto turn = fEngine.WriteTurn();
         while (Step()) {
         }
-        fRowsAffected = W::sqlite3_changes(fDb.Db());
+        fRowsAffected = fStmt->Changes();
         fStmt->Reset();
         return fRowsAffected;
     }
@@ -410,7 +326,7 @@ private:
                 case dtDate:
                 case dtTime:
                 case dtDateTime: fStmt->BindDouble(p, AParams->GetFloatData(c)); break;
-                case dtVarBytes: fStmt->BindBlobAsBytes(p, AParams->GetBlobData(c)); break;
+                case dtVarBytes: fStmt->BindBytes(p, AParams->GetBlobData(c)); break;
                 case dtMemo: fStmt->BindText(p, AParams->GetMemoData(c)); break;
                 default: QX_ASSERT(false);
             }
@@ -418,9 +334,9 @@ private:
     }
 
     IPtr<IQxPstConnection> fConnection;
-    TSQLite3Database& fDb;
+    THostEngineConnection& fEngine;
     String fSQL;
-    std::unique_ptr<TSQLite3Statement> fStmt;
+    std::unique_ptr<THostStatement> fStmt;
     std::vector<Integer> fParamIndex;
     std::vector<String> fParamNames;
     bool fHasRow = false;
@@ -433,8 +349,6 @@ private:
 constexpr Int64 CHostOIDSpan = 78364164096LL; // 36^7
 const char16_t* const CHostOIDSite = u"01";
 
-// The repository tables are made by the storage itself (uHostStorage).
-const char16_t* const CReposSchema = u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26));";
 
 // ---- session ------------------------------------------------------------------------------------------
 
@@ -457,9 +371,9 @@ class THostSession : public TInterfacedObject, public ISession {
     QX_CLASS(THostSession, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, ISession)
 public:
-    THostSession(const String& AFile, const THostClientDescription* AClient,
+    THostSession(const THostDatabase& ADatabase, const THostClientDescription* AClient,
                  const std::shared_ptr<THostSessionSettings>& ASettings, const TGUID& AConnectionID)
-        : fFile(AFile), fSettings(ASettings), fConnectionID(AConnectionID) {
+        : fDatabase(ADatabase), fSettings(ASettings), fConnectionID(AConnectionID) {
         if (AClient) fClient = IPtr<IQxClientInfo>(new THostMachine(*AClient));
     }
     ~THostSession() override {
@@ -475,9 +389,8 @@ public:
     IPtr<IQxPstConnection> GetConnection() override { return Connection(); }
     IPtr<IQxComStorage> GetRepository() override {
         if (!fRepository) {
-            EnsureSchema();
             THostConnection* connection = Connection();
-            fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Db());
+            fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Engine(), fDatabase.Path);
         }
         return fRepository;
     }
@@ -487,7 +400,9 @@ public:
         if (it != fCommands.end() && !IsHeld(it->second))
             return Core::Types::TPair<bool, IPtr<IQxSQLCommand>>::Create(false, it->second);
         bool specialised = false;
-        const String sql = AProvider(specialised);
+        String sql = AProvider(specialised);
+        // both engines speak Firebird's dialect: its blocks, collations and national types
+        if (sql.find(u'#') != String::npos) sql = PrepareSQLForPlatform(dbpFirebird, sql, false);
         IPtr<IQxSQLCommand> cmd(new THostSQLCommand(Connection(), sql));
         // a text made for this call only is not kept for the next one
         if (!specialised && it == fCommands.end()) fCommands[AKey] = cmd;
@@ -516,18 +431,7 @@ public:
     // Object IDs in the system's form: the sequence number in seven digits, the infix "1" (so that no
     // made ID looks like a system one) and the site.
     String CreateOID(const TGUID& AClassId) override {
-        EnsureSchema();
-        TSQLite3Database& db = Connection()->Db();
-        Int64 n;
-        {
-            THostWriteScope turn(db);
-            std::unique_ptr<TSQLite3Statement> st(db.CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
-            st->BindText(u"C", QRLGuid::Pack(AClassId));
-            st->Step();
-            n = db.LastInsertRowID();
-            // only the highest number matters; AUTOINCREMENT never gives a number twice
-            db.ExecSQL(u"DELETE FROM OID_SEQ WHERE ID < " + IntToStr(n));
-        }
+        const Int64 n = Connection()->Engine().NextObjectNumber(QRLGuid::Pack(AClassId));
         if (n >= CHostOIDSpan) throw EOID(u"Bola dosiahnutá maximálna veľkosť OID.");
         return NumberToOID(CHostOIDSpan + n, CHostOIDSite);
     }
@@ -557,15 +461,13 @@ public:
         std::lock_guard<std::mutex> g(fSettings->Lock);
         return fSettings->Profiler;
     }
-    void CreateDatabase(const String&) override { EnsureSchema(); }
+    void CreateDatabase(const String&) override { Connection(); }
     void DropDatabase(const String&) override {
         fHeld.clear();
         fCommands.clear();
         fRepository = nullptr;
         fConnection = nullptr;
-        fSchemaReady = false;
-        if (!fFile.empty() && ::unlink(ToUtf8(fFile).c_str()) != 0)
-            throw TError(u"Nepodarilo sa zmazať databázu: " + fFile);
+        DropHostDatabase(fDatabase);
     }
     String TestConnection(const String&) override { return Connection()->GetDBVersion(); }
     // The client is gone: its open results are closed and what it left open is rolled back.
@@ -580,7 +482,7 @@ public:
 
 private:
     THostConnection* Connection() {
-        if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fFile, BusyTimeOut()));
+        if (!fConnection) fConnection = IPtr<IQxPstConnection>(new THostConnection(fDatabase, BusyTimeOut()));
         return static_cast<THostConnection*>(fConnection.get());
     }
     bool IsHeld(const IPtr<IQxSQLCommand>& ACommand) const {
@@ -597,19 +499,7 @@ private:
         if (!fSettings->DescriptorContext) throw TError(u"Backend nemá repozitár s popisom tried.");
         return fSettings->DescriptorContext;
     }
-    void EnsureSchema() {
-        if (fSchemaReady) return;
-        String rest = CReposSchema;
-        size_t pos;
-        THostWriteScope turn(Connection()->Db());
-        while ((pos = rest.find(u';')) != String::npos) {
-            Connection()->Db().ExecSQL(rest.substr(0, pos));
-            rest.erase(0, pos + 1);
-        }
-        fSchemaReady = true;
-    }
-
-    String fFile;
+    THostDatabase fDatabase;
     std::shared_ptr<THostSessionSettings> fSettings;
     TGUID fConnectionID;
     std::map<TGUID, IPtr<IRc<TQxPersistSQLClassDescriptor>>> fClassDescriptors;
@@ -619,7 +509,6 @@ private:
     IPtr<IQxComStorage> fRepository;
     std::map<String, IPtr<IQxSQLCommand>> fCommands;
     std::map<String, THoldSQLCommand> fHeld;
-    bool fSchemaReady = false;
     bool fRunningTests = false;
 };
 
@@ -662,7 +551,10 @@ struct TQxHostBackendService::TSessionEntry {
 };
 
 TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile)
-    : fDatabaseFile(ADatabaseFile), fSettings(std::make_shared<THostSessionSettings>()) {}
+    : fDatabaseFile(ADatabaseFile), fDatabase(std::make_shared<THostDatabase>(THostDatabase::Parse(ADatabaseFile))),
+      fSettings(std::make_shared<THostSessionSettings>()) {}
+
+const THostDatabase& TQxHostBackendService::Database() const { return *fDatabase; }
 
 void TQxHostBackendService::SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext) {
     std::lock_guard<std::mutex> g(fSettings->Lock);
@@ -693,7 +585,7 @@ std::shared_ptr<TQxHostBackendService::TSessionEntry> TQxHostBackendService::Ent
     if (!entry) {
         entry = std::make_shared<TSessionEntry>();
         const TGUID connectionID = AConnection.GetIsJust() ? AConnection.fValue.ID : TGUID{};
-        entry->Session = IPtr<ISession>(new THostSession(fDatabaseFile, fClient.get(), fSettings, connectionID));
+        entry->Session = IPtr<ISession>(new THostSession(*fDatabase, fClient.get(), fSettings, connectionID));
         entry->DeliveredKeys = CFxHashSetFactory<String>::New();
     }
     return entry;

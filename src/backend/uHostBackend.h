@@ -18,6 +18,7 @@
 
 struct sqlite3;
 class TSQLite3Database;
+struct THostDatabase;
 
 // Registers the collations that stored SQL names ("UNICODE_LOCALE_CI", "UNICODE_LOCALE_CS", "PXW_CSY")
 // on a connection, over ICU: the first two in the database localization's locale (without and with
@@ -64,11 +65,13 @@ struct THostSessionSettings {
     Integer BusyTimeOut = 10000;
 };
 
-// A backend service over one SQLite database file; sessions are kept per session ID of the connection.
+// A backend service over one database (an SQLite file, or a Firebird database: see THostDatabase in
+// uHostEngine.h for the forms of its location); sessions are kept per session ID of the connection.
 class TQxHostBackendService : public TInterfacedObject, public IService, public IQxBackendSessionKeeper {
     QX_CLASS(TQxHostBackendService, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IService, IQxBackendSessionKeeper)
 public:
+    // Raises for a location that names no database this build can open.
     explicit TQxHostBackendService(const String& ADatabaseFile);
     ~TQxHostBackendService() override;
     IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const Core::Types::TMaybe<TSessionConnectionItem>& AConnection) override;
@@ -86,6 +89,7 @@ public:
     // The client description new sessions get; none by default.
     void SetClientDescription(const THostClientDescription* AClient);
     const String& DatabaseFile() const { return fDatabaseFile; }
+    const THostDatabase& Database() const;
     // The application context whose repository holds the persistent-class and extra-field descriptors.
     void SetDescriptorContext(const IPtr<IQxApplicationContext>& AContext);
     // The profiler the sessions report their entity operations to; nil for none.
@@ -103,6 +107,7 @@ private:
     Integer CloseEntries(const std::function<bool(TSessionEntry&)>& ATest);
 
     String fDatabaseFile;
+    std::shared_ptr<const THostDatabase> fDatabase;
     std::mutex fLock;
     std::map<TGUID, std::shared_ptr<TSessionEntry>> fSessions;
     std::unique_ptr<THostClientDescription> fClient;

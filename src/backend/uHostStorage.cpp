@@ -8,27 +8,107 @@
 #include <sstream>
 #include <vector>
 
+#include "backend/Backend.Types.h"
 #include "backend/uHostBackend.h"
-#include "backend/uHostWriteGate.h"
+#include "backend/uHostEngine.h"
 #include "persist/SQLite3DB.h"
-#include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
 #include "system/iQRLBuffers.h"
 
-using W = CFxSQLite3Wrapper;
-
 namespace {
 
 const char16_t* const CStorageSchema[] = {
     u"CREATE TABLE IF NOT EXISTS REPOS_KEY (ID INTEGER PRIMARY KEY, ROOT INTEGER NOT NULL, PARENT_ID INTEGER NOT NULL,"
-    u" NAME VARCHAR(255) COLLATE UNICODE_LOCALE_CI NOT NULL, UNIQUE (ROOT, PARENT_ID, NAME))",
+    u" NAME VARCHAR(255) NOT NULL COLLATE UNICODE_LOCALE_CI, UNIQUE (ROOT, PARENT_ID, NAME))",
     u"CREATE TABLE IF NOT EXISTS REPOS_VALUE (KEY_ID INTEGER NOT NULL, NAME VARCHAR(255) COLLATE UNICODE_LOCALE_CI NOT NULL,"
     u" KIND INTEGER NOT NULL, DATA, PRIMARY KEY (KEY_ID, NAME))",
     u"CREATE TABLE IF NOT EXISTS REPOS_INFO (NAME VARCHAR(64) PRIMARY KEY, DATA)",
     u"CREATE TABLE IF NOT EXISTS REPOS_LOCK (KEY_ID INTEGER PRIMARY KEY, OWNER VARCHAR(26) NOT NULL)",
+};
+
+// Firebird: the values' data are bytes (a text in UTF-8, a number in its shortest exact text), the keys are
+// numbered and the values ordered by a sequence.
+const char16_t* const CFirebirdSchema[][2] = {
+    {u"REPOS_SEQ", u"CREATE SEQUENCE REPOS_SEQ"},
+    {u"REPOS_KEY", u"CREATE TABLE REPOS_KEY (ID BIGINT NOT NULL PRIMARY KEY, ROOT INTEGER NOT NULL, PARENT_ID BIGINT NOT NULL,"
+                   u" NAME VARCHAR(255) NOT NULL COLLATE UNICODE_LOCALE_CI, UNIQUE (ROOT, PARENT_ID, NAME))"},
+    {u"REPOS_VALUE", u"CREATE TABLE REPOS_VALUE (KEY_ID BIGINT NOT NULL, NAME VARCHAR(255) NOT NULL COLLATE UNICODE_LOCALE_CI,"
+                     u" KIND INTEGER NOT NULL, DATA BLOB, ORD BIGINT NOT NULL, PRIMARY KEY (KEY_ID, NAME))"},
+    {u"REPOS_INFO", u"CREATE TABLE REPOS_INFO (NAME VARCHAR(64) NOT NULL PRIMARY KEY, DATA VARCHAR(64))"},
+    {u"REPOS_LOCK", u"CREATE TABLE REPOS_LOCK (KEY_ID BIGINT NOT NULL PRIMARY KEY, OWNER VARCHAR(26) NOT NULL)"},
+};
+
+// A statement of the storage: parameters bound by name (each place the name stands), columns read by number.
+class TQuery {
+public:
+    TQuery(THostEngineConnection& AConnection, const String& ASQL) : fSt(AConnection.Prepare(ASQL)) {}
+    ~TQuery() {
+        try {
+            fSt->Reset();
+        } catch (...) {
+        }
+    }
+    void BindText(const String& AName, const String& AValue) {
+        for (Integer i : Places(AName)) fSt->BindText(i, AValue);
+    }
+    void BindInteger(const String& AName, Integer AValue) { BindInt64(AName, AValue); }
+    void BindInt64(const String& AName, Int64 AValue) {
+        for (Integer i : Places(AName)) fSt->BindInt64(i, AValue);
+    }
+    void BindDouble(const String& AName, Double AValue) {
+        for (Integer i : Places(AName)) fSt->BindDouble(i, AValue);
+    }
+    void BindNull(const String& AName) {
+        for (Integer i : Places(AName)) fSt->BindNull(i);
+    }
+    void BindBlobAsBytes(const String& AName, const TBytes& AValue) {
+        for (Integer i : Places(AName)) fSt->BindBytes(i, AValue);
+    }
+    bool Step() { return fSt->Step(); }
+    void Reset() { fSt->Reset(); }
+    Integer Changes() { return fSt->Changes(); }
+    bool ColumnIsNull(Integer AIndex) { return fSt->ColumnIsNull(AIndex); }
+    String ColumnAsText(Integer AIndex) { return fSt->ColumnText(AIndex); }
+    Int64 ColumnAsInt64(Integer AIndex) { return fSt->ColumnInt64(AIndex); }
+    Integer ColumnAsInteger(Integer AIndex) { return static_cast<Integer>(fSt->ColumnInt64(AIndex)); }
+    Double ColumnAsDouble(Integer AIndex) { return fSt->ColumnDouble(AIndex); }
+    TBytes ColumnAsBlobBytes(Integer AIndex) { return fSt->ColumnBytes(AIndex); }
+
+private:
+    std::vector<Integer> Places(const String& AName) {
+        std::vector<Integer> r;
+        for (Integer i = 1; i <= fSt->ParamCount(); ++i) {
+            String n = fSt->ParamName(i);
+            if (!n.empty() && n[0] == u':') n.erase(0, 1);
+            if (SameText(n, AName)) r.push_back(i);
+        }
+        if (r.empty()) throw TError(u"Unknown parameter name: :" + AName);
+        return r;
+    }
+    std::unique_ptr<THostStatement> fSt;
+};
+
+// The storage's connection: its own or a session's.
+class TReposDb {
+public:
+    TReposDb(THostEngineConnection& AConnection, const String& AFileName)
+        : fConnection(AConnection), fFileName(AFileName), fFirebird(AConnection.Kind() == THostEngineKind::Firebird) {}
+    TQuery* CreateStatement(const String& ASQL) { return new TQuery(fConnection, ASQL); }
+    void ExecSQL(const String& ASQL) { fConnection.Exec(ASQL); }
+    const String& FileName() const { return fFileName; }
+    bool Active() const { return true; }
+    bool Firebird() const { return fFirebird; }
+    THostEngineConnection& Connection() { return fConnection; }
+    // The text for the engine: SQLite's or Firebird's.
+    String Sql(const char16_t* ASQLite, const char16_t* AFirebird) const { return fFirebird ? AFirebird : ASQLite; }
+
+private:
+    THostEngineConnection& fConnection;
+    String fFileName;
+    bool fFirebird;
 };
 
 // Key names are limited as the column that holds them declares.
@@ -37,7 +117,7 @@ constexpr size_t CMaxKeyName = 255;
 // The first line of a file that SaveKey writes: its values carry their types.
 const char* const CTypedHeader = ";KelvaraBank repository 1";
 
-using TStmt = std::unique_ptr<TSQLite3Statement>;
+using TStmt = std::unique_ptr<TQuery>;
 
 std::vector<String> SplitPath(const String& AKey) {
     std::vector<String> r;
@@ -154,15 +234,16 @@ class THostStorage : public TInterfacedObject, public IQxComStorage, public IQxS
     QX_CLASS(THostStorage, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxComStorage, IQxStorageTimestamp)
 public:
-    THostStorage(const IPtr<IInterface>& AOwner, TSQLite3Database& ADb) : fOwner(AOwner), fDb(ADb) { EnsureSchema(); }
-    explicit THostStorage(const String& AFileName) : fOwnDb(std::make_unique<TSQLite3Database>()), fDb(*fOwnDb) {
-        fDb.SetFileName(AFileName);
-        fDb.Open();
-        fDb.SetBusyTimeOut(10000);
-        // a write-ahead log keeps every small write of the tree from waiting for the disk twice
-        TStmt(fDb.CreateStatement(u"PRAGMA journal_mode = WAL"))->Step();
-        fDb.ExecSQL(u"PRAGMA synchronous = NORMAL");
-        RegisterDBCollations(fDb.Db());
+    THostStorage(const IPtr<IInterface>& AOwner, THostEngineConnection& AConnection, const String& AFileName)
+        : fOwner(AOwner), fDbOf(AConnection, AFileName), fDb(fDbOf) {
+        EnsureSchema();
+    }
+    explicit THostStorage(const String& AFileName)
+        : fOwnConnection(OpenHostEngine(THostDatabase::Parse(AFileName), 10000)),
+          fDbOf(*fOwnConnection, THostDatabase::Parse(AFileName).Path), fDb(fDbOf) {
+        // the engine opened SQLite in write-ahead-log mode, which keeps every small write of the tree from
+        // waiting for the disk twice
+        if (!fDb.Firebird()) fDb.ExecSQL(u"PRAGMA synchronous = NORMAL");
         EnsureSchema();
     }
     ~THostStorage() override {
@@ -220,20 +301,39 @@ public:
         const String tree = u"WITH RECURSIVE T(ID) AS (SELECT " + IntToStr(id) +
                             u" UNION ALL SELECT K.ID FROM REPOS_KEY K JOIN T ON K.PARENT_ID = T.ID) ";
         TSavepoint sp(fDb);
-        fDb.ExecSQL(tree + u"DELETE FROM REPOS_VALUE WHERE KEY_ID IN (SELECT ID FROM T)");
-        fDb.ExecSQL(tree + u"DELETE FROM REPOS_LOCK WHERE KEY_ID IN (SELECT ID FROM T)");
-        fDb.ExecSQL(tree + u"DELETE FROM REPOS_KEY WHERE ID IN (SELECT ID FROM T)");
+        if (fDb.Firebird()) {
+            // the tree's keys, gathered level by level
+            std::vector<Int64> keys{id};
+            for (size_t at = 0; at < keys.size(); ++at) {
+                TStmt st(fDb.CreateStatement(u"SELECT ID FROM REPOS_KEY WHERE PARENT_ID = :P"));
+                st->BindInt64(u"P", keys[at]);
+                while (st->Step()) keys.push_back(st->ColumnAsInt64(0));
+            }
+            for (const char16_t* table : {u"REPOS_VALUE WHERE KEY_ID", u"REPOS_LOCK WHERE KEY_ID", u"REPOS_KEY WHERE ID"}) {
+                TStmt st(fDb.CreateStatement(u"DELETE FROM " + String(table) + u" = :I"));
+                for (Int64 key : keys) {
+                    st->BindInt64(u"I", key);
+                    st->Step();
+                    st->Reset();
+                }
+            }
+        } else {
+            fDb.ExecSQL(tree + u"DELETE FROM REPOS_VALUE WHERE KEY_ID IN (SELECT ID FROM T)");
+            fDb.ExecSQL(tree + u"DELETE FROM REPOS_LOCK WHERE KEY_ID IN (SELECT ID FROM T)");
+            fDb.ExecSQL(tree + u"DELETE FROM REPOS_KEY WHERE ID IN (SELECT ID FROM T)");
+        }
         Touch();
         sp.Release();
         if (fKeyId > 0 && !KeyIdExists(fKeyId)) fKeyId = 0;
         return true;
     }
     bool DeleteValue(const String& AName) override {
+        if (fDb.Firebird() && AName.size() > CMaxKeyName) return false;
         TStmt st(fDb.CreateStatement(u"DELETE FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
         st->BindInt64(u"K", ValueKey(fKeyId));
         st->BindText(u"N", AName);
         st->Step();
-        if (W::sqlite3_changes(fDb.Db()) == 0) return false;
+        if (st->Changes() == 0) return false;
         Touch();
         return true;
     }
@@ -257,8 +357,9 @@ public:
     bool GetKeyInfo(Variant& AValue) override {
         Integer subKeys = 0, maxSubKey = 0, values = 0, maxValue = 0, maxData = 0;
         {
-            TStmt st(fDb.CreateStatement(
-                u"SELECT COUNT(*), IFNULL(MAX(LENGTH(NAME)), 0) FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P"));
+            TStmt st(fDb.CreateStatement(fDb.Sql(
+                u"SELECT COUNT(*), COALESCE(MAX(LENGTH(NAME)), 0) FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P",
+                u"SELECT COUNT(*), COALESCE(MAX(CHAR_LENGTH(NAME)), 0) FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P")));
             st->BindInteger(u"R", fRoot);
             st->BindInt64(u"P", fKeyId);
             if (st->Step()) {
@@ -284,7 +385,7 @@ public:
     }
     void GetValueNames(TStrings* AStrings) override { ValueNames(fKeyId, AStrings); }
     bool HasSubKeys() override {
-        TStmt st(fDb.CreateStatement(u"SELECT 1 FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P LIMIT 1"));
+        TStmt st(fDb.CreateStatement(u"SELECT 1 FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P"));
         st->BindInteger(u"R", fRoot);
         st->BindInt64(u"P", fKeyId);
         return st->Step();
@@ -337,13 +438,20 @@ public:
         AWasUnLocked = false;
         const Int64 key = ValueKey(fKeyId);
         fLocked = true;
-        {
-            TStmt st(fDb.CreateStatement(u"INSERT OR IGNORE INTO REPOS_LOCK (KEY_ID, OWNER) VALUES (:K, :O)"));
+        Integer made = 0;
+        try {
+            TStmt st(fDb.CreateStatement(fDb.Sql(u"INSERT OR IGNORE INTO REPOS_LOCK (KEY_ID, OWNER) VALUES (:K, :O)",
+                                                 u"MERGE INTO REPOS_LOCK L USING RDB$DATABASE ON L.KEY_ID = :K"
+                                                 u" WHEN NOT MATCHED THEN INSERT (KEY_ID, OWNER) VALUES (:K, :O)")));
             st->BindInt64(u"K", key);
             st->BindText(u"O", fId);
             st->Step();
+            made = st->Changes();
+        } catch (const Exception&) {
+            // another storage locked the key at the same moment
+            if (!fDb.Firebird()) throw;
         }
-        if (W::sqlite3_changes(fDb.Db()) > 0) {
+        if (made > 0) {
             AWasUnLocked = true;
             return true;
         }
@@ -437,7 +545,7 @@ public:
         st->BindInt64(u"K", ValueKey(fKeyId));
         st->BindText(u"O", fId);
         st->Step();
-        return W::sqlite3_changes(fDb.Db()) > 0;
+        return st->Changes() > 0;
     }
     bool ValueExists(const String& AName) override {
         TQxStorageDataType kind;
@@ -463,11 +571,12 @@ public:
         return true;
     }
     TBytes GetStorageBytes() override {
+        // a Firebird database is the server's file: here when the server runs on this machine
         std::ifstream in(ToUtf8(fDb.FileName()), std::ios::binary);
         return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void SetTimestamp(const TGUID& AValue) override {
-        TStmt st(fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D)"));
+        TStmt st(fDb.CreateStatement(InfoWrite()));
         st->BindText(u"D", GUIDToString(AValue));
         st->Step();
     }
@@ -482,42 +591,73 @@ private:
     // cannot go stale before they write.
     class TSavepoint {
     public:
-        explicit TSavepoint(TSQLite3Database& ADb) : fDb(ADb), fTurn(ADb) {
-            fOwn = W::sqlite3_get_autocommit(fDb.Db()) != 0;
-            fDb.ExecSQL(fOwn ? u"BEGIN IMMEDIATE" : u"SAVEPOINT REPOS_WRITE");
+        explicit TSavepoint(TReposDb& ADb) : fDb(ADb), fTurn(ADb.Connection().WriteTurn()) {
+            fOwn = !fDb.Connection().InTransaction();
+            if (fOwn)
+                fDb.Connection().StartTransaction();
+            else
+                fDb.ExecSQL(u"SAVEPOINT REPOS_WRITE");
         }
         ~TSavepoint() {
             if (fOpen) try {
                     if (fOwn)
-                        fDb.ExecSQL(u"ROLLBACK");
+                        fDb.Connection().Rollback();
                     else {
-                        fDb.ExecSQL(u"ROLLBACK TO REPOS_WRITE");
-                        fDb.ExecSQL(u"RELEASE REPOS_WRITE");
+                        fDb.ExecSQL(u"ROLLBACK TO SAVEPOINT REPOS_WRITE");
+                        fDb.ExecSQL(u"RELEASE SAVEPOINT REPOS_WRITE");
                     }
                 } catch (...) {
                 }
         }
         void Release() {
-            fDb.ExecSQL(fOwn ? u"COMMIT" : u"RELEASE REPOS_WRITE");
+            if (fOwn)
+                fDb.Connection().Commit();
+            else
+                fDb.ExecSQL(u"RELEASE SAVEPOINT REPOS_WRITE");
             fOpen = false;
         }
 
     private:
-        TSQLite3Database& fDb;
-        THostWriteScope fTurn;
+        TReposDb& fDb;
+        std::unique_ptr<THostWriteTurn> fTurn;
         bool fOwn = false;
         bool fOpen = true;
     };
 
+    String InfoWrite() const {
+        return fDb.Sql(u"INSERT OR REPLACE INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D)",
+                       u"UPDATE OR INSERT INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D) MATCHING (NAME)");
+    }
     void EnsureSchema() {
-        for (const char16_t* sql : CStorageSchema) fDb.ExecSQL(sql);
+        if (!fDb.Firebird()) {
+            for (const char16_t* sql : CStorageSchema) fDb.ExecSQL(sql);
+            return;
+        }
+        for (const auto& table : CFirebirdSchema) {
+            const String probe = table[0] == String(u"REPOS_SEQ")
+                                     ? u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :N"
+                                     : u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N";
+            auto exists = [&] {
+                TStmt st(fDb.CreateStatement(probe));
+                st->BindText(u"N", table[0]);
+                return st->Step();
+            };
+            if (exists()) continue;
+            try {
+                fDb.ExecSQL(table[1]);
+            } catch (const Exception&) {
+                if (!exists()) throw; // another connection made it meanwhile
+            }
+        }
     }
     void Touch() {
-        TStmt st(fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_INFO (NAME, DATA) VALUES ('TIMESTAMP', :D)"));
+        TStmt st(fDb.CreateStatement(InfoWrite()));
         st->BindText(u"D", GUIDToString(CreateGUID()));
         st->Step();
     }
     Int64 FindChild(Int64 AParent, const String& AName) {
+        // no stored name is longer (and Firebird refuses to compare a longer text with its column)
+        if (AName.size() > CMaxKeyName) return -1;
         TStmt st(fDb.CreateStatement(u"SELECT ID FROM REPOS_KEY WHERE ROOT = :R AND PARENT_ID = :P AND NAME = :N"));
         st->BindInteger(u"R", fRoot);
         st->BindInt64(u"P", AParent);
@@ -529,12 +669,19 @@ private:
         Int64 id = FindChild(AParent, AName);
         if (id >= 0 || !ACreate) return id;
         if (AName.size() > CMaxKeyName) return -1;
-        TStmt st(fDb.CreateStatement(u"INSERT INTO REPOS_KEY (ROOT, PARENT_ID, NAME) VALUES (:R, :P, :N)"));
+        TStmt st(fDb.CreateStatement(fDb.Sql(u"INSERT INTO REPOS_KEY (ROOT, PARENT_ID, NAME) VALUES (:R, :P, :N)",
+                                             u"INSERT INTO REPOS_KEY (ID, ROOT, PARENT_ID, NAME)"
+                                             u" VALUES (NEXT VALUE FOR REPOS_SEQ, :R, :P, :N) RETURNING ID")));
         st->BindInteger(u"R", fRoot);
         st->BindInt64(u"P", AParent);
         st->BindText(u"N", AName);
-        st->Step();
-        id = fDb.LastInsertRowID();
+        if (fDb.Firebird()) {
+            if (!st->Step()) throw TError(u"A key was not made: " + AName);
+            id = st->ColumnAsInt64(0);
+        } else {
+            st->Step();
+            id = fDb.Connection().SQLiteDb()->LastInsertRowID();
+        }
         fMade = true;
         return id;
     }
@@ -585,12 +732,16 @@ private:
     void ValueNames(Int64 AKeyId, TStrings* AList) {
         QX_ASSERT(AList);
         AList->Clear();
-        TStmt st(fDb.CreateStatement(u"SELECT NAME FROM REPOS_VALUE WHERE KEY_ID = :K ORDER BY rowid"));
+        TStmt st(fDb.CreateStatement(fDb.Sql(u"SELECT NAME FROM REPOS_VALUE WHERE KEY_ID = :K ORDER BY rowid",
+                                             u"SELECT NAME FROM REPOS_VALUE WHERE KEY_ID = :K ORDER BY ORD")));
         st->BindInt64(u"K", ValueKey(AKeyId));
         while (st->Step()) AList->Add(st->ColumnAsText(0));
     }
     bool Info(Int64 AKey, const String& AName, TQxStorageDataType& AKind, Integer& ASize) {
-        TStmt st(fDb.CreateStatement(u"SELECT KIND, LENGTH(CAST(DATA AS BLOB)) FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
+        // Firebird keeps value names to their column's length, and refuses to compare a longer one
+        if (fDb.Firebird() && AName.size() > CMaxKeyName) return false;
+        TStmt st(fDb.CreateStatement(fDb.Sql(u"SELECT KIND, LENGTH(CAST(DATA AS BLOB)) FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N",
+                                             u"SELECT KIND, OCTET_LENGTH(DATA) FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N")));
         st->BindInt64(u"K", AKey);
         st->BindText(u"N", AName);
         if (!st->Step()) return false;
@@ -607,11 +758,13 @@ private:
         return true;
     }
     Variant Load(Int64 AKey, const String& AName) {
+        if (fDb.Firebird() && AName.size() > CMaxKeyName) return Unassigned();
         TStmt st(fDb.CreateStatement(u"SELECT KIND, DATA FROM REPOS_VALUE WHERE KEY_ID = :K AND NAME = :N"));
         st->BindInt64(u"K", AKey);
         st->BindText(u"N", AName);
         if (!st->Step()) return Unassigned();
-        if (st->ColumnType(1) == sqdtNull) return Null();
+        if (st->ColumnIsNull(1)) return Null();
+        if (fDb.Firebird()) return FromBytes(static_cast<TQxStorageDataType>(st->ColumnAsInteger(0)), st->ColumnAsBlobBytes(1));
         switch (static_cast<TQxStorageDataType>(st->ColumnAsInteger(0))) {
             case qxCurrency: return VarFromCurrency(st->ColumnAsInt64(1));
             case qxBinary: return ArrayOfBytes(st->ColumnAsBlobBytes(1));
@@ -627,7 +780,9 @@ private:
         }
     }
     void Store(Int64 AKey, const String& AName, const Variant& AValue) {
-        TStmt st(fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA) VALUES (:K, :N, :T, :D)"));
+        TStmt st(fDb.CreateStatement(fDb.Sql(u"INSERT OR REPLACE INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA) VALUES (:K, :N, :T, :D)",
+                                             u"UPDATE OR INSERT INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA, ORD)"
+                                             u" VALUES (:K, :N, :T, :D, NEXT VALUE FOR REPOS_SEQ) MATCHING (KEY_ID, NAME)")));
         st->BindInt64(u"K", AKey);
         st->BindText(u"N", AName);
         TQxStorageDataType kind = qxString;
@@ -662,7 +817,49 @@ private:
         } else
             st->BindText(u"D", AValue.AsString());
         st->BindInteger(u"T", static_cast<Integer>(kind));
+        if (fDb.Firebird() && kind != qxUnknown) st->BindBlobAsBytes(u"D", ToBytes(kind, AValue));
         st->Step();
+    }
+    // Firebird's form of a value: its bytes, numbers in their shortest text that reads back exactly.
+    static TBytes ToBytes(TQxStorageDataType AKind, const Variant& AValue) {
+        std::string text;
+        switch (AKind) {
+            case qxBinary: return BytesOfArray(AValue);
+            case qxBoolean: text = AValue.AsBoolean() ? "1" : "0"; break;
+            case qxCurrency: text = std::to_string(AValue.Data().VCurrency); break;
+            case qxDateTime: text = DoubleText(AValue.Data().VDate); break;
+            case qxFloat: text = DoubleText(AValue.AsDouble()); break;
+            case qxInteger: text = std::to_string(AValue.AsInt64()); break;
+            default: text = ToUtf8(AValue.AsString());
+        }
+        return TBytes(text.begin(), text.end());
+    }
+    static Variant FromBytes(TQxStorageDataType AKind, const TBytes& ABytes) {
+        if (AKind == qxBinary) return ArrayOfBytes(ABytes);
+        const std::string text(ABytes.begin(), ABytes.end());
+        const char* b = text.data();
+        const char* e = b + text.size();
+        switch (AKind) {
+            case qxBoolean: return Variant(text == "1");
+            case qxCurrency: {
+                Int64 v = 0;
+                std::from_chars(b, e, v);
+                return VarFromCurrency(v);
+            }
+            case qxDateTime:
+            case qxFloat: {
+                Double v = 0;
+                std::from_chars(b, e, v);
+                return AKind == qxFloat ? Variant(v) : VarFromDateTime(v);
+            }
+            case qxInteger: {
+                Int64 v = 0;
+                std::from_chars(b, e, v);
+                if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int>(v));
+                return Variant(static_cast<long long>(v));
+            }
+            default: return Variant(FromUtf8(text));
+        }
     }
     bool ReadInto(Int64 AKeyId, const String& ANames, Variant& AValues) {
         const std::vector<String> names = SplitNames(ANames);
@@ -692,8 +889,14 @@ private:
     }
     void CopyTree(Int64 ASource, Int64 ATarget) {
         {
-            TStmt st(fDb.CreateStatement(u"INSERT OR REPLACE INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA)"
-                                         u" SELECT :T, NAME, KIND, DATA FROM REPOS_VALUE WHERE KEY_ID = :S ORDER BY rowid"));
+            TStmt st(fDb.CreateStatement(fDb.Sql(u"INSERT OR REPLACE INTO REPOS_VALUE (KEY_ID, NAME, KIND, DATA)"
+                                                 u" SELECT :T, NAME, KIND, DATA FROM REPOS_VALUE WHERE KEY_ID = :S ORDER BY rowid",
+                                                 u"MERGE INTO REPOS_VALUE V USING (SELECT NAME, KIND, DATA, ORD FROM REPOS_VALUE"
+                                                 u" WHERE KEY_ID = :S) S ON V.KEY_ID = :T AND V.NAME = S.NAME"
+                                                 u" WHEN MATCHED THEN UPDATE SET KIND = S.KIND, DATA = S.DATA,"
+                                                 u" ORD = NEXT VALUE FOR REPOS_SEQ"
+                                                 u" WHEN NOT MATCHED THEN INSERT (KEY_ID, NAME, KIND, DATA, ORD)"
+                                                 u" VALUES (:T, S.NAME, S.KIND, S.DATA, NEXT VALUE FOR REPOS_SEQ)")));
             st->BindInt64(u"T", ATarget);
             st->BindInt64(u"S", ASource);
             st->Step();
@@ -787,8 +990,9 @@ private:
     }
 
     IPtr<IInterface> fOwner;
-    std::unique_ptr<TSQLite3Database> fOwnDb;
-    TSQLite3Database& fDb;
+    std::unique_ptr<THostEngineConnection> fOwnConnection;
+    TReposDb fDbOf;
+    TReposDb& fDb;
     Integer fRoot = 0;
     Int64 fKeyId = 0;
     String fMachine;
@@ -861,8 +1065,8 @@ IPtr<IQxComStorage> NewHostStorage(const String& ADatabaseFile, bool AServer) {
     return IPtr<IQxComStorage>(new THostStorage(ADatabaseFile));
 }
 
-IPtr<IQxComStorage> NewHostStorage(const IPtr<IInterface>& AOwner, TSQLite3Database& ADb) {
-    return IPtr<IQxComStorage>(new THostStorage(AOwner, ADb));
+IPtr<IQxComStorage> NewHostStorage(const IPtr<IInterface>& AOwner, THostEngineConnection& AConnection, const String& AFileName) {
+    return IPtr<IQxComStorage>(new THostStorage(AOwner, AConnection, AFileName));
 }
 
 void RegisterHostStorageServices(const IPtr<IQxApplicationContext>& AContext, const String& ALocalDatabase,

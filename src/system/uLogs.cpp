@@ -1192,6 +1192,8 @@ void SetLogsModuleFileNameForTests(const String& AModuleFileName) {
     gModuleOverride = AModuleFileName;
 }
 
+void SetLogsModuleFileName(const String& AModuleFileName) { SetLogsModuleFileNameForTests(AModuleFileName); }
+
 namespace {
 
 template <class T> T* AddNamedLog(const char16_t* AName) {

@@ -529,6 +529,11 @@ String GetLogFileName();
 void InitializeLogs();
 void FinalizeLogs();
 
+// A program whose configuration lies elsewhere than beside it (a server started with its configuration
+// folder) names the module file the logs take for their own: its folder holds the TALMYR.CFG they read.
+// Takes effect at the next configuration load and at the next InitializeLogs.
+void SetLogsModuleFileName(const String& AModuleFileName);
+
 // TEST HOOK: the module file the logs take for their own (its folder holds TALMYR.CFG, its extension
 // decides the refresh timer). Empty restores the real module file. Takes effect at the next configuration
 // load and at the next InitializeLogs.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "backend/Backend.Types.h"
 #include "backend/iTCPComm.h"
@@ -19,11 +20,16 @@ public:
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(fPath, ec);
+        for (const auto& p : fAlso) std::filesystem::remove_all(p, ec);
     }
     String File(const std::string& name) const { return FromUtf8((fPath / name).string()); }
+    const std::filesystem::path& Path() const { return fPath; }
+    // A folder elsewhere that goes with this one.
+    void RemoveWith(const std::filesystem::path& APath) const { fAlso.push_back(APath); }
 
 private:
     std::filesystem::path fPath;
+    mutable std::vector<std::filesystem::path> fAlso;
 };
 
 // Values written by a memory writer, read back by a memory reader.

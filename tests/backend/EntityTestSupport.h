@@ -50,14 +50,15 @@ struct EntityHost {
     IPtr<TQxHostBackendService> Service;
     IPtr<IContext> Context;
 
-    explicit EntityHost(const Core::Types::TMaybe<TSessionConnectionItem>& AConnection = Core::Types::Maybe::Nothing<TSessionConnectionItem>())
+    explicit EntityHost(const Core::Types::TMaybe<TSessionConnectionItem>& AConnection = Core::Types::Maybe::Nothing<TSessionConnectionItem>(),
+                        Engine AEngine = Engine::SQLite)
         : Connection(AConnection) {
         InitializeBackendDb();
-        Service = IPtr<TQxHostBackendService>(new TQxHostBackendService(Repos.Dir.File("company.db")));
+        Service = IPtr<TQxHostBackendService>(new TQxHostBackendService(DatabaseOf(AEngine, Repos.Dir, "company.db")));
         Service->SetDescriptorContext(Repos.Context);
         Context = Service->ContextOf(Connection);
         Sql(u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
-            u"AMOUNT DOUBLE, PARENT VARCHAR(10), NOTE VARCHAR(20))");
+            u"AMOUNT DOUBLE PRECISION, PARENT VARCHAR(10), NOTE VARCHAR(20))");
         WriteAccounts(CAccounts, u"UPDATE ACCOUNTS SET VER = VER + 1, NAME = :NAME, AMOUNT = :AMOUNT{FieldsAssignment} "
                                  u"WHERE ID = :ID AND VER = :VER",
                       u"DELETE FROM ACCOUNTS WHERE ID = :ID AND VER = :VERSION");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BackendTestSupport.h"
+#include "HostTestSupport.h"
 #include "backend/uHostStorage.h"
 #include "backend/uRepos.h"
 #include "system/uAppContext.h"
@@ -14,7 +15,8 @@ struct ReposHost {
     IPtr<IQxApplicationContext> Context;
     String LocalFile;
     String ServerFile;
-    ReposHost() : LocalFile(Dir.File("local.db")), ServerFile(Dir.File("server.db")) {
+    explicit ReposHost(Engine AEngine = Engine::SQLite)
+        : LocalFile(DatabaseOf(AEngine, Dir, "local.db")), ServerFile(DatabaseOf(AEngine, Dir, "server.db")) {
         Context = IPtr<IQxApplicationContext>(new TQxApplicationContext());
         RegisterHostStorageServices(Context, LocalFile, ServerFile);
     }

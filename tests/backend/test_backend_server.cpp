@@ -67,7 +67,9 @@ bool ClosedByPeer(const IPtr<TQxTCPSocket>& ASocket, int AMilliseconds) {
 struct ServedHost {
     EntityHost Host;
     std::unique_ptr<TQxBackendServer> Server;
-    explicit ServedHost(const TQxBackendServer::TSettings& ASettings = TQxBackendServer::TSettings(), Integer ABusyTimeOut = 1000) {
+    explicit ServedHost(const TQxBackendServer::TSettings& ASettings = TQxBackendServer::TSettings(), Integer ABusyTimeOut = 1000,
+                        Engine AEngine = Engine::SQLite)
+        : Host(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), AEngine) {
         Host.Service->SetBusyTimeOut(ABusyTimeOut);
         // the fixture's own session made the table; a fresh one sees the time-out
         Host.Service->ReleaseSession(TGUID{});
@@ -88,6 +90,12 @@ IPtr<ICmd> InsertCmd(const String& AID, const String& AName = u"N") {
 } // namespace
 
 // Connections come and go: descriptors, threads and connections stay where they were.
+// The cases that touch the database run on each engine (Firebird: the test server of scripts/firebird.sh).
+class BackendServerOnEngines : public testing::TestWithParam<backend_test::Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
 TEST(BackendServer, FinishedConnectionsCloseTheirSocketAndJoinTheirThread) {
     ServedHost s;
     auto once = [&] {
@@ -157,8 +165,8 @@ TEST(BackendServer, AFailedAcceptIsCountedAndAcceptingGoesOn) {
 }
 
 // A client that vanishes inside its transaction: what it wrote goes back, and the others write at once.
-TEST(BackendServer, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
-    ServedHost s;
+TEST_P(BackendServerOnEngines, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
+    ServedHost s(TQxBackendServer::TSettings(), 1000, GetParam());
     const auto a = NewConnection();
     IPtr<TQxRemoteBackendService> gone = s.Client();
     gone->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -174,10 +182,10 @@ TEST(BackendServer, AGoneClientsTransactionIsRolledBackAndItsSessionReleased) {
 }
 
 // A client that stays connected but idle inside its transaction loses it after the limit.
-TEST(BackendServer, AnIdleSessionIsRolledBackAfterTheLimit) {
+TEST_P(BackendServerOnEngines, AnIdleSessionIsRolledBackAfterTheLimit) {
     TQxBackendServer::TSettings settings;
     settings.SessionIdleLimit = 300;
-    ServedHost s(settings);
+    ServedHost s(settings, 1000, GetParam());
     const auto a = NewConnection(), b = NewConnection();
     IPtr<TQxRemoteBackendService> idle = s.Client(), busy = s.Client();
     idle->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -192,8 +200,8 @@ TEST(BackendServer, AnIdleSessionIsRolledBackAfterTheLimit) {
 }
 
 // Stopping with a client inside its transaction: prompt, rolled back, the database free for writers.
-TEST(BackendServer, StopRollsBackWhatIsOpenAndReturnsPromptly) {
-    ServedHost s;
+TEST_P(BackendServerOnEngines, StopRollsBackWhatIsOpenAndReturnsPromptly) {
+    ServedHost s(TQxBackendServer::TSettings(), 1000, GetParam());
     const auto a = NewConnection();
     IPtr<TQxRemoteBackendService> c = s.Client();
     c->Run(TStartTransactionCmd::New(taReadCommited), a);
@@ -301,8 +309,13 @@ TEST(BackendServer, SixteenConcurrentWritersLoseNoOperation) {
 // Sixteen clients over loopback at once insert, load, update and delete, and each finally vanishes inside
 // a transaction: every committed row is there once with its last values, nothing of the vanished
 // transactions is, and no session is left behind.
-TEST(BackendServer, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
-    ServedHost s(TQxBackendServer::TSettings(), 5000);
+class BackendServerEngines : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
+TEST_P(BackendServerEngines, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
+    ServedHost s(TQxBackendServer::TSettings(), 5000, GetParam());
     constexpr int cClients = 16, cRows = 6;
     std::atomic<int> failures{0};
     std::string firstFailure;
@@ -345,3 +358,8 @@ TEST(BackendServer, SixteenClientsOverLoopbackKeepWhatWasCommitted) {
             EXPECT_EQ(EntityHost::Field(m->Row(), u"VER"), u"2");
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackendServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackendServerOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
+                         backend_test::EngineName);

@@ -26,9 +26,11 @@ const TGUID CPoint = QxGuid("{7C0A2C3D-4E5F-4061-8273-94A5B6C7D8E9}");
 const TGUID CPoint2 = QxGuid("{7C0A2C3D-4E5F-4061-8273-94A5B6C7D8EA}");
 const TGUID CCtrl = QxGuid("{01020304-0506-0708-090A-0B0C0D0E0F10}");
 
-class DynSqlDescriptors : public ::testing::Test {
+// Every case on both engines: the descriptors' repository in an SQLite file and in a Firebird database.
+class DynSqlDescriptors : public ::testing::TestWithParam<backend_test::Engine> {
 protected:
     void SetUp() override {
+        KB_SKIP_WITHOUT_ENGINE(GetParam());
         InitializePCRE();
         RegisterDynSqlClasses();
         CFxDynSql::FreeProgPoints();
@@ -97,10 +99,10 @@ protected:
         d.Flush();
     }
 
-    ReposHost Host;
+    ReposHost Host{backend_test::UsableEngine(GetParam())};
 };
 
-TEST_F(DynSqlDescriptors, DynamicSqlWrittenAndReadBack) {
+TEST_P(DynSqlDescriptors, DynamicSqlWrittenAndReadBack) {
     WriteSample(CSql);
     TQxDynamicSQLDescriptor d(Host.Context);
     ASSERT_TRUE(d.Open(CSql, toReadOnly));
@@ -155,7 +157,7 @@ TEST_F(DynSqlDescriptors, DynamicSqlWrittenAndReadBack) {
     EXPECT_EQ(d.KeyCount(), 2);
 }
 
-TEST_F(DynSqlDescriptors, DeletingADatasetMovesConditionsAndKeys) {
+TEST_P(DynSqlDescriptors, DeletingADatasetMovesConditionsAndKeys) {
     TQxDynamicSQLDescriptor d(Host.Context);
     auto* d0 = d.NewDataSet();
     auto* d1 = d.NewDataSet();
@@ -182,7 +184,7 @@ TEST_F(DynSqlDescriptors, DeletingADatasetMovesConditionsAndKeys) {
     EXPECT_EQ(d.KeyCount(), 0);
 }
 
-TEST_F(DynSqlDescriptors, OlderAndDamagedStreams) {
+TEST_P(DynSqlDescriptors, OlderAndDamagedStreams) {
     auto v1 = [](bool AWithListEnd) {
         return StreamOf([&](TQxWriter& w) {
             w.WriteInteger(72);
@@ -251,7 +253,7 @@ TEST_F(DynSqlDescriptors, OlderAndDamagedStreams) {
     }
 }
 
-TEST_F(DynSqlDescriptors, ProgramPointsGroupsTemplatesAndFieldInfo) {
+TEST_P(DynSqlDescriptors, ProgramPointsGroupsTemplatesAndFieldInfo) {
     {
         TQxRepGroupDescriptor g(Host.Context);
         ASSERT_TRUE(g.Open(CPoint, toWriteOnly));
@@ -314,7 +316,7 @@ TEST_F(DynSqlDescriptors, ProgramPointsGroupsTemplatesAndFieldInfo) {
     EXPECT_EQ(old.Legislatives(), TQxLegislatives(1));
 }
 
-TEST_F(DynSqlDescriptors, IteratorsCreateListAndDelete) {
+TEST_P(DynSqlDescriptors, IteratorsCreateListAndDelete) {
     {
         TQxDynamicSQLIterator it(Host.Context);
         EXPECT_EQ(it.GetCount(), 0);
@@ -369,7 +371,7 @@ TEST_F(DynSqlDescriptors, IteratorsCreateListAndDelete) {
     EXPECT_FALSE(repo.KeyExists(u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint)));
 }
 
-TEST_F(DynSqlDescriptors, ProgramPointMaps) {
+TEST_P(DynSqlDescriptors, ProgramPointMaps) {
     {
         TQxProgPointIterator points(Host.Context);
         points.NewProgPoint(CPoint)->Name = u"Faktúry";
@@ -422,7 +424,7 @@ void SlowFill(const IPtr<IQxApplicationContext>&, const IPtr<IQxStrings<String>>
     ADynSources->SetSorted(true);
 }
 
-TEST_F(DynSqlDescriptors, MapsAreLoadedOnceByConcurrentRequests) {
+TEST_P(DynSqlDescriptors, MapsAreLoadedOnceByConcurrentRequests) {
     gFills = 0;
     CFxDynSql::SetFillProgPoints(&SlowFill);
     std::atomic<int> right{0};
@@ -439,3 +441,6 @@ TEST_F(DynSqlDescriptors, MapsAreLoadedOnceByConcurrentRequests) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, DynSqlDescriptors, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
+                         backend_test::EngineName);

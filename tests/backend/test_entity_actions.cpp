@@ -11,7 +11,7 @@ using namespace backend_test;
 namespace {
 
 struct ActionHost : EntityHost {
-    ActionHost() {
+    explicit ActionHost(Engine AEngine = Engine::SQLite) : EntityHost(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), AEngine) {
         for (int i = 1; i <= 9; ++i)
             Insert(u"A00000000" + IntToStr(i), i % 2 ? u"Alfa" : u"Beta", i);
     }
@@ -52,8 +52,14 @@ Integer ErrorCodeOf(const std::function<void()>& AProc) {
     return 0;
 }
 
-TEST(EntityActions, PagesByDataSizeWithHoldIds) {
-    ActionHost h;
+// The cases that touch the database run on each engine (Firebird: the test server of scripts/firebird.sh).
+class EntityActionsOnEngines : public testing::TestWithParam<backend_test::Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
+TEST_P(EntityActionsOnEngines, PagesByDataSizeWithHoldIds) {
+    ActionHost h(GetParam());
     TActionItem all = ClassAction(1);
     TActionResult whole = h.Execute(all);
     EXPECT_EQ(Ids(whole).size(), 9u);
@@ -97,8 +103,8 @@ TEST(EntityActions, PagesByDataSizeWithHoldIds) {
     EXPECT_THROW(h.Next(page), EAssertionFailed);
 }
 
-TEST(EntityActions, MacroValuesAreBoundNeverPasted) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, MacroValuesAreBoundNeverPasted) {
+    ActionHost h(GetParam());
     auto withMacro = [&](Integer ACode, const String& AName, const String& AValue) {
         TActionItem a = ClassAction(ACode);
         a.Params->Get()->NewStrData(AName, AValue);
@@ -145,8 +151,8 @@ TEST(EntityActions, MacroValuesAreBoundNeverPasted) {
     EXPECT_TRUE(specialised);
 }
 
-TEST(EntityActions, ObjectActionsGetTheirObjectIdAndCheckOneRow) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, ObjectActionsGetTheirObjectIdAndCheckOneRow) {
+    ActionHost h(GetParam());
     TActionItem a = TActionItem::Create(CAccounts, 2, true);
     a.ObjId = Maybe::Just<String>(u"A000000003");
     a.CheckOneRowAffected = true;
@@ -168,8 +174,8 @@ TEST(EntityActions, ObjectActionsGetTheirObjectIdAndCheckOneRow) {
 }
 
 // The check belongs to the statement's transaction: a failed check leaves the data as it was.
-TEST(EntityActions, AFailedRowCheckChangesNothing) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, AFailedRowCheckChangesNothing) {
+    ActionHost h(GetParam());
     TActionItem a = ClassAction(7);
     a.CheckOneRowAffected = true;
     a.Params->Get()->NewFloatData(u"DELTA", 1000, dtFloat);
@@ -183,8 +189,8 @@ TEST(EntityActions, AFailedRowCheckChangesNothing) {
     EXPECT_DOUBLE_EQ(h.Amount(u"A000000002"), 1002);
 }
 
-TEST(EntityActions, BatchesRunOncePerRowInOneTransaction) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, BatchesRunOncePerRowInOneTransaction) {
+    ActionHost h(GetParam());
     auto batchOf = [](Integer ACode, const std::vector<std::pair<String, double>>& ARows) {
         TActionItem a = TActionItem::Create(CAccounts, ACode, true);
         for (const auto& row : ARows) {
@@ -222,8 +228,8 @@ TEST(EntityActions, BatchesRunOncePerRowInOneTransaction) {
     EXPECT_THROW(h.Execute(empty), EAssertionFailed);
 }
 
-TEST(EntityActions, PrepareAnswersTheStructureOnly) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, PrepareAnswersTheStructureOnly) {
+    ActionHost h(GetParam());
     IPtr<IPrepareActionMsg> m = Supports<IPrepareActionMsg>(h.Run(TPrepareActionCmd::New(ClassAction(1))));
     ASSERT_TRUE(m);
     TActionResult r = m->Result();
@@ -272,8 +278,8 @@ TEST(EntityActions, CheckOfAffectedRows) {
     }
 }
 
-TEST(EntityActions, ProfilerLabelsOfActions) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, ProfilerLabelsOfActions) {
+    ActionHost h(GetParam());
     IPtr<TRecordingProfiler> profiler(new TRecordingProfiler());
     h.Service->SetProfiler(IPtr<IQxProfiler>(profiler.get()));
     TActionItem paged = ClassAction(1);
@@ -291,8 +297,8 @@ TEST(EntityActions, ProfilerLabelsOfActions) {
     EXPECT_EQ(profiler->Calls, expected);
 }
 
-TEST(EntityActions, PagesOverLoopback) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, PagesOverLoopback) {
+    ActionHost h(GetParam());
     TQxBackendServer server(IPtr<IService>(h.Service.get()));
     IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
     TActionItem paged = ClassAction(1);
@@ -313,8 +319,8 @@ TEST(EntityActions, PagesOverLoopback) {
 namespace {
 
 // Two clients page through the same action at once: each result keeps its own statement.
-TEST(EntityActions, TwoOpenResultsOfOneActionStayApart) {
-    ActionHost h;
+TEST_P(EntityActionsOnEngines, TwoOpenResultsOfOneActionStayApart) {
+    ActionHost h(GetParam());
     TActionItem paged = ClassAction(1);
     paged.DataSizeLimit = 1;
     TActionResult first = h.Execute(paged);
@@ -343,3 +349,6 @@ TEST(EntityActions, TwoOpenResultsOfOneActionStayApart) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, EntityActionsOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
+                         backend_test::EngineName);

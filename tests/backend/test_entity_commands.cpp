@@ -23,8 +23,14 @@ Integer ErrorCodeOf(const std::function<void()>& AProc) {
     return 0;
 }
 
-TEST(EntityCommands, InsertLoadUpdateDeleteAndCount) {
-    EntityHost h;
+// The cases that touch the database run on each engine (Firebird: the test server of scripts/firebird.sh).
+class EntityCommandsOnEngines : public testing::TestWithParam<backend_test::Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
+TEST_P(EntityCommandsOnEngines, InsertLoadUpdateDeleteAndCount) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"A000000001", u"Alfa", 10);
     h.Insert(u"A000000002", u"Beta", 20);
     // the same prepared statement with the parameters in another order binds each by its name
@@ -60,7 +66,7 @@ TEST(EntityCommands, InsertLoadUpdateDeleteAndCount) {
 }
 
 // A write that touched nothing is refused whatever its statement begins with.
-TEST(EntityCommands, AWriteThatTouchedNothingRaisesForEveryStatement) {
+TEST_P(EntityCommandsOnEngines, AWriteThatTouchedNothingRaisesForEveryStatement) {
     struct Case {
         const char16_t* Update;
         const char16_t* Delete;
@@ -75,7 +81,9 @@ TEST(EntityCommands, AWriteThatTouchedNothingRaisesForEveryStatement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Update));
-        EntityHost h;
+        // Firebird has no WITH before UPDATE or DELETE
+        if (GetParam() == Engine::Firebird && String(c.Update).rfind(u"WITH", 0) == 0) continue;
+        EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
         h.WriteAccounts(CAccountsBlind, c.Update, c.Delete);
         h.Insert(u"A000000001", u"Alfa", 10);
         IPtr<IRc<TQxInputRowBuffer>> stale = EntityHost::Account(u"A000000001", u"Zmena", 0, 7);
@@ -88,8 +96,8 @@ TEST(EntityCommands, AWriteThatTouchedNothingRaisesForEveryStatement) {
     }
 }
 
-TEST(EntityCommands, EmptyObjectIdsTouchNoDatabase) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, EmptyObjectIdsTouchNoDatabase) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"0000000000", u"Nula", 0);
     for (const char16_t* id : {u"0000000000", u"          ", u"123", u"", u"A0000000011"}) {
         SCOPED_TRACE(ToUtf8(id));
@@ -99,8 +107,8 @@ TEST(EntityCommands, EmptyObjectIdsTouchNoDatabase) {
     EXPECT_EQ(h.Context->GetCachedKeys()->GetCount(), 0);
 }
 
-TEST(EntityCommands, CachedLoadsAnswerTheKeyTheSecondTime) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, CachedLoadsAnswerTheKeyTheSecondTime) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"A000000001", u"Alfa", 10);
     const String key = QRLGuid::Pack(CAccounts) + u"A000000001";
     EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
@@ -118,8 +126,8 @@ TEST(EntityCommands, CachedLoadsAnswerTheKeyTheSecondTime) {
     EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000009")))->Value().AsBoolean());
 }
 
-TEST(EntityCommands, AChildStepLoadsTheRowItsParentNames) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, AChildStepLoadsTheRowItsParentNames) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"B000000001", u"Rodič", 1);
     h.Insert(u"A000000001", u"Dieťa", 2, u"B000000001");
     IPtr<IMsg> m = h.Run(TNestedCmd::New(u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false),
@@ -145,8 +153,8 @@ TEST(EntityCommands, AChildStepLoadsTheRowItsParentNames) {
     EXPECT_TRUE(Supports<IEmptyMsg>(plain->Child()));
 }
 
-TEST(EntityCommands, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     IPtr<IQxPstConnection> connection = h.Context->GetSession()->GetConnection();
     h.Run(TStartTransactionCmd::New(taReadCommited));
     h.Insert(u"A000000001", u"Alfa", 10);
@@ -167,11 +175,11 @@ TEST(EntityCommands, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
     EXPECT_FALSE(connection->InTransaction());
 }
 
-TEST(EntityCommands, ExtraFieldsOfTheConnectionJoinTheStatements) {
+TEST_P(EntityCommandsOnEngines, ExtraFieldsOfTheConnectionJoinTheStatements) {
     TSessionConnectionItem item = TSessionConnectionItem::Create(QxGuid("{9E1D3C5A-7B2F-4A60-8C14-D2E3F4A5B6C7}"), false,
                                                                  String(), u"test", false);
     item.SessionID = QxGuid("{9E1D3C5A-7B2F-4A60-8C14-D2E3F4A5B6C8}");
-    EntityHost h(Maybe::Just(item));
+    EntityHost h(Maybe::Just(item), GetParam());
     {
         TQxBOExtraFieldsDescriptor w(h.Repos.Context);
         ASSERT_TRUE(w.Open(item.ID, u"ACCOUNTS", toWriteOnly));
@@ -188,8 +196,8 @@ TEST(EntityCommands, ExtraFieldsOfTheConnectionJoinTheStatements) {
     EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NOTE"), u"iná");
 }
 
-TEST(EntityCommands, ProfilerSeesEveryOperationByItsLabel) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, ProfilerSeesEveryOperationByItsLabel) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     IPtr<TRecordingProfiler> profiler(new TRecordingProfiler());
     h.Service->SetProfiler(IPtr<IQxProfiler>(profiler.get()));
     h.Insert(u"A000000001", u"Alfa", 10);
@@ -207,14 +215,15 @@ TEST(EntityCommands, ProfilerSeesEveryOperationByItsLabel) {
     EXPECT_EQ(profiler->Calls.size(), expected.size());
 }
 
-TEST(EntityCommands, AdministrativeCommands) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, AdministrativeCommands) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     const String first = VarToStr(Supports<IValueMsg>(h.Run(TCreateOIDCmd::New(CAccounts)))->Value());
     const String second = VarToStr(Supports<IValueMsg>(h.Run(TCreateOIDCmd::New(CAccounts)))->Value());
     EXPECT_FALSE(first.empty());
     EXPECT_NE(first, second);
-    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TGetDBVersionCmd::New()))->Value()).substr(0, 7), u"SQLite ");
-    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TTestConnectionCmd::New(u"x")))->Value()).substr(0, 7), u"SQLite ");
+    const String engine = GetParam() == Engine::SQLite ? u"SQLite " : u"Firebird 3";
+    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TGetDBVersionCmd::New()))->Value()).substr(0, engine.size()), engine);
+    EXPECT_EQ(VarToStr(Supports<IValueMsg>(h.Run(TTestConnectionCmd::New(u"x")))->Value()).substr(0, engine.size()), engine);
     EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TSetClientIdentifierCmd::New(u"klient"))));
     IPtr<ISession> s = h.Context->GetSession();
     h.Run(TSetRunningTestsCmd::New(true));
@@ -226,8 +235,8 @@ TEST(EntityCommands, AdministrativeCommands) {
 
 // An object ID the backend makes is one the rest of the system takes for an ID: a row inserted under it is
 // loaded, found, updated and deleted through the commands, in process and over loopback.
-TEST(EntityCommands, MadeObjectIdsRoundTripThroughTheCommands) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, MadeObjectIdsRoundTripThroughTheCommands) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     TQxBackendServer server(IPtr<IService>(h.Service.get()));
     IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
     const std::function<IPtr<IMsg>(const IPtr<ICmd>&)> runners[] = {
@@ -321,8 +330,8 @@ TEST(EntityCommands, EveryCommandTravelsWithItsFields) {
     EXPECT_THROW(TCmd::DeserializeFrom(RoundTrip(w)), TError);
 }
 
-TEST(EntityCommands, TheSameWorkOverLoopback) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, TheSameWorkOverLoopback) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     TQxBackendServer server(IPtr<IService>(h.Service.get()));
     IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
     auto run = [&](const IPtr<ICmd>& C) { return client->Run(C, NoConnection); };
@@ -353,8 +362,8 @@ namespace {
 
 // A client runs the commands through the backend service of its application context: several operations
 // travel as one batch, each reply mapped by its own operation.
-TEST(EntityCommands, ThroughTheRunServiceOfAContext) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, ThroughTheRunServiceOfAContext) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     RegisterBackendServices(h.Repos.Context, IPtr<IService>(h.Service.get()));
     const auto none = Maybe::Nothing<TSessionConnectionItem>();
     Run::Ops(h.Repos.Context, none,
@@ -378,8 +387,8 @@ TEST(EntityCommands, ThroughTheRunServiceOfAContext) {
 namespace {
 
 // Object IDs reach the statements as values only.
-TEST(EntityCommands, ObjectIdsThatLookLikeSqlFindNothing) {
-    EntityHost h;
+TEST_P(EntityCommandsOnEngines, ObjectIdsThatLookLikeSqlFindNothing) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"A000000001", u"Alfa", 10);
     for (const char16_t* id : {u"' OR 1=1--", u"A0' OR '1'", u"1;DELETE  ", u"%%%%%%%%%%"}) {
         SCOPED_TRACE(ToUtf8(id));
@@ -396,3 +405,6 @@ TEST(EntityCommands, ObjectIdsThatLookLikeSqlFindNothing) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, EntityCommandsOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
+                         backend_test::EngineName);

@@ -32,9 +32,11 @@ TValues FieldOf(const TValues& AValues, const String& AName) {
     return nullptr;
 }
 
-class EntityLoads : public ::testing::Test {
+// Every case on both engines.
+class EntityLoads : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
+        KB_SKIP_WITHOUT_ENGINE(GetParam());
         H.Insert(u"C000000001", u"Koreň", 1);
         H.Insert(u"B000000001", u"Rodič", 2, u"C000000001");
         H.Insert(u"A000000001", u"Dieťa", 3, u"B000000001");
@@ -53,13 +55,13 @@ protected:
     }
     template <class T> T RunOp(const TOp<T>& AOp) { return Run::Op<T>(IPtr<IService>(Service.get()), H.Connection, AOp); }
 
-    EntityHost H;
+    EntityHost H{Core::Types::Maybe::Nothing<TSessionConnectionItem>(), UsableEngine(GetParam())};
     IPtr<IQxObjectSpace> Space;
     TDummyObject* Dummy = nullptr;
     IPtr<TRecordingService> Service;
 };
 
-TEST_F(EntityLoads, CommandShapes) {
+TEST_P(EntityLoads, CommandShapes) {
     // no fields and no extra operations: the plain load command
     TOp<TValues> plain = Op::LoadEntity(Space, EntityQuery::New(CAccountClass, CAccounts, {}), u"A000000001");
     IPtr<ILoadEntityCmd> load = Supports<ILoadEntityCmd>(plain.Cmd());
@@ -91,7 +93,7 @@ TEST_F(EntityLoads, CommandShapes) {
     EXPECT_EQ(Dummy->LoadOpKeys, (std::vector<String>{u"A000000001", u"A000000001", u"$A000000001.A", u"$A000000001.B"}));
 }
 
-TEST_F(EntityLoads, NestedLevelsFollowTheirParentsRows) {
+TEST_P(EntityLoads, NestedLevelsFollowTheirParentsRows) {
     TValues a = RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001"));
     EXPECT_EQ(Service->Names, std::vector<String>{u"TNestedCmd"});
     EXPECT_EQ(Name(a), u"Dieťa");
@@ -116,7 +118,7 @@ TEST_F(EntityLoads, NestedLevelsFollowTheirParentsRows) {
     EXPECT_FALSE(FieldOf(FieldOf(b2, u"PARENT"), u"PARENT"));
 }
 
-TEST_F(EntityLoads, MissingEntitiesAndInjectionAttemptsFindNothing) {
+TEST_P(EntityLoads, MissingEntitiesAndInjectionAttemptsFindNothing) {
     const std::vector<String> ids = {
         u"A000000009",           // no such row
         u"",                     // empty object ID
@@ -155,7 +157,7 @@ TEST_F(EntityLoads, MissingEntitiesAndInjectionAttemptsFindNothing) {
     EXPECT_EQ(H.Count(), 5);
 }
 
-TEST_F(EntityLoads, ExtraLoadOperationsRunAfterLoadingInOrder) {
+TEST_P(EntityLoads, ExtraLoadOperationsRunAfterLoadingInOrder) {
     std::vector<String> log;
     Dummy->LoadOps = [&log](const String& AKey) {
         std::vector<TOp<TProcRef<IPtr<IEntity>>>> ops;
@@ -182,7 +184,7 @@ TEST_F(EntityLoads, ExtraLoadOperationsRunAfterLoadingInOrder) {
     EXPECT_NO_THROW(RunOp(Op::LoadEntity(CAccounts, u"A000000001", false))->GetAfterLoad()(nullptr));
 }
 
-TEST_F(EntityLoads, CachedRowsComeFromTheClientCache) {
+TEST_P(EntityLoads, CachedRowsComeFromTheClientCache) {
     TCache cache = CFxDictionaryFactory<String, TValues>::New();
     // a stale entry under the top row's key is replaced, not refused
     const String key = QRLGuid::Pack(CAccounts) + u"A000000001";
@@ -209,7 +211,7 @@ TEST_F(EntityLoads, CachedRowsComeFromTheClientCache) {
     EXPECT_THROW(RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", other)), QxError);
 }
 
-TEST_F(EntityLoads, SeveralLoadsTravelAsOneBatch) {
+TEST_P(EntityLoads, SeveralLoadsTravelAsOneBatch) {
     IPtr<IQxApplicationContext> ctx(new TQxApplicationContext());
     RegisterBackendServices(ctx, IPtr<IService>(Service.get()));
     const TVec<TValues> none = Run::Ops<TValues>(ctx, H.Connection, TVec<TOp<TValues>>());
@@ -236,7 +238,7 @@ TEST_F(EntityLoads, SeveralLoadsTravelAsOneBatch) {
     Supports<IQxDisposable>(ctx)->Dispose();
 }
 
-TEST_F(EntityLoads, NestedLoadCrossesTheLoopbackWire) {
+TEST_P(EntityLoads, NestedLoadCrossesTheLoopbackWire) {
     TQxBackendServer server(IPtr<IService>(H.Service.get()));
     IPtr<IService> remote(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
     TValues a = Run::Op<TValues>(remote, H.Connection, Op::LoadEntity(Space, TwoLevels(), u"A000000001"));
@@ -246,7 +248,7 @@ TEST_F(EntityLoads, NestedLoadCrossesTheLoopbackWire) {
     server.Stop();
 }
 
-TEST_F(EntityLoads, TypedOperationsOfTheEntityCommands) {
+TEST_P(EntityLoads, TypedOperationsOfTheEntityCommands) {
     TQxParameters params;
     params.NewFromDataType(dtString, u"ID")->SetAsString(u"F000000001");
     params.NewFromDataType(dtString, u"NAME")->SetAsString(u"Nový");
@@ -295,3 +297,5 @@ TEST_F(EntityLoads, TypedOperationsOfTheEntityCommands) {
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, EntityLoads, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);

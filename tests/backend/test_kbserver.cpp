@@ -131,7 +131,7 @@ void PrepareCompany(const String& AFile) {
         auto cmd = service->SessionOf(NoConnection)->GetSQLCommand(u"t", [](bool& ASpecial) {
             ASpecial = true;
             return String(u"CREATE TABLE ACCOUNTS (ID VARCHAR(10) PRIMARY KEY, VER INTEGER NOT NULL, NAME VARCHAR(40), "
-                          u"AMOUNT DOUBLE, PARENT VARCHAR(10))");
+                          u"AMOUNT DOUBLE PRECISION, PARENT VARCHAR(10))");
         }).fSecond;
         TQxInputRowBuffer none;
         cmd->Insert(&none);
@@ -164,21 +164,33 @@ TEST(KbServer, HelpVersionAndWrongUse) {
     }
 }
 
-TEST(KbServer, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) {
+class KbServerEngines : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+};
+
+// On each engine: the server logs through the framework's logs, refuses a second instance, and what was
+// committed survives a restart while what was open does not.
+TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) {
     InitializeBackendDb();
     TempDir dir;
-    const String company = dir.File("firma.db");
+    const String company = DatabaseOf(GetParam(), dir, "firma.db");
     PrepareCompany(company);
     {
         std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
-        cfg << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\nRecvTimeout=2000\n";
+        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
+            << "\n[Server]\nPort=0\nRecvTimeout=2000\n[Logs]\nLogsDirectory=" << ToUtf8(dir.File("logs"))
+            << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
     }
+    std::filesystem::create_directories(ToUtf8(dir.File("logs")));
     const std::string config = ToUtf8(dir.File(""));
     // on another loopback address than the default one, as a team's server listens on its own
     auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config, "--listen", "127.0.0.2"});
     const std::string line = server->Line();
     ASSERT_NE(line.find("kbserver: serving"), std::string::npos) << line << server->Err();
-    EXPECT_NE(line.find("firma.db on 127.0.0.2:"), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam() == Engine::SQLite ? "firma.db on 127.0.0.2:" : "firma.db.fdb on 127.0.0.2:"), std::string::npos) << line;
+    if (const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD"); password && *password)
+        EXPECT_EQ(line.find(password), std::string::npos) << "the password shows: " << line;
     const uint16_t port = PortOf(line);
     ASSERT_NE(port, 0);
 
@@ -221,4 +233,31 @@ TEST(KbServer, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) {
     EXPECT_FALSE(Supports<IValueMsg>(again->Run(TEntityExistsCmd::New(CAccounts, u"X000000001"), a))->Value().AsBoolean());
     server->Signal(SIGINT);
     EXPECT_EQ(server->Wait(), 0) << server->Err();
+
+    // both runs went into the log
+    std::string logged;
+    for (const auto& f : std::filesystem::directory_iterator(ToUtf8(dir.File("logs")))) {
+        std::ifstream in(f.path(), std::ios::binary);
+        logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(logged.find("kbserver: serving"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("kbserver: stopped"), std::string::npos) << logged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+// A database the server cannot open stops it at once with the reason, in the log too.
+TEST(KbServer, ADatabaseThatCannotBeOpenedStopsTheStart) {
+    TempDir dir;
+    {
+        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
+        cfg << "[Client]\nDefaultConnection=firebird://nobody:wrong@127.0.0.1:1/nothing.fdb\n[Server]\nPort=0\n";
+    }
+    TServerProcess p({"--config", ToUtf8(dir.File(""))});
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.Err().find("Cannot open the database firebird://nobody@127.0.0.1:1/nothing.fdb"), std::string::npos) << p.Err();
+    EXPECT_EQ(p.Err().find("wrong"), std::string::npos) << p.Err();
+    TServerProcess bad({"--database", "postgres://server/db"});
+    EXPECT_EQ(bad.Wait(), 1);
+    EXPECT_NE(bad.Err().find("Unknown kind of database"), std::string::npos) << bad.Err();
 }

@@ -24,13 +24,23 @@ std::string FileText(const String& AFile) {
     return s.str();
 }
 
-class RepositoryTest : public ::testing::Test {
+// Every case on both engines: the storage's tables in an SQLite file and in a Firebird database.
+class RepositoryTest : public ::testing::TestWithParam<Engine> {
 protected:
-    ReposHost Host;
-    std::unique_ptr<TQxRepository> Repo{new TQxRepository(Host.Context, true)};
+    void SetUp() override {
+        KB_SKIP_WITHOUT_ENGINE(GetParam());
+        HostOf = std::make_unique<ReposHost>(GetParam());
+        Repo.reset(new TQxRepository(HostOf->Context, true));
+    }
+    void TearDown() override {
+        Repo.reset();
+        HostOf.reset();
+    }
+    std::unique_ptr<ReposHost> HostOf;
+    std::unique_ptr<TQxRepository> Repo;
 };
 
-TEST_F(RepositoryTest, CachedPathFollowsOpensAndCloses) {
+TEST_P(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     Repo->SetRootKey(ROOT);
     EXPECT_EQ(Repo->CurrentPath(), u"\\");
     ASSERT_TRUE(Repo->OpenKey(u"\\A\\B", true));
@@ -75,10 +85,10 @@ TEST_F(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     EXPECT_FALSE(Repo->KeyExists(u"\\A")); // roots keep their trees apart
 }
 
-TEST_F(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
+TEST_P(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Gone", true));
-    TQxRepository other(Host.Context, true);
+    TQxRepository other(HostOf->Context, true);
     other.SetRootKey(ROOT);
     ASSERT_TRUE(other.DeleteKey(u"\\Gone"));
     // the storage is not asked, so the key that another holder removed still opens
@@ -98,7 +108,7 @@ TEST_F(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
     EXPECT_FALSE(Repo->KeyExists(u"\\Q"));
 }
 
-TEST_F(RepositoryTest, TypedValuesRoundTrip) {
+TEST_P(RepositoryTest, TypedValuesRoundTrip) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Values", true));
     const TDateTime when = 45000.75; // a date with a time of day
@@ -154,7 +164,7 @@ TEST_F(RepositoryTest, TypedValuesRoundTrip) {
     EXPECT_TRUE(Repo->KeyExists(u"\\Values\\Renamed"));
 }
 
-TEST_F(RepositoryTest, BinaryData) {
+TEST_P(RepositoryTest, BinaryData) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Bin", true));
     const uint8_t bytes[] = {0x00, 0xCA, 0xFE, 0x7F};
@@ -190,7 +200,7 @@ TEST_F(RepositoryTest, BinaryData) {
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(RepositoryTest, MultiValueReadsAndWrites) {
+TEST_P(RepositoryTest, MultiValueReadsAndWrites) {
     Repo->SetRootKey(ROOT);
     Variant values = VarArrayCreate({0, 2}, varVariant);
     VarArrayPut(values, Variant(u"x"), {0});
@@ -216,7 +226,7 @@ TEST_F(RepositoryTest, MultiValueReadsAndWrites) {
     EXPECT_EQ(VarArrayGet(one, {0}).AsString(), u"x");
 }
 
-TEST_F(RepositoryTest, TextExport) {
+TEST_P(RepositoryTest, TextExport) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Config", true));
     Repo->WriteInteger(u"Count", 5);
@@ -226,7 +236,7 @@ TEST_F(RepositoryTest, TextExport) {
     Repo->WriteBinaryData(u"Bits", bytes, 2);
     ASSERT_TRUE(Repo->OpenKey(u"Sub", true));
     ASSERT_TRUE(Repo->OpenKey(u"\\Config", false));
-    const String file = Host.Dir.File("config.txt");
+    const String file = HostOf->Dir.File("config.txt");
     EXPECT_TRUE(Repo->SaveKeyToText(file));
     EXPECT_EQ(Repo->CurrentPath(), u"\\Config");
     std::string text = FileText(file);
@@ -235,7 +245,7 @@ TEST_F(RepositoryTest, TextExport) {
                     "Bits=binary:0AFF\r\n\r\n\r\n[\\Config\\Sub]\r\n\r\n\r\n");
 }
 
-TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
+TEST_P(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Src", true));
     Repo->WriteString(u"Line=breaks", u"a\r\nb\\c=d");
@@ -247,7 +257,7 @@ TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     ASSERT_TRUE(Repo->OpenKey(u"Deep\\Er", true));
     Repo->WriteInteger(u"N", 3000000);
     ASSERT_TRUE(Repo->OpenKey(u"\\Src", false));
-    const String file = Host.Dir.File("src.key");
+    const String file = HostOf->Dir.File("src.key");
     ASSERT_TRUE(Repo->SaveKey(file));
 
     ASSERT_TRUE(Repo->OpenKey(u"\\Dst", true));
@@ -261,14 +271,14 @@ TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     EXPECT_EQ(Repo->ReadInteger(u"N"), 3000000);
 
     // plain INI text: sections are subkeys, entries string values
-    const String ini = Host.Dir.File("plain.ini");
+    const String ini = HostOf->Dir.File("plain.ini");
     std::ofstream(ToUtf8(ini)) << "[\\]\nRoot = r\n[Texts\\Menu]\nFile=Súbor\n";
     ASSERT_TRUE(Repo->OpenKey(u"\\Plain", true));
     ASSERT_TRUE(Repo->LoadKey(ini));
     EXPECT_EQ(Repo->ReadString(u"Root"), u"r");
     ASSERT_TRUE(Repo->OpenKey(u"Texts\\Menu", false));
     EXPECT_EQ(Repo->ReadString(u"file"), u"Súbor");
-    EXPECT_FALSE(Repo->LoadKey(Host.Dir.File("missing.ini")));
+    EXPECT_FALSE(Repo->LoadKey(HostOf->Dir.File("missing.ini")));
     // a damaged typed file loads nothing
     std::ofstream(ToUtf8(ini)) << ";KelvaraBank repository 1\r\n[\\]\r\nA=6:1\r\nB=9:x\r\n";
     ASSERT_TRUE(Repo->OpenKey(u"\\Damaged", true));
@@ -282,34 +292,35 @@ TEST_F(RepositoryTest, SaveAndLoadKeyKeepTypes) {
     EXPECT_FALSE(Repo->ValueExists(u"A"));
 }
 
-TEST_F(RepositoryTest, LocalStorageGoesBackToItsCacheAndServerIsAnother) {
+TEST_P(RepositoryTest, LocalStorageGoesBackToItsCacheAndServerIsAnother) {
     const String id = Repo->Storage()->Get_Id();
     EXPECT_EQ(Repo->CurrentUser(), QRLSystem::GetUserName());
-    EXPECT_EQ(Repo->FileName(), Host.LocalFile);
+    // the file: SQLite's, or the Firebird database's path on the server
+    EXPECT_EQ(Repo->FileName(), THostDatabase::Parse(HostOf->LocalFile).Path);
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\OnlyLocal", true));
     Repo.reset();
-    TQxRepository again(Host.Context, true);
+    TQxRepository again(HostOf->Context, true);
     EXPECT_EQ(again.Storage()->Get_Id(), id); // handed out again by the cache
 
-    TQxRepository server(Host.Context, false);
-    EXPECT_EQ(server.FileName(), Host.ServerFile);
+    TQxRepository server(HostOf->Context, false);
+    EXPECT_EQ(server.FileName(), THostDatabase::Parse(HostOf->ServerFile).Path);
     server.SetRootKey(ROOT);
     EXPECT_FALSE(server.KeyExists(u"\\OnlyLocal"));
     ASSERT_TRUE(server.OpenKey(u"\\Shared", true));
     server.WriteString(u"V", u"s");
 
     // the server storage is the stored tree of the backend's own database
-    IPtr<TQxHostBackendService> svc(new TQxHostBackendService(Host.ServerFile));
+    IPtr<TQxHostBackendService> svc(new TQxHostBackendService(HostOf->ServerFile));
     auto storage = svc->SessionOf(NoConnection)->GetRepository();
     ASSERT_TRUE(storage->OpenKey(u"\\Shared", false));
     EXPECT_EQ(storage->ReadData(u"V").AsString(), u"s");
 }
 
-TEST_F(RepositoryTest, KeyLocksBetweenHolders) {
+TEST_P(RepositoryTest, KeyLocksBetweenHolders) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Locked", true));
-    TQxRepository other(Host.Context, true);
+    TQxRepository other(HostOf->Context, true);
     other.SetRootKey(ROOT);
     ASSERT_TRUE(other.OpenKey(u"\\Locked", false));
     bool was = false;
@@ -326,6 +337,8 @@ TEST_F(RepositoryTest, KeyLocksBetweenHolders) {
     EXPECT_TRUE(Repo->LockKey(was));
     EXPECT_TRUE(was);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RepositoryTest, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
 
 TEST(Repository, ContextWithoutStorageServices) {
     IPtr<IQxApplicationContext> bare(new TQxApplicationContext());

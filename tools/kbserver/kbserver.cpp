@@ -1,15 +1,19 @@
-// kbserver: the application server. It serves the backend (the host sessions over one SQLite database
-// file) to the clients of a team over TCP, until SIGTERM or SIGINT.
+// kbserver: the application server. It serves the backend (the host sessions over one database: an SQLite
+// file, or a Firebird database on a database server) to the clients of a team over TCP, until SIGTERM or
+// SIGINT.
 //
-//   kbserver [--config DIR] [--database FILE] [--port N] [--listen ADDRESS]
+//   kbserver [--config DIR] [--database LOCATION] [--port N] [--listen ADDRESS]
 //
 // DIR holds TALMYR.CFG (default: the current folder): Server.Port is the port (0 picks a free one),
-// Server.RecvTimeout the time a begun request may pause, Client.DefaultConnection "sqlite:PATH" the
-// database (default: kbserver.db in DIR). The persistent-class descriptors are read from the repository of
-// the same database. It listens on 127.0.0.1 unless told another IPv4 address ("0.0.0.0": every interface).
-// Once listening it prints "kbserver: serving FILE on ADDRESS:PORT". On a signal it
-// stops accepting, lets requests in flight finish, rolls back what clients left open and closes every
-// connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use included), 2 wrong use.
+// Server.RecvTimeout the time a begun request may pause, Client.DefaultConnection the database:
+// "sqlite:PATH" (relative to DIR) or "firebird://[USER[:PASSWORD]@]HOST[:PORT]/PATH" (without a user, the
+// Firebird client's ISC_USER and ISC_PASSWORD apply); default kbserver.db in DIR. The persistent-class
+// descriptors are read from the repository of the same database. It listens on 127.0.0.1 unless told
+// another IPv4 address ("0.0.0.0": every interface). Once listening it prints "kbserver: serving DATABASE on
+// ADDRESS:PORT" (never a password). It logs through the framework's logs, configured by the "Logs" sections
+// of the same TALMYR.CFG. On a signal it stops accepting, lets requests in flight finish, rolls back what
+// clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use
+// included), 2 wrong use.
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +30,7 @@
 #include "backend/Backend.Types.h"
 #include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uHostBackend.h"
+#include "backend/uHostEngine.h"
 #include "backend/uHostStorage.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
@@ -42,10 +47,12 @@ namespace {
 const char* const cVersion = "kbserver 1.0";
 
 const char* const cUsage =
-    "usage: kbserver [--config DIR] [--database FILE] [--port N] [--listen ADDRESS]\n"
+    "usage: kbserver [--config DIR] [--database LOCATION] [--port N] [--listen ADDRESS]\n"
     "  --config DIR     the folder of TALMYR.CFG (default: the current folder)\n"
-    "  --database FILE  the SQLite database (default: Client.DefaultConnection \"sqlite:PATH\", else\n"
-    "                   kbserver.db in the configuration folder)\n"
+    "  --database LOCATION\n"
+    "                   the database: an SQLite file (\"sqlite:PATH\" or a path) or a Firebird database\n"
+    "                   (\"firebird://[USER[:PASSWORD]@]HOST[:PORT]/PATH\"); default: Client.DefaultConnection,\n"
+    "                   else kbserver.db in the configuration folder\n"
     "  --port N         the port (default: Server.Port; 0 picks a free one)\n"
     "  --listen ADDRESS the IPv4 address to listen on (default: 127.0.0.1; 0.0.0.0: every interface)\n"
     "  --help, --version\n"
@@ -100,16 +107,25 @@ TOptions ParseOptions(int argc, char** argv) {
     return o;
 }
 
-// The database file the configuration names; only SQLite connections are served by this build.
+// The database the options or the configuration name; an SQLite file relative to the configuration folder.
 std::string DatabaseOf(const TOptions& AOptions) {
-    if (!AOptions.Database.empty()) return AOptions.Database;
-    const std::string connection = ToUtf8(TalmyrSettings().DefaultConnection);
+    std::string connection = AOptions.Database;
+    const bool fromConfig = connection.empty();
+    if (fromConfig) connection = ToUtf8(TalmyrSettings().DefaultConnection);
     if (connection.empty()) return (fs::path(AOptions.Config) / "kbserver.db").string();
-    if (connection.rfind("sqlite:", 0) == 0 && connection.size() > 7) {
-        const fs::path p = connection.substr(7);
-        return (p.is_absolute() ? p : fs::path(AOptions.Config) / p).string();
+    THostDatabase d;
+    try {
+        d = THostDatabase::Parse(FromUtf8(connection));
+    } catch (const Exception& E) {
+        throw std::runtime_error((fromConfig ? "Client.DefaultConnection: " : "--database: ") + ToUtf8(E.Message()));
     }
-    throw std::runtime_error("Client.DefaultConnection \"" + connection + "\" is no SQLite connection (\"sqlite:PATH\")");
+    if (d.Engine == THostEngineKind::Firebird) {
+        String why;
+        if (!FirebirdClientAvailable(&why)) throw std::runtime_error(ToUtf8(why));
+        return connection;
+    }
+    const fs::path p = ToUtf8(d.Path);
+    return (p.is_absolute() || !fromConfig ? p : fs::path(AOptions.Config) / p).string();
 }
 
 void StartUnits() {
@@ -124,12 +140,22 @@ void StartUnits() {
     InitializeuDataProtectionClassDescriptors();
 }
 
-void Log(const String& AText) { CFxLog::Log(GetSysLog(), llText, AText); }
+// What the server does goes to the system log (start, stop and failures at the level that is always
+// written where logs are configured).
+void Log(const String& AText, TQxFineLogLevel ALevel = llSystem) { CFxLog::Log(GetSysLog(), ALevel, AText); }
 
-int Serve(const TOptions& AOptions) {
-    const fs::path cfg = fs::path(AOptions.Config) / "TALMYR.CFG";
-    if (fs::exists(cfg)) ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
+// The logs read the "Logs" sections of the configuration folder's TALMYR.CFG; they stop with the program.
+struct TLogsScope {
+    explicit TLogsScope(const std::string& AConfig) {
+        SetLogsModuleFileName(FromUtf8((fs::absolute(AConfig) / "kbserver").string()));
+        InitializeLogs();
+    }
+    ~TLogsScope() { FinalizeLogs(); }
+};
+
+int ServeLogged(const TOptions& AOptions) {
     const std::string database = DatabaseOf(AOptions);
+    const String shown = THostDatabase::Parse(FromUtf8(database)).Display();
     const long port = AOptions.Port ? *AOptions.Port : TalmyrSettings().Port;
     if (port < 0 || port > 65535) throw std::runtime_error("Server.Port " + std::to_string(port) + " is no port");
 
@@ -145,6 +171,11 @@ int Serve(const TOptions& AOptions) {
     RegisterHostStorageServices(context, FromUtf8(database), FromUtf8(database));
     IPtr<TQxHostBackendService> service(new TQxHostBackendService(FromUtf8(database)));
     service->SetDescriptorContext(context);
+    // The database answers before any client comes: a wrong location or password fails here, clearly. This
+    // session of the server's own stays for its life, so that the database stays open between clients
+    // (Firebird would otherwise close it, and unload its ICU collations, each time the last client goes).
+    const auto own = Core::Types::Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
+    service->SessionOf(own)->TestConnection(String());
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
     settings.Address = FromUtf8(AOptions.Listen);
@@ -156,9 +187,11 @@ int Serve(const TOptions& AOptions) {
             throw std::runtime_error("port " + std::to_string(port) + " is in use: is another server running there?");
         throw;
     }
-    std::printf("kbserver: serving %s on %s:%u\n", database.c_str(), AOptions.Listen.c_str(), static_cast<unsigned>(server->Port()));
+    const String where = FromUtf8(AOptions.Listen) + u":" + IntToStr(static_cast<Integer>(server->Port()));
+    std::printf("kbserver: serving %s on %s\n", ToUtf8(shown.rfind(u"sqlite:", 0) == 0 ? shown.substr(7) : shown).c_str(),
+                ToUtf8(where).c_str());
     std::fflush(stdout);
-    Log(u"kbserver: serving " + FromUtf8(database) + u" on port " + IntToStr(static_cast<Integer>(server->Port())));
+    Log(u"kbserver: serving " + shown + u" on " + where);
 
     int signal = 0;
     while (sigwait(&stop, &signal) != 0) {
@@ -168,9 +201,25 @@ int Serve(const TOptions& AOptions) {
     server.reset();
     service = nullptr;
     if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
+    Log(u"kbserver: stopped");
     std::printf("kbserver: stopped\n");
     std::fflush(stdout);
     return 0;
+}
+
+int Serve(const TOptions& AOptions) {
+    const fs::path cfg = fs::path(AOptions.Config) / "TALMYR.CFG";
+    if (fs::exists(cfg)) ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
+    const TLogsScope logs(AOptions.Config);
+    try {
+        return ServeLogged(AOptions);
+    } catch (const Exception& E) {
+        Log(u"kbserver: " + E.Message(), llException);
+        throw;
+    } catch (const std::exception& E) {
+        Log(u"kbserver: " + FromUtf8(E.what()), llException);
+        throw;
+    }
 }
 
 } // namespace
