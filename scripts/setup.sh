@@ -9,7 +9,7 @@ pkgs=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
   clang libclang-rt-14-dev
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps
-  firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+  firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev iproute2 procps
 )
 missing=()
 for p in "${pkgs[@]}"; do

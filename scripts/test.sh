@@ -19,7 +19,8 @@ cleanup() {
 trap cleanup EXIT
 # The database tests run on SQLite and on a private Firebird server (KB_TEST_FIREBIRD and its user).
 eval "$(scripts/firebird.sh start)"
-fb_dir=$KB_FIREBIRD_DIR
+fb_dir=${KB_FIREBIRD_DIR:-}
+[ -n "$fb_dir" ] || echo "test.sh: no Firebird server started; the Firebird cases are skipped" >&2
 fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$fifo" 2>/dev/null &
