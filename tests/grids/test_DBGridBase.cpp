@@ -1,0 +1,204 @@
+// The component library's data grid over a memory dataset: record-state colours, multi-selection by Ctrl+click,
+// options, row heights and the sort markers drawn pixel by pixel; and a picture of the grid.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "datasets/RxMemDS.h"
+#include "grids/uQCLDBGrid.h"
+#include "grids/uQxDBGridPainter.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/uAppContext.h"
+
+namespace {
+
+// Every named colour is distinct: the low bits hold its position in the list, so a pixel tells its name.
+class TGridStyleManager : public TQxApplicationContextExtension, public IQxZelvorStyleManagerACe {
+    QX_CLASS(TGridStyleManager, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxZelvorStyleManagerACe)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    std::map<String, TColor> Colors;
+    Integer Reads = 0;
+    TColor GetZELVORColor(const String& AColorName) override {
+        ++Reads;
+        auto it = Colors.find(AColorName);
+        return it == Colors.end() ? TColor(0xF0F0F0) : it->second;
+    }
+    void SetSystemStyle(bool) override {}
+    void SetZelvorStyle() override {}
+    TSelectedStyle GetSelectedStyle() override { return TSelectedStyle::ssZelvor; }
+    void SetSelectedStyle(TSelectedStyle, TSelectedStyle) override {}
+    void SaveSelectedStyleToRegistry() override {}
+    void SaveStyleToRegistry(TSelectedStyle) override {}
+    void SetStyleFromRegistry(TSelectedStyle) override {}
+    void ReloadColorForZelvorStyle(Integer) override {}
+    void ReloadColorAndBitmapsForZelvorStyle(Integer) override {}
+};
+
+const char16_t* const cStates[7] = {u"ActiveSelectedRecordHavingFocus",   u"InactiveSelectedRecordHavingFocus",
+                                    u"ActiveRecordHavingFocus",           u"InactiveSelectedRecordWithoutFocus",
+                                    u"InactiveRecordHavingFocus",         u"ActiveSelectedRecordWithoutFocus",
+                                    u"ActiveRecordWithoutFocus"};
+const TColor cBack[7] = {0x2020C0, 0x40A0F0, 0xC06020, 0xA0A0A0, 0xFFFFFF, 0x6060A0, 0xE0C0A0};
+const TColor cFont[7] = {0xFFFFFF, 0x000001, 0xFFFFFE, 0x000002, 0x000003, 0xFFFFFD, 0x000004};
+
+struct GridBase : ::testing::Test {
+    TGridStyleManager* styles = nullptr;
+    std::unique_ptr<TRxMemoryData> ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQCLDBGrid* grid = nullptr;
+
+    void SetUp() override {
+        CreateTopAppContext();
+        styles = new TGridStyleManager();
+        for (int i = 0; i < 7; ++i) {
+            styles->Colors[String(u"zcl_") + cStates[i] + u"Back"] = cBack[i];
+            styles->Colors[String(u"zcl_") + cStates[i] + u"Font"] = cFont[i];
+        }
+        styles->Colors[u"zcl_SortingColumnTitleFont"] = 0x0000C0;
+        styles->Colors[u"zcl_SortingColumnTitleBack"] = 0xC0FFFF;
+        styles->Colors[u"zcl_BlankColor"] = 0xFFFFFF;
+        Supports<IQxApplicationContextInternals>(GetTopAppContext())
+            ->RegisterExtension(IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(styles)));
+        SetStyleContext(GetTopAppContext());
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->Open();
+        for (Integer i = 1; i <= 200; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
+        ds->First();
+        source.SetDataSet(ds.get());
+        form = new TForm();
+        form->SetBounds(0, 0, 420, 320);
+        form->Show();
+        grid = new TQCLDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 300);
+        grid->SetDataSource(&source);
+    }
+    void TearDown() override {
+        SetKeyboardShiftState(0);
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+    }
+    Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    void CtrlClick(Integer row) {
+        const TRect r = grid->CellRect(2, row);
+        SetKeyboardShiftState(1 << ssCtrl);
+        const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1 | 0x8, at);
+        SendMessage(grid->Handle(), WM_LBUTTONUP, 0x8, at);
+        SetKeyboardShiftState(0);
+    }
+};
+
+} // namespace
+
+TEST_F(GridBase, OptionsKeepMultiSelectAwayFromTheBaseAndSwitchingItOffEmptiesTheSelection) {
+    EXPECT_FALSE(grid->Options().Contains(dgEditing));
+    EXPECT_TRUE(grid->Options().Contains(dgRowSelect));
+    TDBGridOptions o = grid->Options();
+    o.Include(dgMultiSelect);
+    grid->SetOptions(o);
+    EXPECT_TRUE(grid->MultiSelect());
+    EXPECT_FALSE(grid->TQVclCustomDBGrid::Options().Contains(dgMultiSelect));
+    EXPECT_TRUE(grid->Options().Contains(dgMultiSelect));
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(grid->SelCount(), 1);
+    EXPECT_TRUE(grid->ActiveRowSelected());
+    grid->SetMultiSelect(false);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    EXPECT_EQ(grid->SelCount(), 0);
+}
+
+TEST_F(GridBase, CtrlClickTogglesTheRowOnlyBelowTheTitles) {
+    grid->SetMultiSelect(true);
+    CtrlClick(3);
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(grid->SelCount(), 1);
+    CtrlClick(3);
+    EXPECT_EQ(grid->SelCount(), 0);
+    CtrlClick(0);  // the title row with column resizing on
+    EXPECT_EQ(grid->SelCount(), 0);
+}
+
+TEST_F(GridBase, RowColoursFollowTheRecordStateTable) {
+    TQCLDBGrid::TQCLCell* cell = grid->Cell();
+    // Unfocused grid: current/selected combinations.
+    struct Case { bool actual, selected; int back, font; } cases[] = {
+        {true, true, 5, 5}, {false, true, 3, 3}, {true, false, 6, 6}, {false, false, 4, 4}};
+    for (auto c : cases) {
+        EXPECT_EQ(cell->GetHighlightBackgroundColor(c.actual, c.selected), cBack[c.back]);
+        EXPECT_EQ(cell->GetHighlightFontColor(c.actual, c.selected), cFont[c.font]);
+    }
+    // Grey read-only grid: plain rows take the inactive-selected colours.
+    grid->SetGreyIfReadOnly(true);
+    grid->SetReadOnly(true);
+    EXPECT_EQ(cell->GetHighlightBackgroundColor(false, false), cBack[3]);
+    // Colours were read once; a later change of the style does not reach this grid.
+    const Integer reads = styles->Reads;
+    styles->Colors[u"zcl_ActiveRecordWithoutFocusBack"] = 0x123456;
+    EXPECT_EQ(cell->GetHighlightBackgroundColor(true, false), cBack[6]);
+    EXPECT_EQ(styles->Reads, reads);
+}
+
+TEST_F(GridBase, RowsHeightEqualToTheDefaultChangesNothing) {
+    const Integer title = grid->GetRowHeights(0);
+    grid->SetRowsHeight(grid->RowsHeight());
+    EXPECT_EQ(grid->GetRowHeights(0), title);
+    grid->SetRowsHeight(30);
+    EXPECT_EQ(grid->RowsHeight(), 30);
+    EXPECT_EQ(grid->GetRowHeights(0), 32);
+}
+
+TEST_F(GridBase, LocateFindsTheRecordAndWithoutADatasetAnswersFalse) {
+    EXPECT_TRUE(grid->Locate(ds->FieldByName(u"ID"), Variant(150), 2));
+    EXPECT_EQ(Id(), 150);
+    EXPECT_FALSE(grid->Locate(ds->FieldByName(u"ID"), Variant(999), 2));
+    source.SetDataSet(nullptr);
+    EXPECT_FALSE(grid->Locate(nullptr, Variant(1), 0));
+}
+
+TEST(SortMarkerPainter, MarkersArePaintedPixelByPixelOnceAndCentred) {
+    TQxDBGridPainter painter;
+    const char* down[7] = {".......", "XXXXXXX", ".XXXXX.", "..XXX..", "...X...", ".......", "......."};
+    const char* box[7] = {"XXXXXXX", "X.....X", "X.....X", "X.....X", "X.....X", "X.....X", "XXXXXXX"};
+    struct Case { TSortMarker m; const char** rows; bool flip; } cases[] = {
+        {smDown, down, false}, {smUp, down, true}, {smNone, box, false}};
+    for (auto c : cases) {
+        TBitmap* b = painter.GetSortMarkerBitmap(c.m);
+        ASSERT_EQ(b->Width(), 7);
+        ASSERT_EQ(b->Height(), 7);
+        EXPECT_TRUE(b->Transparent());
+        EXPECT_EQ(b->TransparentColor(), clRed);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const char want = c.rows[c.flip ? (y == 6 ? 6 : 5 - y) : y][x];  // up is down mirrored
+                const bool red = b->Canvas()->Pixel(x, y) == clRed;
+                EXPECT_EQ(red, want == '.') << int(c.m) << " at " << x << "," << y;
+            }
+        EXPECT_EQ(painter.GetSortMarkerBitmap(c.m), b);
+    }
+    TBitmap* na = painter.GetSortMarkerBitmap(smNA);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(na->Canvas()->Pixel(x, y), clRed);
+    // Placement: a 7-pixel rectangle puts the top at its top, a 20-pixel one 6 pixels lower.
+    TBitmap target(30, 30);
+    target.Canvas()->Brush()->SetColor(clWhite);
+    target.Canvas()->FillRect(TRect(0, 0, 30, 30));
+    painter.DrawSortMarker(smDown, TRect(2, 3, 20, 23), target.Canvas());
+    EXPECT_NE(target.Canvas()->Pixel(2, 3 + 6 + 1), clWhite);
+    EXPECT_EQ(target.Canvas()->Pixel(2, 3 + 6), clWhite);  // row 0 of the marker is transparent
+    EXPECT_EQ(target.Canvas()->Pixel(1, 3 + 6 + 1), clWhite);
+}
