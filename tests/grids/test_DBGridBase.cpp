@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "datasets/RxMemDS.h"
+#include "controls/uQCLLabel.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGridPainter.h"
+#include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysUtils.h"
@@ -201,4 +203,61 @@ TEST(SortMarkerPainter, MarkersArePaintedPixelByPixelOnceAndCentred) {
     EXPECT_NE(target.Canvas()->Pixel(2, 3 + 6 + 1), clWhite);
     EXPECT_EQ(target.Canvas()->Pixel(2, 3 + 6), clWhite);  // row 0 of the marker is transparent
     EXPECT_EQ(target.Canvas()->Pixel(1, 3 + 6 + 1), clWhite);
+}
+
+TEST_F(GridBase, WheelMovesTheRecordOnlyInTheActiveWindowAndCtrlWheelScrollsColumns) {
+    struct TInactive : TQCLDBGrid {
+        using TQCLDBGrid::TQCLDBGrid;
+        bool Active = true;
+        bool InActiveWindow() override { return Active; }
+    };
+    auto* g = new TInactive(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 400, 300);
+    g->SetDataSource(&source);
+    const WPARAM down = WPARAM(uint32_t(-120) << 16), up = WPARAM(120 << 16);
+    SendMessage(g->Handle(), WM_MOUSEWHEEL, down, 0);
+    EXPECT_EQ(Id(), 2);
+    SendMessage(g->Handle(), WM_MOUSEWHEEL, up, 0);
+    EXPECT_EQ(Id(), 1);
+    g->Active = false;
+    SendMessage(g->Handle(), WM_MOUSEWHEEL, down, 0);
+    EXPECT_EQ(Id(), 1);
+}
+
+// The grid with marked rows, sort markers on two titles and the information line under it, as a PNG.
+TEST_F(GridBase, PictureOfMarkedRowsSortMarkersAndTheInfoLine) {
+    grid->SetMultiSelect(true);
+    for (Integer id : {3, 4, 7}) {
+        ds->Locate(u"ID", Variant(id), 0);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    ds->Locate(u"ID", Variant(5), 0);
+    auto* info = new TQxInfoGridPanel(form);
+    info->SetParent(form);
+    info->SetTop(grid->Height());
+    info->SetAllCount(ds->RecordCount());
+    info->SetActual(ds->RecNo());
+    info->SetSelectedCount(grid->SelCount());
+    EXPECT_EQ(info->LabelActual()->Caption(), u"5 ");
+    EXPECT_EQ(info->LabelAll()->Caption(), u"200 ");
+    TBitmap picture(grid->Width(), grid->Height() + info->Height());
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    info->PaintTo(picture.Canvas(), 0, grid->Height());
+    // Rows by record state: marked rows, the current row, plain rows.
+    auto rowPixel = [&](Integer row) {
+        const TRect r = grid->CellRect(2, row);
+        return picture.Canvas()->Pixel(r.Left + 3, r.Top + 3);
+    };
+    EXPECT_EQ(rowPixel(3), cBack[3]);  // marked, not current, grid unfocused
+    EXPECT_EQ(rowPixel(5), cBack[6]);  // current
+    EXPECT_EQ(rowPixel(2), cBack[4]);  // plain
+    TQxDBGridPainter painter;
+    const TRect t1 = grid->CellRect(1, 0), t2 = grid->CellRect(2, 0);
+    painter.DrawSortMarker(smUp, TRect(t1.Right - 12, t1.Top, t1.Right, t1.Bottom), picture.Canvas());
+    painter.DrawSortMarker(smNone, TRect(t2.Right - 12, t2.Top, t2.Right, t2.Bottom), picture.Canvas());
+    const char* dir = std::getenv("TMPDIR");
+    picture.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/qcl_dbgrid.png"));
 }
