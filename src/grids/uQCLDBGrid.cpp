@@ -3,6 +3,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
+#include "system/uLogs.h"
 
 namespace {
 const char16_t* const cColorNames[7] = {
@@ -307,4 +308,71 @@ bool TQCLDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint) {
     }
     Perform(WM_KEYDOWN, WheelDelta > 0 ? VK_UP : VK_DOWN, 0);
     return true;
+}
+
+namespace {
+// The platform's context-menu request (LParam the screen point, -1 from the keyboard).
+constexpr Cardinal WM_CONTEXTMENU = 0x007B;
+
+TQxCustomLog* ActivePaintLog() {
+    TQxCustomLog* log = GetNamedLog(u"GridPaintMsg");
+    return log && log->Active() ? log : nullptr;
+}
+
+// Runs AProc between the log's before and after lines; an exception is written and passes on.
+template <class F>
+void Traced(TQxCustomLog* ALog, const String& ATag, const TMessage& M, const String& ABefore, const String& AAfter,
+            const String& AExceptMessage, const String& AException, F&& AProc) {
+    ALog->WriteWndMessage(ABefore + ATag, M, logDebug);
+    try {
+        AProc();
+    } catch (const Exception& E) {
+        ALog->WriteEvent(logError, AExceptMessage + E.Message());
+        ALog->WriteException(AException + ATag, E, logError);
+        throw;
+    }
+    ALog->WriteWndMessage(AAfter + ATag, M, logDebug);
+}
+}  // namespace
+
+void TQCLDBGrid::HandleMessage(TMessage& Message) {
+    if (Message.Msg == WM_CONTEXTMENU && TQVclCustomDBGrid::Options().Contains(dgTitles) && fTitleButtons &&
+        Message.LParam != LPARAM(-1)) {
+        // No context menu over the titles: they have their own.
+        const TPoint p =
+            ScreenToClient(TPoint(static_cast<SmallInt>(Message.LParam & 0xFFFF),
+                                  static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF)));
+        if (MouseCoord(p.X, p.Y).Y >= 0 && MouseCoord(p.X, p.Y).Y < TitleOffset()) {
+            Message.Result = 1;
+            return;
+        }
+    }
+    TQVclCustomDBGrid::WndProc(Message);
+}
+
+void TQCLDBGrid::WndProc(TMessage& Message) {
+    TQxCustomLog* log = ActivePaintLog();
+    if (!log) {
+        HandleMessage(Message);
+        return;
+    }
+    const Integer n = fNumberMessage;
+    fNumberMessage += 100001;
+    struct TShrink {
+        Integer& Counter;
+        ~TShrink() { Counter -= 100000; }
+    } shrink{fNumberMessage};
+    const String tag = Name() + u"_" + IntToStr(n);
+    Traced(log, tag, Message, u"TQCLDBGrid.WndProc_Before:", u"TQCLDBGrid.WndProc_After :",
+           u"TQCLDBGrid.WndProc.ExceptMessage:", u"TQCLDBGrid.WndProc.Exception:", [&] {
+               if (Message.Msg == WM_PAINT)
+                   Traced(log, tag, Message, u"TQCLDBGrid.WMPaint_Before:", u"TQCLDBGrid.WMPaint_After :",
+                          u"TQCLDBGrid.WMPaint.ExceptMessage:", u"TQCLDBGrid.WMPaint.Exception:",
+                          [&] { HandleMessage(Message); });
+               else if (Message.Msg == WM_NCPAINT)
+                   Traced(log, tag, Message, u"TQCLDBGrid.WMNCPaint_Before:", u"TQCLDBGrid.WMNCPaint_After :",
+                          u"TQCLDBGrid.WMNCPaint.ExceptMessage:", u"TQCLDBGrid.WMNCPaint.Exception:",
+                          [&] { HandleMessage(Message); });
+               else HandleMessage(Message);
+           });
 }

@@ -143,6 +143,8 @@ protected:
     bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
     // Whether the grid's form is the active window; a wheel turn elsewhere does nothing.
     virtual bool InActiveWindow();
+    // Every message, and paint messages once more, written to the log "GridPaintMsg" while it is active.
+    void WndProc(TMessage& Message) override;
 
 private:
     friend class TQCLCell;
@@ -156,6 +158,9 @@ private:
     std::unique_ptr<TQCLCell> fCell;
     bool fIgnoreRestoreHighlightColor = false;
     bool fSuppressIndicatorColumn = false;
+    Integer fNumberMessage = 0;
+
+    void HandleMessage(TMessage& Message);
 };
 
 // A custom (not the system) visual style is active.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -17,6 +19,8 @@
 #include "platform/vcl/Forms.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uAppContext.h"
+#include "system/uLogs.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -260,4 +264,45 @@ TEST_F(GridBase, PictureOfMarkedRowsSortMarkersAndTheInfoLine) {
     painter.DrawSortMarker(smNone, TRect(t2.Right - 12, t2.Top, t2.Right, t2.Bottom), picture.Canvas());
     const char* dir = std::getenv("TMPDIR");
     picture.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/qcl_dbgrid.png"));
+}
+
+TEST_F(GridBase, TitlesWithButtonsGetNoContextMenu) {
+    grid->SetTitleButtons(true);
+    auto menuAt = [&](Integer row) {
+        const TRect r = grid->CellRect(1, row);
+        const TPoint p = grid->ClientToScreen(TPoint(r.Left + 4, r.Top + 4));
+        return SendMessage(grid->Handle(), 0x007B, WPARAM(grid->Handle()), LPARAM(((p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF)));
+    };
+    EXPECT_EQ(menuAt(0), 1);
+    EXPECT_NE(menuAt(2), 1);
+}
+
+TEST_F(GridBase, MessagesAreHandledAlikeWhileThePaintLogIsActive) {
+    std::string tmpl = TestTempTemplate("kb_grids_");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    SetLogsModuleFileNameForTests(FromUtf8(tmpl + "/KelvaraBank.hbd"));
+    InitializeLogs();
+    TQxCustomLog* log = GetNamedLog(u"GridPaintMsg");
+    ASSERT_NE(log, nullptr);
+    grid->SetName(u"Files");
+    for (TQxCustomLog* l : {GetSysLog(), log}) {
+        l->SetLevel(logDebug);
+        l->SetEnabled(true);
+    }
+    ASSERT_TRUE(log->Active());
+    grid->Perform(WM_KEYDOWN, VK_DOWN, 0);
+    TBitmap picture(grid->Width(), grid->Height());
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    EXPECT_EQ(Id(), 2);
+    // A failure inside a logged message passes on unchanged.
+    struct TFail : TObject {
+        void Scrolled(TDataSet*) { throw Exception(u"scroll failed"); }
+    } fail;
+    ds->AfterScroll = TDataSetNotifyEvent(&fail, &TFail::Scrolled);
+    EXPECT_THROW(grid->Perform(WM_KEYDOWN, VK_DOWN, 0), Exception);
+    ds->AfterScroll = TDataSetNotifyEvent();
+    for (TQxCustomLog* l : {GetSysLog(), log}) l->SetEnabled(false);
+    FinalizeLogs();
+    SetLogsModuleFileNameForTests(String());
+    std::filesystem::remove_all(tmpl);
 }
