@@ -1,6 +1,8 @@
 #include "grids/uQCLDBGrid.h"
 
+#include "controls/iImageListACe.h"
 #include "controls/uHelperTWinControl.h"
+#include "controls/uQCLImageList.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uLogs.h"
@@ -276,6 +278,31 @@ TColor TQCLDBGrid::GetTitleBackColor(TColumn* Column) {
     TColor back = clNone;
     GetBtnParams(Column, GridCanvas()->Font(), back, m, false);
     return StyleColor(m == smDown || m == smUp ? u"zcl_SortingColumnTitleBack" : u"zcl_BlankColor");
+}
+
+void TQCLDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+    fDrawCellRow = ARow;
+    TQVclCustomDBGrid::DrawCell(ACol, ARow, ARect, AState);
+}
+
+void TQCLDBGrid::GetIndicatorKind(Integer ARow, TRect&, Integer& AKind) {
+    if (QCLGridCustomStyle() && fMultiSelect && IsRowSelected(ARow - TitleOffset())) AKind = 3;
+}
+
+void TQCLDBGrid::DrawIndicatorImage(const TRect& ARect, Integer AElement, TColor AFontColor, Integer X) {
+    if (!QCLGridCustomStyle()) {
+        TQVclCustomDBGrid::DrawIndicatorImage(ARect, AElement, AFontColor, X);
+        return;
+    }
+    const Integer dataRow = fDrawCellRow - TitleOffset();
+    if (!fMultiSelect || !DataLink()->Active() || dataRow < 0 || !IsRowSelected(dataRow)) return;
+    const bool current = dataRow == DataLink()->ActiveRecord();
+    const Integer index = current ? (Focused() ? 0 : 2) : (Focused() ? 1 : 3);
+    IPtr<IQxImageListACe> lists = SupportsImageListACe();
+    TQCLImageList* list = lists ? lists->GetImageList(u"GridIndicators") : nullptr;
+    if (!list || index >= list->Count()) return;
+    list->Draw(GridCanvas(), (ARect.Left + ARect.Right - list->Width()) / 2,
+               (ARect.Top + ARect.Bottom - list->Height()) / 2, index, true);
 }
 
 bool TQCLDBGrid::EditorMayShow() { return TQVclCustomDBGrid::EditorMayShow() && !ReadOnly(); }

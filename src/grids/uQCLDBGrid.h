@@ -138,6 +138,10 @@ protected:
     Integer GetMinTitleRowHeight() override { return 30; }
     Integer GetMinDataRowHeight() override { return 25; }
     bool EditorMayShow() override;
+    void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    // Under a custom style the indicator shows only the marks of marked rows, from the list "GridIndicators".
+    void GetIndicatorKind(Integer ARow, TRect& ARect, Integer& AKind) override;
+    void DrawIndicatorImage(const TRect& ARect, Integer AElement, TColor AFontColor, Integer X) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void NotifyTopLeftChanged() override;
     bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;

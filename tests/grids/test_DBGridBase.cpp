@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "datasets/RxMemDS.h"
+#include "controls/uImageListACe.h"
 #include "controls/uQCLLabel.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGridPainter.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
@@ -305,4 +307,33 @@ TEST_F(GridBase, MessagesAreHandledAlikeWhileThePaintLogIsActive) {
     FinalizeLogs();
     SetLogsModuleFileNameForTests(String());
     std::filesystem::remove_all(tmpl);
+}
+
+// Under a custom style the indicator shows the marks of marked rows only, from the list "GridIndicators".
+TEST_F(GridBase, ACustomStyleMarksOnlyMarkedRowsInTheIndicator) {
+    struct TPlainStyle : TCustomStyleServices {
+        String GetName() override { return u"Plain"; }
+    } style;
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IQxImageListACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe())));
+    TStyleManager::SetStyle(&style);
+    grid->SetMultiSelect(true);
+    ds->Locate(u"ID", Variant(3), 0);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    ds->Locate(u"ID", Variant(5), 0);
+    TBitmap picture(grid->Width(), grid->Height());
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    TStyleManager::SetStyle(nullptr);
+    auto inked = [&](Integer row) {
+        const TRect r = grid->CellRect(0, row);
+        // The row's colour at the cell's right; the left 5 pixels are the row edge.
+        const TColor bg = picture.Canvas()->Pixel(r.Right - 2, r.Top + 2);
+        Integer n = 0;
+        for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+            for (Integer x = r.Left + 6; x < r.Right - 2; ++x) n += picture.Canvas()->Pixel(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(inked(3), 0);   // marked
+    EXPECT_EQ(inked(2), 0);   // plain
+    EXPECT_EQ(inked(5), 0);   // current, not marked: no arrow
 }
