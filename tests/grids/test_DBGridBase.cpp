@@ -2,6 +2,8 @@
 // options, row heights and the sort markers drawn pixel by pixel; and a picture of the grid.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -336,4 +338,28 @@ TEST_F(GridBase, ACustomStyleMarksOnlyMarkedRowsInTheIndicator) {
     EXPECT_GT(inked(3), 0);   // marked
     EXPECT_EQ(inked(2), 0);   // plain
     EXPECT_EQ(inked(5), 0);   // current, not marked: no arrow
+}
+
+// Benchmark (run by name): painting a screen of rows and paging through 100,000 rows with a paint per page.
+TEST_F(GridBase, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
+    ds->DisableControls();
+    for (Integer i = 201; i <= 100000; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
+    ds->First();
+    ds->EnableControls();
+    TBitmap picture(grid->Width(), grid->Height());
+    const auto t0 = std::chrono::steady_clock::now();
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    Integer pages = 0;
+    while (!ds->Eof()) {
+        grid->Perform(WM_KEYDOWN, VK_NEXT, 0);
+        grid->PaintTo(picture.Canvas(), 0, 0);
+        ++pages;
+        if (Id() == 100000) break;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    using ms = std::chrono::duration<double, std::milli>;
+    std::printf("one screen: %.2f ms; %d pages to row %d: %.0f ms (%.2f ms a page)\n", ms(t1 - t0).count(),
+                int(pages), int(Id()), ms(t2 - t1).count(), ms(t2 - t1).count() / pages);
+    EXPECT_EQ(Id(), 100000);
 }
