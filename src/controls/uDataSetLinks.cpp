@@ -151,6 +151,14 @@ bool TComponentHelper::HasDataSource(TComponent*, TDataLink* ADataLink) {
     return ADataLink && ADataLink->DataSource();
 }
 
+HRESULT QueryDataAwareControl(IQxDataLinkControl* ALink, IQxCorrectDataProtectionAccessible* AAccess,
+                              const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IQxDataLinkControl::IID || iid == IInterface::IID) *obj = ALink;
+    else if (iid == IQxCorrectDataProtectionAccessible::IID) *obj = AAccess;
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
 void LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue) {
     if (TDataSource* old = ADataLink->DataSource()) old->RemoveFreeNotification(AControl);
     ADataLink->SetDataSource(AValue);

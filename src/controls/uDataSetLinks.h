@@ -112,3 +112,8 @@ public:
     QX_INTERFACE_ID("{5B0D2E4C-7C61-4F0B-9E52-2C8A4E1D6F30}")
     virtual void CorrectDataProtectionAccessible() = 0;
 };
+
+// What a data-aware control of the library answers to QueryInterface: its data-link side (also as IInterface)
+// and its data-protection side.
+HRESULT QueryDataAwareControl(IQxDataLinkControl* ALink, IQxCorrectDataProtectionAccessible* AAccess,
+                              const TGUID& iid, void** obj);

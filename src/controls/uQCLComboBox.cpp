@@ -34,12 +34,7 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
 }
 
 HRESULT TQCLCustComboBox::QueryInterface(const TGUID& iid, void** obj) {
-    *obj = nullptr;
-    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
-    else if (iid == IQxCorrectDataProtectionAccessible::IID)
-        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
-    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
-    return *obj ? S_OK : E_NOINTERFACE;
+    return QueryDataAwareControl(this, this, iid, obj);
 }
 
 TQCLCustComboBox::TQCLCustComboBox(TComponent* AOwner)

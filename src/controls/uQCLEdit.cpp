@@ -37,12 +37,7 @@ const TPublishedInfo* TQCLCustEdit::QxPublishedInfo() {
 }
 
 HRESULT TQCLCustEdit::QueryInterface(const TGUID& iid, void** obj) {
-    *obj = nullptr;
-    if (iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
-    else if (iid == IQxCorrectDataProtectionAccessible::IID)
-        *obj = static_cast<IQxCorrectDataProtectionAccessible*>(this);
-    else if (iid == IInterface::IID) *obj = static_cast<IQxDataLinkControl*>(this);
-    return *obj ? S_OK : E_NOINTERFACE;
+    return QueryDataAwareControl(this, this, iid, obj);
 }
 
 TQCLCustEdit::TQCLCustEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {

@@ -60,7 +60,7 @@ const TPublishedInfo* TQCLCustStringGrid::QxPublishedInfo() {
 
 TQCLCustStringGrid::TQCLCustStringGrid(TComponent* AOwner)
     : TQVclStringGrid(AOwner), fColumnsOptions(std::make_unique<TQCLListColumnOptions>(this)),
-      fSelRow(std::make_unique<TStringList>()) {
+      fSelRow(std::make_unique<TStringList>()), fPainter(std::make_unique<TQxDBGridPainter>()) {
     SetBorderStyle(bsNone);
     SetDefaultRowHeight(25);
     SetRowHeights(0, fDefaultHeaderHeight);
@@ -402,18 +402,6 @@ void TQCLCustStringGrid::DrawStandartHeaderText(const TRect& ARect, TAlignment A
     c->Brush()->SetStyle(bsSolid);
 }
 
-void TQCLCustStringGrid::DrawSortMarker(const TRect& ABox, TQCLSortDirection ADirection) {
-    // A small triangle, up for ascending, down for descending.
-    TCanvas* c = Canvas();
-    const Integer cx = (ABox.Left + ABox.Right) / 2, cy = (ABox.Top + ABox.Bottom) / 2;
-    c->Pen()->SetColor(c->Font()->Color());
-    for (Integer n = 0; n < 4; ++n) {
-        const Integer y = ADirection == sdAscending ? cy - 2 + n : cy + 1 - n;
-        c->MoveTo(cx - n, y);
-        c->LineTo(cx + n + 1, y);
-    }
-}
-
 void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
     if (!DefaultDrawing()) {
         TQVclStringGrid::DrawCell(ACol, ARow, ARect, AState);
@@ -444,14 +432,15 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect
             OnAlignHoriz(this, ACol, ARow, align);
             const TAlignment a = align == ahRight ? taRightJustify : align == ahMiddle ? taCenter : taLeftJustify;
             DrawStandartHeaderText(ARect, a, text);
-            if (sorted) {
-                const Integer w = text.empty() ? 0 : c->TextWidth(text);
-                Integer right = a == taRightJustify ? ARect.Right - 10 : a == taCenter
-                                                                             ? ARect.Left + (ARect.Width() + w) / 2
-                                                                             : ARect.Left + 4 + w;
-                right = std::min(right, ARect.Right - 10);
-                DrawSortMarker(TRect(right + 1, ARect.Top, right + 11, ARect.Bottom), o->SortDirection());
-            }
+            const TSortMarker marker = !sorted                                 ? smNone
+                                       : o->SortDirection() == sdDescending ? smDown
+                                                                            : smUp;
+            const Integer w = text.empty() ? 0 : c->TextWidth(text);
+            Integer right = a == taRightJustify ? ARect.Right - 10
+                            : a == taCenter     ? ARect.Left + (ARect.Width() + w) / 2
+                                                : ARect.Left + 4 + w;
+            right = std::min(right, ARect.Right - 10);
+            fPainter->DrawSortMarker(marker, TRect(right + 1, ARect.Top, right + 11, ARect.Bottom), c);
         } else {
             // The whole cell takes the header's colour; the text keeps clear of the marker's place.
             c->FillRect(ARect);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/uQxDBGridPainter.h"
 #include "gridbase/uVclStringGrid.h"
 
 enum TQVclAlignVert : uint8_t { avTop, avBottom, avMiddle };
@@ -148,10 +149,10 @@ protected:
     TColor Named(const String& AName, TColor ADefault);
 
 private:
-    void DrawSortMarker(const TRect& ABox, TQCLSortDirection ADirection);
     bool fResizeCol = false;
     Integer fResizeSpace = 4;
     std::unique_ptr<TQCLListColumnOptions> fColumnsOptions;
+    std::unique_ptr<TQxDBGridPainter> fPainter;
     std::vector<TQCLSortedEntry> fSortedList;
     bool fClickSort = false;
     bool fVisibleCursor = false;

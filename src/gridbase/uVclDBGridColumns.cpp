@@ -206,18 +206,23 @@ TAlignment TColumn::DefaultAlignment() const {
 
 TAlignment TColumn::Alignment() const { return FAssignedValues.Contains(cvAlignment) ? FAlignment : DefaultAlignment(); }
 
-void TColumn::SetAlignment(TAlignment Value) {
+template <class T, class ToField>
+void TColumn::AssignValue(TColumnValue AKind, T& AStore, const T& AValue, ToField AToField) {
     TQVclCustomDBGrid* grid = Grid();
     if (!FStored && grid && grid->DataLink()->Active() && Field()) {
-        Field()->SetAlignment(Value);
+        AToField(Field());
     } else if (FStored) {
-        if (FAssignedValues.Contains(cvAlignment) && Value == FAlignment) return;
-        FAlignment = Value;
-        FAssignedValues.Include(cvAlignment);
+        if (FAssignedValues.Contains(AKind) && AValue == AStore) return;
+        AStore = AValue;
+        FAssignedValues.Include(AKind);
     } else {
         return;
     }
     Changed(false);
+}
+
+void TColumn::SetAlignment(TAlignment Value) {
+    AssignValue(cvAlignment, FAlignment, Value, [&](TField* f) { f->SetAlignment(Value); });
 }
 
 void TColumn::SetButtonStyle(TColumnButtonStyle Value) {
@@ -397,17 +402,7 @@ bool TColumn::DefaultReadOnly() const {
 bool TColumn::ReadOnly() const { return FAssignedValues.Contains(cvReadOnly) ? FReadonly : DefaultReadOnly(); }
 
 void TColumn::SetReadOnly(bool Value) {
-    TQVclCustomDBGrid* grid = Grid();
-    if (!FStored && grid && grid->DataLink()->Active() && Field()) {
-        Field()->SetReadOnly(Value);
-    } else if (FStored) {
-        if (FAssignedValues.Contains(cvReadOnly) && Value == FReadonly) return;
-        FReadonly = Value;
-        FAssignedValues.Include(cvReadOnly);
-    } else {
-        return;
-    }
-    Changed(false);
+    AssignValue(cvReadOnly, FReadonly, Value, [&](TField* f) { f->SetReadOnly(Value); });
 }
 
 Integer TColumn::DefaultWidth() const {

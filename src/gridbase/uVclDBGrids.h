@@ -174,6 +174,10 @@ private:
     bool FExpanded = true;
     bool FStored = true;
     bool FIsFontScaled = false;
+
+    // A stored column keeps AValue as its own; a dynamic column of an active grid hands it to its field.
+    template <class T, class ToField>
+    void AssignValue(TColumnValue AKind, T& AStore, const T& AValue, ToField AToField);
 };
 
 using TColumnFactory = TColumn* (*)(TCollection* Collection);

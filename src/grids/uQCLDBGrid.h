@@ -4,11 +4,10 @@
 
 #include <memory>
 
+#include "controls/uQxDBGridPainter.h"
 #include "gridbase/uVclDBGrids.h"
 
 class IQxZelvorStyleManagerACe;
-
-enum TSortMarker : uint8_t { smNone, smDown, smUp, smNA };
 
 // Seven record-state colours. "Active" is the current row, "Selected" a marked row, "HavingFocus" a focused grid.
 class TQxDBGridColors : public TObject {

@@ -14,7 +14,7 @@
 #include "controls/uImageListACe.h"
 #include "controls/uQCLLabel.h"
 #include "grids/uQCLDBGrid.h"
-#include "grids/uQxDBGridPainter.h"
+#include "controls/uQxDBGridPainter.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"

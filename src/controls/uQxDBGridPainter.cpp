@@ -1,4 +1,4 @@
-#include "grids/uQxDBGridPainter.h"
+#include "controls/uQxDBGridPainter.h"
 
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
