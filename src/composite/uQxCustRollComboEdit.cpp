@@ -46,6 +46,12 @@ String GetStr(TQxParameters* AParams, const String& AName) { return AParams->Par
 
 bool IsBlank(const String& AText) { return Trim(AText).empty(); }
 
+// The stored path of a control names its windowed parents with "\" whatever the file system uses.
+String AddControlPathDelimiter(const String& APath) {
+    if (!APath.empty() && APath.back() == u'\\') return APath;
+    return APath + u'\\';
+}
+
 } // namespace
 
 TQxCustRollComboEdit::TQxCustRollComboEdit(TComponent* AOwner)
@@ -1044,14 +1050,14 @@ void SaveRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl,
     if (!list) return;
     if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
         if (edit->IsExtraPropertiesSet())
-            list->GetOrCreateParam(dtString, AddBackslash(APath) + AControl->Name())
+            list->GetOrCreateParam(dtString, AddControlPathDelimiter(APath) + AControl->Name())
                 ->SetAsString(edit->GetPackedExtraProperties());
         return;
     }
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
         for (Integer i = 0; i < win->ControlCount(); ++i)
             if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
-                SaveRollComboEditsExtraProperties(AParam, child, AddBackslash(APath) + AControl->Name());
+                SaveRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
 }
 
 void LoadRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl, const String& APath) {
@@ -1059,12 +1065,12 @@ void LoadRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl,
     auto* list = dynamic_cast<TQxParameters*>(AParam);
     if (!list) return;
     if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
-        const String name = AddBackslash(APath) + AControl->Name();
+        const String name = AddControlPathDelimiter(APath) + AControl->Name();
         if (list->IndexOfName(name) >= 0) edit->SetPackedExtraProperties(list->ParamByName(name)->AsString());
         return;
     }
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
         for (Integer i = 0; i < win->ControlCount(); ++i)
             if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
-                LoadRollComboEditsExtraProperties(AParam, child, AddBackslash(APath) + AControl->Name());
+                LoadRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
 }

@@ -148,6 +148,7 @@ public:
     Integer GetMask() override { return 0; }
     bool LookUp(TQxParameters* AParams) override {
         ++Calls[u"LookUp"];
+        if (AParams->ParamAsBoolean(u"_MultiChoice", false)) return LookUpMulti(AParams);
         String id, code, name;
         if (!Row(u"SELECT ID, Code, Name FROM Firm WHERE ID = ?", AParams->ParamAsString(u"_ID", u""), id, code, name)) {
             AParams->GetOrCreateParam(dtString, u"_Text")->SetAsString(String());
@@ -186,9 +187,10 @@ public:
             u"SELECT ID, Code, Name FROM Firm WHERE Code LIKE '%' || ? || '%' OR Name LIKE '%' || ? || '%' ORDER BY Code"));
         s->BindText(1, AValue);
         s->BindText(2, AValue);
+        Integer itemCount = 0;
         while (s->Step()) {
             items->Add(IPtr<IQxWhispererItem>(new TFirmItem(s->ColumnAsText(0), s->ColumnAsText(1), s->ColumnAsText(2),
-                                                            u"Firmy")));
+                                                            itemCount++ == 0 ? u"Firmy" : u"")));
             if (AOnlyFirstItem) break;
         }
         return result;

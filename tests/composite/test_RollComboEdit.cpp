@@ -12,6 +12,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/uQCLDialogs.h"
 #include "datasets/uQALMemoryData.h"
+#include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -83,6 +84,7 @@ protected:
         Label = new TLabel(Form);
         Label->SetName(u"lbName");
         Label->SetParent(Panel);
+        Label->SetAutoSize(false);
         Label->SetBounds(200, 24, 180, 18);
         Edit->SetConnectedControl(Label);
         Edit->SetConnectedControlField(u"Name");
@@ -311,3 +313,208 @@ TEST_F(RollComboEdit, EndCopiesTheChosenCaptionAndAnEmptySuggestionSelectsNothin
     EXPECT_EQ(value->GetID(), u"0000000000");
 }
 
+
+TEST_F(RollComboEdit, MultiChoiceCompletesItemsAndWritesThemBack) {
+    Edit->SetMultiChoice(true);
+    // the partial search completes the item being typed; a character after "," starts a new item
+    Integer start = 0, length = 0;
+    bool handled = false;
+    EXPECT_EQ(Edit->GetCompletionPrefix(u"be", 2, start, length, handled), u"be");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(length, 2);
+    EXPECT_TRUE(Edit->FindFirst(u"BETA,'A,B'"));
+    // exact search of every item: identifiers joined by ";", texts by ","
+    Edit->SetFocus();
+    Edit->SetText(u"beta,'a,b'");
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003;0000000005");
+    EXPECT_EQ(Edit->Text(), u"BETA,'A,B'");
+    // the whisperer is single-choice only
+    EXPECT_FALSE(Edit->IsWhispererMode());
+    EXPECT_EQ(Edit->WhispererPopup(), nullptr);
+}
+
+TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 25), u"0000000001;0000000002");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 21), u"0000000001;0000000002");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002", 9), u"");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001", 10), u"0000000001");
+
+    TQxMemoryDataset data;
+    data.FieldDefs()->Add(u"Firms", ftString, 25);
+    data.Open();
+    data.AppendRecord({u""});
+    TDataSource source;
+    source.SetDataSet(&data);
+    auto* bound = NewEdit(Panel, u"Bound", 60);
+    bound->SetDataSource(&source);
+    bound->SetDataField(u"Firms");
+    bound->SetMultiChoice(true); // a plain dataset describes no edit method
+    bound->SetFocus();
+    data.Edit();
+    bound->SetText(u"ALFA,BETA,GAMA");
+    Script.Answer(1);
+    Key(VK_RETURN);
+    ASSERT_EQ(Script.Questions().size(), 1u);
+    EXPECT_EQ(Script.Questions()[0].Caption, u"Príliš mnoho odkazov");
+    // the field holds the first two whole identifiers, not a cut one
+    EXPECT_EQ(data.FieldByName(u"Firms")->AsString(), u"0000000001;0000000003");
+    EXPECT_EQ(bound->Text(), u"ALFA,BETA");
+    bound->SetDataSource(nullptr);
+}
+
+TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefused) {
+    TPickShowRoll::PickID = u"0000000006";
+    Edit->SetFocus();
+    Edit->ButtonClick();
+    EXPECT_EQ(TPickShowRoll::Shown, 1);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000006");
+    EXPECT_EQ(Edit->Text(), u"GAMA");
+    EXPECT_EQ(Label->Caption(), u"Gama v.o.s.");
+    // the list closed without a choice
+    TPickShowRoll::PickID.clear();
+    EXPECT_THROW(Edit->ButtonClick(), EAbort);
+    // an asynchronous list: the answer comes later as a site request
+    TPickShowRoll::Async = true;
+    Edit->ButtonClick();
+    EXPECT_TRUE(Edit->InAsyncRequest());
+    try {
+        Edit->ValidateByList();
+        FAIL();
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Message(), u"Validate is in async request");
+    }
+    IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+    request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000001");
+    request->SetResult(true);
+    TMessage message{};
+    message.Msg = QM_SITEREQUEST;
+    message.WParam = reinterpret_cast<WPARAM>(static_cast<IQxSiteRequest*>(request.get()));
+    Edit->Dispatch(message);
+    EXPECT_EQ(message.Result, 0);
+    EXPECT_FALSE(Edit->InAsyncRequest());
+    EXPECT_EQ(Edit->GetDataText(), u"0000000001");
+    EXPECT_EQ(Edit->Text(), u"ALFA");
+    // a read-only edit opens the agenda of its item instead
+    Edit->SetReadOnly(true);
+    TPickShowRoll::Async = false;
+    Edit->ButtonClick();
+    EXPECT_EQ(TPickShowRoll::Command, u"DoShow;0000000001");
+    SetKeyboardShiftState(TShiftState(1u << ssShift));
+    Edit->ButtonClick();
+    SetKeyboardShiftState(TShiftState());
+    EXPECT_EQ(TPickShowRoll::Command, u"");
+}
+
+TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
+    ASSERT_TRUE(Edit->GetRoll());
+    TQxPopupMenu* menu = Edit->RollPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<String> captions;
+    for (Integer i = 0; i < menu->Items()->Count(); ++i) captions.push_back(menu->Items()->Items(i)->Caption());
+    EXPECT_EQ(captions, (std::vector<String>{u"Kopírovať do schránky", u"Vybrať všetko", u"-", u"Nastaviť zobrazenie",
+                                             u"Východiskové nastavenie zobrazenia",
+                                             u"Otvoriť agendu na vyhľadanie detailov", u"-", u"Vyčistiť"}));
+    TMenuItem* clear = menu->Items()->Items(7);
+    EXPECT_EQ(clear->Tag, 100);
+    EXPECT_EQ(Edit->Button()->Hint(), u"Pomocou pravého tlačidla myši môžete nastaviť vlastnosti číselníkovej "
+                                      u"položky.\r\nAktuálny zadávaný údaj je Code.");
+    Edit->SetTextField(u"Name");
+    EXPECT_NE(Edit->Button()->Hint().find(u"údaj je Name."), String::npos);
+    Edit->SetTextField(u"Code");
+
+    Edit->SetDataText(u"0000000003");
+    menu->Items()->Items(0)->Click();
+    EXPECT_EQ(Clipboard()->AsText(), u"BETA");
+    // the clear item is shown only on a writable edit and empties the value
+    SetPopupMenuHook([](TPopupMenu*, const TPoint&) {});
+    menu->Popup(0, 0);
+    EXPECT_TRUE(clear->Visible());
+    clear->Click();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000000");
+    EXPECT_EQ(Edit->Text(), u"");
+    ASSERT_FALSE(Admits.empty());
+    EXPECT_FALSE(Admits.back());
+    Edit->SetReadOnly(true);
+    menu->Popup(0, 0);
+    EXPECT_FALSE(clear->Visible());
+    SetPopupMenuHook(nullptr);
+    // a roll without editable fields builds no menu
+    Roll->Editable.clear();
+    auto* plain = NewEdit(Panel, u"Plain", 60);
+    plain->GetRoll();
+    EXPECT_EQ(plain->RollPopupMenu(), nullptr);
+}
+
+TEST_F(RollComboEdit, ExtraPropertiesPackApplyAndAreStoredPerPath) {
+    Edit->SetDataText(u"0000000003");
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;160;200;180");
+    Edit->SetPackedExtraProperties(u"Name;Code;120;210;150");
+    EXPECT_EQ(Edit->Width(), 120);
+    EXPECT_EQ(Label->Left(), 210);
+    // the edit and its label look the item up in the new fields
+    EXPECT_EQ(Edit->Text(), u"Beta a.s.");
+    EXPECT_EQ(Label->Caption(), u"BETA");
+    EXPECT_TRUE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Name;Code;120;210;150");
+    // malformed numbers take the defaults
+    Edit->SetPackedExtraProperties(u"Name;;0;-5;abc");
+    EXPECT_EQ(Edit->TextField(), u"Name");
+    EXPECT_EQ(Edit->ConnectedControlField(), u"");
+    EXPECT_EQ(Edit->Width(), 30);
+    EXPECT_EQ(Label->Left(), 0);
+    EXPECT_EQ(Label->Width(), 0);
+
+    // a second edit of the same name on another panel: the paths tell them apart
+    auto* other = new TPanel(Form);
+    other->SetName(u"Q");
+    other->SetParent(Form);
+    auto* twin = NewEdit(other, u"E", 100);
+    auto* direct = NewEdit(Form, u"F", 140);
+    (void)direct;
+    twin->SetPackedExtraProperties(u"Name;;90;0;0");
+    TQxParameters stored;
+    SaveRollComboEditsExtraProperties(&stored, Form, u"");
+    EXPECT_EQ(stored.ParamAsString(u"\\D\\P\\E", u"-"), u"Name;;30;0;0");
+    EXPECT_EQ(stored.ParamAsString(u"\\D\\Q\\E", u"-"), u"Name;;90;0;0");
+    EXPECT_EQ(stored.IndexOfName(u"\\D\\F"), -1); // never changed: not stored
+
+    Edit->RevertToDefaultExtraProperties();
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;160;200;180");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    TQxParameters after;
+    SaveRollComboEditsExtraProperties(&after, Form, u"");
+    EXPECT_EQ(after.IndexOfName(u"\\D\\P\\E"), -1);
+    // loading applies what was stored, by path
+    LoadRollComboEditsExtraProperties(&stored, Form, u"");
+    EXPECT_EQ(Edit->TextField(), u"Name");
+    EXPECT_EQ(Edit->Width(), 30);
+    EXPECT_EQ(direct->TextField(), u"Code");
+}
+
+TEST_F(RollComboEdit, PictureOfTheWhispererOpen) {
+    Edit->SetFocus();
+    Type(u"a");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxRollComboEditPopup* popup = Edit->WhispererPopup();
+    EXPECT_GE(popup->ItemCount(), 3);
+    auto formPicture = ControlPicture(Form);
+    auto popupPicture = ControlPicture(popup);
+    // both pictures include their frames: the popup is placed by the windows' screen positions
+    const TPoint at(popup->Left() - Form->Left(), popup->Top() - Form->Top());
+    TBitmap picture;
+    picture.SetSize(std::max(formPicture->Width(), at.X + popupPicture->Width()),
+                    std::max(formPicture->Height(), at.Y + popupPicture->Height()));
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    picture.Canvas()->Draw(0, 0, formPicture.get());
+    picture.Canvas()->Draw(at.X, at.Y, popupPicture.get());
+    const auto file = std::filesystem::temp_directory_path() / "kb_roll_whisperer.png";
+    picture.SaveToPNGFile(FromUtf8(file.string()));
+    // the popup lies below the edit
+    EXPECT_GE(popup->Top(), Edit->ClientToScreen(TPoint(0, Edit->Height())).Y - 1);
+}
