@@ -1,0 +1,12 @@
+#include "composite/uQALVirtualStringTree.h"
+
+void TQALVirtualStringTree::SetColumnVisible(Integer AIndex, bool AVisible) {
+    QX_ASSERT_MSG(AIndex < Header()->ColumnCount(), u"adopted\\qal\\uQALVirtualStringTree");
+    QX_ASSERT_MSG(AIndex >= 0, u"adopted\\qal\\uQALVirtualStringTree");
+    TVirtualTreeColumn* column = Header()->Column(AIndex);
+    const bool was = column->Visible();
+    if (AVisible) column->Options |= ColOpt(coVisible);
+    else column->Options &= TVTColumnOptions(~ColOpt(coVisible));
+    if (was != AVisible && OnColumnVisibilityChanged) OnColumnVisibilityChanged(Header(), AIndex, AVisible);
+    Invalidate();
+}

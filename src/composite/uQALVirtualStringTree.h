@@ -1,0 +1,12 @@
+// The virtual string tree forms use: the adapters' tree with string-tree options and column visibility.
+#pragma once
+
+#include "composite/uQALCustVirtualStringTree.h"
+
+class TQALVirtualStringTree : public TQALCustVirtualStringTree {
+    QX_CLASS(TQALVirtualStringTree, TQALCustVirtualStringTree)
+public:
+    using TQALCustVirtualStringTree::TQALCustVirtualStringTree;
+    // Shows or hides column AIndex; an index outside the header's columns is an assertion failure.
+    void SetColumnVisible(Integer AIndex, bool AVisible);
+};
