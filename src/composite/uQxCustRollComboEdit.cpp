@@ -487,6 +487,7 @@ void TQxCustRollComboEdit::Notification(TComponent* AComponent, TOperation Opera
     if (Operation == opRemove) {
         if (AComponent == fConnectedControl) fConnectedControl = nullptr;
         if (AComponent == fChangeTimer) fChangeTimer = nullptr;
+        if (AComponent == fMadePopup) fMadePopup = nullptr;
         if (AComponent == fRollPopupMenu) {
             fRollPopupMenu = nullptr;
             fAgendaItem = nullptr;
@@ -790,7 +791,8 @@ void TQxCustRollComboEdit::StopChangeTimer() {
         timer->SetEnabled(false);
         delete timer;
     }
-    if (auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup())) popup->StopUpdateWhisperer();
+    // stopping never makes a popup (it also runs while the edit is destroyed)
+    if (fMadePopup) fMadePopup->StopUpdateWhisperer();
 }
 
 bool TQxCustRollComboEdit::IsChangePending() { return fChangeTimer && fChangeTimer->Enabled(); }
@@ -836,6 +838,8 @@ TQCLPopupWindow* TQxCustRollComboEdit::CreatePopup() {
     IPtr<IQxRoll> roll = GetRoll();
     if (!roll || !roll->HasWhisperer()) return nullptr;
     auto* popup = new TQxRollComboEditPopup(this);
+    fMadePopup = popup;
+    popup->FreeNotification(this);
     popup->SetOnGetRollEvent([this] { return GetRoll(); });
     popup->SetOnSetTextToEditEvent([this](TObject* ASender, const String& AText) { SetTextToEdit(ASender, AText); });
     return popup;
@@ -1005,12 +1009,12 @@ void TQxCustRollComboEdit::GetDefaultExtraProperties(String& ATextField, String&
 }
 
 void TQxCustRollComboEdit::RevertToDefaultExtraProperties() {
-    String text, connected;
-    Integer width, left, cwidth;
-    GetDefaultExtraProperties(text, connected, width, left, cwidth);
-    // the defaults are kept in pixels; the unscaled values are scaled back for the current DPI
-    SetExtraProperties(text, connected, CFxDPIScaling::Scale(width), CFxDPIScaling::Scale(left),
-                       CFxDPIScaling::Scale(cwidth));
+    // the captured defaults are pixels: they go back as they were, not through a 96-DPI round trip that
+    // would shrink the edit on a scaled screen
+    if (fIsDefaultsFilled)
+        SetExtraProperties(fDefaultTextField, fDefaultConnectedControlField, fDefaultWidth,
+                           fConnectedControl ? fDefaultConnectedControlLeft : 0,
+                           fConnectedControl ? fDefaultConnectedControlWidth : 0);
     fIsDefaultsFilled = false;
 }
 

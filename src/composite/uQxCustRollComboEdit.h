@@ -209,6 +209,8 @@ protected:
     bool fDataTextChanged = false;
     bool fWhisperer = true;
     TTimer* fChangeTimer = nullptr;
+    // the popup once the factory made it (the base makes it on first request)
+    TQxRollComboEditPopup* fMadePopup = nullptr;
     TQxPopupMenu* fRollPopupMenu = nullptr;
     TMenuItem* fAgendaItem = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variants.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace {
 
@@ -309,4 +310,28 @@ TEST_F(DBNavigator, PictureOfTheNavigator) {
     SaveControlPicture(Form, FromUtf8((std::filesystem::temp_directory_path() / "kb_navigator.png").string()));
     // the first move button shows a glyph, the text buttons their captions
     EXPECT_FALSE(Nav->GetButton(qxnbPrior)->Glyph()->Empty());
+}
+
+TEST_F(DBNavigator, HoldingPriorRepeatsTheMoveAfterAPause) {
+    Nav->SetDataSource(&Source);
+    Data.Last();
+    TQxNavButton* prior = Nav->GetButton(qxnbPrior);
+    const LPARAM at = LPARAM((5 << 16) | (prior->Left() + 5));
+    SendMessage(Nav->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ASSERT_NE(prior->RepeatTimer(), nullptr);
+    EXPECT_EQ(prior->RepeatTimer()->Interval(), 400u);
+    EXPECT_EQ(Data.RecNo(), 5);
+    AdvanceMessageClock(400);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 4);
+    EXPECT_EQ(prior->RepeatTimer()->Interval(), 100u);
+    AdvanceMessageClock(100);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 3);
+    SendMessage(Nav->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(prior->RepeatTimer()->Enabled());
+    const Integer after = Data.RecNo();
+    AdvanceMessageClock(500);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), after);
 }

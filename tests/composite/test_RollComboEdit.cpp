@@ -518,3 +518,20 @@ TEST_F(RollComboEdit, PictureOfTheWhispererOpen) {
     // the popup lies below the edit
     EXPECT_GE(popup->Top(), Edit->ClientToScreen(TPoint(0, Edit->Height())).Y - 1);
 }
+
+TEST_F(RollComboEdit, ExtraPropertiesAreStoredIn96DpiUnitsOnAScaledScreen) {
+    const Integer saved = ScreenPixelsPerInch();
+    SetScreenPixelsPerInch(144);
+    Edit->SetPackedExtraProperties(u"Code;Name;120;200;250");
+    EXPECT_EQ(Edit->Width(), 180);
+    EXPECT_EQ(Label->Left(), 300);
+    EXPECT_EQ(Label->Width(), 375);
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;120;200;250");
+    // back to the defaults in pixels, exactly as they were before
+    Edit->RevertToDefaultExtraProperties();
+    EXPECT_EQ(Edit->Width(), 160);
+    EXPECT_EQ(Label->Left(), 200);
+    EXPECT_EQ(Label->Width(), 180);
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    SetScreenPixelsPerInch(saved);
+}
