@@ -287,7 +287,7 @@ String TQxCustRollComboEdit::LookUpText(const String& AFieldName) {
     CheckClassID();
     TQxParameters params;
     SetValidateParams(&params, vkLookUp);
-    if (params.IndexOfName(u"_TextField") >= 0 || true) SetStr(&params, u"_TextField", AFieldName);
+    if (!AFieldName.empty()) SetStr(&params, u"_TextField", AFieldName);
     if (DataLinkBoundToField() &&
         !TComponentHelper::DataProtectionAccessible(this, DataLink()->DataSet(), AFieldName,
                                                     DataLink()->Field()->FieldName())) {

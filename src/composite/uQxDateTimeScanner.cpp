@@ -4,6 +4,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iFormatSettings.h"
 #include "runtime/uCoreFunc.h"
+#include "system/iQRLRegEx.h"
 
 namespace {
 
@@ -21,7 +22,14 @@ TQxDTFormatTokenizer::TQxDTFormatTokenizer(const String& AFormat) : TQxCustomTok
 }
 
 TQxDTFormatToken TQxDTFormatTokenizer::Next(String& AValue) {
-    const Integer kind = TQxCustomTokenizer::Next(AValue);
+    const Integer before = fRegEx->Start();
+    Integer kind = TQxCustomTokenizer::Next(AValue);
+    // a character that no expression matches (a line break, which "." does not take) is still one
+    // unimportant character: step over it, or the scanner would read the same place for ever
+    if (kind == dttUnImportant && fRegEx->Start() == before && before <= Integer(fText.size())) {
+        fRegEx->SetStart(before + 1);
+        AValue = fText.substr(size_t(before - 1), 1);
+    }
     if (kind < dttEof || kind > dttUnImportant) QX_ASSERT_MSG(false, u"base\\lib\\cmpl\\uQxDateTimeScanner");
     return TQxDTFormatToken(kind);
 }
@@ -79,6 +87,9 @@ Integer TQxDateTimeScanner::ApplyCenturyWindow(Integer AYear, Integer ADigits, c
 }
 
 bool TQxDateTimeScanner::Scan(const String& ADTString, TDateTime& ADateTime) {
+    // every format token costs a pass of the token expressions: a text far longer than any date-time format
+    // is no format, and reading it would stall the user interface
+    if (fDTTok->Text().size() > cMaxFormatLength) return false;
     const TFormatSettings settings = QRLFormatSettings::New();
     Integer day = -1, month = -1, year = -1, hour = -1, minute = -1, second = -1;
     Integer yearDigits = 0;

@@ -22,6 +22,8 @@ public:
 class TQxDateTimeScanner : public TObject {
     QX_CLASS(TQxDateTimeScanner, TObject)
 public:
+    // Longer formats are refused: Scan answers False.
+    static constexpr size_t cMaxFormatLength = 255;
     TQxDateTimeScanner(const String& AFormat, TQxDateTimeScannerOption AOption);
     ~TQxDateTimeScanner() override;
     // One scanner reads one text: the format is not rewound.

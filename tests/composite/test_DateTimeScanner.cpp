@@ -55,6 +55,9 @@ TEST(DateTimeScanner, ReadsDatesAndTimesByFormat) {
         {"missing year", u"dd.MM.yyyy", dtsoOrder, u"1.2.", false, 0},
         {"huge number", u"dd.MM.yyyy", dtsoOrder, u"65537.1.2023", false, 0},
         {"very long run", u"dd.MM.yyyy", dtsoOrder, u"1.2.99999999999999999999", false, 0},
+        {"line breaks in the format", u"dd\nMM\r\nyyyy", dtsoOrder, u"1.2.2023", true, D(2023, 2, 1)},
+        {"line breaks in the format, exact", u"dd\nMM\nyyyy", dtsoExact, u"01/02/2023", true, D(2023, 2, 1)},
+        {"format too long", String(300, u'.') + u"dd.MM.yyyy", dtsoOrder, u"1.2.2023", false, 0},
         // two-digit years follow the century window around the current year
         {"two-digit year", u"dd.MM.yyyy", dtsoOrder, u"1.2.23", true, D(2023, 2, 1)},
         {"two-digit year last century", u"dd.MM.yyyy", dtsoOrder, u"1.2.99", true, D(1999, 2, 1)},
