@@ -10,3 +10,8 @@ public:
     // Shows or hides column AIndex; an index outside the header's columns is an assertion failure.
     void SetColumnVisible(Integer AIndex, bool AVisible);
 };
+
+// Registers the platform's scrolling style hook for the tree (its scroll bars follow a custom style) and the
+// class for streaming; the finalisation removes the hook. Counted, so nested pairs are harmless.
+void InitializeQALVirtualStringTree();
+void FinalizeQALVirtualStringTree();

@@ -10,6 +10,9 @@
 #include "controls/ControlsFixture.h"
 #include "controls/uQCLDialogs.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/StyleHooks.h"
 #include "system/uError.h"
 
 namespace {
@@ -331,4 +334,113 @@ TEST_F(ComponentTree, DroppingNodesMovesComponentsAndNothingGoesBesideTheRoot) {
 
     const auto file = std::filesystem::temp_directory_path() / "kb_component_tree.png";
     SaveControlPicture(Form, FromUtf8(file.string()));
+}
+
+namespace {
+class TreeScrolling : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        InitializeQALVirtualStringTree();
+        Form = new TForm();
+        Form->SetBounds(0, 0, 300, 200);
+        Tree = new TQALVirtualStringTree(Form);
+        Tree->SetParent(Form);
+        Tree->SetBounds(0, 0, 200, 120);
+        Tree->Header()->Options |= HdrOpt(hoVisible);
+        for (const char16_t* t : {u"Číslo", u"Názov", u"Poznámka"}) Tree->Header()->AddColumn(t, 100);
+        Form->Show();
+    }
+    void TearDown() override {
+        delete Form;
+        FinalizeQALVirtualStringTree();
+        ControlsFixture::TearDown();
+    }
+    bool Shows(Cardinal ABit) { return GetWindowLong(Tree->Handle(), GWL_STYLE) & NativeInt(ABit); }
+    static LPARAM At(Integer X, Integer Y) { return LPARAM((Y << 16) | (X & 0xFFFF)); }
+    TForm* Form = nullptr;
+    TQALVirtualStringTree* Tree = nullptr;
+};
+} // namespace
+
+TEST_F(TreeScrolling, BarsFollowRowsAndColumnsAndScrollByMessagesAndWheel) {
+    Tree->UpdateScrollBars();
+    EXPECT_FALSE(Shows(WS_VSCROLL)); // no rows yet
+    EXPECT_TRUE(Shows(WS_HSCROLL));  // three columns of 100 in 200
+    Tree->SetRootNodeCount(50);
+    Tree->UpdateScrollBars();
+    ASSERT_TRUE(Shows(WS_VSCROLL));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(Tree->Handle(), SB_VERT, si));
+    EXPECT_EQ(si.nMax, 50 * Tree->DefaultNodeHeight() - 1);
+    EXPECT_EQ(Integer(si.nPage), Tree->ClientHeight() - Tree->Header()->Height);
+    const Integer rowH = Tree->DefaultNodeHeight();
+    const Integer maxTop = 50 * rowH - (Tree->ClientHeight() - Tree->Header()->Height);
+    struct Case { Cardinal Msg; WPARAM W; Integer Top; };
+    const Case cases[] = {
+        {WM_VSCROLL, SB_LINEDOWN, rowH},
+        {WM_VSCROLL, SB_LINEUP, 0},
+        {WM_VSCROLL, SB_LINEUP, 0}, // never above the first row
+        {WM_VSCROLL, SB_PAGEDOWN, Tree->ClientHeight() - Tree->Header()->Height},
+        {WM_VSCROLL, SB_BOTTOM, maxTop},
+        {WM_VSCROLL, SB_LINEDOWN, maxTop}, // never past the last row
+        {WM_VSCROLL, SB_TOP, 0},
+        {WM_VSCROLL, WPARAM(SB_THUMBTRACK | (100 << 16)), 100},
+        {WM_MOUSEWHEEL, WPARAM(uint16_t(int16_t(-120))) << 16, 100 + 3 * rowH},
+        {WM_MOUSEWHEEL, WPARAM(uint16_t(int16_t(240))) << 16, 100 - 3 * rowH},
+    };
+    for (const Case& c : cases) {
+        Tree->Perform(c.Msg, c.W, 0);
+        EXPECT_EQ(Tree->TopOffset(), c.Top) << c.Msg << " " << c.W;
+        EXPECT_EQ(GetScrollPos(Tree->Handle(), SB_VERT), c.Top);
+    }
+    // the rows under the header move with the offset
+    Tree->Perform(WM_VSCROLL, SB_TOP, 0);
+    Tree->Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Tree->GetNodeAt(5, Tree->Header()->Height + 1)->Index, 1u);
+    // horizontally: the columns are wider than the client by about one column
+    Tree->Perform(WM_HSCROLL, SB_PAGERIGHT, 0);
+    EXPECT_EQ(Tree->LeftOffset(), 300 - Tree->ClientWidth());
+    Tree->Perform(WM_HSCROLL, SB_LINELEFT, 0);
+    EXPECT_EQ(Tree->LeftOffset(), 300 - Tree->ClientWidth() - 16);
+    // a collapse to a few rows takes the vertical bar away and the offset back to the top
+    Tree->SetRootNodeCount(2);
+    Tree->UpdateScrollBars();
+    EXPECT_FALSE(Shows(WS_VSCROLL));
+    EXPECT_EQ(Tree->TopOffset(), 0);
+    // keys keep the focused row in view
+    Tree->SetRootNodeCount(50);
+    Tree->UpdateScrollBars();
+    Tree->Perform(WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(Tree->TopOffset(), maxTop);
+}
+
+TEST_F(TreeScrolling, HeaderEdgesResizeColumnsByMouseAndTheBarFollows) {
+    Tree->SetColumnVisible(2, false);
+    Tree->UpdateScrollBars();
+    EXPECT_FALSE(Shows(WS_HSCROLL));
+    const Integer y = Tree->Header()->Height / 2;
+    EXPECT_EQ(Tree->ColumnResizeEdgeAt(100, y), 0);
+    EXPECT_EQ(Tree->ColumnResizeEdgeAt(50, y), -1);
+    EXPECT_EQ(Tree->ColumnResizeEdgeAt(100, y + Tree->Header()->Height), -1); // rows, not the header
+    Tree->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(101, y));
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, At(161, y));
+    Tree->Perform(WM_LBUTTONUP, 0, At(161, y));
+    EXPECT_EQ(Tree->Header()->Column(0)->Width, 160);
+    EXPECT_TRUE(Shows(WS_HSCROLL)); // 260 wide now
+    // never narrower than a grip
+    Tree->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(160, y));
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, At(0, y));
+    Tree->Perform(WM_LBUTTONUP, 0, At(0, y));
+    EXPECT_EQ(Tree->Header()->Column(0)->Width, 10);
+    // a column that may not be resized has no grip; without the header option none has
+    Tree->Header()->Column(0)->Options &= TVTColumnOptions(~ColOpt(coResizable));
+    EXPECT_EQ(Tree->ColumnResizeEdgeAt(10, y), -1);
+    Tree->Header()->Options &= TVTHeaderOptions(~HdrOpt(hoColumnResize));
+    EXPECT_EQ(Tree->ColumnResizeEdgeAt(110, y), -1);
+    // the scrolling style hook is registered for the tree
+    const auto* hooks = TCustomStyleEngine::RegisteredHooks(&TQALVirtualStringTree::StaticClassInfo());
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_FALSE(hooks->empty());
 }

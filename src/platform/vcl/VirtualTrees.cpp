@@ -1,9 +1,11 @@
 #include "platform/vcl/VirtualTrees.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 
 const Char* const CF_VIRTUALTREE = u"Virtual Tree Data";
@@ -568,12 +570,103 @@ void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool
 }
 
 void TBaseVirtualTree::EndUpdate() {
-    if (fUpdateCount > 0 && --fUpdateCount == 0) Invalidate();
+    if (fUpdateCount > 0 && --fUpdateCount == 0) {
+        UpdateScrollBars();
+        Invalidate();
+    }
 }
 
 void TBaseVirtualTree::SetTopOffset(Integer AValue) {
-    fOffsetY = std::max(0, std::min(AValue, std::max(0, RowHeightTotal() - ClientHeight())));
+    const Integer value = std::max(0, std::min(AValue, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    if (value == fOffsetY) return;
+    fOffsetY = value;
+    UpdateScrollBars();
     Invalidate();
+}
+
+void TBaseVirtualTree::SetLeftOffset(Integer AValue) {
+    const Integer value = std::max(0, std::min(AValue, std::max(0, ColumnWidthTotal() - ClientWidth())));
+    if (value == fOffsetX) return;
+    fOffsetX = value;
+    UpdateScrollBars();
+    Invalidate();
+}
+
+Integer TBaseVirtualTree::ColumnWidthTotal() {
+    Integer total = 0;
+    for (Integer c : fHeader.VisibleColumns()) total += fHeader.Column(c)->Width;
+    return total;
+}
+
+Integer TBaseVirtualTree::RowAreaHeight() {
+    return std::max(0, ClientHeight() - (fHeader.Visible() ? fHeader.Height : 0));
+}
+
+void TBaseVirtualTree::UpdateScrollBars() {
+    if (!HandleAllocated() || fUpdatingBars || fUpdateCount > 0) return;
+    fUpdatingBars = true;
+    // showing one bar narrows the client for the other: settle in two rounds
+    for (int round = 0; round < 2; ++round) {
+        const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
+        ShowScrollBar(Handle(), SB_VERT, rows > RowAreaHeight());
+        ShowScrollBar(Handle(), SB_HORZ, columns > ClientWidth());
+    }
+    fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMax = std::max(0, RowHeightTotal() - 1);
+    si.nPage = Cardinal(RowAreaHeight());
+    si.nPos = fOffsetY;
+    SetScrollInfo(Handle(), SB_VERT, si, true);
+    si.nMax = std::max(0, ColumnWidthTotal() - 1);
+    si.nPage = Cardinal(ClientWidth());
+    si.nPos = fOffsetX;
+    SetScrollInfo(Handle(), SB_HORZ, si, true);
+    fUpdatingBars = false;
+}
+
+void TBaseVirtualTree::ScrollBy(Integer ABar, Integer ACode, Integer APos) {
+    const bool vert = ABar == SB_VERT;
+    const Integer current = vert ? fOffsetY : fOffsetX;
+    const Integer line = vert ? fDefaultNodeHeight : 16;
+    const Integer page = std::max(line, vert ? RowAreaHeight() : ClientWidth());
+    Integer next = current;
+    switch (ACode) {
+    case SB_LINEUP: next = current - line; break;
+    case SB_LINEDOWN: next = current + line; break;
+    case SB_PAGEUP: next = current - page; break;
+    case SB_PAGEDOWN: next = current + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+        // the message carries 16 bits only; the bar's track position has them all
+        SCROLLINFO si;
+        si.fMask = SIF_TRACKPOS;
+        next = HandleAllocated() && GetScrollInfo(Handle(), ABar, si) && si.nTrackPos != current ? si.nTrackPos : APos;
+        break;
+    }
+    case SB_TOP: next = 0; break;
+    case SB_BOTTOM: next = std::numeric_limits<Integer>::max() / 2; break;
+    default: return;
+    }
+    if (vert) SetTopOffset(next);
+    else SetLeftOffset(next);
+}
+
+void TBaseVirtualTree::Resize() {
+    TCustomControl::Resize();
+    UpdateScrollBars();
+}
+
+Integer TBaseVirtualTree::ColumnResizeEdgeAt(Integer X, Integer Y) {
+    if (!fHeader.Visible() || Y < 0 || Y >= fHeader.Height || !(fHeader.Options & HdrOpt(hoColumnResize)))
+        return -1;
+    Integer x = -fOffsetX;
+    for (Integer c : fHeader.VisibleColumns()) {
+        x += fHeader.Column(c)->Width;
+        if (X >= x - 3 && X <= x + 3) return (fHeader.Column(c)->Options & ColOpt(coResizable)) ? c : -1;
+    }
+    return -1;
 }
 
 // ---- geometry and painting
@@ -666,7 +759,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
         if (y + fDefaultNodeHeight > 0) {
             const bool selected = Selected(n);
             const bool dropTarget = n == fDropTargetNode;
-            Integer x = 0;
+            Integer x = noColumns ? 0 : -fOffsetX;
             for (size_t ci = 0; ci < columns.size(); ++ci) {
                 const Integer column = columns[ci];
                 TRect cell(x, y, x + columnWidth(column), y + fDefaultNodeHeight);
@@ -745,7 +838,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
         y += fDefaultNodeHeight;
     }
     if (fHeader.Visible()) {
-        Integer x = 0;
+        Integer x = -fOffsetX;
         for (Integer c : fHeader.VisibleColumns()) {
             TVirtualTreeColumn* column = fHeader.Column(c);
             const TRect r(x, 0, x + column->Width, fHeader.Height);
@@ -774,7 +867,11 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
     }
 }
 
-void TBaseVirtualTree::Paint() { PaintTree(Canvas(), ClientRect()); }
+void TBaseVirtualTree::Paint() {
+    // structure changes reach the bars here at the latest; a bar that came or went repaints once more
+    UpdateScrollBars();
+    PaintTree(Canvas(), ClientRect());
+}
 
 // ---- mouse and keys
 
@@ -825,11 +922,21 @@ bool TBaseVirtualTree::DropSelectionAt(TBaseVirtualTree* ATarget, Integer AX, In
 void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (CanFocus() && !Focused()) SetFocus();
+    if (Button == mbLeft) {
+        const Integer edge = ColumnResizeEdgeAt(X, Y);
+        if (edge >= 0) {
+            fResizeColumn = edge;
+            fResizeStartX = X;
+            fResizeStartWidth = fHeader.Column(edge)->Width;
+            return;
+        }
+    }
     PVirtualNode node = GetNodeAt(X, Y);
+    const Integer noColumnsShift = fHeader.ColumnCount() == 0 ? 0 : fOffsetX;
     if (!node) {
         // a click on the header sorts by its column
         if (fHeader.Visible() && Y < fHeader.Height && Button == mbLeft) {
-            Integer x = 0;
+            Integer x = -fOffsetX;
             for (Integer c : fHeader.VisibleColumns()) {
                 x += fHeader.Column(c)->Width;
                 if (X < x) {
@@ -840,6 +947,7 @@ void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer
         }
         return;
     }
+    X += noColumnsShift;
     const Integer level = Integer(GetNodeLevel(node)) + ((TreeOptions()->PaintOptions & Opt(toShowRoot)) ? 1 : 0);
     const Integer buttonLeft = (level - 1) * fIndent;
     if (HasChildren(node) && X >= buttonLeft && X < buttonLeft + fIndent) {
@@ -868,6 +976,14 @@ void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer
 
 void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseMove(Shift, X, Y);
+    if (fResizeColumn >= 0) {
+        if (TVirtualTreeColumn* column = fHeader.Column(fResizeColumn)) {
+            column->Width = std::max(10, fResizeStartWidth + X - fResizeStartX);
+            UpdateScrollBars();
+            Invalidate();
+        }
+        return;
+    }
     if (!fDragNode) return;
     if (!fDragging && (std::abs(X - fDragStart.X) > 4 || std::abs(Y - fDragStart.Y) > 4)) fDragging = true;
     if (fDragging) {
@@ -879,6 +995,10 @@ void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TBaseVirtualTree::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
+    if (fResizeColumn >= 0) {
+        fResizeColumn = -1;
+        return;
+    }
     if (fDragNode && fDragging) DropSelectionAt(this, X, Y);
     fDragNode = nullptr;
     fDragging = false;
@@ -915,13 +1035,31 @@ void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
         ClearSelection();
         SetSelected(next, true);
         SetFocusedNode(next);
+        // the focused row stays in view
+        const TRect r = GetDisplayRect(next);
+        const Integer top = fHeader.Visible() ? fHeader.Height : 0;
+        if (r.Top < top) SetTopOffset(fOffsetY - (top - r.Top));
+        else if (r.Bottom > ClientHeight()) SetTopOffset(fOffsetY + r.Bottom - ClientHeight());
     }
 }
 
 void TBaseVirtualTree::Dispatch(TMessage& message) {
-    if (message.Msg == WM_GETDLGCODE) {
-        message.Result = DLGC_WANTARROWS;
+    switch (message.Msg) {
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS; return;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        ScrollBy(message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, Integer(message.WParam & 0xFFFF),
+                 Integer((message.WParam >> 16) & 0xFFFF));
+        message.Result = 0;
         return;
+    case WM_MOUSEWHEEL: {
+        // three rows a notch, as the other scrolling controls
+        const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
+        SetTopOffset(fOffsetY - delta * 3 * fDefaultNodeHeight / 120);
+        message.Result = 1;
+        return;
+    }
+    default: break;
     }
     TCustomControl::Dispatch(message);
 }

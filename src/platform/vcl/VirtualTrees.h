@@ -237,6 +237,13 @@ public:
     TCheckImageKind CheckImageKind() const { return ckSystemDefault; }
     Integer TopOffset() const { return fOffsetY; }
     void SetTopOffset(Integer AValue);
+    Integer LeftOffset() const { return fOffsetX; }
+    void SetLeftOffset(Integer AValue);
+    // Shows the window's vertical bar while the rows are taller than the area under the header, the horizontal
+    // one while the visible columns are wider than the client, and sets their range, page and position.
+    void UpdateScrollBars();
+    // The column whose right edge lies under X in the header (within a few pixels) and may be resized, else -1.
+    Integer ColumnResizeEdgeAt(Integer X, Integer Y);
     void SortTree(Integer AColumn, TSortDirection ADirection, bool ADoInit = true);
     void Sort(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection);
     void BeginUpdate() { ++fUpdateCount; }
@@ -306,6 +313,7 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    void Resize() override;
     void InitNode(PVirtualNode ANode);
     void InitChildren(PVirtualNode ANode);
     void PrepareButtons();
@@ -319,6 +327,9 @@ private:
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
     Integer RowHeightTotal();
+    Integer ColumnWidthTotal();
+    Integer RowAreaHeight();
+    void ScrollBy(Integer ABar, Integer ACode, Integer APos);
     bool IsAncestorOrSelf(PVirtualNode AMaybeAncestor, PVirtualNode ANode) const;
 
     std::unique_ptr<TVirtualNode> fRoot;
@@ -334,6 +345,12 @@ private:
     TCustomImageList* fImages = nullptr;
     TCustomImageList* fStateImages = nullptr;
     Integer fOffsetY = 0;
+    Integer fOffsetX = 0;
+    bool fUpdatingBars = false;
+    // column resizing in the header
+    Integer fResizeColumn = -1;
+    Integer fResizeStartX = 0;
+    Integer fResizeStartWidth = 0;
     Integer fUpdateCount = 0;
     std::unique_ptr<TBitmap> fPlusBM, fMinusBM, fHotPlusBM, fHotMinusBM;
     bool fButtonsPrepared = false;
