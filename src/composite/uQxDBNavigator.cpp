@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "composite/uQxPopupMenu.h"
+#include "business/iBusinessObjects.h"
+#include "datasets/iDataSet.h"
+#include "datasets/uDataDataSet.h"
 #include "datasets/uDataset.h"
 #include "datasets/uQALMemoryData.h"
 #include "frame/iZelvorStyleManagerACe.h"
@@ -572,6 +575,31 @@ void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
     if (!Designing() && OnClick) OnClick(this, AIndex);
 }
 
+namespace {
+// The dataset's side of a multi-row move: its own seeking when it offers one, else a framework data dataset's
+// SeekID with the position of its current object as a data row (its record number when the object is none).
+class TNavRowSeek {
+public:
+    explicit TNavRowSeek(TDataSet* ADataSet)
+        : fDataSet(ADataSet), fOwn(dynamic_cast<IQxNavigatorRowSeek*>(ADataSet)),
+          fData(dynamic_cast<TQxDataDataSet*>(ADataSet)) {}
+    bool Available() const { return fOwn || fData; }
+    bool Seek(const String& AID) { return fOwn ? fOwn->SeekID(AID) : fData->SeekID(AID); }
+    Integer Position() {
+        if (fOwn) return fOwn->CurrentPosition();
+        if (auto* current = dynamic_cast<IQxObjectDataSetCurrent*>(fDataSet))
+            if (IPtr<IQxBusinessObject> object = current->GetCurrentObject())
+                if (IPtr<IQxDataRow> row = Supports<IQxDataRow>(object)) return row->GetPosition();
+        return fDataSet->RecNo();
+    }
+
+private:
+    TDataSet* fDataSet;
+    IQxNavigatorRowSeek* fOwn;
+    TQxDataDataSet* fData;
+};
+} // namespace
+
 void TQxDBNavigator::MoveRecords(bool ADown) {
     const TNotifyEvent& custom = ADown ? OnMoveDown : OnMoveUp;
     if (custom) {
@@ -587,21 +615,21 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
         IQxNavigatorGrid* grid = LinkedMultiGrid();
         TStringList ids;
         if (grid) grid->FillStringsFromSelectedRows(&ids);
-        auto* seek = dynamic_cast<IQxNavigatorRowSeek*>(ds);
-        if (!grid || ids.Count() == 0 || ds->State() == dsEdit || ds->State() == dsInsert || !seek) {
+        TNavRowSeek seek(ds);
+        if (!grid || ids.Count() == 0 || ds->State() == dsEdit || ds->State() == dsInsert || !seek.Available()) {
             moveOnce();
         } else {
             const TBookmark mark = ds->GetBookmark();
             std::vector<NavPosRec> list;
             for (Integer i = 0; i < ids.Count(); ++i)
-                if (seek->SeekID(ids.Strings(i))) list.push_back({ids.Strings(i), seek->CurrentPosition()});
+                if (seek.Seek(ids.Strings(i))) list.push_back({ids.Strings(i), seek.Position()});
             std::sort(list.begin(), list.end(), [ADown](const NavPosRec& a, const NavPosRec& b) {
                 return ADown ? a.fPos > b.fPos : a.fPos < b.fPos;
             });
             const bool blocked = !list.empty() && (ADown ? list.front().fPos == ds->RecordCount() : list.front().fPos == 1);
             if (!blocked)
                 for (const NavPosRec& entry : list)
-                    if (seek->SeekID(entry.fOID)) moveOnce();
+                    if (seek.Seek(entry.fOID)) moveOnce();
             ds->GotoBookmark(mark);
             TQxParameters selected;
             for (size_t i = 0; i < list.size(); ++i)

@@ -7,6 +7,7 @@
 #include "composite/uQxPopupMenu.h"
 #include "controls/ImageListFixture.h"
 #include "controls/uQCLDialogs.h"
+#include "datasets/DataDataSetFixture.h"
 #include "datasets/uQALMemoryData.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
@@ -20,6 +21,30 @@ class TRowsDataSet : public TQxMemoryDataset, public IQxNavigatorRowSeek {
 public:
     bool SeekID(const String& AID) override { return Locate(u"ID", Variant(AID), 0); }
     Integer CurrentPosition() override { return RecNo(); }
+};
+
+// A framework data dataset whose rows move by one; it has no seeking of its own for the navigator.
+class TMovableDataDataSet : public TTestDataDataSet, public IQxMoveRecord {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataDataSet::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    void MoveRecordUp() override { MoveBy(-1); }
+    void MoveRecordDown() override { MoveBy(1); }
+    std::vector<String> Ids() {
+        std::vector<String> out;
+        for (Integer i = 0; i < Collection()->GetCount(); ++i) out.push_back(Item(i)->GetID());
+        return out;
+    }
+
+private:
+    void MoveBy(Integer ADelta) {
+        const Integer from = RecNo() - 1, to = from + ADelta;
+        if (from < 0 || to < 0 || to >= Collection()->GetCount()) return;
+        const String id = Item(from)->GetID();
+        Collection()->Move(from, to);
+        SeekID(id);
+    }
 };
 
 // A grid as the navigator sees it: its selection, what it was asked to select, find and delete.
@@ -334,4 +359,33 @@ TEST_F(DBNavigator, HoldingPriorRepeatsTheMoveAfterAPause) {
     AdvanceMessageClock(500);
     ProcessWindowMessages();
     EXPECT_EQ(Data.RecNo(), after);
+}
+
+TEST_F(DBNavigator, MovingSeveralSelectedRowsOfAFrameworkDataDataSet) {
+    TMovableDataDataSet data;
+    for (Integer i = 1; i <= 5; ++i) data.Add(Format(u"k%d", {i}), Format(u"000000000%d", {i}), Format(u"Riadok %d", {i}), i);
+    data.Open();
+    TDataSource source;
+    source.SetDataSet(&data);
+    Nav->SetDataSource(&source);
+    TGridDouble grid;
+    Nav->SetQxMultiGrid(&grid);
+    ASSERT_TRUE(data.SeekID(u"0000000002"));
+    grid.Selected = {u"0000000003", u"0000000004"};
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000001", u"0000000002", u"0000000005", u"0000000003", u"0000000004"}));
+    EXPECT_EQ(data.FieldByName(u"Name")->AsString(), u"Riadok 2"); // back on the row it was on
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"0000000004", u"0000000003"}));
+    // the last row is among them: nothing moves
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000001", u"0000000002", u"0000000005", u"0000000003", u"0000000004"}));
+    grid.Selected = {u"0000000005", u"0000000002", u"0000000404"}; // an unknown row is passed over
+    Nav->BtnClick(qxnbUp);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000002", u"0000000005", u"0000000001", u"0000000003", u"0000000004"}));
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"0000000002", u"0000000005"}));
+    Nav->BtnClick(qxnbUp); // the first row is among them
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000002", u"0000000005", u"0000000001", u"0000000003", u"0000000004"}));
+    Nav->SetQxMultiGrid(nullptr);
+    Nav->SetDataSource(nullptr);
+    data.Close();
 }
