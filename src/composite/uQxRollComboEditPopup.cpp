@@ -78,6 +78,11 @@ void TQxPopupRollListBox::Dispatch(TMessage& message) {
     }
     case WM_SETFOCUS:
         return;
+    case CM_ENABLEDCHANGED:
+        // the window follows the control, except while it is being read
+        if (HandleAllocated() && !ComponentState().Contains(csLoading)) EnableWindow(Handle(), Enabled());
+        TQCLListBox::Dispatch(message);
+        return;
     default:
         TQCLListBox::Dispatch(message);
     }

@@ -535,3 +535,28 @@ TEST_F(RollComboEdit, ExtraPropertiesAreStoredIn96DpiUnitsOnAScaledScreen) {
     EXPECT_FALSE(Edit->IsExtraPropertiesSet());
     SetScreenPixelsPerInch(saved);
 }
+
+TEST_F(RollComboEdit, PopupListTakesTheMouseWhileDisabledAndItsWindowFollowsLaterChanges) {
+    auto* list = new TQxPopupRollListBox(Form);
+    list->SetParent(Form);
+    list->SetBounds(0, 40, 120, 80);
+    list->HandleNeeded();
+    // made disabled, yet its window takes mouse input
+    EXPECT_FALSE(list->Enabled());
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    // later changes switch the window on and off with the control
+    list->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    EnableWindow(list->Handle(), false);
+    list->Perform(CM_ENABLEDCHANGED, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    // while it is being read the window is left alone
+    list->SetComponentState(csLoading, true);
+    EnableWindow(list->Handle(), false);
+    list->Perform(CM_ENABLEDCHANGED, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(list->Handle()));
+    list->SetComponentState(csLoading, false);
+    list->SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(list->Handle()));
+    delete list;
+}
