@@ -12,6 +12,7 @@
 #include "persist/uParams.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -574,6 +575,74 @@ void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
     }
     if (!Designing() && OnClick) OnClick(this, AIndex);
 }
+
+QX_DEFINE_ENUM_TYPEINFO(TQxNavButtonCaptionType, qxnbtText, qxnbtGlypth)
+
+const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
+    using N = TQxDBNavigator;
+    return QxPublish<N>([](TPublisher<N>& p) {
+        p.Property(u"DataSource", &N::DataSource, &N::SetDataSource);
+        p.Property(u"VisibleButtons", &N::VisibleButtons, &N::SetVisibleButtons).Default(cQxDefaultVisibleButtons);
+        p.Property(u"ConfirmDelete", &N::ConfirmDelete, &N::SetConfirmDelete).Default(true);
+        p.Property(u"QxMultiGrid", &N::QxMultiGrid, &N::SetQxMultiGrid);
+        p.Property(u"QxDBGrid", &N::QxDBGrid, &N::SetQxDBGrid);
+        p.Property(u"BtnCaptionType", &N::BtnCaptionType, &N::SetBtnCaptionType).Default(qxnbtText);
+        p.Property(u"BtnMoveCaptionType", &N::BtnMoveCaptionType, &N::SetBtnMoveCaptionType).Default(qxnbtGlypth);
+        p.Property(u"BtnWidth", &N::BtnWidth, &N::SetBtnWidth).Default(50);
+        p.Property(u"BtnMoveWidth", &N::BtnMoveWidth, &N::SetBtnMoveWidth).Default(24);
+        p.Property(u"ConfirmText", &N::ConfirmText, &N::SetConfirmText).Stored(&N::IsConfirmTextStored);
+        p.Property(u"ReadOnly", &N::ReadOnly, &N::SetReadOnly).Default(false);
+        p.Property(u"CaptionFirst", &N::CaptionOf<qxnbFirst>, &N::SetCaptionOf<qxnbFirst>).Stored(&N::CaptionOfStored<qxnbFirst>);
+        p.Property(u"CaptionPrior", &N::CaptionOf<qxnbPrior>, &N::SetCaptionOf<qxnbPrior>).Stored(&N::CaptionOfStored<qxnbPrior>);
+        p.Property(u"CaptionNext", &N::CaptionOf<qxnbNext>, &N::SetCaptionOf<qxnbNext>).Stored(&N::CaptionOfStored<qxnbNext>);
+        p.Property(u"CaptionLast", &N::CaptionOf<qxnbLast>, &N::SetCaptionOf<qxnbLast>).Stored(&N::CaptionOfStored<qxnbLast>);
+        p.Property(u"CaptionInsert", &N::CaptionOf<qxnbInsert>, &N::SetCaptionOf<qxnbInsert>).Stored(&N::CaptionOfStored<qxnbInsert>);
+        p.Property(u"CaptionAppend", &N::CaptionOf<qxnbAppend>, &N::SetCaptionOf<qxnbAppend>).Stored(&N::CaptionOfStored<qxnbAppend>);
+        p.Property(u"CaptionDelete", &N::CaptionOf<qxnbDelete>, &N::SetCaptionOf<qxnbDelete>).Stored(&N::CaptionOfStored<qxnbDelete>);
+        p.Property(u"CaptionUp", &N::CaptionOf<qxnbUp>, &N::SetCaptionOf<qxnbUp>).Stored(&N::CaptionOfStored<qxnbUp>);
+        p.Property(u"CaptionDown", &N::CaptionOf<qxnbDown>, &N::SetCaptionOf<qxnbDown>).Stored(&N::CaptionOfStored<qxnbDown>);
+        p.Property(u"CaptionFind", &N::CaptionOf<qxnbFind>, &N::SetCaptionOf<qxnbFind>).Stored(&N::CaptionOfStored<qxnbFind>);
+        p.Property(u"CaptionUser1", &N::CaptionOf<qxnbUser1>, &N::SetCaptionOf<qxnbUser1>).Stored(&N::CaptionOfStored<qxnbUser1>);
+        p.Property(u"CaptionUser2", &N::CaptionOf<qxnbUser2>, &N::SetCaptionOf<qxnbUser2>).Stored(&N::CaptionOfStored<qxnbUser2>);
+        p.Property(u"CaptionUser3", &N::CaptionOf<qxnbUser3>, &N::SetCaptionOf<qxnbUser3>).Stored(&N::CaptionOfStored<qxnbUser3>);
+        p.Property(u"CaptionUser4", &N::CaptionOf<qxnbUser4>, &N::SetCaptionOf<qxnbUser4>).Stored(&N::CaptionOfStored<qxnbUser4>);
+        p.Property(u"CaptionUser5", &N::CaptionOf<qxnbUser5>, &N::SetCaptionOf<qxnbUser5>).Stored(&N::CaptionOfStored<qxnbUser5>);
+        p.Property(u"CaptionUser6", &N::CaptionOf<qxnbUser6>, &N::SetCaptionOf<qxnbUser6>).Stored(&N::CaptionOfStored<qxnbUser6>);
+        p.Property(u"CaptionUser7", &N::CaptionOf<qxnbUser7>, &N::SetCaptionOf<qxnbUser7>).Stored(&N::CaptionOfStored<qxnbUser7>);
+        p.Property(u"CaptionUser8", &N::CaptionOf<qxnbUser8>, &N::SetCaptionOf<qxnbUser8>).Stored(&N::CaptionOfStored<qxnbUser8>);
+        p.Property(u"CaptionUser9", &N::CaptionOf<qxnbUser9>, &N::SetCaptionOf<qxnbUser9>).Stored(&N::CaptionOfStored<qxnbUser9>);
+        p.Property(u"HintFirst", &N::HintOf<qxnbFirst>, &N::SetHintOf<qxnbFirst>).Stored(&N::HintOfStored<qxnbFirst>);
+        p.Property(u"HintPrior", &N::HintOf<qxnbPrior>, &N::SetHintOf<qxnbPrior>).Stored(&N::HintOfStored<qxnbPrior>);
+        p.Property(u"HintNext", &N::HintOf<qxnbNext>, &N::SetHintOf<qxnbNext>).Stored(&N::HintOfStored<qxnbNext>);
+        p.Property(u"HintLast", &N::HintOf<qxnbLast>, &N::SetHintOf<qxnbLast>).Stored(&N::HintOfStored<qxnbLast>);
+        p.Property(u"HintInsert", &N::HintOf<qxnbInsert>, &N::SetHintOf<qxnbInsert>).Stored(&N::HintOfStored<qxnbInsert>);
+        p.Property(u"HintAppend", &N::HintOf<qxnbAppend>, &N::SetHintOf<qxnbAppend>).Stored(&N::HintOfStored<qxnbAppend>);
+        p.Property(u"HintDelete", &N::HintOf<qxnbDelete>, &N::SetHintOf<qxnbDelete>).Stored(&N::HintOfStored<qxnbDelete>);
+        p.Property(u"HintUp", &N::HintOf<qxnbUp>, &N::SetHintOf<qxnbUp>).Stored(&N::HintOfStored<qxnbUp>);
+        p.Property(u"HintDown", &N::HintOf<qxnbDown>, &N::SetHintOf<qxnbDown>).Stored(&N::HintOfStored<qxnbDown>);
+        p.Property(u"HintFind", &N::HintOf<qxnbFind>, &N::SetHintOf<qxnbFind>).Stored(&N::HintOfStored<qxnbFind>);
+        p.Property(u"HintUser1", &N::HintOf<qxnbUser1>, &N::SetHintOf<qxnbUser1>).Stored(&N::HintOfStored<qxnbUser1>);
+        p.Property(u"HintUser2", &N::HintOf<qxnbUser2>, &N::SetHintOf<qxnbUser2>).Stored(&N::HintOfStored<qxnbUser2>);
+        p.Property(u"HintUser3", &N::HintOf<qxnbUser3>, &N::SetHintOf<qxnbUser3>).Stored(&N::HintOfStored<qxnbUser3>);
+        p.Property(u"HintUser4", &N::HintOf<qxnbUser4>, &N::SetHintOf<qxnbUser4>).Stored(&N::HintOfStored<qxnbUser4>);
+        p.Property(u"HintUser5", &N::HintOf<qxnbUser5>, &N::SetHintOf<qxnbUser5>).Stored(&N::HintOfStored<qxnbUser5>);
+        p.Property(u"HintUser6", &N::HintOf<qxnbUser6>, &N::SetHintOf<qxnbUser6>).Stored(&N::HintOfStored<qxnbUser6>);
+        p.Property(u"HintUser7", &N::HintOf<qxnbUser7>, &N::SetHintOf<qxnbUser7>).Stored(&N::HintOfStored<qxnbUser7>);
+        p.Property(u"HintUser8", &N::HintOf<qxnbUser8>, &N::SetHintOf<qxnbUser8>).Stored(&N::HintOfStored<qxnbUser8>);
+        p.Property(u"HintUser9", &N::HintOf<qxnbUser9>, &N::SetHintOf<qxnbUser9>).Stored(&N::HintOfStored<qxnbUser9>);
+        p.Property(u"AllwaysEnabledUser1", &N::AllwaysEnabledUserOf<1>, &N::SetAllwaysEnabledUserOf<1>).Default(false);
+        p.Property(u"AllwaysEnabledUser2", &N::AllwaysEnabledUserOf<2>, &N::SetAllwaysEnabledUserOf<2>).Default(false);
+        p.Property(u"AllwaysEnabledUser3", &N::AllwaysEnabledUserOf<3>, &N::SetAllwaysEnabledUserOf<3>).Default(false);
+        p.Property(u"AllwaysEnabledUser4", &N::AllwaysEnabledUserOf<4>, &N::SetAllwaysEnabledUserOf<4>).Default(false);
+        p.Property(u"AllwaysEnabledUser5", &N::AllwaysEnabledUserOf<5>, &N::SetAllwaysEnabledUserOf<5>).Default(false);
+        p.Property(u"AllwaysEnabledUser6", &N::AllwaysEnabledUserOf<6>, &N::SetAllwaysEnabledUserOf<6>).Default(false);
+        p.Property(u"AllwaysEnabledUser7", &N::AllwaysEnabledUserOf<7>, &N::SetAllwaysEnabledUserOf<7>).Default(false);
+        p.Property(u"AllwaysEnabledUser8", &N::AllwaysEnabledUserOf<8>, &N::SetAllwaysEnabledUserOf<8>).Default(false);
+        p.Property(u"AllwaysEnabledUser9", &N::AllwaysEnabledUserOf<9>, &N::SetAllwaysEnabledUserOf<9>).Default(false);
+    });
+}
+
+bool TQxDBNavigator::IsConfirmTextStored() const { return fConfirmText != u"Vymazať riadok?"; }
 
 namespace {
 // The dataset's side of a multi-row move: its own seeking when it offers one, else a framework data dataset's

@@ -28,6 +28,7 @@ constexpr TQxButtonSet QxBtn(TQxNavigateBtn AButton) { return TQxButtonSet(1u) <
 constexpr TQxButtonSet cQxDefaultVisibleButtons = 0x3FF; // First .. Delete
 
 enum TQxNavButtonCaptionType : uint8_t { qxnbtText, qxnbtGlypth };
+QX_DECLARE_ENUM_TYPEINFO(TQxNavButtonCaptionType)
 enum TQxNavButtonStyleItem : uint8_t { nsAllowTimer, nsFocusRect };
 using TQxNavButtonStyle = uint8_t;
 
@@ -122,6 +123,7 @@ private:
 
 class TQxDBNavigator : public TQxCustomDBNavigator, public IQxDataLinkControl {
     QX_CLASS(TQxDBNavigator, TQxCustomDBNavigator)
+    QX_PUBLISHED
 public:
     explicit TQxDBNavigator(TComponent* AOwner = nullptr);
     ~TQxDBNavigator() override;
@@ -156,6 +158,16 @@ public:
     bool IsHintStored(TQxNavigateBtn AButton) const;
     static String DefaultCaption(TQxNavigateBtn AButton);
     static String DefaultHint(TQxNavigateBtn AButton);
+    // One published property per button: Caption<B>, Hint<B>, AllwaysEnabledUser<N>.
+    template <TQxNavigateBtn B> const String& CaptionOf() const { return fCaptions[B]; }
+    template <TQxNavigateBtn B> void SetCaptionOf(const String& AValue) { SetCaption(B, AValue); }
+    template <TQxNavigateBtn B> bool CaptionOfStored() const { return IsCaptionStored(B); }
+    template <TQxNavigateBtn B> const String& HintOf() const { return fHints[B]; }
+    template <TQxNavigateBtn B> void SetHintOf(const String& AValue) { SetHint(B, AValue); }
+    template <TQxNavigateBtn B> bool HintOfStored() const { return IsHintStored(B); }
+    template <Integer N> bool AllwaysEnabledUserOf() const { return AllwaysEnabledUser(N); }
+    template <Integer N> void SetAllwaysEnabledUserOf(bool AValue) { SetAllwaysEnabledUser(N, AValue); }
+    bool IsConfirmTextStored() const;
     bool AllwaysEnabledUser(Integer AN) const { return fAllwaysEnabledUser[size_t(AN - 1)]; }
     void SetAllwaysEnabledUser(Integer AN, bool AValue) { fAllwaysEnabledUser[size_t(AN - 1)] = AValue; }
     bool ReadOnly() const { return fReadOnly; }

@@ -10,6 +10,7 @@
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/uQALMemoryData.h"
 #include "persist/uParams.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -388,4 +389,38 @@ TEST_F(DBNavigator, MovingSeveralSelectedRowsOfAFrameworkDataDataSet) {
     Nav->SetQxMultiGrid(nullptr);
     Nav->SetDataSource(nullptr);
     data.Close();
+}
+
+TEST_F(DBNavigator, PublishedPropertiesReachTheButtonsAndStoreOnlyChangedTexts) {
+    const TClass cls = &TQxDBNavigator::StaticClassInfo();
+    for (const char16_t* name : {u"DataSource", u"VisibleButtons", u"Align", u"Enabled", u"ConfirmDelete",
+                                 u"QxMultiGrid", u"QxDBGrid", u"BtnCaptionType", u"BtnMoveCaptionType", u"BtnWidth",
+                                 u"BtnMoveWidth", u"ConfirmText", u"ReadOnly", u"Font", u"CaptionFirst", u"CaptionFind",
+                                 u"CaptionUser9", u"HintFirst", u"HintUser9", u"AllwaysEnabledUser1",
+                                 u"AllwaysEnabledUser9"})
+        EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
+    struct Case { const char16_t* Prop; TQxNavigateBtn Button; bool Hint; };
+    const Case cases[] = {{u"CaptionFirst", qxnbFirst, false}, {u"CaptionInsert", qxnbInsert, false},
+                          {u"CaptionUp", qxnbUp, false},       {u"CaptionFind", qxnbFind, false},
+                          {u"CaptionUser3", qxnbUser3, false}, {u"HintDelete", qxnbDelete, true},
+                          {u"HintDown", qxnbDown, true},       {u"HintUser9", qxnbUser9, true}};
+    for (const Case& c : cases) {
+        PPropInfo prop = GetPropInfo(cls, c.Prop);
+        ASSERT_NE(prop, nullptr) << ToUtf8(c.Prop);
+        const String defaultText = c.Hint ? TQxDBNavigator::DefaultHint(c.Button) : TQxDBNavigator::DefaultCaption(c.Button);
+        EXPECT_EQ(GetStrProp(Nav, prop), c.Hint ? Nav->Hint(c.Button) : Nav->Caption(c.Button)) << ToUtf8(c.Prop);
+        EXPECT_FALSE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+        SetStrProp(Nav, prop, u"Iný text");
+        EXPECT_EQ(c.Hint ? Nav->Hint(c.Button) : Nav->Caption(c.Button), u"Iný text") << ToUtf8(c.Prop);
+        EXPECT_TRUE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+        SetStrProp(Nav, prop, defaultText);
+        EXPECT_FALSE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+    }
+    PPropInfo confirm = GetPropInfo(cls, u"ConfirmText");
+    EXPECT_FALSE(IsStoredProp(Nav, confirm));
+    SetStrProp(Nav, confirm, u"Naozaj?");
+    EXPECT_TRUE(IsStoredProp(Nav, confirm));
+    SetOrdProp(Nav, GetPropInfo(cls, u"AllwaysEnabledUser4"), 1);
+    EXPECT_TRUE(Nav->AllwaysEnabledUser(4));
+    EXPECT_FALSE(Nav->AllwaysEnabledUser(3));
 }
