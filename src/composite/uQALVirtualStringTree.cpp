@@ -1,7 +1,22 @@
 #include "composite/uQALVirtualStringTree.h"
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/ScrollingStyleHook.h"
+
+// The tree's own published properties (its events are hooked in code); CheckImageKind is never stored.
+const TPublishedInfo* TQALVirtualStringTree::QxPublishedInfo() {
+    using T = TQALVirtualStringTree;
+    return QxPublish<T>([](TPublisher<T>& p) {
+        p.Property(u"CheckImageKind", &T::CheckImageKind).Default(ckSystemDefault).Stored(false);
+        p.Property(u"DefaultNodeHeight", &T::DefaultNodeHeight, &T::SetDefaultNodeHeight).Default(18);
+        p.Property(u"Images", &T::Images, &T::SetImages);
+        p.Property(u"Indent", &T::Indent, &T::SetIndent).Default(18);
+        p.Property(u"NodeDataSize", &T::NodeDataSize, &T::SetNodeDataSize).Default(0);
+        p.Property(u"RootNodeCount", &T::RootNodeCount, &T::SetRootNodeCount).Default(0);
+        p.Property(u"StateImages", &T::StateImages, &T::SetStateImages);
+    });
+}
 
 void TQALVirtualStringTree::SetColumnVisible(Integer AIndex, bool AVisible) {
     QX_ASSERT_MSG(AIndex < Header()->ColumnCount(), u"adopted\\qal\\uQALVirtualStringTree");

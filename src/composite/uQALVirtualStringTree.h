@@ -5,6 +5,7 @@
 
 class TQALVirtualStringTree : public TQALCustVirtualStringTree {
     QX_CLASS(TQALVirtualStringTree, TQALCustVirtualStringTree)
+    QX_PUBLISHED
 public:
     using TQALCustVirtualStringTree::TQALCustVirtualStringTree;
     // Shows or hides column AIndex; an index outside the header's columns is an assertion failure.

@@ -197,6 +197,15 @@ TEST(VirtualTree, AdapterColoursFollowTheStyleAndColumnsHide) {
     EXPECT_EQ(tree.Header()->VisibleColumns(), (std::vector<Integer>{0, 1}));
     EXPECT_THROW(tree.SetColumnVisible(-1, true), EAssertionFailed);
     EXPECT_THROW(tree.SetColumnVisible(2, true), EAssertionFailed);
+    // published: the node count reaches the tree, the check image kind is never stored
+    const TClass cls = &TQALVirtualStringTree::StaticClassInfo();
+    SetOrdProp(&tree, GetPropInfo(cls, u"RootNodeCount"), 7);
+    EXPECT_EQ(tree.RootNodeCount(), 7u);
+    PPropInfo kind = GetPropInfo(cls, u"CheckImageKind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_FALSE(IsStoredProp(&tree, kind));
+    for (const char16_t* name : {u"DefaultNodeHeight", u"Images", u"Indent", u"NodeDataSize", u"StateImages", u"Align"})
+        EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
 }
 
 TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TCheckImageKind, ckSystemDefault)
 
 const Char* const CF_VIRTUALTREE = u"Virtual Tree Data";
 

@@ -34,6 +34,7 @@ enum TVTImageKind : uint8_t { ikNormal, ikSelected, ikState, ikOverlay };
 enum TSortDirection : uint8_t { sdAscending, sdDescending };
 enum TVSTTextType : uint8_t { ttNormal, ttStatic };
 enum TCheckImageKind : uint8_t { ckSystemDefault };
+QX_DECLARE_ENUM_TYPEINFO(TCheckImageKind)
 
 struct TVirtualNode {
     Cardinal Index = 0;
