@@ -423,6 +423,12 @@ TEST_F(TreeScrolling, BarsFollowRowsAndColumnsAndScrollByMessagesAndWheel) {
     Tree->UpdateScrollBars();
     Tree->Perform(WM_KEYDOWN, VK_END, 0);
     EXPECT_EQ(Tree->TopOffset(), maxTop);
+    // a picture to look at: header, rows scrolled to the end and both bars
+    Tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode ANode, Integer AColumn, TVSTTextType, String& AText) {
+        AText = Format(u"Riadok %d/%d", {Integer(ANode->Index), AColumn});
+    };
+    Tree->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
+    SaveControlPicture(Form, FromUtf8((std::filesystem::temp_directory_path() / "kb_tree_scrolled.png").string()));
 }
 
 TEST_F(TreeScrolling, HeaderEdgesResizeColumnsByMouseAndTheBarFollows) {
