@@ -616,16 +616,22 @@ void TBaseVirtualTree::UpdateScrollBars() {
     }
     fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
     fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));
-    SCROLLINFO si;
-    si.fMask = SIF_ALL;
-    si.nMax = std::max(0, RowHeightTotal() - 1);
-    si.nPage = Cardinal(RowAreaHeight());
-    si.nPos = fOffsetY;
-    SetScrollInfo(Handle(), SB_VERT, si, true);
-    si.nMax = std::max(0, ColumnWidthTotal() - 1);
-    si.nPage = Cardinal(ClientWidth());
-    si.nPos = fOffsetX;
-    SetScrollInfo(Handle(), SB_HORZ, si, true);
+    // only a change is written: writing redraws the frame, and painting comes here
+    auto setBar = [this](Integer ABar, Integer AMax, Integer APage, Integer APos) {
+        SCROLLINFO now;
+        now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if (GetScrollInfo(Handle(), ABar, now) && now.nMin == 0 && now.nMax == AMax && Integer(now.nPage) == APage &&
+            now.nPos == APos)
+            return;
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMax = AMax;
+        si.nPage = Cardinal(APage);
+        si.nPos = APos;
+        SetScrollInfo(Handle(), ABar, si, true);
+    };
+    setBar(SB_VERT, std::max(0, RowHeightTotal() - 1), RowAreaHeight(), fOffsetY);
+    setBar(SB_HORZ, std::max(0, ColumnWidthTotal() - 1), ClientWidth(), fOffsetX);
     fUpdatingBars = false;
 }
 
