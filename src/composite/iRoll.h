@@ -17,7 +17,7 @@ enum TWhispererType : uint8_t { wtAutoComplete, wtLike, wtFastSearch };
 using TWhispererTypes = Byte;
 // The kinds of a validation call, defined with the business objects.
 enum TQxValidate : uint8_t;
-enum TQxPrefillingMethod : uint8_t;
+enum class TQxPrefillingMethod : uint8_t;
 
 // The operations of a roll that this library calls; the host's rolls implement the rest of theirs.
 class IQxRoll : public IInterface {

@@ -3,6 +3,7 @@
 
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
+#include "system/QALPcre.h"
 
 namespace {
 
@@ -11,7 +12,10 @@ public:
     void SetUp() override {
         InitializeuParams();
         InitializeuParamsStream();
+        // the date scanner's format tokenizer runs on regular expressions
+        InitializePCRE();
     }
+    void TearDown() override { FinalizePCRE(); }
 };
 
 const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TCompositeEnvironment);

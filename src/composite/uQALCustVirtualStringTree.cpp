@@ -1,0 +1,92 @@
+#include "composite/uQALCustVirtualStringTree.h"
+
+#include "frame/iZelvorStyleManagerACe.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Themes.h"
+#include "runtime/iDisposable.h"
+#include "system/iAppContext.h"
+
+namespace {
+
+bool CustomStyle() { return TStyleManager::IsCustomStyleActive(); }
+
+// The style manager of the top context; a missing service is the runtime's interface-cast error.
+IPtr<IQxZelvorStyleManagerACe> StyleManager() {
+    auto styles = AppContextSupports<IQxZelvorStyleManagerACe>(GetTopAppContext());
+    if (!styles) throw EIntfCastError(u"Interface not supported");
+    return styles;
+}
+
+} // namespace
+
+TColor TQALVTColors::GetColor(Integer AIndex) {
+    if (!CustomStyle()) return TVTColors::GetColor(AIndex);
+    TCustomStyleServices* s = StyleServices();
+    switch (AIndex) {
+    case cDisabledColor: return s->GetSystemColor(clGrayText);
+    case cDropMarkColor:
+    case cDropTargetColor:
+    case cFocusedSelectionColor:
+    case cFocusedSelectionBorderColor:
+    case cSelectionRectangleBlendColor:
+    case cSelectionRectangleBorderColor: return StyleManager()->GetZELVORColor(u"zcl_ActiveRecordHavingFocusBack");
+    case cGridLineColor:
+    case cBorderColor:
+    case cDropTargetBorderColor: return s->GetSystemColor(clBtnFace);
+    case cTreeLineColor: return s->GetSystemColor(clBtnShadow);
+    case cUnfocusedSelectionColor:
+    case cUnfocusedSelectionBorderColor:
+        return StyleManager()->GetZELVORColor(u"zcl_ActiveSelectedRecordWithoutFocusBack");
+    case cHotColor: return Owner() ? Owner()->Font()->Color() : clWindowText;
+    case cHeaderHotColor: return s->GetSystemColor(clBtnText);
+    case cSelectionTextColor: return StyleManager()->GetZELVORColor(u"zcl_ActiveRecordHavingFocusFont");
+    case cUnfocusedColor: return StyleManager()->GetZELVORColor(u"zcl_ActiveRecordWithoutFocusFont");
+    default: return TVTColors::GetColor(AIndex);
+    }
+}
+
+bool TQALCustVirtualStringTree::VclStyleEnabled() { return CustomStyle(); }
+
+std::unique_ptr<TVTColors> TQALCustVirtualStringTree::CreateColors() { return std::make_unique<TQALVTColors>(this); }
+
+void DrawTreeNodeGlyph(TCanvas* ACanvas, const TRect& ARect, bool AExpanded) {
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(clWindow);
+    ACanvas->FillRect(ARect);
+    ACanvas->Brush()->SetColor(clWindowText);
+    ACanvas->Pen()->SetColor(clWindowText);
+    const Integer cx = (ARect.Left + ARect.Right) / 2, cy = (ARect.Top + ARect.Bottom) / 2;
+    if (AExpanded)
+        ACanvas->Polygon({TPoint(cx - 3, cy - 1), TPoint(cx + 3, cy - 1), TPoint(cx, cy + 2)});
+    else
+        ACanvas->Polygon({TPoint(cx - 1, cy - 3), TPoint(cx - 1, cy + 3), TPoint(cx + 2, cy)});
+}
+
+void TQALCustVirtualStringTree::PrepareButtonBitmaps(TBitmap* APlusBM, TBitmap* AMinusBM, TBitmap* AHotPlusBM,
+                                                     TBitmap* AHotMinusBM) {
+    TCustomVirtualStringTree::PrepareButtonBitmaps(APlusBM, AMinusBM, AHotPlusBM, AHotMinusBM);
+    for (auto [bitmap, expanded] : {std::pair{APlusBM, false}, std::pair{AHotPlusBM, false},
+                                    std::pair{AMinusBM, true}, std::pair{AHotMinusBM, true}})
+        if (bitmap) DrawTreeNodeGlyph(bitmap->Canvas(), TRect(0, 0, bitmap->Width(), bitmap->Height()), expanded);
+}
+
+void TQALCustVirtualStringTree::Dispatch(TMessage& message) {
+    if (message.Msg == QM_TREE_REPAINT) {
+        Invalidate();
+        TCustomVirtualStringTree::Dispatch(message);
+        return;
+    }
+    TCustomVirtualStringTree::Dispatch(message);
+    if (message.Msg == WM_KEYDOWN) {
+        switch (message.WParam) {
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME:
+        case VK_UP:
+        case VK_DOWN: Update(); break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,275 @@
+#include "composite/uQxComponentTreeView.h"
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+#include "runtime/uCoreUtils.h"
+#include "system/uError.h"
+
+TQxComponentTreeView::TQxComponentTreeView(TComponent* AOwner) : TQALVirtualStringTree(AOwner) {}
+
+TQxHierarchicalComponent* TQxComponentTreeView::ComponentOf(PVirtualNode ANode) {
+    auto** data = GetNodeData<TQxHierarchicalComponent*>(ANode);
+    return data ? *data : nullptr;
+}
+
+void TQxComponentTreeView::SetComponent(PVirtualNode ANode, TQxHierarchicalComponent* AComponent) {
+    if (auto** data = GetNodeData<TQxHierarchicalComponent*>(ANode)) *data = AComponent;
+}
+
+PVirtualNode TQxComponentTreeView::NodeOf(TQxHierarchicalComponent* AComponent) {
+    std::vector<PVirtualNode> stack{RootNode()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        if (n != RootNode() && ComponentOf(n) == AComponent) return n;
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+    }
+    return nullptr;
+}
+
+bool TQxComponentTreeView::ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent) {
+    std::unique_ptr<TComponent> probe(CreateComponent(AClass, nullptr));
+    auto* component = dynamic_cast<TQxHierarchicalComponent*>(probe.get());
+    return component && component->CanAcceptParent(AParent);
+}
+
+void TQxComponentTreeView::Load(TQxHierarchicalComponent* ARootComponent) {
+    Clear();
+    SetNodeDataSize(sizeof(TQxHierarchicalComponent*));
+    PVirtualNode node = AddChild(nullptr);
+    SetComponent(node, ARootComponent);
+    fRootComponent = ARootComponent;
+    ReinitNode(node, false);
+    SetExpanded(node, true);
+    Invalidate();
+}
+
+bool TQxComponentTreeView::IsHidden(TQxHierarchicalComponent* AComponent) {
+    bool hidden = false;
+    if (OnNodeIsHidden) OnNodeIsHidden(this, AComponent, hidden);
+    return hidden;
+}
+
+Integer TQxComponentTreeView::VisibleChildCount(TQxHierarchicalComponent* AComponent) {
+    bool hasChildren = true;
+    if (OnNodeHasChildren) OnNodeHasChildren(this, AComponent, hasChildren);
+    if (!hasChildren) return 0;
+    Integer count = 0;
+    for (Integer i = 0; i < AComponent->Count(); ++i)
+        if (!IsHidden(AComponent->GetItem(i))) ++count;
+    return count;
+}
+
+void TQxComponentTreeView::DoInitNode(PVirtualNode AParent, PVirtualNode ANode, TVirtualNodeInitStates& AInitStates) {
+    TQALVirtualStringTree::DoInitNode(AParent, ANode, AInitStates);
+    // the children are made again from the component when the node is expanded
+    while (ANode->FirstChild) DeleteNode(ANode->FirstChild);
+    if (TQxHierarchicalComponent* component = ComponentOf(ANode))
+        SetHasChildren(ANode, VisibleChildCount(component) > 0);
+}
+
+void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCount) {
+    TQALVirtualStringTree::DoInitChildren(ANode, AChildCount);
+    TQxHierarchicalComponent* component = ComponentOf(ANode);
+    if (!component) return;
+    const Integer visible = VisibleChildCount(component);
+    if (visible == 0) {
+        SetHasChildren(ANode, false);
+        AChildCount = 0;
+        return;
+    }
+    bool hasChildren = true;
+    if (OnNodeHasChildren) OnNodeHasChildren(this, component, hasChildren);
+    for (Integer i = 0; i < component->Count(); ++i) {
+        TQxHierarchicalComponent* child = component->GetItem(i);
+        if (IsHidden(child)) continue;
+        PVirtualNode node = AddChild(ANode);
+        node->States |= VNState(vsInitialized);
+        SetComponent(node, child);
+        if (VisibleChildCount(child) > 0) node->States |= VNState(vsHasChildren);
+    }
+    AChildCount = ANode->ChildCount;
+}
+
+Integer TQxComponentTreeView::DoGetImageIndex(PVirtualNode ANode, TVTImageKind AKind, Integer AColumn, bool& AGhosted,
+                                              Integer& AIndex) {
+    TQALVirtualStringTree::DoGetImageIndex(ANode, AKind, AColumn, AGhosted, AIndex);
+    if (AColumn != -1 && AColumn != 0) return AIndex;
+    TQxHierarchicalComponent* component = ComponentOf(ANode);
+    if (!component) AIndex = -1;
+    else if (AKind == ikNormal || AKind == ikSelected) AIndex = component->GetImageIndex();
+    else if (AKind == ikState) AIndex = component->GetStateIndex();
+    else AIndex = -1;
+    return AIndex;
+}
+
+void TQxComponentTreeView::DoGetText(PVirtualNode ANode, Integer AColumn, TVSTTextType ATextType, String& AText) {
+    TQALVirtualStringTree::DoGetText(ANode, AColumn, ATextType, AText);
+    if (AColumn == -1)
+        if (TQxHierarchicalComponent* component = ComponentOf(ANode)) AText = component->GetDisplayName();
+}
+
+void TQxComponentTreeView::DoAfterCreateComponent(TQxHierarchicalComponent*& AComponent) {
+    if (AfterCreateComponent) AfterCreateComponent(this, AComponent);
+}
+
+void TQxComponentTreeView::DoAfterAddComponent(PVirtualNode& ANode) {
+    if (AfterAddComponent) AfterAddComponent(this, ANode);
+    TQxHierarchicalComponent* component = ComponentOf(ANode);
+    if (!component) return;
+    TQxHierarchicalComponentClassArray classes;
+    component->AppendChildComponents(classes);
+    for (TClass cls : classes) AddComponentToNode(ANode, cls);
+    if (!classes.empty()) {
+        ClearSelection();
+        SetFocusedNode(ANode);
+        SetSelected(ANode, true);
+    }
+}
+
+PVirtualNode TQxComponentTreeView::AddComponentToNode(PVirtualNode ANode, TClass AClass) {
+    QX_ASSERT_MSG(ANode != nullptr, u"base\\lib\\cmpl\\uQxComponentTreeView");
+    QX_ASSERT_MSG(AClass != nullptr, u"base\\lib\\cmpl\\uQxComponentTreeView");
+    if (fReadOnly) return nullptr;
+    TQxHierarchicalComponent* parent = ComponentOf(ANode);
+    if (!ClassCanAcceptParent(AClass, parent))
+        throw QxError(2603,
+                      Format(u"Triedu %s nie je možné zaradiť do triedy %s!",
+                             {String(AClass->Name), parent ? parent->ClassName() : String()}),
+                      esSerious);
+    SetExpanded(ANode, true);
+    auto* component = dynamic_cast<TQxHierarchicalComponent*>(CreateComponent(AClass, fRootComponent));
+    DoAfterCreateComponent(component);
+    parent->Add(component);
+    PVirtualNode node = AddChild(ANode);
+    node->States |= VNState(vsInitialized);
+    SetComponent(node, component);
+    ANode->States |= VNState(vsHasChildren) | VNState(vsExpanded);
+    ClearSelection();
+    SetFocusedNode(node);
+    SetSelected(node, true);
+    fLastInsertedClass = AClass;
+    DoAfterAddComponent(node);
+    return node;
+}
+
+PVirtualNode TQxComponentTreeView::AddComponentToFocusedNode(TClass AClass) {
+    QX_ASSERT_MSG(AClass != nullptr, u"base\\lib\\cmpl\\uQxComponentTreeView");
+    if (fReadOnly || !FocusedNode()) return nullptr;
+    return AddComponentToNode(FocusedNode(), AClass);
+}
+
+void TQxComponentTreeView::DeleteFocusedNode() {
+    PVirtualNode node = FocusedNode();
+    if (fReadOnly || !node || node->Parent == RootNode()) return;
+    TQxHierarchicalComponent* component = ComponentOf(node);
+    if (!component || !component->CanDelete()) return;
+    DeleteNode(node);
+    delete component;
+}
+
+void TQxComponentTreeView::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADestination, TVTNodeAttachMode AMode) {
+    fMovedMethod = AMode;
+    TQALVirtualStringTree::InternalConnectNode(ANode, ADestination, AMode);
+}
+
+bool TQxComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget) {
+    bool allowed = false;
+    TQxHierarchicalComponent* moved = ComponentOf(ANode);
+    TQxHierarchicalComponent* target = ComponentOf(ATarget);
+    if (moved && target && moved->CanChangePosition()) {
+        TQxHierarchicalComponent* newParent =
+            fMovedMethod == amInsertBefore || fMovedMethod == amInsertAfter ? target->Parent() : target;
+        allowed = newParent && moved->CanMove(newParent) &&
+                  (newParent == moved->Parent() || moved->CanAcceptParent(newParent));
+        fMovedNode = ANode;
+        fMovedToNode = ATarget;
+    }
+    fNodeMoved = allowed;
+    return allowed;
+}
+
+void TQxComponentTreeView::DoNodeMoved(PVirtualNode ANode) {
+    if (!fMovedNode || !fMovedToNode || ANode != fMovedNode) return;
+    TQxHierarchicalComponent* moved = ComponentOf(ANode);
+    TQxHierarchicalComponent* target = ComponentOf(fMovedToNode);
+    if (!moved || !target) return;
+    if (moved->Parent()) moved->Parent()->Remove(moved);
+    switch (fMovedMethod) {
+    case amInsertBefore: target->Parent()->Insert(target->ItemIndex(), moved); break;
+    case amInsertAfter: target->Parent()->Insert(target->ItemIndex() + 1, moved); break;
+    case amAddChildFirst: target->Insert(0, moved); break;
+    case amAddChildLast: target->Add(moved); break;
+    default: break;
+    }
+}
+
+void TQxComponentTreeView::MoveNode(PVirtualNode ANode, PVirtualNode ATarget, TVTNodeAttachMode AMode) {
+    // the attach mode is known before the move is checked
+    fMovedMethod = AMode;
+    fNodeMoved = false;
+    MoveTo(ANode, ATarget, AMode);
+}
+
+bool TQxComponentTreeView::MoveFocusedNode(TQxMoveDirection ADirection) {
+    bool result = false;
+    PVirtualNode node = FocusedNode();
+    TQxHierarchicalComponent* component = ComponentOf(node);
+    if (!fReadOnly && node && component && component->CanChangePosition()) {
+        switch (ADirection) {
+        case mdUp:
+            if (PVirtualNode prev = node->PrevSibling) {
+                MoveNode(node, prev, amInsertBefore);
+                result = fNodeMoved;
+            }
+            break;
+        case mdDown:
+            if (PVirtualNode next = node->NextSibling) {
+                MoveNode(node, next, amInsertAfter);
+                result = fNodeMoved;
+            }
+            break;
+        case mdLeft:
+            if (GetNodeLevel(node) > 1) {
+                MoveNode(node, node->Parent, amInsertAfter);
+                result = fNodeMoved;
+            }
+            break;
+        case mdRight:
+            if (PVirtualNode prev = node->PrevSibling) {
+                MoveNode(node, prev, amAddChildLast);
+                result = fNodeMoved;
+            }
+            break;
+        }
+        ClearSelection();
+        SetSelected(node, true);
+        SetFocusedNode(node);
+    }
+    if (!result)
+        ShowMsg(u"Upozornenie", u"Požadovaný presun nie je možné vykonať.", QRLMessageBox::mdWarning, ParentForm(),
+                false, 0);
+    return result;
+}
+
+bool TQxComponentTreeView::DoDragAllowed(PVirtualNode ANode, Integer) {
+    return !fReadOnly && ComponentOf(ANode) && ComponentOf(ANode) != fRootComponent;
+}
+
+void TQxComponentTreeView::DoDragDrop(TObject* ASource, const std::vector<String>& AFormats, TPoint APoint,
+                                      Integer& AEffect, TDropMode AMode) {
+    (void)APoint;
+    PVirtualNode target = DropTargetNode();
+    if (ASource != this || AFormats.empty() || !target) return;
+    AEffect = 2;
+    TVTNodeAttachMode mode = AMode == dmAbove    ? amInsertBefore
+                             : AMode == dmOnNode ? amAddChildLast
+                             : AMode == dmBelow  ? amInsertAfter
+                                                 : amNoWhere;
+    // nothing can be placed beside the root
+    if (ComponentOf(target) == fRootComponent) mode = mode == amInsertBefore ? amAddChildFirst : amAddChildLast;
+    if (std::find(AFormats.begin(), AFormats.end(), String(CF_VIRTUALTREE)) != AFormats.end()) {
+        fMovedMethod = mode;
+        ProcessDrop(this, target, mode);
+    }
+}

@@ -1,0 +1,1080 @@
+#include "composite/uQxCustRollComboEdit.h"
+
+#include "composite/uQxPopupMenu.h"
+#include "composite/uQxRollComboEditPopup.h"
+#include "composite/uShowRoll.h"
+#include "composite/uSiteRequests.h"
+#include "controls/iDPIScaling.h"
+#include "controls/uHelperTWinControl.h"
+#include "datasets/iDataSet.h"
+#include "datasets/uCommonDataSet.h"
+#include "frame/iTalmyrClientACe.h"
+#include "backend/iReposStorage.h"
+#include "backend/uNameValues.h"
+#include "business/uBusinessDescriptions.h"
+#include "persist/uParams.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "profiler/iProfilerACe.h"
+#include "runtime/iQALStrings.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uCoreUtils.h"
+#include "system/iAppContext.h"
+#include "system/iQRLRegEx.h"
+#include "system/uError.h"
+
+namespace {
+
+const Char* const cNullOID = u"0000000000";
+const Char* const cProtected = u"*****";
+constexpr Cardinal WM_CONTEXTMENU = 0x007B;
+
+void SetStr(TQxParameters* AParams, const String& AName, const String& AValue) {
+    AParams->GetOrCreateParam(dtString, AName)->SetAsString(AValue);
+}
+
+void SetBool(TQxParameters* AParams, const String& AName, bool AValue) {
+    AParams->GetOrCreateParam(dtBoolean, AName)->SetAsBoolean(AValue);
+}
+
+String GetStr(TQxParameters* AParams, const String& AName) { return AParams->ParamAsString(AName, String()); }
+
+bool IsBlank(const String& AText) { return Trim(AText).empty(); }
+
+// The stored path of a control names its windowed parents with "\" whatever the file system uses.
+String AddControlPathDelimiter(const String& APath) {
+    if (!APath.empty() && APath.back() == u'\\') return APath;
+    return APath + u'\\';
+}
+
+} // namespace
+
+TQxCustRollComboEdit::TQxCustRollComboEdit(TComponent* AOwner)
+    : TQxCustComboEdit(AOwner), fParameters(std::make_unique<TStringList>()) {}
+
+TQxCustRollComboEdit::~TQxCustRollComboEdit() {
+    StopChangeTimer();
+    fRoll = nullptr;
+    if (fConnectedControl) fConnectedControl->RemoveFreeNotification(this);
+}
+
+// ---- roll
+
+void TQxCustRollComboEdit::SetClassID(const TGUID& AValue) {
+    if (fClassID == AValue) return;
+    fClassID = AValue;
+    fRoll = nullptr;
+}
+
+void TQxCustRollComboEdit::SetSecurityMask(Integer AMask) {
+    if (AMask == fSecurityMask) return;
+    fSecurityMask = AMask;
+    fRoll = nullptr;
+}
+
+IPtr<IQxRoll> TQxCustRollComboEdit::GetRoll() {
+    if (!fRoll) LoadRoll();
+    return fRoll;
+}
+
+void TQxCustRollComboEdit::DropRoll() { fRoll = nullptr; }
+
+void TQxCustRollComboEdit::LoadRoll() {
+    fRoll = nullptr;
+    if (fClassID == TGUID{}) return;
+    IPtr<IQxContext> context = GetContext();
+    if (!context) return;
+    auto supplier = Supports<IQxRollSupplier>(context);
+    if (!supplier) return;
+    IPtr<IQxRoll> roll;
+    supplier->GetRoll(roll, fClassID, fSecurityMask);
+    fRoll = roll;
+    if (!fRoll) return;
+    if (OnAfterLoadRoll) OnAfterLoadRoll(this, fRoll);
+    TStringList names, values;
+    fRoll->EditableFields(&names, &values);
+    if (names.Count() > 0 && !fDisableRollPopupMenu) CreateRollPopupMenu();
+}
+
+void TQxCustRollComboEdit::CheckClassID() {
+    if (fClassID == TGUID{} && !IsLoading())
+        throw QxError(2500, Format(u"Nesprávna trieda číselníka (%s)", {u"Control=" + Name()}), esSerious);
+}
+
+// ---- parameters
+
+void TQxCustRollComboEdit::SetValidateParams(TQxParameters* AParams, TQxValidate AType) {
+    FillParams(AParams, GetDataText(), Text(), AType);
+}
+
+void TQxCustRollComboEdit::FillParams(TQxParameters* AParams, const String& AID, const String& AText, TQxValidate) {
+    if (!AParams) return;
+    AParams->Clear();
+    SetStr(AParams, u"_ID", AID);
+    SetStr(AParams, u"_Text", AText);
+    SetBool(AParams, u"_ForcedField", GetForcedField());
+    SetBool(AParams, u"_MultiChoice", GetMultiChoice());
+    const TPoint tl = ClientToScreen(TPoint(0, 0));
+    const int32_t rect[4] = {tl.X, tl.Y, tl.X + Width(), tl.Y + Height()};
+    AParams->GetOrCreateParam(dtBytes, u"_Rect")->SetData(rect, sizeof(rect));
+    if (!fTextField.empty()) SetStr(AParams, u"_TextField", fTextField);
+    for (Integer i = 0; i < fParameters->Count(); ++i) {
+        const String line = fParameters->Strings(i);
+        const size_t eq = line.find(u'=');
+        if (eq != String::npos && eq > 0) SetStr(AParams, line.substr(0, eq), line.substr(eq + 1));
+    }
+    if (IsOnSiteForm()) AParams->GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
+}
+
+void TQxCustRollComboEdit::ApplyResult(TQxParameters* AParams) {
+    if (!AParams) return;
+    if (AParams->IndexOfName(u"_ID") >= 0) {
+        const String id = GetStr(AParams, u"_ID");
+        if (id != fDataText) {
+            fDataText = id;
+            if (AdmitOnValidate() && !fDisableAdmiting) fChangeAdmited = true;
+        }
+    }
+    const bool saved = fDoNotFindFirstValid;
+    fDoNotFindFirstValid = true;
+    try {
+        ChangeText(LookUpText(fTextField));
+    } catch (...) {
+        fDoNotFindFirstValid = saved;
+        throw;
+    }
+    fDoNotFindFirstValid = saved;
+}
+
+void TQxCustRollComboEdit::DoAfterValidate(bool AResult, TQxParameters* AParams, TQxValidate AType) {
+    if (OnAfterValidate) OnAfterValidate(this, AResult, AParams, AType);
+}
+
+void TQxCustRollComboEdit::DoBeforeValidate(bool AResult, TQxParameters* AParams, TQxValidate AType) {
+    if (OnBeforeValidate) OnBeforeValidate(this, AResult, AParams, AType);
+}
+
+bool TQxCustRollComboEdit::ShowRollList(TQxParameters* AParams) {
+    return ShowRollByGUID(GetContext(), ParentForm(), fClassID, AParams, fSecurityMask, String());
+}
+
+// ---- validation
+
+bool TQxCustRollComboEdit::RollValidate(TQxValidate AType) {
+    QX_ASSERT_MSG(AType != vkList, u"base\\lib\\cmpl\\uQxCustRollComboEdit");
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll) return false;
+    if (!Enabled()) return true;
+    TQxParameters params;
+    SetValidateParams(&params, AType);
+    bool result;
+    try {
+        result = roll->DeprecatedValidate(AType, &params, GetPrefilling());
+    } catch (const EDataProtection&) {
+        SetStr(&params, u"_Text", cProtected);
+        result = true;
+    }
+    if (!result && AType == vkLookUp) ChangeText(String());
+    FinishValidate(AType, &params, result);
+    return result;
+}
+
+void TQxCustRollComboEdit::FinishValidate(TQxValidate AType, TQxParameters* AParams, bool AResult) {
+    if (AResult) {
+        ApplyResult(AParams);
+    } else if (IPtr<IQxRoll> roll = GetRoll()) {
+        SetValidateParams(AParams, vkFindExact);
+        try {
+            if (!roll->FindExact(AParams)) ClearValue();
+        } catch (const EDataProtection&) {
+            ChangeText(cProtected);
+            SetStr(AParams, u"_Text", cProtected);
+            AResult = true;
+        }
+    }
+    WriteDataText();
+    DoAfterValidate(AResult, AParams, AType);
+    UpdateConnectedControl(false);
+    if (!fWasKeyDown) fTextBeforeKeyDown = Text();
+}
+
+String CutMultiChoiceDataText(const String& ADataText, Integer ASize) {
+    if (ASize <= 0) return String();
+    if (Integer(ADataText.size()) <= ASize) return ADataText;
+    // the last separator within the size ends the last whole identifier
+    const size_t sep = ADataText.rfind(u';', size_t(ASize));
+    if (sep == String::npos) return String();
+    return ADataText.substr(0, sep);
+}
+
+bool TQxCustRollComboEdit::DataLinkBoundToField() const { return DataLink() && DataLink()->Field(); }
+
+bool TQxCustRollComboEdit::DataSetEditable() const {
+    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
+    return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
+}
+
+void TQxCustRollComboEdit::WriteDataText() {
+    ValidateEdit();
+    if (!DataLink() || !DataLink()->Editing() || !DataSetEditable() || !DataLink()->Field()) return;
+    TField* field = DataLink()->Field();
+    bool cut = false;
+    if (GetMultiChoice() && (field->DataType() == ftString || field->DataType() == ftWideString) &&
+        field->Size() < Integer(fDataText.size())) {
+        ShowMsg(u"Príliš mnoho odkazov",
+                u"Do danej položky nie je možné vybrať také množstvo odkazov z číselníka.\r\nPrebytočné odkazy budú "
+                u"odstránené.",
+                QRLMessageBox::mdInformation, ParentForm(), false, 0);
+        // a cut inside an identifier would store a reference to nothing
+        AssignDataText(CutMultiChoiceDataText(fDataText, field->Size()), false);
+        cut = true;
+    }
+    TFieldHelper::SetTextProtected(field, fDataText);
+    if (cut) ShowFieldValue();
+}
+
+bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, const String& AWholeText) {
+    const bool result = RollValidate(vkFindExact);
+    if (!result) {
+        ShowMsg(u"Nevyplnený údaj",
+                !AWholeText.empty() ? AWholeText : Format(u"Je nutné vyplniť údaj %s.", {AFieldDescription}),
+                QRLMessageBox::mdWarning, ParentForm(), false, 0);
+        TWinControlHelper::ShowAndFocus(this);
+    }
+    return result;
+}
+
+void TQxCustRollComboEdit::Prefill() {
+    AssignDataText(String(), false);
+    RollValidate(vkPrefill);
+}
+
+bool TQxCustRollComboEdit::ValidateByList() {
+    if (fInAsyncRequest) throw QxError(2501, u"Validate is in async request", esSerious);
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll || fTextField.empty()) return false;
+    if (!Enabled()) return true;
+    TQxParameters params;
+    SetValidateParams(&params, vkList);
+    if (LookUpText(fTextField) != Text()) SetStr(&params, u"_ID", FindFirst(Text()) ? fIDFirst : String());
+    const bool result = ShowRollList(&params);
+    fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
+    if (!fInAsyncRequest) {
+        if (!result) throw EAbort(String());
+        FinishValidate(vkList, &params, result);
+    }
+    return result;
+}
+
+void TQxCustRollComboEdit::OpenAgenda() {
+    TQxParameters params;
+    SetBool(&params, u"_Detailed", true);
+    SetBool(&params, u"_InOtherSlot", false);
+    SetStr(&params, u"_ID", GetDataText());
+    SetBool(&params, u"_WithoutDecision", true);
+    params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
+    const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
+    const String command = shift ? String() : u"DoShow;" + GetDataText();
+    ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
+}
+
+String TQxCustRollComboEdit::LookUpText(const String& AFieldName) {
+    CheckClassID();
+    TQxParameters params;
+    SetValidateParams(&params, vkLookUp);
+    if (!AFieldName.empty()) SetStr(&params, u"_TextField", AFieldName);
+    if (DataLinkBoundToField() &&
+        !TComponentHelper::DataProtectionAccessible(this, DataLink()->DataSet(), AFieldName,
+                                                    DataLink()->Field()->FieldName())) {
+        SetStr(&params, u"_Text", cProtected);
+    } else if (IPtr<IQxRoll> roll = GetRoll()) {
+        try {
+            roll->LookUp(&params);
+        } catch (const EDataProtection&) {
+            SetStr(&params, u"_Text", cProtected);
+        }
+    }
+    return GetStr(&params, u"_Text");
+}
+
+bool TQxCustRollComboEdit::AssignDataText(const String& AValue, bool AForce) {
+    CheckClassID();
+    if (!AForce && AValue == GetDataText()) return false;
+    fDataText = AValue;
+    fDataTextChanged = true;
+    if (RollValidate(vkLookUp)) {
+        UpdateConnectedControl(false);
+        return true;
+    }
+    return false;
+}
+
+bool TQxCustRollComboEdit::SelectByID(const String& AID, bool AForce) {
+    if (GetMultiChoice()) return false;
+    return AssignDataText(AID, AForce);
+}
+
+void TQxCustRollComboEdit::ClearValue() {
+    ChangeText(String());
+    IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
+    fDataText = roll ? roll->GetNullID() : String();
+    if (fConnectedControl && !IsLoading() && PropExists(fConnectedControl, u"Caption"))
+        PropSetStr(fConnectedControl, u"Caption", String());
+}
+
+bool TQxCustRollComboEdit::CorrectDataText() {
+    if (fCorrectingDataText) return false;
+    fCorrectingDataText = true;
+    bool result = false;
+    try {
+        if (!ReadOnly()) {
+            result = !Text().empty() && RollValidate(vkFindExact);
+            if (!result) ClearValue();
+        }
+    } catch (...) {
+        fCorrectingDataText = false;
+        throw;
+    }
+    fCorrectingDataText = false;
+    return result;
+}
+
+void TQxCustRollComboEdit::DoUserChange() {
+    if (fInAsyncRequest || ReadOnly()) return;
+    if (IsChangePending() && EditCanModify()) AcceptPopupValue();
+    if (!DataLink() || !DataLink()->DataSource() || DataLink()->IsModified()) {
+        Admit(CorrectDataText());
+        if (GetMultiChoice()) fTempText.clear();
+    }
+}
+
+void TQxCustRollComboEdit::Admit(bool AResult) {
+    if (DataLink() && DataLink()->DataSource() && DataLinkBoundToField() && !ReadOnly() && DataSetEditable()) {
+        try {
+            DataLink()->UpdateRecord();
+        } catch (...) {
+            SelectAll();
+            if (CanFocus()) SetFocus();
+            throw;
+        }
+    }
+    if (fChangeAdmited) {
+        fChangeAdmited = false;
+        if (OnAdmit) OnAdmit(this, AResult);
+    }
+}
+
+void TQxCustRollComboEdit::UpdateFieldText() {
+    QX_ASSERT(DataLinkBoundToField());
+    CorrectDataText();
+    TFieldHelper::SetTextProtected(DataLink()->Field(), GetDataText());
+}
+
+void TQxCustRollComboEdit::ShowFieldValue() {
+    TField* field = DataLink() ? DataLink()->Field() : nullptr;
+    if (!field) return;
+    CheckClassID();
+    SetAlignment(field->Alignment());
+    SetEditMask(field->EditMask());
+    fDataTextChanged = false;
+    const String value = (field->DataType() == ftMemo || field->DataType() == ftWideMemo)
+                             ? TFieldHelper::AsStringProtected(field)
+                             : TFieldHelper::TextProtected(field);
+    AssignDataText(value, false);
+    if (!fDataTextChanged) {
+        const bool saved = fDoNotFindFirstValid;
+        fDoNotFindFirstValid = true;
+        ChangeText(LookUpText(fTextField));
+        fDoNotFindFirstValid = saved;
+        UpdateConnectedControl(false);
+    }
+}
+
+void TQxCustRollComboEdit::UpdateMultiChoice() {
+    TDataSource* source = DataSource();
+    if (!source || !source->DataSet()) return;
+    // only an object dataset describes its fields' edit methods
+    auto* objects = dynamic_cast<IQxObjectDataSetCurrent*>(source->DataSet());
+    if (!objects) {
+        fMultiChoice = false;
+        return;
+    }
+    auto data = Supports<IQxBusinessData>(objects->GetCurrentObject());
+    PQxBusinessFieldDescRecord desc = nullptr;
+    if (!data || !data->FindFieldDesc(DataField(), desc) || !desc || desc->Code == 0) return;
+    TStringList list;
+    data->GetFieldEditMethod(desc->Code, &list);
+    fMultiChoice = list.Values(u"_MultiChoice") == u"A";
+}
+
+void TQxCustRollComboEdit::ChangeText(const String& AText) {
+    if (AText != Text()) {
+        TQxCustComboEdit::ChangeText(AText);
+        if (!IsLoading()) UpdateConnectedControl(AText.empty());
+    } else if (AText.empty() && IsEmptyOID(fDataText)) {
+        UpdateConnectedControl(true);
+    }
+}
+
+void TQxCustRollComboEdit::UpdateConnectedControl(bool AClear) {
+    if (!fConnectedControl) return;
+    String text;
+    if (AClear) {
+        text.clear();
+    } else if (fDataText != fDataTextForActualConnectedControlText) {
+        if (fConnectedControlField.empty()) text.clear();
+        else if (fConnectedControlField != fTextField) text = LookUpText(fConnectedControlField);
+        else text = Text();
+        fActualConnectedControlText = text;
+        fDataTextForActualConnectedControlText = fDataText;
+    } else {
+        if (fConnectedControlField.empty()) text.clear();
+        else if (fConnectedControlField != fTextField) text = LookUpText(fConnectedControlField);
+        else text = fActualConnectedControlText;
+    }
+    if (PropExists(fConnectedControl, u"Caption")) PropSetStr(fConnectedControl, u"Caption", text);
+}
+
+// ---- properties
+
+String TQxCustRollComboEdit::GetDataText() { return OnGetDataText ? OnGetDataText(this, fDataText) : fDataText; }
+
+void TQxCustRollComboEdit::SetDataText(const String& AValue) {
+    fDisableAdmiting = true;
+    try {
+        AssignDataText(AValue, false);
+    } catch (...) {
+        fDisableAdmiting = false;
+        throw;
+    }
+    fDisableAdmiting = false;
+    fPreviousText = Text();
+}
+
+bool TQxCustRollComboEdit::IsEmpty() { return IsEmptyOID(GetDataText()); }
+
+void TQxCustRollComboEdit::SetTextField(const String& AValue) {
+    fTextField = AValue;
+    UpdateButtonHint();
+}
+
+void TQxCustRollComboEdit::SetParameters(TStrings* AValue) {
+    if (AValue) fParameters->Assign(AValue);
+}
+
+void TQxCustRollComboEdit::SetConnectedControl(TControl* AControl) {
+    if (AControl && !PropExists(AControl, u"Caption"))
+        throw Exception(Format(u"Prvok %s nie je možné použiť, pretože nemá zverejnenú vlastnosť caption",
+                               {AControl->ClassName() + u"." + AControl->Name()}));
+    if (fConnectedControl) {
+        PropSetStr(fConnectedControl, u"Caption", String());
+        fConnectedControl->RemoveFreeNotification(this);
+    }
+    fConnectedControl = AControl;
+    if (fConnectedControl) {
+        fConnectedControl->FreeNotification(this);
+        PropSetStr(fConnectedControl, u"Caption", String());
+    }
+}
+
+void TQxCustRollComboEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TQxCustComboEdit::Notification(AComponent, Operation);
+    if (Operation == opRemove) {
+        if (AComponent == fConnectedControl) fConnectedControl = nullptr;
+        if (AComponent == fChangeTimer) fChangeTimer = nullptr;
+        if (AComponent == fMadePopup) fMadePopup = nullptr;
+        if (AComponent == fRollPopupMenu) {
+            fRollPopupMenu = nullptr;
+            fAgendaItem = nullptr;
+        }
+    }
+}
+
+bool TQxCustRollComboEdit::ReadOnly() const { return TQxCustComboEdit::ReadOnly(); }
+
+void TQxCustRollComboEdit::SetReadOnly(bool AValue) {
+    fBaseReadOnly = AValue;
+    const bool isProtected = DataLinkBoundToField() &&
+                             !TComponentHelper::DataProtectionAccessible(this, DataLink()->DataSet(), fTextField,
+                                                                         DataLink()->Field()->FieldName());
+    const bool effective = AValue || isProtected;
+    TQxCustComboEdit::SetReadOnly(effective);
+    if (fAgendaItem) fAgendaItem->SetEnabled(!isProtected);
+}
+
+TControl* TQxCustRollComboEdit::GetControlForSizing() {
+    if (OnGetControlForSizing)
+        if (TControl* c = OnGetControlForSizing()) return c;
+    return this;
+}
+
+// ---- button and messages
+
+void TQxCustRollComboEdit::ButtonClick() {
+    try {
+        TQxCustComboEdit::ButtonClick();
+        if (ReadOnly()) {
+            OpenAgenda();
+        } else {
+            const bool result = ValidateByList();
+            if (!fInAsyncRequest) Admit(result);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowMsg(u"Chyba", e.Message(), QRLMessageBox::mdExclamation, ParentForm(), false, 0);
+    }
+}
+
+void TQxCustRollComboEdit::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_CUT:
+    case WM_PASTE:
+        fChangedByUser = true;
+        break;
+    case EM_REPLACESEL:
+        TQxCustComboEdit::Dispatch(message);
+        if (DataLink() && DataLink()->DataSource()) DataLink()->Edit();
+        fChangedByUser = true;
+        return;
+    case EM_SETREADONLY:
+        TQxCustComboEdit::Dispatch(message);
+        Button()->SetEnabled(true);
+        return;
+    case WM_CONTEXTMENU:
+        GetRoll();
+        if (fRollPopupMenu) {
+            const TPoint at = ClientToScreen(TPoint(0, Height()));
+            fRollPopupMenu->SetPopupComponent(this);
+            fRollPopupMenu->Popup(at.X, at.Y);
+            message.Result = 1;
+            return;
+        }
+        break;
+    case QM_SITEREQUEST: {
+        if (fInAsyncRequest) {
+            fInAsyncRequest = false;
+            auto* request = reinterpret_cast<IQxSiteRequest*>(message.WParam);
+            if (auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request)))
+                if (validate->GetResult()) {
+                    FinishValidate(vkList, validate->GetParams(), true);
+                    Admit(true);
+                }
+        }
+        message.Result = 0;
+        return;
+    }
+    default:
+        break;
+    }
+    TQxCustComboEdit::Dispatch(message);
+}
+
+// ---- typing, completion and the whisperer
+
+bool TQxCustRollComboEdit::FindFirst(const String& AText) {
+    if (!GetRoll()) return false;
+    return GetMultiChoice() ? FindFirstMulti(AText) : FindFirstPart(AText);
+}
+
+bool TQxCustRollComboEdit::FindFirstPart(const String& AText) {
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll) return false;
+    TQxParameters params;
+    FillParams(&params, String(), AText, vkFindPart);
+    DoBeforeValidate(false, &params, vkFindPart);
+    bool found;
+    try {
+        found = roll->FindPart(&params);
+    } catch (const EDataProtection&) {
+        found = false;
+    }
+    DoAfterValidate(found, &params, vkFindPart);
+    if (found) {
+        fTextFirst = GetStr(&params, u"_Text");
+        fIDFirst = GetStr(&params, u"_ID");
+    }
+    return found;
+}
+
+bool TQxCustRollComboEdit::FindFirstMulti(const String& AText) {
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll) return false;
+    TQxRegEx regex;
+    String rest = AText;
+    String ids, texts;
+    bool result = false;
+    // each call takes one item off the front; a blank item ends the list
+    for (Integer guard = 0; guard <= Integer(AText.size()); ++guard) {
+        const String item = QALToken::GetTokenFromMultiChoiceText(rest, regex);
+        if (IsBlank(item)) break;
+        TQxParameters params;
+        FillParams(&params, String(), QRLString::SysQuotedStrWhenContainsChars(item, u",'"), vkFindExact);
+        DoBeforeValidate(result, &params, vkFindExact);
+        bool found;
+        try {
+            found = roll->FindExact(&params);
+        } catch (const EDataProtection&) {
+            SetStr(&params, u"_Text", cProtected);
+            found = true;
+        }
+        DoAfterValidate(found, &params, vkFindExact);
+        result = found;
+        if (found) {
+            ids += (ids.empty() ? u"" : u";") + GetStr(&params, u"_ID");
+            texts += (texts.empty() ? u"" : u",") + GetStr(&params, u"_Text");
+        }
+    }
+    if (texts.size() > 1 || ids.size() > 1) {
+        fTextFirst = texts;
+        fIDFirst = ids;
+        return true;
+    }
+    return result;
+}
+
+String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer ACaretPos, Integer& AStart,
+                                                 Integer& ALength, bool& AHandled) {
+    AHandled = false;
+    if (!GetMultiChoice()) {
+        AStart = 1;
+        ALength = Integer(AText.size());
+        return AText.substr(0, size_t(std::clamp(ACaretPos, 0, Integer(AText.size()))));
+    }
+    String candidate;
+    bool found = false;
+    if (ACaretPos > 0 && ACaretPos <= Integer(AText.size())) {
+        if (fTempText.empty()) {
+            const String head = AText.substr(0, size_t(ACaretPos - 1));
+            const size_t comma = head.rfind(u',');
+            fTempText = comma == String::npos ? head : head.substr(comma + 1);
+        }
+        const Char typed = AText[ACaretPos - 1];
+        candidate = fTempText + typed;
+        found = FindFirstPart(candidate);
+        if (!found && !fTempText.empty() && fTempText.back() == u',') {
+            candidate = String(1, typed);
+            found = FindFirstPart(candidate);
+        }
+    }
+    if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() &&
+        CompareText(fTempText, fTextFirst) == 0 && !found && !fTextChanging) {
+        fTextChanging = true;
+        try {
+            const size_t cut = std::min(AText.size(), fTempText.size() + 1);
+            ChangeText(AText.substr(0, AText.size() - cut) +
+                       QRLString::SysQuotedStrWhenContainsChars(fTextFirst, u",'") + u",");
+            SetSelLength(0);
+            SimulateKey(VK_END, TShiftState(), true);
+        } catch (...) {
+            fTextChanging = false;
+            throw;
+        }
+        fTextChanging = false;
+        AStart = 0;
+        ALength = 0;
+        return String();
+    }
+    if (found) {
+        fTempText = candidate;
+        ALength = Integer(candidate.size());
+        AStart = Integer(AText.size()) - ALength + 1;
+        AHandled = true;
+        return candidate;
+    }
+    fTempText.clear();
+    fTextFirst.clear();
+    AStart = 0;
+    ALength = 0;
+    return String();
+}
+
+void TQxCustRollComboEdit::Change() {
+    if (!fDisableAdmiting) fChangeAdmited = true;
+    TQxCustComboEdit::Change();
+    if (!fDisableWhispererWindowUpdate) {
+        TQCLPopupWindow* popup = GetPopup();
+        if (popup && IsDroppedDown() && Enabled() && Visible() && !ReadOnly()) StartChangeTimer();
+    }
+}
+
+void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
+    const bool ctrl = Shift & (1u << ssCtrl);
+    const bool plain = !(Shift & ((1u << ssCtrl) | (1u << ssShift) | (1u << ssAlt)));
+    if (GetMultiChoice() && Key == VK_RIGHT && plain && SelLength() > 0) {
+        const String sel = SelText();
+        fTempText += sel.substr(0, 1);
+        const Integer start = SelStart(), end = SelStart() + SelLength();
+        Perform(EM_SETSEL, WPARAM(start + 1), LPARAM(end));
+        Key = 0;
+        return;
+    }
+    if (GetMultiChoice() && Key == VK_RIGHT && ctrl) {
+        fTempText = fTextFirst;
+        if (!fTempText.empty()) {
+            ChangeText(Text() + u",");
+            fTextFirst.clear();
+            Key = 0;
+            return;
+        }
+    }
+    const Word key = Key;
+    TQxCustComboEdit::KeyDown(Key, Shift);
+    if (key == VK_DELETE && ctrl) ClearClick();
+    if (key == VK_BACK || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_DELETE) fTempText.clear();
+}
+
+void TQxCustRollComboEdit::KeyPress(Char& Key) {
+    TQxCustComboEdit::KeyPress(Key);
+    if (GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
+        fTextFirst.find(u',') == String::npos) {
+        SetSelLength(0);
+        SimulateKey(VK_END, TShiftState(), true);
+        SimulateTyping(u",");
+        Key = 0;
+    }
+}
+
+void TQxCustRollComboEdit::ShowWhisperer() {
+    if (fDisableWhispererWindowUpdate) return;
+    TQCLPopupWindow* popup = GetPopup();
+    if (!popup || IsDroppedDown() || !Enabled() || !Visible() || ReadOnly() || !fWhisperer) return;
+    ConfigWhisperer();
+    StartChangeTimer();
+}
+
+void TQxCustRollComboEdit::ConfigWhisperer() {
+    if (GetMultiChoice()) return;
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll || !roll->HasWhisperer()) return;
+    TQxParameters params;
+    StringsToParams(fParameters.get(), &params);
+    PrepareWhispererParams(&params, vkFindPart);
+    roll->ConfigWhisperer(fTextField, &params);
+}
+
+Integer TQxCustRollComboEdit::WhispererDelay() {
+    IPtr<IQxApplicationContext> app;
+    if (IPtr<IQxContext> context = GetContext()) app = context->GetAppContext();
+    if (!app) app = GetTopAppContext();
+    if (auto client = AppContextSupports<IQxTalmyrClientACe>(app)) return client->GetDelayToShowWhisperer();
+    return 600;
+}
+
+void TQxCustRollComboEdit::StartChangeTimer() {
+    if (IsBlank(Text())) {
+        StopChangeTimer();
+        CloseUp(false);
+        return;
+    }
+    if (auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup())) popup->StartUpdateWhisperer();
+    if (!fChangeTimer) {
+        fChangeTimer = new TTimer(this);
+        fChangeTimer->SetEnabled(false);
+        fChangeTimer->OnTimer = TNotifyEvent(this, &TQxCustRollComboEdit::ProcessChangeTimer);
+    } else {
+        fChangeTimer->SetEnabled(false);
+    }
+    fChangeTimer->SetInterval(Cardinal(std::max(WhispererDelay(), 0)));
+    fChangeTimer->SetEnabled(true);
+}
+
+void TQxCustRollComboEdit::StopChangeTimer() {
+    if (fChangeTimer) {
+        TTimer* timer = fChangeTimer;
+        fChangeTimer = nullptr;
+        timer->SetEnabled(false);
+        delete timer;
+    }
+    // stopping never makes a popup (it also runs while the edit is destroyed)
+    if (fMadePopup) fMadePopup->StopUpdateWhisperer();
+}
+
+bool TQxCustRollComboEdit::IsChangePending() { return fChangeTimer && fChangeTimer->Enabled(); }
+
+void TQxCustRollComboEdit::ProcessChangeTimer(TObject*) {
+    if (!fProfiler)
+        if (auto ace = AppContextSupports<IQxProfilerACe>(GetTopAppContext())) fProfiler = ace->GetCPNTProfiler();
+    if (fProfiler) fProfiler->EnterProc(ClassName(), u"ProcessChangeTimer", nullptr);
+    try {
+        StopChangeTimer();
+        RefreshWhisperer();
+    } catch (...) {
+        if (fProfiler) fProfiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+        throw;
+    }
+    if (fProfiler) fProfiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+}
+
+IPtr<IInterface> TQxCustRollComboEdit::CurrentDataObject() {
+    TDataSource* source = DataSource();
+    if (!source || !source->DataSet()) return nullptr;
+    if (auto* current = dynamic_cast<IQxObjectDataSetCurrent*>(source->DataSet()))
+        return IPtr<IInterface>(current->GetCurrentObject().get());
+    return nullptr;
+}
+
+void TQxCustRollComboEdit::RefreshWhisperer() {
+    auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
+    if (popup && popup->UpdateWhisperer(Text(), CurrentDataObject())) {
+        DropDown(false);
+    } else {
+        if (IsDroppedDown()) CloseUp(false);
+        StopChangeTimer();
+    }
+}
+
+TQxRollComboEditPopup* TQxCustRollComboEdit::WhispererPopup() {
+    return dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
+}
+
+TQCLPopupWindow* TQxCustRollComboEdit::CreatePopup() {
+    if (GetMultiChoice()) return nullptr;
+    IPtr<IQxRoll> roll = GetRoll();
+    if (!roll || !roll->HasWhisperer()) return nullptr;
+    auto* popup = new TQxRollComboEditPopup(this);
+    fMadePopup = popup;
+    popup->FreeNotification(this);
+    popup->SetOnGetRollEvent([this] { return GetRoll(); });
+    popup->SetOnSetTextToEditEvent([this](TObject* ASender, const String& AText) { SetTextToEdit(ASender, AText); });
+    return popup;
+}
+
+void TQxCustRollComboEdit::SetTextToEdit(TObject*, const String& AText) {
+    ChangeText(AText);
+    SetSelStart(Integer(Text().size()));
+    SetSelLength(0);
+}
+
+void TQxCustRollComboEdit::ApplyPopupValue() {
+    const bool pending = IsChangePending();
+    StopChangeTimer();
+    if (IsBlank(Text())) return;
+    IPtr<IQxWhispererItem> item;
+    if (pending) {
+        IPtr<IQxRoll> roll = GetMultiChoice() ? nullptr : GetRoll();
+        if (roll && roll->HasWhisperer()) {
+            ConfigWhisperer();
+            if (auto items = roll->GetWhispererItems(Text(), true, CurrentDataObject())) {
+                items->First();
+                item = items->GetItem();
+            }
+        }
+    } else if (TQCLPopupWindow* popup = GetPopup()) {
+        item = Supports<IQxWhispererItem>(popup->GetValue());
+    }
+    if (item && !IsEmptyOID(item->GetID()))
+        if (SelectByID(item->GetID(), true)) Admit(true);
+}
+
+void TQxCustRollComboEdit::DoTextChanged() {
+    StopChangeTimer();
+    TQxCustComboEdit::DoTextChanged();
+}
+
+void TQxCustRollComboEdit::SetWhisperer(bool AValue) {
+    if (AValue == fWhisperer) return;
+    fWhisperer = AValue;
+    if (AValue && IsDroppedDown()) CloseUp(false);
+}
+
+// ---- context menu and extra properties
+
+void TQxCustRollComboEdit::CreateRollPopupMenu() {
+    if (fRollPopupMenu) return;
+    fRollPopupMenu = new TQxPopupMenu(this);
+    fRollPopupMenu->FreeNotification(this);
+    auto add = [this](const String& ACaption, void (TQxCustRollComboEdit::*AHandler)(TObject*)) {
+        auto* item = new TMenuItem(fRollPopupMenu);
+        item->SetCaption(ACaption);
+        if (AHandler) item->OnClick = TNotifyEvent(this, AHandler);
+        fRollPopupMenu->Items()->Add(item);
+        return item;
+    };
+    add(u"Kopírovať do schránky", &TQxCustRollComboEdit::MenuCopyClick);
+    add(u"Vybrať všetko", &TQxCustRollComboEdit::MenuSelectAllClick);
+    add(u"-", nullptr);
+    add(u"Nastaviť zobrazenie", &TQxCustRollComboEdit::MenuDisplaySetupClick);
+    add(u"Východiskové nastavenie zobrazenia", &TQxCustRollComboEdit::MenuDefaultClick);
+    fAgendaItem = add(u"Otvoriť agendu na vyhľadanie detailov", &TQxCustRollComboEdit::MenuAgendaClick);
+    add(u"-", nullptr);
+    TMenuItem* clear = add(u"Vyčistiť", &TQxCustRollComboEdit::MenuClearClick);
+    clear->Tag = 100;
+    clear->SetShortCut(ShortCut(VK_DELETE, TShiftState(1u << ssCtrl)));
+    fRollPopupMenu->OnPopup = TNotifyEvent(this, &TQxCustRollComboEdit::RollMenuPopup);
+    UpdateButtonHint();
+    SetReadOnly(fBaseReadOnly);
+}
+
+void TQxCustRollComboEdit::RollMenuPopup(TObject*) {
+    if (!fRollPopupMenu) return;
+    TMenuItem* items = fRollPopupMenu->Items();
+    for (Integer i = 0; i < items->Count(); ++i)
+        if (items->Items(i)->Tag == 100) items->Items(i)->SetVisible(!ReadOnly());
+}
+
+void TQxCustRollComboEdit::MenuCopyClick(TObject*) { Clipboard()->SetAsText(Text()); }
+
+void TQxCustRollComboEdit::MenuSelectAllClick(TObject*) {
+    if (CanFocus()) SetFocus();
+    SelectAll();
+}
+
+void TQxCustRollComboEdit::MenuDisplaySetupClick(TObject*) { ShowDisplaySetup(GetContext(), this); }
+void TQxCustRollComboEdit::MenuDefaultClick(TObject*) { RevertToDefaultExtraProperties(); }
+void TQxCustRollComboEdit::MenuAgendaClick(TObject*) { OpenAgenda(); }
+void TQxCustRollComboEdit::MenuClearClick(TObject*) { ClearClick(); }
+
+void TQxCustRollComboEdit::UpdateButtonHint() {
+    Button()->SetHint(Format(u"Pomocou pravého tlačidla myši môžete nastaviť vlastnosti číselníkovej položky.\r\n"
+                             u"Aktuálny zadávaný údaj je %s.",
+                             {fTextField}));
+}
+
+void TQxCustRollComboEdit::ClearClick() {
+    fTextBeforeKeyDown.clear();
+    fWasKeyDown = false;
+    if (DataLinkBoundToField()) {
+        DataLink()->Edit();
+        DataLink()->Field()->SetAsString(cNullOID);
+        return;
+    }
+    SetDataText(cNullOID);
+    Change();
+    Admit(false);
+}
+
+void TQxCustRollComboEdit::ShowDisplaySetup(const IPtr<IQxContext>& AContext, TQxCustRollComboEdit* AEdit) {
+    auto factory = Supports<IQxComponentFactory>(GetTopAppContext());
+    if (!factory) throw Exception(u"The display setup is not available");
+    IPtr<IInterface> component;
+    factory->CreateComponent(CLSID_QxRollComboEditDisplaySetup, component);
+    auto setup = Supports<IQxRollComboEditDisplaySetup>(component);
+    if (!setup) throw Exception(u"The display setup is not available");
+    setup->Execute(AContext, AEdit);
+}
+
+void TQxCustRollComboEdit::GetExtraProperties(String& ATextField, String& AConnectedControlField, Integer& AWidth,
+                                              Integer& AConnectedControlLeft, Integer& AConnectedControlWidth) {
+    ATextField = fTextField;
+    AConnectedControlField = fConnectedControlField;
+    AWidth = CFxDPIScaling::Unscale(GetControlForSizing()->Width());
+    AConnectedControlLeft = fConnectedControl ? CFxDPIScaling::Unscale(fConnectedControl->Left()) : 0;
+    AConnectedControlWidth = fConnectedControl ? CFxDPIScaling::Unscale(fConnectedControl->Width()) : 0;
+}
+
+void TQxCustRollComboEdit::SetExtraProperties(const String& ATextField, const String& AConnectedControlField,
+                                              Integer AWidth, Integer AConnectedControlLeft,
+                                              Integer AConnectedControlWidth) {
+    if (!fIsDefaultsFilled) {
+        fDefaultTextField = fTextField;
+        fDefaultConnectedControlField = fConnectedControlField;
+        fDefaultWidth = GetControlForSizing()->Width();
+        fDefaultConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
+        fDefaultConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
+        fIsDefaultsFilled = true;
+    }
+    SetTextField(ATextField);
+    fConnectedControlField = AConnectedControlField;
+    GetControlForSizing()->SetWidth(AWidth);
+    if (fConnectedControl) {
+        fConnectedControl->SetLeft(AConnectedControlLeft);
+        fConnectedControl->SetWidth(AConnectedControlWidth);
+    }
+    if (fClassID != TGUID{}) {
+        const String old = fDataText;
+        SetDataText(String());
+        SetDataText(old);
+    }
+    SetReadOnly(fBaseReadOnly);
+}
+
+void TQxCustRollComboEdit::GetDefaultExtraProperties(String& ATextField, String& AConnectedControlField,
+                                                     Integer& AWidth, Integer& AConnectedControlLeft,
+                                                     Integer& AConnectedControlWidth) {
+    if (!fIsDefaultsFilled) {
+        GetExtraProperties(ATextField, AConnectedControlField, AWidth, AConnectedControlLeft, AConnectedControlWidth);
+        return;
+    }
+    ATextField = fDefaultTextField;
+    AConnectedControlField = fDefaultConnectedControlField;
+    AWidth = CFxDPIScaling::Unscale(fDefaultWidth);
+    AConnectedControlLeft = fConnectedControl ? CFxDPIScaling::Unscale(fDefaultConnectedControlLeft) : 0;
+    AConnectedControlWidth = fConnectedControl ? CFxDPIScaling::Unscale(fDefaultConnectedControlWidth) : 0;
+}
+
+void TQxCustRollComboEdit::RevertToDefaultExtraProperties() {
+    // the captured defaults are pixels: they go back as they were, not through a 96-DPI round trip that
+    // would shrink the edit on a scaled screen
+    if (fIsDefaultsFilled)
+        SetExtraProperties(fDefaultTextField, fDefaultConnectedControlField, fDefaultWidth,
+                           fConnectedControl ? fDefaultConnectedControlLeft : 0,
+                           fConnectedControl ? fDefaultConnectedControlWidth : 0);
+    fIsDefaultsFilled = false;
+}
+
+bool TQxCustRollComboEdit::IsExtraPropertiesSet() {
+    String t1, c1, t2, c2;
+    Integer w1, l1, cw1, w2, l2, cw2;
+    GetExtraProperties(t1, c1, w1, l1, cw1);
+    GetDefaultExtraProperties(t2, c2, w2, l2, cw2);
+    return t1 != t2 || c1 != c2 || w1 != w2 || l1 != l2 || cw1 != cw2;
+}
+
+String TQxCustRollComboEdit::GetPackedExtraProperties() {
+    String text, connected;
+    Integer width, left, cwidth;
+    GetExtraProperties(text, connected, width, left, cwidth);
+    return text + u";" + connected + u";" + IntToStr(width) + u";" + IntToStr(left) + u";" + IntToStr(cwidth);
+}
+
+void TQxCustRollComboEdit::SetPackedExtraProperties(const String& AProperties) {
+    String rest = AProperties;
+    const String text = QRLString::TrapStr(rest, u';');
+    const String connected = QRLString::TrapStr(rest, u';');
+    auto number = [&rest](Integer ADefault) {
+        const Integer v = StrToIntDef(QRLString::TrapStr(rest, u';'), 0);
+        return v <= 0 ? ADefault : v;
+    };
+    const Integer width = number(30);
+    const Integer left = number(0);
+    const Integer cwidth = number(0);
+    SetExtraProperties(text, connected, CFxDPIScaling::Scale(width), CFxDPIScaling::Scale(left),
+                       CFxDPIScaling::Scale(cwidth));
+}
+
+void SaveRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl, const String& APath) {
+    if (!AParam || !AControl) return;
+    auto* list = dynamic_cast<TQxParameters*>(AParam);
+    if (!list) return;
+    if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
+        if (edit->IsExtraPropertiesSet())
+            list->GetOrCreateParam(dtString, AddControlPathDelimiter(APath) + AControl->Name())
+                ->SetAsString(edit->GetPackedExtraProperties());
+        return;
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        for (Integer i = 0; i < win->ControlCount(); ++i)
+            if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
+                SaveRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
+}
+
+void LoadRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl, const String& APath) {
+    if (!AParam || !AControl) return;
+    auto* list = dynamic_cast<TQxParameters*>(AParam);
+    if (!list) return;
+    if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
+        const String name = AddControlPathDelimiter(APath) + AControl->Name();
+        if (list->IndexOfName(name) >= 0) edit->SetPackedExtraProperties(list->ParamByName(name)->AsString());
+        return;
+    }
+    if (auto* win = dynamic_cast<TWinControl*>(AControl))
+        for (Integer i = 0; i < win->ControlCount(); ++i)
+            if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
+                LoadRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
+}

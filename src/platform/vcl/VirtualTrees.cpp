@@ -1,0 +1,1090 @@
+#include "platform/vcl/VirtualTrees.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TCheckImageKind, ckSystemDefault)
+
+const Char* const CF_VIRTUALTREE = u"Virtual Tree Data";
+
+// ---- header -----------------------------------------------------------------------------------------------------
+
+TVirtualTreeColumn* TVTHeader::Column(Integer AIndex) {
+    return AIndex >= 0 && AIndex < ColumnCount() ? fColumns[size_t(AIndex)].get() : nullptr;
+}
+
+TVirtualTreeColumn* TVTHeader::AddColumn(const String& AText, Integer AWidth) {
+    auto column = std::make_unique<TVirtualTreeColumn>();
+    column->Text = AText;
+    column->Width = AWidth;
+    fColumns.push_back(std::move(column));
+    fTree->Invalidate();
+    return fColumns.back().get();
+}
+
+void TVTHeader::ClearColumns() {
+    fColumns.clear();
+    SortColumn = -1;
+    fTree->Invalidate();
+}
+
+std::vector<Integer> TVTHeader::VisibleColumns() const {
+    std::vector<Integer> result;
+    for (size_t i = 0; i < fColumns.size(); ++i)
+        if (fColumns[i]->Visible()) result.push_back(Integer(i));
+    return result;
+}
+
+void TVTHeader::SetSort(Integer AColumn, TSortDirection ADirection) {
+    SortColumn = AColumn;
+    SortDirection = ADirection;
+    if (AColumn >= 0) fTree->SortTree(AColumn, ADirection);
+    fTree->Invalidate();
+}
+
+// ---- colours ----------------------------------------------------------------------------------------------------
+
+TVTColors::TVTColors(TBaseVirtualTree* AOwner) : fOwner(AOwner), fColors(size_t(cVTColorCount), clNone) {}
+
+TColor TVTColors::GetColor(Integer AIndex) {
+    if (AIndex < 0 || AIndex >= cVTColorCount) return clNone;
+    if (fColors[size_t(AIndex)] != clNone) return fColors[size_t(AIndex)];
+    switch (AIndex) {
+    case cDisabledColor: return clBtnShadow;
+    case cDropMarkColor: return clHighlight;
+    case cDropTargetColor: return clHighlight;
+    case cFocusedSelectionColor: return clHighlight;
+    case cGridLineColor: return clBtnFace;
+    case cTreeLineColor: return clBtnShadow;
+    case cUnfocusedSelectionColor: return clBtnFace;
+    case cBorderColor: return clBtnFace;
+    case cHotColor: return clWindowText;
+    case cFocusedSelectionBorderColor: return clHighlight;
+    case cUnfocusedSelectionBorderColor: return clBtnFace;
+    case cDropTargetBorderColor: return clHighlight;
+    case cSelectionRectangleBlendColor: return clHighlight;
+    case cSelectionRectangleBorderColor: return clHighlight;
+    case cHeaderHotColor: return clBtnShadow;
+    case cSelectionTextColor: return clHighlightText;
+    case cUnfocusedColor: return clBtnText;
+    default: return clNone;
+    }
+}
+
+// ---- tree -------------------------------------------------------------------------------------------------------
+
+TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner) : TCustomControl(AOwner), fRoot(std::make_unique<TVirtualNode>()) {
+    fRoot->States = VNState(vsInitialized) | VNState(vsExpanded) | VNState(vsVisible);
+    SetColor(clWindow);
+    SetTabStop(true);
+}
+
+TBaseVirtualTree::~TBaseVirtualTree() {
+    // the descendants' hooks are gone here: free the nodes without them
+    std::vector<PVirtualNode> stack;
+    for (PVirtualNode n = fRoot->FirstChild; n;) {
+        PVirtualNode next = n->NextSibling;
+        stack.push_back(n);
+        n = next;
+    }
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+        delete n;
+    }
+    fRoot->FirstChild = fRoot->LastChild = nullptr;
+}
+
+TVTColors* TBaseVirtualTree::Colors() {
+    if (!fColors) fColors = CreateColors();
+    return fColors.get();
+}
+
+TStringTreeOptions* TBaseVirtualTree::TreeOptions() {
+    if (!fOptions) fOptions = CreateOptions();
+    return fOptions.get();
+}
+
+std::unique_ptr<TVTColors> TBaseVirtualTree::CreateColors() { return std::make_unique<TVTColors>(this); }
+std::unique_ptr<TStringTreeOptions> TBaseVirtualTree::CreateOptions() { return std::make_unique<TStringTreeOptions>(); }
+
+void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
+    fNodeDataSize = std::max(AValue, 0);
+    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) n->Data.resize(size_t(fNodeDataSize), 0);
+}
+
+PVirtualNode TBaseVirtualTree::MakeNode() {
+    auto* node = new TVirtualNode();
+    node->States = VNState(vsVisible);
+    node->Data.assign(size_t(fNodeDataSize), 0);
+    return node;
+}
+
+void TBaseVirtualTree::RenumberChildren(PVirtualNode AParent) {
+    Cardinal i = 0;
+    for (PVirtualNode c = AParent->FirstChild; c; c = c->NextSibling) c->Index = i++;
+    AParent->ChildCount = i;
+}
+
+void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
+    if (!ANode) ANode = fRoot.get();
+    while (ANode->ChildCount > AValue) DeleteNode(ANode->LastChild);
+    while (ANode->ChildCount < AValue) {
+        PVirtualNode node = MakeNode();
+        InternalConnectNode(node, ANode, amAddChildLast);
+    }
+    if (AValue > 0) ANode->States |= VNState(vsHasChildren);
+    if (ANode != fRoot.get()) ANode->States |= VNState(vsInitialized);
+    Invalidate();
+}
+
+Cardinal TBaseVirtualTree::ChildCount(PVirtualNode ANode) {
+    if (!ANode) ANode = fRoot.get();
+    InitChildren(ANode);
+    return ANode->ChildCount;
+}
+
+void TBaseVirtualTree::InitNode(PVirtualNode ANode) {
+    if (!ANode || ANode == fRoot.get() || (ANode->States & VNState(vsInitialized))) return;
+    ANode->States |= VNState(vsInitialized);
+    TVirtualNodeInitStates init = 0;
+    DoInitNode(ANode->Parent == fRoot.get() ? nullptr : ANode->Parent, ANode, init);
+    if (init & VNInit(ivsHasChildren)) ANode->States |= VNState(vsHasChildren);
+    if (init & VNInit(ivsDisabled)) ANode->States |= VNState(vsDisabled);
+    if (init & VNInit(ivsSelected)) SetSelected(ANode, true);
+    if (init & VNInit(ivsExpanded)) SetExpanded(ANode, true);
+}
+
+void TBaseVirtualTree::InitChildren(PVirtualNode ANode) {
+    if (!ANode) return;
+    InitNode(ANode);
+    if (!(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
+    Cardinal count = 0;
+    DoInitChildren(ANode, count);
+    if (ANode->ChildCount == 0) {
+        if (count == 0) ANode->States &= ~VNState(vsHasChildren);
+        else SetChildCount(ANode, count);
+    }
+}
+
+void TBaseVirtualTree::DoInitNode(PVirtualNode AParent, PVirtualNode ANode, TVirtualNodeInitStates& AInitStates) {
+    if (OnInitNode) OnInitNode(this, AParent, ANode, AInitStates);
+}
+
+void TBaseVirtualTree::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCount) {
+    if (OnInitChildren) OnInitChildren(this, ANode, AChildCount);
+}
+
+void TBaseVirtualTree::DoFreeNode(PVirtualNode ANode) {
+    if (OnFreeNode) OnFreeNode(this, ANode);
+}
+
+Integer TBaseVirtualTree::DoGetImageIndex(PVirtualNode ANode, TVTImageKind AKind, Integer AColumn, bool& AGhosted,
+                                          Integer& AIndex) {
+    AIndex = -1;
+    if (OnGetImageIndex) OnGetImageIndex(this, ANode, AKind, AColumn, AGhosted, AIndex);
+    return AIndex;
+}
+
+Integer TBaseVirtualTree::DoCompare(PVirtualNode ANode1, PVirtualNode ANode2, Integer AColumn) {
+    Integer result = 0;
+    if (OnCompareNodes) OnCompareNodes(this, ANode1, ANode2, AColumn, result);
+    return result;
+}
+
+void TBaseVirtualTree::ValidateNode(PVirtualNode ANode) { InitNode(ANode); }
+
+void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
+    if (!ANode) return;
+    if (ANode != fRoot.get()) {
+        ANode->States &= ~VNState(vsInitialized);
+        InitNode(ANode);
+    }
+    if (ARecursive)
+        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) ReinitNode(c, true);
+    Invalidate();
+}
+
+void TBaseVirtualTree::Unlink(PVirtualNode ANode) {
+    PVirtualNode parent = ANode->Parent;
+    if (!parent) return;
+    if (ANode->PrevSibling) ANode->PrevSibling->NextSibling = ANode->NextSibling;
+    else parent->FirstChild = ANode->NextSibling;
+    if (ANode->NextSibling) ANode->NextSibling->PrevSibling = ANode->PrevSibling;
+    else parent->LastChild = ANode->PrevSibling;
+    ANode->Parent = ANode->PrevSibling = ANode->NextSibling = nullptr;
+    RenumberChildren(parent);
+}
+
+void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADestination, TVTNodeAttachMode AMode) {
+    PVirtualNode parent = nullptr, before = nullptr; // insert into parent before "before" (nil: last)
+    switch (AMode) {
+    case amInsertBefore:
+        parent = ADestination->Parent;
+        before = ADestination;
+        break;
+    case amInsertAfter:
+        parent = ADestination->Parent;
+        before = ADestination->NextSibling;
+        break;
+    case amAddChildFirst:
+        parent = ADestination;
+        before = ADestination->FirstChild;
+        break;
+    case amAddChildLast:
+        parent = ADestination;
+        break;
+    case amNoWhere:
+        return;
+    }
+    if (!parent) return;
+    ANode->Parent = parent;
+    ANode->NextSibling = before;
+    ANode->PrevSibling = before ? before->PrevSibling : parent->LastChild;
+    if (ANode->PrevSibling) ANode->PrevSibling->NextSibling = ANode;
+    else parent->FirstChild = ANode;
+    if (before) before->PrevSibling = ANode;
+    else parent->LastChild = ANode;
+    parent->States |= VNState(vsHasChildren);
+    RenumberChildren(parent);
+}
+
+PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
+    if (!AParent) AParent = fRoot.get();
+    PVirtualNode node = MakeNode();
+    InternalConnectNode(node, AParent, amAddChildLast);
+    Invalidate();
+    return node;
+}
+
+PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode ANode, TVTNodeAttachMode AMode) {
+    if (!ANode || AMode == amNoWhere) return nullptr;
+    if (ANode == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return nullptr;
+    PVirtualNode node = MakeNode();
+    InternalConnectNode(node, ANode, AMode);
+    Invalidate();
+    return node;
+}
+
+void TBaseVirtualTree::AdjustSelectionCount(PVirtualNode ANode, bool ARemoving) {
+    if (ARemoving && (ANode->States & VNState(vsSelected)) && fSelectedCount > 0) --fSelectedCount;
+}
+
+void TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
+    // children first, without recursion
+    std::vector<PVirtualNode> order{ANode};
+    for (size_t i = 0; i < order.size(); ++i)
+        for (PVirtualNode c = order[i]->FirstChild; c; c = c->NextSibling) order.push_back(c);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        PVirtualNode n = *it;
+        n->States |= VNState(vsDeleting);
+        if (n->States & VNState(vsInitialized)) DoFreeNode(n);
+        AdjustSelectionCount(n, true);
+        if (n == fFocusedNode) fFocusedNode = nullptr;
+        if (n == fDropTargetNode) fDropTargetNode = nullptr;
+        if (n == fDragNode) fDragNode = nullptr;
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
+}
+
+void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
+    if (!ANode || ANode == fRoot.get()) return;
+    PVirtualNode parent = ANode->Parent;
+    Unlink(ANode);
+    FreeNode(ANode);
+    if (parent && parent != fRoot.get() && parent->ChildCount == 0) parent->States &= ~VNState(vsHasChildren);
+    Invalidate();
+}
+
+void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode) {
+    if (!ANode) ANode = fRoot.get();
+    while (ANode->FirstChild) {
+        PVirtualNode c = ANode->FirstChild;
+        Unlink(c);
+        FreeNode(c);
+    }
+    Invalidate();
+}
+
+void TBaseVirtualTree::Clear() {
+    DeleteChildren(fRoot.get());
+    fFocusedNode = nullptr;
+    fSelectedCount = 0;
+    fOffsetY = 0;
+}
+
+bool TBaseVirtualTree::IsAncestorOrSelf(PVirtualNode AMaybeAncestor, PVirtualNode ANode) const {
+    for (PVirtualNode n = ANode; n; n = n->Parent)
+        if (n == AMaybeAncestor) return true;
+    return false;
+}
+
+void TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNodeAttachMode AMode) {
+    if (!ASource || !ATarget || ASource == fRoot.get() || AMode == amNoWhere) return;
+    // a node cannot go into itself or its own subtree, nor beside the hidden root
+    if (IsAncestorOrSelf(ASource, ATarget)) return;
+    if (ATarget == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return;
+    if (!DoNodeMoving(ASource, ATarget)) return;
+    PVirtualNode oldParent = ASource->Parent;
+    Unlink(ASource);
+    if (oldParent != fRoot.get() && oldParent->ChildCount == 0) {
+        oldParent->States &= ~VNState(vsHasChildren);
+        oldParent->States &= ~VNState(vsExpanded);
+    }
+    InternalConnectNode(ASource, ATarget, AMode);
+    if (AMode == amAddChildFirst || AMode == amAddChildLast) ATarget->States |= VNState(vsExpanded);
+    DoNodeMoved(ASource);
+    Invalidate();
+}
+
+bool TBaseVirtualTree::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget) {
+    bool allowed = true;
+    if (OnNodeMoving) OnNodeMoving(this, ANode, ATarget, allowed);
+    return allowed;
+}
+
+void TBaseVirtualTree::DoNodeMoved(PVirtualNode ANode) {
+    if (OnNodeMoved) OnNodeMoved(this, ANode);
+}
+
+Cardinal TBaseVirtualTree::TotalCount() {
+    Cardinal count = 0;
+    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) ++count;
+    return count;
+}
+
+// ---- navigation
+
+PVirtualNode TBaseVirtualTree::GetFirstChild(PVirtualNode ANode) {
+    if (!ANode) ANode = fRoot.get();
+    InitChildren(ANode);
+    PVirtualNode c = ANode->FirstChild;
+    InitNode(c);
+    return c;
+}
+
+PVirtualNode TBaseVirtualTree::GetLastChild(PVirtualNode ANode) {
+    if (!ANode) ANode = fRoot.get();
+    InitChildren(ANode);
+    PVirtualNode c = ANode->LastChild;
+    InitNode(c);
+    return c;
+}
+
+PVirtualNode TBaseVirtualTree::GetFirst() { return GetFirstChild(fRoot.get()); }
+
+PVirtualNode TBaseVirtualTree::GetNextSibling(PVirtualNode ANode) {
+    PVirtualNode n = ANode ? ANode->NextSibling : nullptr;
+    InitNode(n);
+    return n;
+}
+
+PVirtualNode TBaseVirtualTree::GetPreviousSibling(PVirtualNode ANode) {
+    PVirtualNode n = ANode ? ANode->PrevSibling : nullptr;
+    InitNode(n);
+    return n;
+}
+
+PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode ANode) {
+    if (!ANode) return nullptr;
+    if (PVirtualNode child = GetFirstChild(ANode)) return child;
+    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
+        if (n->NextSibling) return GetNextSibling(n);
+    return nullptr;
+}
+
+bool TBaseVirtualTree::IsVisible(PVirtualNode ANode) const {
+    if (!ANode || !(ANode->States & VNState(vsVisible))) return false;
+    for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent)
+        if (!(p->States & VNState(vsExpanded)) || !(p->States & VNState(vsVisible))) return false;
+    return true;
+}
+
+void TBaseVirtualTree::SetVisibleNode(PVirtualNode ANode, bool AValue) {
+    if (!ANode) return;
+    if (AValue) ANode->States |= VNState(vsVisible);
+    else ANode->States &= ~VNState(vsVisible);
+    Invalidate();
+}
+
+PVirtualNode TBaseVirtualTree::GetFirstVisible() {
+    for (PVirtualNode n = GetFirst(); n; n = GetNextSibling(n))
+        if (n->States & VNState(vsVisible)) return n;
+    return nullptr;
+}
+
+PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
+    if (!ANode) return nullptr;
+    if ((ANode->States & VNState(vsExpanded)) && (ANode->States & VNState(vsHasChildren)))
+        for (PVirtualNode c = GetFirstChild(ANode); c; c = GetNextSibling(c))
+            if (c->States & VNState(vsVisible)) return c;
+    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
+        for (PVirtualNode s = GetNextSibling(n); s; s = GetNextSibling(s))
+            if (s->States & VNState(vsVisible)) return s;
+    return nullptr;
+}
+
+Cardinal TBaseVirtualTree::VisibleCount() {
+    Cardinal count = 0;
+    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) ++count;
+    return count;
+}
+
+Cardinal TBaseVirtualTree::GetNodeLevel(PVirtualNode ANode) const {
+    Cardinal level = 0;
+    for (PVirtualNode p = ANode ? ANode->Parent : nullptr; p && p != fRoot.get(); p = p->Parent) ++level;
+    return level;
+}
+
+void TBaseVirtualTree::SetHasChildren(PVirtualNode ANode, bool AValue) {
+    if (!ANode) return;
+    if (AValue) ANode->States |= VNState(vsHasChildren);
+    else {
+        ANode->States &= ~VNState(vsHasChildren);
+        DeleteChildren(ANode);
+    }
+    Invalidate();
+}
+
+void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
+    if (!ANode || ANode == fRoot.get()) return;
+    if (AValue == Expanded(ANode)) return;
+    if (AValue) {
+        InitChildren(ANode);
+        if (!(ANode->States & VNState(vsHasChildren))) return;
+        ANode->States |= VNState(vsExpanded);
+        if (OnExpanded) OnExpanded(this, ANode);
+    } else {
+        ANode->States &= ~VNState(vsExpanded);
+        if (OnCollapsed) OnCollapsed(this, ANode);
+    }
+    Invalidate();
+}
+
+void TBaseVirtualTree::FullExpand() {
+    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) SetExpanded(n, true);
+}
+
+// ---- selection
+
+void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
+    if (ANode == fFocusedNode) return;
+    fFocusedNode = ANode;
+    if (ANode)
+        for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) SetExpanded(p, true);
+    if (OnFocusChanged) OnFocusChanged(this, ANode, fFocusedColumn);
+    Invalidate();
+}
+
+void TBaseVirtualTree::SetSelected(PVirtualNode ANode, bool AValue) {
+    if (!ANode || ANode == fRoot.get() || AValue == Selected(ANode)) return;
+    if (AValue) {
+        if (!(TreeOptions()->SelectionOptions & Opt(toMultiSelect))) ClearSelection();
+        ANode->States |= VNState(vsSelected);
+        ++fSelectedCount;
+    } else {
+        ANode->States &= ~VNState(vsSelected);
+        --fSelectedCount;
+    }
+    if (OnChange) OnChange(this, ANode);
+    Invalidate();
+}
+
+void TBaseVirtualTree::ClearSelection() {
+    if (fSelectedCount == 0) return;
+    std::vector<PVirtualNode> stack{fRoot.get()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        n->States &= ~VNState(vsSelected);
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+    }
+    fSelectedCount = 0;
+    Invalidate();
+}
+
+std::vector<PVirtualNode> TBaseVirtualTree::GetSortedSelection() {
+    std::vector<PVirtualNode> result;
+    if (fSelectedCount == 0) return result;
+    std::vector<PVirtualNode> stack;
+    for (PVirtualNode c = fRoot->LastChild; c; c = c->PrevSibling) stack.push_back(c);
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        if (n->States & VNState(vsSelected)) result.push_back(n);
+        for (PVirtualNode c = n->LastChild; c; c = c->PrevSibling) stack.push_back(c);
+    }
+    return result;
+}
+
+void TBaseVirtualTree::SetCheckState(PVirtualNode ANode, TCheckState AValue) {
+    if (!ANode || ANode->CheckState == AValue) return;
+    ANode->CheckState = AValue;
+    if (OnChecked) OnChecked(this, ANode);
+    Invalidate();
+}
+
+void TBaseVirtualTree::SetCheckType(PVirtualNode ANode, TCheckType AValue) {
+    if (!ANode) return;
+    ANode->CheckType = AValue;
+    Invalidate();
+}
+
+// ---- sorting
+
+void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
+    if (!ANode) ANode = fRoot.get();
+    if (ANode->ChildCount < 2) return;
+    std::vector<PVirtualNode> children;
+    for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
+        InitNode(c);
+        children.push_back(c);
+    }
+    std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
+        const Integer r = DoCompare(a, b, AColumn);
+        return ADirection == sdAscending ? r < 0 : r > 0;
+    });
+    ANode->FirstChild = children.front();
+    ANode->LastChild = children.back();
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->PrevSibling = i ? children[i - 1] : nullptr;
+        children[i]->NextSibling = i + 1 < children.size() ? children[i + 1] : nullptr;
+    }
+    RenumberChildren(ANode);
+    Invalidate();
+}
+
+void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
+    std::vector<PVirtualNode> stack{fRoot.get()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        Sort(n, AColumn, ADirection);
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
+            if (c->ChildCount > 0) stack.push_back(c);
+    }
+}
+
+void TBaseVirtualTree::EndUpdate() {
+    if (fUpdateCount > 0 && --fUpdateCount == 0) {
+        UpdateScrollBars();
+        Invalidate();
+    }
+}
+
+void TBaseVirtualTree::SetTopOffset(Integer AValue) {
+    const Integer value = std::max(0, std::min(AValue, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    if (value == fOffsetY) return;
+    fOffsetY = value;
+    UpdateScrollBars();
+    Invalidate();
+}
+
+void TBaseVirtualTree::SetLeftOffset(Integer AValue) {
+    const Integer value = std::max(0, std::min(AValue, std::max(0, ColumnWidthTotal() - ClientWidth())));
+    if (value == fOffsetX) return;
+    fOffsetX = value;
+    UpdateScrollBars();
+    Invalidate();
+}
+
+Integer TBaseVirtualTree::ColumnWidthTotal() {
+    Integer total = 0;
+    for (Integer c : fHeader.VisibleColumns()) total += fHeader.Column(c)->Width;
+    return total;
+}
+
+Integer TBaseVirtualTree::RowAreaHeight() {
+    return std::max(0, ClientHeight() - (fHeader.Visible() ? fHeader.Height : 0));
+}
+
+void TBaseVirtualTree::UpdateScrollBars() {
+    if (!HandleAllocated() || fUpdatingBars || fUpdateCount > 0) return;
+    fUpdatingBars = true;
+    // showing one bar narrows the client for the other: settle in two rounds
+    for (int round = 0; round < 2; ++round) {
+        const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
+        ShowScrollBar(Handle(), SB_VERT, rows > RowAreaHeight());
+        ShowScrollBar(Handle(), SB_HORZ, columns > ClientWidth());
+    }
+    fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));
+    // only a change is written: writing redraws the frame, and painting comes here
+    auto setBar = [this](Integer ABar, Integer AMax, Integer APage, Integer APos) {
+        SCROLLINFO now;
+        now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        if (GetScrollInfo(Handle(), ABar, now) && now.nMin == 0 && now.nMax == AMax && Integer(now.nPage) == APage &&
+            now.nPos == APos)
+            return;
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMax = AMax;
+        si.nPage = Cardinal(APage);
+        si.nPos = APos;
+        SetScrollInfo(Handle(), ABar, si, true);
+    };
+    setBar(SB_VERT, std::max(0, RowHeightTotal() - 1), RowAreaHeight(), fOffsetY);
+    setBar(SB_HORZ, std::max(0, ColumnWidthTotal() - 1), ClientWidth(), fOffsetX);
+    fUpdatingBars = false;
+}
+
+void TBaseVirtualTree::ScrollBy(Integer ABar, Integer ACode, Integer APos) {
+    const bool vert = ABar == SB_VERT;
+    const Integer current = vert ? fOffsetY : fOffsetX;
+    const Integer line = vert ? fDefaultNodeHeight : 16;
+    const Integer page = std::max(line, vert ? RowAreaHeight() : ClientWidth());
+    Integer next = current;
+    switch (ACode) {
+    case SB_LINEUP: next = current - line; break;
+    case SB_LINEDOWN: next = current + line; break;
+    case SB_PAGEUP: next = current - page; break;
+    case SB_PAGEDOWN: next = current + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+        // the message carries 16 bits only; the bar's track position has them all
+        SCROLLINFO si;
+        si.fMask = SIF_TRACKPOS;
+        next = HandleAllocated() && GetScrollInfo(Handle(), ABar, si) && si.nTrackPos != current ? si.nTrackPos : APos;
+        break;
+    }
+    case SB_TOP: next = 0; break;
+    case SB_BOTTOM: next = std::numeric_limits<Integer>::max() / 2; break;
+    default: return;
+    }
+    if (vert) SetTopOffset(next);
+    else SetLeftOffset(next);
+}
+
+void TBaseVirtualTree::Resize() {
+    TCustomControl::Resize();
+    UpdateScrollBars();
+}
+
+Integer TBaseVirtualTree::ColumnResizeEdgeAt(Integer X, Integer Y) {
+    if (!fHeader.Visible() || Y < 0 || Y >= fHeader.Height || !(fHeader.Options & HdrOpt(hoColumnResize)))
+        return -1;
+    Integer x = -fOffsetX;
+    for (Integer c : fHeader.VisibleColumns()) {
+        x += fHeader.Column(c)->Width;
+        if (X >= x - 3 && X <= x + 3) return (fHeader.Column(c)->Options & ColOpt(coResizable)) ? c : -1;
+    }
+    return -1;
+}
+
+// ---- geometry and painting
+
+Integer TBaseVirtualTree::RowHeightTotal() { return Integer(VisibleCount()) * fDefaultNodeHeight; }
+
+PVirtualNode TBaseVirtualTree::GetNodeAt(Integer X, Integer Y) {
+    (void)X;
+    const Integer top = fHeader.Visible() ? fHeader.Height : 0;
+    if (Y < top) return nullptr;
+    Integer y = top - fOffsetY;
+    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
+        if (Y >= y && Y < y + fDefaultNodeHeight) return n;
+        y += fDefaultNodeHeight;
+    }
+    return nullptr;
+}
+
+TRect TBaseVirtualTree::GetDisplayRect(PVirtualNode ANode) {
+    Integer y = (fHeader.Visible() ? fHeader.Height : 0) - fOffsetY;
+    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
+        if (n == ANode) return TRect(0, y, ClientWidth(), y + fDefaultNodeHeight);
+        y += fDefaultNodeHeight;
+    }
+    return TRect();
+}
+
+TDropMode TBaseVirtualTree::DropModeAt(PVirtualNode ANode, Integer AY) {
+    if (!ANode) return dmNowhere;
+    const TRect r = GetDisplayRect(ANode);
+    const Integer quarter = std::max(1, r.Height() / 4);
+    if (AY < r.Top + quarter) return dmAbove;
+    if (AY >= r.Bottom - quarter) return dmBelow;
+    return dmOnNode;
+}
+
+void TBaseVirtualTree::PrepareButtonBitmaps(TBitmap*, TBitmap*, TBitmap*, TBitmap*) {}
+
+void TBaseVirtualTree::PrepareButtons() {
+    if (fButtonsPrepared) return;
+    fButtonsPrepared = true;
+    auto make = [](bool plus) {
+        auto bm = std::make_unique<TBitmap>();
+        bm->SetSize(9, 9);
+        TCanvas* c = bm->Canvas();
+        c->Brush()->SetColor(clWindow);
+        c->FillRect(TRect(0, 0, 9, 9));
+        c->Pen()->SetColor(clBtnShadow);
+        c->Brush()->SetStyle(bsClear);
+        c->Rectangle(0, 0, 9, 9);
+        c->Pen()->SetColor(clWindowText);
+        c->MoveTo(2, 4);
+        c->LineTo(7, 4);
+        if (plus) {
+            c->MoveTo(4, 2);
+            c->LineTo(4, 7);
+        }
+        return bm;
+    };
+    fPlusBM = make(true);
+    fMinusBM = make(false);
+    fHotPlusBM = make(true);
+    fHotMinusBM = make(false);
+    PrepareButtonBitmaps(fPlusBM.get(), fMinusBM.get(), fHotPlusBM.get(), fHotMinusBM.get());
+}
+
+void TBaseVirtualTree::DoPaintNode(TCanvas* ACanvas, PVirtualNode ANode, const TRect& ARect, Integer AColumn) {
+    const String text = DoGetNodeText(ANode, AColumn);
+    if (OnPaintText) OnPaintText(this, ACanvas, ANode, AColumn, ttNormal);
+    ACanvas->Brush()->SetStyle(bsClear);
+    ACanvas->TextOut(ARect.Left + 2, ARect.Top + (ARect.Height() - ACanvas->TextHeight(u"W")) / 2, text);
+}
+
+void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
+    (void)AClip;
+    PrepareButtons();
+    TVTColors* colors = Colors();
+    const bool focused = Focused();
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(Color());
+    ACanvas->FillRect(ClientRect());
+    std::vector<Integer> columns = fHeader.VisibleColumns();
+    const bool noColumns = fHeader.ColumnCount() == 0;
+    if (noColumns) columns = {-1};
+    auto columnWidth = [&](Integer c) { return c < 0 ? ClientWidth() : fHeader.Column(c)->Width; };
+    Integer y = -fOffsetY;
+    if (fHeader.Visible()) y += fHeader.Height;
+    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
+        if (y >= ClientHeight()) break;
+        if (y + fDefaultNodeHeight > 0) {
+            const bool selected = Selected(n);
+            const bool dropTarget = n == fDropTargetNode;
+            Integer x = noColumns ? 0 : -fOffsetX;
+            for (size_t ci = 0; ci < columns.size(); ++ci) {
+                const Integer column = columns[ci];
+                TRect cell(x, y, x + columnWidth(column), y + fDefaultNodeHeight);
+                Integer left = cell.Left;
+                const bool mainColumn = ci == 0;
+                if (mainColumn) {
+                    const Integer level = Integer(GetNodeLevel(n)) + ((TreeOptions()->PaintOptions & Opt(toShowRoot)) ? 1 : 0);
+                    left += level * fIndent;
+                    if ((TreeOptions()->PaintOptions & Opt(toShowButtons)) && HasChildren(n)) {
+                        TBitmap* glyph = Expanded(n) ? fMinusBM.get() : fPlusBM.get();
+                        ACanvas->Draw(left - fIndent + (fIndent - glyph->Width()) / 2,
+                                      y + (fDefaultNodeHeight - glyph->Height()) / 2, glyph);
+                    }
+                    if ((TreeOptions()->MiscOptions & Opt(toCheckSupport)) && n->CheckType != ctNone) {
+                        const TRect box(left + 2, y + (fDefaultNodeHeight - 13) / 2, left + 15,
+                                        y + (fDefaultNodeHeight - 13) / 2 + 13);
+                        const bool checked = n->CheckState == csCheckedNormal || n->CheckState == csCheckedPressed;
+                        DrawFrameControl(ACanvas->Handle(), box, DFC_BUTTON,
+                                         (n->CheckType == ctRadioButton ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK) |
+                                             (checked ? DFCS_CHECKED : 0));
+                        left += 17;
+                    }
+                    bool ghosted = false;
+                    Integer index = -1;
+                    if (fStateImages) {
+                        DoGetImageIndex(n, ikState, column, ghosted, index);
+                        if (index >= 0) {
+                            fStateImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fStateImages->Height()) / 2, index);
+                            left += fStateImages->Width() + 2;
+                        }
+                    }
+                    if (fImages) {
+                        index = -1;
+                        DoGetImageIndex(n, selected ? ikSelected : ikNormal, column, ghosted, index);
+                        if (index >= 0) {
+                            fImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fImages->Height()) / 2, index);
+                            left += fImages->Width() + 2;
+                        }
+                    }
+                }
+                TRect textRect(left, y, cell.Right, cell.Bottom);
+                ACanvas->Font()->Assign(Font());
+                if (selected && (mainColumn || (TreeOptions()->SelectionOptions & Opt(toFullRowSelect)))) {
+                    ACanvas->Brush()->SetStyle(bsSolid);
+                    ACanvas->Brush()->SetColor(colors->GetColor(focused ? cFocusedSelectionColor : cUnfocusedSelectionColor));
+                    ACanvas->FillRect(mainColumn ? textRect : cell);
+                    ACanvas->Font()->SetColor(colors->GetColor(focused ? cSelectionTextColor : cUnfocusedColor));
+                } else if (dropTarget && mainColumn) {
+                    ACanvas->Brush()->SetStyle(bsSolid);
+                    ACanvas->Brush()->SetColor(colors->GetColor(cDropTargetColor));
+                    ACanvas->FillRect(textRect);
+                    ACanvas->Font()->SetColor(colors->GetColor(cSelectionTextColor));
+                } else if (n->States & VNState(vsDisabled)) {
+                    ACanvas->Font()->SetColor(colors->GetColor(cDisabledColor));
+                }
+                DoPaintNode(ACanvas, n, textRect, column);
+                if (TreeOptions()->PaintOptions & Opt(toShowVertGridLines)) {
+                    ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
+                    ACanvas->MoveTo(cell.Right - 1, cell.Top);
+                    ACanvas->LineTo(cell.Right - 1, cell.Bottom);
+                }
+                x = cell.Right;
+            }
+            if (TreeOptions()->PaintOptions & Opt(toShowHorzGridLines)) {
+                ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
+                ACanvas->MoveTo(0, y + fDefaultNodeHeight - 1);
+                ACanvas->LineTo(ClientWidth(), y + fDefaultNodeHeight - 1);
+            }
+            if (dropTarget && (fLastDropMode == dmAbove || fLastDropMode == dmBelow)) {
+                ACanvas->Pen()->SetColor(colors->GetColor(cDropMarkColor));
+                const Integer markY = fLastDropMode == dmAbove ? y : y + fDefaultNodeHeight - 1;
+                ACanvas->MoveTo(0, markY);
+                ACanvas->LineTo(ClientWidth(), markY);
+            }
+        }
+        y += fDefaultNodeHeight;
+    }
+    if (fHeader.Visible()) {
+        Integer x = -fOffsetX;
+        for (Integer c : fHeader.VisibleColumns()) {
+            TVirtualTreeColumn* column = fHeader.Column(c);
+            const TRect r(x, 0, x + column->Width, fHeader.Height);
+            ACanvas->Brush()->SetStyle(bsSolid);
+            ACanvas->Brush()->SetColor(clBtnFace);
+            ACanvas->FillRect(r);
+            ACanvas->Pen()->SetColor(colors->GetColor(cBorderColor) == clBtnFace ? clBtnShadow : colors->GetColor(cBorderColor));
+            ACanvas->MoveTo(r.Right - 1, r.Top);
+            ACanvas->LineTo(r.Right - 1, r.Bottom);
+            ACanvas->MoveTo(r.Left, r.Bottom - 1);
+            ACanvas->LineTo(r.Right, r.Bottom - 1);
+            ACanvas->Font()->Assign(Font());
+            ACanvas->Brush()->SetStyle(bsClear);
+            ACanvas->TextOut(r.Left + 4, (fHeader.Height - ACanvas->TextHeight(u"W")) / 2, column->Text);
+            if (c == fHeader.SortColumn && (fHeader.Options & HdrOpt(hoShowSortGlyphs))) {
+                const Integer ax = r.Right - 12, ay = fHeader.Height / 2;
+                ACanvas->Brush()->SetStyle(bsSolid);
+                ACanvas->Brush()->SetColor(clBtnShadow);
+                if (fHeader.SortDirection == sdAscending)
+                    ACanvas->Polygon({TPoint(ax, ay + 2), TPoint(ax + 8, ay + 2), TPoint(ax + 4, ay - 2)});
+                else
+                    ACanvas->Polygon({TPoint(ax, ay - 2), TPoint(ax + 8, ay - 2), TPoint(ax + 4, ay + 2)});
+            }
+            x = r.Right;
+        }
+    }
+}
+
+void TBaseVirtualTree::Paint() {
+    // structure changes reach the bars here at the latest; a bar that came or went repaints once more
+    UpdateScrollBars();
+    PaintTree(Canvas(), ClientRect());
+}
+
+// ---- mouse and keys
+
+bool TBaseVirtualTree::DoDragAllowed(PVirtualNode ANode, Integer AColumn) {
+    bool allowed = false;
+    if (OnDragAllowed) OnDragAllowed(this, ANode, AColumn, allowed);
+    return allowed;
+}
+
+bool TBaseVirtualTree::DoDragOver(TObject* ASource, TPoint APoint, TDropMode AMode) {
+    bool accept = ASource == this;
+    if (OnDragOver) OnDragOver(this, ASource, APoint, AMode, accept);
+    return accept;
+}
+
+void TBaseVirtualTree::DoDragDrop(TObject* ASource, const std::vector<String>& AFormats, TPoint APoint,
+                                  Integer& AEffect, TDropMode AMode) {
+    if (OnDragDrop) OnDragDrop(this, ASource, AFormats, APoint, AEffect, AMode);
+}
+
+void TBaseVirtualTree::ProcessDrop(TBaseVirtualTree* ASource, PVirtualNode ATarget, TVTNodeAttachMode AMode) {
+    if (!ASource || !ATarget || AMode == amNoWhere || ASource != this) return;
+    std::vector<PVirtualNode> nodes = ASource->GetSortedSelection();
+    if (nodes.empty() && ASource->fDragNode) nodes.push_back(ASource->fDragNode);
+    // inserting after a node keeps the dragged nodes' order by going backwards
+    if (AMode == amInsertAfter || AMode == amAddChildFirst) std::reverse(nodes.begin(), nodes.end());
+    for (PVirtualNode n : nodes) MoveTo(n, ATarget, AMode);
+}
+
+bool TBaseVirtualTree::DropSelectionAt(TBaseVirtualTree* ATarget, Integer AX, Integer AY) {
+    if (!ATarget) return false;
+    PVirtualNode target = ATarget->GetNodeAt(AX, AY);
+    const TDropMode mode = target ? ATarget->DropModeAt(target, AY) : dmNowhere;
+    ATarget->fDropTargetNode = target;
+    ATarget->fLastDropMode = mode;
+    bool done = false;
+    if (ATarget->DoDragOver(this, TPoint(AX, AY), mode)) {
+        Integer effect = 2;
+        ATarget->DoDragDrop(this, {String(CF_VIRTUALTREE)}, TPoint(AX, AY), effect, mode);
+        done = true;
+    }
+    ATarget->fDropTargetNode = nullptr;
+    ATarget->fLastDropMode = dmNowhere;
+    ATarget->Invalidate();
+    return done;
+}
+
+void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (CanFocus() && !Focused()) SetFocus();
+    if (Button == mbLeft) {
+        const Integer edge = ColumnResizeEdgeAt(X, Y);
+        if (edge >= 0) {
+            fResizeColumn = edge;
+            fResizeStartX = X;
+            fResizeStartWidth = fHeader.Column(edge)->Width;
+            return;
+        }
+    }
+    PVirtualNode node = GetNodeAt(X, Y);
+    const Integer noColumnsShift = fHeader.ColumnCount() == 0 ? 0 : fOffsetX;
+    if (!node) {
+        // a click on the header sorts by its column
+        if (fHeader.Visible() && Y < fHeader.Height && Button == mbLeft) {
+            Integer x = -fOffsetX;
+            for (Integer c : fHeader.VisibleColumns()) {
+                x += fHeader.Column(c)->Width;
+                if (X < x) {
+                    if (OnHeaderClick) OnHeaderClick(&fHeader, c);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    X += noColumnsShift;
+    const Integer level = Integer(GetNodeLevel(node)) + ((TreeOptions()->PaintOptions & Opt(toShowRoot)) ? 1 : 0);
+    const Integer buttonLeft = (level - 1) * fIndent;
+    if (HasChildren(node) && X >= buttonLeft && X < buttonLeft + fIndent) {
+        SetExpanded(node, !Expanded(node));
+        return;
+    }
+    if ((TreeOptions()->MiscOptions & Opt(toCheckSupport)) && node->CheckType != ctNone && X >= level * fIndent &&
+        X < level * fIndent + 17) {
+        SetCheckState(node, node->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal);
+        return;
+    }
+    const bool ctrl = Shift & (1u << ssCtrl);
+    if (ctrl && (TreeOptions()->SelectionOptions & Opt(toMultiSelect))) {
+        SetSelected(node, !Selected(node));
+    } else if (!Selected(node)) {
+        ClearSelection();
+        SetSelected(node, true);
+    }
+    SetFocusedNode(node);
+    if (Button == mbLeft && DoDragAllowed(node, -1)) {
+        fDragNode = node;
+        fDragStart = TPoint(X, Y);
+        fDragging = false;
+    }
+}
+
+void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseMove(Shift, X, Y);
+    if (fResizeColumn >= 0) {
+        if (TVirtualTreeColumn* column = fHeader.Column(fResizeColumn)) {
+            column->Width = std::max(10, fResizeStartWidth + X - fResizeStartX);
+            UpdateScrollBars();
+            Invalidate();
+        }
+        return;
+    }
+    if (!fDragNode) return;
+    if (!fDragging && (std::abs(X - fDragStart.X) > 4 || std::abs(Y - fDragStart.Y) > 4)) fDragging = true;
+    if (fDragging) {
+        fDropTargetNode = GetNodeAt(X, Y);
+        fLastDropMode = DropModeAt(fDropTargetNode, Y);
+        Invalidate();
+    }
+}
+
+void TBaseVirtualTree::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+    if (fResizeColumn >= 0) {
+        fResizeColumn = -1;
+        return;
+    }
+    if (fDragNode && fDragging) DropSelectionAt(this, X, Y);
+    fDragNode = nullptr;
+    fDragging = false;
+}
+
+void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    PVirtualNode node = fFocusedNode;
+    PVirtualNode next = nullptr;
+    switch (Key) {
+    case VK_DOWN: next = node ? GetNextVisible(node) : GetFirstVisible(); break;
+    case VK_UP: {
+        PVirtualNode prev = nullptr;
+        for (PVirtualNode n = GetFirstVisible(); n && n != node; n = GetNextVisible(n)) prev = n;
+        next = node ? prev : GetFirstVisible();
+        break;
+    }
+    case VK_HOME: next = GetFirstVisible(); break;
+    case VK_END:
+        for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) next = n;
+        break;
+    case VK_RIGHT: if (node) SetExpanded(node, true); return;
+    case VK_LEFT:
+        if (node && Expanded(node)) SetExpanded(node, false);
+        else if (node && node->Parent != fRoot.get()) next = node->Parent;
+        break;
+    case VK_SPACE:
+        if (node && (TreeOptions()->MiscOptions & Opt(toCheckSupport)) && node->CheckType != ctNone)
+            SetCheckState(node, node->CheckState == csCheckedNormal ? csUncheckedNormal : csCheckedNormal);
+        return;
+    default: return;
+    }
+    if (next) {
+        ClearSelection();
+        SetSelected(next, true);
+        SetFocusedNode(next);
+        // the focused row stays in view
+        const TRect r = GetDisplayRect(next);
+        const Integer top = fHeader.Visible() ? fHeader.Height : 0;
+        if (r.Top < top) SetTopOffset(fOffsetY - (top - r.Top));
+        else if (r.Bottom > ClientHeight()) SetTopOffset(fOffsetY + r.Bottom - ClientHeight());
+    }
+}
+
+void TBaseVirtualTree::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS; return;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        ScrollBy(message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, Integer(message.WParam & 0xFFFF),
+                 Integer((message.WParam >> 16) & 0xFFFF));
+        message.Result = 0;
+        return;
+    case WM_MOUSEWHEEL: {
+        // three rows a notch, as the other scrolling controls
+        const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
+        SetTopOffset(fOffsetY - delta * 3 * fDefaultNodeHeight / 120);
+        message.Result = 1;
+        return;
+    }
+    default: break;
+    }
+    TCustomControl::Dispatch(message);
+}
+
+// ---- string tree ------------------------------------------------------------------------------------------------
+
+void TCustomVirtualStringTree::DoGetText(PVirtualNode ANode, Integer AColumn, TVSTTextType ATextType, String& AText) {
+    if (OnGetText) OnGetText(this, ANode, AColumn, ATextType, AText);
+}
+
+String TCustomVirtualStringTree::Text(PVirtualNode ANode, Integer AColumn) {
+    String text;
+    if (!ANode) return text;
+    InitNode(ANode);
+    DoGetText(ANode, AColumn, ttNormal, text);
+    return text;
+}
+
+String TCustomVirtualStringTree::DoGetNodeText(PVirtualNode ANode, Integer AColumn) { return Text(ANode, AColumn); }

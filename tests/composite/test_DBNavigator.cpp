@@ -1,0 +1,426 @@
+// The record navigator on a memory dataset: layout of its move and text buttons with the "Viac" overflow
+// menu, enabling by the dataset's state, the buttons' actions (confirmed delete, moving several selected
+// rows) and the keyboard.
+#include <gtest/gtest.h>
+
+#include "composite/uQxDBNavigator.h"
+#include "composite/uQxPopupMenu.h"
+#include "controls/ImageListFixture.h"
+#include "controls/uQCLDialogs.h"
+#include "datasets/DataDataSetFixture.h"
+#include "datasets/uQALMemoryData.h"
+#include "persist/uParams.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/ExtCtrls.h"
+
+namespace {
+
+// A memory dataset that finds its rows by the ID field for the multi-row move.
+class TRowsDataSet : public TQxMemoryDataset, public IQxNavigatorRowSeek {
+public:
+    bool SeekID(const String& AID) override { return Locate(u"ID", Variant(AID), 0); }
+    Integer CurrentPosition() override { return RecNo(); }
+};
+
+// A framework data dataset whose rows move by one; it has no seeking of its own for the navigator.
+class TMovableDataDataSet : public TTestDataDataSet, public IQxMoveRecord {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataDataSet::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    void MoveRecordUp() override { MoveBy(-1); }
+    void MoveRecordDown() override { MoveBy(1); }
+    std::vector<String> Ids() {
+        std::vector<String> out;
+        for (Integer i = 0; i < Collection()->GetCount(); ++i) out.push_back(Item(i)->GetID());
+        return out;
+    }
+
+private:
+    void MoveBy(Integer ADelta) {
+        const Integer from = RecNo() - 1, to = from + ADelta;
+        if (from < 0 || to < 0 || to >= Collection()->GetCount()) return;
+        const String id = Item(from)->GetID();
+        Collection()->Move(from, to);
+        SeekID(id);
+    }
+};
+
+// A grid as the navigator sees it: its selection, what it was asked to select, find and delete.
+class TGridDouble : public TComponent, public IQxNavigatorGrid {
+public:
+    std::vector<String> Selected;
+    std::vector<String> Reselected;
+    Integer Finds = 0, Deletes = 0;
+    void FindValueInGrid() override { ++Finds; }
+    void DoDelete() override { ++Deletes; }
+    void FillStringsFromSelectedRows(TStrings* AIDs) override {
+        for (const String& id : Selected) AIDs->Add(id);
+    }
+    void SelectRows(TQxParameters* AIDs) override {
+        Reselected.clear();
+        for (Integer i = 0; i < AIDs->Count(); ++i) Reselected.push_back(AIDs->Params(i)->AsString());
+    }
+};
+
+class DBNavigator : public ImageListFixture {
+protected:
+    void SetUp() override {
+        ImageListFixture::SetUp();
+        InitializeQCLDialogs();
+        Data.FieldDefs()->Add(u"ID", ftString, 10);
+        Data.FieldDefs()->Add(u"Name", ftString, 20);
+        Data.Open();
+        for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({Format(u"%d", {i}), Format(u"Riadok %d", {i})});
+        Data.First();
+        Source.SetDataSet(&Data);
+        Form = new TForm();
+        Form->SetBounds(0, 0, 600, 120);
+        Form->SetColor(clWhite);
+        Nav = new TQxDBNavigator(Form);
+        Nav->SetParent(Form);
+        Nav->SetBounds(8, 8, 560, 25);
+        Form->Show();
+    }
+    void TearDown() override {
+        delete Form;
+        Source.SetDataSet(nullptr);
+        Data.Close();
+        FinalizeQCLDialogs();
+        ImageListFixture::TearDown();
+    }
+    bool On(TQxNavigateBtn AButton) { return Nav->GetButton(AButton)->Enabled(); }
+    std::vector<String> Names() {
+        std::vector<String> names;
+        const TBookmark mark = Data.GetBookmark();
+        for (Data.First(); !Data.Eof(); Data.Next()) names.push_back(Data.FieldByName(u"ID")->AsString());
+        Data.GotoBookmark(mark);
+        return names;
+    }
+    TRowsDataSet Data;
+    TDataSource Source;
+    TForm* Form = nullptr;
+    TQxDBNavigator* Nav = nullptr;
+};
+
+} // namespace
+
+TEST_F(DBNavigator, DefaultLayoutPlacesMoveButtonsThenTheTextButtonsAfterAGap) {
+    const TQxNavigateBtn moves[] = {qxnbPrior, qxnbNext, qxnbFirst, qxnbLast, qxnbUp, qxnbDown, qxnbFind};
+    Integer x = 0;
+    for (TQxNavigateBtn b : moves) {
+        EXPECT_EQ(Nav->GetButton(b)->Left(), x) << int(b);
+        EXPECT_EQ(Nav->GetButton(b)->Width(), 24) << int(b);
+        x += 24;
+    }
+    x += 35;
+    for (TQxNavigateBtn b : {qxnbInsert, qxnbAppend, qxnbDelete}) {
+        TQxNavButton* button = Nav->GetButton(b);
+        EXPECT_TRUE(button->Visible());
+        EXPECT_EQ(button->Left(), x);
+        EXPECT_EQ(button->Width(), button->GetOptimalWidth());
+        x += button->Width();
+    }
+    EXPECT_EQ(Nav->GetButton(qxnbInsert)->Caption(), u"Vložiť");
+    EXPECT_EQ(Nav->GetButton(qxnbAppend)->Caption(), u"Pridať");
+    EXPECT_EQ(Nav->GetButton(qxnbDelete)->Caption(), u"Vymazať");
+    EXPECT_EQ(Nav->GetButton(qxnbFind)->Hint(), u"Hľadať (Ctrl+F)");
+    EXPECT_FALSE(Nav->GetButton(qxnbUser1)->Visible());
+    EXPECT_FALSE(Nav->DropDownButton()->Visible());
+    // the text width has no effect on screen
+    Nav->SetBtnWidth(90);
+    EXPECT_EQ(Nav->GetButton(qxnbInsert)->Left(), 7 * 24 + 35);
+    // a caption changed at run time shows at once; only changed texts are stored
+    EXPECT_FALSE(Nav->IsCaptionStored(qxnbDelete));
+    Nav->SetCaption(qxnbDelete, u"Zmazať");
+    EXPECT_EQ(Nav->GetButton(qxnbDelete)->Caption(), u"Zmazať");
+    EXPECT_TRUE(Nav->IsCaptionStored(qxnbDelete));
+    Nav->SetCaption(qxnbDelete, u"Vymazať");
+    EXPECT_FALSE(Nav->IsCaptionStored(qxnbDelete));
+}
+
+TEST_F(DBNavigator, TextButtonsThatDoNotFitGoIntoTheViacMenu) {
+    Nav->SetDataSource(&Source);
+    Nav->SetVisibleButtons(cQxDefaultVisibleButtons | QxBtn(qxnbUser1) | QxBtn(qxnbUser2));
+    Nav->SetCaption(qxnbUser1, u"Kopírovať");
+    Nav->SetCaption(qxnbUser2, u"Tlačiť");
+    Nav->SetWidth(330);
+    TQxNavButton* more = Nav->DropDownButton();
+    ASSERT_TRUE(more->Visible());
+    EXPECT_EQ(more->Caption(), u"Viac");
+    std::vector<String> items;
+    TMenuItem* menu = Nav->DropDownMenu()->Items();
+    for (Integer i = 0; i < menu->Count(); ++i) items.push_back(menu->Items(i)->Caption());
+    ASSERT_FALSE(items.empty());
+    // the buttons before "Viac" stay, the rest are menu items in order
+    const std::vector<String> all = {u"Vložiť", u"Pridať", u"Vymazať", u"Kopírovať", u"Tlačiť"};
+    const size_t shown = all.size() - items.size();
+    EXPECT_EQ(items, std::vector<String>(all.begin() + shown, all.end()));
+    EXPECT_LE(more->Left() + more->Width(), Nav->Width());
+    // items are enabled as their buttons and click them
+    TMenuItem* last = menu->Items(menu->Count() - 1);
+    Nav->GetButton(qxnbUser2)->SetEnabled(false);
+    EXPECT_FALSE(last->Enabled());
+    Nav->GetButton(qxnbUser2)->SetEnabled(true);
+    EXPECT_TRUE(last->Enabled());
+    std::vector<TQxNavigateBtn> clicked;
+    Nav->OnClick = [&](TObject*, TQxNavigateBtn b) { clicked.push_back(b); };
+    last->Click();
+    EXPECT_EQ(clicked, std::vector<TQxNavigateBtn>{qxnbUser2});
+
+    // aligned left, the navigator widens instead
+    Nav->SetAlign(alLeft);
+    Nav->SetWidth(330);
+    EXPECT_FALSE(Nav->DropDownButton()->Visible());
+    EXPECT_GT(Nav->Width(), 330);
+    SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "navigator_wide.png").string()));
+}
+
+TEST_F(DBNavigator, ButtonsFollowTheDatasetState) {
+    // no data source: standard buttons off, user buttons as set
+    Nav->SetAllwaysEnabledUser(3, true);
+    Nav->ActiveChanged();
+    for (Integer b = qxnbFirst; b <= qxnbDelete; ++b) EXPECT_FALSE(On(TQxNavigateBtn(b))) << b;
+    EXPECT_TRUE(On(qxnbUser3));
+    std::vector<String> events;
+    Nav->OnBeforeClick = [&](TObject*, TQxNavigateBtn) { events.push_back(u"before"); };
+    Nav->OnClick = [&](TObject*, TQxNavigateBtn) { events.push_back(u"click"); };
+    Nav->BtnClick(qxnbUser3);
+    EXPECT_EQ(events, (std::vector<String>{u"before", u"click"}));
+
+    Nav->SetDataSource(&Source);
+    EXPECT_FALSE(On(qxnbFirst));
+    EXPECT_FALSE(On(qxnbPrior));
+    EXPECT_TRUE(On(qxnbNext));
+    EXPECT_TRUE(On(qxnbLast));
+    EXPECT_TRUE(On(qxnbDelete));
+    EXPECT_FALSE(On(qxnbFind)); // no grid linked
+    TGridDouble grid;
+    Nav->SetQxMultiGrid(&grid);
+    Nav->DataChanged();
+    EXPECT_TRUE(On(qxnbFind));
+    Nav->BtnClick(qxnbLast);
+    EXPECT_TRUE(On(qxnbFirst));
+    EXPECT_FALSE(On(qxnbNext));
+    EXPECT_FALSE(On(qxnbDown));
+    // read-only keeps moving but nothing that changes data
+    Nav->SetReadOnly(true);
+    for (TQxNavigateBtn b : {qxnbUp, qxnbDown, qxnbInsert, qxnbAppend, qxnbDelete}) EXPECT_FALSE(On(b)) << int(b);
+    EXPECT_TRUE(On(qxnbFirst));
+    EXPECT_TRUE(On(qxnbPrior));
+    Nav->SetReadOnly(false);
+    // a grid at a time
+    TGridDouble other;
+    Nav->SetQxDBGrid(&other);
+    EXPECT_EQ(Nav->QxMultiGrid(), nullptr);
+    Nav->SetQxMultiGrid(&grid);
+    EXPECT_EQ(Nav->QxDBGrid(), nullptr);
+    Nav->SetQxMultiGrid(nullptr);
+    // an empty active dataset has nothing to delete or find
+    while (!Data.IsEmpty()) Data.Delete();
+    Nav->SetQxMultiGrid(&grid);
+    Nav->DataChanged();
+    EXPECT_FALSE(On(qxnbDelete));
+    EXPECT_FALSE(On(qxnbFind));
+    EXPECT_TRUE(On(qxnbInsert));
+    Nav->SetQxMultiGrid(nullptr);
+}
+
+TEST_F(DBNavigator, ButtonsActOnTheDatasetAndDeleteAsksFirst) {
+    Nav->SetDataSource(&Source);
+    Nav->BtnClick(qxnbNext);
+    EXPECT_EQ(Data.RecNo(), 2);
+    Nav->BtnClick(qxnbLast);
+    EXPECT_EQ(Data.RecNo(), 5);
+    Nav->BtnClick(qxnbFirst);
+    EXPECT_EQ(Data.RecNo(), 1);
+    // a vetoed action fires no OnClick
+    Integer clicks = 0;
+    Nav->OnClick = [&](TObject*, TQxNavigateBtn) { ++clicks; };
+    Nav->BeforeAction = [](TObject*, TQxNavigateBtn, bool& AAllow) { AAllow = false; };
+    Nav->BtnClick(qxnbNext);
+    EXPECT_EQ(Data.RecNo(), 1);
+    EXPECT_EQ(clicks, 0);
+    Nav->BeforeAction = nullptr;
+    // Cancel deletes nothing, OnClick still fires
+    fScript.Answer(2);
+    Nav->BtnClick(qxnbDelete);
+    EXPECT_EQ(Data.RecordCount(), 5);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_EQ(fScript.Questions().size(), 1u);
+    EXPECT_EQ(fScript.Questions()[0].Caption, u"Potvrdenie");
+    EXPECT_EQ(fScript.Questions()[0].Text, u"Vymazať riadok?");
+    fScript.Answer(1);
+    Nav->BtnClick(qxnbDelete);
+    EXPECT_EQ(Data.RecordCount(), 4);
+    // with a linked grid the grid deletes and finds
+    TGridDouble grid;
+    Nav->SetQxDBGrid(&grid);
+    Nav->BtnClick(qxnbDelete);
+    Nav->BtnClick(qxnbFind);
+    EXPECT_EQ(grid.Deletes, 1);
+    EXPECT_EQ(grid.Finds, 1);
+    Nav->SetQxDBGrid(nullptr);
+    // append and insert
+    Nav->BtnClick(qxnbAppend);
+    EXPECT_EQ(Data.State(), dsInsert);
+    Data.Cancel();
+}
+
+TEST_F(DBNavigator, MovingSeveralSelectedRows) {
+    Nav->SetDataSource(&Source);
+    TGridDouble grid;
+    Nav->SetQxMultiGrid(&grid);
+    // one row without a selection
+    Data.First();
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"3", u"4", u"5"}));
+    // rows 3 and 4 down by one; the current row stays the same record
+    Data.Locate(u"ID", Variant(String(u"2")), 0);
+    grid.Selected = {u"3", u"4"};
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"5", u"3", u"4"}));
+    EXPECT_EQ(Data.FieldByName(u"ID")->AsString(), u"2");
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"4", u"3"}));
+    // the lowest selected row is the last one: nothing moves, the same rows are selected again
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"5", u"3", u"4"}));
+    EXPECT_EQ(Data.FieldByName(u"ID")->AsString(), u"2");
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"4", u"3"}));
+    // up: the top-most first
+    Nav->BtnClick(qxnbUp);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"3", u"4", u"5"}));
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"3", u"4"}));
+    // a handler replaces the built-in move
+    struct TCounter {
+        Integer Count = 0;
+        void Moved(TObject*) { ++Count; }
+    } custom;
+    Nav->OnMoveUp = TNotifyEvent(&custom, &TCounter::Moved);
+    Nav->BtnClick(qxnbUp);
+    EXPECT_EQ(custom.Count, 1);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"3", u"4", u"5"}));
+    Nav->SetQxMultiGrid(nullptr);
+}
+
+TEST_F(DBNavigator, ArrowKeysMoveTheFocusedButtonByOrdinal) {
+    Nav->SetVisibleButtons(cQxDefaultVisibleButtons | QxBtn(qxnbUser8));
+    Word key = VK_RIGHT;
+    EXPECT_EQ(Nav->FocusedButton(), qxnbFirst);
+    Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbPrior);
+    key = VK_LEFT;
+    Nav->KeyDown(key, TShiftState());
+    key = VK_LEFT;
+    Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbFirst);
+    // from Delete the next visible is User8, and from there the hidden User9
+    for (Integer i = 0; i < 9; ++i) {
+        key = VK_RIGHT;
+        Nav->KeyDown(key, TShiftState());
+    }
+    EXPECT_EQ(Nav->FocusedButton(), qxnbDelete);
+    key = VK_RIGHT;
+    Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbUser8);
+    key = VK_RIGHT;
+    Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbUser9);
+}
+
+TEST_F(DBNavigator, PictureOfTheNavigator) {
+    Nav->SetDataSource(&Source);
+    Data.Next();
+    SaveControlPicture(Form, FromUtf8((std::filesystem::temp_directory_path() / "kb_navigator.png").string()));
+    // the first move button shows a glyph, the text buttons their captions
+    EXPECT_FALSE(Nav->GetButton(qxnbPrior)->Glyph()->Empty());
+}
+
+TEST_F(DBNavigator, HoldingPriorRepeatsTheMoveAfterAPause) {
+    Nav->SetDataSource(&Source);
+    Data.Last();
+    TQxNavButton* prior = Nav->GetButton(qxnbPrior);
+    const LPARAM at = LPARAM((5 << 16) | (prior->Left() + 5));
+    SendMessage(Nav->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ASSERT_NE(prior->RepeatTimer(), nullptr);
+    EXPECT_EQ(prior->RepeatTimer()->Interval(), 400u);
+    EXPECT_EQ(Data.RecNo(), 5);
+    AdvanceMessageClock(400);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 4);
+    EXPECT_EQ(prior->RepeatTimer()->Interval(), 100u);
+    AdvanceMessageClock(100);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 3);
+    SendMessage(Nav->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(prior->RepeatTimer()->Enabled());
+    const Integer after = Data.RecNo();
+    AdvanceMessageClock(500);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), after);
+}
+
+TEST_F(DBNavigator, MovingSeveralSelectedRowsOfAFrameworkDataDataSet) {
+    TMovableDataDataSet data;
+    for (Integer i = 1; i <= 5; ++i) data.Add(Format(u"k%d", {i}), Format(u"000000000%d", {i}), Format(u"Riadok %d", {i}), i);
+    data.Open();
+    TDataSource source;
+    source.SetDataSet(&data);
+    Nav->SetDataSource(&source);
+    TGridDouble grid;
+    Nav->SetQxMultiGrid(&grid);
+    ASSERT_TRUE(data.SeekID(u"0000000002"));
+    grid.Selected = {u"0000000003", u"0000000004"};
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000001", u"0000000002", u"0000000005", u"0000000003", u"0000000004"}));
+    EXPECT_EQ(data.FieldByName(u"Name")->AsString(), u"Riadok 2"); // back on the row it was on
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"0000000004", u"0000000003"}));
+    // the last row is among them: nothing moves
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000001", u"0000000002", u"0000000005", u"0000000003", u"0000000004"}));
+    grid.Selected = {u"0000000005", u"0000000002", u"0000000404"}; // an unknown row is passed over
+    Nav->BtnClick(qxnbUp);
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000002", u"0000000005", u"0000000001", u"0000000003", u"0000000004"}));
+    EXPECT_EQ(grid.Reselected, (std::vector<String>{u"0000000002", u"0000000005"}));
+    Nav->BtnClick(qxnbUp); // the first row is among them
+    EXPECT_EQ(data.Ids(), (std::vector<String>{u"0000000002", u"0000000005", u"0000000001", u"0000000003", u"0000000004"}));
+    Nav->SetQxMultiGrid(nullptr);
+    Nav->SetDataSource(nullptr);
+    data.Close();
+}
+
+TEST_F(DBNavigator, PublishedPropertiesReachTheButtonsAndStoreOnlyChangedTexts) {
+    const TClass cls = &TQxDBNavigator::StaticClassInfo();
+    for (const char16_t* name : {u"DataSource", u"VisibleButtons", u"Align", u"Enabled", u"ConfirmDelete",
+                                 u"QxMultiGrid", u"QxDBGrid", u"BtnCaptionType", u"BtnMoveCaptionType", u"BtnWidth",
+                                 u"BtnMoveWidth", u"ConfirmText", u"ReadOnly", u"Font", u"CaptionFirst", u"CaptionFind",
+                                 u"CaptionUser9", u"HintFirst", u"HintUser9", u"AllwaysEnabledUser1",
+                                 u"AllwaysEnabledUser9"})
+        EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
+    struct Case { const char16_t* Prop; TQxNavigateBtn Button; bool Hint; };
+    const Case cases[] = {{u"CaptionFirst", qxnbFirst, false}, {u"CaptionInsert", qxnbInsert, false},
+                          {u"CaptionUp", qxnbUp, false},       {u"CaptionFind", qxnbFind, false},
+                          {u"CaptionUser3", qxnbUser3, false}, {u"HintDelete", qxnbDelete, true},
+                          {u"HintDown", qxnbDown, true},       {u"HintUser9", qxnbUser9, true}};
+    for (const Case& c : cases) {
+        PPropInfo prop = GetPropInfo(cls, c.Prop);
+        ASSERT_NE(prop, nullptr) << ToUtf8(c.Prop);
+        const String defaultText = c.Hint ? TQxDBNavigator::DefaultHint(c.Button) : TQxDBNavigator::DefaultCaption(c.Button);
+        EXPECT_EQ(GetStrProp(Nav, prop), c.Hint ? Nav->Hint(c.Button) : Nav->Caption(c.Button)) << ToUtf8(c.Prop);
+        EXPECT_FALSE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+        SetStrProp(Nav, prop, u"Iný text");
+        EXPECT_EQ(c.Hint ? Nav->Hint(c.Button) : Nav->Caption(c.Button), u"Iný text") << ToUtf8(c.Prop);
+        EXPECT_TRUE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+        SetStrProp(Nav, prop, defaultText);
+        EXPECT_FALSE(IsStoredProp(Nav, prop)) << ToUtf8(c.Prop);
+    }
+    PPropInfo confirm = GetPropInfo(cls, u"ConfirmText");
+    EXPECT_FALSE(IsStoredProp(Nav, confirm));
+    SetStrProp(Nav, confirm, u"Naozaj?");
+    EXPECT_TRUE(IsStoredProp(Nav, confirm));
+    SetOrdProp(Nav, GetPropInfo(cls, u"AllwaysEnabledUser4"), 1);
+    EXPECT_TRUE(Nav->AllwaysEnabledUser(4));
+    EXPECT_FALSE(Nav->AllwaysEnabledUser(3));
+}

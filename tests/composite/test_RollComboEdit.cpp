@@ -1,0 +1,562 @@
+// The roll combo edit over a roll whose firms live in an SQLite file: resolving typed text, the connected
+// label, the whisperer after the typing pause, multi-choice completion and cutting, list validation, the
+// context menu and the extra properties the dialogs store.
+#include <gtest/gtest.h>
+
+#include "RollDoubles.h"
+#include "composite/uQxCustRollComboEdit.h"
+#include "composite/uQxPopupMenu.h"
+#include "composite/uQxRollComboEditPopup.h"
+#include "composite/uSiteRequests.h"
+#include "controls/ControlsFixture.h"
+#include "controls/iDPIScaling.h"
+#include "controls/uQCLDialogs.h"
+#include "datasets/uQALMemoryData.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+using namespace rolltest;
+
+namespace {
+
+class TDelayClientACe : public TTestClientACe {
+public:
+    Integer Delay = 300;
+    Integer GetDelayToShowWhisperer() override { return Delay; }
+};
+
+// The roll list: picks the firm with this code, or answers that the list went asynchronous.
+class TPickShowRoll : public TQxInterfacedObject, public IQxShowRoll {
+    QX_CLASS(TPickShowRoll, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxShowRoll)
+public:
+    static inline String PickID;
+    static inline bool Async = false;
+    static inline Integer Shown = 0;
+    static inline String Command;
+    bool Execute(const IPtr<IQxContext>&, TCustomForm*, const IPtr<IQxRoll>&, TQxParameters* AParams,
+                 const String& ASiteCommand) override {
+        ++Shown;
+        Command = ASiteCommand;
+        if (Async) {
+            AParams->GetOrCreateParam(dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+            return false;
+        }
+        if (PickID.empty()) return false;
+        AParams->GetOrCreateParam(dtString, u"_ID")->SetAsString(PickID);
+        return true;
+    }
+};
+
+class RollComboEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageClock(1000000);
+        SetInteractionScript(&Script);
+        ClearMessageBoxCalls();
+        InitializeQCLDialogs();
+        CreateTopAppContext();
+        Delay = new TDelayClientACe();
+        Supports<IQxApplicationContextInternals>(GetTopAppContext())
+            ->RegisterExtension(IQxTalmyrClientACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(Delay)));
+        Roll = new TSqlRoll(Dir.File("firms.db"));
+        RollRef = IPtr<IQxRoll>(Roll);
+        Ctx = new TRollContext;
+        Context = IPtr<IQxContext>(static_cast<IQxContext*>(Ctx));
+        Ctx->Roll = RollRef;
+        TPickShowRoll::PickID.clear();
+        TPickShowRoll::Async = false;
+        TPickShowRoll::Shown = 0;
+        ShowRollServices().Exchange(u"ShowRoll", [] {
+            return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TPickShowRoll));
+        });
+        Form = new TForm();
+        Form->SetName(u"D");
+        Form->SetBounds(0, 0, 420, 260);
+        Form->SetColor(clWhite);
+        Panel = new TPanel(Form);
+        Panel->SetName(u"P");
+        Panel->SetParent(Form);
+        Panel->SetBounds(0, 0, 420, 260);
+        Edit = NewEdit(Panel, u"E", 20);
+        Label = new TLabel(Form);
+        Label->SetName(u"lbName");
+        Label->SetParent(Panel);
+        Label->SetAutoSize(false);
+        Label->SetBounds(200, 24, 180, 18);
+        Edit->SetConnectedControl(Label);
+        Edit->SetConnectedControlField(u"Name");
+        Form->Show();
+    }
+    void TearDown() override {
+        delete Form;
+        ShowRollServices().RestoreAll();
+        Ctx->Roll = nullptr;
+        RollRef = nullptr;
+        SetInteractionScript(nullptr);
+        FinalizeQCLDialogs();
+        DisposeTopAppContext();
+        ClearMessageBoxCalls();
+        ProcessWindowMessages();
+        UseSystemMessageClock();
+    }
+    TQxCustRollComboEdit* NewEdit(TWinControl* AParent, const String& AName, Integer ATop) {
+        auto* edit = new TQxCustRollComboEdit(Form);
+        edit->SetName(AName);
+        edit->SetParent(AParent);
+        edit->SetBounds(20, ATop, 160, 22);
+        edit->OnGetContext = TQxOnGetContextEvent(this, &RollComboEdit::GiveContext);
+        edit->SetClassID(cFirmRoll);
+        edit->OnAdmit = [this](TObject*, bool AResult) { Admits.push_back(AResult); };
+        return edit;
+    }
+    void GiveContext(TObject*, IPtr<IQxContext>& AContext) { AContext = Context; }
+    // One key as the keyboard sends it: down, the character, up.
+    static void Key(Word AKey, Char AChar = 0) {
+        HWND focus = GetFocus();
+        SendMessage(focus, WM_KEYDOWN, AKey, 0);
+        if (AChar) SendMessage(GetFocus(), WM_CHAR, AChar, 0);
+        SendMessage(GetFocus(), WM_KEYUP, AKey, 0);
+    }
+    static void Type(const String& AText) {
+        for (Char c : AText) Key(Word(c >= u'a' && c <= u'z' ? c - 32 : c), c);
+    }
+    void Wait(UInt64 AMilliseconds) {
+        AdvanceMessageClock(AMilliseconds);
+        ProcessWindowMessages();
+    }
+
+    TInteractionScript Script;
+    persist_test::TempDir Dir;
+    TSqlRoll* Roll = nullptr;
+    IPtr<IQxRoll> RollRef;
+    TRollContext* Ctx = nullptr;
+    IPtr<IQxContext> Context;
+    TDelayClientACe* Delay = nullptr;
+    TForm* Form = nullptr;
+    TPanel* Panel = nullptr;
+    TQxCustRollComboEdit* Edit = nullptr;
+    TLabel* Label = nullptr;
+    std::vector<bool> Admits;
+};
+
+} // namespace
+
+TEST(ComboEdit, CompletionPrefixIsTheItemAtTheCaret) {
+    TQxCustComboEdit edit;
+    struct Case {
+        String Text;
+        Integer Caret;
+        String Prefix;
+        Integer Start, Length;
+    } cases[] = {
+        {u"x,ab", 4, u"ab", 3, 2},  {u"x,ab", 3, u"a", 3, 2}, {u"abc", 2, u"ab", 1, 3},
+        {u"x,", 2, u"", 1, 0},      {u"a,b,cde", 6, u"cd", 5, 3},
+    };
+    for (const auto& c : cases) {
+        Integer start = -1, length = -1;
+        bool handled = true;
+        EXPECT_EQ(edit.GetCompletionPrefix(c.Text, c.Caret, start, length, handled), c.Prefix) << ToUtf8(c.Text);
+        if (!c.Prefix.empty()) {
+            EXPECT_EQ(start, c.Start) << ToUtf8(c.Text);
+            EXPECT_EQ(length, c.Length) << ToUtf8(c.Text);
+        }
+        EXPECT_FALSE(handled);
+    }
+    // on its own it finds nothing
+    EXPECT_FALSE(edit.FindFirst(u"a"));
+}
+
+TEST_F(RollComboEdit, DataTextByProgramShowsTheCodeAndTheNameWithoutAdmitting) {
+    Edit->SetDataText(u"0000000003");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    EXPECT_EQ(Label->Caption(), u"Beta a.s.");
+    EXPECT_FALSE(Edit->IsEmpty());
+    EXPECT_TRUE(Admits.empty());
+    // the same data text again asks the roll nothing
+    const Integer calls = Roll->Calls[u"DeprecatedValidate"];
+    Edit->SetDataText(u"0000000003");
+    EXPECT_EQ(Roll->Calls[u"DeprecatedValidate"], calls);
+    // an unknown identifier empties the text
+    Edit->SetDataText(u"0000000099");
+    EXPECT_EQ(Edit->Text(), u"");
+    EXPECT_EQ(Label->Caption(), u"");
+}
+
+TEST_F(RollComboEdit, ValidationResolvesTypedTextOrClearsTheValue) {
+    Edit->SetFocus();
+    Type(u"beta");
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    EXPECT_EQ(Label->Caption(), u"Beta a.s.");
+    ASSERT_FALSE(Admits.empty());
+    EXPECT_TRUE(Admits.back());
+    // a text the roll does not know clears the value to the roll's null identifier
+    Edit->SelectAll();
+    Type(u"zzz");
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000000");
+    EXPECT_EQ(Edit->Text(), u"");
+    EXPECT_EQ(Label->Caption(), u"");
+    EXPECT_TRUE(Edit->IsEmpty());
+    // alert on failure names the field
+    Script.Answer(1);
+    EXPECT_FALSE(Edit->ValidateWithAlert(u"Odberateľ", u""));
+    ASSERT_EQ(Script.Questions().size(), 1u);
+    EXPECT_EQ(Script.Questions()[0].Caption, u"Nevyplnený údaj");
+    EXPECT_EQ(Script.Questions()[0].Text, u"Je nutné vyplniť údaj Odberateľ.");
+}
+
+TEST_F(RollComboEdit, DisabledEditValidatesWithoutTheRollAndNoRollFails) {
+    Edit->SetEnabled(false);
+    const Integer calls = Roll->Calls[u"DeprecatedValidate"];
+    EXPECT_TRUE(Edit->RollValidate(vkFindExact));
+    EXPECT_EQ(Roll->Calls[u"DeprecatedValidate"], calls);
+    Edit->SetEnabled(true);
+    Ctx->Roll = nullptr;
+    Edit->DropRoll();
+    EXPECT_FALSE(Edit->RollValidate(vkFindExact));
+    // a null class is refused outright
+    TQxCustRollComboEdit bare(Form);
+    bare.SetName(u"Bare");
+    try {
+        bare.LookUpText(u"Code");
+        FAIL();
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Message(), u"Nesprávna trieda číselníka (Control=Bare)");
+    }
+}
+
+TEST_F(RollComboEdit, WhispererOpensAfterThePauseWithSuggestionsFromTheRoll) {
+    Edit->SetFocus();
+    Type(u"al");
+    // each key restarts the delay: nothing was searched yet
+    EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], 0);
+    EXPECT_FALSE(Edit->IsDroppedDown());
+    Wait(200);
+    EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], 0);
+    Wait(150);
+    EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], 1);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxRollComboEditPopup* popup = Edit->WhispererPopup();
+    ASSERT_EQ(popup->ItemCount(), 2); // ALFA and ALFBET
+    EXPECT_EQ(popup->List()->FilterText(), u"al");
+    EXPECT_EQ(popup->Width(), 260);
+    // Down picks the second suggestion, Enter selects it and commits
+    Key(VK_DOWN);
+    EXPECT_EQ(popup->List()->ItemIndex(), 1);
+    Key(VK_RETURN, u'\r');
+    EXPECT_FALSE(Edit->IsDroppedDown());
+    EXPECT_EQ(Edit->GetDataText(), u"0000000002");
+    EXPECT_EQ(Edit->Text(), u"ALFBET");
+    EXPECT_EQ(Label->Caption(), u"Alfbet a.s.");
+    ASSERT_FALSE(Admits.empty());
+    EXPECT_TRUE(Admits.back());
+}
+
+TEST_F(RollComboEdit, EnterBeforeThePauseTakesTheRollsFirstSuggestionForTheCurrentText) {
+    Edit->SetFocus();
+    Type(u"al");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    // typing on restarts the timer; the shown list is older than the text
+    Type(u"fb");
+    EXPECT_TRUE(Edit->IsChangePending());
+    Key(VK_RETURN, u'\r');
+    EXPECT_EQ(Edit->GetDataText(), u"0000000002");
+    EXPECT_EQ(Edit->Text(), u"ALFBET");
+    EXPECT_FALSE(Edit->IsChangePending());
+}
+
+TEST_F(RollComboEdit, EmptyingTheTextClosesTheListAndWhispererOffNeverOpensIt) {
+    Edit->SetFocus();
+    Type(u"be");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    Edit->SelectAll();
+    Key(VK_BACK, u'\b');
+    EXPECT_EQ(Edit->Text(), u"");
+    EXPECT_FALSE(Edit->IsDroppedDown());
+    EXPECT_FALSE(Edit->IsChangePending());
+
+    auto* quiet = NewEdit(Panel, u"Quiet", 60);
+    quiet->SetWhisperer(false);
+    quiet->SetFocus();
+    const Integer calls = Roll->Calls[u"GetWhispererItems"];
+    Type(u"be");
+    Wait(1000);
+    EXPECT_FALSE(quiet->IsDroppedDown());
+    EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], calls);
+}
+
+TEST_F(RollComboEdit, EndCopiesTheChosenCaptionAndAnEmptySuggestionSelectsNothing) {
+    Edit->SetFocus();
+    Type(u"al");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxRollComboEditPopup* popup = Edit->WhispererPopup();
+    Word key = VK_END;
+    popup->KeyDown(key, TShiftState(1u << ssCtrl));
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(popup->List()->ItemIndex(), 1);
+    EXPECT_EQ(Edit->Text(), u"al");
+    key = VK_END;
+    popup->KeyDown(key, TShiftState());
+    EXPECT_EQ(Edit->Text(), u"ALFBET");
+    // no item selected: the popup's value is the empty suggestion, which selects nothing
+    popup->List()->SetItemIndex(-1);
+    auto value = Supports<IQxWhispererItem>(popup->GetValue());
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetID(), u"0000000000");
+}
+
+
+TEST_F(RollComboEdit, MultiChoiceCompletesItemsAndWritesThemBack) {
+    Edit->SetMultiChoice(true);
+    // the partial search completes the item being typed; a character after "," starts a new item
+    Integer start = 0, length = 0;
+    bool handled = false;
+    EXPECT_EQ(Edit->GetCompletionPrefix(u"be", 2, start, length, handled), u"be");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(length, 2);
+    EXPECT_TRUE(Edit->FindFirst(u"BETA,'A,B'"));
+    // exact search of every item: identifiers joined by ";", texts by ","
+    Edit->SetFocus();
+    Edit->SetText(u"beta,'a,b'");
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003;0000000005");
+    EXPECT_EQ(Edit->Text(), u"BETA,'A,B'");
+    // the whisperer is single-choice only
+    EXPECT_FALSE(Edit->IsWhispererMode());
+    EXPECT_EQ(Edit->WhispererPopup(), nullptr);
+}
+
+TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 25), u"0000000001;0000000002");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 21), u"0000000001;0000000002");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002", 9), u"");
+    EXPECT_EQ(CutMultiChoiceDataText(u"0000000001", 10), u"0000000001");
+
+    TQxMemoryDataset data;
+    data.FieldDefs()->Add(u"Firms", ftString, 25);
+    data.Open();
+    data.AppendRecord({u""});
+    TDataSource source;
+    source.SetDataSet(&data);
+    auto* bound = NewEdit(Panel, u"Bound", 60);
+    bound->SetDataSource(&source);
+    bound->SetDataField(u"Firms");
+    bound->SetMultiChoice(true); // a plain dataset describes no edit method
+    bound->SetFocus();
+    data.Edit();
+    bound->SetText(u"ALFA,BETA,GAMA");
+    Script.Answer(1);
+    Key(VK_RETURN);
+    ASSERT_EQ(Script.Questions().size(), 1u);
+    EXPECT_EQ(Script.Questions()[0].Caption, u"Príliš mnoho odkazov");
+    // the field holds the first two whole identifiers, not a cut one
+    EXPECT_EQ(data.FieldByName(u"Firms")->AsString(), u"0000000001;0000000003");
+    EXPECT_EQ(bound->Text(), u"ALFA,BETA");
+    bound->SetDataSource(nullptr);
+}
+
+TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefused) {
+    TPickShowRoll::PickID = u"0000000006";
+    Edit->SetFocus();
+    Edit->ButtonClick();
+    EXPECT_EQ(TPickShowRoll::Shown, 1);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000006");
+    EXPECT_EQ(Edit->Text(), u"GAMA");
+    EXPECT_EQ(Label->Caption(), u"Gama v.o.s.");
+    // the list closed without a choice
+    TPickShowRoll::PickID.clear();
+    EXPECT_THROW(Edit->ButtonClick(), EAbort);
+    // an asynchronous list: the answer comes later as a site request
+    TPickShowRoll::Async = true;
+    Edit->ButtonClick();
+    EXPECT_TRUE(Edit->InAsyncRequest());
+    try {
+        Edit->ValidateByList();
+        FAIL();
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.Message(), u"Validate is in async request");
+    }
+    IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+    request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000001");
+    request->SetResult(true);
+    TMessage message{};
+    message.Msg = QM_SITEREQUEST;
+    message.WParam = reinterpret_cast<WPARAM>(static_cast<IQxSiteRequest*>(request.get()));
+    Edit->Dispatch(message);
+    EXPECT_EQ(message.Result, 0);
+    EXPECT_FALSE(Edit->InAsyncRequest());
+    EXPECT_EQ(Edit->GetDataText(), u"0000000001");
+    EXPECT_EQ(Edit->Text(), u"ALFA");
+    // a read-only edit opens the agenda of its item instead
+    Edit->SetReadOnly(true);
+    TPickShowRoll::Async = false;
+    Edit->ButtonClick();
+    EXPECT_EQ(TPickShowRoll::Command, u"DoShow;0000000001");
+    SetKeyboardShiftState(TShiftState(1u << ssShift));
+    Edit->ButtonClick();
+    SetKeyboardShiftState(TShiftState());
+    EXPECT_EQ(TPickShowRoll::Command, u"");
+}
+
+TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
+    ASSERT_TRUE(Edit->GetRoll());
+    TQxPopupMenu* menu = Edit->RollPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<String> captions;
+    for (Integer i = 0; i < menu->Items()->Count(); ++i) captions.push_back(menu->Items()->Items(i)->Caption());
+    EXPECT_EQ(captions, (std::vector<String>{u"Kopírovať do schránky", u"Vybrať všetko", u"-", u"Nastaviť zobrazenie",
+                                             u"Východiskové nastavenie zobrazenia",
+                                             u"Otvoriť agendu na vyhľadanie detailov", u"-", u"Vyčistiť"}));
+    TMenuItem* clear = menu->Items()->Items(7);
+    EXPECT_EQ(clear->Tag, 100);
+    EXPECT_EQ(Edit->Button()->Hint(), u"Pomocou pravého tlačidla myši môžete nastaviť vlastnosti číselníkovej "
+                                      u"položky.\r\nAktuálny zadávaný údaj je Code.");
+    Edit->SetTextField(u"Name");
+    EXPECT_NE(Edit->Button()->Hint().find(u"údaj je Name."), String::npos);
+    Edit->SetTextField(u"Code");
+
+    Edit->SetDataText(u"0000000003");
+    menu->Items()->Items(0)->Click();
+    EXPECT_EQ(Clipboard()->AsText(), u"BETA");
+    // the clear item is shown only on a writable edit and empties the value
+    SetPopupMenuHook([](TPopupMenu*, const TPoint&) {});
+    menu->Popup(0, 0);
+    EXPECT_TRUE(clear->Visible());
+    clear->Click();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000000");
+    EXPECT_EQ(Edit->Text(), u"");
+    ASSERT_FALSE(Admits.empty());
+    EXPECT_FALSE(Admits.back());
+    Edit->SetReadOnly(true);
+    menu->Popup(0, 0);
+    EXPECT_FALSE(clear->Visible());
+    SetPopupMenuHook(nullptr);
+    // a roll without editable fields builds no menu
+    Roll->Editable.clear();
+    auto* plain = NewEdit(Panel, u"Plain", 60);
+    plain->GetRoll();
+    EXPECT_EQ(plain->RollPopupMenu(), nullptr);
+}
+
+TEST_F(RollComboEdit, ExtraPropertiesPackApplyAndAreStoredPerPath) {
+    Edit->SetDataText(u"0000000003");
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;160;200;180");
+    Edit->SetPackedExtraProperties(u"Name;Code;120;210;150");
+    EXPECT_EQ(Edit->Width(), 120);
+    EXPECT_EQ(Label->Left(), 210);
+    // the edit and its label look the item up in the new fields
+    EXPECT_EQ(Edit->Text(), u"Beta a.s.");
+    EXPECT_EQ(Label->Caption(), u"BETA");
+    EXPECT_TRUE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Name;Code;120;210;150");
+    // malformed numbers take the defaults
+    Edit->SetPackedExtraProperties(u"Name;;0;-5;abc");
+    EXPECT_EQ(Edit->TextField(), u"Name");
+    EXPECT_EQ(Edit->ConnectedControlField(), u"");
+    EXPECT_EQ(Edit->Width(), 30);
+    EXPECT_EQ(Label->Left(), 0);
+    EXPECT_EQ(Label->Width(), 0);
+
+    // a second edit of the same name on another panel: the paths tell them apart
+    auto* other = new TPanel(Form);
+    other->SetName(u"Q");
+    other->SetParent(Form);
+    auto* twin = NewEdit(other, u"E", 100);
+    auto* direct = NewEdit(Form, u"F", 140);
+    (void)direct;
+    twin->SetPackedExtraProperties(u"Name;;90;0;0");
+    TQxParameters stored;
+    SaveRollComboEditsExtraProperties(&stored, Form, u"");
+    EXPECT_EQ(stored.ParamAsString(u"\\D\\P\\E", u"-"), u"Name;;30;0;0");
+    EXPECT_EQ(stored.ParamAsString(u"\\D\\Q\\E", u"-"), u"Name;;90;0;0");
+    EXPECT_EQ(stored.IndexOfName(u"\\D\\F"), -1); // never changed: not stored
+
+    Edit->RevertToDefaultExtraProperties();
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;160;200;180");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    TQxParameters after;
+    SaveRollComboEditsExtraProperties(&after, Form, u"");
+    EXPECT_EQ(after.IndexOfName(u"\\D\\P\\E"), -1);
+    // loading applies what was stored, by path
+    LoadRollComboEditsExtraProperties(&stored, Form, u"");
+    EXPECT_EQ(Edit->TextField(), u"Name");
+    EXPECT_EQ(Edit->Width(), 30);
+    EXPECT_EQ(direct->TextField(), u"Code");
+}
+
+TEST_F(RollComboEdit, PictureOfTheWhispererOpen) {
+    Edit->SetFocus();
+    Type(u"a");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxRollComboEditPopup* popup = Edit->WhispererPopup();
+    EXPECT_GE(popup->ItemCount(), 3);
+    auto formPicture = ControlPicture(Form);
+    auto popupPicture = ControlPicture(popup);
+    // both pictures include their frames: the popup is placed by the windows' screen positions
+    const TPoint at(popup->Left() - Form->Left(), popup->Top() - Form->Top());
+    TBitmap picture;
+    picture.SetSize(std::max(formPicture->Width(), at.X + popupPicture->Width()),
+                    std::max(formPicture->Height(), at.Y + popupPicture->Height()));
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    picture.Canvas()->Draw(0, 0, formPicture.get());
+    picture.Canvas()->Draw(at.X, at.Y, popupPicture.get());
+    const auto file = std::filesystem::temp_directory_path() / "kb_roll_whisperer.png";
+    picture.SaveToPNGFile(FromUtf8(file.string()));
+    // the popup lies below the edit
+    EXPECT_GE(popup->Top(), Edit->ClientToScreen(TPoint(0, Edit->Height())).Y - 1);
+}
+
+TEST_F(RollComboEdit, ExtraPropertiesAreStoredIn96DpiUnitsOnAScaledScreen) {
+    const Integer saved = ScreenPixelsPerInch();
+    SetScreenPixelsPerInch(144);
+    Edit->SetPackedExtraProperties(u"Code;Name;120;200;250");
+    EXPECT_EQ(Edit->Width(), 180);
+    EXPECT_EQ(Label->Left(), 300);
+    EXPECT_EQ(Label->Width(), 375);
+    EXPECT_EQ(Edit->GetPackedExtraProperties(), u"Code;Name;120;200;250");
+    // back to the defaults in pixels, exactly as they were before
+    Edit->RevertToDefaultExtraProperties();
+    EXPECT_EQ(Edit->Width(), 160);
+    EXPECT_EQ(Label->Left(), 200);
+    EXPECT_EQ(Label->Width(), 180);
+    EXPECT_FALSE(Edit->IsExtraPropertiesSet());
+    SetScreenPixelsPerInch(saved);
+}
+
+TEST_F(RollComboEdit, PopupListTakesTheMouseWhileDisabledAndItsWindowFollowsLaterChanges) {
+    auto* list = new TQxPopupRollListBox(Form);
+    list->SetParent(Form);
+    list->SetBounds(0, 40, 120, 80);
+    list->HandleNeeded();
+    // made disabled, yet its window takes mouse input
+    EXPECT_FALSE(list->Enabled());
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    // later changes switch the window on and off with the control
+    list->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    EnableWindow(list->Handle(), false);
+    list->Perform(CM_ENABLEDCHANGED, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(list->Handle()));
+    // while it is being read the window is left alone
+    list->SetComponentState(csLoading, true);
+    EnableWindow(list->Handle(), false);
+    list->Perform(CM_ENABLEDCHANGED, 0, 0);
+    EXPECT_FALSE(IsWindowEnabled(list->Handle()));
+    list->SetComponentState(csLoading, false);
+    list->SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(list->Handle()));
+    delete list;
+}
