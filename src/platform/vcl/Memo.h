@@ -13,8 +13,6 @@
 // Line messages of the multi-line edit.
 constexpr Cardinal EM_GETLINECOUNT = 0x00BA, EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1,
                    EM_LINEFROMCHAR = 0x00C9, EM_GETFIRSTVISIBLELINE = 0x00CE, EM_LINESCROLL = 0x00B6;
-// The reflected colour question of an edit (WParam the DC): whoever answers sets the DC's text and back colours.
-constexpr Cardinal CN_CTLCOLOREDIT = 0xBD33;
 
 class TCustomMemo;
 
