@@ -9,6 +9,8 @@
 #include "business/uListOfMonikers.h"
 #include "datasets/uDataSetEventHandlers.h"
 #include "datasets/uDataSetUtils.h"
+#include "gridbase/uVclDBGrids.h"
+#include "runtime/iGenericsCollectionsFactory.h"
 #include "persist/uParams.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
@@ -624,6 +626,13 @@ std::vector<TBytes> TQxDataDataSet::GetInvalidBookmarks(const std::vector<TBytes
     std::vector<TBytes> result;
     for (const TBytes& b : ABookmarks)
         if (!Collection()->Exists(b)) result.push_back(b);
+    return result;
+}
+
+IPtr<IQxHashSet<TBytes>> TQxDataDataSet::GetInvalidBookmarks(TBookmarkList* AList) {
+    IPtr<IQxHashSet<TBytes>> result = CFxHashSetFactory<TBytes>::New();
+    if (!AList) return result;
+    for (const TBytes& b : GetInvalidBookmarks(AList->ToArray())) result->Add(b);
     return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "datasets/uDataColNavigator.h"
 #include "datasets/uDataset.h"
+#include "gridbase/uVclDBGridsBookmarks.h"
 #include "persist/uContain.h"
 
 class TQxDataDataSet;
@@ -84,7 +85,7 @@ private:
     TQxDataUpdateOperations fState;
 };
 
-class TQxDataDataSet : public TQxCustomDataSet, public IQxDatasetEvents {
+class TQxDataDataSet : public TQxCustomDataSet, public IQxDatasetEvents, public IQxOwnGetInvalidBookmaks {
     QX_CLASS(TQxDataDataSet, TQxCustomDataSet)
     QX_PUBLISHED
 public:
@@ -149,6 +150,8 @@ public:
     std::vector<TBytes> SortBookmarkList(const std::vector<TBytes>& ABookmarks);
     // The bookmarks of ABookmarks whose items are no longer in the collection.
     std::vector<TBytes> GetInvalidBookmarks(const std::vector<TBytes>& ABookmarks);
+    // The grid's selection asks this instead of validating bookmark by bookmark.
+    IPtr<IQxHashSet<TBytes>> GetInvalidBookmarks(TBookmarkList* AList) override;
     bool IsValidChar(const String& AFieldName, Char Key);
     void PerfectFields();
     void CreateDefaultFields();

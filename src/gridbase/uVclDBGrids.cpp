@@ -5,6 +5,7 @@
 #include "gridbase/uVclDBGrids.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Docking.h"
 #include "platform/vcl/Themes.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TDBGridOption, dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize,
@@ -464,7 +465,17 @@ void TQVclCustomDBGrid::ApplyColumnAttributes() {
 
 void TQVclCustomDBGrid::FreePopupGrids() {
     for (Integer i = ComponentCount() - 1; i >= 0; --i)
-        if (auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i))) delete g;
+        if (auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i))) DeletePopupGrid(g);
+}
+
+// The floating form goes with its last client (a client freed outright does not tell it).
+void TQVclCustomDBGrid::DeletePopupGrid(TQVclCustomDBGrid* AGrid) {
+    auto* host = dynamic_cast<TCustomDockForm*>(AGrid->HostDockSite());
+    delete AGrid;
+    if (host && host->DockClientCount() == 0) {
+        host->Hide();
+        host->Release();
+    }
 }
 
 void TQVclCustomDBGrid::DataLinkStateChanged(bool Value) {

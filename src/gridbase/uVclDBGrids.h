@@ -14,12 +14,8 @@
 #include "platform/vcl/Imm.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Themes.h"
+#include "gridbase/uVclDBGridsBookmarks.h"
 #include "runtime/iGenericsCollections.h"
-
-// Bookmarks are byte arrays: hashed by their contents in the selection's set.
-template <> inline size_t QxDefaultHash<std::vector<uint8_t>>(const std::vector<uint8_t>& v) {
-    return QxHashBytes(v.data(), v.size());
-}
 
 class TQVclCustomDBGrid;
 class TColumn;
@@ -240,14 +236,6 @@ private:
 };
 
 // ---- Bookmark selection ---------------------------------------------------------------------------------------------
-class TBookmarkList;
-
-class IQxOwnGetInvalidBookmaks : public IInterface {
-public:
-    QX_INTERFACE_ID("{96653049-167E-490F-91D0-62D2AB38A3F9}")
-    virtual IPtr<IQxHashSet<TBytes>> GetInvalidBookmarks(TBookmarkList* AList) = 0;
-};
-
 class TBookmarkList : public TObject {
     QX_CLASS(TBookmarkList, TObject)
 public:
@@ -547,6 +535,7 @@ protected:
     bool ColumnMoveStarting(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
     bool ColumnMoveTarget(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
     bool ColumnMoveFinishing(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
+    TColumn* ExpandButtonAt(Integer X, Integer Y);
 
     // The selection of the last focus loss, repainted when the focus comes back.
     void InvalidateSelectionOnFocus(bool AKillFocus);
@@ -578,6 +567,7 @@ private:
     void DrawRaisedEdges(TRect ARect);
     bool UntouchedInsert();
     void FreePopupGrids();
+    static void DeletePopupGrid(TQVclCustomDBGrid* AGrid);
 
     bool FNeedRestoreImeName = false;
     std::unique_ptr<TCustomImageList> FIndicators;

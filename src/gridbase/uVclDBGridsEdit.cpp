@@ -4,6 +4,8 @@
 
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DBCtrls.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Docking.h"
 
 namespace {
 bool IsNonTextType(TFieldType t) {
@@ -116,8 +118,69 @@ void TQVclCustomDBGrid::NotifyEditButtonClick() {
     if (i >= 0 && i < FColumns->Count()) ShowPopupEditor(FColumns->Items(i), INT32_MIN, INT32_MIN);
 }
 
-// Nested datasets have no field class on this platform: no column qualifies for a popup grid.
-void TQVclCustomDBGrid::ShowPopupEditor(TColumn*, Integer, Integer) {}
+namespace {
+void ShowHost(TWinControl* AHost) {
+    if (auto* form = dynamic_cast<TCustomForm*>(AHost)) form->Show();
+    else AHost->SetVisible(true);
+}
+} // namespace
+
+// A nested dataset shows in a grid of this grid's class floating on a dock form of its own; the grid owns it
+// until its link opens or closes. X and Y (screen) place it; INT32_MIN: at the current cell.
+void TQVclCustomDBGrid::ShowPopupEditor(TColumn* Column, Integer X, Integer Y) {
+    auto* field = dynamic_cast<TDataSetField*>(Column ? Column->Field() : nullptr);
+    if (!field || !field->NestedDataSet()) return;
+    TDataSet* nested = field->NestedDataSet();
+    for (Integer i = 0; i < ComponentCount(); ++i) {
+        auto* shown = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
+        if (!shown || !shown->DataSource() || shown->DataSource()->DataSet() != nested) continue;
+        if (shown->CanFocus()) {
+            if (auto* host = dynamic_cast<TWinControl*>(shown->Parent())) ShowHost(host);
+            shown->SetFocus();
+        }
+        return;
+    }
+    auto* grid = dynamic_cast<TQVclCustomDBGrid*>(CreateComponent(ClassType(), this));
+    if (!grid) return;
+    try {
+        auto* source = new TDataSource(grid);
+        source->SetDataSet(nested);
+        nested->CheckBrowseMode();
+        grid->SetDataSource(source);
+        grid->Columns()->SetState(FColumns->State());
+        if (grid->Columns()->Count() > 0) grid->Columns()->Items(0)->SetExpanded(true);
+        grid->SetVisible(false);
+        grid->SetFloatingDockSiteClass(nullptr); // the platform's dock form
+        TPoint at = ClientToScreen(CellRect(Col(), Row()).TopLeft());
+        if (X != INT32_MIN) at.X = X;
+        if (Y != INT32_MIN) at.Y = Y;
+        grid->ManualFloat(Bounds(at.X, at.Y, Width(), Height()));
+        TWinControl* host = grid->HostDockSite();
+        if (!host) throw EInvalidOperation(u"The nested data could not be shown in a window of its own");
+        host->SetBiDiMode(BiDiMode());
+        const Integer screenW = Screen()->Width(), screenH = Screen()->Height();
+        const Integer edge = grid->ColCount() > 0 ? grid->CellRect(grid->ColCount() - 1, 0).Right : 0;
+        if (edge > 0 && edge < screenW / 2) host->SetClientSize(edge, host->ClientHeight());
+        else host->SetWidth(screenW / 4);
+        host->SetHeight(screenH / 4);
+        grid->SetAlign(alClient);
+        grid->SetDragKind(dkDock);
+        grid->SetColor(Color());
+        grid->SetCursor(Cursor());
+        grid->SetEnabled(Enabled());
+        grid->SetFixedColor(FixedColor());
+        grid->SetFont(Font());
+        grid->SetImeMode(ImeMode());
+        grid->SetImeName(ImeName());
+        grid->SetOptions(Options());
+        grid->SetTitleFont(TitleFont());
+        grid->SetVisible(true);
+        ShowHost(host);
+    } catch (...) {
+        DeletePopupGrid(grid);
+        throw;
+    }
+}
 
 void TQVclCustomDBGrid::NotifyColEnter() {
     ApplyColumnImeMode(true);

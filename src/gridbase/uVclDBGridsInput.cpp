@@ -496,23 +496,11 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
         TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
         return;
     }
-    // The expand button of an object column's title.
-    if (cell.Y >= 0 && cell.Y < FTitleOffset && cell.X >= FIndicatorOffset) {
-        const Integer dc = RawToDataColumn(cell.X);
-        if (dc < FColumns->Count()) {
-            TColumn* master = nullptr;
-            const TRect r = ComputeTitleRect(FColumns->Items(dc), cell.Y, master);
-            const Integer K = GetSystemMetrics(SM_CXVSCROLL);
-            if (master && master->Expandable() && r.Width() > K) {
-                const bool onButton = UseRightToLeftAlignment() ? X < r.Left + K : X >= r.Right - K;
-                if (onButton && r.Contains(TPoint(X, Y))) {
-                    master->SetExpanded(!master->Expanded());
-                    ReleaseCapture();
-                    if (Designing()) NotifyFormDesigner();
-                    return;
-                }
-            }
-        }
+    if (TColumn* master = ExpandButtonAt(X, Y)) {
+        master->SetExpanded(!master->Expanded());
+        ReleaseCapture();
+        if (Designing()) NotifyFormDesigner();
+        return;
     }
     if (cell.Y >= 0 && cell.Y < FTitleOffset &&
         (Designing() || FOptions.Contains(dgColumnResize) || FOptions.Contains(dgTitleClick))) {
@@ -618,6 +606,33 @@ bool TQVclCustomDBGrid::ColumnMoveTarget(Integer& Origin, Integer& Destination, 
     return r;
 }
 
+// The column whose expand button (in an object column's title) lies under the point, or nil.
+TColumn* TQVclCustomDBGrid::ExpandButtonAt(Integer X, Integer Y) {
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y < 0 || cell.Y >= FTitleOffset || cell.X < FIndicatorOffset) return nullptr;
+    const Integer dc = RawToDataColumn(cell.X);
+    if (dc >= FColumns->Count()) return nullptr;
+    TColumn* master = nullptr;
+    TRect r = ComputeTitleRect(FColumns->Items(dc), cell.Y, master);
+    // A master's title spans its children from the first one; a later child's own rectangle is empty.
+    if (master && r.Width() <= 0) {
+        const auto under = [master](TColumn* c) {
+            for (TColumn* p = c ? c->ParentColumn() : nullptr; p; p = p->ParentColumn())
+                if (p == master) return true;
+            return false;
+        };
+        Integer first = dc;
+        while (first > 0 && under(FColumns->Items(first - 1))) --first;
+        TColumn* same = nullptr;
+        r = ComputeTitleRect(FColumns->Items(first), cell.Y, same);
+        if (same != master) return nullptr;
+    }
+    const Integer K = GetSystemMetrics(SM_CXVSCROLL);
+    if (!master || !master->Expandable() || r.Width() <= K) return nullptr;
+    const bool onButton = UseRightToLeftAlignment() ? X < r.Left + K : X >= r.Right - K;
+    return onButton && r.Contains(TPoint(X, Y)) ? master : nullptr;
+}
+
 bool TQVclCustomDBGrid::ColumnMoveFinishing(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
     bool r = TQVclCustomGrid::ColumnMoveFinishing(Origin, Destination, MousePt);
     FDragCol = nullptr;
@@ -710,6 +725,31 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
         TQVclCustomGrid::Dispatch(m);
         SetEditorMode(true);
         return;
+    case CM_DESIGNHITTEST: {
+        // In the designer a default grid shows what the dataset gives: only a customised one, or one over
+        // chosen fields, takes clicks (sizing lines, expand buttons).
+        TQVclCustomGrid::Dispatch(m);
+        if (!Designing()) return;
+        const bool customised = FColumns->State() == csCustomized, active = FDataLink->Active();
+        if (!customised && !(active && !FDataLink->DefaultFields())) m.Result = 0;
+        else if (!m.Result && customised && active &&
+                 ExpandButtonAt(SmallInt(m.LParam & 0xFFFF), SmallInt((m.LParam >> 16) & 0xFFFF)))
+            m.Result = 1;
+        return;
+    }
+    case CM_BIDIMODECHANGED:
+        TQVclCustomGrid::Dispatch(m);
+        for (Integer i = 0; i < ComponentCount(); ++i)
+            if (auto* g = dynamic_cast<TQVclCustomDBGrid*>(Components(i)); g && g->Parent())
+                g->Parent()->SetBiDiMode(BiDiMode());
+        return;
+    case WM_SETCURSOR:
+        if (Designing() && FColumns->State() == csDefault && (FDataLink->DefaultFields() || !FDataLink->Active())) {
+            SetMouseCursor(crArrow);
+            m.Result = 1;
+            return;
+        }
+        break;
     case WM_RBUTTONUP: {
         TQVclCustomGrid::Dispatch(m);
         const Integer x = SmallInt(m.LParam & 0xFFFF), y = SmallInt((m.LParam >> 16) & 0xFFFF);

@@ -875,18 +875,23 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
                                          static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF)));
         return;
     case WM_SETCURSOR: {
-        TGridState state = FGridState;
-        if (state == gsNormal) {
-            TGridDrawInfo info;
-            ComputeDrawGeometry(info);
-            Integer index = 0, pos = 0, ofs = 0;
-            DetectSizingState(FHitTest.X, FHitTest.Y, state, index, pos, ofs, info);
+        // The sizing cursors over line borders; anything else shows the grid's own Cursor.
+        TGridState state = gsNormal;
+        if ((m.LParam & 0xFFFF) == HTCLIENT) {
+            state = FGridState;
+            if (state == gsNormal) {
+                TGridDrawInfo info;
+                ComputeDrawGeometry(info);
+                Integer index = 0, pos = 0, ofs = 0;
+                DetectSizingState(FHitTest.X, FHitTest.Y, state, index, pos, ofs, info);
+            }
         }
-        if (state == gsRowSizing) SetCursor(crVSplit);
-        else if (state == gsColSizing) SetCursor(crHSplit);
-        else SetCursor(crDefault);
-        m.Result = 1;
-        return;
+        if (state == gsRowSizing || state == gsColSizing) {
+            SetMouseCursor(state == gsRowSizing ? crVSplit : crHSplit);
+            m.Result = 1;
+            return;
+        }
+        break;
     }
     case CM_DESIGNHITTEST:
         m.Result = Sizing(static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF))

@@ -6,6 +6,9 @@
 
 #include "DataDataSetFixture.h"
 #include "datasets/uMasterDataLink.h"
+#include "gridbase/uVclDBGrids.h"
+#include "platform/db/DB.h"
+#include "platform/vcl/Forms.h"
 #include "persist/uParamsBinary.h"
 #include "business/iBusinessObjects.h"
 #include "platform/vcl/Controls.h"
@@ -396,4 +399,34 @@ TEST(DataDataSetParentForm, FoundThroughOwnersFramesAndTheHandler) {
     lone.OnParentForm = [&form]() -> TQxForm* { return &form; };
     EXPECT_EQ(lone.GetParentForm(), &form);
     frame.SetParent(nullptr);
+}
+
+// The grid's selection asks the dataset which of its bookmarks left, in one answer.
+TEST_F(DataDataSetEngine, TheGridsSelectionDropsTheBookmarksOfItemsThatLeft) {
+    ds.Add(u"c", u"0000000003", u"Cyril", 30);
+    ds.Open();
+    EXPECT_NE(dynamic_cast<IQxOwnGetInvalidBookmaks*>(&ds), nullptr);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    auto form = std::make_unique<TForm>();
+    auto* grid = new TQVclDBGrid(form.get());
+    grid->SetParent(form.get());
+    grid->SetDataSource(&source);
+    TBookmarkList* list = grid->SelectedRows();
+    const TBytes a = ds.Item(0)->AsDataBookmark(), b = ds.Item(1)->AsDataBookmark();
+    list->SetSelected(a, true);
+    list->SetSelected(b, true);
+    // an empty answer: nothing dropped
+    EXPECT_FALSE(list->Refresh());
+    EXPECT_EQ(ds.GetInvalidBookmarks(list)->GetCount(), 0);
+    ds.Collection()->Remove(ds.Item(1));
+    IPtr<IQxHashSet<TBytes>> invalid = ds.GetInvalidBookmarks(list);
+    EXPECT_EQ(invalid->GetCount(), 1);
+    EXPECT_TRUE(invalid->Contains(b));
+    EXPECT_TRUE(list->Refresh());
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_TRUE(list->Contains(a));
+    EXPECT_FALSE(list->Refresh());
+    grid->SetDataSource(nullptr);
+    ds.Close();
 }

@@ -314,3 +314,19 @@ TEST(TimeStamps, ConvertBothWays) {
     EXPECT_EQ(TimeStampToDateTime(old), -1.25);
     EXPECT_THROW(TimeStampToDateTime(TTimeStamp{0, 0}), EConvertError);
 }
+
+// A nested dataset is pointed at, never owned: freeing it clears the field's pointer.
+TEST(DataSetField, PointsAtItsNestedDatasetUntilThatGoes) {
+    TDataSetField field;
+    EXPECT_EQ(field.DataType(), ftDataSet);
+    auto nested = std::make_unique<TTestDataSet>();
+    field.SetNestedDataSet(nested.get());
+    EXPECT_EQ(field.NestedDataSet(), nested.get());
+    nested.reset();
+    EXPECT_EQ(field.NestedDataSet(), nullptr);
+    auto other = std::make_unique<TTestDataSet>();
+    field.SetNestedDataSet(other.get());
+    field.SetNestedDataSet(nullptr);
+    other.reset(); // no notification reaches the field any more
+    EXPECT_EQ(field.NestedDataSet(), nullptr);
+}

@@ -13,6 +13,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Docking.h"
 #include "platform/vcl/MessageBox.h"
 
 namespace {
@@ -749,4 +750,181 @@ TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNoth
     EXPECT_EQ(third->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
     EXPECT_TRUE(third->Options().Contains(dgMultiSelect));
     EXPECT_TRUE(third->ReadOnly());
+}
+
+// ---- Cursor and designer hits ------------------------------------------------------------------------------------
+namespace {
+// The cursor the window shows with the mouse at the client point (hit test first, as the display does).
+Integer CursorAt(TWinControl* c, Integer x, Integer y) {
+    const TPoint sp = c->ClientToScreen(TPoint(x, y));
+    SetCursorPos(sp.X, sp.Y);
+    const LRESULT hit = SendMessage(c->Handle(), WM_NCHITTEST, 0, At(sp.X, sp.Y));
+    return MouseCursorOf(c->Handle(), hit);
+}
+} // namespace
+
+TEST_F(DBGridFixture, ColumnBordersShowTheSizingCursorAndTheDesignerSeesOnlyAChosenLayout) {
+    OpenPeople(3);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgColumnResize});
+    grid->SetCursor(crHandPoint);
+    const TRect title = grid->CellRect(1, 0), cell = grid->CellRect(2, 2);
+    EXPECT_EQ(CursorAt(grid, title.Right, title.Top + 3), crHSplit);
+    // elsewhere the grid's own cursor, which the sizing cursor left alone
+    EXPECT_EQ(CursorAt(grid, cell.Left + 5, cell.Top + 3), crHandPoint);
+    EXPECT_EQ(grid->Cursor(), crHandPoint);
+    const LPARAM onBorder = At(title.Right, title.Top + 3), inCell = At(cell.Left + 5, cell.Top + 3);
+    // at run time the designer's question is the sizing test
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, onBorder), -1);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, inCell), 0);
+    // designing a default grid over default fields: no hits and the arrow; a customised one sizes
+    grid->SetComponentState(csDesigning, true);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, onBorder), 0);
+    EXPECT_EQ(CursorAt(grid, title.Right, title.Top + 3), crArrow);
+    grid->Columns()->SetState(csCustomized);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, onBorder), -1);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, inCell), 0);
+    EXPECT_EQ(CursorAt(grid, title.Right, title.Top + 3), crHSplit);
+    grid->SetComponentState(csDesigning, false);
+}
+
+TEST_F(DBGridFixture, TheDesignerMayPressTheExpandButtonOfACustomisedGrid) {
+    ds = std::make_unique<TRxMemoryData>();
+    auto* id = new TIntegerField(ds.get());
+    id->SetFieldName(u"ID");
+    id->SetDataSet(ds.get());
+    auto* person = new TTestObjectField(ds.get());
+    person->SetFieldName(u"Person");
+    person->SetDataSet(ds.get());
+    for (const char16_t* name : {u"First", u"Last"}) {
+        auto* f = new TStringField(ds.get());
+        f->SetFieldName(name);
+        f->SetSize(10);
+        f->SetDataSet(ds.get());
+        f->SetParentField(person);
+    }
+    ds->SetObjectView(true);
+    ds->Open();
+    ds->AppendRecord({1, Null(), u"Ann", u"Lee"});
+    source.SetDataSet(ds.get());
+    grid->SetDataSource(&source);
+    grid->Columns()->SetState(csCustomized);
+    grid->SetComponentState(csDesigning, true);
+    // the title of Person spans its two children; its button sits at the right end
+    TColumn* master = nullptr;
+    const TRect top = grid->ComputeTitleRect(grid->Columns()->Items(2), 0, master);
+    ASSERT_EQ(master, grid->Columns()->Items(1));
+    const TRect first = grid->CellRect(grid->DataToRawColumn(2), 1);
+    const Integer k = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, At(top.Right - k / 2, top.Top + 3)), 1);
+    EXPECT_EQ(SendMessage(grid->Handle(), CM_DESIGNHITTEST, 0, At((first.Left + first.Right) / 2, first.Top + 3)), 0);
+    grid->SetComponentState(csDesigning, false);
+}
+
+// ---- Popup grids of nested datasets ------------------------------------------------------------------------------
+namespace {
+struct NestedFixture : DBGridFixture {
+    std::unique_ptr<TRxMemoryData> lines;
+    TDataSetField* nested = nullptr;
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        lines = std::make_unique<TRxMemoryData>();
+        lines->FieldDefs()->Add(u"Line", ftInteger);
+        lines->FieldDefs()->Add(u"Text", ftString, 10);
+        lines->Open();
+        lines->AppendRecord({1, u"first"});
+        ds = std::make_unique<TRxMemoryData>();
+        auto* id = new TIntegerField(ds.get());
+        id->SetFieldName(u"ID");
+        id->SetDataSet(ds.get());
+        nested = new TDataSetField(ds.get());
+        nested->SetFieldName(u"Lines");
+        nested->SetFieldKind(fkCalculated);
+        nested->SetNestedDataSet(lines.get());
+        nested->SetDataSet(ds.get());
+        ds->Open();
+        ds->AppendRecord({1});
+        source.SetDataSet(ds.get());
+        grid->SetDataSource(&source);
+    }
+    void TearDown() override {
+        grid->SetDataSource(nullptr);
+        Application()->ProcessMessages();
+        DBGridFixture::TearDown();
+        lines.reset();
+    }
+    std::vector<TQVclCustomDBGrid*> Popups() {
+        std::vector<TQVclCustomDBGrid*> r;
+        for (Integer i = 0; i < grid->ComponentCount(); ++i)
+            if (auto* g = dynamic_cast<TQVclCustomDBGrid*>(grid->Components(i))) r.push_back(g);
+        return r;
+    }
+};
+} // namespace
+
+TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
+    TColumn* column = grid->Columns()->Items(1);
+    ASSERT_EQ(column->Field(), nested);
+    grid->SetFixedColor(clYellow);
+    grid->SetOptions(grid->Options().Contains(dgTabs) ? grid->Options() - TDBGridOptions{dgTabs} : grid->Options() + TDBGridOptions{dgTabs});
+    grid->SetSelectedIndex(1);
+    grid->NotifyEditButtonClick();
+    ASSERT_EQ(Popups().size(), 1u);
+    TQVclCustomDBGrid* popup = Popups()[0];
+    EXPECT_EQ(popup->DataSource()->DataSet(), lines.get());
+    EXPECT_EQ(popup->DataSource()->Owner(), popup);
+    EXPECT_TRUE(popup->Floating());
+    EXPECT_EQ(popup->Align(), alClient);
+    EXPECT_EQ(popup->DragKind(), dkDock);
+    EXPECT_TRUE(popup->Visible());
+    EXPECT_EQ(popup->FixedColor(), clYellow);
+    EXPECT_EQ(popup->Options(), grid->Options());
+    auto* host = dynamic_cast<TCustomDockForm*>(popup->HostDockSite());
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->Visible());
+    // under the current cell; as wide as its columns (narrow ones here), a quarter of the screen high
+    const TPoint cell = grid->ClientToScreen(grid->CellRect(grid->Col(), grid->Row()).TopLeft());
+    EXPECT_EQ(host->ClientToScreen(TPoint(0, 0)), cell);
+    const Integer edge = popup->CellRect(popup->ColCount() - 1, 0).Right;
+    EXPECT_GT(edge, 0);
+    // measured before the grid filled the window (its frame and lines take a few pixels since)
+    EXPECT_NEAR(host->ClientWidth(), edge, 8);
+    EXPECT_LT(host->ClientWidth(), Screen()->Width() / 4);
+    EXPECT_EQ(host->Height(), Screen()->Height() / 4);
+    // asked again: the same grid comes forward
+    grid->ShowPopupEditor(column, 10, 20);
+    EXPECT_EQ(Popups().size(), 1u);
+    // the grid's reading order reaches the floating window
+    grid->SetBiDiMode(bdRightToLeft);
+    grid->Perform(CM_BIDIMODECHANGED, 0, 0);
+    EXPECT_EQ(host->BiDiMode(), bdRightToLeft);
+    // closing the outer dataset frees the popup grid and, after the queue, its window
+    ds->Close();
+    EXPECT_TRUE(Popups().empty());
+    Application()->ProcessMessages();
+    // a column that shows no nested dataset opens nothing
+    ds->Open();
+    grid->ShowPopupEditor(grid->Columns()->Items(0), INT32_MIN, INT32_MIN);
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(NestedFixture, APopupGridPlacedByTheCallerAndOneThatFailsToOpen) {
+    TColumn* column = grid->Columns()->Items(1);
+    grid->ShowPopupEditor(column, 40, 50);
+    ASSERT_EQ(Popups().size(), 1u);
+    EXPECT_EQ(Popups()[0]->HostDockSite()->ClientToScreen(TPoint(0, 0)), TPoint(40, 50));
+    ds->Close();
+    ds->Open();
+    EXPECT_TRUE(Popups().empty());
+    // a nested record that cannot be posted: no grid is left behind and the error reaches the caller
+    struct Refuse {
+        void On(TDataSet*) { throw EDatabaseError(u"Text is required"); }
+    } refuse;
+    lines->BeforePost = TDataSetNotifyEvent(&refuse, &Refuse::On);
+    lines->Append();
+    lines->FieldByName(u"Text")->SetAsString(u"second");
+    column = grid->Columns()->Items(1); // default columns are made again when the dataset opens
+    EXPECT_THROW(grid->ShowPopupEditor(column, INT32_MIN, INT32_MIN), EDatabaseError);
+    EXPECT_TRUE(Popups().empty());
+    lines->BeforePost = TDataSetNotifyEvent();
+    lines->Cancel();
 }

@@ -916,3 +916,28 @@ TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
     EXPECT_EQ(hit.Y, 1);
     SetSysLocaleMiddleEast(false);
 }
+
+// The cursor over line borders, and while a line is being sized; the grid's own Cursor elsewhere.
+TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
+    grid->SetOptions(grid->Options() + TGridOptions{goColSizing, goRowSizing});
+    grid->SetCursor(crCross);
+    Show();
+    const auto cursorAt = [&](Integer x, Integer y) {
+        const TPoint sp = grid->ClientToScreen(TPoint(x, y));
+        SetCursorPos(sp.X, sp.Y);
+        return MouseCursorOf(grid->Handle(), SendMessage(grid->Handle(), WM_NCHITTEST, 0, At(sp.X, sp.Y)));
+    };
+    const Integer rowBorder = grid->CellRect(0, 1).Bottom;
+    const struct {
+        Integer X, Y, Cursor;
+    } cases[] = {{128, 10, crHSplit}, {10, rowBorder, crVSplit}, {140, 60, crCross}, {60, 10, crCross}};
+    for (const auto& c : cases) EXPECT_EQ(cursorAt(c.X, c.Y), c.Cursor) << c.X << "," << c.Y;
+    // outside the client area the window's own answer: the grid's cursor
+    EXPECT_EQ(MouseCursorOf(grid->Handle(), HTCAPTION), crCross);
+    // while sizing, the split cursor follows the mouse anywhere
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(128, 10));
+    EXPECT_EQ(cursorAt(300, 200), crHSplit);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(128, 10));
+    EXPECT_EQ(cursorAt(300, 200), crCross);
+    EXPECT_EQ(grid->Cursor(), crCross);
+}

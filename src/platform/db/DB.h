@@ -968,6 +968,25 @@ protected:
     void CopyData(const void* source, void* dest, bool toNative) const override;
 };
 
+// A field whose value is a dataset of its own (a nested table of an object view). The dataset that made the
+// field makes and frees the nested one; the field only points at it and forgets it when it goes.
+class TDataSetField : public TField {
+    QX_CLASS(TDataSetField, TField)
+public:
+    explicit TDataSetField(TComponent* owner = nullptr);
+    ~TDataSetField() override;
+    TDataSet* NestedDataSet() const { return fNestedDataSet; }
+    void SetNestedDataSet(TDataSet* value);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+    // Shown as the kind of value it holds.
+    String GetAsString() const override { return u"(DataSet)"; }
+
+private:
+    TDataSet* fNestedDataSet = nullptr;
+};
+
 class TBlobField : public TField {
     QX_CLASS(TBlobField, TField)
     QX_PUBLISHED

@@ -1810,6 +1810,24 @@ void TVariantField::CopyData(const void* source, void* dest, bool toNative) cons
 
 // ---- blobs ------------------------------------------------------------------------------------------------
 
+TDataSetField::TDataSetField(TComponent* owner) : TField(owner) {
+    SetDataType(ftDataSet);
+}
+
+TDataSetField::~TDataSetField() { SetNestedDataSet(nullptr); }
+
+void TDataSetField::SetNestedDataSet(TDataSet* value) {
+    if (value == fNestedDataSet) return;
+    if (fNestedDataSet) fNestedDataSet->RemoveFreeNotification(this);
+    fNestedDataSet = value;
+    if (value) value->FreeNotification(this);
+}
+
+void TDataSetField::Notification(TComponent* component, TOperation operation) {
+    TField::Notification(component, operation);
+    if (operation == opRemove && component == fNestedDataSet) fNestedDataSet = nullptr;
+}
+
 TBlobField::TBlobField(TComponent* owner) : TField(owner) {
     SetDataType(ftBlob);
 }

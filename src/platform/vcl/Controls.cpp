@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <atomic>
@@ -547,6 +548,30 @@ TWinControl* FindControl(HWND wnd) {
     std::lock_guard<std::mutex> lock(gWindowControlsLock);
     auto it = WindowControls().find(wnd);
     return it == WindowControls().end() ? nullptr : it->second;
+}
+
+namespace {
+constexpr Integer kNoCursorChosen = INT32_MIN;
+thread_local Integer tChosenCursor = kNoCursorChosen;
+} // namespace
+
+void SetMouseCursor(Integer cursor) { tChosenCursor = cursor; }
+
+Integer MouseCursorOf(HWND wnd, LRESULT hit) {
+    TWinControl* w = FindControl(wnd);
+    if (!w) return crDefault;
+    const Integer outer = tChosenCursor;
+    tChosenCursor = kNoCursorChosen;
+    const LRESULT handled = SendMessage(wnd, WM_SETCURSOR, WPARAM(wnd), LPARAM((hit & 0xFFFF) | (WM_MOUSEMOVE << 16)));
+    const Integer chosen = tChosenCursor;
+    tChosenCursor = outer;
+    if (handled && chosen != kNoCursorChosen) return chosen;
+    if (!IsWindow(wnd)) return crDefault;
+    TPoint p;
+    GetCursorPos(p);
+    p = w->ScreenToClient(p);
+    TControl* c = w->ControlAtPos(p, false, false);
+    return (c ? c : w)->Cursor();
 }
 
 void TWinControl::ChangeScale(Integer M, Integer D) {

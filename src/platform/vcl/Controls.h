@@ -485,6 +485,18 @@ private:
 // The control whose window this is; nullptr for a window no control made.
 TWinControl* FindControl(HWND wnd);
 
+// Cursor numbers.
+constexpr Integer crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
+                  crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crHSplit = -14, crVSplit = -15, crNo = -18,
+                  crAppStart = -19, crHandPoint = -21, crSizeAll = -22;
+
+// The mouse cursor over a window (the mouse at the thread's cursor position, hit the WM_NCHITTEST answer):
+// the window is asked with WM_SETCURSOR first; a handler that picks a cursor with SetMouseCursor and answers
+// non-zero decides, otherwise the cursor of the control under the mouse.
+Integer MouseCursorOf(HWND wnd, LRESULT hit);
+// Picks the cursor from inside a WM_SETCURSOR handler.
+void SetMouseCursor(Integer cursor);
+
 // A control without a window that paints on its parent's canvas.
 class TGraphicControl : public TControl {
     QX_CLASS(TGraphicControl, TControl)

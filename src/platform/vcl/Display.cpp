@@ -25,8 +25,6 @@ constexpr Cardinal WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUT
                    WM_NCLBUTTONDBLCLK = 0x00A3, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDBLCLK = 0x0209;
 constexpr Cardinal WM_CANCELMODE = 0x001F;
 constexpr Word VK_CLEAR_NONE = 0;
-constexpr Integer crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8,
-                  crSizeWE = -9, crNo = -18, crAppStart = -19, crSizeAll = -22;
 
 // One shown top-level window.
 struct TShown {
@@ -347,8 +345,10 @@ SDL_SystemCursor SystemCursor(Integer cursor) {
     case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
     case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
     case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case crSizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case crSizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE:
+    case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crSizeNS:
+    case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
     case crSizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
     case crNo: return SDL_SYSTEM_CURSOR_NO;
     case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
@@ -358,19 +358,10 @@ SDL_SystemCursor SystemCursor(Integer cursor) {
 }
 
 // The screen's cursor when one is set (a wait cursor over everything), else the control's under the mouse.
-void ShowCursorOf(HWND target) {
+void ShowCursorOf(HWND target, LRESULT hit) {
     TDisplay& d = D();
     Integer cursor = Screen()->Cursor();
-    if (cursor == crDefault) {
-        TWinControl* w = FindControl(target);
-        if (w) {
-            TPoint p;
-            GetCursorPos(p);
-            p = w->ScreenToClient(p);
-            TControl* c = w->ControlAtPos(p, false, false);
-            cursor = (c ? c : w)->Cursor();
-        }
-    }
+    if (cursor == crDefault) cursor = MouseCursorOf(target, hit);
     if (cursor == d.Cursor) return;
     d.Cursor = cursor;
     SDL_Cursor*& shape = d.Cursors[cursor];
@@ -404,12 +395,15 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
         target = WindowFromPoint(sp);
         if (!target || !IsWindowEnabled(target)) return;
     }
+    // the hit test comes first: the cursor handler of the window reads it
+    const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
+    if (!IsWindow(target)) return;
     if (msg == WM_MOUSEMOVE) {
         if (D().Hover && D().Hover != target && IsWindow(D().Hover)) PostMessage(D().Hover, WM_MOUSELEAVE, 0, 0);
         D().Hover = target;
-        ShowCursorOf(target);
+        ShowCursorOf(target, hit);
+        if (!IsWindow(target)) return;
     }
-    const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
     if (hit == HTCLIENT) {
         TPoint cp = sp;
         ScreenToClient(target, cp);

@@ -338,7 +338,6 @@ private:
     Integer fCursor = 0;
     std::map<Integer, TIcon*> fCursors;
 };
-constexpr Integer crDefault = 0, crHourGlass = -11, crHandPoint = -21;
 
 // The process's application and screen objects (made on first use, freed at exit).
 TApplication* Application();
