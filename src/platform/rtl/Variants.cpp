@@ -486,9 +486,12 @@ void TVarArray::Resize(size_t n) {
 
 // ---- Variant -------------------------------------------------------------------------------------------
 
-Variant::Variant(const Variant& other) : fData{} { CopyData(fData, other.fData); }
+void Variant::CopyOutOfLine(const Variant& other) {
+    fData = TVarData{};
+    CopyData(fData, other.fData);
+}
 
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignOutOfLine(const Variant& other) {
     if (this != &other) {
         TVarData tmp{};
         CopyData(tmp, other.fData);
@@ -509,10 +512,6 @@ Variant& Variant::operator=(Variant&& other) noexcept {
 
 void Variant::Clear() { ClearData(fData); }
 
-Variant::Variant(bool v) noexcept : fData{} {
-    fData.VType = varBoolean;
-    fData.VBoolean = v ? -1 : 0;
-}
 Variant::Variant(signed char v) noexcept : fData{} {
     fData.VType = varShortInt;
     fData.VShortInt = v;
@@ -529,10 +528,6 @@ Variant::Variant(unsigned short v) noexcept : fData{} {
     fData.VType = varWord;
     fData.VWord = v;
 }
-Variant::Variant(int v) noexcept : fData{} {
-    fData.VType = varInteger;
-    fData.VInteger = v;
-}
 Variant::Variant(unsigned int v) noexcept : fData{} {
     fData.VType = varLongWord;
     fData.VLongWord = v;
@@ -545,10 +540,6 @@ Variant::Variant(unsigned long v) noexcept : fData{} {
     fData.VType = varUInt64;
     fData.VUInt64 = v;
 }
-Variant::Variant(long long v) noexcept : fData{} {
-    fData.VType = varInt64;
-    fData.VInt64 = v;
-}
 Variant::Variant(unsigned long long v) noexcept : fData{} {
     fData.VType = varUInt64;
     fData.VUInt64 = v;
@@ -556,10 +547,6 @@ Variant::Variant(unsigned long long v) noexcept : fData{} {
 Variant::Variant(float v) noexcept : fData{} {
     fData.VType = varSingle;
     fData.VSingle = v;
-}
-Variant::Variant(double v) noexcept : fData{} {
-    fData.VType = varDouble;
-    fData.VDouble = v;
 }
 Variant::Variant(Char v) : fData{} { SetString(fData, varUString, String(1, v)); }
 Variant::Variant(const String& v) : fData{} { SetString(fData, varUString, String(v)); }
@@ -572,15 +559,15 @@ Variant::Variant(const IPtr<IInterface>& v) : fData{} {
     if (fData.VUnknown) fData.VUnknown->_AddRef();
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::AsBooleanConverted() const {
     if (fData.VType == varNull) RaiseCastError(varNull, varBoolean);
     return ReadBoolean(fData);
 }
-Integer Variant::AsInteger() const { return VarAsType(*this, varInteger).fData.VInteger; }
-Int64 Variant::AsInt64() const { return VarAsType(*this, varInt64).fData.VInt64; }
+Integer Variant::AsIntegerConverted() const { return VarAsType(*this, varInteger).fData.VInteger; }
+Int64 Variant::AsInt64Converted() const { return VarAsType(*this, varInt64).fData.VInt64; }
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).fData.VUInt64; }
 Cardinal Variant::AsLongWord() const { return VarAsType(*this, varLongWord).fData.VLongWord; }
-Double Variant::AsDouble() const { return VarAsType(*this, varDouble).fData.VDouble; }
+Double Variant::AsDoubleConverted() const { return VarAsType(*this, varDouble).fData.VDouble; }
 Currency Variant::AsCurrency() const { return VarAsType(*this, varCurrency).fData.VCurrency; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).fData.VDate; }
 String Variant::AsString() const {
