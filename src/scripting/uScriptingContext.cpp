@@ -47,6 +47,19 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
     frame.Source = ASource;
     frame.Pos = APos;
     frame.Func = AFunc;
+    frame.PSource = frame.PPos = frame.PFunc = nullptr;
+}
+
+void TScriptingContext::PushFrameOf(const String* ASource, const String* APos, const String* AFunc) {
+    if (fFrameStackTop + 1 >= fScriptingStackCount)
+        throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
+    Step();
+    ++fFrameStackTop;
+    if (static_cast<size_t>(fFrameStackTop) >= fFrameStack.size()) fFrameStack.resize(fFrameStack.size() + cGrowBy);
+    TFrame& frame = fFrameStack[static_cast<size_t>(fFrameStackTop)];
+    frame.PSource = ASource;
+    frame.PPos = APos;
+    frame.PFunc = AFunc;
 }
 
 void TScriptingContext::StepLimitReached() {
@@ -55,7 +68,11 @@ void TScriptingContext::StepLimitReached() {
 }
 
 void TScriptingContext::PopFrame() {
-    if (fFrameStackTop >= 0) --fFrameStackTop;
+    if (fFrameStackTop < 0) return;
+    // a popped frame names nothing that may be freed meanwhile
+    TFrame& frame = fFrameStack[static_cast<size_t>(fFrameStackTop)];
+    frame.PSource = frame.PPos = frame.PFunc = nullptr;
+    --fFrameStackTop;
 }
 
 void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
@@ -84,7 +101,7 @@ void TScriptingContext::PopCallstack() {
 String TScriptingContext::FrameText(Integer AIndex) const {
     if (AIndex < 0 || static_cast<size_t>(AIndex) >= fFrameStack.size()) return String();
     const TFrame& frame = fFrameStack[static_cast<size_t>(AIndex)];
-    return Format(u"%s (%s): ", {frame.Func, frame.Source});
+    return Format(u"%s (%s): ", {frame.PFunc ? *frame.PFunc : frame.Func, frame.PSource ? *frame.PSource : frame.Source});
 }
 
 String TScriptingContext::Callstack() const {

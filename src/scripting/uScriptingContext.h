@@ -26,6 +26,10 @@ public:
         String Source; // the script's identity
         String Pos;    // source position text
         String Func;   // the running procedure or entry point
+        // Instead of the three texts: texts that outlive the frame (a procedure's own), not copied.
+        const String* PSource = nullptr;
+        const String* PPos = nullptr;
+        const String* PFunc = nullptr;
         static TFrame New(const String& ASource, const String& APos, const String& AFunc) {
             return TFrame{ASource, APos, AFunc};
         }
@@ -48,6 +52,8 @@ public:
     // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached. A frame is
     // a step of the step budget.
     void PushFrame(const String& ASource, const String& APos, const String& AFunc);
+    // The same with texts that stay alive and unchanged until the frame is popped.
+    void PushFrameOf(const String* ASource, const String* APos, const String* AFunc);
     void PopFrame();
     void PushCallstack(std::function<String()> AInfo);
     // An entry whose text is ASource's entry AIndex; ASource stays alive until the entry is popped.
