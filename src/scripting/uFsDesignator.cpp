@@ -78,8 +78,7 @@ void TfsDesignator::SetDoNewInstance(TfsClassVariable* Item) {
     if (Item->NewInstanceBeforeConstructor()) Item->SetDoNewInstance(true);
 }
 
-void TfsDesignator::ResolveLateBinding() {
-    if (FLateBindingXmlSource.empty()) return;
+void TfsDesignator::CompileLateBinding() {
     // the source goes whatever the compilation gives: the next use works on the items as they are
     const String source = std::move(FLateBindingXmlSource);
     FLateBindingXmlSource.clear();

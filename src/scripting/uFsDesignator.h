@@ -73,7 +73,9 @@ public:
     // The call-stack text of node AIndex, its object named by the node before it.
     String CallstackEntryText(Integer AIndex) override;
     // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
-    void ResolveLateBinding();
+    void ResolveLateBinding() {
+        if (!FLateBindingXmlSource.empty()) CompileLateBinding();
+    }
 
     TfsDesignatorKind Kind() const { return FKind; }
     // The designator's source in the compiler's intermediate form, compiled at its first use; empty: none.
@@ -93,6 +95,7 @@ public:
     }
 
 protected:
+    void CompileLateBinding();
     void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                   const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev);
 

@@ -34,9 +34,9 @@ TfsDesignator* TfsCustomCompiler::CompileDesignator(const String&) {
 
 void TfsStatement::Execute() {
     CurrentScriptingContext()->SetErrorReported(false);
-    for (Integer i = 0; i < Count(); ++i) {
+    for (size_t i = 0; i < FItems.size(); ++i) {
         if (FProgram && FProgram->Terminated()) break;
-        GetItem(i)->Execute();
+        static_cast<TfsStatement*>(FItems[i])->Execute();
         if (FProgram && (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled())) break;
     }
 }
@@ -541,7 +541,16 @@ const std::vector<TfsScript::TReleasable>& TfsScript::Releasables() {
 }
 
 void TfsScript::ClearLocalARCVariables() {
-    TQxCustomLog* log = ARCScriptingLog();
+    // the log is asked for only when there is something to release
+    TQxCustomLog* log = nullptr;
+    bool logAsked = false;
+    const auto logOf = [&] {
+        if (!logAsked) {
+            log = ARCScriptingLog();
+            logAsked = true;
+        }
+        return log;
+    };
     // by index: a released object's destructor may change the items (the list is made anew then)
     for (size_t i = 0; i < Releasables().size(); ++i) {
         TfsCustomVariable* v = fReleasables[i].Variable;
@@ -550,14 +559,14 @@ void TfsScript::ClearLocalARCVariables() {
         try {
             Variant* value = v->PValue();
             if (VarIsARC(*value)) {
-                if (log)
+                if (logOf())
                     CFxLog::Log(log, llDebug, [&] {
                         return prefix + Format(u"%0:s: %1:s, rc %2:d",
                                                {v->Name(), v->TypeName(), VarARCRefCount(*value)});
                     });
                 *value = Unassigned();
             } else if (v->Typ() == fvtArray) {
-                if (log)
+                if (logOf())
                     CFxLog::Log(log, llDebug, [&] {
                         return (isVariable ? u"  var(array) " : u"  par(array) ") +
                                Format(u"%0:s: %1:s", {v->Name(), v->TypeName()});

@@ -4,6 +4,8 @@
 #include "system/Thread.Vars.h"
 #include "system/iAppContext.h"
 
+constinit thread_local TScriptingContext* tQxScriptingContext = nullptr;
+
 namespace {
 
 constexpr size_t cInitialLength = 100;
@@ -14,13 +16,17 @@ constexpr Integer cDefaultStackCount = 1000;
 // Owns the thread's context, so that a thread that never runs the thread-end registry frees it too.
 struct TContextHolder {
     TScriptingContext* Context = nullptr;
-    ~TContextHolder() { delete Context; }
+    ~TContextHolder() {
+        tQxScriptingContext = nullptr;
+        delete Context;
+    }
 };
 thread_local TContextHolder tContext;
 
 void FreeThreadContext() {
     TScriptingContext* context = tContext.Context;
     tContext.Context = nullptr;
+    tQxScriptingContext = nullptr;
     delete context;
 }
 
@@ -81,22 +87,7 @@ void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
     fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
 }
 
-void TScriptingContext::PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
-    ++fCallstackTop;
-    if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) fCallstack.resize(fCallstack.size() + cGrowBy);
-    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
-    entry.Source = ASource;
-    entry.SourceIndex = AIndex;
-    entry.FrameIndex = fFrameStackTop;
-}
-
-void TScriptingContext::PopCallstack() {
-    if (fCallstackTop < 0) return;
-    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
-    if (entry.CallstackInfo) entry.CallstackInfo = nullptr; // releases the function
-    entry.Source = nullptr;
-    --fCallstackTop;
-}
+void TScriptingContext::GrowCallstack() { fCallstack.resize(fCallstack.size() + cGrowBy); }
 
 String TScriptingContext::FrameText(Integer AIndex) const {
     if (AIndex < 0 || static_cast<size_t>(AIndex) >= fFrameStack.size()) return String();
@@ -121,8 +112,9 @@ String TScriptingContext::Callstack() const {
     return result;
 }
 
-TScriptingContext* CurrentScriptingContext() {
+TScriptingContext* MakeScriptingContext() {
     if (!tContext.Context) tContext.Context = new TScriptingContext(ConfiguredStackCount());
+    tQxScriptingContext = tContext.Context;
     return tContext.Context;
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <cmath>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct TRegistry {
     std::vector<TCustomVariantType*> Handlers;
     std::vector<bool> Taken;
 };
+// The handlers again, read without the lock: every copy and release of a custom value asks for its handler.
+// Written under the registry's lock, beside Handlers.
+std::atomic<TCustomVariantType*> gHandlerTable[varTypeMask - CFirstUserType + 1];
 TRegistry& Registry() {
     static TRegistry* r = new TRegistry;
     return *r;
@@ -501,14 +505,6 @@ Variant& Variant::AssignOutOfLine(const Variant& other) {
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        Clear();
-        fData = other.fData;
-        other.fData = TVarData{};
-    }
-    return *this;
-}
 
 void Variant::Clear() { ClearData(fData); }
 
@@ -618,12 +614,6 @@ Variant VarFromByteString(const String& v) {
     return r;
 }
 
-Variant Null() {
-    Variant r;
-    r.Data().VType = varNull;
-    return r;
-}
-Variant Unassigned() { return Variant(); }
 const Variant EmptyParam = VarFromError(DISP_E_PARAMNOTFOUND);
 
 TVarType VarType(const Variant& v) { return v.VType(); }
@@ -1118,6 +1108,7 @@ TCustomVariantType::TCustomVariantType() {
     if (r.Taken.size() >= static_cast<size_t>(varTypeMask - CFirstUserType + 1))
         throw EVariantError(u"Too many custom variant types have been registered");
     fVarType = static_cast<TVarType>(CFirstUserType + r.Taken.size());
+    gHandlerTable[r.Handlers.size()].store(this, std::memory_order_release);
     r.Handlers.push_back(this);
     r.Taken.push_back(true);
 }
@@ -1140,6 +1131,7 @@ TCustomVariantType::TCustomVariantType(TVarType requestedVarType) {
     }
     r.Taken[slot] = true;
     r.Handlers[slot] = this;
+    gHandlerTable[slot].store(this, std::memory_order_release);
     fVarType = requestedVarType;
 }
 
@@ -1147,16 +1139,16 @@ TCustomVariantType::~TCustomVariantType() {
     std::lock_guard<std::mutex> lock(RegistryLock());
     TRegistry& r = Registry();
     const size_t slot = fVarType - CFirstUserType;
-    if (slot < r.Handlers.size() && r.Handlers[slot] == this) r.Handlers[slot] = nullptr;
+    if (slot < r.Handlers.size() && r.Handlers[slot] == this) {
+        r.Handlers[slot] = nullptr;
+        gHandlerTable[slot].store(nullptr, std::memory_order_release);
+    }
 }
 
 bool FindCustomVariantType(TVarType varType, TCustomVariantType*& handler) {
     handler = nullptr;
     if (!IsCustomCode(varType)) return false;
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    const TRegistry& r = Registry();
-    const size_t slot = varType - CFirstUserType;
-    if (slot < r.Handlers.size()) handler = r.Handlers[slot];
+    handler = gHandlerTable[varType - CFirstUserType].load(std::memory_order_acquire);
     return handler != nullptr;
 }
 

@@ -130,7 +130,14 @@ public:
     static constexpr bool IsPlainCode(TVarType t) {
         return t < varOleStr || t == varError || t == varBoolean || (t >= varShortInt && t <= varUInt64);
     }
-    Variant& operator=(Variant&& other) noexcept;
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            if (!IsPlainCode(fData.VType)) Clear();
+            fData = other.fData;
+            other.fData = TVarData{};
+        }
+        return *this;
+    }
 
     // Implicit construction from the scalar types, text and interfaces.
     Variant(bool v) noexcept : fData{} {
@@ -243,8 +250,12 @@ Variant VarFromError(HRESULT code);
 Variant VarFromDispatch(const IPtr<IInterface>& v);
 Variant VarFromByteString(const String& v); // varString
 
-Variant Null();
-Variant Unassigned();
+inline Variant Null() {
+    Variant r;
+    r.Data().VType = varNull;
+    return r;
+}
+inline Variant Unassigned() { return Variant(); }
 // The "parameter not given" value of optional arguments (varError, DISP_E_PARAMNOTFOUND).
 extern const Variant EmptyParam;
 
