@@ -157,7 +157,10 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
                 TfsDesignatorCalc::CalculateParams(item, temp, this, i);
             else
                 for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
-            TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram);
+            if (item->Typ() == fvtClass)
+                TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
+            else
+                for (Integer k = 0; k < argc; ++k) item->Params(k)->SetValue(temp[k]);
         }
         if (helper) TfsDesignatorCalc::HandParent(helper, val, prev, FProgram);
         prev = item;

@@ -552,8 +552,11 @@ void TfsScript::ClearLocalARCVariables() {
         return log;
     };
     // by index: a released object's destructor may change the items (the list is made anew then)
-    for (size_t i = 0; i < Releasables().size(); ++i) {
+    Releasables();
+    for (size_t i = 0; i < fReleasables.size(); ++i) {
         TfsCustomVariable* v = fReleasables[i].Variable;
+        // most variables hold nothing to release: only a look at the value's code
+        if (!VarIsARC(*v->PValue()) && v->Typ() != fvtArray) continue;
         const bool isVariable = fReleasables[i].IsVariable;
         const Char* prefix = isVariable ? u"  var " : u"  par ";
         try {
@@ -576,6 +579,7 @@ void TfsScript::ClearLocalARCVariables() {
         } catch (...) {
             // releasing must not hide how the run ended
         }
+        Releasables();
     }
 }
 
