@@ -48,7 +48,8 @@ void TfsDesignator::Finalize() {
     FIsReadOnly = last->IsReadOnly();
     TfsCustomVariable* first = GetItem(0)->Ref();
     FKind = dkOther;
-    if (n == 1 && first && first->Is<TfsVariable>()) {
+    // a parameter read in the procedure's body is a plain slot too
+    if (n == 1 && first && (first->Is<TfsVariable>() || (first->Is<TfsParamItem>() && GetItem(0)->Count() == 0))) {
         FKind = dkVariable;
         FRefItem = first;
     } else if (n == 2 && first && first->Is<TfsStringVariable>() && GetItem(1)->Count() > 0) {
