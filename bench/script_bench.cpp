@@ -144,8 +144,21 @@ void RunBeside(benchmark::State& state, const char16_t* ASource, const char* APy
 
 } // namespace
 
+// SCRIPT_BENCH_LOOP=n runs the loop n times instead (both sides), e.g. to count instructions under callgrind.
 static void BM_ScriptLoopWithCall(benchmark::State& state) {
-    RunBeside(state, cLoop, cPythonLoop, u"s", u"29999997");
+    const char* env = std::getenv("SCRIPT_BENCH_LOOP");
+    const long n = env && *env ? std::atol(env) : 0;
+    if (n <= 0 || n == 10000000) {
+        RunBeside(state, cLoop, cPythonLoop, u"s", u"29999997");
+        return;
+    }
+    std::string script = ToUtf8(String(cLoop)), python = cPythonLoop;
+    script.replace(script.find("10000000"), 8, std::to_string(n));
+    python.replace(python.find("10000001"), 8, std::to_string(n + 1));
+    long expected = 0;
+    for (long i = 1; i <= n; ++i) expected += i % 7;
+    const String text = FromUtf8(script);
+    RunBeside(state, text.c_str(), python.c_str(), u"s", IntToStr(static_cast<Int64>(expected)));
 }
 BENCHMARK(BM_ScriptLoopWithCall)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

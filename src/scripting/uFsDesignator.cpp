@@ -48,7 +48,8 @@ void TfsDesignator::Finalize() {
     FIsReadOnly = last->IsReadOnly();
     TfsCustomVariable* first = GetItem(0)->Ref();
     FKind = dkOther;
-    if (n == 1 && first && first->Is<TfsVariable>()) {
+    // a parameter read in the procedure's body is a plain slot too
+    if (n == 1 && first && (first->Is<TfsVariable>() || (first->Is<TfsParamItem>() && GetItem(0)->Count() == 0))) {
         FKind = dkVariable;
         FRefItem = first;
     } else if (n == 2 && first && first->Is<TfsStringVariable>() && GetItem(1)->Count() > 0) {
@@ -78,8 +79,7 @@ void TfsDesignator::SetDoNewInstance(TfsClassVariable* Item) {
     if (Item->NewInstanceBeforeConstructor()) Item->SetDoNewInstance(true);
 }
 
-void TfsDesignator::ResolveLateBinding() {
-    if (FLateBindingXmlSource.empty()) return;
+void TfsDesignator::CompileLateBinding() {
     // the source goes whatever the compilation gives: the next use works on the items as they are
     const String source = std::move(FLateBindingXmlSource);
     FLateBindingXmlSource.clear();
@@ -100,74 +100,117 @@ void TfsDesignator::SetValue(const Variant& Value) {
     DoCalc(Value, true);
 }
 
+// ---- TfsDesignatorItem
+
+TfsNodeKind TfsDesignatorItem::KindOf(TfsCustomVariable* ARef) {
+    if (!ARef) return TfsNodeKind::Unknown;
+    if (ARef->Is<TfsDesignator>()) return TfsNodeKind::Designator;
+    if (ARef->Is<TfsProcVariable>()) return TfsNodeKind::Proc;
+    if (ARef->Is<TfsCustomHelper>()) return TfsNodeKind::Helper;
+    if (ARef->Is<TfsClassVariable>()) return TfsNodeKind::Class;
+    return TfsNodeKind::Other;
+}
+
+// The steps of one node; the kind of its symbol was decided once, so that nothing here tests classes.
+void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
+                             const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev) {
+    TfsCustomVariable* item = di->Ref();
+    const String& pos = di->SourcePos();
+    // The entry names the node through this designator, which outlives it: a shared helper's own
+    // parent may still be another call's (or a freed script's) while the arguments are computed.
+    ACtx->PushCallstack(this, i);
+    // A helper serves every script that reaches its class: its call state is this call's only, and
+    // what an outer call had is given back however this one ends.
+    auto* helper = kind == TfsNodeKind::Helper ? static_cast<TfsCustomHelper*>(item) : nullptr;
+    TfsCustomVariable* const savedParentRef = helper ? helper->ParentRef() : nullptr;
+    TfsScript* const savedProg = helper ? helper->Prog() : nullptr;
+    auto* proc = kind == TfsNodeKind::Proc ? static_cast<TfsProcVariable*>(item) : nullptr;
+    std::unique_ptr<TQxTempVariables> saved;
+    if (proc && proc->Executing() && FProgram) {
+        // a recursive call: the running activation's variables are kept aside
+        saved = std::make_unique<TQxTempVariables>();
+        FProgram->SaveProcVariables(proc, saved.get());
+    }
+    auto finish = [&] {
+        if (proc) TfsDesignatorCalc::CleanProcValues(proc);
+        if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
+        if (saved) FProgram->RestoreProcVariables(proc, saved.get());
+        if (helper) {
+            helper->SetParentRef(savedParentRef);
+            helper->SetProg(savedProg);
+        }
+        ACtx->PopCallstack();
+    };
+    auto clearOnError = [&] {
+        try {
+            item->ClearARCVariables(pos);
+        } catch (...) {
+            // the call's own error is the one to report
+        }
+        finish();
+    };
+    try {
+        const Integer argc = item->Count();
+        if (argc > 0) {
+            // every argument first, then the parameters: an argument may read a parameter of the same symbol
+            TfsValueBuffer temp(argc);
+            if (item->IsMacro())
+                TfsDesignatorCalc::CalculateParams(item, temp, this, i);
+            else
+                for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
+            if (item->Typ() == fvtClass)
+                TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
+            else
+                for (Integer k = 0; k < argc; ++k) item->Params(k)->SetValue(temp[k]);
+        }
+        if (helper) TfsDesignatorCalc::HandParent(helper, val, prev, FProgram);
+        prev = item;
+        const bool last = i + 1 == n;
+        if (AFlag && last) {
+            item->SetValue(AValue);
+        } else {
+            item->SetNeedResult(FNeedResult || !last);
+            if (kind == TfsNodeKind::Class) static_cast<TfsClassVariable*>(item)->SetDoNewInstance(false);
+            if (item->Typ() == fvtClass && !last && GetItem(i + 1)->Ref()->Typ() == fvtConstructor) {
+                if (kind != TfsNodeKind::Class) throw EInvalidCast(u"Invalid class typecast");
+                SetDoNewInstance(static_cast<TfsClassVariable*>(item));
+            }
+            val = item->GetValue();
+        }
+        if (argc > 0 && (!proc || proc->HasVarParams())) TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+    } catch (Exception& e) {
+        AppendCallstack(e, ACtx);
+        clearOnError();
+        throw;
+    } catch (...) {
+        clearOnError();
+        throw;
+    }
+    try {
+        item->ClearARCVariables(pos);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     Variant val = Null();
     TfsCustomVariable* prev = nullptr;
     TScriptingContext* ctx = CurrentScriptingContext();
     const Integer n = Count();
     for (Integer i = 0; i < n; ++i) {
-        TfsDesignatorItem* di = GetItem(i);
-        TfsCustomVariable* item = di->Ref();
-        if (!item) throw Exception(u"Designator item without a symbol");
-        if (auto* nested = fsAs<TfsDesignator>(item)) {
+        auto* di = static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(i)]);
+        const TfsNodeKind kind = di->NodeKind();
+        if (kind == TfsNodeKind::Unknown) throw Exception(u"Designator item without a symbol");
+        if (kind == TfsNodeKind::Designator) {
+            auto* nested = static_cast<TfsDesignator*>(di->Ref());
             val = nested->GetValue();
             prev = nested;
             continue;
         }
-        const String& pos = di->SourcePos();
-        // The entry names the node through this designator, which outlives it: a shared helper's own
-        // parent may still be another call's (or a freed script's) while the arguments are computed.
-        ctx->PushCallstack(this, i);
-        // A helper serves every script that reaches its class: its call state is this call's only, and
-        // what an outer call had is given back however this one ends.
-        auto* helper = fsAs<TfsCustomHelper>(item);
-        TfsCustomVariable* const savedParentRef = helper ? helper->ParentRef() : nullptr;
-        TfsScript* const savedProg = helper ? helper->Prog() : nullptr;
-        std::unique_ptr<TQxTempVariables> saved;
-        auto* proc = fsAs<TfsProcVariable>(item);
-        if (proc && proc->Executing() && FProgram) {
-            saved = std::make_unique<TQxTempVariables>();
-            TfsDesignatorCalc::SaveLocalVariables(item, FProgram, saved.get());
-        }
-        auto finish = [&] {
-            TfsDesignatorCalc::CleanDispatchParams(item);
-            TfsDesignatorCalc::CleanDispatchVariables(item);
-            if (saved) FProgram->RestoreProcVariables(proc, saved.get());
-            if (helper) {
-                helper->SetParentRef(savedParentRef);
-                helper->SetProg(savedProg);
-            }
-            ctx->PopCallstack();
-        };
-        auto clearOnError = [&] {
-            try {
-                item->ClearARCVariables(pos);
-            } catch (...) {
-                // the call's own error is the one to report
-            }
-            finish();
-        };
-        try {
-            TfsDesignatorCalc::CalculateItemParams(item, this, i, FProgram);
-            TfsDesignatorCalc::CopyValueAndVarRefence(item, val, prev, FProgram);
-            prev = item;
-            TfsDesignatorCalc::AssignValueToLastDesignatorNode(AFlag, i, n, item, AValue, FNeedResult, this, val);
-            TfsDesignatorCalc::CopyBackVarParams(item, this, i);
-        } catch (Exception& e) {
-            AppendCallstack(e, ctx);
-            clearOnError();
-            throw;
-        } catch (...) {
-            clearOnError();
-            throw;
-        }
-        try {
-            item->ClearARCVariables(pos);
-        } catch (...) {
-            finish();
-            throw;
-        }
-        finish();
+        CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev);
     }
     return val;
 }

@@ -19,6 +19,9 @@ public:
 
 enum TfsDesignatorKind : uint8_t { dkOther, dkVariable, dkStringArray, dkArray };
 
+// What the symbol of a designator node is, decided once: the walk then needs no class tests per call.
+enum class TfsNodeKind : uint8_t { Unknown, Designator, Proc, Helper, Class, Other };
+
 // One name of a designator; its items are its argument or index expressions in source order (owned).
 class TfsDesignatorItem : public TfsItemList {
     QX_CLASS(TfsDesignatorItem, TfsItemList)
@@ -27,12 +30,26 @@ public:
     bool Flag() const { return FFlag; }
     void SetFlag(bool Value) { FFlag = Value; }
     TfsCustomVariable* Ref() const { return FRef; }
-    void SetRef(TfsCustomVariable* Value) { FRef = Value; }
+    void SetRef(TfsCustomVariable* Value) {
+        FRef = Value;
+        FNodeKind = TfsNodeKind::Unknown;
+    }
+    TfsNodeKind NodeKind() {
+        if (FNodeKind == TfsNodeKind::Unknown) FNodeKind = KindOf(FRef);
+        return FNodeKind;
+    }
+    // The argument expression AIndex; one that is missing raises the list's index error.
+    TfsCustomExpression* Arg(Integer AIndex) const {
+        return static_cast<size_t>(AIndex) < FItems.size() ? static_cast<TfsCustomExpression*>(FItems[static_cast<size_t>(AIndex)])
+                                                           : GetItem(AIndex);
+    }
     const String& SourcePos() const { return FSourcePos; }
     void SetSourcePos(const String& Value) { FSourcePos = Value; }
 
 private:
+    static TfsNodeKind KindOf(TfsCustomVariable* ARef);
     bool FFlag = false;
+    TfsNodeKind FNodeKind = TfsNodeKind::Unknown;
     TfsCustomVariable* FRef = nullptr;
     String FSourcePos;
 };
@@ -56,7 +73,9 @@ public:
     // The call-stack text of node AIndex, its object named by the node before it.
     String CallstackEntryText(Integer AIndex) override;
     // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
-    void ResolveLateBinding();
+    void ResolveLateBinding() {
+        if (!FLateBindingXmlSource.empty()) CompileLateBinding();
+    }
 
     TfsDesignatorKind Kind() const { return FKind; }
     // The designator's source in the compiler's intermediate form, compiled at its first use; empty: none.
@@ -76,6 +95,10 @@ public:
     }
 
 protected:
+    void CompileLateBinding();
+    void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
+                  const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev);
+
     TfsDesignatorKind FKind = dkOther;
     TfsScript* FMainProg;
     TfsScript* FProgram;

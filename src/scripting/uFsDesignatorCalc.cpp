@@ -89,15 +89,18 @@ void TfsDesignatorCalc::CopyCalculated(TfsCustomVariable* Item, TfsDesignatorNod
 
 void TfsDesignatorCalc::CopyValueAndVarRefence(TfsCustomVariable* Item, const Variant& Val, TfsCustomVariable* Ref,
                                                TfsScript* FProgram) {
-    auto* helper = fsAs<TfsCustomHelper>(Item);
-    if (!helper) return;
-    helper->SetParentRef(Ref);
-    if (helper->Is<TfsArrayHelper>()) {
+    if (auto* helper = fsAs<TfsCustomHelper>(Item)) HandParent(helper, Val, Ref, FProgram);
+}
+
+void TfsDesignatorCalc::HandParent(TfsCustomHelper* AHelper, const Variant& Val, TfsCustomVariable* Ref,
+                                   TfsScript* FProgram) {
+    AHelper->SetParentRef(Ref);
+    if (AHelper->Is<TfsArrayHelper>()) {
         if (Ref) *Ref->PValue() = Val;
     } else {
-        helper->SetParentValue(Val);
+        AHelper->SetParentValue(Val);
     }
-    helper->SetProg(FProgram);
+    AHelper->SetProg(FProgram);
 }
 
 void TfsDesignatorCalc::AssignValueToLastDesignatorNode(bool Flag, Integer i, Integer Count, TfsCustomVariable* Item,
@@ -124,19 +127,24 @@ void TfsDesignatorCalc::CopyBackVarParams(TfsCustomVariable* Item, TfsDesignator
 }
 
 void TfsDesignatorCalc::CleanDispatchParams(TfsCustomVariable* Item) {
-    auto* proc = fsAs<TfsProcVariable>(Item);
-    if (!proc) return;
-    for (Integer k = 0; k < proc->Count(); ++k) CleanValue(*proc->Params(k)->PValue());
-    if (proc->IsFunc() && proc->RefItem()) CleanValue(*proc->RefItem()->PValue());
+    if (auto* proc = fsAs<TfsProcVariable>(Item)) CleanProcValues(proc);
+}
+
+void TfsDesignatorCalc::CleanProcValues(TfsProcVariable* AProc) {
+    for (Integer k = 0; k < AProc->Count(); ++k) CleanValue(*AProc->Params(k)->PValue());
+    if (AProc->IsFunc() && AProc->RefItem()) CleanValue(*AProc->RefItem()->PValue());
 }
 
 void TfsDesignatorCalc::CleanDispatchVariables(TfsCustomVariable* Item) {
-    auto* helper = fsAs<TfsCustomHelper>(Item);
-    if (!helper) return;
-    Variant v = helper->ParentValue();
+    if (auto* helper = fsAs<TfsCustomHelper>(Item)) CleanHelperParent(helper);
+}
+
+void TfsDesignatorCalc::CleanHelperParent(TfsCustomHelper* AHelper) {
+    const Variant& v = AHelper->ParentValue();
     if (v.VType() != varDispatch && !VarIsARC(v)) return;
+    const bool dispatch = v.VType() == varDispatch;
     try {
-        helper->SetParentValue(v.VType() == varDispatch ? Null() : Unassigned());
+        AHelper->SetParentValue(dispatch ? Null() : Unassigned());
     } catch (...) {
         // a failing release must not hide the call's own error
     }

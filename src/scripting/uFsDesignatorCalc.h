@@ -9,6 +9,8 @@
 #include "scripting/uFsVariables.h"
 
 class TfsClassVariable;
+class TfsCustomHelper;
+class TfsProcVariable;
 class TQxTempVariables;
 
 // The values of a node's arguments or indices while they are computed: a few in place, so that a call
@@ -65,6 +67,10 @@ public:
     // raises is swallowed.
     static void CleanDispatchParams(TfsCustomVariable* Item);
     static void CleanDispatchVariables(TfsCustomVariable* Item);
+    // The same steps for a symbol whose class is known.
+    static void CleanProcValues(TfsProcVariable* AProc);
+    static void CleanHelperParent(TfsCustomHelper* AHelper);
+    static void HandParent(TfsCustomHelper* AHelper, const Variant& Val, TfsCustomVariable* Ref, TfsScript* FProgram);
     static void SaveLocalVariables(TfsCustomVariable* Item, TfsScript* FProgram, TQxTempVariables* mTempVars);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -176,11 +177,27 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator, TfsScript* AScr
       FVar(ADesignator->Is<TfsVariableDesignator>() ? ADesignator->RefItem() : ADesignator) {
     FTyp = ADesignator->Typ();
     FTypeName = ADesignator->TypeName();
+    // exact classes only: a derived variable may answer its reads itself
+    if (FVar != ADesignator && FVar) {
+        if (typeid(*FVar) == typeid(TfsVariable))
+            FSlot = 1;
+        else if (typeid(*FVar) == typeid(TfsParamItem))
+            FSlot = 2;
+    }
 }
 
 TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
 
 Variant TfsDesignatorNode::GetValue() { return FVar->GetValue(); }
+
+bool TfsDesignatorNode::EvalInt(Integer& AOut) {
+    if (FSlot == 0) return false;
+    if (FSlot == 1 && static_cast<TfsVariable*>(FVar)->OnGetVarValue()) return false;
+    const Variant& v = *FVar->PValue();
+    if (v.VType() != varInteger) return false;
+    AOut = v.Data().VInteger;
+    return true;
+}
 
 TfsSetNode::TfsSetNode(TfsSetExpression* ASet, TfsScript* AScript)
     : TfsOperandNode(Null(), AScript), FSetExpression(ASet) {
@@ -306,6 +323,48 @@ Variant TModNode::GetValue() {
     if (BothInt(l, r) && IntOf(r) != 0) return IntValue(Int64(IntOf(l)) % IntOf(r));
     return l % r;
 }
+// The native paths: the same results as GetValue, or false where GetValue would leave 32 bits, divide by
+// zero or work on sets (it then gives the result or the error).
+namespace {
+inline bool FitInt(Int64 V, Integer& AOut) {
+    if (V < INT32_MIN || V > INT32_MAX) return false;
+    AOut = static_cast<Integer>(V);
+    return true;
+}
+} // namespace
+
+bool TPlusNode::EvalInt(Integer& AOut) {
+    Integer l, r;
+    if (SetOperands() || !FLeft->EvalInt(l) || !FRight->EvalInt(r)) return false;
+    return FitInt(Int64(l) + r, AOut);
+}
+bool TMinusNode::EvalInt(Integer& AOut) {
+    Integer l, r;
+    if (SetOperands() || !FLeft->EvalInt(l) || !FRight->EvalInt(r)) return false;
+    return FitInt(Int64(l) - r, AOut);
+}
+bool TMulNode::EvalInt(Integer& AOut) {
+    Integer l, r;
+    if (SetOperands() || !FLeft->EvalInt(l) || !FRight->EvalInt(r)) return false;
+    return FitInt(Int64(l) * r, AOut);
+}
+bool TDivIntNode::EvalInt(Integer& AOut) {
+    Integer l, r;
+    if (!FLeft->EvalInt(l) || !FRight->EvalInt(r) || r == 0) return false;
+    return FitInt(Int64(l) / r, AOut);
+}
+bool TModNode::EvalInt(Integer& AOut) {
+    Integer l, r;
+    if (!FLeft->EvalInt(l) || !FRight->EvalInt(r) || r == 0) return false;
+    return FitInt(Int64(l) % r, AOut);
+}
+bool TLeftBracketNode::EvalInt(Integer& AOut) { return FLeft && FLeft->EvalInt(AOut); }
+bool TUnMinusNode::EvalInt(Integer& AOut) {
+    Integer l;
+    if (!FLeft || !FLeft->EvalInt(l)) return false;
+    return FitInt(-Int64(l), AOut);
+}
+
 Variant TAndNode::GetValue() {
     const Variant l = LEFT;
     if (FOptimizeBool) return l.AsBoolean() ? RIGHT : l;
@@ -594,7 +653,11 @@ TfsCustomVariable* TfsExpression::SingleItem() {
     return nullptr;
 }
 
-Variant TfsExpression::GetValue() { return FNode->GetValue(); }
+Variant TfsExpression::GetValue() {
+    Integer v;
+    if (FNode->EvalInt(v)) return Variant(v);
+    return FNode->GetValue();
+}
 
 void TfsExpression::SetValue(const Variant& Value) {
     if (FIsReadOnly) return;

@@ -18,6 +18,13 @@ public:
         : TfsCustomVariable(String(), ATyp, String()), FScript(AScript) {}
     ~TfsExpressionNode() override;
     virtual Integer Priority() = 0;
+    // The node's value as a 32-bit integer without a Variant: true with AOut when the whole subtree is
+    // integer reads and integer arithmetic, false otherwise. A false answer has run nothing that could be
+    // seen (no call, no read hook, no error), so the caller then asks GetValue as usual.
+    virtual bool EvalInt(Integer& AOut) {
+        (void)AOut;
+        return false;
+    }
     // The left place when it is empty, else the right one.
     void AddChild(TfsExpressionNode* Node);
     // Empties the place that holds Node (Node is not freed).
@@ -43,6 +50,11 @@ class TfsOperandNode : public TfsExpressionNode {
 public:
     TfsOperandNode(const Variant& AValue, TfsScript* AScript = nullptr);
     Integer Priority() override { return 0; }
+    bool EvalInt(Integer& AOut) override {
+        if (FValue.VType() != varInteger) return false;
+        AOut = FValue.Data().VInteger;
+        return true;
+    }
 };
 
 class TfsDesignatorNode : public TfsOperandNode {
@@ -52,11 +64,15 @@ public:
     TfsDesignatorNode(TfsDesignator* ADesignator, TfsScript* AScript = nullptr);
     ~TfsDesignatorNode() override;
     Variant GetValue() override;
+    bool EvalInt(Integer& AOut) override;
     TfsDesignator* Designator() const { return FDesignator; }
 
 private:
     TfsDesignator* FDesignator;
     TfsCustomVariable* FVar;
+    // FVar is a plain slot whose value may be read directly: 1 a variable (unless a read hook is set),
+    // 2 a parameter, 0 anything else.
+    uint8_t FSlot = 0;
 };
 
 class TfsSetNode : public TfsOperandNode {
@@ -66,6 +82,7 @@ public:
     TfsSetNode(TfsSetExpression* ASet, TfsScript* AScript = nullptr);
     ~TfsSetNode() override;
     Variant GetValue() override;
+    bool EvalInt(Integer&) override { return false; }
     TfsSetExpression* SetExpression() const { return FSetExpression; }
 
 private:
@@ -109,25 +126,35 @@ QX_FS_OPERATOR_NODE(TLessEqNode)
 QX_FS_OPERATOR_NODE(TGreatEqNode)
 QX_FS_OPERATOR_NODE(TNonEqNode)
 QX_FS_OPERATOR_NODE(TEqNode)
-QX_FS_OPERATOR_NODE(TPlusNode)
 QX_FS_OPERATOR_NODE(TStrCatNode)
-QX_FS_OPERATOR_NODE(TMinusNode)
 QX_FS_OPERATOR_NODE(TOrNode)
 QX_FS_OPERATOR_NODE(TXorNode)
-QX_FS_OPERATOR_NODE(TMulNode)
 QX_FS_OPERATOR_NODE(TDivFloatNode)
-QX_FS_OPERATOR_NODE(TDivIntNode)
-QX_FS_OPERATOR_NODE(TModNode)
 QX_FS_OPERATOR_NODE(TAndNode)
 QX_FS_OPERATOR_NODE(TShlNode)
 QX_FS_OPERATOR_NODE(TShrNode)
-QX_FS_OPERATOR_NODE(TLeftBracketNode)
 QX_FS_OPERATOR_NODE(TRightBracketNode)
 QX_FS_OPERATOR_NODE(TNotNode)
-QX_FS_OPERATOR_NODE(TUnMinusNode)
 QX_FS_OPERATOR_NODE(TInNode)
 QX_FS_OPERATOR_NODE(TIsNode)
 #undef QX_FS_OPERATOR_NODE
+// Operators with an integer result, which have the native path too.
+#define QX_FS_INT_OPERATOR_NODE(Name)                                                                         \
+    class Name : public TfsOperatorNode {                                                                     \
+        QX_CLASS(Name, TfsOperatorNode)                                                                        \
+    public:                                                                                                   \
+        using TfsOperatorNode::TfsOperatorNode;                                                               \
+        Variant GetValue() override;                                                                          \
+        bool EvalInt(Integer& AOut) override;                                                                 \
+    };
+QX_FS_INT_OPERATOR_NODE(TPlusNode)
+QX_FS_INT_OPERATOR_NODE(TMinusNode)
+QX_FS_INT_OPERATOR_NODE(TMulNode)
+QX_FS_INT_OPERATOR_NODE(TDivIntNode)
+QX_FS_INT_OPERATOR_NODE(TModNode)
+QX_FS_INT_OPERATOR_NODE(TLeftBracketNode)
+QX_FS_INT_OPERATOR_NODE(TUnMinusNode)
+#undef QX_FS_INT_OPERATOR_NODE
 
 // The deepest operator tree that Finalize accepts (typing and evaluation recurse over it).
 constexpr Integer cFsMaxExpressionDepth = 2000;

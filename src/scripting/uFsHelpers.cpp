@@ -192,6 +192,7 @@ TfsMethodHelper::TfsMethodHelper(const String& Syntax, TfsScript* Script)
     const bool isFunc = SameText(keyword, u"function");
     FName = r.Ident();
     FUppercaseName = AnsiUpperCase(FName);
+    FCallName = FUppercaseName;
     std::vector<std::unique_ptr<TfsParamItem>> params;
     if (r.Accept(u'(')) {
         if (!r.Accept(u')')) {
@@ -265,7 +266,7 @@ TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
 }
 
 Variant TfsMethodHelper::GetValue() {
-    const String name = FIndexMethod ? FUppercaseName + u".GET" : FUppercaseName;
+    const String& name = FCallName;
     if (OnCall) {
         for (Integer i = 0; i < Count(); ++i) VarArrayPut(FVarArray, GetParam(i)->GetValue(), {i});
         TObject* instance = CallInstance(true);

@@ -94,7 +94,10 @@ public:
     TClass ClassRef() const { return FClassRef; }
     void SetClassRef(TClass Value) { FClassRef = Value; }
     bool IndexMethod() const { return FIndexMethod; }
-    void SetIndexMethod(bool Value) { FIndexMethod = Value; }
+    void SetIndexMethod(bool Value) {
+        FIndexMethod = Value;
+        FCallName = Value ? FUppercaseName + u".GET" : FUppercaseName;
+    }
     const String& Syntax() const { return FSyntax; }
     const Variant& VarArray() const { return FVarArray; }
     TfsCallMethodEvent OnCall;
@@ -106,6 +109,7 @@ private:
     String FCategory;
     TClass FClassRef = nullptr;
     bool FIndexMethod = false;
+    String FCallName; // the name the host's handler is given, made once
     Variant FSetValue;
     String FSyntax;
     Variant FVarArray;

@@ -34,16 +34,21 @@ TfsDesignator* TfsCustomCompiler::CompileDesignator(const String&) {
 
 void TfsStatement::Execute() {
     CurrentScriptingContext()->SetErrorReported(false);
-    for (Integer i = 0; i < Count(); ++i) {
+    for (size_t i = 0; i < FItems.size(); ++i) {
         if (FProgram && FProgram->Terminated()) break;
-        GetItem(i)->Execute();
+        static_cast<TfsStatement*>(FItems[i])->Execute();
         if (FProgram && (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled())) break;
     }
 }
 
 void TfsStatement::RunLine() {
-    FProgram->UpdateCallStackPos(FSourcePos);
-    FProgram->DoRunLine(FUnitName, FSourcePos);
+    // one walk up the scripts tells whether anybody listens to positions or lines
+    for (TfsScript* s = FProgram; s; s = s->Parent())
+        if (s->OnCallStackChange || s->OnRunLine) {
+            FProgram->UpdateCallStackPos(FSourcePos);
+            FProgram->DoRunLine(FUnitName, FSourcePos);
+            break;
+        }
     try {
         FProgram->RaisePendingException();
     } catch (const Exception& e) {
@@ -96,6 +101,7 @@ void TfsScript::Add(const String& Name, TObject* Item) {
     auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
                                [](const TItem& a, const String& n) { return AnsiCompareText(a.Name, n) < 0; });
     FItems.insert(it, TItem{Name, Item});
+    fReleasablesValid = false;
     if (auto* v = fsAs<TfsCustomVariable>(Item)) v->SetAddedBy(FAddedBy);
 }
 
@@ -103,6 +109,7 @@ void TfsScript::Remove(TObject* Item) {
     auto it = std::find_if(FItems.begin(), FItems.end(), [&](const TItem& e) { return e.Object == Item; });
     if (it == FItems.end()) throw EStringListError(u"List index out of bounds (-1)");
     FItems.erase(it);
+    fReleasablesValid = false;
     if (auto* c = fsAs<TfsClassVariable>(Item)) RemoveRegisteredClass(c);
 }
 
@@ -119,6 +126,7 @@ const String& TfsScript::ItemName(Integer Index) const {
 void TfsScript::FreeItemAt(size_t Index) {
     TObject* obj = FItems[Index].Object;
     FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(Index));
+    fReleasablesValid = false;
     if (auto* c = fsAs<TfsClassVariable>(obj)) RemoveRegisteredClass(c);
     delete obj;
 }
@@ -477,6 +485,16 @@ void TfsScript::PushCallStack(const String& Text, const String& Pos) {
     NotifyCallStack(owner);
 }
 
+void TfsScript::PushCallStackOf(const String& AName, const String& AUnit, const String& Pos) {
+    TfsScript* owner = CallStackOwner();
+    if (!owner) {
+        FCallStack.emplace_back();
+        return;
+    }
+    owner->FCallStack.push_back(AName + u" " + AUnit + u"\t" + Pos);
+    NotifyCallStack(owner);
+}
+
 void TfsScript::UpdateCallStackPos(const String& Pos) {
     TfsScript* owner = CallStackOwner();
     if (!owner) return;
@@ -507,26 +525,51 @@ String TfsScript::GetCallStackText() const {
     return String();
 }
 
+const std::vector<TfsScript::TReleasable>& TfsScript::Releasables() {
+    if (!fReleasablesValid) {
+        fReleasables.clear();
+        for (const TItem& e : FItems) {
+            auto* v = fsAs<TfsCustomVariable>(e.Object);
+            if (!v) continue;
+            auto* param = fsAs<TfsParamItem>(v);
+            const bool isVariable = v->Is<TfsVariable>();
+            if (isVariable || (param && !param->IsVarParam())) fReleasables.push_back({v, isVariable});
+        }
+        fReleasablesValid = true;
+    }
+    return fReleasables;
+}
+
 void TfsScript::ClearLocalARCVariables() {
-    TQxCustomLog* log = ARCScriptingLog();
-    for (const TItem& e : FItems) {
-        auto* v = fsAs<TfsCustomVariable>(e.Object);
-        if (!v) continue;
-        auto* param = fsAs<TfsParamItem>(v);
-        const bool isVariable = v->Is<TfsVariable>();
-        if (!isVariable && !(param && !param->IsVarParam())) continue;
-        const String prefix = isVariable ? u"  var " : u"  par ";
+    // the log is asked for only when there is something to release
+    TQxCustomLog* log = nullptr;
+    bool logAsked = false;
+    const auto logOf = [&] {
+        if (!logAsked) {
+            log = ARCScriptingLog();
+            logAsked = true;
+        }
+        return log;
+    };
+    // by index: a released object's destructor may change the items (the list is made anew then)
+    Releasables();
+    for (size_t i = 0; i < fReleasables.size(); ++i) {
+        TfsCustomVariable* v = fReleasables[i].Variable;
+        // most variables hold nothing to release: only a look at the value's code
+        if (!VarIsARC(*v->PValue()) && v->Typ() != fvtArray) continue;
+        const bool isVariable = fReleasables[i].IsVariable;
+        const Char* prefix = isVariable ? u"  var " : u"  par ";
         try {
             Variant* value = v->PValue();
             if (VarIsARC(*value)) {
-                if (log)
+                if (logOf())
                     CFxLog::Log(log, llDebug, [&] {
                         return prefix + Format(u"%0:s: %1:s, rc %2:d",
                                                {v->Name(), v->TypeName(), VarARCRefCount(*value)});
                     });
                 *value = Unassigned();
             } else if (v->Typ() == fvtArray) {
-                if (log)
+                if (logOf())
                     CFxLog::Log(log, llDebug, [&] {
                         return (isVariable ? u"  var(array) " : u"  par(array) ") +
                                Format(u"%0:s: %1:s", {v->Name(), v->TypeName()});
@@ -536,6 +579,7 @@ void TfsScript::ClearLocalARCVariables() {
         } catch (...) {
             // releasing must not hide how the run ended
         }
+        Releasables();
     }
 }
 

@@ -225,6 +225,8 @@ public:
     // Whether a script up the parent chain listens to the call-stack lines (OnCallStackChange).
     bool CallStackListened();
     void PushCallStack(const String& Text, const String& Pos);
+    // The line of a call of AName (unit AUnit), made only when somebody listens.
+    void PushCallStackOf(const String& AName, const String& AUnit, const String& Pos);
     void UpdateCallStackPos(const String& Pos);
     void PopCallStack();
     String GetCallStackText() const;
@@ -306,6 +308,15 @@ private:
         String Name;
         TObject* Object;
     };
+    // The variables and value parameters whose ARC values a run's end releases, found once per change of
+    // the items.
+    struct TReleasable {
+        TfsCustomVariable* Variable;
+        bool IsVariable;
+    };
+    const std::vector<TReleasable>& Releasables();
+    std::vector<TReleasable> fReleasables;
+    bool fReleasablesValid = false;
     Integer IndexOfName(const String& Name) const; // first of equal names, -1 when none
     void FreeItemAt(size_t Index);
     void ClearStatementAndLines();

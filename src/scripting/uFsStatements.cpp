@@ -54,6 +54,7 @@ void TfsAssignmentStmt::Optimize() {
     FExpr = FExpression;
     if (auto* e = dynamic_cast<TfsExpression*>(FExpression))
         if (TfsCustomVariable* single = e->SingleItem()) FExpr = single;
+    FPlain = typeid(*this) == typeid(TfsAssignmentStmt);
     FAppendTo = nullptr;
     FAppendParts.clear();
     auto* target = fsAs<TfsStringVariable>(FVar);
@@ -77,7 +78,10 @@ void TfsAssignmentStmt::Execute() {
             return;
         }
         const Variant value = FExpr->GetValue();
-        FVar->SetValue(Combine(value));
+        if (FPlain)
+            FVar->SetValue(value);
+        else
+            FVar->SetValue(Combine(value));
     });
 }
 

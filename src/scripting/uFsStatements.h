@@ -31,6 +31,7 @@ protected:
     TfsStringVariable* FAppendTo = nullptr;
     std::vector<TfsAppendPart> FAppendParts;
     bool FAppendReadAfter = false;
+    bool FPlain = false; // the plain assignment: the value is written as it is
 };
 
 // Target += value and the other compound assignments.

@@ -1,6 +1,7 @@
 #include "scripting/uFsVariables.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uARCVariants.h"
@@ -11,16 +12,13 @@
 
 namespace {
 
-void ARCDebug(const std::function<String()>& AText) {
-    if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, llDebug, AText);
+// The text is made only when the log is there.
+template <class F> void ARCDebug(const F& AText) {
+    if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, llDebug, std::function<String()>(AText));
 }
 
 } // namespace
 
-bool VarIsARC(const Variant& V) {
-    const TVarType t = VarARCType();
-    return t != 0 && V.VType() == t;
-}
 
 // ---- TfsItemList
 
@@ -126,13 +124,23 @@ void TfsVariable::SetValue(const Variant& Value) {
     if (FIsReadOnly) return;
     switch (FTyp) {
     case fvtInt:
-        if (VarIsARC(Value) || Value.VType() == varInt64 || Value.VType() == varUInt64)
+        if (Value.VType() == varInteger || VarIsARC(Value) || Value.VType() == varInt64 || Value.VType() == varUInt64)
             FValue = Value;
         else
             FValue = Variant(Value.AsInteger());
         break;
-    case fvtBool: FValue = Variant(Value.AsBoolean()); break;
-    case fvtFloat: FValue = Variant(Value.AsDouble()); break;
+    case fvtBool:
+        if (Value.VType() == varBoolean)
+            FValue = Value;
+        else
+            FValue = Variant(Value.AsBoolean());
+        break;
+    case fvtFloat:
+        if (Value.VType() == varDouble)
+            FValue = Value;
+        else
+            FValue = Variant(Value.AsDouble());
+        break;
     case fvtString: FValue = Variant(Value.AsString()); break;
     case fvtInt64:
         if (VarIsARC(Value))
@@ -272,15 +280,43 @@ TfsProcVariable::~TfsProcVariable() {
 
 Variant TfsProcVariable::GetValuePointer() { return Variant(FName); }
 
+void TfsProcVariable::Add(TObject* Item) {
+    TfsCustomVariable::Add(Item);
+    FHasVarParams = -1;
+}
+
+bool TfsProcVariable::HasVarParams() {
+    if (FHasVarParams < 0) {
+        FHasVarParams = 0;
+        for (Integer i = 0; i < Count(); ++i)
+            if (auto* p = fsAs<TfsParamItem>(static_cast<TObject*>(FItems[static_cast<size_t>(i)])))
+                if (p->IsVarParam()) FHasVarParams = 1;
+    }
+    return FHasVarParams != 0;
+}
+
+void TfsProcVariable::ResetResult() {
+    if (FRefItem->Typ() == fvtArray) {
+        FRefItem->SetValue(VarArrayCreate({0, 0}, varVariant));
+        return;
+    }
+    // a plain variable's typed write of Unassigned gives the same value every time: made once
+    if (FResultStartKnown && FResultStartTyp == FRefItem->Typ()) {
+        *FRefItem->PValue() = FResultStart;
+        return;
+    }
+    FRefItem->SetValue(Unassigned());
+    if (typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->IsReadOnly() && Variant::IsPlainCode(FRefItem->PValue()->VType())) {
+        FResultStart = *FRefItem->PValue();
+        FResultStartTyp = FRefItem->Typ();
+        FResultStartKnown = true;
+    }
+}
+
 Variant TfsProcVariable::GetValue() {
     const bool wasExecuting = FExecuting;
     FExecuting = true;
-    if (FIsFunc && FRefItem) {
-        if (FRefItem->Typ() == fvtArray)
-            FRefItem->SetValue(VarArrayCreate({0, 0}, varVariant));
-        else
-            FRefItem->SetValue(Unassigned());
-    }
+    if (FIsFunc && FRefItem) ResetResult();
     TfsScript* mainProg = FProgram;
     while (mainProg && !mainProg->MainProg()) mainProg = mainProg->Parent();
     TfsScript* savedProgRunning = mainProg ? mainProg->ProgRunning() : nullptr;
@@ -289,8 +325,8 @@ Variant TfsProcVariable::GetValue() {
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(true);
 
+    TScriptingContext* ctx = CurrentScriptingContext();
     auto finish = [&](bool AFramePushed) {
-        TScriptingContext* ctx = CurrentScriptingContext();
         if (AFramePushed && ctx->FrameStackTop() >= 0) ctx->PopFrame();
         FProgram->PopCallStack();
         FProgram->SetExitCalled(false);
@@ -300,10 +336,11 @@ Variant TfsProcVariable::GetValue() {
         FExecuting = wasExecuting;
     };
 
-    FProgram->PushCallStack(FProgram->CallStackListened() ? FName + u" " + FSourceUnit : String(), FSourcePos);
+    FProgram->PushCallStackOf(FName, FSourceUnit, FSourcePos);
     bool framePushed = false;
     try {
-        CurrentScriptingContext()->PushFrame(FSourceUnit, FSourcePos, FName);
+        // the frame names this procedure's own texts: they outlive the frame
+        ctx->PushFrameOf(&FSourceUnit, &FSourcePos, &FName);
         framePushed = true;
         FProgram->Statement()->Execute();
     } catch (...) {

@@ -211,12 +211,27 @@ public:
     bool Executing() const { return FExecuting; }
     bool IsFunc() const { return FIsFunc; }
     TfsScript* Prog() const { return FProgram; }
+    void Add(TObject* Item) override;
+    // Whether a parameter is a var parameter (decided once the parameters are added).
+    bool HasVarParams();
 
 private:
+    void ResetResult();
     bool FExecuting = false;
+    int8_t FHasVarParams = -1;
+    // The value a fresh activation's Result starts with, made once by the Result's own typed write.
+    bool FResultStartKnown = false;
+    TfsVarType FResultStartTyp = fvtUnknown;
+    Variant FResultStart;
     bool FIsFunc;
     TfsScript* FProgram;
 };
 
-// Whether V is an ARC variant (a script-owned object).
-bool VarIsARC(const Variant& V);
+TVarType VarARCType();
+// Whether V is an ARC variant (a script-owned object); the custom code is asked only of a custom value.
+inline bool VarIsARC(const Variant& V) {
+    const TVarType t = V.VType();
+    if (t < CFirstUserType || t > varTypeMask) return false;
+    const TVarType arc = VarARCType();
+    return arc != 0 && t == arc;
+}

@@ -4,6 +4,8 @@
 #include "system/Thread.Vars.h"
 #include "system/iAppContext.h"
 
+constinit thread_local TScriptingContext* tQxScriptingContext = nullptr;
+
 namespace {
 
 constexpr size_t cInitialLength = 100;
@@ -14,13 +16,17 @@ constexpr Integer cDefaultStackCount = 1000;
 // Owns the thread's context, so that a thread that never runs the thread-end registry frees it too.
 struct TContextHolder {
     TScriptingContext* Context = nullptr;
-    ~TContextHolder() { delete Context; }
+    ~TContextHolder() {
+        tQxScriptingContext = nullptr;
+        delete Context;
+    }
 };
 thread_local TContextHolder tContext;
 
 void FreeThreadContext() {
     TScriptingContext* context = tContext.Context;
     tContext.Context = nullptr;
+    tQxScriptingContext = nullptr;
     delete context;
 }
 
@@ -47,6 +53,19 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
     frame.Source = ASource;
     frame.Pos = APos;
     frame.Func = AFunc;
+    frame.PSource = frame.PPos = frame.PFunc = nullptr;
+}
+
+void TScriptingContext::PushFrameOf(const String* ASource, const String* APos, const String* AFunc) {
+    if (fFrameStackTop + 1 >= fScriptingStackCount)
+        throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
+    Step();
+    ++fFrameStackTop;
+    if (static_cast<size_t>(fFrameStackTop) >= fFrameStack.size()) fFrameStack.resize(fFrameStack.size() + cGrowBy);
+    TFrame& frame = fFrameStack[static_cast<size_t>(fFrameStackTop)];
+    frame.PSource = ASource;
+    frame.PPos = APos;
+    frame.PFunc = AFunc;
 }
 
 void TScriptingContext::StepLimitReached() {
@@ -55,7 +74,11 @@ void TScriptingContext::StepLimitReached() {
 }
 
 void TScriptingContext::PopFrame() {
-    if (fFrameStackTop >= 0) --fFrameStackTop;
+    if (fFrameStackTop < 0) return;
+    // a popped frame names nothing that may be freed meanwhile
+    TFrame& frame = fFrameStack[static_cast<size_t>(fFrameStackTop)];
+    frame.PSource = frame.PPos = frame.PFunc = nullptr;
+    --fFrameStackTop;
 }
 
 void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
@@ -64,27 +87,12 @@ void TScriptingContext::PushCallstack(std::function<String()> AInfo) {
     fCallstack[static_cast<size_t>(fCallstackTop)] = TCallstack::New(std::move(AInfo), fFrameStackTop);
 }
 
-void TScriptingContext::PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
-    ++fCallstackTop;
-    if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) fCallstack.resize(fCallstack.size() + cGrowBy);
-    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
-    entry.Source = ASource;
-    entry.SourceIndex = AIndex;
-    entry.FrameIndex = fFrameStackTop;
-}
-
-void TScriptingContext::PopCallstack() {
-    if (fCallstackTop < 0) return;
-    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
-    if (entry.CallstackInfo) entry.CallstackInfo = nullptr; // releases the function
-    entry.Source = nullptr;
-    --fCallstackTop;
-}
+void TScriptingContext::GrowCallstack() { fCallstack.resize(fCallstack.size() + cGrowBy); }
 
 String TScriptingContext::FrameText(Integer AIndex) const {
     if (AIndex < 0 || static_cast<size_t>(AIndex) >= fFrameStack.size()) return String();
     const TFrame& frame = fFrameStack[static_cast<size_t>(AIndex)];
-    return Format(u"%s (%s): ", {frame.Func, frame.Source});
+    return Format(u"%s (%s): ", {frame.PFunc ? *frame.PFunc : frame.Func, frame.PSource ? *frame.PSource : frame.Source});
 }
 
 String TScriptingContext::Callstack() const {
@@ -104,8 +112,9 @@ String TScriptingContext::Callstack() const {
     return result;
 }
 
-TScriptingContext* CurrentScriptingContext() {
+TScriptingContext* MakeScriptingContext() {
     if (!tContext.Context) tContext.Context = new TScriptingContext(ConfiguredStackCount());
+    tQxScriptingContext = tContext.Context;
     return tContext.Context;
 }
 

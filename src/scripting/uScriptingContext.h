@@ -26,6 +26,10 @@ public:
         String Source; // the script's identity
         String Pos;    // source position text
         String Func;   // the running procedure or entry point
+        // Instead of the three texts: texts that outlive the frame (a procedure's own), not copied.
+        const String* PSource = nullptr;
+        const String* PPos = nullptr;
+        const String* PFunc = nullptr;
         static TFrame New(const String& ASource, const String& APos, const String& AFunc) {
             return TFrame{ASource, APos, AFunc};
         }
@@ -48,11 +52,26 @@ public:
     // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached. A frame is
     // a step of the step budget.
     void PushFrame(const String& ASource, const String& APos, const String& AFunc);
+    // The same with texts that stay alive and unchanged until the frame is popped.
+    void PushFrameOf(const String* ASource, const String* APos, const String* AFunc);
     void PopFrame();
     void PushCallstack(std::function<String()> AInfo);
     // An entry whose text is ASource's entry AIndex; ASource stays alive until the entry is popped.
-    void PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex);
-    void PopCallstack();
+    void PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
+        ++fCallstackTop;
+        if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) GrowCallstack();
+        TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
+        entry.Source = ASource;
+        entry.SourceIndex = AIndex;
+        entry.FrameIndex = fFrameStackTop;
+    }
+    void PopCallstack() {
+        if (fCallstackTop < 0) return;
+        TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
+        if (entry.CallstackInfo) entry.CallstackInfo = nullptr; // releases the function
+        entry.Source = nullptr;
+        --fCallstackTop;
+    }
     // Every entry, newest first, each line beginning with CR LF.
     String Callstack() const;
     // "Func (Source): " of frame AIndex; '' for a negative index.
@@ -80,6 +99,7 @@ public:
 
 private:
     [[noreturn]] void StepLimitReached();
+    void GrowCallstack();
 
     Integer fScriptingStackCount;
     Int64 fStepBudget = -1;
@@ -92,7 +112,12 @@ private:
 };
 
 // The calling thread's context, made on first use with the depth limit of the client settings.
-TScriptingContext* CurrentScriptingContext();
+extern constinit thread_local TScriptingContext* tQxScriptingContext;
+TScriptingContext* MakeScriptingContext();
+inline TScriptingContext* CurrentScriptingContext() {
+    if (TScriptingContext* c = tQxScriptingContext) return c;
+    return MakeScriptingContext();
+}
 
 // Registers the thread-end release of the contexts; Finalize removes it and frees the calling thread's.
 void InitializeScriptingContext();

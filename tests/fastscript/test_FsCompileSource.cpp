@@ -437,3 +437,45 @@ TEST_F(FsCompileSource, AppendingToAStringGivesWhatTheFullExpressionGives) {
         EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
     }
 }
+
+TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
+    // integer reads and arithmetic are computed natively; whatever leaves 32 bits, divides by zero or is no
+    // integer goes on as the variant operations do
+    const TSourceCase cases[] = {
+        {"parameters read and written",
+         u"function F(a, b: Integer): Integer; begin a := a * 2; Result := (a - b) mod 5 end;\n"
+         u"var r: Integer; begin r := F(5, 3) * 10 + F(1, 1) end.",
+         "21"},
+        {"a sum leaves 32 bits", u"var r: Int64; a: Integer; begin a := 2147483647; r := a + 1 end.", "2147483648"},
+        {"a product leaves 32 bits", u"var r: Variant; a: Integer; begin a := 2000000000; r := a * 3 end.",
+         "6000000000"},
+        {"negating the smallest integer", u"var r: Int64; a: Integer; begin a := -2147483647 - 1; r := -a end.",
+         "2147483648"},
+        {"div by zero raises",
+         u"var r, a: Integer; begin a := 0; r := 5; try r := 7 div a except r := -1 end end.", "-1"},
+        {"mod by zero raises",
+         u"var r, a: Integer; begin a := 0; r := 5; try r := 7 mod a except r := -2 end end.", "-2"},
+        {"negative div and mod truncate", u"var r, a: Integer; begin a := -7; r := (a div 2) * 10 + a mod 2 end.",
+         "-31"},
+        {"int64 operands", u"var r, a: Int64; begin a := 3000000000; r := a + 1 end.", "3000000001"},
+        {"a float operand", u"var r: Extended; a: Integer; begin a := 3; r := a + 0.5 end.", "3.5"},
+        {"a call among the operands",
+         u"var r, n: Integer; function F: Integer; begin n := n + 1; Result := n end;\n"
+         u"begin n := 0; r := n + F() * 10 + n end.",
+         "11"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+    // a read hook still answers for the variable inside integer expressions
+    fScript = NewScript();
+    fScript->OnGetVarValue = [](const String& AName, TfsVarType, const Variant&) {
+        return AName == u"a" ? Variant(100) : Null();
+    };
+    fScript->AddVariable(u"a", u"Integer", Variant(1));
+    RunSource(u"var r: Integer; begin r := a * 2 + 1 end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "201");
+}

@@ -276,6 +276,27 @@ TEST_F(FsVariables, ReleasesScriptOwnedObjectsAfterACall) {
     EXPECT_EQ(f->CallstackText(u"20:4"), u"Work (20:4)");
 }
 
+TEST_F(FsVariables, ReleaseReachesVariablesAddedAfterEarlierCalls) {
+    // the list of releasable variables is made once: a variable added later must still be released
+    int live = 0;
+    TfsProcVariable* f = AddProc(u"Work", fvtInt, String(), false, [](TfsProcVariable*) {});
+    TfsVariable* first = AddLocal(f, u"First", fvtClass, u"TLive");
+    first->SetValue(VarARCFromObject(new TLive(&live)));
+    f->ClearARCVariables(u"1:1");
+    ASSERT_EQ(live, 0);
+    TfsVariable* later = AddLocal(f, u"Later", fvtClass, u"TLive");
+    later->SetValue(VarARCFromObject(new TLive(&live)));
+    first->SetValue(VarARCFromObject(new TLive(&live)));
+    ASSERT_EQ(live, 2);
+    f->ClearARCVariables(u"1:1");
+    EXPECT_EQ(live, 0);
+    f->Prog()->Remove(later);
+    delete later;
+    first->SetValue(VarARCFromObject(new TLive(&live)));
+    f->ClearARCVariables(u"1:1");
+    EXPECT_EQ(live, 0);
+}
+
 TEST_F(FsVariables, AliasNameFollowsTheObjectsRegisteredClass) {
     auto* cls = new TfsClassVariable(&TLive::StaticClassInfo(), String());
     cls->SetTypeName(u"TScriptLive");

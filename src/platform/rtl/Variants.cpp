@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <cmath>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct TRegistry {
     std::vector<TCustomVariantType*> Handlers;
     std::vector<bool> Taken;
 };
+// The handlers again, read without the lock: every copy and release of a custom value asks for its handler.
+// Written under the registry's lock, beside Handlers.
+std::atomic<TCustomVariantType*> gHandlerTable[varTypeMask - CFirstUserType + 1];
 TRegistry& Registry() {
     static TRegistry* r = new TRegistry;
     return *r;
@@ -486,9 +490,12 @@ void TVarArray::Resize(size_t n) {
 
 // ---- Variant -------------------------------------------------------------------------------------------
 
-Variant::Variant(const Variant& other) : fData{} { CopyData(fData, other.fData); }
+void Variant::CopyOutOfLine(const Variant& other) {
+    fData = TVarData{};
+    CopyData(fData, other.fData);
+}
 
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignOutOfLine(const Variant& other) {
     if (this != &other) {
         TVarData tmp{};
         CopyData(tmp, other.fData);
@@ -498,21 +505,9 @@ Variant& Variant::operator=(const Variant& other) {
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        Clear();
-        fData = other.fData;
-        other.fData = TVarData{};
-    }
-    return *this;
-}
 
 void Variant::Clear() { ClearData(fData); }
 
-Variant::Variant(bool v) noexcept : fData{} {
-    fData.VType = varBoolean;
-    fData.VBoolean = v ? -1 : 0;
-}
 Variant::Variant(signed char v) noexcept : fData{} {
     fData.VType = varShortInt;
     fData.VShortInt = v;
@@ -529,10 +524,6 @@ Variant::Variant(unsigned short v) noexcept : fData{} {
     fData.VType = varWord;
     fData.VWord = v;
 }
-Variant::Variant(int v) noexcept : fData{} {
-    fData.VType = varInteger;
-    fData.VInteger = v;
-}
 Variant::Variant(unsigned int v) noexcept : fData{} {
     fData.VType = varLongWord;
     fData.VLongWord = v;
@@ -545,10 +536,6 @@ Variant::Variant(unsigned long v) noexcept : fData{} {
     fData.VType = varUInt64;
     fData.VUInt64 = v;
 }
-Variant::Variant(long long v) noexcept : fData{} {
-    fData.VType = varInt64;
-    fData.VInt64 = v;
-}
 Variant::Variant(unsigned long long v) noexcept : fData{} {
     fData.VType = varUInt64;
     fData.VUInt64 = v;
@@ -556,10 +543,6 @@ Variant::Variant(unsigned long long v) noexcept : fData{} {
 Variant::Variant(float v) noexcept : fData{} {
     fData.VType = varSingle;
     fData.VSingle = v;
-}
-Variant::Variant(double v) noexcept : fData{} {
-    fData.VType = varDouble;
-    fData.VDouble = v;
 }
 Variant::Variant(Char v) : fData{} { SetString(fData, varUString, String(1, v)); }
 Variant::Variant(const String& v) : fData{} { SetString(fData, varUString, String(v)); }
@@ -572,15 +555,15 @@ Variant::Variant(const IPtr<IInterface>& v) : fData{} {
     if (fData.VUnknown) fData.VUnknown->_AddRef();
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::AsBooleanConverted() const {
     if (fData.VType == varNull) RaiseCastError(varNull, varBoolean);
     return ReadBoolean(fData);
 }
-Integer Variant::AsInteger() const { return VarAsType(*this, varInteger).fData.VInteger; }
-Int64 Variant::AsInt64() const { return VarAsType(*this, varInt64).fData.VInt64; }
+Integer Variant::AsIntegerConverted() const { return VarAsType(*this, varInteger).fData.VInteger; }
+Int64 Variant::AsInt64Converted() const { return VarAsType(*this, varInt64).fData.VInt64; }
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).fData.VUInt64; }
 Cardinal Variant::AsLongWord() const { return VarAsType(*this, varLongWord).fData.VLongWord; }
-Double Variant::AsDouble() const { return VarAsType(*this, varDouble).fData.VDouble; }
+Double Variant::AsDoubleConverted() const { return VarAsType(*this, varDouble).fData.VDouble; }
 Currency Variant::AsCurrency() const { return VarAsType(*this, varCurrency).fData.VCurrency; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).fData.VDate; }
 String Variant::AsString() const {
@@ -631,12 +614,6 @@ Variant VarFromByteString(const String& v) {
     return r;
 }
 
-Variant Null() {
-    Variant r;
-    r.Data().VType = varNull;
-    return r;
-}
-Variant Unassigned() { return Variant(); }
 const Variant EmptyParam = VarFromError(DISP_E_PARAMNOTFOUND);
 
 TVarType VarType(const Variant& v) { return v.VType(); }
@@ -1131,6 +1108,7 @@ TCustomVariantType::TCustomVariantType() {
     if (r.Taken.size() >= static_cast<size_t>(varTypeMask - CFirstUserType + 1))
         throw EVariantError(u"Too many custom variant types have been registered");
     fVarType = static_cast<TVarType>(CFirstUserType + r.Taken.size());
+    gHandlerTable[r.Handlers.size()].store(this, std::memory_order_release);
     r.Handlers.push_back(this);
     r.Taken.push_back(true);
 }
@@ -1153,6 +1131,7 @@ TCustomVariantType::TCustomVariantType(TVarType requestedVarType) {
     }
     r.Taken[slot] = true;
     r.Handlers[slot] = this;
+    gHandlerTable[slot].store(this, std::memory_order_release);
     fVarType = requestedVarType;
 }
 
@@ -1160,16 +1139,16 @@ TCustomVariantType::~TCustomVariantType() {
     std::lock_guard<std::mutex> lock(RegistryLock());
     TRegistry& r = Registry();
     const size_t slot = fVarType - CFirstUserType;
-    if (slot < r.Handlers.size() && r.Handlers[slot] == this) r.Handlers[slot] = nullptr;
+    if (slot < r.Handlers.size() && r.Handlers[slot] == this) {
+        r.Handlers[slot] = nullptr;
+        gHandlerTable[slot].store(nullptr, std::memory_order_release);
+    }
 }
 
 bool FindCustomVariantType(TVarType varType, TCustomVariantType*& handler) {
     handler = nullptr;
     if (!IsCustomCode(varType)) return false;
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    const TRegistry& r = Registry();
-    const size_t slot = varType - CFirstUserType;
-    if (slot < r.Handlers.size()) handler = r.Handlers[slot];
+    handler = gHandlerTable[varType - CFirstUserType].load(std::memory_order_acquire);
     return handler != nullptr;
 }
 

@@ -112,26 +112,59 @@ QX_EXCEPTION(EVariantInvalidNullOpError, EVariantInvalidOpError)
 class Variant {
 public:
     Variant() noexcept : fData{} {}
-    Variant(const Variant& other);
+    // Plain values (numbers, Booleans, Null) are copied bit for bit here; the rest out of line.
+    Variant(const Variant& other) : fData(other.fData) {
+        if (!IsPlainCode(fData.VType)) CopyOutOfLine(other);
+    }
     Variant(Variant&& other) noexcept : fData(other.fData) { other.fData.VType = varEmpty; }
-    ~Variant() { if (fData.VType >= varOleStr) Clear(); }
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    ~Variant() { if (!IsPlainCode(fData.VType)) Clear(); }
+    Variant& operator=(const Variant& other) {
+        if (IsPlainCode(fData.VType) && IsPlainCode(other.fData.VType)) {
+            fData = other.fData;
+            return *this;
+        }
+        return AssignOutOfLine(other);
+    }
+    // Whether a record of this code holds nothing to copy or release (no string, array, interface or
+    // custom payload).
+    static constexpr bool IsPlainCode(TVarType t) {
+        return t < varOleStr || t == varError || t == varBoolean || (t >= varShortInt && t <= varUInt64);
+    }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            if (!IsPlainCode(fData.VType)) Clear();
+            fData = other.fData;
+            other.fData = TVarData{};
+        }
+        return *this;
+    }
 
     // Implicit construction from the scalar types, text and interfaces.
-    Variant(bool v) noexcept;
+    Variant(bool v) noexcept : fData{} {
+        fData.VType = varBoolean;
+        fData.VBoolean = v ? -1 : 0;
+    }
     Variant(signed char v) noexcept;
     Variant(unsigned char v) noexcept;
     Variant(short v) noexcept;
     Variant(unsigned short v) noexcept;
-    Variant(int v) noexcept;
+    Variant(int v) noexcept : fData{} {
+        fData.VType = varInteger;
+        fData.VInteger = v;
+    }
     Variant(unsigned int v) noexcept;
     Variant(long v) noexcept;
     Variant(unsigned long v) noexcept;
-    Variant(long long v) noexcept;
+    Variant(long long v) noexcept : fData{} {
+        fData.VType = varInt64;
+        fData.VInt64 = v;
+    }
     Variant(unsigned long long v) noexcept;
     Variant(float v) noexcept;
-    Variant(double v) noexcept;
+    Variant(double v) noexcept : fData{} {
+        fData.VType = varDouble;
+        fData.VDouble = v;
+    }
     Variant(Char v);                 // a one-character string
     Variant(const String& v);
     Variant(String&& v);
@@ -150,12 +183,16 @@ public:
     TVarData& Data() { return fData; }
 
     // Typed reads with the platform's conversion rules; Null raises EVariantTypeCastError.
-    bool AsBoolean() const;
-    Integer AsInteger() const;
-    Int64 AsInt64() const;
+    bool AsBoolean() const {
+        return fData.VType == varBoolean ? fData.VBoolean != 0 : AsBooleanConverted();
+    }
+    Integer AsInteger() const { return fData.VType == varInteger ? fData.VInteger : AsIntegerConverted(); }
+    Int64 AsInt64() const {
+        return fData.VType == varInt64 ? fData.VInt64 : fData.VType == varInteger ? fData.VInteger : AsInt64Converted();
+    }
     UInt64 AsUInt64() const;
     Cardinal AsLongWord() const;
-    Double AsDouble() const;
+    Double AsDouble() const { return fData.VType == varDouble ? fData.VDouble : AsDoubleConverted(); }
     Currency AsCurrency() const;
     TDateTime AsDateTime() const;
     String AsString() const;
@@ -186,6 +223,12 @@ public:
     friend Variant& operator*=(Variant& a, const Variant& b);
 
 private:
+    void CopyOutOfLine(const Variant& other);
+    bool AsBooleanConverted() const;
+    Integer AsIntegerConverted() const;
+    Int64 AsInt64Converted() const;
+    Double AsDoubleConverted() const;
+    Variant& AssignOutOfLine(const Variant& other);
     TVarData fData;
 };
 
@@ -207,8 +250,12 @@ Variant VarFromError(HRESULT code);
 Variant VarFromDispatch(const IPtr<IInterface>& v);
 Variant VarFromByteString(const String& v); // varString
 
-Variant Null();
-Variant Unassigned();
+inline Variant Null() {
+    Variant r;
+    r.Data().VType = varNull;
+    return r;
+}
+inline Variant Unassigned() { return Variant(); }
 // The "parameter not given" value of optional arguments (varError, DISP_E_PARAMNOTFOUND).
 extern const Variant EmptyParam;
 
