@@ -3,6 +3,8 @@
 #include "controls/iQCLFileDialogs.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLDialogs.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/iQRLFileUtils.h"
 
@@ -41,6 +43,27 @@ void TQCLCustFileNameEdit::SetDefaultButtonColors() {
         fEditButtonHotColor = ZelvorColor(u"zcl_EditBackEnabled");
         fEditButtonFocusedColor = ZelvorColor(u"zcl_EditBackFocused");
     }
+}
+
+void TQCLCustFileNameEdit::CreateWnd() {
+    TQCLCustButtonedEdit::CreateWnd();
+    if (GetImages()) return;
+    auto* images = new TImageList(this);
+    images->SetSize(16, 16);
+    // three dots, the browse button: the list holds the disabled picture, then the enabled one
+    for (TColor dots : {clGray, clBlack}) {
+        TBitmap glyph(16, 16);
+        glyph.Canvas()->Brush()->SetColor(clFuchsia);
+        glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        glyph.Canvas()->Brush()->SetColor(dots);
+        for (Integer x : {3, 7, 11}) glyph.Canvas()->FillRect(TRect(x, 10, x + 2, 12));
+        images->AddMasked(&glyph, clFuchsia);
+    }
+    SetImages(images);
+    Button()->SetImageIndex(0);
+    Button()->SetDisabledImageIndex(0);
+    Button()->SetHotImageIndex(0);
+    Button()->SetPressedImageIndex(0);
 }
 
 bool TQCLCustFileNameEdit::ExecuteDialog(String&) { return true; }

@@ -23,6 +23,8 @@ public:
 protected:
     void SetDefaultButtonImages() override;
     void SetDefaultButtonColors() override;
+    // Without the style's component images the button shows a glyph of its own, so that it can be seen.
+    void CreateWnd() override;
 
 private:
     String fInitialDir;

@@ -26,6 +26,20 @@ TDateTime QxFileInfoDateTime(const TQCLFileInfo& AFileInfo) {
     return d + t;
 }
 
+std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCount) {
+    std::vector<Integer> widths;
+    size_t start = 0;
+    while (start < AText.size() && Integer(widths.size()) < AMaxCount) {
+        size_t end = AText.find(u';', start);
+        if (end == String::npos) end = AText.size();
+        Integer width = 0;
+        if (!TryStrToInt(Trim(AText.substr(start, end - start)), width) || width < 1 || width > 9999) width = 0;
+        widths.push_back(width);
+        start = end + 1;
+    }
+    return widths;
+}
+
 // ---- TQxCustomSelectionDialog ---------------------------------------------------------------------------------------
 TQxCustomSelectionDialog::TQxCustomSelectionDialog(TComponent* AOwner) : TModalDialog(AOwner) {
     SetName(u"QxCustomSelectionDialog");
@@ -235,19 +249,10 @@ void TQxFileSelectionDialog::LoadLayout() {
         const Integer t = std::clamp(sub->ParamAsInteger(u"Top", Top()), work.Top, std::max(work.Top, work.Bottom - h));
         SetBounds(l, t, w, h);
     }
-    const String columns = sub->ParamAsString(u"GridColumns", String());
-    Integer col = 1;
-    size_t start = 0;
-    while (start < columns.size() && col < grdList->ColCount()) {
-        size_t end = columns.find(u';', start);
-        if (end == String::npos) end = columns.size();
-        Integer width = 0;
-        // a damaged entry keeps the column as it is
-        if (TryStrToInt(columns.substr(start, end - start), width) && width > 0 && width < 10000)
-            grdList->SetColWidths(col, width);
-        ++col;
-        start = end + 1;
-    }
+    const std::vector<Integer> widths = ParseGridColumnWidths(sub->ParamAsString(u"GridColumns", String()),
+                                                              grdList->ColCount() - 1);
+    for (size_t i = 0; i < widths.size(); ++i)
+        if (widths[i] > 0) grdList->SetColWidths(Integer(i) + 1, widths[i]);
 }
 
 void TQxFileSelectionDialog::SaveLayout() {

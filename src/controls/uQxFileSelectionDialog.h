@@ -16,6 +16,10 @@ using TQxGetFileDescriptionRoutine = std::function<String(const String& AFileNam
 using TQxGetFileDescriptionWithContextRoutine =
     std::function<String(const String& AFileName, const TQCLFileInfo& AFileInfo, const IPtr<IQxContext>& AContext)>;
 
+// The column widths of a stored "GridColumns" text ("w;w;..."), at most AMaxCount of them; an entry that is
+// no whole number between 1 and 9999 gives 0 (the column keeps its width).
+std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCount);
+
 // The local date and time of a file as the folder search packs it.
 TDateTime QxFileInfoDateTime(const TQCLFileInfo& AFileInfo);
 

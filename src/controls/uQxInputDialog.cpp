@@ -297,6 +297,8 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
         }
     }
     if (def < 0) def = 0;
+    // the radio buttons answer to their position, so that a script can pick one
+    for (Integer i = 0; i < f->rgChoices->ButtonCount(); ++i) f->rgChoices->Buttons(i)->SetName(u"rgChoices" + IntToStr(i));
     // a default beyond the items selects nothing, so OK waits for a choice
     f->rgChoices->SetItemIndex(def < f->rgChoices->Items()->Count() ? def : -1);
     f->SetHintIndex(def);

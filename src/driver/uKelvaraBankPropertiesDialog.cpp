@@ -1,5 +1,7 @@
 #include "driver/uKelvaraBankPropertiesDialog.h"
 
+#include <algorithm>
+
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLComboBox.h"
 #include "controls/uQCLEdit.h"
@@ -56,7 +58,9 @@ TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog(TComponent* AOwne
     lblRunAfterExport = NewLabel(pnExport, u"lblRunAfterExport", 8, 48, u"Po exporte spustiť:");
     edRunAfterExport = NewControl<TQCLEdit>(pnExport, u"edRunAfterExport", 8, 64, 353, 21, 1);
     lblFileNaming = NewLabel(pnExport, u"lblFileNaming", 8, 96, u"Označenie súboru:");
-    edFileNaming = NewControl<TQCLEdit>(pnExport, u"edFileNaming", 104, 92, 41, 21, 2);
+    // the edit stays clear of its label whatever the font makes of the label's width
+    edFileNaming = NewControl<TQCLEdit>(pnExport, u"edFileNaming",
+                                        std::max(104, lblFileNaming->Left() + lblFileNaming->Width() + 6), 92, 41, 21, 2);
     edFileNaming->SetMaxLength(4);
     lblImportPath = NewLabel(pnImport, u"lblImportPath", 8, 8, u"Cesta k dátam bankového výpisu:");
     edImportPath = NewControl<TQxDirectoryEdit>(pnImport, u"edImportPath", 8, 24, 353, 21, 0);
@@ -65,15 +69,15 @@ TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog(TComponent* AOwne
     lblStatementFileExt = NewLabel(pnImport, u"lblStatementFileExt", 8, 95, u"Prípona súboru výpisu:");
     edStatementFileExt = NewControl<TQCLEdit>(pnImport, u"edStatementFileExt", 227, 91, 134, 21, 2);
     edStatementFileExt->SetAnchors(TAnchors{akLeft, akTop, akRight});
-    rgCSVType = NewControl<TQCLRadioGroup>(pnImport, u"rgCSVType", 8, 119, 289, 41, 3);
+    rgCSVType = NewControl<TQCLRadioGroup>(pnImport, u"rgCSVType", 8, 119, 353, 41, 3);
     rgCSVType->SetCaption(u"Typ CSV súboru:");
     rgCSVType->SetHint(u"Či sú jednotlivé hodnoty o platbe uzavreté v súbore s bank.výpisom do úvodzoviek.");
     rgCSVType->SetColumns(2);
     rgCSVType->Items()->Add(u"Hodnoty bez úvodzoviek");
     rgCSVType->Items()->Add(u"Hodnoty v úvodzovkách");
-    chkTrimZeros = NewControl<TQxCheckBox>(pnImport, u"chkTrimZeros", 8, 166, 249, 17, 4);
+    chkTrimZeros = NewControl<TQxCheckBox>(pnImport, u"chkTrimZeros", 8, 166, 353, 17, 4);
     chkTrimZeros->SetCaption(u"Vo variabilnom symbole orezávať nuly zľava");
-    chkRecogniseBankAccount = NewControl<TQxCheckBox>(pnImport, u"chkRecogniseBankAccount", 8, 185, 314, 17, 5);
+    chkRecogniseBankAccount = NewControl<TQxCheckBox>(pnImport, u"chkRecogniseBankAccount", 8, 185, 353, 17, 5);
     chkRecogniseBankAccount->SetCaption(u"Rozpoznávať číslo vlastného bankového účtu");
     chkRecogniseBankAccount->SetAnchors(TAnchors{akLeft, akTop, akRight});
 }

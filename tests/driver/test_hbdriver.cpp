@@ -1,6 +1,10 @@
 // The driver base, the bank driver's own answers, the bank table and the country rules, in process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <memory>
 
 #include "controls/uQCLDialogs.h"
@@ -11,6 +15,7 @@
 #include "controls/uQCLComboBox.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
+#include "controls/uQCLPageControl.h"
 #include "controls/uQCLRadioGroup.h"
 #include "driver/uKelvaraBankPropertiesDialog.h"
 #include "platform/vcl/Forms.h"
@@ -400,6 +405,16 @@ TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
     EXPECT_TRUE(dialog.edStatementFileMoveToDirectory->ReadOnly());
     EXPECT_EQ(dialog.Caption(), u"KelvaraBank - nastavenie parametrov");
     EXPECT_EQ(dialog.edFileNaming->MaxLength(), 4);
+    // pictures of both tabs, to be looked at
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("kb_properties_dialog_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pictures);
+    dialog.Show();
+    SaveControlPicture(&dialog, FromUtf8((pictures / "statements.png").string()));
+    dialog.pgcMain->TQVclPageControl::SetActivePage(dialog.tabExport);
+    SaveControlPicture(&dialog, FromUtf8((pictures / "payments.png").string()));
+    dialog.SetVisible(false);
+    EXPECT_FALSE(dialog.tabSignature->TabVisible());
     TQxParameters out;
     dialog.SavingProperties(&out);
     const std::vector<String> order = {u"RollComboEdits", u"SupportEncoding", u"ImportEncoding", u"ExportEncoding",
@@ -414,6 +429,7 @@ TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
 
 TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
     InitializeuParams();
+    InitializeQCLDialogs();
     TInteractionScript script;
     SetInteractionScript(&script);
     TQxParameters in;
@@ -434,6 +450,7 @@ TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
     EXPECT_EQ(dialog.edFileNaming->Text(), u"0000");
     EXPECT_EQ(in.ParamAsInteger(u"StatementFileAfterProcess", 0), 1);
     SetInteractionScript(nullptr);
+    FinalizeQCLDialogs();
 }
 
 } // namespace
