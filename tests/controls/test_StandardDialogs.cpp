@@ -167,6 +167,13 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
                   c.Result);
         SetFormScript(nullptr);
     }
+    // a default beyond the items selects nothing: OK waits for a choice, only Cancel closes
+    TFormScript waits;
+    waits.Click(u"btnOK").Click(u"btnCancel");
+    SetFormScript(&waits);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"B"}, 5, 0, u""), -1);
+    EXPECT_EQ(waits.PendingSteps(), 0u);
+    SetFormScript(nullptr);
     // a scripted driver chooses by position among the shown items
     fScript.Answer(1);
     EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"", u"C"}, 0, 0, u""), 2);

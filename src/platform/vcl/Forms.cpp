@@ -540,7 +540,9 @@ TModalResult TCustomForm::RunModal() {
         return fModalResult;
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
-        fModalResult = ShowOnTerminal(stdin, stderr);
+        // a form that refuses to close (its validation) is shown again
+        do fModalResult = ShowOnTerminal(stdin, stderr);
+        while (fModalResult != 0 && !CloseModal());
         return fModalResult;
     }
     // The driver's questions, answered with a modal result.
