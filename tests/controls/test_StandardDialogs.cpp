@@ -233,7 +233,11 @@ TEST_F(StandardDialogs, FileSelectionMaskLooksAtTheNameOnly) {
         bool Match;
     } cases[] = {{u"/a.b/plain", u"*.", true},          {u"/a/x.TXT", u"*.txt", true},
                  {u"/a/x.csv", u"*.txt; *.csv", true},  {u"/a/x.csv", u"", false},
-                 {u"/a/x.csv", u"*.txt;", false},       {u"/a.txt/x", u"*.txt", false}};
+                 {u"/a/x.csv", u"*.txt;", false},       {u"/a.txt/x", u"*.txt", false},
+                 // many stars cost steps in proportion, not a search through every split of the name
+                 {u"/a/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", u"*A*A*A*A*A*A*A*A*A*A*A*A*A*A*B", false},
+                 {u"/a/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", u"*A*A*A*A*A*A*A*A*A*A*A*A*A*A*B.", true},
+                 {u"/a/x[1].txt", u"X[[]1].TXT", true},  {u"/a/b7.txt", u"B[!0-6].*", true}};
     for (const TCase& c : cases)
         EXPECT_EQ(TQxFileSelectionDialog::MatchesFileMask(c.Name, c.Masks), c.Match) << ToUtf8(c.Name);
 }

@@ -34,7 +34,7 @@ TMonthCalendar::TMonthCalendar(TComponent* owner) : TWinControl(owner) {
 }
 
 TSize TMonthCalendar::MinSize() const {
-    return TSize(GridLeft() + 7 * cCellW + 4, cTitle + cDayNames + 6 * cCellH + cToday + 2);
+    return TSize{GridLeft() + 7 * cCellW + 4, cTitle + cDayNames + 6 * cCellH + cToday + 2};
 }
 
 void TMonthCalendar::SetAutoSize(bool v) {

@@ -124,7 +124,7 @@ thread_local TCaretState tCaret;
 
 bool CreateCaret(HWND wnd, Integer width, Integer height) {
     if (!IsWindow(wnd)) return false;
-    tCaret = TCaretState{wnd, TSize(width, height), TPoint(), 1};
+    tCaret = TCaretState{wnd, TSize{width, height}, TPoint(), 1};
     return true;
 }
 bool ShowCaret(HWND wnd) {
