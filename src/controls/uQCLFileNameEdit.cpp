@@ -14,7 +14,12 @@ constexpr Integer CSIDL_PERSONAL = 5;
 
 TColor ZelvorColor(const String& AName) {
     IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    return styles ? styles->GetZELVORColor(AName) : cNoFill;
+    if (!styles) return cNoFill;
+    try {
+        return styles->GetZELVORColor(AName);
+    } catch (const Exception&) {
+        return cNoFill; // a colour the style does not name: no fill
+    }
 }
 } // namespace
 
