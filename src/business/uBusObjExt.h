@@ -56,6 +56,17 @@ class IQxBOFieldAccess : public IInterface {
 public:
     QX_INTERFACE_ID("{553C11C0-030B-11D3-9916-00E0ED0111A9}")
     virtual bool ValidateLinkField(Integer ACode, bool AValue) = 0;
+    // Reading through an object link: the link field's code (-1 when the object has no such link) and the
+    // text of a field of the linked object. Objects that offer no such reading keep these answers.
+    virtual Integer LinkFieldCode(const String& ALinkName) {
+        (void)ALinkName;
+        return -1;
+    }
+    virtual String LinkedFieldText(Integer ACode, const String& AFieldName) {
+        (void)ACode;
+        (void)AFieldName;
+        return String();
+    }
 };
 
 class IQxBusinessMonikerBinding : public IInterface {

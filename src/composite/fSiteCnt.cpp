@@ -67,6 +67,11 @@ void TQxFormSiteContainer::UpdateContainer() {
 void TQxFormSiteContainer::Freeze(const String&, const TNotifyEvent&) {
     if (fFrozen) throw QxError(4700, u"SiteContainerAlreadyFrozen", esSerious);
     fFrozen = true;
+    // A docked form's site is frozen with it.
+    if (TWinControl* site = fForm->HostDockSite()) {
+        fFormHostDockSiteEnabled = site->Enabled();
+        site->SetEnabled(false);
+    }
     fPanelHostControlEnabled = fPanel->HostControl()->Enabled();
     fPanel->HostControl()->SetEnabled(false);
     fStatusbarHostControlEnabled = fStatusbar->HostControl()->Enabled();
@@ -75,6 +80,7 @@ void TQxFormSiteContainer::Freeze(const String&, const TNotifyEvent&) {
 
 void TQxFormSiteContainer::UnFreeze() {
     if (fFrozen) {
+        if (TWinControl* site = fForm->HostDockSite()) site->SetEnabled(fFormHostDockSiteEnabled);
         fPanel->HostControl()->SetEnabled(fPanelHostControlEnabled);
         fStatusbar->HostControl()->SetEnabled(fStatusbarHostControlEnabled);
     }

@@ -47,6 +47,7 @@ private:
     TQxControlContainerPin* fPanel;
     TQxControlContainerPin* fStatusbar;
     bool fFrozen = false;
+    bool fFormHostDockSiteEnabled = true;
     bool fPanelHostControlEnabled = true;
     bool fStatusbarHostControlEnabled = true;
 };

@@ -454,6 +454,17 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
     }
 }
 
+namespace {
+constexpr Cardinal WM_PARENTNOTIFY = 0x0210, WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1;
+constexpr LRESULT HTVSCROLL = 7;
+// Timer codes: the first delay of an arrow or track press, then its repetitions (code + 4).
+constexpr UINT_PTR cTimerUp = 1, cTimerDown = 2, cTimerTrackUp = 3, cTimerTrackDown = 4;
+constexpr Cardinal cFirstRepeat = 300, cRepeat = 50;
+constexpr Integer cMinThumb = 8;
+
+TPoint PointOf(LPARAM l) { return TPoint(SmallInt(l & 0xFFFF), SmallInt((l >> 16) & 0xFFFF)); }
+}  // namespace
+
 // ---- style hook ------------------------------------------------------------------------------------------------
 TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(TWinControl* AControl) : TMouseTrackControlStyleHook(AControl) {
     OverridePaint = true;
@@ -461,6 +472,8 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(TWinControl* AControl) : TM
     if (QCLCustomStyleActive())
         if (IPtr<IQxImageListACe> service = SupportsImageListACe())
             fButtonImageList = service->GetImageList(u"ComponentImages");
+    // A list made before the hook came is taken over now.
+    if (TComboListPopup* list = ListControl(); list && list->HandleAllocated()) SubclassList(list->Handle());
 }
 
 TRect TQCLCustComboBoxStyleHook::ButtonRect() {
@@ -578,11 +591,24 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         TMouseTrackControlStyleHook::WndProc(message);
         return;
     }
+    case WM_PARENTNOTIFY: {
+        // The first child made is the drop-down list, another the edit part.
+        if (Word(message.WParam) == WM_CREATE) {
+            const HWND child = HWND(message.LParam);
+            TComboListPopup* list = ListControl();
+            if (list && list->HandleAllocated() && list->Handle() == child) SubclassList(child);
+            else FEditHandle = child;
+        }
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     case WM_COMMAND:
     case CN_COMMAND: {
         Cardinal code = Cardinal(message.WParam >> 16);
         if (code == CBN_SELCHANGE || code == CBN_DROPDOWN || code == CBN_CLOSEUP || code == CBN_SELENDOK ||
             code == CBN_SELENDCANCEL) {
+            StopListTimer();
+            if (code == CBN_DROPDOWN) ApplyListFrame();
             FMouseOnButton = false;
             Invalidate();
         }
@@ -590,6 +616,298 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         return;
     }
     default: TMouseTrackControlStyleHook::WndProc(message);
+    }
+}
+
+
+// ---- the drop-down list's styled scroll bar ---------------------------------------------------------------------
+
+TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() { ReleaseList(); }
+
+TComboListPopup* TQCLCustComboBoxStyleHook::ListControl() {
+    auto* combo = dynamic_cast<TCustomComboBox*>(Control());
+    return combo ? combo->ListPopup() : nullptr;
+}
+
+void TQCLCustComboBoxStyleHook::SubclassList(HWND AList) {
+    if (!AList || AList == FListHandle) return;
+    ReleaseList();
+    FListHandle = AList;
+    FDefListBoxProc = SetWindowHandler(AList, [this](TMessage& m) { ListBoxWndProc(m); });
+    ApplyListFrame();
+}
+
+void TQCLCustComboBoxStyleHook::ReleaseList() {
+    StopListTimer();
+    if (FListHandle && IsWindow(FListHandle)) {
+        if (GetCapture() == FListHandle) ReleaseCapture();
+        SetWindowHandler(FListHandle, FDefListBoxProc);
+        SetWindowFrame(FListHandle, nullptr);
+    }
+    FListHandle = 0;
+    FDefListBoxProc = nullptr;
+}
+
+void TQCLCustComboBoxStyleHook::ListMetrics(Integer& ACount, Integer& AVisible, Integer& ATop) {
+    auto* combo = dynamic_cast<TCustomComboBox*>(Control());
+    TComboListPopup* list = ListControl();
+    ACount = combo ? combo->Items()->Count() : 0;
+    AVisible = combo ? std::max(1, std::min(ACount, combo->DropDownCount())) : 0;
+    ATop = list ? list->TopIndex() : 0;
+}
+
+TRect TQCLCustComboBoxStyleHook::ListScrollBar() {
+    Integer count, visible, top;
+    ListMetrics(count, visible, top);
+    TRect w;
+    if (!FListHandle || count <= visible || !GetWindowRect(FListHandle, w)) return TRect();
+    const Integer size = GetSystemMetrics(SM_CXVSCROLL);
+    return TRect(w.Width() - 1 - size, 1, w.Width() - 1, w.Height() - 1);
+}
+
+TRect TQCLCustComboBoxStyleHook::ListUpArrow() {
+    TRect bar = ListScrollBar();
+    if (bar.IsEmpty()) return bar;
+    return TRect(bar.Left, bar.Top, bar.Right, bar.Top + std::min(bar.Width(), bar.Height() / 2));
+}
+
+TRect TQCLCustComboBoxStyleHook::ListDownArrow() {
+    TRect bar = ListScrollBar();
+    if (bar.IsEmpty()) return bar;
+    return TRect(bar.Left, bar.Bottom - std::min(bar.Width(), bar.Height() / 2), bar.Right, bar.Bottom);
+}
+
+TRect TQCLCustComboBoxStyleHook::ListThumb() {
+    TRect up = ListUpArrow(), down = ListDownArrow();
+    if (up.IsEmpty()) return up;
+    Integer count, visible, top;
+    ListMetrics(count, visible, top);
+    const Integer track = down.Top - up.Bottom;
+    FSliderSize = std::min(track, std::max(cMinThumb, track * visible / count));
+    FInvsibleCount = count - visible;
+    const Integer y = up.Bottom + (track - FSliderSize) * std::clamp(top, 0, FInvsibleCount) / FInvsibleCount;
+    return TRect(up.Left, y, up.Right, y + FSliderSize);
+}
+
+void TQCLCustComboBoxStyleHook::ApplyListFrame() {
+    if (!FListHandle) return;
+    if (!QCLCustomStyleActive()) {
+        SetWindowFrame(FListHandle, nullptr);
+        return;
+    }
+    Integer count, visible, top;
+    ListMetrics(count, visible, top);
+    // The bar lies in the frame, right of the items.
+    const TRect frame(1, 1, 1 + (count > visible ? GetSystemMetrics(SM_CXVSCROLL) : 0), 1);
+    SetWindowFrame(FListHandle, &frame);
+}
+
+void TQCLCustComboBoxStyleHook::PaintListFrame(HDC dc) {
+    TRect w;
+    if (!GetWindowRect(FListHandle, w)) return;
+    w = TRect(0, 0, w.Width(), w.Height());
+    const TRect bar = ListScrollBar();
+    const TColor frame = StyleServices()->GetSystemColor(clWindowFrame);
+    FillRectColor(dc, TRect(0, 0, w.Right, 1), frame);
+    FillRectColor(dc, TRect(0, w.Bottom - 1, w.Right, w.Bottom), frame);
+    FillRectColor(dc, TRect(0, 0, 1, w.Bottom), frame);
+    FillRectColor(dc, TRect(w.Right - 1, 0, w.Right, w.Bottom), frame);
+    if (bar.IsEmpty()) return;
+    TCustomStyleServices* style = StyleServices();
+    const TRect up = ListUpArrow(), down = ListDownArrow(), thumb = ListThumb();
+    style->DrawElement(dc, style->GetElementDetails(tsUpperTrackVertNormal), TRect(bar.Left, up.Bottom, bar.Right, thumb.Top), nullptr, 96);
+    style->DrawElement(dc, style->GetElementDetails(tsLowerTrackVertNormal), TRect(bar.Left, thumb.Bottom, bar.Right, down.Top), nullptr, 96);
+    style->DrawElement(dc, style->GetElementDetails(FVSliderState), thumb, nullptr, 96);
+    style->DrawElement(dc, style->GetElementDetails(FVUpState), up, nullptr, 96);
+    style->DrawElement(dc, style->GetElementDetails(FVDownState), down, nullptr, 96);
+}
+
+void TQCLCustComboBoxStyleHook::RedrawListFrame() {
+    if (!FListHandle) return;
+    HDC dc = GetWindowDC(FListHandle);
+    if (!dc) return;
+    PaintListFrame(dc);
+    ReleaseDC(FListHandle, dc);
+}
+
+void TQCLCustComboBoxStyleHook::ListScrollTo(Integer ATop) {
+    if (TComboListPopup* list = ListControl()) list->SetTopIndex(ATop);
+    FOldIdx = ListControl() ? ListControl()->TopIndex() : -1;
+    RedrawListFrame();
+}
+
+void TQCLCustComboBoxStyleHook::StartListTimer(UINT_PTR ACode, Cardinal AElapse) {
+    StopListTimer();
+    FListBoxTimerCode = ACode;
+    SetTimer(FListHandle, ACode, AElapse, nullptr);
+}
+
+void TQCLCustComboBoxStyleHook::StopListTimer() {
+    if (FListBoxTimerCode && FListHandle && IsWindow(FListHandle)) KillTimer(FListHandle, FListBoxTimerCode);
+    FListBoxTimerCode = 0;
+}
+
+TPoint TQCLCustComboBoxStyleHook::ListWindowPoint(LPARAM AScreenPoint) {
+    TRect w;
+    GetWindowRect(FListHandle, w);
+    TPoint p = PointOf(AScreenPoint);
+    return TPoint(p.X - w.Left, p.Y - w.Top);
+}
+
+void TQCLCustComboBoxStyleHook::ListRepeatStep(UINT_PTR APart) {
+    Integer count, visible, top;
+    ListMetrics(count, visible, top);
+    // Arrows repeat while the mouse stays on them; the track until the thumb reaches the mouse.
+    switch (APart) {
+    case cTimerUp:
+        if (FListBoxUpBtnDown && ListUpArrow().Contains(FMovePos)) ListScrollTo(top - 1);
+        break;
+    case cTimerDown:
+        if (FListBoxDownBtnDown && ListDownArrow().Contains(FMovePos)) ListScrollTo(top + 1);
+        break;
+    case cTimerTrackUp:
+        if (FListBoxTrackUpDown && FMovePos.Y < ListThumb().Top) ListScrollTo(top - visible);
+        break;
+    case cTimerTrackDown:
+        if (FListBoxTrackDownDown && FMovePos.Y >= ListThumb().Bottom) ListScrollTo(top + visible);
+        break;
+    default: break;
+    }
+}
+
+void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
+    auto passOn = [&] {
+        if (FDefListBoxProc) FDefListBoxProc(m);
+    };
+    if (!QCLCustomStyleActive()) {
+        passOn();
+        return;
+    }
+    const bool tracking = FListBoxUpBtnDown || FListBoxDownBtnDown || FListBoxTrackUpDown || FListBoxTrackDownDown ||
+                          FListBoxSliderDown;
+    Integer count, visible, top;
+    ListMetrics(count, visible, top);
+    switch (m.Msg) {
+    case WM_NCPAINT: {
+        HDC dc = m.LParam ? reinterpret_cast<HDC>(m.LParam) : GetWindowDC(FListHandle);
+        if (dc) PaintListFrame(dc);
+        if (dc && !m.LParam) ReleaseDC(FListHandle, dc);
+        m.Result = 0;
+        return;
+    }
+    case WM_NCHITTEST: {
+        if (ListScrollBar().Contains(ListWindowPoint(m.LParam))) {
+            m.Result = HTVSCROLL;
+            return;
+        }
+        passOn();
+        return;
+    }
+    case WM_NCMOUSEMOVE: {
+        const TPoint p = ListWindowPoint(m.LParam);
+        if (!tracking) {
+            FVUpState = ListUpArrow().Contains(p) ? tsArrowBtnUpHot : tsArrowBtnUpNormal;
+            FVDownState = ListDownArrow().Contains(p) ? tsArrowBtnDownHot : tsArrowBtnDownNormal;
+            FVSliderState = ListThumb().Contains(p) ? tsThumbBtnVertHot : tsThumbBtnVertNormal;
+            RedrawListFrame();
+        }
+        passOn();
+        return;
+    }
+    case WM_NCLBUTTONDOWN: {
+        const TPoint p = ListWindowPoint(m.LParam);
+        if (!ListScrollBar().Contains(p)) {
+            passOn();
+            return;
+        }
+        FDownPos = FMovePos = p;
+        const TRect thumb = ListThumb();
+        if (ListUpArrow().Contains(p)) {
+            FListBoxUpBtnDown = true;
+            FVUpState = tsArrowBtnUpPressed;
+            ListScrollTo(top - 1);
+            StartListTimer(cTimerUp, cFirstRepeat);
+        } else if (ListDownArrow().Contains(p)) {
+            FListBoxDownBtnDown = true;
+            FVDownState = tsArrowBtnDownPressed;
+            ListScrollTo(top + 1);
+            StartListTimer(cTimerDown, cFirstRepeat);
+        } else if (thumb.Contains(p)) {
+            FListBoxSliderDown = true;
+            FDownSliderPos = thumb.Top;
+            FVSliderState = tsThumbBtnVertPressed;
+            RedrawListFrame();
+        } else if (p.Y < thumb.Top) {
+            FListBoxTrackUpDown = true;
+            ListScrollTo(top - visible);
+            StartListTimer(cTimerTrackUp, cFirstRepeat);
+        } else {
+            FListBoxTrackDownDown = true;
+            ListScrollTo(top + visible);
+            StartListTimer(cTimerTrackDown, cFirstRepeat);
+        }
+        SetCapture(FListHandle);
+        m.Result = 0;
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        if (!tracking) break;
+        // Captured: client coordinates, one pixel inside the frame.
+        const TPoint c = PointOf(m.LParam);
+        FMovePos = TPoint(c.X + 1, c.Y + 1);
+        if (FListBoxSliderDown && FInvsibleCount > 0) {
+            const TRect up = ListUpArrow(), down = ListDownArrow();
+            const Integer room = std::max(1, down.Top - up.Bottom - FSliderSize);
+            const Integer y = std::clamp(FDownSliderPos + FMovePos.Y - FDownPos.Y, up.Bottom, up.Bottom + room);
+            ListScrollTo((Int64(y - up.Bottom) * FInvsibleCount + room / 2) / room);
+        }
+        m.Result = 0;
+        return;
+    }
+    case WM_LBUTTONUP: {
+        if (!tracking) break;
+        StopListTimer();
+        FListBoxUpBtnDown = FListBoxDownBtnDown = FListBoxTrackUpDown = FListBoxTrackDownDown = FListBoxSliderDown = false;
+        FVUpState = tsArrowBtnUpNormal;
+        FVDownState = tsArrowBtnDownNormal;
+        FVSliderState = tsThumbBtnVertNormal;
+        if (GetCapture() == FListHandle) ReleaseCapture();
+        RedrawListFrame();
+        m.Result = 0;
+        return;
+    }
+    case WM_TIMER: {
+        const UINT_PTR code = UINT_PTR(m.WParam);
+        if (code < cTimerUp || code > cTimerTrackDown + 4) break;
+        if (!tracking) {
+            StopListTimer();
+            return;
+        }
+        if (code <= cTimerTrackDown) StartListTimer(code + 4, cRepeat);
+        ListRepeatStep(code > cTimerTrackDown ? code - 4 : code);
+        return;
+    }
+    case WM_SIZE:
+    case WM_SHOWWINDOW:
+        passOn();
+        ApplyListFrame();
+        return;
+    case WM_NCDESTROY: {
+        // The list's window goes: nothing to give back any more.
+        StopListTimer();
+        TWindowHandler def = std::move(FDefListBoxProc);
+        FListHandle = 0;
+        FDefListBoxProc = nullptr;
+        if (def) def(m);
+        return;
+    }
+    default: break;
+    }
+    passOn();
+    // The wheel and the keys move the list: the bar follows.
+    if (FListHandle && ListControl() && ListControl()->TopIndex() != FOldIdx) {
+        FOldIdx = ListControl()->TopIndex();
+        RedrawListFrame();
     }
 }
 

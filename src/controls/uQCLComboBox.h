@@ -117,6 +117,8 @@ class TQCLCustComboBoxStyleHook : public TMouseTrackControlStyleHook {
     QX_CLASS(TQCLCustComboBoxStyleHook, TMouseTrackControlStyleHook)
 public:
     explicit TQCLCustComboBoxStyleHook(TWinControl* AControl);
+    // Gives the drop-down list its window procedure back and stops its scroll timer.
+    ~TQCLCustComboBoxStyleHook() override;
     TRect ButtonRect();
     Integer ButtonStateIndex();
     // The fill and outline names of the frame now.
@@ -125,10 +127,56 @@ public:
     void WndProc(TMessage& message) override;
     bool FMouseOnButton = false;
 
+    // The drop-down list's styled scroll bar, in the list window's coordinates: the whole bar (empty when the
+    // list shows all its items), its arrows and its thumb.
+    HWND ListHandle() const { return FListHandle; }
+    TRect ListScrollBar();
+    TRect ListUpArrow();
+    TRect ListDownArrow();
+    TRect ListThumb();
+    // The element states of the arrows and the thumb (normal, hot or pressed).
+    TThemedScrollBar UpState() const { return FVUpState; }
+    TThemedScrollBar DownState() const { return FVDownState; }
+    TThemedScrollBar SliderState() const { return FVSliderState; }
+
 protected:
-    virtual void PaintBorder(HDC dc);
     virtual void DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool ASelected);
+    // The subclassed drop-down list's messages: its frame and scroll bar, their mouse and the repeat timer.
+    virtual void ListBoxWndProc(TMessage& message);
+    virtual void PaintBorder(HDC dc);
     TQCLImageList* fButtonImageList = nullptr;
+
+private:
+    void SubclassList(HWND AList);
+    void ReleaseList();
+    TComboListPopup* ListControl();
+    // The list's item count, the rows it shows and its top row.
+    void ListMetrics(Integer& ACount, Integer& AVisible, Integer& ATop);
+    void ApplyListFrame();
+    void PaintListFrame(HDC ADC);
+    void RedrawListFrame();
+    void ListScrollTo(Integer ATop);
+    void StartListTimer(UINT_PTR ACode, Cardinal AElapse);
+    void StopListTimer();
+    // One repetition of the pressed arrow or track part (timer code 1..4).
+    void ListRepeatStep(UINT_PTR APart);
+    TPoint ListWindowPoint(LPARAM AScreenPoint);
+
+    TPoint FDownPos, FMovePos;
+    Integer FDownSliderPos = 0;
+    Integer FOldIdx = -1;
+    Integer FInvsibleCount = 0;
+    Integer FSliderSize = 0;
+    TThemedScrollBar FVSliderState = tsThumbBtnVertNormal;
+    TThemedScrollBar FVUpState = tsArrowBtnUpNormal;
+    TThemedScrollBar FVDownState = tsArrowBtnDownNormal;
+    bool FIgnoreStyleChanged = false;
+    HWND FListHandle = 0;
+    HWND FEditHandle = 0;
+    TWindowHandler FDefListBoxProc;
+    UINT_PTR FListBoxTimerCode = 0;
+    bool FListBoxUpBtnDown = false, FListBoxDownBtnDown = false, FListBoxTrackUpDown = false,
+         FListBoxTrackDownDown = false, FListBoxSliderDown = false;
 };
 
 void InitializeQCLComboBox();

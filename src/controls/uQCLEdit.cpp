@@ -545,7 +545,9 @@ void TQCLEditButton::TGlyph::LoadGlyphBitmap(Integer AIndex) {
 
 void TQCLEditButton::TGlyph::Paint() {
     TCustomControl::Paint();
+    // The edit paints around the glyph: the glyph shows the edit's background where it draws nothing.
     if (fButton->GetImages() && Visible()) PaintGlyph(ClientRect());
+    else FillRectColor(Canvas()->Handle(), ClientRect(), Color());
 }
 
 void TQCLEditButton::TGlyph::PaintGlyph(const TRect& ARect) {
@@ -564,7 +566,7 @@ void TQCLEditButton::TGlyph::PaintGlyph(const TRect& ARect) {
     else if (fState == bsHot || mouseOver) fill = edit->EditButtonHotColor();
     else if (edit->EditFocused()) fill = edit->EditButtonFocusedColor();
     else fill = edit->EditButtonNormalColor();
-    if (fill != cNoButtonFill) FillRectColor(Canvas()->Handle(), ClientRect(), fill);
+    FillRectColor(Canvas()->Handle(), ClientRect(), fill != cNoButtonFill ? fill : Color());
     Canvas()->Draw(ARect.Left, ARect.Top, fBitMap.get());
 }
 
@@ -871,6 +873,17 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
         TQCLCustEdit::Dispatch(message);
         Invalidate();
         FButton->Glyph()->Invalidate();
+        return;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC:
+        // The edit paints around its button, never over it.
+        if (FButton && FButton->Glyph() && FButton->Glyph()->Visible()) {
+            const TControl* g = FButton->Glyph();
+            const bool styled = QCLCustomStyleActive();
+            ExcludeClipRect(reinterpret_cast<HDC>(message.WParam), g->Left(), g->Top() + (styled ? 1 : 2),
+                            styled ? g->Left() + g->Width() : g->Left() - 1 + g->Width(), g->Height());
+        }
+        TQCLCustEdit::Dispatch(message);
         return;
     default: TQCLCustEdit::Dispatch(message);
     }

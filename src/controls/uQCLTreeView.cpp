@@ -5,6 +5,7 @@
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ScrollBars.h"
 #include "styles/iZELVORStylesACe.h"
 
 namespace {
@@ -97,3 +98,17 @@ void InitializeQCLTreeView() {
 }
 
 void FinalizeQCLTreeView() { --gTreeViewInitCount; }
+
+void TQCLCustTreeView::Dispatch(TMessage& Message) {
+    TCustomTreeView::Dispatch(Message);
+    if (Message.Msg != WM_NCHITTEST || Message.Result != HTCLIENT || !HandleAllocated()) return;
+    constexpr LRESULT HTHSCROLL = 6, HTVSCROLL = 7;
+    const TPoint p(SmallInt(Message.LParam & 0xFFFF), SmallInt((Message.LParam >> 16) & 0xFFFF));
+    SCROLLBARINFO info;
+    if (GetScrollBarInfo(Handle(), OBJID_VSCROLL, info) && !(info.rgstate[0] & STATE_SYSTEM_INVISIBLE) &&
+        info.rcScrollBar.Contains(p))
+        Message.Result = HTVSCROLL;
+    else if (GetScrollBarInfo(Handle(), OBJID_HSCROLL, info) && !(info.rgstate[0] & STATE_SYSTEM_INVISIBLE) &&
+             info.rcScrollBar.Contains(p))
+        Message.Result = HTHSCROLL;
+}

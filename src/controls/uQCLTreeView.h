@@ -18,6 +18,8 @@ public:
     bool IsCustomDrawn() const override;
     TCustomImageList* GetDragImages() override;
     void DrawNodeButton(TTreeNode* Node);
+    // A point on a shown scroll bar answers HTVSCROLL or HTHSCROLL (styled bars get their mouse).
+    void Dispatch(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;

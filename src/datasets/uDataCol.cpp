@@ -389,8 +389,11 @@ void TQxDataCollection::Move(Integer CurIndex, Integer NewIndex) {
 void TQxDataCollection::Delete(Integer Index) {
     TQxDataItem* item = GetItem(Index);
     if (fOnDeleteDataItem) fOnDeleteDataItem(item);
-    // the handler may have changed the list
-    auto it = std::find(fItems.begin(), fItems.end(), item);
+    // the handler may have changed the list; usually the item is still where it was, which keeps clearing a
+    // large collection (from its end) linear
+    auto it = static_cast<size_t>(Index) < fItems.size() && fItems[static_cast<size_t>(Index)] == item
+                  ? fItems.begin() + Index
+                  : std::find(fItems.begin(), fItems.end(), item);
     if (it != fItems.end()) fItems.erase(it);
     FreeOwnedItem(item);
     Changed();

@@ -264,6 +264,9 @@ protected:
     bool IsCursorOpen() const override { return fIsOpen; }
 
     Integer fRecNo = -1;
+    // True while the calculated fields of a record in insertion are computed.
+    bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
+    void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }
 
 private:
     friend class TQxDataUpdateBucket;

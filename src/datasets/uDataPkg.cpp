@@ -3,6 +3,12 @@
 #include <algorithm>
 
 #include "backend/uData.h"
+#include "controls/uQxWaitWin.h"
+#include "frame/iInteractiveACe.h"
+#include "persist/uKeyDescriptions.h"
+#include "platform/rtl/StringList.h"
+#include "runtime/uQRLStringList.h"
+#include "system/iAppContext.h"
 #include "datasets/uMonikerData.h"
 #include "persist/uParams.h"
 #include "runtime/uCoreFunc.h"
@@ -95,36 +101,114 @@ void TQxPackageIndex::SetActive(bool Value) {
 
 void TQxPackageIndex::DoEndBuild() {
     if (fPackage->OnProfilerEnterProc) fPackage->OnProfilerEnterProc(u"Index_DoEndBuild");
+    fPackage->WaitWinStart(Format(u"Triedim kľúč - %s", {IndexName()}));
     try {
         TQxIndex::DoEndBuild();
     } catch (...) {
+        fPackage->WaitWinStop();
         if (fPackage->OnProfilerExitProc) fPackage->OnProfilerExitProc(u"Index_DoEndBuild");
         throw;
     }
+    fPackage->WaitWinStop();
     if (fPackage->OnProfilerExitProc) fPackage->OnProfilerExitProc(u"Index_DoEndBuild");
 }
 
 void TQxPackageIndex::Build() {
-    Clear();
-    const Integer n = fPackage->Count();
-    SetCapacity(n + n / 10);
-    BeginBuild();
+    const String name = IndexName();
+    fPackage->WaitWinStart(Format(u"Načítanie dát kľúča - %s...", {name}));
     try {
-        for (Integer c = fPackage->GetFirstCookie(); c >= 0; c = fPackage->GetNextCookie(c)) {
-            TQxPackageItem* item = fPackage->Item(c);
-            AddKey(fKeyIndex == 0 ? item->OID : item->GetKey(fKeyIndex - 1), c);
-        }
-    } catch (...) {
-        EndBuild();
         Clear();
+        const Integer n = fPackage->Count();
+        SetCapacity(n + n / 10);
+        BeginBuild();
+        Integer counter = 0;
+        try {
+            for (Integer c = fPackage->GetFirstCookie(); c >= 0; c = fPackage->GetNextCookie(c)) {
+                if (++counter % 100000 == 0)
+                    fPackage->WaitWinChangeText(Format(u"Načítanie dát kľúča - %s - %d", {name, counter}));
+                TQxPackageItem* item = fPackage->Item(c);
+                AddKey(fKeyIndex == 0 ? item->OID : item->GetKey(fKeyIndex - 1), c);
+            }
+            fPackage->WaitWinChangeText(Format(u"Načítanie dát kľúča - %s - %d", {name, counter}));
+        } catch (...) {
+            EndBuild();
+            Clear();
+            throw;
+        }
+        EndBuild();
+    } catch (...) {
+        fPackage->WaitWinStop();
         throw;
     }
-    EndBuild();
+    fPackage->WaitWinStop();
 }
 
 // ---- TQxMonikerPackage -------------------------------------------------------------------------------------------
 
-TQxMonikerPackage::TQxMonikerPackage() : fKeysDefinition(MakeIntf<IQxKeysDefinition, TQxKeysDefinition>()) {}
+TQxMonikerPackage::TQxMonikerPackage()
+    : fKeysDefinition(MakeIntf<IQxKeysDefinition, TQxKeysDefinition>()), fWaitWin(CFxWaitWinObjectFactory::New(nullptr)) {}
+
+// ---- wait window ---------------------------------------------------------------------------------------------
+
+void TQxMonikerPackage::SetWaitWin(const IPtr<IQxWaitWinObject>& AValue) {
+    // a session that is not interactive keeps the silent window
+    if (ObjectSpace) {
+        IPtr<IQxInteractiveACe> interactive = AppContextSupports<IQxInteractiveACe>(ObjectSpace->GetAppContext());
+        if (interactive && !interactive->GetIsInteractive()) return;
+    }
+    fWaitWin = AValue ? AValue : CFxWaitWinObjectFactory::New(nullptr);
+}
+
+void TQxMonikerPackage::WaitWinStart(const String& AText) {
+    fWaitWin->Start(Format(u"Balíček - %s", {Description}), AText, 0, 0);
+}
+
+void TQxMonikerPackage::WaitWinChangeText(const String& AText) {
+    fWaitWin->SetText(AText);
+}
+
+void TQxMonikerPackage::WaitWinStop() {
+    fWaitWin->Stop(100);
+}
+
+// ---- keys of the class ----------------------------------------------------------------------------------------
+
+void TQxMonikerPackage::SetDefaultKeysDefinition(const TGUID& ABusinessObjectCLSID, TStrings* ADefaultKeys,
+                                                 String& ADefaultKey,
+                                                 const IPtr<IQxMonikerPackageCustomKeys>& ACustomKeys) {
+    IPtr<IQxBusinessKeys> classKeys =
+        ObjectSpace ? Supports<IQxBusinessKeys>(ObjectSpace->GetDummyObject(ABusinessObjectCLSID)) : nullptr;
+    IPtr<IQxKeysStructure> structure = classKeys ? classKeys->GetKeysStructure(nullptr) : nullptr;
+    TQRLStringList names;
+    if (ADefaultKeys) names.Assign(ADefaultKeys);
+    auto described = [&](const String& AName) {
+        Integer at = -1;
+        return structure && structure->IndexOfName(AName, at) && at >= 0;
+    };
+    if (structure)
+        for (Integer i = 0; i < structure->GetCount(); ++i) {
+            PQxBusinessKeyDescRecord d = structure->GetDesc(i);
+            if ((d->HasFlag(kfDefault) || d->HasFlag(kfInternal)) && names.IndexOf(d->fName) < 0) names.Add(d->fName);
+        }
+    if (ACustomKeys) ACustomKeys->Add(&names);
+    for (Integer i = names.Count() - 1; i >= 0; --i)
+        if (!described(names.Strings(i))) names.Delete(i);
+    if (!ADefaultKey.empty() && names.IndexOf(ADefaultKey) < 0 && described(ADefaultKey)) names.Add(ADefaultKey);
+    fKeysDefinition->GetKeyDescriptions()->Clear();
+    if (structure)
+        for (Integer i = 0; i < names.Count(); ++i) {
+            Integer at = -1;
+            structure->IndexOfName(names.Strings(i), at);
+            fKeysDefinition->GetKeyDescriptions()->Add(*structure->GetDesc(at));
+        }
+    TQxKeyDescriptions* descs = fKeysDefinition->GetKeyDescriptions();
+    if (descs->IndexOfName(ADefaultKey) < 0)
+        for (Integer i = 0; i < descs->GetCount(); ++i)
+            if (!descs->GetItem(i).HasFlag(kfInternal)) {
+                ADefaultKey = descs->GetItem(i).fName;
+                break;
+            }
+}
 
 TQxMonikerPackage::~TQxMonikerPackage() { Clear(); }
 
@@ -278,6 +362,17 @@ IPtr<IQxBusinessMoniker> TQxMonikerPackage::GetMoniker(Integer ACookie) {
     }
     IPtr<IQxBusinessMoniker> moniker = item->Moniker;
     if (static_cast<Integer>(fOpened.size()) > MaxMonikers) ReleaseUnusedMonikers();
+    return moniker;
+}
+
+IPtr<IQxBusinessMoniker> TQxMonikerPackage::GetMonikerWithKeys(Integer ACookie) {
+    IPtr<IQxBusinessMoniker> moniker = GetMoniker(ACookie);
+    if (IPtr<IQxBusinessMonikerKeys> keys = Supports<IQxBusinessMonikerKeys>(moniker)) {
+        TQRLStringList values;
+        TQxPackageItem* item = Item(ACookie);
+        for (Integer i = 0; i < fKeysDefinition->GetKeyDescriptions()->GetCount(); ++i) values.Add(item->GetKey(i));
+        keys->SetKeysDefinition(fKeysDefinition, &values);
+    }
     return moniker;
 }
 
@@ -498,4 +593,16 @@ TQxDataItem* TQxCustPackageDataCollection::FindDataItem(Integer ACookie) {
 
 TQxMonikerPackageData* TQxCustPackageDataCollection::GetPackageItem(Integer AIndex) {
     return dynamic_cast<TQxMonikerPackageData*>(GetItem(AIndex));
+}
+
+void TQxCustPackageDataCollection::WaitStart(const String& AText) {
+    if (TQxMonikerPackage* p = Package()) p->WaitWinStart(AText);
+}
+
+void TQxCustPackageDataCollection::WaitChangeText(const String& AText) {
+    if (TQxMonikerPackage* p = Package()) p->WaitWinChangeText(AText);
+}
+
+void TQxCustPackageDataCollection::WaitStop() {
+    if (TQxMonikerPackage* p = Package()) p->WaitWinStop();
 }

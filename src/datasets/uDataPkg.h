@@ -83,6 +83,15 @@ using TQxOnProfilerProc = std::function<void(const String& AMethodName)>;
 
 QX_EXCEPTION(EPackageGetKeyByName, Exception)
 
+class IQxWaitWinObject;
+
+// Through it a caller adds the names of further keys of a package.
+class IQxMonikerPackageCustomKeys : public IInterface {
+public:
+    QX_INTERFACE_ID("{6A0C2F3E-1B47-4D85-9E26-B3C8D5A7F014}")
+    virtual void Add(TStrings* AKeyNames) = 0;
+};
+
 class TQxMonikerPackage : public TObject {
     QX_CLASS(TQxMonikerPackage, TObject)
 public:
@@ -105,6 +114,8 @@ public:
     bool IsValidCookie(Integer ACookie) const;
 
     IPtr<IQxBusinessMoniker> GetMoniker(Integer ACookie);
+    // The moniker, told the package's keys and the entry's key values (it answers them without its object).
+    IPtr<IQxBusinessMoniker> GetMonikerWithKeys(Integer ACookie);
     // Whether the entry holds a moniker now; none is opened.
     bool HasMoniker(Integer ACookie);
     void ReleaseUnusedMonikers();
@@ -117,6 +128,17 @@ public:
     String GetKeyByName(const String& AFilter, const String& AKeyName, Integer ACookie);
     String GetKeyByExpression(const String& AKeyExpression, Integer ACookie);
     void PopulateKeys(Integer ACookie, bool ANew);
+    // The keys of the package: the given defaults, the class's default and internal keys and the custom
+    // ones that the class describes; ADefaultKey becomes a described, not internal key.
+    void SetDefaultKeysDefinition(const TGUID& ABusinessObjectCLSID, TStrings* ADefaultKeys, String& ADefaultKey,
+                                  const IPtr<IQxMonikerPackageCustomKeys>& ACustomKeys);
+
+    // the wait window of long operations (a do-nothing one until an interactive session sets another)
+    const IPtr<IQxWaitWinObject>& WaitWin() const { return fWaitWin; }
+    void SetWaitWin(const IPtr<IQxWaitWinObject>& AValue);
+    void WaitWinStart(const String& AText);
+    void WaitWinChangeText(const String& AText);
+    void WaitWinStop();
 
     void RebuildIndexes();
     void DeactivateIndexes() { fIndexed = false; }
@@ -160,6 +182,7 @@ private:
     IPtr<IQxKeysDefinition> fKeysDefinition;
     std::vector<std::pair<String, std::unique_ptr<TQxPackageIndex>>> fIndexes;
     bool fIndexed = false;
+    IPtr<IQxWaitWinObject> fWaitWin;
 };
 
 // A data collection of package entries: its DataPointer holds the package.
@@ -173,6 +196,9 @@ public:
     TQxMonikerPackage* Package() { return dynamic_cast<TQxMonikerPackage*>(GetDataPointer()); }
 
 protected:
+    void WaitStart(const String& AText) override;
+    void WaitChangeText(const String& AText) override;
+    void WaitStop() override;
     // The item of one entry (a package data item), still without its cookie.
     TQxDataItem* CreateDataItem() override;
 };

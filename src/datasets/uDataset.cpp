@@ -94,6 +94,8 @@ public:
     TQxCustomDataSetBlobStream(TQxCustomDataSet* ADataSet, TField* AField, TBlobStreamMode AMode)
         : fDataSet(ADataSet), fField(AField), fMode(AMode) {
         if (!ADataSet->GetActiveRecBuf(fBuffer)) fBuffer = nullptr;
+        if (fBuffer && ADataSet->State() == dsFilter)
+            DatabaseErrorFmt(u"Cannot access field '%s' in a filter", {AField->DisplayName()}, ADataSet);
         if (fBuffer) {
             TQRLMemoryStream* cache = ADataSet->GetBlobCacheStream(AField, fBuffer);
             if (AMode != bmWrite && cache->Size() > 0) {
@@ -115,6 +117,7 @@ public:
             if (Size() > 0) std::memcpy(cache->Memory(), Memory(), static_cast<size_t>(Size()));
             if (auto* blob = dynamic_cast<TBlobField*>(fField)) blob->SetModified(true);
             fDataSet->FieldValueChanged(fField, fBuffer);
+            fDataSet->BlobWritten(fField, fBuffer);
             fDataSet->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(fField));
         } catch (...) {
             // a destructor reports instead of raising
@@ -126,7 +129,12 @@ public:
             }
         }
     }
+    Int64 Read(void* buffer, Int64 count) override {
+        if (fMode == bmWrite) DatabaseErrorFmt(u"Field '%s' cannot be read", {fField->DisplayName()}, fDataSet);
+        return TMemoryStream::Read(buffer, count);
+    }
     Int64 Write(const void* buffer, Int64 count) override {
+        if (fMode == bmRead) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {fField->DisplayName()}, fDataSet);
         fModified = true;
         return TMemoryStream::Write(buffer, count);
     }

@@ -77,6 +77,12 @@ public:
         (void)AField;
         (void)ABuffer;
     }
+    // Called when a blob stream that wrote into the field is freed (after FieldValueChanged); a business-object
+    // dataset writes the blob into its object.
+    virtual void BlobWritten(TField* AField, TRecordBuffer ABuffer) {
+        (void)AField;
+        (void)ABuffer;
+    }
     // The form that the dataset's message boxes are shown over; may be nil.
     virtual TQxForm* GetParentForm();
 

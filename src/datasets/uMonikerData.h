@@ -13,6 +13,9 @@ public:
     QX_INTERFACE_ID("{26B60680-CD56-11D1-950D-0000E8D78F59}")
     virtual String GetKey(Integer AIndex) = 0;
     virtual IPtr<IQxKeysDefinition> GetKeysDefinition() = 0;
+    // The keys the moniker answers from now on; with AValues (one per key description) it answers them
+    // without loading its object.
+    virtual void SetKeysDefinition(const IPtr<IQxKeysDefinition>& ADefinition, TStrings* AValues) = 0;
 };
 
 class TQxMonikerData : public TQxDataItem {

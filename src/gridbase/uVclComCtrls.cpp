@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Docking.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/Themes.h"
@@ -155,6 +156,11 @@ void TQVclCustomTabControl::PaintWindow(HDC dc) {
     }
     FCanvas.SetHandle(nullptr);
     RestoreDC(dc, saved);
+}
+
+void TQVclCustomTabControl::CreateParams(TCreateParams& Params) {
+    TCustomTabControl::CreateParams(Params);
+    if (UseRightToLeftAlignment()) Params.ExStyle |= WS_EX_LAYOUTRTL;
 }
 
 void TQVclCustomTabControl::Dispatch(TMessage& m) {
@@ -427,7 +433,123 @@ Integer TQVclPageControl::GetImageIndex(Integer ATabIndex) {
     return page >= 0 && page < PageCount() ? FPages[size_t(page)]->ImageIndex() : -1;
 }
 
+// ---- Page control as a dock site ----------------------------------------------------------------------------------
+namespace {
+// A caption shows on a tab up to its first line break.
+String FirstLine(const String& AText) { return AText.substr(0, AText.find_first_of(u"\r\n")); }
+}  // namespace
+
+TQvclTabSheet* TQVclPageControl::PageOfDockClient(const TControl* AClient) const {
+    for (TQvclTabSheet* page : FPages)
+        if (AClient->Parent() == page) return page;
+    return nullptr;
+}
+
+void TQVclPageControl::GetSiteInfo(TControl* AClient, TRect& AInfluenceRect, const TPoint& AMousePos,
+                                   bool& ACanDock) {
+    ACanDock = !PageOfDockClient(AClient);
+    TQVclCustomTabControl::GetSiteInfo(AClient, AInfluenceRect, AMousePos, ACanDock);
+}
+
+void TQVclPageControl::DockOver(TDragDockObject* ASource, Integer X, Integer Y, TDragState AState, bool& AAccept) {
+    TRect r;
+    GetWindowRect(Handle(), r);
+    ASource->DockRect = r;
+    OnDockOver(this, ASource, X, Y, AState, AAccept);
+}
+
+void TQVclPageControl::DoAddDockClient(TControl* AClient, const TRect& ARect) {
+    if (FNewDockSheet) AClient->SetParent(FNewDockSheet);
+    else TQVclCustomTabControl::DoAddDockClient(AClient, ARect);
+}
+
+void TQVclPageControl::DoRemoveDockClient(TControl* AClient) {
+    TQVclCustomTabControl::DoRemoveDockClient(AClient);
+    if (FUndockingPage && !Destroying()) {
+        TQvclTabSheet* page = FUndockingPage;
+        FUndockingPage = nullptr;
+        SelectNextPage(true, true);
+        delete page;
+    }
+}
+
+TControl* TQVclPageControl::DockClientOfTabAt(LPARAM APoint) {
+    if (!DockSite()) return nullptr;
+    const Integer tab = IndexOfTabAt(static_cast<SmallInt>(APoint & 0xFFFF), static_cast<SmallInt>((APoint >> 16) & 0xFFFF));
+    const Integer index = PageIndexOfTab(tab);
+    if (index < 0) return nullptr;
+    TQvclTabSheet* page = FPages[size_t(index)];
+    if (page->ControlCount() == 0) return nullptr;
+    TControl* client = page->Controls(0);
+    return client->HostDockSite() == this ? client : nullptr;
+}
+
 void TQVclPageControl::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_DOCKCLIENT: {
+        m.Result = 0;
+        auto* source = reinterpret_cast<TDragDockObject*>(m.WParam);
+        TControl* client = source->Control();
+        if (TQvclTabSheet* page = PageOfDockClient(client)) {
+            page->SetPageIndex(PageCount() - 1);
+            return;
+        }
+        TQvclTabSheet* page = dynamic_cast<TQvclTabSheet*>(CreateComponent(GetTabSheetClass(), this));
+        if (!page) throw EInvalidOperation(u"Cannot create a tab sheet of " + String(GetTabSheetClass()->Name));
+        FNewDockSheet = page;
+        try {
+            if (dynamic_cast<TCustomForm*>(client)) page->SetCaption(FirstLine(client->Caption()));
+            page->SetPageControl(this);
+            TRect r = source->DockRect;
+            const TPoint o = ClientOrigin();
+            OffsetRect(r, -o.X, -o.Y);
+            client->Dock(this, r);
+        } catch (...) {
+            FNewDockSheet = nullptr;
+            delete page;
+            throw;
+        }
+        FNewDockSheet = nullptr;
+        page->SetTabVisible(client->Visible());
+        if (client->Visible()) SetActivePage(page);
+        client->SetAlign(alClient);
+        return;
+    }
+    case CM_UNDOCKCLIENT: {
+        m.Result = 0;
+        auto* client = reinterpret_cast<TControl*>(m.LParam);
+        if (TQvclTabSheet* page = PageOfDockClient(client)) {
+            FUndockingPage = page;
+            client->SetAlign(alNone);
+        }
+        return;
+    }
+    case CM_DOCKNOTIFICATION: {
+        auto* client = reinterpret_cast<TControl*>(m.WParam);
+        const auto* rec = reinterpret_cast<const TDockNotifyRec*>(m.LParam);
+        if (TQvclTabSheet* page = PageOfDockClient(client)) {
+            if (rec->ClientMsg == WM_SETTEXT && rec->MsgLParam)
+                page->SetCaption(FirstLine(String(reinterpret_cast<const Char*>(rec->MsgLParam))));
+            else if (rec->ClientMsg == CM_VISIBLECHANGED)
+                page->SetTabVisible(rec->MsgWParam != 0);
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN: {
+        TQVclCustomTabControl::Dispatch(m);
+        if (TControl* client = DockClientOfTabAt(m.LParam); client && Style() == tsTabs) client->BeginDrag(false);
+        return;
+    }
+    case WM_LBUTTONDBLCLK: {
+        TQVclCustomTabControl::Dispatch(m);
+        if (TControl* client = DockClientOfTabAt(m.LParam)) {
+            client->ManualDock(nullptr, nullptr, alNone);
+            client->SetAlign(alNone);
+        }
+        return;
+    }
+    default: break;
+    }
     if (m.Msg == CM_DIALOGKEY && Word(m.WParam) == VK_TAB && (KeyboardShiftState() & (1 << ssCtrl))) {
         const HWND focus = GetFocus();
         TWinControl* focused = FindControl(focus);

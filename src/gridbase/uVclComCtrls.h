@@ -75,6 +75,9 @@ protected:
     virtual Integer DetermineTabHeight() { return TCustomTabControl::TabHeight(); }
     virtual Integer DetermineTabPadding() { return 30; }
     void PaintWindow(HDC dc) override;
+    // Right-to-left alignment mirrors the window: the tabs run from the right (the sides of tabs on the left
+    // or right stay, as the position swap of a mirrored window leaves them).
+    void CreateParams(TCreateParams& Params) override;
 
 private:
     TCanvas FCanvas;
@@ -112,9 +115,20 @@ public:
     TRect DisplayRect() override;
     Integer GetImageIndex(Integer ATabIndex) override;
     void Dispatch(TMessage& Message) override;
+    // As a dock site: a control that sits on a page already cannot dock again; the dock rectangle is the
+    // control's window.
+    void GetSiteInfo(TControl* AClient, TRect& AInfluenceRect, const TPoint& AMousePos, bool& ACanDock) override;
+    void DockOver(TDragDockObject* ASource, Integer X, Integer Y, TDragState AState, bool& AAccept) override;
 
 protected:
     friend class TQvclTabSheet;
+    // Docked controls go onto the page made for them; the page of an undocked control goes after it.
+    void DoAddDockClient(TControl* AClient, const TRect& ARect) override;
+    void DoRemoveDockClient(TControl* AClient) override;
+    // The page whose child AClient is (nullptr when it sits on none of the pages).
+    TQvclTabSheet* PageOfDockClient(const TControl* AClient) const;
+    // The page of the tab at (X, Y) whose first control is docked here (dock sites only).
+    TControl* DockClientOfTabAt(LPARAM APoint);
     virtual void SwitchActivePage(TQvclTabSheet* APage);
     // The page of the (TabIndex + 1)-th visible tab; -1 when there is none.
     virtual Integer PageIndexOfTab(Integer ATabIndex);
@@ -133,6 +147,8 @@ protected:
 
     std::vector<TQvclTabSheet*> FPages;
     TQvclTabSheet* FActivePage = nullptr;
+    TQvclTabSheet* FNewDockSheet = nullptr;
+    TQvclTabSheet* FUndockingPage = nullptr;
     bool FInSetActivePage = false;
     TQvclTabSheet* fLastInsertedPage = nullptr;
 };

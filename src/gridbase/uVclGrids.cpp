@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ElementServices.h"
+#include "platform/vcl/Observers.h"
 #include "platform/vcl/Themes.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TGridOption, goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect,
@@ -14,7 +15,6 @@ QX_DEFINE_ENUM_TYPEINFO(TGridOption, goFixedVertLine, goFixedHorzLine, goVertLin
                  goRowSelect, goAlwaysShowEditor, goThumbTracking, goFixedColClick, goFixedRowClick, goFixedHotTrack,
                  goFixedColDefAlign, goFixedRowDefAlign)
 QX_DEFINE_ENUM_TYPEINFO(TGridDrawingStyle, gdsClassic, gdsThemed, gdsGradient)
-QX_DEFINE_ENUM_TYPEINFO(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 
 namespace {
 constexpr Integer cMaxExtentCount = 134217726; // $7FFFFFE

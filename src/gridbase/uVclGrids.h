@@ -42,8 +42,6 @@ QX_DECLARE_ENUM_TYPEINFO(TGridDrawingStyle)
 enum TEditStyle : uint8_t { esSimple, esEllipsis, esPickList };
 enum TQxSortStateItem : uint8_t { sstQxNone, sstQxUp, sstQxDown };
 using TQxSortState = TSet<TQxSortStateItem>;
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-QX_DECLARE_ENUM_TYPEINFO(TScrollStyle)
 using TBorderStyle = TFormBorderStyle;
 
 struct THotTrackCellInfo {
@@ -111,6 +109,9 @@ enum TAutoScrollDirection : uint8_t { sdLeft, sdRight, sdUp, sdDown };
 using TAutoScrollDirections = TSet<TAutoScrollDirection>;
 
 class TQVclInplaceEdit;
+class TObservers;
+class IObserver;
+class IEditGridLinkObserver;
 
 class TQVclCustomGrid : public TCustomControl {
     QX_CLASS(TQVclCustomGrid, TCustomControl)
@@ -267,6 +268,11 @@ public:
     TNotifyEvent OnDblClick;
     void DefineProperties(TFiler* Filer) override;
 
+    // Live bindings: the grid's observers (made on first use); it takes an edit-grid link and position links.
+    TObservers* Observers();
+    virtual bool CanObserve(Integer ID);
+    virtual void ObserverAdded(Integer ID, const IPtr<IObserver>& Observer);
+
     // Reached by the in-place editor.
     virtual void DblClick() { OnDblClick(this); }
     virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
@@ -393,6 +399,26 @@ protected:
     THotTrackCellInfo FHotTrackCell;
 
 private:
+    // The edit-grid link's observer while it observes (nullptr otherwise).
+    IPtr<IEditGridLinkObserver> EditGridObserver();
+    // The observer writes the edited value; on failure it is reset, the focus comes back and the error goes on.
+    void ObserverUpdate(IEditGridLinkObserver* AObserver);
+    void NotifyPosition(bool AChanged);
+    // Moves to a cell, telling the position link when the row changes.
+    void SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus);
+    std::unique_ptr<TObservers> FObservers;
+    // Right-to-left painting: the grid paints left to right off screen and shows the mirror image; the cells'
+    // own drawing (DrawCell) is kept for after the mirror, on the plain canvas, so that text reads normally.
+    struct TDeferredCell {
+        Integer Col, Row;
+        TRect Rect;
+        TGridDrawState State;
+        TColor Brush, FontColor;
+        TBrushStyle BrushStyle;
+    };
+    void PaintMirrored();
+    bool FPaintingMirrored = false;
+    std::vector<TDeferredCell> FDeferredCells;
     void LoadEditor();
     void ChangeSize(Integer NewColCount, Integer NewRowCount);
     void DrawSizingLine(const TGridDrawInfo& DrawInfo);

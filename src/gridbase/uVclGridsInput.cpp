@@ -4,6 +4,7 @@
 #include "gridbase/uVclGrids.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/Observers.h"
 #include "platform/vcl/Themes.h"
 
 namespace {
@@ -174,7 +175,59 @@ void TQVclCustomGrid::InvalidateEditorWindow() {
     RefreshEditorWindow();
 }
 
+// ---- Live bindings -----------------------------------------------------------------------------------------------
+TObservers* TQVclCustomGrid::Observers() {
+    if (!FObservers) {
+        FObservers = std::make_unique<TObservers>();
+        FObservers->OnCanObserve = [this](Integer ID) { return CanObserve(ID); };
+        FObservers->OnObserverAdded = [this](Integer ID, const IPtr<IObserver>& O) { ObserverAdded(ID, O); };
+    }
+    return FObservers.get();
+}
+
+bool TQVclCustomGrid::CanObserve(Integer ID) {
+    return ID == TObserverMapping::EditGridLinkID || ID == TObserverMapping::PositionLinkID;
+}
+
+void TQVclCustomGrid::ObserverAdded(Integer ID, const IPtr<IObserver>& Observer) {
+    if (ID != TObserverMapping::EditGridLinkID) return;
+    if (IPtr<IEditGridLinkObserver> grid = Supports<IEditGridLinkObserver>(Observer)) {
+        grid->SetOnObserverToggle([](bool) {});
+        grid->SetOnObserverCurrent([this] { return FCurrent.X; });
+    }
+}
+
+IPtr<IEditGridLinkObserver> TQVclCustomGrid::EditGridObserver() {
+    if (!FObservers || !FObservers->IsObserving(TObserverMapping::EditGridLinkID)) return nullptr;
+    return Supports<IEditGridLinkObserver>(FObservers->GetSingleCastObserver(TObserverMapping::EditGridLinkID));
+}
+
+void TQVclCustomGrid::ObserverUpdate(IEditGridLinkObserver* AObserver) {
+    try {
+        AObserver->Update();
+    } catch (...) {
+        AObserver->Reset();
+        if (CanFocus()) SetFocus();
+        throw;
+    }
+}
+
+void TQVclCustomGrid::NotifyPosition(bool AChanged) {
+    if (!FObservers || !FObservers->IsObserving(TObserverMapping::PositionLinkID)) return;
+    for (const IPtr<IObserver>& o : FObservers->GetMultiCastObserver(TObserverMapping::PositionLinkID))
+        if (IPtr<IPositionLinkObserver> p = Supports<IPositionLinkObserver>(o)) AChanged ? p->PosChanged() : p->PosChanging();
+}
+
+void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus) {
+    const bool rowChanges = ARow != FCurrent.Y;
+    if (rowChanges) NotifyPosition(false);
+    if (AFocus) FocusOnCell(ACol, ARow, AAlsoAnchor);
+    else SetCurrentCell(ACol, ARow, AAlsoAnchor, AShow);
+    if (rowChanges) NotifyPosition(true);
+}
+
 void TQVclCustomGrid::DoExit() {
+    if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) ObserverUpdate(o.get());
     TCustomControl::DoExit();
     if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
 }
@@ -189,6 +242,9 @@ bool TQVclCustomGrid::WantsKey(Word Key) const {
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     if (Key == 0) return;
+    IPtr<IEditGridLinkObserver> observer = EditGridObserver();
+    if (observer && (Key == VK_DELETE || (Key == VK_INSERT && Has(Shift, ssShift))) && observer->Edit())
+        observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
     const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
     TGridCoord newCurrent = FCurrent, newTopLeft = FTopLeft;
@@ -286,11 +342,33 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     if (!(newTopLeft == FTopLeft)) SetTopLeftCell(newTopLeft.X, newTopLeft.Y);
     newCurrent.X = std::clamp(newCurrent.X, FFixedCols, FColCount - 1);
     newCurrent.Y = std::clamp(newCurrent.Y, FFixedRows, FRowCount - 1);
-    if (!(newCurrent == FCurrent)) FocusOnCell(newCurrent.X, newCurrent.Y, !Has(Shift, ssShift) || anchorWithTab);
+    if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
+    if (!(newCurrent == FCurrent))
+        SetCurrentCellNotifying(newCurrent.X, newCurrent.Y, !Has(Shift, ssShift) || anchorWithTab, true, true);
 }
 
 void TQVclCustomGrid::KeyPress(Char& Key) {
     TCustomControl::KeyPress(Key);
+    IPtr<IEditGridLinkObserver> observer = EditGridObserver();
+    if (observer && FInplaceEdit && FInplaceEdit->Visible()) {
+        if (Key > 31 && !observer->IsValidChar(Key)) {
+            MessageBeep(0);
+            Key = 0;
+        }
+        auto passes = [](Char k) {
+            return k <= 7 || (k >= 9 && k <= 12) || (k >= 14 && k <= 21) || k == 23 || k == 25 || k == 26 ||
+                   (k >= 28 && k <= 31);
+        };
+        if (Key == u'\r') {
+            if (observer->IsEditing()) ObserverUpdate(observer.get());
+        } else if (Key == 27) {
+            if (observer->IsEditing()) observer->Reset();
+            Key = 0;
+        } else if (!passes(Key)) {
+            if (observer->Edit()) observer->Modified();
+            else Key = 0;
+        }
+    }
     if (!FOptions.Contains(goAlwaysShowEditor) && Key == u'\r') {
         if (FInplaceEdit && FInplaceEdit->Visible()) LeaveEditorMode();
         else EnterEditorMode();
@@ -359,15 +437,36 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
             } else if (FOptions.Contains(goEditing)) {
                 if (cell == FCurrent) EnterEditorMode();
                 else {
+                    if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) {
+                        try {
+                            o->Update();
+                        } catch (...) {
+                            o->Reset(); // the focus stays where it is
+                            throw;
+                        }
+                    }
+                    const bool rowChanges = cell.Y != FCurrent.Y;
+                    if (rowChanges) NotifyPosition(false);
                     SetCurrentCell(cell.X, cell.Y, true, true);
                     RefreshEditorWindow();
+                    if (rowChanges) NotifyPosition(true);
                 }
                 Click();
             } else {
                 FGridState = gsSelecting;
                 SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
                 if (Has(Shift, ssShift)) SetSelectionAnchor(cell);
-                else SetCurrentCell(cell.X, cell.Y, true, true);
+                else {
+                    if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) {
+                        try {
+                            o->Update();
+                        } catch (...) {
+                            o->Reset(); // the focus stays where it is
+                            throw;
+                        }
+                    }
+                    SetCurrentCellNotifying(cell.X, cell.Y, true, true, false);
+                }
             }
         }
     }

@@ -75,9 +75,52 @@ TColor TQVclCustomGrid::GetFixedCellColor() {
 bool TQVclCustomGrid::CanDrawVertLines() { return !CustomStyle(); }
 
 // ---- Paint ------------------------------------------------------------------------------------------------------
+void TQVclCustomGrid::PaintMirrored() {
+    TCanvas* canvas = Canvas();
+    const HDC target = canvas->Handle();
+    const Integer cw = ClientWidth(), ch = ClientHeight();
+    if (cw <= 0 || ch <= 0) return;
+    TBitmap off;
+    off.SetPixelFormat(pf32bit);
+    off.SetSize(cw, ch);
+    auto mirror = [&] {
+        for (Integer y = 0; y < ch; ++y) std::reverse(off.ScanLine(y), off.ScanLine(y) + cw);
+    };
+    // What lies under the grid now, mirrored, so that what the grid leaves alone comes back unchanged.
+    BitBlt(off.Canvas()->Handle(), 0, 0, cw, ch, target, 0, 0, SRCCOPY);
+    mirror();
+    FDeferredCells.clear();
+    FPaintingMirrored = true;
+    canvas->SetHandle(off.Canvas()->Handle());
+    try {
+        Paint();
+    } catch (...) {
+        canvas->SetHandle(target);
+        FPaintingMirrored = false;
+        FDeferredCells.clear();
+        throw;
+    }
+    canvas->SetHandle(target);
+    FPaintingMirrored = false;
+    mirror();
+    BitBlt(target, 0, 0, cw, ch, off.Canvas()->Handle(), 0, 0, SRCCOPY);
+    // The cells' own drawing, on the plain canvas (DrawCell mirrors its rectangle).
+    std::vector<TDeferredCell> cells;
+    cells.swap(FDeferredCells);
+    for (const TDeferredCell& c : cells) {
+        canvas->Brush()->SetColor(c.Brush);
+        canvas->Brush()->SetStyle(c.BrushStyle);
+        canvas->Font()->SetColor(c.FontColor);
+        DrawCell(c.Col, c.Row, c.Rect, c.State);
+    }
+}
+
 void TQVclCustomGrid::Paint() {
     TCanvas* canvas = Canvas();
-    const bool rtl = UseRightToLeftAlignment();
+    if (UseRightToLeftAlignment() && !FPaintingMirrored) {
+        PaintMirrored();
+        return;
+    }
     FInternalColor = Color();
     TColor lineColor = clSilver, fixedLineColor = clBlack, fixedColor = FFixedColor;
     switch (FInternalDrawingStyle) {
@@ -167,7 +210,6 @@ void TQVclCustomGrid::Paint() {
         TRect focus = GridRangeToScreenRect(Selection(), d, false);
         canvas->Brush()->SetStyle(bsSolid);
         if (FInternalDrawingStyle == gdsThemed && !CustomStyle()) focus.Inflate(-1, -1);
-        if (rtl) std::swap(focus.Left, focus.Right);
         DrawFocusRect(canvas->Handle(), focus);
     }
     if (!StyleElements().Contains(seClient)) FInternalColor = Color();
@@ -272,7 +314,10 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                     }
                     TRect drawn = where;
                     if (state.Contains(gdPressed)) drawn.Offset(1, 1);
-                    DrawCell(curCol, curRow, drawn, state);
+                    if (FPaintingMirrored)
+                        FDeferredCells.push_back({curCol, curRow, drawn, state, Canvas()->Brush()->Color(),
+                                                  Canvas()->Font()->Color(), Canvas()->Brush()->Style()});
+                    else DrawCell(curCol, curRow, drawn, state);
                 }
                 if (FDefaultDrawing && state.Contains(gdFixed) && (FrameFlags1 | FrameFlags2) &&
                     FInternalDrawingStyle == gdsClassic && !state.Contains(gdPressed)) {

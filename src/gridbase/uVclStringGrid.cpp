@@ -209,6 +209,12 @@ void TQVclStringGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, T
     case taCenter: x = r.Left + (r.Width() - canvas->TextWidth(text)) / 2; break;
     default: x = r.Left + 5; break;
     }
+    if (UseRightToLeftAlignment()) {
+        // The grid shows the mirror image of its cells; the text keeps its reading order.
+        const Integer w = ClientWidth();
+        x = w - x - canvas->TextWidth(text);
+        r = TRect(w - r.Right, r.Top, w - r.Left, r.Bottom);
+    }
     if (OnDrawCell) {
         OnDrawCell(this, ACol, ARow, r, AState);
         return;

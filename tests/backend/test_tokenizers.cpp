@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "TestClock.h"
 #include "backend/uCustomTokenizer.h"
 #include "backend/uSql.h"
 #include "system/QALPcre.h"
@@ -128,7 +129,7 @@ TEST(SqlTokenizer, LongChainsReleaseWithoutRecursion) {
 // the time grows with the text, not with its square. Here 3,000 commas before a million blanks made 99,000
 // copies of 2 MB each (19 s in the sanitizer build, half a second now); a long string literal is one token too.
 TEST(SqlTokenizer, LongTextsTokenizeInLinearTime) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = ThreadCpuTime();
     String sql = String(3000, u',') + String(1000000, u' ');
     size_t n = 0;
     for (auto t = TQxSqlTokenizer::New(sql); !t->GetEOF(); t->Next()) ++n;
@@ -137,19 +138,19 @@ TEST(SqlTokenizer, LongTextsTokenizeInLinearTime) {
     auto t = TQxSqlTokenizer::New(sql);
     EXPECT_EQ(t->GetCurrent()->GetToken(), nstString);
     EXPECT_EQ(t->GetCurrent()->GetValue().size(), sql.size());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 // A string, quoted name or parameter that is never closed is not recognised, at once: the patterns have no
 // quantifier inside a quantifier that could try every way of cutting the text.
 TEST(SqlTokenizer, UnclosedQuotesAreNotRecognisedAtOnce) {
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = ThreadCpuTime();
     for (const char16_t* open : {u"'", u"\"", u":\""}) {
         SCOPED_TRACE(ToUtf8(open));
         EXPECT_THROW(Tokens(open + String(2000, u'a')), ENotMatched);
         EXPECT_THROW(Tokens(open + String(40, u'a') + u"''\"\"" + String(40, u'b')), ENotMatched);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(4));
     const auto tokens = Tokens(u"'a''b' \"x\"\"y\" :\"p\"\"q\" 'c'''");
     ASSERT_EQ(tokens.size(), 7u);
     EXPECT_EQ(tokens[0], (std::pair<TQxSqlToken, String>{nstString, u"'a''b'"}));

@@ -115,3 +115,30 @@ TEST_F(FormSiteContainer, NotificationOneClosesTheFormThroughTheSitesCloseQuery)
 }
 
 } // namespace
+
+TEST_F(FormSiteContainer, FreezingADockedFormDisablesItsDockSiteUntilUnfrozen) {
+    TForm host;
+    auto* site = new TPanel(&host);
+    site->SetParent(&host);
+    site->SetDockSite(true);
+    Form->InitSite(SiteRef, u"");
+    Form->SetDragKind(dkDock);
+    ASSERT_TRUE(Form->ManualDock(site));
+    for (bool enabledBefore : {true, false}) {
+        SCOPED_TRACE(enabledBefore);
+        site->SetEnabled(enabledBefore);
+        Container()->Freeze(u"", TNotifyEvent());
+        EXPECT_FALSE(site->Enabled());
+        EXPECT_THROW(Container()->Freeze(u"", TNotifyEvent()), QxError);
+        EXPECT_FALSE(site->Enabled());
+        Container()->UnFreeze();
+        EXPECT_EQ(site->Enabled(), enabledBefore);
+    }
+    // Floating, the form has no site to freeze.
+    Form->ManualDock(nullptr);
+    site->SetEnabled(true);
+    Container()->Freeze(u"", TNotifyEvent());
+    EXPECT_TRUE(site->Enabled());
+    Container()->UnFreeze();
+    Container()->SetSite(nullptr);
+}

@@ -175,3 +175,116 @@ TEST_F(StyledCombo, TheFrameTakesTheNamedEditColours) {
     box->SetDroppedDown(false);
     FinalizeQCLComboBox();
 }
+
+namespace {
+// Scroll-bar parts in colours of their own: arrows and thumb by state, the track apart.
+constexpr TColor cPartNormal = 0x00606060, cPartHot = 0x0000C0C0, cPartPressed = 0x000000C0, cTrack = 0x00E0E0E0;
+class TScrollBarStyle : public TBlockStyle {
+public:
+    TThemedElementDetails GetElementDetails(TThemedScrollBar d) override { return {teScrollBar, 1, Integer(d)}; }
+    bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* c, Integer dpi) override {
+        if (d.Element != teScrollBar) return TBlockStyle::DrawElement(dc, d, r, c, dpi);
+        const auto part = TThemedScrollBar(d.State);
+        TColor color = cTrack;
+        if (part == tsArrowBtnUpPressed || part == tsArrowBtnDownPressed || part == tsThumbBtnVertPressed)
+            color = cPartPressed;
+        else if (part == tsArrowBtnUpHot || part == tsArrowBtnDownHot || part == tsThumbBtnVertHot) color = cPartHot;
+        else if (part == tsArrowBtnUpNormal || part == tsArrowBtnDownNormal || part == tsThumbBtnVertNormal)
+            color = cPartNormal;
+        FillRectColor(dc, r, color);
+        return true;
+    }
+    TColor GetSystemColor(TColor color) override { return color == clWindowFrame ? TColor(0x00FF0000) : color; }
+};
+} // namespace
+
+TEST_F(StyledCombo, TheDropDownListScrollsWithAStyledBarThatRepeatsWhileHeld) {
+    TScrollBarStyle bars;
+    TStyleManager::SetStyle(&bars);
+    InitializeQCLComboBox();
+    auto* box = Place<TQCLComboBox>(10, 10, 140, 24);
+    for (Integer i = 0; i < 40; ++i) box->Items()->Add(u"Účet " + IntToStr(i));
+    box->SetDropDownCount(8);
+    box->SetDroppedDown(true);
+    TComboListPopup* list = box->ListPopup();
+    const HWND h = list->Handle();
+    const Integer bar = GetSystemMetrics(SM_CXVSCROLL);
+    // The bar takes the right side of the frame; the items keep the rest.
+    EXPECT_EQ(list->NonClientMargins(), TRect(1, 1, 1 + bar, 1));
+    EXPECT_EQ(list->ClientHeight(), 8 * list->ItemHeight());
+    TRect w;
+    GetWindowRect(h, w);
+    auto screen = [&](Integer x, Integer y) { return LPARAM(((w.Top + y) << 16) | Word(w.Left + x)); };
+    const Integer barX = w.Width() - 1 - bar / 2;
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, screen(barX, 40)), 7); // HTVSCROLL
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, screen(20, 40)), HTCLIENT);
+
+    auto frame = [&](Integer x, Integer y) {
+        SendMessage(h, WM_NCPAINT, 0, 0);
+        return GetWindowSurface(h)->Canvas()->Pixel(x, y);
+    };
+    EXPECT_EQ(frame(0, 40), TColor(0x00FF0000));       // the frame in the style's window-frame colour
+    EXPECT_EQ(frame(barX, 3), cPartNormal);              // up arrow
+    EXPECT_EQ(frame(barX, 1 + bar + 2), cPartNormal);    // the thumb at the top
+    EXPECT_EQ(frame(barX, w.Height() / 2), cTrack);
+    list->Repaint();
+    UpdateWindow(h);
+    SendMessage(h, WM_NCPAINT, 0, 0);
+    GetWindowSurface(h)->SaveToPNGFile(FromUtf8((ControlsFixture::TempDir() / "combo_list_bar.png").string()));
+
+    // Holding the down arrow: one line at once, then after 300 ms one every 50 ms.
+    constexpr Cardinal WM_NCLBUTTONDOWN = 0x00A1;
+    const Integer downY = w.Height() - 3;
+    SendMessage(h, WM_NCLBUTTONDOWN, 7, screen(barX, downY));
+    EXPECT_EQ(list->TopIndex(), 1);
+    EXPECT_EQ(frame(barX, downY), cPartPressed);
+    ASSERT_EQ(GetCapture(), h);
+    auto advance = [](UInt64 ms) {
+        AdvanceMessageClock(ms);
+        ProcessWindowMessages();
+    };
+    advance(250);
+    EXPECT_EQ(list->TopIndex(), 1);
+    advance(50);
+    EXPECT_EQ(list->TopIndex(), 2);
+    advance(50);
+    advance(50);
+    EXPECT_EQ(list->TopIndex(), 4);
+    SendMessage(h, WM_LBUTTONUP, 0, LPARAM(((downY - 1) << 16) | Word(barX - 1)));
+    advance(200);
+    EXPECT_EQ(list->TopIndex(), 4);
+    EXPECT_EQ(GetCapture(), HWND(0));
+    EXPECT_TRUE(box->DroppedDown()); // the release on the bar does not close the list
+    EXPECT_EQ(frame(barX, downY), cPartNormal);
+
+    // A press on the track below the thumb pages down; the thumb follows the top row.
+    const Integer pageY = w.Height() - bar - 4;
+    SendMessage(h, WM_NCLBUTTONDOWN, 7, screen(barX, pageY));
+    EXPECT_EQ(list->TopIndex(), 12);
+    SendMessage(h, WM_LBUTTONUP, 0, 0);
+
+    // Dragging the thumb to the bottom shows the last rows.
+    Integer thumbY = -1;
+    for (Integer y = 1 + bar; y < w.Height() - 1 - bar && thumbY < 0; ++y)
+        if (frame(barX, y) == cPartNormal) thumbY = y;
+    ASSERT_GT(thumbY, 0);
+    SendMessage(h, WM_NCLBUTTONDOWN, 7, screen(barX, thumbY));
+    EXPECT_EQ(frame(barX, thumbY), cPartPressed);
+    SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, LPARAM(((thumbY + 500) << 16) | Word(barX - 1)));
+    EXPECT_EQ(list->TopIndex(), 32);
+    SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, LPARAM(((thumbY - 500) << 16) | Word(barX - 1)));
+    EXPECT_EQ(list->TopIndex(), 0);
+    SendMessage(h, WM_LBUTTONUP, 0, 0);
+
+    // The wheel moves the list, and the bar with it.
+    SendMessage(h, WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+    EXPECT_EQ(list->TopIndex(), 3);
+    EXPECT_NE(frame(barX, 1 + bar + 2), cPartNormal);
+
+    // A box going away while the arrow repeats leaves no timer behind.
+    SendMessage(h, WM_NCLBUTTONDOWN, 7, screen(barX, 3));
+    delete box;
+    advance(400);
+    TStyleManager::SetStyle(&Style);
+    FinalizeQCLComboBox();
+}

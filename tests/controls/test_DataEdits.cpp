@@ -383,8 +383,74 @@ TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBla
     EXPECT_EQ(middle, TColor(0x00804000));
     // around the glyph the edit shows through: no fill, where a black one used to be
     EXPECT_EQ(PixelOf(picture.get(), nc.Left + g.Left + 1, nc.Top + g.Top + 1), clWhite);
+    EXPECT_EQ(PixelOf(picture.get(), nc.Left + g.Left + 2, nc.Top + g.Top + g.Height() / 2), clWhite);
     SaveControlPicture(edit, FromUtf8((ControlsFixture::TempDir() / "edit_button.png").string()));
     edit->SetImages(nullptr);
+}
+
+TEST_F(DataEdits, TheEditPaintsAroundItsButtonAndAsksItsColoursByState) {
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetColor(TColor(0x00E0F0FF));
+    edit->Button()->SetImageWidth(16);
+    edit->Button()->UpdateBounds();
+    const TRect g = edit->Button()->Glyph()->BoundsRect();
+    // Erases and paints the client area onto a marked bitmap: what the edit left alone keeps the mark.
+    constexpr TColor cMark = 0x00123456;
+    auto paint = [&] {
+        TBitmap b;
+        b.SetSize(edit->ClientWidth(), edit->ClientHeight());
+        FillRectColor(b.Canvas()->Handle(), TRect(0, 0, b.Width(), b.Height()), cMark);
+        edit->Perform(WM_ERASEBKGND, WPARAM(b.Canvas()->Handle()), 0);
+        edit->Perform(WM_PAINT, WPARAM(b.Canvas()->Handle()), 0);
+        return std::vector<TColor>{b.Canvas()->Pixel(g.Left + 4, g.Top + 8), b.Canvas()->Pixel(g.Left - 3, g.Top + 8),
+                                   b.Canvas()->Pixel(g.Left + 4, g.Top + 1),
+                                   b.Canvas()->Pixel(g.Left + g.Width() - 1, g.Top + 8)};
+    };
+    // Hidden button: the edit fills everything.
+    EXPECT_EQ(paint(), (std::vector<TColor>{TColor(0x00E0F0FF), TColor(0x00E0F0FF), TColor(0x00E0F0FF),
+                                           TColor(0x00E0F0FF)}));
+    // Shown: the button's place stays the button's (from two pixels down; its last column is the edit's).
+    edit->Button()->SetVisible(true);
+    EXPECT_EQ(paint(), (std::vector<TColor>{cMark, TColor(0x00E0F0FF), TColor(0x00E0F0FF), TColor(0x00E0F0FF)}));
+    // The glyph without images shows the edit's background itself.
+    auto whole = ControlPicture(edit);
+    const TRect enc = edit->NonClientMargins();
+    EXPECT_EQ(PixelOf(whole.get(), enc.Left + g.Left + 4, enc.Top + g.Top + 8), TColor(0x00E0F0FF));
+    SaveControlPicture(edit, FromUtf8((ControlsFixture::TempDir() / "edit_button_clip.png").string()));
+
+    // A read-only edit asks the static colour question; a handler may answer other colours.
+    struct TAsking : TObject {
+        std::vector<Cardinal> Asked;
+    } asking;
+    class TAskingEdit : public TQCLEdit {
+    public:
+        using TQCLEdit::TQCLEdit;
+        std::vector<Cardinal>* Asked = nullptr;
+        void Dispatch(TMessage& m) override {
+            if (m.Msg == CN_CTLCOLOREDIT || m.Msg == CN_CTLCOLORSTATIC) {
+                Asked->push_back(m.Msg);
+                TQCLEdit::Dispatch(m);
+                SetBkColor(reinterpret_cast<HDC>(m.WParam), TColor(0x0000FF00));
+                return;
+            }
+            TQCLEdit::Dispatch(m);
+        }
+    };
+    auto* asked = new TAskingEdit(Form);
+    asked->Asked = &asking.Asked;
+    asked->SetParent(Form);
+    asked->SetBounds(10, 50, 100, 23);
+    asked->SetReadOnly(true);
+    auto picture = ControlPicture(asked);
+    const TRect nc = asked->NonClientMargins();
+    EXPECT_EQ(PixelOf(picture.get(), nc.Left + 50, nc.Top + 2), TColor(0x0000FF00));
+    ASSERT_FALSE(asking.Asked.empty());
+    EXPECT_EQ(asking.Asked.front(), CN_CTLCOLORSTATIC);
+    asked->SetReadOnly(false);
+    asking.Asked.clear();
+    picture = ControlPicture(asked);
+    ASSERT_FALSE(asking.Asked.empty());
+    EXPECT_EQ(asking.Asked.front(), CN_CTLCOLOREDIT);
 }
 
 TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStart) {

@@ -6,6 +6,7 @@
 #include "controls/uQCLListBox.h"
 #include "controls/uQCLTreeView.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/vcl/ScrollBars.h"
 
 namespace {
 
@@ -119,4 +120,32 @@ TEST_F(StyledSmallControls, TheBevelTheGroupBoxAndTheTreeTakeTheNamedColours) {
     DrawNodeGlyph(&glyph, true, false);
     EXPECT_EQ(PixelOf(&glyph, x0 + 1 + 8, y0 + 1 + 6), TColor(0x00008000));
     FinalizeQCLGroupBox();
+}
+
+TEST_F(SmallControls, TheTreeAnswersItsShownScrollBarsInTheHitTest) {
+    auto* tree = Place<TQCLTreeView>(10, 10, 200, 150);
+    const HWND h = tree->Handle();
+    TRect w;
+    GetWindowRect(h, w);
+    const TRect m = tree->NonClientMargins();
+    const Integer bar = GetSystemMetrics(SM_CXVSCROLL);
+    auto hit = [&](Integer x, Integer y) { return tree->Perform(WM_NCHITTEST, 0, LPARAM(((w.Top + y) << 16) | Word(w.Left + x))); };
+    const Integer right = w.Width() - m.Right - bar / 2, bottom = w.Height() - m.Bottom - bar / 2;
+    // No bars shown: the client answers everywhere inside the frame.
+    EXPECT_EQ(hit(right, 40), HTCLIENT);
+    EXPECT_EQ(hit(40, bottom), HTCLIENT);
+    ShowScrollBar(h, SB_BOTH, true);
+    SetScrollRange(h, SB_VERT, 0, 100, false);
+    EXPECT_EQ(hit(right, 40), 7);   // HTVSCROLL
+    EXPECT_EQ(hit(40, bottom), 6);  // HTHSCROLL
+    EXPECT_EQ(hit(right, bottom), HTCLIENT); // the corner between them belongs to neither
+    EXPECT_EQ(hit(40, 40), HTCLIENT);
+    SCROLLBARINFO info;
+    ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, info));
+    EXPECT_EQ(info.rcScrollBar, TRect(w.Right - m.Right - bar, w.Top + m.Top, w.Right - m.Right, w.Bottom - m.Bottom - bar));
+    EXPECT_EQ(info.xyThumbTop, info.dxyLineButton);
+    EXPECT_FALSE(GetScrollBarInfo(h, 0, info));
+    ShowScrollBar(h, SB_HORZ, false);
+    EXPECT_EQ(hit(40, bottom), HTCLIENT);
+    EXPECT_EQ(hit(right, bottom), 7);
 }

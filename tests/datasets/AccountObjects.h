@@ -6,7 +6,11 @@
 
 #include "../backend/HostTestSupport.h"
 #include "../business/HostObjects.h"
+#include "business/uBusObjExt.h"
+#include "business/uBusinessStructure.h"
+#include "system/uError.h"
 #include "datasets/uMonikerData.h"
+#include "datasets/uObjectDataSet.h"
 #include "persist/uKeysDefinition.h"
 #include "platform/rtl/NumText.h"
 #include "runtime/Rc.h"
@@ -36,7 +40,11 @@ public:
         fHost.Session->GetConnection()->Rollback();
     }
     IPtr<IQxBusinessMoniker> GetBusinessMoniker(const TGUID&, const String& AOID, bool) override;
+    IPtr<IQxBusinessObject> CreateObject(const TGUID&) override;
+    IPtr<IQxBusinessObject> CreateObject(const String&) override { return CreateObject(CAccount); }
+    IPtr<IQxBusinessObject> GetDummyObject(const TGUID&) override;
     Host& H() { return fHost; }
+    IPtr<IQxBusinessObject> Dummy;
     int Started = 0, Committed = 0, RolledBack = 0, MonikersMade = 0;
 
 private:
@@ -44,16 +52,24 @@ private:
 };
 
 // An account row of the table ACCOUNTS: name, IBAN and balance; the IBAN may be hidden by data protection.
-class TAccount : public StubBusinessObject, public StubBusinessData, public IQxPersistClassInfo {
+class TAccount : public StubBusinessObject,
+                 public StubBusinessData,
+                 public IQxPersistClassInfo,
+                 public IQxBusinessKeys,
+                 public IQxBOFieldDataProtection,
+                 public IQxBOFieldAccess {
     QX_CLASS(TAccount, StubBusinessObject)
-    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo)
+    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo, IQxBusinessKeys, IQxBOFieldDataProtection,
+                  IQxBOFieldAccess)
 public:
     TAccount(TAccountSpace* ASpace, const String& AOID) : OID(AOID), fSpace(ASpace) {
         if (!OID.empty()) Load();
     }
-    String OID, Name, Iban, Balance = u"0";
+    String OID, Name, Iban, Balance = u"0", Note; // the note is kept with the object only
     Integer Version = 0;
-    bool Invalid = false, ReadFails = false, HideIban = false, Modified = false;
+    bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
+    bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
+    bool MarkedForDelete = false;
     int Refreshes = 0;
     String ErrorField, ErrorMsg;
 
@@ -76,7 +92,69 @@ public:
     TQxBusinessObjectStates GetState() override {
         if (ReadFails) throw Exception(u"Spojenie so serverom bolo prerušené");
         return (OID.empty() ? QxState(osNew) : 0) | (Invalid ? QxState(osInvalid) : 0) |
-               (Modified ? QxState(osUpdated) : 0);
+               (Modified ? QxState(osUpdated) : 0) | (MarkedForDelete ? QxState(osMarkForDelete) : 0);
+    }
+    void New() override { OID.clear(), Name.clear(), Iban.clear(), Balance = u"0", Modified = false; }
+    void Prefill() override { Iban = u"SK"; }
+    void Assign(const IPtr<IQxBusinessObject>& ASource) override {
+        auto* a = dynamic_cast<TAccount*>(ASource.get());
+        Name = a->Name, Iban = a->Iban, Balance = a->Balance;
+    }
+    void MarkForDelete() override { MarkedForDelete = true; }
+    String GetDisplayTypeName() override { return u"Účet"; }
+    bool CanUpdateField(const String& AName) override { return AName != u"BALANCE"; }
+    // IQxBusinessKeys: the name (default), the IBAN, the balance and the internal ID key
+    IPtr<IQxKeysStructure> GetKeysStructure(TStrings* ANames) override {
+        auto* s = new TQxNewStructure;
+        IPtr<IQxStructure> keep = s->AsStructure();
+        IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
+        auto key = [&](const char16_t* name, const char16_t* expr, TQxKeyDataType type, TQxBusinessKeyFlags flags) {
+            if (ANames && ANames->Count() > 0 && ANames->IndexOf(name) < 0) return;
+            TQxBusinessKeyDescRecord k;
+            k.fName = name;
+            k.fDisplayName = String(u"Kľúč ") + name;
+            k.fExpression = expr;
+            k.DataType = type;
+            k.Flags = flags;
+            def->RegisterKey(&k);
+        };
+        key(u"Nazov", u"NAME", ktString, QxKeyFlag(kfDefault) | QxKeyFlag(kfForSearch));
+        key(u"Iban", u"IBAN", ktString, QxKeyFlag(kfForSearch));
+        key(u"Zostatok", u"BALANCE", ktFloat, 0);
+        key(u"Kod", u"CODE", ktString, QxKeyFlag(kfInternal));
+        return Supports<IQxKeysStructure>(keep);
+    }
+    // IQxBOFieldAccess: the link OWNER leads to the account's owner, whose NAME is known
+    bool ValidateLinkField(Integer, bool AValue) override { return AValue; }
+    Integer LinkFieldCode(const String& ALinkName) override { return ALinkName == u"OWNER" ? 7 : -1; }
+    String LinkedFieldText(Integer ACode, const String& AFieldName) override {
+        if (ACode != 7 || AFieldName != u"NAME") throw Exception(u"Neznáme pole prepojenia " + AFieldName);
+        return u"Majiteľ účtu " + Name;
+    }
+    // IQxBOFieldDataProtection
+    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN"); }
+    void ReevaluateProtection() override {}
+    IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames, TQxFieldsSource) override {
+        auto* s = new TQxNewStructure;
+        IPtr<IQxStructure> keep = s->AsStructure();
+        IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
+        Integer code = 0;
+        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE", u"NOTE"}) {
+            TQxBusinessFieldDescRecord d;
+            d.Code = ++code;
+            d.Name = name;
+            d.DataType = String(name) == u"NOTE" ? dtMemo : dtString;
+            d.Size = String(name) == u"NOTE" ? 0 : 60;
+            d.Kind = QxFieldKind(fkPersistent);
+            if (!ANames || ANames->Count() == 0 || ANames->IndexOf(d.Name) >= 0) def->RegisterField(&d);
+        }
+        return Supports<IQxFieldsStructure>(keep);
+    }
+    void GetFields(TStrings* ANames, TQxParameters* ARow) override {
+        ARow->Clear();
+        for (const char16_t* name : {u"NAME", u"IBAN", u"BALANCE", u"NOTE"})
+            if (!ANames || ANames->IndexOf(name) >= 0)
+                ARow->NewFromDataType(String(name) == u"NOTE" ? dtMemo : dtString, name);
     }
     String GetOID() override { return OID; }
     Integer GetVersion() override { return Version; }
@@ -85,6 +163,7 @@ public:
         Load();
     }
     void Save() override {
+        if (SaveFails) throw Exception(u"Zápis do databázy zlyhal");
         TQxInputRowBuffer p;
         const bool isNew = OID.empty();
         if (isNew) OID = Format(u"%.10d", {static_cast<Integer>(Column0(fSpace->H(), u"SELECT ID FROM ACCOUNTS").size()) + 1});
@@ -100,6 +179,7 @@ public:
         Version = isNew ? 1 : Version + 1;
     }
     void Delete() override {
+        Deleted = true;
         TQxInputRowBuffer p;
         p.NewStrData(u"ID", OID);
         fSpace->H().Sql(u"DELETE FROM ACCOUNTS WHERE ID = :ID")->Insert(&p);
@@ -113,7 +193,10 @@ public:
     void PopulateKeys(TStrings* AKeys, const IPtr<IQxKeysDefinition>& ADefinition) override {
         AKeys->Clear();
         TQxKeyDescriptions* descs = ADefinition->GetKeyDescriptions();
-        for (Integer i = 0; i < descs->GetCount(); ++i) AKeys->Add(*Field(descs->GetItem(i).fExpression));
+        for (Integer i = 0; i < descs->GetCount(); ++i) {
+            const String expr = descs->GetItem(i).fExpression;
+            AKeys->Add(expr == u"NAME" || expr == u"IBAN" || expr == u"BALANCE" ? *Field(expr) : String());
+        }
     }
     IPtr<IQxBusinessMoniker> CreateMoniker() override;
     String GetErrorMsg(String& AField) override {
@@ -126,6 +209,7 @@ public:
         for (Integer i = 0; i < AParams->Count(); ++i) AParams->GetParam(i)->SetAsString(*Field(AParams->GetParam(i)->Name()));
     }
     void SetFieldValues(TQxParameters* AParams) override {
+        if (IbanLocked && AParams->IndexOfName(u"IBAN") >= 0) throw QxError(1531, u"IBAN je uzamknutý", esSerious);
         for (Integer i = 0; i < AParams->Count(); ++i) *Field(AParams->GetParam(i)->Name()) = AParams->GetParam(i)->GetAsString();
     }
     bool ExcludeDisabledFields(TQxParameters* AAll, IPtr<IRc<TQxParameters>>& AEnabled, bool, bool) override {
@@ -160,6 +244,7 @@ private:
         if (AName == u"NAME") return &Name;
         if (AName == u"IBAN") return &Iban;
         if (AName == u"BALANCE") return &Balance;
+        if (AName == u"NOTE") return &Note;
         throw Exception(u"Neznáme pole " + AName);
     }
     TAccountSpace* fSpace;
@@ -203,20 +288,43 @@ public:
     IPtr<IEntityValues> GetEntityValues() override { return nullptr; }
     void SetEntityValues(const IPtr<IEntityValues>&) override {}
     bool IsLoaded() override { return static_cast<bool>(fObject); }
-    String GetKey(Integer AIndex) override { return AIndex == 0 ? Account()->Name : Account()->Iban; }
+    // the values of the keys definition's expressions (the given ones while they last)
+    String GetKey(Integer AIndex) override {
+        if (AIndex < 0 || AIndex >= fKeys->GetKeyDescriptions()->GetCount()) return String();
+        if (AIndex < static_cast<Integer>(fValues.size())) return fValues[AIndex];
+        const String expr = fKeys->GetKeyDescriptions()->GetItem(AIndex).fExpression;
+        TAccount* a = Account();
+        return expr == u"NAME" ? a->Name : expr == u"IBAN" ? a->Iban : expr == u"BALANCE" ? a->Balance : String();
+    }
     IPtr<IQxKeysDefinition> GetKeysDefinition() override { return fKeys; }
+    void SetKeysDefinition(const IPtr<IQxKeysDefinition>& ADefinition, TStrings* AValues) override {
+        if (ADefinition) fKeys = ADefinition;
+        fValues.clear();
+        if (AValues)
+            for (Integer i = 0; i < AValues->Count(); ++i) fValues.push_back(AValues->Strings(i));
+    }
 
 private:
     TAccountSpace* fSpace;
     String fOID;
     IPtr<IQxBusinessObject> fObject;
     IPtr<IQxKeysDefinition> fKeys = MakeIntf<IQxKeysDefinition, TQxKeysDefinition>();
+    std::vector<String> fValues;
 };
 
 
 inline IPtr<IQxBusinessMoniker> TAccountSpace::GetBusinessMoniker(const TGUID&, const String& AOID, bool) {
     ++MonikersMade;
     return IPtr<IQxBusinessMoniker>(new TAccountMoniker(this, AOID));
+}
+
+inline IPtr<IQxBusinessObject> TAccountSpace::CreateObject(const TGUID&) {
+    return IPtr<IQxBusinessObject>(new TAccount(this, String()));
+}
+
+inline IPtr<IQxBusinessObject> TAccountSpace::GetDummyObject(const TGUID&) {
+    if (!Dummy) Dummy = CreateObject(CAccount);
+    return Dummy;
 }
 
 inline IPtr<IQxBusinessMoniker> TAccount::CreateMoniker() {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "TestClock.h"
 #include "platform/fastscript/uFsPascalParser.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -370,10 +371,9 @@ TEST(FsPascalParser, LongSourceParsesInLinearTime) {
     s += "x := 1";
     for (int i = 0; i < 20000; ++i) s += " + 1";
     s += "\nend.";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuTime();
     const TParsed p = ParseText(s);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const auto ms = (ThreadCpuTime() - start).count();
     EXPECT_TRUE(p.Ok) << p.Error;
     EXPECT_LT(ms, 30000);
     // An unterminated comment in a long text ends the parse at once too.

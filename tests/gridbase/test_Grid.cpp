@@ -7,6 +7,7 @@
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Observers.h"
 
 namespace {
 
@@ -748,4 +749,170 @@ TEST_F(GridFixture, TheTimerExtendsASelectionPastTheVisibleRows) {
     EXPECT_GE(5, lastVisible);
     SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
     EXPECT_EQ(grid->GridState(), gsNormal);
+}
+
+// ---- Live bindings -----------------------------------------------------------------------------------------------
+namespace {
+// A binding that logs what the grid asks of it.
+class TRecordingBinding : public TInterfacedObject, public IEditGridLinkObserver, public IPositionLinkObserver {
+public:
+    std::vector<std::string> Log;
+    bool Editing = false, MayEdit = true, FailUpdate = false;
+    std::function<Integer()> Current;
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return TInterfacedObject::_AddRef(); }
+    Integer _Release() override { return TInterfacedObject::_Release(); }
+    bool GetActive() override { return true; }
+    bool IsEditing() override { return Editing; }
+    void Update() override {
+        Log.push_back("Update");
+        if (FailUpdate) throw Exception(u"The value does not fit");
+    }
+    void Reset() override { Log.push_back("Reset"); }
+    bool Edit() override {
+        Log.push_back("Edit");
+        return MayEdit;
+    }
+    void Modified() override { Log.push_back("Modified"); }
+    bool IsValidChar(Char k) override { return k != u'#'; }
+    void SetOnObserverToggle(std::function<void(bool)>) override {}
+    void SetOnObserverCurrent(std::function<Integer()> p) override { Current = std::move(p); }
+    void PosChanging() override { Log.push_back("PosChanging"); }
+    void PosChanged() override { Log.push_back("PosChanged"); }
+
+protected:
+    bool GetInterface(const TGUID& iid, void** obj) override {
+        return QxFindInterface<IObserver, IEditLinkObserver, IEditGridLinkObserver>(
+                   static_cast<IEditGridLinkObserver*>(this), iid, obj) ||
+               QxFindInterface<IPositionLinkObserver>(this, iid, obj) || TInterfacedObject::GetInterface(iid, obj);
+    }
+};
+using Log = std::vector<std::string>;
+} // namespace
+
+TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
+    IPtr<TRecordingBinding> binding(new TRecordingBinding);
+    IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+    IPtr<IObserver> position(static_cast<IPositionLinkObserver*>(binding.get()));
+    // Without observers the grid asks nobody; it takes only its two links, and one edit binding.
+    Key(VK_DOWN);
+    EXPECT_FALSE(grid->Observers()->IsObserving(TObserverMapping::EditGridLinkID));
+    EXPECT_THROW(grid->Observers()->AddObserver(TObserverMapping::EditLinkID, edit), EObserverException);
+    grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+    grid->Observers()->AddObserver(TObserverMapping::PositionLinkID, position);
+    EXPECT_THROW(grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit), EObserverException);
+    ASSERT_TRUE(binding->Current);
+    Show();
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    binding->Log.clear();
+
+    // Moving to another row: the edited value is written first, the position link hears around the move.
+    binding->Editing = true;
+    Key(VK_DOWN);
+    EXPECT_EQ(binding->Log, (Log{"Update", "PosChanging", "PosChanged"}));
+    binding->Log.clear();
+    Key(VK_RIGHT); // same row: no position notes
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
+    EXPECT_EQ(binding->Current(), grid->Col());
+
+    // A value that does not fit: the binding is reset, the error goes on, the grid stays.
+    binding->Log.clear();
+    binding->FailUpdate = true;
+    const Integer row = grid->Row();
+    EXPECT_THROW(Key(VK_DOWN), Exception);
+    EXPECT_EQ(binding->Log, (Log{"Update", "Reset"}));
+    EXPECT_EQ(grid->Row(), row);
+    binding->FailUpdate = false;
+
+    // Delete asks to edit and marks the value changed; a refused edit marks nothing.
+    binding->Log.clear();
+    binding->Editing = false;
+    Key(VK_DELETE);
+    binding->MayEdit = false;
+    Key(VK_DELETE);
+    EXPECT_EQ(binding->Log, (Log{"Edit", "Modified", "Edit"}));
+    binding->MayEdit = true;
+
+    // Typing in the editor: characters the binding refuses go nowhere, others ask to edit; Escape resets.
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    binding->Log.clear();
+    Char k = u'#';
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, Char(0));
+    k = u'a';
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, u'a');
+    binding->Editing = true;
+    k = 27;
+    grid->GridKeyPress(k);
+    EXPECT_EQ(k, Char(0));
+    EXPECT_EQ(binding->Log, (Log{"Edit", "Modified", "Reset"}));
+
+    // A click on another row writes the value and moves with the position notes.
+    binding->Log.clear();
+    const TRect other = grid->CellRect(2, grid->Row() + 1);
+    Click(other.Left + 3, other.Top + 3);
+    EXPECT_EQ(binding->Log, (Log{"Update", "PosChanging", "PosChanged"}));
+    // Leaving the grid writes the value too.
+    binding->Log.clear();
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
+}
+
+TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
+    delete grid;
+    grid = nullptr;
+    SetSysLocaleMiddleEast(true);
+    auto makeGrid = [&](Integer top, TBiDiMode mode) {
+        auto* sg = new TQVclStringGrid(form);
+        sg->SetParent(form);
+        sg->SetBiDiMode(mode);
+        sg->SetBounds(10, top, 330, 130);
+        sg->SetDrawingStyle(gdsClassic);
+        for (Integer c = 0; c < 5; ++c) sg->SetCells(c, 0, Format(u"Col %d", {c}));
+        for (Integer r = 1; r < 4; ++r) sg->SetCells(0, r, Format(u"Row %d", {r}));
+        sg->SetCells(1, 1, u"Účet");
+        return sg;
+    };
+    auto* ltr = makeGrid(10, bdLeftToRight);
+    auto* rtl = makeGrid(150, bdRightToLeft);
+    form->Show();
+    rtl->SetSelection(TGridRect{2, 2, 2, 2});
+    ltr->SetSelection(TGridRect{2, 2, 2, 2});
+    auto a = ControlPicture(ltr), b = ControlPicture(rtl);
+    b->SaveToPNGFile(TempPng("string_grid_rtl.png"));
+    const TRect nc = rtl->NonClientMargins();
+    const Integer w = rtl->ClientWidth();
+    auto px = [&](TBitmap* p, Integer x, Integer y) { return ColorToRGB(TColor(p->Canvas()->Pixel(x + nc.Left, y + nc.Top))); };
+    // Lines, fixed cells and the selection are the mirror image, row by row, where no text is.
+    const TRect second = ltr->CellRect(1, 2); // a row without text in its scrollable cells
+    Integer differ = 0;
+    for (Integer y = second.Top; y < second.Bottom; ++y)
+        for (Integer x = second.Left - 2; x < w; ++x)
+            if (px(a.get(), x, y) != px(b.get(), w - 1 - x, y)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(px(b.get(), w - 5, second.Top + 3), ColorToRGB(clBtnFace)); // the fixed column on the right
+    EXPECT_EQ(px(b.get(), w - 1 - (ltr->CellRect(2, 2).Left + 3), second.Top + 3), ColorToRGB(clHighlight));
+    // The text stands in the mirrored cell, in reading order: its ink is the LTR cell's, not mirrored.
+    const TRect cell = ltr->CellRect(1, 1);
+    auto ink = [&](TBitmap* p, Integer l, Integer r) {
+        Integer n = 0;
+        for (Integer y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+            for (Integer x = l; x < r; ++x) n += px(p, x, y) != ColorToRGB(clWindow);
+        return n;
+    };
+    const Integer mirroredLeft = w - cell.Right, mirroredRight = w - cell.Left;
+    EXPECT_EQ(ink(b.get(), mirroredLeft + 1, mirroredRight - 1), ink(a.get(), cell.Left + 1, cell.Right - 1));
+    EXPECT_GT(ink(b.get(), mirroredLeft + 1, mirroredRight - 1), 0);
+    // It ends 5 pixels before the mirrored cell's inner right edge (ink there, none in the last 5).
+    EXPECT_GT(ink(b.get(), mirroredRight - 1 - 5 - 3, mirroredRight - 1 - 5), 0);
+    EXPECT_EQ(ink(b.get(), mirroredRight - 1 - 4, mirroredRight - 1), 0);
+    // Clicks find the cells where they show.
+    TGridDrawInfo info;
+    rtl->ComputeDrawGeometry(info);
+    const TGridCoord hit = rtl->CellCoordAtPoint(w - 1 - (cell.Left + 4), cell.Top + 4, info);
+    EXPECT_EQ(hit.X, 1);
+    EXPECT_EQ(hit.Y, 1);
+    SetSysLocaleMiddleEast(false);
 }

@@ -4,6 +4,8 @@
 
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Docking.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -249,4 +251,146 @@ TEST_F(PageFixture, ANewWindowKeepsTheTabsAndWidthsDecideWhenOneIsNeeded) {
     pages->SetTabWidth(100); // between fixed widths: the tabs are only sized again
     EXPECT_EQ(pages->Handle(), third);
     EXPECT_EQ(pages->TabRect(1).Width(), 100);
+}
+
+// ---- Docking controls into the page control ----------------------------------------------------------------------
+namespace {
+struct DockPages : PageFixture {
+    TPanel* tools = nullptr;
+    TForm* docked = nullptr;
+    void SetUp() override {
+        PageFixture::SetUp();
+        pages->SetDockSite(true);
+        tools = new TPanel(form);
+        tools->SetName(u"tools");
+        tools->SetParent(form);
+        tools->SetBounds(420, 10, 60, 60);
+        tools->SetDragKind(dkDock);
+        docked = new TForm(form);
+        docked->SetDragKind(dkDock);
+        docked->SetCaption(u"Výpisy\nz účtu");
+    }
+    TQvclTabSheet* Last() { return pages->Pages(pages->PageCount() - 1); }
+    TRect TabOf(TQvclTabSheet* page) { return pages->TabRect(page->TabIndex()); }
+};
+} // namespace
+
+TEST_F(DockPages, ADockedControlGetsAPageThatGoesWhenItIsUndocked) {
+    docked->Show();
+    ASSERT_TRUE(docked->ManualDock(pages));
+    ASSERT_EQ(pages->PageCount(), 4);
+    TQvclTabSheet* page = Last();
+    EXPECT_EQ(docked->Parent(), page);
+    EXPECT_EQ(docked->HostDockSite(), pages);
+    EXPECT_EQ(docked->Align(), alClient);
+    EXPECT_EQ(page->Caption(), u"Výpisy"); // the first line of the form's caption
+    EXPECT_EQ(pages->ActivePage(), page);
+    EXPECT_TRUE(page->TabVisible());
+    EXPECT_EQ(pages->DockClientCount(), 1);
+
+    // The client's caption and visibility reach its page.
+    docked->SetCaption(u"Platby\r\ndnes");
+    EXPECT_EQ(page->Caption(), u"Platby");
+    EXPECT_EQ(pages->Tabs()->Strings(3), u"Platby");
+    docked->Hide();
+    EXPECT_FALSE(page->TabVisible());
+    docked->Show();
+    EXPECT_TRUE(page->TabVisible());
+
+    // Docked again into the same control: its page moves to the end.
+    tools->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 5);
+    EXPECT_EQ(tools->Parent(), Last());
+    EXPECT_EQ(tools->Parent()->Caption(), u""); // not a form: no caption copied
+    // A control that sits on a page cannot dock again (by a drag).
+    TRect influence;
+    bool canDock = true;
+    pages->GetSiteInfo(docked, influence, TPoint(0, 0), canDock);
+    EXPECT_FALSE(canDock);
+
+    // Undocked: the page is freed and the next page is shown.
+    TQvclTabSheet* toolsPage = Last();
+    pages->SetActivePage(page);
+    ASSERT_TRUE(docked->ManualDock(nullptr));
+    EXPECT_EQ(docked->Parent(), nullptr);
+    EXPECT_EQ(docked->Align(), alNone);
+    EXPECT_EQ(pages->PageCount(), 4);
+    EXPECT_EQ(pages->ActivePage(), toolsPage);
+    EXPECT_EQ(pages->DockClientCount(), 1);
+    docked->Hide();
+}
+
+TEST_F(DockPages, AHiddenControlGetsAHiddenTabAndAFailingDockFreesItsPage) {
+    tools->Hide();
+    tools->ManualDock(pages);
+    ASSERT_EQ(pages->PageCount(), 4);
+    EXPECT_FALSE(Last()->TabVisible());
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(pages->Tabs()->Count(), 3);
+
+    // A page control that cannot dock into itself leaves no page behind.
+    auto* inner = new TQVclPageControl(form);
+    inner->SetParent(sheets[0]);
+    inner->SetDockSite(true);
+    EXPECT_THROW(pages->ManualDock(inner), EInvalidOperation);
+    EXPECT_EQ(inner->PageCount(), 0);
+}
+
+TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
+    tools->ManualDock(pages);
+    TQvclTabSheet* page = Last();
+    // Pressing the tab starts the control's drag; dropped outside any site it floats there.
+    const TRect tab = TabOf(page);
+    const TPoint press = pages->ClientToScreen(TPoint(tab.Left + 5, tab.Top + 5));
+    SetCursorPos(press.X, press.Y);
+    pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(tab.Left + 5, tab.Top + 5));
+    ASSERT_EQ(DockDragControl(), tools);
+    const HWND capture = GetCapture();
+    SendMessage(capture, WM_MOUSEMOVE, 0, At(700, 500));
+    SendMessage(capture, WM_LBUTTONUP, 0, At(700, 500));
+    EXPECT_TRUE(tools->Floating());
+    EXPECT_EQ(pages->PageCount(), 3);
+
+    // Dragged back onto the page control: a new page.
+    tools->BeginDrag(true);
+    const TPoint over = pages->ClientToScreen(TPoint(100, 100));
+    SendMessage(GetCapture(), WM_MOUSEMOVE, 0, At(over.X, over.Y));
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, At(over.X, over.Y));
+    ASSERT_EQ(tools->HostDockSite(), pages);
+    EXPECT_EQ(pages->PageCount(), 4);
+    ProcessWindowMessages(); // the empty floating form goes
+
+    // A double click on its tab floats it; not a dock site: a click only selects.
+    const TRect again = TabOf(Last());
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(again.Left + 5, again.Top + 5));
+    EXPECT_TRUE(tools->Floating());
+    EXPECT_EQ(tools->Align(), alNone);
+    EXPECT_EQ(pages->PageCount(), 3);
+    tools->ManualDock(pages);
+    ProcessWindowMessages();
+    pages->SetDockSite(false);
+    const TRect plain = TabOf(Last());
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(plain.Left + 5, plain.Top + 5));
+    EXPECT_EQ(tools->HostDockSite(), pages);
+}
+
+TEST_F(PageFixture, ARightToLeftPageControlRunsItsTabsFromTheRight) {
+    SetSysLocaleMiddleEast(true);
+    pages->SetBiDiMode(bdRightToLeft);
+    pages->RecreateWnd();
+    const Integer w = pages->ClientWidth();
+    const TRect first = pages->TabRect(0), second = pages->TabRect(1);
+    EXPECT_EQ(first.Right, w - 2);
+    EXPECT_LT(second.Right, first.Left + 1);
+    // Clicks find the tabs where they show; their captions read normally.
+    ClickTab(2);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(pages->IndexOfTabAt(first.Right - 3, first.Top + 3), 0);
+    auto picture = ControlPicture(pages);
+    const char* dir = std::getenv("TMPDIR");
+    picture->SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/page_control_rtl.png"));
+    // Tabs on a side stay on that side.
+    pages->SetTabPosition(tpLeft);
+    EXPECT_LT(pages->TabRect(0).Left, 10);
+    SetSysLocaleMiddleEast(false);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "TestClock.h"
 #include "platform/xml/XmlDom.h"
 #include "xmlengine/uRtlZideErrors.h"
 #include "xmlengine/uRtlZideParsers.h"
@@ -171,9 +172,9 @@ TEST_F(DtdLoad, EntityExpansionIsBounded) {
           u"<!DOCTYPE doc [" + Laughs(9, u"") + u"]><doc a='&l9;'/>",
           u"<!DOCTYPE doc [" + Laughs(9, u"") + u"<!ATTLIST doc a CDATA '&l9;'>]><doc/>",
           u"<!DOCTYPE doc [" + Laughs(9, u"") + u"<!ATTLIST doc a CDATA '&l9;'>]><doc a='x'/>"}) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadCpuTime();
         Load(xml);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto took = ThreadCpuTime() - start;
         EXPECT_LT(took, std::chrono::seconds(20)) << ToUtf8(xml.substr(0, 60));
     }
     // a parameter entity being expanded is not expanded again
@@ -184,9 +185,9 @@ TEST_F(DtdLoad, EntityExpansionIsBounded) {
 TEST_F(DtdLoad, ALongChainOfEntityDeclarationsIsCheckedInLinearTime) {
     String dtd = u"<!ENTITY e0 \"x\">";
     for (int i = 1; i < 3000; ++i) dtd += u"<!ENTITY e" + IntToStr(i) + u" \"&e" + IntToStr(i - 1) + u";\">";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadCpuTime();
     ASSERT_TRUE(Load(u"<!DOCTYPE doc [" + dtd + u"]><doc>&e29;</doc>")) << ToUtf8(ErrorName());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(20));
     EXPECT_EQ(Text(), u"x");
 }
 

@@ -401,6 +401,9 @@ public:
     bool LookupCache() const { return fLookupCache; }
     void SetLookupCache(bool value);
     void RefreshLookupList();
+    // The object field this field belongs to (nested fields of an object view); none here unless set.
+    TField* ParentField() const { return fParentField; }
+    void SetParentField(TField* value) { fParentField = value; }
 
     // events
     TFieldNotifyEvent OnChange;
@@ -534,6 +537,7 @@ private:
     String fLookupKeyFields;
     String fLookupResultField;
     bool fLookupCache = false;
+    TField* fParentField = nullptr;
     std::vector<std::pair<Variant, Variant>> fLookupList;
     // OnValidate reads the value being validated
     const void* fValidateBuffer = nullptr;
@@ -1071,6 +1075,8 @@ public:
     virtual void SetRecNo(Integer value) { (void)value; }
     Integer RecordCount() const { return GetRecordCount(); }
     virtual bool IsSequenced() const { return true; }
+    // A forward-only dataset (its records cannot be walked back): none of the base's kinds is.
+    virtual bool IsUnidirectional() const { return false; }
     void Refresh();
     virtual void Resync(TResyncMode mode);
     void UpdateCursorPos();

@@ -143,7 +143,16 @@ void TCustomTabControl::Layout() {
             break;
         }
     }
+    if (horizontal && MirroredLayout())
+        for (TRect& r : fRects) r = TRect(client.Width() - r.Right, r.Top, client.Width() - r.Left, r.Bottom);
     fItemHeightUsed = itemH;
+}
+
+bool TCustomTabControl::MirroredLayout() {
+    if (HandleAllocated()) return (GetWindowLong(Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+    TCreateParams p;
+    CreateParams(p);
+    return (p.ExStyle & WS_EX_LAYOUTRTL) != 0;
 }
 
 TRect TCustomTabControl::TabRect(Integer index) {
@@ -259,9 +268,10 @@ void TCustomTabControl::PaintWindow(HDC dc) {
     canvas.SetHandle(dc);
     canvas.Font()->Assign(Font());
     canvas.Brush()->SetStyle(bsClear);
+    const bool mirrored = Horizontal(fTabPosition) && MirroredLayout();
     for (Integer i = 0; i < Integer(fRects.size()); ++i) {
         TRect r = fRects[size_t(i)];
-        if (r.Left < 0) continue;
+        if (mirrored ? r.Right > c.Width() : r.Left < 0) continue; // scrolled out of the strip
         if (i == fTabIndex) r.Inflate(2, 2);
         FillRectColor(dc, r, i == fTabIndex ? clWindow : Color());
         DrawEdge(dc, r, EDGE_RAISED, BF_RECT);

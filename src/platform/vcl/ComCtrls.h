@@ -73,6 +73,8 @@ protected:
 
 private:
     void Layout();
+    // A mirrored window (WS_EX_LAYOUTRTL) runs a strip at the top or bottom from the right.
+    bool MirroredLayout();
     void TabsListChanged(TObject*);
     std::unique_ptr<TStringList> fTabs;
     std::vector<TRect> fRects;

@@ -43,6 +43,12 @@ void TComboListPopup::CreateParams(TCreateParams& params) {
     params.WndParent = 0;
 }
 
+void TComboListPopup::CreateWnd() {
+    TCustomControl::CreateWnd();
+    constexpr Cardinal WM_PARENTNOTIFY = 0x0210;
+    if (HandleAllocated()) fCombo->Perform(WM_PARENTNOTIFY, WM_CREATE, LPARAM(Handle()));
+}
+
 void TComboListPopup::SetTopIndex(Integer v) {
     v = std::clamp(v, 0, std::max(0, fCombo->Items()->Count() - fCombo->DropDownCount()));
     if (v == fTopIndex) return;

@@ -39,6 +39,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    // Tells the combo box that its list's window is made (WM_PARENTNOTIFY, WM_CREATE): style hooks take it over.
+    void CreateWnd() override;
     void Paint() override;
     void MouseMove(TShiftState shift, Integer x, Integer y) override;
     void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/Docking.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SizeConstraints.h"
 
@@ -67,6 +68,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_uniqu
 
 TControl::~TControl() {
     BeginDestroy();
+    DockingControlGone(this);
     while (!fControls.empty()) delete fControls.back(); // each child leaves the list as it goes
     SetParent(nullptr);
 }
@@ -258,6 +260,7 @@ void TControl::SetVisible(bool value) {
     if (!value) Invalidate();
     fVisible = value;
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
+    SendDockNotification(this, CM_VISIBLECHANGED, value ? 1 : 0, 0);
     if (auto* pw = ParentWin()) pw->Realign();
     if (value) Invalidate();
 }
@@ -268,6 +271,7 @@ void TControl::SetText(const String& v) {
     if (v == fText) return;
     fText = v;
     Perform(CM_TEXTCHANGED, 0, 0);
+    SendDockNotification(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
 }
 
 void TControl::FontChanged(TObject*) {
@@ -477,6 +481,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), fBrush(std::make_
 
 TWinControl::~TWinControl() {
     BeginDestroy();
+    DockingControlGone(this);
     DestroyHandle();
     // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
     if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
@@ -490,7 +495,19 @@ HWND TWinControl::Handle() {
     // Children get their windows with their parent.
     for (TControl* c : std::vector<TControl*>(fControls))
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
+    if (fHandle && (!Parent() || ParentWin()->fShowingState)) UpdateShowing();
     return fHandle;
+}
+
+void TWinControl::UpdateShowing() {
+    const bool showing = fHandle && Showing();
+    if (showing != fShowingState) {
+        fShowingState = showing;
+        // A top-level window learns it from its own showing and hiding (a form: OnShow, OnHide).
+        if (Parent()) Perform(CM_SHOWINGCHANGED, 0, 0);
+    }
+    for (TControl* c : std::vector<TControl*>(fControls))
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {
@@ -570,9 +587,11 @@ void TWinControl::DestroyHandle() {
     std::vector<TWinControl*> all;
     GetTabOrderList(all);
     DestroyWnd();
+    fShowingState = false;
     for (TWinControl* w : all) {
         SetWindowControl(w->fHandle, nullptr);
         w->fHandle = 0;
+        w->fShowingState = false;
     }
 }
 
@@ -587,6 +606,7 @@ void TWinControl::SetParent(TControl* value) {
     if (fHandle) DestroyHandle();
     TControl::SetParent(value);
     if (auto* pw = ParentWin(); pw && pw->HandleAllocated()) HandleNeeded();
+    else if (!value && fHandle) UpdateShowing();
 }
 
 TRect TWinControl::NonClientMargins() const {
@@ -624,6 +644,7 @@ void TWinControl::SetVisible(bool value) {
     }
     TControl::SetVisible(value);
     if (fHandle) ShowWindow(fHandle, value ? SW_SHOW : SW_HIDE);
+    if (fHandle) UpdateShowing();
 }
 
 void TWinControl::SetEnabled(bool value) {
@@ -884,8 +905,11 @@ void TWinControl::PaintNonClient(HDC dc) {
 bool TWinControl::RouteMouseToGraphicChild(TMessage& m) {
     if (m.Msg < WM_MOUSEMOVE || m.Msg > WM_MBUTTONUP) return false;
     TPoint p(LoX(m.LParam), HiY(m.LParam));
-    TControl* target = fMouseControl && (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) ? fMouseControl
-                                                                                            : ControlAtPos(p, false, false);
+    // A pressed graphic child that captures the mouse gets the moves too until the release.
+    const bool captured = fMouseControl && (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP ||
+                                            (m.Msg == WM_MOUSEMOVE && (m.WParam & (MK_LBUTTON | MK_RBUTTON)) &&
+                                             fMouseControl->ControlStyle().Contains(csCaptureMouse)));
+    TControl* target = captured ? fMouseControl : ControlAtPos(p, false, false);
     if (!target) return false;
     if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_RBUTTONDOWN) fMouseControl = target;
     if (m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP) fMouseControl = nullptr;
@@ -938,6 +962,9 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_RECREATEWND:
         if (fHandle) RecreateWnd();
         return;
+    case CM_DOCKCLIENT:
+    case CM_UNDOCKCLIENT:
+    case CM_DOCKNOTIFICATION: DefaultDockMessage(this, m); return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         Word key = static_cast<Word>(m.WParam);

@@ -33,6 +33,9 @@ bool SysLocaleMiddleEast();
 void SetSysLocaleMiddleEast(bool value);
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
+// What a drag of the control does: an ordinary drag, or docking it elsewhere (Docking.h).
+enum TDragKind : uint8_t { dkDrag, dkDock };
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 
 enum TControlStateItem : uint8_t {
     csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
@@ -77,6 +80,7 @@ class TCustomForm;
 class TBasicAction;
 class TControlActionLink;
 class TSizeConstraints;
+class TDragDockObject;
 
 // The largest position and size of a control, either way: bounds beyond it (a damaged form file) are clamped.
 constexpr Integer cMaxControlExtent = 1 << 24;
@@ -89,6 +93,14 @@ using TMouseEvent = TMethodEvent<TObject*, TMouseButton, TShiftState, Integer, I
 using TKeyboardEvent = TMethodEvent<TObject*, Word&, TShiftState>;
 using TKeyPressEvent = TMethodEvent<TObject*, Char&>;
 using TWndMethod = std::function<void(TMessage&)>;
+// Docking events (Docking.h): a control dropped on a site, a client leaving it (may refuse), where a site
+// takes clients (may refuse), a client dragged over it (may refuse), a dock drag starting and ending.
+using TDockDropEvent = TMethodEvent<TObject*, TDragDockObject*, Integer, Integer>;
+using TUnDockEvent = TMethodEvent<TObject*, TControl*, TWinControl*, bool&>;
+using TGetSiteInfoEvent = TMethodEvent<TObject*, TControl*, TRect&, TPoint, bool&>;
+using TDockOverEvent = TMethodEvent<TObject*, TDragDockObject*, Integer, Integer, TDragState, bool&>;
+using TStartDockEvent = TMethodEvent<TObject*, TDragDockObject*>;
+using TEndDragEvent = TMethodEvent<TObject*, TObject*, Integer, Integer>;
 
 // The active style engine's hook: answers true when it handled the message itself.
 using TStyleEngineHook = bool (*)(TControl* control, TMessage& message);
@@ -193,6 +205,32 @@ public:
     TDragMode DragMode() const { return fDragMode; }
     void SetDragMode(TDragMode v) { fDragMode = v; }
 
+    // Docking (Docking.cpp). The site the control is docked in (nullptr: none, or floating on its own).
+    TDragKind DragKind() const { return fDragKind; }
+    void SetDragKind(TDragKind v) { fDragKind = v; }
+    TWinControl* HostDockSite() const { return fHostDockSite; }
+    // Floating: on a dock form of its own (or a form without a parent that floated).
+    bool Floating() const;
+    // The class of the form a floating control is put on (nullptr: TCustomDockForm).
+    TClass FloatingDockSiteClass() const { return fFloatingDockSiteClass; }
+    void SetFloatingDockSiteClass(TClass v) { fFloatingDockSiteClass = v; }
+    // Docks into Site (nullptr floats it where it is); false when the old site refuses to let it go.
+    bool ManualDock(TWinControl* site, TControl* dropControl = nullptr, TAlign controlSide = alNone);
+    // Floats the control at ScreenPos (the floating form's client area; a form becomes top level there).
+    bool ManualFloat(const TRect& screenPos);
+    // Moves the control into Site at R (Site's client coordinates) and records the site; no questions asked.
+    void Dock(TWinControl* site, const TRect& r);
+    // Starts dragging the control with the left button held (a dock drag with DragKind dkDock); Threshold -1:
+    // the system's distance.
+    void BeginDrag(bool immediate, Integer threshold = -1);
+    // The size the control takes when it floats (0: its present size).
+    Integer UndockWidth() const { return fUndockWidth > 0 ? fUndockWidth : Width(); }
+    Integer UndockHeight() const { return fUndockHeight > 0 ? fUndockHeight : Height(); }
+    void SetUndockWidth(Integer v) { fUndockWidth = v; }
+    void SetUndockHeight(Integer v) { fUndockHeight = v; }
+    TStartDockEvent OnStartDock;
+    TEndDragEvent OnEndDock;
+
     // The message chain (see the top of this file).
     LRESULT Perform(Cardinal msg, WPARAM w, LPARAM l);
     void MainWndProc(TMessage& message);
@@ -248,6 +286,8 @@ protected:
     // Takes the action's values; with checkDefaults only where the control still has its default.
     virtual void ActionChange(TObject* sender, bool checkDefaults);
     virtual std::unique_ptr<TControlActionLink> CreateActionLink();
+    // Places the control in Site at R (nullptr: takes it out of its parent); the site's DoAddDockClient.
+    virtual void DoDock(TWinControl* site, TRect& r);
     void UpdateAnchorRules();
     bool IsAnchorsStored() const;
     bool IsColorStored() const;
@@ -284,6 +324,11 @@ private:
     TDragMode fDragMode = dmManual;
     TControlStyle fControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TWndMethod fWindowProc;
+    TDragKind fDragKind = dkDrag;
+    TWinControl* fHostDockSite = nullptr;
+    TClass fFloatingDockSiteClass = nullptr;
+    Integer fUndockWidth = 0, fUndockHeight = 0;
+    friend void DockingControlGone(TControl*);
 };
 
 struct TCreateParams {
@@ -363,6 +408,27 @@ public:
     void Dispatch(TMessage& message) override;
     void DefaultHandler(TMessage& message) override;
 
+    // Docking (Docking.cpp): a dock site takes dragged or ManualDock'ed controls.
+    bool DockSite() const { return fDockSite; }
+    void SetDockSite(bool v) { fDockSite = v; }
+    // Kept for the form files; clients are placed at their dock rectangle (no tree of docked zones).
+    bool UseDockManager() const { return fUseDockManager; }
+    void SetUseDockManager(bool v) { fUseDockManager = v; }
+    Integer DockClientCount() const { return static_cast<Integer>(fDockClients.size()); }
+    TControl* DockClients(Integer index) const;
+    // Takes Source's control (CM_DOCKCLIENT), then OnDockDrop.
+    void DockDrop(TDragDockObject* source, Integer x, Integer y);
+    // Where the site takes Client (screen rectangle, its window grown by 10) and whether it does.
+    virtual void GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock);
+    // Source's control is dragged over the site at (X, Y) of its client area; sets Source's DockRect.
+    virtual void DockOver(TDragDockObject* source, Integer x, Integer y, TDragState state, bool& accept);
+    // Asks (OnUnDock) and tells (CM_UNDOCKCLIENT) the site that Client leaves for NewTarget.
+    virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
+    TDockDropEvent OnDockDrop;
+    TUnDockEvent OnUnDock;
+    TGetSiteInfoEvent OnGetSiteInfo;
+    TDockOverEvent OnDockOver;
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyboardEvent OnKeyDown;
@@ -391,6 +457,12 @@ protected:
     // Mouse messages go to the graphic child under the point, if any.
     bool RouteMouseToGraphicChild(TMessage& message);
     void AlignChildren();
+    // Sends CM_SHOWINGCHANGED to the control and its windowed children whose showing (window made, visible
+    // up to a shown form) changed; not to a control without a parent.
+    void UpdateShowing();
+    // A client arrives (parent it here at R) or has gone (it is parented elsewhere already).
+    virtual void DoAddDockClient(TControl* client, const TRect& r);
+    virtual void DoRemoveDockClient(TControl*) {}
     Cardinal fBorderExStyle = 0;
 
 private:
@@ -404,6 +476,11 @@ private:
     bool fControlStyle_ParentBackground = false;
     TControl* fMouseControl = nullptr;
     bool fExitDone = false;
+    bool fShowingState = false;
+    bool fDockSite = false;
+    bool fUseDockManager = false;
+    std::vector<TControl*> fDockClients;
+    friend void DockingControlGone(TControl*);
 };
 // The control whose window this is; nullptr for a window no control made.
 TWinControl* FindControl(HWND wnd);

@@ -118,6 +118,9 @@ public:
     void SetAutoCheck(bool v) { fAutoCheck = v; }
     bool Default() const { return fDefault; }
     void SetDefault(bool v) { fDefault = v; }
+    // The images of the item's sub-items (nullptr: the menu's).
+    TCustomImageList* SubMenuImages() const { return fSubMenuImages; }
+    void SetSubMenuImages(TCustomImageList* v) { fSubMenuImages = v; }
     TMenuBreak Break() const { return fBreak; }
     void SetBreak(TMenuBreak v) { fBreak = v; }
 
@@ -160,6 +163,7 @@ private:
     bool fRadioItem = false;
     bool fAutoCheck = false;
     bool fDefault = false;
+    TCustomImageList* fSubMenuImages = nullptr;
     TMenuBreak fBreak = mbNone;
     std::unique_ptr<TMenuActionLink> fActionLink;
 };

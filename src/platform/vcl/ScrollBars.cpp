@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/rtl/TypInfo.h"
+
 namespace {
 struct TBar {
     Integer Min = 0, Max = 100;
@@ -117,4 +119,38 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     if (update) *update = area;
     if (flags & SW_INVALIDATE) InvalidateRect(wnd, &area, (flags & SW_ERASE) != 0);
     return area.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+QX_DEFINE_ENUM_TYPEINFO(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
+
+bool GetScrollBarInfo(HWND wnd, Integer idObject, SCROLLBARINFO& info) {
+    if (!IsWindow(wnd) || (idObject != OBJID_VSCROLL && idObject != OBJID_HSCROLL)) return false;
+    const bool vertical = idObject == OBJID_VSCROLL;
+    const NativeInt style = GetWindowLong(wnd, GWL_STYLE);
+    TRect w;
+    GetWindowRect(wnd, w);
+    const TRect m = GetNonClientMargins(wnd);
+    const TRect inside(w.Left + m.Left, w.Top + m.Top, w.Right - m.Right, w.Bottom - m.Bottom);
+    const Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    info = SCROLLBARINFO();
+    if (vertical)
+        info.rcScrollBar = TRect(inside.Right - cx, inside.Top, inside.Right, inside.Bottom - ((style & WS_HSCROLL) ? cy : 0));
+    else
+        info.rcScrollBar = TRect(inside.Left, inside.Bottom - cy, inside.Right - ((style & WS_VSCROLL) ? cx : 0), inside.Bottom);
+    const Integer length = vertical ? info.rcScrollBar.Height() : info.rcScrollBar.Width();
+    info.dxyLineButton = std::min(vertical ? cx : cy, length / 2);
+    if (!(style & (vertical ? WS_VSCROLL : WS_HSCROLL))) info.rgstate[0] = STATE_SYSTEM_INVISIBLE;
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(wnd, vertical ? SB_VERT : SB_HORZ, si);
+    const Integer track = std::max(0, length - 2 * info.dxyLineButton);
+    const Int64 span = Int64(si.nMax) - si.nMin + 1;
+    Integer thumb = si.nPage > 0 ? Integer(std::min<Int64>(track, Int64(track) * si.nPage / std::max<Int64>(1, span)))
+                                 : info.dxyLineButton;
+    thumb = std::min(track, std::max(thumb, 8));
+    const Int64 room = std::max<Int64>(1, span - std::max<Int64>(Int64(si.nPage), 1));
+    const Integer at = Integer(Int64(track - thumb) * (si.nPos - si.nMin) / room);
+    info.xyThumbTop = info.dxyLineButton + std::clamp(at, 0, track - thumb);
+    info.xyThumbBottom = info.xyThumbTop + thumb;
+    return true;
 }

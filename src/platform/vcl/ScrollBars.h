@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Windows.h"
 
 enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+// Which standard bars a scrolling control shows (grids, memos).
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+QX_DECLARE_ENUM_TYPEINFO(TScrollStyle)
 
 constexpr Integer SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3;
 constexpr Cardinal SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
@@ -29,6 +33,23 @@ bool ShowScrollBar(HWND wnd, Integer bar, bool show);
 Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO& info, bool redraw);
 // Fills what fMask names; false for a window that is gone.
 bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO& info);
+
+// Where a window's standard bar lies: OBJID_VSCROLL along the right of the area inside the frame (above a
+// horizontal bar), OBJID_HSCROLL along its bottom; rcScrollBar in screen coordinates, the thumb's extent from the
+// bar's top or left. rgstate[0] holds STATE_SYSTEM_INVISIBLE while the window's style does not show the bar.
+constexpr Integer OBJID_HSCROLL = -6, OBJID_VSCROLL = -5;
+constexpr Cardinal STATE_SYSTEM_UNAVAILABLE = 0x1, STATE_SYSTEM_INVISIBLE = 0x8000;
+struct SCROLLBARINFO {
+    Cardinal cbSize = sizeof(SCROLLBARINFO);
+    TRect rcScrollBar;
+    Integer dxyLineButton = 0;
+    Integer xyThumbTop = 0;
+    Integer xyThumbBottom = 0;
+    Integer reserved = 0;
+    Cardinal rgstate[6] = {};
+};
+// False for a window that is gone or another object.
+bool GetScrollBarInfo(HWND wnd, Integer idObject, SCROLLBARINFO& info);
 
 // A window's standard bar: a range with Min = Max hides it, a wider one shows it.
 bool SetScrollRange(HWND wnd, Integer bar, Integer minPos, Integer maxPos, bool redraw);

@@ -349,6 +349,24 @@ void TCustomEdit::KeyPress(Char& key) {
 
 void TCustomEdit::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(m.WParam);
+        SetTextColor(dc, EnabledAll() ? Font()->Color() : clGrayText);
+        SetBkColor(dc, Color());
+        m.Result = 1;
+        return;
+    }
+    case WM_ERASEBKGND: {
+        if (!m.WParam || ControlStyle().Contains(csOpaque)) break;
+        HDC dc = reinterpret_cast<HDC>(m.WParam);
+        const Integer saved = SaveDC(dc);
+        const TColor back = AskColors(dc).second;
+        FillRectColor(dc, ClientRect(), back);
+        RestoreDC(dc, saved);
+        m.Result = 1;
+        return;
+    }
     case CM_TEXTCHANGED:
         Invalidate();
         Change();
@@ -462,11 +480,22 @@ TRect TCustomEdit::EditRect() const {
     return r;
 }
 
+std::pair<TColor, TColor> TCustomEdit::AskColors(HDC dc) {
+    Perform(fReadOnly || !EnabledAll() ? CN_CTLCOLORSTATIC : CN_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+            LPARAM(HandleAllocated() ? Handle() : 0));
+    const TColor text = SetTextColor(dc, clBlack), back = SetBkColor(dc, clWhite);
+    SetTextColor(dc, text);
+    SetBkColor(dc, back);
+    return {text, back};
+}
+
 void TCustomEdit::PaintWindow(HDC dc) {
+    const Integer saved = SaveDC(dc);
+    const TColor text = AskColors(dc).first;
     TCanvas c;
     c.SetHandle(dc);
     c.Font()->Assign(Font());
-    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
+    c.Font()->SetColor(text);
     c.Brush()->SetStyle(bsClear);
     TRect r = EditRect();
     String shown = fPasswordChar ? String(Text().size(), fPasswordChar) : Text();
@@ -494,6 +523,7 @@ void TCustomEdit::PaintWindow(HDC dc) {
         DrawText(c.Handle(), shown, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
     }
     c.SetHandle(nullptr);
+    RestoreDC(dc, saved);
 }
 
 // ---- Button ------------------------------------------------------------------------------------------------------

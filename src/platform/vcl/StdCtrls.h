@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Controls.h"
@@ -97,6 +98,12 @@ bool CaretVisible();
 // messages (WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, WM_UNDO; Ctrl+X, C, V, Z send them), a one-step undo, the
 // modified flag and the read-only state (EM_SETREADONLY), margins (EM_SETMARGINS) and a cue banner.
 // Published: ReadOnly, MaxLength, PasswordChar, Text (as Caption) and TWinControl's.
+// The colour question an edit asks itself before it erases and paints (the platform reflects its parent's
+// WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC to it): WParam the device context, LParam the window. The handler sets the
+// text and background colours of the context (the default: the font's and Color) and may narrow its clip; a
+// read-only or disabled edit asks CN_CTLCOLORSTATIC.
+constexpr Cardinal CN_CTLCOLOREDIT = 0xBC00 + 0x0133, CN_CTLCOLORSTATIC = 0xBC00 + 0x0138;
+
 class TCustomEdit : public TWinControl {
     QX_CLASS(TCustomEdit, TWinControl)
     QX_PUBLISHED
@@ -158,6 +165,8 @@ public:
     void Dispatch(TMessage& message) override;
 
 protected:
+    // Asks the colour question on DC (see CN_CTLCOLOREDIT): the text and background colours it set.
+    std::pair<TColor, TColor> AskColors(HDC dc);
     // The text changed (CM_TEXTCHANGED): OnChange.
     virtual void Change() { OnChange(this); }
     void KeyDown(Word& key, TShiftState shift) override;

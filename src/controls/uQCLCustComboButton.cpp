@@ -1,0 +1,226 @@
+#include "controls/uQCLCustComboButton.h"
+
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLPopupMenu.h"
+#include "platform/vcl/Themes.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+
+const TPublishedInfo* TQCLCustComboButton::QxPublishedInfo() {
+    return QxPublish<TQCLCustComboButton>([](TPublisher<TQCLCustComboButton>& p) {
+        p.Property(u"ForcedMenu", &TQCLCustComboButton::ForcedMenu, &TQCLCustComboButton::SetForcedMenu)
+            .Default(false);
+        p.Property(u"PopupOnly", &TQCLCustComboButton::PopupOnly, &TQCLCustComboButton::SetPopupOnly)
+            .Default(false);
+        p.Property(u"SubItemsDelimiter", &TQCLCustComboButton::SubItemsDelimiter,
+                   &TQCLCustComboButton::SetSubItemsDelimiter);
+        p.Property(u"DoNotPopupMenu", &TQCLCustComboButton::DoNotPopupMenu, &TQCLCustComboButton::SetDoNotPopupMenu)
+            .Default(false);
+    });
+}
+
+TQCLCustComboButton::TQCLCustComboButton(TComponent* AOwner)
+    : TQCLCustButton(AOwner), fItems(std::make_unique<TStringList>()) {
+    SetControlStyle(ControlStyle() + TControlStyle{csOpaque, csReplicatable});
+    SetTabStop(true);
+    fPopup = new TQCLPopupMenu(this);
+    fItems->OnChange = TNotifyEvent(this, &TQCLCustComboButton::RebuildPopup);
+}
+
+TQCLCustComboButton::~TQCLCustComboButton() { fItems->OnChange = {}; }
+
+void TQCLCustComboButton::SetSubItemsDelimiter(const String& Value) {
+    if (Value == fSubItemsDelimiter) return;
+    fSubItemsDelimiter = Value;
+    RebuildPopup();
+}
+
+Integer TQCLCustComboButton::GetCaptionRight() {
+    return TQCLCustButton::GetCaptionRight() - (HasDropDown() ? fPopupWidth : 0);
+}
+
+Integer TQCLCustComboButton::GetOptimalWidth() {
+    return TQCLCustButton::GetOptimalWidth() + (HasDropDown() ? fPopupWidth : 0);
+}
+
+void TQCLCustComboButton::RebuildPopup(TObject*) {
+    fPopup->Items()->Clear();
+    for (Integer i = 0; i < fItems->Count(); ++i) {
+        TMenuItem* parent = fPopup->Items();
+        String leaf = fItems->Strings(i);
+        if (!fSubItemsDelimiter.empty()) {
+            std::vector<String> parts = SplitMenuPath(leaf, fSubItemsDelimiter);
+            for (size_t p = 0; p + 1 < parts.size(); ++p) {
+                TMenuItem* sub = parent->Find(parts[p]);
+                if (!sub) {
+                    sub = new TMenuItem(fPopup);
+                    sub->SetCaption(parts[p]);
+                    parent->Add(sub);
+                }
+                parent = sub;
+            }
+            leaf = parts.back();
+        }
+        auto* item = new TMenuItem(fPopup);
+        item->SetCaption(leaf);
+        item->Tag = i;
+        ApplyExtendedShortCut(item);
+        item->OnClick = TNotifyEvent(this, &TQCLCustComboButton::PopupItemClick);
+        parent->Add(item);
+    }
+}
+
+void TQCLCustComboButton::ApplyExtendedShortCut(TMenuItem* AItem) {
+    auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
+    const Integer i = Integer(AItem->Tag);
+    if (multi && i >= 0 && i < multi->ExtendedShortCuts()->Count() && !multi->ExtendedShortCuts()->Strings(i).empty())
+        AItem->SetShortCut(multi->ExtendedShortCuts()->GetShortCuts(i));
+}
+
+void TQCLCustComboButton::PopupItemClick(TObject* Sender) {
+    DoClick(Sender, Integer(static_cast<TComponent*>(Sender)->Tag));
+}
+
+void TQCLCustComboButton::DoClick(TObject* Sender, Integer Index) {
+    // (an indexed click handler is never the action's own OnExecute, which takes no index)
+    if (OnClick && Action()) OnClick(Sender, Index);
+    else if (!ComponentState().Contains(csDesigning) && ActionLink()) ActionLink()->Execute(this);
+    else if (OnClick) OnClick(Sender, Index);
+}
+
+void TQCLCustComboButton::DropDown() {
+    if (auto* a = dynamic_cast<TQCLAction*>(Action())) {
+        a->Update();
+        if (!a->Enabled()) return;
+    }
+    if (Enabled()) ShowPopup();
+}
+
+void TQCLCustComboButton::ShowPopup() {
+    if (!fForcedMenu && fPopup->Items()->Count() > 0) fPopup->Items()->Items(0)->SetDefault(true);
+    OnPopup(this);
+    if (fDoNotPopupMenu) return;
+    const TPoint at = ClientToScreen(TPoint(0, Height()));
+    fPopup->SetPopupComponent(this);
+    fPopup->Popup(at.X, at.Y);
+}
+
+void TQCLCustComboButton::Click() {
+    if ((fPopupOnly || fMouseButtonPart == mbpPopup) && HasDropDown()) DropDown();
+    else if (OnClick) OnClick(this, 0);
+}
+
+void TQCLCustComboButton::KeyDown(Word& Key, TShiftState Shift) {
+    if (Key == VK_DOWN && Shift == (1u << ssAlt)) {
+        DropDown();
+        return;
+    }
+    TQCLCustButton::KeyDown(Key, Shift);
+}
+
+void TQCLCustComboButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    fMouseInControl = true;
+    MouseMove(Shift, X, Y);
+    TQCLCustButton::MouseDown(Button, Shift, X, Y);
+}
+
+void TQCLCustComboButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TQCLCustButton::MouseMove(Shift, X, Y);
+    if (!fMouseInControl) return;
+    const TMouseButtonPart part = X >= Width() - fPopupWidth && HasDropDown() ? mbpPopup : mbpMain;
+    if (part != fMouseButtonPart) {
+        fMouseButtonPart = part;
+        Invalidate();
+    }
+}
+
+void TQCLCustComboButton::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_MOUSEENTER:
+        if (!ComponentState().Contains(csDesigning)) fMouseInControl = true;
+        Invalidate();
+        break;
+    case CM_MOUSELEAVE:
+        fMouseInControl = false;
+        fMouseButtonPart = mbpMain;
+        Invalidate();
+        break;
+    default: break;
+    }
+    TQCLCustButton::Dispatch(message);
+}
+
+void TQCLCustComboButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+    auto* a = dynamic_cast<TCustomAction*>(Sender);
+    if (!a) {
+        TQCLCustButton::ActionChange(Sender, CheckDefaults);
+        return;
+    }
+    if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(a->Caption());
+    if (!CheckDefaults || Enabled()) SetEnabled(a->Enabled());
+    if (!CheckDefaults || Hint().empty()) SetHint(a->Hint());
+    if (!CheckDefaults || Visible()) SetVisible(a->Visible());
+    if (auto* m = dynamic_cast<TQCLCustMultiAction*>(Sender)) {
+        fSubItemsDelimiter = m->SubItemsDelimiter();
+        fItems->Assign(m->Items());
+        if (!CheckDefaults || !OnClick) OnClick = m->OnExecuteItem;
+        OnPopup = m->OnPopup;
+        SetHint(m->ControlHint());
+    }
+}
+
+void TQCLCustComboButton::PaintWindow(HDC dc) {
+    TQCLCustButton::PaintWindow(dc);
+    // (under a custom style the hook paints the face and the arrow)
+    if (!HasDropDown() || QCLCustomStyleActive()) return;
+    // The drop-down part: a separating line and a downward triangle 7 pixels wide.
+    TCanvas c;
+    c.SetHandle(dc);
+    const TColor fg = Enabled() ? Font()->Color() : clGrayText;
+    const Integer left = Width() - fPopupWidth;
+    c.Pen()->SetColor(fg);
+    c.MoveTo(left - 1, 4);
+    c.LineTo(left - 1, Height() - 4);
+    const Integer x = (left + Width()) / 2 - 1, y = Height() / 2 + 1;
+    for (Integer n = 3; n >= 0; --n) {
+        c.MoveTo(x - n, y - n);
+        c.LineTo(x + n + 1, y - n);
+    }
+    c.SetHandle(nullptr);
+}
+
+TMenuItem* TQCLCustSeparatorAction::CreateMenuItem() {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(u"-");
+    return item;
+}
+
+// ---- style hook ----------------------------------------------------------------------------------------------------
+void TQCLCustComboButtonStyleHook::Paint(TCanvas* Canvas) {
+    TQCLButtonStyleHook::Paint(Canvas);
+    TCustomStyleServices* s = StyleServices();
+    auto* b = dynamic_cast<TQCLCustComboButton*>(Control());
+    if (!s || !s->Available() || !b || b->Items()->Count() < 2) return;
+    if (Control()->HandleAllocated() && (GetWindowLong(Control()->Handle(), GWL_STYLE) & 0x0F) == BS_COMMANDLINK) return;
+    Canvas->Pen()->SetColor(s->GetStyleFontColor(b->Enabled() ? sfButtonTextNormal : sfButtonTextDisabled));
+    const Integer x = b->Width() - (b->PopupWidth() - 1) / 2 - 1, y = b->Height() / 2 + 1;
+    for (Integer n = 3; n >= 0; --n) {
+        Canvas->MoveTo(x - n, y - n);
+        Canvas->LineTo(x + n + 1, y - n);
+    }
+}
+
+namespace {
+Integer gComboButtonInitCount = 0;
+}
+
+void InitializeQCLComboButton() {
+    if (gComboButtonInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLComboButton, TQCLCustComboButtonStyleHook>();
+    RegisterClass<TQCLComboButton>();
+}
+
+void FinalizeQCLComboButton() {
+    if (--gComboButtonInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLComboButton, TQCLCustComboButtonStyleHook>();
+}

@@ -1,0 +1,237 @@
+#include "controls/uQCLToolBar.h"
+
+#include "controls/uDataSetLinks.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Themes.h"
+
+void TQCLCustToolBar::SetName(const String& Value) {
+    TToolBar::SetName(Value);
+    if (TComponentHelper::CaptionFollowsName(this, nullptr, Caption())) SetCaption(Value);
+}
+
+bool TQCLCustToolBar::IsCaptionStored() const {
+    return TComponentHelper::IsCaptionStored(const_cast<TQCLCustToolBar*>(this), nullptr, Caption());
+}
+
+// ---- hook ----------------------------------------------------------------------------------------------------------
+TQCLToolBarStyleHook::TQCLToolBarStyleHook(TWinControl* AControl) : TMouseTrackControlStyleHook(AControl) {
+    FImages = Bar()->Images();
+    TCustomStyleServices* s = StyleServices();
+    FRuntimeThemesEnabled = s && s->Enabled();
+    DoubleBuffered = true;
+}
+
+void TQCLToolBarStyleHook::Repaint() { Control()->Invalidate(); }
+
+void TQCLToolBarStyleHook::MouseLeave() {
+    if (FHotButtonIndex >= 0) {
+        FHotButtonIndex = -1;
+        Repaint();
+    }
+}
+
+void TQCLToolBarStyleHook::PaintEdges(HDC dc) {
+    TCustomStyleServices* s = StyleServices();
+    if (!s || Bar()->EdgeBorders().Empty()) return;
+    TRect r(0, 0, Control()->Width(), Control()->Height());
+    const TColor edge = s->GetSystemColor(clBtnShadow);
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Brush()->SetColor(edge);
+    c.FrameRect(r);
+    r.Inflate(-1, -1);
+    c.FrameRect(r);
+    c.SetHandle(nullptr);
+}
+
+void TQCLToolBarStyleHook::PaintClient(HDC dc) {
+    TCustomStyleServices* s = StyleServices();
+    if (!s || !s->Available()) return;
+    TToolBar* bar = Bar();
+    const TRect client = bar->ClientRect();
+    if (bar->DrawingStyle() == dsGradient) {
+        const TColor a = s->GetStyleColor(scToolBarGradientBase), b = s->GetStyleColor(scToolBarGradientEnd);
+        const Integer h = std::max(1, client.Height());
+        for (Integer y = 0; y < client.Height(); ++y) {
+            auto mix = [&](Integer shift) {
+                const Integer ca = (ColorToRGB(a) >> shift) & 0xFF, cb = (ColorToRGB(b) >> shift) & 0xFF;
+                return (ca + (cb - ca) * y / h) << shift;
+            };
+            FillRectColor(dc, TRect(client.Left, y, client.Right, y + 1), TColor(mix(0) | mix(8) | mix(16)));
+        }
+    } else {
+        const TThemedElementDetails root = s->GetElementDetails(ttbToolBarRoot);
+        if (s->HasTransparentParts(root)) s->DrawParentBackground(bar, dc, &root, false, &client);
+        s->DrawElement(dc, root, client, nullptr, 96);
+    }
+    TCanvas c;
+    c.SetHandle(dc);
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+        TToolButton* b = bar->Buttons(i);
+        if (!b->Visible()) continue;
+        const TRect r = b->BoundsRect();
+        const bool hot = i == FHotButtonIndex, arrowDown = i == FArrowDownButtonIndex;
+        if (b->Style() == tbsSeparator || b->Style() == tbsDivider) {
+            s->DrawElement(dc, s->GetElementDetails(ttbSeparatorNormal), r, nullptr, 96);
+            continue;
+        }
+        TThemedToolBar state = ttbButtonNormal;
+        if (!b->Enabled()) state = ttbButtonDisabled;
+        else if (b->Pressed() || arrowDown) state = ttbButtonPressed;
+        else if (b->Down() && hot) state = ttbButtonCheckedHot;
+        else if (b->Down()) state = ttbButtonChecked;
+        else if (hot) state = ttbButtonHot;
+        const bool face = bar->DrawingStyle() != dsGradient || b->Pressed() || b->Down() || hot || arrowDown;
+        TRect faceRect = r;
+        if (b->Style() == tbsDropDown) {
+            faceRect.Right -= bar->DropDownWidth();
+            const TRect arrow(faceRect.Right, r.Top, r.Right, r.Bottom);
+            if (face) {
+                s->DrawElement(dc, s->GetElementDetails(TThemedToolBar(state - ttbButtonNormal + ttbSplitButtonNormal)),
+                               faceRect, nullptr, 96);
+                s->DrawElement(dc,
+                               s->GetElementDetails(TThemedToolBar(state - ttbButtonNormal + ttbSplitButtonDropDownNormal)),
+                               arrow, nullptr, 96);
+            }
+            // The arrow itself.
+            const Integer x = (arrow.Left + arrow.Right) / 2 - 1, y = (arrow.Top + arrow.Bottom) / 2 + 1;
+            c.Pen()->SetColor(s->GetStyleFontColor(b->Enabled() ? sfToolItemTextNormal : sfToolItemTextDisabled));
+            for (Integer n = 3; n >= 0; --n) {
+                c.MoveTo(x - n, y - n);
+                c.LineTo(x + n + 1, y - n);
+            }
+        } else if (face) s->DrawElement(dc, s->GetElementDetails(state), faceRect, nullptr, 96);
+        TCustomImageList* images = bar->Images();
+        if (!b->Enabled() && bar->DisabledImages() && b->ImageIndex() < bar->DisabledImages()->Count())
+            images = bar->DisabledImages();
+        else if (hot && bar->HotImages() && b->ImageIndex() < bar->HotImages()->Count())
+            images = bar->HotImages();
+        Integer imageBottom = faceRect.Top;
+        const bool captions = (bar->ShowCaptions() || b->Style() == tbsTextButton) && !b->Caption().empty();
+        if (images && b->ImageIndex() >= 0) {
+            const Integer x = bar->List() || !captions ? faceRect.Left + 3 : faceRect.Left + (faceRect.Width() - images->Width()) / 2;
+            images->Draw(&c, x, faceRect.Top + 3, b->ImageIndex(), b->Enabled());
+            imageBottom = faceRect.Top + 3 + images->Height();
+        }
+        if (captions) {
+            TRect t = faceRect;
+            if (bar->List() && images && b->ImageIndex() >= 0) t.Left += images->Width() + 6;
+            else if (images && b->ImageIndex() >= 0) t.Top = imageBottom;
+            c.Font()->Assign(b->Font());
+            c.Font()->SetColor(s->GetStyleFontColor(!b->Enabled() ? sfToolItemTextDisabled
+                                                    : hot         ? sfToolItemTextHot
+                                                                  : sfToolItemTextNormal));
+            c.Brush()->SetStyle(bsClear);
+            DrawText(c.Handle(), b->Caption(), t, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            c.Brush()->SetStyle(bsSolid);
+        }
+    }
+    c.SetHandle(nullptr);
+}
+
+void TQCLToolBarStyleHook::WndProc(TMessage& message) {
+    TCustomStyleServices* s = StyleServices();
+    if (!s || !s->Available() || s->IsSystemStyle()) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    switch (message.Msg) {
+    case WM_MOUSEMOVE: {
+        TMouseTrackControlStyleHook::WndProc(message);
+        const TPoint p(static_cast<int16_t>(message.LParam & 0xFFFF), static_cast<int16_t>((message.LParam >> 16) & 0xFFFF));
+        Integer hot = -1;
+        for (Integer i = 0; i < Bar()->ButtonCount(); ++i) {
+            TToolButton* b = Bar()->Buttons(i);
+            if (b->Visible() && b->Enabled() && b->Style() != tbsSeparator && b->Style() != tbsDivider &&
+                b->BoundsRect().Contains(p)) {
+                hot = i;
+                break;
+            }
+        }
+        if (hot != FHotButtonIndex) {
+            FHotButtonIndex = hot;
+            Repaint();
+        }
+        return;
+    }
+    case CN_NOTIFY: {
+        auto* nm = reinterpret_cast<NMTOOLBAR*>(message.LParam);
+        if (nm && nm->hdr.code == TBN_DROPDOWN) {
+            FArrowDownButtonIndex = nm->iItem;
+            FHotButtonIndex = -1;
+            Repaint();
+            try {
+                CallDefaultProc(message);
+            } catch (...) {
+                FArrowDownButtonIndex = -1;
+                Repaint();
+                throw;
+            }
+            FArrowDownButtonIndex = -1;
+            Repaint();
+            Handled = true;
+            return;
+        }
+        break;
+    }
+    case TB_SETHOTITEM:
+        CallDefaultProc(message);
+        Repaint();
+        Handled = true;
+        return;
+    case WM_ERASEBKGND:
+        message.Result = 1;
+        Handled = true;
+        return;
+    case WM_SIZE:
+        CallDefaultProc(message);
+        if (!Bar()->EdgeBorders().Empty() && Control()->HandleAllocated())
+            RedrawWindow(Control()->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        Handled = true;
+        return;
+    case WM_NCPAINT: {
+        CallDefaultProc(message);
+        HDC dc = message.LParam ? reinterpret_cast<HDC>(message.LParam) : GetWindowDC(Control()->Handle());
+        PaintEdges(dc);
+        if (!message.LParam) ReleaseDC(Control()->Handle(), dc);
+        Handled = true;
+        return;
+    }
+    case WM_PAINT:
+        if (message.WParam) {
+            HDC dc = reinterpret_cast<HDC>(message.WParam);
+            PaintClient(dc);
+            // The other children (not the buttons, painted above).
+            for (Integer i = 0; i < Control()->ControlCount(); ++i) {
+                TControl* child = Control()->Controls(i);
+                if (dynamic_cast<TToolButton*>(child) || dynamic_cast<TWinControl*>(child) || !child->Visible()) continue;
+                const Integer saved = SaveDC(dc);
+                SetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
+                child->Perform(WM_PAINT, WPARAM(dc), 0);
+                RestoreDC(dc, saved);
+            }
+            message.Result = 0;
+            Handled = true;
+            return;
+        }
+        break;
+    default: break;
+    }
+    TMouseTrackControlStyleHook::WndProc(message);
+}
+
+namespace {
+Integer gToolBarInitCount = 0;
+}
+
+void InitializeQCLToolBar() {
+    if (gToolBarInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLToolBar, TQCLToolBarStyleHook>();
+    RegisterClass<TQCLToolBar>();
+}
+
+void FinalizeQCLToolBar() {
+    if (--gToolBarInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLToolBar, TQCLToolBarStyleHook>();
+}

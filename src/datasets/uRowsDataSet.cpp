@@ -1,0 +1,257 @@
+#include "datasets/uRowsDataSet.h"
+
+#include "datasets/uDataSetEventHandlers.h"
+#include "frame/uSimpleIOC.h"
+#include "system/uError.h"
+
+// ---- the header link --------------------------------------------------------------------------------------------
+
+void TQxHeaderDataLink::ActiveChanged() {
+    if (fRowsDataSet) fRowsDataSet->UpdateHeaderDataSet();
+    TDataLink::ActiveChanged();
+}
+
+IQxSimpleIOC* HeaderDataLinkIOC() {
+    static IPtr<IQxSimpleIOC> ioc = [] {
+        IPtr<IQxSimpleIOC> c = NewSimpleIOC();
+        c->RegisterType(HeaderDataLinkName, []() -> IPtr<IInterface> {
+            return IPtr<IInterface>(static_cast<IQxHeaderDataLink*>(new TQxHeaderDataLink()));
+        });
+        return c;
+    }();
+    return ioc.get();
+}
+
+// ---- the rows dataset -------------------------------------------------------------------------------------------
+
+TQxNotPositionedRowsObjectDataSet::TQxNotPositionedRowsObjectDataSet(TComponent* AOwner) : TQxObjectDataSet(AOwner) {
+    fHeaderLink = Supports<IQxHeaderDataLink>(HeaderDataLinkIOC()->New(HeaderDataLinkName));
+    QX_ASSERT(fHeaderLink);
+    fHeaderLink->SetRowsDataSet(this);
+    fHandlerOnBeforePost = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(
+        neBeforePost, true, TDataSetNotifyEvent(this, &TQxNotPositionedRowsObjectDataSet::OnHeaderBeforePost)));
+    fHandlerOnBeforeCancel = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(
+        neBeforeCancel, true, TDataSetNotifyEvent(this, &TQxNotPositionedRowsObjectDataSet::OnHeaderBeforeCancel)));
+}
+
+TQxNotPositionedRowsObjectDataSet::~TQxNotPositionedRowsObjectDataSet() {
+    CloseOnDestroy();
+    SetHeaderDataSet(nullptr);
+    for (auto* h : {&fHandlerOnBeforePost, &fHandlerOnBeforeCancel})
+        if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(*h)) d->Dispose();
+    fHeaderLink->SetRowsDataSet(nullptr);
+    fHeaderLink->SetDataSource(nullptr);
+    fHeaderLink = nullptr;
+}
+
+void TQxNotPositionedRowsObjectDataSet::SetHeaderSource(TDataSource* AValue) {
+    fHeaderLink->SetDataSource(AValue);
+    UpdateHeaderDataSet();
+}
+
+void TQxNotPositionedRowsObjectDataSet::UpdateHeaderDataSet() {
+    if (fHeaderLink && fHeaderLink->IsActive()) SetHeaderDataSet(fHeaderLink->GetDataSet());
+}
+
+void TQxNotPositionedRowsObjectDataSet::SetHeaderDataSet(TDataSet* ADataSet) {
+    auto* header = dynamic_cast<TQxCustomObjectDataSet*>(ADataSet);
+    if (header == fHeaderDataSet && (header || !ADataSet)) return;
+    if (TQxCustomObjectDataSet* old = fHeaderDataSet) {
+        old->UnregisterLinkedDataset(this);
+        old->RemoveEvent(fHandlerOnBeforePost);
+        old->RemoveEvent(fHandlerOnBeforeCancel);
+        old->RemoveFreeNotification(this);
+        fHeaderDataSet = nullptr;
+        HeaderDatasetBeforeSet(old);
+    }
+    fHeaderDataSet = header;
+    if (fHeaderDataSet) {
+        fHeaderDataSet->FreeNotification(this);
+        fHeaderDataSet->RegisterLinkedDataset(this);
+        fHeaderDataSet->AddEvent(fHandlerOnBeforePost);
+        fHeaderDataSet->AddEvent(fHandlerOnBeforeCancel);
+        HeaderDatasetAfterSet(fHeaderDataSet);
+    }
+}
+
+void TQxNotPositionedRowsObjectDataSet::Notification(TComponent* AComponent, TOperation AOperation) {
+    TQxObjectDataSet::Notification(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == fHeaderDataSet) fHeaderDataSet = nullptr;
+}
+
+void TQxNotPositionedRowsObjectDataSet::SetUpdateHeaderDatasetFields(bool AValue) {
+    const bool was = fUpdateHeaderDatasetFields;
+    fUpdateHeaderDatasetFields = AValue;
+    if (!was && AValue) UpdateHeaderFields();
+}
+
+IPtr<IQxBusinessMonikerCollection> TQxNotPositionedRowsObjectDataSet::GetRowsCollection() {
+    if (!fHeaderDataSet) throw QxError(NotAssignedHeaderDataSet, u"NotAssignedHeaderDataSet", esFatal);
+    IPtr<IQxBusinessObject> header = fHeaderDataSet->CurrentObject();
+    if (!header) return nullptr;
+    IPtr<IQxBusinessMonikerCollection> result;
+    OnGetRowsCollection(header, result);
+    if (!result)
+        if (IPtr<IQxDocumentRows> rows = Supports<IQxDocumentRows>(header)) result = rows->GetRows();
+    return result;
+}
+
+void TQxNotPositionedRowsObjectDataSet::FillFromRows() {
+    IPtr<IQxBusinessMonikerCollection> rows = GetRowsCollection();
+    if (!rows) return;
+    IQxCustomDataCollection* collection = Collection();
+    const bool sorted = collection->GetSorted();
+    collection->SetSorted(false);
+    try {
+        collection->Clear();
+        IPtr<IQxBusinessMonikerEnumerator> e = rows->GetEnumerator(nullptr);
+        while (e->MoveNext()) {
+            IPtr<IQxBusinessMoniker> row = e->GetCurrent();
+            if (row->GetState() & (QxState(osDeleted) | QxState(osMarkForDelete))) continue;
+            bool accept = true;
+            OnFilterRowEvent(row, accept);
+            if (accept) MonikerCollection()->AddMoniker(row);
+        }
+    } catch (...) {
+        collection->SetSorted(sorted);
+        throw;
+    }
+    collection->SetSorted(sorted);
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoOpen() {
+    TQxObjectDataSet::DoOpen();
+    FillFromRows();
+}
+
+IPtr<IQxBusinessObject> TQxNotPositionedRowsObjectDataSet::DoInsertObject() {
+    IPtr<IQxBusinessObject> result = TQxObjectDataSet::DoInsertObject();
+    if (!result) {
+        IPtr<IQxBusinessMonikerCollection> rows = GetRowsCollection();
+        if (rows) {
+            result = rows->AddNewObject();
+            if (result) result->Prefill();
+        }
+    }
+    return result;
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoBeforeInsert() {
+    TQxObjectDataSet::DoBeforeInsert();
+    EditHeader();
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoBeforeEdit() {
+    TQxObjectDataSet::DoBeforeEdit();
+    EditHeader();
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoAfterPost() {
+    TQxObjectDataSet::DoAfterPost();
+    UpdateHeaderFields();
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoBeforeCancel() {
+    TQxObjectDataSet::DoBeforeCancel();
+    if (State() == dsInsert)
+        if (IPtr<IQxBusinessObject> o = CurrentObject()) {
+            if (OnDeleteObject)
+                OnDeleteObject(this, o);
+            else
+                o->MarkForDelete();
+            if (IPtr<IQxBusinessMonikerCollection> rows = GetRowsCollection()) {
+                const Integer at = rows->IndexOfObject(o);
+                if (at >= 0) rows->Remove(at);
+            }
+            UpdateHeaderFields();
+        }
+}
+
+void TQxNotPositionedRowsObjectDataSet::DeleteItemData(TQxDataItem* AItem) {
+    if (Options().Contains(doNoDelete)) return;
+    if (IPtr<IQxBusinessObject> o = ItemObject(AItem)) o->MarkForDelete();
+}
+
+void TQxNotPositionedRowsObjectDataSet::InternalDelete() {
+    TQxObjectDataSet::InternalDelete();
+    if (!HideDeletedDependentRows) return;
+    IPtr<IQxBusinessMonikerCollection> rows = GetRowsCollection();
+    if (!rows) return;
+    for (Integer i = 0; i < rows->GetCount(); ++i) {
+        IPtr<IQxBusinessObject> o = rows->GetBusinessObject(i);
+        if (!o || !(o->GetState() & QxState(osMarkForDelete))) continue;
+        const String id = o->GetOID();
+        for (Integer k = 0; k < Collection()->GetCount(); ++k)
+            if (Collection()->GetItem(k)->GetID() == id) {
+                Collection()->Delete(k);
+                break;
+            }
+    }
+    if (fRecNo >= GetRecordCount()) fRecNo = GetRecordCount() - 1;
+}
+
+void TQxNotPositionedRowsObjectDataSet::DoAfterDelete() {
+    TQxObjectDataSet::DoAfterDelete();
+    UpdateHeaderFields();
+}
+
+void TQxNotPositionedRowsObjectDataSet::EditHeader() {
+    TDataSource* source = HeaderSource();
+    TDataSet* header = source ? source->DataSet() : nullptr;
+    if (!header || IsEditMode(header->State())) return;
+    header->Edit();
+    if (auto* common = dynamic_cast<TQxCommonDataSet*>(header)) common->SetModifiedFlag(true);
+}
+
+void TQxNotPositionedRowsObjectDataSet::UpdateHeaderFields() {
+    TDataSource* source = HeaderSource();
+    auto* header = source ? dynamic_cast<TQxCustomObjectDataSet*>(source->DataSet()) : nullptr;
+    if (header && fUpdateHeaderDatasetFields) header->UpdateFields(false, false);
+}
+
+void TQxNotPositionedRowsObjectDataSet::OnHeaderBeforePost(TDataSet*) {
+    if (State() != dsEdit && State() != dsInsert) return;
+    const TQxDataDataSetOptions options = Options();
+    // the header's post validates the document; its rows are not asked soft questions one by one
+    const bool quiet = !options.Contains(doNoValidate) && !options.Contains(doNoSoftValidate);
+    if (quiet) SetOptions(options + TQxDataDataSetOptions{doNoSoftValidate});
+    try {
+        Post();
+    } catch (...) {
+        if (quiet) SetOptions(Options() - TQxDataDataSetOptions{doNoSoftValidate});
+        throw;
+    }
+    if (quiet) SetOptions(Options() - TQxDataDataSetOptions{doNoSoftValidate});
+}
+
+void TQxNotPositionedRowsObjectDataSet::OnHeaderBeforeCancel(TDataSet*) {
+    if (State() == dsEdit || State() == dsInsert) Cancel();
+}
+
+void TQxNotPositionedRowsObjectDataSet::LinkedDatasetNotification(TQxDataDataSet* ASender, Integer ACode) {
+    TQxObjectDataSet::LinkedDatasetNotification(ASender, ACode);
+    OnLinkedDatasetNotificationEvent(ASender, ACode);
+    if (ACode == 1) {
+        if (IsEditMode(State())) Cancel();
+        if (State() != dsInactive) {
+            RefreshAndRestoreLastSelectedItem();
+            NotifyLinkedDatasets(1);
+        }
+    } else if (ACode == 2) {
+        UpdateFields(false, false);
+    }
+}
+
+void TQxNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionIndex, const String& AFieldName) {
+    IPtr<IQxBusinessMonikerCollection> rows = GetRowsCollection();
+    if (!rows) return;
+    const String id = rows->GetOID(ACollectionIndex);
+    for (Integer i = 0; i < Collection()->GetCount(); ++i) {
+        auto* item = dynamic_cast<TQxMonikerData*>(Collection()->GetItem(i));
+        if (!item || item->GetMonikerOID() != id) continue;
+        First();
+        MoveBy(i);
+        if (TField* f = FindField(AFieldName)) f->FocusControl();
+        return;
+    }
+}

@@ -1,0 +1,289 @@
+// In-place editing of the data-aware grid: the editing queries answered from the current column's field, the
+// editor with its pick list and lookup list, and the input method per column.
+#include <algorithm>
+
+#include "gridbase/uVclDBGrids.h"
+#include "platform/db/DBCtrls.h"
+
+namespace {
+bool IsNonTextType(TFieldType t) {
+    switch (t) {
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftCursor:
+    case ftADT:
+    case ftArray:
+    case ftReference:
+    case ftDataSet: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// ---- Editing queries --------------------------------------------------------------------------------------------
+TQVclInplaceEdit* TQVclCustomDBGrid::NewInplaceEditor() { return new TDBGridInplaceEdit(this); }
+
+bool TQVclCustomDBGrid::CanModifyField(TField* Field) {
+    if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly()) return false;
+    const Integer i = SelectedIndex();
+    if (i >= 0 && i < FColumns->Count() && FColumns->Items(i)->ReadOnly()) return false;
+    if (!Field || !Field->CanModify()) return false;
+    if (IsNonTextType(Field->DataType()) && !Field->OnSetText) return false;
+    FDataLink->Edit();
+    const bool editing = FDataLink->Editing();
+    if (editing) FDataLink->Modified();
+    return editing;
+}
+
+bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
+    TField* f = FDataLink->Active() ? SelectedField() : nullptr;
+    return f && f->IsValidChar(Key);
+}
+
+bool TQVclCustomDBGrid::EditorMayModify() { return CanModifyField(SelectedField()); }
+
+Integer TQVclCustomDBGrid::GetEditLimit() {
+    TField* f = SelectedField();
+    return f && (f->DataType() == ftString || f->DataType() == ftWideString) ? f->Size() : 0;
+}
+
+String TQVclCustomDBGrid::GetEditMask(Integer ACol, Integer) {
+    if (!FDataLink->Active()) return String();
+    const Integer i = RawToDataColumn(ACol);
+    if (i < 0 || i >= FColumns->Count()) return String();
+    TField* f = FColumns->Items(i)->Field();
+    return f ? f->EditMask() : String();
+}
+
+String TQVclCustomDBGrid::EditTextOfCell(Integer ACol, Integer) {
+    String text;
+    if (FDataLink->Active()) {
+        const Integer i = RawToDataColumn(ACol);
+        if (i >= 0 && i < FColumns->Count())
+            if (TField* f = FColumns->Items(i)->Field()) text = f->Text();
+    }
+    FEditText = text;
+    return text;
+}
+
+void TQVclCustomDBGrid::StoreEditText(Integer, Integer, const String& Value) { FEditText = Value; }
+
+TEditStyle TQVclCustomDBGrid::EditStyleOfCell(Integer ACol, Integer) {
+    auto* editor = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+    if (editor) editor->SetUseDataList(false);
+    const Integer i = RawToDataColumn(ACol);
+    if (i < 0 || i >= FColumns->Count()) return esSimple;
+    TColumn* column = FColumns->Items(i);
+    if (column->ButtonStyle() == cbsEllipsis) return esEllipsis;
+    if (column->ButtonStyle() == cbsNone) return esSimple;
+    TField* f = column->Field();
+    if (!f) return esSimple;
+    if (f->FieldKind() == fkLookup) {
+        TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+        const bool plain = !key || !key->CanModify() ||
+                           (column->AssignedValues().Contains(cvReadOnly) && column->ReadOnly()) || f->ReadOnly() ||
+                           !FDataLink->Active() || FDataLink->ReadOnly();
+        if (plain) return esSimple;
+        if (editor) editor->SetUseDataList(true);
+        return esPickList;
+    }
+    if (column->HasPickList() && column->PickList()->Count() > 0 && !column->ReadOnly()) return esPickList;
+    if (f->DataType() == ftReference || f->DataType() == ftDataSet) return esEllipsis;
+    return esSimple;
+}
+
+String TQVclCustomDBGrid::GetFieldTextSafe(TField* Field) {
+    try {
+        return GetFieldDisplayText(Field);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+void TQVclCustomDBGrid::NotifyEditButtonClick() {
+    if (OnEditButtonClick) {
+        OnEditButtonClick(this);
+        return;
+    }
+    const Integer i = SelectedIndex();
+    if (i >= 0 && i < FColumns->Count()) ShowPopupEditor(FColumns->Items(i), INT32_MIN, INT32_MIN);
+}
+
+// Nested datasets have no field class on this platform: no column qualifies for a popup grid.
+void TQVclCustomDBGrid::ShowPopupEditor(TColumn*, Integer, Integer) {}
+
+void TQVclCustomDBGrid::NotifyColEnter() {
+    ApplyColumnImeMode(true);
+    OnColEnter(this);
+}
+
+TBiDiMode TQVclCustomDBGrid::ColumnBiDiModeOf(TColumn* Column) {
+    if (!Column) return bdLeftToRight;
+    TField* f = Column->Field();
+    if (!f) return BiDiMode();
+    return UseRightToLeftAlignment() && OkToChangeFieldAlignment(f, Column->Alignment()) ? bdRightToLeft
+                                                                                          : bdLeftToRight;
+}
+
+void TQVclCustomDBGrid::ApplyColumnImeMode(bool PutIntoEffect) {
+    if (FColumns->Count() == 0) return;
+    FImeName = FOriginalImeName;
+    FImeMode = FOriginalImeMode;
+    const Integer i = SelectedIndex();
+    if (i >= 0 && i < FColumns->Count()) {
+        TColumn* c = FColumns->Items(i);
+        if (c->IsImeNameStored()) FImeName = c->ImeName();
+        if (c->IsImeModeStored()) FImeMode = c->ImeMode();
+    }
+    FNeedRestoreImeName = !FImeName.empty();
+    if (auto* editor = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor())) {
+        editor->SetImeName(FImeName);
+        editor->SetImeMode(FImeMode);
+    }
+    if (PutIntoEffect) {
+        ::SetImeName(FImeName);
+        if (HandleAllocated()) ::SetImeMode(Handle(), FImeMode);
+    }
+}
+
+// ---- Lookup drop-down -------------------------------------------------------------------------------------------
+void TPopupDataList::CreateParams(TCreateParams& Params) {
+    TDBLookupListBox::CreateParams(Params);
+    Params.Style |= WS_BORDER;
+    Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+}
+
+void TPopupDataList::CreateWnd() {
+    TDBLookupListBox::CreateWnd();
+    if (!HandleAllocated()) return;
+    // A top-level popup that behaves as focused while the editor keeps the real focus.
+    ::SetParent(Handle(), 0);
+    FPopupWnd = Handle();
+    DefWindowProc(Handle(), WM_SETFOCUS, 0, 0);
+}
+
+TPopupDataList::~TPopupDataList() {
+    if (FPopupWnd && IsWindow(FPopupWnd) && !HandleAllocated()) DestroyWindow(FPopupWnd);
+}
+
+void TPopupDataList::DestroyWnd() {
+    FPopupWnd = 0;
+    TDBLookupListBox::DestroyWnd();
+}
+
+TPoint TPopupDataList::ClientOrigin() const {
+    const TRect m = NonClientMargins();
+    return TPoint(Left() + m.Left, Top() + m.Top);
+}
+
+void TPopupDataList::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TDBLookupListBox::MouseUp(Button, Shift, X, Y);
+    if (auto* editor = dynamic_cast<TQVclInplaceEditList*>(Owner()))
+        if (Button == mbLeft) editor->CloseDropDownList(X >= 0 && Y >= 0 && X < Width() && Y < Height());
+}
+
+// ---- Editor -----------------------------------------------------------------------------------------------------
+TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner)
+    : TQVclInplaceEditList(AOwner), FLookupSource(std::make_unique<TDataSource>()) {}
+
+TDBGridInplaceEdit::~TDBGridInplaceEdit() {
+    if (FDataList) FDataList->SetListSource(nullptr);
+}
+
+void TDBGridInplaceEdit::ReloadEditorContents() {
+    TQVclInplaceEditList::ReloadEditorContents();
+    if (FUseDataList) {
+        if (!FDataList) {
+            FDataList = new TPopupDataList(this);
+            FDataList->SetVisible(false);
+            FDataList->SetParent(this);
+        }
+        SetActiveList(FDataList);
+    }
+    TQVclCustomDBGrid* grid = DBGrid();
+    const Integer i = grid->SelectedIndex();
+    if (i < 0 || i >= grid->Columns()->Count()) return;
+    TColumn* c = grid->Columns()->Items(i);
+    SetReadOnly(c->ReadOnly());
+    Font()->Assign(c->Font());
+    FImeMode = c->ImeMode();
+    FImeName = c->ImeName();
+    SetBiDiMode(grid->ColumnBiDiModeOf(c));
+}
+
+void TDBGridInplaceEdit::OpenDropDownList() {
+    if (ListVisible()) return;
+    TQVclCustomDBGrid* grid = DBGrid();
+    const Integer i = grid->SelectedIndex();
+    TColumn* column = i >= 0 && i < grid->Columns()->Count() ? grid->Columns()->Items(i) : nullptr;
+    TField* f = column ? column->Field() : nullptr;
+    if (ActiveList() && ActiveList() == FDataList && f) {
+        FDataList->SetColor(Color());
+        FDataList->Font()->Assign(Font());
+        FDataList->SetStyleElements(grid->StyleElements());
+        FDataList->SetRowCount(Integer(column->DropDownRows()));
+        FLookupSource->SetDataSet(f->LookupDataSet());
+        FDataList->SetKeyField(f->LookupKeyFields());
+        FDataList->SetListField(f->LookupResultField());
+        FDataList->SetKeyValue(Null());
+        FDataList->SetListSource(FLookupSource.get());
+        TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+        FDataList->SetKeyValue(key ? key->Value() : Null());
+        const Integer rows = std::min<Integer>(FDataList->RowCount(), std::max(1, FDataList->Items()->Count()));
+        FDataList->SetHeight(rows * FDataList->ItemHeight() + 4);
+        SetDropDownRows(Integer(column->DropDownRows()));
+    } else if (ActiveList() && ActiveList() == PickList() && column) {
+        PickList()->Items()->Assign(column->PickList());
+        SetPickListLoaded(true);
+        SetDropDownRows(Integer(column->DropDownRows()));
+    }
+    TQVclInplaceEditList::OpenDropDownList();
+}
+
+void TDBGridInplaceEdit::CloseDropDownList(bool Accept) {
+    if (!ListVisible() || !ActiveList()) return;
+    if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+    Variant value;
+    bool chosen = false;
+    const bool lookup = ActiveList() == FDataList;
+    if (lookup) {
+        value = FDataList->KeyValue();
+        chosen = true;
+    } else if (PickList()->ItemIndex() != -1) {
+        value = Variant(PickList()->Items()->Strings(PickList()->ItemIndex()));
+        chosen = true;
+    }
+    SetWindowPos(ActiveList()->Handle(), 0, 0, 0, 0, 0,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    SetListVisible(false);
+    if (FDataList) FDataList->SetListSource(nullptr);
+    FLookupSource->SetDataSet(nullptr);
+    Invalidate();
+    if (!Accept) return;
+    TQVclCustomDBGrid* grid = DBGrid();
+    TField* f = grid->SelectedField();
+    if (!f) return;
+    if (lookup) {
+        TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+        if (key && !value.IsNull() && !value.IsEmpty() && grid->CanModifyField(key)) {
+            key->SetValue(value);
+            SetText(f->Text());
+            grid->StoreEditText(grid->Col(), grid->Row(), f->Text());
+        }
+    } else if (chosen && EditCanModify()) {
+        const String text = VarToStr(value);
+        grid->StoreEditText(grid->Col(), grid->Row(), text);
+        f->SetEditText(text);
+        SetText(text);
+        grid->InvalidateEditorWindow();
+    }
+}
+
+void TDBGridInplaceEdit::EditButtonClicked() { DBGrid()->NotifyEditButtonClick(); }

@@ -1,0 +1,733 @@
+// Navigation of the data-aware grid: keys, mouse, wheel and its own vertical scroll bar move the dataset, the
+// grid follows the dataset's notifications, and Shift/Ctrl select rows.
+#include <algorithm>
+
+#include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Mask.h"
+#include "platform/vcl/MessageBox.h"
+
+namespace {
+bool Has(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
+constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
+} // namespace
+
+bool TQVclCustomDBGrid::TryTakeFocus() {
+    if (FAcquireFocus && CanFocus() && !Designing()) {
+        SetFocus();
+        return Focused() || (InplaceEditor() && InplaceEditor()->Focused());
+    }
+    return true;
+}
+
+void TQVclCustomDBGrid::ClearSelection() {
+    if (FOptions.Contains(dgMultiSelect)) {
+        FBookmarks->Clear();
+        FSelecting = false;
+    }
+}
+
+void TQVclCustomDBGrid::ApplyUpdateData() { FDataLink->UpdateData(); }
+
+void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
+    FDataLink->UpdateData();
+    RawCol = std::max<Integer>(std::min(RawCol, ColCount() - 1), FIndicatorOffset);
+    if (Direction != 0) {
+        while (RawCol >= FIndicatorOffset && RawCol < ColCount() && GetColWidths(RawCol) <= 0) RawCol += Direction;
+        if (RawCol < FIndicatorOffset || RawCol >= ColCount()) return;
+    }
+    if (RawCol == Col()) return;
+    if (!FInColExit) {
+        const Integer old = Col();
+        FInColExit = true;
+        try {
+            NotifyColExit();
+        } catch (...) {
+            FInColExit = false;
+            throw;
+        }
+        FInColExit = false;
+        if (Col() != old) return;
+    }
+    if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
+    SetCol(RawCol);
+    NotifyColEnter();
+}
+
+void TQVclCustomDBGrid::DataChanged() {
+    if (!HandleAllocated()) return;
+    UpdateRowCount();
+    SyncVerticalScrollBar();
+    SyncCurrentRow();
+    InvalidateEditorWindow();
+    ValidateRect(Handle(), nullptr);
+    Invalidate();
+}
+
+void TQVclCustomDBGrid::SyncCurrentRow() {
+    if (!FDataLink->Active() || !HandleAllocated() || IsLoading()) return;
+    const Integer row = FDataLink->ActiveRecord() + FTitleOffset;
+    if (row != Row() && row < RowCount()) {
+        if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
+        TQVclCustomGrid::SetCurrentCell(Col(), row, false, false);
+        InvalidateEditorWindow();
+    }
+    if (SuppressEditorRefresh()) return;
+    TField* f = SelectedField();
+    if (f && f->Text() != FEditText) InvalidateEditorWindow();
+}
+
+void TQVclCustomDBGrid::RecordChanged(TField* Field) {
+    if (!HandleAllocated()) return;
+    if (!Field) Invalidate();
+    else
+        for (Integer i = 0; i < FColumns->Count(); ++i)
+            if (FColumns->Items(i)->FField == Field) InvalidateOneColumn(DataToRawColumn(i));
+    if (SuppressEditorRefresh()) return;
+    TField* sel = SelectedField();
+    if ((!Field || Field == sel) && sel && sel->Text() != FEditText) {
+        if (SysLocalePrimaryLanguage() == LANG_KOREAN && !FIsESCKey) return;
+        InvalidateEditorWindow();
+        if (InplaceEditor()) InplaceEditor()->Deselect();
+    }
+}
+
+void TQVclCustomDBGrid::UpdateDataFromEditor() {
+    TField* f = SelectedField();
+    if (f && f->Text() != FEditText) f->SetEditText(FEditText);
+}
+
+void TQVclCustomDBGrid::FocusFieldControl(TField** FieldRef) {
+    if (!FieldRef || !*FieldRef) return;
+    SetSelectedField(*FieldRef);
+    if (SelectedField() == *FieldRef && TryTakeFocus()) {
+        *FieldRef = nullptr;
+        SetEditorMode(true);
+    }
+}
+
+// ---- Scrolling with the dataset ---------------------------------------------------------------------------------
+void TQVclCustomDBGrid::Scroll(Integer Distance) {
+    if (!HandleAllocated()) return;
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    TRect oldRect = CellRangeRect(0, Row(), ColCount() - 1, Row());
+    if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) UpdateRowCount();
+    SyncVerticalScrollBar();
+    SyncCurrentRow();
+    TRect newRect = CellRangeRect(0, Row(), ColCount() - 1, Row());
+    for (TRect* r : {&oldRect, &newRect}) {
+        r->Left = 0;
+        r->Right = ClientWidth();
+        r->Inflate(0, info.Vert.EffectiveLineWidth);
+    }
+    ValidateRect(Handle(), &oldRect);
+    InvalidateRect(Handle(), &oldRect, false);
+    InvalidateRect(Handle(), &newRect, false);
+    if (Distance != 0) {
+        HideEditorWindow();
+        try {
+            if (std::abs(Distance) > VisibleRowCount()) {
+                Invalidate();
+            } else {
+                const Integer rowHeight = DefaultRowHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+                if (FOptions.Contains(dgIndicator)) InvalidateOneCell(0, FSelRow);
+                TRect area = CellRangeRect(0, FTitleOffset, ColCount() - 1, std::min(1000, RowCount() - 1));
+                area.Left = 0;
+                area.Right = ClientWidth();
+                area.Bottom = ClientHeight();
+                ScrollWindowEx(Handle(), 0, -rowHeight * Distance, &area, &area, 0, nullptr, SW_INVALIDATE);
+                if (FOptions.Contains(dgIndicator)) InvalidateOneCell(0, Row());
+            }
+        } catch (...) {
+            if (FOptions.Contains(dgAlwaysShowEditor)) SetEditorMode(true);
+            throw;
+        }
+        if (FOptions.Contains(dgAlwaysShowEditor)) SetEditorMode(true);
+    }
+    if (FUpdateLock == 0) Update();
+}
+
+void TQVclCustomDBGrid::SyncVerticalScrollBar() {
+    if (!FDataLink->Active()) {
+        FOldScrollBarVisible = false;
+        return;
+    }
+    if (!HandleAllocated()) return;
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(Handle(), SB_VERT, si);
+    TDataSet* ds = FDataLink->DataSet();
+    bool visible;
+    if (ds->IsSequenced()) {
+        visible = VisibleRowCount() < ds->RecordCount();
+        si.nMin = 1;
+        si.nPage = Cardinal(std::max(0, VisibleRowCount()));
+        si.nMax = Integer(ds->RecordCount() + si.nPage - 1);
+        if (ds->State() == dsInactive || ds->State() == dsBrowse || ds->State() == dsEdit) si.nPos = ds->RecNo();
+    } else {
+        visible = true;
+        si.nMin = 0;
+        si.nMax = 4;
+        si.nPage = 0;
+        si.nPos = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+    }
+    si.fMask = SIF_ALL;
+    ShowScrollBar(Handle(), SB_VERT, visible);
+    if (visible) SetScrollInfo(Handle(), SB_VERT, si, true);
+    if (visible != FOldScrollBarVisible)
+        SetWindowPos(Handle(), 0, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    FOldScrollBarVisible = visible;
+}
+
+void TQVclCustomDBGrid::HandleVScroll(Integer Code, Integer Pos) {
+    if (!TryTakeFocus() || !FDataLink->Active()) return;
+    TDataSet* ds = FDataLink->DataSet();
+    switch (Code) {
+    case SB_LINEUP: MoveBy(-(FDataLink->ActiveRecord() + 1)); break;
+    case SB_LINEDOWN: MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord()); break;
+    case SB_PAGEUP: MoveBy(-VisibleRowCount()); break;
+    case SB_PAGEDOWN: MoveBy(VisibleRowCount()); break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    case SB_THUMBPOSITION: {
+        const Cardinal now = GetTickCount();
+        if (now - FLastScrollTime < 2 * GetDoubleClickTime() && FLastScrollTime != 0) return;
+        if (ds->IsSequenced()) {
+            SCROLLINFO si;
+            si.fMask = SIF_ALL;
+            GetScrollInfo(Handle(), SB_VERT, si);
+            const Integer p = si.nTrackPos ? si.nTrackPos : Pos;
+            if (p <= 1) ds->First();
+            else if (p < ds->RecordCount()) ds->SetRecNo(p);
+            else ds->Last();
+        } else {
+            switch (Pos) {
+            case 0: ds->First(); break;
+            case 1: MoveBy(FDataLink->Bof() ? VisibleRowCount() : -VisibleRowCount()); break;
+            case 2:
+                if (FDataLink->Bof()) MoveBy(VisibleRowCount());
+                else if (FDataLink->Eof()) MoveBy(-VisibleRowCount());
+                break;
+            case 3: MoveBy(FDataLink->Eof() ? -VisibleRowCount() : VisibleRowCount()); break;
+            case 4: ds->Last(); break;
+            default: break;
+            }
+            FLastScrollTime = GetTickCount();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TQVclCustomDBGrid::NotifyTopLeftChanged() {
+    InvalidateTitles();
+    TQVclCustomGrid::NotifyTopLeftChanged();
+}
+
+namespace {
+thread_local bool tKillingFocus = false;
+}
+
+void TQVclCustomDBGrid::InvalidateSelection() { InvalidateSelectionOnFocus(tKillingFocus); }
+
+void TQVclCustomDBGrid::InvalidateSelectionOnFocus(bool AKillFocus) {
+    if (!FDataLink) return;
+    TGridRect sel = Selection();
+    sel.Left = 0;
+    if (!AKillFocus) fSelectionOnKillFocus = sel;
+    InvalidateCellRange(sel);
+    if (AKillFocus) InvalidateCellRange(fSelectionOnKillFocus);
+    if (FDataLink->Active())
+        for (Integer r = 0; r < FDataLink->RecordCount(); ++r)
+            if (IsRowSelected(r)) InvalidateRow(r + FTitleOffset);
+}
+
+void TQVclCustomDBGrid::NotifyColumnMoved(Integer FromIndex, Integer ToIndex) {
+    const Integer from = RawToDataColumn(FromIndex), to = RawToDataColumn(ToIndex);
+    if (from >= 0 && from < FColumns->Count()) FColumns->Items(from)->SetIndex(to);
+    OnColumnMoved(this, from, to);
+}
+
+void TQVclCustomDBGrid::ColWidthsChanged() {
+    TQVclCustomGrid::ColWidthsChanged();
+    // Also called while the grid is being made, before its columns and link exist.
+    if (IsLoading() || !FColumns || !FDataLink) return;
+    if ((FDataLink->Active() || FColumns->State() == csCustomized) && TryLayoutLock()) {
+        try {
+            for (Integer i = FIndicatorOffset; i < ColCount(); ++i) {
+                const Integer d = RawToDataColumn(i);
+                if (d < FColumns->Count()) FColumns->Items(d)->ApplyWidth(GetColWidths(i));
+            }
+        } catch (...) {
+            EndLayout();
+            throw;
+        }
+        EndLayout();
+    }
+}
+
+void TQVclCustomDBGrid::AutoScrollTick(TAutoScrollDirections Direction) {
+    if (FDataLink->Active()) {
+        if (Direction.Contains(sdUp)) MoveBy(-(FDataLink->ActiveRecord() + 1));
+        else if (Direction.Contains(sdDown)) MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord());
+        Direction.Exclude(sdUp);
+        Direction.Exclude(sdDown);
+    }
+    if (Direction.Contains(sdLeft) || Direction.Contains(sdRight)) TQVclCustomGrid::AutoScrollTick(Direction);
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    bool handled = false;
+    OnMouseWheelDown(this, Shift, MousePos, handled);
+    if (!handled && FDataLink->Active()) {
+        MoveBy(1);
+        handled = true;
+    }
+    return handled;
+}
+
+bool TQVclCustomDBGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    bool handled = false;
+    OnMouseWheelUp(this, Shift, MousePos, handled);
+    if (!handled && FDataLink->Active()) {
+        MoveBy(-1);
+        handled = true;
+    }
+    return handled;
+}
+
+// ---- Keyboard ---------------------------------------------------------------------------------------------------
+bool TQVclCustomDBGrid::CanGridAcceptKey(Word, TShiftState) { return true; }
+
+bool TQVclCustomDBGrid::UntouchedInsert() {
+    TDataSet* ds = FDataLink->DataSet();
+    return ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified();
+}
+
+void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
+    IncUpdateLock();
+    try {
+        bool selectReached = false;
+        if (FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
+            if (!Select || !Has(KeyboardShiftState(), ssShift)) {
+                ClearSelection();
+            } else if (!FSelecting) {
+                FSelectionAnchor = FDataLink->DataSet()->Bookmark();
+                FBookmarks->SetCurrentRowSelected(true);
+                FSelecting = true;
+                selectReached = true;
+            } else {
+                const TBytes here = FDataLink->DataSet()->Bookmark();
+                Integer cmp = FDataLink->DataSet()->CompareBookmarks(here, FSelectionAnchor);
+                cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
+                if (cmp == -Direction) FBookmarks->SetCurrentRowSelected(false);
+                else selectReached = true;
+            }
+        }
+        MoveBy(Direction);
+        if (selectReached) FBookmarks->SetCurrentRowSelected(true);
+    } catch (...) {
+        DecUpdateLock();
+        throw;
+    }
+    DecUpdateLock();
+}
+
+void TQVclCustomDBGrid::NextRow(bool Select) {
+    TDataSet* ds = FDataLink->DataSet();
+    if (!UntouchedInsert()) {
+        MoveWithSelection(Select, 1);
+    } else if (!FDataLink->Eof()) {
+        ds->Cancel();
+    } else {
+        return;
+    }
+    if (FDataLink->Eof() && ds->CanModify() && !FReadOnly && FOptions.Contains(dgEditing)) ds->Append();
+}
+
+void TQVclCustomDBGrid::PriorRow(bool Select) {
+    if (UntouchedInsert() && FDataLink->Eof()) FDataLink->DataSet()->Cancel();
+    else MoveWithSelection(Select, -1);
+}
+
+void TQVclCustomDBGrid::Tab(bool GoForward) {
+    IncUpdateLock();
+    try {
+        Integer c = Col();
+        const Integer start = c;
+        for (;;) {
+            c += GoForward ? 1 : -1;
+            if (c >= ColCount()) {
+                NextRow(false);
+                c = FIndicatorOffset;
+            } else if (c < FIndicatorOffset) {
+                PriorRow(false);
+                c = ColCount() - 1;
+            }
+            if (c == start || GetTabStops(c)) break;
+        }
+        MoveToColumn(c, 0);
+    } catch (...) {
+        DecUpdateLock();
+        throw;
+    }
+    DecUpdateLock();
+}
+
+bool TQVclCustomDBGrid::DeletePrompt() {
+    const String text = FBookmarks->Count() > 1 ? u"Delete all selected records?" : u"Delete record?";
+    if (!FOptions.Contains(dgConfirmDelete)) return true;
+    return MessageBox(HandleAllocated() ? Handle() : 0, text, u"Confirm", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+}
+
+void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    if (UseRightToLeftAlignment()) {
+        if (Key == VK_LEFT) Key = VK_RIGHT;
+        else if (Key == VK_RIGHT) Key = VK_LEFT;
+    }
+    TDataSet* ds = FDataLink->DataSet();
+    if (Has(Shift, ssCtrl)) {
+        switch (Key) {
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_END:
+        case VK_HOME:
+        case VK_UP:
+        case VK_DOWN: ClearSelection(); break;
+        default: break;
+        }
+        switch (Key) {
+        case VK_UP:
+        case VK_PRIOR: MoveBy(-FDataLink->ActiveRecord()); break;
+        case VK_DOWN:
+        case VK_NEXT: MoveBy(FDataLink->BufferCount() - FDataLink->ActiveRecord() - 1); break;
+        case VK_END: ds->Last(); break;
+        case VK_HOME: ds->First(); break;
+        case VK_LEFT: MoveToColumn(FIndicatorOffset, 1); break;
+        case VK_RIGHT: MoveToColumn(ColCount() - 1, -1); break;
+        case VK_DELETE:
+            if (!FReadOnly && FDataLink->ActiveRecord() < FDataLink->RecordCount() && ds->CanModify() &&
+                !ds->IsEmpty() && DeletePrompt()) {
+                if (FBookmarks->Count() == 0) ds->Delete();
+                else FBookmarks->Delete();
+            }
+            break;
+        default: break;
+        }
+        return;
+    }
+    switch (Key) {
+    case VK_TAB:
+        if (!Has(Shift, ssAlt)) Tab(!Has(Shift, ssShift));
+        break;
+    case VK_ESCAPE:
+        if (SysLocalePrimaryLanguage() == LANG_KOREAN) FIsESCKey = true;
+        FDataLink->Reset();
+        ClearSelection();
+        if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        ClearSelection();
+        MoveBy(Key == VK_PRIOR ? -VisibleRowCount() : VisibleRowCount());
+        break;
+    case VK_HOME:
+    case VK_END:
+        if (ColCount() - FIndicatorOffset == 1 || FOptions.Contains(dgRowSelect)) {
+            ClearSelection();
+            if (Key == VK_HOME) ds->First();
+            else ds->Last();
+        } else if (Key == VK_HOME) {
+            MoveToColumn(FIndicatorOffset, 1);
+        } else {
+            MoveToColumn(ColCount() - 1, -1);
+        }
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (FOptions.Contains(dgRowSelect)) {
+            if (Key == VK_LEFT) PriorRow(false);
+            else NextRow(false);
+        } else if (Key == VK_LEFT) {
+            MoveToColumn(Col() - 1, -1);
+        } else {
+            MoveToColumn(Col() + 1, 1);
+        }
+        break;
+    case VK_UP: PriorRow(true); break;
+    case VK_DOWN: NextRow(true); break;
+    case VK_INSERT:
+        if (ds->CanModify() && !FReadOnly && FOptions.Contains(dgEditing)) {
+            ClearSelection();
+            ds->Insert();
+        }
+        break;
+    case VK_F2: SetEditorMode(true); break;
+    default: break;
+    }
+}
+
+void TQVclCustomDBGrid::KeyPress(Char& Key) {
+    FIsESCKey = false;
+    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == u'\r') FDataLink->UpdateData();
+    TQVclCustomGrid::KeyPress(Key);
+}
+
+// ---- Mouse ------------------------------------------------------------------------------------------------------
+void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    if (!TryTakeFocus()) return;
+    if (Button == mbLeft && Has(Shift, ssDouble)) {
+        DblClick();
+        return;
+    }
+    if (Sizing(X, Y)) {
+        FDataLink->UpdateData();
+        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X == -1 && cell.Y == -1) {
+        FDataLink->UpdateData();
+        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    // The expand button of an object column's title.
+    if (cell.Y >= 0 && cell.Y < FTitleOffset && cell.X >= FIndicatorOffset) {
+        const Integer dc = RawToDataColumn(cell.X);
+        if (dc < FColumns->Count()) {
+            TColumn* master = nullptr;
+            const TRect r = ComputeTitleRect(FColumns->Items(dc), cell.Y, master);
+            const Integer K = GetSystemMetrics(SM_CXVSCROLL);
+            if (master && master->Expandable() && r.Width() > K) {
+                const bool onButton = UseRightToLeftAlignment() ? X < r.Left + K : X >= r.Right - K;
+                if (onButton && r.Contains(TPoint(X, Y))) {
+                    master->SetExpanded(!master->Expanded());
+                    ReleaseCapture();
+                    if (Designing()) NotifyFormDesigner();
+                    return;
+                }
+            }
+        }
+    }
+    if (cell.Y >= 0 && cell.Y < FTitleOffset &&
+        (Designing() || FOptions.Contains(dgColumnResize) || FOptions.Contains(dgTitleClick))) {
+        FDataLink->UpdateData();
+        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    if (!FDataLink->Active()) return;
+    IncUpdateLock();
+    try {
+        FDataLink->UpdateData();
+        HideEditorWindow();
+        const Integer oldCol = Col(), oldRow = Row();
+        if (cell.Y >= FTitleOffset && cell.Y != Row()) {
+            Integer delta = cell.Y - Row();
+            TDataSet* ds = FDataLink->DataSet();
+            if (delta > 0 && UntouchedInsert()) delta = cell.Y - Row() - 1;
+            else if (delta < 0 && UntouchedInsert() && FDataLink->Eof()) delta = cell.Y - Row() + 1;
+            (void)ds;
+            MoveBy(delta);
+        }
+        if (cell.X >= FIndicatorOffset && !FOptions.Contains(dgRowSelect)) MoveToColumn(cell.X, 0);
+        if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
+            FSelecting = false;
+            if (Has(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+            else {
+                FBookmarks->Clear();
+                FBookmarks->SetCurrentRowSelected(true);
+            }
+        }
+        if (Button != mbLeft || (!FOptions.Contains(dgAlwaysShowEditor) && (cell.X != oldCol || cell.Y != oldRow)))
+            InvalidateEditorWindow();
+        else
+            SetEditorMode(true);
+    } catch (...) {
+        DecUpdateLock();
+        throw;
+    }
+    DecUpdateLock();
+}
+
+void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TGridState before = GridState();
+    TQVclCustomGrid::MouseUp(Button, Shift, X, Y);
+    if (before == gsRowSizing || before == gsColSizing) return;
+    if (InplaceEditor() && InplaceEditor()->Visible() &&
+        TRect(InplaceEditor()->Left(), InplaceEditor()->Top(), InplaceEditor()->Left() + InplaceEditor()->Width(),
+              InplaceEditor()->Top() + InplaceEditor()->Height())
+            .Contains(TPoint(X, Y)))
+        return;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (Button != mbLeft || cell.X < FIndicatorOffset || cell.Y < 0) return;
+    const Integer dc = RawToDataColumn(cell.X);
+    if (dc >= FColumns->Count()) return;
+    if (cell.Y < FTitleOffset) TitleClick(FColumns->Items(dc));
+    else NotifyCellClick(FColumns->Items(dc));
+}
+
+void TQVclCustomDBGrid::TitleClick(TColumn* Column) {
+    if (FOptions.Contains(dgTitleClick)) OnTitleClick(Column);
+}
+
+// ---- Column dragging in object views ----------------------------------------------------------------------------
+bool TQVclCustomDBGrid::ColumnMoveStarting(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+    bool r = TQVclCustomGrid::ColumnMoveStarting(Origin, Destination, MousePt);
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || !ds->ObjectView()) return r;
+    const TGridCoord cell = MouseCoord(MousePt.X, MousePt.Y);
+    const Integer dc = RawToDataColumn(Origin);
+    if (dc < 0 || dc >= FColumns->Count()) return r;
+    FDragCol = ColumnAtDepth(FColumns->Items(dc), std::max(0, cell.Y));
+    if (FDragCol) Origin = Destination = DataToRawColumn(FDragCol->Index());
+    return r;
+}
+
+bool TQVclCustomDBGrid::ColumnMoveTarget(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+    bool r = TQVclCustomGrid::ColumnMoveTarget(Origin, Destination, MousePt);
+    TDataSet* ds = FDataLink->DataSet();
+    if (!ds || !ds->ObjectView() || Destination == Origin) return r;
+    QX_ASSERT(FDragCol != nullptr);
+    const Integer dc = RawToDataColumn(Destination);
+    if (dc < 0 || dc >= FColumns->Count()) return r;
+    TColumn* target = ColumnAtDepth(FColumns->Items(dc), FDragCol->Depth());
+    if (!target) return r;
+    TColumn* parent = FDragCol->ParentColumn();
+    if (target->ParentColumn() != parent) {
+        if (Destination < Origin) target = parent && parent->Index() + 1 < FColumns->Count()
+                                               ? FColumns->Items(parent->Index() + 1) : target;
+        else
+            for (Integer i = dc; i >= 0; --i)
+                if (FColumns->Items(i)->ParentColumn() == parent) {
+                    target = FColumns->Items(i);
+                    break;
+                }
+    }
+    if (Destination > Origin) {
+        Integer last = target->Index();
+        const Integer depth = target->Depth();
+        while (last + 1 < FColumns->Count() && FColumns->Items(last + 1)->Depth() > depth) ++last;
+        target = FColumns->Items(last);
+    }
+    Destination = DataToRawColumn(target->Index());
+    return r;
+}
+
+bool TQVclCustomDBGrid::ColumnMoveFinishing(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+    bool r = TQVclCustomGrid::ColumnMoveFinishing(Origin, Destination, MousePt);
+    FDragCol = nullptr;
+    return r;
+}
+
+// ---- Messages ---------------------------------------------------------------------------------------------------
+void TQVclCustomDBGrid::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_DEFERLAYOUT:
+        if (TryLayoutLock()) EndLayout();
+        else {
+            BeginLayout();
+            PostDeferredLayout();
+        }
+        return;
+    case CM_FONTCHANGED:
+        TQVclCustomGrid::Dispatch(m);
+        BeginLayout();
+        try {
+            for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->RefreshDefaultFont();
+        } catch (...) {
+            EndLayout();
+            throw;
+        }
+        EndLayout();
+        return;
+    case CM_PARENTFONTCHANGED:
+        TQVclCustomGrid::Dispatch(m);
+        if (ParentFont()) {
+            FSelfChangingTitleFont = true;
+            FTitleFont->Assign(Font());
+            FSelfChangingTitleFont = false;
+            LayoutChanged();
+        }
+        return;
+    case WM_SIZE:
+        TQVclCustomGrid::Dispatch(m);
+        if (FUpdateLock == 0) UpdateRowCount();
+        InvalidateTitles();
+        return;
+    case WM_VSCROLL:
+        HandleVScroll(Integer(m.WParam & 0xFFFF), Integer((m.WParam >> 16) & 0xFFFF));
+        return;
+    case CM_EXIT:
+        if (!FReadOnly && FDataLink->Active()) {
+            try {
+                TDataSet* ds = FDataLink->DataSet();
+                if (FOptions.Contains(dgCancelOnExit) && UntouchedInsert()) ds->Cancel();
+                else FDataLink->UpdateData();
+            } catch (...) {
+                SetFocus();
+                throw;
+            }
+        }
+        TQVclCustomGrid::Dispatch(m);
+        return;
+    case WM_SETFOCUS: {
+        const bool fromEditor =
+            InplaceEditor() && InplaceEditor()->HandleAllocated() && HWND(m.WParam) == InplaceEditor()->Handle();
+        if (!fromEditor) {
+            FOriginalImeName = FImeName;
+            FOriginalImeMode = FImeMode;
+            FOriginalKbLayout = GetKeyboardLayout(0);
+            ApplyColumnImeMode(false);
+        }
+        TQVclCustomGrid::Dispatch(m);
+        return;
+    }
+    case WM_KILLFOCUS: {
+        const bool toEditor =
+            InplaceEditor() && InplaceEditor()->HandleAllocated() && HWND(m.WParam) == InplaceEditor()->Handle();
+        FImeName = FOriginalImeName;
+        FImeMode = FOriginalImeMode;
+        tKillingFocus = true;
+        try {
+            TQVclCustomGrid::Dispatch(m);
+        } catch (...) {
+            tKillingFocus = false;
+            throw;
+        }
+        tKillingFocus = false;
+        if (FNeedRestoreImeName && !toEditor) {
+            ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
+            if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);
+        }
+        return;
+    }
+    case WM_IME_STARTCOMPOSITION_:
+        TQVclCustomGrid::Dispatch(m);
+        SetEditorMode(true);
+        return;
+    case WM_RBUTTONUP: {
+        TQVclCustomGrid::Dispatch(m);
+        const Integer x = SmallInt(m.LParam & 0xFFFF), y = SmallInt((m.LParam >> 16) & 0xFFFF);
+        const TGridCoord cell = MouseCoord(x, y);
+        if (cell.X >= FIndicatorOffset && cell.Y >= 0) {
+            const Integer dc = RawToDataColumn(cell.X);
+            TPopupMenu* menu = dc < FColumns->Count() ? FColumns->Items(dc)->PopupMenu() : nullptr;
+            if (menu && menu->AutoPopup()) {
+                SendMessage(Handle(), WM_CANCELMODE, 0, 0);
+                menu->SetPopupComponent(this);
+                const TPoint p = ClientToScreen(TPoint(x, y));
+                menu->Popup(p.X, p.Y);
+                m.Result = 1;
+            }
+        }
+        return;
+    }
+    default: break;
+    }
+    TQVclCustomGrid::Dispatch(m);
+}

@@ -1,0 +1,78 @@
+#include "platform/db/DBLookupList.h"
+
+TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TCustomListBox(owner) { fKeyValue = Null(); }
+
+TDBLookupListBox::~TDBLookupListBox() {
+    if (fListSource) fListSource->RemoveFreeNotification(this);
+}
+
+void TDBLookupListBox::Notification(TComponent* component, TOperation operation) {
+    TCustomListBox::Notification(component, operation);
+    if (operation == opRemove && component == fListSource) {
+        fListSource = nullptr;
+        LoadLines();
+    }
+}
+
+void TDBLookupListBox::SetListSource(TDataSource* value) {
+    if (value == fListSource) return;
+    if (fListSource) fListSource->RemoveFreeNotification(this);
+    fListSource = value;
+    if (fListSource) fListSource->FreeNotification(this);
+    LoadLines();
+}
+
+void TDBLookupListBox::SetKeyField(const String& value) {
+    fKeyField = value;
+    LoadLines();
+}
+
+void TDBLookupListBox::SetListField(const String& value) {
+    fListField = value;
+    LoadLines();
+}
+
+void TDBLookupListBox::SetRowCount(Integer value) { fRowCount = value < 1 ? 1 : value; }
+
+// Reads every record of the lookup dataset once, keeping its position.
+void TDBLookupListBox::LoadLines() {
+    Items()->Clear();
+    fKeys.clear();
+    TDataSet* ds = fListSource ? fListSource->DataSet() : nullptr;
+    TField* key = ds && ds->Active() ? ds->FindField(fKeyField) : nullptr;
+    TField* list = ds && ds->Active() ? ds->FindField(fListField.empty() ? fKeyField : fListField) : nullptr;
+    if (key && list) {
+        const TBookmark here = ds->Bookmark();
+        ds->DisableControls();
+        try {
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                Items()->Add(list->DisplayText());
+                fKeys.push_back(key->Value());
+            }
+            if (!here.empty() && ds->BookmarkValid(here)) ds->GotoBookmark(here);
+        } catch (...) {
+            ds->EnableControls();
+            throw;
+        }
+        ds->EnableControls();
+    }
+    SetKeyValue(fKeyValue);
+}
+
+Variant TDBLookupListBox::KeyValue() const {
+    const Integer i = ItemIndex();
+    if (i >= 0 && i < Integer(fKeys.size())) return fKeys[size_t(i)];
+    return fKeyValue;
+}
+
+void TDBLookupListBox::SetKeyValue(const Variant& value) {
+    fKeyValue = value;
+    Integer found = -1;
+    if (!value.IsNull() && !value.IsEmpty())
+        for (size_t i = 0; i < fKeys.size(); ++i)
+            if (!fKeys[i].IsNull() && VarToStr(fKeys[i]) == VarToStr(value)) {
+                found = Integer(i);
+                break;
+            }
+    SetItemIndex(found);
+}

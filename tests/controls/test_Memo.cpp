@@ -1,0 +1,286 @@
+// The memo: the platform's lines, wrapping, keys and scrolling, and the library's memo bound to a text and a
+// BLOB field of a memory dataset (loading on demand, protected text, Ctrl+A, guarded clipboard work), and its
+// frame under a custom style.
+#include "DataControlsFixture.h"
+#include "StyledControls.h"
+#include "controls/uQCLMemo.h"
+#include "platform/rtl/Clipbrd.h"
+
+namespace {
+
+template <class Base> class MemoFixtureOf : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        ds.Columns = {{u"ID", ftInteger}, {u"Name", ftString, 20}, {u"Note", ftMemo}, {u"Amount", ftMemo}};
+        ds.Open();
+        ds.AppendRecord({1, u"Ada", u"first line\r\nsecond line", u"hidden text"});
+        ds.AppendRecord({2, u"Bob", u"other", u"x"});
+        ds.First();
+        source.SetDataSet(&ds);
+        Form = new TForm();
+        Form->SetBounds(0, 0, 400, 300);
+        Form->Show();
+        InitializeQCLMemo();
+    }
+    void TearDown() override {
+        FinalizeQCLMemo();
+        delete Form;
+        source.SetDataSet(nullptr);
+        ds.Close();
+        Base::TearDown();
+    }
+    TQCLMemo* PlaceMemo(const String& AField, bool AAutoDisplay = true) {
+        auto* m = new TQCLMemo(Form);
+        m->SetParent(Form);
+        m->SetBounds(10, 10, 200, 120);
+        m->SetAutoDisplay(AAutoDisplay);
+        if (!AField.empty()) {
+            m->SetDataSource(&source);
+            m->SetDataField(AField);
+        }
+        return m;
+    }
+    static void Type(const String& text) {
+        for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
+    }
+    static void Key(TWinControl* c, Word key, TShiftState shift = 0) {
+        SetKeyboardShiftState(shift);
+        SendMessage(c->Handle(), WM_KEYDOWN, key, 0);
+        SetKeyboardShiftState(0);
+    }
+    TProtectedDataSet ds;
+    TDataSource source;
+    TForm* Form = nullptr;
+};
+
+using Memo = MemoFixtureOf<ControlsFixture>;
+using StyledMemo = MemoFixtureOf<StyledFixture>;
+
+struct TKeyLog : TObject {
+    String Keys;
+    void Press(TObject*, Char& key) { Keys += key; }
+};
+
+class TFailingPasteMemo : public TQCLMemo {
+public:
+    using TQCLMemo::TQCLMemo;
+    Integer Failed = 0;
+
+protected:
+    void DoAfterPaste() override { throw Exception(u"no room"); }
+    void DoEditActionFailed() override { ++Failed; }
+};
+
+} // namespace
+
+TEST_F(Memo, LinesAreAViewOfTheTextWithCRLFBreaks) {
+    TMemo m(Form);
+    m.SetParent(Form);
+    m.Lines()->Add(u"one");
+    m.Lines()->Add(u"two");
+    EXPECT_EQ(m.Text(), u"one\r\ntwo\r\n");
+    EXPECT_EQ(m.Lines()->Count(), 2);
+    m.Lines()->Insert(1, u"middle");
+    m.Lines()->SetStrings(0, u"first");
+    m.Lines()->Delete(2);
+    EXPECT_EQ(m.Text(), u"first\r\nmiddle\r\n");
+    m.Lines()->SetText(u"a\nb\rc");
+    EXPECT_EQ(m.Text(), u"a\r\nb\r\nc");
+    EXPECT_EQ(m.Lines()->Strings(2), u"c");
+    EXPECT_THROW(m.Lines()->Strings(3), Exception);
+}
+
+TEST_F(Memo, WordWrapBreaksAtSpacesWithinTheWidthAndTheCaretMovesByShownLines) {
+    TMemo m(Form);
+    m.SetParent(Form);
+    m.SetBounds(0, 0, 90, 200);
+    m.SetText(u"alpha beta gamma delta epsilon");
+    const auto& wrapped = m.ShownLines();
+    ASSERT_GT(wrapped.size(), 2u);
+    for (const TMemoLine& l : wrapped) EXPECT_NE(m.Text()[size_t(l.Start)], u' ');
+    m.SetWordWrap(false);
+    EXPECT_EQ(m.ShownLines().size(), 1u);
+    EXPECT_EQ(m.Perform(EM_GETLINECOUNT, 0, 0), 1);
+
+    m.SetWordWrap(true);
+    m.SetText(u"ab\r\ncdef\r\ngh");
+    m.SetFocus();
+    m.SelectAll();
+    Key(&m, VK_HOME, 1u << ssCtrl);
+    Key(&m, VK_DOWN);
+    EXPECT_EQ(m.CaretPosition(), TPoint(0, 1));
+    Key(&m, VK_END);
+    EXPECT_EQ(m.CaretPos(), 8);
+    Key(&m, VK_RIGHT); // over the line break at once
+    EXPECT_EQ(m.CaretPosition(), TPoint(0, 2));
+    SendMessage(m.Handle(), WM_CHAR, u'\b', 0);
+    EXPECT_EQ(m.Text(), u"ab\r\ncdefgh");
+    SendMessage(m.Handle(), WM_CHAR, 13, 0);
+    EXPECT_EQ(m.Text(), u"ab\r\ncdef\r\ngh");
+    Key(&m, VK_UP, 1u << ssShift);
+    EXPECT_EQ(m.SelText(), u"cdef\r\n");
+}
+
+TEST_F(Memo, PastedLinesStayAndTheCaretLineScrollsIntoView) {
+    TMemo m(Form);
+    m.SetParent(Form);
+    m.SetScrollBars(ssVertical);
+    m.SetBounds(0, 0, 150, 3 * m.LineHeight() + 4);
+    m.SetFocus();
+    Clipboard()->SetAsText(u"1\n2\n3\n4\n5\n6");
+    m.PasteFromClipboard();
+    EXPECT_EQ(m.Text(), u"1\r\n2\r\n3\r\n4\r\n5\r\n6");
+    EXPECT_EQ(m.CaretPosition().Y, 5);
+    EXPECT_GE(m.TopLine(), 5 - m.VisibleLineCount() + 1);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(m.Handle(), SB_VERT, si));
+    EXPECT_EQ(si.nPos, m.TopLine());
+    SendMessage(m.Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(m.TopLine(), 0);
+    // Without WantReturns Enter is no line break.
+    m.SetWantReturns(false);
+    const String before = m.Text();
+    SendMessage(m.Handle(), WM_CHAR, 13, 0);
+    EXPECT_EQ(m.Text(), before);
+}
+
+TEST_F(Memo, ABoundTextFieldIsShownEditedAndWrittenBackOnExit) {
+    TQCLMemo* m = PlaceMemo(u"Name");
+    auto* other = new TEdit(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 200, 80, 20);
+    EXPECT_EQ(m->Text(), u"Ada");
+    EXPECT_TRUE(m->MemoLoaded());
+    m->SetFocus();
+    m->SelectAll();
+    Type(u"Eve");
+    EXPECT_EQ(ds.State(), dsEdit);
+    other->SetFocus();
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Eve");
+    ds.Next();
+    EXPECT_EQ(m->Text(), u"Bob");
+}
+
+TEST_F(Memo, ABlobWithoutAutoDisplayShowsItsLabelIgnoresKeysAndLoadsOnEnter) {
+    TQCLMemo* m = PlaceMemo(u"Note", false);
+    EXPECT_EQ(m->Text(), u"(Note)");
+    EXPECT_FALSE(m->MemoLoaded());
+    m->SetFocus();
+    Type(u"xy");
+    EXPECT_EQ(m->Text(), u"(Note)");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    SendMessage(m->Handle(), WM_CHAR, 13, 0);
+    EXPECT_TRUE(m->MemoLoaded());
+    EXPECT_EQ(m->Text(), u"first line\r\nsecond line");
+    EXPECT_EQ(m->Lines()->Count(), 2);
+    // Loaded, typing edits the record.
+    Key(m, VK_END, 1u << ssCtrl);
+    Type(u"!");
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Note")->AsString(), u"first line\r\nsecond line!");
+    // A record change unloads it again; a double click loads.
+    ds.Next();
+    EXPECT_EQ(m->Text(), u"(Note)");
+    SendMessage(m->Handle(), WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_EQ(m->Text(), u"other");
+    // AutoDisplay switched on loads at once.
+    ds.First();
+    m->SetAutoDisplay(true);
+    EXPECT_EQ(m->Text(), u"first line\r\nsecond line!");
+}
+
+TEST_F(Memo, AProtectedFieldShowsTheMaskAndIsNotLoaded) {
+    TQCLMemo* full = PlaceMemo(u"Amount");
+    TQCLMemo* label = PlaceMemo(u"Amount", false);
+    EXPECT_EQ(full->Text(), u"*****");
+    EXPECT_EQ(full->Lines()->Count(), 1);
+    EXPECT_EQ(label->Text(), u"*****");
+    EXPECT_FALSE(full->MemoLoaded());
+    // Nothing typed or pasted over the mask (or a caption) reaches the field.
+    Clipboard()->SetAsText(u"overwritten");
+    for (TQCLMemo* m : {full, label}) {
+        m->SetFocus();
+        Type(u"ab");
+        m->PasteFromClipboard();
+        m->PasteFromClipboard();
+        EXPECT_EQ(m->Text(), u"*****");
+    }
+    TQCLMemo* note = PlaceMemo(u"Note", false);
+    note->SetFocus();
+    note->PasteFromClipboard();
+    note->PasteFromClipboard();
+    EXPECT_EQ(note->Text(), u"(Note)");
+    full->SetFocus();
+    if (ds.State() == dsEdit) ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsString(), u"hidden text");
+    EXPECT_EQ(ds.FieldByName(u"Note")->AsString(), u"first line\r\nsecond line");
+}
+
+TEST_F(Memo, CtrlASelectsAllAndEscapeNeverReachesTheKeyPressEvent) {
+    TQCLMemo* m = PlaceMemo(String());
+    m->SetText(u"some text\r\nmore");
+    m->SetFocus();
+    Key(m, VK_HOME, 1u << ssCtrl);
+    Key(m, u'A', (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_EQ(m->SelLength(), 0);
+    Key(m, u'A', 1u << ssCtrl);
+    EXPECT_EQ(m->SelText(), m->Text());
+
+    TKeyLog log;
+    m->OnKeyPress = TKeyPressEvent(&log, &TKeyLog::Press);
+    SendMessage(m->Handle(), WM_CHAR, 27, 0);
+    SendMessage(m->Handle(), WM_CHAR, u'z', 0);
+    EXPECT_EQ(log.Keys, u"z");
+    EXPECT_EQ(m->Text(), u"z");
+}
+
+TEST_F(Memo, GuardedClipboardWorkDropsOnReadOnlyAndRestoresAfterAFailure) {
+    Clipboard()->SetAsText(u"pasted\nlines");
+    TQCLMemo* ro = PlaceMemo(String());
+    ro->SetText(u"kept");
+    ro->SetReadOnly(true);
+    ro->SelectAll();
+    ro->PasteFromClipboard();
+    ro->CutToClipboard();
+    ro->Undo();
+    EXPECT_EQ(ro->Text(), u"kept");
+
+    auto* failing = new TFailingPasteMemo(Form);
+    failing->SetParent(Form);
+    failing->SetDataSource(&source);
+    failing->SetDataField(u"Note");
+    failing->SetFocus();
+    failing->SelectAll();
+    failing->PasteFromClipboard();
+    EXPECT_EQ(failing->Failed, 1);
+    EXPECT_EQ(failing->Text(), u"first line\r\nsecond line");
+    EXPECT_EQ(failing->SelLength(), Integer(failing->Text().size()));
+
+    // A bound paste puts the record into edit first.
+    ds.Cancel();
+    TQCLMemo* m = PlaceMemo(u"Note");
+    m->SetFocus();
+    m->SelectAll();
+    m->PasteFromClipboard();
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(m->Text(), u"pasted\r\nlines");
+}
+
+TEST_F(StyledMemo, TheFrameTakesTheNamedColourAndAMemoWithoutBorderHasNone) {
+    Styles->Colors[u"zcl_EditFrameUnfocused"] = 0x000000FF;
+    Styles->Colors[u"zcl_EditFocusFrame"] = 0x0000FF00;
+    TQCLMemo* m = PlaceMemo(u"Name");
+    m->SetText(u"framed");
+    std::unique_ptr<TBitmap> pic = ControlPicture(m);
+    EXPECT_EQ(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x000000FF));
+    m->SetFocus();
+    pic = ControlPicture(m);
+    EXPECT_EQ(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x0000FF00));
+    m->SetBorderStyle(bsNone);
+    pic = ControlPicture(m);
+    EXPECT_NE(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x0000FF00));
+    EXPECT_NE(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x000000FF));
+}

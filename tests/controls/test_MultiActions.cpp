@@ -1,0 +1,390 @@
+// Multi actions and what is built from them: the sub-menu with its shortcuts, paths and the "..." item, the
+// control hint, extended shortcuts, a popup menu turned into an action, the combo button with its drop-down
+// part, and the action-list controller's control box and menu.
+#include "ControlsFixture.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uQCLActionListController.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLCustComboButton.h"
+#include "controls/uQCLMultiAction.h"
+#include "controls/uQCLPanel.h"
+#include "controls/uQCLPopupMenu.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Menus.h"
+
+namespace {
+
+class MultiActions : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        InitializeQCLAction();
+        Form = new TForm();
+        Form->SetBounds(0, 0, 400, 300);
+        Form->Show();
+        List = new TActionList(Form);
+    }
+    void TearDown() override {
+        SetPopupMenuHook(nullptr);
+        delete Form;
+        ControlsFixture::TearDown();
+    }
+    TQCLMultiAction* NewMulti(const String& AName, std::initializer_list<const char16_t*> AItems) {
+        auto* a = new TQCLMultiAction(Form);
+        a->SetName(AName);
+        a->SetActionList(List);
+        a->SetCaption(AName);
+        for (const char16_t* i : AItems) a->Items()->Add(i);
+        a->OnExecuteItem = TComboButtonOnClickEvent(this, &MultiActions::Run);
+        return a;
+    }
+    template <class A> A* NewAction(const String& AName, const String& AShortCut = String()) {
+        auto* a = new A(Form);
+        a->SetName(AName);
+        a->SetActionList(List);
+        a->SetCaption(AName);
+        if (!AShortCut.empty()) a->SetShortCut(TextToShortCut(AShortCut));
+        a->OnExecute = TNotifyEvent(this, &MultiActions::Executed);
+        return a;
+    }
+public:
+    void Run(TObject*, Integer Index) { Ran.push_back(Index); }
+    void Executed(TObject* Sender) { ExecutedBy.push_back(static_cast<TComponent*>(Sender)->Name()); }
+    // The menu as text: one line per visible item, "caption|shortcut|tag", sub-items indented.
+    static String MenuText(TMenuItem* AItem, const String& AIndent = String()) {
+        String s;
+        for (Integer i = 0; i < AItem->Count(); ++i) {
+            TMenuItem* m = AItem->Items(i);
+            s += AIndent + m->Caption() + u"|" + ShortCutToText(m->ShortCut()) + u"|" + IntToStr(Integer(m->Tag)) +
+                 (m->Visible() ? u"" : u"|hidden") + u"\n";
+            s += MenuText(m, AIndent + u"  ");
+        }
+        return s;
+    }
+    TForm* Form = nullptr;
+    TActionList* List = nullptr;
+    std::vector<Integer> Ran;
+    std::vector<String> ExecutedBy;
+};
+
+} // namespace
+
+TEST_F(MultiActions, TheSubMenuCarriesTheItemsWithTheirShortcuts) {
+    struct Case {
+        const char* Name;
+        std::vector<const char16_t*> Items;
+        const char16_t* ShortCut;
+        bool CtrlNumber;
+        const char16_t* Delimiter;
+        bool Default;
+        const char16_t* Menu;
+    };
+    const Case cases[] = {
+        {"ctrl numbers and the shift item", {u"Print", u"Print preview"}, u"Ctrl+P", true, u"", false,
+         u"Print|Ctrl+1|0\nPrint preview|Ctrl+2|1\n-||0\nTlač...|Shift+Ctrl+P|-1\nPrint|Ctrl+P|0|hidden\n"},
+        {"paths", {u"Export\\CSV", u"Export\\XML", u"Mail"}, u"", false, u"\\", false,
+         u"Export||0\n  CSV||0\n  XML||1\nMail||2\n"},
+        {"a default action offers Shift+Enter", {u"Open", u"Open copy"}, u"", false, u"", true,
+         u"Open||0\nOpen copy||1\n-||0\nTlač...|Shift+Enter|-1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQCLMultiAction* a = NewMulti(u"Print", {});
+        a->SetCaption(u"Tlač");
+        a->SetShortCut(TextToShortCut(c.ShortCut));
+        a->SetShortCutCtrlNumber(c.CtrlNumber);
+        a->SetSubItemsDelimiter(c.Delimiter);
+        a->SetDefault(c.Default);
+        for (const char16_t* i : c.Items) a->Items()->Add(i);
+        TMenuItem* item = a->CreateMenuItem(); // owned by the action
+        EXPECT_EQ(item->Caption(), u"Tlač");
+        EXPECT_EQ(MenuText(item), c.Menu);
+        delete a;
+    }
+}
+
+TEST_F(MultiActions, ASingleItemIsTheMenuItemItselfAndMenuClicksRunTheirItem) {
+    TQCLMultiAction* a = NewMulti(u"Send", {u"Send now"});
+    a->SetShortCut(TextToShortCut(u"Ctrl+E"));
+    TMenuItem* item = a->CreateMenuItem(); // owned by the action
+    EXPECT_EQ(item->Count(), 0);
+    EXPECT_EQ(item->ShortCut(), TextToShortCut(u"Ctrl+E"));
+    item->Click();
+    ProcessMessages();
+    EXPECT_EQ(Ran, std::vector<Integer>{0});
+
+    // Items added later rebuild the sub-menu; a leaf runs its own index, "..." has no choice here.
+    a->Items()->Add(u"Send later");
+    ASSERT_EQ(item->Count(), 4);
+    item->Items(1)->Click();
+    ProcessMessages();
+    EXPECT_EQ(Ran, (std::vector<Integer>{0, 1}));
+    EXPECT_THROW(a->Control()->MenuItemClick(item->Items(3)), Exception);
+    // Two quick clicks: one execution, of the item clicked first; the tool control's click is item 0.
+    auto* tool = new TButton(Form);
+    a->SetToolControl(tool);
+    a->StandardMultiClickEvent(nullptr, 1);
+    a->StandardMultiClickEvent(nullptr, 0);
+    ProcessMessages();
+    a->StandardMultiClickEvent(tool, 1);
+    ProcessMessages();
+    EXPECT_EQ(Ran, (std::vector<Integer>{0, 1, 1, 0}));
+    EXPECT_EQ(a->ExecuteItem_Index(), 0);
+}
+
+TEST_F(MultiActions, ExtendedShortcutsReplaceTheComputedOnesAndRunTheirItem) {
+    TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview", u"Pdf"});
+    a->SetShortCut(TextToShortCut(u"Ctrl+P"));
+    a->ExtendedShortCuts()->Add(u"");
+    a->ExtendedShortCuts()->Add(u"F9");
+    TMenuItem* item = a->CreateMenuItem(); // owned by the action
+    EXPECT_EQ(item->Items(0)->ShortCut(), TextToShortCut(u"Ctrl+P"));
+    EXPECT_EQ(item->Items(1)->ShortCut(), TextToShortCut(u"F9"));
+    EXPECT_EQ(item->Items(2)->ShortCut(), 0);
+    EXPECT_TRUE(a->HandleExtendedShortCuts(TextToShortCut(u"F9"), 0));
+    EXPECT_FALSE(a->HandleExtendedShortCuts(TextToShortCut(u"F8"), 0));
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->HandleExtendedShortCuts(TextToShortCut(u"F9"), 0));
+    EXPECT_EQ(Ran, std::vector<Integer>{1});
+    // A plain Execute runs the first item.
+    a->SetEnabled(true);
+    a->Execute();
+    EXPECT_EQ(Ran, (std::vector<Integer>{1, 0}));
+}
+
+TEST_F(MultiActions, TheControlHintIsTheFirstHintLineWithEnterAndTheFirstItem) {
+    TQCLMultiAction* a = NewMulti(u"Open", {u"&Open", u"Open copy"});
+    a->SetHint(u"\r\nOpens the file\r\nsecond line");
+    a->SetDefault(true);
+    Application()->SetHintShortCuts(true);
+    EXPECT_EQ(a->ControlHint(), u"Opens the file (Enter) - Open");
+    a->SetForcedMenu(true);
+    EXPECT_EQ(a->ControlHint(), u"Opens the file (Enter)");
+}
+
+TEST_F(MultiActions, APopupMenuBecomesAnActionOfItsLeafCommands) {
+    auto* menu = new TPopupMenu(Form);
+    std::vector<String> clicked;
+    struct Clicks : TObject {
+        std::vector<String>* Log;
+        void Click(TObject* s) { Log->push_back(static_cast<TMenuItem*>(s)->Caption()); }
+    } clicks;
+    clicks.Log = &clicked;
+    auto add = [&](TMenuItem* parent, const String& caption) {
+        auto* m = new TMenuItem(menu);
+        m->SetCaption(caption);
+        m->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+        parent->Add(m);
+        return m;
+    };
+    add(menu->Items(), u"Copy")->SetHint(u"Copies");
+    TMenuItem* exp = add(menu->Items(), u"Export");
+    add(exp, u"CSV");
+    add(add(exp, u"Office"), u"XLSX")->SetEnabled(false);
+    TQCLCustMultiAction* a = TQCLCustMultiAction::CreatePopupMenuAction(Form, u"Tools", menu);
+    EXPECT_EQ(a->Hint(), u"Copies");
+    EXPECT_EQ(a->Items()->Text(), u"Copy\r\nExport\\CSV\r\nExport\\Office\\XLSX\r\n");
+    EXPECT_EQ(a->SubItemsDelimiter(), u"\\");
+    a->ExecuteItem(1, true);
+    a->ExecuteItem(2, true); // disabled: nothing
+    EXPECT_EQ(clicked, std::vector<String>{u"CSV"});
+    delete menu;
+    bool active = true;
+    a->OnPrepare(a, a, active);
+    EXPECT_FALSE(active);
+    delete a;
+}
+
+TEST_F(MultiActions, TheComboButtonDropsDownItsItemsFromTheRightPartOrAltDown) {
+    auto* b = new TQCLComboButton(Form);
+    b->SetParent(Form);
+    b->SetBounds(10, 10, 120, 25);
+    b->OnClick = TComboButtonOnClickEvent(this, &MultiActions::Run);
+    Integer popups = 0;
+    SetPopupMenuHook([&](TPopupMenu* m, const TPoint& at) {
+        ++popups;
+        EXPECT_EQ(at, b->ClientToScreen(TPoint(0, b->Height())));
+        if (m->Items()->Count() > 0 && m->Items()->Items(0)->Count() > 1) m->Items()->Items(0)->Items(1)->Click();
+    });
+    b->Items()->Add(u"Only");
+    EXPECT_FALSE(b->HasDropDown());
+    SendMessage(b->Handle(), WM_LBUTTONDOWN, 0, (10 << 16) | 115);
+    SendMessage(b->Handle(), WM_LBUTTONUP, 0, (10 << 16) | 115);
+    EXPECT_EQ(popups, 0);
+    EXPECT_EQ(Ran, std::vector<Integer>{0});
+
+    b->SetSubItemsDelimiter(u"\\");
+    b->Items()->Clear();
+    b->Items()->Add(u"Export\\CSV");
+    b->Items()->Add(u"Export\\XML");
+    ASSERT_TRUE(b->HasDropDown());
+    SendMessage(b->Handle(), WM_LBUTTONDOWN, 0, (10 << 16) | 100); // x = width - 20: the drop-down part
+    SendMessage(b->Handle(), WM_LBUTTONUP, 0, (10 << 16) | 100);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(Ran, (std::vector<Integer>{0, 1}));
+    SendMessage(b->Handle(), WM_LBUTTONDOWN, 0, (10 << 16) | 99);
+    SendMessage(b->Handle(), WM_LBUTTONUP, 0, (10 << 16) | 99);
+    EXPECT_EQ(popups, 1);
+    SetKeyboardShiftState(1u << ssAlt);
+    SendMessage(b->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(popups, 2);
+    b->SetDoNotPopupMenu(true);
+    b->SetPopupOnly(true);
+    Integer onPopup = 0;
+    struct P : TObject {
+        Integer* N;
+        void Fire(TObject*) { ++*N; }
+    } p;
+    p.N = &onPopup;
+    b->OnPopup = TNotifyEvent(&p, &P::Fire);
+    b->Click();
+    EXPECT_EQ(onPopup, 1);
+    EXPECT_EQ(popups, 2);
+}
+
+TEST_F(MultiActions, AComboButtonTakesOverAMultiAction) {
+    TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview"});
+    a->SetHint(u"Prints");
+    a->SetSubItemsDelimiter(u"/");
+    auto* b = new TQCLComboButton(Form);
+    b->SetParent(Form);
+    b->SetAction(a);
+    EXPECT_EQ(b->Caption(), u"Print");
+    EXPECT_EQ(b->Items()->Count(), 2);
+    EXPECT_EQ(b->SubItemsDelimiter(), u"/");
+    EXPECT_EQ(b->Hint(), u"Prints - Print");
+    b->DoClick(b, 1);
+    EXPECT_EQ(Ran, std::vector<Integer>{1});
+}
+
+namespace {
+class Controller : public MultiActions {
+protected:
+    void SetUp() override {
+        MultiActions::SetUp();
+        Box = new TQCLControlBox(Form);
+        Box->SetParent(Form);
+        Box->SetBounds(0, 0, 100, 280);
+        Menu = new TPopupMenu(Form);
+        Ctl = new TQCLActionListController(Form);
+    }
+    TQCLControlBox* Box = nullptr;
+    TPopupMenu* Menu = nullptr;
+    TQCLActionListController* Ctl = nullptr;
+    // A control the controller made, by name.
+    TControl* Control(const String& AName) const {
+        for (Integer i = 0; i < Ctl->CreatedControlCount(); ++i)
+            if (Ctl->CreatedControls(i)->Name() == AName) return Ctl->CreatedControls(i);
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST_F(Controller, BuildsTheControlBoxAndTheMenuFromTheActions) {
+    auto* save = NewAction<TQCLAction>(u"Save", u"Ctrl+S");
+    auto* saveAll = NewAction<TQCLAction>(u"SaveAll", u"Ctrl+S");
+    auto* close = NewAction<TQCLAction>(u"Close", u"Ctrl+W");
+    close->SetKeepApart(true);
+    NewAction<TQCLCustSeparatorAction>(u"Line");
+    auto* check = NewAction<TQCLCustCheckAction>(u"Check");
+    check->SetChecked(true);
+    NewMulti(u"Print", {u"Print", u"Preview"});
+    auto* hidden = NewAction<TQCLAction>(u"Hidden");
+    hidden->SetCategory(u"*");
+    struct Refuse : TObject {
+        void Prepare(TObject*, TContainedAction*, bool& Active) { Active = false; }
+    };
+    static Refuse refuse;
+    hidden->OnPrepare = TQCLPrepareActionEvent(&refuse, &Refuse::Prepare);
+    auto* tool = new TButton(Form);
+    tool->SetParent(Form);
+    save->SetHint(u"\r\nSaves\r\nmore");
+    save->SetToolControl(tool);
+
+    Ctl->SetHiddenControlBox(false);
+    Ctl->SetControlBox(Box);
+    Ctl->SetMenuItem(Menu->Items());
+    Ctl->SetActionList(List);
+
+    EXPECT_TRUE(save->ClearShortCutWhenDisable());
+    EXPECT_TRUE(saveAll->ClearShortCutWhenDisable());
+    EXPECT_FALSE(close->ClearShortCutWhenDisable());
+    // Controls by kind, named "C" + action; the kept-apart one in its own box at the bottom.
+    auto* cSave = dynamic_cast<TQCLButton*>(Control(u"CSave"));
+    ASSERT_NE(cSave, nullptr);
+    EXPECT_EQ(cSave->Parent(), Box);
+    EXPECT_NE(dynamic_cast<TQCLPanel*>(Control(u"CLine")), nullptr);
+    EXPECT_NE(dynamic_cast<TQCLCheckBox*>(Control(u"CCheck")), nullptr);
+    EXPECT_TRUE(dynamic_cast<TQCLCheckBox*>(Control(u"CCheck"))->Checked());
+    auto* combo = dynamic_cast<TQCLComboButton*>(Control(u"CPrint"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_NE(Control(u"CHidden"), nullptr);
+    TControl* cClose = Control(u"CClose");
+    ASSERT_NE(cClose, nullptr);
+    ASSERT_NE(Ctl->KeepApartBox(), nullptr);
+    EXPECT_EQ(cClose->Parent(), Ctl->KeepApartBox());
+    EXPECT_EQ(Ctl->KeepApartBox()->Align(), alBottom);
+    // The menu: every action's item in order, the kept-apart one behind a separator at the end.
+    std::vector<String> captions;
+    for (Integer i = 0; i < Menu->Items()->Count(); ++i) captions.push_back(Menu->Items()->Items(i)->Caption());
+    EXPECT_EQ(captions, (std::vector<String>{u"Save", u"SaveAll", u"-", u"Check", u"Print", u"Hidden", u"-",
+                                             u"Close"}));
+    EXPECT_EQ(Menu->Items()->Items(4)->Count(), 2);
+    // The tool control follows the action with the first hint line; its click runs the action once.
+    EXPECT_EQ(tool->Action(), save);
+    EXPECT_EQ(tool->Hint(), u"Saves");
+    tool->Click();
+    ProcessMessages();
+    EXPECT_EQ(ExecutedBy, std::vector<String>{u"Save"});
+    // The combo button's main part runs item 0.
+    combo->Click();
+    ProcessMessages();
+    EXPECT_EQ(Ran, std::vector<Integer>{0});
+
+    // Without the action list all goes, and the tool control is unlinked and disabled.
+    Ctl->SetActionList(nullptr);
+    EXPECT_EQ(Control(u"CSave"), nullptr);
+    EXPECT_EQ(Menu->Items()->Count(), 0);
+    EXPECT_EQ(Ctl->KeepApartBox(), nullptr);
+    EXPECT_EQ(tool->Action(), nullptr);
+    EXPECT_FALSE(tool->Enabled());
+}
+
+TEST_F(Controller, AHorizontalBoxKeepsApartToTheRightAndDeletedActionsTakeTheirControls) {
+    Box->SetLayoutDirection(TQCLCustControlBox::ldHorizontal);
+    auto* help = NewAction<TQCLAction>(u"Help");
+    help->SetKeepApart(true);
+    auto* ok = NewAction<TQCLAction>(u"Ok");
+    Ctl->SetControlBox(Box);
+    Ctl->SetActionList(List);
+    ASSERT_NE(Ctl->KeepApartBox(), nullptr);
+    EXPECT_EQ(Ctl->KeepApartBox()->Align(), alRight);
+    EXPECT_EQ(Ctl->CreatedControlCount(), 2);
+    delete ok;
+    EXPECT_EQ(Ctl->CreatedControlCount(), 1);
+    Ctl->RefreshActions();
+    EXPECT_EQ(Ctl->CreatedControlCount(), 1);
+    // The control box going away takes the kept-apart box with it.
+    delete Box;
+    Box = nullptr;
+    EXPECT_EQ(Ctl->KeepApartBox(), nullptr);
+    EXPECT_EQ(Ctl->ControlBox(), nullptr);
+}
+
+TEST_F(Controller, HiddenControlBoxStartsAsItsStreamedDefaultAndRestoresTheWidth) {
+    // What a form stores for the property must come back on reload: nothing stored means True.
+    TQCLActionListController fresh;
+    PPropInfo prop = GetPropInfo(&fresh, u"HiddenControlBox");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_TRUE(fresh.HiddenControlBox());
+    EXPECT_TRUE(IsDefaultPropValue(&fresh, prop));
+
+    Ctl->SetControlBox(Box);
+    Ctl->SetHiddenControlBox(false);
+    EXPECT_EQ(Box->Width(), 100);
+    Ctl->SetHiddenControlBox(true);
+    EXPECT_EQ(Box->Width(), 0);
+    Ctl->SetHiddenControlBox(false);
+    EXPECT_EQ(Box->Width(), 100);
+}

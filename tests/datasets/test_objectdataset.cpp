@@ -1,0 +1,585 @@
+// The business-object datasets over accounts stored in a SQLite database through the backend's host session:
+// browsing, editing, inserting, cancelling and deleting objects, data protection hiding a field, recovery after
+// a failed save, refreshing stale records, and sorting by business keys.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "AccountObjects.h"
+#include "DataDataSetFixture.h"
+#include "datasets/uMonikerDataSet.h"
+#include "datasets/uRowsDataSet.h"
+#include "controls/uQCLEdit.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uQRLStringList.h"
+
+using namespace account_test;
+
+namespace {
+
+// Handlers of the datasets' events.
+struct TObjectEvents : TObject {
+    IPtr<IQxObjectSpace> Space;
+    int Sorted = 0;
+    bool PerformDelete = true;
+    void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
+    void AfterSort(TObject*) { ++Sorted; }
+    void ValidateDelete(TQxDataDataSet*, const String&, bool& APerform) { APerform = PerformDelete; }
+};
+
+class ObjectDataSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TScriptedDialogs::Install();
+        CreateAccounts(H, 3);
+        Events.Space = IPtr<IQxObjectSpace>(Space.get());
+        DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+            DS.AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+        DS.Open();
+    }
+    TAccount* Account() { return dynamic_cast<TAccount*>(DS.CurrentObject().get()); }
+    String Field(const char16_t* AName) { return DS.FieldByName(AName)->AsString(); }
+    String Stored(const String& AID, const char16_t* AColumn) {
+        auto v = Column0(H, Format(u"SELECT %s FROM ACCOUNTS WHERE ID = '%s'", {String(AColumn), AID}));
+        return v.empty() ? u"<none>" : v[0];
+    }
+
+    Host H;
+    IPtr<TAccountSpace> Space{new TAccountSpace(H)};
+    TObjectEvents Events;
+    TQxObjectDataSet DS;
+};
+
+TEST_F(ObjectDataSet, BrowsesTheObjectsOfItsMonikers) {
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000001");
+    DS.Next();
+    EXPECT_EQ(Field(u"IBAN"), u"SK2");
+    DS.Last();
+    EXPECT_EQ(Field(u"BALANCE"), u"3");
+    EXPECT_TRUE(DS.SeekID(u"0000000002"));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 2");
+    EXPECT_EQ(DS.BookmarkToID(DS.GetBookmark()), u"0000000002");
+    EXPECT_EQ(DS.GetMonikerById(u"0000000003")->GetOID(), u"0000000003");
+    DS.Close();
+    EXPECT_EQ(DS.CurrentObjectOID(), u"");
+    // a closed dataset takes another class; an open one refuses
+    DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    DS.Open();
+    EXPECT_THROW(DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount)), EDatabaseError);
+}
+
+TEST_F(ObjectDataSet, EditsPostAndCancelThroughTheObject) {
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Hlavný účet");
+    // without forced updates the object changes only at Post
+    EXPECT_EQ(Account()->Name, u"Účet 1");
+    DS.Post();
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Hlavný účet");
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zabudnuté");
+    DS.Cancel();
+    EXPECT_EQ(Field(u"NAME"), u"Hlavný účet");
+    EXPECT_EQ(Account()->Name, u"Hlavný účet");
+    // forced updates write each change into the object at once and read the record again
+    DS.ForcedFieldUpdates = true;
+    DS.Edit();
+    DS.FieldByName(u"IBAN")->SetAsString(u"SK99");
+    EXPECT_EQ(Account()->Iban, u"SK99");
+    Account()->Modified = true;
+    DS.Cancel();
+    // a cancelled change of an updated object is dropped by refreshing it
+    EXPECT_EQ(Account()->Iban, u"SK1");
+    EXPECT_EQ(Field(u"IBAN"), u"SK1");
+}
+
+TEST_F(ObjectDataSet, InsertsANewObjectAndForgetsItOnCancel) {
+    DS.Append();
+    ASSERT_TRUE(DS.NewObject());
+    EXPECT_EQ(DS.CurrentObject(), DS.NewObject());
+    EXPECT_EQ(Field(u"IBAN"), u"SK") << "prefilled";
+    DS.FieldByName(u"NAME")->SetAsString(u"Termínovaný vklad");
+    DS.Post();
+    EXPECT_FALSE(DS.NewObject());
+    EXPECT_EQ(DS.RecordCount(), 4);
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000004");
+    EXPECT_EQ(Stored(u"0000000004", u"NAME || IBAN"), u"Termínovaný vkladSK");
+    DS.Append();
+    DS.FieldByName(u"NAME")->SetAsString(u"Nikdy");
+    DS.Cancel();
+    EXPECT_FALSE(DS.NewObject());
+    EXPECT_EQ(DS.RecordCount(), 4);
+    // a record that fails validation is not stored and leaves no record behind
+    DS.Append();
+    EXPECT_THROW(DS.Post(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(), u"Účet |Názov účtu musí byť vyplnený.");
+    DS.Cancel();
+    EXPECT_EQ(DS.RecordCount(), 4);
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"4"});
+}
+
+// A hard refusal of a delete stands even when a handler would allow it.
+TEST_F(ObjectDataSet, DeletesOnlyWhatTheObjectAllows) {
+    DS.OnValidateDelete = TQxDataDataSetValidateEvent(&Events, &TObjectEvents::ValidateDelete);
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_EQ(Stored(u"0000000001", u"ID"), u"0000000001");
+    // the balance was cleared elsewhere: the refresh before the delete sees it
+    H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '0' WHERE ID = '0000000001'");
+    DS.Delete();
+    EXPECT_EQ(DS.RecordCount(), 2);
+    EXPECT_EQ(Stored(u"0000000001", u"ID"), u"<none>");
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000002");
+}
+
+TEST_F(ObjectDataSet, AStaleRecordIsReportedAndLeftAsItWas) {
+    Account(); // loaded
+    H.Exec(u"DELETE FROM ACCOUNTS WHERE ID = '0000000001'");
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(),
+              u"Chyba|Záznam nenájdený. Je možné, že ho zmazal iný užívateľ.\r\nOdporúčame občerstviť agendu.");
+    EXPECT_EQ(DS.RecordCount(), 3);
+    DS.RefreshBeforeEdit = true;
+    EXPECT_THROW(DS.Edit(), EAbort);
+    EXPECT_EQ(DS.State(), dsBrowse);
+}
+
+TEST_F(ObjectDataSet, DataProtectionHidesAField) {
+    Account()->HideIban = true;
+    DS.Resync(0);
+    TField* iban = DS.FieldByName(u"IBAN");
+    EXPECT_FALSE(DS.Accessible(u"IBAN", u""));
+    EXPECT_TRUE(DS.Accessible(u"IBAN", u"NAME")) << "the link field decides";
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(iban), u"*****");
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(DS.FieldByName(u"NAME")), u"Účet 1");
+    EXPECT_THROW(iban->AsString(), EDataProtection_CannotRead);
+    try {
+        iban->AsString();
+    } catch (const EDataProtection_CannotRead& e) {
+        EXPECT_EQ(e.Message(), u"Nemáte oprávnenie k hodnote chránenej položky \"IBAN\" z triedy \"Účet\" záznamu \"0000000001\"!");
+    }
+    DS.Edit();
+    EXPECT_THROW(iban->SetAsString(u"SK00 podvrh"), EDataProtection_CannotRead);
+    DS.FieldByName(u"NAME")->SetAsString(u"Chránený");
+    DS.Post();
+    // the hidden value was never written
+    EXPECT_EQ(Stored(u"0000000001", u"NAME || '/' || IBAN"), u"Chránený/SK1");
+}
+
+TEST_F(ObjectDataSet, AFailedSaveKeepsTheRecordEditableWithTheStoredValues) {
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Neuložené");
+    Account()->SaveFails = true;
+    Account()->Invalid = true;
+    try {
+        DS.Post();
+        FAIL() << "the save failed";
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message().find(u"Zápis do databázy zlyhal\r\nPrípadné vami vykonané zmeny nebolo možné uložiť."), 0u);
+    }
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    Account()->SaveFails = false;
+    Account()->Invalid = false;
+    DS.Cancel();
+    // a valid object that cannot be saved says so and keeps the user's values
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Skúsim znova");
+    Account()->SaveFails = true;
+    try {
+        DS.Post();
+        FAIL() << "the save failed";
+    } catch (const EQxDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Zápis do databázy zlyhal\r\nZáznam nie je možné uložiť.");
+    }
+    EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+}
+
+TEST_F(ObjectDataSet, SortsByBusinessKeys) {
+    DS.SetOnAfterSort(TNotifyEvent(&Events, &TObjectEvents::AfterSort));
+    IPtr<IQRLDataSetSort> sort = Supports<IQRLDataSetSort>(IPtr<IInterface>(static_cast<IQRLDataSetSort*>(&DS)));
+    ASSERT_TRUE(sort);
+    EXPECT_EQ(DS.GetSortingItemsCount(), 0);
+    EXPECT_TRUE(DS.SortByField(u"NAME", dssDescending));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1") << "the cursor stays on its record";
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 3");
+    EXPECT_EQ(DS.GetSortingItemsCount(), 1);
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"NAME");
+    EXPECT_EQ(Events.Sorted, 1);
+    // reopened, the dataset reports its sort by the key
+    DS.Close();
+    DS.Open();
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"Nazov");
+    EXPECT_EQ(DS.GetSortingItems(0)->GetSortingType(), dssDescending);
+    // a mapped name, a key's name and a legacy name find their keys; an internal key is not offered
+    TQRLStringList mappings;
+    mappings.Add(u"Meno=Nazov");
+    DS.SetMappings(&mappings);
+    EXPECT_TRUE(DS.CanSortField(u"Meno"));
+    EXPECT_TRUE(DS.CanSortField(u"Zostatok"));
+    EXPECT_TRUE(DS.CanSortField(u"Iban_ID"));
+    EXPECT_FALSE(DS.CanSortField(u"CODE"));
+    EXPECT_FALSE(DS.CanSortField(u"MENA"));
+    for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+        DS.AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+    DS.Resync(0);
+    EXPECT_TRUE(DS.SortByField(u"Meno", dssAscending));
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    DS.Close();
+    DS.Open();
+    EXPECT_EQ(DS.GetSortingItems(0)->GetName(), u"Meno") << "the mapped name";
+    EXPECT_FALSE(DS.SortByField(u"MENA", dssAscending));
+    // one key at a time
+    auto crate = TQRLFieldsSortCrate::New();
+    crate->Add(u"NAME", dssAscending, u"");
+    crate->Add(u"IBAN", dssAscending, u"");
+    EXPECT_THROW(DS.SortData(crate), EQRLDataSetSorterException);
+    EXPECT_TRUE(DS.Collection()->GetSorted());
+    // the sorter is made once
+    EXPECT_EQ(DS.Sorter().get(), DS.Sorter().get());
+}
+
+// Forced updates write through at once; a change the object refuses is reported and not made.
+TEST_F(ObjectDataSet, ForcedUpdatesReportARefusedChange) {
+    DS.ForcedFieldUpdates = true;
+    Account()->IbanLocked = true;
+    DS.Edit();
+    EXPECT_THROW(DS.FieldByName(u"IBAN")->SetAsString(u"SK00"), EAbort);
+    ASSERT_FALSE(TScriptedDialogs::Shown.empty());
+    EXPECT_EQ(TScriptedDialogs::Shown.back().find(u"Upozornenie|Zmena hodnoty \"IBAN\" nie je povolená"), 0u);
+    EXPECT_EQ(Account()->Iban, u"SK1");
+    DS.FieldByName(u"NAME")->SetAsString(u"Hneď");
+    EXPECT_EQ(Account()->Name, u"Hneď");
+    DS.Cancel();
+}
+
+// Calculated fields named "link.field" read the linked object; other names are left alone.
+TEST_F(ObjectDataSet, CalculatedFieldsFollowAnObjectLink) {
+    TQxObjectDataSet ds;
+    ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    auto field = [&](const char16_t* name, TFieldKind kind) {
+        auto* f = new TWideStringField(&ds);
+        f->SetFieldName(name);
+        f->SetSize(60);
+        f->SetFieldKind(kind);
+        f->SetDataSet(&ds);
+        return f;
+    };
+    field(u"NAME", fkData);
+    TField* owner = field(u"OWNER.NAME", fkCalculated);
+    TField* twoDots = field(u"OWNER.NAME.X", fkCalculated);
+    TField* none = field(u"OWNERNAME", fkCalculated);
+    TField* unknown = field(u"OWNER.CITY", fkCalculated);
+    ds.AddMoniker(Space->GetBusinessMoniker(CAccount, u"0000000002", false));
+    ds.Open();
+    EXPECT_EQ(owner->AsString(), u"Majiteľ účtu Účet 2");
+    EXPECT_EQ(twoDots->AsString(), u"");
+    EXPECT_EQ(none->AsString(), u"");
+    EXPECT_EQ(unknown->AsString(), u"") << "a failing field is left as it is";
+    ds.Close();
+}
+
+struct TOpenClose : TObject {
+    int Opened = 0, Closed = 0;
+    void Open(TQxCustomObjectDataSet*) { ++Opened; }
+    void Close(TQxCustomObjectDataSet*) { ++Closed; }
+};
+
+TEST_F(ObjectDataSet, TakesOverAnotherDatasetsConfiguration) {
+    TOpenClose handlers;
+    DS.OnOpen = TQxCustomDataSetEvent(&handlers, &TOpenClose::Open);
+    DS.OnClose = TQxCustomDataSetEvent(&handlers, &TOpenClose::Close);
+    DS.RefreshBeforeEdit = true;
+    DS.ForcedFieldUpdates = true;
+    ASSERT_TRUE(DS.SortByField(u"NAME", dssDescending));
+    DS.Close();
+    EXPECT_EQ(handlers.Closed, 1);
+    TQxObjectDataSet target;
+    const Integer ownOrder = target.Collection()->GetOrder();
+    target.QxAssignDataset(&DS);
+    DS.OnClose = nullptr;
+    EXPECT_EQ(target.BusinessObjectCLSID(), DS.BusinessObjectCLSID());
+    EXPECT_TRUE(target.RefreshBeforeEdit);
+    EXPECT_TRUE(target.ForcedFieldUpdates);
+    EXPECT_TRUE(target.Collection()->GetSorted());
+    EXPECT_TRUE(target.Collection()->GetDescendingOrder());
+    EXPECT_NE(DS.Collection()->GetOrder(), ownOrder);
+    EXPECT_EQ(target.Collection()->GetOrder(), ownOrder) << "the order key is the target's own";
+    EXPECT_FALSE(target.OnOpen) << "OnOpen is not taken over";
+    EXPECT_TRUE(target.OnClose);
+    EXPECT_EQ(target.GetObjectSpace().get(), DS.GetObjectSpace().get());
+    target.OnClose = nullptr;
+}
+
+// Bound controls are read-only where the object refuses changes, all of them without an object.
+TEST_F(ObjectDataSet, MarksBoundControlsReadOnlyByTheObjectsRights) {
+    TPanel panel(nullptr);
+    TQCLEdit name(nullptr), balance(nullptr);
+    name.SetDataField(u"NAME");
+    balance.SetDataField(u"BALANCE");
+    name.SetParent(&panel);
+    balance.SetParent(&panel);
+    DS.UpdateReadOnlyControlsStateRecursive(&panel);
+    EXPECT_FALSE(name.ReadOnly());
+    EXPECT_TRUE(balance.ReadOnly());
+    DS.Close();
+    DS.UpdateReadOnlyControlsState(std::vector<TControl*>{&name, &balance});
+    EXPECT_TRUE(name.ReadOnly());
+    name.SetParent(nullptr);
+    balance.SetParent(nullptr);
+}
+
+// A blob written through its stream reaches the object when the stream is freed.
+TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
+    TField* note = DS.FieldByName(u"NOTE");
+    const String text = u"Poznámka k účtu";
+    EXPECT_THROW(std::unique_ptr<TStream>(DS.CreateBlobStream(note, bmWrite)), EDatabaseError) << "not editing";
+    DS.Edit();
+    {
+        std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmWrite));
+        Char c;
+        EXPECT_THROW(s->Read(&c, sizeof(c)), EDatabaseError);
+        s->Write(text.data(), static_cast<Int64>(text.size() * sizeof(Char)));
+        EXPECT_EQ(Account()->Note, u"") << "written when the stream is freed";
+    }
+    EXPECT_EQ(Account()->Note, text);
+    {
+        std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmRead));
+        EXPECT_EQ(s->Seek(0, soEnd), static_cast<Int64>(text.size() * sizeof(Char)));
+        EXPECT_THROW(s->Write(text.data(), 2), EDatabaseError);
+    }
+    DS.Cancel();
+}
+
+// A moniker collection fills the dataset with standalone monikers, skipping rows marked for deletion.
+class TAccountRows : public TInterfacedObject, public IQxBusinessMonikerCollection, public IQxBusinessMonikerEnumerator {
+    QX_CLASS(TAccountRows, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBusinessMonikerCollection, IQxBusinessMonikerEnumerator)
+public:
+    explicit TAccountRows(TAccountSpace* ASpace) : fSpace(ASpace) {}
+    std::vector<IPtr<IQxBusinessMoniker>> Rows;
+    IPtr<IQxBusinessMonikerEnumerator> GetEnumerator(const TQxBusinessMonikerFilter&) override {
+        fAt = -1;
+        return IPtr<IQxBusinessMonikerEnumerator>(static_cast<IQxBusinessMonikerEnumerator*>(this));
+    }
+    bool MoveNext() override { return ++fAt < static_cast<Integer>(Rows.size()); }
+    IPtr<IQxBusinessMoniker> GetCurrent() override { return Rows[fAt]; }
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return IPtr<IQxObjectSpace>(fSpace); }
+    TGUID GetCLSID() override { return CAccount; }
+#define NO_ROWS(...) { throw ENotImplemented(u"not used"); }
+    bool GetConnected() override NO_ROWS()
+    void ConnectToObjectSpace(const IPtr<IInterface>&) override NO_ROWS()
+    void Unbind(Integer) override NO_ROWS()
+    void UnbindAll() override NO_ROWS()
+    void Save(Integer) override NO_ROWS()
+    void SaveAll() override NO_ROWS()
+    void DeleteAll() override NO_ROWS()
+    void MarkForDeleteAll() override NO_ROWS()
+    Integer GetCount() override { return static_cast<Integer>(Rows.size()); }
+    Integer GetCountOfNotDeleted() override NO_ROWS()
+    bool GetExistsNotDeleted() override NO_ROWS()
+    Integer AddOID(const String&) override NO_ROWS()
+    Integer AddObject(const IPtr<IQxBusinessObject>&) override NO_ROWS()
+    Integer AddMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    IPtr<IQxBusinessObject> AddNewObject() override {
+        IPtr<IQxBusinessObject> o = fSpace->CreateObject(CAccount);
+        Rows.push_back(o->CreateMoniker());
+        return o;
+    }
+    IPtr<IQxBusinessObject> AddNewObjectWithoutIdentity() override NO_ROWS()
+    Integer AddRecord(TQxCustomRowBuffer*) override NO_ROWS()
+    Integer AddEntityValues(const IPtr<IEntityValues>&) override NO_ROWS()
+    Integer AddParams(TQxParameters*) override NO_ROWS()
+    Integer AddInstance(TQxCOMObject*) override NO_ROWS()
+    Integer IndexOfOID(const String&) override NO_ROWS()
+    Integer IndexOfObject(const IPtr<IQxBusinessObject>& AObject) override {
+        for (size_t i = 0; i < Rows.size(); ++i)
+            if (Rows[i]->GetBusinessObject() == AObject) return static_cast<Integer>(i);
+        return -1;
+    }
+    Integer IndexOfMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    void Remove(Integer Index) override { Rows.erase(Rows.begin() + Index); }
+    void RemoveAll() override NO_ROWS()
+    Integer GetLastSender() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObjectByOID(const String&) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetFirstBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetLastBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetFirstBusinessObject() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetLastBusinessObject() override NO_ROWS()
+    bool ValidateAll(bool, TStrings*, Integer&, Core::Types::TVec<TValidationRec>&) override NO_ROWS()
+    void Clear() override NO_ROWS()
+    void SetKeysDefinition(const IPtr<IQxKeysDefinition>&) override NO_ROWS()
+    IPtr<IQxKeysDefinition> GetKeysDefinition() override NO_ROWS()
+    bool GetHasAnyNotDeletedRow() override NO_ROWS()
+    void DisableUnique() override NO_ROWS()
+    void FillBusinesObjectList(const IPtr<IQxInterfaceList>&) override NO_ROWS()
+    void FillBusinesObjectListByPosition(TInterfaceList*, bool) override NO_ROWS()
+    void FillBusinesMonikerListByKey(const String&, TInterfaceList*, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinesMonikerList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(const String&, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxDataRow>>> GetBusinesObjectListByPosition(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinessMonikerListByPosition(bool) override NO_ROWS()
+    IPtr<IQxDataRow> GetFirstPositionedRow(bool) override NO_ROWS()
+    String GetOID(Integer Index) override { return Rows[Index]->GetOID(); }
+    bool GetBinded(Integer) override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObject(Integer Index) override { return Rows[Index]->GetBusinessObject(); }
+    bool GetIsNull(Integer) override NO_ROWS()
+    String GetDisplayName(Integer) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetBusinessMoniker(Integer AIndex) override { return Rows[AIndex]; }
+    Core::Types::TMaybe<IPtr<IEntityQuery>> GetEntityQuery() override NO_ROWS()
+    void SetEntityQuery(const Core::Types::TMaybe<IPtr<IEntityQuery>>&) override NO_ROWS()
+    bool IsChange() override NO_ROWS()
+    bool IsAnyBinded() override NO_ROWS()
+#undef NO_ROWS
+
+private:
+    TAccountSpace* fSpace;
+    Integer fAt = -1;
+};
+
+struct TRowFilter : TObject {
+    bool Accept = true;
+    void Filter(const IPtr<IQxBusinessMoniker>&, bool& AAccept) { AAccept = Accept; }
+};
+
+TEST_F(ObjectDataSet, FillsFromAMonikerCollection) {
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    for (const char16_t* id : {u"0000000002", u"0000000003", u"0000000001"})
+        rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+    static_cast<TAccountMoniker*>(rows->Rows[1].get())->Account()->MarkedForDelete = true;
+    DS.SortByField(u"NAME", dssAscending);
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    DS.First();
+    EXPECT_TRUE(DS.Collection()->GetSorted());
+    EXPECT_EQ(DS.RecordCount(), 2);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1") << "sorted again";
+    TRowFilter filter;
+    filter.Accept = false;
+    DS.OnFilterRowEvent = TQxFilterRowEvent(&filter, &TRowFilter::Filter);
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    DS.First();
+    EXPECT_EQ(DS.RecordCount(), 0);
+    EXPECT_FALSE(DS.CurrentObject());
+}
+
+// A document and its rows: the header is an account, its rows are accounts kept in a row collection per
+// header.
+class RowsDataSet : public ObjectDataSet {
+protected:
+    void SetUp() override {
+        ObjectDataSet::SetUp();
+        H.Exec(u"INSERT INTO ACCOUNTS SELECT substr('000000000' || (ID + 3), -10), 'Riadok ' || (ID + 3), 'SK' || (ID + 3), "
+               u"'0', 1 FROM ACCOUNTS");
+        for (const char16_t* h : {u"0000000001", u"0000000002"}) Rows[h] = IPtr<TAccountRows>(new TAccountRows(Space.get()));
+        for (const char16_t* id : {u"0000000004", u"0000000005"}) Rows[u"0000000001"]->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+        Rows[u"0000000002"]->Rows.push_back(Space->GetBusinessMoniker(CAccount, u"0000000006", false));
+        Source.SetDataSet(&DS);
+        R.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        R.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        R.OnGetRowsCollection = TQxGetRowsCollectionEvent(this, &RowsDataSet::GetRows);
+        R.SetHeaderSource(&Source);
+        R.Open();
+    }
+    void TearDown() override { R.Close(); }
+    void GetRows(const IPtr<IQxBusinessObject>& AHeader, IPtr<IQxBusinessMonikerCollection>& ARows) {
+        auto it = Rows.find(AHeader->GetOID());
+        if (it != Rows.end()) ARows = IPtr<IQxBusinessMonikerCollection>(it->second.get());
+    }
+    TAccount* RowAccount() { return dynamic_cast<TAccount*>(R.CurrentObject().get()); }
+    String RowField(const char16_t* AName) { return R.FieldByName(AName)->AsString(); }
+
+    std::map<String, IPtr<TAccountRows>> Rows;
+    TDataSource Source;
+    TQxNotPositionedRowsObjectDataSet R;
+};
+
+TEST_F(RowsDataSet, ShowsTheRowsOfTheHeadersCurrentObject) {
+    EXPECT_EQ(R.HeaderDataSet(), &DS);
+    EXPECT_EQ(R.RecordCount(), 2);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 4");
+    // the header moves and tells its rows
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.RecordCount(), 1);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 6");
+    // a header without rows shows none
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.Close();
+    R.SetHeaderSource(nullptr);
+    R.SetHeaderDataSet(nullptr);
+    EXPECT_THROW(R.Open(), QxError);
+}
+
+TEST_F(RowsDataSet, EditingARowEditsTheHeaderAndItsPostPostsTheRow) {
+    R.Next();
+    R.Edit();
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_TRUE(DS.Modified());
+    R.FieldByName(u"NAME")->SetAsString(u"Opravený riadok");
+    // the header's post posts the row first, without the soft questions of the row
+    RowAccount()->Balance = u"-1";
+    DS.Post();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(Stored(u"0000000005", u"NAME"), u"Opravený riadok");
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    // the header's cancel cancels the row
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Zrušené");
+    DS.Cancel();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(RowField(u"NAME"), u"Opravený riadok");
+    // the header's post leaves the rows' own options as they were
+    R.SetOptions(TQxDataDataSetOptions{doNoSoftValidate});
+    R.Edit();
+    DS.Post();
+    EXPECT_TRUE(R.Options().Contains(doNoSoftValidate));
+    R.SetOptions({});
+    // a header refresh while a row is edited cancels the edit and keeps the selected row
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Tiež zrušené");
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(R.CurrentObjectOID(), u"0000000005");
+}
+
+TEST_F(RowsDataSet, NewRowsLiveInTheHeadersCollectionAndDeletedOnesAreOnlyMarked) {
+    TAccountRows* rows = Rows[u"0000000001"].get();
+    R.Append();
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(rows->Rows.size(), 3u);
+    R.Cancel();
+    EXPECT_EQ(rows->Rows.size(), 2u) << "a cancelled row leaves the header's collection";
+    DS.Cancel();
+    R.First();
+    TAccount* first = RowAccount();
+    R.Delete();
+    EXPECT_TRUE(first->MarkedForDelete);
+    EXPECT_FALSE(first->Deleted);
+    EXPECT_EQ(R.RecordCount(), 1);
+    EXPECT_EQ(Stored(u"0000000004", u"ID"), u"0000000004") << "stored until the header is";
+    DS.Cancel();
+    // rows that the header marked in consequence leave the dataset too
+    first->MarkedForDelete = false;
+    DS.RefreshLinkedDataSets();
+    ASSERT_EQ(R.RecordCount(), 2);
+    R.HideDeletedDependentRows = true;
+    R.Last();
+    RowAccount()->MarkedForDelete = true; // marked by the header when its other row goes
+    R.First();
+    R.Delete();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.HideDeletedDependentRows = false;
+}
+
+} // namespace

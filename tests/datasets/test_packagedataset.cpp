@@ -1,0 +1,308 @@
+// Package datasets over accounts stored through the backend's SQLite host session: a package with holes shown
+// as a dataset with a bounded number of open monikers, records inserted as entries and deleted from the
+// package, IDs sought through the primary index, keys added to the package when a sort asks for them, and
+// the dynamic-SQL compact dataset sorting by a key or through its order links.
+#include <gtest/gtest.h>
+
+#include "AccountObjects.h"
+#include "DataDataSetFixture.h"
+#include "controls/uQxWaitWin.h"
+#include "datasets/uDynSQLCompactDataSet.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uQRLStringList.h"
+
+using namespace account_test;
+
+namespace {
+
+struct TPackageEvents : TObject {
+    IPtr<IQxObjectSpace> Space;
+    bool CanAdd = true;
+    int Added = 0, Sorted = 0;
+    void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
+    void CanAddIndex(bool& ACan) { ACan = CanAdd; }
+    void AddIndex(TObject*) { ++Added; }
+    void AfterSort(TObject*) { ++Sorted; }
+};
+
+class PackageDataSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TScriptedDialogs::Install();
+        CreateAccounts(H, 300);
+        Events.Space = IPtr<IQxObjectSpace>(Space.get());
+        DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TPackageEvents::GetSpace));
+        DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        TQRLStringList keys;
+        keys.Add(u"Nazov");
+        DS.SetKeyNames(&keys);
+        DS.AutoFill = true;
+        DS.OnCanAddIndex = TQxCanAddIndexEvent(&Events, &TPackageEvents::CanAddIndex);
+        DS.OnAddIndex = TNotifyEvent(&Events, &TPackageEvents::AddIndex);
+        DS.SetOnAfterSort(TNotifyEvent(&Events, &TPackageEvents::AfterSort));
+        // entries as a query would give them: the ID first, then the key values
+        const auto ids = Column0(H, u"SELECT ID FROM ACCOUNTS ORDER BY ID");
+        const auto names = Column0(H, u"SELECT NAME FROM ACCOUNTS ORDER BY ID");
+        for (size_t i = 0; i < ids.size(); ++i) DS.Package()->Add(std::vector<String>{ids[i], names[i]}, 0);
+    }
+    String Field(const char16_t* AName) { return DS.FieldByName(AName)->AsString(); }
+
+    Host H;
+    IPtr<TAccountSpace> Space{new TAccountSpace(H)};
+    TPackageEvents Events;
+    TQxCompactDataSet DS;
+};
+
+TEST_F(PackageDataSet, ShowsAPackageWithHolesKeepingFewMonikersOpen) {
+    DS.Package()->Delete(1);
+    DS.Open();
+    EXPECT_EQ(DS.RecordCount(), 299);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    DS.Next();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 3") << "the hole is skipped";
+    Integer seen = 2;
+    size_t mostOpen = 0;
+    for (DS.Next(); !DS.Eof(); DS.Next()) {
+        EXPECT_EQ(DS.CurrentObjectOID(), DS.Package()->GetOID(seen + 1));
+        mostOpen = std::max(mostOpen, DS.Package()->Opened().size());
+        ++seen;
+    }
+    EXPECT_EQ(seen, 299);
+    EXPECT_LE(mostOpen, 201u);
+    EXPECT_GE(DS.Package()->Opened().size(), 100u);
+    EXPECT_LE(DS.Package()->Opened().size(), 200u);
+    // the package keeps the data items' keys: sorting needs no objects
+    const int made = Space->MonikersMade;
+    EXPECT_TRUE(DS.SortByField(u"NAME", dssDescending));
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 99");
+    EXPECT_LE(Space->MonikersMade - made, 3) << "only the shown records";
+}
+
+TEST_F(PackageDataSet, RecordsBecomeAndLeaveEntries) {
+    DS.Open();
+    const Integer used = DS.Package()->UsedItemCount();
+    DS.Append();
+    DS.FieldByName(u"NAME")->SetAsString(u"Nový účet");
+    DS.Post();
+    EXPECT_EQ(DS.Package()->UsedItemCount(), used + 1);
+    EXPECT_EQ(DS.Package()->GetOID(300), u"0000000301") << "the entry takes the ID of the first save";
+    EXPECT_EQ(DS.CurrentObjectOID(), u"0000000301");
+    // a failed insert leaves no entry behind
+    DS.Append();
+    EXPECT_THROW(DS.Post(), EAbort);
+    DS.Cancel();
+    EXPECT_EQ(DS.Package()->UsedItemCount(), used + 1);
+    EXPECT_FALSE(DS.Package()->IsValidCookie(301));
+    // a deleted record leaves the package
+    DS.Last();
+    ASSERT_EQ(DS.CurrentObjectOID(), u"0000000301");
+    DS.Delete();
+    EXPECT_EQ(DS.Package()->UsedItemCount(), used);
+    EXPECT_FALSE(DS.Package()->IsValidCookie(300));
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
+}
+
+TEST_F(PackageDataSet, SeeksIDsThroughThePrimaryIndex) {
+    DS.Package()->RebuildIndexes();
+    DS.Open();
+    EXPECT_TRUE(DS.SeekID(u"0000000150"));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 150");
+    EXPECT_FALSE(DS.SeekID(u"0000009999"));
+    // the index knows the ID, the dataset no longer shows its entry
+    DS.DeleteCookie(199);
+    EXPECT_FALSE(DS.SeekID(u"0000000200"));
+    EXPECT_EQ(Field(u"NAME"), u"Účet 150") << "the cursor stays";
+    EXPECT_EQ(DS.RecordCount(), 299);
+}
+
+// A key that a sort asks for is added to the package; a refusal (or a failure) changes nothing.
+TEST_F(PackageDataSet, AddsAMissingKeyOrLeavesTheSortAsItWas) {
+    DS.Package()->RebuildIndexes();
+    DS.Open();
+    ASSERT_TRUE(DS.SortByField(u"NAME", dssAscending));
+    EXPECT_EQ(DS.Collection()->GetOrder(), 1);
+    Events.CanAdd = false;
+    EXPECT_FALSE(DS.SortByField(u"IBAN", dssAscending));
+    EXPECT_TRUE(DS.Collection()->GetSorted()) << "refused before the collection's state changed";
+    EXPECT_EQ(DS.Collection()->GetOrder(), 1);
+    EXPECT_EQ(Events.Added, 0);
+    Events.CanAdd = true;
+    EXPECT_TRUE(DS.SortByField(u"IBAN", dssDescending));
+    EXPECT_EQ(Events.Added, 1);
+    EXPECT_EQ(DS.Package()->KeysDefinition()->GetKeyDescriptions()->GetCount(), 2);
+    EXPECT_EQ(DS.Collection()->GetOrder(), 2);
+    EXPECT_TRUE(DS.Collection()->GetDescendingOrder());
+    DS.First();
+    EXPECT_EQ(Field(u"IBAN"), u"SK99");
+    // the entries have values of the new key and its index finds them
+    EXPECT_EQ(DS.Package()->GetKey(0, 1), u"SK1");
+    NativeInt cookie = -1;
+    EXPECT_TRUE(DS.Package()->GetIndex(2)->SeekKey(u"SK250", cookie));
+    EXPECT_EQ(cookie, 249);
+    EXPECT_FALSE(DS.CanSortField(u"CODE"));
+    TQxCompactDataSet none;
+    EXPECT_FALSE(none.CanSortField(u"NAME")) << "no class yet";
+}
+
+class TRecordingWait : public TInterfacedObject, public IQxWaitWinObject {
+    QX_CLASS(TRecordingWait, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
+public:
+    std::vector<String> Log;
+    void Start(const String& ACaption, const String& AText, Integer, Integer) override { Log.push_back(ACaption + u" | " + AText); }
+    void Stop(Integer) override { Log.push_back(u"stop"); }
+    void StopAll() override {}
+    void Break() override {}
+    void UnBreak() override {}
+    void SetText(const String& AText) override { Log.push_back(AText); }
+    void SetMax(Integer) override {}
+    void Reset() override {}
+    bool StepIt() override { return true; }
+};
+
+struct TCustomKeys : public TInterfacedObject, public IQxMonikerPackageCustomKeys {
+    QX_CLASS(TCustomKeys, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxMonikerPackageCustomKeys)
+    void Add(TStrings* ANames) override { ANames->Add(u"Iban"); }
+};
+
+TEST_F(PackageDataSet, TheClassGivesTheDefaultKeysAndIndexesReportTheirProgress) {
+    TQxMonikerPackage p;
+    p.ObjectSpace = IPtr<IQxObjectSpace>(Space.get());
+    p.BusinessObjectCLSID = CAccount;
+    TQRLStringList defaults;
+    defaults.Add(u"Zostatok");
+    defaults.Add(u"Neznamy");
+    String defaultKey = u"Kod";
+    p.SetDefaultKeysDefinition(CAccount, &defaults, defaultKey, IPtr<IQxMonikerPackageCustomKeys>(new TCustomKeys));
+    TQRLStringList names;
+    p.KeysDefinition()->FillKeyNames(&names);
+    EXPECT_EQ(names.Text(), u"Zostatok\r\nNazov\r\nKod\r\nIban\r\n");
+    EXPECT_EQ(defaultKey, u"Kod");
+    defaultKey = u"Nic";
+    p.SetDefaultKeysDefinition(CAccount, nullptr, defaultKey, nullptr);
+    EXPECT_EQ(defaultKey, u"Nazov") << "the first key that is not internal";
+    // an entry's moniker answers the package's key values without loading its object
+    DS.Open();
+    IPtr<IQxBusinessMoniker> m = DS.Package()->GetMonikerWithKeys(4);
+    DS.Package()->SetKey(4, 0, u"Známa hodnota");
+    EXPECT_EQ(Supports<IQxBusinessMonikerKeys>(DS.Package()->GetMonikerWithKeys(4))->GetKey(0), u"Známa hodnota");
+    EXPECT_FALSE(m->IsLoaded());
+    // building an index reports on the package's wait window
+    IPtr<TRecordingWait> wait(new TRecordingWait);
+    TQxMonikerPackage q;
+    q.Description = u"Účty";
+    q.SetWaitWin(IPtr<IQxWaitWinObject>(wait.get()));
+    TQxBusinessKeyDescRecord k;
+    k.fName = u"Nazov";
+    k.fDisplayName = u"Názov účtu";
+    k.DataType = ktString;
+    q.KeysDefinition()->GetKeyDescriptions()->Add(k);
+    q.Add(std::vector<String>{u"0000000001", u"b"}, 0);
+    q.Add(std::vector<String>{u"0000000002", u"a"}, 0);
+    q.RebuildIndexes();
+    wait->Log.clear();
+    q.GetIndex(1);
+    EXPECT_EQ(wait->Log, (std::vector<String>{u"Balíček - Účty | Načítanie dát kľúča - Názov účtu...",
+                                              u"Načítanie dát kľúča - Názov účtu - 2",
+                                              u"Balíček - Účty | Triedim kľúč - Názov účtu", u"stop", u"stop"}));
+}
+
+// A dynamic SQL with order links by field, object-key sorting preferred.
+class TOrderLink : public TInterfacedObject, public IQxOrderLink {
+    QX_CLASS(TOrderLink, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxOrderLink)
+public:
+    explicit TOrderLink(const String& AID) : ID(AID) {}
+    String ID, Temporary;
+    TQxOrderKind Kind = okNone;
+    Integer Order = -1;
+    String GetID() override { return ID; }
+    TQxOrderKind GetUsedKind() override { return Kind; }
+    void SetUsedKind(TQxOrderKind AValue) override { Kind = AValue; }
+    void SetOrder(Integer APosition) override { Order = APosition; }
+    String GetTemporarySortFieldName() override { return Temporary; }
+    void SetTemporarySortFieldName(const String& AValue) override { Temporary = AValue; }
+};
+
+class TOrderedSQL : public TInterfacedObject, public IQxDynamicSQL, public IQxDynamicSQLOrders {
+    QX_CLASS(TOrderedSQL, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxDynamicSQL, IQxDynamicSQLOrders)
+public:
+    std::vector<IPtr<TOrderLink>> Links;
+    bool ByKey = false, PreferByKey = true;
+    String KeyName;
+    Integer IndexOfDataSet(TDataSet*) override { return 0; }
+    IPtr<IQxPersistAction> GetSQLAction(Integer) override { return nullptr; }
+    bool GetSortedByObjectKey() override { return ByKey; }
+    void SetSortedByObjectKey(bool AValue) override { ByKey = AValue; }
+    bool GetPreferSortedByObjectKey() override { return PreferByKey; }
+    bool SupportsObjectKeySorting() override { return true; }
+    void SetSortObjectKeyName(const String& AValue) override { KeyName = AValue; }
+    Integer GetOrderCount() override { return static_cast<Integer>(Links.size()); }
+    IPtr<IQxOrderLink> GetOrders(Integer AIndex) override { return IPtr<IQxOrderLink>(Links[AIndex].get()); }
+    bool DataSetHasField(const String& ADataSet, const String& AField) override {
+        return ADataSet == u"MAIN" && (AField == u"Nazov" || AField == u"Iban");
+    }
+};
+
+class TOrderedFactory : public TQxDynamicSQLDataSetFactory {
+    QX_CLASS(TOrderedFactory, TQxDynamicSQLDataSetFactory)
+public:
+    TOrderedFactory() : TQxDynamicSQLDataSetFactory(TQxOnGetDynamicSQLEvent(this, &TOrderedFactory::GetSQL)) {}
+    void GetSQL(IPtr<IQxDynamicSQL>& ASQL) { ASQL = IPtr<IQxDynamicSQL>(SQL.get()); }
+    TQxCustomDataSet* CreateDataset() override { return nullptr; }
+    IPtr<TOrderedSQL> SQL{new TOrderedSQL};
+};
+
+TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
+    TOrderedFactory factory;
+    for (const char16_t* id : {u"ORDER_A", u"NAME", u"IBAN"}) factory.SQL->Links.push_back(IPtr<TOrderLink>(new TOrderLink(id)));
+    TQxDynSQLCompactDataSet ds(nullptr, &factory);
+    ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TPackageEvents::GetSpace));
+    ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    TQRLStringList keys;
+    keys.Add(u"Nazov");
+    keys.Add(u"Iban");
+    ds.SetKeyNames(&keys);
+    ds.Open();
+    for (Integer i = 1; i <= 3; ++i) ds.AddCookie(ds.Package()->Add(Format(u"%.10d", {i})));
+    // one field with a usable key: in memory, the links stay unused
+    EXPECT_TRUE(ds.SortByField(u"Nazov", dssDescending));
+    EXPECT_TRUE(factory.SQL->ByKey);
+    EXPECT_EQ(factory.SQL->KeyName, u"Nazov");
+    for (auto& l : factory.SQL->Links) EXPECT_EQ(l->Kind, okNone);
+    // two fields go through the links, listed in the links' order
+    auto crate = TQRLFieldsSortCrate::New();
+    crate->Add(u"IBAN", dssDescending, u"");
+    crate->Add(u"NAME", dssAscending, u"");
+    EXPECT_TRUE(ds.SortData(crate));
+    EXPECT_FALSE(factory.SQL->ByKey);
+    EXPECT_EQ(factory.SQL->Links[2]->Kind, okDescending);
+    EXPECT_EQ(factory.SQL->Links[2]->Order, 0);
+    EXPECT_EQ(factory.SQL->Links[1]->Order, 1);
+    ds.Sorter()->ActualizeSortingInfo();
+    ASSERT_EQ(ds.GetSortingItemsCount(), 2);
+    EXPECT_EQ(ds.GetSortingItems(0)->GetName(), u"NAME");
+    EXPECT_EQ(ds.GetSortingItems(1)->GetName(), u"IBAN");
+    EXPECT_EQ(ds.GetSortingItems(1)->GetSortingType(), dssDescending);
+    // a mapping names a link by its ID, without regard to case
+    TQRLStringList mappings;
+    mappings.Add(u"Meno=order_a");
+    ds.SetMappings(&mappings);
+    factory.SQL->PreferByKey = false;
+    EXPECT_TRUE(ds.SortByField(u"Meno", dssAscending));
+    EXPECT_EQ(factory.SQL->Links[0]->Kind, okAscending);
+    EXPECT_EQ(factory.SQL->Links[2]->Kind, okNone);
+    // a field without a link ends the sort after the earlier ones were applied
+    crate = TQRLFieldsSortCrate::New();
+    crate->Add(u"NAME", dssAscending, u"");
+    crate->Add(u"MENA", dssAscending, u"");
+    EXPECT_FALSE(ds.SortData(crate));
+    EXPECT_EQ(factory.SQL->Links[1]->Kind, okAscending);
+    EXPECT_TRUE(ds.CanSortField(u"Iban"));
+    EXPECT_FALSE(ds.CanSortField(u"MENA"));
+}
+
+} // namespace

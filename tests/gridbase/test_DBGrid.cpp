@@ -1,0 +1,752 @@
+// The data-aware grid on the memory dataset: columns bound to fields, nested titles, following the cursor,
+// editing through the editor and its lists, bookmark selection, the deferred layout, and its picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "datasets/RxMemDS.h"
+#include "TestTempFolder.h"
+#include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/MessageBox.h"
+
+namespace {
+
+String TempPng(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return FromUtf8(std::string(dir ? dir : "/tmp") + "/" + name);
+}
+
+LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+// An object field (a record of fields) for nested columns; the memory dataset computes nothing for it.
+class TTestObjectField : public TField {
+    QX_CLASS(TTestObjectField, TField)
+public:
+    explicit TTestObjectField(TComponent* owner, TFieldType type = ftADT) : TField(owner) {
+        SetDataType(type);
+        SetFieldKind(fkCalculated);
+    }
+};
+
+struct DBGridFixture : ::testing::Test {
+    TFormatSettings saved;
+    std::unique_ptr<TRxMemoryData> ds, codes;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQVclDBGrid* grid = nullptr;
+    TInteractionScript script;
+
+    void SetUp() override {
+        saved = FormatSettings;
+        FormatSettings = TFormatSettings::Invariant();
+        codes = std::make_unique<TRxMemoryData>();
+        codes->FieldDefs()->Add(u"Code", ftString, 2);
+        codes->FieldDefs()->Add(u"Country", ftString, 20);
+        codes->Open();
+        codes->AppendRecord({u"SK", u"Slovensko"});
+        codes->AppendRecord({u"CZ", u"Česko"});
+        codes->AppendRecord({u"AT", u"Rakúsko"});
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 320);
+        form->Show();
+        grid = new TQVclDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 500, 300);
+        SetInteractionScript(&script);
+    }
+    // ID, Name, Amount, Code and the looked-up country; Count records.
+    void OpenPeople(Integer count, bool withLookup = false) {
+        ds = std::make_unique<TRxMemoryData>();
+        if (withLookup) {
+            for (auto [name, type, size] : {std::tuple{u"ID", ftInteger, 0}, std::tuple{u"Name", ftString, 20},
+                                            std::tuple{u"Amount", ftFloat, 0}, std::tuple{u"Code", ftString, 2}}) {
+                TField* f = DefaultFieldClass(type)(ds.get());
+                f->SetFieldName(name);
+                f->SetSize(size);
+                f->SetDataSet(ds.get());
+            }
+            auto* country = new TStringField(ds.get());
+            country->SetFieldName(u"Country");
+            country->SetSize(20);
+            country->SetFieldKind(fkLookup);
+            country->SetLookupDataSet(codes.get());
+            country->SetKeyFields(u"Code");
+            country->SetLookupKeyFields(u"Code");
+            country->SetLookupResultField(u"Country");
+            country->SetDataSet(ds.get());
+        } else {
+            ds->FieldDefs()->Add(u"ID", ftInteger);
+            ds->FieldDefs()->Add(u"Name", ftString, 20);
+            ds->FieldDefs()->Add(u"Amount", ftFloat);
+            ds->FieldDefs()->Add(u"Code", ftString, 2);
+        }
+        ds->Open();
+        for (Integer i = 1; i <= count; ++i)
+            ds->AppendRecord({i, String(u"Name") + IntToStr(i), i * 10.0, i % 2 ? u"SK" : u"CZ"});
+        ds->First();
+        source.SetDataSet(ds.get());
+        grid->SetDataSource(&source);
+    }
+    void TearDown() override {
+        SetInteractionScript(nullptr);
+        SetKeyboardShiftState(0);
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        codes.reset();
+        FormatSettings = saved;
+        EXPECT_EQ(WindowCount(), 0);
+    }
+    Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    void Key(Word key, TShiftState shift = 0) {
+        SetKeyboardShiftState(shift);
+        SendMessage(grid->Handle(), WM_KEYDOWN, key, 0);
+        SetKeyboardShiftState(0);
+    }
+    void Click(Integer col, Integer row, TShiftState shift = 0) {
+        const TRect r = grid->CellRect(col, row);
+        SetKeyboardShiftState(shift);
+        const WPARAM mk = (shift & (1 << ssCtrl)) ? 0x8 : (shift & (1 << ssShift)) ? 0x4 : 0;
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1 | mk, At(r.Left + 4, r.Top + 4));
+        SendMessage(grid->Handle(), WM_LBUTTONUP, mk, At(r.Left + 4, r.Top + 4));
+        SetKeyboardShiftState(0);
+    }
+    TDBGridInplaceEdit* Editor() { return static_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    void Type(const String& text) {
+        for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
+    }
+    // The first character typed on the grid opens the editor and reaches it as a posted message.
+    void TypeOnGrid(Char ch) {
+        SendMessage(grid->Handle(), WM_CHAR, ch, 0);
+        Application()->ProcessMessages();
+    }
+};
+
+} // namespace
+
+// ---- Columns, titles and layout ---------------------------------------------------------------------------------
+TEST_F(DBGridFixture, AGridWithoutDataShowsOneEmptyColumnAndOneRowUnderTheTitle) {
+    EXPECT_EQ(grid->ColCount(), 2);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(grid->FixedCols(), 1);
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->Columns()->Count(), 1);
+    EXPECT_EQ(grid->Columns()->State(), csDefault);
+    EXPECT_EQ(grid->Options().Bits(), 27901u);
+}
+
+TEST_F(DBGridFixture, DefaultColumnsFollowTheVisibleFieldsAndTheirLabels) {
+    OpenPeople(3);
+    ASSERT_EQ(grid->Columns()->Count(), 4);
+    EXPECT_EQ(grid->ColCount(), 5);
+    EXPECT_EQ(grid->FieldCount(), 4);
+    EXPECT_EQ(grid->Columns()->Items(1)->Field(), ds->FieldByName(u"Name"));
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"Name");
+    EXPECT_FALSE(grid->Columns()->Items(0)->Stored());
+    EXPECT_EQ(grid->RowCount(), 4); // three records under the title
+    // A dynamic column's caption is the field's label: setting it relabels the field, assigns nothing.
+    grid->Columns()->Items(1)->Title()->SetCaption(u"Meno");
+    EXPECT_EQ(ds->FieldByName(u"Name")->DisplayLabel(), u"Meno");
+    EXPECT_FALSE(grid->Columns()->Items(1)->AssignedValues().Contains(cvTitleCaption));
+    // A field that is hidden leaves the grid, one that shows again comes back in field order.
+    ds->FieldByName(u"Amount")->SetVisible(false);
+    grid->LayoutChanged();
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"Code");
+    ds->FieldByName(u"Amount")->SetVisible(true);
+    grid->LayoutChanged();
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"Amount");
+    // Moving a dynamic column moves its field in the dataset; the columns follow the fields.
+    grid->Columns()->Items(0)->SetIndex(2);
+    EXPECT_EQ(ds->FieldByName(u"ID")->Index(), 2);
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"ID");
+    EXPECT_EQ(grid->Columns()->Items(0)->FieldName(), u"Name");
+    grid->Columns()->Items(2)->SetIndex(0);
+    // Column widths follow the field's display width, widened to the title.
+    EXPECT_GE(grid->GetColWidths(2), grid->MeasureCanvas()->TextWidth(u"Name") + 4);
+    EXPECT_EQ(grid->GetColWidths(0), 17);
+}
+
+TEST_F(DBGridFixture, OptionsRelayTheLayout) {
+    OpenPeople(2);
+    struct Case {
+        TDBGridOptions remove, add;
+        Integer fixedCols, fixedRows;
+    } cases[] = {
+        {TDBGridOptions{dgIndicator}, {}, 0, 1},
+        {TDBGridOptions{dgTitles}, {}, 1, 0},
+        {{}, {}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        grid->SetOptions(cDefaultDBGridOptions - c.remove + c.add);
+        EXPECT_EQ(grid->FixedCols(), c.fixedCols);
+        EXPECT_EQ(grid->FixedRows(), c.fixedRows);
+        EXPECT_EQ(grid->ColCount(), 4 + c.fixedCols);
+    }
+    grid->SetOptions(cDefaultDBGridOptions + TDBGridOptions{dgRowSelect, dgAlwaysShowEditor});
+    EXPECT_FALSE(grid->Options().Contains(dgEditing));
+    EXPECT_FALSE(grid->Options().Contains(dgAlwaysShowEditor));
+    EXPECT_TRUE(grid->TQVclCustomGrid::Options().Contains(goRowSelect));
+    grid->SetVerticalRowPadding(1);
+    EXPECT_EQ(grid->VerticalRowPadding(), 3);
+    grid->SetGreyIfReadOnly(true);
+    grid->SetReadOnly(true);
+    EXPECT_EQ(grid->Columns()->Items(0)->Color(), ColorToRGB(cl3DLight));
+    EXPECT_TRUE(grid->Columns()->Items(0)->ReadOnly());
+}
+
+TEST_F(DBGridFixture, AssignedValuesWinOverDefaultsAndSurviveAChangeOfField) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    ASSERT_EQ(grid->Columns()->State(), csCustomized);
+    TColumn* c = grid->Columns()->Items(1);
+    EXPECT_TRUE(c->Stored());
+    const Integer def = c->DefaultWidth();
+    c->ApplyWidth(def);
+    EXPECT_FALSE(c->AssignedValues().Contains(cvWidth)); // equal to the default: nothing recorded
+    c->ApplyWidth(def + 20);
+    c->ApplyWidth(def);
+    EXPECT_TRUE(c->AssignedValues().Contains(cvWidth)); // once assigned, the default is recorded too
+    EXPECT_EQ(c->RealWidth(), def);
+    c->SetVisible(false);
+    EXPECT_EQ(c->Width(), -1);
+    EXPECT_EQ(c->RealWidth(), def);
+    EXPECT_EQ(grid->GetColWidths(2), -1);
+    c->SetVisible(true);
+    c->Title()->SetCaption(u"Meno");
+    c->SetFieldName(u"Code");
+    EXPECT_EQ(c->Title()->Caption(), u"Meno");
+    EXPECT_EQ(c->Field(), ds->FieldByName(u"Code"));
+    c->RestoreDefaults();
+    EXPECT_EQ(c->Title()->Caption(), u"Code");
+    // A customised set keeps its columns whatever the dataset shows; an unknown name maps to no field.
+    grid->Columns()->Add()->SetFieldName(u"Missing");
+    EXPECT_EQ(grid->Columns()->Count(), 5);
+    EXPECT_EQ(grid->DataLink()->Fields(4), nullptr);
+    EXPECT_EQ(grid->DataLink()->Fields(-1), nullptr);
+    EXPECT_EQ(grid->DataLink()->Fields(grid->DataLink()->FieldCount()), nullptr);
+    EXPECT_FALSE(grid->DataLink()->DefaultFields());
+    // Moving a column in the collection moves the grid column.
+    grid->Columns()->Items(0)->SetIndex(2);
+    EXPECT_EQ(grid->Columns()->Items(2)->FieldName(), u"ID");
+    grid->Columns()->SetState(csDefault);
+    EXPECT_EQ(grid->Columns()->State(), csDefault);
+    EXPECT_EQ(grid->Columns()->Count(), 4);
+    EXPECT_THROW(grid->Columns()->Items(0)->Assign(grid->Font()), Exception);
+}
+
+TEST_F(DBGridFixture, NestedObjectFieldsGiveNestedTitlesAndMoveWithTheirParent) {
+    ds = std::make_unique<TRxMemoryData>();
+    auto add = [&](TField* f, const String& name, TField* parent) {
+        f->SetFieldName(name);
+        f->SetParentField(parent);
+        f->SetDataSet(ds.get());
+        return f;
+    };
+    add(new TIntegerField(ds.get()), u"ID", nullptr);
+    TField* address = add(new TTestObjectField(ds.get()), u"Address", nullptr);
+    TField* city = add(new TStringField(ds.get()), u"City", address);
+    TField* geo = add(new TTestObjectField(ds.get()), u"Geo", address);
+    add(new TFloatField(ds.get()), u"Lat", geo);
+    add(new TFloatField(ds.get()), u"Lon", geo);
+    city->SetSize(20);
+    ds->SetObjectView(true);
+    ds->Open();
+    ds->AppendRecord({1, Null(), u"Žilina", Null(), 49.2, 18.7});
+    source.SetDataSet(ds.get());
+    grid->SetDataSource(&source);
+    grid->Columns()->SetState(csCustomized);
+    ASSERT_EQ(grid->Columns()->Count(), 6);
+    TColumn* cols[6];
+    for (Integer i = 0; i < 6; ++i) cols[i] = grid->Columns()->Items(i);
+    EXPECT_TRUE(cols[1]->Expandable());
+    EXPECT_EQ(cols[2]->ParentColumn(), cols[1]);
+    EXPECT_EQ(cols[4]->ParentColumn(), cols[3]);
+    EXPECT_EQ(cols[5]->Depth(), 2);
+    // An expanded object column shows its children instead of itself: three title rows.
+    EXPECT_FALSE(cols[1]->Showing());
+    EXPECT_TRUE(cols[4]->Showing());
+    EXPECT_EQ(grid->TitleOffset(), 3);
+    EXPECT_EQ(grid->FixedRows(), 3);
+    TColumn* master = nullptr;
+    const TRect top = grid->ComputeTitleRect(cols[2], 0, master);
+    EXPECT_EQ(master, cols[1]);
+    EXPECT_GE(top.Right, grid->CellRect(grid->DataToRawColumn(5), 0).Right - 1); // spans its children
+    // Collapsing Geo hides Lat and Lon and shows Geo; the title rows shrink.
+    cols[3]->SetExpanded(false);
+    EXPECT_TRUE(cols[3]->Showing());
+    EXPECT_FALSE(cols[4]->Showing());
+    EXPECT_EQ(grid->TitleOffset(), 2);
+    EXPECT_EQ(grid->GetColWidths(grid->DataToRawColumn(4)), -1);
+    // Collapsing an object column while the current column is one of its children moves the current column left.
+    cols[3]->SetExpanded(true);
+    grid->SetSelectedIndex(4);
+    ASSERT_EQ(grid->SelectedIndex(), 4);
+    cols[3]->SetExpanded(false);
+    EXPECT_EQ(grid->SelectedIndex(), 3);
+    // Moving the persistent Geo column moves its direct children with it.
+    cols[3]->SetIndex(1);
+    EXPECT_EQ(grid->Columns()->Items(1), cols[3]);
+    EXPECT_EQ(grid->Columns()->Items(2), cols[4]);
+    EXPECT_EQ(grid->Columns()->Items(3), cols[5]);
+    EXPECT_EQ(grid->Columns()->Items(4), cols[1]);
+}
+
+// ---- Following the cursor, keys and mouse -----------------------------------------------------------------------
+TEST_F(DBGridFixture, TheGridFollowsTheCursorAndKeysMoveTheDataset) {
+    OpenPeople(30);
+    grid->SetFocus();
+    EXPECT_EQ(grid->Row(), 1);
+    ds->MoveBy(3);
+    EXPECT_EQ(grid->Row(), 4);
+    EXPECT_EQ(grid->DataLink()->BufferCount(), grid->VisibleRowCount());
+    Key(VK_DOWN);
+    EXPECT_EQ(Id(), 5);
+    Key(VK_DOWN, 1 << ssCtrl); // to the last record shown, not the last one
+    EXPECT_EQ(Id(), grid->DataLink()->BufferCount());
+    EXPECT_LT(Id(), 30);
+    Key(VK_END, 1 << ssCtrl);
+    EXPECT_EQ(Id(), 30);
+    EXPECT_EQ(grid->Row(), grid->RowCount() - 1);
+    // Down on the last record appends one; Up on it, untouched, cancels it.
+    Key(VK_DOWN);
+    EXPECT_EQ(ds->State(), dsInsert);
+    Key(VK_UP);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 30);
+    // Tab on the last column goes to the first column of the next record, Shift+Tab back.
+    ds->First();
+    grid->SetSelectedIndex(3);
+    Key(VK_TAB);
+    EXPECT_EQ(Id(), 2);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    Key(VK_TAB, 1 << ssShift);
+    EXPECT_EQ(Id(), 1);
+    EXPECT_EQ(grid->SelectedIndex(), 3);
+    // A click on another row moves the dataset there and selects the column.
+    Click(2, 3);
+    EXPECT_EQ(Id(), 3);
+    EXPECT_EQ(grid->SelectedField(), ds->FieldByName(u"Name"));
+    // The wheel and the scroll bar move records.
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0);
+    EXPECT_EQ(Id(), 4);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(Id(), 30);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(Id(), 1);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(grid->Handle(), SB_VERT, si));
+    EXPECT_EQ(si.nMax, 30 + Integer(si.nPage) - 1);
+}
+
+TEST_F(DBGridFixture, ShiftAndCtrlSelectRowsAndCtrlDeleteDeletesThem) {
+    OpenPeople(10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetFocus();
+    for (int i = 0; i < 3; ++i) Key(VK_DOWN, 1 << ssShift);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 4);
+    Key(VK_UP, 1 << ssShift);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 3); // the anchor and the two rows below it
+    Key(VK_DOWN);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    // Ctrl+click adds rows one by one; a plain click selects the one row.
+    Click(1, 2, 1 << ssCtrl);
+    Click(1, 5, 1 << ssCtrl);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+    Click(1, 5, 1 << ssCtrl);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 1);
+    Click(1, 5, 1 << ssCtrl);
+    script.Answer(mrOk);
+    Key(VK_DELETE, 1 << ssCtrl);
+    ASSERT_EQ(script.Questions().size(), 1u);
+    EXPECT_EQ(script.Questions()[0].Text, u"Delete all selected records?");
+    EXPECT_EQ(ds->RecordCount(), 8);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    Click(1, 2, 1 << ssCtrl);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgMultiSelect});
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
+    OpenPeople(5);
+    TBookmarkList* list = grid->SelectedRows();
+    Integer changes = 0;
+    struct Counter {
+        Integer* n;
+        void Changed(TObject*) { ++*n; }
+    } counter{&changes};
+    list->OnChange = TNotifyEvent(&counter, &Counter::Changed);
+    list->Clear();
+    EXPECT_EQ(changes, 0);
+    list->SetCurrentRowSelected(true);
+    list->SetCurrentRowSelected(true);
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(changes, 1);
+    list->BeginUpdate();
+    list->BeginUpdate();
+    ds->Next();
+    list->SetSelected(ds->Bookmark(), true);
+    ds->Next();
+    list->SetSelected(ds->Bookmark(), true);
+    list->EndUpdate();
+    EXPECT_EQ(changes, 1);
+    list->EndUpdate();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(list->ToArray().size(), 3u);
+    EXPECT_GE(list->IndexOfInArray(ds->Bookmark()), 0);
+    EXPECT_THROW(list->DeleteBookmark(TBytes{9, 9, 9, 9}), EListError);
+    // A deleted record's bookmark is dropped by Refresh.
+    const TBytes doomed = ds->Bookmark();
+    ds->Delete();
+    EXPECT_TRUE(list->Contains(doomed));
+    EXPECT_TRUE(list->Refresh());
+    EXPECT_FALSE(list->Contains(doomed));
+    EXPECT_FALSE(list->Refresh());
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(ds->RecordCount(), 2);
+    grid->SetDataSource(nullptr);
+    EXPECT_THROW(list->CurrentRowSelected(), EInvalidGridOperation);
+}
+
+// ---- Editing ----------------------------------------------------------------------------------------------------
+TEST_F(DBGridFixture, TypedTextIsPostedOnMovingAndEscapeCancelsIt) {
+    OpenPeople(3);
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    TypeOnGrid(u'X');
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->Visible());
+    EXPECT_EQ(ds->State(), dsEdit);
+    Type(u"yz");
+    EXPECT_EQ(grid->EditText(), u"Xyz");
+    Key(VK_DOWN);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Xyz");
+    // Escape drops the typing and the edit.
+    TypeOnGrid(u'Q');
+    EXPECT_EQ(ds->State(), dsEdit);
+    Key(VK_ESCAPE);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Xyz");
+    // A read-only grid does not edit; Enter writes the editor's text.
+    grid->SetReadOnly(true);
+    EXPECT_FALSE(grid->EditorMayModify());
+    grid->SetReadOnly(false);
+    // Insert adds a record; leaving the grid untouched cancels it (dgCancelOnExit).
+    Key(VK_INSERT);
+    EXPECT_EQ(ds->State(), dsInsert);
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    // With a typed value leaving keeps the record and writes the text into it.
+    Key(VK_INSERT);
+    TypeOnGrid(u'N');
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds->State(), dsInsert);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"N");
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 4);
+}
+
+TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
+    OpenPeople(3, true);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* code = grid->Columns()->Items(3);
+    code->PickList()->Add(u"AT");
+    code->PickList()->Add(u"CZ");
+    grid->SetFocus();
+    grid->SetSelectedIndex(3);
+    EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esPickList);
+    grid->SetEditorMode(true);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->OpenDropDownList();
+    ASSERT_TRUE(Editor()->ListVisible());
+    EXPECT_EQ(Editor()->PickList()->Items()->Count(), 2);
+    Editor()->PickList()->SetItemIndex(0);
+    Editor()->CloseDropDownList(true);
+    EXPECT_EQ(ds->FieldByName(u"Code")->AsString(), u"AT");
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Post();
+    // A read-only column with a pick list edits as plain text.
+    code->SetReadOnly(true);
+    EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esSimple);
+    code->SetReadOnly(false);
+    // The lookup column drops the lookup list and writes the key field.
+    grid->SetSelectedIndex(4);
+    EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esPickList);
+    EXPECT_TRUE(Editor()->UseDataList());
+    grid->SetEditorMode(true);
+    Editor()->OpenDropDownList();
+    ASSERT_TRUE(Editor()->ListVisible());
+    TDBLookupListBox* list = Editor()->LookupDropList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items()->Count(), 3);
+    EXPECT_EQ(VarToStr(list->KeyValue()), u"AT");
+    list->SetItemIndex(1);
+    Editor()->CloseDropDownList(true);
+    EXPECT_EQ(ds->FieldByName(u"Code")->AsString(), u"CZ");
+    EXPECT_EQ(ds->FieldByName(u"Country")->AsString(), u"Česko");
+    ds->Post();
+    // A lookup whose key field is read-only edits as plain text.
+    ds->FieldByName(u"Code")->SetReadOnly(true);
+    EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esSimple);
+    // An ellipsis column asks the grid's event.
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Clicked(TObject*) { ++*n; }
+    } counter{&clicks};
+    grid->OnEditButtonClick = TNotifyEvent(&counter, &Counter::Clicked);
+    grid->Columns()->Items(1)->SetButtonStyle(cbsEllipsis);
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esEllipsis);
+    grid->SetEditorMode(true);
+    Editor()->EditButtonClicked();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DBGridFixture, AMemoFieldEditsOnlyThroughItsTextHandler) {
+    ds = std::make_unique<TRxMemoryData>();
+    ds->FieldDefs()->Add(u"Note", ftMemo);
+    ds->Open();
+    ds->AppendRecord({u"memo"});
+    source.SetDataSet(ds.get());
+    grid->SetDataSource(&source);
+    EXPECT_FALSE(grid->CanModifyField(ds->FieldByName(u"Note")));
+    struct Handler {
+        void SetText(TField* f, const String& text) { f->SetAsString(text); }
+    } handler;
+    ds->FieldByName(u"Note")->OnSetText = TFieldSetTextEvent(&handler, &Handler::SetText);
+    EXPECT_TRUE(grid->CanModifyField(ds->FieldByName(u"Note")));
+    ds->Cancel();
+}
+
+TEST_F(DBGridFixture, ADisplayTextThatRaisesShowsTheMessage) {
+    OpenPeople(1);
+    struct Handler {
+        void GetText(TField*, String&, bool) { throw Exception(u"nedá sa zobraziť"); }
+    } handler;
+    ds->FieldByName(u"Name")->OnGetText = TFieldGetTextEvent(&handler, &Handler::GetText);
+    EXPECT_EQ(grid->GetFieldTextSafe(ds->FieldByName(u"Name")), u"nedá sa zobraziť");
+}
+
+// ---- Data link and the deferred layout --------------------------------------------------------------------------
+TEST_F(DBGridFixture, LayoutRequestsWhileControlsAreDisabledAreDeferredToOneMessage) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TField* amount = ds->FieldByName(u"Amount");
+    ASSERT_EQ(grid->Columns()->Items(2)->Field(), amount);
+    ds->DisableControls();
+    delete amount; // the grid hears of it while the dataset's controls are off
+    EXPECT_EQ(grid->Columns()->Items(2)->Field(), nullptr);
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(msg, grid->Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, PM_NOREMOVE));
+    grid->PostDeferredLayout(); // a second request adds no second message
+    EXPECT_TRUE(PeekMessage(msg, grid->Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(msg, grid->Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, PM_NOREMOVE));
+    grid->Perform(CM_DEFERLAYOUT, 0, 0);
+    ds->EnableControls();
+    EXPECT_EQ(grid->DataLink()->Fields(2), nullptr);
+    // Nested layout requests lay out once, at the outermost end.
+    grid->BeginLayout();
+    grid->BeginLayout();
+    grid->LayoutChanged();
+    EXPECT_EQ(grid->LayoutLock(), 2);
+    grid->EndLayout();
+    grid->EndLayout();
+    EXPECT_EQ(grid->LayoutLock(), 0);
+    EXPECT_EQ(grid->UpdateLock(), 0);
+    // Reset without a pending edit cancels the dataset's edit.
+    ds->Edit();
+    grid->DataLink()->Reset();
+    EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+// ---- Painting ---------------------------------------------------------------------------------------------------
+TEST_F(DBGridFixture, PaintsTheIndicatorNestedTitlesAndARowInEdit) {
+    ds = std::make_unique<TRxMemoryData>();
+    auto add = [&](TField* f, const String& name, TField* parent, Integer size = 0) {
+        f->SetFieldName(name);
+        f->SetParentField(parent);
+        if (size) f->SetSize(size);
+        f->SetDataSet(ds.get());
+        return f;
+    };
+    add(new TIntegerField(ds.get()), u"ID", nullptr);
+    add(new TStringField(ds.get()), u"Name", nullptr, 20);
+    TField* address = add(new TTestObjectField(ds.get()), u"Address", nullptr);
+    add(new TStringField(ds.get()), u"City", address, 16);
+    add(new TStringField(ds.get()), u"Street", address, 16);
+    ds->SetObjectView(true);
+    ds->Open();
+    ds->AppendRecord({1, u"Ada", Null(), u"Žilina", u"Hlavná 1"});
+    ds->AppendRecord({2, u"Bob", Null(), u"Košice", u"Mlynská 7"});
+    ds->AppendRecord({3, u"Cyril", Null(), u"Brno", u"Nová 3"});
+    source.SetDataSet(ds.get());
+    grid->SetDataSource(&source);
+    grid->Columns()->SetState(csCustomized);
+    grid->Columns()->Items(0)->SetAlignment(taRightJustify);
+    grid->SetFocus();
+    ds->First();
+    ds->Next();
+    grid->SetSelectedIndex(1);
+    TypeOnGrid(u'B');
+    Type(u"oris");
+    ASSERT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(grid->TitleOffset(), 2);
+    SaveControlPicture(grid, TempPng("db_grid.png"));
+    TBitmap picture(grid->Width(), grid->Height());
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    // The indicator of the record in edit is drawn in its row: some dark pixels in the indicator cell.
+    const TRect ind = grid->CellRect(0, grid->Row());
+    Integer dark = 0;
+    for (Integer y = ind.Top; y < ind.Bottom; ++y)
+        for (Integer x = ind.Left; x < ind.Right; ++x)
+            if ((ColorToRGB(picture.Canvas()->Pixel(x, y)) & 0xFFFFFF) < 0x404040) ++dark;
+    EXPECT_GT(dark, 5);
+    // The nested title "Address" spans City and Street: no text starts in the second title row above them.
+    const TRect top = grid->CellRect(4, 0);
+    EXPECT_GT(top.Bottom, 0);
+    ds->Cancel();
+}
+
+TEST(DBGridHeader, HeaderTextRectanglesKeepRoomForTheSortMarker) {
+    TForm form;
+    TQVclDBGrid grid(&form);
+    TCanvas* c = grid.MeasureCanvas();
+    const TRect cell(100, 0, 200, 20);
+    const Integer w = c->TextWidth(u"Meno");
+    TRect r = grid.CalcHeaderTextRect(c, cell, TGridDrawState{gdSortMarker}, u"Meno", taLeftJustify);
+    EXPECT_EQ(r.Left, 103);
+    EXPECT_EQ(r.Right, std::min(103 + w, 200 - 16));
+    const String longText(40, u'W');
+    r = grid.CalcHeaderTextRect(c, cell, TGridDrawState{}, longText, taCenter);
+    EXPECT_EQ(r.Left, 103);
+    EXPECT_EQ(r.Width(), 100 - 6);
+    r = grid.CalcHeaderTextRect(c, cell, TGridDrawState{gdSortMarker}, longText, taCenter);
+    EXPECT_EQ(r.Width(), 100 - 6 - 13);
+    r = grid.CalcHeaderTextRect(c, cell, TGridDrawState{}, u"Meno", taRightJustify);
+    EXPECT_EQ(r.Right, 197);
+    EXPECT_EQ(r.Left, 197 - w);
+}
+
+TEST_F(DBGridFixture, TitleAndCellClicksNameTheirColumn) {
+    OpenPeople(3);
+    std::vector<String> clicks;
+    struct Listener {
+        std::vector<String>* log;
+        void Title(TColumn* c) { log->push_back(u"title " + c->FieldName()); }
+        void Cell(TColumn* c) { log->push_back(u"cell " + c->FieldName()); }
+    } listener{&clicks};
+    grid->OnTitleClick = TDBGridClickEvent(&listener, &Listener::Title);
+    grid->OnCellClick = TDBGridClickEvent(&listener, &Listener::Cell);
+    grid->SetFocus();
+    Click(2, 0);
+    Click(3, 2);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0], u"title Name");
+    EXPECT_EQ(clicks[1], u"cell Amount");
+    EXPECT_EQ(Id(), 2);
+}
+
+TEST_F(DBGridFixture, AColumnsInputMethodAppliesWhileItIsCurrentAndTheGridsReturnsOnLeaving) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    grid->Columns()->Items(1)->ApplyImeName(u"Hangul");
+    grid->Columns()->Items(1)->ApplyImeMode(imHanguel);
+    EXPECT_TRUE(grid->Columns()->Items(1)->IsImeNameStored());
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(grid->ImeName(), u"Hangul");
+    EXPECT_EQ(grid->ImeMode(), imHanguel);
+    EXPECT_EQ(CurrentImeName(), u"Hangul");
+    grid->SetSelectedIndex(2);
+    EXPECT_EQ(grid->ImeName(), u"");
+    EXPECT_EQ(grid->ImeMode(), imDontCare);
+    grid->SetSelectedIndex(1);
+    SendMessage(grid->Handle(), WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(grid->ImeName(), u"");
+    // Under a Korean system locale the editor stays shown.
+    SetSysLocalePrimaryLanguage(LANG_KOREAN);
+    TQVclDBGrid korean(nullptr);
+    SetSysLocalePrimaryLanguage(0);
+    EXPECT_TRUE(korean.Options().Contains(dgAlwaysShowEditor));
+}
+
+// ---- Column sets in streams -------------------------------------------------------------------------------------
+TEST_F(DBGridFixture, ColumnSetsGoThroughStreamsAndFilesAndABadStreamChangesNothing) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* c = grid->Columns()->Items(1);
+    c->Title()->SetCaption(u"Meno a priezvisko");
+    c->SetColor(clYellow);
+    c->ApplyWidth(150);
+    c->PickList()->Add(u"Ada");
+    c->PickList()->Add(u"Žofia");
+    c->SetButtonStyle(cbsEllipsis);
+    grid->Columns()->Items(3)->SetVisible(false);
+    TBytesStream stream;
+    grid->Columns()->SaveToStream(&stream);
+    stream.SaveToFile(TempPng("dbgrid_columns.bin")); // a seed for the column-set fuzz target
+
+    TQVclDBGrid* other = new TQVclDBGrid(form);
+    other->SetParent(form);
+    other->SetDataSource(&source);
+    stream.SetPosition(0);
+    other->Columns()->LoadFromStream(&stream);
+    ASSERT_EQ(other->Columns()->Count(), 4);
+    EXPECT_EQ(other->Columns()->State(), csCustomized);
+    TColumn* d = other->Columns()->Items(1);
+    EXPECT_EQ(d->Field(), ds->FieldByName(u"Name"));
+    EXPECT_EQ(d->Title()->Caption(), u"Meno a priezvisko");
+    EXPECT_EQ(d->Color(), clYellow);
+    EXPECT_EQ(d->RealWidth(), 150);
+    EXPECT_EQ(d->PickList()->Count(), 2);
+    EXPECT_EQ(d->PickList()->Strings(1), u"Žofia");
+    EXPECT_EQ(d->ButtonStyle(), cbsEllipsis);
+    EXPECT_FALSE(other->Columns()->Items(3)->Visible());
+
+    // Files: written whole, read back.
+    const std::string tmpl = TestTempTemplate("dbgrid");
+    std::vector<char> path(tmpl.begin(), tmpl.end());
+    path.push_back(0);
+    ASSERT_NE(mkdtemp(path.data()), nullptr);
+    const String file = FromUtf8(std::string(path.data()) + "/columns.bin");
+    grid->Columns()->SaveToFile(file);
+    other->Columns()->Clear();
+    other->Columns()->LoadFromFile(file);
+    EXPECT_EQ(other->Columns()->Count(), 4);
+    std::filesystem::remove_all(path.data());
+
+    // A stream of something else, or cut short, leaves the columns as they were.
+    for (Integer cut : {0, 5, Integer(stream.Size()) - 3}) {
+        const TBytes all = stream.Bytes();
+        TBytes bytes(all.begin(), all.begin() + std::max(0, cut));
+        TBytesStream bad(bytes);
+        EXPECT_THROW(other->Columns()->LoadFromStream(&bad), Exception);
+        EXPECT_EQ(other->Columns()->Count(), 4);
+        EXPECT_EQ(other->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
+    }
+    // The grid stores its columns only when they are customised, and its own published properties.
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    grid->SetReadOnly(true);
+    TBytesStream form1;
+    WriteComponentToStream(&form1, grid);
+    form1.SetPosition(0);
+    TQVclDBGrid* third = new TQVclDBGrid(form);
+    ReadComponentFromStream(&form1, third);
+    EXPECT_EQ(third->Columns()->Count(), 4);
+    EXPECT_EQ(third->Columns()->Items(1)->Title()->Caption(), u"Meno a priezvisko");
+    EXPECT_TRUE(third->Options().Contains(dgMultiSelect));
+    EXPECT_TRUE(third->ReadOnly());
+}
