@@ -10,6 +10,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQCLTreeView.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
@@ -122,9 +123,9 @@ TQCLFileDialogForm::TQCLFileDialogForm(TComponent* AOwner, bool AFolderOnly) : T
     edFolder = Place(new TQCLEdit(this), this, u"edFolder", 8, 24, 464, 21);
     edFolder->SetTabOrder(0);
     edFolder->OnExit = TNotifyEvent(this, &TQCLFileDialogForm::FolderEdited);
-    lbFolders = Place(new TListBox(this), this, u"lbFolders", 8, 52, AFolderOnly ? 464 : 180, 200);
-    lbFolders->SetTabOrder(1);
-    lbFolders->OnChange = TNotifyEvent(this, &TQCLFileDialogForm::FolderPicked);
+    tvFolders = Place(new TQCLTreeView(this), this, u"tvFolders", 8, 52, AFolderOnly ? 464 : 180, 200);
+    tvFolders->SetTabOrder(1);
+    tvFolders->OnChange = TNotifyEvent(this, &TQCLFileDialogForm::FolderPicked);
     lbFiles = Place(new TListBox(this), this, u"lbFiles", 196, 52, 276, 200);
     lbFiles->SetTabOrder(2);
     lbFiles->OnChange = TNotifyEvent(this, &TQCLFileDialogForm::FilePicked);
@@ -183,7 +184,49 @@ void TQCLFileDialogForm::SetFolder(const String& AFolder) {
     fFolder = ExcludeTrailingPathDelimiter(folder);
     if (fFolder.empty()) fFolder = String(1, PathDelim);
     edFolder->SetText(fFolder);
+    BuildTree();
     Refill();
+}
+
+String TQCLFileDialogForm::NodePath(const TTreeNode* ANode) {
+    if (!ANode->Parent()) return ANode->Text();
+    return IncludeTrailingPathDelimiter(NodePath(ANode->Parent())) + ANode->Text();
+}
+
+void TQCLFileDialogForm::LoadSubfolders(TTreeNode* ANode) {
+    if (!fLoaded.insert(ANode).second) return;
+    std::vector<String> folders;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(ToUtf8(NodePath(ANode))), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const String name = FromUtf8(it->path().filename().string());
+        std::error_code e2;
+        if (!name.empty() && name[0] != u'.' && it->is_directory(e2)) folders.push_back(name);
+    }
+    // the folder on the path that is already here keeps its node
+    for (Integer i = 0; i < ANode->Count(); ++i)
+        folders.erase(std::remove(folders.begin(), folders.end(), ANode->Item(i)->Text()), folders.end());
+    std::sort(folders.begin(), folders.end(), [](const String& A, const String& B) { return AnsiCompareText(A, B) < 0; });
+    for (const String& f : folders) tvFolders->Items()->AddChild(ANode, f);
+}
+
+void TQCLFileDialogForm::BuildTree() {
+    fBuildingTree = true;
+    tvFolders->Items()->Clear();
+    fLoaded.clear();
+    TTreeNode* node = tvFolders->Items()->Add(nullptr, String(1, PathDelim));
+    // only the path down to the folder: the tree does not scroll, so the shown folder must stay in sight;
+    // an ancestor's other subfolders are read when it is picked
+    for (const String& part : Split(fFolder, PathDelim)) {
+        if (part.empty()) continue;
+        node->Expand();
+        node = tvFolders->Items()->AddChild(node, part);
+        node->Parent()->Expand();
+    }
+    LoadSubfolders(node);
+    node->Expand();
+    tvFolders->SetSelected(node);
+    fBuildingTree = false;
 }
 
 String TQCLFileDialogForm::Folder() const { return fFolder; }
@@ -197,14 +240,11 @@ String TQCLFileDialogForm::FileName() const {
 }
 
 void TQCLFileDialogForm::Refill() {
-    lbFolders->SetItemIndex(-1);
     lbFiles->SetItemIndex(-1);
-    lbFolders->Items()->Clear();
     lbFiles->Items()->Clear();
-    std::vector<String> folders, files;
+    std::vector<String> files;
     std::error_code ec;
     const std::filesystem::path dir(ToUtf8(fFolder));
-    if (dir.has_parent_path() && dir.parent_path() != dir) folders.push_back(u"..");
     const String mask = cbFilter->ItemIndex() >= 0 && cbFilter->ItemIndex() < Integer(fMasks.size())
                             ? fMasks[size_t(cbFilter->ItemIndex())]
                             : String(u"*.*");
@@ -212,22 +252,23 @@ void TQCLFileDialogForm::Refill() {
         const String name = FromUtf8(it->path().filename().string());
         if (!name.empty() && name[0] == u'.') continue;
         std::error_code e2;
-        if (it->is_directory(e2)) folders.push_back(name);
-        else if (MatchesAny(name, mask)) files.push_back(name);
+        if (!it->is_directory(e2) && MatchesAny(name, mask)) files.push_back(name);
     }
-    auto byText = [](const String& A, const String& B) { return AnsiCompareText(A, B) < 0; };
-    std::sort(folders.begin() + (folders.empty() || folders[0] != u".." ? 0 : 1), folders.end(), byText);
-    std::sort(files.begin(), files.end(), byText);
-    for (const String& f : folders) lbFolders->Items()->Add(f);
+    std::sort(files.begin(), files.end(), [](const String& A, const String& B) { return AnsiCompareText(A, B) < 0; });
     for (const String& f : files) lbFiles->Items()->Add(f);
 }
 
 void TQCLFileDialogForm::FolderPicked(TObject*) {
-    const Integer i = lbFolders->ItemIndex();
-    if (i < 0 || i >= lbFolders->Items()->Count()) return;
-    const String name = lbFolders->Items()->Strings(i);
-    if (name == u"..") SetFolder(ExtractFileDir(fFolder));
-    else SetFolder(IncludeTrailingPathDelimiter(fFolder) + name);
+    TTreeNode* node = tvFolders->Selected();
+    if (fBuildingTree || !node) return;
+    const String path = NodePath(node);
+    if (!DirectoryExists(path)) return;
+    // the tree stays as it is (the picked node lives on): only its subfolders are read
+    LoadSubfolders(node);
+    node->Expand();
+    fFolder = path;
+    edFolder->SetText(fFolder);
+    Refill();
 }
 
 void TQCLFileDialogForm::FilePicked(TObject*) {

@@ -1,7 +1,9 @@
 // The system file dialogs of the framework and their named file-type filters. The dialogs are forms of
-// this library: a folder list to walk the folders, the files of the folder that fit the chosen filter, a
+// this library: a folder tree to walk the folders, the files of the folder that fit the chosen filter, a
 // name edit; answered by a person, a form script, or (as one text question) the interaction script.
 #pragma once
+
+#include <set>
 
 #include "platform/vcl/Forms.h"
 
@@ -11,6 +13,8 @@ class TQCLComboBox;
 class TQCLEdit;
 class TQCLLabel;
 class TQCLPanel;
+class TQCLTreeView;
+class TTreeNode;
 
 enum TQCLFileDialogFilterKind : uint8_t {
     fdfExecutable, fdfZRD, fdfZWD, fdfRTFEditor, fdfXLS, fdfExportEditor, fdfDataImport, fdfReportEditor, fdfQXB,
@@ -36,7 +40,9 @@ public:
 
     TQCLLabel* lblFolder;
     TQCLEdit* edFolder;
-    TCustomListBox* lbFolders;
+    // The folders from the root down to the shown one and its subfolders; a folder's subfolders are read
+    // when it is picked.
+    TQCLTreeView* tvFolders;
     TCustomListBox* lbFiles;
     TQCLLabel* lblName;
     TQCLEdit* edName;
@@ -67,7 +73,12 @@ private:
     void OKClick(TObject* Sender);
     void FolderEdited(TObject* Sender);
     void Refill();
+    void BuildTree();
+    void LoadSubfolders(TTreeNode* ANode);
+    static String NodePath(const TTreeNode* ANode);
     bool fFolderOnly;
+    bool fBuildingTree = false;
+    std::set<const TTreeNode*> fLoaded;
     String fFolder;
     std::vector<String> fMasks;
 };

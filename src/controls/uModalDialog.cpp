@@ -5,6 +5,7 @@
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLPanel.h"
 #include "frame/iInteractiveACe.h"
+#include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Interaction.h"
@@ -51,6 +52,11 @@ TQxCustomModalDialog::TQxCustomModalDialog(TComponent* AOwner) : TForm(AOwner) {
 TQxCustomModalDialog::~TQxCustomModalDialog() { FormDestroy(this); }
 
 IPtr<IQxContext> TQxCustomModalDialog::Context() const { return fContext; }
+
+IPtr<IQxObjectSpace> TQxCustomModalDialog::ObjectSpace() const {
+    QX_ASSERT(fContext);
+    return fContext->GetObjectSpace();
+}
 
 void TQxCustomModalDialog::CreateParams(TCreateParams& params) {
     TForm::CreateParams(params);
@@ -158,6 +164,8 @@ void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
 TCustomForm* TQxCustomModalDialog::GetMessageParentForm() {
     if (Visible()) return this;
     if (fParentForm) return fParentForm;
+    // an owner that stands in for a form names the real one
+    if (auto* redirect = FormInterface<IQxParentFormRedirect>(Owner())) return redirect->GetRealParentForm(true);
     return nullptr;
 }
 

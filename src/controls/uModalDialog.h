@@ -12,6 +12,7 @@
 
 class IQxApplicationContext;
 class IQxContext;
+class IQxObjectSpace;
 class TCustomComboBox;
 class TQCLButton;
 class TQCLPanel;
@@ -32,6 +33,8 @@ public:
     ~TQxCustomModalDialog() override;
 
     IPtr<IQxContext> Context() const;
+    // The context's object space; the context must be set.
+    IPtr<IQxObjectSpace> ObjectSpace() const;
     TCustomForm* ParentForm() const { return fParentForm; }
     void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }
 

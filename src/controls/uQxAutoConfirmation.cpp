@@ -4,6 +4,7 @@
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
+#include "controls/uQCLMemo.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "platform/rtl/StrUtils.h"
@@ -85,22 +86,21 @@ TQxConfirmationResultMessageForm::TQxConfirmationResultMessageForm()
     FWarningsLabel->SetParent(FControlsPanel);
     FWarningsLabel->SetAutoSize(true);
     FWarningsLabel->SetBounds(8, 13 + 16, 10, 13);
-    FWarningsMemo = new TListBox(this);
+    FWarningsMemo = new TQCLMemo(this);
     FWarningsMemo->SetName(u"memWarnings");
     FWarningsMemo->SetParent(FMemoPanel);
     FWarningsMemo->SetBounds(8, 0, 100, 100);
     FWarningsMemo->SetAlign(alClient);
+    FWarningsMemo->SetScrollBars(ssBoth);
+    FWarningsMemo->SetReadOnly(true);
     // the message box's own client area gives its room to the list
     ClientPanel()->SetVisible(false);
 }
 
 void TQxConfirmationResultMessageForm::SetWarnings(const std::vector<String>& AMessages) {
     fWarningsText.clear();
-    FWarningsMemo->Items()->Clear();
-    for (const String& m : AMessages) {
-        fWarningsText += u"- " + m + u"\r\n";
-        FWarningsMemo->Items()->Add(u"- " + m);
-    }
+    for (const String& m : AMessages) fWarningsText += u"- " + m + u"\r\n";
+    FWarningsMemo->SetText(fWarningsText);
 }
 
 // ---- One question ---------------------------------------------------------------------------------------------------

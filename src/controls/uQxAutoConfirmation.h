@@ -8,7 +8,7 @@
 
 #include "controls/uQCLMessageBoxForm.h"
 
-class TCustomListBox;
+class TQCLMemo;
 class TQxCheckBox;
 class TQxLabel;
 
@@ -49,7 +49,7 @@ public:
     TQCLLabel* FResultLabel = nullptr;
     TQCLLabel* FWarningsLabel = nullptr;
     // The warnings, one a line, read-only.
-    TCustomListBox* FWarningsMemo = nullptr;
+    TQCLMemo* FWarningsMemo = nullptr;
     void SetWarnings(const std::vector<String>& AMessages);
     String WarningsText() const { return fWarningsText; }
 

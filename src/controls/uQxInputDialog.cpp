@@ -246,6 +246,15 @@ void TChoiceDialogForm::btnHelpClick(TObject*) { HelpContextCommand(fHelpContext
 
 void TChoiceDialogForm::rgChoicesClick(TObject*) { SetHintIndex(rgChoices->ItemIndex()); }
 
+void TChoiceDialogForm::rgChoicesDblClick(TObject*) { btnOK->Click(); }
+
+void TChoiceDialogForm::PrepareChoiceButtons() {
+    for (Integer i = 0; i < rgChoices->ButtonCount(); ++i) {
+        rgChoices->Buttons(i)->SetName(u"rgChoices" + IntToStr(i));
+        rgChoices->Buttons(i)->OnDblClick = TNotifyEvent(this, &TChoiceDialogForm::rgChoicesDblClick);
+    }
+}
+
 void TChoiceDialogForm::DescribeQuestion(TInteractionQuestion& q) {
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = Caption();
@@ -298,7 +307,7 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
     }
     if (def < 0) def = 0;
     // the radio buttons answer to their position, so that a script can pick one
-    for (Integer i = 0; i < f->rgChoices->ButtonCount(); ++i) f->rgChoices->Buttons(i)->SetName(u"rgChoices" + IntToStr(i));
+    f->PrepareChoiceButtons();
     // a default beyond the items selects nothing, so OK waits for a choice
     f->rgChoices->SetItemIndex(def < f->rgChoices->Items()->Count() ? def : -1);
     f->SetHintIndex(def);

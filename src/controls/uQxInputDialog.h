@@ -74,6 +74,10 @@ public:
     void btnOKClick(TObject* Sender);
     void btnHelpClick(TObject* Sender);
     void rgChoicesClick(TObject* Sender);
+    // A double-clicked choice presses OK.
+    void rgChoicesDblClick(TObject* Sender);
+    // Names the radio buttons of the items and lets a double click on each press OK.
+    void PrepareChoiceButtons();
 
 protected:
     void CreateParams(TCreateParams& params) override;

@@ -4,8 +4,11 @@
 
 #include <fstream>
 
+#include "../business/ContextStubs.h"
+#include "business/iBusinessObjects.h"
 #include "ControlsFixture.h"
 #include "controls/iQCLFileDialogs.h"
+#include "controls/iShowWindowsACe.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
@@ -13,12 +16,14 @@
 #include "controls/uQCLFileNameEdit.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLRadioGroup.h"
+#include "controls/uQCLTreeView.h"
 #include "controls/uQxFileSelectionDialog.h"
 #include "controls/uQxInputDialog.h"
 #include "gridbase/uVclStringGrid.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
 
@@ -108,6 +113,69 @@ TEST_F(StandardDialogs, ModalDialogF1AsksForHelpOnlyWithoutShiftKeys) {
     SetHelpHandler(nullptr);
 }
 
+// A context that answers only what the dialog asks of it.
+class TObjectSpaceContext : public StubContext, public IQxContextInternals {
+    QX_INTERFACES(StubContext, IQxContextInternals)
+public:
+    void Reserved() override {}
+    void SetContextMarker(const TGUID&) override {}
+    Integer ObjectSpaceAsked = 0;
+    IPtr<IQxObjectSpace> GetObjectSpace() override {
+        ++ObjectSpaceAsked;
+        return nullptr;
+    }
+    IPtr<IQxApplicationContext> GetAppContext() override { return nullptr; }
+    IPtr<IQxContext> Clone(TQxContextLevel) override { return IPtr<IQxContext>(this); }
+};
+
+// An owner that stands in for a form.
+class TRedirectingOwner : public TComponent, public IQxParentFormRedirect {
+public:
+    using TComponent::TComponent;
+    HRESULT QueryInterface(const TGUID&, void** obj) override {
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    TCustomForm* Real = nullptr;
+    bool Asked = false;
+    TCustomForm* GetRealParentForm(bool AValue) override {
+        Asked = AValue;
+        return Real;
+    }
+};
+
+TEST_F(StandardDialogs, ModalDialogObjectSpaceAndMessageParent) {
+    TModalDialog dialog(nullptr);
+    // without a context the object space is an assertion naming the unit
+    try {
+        (void)dialog.ObjectSpace();
+        ADD_FAILURE() << "no assertion";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find(u"uModalDialog"), String::npos) << ToUtf8(e.Message());
+    }
+    auto* context = new TObjectSpaceContext();
+    IPtr<IQxContext> keep(context);
+    dialog.InitContext(keep);
+    (void)dialog.ObjectSpace();
+    EXPECT_EQ(context->ObjectSpaceAsked, 1);
+    // the message parent: the parent form, else the form the owner names, else none
+    EXPECT_EQ(dialog.GetMessageParentForm(), nullptr);
+    TForm real(nullptr);
+    TRedirectingOwner owner(nullptr);
+    owner.Real = &real;
+    TModalDialog owned(&owner);
+    EXPECT_EQ(owned.GetMessageParentForm(), &real);
+    EXPECT_TRUE(owner.Asked);
+    TForm parent(nullptr);
+    owned.SetParentForm(&parent);
+    EXPECT_EQ(owned.GetMessageParentForm(), &parent);
+    owned.SetParentForm(nullptr);
+    owner.Real = nullptr;
+    EXPECT_EQ(owned.GetMessageParentForm(), nullptr);
+}
+
 // ---- Input and choice dialogs -------------------------------------------------------------------------------------
 TEST_F(StandardDialogs, InputDialogReturnsWhatWasTyped) {
     struct TCase {
@@ -178,6 +246,28 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
     fScript.Answer(1);
     EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"", u"C"}, 0, 0, u""), 2);
     EXPECT_EQ(fScript.Questions().back().Items, (std::vector<String>{u"A", u"C"}));
+}
+
+TEST_F(StandardDialogs, DoubleClickOnAChoicePressesOK) {
+    TChoiceDialogForm form(nullptr);
+    form.rgChoices->Items()->Add(u"Tuzemský");
+    form.rgChoices->Items()->Add(u"Zahraničný");
+    form.PrepareChoiceButtons();
+    TRadioButton* second = form.rgChoices->Buttons(1);
+    EXPECT_EQ(second->Name(), u"rgChoices1");
+    // a double click is a click (which checks the choice) and the double click itself
+    SendMessage(second->Handle(), WM_LBUTTONDOWN, 0, (2 << 16) | 2);
+    SendMessage(second->Handle(), WM_LBUTTONUP, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    SendMessage(second->Handle(), WM_LBUTTONDBLCLK, 0, (2 << 16) | 2);
+    SendMessage(second->Handle(), WM_LBUTTONUP, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.rgChoices->ItemIndex(), 1);
+    EXPECT_EQ(form.ModalResult(), mrOk);
+    // a disabled choice does not answer
+    form.SetModalResult(mrNone);
+    form.rgChoices->Buttons(0)->SetEnabled(false);
+    SendMessage(form.rgChoices->Buttons(0)->Handle(), WM_LBUTTONDBLCLK, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.ModalResult(), mrNone);
 }
 
 TEST_F(StandardDialogs, ChoiceDialogIsCentredOnTheWorkAreaWithItsOrigin) {
@@ -331,15 +421,58 @@ TEST_F(StandardDialogs, SaveDialogListsTheFilesOfTheChosenFilter) {
     Touch("a.cfg");
     Touch("b.txt");
     Touch("sub/c.cfg");
+    Touch("sub/deeper/d.cfg");
     TQCLFileDialogForm form(nullptr, false);
     form.SetFolder(Dir());
     form.SetFilter(GetFileDialogFilter(fdfCFGandTXT), 1);
     EXPECT_EQ(form.lbFiles->Items()->Count(), 1);
     EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"a.cfg");
-    form.lbFolders->SetItemIndex(form.lbFolders->Items()->IndexOf(u"sub"));
-    form.lbFolders->OnChange(form.lbFolders);
+    // the tree leads from the root to the folder, which is selected and shows its subfolders
+    TTreeNode* shown = form.tvFolders->Selected();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Text(), ExtractFileName(Dir()));
+    EXPECT_EQ(form.tvFolders->Items()->RootCount(), 1);
+    EXPECT_EQ(form.tvFolders->Items()->Root(0)->Text(), u"/");
+    Integer depth = 0;
+    for (TTreeNode* n = shown; n->Parent(); n = n->Parent(), ++depth) EXPECT_TRUE(n->Parent()->Expanded());
+    const String dir = Dir();
+    EXPECT_EQ(depth, Integer(std::count(dir.begin(), dir.end(), u'/')));
+    ASSERT_EQ(shown->Count(), 1);
+    TTreeNode* sub = shown->Item(0);
+    EXPECT_EQ(sub->Text(), u"sub");
+    // picking a subfolder reads its own subfolders and its files; the tree keeps its nodes
+    form.tvFolders->SetSelected(sub);
     EXPECT_EQ(form.Folder(), Dir("sub"));
+    EXPECT_EQ(form.edFolder->Text(), Dir("sub"));
     EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"c.cfg");
+    ASSERT_EQ(sub->Count(), 1);
+    EXPECT_EQ(sub->Item(0)->Text(), u"deeper");
+    EXPECT_EQ(form.tvFolders->Selected(), sub);
+    // back up to the parent through the tree
+    form.tvFolders->SetSelected(shown);
+    EXPECT_EQ(form.Folder(), Dir());
+    EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"a.cfg");
+    // an ancestor shows only the path until it is picked; then its other folders join, the path once
+    std::filesystem::create_directories(fDir.parent_path() / ("kb_sibling_" + std::to_string(::getpid())));
+    TTreeNode* up = shown->Parent();
+    EXPECT_EQ(up->Count(), 1);
+    form.tvFolders->SetSelected(up);
+    Integer same = 0, sibling = 0;
+    for (Integer i = 0; i < up->Count(); ++i) {
+        same += up->Item(i)->Text() == shown->Text();
+        sibling += up->Item(i)->Text() == FromUtf8("kb_sibling_" + std::to_string(::getpid()));
+    }
+    EXPECT_EQ(same, 1);
+    EXPECT_EQ(sibling, 1);
+    std::filesystem::remove_all(fDir.parent_path() / ("kb_sibling_" + std::to_string(::getpid())));
+    form.tvFolders->SetSelected(shown);
+    form.Show();
+    SaveControlPicture(&form, FromUtf8((TempDir() / "save_dialog_tree.png").string()));
+    form.SetVisible(false);
+    // a folder that vanished is not entered
+    std::filesystem::remove_all(fDir / "sub");
+    form.tvFolders->SetSelected(sub);
+    EXPECT_EQ(form.Folder(), Dir());
 }
 
 TEST_F(StandardDialogs, FolderDialogAndDirectoryEdit) {

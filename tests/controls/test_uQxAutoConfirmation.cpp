@@ -8,6 +8,7 @@
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQxAutoConfirmation.h"
+#include "controls/uQCLMemo.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
@@ -92,6 +93,16 @@ TEST_F(AutoConfirmation, ErrorsAreCollectedAndShownAtTheEnd) {
     TQxConfirmationResultMessageForm form;
     form.SetWarnings(master.ErrorMessages());
     EXPECT_EQ(form.WarningsText(), u"- zlé\r\n- Faktúra 7: pre používateľa\r\n");
+    // the errors are a read-only memo with both scroll bars, one error a line
+    EXPECT_EQ(form.FindComponent(u"memWarnings"), form.FWarningsMemo);
+    EXPECT_TRUE(form.FWarningsMemo->ReadOnly());
+    EXPECT_EQ(form.FWarningsMemo->ScrollBars(), ssBoth);
+    ASSERT_GE(form.FWarningsMemo->Lines()->Count(), 2);
+    EXPECT_EQ(form.FWarningsMemo->Lines()->Strings(0), u"- zlé");
+    EXPECT_EQ(form.FWarningsMemo->Lines()->Strings(1), u"- Faktúra 7: pre používateľa");
+    form.Show();
+    SaveControlPicture(&form, FromUtf8((TempDir() / "confirmation_result.png").string()));
+    form.SetVisible(false);
     // without errors only the simple message
     master.Start(String(), String());
     fScript.Answer(mrOk);
