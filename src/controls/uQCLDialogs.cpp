@@ -1,4 +1,5 @@
 #include "controls/uQCLDialogs.h"
+#include "controls/uQxInputDialog.h"
 
 #include <atomic>
 #include <mutex>
@@ -294,36 +295,25 @@ Integer QCLDialog::Ask(TInteractionQuestion& q, const String& AClassName, String
     return result;
 }
 
-bool QxInputDialog(TQxForm* /*AParentForm*/, const String& ACaption, const String& ADescription, String& AValue,
-                   Integer AEditMaxLength, Char /*APasswordChar*/, Integer /*AWidthAddition*/,
-                   Integer /*AHeightAddition*/, Integer /*AHelpContext*/) {
-    TInteractionQuestion q;
-    q.Caption = ACaption;
-    q.Text = ADescription + u"\r\n" + AValue;
-    q.Input = TInteractionInput::iiText;
-    q.Value = AValue;
-    String text = AValue;
-    if (QCLDialog::Ask(q, u"TQxInputDialog", &text) != mrOk) return false;
-    AValue = text;
-    // the edit refuses text beyond its limit, so the answer never holds more
-    if (AEditMaxLength > 0 && static_cast<Integer>(AValue.size()) > AEditMaxLength) AValue.resize(AEditMaxLength);
-    return true;
+namespace {
+TCustomForm* AsParentForm(TQxForm* AForm) {
+    auto* sentinel = reinterpret_cast<TCustomForm*>(AForm);
+    return IsParentFormSentinel(sentinel) ? sentinel : dynamic_cast<TCustomForm*>(AForm);
 }
 
-Integer QxChoiceDialog(TQxForm* /*AParentForm*/, const String& ACaption, const std::vector<String>& AItems,
-                       Integer ADefaultIndex, Integer /*AHelpContext*/, const String& AHints) {
-    String text;
-    for (const String& item : AItems) text += item + u"\r\n";
-    text += AHints;
-    TInteractionQuestion q;
-    q.Caption = ACaption;
-    q.Text = text;
-    q.DefaultButton = ADefaultIndex;
-    q.Input = TInteractionInput::iiChoice;
-    q.Items = AItems;
-    const Integer answer = QCLDialog::Ask(q, u"TQxChoiceDialog");
-    return answer >= 0 && answer < static_cast<Integer>(AItems.size()) ? answer : -1;
+// The runtime's way to the input and choice dialogs.
+bool InputDialogService(TQxForm* AParentForm, const String& ACaption, const String& ADescription, String& AValue,
+                        Integer AEditMaxLength, Char APasswordChar, Integer AWidthAddition, Integer AHeightAddition,
+                        Integer AHelpContext) {
+    return QxInputDialog(AsParentForm(AParentForm), ACaption, ADescription, AValue, AHelpContext, AWidthAddition,
+                         AEditMaxLength, AHeightAddition, APasswordChar);
 }
+
+Integer ChoiceDialogService(TQxForm* AParentForm, const String& ACaption, const std::vector<String>& AItems,
+                            Integer ADefaultIndex, Integer AHelpContext, const String& AHints) {
+    return QxChoiceDialog(AsParentForm(AParentForm), ACaption, AItems, ADefaultIndex, AHelpContext, AHints);
+}
+} // namespace
 
 namespace {
 using TShowProc = Integer (*)(const String&, const String&, QRLMessageBox::TMsgDlgType, QRLMessageBox::TMsgDlgButtons,
@@ -332,7 +322,7 @@ using TShowMessageProc = void (*)(const String&, const String&, QRLMessageBox::T
 const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxForm*)>(&QCLDialog::ShowModal),
                                         static_cast<TShowProc>(&QCLMessageBox::Show),
                                         static_cast<TShowMessageProc>(&QCLMessageBox::ShowMessage),
-                                        &QCLMessageBox::ShowSimpleMessage, &QxInputDialog, &QxChoiceDialog,
+                                        &QCLMessageBox::ShowSimpleMessage, &InputDialogService, &ChoiceDialogService,
                                         &QCLMessageBox::ShowWithDetails};
 }
 

@@ -48,18 +48,6 @@ public:
 void QCLCheckCanShowWindow(const String& AText);
 
 
-// Asks for one line of text. False when the person cancels (AValue unchanged); otherwise AValue is the
-// edited text. A scripted driver sees the caption and "description CR LF value" and answers mrOk to keep
-// the value.
-bool QxInputDialog(TQxForm* AParentForm, const String& ACaption, const String& ADescription, String& AValue,
-                   Integer AEditMaxLength, Char APasswordChar, Integer AWidthAddition, Integer AHeightAddition,
-                   Integer AHelpContext);
-// Offers AItems; the index of the chosen one, -1 on cancel. A scripted driver sees the caption and the
-// items one per line (then the hints) and answers with the index it chooses; an answer that is not an
-// index of AItems cancels.
-Integer QxChoiceDialog(TQxForm* AParentForm, const String& ACaption, const std::vector<String>& AItems,
-                       Integer ADefaultIndex, Integer AHelpContext, const String& AHints);
-
 // Installs the dialog services for runtime code (RegisterDialogServices) and removes them.
 void InitializeQCLDialogs();
 void FinalizeQCLDialogs();

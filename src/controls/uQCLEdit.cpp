@@ -17,7 +17,13 @@ constexpr const char16_t* cMask = u"*****";
 
 TColor ZelvorColor(const String& AName) {
     IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    return styles ? styles->GetZELVORColor(AName) : cNoButtonFill;
+    if (!styles) return cNoButtonFill;
+    try {
+        return styles->GetZELVORColor(AName);
+    } catch (const Exception&) {
+        // a style that does not name the colour leaves the button unfilled; the edit is still made
+        return cNoButtonFill;
+    }
 }
 } // namespace
 

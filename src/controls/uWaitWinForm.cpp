@@ -1,27 +1,82 @@
 #include "controls/uWaitWinForm.h"
 
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/StdCtrls.h"
+#include "controls/uQCLGroupBox.h"
+#include "controls/uQCLImage.h"
+#include "controls/uQCLLabel.h"
+#include "platform/vcl/Imaging.h"
+#include "platform/vcl/Windows.h"
 #include "runtime/iDisposable.h"
+#include "system/iQRLSystem.h"
+
+namespace {
+// The bar and the room under it.
+constexpr Integer cProgressRoom = 24;
+} // namespace
 
 TWaitWinForm::TWaitWinForm(TComponent* AOwner) : TForm(AOwner) {
-    SetBorderStyle(bsDialog);
-    SetBorderIcons(TBorderIcons{});
-    SetPosition(poScreenCenter);
-    SetBounds(0, 0, 360, 110);
-    fText = new TLabel(this);
-    fText->SetParent(this);
-    fText->SetBounds(16, 16, 320, 16);
-    fProgress = new TProgressBar(this);
-    fProgress->SetParent(this);
-    fProgress->SetBounds(16, 48, 320, 16);
-    fProgress->SetVisible(false);
+    SetName(u"WaitWinForm");
+    SetBorderStyle(bsToolWindow);
+    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetCaption(u"WaitWinForm");
+    SetClientSize(337, 97);
+    SetPosition(poDesigned);
+    SetColor(clBtnFace);
+    Font()->SetName(u"MS Shell Dlg 2");
+    Font()->SetHeight(-11);
+    OnShow = TNotifyEvent(this, &TWaitWinForm::FormShow);
+    OnClose = TCloseEvent(this, &TWaitWinForm::FormClose);
+    lblText = new TQCLLabel(this);
+    lblText->SetName(u"lblText");
+    lblText->SetParent(this);
+    lblText->SetAutoSize(false);
+    lblText->SetWordWrap(true);
+    lblText->SetBounds(56, 13, 273, 56);
+    lblText->SetColor(clBtnFace);
+    lblText->SetCaption(String());
+    img = new TQCLImage(this);
+    img->SetName(u"img");
+    img->SetParent(this);
+    img->SetBounds(11, 12, 32, 32);
+    img->SetTransparent(true);
+    fIcon.reset(LoadDefaultIcon(IDI_APPLICATION));
+    if (fIcon) img->Picture()->SetGraphic(fIcon.get());
+    barProgress = new TQCLProgressBar(this);
+    barProgress->SetName(u"barProgress");
+    barProgress->SetParent(this);
+    barProgress->SetBounds(56, 74, 273, 16);
+    barProgress->SetTabOrder(0);
+    // centred in the primary work area
+    const TRect work = Screen()->PrimaryMonitor().WorkareaRect;
+    SetBounds(work.Left + (work.Width() - Width()) / 2, work.Top + (work.Height() - Height()) / 2, Width(), Height());
+    QRLSystem::ODS(u"WaitWinForm.FormCreate: %d", {Int64(Handle())});
 }
+
+TWaitWinForm::~TWaitWinForm() {
+    QRLSystem::ODS(u"WaitWinForm.FormDestroy");
+    if (fBoard) fBoard->SetForm(nullptr);
+    fBoard = nullptr;
+}
+
+TCustomLabel* TWaitWinForm::TextLabel() const { return lblText; }
+
+TProgressBar* TWaitWinForm::Progress() const { return barProgress; }
 
 HRESULT TWaitWinForm::QueryInterface(const TGUID& iid, void** obj) {
     *obj = nullptr;
     if (iid == IQxWaitWinProcessMessages::IID) *obj = static_cast<IQxWaitWinProcessMessages*>(this);
     return *obj ? S_OK : E_NOINTERFACE;
+}
+
+void TWaitWinForm::FormShow(TObject*) { QRLSystem::ODS(u"WaitWinForm.Show: %d", {Int64(Handle())}); }
+
+void TWaitWinForm::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+
+void TWaitWinForm::Dispatch(TMessage& message) {
+    if (message.Msg == QM_WAITWINCLOSE) {
+        Close();
+        return;
+    }
+    TForm::Dispatch(message);
 }
 
 void TWaitWinForm::ProcessMessages() {
@@ -36,39 +91,65 @@ void TWaitWinForm::ProcessMessages() {
     }
 }
 
-TQxFormWaitWinBoard::~TQxFormWaitWinBoard() { delete fForm; }
+// ---- The board ------------------------------------------------------------------------------------------------------
+TQxFormWaitWinBoard::~TQxFormWaitWinBoard() { FreeForm(); }
 
 void TQxFormWaitWinBoard::Show(TQxWaitWinItem* AItem) {
-    fShowing = true;
-    try {
-        if (!fForm) fForm = new TWaitWinForm(nullptr);
-        fForm->SetCaption(AItem->Caption);
-        fForm->TextLabel()->SetCaption(AItem->Text);
-        fForm->Progress()->SetVisible(AItem->Max >= 0);
-        if (AItem->Max >= 0) {
-            fForm->Progress()->SetMax(AItem->Max);
-            fForm->Progress()->SetPosition(AItem->Position);
-        }
-        if (!fForm->Visible()) fForm->Show();
-        fForm->Update();
-    } catch (...) {
-        fShowing = false;
-        throw;
+    if (!fForm) {
+        fForm = new TWaitWinForm(nullptr);
+        fForm->fBoard = this;
+        fForm->SetDoubleBuffered(true);
     }
-    fShowing = false;
+    bool captionChanged = false, textChanged = false, progressChanged = false;
+    if (fForm->Caption() != AItem->Caption) {
+        fForm->SetCaption(AItem->Caption);
+        captionChanged = true;
+    }
+    if (fForm->lblText->Caption() != AItem->Text) {
+        fForm->lblText->SetCaption(AItem->Text);
+        fForm->lblText->Update();
+        textChanged = true;
+    }
+    const bool withBar = AItem->Max >= 0;
+    if (fForm->barProgress->Visible() != withBar) {
+        fForm->barProgress->SetVisible(withBar);
+        fForm->SetHeight(fForm->Height() + (withBar ? cProgressRoom : -cProgressRoom));
+        progressChanged = true;
+    }
+    if (fForm->barProgress->Position() != AItem->Position) progressChanged = true;
+    if (withBar) {
+        fForm->barProgress->SetMax(AItem->Max);
+        fForm->barProgress->SetPosition(AItem->Position);
+    }
+    if (!fForm->Visible()) fForm->Show();
+    if (captionChanged) fForm->Refresh();
+    else {
+        if (textChanged) fForm->lblText->Refresh();
+        if (progressChanged) fForm->barProgress->Update();
+    }
+    if (captionChanged || textChanged || progressChanged) fForm->ProcessMessages();
 }
 
 void TQxFormWaitWinBoard::Hide() {
-    if (fShowing) return;
+    // a hide that comes while the form is being shown keeps it
+    if (!fForm || fForm->FormState().Contains(fsShowing)) return;
+    try {
+        FreeForm();
+    } catch (const Exception&) {
+        // a form that fails while it goes is gone all the same
+    }
+}
+
+void TQxFormWaitWinBoard::FreeForm() {
     TWaitWinForm* form = fForm;
     fForm = nullptr;
+    if (!form) return;
+    form->fBoard = nullptr;
     delete form;
 }
 
 void TQxFormWaitWinBoard::DoDispose() {
-    TWaitWinForm* form = fForm;
-    fForm = nullptr;
-    delete form;
+    FreeForm();
     TQxWaitWinBoard::DoDispose();
 }
 

@@ -240,8 +240,16 @@ void TQxCustomHBDriver::EditProperties() {
     LoadProperties(params.get());
     dialog->LoadingProperties(params.get());
     if (ShowModalForm(dialog.get(), nullptr) == 1) {
+        TQxParameters before;
+        before.Assign(params.get());
         params->Clear();
         dialog->SavingProperties(params.get());
+        // settings the dialog does not edit (the host's and the run's) stay in the block
+        for (Integer i = 0; i < before.Count(); ++i) {
+            TQxParameter* kept = before.Member(i);
+            if (!params->ParamByName(kept->Name()))
+                params->NewFromDataType(kept->GetDataType(), kept->Name())->Assign(kept);
+        }
         SaveProperties(params.get());
     }
 }

@@ -1,17 +1,71 @@
-// The driver's properties dialog as the driver base sees it: a modal form that is filled from the settings,
-// edited, and written back into them when confirmed.
+// The home-banking driver's properties dialog: a page control with the payment-order, statement and
+// signature tabs, the code pages, the default statement file and what happens to a statement file after
+// it is processed, the defaults button and the validation on OK. The driver loads it from its properties
+// block, shows it, and after OK saves it into a cleared list.
 #pragma once
 
-#include "platform/rtl/Classes.h"
+#include "controls/uModalDialog.h"
 
-class TQxParameters;
+class TQCLComboBox;
+class TQCLEdit;
+class TQCLLabel;
+class TQCLPageControl;
+class TQCLTabSheet;
+class TQxDirectoryEdit;
 
-class TQxCustomHBPropertiesDialog : public TComponent {
-    QX_CLASS(TQxCustomHBPropertiesDialog, TComponent)
+extern const char16_t* const SAfterProcessKeep;   // "Ponechať v pôvodnej zložke"
+extern const char16_t* const SAfterProcessMove;   // "Presunúť do vybranej zložky"
+extern const char16_t* const SAfterProcessDelete; // "Zmazať"
+
+class TQxCustomHBPropertiesDialog : public TModalDialog {
+    QX_CLASS(TQxCustomHBPropertiesDialog, TModalDialog)
 public:
-    using TComponent::TComponent;
-    // Fills the controls from the settings.
-    virtual void LoadingProperties(TQxParameters* AParams) = 0;
-    // Writes the controls into the settings (the caller has emptied them).
-    virtual void SavingProperties(TQxParameters* AParams) = 0;
+    explicit TQxCustomHBPropertiesDialog(TComponent* AOwner);
+
+    TQCLPageControl* pgcMain;
+    TQCLPageControl* pgcSignature;
+    TQCLTabSheet* tabExport;
+    TQCLTabSheet* tabImport;
+    TQCLTabSheet* tabSignature;
+    TQCLTabSheet* tabExportSignature;
+    TQCLPanel* pnExport;
+    TQCLPanel* pnImport;
+    TQCLPanel* pnExportSignature;
+    TQCLPanel* pnButtonsLeft;
+    TQCLLabel* lblExportEncoding;
+    TQCLLabel* lblImportEncoding;
+    TQCLLabel* lblDefaultImportFileName;
+    TQCLLabel* lblFileAfterProcess;
+    TQCLLabel* lblStatementFileMoveToDirectory;
+    TQCLComboBox* cbImportEncoding;
+    TQCLComboBox* cbExportEncoding;
+    TQCLComboBox* cbStatementFileAfterProcess;
+    TQCLEdit* edDefaultImportFileName;
+    TQxDirectoryEdit* edStatementFileMoveToDirectory;
+    TQCLButton* btnDefault;
+
+    virtual bool SupportsEncoding() { return false; }
+    virtual bool SupportsDefaultImportFileName() { return false; }
+    virtual bool SupportsExportSignature() { return false; }
+    bool UsesStoredProperties() override { return false; }
+    void PropertiesLoaded() override;
+    // Reads a copy of AParams: the caller's list stays as it was.
+    void LoadingProperties(TQxParameters* AParams) override;
+    void SavingProperties(TQxParameters* AParams) override;
+    bool Validate() override;
+
+    void UpdateMoveDirectoryState();
+    void FillAfterProcessCombo(TQCLComboBox* ACombo);
+    // The unit's form creation; descendants call it first from theirs.
+    virtual void FormCreate(TObject* Sender);
+    void btnDefaultClick(TObject* Sender);
+    void cbStatementFileAfterProcessChange(TObject* Sender);
+
+protected:
+    // The controls of the base from a list that the dialog owns.
+    virtual void LoadControls(TQxParameters* AParams);
+    void DoShow() override;
+
+private:
+    bool fCreated = false;
 };

@@ -278,7 +278,9 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
             file = QxFileSelectionDialog(
                 nullptr, u"Vyberte, prosím, súbor výpisu", path,
                 u"*." + params->ParamAsString(u"ImportFileExt", u"TXT"),
-                [](const TSearchRec& AFile) { return Format(u"Z dňa: %s", {DateToStr(AFile.TimeStamp)}); },
+                [](const String&, const TQCLFileInfo& AFileInfo) {
+                    return Format(u"Z dňa: %s", {DateToStr(QxFileInfoDateTime(AFileInfo))});
+                },
                 String(), params);
         } else {
             // the host names the file by its full path, as the dialog does, or by its name in the import

@@ -1,24 +1,36 @@
-// The bank driver's properties dialog. Without a window system its "controls" are the settings it was
-// loaded with; whoever drives the process confirms or cancels it, and a confirmed dialog writes every
-// setting back, so confirming never loses a key.
+// The bank driver's properties dialog: the folders, the commands to run, the file label, the statement
+// file's extension, the CSV variant and two statement options on top of the driver dialog.
 #pragma once
 
-#include <memory>
-
 #include "driver/uHBPropertiesDialog.h"
+
+class TQCLRadioGroup;
+class TQxCheckBox;
 
 class TQxKelvaraBankPropertiesDialog : public TQxCustomHBPropertiesDialog {
     QX_CLASS(TQxKelvaraBankPropertiesDialog, TQxCustomHBPropertiesDialog)
 public:
     explicit TQxKelvaraBankPropertiesDialog(TComponent* AOwner);
-    ~TQxKelvaraBankPropertiesDialog() override;
 
-    void LoadingProperties(TQxParameters* AParams) override;
+    TQCLLabel* lblExportPath;
+    TQCLLabel* lblRunAfterExport;
+    TQCLLabel* lblFileNaming;
+    TQCLLabel* lblImportPath;
+    TQCLLabel* lblRunBeforeImport;
+    TQCLLabel* lblStatementFileExt;
+    TQCLEdit* edRunAfterExport;
+    TQCLEdit* edFileNaming;
+    TQCLEdit* edRunBeforeImport;
+    TQCLEdit* edStatementFileExt;
+    TQxDirectoryEdit* edExportPath;
+    TQxDirectoryEdit* edImportPath;
+    TQxCheckBox* chkTrimZeros;
+    TQxCheckBox* chkRecogniseBankAccount;
+    TQCLRadioGroup* rgCSVType;
+
     void SavingProperties(TQxParameters* AParams) override;
+    void FormCreate(TObject* Sender) override;
 
-    // The edited settings.
-    TQxParameters* Values() const { return fValues.get(); }
-
-private:
-    std::unique_ptr<TQxParameters> fValues;
+protected:
+    void LoadControls(TQxParameters* AParams) override;
 };

@@ -5,6 +5,7 @@
 #include "controls/iShowWindowsACe.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQxInputDialog.h"
 #include "platform/vcl/StdCtrls.h"
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilerDataStore.h"

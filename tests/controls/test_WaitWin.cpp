@@ -242,3 +242,40 @@ TEST_F(WaitWin, TheWaitFormIsTheDefaultBoardOfTheLoadingThread) {
     FinalizeWaitWinForm();
     EXPECT_EQ(manager->GetActiveBoard().get(), nullptr);
 }
+
+namespace {
+
+TEST_F(WaitWin, TheWaitFormGrowsForItsBarAndGoesWhenClosed) {
+    IPtr<IQxWaitWinBoard> owner(new TQxFormWaitWinBoard());
+    auto* board = static_cast<TQxFormWaitWinBoard*>(owner.get());
+    TQxWaitWinItem item;
+    item.Caption = u"Import";
+    item.Text = u"Riadky";
+    item.Max = -1;
+    board->Show(&item);
+    ASSERT_NE(board->Form(), nullptr);
+    const Integer without = board->Form()->Height();
+    EXPECT_FALSE(board->Form()->Progress()->Visible());
+    item.Max = 10;
+    item.Position = 3;
+    board->Show(&item);
+    EXPECT_EQ(board->Form()->Height(), without + 24);
+    EXPECT_EQ(board->Form()->Progress()->Position(), 3);
+    item.Max = -1;
+    board->Show(&item);
+    EXPECT_EQ(board->Form()->Height(), without);
+    // centred in the primary work area, the text wraps in its label
+    const TRect work = Screen()->PrimaryMonitor().WorkareaRect;
+    EXPECT_EQ(board->Form()->Left(), work.Left + (work.Width() - board->Form()->Width()) / 2);
+    // the form closes on its message and leaves the board; the next show makes a new one
+    SendMessage(board->Form()->Handle(), QM_WAITWINCLOSE, 0, 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(board->Form(), nullptr);
+    board->Show(&item);
+    EXPECT_NE(board->Form(), nullptr);
+    board->Hide();
+    EXPECT_EQ(board->Form(), nullptr);
+    Dispose<IPtr<IQxWaitWinBoard>>::Now(owner);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "controls/uQCLDialogs.h"
+#include "controls/uQxInputDialog.h"
 #include "platform/rtl/Classes.h"
 #include "runtime/uCoreUtils.h"
 
@@ -64,7 +65,7 @@ TEST_F(Dialogs, InputAndChoiceDialogsTellWhatTheyAskFor) {
     fScript.Answer(mrOk);
     fScript.Answer(mrCancel);
     String label = u"0000";
-    EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 3, 0, 0, 0, 0));
+    EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 0, 0, 3, 0, 0));
     EXPECT_EQ(label, u"XY");
     EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", u"Označenie:", label, 0, 0, 0, 0, 0));
     EXPECT_EQ(label, u"XY");

@@ -1,13 +1,24 @@
 // The driver base, the bank driver's own answers, the bank table and the country rules, in process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <memory>
 
 #include "controls/uQCLDialogs.h"
 #include "driver/iHBD.h"
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLComboBox.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLFileNameEdit.h"
+#include "controls/uQCLPageControl.h"
+#include "controls/uQCLRadioGroup.h"
 #include "driver/uKelvaraBankPropertiesDialog.h"
+#include "platform/vcl/Forms.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
@@ -351,10 +362,26 @@ TEST_F(EditPropertiesTest, ConfirmedDialogKeepsEverySetting) {
     fScript.Answer(mrOk);
     fDriver->EditProperties();
     auto block = Block();
-    EXPECT_EQ(block->Count(), 3);
     EXPECT_EQ(block->ParamAsString(u"RunAfterExport", u""), u"copy %1 /archive/");
     EXPECT_FALSE(block->ParamAsBoolean(u"TrimZeros", true));
+    // a setting the dialog does not edit stays; the dialog writes its own with their defaults
     EXPECT_EQ(block->ParamAsInteger(u"SupportNonVisualExecution", 0), 11);
+    EXPECT_EQ(block->ParamAsString(u"FileNaming", u""), u"0000");
+    EXPECT_EQ(block->ParamAsString(u"ImportFileExt", u""), u"TXT");
+    EXPECT_FALSE(block->ParamAsBoolean(u"SupportEncoding", true));
+}
+
+TEST_F(EditPropertiesTest, EditedValuesReachTheBlock) {
+    SetInteractionScript(nullptr);
+    TFormScript forms;
+    forms.Type(u"edRunBeforeImport", u"prepare").Click(u"btnOK");
+    SetFormScript(&forms);
+    fDriver->EditProperties();
+    SetFormScript(nullptr);
+    auto block = Block();
+    EXPECT_EQ(block->ParamAsString(u"RunBeforeImport", u""), u"prepare");
+    EXPECT_EQ(block->ParamAsString(u"RunAfterExport", u""), u"copy %1 /archive/");
+    EXPECT_FALSE(block->ParamAsBoolean(u"TrimZeros", true));
 }
 
 TEST_F(EditPropertiesTest, NobodyToAskIsAFailure) {
@@ -363,18 +390,67 @@ TEST_F(EditPropertiesTest, NobodyToAskIsAFailure) {
     EXPECT_EQ(Serialise(Block().get()), fBefore);
 }
 
-TEST(PropertiesDialog, ConfirmingWritesBackWhatWasLoaded) {
+TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
     InitializeuParams();
     TQxParameters in;
-    in.NewFromDataType(dtString, u"ImportFileExt")->SetAsString(u"CSV");
-    in.NewFromDataType(dtInteger, u"ExportEncoding")->SetAsInteger(5);
     TQxKelvaraBankPropertiesDialog dialog(nullptr);
     dialog.LoadingProperties(&in);
+    EXPECT_EQ(in.Count(), 0); // the missing after-process values are filled in on a copy
+    EXPECT_EQ(dialog.edFileNaming->Text(), u"0000");
+    EXPECT_EQ(dialog.edStatementFileExt->Text(), u"TXT");
+    EXPECT_TRUE(dialog.chkTrimZeros->Checked());
+    EXPECT_TRUE(dialog.chkRecogniseBankAccount->Checked());
+    EXPECT_EQ(dialog.rgCSVType->ItemIndex(), 0);
+    EXPECT_EQ(dialog.cbStatementFileAfterProcess->ItemIndex(), 0);
+    EXPECT_TRUE(dialog.edStatementFileMoveToDirectory->ReadOnly());
+    EXPECT_EQ(dialog.Caption(), u"KelvaraBank - nastavenie parametrov");
+    EXPECT_EQ(dialog.edFileNaming->MaxLength(), 4);
+    // pictures of both tabs, to be looked at
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("kb_properties_dialog_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pictures);
+    dialog.Show();
+    SaveControlPicture(&dialog, FromUtf8((pictures / "statements.png").string()));
+    dialog.pgcMain->TQVclPageControl::SetActivePage(dialog.tabExport);
+    SaveControlPicture(&dialog, FromUtf8((pictures / "payments.png").string()));
+    dialog.SetVisible(false);
+    EXPECT_FALSE(dialog.tabSignature->TabVisible());
     TQxParameters out;
     dialog.SavingProperties(&out);
-    EXPECT_EQ(out.Count(), 2);
-    EXPECT_EQ(out.ParamAsString(u"ImportFileExt", u""), u"CSV");
-    EXPECT_EQ(out.ParamAsInteger(u"ExportEncoding", 0), 5);
+    const std::vector<String> order = {u"RollComboEdits", u"SupportEncoding", u"ImportEncoding", u"ExportEncoding",
+                                       u"SupportDefaultImportFileName", u"DefaultImportFileName",
+                                       u"SupportExportSignature", u"StatementFileAfterProcess",
+                                       u"StatementFileMoveToDirectory", u"ExportPath", u"RunAfterExport",
+                                       u"FileNaming", u"ImportPath", u"RunBeforeImport", u"TrimZeros",
+                                       u"RecogniseOwnBankAccount", u"ImportFileExt", u"CSVType"};
+    ASSERT_EQ(out.Count(), Integer(order.size()));
+    for (Integer i = 0; i < out.Count(); ++i) EXPECT_EQ(out.Member(i)->Name(), order[size_t(i)]);
+}
+
+TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
+    InitializeuParams();
+    InitializeQCLDialogs();
+    TInteractionScript script;
+    SetInteractionScript(&script);
+    TQxParameters in;
+    in.NewFromDataType(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+    in.NewFromDataType(dtString, u"StatementFileMoveToDirectory")->SetAsString(u"  ");
+    TQxKelvaraBankPropertiesDialog dialog(nullptr);
+    dialog.LoadingProperties(&in);
+    EXPECT_FALSE(dialog.edStatementFileMoveToDirectory->ReadOnly());
+    script.Answer(mrOk); // the warning
+    EXPECT_FALSE(dialog.Validate());
+    ASSERT_EQ(script.Questions().size(), 1u);
+    EXPECT_EQ(script.Questions()[0].Text, u"Nie je vyplnená zložka na presunutie súboru výpisu po spracovaní. ");
+    dialog.edStatementFileMoveToDirectory->SetText(u"/archiv");
+    EXPECT_TRUE(dialog.Validate());
+    // the defaults come back without touching the caller's list
+    dialog.edFileNaming->SetText(u"AB");
+    dialog.btnDefaultClick(nullptr);
+    EXPECT_EQ(dialog.edFileNaming->Text(), u"0000");
+    EXPECT_EQ(in.ParamAsInteger(u"StatementFileAfterProcess", 0), 1);
+    SetInteractionScript(nullptr);
+    FinalizeQCLDialogs();
 }
 
 } // namespace

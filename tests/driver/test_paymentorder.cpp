@@ -2,6 +2,8 @@
 // script), and the built module through its exports for a non-visual run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DriverTestFiles.h"
 
 #include <sys/stat.h>
@@ -436,10 +438,6 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
 TEST_F(PaymentOrderTest, VisualRunAnsweredOnTheMessageBox) {
     fDriver->SetExtraProperty(u"RunVisual", u"A");
     WriteFile(fDir / "Z0000517.CSV", "old");
-    SetInteractionScript(&fScript);
-    fScript.Answer(mrOk); // label "0000" (a dialog without a form)
-    fScript.Answer(1);    // "Zahraničný"
-    fScript.Answer(mrOk); // the name offered again is kept
     // the user interface's context as the GUI project leaves it: the style manager (no style loaded)
     InitializeZelvorStylesACe();
     IPtr<IQxApplicationContext> ui(new TQxApplicationContext);
@@ -447,11 +445,19 @@ TEST_F(PaymentOrderTest, VisualRunAnsweredOnTheMessageBox) {
         IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxZelvorStyleManagerACe)));
     SetStyleContext(ui);
     TFormScript boxes;
-    boxes.Click(u"btn1");      // overwrite? "Nie"
-    boxes.Click(u"btn0");      // overwrite? "Áno"
-    boxes.Key(VK_ESCAPE);      // the success notice: Esc answers OK
+    // the label "0000" rubbed out and "12" typed
+    boxes.Type(u"edInput", u"").Key(VK_BACK).Key(VK_BACK).Key(VK_BACK).Key(VK_BACK).Type(u"edInput", u"12");
+    boxes.Click(u"btnOK");
+    boxes.Click(u"rgChoices1").Click(u"btnOK");   // "Zahraničný"
+    boxes.Key(VK_ESCAPE);                          // the success notice: Esc answers OK
     SetFormScript(&boxes);
-    const bool sent = Send(Order(Row("0")));
+    bool sent = false;
+    try {
+        sent = Send(Order(Row("0")));
+    } catch (...) {
+        SetFormScript(nullptr);
+        throw;
+    }
     SetFormScript(nullptr);
     SetStyleContext(nullptr);
     Supports<IQxDisposable>(ui)->Dispose();
@@ -459,11 +465,15 @@ TEST_F(PaymentOrderTest, VisualRunAnsweredOnTheMessageBox) {
     FinalizeZelvorStylesACe();
     ASSERT_TRUE(sent);
     EXPECT_EQ(boxes.PendingSteps(), 0u);
-    EXPECT_EQ(fScript.PendingAnswers(), 0u);
     ASSERT_EQ(boxes.Shown().size(), 3u);
-    for (const String& shown : boxes.Shown()) EXPECT_NE(shown.find(u"(TQCLMessageBoxForm)"), String::npos);
+    EXPECT_EQ(boxes.Shown()[0], u"Parametre výstupu (TQxInputDialog)");
+    EXPECT_EQ(boxes.Shown()[1], u"Voľba typu príkazu (TChoiceDialogForm)");
     EXPECT_EQ(boxes.Shown()[2], u"KelvaraBank (TQCLMessageBoxForm)");
-    EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
+    // the typed label names the new file; the file of the old label stays as it was
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"), "old");
+    EXPECT_EQ(files, (std::vector<std::string>{"0Z120517.CSV", "Z0000517.CSV"}));
 }
 
 TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {

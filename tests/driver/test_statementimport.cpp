@@ -15,6 +15,8 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Windows.h"
 #include "system/iQRLProcesses.h"
 #include "TestTempFolder.h"
 
@@ -284,6 +286,32 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
     EXPECT_EQ(script.Questions()[2].Text, u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) +
                                               u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 polí, výpis ich má 38.");
+}
+
+// The statement file picked in the file-selection dialog itself: the second row, then OK.
+TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
+    WriteStatement("a.TXT", {u"x"});
+    WriteStatement("v.TXT", {Transfer(u"1")});
+    HandInSettings();
+    SetExtra(u"RunVisual", u"A");
+    TFormScript forms;
+    forms.Key(VK_DOWN).Click(u"btnOK");
+    SetFormScript(&forms);
+    Integer size = 0;
+    try {
+        size = Receive();
+    } catch (...) {
+        SetFormScript(nullptr);
+        throw;
+    }
+    SetFormScript(nullptr);
+    EXPECT_GT(size, 0);
+    ASSERT_EQ(forms.Shown().size(), 1u);
+    EXPECT_EQ(forms.Shown()[0], u"Vyberte, prosím, súbor výpisu (TQxFileSelectionDialog)");
+    // the dialog's place and columns travel with the driver's properties
+    auto block = Block();
+    EXPECT_EQ(block->ParamAsString(u"StatementFileName", u""), FromUtf8((fDir / "in" / "v.TXT").string()));
+    EXPECT_NE(block->ParamByName(u"FileSelDialogForm"), nullptr);
 }
 
 TEST_F(StatementImportTest, NonVisualRunOpensNoDialog) {

@@ -147,6 +147,9 @@ TEST(FileUtils, MaskMatching) {
         {u"ab.txt", u"?.txt", false},     {u"noext", u"*.*", true},         {u"b1", u"[a-c]1", true},
         {u"d1", u"[!a-c]1", true},        {u"a1", u"[!a-c]1", false},       {u"x", u"*", true},
         {u"", u"*", true},                {u"abc", u"a*c*", true},          {u"ábc", u"Á*", true},
+        // a mask of many stars costs steps in proportion to its length, not every split of the name
+        {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", u"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+        {u"x[1]", u"x[[]1]", true},       {u"ab", u"*b*", true},            {u"abab", u"*ab", true},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << ToUtf8(c.name) << " " << ToUtf8(c.mask);
 }

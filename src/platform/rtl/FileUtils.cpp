@@ -37,57 +37,62 @@ Integer AttrOf(const String& name, const struct stat& st, bool isLink) {
 
 Char Fold(Char c) { return static_cast<Char>(u_foldCase(c, U_FOLD_CASE_DEFAULT)); }
 
+// One element of the mask at m (not a star) against the character c: the element's length when it
+// matches, 0 when it does not.
+size_t MatchOne(const Char* m, const Char* me, Char c) {
+    const Char mc = *m;
+    if (mc == u'?') return 1;
+    if (mc == u'[') {
+        const Char* q = m + 1;
+        bool negate = false;
+        if (q < me && *q == u'!') {
+            negate = true;
+            ++q;
+        }
+        bool found = false;
+        const Char f = Fold(c);
+        while (q < me && *q != u']') {
+            Char lo = Fold(*q);
+            Char hi = lo;
+            if (q + 2 < me && q[1] == u'-' && q[2] != u']') {
+                hi = Fold(q[2]);
+                q += 2;
+            }
+            if (f >= lo && f <= hi) found = true;
+            ++q;
+        }
+        if (q == me) return Fold(c) == u'[' ? 1 : 0; // no closing bracket: the bracket is a plain character
+        return found == negate ? 0 : size_t(q + 1 - m);
+    }
+    return Fold(mc) == Fold(c) ? 1 : 0;
+}
+
+// The mask against the whole name. A star takes as little as it can and gives up one more character each
+// time the rest does not match: at most (name length x mask length) steps, never a recursion, whatever
+// the mask holds.
 bool MatchAt(const Char* s, const Char* se, const Char* m, const Char* me) {
-    while (m < me) {
-        const Char mc = *m;
-        if (mc == u'*') {
+    const Char* starMask = nullptr; // just after the last star seen
+    const Char* starName = nullptr; // where the name stood when it was seen
+    while (s < se) {
+        if (m < me && *m == u'*') {
             while (m < me && *m == u'*') ++m;
             if (m == me) return true;
-            for (const Char* p = s; p <= se; ++p)
-                if (MatchAt(p, se, m, me)) return true;
-            return false;
-        }
-        if (s == se) return false;
-        if (mc == u'?') {
-            ++s;
-            ++m;
+            starMask = m;
+            starName = s;
             continue;
         }
-        if (mc == u'[') {
-            const Char* q = m + 1;
-            bool negate = false;
-            if (q < me && *q == u'!') {
-                negate = true;
-                ++q;
-            }
-            bool found = false;
-            const Char c = Fold(*s);
-            while (q < me && *q != u']') {
-                Char lo = Fold(*q);
-                Char hi = lo;
-                if (q + 2 < me && q[1] == u'-' && q[2] != u']') {
-                    hi = Fold(q[2]);
-                    q += 2;
-                }
-                if (c >= lo && c <= hi) found = true;
-                ++q;
-            }
-            if (q == me) { // no closing bracket: the bracket is a plain character
-                if (Fold(*s) != u'[') return false;
+        if (m < me)
+            if (const size_t n = MatchOne(m, me, *s)) {
+                m += n;
                 ++s;
-                ++m;
                 continue;
             }
-            if (found == negate) return false;
-            ++s;
-            m = q + 1;
-            continue;
-        }
-        if (Fold(mc) != Fold(*s)) return false;
-        ++s;
-        ++m;
+        if (!starMask) return false;
+        m = starMask;
+        s = ++starName;
     }
-    return s == se;
+    while (m < me && *m == u'*') ++m;
+    return m == me;
 }
 
 struct TFindState {

@@ -1009,6 +1009,10 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_KEYUP: {
         Word key = static_cast<Word>(m.WParam);
+        if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            f->KeyUpPreview(key, KeyboardShiftState());
+            if (key == 0) return;
+        }
         KeyUp(key, KeyboardShiftState());
         return;
     }

@@ -758,6 +758,7 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
                 break;
             }
             DispatchMessage(m);
+            if (form->ModalResult() != 0) form->CloseModal();
         }
     } catch (...) {
         restore();

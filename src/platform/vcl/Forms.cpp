@@ -338,6 +338,23 @@ void TCustomForm::Close() {
     if (action == caFree) Release();
 }
 
+bool TCustomForm::CloseModal() {
+    TCloseAction action = caNone;
+    try {
+        if (CloseQuery()) {
+            action = caHide;
+            OnClose(this, action);
+        }
+    } catch (...) {
+        fModalResult = 0;
+        throw;
+    }
+    if (action == caNone) fModalResult = 0;
+    return fModalResult != 0;
+}
+
+TModalResult TCustomForm::TakeAnswer(const TInteractionQuestion&, Integer answer, const String&) { return answer; }
+
 void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TCustomForm::Dispatch(TMessage& m) {
@@ -514,6 +531,7 @@ TModalResult TCustomForm::RunModal() {
             case TFormScript::TStep::skClose: fModalResult = step.Value; break;
             }
             Application()->ProcessMessages();
+            if (fModalResult != 0) CloseModal();
         }
         return fModalResult;
     }
@@ -522,13 +540,20 @@ TModalResult TCustomForm::RunModal() {
         return fModalResult;
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
-        fModalResult = ShowOnTerminal(stdin, stderr);
+        // a form that refuses to close (its validation) is shown again
+        do fModalResult = ShowOnTerminal(stdin, stderr);
+        while (fModalResult != 0 && !CloseModal());
         return fModalResult;
     }
     // The driver's questions, answered with a modal result.
-    TInteractionQuestion q;
-    DescribeQuestion(q);
-    fModalResult = AskInteraction(q);
+    // A form that refuses to close (its validation) is asked again.
+    do {
+        TInteractionQuestion q;
+        DescribeQuestion(q);
+        String text = q.Value;
+        const Integer answer = AskInteraction(q, q.Input == TInteractionInput::iiText ? &text : nullptr);
+        fModalResult = TakeAnswer(q, answer, text);
+    } while (fModalResult != 0 && !CloseModal());
     return fModalResult;
 }
 

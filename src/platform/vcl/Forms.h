@@ -87,6 +87,7 @@ public:
     bool Active() const { return fActive; }
     // With KeyPreview the form sees a key before the focused control does (its KeyDown, then OnKeyDown).
     void KeyDownPreview(Word& key, TShiftState shift) { KeyDown(key, shift); }
+    void KeyUpPreview(Word& key, TShiftState shift) { KeyUp(key, shift); }
 
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult v) { fModalResult = v; }
@@ -96,6 +97,10 @@ public:
     void Show();
     void Close();
     virtual bool CloseQuery();
+    // The end of a modal run once a modal result is set: the close query and OnClose decide; a form that
+    // may not close (or whose OnClose answers caNone) gets its modal result back to 0 and stays. True when
+    // the form closes. The caller owns a modal form, so caFree frees nothing here.
+    bool CloseModal();
     // Frees the form once the messages waiting now are handled.
     void Release();
 
@@ -126,6 +131,9 @@ protected:
     virtual void DescribeQuestion(TInteractionQuestion& question);
     // A person at the terminal answers the form: it is shown as text (ShowFormOnTerminal).
     virtual TModalResult ShowOnTerminal(std::FILE* in, std::FILE* out);
+    // The interaction script's answer to the described question, as the form's modal result (a form that
+    // asks for a text or an item takes it in here). The base takes the answer as the modal result.
+    virtual TModalResult TakeAnswer(const TInteractionQuestion& question, Integer answer, const String& text);
     virtual void DoShow() { OnShow(this); }
     virtual void DoHide() { OnHide(this); }
     void PlaceByPosition();

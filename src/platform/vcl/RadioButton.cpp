@@ -33,6 +33,11 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
     if (key == VK_SPACE) Click();
 }
 
+void TRadioButton::WndProc(TMessage& message) {
+    TWinControl::WndProc(message);
+    if (message.Msg == WM_LBUTTONDBLCLK && Enabled()) DblClick();
+}
+
 void TRadioButton::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONRADIO, fChecked); }
 
 TRadioButtonStyleHook::TRadioButtonStyleHook(TWinControl* control) : TMouseTrackControlStyleHook(control) {

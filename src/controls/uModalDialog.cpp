@@ -1,0 +1,307 @@
+#include "controls/uModalDialog.h"
+
+#include "controls/iShowWindowsACe.h"
+#include "controls/uQCLButton.h"
+#include "controls/uQCLDialogs.h"
+#include "controls/uQCLPanel.h"
+#include "frame/iInteractiveACe.h"
+#include "business/iBusinessObjects.h"
+#include "frame/iTalmyr.h"
+#include "persist/uParams.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/vcl/ComboBox.h"
+#include "runtime/uCoreUtils.h"
+#include "system/iAppContext.h"
+#include "system/uError.h"
+
+namespace {
+THelpHandler& HelpHandler() {
+    static THelpHandler handler;
+    return handler;
+}
+
+constexpr Cardinal cRedrawAllMessage = 0x4429;
+
+const char16_t* const cLoadFailed = u"Nepodarilo sa načítať parametre nastavenia.";
+const char16_t* const cSaveFailed = u"Nepodarilo sa uložiť parametre nastavenia.";
+} // namespace
+
+void SetHelpHandler(THelpHandler AHandler) { HelpHandler() = std::move(AHandler); }
+
+void HelpContextCommand(Integer AContext) {
+    if (HelpHandler()) HelpHandler()(AContext);
+}
+
+bool QxApplicationIsInteractive() {
+    IPtr<IQxInteractiveACe> interactive = AppContextSupports<IQxInteractiveACe>(GetTopAppContext());
+    return !interactive || interactive->GetIsInteractive();
+}
+
+// ---- TQxCustomModalDialog -------------------------------------------------------------------------------------------
+TQxCustomModalDialog::TQxCustomModalDialog(TComponent* AOwner) : TForm(AOwner) {
+    SetCaption(u"Filter");
+    SetClientSize(331, 162);
+    SetPosition(poScreenCenter);
+    SetColor(clBtnFace);
+    Font()->SetName(u"MS Shell Dlg 2");
+    Font()->SetHeight(-11);
+    OnShow = TNotifyEvent(this, &TQxCustomModalDialog::FormShow);
+    OnCloseQuery = TCloseQueryEvent(this, &TQxCustomModalDialog::FormCloseQuery);
+}
+
+TQxCustomModalDialog::~TQxCustomModalDialog() { FormDestroy(this); }
+
+IPtr<IQxContext> TQxCustomModalDialog::Context() const { return fContext; }
+
+IPtr<IQxObjectSpace> TQxCustomModalDialog::ObjectSpace() const {
+    QX_ASSERT(fContext);
+    return fContext->GetObjectSpace();
+}
+
+void TQxCustomModalDialog::CreateParams(TCreateParams& params) {
+    TForm::CreateParams(params);
+    CFxShowWindows::CreateModalFormParams(this, params);
+}
+
+void TQxCustomModalDialog::Dispatch(TMessage& message) {
+    if (message.Msg == cRedrawAllMessage) {
+        if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, 0x495);
+        return;
+    }
+    TForm::Dispatch(message);
+}
+
+void TQxCustomModalDialog::InitContext(const IPtr<IQxContext>& AContext) {
+    fContext = AContext ? CloneCompanyContext(AContext) : nullptr;
+    if (!fLoadPars) fLoadPars = std::make_unique<TQxParameters>();
+    if (AContext) ConnectToAppContext(AContext->GetAppContext());
+    ContextInitialized();
+}
+
+void TQxCustomModalDialog::ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) {
+    fAppContext = AAppContext;
+}
+
+IPtr<IQxApplicationContext> TQxCustomModalDialog::GetAppContext() {
+    if (!fAppContext && fContext) fAppContext = fContext->GetAppContext();
+    if (!fAppContext) throw QxError(1553, u"Aplikačný kontext nie je k dispozícii!", esFatal);
+    return fAppContext;
+}
+
+String TQxCustomModalDialog::GetPropertiesKey() { return u"CustModalDlg\\" + GetPropertiesName() + u"\\"; }
+
+String TQxCustomModalDialog::GetPropertiesName() { return Name(); }
+
+bool TQxCustomModalDialog::CanStoreSize() { return BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin; }
+
+void TQxCustomModalDialog::FormShow(TObject*) { DialogLoadProperties(); }
+
+void TQxCustomModalDialog::DialogLoadProperties() {
+    if (UsesStoredProperties() && !fPropertyLoaded) {
+        fPropertyLoaded = true;
+        LoadStoredProperties();
+    }
+}
+
+void TQxCustomModalDialog::LoadStoredProperties() {
+    if (!fContext) return;
+    TQxParameters list;
+    try {
+        fContext->GetCompanyCache()->LoadProperties(GetPropertiesKey(), &list);
+    } catch (const Exception&) {
+        list.Clear();
+    }
+    try {
+        LoadingProperties(&list);
+        PropertiesLoaded();
+        fLoadPars->Assign(&list);
+    } catch (const Exception&) {
+        DialogShowMessage(u"Chyba", cLoadFailed, QRLMessageBox::mdError, false);
+    }
+}
+
+void TQxCustomModalDialog::SaveStoredProperties() {
+    if (!fContext) return;
+    try {
+        TQxParameters list;
+        SavingProperties(&list);
+        if (!list.IsSameParams(fLoadPars.get())) fContext->GetCompanyCache()->SaveProperties(GetPropertiesKey(), &list);
+    } catch (const Exception&) {
+        DialogShowMessage(u"Chyba", cSaveFailed, QRLMessageBox::mdError, false);
+    }
+}
+
+void TQxCustomModalDialog::FormCloseQuery(TObject*, bool&) {
+    if (UsesStoredProperties()) SaveStoredProperties();
+}
+
+void TQxCustomModalDialog::FormDestroy(TObject*) {
+    if (fDestroyed) return;
+    fDestroyed = true;
+    fLoadPars.reset();
+}
+
+void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
+    QX_ASSERT(AParams != nullptr);
+    if (CanStoreSize()) {
+        if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() < Screen()->Height())
+            SetHeight(p->GetAsInteger());
+        if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() < Screen()->Width())
+            SetWidth(p->GetAsInteger());
+    }
+    // the forms of this library carry no roll combo edits and no frames: "RollComboEdits" has nothing to feed
+}
+
+void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
+    QX_ASSERT(AParams != nullptr);
+    if (CanStoreSize()) {
+        AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(Height());
+        AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(Width());
+    }
+    AParams->NewFromDataType(dtList, u"RollComboEdits");
+}
+
+TCustomForm* TQxCustomModalDialog::GetMessageParentForm() {
+    if (Visible()) return this;
+    if (fParentForm) return fParentForm;
+    // an owner that stands in for a form names the real one
+    if (auto* redirect = FormInterface<IQxParentFormRedirect>(Owner())) return redirect->GetRealParentForm(true);
+    return nullptr;
+}
+
+Integer TQxCustomModalDialog::DialogMessageBox(const String& ACaption, const String& AText,
+                                               QRLMessageBox::TMsgDlgType AType, QRLMessageBox::TMsgDlgButtons AButtons,
+                                               Integer ADefault, QRLMessageBox::TMsgDlgParams AParams, bool AWithBeep) {
+    return ShowMsgBox(ACaption, AText, AType, AButtons, ADefault, AParams, GetMessageParentForm(), AWithBeep, 0);
+}
+
+void TQxCustomModalDialog::DialogShowMessage(const String& ACaption, const String& AText,
+                                             QRLMessageBox::TMsgDlgType AType, bool AWithBeep) {
+    ShowMsg(ACaption, AText, AType, GetMessageParentForm(), AWithBeep, 0);
+}
+
+// ---- TModalDialog ---------------------------------------------------------------------------------------------------
+namespace {
+TQCLPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T, Integer W,
+                    Integer H, Integer ATabOrder) {
+    auto* p = new TQCLPanel(AParent);
+    p->SetName(AName);
+    p->SetParent(AParent);
+    p->SetBounds(L, T, W, H);
+    p->SetAlign(AAlign);
+    p->SetCaption(u" ");
+    p->SetBevelOuter(bvNone);
+    p->SetTabOrder(ATabOrder);
+    return p;
+}
+
+TQCLButton* NewButton(TWinControl* AParent, const String& AName, const String& ACaption, Integer L, Integer T,
+                      Integer ATabOrder) {
+    auto* b = new TQCLButton(AParent);
+    b->SetName(AName);
+    b->SetParent(AParent);
+    b->SetBounds(L, T, 75, 23);
+    b->SetCaption(ACaption);
+    b->SetTabOrder(ATabOrder);
+    return b;
+}
+} // namespace
+
+TModalDialog::TModalDialog(TComponent* AOwner) : TQxCustomModalDialog(AOwner) {
+    SetName(u"ModalDialog");
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(TBorderIcons{biSystemMenu});
+    SetCaption(u"ModalDialog");
+    SetClientSize(320, 308);
+    SetKeyPreview(true);
+    OnClose = TCloseEvent(this, &TModalDialog::FormClose);
+    OnKeyUp = TKeyboardEvent(this, &TModalDialog::FormKeyUp);
+
+    pnBottom = NewPanel(this, u"pnBottom", alBottom, 0, 275, 320, 33, 1);
+    pnBottom->SetBottomInModalDialog(true);
+    pnClient = NewPanel(this, u"pnClient", alClient, 0, 0, 320, 275, 0);
+    pnClient->SetBorderWidth(5);
+    pnButtons = NewPanel(pnBottom, u"pnButtons", alRight, 77, 0, 243, 33, 0);
+    btnOK = NewButton(pnButtons, u"btnOK", u"&OK", 0, 5, 0);
+    btnOK->SetDefault(true);
+    btnOK->OnClick = TNotifyEvent(this, &TModalDialog::btnOKClick);
+    btnCancel = NewButton(pnButtons, u"btnCancel", u"Storno", 81, 5, 1);
+    btnCancel->SetCancel(true);
+    btnCancel->SetModalResult(mrCancel);
+    btnHelp = NewButton(pnButtons, u"btnHelp", u"Nápoveda", 162, 5, 2);
+    btnHelp->OnClick = TNotifyEvent(this, &TModalDialog::btnHelpClick);
+
+    fHelpContext = 0;
+    SetHelpContext(-1);
+}
+
+void TModalDialog::SetHelpContext(Integer AValue) {
+    if (AValue == fHelpContext) return;
+    fHelpContext = AValue;
+    btnHelp->SetVisible(AValue >= 0);
+    ActualizeButtonsPanel();
+}
+
+void TModalDialog::ActualizeButtonsPanel() { pnBottom->BottomInModalDialogAdjust(); }
+
+void TModalDialog::HideCancel() {
+    btnCancel->SetVisible(false);
+    ActualizeButtonsPanel();
+}
+
+bool TModalDialog::DoValidate() {
+    try {
+        return Validate();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void TModalDialog::FillCombo(TCustomComboBox* ACombo, const std::vector<String>& AItems, Integer AItemIndex) {
+    if (!ACombo) return;
+    ACombo->Items()->Clear();
+    for (const String& item : AItems) ACombo->Items()->Add(item);
+    ACombo->SetItemIndex(AItemIndex);
+}
+
+void TModalDialog::ShowHelp() {
+    if (fHelpContext >= 0) HelpContextCommand(fHelpContext);
+}
+
+void TModalDialog::btnOKClick(TObject*) {
+    SetActiveControl(btnOK);
+    // the control that had the focus may keep it (its exit handling failed): then the dialog stays
+    if (ActiveControl() == btnOK) SetModalResult(mrOk);
+}
+
+void TModalDialog::btnHelpClick(TObject*) { ShowHelp(); }
+
+void TModalDialog::FormKeyUp(TObject*, Word& Key, TShiftState Shift) {
+    if (Key == VK_F1 && (Shift & ((1 << ssShift) | (1 << ssCtrl) | (1 << ssAlt))) == 0) {
+        ShowHelp();
+        Key = 0;
+    }
+}
+
+void TModalDialog::FormCloseQuery(TObject*, bool& CanClose) {
+    // The settings are stored only when the dialog really closes (FormClose), never before the validation.
+    CanClose = true;
+    if (ModalResult() == mrOk && !Validate()) CanClose = false;
+}
+
+void TModalDialog::FormClose(TObject*, TCloseAction& Action) {
+    bool keepOpen = false;
+    if (ModalResult() == mrOk) KeepOpenOnOK(keepOpen);
+    else KeepOpenOnCancel(keepOpen);
+    if (keepOpen) {
+        Action = caNone;
+        return;
+    }
+    if (ModalResult() == mrOk && UsesStoredProperties()) SaveStoredProperties();
+}
+
+void TModalDialog::DescribeQuestion(TInteractionQuestion& q) {
+    q.Kind = TInteractionKind::ikModalDialog;
+    q.Caption = Name().empty() ? Caption() : Name();
+    q.Text = ClassName();
+}

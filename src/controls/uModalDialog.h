@@ -1,0 +1,120 @@
+// The base forms of the framework's modal dialogs: TQxCustomModalDialog keeps the dialog's settings in the
+// company cache of its context; TModalDialog adds the bottom bar with OK, Storno and Nápoveda, validation
+// on OK, a help context and the close hooks.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/rtl/Interfaces.h"
+#include "platform/vcl/Forms.h"
+#include "runtime/iQRLMessageBox.h"
+
+class IQxApplicationContext;
+class IQxContext;
+class IQxObjectSpace;
+class TCustomComboBox;
+class TQCLButton;
+class TQCLPanel;
+class TQxParameters;
+
+// The help system: the platform has none, so a help request goes to the installed handler (none: nothing).
+using THelpHandler = std::function<void(Integer AContext)>;
+void SetHelpHandler(THelpHandler AHandler);
+void HelpContextCommand(Integer AContext);
+
+// Whether the application is interactive (its interactive service; a process without one is).
+bool QxApplicationIsInteractive();
+
+class TQxCustomModalDialog : public TForm {
+    QX_CLASS(TQxCustomModalDialog, TForm)
+public:
+    explicit TQxCustomModalDialog(TComponent* AOwner);
+    ~TQxCustomModalDialog() override;
+
+    IPtr<IQxContext> Context() const;
+    // The context's object space; the context must be set.
+    IPtr<IQxObjectSpace> ObjectSpace() const;
+    TCustomForm* ParentForm() const { return fParentForm; }
+    void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }
+
+    void InitContext(const IPtr<IQxContext>& AContext);
+    void ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext);
+    virtual IPtr<IQxApplicationContext> GetAppContext();
+    void DialogLoadProperties();
+
+    virtual String GetPropertiesKey();
+    virtual String GetPropertiesName();
+    virtual bool CanStoreSize();
+    virtual bool UsesStoredProperties() { return true; }
+    virtual void LoadStoredProperties();
+    virtual void SaveStoredProperties();
+    virtual void ContextInitialized() {}
+    virtual void DialogCreated() {}
+    virtual void PropertiesLoaded() {}
+    virtual void LoadingProperties(TQxParameters* AParams);
+    virtual void SavingProperties(TQxParameters* AParams);
+
+    TCustomForm* GetMessageParentForm();
+    Integer DialogMessageBox(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
+                             QRLMessageBox::TMsgDlgButtons AButtons, Integer ADefault,
+                             QRLMessageBox::TMsgDlgParams AParams, bool AWithBeep);
+    void DialogShowMessage(const String& ACaption, const String& AText, QRLMessageBox::TMsgDlgType AType,
+                           bool AWithBeep);
+
+    // The properties as loaded (nil before the dialog has a context).
+    TQxParameters* LoadedProperties() const { return fLoadPars.get(); }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void Dispatch(TMessage& message) override;
+    // Handlers of the form's events; descendants that replace OnShow call FormShow first.
+    void FormShow(TObject* Sender);
+    virtual void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormDestroy(TObject* Sender);
+
+private:
+    IPtr<IQxApplicationContext> fAppContext;
+    IPtr<IQxContext> fContext;
+    bool fPropertyLoaded = false;
+    std::unique_ptr<TQxParameters> fLoadPars;
+    TCustomForm* fParentForm = nullptr;
+    bool fDestroyed = false;
+};
+
+class TModalDialog : public TQxCustomModalDialog {
+    QX_CLASS(TModalDialog, TQxCustomModalDialog)
+public:
+    explicit TModalDialog(TComponent* AOwner);
+
+    TQCLPanel* pnClient = nullptr;
+    TQCLPanel* pnBottom = nullptr;
+    TQCLPanel* pnButtons = nullptr;
+    TQCLButton* btnOK = nullptr;
+    TQCLButton* btnCancel = nullptr;
+    TQCLButton* btnHelp = nullptr;
+
+    Integer HelpContext() const { return fHelpContext; }
+    void SetHelpContext(Integer AValue);
+    void ShowHelp();
+    void ActualizeButtonsPanel();
+    void HideCancel();
+    bool DoValidate();
+
+    virtual void KeepOpenOnCancel(bool& /*AKeepOpen*/) {}
+    virtual void KeepOpenOnOK(bool& /*AKeepOpen*/) {}
+    virtual bool Validate() { return true; }
+    virtual void FillCombo(TCustomComboBox* ACombo, const std::vector<String>& AItems, Integer AItemIndex);
+
+    void btnOKClick(TObject* Sender);
+    void btnHelpClick(TObject* Sender);
+    void FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+protected:
+    void FormCloseQuery(TObject* Sender, bool& CanClose) override;
+    void DescribeQuestion(TInteractionQuestion& question) override;
+
+private:
+    Integer fHelpContext = 0;
+};

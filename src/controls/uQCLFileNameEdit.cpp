@@ -1,0 +1,96 @@
+#include "controls/uQCLFileNameEdit.h"
+
+#include "controls/iQCLFileDialogs.h"
+#include "controls/uDataSetLinks.h"
+#include "controls/uQCLDialogs.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/iQRLFileUtils.h"
+
+namespace {
+constexpr TColor cNoFill = 0xFF00FF;
+constexpr Integer CSIDL_PERSONAL = 5;
+
+TColor ZelvorColor(const String& AName) {
+    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+    if (!styles) return cNoFill;
+    try {
+        return styles->GetZELVORColor(AName);
+    } catch (const Exception&) {
+        return cNoFill; // a colour the style does not name: no fill
+    }
+}
+} // namespace
+
+TQCLCustFileNameEdit::TQCLCustFileNameEdit(TComponent* AOwner) : TQCLCustButtonedEdit(AOwner) {
+    Button()->SetVisible(true);
+    Button()->SetEnabled(true);
+}
+
+void TQCLCustFileNameEdit::SetDefaultButtonImages() {
+    TQCLCustButtonedEdit::SetDefaultButtonImages();
+    Button()->SetImageIndex(32);
+    Button()->SetDisabledImageIndex(30);
+    Button()->SetHotImageIndex(34);
+    Button()->SetPressedImageIndex(32);
+}
+
+void TQCLCustFileNameEdit::SetDefaultButtonColors() {
+    TQCLCustButtonedEdit::SetDefaultButtonColors();
+    if (!QCLCustomStyleActive()) {
+        fEditButtonNormalColor = cNoFill;
+        fEditButtonDisabledColor = cNoFill;
+        fEditButtonHotColor = SupportsZelvorStyleManager() != nullptr ? ZelvorColor(u"zcl_EditButtonHot") : cNoFill;
+    } else {
+        fEditButtonNormalColor = ZelvorColor(u"zcl_EditBackEnabled");
+        fEditButtonDisabledColor = ZelvorColor(u"zcl_EditBackDisabled");
+        fEditButtonHotColor = ZelvorColor(u"zcl_EditBackEnabled");
+        fEditButtonFocusedColor = ZelvorColor(u"zcl_EditBackFocused");
+    }
+}
+
+void TQCLCustFileNameEdit::CreateWnd() {
+    TQCLCustButtonedEdit::CreateWnd();
+    if (GetImages()) return;
+    auto* images = new TImageList(this);
+    images->SetSize(16, 16);
+    // three dots, the browse button: the list holds the disabled picture, then the enabled one
+    for (TColor dots : {clGray, clBlack}) {
+        TBitmap glyph(16, 16);
+        glyph.Canvas()->Brush()->SetColor(clFuchsia);
+        glyph.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        glyph.Canvas()->Brush()->SetColor(dots);
+        for (Integer x : {3, 7, 11}) glyph.Canvas()->FillRect(TRect(x, 10, x + 2, 12));
+        images->AddMasked(&glyph, clFuchsia);
+    }
+    SetImages(images);
+    Button()->SetImageIndex(0);
+    Button()->SetDisabledImageIndex(0);
+    Button()->SetHotImageIndex(0);
+    Button()->SetPressedImageIndex(0);
+}
+
+bool TQCLCustFileNameEdit::ExecuteDialog(String&) { return true; }
+
+void TQCLCustFileNameEdit::DropDown(bool ADisableEdit) {
+    TQCLCustButtonedEdit::DropDown(ADisableEdit);
+    if (ReadOnly() || !Enabled() || IsDroppedDown()) return;
+    String name = Text();
+    if (name.empty()) name = fInitialDir;
+    if (name.empty()) name = QRLFile::GetSpecialFolderLocation(CSIDL_PERSONAL);
+    bool action = true;
+    OnBeforeDialog(this, name, action);
+    if (!action) return;
+    if (!ExecuteDialog(name)) return;
+    OnAfterDialog(this, name, action);
+    if (!action) return;
+    if (IsDataLinkBound()) DataLink()->Edit();
+    SetText(name);
+    SetModified(true);
+}
+
+bool TQCLDirectoryEdit::ExecuteDialog(String& AName) {
+    if (!TQCLCustFileNameEdit::ExecuteDialog(AName)) return false;
+    return SelectFolderDialog(u"Zvoľte príslušný adresár:", AName, QCLDialog::GetParentForm(this));
+}

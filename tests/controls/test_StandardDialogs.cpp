@@ -1,0 +1,511 @@
+// The framework's standard dialogs: the modal dialog base, the input and choice dialogs, the file-selection
+// dialog over real files, the file and folder dialogs with their filters, and the directory edit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../business/ContextStubs.h"
+#include "business/iBusinessObjects.h"
+#include "ControlsFixture.h"
+#include "controls/iQCLFileDialogs.h"
+#include "controls/iShowWindowsACe.h"
+#include "controls/uModalDialog.h"
+#include "controls/uQCLButton.h"
+#include "controls/uQCLDialogs.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLFileNameEdit.h"
+#include "controls/uQCLPanel.h"
+#include "controls/uQCLRadioGroup.h"
+#include "controls/uQCLTreeView.h"
+#include "controls/uQxFileSelectionDialog.h"
+#include "controls/uQxInputDialog.h"
+#include "gridbase/uVclStringGrid.h"
+#include "persist/uParams.h"
+#include "persist/uParamsStream.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/Windows.h"
+#include "runtime/uCoreUtils.h"
+
+namespace {
+
+class StandardDialogs : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        InitializeuParamsStream();
+        InitializeQCLDialogs();
+        fDir = std::filesystem::temp_directory_path() /
+               ("kb_stddialogs_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(fDir);
+    }
+    void TearDown() override {
+        FinalizeQCLDialogs();
+        std::filesystem::remove_all(fDir);
+        ControlsFixture::TearDown();
+    }
+    void Touch(const std::string& ARelative) {
+        std::filesystem::create_directories((fDir / ARelative).parent_path());
+        std::ofstream(fDir / ARelative) << "x";
+    }
+    String Dir(const std::string& ARelative = std::string()) {
+        return FromUtf8((ARelative.empty() ? fDir : fDir / ARelative).string());
+    }
+    std::filesystem::path fDir;
+    TFormScript fForms;
+};
+
+// ---- Modal dialog base --------------------------------------------------------------------------------------------
+class TCountingDialog : public TModalDialog {
+public:
+    using TModalDialog::TModalDialog;
+    bool Valid = true;
+    Integer Validations = 0, Saves = 0;
+    bool Validate() override {
+        ++Validations;
+        return Valid;
+    }
+    void SaveStoredProperties() override { ++Saves; }
+};
+
+TEST_F(StandardDialogs, ModalDialogHelpButtonFollowsTheHelpContext) {
+    TModalDialog dialog(nullptr);
+    EXPECT_TRUE(dialog.btnOK->Visible());
+    EXPECT_TRUE(dialog.btnCancel->Visible());
+    EXPECT_FALSE(dialog.btnHelp->Visible());
+    dialog.SetHelpContext(0);
+    EXPECT_TRUE(dialog.btnHelp->Visible());
+    dialog.SetHelpContext(-1);
+    EXPECT_FALSE(dialog.btnHelp->Visible());
+    EXPECT_EQ(dialog.GetPropertiesKey(), u"CustModalDlg\\ModalDialog\\");
+    EXPECT_FALSE(dialog.CanStoreSize());
+}
+
+TEST_F(StandardDialogs, ModalDialogStoresItsSettingsOnlyAfterAValidOK) {
+    TCountingDialog dialog(nullptr);
+    dialog.Valid = false;
+    // OK with a failing validation keeps the dialog open and stores nothing; Cancel stores nothing either
+    fForms.Click(u"btnOK").Click(u"btnCancel");
+    SetFormScript(&fForms);
+    EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
+    EXPECT_EQ(dialog.Validations, 1);
+    EXPECT_EQ(dialog.Saves, 0);
+    dialog.Valid = true;
+    fForms.Click(u"btnOK");
+    EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrOk);
+    EXPECT_EQ(dialog.Saves, 1);
+}
+
+TEST_F(StandardDialogs, ModalDialogF1AsksForHelpOnlyWithoutShiftKeys) {
+    TModalDialog dialog(nullptr);
+    std::vector<Integer> asked;
+    SetHelpHandler([&](Integer AContext) { asked.push_back(AContext); });
+    Word key = VK_F1;
+    dialog.FormKeyUp(&dialog, key, 0);
+    EXPECT_EQ(key, 0); // swallowed, but context -1 asks nobody
+    dialog.SetHelpContext(7);
+    key = VK_F1;
+    dialog.FormKeyUp(&dialog, key, TShiftState(1 << ssCtrl));
+    EXPECT_EQ(key, VK_F1);
+    dialog.FormKeyUp(&dialog, key, 0);
+    EXPECT_EQ(asked, std::vector<Integer>{7});
+    SetHelpHandler(nullptr);
+}
+
+// A context that answers only what the dialog asks of it.
+class TObjectSpaceContext : public StubContext, public IQxContextInternals {
+    QX_INTERFACES(StubContext, IQxContextInternals)
+public:
+    void Reserved() override {}
+    void SetContextMarker(const TGUID&) override {}
+    Integer ObjectSpaceAsked = 0;
+    IPtr<IQxObjectSpace> GetObjectSpace() override {
+        ++ObjectSpaceAsked;
+        return nullptr;
+    }
+    IPtr<IQxApplicationContext> GetAppContext() override { return nullptr; }
+    IPtr<IQxContext> Clone(TQxContextLevel) override { return IPtr<IQxContext>(this); }
+};
+
+// An owner that stands in for a form.
+class TRedirectingOwner : public TComponent, public IQxParentFormRedirect {
+public:
+    using TComponent::TComponent;
+    HRESULT QueryInterface(const TGUID&, void** obj) override {
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    TCustomForm* Real = nullptr;
+    bool Asked = false;
+    TCustomForm* GetRealParentForm(bool AValue) override {
+        Asked = AValue;
+        return Real;
+    }
+};
+
+TEST_F(StandardDialogs, ModalDialogObjectSpaceAndMessageParent) {
+    TModalDialog dialog(nullptr);
+    // without a context the object space is an assertion naming the unit
+    try {
+        (void)dialog.ObjectSpace();
+        ADD_FAILURE() << "no assertion";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find(u"uModalDialog"), String::npos) << ToUtf8(e.Message());
+    }
+    auto* context = new TObjectSpaceContext();
+    IPtr<IQxContext> keep(context);
+    dialog.InitContext(keep);
+    (void)dialog.ObjectSpace();
+    EXPECT_EQ(context->ObjectSpaceAsked, 1);
+    // the message parent: the parent form, else the form the owner names, else none
+    EXPECT_EQ(dialog.GetMessageParentForm(), nullptr);
+    TForm real(nullptr);
+    TRedirectingOwner owner(nullptr);
+    owner.Real = &real;
+    TModalDialog owned(&owner);
+    EXPECT_EQ(owned.GetMessageParentForm(), &real);
+    EXPECT_TRUE(owner.Asked);
+    TForm parent(nullptr);
+    owned.SetParentForm(&parent);
+    EXPECT_EQ(owned.GetMessageParentForm(), &parent);
+    owned.SetParentForm(nullptr);
+    owner.Real = nullptr;
+    EXPECT_EQ(owned.GetMessageParentForm(), nullptr);
+}
+
+// ---- Input and choice dialogs -------------------------------------------------------------------------------------
+TEST_F(StandardDialogs, InputDialogReturnsWhatWasTyped) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TFormScript&)> Steps;
+        Integer MaxLength;
+        bool Result;
+        String Value;
+    };
+    const std::vector<TCase> cases = {
+        {"typed", [](TFormScript& s) { s.Type(u"edInput", u"12").Click(u"btnOK"); }, 0, true, u"AB12"},
+        {"limited", [](TFormScript& s) { s.Type(u"edInput", u"1234").Click(u"btnOK"); }, 4, true, u"AB12"},
+        {"cancelled", [](TFormScript& s) { s.Type(u"edInput", u"1").Click(u"btnCancel"); }, 0, false, u"AB"},
+        {"closed", [](TFormScript& s) { s.CloseWith(mrCancel); }, 0, false, u"AB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        c.Steps(script);
+        SetFormScript(&script);
+        String value = u"AB";
+        EXPECT_EQ(QxInputDialog(nullptr, u"Parametre výstupu", u"Označenie súboru:", value, 0, 0, c.MaxLength, 0, 0),
+                  c.Result);
+        EXPECT_EQ(value, c.Value);
+        EXPECT_EQ(script.PendingSteps(), 0u);
+        SetFormScript(nullptr);
+    }
+}
+
+TEST_F(StandardDialogs, InputDialogOfANonInteractiveApplicationKeepsTheValue) {
+    fInteractive->SetToNonInteractive();
+    String value = u"0000";
+    EXPECT_TRUE(QxInputDialog(nullptr, u"C", u"D", value, 0, 0, 0, 0, 0));
+    EXPECT_EQ(value, u"0000");
+    EXPECT_TRUE(fScript.Questions().empty());
+}
+
+TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
+    struct TCase {
+        const char* Name;
+        Integer Default;
+        const char16_t* Click; // nullptr: OK on the default
+        Integer Result;
+    };
+    const std::vector<TCase> cases = {
+        {"default beyond an empty item", 2, nullptr, 2},
+        {"empty default falls to the first", 1, nullptr, 0},
+        {"cancel", 0, u"btnCancel", -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        script.Click(c.Click ? c.Click : u"btnOK");
+        SetFormScript(&script);
+        EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba typu príkazu", {u"Tuzemský", u"", u"Zahraničný"}, c.Default, 0,
+                                 u"Pre platby zvoľte typ."),
+                  c.Result);
+        SetFormScript(nullptr);
+    }
+    // a default beyond the items selects nothing: OK waits for a choice, only Cancel closes
+    TFormScript waits;
+    waits.Click(u"btnOK").Click(u"btnCancel");
+    SetFormScript(&waits);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"B"}, 5, 0, u""), -1);
+    EXPECT_EQ(waits.PendingSteps(), 0u);
+    SetFormScript(nullptr);
+    // a scripted driver chooses by position among the shown items
+    fScript.Answer(1);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"", u"C"}, 0, 0, u""), 2);
+    EXPECT_EQ(fScript.Questions().back().Items, (std::vector<String>{u"A", u"C"}));
+}
+
+TEST_F(StandardDialogs, DoubleClickOnAChoicePressesOK) {
+    TChoiceDialogForm form(nullptr);
+    form.rgChoices->Items()->Add(u"Tuzemský");
+    form.rgChoices->Items()->Add(u"Zahraničný");
+    form.PrepareChoiceButtons();
+    TRadioButton* second = form.rgChoices->Buttons(1);
+    EXPECT_EQ(second->Name(), u"rgChoices1");
+    // a double click is a click (which checks the choice) and the double click itself
+    SendMessage(second->Handle(), WM_LBUTTONDOWN, 0, (2 << 16) | 2);
+    SendMessage(second->Handle(), WM_LBUTTONUP, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    SendMessage(second->Handle(), WM_LBUTTONDBLCLK, 0, (2 << 16) | 2);
+    SendMessage(second->Handle(), WM_LBUTTONUP, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.rgChoices->ItemIndex(), 1);
+    EXPECT_EQ(form.ModalResult(), mrOk);
+    // a disabled choice does not answer
+    form.SetModalResult(mrNone);
+    form.rgChoices->Buttons(0)->SetEnabled(false);
+    SendMessage(form.rgChoices->Buttons(0)->Handle(), WM_LBUTTONDBLCLK, 0, (2 << 16) | 2);
+    EXPECT_EQ(form.ModalResult(), mrNone);
+}
+
+TEST_F(StandardDialogs, ChoiceDialogIsCentredOnTheWorkAreaWithItsOrigin) {
+    std::vector<TMonitor> saved;
+    for (Integer i = 0; i < Screen()->MonitorCount(); ++i) saved.push_back(Screen()->Monitors(i));
+    // a work area that does not start at the screen's corner (task bars on the left and at the top)
+    Screen()->SetMonitors({TMonitor{0, TRect{0, 0, 1920, 1080}, TRect{200, 100, 1920, 1080}, true, 96}});
+    TChoiceDialogForm form(nullptr);
+    form.SetBounds(300, 200, 300, 180);
+    form.PlaceOnWorkArea(&form);
+    EXPECT_EQ(form.Left(), 200 + (1720 - 300) / 2);
+    EXPECT_EQ(form.Top(), 100 + (980 - 180) / 2);
+    // taller than the work area: as tall as it, at its top
+    form.SetBounds(300, 200, 300, 2000);
+    form.PlaceOnWorkArea(&form);
+    EXPECT_EQ(form.Height(), 980);
+    EXPECT_EQ(form.Top(), 100);
+    Screen()->SetMonitors(saved);
+}
+
+// ---- File selection -----------------------------------------------------------------------------------------------
+TEST_F(StandardDialogs, FileSelectionListsFiltersAndSortsRealFiles) {
+    Touch("b.txt");
+    Touch("A.TXT");
+    Touch("c.csv");
+    Touch("sub/inner.txt");
+    fScript.Answer(0);
+    const String chosen = QxFileSelectionDialog(nullptr, u"Vyberte", Dir(), u"*.TXT", nullptr, String(), nullptr);
+    EXPECT_EQ(chosen, IncludeTrailingPathDelimiter(Dir()) + u"A.TXT");
+    const TInteractionQuestion q = fScript.Questions().back();
+    EXPECT_EQ(q.Items, (std::vector<String>{u"A.TXT", u"b.txt"}));
+    EXPECT_EQ(q.DefaultButton, 0);
+    // a default name that differs in case is not found; the exact one is offered
+    fScript.Answer(-1);
+    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir() + u"/", u"*.txt", nullptr, u"B.TXT", nullptr), String());
+    EXPECT_EQ(fScript.Questions().back().DefaultButton, 0);
+    fScript.Answer(mrOk);
+    fScript.Answer(1);
+    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, u"b.txt", nullptr),
+              IncludeTrailingPathDelimiter(Dir()) + u"b.txt");
+}
+
+TEST_F(StandardDialogs, FileSelectionMaskLooksAtTheNameOnly) {
+    Touch("dir.v1/plain");
+    Touch("dir.v1/with.ext");
+    fScript.Answer(0);
+    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir("dir.v1"), u"*.", nullptr, String(), nullptr),
+              IncludeTrailingPathDelimiter(Dir("dir.v1")) + u"plain");
+    EXPECT_EQ(fScript.Questions().back().Items, std::vector<String>{u"plain"});
+    struct TCase {
+        const char16_t* Name;
+        const char16_t* Masks;
+        bool Match;
+    } cases[] = {{u"/a.b/plain", u"*.", true},          {u"/a/x.TXT", u"*.txt", true},
+                 {u"/a/x.csv", u"*.txt; *.csv", true},  {u"/a/x.csv", u"", false},
+                 {u"/a/x.csv", u"*.txt;", false},       {u"/a.txt/x", u"*.txt", false},
+                 // many stars cost steps in proportion, not a search through every split of the name
+                 {u"/a/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", u"*A*A*A*A*A*A*A*A*A*A*A*A*A*A*B", false},
+                 {u"/a/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", u"*A*A*A*A*A*A*A*A*A*A*A*A*A*A*B.", true},
+                 {u"/a/x[1].txt", u"X[[]1].TXT", true},  {u"/a/b7.txt", u"B[!0-6].*", true}};
+    for (const TCase& c : cases)
+        EXPECT_EQ(TQxFileSelectionDialog::MatchesFileMask(c.Name, c.Masks), c.Match) << ToUtf8(c.Name);
+}
+
+TEST_F(StandardDialogs, FileSelectionDescriptionsAndAFailingRoutine) {
+    Touch("one.txt");
+    fForms.Click(u"btnOK");
+    SetFormScript(&fForms);
+    String seenPath;
+    EXPECT_EQ(QxFileSelectionDialog(
+                  nullptr, u"V", Dir(), u"*.txt",
+                  [&](const String& AFileName, const TQCLFileInfo&) {
+                      seenPath = AFileName;
+                      return String(u"popis");
+                  },
+                  String(), nullptr),
+              IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
+    EXPECT_EQ(seenPath, IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
+    SetFormScript(nullptr);
+    // a routine that fails takes the wait window down with it
+    EXPECT_THROW(QxFileSelectionDialog(
+                     nullptr, u"V", Dir(), u"*.txt",
+                     [](const String&, const TQCLFileInfo&) -> String { throw Exception(u"zlý súbor"); }, String(),
+                     nullptr),
+                 Exception);
+    EXPECT_TRUE(GetWaitWinManager()->Current() == nullptr);
+}
+
+TEST_F(StandardDialogs, FileSelectionKeepsItsLayoutInTheCallersList) {
+    Touch("one.txt");
+    TQxParameters params;
+    fScript.Answer(0);
+    QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params);
+    auto* sub = static_cast<TQxParameters*>(params.ParamByName(u"FileSelDialogForm"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(sub->ParamAsString(u"GridColumns", String()).empty());
+    EXPECT_GT(sub->ParamAsInteger(u"Width", 0), 0);
+    // a damaged column list leaves the columns alone
+    sub->ParamByName(u"GridColumns")->SetAsString(u"x;-5;");
+    fScript.Answer(0);
+    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params),
+              IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
+}
+
+TEST_F(StandardDialogs, FileSelectionPicture) {
+    Touch("vypis_01.TXT");
+    Touch("vypis_02.TXT");
+    TQxFileSelectionDialog dialog(nullptr);
+    dialog.SetCaption(u"Vyberte, prosím, súbor výpisu");
+    dialog.FileIterator->SetRootFolder(Dir());
+    dialog.fFileMask = u"*.TXT";
+    dialog.fGetDescriptionRountine = [](const String&, const TQCLFileInfo&) { return String(u"Z dňa: 13.12.2026"); };
+    dialog.FileIterator->Iterate();
+    dialog.SortOn(u"FileName");
+    dialog.Resync();
+    dialog.Show();
+    SaveControlPicture(&dialog, FromUtf8((TempDir() / "file_selection.png").string()));
+    EXPECT_EQ(dialog.grdList->GetCells(1, 1), u"vypis_01.TXT");
+    EXPECT_EQ(dialog.grdList->GetCells(2, 2), u"Z dňa: 13.12.2026");
+    dialog.SetVisible(false);
+}
+
+// ---- File dialogs and filters -------------------------------------------------------------------------------------
+TEST_F(StandardDialogs, FilterTable) {
+    EXPECT_EQ(GetFileDialogFilter(fdfAll), u"Všetky súbory (*.*)|*.*");
+    EXPECT_EQ(GetFileDialogFilter(fdfCFGandTXT), u"Súbory CFG (cfg)|*.cfg|Textový súbor (txt)|*.txt");
+    EXPECT_EQ(GetFileDialogFilter(fdfXLS_XLSM), u"Excel 97-2003 a Excel 2007 s makrami (xls, xlsm)|*.xls;*.xlsm");
+    EXPECT_THROW(GetFileDialogFilter(static_cast<TQCLFileDialogFilterKind>(40)), Exception);
+}
+
+TEST_F(StandardDialogs, SaveDialogThroughItsForm) {
+    Touch("old.cfg");
+    Touch("notes.txt");
+    fForms.Type(u"edName", u"nove").Click(u"btnOK");
+    SetFormScript(&fForms);
+    Integer index = 1;
+    String name = IncludeTrailingPathDelimiter(Dir());
+    ASSERT_TRUE(TQCLSaveDialog::ExecuteSimpleDialog(fdfCFGandTXT, Dir(), u"cfg", u"Uložiť", index, name, nullptr));
+    EXPECT_EQ(name, IncludeTrailingPathDelimiter(Dir()) + u"nove.cfg");
+    EXPECT_EQ(index, 1);
+    // cancelled: name and index stay
+    fForms.Click(u"btnCancel");
+    String kept = u"x";
+    Integer keptIndex = 2;
+    EXPECT_FALSE(TQCLSaveDialog::ExecuteSimpleDialog(fdfCFGandTXT, Dir(), u"cfg", u"U", keptIndex, kept, nullptr));
+    EXPECT_EQ(kept, u"x");
+    EXPECT_EQ(keptIndex, 2);
+}
+
+TEST_F(StandardDialogs, SaveDialogListsTheFilesOfTheChosenFilter) {
+    Touch("a.cfg");
+    Touch("b.txt");
+    Touch("sub/c.cfg");
+    Touch("sub/deeper/d.cfg");
+    TQCLFileDialogForm form(nullptr, false);
+    form.SetFolder(Dir());
+    form.SetFilter(GetFileDialogFilter(fdfCFGandTXT), 1);
+    EXPECT_EQ(form.lbFiles->Items()->Count(), 1);
+    EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"a.cfg");
+    // the tree leads from the root to the folder, which is selected and shows its subfolders
+    TTreeNode* shown = form.tvFolders->Selected();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Text(), ExtractFileName(Dir()));
+    EXPECT_EQ(form.tvFolders->Items()->RootCount(), 1);
+    EXPECT_EQ(form.tvFolders->Items()->Root(0)->Text(), u"/");
+    Integer depth = 0;
+    for (TTreeNode* n = shown; n->Parent(); n = n->Parent(), ++depth) EXPECT_TRUE(n->Parent()->Expanded());
+    const String dir = Dir();
+    EXPECT_EQ(depth, Integer(std::count(dir.begin(), dir.end(), u'/')));
+    ASSERT_EQ(shown->Count(), 1);
+    TTreeNode* sub = shown->Item(0);
+    EXPECT_EQ(sub->Text(), u"sub");
+    // picking a subfolder reads its own subfolders and its files; the tree keeps its nodes
+    form.tvFolders->SetSelected(sub);
+    EXPECT_EQ(form.Folder(), Dir("sub"));
+    EXPECT_EQ(form.edFolder->Text(), Dir("sub"));
+    EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"c.cfg");
+    ASSERT_EQ(sub->Count(), 1);
+    EXPECT_EQ(sub->Item(0)->Text(), u"deeper");
+    EXPECT_EQ(form.tvFolders->Selected(), sub);
+    // back up to the parent through the tree
+    form.tvFolders->SetSelected(shown);
+    EXPECT_EQ(form.Folder(), Dir());
+    EXPECT_EQ(form.lbFiles->Items()->Strings(0), u"a.cfg");
+    // an ancestor shows only the path until it is picked; then its other folders join, the path once
+    std::filesystem::create_directories(fDir.parent_path() / ("kb_sibling_" + std::to_string(::getpid())));
+    TTreeNode* up = shown->Parent();
+    EXPECT_EQ(up->Count(), 1);
+    form.tvFolders->SetSelected(up);
+    Integer same = 0, sibling = 0;
+    for (Integer i = 0; i < up->Count(); ++i) {
+        same += up->Item(i)->Text() == shown->Text();
+        sibling += up->Item(i)->Text() == FromUtf8("kb_sibling_" + std::to_string(::getpid()));
+    }
+    EXPECT_EQ(same, 1);
+    EXPECT_EQ(sibling, 1);
+    std::filesystem::remove_all(fDir.parent_path() / ("kb_sibling_" + std::to_string(::getpid())));
+    form.tvFolders->SetSelected(shown);
+    form.Show();
+    SaveControlPicture(&form, FromUtf8((TempDir() / "save_dialog_tree.png").string()));
+    form.SetVisible(false);
+    // a folder that vanished is not entered
+    std::filesystem::remove_all(fDir / "sub");
+    form.tvFolders->SetSelected(sub);
+    EXPECT_EQ(form.Folder(), Dir());
+}
+
+TEST_F(StandardDialogs, FolderDialogAndDirectoryEdit) {
+    std::filesystem::create_directories(fDir / "target");
+    // the folder browser answered as one text question
+    fScript.AnswerText(Dir("target"));
+    fScript.Answer(mrOk);
+    String dir = Dir();
+    EXPECT_TRUE(SelectFolderDialog(u"Zvoľte", dir, nullptr));
+    EXPECT_EQ(dir, Dir("target"));
+    // the edit's button: before- and after-events may stop it; a read-only edit opens nothing
+    TForm form(nullptr);
+    TQxDirectoryEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetInitialDir(Dir());
+    struct THandler {
+        bool Allow = false;
+        void Before(TObject*, String&, bool& AAction) { AAction = Allow; }
+    } handler;
+    edit.OnBeforeDialog = TQCLFileEditDialogEvent(&handler, &THandler::Before);
+    const size_t asked = fScript.Questions().size();
+    edit.DropDown(true);
+    EXPECT_EQ(fScript.Questions().size(), asked);
+    handler.Allow = true;
+    fScript.AnswerText(Dir("target"));
+    fScript.Answer(mrOk);
+    edit.DropDown(true);
+    EXPECT_EQ(edit.Text(), Dir("target"));
+    EXPECT_TRUE(edit.Modified());
+    edit.SetText(String());
+    edit.SetReadOnly(true);
+    edit.DropDown(true);
+    EXPECT_EQ(edit.Text(), String());
+}
+
+} // namespace

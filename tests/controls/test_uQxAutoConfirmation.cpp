@@ -1,0 +1,114 @@
+// The confirmation master: remembered answers by question, the warn-at-end box, the error summary. (Runs
+// late in the program: its style set-up is undone at the end, which leaves later styled tests without hooks.)
+#include <gtest/gtest.h>
+
+#include "ControlsFixture.h"
+#include "controls/iImageListACe.h"
+#include "controls/uImageListACe.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLDialogs.h"
+#include "controls/uQxAutoConfirmation.h"
+#include "controls/uQCLMemo.h"
+#include "platform/vcl/Themes.h"
+#include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
+#include "system/uError.h"
+
+namespace {
+
+class AutoConfirmation : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        InitializeZelvorStylesACe();
+        Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe());
+        Register<IQxImageListACe>(new TQxImageListACe());
+        SetStyleContext(GetTopAppContext());
+        SetFormScript(&fForms);
+        InitializeQCLDialogs();
+    }
+    void TearDown() override {
+        FinalizeQCLDialogs();
+        SetFormScript(nullptr);
+        SetStyleContext(nullptr);
+        ControlsFixture::TearDown();
+        TStyleManager::SetStyle(nullptr);
+        FinalizeZelvorStylesACe();
+    }
+    TFormScript fForms;
+};
+
+TEST_F(AutoConfirmation, AnAnswerForAllIsRememberedPerQuestion) {
+    TQxAutoConfirmationMaster master(false);
+    master.Start(String(), String());
+    // "No" with the box ticked: the same question about another object is answered at once
+    fForms.Click(u"CheckBoxALLinOne").Click(u"btn1");
+    EXPECT_EQ(master.ShowDialog(nullptr, u"Zmazať", u"Zmazať \"Faktúra 1\"?", 0, nullptr), mrNo);
+    EXPECT_EQ(master.ShowDialog(nullptr, u"Zmazať", u"Zmazať \"Faktúra 2\"?", 0, nullptr), mrNo);
+    EXPECT_EQ(fForms.Shown().size(), 1u);
+    // another question is asked; Cancel is never remembered
+    fForms.Click(u"btn2").Click(u"btn0");
+    EXPECT_EQ(master.ShowDialog(nullptr, u"Zmazať", u"Presunúť?", 0, nullptr), mrCancel);
+    EXPECT_EQ(master.ShowDialog(nullptr, u"Zmazať", u"Presunúť?", 0, nullptr), mrYes);
+    EXPECT_EQ(fForms.Shown().size(), 3u);
+    EXPECT_EQ(master.ItemCount(), 2);
+}
+
+TEST_F(AutoConfirmation, NotStartedNothingIsRememberedAndTheBoxesAreDisabled) {
+    TQxAutoConfirmationMaster master(false);
+    fForms.Click(u"btn0").Click(u"btn0");
+    EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Otázka?", 0, nullptr), mrYes);
+    EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Otázka?", 0, nullptr), mrYes);
+    EXPECT_EQ(fForms.Shown().size(), 2u);
+    TQxConfirmationMessageForm form(u"C", u"Otázka?", 0);
+    EXPECT_NE(form.FindComponent(u"BottomControlsPanel"), nullptr);
+}
+
+TEST_F(AutoConfirmation, WarnAtEndIsOfferedWhenAllowed) {
+    TQxAutoConfirmationMaster master(true);
+    // without AllowWarnAtEnd the box is not there to tick
+    fForms.Click(u"CheckBoxWarnAtEnd");
+    EXPECT_THROW(master.ShowDialog(nullptr, u"C", u"Prvá?", 0, nullptr), Exception);
+    fForms = TFormScript();
+    master.AllowWarnAtEnd = true;
+    fForms.Click(u"CheckBoxWarnAtEnd").Click(u"btn0");
+    EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Druhá?", 0, nullptr), mrYes);
+    EXPECT_TRUE(master.WarnAtEnd);
+    // from now on every question answers 1 at once
+    EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Tretia?", 0, nullptr), 1);
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+}
+
+TEST_F(AutoConfirmation, ErrorsAreCollectedAndShownAtTheEnd) {
+    TQxAutoConfirmationMaster master(true);
+    master.AddConvertedError(Exception(u"zlé"), u"  ");
+    QxError error(5, u"technické", esSerious);
+    error.SetExtendedText(u"pre používateľa");
+    master.AddConvertedError(error, u"Faktúra 7");
+    EXPECT_EQ(master.ErrorMessages(), (std::vector<String>{u"zlé", u"Faktúra 7: pre používateľa"}));
+    fForms.Click(u"btn0");
+    master.ShowResultDialog(nullptr, u"Výsledok", u"Hotovo");
+    ASSERT_EQ(fForms.Shown().size(), 1u);
+    EXPECT_EQ(fForms.Shown()[0], u"Výsledok (TQxConfirmationResultMessageForm)");
+    TQxConfirmationResultMessageForm form;
+    form.SetWarnings(master.ErrorMessages());
+    EXPECT_EQ(form.WarningsText(), u"- zlé\r\n- Faktúra 7: pre používateľa\r\n");
+    // the errors are a read-only memo with both scroll bars, one error a line
+    EXPECT_EQ(form.FindComponent(u"memWarnings"), form.FWarningsMemo);
+    EXPECT_TRUE(form.FWarningsMemo->ReadOnly());
+    EXPECT_EQ(form.FWarningsMemo->ScrollBars(), ssBoth);
+    ASSERT_GE(form.FWarningsMemo->Lines()->Count(), 2);
+    EXPECT_EQ(form.FWarningsMemo->Lines()->Strings(0), u"- zlé");
+    EXPECT_EQ(form.FWarningsMemo->Lines()->Strings(1), u"- Faktúra 7: pre používateľa");
+    form.Show();
+    SaveControlPicture(&form, FromUtf8((TempDir() / "confirmation_result.png").string()));
+    form.SetVisible(false);
+    // without errors only the simple message
+    master.Start(String(), String());
+    fScript.Answer(mrOk);
+    SetFormScript(nullptr);
+    master.ShowResultDialog(nullptr, u"Výsledok", u"Hotovo");
+    EXPECT_EQ(fScript.Questions().back().Text, u"Hotovo");
+}
+
+} // namespace
