@@ -331,7 +331,7 @@ void TQCLCustMemo::PaintReplica(TMessage& message) {
     FPaintControl->SetColor(Color());
     FPaintControl->SetWordWrap(WordWrap());
     FPaintControl->SetAlignment(Alignment());
-    FPaintControl->Perform(WM_SETTEXT, 0, LPARAM(&s));
+    FPaintControl->SetText(s);
     FPaintControl->Perform(WM_ERASEBKGND, message.WParam, 0);
     FPaintControl->Perform(WM_PAINT, message.WParam, 0);
 }
@@ -362,7 +362,8 @@ void TQCLCustMemo::Dispatch(TMessage& message) {
         else LoadMemo();
         return;
     case WM_PAINT:
-        if (ControlState().Contains(csPaintCopy)) PaintReplica(message);
+        // Only a bound memo paints a copy of its field; an unbound one has nothing else to show than its text.
+        if (ControlState().Contains(csPaintCopy) && Bound()) PaintReplica(message);
         else TCustomMemo::Dispatch(message);
         return;
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0; return;

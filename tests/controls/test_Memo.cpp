@@ -284,3 +284,44 @@ TEST_F(StyledMemo, TheFrameTakesTheNamedColourAndAMemoWithoutBorderHasNone) {
     EXPECT_NE(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x0000FF00));
     EXPECT_NE(PixelOf(pic.get(), m->Width() / 2, 1), TColor(0x000000FF));
 }
+
+namespace {
+// Dark pixels in an area of a picture: text shows there.
+Integer InkOf(TBitmap* APic, const TRect& AArea) {
+    Integer n = 0;
+    for (Integer y = AArea.Top; y < AArea.Bottom; ++y)
+        for (Integer x = AArea.Left; x < AArea.Right; ++x) {
+            const TColor c = PixelOf(APic, x, y);
+            if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 128) ++n;
+        }
+    return n;
+}
+} // namespace
+
+// A picture of the form (its controls painted as copies) shows an unbound memo's own text.
+TEST_F(Memo, ItsTextShowsPlainAndReadOnly) {
+    TQCLMemo* m = PlaceMemo(u"");
+    m->SetText(u"- first error\r\n- second error");
+    std::unique_ptr<TBitmap> pic = ControlPicture(m);
+    EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+    m->SetReadOnly(true);
+    pic = ControlPicture(m);
+    EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+}
+
+TEST_F(StyledMemo, ItsTextShowsPlainAndReadOnly) {
+    TQCLMemo* m = PlaceMemo(u"");
+    m->SetText(u"- first error\r\n- second error");
+    std::unique_ptr<TBitmap> pic = ControlPicture(m);
+    EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+    m->SetReadOnly(true);
+    pic = ControlPicture(m);
+    EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+}
+
+// A bound memo's picture is a copy of its field's text.
+TEST_F(Memo, APictureOfABoundMemoShowsItsField) {
+    TQCLMemo* m = PlaceMemo(u"Note");
+    std::unique_ptr<TBitmap> pic = ControlPicture(m);
+    EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+}
