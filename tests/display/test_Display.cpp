@@ -1,5 +1,6 @@
 // The visual library on a real X server: windows that a person answers with mouse and keyboard.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -227,7 +228,7 @@ TEST_F(DisplayTest, TheScreenShowsTheFormsOwnPicture) {
         Application()->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const std::string file = ::testing::TempDir() + "display_root.xwd";
+    const std::string file = ::testing::TempDir() + "display_root_" + std::to_string(::getpid()) + ".xwd";
     const TRootPicture shot = Screenshot(fDisplay, file);
     ASSERT_GT(shot.Width, 0) << "xwd gave no picture";
     TBitmap* own = GetWindowSurface(form.Handle());

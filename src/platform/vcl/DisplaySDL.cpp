@@ -24,6 +24,15 @@ int OnIOError(Display*) {
 
 void OnIOErrorExit(Display*, void*) { gLost = true; }
 
+using TErrorHandler = int (*)(Display*, XErrorEvent*);
+using TSetError = TErrorHandler (*)(TErrorHandler);
+TSetError gSetError = nullptr;
+TErrorHandler gPreviousError = nullptr;
+
+// A request about a window that went meanwhile (another program's, or one of ours being destroyed) fails with a
+// protocol error, which Xlib's default handler answers by ending the process; such a failure is no reason to.
+int OnProtocolError(Display*, XErrorEvent*) { return 0; }
+
 } // namespace
 
 const TSDL* LoadSDL(std::string& AError) {
@@ -68,6 +77,8 @@ void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow) {
         using TSetIOErrorExit = void (*)(Display*, void (*)(Display*, void*), void*);
         gSetIOError = reinterpret_cast<TSetIOError>(::dlsym(x11, "XSetIOErrorHandler"));
         if (gSetIOError) gPrevious = gSetIOError(&OnIOError);
+        gSetError = reinterpret_cast<TSetError>(::dlsym(x11, "XSetErrorHandler"));
+        if (gSetError) gPreviousError = gSetError(&OnProtocolError);
         if (auto setExit = reinterpret_cast<TSetIOErrorExit>(::dlsym(x11, "XSetIOErrorExitHandler")))
             setExit(display, &OnIOErrorExit, nullptr);
         ::dlclose(x11);
@@ -88,4 +99,6 @@ void ForgetDisplayConnection() {
     // Xlib's handler is the process's: it must not point into a module that may be unloaded
     if (gSetIOError) gSetIOError(gPrevious);
     gSetIOError = nullptr;
+    if (gSetError) gSetError(gPreviousError);
+    gSetError = nullptr;
 }
