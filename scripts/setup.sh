@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Safe to run again.
 set -euo pipefail
-pkgs=(
+core=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libpcre2-dev libexpat1-dev libsqlite3-dev
@@ -9,31 +9,46 @@ pkgs=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
   clang libclang-rt-14-dev
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps
-  firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev iproute2 procps
+  iproute2 procps
 )
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# the database server the tests run their Firebird cases on (skipped, and said so, where it cannot be had)
+firebird=(firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev)
+missing_of() {
+  local out=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+  done
+  echo "${out[@]:-}"
+}
+read -r -a missing_core <<< "$(missing_of "${core[@]}")"
+read -r -a missing_fb <<< "$(missing_of "${firebird[@]}")"
+[ ${#missing_core[@]} -eq 0 ] && [ ${#missing_fb[@]} -eq 0 ] && exit 0
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-# No service is started by a package's set-up (the tests start their own Firebird server; a container has no
-# service manager): policy-rc.d refuses it for the time of the install.
-policy=/usr/sbin/policy-rc.d
-own_policy=""
-if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
-  $SUDO chmod 755 "$policy"
-  own_policy=1
+if [ ${#missing_core[@]} -gt 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing_core[@]}"
 fi
-status=0
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
-[ -n "$own_policy" ] && $SUDO rm -f "$policy"
-if [ $status -ne 0 ]; then
-  # a package whose post-install script failed (a service that could not start) is still usable
-  $SUDO dpkg --configure -a || true
-  [ -x /usr/sbin/firebird ] || exit $status
+if [ ${#missing_fb[@]} -gt 0 ]; then
+  # No service is started by a package's set-up (the tests start their own Firebird server; a container has no
+  # service manager): policy-rc.d refuses it for the time of the install.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=""
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    own_policy=1
+  fi
+  status=0
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing_fb[@]}" || status=$?
+  if [ -n "$own_policy" ]; then $SUDO rm -f "$policy"; fi
+  if [ $status -ne 0 ]; then
+    # a package whose post-install script failed (a service that could not start) is still usable
+    $SUDO dpkg --configure -a || true
+    if [ ! -x /usr/sbin/firebird ]; then
+      echo "setup.sh: Firebird could not be installed; the tests will skip its cases" >&2
+    fi
+  fi
 fi
+exit 0
