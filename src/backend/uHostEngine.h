@@ -103,3 +103,6 @@ std::unique_ptr<THostEngineConnection> OpenFirebirdEngine(const THostDatabase& A
 void DropFirebirdDatabase(const THostDatabase& ADatabase);
 // Whether the Firebird client library can be loaded here; the reason in AWhy when not.
 bool FirebirdClientAvailable(String* AWhy = nullptr);
+// Ends the Firebird client's threads, when the client was loaded: a process calls it before it exits, so that
+// nothing of the client runs while the process ends.
+void ShutdownFirebirdClient();

@@ -969,3 +969,13 @@ void DropFirebirdDatabase(const THostDatabase& ADatabase) {
     std::lock_guard<std::mutex> g(gCollationsLock);
     gCollationsDone.erase(where);
 }
+
+void ShutdownFirebirdClient() {
+    void* lib = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) lib = ::dlopen("libfbclient.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return;
+    using TShutdown = int (*)(unsigned int, int);
+    // fb_shutrsn_app_stopped
+    if (auto shutdown = reinterpret_cast<TShutdown>(::dlsym(lib, "fb_shutdown"))) shutdown(0, -3);
+    ::dlclose(lib);
+}

@@ -4,6 +4,7 @@
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
+#include "backend/uHostEngine.h"
 #include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
@@ -26,6 +27,7 @@ public:
         InitializeuDataProtectionClassDescriptors();
     }
     void TearDown() override {
+        ShutdownFirebirdClient();
         FinalizeBackendSvc();
         FinalizeBackendTypes();
     }

@@ -235,7 +235,9 @@ int main(int argc, char** argv) {
             std::puts(cVersion);
             return 0;
         }
-        return Serve(options);
+        const int status = Serve(options);
+        ShutdownFirebirdClient();
+        return status;
     } catch (const EUsage& E) {
         std::fprintf(stderr, "kbserver: %s\n%s", E.what(), cUsage);
         return 2;
