@@ -5,6 +5,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "controls/uQCLLabel.h"
+#include "driver/uDialogControls.h"
 #include "controls/uQCLPageControl.h"
 #include "controls/uQCLPanel.h"
 #include "driver/uMixFunc.h"
@@ -16,27 +17,6 @@ const char16_t* const SAfterProcessMove = u"Presunúť do vybranej zložky";
 const char16_t* const SAfterProcessDelete = u"Zmazať";
 
 namespace {
-TQCLLabel* NewLabel(TWinControl* AParent, const String& AName, Integer L, Integer T, const String& ACaption,
-                    const String& AHint = String()) {
-    auto* l = new TQCLLabel(AParent);
-    l->SetName(AName);
-    l->SetParent(AParent);
-    l->SetAutoSize(true);
-    l->SetBounds(L, T, 10, 13);
-    l->SetCaption(ACaption);
-    l->SetHint(AHint);
-    return l;
-}
-
-template <class C> C* NewControl(TWinControl* AParent, const String& AName, Integer L, Integer T, Integer W, Integer H,
-                                 Integer ATabOrder) {
-    auto* c = new C(AParent);
-    c->SetName(AName);
-    c->SetParent(AParent);
-    c->SetBounds(L, T, W, H);
-    c->SetTabOrder(ATabOrder);
-    return c;
-}
 
 TQCLPanel* NewSheetPanel(TWinControl* AParent, const String& AName) {
     auto* p = new TQCLPanel(AParent);

@@ -7,33 +7,13 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "controls/uQCLLabel.h"
+#include "driver/uDialogControls.h"
 #include "controls/uQCLPageControl.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLRadioGroup.h"
 #include "persist/uParams.h"
 #include "platform/rtl/SysUtils.h"
 
-namespace {
-TQCLLabel* NewLabel(TWinControl* AParent, const String& AName, Integer L, Integer T, const String& ACaption) {
-    auto* l = new TQCLLabel(AParent);
-    l->SetName(AName);
-    l->SetParent(AParent);
-    l->SetAutoSize(true);
-    l->SetBounds(L, T, 10, 13);
-    l->SetCaption(ACaption);
-    return l;
-}
-
-template <class C> C* NewControl(TWinControl* AParent, const String& AName, Integer L, Integer T, Integer W, Integer H,
-                                 Integer ATabOrder) {
-    auto* c = new C(AParent);
-    c->SetName(AName);
-    c->SetParent(AParent);
-    c->SetBounds(L, T, W, H);
-    c->SetTabOrder(ATabOrder);
-    return c;
-}
-} // namespace
 
 TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog(TComponent* AOwner)
     : TQxCustomHBPropertiesDialog(AOwner) {
