@@ -1,5 +1,6 @@
 #include "profiler/iProfilerAreas.h"
 
+#include <map>
 #include <mutex>
 
 #include "runtime/iQRLGuids.h"
@@ -12,7 +13,21 @@ TQxProfilerAreaFrame::TDescriptorName& Lookup() {
     return lookup;
 }
 
+std::mutex gFactoryLock;
+std::map<String, TQxProfilerAreaFactory>& Factories() {
+    static std::map<String, TQxProfilerAreaFactory> factories;
+    return factories;
+}
+
 } // namespace
+
+void SetProfilerAreaFactory(const String& AArea, TQxProfilerAreaFactory AFactory) {
+    std::lock_guard<std::mutex> g(gFactoryLock);
+    if (AFactory)
+        Factories()[AArea] = std::move(AFactory);
+    else
+        Factories().erase(AArea);
+}
 
 TQxProfilerAreaFrame::TQxProfilerAreaFrame(const String& AArea, const String& AFullAreaName,
                                            TQxProfilerColor ABackground, TClassNameRule ARule)
@@ -85,7 +100,17 @@ void RegisterProfilerAreas(const IPtr<IQxProfilerACe>& AProfilerACe) {
     QX_ASSERT(AProfilerACe);
     IPtr<IQxProfilerACeController> controller = Supports<IQxProfilerACeController>(AProfilerACe);
     QX_ASSERT(controller);
-    auto reg = [&](TQxProfilerArea* AArea) { controller->RegisterArea(IPtr<IQxProfilerArea>(AArea)); };
+    std::map<String, TQxProfilerAreaFactory> factories;
+    {
+        std::lock_guard<std::mutex> g(gFactoryLock);
+        factories = Factories();
+    }
+    auto reg = [&](TQxProfilerArea* AArea) {
+        IPtr<IQxProfilerArea> area(AArea);
+        auto f = factories.find(area->GetArea());
+        if (f != factories.end()) area = IPtr<IQxProfilerArea>(f->second());
+        controller->RegisterArea(area);
+    };
     reg(new TQxProfilerAreaBO);
     reg(new TQxProfilerAreaPSA);
     reg(new TQxProfilerAreaSCR);

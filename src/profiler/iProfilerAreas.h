@@ -77,3 +77,8 @@ QX_PROFILER_AREA(TQxProfilerAreaCMD, TQxProfilerCMDAreaForm)
 
 // Creates one object of each area class, in their fixed order, and registers it with the service.
 void RegisterProfilerAreas(const IPtr<IQxProfilerACe>& AProfilerACe);
+
+// Areas whose names need more than this library knows (the decoding areas of the profiler's views) replace
+// the plain area of their code: a registered factory makes the area object for that code. Nil removes it.
+using TQxProfilerAreaFactory = std::function<TQxProfilerArea*()>;
+void SetProfilerAreaFactory(const String& AArea, TQxProfilerAreaFactory AFactory);

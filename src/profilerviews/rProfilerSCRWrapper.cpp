@@ -1,0 +1,42 @@
+#include "profilerviews/rProfilerSCRWrapper.h"
+
+#include "backend/uPersistDescriptors.h"
+#include "platform/rtl/NumText.h"
+#include "system/iQRLRegEx.h"
+
+TQxProfilerDecodingAreaSCR::TQxProfilerDecodingAreaSCR() : fRegEx(std::make_unique<TQxRegEx>()) {
+    fRegEx->SetRegEx(u"(\\S+)\\?(\\S*)\\?(-?\\d+)");
+}
+
+TQxProfilerDecodingAreaSCR::~TQxProfilerDecodingAreaSCR() = default;
+
+String TQxProfilerDecodingAreaSCR::GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) {
+    const String raw = ACallData->GetClass();
+    if (raw.size() == 26)
+        if (TQxClassDescriptor* d = fClassDesc.Open(raw)) return d->Name();
+    return raw;
+}
+
+String TQxProfilerDecodingAreaSCR::CategoryText(Integer ACategory) {
+    switch (ACategory) {
+    case 0: return u"lib";
+    case 1: return u"businessObject";
+    case 2: return u"site";
+    case 3: return u"roll";
+    case 4: return u"documentImportManager";
+    case 5: return u"service";
+    default: return u"unknown";
+    }
+}
+
+String TQxProfilerDecodingAreaSCR::GetMethodName(const IPtr<IQxProfilerMathodCallData>& ACallData) {
+    const String text = ACallData->GetMethod();
+    fRegEx->SetSubject(text);
+    if (!fRegEx->Match())
+        QX_ASSERT_MSG(false, Format(u"RegEx: %s doesnt match %s", {text, fRegEx->RegEx()}));
+    const String script = fRegEx->GetSubExpressions(1);
+    const String routine = fRegEx->GetSubExpressions(2);
+    const Integer category = StrToInt(fRegEx->GetSubExpressions(3));
+    if (category == -1) return script + u"." + routine;
+    return script + u"." + routine + u"." + CategoryText(category);
+}

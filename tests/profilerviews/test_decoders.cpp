@@ -1,0 +1,186 @@
+// The method-name decoders and the areas that name persist actions, scripts, backend calls and
+// application-server calls by them, with and without a class descriptor in the repository.
+#include <gtest/gtest.h>
+
+#include "ProfilerViewsTestSupport.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepos.h"
+#include "profilerviews/rProfilerPSAWrapper.h"
+#include "profilerviews/rProfilerSCRWrapper.h"
+#include "profilerviews/rProfilerSRVWrapper.h"
+#include "profilerviews/rProfilerTCPWrapper.h"
+#include "runtime/iQRLGuids.h"
+#include "system/uError.h"
+
+using namespace profilerviews_test;
+
+namespace {
+
+const TGUID CInvoice = QxGuid("{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}");
+const TGUID CStored = QxGuid("{2B1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}");
+
+// Stores the persistent class "Faktúra" with actions, and a class descriptor "Sklad".
+void StoreDescriptors() {
+    {
+        TQxPersistSQLClassDescriptor d(GetTopAppContext());
+        ASSERT_TRUE(d.Open(CInvoice, toWriteOnly));
+        d.SetName(u"Faktúra");
+        d.SetCmdSelect(u"SELECT * FROM FA");
+        d.SetCmdAllIDs(u"SELECT ID FROM FA");
+        d.SetCmdInsert(u"INSERT INTO FA");
+        d.SetCmdUpdate(u"UPDATE FA");
+        d.SetCmdDelete(u"DELETE FROM FA");
+        d.SetCmdObjectAction(12, u"UPDATE FA SET X=1");
+        d.SetCmdObjectActionName(12, u"Zaúčtuj");
+        d.SetCmdClassAction(5, u" {sql} ");
+        d.SetCmdClassActionName(5, u"Prepočítaj");
+        d.Flush();
+    }
+    TQxClassDescriptor c(GetTopAppContext());
+    ASSERT_TRUE(c.Open(CStored, toWriteOnly));
+    c.SetName(u"Sklad");
+    c.Flush();
+}
+
+} // namespace
+
+TEST(MethodDecoders, GroupsOfTheThreeLayouts) {
+    rProfilerPSAWrapper::TQxMethodDecoder pa;
+    ASSERT_TRUE(pa.Decode(u"a?O1b?C2x"));
+    EXPECT_EQ(pa.GetMethodName(), u"a?O1b"); // the last ?O or ?C with digits
+    EXPECT_FALSE(pa.GetIsObject());
+    EXPECT_EQ(pa.GetActionNumber(), 2);
+    EXPECT_EQ(pa.GetData(), u"x");
+    ASSERT_TRUE(pa.Decode(u"Load?O12A=1\nB"));
+    EXPECT_EQ(pa.GetData(), u"A=1\nB"); // the parameters may span lines
+    EXPECT_TRUE(pa.GetIsObject());
+    EXPECT_FALSE(pa.Decode(u"Load"));
+    ASSERT_TRUE(pa.Decode(u"Load?O99999999999"));
+    EXPECT_EQ(pa.GetActionNumber(), -1); // too large for a number
+
+    rProfilerTCPWrapper::TQxMethodDecoder tcp;
+    const struct {
+        const char16_t* Text;
+        bool Decodes;
+        const char16_t* Method;
+        Integer Operation;
+        const char16_t* Name;
+        const char16_t* Data;
+    } tcpCases[] = {{u"Obj?Meth?3?414243", true, u"Obj.Meth", 3, u"CallMethod", u"414243"},
+                    {u"Obj?Meth?1?", true, u"Obj.Meth", 1, u"CreateObject", u""},
+                    {u"Obj?Meth?7?", true, u"Obj.Meth", 7, u"Check", u""},
+                    {u"Obj?Meth?9?00", true, u"Obj.Meth", 9, u"Unknown", u"00"},
+                    {u"Obj?Meth?x?00", false, u"", 0, u"", u""},
+                    {u"Obj.Meth", false, u"", 0, u"", u""}};
+    for (const auto& c : tcpCases) {
+        SCOPED_TRACE(ToUtf8(c.Text));
+        ASSERT_EQ(tcp.Decode(c.Text), c.Decodes);
+        if (!c.Decodes) continue;
+        EXPECT_EQ(tcp.GetMethodName(), c.Method);
+        EXPECT_EQ(tcp.GetOperation(), c.Operation);
+        EXPECT_EQ(tcp.GetOperationName(), c.Name);
+        EXPECT_EQ(tcp.GetData(), c.Data);
+    }
+
+    IPtr<rProfilerSRVWrapper::IQxMethodDecoder> srv(new rProfilerSRVWrapper::TQxMethodDecoder);
+    ASSERT_TRUE(srv->Decode(u"Execute?C5"));
+    EXPECT_EQ(srv->GetMethodName(), u"Execute");
+    EXPECT_FALSE(srv->GetIsObject());
+    EXPECT_EQ(srv->GetActionNumber(), 5);
+    ASSERT_TRUE(srv->Decode(u"Refresh")); // the second alternative takes any text
+    EXPECT_EQ(srv->GetMethodName(), u"Refresh");
+    EXPECT_EQ(srv->GetActionNumber(), -1);
+    // the two decoders with like operations answer only for their own interface
+    EXPECT_FALSE(Supports<rProfilerPSAWrapper::IQxMethodDecoder>(srv));
+    EXPECT_TRUE(Supports<IQxProfilerDataDecoder>(srv));
+}
+
+TEST(MethodDecoders, ParametersOfAPersistAction) {
+    EXPECT_EQ(FormatPersistActionParams(String(u"A=1") + Char(30) + u"B=2"),
+              u"A:\r\n1\r\n" + String(80, u'-') + u"\r\nB:\r\n2");
+    EXPECT_EQ(FormatPersistActionParams(u"X=a=b"), u"X:\r\na=b");
+    EXPECT_EQ(FormatPersistActionParams(u"\"Q\"=v"), u"\"Q\":\r\nv"); // quotes are not special
+}
+
+TEST(DecodingAreas, NamesWithoutARepository) {
+    ASSERT_FALSE(GetTopAppContext());
+    TQxProfilerDecodingAreaPSA pa;
+    EXPECT_EQ(pa.GetClassName(CallData(u"PA", QRLGuid::Pack(CInvoice), u"Load?O12")).size(), 26u);
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", QRLGuid::Pack(CInvoice), u"Load?O12")), u"Load");
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", u"TFoo", u"Plain")), u"Plain");
+    TQxProfilerDecodingAreaTCP tcp;
+    EXPECT_EQ(tcp.GetMethodName(CallData(u"TCP", u"X", u"Obj?Meth?3?414243")), u"Obj.Meth.CallMethod");
+    EXPECT_EQ(tcp.GetMethodName(CallData(u"TCP", u"X", u"Obj?Meth?9?")), u"Obj.Meth.Unknown");
+    EXPECT_EQ(tcp.GetMethodName(CallData(u"TCP", u"X", u"Ping")), u"Ping");
+    TQxProfilerDecodingAreaAppServer srv;
+    EXPECT_EQ(srv.GetClassName(CallData(u"SRV", u"TSrv", u"Execute?C5")), u"TSrv");
+    EXPECT_EQ(srv.GetMethodName(CallData(u"SRV", u"TSrv", u"Execute?C5")), u"Execute?C5");
+    EXPECT_EQ(srv.GetMethodName(CallData(u"SRV", u"TSrv", u"Refresh")), u"Refresh");
+}
+
+TEST(DecodingAreas, ScriptNames) {
+    TQxProfilerDecodingAreaSCR scr;
+    const struct {
+        const char16_t* Method;
+        const char16_t* Shown;
+    } cases[] = {{u"Report?Run?-1", u"Report.Run"},       {u"Report?Run?3", u"Report.Run.roll"},
+                 {u"Report?Run?8", u"Report.Run.unknown"}, {u"Report?Run?0", u"Report.Run.lib"},
+                 {u"Report??5", u"Report..service"},       {u"Imp?Go?4", u"Imp.Go.documentImportManager"}};
+    for (const auto& c : cases) EXPECT_EQ(scr.GetMethodName(CallData(u"SCR", u"S", c.Method)), c.Shown);
+    try {
+        scr.GetMethodName(CallData(u"SCR", u"S", u"Report.Run"));
+        FAIL();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_NE(e.Message().find(u"RegEx: Report.Run doesnt match (\\S+)\\?(\\S*)\\?(-?\\d+)"), String::npos);
+    }
+    EXPECT_THROW(scr.GetMethodName(CallData(u"SCR", u"S", u"R?X?99999999999")), EConvertError);
+    EXPECT_EQ(scr.GetClassName(CallData(u"SCR", u"Short", u"R?X?1")), u"Short");
+}
+
+TEST(DecodingAreas, NamesFromTheStoredDescriptors) {
+    TopRepository repo;
+    StoreDescriptors();
+    const String invoice = QRLGuid::Pack(CInvoice);
+    const String stored = QRLGuid::Pack(CStored);
+    const String unknown = QRLGuid::Pack(QxGuid("{9A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}"));
+
+    TQxProfilerDecodingAreaPSA pa;
+    EXPECT_EQ(pa.GetClassName(CallData(u"PA", invoice, u"Load?O12")), u"Faktúra");
+    EXPECT_EQ(pa.GetClassName(CallData(u"PA", unknown, u"Load?O12")), unknown);
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", invoice, u"Load?O12")), u"Zaúčtuj(Load)");
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", invoice, u"Load?O7")), u"Load"); // an action without a name
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", unknown, u"Load?O12")), u"Load");
+    // a class text that unpacks to nothing never answers the descriptor read before
+    EXPECT_EQ(pa.GetClassName(CallData(u"PA", u"TFoo", u"Load?O12")), u"TFoo");
+    EXPECT_EQ(pa.GetMethodName(CallData(u"PA", u"TFoo", u"Load?O12")), u"Load");
+
+    TQxProfilerDecodingAreaAppServer srv;
+    EXPECT_EQ(srv.GetClassName(CallData(u"SRV", invoice, u"Execute?C5")), u"PA.Faktúra");
+    EXPECT_EQ(srv.GetMethodName(CallData(u"SRV", invoice, u"execute?C5")), u"Prepočítaj(execute)");
+    EXPECT_EQ(srv.GetClassName(CallData(u"SRV", invoice, u"Refresh")), u"Faktúra");
+    EXPECT_EQ(srv.GetMethodName(CallData(u"SRV", invoice, u"Refresh")), u"Refresh");
+    EXPECT_EQ(srv.GetMethodName(CallData(u"SRV", unknown, u"ReadNext?O1")), u"ReadNext?O1");
+
+    TQxProfilerDecodingAreaTCP tcp;
+    EXPECT_EQ(tcp.GetClassName(CallData(u"TCP", stored, u"x")), u"Sklad");
+    EXPECT_EQ(tcp.GetClassName(CallData(u"TCP", invoice, u"x")), u"Faktúra");
+    EXPECT_EQ(tcp.GetClassName(CallData(u"TCP", u"Obj", u"x")), u"Obj");
+
+    TQxProfilerDecodingAreaSCR scr;
+    EXPECT_EQ(scr.GetClassName(CallData(u"SCR", stored, u"R?X?1")), u"Sklad");
+    EXPECT_EQ(scr.GetClassName(CallData(u"SCR", unknown, u"R?X?1")), unknown);
+
+    // the commands an application-server call ran
+    TQxPersistDescriptorOf desc;
+    rProfilerSRVWrapper::TQxMethodDecoder dec;
+    auto command = [&](const char16_t* method) { return AppServerCommandText(desc, dec, CallData(u"SRV", invoice, method)); };
+    EXPECT_EQ(command(u"ObjectCount"), u"SELECT ID FROM FA");
+    EXPECT_EQ(command(u"Test"), u"SELECT * FROM FA");
+    EXPECT_EQ(command(u"load"), u"SELECT * FROM FA");
+    EXPECT_EQ(command(u"Insert"), u"INSERT INTO FA");
+    EXPECT_EQ(command(u"Save"), u"UPDATE FA");
+    EXPECT_EQ(command(u"Delete"), u"DELETE FROM FA");
+    EXPECT_EQ(command(u"Action?O12"), u"UPDATE FA SET X=1");
+    EXPECT_EQ(command(u"Refresh"), u"");
+    EXPECT_THROW(command(u"Action?O3"), QxError); // an action the class does not have
+}
