@@ -55,9 +55,11 @@ TQxProfilerTCPAreaForm::TQxProfilerTCPAreaForm(TComponent* AOwner) : TQxProfiler
 
 void TQxProfilerTCPAreaForm::DoInitializeForm() {
     fMethodDecoder = IPtr<IQxMethodDecoder>(new TQxMethodDecoder);
-    TCanvas* canvas = grdData->GridCanvas();
-    canvas->Font()->Assign(grdData->Font());
-    const Integer w = canvas->TextWidth(u"M");
+    // measured on a bitmap: the grid's canvas draws only while it paints
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    measure.Canvas()->Font()->Assign(grdData->Font());
+    const Integer w = measure.Canvas()->TextWidth(u"M");
     grdData->SetColWidths(0, 9 * w + 10);
     grdData->SetColWidths(grdData->ColCount() - 1, grdData->ColCount() * w + 8);
 }
