@@ -410,6 +410,11 @@ void TQVclPageControl::TabsChanged() {
     LayoutPages();
 }
 
+void TQVclPageControl::Resize() {
+    TQVclCustomTabControl::Resize();
+    LayoutPages();
+}
+
 TRect TQVclPageControl::DisplayRect() { return TQVclCustomTabControl::DisplayRect(); }
 
 void TQVclPageControl::LayoutPages() {

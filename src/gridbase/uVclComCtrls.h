@@ -140,6 +140,8 @@ protected:
     bool CanChange() override;
     void Change() override;
     void TabsChanged() override;
+    // The pages follow the control's size.
+    void Resize() override;
     void InsertPage(TQvclTabSheet* APage);
     void RemovePage(TQvclTabSheet* APage);
     void MovePage(TQvclTabSheet* APage, Integer ANewIndex);

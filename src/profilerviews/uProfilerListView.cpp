@@ -17,6 +17,8 @@ TQxProfilerListView::TQxProfilerListView(TComponent* AOwner) : TQALVirtualString
     SetTreeOptions(options);
     Header()->Options = HdrOpt(hoVisible) | HdrOpt(hoColumnResize) | HdrOpt(hoShowSortGlyphs);
     SetIndent(0);
+    // the current row stays visible while another control has the focus
+    Colors()->SetColor(cUnfocusedSelectionColor, clBtnShadow);
 }
 
 void TQxProfilerListView::AddColumn(const String& ACaption, Integer AWidth, TAlignment AAlignment, Integer ATag) {

@@ -135,7 +135,7 @@ TQxProfilingForm::TQxProfilingForm(TComponent* AOwner) : TForm(AOwner) {
     tbFuntions->SetList(true);
     tbFuntions->SetButtonHeight(26);
     tbFuntions->SetHeight(30);
-    Integer n = 0;
+    Integer n = 0, left = 0;
     for (TAction* a : {actStart, actStop, actPause, (TAction*)nullptr, actProfileThreads, (TAction*)nullptr, actLoad,
                        actSave, (TAction*)nullptr, actShowStatistics}) {
         auto* b = new TToolButton(this);
@@ -148,6 +148,9 @@ TQxProfilingForm::TQxProfilingForm(TComponent* AOwner) : TForm(AOwner) {
             b->SetStyle(tbsSeparator);
             b->SetWidth(8);
         }
+        // the bar orders its buttons by their positions
+        b->SetLeft(left);
+        left += b->Width();
     }
 
     pgcGroupBy = new TQCLPageControl(this);

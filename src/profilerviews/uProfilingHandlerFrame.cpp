@@ -67,10 +67,15 @@ TQCLLabel* NewCaption(TComponent* AOwner, const String& AName, TWinControl* APar
 }
 
 TQCLSplitter* NewSplitter(TComponent* AOwner, const String& AName, TWinControl* AParent, TAlign AAlign) {
+    // aligned and sized before it has a parent, which would stretch it by its first alignment
     auto* s = new TQCLSplitter(AOwner);
     s->SetName(AName);
-    s->SetParent(AParent);
     s->SetAlign(AAlign);
+    if (AAlign == alLeft || AAlign == alRight)
+        s->SetWidth(4);
+    else
+        s->SetHeight(4);
+    s->SetParent(AParent);
     return s;
 }
 
@@ -109,6 +114,7 @@ TQxProfilingHandlerFrame::TQxProfilingHandlerFrame(TComponent* AOwner) : TForm(A
     auto button = [&](const String& AName, TAction* AAction) {
         auto* b = new TToolButton(this);
         b->SetName(AName);
+        b->SetLeft(tbTools->ButtonCount() * 200); // the bar orders its buttons by their positions
         b->SetParent(tbTools);
         b->SetStyle(tbsCheck);
         if (AAction) b->SetAction(AAction);
@@ -139,21 +145,25 @@ TQxProfilingHandlerFrame::TQxProfilingHandlerFrame(TComponent* AOwner) : TForm(A
     splCallers = NewSplitter(this, u"splCallers", pnLists, alTop);
     splCallers->SetTop(pnCallers->Top() + pnCallers->Height() + 1);
 
-    // bottom up: the detail pane lowest, the children above it
-    pnMethodDetail = NewPanel(this, u"pnMethodDetail", pnLists, alBottom);
+    // the detail pane at the bottom of the rest, the children at the bottom of what remains above it
+    pnRest = NewPanel(this, u"pnRest", pnLists, alClient);
+    pnMethodDetail = NewPanel(this, u"pnMethodDetail", pnRest, alBottom);
     pnMethodDetail->SetHeight(125);
     pnMethodDetail->Constraints()->SetMinHeight(125);
     pnMethodDetailCaption = NewPanel(this, u"pnMethodDetailCaption", pnMethodDetail, alTop);
     pnMethodDetailCaption->SetHeight(18);
     lblMethodDetail = NewCaption(this, u"lblMethodDetail", pnMethodDetailCaption, u"Method &detail:");
-    splDetail = NewSplitter(this, u"splDetail", pnLists, alBottom);
-    pnChildren = NewPanel(this, u"pnChildren", pnLists, alBottom);
+    splDetail = NewSplitter(this, u"splDetail", pnRest, alBottom);
+    splDetail->SetTop(pnMethodDetail->Top() - 1);
+    pnUpper = NewPanel(this, u"pnUpper", pnRest, alClient);
+    pnChildren = NewPanel(this, u"pnChildren", pnUpper, alBottom);
     pnChildren->SetHeight(120);
     lblChildren = NewCaption(this, u"lblChildren", pnChildren, u"C&hildren calls:");
     lvChildrenCalls = NewList(u"lvChildrenCalls", pnChildren);
-    splChildren = NewSplitter(this, u"splChildren", pnLists, alBottom);
+    splChildren = NewSplitter(this, u"splChildren", pnUpper, alBottom);
+    splChildren->SetTop(pnChildren->Top() - 1);
 
-    pnMethods = NewPanel(this, u"pnMethods", pnLists, alClient);
+    pnMethods = NewPanel(this, u"pnMethods", pnUpper, alClient);
     pnMethodsCaption = NewPanel(this, u"pnMethodsCaption", pnMethods, alTop);
     pnMethodsCaption->SetHeight(24);
     lblMethods = new TQCLLabel(this);
@@ -246,6 +256,7 @@ void TQxProfilingHandlerFrame::HideMethodDetail() {
     fHiddenMethodDetail = true;
     pnMethodDetail->SetVisible(false);
     splDetail->SetVisible(false);
+    UpdateDetails();
 }
 
 void TQxProfilingHandlerFrame::ActivateView() {
@@ -485,10 +496,13 @@ void TQxProfilingHandlerFrame::ShowAreaForm(const IPtr<IQxMethodStatistics>& AEn
 void TQxProfilingHandlerFrame::ApplyPaneActions() {
     tbShowCallers->SetDown(actShowCallers->Checked());
     tbShowChildrenCalls->SetDown(actShowChildrenCalls->Checked());
+    // each splitter is put beside its pane again: hidden controls keep positions that would reorder them
     pnCallers->SetVisible(actShowCallers->Checked());
     splCallers->SetVisible(actShowCallers->Checked());
+    if (splCallers->Visible()) splCallers->SetTop(pnCallers->Top() + pnCallers->Height());
     pnChildren->SetVisible(actShowChildrenCalls->Checked());
     splChildren->SetVisible(actShowChildrenCalls->Checked());
+    if (splChildren->Visible()) splChildren->SetTop(pnChildren->Top() - 1);
     if (!pnCallers->Visible()) {
         fCallers = nullptr;
         lvCallers->SetRowCount(0);

@@ -80,6 +80,8 @@ public:
     TQCLLabel* lblCallers = nullptr;
     TQxProfilerListView* lvCallers = nullptr;
     TQCLSplitter* splCallers = nullptr;
+    TQCLPanel* pnRest = nullptr;
+    TQCLPanel* pnUpper = nullptr;
     TQCLPanel* pnMethods = nullptr;
     TQCLPanel* pnMethodsCaption = nullptr;
     TQCLLabel* lblMethods = nullptr;

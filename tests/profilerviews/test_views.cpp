@@ -22,6 +22,7 @@
 #include "profilerviews/uProfilerListView.h"
 #include "profilerviews/uProfilingForm.h"
 #include "profilerviews/uProfilingHandlerFrame.h"
+#include "controls/uQCLSplitter.h"
 #include "runtime/iDisposable.h"
 #include "system/uAppContext.h"
 #include "controls/uQCLTreeView.h"
