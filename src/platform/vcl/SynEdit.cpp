@@ -1,0 +1,1523 @@
+#include "platform/vcl/SynEdit.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Character.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+
+QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
+                        eoNoCaret)
+
+namespace {
+constexpr Integer cTextOffset = 2;
+constexpr Word cVK_A = 'A', cVK_C = 'C', cVK_N = 'N', cVK_T = 'T', cVK_V = 'V', cVK_X = 'X', cVK_Y = 'Y',
+               cVK_Z = 'Z';
+constexpr TShiftState sNone = 0, sShift = 1u << ssShift, sCtrl = 1u << ssCtrl, sAlt = 1u << ssAlt;
+
+bool DefaultIdentChar(Char c) { return c == u'_' || TCharacter::IsLetterOrDigit(c); }
+Integer LoX(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
+Integer HiY(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+
+// The lines of a text: CR LF, CR and LF break; a text ending in a break ends with an empty line.
+std::vector<String> SplitLines(const String& AText) {
+    std::vector<String> parts(1);
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const Char c = AText[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
+            parts.emplace_back();
+        } else parts.back() += c;
+    }
+    return parts;
+}
+
+// A measuring canvas with a font.
+struct TMeasure {
+    TCanvas c;
+    explicit TMeasure(TFont* f) {
+        c.SetHandle(GetDC(0));
+        c.Font()->Assign(f);
+    }
+    ~TMeasure() {
+        ReleaseDC(0, c.Handle());
+        c.SetHandle(nullptr);
+    }
+};
+} // namespace
+
+// ---- Highlighter -------------------------------------------------------------------------------------------------
+TSynCustomHighlighter::TSynCustomHighlighter(TComponent* AOwner) : TComponent(AOwner) {}
+
+TSynCustomHighlighter::~TSynCustomHighlighter() {
+    for (TCustomSynEdit* e : std::vector<TCustomSynEdit*>(fEditors)) e->SetHighlighter(nullptr);
+}
+
+void TSynCustomHighlighter::SetLine(const String& ALine, Integer) {
+    fLine = ALine;
+    fRun = 0;
+    fTokenPos = 0;
+    Next();
+}
+
+bool TSynCustomHighlighter::IsIdentChar(Char AChar) const { return DefaultIdentChar(AChar); }
+
+void TSynCustomHighlighter::AttributesChanged() {
+    for (TCustomSynEdit* e : fEditors) e->HighlighterAttrChanged();
+}
+
+void TSynCustomHighlighter::HookEditor(TCustomSynEdit* AEditor) {
+    if (std::find(fEditors.begin(), fEditors.end(), AEditor) == fEditors.end()) fEditors.push_back(AEditor);
+}
+
+void TSynCustomHighlighter::UnhookEditor(TCustomSynEdit* AEditor) {
+    fEditors.erase(std::remove(fEditors.begin(), fEditors.end(), AEditor), fEditors.end());
+}
+
+// ---- Search ------------------------------------------------------------------------------------------------------
+Integer TSynEditSearch::FindAll(const String& ANewText) {
+    fResults.clear();
+    if (fPattern.empty()) return 0;
+    const bool matchCase = fOptions.Contains(ssoMatchCase);
+    const String text = matchCase ? ANewText : AnsiUpperCase(ANewText);
+    const String pat = matchCase ? fPattern : AnsiUpperCase(fPattern);
+    // Upper-casing keeps the length of the texts the editor searches; should it not, nothing is found.
+    if (text.size() != ANewText.size() || pat.size() != fPattern.size()) return 0;
+    size_t from = 0;
+    while (from + pat.size() <= text.size()) {
+        const size_t p = text.find(pat, from);
+        if (p == String::npos) break;
+        bool ok = true;
+        if (fOptions.Contains(ssoWholeWord)) {
+            const size_t e = p + pat.size();
+            ok = (p == 0 || !DefaultIdentChar(text[p - 1])) && (e >= text.size() || !DefaultIdentChar(text[e]));
+        }
+        if (ok) fResults.push_back(Integer(p) + 1);
+        from = p + 1;
+    }
+    return Integer(fResults.size());
+}
+
+// ---- Keystrokes --------------------------------------------------------------------------------------------------
+void TSynEditKeyStrokes::Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift) {
+    fItems.push_back({AKey, AShift, ACommand});
+}
+
+TSynEditorCommand TSynEditKeyStrokes::FindKeyCode(Word AKey, TShiftState AShift) const {
+    const TShiftState relevant = AShift & (sShift | sCtrl | sAlt);
+    for (const TSynEditKeyStroke& k : fItems)
+        if (k.Key == AKey && k.Shift == relevant) return k.Command;
+    return ecNone;
+}
+
+void TSynEditKeyStrokes::ResetDefaults() {
+    fItems.clear();
+    const struct {
+        TSynEditorCommand cmd;
+        Word key;
+        TShiftState shift;
+    } table[] = {
+        {ecUp, VK_UP, sNone}, {ecSelUp, VK_UP, sShift}, {ecScrollUp, VK_UP, sCtrl},
+        {ecDown, VK_DOWN, sNone}, {ecSelDown, VK_DOWN, sShift}, {ecScrollDown, VK_DOWN, sCtrl},
+        {ecLeft, VK_LEFT, sNone}, {ecSelLeft, VK_LEFT, sShift}, {ecWordLeft, VK_LEFT, sCtrl},
+        {ecSelWordLeft, VK_LEFT, sShift | sCtrl}, {ecRight, VK_RIGHT, sNone}, {ecSelRight, VK_RIGHT, sShift},
+        {ecWordRight, VK_RIGHT, sCtrl}, {ecSelWordRight, VK_RIGHT, sShift | sCtrl},
+        {ecPageDown, VK_NEXT, sNone}, {ecSelPageDown, VK_NEXT, sShift}, {ecPageUp, VK_PRIOR, sNone},
+        {ecSelPageUp, VK_PRIOR, sShift}, {ecLineStart, VK_HOME, sNone}, {ecSelLineStart, VK_HOME, sShift},
+        {ecEditorTop, VK_HOME, sCtrl}, {ecSelEditorTop, VK_HOME, sShift | sCtrl}, {ecLineEnd, VK_END, sNone},
+        {ecSelLineEnd, VK_END, sShift}, {ecEditorBottom, VK_END, sCtrl},
+        {ecSelEditorBottom, VK_END, sShift | sCtrl}, {ecToggleMode, VK_INSERT, sNone},
+        {ecCopy, VK_INSERT, sCtrl}, {ecPaste, VK_INSERT, sShift}, {ecDeleteChar, VK_DELETE, sNone},
+        {ecCut, VK_DELETE, sShift}, {ecDeleteLastChar, VK_BACK, sNone}, {ecDeleteLastChar, VK_BACK, sShift},
+        {ecDeleteLastWord, VK_BACK, sCtrl}, {ecUndo, VK_BACK, sAlt}, {ecRedo, VK_BACK, sAlt | sShift},
+        {ecLineBreak, VK_RETURN, sNone}, {ecLineBreak, VK_RETURN, sShift}, {ecTab, VK_TAB, sNone},
+        {ecShiftTab, VK_TAB, sShift}, {ecSelectAll, cVK_A, sCtrl}, {ecCopy, cVK_C, sCtrl},
+        {ecInsertLine, cVK_N, sCtrl}, {ecDeleteWord, cVK_T, sCtrl}, {ecPaste, cVK_V, sCtrl},
+        {ecCut, cVK_X, sCtrl}, {ecDeleteLine, cVK_Y, sCtrl}, {ecDeleteEOL, cVK_Y, sCtrl | sShift},
+        {ecUndo, cVK_Z, sCtrl}, {ecRedo, cVK_Z, sCtrl | sShift},
+    };
+    for (const auto& t : table) Add(t.cmd, t.key, t.shift);
+}
+
+// ---- Gutter ------------------------------------------------------------------------------------------------------
+const TPublishedInfo* TSynGutter::QxPublishedInfo() {
+    return QxPublish<TSynGutter>([](TPublisher<TSynGutter>& p) {
+        p.Property(u"Color", &TSynGutter::Color, &TSynGutter::SetColor).Default(clBtnFace);
+        p.Property(u"DigitCount", &TSynGutter::DigitCount, &TSynGutter::SetDigitCount).Default(4);
+        p.Property(u"LeadingZeros", &TSynGutter::LeadingZeros, &TSynGutter::SetLeadingZeros).Default(false);
+        p.Property(u"LeftOffset", &TSynGutter::LeftOffset, &TSynGutter::SetLeftOffset).Default(16);
+        p.Property(u"RightOffset", &TSynGutter::RightOffset, &TSynGutter::SetRightOffset).Default(2);
+        p.Property(u"ShowLineNumbers", &TSynGutter::ShowLineNumbers, &TSynGutter::SetShowLineNumbers).Default(false);
+        p.Property(u"Visible", &TSynGutter::Visible, &TSynGutter::SetVisible).Default(true);
+        p.Property(u"Width", &TSynGutter::Width, &TSynGutter::SetWidth).Default(30);
+        p.Property(u"ZeroStart", &TSynGutter::ZeroStart, &TSynGutter::SetZeroStart).Default(false);
+    });
+}
+
+void TSynGutter::Changed() {
+    if (fEditor) {
+        fEditor->Invalidate();
+        fEditor->UpdateCaret();
+    }
+}
+void TSynGutter::SetVisible(bool Value) { fVisible = Value; Changed(); }
+void TSynGutter::SetShowLineNumbers(bool Value) { fShowLineNumbers = Value; Changed(); }
+void TSynGutter::SetColor(TColor Value) { fColor = Value; Changed(); }
+void TSynGutter::SetWidth(Integer Value) { fWidth = std::clamp(Value, 0, 10000); Changed(); }
+void TSynGutter::SetDigitCount(Integer Value) { fDigitCount = std::clamp(Value, 2, 12); Changed(); }
+void TSynGutter::SetLeadingZeros(bool Value) { fLeadingZeros = Value; Changed(); }
+void TSynGutter::SetZeroStart(bool Value) { fZeroStart = Value; Changed(); }
+void TSynGutter::SetLeftOffset(Integer Value) { fLeftOffset = std::clamp(Value, 0, 1000); Changed(); }
+void TSynGutter::SetRightOffset(Integer Value) { fRightOffset = std::clamp(Value, 0, 1000); Changed(); }
+
+String TSynGutter::FormatLineNumber(Integer ALine) const {
+    String s = IntToStr(fZeroStart ? ALine - 1 : ALine);
+    if (fLeadingZeros && Integer(s.size()) < fDigitCount) s.insert(0, size_t(fDigitCount) - s.size(), u'0');
+    return s;
+}
+
+Integer TSynGutter::RealGutterWidth(Integer ACharWidth, Integer ALineCount) const {
+    if (!fVisible) return 0;
+    if (!fShowLineNumbers) return fWidth;
+    const Integer digits = std::max(fDigitCount, Integer(IntToStr(std::max(1, ALineCount)).size()));
+    return std::max(fWidth, fLeftOffset + digits * ACharWidth + fRightOffset + 2);
+}
+
+// ---- Editor ------------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
+    return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
+        p.Property(u"ActiveLineColor", &TCustomSynEdit::ActiveLineColor, &TCustomSynEdit::SetActiveLineColor)
+            .Default(clNone);
+        p.Property(u"BorderStyle", &TCustomSynEdit::BorderStyle, &TCustomSynEdit::SetBorderStyle).Default(bsSingle);
+        p.Property(u"ExtraLineSpacing", &TCustomSynEdit::ExtraLineSpacing, &TCustomSynEdit::SetExtraLineSpacing)
+            .Default(0);
+        p.Property(u"Gutter", &TCustomSynEdit::Gutter);
+        p.Property(u"HideSelection", &TCustomSynEdit::HideSelection, &TCustomSynEdit::SetHideSelection)
+            .Default(false);
+        p.Property(u"Highlighter", &TCustomSynEdit::Highlighter, &TCustomSynEdit::SetHighlighter);
+        p.Property(u"InsertMode", &TCustomSynEdit::InsertMode, &TCustomSynEdit::SetInsertMode).Default(true);
+        p.Property(u"Lines", &TCustomSynEdit::Lines, &TCustomSynEdit::SetLines);
+        p.Property(u"MaxUndo", &TCustomSynEdit::MaxUndo, &TCustomSynEdit::SetMaxUndo).Default(1024);
+        p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions);
+        p.Property(u"ReadOnly", &TCustomSynEdit::ReadOnly, &TCustomSynEdit::SetReadOnly).Default(false);
+        p.Property(u"RightEdge", &TCustomSynEdit::RightEdge, &TCustomSynEdit::SetRightEdge).Default(80);
+        p.Property(u"RightEdgeColor", &TCustomSynEdit::RightEdgeColor, &TCustomSynEdit::SetRightEdgeColor)
+            .Default(clSilver);
+        p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
+        p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
+        p.Property(u"TabWidth", &TCustomSynEdit::TabWidth, &TCustomSynEdit::SetTabWidth).Default(8);
+        p.Property(u"WantReturns", &TCustomSynEdit::WantReturns, &TCustomSynEdit::SetWantReturns).Default(true);
+        p.Property(u"WantTabs", &TCustomSynEdit::WantTabs, &TCustomSynEdit::SetWantTabs).Default(true);
+        p.Property(u"OnChange", &TCustomSynEdit::OnChange);
+        p.Property(u"OnCommandProcessed", &TCustomSynEdit::OnCommandProcessed);
+        p.Property(u"OnGutterClick", &TCustomSynEdit::OnGutterClick);
+        p.Property(u"OnGutterGetText", &TCustomSynEdit::OnGutterGetText);
+        p.Property(u"OnPaint", &TCustomSynEdit::OnPaint);
+        p.Property(u"OnPaintTransient", &TCustomSynEdit::OnPaintTransient);
+        p.Property(u"OnProcessCommand", &TCustomSynEdit::OnProcessCommand);
+        p.Property(u"OnProcessUserCommand", &TCustomSynEdit::OnProcessUserCommand);
+        p.Property(u"OnReplaceText", &TCustomSynEdit::OnReplaceText);
+        p.Property(u"OnScroll", &TCustomSynEdit::OnScroll);
+        p.Property(u"OnSpecialLineColors", &TCustomSynEdit::OnSpecialLineColors);
+        p.Property(u"OnStatusChange", &TCustomSynEdit::OnStatusChange);
+    });
+}
+
+TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
+    : TCustomControl(AOwner), fLines(std::make_unique<TSynEditStringList>(this)),
+      fGutter(std::make_unique<TSynGutter>(this)), fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
+      fDefaultSearch(std::make_unique<TSynEditSearch>()) {
+    fLines->OnChange = TNotifyEvent(this, &TCustomSynEdit::ExternalLinesChange);
+    fOptions = TSynEditorOptions{eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoKeepCaretX};
+    fBorderExStyle = WS_EX_CLIENTEDGE;
+    SetTabStop(true);
+    SetColor(clWindow);
+    Font()->SetName(u"Courier New");
+    Font()->SetHeight(-13);
+    SetBounds(Left(), Top(), 200, 150);
+}
+
+TCustomSynEdit::~TCustomSynEdit() {
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) p->EditorDestroyed();
+    if (fHighlighter) fHighlighter->UnhookEditor(this);
+    fLines->OnChange = TNotifyEvent();
+}
+
+void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == fHighlighter) SetHighlighter(nullptr);
+    if (AComponent == fSearchEngine) fSearchEngine = nullptr;
+}
+
+void TCustomSynEdit::AddPlugin(TSynEditPlugin* APlugin) {
+    if (std::find(fPlugins.begin(), fPlugins.end(), APlugin) == fPlugins.end()) fPlugins.push_back(APlugin);
+}
+
+void TCustomSynEdit::RemovePlugin(TSynEditPlugin* APlugin) {
+    fPlugins.erase(std::remove(fPlugins.begin(), fPlugins.end(), APlugin), fPlugins.end());
+}
+
+// ---- text
+String TCustomSynEdit::Line(Integer ALine) const {
+    return ALine >= 1 && ALine <= fLines->Count() ? fLines->Strings(ALine - 1) : String();
+}
+
+String TCustomSynEdit::Text() const { return fLines->Text(); }
+
+void TCustomSynEdit::SetText(const String& Value) { fLines->SetText(Value); }
+
+void TCustomSynEdit::SetLines(TStrings* Value) { fLines->Assign(Value); }
+
+String TCustomSynEdit::LineText() const { return Line(fCaret.Line); }
+
+void TCustomSynEdit::SetLineText(const String& Value) {
+    BeginUpdate();
+    ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(Integer(LineText().size()) + 1, fCaret.Line), Value);
+    EndUpdate();
+}
+
+void TCustomSynEdit::SetModified(bool Value) {
+    if (fModified == Value) return;
+    fModified = Value;
+    StatusChanged(TSynStatusChanges{scModified});
+}
+
+void TCustomSynEdit::Clear() { fLines->Clear(); }
+
+void TCustomSynEdit::BeginUpdate() { ++fUpdateCount; }
+
+void TCustomSynEdit::EndUpdate() {
+    if (fUpdateCount > 0 && --fUpdateCount == 0 && fChangedInUpdate) {
+        fChangedInUpdate = false;
+        LinesChanged();
+    }
+}
+
+void TCustomSynEdit::ExternalLinesChange(TObject*) {
+    if (fInternalChange) return;
+    // The text changed under the editor: its undo steps no longer fit it.
+    ClearUndo();
+    InvalidateRanges(0);
+    fCaret = ClampToText(fCaret);
+    fBlockBegin = fBlockEnd = fCaret;
+    SetTopLine(fTopLine);
+    UpdateScrollBars();
+    UpdateCaret();
+    Invalidate();
+    if (fUpdateCount > 0) fChangedInUpdate = true;
+    else LinesChanged();
+}
+
+void TCustomSynEdit::LinesChanged() { DoChange(); }
+
+void TCustomSynEdit::DoChange() { OnChange(this); }
+
+TBufferCoord TCustomSynEdit::ClampToText(TBufferCoord APos) const {
+    APos.Line = std::clamp(APos.Line, 1, std::max(1, fLines->Count()));
+    APos.Char = std::max(1, APos.Char);
+    const Integer len = Integer(Line(APos.Line).size());
+    if (!fOptions.Contains(eoScrollPastEol)) APos.Char = std::min(APos.Char, len + 1);
+    else APos.Char = std::min(APos.Char, std::max(len + 1, 100000));
+    return APos;
+}
+
+TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping) {
+    if (ATo < AFrom) std::swap(AFrom, ATo);
+    const Integer count = fLines->Count();
+    AFrom.Line = std::clamp(AFrom.Line, 1, std::max(1, count));
+    ATo.Line = std::clamp(ATo.Line, 1, std::max(1, count));
+    AFrom.Char = std::max(1, AFrom.Char);
+    ATo.Char = std::max(1, ATo.Char);
+    if (ATo < AFrom) ATo = AFrom;
+
+    String first = Line(AFrom.Line);
+    // Text put past a line's end is preceded by blanks up to the caret.
+    if (Integer(first.size()) < AFrom.Char - 1) first.append(size_t(AFrom.Char - 1) - first.size(), u' ');
+    const String prefix = first.substr(0, size_t(AFrom.Char - 1));
+    const String last = Line(ATo.Line);
+    const String suffix = ATo.Char - 1 < Integer(last.size()) ? last.substr(size_t(ATo.Char - 1)) : String();
+
+    std::vector<String> parts = SplitLines(AText);
+    TBufferCoord after;
+    after.Line = AFrom.Line + Integer(parts.size()) - 1;
+    after.Char = (parts.size() == 1 ? Integer(prefix.size()) : 0) + Integer(parts.back().size()) + 1;
+    parts.front().insert(0, prefix);
+    parts.back() += suffix;
+
+    TSynUndoItem item;
+    item.First = AFrom.Line - 1;
+    for (Integer i = AFrom.Line; i <= ATo.Line && i <= count; ++i) item.OldLines.push_back(fLines->Strings(i - 1));
+    item.NewCount = Integer(parts.size());
+    item.CaretBefore = fCaret;
+    item.BlockBeginBefore = fBlockBegin;
+    item.BlockEndBefore = fBlockEnd;
+    item.CaretAfter = after;
+    item.Typing = ATyping && fOptions.Contains(eoGroupUndo);
+    item.ModifiedBefore = fModified;
+
+    fInternalChange = true;
+    try {
+        fLines->BeginUpdate();
+        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Delete(item.First);
+        for (size_t i = 0; i < parts.size(); ++i) fLines->Insert(item.First + Integer(i), parts[i]);
+        fLines->EndUpdate();
+    } catch (...) {
+        fInternalChange = false;
+        throw;
+    }
+    fInternalChange = false;
+    PushUndo(std::move(item));
+    InvalidateRanges(AFrom.Line - 1);
+    const bool wasModified = fModified;
+    fModified = true;
+    if (!wasModified) StatusChanged(TSynStatusChanges{scModified});
+    Invalidate();
+    if (fUpdateCount > 0) fChangedInUpdate = true;
+    else LinesChanged();
+    return after;
+}
+
+void TCustomSynEdit::PushUndo(TSynUndoItem&& AItem) {
+    if (fInUndo) return;
+    fRedoList.clear();
+    if (AItem.Typing && !fUndoList.empty()) {
+        TSynUndoItem& prev = fUndoList.back();
+        // Typing on one line goes back as one step.
+        if (prev.Typing && prev.First == AItem.First && prev.NewCount == 1 && AItem.NewCount == 1 &&
+            AItem.OldLines.size() == 1 && prev.CaretAfter == AItem.CaretBefore) {
+            prev.CaretAfter = AItem.CaretAfter;
+            return;
+        }
+    }
+    if (fMaxUndo <= 0) return;
+    fUndoList.push_back(std::move(AItem));
+    if (Integer(fUndoList.size()) > fMaxUndo) fUndoList.erase(fUndoList.begin());
+}
+
+void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo) {
+    if (AFrom.empty() || fReadOnly) return;
+    TSynUndoItem item = std::move(AFrom.back());
+    AFrom.pop_back();
+    TSynUndoItem reverse;
+    reverse.First = item.First;
+    const Integer count = fLines->Count();
+    for (Integer i = item.First; i < item.First + item.NewCount && i < count; ++i)
+        reverse.OldLines.push_back(fLines->Strings(i));
+    reverse.NewCount = Integer(item.OldLines.size());
+    reverse.CaretBefore = item.CaretAfter;
+    reverse.BlockBeginBefore = reverse.BlockEndBefore = item.CaretAfter;
+    reverse.CaretAfter = item.CaretBefore;
+    reverse.ModifiedBefore = fModified;
+    fInternalChange = true;
+    try {
+        fLines->BeginUpdate();
+        for (size_t i = 0; i < reverse.OldLines.size(); ++i) fLines->Delete(item.First);
+        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Insert(item.First + Integer(i), item.OldLines[i]);
+        fLines->EndUpdate();
+    } catch (...) {
+        fInternalChange = false;
+        throw;
+    }
+    fInternalChange = false;
+    ATo.push_back(std::move(reverse));
+    InvalidateRanges(item.First);
+    fCaret = ClampToText(item.CaretBefore);
+    fBlockBegin = ClampToText(item.BlockBeginBefore);
+    fBlockEnd = ClampToText(item.BlockEndBefore);
+    fModified = item.ModifiedBefore;
+    Invalidate();
+    if (fUpdateCount > 0) fChangedInUpdate = true;
+    else LinesChanged();
+    EnsureCursorPosVisible();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scModified, scSelection});
+}
+
+void TCustomSynEdit::Undo() {
+    BeginUpdate();
+    ApplyUndo(fUndoList, fRedoList);
+    EndUpdate();
+}
+
+void TCustomSynEdit::Redo() {
+    BeginUpdate();
+    ApplyUndo(fRedoList, fUndoList);
+    EndUpdate();
+}
+
+void TCustomSynEdit::ClearUndo() {
+    fUndoList.clear();
+    fRedoList.clear();
+}
+
+void TCustomSynEdit::SetMaxUndo(Integer Value) {
+    fMaxUndo = std::max(0, Value);
+    while (Integer(fUndoList.size()) > fMaxUndo) fUndoList.erase(fUndoList.begin());
+}
+
+// ---- caret and selection
+void TCustomSynEdit::SetCaretXY(const TBufferCoord& Value) {
+    fCaret = ClampToText(Value);
+    fBlockBegin = fBlockEnd = fCaret;
+    fGoalColumn = -1;
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& ACaret, const TBufferCoord& ABegin,
+                                          const TBufferCoord& AEnd) {
+    fCaret = ClampToText(ACaret);
+    fBlockBegin = ClampToText(ABegin);
+    fBlockEnd = ClampToText(AEnd);
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+TBufferCoord TCustomSynEdit::BlockBegin() const { return std::min(fBlockBegin, fBlockEnd); }
+TBufferCoord TCustomSynEdit::BlockEnd() const { return std::max(fBlockBegin, fBlockEnd); }
+
+void TCustomSynEdit::SetBlockBegin(const TBufferCoord& Value) {
+    fBlockBegin = fBlockEnd = ClampToText(Value);
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scSelection});
+}
+
+void TCustomSynEdit::SetBlockEnd(const TBufferCoord& Value) {
+    fBlockEnd = ClampToText(Value);
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scSelection});
+}
+
+Integer TCustomSynEdit::RowColToCharIndex(const TBufferCoord& APos) const {
+    Integer index = 0;
+    const Integer count = fLines->Count();
+    for (Integer i = 1; i < APos.Line && i <= count; ++i) index += Integer(Line(i).size()) + 2;
+    return index + std::clamp(APos.Char - 1, 0, Integer(Line(APos.Line).size()));
+}
+
+TBufferCoord TCustomSynEdit::CharIndexToRowCol(Integer AIndex) const {
+    const Integer count = fLines->Count();
+    Integer start = 0;
+    for (Integer i = 1; i <= count; ++i) {
+        const Integer len = Integer(Line(i).size());
+        if (AIndex <= start + len || i == count) return BufferCoord(std::clamp(AIndex - start, 0, len) + 1, i);
+        start += len + 2;
+    }
+    return BufferCoord(1, 1);
+}
+
+String TCustomSynEdit::SelText() const {
+    if (!SelAvail()) return {};
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    String r;
+    for (Integer i = b.Line; i <= e.Line; ++i) {
+        const String s = Line(i);
+        const Integer from = i == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0;
+        const Integer to = i == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size());
+        if (to > from) r += s.substr(size_t(from), size_t(to - from));
+        if (i < e.Line) r += u"\r\n";
+    }
+    return r;
+}
+
+void TCustomSynEdit::SetSelText(const String& Value) {
+    BeginUpdate();
+    const TBufferCoord after = ReplaceRange(BlockBegin(), BlockEnd(), Value);
+    fCaret = fBlockBegin = fBlockEnd = after;
+    EndUpdate();
+    EnsureCursorPosVisible();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+Integer TCustomSynEdit::SelStart() const { return RowColToCharIndex(BlockBegin()); }
+Integer TCustomSynEdit::SelEnd() const { return RowColToCharIndex(BlockEnd()); }
+
+void TCustomSynEdit::SetSelStart(Integer Value) {
+    const TBufferCoord p = CharIndexToRowCol(Value);
+    fCaret = fBlockBegin = fBlockEnd = p;
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::SetSelEnd(Integer Value) {
+    const TBufferCoord p = CharIndexToRowCol(Value);
+    fBlockBegin = BlockBegin();
+    fBlockEnd = p;
+    fCaret = p;
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::SelectAll() {
+    const Integer last = std::max(1, fLines->Count());
+    fBlockBegin = BufferCoord(1, 1);
+    fBlockEnd = fCaret = BufferCoord(Integer(Line(last).size()) + 1, last);
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::ClearSelection() {
+    if (SelAvail()) SetSelText(String());
+}
+
+void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
+    APos = ClampToText(APos);
+    if (ASelect) {
+        if (!SelAvail()) fBlockBegin = fCaret;
+        fBlockEnd = APos;
+    } else fBlockBegin = fBlockEnd = APos;
+    fCaret = APos;
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+// ---- words and brackets
+bool TCustomSynEdit::IsIdentChar(Char AChar) const {
+    return fHighlighter ? fHighlighter->IsIdentChar(AChar) : DefaultIdentChar(AChar);
+}
+
+TBufferCoord TCustomSynEdit::WordStartEx(const TBufferCoord& APos) const {
+    const String s = Line(APos.Line);
+    Integer i = std::min(APos.Char - 1, Integer(s.size()));
+    while (i > 0 && IsIdentChar(s[size_t(i - 1)])) --i;
+    return BufferCoord(i + 1, APos.Line);
+}
+
+TBufferCoord TCustomSynEdit::WordEndEx(const TBufferCoord& APos) const {
+    const String s = Line(APos.Line);
+    Integer i = std::min(APos.Char - 1, Integer(s.size()));
+    while (i < Integer(s.size()) && IsIdentChar(s[size_t(i)])) ++i;
+    return BufferCoord(i + 1, APos.Line);
+}
+
+String TCustomSynEdit::GetWordAtRowCol(const TBufferCoord& APos) const {
+    const String s = Line(APos.Line);
+    const Integer i = APos.Char - 1;
+    // The word under the position, or the one just before it.
+    if (i < 0 || i > Integer(s.size())) return {};
+    const bool on = i < Integer(s.size()) && IsIdentChar(s[size_t(i)]);
+    const bool before = i > 0 && IsIdentChar(s[size_t(i - 1)]);
+    if (!on && !before) return {};
+    const TBufferCoord b = WordStartEx(APos), e = WordEndEx(APos);
+    return s.substr(size_t(b.Char - 1), size_t(e.Char - b.Char));
+}
+
+TBufferCoord TCustomSynEdit::NextWordPos(TBufferCoord APos) const {
+    APos = ClampToText(APos);
+    String s = Line(APos.Line);
+    Integer i = APos.Char - 1;
+    if (i >= Integer(s.size())) {
+        if (APos.Line >= fLines->Count()) return BufferCoord(Integer(s.size()) + 1, APos.Line);
+        ++APos.Line;
+        s = Line(APos.Line);
+        i = 0;
+        while (i < Integer(s.size()) && !IsIdentChar(s[size_t(i)])) ++i;
+        return BufferCoord(i + 1, APos.Line);
+    }
+    while (i < Integer(s.size()) && IsIdentChar(s[size_t(i)])) ++i;
+    while (i < Integer(s.size()) && !IsIdentChar(s[size_t(i)])) ++i;
+    return BufferCoord(i + 1, APos.Line);
+}
+
+TBufferCoord TCustomSynEdit::PrevWordPos(TBufferCoord APos) const {
+    APos = ClampToText(APos);
+    String s = Line(APos.Line);
+    Integer i = std::min(APos.Char - 1, Integer(s.size()));
+    if (i == 0) {
+        if (APos.Line <= 1) return BufferCoord(1, 1);
+        --APos.Line;
+        return BufferCoord(Integer(Line(APos.Line).size()) + 1, APos.Line);
+    }
+    while (i > 0 && !IsIdentChar(s[size_t(i - 1)])) --i;
+    while (i > 0 && IsIdentChar(s[size_t(i - 1)])) --i;
+    return BufferCoord(i + 1, APos.Line);
+}
+
+bool TCustomSynEdit::GetHighlighterAttriAtRowCol(const TBufferCoord& APos, String& AToken,
+                                                 TSynHighlighterAttributes*& AAttri) const {
+    AToken.clear();
+    AAttri = nullptr;
+    if (!fHighlighter || APos.Line < 1 || APos.Line > fLines->Count()) return false;
+    const String s = Line(APos.Line);
+    const Integer i = APos.Char - 1;
+    if (i < 0 || i >= Integer(s.size())) return false;
+    fHighlighter->SetRange(RangeAtLine(APos.Line - 1));
+    fHighlighter->SetLine(s, APos.Line - 1);
+    while (!fHighlighter->GetEol()) {
+        const Integer start = fHighlighter->GetTokenPos();
+        const String token = fHighlighter->GetToken();
+        if (i >= start && i < start + Integer(token.size())) {
+            AToken = token;
+            AAttri = fHighlighter->GetTokenAttribute();
+            return true;
+        }
+        fHighlighter->Next();
+    }
+    return false;
+}
+
+TBufferCoord TCustomSynEdit::GetMatchingBracketEx(const TBufferCoord& APos) const {
+    static const String open = u"([{<", close = u")]}>";
+    const String s = Line(APos.Line);
+    const Integer i = APos.Char - 1;
+    if (i < 0 || i >= Integer(s.size())) return BufferCoord(0, 0);
+    const Char c = s[size_t(i)];
+    size_t k = open.find(c);
+    const bool forward = k != String::npos;
+    if (!forward) k = close.find(c);
+    if (k == String::npos) return BufferCoord(0, 0);
+    const Char self = c, partner = forward ? close[k] : open[k];
+    TSynHighlighterAttributes* symbol = fHighlighter ? fHighlighter->SymbolAttribute() : nullptr;
+    // Which characters of a line stand in symbol tokens (all of them without a highlighter).
+    auto symbolMask = [&](Integer ALine) {
+        const String t = Line(ALine);
+        std::vector<bool> mask(t.size(), symbol == nullptr);
+        if (!symbol) return mask;
+        fHighlighter->SetRange(RangeAtLine(ALine - 1));
+        fHighlighter->SetLine(t, ALine - 1);
+        while (!fHighlighter->GetEol()) {
+            const bool sym = fHighlighter->GetTokenAttribute() == symbol;
+            const Integer start = fHighlighter->GetTokenPos();
+            const Integer len = Integer(fHighlighter->GetToken().size());
+            for (Integer j = start; j < start + len && j < Integer(t.size()); ++j) mask[size_t(j)] = sym;
+            fHighlighter->Next();
+        }
+        return mask;
+    };
+    Integer depth = 0;
+    Integer line = APos.Line;
+    Integer col = i;
+    String t = s;
+    std::vector<bool> mask = symbolMask(line);
+    if (!mask[size_t(col)]) return BufferCoord(0, 0);
+    const Integer count = fLines->Count();
+    for (;;) {
+        if (col >= 0 && col < Integer(t.size()) && mask[size_t(col)]) {
+            const Char x = t[size_t(col)];
+            if (x == self) ++depth;
+            else if (x == partner && --depth == 0) return BufferCoord(col + 1, line);
+        }
+        if (forward) {
+            if (++col >= Integer(t.size())) {
+                if (++line > count) break;
+                t = Line(line);
+                mask = symbolMask(line);
+                col = -1;
+            }
+        } else if (--col < 0) {
+            if (--line < 1) break;
+            t = Line(line);
+            mask = symbolMask(line);
+            col = Integer(t.size());
+        }
+    }
+    return BufferCoord(0, 0);
+}
+
+// ---- highlighter ranges
+void TCustomSynEdit::InvalidateRanges(Integer AFromLine) const {
+    if (Integer(fRanges.size()) > AFromLine + 1) fRanges.resize(size_t(std::max(0, AFromLine + 1)));
+}
+
+Integer TCustomSynEdit::RangeAtLine(Integer ALine) const {
+    if (!fHighlighter) return 0;
+    ALine = std::clamp(ALine, 0, std::max(0, fLines->Count()));
+    if (fRanges.empty()) {
+        fHighlighter->ResetRange();
+        fRanges.push_back(fHighlighter->GetRange());
+    }
+    while (Integer(fRanges.size()) <= ALine) {
+        const Integer k = Integer(fRanges.size()) - 1;
+        fHighlighter->SetRange(fRanges.back());
+        fHighlighter->SetLine(Line(k + 1), k);
+        while (!fHighlighter->GetEol()) fHighlighter->Next();
+        fRanges.push_back(fHighlighter->GetRange());
+    }
+    return fRanges[size_t(ALine)];
+}
+
+void TCustomSynEdit::SetHighlighter(TSynCustomHighlighter* Value) {
+    if (fHighlighter == Value) return;
+    if (fHighlighter) {
+        fHighlighter->UnhookEditor(this);
+        fHighlighter->RemoveFreeNotification(this);
+    }
+    fHighlighter = Value;
+    if (fHighlighter) {
+        fHighlighter->HookEditor(this);
+        fHighlighter->FreeNotification(this);
+    }
+    fRanges.clear();
+    Invalidate();
+}
+
+void TCustomSynEdit::HighlighterAttrChanged() {
+    fRanges.clear();
+    Invalidate();
+}
+
+void TCustomSynEdit::SetSearchEngine(TSynEditSearch* Value) {
+    if (fSearchEngine) fSearchEngine->RemoveFreeNotification(this);
+    fSearchEngine = Value;
+    if (fSearchEngine) fSearchEngine->FreeNotification(this);
+}
+
+// ---- properties
+void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
+    fOptions = Value;
+    fCaret = ClampToText(fCaret);
+    Invalidate();
+}
+
+void TCustomSynEdit::SetInsertMode(bool Value) {
+    if (fInsertMode == Value) return;
+    fInsertMode = Value;
+    StatusChanged(TSynStatusChanges{scInsertMode});
+}
+
+void TCustomSynEdit::SetTabWidth(Integer Value) {
+    fTabWidth = std::clamp(Value, 1, 256);
+    Invalidate();
+}
+
+void TCustomSynEdit::SetScrollBars(TScrollStyle Value) {
+    if (fScrollBars == Value) return;
+    fScrollBars = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSynEdit::SetActiveLineColor(TColor Value) { fActiveLineColor = Value; Invalidate(); }
+void TCustomSynEdit::SetRightEdge(Integer Value) { fRightEdge = std::max(0, Value); Invalidate(); }
+void TCustomSynEdit::SetRightEdgeColor(TColor Value) { fRightEdgeColor = Value; Invalidate(); }
+void TCustomSynEdit::SetExtraLineSpacing(Integer Value) {
+    fExtraLineSpacing = std::clamp(Value, 0, 1000);
+    Invalidate();
+    UpdateScrollBars();
+}
+void TCustomSynEdit::SetHideSelection(bool Value) { fHideSelection = Value; Invalidate(); }
+
+void TCustomSynEdit::SetBorderStyle(TFormBorderStyle Value) {
+    if (fBorderStyle == Value) return;
+    fBorderStyle = Value;
+    fBorderExStyle = Value == bsNone ? 0 : WS_EX_CLIENTEDGE;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+// ---- geometry
+Integer TCustomSynEdit::CharWidth() const {
+    TMeasure m(const_cast<TCustomSynEdit*>(this)->Font());
+    return std::max(1, m.c.TextWidth(u"M"));
+}
+
+Integer TCustomSynEdit::LineHeight() const {
+    TMeasure m(const_cast<TCustomSynEdit*>(this)->Font());
+    return std::max(1, m.c.TextHeight(u"Wy") + fExtraLineSpacing);
+}
+
+Integer TCustomSynEdit::GutterWidth() const { return fGutter->RealGutterWidth(CharWidth(), fLines->Count()); }
+
+Integer TCustomSynEdit::LinesInWindow() const { return std::max(1, ClientRect().Height() / LineHeight()); }
+
+Integer TCustomSynEdit::CharsInWindow() const {
+    return std::max(1, (ClientRect().Width() - GutterWidth() - cTextOffset) / CharWidth());
+}
+
+Integer TCustomSynEdit::CharToColumn(Integer ALine, Integer AChar) const {
+    const String s = Line(ALine);
+    Integer col = 0;
+    for (Integer i = 0; i < AChar - 1; ++i) {
+        if (i < Integer(s.size()) && s[size_t(i)] == u'\t') col += fTabWidth - col % fTabWidth;
+        else ++col;
+    }
+    return col + 1;
+}
+
+Integer TCustomSynEdit::ColumnToChar(Integer ALine, Integer AColumn) const {
+    const String s = Line(ALine);
+    Integer col = 0;
+    Integer i = 0;
+    while (col < AColumn - 1) {
+        const Integer w = i < Integer(s.size()) && s[size_t(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
+        if (col + w > AColumn - 1) break;
+        col += w;
+        ++i;
+    }
+    return i + 1;
+}
+
+TPoint TCustomSynEdit::RowColumnToPixels(const TBufferCoord& APos) const {
+    const Integer col = CharToColumn(APos.Line, APos.Char);
+    return TPoint(GutterWidth() + cTextOffset + (col - fLeftChar) * CharWidth(), (APos.Line - fTopLine) * LineHeight());
+}
+
+TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
+    const Integer lh = LineHeight(), cw = CharWidth();
+    const Integer line = fTopLine + (Y >= 0 ? Y / lh : -((lh - 1 - Y) / lh));
+    const Integer x = X - GutterWidth() - cTextOffset;
+    const Integer col = fLeftChar + (x >= 0 ? (x + cw / 2) / cw : 0);
+    const Integer l = std::clamp(line, 1, std::max(1, fLines->Count()));
+    return ClampToText(BufferCoord(ColumnToChar(l, col), l));
+}
+
+void TCustomSynEdit::SetTopLine(Integer Value) {
+    const Integer last = std::max(1, fLines->Count() - LinesInWindow() + 1);
+    Value = std::clamp(Value, 1, last);
+    if (Value == fTopLine) return;
+    fTopLine = Value;
+    Invalidate();
+    UpdateScrollBars();
+    UpdateCaret();
+    OnScroll(this);
+    StatusChanged(TSynStatusChanges{scTopLine});
+}
+
+void TCustomSynEdit::SetLeftChar(Integer Value) {
+    Value = std::clamp(Value, 1, 100000);
+    if (Value == fLeftChar) return;
+    fLeftChar = Value;
+    Invalidate();
+    UpdateScrollBars();
+    UpdateCaret();
+    OnScroll(this);
+    StatusChanged(TSynStatusChanges{scLeftChar});
+}
+
+void TCustomSynEdit::ScrollBy(Integer ADeltaLines) { SetTopLine(fTopLine + ADeltaLines); }
+
+void TCustomSynEdit::EnsureCursorPosVisible() {
+    const Integer lines = LinesInWindow();
+    if (fCaret.Line < fTopLine) SetTopLine(fCaret.Line);
+    else if (fCaret.Line >= fTopLine + lines) SetTopLine(fCaret.Line - lines + 1);
+    const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
+    const Integer chars = CharsInWindow();
+    if (col < fLeftChar) SetLeftChar(col);
+    else if (col >= fLeftChar + chars) SetLeftChar(col - chars + 1);
+    UpdateCaret();
+}
+
+void TCustomSynEdit::UpdateCaret() {
+    if (!HandleAllocated() || CaretWindow() != Handle()) return;
+    const TPoint p = RowColumnToPixels(fCaret);
+    SetCaretPos(p.X, p.Y);
+}
+
+void TCustomSynEdit::UpdateScrollBars() {
+    if (!HandleAllocated()) return;
+    if (fScrollBars == ssVertical || fScrollBars == ssBoth) {
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        si.nMin = 0;
+        si.nMax = std::max(0, fLines->Count() - 1);
+        si.nPage = Cardinal(LinesInWindow());
+        si.nPos = fTopLine - 1;
+        SetScrollInfo(Handle(), SB_VERT, si, true);
+    }
+    if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) {
+        Integer widest = 0;
+        for (Integer i = 1; i <= fLines->Count(); ++i)
+            widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1));
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        si.nMin = 0;
+        si.nMax = std::max(widest, fLeftChar + CharsInWindow() - 1);
+        si.nPage = Cardinal(CharsInWindow());
+        si.nPos = fLeftChar - 1;
+        SetScrollInfo(Handle(), SB_HORZ, si, true);
+    }
+}
+
+void TCustomSynEdit::StatusChanged(TSynStatusChanges AChanges) { DoOnStatusChange(AChanges); }
+
+void TCustomSynEdit::DoOnStatusChange(TSynStatusChanges AChanges) { OnStatusChange(this, AChanges); }
+
+// ---- window
+void TCustomSynEdit::CreateParams(TCreateParams& params) {
+    TCustomControl::CreateParams(params);
+    if (fScrollBars == ssVertical || fScrollBars == ssBoth) params.Style |= WS_VSCROLL;
+    if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) params.Style |= WS_HSCROLL;
+}
+
+void TCustomSynEdit::CreateWnd() {
+    TCustomControl::CreateWnd();
+    UpdateScrollBars();
+}
+
+void TCustomSynEdit::Resize() {
+    TCustomControl::Resize();
+    UpdateScrollBars();
+    UpdateCaret();
+}
+
+bool TCustomSynEdit::WantsKey(Word Key) const {
+    if (Key == VK_TAB) return fWantTabs;
+    if (Key == VK_RETURN) return fWantReturns;
+    return TCustomControl::WantsKey(Key);
+}
+
+void TCustomSynEdit::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_GETDLGCODE:
+        m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (fWantTabs) m.Result |= DLGC_WANTTAB;
+        if (fWantReturns) m.Result |= DLGC_WANTALLKEYS;
+        return;
+    case WM_SETFOCUS:
+        TCustomControl::Dispatch(m);
+        if (HandleAllocated() && !fOptions.Contains(eoNoCaret)) {
+            CreateCaret(Handle(), 2, LineHeight());
+            ShowCaret(Handle());
+            UpdateCaret();
+        }
+        Invalidate();
+        return;
+    case WM_KILLFOCUS:
+        if (HandleAllocated() && CaretWindow() == Handle()) DestroyCaret();
+        TCustomControl::Dispatch(m);
+        Invalidate();
+        return;
+    case WM_VSCROLL: {
+        const Integer code = Integer(m.WParam & 0xFFFF);
+        const Integer page = LinesInWindow();
+        switch (code) {
+        case SB_LINEUP: ScrollBy(-1); break;
+        case SB_LINEDOWN: ScrollBy(1); break;
+        case SB_PAGEUP: ScrollBy(-page); break;
+        case SB_PAGEDOWN: ScrollBy(page); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1); break;
+        case SB_TOP: SetTopLine(1); break;
+        case SB_BOTTOM: SetTopLine(fLines->Count()); break;
+        default: break;
+        }
+        return;
+    }
+    case WM_HSCROLL: {
+        const Integer code = Integer(m.WParam & 0xFFFF);
+        const Integer page = CharsInWindow();
+        switch (code) {
+        case SB_LINELEFT: SetLeftChar(fLeftChar - 1); break;
+        case SB_LINERIGHT: SetLeftChar(fLeftChar + 1); break;
+        case SB_PAGELEFT: SetLeftChar(fLeftChar - page); break;
+        case SB_PAGERIGHT: SetLeftChar(fLeftChar + page); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: SetLeftChar(Integer((m.WParam >> 16) & 0xFFFF) + 1); break;
+        default: break;
+        }
+        return;
+    }
+    case WM_MOUSEWHEEL: {
+        const auto delta = static_cast<int16_t>((m.WParam >> 16) & 0xFFFF);
+        ScrollBy(-delta / 120 * 3);
+        m.Result = 1;
+        return;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const TBufferCoord p = PixelsToRowColumn(LoX(m.LParam), HiY(m.LParam));
+        if (LoX(m.LParam) >= GutterWidth() && !GetWordAtRowCol(p).empty()) {
+            const TBufferCoord b = WordStartEx(p), e = WordEndEx(p);
+            SetCaretAndSelection(e, b, e);
+        }
+        return;
+    }
+    case CM_FONTCHANGED:
+        TCustomControl::Dispatch(m);
+        Invalidate();
+        UpdateScrollBars();
+        if (Focused() && HandleAllocated() && CaretWindow() == Handle()) {
+            DestroyCaret();
+            CreateCaret(Handle(), 2, LineHeight());
+            ShowCaret(Handle());
+        }
+        UpdateCaret();
+        return;
+    default: break;
+    }
+    TCustomControl::Dispatch(m);
+}
+
+void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    if (CanFocus() && !Focused()) SetFocus();
+    const TBufferCoord p = PixelsToRowColumn(X, Y);
+    if (X < GutterWidth()) {
+        OnGutterClick(this, Button, X, Y, p.Line);
+        return;
+    }
+    fGoalColumn = -1;
+    MoveCaretTo(p, (Shift & sShift) != 0);
+    fMouseSelecting = true;
+}
+
+void TCustomSynEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseMove(Shift, X, Y);
+    if (fMouseSelecting && (Shift & (1u << ssLeft))) MoveCaretTo(PixelsToRowColumn(X, Y), true);
+}
+
+void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+    fMouseSelecting = false;
+}
+
+// ---- keys and commands
+void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == 0) return;
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        p->EditorKeyDown(Key, Shift);
+        if (Key == 0) return;
+    }
+    const TSynEditorCommand cmd = fKeystrokes->FindKeyCode(Key, Shift);
+    if (cmd == ecNone) return;
+    if ((cmd == ecTab || cmd == ecShiftTab) && !fWantTabs) return;
+    if (cmd == ecLineBreak && !fWantReturns) return;
+    Key = 0;
+    CommandProcessor(cmd, 0, nullptr);
+}
+
+void TCustomSynEdit::KeyPress(Char& Key) {
+    TCustomControl::KeyPress(Key);
+    if (Key == 0) return;
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        p->EditorKeyPress(Key);
+        if (Key == 0) return;
+    }
+    // Backspace, Enter and Tab came as commands with their keys; Esc goes on as a character command.
+    if (Key == u'\b' || Key == u'\r' || Key == u'\n' || Key == u'\t') return;
+    CommandProcessor(ecChar, Key, nullptr);
+}
+
+void TCustomSynEdit::CommandProcessor(TSynEditorCommand Command, Char AChar, void* Data) {
+    if (Command < ecUserFirst) OnProcessCommand(this, Command, AChar, Data);
+    else OnProcessUserCommand(this, Command, AChar, Data);
+    if (Command == ecNone) return;
+    ExecuteCommand(Command, AChar, Data);
+    OnCommandProcessed(this, Command, AChar, Data);
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) p->EditorCommandProcessed(Command, AChar);
+}
+
+void TCustomSynEdit::InsertText(const String& AText) {
+    if (fReadOnly) return;
+    SetSelText(AText);
+}
+
+void TCustomSynEdit::DeleteWordAt(bool ABackwards) {
+    const String s = LineText();
+    const Integer i = fCaret.Char - 1;
+    TBufferCoord from = fCaret, to = fCaret;
+    if (ABackwards) {
+        if (i == 0 || i > Integer(s.size())) {
+            from = PrevWordPos(fCaret);
+        } else {
+            Integer j = i;
+            while (j > 0 && (s[size_t(j - 1)] == u' ' || s[size_t(j - 1)] == u'\t')) --j;
+            if (j > 0 && IsIdentChar(s[size_t(j - 1)]))
+                while (j > 0 && IsIdentChar(s[size_t(j - 1)])) --j;
+            else if (j == i) --j;
+            from = BufferCoord(j + 1, fCaret.Line);
+        }
+    } else {
+        if (i >= Integer(s.size())) {
+            if (fCaret.Line >= fLines->Count()) return;
+            to = BufferCoord(1, fCaret.Line + 1);
+        } else {
+            Integer j = i;
+            // The word under the caret, or the blanks up to the next one, or one other character.
+            if (IsIdentChar(s[size_t(j)]))
+                while (j < Integer(s.size()) && IsIdentChar(s[size_t(j)])) ++j;
+            else if (s[size_t(j)] == u' ' || s[size_t(j)] == u'\t')
+                while (j < Integer(s.size()) && (s[size_t(j)] == u' ' || s[size_t(j)] == u'\t')) ++j;
+            else ++j;
+            to = BufferCoord(j + 1, fCaret.Line);
+        }
+    }
+    if (from == to) return;
+    const TBufferCoord after = ReplaceRange(from, to, String());
+    fCaret = fBlockBegin = fBlockEnd = ABackwards ? after : from;
+}
+
+void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
+    const bool editing = Command >= 501 && Command <= 1000 && Command != ecCopy;
+    if (editing && fReadOnly) return;
+    BeginUpdate();
+    try {
+        const bool sel = Command >= ecSelection && Command < ecSelection + 100;
+        const TSynEditorCommand base = sel ? TSynEditorCommand(Command - ecSelection) : Command;
+        const String s = LineText();
+        const Integer len = Integer(s.size());
+        auto vertical = [&](Integer delta) {
+            if (fGoalColumn < 0) fGoalColumn = CharToColumn(fCaret.Line, fCaret.Char);
+            const Integer goal = fGoalColumn;
+            const Integer line = std::clamp(fCaret.Line + delta, 1, std::max(1, fLines->Count()));
+            MoveCaretTo(BufferCoord(ColumnToChar(line, goal), line), sel);
+            fGoalColumn = goal;
+        };
+        if (base != ecUp && base != ecDown && base != ecPageUp && base != ecPageDown) fGoalColumn = -1;
+        switch (base) {
+        case ecLeft:
+            if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), sel);
+            else if (fCaret.Line > 1)
+                MoveCaretTo(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1), sel);
+            break;
+        case ecRight:
+            if (fOptions.Contains(eoScrollPastEol) || fCaret.Char <= len)
+                MoveCaretTo(BufferCoord(fCaret.Char + 1, fCaret.Line), sel);
+            else if (fCaret.Line < fLines->Count()) MoveCaretTo(BufferCoord(1, fCaret.Line + 1), sel);
+            break;
+        case ecUp: vertical(-1); break;
+        case ecDown: vertical(1); break;
+        case ecPageUp:
+            SetTopLine(fTopLine - LinesInWindow());
+            vertical(-LinesInWindow());
+            break;
+        case ecPageDown:
+            SetTopLine(fTopLine + LinesInWindow());
+            vertical(LinesInWindow());
+            break;
+        case ecWordLeft: MoveCaretTo(PrevWordPos(fCaret), sel); break;
+        case ecWordRight: MoveCaretTo(NextWordPos(fCaret), sel); break;
+        case ecLineStart: MoveCaretTo(BufferCoord(1, fCaret.Line), sel); break;
+        case ecLineEnd: MoveCaretTo(BufferCoord(len + 1, fCaret.Line), sel); break;
+        case ecEditorTop: MoveCaretTo(BufferCoord(1, 1), sel); break;
+        case ecEditorBottom: {
+            const Integer last = std::max(1, fLines->Count());
+            MoveCaretTo(BufferCoord(Integer(Line(last).size()) + 1, last), sel);
+            break;
+        }
+        case ecGotoXY:
+            if (Data) MoveCaretTo(*static_cast<const TBufferCoord*>(Data), sel);
+            break;
+        case ecSelectAll - ecSelection: SelectAll(); break;
+        case ecScrollUp: ScrollBy(-1); break;
+        case ecScrollDown: ScrollBy(1); break;
+        case ecInsertMode: SetInsertMode(true); break;
+        case ecOverwriteMode: SetInsertMode(false); break;
+        case ecToggleMode: SetInsertMode(!fInsertMode); break;
+        case ecDeleteLastChar:
+            if (SelAvail()) SetSelText(String());
+            else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            else if (fCaret.Char > 1) {
+                const TBufferCoord from(fCaret.Char - 1, fCaret.Line);
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+            } else if (fCaret.Line > 1) {
+                const TBufferCoord from(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+            }
+            break;
+        case ecDeleteChar:
+            if (SelAvail()) SetSelText(String());
+            else if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(fCaret.Char + 1, fCaret.Line), String());
+            else if (fCaret.Line < fLines->Count()) {
+                // Joins the next line; a caret past the end pads with blanks first.
+                fCaret = fBlockBegin = fBlockEnd =
+                    ReplaceRange(fCaret, BufferCoord(1, fCaret.Line + 1), String());
+            }
+            break;
+        case ecDeleteWord:
+            if (SelAvail()) SetSelText(String());
+            else DeleteWordAt(false);
+            break;
+        case ecDeleteLastWord:
+            if (SelAvail()) SetSelText(String());
+            else DeleteWordAt(true);
+            break;
+        case ecDeleteBOL:
+            if (fCaret.Char > 1)
+                fCaret = fBlockBegin = fBlockEnd =
+                    ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(std::min(fCaret.Char, len + 1), fCaret.Line),
+                                 String());
+            break;
+        case ecDeleteEOL:
+            if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(len + 1, fCaret.Line), String());
+            break;
+        case ecDeleteLine:
+            if (fLines->Count() == 0) break;
+            if (fCaret.Line < fLines->Count())
+                ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(1, fCaret.Line + 1), String());
+            else if (fCaret.Line > 1)
+                ReplaceRange(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1),
+                             BufferCoord(len + 1, fCaret.Line), String());
+            else ReplaceRange(BufferCoord(1, 1), BufferCoord(len + 1, 1), String());
+            fCaret = fBlockBegin = fBlockEnd = ClampToText(BufferCoord(1, fCaret.Line));
+            break;
+        case ecClearAll:
+            if (fLines->Count() > 0) {
+                const Integer last = fLines->Count();
+                ReplaceRange(BufferCoord(1, 1), BufferCoord(Integer(Line(last).size()) + 1, last), String());
+            }
+            fCaret = fBlockBegin = fBlockEnd = BufferCoord(1, 1);
+            break;
+        case ecLineBreak:
+        case ecInsertLine: {
+            String indent;
+            if (fOptions.Contains(eoAutoIndent) && Command == ecLineBreak) {
+                size_t k = 0;
+                while (k < s.size() && (s[k] == u' ' || s[k] == u'\t') && Integer(k) < fCaret.Char - 1) ++k;
+                indent = s.substr(0, k);
+            }
+            const TBufferCoord caret = fCaret;
+            const TBufferCoord from = SelAvail() ? BlockBegin() : fCaret;
+            const TBufferCoord to = SelAvail() ? BlockEnd() : fCaret;
+            // A break past the line's end does not carry the blanks before it.
+            const TBufferCoord at = from.Char > Integer(Line(from.Line).size()) + 1 && from == to
+                                        ? BufferCoord(Integer(Line(from.Line).size()) + 1, from.Line)
+                                        : from;
+            const TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            fCaret = fBlockBegin = fBlockEnd = Command == ecLineBreak ? after : ClampToText(caret);
+            break;
+        }
+        case ecChar:
+            if (AChar < 32 && AChar != u'\t') break;
+            if (AChar == 127) break;
+            if (SelAvail()) {
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(BlockBegin(), BlockEnd(), String(1, AChar), true);
+            } else {
+                const TBufferCoord to =
+                    !fInsertMode && fCaret.Char <= len ? BufferCoord(fCaret.Char + 1, fCaret.Line) : fCaret;
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(fCaret, to, String(1, AChar), true);
+            }
+            break;
+        case ecImeStr:
+        case ecString:
+            if (Data) SetSelText(*static_cast<const String*>(Data));
+            break;
+        case ecTab: {
+            if (fOptions.Contains(eoTabsToSpaces)) {
+                const Integer col = CharToColumn(fCaret.Line, fCaret.Char) - 1;
+                SetSelText(String(size_t(fTabWidth - col % fTabWidth), u' '));
+            } else SetSelText(u"\t");
+            break;
+        }
+        case ecShiftTab:
+            if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            break;
+        case ecUndo: ApplyUndo(fUndoList, fRedoList); break;
+        case ecRedo: ApplyUndo(fRedoList, fUndoList); break;
+        case ecCut:
+            if (SelAvail()) {
+                Clipboard()->SetAsText(SelText());
+                SetSelText(String());
+            }
+            break;
+        case ecCopy:
+            if (SelAvail()) Clipboard()->SetAsText(SelText());
+            break;
+        case ecPaste: SetSelText(Clipboard()->AsText()); break;
+        default: break;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::CutToClipboard() { CommandProcessor(ecCut, 0, nullptr); }
+void TCustomSynEdit::CopyToClipboard() { CommandProcessor(ecCopy, 0, nullptr); }
+void TCustomSynEdit::PasteFromClipboard() { CommandProcessor(ecPaste, 0, nullptr); }
+
+Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& AReplace, TSynSearchOptions AOptions) {
+    if (ASearch.empty()) return 0;
+    TSynEditSearch* engine = fSearchEngine ? fSearchEngine : fDefaultSearch.get();
+    engine->SetPattern(ASearch);
+    engine->SetOptions(AOptions);
+    const bool backwards = AOptions.Contains(ssoBackwards);
+    const bool replace = AOptions.Contains(ssoReplace) || AOptions.Contains(ssoReplaceAll);
+    const bool all = AOptions.Contains(ssoReplaceAll);
+    TBufferCoord scopeBegin = BufferCoord(1, 1);
+    const Integer lastLine = std::max(1, fLines->Count());
+    TBufferCoord scopeEnd = BufferCoord(Integer(Line(lastLine).size()) + 1, lastLine);
+    if (AOptions.Contains(ssoSelectedOnly) && SelAvail()) {
+        scopeBegin = BlockBegin();
+        scopeEnd = BlockEnd();
+    }
+    TBufferCoord from = scopeBegin, to = scopeEnd;
+    if (!AOptions.Contains(ssoEntireScope) && !AOptions.Contains(ssoSelectedOnly)) {
+        if (backwards) to = SelAvail() ? BlockBegin() : fCaret;
+        else from = SelAvail() ? BlockEnd() : fCaret;
+    }
+    Integer found = 0;
+    bool replaceAll = all;
+    BeginUpdate();
+    try {
+        Integer line = backwards ? to.Line : from.Line;
+        while (line >= from.Line && line <= to.Line) {
+            std::vector<Integer> hits;
+            {
+                const String s = Line(line);
+                const Integer n = engine->FindAll(s);
+                for (Integer k = 0; k < n; ++k) {
+                    const Integer p = engine->Results(k);
+                    const Integer e = p + engine->Lengths(k);
+                    if (line == from.Line && p < from.Char) continue;
+                    if (line == to.Line && e > to.Char) continue;
+                    hits.push_back(p);
+                }
+            }
+            if (backwards) std::reverse(hits.begin(), hits.end());
+            Integer shift = 0;
+            for (Integer p : hits) {
+                const Integer start = p + shift;
+                const TBufferCoord b = BufferCoord(start, line), e = BufferCoord(start + Integer(ASearch.size()), line);
+                ++found;
+                if (!replace) {
+                    SetCaretAndSelection(backwards ? b : e, b, e);
+                    EndUpdate();
+                    return found;
+                }
+                Integer action = replaceAll ? raReplaceAll : raReplace;
+                OnReplaceText(this, ASearch, AReplace, line, start, action);
+                if (action == raCancel) {
+                    --found;
+                    EndUpdate();
+                    return found;
+                }
+                if (action == raSkip) {
+                    --found;
+                    continue;
+                }
+                if (action == raReplaceAll) replaceAll = true;
+                const TBufferCoord after = ReplaceRange(b, e, engine->Replace(ASearch, AReplace));
+                if (!backwards) shift += Integer(AReplace.size()) - Integer(ASearch.size());
+                if (line == to.Line && !backwards) to.Char += Integer(AReplace.size()) - Integer(ASearch.size());
+                fCaret = fBlockBegin = fBlockEnd = backwards ? b : after;
+                if (!replaceAll) {
+                    EndUpdate();
+                    EnsureCursorPosVisible();
+                    return found;
+                }
+            }
+            line += backwards ? -1 : 1;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    EnsureCursorPosVisible();
+    Invalidate();
+    return found;
+}
+
+// ---- painting
+void TCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
+    if (fPaintCanvas) OnPaintTransient(this, fPaintCanvas, AType);
+}
+
+void TCustomSynEdit::PaintLine(TCanvas* c, Integer ALine, Integer AY) {
+    const Integer cw = CharWidth(), lh = LineHeight();
+    const Integer left = GutterWidth() + cTextOffset;
+    const TRect client = ClientRect();
+    const String s = Line(ALine);
+    TColor back = Color();
+    TColor fore = Font()->Color();
+    if (fActiveLineColor != clNone && ALine == fCaret.Line) back = fActiveLineColor;
+    bool special = false;
+    TColor sfg = clNone, sbg = clNone;
+    OnSpecialLineColors(this, ALine, special, sfg, sbg);
+    if (special) {
+        if (sbg != clNone) back = sbg;
+        if (sfg != clNone) fore = sfg;
+    }
+    FillRectColor(c->Handle(), TRect(GutterWidth(), AY, client.Right, AY + lh), back);
+    auto drawRun = [&](Integer AFrom, Integer ATo, TColor AFg, TColor ABg, TFontStyles AStyle) {
+        // Characters [AFrom, ATo) of the line, tabs as blanks, in their cells.
+        if (ATo <= AFrom) return;
+        const Integer col = CharToColumn(ALine, AFrom + 1);
+        const Integer colEnd = CharToColumn(ALine, ATo + 1);
+        String text;
+        for (Integer i = AFrom; i < ATo; ++i) {
+            if (s[size_t(i)] == u'\t') text.append(size_t(CharToColumn(ALine, i + 2) - CharToColumn(ALine, i + 1)), u' ');
+            else text += s[size_t(i)];
+        }
+        const Integer x = left + (col - fLeftChar) * cw;
+        const Integer x2 = left + (colEnd - fLeftChar) * cw;
+        if (x2 < left || x > client.Right) return;
+        if (ABg != clNone && ABg != back) FillRectColor(c->Handle(), TRect(x, AY, x2, AY + lh), ABg);
+        c->Font()->SetStyle(AStyle);
+        c->Font()->SetColor(AFg == clNone ? fore : AFg);
+        c->Brush()->SetStyle(bsClear);
+        c->TextOut(x, AY, text);
+    };
+    if (fHighlighter && !special) {
+        fHighlighter->SetRange(RangeAtLine(ALine - 1));
+        fHighlighter->SetLine(s, ALine - 1);
+        while (!fHighlighter->GetEol()) {
+            const Integer start = fHighlighter->GetTokenPos();
+            const Integer end = std::min(Integer(s.size()), start + Integer(fHighlighter->GetToken().size()));
+            TSynHighlighterAttributes* a = fHighlighter->GetTokenAttribute();
+            drawRun(start, end, a ? a->Foreground : clNone, a ? a->Background : clNone, a ? a->Style : TFontStyles());
+            fHighlighter->Next();
+        }
+    } else drawRun(0, Integer(s.size()), clNone, clNone, TFontStyles());
+    // The selection over it.
+    if (SelAvail() && (Focused() || !fHideSelection)) {
+        const TBufferCoord b = BlockBegin(), e = BlockEnd();
+        if (ALine >= b.Line && ALine <= e.Line) {
+            const Integer from = ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0;
+            const Integer to = ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size());
+            Integer x1 = left + (CharToColumn(ALine, from + 1) - fLeftChar) * cw;
+            Integer x2 = left + (CharToColumn(ALine, to + 1) - fLeftChar) * cw;
+            if (ALine < e.Line) x2 += cw; // the line break
+            if (x2 > x1) FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), clHighlight);
+            drawRun(from, to, clHighlightText, clNone, TFontStyles());
+        }
+    }
+}
+
+void TCustomSynEdit::Paint() {
+    TCanvas* c = Canvas();
+    const TRect client = ClientRect();
+    const Integer lh = LineHeight(), cw = CharWidth();
+    const Integer gw = GutterWidth();
+    c->Font()->Assign(Font());
+    FillRectColor(c->Handle(), TRect(gw, 0, client.Right, client.Bottom), Color());
+    // Gutter.
+    if (gw > 0) {
+        FillRectColor(c->Handle(), TRect(0, 0, gw, client.Bottom), fGutter->Color());
+        if (fGutter->ShowLineNumbers() || OnGutterGetText) {
+            c->Font()->SetColor(Font()->Color());
+            c->Brush()->SetStyle(bsClear);
+            for (Integer line = fTopLine, y = 0; line <= fLines->Count() && y < client.Bottom; ++line, y += lh) {
+                String text = fGutter->ShowLineNumbers() ? fGutter->FormatLineNumber(line) : String();
+                OnGutterGetText(this, line, text);
+                const Integer w = text.empty() ? 0 : c->TextWidth(text);
+                c->TextOut(gw - fGutter->RightOffset() - 2 - w, y, text);
+            }
+        }
+    }
+    // Lines.
+    const Integer save = SaveDC(c->Handle());
+    IntersectClipRect(c->Handle(), gw, 0, client.Right, client.Bottom);
+    for (Integer line = fTopLine, y = 0; y < client.Bottom; ++line, y += lh) {
+        if (line > std::max(1, fLines->Count())) break;
+        PaintLine(c, line, y);
+    }
+    if (fRightEdge > 0) {
+        const Integer x = gw + cTextOffset + (fRightEdge - fLeftChar + 1) * cw;
+        if (x > gw && x < client.Right) FillRectColor(c->Handle(), TRect(x, 0, x + 1, client.Bottom), fRightEdgeColor);
+    }
+    c->Font()->Assign(Font());
+    fPaintCanvas = c;
+    try {
+        DoOnPaintTransient(ttBefore);
+        DoOnPaintTransient(ttAfter);
+        OnPaint(this, c);
+    } catch (...) {
+        fPaintCanvas = nullptr;
+        RestoreDC(c->Handle(), save);
+        throw;
+    }
+    fPaintCanvas = nullptr;
+    RestoreDC(c->Handle(), save);
+}

@@ -1,0 +1,507 @@
+// The platform's code editor: a buffer of lines with a caret and a selection in character coordinates,
+// every change made through one replace step that the undo list records, fixed-width cells (tabs expanded to
+// TabWidth), a gutter with line numbers, scrolling by the window's bars and the wheel, keystrokes turned into
+// editor commands (ExecuteCommand is where descendants hook in), highlighters that cut a line into tokens with
+// attributes, a search-and-replace engine, and plug-ins that see keys before the editor (the completion
+// proposal of SynCompletionProposal.h is one).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/StringList.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TCustomSynEdit;
+
+// A position in the buffer: character (from 1) in its line (from 1). The caret may stand past a line's end.
+struct TBufferCoord {
+    Integer Char = 1;
+    Integer Line = 1;
+    bool operator==(const TBufferCoord& o) const { return Char == o.Char && Line == o.Line; }
+    bool operator!=(const TBufferCoord& o) const { return !(*this == o); }
+    bool operator<(const TBufferCoord& o) const { return Line < o.Line || (Line == o.Line && Char < o.Char); }
+};
+inline TBufferCoord BufferCoord(Integer AChar, Integer ALine) { return TBufferCoord{AChar, ALine}; }
+
+// Editor commands. 501-1000 change the text.
+using TSynEditorCommand = Word;
+constexpr TSynEditorCommand ecNone = 0, ecLeft = 1, ecRight = 2, ecUp = 3, ecDown = 4, ecWordLeft = 5,
+                            ecWordRight = 6, ecLineStart = 7, ecLineEnd = 8, ecPageUp = 9, ecPageDown = 10,
+                            ecPageLeft = 11, ecPageRight = 12, ecPageTop = 13, ecPageBottom = 14, ecEditorTop = 15,
+                            ecEditorBottom = 16, ecGotoXY = 17, ecSelection = 100, ecSelLeft = 101,
+                            ecSelRight = 102, ecSelUp = 103, ecSelDown = 104, ecSelWordLeft = 105,
+                            ecSelWordRight = 106, ecSelLineStart = 107, ecSelLineEnd = 108, ecSelPageUp = 109,
+                            ecSelPageDown = 110, ecSelEditorTop = 115, ecSelEditorBottom = 116, ecSelectAll = 199,
+                            ecScrollUp = 211, ecScrollDown = 212, ecDeleteLastChar = 501, ecDeleteChar = 502,
+                            ecDeleteWord = 503, ecDeleteLastWord = 504, ecDeleteBOL = 505, ecDeleteEOL = 506,
+                            ecDeleteLine = 507, ecClearAll = 508, ecLineBreak = 509, ecInsertLine = 510,
+                            ecChar = 511, ecImeStr = 550, ecUndo = 601, ecRedo = 602, ecCut = 603, ecCopy = 604,
+                            ecPaste = 605, ecInsertMode = 221, ecOverwriteMode = 222, ecToggleMode = 223,
+                            ecTab = 612, ecShiftTab = 613, ecString = 630, ecUserFirst = 1001;
+
+enum TSynEditorOption : uint8_t {
+    eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX, eoNoCaret
+};
+QX_DECLARE_ENUM_TYPEINFO(TSynEditorOption)
+using TSynEditorOptions = TSet<TSynEditorOption>;
+
+enum TSynSearchOption : uint8_t {
+    ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll
+};
+using TSynSearchOptions = TSet<TSynSearchOption>;
+
+enum TSynStatusChange : uint8_t { scCaretX, scCaretY, scLeftChar, scTopLine, scInsertMode, scModified, scSelection };
+using TSynStatusChanges = TSet<TSynStatusChange>;
+
+enum TTransientType : uint8_t { ttBefore, ttAfter };
+
+// ---- Highlighters ----------------------------------------------------------------------------------------------
+
+// How a kind of token is drawn. clNone leaves the editor's colour.
+class TSynHighlighterAttributes : public TPersistent {
+    QX_CLASS(TSynHighlighterAttributes, TPersistent)
+public:
+    explicit TSynHighlighterAttributes(const String& AName) : fName(AName) {}
+    const String& Name() const { return fName; }
+    TColor Foreground = clNone;
+    TColor Background = clNone;
+    TFontStyles Style;
+
+private:
+    String fName;
+};
+
+// Indexes of the attributes every highlighter names.
+constexpr Integer SYN_ATTR_COMMENT = 0, SYN_ATTR_IDENTIFIER = 1, SYN_ATTR_KEYWORD = 2, SYN_ATTR_STRING = 3,
+                  SYN_ATTR_WHITESPACE = 4, SYN_ATTR_SYMBOL = 5;
+
+// Cuts one line at a time into tokens. A line's state at its start (an open comment...) is its range: the
+// editor remembers the range of each line so that it can start anywhere.
+class TSynCustomHighlighter : public TComponent {
+    QX_CLASS(TSynCustomHighlighter, TComponent)
+public:
+    explicit TSynCustomHighlighter(TComponent* AOwner = nullptr);
+    ~TSynCustomHighlighter() override;
+
+    // Starts a line (0-based number) in the current range and finds its first token.
+    virtual void SetLine(const String& ALine, Integer ALineNumber);
+    virtual void Next() = 0;
+    bool GetEol() const { return fTokenPos >= Integer(fLine.size()); }
+    String GetToken() const { return fLine.substr(size_t(fTokenPos), size_t(fRun - fTokenPos)); }
+    // 0-based start of the token in its line.
+    Integer GetTokenPos() const { return fTokenPos; }
+    virtual TSynHighlighterAttributes* GetTokenAttribute() const = 0;
+    virtual Integer GetTokenKind() const { return 0; }
+    virtual TSynHighlighterAttributes* GetDefaultAttribute(Integer AIndex) const = 0;
+    TSynHighlighterAttributes* SymbolAttribute() const { return GetDefaultAttribute(SYN_ATTR_SYMBOL); }
+    virtual Integer GetRange() const { return 0; }
+    virtual void SetRange(Integer) {}
+    virtual void ResetRange() {}
+    virtual bool IsIdentChar(Char AChar) const;
+    // Editors that show this highlighter repaint when its attributes change.
+    void AttributesChanged();
+    void HookEditor(TCustomSynEdit* AEditor);
+    void UnhookEditor(TCustomSynEdit* AEditor);
+
+protected:
+    String fLine;
+    Integer fRun = 0;
+    Integer fTokenPos = 0;
+
+private:
+    std::vector<TCustomSynEdit*> fEditors;
+};
+
+// ---- Search engine ---------------------------------------------------------------------------------------------
+
+// Finds every occurrence of a pattern in one line at a time: case and whole words as the options say.
+class TSynEditSearch : public TComponent {
+    QX_CLASS(TSynEditSearch, TComponent)
+public:
+    using TComponent::TComponent;
+    String Pattern() const { return fPattern; }
+    void SetPattern(const String& Value) { fPattern = Value; }
+    void SetOptions(TSynSearchOptions AOptions) { fOptions = AOptions; }
+    // Finds in a text; the count of results. Results are 1-based positions.
+    Integer FindAll(const String& ANewText);
+    Integer ResultCount() const { return Integer(fResults.size()); }
+    Integer Results(Integer AIndex) const { return fResults.at(size_t(AIndex)); }
+    Integer Lengths(Integer) const { return Integer(fPattern.size()); }
+    // The replacement of a found text (the pattern's replacement is literal).
+    String Replace(const String&, const String& AReplacement) const { return AReplacement; }
+
+private:
+    String fPattern;
+    TSynSearchOptions fOptions;
+    std::vector<Integer> fResults;
+};
+
+// ---- Keystrokes ------------------------------------------------------------------------------------------------
+
+struct TSynEditKeyStroke {
+    Word Key = 0;
+    TShiftState Shift = 0;
+    TSynEditorCommand Command = ecNone;
+};
+
+// The table of keys and their commands.
+class TSynEditKeyStrokes : public TPersistent {
+    QX_CLASS(TSynEditKeyStrokes, TPersistent)
+public:
+    TSynEditKeyStrokes() { ResetDefaults(); }
+    void ResetDefaults();
+    void Clear() { fItems.clear(); }
+    void Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift);
+    // ecNone when the key has no command.
+    TSynEditorCommand FindKeyCode(Word AKey, TShiftState AShift) const;
+    Integer Count() const { return Integer(fItems.size()); }
+
+private:
+    std::vector<TSynEditKeyStroke> fItems;
+};
+
+// ---- Gutter ----------------------------------------------------------------------------------------------------
+
+class TSynGutter : public TPersistent {
+    QX_CLASS(TSynGutter, TPersistent)
+    QX_PUBLISHED
+public:
+    explicit TSynGutter(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool Value);
+    bool ShowLineNumbers() const { return fShowLineNumbers; }
+    void SetShowLineNumbers(bool Value);
+    TColor Color() const { return fColor; }
+    void SetColor(TColor Value);
+    // The width as set; with line numbers the gutter grows to hold the widest number.
+    Integer Width() const { return fWidth; }
+    void SetWidth(Integer Value);
+    Integer DigitCount() const { return fDigitCount; }
+    void SetDigitCount(Integer Value);
+    bool LeadingZeros() const { return fLeadingZeros; }
+    void SetLeadingZeros(bool Value);
+    bool ZeroStart() const { return fZeroStart; }
+    void SetZeroStart(bool Value);
+    Integer LeftOffset() const { return fLeftOffset; }
+    void SetLeftOffset(Integer Value);
+    Integer RightOffset() const { return fRightOffset; }
+    void SetRightOffset(Integer Value);
+    // The text of a line number (1-based line).
+    String FormatLineNumber(Integer ALine) const;
+    // The width it takes in the editor now (0 when hidden).
+    Integer RealGutterWidth(Integer ACharWidth, Integer ALineCount) const;
+
+private:
+    void Changed();
+    TCustomSynEdit* fEditor;
+    bool fVisible = true;
+    bool fShowLineNumbers = false;
+    TColor fColor = clBtnFace;
+    Integer fWidth = 30;
+    Integer fDigitCount = 4;
+    bool fLeadingZeros = false;
+    bool fZeroStart = false;
+    Integer fLeftOffset = 16;
+    Integer fRightOffset = 2;
+};
+
+// ---- Plug-ins --------------------------------------------------------------------------------------------------
+
+// Sees the editor's keys before the editor does; a key set to 0 goes no further.
+class TSynEditPlugin {
+public:
+    virtual ~TSynEditPlugin() = default;
+    virtual void EditorKeyDown(Word&, TShiftState) {}
+    virtual void EditorKeyPress(Char&) {}
+    virtual void EditorCommandProcessed(TSynEditorCommand, Char) {}
+    virtual void EditorDestroyed() {}
+};
+
+// ---- The editor ------------------------------------------------------------------------------------------------
+
+// One step of the undo list: lines [First, First+NewCount) replaced OldLines, and where the caret and the
+// selection stood before and after.
+struct TSynUndoItem {
+    Integer First = 0;
+    std::vector<String> OldLines;
+    Integer NewCount = 0;
+    TBufferCoord CaretBefore, CaretAfter;
+    TBufferCoord BlockBeginBefore, BlockEndBefore;
+    bool Typing = false;
+    bool ModifiedBefore = false;
+};
+
+using TSynProcessCommandEvent = TMethodEvent<TObject*, TSynEditorCommand&, Char&, void*>;
+using TStatusChangeEvent = TMethodEvent<TObject*, TSynStatusChanges>;
+using TPaintTransient = TMethodEvent<TObject*, TCanvas*, TTransientType>;
+using TGutterGetTextEvent = TMethodEvent<TObject*, Integer, String&>;
+using TGutterClickEvent = TMethodEvent<TObject*, TMouseButton, Integer, Integer, Integer>;
+using TSpecialLineColorsEvent = TMethodEvent<TObject*, Integer, bool&, TColor&, TColor&>;
+using TReplaceTextEvent = TMethodEvent<TObject*, const String&, const String&, Integer, Integer, Integer&>;
+using TPaintEvent = TMethodEvent<TObject*, TCanvas*>;
+
+// The answers of OnReplaceText.
+constexpr Integer raCancel = 0, raSkip = 1, raReplace = 2, raReplaceAll = 3;
+
+// The lines of an editor: any change made outside the editor's own commands tells the editor, which then
+// forgets its undo list (its steps would no longer fit the text).
+class TSynEditStringList : public TStringList {
+    QX_CLASS(TSynEditStringList, TStringList)
+public:
+    explicit TSynEditStringList(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+
+private:
+    TCustomSynEdit* fEditor;
+};
+
+class TCustomSynEdit : public TCustomControl {
+    QX_CLASS(TCustomSynEdit, TCustomControl)
+    QX_PUBLISHED
+public:
+    explicit TCustomSynEdit(TComponent* AOwner = nullptr);
+    ~TCustomSynEdit() override;
+
+    // ---- text
+    TStrings* Lines() const { return fLines.get(); }
+    void SetLines(TStrings* Value);
+    String Text() const;
+    void SetText(const String& Value) override;
+    Integer LineCount() const { return fLines->Count(); }
+    // The line under the caret ("" past the last line).
+    String LineText() const;
+    void SetLineText(const String& Value);
+    bool Modified() const { return fModified; }
+    void SetModified(bool Value);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+
+    // ---- caret and selection
+    TBufferCoord CaretXY() const { return fCaret; }
+    void SetCaretXY(const TBufferCoord& Value);
+    Integer CaretX() const { return fCaret.Char; }
+    Integer CaretY() const { return fCaret.Line; }
+    void SetCaretX(Integer Value) { SetCaretXY(BufferCoord(Value, fCaret.Line)); }
+    void SetCaretY(Integer Value) { SetCaretXY(BufferCoord(fCaret.Char, Value)); }
+    // Moves the caret and the block's end; the block begins where the anchor stays.
+    void SetCaretAndSelection(const TBufferCoord& ACaret, const TBufferCoord& ABegin, const TBufferCoord& AEnd);
+    TBufferCoord BlockBegin() const;
+    TBufferCoord BlockEnd() const;
+    void SetBlockBegin(const TBufferCoord& Value);
+    void SetBlockEnd(const TBufferCoord& Value);
+    bool SelAvail() const { return fBlockBegin != fBlockEnd; }
+    String SelText() const;
+    void SetSelText(const String& Value);
+    // 0-based offsets in Text (line breaks count as CR LF).
+    Integer SelStart() const;
+    void SetSelStart(Integer Value);
+    Integer SelEnd() const;
+    void SetSelEnd(Integer Value);
+    Integer SelLength() const { return SelEnd() - SelStart(); }
+    void SetSelLength(Integer Value) { SetSelEnd(SelStart() + Value); }
+    void SelectAll();
+    void ClearSelection();
+    TBufferCoord CharIndexToRowCol(Integer AIndex) const;
+    Integer RowColToCharIndex(const TBufferCoord& APos) const;
+
+    // ---- words and brackets
+    bool IsIdentChar(Char AChar) const;
+    String GetWordAtRowCol(const TBufferCoord& APos) const;
+    String WordAtCursor() const { return GetWordAtRowCol(fCaret); }
+    TBufferCoord WordStartEx(const TBufferCoord& APos) const;
+    TBufferCoord WordEndEx(const TBufferCoord& APos) const;
+    TBufferCoord WordStart() const { return WordStartEx(fCaret); }
+    TBufferCoord WordEnd() const { return WordEndEx(fCaret); }
+    // The partner of the bracket at APos (outside strings and comments when there is a highlighter);
+    // (0, 0) when there is none.
+    TBufferCoord GetMatchingBracketEx(const TBufferCoord& APos) const;
+    TBufferCoord GetMatchingBracket() const { return GetMatchingBracketEx(fCaret); }
+    // The token at a position and its attribute; false outside any token or without a highlighter.
+    bool GetHighlighterAttriAtRowCol(const TBufferCoord& APos, String& AToken,
+                                     TSynHighlighterAttributes*& AAttri) const;
+
+    // ---- commands
+    // A command as a key gives it: OnProcessCommand (may change or cancel it), ExecuteCommand,
+    // OnCommandProcessed and the plug-ins. ecImeStr and ecString take a const String* as Data.
+    void CommandProcessor(TSynEditorCommand Command, Char AChar, void* Data);
+    virtual void ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data);
+    // Inserts text at the caret in place of the selection, as one undo step.
+    void InsertText(const String& AText);
+    bool CanUndo() const { return !fUndoList.empty(); }
+    bool CanRedo() const { return !fRedoList.empty(); }
+    void Undo();
+    void Redo();
+    void ClearUndo();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    // Searches from the caret (or the whole text with ssoEntireScope); replaces as the options say. The
+    // count of texts found (and replaced); the last one found stays selected.
+    Integer SearchReplace(const String& ASearch, const String& AReplace, TSynSearchOptions AOptions);
+
+    // ---- view
+    Integer TopLine() const { return fTopLine; }
+    void SetTopLine(Integer Value);
+    Integer LeftChar() const { return fLeftChar; }
+    void SetLeftChar(Integer Value);
+    Integer LinesInWindow() const;
+    Integer CharsInWindow() const;
+    Integer CharWidth() const;
+    Integer LineHeight() const;
+    Integer GutterWidth() const;
+    // The client pixel of the top-left corner of a buffer position's cell.
+    TPoint RowColumnToPixels(const TBufferCoord& APos) const;
+    TBufferCoord PixelsToRowColumn(Integer X, Integer Y) const;
+    // The cell column (from 1) of a character, tabs expanded, and back.
+    Integer CharToColumn(Integer ALine, Integer AChar) const;
+    Integer ColumnToChar(Integer ALine, Integer AColumn) const;
+    void EnsureCursorPosVisible();
+    TSynGutter* Gutter() const { return fGutter.get(); }
+    TSynCustomHighlighter* Highlighter() const { return fHighlighter; }
+    void SetHighlighter(TSynCustomHighlighter* Value);
+    TSynEditSearch* SearchEngine() const { return fSearchEngine; }
+    void SetSearchEngine(TSynEditSearch* Value);
+    TSynEditKeyStrokes* Keystrokes() const { return fKeystrokes.get(); }
+    TSynEditorOptions Options() const { return fOptions; }
+    void SetOptions(TSynEditorOptions Value);
+    bool ReadOnly() const { return fReadOnly; }
+    virtual void SetReadOnly(bool Value) { fReadOnly = Value; }
+    bool InsertMode() const { return fInsertMode; }
+    void SetInsertMode(bool Value);
+    Integer TabWidth() const { return fTabWidth; }
+    void SetTabWidth(Integer Value);
+    Integer MaxUndo() const { return fMaxUndo; }
+    void SetMaxUndo(Integer Value);
+    TScrollStyle ScrollBars() const { return fScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    bool WantTabs() const { return fWantTabs; }
+    void SetWantTabs(bool Value) { fWantTabs = Value; }
+    bool WantReturns() const { return fWantReturns; }
+    void SetWantReturns(bool Value) { fWantReturns = Value; }
+    TColor ActiveLineColor() const { return fActiveLineColor; }
+    void SetActiveLineColor(TColor Value);
+    Integer RightEdge() const { return fRightEdge; }
+    void SetRightEdge(Integer Value);
+    TColor RightEdgeColor() const { return fRightEdgeColor; }
+    void SetRightEdgeColor(TColor Value);
+    Integer ExtraLineSpacing() const { return fExtraLineSpacing; }
+    void SetExtraLineSpacing(Integer Value);
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool Value);
+    TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    bool WordWrap() const { return false; }
+
+    void AddPlugin(TSynEditPlugin* APlugin);
+    void RemovePlugin(TSynEditPlugin* APlugin);
+    // The highlighter's attributes changed: repaint.
+    void HighlighterAttrChanged();
+
+    TNotifyEvent OnChange;
+    TStatusChangeEvent OnStatusChange;
+    TSynProcessCommandEvent OnProcessCommand;
+    TSynProcessCommandEvent OnProcessUserCommand;
+    TSynProcessCommandEvent OnCommandProcessed;
+    TPaintTransient OnPaintTransient;
+    TGutterGetTextEvent OnGutterGetText;
+    TGutterClickEvent OnGutterClick;
+    TSpecialLineColorsEvent OnSpecialLineColors;
+    TReplaceTextEvent OnReplaceText;
+    TNotifyEvent OnScroll;
+    TPaintEvent OnPaint;
+
+    void Dispatch(TMessage& message) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void Paint() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void Resize() override;
+    bool WantsKey(Word Key) const override;
+    // After a change of the buffer (once per command or update bracket); calls DoChange.
+    virtual void LinesChanged();
+    // The OnChange point.
+    virtual void DoChange();
+    // Around the caret's drawing: descendants paint bracket partners and the like here.
+    virtual void DoOnPaintTransient(TTransientType AType);
+    void DoOnStatusChange(TSynStatusChanges AChanges);
+    // The canvas of the paint under way (nullptr outside painting).
+    TCanvas* PaintCanvas() const { return fPaintCanvas; }
+
+private:
+    friend class TSynEditStringList;
+    friend class TSynGutter;
+    void ExternalLinesChange(TObject*);
+    String Line(Integer ALine) const; // 1-based, "" outside
+    // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
+    // Returns the position after the inserted text.
+    TBufferCoord ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping = false);
+    void PushUndo(TSynUndoItem&& AItem);
+    void ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo);
+    TBufferCoord ClampToText(TBufferCoord APos) const;
+    void MoveCaretTo(TBufferCoord APos, bool ASelect);
+    void UpdateScrollBars();
+    void UpdateCaret();
+    void StatusChanged(TSynStatusChanges AChanges);
+    void InvalidateAll() { Invalidate(); }
+    // The range of each line's start, computed up to ALine (0-based).
+    Integer RangeAtLine(Integer ALine) const;
+    void InvalidateRanges(Integer AFromLine) const;
+    void PaintLine(TCanvas* ACanvas, Integer ALine, Integer AY);
+    void ScrollBy(Integer ADeltaLines);
+    void DeleteWordAt(bool ABackwards);
+    TBufferCoord NextWordPos(TBufferCoord APos) const;
+    TBufferCoord PrevWordPos(TBufferCoord APos) const;
+
+    std::unique_ptr<TSynEditStringList> fLines;
+    std::unique_ptr<TSynGutter> fGutter;
+    std::unique_ptr<TSynEditKeyStrokes> fKeystrokes;
+    TSynCustomHighlighter* fHighlighter = nullptr;
+    TSynEditSearch* fSearchEngine = nullptr;
+    std::unique_ptr<TSynEditSearch> fDefaultSearch;
+    TBufferCoord fCaret;
+    TBufferCoord fBlockBegin, fBlockEnd; // anchor and moving end, in the order they were made
+    Integer fTopLine = 1;
+    Integer fLeftChar = 1;
+    Integer fGoalColumn = -1;
+    std::vector<TSynUndoItem> fUndoList, fRedoList;
+    bool fInternalChange = false;
+    bool fInUndo = false;
+    bool fLastWasTyping = false;
+    Integer fUpdateCount = 0;
+    bool fChangedInUpdate = false;
+    bool fModified = false;
+    bool fReadOnly = false;
+    bool fInsertMode = true;
+    bool fMouseSelecting = false;
+    Integer fTabWidth = 8;
+    Integer fMaxUndo = 1024;
+    TScrollStyle fScrollBars = ssBoth;
+    bool fWantTabs = true;
+    bool fWantReturns = true;
+    bool fHideSelection = false;
+    TFormBorderStyle fBorderStyle = bsSingle;
+    TColor fActiveLineColor = clNone;
+    Integer fRightEdge = 80;
+    TColor fRightEdgeColor = clSilver;
+    Integer fExtraLineSpacing = 0;
+    TSynEditorOptions fOptions;
+    mutable std::vector<Integer> fRanges; // range at the start of each line known so far
+    std::vector<TSynEditPlugin*> fPlugins;
+    TCanvas* fPaintCanvas = nullptr;
+};
+
+class TSynEdit : public TCustomSynEdit {
+    QX_CLASS(TSynEdit, TCustomSynEdit)
+public:
+    using TCustomSynEdit::TCustomSynEdit;
+};

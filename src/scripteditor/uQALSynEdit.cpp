@@ -1,0 +1,244 @@
+#include "scripteditor/uQALSynEdit.h"
+
+#include "controls/uQCLLabel.h"
+#include "controls/uQCLScrollingStyleHook.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Themes.h"
+
+namespace {
+constexpr const char16_t* cMask = u"*****";
+Integer gInitCount = 0;
+} // namespace
+
+const TPublishedInfo* TQALSynEdit::QxPublishedInfo() {
+    return QxPublish<TQALSynEdit>([](TPublisher<TQALSynEdit>& p) {
+        p.Property(u"DataField", &TQALSynEdit::DataField, &TQALSynEdit::SetDataField);
+        p.Property(u"DataSource", &TQALSynEdit::DataSource, &TQALSynEdit::SetDataSource);
+        p.Property(u"ReadOnly", &TQALSynEdit::ReadOnly, &TQALSynEdit::SetReadOnly).Default(false);
+    });
+}
+
+HRESULT TQALSynEdit::QueryInterface(const TGUID& iid, void** obj) {
+    if (iid == IQxDataLinkControl::IID || iid == IInterface::IID) {
+        *obj = static_cast<IQxDataLinkControl*>(this);
+        return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}
+
+TQALSynEdit::TQALSynEdit(TComponent* AOwner) : TCustomSynEdit(AOwner) {}
+
+TQALSynEdit::~TQALSynEdit() { FDataLink.reset(); }
+
+void TQALSynEdit::CreateDataLink() {
+    if (FDataLink) return;
+    FDataLink = std::make_unique<TQxFieldDataLink>();
+    FDataLink->SetControl(this);
+    FDataLink->OnDataChange = TNotifyEvent(this, &TQALSynEdit::DataChange);
+    FDataLink->OnEditingChange = TNotifyEvent(this, &TQALSynEdit::EditingChange);
+    FDataLink->OnUpdateData = TNotifyEvent(this, &TQALSynEdit::UpdateData);
+}
+
+bool TQALSynEdit::Bound() const {
+    return TComponentHelper::IsDataLinkBound(const_cast<TQALSynEdit*>(this), FDataLink.get());
+}
+
+String TQALSynEdit::DataField() const { return Bound() ? FDataLink->FieldName() : String(); }
+
+void TQALSynEdit::SetDataField(const String& Value) {
+    CreateDataLink();
+    FDataLink->SetFieldName(Value);
+}
+
+TDataSource* TQALSynEdit::DataSource() const { return Bound() ? FDataLink->DataSource() : nullptr; }
+
+void TQALSynEdit::SetDataSource(TDataSource* Value) {
+    CreateDataLink();
+    LinkDataSource(this, FDataLink.get(), Value);
+}
+
+TField* TQALSynEdit::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
+
+bool TQALSynEdit::IsDataLinkBound() { return Bound(); }
+bool TQALSynEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink.get()); }
+void TQALSynEdit::SetDataLinkEnabled(bool AValue) {
+    TComponentHelper::SetDataLinkEnabled(this, FDataLink.get(), AValue);
+}
+
+bool TQALSynEdit::ReadOnly() const {
+    if (FDataLink && FDataLink->DataSource())
+        return TComponentHelper::GetDataLinkReadOnly(const_cast<TQALSynEdit*>(this), FDataLink.get(),
+                                                     TCustomSynEdit::ReadOnly());
+    return TCustomSynEdit::ReadOnly();
+}
+
+void TQALSynEdit::SetReadOnly(bool Value) {
+    TCustomSynEdit::SetReadOnly(Value || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()));
+    if (!ComponentState().Contains(csLoading)) TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), Value);
+}
+
+void TQALSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomSynEdit::Notification(AComponent, Operation);
+    if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+void TQALSynEdit::Loaded() {
+    TCustomSynEdit::Loaded();
+    TComponentHelper::SetDataLinkReadOnly(this, FDataLink.get(), TCustomSynEdit::ReadOnly());
+    if (ComponentState().Contains(csDesigning)) DataChange(this);
+}
+
+// ---- loading and saving
+void TQALSynEdit::DataChange(TObject*) {
+    if (!Bound()) return;
+    TField* field = FDataLink->Field();
+    if (!field) {
+        SetText(ComponentState().Contains(csDesigning) ? Name() : String());
+        return;
+    }
+    if (FBeginEdit) {
+        // The data change of the start of editing: the typed text stays.
+        FBeginEdit = false;
+        return;
+    }
+    // The text that comes from the field is no change of the user's.
+    fLoading = true;
+    struct TLoading {
+        bool& Flag;
+        ~TLoading() { Flag = false; }
+    } loading{fLoading};
+    if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
+        const TBufferCoord caret = CaretXY();
+        if (field->IsBlob()) LoadFromBlob();
+        else SetText(field->Text());
+        SetCaretXY(caret);
+        OnLoadData(this);
+    } else {
+        if (field->IsBlob()) Lines()->SetText(cMask);
+        else SetText(cMask);
+        TCustomSynEdit::SetReadOnly(true);
+    }
+}
+
+void TQALSynEdit::LoadFromBlob() {
+    if (!Bound() || !FDataLink->Field()) return;
+    TField* field = FDataLink->Field();
+    try {
+        std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmRead));
+        Lines()->BeginUpdate();
+        try {
+            Lines()->LoadFromStream(stream.get(), TEncoding::Unicode());
+        } catch (...) {
+            Lines()->EndUpdate();
+            throw;
+        }
+        Lines()->EndUpdate();
+        SetModified(false);
+        ClearUndo();
+    } catch (const EInvalidOperation& E) {
+        Lines()->SetText(Format(u"(%s)", {E.Message()}));
+    }
+    EditingChange(this);
+}
+
+void TQALSynEdit::EditingChange(TObject*) {
+    if (!Bound()) return;
+    TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Editing() && ds && ds->State() != dsInsert) FBeginEdit = true;
+}
+
+void TQALSynEdit::UpdateData(TObject*) {
+    if (!Bound() || !FDataLink->Field() || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()))
+        return;
+    TField* field = FDataLink->Field();
+    if (field->IsBlob()) {
+        std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
+        const bool bom = Lines()->WriteBOM();
+        Lines()->SetWriteBOM(false);
+        try {
+            Lines()->SaveToStream(stream.get(), TEncoding::Unicode());
+        } catch (...) {
+            Lines()->SetWriteBOM(bom);
+            throw;
+        }
+        Lines()->SetWriteBOM(bom);
+    } else field->SetAsString(Text());
+}
+
+void TQALSynEdit::SetEditing(bool Value) {
+    if (fEditing == Value) return;
+    fEditing = Value;
+    if (FDataLink && (!FDataLink->Field() || !FDataLink->Field()->IsBlob())) FDataLink->Reset();
+}
+
+// ---- changes
+void TQALSynEdit::DoChange() {
+    if (Bound() && !fLoading) FDataLink->Modified();
+    TCustomSynEdit::DoChange();
+}
+
+void TQALSynEdit::LinesChanged() {
+    if (Bound() && !fLoading) {
+        FDataLink->Modified();
+        if (FDataLink->Editing()) FDataLink->UpdateRecord();
+    }
+    TCustomSynEdit::LinesChanged();
+}
+
+void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
+    if (Bound()) {
+        if (Command == ecChar && AChar == 27) {
+            FDataLink->Reset();
+        } else if (Command >= 501 && Command <= 1000 && Command != ecCopy) {
+            // A change the field cannot take is not made: the text would differ from the field for good.
+            if (!FDataLink->Edit()) return;
+        }
+    }
+    TCustomSynEdit::ExecuteCommand(Command, AChar, Data);
+}
+
+// ---- focus
+void TQALSynEdit::DoEnter() {
+    SetEditing(true);
+    TCustomSynEdit::DoEnter();
+}
+
+void TQALSynEdit::CMExit(TMessage& message) {
+    if (Bound() && !TCustomSynEdit::ReadOnly()) {
+        TDataSet* ds = FDataLink->DataSet();
+        if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey)) {
+            try {
+                FDataLink->UpdateRecord();
+            } catch (const EAbort&) {
+            } catch (...) {
+                if (CanFocus()) SetFocus();
+                throw;
+            }
+        }
+    }
+    SetEditing(false);
+    TCustomSynEdit::Dispatch(message);
+}
+
+void TQALSynEdit::Dispatch(TMessage& message) {
+    switch (message.Msg) {
+    case CM_EXIT: CMExit(message); return;
+    case CM_GETDATALINK:
+        message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0;
+        return;
+    default: TCustomSynEdit::Dispatch(message);
+    }
+}
+
+void InitializeQALSynEdit() {
+    if (gInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQALSynEdit, TQCLScrollingStyleHook>();
+    RegisterClass<TQALSynEdit>();
+}
+
+void FinalizeQALSynEdit() {
+    if (--gInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQALSynEdit, TQCLScrollingStyleHook>();
+}
