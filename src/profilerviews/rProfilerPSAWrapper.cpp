@@ -1,11 +1,75 @@
 #include "profilerviews/rProfilerPSAWrapper.h"
 
 #include "backend/uPersistDescriptors.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLPanel.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/vcl/SynHighlighterSQL.h"
+#include "scripteditor/uQxSynEdit.h"
 #include "system/iQRLRegEx.h"
 
 namespace rProfilerPSAWrapper {
 
 void TQxMethodDecoder::InitRegEx() { fRegex->SetRegEx(u"(?s)(.*)\\?(O|C)(\\d+)(.*)$"); }
+
+TQxProfilerPSAAreaForm::TQxProfilerPSAAreaForm(TComponent* AOwner) : TQxProfilerAreaForm(AOwner) {
+    lblDescription->SetVisible(false);
+    pnBottom = new TQCLPanel(this);
+    pnBottom->SetName(u"pnBottom");
+    pnBottom->SetParent(pnFrame);
+    pnBottom->SetAlign(alClient);
+    pnBottom->SetBevelOuter(bvNone);
+    pnBottom->SetCaption(String());
+    synSQL = new TSynSQLSyn(this);
+    synSQL->SetName(u"synSQL");
+    cbxWordWrap = new TQCLCheckBox(this);
+    cbxWordWrap->SetName(u"cbxWordWrap");
+    cbxWordWrap->SetParent(pnBottom);
+    cbxWordWrap->SetAlign(alBottom);
+    cbxWordWrap->SetCaption(u"Zalamovanie riadkov");
+    cbxWordWrap->OnClick = TNotifyEvent(this, &TQxProfilerPSAAreaForm::cbxWordWrapClick);
+    synText = new TQxSynEdit(this);
+    synText->SetName(u"synText");
+    synText->SetParent(pnBottom);
+    synText->SetAlign(alClient);
+    synText->Font()->SetName(u"Courier New");
+    synText->Font()->SetHeight(-13);
+    synText->Gutter()->SetShowLineNumbers(true);
+    synText->SetBorderStyle(bsNone);
+    synText->SetHighlighter(synSQL);
+}
+
+TQxProfilerPSAAreaForm::~TQxProfilerPSAAreaForm() = default;
+
+void TQxProfilerPSAAreaForm::DoInitializeForm() {
+    fDesc = std::make_unique<TQxPersistDescriptorOf>();
+    fMethodDecoder = IPtr<IQxMethodDecoder>(new TQxMethodDecoder);
+}
+
+TWinControl* TQxProfilerPSAAreaForm::GetFocusControl() { return synText; }
+
+void TQxProfilerPSAAreaForm::DoUpdateData(const IPtr<IQxMethodStatistics>& AStatistics) {
+    IPtr<IQxProfilerMathodCallData> call = AStatistics->GetMethodCallData();
+    String text;
+    if (fMethodDecoder->Decode(call->GetMethod())) {
+        if (TQxPersistSQLClassDescriptor* d = fDesc->Open(call->GetClass()))
+            text = fMethodDecoder->GetIsObject() ? d->GetCmdObjectAction(fMethodDecoder->GetActionNumber())
+                                                 : d->GetCmdClassAction(fMethodDecoder->GetActionNumber());
+        const String data = fMethodDecoder->GetData();
+        if (!data.empty()) {
+            if (SameText(Trim(text), u"{SQL}")) text = String();
+            if (!text.empty()) text += u"\r\n";
+            text += FormatPersistActionParams(data);
+        }
+    }
+    synText->SetText(text);
+}
+
+void TQxProfilerPSAAreaForm::cbxWordWrapClick(TObject*) {
+    // the platform's editor does not wrap lines; the scroll bars follow the choice
+    synText->SetScrollBars(ssNone);
+    synText->SetScrollBars(cbxWordWrap->Checked() ? ssVertical : ssBoth);
+}
 
 } // namespace rProfilerPSAWrapper
 

@@ -2,9 +2,16 @@
 // action), the action's number and the parameters (name "=" value items separated by character 30).
 #pragma once
 
+#include <memory>
+
 #include "profiler/iProfilerAreas.h"
 #include "profilerviews/uProfilerAreaDescriptors.h"
 #include "profilerviews/uProfilerDataDecoder.h"
+
+class TQCLCheckBox;
+class TQCLPanel;
+class TQxSynEdit;
+class TSynSQLSyn;
 
 namespace rProfilerPSAWrapper {
 
@@ -31,6 +38,30 @@ protected:
     void InitRegEx() override;
 };
 
+// The detail: the SQL command of the action and the call's parameters.
+class TQxProfilerPSAAreaForm : public TQxProfilerAreaForm {
+    QX_CLASS(TQxProfilerPSAAreaForm, TQxProfilerAreaForm)
+public:
+    explicit TQxProfilerPSAAreaForm(TComponent* AOwner);
+    ~TQxProfilerPSAAreaForm() override;
+    TWinControl* GetFocusControl() override;
+
+    TQCLPanel* pnBottom = nullptr;
+    TQxSynEdit* synText = nullptr;
+    TSynSQLSyn* synSQL = nullptr;
+    TQCLCheckBox* cbxWordWrap = nullptr;
+
+protected:
+    void DoInitializeForm() override;
+    void DoUpdateData(const IPtr<IQxMethodStatistics>& AStatistics) override;
+
+private:
+    void cbxWordWrapClick(TObject* Sender);
+
+    std::unique_ptr<TQxPersistDescriptorOf> fDesc;
+    IPtr<IQxMethodDecoder> fMethodDecoder;
+};
+
 } // namespace rProfilerPSAWrapper
 
 class TQxProfilerDecodingAreaPSA : public TQxProfilerAreaPSA {
@@ -40,6 +71,9 @@ public:
     ~TQxProfilerDecodingAreaPSA() override;
     String GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) override;
     String GetMethodName(const IPtr<IQxProfilerMathodCallData>& ACallData) override;
+    TQxProfilerAreaFormClass GetAreaFormClass() override {
+        return &NewProfilerAreaForm<rProfilerPSAWrapper::TQxProfilerPSAAreaForm>;
+    }
 
 private:
     TQxPersistDescriptorOf fDesc;

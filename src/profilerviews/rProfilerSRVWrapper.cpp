@@ -2,6 +2,7 @@
 
 #include "backend/uPersistDescriptors.h"
 #include "platform/rtl/StrUtils.h"
+#include "scripteditor/uQxSynEdit.h"
 #include "system/iQRLRegEx.h"
 
 namespace rProfilerSRVWrapper {
@@ -66,3 +67,32 @@ String AppServerCommandText(TQxPersistDescriptorOf& ADesc, IQxMethodDecoder& ADe
                                       : d->GetCmdClassAction(ADecoder.GetActionNumber());
     return String();
 }
+
+namespace rProfilerSRVWrapper {
+
+TQxProfilerAppServerAreaForm::TQxProfilerAppServerAreaForm(TComponent* AOwner) : TQxProfilerAreaForm(AOwner) {
+    lblDescription->SetVisible(false);
+    synText = new TQxSynEdit(this);
+    synText->SetName(u"synText");
+    synText->SetParent(pnFrame);
+    synText->SetAlign(alClient);
+    synText->Font()->SetName(u"Courier New");
+    synText->Font()->SetHeight(-11);
+    synText->Gutter()->SetShowLineNumbers(true);
+    synText->SetBorderStyle(bsNone);
+}
+
+TQxProfilerAppServerAreaForm::~TQxProfilerAppServerAreaForm() = default;
+
+void TQxProfilerAppServerAreaForm::DoInitializeForm() {
+    fDesc = std::make_unique<TQxPersistDescriptorOf>();
+    fMethodDecoder = IPtr<IQxMethodDecoder>(new TQxMethodDecoder);
+}
+
+TWinControl* TQxProfilerAppServerAreaForm::GetFocusControl() { return synText; }
+
+void TQxProfilerAppServerAreaForm::DoUpdateData(const IPtr<IQxMethodStatistics>& AStatistics) {
+    synText->SetText(AppServerCommandText(*fDesc, *fMethodDecoder, AStatistics->GetMethodCallData()));
+}
+
+} // namespace rProfilerSRVWrapper

@@ -2,9 +2,13 @@
 // plain method name; the persist calls Execute, BatchExecute and ReadNext are named by their action.
 #pragma once
 
+#include <memory>
+
 #include "profiler/iProfilerAreas.h"
 #include "profilerviews/uProfilerAreaDescriptors.h"
 #include "profilerviews/uProfilerDataDecoder.h"
+
+class TQxSynEdit;
 
 namespace rProfilerSRVWrapper {
 
@@ -35,6 +39,28 @@ bool IsPersistCall(const String& AMethodName);
 
 } // namespace rProfilerSRVWrapper
 
+namespace rProfilerSRVWrapper {
+
+class TQxProfilerAppServerAreaForm : public TQxProfilerAreaForm {
+    QX_CLASS(TQxProfilerAppServerAreaForm, TQxProfilerAreaForm)
+public:
+    explicit TQxProfilerAppServerAreaForm(TComponent* AOwner);
+    ~TQxProfilerAppServerAreaForm() override;
+    TWinControl* GetFocusControl() override;
+
+    TQxSynEdit* synText = nullptr;
+
+protected:
+    void DoInitializeForm() override;
+    void DoUpdateData(const IPtr<IQxMethodStatistics>& AStatistics) override;
+
+private:
+    std::unique_ptr<TQxPersistDescriptorOf> fDesc;
+    IPtr<IQxMethodDecoder> fMethodDecoder;
+};
+
+} // namespace rProfilerSRVWrapper
+
 class TQxProfilerDecodingAreaAppServer : public TQxProfilerAreaAppServer {
     QX_CLASS(TQxProfilerDecodingAreaAppServer, TQxProfilerAreaAppServer)
 public:
@@ -42,6 +68,9 @@ public:
     ~TQxProfilerDecodingAreaAppServer() override;
     String GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) override;
     String GetMethodName(const IPtr<IQxProfilerMathodCallData>& ACallData) override;
+    TQxProfilerAreaFormClass GetAreaFormClass() override {
+        return &NewProfilerAreaForm<rProfilerSRVWrapper::TQxProfilerAppServerAreaForm>;
+    }
 
 private:
     TQxPersistDescriptorOf fDesc;

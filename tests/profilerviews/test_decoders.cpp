@@ -9,6 +9,9 @@
 #include "profilerviews/rProfilerSCRWrapper.h"
 #include "profilerviews/rProfilerSRVWrapper.h"
 #include "profilerviews/rProfilerTCPWrapper.h"
+#include "profiler/uProfilerStatistics.h"
+#include "runtime/iDisposable.h"
+#include "scripteditor/uQxSynEdit.h"
 #include "runtime/iQRLGuids.h"
 #include "system/uError.h"
 
@@ -183,4 +186,66 @@ TEST(DecodingAreas, NamesFromTheStoredDescriptors) {
     EXPECT_EQ(command(u"Action?O12"), u"UPDATE FA SET X=1");
     EXPECT_EQ(command(u"Refresh"), u"");
     EXPECT_THROW(command(u"Action?O3"), QxError); // an action the class does not have
+}
+
+namespace {
+
+// The statistics of one call of a method, as the detail forms get them.
+struct StatisticsMaker {
+    IPtr<IQxProfilerOutput> Output = CFxProfilerOutputStatistic::New(nullptr);
+    ~StatisticsMaker() { Dispose<IPtr<IQxProfilerOutput>>::Now(Output); }
+    IPtr<IQxMethodStatistics> operator()(const String& AArea, const String& AClass, const String& AMethod) {
+        return Supports<IQxProfilerOutputExportStatistics>(Output)->CreateMethodStatistics(
+            CallData(AArea, AClass, AMethod), ogbAreaClassMethod);
+    }
+};
+
+// The editor's text, without the line break its last line ends with.
+template <class F> String Shown(const F& AForm) {
+    String t = AForm->synText->Text();
+    if (t.size() >= 2 && t.substr(t.size() - 2) == u"\r\n") t.resize(t.size() - 2);
+    return t;
+}
+
+// The area is counted: its forms hold it.
+template <class F> std::unique_ptr<F> DetailForm(const IPtr<IQxProfilerArea>& AArea) {
+    std::unique_ptr<TForm> form(Supports<IQxProfilerAreaFrame>(AArea)->CreateForm(nullptr));
+    auto* typed = dynamic_cast<F*>(form.get());
+    if (typed) form.release();
+    return std::unique_ptr<F>(typed);
+}
+
+} // namespace
+
+TEST(DecodingAreas, DetailsOfPersistActionsAndServerCalls) {
+    TopRepository repo;
+    StoreDescriptors();
+    const String invoice = QRLGuid::Pack(CInvoice);
+    const String rs = String(1, Char(30));
+    StatisticsMaker StatisticsOf;
+
+    IPtr<IQxProfilerArea> pa(new TQxProfilerDecodingAreaPSA);
+    auto paForm = DetailForm<rProfilerPSAWrapper::TQxProfilerPSAAreaForm>(pa);
+    ASSERT_TRUE(paForm);
+    EXPECT_EQ(paForm->GetFocusControl(), paForm->synText);
+    // the action's command "{SQL}" gives way to the parameters
+    paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Load?C5A=1" + rs + u"B=2"));
+    EXPECT_EQ(Shown(paForm), u"A:\r\n1\r\n" + String(80, u'-') + u"\r\nB:\r\n2");
+    paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Save?O12P=x"));
+    EXPECT_EQ(Shown(paForm), u"UPDATE FA SET X=1\r\nP:\r\nx");
+    paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Save?O12"));
+    EXPECT_EQ(Shown(paForm), u"UPDATE FA SET X=1");
+    paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Plain"));
+    EXPECT_EQ(Shown(paForm), u"");
+    EXPECT_THROW(paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Save?O3")), QxError);
+
+    IPtr<IQxProfilerArea> srv(new TQxProfilerDecodingAreaAppServer);
+    auto srvForm = DetailForm<rProfilerSRVWrapper::TQxProfilerAppServerAreaForm>(srv);
+    ASSERT_TRUE(srvForm);
+    srvForm->UpdateData(StatisticsOf(u"SRV", invoice, u"ObjectCount"));
+    EXPECT_EQ(Shown(srvForm), u"SELECT ID FROM FA");
+    srvForm->UpdateData(StatisticsOf(u"SRV", invoice, u"Test"));
+    EXPECT_EQ(Shown(srvForm), u"SELECT * FROM FA");
+    srvForm->UpdateData(StatisticsOf(u"SRV", u"TNoClass", u"Test"));
+    EXPECT_EQ(Shown(srvForm), u"");
 }
