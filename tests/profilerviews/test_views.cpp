@@ -41,7 +41,8 @@ void Pause(int AMs) { std::this_thread::sleep_for(std::chrono::milliseconds(AMs)
 void Work(const IPtr<IQxProfilerACe>& AService, int ALoads) {
     TQxProfilerScope save(AService->GetBOProfiler(), u"TInvoice", u"Save");
     for (int i = 0; i < ALoads; ++i) {
-        TQxProfilerScope load(AService->GetPSAProfiler(), u"TFoo", u"Load?O1");
+        TQxProfilerScope load(AService->GetPSAProfiler(), u"TFoo",
+                              u"Load?O1ID=0000000042" + String(1, Char(30)) + u"Name=Faktúra");
         Pause(2);
     }
     TQxProfilerScope run(AService->GetSCRProfiler(), u"Report", u"Report?Run?3");
@@ -438,7 +439,11 @@ TEST_F(FormTest, PictureOfTheProfilingView) {
     TQxProfilingHandlerFrame* view = Form->Frame(0);
     view->actShowCallers->Execute();
     view->actShowChildrenCalls->Execute();
-    view->lvMethodStatistics->SelectRow(1);
+    for (Integer r = 0; r < view->lvMethodStatistics->RowCount(); ++r)
+        if (view->lvMethodStatistics->CellText(r, 0) == u"PA.TFoo.Load") {
+            view->lvMethodStatistics->SelectRow(r);
+            break;
+        }
     Form->SetWindowState(wsNormal);
     Form->SetBounds(0, 0, 1100, 720);
     Form->UpdateActionStates();
