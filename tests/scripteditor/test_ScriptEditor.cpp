@@ -178,7 +178,7 @@ TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     EXPECT_EQ(ed->SearchText(), u"ab");
     Key(0x72); // F3: the next one, case-insensitive
     EXPECT_EQ(ed->BlockBegin(), BufferCoord(11, 2));
-    EXPECT_EQ(ed->Text(), u"one ab two\r\nthree abc ABd\r\n"); // nothing typed into the text
+    EXPECT_EQ(ed->Text(), u"one ab two\r\nthree abc ABd"); // nothing typed into the text
     Key(VK_ESCAPE, 0, 27);
     EXPECT_FALSE(ed->IncrementalSearching());
     EXPECT_EQ(ed->SearchPanel()->Parent(), nullptr);
@@ -195,15 +195,15 @@ TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
 
 TEST_F(ScriptEditor, TypingUndoAndRedo) {
     Type(u"begin\n  x := 1;\nend;");
-    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  end;\r\n"); // the new line keeps the indent
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  end;"); // the new line keeps the indent
     Key('Z', kCtrl); // the typed word
-    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  \r\n");
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  ");
     Key('Z', kCtrl); // the break
-    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n");
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;");
     Key('Z', kCtrl);
-    EXPECT_EQ(ed->Text(), u"begin\r\n\r\n");
+    EXPECT_EQ(ed->Text(), u"begin\r\n");
     Key('Z', kCtrl | (1u << ssShift));
-    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n");
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;");
 }
 
 TEST_F(ScriptEditor, BracketsAreHighlightedOutsideStrings) {
