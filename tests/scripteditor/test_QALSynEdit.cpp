@@ -105,16 +105,16 @@ TEST_F(QALSynEdit, ABlobRoundTripsUtf16WithoutAByteOrderMark) {
     EXPECT_FALSE(ed->CanUndo());
     ed->SetFocus();
     ed->SetCaretXY(BufferCoord(1, 3));
-    Type(u"// ");
+    Type(u"//");
     ed->Lines()->SetWriteBOM(true);
-    const bool bom = ed->Lines()->WriteBOM();
+    Type(u" "); // written into the field at once, without a mark
+    EXPECT_TRUE(ed->Lines()->WriteBOM()); // the lines' own setting came back
     form->FocusControl(nullptr);
     ds.Post();
     const TBytes stored = ReadBlob(u"Script");
     EXPECT_EQ(stored, Utf16(u"begin\r\n  ShowMessage('čaj');\r\n// end.\r\n"));
     ASSERT_GE(stored.size(), 2u);
     EXPECT_FALSE(stored[0] == 0xFF && stored[1] == 0xFE);
-    EXPECT_EQ(ed->Lines()->WriteBOM(), bom); // the lines' own setting came back
     // Reloaded from the field: the same lines.
     ds.Next();
     ds.First();
