@@ -9,6 +9,10 @@
 namespace {
 constexpr const char16_t* cMask = u"*****";
 Integer gInitCount = 0;
+
+// A text memo keeps its text in its own 8-bit form: read as UTF-16 bytes it would show garbage, and written
+// so it would change what every other reader of the field gets. Other BLOBs hold UTF-16.
+bool IsTextMemo(TField* AField) { return dynamic_cast<TMemoField*>(AField) != nullptr; }
 } // namespace
 
 const TPublishedInfo* TQALSynEdit::QxPublishedInfo() {
@@ -111,8 +115,12 @@ void TQALSynEdit::DataChange(TObject*) {
     } loading{fLoading};
     if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
         const TBufferCoord caret = CaretXY();
-        if (field->IsBlob()) LoadFromBlob();
-        else SetText(field->Text());
+        if (field->IsBlob() && !IsTextMemo(field)) LoadFromBlob();
+        else if (IsTextMemo(field)) {
+            SetText(field->AsString());
+            SetModified(false);
+            ClearUndo();
+        } else SetText(field->Text());
         SetCaretXY(caret);
         OnLoadData(this);
     } else {
@@ -153,7 +161,7 @@ void TQALSynEdit::UpdateData(TObject*) {
     if (!Bound() || !FDataLink->Field() || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()))
         return;
     TField* field = FDataLink->Field();
-    if (field->IsBlob()) {
+    if (field->IsBlob() && !IsTextMemo(field)) {
         std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
         const bool bom = Lines()->WriteBOM();
         Lines()->SetWriteBOM(false);
@@ -192,8 +200,9 @@ void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Da
         if (Command == ecChar && AChar == 27) {
             FDataLink->Reset();
         } else if (Command >= 501 && Command <= 1000 && Command != ecCopy) {
-            // A change the field cannot take is not made: the text would differ from the field for good.
-            if (!FDataLink->Edit()) return;
+            // A read-only editor changes nothing, so it puts no record into edit mode; a change the field
+            // cannot take is not made, as the text would differ from the field for good.
+            if (TCustomSynEdit::ReadOnly() || !FDataLink->Edit()) return;
         }
     }
     TCustomSynEdit::ExecuteCommand(Command, AChar, Data);

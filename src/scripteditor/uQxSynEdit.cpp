@@ -111,6 +111,15 @@ TQxCustomSynEdit::~TQxCustomSynEdit() {
     fCodeCompletionForm = nullptr;
 }
 
+void TQxCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    TQALSynEdit::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    // The panel stands on the editor's parent while shown, which may free it first.
+    if (AComponent == fSearchPanel) fSearchPanel = nullptr;
+    if (AComponent == fCodeCompletionForm) fCodeCompletionForm = nullptr;
+    if (AComponent == fISComplProp) fISComplProp = nullptr;
+}
+
 void TQxCustomSynEdit::FormUsesStream(const String& AName, TStrings* AStream) {
     if (OnGetUsesStreamEvent && !Designing()) OnGetUsesStreamEvent(fCodeCompletionForm, AName, AStream);
 }

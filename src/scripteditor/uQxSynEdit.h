@@ -70,6 +70,7 @@ public:
     void GetQualifierChain(Integer ALine, Integer APos, String& AQualifier) const;
     bool CompletionShowing() const;
     void SetVisible(bool Value) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TOnFilliSense OnFilliSense;
     TOnFilliSense OnFilliSenseCreate;

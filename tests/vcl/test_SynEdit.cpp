@@ -101,11 +101,11 @@ TEST_F(SynEdit, UndoTakesBackTypedRunsAndRedoRepeatsThem) {
     Type(u"abc");
     Key(VK_RETURN);
     Type(u"de");
-    ASSERT_EQ(ed->Text(), u"abc\r\nde\r\n");
+    ASSERT_EQ(ed->Text(), u"abc\r\nde");
     Key('Z', kCtrl); // "de" as one step
-    EXPECT_EQ(ed->Text(), u"abc\r\n\r\n");
-    Key('Z', kCtrl); // the break
     EXPECT_EQ(ed->Text(), u"abc\r\n");
+    Key('Z', kCtrl); // the break
+    EXPECT_EQ(ed->Text(), u"abc");
     EXPECT_EQ(ed->CaretXY(), BufferCoord(4, 1));
     Key('Z', kCtrl);
     EXPECT_EQ(ed->Lines()->Count(), 0);
@@ -114,7 +114,7 @@ TEST_F(SynEdit, UndoTakesBackTypedRunsAndRedoRepeatsThem) {
     Key('Z', kCtrl | kShift);
     Key('Z', kCtrl | kShift);
     Key('Z', kCtrl | kShift);
-    EXPECT_EQ(ed->Text(), u"abc\r\nde\r\n");
+    EXPECT_EQ(ed->Text(), u"abc\r\nde");
     EXPECT_EQ(ed->CaretXY(), BufferCoord(3, 2));
     // A new change drops what could be redone; a change through Lines drops the whole list.
     Key('Z', kCtrl);
@@ -145,10 +145,10 @@ TEST_F(SynEdit, SelectionOffsetsWordsAndClipboard) {
     EXPECT_EQ(ed->SelStart(), 2);
     EXPECT_EQ(ed->SelLength(), 15);
     Key('X', kCtrl);
-    EXPECT_EQ(ed->Text(), u"al\r\n");
+    EXPECT_EQ(ed->Text(), u"al");
     EXPECT_EQ(Clipboard()->AsText(), u"pha beta\r\ngamma");
     Key('V', kCtrl);
-    EXPECT_EQ(ed->Text(), u"alpha beta\r\ngamma\r\n");
+    EXPECT_EQ(ed->Text(), u"alpha beta\r\ngamma");
     ed->SetSelStart(6);
     ed->SetSelLength(4);
     EXPECT_EQ(ed->SelText(), u"beta");
@@ -170,7 +170,7 @@ TEST_F(SynEdit, ReadOnlyRefusesEditsButMoves) {
     Type(u"x");
     Key(VK_DELETE);
     Key(VK_RIGHT);
-    EXPECT_EQ(ed->Text(), u"fixed\r\n");
+    EXPECT_EQ(ed->Text(), u"fixed");
     EXPECT_EQ(ed->CaretX(), 2);
 }
 
@@ -221,7 +221,7 @@ TEST_F(SynEdit, SearchAndReplace) {
         ed->SetText(u"one Two one\r\ntwo_one two");
         const bool replace = c.options.Contains(ssoReplaceAll);
         EXPECT_EQ(ed->SearchReplace(c.what, u"2", c.options), c.found) << ToUtf8(c.what);
-        if (replace) EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2\r\n");
+        if (replace) EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2");
     }
     ed->SetText(u"one Two one\r\ntwo_one two");
     ed->SetCaretXY(BufferCoord(1, 1));
@@ -234,11 +234,11 @@ TEST_F(SynEdit, SearchAndReplace) {
     EXPECT_EQ(ed->BlockBegin(), BufferCoord(1, 1));
     ed->SetText(u"aaa");
     EXPECT_EQ(ed->SearchReplace(u"a", u"bb", TSynSearchOptions{ssoEntireScope, ssoReplaceAll}), 3);
-    EXPECT_EQ(ed->Text(), u"bbbbbb\r\n");
+    EXPECT_EQ(ed->Text(), u"bbbbbb");
     ed->Undo();
     ed->Undo();
     ed->Undo();
-    EXPECT_EQ(ed->Text(), u"aaa\r\n");
+    EXPECT_EQ(ed->Text(), u"aaa");
 }
 
 TEST_F(SynEdit, ScrollingByBarsWheelAndCaret) {
@@ -320,7 +320,7 @@ TEST_F(SynEdit, ParameterProposalMarksTheCurrentParameter) {
     Type(u"Foo(");
     EXPECT_FALSE(prop.Active()); // waits for the timer
     Key(VK_SPACE, kCtrl | kShift);
-    EXPECT_EQ(ed->Text(), u"Foo(\r\n"); // the shortcut typed nothing
+    EXPECT_EQ(ed->Text(), u"Foo("); // the shortcut typed nothing
     ASSERT_TRUE(prop.Active());
     Type(u"1, 2,");
     EXPECT_EQ(prop.Form()->CurrentIndex, 2);

@@ -264,7 +264,15 @@ String TCustomSynEdit::Line(Integer ALine) const {
     return ALine >= 1 && ALine <= fLines->Count() ? fLines->Strings(ALine - 1) : String();
 }
 
-String TCustomSynEdit::Text() const { return fLines->Text(); }
+String TCustomSynEdit::Text() const {
+    // The lines joined by CR LF, without a break after the last: a field's text comes back as it was.
+    String r;
+    for (Integer i = 0; i < fLines->Count(); ++i) {
+        if (i) r += u"\r\n";
+        r += fLines->Strings(i);
+    }
+    return r;
+}
 
 void TCustomSynEdit::SetText(const String& Value) { fLines->SetText(Value); }
 

@@ -267,6 +267,7 @@ public:
     // ---- text
     TStrings* Lines() const { return fLines.get(); }
     void SetLines(TStrings* Value);
+    // The lines joined by CR LF (no break after the last one).
     String Text() const;
     void SetText(const String& Value) override;
     Integer LineCount() const { return fLines->Count(); }

@@ -1,0 +1,190 @@
+// The completion form on its own: the tree from a parsed script, the standard unit and the reserved words;
+// the stored "FilterEx" switch; constructors of the engine; appending modules; choosing; the window's place
+// and what a line shows.
+#include "ScriptEditorFixture.h"
+#include "controls/uQCLListBox.h"
+#include "persist/uParamsStream.h"
+#include "scripting/uFsClasses.h"
+
+namespace {
+
+class CodeComplForm : public ScriptEditorFixture {
+protected:
+    TQxCodeComplForm* F() { return ed->CodeCompletionForm(); }
+    void Parse(const String& AText, bool AAppend = false, const String& AModule = String()) {
+        TStringList lines;
+        lines.SetText(AText);
+        F()->ParseSS(&lines, AAppend, AModule, true, false);
+    }
+    TSpParEntity* Find(TSpParEntity* AParent, const String& AName) {
+        for (TSpParEntity* e : (AParent ? AParent : F()->Parser()->RootEntity())->KindPars())
+            if (e->NameEnt() == AName) return e;
+        return nullptr;
+    }
+    std::vector<String> Fill(const String& AFilter, const String& AParent = String(), Integer ALine = 1) {
+        F()->CorrrectCompletion(AFilter, AParent, String(), ALine);
+        std::vector<String> names;
+        for (Integer i = 0; i < F()->ListBox()->Items()->Count(); ++i) names.push_back(F()->EntityAt(i)->NameEnt());
+        return names;
+    }
+    static bool Has(const std::vector<String>& ANames, const String& AName) {
+        return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
+    }
+};
+
+struct TChosen {
+    TSpParEntity* Entity = nullptr;
+    Integer Index = -1;
+    void Chosen(TObject*, TSpParEntity* AEntity, Integer AIndex) {
+        Entity = AEntity;
+        Index = AIndex;
+    }
+};
+
+} // namespace
+
+TEST_F(CodeComplForm, TheTreeHoldsTheScriptTheEngineAndTheReservedWords) {
+    Parse(u"var TabSheet, abacus: Integer;\r\nbegin\r\nend.");
+    F()->ReadFromScript(script.get());
+    F()->AddReserved();
+    EXPECT_EQ(F()->ReservedWords()->Count(), 41);
+    auto all = Fill(String());
+    EXPECT_TRUE(Has(all, u"TabSheet"));
+    EXPECT_TRUE(Has(all, u"IntToStr"));
+    EXPECT_TRUE(Has(all, u"Result"));
+    // The engine's constructors are listed as constructors, without their ": Constructor".
+    TSpParEntity* list = Find(nullptr, u"TStringList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->StatementKind(), stClass);
+    EXPECT_EQ(list->ModuleName(), u"-sys-");
+    TSpParEntity* create = Find(Find(nullptr, u"TComponent"), u"Create");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->StatementKind(), stConstructor);
+    EXPECT_EQ(create->Param(), u"constructor Create(AOwner: TComponent)");
+    EXPECT_EQ(F()->LocParamForNameEnt(create), u"AOwner: TComponent");
+    EXPECT_EQ(F()->LocParamForNameEnt(nullptr), u"");
+    TSpParEntity* intToStr = F()->FindEntityByName(nullptr, u"IntToStr");
+    ASSERT_NE(intToStr, nullptr);
+    EXPECT_EQ(intToStr->StatementKind(), stFunction);
+    EXPECT_EQ(intToStr->TypeEnt(), u"String");
+    EXPECT_FALSE(F()->FindProcOrFunc(nullptr, u"IntToStr").empty());
+    EXPECT_EQ(F()->FindProcOrFunc(nullptr, u"abacus"), u"");
+    // A fresh parse without appending drops everything, the engine's symbols too.
+    Parse(u"var other: Integer;");
+    all = Fill(String());
+    EXPECT_TRUE(Has(all, u"other"));
+    EXPECT_FALSE(Has(all, u"IntToStr"));
+}
+
+TEST_F(CodeComplForm, TheStoredFilterExSwitchFindsTheFilterInsideNames) {
+    Parse(u"var TabSheet, abacus: Integer;\r\nbegin\r\nend.");
+    F()->ReadFromScript(script.get());
+    auto names = Fill(u"ab");
+    EXPECT_TRUE(Has(names, u"abacus"));
+    EXPECT_FALSE(Has(names, u"TabSheet"));
+    EXPECT_TRUE(F()->FindFromBegin());
+    InitializeuParams();
+    InitializeuParamsStream();
+    IPtr<TScriptContext> context(new TScriptContext);
+    F()->SetSiteContext(IPtr<IQxContext>(static_cast<IQxContext*>(context.get())));
+    names = Fill(u"ab"); // a context without the property: from the beginning
+    EXPECT_FALSE(Has(names, u"TabSheet"));
+    context->Memory()->Stored.GetOrCreateParam(dtBoolean, u"FilterEx")->SetAsBoolean(true);
+    names = Fill(u"ab");
+    EXPECT_TRUE(Has(names, u"TabSheet"));
+    EXPECT_FALSE(F()->FindFromBegin());
+    names = Fill(u"str");
+    EXPECT_TRUE(Has(names, u"IntToStr"));
+    F()->SetSiteContext(nullptr);
+}
+
+TEST_F(CodeComplForm, AppendedModulesAreReplacedOneByOne) {
+    Parse(u"var mine: Integer;");
+    Parse(u"unit Lib; interface procedure LibProc; implementation procedure LibProc; begin end; end.", true, u"Lib");
+    Parse(u"unit Two; interface var twoVar: Integer; implementation end.", true, u"Two");
+    auto names = Fill(String());
+    EXPECT_TRUE(Has(names, u"mine"));
+    EXPECT_TRUE(Has(names, u"LibProc"));
+    EXPECT_TRUE(Has(names, u"twoVar"));
+    Parse(u"unit Lib; interface procedure LibOther; implementation procedure LibOther; begin end; end.", true,
+          u"Lib");
+    names = Fill(String());
+    EXPECT_FALSE(Has(names, u"LibProc"));
+    EXPECT_TRUE(Has(names, u"LibOther"));
+    EXPECT_TRUE(Has(names, u"twoVar"));
+    F()->ClearEntities(u"Two");
+    EXPECT_FALSE(Has(Fill(String()), u"twoVar"));
+}
+
+TEST_F(CodeComplForm, ChoosingReportsTheEntityAndItsIndex) {
+    Parse(u"var alpha, beta: Integer;");
+    TChosen chosen;
+    F()->OnCompletion = TCompletionEvent(&chosen, &TChosen::Chosen);
+    Fill(String());
+    F()->SetPosition(ed, TPoint(10, 10));
+    F()->Show();
+    EXPECT_TRUE(F()->Visible());
+    EXPECT_EQ(GetFocus(), ed->Handle()); // shown without taking the focus
+    EXPECT_EQ(SendMessage(F()->Handle(), WM_MOUSEACTIVATE, 0, 0), 3);
+    F()->ListBox()->SetItemIndex(1);
+    Word tab = VK_TAB;
+    F()->lbCompletionKeyDown(F()->ListBox(), tab, 0);
+    EXPECT_FALSE(F()->Visible());
+    ASSERT_NE(chosen.Entity, nullptr);
+    EXPECT_EQ(chosen.Index, 1);
+    EXPECT_EQ(chosen.Entity->NameEnt(), F()->EntityAt(1)->NameEnt());
+    F()->Show();
+    Word esc = VK_ESCAPE;
+    chosen = TChosen();
+    F()->lbCompletionKeyDown(F()->ListBox(), esc, 0);
+    EXPECT_FALSE(F()->Visible());
+    EXPECT_EQ(chosen.Entity, nullptr);
+}
+
+TEST_F(CodeComplForm, TheWindowStaysOnTheScreen) {
+    const TPoint origin = form->ClientToScreen(TPoint(ed->Left(), ed->Top() + 18));
+    F()->SetPosition(ed, TPoint(5, 6));
+    EXPECT_EQ(F()->Left(), origin.X + 5);
+    EXPECT_EQ(F()->Top(), origin.Y + 6);
+    const Integer sw = Screen()->Width(), sh = Screen()->Height();
+    F()->SetPosition(ed, TPoint(sw - origin.X - 100, sh - origin.Y - 100));
+    EXPECT_EQ(F()->Left(), sw - 100 - 320);
+    EXPECT_EQ(F()->Top(), sh - 100 - 256);
+}
+
+TEST_F(CodeComplForm, ALineShowsOtherModulesInGreyAndTheTypedPartInRed) {
+    Parse(u"var abacus: Integer;");
+    Parse(u"unit Lib; interface procedure LibAbc(a: Integer); implementation procedure LibAbc(a: Integer); begin end; end.",
+          true, u"Lib");
+    F()->ReadFromScript(script.get());
+    auto colours = [&](const String& AFilter, const String& AName) {
+        Fill(AFilter);
+        Integer index = -1;
+        for (Integer i = 0; i < F()->ListBox()->Items()->Count(); ++i)
+            if (F()->EntityAt(i)->NameEnt() == AName) index = i;
+        EXPECT_GE(index, 0) << ToUtf8(AName);
+        TBitmap bmp;
+        bmp.SetSize(1000, 16);
+        F()->lbCompletionDrawItem(bmp.Canvas(), index, TRect(0, 0, 1000, 16), TOwnerDrawState{});
+        bool red = false;
+        Integer right = 0;
+        for (Integer y = 0; y < 16; ++y)
+            for (Integer x = 0; x < 1000; ++x) {
+                const TColor c = bmp.Canvas()->Pixel(x, y);
+                red = red || c == clRed;
+                if (c != clWhite && c != F()->ListBox()->Color()) right = std::max(right, x);
+            }
+        // The text at the line's end is grey when it is the module: nothing there is darker than grey.
+        Integer darkest = 255;
+        for (Integer y = 0; y < 16; ++y)
+            for (Integer x = std::max(0, right - 12); x <= right; ++x)
+                darkest = std::min<Integer>(darkest, bmp.Canvas()->Pixel(x, y) & 0xFF);
+        return std::make_pair(red, darkest >= 0x70);
+    };
+    F()->SetVisible(true);
+    EXPECT_EQ(colours(u"Lib", u"LibAbc"), std::make_pair(true, true));
+    EXPECT_EQ(colours(u"Int", u"IntToStr"), std::make_pair(true, false)); // the engine's: no module shown
+    EXPECT_EQ(colours(String(), u"IntToStr"), std::make_pair(false, false));
+    EXPECT_LE(F()->RequiredWidth(), 1000);
+    F()->Hide();
+}

@@ -1,0 +1,175 @@
+// The data-aware code editor on a memory dataset: a text field and a text memo shown and written back as they
+// are typed, a BLOB read and written as UTF-16 without a byte-order mark, "*****" and no editing for a field
+// that data protection hides, a read-only dataset that takes no typing, and the data source's removal.
+#include "controls/ControlsFixture.h"
+#include "controls/DataControlsFixture.h"
+#include "scripteditor/uQALSynEdit.h"
+
+namespace {
+
+TBytes Utf16(const String& s) {
+    TBytes b(s.size() * 2);
+    if (!s.empty()) std::memcpy(b.data(), s.data(), b.size());
+    return b;
+}
+
+class QALSynEdit : public ControlsFixture {
+protected:
+    void SetUp() override {
+        ControlsFixture::SetUp();
+        InitializeQALSynEdit();
+        ds.Hidden = {u"Secret"};
+        ds.Columns = {{u"ID", ftInteger}, {u"Name", ftString, 40}, {u"Note", ftMemo}, {u"Script", ftBlob},
+                      {u"Secret", ftMemo}};
+        ds.Open();
+        ds.AppendRecord({1, u"Ada", u"first\r\nsecond", Null(), u"hidden"});
+        ds.AppendRecord({2, u"Bob", u"other", Null(), u"x"});
+        ds.First();
+        WriteBlob(u"Script", Utf16(u"begin\r\n  ShowMessage('čaj');\r\nend."));
+        source.SetDataSet(&ds);
+        form = new TForm();
+        form->SetBounds(0, 0, 400, 300);
+        form->Show();
+        ed = new TQALSynEdit(form);
+        ed->SetParent(form);
+        ed->SetBounds(4, 4, 380, 200);
+    }
+    void TearDown() override {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.Close();
+        FinalizeQALSynEdit();
+        ControlsFixture::TearDown();
+    }
+    void WriteBlob(const String& AField, const TBytes& ABytes) {
+        ds.Edit();
+        std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(AField), bmWrite));
+        if (!ABytes.empty()) s->WriteBuffer(ABytes.data(), Int64(ABytes.size()));
+        s.reset();
+        ds.Post();
+    }
+    TBytes ReadBlob(const String& AField) {
+        std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(AField), bmRead));
+        TBytes b(size_t(s->Size()));
+        if (!b.empty()) s->ReadBuffer(b.data(), Int64(b.size()));
+        return b;
+    }
+    void Bind(const String& AField) {
+        ed->SetDataSource(&source);
+        ed->SetDataField(AField);
+    }
+    void Type(const String& AText) {
+        for (Char c : AText) SendMessage(ed->Handle(), WM_CHAR, c, 0);
+    }
+    TProtectedDataSet ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQALSynEdit* ed = nullptr;
+};
+
+} // namespace
+
+TEST_F(QALSynEdit, TextFieldsShowTheirTextAndTypingGoesIntoTheField) {
+    struct Case {
+        const char16_t* field;
+        const char16_t* shown;
+        const char16_t* typed;
+    } cases[] = {
+        {u"Name", u"Ada", u"XAda"},
+        {u"Note", u"first\r\nsecond", u"Xfirst\r\nsecond"},
+    };
+    for (const Case& c : cases) {
+        Bind(c.field);
+        EXPECT_EQ(ed->Text(), c.shown) << ToUtf8(c.field);
+        EXPECT_EQ(ed->Field(), ds.FieldByName(c.field));
+        ed->SetFocus();
+        ed->SetCaretXY(BufferCoord(1, 1));
+        Type(u"X");
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_EQ(ed->Text(), c.typed) << "the typed character stays";
+        EXPECT_EQ(ds.FieldByName(c.field)->AsString(), c.typed) << "written at once";
+        form->FocusControl(nullptr);
+        ds.Post();
+        EXPECT_EQ(ds.FieldByName(c.field)->AsString(), c.typed);
+    }
+    // The next record is shown when the dataset moves.
+    ds.Next();
+    EXPECT_EQ(ed->Text(), u"other");
+}
+
+TEST_F(QALSynEdit, ABlobRoundTripsUtf16WithoutAByteOrderMark) {
+    Bind(u"Script");
+    ASSERT_EQ(ed->LineCount(), 3);
+    EXPECT_EQ(ed->Lines()->Strings(1), u"  ShowMessage('čaj');");
+    EXPECT_FALSE(ed->Modified());
+    EXPECT_FALSE(ed->CanUndo());
+    ed->SetFocus();
+    ed->SetCaretXY(BufferCoord(1, 3));
+    Type(u"//");
+    ed->Lines()->SetWriteBOM(true);
+    Type(u" "); // written into the field at once, without a mark
+    EXPECT_TRUE(ed->Lines()->WriteBOM()); // the lines' own setting came back
+    form->FocusControl(nullptr);
+    ds.Post();
+    const TBytes stored = ReadBlob(u"Script");
+    EXPECT_EQ(stored, Utf16(u"begin\r\n  ShowMessage('čaj');\r\n// end.\r\n"));
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_FALSE(stored[0] == 0xFF && stored[1] == 0xFE);
+    // Reloaded from the field: the same lines.
+    ds.Next();
+    ds.First();
+    EXPECT_EQ(ed->Lines()->Strings(2), u"// end.");
+}
+
+TEST_F(QALSynEdit, ProtectedFieldsShowStarsAndTakeNoTyping) {
+    Bind(u"Secret");
+    EXPECT_EQ(ed->Text(), u"*****");
+    ed->SetFocus();
+    Type(u"abc");
+    EXPECT_EQ(ed->Text(), u"*****");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Secret")->AsString(), u"hidden");
+    ed->SetReadOnly(false); // still read-only: the field is not accessible
+    Type(u"abc");
+    EXPECT_EQ(ed->Text(), u"*****");
+}
+
+TEST_F(QALSynEdit, AReadOnlyDataSetTakesNoTypingAndCancelRestoresTheField) {
+    Bind(u"Name");
+    ds.ReadOnlyDataSet = true;
+    ed->SetFocus();
+    Type(u"Z");
+    EXPECT_EQ(ed->Text(), u"Ada"); // nothing that the field could not take
+    ds.ReadOnlyDataSet = false;
+    ed->SetReadOnly(true);
+    EXPECT_TRUE(ed->ReadOnly());
+    Type(u"Z");
+    EXPECT_EQ(ed->Text(), u"Ada");
+    ed->SetReadOnly(false);
+    Type(u"Q");
+    EXPECT_EQ(ed->Text(), u"QAda");
+    ds.Cancel();
+    EXPECT_EQ(ed->Text(), u"Ada");
+}
+
+TEST_F(QALSynEdit, InterfaceAndTheSourcesRemoval) {
+    EXPECT_FALSE(ed->IsDataLinkBound());
+    EXPECT_EQ(ed->DataField(), u"");
+    Bind(u"Name");
+    IQxDataLinkControl* link = nullptr;
+    ASSERT_EQ(ed->QueryInterface(IQxDataLinkControl::IID, reinterpret_cast<void**>(&link)), S_OK);
+    ASSERT_EQ(link, static_cast<IQxDataLinkControl*>(ed));
+    EXPECT_TRUE(link->IsDataLinkBound());
+    link->SetDataLinkEnabled(false);
+    EXPECT_FALSE(link->GetDataLinkEnabled());
+    ds.Next();
+    EXPECT_EQ(ed->Text(), u"Ada"); // a switched-off link tells nothing
+    link->SetDataLinkEnabled(true);
+    EXPECT_EQ(ed->Text(), u"Bob");
+    auto* other = new TDataSource();
+    other->SetDataSet(&ds);
+    ed->SetDataSource(other);
+    delete other;
+    EXPECT_EQ(ed->DataSource(), nullptr);
+    EXPECT_EQ(ed->DataLink()->DataSource(), nullptr);
+}

@@ -1,0 +1,253 @@
+// The script editor: completion from the script's own symbols and the standard unit, the timer after ".",
+// choosing a name in place of the word, parameter hints, incremental search, bracket highlight, undo, and the
+// picture of the editor with its completion list open.
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+using namespace std::literals;
+
+#include "ScriptEditorFixture.h"
+#include "composite/uQxLabel.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLListBox.h"
+#include "platform/vcl/Imaging.h"
+
+namespace {
+using ScriptEditor = ScriptEditorFixture;
+constexpr TShiftState kCtrl = 1u << ssCtrl;
+
+const char16_t* const cScript =
+    u"type\r\n"
+    u"  TBase = class\r\n"
+    u"    procedure Reset;\r\n"
+    u"  end;\r\n"
+    u"  TFoo = class(TBase)\r\n"
+    u"    function Count(AFrom: Integer; ATo: Integer): Integer;\r\n"
+    u"  end;\r\n"
+    u"var\r\n"
+    u"  abacus: Integer;\r\n"
+    u"  x: TFoo;\r\n"
+    u"\r\n"
+    u"procedure Foo(a: Integer; b: string; c: Boolean);\r\n"
+    u"var\r\n"
+    u"  inner: Integer;\r\n"
+    u"begin\r\n"
+    u"end;\r\n"
+    u"\r\n"
+    u"begin\r\n";
+} // namespace
+
+TEST_F(ScriptEditor, CtrlSpaceListsTheScriptsOwnSymbolsAndTheStandardUnit) {
+    SetScript(cScript);
+    Type(u"  ab");
+    EXPECT_FALSE(ed->CompletionShowing()); // no timer without CodeCompletion
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    EXPECT_EQ(ed->LineText(), u"  ab"); // Ctrl+Space typed no blank
+    EXPECT_EQ(fills, 1);
+    EXPECT_TRUE(Listed(u"abacus"));
+    EXPECT_FALSE(Listed(u"inner")); // a local of another routine
+    // The list follows the typing; the window never took the focus.
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    Type(u"a");
+    EXPECT_TRUE(Listed(u"abacus"));
+    Key(VK_RETURN, 0, 13);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(ed->LineText(), u"  abacus");
+    // The standard unit: IntToStr chosen inside IntT|oXyz replaces the whole word.
+    Type(u" := IntToXyz");
+    ed->SetCaretXY(BufferCoord(Integer(u"  abacus := IntT"sv.size()) + 1, ed->CaretY()));
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    ASSERT_TRUE(Listed(u"IntToStr"));
+    EXPECT_FALSE(Listed(u"abacus"));
+    auto names = ListNames();
+    const auto it = std::find(names.begin(), names.end(), u"IntToStr");
+    ed->CodeCompletionForm()->ListBox()->SetItemIndex(Integer(it - names.begin()));
+    Key(VK_RETURN, 0, 13);
+    EXPECT_EQ(ed->LineText(), u"  abacus := IntToStr");
+    EXPECT_EQ(ed->CaretX(), Integer(u"  abacus := IntToStr"sv.size()) + 1);
+}
+
+TEST_F(ScriptEditor, APeriodOpensTheMembersOfTheVariablesClassAfterTheDelay) {
+    ed->SetCodeCompletion(true);
+    SetScript(cScript);
+    Type(u"  x.");
+    EXPECT_FALSE(ed->CompletionShowing());
+    Advance(499);
+    EXPECT_FALSE(ed->CompletionShowing());
+    Advance(2);
+    ASSERT_TRUE(ed->CompletionShowing());
+    EXPECT_EQ(ed->CompletionParent(), u"x");
+    const auto names = ListNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], u"Count"); // the class's own member before the ancestor's
+    EXPECT_TRUE(Listed(u"Reset"));
+    // Keys while the list is open: Up on the first item closes it; Esc closes and is no text.
+    Key(VK_UP);
+    EXPECT_FALSE(ed->CompletionShowing());
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    Key(VK_DOWN);
+    EXPECT_EQ(ed->CodeCompletionForm()->ListBox()->ItemIndex(), 1);
+    Key(VK_ESCAPE, 0, 27);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(ed->LineText(), u"  x.");
+    // A digit before the caret closes the list.
+    CtrlSpace();
+    Type(u"1");
+    EXPECT_FALSE(ed->CompletionShowing());
+    // A click in the editor closes it too.
+    Key(VK_BACK, 0, 8);
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((10 << 16) | 60));
+    SendMessage(ed->Handle(), WM_LBUTTONUP, 0, LPARAM((10 << 16) | 60));
+    EXPECT_FALSE(ed->CompletionShowing());
+}
+
+TEST_F(ScriptEditor, WithCompletionOffNothingOpensButSearchWorks) {
+    ed->SetCompletionEnabled(false);
+    ed->SetCodeCompletion(true);
+    SetScript(u"var abacus: Integer;\r\nbegin\r\n");
+    Type(u"ab.");
+    Advance(1000);
+    CtrlSpace();
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(ed->ISenceTimer(), nullptr);
+    EXPECT_EQ(fills, 0);
+    EXPECT_EQ(ed->LineText(), u"ab."); // the space of Ctrl+Space is still swallowed
+    Type(u"Foo(");
+    Key(VK_SPACE, kCtrl | (1u << ssShift));
+    EXPECT_FALSE(ed->ParamProposal()->Active());
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key('E', kCtrl);
+    Type(u"aba");
+    EXPECT_EQ(ed->SelText(), u"aba");
+}
+
+TEST_F(ScriptEditor, ParameterHintsMarkTheParameterUnderTheCaret) {
+    SetScript(cScript);
+    Type(u"  Foo(1, ");
+    Key(VK_SPACE, kCtrl | (1u << ssShift));
+    TQxSynCompletionProposal* prop = ed->ParamProposal();
+    ASSERT_TRUE(prop->Active());
+    ASSERT_EQ(prop->ItemList()->Count(), 1);
+    EXPECT_EQ(prop->ItemList()->Strings(0), u"(a:Integer; b:string; c:Boolean)");
+    EXPECT_EQ(prop->Form()->CurrentIndex, 1);
+    EXPECT_EQ(QxLastParamHintName(), u"FOO");
+    Type(u"'s', ");
+    EXPECT_EQ(prop->Form()->CurrentIndex, 2);
+    // A nested call is skipped: the hint names Foo, not IntToStr.
+    Key(VK_ESCAPE, 0, 27);
+    Key(VK_END, kCtrl);
+    Type(u"\n  Foo(IntToStr(3), ");
+    Key(VK_SPACE, kCtrl | (1u << ssShift));
+    ASSERT_TRUE(prop->Active());
+    EXPECT_EQ(QxLastParamHintName(), u"FOO");
+    EXPECT_EQ(prop->Form()->CurrentIndex, 1);
+    // The standard unit's routines have hints too, after the trigger's delay.
+    Key(VK_ESCAPE, 0, 27);
+    Type(u"\n  IntToStr(");
+    EXPECT_FALSE(prop->Active());
+    Advance(prop->TimerInterval() + 1);
+    ASSERT_TRUE(prop->Active());
+    EXPECT_EQ(QxLastParamHintName(), u"INTTOSTR");
+    EXPECT_FALSE(prop->ItemList()->Strings(0).empty());
+}
+
+TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
+    ed->SetText(u"one ab two\r\nthree abc ABd\r\n");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key('E', kCtrl);
+    ASSERT_TRUE(ed->IncrementalSearching());
+    ASSERT_EQ(ed->SearchPanel()->Parent(), form);
+    EXPECT_EQ(ed->SearchPanel()->Height(), 27);
+    EXPECT_EQ(ed->SearchPanel()->lblFind->Caption(), u"Vyhľadať:");
+    Type(u"ab");
+    EXPECT_EQ(ed->SelText(), u"ab");
+    EXPECT_EQ(ed->BlockBegin(), BufferCoord(5, 1));
+    Type(u"x"); // no "abx": the text stays "ab" and so does the selection
+    EXPECT_EQ(ed->SearchText(), u"ab");
+    EXPECT_EQ(ed->SearchPanel()->edSearchEdit->Text(), u"ab");
+    EXPECT_EQ(ed->BlockBegin(), BufferCoord(5, 1));
+    Type(u"c");
+    EXPECT_EQ(ed->BlockBegin(), BufferCoord(7, 2));
+    Key(VK_BACK, 0, 8);
+    EXPECT_EQ(ed->SearchText(), u"ab");
+    Key(0x72); // F3: the next one, case-insensitive
+    EXPECT_EQ(ed->BlockBegin(), BufferCoord(11, 2));
+    EXPECT_EQ(ed->Text(), u"one ab two\r\nthree abc ABd"); // nothing typed into the text
+    Key(VK_ESCAPE, 0, 27);
+    EXPECT_FALSE(ed->IncrementalSearching());
+    EXPECT_EQ(ed->SearchPanel()->Parent(), nullptr);
+    EXPECT_EQ(ed->SearchPanel()->Height(), 0);
+    // Ctrl+F3 goes on with the remembered text and shows the panel again.
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key(0x72, kCtrl);
+    EXPECT_TRUE(ed->IncrementalSearching());
+    EXPECT_EQ(ed->SearchPanel()->Parent(), form);
+    EXPECT_EQ(ed->BlockBegin(), BufferCoord(5, 1));
+    Key(VK_LEFT);
+    EXPECT_FALSE(ed->IncrementalSearching());
+}
+
+TEST_F(ScriptEditor, TypingUndoAndRedo) {
+    Type(u"begin\n  x := 1;\nend;");
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  end;"); // the new line keeps the indent
+    Key('Z', kCtrl); // the typed word
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  ");
+    Key('Z', kCtrl); // the break
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;");
+    Key('Z', kCtrl);
+    EXPECT_EQ(ed->Text(), u"begin\r\n");
+    Key('Z', kCtrl | (1u << ssShift));
+    EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;");
+}
+
+TEST_F(ScriptEditor, BracketsAreHighlightedOutsideStrings) {
+    ed->SetText(u"  Foo(IntToStr(3), ')');");
+    auto bracketPixels = [&] {
+        auto pic = ControlPicture(ed);
+        Integer n = 0;
+        const TColor bg = TColor(GetSysColor(Integer(clActiveCaption & 0xFF)));
+        for (Integer y = 0; y < pic->Height(); ++y)
+            for (Integer x = 0; x < pic->Width(); ++x) n += pic->Canvas()->Pixel(x, y) == bg;
+        return n;
+    };
+    ed->SetCaretXY(BufferCoord(6, 1)); // before "("
+    const Integer both = bracketPixels();
+    EXPECT_GT(both, 0);
+    ed->SetCaretXY(BufferCoord(21, 1)); // inside the string, after "("... no: on ")" of the string
+    EXPECT_EQ(bracketPixels(), 0);
+    ed->SetCaretXY(BufferCoord(3, 1));
+    EXPECT_EQ(bracketPixels(), 0);
+    ed->SetBracketHighlight(false);
+    ed->SetCaretXY(BufferCoord(6, 1));
+    EXPECT_EQ(bracketPixels(), 0);
+}
+
+TEST_F(ScriptEditor, PictureWithTheCompletionListOpen) {
+    ed->Gutter()->SetShowLineNumbers(true);
+    SetScript(cScript);
+    Type(u"  x.Co");
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    TQxCodeComplForm* f = ed->CodeCompletionForm();
+    // The list is drawn in the editor's window picture where the form stands over it.
+    TBitmap shot;
+    shot.SetSize(form->Width(), form->Height() + 40);
+    form->PaintTo(shot.Canvas()->Handle(), 0, 0);
+    auto list = ControlPicture(f);
+    const TPoint at = form->ScreenToClient(TPoint(f->Left(), f->Top()));
+    BitBlt(shot.Canvas()->Handle(), at.X, at.Y, list->Width(), list->Height(), list->Canvas()->Handle(), 0, 0, SRCCOPY);
+    if (const char* dir = std::getenv("KB_PICTURES")) shot.SaveToPNGFile(FromUtf8(dir) + u"/script_editor.png");
+    // The typed part of the name is red.
+    bool red = false;
+    for (Integer y = 0; y < list->Height(); ++y)
+        for (Integer x = 0; x < list->Width(); ++x) red = red || list->Canvas()->Pixel(x, y) == clRed;
+    EXPECT_TRUE(red);
+    EXPECT_GE(f->RequiredWidth(), 100);
+    EXPECT_LE(f->Width(), 1000);
+}
