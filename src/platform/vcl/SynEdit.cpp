@@ -1212,10 +1212,10 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (SelAvail()) SetSelText(String());
             else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
-                const TBufferCoord from(fCaret.Char - 1, fCaret.Line);
+                const TBufferCoord from{fCaret.Char - 1, fCaret.Line};
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             } else if (fCaret.Line > 1) {
-                const TBufferCoord from(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
+                const TBufferCoord from{Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1};
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             }
             break;
