@@ -447,6 +447,13 @@ TEST_F(FormTest, PictureOfTheProfilingView) {
     Form->SetWindowState(wsNormal);
     Form->SetBounds(0, 0, 1100, 720);
     Form->UpdateActionStates();
+    // the pages follow the page control's new size, and the panes stack from the callers to the detail
+    EXPECT_LE(Form->tabAreaClassMethod->Left() + Form->tabAreaClassMethod->Width(), Form->pgcGroupBy->Width());
+    EXPECT_LE(Form->tabAreaClassMethod->Top() + Form->tabAreaClassMethod->Height(), Form->pgcGroupBy->Height());
+    EXPECT_LT(view->pnCallers->Top(), view->pnRest->Top());
+    EXPECT_GT(view->pnMethods->Height(), 100);
+    EXPECT_LT(view->pnMethods->Top() + view->pnMethods->Height(), view->pnChildren->Top() + 1);
+    EXPECT_GT(view->pnMethodDetail->Top(), view->pnUpper->Top() + view->pnUpper->Height() - 1);
     const auto file = std::filesystem::temp_directory_path() / "kb_profiling_view.png";
     SaveControlPicture(Form.get(), FromUtf8(file.string()));
     EXPECT_TRUE(std::filesystem::exists(file));
