@@ -22,4 +22,7 @@ void DropHostDatabase(const THostDatabase& ADatabase) {
     if (ADatabase.Engine == THostEngineKind::Firebird) return DropFirebirdDatabase(ADatabase);
     if (!ADatabase.Path.empty() && ::unlink(ToUtf8(ADatabase.Path).c_str()) != 0)
         throw TError(u"Nepodarilo sa zmazať databázu: " + ADatabase.Path);
+    // the lock table's companion file goes with it
+    if (!ADatabase.Path.empty())
+        for (const char* suffix : {".locks", ".locks-wal", ".locks-shm"}) ::unlink((ToUtf8(ADatabase.Path) + suffix).c_str());
 }
