@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Memo.h"
 #include "platform/vcl/StandardScrollBars.h"
+#include "platform/vcl/VirtualTrees.h"
 
 namespace {
 
@@ -256,4 +258,39 @@ TEST(StandardScrollBars, TheThumbDragsAndABarWithNothingToScrollIsDisabled) {
     f.Press(false, Fixture::Center(f.Horz().Down));
     EXPECT_TRUE(f.Control->Calls.empty());
     EXPECT_NE(GetCapture(), f.Wnd());
+}
+
+
+// A memo and a virtual tree without any style show their bars, painted by the platform.
+TEST(StandardScrollBars, AMemoAndAVirtualTreeShowTheirBarsUnstyled) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 460, 240);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->SetBounds(8, 8, 210, 200);
+    memo->SetScrollBars(ssBoth);
+    memo->SetWordWrap(false);
+    for (int i = 1; i <= 40; ++i)
+        memo->Lines()->Add(u"Riadok " + IntToStr(i) + u": platba na účet SK31 1200 0000 1987 4263 7541");
+    auto* tree = new TVirtualStringTree(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(230, 8, 210, 200);
+    tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode ANode, Integer, TVSTTextType, String& AText) {
+        AText = u"Uzol " + IntToStr(Integer(ANode->Index) + 1);
+    };
+    tree->HandleNeeded();
+    tree->SetRootNodeCount(60);
+    tree->UpdateScrollBars();
+    memo->HandleNeeded();
+    form.HandleNeeded();
+    for (TWinControl* c : std::vector<TWinControl*>{memo, tree}) {
+        ASSERT_TRUE(GetWindowLong(c->Handle(), GWL_STYLE) & WS_VSCROLL) << ToUtf8(c->ClassName());
+        const TScrollBarParts v = ScrollBarPartsOf(c->Handle(), true);
+        ASSERT_FALSE(v.Thumb.IsEmpty()) << ToUtf8(c->ClassName());
+        auto pic = ControlPicture(c);
+        EXPECT_EQ(pic->PixelValue((v.Up.Left + v.Up.Right) / 2, (v.Up.Top + v.Up.Bottom) / 2 + 1) & 0xFFFFFF, 0u)
+            << "the up arrow of " << ToUtf8(c->ClassName());
+    }
+    if (const char* dir = std::getenv("KB_PICTURE_DIR"))
+        ControlPicture(&form)->SaveToPNGFile(FromUtf8(std::string(dir) + "/memo-and-tree-scroll-bars.png"));
 }
