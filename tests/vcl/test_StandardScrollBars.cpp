@@ -242,6 +242,15 @@ TEST(StandardScrollBars, TheThumbDragsAndABarWithNothingToScrollIsDisabled) {
     EXPECT_EQ(f.Control->Calls.back().Code, SB_ENDSCROLL);
     EXPECT_EQ(GetScrollPos(f.Wnd(), SB_VERT), 90);
 
+    // a release that came before the press took the capture arrives as the frame's: it ends the press
+    f.Control->Calls.clear();
+    f.Press(true, Fixture::Center(f.Vert().Up));
+    f.Control->Perform(0x00A2 /*WM_NCLBUTTONUP*/, HTVSCROLL, f.Screen(Fixture::Center(f.Vert().Up)));
+    EXPECT_EQ(f.Control->Calls.back().Code, SB_ENDSCROLL);
+    EXPECT_NE(GetCapture(), f.Wnd());
+    f.Pump(500);
+    EXPECT_EQ(f.Control->Count(SB_LINEUP), 1) << "the arrow repeats after its release";
+
     // a cancelled drag ends too
     f.Control->Calls.clear();
     f.Press(true, Fixture::Center(f.Vert().Thumb));

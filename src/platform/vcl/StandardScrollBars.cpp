@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr Cardinal cWM_NCHITTEST = 0x0084, cWM_NCLBUTTONDOWN = 0x00A1, cWM_NCLBUTTONDBLCLK = 0x00A3,
+constexpr Cardinal cWM_NCHITTEST = 0x0084, cWM_NCLBUTTONDOWN = 0x00A1, cWM_NCLBUTTONUP = 0x00A2, cWM_NCLBUTTONDBLCLK = 0x00A3,
                    cWM_CANCELMODE = 0x001F, cWM_CAPTURECHANGED = 0x0215;
 // The repeat timer of a held arrow or page area: a first pause, then the repeats.
 constexpr UINT_PTR cRepeatTimer = 0x5C11;
@@ -292,6 +292,8 @@ bool StandardScrollBarInput(HWND wnd, TMessage& m) {
         return true;
     }
     case WM_LBUTTONUP:
+    // a release that came before the press took the capture arrives as the frame's
+    case cWM_NCLBUTTONUP:
         if (gTrack.Wnd != wnd) return false;
         EndTracking(true);
         return true;
