@@ -392,7 +392,10 @@ private:
 
 } // namespace
 
-String HostLockFileOf(const String& ADatabaseFile) { return ADatabaseFile + u".locks"; }
+// A database in memory has its lock table in memory too (it has no second server to share it with).
+String HostLockFileOf(const String& ADatabaseFile) {
+    return ADatabaseFile == u":memory:" ? ADatabaseFile : ADatabaseFile + u".locks";
+}
 
 IPtr<IQxServerLockTable> NewHostDatabaseLockTable(const THostDatabase& ADatabase, Integer ABusyTimeOut) {
     return IPtr<IQxServerLockTable>(new THostDbLockTable(ADatabase, ABusyTimeOut));
