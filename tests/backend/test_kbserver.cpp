@@ -3,6 +3,7 @@
 // signal with what was committed kept and what a client left open rolled back, and started again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -294,21 +295,26 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
     const auto open = NewConnection();
     onFirst->Run(TStartTransactionCmd::New(taReadCommited), open);
     onFirst->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Otvorený", 1)), open);
+    std::atomic<bool> ended{false};
+    std::string holderFailure;
     std::thread waiting([&] {
         IPtr<TQxRemoteBackendService> holder(new TQxRemoteBackendService(u"127.0.0.1", firstPort));
         try {
             holder->Run(TWithLockCmd::New(u"ÚČTY", TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1))),
                         NewConnection());
-        } catch (const Exception&) {
+            holderFailure = "the guarded insert ended without waiting";
+        } catch (const Exception& E) {
             // the server is killed under it
+            holderFailure = ToUtf8(E.Message());
         }
+        ended = true;
     });
     bool refused = false;
-    for (int i = 0; i < 200 && !refused; ++i) {
+    for (int i = 0; i < 200 && !refused && !ended; ++i) {
         refused = !ranWithLock(TNopeCmd::New());
-        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    EXPECT_TRUE(refused) << "the second server ran while the first held the lock";
+    EXPECT_TRUE(refused) << "the second server ran while the first held the lock; " << holderFailure;
 
     first->Signal(SIGKILL);
     first->Wait();
