@@ -147,12 +147,27 @@ private:
                     if (!exists()) throw; // another server made it meanwhile
                 }
             }
+            const Int64 before = fAttachment;
             auto st = connection->Prepare(u"SELECT CURRENT_CONNECTION, CURRENT_USER FROM RDB$DATABASE");
             if (st->Step()) {
                 fAttachment = st->ColumnInt64(0);
                 fDbUser = st->ColumnText(1);
             }
             st->Reset();
+            st.reset();
+            if (before != 0) {
+                // connected again: the entries this process still holds move to the new attachment, or the
+                // other servers would take them for a gone holder's
+                auto adopt = connection->Prepare(u"UPDATE SERVER_LOCK SET HOLDER_ATTACHMENT = :A, HOLDER_USER = :U WHERE KIND = 1 "
+                                                 u"AND HOLDER_HOST = :H AND HOLDER_PID = :P AND HOLDER_START = :S");
+                adopt->BindInt64(1, fAttachment);
+                adopt->BindText(2, fDbUser);
+                adopt->BindText(3, fHost);
+                adopt->BindInt64(4, fPid);
+                adopt->BindInt64(5, fStart);
+                adopt->Step();
+                adopt->Reset();
+            }
         } else {
             connection->Exec(String(u"CREATE TABLE IF NOT EXISTS ") + CLockTableColumns);
         }
@@ -191,7 +206,17 @@ private:
                 Load();
                 return;
             } catch (const Exception&) {
-                if (fConnection) fConnection->Abandon();
+                if (fConnection) {
+                    fConnection->Abandon();
+                    // a connection that is lost is opened again at once (another holder's turn is no loss)
+                    try {
+                        auto probe = fConnection->Prepare(u"SELECT 1 FROM SERVER_LOCK WHERE KIND = 0");
+                        probe->Step();
+                        probe->Reset();
+                    } catch (const Exception&) {
+                        fConnection.reset();
+                    }
+                }
                 if (std::chrono::steady_clock::now() >= deadline) {
                     // a connection that failed is opened again next time
                     fConnection.reset();

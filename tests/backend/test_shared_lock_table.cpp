@@ -246,4 +246,37 @@ TEST_P(SharedLockTable, EntriesOfHoldersThatAreGoneExpire) {
     table->UnlockList();
 }
 
+
+// A server whose connection to the table was lost connects again and keeps the entries it holds.
+TEST_P(SharedLockTable, AServerConnectedAgainKeepsItsEntries) {
+    if (GetParam() != Engine::Firebird) GTEST_SKIP() << "only Firebird's holders are connections";
+    auto a = TableOf(First->SessionOf(NoConnection));
+    auto b = TableOf(Second->SessionOf(NoConnection));
+    TQxLockInfo info = TQxLockInfo::Init();
+    info.GUID = CreateGUID();
+    a->LockList();
+    a->Add(u"DRŽÍM", IPtr<IQxServerLockParameters>(new TQxServerLockParameters(info, nullptr)));
+    a->UnlockList();
+    // the database server ends the first server's attachment to the table
+    IPtr<TQxHostBackendService> admin(new TQxHostBackendService(First->DatabaseFile()));
+    auto session = admin->SessionOf(NoConnection);
+    auto run = [&](const String& ASQL) {
+        auto cmd = session->GetSQLCommand(ASQL, [&](bool& ASpecial) {
+            ASpecial = true;
+            return ASQL;
+        }).fSecond;
+        TQxInputRowBuffer none;
+        cmd->Insert(&none);
+    };
+    run(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = (SELECT HOLDER_ATTACHMENT FROM SERVER_LOCK WHERE KIND = 1 "
+        u"AND LOCK_ID = 'DRŽÍM')");
+    // its next look connects again and still holds the entry; the other server sees it held
+    auto list = a->LockList();
+    EXPECT_GE(list->IndexOf(u"DRŽÍM"), 0);
+    a->UnlockList();
+    list = b->LockList();
+    EXPECT_GE(list->IndexOf(u"DRŽÍM"), 0) << "the entry expired with the lost attachment";
+    b->UnlockList();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SharedLockTable, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
