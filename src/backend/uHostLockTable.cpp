@@ -58,18 +58,24 @@ Int64 ProcessStart(Int64 APid) {
 String ProcessHost() {
     char ns[64] = {};
     const ssize_t n = ::readlink("/proc/self/ns/pid", ns, sizeof ns - 1);
-    return FromUtf8(ReadFirstLine("/proc/sys/kernel/random/boot_id") + "/" + (n > 0 ? std::string(ns, static_cast<size_t>(n)) : ""));
+    return FromUtf8(ReadFirstLine("/proc/sys/kernel/random/boot_id") + "/" +
+                    (n > 0 ? std::string(ns, static_cast<size_t>(n)) : ""));
 }
 
-String Cut(const String& AText, size_t AMax) { return AText.size() > AMax ? AText.substr(0, AMax) : AText; }
+String Cut(const String& AText, size_t AMax) {
+    return AText.size() > AMax ? AText.substr(0, AMax) : AText;
+}
 
-class THostDbLockTable : public TInterfacedObject, public IQxServerLockTable, public IQxServerLockTableProvider {
+class THostDbLockTable : public TInterfacedObject,
+                         public IQxServerLockTable,
+                         public IQxServerLockTableProvider {
     QX_CLASS(THostDbLockTable, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxServerLockTable, IQxServerLockTableProvider)
 public:
     THostDbLockTable(const THostDatabase& ADatabase, Integer ABusyTimeOut)
-        : fDatabase(ADatabase), fBusyTimeOut(ABusyTimeOut), fList(CFxCollectionsFactory<IPtr<IQxServerLockParameters>>::NewStrings()),
-          fHost(ProcessHost()), fPid(static_cast<Int64>(::getpid())), fStart(ProcessStart(fPid)) {
+        : fDatabase(ADatabase), fBusyTimeOut(ABusyTimeOut),
+          fList(CFxCollectionsFactory<IPtr<IQxServerLockParameters>>::NewStrings()), fHost(ProcessHost()),
+          fPid(static_cast<Int64>(::getpid())), fStart(ProcessStart(fPid)) {
         if (fDatabase.Engine == THostEngineKind::SQLite) fDatabase.Path = HostLockFileOf(fDatabase.Path);
     }
     ~THostDbLockTable() override {
@@ -78,8 +84,9 @@ public:
         if (!fConnection || fDepth > 0) return;
         try {
             fConnection->StartTransaction();
-            auto st = fConnection->Prepare(u"DELETE FROM SERVER_LOCK WHERE KIND = 1 AND HOLDER_HOST = :H AND HOLDER_PID = :P "
-                                           u"AND HOLDER_START = :S");
+            auto st = fConnection->Prepare(
+                u"DELETE FROM SERVER_LOCK WHERE KIND = 1 AND HOLDER_HOST = :H AND HOLDER_PID = :P "
+                u"AND HOLDER_START = :S");
             st->BindText(1, fHost);
             st->BindInt64(2, fPid);
             st->BindInt64(3, fStart);
@@ -135,7 +142,8 @@ private:
         auto connection = OpenHostEngine(fDatabase, fBusyTimeOut);
         if (connection->Kind() == THostEngineKind::Firebird) {
             auto exists = [&] {
-                auto st = connection->Prepare(u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SERVER_LOCK'");
+                auto st = connection->Prepare(
+                    u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SERVER_LOCK'");
                 const bool found = st->Step();
                 st->Reset();
                 return found;
@@ -158,8 +166,9 @@ private:
             if (before != 0) {
                 // connected again: the entries this process still holds move to the new attachment, or the
                 // other servers would take them for a gone holder's
-                auto adopt = connection->Prepare(u"UPDATE SERVER_LOCK SET HOLDER_ATTACHMENT = :A, HOLDER_USER = :U WHERE KIND = 1 "
-                                                 u"AND HOLDER_HOST = :H AND HOLDER_PID = :P AND HOLDER_START = :S");
+                auto adopt = connection->Prepare(
+                    u"UPDATE SERVER_LOCK SET HOLDER_ATTACHMENT = :A, HOLDER_USER = :U WHERE KIND = 1 "
+                    u"AND HOLDER_HOST = :H AND HOLDER_PID = :P AND HOLDER_START = :S");
                 adopt->BindInt64(1, fAttachment);
                 adopt->BindText(2, fDbUser);
                 adopt->BindText(3, fHost);
@@ -188,7 +197,8 @@ private:
     // Takes the table's turn among all its holders, drops the entries of holders that are gone and loads
     // the entries into the list.
     void Enter() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(fBusyTimeOut, 1000));
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(std::max<Integer>(fBusyTimeOut, 1000));
         std::minstd_rand pause(static_cast<unsigned>(fPid));
         for (;;) {
             try {
@@ -196,11 +206,14 @@ private:
                 fConnection->StartTransaction();
                 // the guard row: on Firebird a writer waits here for another's turn (and retries after its
                 // commit, which Firebird answers as an update conflict); SQLite's writers take turns already
-                auto st = fConnection->Prepare(u"UPDATE SERVER_LOCK SET HOLDER_PID = HOLDER_PID + 1 WHERE KIND = 0");
+                auto st = fConnection->Prepare(
+                    u"UPDATE SERVER_LOCK SET HOLDER_PID = HOLDER_PID + 1 WHERE KIND = 0");
                 st->Step();
                 const bool guarded = st->Changes() > 0;
                 st->Reset();
-                if (!guarded) fConnection->Exec(u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, HOLDER_PID) VALUES (0, '', 0)");
+                if (!guarded)
+                    fConnection->Exec(
+                        u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, HOLDER_PID) VALUES (0, '', 0)");
                 DeletePending();
                 ExpireGone();
                 Load();
@@ -274,12 +287,14 @@ private:
         // added to the list directly rather than through Add
         for (Integer i = 0; i < fList->GetCount(); ++i) {
             IPtr<IQxServerLockParameters> entry = fList->GetDataValue(i);
-            if (inList.count(entry.get())) AInserted.push_back(TKnown{fList->GetString(i), GuidOf(entry), entry});
+            if (inList.count(entry.get()))
+                AInserted.push_back(TKnown{fList->GetString(i), GuidOf(entry), entry});
         }
     }
 
     Integer AddListed(const String& AKey, const IPtr<IQxServerLockParameters>& AParameters) {
-        if (AKey.size() > CMaxLockId) throw TError(u"A lock identifier is longer than 250 characters: " + AKey.substr(0, 40) + u"…");
+        if (AKey.size() > CMaxLockId)
+            throw TError(u"A lock identifier is longer than 250 characters: " + AKey.substr(0, 40) + u"…");
         if (!AParameters) throw TError(u"A lock entry needs its parameters");
         Insert(AKey, AParameters);
         fAdded = true;
@@ -287,14 +302,18 @@ private:
         return fList->AddData(AKey, AParameters);
     }
 
-    static TGUID GuidOf(const IPtr<IQxServerLockParameters>& AEntry) { return AEntry ? AEntry->GetLockInfo().GUID : TGUID{}; }
+    static TGUID GuidOf(const IPtr<IQxServerLockParameters>& AEntry) {
+        return AEntry ? AEntry->GetLockInfo().GUID : TGUID{};
+    }
 
     void Insert(const String& AKey, const IPtr<IQxServerLockParameters>& AEntry) {
         const TQxLockInfo info = AEntry ? AEntry->GetLockInfo() : TQxLockInfo::Init();
-        auto st = fConnection->Prepare(
-            u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, USER_NAME, MACHINE_NAME, "
-            u"LOGIN_USER_NAME, CLIENT_PID, HOLDER_ATTACHMENT, HOLDER_USER, HOLDER_HOST, HOLDER_PID, HOLDER_START) "
-            u"VALUES (1, :ID, :G, :CR, :T, :U, :M, :L, :CP, :HA, :HU, :HH, :HP, :HS)");
+        auto st =
+            fConnection->Prepare(u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, "
+                                 u"USER_NAME, MACHINE_NAME, "
+                                 u"LOGIN_USER_NAME, CLIENT_PID, HOLDER_ATTACHMENT, HOLDER_USER, HOLDER_HOST, "
+                                 u"HOLDER_PID, HOLDER_START) "
+                                 u"VALUES (1, :ID, :G, :CR, :T, :U, :M, :L, :CP, :HA, :HU, :HH, :HP, :HS)");
         st->BindText(1, AKey);
         st->BindText(2, GUIDToString(info.GUID));
         st->BindDouble(3, info.CreatedAt);
@@ -319,7 +338,8 @@ private:
     }
 
     void Delete(const String& AKey, const TGUID& AGuid) {
-        auto st = fConnection->Prepare(u"DELETE FROM SERVER_LOCK WHERE KIND = 1 AND LOCK_ID = :ID AND ENTRY_GUID = :G");
+        auto st = fConnection->Prepare(
+            u"DELETE FROM SERVER_LOCK WHERE KIND = 1 AND LOCK_ID = :ID AND ENTRY_GUID = :G");
         st->BindText(1, AKey);
         st->BindText(2, GUIDToString(AGuid));
         st->Step();
@@ -337,19 +357,23 @@ private:
     // process that is no more.
     void ExpireGone() {
         if (fConnection->Kind() == THostEngineKind::Firebird) {
-            fConnection->Exec(u"DELETE FROM SERVER_LOCK L WHERE L.KIND = 1 AND L.HOLDER_ATTACHMENT IS NOT NULL "
-                              u"AND (L.HOLDER_USER = CURRENT_USER OR CURRENT_USER = 'SYSDBA') "
-                              u"AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = L.HOLDER_ATTACHMENT)");
+            fConnection->Exec(
+                u"DELETE FROM SERVER_LOCK L WHERE L.KIND = 1 AND L.HOLDER_ATTACHMENT IS NOT NULL "
+                u"AND (L.HOLDER_USER = CURRENT_USER OR CURRENT_USER = 'SYSDBA') "
+                u"AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID = "
+                u"L.HOLDER_ATTACHMENT)");
         }
         std::vector<TKnown> gone;
         {
-            auto st = fConnection->Prepare(u"SELECT LOCK_ID, ENTRY_GUID, HOLDER_PID, HOLDER_START FROM SERVER_LOCK "
-                                           u"WHERE KIND = 1 AND HOLDER_HOST = :H");
+            auto st =
+                fConnection->Prepare(u"SELECT LOCK_ID, ENTRY_GUID, HOLDER_PID, HOLDER_START FROM SERVER_LOCK "
+                                     u"WHERE KIND = 1 AND HOLDER_HOST = :H");
             st->BindText(1, fHost);
             while (st->Step()) {
                 const Int64 pid = st->ColumnInt64(2);
                 if (pid == fPid && st->ColumnInt64(3) == fStart) continue;
-                if (ProcessStart(pid) != st->ColumnInt64(3)) gone.push_back(TKnown{st->ColumnText(0), StringToGUID(st->ColumnText(1)), nullptr});
+                if (ProcessStart(pid) != st->ColumnInt64(3))
+                    gone.push_back(TKnown{st->ColumnText(0), StringToGUID(st->ColumnText(1)), nullptr});
             }
             st->Reset();
         }
@@ -360,8 +384,9 @@ private:
         fList->Clear();
         fKnown.clear();
         std::map<TGUID, IPtr<IQxServerLockParameters>> own;
-        auto st = fConnection->Prepare(u"SELECT LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, USER_NAME, MACHINE_NAME, "
-                                       u"LOGIN_USER_NAME, CLIENT_PID FROM SERVER_LOCK WHERE KIND = 1 ORDER BY CREATED_AT, LOCK_ID");
+        auto st = fConnection->Prepare(
+            u"SELECT LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, USER_NAME, MACHINE_NAME, "
+            u"LOGIN_USER_NAME, CLIENT_PID FROM SERVER_LOCK WHERE KIND = 1 ORDER BY CREATED_AT, LOCK_ID");
         while (st->Step()) {
             TQxLockInfo info = TQxLockInfo::Init();
             const String key = st->ColumnText(0);

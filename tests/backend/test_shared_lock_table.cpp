@@ -131,7 +131,9 @@ TEST_P(SharedLockTable, EntriesOfOneServerAreSeenByTheOther) {
 
     // an identifier longer than the table keeps is refused, and the section still ends
     a->LockList();
-    EXPECT_THROW(a->Add(String(251, u'x'), IPtr<IQxServerLockParameters>(new TQxServerLockParameters(info, nullptr))), Exception);
+    EXPECT_THROW(
+        a->Add(String(251, u'x'), IPtr<IQxServerLockParameters>(new TQxServerLockParameters(info, nullptr))),
+        Exception);
     a->UnlockList();
     EXPECT_TRUE(RanWithLock(First->ContextOf(NoConnection), u"after", TEmptyCmd::New()));
 }
@@ -141,7 +143,8 @@ TEST_P(SharedLockTable, EntriesOfOneServerAreSeenByTheOther) {
 TEST_P(SharedLockTable, LockGuardedCommandsOverTwoServers) {
     IPtr<TSharedGateCmd> gate(new TSharedGateCmd());
     bool held = false;
-    std::thread holder([&] { held = RanWithLock(First->ContextOf(NewConnection()), u"GATE", IPtr<ICmd>(gate)); });
+    std::thread holder(
+        [&] { held = RanWithLock(First->ContextOf(NewConnection()), u"GATE", IPtr<ICmd>(gate)); });
     gate->WaitEntered();
     auto other = Second->ContextOf(NewConnection());
     EXPECT_FALSE(RanWithLock(other, u"GATE", TEmptyCmd::New()));
@@ -154,7 +157,8 @@ TEST_P(SharedLockTable, LockGuardedCommandsOverTwoServers) {
     EXPECT_TRUE(RanWithLock(other, u"GATE", TEmptyCmd::New()));
 
     // a failing inner command gives the lock back on the other server too
-    EXPECT_THROW(RanWithLock(First->ContextOf(NoConnection), u"GATE", IPtr<ICmd>(new TSharedFailCmd())), TError);
+    EXPECT_THROW(RanWithLock(First->ContextOf(NoConnection), u"GATE", IPtr<ICmd>(new TSharedFailCmd())),
+                 TError);
     EXPECT_TRUE(RanWithLock(other, u"GATE", TEmptyCmd::New()));
 }
 
@@ -180,7 +184,6 @@ TEST_P(SharedLockTable, OneIdentifierIsNeverTakenTwice) {
     TableOf(Second->SessionOf(NoConnection))->UnlockList();
 }
 
-
 // Which entries of other holders the table drops: those whose holder is known gone (a process of this
 // machine that is no more; on Firebird an attachment that is no more), never one it cannot tell about.
 TEST_P(SharedLockTable, EntriesOfHoldersThatAreGoneExpire) {
@@ -193,10 +196,13 @@ TEST_P(SharedLockTable, EntriesOfHoldersThatAreGoneExpire) {
     IPtr<TQxHostBackendService> raw(new TQxHostBackendService(where));
     auto session = raw->SessionOf(NoConnection);
     auto exec = [&](const String& ASQL) {
-        auto cmd = session->GetSQLCommand(ASQL, [&](bool& ASpecial) {
-            ASpecial = true;
-            return ASQL;
-        }).fSecond;
+        auto cmd = session
+                       ->GetSQLCommand(ASQL,
+                                       [&](bool& ASpecial) {
+                                           ASpecial = true;
+                                           return ASQL;
+                                       })
+                       .fSecond;
         TQxInputRowBuffer none;
         cmd->Insert(&none);
     };
@@ -204,13 +210,20 @@ TEST_P(SharedLockTable, EntriesOfHoldersThatAreGoneExpire) {
     String host;
     {
         table->LockList();
-        table->Add(u"MINE", IPtr<IQxServerLockParameters>(new TQxServerLockParameters(TQxLockInfo::Init(), nullptr)));
+        table->Add(u"MINE",
+                   IPtr<IQxServerLockParameters>(new TQxServerLockParameters(TQxLockInfo::Init(), nullptr)));
         table->UnlockList();
         TQxMultiRowsBuffer rows;
-        auto hostOf = session->GetSQLCommand(u"hh", [](bool& ASpecial) {
-            ASpecial = true;
-            return String(u"SELECT HOLDER_HOST FROM SERVER_LOCK WHERE KIND = 1 AND LOCK_ID = 'MINE'");
-        }).fSecond;
+        auto hostOf =
+            session
+                ->GetSQLCommand(
+                    u"hh",
+                    [](bool& ASpecial) {
+                        ASpecial = true;
+                        return String(
+                            u"SELECT HOLDER_HOST FROM SERVER_LOCK WHERE KIND = 1 AND LOCK_ID = 'MINE'");
+                    })
+                .fSecond;
         TQxInputRowBuffer none;
         hostOf->Execute(&none, &rows);
         ASSERT_FALSE(hostOf->GetEOF());
@@ -236,16 +249,18 @@ TEST_P(SharedLockTable, EntriesOfHoldersThatAreGoneExpire) {
         {"GONE-ATTACHMENT", u"iný-stroj/pid:[1]", 99999999, 2000000000, firebird},
     };
     for (const Case& c : cases)
-        exec(u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, CLIENT_PID, HOLDER_ATTACHMENT, HOLDER_USER, "
-             u"HOLDER_HOST, HOLDER_PID, HOLDER_START) VALUES (1, '" + FromUtf8(c.Id) + u"', '" + GUIDToString(CreateGUID()) +
-             u"', 0, 0, 0, " + (c.Attachment ? IntToStr(c.Attachment) : String(u"NULL")) + u", '" +
-             (c.Attachment ? String(u"SYSDBA") : String()) + u"', '" + c.Host + u"', " + IntToStr(c.Pid) + u", 1)");
+        exec(u"INSERT INTO SERVER_LOCK (KIND, LOCK_ID, ENTRY_GUID, CREATED_AT, TIME_OUT, CLIENT_PID, "
+             u"HOLDER_ATTACHMENT, HOLDER_USER, "
+             u"HOLDER_HOST, HOLDER_PID, HOLDER_START) VALUES (1, '" +
+             FromUtf8(c.Id) + u"', '" + GUIDToString(CreateGUID()) + u"', 0, 0, 0, " +
+             (c.Attachment ? IntToStr(c.Attachment) : String(u"NULL")) + u", '" +
+             (c.Attachment ? String(u"SYSDBA") : String()) + u"', '" + c.Host + u"', " + IntToStr(c.Pid) +
+             u", 1)");
     auto list = table->LockList();
     for (const Case& c : cases) EXPECT_EQ(list->IndexOf(FromUtf8(c.Id)) < 0, c.Expires) << c.Id;
     EXPECT_GE(list->IndexOf(u"MINE"), 0) << "the table's own entry expired";
     table->UnlockList();
 }
-
 
 // A server whose connection to the table was lost connects again and keeps the entries it holds.
 TEST_P(SharedLockTable, AServerConnectedAgainKeepsItsEntries) {
@@ -261,14 +276,18 @@ TEST_P(SharedLockTable, AServerConnectedAgainKeepsItsEntries) {
     IPtr<TQxHostBackendService> admin(new TQxHostBackendService(First->DatabaseFile()));
     auto session = admin->SessionOf(NoConnection);
     auto run = [&](const String& ASQL) {
-        auto cmd = session->GetSQLCommand(ASQL, [&](bool& ASpecial) {
-            ASpecial = true;
-            return ASQL;
-        }).fSecond;
+        auto cmd = session
+                       ->GetSQLCommand(ASQL,
+                                       [&](bool& ASpecial) {
+                                           ASpecial = true;
+                                           return ASQL;
+                                       })
+                       .fSecond;
         TQxInputRowBuffer none;
         cmd->Insert(&none);
     };
-    run(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = (SELECT HOLDER_ATTACHMENT FROM SERVER_LOCK WHERE KIND = 1 "
+    run(u"DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = (SELECT HOLDER_ATTACHMENT FROM SERVER_LOCK "
+        u"WHERE KIND = 1 "
         u"AND LOCK_ID = 'DRŽÍM')");
     // its next look connects again and still holds the entry; the other server sees it held
     auto list = a->LockList();
@@ -279,4 +298,5 @@ TEST_P(SharedLockTable, AServerConnectedAgainKeepsItsEntries) {
     b->UnlockList();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SharedLockTable, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SharedLockTable, testing::Values(Engine::SQLite, Engine::Firebird),
+                         EngineName);

@@ -36,13 +36,24 @@ public:
             const Integer bar = vertical ? SB_VERT : SB_HORZ;
             Integer now = GetScrollPos(Handle(), bar);
             switch (code) {
-            case SB_LINEUP: --now; break;
-            case SB_LINEDOWN: ++now; break;
-            case SB_PAGEUP: now -= 10; break;
-            case SB_PAGEDOWN: now += 10; break;
+            case SB_LINEUP:
+                --now;
+                break;
+            case SB_LINEDOWN:
+                ++now;
+                break;
+            case SB_PAGEUP:
+                now -= 10;
+                break;
+            case SB_PAGEDOWN:
+                now += 10;
+                break;
             case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: now = pos; break;
-            default: break;
+            case SB_THUMBPOSITION:
+                now = pos;
+                break;
+            default:
+                break;
             }
             SetScrollPos(Handle(), bar, now, true);
             return;
@@ -50,7 +61,8 @@ public:
         TCustomControl::WndProc(m);
     }
     Integer Count(Integer code) const {
-        return Integer(std::count_if(Calls.begin(), Calls.end(), [&](const TCall& c) { return c.Code == code; }));
+        return Integer(
+            std::count_if(Calls.begin(), Calls.end(), [&](const TCall& c) { return c.Code == code; }));
     }
 
 protected:
@@ -162,7 +174,8 @@ TEST(StandardScrollBars, ArePaintedWhenNoStyleHookTakesOver) {
     auto styled = ControlPicture(f.Control);
     SetStyleEngineHook(nullptr);
     EXPECT_EQ(styled->PixelValue(v.Track.Left + 4, v.Track.Top + 2) & 0xFFFFFF, 0xFFFFFFu);
-    if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/standard-scroll-bars.png"));
+    if (const char* dir = std::getenv("KB_PICTURE_DIR"))
+        pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/standard-scroll-bars.png"));
 }
 
 TEST(StandardScrollBars, HitTestTellsTheBarsFromTheClient) {
@@ -177,7 +190,8 @@ TEST(StandardScrollBars, HitTestTellsTheBarsFromTheClient) {
         {"client", TPoint(50, 50), HTCLIENT},
         {"corner", TPoint(f.Vert().Bar.Left + 8, f.Horz().Bar.Top + 8), HTCLIENT},
     };
-    for (const Case& c : cases) EXPECT_EQ(f.Control->Perform(WM_NCHITTEST, 0, f.Screen(c.At)), c.Hit) << c.Where;
+    for (const Case& c : cases)
+        EXPECT_EQ(f.Control->Perform(WM_NCHITTEST, 0, f.Screen(c.At)), c.Hit) << c.Where;
 }
 
 TEST(StandardScrollBars, ArrowsAndPagesScrollAndRepeatWhileHeld) {
@@ -269,7 +283,6 @@ TEST(StandardScrollBars, TheThumbDragsAndABarWithNothingToScrollIsDisabled) {
     EXPECT_NE(GetCapture(), f.Wnd());
 }
 
-
 // A memo and a virtual tree without any style show their bars, painted by the platform.
 TEST(StandardScrollBars, AMemoAndAVirtualTreeShowTheirBarsUnstyled) {
     TForm form(nullptr);
@@ -297,7 +310,8 @@ TEST(StandardScrollBars, AMemoAndAVirtualTreeShowTheirBarsUnstyled) {
         const TScrollBarParts v = ScrollBarPartsOf(c->Handle(), true);
         ASSERT_FALSE(v.Thumb.IsEmpty()) << ToUtf8(c->ClassName());
         auto pic = ControlPicture(c);
-        EXPECT_EQ(pic->PixelValue((v.Up.Left + v.Up.Right) / 2, (v.Up.Top + v.Up.Bottom) / 2 + 1) & 0xFFFFFF, 0u)
+        EXPECT_EQ(pic->PixelValue((v.Up.Left + v.Up.Right) / 2, (v.Up.Top + v.Up.Bottom) / 2 + 1) & 0xFFFFFF,
+                  0u)
             << "the up arrow of " << ToUtf8(c->ClassName());
     }
     if (const char* dir = std::getenv("KB_PICTURE_DIR"))

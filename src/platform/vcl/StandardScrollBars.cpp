@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr Cardinal cWM_NCHITTEST = 0x0084, cWM_NCLBUTTONDOWN = 0x00A1, cWM_NCLBUTTONUP = 0x00A2, cWM_NCLBUTTONDBLCLK = 0x00A3,
-                   cWM_CANCELMODE = 0x001F, cWM_CAPTURECHANGED = 0x0215;
+constexpr Cardinal cWM_NCHITTEST = 0x0084, cWM_NCLBUTTONDOWN = 0x00A1, cWM_NCLBUTTONUP = 0x00A2,
+                   cWM_NCLBUTTONDBLCLK = 0x00A3, cWM_CANCELMODE = 0x001F, cWM_CAPTURECHANGED = 0x0215;
 // The repeat timer of a held arrow or page area: a first pause, then the repeats.
 constexpr UINT_PTR cRepeatTimer = 0x5C11;
 constexpr Cardinal cFirstDelay = 400, cRepeatDelay = 50;
@@ -21,18 +21,24 @@ struct TTracking {
     HWND Wnd = 0;
     bool Vertical = false;
     TPart Part = TPart::None;
-    bool Inside = false;       // the mouse over the pressed part (arrows and page areas repeat only then)
-    TPoint Mouse;              // the last mouse position, window coordinates
-    Integer Grip = 0;          // where in the thumb it was taken
-    Integer Pos = 0;           // the thumb's position while dragged
+    bool Inside = false; // the mouse over the pressed part (arrows and page areas repeat only then)
+    TPoint Mouse;        // the last mouse position, window coordinates
+    Integer Grip = 0;    // where in the thumb it was taken
+    Integer Pos = 0;     // the thumb's position while dragged
     bool Repeating = false;
 };
 TTracking gTrack;
 
-Cardinal StyleOf(HWND wnd) { return Cardinal(GetWindowLong(wnd, GWL_STYLE)); }
+Cardinal StyleOf(HWND wnd) {
+    return Cardinal(GetWindowLong(wnd, GWL_STYLE));
+}
 
-Integer X(LPARAM l) { return static_cast<SmallInt>(l & 0xFFFF); }
-Integer Y(LPARAM l) { return static_cast<SmallInt>((l >> 16) & 0xFFFF); }
+Integer X(LPARAM l) {
+    return static_cast<SmallInt>(l & 0xFFFF);
+}
+Integer Y(LPARAM l) {
+    return static_cast<SmallInt>((l >> 16) & 0xFFFF);
+}
 
 TPoint WindowPointOfScreen(HWND wnd, LPARAM l) {
     TRect r;
@@ -44,7 +50,9 @@ TPoint WindowPointOfClient(HWND wnd, LPARAM l) {
     return TPoint(X(l) + m.Left, Y(l) + m.Top);
 }
 
-bool Inside(const TRect& r, const TPoint& p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+bool Inside(const TRect& r, const TPoint& p) {
+    return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
 
 TPart PartAt(const TScrollBarParts& p, const TPoint& at, bool vertical) {
     if (Inside(p.Up, at)) return TPart::LineUp;
@@ -57,16 +65,22 @@ TPart PartAt(const TScrollBarParts& p, const TPoint& at, bool vertical) {
 
 Integer CodeOf(TPart part) {
     switch (part) {
-    case TPart::LineUp: return SB_LINEUP;
-    case TPart::LineDown: return SB_LINEDOWN;
-    case TPart::PageUp: return SB_PAGEUP;
-    case TPart::PageDown: return SB_PAGEDOWN;
-    default: return SB_ENDSCROLL;
+    case TPart::LineUp:
+        return SB_LINEUP;
+    case TPart::LineDown:
+        return SB_LINEDOWN;
+    case TPart::PageUp:
+        return SB_PAGEUP;
+    case TPart::PageDown:
+        return SB_PAGEDOWN;
+    default:
+        return SB_ENDSCROLL;
     }
 }
 
 void Send(HWND wnd, bool vertical, Integer code, Integer pos = 0) {
-    SendMessage(wnd, vertical ? WM_VSCROLL : WM_HSCROLL, WPARAM(code & 0xFFFF) | (WPARAM(pos & 0xFFFF) << 16), 0);
+    SendMessage(wnd, vertical ? WM_VSCROLL : WM_HSCROLL, WPARAM(code & 0xFFFF) | (WPARAM(pos & 0xFFFF) << 16),
+                0);
 }
 
 // The non-client area painted again, through whatever paints it (a style hook or the platform).
@@ -99,8 +113,9 @@ bool PageGoesOn(const TScrollBarParts& p, const TTracking& t) {
 
 void Step(HWND wnd) {
     const TScrollBarParts p = ScrollBarPartsOf(wnd, gTrack.Vertical);
-    gTrack.Inside = PartAt(p, gTrack.Mouse, gTrack.Vertical) == gTrack.Part ||
-                    ((gTrack.Part == TPart::PageUp || gTrack.Part == TPart::PageDown) && Inside(p.Track, gTrack.Mouse));
+    gTrack.Inside =
+        PartAt(p, gTrack.Mouse, gTrack.Vertical) == gTrack.Part ||
+        ((gTrack.Part == TPart::PageUp || gTrack.Part == TPart::PageDown) && Inside(p.Track, gTrack.Mouse));
     if (gTrack.Inside && PageGoesOn(p, gTrack)) Send(wnd, gTrack.Vertical, CodeOf(gTrack.Part));
 }
 
@@ -132,19 +147,24 @@ void PaintBar(HWND wnd, HDC dc, bool vertical) {
         const Integer trackLength = vertical ? p.Track.Height() : p.Track.Width();
         const Integer thumbLength = vertical ? thumb.Height() : thumb.Width();
         const Int64 span = Int64(si.nMax) - si.nMin + 1 - std::max<Int64>(1, Int64(si.nPage));
-        const Integer start = span > 0 ? Integer(Int64(trackLength - thumbLength) * (gTrack.Pos - si.nMin) / span) : 0;
-        thumb = vertical ? TRect(p.Track.Left, p.Track.Top + start, p.Track.Right, p.Track.Top + start + thumbLength)
-                         : TRect(p.Track.Left + start, p.Track.Top, p.Track.Left + start + thumbLength, p.Track.Bottom);
+        const Integer start =
+            span > 0 ? Integer(Int64(trackLength - thumbLength) * (gTrack.Pos - si.nMin) / span) : 0;
+        thumb = vertical ? TRect(p.Track.Left, p.Track.Top + start, p.Track.Right,
+                                 p.Track.Top + start + thumbLength)
+                         : TRect(p.Track.Left + start, p.Track.Top, p.Track.Left + start + thumbLength,
+                                 p.Track.Bottom);
     }
     if (tracked && gTrack.Inside && !thumb.IsEmpty()) {
         // a held page area shows dark between the thumb and its end
         if (gTrack.Part == TPart::PageUp)
-            FillRectColor(dc, vertical ? TRect(p.Track.Left, p.Track.Top, p.Track.Right, thumb.Top)
-                                       : TRect(p.Track.Left, p.Track.Top, thumb.Left, p.Track.Bottom),
+            FillRectColor(dc,
+                          vertical ? TRect(p.Track.Left, p.Track.Top, p.Track.Right, thumb.Top)
+                                   : TRect(p.Track.Left, p.Track.Top, thumb.Left, p.Track.Bottom),
                           clBtnShadow);
         if (gTrack.Part == TPart::PageDown)
-            FillRectColor(dc, vertical ? TRect(p.Track.Left, thumb.Bottom, p.Track.Right, p.Track.Bottom)
-                                       : TRect(thumb.Right, p.Track.Top, p.Track.Right, p.Track.Bottom),
+            FillRectColor(dc,
+                          vertical ? TRect(p.Track.Left, thumb.Bottom, p.Track.Right, p.Track.Bottom)
+                                   : TRect(thumb.Right, p.Track.Top, p.Track.Right, p.Track.Bottom),
                           clBtnShadow);
     }
     if (!thumb.IsEmpty()) {
@@ -154,8 +174,10 @@ void PaintBar(HWND wnd, HDC dc, bool vertical) {
     }
     auto arrow = [&](const TRect& r, Cardinal kind, TPart part) {
         Cardinal state = kind;
-        if (nothing) state |= DFCS_INACTIVE;
-        else if (tracked && gTrack.Part == part && gTrack.Inside) state |= DFCS_PUSHED | DFCS_FLAT;
+        if (nothing)
+            state |= DFCS_INACTIVE;
+        else if (tracked && gTrack.Part == part && gTrack.Inside)
+            state |= DFCS_PUSHED | DFCS_FLAT;
         DrawFrameControl(dc, r, DFC_SCROLL, state);
         if (state & DFCS_FLAT) {
             // a pressed arrow keeps a flat frame
@@ -177,7 +199,8 @@ bool ScrollThumbOf(HWND wnd, Integer bar, Integer trackLength, Integer& start, I
     if (!wnd || !GetScrollInfo(wnd, bar, si)) return false;
     const Int64 range = Int64(si.nMax) - si.nMin + 1;
     if (range <= 0 || Int64(si.nPage) >= range || trackLength <= 0) return false;
-    length = std::max<Integer>(8, Integer(Int64(trackLength) * std::max<Integer>(1, Integer(si.nPage)) / range));
+    length =
+        std::max<Integer>(8, Integer(Int64(trackLength) * std::max<Integer>(1, Integer(si.nPage)) / range));
     length = std::min(length, trackLength);
     const Int64 span = range - std::max<Int64>(1, Int64(si.nPage));
     start = span > 0 ? Integer(Int64(trackLength - length) * (si.nPos - si.nMin) / span) : 0;
@@ -196,7 +219,8 @@ TScrollBarParts ScrollBarPartsOf(HWND wnd, bool vertical) {
     const Integer width = w.Width(), height = w.Height();
     const Integer size = GetSystemMetrics(vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
     if (vertical) {
-        const Integer bottom = height - m.Bottom - ((style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+        const Integer bottom =
+            height - m.Bottom - ((style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
         p.Bar = TRect(width - m.Right - size, m.Top, width - m.Right, std::max(Integer(m.Top), bottom));
         p.Up = p.Bar;
         p.Up.Bottom = std::min(p.Bar.Bottom, p.Bar.Top + std::min(p.Bar.Width(), p.Bar.Height() / 2));
@@ -215,8 +239,10 @@ TScrollBarParts ScrollBarPartsOf(HWND wnd, bool vertical) {
     Integer start = 0, length = 0;
     const Integer trackLength = vertical ? p.Track.Height() : p.Track.Width();
     if (ScrollThumbOf(wnd, vertical ? SB_VERT : SB_HORZ, trackLength, start, length))
-        p.Thumb = vertical ? TRect(p.Track.Left, p.Track.Top + start, p.Track.Right, p.Track.Top + start + length)
-                           : TRect(p.Track.Left + start, p.Track.Top, p.Track.Left + start + length, p.Track.Bottom);
+        p.Thumb =
+            vertical
+                ? TRect(p.Track.Left, p.Track.Top + start, p.Track.Right, p.Track.Top + start + length)
+                : TRect(p.Track.Left + start, p.Track.Top, p.Track.Left + start + length, p.Track.Bottom);
     return p;
 }
 
@@ -238,9 +264,12 @@ bool StandardScrollBarInput(HWND wnd, TMessage& m) {
     case cWM_NCHITTEST: {
         if (!(StyleOf(wnd) & (WS_VSCROLL | WS_HSCROLL))) return false;
         const TPoint at = WindowPointOfScreen(wnd, m.LParam);
-        if (Inside(ScrollBarPartsOf(wnd, true).Bar, at)) m.Result = HTVSCROLL;
-        else if (Inside(ScrollBarPartsOf(wnd, false).Bar, at)) m.Result = HTHSCROLL;
-        else return false;
+        if (Inside(ScrollBarPartsOf(wnd, true).Bar, at))
+            m.Result = HTVSCROLL;
+        else if (Inside(ScrollBarPartsOf(wnd, false).Bar, at))
+            m.Result = HTHSCROLL;
+        else
+            return false;
         return true;
     }
     case cWM_NCLBUTTONDOWN:
@@ -284,7 +313,8 @@ bool StandardScrollBarInput(HWND wnd, TMessage& m) {
             return true;
         }
         const bool inside = PartAt(p, gTrack.Mouse, gTrack.Vertical) == gTrack.Part ||
-                            ((gTrack.Part == TPart::PageUp || gTrack.Part == TPart::PageDown) && Inside(p.Track, gTrack.Mouse));
+                            ((gTrack.Part == TPart::PageUp || gTrack.Part == TPart::PageDown) &&
+                             Inside(p.Track, gTrack.Mouse));
         if (inside != gTrack.Inside) {
             gTrack.Inside = inside;
             Repaint(wnd);
@@ -310,6 +340,7 @@ bool StandardScrollBarInput(HWND wnd, TMessage& m) {
     case cWM_CANCELMODE:
         if (gTrack.Wnd == wnd) EndTracking(true);
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }

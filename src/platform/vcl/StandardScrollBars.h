@@ -26,8 +26,8 @@ void PaintStandardScrollBars(HWND wnd, HDC dc);
 
 // Whether the message is one StandardScrollBarInput may take.
 inline bool IsScrollBarInputMessage(Cardinal msg) {
-    return msg == 0x0084 /*WM_NCHITTEST*/ || msg == 0x00A1 /*WM_NCLBUTTONDOWN*/ || msg == 0x00A2 /*WM_NCLBUTTONUP*/ ||
-           msg == 0x00A3 /*WM_NCLBUTTONDBLCLK*/ ||
+    return msg == 0x0084 /*WM_NCHITTEST*/ || msg == 0x00A1 /*WM_NCLBUTTONDOWN*/ ||
+           msg == 0x00A2 /*WM_NCLBUTTONUP*/ || msg == 0x00A3 /*WM_NCLBUTTONDBLCLK*/ ||
            msg == 0x0200 /*WM_MOUSEMOVE*/ || msg == 0x0202 /*WM_LBUTTONUP*/ || msg == 0x0113 /*WM_TIMER*/ ||
            msg == 0x0215 /*WM_CAPTURECHANGED*/ || msg == 0x001F /*WM_CANCELMODE*/;
 }
