@@ -11,6 +11,7 @@
 #include "backend/uData.h"
 #include "backend/uDBFunc.h"
 #include "backend/uHostEngine.h"
+#include "backend/uHostLockTable.h"
 #include "backend/uHostStorage.h"
 #include "backend/uHostWriteGate.h"
 #include "backend/uPersistDescriptors.h"
@@ -384,7 +385,7 @@ public:
         fRepository = nullptr;
     }
 
-    IPtr<IInterface> LockServices() override { return Supports<IInterface>(HostLockTable()); }
+    IPtr<IInterface> LockServices() override { return Supports<IInterface>(fSettings->LockTable); }
     IPtr<IQxClientInfo> ClientInfo() override { return fClient; }
     IPtr<IQxPstConnection> GetConnection() override { return Connection(); }
     IPtr<IQxComStorage> GetRepository() override {
@@ -552,7 +553,9 @@ struct TQxHostBackendService::TSessionEntry {
 
 TQxHostBackendService::TQxHostBackendService(const String& ADatabaseFile)
     : fDatabaseFile(ADatabaseFile), fDatabase(std::make_shared<THostDatabase>(THostDatabase::Parse(ADatabaseFile))),
-      fSettings(std::make_shared<THostSessionSettings>()) {}
+      fSettings(std::make_shared<THostSessionSettings>()) {
+    fSettings->LockTable = NewHostDatabaseLockTable(*fDatabase, fSettings->BusyTimeOut);
+}
 
 const THostDatabase& TQxHostBackendService::Database() const { return *fDatabase; }
 

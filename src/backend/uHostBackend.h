@@ -25,7 +25,9 @@ struct THostDatabase;
 // regard to case), the third Czech.
 void RegisterDBCollations(sqlite3* ADb);
 
-// The lock table shared by every session of the process.
+// The lock table shared by every holder of the process (the host's server-lock component); the sessions'
+// lock-guarded commands use their database's table (uHostLockTable.h), which servers sharing the database
+// share.
 IPtr<IQxServerLockTable> HostLockTable();
 
 // What a session tells about its client; nil stands for a client without description.
@@ -63,6 +65,8 @@ struct THostSessionSettings {
     IPtr<IQxProfiler> Profiler;
     // How long a write waits for its turn (and SQLite for another process's lock), in milliseconds.
     Integer BusyTimeOut = 10000;
+    // The lock table of the service's database, shared with every server over the same database.
+    IPtr<IQxServerLockTable> LockTable;
 };
 
 // A backend service over one database (an SQLite file, or a Firebird database: see THostDatabase in

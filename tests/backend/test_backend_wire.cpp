@@ -78,9 +78,10 @@ class TTestLockInfoCmd : public TCmdOf<ICmd> {
     QX_CLASS(TTestLockInfoCmd, TCmd)
 public:
     static std::atomic<int> Runs;
-    IPtr<IMsg> Run(const IPtr<IContext>&) override {
+    IPtr<IMsg> Run(const IPtr<IContext>& AContext) override {
         ++Runs;
-        auto table = HostLockTable();
+        // the session's table, as the lock-guarded command uses it
+        auto table = Supports<IQxServerLockTableProvider>(AContext->GetSession()->LockServices())->LockTable();
         auto list = table->LockList();
         String text;
         for (Integer i = 0; i < list->GetCount(); ++i)

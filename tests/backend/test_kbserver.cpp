@@ -3,6 +3,7 @@
 // signal with what was committed kept and what a client left open rolled back, and started again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -244,7 +245,6 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
     EXPECT_NE(logged.find("kbserver: stopped"), std::string::npos) << logged;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
 
 // A database the server cannot open stops it at once with the reason, in the log too.
 TEST(KbServer, ADatabaseThatCannotBeOpenedStopsTheStart) {
@@ -261,3 +261,76 @@ TEST(KbServer, ADatabaseThatCannotBeOpenedStopsTheStart) {
     EXPECT_EQ(bad.Wait(), 1);
     EXPECT_NE(bad.Err().find("Unknown kind of database"), std::string::npos) << bad.Err();
 }
+
+// Two servers over one database share the lock table: a lock-guarded run of one server keeps the other's
+// from running, and a holder killed mid-run leaves its lock free for the other.
+TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock) {
+    InitializeBackendDb();
+    TempDir dir;
+    const String company = DatabaseOf(GetParam(), dir, "firma.db");
+    PrepareCompany(company);
+    {
+        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
+        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
+            << "\n[Server]\nPort=0\n";
+    }
+    const std::string config = ToUtf8(dir.File(""));
+    auto first = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
+    TServerProcess second({"--config", config});
+    const uint16_t firstPort = PortOf(first->Line()), secondPort = PortOf(second.Line());
+    ASSERT_NE(firstPort, 0) << first->Err();
+    ASSERT_NE(secondPort, 0) << second.Err();
+
+    IPtr<TQxRemoteBackendService> onFirst(new TQxRemoteBackendService(u"127.0.0.1", firstPort));
+    IPtr<TQxRemoteBackendService> onSecond(new TQxRemoteBackendService(u"127.0.0.1", secondPort));
+    const auto other = NewConnection();
+    auto ranWithLock = [&](const IPtr<ICmd>& AInner) {
+        IPtr<IOptionalMsg> m = Supports<IOptionalMsg>(onSecond->Run(TWithLockCmd::New(u"ÚČTY", AInner), other));
+        return m && m->Msg();
+    };
+    EXPECT_TRUE(ranWithLock(TNopeCmd::New()));
+
+    // a client of the first server leaves a row open; another client's guarded insert of the same row
+    // waits for it while holding the lock
+    const auto open = NewConnection();
+    onFirst->Run(TStartTransactionCmd::New(taReadCommited), open);
+    onFirst->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Otvorený", 1)), open);
+    std::atomic<bool> ended{false};
+    std::string holderFailure;
+    std::thread waiting([&] {
+        IPtr<TQxRemoteBackendService> holder(new TQxRemoteBackendService(u"127.0.0.1", firstPort));
+        try {
+            holder->Run(TWithLockCmd::New(u"ÚČTY", TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1))),
+                        NewConnection());
+            holderFailure = "the guarded insert ended without waiting";
+        } catch (const Exception& E) {
+            // the server is killed under it
+            holderFailure = ToUtf8(E.Message());
+        }
+        ended = true;
+    });
+    bool refused = false;
+    for (int i = 0; i < 200 && !refused && !ended; ++i) {
+        refused = !ranWithLock(TNopeCmd::New());
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_TRUE(refused) << "the second server ran while the first held the lock; " << holderFailure;
+
+    first->Signal(SIGKILL);
+    first->Wait();
+    waiting.join();
+    bool freed = false;
+    const auto killed = std::chrono::steady_clock::now();
+    while (!freed && std::chrono::steady_clock::now() - killed < std::chrono::seconds(10)) {
+        freed = ranWithLock(TNopeCmd::New());
+        if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(freed) << "the killed holder's lock stays held";
+    // the killed server's open row is gone, and the lock is taken and given back as usual
+    EXPECT_FALSE(Supports<IValueMsg>(onSecond->Run(TEntityExistsCmd::New(CAccounts, u"X000000001"), other))->Value().AsBoolean());
+    EXPECT_TRUE(ranWithLock(TNopeCmd::New()));
+    second.Signal(SIGTERM);
+    EXPECT_EQ(second.Wait(), 0) << second.Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
