@@ -43,7 +43,7 @@ bool IsMoveButton(TQxNavigateBtn AButton) { return AButton <= qxnbFind; }
 
 // ---- TQxNavButton ----------------------------------------------------------------------------------------------
 
-TQxNavButton::TQxNavButton(TComponent* AOwner) : TQCLSpeedButton(AOwner) {}
+TQxNavButton::TQxNavButton(TComponent* AOwner) : TQxSpeedButton(AOwner) {}
 
 TQxNavButton::~TQxNavButton() {
     delete fRepeatTimer;
@@ -61,7 +61,7 @@ Integer TQxNavButton::GetOptimalWidth() {
 }
 
 void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TQCLSpeedButton::MouseDown(Button, Shift, X, Y);
+    TQxSpeedButton::MouseDown(Button, Shift, X, Y);
     if (fNavStyle & (1u << nsAllowTimer)) {
         if (!fRepeatTimer) {
             fRepeatTimer = new TTimer(nullptr);
@@ -74,7 +74,7 @@ void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TQCLSpeedButton::MouseUp(Button, Shift, X, Y);
+    TQxSpeedButton::MouseUp(Button, Shift, X, Y);
     if (fRepeatTimer) fRepeatTimer->SetEnabled(false);
 }
 
@@ -91,7 +91,7 @@ void TQxNavButton::TimerExpired(TObject*) {
 }
 
 void TQxNavButton::Paint() {
-    TQCLSpeedButton::Paint();
+    TQxSpeedButton::Paint();
     auto* nav = dynamic_cast<TQxDBNavigator*>(Parent());
     if (!nav || (TStyleManager::IsCustomStyleActive() && Enabled() && !Caption().empty())) return;
     if (nav->HandleAllocated() && GetFocus() == nav->Handle() && nav->FocusedButton() == fIndex) {
@@ -102,7 +102,7 @@ void TQxNavButton::Paint() {
 }
 
 void TQxNavButton::Dispatch(TMessage& message) {
-    TQCLSpeedButton::Dispatch(message);
+    TQxSpeedButton::Dispatch(message);
     if (message.Msg == CM_ENABLEDCHANGED && OnEnabledChanged) OnEnabledChanged(this);
 }
 

@@ -9,7 +9,7 @@
 
 #include "composite/uQxPageControl.h"
 #include "controls/uDataSetLinks.h"
-#include "controls/uQCLSpeedButton.h"
+#include "controls/uQxSpeedButton.h"
 #include "platform/vcl/Menus.h"
 
 class TTimer;
@@ -61,8 +61,8 @@ public:
     virtual Integer CurrentPosition() = 0;
 };
 
-class TQxNavButton : public TQCLSpeedButton {
-    QX_CLASS(TQxNavButton, TQCLSpeedButton)
+class TQxNavButton : public TQxSpeedButton {
+    QX_CLASS(TQxNavButton, TQxSpeedButton)
 public:
     explicit TQxNavButton(TComponent* AOwner = nullptr);
     ~TQxNavButton() override;

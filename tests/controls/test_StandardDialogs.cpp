@@ -14,6 +14,7 @@
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
+#include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLRadioGroup.h"
 #include "controls/uQCLTreeView.h"
