@@ -12,6 +12,24 @@ const TPublishedInfo* TQxRadioGroup::QxPublishedInfo() {
     });
 }
 
+TQxRadioGroup::TQxRadioGroup(TComponent* AOwner) : TQCLRadioGroup(AOwner) {}
+
+TQxRadioGroup::~TQxRadioGroup() {
+    if (fMeasure && Canvas()->HandleAllocated()) Canvas()->SetHandle(nullptr);
+}
+
+TCanvas* TQxRadioGroup::GetCanvas() {
+    TCanvas* c = Canvas();
+    if (!fMeasure) fMeasure = std::make_unique<TBitmap>(1, 1);
+    HDC measuring = fMeasure->Canvas()->Handle();
+    // while painting, the canvas is the paint's and already in the group's font
+    if (!c->HandleAllocated() || c->Handle() == measuring) {
+        c->SetHandle(measuring);
+        c->Font()->Assign(Font());
+    }
+    return c;
+}
+
 void TQxRadioGroup::SetDrawFrameFromTop(bool AValue) {
     if (AValue == fDrawFrameFromTop) return;
     fDrawFrameFromTop = AValue;

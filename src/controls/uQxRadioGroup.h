@@ -2,14 +2,19 @@
 // whose frame may start at the top edge instead of half a text line below it.
 #pragma once
 
+#include <memory>
+
 #include "controls/uQCLRadioGroup.h"
 
 class TQxRadioGroup : public TQCLRadioGroup {
     QX_CLASS(TQxRadioGroup, TQCLRadioGroup)
     QX_PUBLISHED
 public:
-    using TQCLRadioGroup::TQCLRadioGroup;
-    TCanvas* GetCanvas() { return Canvas(); }
+    explicit TQxRadioGroup(TComponent* AOwner = nullptr);
+    ~TQxRadioGroup() override;
+    // The group's own canvas in the group's font. Outside painting it draws into a measuring context of
+    // its own, so that callers can measure texts before the group is shown.
+    TCanvas* GetCanvas();
     bool DrawFrameFromTop() const { return fDrawFrameFromTop; }
     void SetDrawFrameFromTop(bool AValue);
     // The plain frame: raised (highlight and shadow) or one line in the window-frame colour.
@@ -24,6 +29,7 @@ private:
     void PaintPlain();
     bool fDrawFrameFromTop = false;
     bool fCtl3D = true;
+    std::unique_ptr<TBitmap> fMeasure;
 };
 
 class TQxRadioGrouptStyleHook : public TQCLRadioGrouptStyleHook {

@@ -98,8 +98,11 @@ TEST_F(RadioGroupFrame, TheHookAsksTheGroupAndTheLibrarysGroupKeepsTheHalfLine) 
     TBitmap b(10, 10);
     EXPECT_EQ(hook.GetBoxRect(b.Canvas()).Top, 0);
     EXPECT_GT(other.GetBoxRect(b.Canvas()).Top, 2);
-    // the canvas callers measure with is the group's own
+    // the canvas callers measure with is the group's own, in its font, also before the group is shown
     EXPECT_EQ(ours->GetCanvas(), ours->Canvas());
+    const Integer normal = ours->GetCanvas()->TextHeight(u"Wy");
+    ours->Font()->SetSize(ours->Font()->Size() * 3);
+    EXPECT_GT(ours->GetCanvas()->TextHeight(u"Wy"), normal * 2);
 }
 
 // ---- multi action, combo button, controller --------------------------------------------------------------------
@@ -328,8 +331,18 @@ TEST_F(FrameworkLists, AMultiSelectListBoxSelectsItsLinesAgainAfterReCreation) {
     };
     auto* list = Place<TQxListBox>(10, 10, 100, 80);
     fill(list, true);
-    list->SetSelected(1, true);
-    list->SetSelected(3, true);
+    // a click selects one line, Ctrl+click adds or drops a line
+    const Integer line = list->ItemHeight();
+    auto click = [&](Integer AIndex, WPARAM AKeys) {
+        const LPARAM at = LPARAM(((AIndex * line + line / 2) << 16) | 5);
+        list->Perform(WM_LBUTTONDOWN, MK_LBUTTON | AKeys, at);
+        list->Perform(WM_LBUTTONUP, AKeys, at);
+    };
+    click(2, 0);
+    click(1, MK_CONTROL);
+    click(3, MK_CONTROL);
+    click(2, MK_CONTROL);
+    EXPECT_EQ(selected(list), (std::vector<Integer>{1, 3}));
     EXPECT_EQ(list->SelCount(), 2);
     TWinControlHelper::DestroyHandleForRecreate(list);
     ASSERT_NE(list->RestoreSelectedList(), nullptr);
@@ -447,8 +460,9 @@ TEST_F(FrameworkLists, TheEditsAskTheDatasetWhetherACharacterMayBeTyped) {
         c.Edit->SetDataSource(c.Source);
         c.Edit->SetDataField(c.Field);
         EXPECT_EQ(Check(c.Edit, c.Key), c.Valid);
-        if (c.Source == &checkingSource && c.Valid == (c.Key == u'x') && String(c.Field) == u"Name")
+        if (c.Source == &checkingSource && String(c.Field) == u"Name") {
             EXPECT_EQ(checking.Asked, std::vector<String>{u"Name"});
+        }
     }
     // typed: the refused digit does not reach the text
     edit->SetDataSource(&checkingSource);

@@ -17,6 +17,7 @@
 #include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLRadioGroup.h"
+#include "controls/uQxRadioGroup.h"
 #include "controls/uQCLTreeView.h"
 #include "controls/uQxFileSelectionDialog.h"
 #include "controls/uQxInputDialog.h"
