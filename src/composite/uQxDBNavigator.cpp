@@ -592,6 +592,12 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
         p.Property(u"BtnMoveWidth", &N::BtnMoveWidth, &N::SetBtnMoveWidth).Default(24);
         p.Property(u"ConfirmText", &N::ConfirmText, &N::SetConfirmText).Stored(&N::IsConfirmTextStored);
         p.Property(u"ReadOnly", &N::ReadOnly, &N::SetReadOnly).Default(false);
+        p.Property(u"OnClick", &N::OnClick, &N::OnClick);
+        p.Property(u"OnBeforeClick", &N::OnBeforeClick, &N::OnBeforeClick);
+        p.Property(u"OnChangeEnabled", &N::OnChangeEnabled, &N::OnChangeEnabled);
+        p.Property(u"BeforeAction", &N::BeforeAction, &N::BeforeAction);
+        p.Property(u"OnMoveUp", &N::OnMoveUp, &N::OnMoveUp);
+        p.Property(u"OnMoveDown", &N::OnMoveDown, &N::OnMoveDown);
         p.Property(u"CaptionFirst", &N::CaptionOf<qxnbFirst>, &N::SetCaptionOf<qxnbFirst>).Stored(&N::CaptionOfStored<qxnbFirst>);
         p.Property(u"CaptionPrior", &N::CaptionOf<qxnbPrior>, &N::SetCaptionOf<qxnbPrior>).Stored(&N::CaptionOfStored<qxnbPrior>);
         p.Property(u"CaptionNext", &N::CaptionOf<qxnbNext>, &N::SetCaptionOf<qxnbNext>).Stored(&N::CaptionOfStored<qxnbNext>);

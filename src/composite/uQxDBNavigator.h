@@ -37,9 +37,10 @@ struct NavPosRec {
     Integer fPos = 0;
 };
 
-using EQxNavClick = std::function<void(TObject*, TQxNavigateBtn)>;
-using EQxNavClickAllow = std::function<void(TObject*, TQxNavigateBtn, bool&)>;
-using EQxChangeEnabled = std::function<void(TObject*)>;
+// Method pointers, so that forms stream them and the property tables publish them.
+using EQxNavClick = TMethodEvent<TObject*, TQxNavigateBtn>;
+using EQxNavClickAllow = TMethodEvent<TObject*, TQxNavigateBtn, bool&>;
+using EQxChangeEnabled = TNotifyEvent;
 
 // What the navigator needs of a linked grid (the framework's multi grid and DB grid implement it).
 class IQxNavigatorGrid {
