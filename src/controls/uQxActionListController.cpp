@@ -1,7 +1,7 @@
 #include "controls/uQxActionListController.h"
 
-#include "controls/uQCLCheckBox.h"
 #include "controls/uQxButton.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQxComboButton.h"
 #include "controls/uQxControlBox.h"
 #include "controls/uQxPanel.h"
@@ -16,13 +16,14 @@ TClass TQxActionListController::GetComboButtonClass() { return &TQxComboButton::
 void InitializeQxActionListController() {
     InitializeQxButton();
     InitializeQxComboButton();
+    InitializeQxCheckBox();
     RegisterClass<TQxActionListController>();
     RegisterClass<TQxControlBox>();
-    RegisterClass<TQxCheckBox>();
     RegisterClass<TQxPanel>();
 }
 
 void FinalizeQxActionListController() {
+    FinalizeQxCheckBox();
     FinalizeQxComboButton();
     FinalizeQxButton();
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "controls/uQCLCheckBox.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQxComboBox.h"
 #include "controls/uQxEdit.h"
 #include "controls/uQxDirectoryEdit.h"

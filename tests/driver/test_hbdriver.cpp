@@ -12,6 +12,7 @@
 #include "driver/uHBDConsts.h"
 #include "driver/uKelvaraBank.h"
 #include "controls/uQCLCheckBox.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQCLComboBox.h"
 #include "controls/uQxComboBox.h"
 #include "controls/uQxDirectoryEdit.h"

@@ -15,9 +15,9 @@
 #include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
-#include "controls/uQCLCheckBox.h"
 #include "controls/uQCLMessageBoxForm.h"
 #include "controls/uQxButton.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQxComboBox.h"
 #include "controls/uQxComboButton.h"
 #include "controls/uQxDirectoryEdit.h"
@@ -383,6 +383,7 @@ TEST_F(ModuleProjectTest, TheFrameworkControlsUnderTheBuiltStyle) {
     RunModuleEntry();
     ASSERT_TRUE(RunningProject());
     InitializeQxButton();
+    InitializeQxCheckBox();
     InitializeQxComboBox();
     InitializeQxComboButton();
     InitializeQxEdit();
@@ -477,6 +478,7 @@ TEST_F(ModuleProjectTest, TheFrameworkControlsUnderTheBuiltStyle) {
     FinalizeQxEdit();
     FinalizeQxComboButton();
     FinalizeQxComboBox();
+    FinalizeQxCheckBox();
     FinalizeQxButton();
     Unload();
 }
