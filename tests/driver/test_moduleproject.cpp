@@ -415,7 +415,7 @@ TEST_F(ModuleProjectTest, TheFrameworkControlsUnderTheBuiltStyle) {
         combo->SetItemIndex(1);
         auto* check = new TQxCheckBox(&form);
         place(check, 10, 100, 230, 17);
-        check->SetCaption(u"Rozpoznávať číslo vlastného bankového účtu");
+        check->SetCaption(u"Orezávať nuly zľava");
         check->SetChecked(true);
         auto* types = new TQxRadioGroup(&form);
         place(types, 10, 125, 230, 70);
@@ -469,6 +469,9 @@ TEST_F(ModuleProjectTest, TheFrameworkControlsUnderTheBuiltStyle) {
         measure.Canvas()->Font()->Assign(halfLine->Font());
         const Integer line = measure.Canvas()->TextHeight(u"Wy");
         ASSERT_EQ(fromTop->Top(), halfLine->Top());
+        // an enabled edit is filled with the style's edit colour, not left showing the panel under it
+        const TPoint inEdit = edit->ClientOrigin() - TPoint(form.Left(), form.Top()) + TPoint(edit->Width() - 20, 8);
+        EXPECT_EQ(picture->Canvas()->Pixel(inEdit.X, inEdit.Y) & 0xFFFFFF, TColor(0xFFFFFF));
         EXPECT_EQ(firstInk(halfLine) - firstInk(fromTop), line / 2);
         EXPECT_EQ(firstInk(halfLine) - halfLine->Top(), firstInk(types) - types->Top());
         form.Hide();
