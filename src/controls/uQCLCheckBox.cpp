@@ -329,14 +329,11 @@ void InitializeQCLCheckBox() {
     if (gCheckBoxInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQCLCustCheckBox, TQCLCustCheckBoxStyleHook>();
     TCustomStyleEngine::RegisterStyleHook<TQCLCheckBox, TQCLCustCheckBoxStyleHook>();
-    TCustomStyleEngine::RegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
     RegisterClass<TQCLCheckBox>();
-    RegisterClass<TQxCheckBox>();
 }
 
 void FinalizeQCLCheckBox() {
     if (--gCheckBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLCustCheckBox, TQCLCustCheckBoxStyleHook>();
     TCustomStyleEngine::UnRegisterStyleHook<TQCLCheckBox, TQCLCustCheckBoxStyleHook>();
-    TCustomStyleEngine::UnRegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
 }

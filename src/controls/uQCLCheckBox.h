@@ -88,12 +88,6 @@ public:
     using TQCLCustCheckBox::TQCLCustCheckBox;
 };
 
-class TQxCheckBox : public TQCLCheckBox {
-    QX_CLASS(TQxCheckBox, TQCLCheckBox)
-public:
-    using TQCLCheckBox::TQCLCheckBox;
-};
-
 class TQCLCustCheckBoxStyleHook : public TMouseTrackControlStyleHook {
     QX_CLASS(TQCLCustCheckBoxStyleHook, TMouseTrackControlStyleHook)
 public:

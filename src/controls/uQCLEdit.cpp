@@ -980,6 +980,15 @@ void TQCLCustEditStyleHook::WndProc(TMessage& message) {
     }
     case WM_ERASEBKGND:
         TStyleHook::WndProc(message);
+        // The base swallows the edit's own erase, and this hook does not paint the client itself: the field
+        // is filled here, else the edit shows whatever lies under it.
+        if (message.WParam) {
+            UpdateColors();
+            TCanvas canvas;
+            canvas.SetHandle(reinterpret_cast<HDC>(message.WParam));
+            PaintBackground(&canvas);
+            canvas.SetHandle(nullptr);
+        }
         if (Control()->HandleAllocated()) RedrawWindow(Control()->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
         return;
     default:

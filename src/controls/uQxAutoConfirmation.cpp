@@ -1,7 +1,7 @@
 #include "controls/uQxAutoConfirmation.h"
 
 #include "controls/iDPIScaling.h"
-#include "controls/uQCLCheckBox.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLMemo.h"
