@@ -1,5 +1,7 @@
 #include "composite/uQxDBNavigator.h"
 
+#include "composite/uCompositeStartup.h"
+
 #include <algorithm>
 
 #include "composite/uQxPopupMenu.h"
@@ -762,3 +764,5 @@ void TQxDBNavigator::KeyDown(Word& Key, TShiftState Shift) {
         RepaintButton(fFocusedButton);
     }
 }
+
+void InitializeQxDBNavigator() { RegisterClass<TQxDBNavigator>(); }

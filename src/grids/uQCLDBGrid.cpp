@@ -3,6 +3,8 @@
 #include "controls/iImageListACe.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLImageList.h"
+#include "controls/uQxFileSelectionDialog.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uLogs.h"
@@ -27,7 +29,15 @@ bool QCLGridCustomStyle() {
 
 // ---- colours ------------------------------------------------------------------------------------------------------
 void TQxDBGridColors::ReadColors(IQxZelvorStyleManagerACe* AStyleManager, const char16_t* ASuffix) {
-    if (!AStyleManager) return;
+    if (!AStyleManager) {
+        // without the style manager the grid keeps the system's colours: the current row of a focused grid
+        // highlighted, the others readable (black on black is what no colours at all would give)
+        const bool back = String(ASuffix) == u"Back";
+        static const TColor cBack[7] = {clHighlight, clBtnFace, clHighlight, clBtnFace, clWindow, clBtnFace, clBtnFace};
+        for (int i = 0; i < 7; ++i)
+            fColors[i] = back ? cBack[i] : (cBack[i] == clHighlight ? clHighlightText : clWindowText);
+        return;
+    }
     for (int i = 0; i < 7; ++i) fColors[i] = TColor(AStyleManager->GetZELVORColor(String(cColorNames[i]) + ASuffix));
 }
 
@@ -403,3 +413,15 @@ void TQCLDBGrid::WndProc(TMessage& Message) {
                else HandleMessage(Message);
            });
 }
+
+void InitializeQCLDBGrid() {
+    RegisterClass<TQCLDBGrid>();
+    TQxSelectionGridProcs procs;
+    procs.New = [](TComponent* AOwner) -> TQVclCustomDBGrid* { return new TQCLDBGrid(AOwner); };
+    procs.SetTitleButtons = [](TQVclCustomDBGrid* AGrid, bool AValue) {
+        if (auto* grid = dynamic_cast<TQCLDBGrid*>(AGrid)) grid->SetTitleButtons(AValue);
+    };
+    SetSelectionGridProcs(procs);
+}
+
+void FinalizeQCLDBGrid() { SetSelectionGridProcs(TQxSelectionGridProcs()); }

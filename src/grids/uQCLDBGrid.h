@@ -168,3 +168,7 @@ private:
 
 // A custom (not the system) visual style is active.
 bool QCLGridCustomStyle();
+
+// Gives the selection dialogs of the forms library this grid, and makes it known by its class name.
+void InitializeQCLDBGrid();
+void FinalizeQCLDBGrid();
