@@ -4,13 +4,7 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
-#include "composite/uFrameController.h"
-#include "composite/uQALVirtualStringTree.h"
-#include "composite/uQxButton.h"
 #include "composite/uCompositeStartup.h"
-#include "composite/uQxLabel.h"
-#include "composite/uQxPageControl.h"
-#include "composite/uQxStringGrid.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"

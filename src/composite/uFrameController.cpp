@@ -1,5 +1,6 @@
 #include "composite/uFrameController.h"
 
+#include "composite/uCompositeStartup.h"
 #include "composite/uFrame.h"
 #include "controls/uModalDialog.h"
 #include "frame/iSimpleIOC.h"

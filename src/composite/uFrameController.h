@@ -80,7 +80,3 @@ private:
     bool fIsInteractive = false;
     IPtr<IQxFrameController> fParentController;
 };
-
-// Makes TQxFrameController the frame controller of every modal dialog (the dialogs' container, "FrameController").
-void InitializeFrameController();
-void FinalizeFrameController();

@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "uStartup.h"
+#include "controls/uImageListACe.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/uAppContext.h"
 #include "driver/uHBDriver.h"
 #include "driver/uKelvaraBank.h"
 #include "persist/uParams.h"
@@ -49,8 +52,19 @@ String Quoted(const String& ALine) {
 class StatementImportTest : public ::testing::Test {
 protected:
     // once: some units keep registrations that a finalisation would take away for good
-    static void SetUpTestSuite() { InitializeModuleUnits(); }
-    static void TearDownTestSuite() { FinalizeModuleUnits(); }
+    static void SetUpTestSuite() {
+        InitializeModuleUnits();
+        // the image lists that the module's GUI project registers when a host loads it: the navigator of the
+        // file-selection dialog takes its glyphs there
+        Supports<IQxApplicationContextInternals>(GetTopAppContext())
+            ->RegisterExtension(IQxImageListACe::IID,
+                                IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe())));
+        SetStyleContext(GetTopAppContext());
+    }
+    static void TearDownTestSuite() {
+        SetStyleContext(nullptr);
+        FinalizeModuleUnits();
+    }
     void SetUp() override {
         fSavedSettings = FormatSettings;
         FormatSettings = TFormatSettings::Create(u"sk-SK");
