@@ -307,6 +307,7 @@ TEST_F(SelectionDialogs, FileSelectionPicture) {
     dialog.dtMain->Next();
     dialog.Show();
     SaveControlPicture(&dialog, FromUtf8((TempDir() / "file_selection.png").string()));
+
     EXPECT_EQ(dialog.dtMainFileName->AsString(), u"vypis_02.TXT");
     dialog.SetVisible(false);
     // no style manager here: the rows keep the system's colours instead of black
