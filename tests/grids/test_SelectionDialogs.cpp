@@ -196,10 +196,17 @@ TEST_F(SelectionDialogs, FileSelectionThroughAFormScript) {
     // Cancel gives nothing even with a row chosen
     fForms.Click(u"grdList").Key(VK_DOWN).Click(u"btnCancel");
     EXPECT_EQ(QxFileSelectionDialog(nullptr, u"Vyberte", Dir(), u"*.txt", nullptr, String(), nullptr), String());
-    // a double click on a row is OK
-    fForms.Click(u"grdList");
-    EXPECT_EQ(fForms.PendingSteps(), 1u);
     SetFormScript(nullptr);
+    // a double click on a row is OK, unless OK is disabled
+    TQxFileSelectionDialog dialog(nullptr);
+    dialog.Show();
+    dialog.btnOK->SetEnabled(false);
+    dialog.grdList->OnDblClick(dialog.grdList);
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    dialog.btnOK->SetEnabled(true);
+    dialog.grdList->OnDblClick(dialog.grdList);
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    dialog.SetVisible(false);
 }
 
 TEST_F(SelectionDialogs, FileSelectionRowsSortedIgnoringCaseAndTheDefaultFile) {
