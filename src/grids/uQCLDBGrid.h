@@ -2,6 +2,7 @@
 // Ctrl+click, title buttons with sort markers, cell-parameter events and a wheel that moves the record cursor.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "controls/uQxDBGridPainter.h"
@@ -125,6 +126,8 @@ protected:
     Integer GetEdgeWidth() override { return EdgeHorizontal(); }
     void DrawRowEdge(const TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) override;
     bool CanDrawFocusFrame() override { return true; }
+    // Under a custom style: a line above and one below the current row.
+    void DrawRowFrame(const TRect& ARect) override;
     TColor GetFocusFrameColor() override;
     TColor GetHighlightColor() override;
     TColor GetLineColor() override;
@@ -149,6 +152,10 @@ protected:
     // Every message, and paint messages once more, written to the log "GridPaintMsg" while it is active.
     void WndProc(TMessage& Message) override;
 
+public:
+    // The style engine's handling of a grid message, with log lines around it while "GridPaintMsg" is active.
+    static bool TraceStyleMessage(TWinControl* AControl, TMessage& Message, const std::function<bool()>& AInner);
+
 private:
     friend class TQCLCell;
     Integer fDrawCellRow = -1;
@@ -168,3 +175,11 @@ private:
 
 // A custom (not the system) visual style is active.
 bool QCLGridCustomStyle();
+
+// The scrolling style hook of a grid class, registered on its first request and unregistered on the last.
+void RegisterGridScrollingStyleHook(TClass AGridClass);
+void UnRegisterGridScrollingStyleHook(TClass AGridClass);
+
+// Unit start-up: the grid's scrolling style hook and the trace of its style messages; finalisation undoes both.
+void InitializeQCLDBGrid();
+void FinalizeQCLDBGrid();
