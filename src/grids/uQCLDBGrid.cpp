@@ -113,7 +113,17 @@ void TQCLDBGrid::TQCLCell::Highlight(Integer, Integer ADataRow) {
 }
 
 // ---- grid ---------------------------------------------------------------------------------------------------------
+void TQCLDBGridColumns::Update(TCollectionItem* Item) {
+    TDBGridColumns::Update(Item);
+    if (Grid() && !Grid()->IsLoading() && !Item) Grid()->LayoutChanged();
+}
+
+TDBGridColumns* TQCLDBGrid::CreateColumns() {
+    return new TQCLDBGridColumns(this, [](TCollection* c) -> TColumn* { return new TColumn(c); });
+}
+
 TQCLDBGrid::TQCLDBGrid(TComponent* AOwner) : TQVclCustomDBGrid(AOwner) {
+    RecreateColumns();
     fCell.reset(CreateCell());
     fRowHighlight = true;
     TDBGridOptions o = TQVclCustomDBGrid::Options();

@@ -43,6 +43,14 @@ public:
 
 class TQCLDBGrid;
 
+// The grid's column collection: a change of the whole collection re-lays the grid.
+class TQCLDBGridColumns : public TDBGridColumns {
+    QX_CLASS(TQCLDBGridColumns, TDBGridColumns)
+public:
+    using TDBGridColumns::TDBGridColumns;
+    void Update(TCollectionItem* Item) override;
+};
+
 using TGetBtnParamsEvent = TMethodEvent<TObject*, TField*, TFont*, TColor&, TSortMarker&, bool>;
 using TGetCellPropsEvent = TMethodEvent<TObject*, TField*, TFont*, TColor&>;
 using TGetCellParamsEvent = TMethodEvent<TObject*, TField*, TFont*, TColor&, bool>;
@@ -118,8 +126,11 @@ public:
     virtual TColumn* GetColumnByGridCol(Integer AGridCol);
     virtual void DoGetCellParams(TField* AField, TFont* AFont, TColor& ABackground, bool AHighlight);
     virtual TQCLCell* CreateCell();
+    TDBGridColumns* CreateColumns() override;
 
 protected:
+    // A derived grid whose CreateCell differs makes its cell again once constructed.
+    void RecreateCell() { fCell.reset(CreateCell()); }
     void Loaded() override;
     bool CellIsHighlighted(Integer DataCol, Integer DataRow, const String& Value, TGridDrawState AState) override;
     void PaintCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow) override;

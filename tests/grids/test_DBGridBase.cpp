@@ -29,39 +29,9 @@
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
 #include "TestTempFolder.h"
+#include "grids/GridTestStyles.h"
 
 namespace {
-
-// Every named colour is distinct: the low bits hold its position in the list, so a pixel tells its name.
-class TGridStyleManager : public TQxApplicationContextExtension, public IQxZelvorStyleManagerACe {
-    QX_CLASS(TGridStyleManager, TQxApplicationContextExtension)
-    QX_INTERFACES(TQxApplicationContextExtension, IQxZelvorStyleManagerACe)
-    QX_ACE_FORWARD(TQxApplicationContextExtension)
-public:
-    std::map<String, TColor> Colors;
-    Integer Reads = 0;
-    TColor GetZELVORColor(const String& AColorName) override {
-        ++Reads;
-        auto it = Colors.find(AColorName);
-        return it == Colors.end() ? TColor(0xF0F0F0) : it->second;
-    }
-    void SetSystemStyle(bool) override {}
-    void SetZelvorStyle() override {}
-    TSelectedStyle GetSelectedStyle() override { return TSelectedStyle::ssZelvor; }
-    void SetSelectedStyle(TSelectedStyle, TSelectedStyle) override {}
-    void SaveSelectedStyleToRegistry() override {}
-    void SaveStyleToRegistry(TSelectedStyle) override {}
-    void SetStyleFromRegistry(TSelectedStyle) override {}
-    void ReloadColorForZelvorStyle(Integer) override {}
-    void ReloadColorAndBitmapsForZelvorStyle(Integer) override {}
-};
-
-const char16_t* const cStates[7] = {u"ActiveSelectedRecordHavingFocus",   u"InactiveSelectedRecordHavingFocus",
-                                    u"ActiveRecordHavingFocus",           u"InactiveSelectedRecordWithoutFocus",
-                                    u"InactiveRecordHavingFocus",         u"ActiveSelectedRecordWithoutFocus",
-                                    u"ActiveRecordWithoutFocus"};
-const TColor cBack[7] = {0x2020C0, 0x40A0F0, 0xC06020, 0xA0A0A0, 0xFFFFFF, 0x6060A0, 0xE0C0A0};
-const TColor cFont[7] = {0xFFFFFF, 0x000001, 0xFFFFFE, 0x000002, 0x000003, 0xFFFFFD, 0x000004};
 
 struct GridBase : ::testing::Test {
     TGridStyleManager* styles = nullptr;
@@ -468,3 +438,4 @@ TEST_F(GridBase, StyleMessagesPassTheTraceWhileTheLogIsActiveAndAWheelInTheBackg
     g->Perform(CM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0);
     EXPECT_EQ(Id(), at);
 }
+
