@@ -38,7 +38,7 @@
 #include "frame/uNonNativeClient.h"
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
-#include "grids/uQCLDBGrid.h"
+#include "grids/uGridsStartup.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "persist/uContainers.h"
 #include "persist/uMarshal.h"
@@ -197,6 +197,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
         {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
+        {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},

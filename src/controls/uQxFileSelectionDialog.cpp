@@ -44,7 +44,6 @@ std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCoun
 
 // ---- the parts that later libraries install -----------------------------------------------------------------------
 namespace {
-TQxSelectionGridProcs gGridProcs;
 TQxDataSetSortProc gSortProc = nullptr;
 
 const char16_t* const SNoPart = u"Výberový dialóg nemá k dispozícii %s.";
@@ -64,8 +63,6 @@ template <class T> T* NewRegistered(const char16_t* AClassName, TComponent* AOwn
 void SetProp(TObject* AInstance, const String& AName, const Variant& AValue) { SetPropValue(AInstance, AName, AValue); }
 } // namespace
 
-void SetSelectionGridProcs(const TQxSelectionGridProcs& AProcs) { gGridProcs = AProcs; }
-
 void SetMemoryDataSetSortProc(TQxDataSetSortProc AProc) { gSortProc = AProc; }
 
 // ---- TQxCustomSelectionDialog ---------------------------------------------------------------------------------------
@@ -78,8 +75,7 @@ TQxCustomSelectionDialog::TQxCustomSelectionDialog(TComponent* AOwner) : TModalD
     dsMain = new TDataSource(this);
     dsMain->SetName(u"dsMain");
 
-    if (!gGridProcs.New) throw EQxSelectionDialog(Format(SNoPart, {String(u"TQxDBGrid")}));
-    grdList = gGridProcs.New(this);
+    grdList = NewRegistered<TQVclCustomDBGrid>(u"TQxDBGrid", this);
     grdList->SetName(u"grdList");
     grdList->SetParent(pnClient);
     grdList->SetBounds(5, 5, 430, 187);
@@ -193,7 +189,7 @@ TQxFileSelectionDialog::TQxFileSelectionDialog(TComponent* AOwner) : TQxMemorySe
     dtMainFileName->SetDisplayWidth(30);
     dtMainDescription = NewField(this, dtMain, u"Description", u"Popis");
     for (const char16_t* name : {u"FileName", u"Description"}) grdList->Columns()->Add()->SetFieldName(name);
-    if (gGridProcs.SetTitleButtons) gGridProcs.SetTitleButtons(grdList, true);
+    SetProp(grdList, u"TitleButtons", Variant(true));
     FileIterator = new TQCLFileIterator(this);
     FileIterator->SetName(u"FileIterator");
     FileIterator->SetOptions(TQCLFileIteratorOptions{fiPath, fiDetails});

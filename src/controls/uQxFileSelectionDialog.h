@@ -26,16 +26,11 @@ std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCoun
 // The local date and time of a file as the folder search packs it.
 TDateTime QxFileInfoDateTime(const TQCLFileInfo& AFileInfo);
 
-// The selection dialogs place parts that later libraries build. The data grid comes from the grids library,
-// which installs these at its start-up; the memory dataset ("TQxMemoryDataset") and the navigator
-// ("TQxDBNavigator") are made by class name through the class registry, and the datasets library installs
-// how the memory dataset sorts. A dialog made before these are there raises EQxSelectionDialog.
+// The selection dialogs place parts that later libraries build: the data grid ("TQxDBGrid"), the memory
+// dataset ("TQxMemoryDataset") and the navigator ("TQxDBNavigator") are made by class name through the class
+// registry, where those libraries' start-ups register them, and the datasets library installs how the memory
+// dataset sorts. A dialog made before these are there raises EQxSelectionDialog.
 QX_EXCEPTION(EQxSelectionDialog, Exception)
-struct TQxSelectionGridProcs {
-    TQVclCustomDBGrid* (*New)(TComponent* AOwner) = nullptr;
-    void (*SetTitleButtons)(TQVclCustomDBGrid* AGrid, bool AValue) = nullptr;
-};
-void SetSelectionGridProcs(const TQxSelectionGridProcs& AProcs);
 // Sorts a dataset on fields (";"-separated), ignoring case when asked, ascending.
 using TQxDataSetSortProc = void (*)(TDataSet* ADataSet, const String& AFieldNames, bool ACaseInsensitive);
 void SetMemoryDataSetSortProc(TQxDataSetSortProc AProc);

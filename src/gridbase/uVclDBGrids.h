@@ -537,6 +537,8 @@ protected:
     bool ColumnMoveFinishing(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
     TColumn* ExpandButtonAt(Integer X, Integer Y);
 
+    // A derived grid whose CreateColumns differs makes its collection again once constructed.
+    void RecreateColumns() { FColumns.reset(CreateColumns()); }
     // The selection of the last focus loss, repainted when the focus comes back.
     void InvalidateSelectionOnFocus(bool AKillFocus);
     void ApplyColumnImeMode(bool PutIntoEffect);

@@ -311,7 +311,7 @@ TEST_F(StatementImportTest, TheModulesStartUpGivesTheDialogsTheirParts) {
     TModalDialog dialog(nullptr);
     EXPECT_TRUE(dialog.FrameController());
     TQxFileSelectionDialog files(nullptr);
-    EXPECT_EQ(String(files.grdList->ClassName()), u"TQCLDBGrid");
+    EXPECT_EQ(String(files.grdList->ClassName()), u"TQxDBGrid");
     EXPECT_EQ(String(files.dbNavigator->ClassName()), u"TQxDBNavigator");
     EXPECT_EQ(String(files.dtMain->ClassName()), u"TQxMemoryDataset");
 }

@@ -16,6 +16,7 @@
 #include "controls/uQxFileSelectionDialog.h"
 #include "datasets/uQALMemoryData.h"
 #include "grids/uQCLDBGrid.h"
+#include "grids/uQxDBGrid.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/db/DB.h"
@@ -37,6 +38,7 @@ protected:
         InitializeFrameController();
         InitializeQxCustRollComboEdit();
         InitializeQCLDBGrid();
+        InitializeQxDBGrid();
         fDir = std::filesystem::temp_directory_path() /
                ("kb_selection_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -44,6 +46,7 @@ protected:
     }
     void TearDown() override {
         SetFormScript(nullptr);
+        FinalizeQxDBGrid();
         FinalizeQCLDBGrid();
         FinalizeQxCustRollComboEdit();
         FinalizeFrameController();
@@ -161,13 +164,13 @@ TEST_F(SelectionDialogs, ModalDialogFrameControllerAndTheOrderOfItsSettings) {
 // ---- Selection and file-selection dialogs --------------------------------------------------------------------------
 TEST_F(SelectionDialogs, FileSelectionIsADataGridWithANavigatorOverAMemoryDataset) {
     TQxFileSelectionDialog dialog(nullptr);
-    EXPECT_EQ(String(dialog.grdList->ClassName()), u"TQCLDBGrid");
+    EXPECT_EQ(String(dialog.grdList->ClassName()), u"TQxDBGrid");
     EXPECT_EQ(String(dialog.dbNavigator->ClassName()), u"TQxDBNavigator");
     EXPECT_EQ(String(dialog.dtMain->ClassName()), u"TQxMemoryDataset");
     EXPECT_EQ(dialog.grdList->DataSource(), dialog.dsMain);
     EXPECT_EQ(dialog.dsMain->DataSet(), dialog.dtMain);
     EXPECT_TRUE(dialog.grdList->ReadOnly());
-    EXPECT_TRUE(static_cast<TQCLDBGrid*>(dialog.grdList)->TitleButtons());
+    EXPECT_TRUE(static_cast<TQxDBGrid*>(dialog.grdList)->TitleButtons());
     TWinControl* navigator = dialog.dbNavigator;
     EXPECT_EQ(GetObjectProp(navigator, GetPropInfo(navigator, u"DataSource")), dialog.dsMain);
     EXPECT_EQ(GetObjectProp(navigator, GetPropInfo(navigator, u"QxDBGrid")), dialog.grdList);
