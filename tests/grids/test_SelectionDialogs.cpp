@@ -213,7 +213,8 @@ TEST_F(SelectionDialogs, FileSelectionThroughAFormScript) {
 }
 
 TEST_F(SelectionDialogs, FileSelectionRowsSortedIgnoringCaseAndTheDefaultFile) {
-    for (const char* name : {"b.txt", "A.TXT", "c.TxT", "B2.txt", "x.csv", "noext"}) Touch(name);
+    // files of subfolders are not listed
+    for (const char* name : {"b.txt", "A.TXT", "c.TxT", "B2.txt", "x.csv", "noext", "sub/inner.txt"}) Touch(name);
     struct TCase {
         const char16_t* Mask;
         const char16_t* Default;
