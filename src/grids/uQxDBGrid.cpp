@@ -12,6 +12,8 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataSetUtils.h"
 #include "datasets/uObjectDataSet.h"
+#include "datasets/uQRLDataSetSorter.h"
+#include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
@@ -557,6 +559,50 @@ void TQxDBGrid::TitleHint(Integer ACol) {
 }
 
 void TQxDBGrid::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_COLUMNTITLECLICK: {
+        const Integer index = Integer(Message.WParam);
+        if (index < 0 || index >= Columns()->Count()) return;
+        const Integer keep = fPressedColIndex;
+        fPressedColIndex = index;
+        try {
+            TitleClick(Columns()->Items(index));
+            SetSelectedIndex(index);
+            fCurrentGridCol = Columns()->Items(index);
+        } catch (...) {
+            fPressedColIndex = keep;
+            throw;
+        }
+        fPressedColIndex = keep;
+        return;
+    }
+    case WM_GETDLGCODE:
+        TQCLDBGrid::WndProc(Message);
+        Message.Result |= DLGC_WANTCHARS;
+        return;
+    case WM_NCCALCSIZE: {
+        // A grid without its own vertical bar shows one exactly while there are more records than rows.
+        TDataSet* ds = GridDataSet();
+        if (ds && ds->Active() && ds->IsSequenced() && HandleAllocated() &&
+            (ScrollBars() == ssNone || ScrollBars() == ssHorizontal)) {
+            const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
+            const bool want = ds->RecordCount() > VisibleRowCount();
+            SetWindowLong(Handle(), GWL_STYLE, want ? (style | WS_VSCROLL) : (style & ~NativeInt(WS_VSCROLL)));
+        }
+        break;
+    }
+    case CM_MOUSELEAVE: {
+        TQCLDBGrid::WndProc(Message);
+        const TGridCoord hot = fMouseCell;
+        fMouseCell = TGridCoord{-1, -1};
+        if (fMouseCellPainted) {
+            InvalidateSortMarker(hot);
+            fMouseCellPainted = false;
+        }
+        return;
+    }
+    default: break;
+    }
     if (Message.Msg == WM_MOUSEMOVE) {
         const Integer x = static_cast<SmallInt>(Message.LParam & 0xFFFF);
         const Integer y = static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF);
@@ -1394,6 +1440,38 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
     }
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);
     if (MultiSelect() && DataLink()->Active() && (Shift & cCtrl)) RefreshInfoGridPanel();
+    fPressedColIndex = PressedCol() && cell.Y >= 0 && cell.Y < TitleOffset() ? PressedCol()->Index() : -1;
+}
+
+void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
+    const TGridCoord cell = MouseCoord(X, Y);
+    const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
+    fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+}
+
+bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
+    return CompareText(ASortingField, AOrderID) == 0 || CQRLSorterLegacy::CompareField(ASortingField, AOrderID);
+}
+
+void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
+    if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    Integer n = 0;
+    for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
+}
+
+std::vector<TQxDataItem*> TQxDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+    std::vector<TQxDataItem*> result;
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return result;
+    if (AActiveDetail || !CheckSelectedRows()) {
+        if (d->CurrentItem()) result.push_back(d->CurrentItem());
+    } else {
+        FillSortedListFromSelectedRows(result);
+    }
+    return result;
 }
 
 // ---- unit -----------------------------------------------------------------------------------------------------------
