@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "backend/iTCPComm.h"
+#include "backend/iReposStorage.h"
+#include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/iQCLFunc.h"
@@ -252,12 +254,38 @@ void TQxDBGrid::DeleteColumnByFieldName(const String& AFieldName) {
 void TQxDBGrid::DropColumn(const String& AColumnFieldName) { DeleteColumnByFieldName(AColumnFieldName); }
 
 // ---- columns manager, identification --------------------------------------------------------------------------------
+IPtr<IQxObjectSpace> TQxDBGrid::GetObjectSpace() {
+    return CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {DataSource()});
+}
+
+namespace {
+// The host's column and layout manager, made by its class ID through the application context's factory.
+constexpr TGUID CLSID_QxGridColumnsManager = QxGuid("{22D38CFF-0433-4335-A5AD-BCD850E5A762}");
+}  // namespace
+
 IPtr<IQxGridManager> TQxDBGrid::GetColumnsMgr() {
-    // The host's manager needs an object space, which this grid never finds on its own; the null manager
-    // serves until then.
-    if (!fColumnsMgr) {
-        fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
-        if (!Designing()) fColumnsMgr->Init(IPtr<IQxGrid>(static_cast<IQxGrid*>(this)));
+    const IPtr<IQxGrid> self(static_cast<IQxGrid*>(this));
+    auto hostManager = [&]() -> IPtr<IQxGridManager> {
+        if (!GetObjectSpace()) return {};
+        IPtr<IQxComponentFactory> factory = Supports<IQxComponentFactory>(GetAppContext());
+        if (!factory) return {};
+        IPtr<IInterface> made;
+        factory->CreateComponent(CLSID_QxGridColumnsManager, made);
+        return Supports<IQxGridManager>(made);
+    };
+    if (Designing()) {
+        if (!fColumnsMgr) fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+        return fColumnsMgr;
+    }
+    if (!fColumnsMgr || fColumnsMgr->IsDummy()) {
+        IPtr<IQxGridManager> host = hostManager();
+        if (host) {
+            fColumnsMgr = host;
+            fColumnsMgr->Init(self);
+        } else if (!fColumnsMgr) {
+            fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+            fColumnsMgr->Init(self);
+        }
     }
     return fColumnsMgr;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "composite/iCmplTalmyr.h"
 #include "grids/iQxGridComponents.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGridColumns.h"
@@ -141,6 +142,9 @@ public:
     String GetGridID() const;
     String GetGridIDPacked() const;
     bool GetScrollBarVerticalIsVisible();
+    // The object space of the grid's data: the event's answer first, then the data source's context.
+    IPtr<IQxObjectSpace> GetObjectSpace();
+    TQxOnGetObjectSpaceEvent OnGetObjectSpace;
     bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
     Integer PaintCounter() const { return fPaintCounter; }
 

@@ -711,6 +711,12 @@ TEST_F(QxGridData, ShiftClickMarksFromTheAnchorToTheClickedRow) {
     click(5, kShift);
     EXPECT_EQ(Amount(), 5);
     EXPECT_EQ(IDs(), u"ID1002,ID1003,ID1004,ID1005");
+    // A click on a title, with or without title buttons, does not move the record.
+    for (bool buttons : {false, true}) {
+        grid->SetTitleButtons(buttons);
+        click(0, 0);
+        EXPECT_EQ(Amount(), 5);
+    }
 }
 
 // ---- a picture --------------------------------------------------------------------------------------------------------
