@@ -139,6 +139,10 @@ public:
     void RefreshDefaultFont();
     // The change notification of the collection item: this column, or all of them.
     void Changed(bool AllItems);
+    // Properties a derived column adds to the column set in a stream: read one (false when unknown), and
+    // write those that differ from their defaults.
+    virtual bool ReadStreamProperty(TReader& R, const String& Name) { return (void)R, (void)Name, false; }
+    virtual void WriteStreamProperties(TWriter& W) { (void)W; }
 
 protected:
     virtual TColumnTitle* NewColumnTitle() { return new TColumnTitle(this); }

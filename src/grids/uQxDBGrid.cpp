@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "backend/iTCPComm.h"
+#include "backend/iReposStorage.h"
+#include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/iQCLFunc.h"
@@ -14,6 +16,8 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataSetUtils.h"
 #include "datasets/uObjectDataSet.h"
+#include "datasets/uQRLDataSetSorter.h"
+#include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
@@ -252,12 +256,38 @@ void TQxDBGrid::DeleteColumnByFieldName(const String& AFieldName) {
 void TQxDBGrid::DropColumn(const String& AColumnFieldName) { DeleteColumnByFieldName(AColumnFieldName); }
 
 // ---- columns manager, identification --------------------------------------------------------------------------------
+IPtr<IQxObjectSpace> TQxDBGrid::GetObjectSpace() {
+    return CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {DataSource()});
+}
+
+namespace {
+// The host's column and layout manager, made by its class ID through the application context's factory.
+constexpr TGUID CLSID_QxGridColumnsManager = QxGuid("{22D38CFF-0433-4335-A5AD-BCD850E5A762}");
+}  // namespace
+
 IPtr<IQxGridManager> TQxDBGrid::GetColumnsMgr() {
-    // The host's manager needs an object space, which this grid never finds on its own; the null manager
-    // serves until then.
-    if (!fColumnsMgr) {
-        fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
-        if (!Designing()) fColumnsMgr->Init(IPtr<IQxGrid>(static_cast<IQxGrid*>(this)));
+    const IPtr<IQxGrid> self(static_cast<IQxGrid*>(this));
+    auto hostManager = [&]() -> IPtr<IQxGridManager> {
+        if (!GetObjectSpace()) return {};
+        IPtr<IQxComponentFactory> factory = Supports<IQxComponentFactory>(GetAppContext());
+        if (!factory) return {};
+        IPtr<IInterface> made;
+        factory->CreateComponent(CLSID_QxGridColumnsManager, made);
+        return Supports<IQxGridManager>(made);
+    };
+    if (Designing()) {
+        if (!fColumnsMgr) fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+        return fColumnsMgr;
+    }
+    if (!fColumnsMgr || fColumnsMgr->IsDummy()) {
+        IPtr<IQxGridManager> host = hostManager();
+        if (host) {
+            fColumnsMgr = host;
+            fColumnsMgr->Init(self);
+        } else if (!fColumnsMgr) {
+            fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+            fColumnsMgr->Init(self);
+        }
     }
     return fColumnsMgr;
 }
@@ -559,6 +589,50 @@ void TQxDBGrid::TitleHint(Integer ACol) {
 }
 
 void TQxDBGrid::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_COLUMNTITLECLICK: {
+        const Integer index = Integer(Message.WParam);
+        if (index < 0 || index >= Columns()->Count()) return;
+        const Integer keep = fPressedColIndex;
+        fPressedColIndex = index;
+        try {
+            TitleClick(Columns()->Items(index));
+            SetSelectedIndex(index);
+            fCurrentGridCol = Columns()->Items(index);
+        } catch (...) {
+            fPressedColIndex = keep;
+            throw;
+        }
+        fPressedColIndex = keep;
+        return;
+    }
+    case WM_GETDLGCODE:
+        TQCLDBGrid::WndProc(Message);
+        Message.Result |= DLGC_WANTCHARS;
+        return;
+    case WM_NCCALCSIZE: {
+        // A grid without its own vertical bar shows one exactly while there are more records than rows.
+        TDataSet* ds = GridDataSet();
+        if (ds && ds->Active() && ds->IsSequenced() && HandleAllocated() &&
+            (ScrollBars() == ssNone || ScrollBars() == ssHorizontal)) {
+            const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
+            const bool want = ds->RecordCount() > VisibleRowCount();
+            SetWindowLong(Handle(), GWL_STYLE, want ? (style | WS_VSCROLL) : (style & ~NativeInt(WS_VSCROLL)));
+        }
+        break;
+    }
+    case CM_MOUSELEAVE: {
+        TQCLDBGrid::WndProc(Message);
+        const TGridCoord hot = fMouseCell;
+        fMouseCell = TGridCoord{-1, -1};
+        if (fMouseCellPainted) {
+            InvalidateSortMarker(hot);
+            fMouseCellPainted = false;
+        }
+        return;
+    }
+    default: break;
+    }
     if (Message.Msg == WM_MOUSEMOVE) {
         const Integer x = static_cast<SmallInt>(Message.LParam & 0xFFFF);
         const Integer y = static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF);
@@ -1396,6 +1470,38 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
     }
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);
     if (MultiSelect() && DataLink()->Active() && (Shift & cCtrl)) RefreshInfoGridPanel();
+    fPressedColIndex = PressedCol() && cell.Y >= 0 && cell.Y < TitleOffset() ? PressedCol()->Index() : -1;
+}
+
+void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
+    const TGridCoord cell = MouseCoord(X, Y);
+    const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
+    fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+}
+
+bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
+    return CompareText(ASortingField, AOrderID) == 0 || CQRLSorterLegacy::CompareField(ASortingField, AOrderID);
+}
+
+void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
+    if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    Integer n = 0;
+    for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
+}
+
+std::vector<TQxDataItem*> TQxDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+    std::vector<TQxDataItem*> result;
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return result;
+    if (AActiveDetail || !CheckSelectedRows()) {
+        if (d->CurrentItem()) result.push_back(d->CurrentItem());
+    } else {
+        FillSortedListFromSelectedRows(result);
+    }
+    return result;
 }
 
 // ---- unit -----------------------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "composite/iCmplTalmyr.h"
 #include "grids/iQxGridComponents.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGridColumns.h"
@@ -141,6 +142,9 @@ public:
     String GetGridID() const;
     String GetGridIDPacked() const;
     bool GetScrollBarVerticalIsVisible();
+    // The object space of the grid's data: the event's answer first, then the data source's context.
+    IPtr<IQxObjectSpace> GetObjectSpace();
+    TQxOnGetObjectSpaceEvent OnGetObjectSpace;
     bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
     Integer PaintCounter() const { return fPaintCounter; }
 
@@ -222,6 +226,16 @@ public:
     void MoveUp(TShiftState Shift);
     void MoveDown(TShiftState Shift);
     Integer AnchorRecNo() const { return fAnchorRecNo; }
+    TQxColumn* CurrentGridCol() const { return fCurrentGridCol; }
+    Integer PressedColIndex() const { return fPressedColIndex; }
+    // The grid message of a click on the title of the column given in WParam.
+    static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
+    // Whether a sorting item of the dataset names the column's field.
+    static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // One string member with the ID of each marked row, appended to AParam's list.
+    void SelectedToParam(TQxParameters* AParam);
+    // The current row when asked for the detail or when nothing is marked, else the marked items in order.
+    std::vector<TQxDataItem*> GetSelectedOrCurrentRows(bool AActiveDetail);
 
 protected:
     void Loaded() override;
@@ -243,6 +257,7 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void WndProc(TMessage& Message) override;
     TQCLCell* CreateCell() override { return new TQxCell(this); }
     TDBGridColumns* CreateColumns() override { return new TQxDBGridColumns(this); }
@@ -304,6 +319,8 @@ private:
     bool fShowMemorySortingMenu = true;
     IPtr<IQxApplicationContext> fAppContext;
     bool fDestroying = false;
+    TQxColumn* fCurrentGridCol = nullptr;
+    Integer fPressedColIndex = -1;
     // The sort state of the cell being drawn, handed from DrawCell to the base's drawing.
     TQxSortState fDrawSortState{sstQxNone};
 };

@@ -60,6 +60,9 @@ public:
     const String& Hint() const { return fHint; }
     void SetHint(const String& Value) { fHint = Value; }
     bool IsSystem();
+    // "Hint" and the extender's settings as "ColExtender.<name>" in the column set of a form.
+    bool ReadStreamProperty(TReader& R, const String& Name) override;
+    void WriteStreamProperties(TWriter& W) override;
 
     // IQxColumnToColExtenderConnector
     IPtr<IQxGridToColumnConnector> GetGrid() override;

@@ -22,6 +22,8 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/iQRLStrings.h"
+#include "runtime/uQRLStringList.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -225,6 +227,56 @@ TEST_F(QxGrid, ColumnsAreFoundHiddenAndDeletedByFieldName) {
     EXPECT_EQ(grid->GetGridIdentification().Name, u"");
     EXPECT_EQ(grid->GetGridID(), u"{11111111-2222-3333-4444-555555555555}");
     EXPECT_EQ(grid->GetGridIDPacked().size(), 26u);
+}
+
+TEST_F(QxGrid, ColumnsKeepHintAndExtenderSettingsThroughAStream) {
+    TQxColumn* a = AddColumn(u"Name");
+    a->SetHint(u"Meno osoby");
+    TQxColExtenderSettings& set = a->ColExtender()->Settings();
+    set.Active = true;
+    set.ColumnID = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    set.ColumnType = udtExpression;
+    set.DisplayType = uddtPercent;
+    set.Expression = u"Amount * 2";
+    set.CondForeColor = 0x123456;
+    AddColumn(u"ID");
+    TMemoryStream stream;
+    grid->Columns()->SaveToStream(&stream);
+    stream.SetPosition(0);
+    TQxDBGrid other(form);
+    other.Columns()->LoadFromStream(&stream);
+    ASSERT_EQ(other.Columns()->Count(), 2);
+    TQxColumn* b = other.Columns()->Items(0);
+    EXPECT_EQ(b->Hint(), u"Meno osoby");
+    EXPECT_EQ(b->GetIdentificator(), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(b->GetColumnType(), udtExpression);
+    EXPECT_EQ(b->GetDisplayType(), uddtPercent);
+    EXPECT_EQ(b->GetExpression(), u"Amount * 2");
+    EXPECT_EQ(b->GetCondForeColor(), 0x123456);
+    EXPECT_FALSE(other.Columns()->Items(1)->ColExtender()->Active());
+}
+
+TEST_F(QxGrid, ATitleClickMessageAndAMouseReleaseNameTheColumn) {
+    AddColumn(u"ID");
+    AddColumn(u"Name");
+    struct Clicks : TObject {
+        TColumn* Last = nullptr;
+        void Clicked(TColumn* C) { Last = C; }
+    } clicks;
+    grid->OnTitleClick = TDBGridClickEvent(&clicks, &Clicks::Clicked);
+    grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 1, 0);
+    EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
+    EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(1));
+    EXPECT_EQ(grid->PressedColIndex(), -1);
+    grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 7, 0);  // no such column: nothing
+    EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
+    const TRect r = grid->CellRect(1, 3);
+    const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(0));
+    EXPECT_TRUE(TQxDBGrid::SortFieldMatches(u"name", u"NAME"));
+    EXPECT_FALSE(TQxDBGrid::SortFieldMatches(u"Name", u"Amount"));
 }
 
 // ---- painting ---------------------------------------------------------------------------------------------------------
@@ -611,6 +663,15 @@ TEST_F(QxGridData, MarksByIDsAndUnmarksByParameters) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->GetID(), u"ID1002");
     EXPECT_EQ(items[2]->GetID(), u"ID1010");
+    TQxParameters ids;
+    grid->SelectedToParam(&ids);
+    TQRLStringList values;
+    ids.ValuesToList(&values);
+    EXPECT_EQ(values.Count(), 3);
+    GoTo(4);
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(true).size(), 1u);
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(true)[0]->GetID(), u"ID1004");
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(false).size(), 3u);
 }
 
 TEST_F(QxGridData, GoesToTheNextAndPreviousMarkedRowOnBothPaths) {
@@ -650,6 +711,12 @@ TEST_F(QxGridData, ShiftClickMarksFromTheAnchorToTheClickedRow) {
     click(5, kShift);
     EXPECT_EQ(Amount(), 5);
     EXPECT_EQ(IDs(), u"ID1002,ID1003,ID1004,ID1005");
+    // A click on a title, with or without title buttons, does not move the record.
+    for (bool buttons : {false, true}) {
+        grid->SetTitleButtons(buttons);
+        click(0, 0);
+        EXPECT_EQ(Amount(), 5);
+    }
 }
 
 // ---- a picture --------------------------------------------------------------------------------------------------------
