@@ -4,11 +4,13 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
+#include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"
 #include "controls/uDragCopyCursor.h"
 #include "controls/uGUIProject.h"
+#include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLControlBox.h"
 #include "controls/uQCLDialogs.h"
@@ -20,6 +22,8 @@
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
+#include "datasets/uDataset.h"
+#include "datasets/uQALMemoryData.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
 #include "driver/uHBDApplicationName.h"
@@ -34,6 +38,7 @@
 #include "frame/uNonNativeClient.h"
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
+#include "grids/uGridsStartup.h"
 #include "persist/libsqlite3Wrapper.h"
 #include "persist/uContainers.h"
 #include "persist/uMarshal.h"
@@ -170,6 +175,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLPageControl", &InitializeQCLPageControl, &FinalizeQCLPageControl},
         {u"uQCLControlBox", &RegisterQCLControlBox, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
+        {u"uModalDialog", &InitializeModalDialog, &FinalizeModalDialog},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         // the GUI project extension's container of service factories
         {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
@@ -178,6 +184,20 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"fs_iinterpreter", &InitializeFsScript, &FinalizeFsScript},
         {u"fs_iilparser", &InitializeFsCompiler, &FinalizeFsCompiler},
         {u"uSysEventHook", &InitializeSysEventHook, &FinalizeSysEventHook},
+        // datasets, the framework's composite controls and frames, and its data grid: the dialogs of the
+        // forms library reach them through what these units install
+        {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
+        {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
+        {u"uQxButton", &InitializeQxButton, &FinalizeQxButton},
+        {u"uQxLabel", &RegisterQxLabel, nullptr},
+        {u"uQxPageControl", &InitializeQxPageControl, &FinalizeQxPageControl},
+        {u"uQxStringGrid", &InitializeQxStringGrid, &FinalizeQxStringGrid},
+        {u"uQALVirtualStringTree", &InitializeQALVirtualStringTree, &FinalizeQALVirtualStringTree},
+        {u"uQxDBNavigator", &InitializeQxDBNavigator, nullptr},
+        {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
+        {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
+        {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
+        {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},

@@ -1,6 +1,9 @@
 #include "composite/uFrameController.h"
 
+#include "composite/uCompositeStartup.h"
 #include "composite/uFrame.h"
+#include "controls/uModalDialog.h"
+#include "frame/iSimpleIOC.h"
 #include "frame/uSimpleIOC.h"
 #include "runtime/iDisposable.h"
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -246,4 +249,23 @@ void TQxFrameController::Dispose() {
     }
     fAppContext = nullptr;
     fContext = nullptr;
+}
+
+namespace {
+Integer gUnitCount = 0;
+}
+
+void InitializeFrameController() {
+    if (gUnitCount++ > 0) return;
+    // the dialogs' unit comes first: its container is there to take the controller
+    InitializeModalDialog();
+    ModalDialogIOC()->Exchange(u"FrameController", [] {
+        return IPtr<IInterface>(MakeIntf<IQxFrameController, TQxFrameController>());
+    });
+}
+
+void FinalizeFrameController() {
+    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    if (IPtr<IQxSimpleIOC> ioc = ModalDialogIOC()) ioc->RestoreAll();
+    FinalizeModalDialog();
 }

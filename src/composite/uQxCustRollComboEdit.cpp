@@ -1,10 +1,13 @@
 #include "composite/uQxCustRollComboEdit.h"
 
+#include "composite/uCompositeStartup.h"
+
 #include "composite/uQxPopupMenu.h"
 #include "composite/uQxRollComboEditPopup.h"
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
 #include "controls/iDPIScaling.h"
+#include "controls/uModalDialog.h"
 #include "controls/uHelperTWinControl.h"
 #include "datasets/iDataSet.h"
 #include "datasets/uCommonDataSet.h"
@@ -1063,6 +1066,12 @@ void SaveRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl,
             if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
                 SaveRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
 }
+
+void InitializeQxCustRollComboEdit() {
+    SetRollComboEditsPropertiesProcs(&LoadRollComboEditsExtraProperties, &SaveRollComboEditsExtraProperties);
+}
+
+void FinalizeQxCustRollComboEdit() { SetRollComboEditsPropertiesProcs(nullptr, nullptr); }
 
 void LoadRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl, const String& APath) {
     if (!AParam || !AControl) return;

@@ -1,5 +1,7 @@
 #include "composite/uQxDBNavigator.h"
 
+#include "composite/uCompositeStartup.h"
+
 #include <algorithm>
 
 #include "composite/uQxPopupMenu.h"
@@ -768,3 +770,5 @@ void TQxDBNavigator::KeyDown(Word& Key, TShiftState Shift) {
         RepaintButton(fFocusedButton);
     }
 }
+
+void InitializeQxDBNavigator() { RegisterClass<TQxDBNavigator>(); }

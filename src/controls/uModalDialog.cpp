@@ -1,18 +1,22 @@
 #include "controls/uModalDialog.h"
 
+#include "composite/iFrameController.h"
 #include "controls/iShowWindowsACe.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLPanel.h"
 #include "frame/iInteractiveACe.h"
 #include "business/iBusinessObjects.h"
+#include "frame/iSimpleIOC.h"
 #include "frame/iTalmyr.h"
+#include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/ComboBox.h"
 #include "runtime/uCoreUtils.h"
 #include "system/iAppContext.h"
 #include "system/uError.h"
+#include "system/uInterfacedObjects.h"
 
 namespace {
 THelpHandler& HelpHandler() {
@@ -24,7 +28,31 @@ constexpr Cardinal cRedrawAllMessage = 0x4429;
 
 const char16_t* const cLoadFailed = u"Nepodarilo sa načítať parametre nastavenia.";
 const char16_t* const cSaveFailed = u"Nepodarilo sa uložiť parametre nastavenia.";
+const char16_t* const cFrameController = u"FrameController";
+
+Integer gUnitCount = 0;
+IPtr<IQxSimpleIOC> gIOC;
+TQxRollComboEditsPropertiesProc gLoadRollComboEdits = nullptr;
+TQxRollComboEditsPropertiesProc gSaveRollComboEdits = nullptr;
 } // namespace
+
+void InitializeModalDialog() {
+    if (gUnitCount++ > 0) return;
+    gIOC = NewSimpleIOC();
+    gIOC->RegisterType(cFrameController, [] { return IPtr<IInterface>(); });
+}
+
+void FinalizeModalDialog() {
+    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    gIOC = nullptr;
+}
+
+IPtr<IQxSimpleIOC> ModalDialogIOC() { return gIOC; }
+
+void SetRollComboEditsPropertiesProcs(TQxRollComboEditsPropertiesProc ALoad, TQxRollComboEditsPropertiesProc ASave) {
+    gLoadRollComboEdits = ALoad;
+    gSaveRollComboEdits = ASave;
+}
 
 void SetHelpHandler(THelpHandler AHandler) { HelpHandler() = std::move(AHandler); }
 
@@ -47,9 +75,17 @@ TQxCustomModalDialog::TQxCustomModalDialog(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-11);
     OnShow = TNotifyEvent(this, &TQxCustomModalDialog::FormShow);
     OnCloseQuery = TCloseQueryEvent(this, &TQxCustomModalDialog::FormCloseQuery);
+    if (gIOC) fFrameController = IOCNew<IQxFrameController>(*gIOC, cFrameController);
 }
 
-TQxCustomModalDialog::~TQxCustomModalDialog() { FormDestroy(this); }
+TQxCustomModalDialog::~TQxCustomModalDialog() {
+    try {
+        Dispose<IPtr<IQxFrameController>>::Now(fFrameController);
+    } catch (const Exception&) {
+        // a controller that cannot be disposed is let go; the form still goes
+    }
+    FormDestroy(this);
+}
 
 IPtr<IQxContext> TQxCustomModalDialog::Context() const { return fContext; }
 
@@ -74,12 +110,16 @@ void TQxCustomModalDialog::Dispatch(TMessage& message) {
 void TQxCustomModalDialog::InitContext(const IPtr<IQxContext>& AContext) {
     fContext = AContext ? CloneCompanyContext(AContext) : nullptr;
     if (!fLoadPars) fLoadPars = std::make_unique<TQxParameters>();
+    if (fFrameController)
+        if (IPtr<IQxContextualObject2> c = Supports<IQxContextualObject2>(fFrameController)) c->InitContext(AContext);
     if (AContext) ConnectToAppContext(AContext->GetAppContext());
     ContextInitialized();
 }
 
 void TQxCustomModalDialog::ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) {
     fAppContext = AAppContext;
+    if (fFrameController)
+        if (IPtr<IQxAppContext2> c = Supports<IQxAppContext2>(fFrameController)) c->ConnectToAppContext(AAppContext);
 }
 
 IPtr<IQxApplicationContext> TQxCustomModalDialog::GetAppContext() {
@@ -94,7 +134,13 @@ String TQxCustomModalDialog::GetPropertiesName() { return Name(); }
 
 bool TQxCustomModalDialog::CanStoreSize() { return BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin; }
 
-void TQxCustomModalDialog::FormShow(TObject*) { DialogLoadProperties(); }
+void TQxCustomModalDialog::FormShow(TObject*) {
+    DialogLoadProperties();
+    if (fFrameController) {
+        fFrameController->SetIsInteractive(true);
+        fFrameController->FormShow();
+    }
+}
 
 void TQxCustomModalDialog::DialogLoadProperties() {
     if (UsesStoredProperties() && !fPropertyLoaded) {
@@ -149,7 +195,9 @@ void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
         if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() < Screen()->Width())
             SetWidth(p->GetAsInteger());
     }
-    // the forms of this library carry no roll combo edits and no frames: "RollComboEdits" has nothing to feed
+    if (TQxParameter* p = AParams->ParamByName(u"RollComboEdits"); p && gLoadRollComboEdits)
+        gLoadRollComboEdits(p, this, String());
+    if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) frame->LoadProperties(AParams);
 }
 
 void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
@@ -158,7 +206,9 @@ void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
         AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(Height());
         AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(Width());
     }
-    AParams->NewFromDataType(dtList, u"RollComboEdits");
+    TQxParameter* rollComboEdits = AParams->NewFromDataType(dtList, u"RollComboEdits");
+    if (gSaveRollComboEdits) gSaveRollComboEdits(rollComboEdits, this, String());
+    if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) frame->SaveProperties(AParams);
 }
 
 TCustomForm* TQxCustomModalDialog::GetMessageParentForm() {

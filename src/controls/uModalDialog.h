@@ -12,11 +12,27 @@
 
 class IQxApplicationContext;
 class IQxContext;
+class IQxFrameController;
 class IQxObjectSpace;
+class IQxSimpleIOC;
 class TCustomComboBox;
 class TQCLButton;
 class TQCLPanel;
+class TQxParameter;
 class TQxParameters;
+
+// The unit's private container. "FrameController" makes each dialog's frame controller: the unit registers a
+// factory that makes none, and the frame library (a later one) exchanges it for its controller at its
+// start-up. Before the unit's start-up (and after its end) there is no container and a dialog has no controller.
+void InitializeModalDialog();
+void FinalizeModalDialog();
+IPtr<IQxSimpleIOC> ModalDialogIOC();
+
+// The extra properties of the roll combo edits on a form, kept in the dialog's settings under
+// "RollComboEdits": the library of those edits installs the two routines at its start-up; without them
+// nothing is read and the list stays empty.
+using TQxRollComboEditsPropertiesProc = void (*)(TQxParameter* AParam, TControl* AControl, const String& APath);
+void SetRollComboEditsPropertiesProcs(TQxRollComboEditsPropertiesProc ALoad, TQxRollComboEditsPropertiesProc ASave);
 
 // The help system: the platform has none, so a help request goes to the installed handler (none: nothing).
 using THelpHandler = std::function<void(Integer AContext)>;
@@ -64,6 +80,8 @@ public:
 
     // The properties as loaded (nil before the dialog has a context).
     TQxParameters* LoadedProperties() const { return fLoadPars.get(); }
+    // The dialog's frame controller (nil when the container made none).
+    const IPtr<IQxFrameController>& FrameController() const { return fFrameController; }
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -79,6 +97,7 @@ private:
     bool fPropertyLoaded = false;
     std::unique_ptr<TQxParameters> fLoadPars;
     TCustomForm* fParentForm = nullptr;
+    IPtr<IQxFrameController> fFrameController;
     bool fDestroyed = false;
 };
 

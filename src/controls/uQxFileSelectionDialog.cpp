@@ -7,7 +7,9 @@
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iTalmyr.h"
-#include "gridbase/uVclStringGrid.h"
+#include "gridbase/uVclDBGrids.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/TypInfo.h"
 #include "persist/uParams.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
@@ -40,25 +42,68 @@ std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCoun
     return widths;
 }
 
+// ---- the parts that later libraries install -----------------------------------------------------------------------
+namespace {
+TQxDataSetSortProc gSortProc = nullptr;
+
+const char16_t* const SNoPart = u"Výberový dialóg nemá k dispozícii %s.";
+
+template <class T> T* NewRegistered(const char16_t* AClassName, TComponent* AOwner) {
+    TClass cls = GetClass(AClassName);
+    TComponent* made = cls ? CreateComponent(cls, AOwner) : nullptr;
+    auto* result = dynamic_cast<T*>(made);
+    if (!result) {
+        delete made;
+        throw EQxSelectionDialog(Format(SNoPart, {String(AClassName)}));
+    }
+    return result;
+}
+
+// Sets a published property by its name, as a form's resource would.
+void SetProp(TObject* AInstance, const String& AName, const Variant& AValue) { SetPropValue(AInstance, AName, AValue); }
+} // namespace
+
+void SetMemoryDataSetSortProc(TQxDataSetSortProc AProc) { gSortProc = AProc; }
+
 // ---- TQxCustomSelectionDialog ---------------------------------------------------------------------------------------
 TQxCustomSelectionDialog::TQxCustomSelectionDialog(TComponent* AOwner) : TModalDialog(AOwner) {
     SetName(u"QxCustomSelectionDialog");
     SetCaption(u"QxCustomSelectionDialog");
     SetClientSize(440, 255);
-    grdList = new TQVclStringGrid(pnClient);
+    pnButtons->SetLeft(192);
+
+    dsMain = new TDataSource(this);
+    dsMain->SetName(u"dsMain");
+
+    grdList = NewRegistered<TQVclCustomDBGrid>(u"TQxDBGrid", this);
     grdList->SetName(u"grdList");
     grdList->SetParent(pnClient);
-    grdList->SetBounds(5, 5, 430, 215);
+    grdList->SetBounds(5, 5, 430, 187);
     grdList->SetAlign(alClient);
+    grdList->SetDataSource(dsMain);
+    grdList->SetOptions(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
+                                       dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    grdList->TitleFont()->SetName(u"MS Shell Dlg 2");
+    grdList->TitleFont()->SetHeight(-11);
     grdList->SetTabOrder(0);
-    grdList->SetFixedCols(1);
-    grdList->SetFixedRows(1);
-    grdList->SetColCount(1);
-    grdList->SetRowCount(2);
-    grdList->SetColWidths(0, 11);
-    grdList->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
-                                     goRowSelect, goFixedColClick});
     grdList->OnDblClick = TNotifyEvent(this, &TQxCustomSelectionDialog::grdListDblClick);
+
+    dbNavigator = NewRegistered<TWinControl>(u"TQxDBNavigator", this);
+    dbNavigator->SetName(u"dbNavigator");
+    dbNavigator->SetParent(pnClient);
+    dbNavigator->SetBounds(5, 192, 120, 28);
+    dbNavigator->SetAlign(alBottom);
+    SetObjectProp(dbNavigator, GetPropInfo(dbNavigator, u"DataSource"), dsMain);
+    // qxnbFirst, qxnbPrior, qxnbNext, qxnbLast and qxnbFind: the navigator keeps its buttons as bits 0-3 and 6
+    SetProp(dbNavigator, u"VisibleButtons", Variant(Integer(0x4F)));
+    SetObjectProp(dbNavigator, GetPropInfo(dbNavigator, u"QxDBGrid"), grdList);
+    SetProp(dbNavigator, u"BtnCaptionType", Variant(String(u"qxnbtText")));
+    SetProp(dbNavigator, u"BtnMoveCaptionType", Variant(String(u"qxnbtGlypth")));
+    SetProp(dbNavigator, u"BtnWidth", Variant(Integer(50)));
+    SetProp(dbNavigator, u"BtnMoveWidth", Variant(Integer(24)));
+    SetProp(dbNavigator, u"ReadOnly", Variant(false));
+    dbNavigator->SetShowHint(true);
+    dbNavigator->SetTabOrder(1);
     ActualizeButtonsPanel();
 }
 
@@ -70,73 +115,21 @@ void TQxCustomSelectionDialog::grdListDblClick(TObject*) {
 TQxMemorySelectionDialog::TQxMemorySelectionDialog(TComponent* AOwner) : TQxCustomSelectionDialog(AOwner) {
     SetName(u"QxMemorySelectionDialog");
     SetCaption(u"QxMemorySelectionDialog");
-    grdList->OnFixedCellClick = TFixedCellClickEvent(this, &TQxMemorySelectionDialog::TitleClick);
+    grdList->SetReadOnly(true);
+    dtMain = NewRegistered<TDataSet>(u"TQxMemoryDataset", this);
+    dtMain->SetName(u"dtMain");
+    dsMain->SetDataSet(dtMain);
 }
 
-void TQxMemorySelectionDialog::SetFields(const std::vector<String>& ANames, const std::vector<String>& ALabels) {
-    fFields = ANames;
-    fRows.clear();
-    grdList->SetColCount(Integer(ANames.size()) + 1);
-    for (size_t i = 0; i < ALabels.size(); ++i) grdList->SetCells(Integer(i) + 1, 0, ALabels[i]);
-    Resync();
+void TQxMemorySelectionDialog::SortOn(const String& AFieldNames) {
+    if (!gSortProc) throw EQxSelectionDialog(Format(SNoPart, {String(u"TQxMemoryDataset")}));
+    gSortProc(dtMain, AFieldNames, true);
 }
 
-Integer TQxMemorySelectionDialog::FieldIndex(const String& AName) const {
-    for (size_t i = 0; i < fFields.size(); ++i)
-        if (SameText(fFields[i], AName)) return Integer(i);
-    return -1;
-}
-
-void TQxMemorySelectionDialog::EmptyRows() {
-    fRows.clear();
-    Resync();
-}
-
-void TQxMemorySelectionDialog::AppendRow(const std::vector<String>& AValues) {
-    std::vector<String> row(AValues);
-    row.resize(fFields.size());
-    fRows.push_back(std::move(row));
-}
-
-String TQxMemorySelectionDialog::FieldValue(Integer ARow, const String& AName) const {
-    const Integer f = FieldIndex(AName);
-    if (ARow < 0 || ARow >= RecordCount() || f < 0) return String();
-    return fRows[size_t(ARow)][size_t(f)];
-}
-
-Integer TQxMemorySelectionDialog::RecNo() const { return fRows.empty() ? -1 : grdList->Row() - 1; }
-
-void TQxMemorySelectionDialog::SetRecNo(Integer ARow) {
-    if (ARow >= 0 && ARow < RecordCount()) grdList->SetRow(ARow + 1);
-}
-
-void TQxMemorySelectionDialog::SortOn(const String& AField) {
-    const Integer f = FieldIndex(AField);
-    if (f < 0) return;
-    std::stable_sort(fRows.begin(), fRows.end(), [f](const std::vector<String>& A, const std::vector<String>& B) {
-        return AnsiCompareText(A[size_t(f)], B[size_t(f)]) < 0;
-    });
-}
-
-void TQxMemorySelectionDialog::Resync() {
-    const Integer current = RecNo();
-    grdList->SetRowCount(std::max<Integer>(2, RecordCount() + 1));
-    for (Integer r = 0; r < std::max<Integer>(1, RecordCount()); ++r)
-        for (size_t c = 0; c < fFields.size(); ++c)
-            grdList->SetCells(Integer(c) + 1, r + 1, r < RecordCount() ? fRows[size_t(r)][c] : String());
-    if (current >= 0 && current < RecordCount()) SetRecNo(current);
-    else if (RecordCount() > 0) SetRecNo(0);
-}
-
-void TQxMemorySelectionDialog::TitleClick(TObject*, Integer ACol, Integer ARow) {
-    if (ARow != 0 || ACol < 1 || ACol > Integer(fFields.size())) return;
-    SortOn(fFields[size_t(ACol - 1)]);
-    Resync();
-}
-
-String TQxMemorySelectionDialog::RowText(Integer ARow) const {
+String TQxMemorySelectionDialog::RowText() const {
     String text;
-    for (const String& v : fRows[size_t(ARow)]) text += (text.empty() ? String() : u"    ") + v;
+    for (TField* f : *dtMain->Fields())
+        if (f->Visible()) text += (text.empty() ? String() : u"    ") + f->DisplayText();
     return text;
 }
 
@@ -146,13 +139,27 @@ void TQxMemorySelectionDialog::DescribeQuestion(TInteractionQuestion& q) {
     q.Text = QuestionText();
     q.Input = TInteractionInput::iiList;
     q.Items.clear();
-    for (Integer r = 0; r < RecordCount(); ++r) q.Items.push_back(RowText(r));
-    q.DefaultButton = RecNo();
+    q.DefaultButton = -1;
+    if (!dtMain->Active() || dtMain->IsEmpty()) return;
+    const TBookmark current = dtMain->GetBookmark();
+    dtMain->DisableControls();
+    try {
+        for (dtMain->First(); !dtMain->Eof(); dtMain->Next()) {
+            if (dtMain->CompareBookmarks(dtMain->GetBookmark(), current) == 0) q.DefaultButton = Integer(q.Items.size());
+            q.Items.push_back(RowText());
+        }
+        dtMain->GotoBookmark(current);
+    } catch (...) {
+        dtMain->EnableControls();
+        throw;
+    }
+    dtMain->EnableControls();
 }
 
 TModalResult TQxMemorySelectionDialog::TakeAnswer(const TInteractionQuestion&, Integer answer, const String&) {
-    if (answer < 0 || answer >= RecordCount()) return mrCancel;
-    SetRecNo(answer);
+    if (answer < 0 || !dtMain->Active()) return mrCancel;
+    dtMain->First();
+    if (dtMain->MoveBy(answer) != answer || dtMain->Eof()) return mrCancel;
     return mrOk;
 }
 
@@ -163,29 +170,54 @@ TModalResult TQxMemorySelectionDialog::ShowOnTerminal(std::FILE*, std::FILE*) {
 }
 
 // ---- TQxFileSelectionDialog -----------------------------------------------------------------------------------------
+namespace {
+TWideStringField* NewField(TComponent* AOwner, TDataSet* ADataSet, const String& AName, const String& ALabel) {
+    auto* f = new TWideStringField(AOwner);
+    f->SetName(ADataSet->Name() + AName);
+    f->SetFieldName(AName);
+    f->SetDisplayLabel(ALabel);
+    f->SetSize(100);
+    f->SetDataSet(ADataSet);
+    return f;
+}
+} // namespace
+
 TQxFileSelectionDialog::TQxFileSelectionDialog(TComponent* AOwner) : TQxMemorySelectionDialog(AOwner) {
     SetName(u"QxFileSelectionDialog");
     SetCaption(u"QxFileSelectionDialog");
+    dtMainFileName = NewField(this, dtMain, u"FileName", u"Názov súboru");
+    dtMainFileName->SetDisplayWidth(30);
+    dtMainDescription = NewField(this, dtMain, u"Description", u"Popis");
+    for (const char16_t* name : {u"FileName", u"Description"}) grdList->Columns()->Add()->SetFieldName(name);
+    SetProp(grdList, u"TitleButtons", Variant(true));
     FileIterator = new TQCLFileIterator(this);
     FileIterator->SetName(u"FileIterator");
     FileIterator->SetOptions(TQCLFileIteratorOptions{fiPath, fiDetails});
     FileIterator->OnActivate = TNotifyEvent(this, &TQxFileSelectionDialog::FileIteratorActivate);
     FileIterator->OnAddFileQuery = TQCLAddFileQueryEvent(this, &TQxFileSelectionDialog::FileIteratorAddFileQuery);
     FileIterator->OnAddFile = TQCLAddFileEvent(this, &TQxFileSelectionDialog::FileIteratorAddFile);
-    SetFields({u"FileName", u"Description"}, {u"Názov súboru", u"Popis"});
-    grdList->SetColWidths(1, 30 * 7 + 4);
-    grdList->SetColWidths(2, 190);
     OnShow = TNotifyEvent(this, &TQxFileSelectionDialog::FormShow);
+    FormCreate(this);
 }
 
-TQxFileSelectionDialog::~TQxFileSelectionDialog() {
+TQxFileSelectionDialog::~TQxFileSelectionDialog() { FormDestroy(this); }
+
+void TQxFileSelectionDialog::FormCreate(TObject*) {
+    fParamsEx = nullptr;
+    dtMain->Open();
+}
+
+void TQxFileSelectionDialog::FormDestroy(TObject*) {
     if (fParamsEx) {
         try {
             SaveLayout();
         } catch (const Exception&) {
             // the layout is a convenience; losing it must not break the dialog's end
         }
+        fParamsEx = nullptr;
     }
+    dsMain->SetDataSet(nullptr);
+    dtMain->Close();
 }
 
 bool TQxFileSelectionDialog::MatchesFileMask(const String& AFileName, const String& AMasks) {
@@ -204,7 +236,11 @@ bool TQxFileSelectionDialog::MatchesFileMask(const String& AFileName, const Stri
     return false;
 }
 
-void TQxFileSelectionDialog::FileIteratorActivate(TObject*) { EmptyRows(); }
+void TQxFileSelectionDialog::FileIteratorActivate(TObject*) {
+    // closing the memory dataset drops its records
+    dtMain->Close();
+    dtMain->Open();
+}
 
 void TQxFileSelectionDialog::FileIteratorAddFileQuery(TObject*, const String& FileName, const TQCLFileInfo&,
                                                       bool& CanAdd) {
@@ -213,22 +249,23 @@ void TQxFileSelectionDialog::FileIteratorAddFileQuery(TObject*, const String& Fi
 }
 
 void TQxFileSelectionDialog::FileIteratorAddFile(TObject*, const String& FileName, const TQCLFileInfo& FileInfo) {
-    String description;
-    if (fGetDescriptionRountine) description = fGetDescriptionRountine(FileName, FileInfo);
-    else if (fGetDescriptionWithContextRountine)
-        description = fGetDescriptionWithContextRountine(FileName, FileInfo, Context());
-    AppendRow({ExtractFileName(FileName), description});
+    dtMain->Append();
+    dtMainFileName->SetAsString(ExtractFileName(FileName));
+    dtMain->Post();
+    if (!fGetDescriptionRountine && !fGetDescriptionWithContextRountine) return;
+    // asked before the row is edited: a failing routine leaves no row in edit state
+    const String description = fGetDescriptionRountine
+                                   ? fGetDescriptionRountine(FileName, FileInfo)
+                                   : fGetDescriptionWithContextRountine(FileName, FileInfo, Context());
+    dtMain->Edit();
+    dtMainDescription->SetAsString(description);
+    dtMain->Post();
 }
 
 void TQxFileSelectionDialog::FormShow(TObject* Sender) {
     TQxCustomModalDialog::FormShow(Sender);
     if (fParamsEx) LoadLayout();
-    else {
-        // the last column fills the grid
-        Integer others = 0;
-        for (Integer c = 0; c + 1 < grdList->ColCount(); ++c) others += grdList->GetColWidths(c) + 1;
-        grdList->SetColWidths(grdList->ColCount() - 1, std::max(100, grdList->ClientWidth() - others - 1));
-    }
+    else StretchLastColumn();
 }
 
 namespace {
@@ -249,10 +286,11 @@ void TQxFileSelectionDialog::LoadLayout() {
         const Integer t = std::clamp(sub->ParamAsInteger(u"Top", Top()), work.Top, std::max(work.Top, work.Bottom - h));
         SetBounds(l, t, w, h);
     }
-    const std::vector<Integer> widths = ParseGridColumnWidths(sub->ParamAsString(u"GridColumns", String()),
-                                                              grdList->ColCount() - 1);
+    TDBGridColumns* columns = grdList->Columns();
+    const std::vector<Integer> widths =
+        ParseGridColumnWidths(sub->ParamAsString(u"GridColumns", String()), columns->Count());
     for (size_t i = 0; i < widths.size(); ++i)
-        if (widths[i] > 0) grdList->SetColWidths(Integer(i) + 1, widths[i]);
+        if (widths[i] > 0) columns->Items(Integer(i))->ApplyWidth(widths[i]);
 }
 
 void TQxFileSelectionDialog::SaveLayout() {
@@ -263,14 +301,29 @@ void TQxFileSelectionDialog::SaveLayout() {
     sub->GetOrCreateParam(dtInteger, u"Height")->SetAsInteger(Height());
     sub->GetOrCreateParam(dtInteger, u"State")->SetAsInteger(Integer(WindowState()));
     String columns;
-    for (Integer c = 1; c < grdList->ColCount(); ++c) columns += IntToStr(grdList->GetColWidths(c)) + u";";
+    for (Integer c = 0; c < grdList->Columns()->Count(); ++c)
+        columns += IntToStr(grdList->Columns()->Items(c)->Width()) + u";";
     sub->GetOrCreateParam(dtString, u"GridColumns")->SetAsString(columns);
 }
 
-String TQxFileSelectionDialog::RowText(Integer ARow) const {
-    const String& name = fRows[size_t(ARow)][0];
-    const String& description = fRows[size_t(ARow)][1];
+String TQxFileSelectionDialog::RowText() const {
+    const String name = dtMainFileName->AsString();
+    const String description = dtMainDescription->AsString();
     return description.empty() ? name : name + u"    " + description;
+}
+
+void TQxFileSelectionDialog::StretchLastColumn() {
+    // the last shown column takes what the others leave of the grid, at least 100
+    TDBGridColumns* columns = grdList->Columns();
+    TColumn* last = nullptr;
+    Integer others = (grdList->Options().Contains(dgIndicator) ? grdList->IndicatorWidth() + 1 : 0);
+    for (Integer c = 0; c < columns->Count(); ++c) {
+        TColumn* column = columns->Items(c);
+        if (!column->Visible()) continue;
+        if (last) others += last->Width() + 1;
+        last = column;
+    }
+    if (last) last->ApplyWidth(std::max(100, grdList->ClientWidth() - others - 1));
 }
 
 String TQxFileSelectionDialog::QuestionText() const {
@@ -285,7 +338,7 @@ String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, c
     dialog->FileIterator->SetRootFolder(ARootFolder);
     dialog->fFileMask = AFileMask;
     dialog->fGetDescriptionRountine = AGetDescription;
-    if (!AGetDescription) dialog->grdList->SetColCount(2);
+    if (!AGetDescription) dialog->grdList->Columns()->Items(1)->SetVisible(false);
     dialog->fParamsEx = AParamsEx;
     StartWaitWin(u"Načítanie dát", u"Prebieha načítanie dát.", 0);
     try {
@@ -296,17 +349,11 @@ String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, c
         throw;
     }
     StopWaitWin(100);
+    TDataSet* rows = dialog->dtMain;
     dialog->SortOn(u"FileName");
-    Integer current = 0;
-    if (!ADefaultFileName.empty())
-        for (Integer r = 0; r < dialog->RecordCount(); ++r)
-            if (dialog->FieldValue(r, u"FileName") == ADefaultFileName) {
-                current = r;
-                break;
-            }
-    dialog->Resync();
-    dialog->SetRecNo(current);
+    if (ADefaultFileName.empty() || !rows->Locate(u"FileName", Variant(ADefaultFileName), 0)) rows->First();
+    rows->Resync(0);
     if (QCLDialog::ShowModal(dialog.get(), AParentForm) != mrOk) return String();
-    if (dialog->IsEmpty()) return String();
-    return TrimAddBackslash(ARootFolder) + dialog->FieldValue(dialog->RecNo(), u"FileName");
+    if (rows->IsEmpty()) return String();
+    return TrimAddBackslash(ARootFolder) + dialog->dtMainFileName->AsString();
 }

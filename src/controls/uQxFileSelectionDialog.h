@@ -8,8 +8,11 @@
 #include "controls/uModalDialog.h"
 #include "controls/uQCLFileIterator.h"
 
-class TQVclStringGrid;
+class TDataSet;
+class TDataSource;
+class TQVclCustomDBGrid;
 class TQxParameters;
+class TWideStringField;
 
 // The description of one file: its full path and what the folder search tells of it.
 using TQxGetFileDescriptionRoutine = std::function<String(const String& AFileName, const TQCLFileInfo& AFileInfo)>;
@@ -23,52 +26,46 @@ std::vector<Integer> ParseGridColumnWidths(const String& AText, Integer AMaxCoun
 // The local date and time of a file as the folder search packs it.
 TDateTime QxFileInfoDateTime(const TQCLFileInfo& AFileInfo);
 
-// A modal dialog with a read-only grid, one row selected; a double click on a row is OK.
+// The selection dialogs place parts that later libraries build: the data grid ("TQxDBGrid"), the memory
+// dataset ("TQxMemoryDataset") and the navigator ("TQxDBNavigator") are made by class name through the class
+// registry, where those libraries' start-ups register them, and the datasets library installs how the memory
+// dataset sorts. A dialog made before these are there raises EQxSelectionDialog.
+QX_EXCEPTION(EQxSelectionDialog, Exception)
+// Sorts a dataset on fields (";"-separated), ignoring case when asked, ascending.
+using TQxDataSetSortProc = void (*)(TDataSet* ADataSet, const String& AFieldNames, bool ACaseInsensitive);
+void SetMemoryDataSetSortProc(TQxDataSetSortProc AProc);
+
+// A modal dialog with a read-only data grid and a navigator over dsMain; a double click on a row is OK.
 class TQxCustomSelectionDialog : public TModalDialog {
     QX_CLASS(TQxCustomSelectionDialog, TModalDialog)
 public:
     explicit TQxCustomSelectionDialog(TComponent* AOwner);
 
-    TQVclStringGrid* grdList = nullptr;
+    TQVclCustomDBGrid* grdList = nullptr;
+    TDataSource* dsMain = nullptr;
+    TWinControl* dbNavigator = nullptr;
 
     void grdListDblClick(TObject* Sender);
 };
 
-// The rows kept in memory: fields by name, one current row.
+// The rows kept in a memory dataset.
 class TQxMemorySelectionDialog : public TQxCustomSelectionDialog {
     QX_CLASS(TQxMemorySelectionDialog, TQxCustomSelectionDialog)
 public:
     explicit TQxMemorySelectionDialog(TComponent* AOwner);
 
-    // The columns: field names and their titles.
-    void SetFields(const std::vector<String>& ANames, const std::vector<String>& ALabels);
-    Integer FieldIndex(const String& AName) const;
-    Integer RecordCount() const { return Integer(fRows.size()); }
-    bool IsEmpty() const { return fRows.empty(); }
-    void EmptyRows();
-    void AppendRow(const std::vector<String>& AValues);
-    String FieldValue(Integer ARow, const String& AName) const;
-    // The current row (-1: none).
-    Integer RecNo() const;
-    void SetRecNo(Integer ARow);
-    // Sorts the rows on one field, ignoring case, ascending.
-    void SortOn(const String& AField);
-    // Shows the rows in the grid again, the current row kept.
-    void Resync();
+    TDataSet* dtMain = nullptr;
+
+    // Sorts the rows on fields (";"-separated), ignoring case, ascending.
+    void SortOn(const String& AFieldNames);
 
 protected:
     void DescribeQuestion(TInteractionQuestion& question) override;
     TModalResult TakeAnswer(const TInteractionQuestion& question, Integer answer, const String& text) override;
     TModalResult ShowOnTerminal(std::FILE* in, std::FILE* out) override;
-    // The line a scripted driver or the terminal is shown for a row.
-    virtual String RowText(Integer ARow) const;
+    // The line a scripted driver or the terminal is shown for the current row.
+    virtual String RowText() const;
     virtual String QuestionText() const { return Caption(); }
-
-    std::vector<String> fFields;
-    std::vector<std::vector<String>> fRows;
-
-private:
-    void TitleClick(TObject* Sender, Integer ACol, Integer ARow);
 };
 
 class TQxFileSelectionDialog : public TQxMemorySelectionDialog {
@@ -77,6 +74,8 @@ public:
     explicit TQxFileSelectionDialog(TComponent* AOwner);
     ~TQxFileSelectionDialog() override;
 
+    TWideStringField* dtMainFileName = nullptr;
+    TWideStringField* dtMainDescription = nullptr;
     TQCLFileIterator* FileIterator = nullptr;
     String fFileMask;
     TQxGetFileDescriptionRoutine fGetDescriptionRountine;
@@ -88,18 +87,21 @@ public:
     void FileIteratorActivate(TObject* Sender);
     void FileIteratorAddFileQuery(TObject* Sender, const String& FileName, const TQCLFileInfo& FileInfo, bool& CanAdd);
     void FileIteratorAddFile(TObject* Sender, const String& FileName, const TQCLFileInfo& FileInfo);
+    void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
+    void FormDestroy(TObject* Sender);
 
     // Whether the name part of a path matches one of the ";"-separated masks (no extension: "name.").
     static bool MatchesFileMask(const String& AFileName, const String& AMasks);
 
 protected:
-    String RowText(Integer ARow) const override;
+    String RowText() const override;
     String QuestionText() const override;
 
 private:
     void LoadLayout();
     void SaveLayout();
+    void StretchLastColumn();
 };
 
 // Lets the user pick a file of ARootFolder that matches AFileMask; its full path, or empty when cancelled

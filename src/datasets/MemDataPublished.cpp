@@ -1,5 +1,6 @@
 // The published properties of the memory datasets (component streams, property access by name, scripts).
 #include "datasets/uQALMemoryData.h"
+#include "controls/uQxFileSelectionDialog.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -38,3 +39,14 @@ void RegisterMemoryDataClasses() {
     RegisterClass<TQALMemoryDataset>();
     RegisterClass<TQxMemoryDataset>();
 }
+
+void InitializeMemoryDataClasses() {
+    RegisterMemoryDataClasses();
+    SetMemoryDataSetSortProc([](TDataSet* ADataSet, const String& AFieldNames, bool ACaseInsensitive) {
+        auto* data = dynamic_cast<TRxMemoryData*>(ADataSet);
+        if (!data) throw EQxSelectionDialog(u"Triediť sa dá len pamäťový dataset.");
+        data->SortOnFields(AFieldNames, ACaseInsensitive, false);
+    });
+}
+
+void FinalizeMemoryDataClasses() { SetMemoryDataSetSortProc(nullptr); }

@@ -117,6 +117,9 @@ private:
 
 // Makes the memory datasets known to component streams by name.
 void RegisterMemoryDataClasses();
+// Start-up of the memory datasets: their classes, and how the dialogs of the forms library sort one.
+void InitializeMemoryDataClasses();
+void FinalizeMemoryDataClasses();
 
 class TQxMemoryDataset : public TQALMemoryDataset, public IQxDataSetToEvaluator {
     QX_CLASS(TQxMemoryDataset, TQALMemoryDataset)

@@ -120,6 +120,7 @@ void TDBGridColumns::WriteCollection(TWriter& w) {
     for (Integer i = 0; i < Count(); ++i) {
         w.WriteListBegin();
         WriteColumn(w, Items(i));
+        Items(i)->WriteStreamProperties(w);
         w.WriteListEnd();
     }
     w.WriteListEnd();
@@ -209,7 +210,7 @@ void TDBGridColumns::ReadColumnProperty(TReader& r, TColumn* c, const String& na
         c->FAssignedValues.Include(cvWidth);
     } else if (name == u"Visible") {
         c->FVisible = r.ReadBoolean();
-    } else {
+    } else if (!c->ReadStreamProperty(r, name)) {
         UnknownProperty(name);
     }
 }

@@ -139,6 +139,10 @@ public:
     void RefreshDefaultFont();
     // The change notification of the collection item: this column, or all of them.
     void Changed(bool AllItems);
+    // Properties a derived column adds to the column set in a stream: read one (false when unknown), and
+    // write those that differ from their defaults.
+    virtual bool ReadStreamProperty(TReader& R, const String& Name) { return (void)R, (void)Name, false; }
+    virtual void WriteStreamProperties(TWriter& W) { (void)W; }
 
 protected:
     virtual TColumnTitle* NewColumnTitle() { return new TColumnTitle(this); }
@@ -537,6 +541,8 @@ protected:
     bool ColumnMoveFinishing(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
     TColumn* ExpandButtonAt(Integer X, Integer Y);
 
+    // A derived grid whose CreateColumns differs makes its collection again once constructed.
+    void RecreateColumns() { FColumns.reset(CreateColumns()); }
     // The selection of the last focus loss, repainted when the focus comes back.
     void InvalidateSelectionOnFocus(bool AKillFocus);
     void ApplyColumnImeMode(bool PutIntoEffect);

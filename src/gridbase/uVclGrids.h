@@ -312,6 +312,8 @@ protected:
     virtual Integer GetEdgeHeight() { return 0; }
     virtual void DrawRowEdge(const TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth);
     virtual bool CanDrawFocusFrame() { return false; }
+    // A frame around the current row, drawn after the rows (nothing here).
+    virtual void DrawRowFrame(const TRect& ARect) { (void)ARect; }
     virtual TColor GetFocusFrameColor() { return 0; }
     virtual TColor GetHighlightColor();
     virtual TColor GetLineColor();

@@ -228,6 +228,14 @@ void TQVclCustomGrid::Paint() {
         canvas->FillRect(TRect(0, d.Vert.GridBoundary, cw, ch));
     }
     if (CanDrawFocusFrame()) DrawFocusFrame(d);
+    if (Row() >= FixedRows() && Row() >= TopRow() && Row() < FRowCount) {
+        TGridRect current = Selection();
+        current.Top = current.Bottom = Row();
+        current.Left = LeftCol();
+        current.Right = FColCount - 1;
+        const TRect r = GridRangeToScreenRect(current, d, false);
+        if (!r.IsEmpty()) DrawRowFrame(r);
+    }
 }
 
 void TQVclCustomGrid::PaintGridLines(const TGridDrawInfo& DrawInfo, bool DoHorz, bool DoVert, Integer StartCol,

@@ -6,14 +6,58 @@
 
 class TQxParameters;
 
-// Named here so the manager can hand them out; the grid and its columns implement them.
+class TCollection;
+
+// The grid as its column and layout manager sees it.
 class IQxGrid : public IInterface {
 public:
     QX_INTERFACE_ID("{5B0A4C34-9B7B-4E4A-9D44-0E2E6A3F5B11}")
+    virtual TCollection* GetGridColumns() = 0;
+    virtual TGUID GetGridGUID() = 0;
+    virtual bool GetGridColDefsAreSiteIndependent() = 0;
 };
+
+// A grid column's settings, read by the manager by position (the column type and display type are the
+// extender's enumerations as numbers).
 class IQxGridColumn : public IInterface {
 public:
-    QX_INTERFACE_ID("{9C7E1F52-3A6D-4C8B-8E21-7F4D2B9A6C02}")
+    QX_INTERFACE_ID("{5CD8BB0A-20EF-4BF8-83D5-93843CFAD391}")
+    virtual String CookFieldName() = 0;
+    virtual String GetIdentificator() = 0;
+    virtual bool GetVisible() = 0;
+    virtual Integer GetWidth() = 0;
+    virtual String GetTitleCaption() = 0;
+    virtual bool GetIsFixed() = 0;
+    virtual bool GetActive() = 0;
+    virtual bool GetActiveOnSystem() = 0;
+    virtual bool GetIsSystem() = 0;
+    virtual bool GetIsDesign() = 0;
+    virtual uint8_t GetColumnType() = 0;
+    virtual uint8_t GetDisplayType() = 0;
+    virtual String GetExtenderFieldName() = 0;
+    virtual String GetExpression() = 0;
+    virtual String GetDisplayLinkedField() = 0;
+    virtual bool GetConditionalFormat() = 0;
+    virtual String GetCondition() = 0;
+    virtual bool GetIsCondForeColor() = 0;
+    virtual Integer GetCondForeColor() = 0;
+    virtual bool GetIsCondBackColor() = 0;
+    virtual Integer GetCondBackColor() = 0;
+    virtual String GetExpressionBackColor() = 0;
+    virtual bool GetBackFillRectangle() = 0;
+    virtual bool GetCondBold() = 0;
+    virtual bool GetCondItalic() = 0;
+    virtual bool GetIsForeColor() = 0;
+    virtual Integer GetForeColor() = 0;
+    virtual bool GetIsBackColor() = 0;
+    virtual Integer GetBackColor() = 0;
+    virtual bool GetBold() = 0;
+    virtual bool GetItalic() = 0;
+    virtual String GetDisplayMask() = 0;
+    virtual bool GetDisplayPercent() = 0;
+    virtual bool GetIsOver100Color() = 0;
+    virtual Integer GetOver100Color() = 0;
+    virtual String GetBusinessObjectCLSID() = 0;
 };
 class IQxGridLayoutItem : public IInterface {
 public:

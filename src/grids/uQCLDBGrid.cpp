@@ -1,8 +1,15 @@
 #include "grids/uQCLDBGrid.h"
 
+#include "grids/uGridsStartup.h"
+
 #include "controls/iImageListACe.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLImageList.h"
+#include "controls/uQCLScrollingStyleHook.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StyleHooks.h"
+
+#include <map>
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uLogs.h"
@@ -27,7 +34,15 @@ bool QCLGridCustomStyle() {
 
 // ---- colours ------------------------------------------------------------------------------------------------------
 void TQxDBGridColors::ReadColors(IQxZelvorStyleManagerACe* AStyleManager, const char16_t* ASuffix) {
-    if (!AStyleManager) return;
+    if (!AStyleManager) {
+        // without the style manager the grid keeps the system's colours: the current row of a focused grid
+        // highlighted, the others readable (black on black is what no colours at all would give)
+        const bool back = String(ASuffix) == u"Back";
+        static const TColor cBack[7] = {clHighlight, clBtnFace, clHighlight, clBtnFace, clWindow, clBtnFace, clBtnFace};
+        for (int i = 0; i < 7; ++i)
+            fColors[i] = back ? cBack[i] : (cBack[i] == clHighlight ? clHighlightText : clWindowText);
+        return;
+    }
     for (int i = 0; i < 7; ++i) fColors[i] = TColor(AStyleManager->GetZELVORColor(String(cColorNames[i]) + ASuffix));
 }
 
@@ -108,7 +123,17 @@ void TQCLDBGrid::TQCLCell::Highlight(Integer, Integer ADataRow) {
 }
 
 // ---- grid ---------------------------------------------------------------------------------------------------------
+void TQCLDBGridColumns::Update(TCollectionItem* Item) {
+    TDBGridColumns::Update(Item);
+    if (Grid() && !Grid()->IsLoading() && !Item) Grid()->LayoutChanged();
+}
+
+TDBGridColumns* TQCLDBGrid::CreateColumns() {
+    return new TQCLDBGridColumns(this, [](TCollection* c) -> TColumn* { return new TColumn(c); });
+}
+
 TQCLDBGrid::TQCLDBGrid(TComponent* AOwner) : TQVclCustomDBGrid(AOwner) {
+    RecreateColumns();
     fCell.reset(CreateCell());
     fRowHighlight = true;
     TDBGridOptions o = TQVclCustomDBGrid::Options();
@@ -305,6 +330,18 @@ void TQCLDBGrid::DrawIndicatorImage(const TRect& ARect, Integer AElement, TColor
                (ARect.Top + ARect.Bottom - list->Height()) / 2, index, true);
 }
 
+void TQCLDBGrid::DrawRowFrame(const TRect& ARect) {
+    if (!QCLGridCustomStyle()) return;
+    TCanvas* c = GridCanvas();
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetWidth(1);
+    c->Pen()->SetColor(StyleColor(u"zcl_GridLineColor"));
+    c->MoveTo(ARect.Left - 1, ARect.Top - 2);
+    c->LineTo(ARect.Right + 1, ARect.Top - 2);
+    c->MoveTo(ARect.Left - 1, ARect.Bottom + 1);
+    c->LineTo(ARect.Right + 1, ARect.Bottom + 1);
+}
+
 bool TQCLDBGrid::EditorMayShow() { return TQVclCustomDBGrid::EditorMayShow() && !ReadOnly(); }
 
 void TQCLDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -363,6 +400,8 @@ void Traced(TQxCustomLog* ALog, const String& ATag, const TMessage& M, const Str
 }  // namespace
 
 void TQCLDBGrid::HandleMessage(TMessage& Message) {
+    // A wheel turn over a grid of a window in the background does nothing.
+    if (Message.Msg == CM_MOUSEWHEEL && !InActiveWindow()) return;
     if (Message.Msg == WM_CONTEXTMENU && TQVclCustomDBGrid::Options().Contains(dgTitles) && fTitleButtons &&
         Message.LParam != LPARAM(-1)) {
         // No context menu over the titles: they have their own.
@@ -402,4 +441,47 @@ void TQCLDBGrid::WndProc(TMessage& Message) {
                           [&] { HandleMessage(Message); });
                else HandleMessage(Message);
            });
+}
+
+bool TQCLDBGrid::TraceStyleMessage(TWinControl* AControl, TMessage& Message, const std::function<bool()>& AInner) {
+    auto* grid = static_cast<TQCLDBGrid*>(AControl);
+    TQxCustomLog* log = ActivePaintLog();
+    if (!log) return AInner();
+    const String tag = grid->Name() + u"_" + IntToStr(grid->fNumberMessage);
+    bool handled = false;
+    Traced(log, tag, Message, u"TQCLDBGrid.DoHandleStyleMessage.MessageBefore_",
+           u"TQCLDBGrid.DoHandleStyleMessage.MessageAfter _", u"TQCLDBGrid.DoHandleStyleMessage.ExceptMessage",
+           u"TQCLDBGrid.DoHandleStyleMessage.Exception", [&] { handled = AInner(); });
+    return handled;
+}
+
+namespace {
+std::map<TClass, Integer>& HookCounts() {
+    static std::map<TClass, Integer> counts;
+    return counts;
+}
+}  // namespace
+
+void RegisterGridScrollingStyleHook(TClass AGridClass) {
+    if (HookCounts()[AGridClass]++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook(AGridClass, &TQCLScrollingStyleHook::StaticClassInfo(),
+                                          [](TWinControl* c) -> TStyleHook* { return new TQCLScrollingStyleHook(c); });
+}
+
+void UnRegisterGridScrollingStyleHook(TClass AGridClass) {
+    auto it = HookCounts().find(AGridClass);
+    if (it == HookCounts().end() || it->second <= 0) return;
+    if (--it->second > 0) return;
+    HookCounts().erase(it);
+    TCustomStyleEngine::UnRegisterStyleHook(AGridClass, &TQCLScrollingStyleHook::StaticClassInfo());
+}
+
+void InitializeQCLDBGrid() {
+    RegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
+    SetStyleMessageWrapper(&TQCLDBGrid::StaticClassInfo(), &TQCLDBGrid::TraceStyleMessage);
+}
+
+void FinalizeQCLDBGrid() {
+    SetStyleMessageWrapper(&TQCLDBGrid::StaticClassInfo(), nullptr);
+    UnRegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
 }

@@ -688,8 +688,10 @@ bool TQVclCustomStyle::GetTextExtent(HDC dc, const TThemedElementDetails& d, con
 
 bool TQVclCustomStyle::DrawIcon(HDC dc, const TThemedElementDetails& d, const TRect& r, TCustomImageList* images,
                                 Integer index) {
+    // an element's services that draw no icon of their own leave it to the plain drawing (else the glyphs of
+    // styled speed buttons, the navigator's among them, would not be drawn at all)
     if (TCustomElementServices* e = FCustomElements[d.Element])
-        return e->DrawIcon(this, dc, d.Part, d.State, r, images, index, 0);
+        if (e->DrawIcon(this, dc, d.Part, d.State, r, images, index, 0)) return true;
     return TCustomStyleServices::DrawIcon(dc, d, r, images, index);
 }
 

@@ -99,6 +99,27 @@ TEST_F(StandardDialogs, ModalDialogStoresItsSettingsOnlyAfterAValidOK) {
     EXPECT_EQ(dialog.Saves, 1);
 }
 
+TEST_F(StandardDialogs, ModalDialogWithoutTheFrameLibrary) {
+    // the unit's own factory makes no frame controller; the settings hold the size and an empty list
+    InitializeModalDialog();
+    {
+        TModalDialog dialog(nullptr);
+        dialog.SetBorderStyle(bsSizeable);
+        EXPECT_FALSE(dialog.FrameController());
+        TQxParameters saved;
+        dialog.SavingProperties(&saved);
+        ASSERT_EQ(saved.Count(), 3);
+        EXPECT_EQ(saved.Params(2)->Name(), u"RollComboEdits");
+        EXPECT_EQ(static_cast<TQxParameters*>(saved.Params(2))->Count(), 0);
+        dialog.LoadingProperties(&saved);
+        fForms.Click(u"btnCancel");
+        SetFormScript(&fForms);
+        EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
+        SetFormScript(nullptr);
+    }
+    FinalizeModalDialog();
+}
+
 TEST_F(StandardDialogs, ModalDialogF1AsksForHelpOnlyWithoutShiftKeys) {
     TModalDialog dialog(nullptr);
     std::vector<Integer> asked;
@@ -291,34 +312,14 @@ TEST_F(StandardDialogs, ChoiceDialogIsCentredOnTheWorkAreaWithItsOrigin) {
 }
 
 // ---- File selection -----------------------------------------------------------------------------------------------
-TEST_F(StandardDialogs, FileSelectionListsFiltersAndSortsRealFiles) {
-    Touch("b.txt");
-    Touch("A.TXT");
-    Touch("c.csv");
-    Touch("sub/inner.txt");
-    fScript.Answer(0);
-    const String chosen = QxFileSelectionDialog(nullptr, u"Vyberte", Dir(), u"*.TXT", nullptr, String(), nullptr);
-    EXPECT_EQ(chosen, IncludeTrailingPathDelimiter(Dir()) + u"A.TXT");
-    const TInteractionQuestion q = fScript.Questions().back();
-    EXPECT_EQ(q.Items, (std::vector<String>{u"A.TXT", u"b.txt"}));
-    EXPECT_EQ(q.DefaultButton, 0);
-    // a default name that differs in case is not found; the exact one is offered
-    fScript.Answer(-1);
-    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir() + u"/", u"*.txt", nullptr, u"B.TXT", nullptr), String());
-    EXPECT_EQ(fScript.Questions().back().DefaultButton, 0);
-    fScript.Answer(mrOk);
-    fScript.Answer(1);
-    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, u"b.txt", nullptr),
-              IncludeTrailingPathDelimiter(Dir()) + u"b.txt");
+TEST_F(StandardDialogs, SelectionDialogsWithoutTheirPartsSaySo) {
+    // the grid, navigator and memory dataset come from later libraries; without them the dialog cannot be made
+    EXPECT_THROW(TQxFileSelectionDialog(nullptr), EQxSelectionDialog);
+    EXPECT_THROW(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), nullptr), EQxSelectionDialog);
+    EXPECT_TRUE(GetWaitWinManager()->Current() == nullptr);
 }
 
 TEST_F(StandardDialogs, FileSelectionMaskLooksAtTheNameOnly) {
-    Touch("dir.v1/plain");
-    Touch("dir.v1/with.ext");
-    fScript.Answer(0);
-    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir("dir.v1"), u"*.", nullptr, String(), nullptr),
-              IncludeTrailingPathDelimiter(Dir("dir.v1")) + u"plain");
-    EXPECT_EQ(fScript.Questions().back().Items, std::vector<String>{u"plain"});
     struct TCase {
         const char16_t* Name;
         const char16_t* Masks;
@@ -332,64 +333,6 @@ TEST_F(StandardDialogs, FileSelectionMaskLooksAtTheNameOnly) {
                  {u"/a/x[1].txt", u"X[[]1].TXT", true},  {u"/a/b7.txt", u"B[!0-6].*", true}};
     for (const TCase& c : cases)
         EXPECT_EQ(TQxFileSelectionDialog::MatchesFileMask(c.Name, c.Masks), c.Match) << ToUtf8(c.Name);
-}
-
-TEST_F(StandardDialogs, FileSelectionDescriptionsAndAFailingRoutine) {
-    Touch("one.txt");
-    fForms.Click(u"btnOK");
-    SetFormScript(&fForms);
-    String seenPath;
-    EXPECT_EQ(QxFileSelectionDialog(
-                  nullptr, u"V", Dir(), u"*.txt",
-                  [&](const String& AFileName, const TQCLFileInfo&) {
-                      seenPath = AFileName;
-                      return String(u"popis");
-                  },
-                  String(), nullptr),
-              IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
-    EXPECT_EQ(seenPath, IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
-    SetFormScript(nullptr);
-    // a routine that fails takes the wait window down with it
-    EXPECT_THROW(QxFileSelectionDialog(
-                     nullptr, u"V", Dir(), u"*.txt",
-                     [](const String&, const TQCLFileInfo&) -> String { throw Exception(u"zlý súbor"); }, String(),
-                     nullptr),
-                 Exception);
-    EXPECT_TRUE(GetWaitWinManager()->Current() == nullptr);
-}
-
-TEST_F(StandardDialogs, FileSelectionKeepsItsLayoutInTheCallersList) {
-    Touch("one.txt");
-    TQxParameters params;
-    fScript.Answer(0);
-    QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params);
-    auto* sub = static_cast<TQxParameters*>(params.ParamByName(u"FileSelDialogForm"));
-    ASSERT_NE(sub, nullptr);
-    EXPECT_FALSE(sub->ParamAsString(u"GridColumns", String()).empty());
-    EXPECT_GT(sub->ParamAsInteger(u"Width", 0), 0);
-    // a damaged column list leaves the columns alone
-    sub->ParamByName(u"GridColumns")->SetAsString(u"x;-5;");
-    fScript.Answer(0);
-    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params),
-              IncludeTrailingPathDelimiter(Dir()) + u"one.txt");
-}
-
-TEST_F(StandardDialogs, FileSelectionPicture) {
-    Touch("vypis_01.TXT");
-    Touch("vypis_02.TXT");
-    TQxFileSelectionDialog dialog(nullptr);
-    dialog.SetCaption(u"Vyberte, prosím, súbor výpisu");
-    dialog.FileIterator->SetRootFolder(Dir());
-    dialog.fFileMask = u"*.TXT";
-    dialog.fGetDescriptionRountine = [](const String&, const TQCLFileInfo&) { return String(u"Z dňa: 13.12.2026"); };
-    dialog.FileIterator->Iterate();
-    dialog.SortOn(u"FileName");
-    dialog.Resync();
-    dialog.Show();
-    SaveControlPicture(&dialog, FromUtf8((TempDir() / "file_selection.png").string()));
-    EXPECT_EQ(dialog.grdList->GetCells(1, 1), u"vypis_01.TXT");
-    EXPECT_EQ(dialog.grdList->GetCells(2, 2), u"Z dňa: 13.12.2026");
-    dialog.SetVisible(false);
 }
 
 // ---- File dialogs and filters -------------------------------------------------------------------------------------

@@ -6,6 +6,13 @@
 #include <memory>
 
 #include "uStartup.h"
+#include "composite/iFrameController.h"
+#include "controls/uImageListACe.h"
+#include "controls/uModalDialog.h"
+#include "controls/uQxFileSelectionDialog.h"
+#include "gridbase/uVclDBGrids.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/uAppContext.h"
 #include "driver/uHBDriver.h"
 #include "driver/uKelvaraBank.h"
 #include "persist/uParams.h"
@@ -49,8 +56,19 @@ String Quoted(const String& ALine) {
 class StatementImportTest : public ::testing::Test {
 protected:
     // once: some units keep registrations that a finalisation would take away for good
-    static void SetUpTestSuite() { InitializeModuleUnits(); }
-    static void TearDownTestSuite() { FinalizeModuleUnits(); }
+    static void SetUpTestSuite() {
+        InitializeModuleUnits();
+        // the image lists that the module's GUI project registers when a host loads it: the navigator of the
+        // file-selection dialog takes its glyphs there
+        Supports<IQxApplicationContextInternals>(GetTopAppContext())
+            ->RegisterExtension(IQxImageListACe::IID,
+                                IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe())));
+        SetStyleContext(GetTopAppContext());
+    }
+    static void TearDownTestSuite() {
+        SetStyleContext(nullptr);
+        FinalizeModuleUnits();
+    }
     void SetUp() override {
         fSavedSettings = FormatSettings;
         FormatSettings = TFormatSettings::Create(u"sk-SK");
@@ -286,6 +304,16 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
     EXPECT_EQ(script.Questions()[2].Text, u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) +
                                               u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 polí, výpis ich má 38.");
+}
+
+// The module's start-up gives the dialogs what later libraries build.
+TEST_F(StatementImportTest, TheModulesStartUpGivesTheDialogsTheirParts) {
+    TModalDialog dialog(nullptr);
+    EXPECT_TRUE(dialog.FrameController());
+    TQxFileSelectionDialog files(nullptr);
+    EXPECT_EQ(String(files.grdList->ClassName()), u"TQxDBGrid");
+    EXPECT_EQ(String(files.dbNavigator->ClassName()), u"TQxDBNavigator");
+    EXPECT_EQ(String(files.dtMain->ClassName()), u"TQxMemoryDataset");
 }
 
 // The statement file picked in the file-selection dialog itself: the second row, then OK.

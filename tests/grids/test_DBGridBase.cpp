@@ -15,6 +15,10 @@
 #include "controls/uQCLLabel.h"
 #include "grids/uQCLDBGrid.h"
 #include "controls/uQxDBGridPainter.h"
+#include "controls/uQCLScrollingStyleHook.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StyleHooks.h"
+#include <algorithm>
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
@@ -25,39 +29,9 @@
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
 #include "TestTempFolder.h"
+#include "grids/GridTestStyles.h"
 
 namespace {
-
-// Every named colour is distinct: the low bits hold its position in the list, so a pixel tells its name.
-class TGridStyleManager : public TQxApplicationContextExtension, public IQxZelvorStyleManagerACe {
-    QX_CLASS(TGridStyleManager, TQxApplicationContextExtension)
-    QX_INTERFACES(TQxApplicationContextExtension, IQxZelvorStyleManagerACe)
-    QX_ACE_FORWARD(TQxApplicationContextExtension)
-public:
-    std::map<String, TColor> Colors;
-    Integer Reads = 0;
-    TColor GetZELVORColor(const String& AColorName) override {
-        ++Reads;
-        auto it = Colors.find(AColorName);
-        return it == Colors.end() ? TColor(0xF0F0F0) : it->second;
-    }
-    void SetSystemStyle(bool) override {}
-    void SetZelvorStyle() override {}
-    TSelectedStyle GetSelectedStyle() override { return TSelectedStyle::ssZelvor; }
-    void SetSelectedStyle(TSelectedStyle, TSelectedStyle) override {}
-    void SaveSelectedStyleToRegistry() override {}
-    void SaveStyleToRegistry(TSelectedStyle) override {}
-    void SetStyleFromRegistry(TSelectedStyle) override {}
-    void ReloadColorForZelvorStyle(Integer) override {}
-    void ReloadColorAndBitmapsForZelvorStyle(Integer) override {}
-};
-
-const char16_t* const cStates[7] = {u"ActiveSelectedRecordHavingFocus",   u"InactiveSelectedRecordHavingFocus",
-                                    u"ActiveRecordHavingFocus",           u"InactiveSelectedRecordWithoutFocus",
-                                    u"InactiveRecordHavingFocus",         u"ActiveSelectedRecordWithoutFocus",
-                                    u"ActiveRecordWithoutFocus"};
-const TColor cBack[7] = {0x2020C0, 0x40A0F0, 0xC06020, 0xA0A0A0, 0xFFFFFF, 0x6060A0, 0xE0C0A0};
-const TColor cFont[7] = {0xFFFFFF, 0x000001, 0xFFFFFE, 0x000002, 0x000003, 0xFFFFFD, 0x000004};
 
 struct GridBase : ::testing::Test {
     TGridStyleManager* styles = nullptr;
@@ -363,3 +337,105 @@ TEST_F(GridBase, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
                 int(pages), int(Id()), ms(t2 - t1).count(), ms(t2 - t1).count() / pages);
     EXPECT_EQ(Id(), 100000);
 }
+
+namespace {
+struct TPlainStyle : TCustomStyleServices {
+    String GetName() override { return u"Plain"; }
+};
+// A style engine that handles nothing and counts what it saw.
+struct TCountingEngine : IStyleEngine {
+    Integer Seen = 0;
+    bool HandleMessage(TWinControl*, TMessage&) override { return ++Seen, false; }
+    void Notification(TStyleEngineNotification, void*) override {}
+};
+}  // namespace
+
+// Under a custom style the current row gets a line above and one below, in the grid-line colour.
+TEST_F(GridBase, ACustomStyleFramesTheCurrentRow) {
+    styles->Colors[u"zcl_GridLineColor"] = 0x00A000;
+    ds->Locate(u"ID", Variant(4), 0);
+    TPlainStyle style;
+    auto lineAt = [&](bool custom) {
+        TStyleManager::SetStyle(custom ? &style : nullptr);
+        TBitmap picture(grid->Width(), grid->Height());
+        grid->PaintTo(picture.Canvas(), 0, 0);
+        TStyleManager::SetStyle(nullptr);
+        // The current row as painted: its first and last line in the current-row colour.
+        const TRect r = grid->CellRect(2, 4);
+        const Integer x = r.Left + 10;
+        Integer top = -1, bottom = -1;
+        for (Integer y = r.Top - 6; y < r.Bottom + 6; ++y)
+            if (picture.Canvas()->Pixel(x, y) == cBack[6]) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        // Two pixels above the row and one below its (exclusive) bottom.
+        return std::make_pair(picture.Canvas()->Pixel(x, top - 2), picture.Canvas()->Pixel(x, bottom + 2));
+    };
+    const auto framed = lineAt(true);
+    EXPECT_EQ(framed.first, TColor(0x00A000));
+    EXPECT_EQ(framed.second, TColor(0x00A000));
+    const auto plain = lineAt(false);
+    EXPECT_NE(plain.first, TColor(0x00A000));
+    EXPECT_NE(plain.second, TColor(0x00A000));
+}
+
+TEST(QCLDBGridUnit, TheScrollingStyleHookIsRegisteredOnceAndGoesWithTheLastRequest) {
+    auto hooked = [] {
+        const auto* hooks = TCustomStyleEngine::RegisteredHooks(&TQCLDBGrid::StaticClassInfo());
+        return hooks ? std::count_if(hooks->begin(), hooks->end(), [](const TStyleHookClass& h) {
+            return h.HookClass == &TQCLScrollingStyleHook::StaticClassInfo();
+        }) : 0;
+    };
+    InitializeQCLDBGrid();
+    RegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
+    EXPECT_EQ(hooked(), 1);
+    UnRegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
+    EXPECT_EQ(hooked(), 1);
+    FinalizeQCLDBGrid();
+    EXPECT_EQ(hooked(), 0);
+}
+
+TEST_F(GridBase, StyleMessagesPassTheTraceWhileTheLogIsActiveAndAWheelInTheBackgroundIsDropped) {
+    std::string tmpl = TestTempTemplate("kb_grids_");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    SetLogsModuleFileNameForTests(FromUtf8(tmpl + "/KelvaraBank.hbd"));
+    InitializeLogs();
+    InitializeQCLDBGrid();
+    TQxCustomLog* log = GetNamedLog(u"GridPaintMsg");
+    ASSERT_NE(log, nullptr);
+    grid->SetName(u"Styled");
+    for (TQxCustomLog* l : {GetSysLog(), log}) {
+        l->SetLevel(logDebug);
+        l->SetEnabled(true);
+    }
+    TCountingEngine engine;
+    IStyleEngine* before = TCustomStyleEngine::Engine();
+    TCustomStyleEngine::SetEngine(&engine);
+    TPlainStyle style;
+    TStyleManager::SetStyle(&style);
+    grid->Perform(WM_KEYDOWN, VK_DOWN, 0);
+    TStyleManager::SetStyle(nullptr);
+    TCustomStyleEngine::SetEngine(before);
+    EXPECT_GT(engine.Seen, 0);
+    EXPECT_EQ(Id(), 2);
+    for (TQxCustomLog* l : {GetSysLog(), log}) l->SetEnabled(false);
+    FinalizeQCLDBGrid();
+    FinalizeLogs();
+    SetLogsModuleFileNameForTests(String());
+    std::filesystem::remove_all(tmpl);
+
+    struct TInactive : TQCLDBGrid {
+        using TQCLDBGrid::TQCLDBGrid;
+        bool Active = false;
+        bool InActiveWindow() override { return Active; }
+    };
+    auto* g = new TInactive(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 400, 300);
+    g->SetDataSource(&source);
+    const Integer at = Id();
+    g->Perform(CM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0);
+    EXPECT_EQ(Id(), at);
+}
+

@@ -384,6 +384,11 @@ TEST_F(Elements, ContentRectsTextsEdgesAndIcons) {
     EXPECT_TRUE(s.DrawIcon(viaService->Canvas()->Handle(), s.GetElementDetails(tlListItemHot), TRect(0, 0, 30, 30),
                            &images, 0));
     EXPECT_EQ(Rgb(*viaService, 0, 0), 0xFF0000u);
+    // The tool bar's service draws no icon of its own: the plain drawing does (styled speed buttons' glyphs).
+    auto viaToolBar = White();
+    EXPECT_TRUE(s.DrawIcon(viaToolBar->Canvas()->Handle(), s.GetElementDetails(ttbButtonNormal), TRect(2, 2, 30, 30),
+                           &images, 0));
+    EXPECT_EQ(Rgb(*viaToolBar, 2, 2), 0xFF0000u);
 }
 
 // The parent behind a control: the parent's paint buffer when the switch is on and the parent hands one over,

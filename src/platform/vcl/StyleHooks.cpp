@@ -8,6 +8,7 @@ namespace {
 struct TEngineState {
     std::map<TClass, std::vector<TStyleHookClass>> Registry;
     IStyleEngine* Engine = nullptr;
+    std::map<TClass, TStyleMessageWrapper> Wrappers;
 };
 
 TEngineState& State() {
@@ -28,6 +29,11 @@ bool SystemHook(TControl* control, TMessage& message) {
     // A window on its way out gets no new hook.
     if (win->ControlState().Contains(csDestroyingHandle) || message.Msg == WM_NCDESTROY) return false;
     if (!TStyleManager::IsCustomStyleActive() || !win->HandleAllocated()) return false;
+    for (TClass c = win->ClassType(); c; c = c->Parent) {
+        auto it = State().Wrappers.find(c);
+        if (it != State().Wrappers.end())
+            return it->second(win, message, [&] { return engine->HandleMessage(win, message); });
+    }
     return engine->HandleMessage(win, message);
 }
 }  // namespace
@@ -124,6 +130,11 @@ void TMouseTrackControlStyleHook::WndProc(TMessage& message) {
         return;
     default: TStyleHook::WndProc(message);
     }
+}
+
+void SetStyleMessageWrapper(TClass controlClass, TStyleMessageWrapper wrapper) {
+    if (wrapper) State().Wrappers[controlClass] = wrapper;
+    else State().Wrappers.erase(controlClass);
 }
 
 void TCustomStyleEngine::RegisterStyleHook(TClass controlClass, TClass hookClass, TStyleHookFactory factory) {

@@ -80,6 +80,11 @@ public:
 // The platform's side of the style engine: the class-wide registry of style-hook classes by control class,
 // and the system hook in every control's message chain that hands messages to the installed engine while a
 // custom style is active (and tells it of destroyed controls).
+// A control class may wrap the style engine's handling of its messages (to trace them, say): AInner runs the
+// engine and answers whether it handled the message.
+using TStyleMessageWrapper = bool (*)(TWinControl* control, TMessage& message, const std::function<bool()>& AInner);
+void SetStyleMessageWrapper(TClass controlClass, TStyleMessageWrapper wrapper);
+
 class TCustomStyleEngine {
 public:
     static void RegisterStyleHook(TClass controlClass, TClass hookClass, TStyleHookFactory factory);

@@ -1,0 +1,1536 @@
+#include "grids/uQxDBGrid.h"
+
+#include "grids/uGridsStartup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backend/iTCPComm.h"
+#include "backend/iReposStorage.h"
+#include "business/iBusinessObjects.h"
+#include "business/uBusinessDescriptions.h"
+#include "controls/uDataSetLinks.h"
+#include "controls/iQCLFunc.h"
+#include "controls/uHelperTWinControl.h"
+#include "controls/uQxWaitWin.h"
+#include "datasets/uDataDataSet.h"
+#include "datasets/uDataSetUtils.h"
+#include "datasets/uObjectDataSet.h"
+#include "datasets/uQRLDataSetSorter.h"
+#include "platform/vcl/StdCtrls.h"
+#include "grids/uHelperTBookMarkList.h"
+#include "grids/oDummyGridColumnsManager.h"
+#include "grids/uQxInfoGridPanel.h"
+#include "persist/uParams.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uQRLStringList.h"
+#include "styles/iZELVORStylesACe.h"
+#include "system/uAppContext.h"
+#include "system/uError.h"
+
+namespace {
+const char16_t* const cWaitCaptionMark = u"Označovanie záznamov";
+const char16_t* const cWaitCaptionUnmark = u"Odznačovanie záznamov";
+const char16_t* const cWaitTextMark = u"Označovanie záznamov v gride";
+const char16_t* const cWaitTextUnmark = u"Odznačovanie záznamov v gride";
+
+TColor StyleColor(const char16_t* AName) {
+    IPtr<IQxZelvorStyleManagerACe> s = SupportsZelvorStyleManager();
+    return s ? TColor(s->GetZELVORColor(AName)) : clNone;
+}
+
+template <class I> I* DataSetSupports(TDataSet* ADataSet) { return ADataSet ? dynamic_cast<I*>(ADataSet) : nullptr; }
+
+constexpr TShiftState Bit(TShiftStateItem AItem) { return TShiftState(1u << AItem); }
+constexpr TShiftState cShift = Bit(ssShift), cCtrl = Bit(ssCtrl), cAlt = Bit(ssAlt);
+
+// The progress text of bulk marking, every 100th row.
+String ProgressText(const char16_t* AText, Integer ACount) { return String(AText) + u": " + IntToStr(ACount); }
+
+// A wait window that always closes, also when the work raises.
+struct TWaitWin {
+    TWaitWin(const String& ACaption, const String& AText) { StartWaitWin(ACaption, AText, 0); }
+    ~TWaitWin() { StopWaitWin(100); }
+};
+
+// The dataset's controls disabled for a scope.
+struct TControlsOff {
+    TDataSet* DataSet;
+    explicit TControlsOff(TDataSet* ADataSet) : DataSet(ADataSet) {
+        if (DataSet) DataSet->DisableControls();
+    }
+    ~TControlsOff() {
+        if (DataSet) DataSet->EnableControls();
+    }
+};
+
+// The grid's selection-change bracket for a scope.
+struct TSelectionBracket {
+    TQxDBGrid* Grid;
+    explicit TSelectionBracket(TQxDBGrid* AGrid) : Grid(AGrid) { Grid->BeginSelectedRowsChange(); }
+    ~TSelectionBracket() noexcept(false) { Grid->EndSelectedRowsChange(); }
+};
+
+// The grid's update lock for a scope; the grid repaints at once when the last lock goes.
+struct TUpdateLock {
+    TQVclCustomDBGrid* Grid;
+    explicit TUpdateLock(TQVclCustomDBGrid* AGrid) : Grid(AGrid) { Grid->IncUpdateLock(); }
+    ~TUpdateLock() {
+        Grid->DecUpdateLock();
+        if (Grid->UpdateLock() == 0 && Grid->HandleAllocated()) Grid->Update();
+    }
+};
+
+// Splits "$value$unit" into its two field names; false for another name.
+bool SplitComposite(const String& AFieldName, String& AValue, String& AUnit) {
+    if (AFieldName.empty() || AFieldName[0] != u'$') return false;
+    String rest = StrRest(AFieldName, 2);
+    AValue = StrGetToken(rest, u"$");
+    AUnit = rest;
+    return true;
+}
+}  // namespace
+
+// ---- cell ---------------------------------------------------------------------------------------------------------
+void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker,
+                                           TQxSortState& ASortState, TSortMarker& ASortMarker, TField* AField,
+                                           TGridDrawState& AState, Integer ACol, Integer ARow) {
+    auto* grid = static_cast<TQxDBGrid*>(Grid());
+    ASortMarker = smNA;
+    AShowSortMarker = AState.Contains(gdFixed) && ARow < grid->FixedRows() && ACol > grid->FixedCols() - 1;
+    if (AShowSortMarker && grid->TitleButtons() && !grid->Options().Contains(dgDisableSorting) && ADrawColumn) {
+        TCanvas* canvas = Canvas();
+        TColor color = canvas->Brush()->Color();
+        grid->GetBtnParams(ADrawColumn, canvas->Font(), color, ASortMarker, ADown);
+        if (AField) DoGetBtnParams(AField, canvas->Font(), color, ASortMarker, ADown);
+        canvas->Brush()->SetColor(color);
+    }
+    AShowSortMarker = AShowSortMarker && ASortMarker != smNA;
+    if (AShowSortMarker) AState.Include(gdSortMarker);
+    else ASortMarker = smNA;
+    ASortState = ASortMarker == smDown ? TQxSortState{sstQxDown}
+                 : ASortMarker == smUp ? TQxSortState{sstQxUp}
+                                       : TQxSortState{sstQxNone};
+}
+
+// ---- life cycle ---------------------------------------------------------------------------------------------------
+TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
+    RecreateColumns();
+    RecreateCell();
+    fPainter = std::make_unique<TQxDBGridPainter>();
+    fOldOnSelectedRowsChange = SelectedRows()->OnChange;
+    SelectedRows()->OnChange = TNotifyEvent(this, &TQxDBGrid::SelectedRowsChanged);
+}
+
+TQxDBGrid::~TQxDBGrid() {
+    fDestroying = true;
+    fPainter.reset();
+    if (fColumnsMgr) {
+        if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fColumnsMgr)) d->Dispose();
+        fColumnsMgr.reset();
+    }
+    SelectedRows()->OnChange = fOldOnSelectedRowsChange;
+    if (fInfoGridPanel) fInfoGridPanel->RemoveFreeNotification(this);
+    if (fImages) fImages->RemoveFreeNotification(this);
+}
+
+HRESULT TQxDBGrid::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IInterface::IID || iid == IQxGrid::IID) *obj = static_cast<IQxGrid*>(this);
+    else if (iid == IQxAppContext::IID) *obj = static_cast<IQxAppContext*>(this);
+    else if (iid == IQxAppContext2::IID) *obj = static_cast<IQxAppContext2*>(this);
+    else if (iid == IQxGridToColumnConnector::IID) *obj = static_cast<IQxGridToColumnConnector*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+IPtr<IQxApplicationContext> TQxDBGrid::GetAppContext() {
+    if (!fAppContext) fAppContext = GetTopAppContext();
+    return fAppContext;
+}
+
+void TQxDBGrid::Loaded() {
+    TQCLDBGrid::Loaded();
+    if (Designing()) return;
+    if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+    UpdateGridImageColumn();
+}
+
+void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TQCLDBGrid::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == fInfoGridPanel) {
+        fInfoGridPanel = nullptr;
+        SetInfoGridPanel(nullptr);
+    }
+    if (AComponent == fImages) {
+        fImages = nullptr;
+        SetImages(nullptr);
+    }
+}
+
+// ---- options and plain properties -----------------------------------------------------------------------------------
+void TQxDBGrid::DoSetMultiSelect(bool Value) {
+    TQCLDBGrid::DoSetMultiSelect(Value);
+    if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(Value);
+    if (Designing() && !Value) {
+        fMultiSelectButtonCaption.clear();
+        fMultiSelectButtonHint.clear();
+    }
+}
+
+void TQxDBGrid::SetMultiSelectButtonCaption(const String& Value) {
+    fMultiSelectButtonCaption = Designing() && Trim(Value).empty() ? String() : Value;
+}
+
+void TQxDBGrid::SetMultiSelectButtonHint(const String& Value) {
+    fMultiSelectButtonHint = Designing() && Trim(Value).empty() ? String() : Value;
+}
+
+void TQxDBGrid::SetInfoGridPanel(TQxInfoGridPanel* Value) {
+    if (fInfoGridPanel && fInfoGridPanel != Value) fInfoGridPanel->RemoveFreeNotification(this);
+    fInfoGridPanel = Value;
+    if (Value) {
+        Value->SetMultiSelect(MultiSelect());
+        Value->FreeNotification(this);
+        Value->OnIsPagingDataSet = [this] { return InfoPanelIsPaging(); };
+        Value->OnRecordCount = [this] { return InfoPanelRecordCount(); };
+        Value->OnRecordPosition = [this] { return InfoPanelRecNo(); };
+    }
+    Invalidate();
+}
+
+bool TQxDBGrid::GetScrollBarVerticalIsVisible() {
+    return HandleAllocated() && (GetWindowLong(Handle(), GWL_STYLE) & WS_VSCROLL) != 0;
+}
+
+bool TQxDBGrid::CanVisibleColumn(TColumn* AColumn) { return OnCanVisibleColumn ? OnCanVisibleColumn(AColumn) : true; }
+
+bool TQxDBGrid::CanGridAcceptKey(Word Key, TShiftState Shift) {
+    bool result = TQCLDBGrid::CanGridAcceptKey(Key, Shift);
+    OnAcceptKey(Key, Shift, result);
+    return result;
+}
+
+// ---- columns by field name --------------------------------------------------------------------------------------------
+TColumn* TQxDBGrid::GetColumnByFieldName(const String& AFieldName) {
+    const String wanted = LowerCase(AFieldName);
+    for (Integer i = 0; i < Columns()->Count(); ++i)
+        if (LowerCase(Columns()->Items(i)->FieldName()) == wanted) return Columns()->Items(i);
+    RaiseAssertion(u"Column " + AFieldName + u" not found in grid " + Name(), __FILE__, __LINE__);
+}
+
+void TQxDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+    for (Integer i = 0; i < Columns()->Count(); ++i) {
+        TQxColumn* c = Columns()->Items(i);
+        for (const String& n : AFieldNames)
+            if (c->FieldName() == n || c->ColExtender()->FieldName() == n) c->SetVisible(false);
+    }
+}
+
+void TQxDBGrid::DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames) {
+    for (Integer i = Columns()->Count() - 1; i >= 0; --i) {
+        TQxColumn* c = Columns()->Items(i);
+        for (const String& n : AFieldNames)
+            if (c->FieldName() == n || c->ColExtender()->FieldName() == n) {
+                if (c == fImageColumn) fImageColumn = nullptr;
+                delete c;
+                break;
+            }
+    }
+}
+
+void TQxDBGrid::DeleteColumnByFieldName(const String& AFieldName) {
+    for (Integer i = 0; i < Columns()->Count(); ++i)
+        if (AnsiSameText(Columns()->Items(i)->FieldName(), AFieldName)) {
+            if (Columns()->Items(i) == fImageColumn) fImageColumn = nullptr;
+            delete Columns()->Items(i);
+            return;
+        }
+}
+
+void TQxDBGrid::DropColumn(const String& AColumnFieldName) { DeleteColumnByFieldName(AColumnFieldName); }
+
+// ---- columns manager, identification --------------------------------------------------------------------------------
+IPtr<IQxObjectSpace> TQxDBGrid::GetObjectSpace() {
+    return CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {DataSource()});
+}
+
+namespace {
+// The host's column and layout manager, made by its class ID through the application context's factory.
+constexpr TGUID CLSID_QxGridColumnsManager = QxGuid("{22D38CFF-0433-4335-A5AD-BCD850E5A762}");
+}  // namespace
+
+IPtr<IQxGridManager> TQxDBGrid::GetColumnsMgr() {
+    const IPtr<IQxGrid> self(static_cast<IQxGrid*>(this));
+    auto hostManager = [&]() -> IPtr<IQxGridManager> {
+        if (!GetObjectSpace()) return {};
+        IPtr<IQxComponentFactory> factory = Supports<IQxComponentFactory>(GetAppContext());
+        if (!factory) return {};
+        IPtr<IInterface> made;
+        factory->CreateComponent(CLSID_QxGridColumnsManager, made);
+        return Supports<IQxGridManager>(made);
+    };
+    if (Designing()) {
+        if (!fColumnsMgr) fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+        return fColumnsMgr;
+    }
+    if (!fColumnsMgr || fColumnsMgr->IsDummy()) {
+        IPtr<IQxGridManager> host = hostManager();
+        if (host) {
+            fColumnsMgr = host;
+            fColumnsMgr->Init(self);
+        } else if (!fColumnsMgr) {
+            fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
+            fColumnsMgr->Init(self);
+        }
+    }
+    return fColumnsMgr;
+}
+
+void TQxDBGrid::CheckColumnsDefinition() {
+    if (fDisableCheckColumnsDefinitionCounter > 0) return;
+    GetColumnsMgr()->ColumnsChanged();
+    if (!TControlHelper::IsOwnerLoading(this)) OnChangeColumnsDefinition(this);
+}
+
+void TQxDBGrid::EnableCheckColumnsDefinition() {
+    if (fDisableCheckColumnsDefinitionCounter <= 0) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    --fDisableCheckColumnsDefinitionCounter;
+}
+
+void TQxDBGrid::ColWidthsChanged() {
+    TQCLDBGrid::ColWidthsChanged();
+    CheckColumnsDefinition();
+}
+
+void TQxDBGrid::SetGridIdentification(const TQxGridIdentification& Value) {
+    if (Value.GridID == fGridIdentification.GridID) return;
+    fGridIdentification = Value;
+    GetColumnsMgr()->Reset();
+}
+
+String TQxDBGrid::GetGridID() const { return GUIDToString(fGridIdentification.GridID); }
+String TQxDBGrid::GetGridIDPacked() const { return QRLGuid::Pack(fGridIdentification.GridID); }
+
+void TQxDBGrid::SetColDefsAreSiteIndependent(bool Value) {
+    if (Value == fColDefsAreSiteIndependent) return;
+    fColDefsAreSiteIndependent = Value;
+    GetColumnsMgr()->Reset();
+}
+
+// ---- image column -------------------------------------------------------------------------------------------------
+void TQxDBGrid::SetImages(TCustomImageList* Value) {
+    if (fImages && fImages != Value) fImages->RemoveFreeNotification(this);
+    fImages = Value;
+    if (Value) Value->FreeNotification(this);
+    UpdateGridImageColumn();
+}
+
+void TQxDBGrid::SetImageFieldName(const String& Value) {
+    if (Value == fImageFieldName) return;
+    fImageFieldName = Value;
+    UpdateGridImageColumn();
+}
+
+void TQxDBGrid::UpdateGridImageColumn() {
+    if (Designing()) return;
+    DisableCheckColumnsDefinition();
+    try {
+        if (fImageColumn) {
+            TColumn* old = fImageColumn;
+            fImageColumn = nullptr;
+            delete old;
+        }
+        if (!fImageFieldName.empty() && fImages) {
+            TColumn* c = Columns()->Add();
+            c->SetIndex(0);
+            fImageColumn = c;
+            c->ApplyWidth(fImages->Width() + GetOffs());
+            if (HandleAllocated()) PostMessage(Handle(), WM_SIZE, 0, 0);
+        }
+        LayoutChanged();
+    } catch (...) {
+        EnableCheckColumnsDefinition();
+        throw;
+    }
+    EnableCheckColumnsDefinition();
+}
+
+Integer TQxDBGrid::GetOffs() {
+    const TDBGridOptions o = Options();
+    return o.Contains(dgColLines) && o.Contains(dgRowLines) ? 2 : 0;
+}
+
+Integer TQxDBGrid::GetIndicatorOffset() { return TQCLDBGrid::GetIndicatorOffset() + (fImageColumn ? 1 : 0); }
+
+void TQxDBGrid::DrawImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed) {
+    if (!fImages || fImages->Count() == 0) return;
+    const TColor keep = ACanvas->Brush()->Color();
+    if (AIsFixed) {
+        TRect r = ARect;
+        TCustomStyleServices* s = StyleServices();
+        const bool custom = QCLGridCustomStyle();
+        if (!s || !s->Enabled()) ACanvas->Brush()->SetColor(FixedColor());
+        else if (custom) ACanvas->Brush()->SetColor(ACanvas->Pixel(ARect.Left, ARect.Top));
+        else ACanvas->Brush()->SetColor(s->GetStyleColor(scGrid));
+        if (!custom && AIndex > 0) r.Inflate(1, 1);
+        ACanvas->FillRect(r);
+        ACanvas->Brush()->SetColor(keep);
+    }
+    if (AIndex < 1) return;
+    const Integer image = std::min(AIndex - 1, fImages->Count() - 1);
+    const Integer x = ARect.Left + (ARect.Width() - fImages->Width()) / 2;
+    const Integer y = (ARect.Top + ARect.Bottom - fImages->Height()) >> 1;
+    fImages->Draw(ACanvas, x, y, image, true);
+}
+
+// ---- painting -----------------------------------------------------------------------------------------------------
+void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+    const Integer dataCol = ACol - TQVclCustomDBGrid::IndicatorOffset();
+    TColumn* column = nullptr;
+    TField* field = nullptr;
+    bool down = false;
+    if (dataCol >= 0 && dataCol < Columns()->Count()) {
+        column = Columns()->Items(dataCol);
+        field = column->Field();
+        down = HotTrackCell().Pressed && TitleButtons() && PressedCol() == column;
+    }
+    bool show = false;
+    TSortMarker marker = smNA;
+    TQxSortState sortState{sstQxNone};
+    GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
+    fDrawSortState = sortState;
+    TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
+    fDrawSortState = TQxSortState{sstQxNone};
+    TCanvas* canvas = GridCanvas();
+    const bool titleRow = ARow < TitleOffset() && Options().Contains(dgTitles);
+    if (titleRow && ACol >= FixedCols() && marker != smDown && marker != smUp && !fSuppressTitleColumnsSeparators) {
+        // The separator's pixel column is the cell's own last one, which the next cell does not paint over.
+        const Integer x = ARect.Right - 1 + (GetGridsLineOption() ? 1 : 0);
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(StyleColor(u"zcl_GridLineColor"));
+        canvas->FillRect(TRect(x, ARect.Top + 3, x + 1, ARect.Bottom - 3));
+    }
+    if (show && column) {
+        const TRect text = CalcHeaderTextRect(canvas, ARect, AState, column->Title()->Caption(), ColumnAlignment(dataCol));
+        TRect r(text.Right + 3, ARect.Top, text.Right + 3 + 10, ARect.Bottom);
+        const Integer d = GetOffs() == 2 ? 2 : 1;
+        r.Inflate(-d, -d);
+        r.Bottom -= GridLineWidth();
+        fPainter->DrawSortMarker(marker, r, canvas);
+    }
+}
+
+void TQxDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState,
+                                      TQxSortState ASortState) {
+    (void)ASortState;
+    TQCLDBGrid::DrawCellWithSortState(ACol, ARow, ARect, AState, fDrawSortState);
+}
+
+void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
+    TDataSet* ds = DataLink()->DataSet();
+    if (Column && Column == fImageColumn) {
+        Integer index = 0;
+        if (ds) {
+            TField* f = ds->FieldByName(fImageFieldName);
+            index = f->IsNull() ? 0 : f->AsInteger();
+        }
+        DrawImage(GridCanvas(), Rect, index, true);
+        return;
+    }
+    TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+    if (!Column || State.Contains(gdFixed) || !ds) return;
+    auto* qx = static_cast<TQxColumn*>(Column);
+    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) return;  // the extender paints
+    String valueName, unitName;
+    if (!SplitComposite(Column->FieldName(), valueName, unitName)) return;
+    TField* value = ds->FieldByName(valueName);
+    TField* unit = ds->FieldByName(unitName);
+    TCanvas* c = GridCanvas();
+    c->Brush()->SetStyle(bsClear);
+    const Integer textHeight = c->TextHeight(u"Wy");
+    const Integer w = Integer(std::lround(double(c->TextWidth(u"Wy")) * unit->DisplayWidth() / 2.0));
+    const Integer top = Rect.Top + (Rect.Height() - textHeight) / 2;
+    const String valueText = GetFieldDisplayText(value);
+    c->TextOut(Rect.Left + Rect.Width() - w - c->TextWidth(valueText) - 6, top, valueText);
+    TRect unitRect(Rect.Right - w - 2, Rect.Top, Rect.Right - 2, Rect.Bottom);
+    unitRect.Right = std::min(unitRect.Right, ClientWidth() - GetEdgeWidth());
+    c->TextRect(unitRect, unitRect.Left, top, GetFieldDisplayText(unit));
+    c->Brush()->SetStyle(bsSolid);
+}
+
+bool TQxDBGrid::CanDrawVertLines() { return GetGridsLineOption(); }
+
+TAlignment TQxDBGrid::ColumnAlignment(Integer ACol) {
+    if (ACol >= 0 && ACol < Columns()->Count()) {
+        const String& n = Columns()->Items(ACol)->FieldName();
+        if (!n.empty() && n[0] == u'$') return taRightJustify;
+    }
+    return TQCLDBGrid::ColumnAlignment(ACol);
+}
+
+void TQxDBGrid::DrawStyleCellText(TCanvas* ACanvas, TRect ARect, const String& AText, bool AIsTitle,
+                                  Cardinal AFormat) {
+    if (AIsTitle) CFxCanvas::TextRectCondens(ACanvas, ARect, AText, AFormat);
+    else TQCLDBGrid::DrawStyleCellText(ACanvas, ARect, AText, AIsTitle, AFormat);
+}
+
+String TQxDBGrid::GetFieldDisplayText(TField* AField) {
+    if (!AField) return String();
+    if (!TComponentHelper::DataProtectionAccessibleByField(this, AField->DataSet(), AField)) return u"*****";
+    if (AField->DataType() == ftDateTime && !AField->IsNull() && CFxDate::IsNullDate(AField->AsDateTime()))
+        return String();
+    if (AField->IsBlob()) return AField->AsString();
+    return TQCLDBGrid::GetFieldDisplayText(AField);
+}
+
+bool TQxDBGrid::IsActiveRowMultiSelected() {
+    return Options().Contains(dgMultiSelect) && DataLink()->Active() && ActiveRowSelected();
+}
+
+void TQxDBGrid::GetIndicatorKind(Integer ARow, TRect& ARect, Integer& AKind) {
+    TQCLDBGrid::GetIndicatorKind(ARow, ARect, AKind);
+    if (QCLGridCustomStyle() || !DataLink()->Active()) return;
+    const Integer dataRow = ARow - TitleOffset();
+    if (dataRow < 0) return;
+    ARect.Inflate(-1, -1);
+    Integer kind = -1;
+    if (dataRow == DataLink()->ActiveRecord()) {
+        switch (DataLink()->DataSet()->State()) {
+        case dsBrowse: kind = 0; break;
+        case dsEdit: kind = 1; break;
+        case dsInsert: kind = 2; break;
+        default: break;
+        }
+    }
+    const Integer old = DataLink()->ActiveRecord();
+    DataLink()->SetActiveRecord(dataRow);
+    const bool marked = IsActiveRowMultiSelected();
+    DataLink()->SetActiveRecord(old);
+    if (marked && (kind == -1 || kind == 0)) kind = dataRow == old ? 4 : 3;
+    AKind = kind;
+}
+
+bool TQxDBGrid::EditorMayShow() {
+    if (LayoutLock() == 0) {
+        TField* f = SelectedField();
+        if (f && !TComponentHelper::DataProtectionAccessibleByField(this, f->DataSet(), f)) return false;
+    }
+    return TQCLDBGrid::EditorMayShow();
+}
+
+void TQxDBGrid::Paint() {
+    if (fPaintCounter != 0 || fDisconnectedFromAppServer) return;
+    try {
+        TQCLDBGrid::Paint();
+    } catch (const ETCPDisconnected&) {
+        fDisconnectedFromAppServer = true;
+        throw;
+    }
+}
+
+void TQxDBGrid::EnablePaint() {
+    if (fPaintCounter > 0) --fPaintCounter;
+    Invalidate();
+}
+
+void TQxDBGrid::Invalidate() {
+    TQCLDBGrid::Invalidate();
+    RefreshInfoGridPanel();
+}
+
+void TQxDBGrid::InvalidateSortMarker(const TGridCoord& ACoord) {
+    if (!HandleAllocated()) return;
+    TRect r = CellRect(ACoord.X, ACoord.Y);
+    r.Left = std::max(r.Left, r.Right - 10);
+    InvalidateRect(Handle(), &r, false);
+}
+
+void TQxDBGrid::LayoutChanged() {
+    TQCLDBGrid::LayoutChanged();
+    Columns()->ClearCacheOnColumns();
+}
+
+// ---- hints and hot tracking -------------------------------------------------------------------------------------------
+void TQxDBGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    TCustomStyleServices* s = StyleServices();
+    if (s && s->Enabled()) {
+        const TGridCoord cell = MouseCoord(X, Y);
+        const bool title = cell.Y >= 0 && cell.Y < TitleOffset() && cell.X >= TQVclCustomDBGrid::IndicatorOffset();
+        if (!(cell == fMouseCell)) {
+            if (title) {
+                InvalidateSortMarker(fMouseCell);
+                InvalidateSortMarker(cell);
+                fMouseCell = cell;
+                fMouseCellPainted = true;
+            } else if (fMouseCellPainted) {
+                InvalidateSortMarker(fMouseCell);
+                InvalidateSortMarker(cell);
+                fMouseCell = cell;
+                fMouseCellPainted = false;
+            }
+        }
+    }
+    TQCLDBGrid::MouseMove(Shift, X, Y);
+}
+
+void TQxDBGrid::TitleHint(Integer ACol) {
+    if (ACol < 0 || ACol >= Columns()->Count()) return;
+    TQxColumn* c = Columns()->Items(ACol);
+    if (c == fHintColumn) return;
+    fHintColumn = c;
+    SetHint(Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint());
+    SetShowHint(true);
+}
+
+void TQxDBGrid::WndProc(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_COLUMNTITLECLICK: {
+        const Integer index = Integer(Message.WParam);
+        if (index < 0 || index >= Columns()->Count()) return;
+        const Integer keep = fPressedColIndex;
+        fPressedColIndex = index;
+        try {
+            TitleClick(Columns()->Items(index));
+            SetSelectedIndex(index);
+            fCurrentGridCol = Columns()->Items(index);
+        } catch (...) {
+            fPressedColIndex = keep;
+            throw;
+        }
+        fPressedColIndex = keep;
+        return;
+    }
+    case WM_GETDLGCODE:
+        TQCLDBGrid::WndProc(Message);
+        Message.Result |= DLGC_WANTCHARS;
+        return;
+    case WM_NCCALCSIZE: {
+        // A grid without its own vertical bar shows one exactly while there are more records than rows.
+        TDataSet* ds = GridDataSet();
+        if (ds && ds->Active() && ds->IsSequenced() && HandleAllocated() &&
+            (ScrollBars() == ssNone || ScrollBars() == ssHorizontal)) {
+            const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
+            const bool want = ds->RecordCount() > VisibleRowCount();
+            SetWindowLong(Handle(), GWL_STYLE, want ? (style | WS_VSCROLL) : (style & ~NativeInt(WS_VSCROLL)));
+        }
+        break;
+    }
+    case CM_MOUSELEAVE: {
+        TQCLDBGrid::WndProc(Message);
+        const TGridCoord hot = fMouseCell;
+        fMouseCell = TGridCoord{-1, -1};
+        if (fMouseCellPainted) {
+            InvalidateSortMarker(hot);
+            fMouseCellPainted = false;
+        }
+        return;
+    }
+    default: break;
+    }
+    if (Message.Msg == WM_MOUSEMOVE) {
+        const Integer x = static_cast<SmallInt>(Message.LParam & 0xFFFF);
+        const Integer y = static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF);
+        if (!Options().Contains(dgTitles) || Designing()) {
+            SetShowHint(false);
+            fHintColumn = nullptr;
+        } else {
+            const TGridCoord cell = MouseCoord(x, y);
+            const Integer col = cell.X - FixedCols();
+            if (cell.Y >= TitleOffset()) {
+                SetShowHint(false);
+                if (fShowCellHint && col >= 0 && col < Columns()->Count()) {
+                    TQxColumn* c = Columns()->Items(col);
+                    String text = Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint();
+                    OnShowCellHint(text, col, cell.Y);
+                    SetHint(text);
+                    SetShowHint(true);
+                } else if (!fShowCellHint) {
+                    fHintColumn = nullptr;
+                }
+            } else if (cell.Y >= 0) {
+                TitleHint(col);
+            }
+        }
+    }
+    TQCLDBGrid::WndProc(Message);
+}
+
+// ---- selection: tests ---------------------------------------------------------------------------------------------
+TDataSet* TQxDBGrid::GridDataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
+
+TQxDataDataSet* TQxDBGrid::DataDataSet() const { return dynamic_cast<TQxDataDataSet*>(GridDataSet()); }
+
+bool TQxDBGrid::IsDataDataSetDriven() { return DataDataSet() != nullptr; }
+bool TQxDBGrid::IsDataSetDriven() { return GridDataSet() != nullptr; }
+bool TQxDBGrid::IsPagingDataSet() { return DataSetSupports<IQxPagingDataSet>(GridDataSet()) != nullptr; }
+
+bool TQxDBGrid::IsDataSetSequenced() {
+    TDataSet* ds = GridDataSet();
+    if (!ds)
+        throw QxError(0, u"Checking if dataset is sequenced requires DataSource and DataSource.DataSet to be assigned.",
+                      esSerious);
+    if (ds->IsSequenced()) return true;
+    if (IsPagingDataSet()) return false;
+    return !ds->OnFilterRecord();
+}
+
+bool TQxDBGrid::CheckSelectedRows() { return SelectedRows()->Count() > 0; }
+
+bool TQxDBGrid::ActiveRowSelected() { return TQCLDBGrid::ActiveRowSelected(); }
+
+TQxDataItem* TQxDBGrid::DataItem(const TBytes& ABookmark) {
+    if (IsPagingDataSet())
+        throw QxError(0, u"GetSelectedDataItem not implemented on PagingDataSet", esSerious);
+    return TQxDataItem::BookmarkToDataItem(ABookmark);
+}
+
+String TQxDBGrid::GetID(const TBytes& ABookmark) {
+    if (auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet())) return ods->BookmarkToID(ABookmark);
+    if (!DataDataSet()) throw EInvalidCast(u"Invalid class typecast");
+    return DataItem(ABookmark)->GetID();
+}
+
+void TQxDBGrid::CheckNotPagingDataSet(const String& AMethodName) {
+    if (IsPagingDataSet())
+        throw ENotSupportedException(u"Method " + AMethodName + u" is not supported on PagingDataSet");
+}
+
+// ---- selection: change notification -----------------------------------------------------------------------------------
+void TQxDBGrid::EndSelectedRowsChange() {
+    if (fBeginEndSelectedRowsChangeCounter <= 0) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    if (--fBeginEndSelectedRowsChangeCounter > 0) return;
+    const Integer changes = fSelectedRowsChangeCounter;
+    fSelectedRowsChangeCounter = 0;
+    if (changes > 0) DoSelectedRowsChange();
+}
+
+void TQxDBGrid::SelectedRowsChanged(TObject* Sender) {
+    BeginSelectedRowsChange();
+    try {
+        fOldOnSelectedRowsChange(Sender);
+        ++fSelectedRowsChangeCounter;
+    } catch (...) {
+        EndSelectedRowsChange();
+        throw;
+    }
+    EndSelectedRowsChange();
+}
+
+void TQxDBGrid::DoSelectedRowsChange() {
+    if (!AfterSelectionChanged.Assigned()) return;
+    TStringList list;
+    if (CheckSelectedRows()) FillListFromSelectedRows(&list, false);
+    AfterSelectionChanged(this, &list);
+}
+
+// ---- selection: marking in bulk ---------------------------------------------------------------------------------------
+Integer TQxDBGrid::SelectRows(const String& ARows) {
+    TStringList list;
+    if (!ARows.empty()) QRLString::Split(ARows, u";", &list);
+    return SelectRows(&list);
+}
+
+Integer TQxDBGrid::SelectRows(TStrings* ARows) {
+    if (!GridDataSet()) return 0;
+    return IsDataSetSequenced() ? SelectRowsSequenced(ARows) : SelectRowsNotSequenced(ARows);
+}
+
+Integer TQxDBGrid::SelectRowsFromParams(TQxParameters* AParams) {
+    TStringList ids;
+    if (AParams) {
+        TQRLStringList values;
+        AParams->ValuesToList(&values);
+        if (values.Count() == 0) return 0;
+        if (CfxBusinessKeyTyped::KeyDataTypeFromDataType(AParams->GetParam(0)->DataType()) != ktString)
+            throw QxError(0, u"Selecting rows based on params works only for IDs", esSerious);
+        for (Integer i = 0; i < values.Count(); ++i) ids.Add(values.Strings(i));
+    }
+    return SelectRows(&ids);
+}
+
+Integer TQxDBGrid::SelectRowsSequenced(TStrings* ARows) {
+    TQxDataDataSet* d = DataDataSet();
+    if (!d || d->OnFilterRecord()) return SelectRowsInCommonDataSet(hsAll, ARows);
+    TSelectionBracket bracket(this);
+    // Marking all or by IDs is marking: the window says so.
+    TWaitWin wait(cWaitCaptionMark, cWaitTextMark);
+    TBookmarkList* rows = SelectedRows();
+    IQxCustomDataCollection* col = d->Collection();
+    const Integer n = col->GetCount();
+    if (!ARows || ARows->Count() == 0) {
+        for (Integer i = 0; i < n; ++i) {
+            THelperTBookMarkList::SelectBookmark(rows, col->GetItem(i)->AsDataBookmark());
+            if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
+        }
+    } else {
+        // Sorted once, each ID looked up by binary search.
+        std::vector<std::pair<String, TQxDataItem*>> byId;
+        byId.reserve(n);
+        for (Integer i = 0; i < n; ++i) byId.emplace_back(col->GetItem(i)->GetID(), col->GetItem(i));
+        std::stable_sort(byId.begin(), byId.end(),
+                         [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+        for (Integer i = 0; i < ARows->Count(); ++i) {
+            const String id = ARows->Strings(i);
+            auto it = std::lower_bound(byId.begin(), byId.end(), id,
+                                       [](const auto& e, const String& k) { return AnsiCompareText(e.first, k) < 0; });
+            if (it != byId.end() && AnsiCompareText(it->first, id) == 0)
+                THelperTBookMarkList::SelectBookmark(rows, it->second->AsDataBookmark());
+            if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
+        }
+    }
+    const Integer result = rows->Count();
+    Invalidate();
+    return result;
+}
+
+Integer TQxDBGrid::SelectRowsNotSequenced(TStrings* ARows) {
+    TSelectionBracket bracket(this);
+    TDataSet* ds = GridDataSet();
+    if (auto* sel = DataSetSupports<IQxDataSetSelection>(ds)) {
+        TWaitWin wait(cWaitCaptionMark, cWaitTextMark);
+        TControlsOff off(ds);
+        const TBytes saved = ds->Bookmark();
+        sel->SelectRowsByIDs(SelectedRows(), ARows);
+        if (!saved.empty() && ds->BookmarkValid(saved) && ds->CompareBookmarks(saved, ds->Bookmark()) != 0)
+            ds->GotoBookmark(saved);
+        return SelectedRows()->Count();
+    }
+    return SelectRowsInCommonDataSet(hsAll, ARows);
+}
+
+Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TStrings* AList) {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return 0;
+    TSelectionBracket bracket(this);
+    const bool inverse = AHow == hsInverse;
+    TWaitWin wait(cWaitCaptionMark, cWaitTextMark);
+    TControlsOff off(ds);
+    TBookmarkList* rows = SelectedRows();
+    const TBytes saved = ds->Bookmark();
+    const bool useIds = DataDataSet() && AList && AList->Count() > 0;
+    Integer n = 0;
+    ds->First();
+    while (!ds->Eof()) {
+        const TBytes b = ds->Bookmark();
+        if (inverse) THelperTBookMarkList::ToggleBookmark(rows, b);
+        else if (!useIds || AList->IndexOf(DataItem(b)->GetID()) >= 0) THelperTBookMarkList::SelectBookmark(rows, b);
+        if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
+        ds->Next();
+    }
+    if (!saved.empty() && ds->BookmarkValid(saved)) {
+        if (ds->CompareBookmarks(saved, ds->Bookmark()) != 0) ds->GotoBookmark(saved);
+    } else {
+        ds->First();
+    }
+    return rows->Count();
+}
+
+Integer TQxDBGrid::UnSelectRows(TQxParameters* AParams) {
+    if (!GridDataSet()) return 0;
+    if (AParams) {
+        TQRLStringList values;
+        AParams->ValuesToList(&values);
+        if (values.Count() == 0) return 0;
+    }
+    return IsDataSetSequenced() ? UnSelectRowsSequenced(AParams) : UnSelectRowsNotSequenced(AParams);
+}
+
+Integer TQxDBGrid::UnSelectRowsSequenced(TQxParameters* AParams) {
+    TQxDataDataSet* d = DataDataSet();
+    TBookmarkList* rows = SelectedRows();
+    if (!AParams) {
+        if (d) {
+            TSelectionBracket bracket(this);
+            rows->Clear();
+            Invalidate();
+            return rows->Count();
+        }
+        const Integer before = rows->Count();
+        rows->Clear();
+        return before;
+    }
+    if (!d) throw EInvalidCast(u"Invalid class typecast");
+    TSelectionBracket bracket(this);
+    TWaitWin wait(cWaitCaptionUnmark, cWaitTextUnmark);
+    IQxCustomDataCollection* col = d->Collection();
+    std::vector<std::pair<String, TQxDataItem*>> byId;
+    for (Integer i = 0; i < col->GetCount(); ++i) byId.emplace_back(col->GetItem(i)->GetID(), col->GetItem(i));
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+    TQRLStringList values;
+    AParams->ValuesToList(&values);
+    for (Integer i = 0; i < values.Count(); ++i) {
+        const String id = values.Strings(i);
+        auto it = std::lower_bound(byId.begin(), byId.end(), id,
+                                   [](const auto& e, const String& k) { return AnsiCompareText(e.first, k) < 0; });
+        if (it != byId.end() && AnsiCompareText(it->first, id) == 0)
+            THelperTBookMarkList::UnselectBookmark(rows, it->second->AsDataBookmark());
+        if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextUnmark, rows->Count()));
+    }
+    const Integer result = rows->Count();
+    Invalidate();
+    return result;
+}
+
+Integer TQxDBGrid::UnSelectRowsNotSequenced(TQxParameters* AParams) {
+    if (!AParams) return UnSelectRowsSequenced(nullptr);
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) throw EInvalidCast(u"Invalid class typecast");
+    TSelectionBracket bracket(this);
+    TQRLStringList values;
+    AParams->ValuesToList(&values);
+    values.SetSorted(true);
+    TWaitWin wait(cWaitCaptionUnmark, cWaitTextUnmark);
+    TControlsOff off(d);
+    const TBytes saved = d->Bookmark();
+    TBookmarkList* rows = SelectedRows();
+    const std::vector<TBytes> snapshot = rows->ToArray();
+    Integer n = 0;
+    for (const TBytes& b : snapshot) {
+        if (values.IndexOf(GetID(b)) >= 0) THelperTBookMarkList::UnselectBookmark(rows, b);
+        if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextUnmark, rows->Count()));
+    }
+    if (!saved.empty() && d->BookmarkValid(saved) && d->CompareBookmarks(saved, d->Bookmark()) != 0)
+        d->GotoBookmark(saved);
+    return rows->Count();
+}
+
+Integer TQxDBGrid::InvertSelectedRows() {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return 0;
+    if (IsDataSetSequenced()) {
+        TQxDataDataSet* d = DataDataSet();
+        if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
+        TQxParameters params;
+        const std::vector<TBytes> selected = SelectedRows()->ToArray();
+        Integer n = 0;
+        for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
+        TSelectionBracket bracket(this);
+        SelectAll();
+        if (n > 0) UnSelectRows(&params);
+        return SelectedRows()->Count();
+    }
+    if (auto* sel = DataSetSupports<IQxDataSetSelection>(ds)) {
+        TSelectionBracket bracket(this);
+        TWaitWin wait(cWaitCaptionMark, cWaitTextMark);
+        sel->InvertRowsSelection(SelectedRows());
+        return SelectedRows()->Count();
+    }
+    return SelectRowsInCommonDataSet(hsInverse, nullptr);
+}
+
+// ---- selection: moving among marked rows --------------------------------------------------------------------------------
+bool TQxDBGrid::GotoNextBookmark() {
+    if (!GridDataSet()) return false;
+    return IsDataSetSequenced() ? GotoBookmarkSequenced(true) : GotoBookmarkNotSequenced(true);
+}
+
+bool TQxDBGrid::GotoPrevBookmark() {
+    if (!GridDataSet()) return false;
+    return IsDataSetSequenced() ? GotoBookmarkSequenced(false) : GotoBookmarkNotSequenced(false);
+}
+
+bool TQxDBGrid::GotoBookmarkSequenced(bool ANext) {
+    TQxDataDataSet* d = DataDataSet();
+    if (!d || !d->CurrentItem()) return false;
+    IQxCustomDataCollection* col = d->Collection();
+    const Integer at = col->IndexOf(d->CurrentItem());
+    if (at < 0) return false;
+    TBookmarkList* rows = SelectedRows();
+    for (Integer i = at + (ANext ? 1 : -1); i >= 0 && i < col->GetCount(); i += ANext ? 1 : -1)
+        if (rows->Contains(col->GetItem(i)->AsDataBookmark())) {
+            d->SetDataBookmark(col->GetItem(i));
+            return true;
+        }
+    return false;
+}
+
+bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
+    TQxDataDataSet* d = DataDataSet();
+    if (!d || !CheckSelectedRows()) return false;
+    TControlsOff off(d);
+    std::vector<TBytes> sorted = SelectedRows()->ToArray();
+    const TBytes current = d->Bookmark();
+    if (!SelectedRows()->Contains(current)) sorted.push_back(current);
+    sorted = d->SortBookmarkList(sorted);
+    Integer p = -1;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i] == current) p = Integer(i);
+    const Integer target = ANext ? p + 1 : p - 1;
+    if (p == -1 || target < 0 || target >= Integer(sorted.size())) return false;
+    d->GotoBookmark(sorted[size_t(target)]);
+    return true;
+}
+
+// ---- selection: lists ---------------------------------------------------------------------------------------------
+void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
+    AIDs.clear();
+    TDataSet* ds = GridDataSet();
+    // Rows have IDs in data datasets only.
+    if (!ds || !DataDataSet()) return;
+    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    if (selected.empty()) {
+        if (AUseRowSelect && !ds->IsEmpty()) {
+            const TBytes b = ds->Bookmark();
+            if (!b.empty() && ds->BookmarkValid(b)) AIDs.push_back(GetID(b));
+        }
+        return;
+    }
+    for (const TBytes& b : selected) AIDs.push_back(GetID(b));
+}
+
+void TQxDBGrid::FillListFromCurrentRow(TStrings* AList) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    AList->Clear();
+    TDataSet* ds = GridDataSet();
+    if (ds && !ds->IsEmpty()) AList->Add(GetID(ds->Bookmark()));
+}
+
+void TQxDBGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    AList->Clear();
+    std::vector<String> ids;
+    FillIDs(ids, AUseRowSelect);
+    for (const String& id : ids) AList->Add(id);
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool AUseRowSelect) {
+    CheckNotPagingDataSet(u"FillListFromSelectedRows");
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    if (selected.empty()) {
+        if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
+        return;
+    }
+    for (const TBytes& b : selected) AList.push_back(DataItem(b));
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRowSelect) {
+    TDataSet* ds = GridDataSet();
+    if (!ds) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    AList = SelectedRows()->ToArray();
+    if (AList.empty() && AUseRowSelect && !ds->IsEmpty()) AList.push_back(ds->Bookmark());
+}
+
+void TQxDBGrid::FillStringFromSelectedRows(String& AResult, bool AUseRowSelect) {
+    std::vector<String> ids;
+    FillIDs(ids, AUseRowSelect);
+    AResult.clear();
+    for (const String& id : ids) AResult += id + u";";
+    if (!AResult.empty()) AResult.pop_back();
+}
+
+void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList) {
+    CheckNotPagingDataSet(u"FillSortedListFromSelectedRows");
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    TBookmarkList* rows = SelectedRows();
+    const Integer wanted = rows->Count();
+    if (wanted == 0) {
+        if (d->CurrentItem()) AList.push_back(d->CurrentItem());
+        return;
+    }
+    IQxCustomDataCollection* col = d->Collection();
+    for (Integer i = 0; i < col->GetCount() && Integer(AList.size()) < wanted; ++i)
+        if (rows->Contains(col->GetItem(i)->AsDataBookmark())) AList.push_back(col->GetItem(i));
+}
+
+void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TBytes>& AList) {
+    TDataSet* ds = GridDataSet();
+    AList.clear();
+    if (!ds) return;
+    TBookmarkList* rows = SelectedRows();
+    if (rows->Count() == 0) {
+        if (ds->RecordCount() != 0) AList.push_back(ds->Bookmark());
+        return;
+    }
+    if (DataDataSet()) {
+        std::vector<TQxDataItem*> items;
+        FillSortedListFromSelectedRows(items);
+        for (TQxDataItem* i : items) AList.push_back(i->AsDataBookmark());
+        return;
+    }
+    TControlsOff off(ds);
+    ds->First();
+    while (!ds->Eof()) {
+        const TBytes b = ds->Bookmark();
+        if (rows->Contains(b)) AList.push_back(b);
+        ds->Next();
+    }
+}
+
+void TQxDBGrid::FillSortedListFromSelectedRows(TStrings* AList) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    std::vector<TQxDataItem*> items;
+    FillSortedListFromSelectedRows(items);
+    AList->Clear();
+    for (TQxDataItem* i : items) AList->Add(i->GetID());
+}
+
+// ---- information panel ----------------------------------------------------------------------------------------------
+void TQxDBGrid::RefreshInfoGridPanel() {
+    if (fDestroying || !fInfoGridPanel || ComponentState().Contains(csDestroying)) return;
+    TDataSet* ds = GridDataSet();
+    if (ds) {
+        const bool filtered = static_cast<bool>(ds->OnFilterRecord());
+        fInfoGridPanel->SetFiltered(filtered);
+        if (IsDataSetSequenced()) {
+            if (filtered) {
+                if (fInfoGridPanel->AllCount() != 0) fInfoGridPanel->SetAllCount(0);
+            } else if (ds->Active()) {
+                if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
+                if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());
+            } else {
+                fInfoGridPanel->SetAllCount(0);
+                fInfoGridPanel->SetActual(0);
+            }
+        } else {
+            fInfoGridPanel->SetAllCount(0);
+            fInfoGridPanel->InitRecordCountButtonCaption();
+        }
+    }
+    if (!fSuppressSelectedCountRefresh && fInfoGridPanel->SelectedCount() != SelectedRows()->Count())
+        fInfoGridPanel->SetSelectedCount(SelectedRows()->Count());
+}
+
+Integer TQxDBGrid::InfoPanelRecordCount() {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return 0;
+    if (IsPagingDataSet())
+        if (auto* p = DataSetSupports<IQxPagingPosition>(ds)) return p->GetRecordCount();
+    return ds->RecordCount();
+}
+
+Integer TQxDBGrid::InfoPanelRecNo() {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return 0;
+    if (IsPagingDataSet())
+        if (auto* p = DataSetSupports<IQxPagingPosition>(ds)) return p->GetRecNo();
+    return ds->RecNo();
+}
+
+// ---- keyboard ---------------------------------------------------------------------------------------------------------
+void TQxDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+    if (OnKeyDown.Assigned()) OnKeyDown(this, Key, Shift);
+    if (!DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    const bool pass = IsDataSetSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
+    if (!pass) return;
+    const TShiftState mods = Shift & (cShift | cCtrl | cAlt);
+    if (Key == VK_INSERT && (mods & cShift) && (mods & cAlt)) return;
+    if (Key == VK_DELETE && (mods & cShift) && (mods & cCtrl)) return;
+    const TKeyboardEvent saved = OnKeyDown;
+    OnKeyDown = TKeyboardEvent();
+    try {
+        TQCLDBGrid::KeyDown(Key, Shift);
+    } catch (...) {
+        OnKeyDown = saved;
+        throw;
+    }
+    OnKeyDown = saved;
+}
+
+namespace {
+// The keys both paths answer alike; true when the key was handled (not passed on), through AHandled.
+bool CommonKey(TQxDBGrid* G, Word Key, TShiftState S, bool& APass) {
+    const bool multi = G->MultiSelect();
+    auto scroll = [&](WPARAM code) {
+        if (G->Options().Contains(dgRowSelect)) {
+            G->Perform(WM_HSCROLL, code, 0);
+            APass = false;
+        } else {
+            APass = true;
+        }
+        return true;
+    };
+    if (S == (cCtrl | cAlt) && Key == VK_INSERT) {
+        if (!G->ReadOnly()) G->DataLink()->DataSet()->Append();
+        return APass = false, true;
+    }
+    if (S == cCtrl) {
+        switch (Key) {
+        case VK_LEFT: return scroll(SB_PAGELEFT);
+        case VK_RIGHT: return scroll(SB_PAGERIGHT);
+        case VK_INSERT:
+        case 'A':
+            if (multi) G->SelectRowsFromParams(nullptr);
+            return APass = false, true;
+        case VK_DELETE:
+            if (multi) G->UnSelectRows(nullptr);
+            return APass = false, true;
+        case 'F': return APass = true, true;
+        default: return false;
+        }
+    }
+    if (S == cAlt) {
+        switch (Key) {
+        case VK_UP: G->GotoPrevBookmark(); return APass = false, true;
+        case VK_DOWN: G->GotoNextBookmark(); return APass = false, true;
+        case VK_INSERT:
+            if (!G->ReadOnly()) G->DataLink()->DataSet()->Insert();
+            return APass = false, true;
+        case VK_DELETE: return APass = false, true;
+        default: return false;
+        }
+    }
+    if (S == (cCtrl | cShift) && Key == 'A') {
+        if (multi) G->UnSelectRows(nullptr);
+        return APass = false, true;
+    }
+    if (S == 0) {
+        switch (Key) {
+        case VK_LEFT: return scroll(SB_LINELEFT);
+        case VK_RIGHT: return scroll(SB_LINERIGHT);
+        case VK_UP: G->MoveUp(S); return APass = false, true;
+        case VK_DOWN: G->MoveDown(S); return APass = false, true;
+        default: return false;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool TQxDBGrid::KeyDownSequenced(Word& Key, TShiftState Shift) {
+    bool pass = true;
+    if (CommonKey(this, Key, Shift, pass)) return pass;
+    TDataSet* ds = GridDataSet();
+    const Integer page = VisibleRowCount();
+    const Integer all = ds ? ds->RecordCount() : 0;
+    if (Shift == cShift || Shift == (cShift | cCtrl)) {
+        const TQxMarkMode mode = Shift == cShift ? mmExtend : mmToggle;
+        switch (Key) {
+        case VK_PRIOR: MoveMarkingSequenced(true, -page, mode, true, Shift); Invalidate(); return false;
+        case VK_NEXT: MoveMarkingSequenced(true, page, mode, true, Shift); Invalidate(); return false;
+        case VK_HOME: MoveMarkingSequenced(true, -all, mode, true, Shift); Invalidate(); return false;
+        case VK_END: MoveMarkingSequenced(true, all, mode, true, Shift); Invalidate(); return false;
+        case VK_UP:
+        case VK_DOWN:
+            if (mode == mmExtend) MoveMarkingSequenced(true, Key == VK_UP ? -1 : 1, mmExtend, true, Shift);
+            else MoveMarkingSequenced(true, Key == VK_UP ? -1 : 1, mmToggle, false, Shift);
+            return false;
+        default: return true;
+        }
+    }
+    if (Shift != 0) return true;
+    switch (Key) {
+    case VK_PRIOR: MoveMarkingSequenced(false, -page, mmNone, false, 0); return false;
+    case VK_NEXT: MoveMarkingSequenced(false, page, mmNone, false, 0); return false;
+    case VK_HOME: MoveMarkingSequenced(false, -all, mmNone, false, 0); return false;
+    case VK_END: MoveMarkingSequenced(false, all, mmNone, false, 0); return false;
+    case VK_INSERT:
+        if (MultiSelect()) MoveMarkingSequenced(true, 1, mmToggle, false, 0);
+        return false;
+    default: return true;
+    }
+}
+
+bool TQxDBGrid::KeyDownNotSequenced(Word& Key, TShiftState Shift) {
+    bool pass = true;
+    if (CommonKey(this, Key, Shift, pass)) return pass;
+    const Integer page = VisibleRowCount();
+    constexpr Integer cFar = 2147483647;
+    if (Shift == cShift || Shift == (cShift | cCtrl)) {
+        const TQxMarkMode mode = Shift == cShift ? mmExtend : mmToggle;
+        switch (Key) {
+        case VK_PRIOR: MoveMarkingNotSequenced(-page, mode, Shift); Invalidate(); return false;
+        case VK_NEXT: MoveMarkingNotSequenced(page, mode, Shift); Invalidate(); return false;
+        case VK_HOME: MoveMarkingNotSequenced(-cFar, mode, Shift); Invalidate(); return false;
+        case VK_END: MoveMarkingNotSequenced(cFar, mode, Shift); Invalidate(); return false;
+        case VK_UP: MoveMarkingNotSequenced(-1, mode, Shift); return false;
+        case VK_DOWN: MoveMarkingNotSequenced(1, mode, Shift); return false;
+        default: return true;
+        }
+    }
+    if (Shift != 0) return true;
+    switch (Key) {
+    case VK_PRIOR: MoveNotSequenced(-page, mkByCount); return false;
+    case VK_NEXT: MoveNotSequenced(page, mkByCount); return false;
+    case VK_HOME: MoveNotSequenced(0, mkToFirst); return false;
+    case VK_END: MoveNotSequenced(0, mkToLast); return false;
+    case VK_INSERT:
+        if (MultiSelect()) MoveMarkingNotSequenced(1, mmToggle, 0);
+        return false;
+    default: return true;
+    }
+}
+
+bool TQxDBGrid::IsNewGesture(TShiftState AShift) const { return AShift != fLastShift || AShift != cShift; }
+
+void TQxDBGrid::SetRowState(const TBytes& ABookmark, bool AState, TQxMarkMode AMode) {
+    TBookmarkList* rows = SelectedRows();
+    if (AMode == mmToggle) THelperTBookMarkList::ToggleBookmark(rows, ABookmark);
+    else if (AState) THelperTBookMarkList::SelectBookmark(rows, ABookmark);
+    else THelperTBookMarkList::UnselectBookmark(rows, ABookmark);
+}
+
+void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode AMode, bool AMarkRange,
+                                     TShiftState AShift) {
+    TSelectionBracket bracket(this);
+    {
+        TUpdateLock lock(this);
+        TDataSet* ds = GridDataSet();
+        TQxDataDataSet* d = DataDataSet();
+        const Integer r = ds ? ds->RecNo() : -1;
+        const Integer n = ds ? ds->RecordCount() : 0;
+        if (r < 0 || n < 1) return;
+        if (r + ADelta < 1) ADelta = 1 - r;
+        if ((ASelect || r != n) && r + ADelta > n) ADelta = n - r;
+        if (fAnchorRecNo == 0) fAnchorRecNo = 1;
+        TBookmarkList* rows = SelectedRows();
+        const bool active = MultiSelect() && DataLink()->Active();
+        if (IsNewGesture(AShift)) {
+            fAnchorRecNo = ds->RecNo();
+            fAnchorBookmark = ds->Bookmark();
+            if (active && ASelect) THelperTBookMarkList::ToggleBookmark(rows, fAnchorBookmark);
+            fLastSelection = rows->Contains(ds->Bookmark());
+        }
+        if (ADelta != 0) {
+            const bool range = MultiSelect() && ASelect && AMarkRange;
+            if ((d && !d->OnFilterRecord()) || !range) {
+                IQxCustomDataCollection* col = d ? d->Collection() : nullptr;
+                const Integer s = d && d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : 0;
+                if (DataLink()->BufferCount() < std::abs(ADelta)) {
+                    if (ds->RecordCount() < ds->RecNo() + ADelta) ds->Last();
+                    else ds->SetRecNo(ds->RecNo() + ADelta);
+                } else {
+                    ds->MoveBy(ADelta);
+                }
+                if (range && d) {
+                    TQxDataItem* anchor = TQxDataItem::BookmarkReference(fAnchorBookmark);
+                    const Integer a = anchor ? col->IndexOf(anchor) : -1;
+                    const Integer e = d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : s;
+                    for (Integer i = std::min(s, e); i <= std::max(s, e); ++i) {
+                        if (i == a) continue;
+                        const bool b = (ADelta > 0 && a < i) || (ADelta < 0 && i < a);
+                        if (b || i != e) SetRowState(col->GetItem(i)->AsDataBookmark(), b ? fLastSelection : !fLastSelection, AMode);
+                    }
+                }
+            } else {
+                const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+                ds->AfterScroll = TDataSetNotifyEvent();
+                TControlsOff off(ds);
+                // The side of the anchor a row lies on is judged by the direction of the whole move, so that
+                // the row the move ends on is marked too.
+                const Integer direction = ADelta;
+                try {
+                    for (;;) {
+                        const Integer at = ds->RecNo();
+                        if (at != fAnchorRecNo) {
+                            const bool b =
+                                (direction > 0 && fAnchorRecNo < at) || (direction < 0 && at < fAnchorRecNo);
+                            if (b || ADelta != 0) SetRowState(ds->Bookmark(), b ? fLastSelection : !fLastSelection, AMode);
+                        }
+                        if (ADelta == 0) break;
+                        if (ADelta < 0) {
+                            ds->Prior();
+                            ++ADelta;
+                        } else {
+                            ds->Next();
+                            --ADelta;
+                        }
+                    }
+                } catch (...) {
+                    ds->AfterScroll = afterScroll;
+                    throw;
+                }
+                ds->AfterScroll = afterScroll;
+            }
+        }
+        fLastShift = AShift;
+        RefreshInfoGridPanel();
+    }
+}
+
+void TQxDBGrid::MoveNotSequenced(Integer ACount, TQxMoveKind AKind) {
+    TUpdateLock lock(this);
+    TDataSet* ds = GridDataSet();
+    if (ds && (ACount != 0 || AKind != mkByCount)) {
+        TQxDataDataSet* d = DataDataSet();
+        if (d && d->OnFilterRecord()) {
+            switch (AKind) {
+            case mkToFirst: while (!ds->Bof()) ds->Prior(); break;
+            case mkToLast: while (!ds->Eof()) ds->Next(); break;
+            case mkByCount:
+                for (Integer i = 0; i < std::abs(ACount); ++i) {
+                    if (ACount > 0) {
+                        ds->Next();
+                        if (ds->Eof()) break;
+                    } else {
+                        ds->Prior();
+                        if (ds->Bof()) break;
+                    }
+                }
+                break;
+            }
+        } else if (AKind == mkToFirst) {
+            ds->First();
+        } else if (AKind == mkToLast) {
+            ds->Last();
+        } else {
+            ds->MoveBy(ACount);
+        }
+    }
+    fLastShift = 0;
+    RefreshInfoGridPanel();
+}
+
+void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShiftState AShift) {
+    TSelectionBracket bracket(this);
+    TUpdateLock lock(this);
+    TDataSet* ds = GridDataSet();
+    if (!ds) return;
+    TBookmarkList* rows = SelectedRows();
+    if (IsNewGesture(AShift)) {
+        if (MultiSelect() && DataLink()->Active()) THelperTBookMarkList::ToggleBookmark(rows, ds->Bookmark());
+        fLastSelection = rows->Contains(ds->Bookmark());
+        fLastSelectionDirection = ACount;
+        fLastSelectionBookmark = ds->Bookmark();
+    }
+    if (ds->Bookmark() == fLastSelectionBookmark) fLastSelectionDirection = ACount;
+    if (ACount != 0) {
+        std::unique_ptr<TControlsOff> off;
+        if (UpdateLock() == 1) off = std::make_unique<TControlsOff>(ds);
+        Integer count = ACount;
+        for (;;) {
+            const TBytes b = ds->Bookmark();
+            if (AMode == mmToggle) {
+                if (std::abs(count) > 1) THelperTBookMarkList::ToggleBookmark(rows, b);
+            } else {
+                const bool against =
+                    (count > 0 && fLastSelectionDirection < 0) || (count < 0 && fLastSelectionDirection > 0);
+                if (!fLastSelection || against) THelperTBookMarkList::UnselectBookmark(rows, b);
+                else THelperTBookMarkList::SelectBookmark(rows, b);
+            }
+            if (count == 0) break;
+            if (count < 0) {
+                ds->Prior();
+                if (ds->Bof()) break;
+                ++count;
+            } else {
+                ds->Next();
+                if (ds->Eof()) break;
+                --count;
+            }
+        }
+    }
+    fLastShift = AShift;
+    RefreshInfoGridPanel();
+}
+
+void TQxDBGrid::MoveUp(TShiftState Shift) {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return;
+    if (ds->State() == dsInsert && !ds->Modified() && DataLink()->Eof() && !DataLink()->IsModified()) {
+        ds->Cancel();
+        return;
+    }
+    if (IsDataSetSequenced()) MoveMarkingSequenced(false, -1, mmNone, false, Shift);
+    else MoveNotSequenced(-1, mkByCount);
+}
+
+void TQxDBGrid::MoveDown(TShiftState Shift) {
+    TDataSet* ds = GridDataSet();
+    if (!ds) return;
+    if (ds->State() == dsInsert && !ds->Modified() && !DataLink()->IsModified()) {
+        if (DataLink()->Eof()) return;
+        ds->Cancel();
+    } else if (IsDataSetSequenced()) {
+        MoveMarkingSequenced(false, 1, mmNone, false, Shift);
+    } else {
+        MoveNotSequenced(1, mkByCount);
+    }
+    if (DataLink()->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing)) ds->Append();
+}
+
+// ---- mouse --------------------------------------------------------------------------------------------------------
+void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    fMouseCoordinates = TPoint(X, Y);
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (IsDataDataSetDriven() && cell.Y >= 0) {
+        const Integer delta = cell.Y - Row();
+        const bool sequenced = IsDataSetSequenced();
+        if (Shift == (cShift | Bit(ssLeft))) {
+            if (sequenced) MoveMarkingSequenced(true, delta, mmExtend, true, cShift);
+            else MoveMarkingNotSequenced(delta, mmExtend, cShift);
+            Invalidate();
+        } else if (!(TitleButtons() && cell.Y < TitleOffset() && cell.X >= TQVclCustomDBGrid::IndicatorOffset())) {
+            if (cell.Y >= TitleOffset()) {
+                if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
+                else MoveNotSequenced(delta, mkByCount);
+            }
+        }
+    }
+    TQCLDBGrid::MouseDown(Button, Shift, X, Y);
+    if (MultiSelect() && DataLink()->Active() && (Shift & cCtrl)) RefreshInfoGridPanel();
+    fPressedColIndex = PressedCol() && cell.Y >= 0 && cell.Y < TitleOffset() ? PressedCol()->Index() : -1;
+}
+
+void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
+    const TGridCoord cell = MouseCoord(X, Y);
+    const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
+    fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+}
+
+bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
+    return CompareText(ASortingField, AOrderID) == 0 || CQRLSorterLegacy::CompareField(ASortingField, AOrderID);
+}
+
+void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
+    if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    Integer n = 0;
+    for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
+}
+
+std::vector<TQxDataItem*> TQxDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail) {
+    std::vector<TQxDataItem*> result;
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return result;
+    if (AActiveDetail || !CheckSelectedRows()) {
+        if (d->CurrentItem()) result.push_back(d->CurrentItem());
+    } else {
+        FillSortedListFromSelectedRows(result);
+    }
+    return result;
+}
+
+// ---- unit -----------------------------------------------------------------------------------------------------------
+const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
+    return QxPublish<TQxDBGrid>([](TPublisher<TQxDBGrid>& p) {
+        p.Property(u"ImageFieldName", &TQxDBGrid::ImageFieldName, &TQxDBGrid::SetImageFieldName);
+        p.Property(u"ShowCellHint", &TQxDBGrid::ShowCellHint, &TQxDBGrid::SetShowCellHint).Default(false);
+        p.Property(u"ShowMemorySortingMenu", &TQxDBGrid::ShowMemorySortingMenu, &TQxDBGrid::SetShowMemorySortingMenu)
+            .Default(true);
+        p.Property(u"MultiSelectButtonCaption", &TQxDBGrid::MultiSelectButtonCaption,
+                   &TQxDBGrid::SetMultiSelectButtonCaption);
+        p.Property(u"MultiSelectButtonHint", &TQxDBGrid::MultiSelectButtonHint, &TQxDBGrid::SetMultiSelectButtonHint);
+        p.Property(u"NoAutoColumnRestore", &TQxDBGrid::NoAutoColumnRestore, &TQxDBGrid::SetNoAutoColumnRestore)
+            .Default(false);
+        p.Property(u"SuppressTitleColumnsSeparators", &TQxDBGrid::SuppressTitleColumnsSeparators,
+                   &TQxDBGrid::SetSuppressTitleColumnsSeparators)
+            .Default(false);
+        p.Property(u"TitleButtons", &TQxDBGrid::TitleButtons, &TQxDBGrid::SetTitleButtons).Default(false);
+        p.Property(u"ReadOnly", &TQxDBGrid::ReadOnly, &TQxDBGrid::SetReadOnly).Default(false);
+        p.Property(u"DataSource", &TQxDBGrid::DataSource, &TQxDBGrid::SetDataSource);
+    });
+}
+
+void InitializeQxDBGrid() {
+    RegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
+    RegisterClass<TQxDBGrid>();
+}
+
+void FinalizeQxDBGrid() {
+    UnRegisterClass(&TQxDBGrid::StaticClassInfo());
+    UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
+}

@@ -1,0 +1,330 @@
+// The framework's data grid: columns with extenders and identificators, an image column, sort markers in the
+// titles, composite "$value$unit" columns, the information panel under it, marking of rows in bulk and by
+// keyboard and mouse, on datasets whose record numbers hold (sequenced) and on those where they do not.
+#pragma once
+
+#include <vector>
+
+#include "composite/iCmplTalmyr.h"
+#include "grids/iQxGridComponents.h"
+#include "grids/uQCLDBGrid.h"
+#include "grids/uQxDBGridColumns.h"
+#include "system/uInterfacedObjects.h"
+
+class TQxInfoGridPanel;
+class TQxDataDataSet;
+class TQxDataItem;
+class TStrings;
+class TQxParameters;
+class TQxParameter;
+
+enum TQxDBGridOption : uint8_t { qgoAllowDelete };
+using TQxDBGridOptions = TSet<TQxDBGridOption>;
+
+struct TQxGridIdentification {
+    Integer GridIdentificator = 0;
+    TGUID GridID{};
+    TGUID BOCLSID{};
+    String Name;
+};
+
+enum TQxHowToSelectCommonDataSet : uint8_t { hsAll, hsInverse };
+
+// Dataset kinds the grid asks for; other modules implement them.
+class IQxPagingDataSet : public IInterface {
+public:
+    QX_INTERFACE_ID("{9669380A-9FEE-4F91-BBCA-FA16D9287982}")
+};
+class IQxPagingPosition : public IInterface {
+public:
+    QX_INTERFACE_ID("{A15B586D-34A0-45BC-9861-71F2EEA6E286}")
+    virtual Integer GetRecordCount() = 0;
+    virtual Integer GetRecNo() = 0;
+};
+class IQxDataSetSelection : public IInterface {
+public:
+    QX_INTERFACE_ID("{69AF6C13-CF5F-4003-8A3F-894E94DF4472}")
+    virtual void SelectRowsByIDs(TBookmarkList* ABookmarks, TStrings* AIDs) = 0;
+    virtual void InvertRowsSelection(TBookmarkList* ABookmarks) = 0;
+};
+
+using TQxDbGridAfterSelectionChangedEvent = TMethodEvent<TObject*, TStrings*>;
+using TQxOnAcceptKeyEvent = TMethodEvent<Word, TShiftState, bool&>;
+using TQxOnShowCellHint = TMethodEvent<String&, Integer, Integer>;
+using TDBGridOnCanVisibleColumnEvent = std::function<bool(TColumn*)>;
+
+// How a keyboard marking move treats the rows it passes.
+enum TQxMarkMode : uint8_t { mmNone, mmToggle, mmExtend };
+// How a not-sequenced move goes.
+enum TQxMoveKind : uint8_t { mkByCount, mkToFirst, mkToLast };
+
+class TQxDBGrid : public TQCLDBGrid,
+                  public IQxAppContext2,
+                  public IQxAppContext,
+                  public IQxGridToColumnConnector,
+                  public IQxGrid {
+    QX_CLASS(TQxDBGrid, TQCLDBGrid)
+    QX_PUBLISHED
+public:
+    // Decides for every title cell whether a sort marker is drawn, and which.
+    class TQxCell : public TQCLCell {
+        QX_CLASS(TQxCell, TQCLCell)
+    public:
+        using TQCLCell::TQCLCell;
+        void GetSortProperties(TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker, TQxSortState& ASortState,
+                               TSortMarker& ASortMarker, TField* AField, TGridDrawState& AState, Integer ACol,
+                               Integer ARow);
+    };
+
+    explicit TQxDBGrid(TComponent* AOwner = nullptr);
+    ~TQxDBGrid() override;
+
+    // Not counted: the owner frees the grid.
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+
+    // ---- IQxAppContext, IQxAppContext2
+    IPtr<IQxApplicationContext> GetAppContext() override;
+    void ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) override { fAppContext = AAppContext; }
+    // ---- IQxGrid
+    TCollection* GetGridColumns() override { return Columns(); }
+    TGUID GetGridGUID() override { return fGridIdentification.GridID; }
+    bool GetGridColDefsAreSiteIndependent() override { return fColDefsAreSiteIndependent; }
+    // ---- IQxGridToColumnConnector
+    void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) override {
+        TQVclCustomDBGrid::DefaultDrawColumnCell(Rect, DataCol, Column, State);
+    }
+    bool GetIsColumnFixed(Integer AColumnIndex) override { return TQVclCustomDBGrid::GetIsColumnFixed(AColumnIndex); }
+    bool ActiveRowSelected() override;
+    bool Focused() override { return TQCLDBGrid::Focused(); }
+    TGridDataLink* GetDataLink() override { return DataLink(); }
+    TColor GetColor() override { return Color(); }
+    TCanvas* GetCanvas() override { return GridCanvas(); }
+    TComponentState GetComponentState() override { return ComponentState(); }
+    Integer GetRow() override { return Row(); }
+    TQCLDBGrid* GetInstance() override { return this; }
+    Integer GetActiveRecord() override { return DataLink()->ActiveRecord(); }
+    TDataSet* GetDataSet() override { return DataLink()->DataSet(); }
+
+    // ---- properties
+    TQxDBGridColumns* Columns() const { return static_cast<TQxDBGridColumns*>(TQCLDBGrid::Columns()); }
+    TQxDBGridColumns* GetColumns() const { return Columns(); }
+    void SetColumns(TQxDBGridColumns* Value) { TQCLDBGrid::SetColumns(Value); }
+    TQxCell* GetQxCell() const { return static_cast<TQxCell*>(Cell()); }
+    TQxInfoGridPanel* InfoGridPanel() const { return fInfoGridPanel; }
+    void SetInfoGridPanel(TQxInfoGridPanel* Value);
+    TCustomImageList* Images() const { return fImages; }
+    void SetImages(TCustomImageList* Value);
+    const String& ImageFieldName() const { return fImageFieldName; }
+    void SetImageFieldName(const String& Value);
+    TColumn* ImageColumn() const { return fImageColumn; }
+    TQxDBGridOptions QxOptions() const { return fQxOptions; }
+    void SetQxOptions(TQxDBGridOptions Value) { fQxOptions = Value; }
+    bool ShowCellHint() const { return fShowCellHint; }
+    void SetShowCellHint(bool Value) { fShowCellHint = Value; }
+    bool ShowMemorySortingMenu() const { return fShowMemorySortingMenu; }
+    void SetShowMemorySortingMenu(bool Value) { fShowMemorySortingMenu = Value; }
+    const String& MultiSelectButtonCaption() const { return fMultiSelectButtonCaption; }
+    void SetMultiSelectButtonCaption(const String& Value);
+    const String& MultiSelectButtonHint() const { return fMultiSelectButtonHint; }
+    void SetMultiSelectButtonHint(const String& Value);
+    bool NoAutoColumnRestore() const { return fNoAutoColumnRestore; }
+    void SetNoAutoColumnRestore(bool Value) { fNoAutoColumnRestore = Value; }
+    bool SuppressTitleColumnsSeparators() const { return fSuppressTitleColumnsSeparators; }
+    void SetSuppressTitleColumnsSeparators(bool Value) { fSuppressTitleColumnsSeparators = Value; }
+    void SetSuppressSelectedCountRefresh(bool Value) { fSuppressSelectedCountRefresh = Value; }
+    TPoint MouseCoordinates() const { return fMouseCoordinates; }
+    bool ColDefsAreSiteIndependent() const { return fColDefsAreSiteIndependent; }
+    void SetColDefsAreSiteIndependent(bool Value);
+    const TQxGridIdentification& GetGridIdentification() const { return fGridIdentification; }
+    void SetGridIdentification(const TQxGridIdentification& Value);
+    String GetGridID() const;
+    String GetGridIDPacked() const;
+    bool GetScrollBarVerticalIsVisible();
+    // The object space of the grid's data: the event's answer first, then the data source's context.
+    IPtr<IQxObjectSpace> GetObjectSpace();
+    TQxOnGetObjectSpaceEvent OnGetObjectSpace;
+    bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
+    Integer PaintCounter() const { return fPaintCounter; }
+
+    // ---- events
+    TQxDbGridAfterSelectionChangedEvent AfterSelectionChanged;
+    TQxOnAcceptKeyEvent OnAcceptKey;
+    TNotifyEvent OnChangeColumnsDefinition;
+    TQxOnShowCellHint OnShowCellHint;
+    TDBGridOnCanVisibleColumnEvent OnCanVisibleColumn;
+
+    // ---- structure
+    void SetMultiSelect(bool Value) { DoSetMultiSelect(Value); }
+    bool CanVisibleColumn(TColumn* AColumn);
+    bool CanGridAcceptKey(Word Key, TShiftState Shift) override;
+    TColumn* GetColumnByFieldName(const String& AFieldName);
+    void HideColumnsByFieldNames(const std::vector<String>& AFieldNames);
+    void DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames);
+    void DeleteColumnByFieldName(const String& AFieldName);
+    void DropColumn(const String& AColumnFieldName);
+    // The columns and layouts manager; a null one while the host offers none.
+    virtual IPtr<IQxGridManager> GetColumnsMgr();
+    IPtr<IQxGridManager> ColumnsMgr() { return GetColumnsMgr(); }
+    void CheckColumnsDefinition();
+    void DisableCheckColumnsDefinition() { ++fDisableCheckColumnsDefinitionCounter; }
+    void EnableCheckColumnsDefinition();
+    void UpdateGridImageColumn();
+    Integer GetOffs();
+    void DrawImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed);
+    void DisablePaint() { ++fPaintCounter; }
+    void EnablePaint();
+    void Invalidate() override;
+    void InvalidateSortMarker(const TGridCoord& ACoord);
+    void LayoutChanged() override;
+    Integer GetIndicatorOffset() override;
+    String GetFieldDisplayText(TField* AField) override;
+    TAlignment ColumnAlignment(Integer ACol) override;
+    // The heights of the module-wide row-height mode 0.
+    Integer GetMinTitleRowHeight() override { return 30; }
+    Integer GetMinDataRowHeight() override { return 25; }
+
+    // ---- selection
+    bool IsDataDataSetDriven();
+    bool IsDataSetDriven();
+    bool IsDataDataSetDrivenForMark() { return IsDataSetDriven(); }
+    bool IsDataSetSequenced();
+    bool IsPagingDataSet();
+    bool CheckSelectedRows();
+    TQxDataItem* DataItem(const TBytes& ABookmark);
+    String GetID(const TBytes& ABookmark);
+    void CheckNotPagingDataSet(const String& AMethodName);
+    void BeginSelectedRowsChange() { ++fBeginEndSelectedRowsChangeCounter; }
+    void EndSelectedRowsChange();
+    Integer SelectRows(const String& ARows);
+    Integer SelectRows(TStrings* ARows);
+    Integer SelectRowsFromParams(TQxParameters* AParams);
+    Integer SelectAll() { return SelectRowsFromParams(nullptr); }
+    Integer UnselectAll() { return UnSelectRows(nullptr); }
+    Integer UnSelectRows(TQxParameters* AParams);
+    Integer InvertSelectedRows();
+    bool GotoNextBookmark();
+    bool GotoPrevBookmark();
+    void FillListFromCurrentRow(TStrings* AList);
+    void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+    void FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool AUseRowSelect);
+    void FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRowSelect);
+    void FillStringsFromSelectedRows(TStrings* AList) { FillListFromSelectedRows(AList, true); }
+    void FillStringFromSelectedRows(String& AResult, bool AUseRowSelect);
+    void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
+    void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
+    void FillSortedListFromSelectedRows(TStrings* AList);
+    void RefreshInfoGridPanel();
+
+    // ---- keyboard and mouse
+    bool KeyDownSequenced(Word& Key, TShiftState Shift);
+    bool KeyDownNotSequenced(Word& Key, TShiftState Shift);
+    void MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode AMode, bool AMarkRange, TShiftState AShift);
+    void MoveNotSequenced(Integer ACount, TQxMoveKind AKind);
+    void MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShiftState AShift);
+    void MoveUp(TShiftState Shift);
+    void MoveDown(TShiftState Shift);
+    Integer AnchorRecNo() const { return fAnchorRecNo; }
+    TQxColumn* CurrentGridCol() const { return fCurrentGridCol; }
+    Integer PressedColIndex() const { return fPressedColIndex; }
+    // The grid message of a click on the title of the column given in WParam.
+    static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
+    // Whether a sorting item of the dataset names the column's field.
+    static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // One string member with the ID of each marked row, appended to AParam's list.
+    void SelectedToParam(TQxParameters* AParam);
+    // The current row when asked for the detail or when nothing is marked, else the marked items in order.
+    std::vector<TQxDataItem*> GetSelectedOrCurrentRows(bool AActiveDetail);
+
+protected:
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void DoSetMultiSelect(bool Value) override;
+    void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+    void DrawCellWithSortState(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState,
+                               TQxSortState ASortState) override;
+    void DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) override;
+    void DrawStyleCellText(TCanvas* ACanvas, TRect ARect, const String& AText, bool AIsTitle,
+                           Cardinal AFormat) override;
+    void GetIndicatorKind(Integer ARow, TRect& ARect, Integer& AKind) override;
+    bool EditorMayShow() override;
+    bool SuppressEditorRefresh() override { return true; }
+    void Paint() override;
+    // Vertical lines follow the module-wide line option.
+    bool CanDrawVertLines() override;
+    void ColWidthsChanged() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    void WndProc(TMessage& Message) override;
+    TQCLCell* CreateCell() override { return new TQxCell(this); }
+    TDBGridColumns* CreateColumns() override { return new TQxDBGridColumns(this); }
+    // The dataset of the grid's data source, or nil.
+    TDataSet* GridDataSet() const;
+    TQxDataDataSet* DataDataSet() const;
+
+private:
+    void SelectedRowsChanged(TObject* Sender);
+    void DoSelectedRowsChange();
+    bool IsActiveRowMultiSelected();
+    Integer SelectRowsSequenced(TStrings* ARows);
+    Integer SelectRowsNotSequenced(TStrings* ARows);
+    Integer SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TStrings* AList);
+    Integer UnSelectRowsSequenced(TQxParameters* AParams);
+    Integer UnSelectRowsNotSequenced(TQxParameters* AParams);
+    bool GotoBookmarkSequenced(bool ANext);
+    bool GotoBookmarkNotSequenced(bool ANext);
+    void FillIDs(std::vector<String>& AIDs, bool AUseRowSelect);
+    bool IsNewGesture(TShiftState AShift) const;
+    void SetRowState(const TBytes& ABookmark, bool AState, TQxMarkMode AMode);
+    void EndMove();
+    bool InfoPanelIsPaging() { return IsPagingDataSet(); }
+    Integer InfoPanelRecordCount();
+    Integer InfoPanelRecNo();
+    void TitleHint(Integer ACol);
+
+    TQxInfoGridPanel* fInfoGridPanel = nullptr;
+    Integer fAnchorRecNo = 0;
+    TBytes fAnchorBookmark;
+    bool fLastSelection = false;
+    Integer fLastSelectionDirection = 0;
+    TBytes fLastSelectionBookmark;
+    TShiftState fLastShift = 0;
+    TCustomImageList* fImages = nullptr;
+    String fImageFieldName;
+    TNotifyEvent fOldOnSelectedRowsChange;
+    Integer fBeginEndSelectedRowsChangeCounter = 0;
+    Integer fSelectedRowsChangeCounter = 0;
+    TGridCoord fMouseCell{-1, -1};
+    bool fMouseCellPainted = false;
+    TQxDBGridOptions fQxOptions{qgoAllowDelete};
+    TPoint fMouseCoordinates;
+    Integer fPaintCounter = 0;
+    TQxGridIdentification fGridIdentification;
+    bool fColDefsAreSiteIndependent = false;
+    TColumn* fHintColumn = nullptr;
+    bool fShowCellHint = false;
+    String fMultiSelectButtonCaption;
+    String fMultiSelectButtonHint;
+    bool fNoAutoColumnRestore = false;
+    TColumn* fImageColumn = nullptr;
+    IPtr<IQxGridManager> fColumnsMgr;
+    Integer fDisableCheckColumnsDefinitionCounter = 0;
+    bool fDisconnectedFromAppServer = false;
+    bool fSuppressSelectedCountRefresh = false;
+    std::unique_ptr<TQxDBGridPainter> fPainter;
+    bool fSuppressTitleColumnsSeparators = false;
+    bool fShowMemorySortingMenu = true;
+    IPtr<IQxApplicationContext> fAppContext;
+    bool fDestroying = false;
+    TQxColumn* fCurrentGridCol = nullptr;
+    Integer fPressedColIndex = -1;
+    // The sort state of the cell being drawn, handed from DrawCell to the base's drawing.
+    TQxSortState fDrawSortState{sstQxNone};
+};
+
+// Unit start-up: the grid's scrolling style hook and its class for streaming by name.
+void InitializeQxDBGrid();
+void FinalizeQxDBGrid();

@@ -1,0 +1,792 @@
+// The framework's data grid over a memory dataset of a few thousand rows and over a data dataset: structure
+// and columns, composite and image cells, sort markers, record-state colours and the information line, marking
+// in bulk and by keys and mouse on both the sequenced and the not-sequenced path, and a picture of it all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "TestTempFolder.h"
+#include "backend/iTCPComm.h"
+#include "controls/uQCLLabel.h"
+#include "controls/uQxWaitWin.h"
+#include "datasets/DataDataSetFixture.h"
+#include "datasets/RxMemDS.h"
+#include "grids/GridTestStyles.h"
+#include "grids/uQxDBGrid.h"
+#include "grids/uQxInfoGridPanel.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uQRLStringList.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "datasets/uDataset.h"
+#include "persist/uParamsStream.h"
+#include "system/uLogs.h"
+
+namespace {
+
+constexpr TShiftState kShift = 1 << ssShift, kCtrl = 1 << ssCtrl, kAlt = 1 << ssAlt;
+
+// Remembers the captions of the wait windows shown.
+class TRecordingBoard : public TQxWaitWinBoard {
+    QX_CLASS(TRecordingBoard, TQxWaitWinBoard)
+public:
+    std::vector<String>* Captions;
+    explicit TRecordingBoard(std::vector<String>* ACaptions) : Captions(ACaptions) {}
+    void Show(TQxWaitWinItem* AItem) override { Captions->push_back(AItem->Caption); }
+};
+
+struct Counter : TObject {
+    Integer Fired = 0;
+    Integer LastCount = -1;
+    void Changed(TObject*, TStrings* AList) { ++Fired, LastCount = AList->Count(); }
+    void BtnParams(TObject*, TField* AField, TFont*, TColor&, TSortMarker& AMarker, bool) {
+        if (AField && AField->FieldName() == u"Name") AMarker = smUp;
+        else if (AField && AField->FieldName() == u"ID") AMarker = smNone;
+    }
+};
+
+struct QxGrid : ::testing::Test {
+    static constexpr Integer kRows = 3000;
+    TGridStyleManager* styles = nullptr;
+    std::unique_ptr<TRxMemoryData> ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+    std::vector<String> captions;
+
+    void SetUp() override {
+        CreateTopAppContext();
+        styles = InstallGridStyles();
+        styles->Colors[u"zcl_GridLineColor"] = 0x808080;
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->FieldDefs()->Add(u"Amount", ftFloat);
+        ds->FieldDefs()->Add(u"Unit", ftString, 4);
+        ds->FieldDefs()->Add(u"Img", ftInteger);
+        ds->Open();
+        ds->DisableControls();
+        for (Integer i = 1; i <= kRows; ++i)
+            ds->AppendRecord({i, String(u"Name") + IntToStr(i), i * 1.5, String(i % 2 ? u"kg" : u"ks"), i % 4});
+        ds->First();
+        ds->EnableControls();
+        source.SetDataSet(ds.get());
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 500, 300);
+        grid->SetDataSource(&source);
+    }
+    void TearDown() override {
+        SetKeyboardShiftState(0);
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        SetWaitWinBoard(nullptr);
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+    }
+    Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    void GoTo(Integer id) { ds->Locate(u"ID", Variant(id), 0); }
+    void Key(Word key, TShiftState shift = 0) {
+        SetKeyboardShiftState(shift);
+        grid->Perform(WM_KEYDOWN, key, 0);
+        SetKeyboardShiftState(0);
+    }
+    // The IDs of the marked rows, in dataset order.
+    std::vector<Integer> Marked() {
+        std::vector<Integer> ids;
+        const TBytes keep = ds->Bookmark();
+        ds->DisableControls();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (grid->SelectedRows()->Contains(ds->Bookmark())) ids.push_back(Id());
+        ds->GotoBookmark(keep);
+        ds->EnableControls();
+        return ids;
+    }
+    TQxColumn* AddColumn(const String& AField, Integer AWidth = 90) {
+        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+        c->SetFieldName(AField);
+        c->ApplyWidth(AWidth);
+        return c;
+    }
+    std::unique_ptr<TBitmap> Paint() {
+        auto b = std::make_unique<TBitmap>(grid->Width(), grid->Height());
+        grid->PaintTo(b->Canvas(), 0, 0);
+        return b;
+    }
+};
+
+}  // namespace
+
+// ---- structure and columns --------------------------------------------------------------------------------------------
+TEST_F(QxGrid, IsCreatedByNameWithItsOwnColumnsCellAndDefaults) {
+    InitializeQxDBGrid();
+    TClass cls = GetClass(u"TQxDBGrid");
+    ASSERT_NE(cls, nullptr);
+    std::unique_ptr<TComponent> made(CreateComponent(cls, nullptr));
+    auto* byName = dynamic_cast<TQxDBGrid*>(made.get());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_NE(dynamic_cast<TQxDBGridColumns*>(byName->Columns()), nullptr);
+    EXPECT_NE(dynamic_cast<TQxDBGrid::TQxCell*>(byName->Cell()), nullptr);
+    EXPECT_TRUE(byName->QxOptions().Contains(qgoAllowDelete));
+    EXPECT_TRUE(byName->ShowMemorySortingMenu());
+    EXPECT_TRUE(byName->GetColumnsMgr()->IsDummy());
+    made.reset();
+    FinalizeQxDBGrid();
+    EXPECT_EQ(GetClass(u"TQxDBGrid"), nullptr);
+    // A new column of the grid is a framework column with an inactive extender.
+    TQxColumn* c = AddColumn(u"Name");
+    EXPECT_FALSE(c->ColExtender()->Active());
+    EXPECT_EQ(c->GetIdentificator(), u"Name");
+    EXPECT_EQ(c->CookFieldName(), u"Name");
+    EXPECT_TRUE(c->IsSystem());
+}
+
+TEST_F(QxGrid, ColumnsAreIdentifiedByExtenderFieldOrCaption) {
+    struct Case { const char16_t* field; const char16_t* caption; bool active; const char16_t* want; } cases[] = {
+        {u"Name", u"Meno", false, u"Name"},
+        {u"", u"A=B", false, u"^A^B"},
+        {u"", u"", false, u"^"},
+        {u"Name", u"Meno", true, u"COLID"},
+    };
+    for (const Case& k : cases) {
+        TQxColumn* c = AddColumn(k.field);
+        c->Title()->SetCaption(k.caption);
+        c->ColExtender()->Settings().ColumnID = u"COLID";
+        c->ColExtender()->Settings().Expression = u"Amount*2";
+        c->ColExtender()->SetActive(k.active);
+        EXPECT_EQ(c->GetIdentificator(), k.want) << ToUtf8(k.caption);
+        EXPECT_EQ(c->IsSystem(), !k.active);
+    }
+    // The first of two equal identificators wins; letter case counts.
+    EXPECT_EQ(grid->Columns()->GetColumnByIdentificator(u"Name"), grid->Columns()->Items(0));
+    EXPECT_EQ(grid->Columns()->GetColumnByIdentificator(u"name"), nullptr);
+    // The manager reads a column through its interface by position.
+    IPtr<IQxGridColumn> gc;
+    void* p = nullptr;
+    ASSERT_EQ(grid->Columns()->Items(3)->QueryInterface(IQxGridColumn::IID, &p), S_OK);
+    auto* asColumn = static_cast<IQxGridColumn*>(p);
+    EXPECT_EQ(asColumn->GetIdentificator(), u"COLID");
+    EXPECT_TRUE(asColumn->GetActive());
+    EXPECT_EQ(asColumn->GetExpression(), u"Amount*2");
+    EXPECT_EQ(grid->Columns()->Items(3)->QueryInterface(IQxGrid::IID, &p), E_NOINTERFACE);
+}
+
+TEST_F(QxGrid, AssignCopiesTheExtenderOnlyFromAFrameworkColumn) {
+    TQxColumn* a = AddColumn(u"Name");
+    a->ColExtender()->Settings().Expression = u"X";
+    a->ColExtender()->SetActive(true);
+    TQxColumn* b = AddColumn(u"ID");
+    TQxColExtender* own = b->ColExtender();
+    b->Assign(a);
+    EXPECT_EQ(b->FieldName(), u"Name");
+    EXPECT_TRUE(b->ColExtender()->Active());
+    EXPECT_EQ(b->ColExtender(), own);
+    TColumn plain(nullptr);
+    plain.SetFieldName(u"Amount");
+    b->Assign(&plain);
+    EXPECT_EQ(b->FieldName(), u"Amount");
+    EXPECT_TRUE(b->ColExtender()->Active());
+    b->SetColExtender(TQxColumn(nullptr).ColExtender());
+    EXPECT_EQ(b->ColExtender(), own);
+    EXPECT_FALSE(b->ColExtender()->Active());
+}
+
+TEST_F(QxGrid, ColumnsAreFoundHiddenAndDeletedByFieldName) {
+    AddColumn(u"ID");
+    AddColumn(u"Name");
+    AddColumn(u"Amount");
+    EXPECT_EQ(grid->GetColumnByFieldName(u"NAME"), grid->Columns()->Items(1));
+    EXPECT_THROW(grid->GetColumnByFieldName(u"Missing"), EAssertionFailed);
+    grid->HideColumnsByFieldNames({u"Amount"});
+    EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
+    grid->DeleteColumnsByFieldNames({u"ID", u"Amount"});
+    ASSERT_EQ(grid->Columns()->Count(), 1);
+    grid->DeleteColumnByFieldName(u"name");
+    EXPECT_EQ(grid->Columns()->Count(), 0);
+    EXPECT_THROW(grid->EnableCheckColumnsDefinition(), EAssertionFailed);
+    // The same grid ID with another name changes nothing.
+    TQxGridIdentification id;
+    id.GridID = StringToGUID(u"{11111111-2222-3333-4444-555555555555}");
+    grid->SetGridIdentification(id);
+    id.Name = u"Other";
+    grid->SetGridIdentification(id);
+    EXPECT_EQ(grid->GetGridIdentification().Name, u"");
+    EXPECT_EQ(grid->GetGridID(), u"{11111111-2222-3333-4444-555555555555}");
+    EXPECT_EQ(grid->GetGridIDPacked().size(), 26u);
+}
+
+TEST_F(QxGrid, ColumnsKeepHintAndExtenderSettingsThroughAStream) {
+    TQxColumn* a = AddColumn(u"Name");
+    a->SetHint(u"Meno osoby");
+    TQxColExtenderSettings& set = a->ColExtender()->Settings();
+    set.Active = true;
+    set.ColumnID = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    set.ColumnType = udtExpression;
+    set.DisplayType = uddtPercent;
+    set.Expression = u"Amount * 2";
+    set.CondForeColor = 0x123456;
+    AddColumn(u"ID");
+    TMemoryStream stream;
+    grid->Columns()->SaveToStream(&stream);
+    stream.SetPosition(0);
+    TQxDBGrid other(form);
+    other.Columns()->LoadFromStream(&stream);
+    ASSERT_EQ(other.Columns()->Count(), 2);
+    TQxColumn* b = other.Columns()->Items(0);
+    EXPECT_EQ(b->Hint(), u"Meno osoby");
+    EXPECT_EQ(b->GetIdentificator(), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(b->GetColumnType(), udtExpression);
+    EXPECT_EQ(b->GetDisplayType(), uddtPercent);
+    EXPECT_EQ(b->GetExpression(), u"Amount * 2");
+    EXPECT_EQ(b->GetCondForeColor(), 0x123456);
+    EXPECT_FALSE(other.Columns()->Items(1)->ColExtender()->Active());
+}
+
+TEST_F(QxGrid, ATitleClickMessageAndAMouseReleaseNameTheColumn) {
+    AddColumn(u"ID");
+    AddColumn(u"Name");
+    struct Clicks : TObject {
+        TColumn* Last = nullptr;
+        void Clicked(TColumn* C) { Last = C; }
+    } clicks;
+    grid->OnTitleClick = TDBGridClickEvent(&clicks, &Clicks::Clicked);
+    grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 1, 0);
+    EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
+    EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(1));
+    EXPECT_EQ(grid->PressedColIndex(), -1);
+    grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 7, 0);  // no such column: nothing
+    EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
+    const TRect r = grid->CellRect(1, 3);
+    const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(0));
+    EXPECT_TRUE(TQxDBGrid::SortFieldMatches(u"name", u"NAME"));
+    EXPECT_FALSE(TQxDBGrid::SortFieldMatches(u"Name", u"Amount"));
+}
+
+// ---- painting ---------------------------------------------------------------------------------------------------------
+TEST_F(QxGrid, ACompositeColumnShowsValueAndUnitAndAMissingFieldRaises) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"$Amount$Unit", 140);
+    EXPECT_EQ(grid->ColumnAlignment(1), taRightJustify);
+    auto pic = Paint();
+    // Ink in the cell's right part (the unit) and left of it (the value), none at the far left.
+    const TRect r = grid->CellRect(2, 2);
+    auto ink = [&](Integer x0, Integer x1) {
+        Integer n = 0;
+        const TColor bg = pic->Canvas()->Pixel(r.Left + 2, r.Top + 3);
+        for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+            for (Integer x = x0; x < x1; ++x) n += pic->Canvas()->Pixel(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(ink(r.Right - 30, r.Right - 2), 0);
+    EXPECT_GT(ink(r.Left + 40, r.Right - 30), 0);
+    EXPECT_EQ(ink(r.Left + 2, r.Left + 30), 0);
+    AddColumn(u"$Amount$Missing", 100);
+    EXPECT_THROW(Paint(), Exception);
+}
+
+TEST_F(QxGrid, TheImageColumnDrawsTheNumberedImageAndCountsAsFixed) {
+    AddColumn(u"Name");
+    TImageList images;
+    images.SetWidth(16);
+    images.SetHeight(16);
+    for (TColor color : {TColor(0x0000FF), TColor(0x00FF00)}) {
+        TBitmap b(16, 16);
+        b.Canvas()->Brush()->SetColor(color);
+        b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        images.Add(&b, nullptr);
+    }
+    const Integer before = grid->GetIndicatorOffset();
+    grid->SetImages(&images);
+    grid->SetImageFieldName(u"Img");
+    ASSERT_NE(grid->ImageColumn(), nullptr);
+    EXPECT_EQ(grid->GetIndicatorOffset(), before + 1);
+    EXPECT_EQ(grid->Columns()->Items(0), grid->ImageColumn());
+    // Rows 1..4 hold Img 1, 2, 3 and 0: the first image, the second, the last (capped), none.
+    auto pic = Paint();
+    auto centre = [&](Integer row) {
+        const TRect r = grid->CellRect(1, row);
+        return pic->Canvas()->Pixel((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    EXPECT_EQ(centre(1), TColor(0x0000FF));
+    EXPECT_EQ(centre(2), TColor(0x00FF00));
+    EXPECT_EQ(centre(3), TColor(0x00FF00));
+    EXPECT_NE(centre(4), TColor(0x0000FF));
+    EXPECT_NE(centre(4), TColor(0x00FF00));
+    grid->SetImageFieldName(u"");
+    EXPECT_EQ(grid->ImageColumn(), nullptr);
+    EXPECT_EQ(grid->GetIndicatorOffset(), before);
+}
+
+TEST_F(QxGrid, SortMarkersShowOnlyWithTitleButtonsAndASortedTitleHasNoSeparator) {
+    AddColumn(u"ID");
+    AddColumn(u"Name");
+    Counter events;
+    grid->OnGetBtnParams = TGetBtnParamsEvent(&events, &Counter::BtnParams);
+    struct Case { bool buttons; bool disable; Integer col; TSortMarker want; } cases[] = {
+        {true, false, 2, smUp}, {true, false, 1, smNone}, {false, false, 2, smNA}, {true, true, 2, smNA},
+        {true, false, 0, smNA}};
+    for (const Case& k : cases) {
+        grid->SetTitleButtons(k.buttons);
+        TDBGridOptions o = grid->Options();
+        if (k.disable) o.Include(dgDisableSorting);
+        else o.Exclude(dgDisableSorting);
+        grid->SetOptions(o);
+        bool show = false;
+        TQxSortState state;
+        TSortMarker marker = smDown;
+        TGridDrawState draw{gdFixed};
+        TColumn* column = k.col > 0 ? grid->Columns()->Items(k.col - 1) : nullptr;
+        grid->GetQxCell()->GetSortProperties(column, false, show, state, marker, column ? column->Field() : nullptr,
+                                             draw, k.col, 0);
+        EXPECT_EQ(marker, k.want) << k.col;
+        EXPECT_EQ(show, k.want != smNA);
+        EXPECT_EQ(draw.Contains(gdSortMarker), k.want != smNA);
+        EXPECT_EQ(state.Contains(sstQxUp), k.want == smUp);
+    }
+    grid->SetTitleButtons(true);
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgDisableSorting);
+    grid->SetOptions(o);
+    auto pic = Paint();
+    // The marker of the sorted title in the sorting font colour, right of the caption.
+    const TRect t = grid->CellRect(2, 0);
+    Integer marked = 0;
+    for (Integer y = t.Top; y < t.Bottom; ++y)
+        for (Integer x = t.Left; x < t.Right; ++x) marked += pic->Canvas()->Pixel(x, y) == TColor(0x0000C0);
+    EXPECT_GE(marked, 12);
+    // A separator at the right edge of the unsorted title only.
+    const TRect u = grid->CellRect(1, 0);
+    auto separator = [&](const TRect& r) {
+        for (Integer x = r.Right - 2; x <= r.Right + 1; ++x)
+            if (pic->Canvas()->Pixel(x, (r.Top + r.Bottom) / 2) == TColor(0x808080)) return true;
+        return false;
+    };
+    EXPECT_TRUE(separator(u));
+    EXPECT_FALSE(separator(t));
+}
+
+TEST_F(QxGrid, HeightsAndPaintingStopsAfterALostConnection) {
+    EXPECT_EQ(grid->GetMinTitleRowHeight(), 30);
+    EXPECT_EQ(grid->GetMinDataRowHeight(), 25);
+    struct TLosing : TQxDBGrid {
+        using TQxDBGrid::TQxDBGrid;
+        Integer Painted = 0;
+        bool Lose = true;
+        void DrawCell(Integer, Integer, const TRect&, TGridDrawState) override {
+            ++Painted;
+            if (Lose) throw ETCPDisconnected(u"gone");
+        }
+    };
+    auto* g = new TLosing(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 200, 100);
+    g->SetDataSource(&source);
+    TBitmap b(200, 100);
+    EXPECT_THROW(g->PaintTo(b.Canvas(), 0, 0), ETCPDisconnected);
+    EXPECT_TRUE(g->DisconnectedFromAppServer());
+    const Integer painted = g->Painted;
+    g->Lose = false;
+    g->PaintTo(b.Canvas(), 0, 0);
+    EXPECT_EQ(g->Painted, painted);
+}
+
+// ---- information line and bulk marking on a memory dataset -------------------------------------------------------------
+TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
+    ds->DisableControls();
+    ds->Last();
+    while (ds->RecordCount() > 120) ds->Delete();
+    ds->EnableControls();
+    auto* info = new TQxInfoGridPanel(form);
+    info->SetParent(form);
+    grid->SetMultiSelect(true);
+    grid->SetInfoGridPanel(info);
+    GoTo(5);
+    grid->Invalidate();
+    const String line = info->LabelSummaryDesc()->Caption() + info->LabelActual()->Caption() +
+                        info->LabelSummaryDividerDesc()->Caption() + info->LabelAll()->Caption();
+    EXPECT_EQ(Trim(line), u"Záznam: 5 z 120");
+    Key(VK_INSERT);
+    Key(VK_INSERT);
+    EXPECT_EQ(info->SelectedCount(), 2);
+    EXPECT_EQ(info->Actual(), 7);
+    delete info;
+    EXPECT_EQ(grid->InfoGridPanel(), nullptr);
+}
+
+TEST_F(QxGrid, MarkingAllInvertingAndUnmarkingFireOneChangeAndShowTheMatchingWaitCaption) {
+    grid->SetMultiSelect(true);
+    Counter events;
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent(&events, &Counter::Changed);
+    GoTo(10);
+    EXPECT_TRUE(grid->IsDataSetSequenced());
+    EXPECT_EQ(grid->SelectRows(String()), kRows);
+    EXPECT_EQ(events.Fired, 1);
+    EXPECT_EQ(Id(), 10);  // back where it was
+    // Marking says "marking", not "unmarking".
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), u"Označovanie záznamov");
+    ds->Locate(u"ID", Variant(3), 0);
+    grid->SelectedRows()->SetCurrentRowSelected(false);
+    GoTo(7);
+    grid->SelectedRows()->SetCurrentRowSelected(false);
+    events.Fired = 0;
+    EXPECT_EQ(grid->InvertSelectedRows(), 2);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{3, 7}));
+    EXPECT_EQ(events.Fired, 1);
+    // Unmarking everything on a plain dataset answers what was marked before.
+    EXPECT_EQ(grid->UnSelectRows(nullptr), 2);
+    EXPECT_EQ(grid->SelCount(), 0);
+    // Ctrl+A marks all, Ctrl+Delete and Ctrl+Shift+A unmark.
+    Key('A', kCtrl);
+    EXPECT_EQ(grid->SelCount(), kRows);
+    Key(VK_DELETE, kCtrl);
+    EXPECT_EQ(grid->SelCount(), 0);
+    grid->SelectAll();
+    Key('A', kCtrl | kShift);
+    EXPECT_EQ(grid->SelCount(), 0);
+}
+
+// ---- keys on a memory dataset (the sequenced path walks the records) ---------------------------------------------------
+TEST_F(QxGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
+    grid->SetMultiSelect(true);
+    GoTo(10);
+    Key(VK_DOWN, kShift);
+    Key(VK_DOWN, kShift);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{10, 11, 12}));
+    Key(VK_UP, kShift);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{10, 11}));
+    EXPECT_EQ(Id(), 11);
+    // Ctrl+Shift+Down toggles the row and moves on.
+    GoTo(20);
+    Key(VK_DOWN, kCtrl | kShift);
+    EXPECT_EQ(Id(), 21);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{10, 11, 20}));
+    // Shift+End marks to the last row; another Shift+Down there does not move.
+    GoTo(kRows - 2);
+    Key(VK_END, kShift);
+    EXPECT_EQ(Id(), kRows);
+    EXPECT_EQ(grid->SelCount(), 3 + 3);
+    Key(VK_DOWN, kShift);
+    EXPECT_EQ(Id(), kRows);
+}
+
+TEST_F(QxGrid, TheKeyTable) {
+    struct Case { Word key; TShiftState shift; bool multi; Integer from; Integer wantId; Integer wantMarked; } cases[] = {
+        {VK_DOWN, 0, false, 5, 6, 0},
+        {VK_UP, 0, false, 5, 4, 0},
+        {VK_HOME, 0, false, 50, 1, 0},
+        {VK_END, 0, false, 50, kRows, 0},
+        {VK_INSERT, 0, false, 5, 5, 0},   // swallowed without multi-selection
+        {VK_INSERT, 0, true, 5, 6, 1},    // toggles and moves down
+        {VK_DOWN, kCtrl | kShift, true, 5, 6, 1},
+        {VK_NEXT, kShift, true, 5, -1, -1},
+        {VK_DELETE, kAlt, false, 5, 5, 0},  // no delete here, and nothing reaches the base
+    };
+    for (const Case& k : cases) {
+        grid->SetMultiSelect(k.multi);
+        grid->SelectedRows()->Clear();
+        GoTo(k.from);
+        Key(k.key, k.shift);
+        const Integer page = grid->VisibleRowCount();
+        if (k.wantId >= 0) EXPECT_EQ(Id(), k.wantId) << k.key << "/" << k.shift;
+        else EXPECT_EQ(Id(), k.from + page) << k.key;
+        if (k.wantMarked >= 0) EXPECT_EQ(grid->SelCount(), k.wantMarked) << k.key << "/" << k.shift;
+        else EXPECT_EQ(grid->SelCount(), page + 1) << k.key;
+    }
+    EXPECT_EQ(ds->RecordCount(), kRows);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    // Alt+Down and Alt+Up go to the next and previous marked row on the data dataset only.
+}
+
+TEST_F(QxGrid, TheNotSequencedPathStepsRecordByRecord) {
+    struct Filter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    // A filtered memory dataset cannot trust its record numbers.
+    ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &Filter::Accept));
+    ds->SetFiltered(true);
+    grid->SetMultiSelect(true);
+    EXPECT_FALSE(grid->IsDataSetSequenced());
+    GoTo(4);
+    Key(VK_HOME, kShift);
+    EXPECT_EQ(Id(), 1);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{1, 2, 3, 4}));
+    GoTo(30);
+    Key(VK_DOWN, kCtrl | kShift);
+    EXPECT_EQ(Id(), 31);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{1, 2, 3, 4, 30}));
+    Key(VK_INSERT);
+    EXPECT_EQ(Id(), 32);
+    EXPECT_EQ(grid->SelCount(), 6);
+    grid->SetMultiSelect(false);
+    Key(VK_INSERT);
+    EXPECT_EQ(Id(), 32);
+    Key(VK_END);
+    EXPECT_EQ(Id(), kRows);
+    Key(VK_HOME);
+    EXPECT_EQ(Id(), 1);
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+    source.SetDataSet(nullptr);
+    EXPECT_THROW(grid->IsDataSetSequenced(), QxError);
+    source.SetDataSet(ds.get());
+}
+
+TEST_F(QxGrid, CtrlClickTogglesAndRecordStateColoursPaint) {
+    AddColumn(u"ID");
+    AddColumn(u"Name");
+    grid->SetMultiSelect(true);
+    Paint();  // the rows are laid out
+    auto click = [&](Integer row, TShiftState shift) {
+        const TRect r = grid->CellRect(2, row);
+        SetKeyboardShiftState(shift);
+        const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+        const WPARAM keys = 1 | ((shift & kCtrl) ? 0x8 : 0) | ((shift & kShift) ? 0x4 : 0);
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys, at);
+        SendMessage(grid->Handle(), WM_LBUTTONUP, keys & ~WPARAM(1), at);
+        SetKeyboardShiftState(0);
+    };
+    click(3, kCtrl);
+    click(6, kCtrl);
+    click(6, kCtrl);
+    click(5, 0);
+    EXPECT_EQ(Id(), 5);
+    auto pic = Paint();
+    auto rowPixel = [&](Integer row) {
+        const TRect r = grid->CellRect(2, row);
+        return pic->Canvas()->Pixel(r.Right - 3, r.Top + 3);
+    };
+    EXPECT_EQ(rowPixel(3), cBack[3]);  // marked, not current, focused: the system style's background
+    EXPECT_EQ(rowPixel(5), cBack[2]);  // current
+    EXPECT_EQ(rowPixel(4), cBack[4]);  // plain
+    EXPECT_EQ(rowPixel(6), cBack[4]);  // marked and unmarked again
+    // (walking the dataset moves the grid's window, so the marks are read last)
+    EXPECT_EQ(Marked(), (std::vector<Integer>{3}));
+}
+
+// ---- a data dataset: marking by IDs, Shift+click, next and previous marked row --------------------------------------
+namespace {
+struct QxGridData : ::testing::Test {
+    TTestDataDataSet ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+    std::vector<String> captions;
+    void SetUp() override {
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializeuDataset();
+        CreateTopAppContext();
+        InstallGridStyles();
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+        TScriptedDialogs::Install();
+        for (Integer i = 1; i <= 500; ++i) {
+            const String id = String(u"ID") + IntToStr(1000 + i);
+            ds.Add(u"k" + id, id, String(u"Row") + IntToStr(i), i);
+        }
+        ds.Open();
+        source.SetDataSet(&ds);
+        form = new TForm();
+        form->SetBounds(0, 0, 420, 320);
+        form->Show();
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 300);
+        grid->SetDataSource(&source);
+        grid->SetMultiSelect(true);
+    }
+    void TearDown() override {
+        SetKeyboardShiftState(0);
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.Close();
+        RegisterDialogServices(nullptr);
+        SetWaitWinBoard(nullptr);
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+        FinalizeuDataset();
+        FinalizeLogs();
+    }
+    Integer Amount() { return ds.FieldByName(u"Amount")->AsInteger(); }
+    void GoTo(Integer amount) { ds.Locate(u"Amount", Variant(amount), 0); }
+    String IDs() {
+        String s;
+        grid->FillStringFromSelectedRows(s, false);
+        TStringList l;
+        QRLString::Split(s, u";", &l);
+        l.Sort();
+        return l.DelimitedText();
+    }
+};
+}  // namespace
+
+TEST_F(QxGridData, MarksByIDsAndUnmarksByParameters) {
+    EXPECT_TRUE(grid->IsDataDataSetDriven());
+    EXPECT_EQ(grid->SelectRows(u"ID1003;ID1007;IDnone"), 2);
+    EXPECT_EQ(IDs(), u"ID1003,ID1007");
+    EXPECT_EQ(captions.back(), u"Označovanie záznamov");
+    TQxParameters params;
+    params.NewFromDataType(dtString, u"a")->SetAsString(u"ID1003");
+    EXPECT_EQ(grid->UnSelectRows(&params), 1);
+    EXPECT_EQ(captions.back(), u"Odznačovanie záznamov");
+    EXPECT_EQ(IDs(), u"ID1007");
+    TQxParameters empty;
+    EXPECT_EQ(grid->SelectRowsFromParams(&empty), 0);
+    TQxParameters ints;
+    ints.NewFromDataType(dtInteger, u"a")->SetAsInteger(5);
+    EXPECT_THROW(grid->SelectRowsFromParams(&ints), QxError);
+    EXPECT_EQ(grid->SelectAll(), 500);
+    EXPECT_EQ(grid->InvertSelectedRows(), 0);
+    EXPECT_EQ(grid->SelectRows(u"ID1010;ID1002"), 2);
+    EXPECT_EQ(grid->UnSelectRows(nullptr), 0);
+    // The sorted lists follow the collection's order.
+    grid->SelectRows(u"ID1010;ID1002;ID1005");
+    std::vector<TQxDataItem*> items;
+    grid->FillSortedListFromSelectedRows(items);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->GetID(), u"ID1002");
+    EXPECT_EQ(items[2]->GetID(), u"ID1010");
+    TQxParameters ids;
+    grid->SelectedToParam(&ids);
+    TQRLStringList values;
+    ids.ValuesToList(&values);
+    EXPECT_EQ(values.Count(), 3);
+    GoTo(4);
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(true).size(), 1u);
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(true)[0]->GetID(), u"ID1004");
+    EXPECT_EQ(grid->GetSelectedOrCurrentRows(false).size(), 3u);
+}
+
+TEST_F(QxGridData, GoesToTheNextAndPreviousMarkedRowOnBothPaths) {
+    grid->SelectRows(u"ID1003;ID1009");
+    for (bool filtered : {false, true}) {
+        struct Filter : TObject {
+            void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+        } filter;
+        if (filtered) ds.SetOnFilterRecord(TFilterRecordEvent(&filter, &Filter::Accept));
+        EXPECT_EQ(grid->IsDataSetSequenced(), !filtered || ds.IsSequenced());
+        GoTo(5);
+        EXPECT_TRUE(grid->GotoNextBookmark());
+        EXPECT_EQ(Amount(), 9);
+        EXPECT_FALSE(grid->GotoNextBookmark());
+        GoTo(5);
+        SetKeyboardShiftState(kAlt);
+        grid->Perform(WM_KEYDOWN, VK_UP, 0);
+        SetKeyboardShiftState(0);
+        EXPECT_EQ(Amount(), 3);
+        ds.SetOnFilterRecord(TFilterRecordEvent());
+    }
+}
+
+TEST_F(QxGridData, ShiftClickMarksFromTheAnchorToTheClickedRow) {
+    GoTo(2);
+    auto click = [&](Integer row, TShiftState shift) {
+        const TRect r = grid->CellRect(2, row);
+        SetKeyboardShiftState(shift);
+        const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+        const WPARAM keys = 1 | ((shift & kShift) ? 0x4 : 0);
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys, at);
+        SendMessage(grid->Handle(), WM_LBUTTONUP, keys & ~WPARAM(1), at);
+        SetKeyboardShiftState(0);
+    };
+    click(2, 0);
+    EXPECT_EQ(Amount(), 2);
+    click(5, kShift);
+    EXPECT_EQ(Amount(), 5);
+    EXPECT_EQ(IDs(), u"ID1002,ID1003,ID1004,ID1005");
+    // A click on a title, with or without title buttons, does not move the record.
+    for (bool buttons : {false, true}) {
+        grid->SetTitleButtons(buttons);
+        click(0, 0);
+        EXPECT_EQ(Amount(), 5);
+    }
+}
+
+// ---- a picture --------------------------------------------------------------------------------------------------------
+TEST_F(QxGrid, PictureOfMarkedRowsSortMarkersCompositeCellsAndTheInfoLine) {
+    TImageList images;
+    for (TColor color : {TColor(0x3050D0), TColor(0x30A050), TColor(0xD08030)}) {
+        TBitmap b(16, 16);
+        b.Canvas()->Brush()->SetColor(clWhite);
+        b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+        b.Canvas()->Brush()->SetColor(color);
+        b.Canvas()->Ellipse(TRect(2, 2, 14, 14));
+        images.Add(&b, nullptr);
+    }
+    AddColumn(u"ID", 50)->Title()->SetCaption(u"Číslo");
+    AddColumn(u"Name", 120)->Title()->SetCaption(u"Názov");
+    AddColumn(u"$Amount$Unit", 130)->Title()->SetCaption(u"Množstvo");
+    grid->SetImages(&images);
+    grid->SetImageFieldName(u"Img");
+    Counter events;
+    grid->OnGetBtnParams = TGetBtnParamsEvent(&events, &Counter::BtnParams);
+    grid->SetTitleButtons(true);
+    grid->SetMultiSelect(true);
+    auto* info = new TQxInfoGridPanel(form);
+    info->SetParent(form);
+    info->SetTop(grid->Height());
+    info->SetWidth(grid->Width());
+    grid->SetInfoGridPanel(info);
+    grid->SelectRows(String());
+    grid->InvertSelectedRows();
+    for (Integer id : {3, 4, 7}) {
+        GoTo(id);
+        grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    GoTo(5);
+    grid->Invalidate();
+    TBitmap picture(grid->Width(), grid->Height() + info->Height());
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    info->PaintTo(picture.Canvas(), 0, grid->Height());
+    EXPECT_EQ(info->SelectedCount(), 3);
+    const char* dir = std::getenv("TMPDIR");
+    picture.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/qx_dbgrid.png"));
+}
+
+// Benchmark (run by name, in a Release build): one screen painted, then paging through 100,000 rows with a
+// paint per page.
+TEST_F(QxGrid, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 120);
+    AddColumn(u"$Amount$Unit", 120);
+    ds->DisableControls();
+    for (Integer i = kRows + 1; i <= 100000; ++i)
+        ds->AppendRecord({i, String(u"Name") + IntToStr(i), i * 1.5, String(u"kg"), i % 4});
+    ds->First();
+    ds->EnableControls();
+    TBitmap picture(grid->Width(), grid->Height());
+    const auto t0 = std::chrono::steady_clock::now();
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    Integer pages = 0;
+    while (Id() != 100000) {
+        grid->Perform(WM_KEYDOWN, VK_NEXT, 0);
+        grid->PaintTo(picture.Canvas(), 0, 0);
+        ++pages;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    using ms = std::chrono::duration<double, std::milli>;
+    std::printf("one screen: %.2f ms; %d pages to row %d: %.0f ms (%.2f ms a page)\n", ms(t1 - t0).count(),
+                int(pages), int(Id()), ms(t2 - t1).count(), ms(t2 - t1).count() / pages);
+    EXPECT_EQ(Id(), 100000);
+}
+
