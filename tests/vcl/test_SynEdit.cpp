@@ -133,6 +133,23 @@ TEST_F(SynEdit, UndoTakesBackTypedRunsAndRedoRepeatsThem) {
     EXPECT_TRUE(ed->Text().find(u"1") != String::npos);
 }
 
+TEST_F(SynEdit, ALargePasteGoesBackAsOneStep) {
+    String block;
+    for (Integer i = 0; i < 20000; ++i) block += u"line " + IntToStr(i) + u"\r\n";
+    ed->SetText(block + u"tail");
+    ed->SetCaretXY(BufferCoord(3, 10000));
+    Clipboard()->SetAsText(block);
+    Key('V', kCtrl);
+    EXPECT_EQ(ed->LineCount(), 40001);
+    EXPECT_EQ(ed->Lines()->Strings(9999), u"liline 0");
+    EXPECT_EQ(ed->Lines()->Strings(29999), u"ne 9999");
+    Key('Z', kCtrl);
+    EXPECT_EQ(ed->Text(), block + u"tail");
+    Key('Z', kCtrl | kShift);
+    EXPECT_EQ(ed->LineCount(), 40001);
+    EXPECT_EQ(ed->Lines()->Strings(40000), u"tail");
+}
+
 TEST_F(SynEdit, SelectionOffsetsWordsAndClipboard) {
     ed->SetText(u"alpha beta\r\ngamma");
     ed->SetCaretXY(BufferCoord(3, 1));

@@ -365,17 +365,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     item.Typing = ATyping && fOptions.Contains(eoGroupUndo);
     item.ModifiedBefore = fModified;
 
-    fInternalChange = true;
-    try {
-        fLines->BeginUpdate();
-        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Delete(item.First);
-        for (size_t i = 0; i < parts.size(); ++i) fLines->Insert(item.First + Integer(i), parts[i]);
-        fLines->EndUpdate();
-    } catch (...) {
-        fInternalChange = false;
-        throw;
-    }
-    fInternalChange = false;
+    SpliceLines(item.First, Integer(item.OldLines.size()), parts);
     PushUndo(std::move(item));
     InvalidateRanges(AFrom.Line - 1);
     const bool wasModified = fModified;
@@ -385,6 +375,39 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     return after;
+}
+
+void TCustomSynEdit::SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
+    struct TInternal {
+        bool& Flag;
+        TStrings* Lines;
+        ~TInternal() {
+            Lines->EndUpdate();
+            Flag = false;
+        }
+    } internal{fInternalChange, fLines.get()};
+    fInternalChange = true;
+    fLines->BeginUpdate();
+    const Integer common = std::min(ACount, Integer(ANew.size()));
+    for (Integer i = 0; i < common; ++i)
+        if (fLines->Strings(AFirst + i) != ANew[size_t(i)]) fLines->SetStrings(AFirst + i, ANew[size_t(i)]);
+    const Integer removed = ACount - common, added = Integer(ANew.size()) - common;
+    if (removed + added <= 64) {
+        for (Integer i = 0; i < removed; ++i) fLines->Delete(AFirst + common);
+        for (Integer i = 0; i < added; ++i) fLines->Insert(AFirst + common + i, ANew[size_t(common + i)]);
+        return;
+    }
+    // Many lines at once (a large paste or its undo): the list is laid out again in one pass, not shifted
+    // once per line.
+    std::vector<String> all;
+    const Integer count = fLines->Count();
+    all.reserve(size_t(count - removed + added));
+    for (Integer i = 0; i < AFirst + common; ++i) all.push_back(fLines->Strings(i));
+    for (Integer i = common; i < Integer(ANew.size()); ++i) all.push_back(ANew[size_t(i)]);
+    for (Integer i = AFirst + ACount; i < count; ++i) all.push_back(fLines->Strings(i));
+    fLines->Clear();
+    fLines->SetCapacity(Integer(all.size()));
+    for (String& line : all) fLines->Add(std::move(line));
 }
 
 void TCustomSynEdit::PushUndo(TSynUndoItem&& AItem) {
@@ -418,17 +441,7 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     reverse.BlockBeginBefore = reverse.BlockEndBefore = item.CaretAfter;
     reverse.CaretAfter = item.CaretBefore;
     reverse.ModifiedBefore = fModified;
-    fInternalChange = true;
-    try {
-        fLines->BeginUpdate();
-        for (size_t i = 0; i < reverse.OldLines.size(); ++i) fLines->Delete(item.First);
-        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Insert(item.First + Integer(i), item.OldLines[i]);
-        fLines->EndUpdate();
-    } catch (...) {
-        fInternalChange = false;
-        throw;
-    }
-    fInternalChange = false;
+    SpliceLines(item.First, Integer(reverse.OldLines.size()), item.OldLines);
     ATo.push_back(std::move(reverse));
     InvalidateRanges(item.First);
     fCaret = ClampToText(item.CaretBefore);
@@ -1212,10 +1225,10 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (SelAvail()) SetSelText(String());
             else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
-                const TBufferCoord from(fCaret.Char - 1, fCaret.Line);
+                const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             } else if (fCaret.Line > 1) {
-                const TBufferCoord from(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
+                const TBufferCoord from = BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             }
             break;

@@ -446,6 +446,8 @@ private:
     // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
     // Returns the position after the inserted text.
     TBufferCoord ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping = false);
+    // Lines [AFirst, AFirst+ACount) become ANew, as one change of the list that the editor made itself.
+    void SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew);
     void PushUndo(TSynUndoItem&& AItem);
     void ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo);
     TBufferCoord ClampToText(TBufferCoord APos) const;
