@@ -4,14 +4,8 @@
 #pragma once
 
 #include "composite/iCmplTalmyr.h"
+#include "controls/iDataSet.h"
 #include "controls/uQCLComboEdit.h"
-
-// Implemented by the framework's datasets: may the character be typed into the field.
-class IQxValidationCharObject : public IInterface {
-public:
-    QX_INTERFACE_ID("{31EE3889-B63C-49E7-ADBA-B9BD440AFAE1}")
-    virtual bool IsValidChar(const String& AFieldName, Char AKey) = 0;
-};
 
 class TQxCustComboEdit : public TQCLCustComboEdit {
     QX_CLASS(TQxCustComboEdit, TQCLCustComboEdit)

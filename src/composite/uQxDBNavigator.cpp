@@ -43,7 +43,7 @@ bool IsMoveButton(TQxNavigateBtn AButton) { return AButton <= qxnbFind; }
 
 // ---- TQxNavButton ----------------------------------------------------------------------------------------------
 
-TQxNavButton::TQxNavButton(TComponent* AOwner) : TQCLSpeedButton(AOwner) {}
+TQxNavButton::TQxNavButton(TComponent* AOwner) : TQxSpeedButton(AOwner) {}
 
 TQxNavButton::~TQxNavButton() {
     delete fRepeatTimer;
@@ -61,7 +61,7 @@ Integer TQxNavButton::GetOptimalWidth() {
 }
 
 void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TQCLSpeedButton::MouseDown(Button, Shift, X, Y);
+    TQxSpeedButton::MouseDown(Button, Shift, X, Y);
     if (fNavStyle & (1u << nsAllowTimer)) {
         if (!fRepeatTimer) {
             fRepeatTimer = new TTimer(nullptr);
@@ -74,7 +74,7 @@ void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TQCLSpeedButton::MouseUp(Button, Shift, X, Y);
+    TQxSpeedButton::MouseUp(Button, Shift, X, Y);
     if (fRepeatTimer) fRepeatTimer->SetEnabled(false);
 }
 
@@ -91,7 +91,7 @@ void TQxNavButton::TimerExpired(TObject*) {
 }
 
 void TQxNavButton::Paint() {
-    TQCLSpeedButton::Paint();
+    TQxSpeedButton::Paint();
     auto* nav = dynamic_cast<TQxDBNavigator*>(Parent());
     if (!nav || (TStyleManager::IsCustomStyleActive() && Enabled() && !Caption().empty())) return;
     if (nav->HandleAllocated() && GetFocus() == nav->Handle() && nav->FocusedButton() == fIndex) {
@@ -102,7 +102,7 @@ void TQxNavButton::Paint() {
 }
 
 void TQxNavButton::Dispatch(TMessage& message) {
-    TQCLSpeedButton::Dispatch(message);
+    TQxSpeedButton::Dispatch(message);
     if (message.Msg == CM_ENABLEDCHANGED && OnEnabledChanged) OnEnabledChanged(this);
 }
 
@@ -592,6 +592,12 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
         p.Property(u"BtnMoveWidth", &N::BtnMoveWidth, &N::SetBtnMoveWidth).Default(24);
         p.Property(u"ConfirmText", &N::ConfirmText, &N::SetConfirmText).Stored(&N::IsConfirmTextStored);
         p.Property(u"ReadOnly", &N::ReadOnly, &N::SetReadOnly).Default(false);
+        p.Property(u"OnClick", &N::OnClick, &N::OnClick);
+        p.Property(u"OnBeforeClick", &N::OnBeforeClick, &N::OnBeforeClick);
+        p.Property(u"OnChangeEnabled", &N::OnChangeEnabled, &N::OnChangeEnabled);
+        p.Property(u"BeforeAction", &N::BeforeAction, &N::BeforeAction);
+        p.Property(u"OnMoveUp", &N::OnMoveUp, &N::OnMoveUp);
+        p.Property(u"OnMoveDown", &N::OnMoveDown, &N::OnMoveDown);
         p.Property(u"CaptionFirst", &N::CaptionOf<qxnbFirst>, &N::SetCaptionOf<qxnbFirst>).Stored(&N::CaptionOfStored<qxnbFirst>);
         p.Property(u"CaptionPrior", &N::CaptionOf<qxnbPrior>, &N::SetCaptionOf<qxnbPrior>).Stored(&N::CaptionOfStored<qxnbPrior>);
         p.Property(u"CaptionNext", &N::CaptionOf<qxnbNext>, &N::SetCaptionOf<qxnbNext>).Stored(&N::CaptionOfStored<qxnbNext>);

@@ -9,7 +9,7 @@
 
 #include "composite/uQxPageControl.h"
 #include "controls/uDataSetLinks.h"
-#include "controls/uQCLSpeedButton.h"
+#include "controls/uQxSpeedButton.h"
 #include "platform/vcl/Menus.h"
 
 class TTimer;
@@ -37,9 +37,10 @@ struct NavPosRec {
     Integer fPos = 0;
 };
 
-using EQxNavClick = std::function<void(TObject*, TQxNavigateBtn)>;
-using EQxNavClickAllow = std::function<void(TObject*, TQxNavigateBtn, bool&)>;
-using EQxChangeEnabled = std::function<void(TObject*)>;
+// Method pointers, so that forms stream them and the property tables publish them.
+using EQxNavClick = TMethodEvent<TObject*, TQxNavigateBtn>;
+using EQxNavClickAllow = TMethodEvent<TObject*, TQxNavigateBtn, bool&>;
+using EQxChangeEnabled = TNotifyEvent;
 
 // What the navigator needs of a linked grid (the framework's multi grid and DB grid implement it).
 class IQxNavigatorGrid {
@@ -61,8 +62,8 @@ public:
     virtual Integer CurrentPosition() = 0;
 };
 
-class TQxNavButton : public TQCLSpeedButton {
-    QX_CLASS(TQxNavButton, TQCLSpeedButton)
+class TQxNavButton : public TQxSpeedButton {
+    QX_CLASS(TQxNavButton, TQxSpeedButton)
 public:
     explicit TQxNavButton(TComponent* AOwner = nullptr);
     ~TQxNavButton() override;

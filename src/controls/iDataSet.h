@@ -29,6 +29,13 @@ public:
     virtual bool AccessibleByField(TField* AField) = 0;
 };
 
+// Implemented by the framework's datasets: may the character be typed into the field.
+class IQxValidationCharObject : public IInterface {
+public:
+    QX_INTERFACE_ID("{31EE3889-B63C-49E7-ADBA-B9BD440AFAE1}")
+    virtual bool IsValidChar(const String& AFieldName, Char AKey) = 0;
+};
+
 enum TQxDataSetNotifyEventType : uint8_t {
     neBeforeOpen, neAfterOpen, neBeforeClose, neAfterClose, neBeforeInsert, neAfterInsert, neBeforeEdit,
     neAfterEdit, neBeforePost, neAfterPost, neBeforeCancel, neAfterCancel, neBeforeDelete, neAfterDelete,

@@ -369,10 +369,42 @@ TControl* TQCLActionListController::GetToolControl(TContainedAction* AAction) {
     return a ? a->ToolControl() : nullptr;
 }
 
-TQCLControlBox* TQCLActionListController::NewKeepApartBox() { return new TQCLControlBox(nullptr); }
-TQCLButton* TQCLActionListController::NewButton(TComponent* AOwner) { return new TQCLButton(AOwner); }
-TQCLCheckBox* TQCLActionListController::NewCheckBox(TComponent* AOwner) { return new TQCLCheckBox(AOwner); }
-TQCLPanel* TQCLActionListController::NewSeparator(TComponent* AOwner) { return new TQCLPanel(AOwner); }
-TQCLComboButton* TQCLActionListController::NewComboButton(TComponent* AOwner) { return new TQCLComboButton(AOwner); }
+TClass TQCLActionListController::GetControlBoxClass() { return &TQCLControlBox::StaticClassInfo(); }
+TClass TQCLActionListController::GetButtonClass() { return &TQCLButton::StaticClassInfo(); }
+TClass TQCLActionListController::GetCheckBoxClass() { return &TQCLCheckBox::StaticClassInfo(); }
+TClass TQCLActionListController::GetPanelClass() { return &TQCLPanel::StaticClassInfo(); }
+TClass TQCLActionListController::GetComboButtonClass() { return &TQCLComboButton::StaticClassInfo(); }
+
+namespace {
+
+// A control of the named class: the library's own class directly, any other through the class registry; a
+// class that is no T is refused, so the controller never handles a control it cannot lay out.
+template <class T> T* NewOfClass(TClass AClass, TComponent* AOwner) {
+    if (!AClass || AClass == &T::StaticClassInfo()) return new T(AOwner);
+    std::unique_ptr<TComponent> made(CreateComponent(AClass, AOwner));
+    auto* result = dynamic_cast<T*>(made.get());
+    if (!result)
+        throw EClassNotFound(u"Class " + String(AClass->Name) + u" is no " + String(T::StaticClassInfo().Name));
+    made.release();
+    return result;
+}
+
+} // namespace
+
+TQCLControlBox* TQCLActionListController::NewKeepApartBox() {
+    return NewOfClass<TQCLControlBox>(GetControlBoxClass(), nullptr);
+}
+TQCLButton* TQCLActionListController::NewButton(TComponent* AOwner) {
+    return NewOfClass<TQCLButton>(GetButtonClass(), AOwner);
+}
+TQCLCheckBox* TQCLActionListController::NewCheckBox(TComponent* AOwner) {
+    return NewOfClass<TQCLCheckBox>(GetCheckBoxClass(), AOwner);
+}
+TQCLPanel* TQCLActionListController::NewSeparator(TComponent* AOwner) {
+    return NewOfClass<TQCLPanel>(GetPanelClass(), AOwner);
+}
+TQCLComboButton* TQCLActionListController::NewComboButton(TComponent* AOwner) {
+    return NewOfClass<TQCLComboButton>(GetComboButtonClass(), AOwner);
+}
 
 void InitializeQCLActionListController() { RegisterClass<TQCLActionListController>(); }

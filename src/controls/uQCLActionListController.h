@@ -92,6 +92,14 @@ public:
     TMenuItem* CreateMenuItem(TContainedAction* AAction) override;
     TControl* GetToolControl(TContainedAction* AAction) override;
     TQCLControlBox* NewKeepApartBox() override;
+    // The classes of the controls built, in the order the controller uses them: the box for the actions kept
+    // apart, plain actions, check actions, separators, multi actions. A descendant names its own classes
+    // (registered with the class registry, or publishing their own table); they descend from the library's.
+    virtual TClass GetControlBoxClass();
+    virtual TClass GetButtonClass();
+    virtual TClass GetCheckBoxClass();
+    virtual TClass GetPanelClass();
+    virtual TClass GetComboButtonClass();
     virtual TQCLButton* NewButton(TComponent* AOwner);
     virtual TQCLCheckBox* NewCheckBox(TComponent* AOwner);
     virtual TQCLPanel* NewSeparator(TComponent* AOwner);

@@ -38,10 +38,3 @@ public:
     Integer DialogOptions = 0;
     bool ExecuteDialog(String& AName) override;
 };
-
-// The published directory edit of the framework's forms.
-class TQxDirectoryEdit : public TQCLDirectoryEdit {
-    QX_CLASS(TQxDirectoryEdit, TQCLDirectoryEdit)
-public:
-    using TQCLDirectoryEdit::TQCLDirectoryEdit;
-};

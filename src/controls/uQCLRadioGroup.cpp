@@ -213,20 +213,17 @@ void TQCLRadioGroup::Dispatch(TMessage& message) {
 TRect TQCLRadioGrouptStyleHook::GetCaptionRect(TCanvas* canvas) {
     TWinControl* c = Control();
     canvas->Font()->Assign(c->Font());
-    bool text = !c->Caption().empty() || DrawFrameFromTop();
-    Integer w = text ? canvas->TextWidth(c->Caption()) : 0;
-    Integer h = canvas->TextHeight(text && !c->Caption().empty() ? c->Caption() : String(u"Wy"));
-    if (c->BiDiMode() == bdRightToLeft) return TRect(c->Width() - w - 10, 0, c->Width() - 10, h);
-    return TRect(10, 0, 10 + w, h);
+    if (c->Caption().empty()) return TRect(10, 0, 10, GetDrawFrameFromTop() ? 0 : canvas->TextHeight(u"Wy"));
+    const TSize size = canvas->TextExtent(c->Caption());
+    if (c->BiDiMode() == bdRightToLeft) return TRect(c->Width() - size.cx - 10, 0, c->Width() - 10, size.cy);
+    return TRect(10, 0, 10 + size.cx, size.cy);
 }
 
+// A captioned frame starts at the middle of its caption; a captionless one at the top edge, moved down by
+// half the caption rectangle (half a text line) unless the frame is drawn from the top.
 TRect TQCLRadioGrouptStyleHook::GetBoxRect(TCanvas* canvas) {
     TWinControl* c = Control();
-    canvas->Font()->Assign(c->Font());
-    TRect r(0, canvas->TextHeight(c->Caption().empty() ? String(u"Wy") : c->Caption()) / 2 + 1, c->Width(),
-            c->Height());
-    if (c->Caption().empty() && !DrawFrameFromTop()) r.Top += GetCaptionRect(canvas).Height() / 2;
-    return r;
+    return TRect(0, GetCaptionRect(canvas).Height() / 2, c->Width(), c->Height());
 }
 
 void TQCLRadioGrouptStyleHook::Paint(TCanvas* canvas) {

@@ -73,7 +73,8 @@ public:
     using TGroupBoxStyleHook::TGroupBoxStyleHook;
     TRect GetCaptionRect(TCanvas* canvas) override;
     TRect GetBoxRect(TCanvas* canvas) override;
-    virtual bool DrawFrameFromTop() { return false; }
+    // Whether a captionless group's frame starts at the top edge (the base keeps it half a text line below).
+    virtual bool GetDrawFrameFromTop() { return false; }
 
 protected:
     void Paint(TCanvas* canvas) override;

@@ -9,7 +9,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLPanel.h"
-#include "controls/uQCLRadioGroup.h"
+#include "controls/uQxRadioGroup.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Graphics.h"
@@ -47,10 +47,17 @@ Integer TextWidthIn(TFont* AFont, const String& AText) {
     return b.Canvas()->TextWidth(AText);
 }
 
-Integer TextHeightIn(TFont* AFont, const String& AText) {
-    TBitmap b(1, 1);
-    b.Canvas()->Font()->Assign(AFont);
-    return b.Canvas()->TextHeight(AText);
+// Texts measured on the group's own canvas, in the group's font.
+Integer GroupTextWidth(TQxRadioGroup* AGroup, const String& AText) {
+    TCanvas* c = AGroup->GetCanvas();
+    c->Font()->Assign(AGroup->Font());
+    return c->TextWidth(AText);
+}
+
+Integer GroupTextHeight(TQxRadioGroup* AGroup, const String& AText) {
+    TCanvas* c = AGroup->GetCanvas();
+    c->Font()->Assign(AGroup->Font());
+    return c->TextHeight(AText);
 }
 
 void SetDialogFont(TCustomForm* AForm) {
@@ -187,7 +194,7 @@ TChoiceDialogForm::TChoiceDialogForm(TComponent* AOwner) : TForm(AOwner), fHints
     pnAllBottom = NewPanel(this, u"pnAllBottom", alBottom, 0, 62, 295, 77, 1);
     pnClient = NewPanel(this, u"pnClient", alClient, 0, 0, 295, 62, 0);
     pnClient->SetBorderWidth(5);
-    rgChoices = new TQCLRadioGroup(pnClient);
+    rgChoices = new TQxRadioGroup(pnClient);
     rgChoices->SetName(u"rgChoices");
     rgChoices->SetParent(pnClient);
     rgChoices->SetBounds(5, 5, 285, 52);
@@ -298,7 +305,7 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
         if (!AItems[size_t(i)].empty()) {
             f->rgChoices->Items()->Add(AItems[size_t(i)]);
             f->fItemMap.push_back(i);
-            w = std::max(w, TextWidthIn(f->rgChoices->Font(), AItems[size_t(i)]));
+            w = std::max(w, GroupTextWidth(f->rgChoices, AItems[size_t(i)]));
         } else if (ADefaultIndex == i) {
             def = -1;
         } else if (ADefaultIndex > i && def >= 0) {
@@ -320,7 +327,7 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
     if (f->rgChoices->Width() < w) f->SetWidth(f->Width() + w - f->rgChoices->Width());
     const Integer count = f->rgChoices->Items()->Count();
     if (count > 1) {
-        const Integer line = Integer(std::nearbyint(TextHeightIn(f->rgChoices->Font(), u"Wy") * 1.8));
+        const Integer line = Integer(std::nearbyint(GroupTextHeight(f->rgChoices, u"Wy") * 1.8));
         f->SetHeight(f->Height() + line * (count - 1));
     }
     TCustomForm* reference = AParentForm && !IsParentFormSentinel(AParentForm) ? AParentForm : f.get();

@@ -10,7 +10,7 @@ class TQCLButton;
 class TQCLEdit;
 class TQCLLabel;
 class TQCLPanel;
-class TQCLRadioGroup;
+class TQxRadioGroup;
 class TStringList;
 
 class TQxInputDialog : public TForm {
@@ -58,7 +58,7 @@ public:
     TQCLPanel* pnBottom;
     TQCLPanel* pnButtons;
     TQCLPanel* pnHelp;
-    TQCLRadioGroup* rgChoices;
+    TQxRadioGroup* rgChoices;
     TQCLLabel* lblInfo;
     TQCLButton* btnOK;
     TQCLButton* btnCancel;

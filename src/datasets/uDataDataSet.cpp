@@ -101,7 +101,8 @@ TQxDataDataSet::~TQxDataDataSet() {
 }
 
 bool TQxDataDataSet::GetInterface(const TGUID& iid, void** obj) {
-    return QxFindInterface<IQxDatasetEvents>(this, iid, obj) || TQxCustomDataSet::GetInterface(iid, obj);
+    return QxFindInterface<IQxDatasetEvents>(this, iid, obj) || QxFindInterface<IQxValidationCharObject>(this, iid, obj) ||
+           TQxCustomDataSet::GetInterface(iid, obj);
 }
 
 IQxCustomDataCollection* TQxDataDataSet::Collection() {

@@ -85,7 +85,10 @@ private:
     TQxDataUpdateOperations fState;
 };
 
-class TQxDataDataSet : public TQxCustomDataSet, public IQxDatasetEvents, public IQxOwnGetInvalidBookmaks {
+class TQxDataDataSet : public TQxCustomDataSet,
+                       public IQxDatasetEvents,
+                       public IQxOwnGetInvalidBookmaks,
+                       public IQxValidationCharObject {
     QX_CLASS(TQxDataDataSet, TQxCustomDataSet)
     QX_PUBLISHED
 public:
@@ -152,7 +155,7 @@ public:
     std::vector<TBytes> GetInvalidBookmarks(const std::vector<TBytes>& ABookmarks);
     // The grid's selection asks this instead of validating bookmark by bookmark.
     IPtr<IQxHashSet<TBytes>> GetInvalidBookmarks(TBookmarkList* AList) override;
-    bool IsValidChar(const String& AFieldName, Char Key);
+    bool IsValidChar(const String& AFieldName, Char Key) override;
     void PerfectFields();
     void CreateDefaultFields();
 

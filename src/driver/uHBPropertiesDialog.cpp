@@ -1,13 +1,13 @@
 #include "driver/uHBPropertiesDialog.h"
 
-#include "controls/uQCLButton.h"
-#include "controls/uQCLComboBox.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLFileNameEdit.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxComboBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLLabel.h"
 #include "driver/uDialogControls.h"
 #include "controls/uQCLPageControl.h"
-#include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "driver/uMixFunc.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
@@ -18,8 +18,8 @@ const char16_t* const SAfterProcessDelete = u"Zmazať";
 
 namespace {
 
-TQCLPanel* NewSheetPanel(TWinControl* AParent, const String& AName) {
-    auto* p = new TQCLPanel(AParent);
+TQxPanel* NewSheetPanel(TWinControl* AParent, const String& AName) {
+    auto* p = new TQxPanel(AParent);
     p->SetName(AName);
     p->SetParent(AParent);
     p->SetAlign(alClient);
@@ -56,7 +56,7 @@ TQxCustomHBPropertiesDialog::TQxCustomHBPropertiesDialog(TComponent* AOwner) : T
     pnImport = NewSheetPanel(tabImport, u"pnImport");
     lblExportEncoding =
         NewLabel(pnExport, u"lblExportEncoding", 8, 181, u"Kódovanie výst.súboru:", u"Kódovanie výstupného súboru:");
-    cbExportEncoding = NewControl<TQCLComboBox>(pnExport, u"cbExportEncoding", 165, 177, 145, 21, 0);
+    cbExportEncoding = NewControl<TQxComboBox>(pnExport, u"cbExportEncoding", 165, 177, 145, 21, 0);
     cbExportEncoding->SetStyle(csDropDownList);
     lblImportEncoding =
         NewLabel(pnImport, u"lblImportEncoding", 8, 181, u"Kódovanie vst.súboru:", u"Kódovanie vstupného súboru:");
@@ -67,11 +67,11 @@ TQxCustomHBPropertiesDialog::TQxCustomHBPropertiesDialog(TComponent* AOwner) : T
                                    u"Akcia po spracovaní súboru výpisu");
     lblStatementFileMoveToDirectory = NewLabel(pnImport, u"lblStatementFileMoveToDirectory", 9, 250,
                                                u"výpisu presunúť do zložky:", u"Do akej zložky súbor výpisu presunúť");
-    cbImportEncoding = NewControl<TQCLComboBox>(pnImport, u"cbImportEncoding", 165, 177, 198, 21, 0);
+    cbImportEncoding = NewControl<TQxComboBox>(pnImport, u"cbImportEncoding", 165, 177, 198, 21, 0);
     cbImportEncoding->SetStyle(csDropDownList);
-    edDefaultImportFileName = NewControl<TQCLEdit>(pnImport, u"edDefaultImportFileName", 165, 202, 197, 21, 1);
+    edDefaultImportFileName = NewControl<TQxEdit>(pnImport, u"edDefaultImportFileName", 165, 202, 197, 21, 1);
     edDefaultImportFileName->SetShowHint(true);
-    cbStatementFileAfterProcess = NewControl<TQCLComboBox>(pnImport, u"cbStatementFileAfterProcess", 165, 227, 197, 21, 2);
+    cbStatementFileAfterProcess = NewControl<TQxComboBox>(pnImport, u"cbStatementFileAfterProcess", 165, 227, 197, 21, 2);
     cbStatementFileAfterProcess->SetStyle(csDropDownList);
     cbStatementFileAfterProcess->OnChange =
         TNotifyEvent(this, &TQxCustomHBPropertiesDialog::cbStatementFileAfterProcessChange);
@@ -81,7 +81,7 @@ TQxCustomHBPropertiesDialog::TQxCustomHBPropertiesDialog(TComponent* AOwner) : T
     pgcSignature->SetAlign(alClient);
     tabExportSignature = NewSheet(pgcSignature, u"tabExportSignature", u"Platobné príkazy");
     pnExportSignature = NewSheetPanel(tabExportSignature, u"pnExportSignature");
-    pnButtonsLeft = new TQCLPanel(pnBottom);
+    pnButtonsLeft = new TQxPanel(pnBottom);
     pnButtonsLeft->SetName(u"pnButtonsLeft");
     pnButtonsLeft->SetParent(pnBottom);
     pnButtonsLeft->SetBounds(0, 0, 89, 33);
@@ -89,7 +89,7 @@ TQxCustomHBPropertiesDialog::TQxCustomHBPropertiesDialog(TComponent* AOwner) : T
     pnButtonsLeft->SetBevelOuter(bvNone);
     pnButtonsLeft->SetCaption(String());
     pnButtonsLeft->SetTabOrder(1);
-    btnDefault = NewControl<TQCLButton>(pnButtonsLeft, u"btnDefault", 6, 3, 75, 23, 0);
+    btnDefault = NewControl<TQxButton>(pnButtonsLeft, u"btnDefault", 6, 3, 75, 23, 0);
     btnDefault->SetCaption(u"&Východiskové");
     btnDefault->OnClick = TNotifyEvent(this, &TQxCustomHBPropertiesDialog::btnDefaultClick);
     pgcMain->TQVclPageControl::SetActivePage(tabImport);
@@ -117,7 +117,7 @@ void TQxCustomHBPropertiesDialog::DoShow() {
     TModalDialog::DoShow();
 }
 
-void TQxCustomHBPropertiesDialog::FillAfterProcessCombo(TQCLComboBox* ACombo) {
+void TQxCustomHBPropertiesDialog::FillAfterProcessCombo(TQxComboBox* ACombo) {
     ACombo->Items()->Clear();
     ACombo->Values()->Clear();
     const char16_t* const texts[] = {SAfterProcessKeep, SAfterProcessMove, SAfterProcessDelete};

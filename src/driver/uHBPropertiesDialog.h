@@ -6,11 +6,13 @@
 
 #include "controls/uModalDialog.h"
 
-class TQCLComboBox;
-class TQCLEdit;
+class TQxButton;
+class TQxComboBox;
+class TQxEdit;
 class TQCLLabel;
 class TQCLPageControl;
 class TQCLTabSheet;
+class TQxPanel;
 class TQxDirectoryEdit;
 
 extern const char16_t* const SAfterProcessKeep;   // "Ponechať v pôvodnej zložke"
@@ -28,21 +30,21 @@ public:
     TQCLTabSheet* tabImport;
     TQCLTabSheet* tabSignature;
     TQCLTabSheet* tabExportSignature;
-    TQCLPanel* pnExport;
-    TQCLPanel* pnImport;
-    TQCLPanel* pnExportSignature;
-    TQCLPanel* pnButtonsLeft;
+    TQxPanel* pnExport;
+    TQxPanel* pnImport;
+    TQxPanel* pnExportSignature;
+    TQxPanel* pnButtonsLeft;
     TQCLLabel* lblExportEncoding;
     TQCLLabel* lblImportEncoding;
     TQCLLabel* lblDefaultImportFileName;
     TQCLLabel* lblFileAfterProcess;
     TQCLLabel* lblStatementFileMoveToDirectory;
-    TQCLComboBox* cbImportEncoding;
-    TQCLComboBox* cbExportEncoding;
-    TQCLComboBox* cbStatementFileAfterProcess;
-    TQCLEdit* edDefaultImportFileName;
+    TQxComboBox* cbImportEncoding;
+    TQxComboBox* cbExportEncoding;
+    TQxComboBox* cbStatementFileAfterProcess;
+    TQxEdit* edDefaultImportFileName;
     TQxDirectoryEdit* edStatementFileMoveToDirectory;
-    TQCLButton* btnDefault;
+    TQxButton* btnDefault;
 
     virtual bool SupportsEncoding() { return false; }
     virtual bool SupportsDefaultImportFileName() { return false; }
@@ -55,7 +57,7 @@ public:
     bool Validate() override;
 
     void UpdateMoveDirectoryState();
-    void FillAfterProcessCombo(TQCLComboBox* ACombo);
+    void FillAfterProcessCombo(TQxComboBox* ACombo);
     // The unit's form creation; descendants call it first from theirs.
     virtual void FormCreate(TObject* Sender);
     void btnDefaultClick(TObject* Sender);

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "controls/uQCLCheckBox.h"
-#include "controls/uQCLComboBox.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLFileNameEdit.h"
+#include "controls/uQxComboBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLLabel.h"
 #include "driver/uDialogControls.h"
 #include "controls/uQCLPageControl.h"
-#include "controls/uQCLPanel.h"
-#include "controls/uQCLRadioGroup.h"
+#include "controls/uQxPanel.h"
+#include "controls/uQxRadioGroup.h"
 #include "persist/uParams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -36,20 +36,20 @@ TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog(TComponent* AOwne
     lblExportPath = NewLabel(pnExport, u"lblExportPath", 8, 8, u"Cesta na ukladanie vygenerovaného platobného príkazu:");
     edExportPath = NewControl<TQxDirectoryEdit>(pnExport, u"edExportPath", 8, 24, 353, 21, 0);
     lblRunAfterExport = NewLabel(pnExport, u"lblRunAfterExport", 8, 48, u"Po exporte spustiť:");
-    edRunAfterExport = NewControl<TQCLEdit>(pnExport, u"edRunAfterExport", 8, 64, 353, 21, 1);
+    edRunAfterExport = NewControl<TQxEdit>(pnExport, u"edRunAfterExport", 8, 64, 353, 21, 1);
     lblFileNaming = NewLabel(pnExport, u"lblFileNaming", 8, 96, u"Označenie súboru:");
     // the edit stays clear of its label whatever the font makes of the label's width
-    edFileNaming = NewControl<TQCLEdit>(pnExport, u"edFileNaming",
+    edFileNaming = NewControl<TQxEdit>(pnExport, u"edFileNaming",
                                         std::max(104, lblFileNaming->Left() + lblFileNaming->Width() + 6), 92, 41, 21, 2);
     edFileNaming->SetMaxLength(4);
     lblImportPath = NewLabel(pnImport, u"lblImportPath", 8, 8, u"Cesta k dátam bankového výpisu:");
     edImportPath = NewControl<TQxDirectoryEdit>(pnImport, u"edImportPath", 8, 24, 353, 21, 0);
     lblRunBeforeImport = NewLabel(pnImport, u"lblRunBeforeImport", 8, 48, u"Pred importom spustiť:");
-    edRunBeforeImport = NewControl<TQCLEdit>(pnImport, u"edRunBeforeImport", 8, 64, 353, 21, 1);
+    edRunBeforeImport = NewControl<TQxEdit>(pnImport, u"edRunBeforeImport", 8, 64, 353, 21, 1);
     lblStatementFileExt = NewLabel(pnImport, u"lblStatementFileExt", 8, 95, u"Prípona súboru výpisu:");
-    edStatementFileExt = NewControl<TQCLEdit>(pnImport, u"edStatementFileExt", 227, 91, 134, 21, 2);
+    edStatementFileExt = NewControl<TQxEdit>(pnImport, u"edStatementFileExt", 227, 91, 134, 21, 2);
     edStatementFileExt->SetAnchors(TAnchors{akLeft, akTop, akRight});
-    rgCSVType = NewControl<TQCLRadioGroup>(pnImport, u"rgCSVType", 8, 119, 353, 41, 3);
+    rgCSVType = NewControl<TQxRadioGroup>(pnImport, u"rgCSVType", 8, 119, 353, 41, 3);
     rgCSVType->SetCaption(u"Typ CSV súboru:");
     rgCSVType->SetHint(u"Či sú jednotlivé hodnoty o platbe uzavreté v súbore s bank.výpisom do úvodzoviek.");
     rgCSVType->SetColumns(2);

@@ -4,7 +4,7 @@
 
 #include "driver/uHBPropertiesDialog.h"
 
-class TQCLRadioGroup;
+class TQxRadioGroup;
 class TQxCheckBox;
 
 class TQxKelvaraBankPropertiesDialog : public TQxCustomHBPropertiesDialog {
@@ -18,15 +18,15 @@ public:
     TQCLLabel* lblImportPath;
     TQCLLabel* lblRunBeforeImport;
     TQCLLabel* lblStatementFileExt;
-    TQCLEdit* edRunAfterExport;
-    TQCLEdit* edFileNaming;
-    TQCLEdit* edRunBeforeImport;
-    TQCLEdit* edStatementFileExt;
+    TQxEdit* edRunAfterExport;
+    TQxEdit* edFileNaming;
+    TQxEdit* edRunBeforeImport;
+    TQxEdit* edStatementFileExt;
     TQxDirectoryEdit* edExportPath;
     TQxDirectoryEdit* edImportPath;
     TQxCheckBox* chkTrimZeros;
     TQxCheckBox* chkRecogniseBankAccount;
-    TQCLRadioGroup* rgCSVType;
+    TQxRadioGroup* rgCSVType;
 
     void SavingProperties(TQxParameters* AParams) override;
     void FormCreate(TObject* Sender) override;

@@ -65,6 +65,19 @@ public:
     }
 };
 
+// The navigator's events, handled by methods of an object as a form's handlers are.
+struct TNavEvents : TObject {
+    std::vector<String> Seen;
+    std::vector<TQxNavigateBtn> Clicked;
+    bool Allow = true;
+    void Before(TObject*, TQxNavigateBtn) { Seen.push_back(u"before"); }
+    void Click(TObject*, TQxNavigateBtn AButton) {
+        Seen.push_back(u"click");
+        Clicked.push_back(AButton);
+    }
+    void Veto(TObject*, TQxNavigateBtn, bool& AAllow) { AAllow = Allow; }
+};
+
 class DBNavigator : public ImageListFixture {
 protected:
     void SetUp() override {
@@ -165,10 +178,11 @@ TEST_F(DBNavigator, TextButtonsThatDoNotFitGoIntoTheViacMenu) {
     EXPECT_FALSE(last->Enabled());
     Nav->GetButton(qxnbUser2)->SetEnabled(true);
     EXPECT_TRUE(last->Enabled());
-    std::vector<TQxNavigateBtn> clicked;
-    Nav->OnClick = [&](TObject*, TQxNavigateBtn b) { clicked.push_back(b); };
+    TNavEvents events;
+    Nav->OnClick = EQxNavClick(&events, &TNavEvents::Click);
     last->Click();
-    EXPECT_EQ(clicked, std::vector<TQxNavigateBtn>{qxnbUser2});
+    EXPECT_EQ(events.Clicked, std::vector<TQxNavigateBtn>{qxnbUser2});
+    Nav->OnClick = nullptr;
 
     // aligned left, the navigator widens instead
     Nav->SetAlign(alLeft);
@@ -184,11 +198,11 @@ TEST_F(DBNavigator, ButtonsFollowTheDatasetState) {
     Nav->ActiveChanged();
     for (Integer b = qxnbFirst; b <= qxnbDelete; ++b) EXPECT_FALSE(On(TQxNavigateBtn(b))) << b;
     EXPECT_TRUE(On(qxnbUser3));
-    std::vector<String> events;
-    Nav->OnBeforeClick = [&](TObject*, TQxNavigateBtn) { events.push_back(u"before"); };
-    Nav->OnClick = [&](TObject*, TQxNavigateBtn) { events.push_back(u"click"); };
+    TNavEvents events;
+    Nav->OnBeforeClick = EQxNavClick(&events, &TNavEvents::Before);
+    Nav->OnClick = EQxNavClick(&events, &TNavEvents::Click);
     Nav->BtnClick(qxnbUser3);
-    EXPECT_EQ(events, (std::vector<String>{u"before", u"click"}));
+    EXPECT_EQ(events.Seen, (std::vector<String>{u"before", u"click"}));
 
     Nav->SetDataSource(&Source);
     EXPECT_FALSE(On(qxnbFirst));
@@ -237,18 +251,19 @@ TEST_F(DBNavigator, ButtonsActOnTheDatasetAndDeleteAsksFirst) {
     Nav->BtnClick(qxnbFirst);
     EXPECT_EQ(Data.RecNo(), 1);
     // a vetoed action fires no OnClick
-    Integer clicks = 0;
-    Nav->OnClick = [&](TObject*, TQxNavigateBtn) { ++clicks; };
-    Nav->BeforeAction = [](TObject*, TQxNavigateBtn, bool& AAllow) { AAllow = false; };
+    TNavEvents events;
+    events.Allow = false;
+    Nav->OnClick = EQxNavClick(&events, &TNavEvents::Click);
+    Nav->BeforeAction = EQxNavClickAllow(&events, &TNavEvents::Veto);
     Nav->BtnClick(qxnbNext);
     EXPECT_EQ(Data.RecNo(), 1);
-    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(events.Clicked.empty());
     Nav->BeforeAction = nullptr;
     // Cancel deletes nothing, OnClick still fires
     fScript.Answer(2);
     Nav->BtnClick(qxnbDelete);
     EXPECT_EQ(Data.RecordCount(), 5);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(events.Clicked.size(), 1u);
     ASSERT_EQ(fScript.Questions().size(), 1u);
     EXPECT_EQ(fScript.Questions()[0].Caption, u"Potvrdenie");
     EXPECT_EQ(fScript.Questions()[0].Text, u"Vymazať riadok?");
@@ -423,4 +438,25 @@ TEST_F(DBNavigator, PublishedPropertiesReachTheButtonsAndStoreOnlyChangedTexts) 
     SetOrdProp(Nav, GetPropInfo(cls, u"AllwaysEnabledUser4"), 1);
     EXPECT_TRUE(Nav->AllwaysEnabledUser(4));
     EXPECT_FALSE(Nav->AllwaysEnabledUser(3));
+}
+
+TEST_F(DBNavigator, ItsEventsArePublishedAndSetByName) {
+    std::vector<String> names;
+    for (PPropInfo p : GetPropList(&TQxDBNavigator::StaticClassInfo()))
+        if (p->PropType->Kind == tkMethod) names.push_back(p->Name);
+    for (const char16_t* name :
+         {u"OnClick", u"OnBeforeClick", u"OnChangeEnabled", u"BeforeAction", u"OnMoveUp", u"OnMoveDown"})
+        EXPECT_NE(std::find(names.begin(), names.end(), String(name)), names.end()) << ToUtf8(name);
+    // a handler given through the table runs; one of another signature is refused
+    TNavEvents events;
+    TQxDBNavigator* source = Nav;
+    source->OnClick = EQxNavClick(&events, &TNavEvents::Click);
+    const TMethod click = GetMethodProp(source, GetPropInfo(source, u"OnClick"));
+    source->OnClick = nullptr;
+    EXPECT_EQ(GetMethodProp(source, GetPropInfo(source, u"OnClick")).Code, nullptr);
+    SetMethodProp(source, GetPropInfo(source, u"OnBeforeClick"), click);
+    Nav->BtnClick(qxnbUser3);
+    EXPECT_EQ(events.Seen, std::vector<String>{u"click"});
+    EXPECT_THROW(SetMethodProp(source, GetPropInfo(source, u"BeforeAction"), click), EPropertyConvertError);
+    Nav->OnBeforeClick = nullptr;
 }

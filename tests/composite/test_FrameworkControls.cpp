@@ -1,9 +1,9 @@
 // The framework controls: the popup menu's merging, the button under its style hook, the memo's paste.
 #include <gtest/gtest.h>
 
-#include "composite/uQxButton.h"
-#include "composite/uQxImageList.h"
-#include "composite/uQxMemo.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxImageList.h"
+#include "controls/uQxMemo.h"
 #include "composite/uQxPopupMenu.h"
 #include "controls/uQCLAction.h"
 #include "datasets/uQALMemoryData.h"

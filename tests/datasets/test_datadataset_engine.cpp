@@ -231,6 +231,13 @@ TEST_F(DataDataSetEngine, ValidCharsOfAField) {
     EXPECT_FALSE(ds.IsValidChar(u"Amount", u'x'));
     EXPECT_TRUE(ds.IsValidChar(u"Name", u'x'));
     EXPECT_THROW(ds.IsValidChar(u"NoField", u'x'), EDatabaseError);
+    // the framework's edits ask it through the interface
+    auto* check = dynamic_cast<IQxValidationCharObject*>(static_cast<TDataSet*>(&ds));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->IsValidChar(u"Amount", u'x'));
+    void* found = nullptr;
+    EXPECT_EQ(ds.QueryInterface(IQxValidationCharObject::IID, &found), S_OK);
+    EXPECT_EQ(found, static_cast<void*>(check));
 }
 
 TEST_F(DataDataSetEngine, Utilities) {

@@ -15,7 +15,18 @@
 #include "business/aClassesCaptions.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
+#include "controls/uQCLCheckBox.h"
 #include "controls/uQCLMessageBoxForm.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxComboBox.h"
+#include "controls/uQxComboButton.h"
+#include "controls/uQxDirectoryEdit.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxListBox.h"
+#include "controls/uQxMemo.h"
+#include "controls/uQxMultiAction.h"
+#include "controls/uQxPanel.h"
+#include "controls/uQxRadioGroup.h"
 #include "controls/uQxWaitWin.h"
 #include "driver/uHBDApplicationName.h"
 #include "driver/uHBDSAProject.h"
@@ -312,7 +323,11 @@ TEST_F(ModuleProjectTest, TheBuiltStyleStartsTheProjectAndPaintsTheMessageBox) {
                                  u"zcl_PanelTabSheetGrayColor", u"zcl_UnfocusedControlHighlightLight",
                                  u"zcl_TabControlFontColorNormal", u"zcl_PageControlFocusLight",
                                  u"zcl_PageControlFocusDark", u"zcl_PageControlMarker", u"zcl_EditButtonNormal",
-                                 u"zcl_EditButtonHot", u"zcl_EditButtonDisabled"})
+                                 u"zcl_EditButtonHot", u"zcl_EditButtonDisabled",
+                                 // what the edits, lists, grids and splitters ask for when they paint
+                                 u"zcl_EditBackEnabled", u"zcl_EditFrameUnfocused", u"zcl_StyleFontColor",
+                                 u"zcl_GridLineColor", u"zcl_ActiveSelectedRecordHavingFocus",
+                                 u"zcl_SplitterLineColor", u"zcl_SignalColor_Red"})
         EXPECT_NO_THROW(ZelvorStyleManager()->GetZELVORColor(name)) << ToUtf8(name);
     EXPECT_EQ(ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelColorDefault"), TColor(0xF3F3F3));
     // the style's own colours answer for the system's
@@ -358,6 +373,112 @@ TEST_F(ModuleProjectTest, TheBuiltStyleStartsTheProjectAndPaintsTheMessageBox) {
 
     Unload();
     EXPECT_EQ(LogLines(), StartAndStopLines());
+}
+
+// The framework controls on one form under the built style; the picture is saved for a person to look at.
+TEST_F(ModuleProjectTest, TheFrameworkControlsUnderTheBuiltStyle) {
+    fs::create_directories(StylesFolder());
+    for (const char* name : {"Zelvor_Varn.vsf", "Zelvor_Varn.zcl", "default.zcl"})
+        fs::copy_file(fs::path(KB_STYLES_DIR) / name, StylesFolder() / name);
+    RunModuleEntry();
+    ASSERT_TRUE(RunningProject());
+    InitializeQxButton();
+    InitializeQxComboBox();
+    InitializeQxComboButton();
+    InitializeQxEdit();
+    InitializeQxListBox();
+    InitializeQxRadioGroup();
+    {
+        TForm form;
+        form.SetCaption(u"Rámcové ovládacie prvky");
+        form.SetBounds(0, 0, 520, 360);
+        auto* panel = new TQxPanel(&form);
+        panel->SetParent(&form);
+        panel->SetAlign(alClient);
+        panel->SetBevelOuter(bvNone);
+        auto place = [&](TControl* AControl, Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
+            AControl->SetParent(panel);
+            AControl->SetBounds(ALeft, ATop, AWidth, AHeight);
+        };
+        auto* edit = new TQxEdit(&form);
+        place(edit, 10, 10, 230, 21);
+        edit->SetText(u"Kelvara banka, a.s.");
+        auto* folder = new TQxDirectoryEdit(&form);
+        place(folder, 10, 40, 230, 21);
+        folder->SetText(u"/export/vypisy");
+        auto* combo = new TQxComboBox(&form);
+        place(combo, 10, 70, 230, 21);
+        combo->SetStyle(csDropDownList);
+        for (const char16_t* i : {u"Ponechať v pôvodnej zložke", u"Presunúť do vybranej zložky", u"Zmazať"})
+            combo->Items()->Add(i);
+        combo->SetItemIndex(1);
+        auto* check = new TQxCheckBox(&form);
+        place(check, 10, 100, 230, 17);
+        check->SetCaption(u"Rozpoznávať číslo vlastného bankového účtu");
+        check->SetChecked(true);
+        auto* types = new TQxRadioGroup(&form);
+        place(types, 10, 125, 230, 70);
+        types->SetCaption(u"Typ CSV");
+        for (const char16_t* i : {u"Štandardný", u"Rozšírený"}) types->Items()->Add(i);
+        types->SetItemIndex(0);
+        auto* fromTop = new TQxRadioGroup(&form);
+        place(fromTop, 10, 205, 110, 70);
+        fromTop->SetDrawFrameFromTop(true);
+        for (const char16_t* i : {u"Áno", u"Nie"}) fromTop->Items()->Add(i);
+        fromTop->SetItemIndex(1);
+        auto* halfLine = new TQxRadioGroup(&form);
+        place(halfLine, 130, 205, 110, 70);
+        for (const char16_t* i : {u"Áno", u"Nie"}) halfLine->Items()->Add(i);
+        auto* memo = new TQxMemo(&form);
+        place(memo, 260, 10, 240, 90);
+        memo->SetText(u"Prvý riadok\r\nDruhý riadok");
+        memo->SetSelStart(11);
+        memo->PasteText(u" s vloženým textom");
+        auto* list = new TQxListBox(&form);
+        place(list, 260, 110, 240, 90);
+        list->SetMultiSelect(true);
+        for (const char16_t* i : {u"T0001212.CSV", u"T0001213.CSV", u"T0001214.CSV", u"T0001215.CSV"})
+            list->Items()->Add(i);
+        list->SetSelected(1, true);
+        list->SetSelected(3, true);
+        auto* ok = new TQxButton(&form);
+        place(ok, 260, 250, 75, 25);
+        ok->SetCaption(u"OK");
+        auto* print = new TQxMultiAction(&form);
+        print->SetCaption(u"Tlač");
+        for (const char16_t* i : {u"Tlač", u"Náhľad"}) print->Items()->Add(i);
+        auto* printButton = new TQxComboButton(&form);
+        place(printButton, 345, 250, 100, 25);
+        printButton->SetAction(print);
+        form.Show();
+        std::unique_ptr<TBitmap> picture = ControlPicture(&form);
+        const fs::path png = fs::temp_directory_path() / "kb_framework_controls.png";
+        picture->SaveToPNGFile(FromUtf8(png.string()));
+        std::cout << "framework controls with the built style: " << png.string() << "\n";
+        // the group drawn from the top has its frame in its first rows, the other half a line lower
+        const TColor paper = picture->Canvas()->Pixel(panel->Left() + 5, 300) & 0xFFFFFF;
+        // (rows of the picture, searched from a little above the groups)
+        auto firstInk = [&](TControl* AGroup) {
+            const TPoint at = AGroup->ClientOrigin() - TPoint(form.Left(), form.Top());
+            for (Integer y = at.Y - 3; y < at.Y + AGroup->Height(); ++y)
+                if ((picture->Canvas()->Pixel(at.X + AGroup->Width() / 2, y) & 0xFFFFFF) != paper) return y;
+            return -1;
+        };
+        TBitmap measure(1, 1);
+        measure.Canvas()->Font()->Assign(halfLine->Font());
+        const Integer line = measure.Canvas()->TextHeight(u"Wy");
+        ASSERT_EQ(fromTop->Top(), halfLine->Top());
+        EXPECT_EQ(firstInk(halfLine) - firstInk(fromTop), line / 2);
+        EXPECT_EQ(firstInk(halfLine) - halfLine->Top(), firstInk(types) - types->Top());
+        form.Hide();
+    }
+    FinalizeQxRadioGroup();
+    FinalizeQxListBox();
+    FinalizeQxEdit();
+    FinalizeQxComboButton();
+    FinalizeQxComboBox();
+    FinalizeQxButton();
+    Unload();
 }
 
 } // namespace

@@ -49,3 +49,10 @@ protected:
     HDC NCDC() const { return fNCDC; }
     HDC fNCDC = 0;
 };
+
+// The list box's hook: the frame and the bars of a scrolling control; the list paints its lines itself.
+class TListBoxStyleHook : public TScrollingStyleHook {
+    QX_CLASS(TListBoxStyleHook, TScrollingStyleHook)
+public:
+    using TScrollingStyleHook::TScrollingStyleHook;
+};

@@ -706,6 +706,7 @@ const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
     return QxPublish<TCustomListBox>([](TPublisher<TCustomListBox>& p) {
         p.Property(u"Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard);
         p.Property(u"ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex).Default(-1);
+        p.Property(u"MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect).Default(false);
     });
 }
 
@@ -726,6 +727,45 @@ void TCustomListBox::SetItemIndex(Integer v) {
     fItemIndex = v;
     Invalidate();
     OnChange(this);
+}
+
+void TCustomListBox::SetMultiSelect(bool v) {
+    if (v == fMultiSelect) return;
+    fMultiSelect = v;
+    fSelected.clear();
+    if (HandleAllocated()) RecreateWnd();
+    Invalidate();
+}
+
+bool TCustomListBox::Selected(Integer index) const {
+    if (index < 0 || index >= fItems->Count()) return false;
+    if (!fMultiSelect) return index == fItemIndex;
+    return size_t(index) < fSelected.size() && fSelected[size_t(index)];
+}
+
+void TCustomListBox::SetSelected(Integer index, bool v) {
+    if (index < 0 || index >= fItems->Count()) return;
+    if (!fMultiSelect) {
+        if (v) SetItemIndex(index);
+        else if (index == fItemIndex) SetItemIndex(-1);
+        return;
+    }
+    if (fSelected.size() < size_t(fItems->Count())) fSelected.resize(size_t(fItems->Count()), false);
+    if (fSelected[size_t(index)] == v) return;
+    fSelected[size_t(index)] = v;
+    Invalidate();
+}
+
+Integer TCustomListBox::SelCount() const {
+    if (!fMultiSelect) return fItemIndex >= 0 ? 1 : 0;
+    Integer n = 0;
+    for (Integer i = 0; i < fItems->Count(); ++i) n += Selected(i) ? 1 : 0;
+    return n;
+}
+
+void TCustomListBox::DestroyWnd() {
+    fSelected.clear();
+    TWinControl::DestroyWnd();
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle v) {
@@ -788,6 +828,12 @@ void TCustomListBox::Dispatch(TMessage& m) {
 
 void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
     Integer i = ItemAtPos(TPoint(x, y));
+    if (i >= 0 && fMultiSelect) {
+        if ((shift & (1u << ssCtrl))) SetSelected(i, !Selected(i));
+        else {
+            for (Integer k = 0; k < fItems->Count(); ++k) SetSelected(k, k == i);
+        }
+    }
     if (i >= 0) SetItemIndex(i);
     TWinControl::MouseDown(button, shift, x, y);
 }
@@ -811,10 +857,10 @@ void TCustomListBox::PaintWindow(HDC dc) {
     Integer h = ItemHeight(), w = ClientWidth();
     for (Integer i = 0; i < fItems->Count() && i * h < ClientHeight(); ++i) {
         TRect r(0, i * h, w, (i + 1) * h);
-        const bool selected = i == fItemIndex;
+        const bool selected = Selected(i);
         TOwnerDrawState state;
         if (selected) state.Include(odSelected);
-        if (selected && Focused()) state.Include(odFocused);
+        if (i == fItemIndex && Focused()) state.Include(odFocused);
         fCanvas->Font()->Assign(Font());
         fCanvas->Brush()->SetStyle(bsSolid);
         fCanvas->Brush()->SetColor(selected ? clHighlight : Color());

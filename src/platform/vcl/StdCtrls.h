@@ -354,6 +354,13 @@ public:
     // Integral height (the default): the owner sizes the list to whole lines.
     bool IntegralHeight() const { return fIntegralHeight; }
     void SetIntegralHeight(bool v);
+    // Several lines selected at once: a click selects one line, Ctrl+click toggles a line. The marks belong to
+    // the window, as a system list box keeps them, and go with it when it is destroyed.
+    bool MultiSelect() const { return fMultiSelect; }
+    void SetMultiSelect(bool v);
+    bool Selected(Integer index) const;
+    void SetSelected(Integer index, bool v);
+    Integer SelCount() const;
     TCanvas* Canvas() const { return fCanvas.get(); }
     void Dispatch(TMessage& message) override;
     TNotifyEvent OnChange;
@@ -369,10 +376,13 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
     void KeyDown(Word& key, TShiftState shift) override;
     void CreateParams(TCreateParams& params) override;
+    void DestroyWnd() override;
 
 private:
     std::unique_ptr<TStringList> fItems;
     std::unique_ptr<TCanvas> fCanvas;
+    std::vector<bool> fSelected;
+    bool fMultiSelect = false;
     Integer fItemIndex = -1;
     TListBoxStyle fStyle = lbStandard;
     Integer fItemHeight = 16;

@@ -1,4 +1,4 @@
-#include "composite/uQxButton.h"
+#include "controls/uQxButton.h"
 
 #include "controls/uQCLAction.h"
 #include "platform/rtl/TypInfo.h"
@@ -6,9 +6,17 @@
 
 std::unique_ptr<TControlActionLink> TQxButton::CreateActionLink() { return std::make_unique<TQCLActionLink>(this); }
 
+namespace {
+Integer gInitCount = 0;
+}
+
 void InitializeQxButton() {
+    if (gInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxButton, TQCLButtonStyleHook>();
     RegisterClass<TQxButton>();
 }
 
-void FinalizeQxButton() { TCustomStyleEngine::UnRegisterStyleHook<TQxButton, TQCLButtonStyleHook>(); }
+void FinalizeQxButton() {
+    if (gInitCount == 0 || --gInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQxButton, TQCLButtonStyleHook>();
+}

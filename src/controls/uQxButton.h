@@ -13,5 +13,6 @@ protected:
     std::unique_ptr<TControlActionLink> CreateActionLink() override;
 };
 
+// Registers the button's style hook and makes the class known to streams (counted).
 void InitializeQxButton();
 void FinalizeQxButton();

@@ -1,8 +1,9 @@
-#include "composite/uQxMemo.h"
+#include "controls/uQxMemo.h"
 
 #include <algorithm>
 
 #include "platform/db/DBCtrls.h"
+#include "platform/rtl/TypInfo.h"
 
 bool QxMemoPasteText(TFieldDataLink* ALink, String& AValue, Integer& ASelStart, Integer& ASelLength,
                      const String& AText) {
@@ -16,3 +17,15 @@ bool QxMemoPasteText(TFieldDataLink* ALink, String& AValue, Integer& ASelStart, 
     ASelLength = 0;
     return true;
 }
+
+bool TQxMemo::PasteText(const String& AText) {
+    String text = Text();
+    Integer start = SelStart(), length = SelLength();
+    if (!QxMemoPasteText(DataLink(), text, start, length, AText)) return false;
+    SetText(text);
+    SetSelStart(start);
+    SetSelLength(0);
+    return true;
+}
+
+void InitializeQxMemo() { RegisterClass<TQxMemo>(); }
