@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "composite/uQxLabel.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxListBox.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -38,14 +38,14 @@ void ResetQxLastParamHint() {
 }
 
 // ---- Search panel ------------------------------------------------------------------------------------------------
-TQxSynEditSearchPanel::TQxSynEditSearchPanel(TComponent* AOwner) : TQCLPanel(AOwner) {
+TQxSynEditSearchPanel::TQxSynEditSearchPanel(TComponent* AOwner) : TQxPanel(AOwner) {
     SetBounds(0, 0, 460, 0);
     SetAlign(alBottom);
     lblFind = new TQxLabel(this);
     lblFind->SetParent(this);
     lblFind->SetBounds(16, 8, 50, 13);
     lblFind->SetCaption(SQxSearchFind);
-    edSearchEdit = new TQCLEdit(this);
+    edSearchEdit = new TQxEdit(this);
     edSearchEdit->SetParent(this);
     edSearchEdit->SetBounds(70, 4, 100, 21);
     edSearchEdit->SetTabStop(false);
@@ -307,7 +307,7 @@ void TQxCustomSynEdit::ParamHintExecute(SynCompletionType, TObject*, String&, In
 void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (fISenceTimer) fISenceTimer->SetEnabled(false);
     if (fCompletionEnabled && CompletionShowing()) {
-        TQCLListBox* list = fCodeCompletionForm->ListBox();
+        TQxListBox* list = fCodeCompletionForm->ListBox();
         const Integer count = list->Items()->Count();
         const Integer page = Integer(std::lround(list->Height() / 16.0));
         bool swallowed = true;

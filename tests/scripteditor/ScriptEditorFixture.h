@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "business/ContextStubs.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxListBox.h"
 #include "controls/ControlsFixture.h"
 #include "persist/uParams.h"
 #include "platform/fastscript/uFsSysRTTI.h"

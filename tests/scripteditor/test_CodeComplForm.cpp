@@ -2,7 +2,7 @@
 // the stored "FilterEx" switch; constructors of the engine; appending modules; choosing; the window's place
 // and what a line shows.
 #include "ScriptEditorFixture.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxListBox.h"
 #include "persist/uParamsStream.h"
 #include "scripting/uFsClasses.h"
 

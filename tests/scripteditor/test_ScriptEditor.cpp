@@ -9,8 +9,8 @@ using namespace std::literals;
 
 #include "ScriptEditorFixture.h"
 #include "composite/uQxLabel.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxListBox.h"
 #include "platform/vcl/Imaging.h"
 
 namespace {
