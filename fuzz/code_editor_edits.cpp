@@ -43,6 +43,10 @@ void CheckState(TCustomSynEdit& AEd) {
     const Integer len = Integer(AEd.Text().size());
     if (AEd.SelStart() < 0 || AEd.SelStart() > AEd.SelEnd() || AEd.SelEnd() > len) FuzzFault("selection outside");
     if (AEd.SelText().size() != size_t(AEd.SelLength())) FuzzFault("selected text and offsets differ");
+    const Integer row = AEd.RowOf(c);
+    if (row < 1 || row > AEd.RowCount()) FuzzFault("caret's row outside the rows");
+    const TPoint p = AEd.RowColumnToPixels(c);
+    if (AEd.PixelsToRowColumn(p.X + 1, p.Y + 1).Line != std::min(c.Line, lines)) FuzzFault("caret's pixel is not its line");
     const TBufferCoord m = AEd.GetMatchingBracket();
     if (m.Char != 0) {
         const String s = AEd.Lines()->Strings(m.Line - 1);
@@ -130,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         case 19: ed.SetSelStart(arg * 3); break;
         case 20: ed.SetSelLength(arg % 20); break;
         case 21: ed.CommandProcessor(ecClearAll, 0, nullptr); break;
-        case 22: ed.SetInsertMode(!ed.InsertMode()); break;
+        case 22:
+            ed.SetInsertMode(!ed.InsertMode());
+            ed.SetWordWrap(arg & 1);
+            break;
         default: {
             String token;
             TSynHighlighterAttributes* attr = nullptr;

@@ -347,3 +347,37 @@ TEST_F(SynEdit, ParameterProposalMarksTheCurrentParameter) {
     Key(VK_ESCAPE);
     EXPECT_GE(hint.calls, 3);
 }
+
+TEST_F(SynEdit, WordWrapBreaksAfterBlanksAndMovesByRows) {
+    const Integer chars = ed->CharsInWindow();
+    ASSERT_GT(chars, 20);
+    // A line of words three windows wide, then a short one.
+    String words;
+    while (Integer(words.size()) < chars * 3) words += u"word ";
+    ed->SetText(words + u"\r\nshort");
+    EXPECT_EQ(ed->RowCount(), 2);
+    ed->SetWordWrap(true);
+    const Integer rows = ed->RowCount();
+    EXPECT_GE(rows, 4);
+    EXPECT_EQ(ed->RowOf(BufferCoord(1, 2)), rows);
+    // Rows end after a blank: the second row starts with a word.
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key(VK_DOWN);
+    EXPECT_EQ(ed->CaretY(), 1);
+    EXPECT_GT(ed->CaretX(), 1);
+    EXPECT_EQ(ed->Lines()->Strings(0)[size_t(ed->CaretX() - 2)], u' ');
+    EXPECT_EQ(ed->RowColumnToPixels(ed->CaretXY()).X, ed->RowColumnToPixels(BufferCoord(1, 1)).X);
+    EXPECT_EQ(ed->RowColumnToPixels(ed->CaretXY()).Y, ed->LineHeight());
+    EXPECT_EQ(ed->PixelsToRowColumn(ed->RowColumnToPixels(ed->CaretXY()).X + 1, ed->LineHeight() + 1), ed->CaretXY());
+    Key(VK_END, kCtrl);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(6, 2));
+    // Typing keeps the rows current; switching back shows one row per line.
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"longer ");
+    EXPECT_GE(ed->RowCount(), rows);
+    ed->Gutter()->SetShowLineNumbers(true);
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_wrap.png");
+    ed->SetWordWrap(false);
+    EXPECT_EQ(ed->RowCount(), 2);
+    EXPECT_EQ(ed->RowOf(BufferCoord(1, 2)), 2);
+}
