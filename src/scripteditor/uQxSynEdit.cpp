@@ -5,6 +5,7 @@
 
 #include "composite/uQxLabel.h"
 #include "controls/uQxEdit.h"
+#include "controls/uQCLScrollingStyleHook.h"
 #include "controls/uQxListBox.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -30,6 +31,8 @@ bool IsNameChar(Char c) {
 
 TShiftState Mods(TShiftState s) { return s & (sShift | sCtrl | sAlt); }
 } // namespace
+
+Integer gInitCount = 0;
 
 String QxLastParamHintName() { return gLastHintName; }
 void ResetQxLastParamHint() {
@@ -490,4 +493,21 @@ void TQxCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
     draw(pos, ch);
     const TBufferCoord match = GetMatchingBracketEx(pos);
     if (match.Char > 0 && RowColumnToPixels(match).X > GutterWidth()) draw(match, other);
+}
+
+void InitializeQxSynEdit() {
+    InitializeQALSynEdit();
+    if (gInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
+    RegisterClass<TQxSynEdit>();
+}
+
+void FinalizeQxSynEdit() {
+    if (gInitCount > 0 && --gInitCount == 0) {
+        TCustomStyleEngine::UnRegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
+        TCustomStyleEngine::UnRegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
+        ResetQxLastParamHint();
+    }
+    FinalizeQALSynEdit();
 }

@@ -123,6 +123,11 @@ public:
     using TQxCustomSynEdit::TQxCustomSynEdit;
 };
 
+// Registers the scrolling style hook for the script editors and makes TQxSynEdit known to streams (counted,
+// with the data-aware editor's); the end clears the remembered parameter hint.
+void InitializeQxSynEdit();
+void FinalizeQxSynEdit();
+
 // The routine and line of the last parameter hint, shared by all editors (for tests and the unit's end).
 String QxLastParamHintName();
 void ResetQxLastParamHint();
