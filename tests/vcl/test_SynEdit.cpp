@@ -238,7 +238,9 @@ TEST_F(SynEdit, SearchAndReplace) {
         ed->SetText(u"one Two one\r\ntwo_one two");
         const bool replace = c.options.Contains(ssoReplaceAll);
         EXPECT_EQ(ed->SearchReplace(c.what, u"2", c.options), c.found) << ToUtf8(c.what);
-        if (replace) EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2");
+        if (replace) {
+            EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2");
+        }
     }
     ed->SetText(u"one Two one\r\ntwo_one two");
     ed->SetCaretXY(BufferCoord(1, 1));
