@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "controls/uQCLListBox.h"
-#include "controls/uQCLMemo.h"
+#include "controls/uQxListBox.h"
+#include "controls/uQxMemo.h"
 #include "frame/iTalmyr.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
@@ -29,16 +29,16 @@ constexpr const char16_t* cReserved[] = {
 static_assert(sizeof(cReserved) / sizeof(cReserved[0]) == 41);
 
 // The list: its lines are drawn by the form, its double click chooses.
-class TQxCompletionListBox : public TQCLListBox {
+class TQxCompletionListBox : public TQxListBox {
 public:
-    TQxCompletionListBox(TQxCodeComplForm* AForm) : TQCLListBox(AForm), fForm(AForm) {}
+    TQxCompletionListBox(TQxCodeComplForm* AForm) : TQxListBox(AForm), fForm(AForm) {}
     void Dispatch(TMessage& m) override {
         if (m.Msg == WM_LBUTTONDBLCLK) {
-            TQCLListBox::Dispatch(m);
+            TQxListBox::Dispatch(m);
             fForm->lbCompletionDblClick();
             return;
         }
-        TQCLListBox::Dispatch(m);
+        TQxListBox::Dispatch(m);
     }
 
 protected:
@@ -117,7 +117,7 @@ TQxCodeComplForm::TQxCodeComplForm(TComponent* AOwner)
     lbCompletion->SetAlign(alClient);
     lbCompletion->SetStyle(lbOwnerDrawFixed);
     lbCompletion->OnKeyDown = TKeyboardEvent(this, &TQxCodeComplForm::lbCompletionKeyDown);
-    mmReserved = new TQCLMemo(this);
+    mmReserved = new TQxMemo(this);
     mmReserved->SetName(u"mmReserved");
     mmReserved->SetVisible(false);
     mmReserved->SetParent(this);

@@ -10,8 +10,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
-class TQCLListBox;
-class TQCLMemo;
+class TQxListBox;
+class TQxMemo;
 class TfsScript;
 
 // (Sender, AParEntity, AIndex): the chosen entity and its index in the list.
@@ -23,7 +23,7 @@ public:
     explicit TQxCodeComplForm(TComponent* AOwner = nullptr);
     ~TQxCodeComplForm() override;
 
-    TQCLListBox* ListBox() const { return lbCompletion; }
+    TQxListBox* ListBox() const { return lbCompletion; }
     TSpPasPar* Parser() const { return fSpPasPar.get(); }
     TStringList* DataTree() const { return fDataTree.get(); }
     bool FindFromBegin() const { return fFindFromBegin; }
@@ -74,8 +74,8 @@ private:
     bool ReadFilterEx();
     void AddScriptItem(TObject* AItem, TSpParEntity* AParent, TfsScript* AScript);
 
-    TQCLListBox* lbCompletion = nullptr;
-    TQCLMemo* mmReserved = nullptr;
+    TQxListBox* lbCompletion = nullptr;
+    TQxMemo* mmReserved = nullptr;
     TColor fColor = clNone;
     std::unique_ptr<TSpPasPar> fSpPasPar;
     String fFilter;

@@ -248,6 +248,6 @@ void InitializeQALSynEdit() {
 }
 
 void FinalizeQALSynEdit() {
-    if (--gInitCount > 0) return;
+    if (gInitCount == 0 || --gInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQALSynEdit, TQCLScrollingStyleHook>();
 }

@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "composite/uQxLabel.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQCLScrollingStyleHook.h"
+#include "controls/uQxListBox.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -31,6 +32,8 @@ bool IsNameChar(Char c) {
 TShiftState Mods(TShiftState s) { return s & (sShift | sCtrl | sAlt); }
 } // namespace
 
+Integer gInitCount = 0;
+
 String QxLastParamHintName() { return gLastHintName; }
 void ResetQxLastParamHint() {
     gLastHintName.clear();
@@ -38,14 +41,14 @@ void ResetQxLastParamHint() {
 }
 
 // ---- Search panel ------------------------------------------------------------------------------------------------
-TQxSynEditSearchPanel::TQxSynEditSearchPanel(TComponent* AOwner) : TQCLPanel(AOwner) {
+TQxSynEditSearchPanel::TQxSynEditSearchPanel(TComponent* AOwner) : TQxPanel(AOwner) {
     SetBounds(0, 0, 460, 0);
     SetAlign(alBottom);
     lblFind = new TQxLabel(this);
     lblFind->SetParent(this);
     lblFind->SetBounds(16, 8, 50, 13);
     lblFind->SetCaption(SQxSearchFind);
-    edSearchEdit = new TQCLEdit(this);
+    edSearchEdit = new TQxEdit(this);
     edSearchEdit->SetParent(this);
     edSearchEdit->SetBounds(70, 4, 100, 21);
     edSearchEdit->SetTabStop(false);
@@ -307,7 +310,7 @@ void TQxCustomSynEdit::ParamHintExecute(SynCompletionType, TObject*, String&, In
 void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (fISenceTimer) fISenceTimer->SetEnabled(false);
     if (fCompletionEnabled && CompletionShowing()) {
-        TQCLListBox* list = fCodeCompletionForm->ListBox();
+        TQxListBox* list = fCodeCompletionForm->ListBox();
         const Integer count = list->Items()->Count();
         const Integer page = Integer(std::lround(list->Height() / 16.0));
         bool swallowed = true;
@@ -490,4 +493,21 @@ void TQxCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
     draw(pos, ch);
     const TBufferCoord match = GetMatchingBracketEx(pos);
     if (match.Char > 0 && RowColumnToPixels(match).X > GutterWidth()) draw(match, other);
+}
+
+void InitializeQxSynEdit() {
+    InitializeQALSynEdit();
+    if (gInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
+    RegisterClass<TQxSynEdit>();
+}
+
+void FinalizeQxSynEdit() {
+    if (gInitCount > 0 && --gInitCount == 0) {
+        TCustomStyleEngine::UnRegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
+        TCustomStyleEngine::UnRegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
+        ResetQxLastParamHint();
+    }
+    FinalizeQALSynEdit();
 }

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "scripteditor/fISCodeCompletionForm.h"
 #include "scripteditor/uQALSynEdit.h"
 #include "scripteditor/uQxSynCompletionProposal.h"
 
 class TTimer;
-class TQCLEdit;
+class TQxEdit;
 class TQxLabel;
 
 using TOnFilliSense = TMethodEvent<TQxCodeComplForm*>;
@@ -21,12 +21,12 @@ extern const char16_t* const SQxSearchFind;        // "Vyhľadať:"
 extern const char16_t* const SQxSearchDescription; // "(Esc - ukončiť hľadanie, Ctrl+F3 - prejsť na ďalší výskyt)"
 
 // The incremental search's panel: shown by a parent and height 27, hidden by height 0 and no parent.
-class TQxSynEditSearchPanel : public TQCLPanel {
-    QX_CLASS(TQxSynEditSearchPanel, TQCLPanel)
+class TQxSynEditSearchPanel : public TQxPanel {
+    QX_CLASS(TQxSynEditSearchPanel, TQxPanel)
 public:
     explicit TQxSynEditSearchPanel(TComponent* AOwner = nullptr);
     void SetSearchText(const String& AText);
-    TQCLEdit* edSearchEdit = nullptr;
+    TQxEdit* edSearchEdit = nullptr;
     TQxLabel* lblFind = nullptr;
     TQxLabel* lblDescription = nullptr;
 };
@@ -122,6 +122,11 @@ class TQxSynEdit : public TQxCustomSynEdit {
 public:
     using TQxCustomSynEdit::TQxCustomSynEdit;
 };
+
+// Registers the scrolling style hook for the script editors and makes TQxSynEdit known to streams (counted,
+// with the data-aware editor's); the end clears the remembered parameter hint.
+void InitializeQxSynEdit();
+void FinalizeQxSynEdit();
 
 // The routine and line of the last parameter hint, shared by all editors (for tests and the unit's end).
 String QxLastParamHintName();

@@ -1,5 +1,7 @@
 #include "scripteditor/uQxSynPasSyn.h"
 
+#include <algorithm>
+
 #include "pascal/aoPasLex.h"
 #include "platform/rtl/Character.h"
 
@@ -39,33 +41,38 @@ void TQxSynPasSyn::ResetRange() { SetRange(Integer(csNo)); }
 
 void TQxSynPasSyn::SetLine(const String& ALine, Integer) {
     fLine = ALine;
+    fRun = 0;
     fLex->SetLine(ALine);
     TakeToken();
 }
 
 void TQxSynPasSyn::Next() {
     if (GetEol()) return;
-    const Integer before = fRun;
+    if (fRun >= Integer(fLine.size())) {
+        fTokenPos = fRun;
+        return;
+    }
     fLex->Next();
     TakeToken();
-    // A lexer that does not move on (a character it has no rule for) still gives one character.
-    if (fRun <= before && !GetEol()) {
-        fTokenPos = before;
-        fRun = before + 1;
-        fTokenAttri = &SymbolAttri;
-    }
 }
 
 void TQxSynPasSyn::TakeToken() {
+    // Tokens follow each other without gaps and always move on, whatever the lexer says: the text after a
+    // NUL character (where the lexer's text ends) is one plain token.
     const Integer n = Integer(fLine.size());
     const TptTokenKind kind = fLex->TokenID();
     fTokenKind = Integer(kind);
-    fTokenPos = std::min(fLex->TokenPos(), n);
-    fRun = std::min(fLex->RunPos(), n);
-    if (kind == ptNull) {
-        fTokenPos = fRun = n;
+    fTokenPos = std::min(fRun, n);
+    if (fTokenPos >= n) {
+        fRun = n;
         return;
     }
+    if (kind == ptNull) {
+        fRun = n;
+        fTokenAttri = &IdentifierAttri;
+        return;
+    }
+    fRun = std::clamp(fLex->RunPos(), fTokenPos + 1, n);
     switch (kind) {
     case ptAnsiComment:
     case ptBorComment:

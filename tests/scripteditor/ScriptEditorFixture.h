@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "business/ContextStubs.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxListBox.h"
 #include "controls/ControlsFixture.h"
 #include "persist/uParams.h"
 #include "platform/fastscript/uFsSysRTTI.h"
@@ -34,6 +34,7 @@ class ScriptEditorFixture : public ControlsFixture {
 protected:
     void SetUp() override {
         ControlsFixture::SetUp();
+        InitializeQxSynEdit();
         ResetQxLastParamHint();
         script = std::make_unique<TfsScript>();
         RegisterSysRTTI(script.get());
@@ -52,7 +53,8 @@ protected:
     void TearDown() override {
         delete form;
         script.reset();
-        ResetQxLastParamHint();
+        FinalizeQxSynEdit();
+        EXPECT_EQ(QxLastParamHintName(), u"");
         ControlsFixture::TearDown();
     }
     // The host: the editor's text, the standard unit, the reserved words.

@@ -2,7 +2,7 @@
 // the stored "FilterEx" switch; constructors of the engine; appending modules; choosing; the window's place
 // and what a line shows.
 #include "ScriptEditorFixture.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxListBox.h"
 #include "persist/uParamsStream.h"
 #include "scripting/uFsClasses.h"
 
@@ -69,6 +69,21 @@ TEST_F(CodeComplForm, TheTreeHoldsTheScriptTheEngineAndTheReservedWords) {
     EXPECT_EQ(intToStr->TypeEnt(), u"String");
     EXPECT_FALSE(F()->FindProcOrFunc(nullptr, u"IntToStr").empty());
     EXPECT_EQ(F()->FindProcOrFunc(nullptr, u"abacus"), u"");
+    // A set type of the engine is an enumeration set with its values.
+    TSpParEntity* flags = nullptr;
+    for (TSpParEntity* e : F()->Parser()->RootEntity()->KindPars())
+        if (e->NameEnt() == u"TReplaceFlags" && e->StatementKind() == stEnumSet) flags = e;
+    ASSERT_NE(flags, nullptr);
+    EXPECT_NE(flags->EnumPar().find(u"rfReplaceAll"), String::npos);
+    // A chain of parent scripts that comes back to itself is read once.
+    TfsScript looped;
+    TfsScript child;
+    child.SetParent(&looped);
+    looped.SetParent(&child);
+    F()->ClearEntities(String());
+    F()->ReadFromScript(&child);
+    looped.SetParent(nullptr);
+    child.SetParent(nullptr);
     // A fresh parse without appending drops everything, the engine's symbols too.
     Parse(u"var other: Integer;");
     all = Fill(String());

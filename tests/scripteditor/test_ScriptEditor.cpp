@@ -9,8 +9,8 @@ using namespace std::literals;
 
 #include "ScriptEditorFixture.h"
 #include "composite/uQxLabel.h"
-#include "controls/uQCLEdit.h"
-#include "controls/uQCLListBox.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxListBox.h"
 #include "platform/vcl/Imaging.h"
 
 namespace {
@@ -238,6 +238,7 @@ TEST_F(ScriptEditor, PictureWithTheCompletionListOpen) {
     // The list is drawn in the editor's window picture where the form stands over it.
     TBitmap shot;
     shot.SetSize(form->Width(), form->Height() + 40);
+    FillRectColor(shot.Canvas()->Handle(), TRect(0, 0, shot.Width(), shot.Height()), clWhite);
     form->PaintTo(shot.Canvas()->Handle(), 0, 0);
     auto list = ControlPicture(f);
     const TPoint at = form->ScreenToClient(TPoint(f->Left(), f->Top()));

@@ -133,6 +133,23 @@ TEST_F(SynEdit, UndoTakesBackTypedRunsAndRedoRepeatsThem) {
     EXPECT_TRUE(ed->Text().find(u"1") != String::npos);
 }
 
+TEST_F(SynEdit, ALargePasteGoesBackAsOneStep) {
+    String block;
+    for (Integer i = 0; i < 20000; ++i) block += u"line " + IntToStr(i) + u"\r\n";
+    ed->SetText(block + u"tail");
+    ed->SetCaretXY(BufferCoord(3, 10000));
+    Clipboard()->SetAsText(block);
+    Key('V', kCtrl);
+    EXPECT_EQ(ed->LineCount(), 40001);
+    EXPECT_EQ(ed->Lines()->Strings(9999), u"liline 0");
+    EXPECT_EQ(ed->Lines()->Strings(29999), u"ne 9999");
+    Key('Z', kCtrl);
+    EXPECT_EQ(ed->Text(), block + u"tail");
+    Key('Z', kCtrl | kShift);
+    EXPECT_EQ(ed->LineCount(), 40001);
+    EXPECT_EQ(ed->Lines()->Strings(40000), u"tail");
+}
+
 TEST_F(SynEdit, SelectionOffsetsWordsAndClipboard) {
     ed->SetText(u"alpha beta\r\ngamma");
     ed->SetCaretXY(BufferCoord(3, 1));
@@ -221,7 +238,9 @@ TEST_F(SynEdit, SearchAndReplace) {
         ed->SetText(u"one Two one\r\ntwo_one two");
         const bool replace = c.options.Contains(ssoReplaceAll);
         EXPECT_EQ(ed->SearchReplace(c.what, u"2", c.options), c.found) << ToUtf8(c.what);
-        if (replace) EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2");
+        if (replace) {
+            EXPECT_EQ(ed->Text(), u"one 2 one\r\n2_one 2");
+        }
     }
     ed->SetText(u"one Two one\r\ntwo_one two");
     ed->SetCaretXY(BufferCoord(1, 1));
@@ -329,4 +348,38 @@ TEST_F(SynEdit, ParameterProposalMarksTheCurrentParameter) {
     EXPECT_FALSE(prop.Active());
     Key(VK_ESCAPE);
     EXPECT_GE(hint.calls, 3);
+}
+
+TEST_F(SynEdit, WordWrapBreaksAfterBlanksAndMovesByRows) {
+    const Integer chars = ed->CharsInWindow();
+    ASSERT_GT(chars, 20);
+    // A line of words three windows wide, then a short one.
+    String words;
+    while (Integer(words.size()) < chars * 3) words += u"word ";
+    ed->SetText(words + u"\r\nshort");
+    EXPECT_EQ(ed->RowCount(), 2);
+    ed->SetWordWrap(true);
+    const Integer rows = ed->RowCount();
+    EXPECT_GE(rows, 4);
+    EXPECT_EQ(ed->RowOf(BufferCoord(1, 2)), rows);
+    // Rows end after a blank: the second row starts with a word.
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key(VK_DOWN);
+    EXPECT_EQ(ed->CaretY(), 1);
+    EXPECT_GT(ed->CaretX(), 1);
+    EXPECT_EQ(ed->Lines()->Strings(0)[size_t(ed->CaretX() - 2)], u' ');
+    EXPECT_EQ(ed->RowColumnToPixels(ed->CaretXY()).X, ed->RowColumnToPixels(BufferCoord(1, 1)).X);
+    EXPECT_EQ(ed->RowColumnToPixels(ed->CaretXY()).Y, ed->LineHeight());
+    EXPECT_EQ(ed->PixelsToRowColumn(ed->RowColumnToPixels(ed->CaretXY()).X + 1, ed->LineHeight() + 1), ed->CaretXY());
+    Key(VK_END, kCtrl);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(6, 2));
+    // Typing keeps the rows current; switching back shows one row per line.
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"longer ");
+    EXPECT_GE(ed->RowCount(), rows);
+    ed->Gutter()->SetShowLineNumbers(true);
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_wrap.png");
+    ed->SetWordWrap(false);
+    EXPECT_EQ(ed->RowCount(), 2);
+    EXPECT_EQ(ed->RowOf(BufferCoord(1, 2)), 2);
 }

@@ -209,6 +209,7 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"TabWidth", &TCustomSynEdit::TabWidth, &TCustomSynEdit::SetTabWidth).Default(8);
         p.Property(u"WantReturns", &TCustomSynEdit::WantReturns, &TCustomSynEdit::SetWantReturns).Default(true);
         p.Property(u"WantTabs", &TCustomSynEdit::WantTabs, &TCustomSynEdit::SetWantTabs).Default(true);
+        p.Property(u"WordWrap", &TCustomSynEdit::WordWrap, &TCustomSynEdit::SetWordWrap).Default(false);
         p.Property(u"OnChange", &TCustomSynEdit::OnChange);
         p.Property(u"OnCommandProcessed", &TCustomSynEdit::OnCommandProcessed);
         p.Property(u"OnGutterClick", &TCustomSynEdit::OnGutterClick);
@@ -305,6 +306,7 @@ void TCustomSynEdit::EndUpdate() {
 
 void TCustomSynEdit::ExternalLinesChange(TObject*) {
     if (fInternalChange) return;
+    ++fTextVersion;
     // The text changed under the editor: its undo steps no longer fit it.
     ClearUndo();
     InvalidateRanges(0);
@@ -365,17 +367,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     item.Typing = ATyping && fOptions.Contains(eoGroupUndo);
     item.ModifiedBefore = fModified;
 
-    fInternalChange = true;
-    try {
-        fLines->BeginUpdate();
-        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Delete(item.First);
-        for (size_t i = 0; i < parts.size(); ++i) fLines->Insert(item.First + Integer(i), parts[i]);
-        fLines->EndUpdate();
-    } catch (...) {
-        fInternalChange = false;
-        throw;
-    }
-    fInternalChange = false;
+    SpliceLines(item.First, Integer(item.OldLines.size()), parts);
     PushUndo(std::move(item));
     InvalidateRanges(AFrom.Line - 1);
     const bool wasModified = fModified;
@@ -385,6 +377,40 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     return after;
+}
+
+void TCustomSynEdit::SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
+    ++fTextVersion;
+    struct TInternal {
+        bool& Flag;
+        TStrings* Lines;
+        ~TInternal() {
+            Lines->EndUpdate();
+            Flag = false;
+        }
+    } internal{fInternalChange, fLines.get()};
+    fInternalChange = true;
+    fLines->BeginUpdate();
+    const Integer common = std::min(ACount, Integer(ANew.size()));
+    for (Integer i = 0; i < common; ++i)
+        if (fLines->Strings(AFirst + i) != ANew[size_t(i)]) fLines->SetStrings(AFirst + i, ANew[size_t(i)]);
+    const Integer removed = ACount - common, added = Integer(ANew.size()) - common;
+    if (removed + added <= 64) {
+        for (Integer i = 0; i < removed; ++i) fLines->Delete(AFirst + common);
+        for (Integer i = 0; i < added; ++i) fLines->Insert(AFirst + common + i, ANew[size_t(common + i)]);
+        return;
+    }
+    // Many lines at once (a large paste or its undo): the list is laid out again in one pass, not shifted
+    // once per line.
+    std::vector<String> all;
+    const Integer count = fLines->Count();
+    all.reserve(size_t(count - removed + added));
+    for (Integer i = 0; i < AFirst + common; ++i) all.push_back(fLines->Strings(i));
+    for (Integer i = common; i < Integer(ANew.size()); ++i) all.push_back(ANew[size_t(i)]);
+    for (Integer i = AFirst + ACount; i < count; ++i) all.push_back(fLines->Strings(i));
+    fLines->Clear();
+    fLines->SetCapacity(Integer(all.size()));
+    for (String& line : all) fLines->Add(std::move(line));
 }
 
 void TCustomSynEdit::PushUndo(TSynUndoItem&& AItem) {
@@ -418,17 +444,7 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     reverse.BlockBeginBefore = reverse.BlockEndBefore = item.CaretAfter;
     reverse.CaretAfter = item.CaretBefore;
     reverse.ModifiedBefore = fModified;
-    fInternalChange = true;
-    try {
-        fLines->BeginUpdate();
-        for (size_t i = 0; i < reverse.OldLines.size(); ++i) fLines->Delete(item.First);
-        for (size_t i = 0; i < item.OldLines.size(); ++i) fLines->Insert(item.First + Integer(i), item.OldLines[i]);
-        fLines->EndUpdate();
-    } catch (...) {
-        fInternalChange = false;
-        throw;
-    }
-    fInternalChange = false;
+    SpliceLines(item.First, Integer(reverse.OldLines.size()), item.OldLines);
     ATo.push_back(std::move(reverse));
     InvalidateRanges(item.First);
     fCaret = ClampToText(item.CaretBefore);
@@ -860,22 +876,102 @@ Integer TCustomSynEdit::ColumnToChar(Integer ALine, Integer AColumn) const {
     return i + 1;
 }
 
+// ---- rows
+void TCustomSynEdit::SetWordWrap(bool Value) {
+    if (fWordWrap == Value) return;
+    const Integer topLine = RowAt(fTopLine).Line;
+    fWordWrap = Value;
+    fLeftChar = 1;
+    fRowsVersion = ~uint64_t(0);
+    SetTopLine(RowOf(BufferCoord(1, topLine)));
+    EnsureCursorPosVisible();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+const std::vector<TCustomSynEdit::TSynRow>& TCustomSynEdit::WrappedRows() const {
+    const Integer width = std::max(1, CharsInWindow());
+    if (fRowsVersion == fTextVersion && fRowsWidth == width && fRowsTab == fTabWidth) return fRows;
+    fRows.clear();
+    fLineFirstRow.clear();
+    const Integer count = fLines->Count();
+    for (Integer line = 1; line <= std::max(1, count); ++line) {
+        fLineFirstRow.push_back(Integer(fRows.size()));
+        const String s = Line(line);
+        const Integer len = Integer(s.size());
+        Integer start = 0;
+        do {
+            Integer end = start;
+            const Integer origin = CharToColumn(line, start + 1);
+            while (end < len && CharToColumn(line, end + 2) - origin <= width) ++end;
+            if (end < len) {
+                // After the last blank that fits, else where the width ends (at least one character).
+                Integer brk = end;
+                while (brk > start && s[size_t(brk - 1)] != u' ' && s[size_t(brk - 1)] != u'\t') --brk;
+                end = brk > start ? brk : std::max(end, start + 1);
+            }
+            fRows.push_back({line, start + 1, end + 1});
+            start = end;
+        } while (start < len);
+    }
+    fRowsVersion = fTextVersion;
+    fRowsWidth = width;
+    fRowsTab = fTabWidth;
+    return fRows;
+}
+
+Integer TCustomSynEdit::RowCount() const {
+    if (!fWordWrap) return std::max(1, fLines->Count());
+    return Integer(WrappedRows().size());
+}
+
+Integer TCustomSynEdit::RowOf(const TBufferCoord& APos) const {
+    const Integer line = std::clamp(APos.Line, 1, std::max(1, fLines->Count()));
+    if (!fWordWrap) return line;
+    const std::vector<TSynRow>& rows = WrappedRows();
+    Integer row = fLineFirstRow[size_t(line - 1)];
+    // The row that holds the character; the end of a line (and past it) is on its last row.
+    while (row + 1 < Integer(rows.size()) && rows[size_t(row + 1)].Line == line && APos.Char >= rows[size_t(row)].Last)
+        ++row;
+    return row + 1;
+}
+
+TCustomSynEdit::TSynRow TCustomSynEdit::RowAt(Integer ARow) const {
+    if (!fWordWrap) {
+        const Integer line = std::clamp(ARow, 1, std::max(1, fLines->Count()));
+        return {line, 1, Integer(Line(line).size()) + 1};
+    }
+    const std::vector<TSynRow>& rows = WrappedRows();
+    return rows[size_t(std::clamp(ARow, 1, Integer(rows.size())) - 1)];
+}
+
+Integer TCustomSynEdit::RowOriginColumn(const TSynRow& ARow) const {
+    return fWordWrap ? CharToColumn(ARow.Line, ARow.First) : fLeftChar;
+}
+
 TPoint TCustomSynEdit::RowColumnToPixels(const TBufferCoord& APos) const {
+    const Integer row = RowOf(APos);
     const Integer col = CharToColumn(APos.Line, APos.Char);
-    return TPoint(GutterWidth() + cTextOffset + (col - fLeftChar) * CharWidth(), (APos.Line - fTopLine) * LineHeight());
+    return TPoint(GutterWidth() + cTextOffset + (col - RowOriginColumn(RowAt(row))) * CharWidth(),
+                  (row - fTopLine) * LineHeight());
 }
 
 TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
     const Integer lh = LineHeight(), cw = CharWidth();
-    const Integer line = fTopLine + (Y >= 0 ? Y / lh : -((lh - 1 - Y) / lh));
+    const Integer row = std::clamp(fTopLine + (Y >= 0 ? Y / lh : -((lh - 1 - Y) / lh)), 1, RowCount());
+    const TSynRow r = RowAt(row);
     const Integer x = X - GutterWidth() - cTextOffset;
-    const Integer col = fLeftChar + (x >= 0 ? (x + cw / 2) / cw : 0);
-    const Integer l = std::clamp(line, 1, std::max(1, fLines->Count()));
-    return ClampToText(BufferCoord(ColumnToChar(l, col), l));
+    const Integer col = RowOriginColumn(r) + (x >= 0 ? (x + cw / 2) / cw : 0);
+    Integer ch = ColumnToChar(r.Line, col);
+    if (fWordWrap) {
+        const bool lastRow = r.Last > Integer(Line(r.Line).size());
+        ch = std::clamp(ch, r.First, lastRow || r.Last <= r.First ? std::max(r.First, ch) : r.Last - 1);
+    }
+    return ClampToText(BufferCoord(ch, r.Line));
 }
 
 void TCustomSynEdit::SetTopLine(Integer Value) {
-    const Integer last = std::max(1, fLines->Count() - LinesInWindow() + 1);
+    const Integer last = std::max(1, RowCount() - LinesInWindow() + 1);
     Value = std::clamp(Value, 1, last);
     if (Value == fTopLine) return;
     fTopLine = Value;
@@ -887,7 +983,7 @@ void TCustomSynEdit::SetTopLine(Integer Value) {
 }
 
 void TCustomSynEdit::SetLeftChar(Integer Value) {
-    Value = std::clamp(Value, 1, 100000);
+    Value = fWordWrap ? 1 : std::clamp(Value, 1, 100000);
     if (Value == fLeftChar) return;
     fLeftChar = Value;
     Invalidate();
@@ -901,8 +997,13 @@ void TCustomSynEdit::ScrollBy(Integer ADeltaLines) { SetTopLine(fTopLine + ADelt
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
     const Integer lines = LinesInWindow();
-    if (fCaret.Line < fTopLine) SetTopLine(fCaret.Line);
-    else if (fCaret.Line >= fTopLine + lines) SetTopLine(fCaret.Line - lines + 1);
+    const Integer row = RowOf(fCaret);
+    if (row < fTopLine) SetTopLine(row);
+    else if (row >= fTopLine + lines) SetTopLine(row - lines + 1);
+    if (fWordWrap) {
+        UpdateCaret();
+        return;
+    }
     const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
     const Integer chars = CharsInWindow();
     if (col < fLeftChar) SetLeftChar(col);
@@ -922,12 +1023,12 @@ void TCustomSynEdit::UpdateScrollBars() {
         SCROLLINFO si;
         si.fMask = SIF_ALL;
         si.nMin = 0;
-        si.nMax = std::max(0, fLines->Count() - 1);
+        si.nMax = std::max(0, RowCount() - 1);
         si.nPage = Cardinal(LinesInWindow());
         si.nPos = fTopLine - 1;
         SetScrollInfo(Handle(), SB_VERT, si, true);
     }
-    if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) {
+    if ((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !fWordWrap) {
         Integer widest = 0;
         for (Integer i = 1; i <= fLines->Count(); ++i)
             widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1));
@@ -1001,7 +1102,7 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1); break;
         case SB_TOP: SetTopLine(1); break;
-        case SB_BOTTOM: SetTopLine(fLines->Count()); break;
+        case SB_BOTTOM: SetTopLine(RowCount()); break;
         default: break;
         }
         return;
@@ -1161,10 +1262,16 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         const String s = LineText();
         const Integer len = Integer(s.size());
         auto vertical = [&](Integer delta) {
-            if (fGoalColumn < 0) fGoalColumn = CharToColumn(fCaret.Line, fCaret.Char);
+            // By display rows, keeping the column within the row.
+            const Integer row = RowOf(fCaret);
+            const TSynRow here = RowAt(row);
+            if (fGoalColumn < 0)
+                fGoalColumn = CharToColumn(fCaret.Line, fCaret.Char) - (fWordWrap ? CharToColumn(here.Line, here.First) : 1) + 1;
             const Integer goal = fGoalColumn;
-            const Integer line = std::clamp(fCaret.Line + delta, 1, std::max(1, fLines->Count()));
-            MoveCaretTo(BufferCoord(ColumnToChar(line, goal), line), sel);
+            const TSynRow r = RowAt(std::clamp(row + delta, 1, RowCount()));
+            Integer ch = ColumnToChar(r.Line, (fWordWrap ? CharToColumn(r.Line, r.First) : 1) + goal - 1);
+            if (fWordWrap && r.Last <= Integer(Line(r.Line).size())) ch = std::min(ch, std::max(r.First, r.Last - 1));
+            MoveCaretTo(BufferCoord(ch, r.Line), sel);
             fGoalColumn = goal;
         };
         if (base != ecUp && base != ecDown && base != ecPageUp && base != ecPageDown) fGoalColumn = -1;
@@ -1212,10 +1319,10 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (SelAvail()) SetSelText(String());
             else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
-                const TBufferCoord from{fCaret.Char - 1, fCaret.Line};
+                const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             } else if (fCaret.Line > 1) {
-                const TBufferCoord from{Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1};
+                const TBufferCoord from = BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
             }
             break;
@@ -1422,7 +1529,10 @@ void TCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
     if (fPaintCanvas) OnPaintTransient(this, fPaintCanvas, AType);
 }
 
-void TCustomSynEdit::PaintLine(TCanvas* c, Integer ALine, Integer AY) {
+void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
+    const Integer ALine = ARow.Line;
+    const Integer origin = RowOriginColumn(ARow);
+    const Integer rowFrom = ARow.First - 1, rowTo = ARow.Last - 1; // 0-based characters of the row
     const Integer cw = CharWidth(), lh = LineHeight();
     const Integer left = GutterWidth() + cTextOffset;
     const TRect client = ClientRect();
@@ -1439,7 +1549,9 @@ void TCustomSynEdit::PaintLine(TCanvas* c, Integer ALine, Integer AY) {
     }
     FillRectColor(c->Handle(), TRect(GutterWidth(), AY, client.Right, AY + lh), back);
     auto drawRun = [&](Integer AFrom, Integer ATo, TColor AFg, TColor ABg, TFontStyles AStyle) {
-        // Characters [AFrom, ATo) of the line, tabs as blanks, in their cells.
+        // Characters [AFrom, ATo) of the line within the row, tabs as blanks, in their cells.
+        AFrom = std::max(AFrom, rowFrom);
+        ATo = std::min(ATo, rowTo);
         if (ATo <= AFrom) return;
         const Integer col = CharToColumn(ALine, AFrom + 1);
         const Integer colEnd = CharToColumn(ALine, ATo + 1);
@@ -1448,8 +1560,8 @@ void TCustomSynEdit::PaintLine(TCanvas* c, Integer ALine, Integer AY) {
             if (s[size_t(i)] == u'\t') text.append(size_t(CharToColumn(ALine, i + 2) - CharToColumn(ALine, i + 1)), u' ');
             else text += s[size_t(i)];
         }
-        const Integer x = left + (col - fLeftChar) * cw;
-        const Integer x2 = left + (colEnd - fLeftChar) * cw;
+        const Integer x = left + (col - origin) * cw;
+        const Integer x2 = left + (colEnd - origin) * cw;
         if (x2 < left || x > client.Right) return;
         if (ABg != clNone && ABg != back) FillRectColor(c->Handle(), TRect(x, AY, x2, AY + lh), ABg);
         c->Font()->SetStyle(AStyle);
@@ -1472,11 +1584,11 @@ void TCustomSynEdit::PaintLine(TCanvas* c, Integer ALine, Integer AY) {
     if (SelAvail() && (Focused() || !fHideSelection)) {
         const TBufferCoord b = BlockBegin(), e = BlockEnd();
         if (ALine >= b.Line && ALine <= e.Line) {
-            const Integer from = ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0;
-            const Integer to = ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size());
-            Integer x1 = left + (CharToColumn(ALine, from + 1) - fLeftChar) * cw;
-            Integer x2 = left + (CharToColumn(ALine, to + 1) - fLeftChar) * cw;
-            if (ALine < e.Line) x2 += cw; // the line break
+            const Integer from = std::max(rowFrom, ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0);
+            const Integer to = std::min(rowTo, ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size()));
+            Integer x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
+            Integer x2 = left + (CharToColumn(ALine, std::max(from, to) + 1) - origin) * cw;
+            if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
             if (x2 > x1) FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), clHighlight);
             drawRun(from, to, clHighlightText, clNone, TFontStyles());
         }
@@ -1496,7 +1608,10 @@ void TCustomSynEdit::Paint() {
         if (fGutter->ShowLineNumbers() || OnGutterGetText) {
             c->Font()->SetColor(Font()->Color());
             c->Brush()->SetStyle(bsClear);
-            for (Integer line = fTopLine, y = 0; line <= fLines->Count() && y < client.Bottom; ++line, y += lh) {
+            for (Integer row = fTopLine, y = 0; row <= RowCount() && y < client.Bottom; ++row, y += lh) {
+                const TSynRow r = RowAt(row);
+                const Integer line = r.Line;
+                if (r.First > 1 || line > fLines->Count()) continue; // a wrapped line is numbered once
                 String text = fGutter->ShowLineNumbers() ? fGutter->FormatLineNumber(line) : String();
                 OnGutterGetText(this, line, text);
                 const Integer w = text.empty() ? 0 : c->TextWidth(text);
@@ -1507,11 +1622,9 @@ void TCustomSynEdit::Paint() {
     // Lines.
     const Integer save = SaveDC(c->Handle());
     IntersectClipRect(c->Handle(), gw, 0, client.Right, client.Bottom);
-    for (Integer line = fTopLine, y = 0; y < client.Bottom; ++line, y += lh) {
-        if (line > std::max(1, fLines->Count())) break;
-        PaintLine(c, line, y);
-    }
-    if (fRightEdge > 0) {
+    for (Integer row = fTopLine, y = 0; y < client.Bottom && row <= RowCount(); ++row, y += lh)
+        PaintLine(c, RowAt(row), y);
+    if (fRightEdge > 0 && !fWordWrap) {
         const Integer x = gw + cTextOffset + (fRightEdge - fLeftChar + 1) * cw;
         if (x > gw && x < client.Right) FillRectColor(c->Handle(), TRect(x, 0, x + 1, client.Bottom), fRightEdgeColor);
     }

@@ -394,7 +394,13 @@ public:
     void SetHideSelection(bool Value);
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
-    bool WordWrap() const { return false; }
+    // With word wrap a line takes as many display rows as the window's width needs (broken after the last
+    // blank that fits); TopLine then counts rows, and there is no horizontal scrolling.
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool Value);
+    // Display rows (1-based): the lines themselves without word wrap.
+    Integer RowCount() const;
+    Integer RowOf(const TBufferCoord& APos) const;
 
     void AddPlugin(TSynEditPlugin* APlugin);
     void RemovePlugin(TSynEditPlugin* APlugin);
@@ -446,6 +452,8 @@ private:
     // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
     // Returns the position after the inserted text.
     TBufferCoord ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping = false);
+    // Lines [AFirst, AFirst+ACount) become ANew, as one change of the list that the editor made itself.
+    void SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew);
     void PushUndo(TSynUndoItem&& AItem);
     void ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo);
     TBufferCoord ClampToText(TBufferCoord APos) const;
@@ -457,7 +465,17 @@ private:
     // The range of each line's start, computed up to ALine (0-based).
     Integer RangeAtLine(Integer ALine) const;
     void InvalidateRanges(Integer AFromLine) const;
-    void PaintLine(TCanvas* ACanvas, Integer ALine, Integer AY);
+    // One display row: characters [First, Last) of a line (1-based).
+    struct TSynRow {
+        Integer Line = 1;
+        Integer First = 1;
+        Integer Last = 1;
+    };
+    TSynRow RowAt(Integer ARow) const;
+    const std::vector<TSynRow>& WrappedRows() const;
+    // The column at a row's left edge.
+    Integer RowOriginColumn(const TSynRow& ARow) const;
+    void PaintLine(TCanvas* ACanvas, const TSynRow& ARow, Integer AY);
     void ScrollBy(Integer ADeltaLines);
     void DeleteWordAt(bool ABackwards);
     TBufferCoord NextWordPos(TBufferCoord APos) const;
@@ -497,6 +515,12 @@ private:
     Integer fExtraLineSpacing = 0;
     TSynEditorOptions fOptions;
     mutable std::vector<Integer> fRanges; // range at the start of each line known so far
+    bool fWordWrap = false;
+    uint64_t fTextVersion = 0;
+    mutable std::vector<TSynRow> fRows;       // the wrapped rows, for the text version and width below
+    mutable std::vector<Integer> fLineFirstRow; // index in fRows of each line's first row
+    mutable uint64_t fRowsVersion = ~uint64_t(0);
+    mutable Integer fRowsWidth = -1, fRowsTab = -1;
     std::vector<TSynEditPlugin*> fPlugins;
     TCanvas* fPaintCanvas = nullptr;
 };
