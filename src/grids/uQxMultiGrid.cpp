@@ -44,6 +44,7 @@ TQxMultiGrid::TQxMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     for (Integer i = goHeaders; i <= goAllowEdit; ++i) FOptions.Include(TQxMultiGridOption(i));
     FActiveRows = std::make_unique<TQxActiveRows>(this);
     FActiveRows->SetHeight(DefaultRowHeight());
+    FActiveRows->SetCount(FDataRowCount + 1);
     TControlStyle style = ControlStyle();
     for (TControlStyleItem s : {csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
                                 csReplicatable})

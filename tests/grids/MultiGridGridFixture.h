@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "../business/ContextStubs.h"
+#include "composite/uQxPopupMenu.h"
 #include "composite/uShowRoll.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/ScrollBars.h"
 #include "controls/uImageListACe.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/RxMemDS.h"

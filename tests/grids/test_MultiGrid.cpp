@@ -304,3 +304,247 @@ TEST(MultiGridWaitBoard, ExchangesOnlyForTheMatchingKindOfContext) {
     exchange.RestoreBoard();
     EXPECT_EQ(manager->GetActiveBoard(), before);
 }
+
+// ---- structure, options and lifecycle --------------------------------------------------------------------------
+TEST_F(MultiGrid, StartsWithTheFirstTenOptionsAndAGapThatOnlyShowsWithItsOption) {
+    TQxMultiGrid fresh;
+    for (Integer i = TQxMultiGrid::goHeaders; i <= TQxMultiGrid::goClearHighlightRowOnLostFocus; ++i)
+        EXPECT_EQ(fresh.Options().Contains(TQxMultiGrid::TQxMultiGridOption(i)), i <= TQxMultiGrid::goAllowEdit) << i;
+    EXPECT_EQ(fresh.GapSize(), 12);
+    EXPECT_EQ(fresh.RowHeight(), 22);
+    EXPECT_EQ(fresh.DataRowCount(), 1) << "an inactive link shows one row";
+    EXPECT_EQ(fresh.ActiveRows()->Count(), 2);
+    auto o = fresh.Options();
+    o.Exclude(TQxMultiGrid::goGap);
+    fresh.SetOptions(o);
+    EXPECT_EQ(fresh.GapSize(), 0);
+    o.Include(TQxMultiGrid::goGap);
+    fresh.SetOptions(o);
+    EXPECT_EQ(fresh.GapSize(), 12) << "the stored width stays";
+}
+
+TEST_F(MultiGrid, RowCountsFollowTheWindowAndTheDataset) {
+    // With headers and row lines the pitch is 23; ten pitches hold nine data rows.
+    grid->SetBounds(0, 0, 400, 230);
+    EXPECT_EQ(grid->RowCount(), 9);
+    EXPECT_EQ(grid->DataRowCount(), 9);
+    EXPECT_EQ(grid->DataLink()->BufferCount(), 9);
+    auto o = grid->Options();
+    o.Exclude(TQxMultiGrid::goHeaders);
+    grid->SetOptions(o);
+    EXPECT_EQ(grid->RowCount(), 10);
+    ds->Close();
+    EXPECT_EQ(grid->DataRowCount(), 1);
+    ds->Open();
+    ds->First();
+    while (!ds->IsEmpty()) ds->Delete();
+    EXPECT_EQ(grid->DataRowCount(), 1) << "an empty dataset shows one row";
+    EXPECT_EQ(grid->ActiveRows()->Count(), 2);
+}
+
+TEST_F(MultiGrid, ADatasetWithoutRecordNumbersGetsTheFivePositionScrollRange) {
+    struct TNotSequenced : TRxMemoryData {
+        bool IsSequenced() const override { return false; }
+    } plain;
+    plain.FieldDefs()->Add(u"ID", ftInteger);
+    plain.Open();
+    for (Integer i = 1; i <= 50; ++i) plain.AppendRecord({i});
+    TDataSource src;
+    src.SetDataSet(&plain);
+    grid->SetDataSource(&src);
+    grid->HandleNeeded();
+    const auto position = [&] {
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        GetScrollInfo(grid->Handle(), SB_VERT, si);
+        EXPECT_EQ(si.nMin, 0);
+        EXPECT_EQ(si.nMax, 4);
+        return si.nPos;
+    };
+    plain.First();
+    EXPECT_EQ(position(), 0);
+    plain.MoveBy(20);
+    EXPECT_EQ(position(), 2);
+    plain.Last();
+    EXPECT_EQ(position(), 4);
+    grid->SetDataSource(nullptr);
+}
+
+TEST_F(MultiGrid, OptionsThatDoNotShowLeaveTheCachedRowsAlone) {
+    AddColumn(u"Name");
+    Picture();
+    const auto clean = [&] {
+        for (Integer r = 0; r < grid->DataRowCount(); ++r)
+            if (r != grid->RowIndex() && grid->ActiveRows()->GetRows(r)->Dirty()) return false;
+        return true;
+    };
+    ASSERT_TRUE(clean());
+    for (auto opt : {TQxMultiGrid::goAllowDelete, TQxMultiGrid::goAllowInsert, TQxMultiGrid::goAllowAppend,
+                     TQxMultiGrid::goAllowEdit, TQxMultiGrid::goCancelOnExit, TQxMultiGrid::goRepaintAllLines,
+                     TQxMultiGrid::goClearHighlightRowOnLostFocus}) {
+        auto o = grid->Options();
+        if (o.Contains(opt)) o.Exclude(opt);
+        else o.Include(opt);
+        grid->SetOptions(o);
+        EXPECT_TRUE(clean()) << int(opt);
+    }
+    auto o = grid->Options();
+    o.Exclude(TQxMultiGrid::goColLines);
+    grid->SetOptions(o);
+    EXPECT_FALSE(clean());
+}
+
+TEST_F(MultiGrid, FreeingTheGridFreesShownAndHiddenColumns) {
+    struct TWatch : TComponent {
+        Integer Freed = 0;
+        void Notification(TComponent*, TOperation op) override { Freed += op == opRemove; }
+    } watch;
+    TQxMultiGridCustomColumn* shown = AddColumn(u"ID");
+    TQxMultiGridCustomColumn* hidden = AddColumn(u"Name");
+    hidden->SetLine(1);
+    grid->SetVisibleLine(0);
+    ASSERT_EQ(grid->HiddenColumnCount(), 1);
+    shown->FreeNotification(&watch);
+    hidden->FreeNotification(&watch);
+    delete grid;
+    grid = nullptr;
+    EXPECT_EQ(watch.Freed, 2);
+}
+
+// ---- layouts, lines and sizing ---------------------------------------------------------------------------------
+TEST_F(MultiGrid, LayoutsRunWithoutGapsAndANegativeLayoutIsRefused) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID");
+    TQxMultiGridCustomColumn* b = AddColumn(u"Name");
+    b->SetLayout(2);
+    EXPECT_EQ(grid->LayoutCount(), 3);
+    EXPECT_EQ(grid->Layouts(1)->GetCount(), 0);
+    EXPECT_EQ(grid->Layouts(2)->GetItem(0), b);
+    EXPECT_EQ(grid->Layouts(3), nullptr);
+    EXPECT_EQ(grid->Layouts(-1), nullptr);
+    EXPECT_THROW(a->SetLayout(-1), QxError);
+    EXPECT_EQ(a->Layout(), 0);
+    EXPECT_EQ(grid->Layouts(0)->GetItem(0), a);
+}
+
+TEST_F(MultiGrid, OnlyTheFirstElasticColumnOfALineKeepsItsFlagAndTakesTheRest) {
+    TQxMultiGridCustomColumn* fixed = AddColumn(u"ID", 80);
+    TQxMultiGridCustomColumn* first = AddColumn(u"Name", 40);
+    TQxMultiGridCustomColumn* second = AddColumn(u"ID", 50);
+    grid->BeginLayout();
+    first->SetElastic(true);
+    second->SetElastic(true);
+    grid->EndLayout();
+    EXPECT_TRUE(first->Elastic());
+    EXPECT_FALSE(second->Elastic());
+    // 380 of row, 12 of gap, the two others and one pixel of column line after each of the three.
+    EXPECT_EQ(first->Width(), grid->RowWidth() - 12 - 80 - 50 - 3);
+    EXPECT_EQ(first->Left(), 81);
+    EXPECT_EQ(second->Left(), 81 + first->Width() + 1);
+    fixed->SetWidth(380);
+    EXPECT_EQ(first->Width(), 3) << "never narrower than 3 pixels";
+}
+
+TEST_F(MultiGrid, EmptyLinesAboveAddTheirSeparatorsButNoHeight) {
+    TQxMultiGridCustomColumn* c = AddColumn(u"Name");
+    c->SetLine(2);
+    EXPECT_EQ(c->Top(), 0);
+    EXPECT_EQ(grid->RowHeight(), c->Height() + 2);
+}
+
+TEST_F(MultiGrid, TheLineFilterShowsOneLineAndBringsTheOthersBack) {
+    TQxMultiGridCustomColumn* top = AddColumn(u"ID");
+    TQxMultiGridCustomColumn* bottom = AddColumn(u"Name");
+    bottom->SetLine(1);
+    const Integer twoLines = grid->RowHeight();
+    EXPECT_TRUE(grid->HasSeveralLines());
+    grid->SetVisibleLine(1);
+    EXPECT_EQ(grid->ColumnCount(), 1);
+    EXPECT_EQ(grid->Column(0), bottom);
+    EXPECT_EQ(grid->ColumnByName(top->Name()), nullptr);
+    EXPECT_EQ(grid->MaxLine(), 1);
+    EXPECT_LT(grid->RowHeight(), twoLines);
+    grid->VisibleLinePopup(5, 5);
+    TMenuItem* items = grid->VisibleLinePopupMenu()->Items();
+    ASSERT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->Items(0)->Caption(), u"1. časť riadku");
+    EXPECT_TRUE(items->Items(1)->Checked());
+    EXPECT_EQ(items->Items(2)->Caption(), u"Celý riadok");
+    items->Items(2)->Click();
+    EXPECT_EQ(grid->VisibleLine(), -1);
+    EXPECT_EQ(grid->ColumnCount(), 2);
+    EXPECT_EQ(grid->ColumnByName(top->Name()), top);
+    EXPECT_EQ(grid->RowHeight(), twoLines);
+}
+
+TEST_F(MultiGrid, BeginAndEndLayoutRebuildOnceAtTheOutermostEnd) {
+    struct TCount : TObject {
+        Integer N = 0;
+        void Changed(TObject*) { ++N; }
+    } count;
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID");
+    grid->OnLayoutsChanged = TNotifyEvent(&count, &TCount::Changed);
+    grid->BeginLayout();
+    grid->BeginLayout();
+    for (Integer w : {60, 70, 90}) a->SetWidth(w);
+    grid->EndLayout();
+    EXPECT_EQ(count.N, 0);
+    grid->EndLayout();
+    EXPECT_EQ(count.N, 1);
+    grid->EndLayout();  // unbalanced: nothing
+    EXPECT_EQ(count.N, 1);
+    a->SetWidth(95);
+    EXPECT_EQ(count.N, 2);
+    grid->OnLayoutsChanged = TNotifyEvent();
+}
+
+namespace {
+void Drag(TQxMultiGrid* AGrid, Integer AFromX, Integer AToX, Integer AY, bool ACtrl) {
+    const auto at = [&](Integer x) { return LPARAM((AY << 16) | x); };
+    const WPARAM keys = 1 | (ACtrl ? 0x8 : 0);
+    SetKeyboardShiftState(ACtrl ? TShiftState(1 << ssCtrl) : TShiftState(0));
+    SendMessage(AGrid->Handle(), WM_LBUTTONDOWN, keys, at(AFromX));
+    SendMessage(AGrid->Handle(), WM_MOUSEMOVE, keys, at((AFromX + AToX) / 2));
+    SendMessage(AGrid->Handle(), WM_LBUTTONUP, ACtrl ? 0x8 : 0, at(AToX));
+    SetKeyboardShiftState(0);
+}
+} // namespace
+
+TEST_F(MultiGrid, DraggingAHeaderBorderResizesTheSamePlacedColumnsOfEveryLayout) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    TQxMultiGridCustomColumn* rest = AddColumn(u"Name", 80);
+    rest->SetElastic(true);
+    TQxMultiGridCustomColumn* other = AddColumn(u"ID", 80);
+    other->SetLayout(1);
+    other->SetOrder(0);
+    const Integer restWidth = rest->Width();
+    const Integer border = 10 + 12 + a->Left() + a->Width();
+    Drag(grid, border, border + 20, 5, false);
+    EXPECT_EQ(grid->GridState(), TQxMultiGrid::gsNormal);
+    EXPECT_EQ(a->Width(), 100);
+    EXPECT_EQ(rest->Width(), restWidth - 20) << "the elastic column gives the width";
+    EXPECT_EQ(other->Width(), 100) << "the column at the same place in another layout follows";
+    Drag(grid, border + 20, border + 30, 5, true);
+    EXPECT_EQ(a->Width(), 110);
+    EXPECT_EQ(other->Width(), 100) << "Ctrl keeps the other layouts";
+    grid->ResizeColumn(a, 2, false);
+    EXPECT_EQ(a->Width(), 110) << "narrower than 3 pixels is ignored";
+    grid->ResizeColumn(a, 110 + rest->Width() - 2, false);
+    EXPECT_EQ(a->Width(), 110) << "the elastic column would become narrower than 3 pixels";
+}
+
+TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLines) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    TQxMultiGridCustomColumn* elastic = AddColumn(u"Name", 80);
+    TQxMultiGridCustomColumn* right = AddColumn(u"ID", 60);
+    elastic->SetElastic(true);
+    (void)a;
+    const Integer border = 10 + 12 + elastic->Left() + elastic->Width();
+    Drag(grid, border, border + 10, 5, false);
+    EXPECT_EQ(right->Width(), 50);
+    auto o = grid->Options();
+    o.Exclude(TQxMultiGrid::goColLines);
+    grid->SetOptions(o);
+    const Integer border2 = 10 + 12 + elastic->Left() + elastic->Width();
+    Drag(grid, border2, border2 + 10, 5, false);
+    EXPECT_EQ(right->Width(), 50) << "without column lines there is no neighbour";
+}
