@@ -91,6 +91,8 @@ protected:
     void SetUp() override {
         CreateTopAppContext();
         styles = new TNamedColors();
+        styles->Fixed[u"zcl_GridBackgroundColor"] = clWhite;
+        styles->Fixed[u"zcl_InactiveRecordWithoutFocusBack"] = TColor(0xF4F4F4);
         Supports<IQxApplicationContextInternals>(GetTopAppContext())
             ->RegisterExtension(IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(styles)));
         SetStyleContext(GetTopAppContext());

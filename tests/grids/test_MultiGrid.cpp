@@ -548,3 +548,118 @@ TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLi
     Drag(grid, border2, border2 + 10, 5, false);
     EXPECT_EQ(right->Width(), 50) << "without column lines there is no neighbour";
 }
+
+// ---- painting ----------------------------------------------------------------------------------------------------
+namespace {
+// Pixels of AColor inside R.
+Integer Count(TBitmap* B, const TRect& R, TColor AColor) {
+    const TColor rgb = ColorToRGB(AColor);
+    Integer n = 0;
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x) n += B->Canvas()->Pixel(x, y) == rgb;
+    return n;
+}
+// Dark pixels inside R: text and marks, whatever their anti-aliasing.
+Integer Inked(TBitmap* B, const TRect& R) {
+    Integer n = 0;
+    for (Integer y = R.Top; y < R.Bottom; ++y)
+        for (Integer x = R.Left; x < R.Right; ++x) {
+            const TColor c = B->Canvas()->Pixel(x, y);
+            n += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200;
+        }
+    return n;
+}
+} // namespace
+
+TEST_F(MultiGrid, RowsAreCopiedFirstAndTheIndicatorAndImagesSurviveOnTop) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 120)->SetElastic(true);
+    TImageList images;
+    images.SetSize(8, 8);
+    for (TColor c : {clRed, clBlue}) {
+        TBitmap b;
+        b.SetSize(8, 8);
+        b.Canvas()->Brush()->SetColor(c);
+        b.Canvas()->FillRect(TRect(0, 0, 8, 8));
+        images.Add(&b);
+    }
+    grid->SetImages(&images);
+    grid->SetImageFieldName(u"ID");
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(3), 0);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    ds->First();
+    auto picture = Picture();
+    const auto gap = [&](Integer row) {
+        TRect r = grid->GetRowRect(grid->DisplayRow(row));
+        r.Right = r.Left + grid->GapSize();
+        return r;
+    };
+    const auto imageCell = [&](Integer row) {
+        TRect r = grid->GetRowRect(grid->DisplayRow(row));
+        r.Left += grid->GapSize();
+        r.Right = r.Left + images.Width() + 3;
+        return r;
+    };
+    EXPECT_GT(Count(picture.get(), gap(0), clBtnText), 10) << "the arrow of the current row";
+    EXPECT_GT(Count(picture.get(), gap(2), clBtnText), 4) << "the dot of a marked row";
+    EXPECT_EQ(Count(picture.get(), gap(1), clBtnText), 0);
+    EXPECT_EQ(Count(picture.get(), imageCell(0), clRed), 64) << "ID 1: the first image";
+    EXPECT_EQ(Count(picture.get(), imageCell(1), clBlue), 64) << "ID 2: the second";
+    EXPECT_EQ(Count(picture.get(), imageCell(5), clBlue), 64) << "above the count: the last";
+    // The marked row is filled with its state's colour, the current row with the window's.
+    const TRect cells2 = grid->GetCellsRect(grid->DisplayRow(2));
+    EXPECT_EQ(picture->Canvas()->Pixel(cells2.Right - 3, cells2.Top + 3), ColorToRGB(clInactiveCaption));
+    const TRect cells0 = grid->GetCellsRect(grid->DisplayRow(0));
+    EXPECT_EQ(picture->Canvas()->Pixel(cells0.Right - 3, cells0.Top + 3), ColorToRGB(clWindow));
+    // The header shows the captions on the button face.
+    const TRect header = grid->GetCellsRect(0);
+    EXPECT_GT(Count(picture.get(), header, clBtnFace), 100);
+    EXPECT_GT(Inked(picture.get(), header), 10);
+    if (const char* dir = std::getenv("KB_GRID_PICTURES")) picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid.png");
+    grid->SetImages(nullptr);
+}
+
+TEST_F(MultiGrid, AFailingCellTextShowsChybaAndTheRestOfTheRowIsPainted) {
+    struct TFailing : TQxMultiGridColumn {
+        using TQxMultiGridColumn::TQxMultiGridColumn;
+        String GetText() override { throw Exception(u"broken"); }
+    };
+    auto* bad = new TFailing(grid);
+    bad->SetFieldName(u"ID");
+    bad->SetWidth(60);
+    grid->AddColumn(bad);
+    TQxMultiGridCustomColumn* good = AddColumn(u"Name", 100);
+    auto picture = Picture();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(1));
+    const TRect badCell(cells.Left + bad->Left(), cells.Top, cells.Left + bad->Left() + bad->Width(), cells.Bottom);
+    const TRect goodCell(cells.Left + good->Left(), cells.Top, cells.Left + good->Left() + good->Width(), cells.Bottom);
+    EXPECT_GT(Inked(picture.get(), badCell), 10);
+    EXPECT_GT(Inked(picture.get(), goodCell), 10);
+    // "Chyba!" is what the cell shows: the same ink as the text drawn in a bitmap of the grid's font.
+    TBitmap probe;
+    probe.SetSize(badCell.Width() + 1, badCell.Height());
+    probe.Canvas()->Font()->Assign(grid->Font());
+    probe.Canvas()->Brush()->SetColor(clWindow);
+    probe.Canvas()->FillRect(TRect(0, 0, probe.Width(), probe.Height()));
+    probe.Canvas()->Font()->SetColor(clWindowText);
+    probe.Canvas()->TextOut(2, 0, u"Chyba!");
+    EXPECT_EQ(Inked(picture.get(), badCell), Inked(&probe, TRect(0, 0, probe.Width(), probe.Height())));
+}
+
+TEST_F(MultiGrid, TheCellColourHookFillsTheCellAndTheTextHookOnlyTheTextBackground) {
+    struct THooks : TObject {
+        void Cell(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clYellow; }
+        void Text(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clLime; }
+    } hooks;
+    AddColumn(u"Name", 150);
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent(&hooks, &THooks::Cell);
+    grid->OnGetBackgroundColor = TQxGetBackgroundColorEvent(&hooks, &THooks::Text);
+    auto picture = Picture();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(3));
+    EXPECT_EQ(picture->Canvas()->Pixel(cells.Left + 140, cells.Top + 2), ColorToRGB(clYellow));
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent();
+    grid->OnGetBackgroundColor = TQxGetBackgroundColorEvent();
+}
