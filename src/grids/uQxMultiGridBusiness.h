@@ -8,11 +8,13 @@ class TQxParameters;
 struct TQxBOFieldRollParams;
 enum TQxValidate : uint8_t;
 
+// Offered by business objects and business classes; the holder of a field answers it too.
 class IQxBusinessFieldAccess : public IInterface {
 public:
     QX_INTERFACE_ID("{553C11C0-030B-11D3-9916-00E0ED0111A9}")
-    // The business object that holds the field of AFieldPath ("Firm.Address.Town"), nil when none does.
-    virtual IPtr<IQxBusinessObject> GetObjectForFieldPath(const String& AFieldPath) = 0;
+    // The object (or, asked of a class, the class) that holds the field of AFieldPath ("Firm.Address.Town"),
+    // nil when none does.
+    virtual IPtr<IInterface> GetFieldHolder(const String& AFieldPath) = 0;
     // The code of the field in the object that holds it; 0 when unknown.
     virtual Integer GetFieldCodeByName(const String& AFieldName) = 0;
     // The roll of a code-list field: False when the field has none.
@@ -33,4 +35,18 @@ class IQxFieldPathAccessCheck : public IInterface {
 public:
     QX_INTERFACE_ID("{BA56D23B-141D-4B2E-AFDF-E62AD086AD5F}")
     virtual bool CanAccessFieldPath(const String& AFieldPath) = 0;
+};
+
+// Rolls that add their own validation parameters, or that name the field shown as an entry's text, answer
+// these beside IQxRoll.
+class IQxRollInitParams : public IInterface {
+public:
+    QX_INTERFACE_ID("{6F0B7F52-2C4E-4B7A-9E61-3D5A8C1B2F94}")
+    virtual void InitParams(TQxParameters* AParams) = 0;
+};
+
+class IQxRollDefaultTextKey : public IInterface {
+public:
+    QX_INTERFACE_ID("{0B8E2D71-5A3C-4F6E-8D19-7C4B2A6E9F03}")
+    virtual String GetDefaultTextKey() = 0;
 };

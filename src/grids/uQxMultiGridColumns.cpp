@@ -397,7 +397,7 @@ void TQxMultiGridCustomColumn::UpdateReadOnly() {
         if (auto* current = dynamic_cast<IQxObjectDataSetCurrent*>(LinkDataSet())) object = current->GetCurrentObject();
         if (object && !CheckObjectReadOnly(object)) {
             if (auto access = Supports<IQxBusinessFieldAccess>(object))
-                if (IPtr<IQxBusinessObject> holder = access->GetObjectForFieldPath(FFieldName)) {
+                if (auto holder = Supports<IQxBusinessObject>(access->GetFieldHolder(FFieldName))) {
                     Integer code = 0;
                     if (auto data = Supports<IQxBusinessData>(holder)) code = data->GetFieldCode(FFieldName);
                     if (code > 0 && !holder->CanUpdateField(code)) FReadOnly = true;

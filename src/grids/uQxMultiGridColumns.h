@@ -119,6 +119,8 @@ public:
     // ---- properties
     IQxMultiGridHost* Grid() const { return FGrid; }
     const String& Caption();
+    const String& StoredCaption() const { return FCaption; }
+    bool StoredReadOnly() const { return FReadOnly; }
     void SetCaption(const String& AValue);
     const String& Hint() const { return fHint; }
     void SetHint(const String& AValue);

@@ -16,6 +16,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/db/DB.h"
+#include "persist/uParamsStream.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Forms.h"
@@ -158,6 +159,7 @@ protected:
         FormatSettings = QRLFormatSettings::New();
         InitializeQCLDialogs();
         pcre::LoadPCRE();
+        InitializeuParamsStream();
         ds = std::make_unique<TProtectedMemData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);
@@ -167,9 +169,10 @@ protected:
         ds->FieldDefs()->Add(u"Secs", ftFloat);
         ds->FieldDefs()->Add(u"Flag", ftInteger);
         ds->FieldDefs()->Add(u"Secret", ftString, 10);
+        ds->FieldDefs()->Add(u"FirmID", ftString, 10);
         ds->Open();
-        ds->AppendRecord({1, u"Ada", 10.5, true, VarFromDateTime(45000), 3725.5, Null(), u"x"});
-        ds->AppendRecord({2, u"Bob", 20.0, false, Null(), 0.0, 5, u"y"});
+        ds->AppendRecord({1, u"Ada", 10.5, true, VarFromDateTime(45000), 3725.5, Null(), u"x", u"0000000001"});
+        ds->AppendRecord({2, u"Bob", 20.0, false, Null(), 0.0, 5, u"y", u"0000000000"});
         ds->First();
         source.SetDataSet(ds.get());
         form = new TForm();
