@@ -105,7 +105,8 @@ protected:
 
 TEST_F(MultiGridObjects, RowsTakeTheirLayoutAndTheRowHeightFitsTwoLines) {
     EXPECT_EQ(grid->LayoutCount(), 2);
-    EXPECT_EQ(grid->DataRowCount(), 12);
+    EXPECT_EQ(grid->RowCount(), 300 / 46 - 1) << "rows of 45 pixels and a line, under the header";
+    EXPECT_EQ(grid->DataRowCount(), grid->RowCount());
     EXPECT_EQ(grid->ActiveRows()->GetRows(0)->Layout(), 0);
     EXPECT_EQ(grid->ActiveRows()->GetRows(1)->Layout(), 1);
     // Two lines of 22 pixels and the line between them.
