@@ -9,6 +9,7 @@
 
 #include "../business/ContextStubs.h"
 #include "composite/uQxPopupMenu.h"
+#include "controls/iImageListACe.h"
 #include "composite/uShowRoll.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"

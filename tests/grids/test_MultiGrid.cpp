@@ -3,7 +3,10 @@
 // by pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -662,4 +665,62 @@ TEST_F(MultiGrid, TheCellColourHookFillsTheCellAndTheTextHookOnlyTheTextBackgrou
     EXPECT_EQ(picture->Canvas()->Pixel(cells.Left + 140, cells.Top + 2), ColorToRGB(clYellow));
     grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent();
     grid->OnGetBackgroundColor = TQxGetBackgroundColorEvent();
+}
+
+// Painting and scrolling page by page through 100,000 records (run by hand: --gtest_also_run_disabled_tests).
+TEST_F(MultiGrid, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 120)->SetElastic(true);
+    ds->DisableControls();
+    for (Integer i = 61; i <= 100000; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
+    ds->First();
+    ds->EnableControls();
+    TBitmap picture(grid->Width(), grid->Height());
+    const auto t0 = std::chrono::steady_clock::now();
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    Integer pages = 0;
+    while (!ds->Eof()) {
+        ds->MoveBy(grid->RowCount());
+        grid->PaintTo(picture.Canvas(), 0, 0);
+        ++pages;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    grid->PaintTo(picture.Canvas(), 0, 0);  // nothing changed: the cached rows are copied again
+    const auto t3 = std::chrono::steady_clock::now();
+    using ms = std::chrono::duration<double, std::milli>;
+    std::printf("one screen: %.2f ms; %d pages: %.0f ms (%.2f ms a page); repaint from the cache: %.2f ms\n",
+                ms(t1 - t0).count(), int(pages), ms(t2 - t1).count(), ms(t2 - t1).count() / pages,
+                ms(t3 - t2).count());
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 100000);
+}
+
+TEST_F(MultiGrid, UnderACustomStyleTheGapShowsGlyphsOfMarkedRowsOnly) {
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IQxImageListACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe())));
+    AddColumn(u"Name", 150);
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(3), 0);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    ds->First();
+    std::unique_ptr<TBitmap> picture;
+    {
+        TStyleOn on;
+        grid->RepaintGrid();
+        picture = Picture();
+    }
+    const auto inkedGap = [&](Integer row) {
+        TRect r = grid->GetRowRect(grid->DisplayRow(row));
+        r.Right = r.Left + grid->GapSize();
+        const TColor bg = picture->Canvas()->Pixel(r.Left, r.Top + 1);
+        Integer n = 0;
+        for (Integer y = r.Top + 1; y < r.Bottom - 1; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) n += picture->Canvas()->Pixel(x, y) != bg;
+        return n;
+    };
+    EXPECT_GT(inkedGap(2), 0) << "marked";
+    EXPECT_EQ(inkedGap(1), 0) << "plain";
+    EXPECT_EQ(inkedGap(0), 0) << "current, not marked, not inserting";
 }
