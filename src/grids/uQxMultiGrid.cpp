@@ -233,12 +233,12 @@ Integer TQxMultiGrid::RecordCount() const {
 bool TQxMultiGrid::IsGridFocused() { return Focused(); }
 
 bool TQxMultiGrid::IsRowSelected(Integer ARow) {
-    if (!FGridLink->Active() || FBookmarks->Count() == 0) return false;
+    if (!FGridLink->Active()) return false;
     const Integer saved = FGridLink->ActiveRecord();
     FGridLink->SetActiveRecord(ARow);
     bool result = false;
     try {
-        result = FBookmarks->CurrentRowSelected();
+        result = IsCurrentRowSelected();
     } catch (...) {
         FGridLink->SetActiveRecord(saved);
         throw;

@@ -21,6 +21,9 @@ class TQxPopupMenu;
 class TQxAutoConfirmationMaster;
 class TCustomImageList;
 class IQxProfiler;
+class TQxDataDataSet;
+class TQxDataItem;
+class TStrings;
 
 QX_EXCEPTION(EMultiGrid, Exception)
 class EMultiGridNilColumn : public EMultiGrid {
@@ -147,6 +150,28 @@ public:
     Integer TextHeightByFont() override;
     bool IsGridFocused();
     bool IsRowSelected(Integer ARow);
+
+    // ---- marked rows, clipboard, delete and find
+    bool IsCurrentRowSelected();
+    void BeginSelectedRowsChange();
+    void EndSelectedRowsChange();
+    void DoSelectedRowsChange() {}
+    void SelectAll();
+    void UnselectAll();
+    void InvertSelectedRows();
+    // Marks the records of a data dataset whose IDs the ";"-separated text names; answers the mark count.
+    Integer SelectRows(const String& ARows);
+    TQxDataItem* GetSelectedDataItem(Integer Index);
+    TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
+    void FillStringsFromSelectedRows(TStrings* AList);
+    void FillSortedStringsFromSelectedRows(TStrings* AList);
+    String GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>& AColumns);
+    void SaveSelectedRowsToClipboard();
+    bool CanDelete();
+    void DoDelete();
+    void FindValueInGrid();
+    // The data dataset behind the link, nil for any other dataset.
+    TQxDataDataSet* DataDataSet() const;
 
     // ---- properties
     TDataSource* DataSource() const;
@@ -311,6 +336,13 @@ private:
     void DrawRowImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex);
     void DrawVisibleLineToggle(TCanvas* ACanvas, const TRect& ARect);
     void DrawVisibleLineImage(TCanvas* ACanvas, const TRect& ARect);
+    // Selection helpers.
+    Integer SelectAllItems();
+    void WalkRecords(const std::function<void(const TBookmark&)>& AVisit);
+    static String GetCellClipboardText(const String& AText, TField* AField);
+    String GetRowClipboardText(const std::vector<TQxMultiGridCustomColumn*>& AColumns, TDataSet* ADataSet);
+    void ConfirmRowDelete(TQxDataDataSet* ADataSet, const String& AMessage, bool& APerform);
+    Integer DeleteMarked();
 
     IQxSinkList fSinks;
     Integer FDefaultLayout = 0;
@@ -361,7 +393,12 @@ private:
     String fDefaultSetting;
     std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
     Integer fDefaultTextHeightByFont = 0;
-    TQxMultiGridCustomColumn* fDetaching = nullptr;  // the column DetachColumn is taking out
+    TQxMultiGridCustomColumn* fDetaching = nullptr;
+    Integer fBeginEndSelectedRowsChangeCounter = 0;
+    Integer fSelectedRowsChangeCounter = 0;
+    bool fCancelDeleteSelected = false;
+    String fActualConfirmationObjectName;
+    TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
     bool fCtl3D = true;
 };
 

@@ -119,6 +119,9 @@ TEST_F(MultiGridObjects, RowsTakeTheirLayoutAndTheRowHeightFitsTwoLines) {
 
 TEST_F(MultiGridObjects, MarkedObjectsAreKeptByTheirDataBookmarks) {
     auto* list = grid->SelectedRows();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
     for (const char16_t* id : {u"0000000004", u"0000000002", u"0000000009"}) {
         ASSERT_TRUE(DS.SeekID(id));
         list->SetCurrentRowSelected(true);
@@ -164,4 +167,31 @@ TEST_F(MultiGridObjects, PictureOfTwoLayoutsWithMarkedRows) {
     EXPECT_EQ(picture->Canvas()->Pixel(plain.Right - 2, plain.Top + 2), ColorToRGB(clWindow));
     if (const char* dir = std::getenv("KB_GRID_PICTURES"))
         picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_layouts.png");
+}
+
+TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TStringList ids;
+    grid->FillStringsFromSelectedRows(&ids);
+    ASSERT_EQ(ids.Count(), 1) << "nothing marked: the current record";
+    EXPECT_EQ(ids.Strings(0), u"0000000001");
+    EXPECT_EQ(grid->SelectRows(u"0000000007;0000000002;;0000000005"), 3);
+    EXPECT_EQ(grid->SelectRows(u"0000000009; ;0000000011"), 4) << "a blank piece ends the list";
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000005\r\n0000000007\r\n0000000009\r\n");
+    EXPECT_EQ(grid->GetSelectedDataItem(4), nullptr);
+    ASSERT_NE(grid->GetSelectedDataItem(0), nullptr);
+    // A mark whose object is gone is skipped by the sorted walk, which ends with the collection.
+    ASSERT_TRUE(DS.SeekID(u"0000000005"));
+    const TBookmark gone = DS.Bookmark();
+    grid->SelectedRows()->DeleteItem(gone);
+    grid->SelectedRows()->AddItem(TBookmark(8, 0xFF));
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000007\r\n0000000009\r\n");
+    grid->InvertSelectedRows();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 12 - 3);
+    grid->UnselectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
