@@ -3,32 +3,15 @@
 #pragma once
 
 #include "business/iBusinessObjects.h"
+#include "business/uBusObjExt.h"
 
 class TQxParameters;
 struct TQxBOFieldRollParams;
 enum TQxValidate : uint8_t;
 
-// Offered by business objects and business classes; the holder of a field answers it too.
-class IQxBusinessFieldAccess : public IInterface {
-public:
-    QX_INTERFACE_ID("{553C11C0-030B-11D3-9916-00E0ED0111A9}")
-    // The object (or, asked of a class, the class) that holds the field of AFieldPath ("Firm.Address.Town"),
-    // nil when none does.
-    virtual IPtr<IInterface> GetFieldHolder(const String& AFieldPath) = 0;
-    // The code of the field in the object that holds it; 0 when unknown.
-    virtual Integer GetFieldCodeByName(const String& AFieldName) = 0;
-    // The roll of a code-list field: False when the field has none.
-    virtual bool GetFieldRollInfo(Integer AFieldCode, TGUID& AClassID, Integer& ASecurityMask) = 0;
-    // The field must be filled.
-    virtual bool IsFieldForced(Integer AFieldCode) = 0;
-    // Offers the field's roll parameters; True when the roll should take their internal parameters.
-    virtual bool PrepareFieldRollParams(Integer AFieldCode, TQxBOFieldRollParams& AParams) = 0;
-    // Completes the validation parameters of the field.
-    virtual void CompleteFieldRollParams(Integer AFieldCode, TQxValidate AKind, TQxParameters* AParams) = 0;
-    // Tells the object the outcome of a validation of the field.
-    virtual void FieldValidated(Integer AFieldCode, TQxValidate AKind, const TQxBOFieldRollParams& AParams,
-                                bool AResult) = 0;
-};
+// Offered by business objects and business classes; the holder of a field answers it too. It is the business
+// layer's field-access interface: one declaration under its identity, or a query would call the wrong slots.
+using IQxBusinessFieldAccess = IQxBOFieldAccess;
 
 // May the user reach the field of a path ("Firm.Code")?
 class IQxFieldPathAccessCheck : public IInterface {

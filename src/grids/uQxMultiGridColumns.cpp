@@ -135,6 +135,8 @@ void TQxMultiGridCustomColumn::SetHeight(Integer AValue) {
 }
 
 void TQxMultiGridCustomColumn::SetLayout(Integer AValue) {
+    // Layouts are numbered from 0; a negative one would break the grid's rebuild.
+    if (AValue < 0) throw QxError(6, u"Nesprávna hodnota parametra", esSerious);
     if (FLayout == AValue) return;
     FLayout = AValue;
     NotifyGrid();

@@ -202,6 +202,9 @@ public:
     Integer Left() const { return FLeft; }
     void SetTop(Integer AValue);
     void SetLeft(Integer AValue) { FLeft = AValue; }
+    // The grid's arrangement stores an elastic width and clears a second elastic flag without notifying.
+    void StoreWidth(Integer AValue) { FWidth = AValue; }
+    void StoreElastic(bool AValue) { FElastic = AValue; }
     void LoadFieldDefaults();
     Integer DefaultWidth(TField* AField);
     void SetReadOnlyBackup() { fReadOnlyBackup = true; }
