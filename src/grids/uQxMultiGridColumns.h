@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frame/iTalmyr.h"
+#include "grids/uQxMultiGridTexts.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/FormatSettings.h"
@@ -345,10 +346,6 @@ private:
     String fMask;
 };
 
-// Reads a duration typed as hours:minutes:seconds (blanks count as zeros) into seconds. False for a text
-// that is no duration: a part that is no number, a negative minute or second, minutes above 59 or seconds
-// above 59.99, or more than three parts.
-bool ParseDurationText(const String& AText, double& ASeconds);
 
 // Stored values translated through lines "display text=stored value".
 class TQxMultiGridLookupColumn : public TQxMultiGridCustomColumn {
@@ -387,5 +384,3 @@ String GetColumnWidthsSetting(IQxMultiGridHost* AGrid);
 // Raises EConvertError for a width that is no integer.
 void ApplyColumnWidthsSetting(IQxMultiGridHost* AGrid, const String& ASetting);
 Integer UnscaleWidth(Integer AValue);
-// Blanks trimmed, thousand separators removed, "." and "," taken as the decimal separator; "" gives "0".
-String NormalizeFloatText(const String& AText);

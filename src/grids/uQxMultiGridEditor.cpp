@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "controls/uDataSetLinks.h"
+#include "controls/iImageListACe.h"
+#include "controls/uQCLImageList.h"
 #include "controls/uNumEditFunc.h"
 #include "controls/uQCLPopupWindow.h"
 #include "datasets/RxMemDS.h"
@@ -14,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MonthCal.h"
 #include "platform/vcl/Windows.h"
@@ -54,28 +57,61 @@ TShiftState CurrentShiftState() { return KeyboardShiftState(); }
 
 // ---- TQxPopupListbox
 
-TQxPopupListbox::TQxPopupListbox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+TQxPopupListbox::TQxPopupListbox(TComponent* AOwner)
+    : TCustomListBox(AOwner), fEditor(dynamic_cast<TWinControl*>(AOwner)) {}
+
+TQxPopupListbox::~TQxPopupListbox() {
+    if (HandleAllocated()) DestroyHandle();
+}
 
 void TQxPopupListbox::CreateParams(TCreateParams& Params) {
     TCustomListBox::CreateParams(Params);
-    Params.Style |= WS_BORDER;
+    Params.Style = (Params.Style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
     Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+    Params.WndParent = 0;
 }
 
 void TQxPopupListbox::CreateWnd() {
     TCustomListBox::CreateWnd();
-    ::SetParent(Handle(), 0);
+    if (HandleAllocated() && fEditor && fEditor->HandleAllocated())
+        SetWindowLong(Handle(), GWL_HWNDPARENT, NativeInt(fEditor->Handle()));
 }
+
+// The lookup list, a top-level window owned by the editor's as the pick list.
+class TQxPopupDataList : public TDBLookupListBox {
+public:
+    explicit TQxPopupDataList(TComponent* AOwner)
+        : TDBLookupListBox(AOwner), fEditor(dynamic_cast<TWinControl*>(AOwner)) {}
+    ~TQxPopupDataList() override {
+        if (HandleAllocated()) DestroyHandle();
+    }
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TDBLookupListBox::CreateParams(Params);
+        Params.Style = (Params.Style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
+        Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+        Params.WndParent = 0;
+    }
+    void CreateWnd() override {
+        TDBLookupListBox::CreateWnd();
+        if (HandleAllocated() && fEditor && fEditor->HandleAllocated())
+            SetWindowLong(Handle(), GWL_HWNDPARENT, NativeInt(fEditor->Handle()));
+    }
+
+private:
+    TWinControl* fEditor;
+};
 
 void TQxPopupListbox::KeyPress(Char& Key) {
     if (Key == VK_BACK || Key == VK_ESCAPE) {
         FSearchText.clear();
     } else if (Key >= u' ') {
-        const Integer now = Integer(GetTickCount());
+        const Integer now = Integer(GetMessageClock());
         if (now - FSearchTickCount > 2000) FSearchText.clear();
         FSearchTickCount = now;
         if (FSearchText.size() < 32) FSearchText += Key;
-        SendMessage(Handle(), LB_SELECTSTRING, WPARAM(-1), LPARAM(FSearchText.c_str()));
+        Perform(LB_SELECTSTRING, WPARAM(-1), LPARAM(FSearchText.c_str()));
         Key = 0;
     }
     TCustomListBox::KeyPress(Key);
@@ -92,12 +128,16 @@ TQxInplaceEdit::TQxInplaceEdit(TComponent* AOwner)
     SetTabStop(false);
     SetBorderStyle(bsNone);
     SetShowFrameOnFocus(false);
+    if (IPtr<IQxImageListACe> service = SupportsImageListACe()) SetImages(service->GetImageList(u"ComponentImages"));
     SetButtonImages(2, 0, 4, 4);
     Button()->SetVisible(false);
 }
 
 TQxInplaceEdit::~TQxInplaceEdit() {
     if (FDataList) FDataList->SetListSource(nullptr);
+    // the lists' windows are owned by ours: they go first
+    delete FPickList;
+    delete FDataList;
 }
 
 void TQxInplaceEdit::CreateParams(TCreateParams& Params) {
@@ -142,7 +182,6 @@ void TQxInplaceEdit::SetEditStyle(TQxEditStyle AStyle) {
             if (!FPickList) {
                 FPickList = new TQxPopupListbox(this);
                 FPickList->SetVisible(false);
-                FPickList->SetParent(this);
                 FPickList->OnMouseUp = TMouseEvent(this, &TQxInplaceEdit::ListMouseUp);
                 FPickList->SetIntegralHeight(true);
                 FPickList->SetItemHeight(11);
@@ -151,9 +190,8 @@ void TQxInplaceEdit::SetEditStyle(TQxEditStyle AStyle) {
             break;
         case esDataList:
             if (!FDataList) {
-                FDataList = new TDBLookupListBox(this);
+                FDataList = new TQxPopupDataList(this);
                 FDataList->SetVisible(false);
-                FDataList->SetParent(this);
                 FDataList->OnMouseUp = TMouseEvent(this, &TQxInplaceEdit::ListMouseUp);
             }
             FActiveList = FDataList;
@@ -225,7 +263,22 @@ void TQxInplaceEdit::UpdateContents() {
     SetMaxLength(column->GetEditLimit());
 }
 
+void TQxInplaceEdit::ShowFieldValue() {
+    TQxMultiGridCustomColumn* column = SelectedColumn();
+    if (!column || !FGrid) {
+        TQCLCustButtonedEdit::ShowFieldValue();
+        return;
+    }
+    InitValue(FGrid->GetEditText(column));
+}
+
+void TQxInplaceEdit::UpdateFieldText() {
+    if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->SetTextValue(Text());
+}
+
 void TQxInplaceEdit::InitValue(const String& AValue) {
+    // reloading the same value keeps the caret and the selection
+    if (AValue == Text()) return;
     fBlock = true;
     try {
         SetText(AValue);
@@ -338,8 +391,16 @@ void TQxInplaceEdit::DropDown(bool ADisableEdit) {
         TField* field = column->Field();
         FPickList->SetItemIndex(field && field->IsNull() ? -1 : FPickList->Items()->IndexOf(column->Text()));
         Integer widest = 0;
-        for (Integer i = 0; i < count; ++i)
-            widest = std::max(widest, FPickList->Canvas()->TextWidth(FPickList->Items()->Strings(i)) + 8);
+        {
+            TCanvas measure;
+            const HDC dc = GetDC(0);
+            measure.SetHandle(dc);
+            measure.Font()->Assign(FPickList->Font());
+            for (Integer i = 0; i < count; ++i)
+                widest = std::max(widest, measure.TextWidth(FPickList->Items()->Strings(i)) + 8);
+            measure.SetHandle(nullptr);
+            ReleaseDC(0, dc);
+        }
         if (widest > FPickList->ClientWidth()) FPickList->SetClientSize(widest, FPickList->ClientHeight());
     }
     FActiveList->HandleNeeded();
@@ -740,8 +801,16 @@ void TQxInplaceEdit::GroupThousandsLive() {
 void TQxInplaceEdit::Change() {
     TQCLCustButtonedEdit::Change();
     if (fBlock || FFormatting) return;
+    if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->Changed();
+    if (fInChar) {
+        fChangePending = true;
+        return;
+    }
+    AfterTextChange();
+}
+
+void TQxInplaceEdit::AfterTextChange() {
     TQxMultiGridCustomColumn* column = SelectedColumn();
-    if (column) column->Changed();
     if (column && (column->Complete() || column->Kind() == ckLookup) && Text() != FLastText) {
         const String text = Text();
         if (FKey == VK_BACK || FKey == VK_DELETE) {
@@ -821,6 +890,23 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
         return;
     case CM_SHOWINGCHANGED:
         return;
+    case WM_CHAR: {
+        const bool outer = !fInChar;
+        fInChar = true;
+        try {
+            TQCLCustButtonedEdit::Dispatch(message);
+        } catch (...) {
+            if (outer) fInChar = fChangePending = false;
+            throw;
+        }
+        if (!outer) return;
+        fInChar = false;
+        if (fChangePending) {
+            fChangePending = false;
+            AfterTextChange();
+        }
+        return;
+    }
     case WM_LBUTTONDBLCLK:
         TQCLCustButtonedEdit::Dispatch(message);
         if (FGrid) FGrid->GridDblClick();

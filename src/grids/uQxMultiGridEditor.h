@@ -14,15 +14,19 @@ class IQxMultiGridHost;
 class TQxMultiGridCustomColumn;
 class TDataSource;
 class TDBLookupListBox;
+class TQxPopupDataList;
 class TTimer;
 
 enum TQxEditStyle : uint8_t { esSimple, esEllipsis, esPickList, esDataList };
 
-// The editor's drop-down pick list: a top-level list that searches as the user types.
+// The editor's drop-down pick list: a top-level list that searches as the user types. Like the library's
+// popups it is an owned top-level window of its editor's window (owned by the editor, not placed in its
+// control tree), so that it is placed in screen coordinates and goes with the editor's window.
 class TQxPopupListbox : public TCustomListBox {
     QX_CLASS(TQxPopupListbox, TCustomListBox)
 public:
     explicit TQxPopupListbox(TComponent* AOwner = nullptr);
+    ~TQxPopupListbox() override;
     const String& SearchText() const { return FSearchText; }
     void KeyPress(Char& Key) override;
 
@@ -34,6 +38,7 @@ protected:
 private:
     String FSearchText;
     Integer FSearchTickCount = 0;
+    TWinControl* fEditor = nullptr;
 };
 
 class TQxInplaceEdit : public TQCLCustButtonedEdit {
@@ -50,7 +55,7 @@ public:
     void SetDatePopupVisible(bool AValue) { fDatePopupVisible = AValue; }
     bool ListVisible() const { return FListVisible; }
     TQxPopupListbox* PickListBox() const { return FPickList; }
-    TDBLookupListBox* DataListBox() const { return FDataList; }
+    TQxPopupDataList* DataListBox() const { return FDataList; }
 
     // ---- called by the grid
     void Move(const TRect& ALoc);
@@ -90,6 +95,9 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void DoButtonClick() override;
+    // The editor's text is the selected column's: its own link neither shows nor writes the field's text.
+    void ShowFieldValue() override;
+    void UpdateFieldText() override;
     void BoundsChanged();
 
 private:
@@ -109,7 +117,7 @@ private:
     IQxMultiGridHost* FGrid = nullptr;
     Word FKey = 0;
     bool fBlock = false;
-    TDBLookupListBox* FDataList = nullptr;
+    TQxPopupDataList* FDataList = nullptr;
     TQxPopupListbox* FPickList = nullptr;
     TWinControl* FActiveList = nullptr;
     std::unique_ptr<TDataSource> FLookupSource;
@@ -121,6 +129,11 @@ private:
     bool fDatePopupVisible = false;
     TFormatSettings fFS;
     bool fIsFocusing = true;
+    // While a typed character goes in, the change's completion and regrouping wait for it (the edit places
+    // its caret after the character last).
+    bool fInChar = false;
+    bool fChangePending = false;
+    void AfterTextChange();
 };
 
 // Removes one pending message AMsg for the window from the thread's queue; a removed WM_QUIT is posted again.

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "controls/ControlsFixture.h"
+#include "controls/ImageListFixture.h"
 #include "controls/iDataSet.h"
 #include "controls/uQCLDialogs.h"
 #include "datasets/RxMemDS.h"
@@ -62,6 +62,8 @@ public:
     String EditText;
     // OnGetBoundaryValues and OnGetCellDecimalPlaces; unassigned while Has... is False
     bool HasBounds = false;
+    Integer SelectedRows = 0;
+    Integer SelectedRowCount() override { return SelectedRows; }
     double Low = 0, High = 0;
 
     TCustomControl* GridControl() override { return this; }
@@ -120,7 +122,7 @@ public:
     void SetGridEditText(const String& AText) override { EditText = AText; }
     void EditButtonClick() override {
         ++ButtonClicks;
-        if (Selected) Selected->UserAction();
+        if (Selected && CanEditModify()) Selected->UserAction();
     }
     void UpdateData() override {
         ++Updates;
@@ -147,13 +149,15 @@ public:
         Editor->Move(TRect(2, 2, 2 + std::max(AColumn->Width(), 60), 24));
         AColumn->AfterSetInplaceEdit(Editor);
         Editor->SetFocus();
+        // the grid enters edit before the first key reaches the editor
+        if (Source->DataSet()->State() == dsBrowse) Source->DataSet()->Edit();
     }
 };
 
-class MultiGridFixture : public ControlsFixture {
+class MultiGridFixture : public ImageListFixture {
 protected:
     void SetUp() override {
-        ControlsFixture::SetUp();
+        ImageListFixture::SetUp();
         fLocale = std::make_unique<UserLocalePin>("sk_SK");
         fSavedSettings = FormatSettings;
         FormatSettings = QRLFormatSettings::New();
@@ -190,7 +194,7 @@ protected:
         FinalizeQCLDialogs();
         FormatSettings = fSavedSettings;
         fLocale.reset();
-        ControlsFixture::TearDown();
+        ImageListFixture::TearDown();
     }
     template <class C> C* AddColumn(const String& AName, const String& AField) {
         auto* c = new C(form);
