@@ -34,7 +34,6 @@ public:
     [[noreturn]] void Raise() const override { throw *this; }
 };
 
-enum TQxGridBorderStyle : uint8_t { gbsNone, gbsSingle };
 
 class TQxMultiGrid;
 using TQxOnCellChangeEvent = TMethodEvent<TQxMultiGridCustomColumn*, TQxMultiGridCustomColumn*>;
@@ -49,6 +48,7 @@ using TQxOnGetColumnReadOnlyEvent = TMethodEvent<TQxMultiGridCustomColumn*, bool
 
 class TQxMultiGrid : public TCustomControl, public IQxMultiGridHost {
     QX_CLASS(TQxMultiGrid, TCustomControl)
+    QX_PUBLISHED
 public:
     // The options (bit order) and the mouse state; nested, as the grid base has members of the same names.
     enum TQxMultiGridOption : uint8_t {
@@ -178,8 +178,8 @@ public:
     void SetDataSource(TDataSource* Value);
     TQxMultiGridOptions Options() const { return FOptions; }
     void SetOptions(TQxMultiGridOptions Value);
-    TQxGridBorderStyle BorderStyle() const { return FBorderStyle; }
-    void SetBorderStyle(TQxGridBorderStyle Value);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
     Integer GapSize() const { return FOptions.Contains(goGap) ? FGapSize : 0; }
     void SetGapSize(Integer Value);
     bool ReadOnly() const { return FReadOnly; }
@@ -224,7 +224,7 @@ public:
     bool Ctl3D() const { return fCtl3D; }
     void SetCtl3D(bool Value);
     TCanvas* GridCanvas() const { return FCanvas.get(); }
-    void DoAfterDelete() { if (FOnAfterDelete) FOnAfterDelete(this); }
+    virtual void DoAfterDelete() { OnAfterDelete(this); }
     // Ends the edit of the selected column; AForgetLast also forgets the column last edited.
     void EndColumnEdit(bool AForgetLast);
     void SetFirstColumn() override;
@@ -270,7 +270,7 @@ public:
     TQxSelectFirstColumnEvent OnSelectFirstColumn;
     TQxGetBackgroundColorEvent OnGetBackgroundCellColor;
     TQxGetBackgroundColorEvent OnGetBackgroundColor;
-    TNotifyEvent& OnAfterDelete() { return FOnAfterDelete; }
+    TNotifyEvent OnAfterDelete;
 
     // ---- reactions to the data link
     void LinkActive();
@@ -348,11 +348,10 @@ private:
     Integer FDefaultLayout = 0;
     bool FReadOnly = false;
     TQxInplaceEdit* FInplaceEdit = nullptr;
-    TNotifyEvent FOnAfterDelete;
     Integer FLayoutSupressCount = 0;
     std::unique_ptr<TQxGridLink> FGridLink;
     TQxMultiGridOptions FOptions;
-    TQxGridBorderStyle FBorderStyle = gbsNone;
+    TFormBorderStyle FBorderStyle = bsNone;
     Integer FDataRowCount = 1;
     Integer FRowCount = 0;
     Integer FRowHeight = cDefaultRowHeight;
@@ -401,6 +400,8 @@ private:
     TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
     bool fCtl3D = true;
 };
+
+PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);
 
 // Registers the grid and its column classes for form streaming.
 void RegisterMultiGridClasses();

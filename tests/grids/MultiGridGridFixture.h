@@ -16,6 +16,8 @@
 #include "controls/uImageListACe.h"
 #include "controls/uQCLDialogs.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StringList.h"
 #include "controls/uQxWaitWin.h"

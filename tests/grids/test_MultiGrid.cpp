@@ -823,3 +823,48 @@ TEST_F(MultiGrid, BulkDeleteAsksCountsOnlyWhatItDeletedAndNeverAnotherRecord) {
     ds->Cancel();
     EXPECT_EQ(ds->RecordCount(), 58);
 }
+
+// ---- streaming ---------------------------------------------------------------------------------------------------
+TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths) {
+    RegisterMultiGridClasses();
+    const String text =
+        u"object Grid: TQxMultiGrid\n"
+        u"  Options = [goHeaders, goGap, goRowLines, goColLines, goAllowEdit, goMultiSelect]\n"
+        u"  GapSize = 16\n"
+        u"  DefaultLayout = 0\n"
+        u"  object colName: TQxMultiGridColumn\n"
+        u"    Caption = 'Meno'\n"
+        u"    Width = 120\n"
+        u"    FieldName = 'Name'\n"
+        u"  end\n"
+        u"  object colId: TQxMultiGridColumn\n"
+        u"    Width = 50\n"
+        u"    Line = 1\n"
+        u"    FieldName = 'ID'\n"
+        u"  end\n"
+        u"end\n";
+    TMemoryStream stream;
+    ObjectTextToBinary(text, &stream);
+    stream.SetPosition(0);
+    auto* loaded = new TQxMultiGrid(form);
+    ReadComponentFromStream(&stream, loaded);
+    loaded->SetParent(form);
+    EXPECT_EQ(loaded->ColumnCount(), 2);
+    EXPECT_EQ(loaded->GapSize(), 16);
+    EXPECT_TRUE(loaded->MultiSelect());
+    EXPECT_FALSE(loaded->Options().Contains(TQxMultiGrid::goAllowDelete));
+    EXPECT_EQ(loaded->LayoutCount(), 1);
+    EXPECT_EQ(loaded->ColumnByName(u"colId")->Top(), loaded->ColumnByName(u"colName")->Height() + 1);
+    EXPECT_EQ(loaded->DefaultSetting(), u"colName=120;colId=50;");
+    loaded->ColumnByName(u"colName")->SetWidth(80);
+    loaded->RestoreFromDefaultSetting();
+    EXPECT_EQ(loaded->ColumnByName(u"colName")->Width(), 120);
+    // Written out again, the grid carries its columns as children.
+    TMemoryStream out;
+    WriteComponentToStream(&out, loaded);
+    out.SetPosition(0);
+    auto* again = new TQxMultiGrid(form);
+    ReadComponentFromStream(&out, again);
+    EXPECT_EQ(again->ColumnCount(), 2);
+    EXPECT_EQ(again->GapSize(), 16);
+}
