@@ -24,6 +24,8 @@ class IQxProfiler;
 class TQxDataDataSet;
 class TQxDataItem;
 class TStrings;
+class TQxParameters;
+enum TQxHowToSelectCommonDataSet : uint8_t { hsAll, hsInverse };
 
 QX_EXCEPTION(EMultiGrid, Exception)
 class EMultiGridNilColumn : public EMultiGrid {
@@ -161,6 +163,13 @@ public:
     void InvertSelectedRows();
     // Marks the records of a data dataset whose IDs the ";"-separated text names; answers the mark count.
     Integer SelectRows(const String& ARows);
+    // Marks the records of a data dataset whose IDs the parameters hold (all of them with nil).
+    Integer SelectRows(TQxParameters* AParams);
+    Integer SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams);
+    Integer UnSelectRows(TQxParameters* AParams);
+    void FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect);
+    void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+    void FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList);
     TQxDataItem* GetSelectedDataItem(Integer Index);
     TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
     void FillStringsFromSelectedRows(TStrings* AList);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "backend/uGridFindDialogs.h"
+#include "business/uBusinessDescriptions.h"
 #include "business/uSecurityPoints.h"
+#include "persist/uParams.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/uDataCol.h"
@@ -57,6 +59,11 @@ String TrimTrailingTabs(String AText) {
     return AText;
 }
 
+const char16_t* const SUnmarkText = u"Odznačovanie záznamov v gride";
+const char16_t* const SUnmarkProgress = u"Odznačovanie záznamov v gride: %s";
+
+bool HoldsParams(TQxParameters* AParams) { return !AParams || AParams->Count() > 0; }
+
 // The item IDs of a data dataset's collection, sorted for search by bisection (case ignored).
 struct TIDIndex {
     std::vector<std::pair<String, TQxDataItem*>> Items;
@@ -67,6 +74,18 @@ struct TIDIndex {
             if (TQxDataItem* item = C->GetItem(i)) Items.emplace_back(item->ID(), item);
         std::sort(Items.begin(), Items.end(),
                   [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+    }
+    // By the parameter's typed comparison (numbers as numbers), as the business keys compare.
+    TQxDataItem* Find(TQxParameter* AParam) const {
+        Integer low = 0, high = Integer(Items.size()) - 1;
+        while (low <= high) {
+            const Integer mid = (low + high) / 2;
+            const Integer c = -CfxBusinessKeyTyped::CompareParameterWithString(AParam, Items[size_t(mid)].first);
+            if (c < 0) low = mid + 1;
+            else if (c > 0) high = mid - 1;
+            else return Items[size_t(mid)].second;
+        }
+        return Find(AParam->AsString());
     }
     TQxDataItem* Find(const String& AID) const {
         auto it = std::lower_bound(Items.begin(), Items.end(), AID,
@@ -205,12 +224,136 @@ void TQxMultiGrid::InvertSelectedRows() {
     EndSelectedRowsChange();
 }
 
+Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    if (ds->OnFilterRecord()) return SelectRowsInCommonDataSet(hsAll, AParams);
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    const auto finish = [&] {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+    };
+    try {
+        if (!AParams) {
+            SelectAllItems();
+        } else {
+            const TIDIndex index(ds->Collection());
+            for (Integer i = 0; i < AParams->Count(); ++i) {
+                if (TQxDataItem* item = index.Find(AParams->Params(i))) FBookmarks->AddItem(item->AsDataBookmark());
+                if (i % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return FBookmarks->Count();
+}
+
+Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams) {
+    TQxDataDataSet* dds = DataDataSet();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    Integer n = 0;
+    try {
+        WalkRecords([&](const TBookmark& b) {
+            if (AHow == hsInverse) {
+                FBookmarks->InvertItem(b);
+            } else if (dds && AParams && AParams->Count() > 0) {
+                TQxDataItem* item = dds->CurrentItem();
+                const String id = item ? item->ID() : String();
+                for (Integer i = 0; i < AParams->Count(); ++i)
+                    if (AParams->Params(i)->AsString() == id) {
+                        FBookmarks->AddItem(b);
+                        break;
+                    }
+            } else {
+                FBookmarks->AddItem(b);
+            }
+            if (++n % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
+        });
+    } catch (...) {
+        StopWaitWin(100);
+        throw;
+    }
+    StopWaitWin(100);
+    return FBookmarks->Count();
+}
+
+Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    if (!AParams) {
+        FBookmarks->Clear();
+        RepaintGrid();
+        return FBookmarks->Count();
+    }
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SUnmarkText, 0);
+    const auto finish = [&] {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+    };
+    try {
+        const TIDIndex index(ds->Collection());
+        for (Integer i = 0; i < AParams->Count(); ++i) {
+            if (TQxDataItem* item = index.Find(AParams->Params(i))) FBookmarks->DeleteItem(item->AsDataBookmark());
+            if (i % 100 == 0) SetWaitWinText(Format(SUnmarkProgress, {IntToStr(FBookmarks->Count())}));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return FBookmarks->Count();
+}
+
 // ---- lists of marked records -----------------------------------------------------------------------------------
 TQxDataItem* TQxMultiGrid::GetSelectedDataItem(Integer Index) {
     if (Index < 0 || Index >= FBookmarks->Count() || !DataDataSet()) return nullptr;
     TQxDataItem* item = nullptr;
     DataDataSet()->Collection()->GetDataItemByBookmark(FBookmarks->GetItem(Index), item);
     return item;
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect) {
+    if (!AList) return;
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    for (Integer i = 0; i < FBookmarks->Count(); ++i)
+        if (TQxDataItem* item = GetSelectedDataItem(i)) AList->Add(item);
+    if (FBookmarks->Count() == 0 && AUseRowSelect)
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+    QX_ASSERT(AList != nullptr);
+    AList->Clear();
+    IPtr<IQxList<TQxDataItem*>> items = CFxDataItemListFactory::New();
+    FillListFromSelectedRows(items, AUseRowSelect);
+    for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->ID());
+}
+
+void TQxMultiGrid::FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList) {
+    if (!AList) return;
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    if (FBookmarks->Count() == 0) {
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
+        return;
+    }
+    // Collection order; the walk ends with the collection, so a mark whose item is gone is skipped.
+    IQxCustomDataCollection* c = ds->Collection();
+    const Integer n = c->GetCount();
+    for (Integer i = 0; i < n && AList->GetCount() < FBookmarks->Count(); ++i) {
+        TQxDataItem* item = c->GetItem(i);
+        if (item && FBookmarks->IndexOf(item->AsDataBookmark()) >= 0) AList->Add(item);
+    }
 }
 
 void TQxMultiGrid::FillStringsFromSelectedRows(TStrings* AList) {

@@ -18,6 +18,7 @@
 #include "system/uLogs.h"
 #include "MultiGridGridFixture.h"
 #include "datasets/uMonikerDataSet.h"
+#include "persist/uParams.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace account_test;
@@ -194,4 +195,32 @@ TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
     EXPECT_EQ(grid->SelectedRows()->Count(), 12 - 3);
     grid->UnselectAll();
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TQxParameters ids;
+    for (const char16_t* id : {u"0000000010", u"0000000003", u"0000000099"})
+        ids.NewFromDataType(dtString, String())->SetAsString(id);
+    EXPECT_EQ(grid->SelectRows(&ids), 2) << "an unknown ID marks nothing";
+    TQxParameters empty;
+    EXPECT_EQ(grid->SelectRows(&empty), 0) << "a list without parameters is no request";
+    auto items = CFxDataItemListFactory::New();
+    grid->FillSortedListFromSelectedRows(items);
+    ASSERT_EQ(items->GetCount(), 2);
+    EXPECT_EQ(items->GetItem(0)->ID(), u"0000000003");
+    TStringList texts;
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 2);
+    TQxParameters one;
+    one.NewFromDataType(dtString, String())->SetAsString(u"0000000010");
+    EXPECT_EQ(grid->UnSelectRows(&one), 1);
+    EXPECT_EQ(grid->UnSelectRows(nullptr), 0);
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 0) << "nothing marked and no row selection: empty";
+    grid->FillListFromSelectedRows(&texts, true);
+    EXPECT_EQ(texts.Text(), u"0000000001\r\n") << "with row selection: the current record";
+    EXPECT_EQ(grid->SelectRows(static_cast<TQxParameters*>(nullptr)), 12);
 }
