@@ -168,6 +168,15 @@ TEST_F(MultiGridObjects, PictureOfTwoLayoutsWithMarkedRows) {
     EXPECT_EQ(picture->Canvas()->Pixel(plain.Right - 2, plain.Top + 2), ColorToRGB(clWindow));
     if (const char* dir = std::getenv("KB_GRID_PICTURES"))
         picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_layouts.png");
+    // The same under a custom style: titles as the style's header items, rows in the named colours.
+    multigrid_test::TStyleOn on;
+    grid->RepaintGrid();
+    auto styled = Picture();
+    const TRect styledMarked = grid->GetCellsRect(grid->DisplayRow(1));
+    EXPECT_EQ(styled->Canvas()->Pixel(styledMarked.Right - 2, styledMarked.Top + 2),
+              ColorToRGB(styles->Color(u"zcl_InactiveSelectedRecordWithoutFocusBack")));
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        styled->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_styled.png");
 }
 
 TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
