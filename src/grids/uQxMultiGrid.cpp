@@ -285,56 +285,6 @@ bool TQxMultiGrid::IsRowSelected(Integer ARow) {
     return result;
 }
 
-// ---- editing anchors (the editor itself lives with the keyboard side) ---------------------------------------------
-void TQxMultiGrid::SetEditMode(bool Value) {
-    if (Value && (FReadOnly || !FOptions.Contains(goAllowEdit))) Value = false;
-    if (Value == FEditMode) return;
-    FEditMode = Value;
-    if (!Value) EndColumnEdit(false);
-    RepaintCurrentRow();
-}
-
-void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
-    if (FSelectedColumn && !AForgetLast) FLastSelectedColumn = FSelectedColumn;
-    if (AForgetLast) FLastSelectedColumn = nullptr;
-    if (FSelectedColumn) {
-        TQxMultiGridCustomColumn* old = FSelectedColumn;
-        FSelectedColumn = nullptr;
-        OnCellChange(old, nullptr);
-    }
-}
-
-void TQxMultiGrid::SetFirstColumn() {
-    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(ActiveLayout() < 0 ? 0 : ActiveLayout());
-    if (!layout) return;
-    TQxMultiGridCustomColumn* first = nullptr;
-    for (TQxMultiGridCustomColumn* c : layout->ToArray())
-        if (c->Visible() && !c->ReadOnly()) {
-            first = c;
-            break;
-        }
-    OnSelectFirstColumn(this, first);
-    if (!first) return;
-    TQxMultiGridCustomColumn* old = FSelectedColumn;
-    FSelectedColumn = first;
-    FInplaceCol = layout->IndexOf(first);
-    if (old != first) OnCellChange(old, first);
-}
-
-void TQxMultiGrid::InvalidateEditor() {
-    FInplaceRow = FRowIndex;
-    if (FSelectedColumn) {
-        IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(ActiveLayout());
-        FInplaceCol = layout ? layout->IndexOf(FSelectedColumn) : -1;
-    }
-}
-
-void TQxMultiGrid::SetEditText(TQxMultiGridCustomColumn*, const String& AValue) {
-    if (AValue == FEditText) return;
-    FEditText = AValue;
-    FEditTextModified = true;
-}
-
 bool TQxMultiGrid::InplaceRowLayout(Integer& ALayout) {
     if (FInplaceRow < 0 || !FActiveRows) return false;
     ALayout = FActiveRows->GetRows(FInplaceRow)->Layout();
@@ -345,35 +295,6 @@ bool TQxMultiGrid::ActiveRecordIsCurrentRow() {
     return FGridLink->DataSet() && FGridLink->Active() && FGridLink->ActiveRecord() == FRowIndex;
 }
 
-bool TQxMultiGrid::CanEditModify() {
-    if (FReadOnly || !FGridLink->Active() || FGridLink->ReadOnly()) return false;
-    TQxMultiGridCustomColumn* c = FSelectedColumn;
-    if (!c || c->ReadOnly() || !c->Field()) return false;
-    TField* f = c->Field();
-    if (!f->CanModify()) return false;
-    if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
-    FGridLink->Edit();
-    if (!FGridLink->Editing()) return false;
-    FGridLink->Modified();
-    return true;
-}
-
-String TQxMultiGrid::GetEditText(TQxMultiGridCustomColumn* AColumn) {
-    if (!AColumn) return String();
-    AColumn->RefreshColumnText();
-    return AColumn->Text();
-}
-
-void TQxMultiGrid::EditButtonClick() {
-    TQxMultiGridCustomColumn* c = FSelectedColumn;
-    if (!c) return;
-    bool allow = CanEditModify();
-    c->OnAllowUserAction(c, allow);
-    if (!allow) return;
-    UpdateData();
-    c->UserAction();
-    UpdateEdit();
-}
 
 Integer TQxMultiGrid::SelectedRowCount() { return FBookmarks ? FBookmarks->Count() : 0; }
 

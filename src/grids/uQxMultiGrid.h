@@ -207,7 +207,9 @@ public:
     Integer LayoutCount() const { return Integer(FLayouts.size()); }
     bool EditMode() const { return FEditMode; }
     void SetEditMode(bool Value) override;
-    TQxMultiGridCustomColumn* SelectedColumn() override { return FSelectedColumn; }
+    // Resolved from the editor cell when no column is being edited.
+    TQxMultiGridCustomColumn* SelectedColumn() override;
+    void SetSelectedColumn(TQxMultiGridCustomColumn* AColumn);
     TQxMultiGridCustomColumn* ActualColumn() const { return FSelectedColumn; }
     TQxInplaceEdit* InplaceEdit() const { return FInplaceEdit; }
     TQxGridLink* DataLink() const { return FGridLink.get(); }
@@ -237,7 +239,35 @@ public:
     // Ends the edit of the selected column; AForgetLast also forgets the column last edited.
     void EndColumnEdit(bool AForgetLast);
     void SetFirstColumn() override;
-    void UpdateEdit() {}
+    void UpdateEdit();
+    void ShowEditor();
+    void HideEditor();
+    void HideInplaceEdit();
+    void ShowEditorChar(Char AChar);
+    // The editor's text becomes the grid's pending edit text.
+    void UpdateText();
+    void SelectNextCell(bool AForward);
+    // The first visible, writable, non-empty column of the editor row from AFrom on (or back); 0 and AWrap set
+    // (+1 / -1) when none is left in that direction.
+    Integer FindEditableColumn(bool AForward, Integer AFrom, Integer& AWrap);
+    bool CanEditShow();
+    bool CanEditAcceptKey(Char AKey) override;
+    bool TabLeavesGrid(TShiftState AShift);
+    void MoveRows(Integer ADistance, bool AScrollWindow);
+    void ClickRow(Integer ARow);
+    // -1 in the cells of display row 0, -2 outside every data row.
+    Integer RowAtPoint(const TPoint& APoint);
+    Integer ColumnAtPoint(const TPoint& APoint, bool AInCells);
+    Integer ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder);
+    bool FocusGrid();
+    enum TQxGridAction : uint8_t {
+        gaToggleEditMode, gaPrevCell, gaNextCell, gaRowUp, gaRowDown, gaLineUp, gaLineDown, gaPageUp, gaPageDown,
+        gaFirst, gaLast, gaInsert, gaAppend, gaDelete, gaCancel, gaExtendUp, gaExtendDown, gaExtendPageUp,
+        gaExtendPageDown, gaToggleAndUp, gaToggleAndDown, gaInvertPageUp, gaInvertPageDown, gaToggleAndNext,
+        gaSelectAll, gaUnselectAll, gaCopy
+    };
+    void DoGridAction(TQxGridAction AAction);
+    bool SuspendedEditMode() const { return FSuspendedEditMode; }
     // Keeps text typed into the editor until the link asks for it (UpdateData).
     void SetEditText(TQxMultiGridCustomColumn* AColumn, const String& AValue) override;
 
@@ -255,6 +285,12 @@ public:
     bool ActiveRecordIsCurrentRow() override;
     bool CanEditModify() override;
     String GetEditText(TQxMultiGridCustomColumn* AColumn) override;
+    void SetSuspendedEditMode(bool AValue) override { FSuspendedEditMode = AValue; }
+    void GridKeyDown(Word& Key, TShiftState Shift) override { KeyDown(Key, Shift); }
+    void GridKeyUp(Word& Key, TShiftState Shift) override { KeyUp(Key, Shift); }
+    void GridKeyPress(Char& Key) override { KeyPress(Key); }
+    void GridDblClick() override { OnDblClick(this); }
+    void FireOnKeyDown(Word& Key, TShiftState Shift) override { OnKeyDown(this, Key, Shift); }
     void SetGridEditText(const String& AText) override { FEditText = AText; }
     bool EditTextModified() override { return FEditTextModified; }
     void ClearEditTextModified() override { FEditTextModified = false; }
@@ -302,7 +338,12 @@ public:
     void SetParent(TControl* Value) override;
     void SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) override;
 
+    void Dispatch(TMessage& Message) override;
+    TNotifyEvent OnDblClick;
+
 protected:
+    void KeyDown(Word& Key, TShiftState Shift) override;
+    void KeyPress(Char& Key) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void WndProc(TMessage& Message) override;
     void CreateParams(TCreateParams& Params) override;
@@ -315,6 +356,11 @@ protected:
 
 private:
     friend class TQxActiveRow;
+    IQxList<TQxMultiGridCustomColumn*>* InplaceLayout();
+    // Keys while the editor has focus; True when the key was taken.
+    bool ChildKey(Word AKey, TWinControl* AChild);
+    void AfterMoveSelection() {}
+    void LeftButtonDown(const TPoint& APoint);
     void ClearLayouts();
     void DropRowCache();
     bool Loading() const { return ComponentState().Contains(csLoading); }
@@ -408,6 +454,9 @@ private:
     String fActualConfirmationObjectName;
     TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
     bool fCtl3D = true;
+    bool FSuspendedEditMode = false;
+    bool FClicking = false;
+    bool fInPlaceEditUpdating = false;
 };
 
 PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);

@@ -242,8 +242,9 @@ void TQxInplaceEdit::UpdateContents() {
         return;
     }
     SetEditMask(column->GetEditMask());
-    const String text = FGrid->GetEditText(column);
-    FGrid->SetGridEditText(text);
+    const String text = EditTextOf(column);
+    // text handed to the grid but not yet written stays the grid's
+    if (!FGrid->EditTextModified()) FGrid->SetGridEditText(text);
     InitValue(text);
     fDecimalPlaces = 0;
     TField* field = column->Field();
@@ -269,7 +270,16 @@ void TQxInplaceEdit::ShowFieldValue() {
         TQCLCustButtonedEdit::ShowFieldValue();
         return;
     }
-    InitValue(FGrid->GetEditText(column));
+    InitValue(EditTextOf(column));
+}
+
+String TQxInplaceEdit::EditTextOf(TQxMultiGridCustomColumn* AColumn) {
+    // a cell whose text fails is painted as an error by the grid; the editor over it starts empty
+    try {
+        return FGrid->GetEditText(AColumn);
+    } catch (const Exception&) {
+        return String();
+    }
 }
 
 void TQxInplaceEdit::UpdateFieldText() {
@@ -492,6 +502,12 @@ bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
 }
 
 void TQxInplaceEdit::WndProc(TMessage& message) {
+    // the grid sees the keys of its editor first (moving, cells, closing the lists)
+    if ((message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) && FGrid && FGrid->GridControl() &&
+        FGrid->GridControl()->Perform(CM_CHILDKEY, message.WParam, LPARAM(static_cast<TWinControl*>(this))) != 0) {
+        message.Result = 0;
+        return;
+    }
     if (FEditStyle != esSimple &&
         (message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN || message.Msg == WM_CHAR)) {
         Word key = Word(message.WParam);

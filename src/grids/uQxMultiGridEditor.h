@@ -102,6 +102,7 @@ protected:
 
 private:
     TQxMultiGridCustomColumn* SelectedColumn() const;
+    String EditTextOf(TQxMultiGridCustomColumn* AColumn);
     void SetEditStyle(TQxEditStyle AStyle);
     void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
     bool DoDropDownKeys(Word& Key, TShiftState Shift);
