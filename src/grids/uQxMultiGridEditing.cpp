@@ -445,7 +445,7 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
     // marking, deleting and copying rows belong to the grid's selection side
-    default: break;
+    default: DoSelectionAction(AAction); break;
     }
 }
 
