@@ -252,7 +252,8 @@ bool TQxMultiGrid::CanEditAcceptKey(Char AKey) {
     if (c->Kind() != ckLookup || !FInplaceEdit) return true;
     const String text = FInplaceEdit->Text();
     const Integer start = FInplaceEdit->SelStart(), end = start + FInplaceEdit->SelLength();
-    if (start == 0 && end == Integer(text.size())) return true;
+    // a wholly selected text is replaced by the key; an empty one is checked like any other
+    if (!text.empty() && start == 0 && end == Integer(text.size())) return true;
     const String candidate = (start == 0 && end == 0 ? text : text.substr(0, size_t(std::max(start, 0)))) + AKey;
     TStrings* pick = c->PickList();
     for (Integer i = 0; i < pick->Count(); ++i) {
