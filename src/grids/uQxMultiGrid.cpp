@@ -33,6 +33,44 @@ TQxMultiGrid::IQxSinkList TQxMultiGrid::TQxSinkList::New() {
     return IQxSinkList(static_cast<IQxList<TQxGridEventCustomSink*>*>(new TQxList<TQxGridEventCustomSink*>()));
 }
 
+PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*) {
+    static const TTypeInfo info = MakeEnumTypeInfo(
+        u"TQxMultiGridOption",
+        u"goHeaders, goGap, goFixRowLines, goFixColLines, goRowLines, goColLines, goAllowDelete, goAllowInsert, "
+        u"goAllowAppend, goAllowEdit, goAlwaysShowEditor, goAlwaysShowSelection, goCancelOnExit, goMultiSelect, "
+        u"goRepaintAllLines, goClearHighlightRowOnLostFocus");
+    return &info;
+}
+
+const TPublishedInfo* TQxMultiGrid::QxPublishedInfo() {
+    using G = TQxMultiGrid;
+    return QxPublish<G>([](TPublisher<G>& p) {
+        p.Property(u"Ctl3D", &G::Ctl3D, &G::SetCtl3D).Default(true);
+        p.Property(u"DataSource", &G::DataSource, &G::SetDataSource);
+        p.Property(u"Options", &G::Options, &G::SetOptions);
+        p.Property(u"BorderStyle", &G::BorderStyle, &G::SetBorderStyle).Default(bsNone);
+        p.Property(u"GapSize", &G::FGapSize, &G::SetGapSize).Default(12);
+        p.Property(u"ReadOnly", &G::ReadOnly, &G::SetReadOnly).Default(false);
+        p.Property(u"DefaultLayout", &G::DefaultLayout, &G::SetDefaultLayout);
+        p.Property(u"OnLayoutsChange", &G::OnLayoutsChange, &G::OnLayoutsChange);
+        p.Property(u"OnLayoutsChanged", &G::OnLayoutsChanged, &G::OnLayoutsChanged);
+        p.Property(u"OnCellChange", &G::OnCellChange, &G::OnCellChange);
+        p.Property(u"OnLayoutIndexNeeded", &G::OnLayoutIndexNeeded, &G::OnLayoutIndexNeeded);
+        p.Property(u"OnGetCellFontProps", &G::OnGetCellFontProps, &G::OnGetCellFontProps);
+        p.Property(u"OnGetCellAlignment", &G::OnGetCellAlignment, &G::OnGetCellAlignment);
+        p.Property(u"OnGetCellDecimalPlaces", &G::OnGetCellDecimalPlaces, &G::OnGetCellDecimalPlaces);
+        p.Property(u"OnGetBoundaryValues", &G::OnGetBoundaryValues, &G::OnGetBoundaryValues);
+        p.Property(u"OnGetColumnReadOnly", &G::OnGetColumnReadOnly, &G::OnGetColumnReadOnly);
+        p.Property(u"OnAfterDelete", &G::OnAfterDelete, &G::OnAfterDelete);
+        p.Property(u"OnSelectFirstColumn", &G::OnSelectFirstColumn, &G::OnSelectFirstColumn);
+        p.Property(u"Images", &G::Images, &G::SetImages);
+        p.Property(u"ImageFieldName", &G::ImageFieldName, &G::SetImageFieldName);
+        p.Property(u"InfoGridPanel", &G::InfoGridPanel, &G::SetInfoGridPanel);
+        p.Property(u"OnGetBackgroundCellColor", &G::OnGetBackgroundCellColor, &G::OnGetBackgroundCellColor);
+        p.Property(u"OnGetBackgroundColor", &G::OnGetBackgroundColor, &G::OnGetBackgroundColor);
+    });
+}
+
 // ---- creation and destruction ---------------------------------------------------------------------------------
 TQxMultiGrid::TQxMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     fSinks = TQxSinkList::New();
@@ -127,7 +165,7 @@ void TQxMultiGrid::SetOptions(TQxMultiGridOptions Value) {
     if (has(goAlwaysShowEditor) && FOptions.Contains(goAlwaysShowEditor) && !Loading()) SetEditMode(true);
 }
 
-void TQxMultiGrid::SetBorderStyle(TQxGridBorderStyle Value) {
+void TQxMultiGrid::SetBorderStyle(TFormBorderStyle Value) {
     if (Value == FBorderStyle) return;
     FBorderStyle = Value;
     if (HandleAllocated()) RecreateWnd();
@@ -233,12 +271,12 @@ Integer TQxMultiGrid::RecordCount() const {
 bool TQxMultiGrid::IsGridFocused() { return Focused(); }
 
 bool TQxMultiGrid::IsRowSelected(Integer ARow) {
-    if (!FGridLink->Active() || FBookmarks->Count() == 0) return false;
+    if (!FGridLink->Active()) return false;
     const Integer saved = FGridLink->ActiveRecord();
     FGridLink->SetActiveRecord(ARow);
     bool result = false;
     try {
-        result = FBookmarks->CurrentRowSelected();
+        result = IsCurrentRowSelected();
     } catch (...) {
         FGridLink->SetActiveRecord(saved);
         throw;
@@ -512,7 +550,7 @@ void TQxMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
 void TQxMultiGrid::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     Params.Style |= WS_CLIPCHILDREN;
-    if (FBorderStyle == gbsSingle) {
+    if (FBorderStyle == bsSingle) {
         if (fCtl3D) {
             Params.Style &= ~WS_BORDER;
             Params.ExStyle |= WS_EX_CLIENTEDGE;

@@ -21,6 +21,11 @@ class TQxPopupMenu;
 class TQxAutoConfirmationMaster;
 class TCustomImageList;
 class IQxProfiler;
+class TQxDataDataSet;
+class TQxDataItem;
+class TStrings;
+class TQxParameters;
+enum TQxHowToSelectCommonDataSet : uint8_t { hsAll, hsInverse };
 
 QX_EXCEPTION(EMultiGrid, Exception)
 class EMultiGridNilColumn : public EMultiGrid {
@@ -31,7 +36,6 @@ public:
     [[noreturn]] void Raise() const override { throw *this; }
 };
 
-enum TQxGridBorderStyle : uint8_t { gbsNone, gbsSingle };
 
 class TQxMultiGrid;
 using TQxOnCellChangeEvent = TMethodEvent<TQxMultiGridCustomColumn*, TQxMultiGridCustomColumn*>;
@@ -46,6 +50,7 @@ using TQxOnGetColumnReadOnlyEvent = TMethodEvent<TQxMultiGridCustomColumn*, bool
 
 class TQxMultiGrid : public TCustomControl, public IQxMultiGridHost {
     QX_CLASS(TQxMultiGrid, TCustomControl)
+    QX_PUBLISHED
 public:
     // The options (bit order) and the mouse state; nested, as the grid base has members of the same names.
     enum TQxMultiGridOption : uint8_t {
@@ -148,13 +153,42 @@ public:
     bool IsGridFocused();
     bool IsRowSelected(Integer ARow);
 
+    // ---- marked rows, clipboard, delete and find
+    bool IsCurrentRowSelected();
+    void BeginSelectedRowsChange();
+    void EndSelectedRowsChange();
+    void DoSelectedRowsChange() {}
+    void SelectAll();
+    void UnselectAll();
+    void InvertSelectedRows();
+    // Marks the records of a data dataset whose IDs the ";"-separated text names; answers the mark count.
+    Integer SelectRows(const String& ARows);
+    // Marks the records of a data dataset whose IDs the parameters hold (all of them with nil).
+    Integer SelectRows(TQxParameters* AParams);
+    Integer SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams);
+    Integer UnSelectRows(TQxParameters* AParams);
+    void FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect);
+    void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+    void FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList);
+    TQxDataItem* GetSelectedDataItem(Integer Index);
+    TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
+    void FillStringsFromSelectedRows(TStrings* AList);
+    void FillSortedStringsFromSelectedRows(TStrings* AList);
+    String GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>& AColumns);
+    void SaveSelectedRowsToClipboard();
+    bool CanDelete();
+    void DoDelete();
+    void FindValueInGrid();
+    // The data dataset behind the link, nil for any other dataset.
+    TQxDataDataSet* DataDataSet() const;
+
     // ---- properties
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* Value);
     TQxMultiGridOptions Options() const { return FOptions; }
     void SetOptions(TQxMultiGridOptions Value);
-    TQxGridBorderStyle BorderStyle() const { return FBorderStyle; }
-    void SetBorderStyle(TQxGridBorderStyle Value);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
     Integer GapSize() const { return FOptions.Contains(goGap) ? FGapSize : 0; }
     void SetGapSize(Integer Value);
     bool ReadOnly() const { return FReadOnly; }
@@ -201,7 +235,7 @@ public:
     bool Ctl3D() const { return fCtl3D; }
     void SetCtl3D(bool Value);
     TCanvas* GridCanvas() const { return FCanvas.get(); }
-    void DoAfterDelete() { if (FOnAfterDelete) FOnAfterDelete(this); }
+    virtual void DoAfterDelete() { OnAfterDelete(this); }
     // Ends the edit of the selected column; AForgetLast also forgets the column last edited.
     void EndColumnEdit(bool AForgetLast);
     void SetFirstColumn() override;
@@ -281,7 +315,7 @@ public:
     TQxSelectFirstColumnEvent OnSelectFirstColumn;
     TQxGetBackgroundColorEvent OnGetBackgroundCellColor;
     TQxGetBackgroundColorEvent OnGetBackgroundColor;
-    TNotifyEvent& OnAfterDelete() { return FOnAfterDelete; }
+    TNotifyEvent OnAfterDelete;
 
     // ---- reactions to the data link
     void LinkActive();
@@ -357,16 +391,22 @@ private:
     void DrawRowImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex);
     void DrawVisibleLineToggle(TCanvas* ACanvas, const TRect& ARect);
     void DrawVisibleLineImage(TCanvas* ACanvas, const TRect& ARect);
+    // Selection helpers.
+    Integer SelectAllItems();
+    void WalkRecords(const std::function<void(const TBookmark&)>& AVisit);
+    static String GetCellClipboardText(const String& AText, TField* AField);
+    String GetRowClipboardText(const std::vector<TQxMultiGridCustomColumn*>& AColumns, TDataSet* ADataSet);
+    void ConfirmRowDelete(TQxDataDataSet* ADataSet, const String& AMessage, bool& APerform);
+    Integer DeleteMarked();
 
     IQxSinkList fSinks;
     Integer FDefaultLayout = 0;
     bool FReadOnly = false;
     TQxInplaceEdit* FInplaceEdit = nullptr;
-    TNotifyEvent FOnAfterDelete;
     Integer FLayoutSupressCount = 0;
     std::unique_ptr<TQxGridLink> FGridLink;
     TQxMultiGridOptions FOptions;
-    TQxGridBorderStyle FBorderStyle = gbsNone;
+    TFormBorderStyle FBorderStyle = bsNone;
     Integer FDataRowCount = 1;
     Integer FRowCount = 0;
     Integer FRowHeight = cDefaultRowHeight;
@@ -407,12 +447,19 @@ private:
     String fDefaultSetting;
     std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
     Integer fDefaultTextHeightByFont = 0;
-    TQxMultiGridCustomColumn* fDetaching = nullptr;  // the column DetachColumn is taking out
+    TQxMultiGridCustomColumn* fDetaching = nullptr;
+    Integer fBeginEndSelectedRowsChangeCounter = 0;
+    Integer fSelectedRowsChangeCounter = 0;
+    bool fCancelDeleteSelected = false;
+    String fActualConfirmationObjectName;
+    TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
     bool fCtl3D = true;
     bool FSuspendedEditMode = false;
     bool FClicking = false;
     bool fInPlaceEditUpdating = false;
 };
+
+PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);
 
 // Registers the grid and its column classes for form streaming.
 void RegisterMultiGridClasses();

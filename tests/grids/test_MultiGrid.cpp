@@ -724,3 +724,147 @@ TEST_F(MultiGrid, UnderACustomStyleTheGapShowsGlyphsOfMarkedRowsOnly) {
     EXPECT_EQ(inkedGap(1), 0) << "plain";
     EXPECT_EQ(inkedGap(0), 0) << "current, not marked, not inserting";
 }
+
+// ---- marking, clipboard and delete ------------------------------------------------------------------------------
+namespace {
+struct TAnswers {
+    TInteractionScript Script;
+    TAnswers(std::initializer_list<Integer> AAnswers) {
+        for (Integer a : AAnswers) Script.Answer(a);
+        SetInteractionScript(&Script);
+        InitializeQCLDialogs();
+    }
+    ~TAnswers() {
+        FinalizeQCLDialogs();
+        SetInteractionScript(nullptr);
+    }
+    std::vector<String> Texts() const {
+        std::vector<String> t;
+        for (const auto& q : Script.Questions()) t.push_back(q.Text);
+        return t;
+    }
+};
+} // namespace
+
+TEST_F(MultiGrid, AllInvertedAndNoneOnlyWithMultiSelect) {
+    grid->SelectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(10), 0);
+    for (Integer id : {3, 4}) grid->SelectedRows()->AddItem(BookmarkOf(id));
+    grid->InvertSelectedRows();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 58);
+    EXPECT_EQ(grid->SelectedRows()->IndexOf(BookmarkOf(3)), -1);
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 10) << "the cursor comes back";
+    grid->SelectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 60);
+    grid->UnselectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
+    AddColumn(u"Name", 100);
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 60);  // the same field again: copied once
+    ds->Locate(u"ID", Variant(2), 0);
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"Firma \"A\"");
+    ds->Post();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    for (Integer id : {5, 2}) grid->SelectedRows()->AddItem(BookmarkOf(id));
+    ds->Locate(u"ID", Variant(9), 0);
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"Name\tID\r\n\"Firma \"\"A\"\"\"\t2\r\n\"Name5\"\t5\r\n");
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 9);
+    grid->UnselectAll();
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"Name\tID\r\n\"Name9\"\t9\r\n") << "nothing marked: the current row";
+}
+
+TEST_F(MultiGrid, BulkDeleteAsksCountsOnlyWhatItDeletedAndNeverAnotherRecord) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    for (Integer id : {2, 5, 7}) grid->SelectedRows()->AddItem(BookmarkOf(id));
+    {
+        TAnswers answers{7};  // No
+        grid->DoDelete();
+        EXPECT_EQ(answers.Texts(), (std::vector<String>{u"Naozaj chcete vymazať 3 označené záznamy?"}));
+        EXPECT_EQ(ds->RecordCount(), 60);
+    }
+    // Record 5 is filtered out: its mark cannot be reached, and the record the cursor stands on stays.
+    struct TFilter : TObject {
+        void Hide5(TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"ID")->AsInteger() != 5; }
+    } filter;
+    ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &TFilter::Hide5));
+    ds->SetFiltered(true);
+    ds->Locate(u"ID", Variant(20), 0);
+    {
+        TAnswers answers{6, 1};  // Yes, then the information
+        grid->DoDelete();
+        const auto texts = answers.Texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1], u"Boli vymazané 2 záznamy.");
+    }
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+    EXPECT_EQ(ds->RecordCount(), 58);
+    for (Integer id : {2, 7}) EXPECT_FALSE(ds->Locate(u"ID", Variant(id), 0));
+    for (Integer id : {5, 20}) EXPECT_TRUE(ds->Locate(u"ID", Variant(id), 0));
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    // Marks while the dataset is being edited: nothing happens.
+    grid->SelectedRows()->AddItem(BookmarkOf(9));
+    ds->Edit();
+    EXPECT_THROW(grid->DoDelete(), EAbort);
+    ds->Cancel();
+    EXPECT_EQ(ds->RecordCount(), 58);
+}
+
+// ---- streaming ---------------------------------------------------------------------------------------------------
+TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths) {
+    RegisterMultiGridClasses();
+    const String text =
+        u"object Grid: TQxMultiGrid\n"
+        u"  Options = [goHeaders, goGap, goRowLines, goColLines, goAllowEdit, goMultiSelect]\n"
+        u"  GapSize = 16\n"
+        u"  DefaultLayout = 0\n"
+        u"  object colName: TQxMultiGridColumn\n"
+        u"    Caption = 'Meno'\n"
+        u"    Width = 120\n"
+        u"    FieldName = 'Name'\n"
+        u"  end\n"
+        u"  object colId: TQxMultiGridColumn\n"
+        u"    Width = 50\n"
+        u"    Line = 1\n"
+        u"    FieldName = 'ID'\n"
+        u"  end\n"
+        u"end\n";
+    TMemoryStream stream;
+    ObjectTextToBinary(text, &stream);
+    stream.SetPosition(0);
+    auto* loaded = new TQxMultiGrid(form);
+    ReadComponentFromStream(&stream, loaded);
+    loaded->SetParent(form);
+    EXPECT_EQ(loaded->ColumnCount(), 2);
+    EXPECT_EQ(loaded->GapSize(), 16);
+    EXPECT_TRUE(loaded->MultiSelect());
+    EXPECT_FALSE(loaded->Options().Contains(TQxMultiGrid::goAllowDelete));
+    EXPECT_EQ(loaded->LayoutCount(), 1);
+    EXPECT_EQ(loaded->ColumnByName(u"colId")->Top(), loaded->ColumnByName(u"colName")->Height() + 1);
+    EXPECT_EQ(loaded->DefaultSetting(), u"colName=120;colId=50;");
+    loaded->ColumnByName(u"colName")->SetWidth(80);
+    loaded->RestoreFromDefaultSetting();
+    EXPECT_EQ(loaded->ColumnByName(u"colName")->Width(), 120);
+    // Written out again, the grid carries its columns as children.
+    TMemoryStream out;
+    WriteComponentToStream(&out, loaded);
+    out.SetPosition(0);
+    auto* again = new TQxMultiGrid(form);
+    ReadComponentFromStream(&out, again);
+    EXPECT_EQ(again->ColumnCount(), 2);
+    EXPECT_EQ(again->GapSize(), 16);
+}

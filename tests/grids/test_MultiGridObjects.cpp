@@ -18,6 +18,7 @@
 #include "system/uLogs.h"
 #include "MultiGridGridFixture.h"
 #include "datasets/uMonikerDataSet.h"
+#include "persist/uParams.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace account_test;
@@ -119,6 +120,9 @@ TEST_F(MultiGridObjects, RowsTakeTheirLayoutAndTheRowHeightFitsTwoLines) {
 
 TEST_F(MultiGridObjects, MarkedObjectsAreKeptByTheirDataBookmarks) {
     auto* list = grid->SelectedRows();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
     for (const char16_t* id : {u"0000000004", u"0000000002", u"0000000009"}) {
         ASSERT_TRUE(DS.SeekID(id));
         list->SetCurrentRowSelected(true);
@@ -164,4 +168,68 @@ TEST_F(MultiGridObjects, PictureOfTwoLayoutsWithMarkedRows) {
     EXPECT_EQ(picture->Canvas()->Pixel(plain.Right - 2, plain.Top + 2), ColorToRGB(clWindow));
     if (const char* dir = std::getenv("KB_GRID_PICTURES"))
         picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_layouts.png");
+    // The same under a custom style: titles as the style's header items, rows in the named colours.
+    multigrid_test::TStyleOn on;
+    grid->RepaintGrid();
+    auto styled = Picture();
+    const TRect styledMarked = grid->GetCellsRect(grid->DisplayRow(1));
+    EXPECT_EQ(styled->Canvas()->Pixel(styledMarked.Right - 2, styledMarked.Top + 2),
+              ColorToRGB(styles->Color(u"zcl_InactiveSelectedRecordWithoutFocusBack")));
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        styled->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_styled.png");
+}
+
+TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TStringList ids;
+    grid->FillStringsFromSelectedRows(&ids);
+    ASSERT_EQ(ids.Count(), 1) << "nothing marked: the current record";
+    EXPECT_EQ(ids.Strings(0), u"0000000001");
+    EXPECT_EQ(grid->SelectRows(u"0000000007;0000000002;;0000000005"), 3);
+    EXPECT_EQ(grid->SelectRows(u"0000000009; ;0000000011"), 4) << "a blank piece ends the list";
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000005\r\n0000000007\r\n0000000009\r\n");
+    EXPECT_EQ(grid->GetSelectedDataItem(4), nullptr);
+    ASSERT_NE(grid->GetSelectedDataItem(0), nullptr);
+    // A mark whose object is gone is skipped by the sorted walk, which ends with the collection.
+    ASSERT_TRUE(DS.SeekID(u"0000000005"));
+    const TBookmark gone = DS.Bookmark();
+    grid->SelectedRows()->DeleteItem(gone);
+    grid->SelectedRows()->AddItem(TBookmark(8, 0xFF));
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000007\r\n0000000009\r\n");
+    grid->InvertSelectedRows();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 12 - 3);
+    grid->UnselectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TQxParameters ids;
+    for (const char16_t* id : {u"0000000010", u"0000000003", u"0000000099"})
+        ids.NewFromDataType(dtString, String())->SetAsString(id);
+    EXPECT_EQ(grid->SelectRows(&ids), 2) << "an unknown ID marks nothing";
+    TQxParameters empty;
+    EXPECT_EQ(grid->SelectRows(&empty), 0) << "a list without parameters is no request";
+    auto items = CFxDataItemListFactory::New();
+    grid->FillSortedListFromSelectedRows(items);
+    ASSERT_EQ(items->GetCount(), 2);
+    EXPECT_EQ(items->GetItem(0)->ID(), u"0000000003");
+    TStringList texts;
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 2);
+    TQxParameters one;
+    one.NewFromDataType(dtString, String())->SetAsString(u"0000000010");
+    EXPECT_EQ(grid->UnSelectRows(&one), 1);
+    EXPECT_EQ(grid->UnSelectRows(nullptr), 0);
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 0) << "nothing marked and no row selection: empty";
+    grid->FillListFromSelectedRows(&texts, true);
+    EXPECT_EQ(texts.Text(), u"0000000001\r\n") << "with row selection: the current record";
+    EXPECT_EQ(grid->SelectRows(static_cast<TQxParameters*>(nullptr)), 12);
 }
