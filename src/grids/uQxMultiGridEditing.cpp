@@ -445,7 +445,11 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         ds->Cancel();
         if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
-    // marking, deleting and copying rows belong to the grid's selection side
+    case gaDelete: DoDelete(); break;
+    case gaSelectAll: SelectAll(); break;
+    case gaUnselectAll: UnselectAll(); break;
+    case gaCopy: SaveSelectedRowsToClipboard(); break;
+    // marking by key (extend, toggle, invert) belongs to the grid's selection side
     default: break;
     }
 }
@@ -502,6 +506,11 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
         if (m == cCtrl) DoGridAction(gaCopy);
         else taken = false;
         break;
+    case cKeyF:
+        if (m == cCtrl && FGridLink->Active() && FGridLink->DataSet()->ActiveRecord() < RecordCount())
+            FindValueInGrid();
+        else taken = false;
+        break;
     case VK_F2: DoGridAction(gaToggleEditMode); break;
     case VK_SPACE:
         if (m == cCtrl) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
@@ -510,7 +519,6 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
         break;
     default: taken = false; break;
     }
-    (void)cKeyF;
     if (taken) Key = 0;
 }
 

@@ -4,6 +4,7 @@
 #include "MultiGridGridFixture.h"
 
 #include "grids/uQxMultiGridEditor.h"
+#include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StringList.h"
 
 namespace multigrid_test {
@@ -139,6 +140,21 @@ TEST_F(MultiGridKeys, AClickMovesTheRecordAndKeepsTheEditorOnAnEditableColumn) {
     SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, LPARAM((5 << 16) | 60));
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 60));
     EXPECT_EQ(Id(), 4);
+}
+
+TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    grid->SetEditMode(false);
+    KeyToGrid(0x41, 1u << ssCtrl);
+    EXPECT_EQ(grid->SelectedRowCount(), 60);
+    // Ctrl with the numeric-pad 3 copies like Ctrl+C
+    Clipboard()->SetAsText(String());
+    KeyToGrid(0x63, 1u << ssCtrl);
+    EXPECT_NE(Clipboard()->AsText().find(u"Name60"), String::npos);
+    KeyToGrid(0x41, (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_EQ(grid->SelectedRowCount(), 0);
 }
 
 } // namespace
