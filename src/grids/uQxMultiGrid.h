@@ -361,6 +361,8 @@ private:
     bool ChildKey(Word AKey, TWinControl* AChild);
     void AfterMoveSelection() {}
     void LeftButtonDown(const TPoint& APoint);
+    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL.
+    void Scrolled(Integer ACode);
     void ClearLayouts();
     void DropRowCache();
     bool Loading() const { return ComponentState().Contains(csLoading); }
@@ -457,6 +459,7 @@ private:
     bool FSuspendedEditMode = false;
     bool FClicking = false;
     bool fInPlaceEditUpdating = false;
+    bool fInScroll = false;
 };
 
 PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);

@@ -9,6 +9,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
@@ -713,7 +714,85 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         RepaintSelectedRows();
         return;
     }
+    case WM_MOUSEWHEEL: {
+        TCustomControl::Dispatch(Message);
+        if (Message.Result != 0) return;
+        if (TWinControlHelper::IsInActiveWindow(this)) {
+            const short delta = short((Message.WParam >> 16) & 0xFFFF);
+            DoGridAction(delta < 0 ? gaRowDown : gaRowUp);
+            Message.Result = 1;
+        }
+        return;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        if (fInScroll) return;
+        fInScroll = true;
+        try {
+            Scrolled(Integer(Message.WParam & 0xFFFF));
+        } catch (...) {
+            fInScroll = false;
+            throw;
+        }
+        fInScroll = false;
+        return;
+    }
+    case CM_EXIT: {
+        if (FOptions.Contains(goClearHighlightRowOnLostFocus)) FActiveRows->Clear();
+        if (FGridLink->Active()) {
+            try {
+                TDataSet* ds = FGridLink->DataSet();
+                if (FOptions.Contains(goCancelOnExit) && ds->State() == dsInsert && !ds->Modified() &&
+                    !FGridLink->IsModified())
+                    ds->Cancel();
+                else
+                    FGridLink->UpdateRecord();
+            } catch (...) {
+                SetFocus();
+                throw;
+            }
+        }
+        break;
+    }
     default: break;
     }
     TCustomControl::Dispatch(Message);
+}
+
+void TQxMultiGrid::Scrolled(Integer ACode) {
+    if (!FEditMode && !FocusGrid()) return;
+    TDataSet* ds = FGridLink->Active() ? FGridLink->DataSet() : nullptr;
+    switch (ACode) {
+    case SB_LINEUP: DoGridAction(gaLineUp); break;
+    case SB_LINEDOWN: DoGridAction(gaLineDown); break;
+    case SB_PAGEUP: DoGridAction(gaPageUp); break;
+    case SB_PAGEDOWN: DoGridAction(gaPageDown); break;
+    case SB_TOP: DoGridAction(gaFirst); break;
+    case SB_BOTTOM: DoGridAction(gaLast); break;
+    case SB_THUMBPOSITION: {
+        if (!ds) break;
+        SCROLLINFO info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(Handle(), SB_VERT, info);
+        if (ds->IsSequenced()) {
+            const Integer pos = info.nTrackPos;
+            if (pos <= 1) DoGridAction(gaFirst);
+            else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
+            else {
+                ds->SetRecNo(pos);
+                AfterMoveSelection();
+            }
+        } else {
+            switch (info.nPos) {
+            case 0: DoGridAction(gaFirst); break;
+            case 1: DoGridAction(gaPageUp); break;
+            case 3: DoGridAction(gaPageDown); break;
+            case 4: DoGridAction(gaLast); break;
+            default: break;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
 }

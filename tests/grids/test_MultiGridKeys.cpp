@@ -5,6 +5,7 @@
 
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/ScrollBars.h"
 #include "platform/rtl/StringList.h"
 
 namespace multigrid_test {
@@ -140,6 +141,36 @@ TEST_F(MultiGridKeys, AClickMovesTheRecordAndKeepsTheEditorOnAnEditableColumn) {
     SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, LPARAM((5 << 16) | 60));
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 60));
     EXPECT_EQ(Id(), 4);
+}
+
+TEST_F(MultiGridKeys, TextTypedBeforeTabIsKept) {
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    grid->InplaceEdit()->SelectAll();
+    TypeToEditor(u"Eva");
+    // Tab in the last cell goes on to the next record: the typed text is written first
+    KeyToEditor(VK_TAB);
+    EXPECT_EQ(Id(), 2);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Eva");
+}
+
+TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Id(), 2);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(Id(), 60);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(Id(), 1);
+    // leaving the grid drops an inserted record nothing was typed into
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goCancelOnExit);
+    grid->SetOptions(o);
+    ds->Insert();
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 60);
 }
 
 TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
