@@ -9,6 +9,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
@@ -674,6 +675,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     }
     case WM_LBUTTONDOWN: {
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        // a press on the line toggle is remembered; the release toggles
+        if (OnLineToggle(p)) {
+            fVisibleLineClick = true;
+            return;
+        }
         TQxMultiGridCustomColumn* sizing = nullptr;
         // a header border is dragged whether or not the grid can take the focus
         if (SizingHitTest(p.X, p.Y, sizing)) {
@@ -683,6 +689,26 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         LeftButtonDown(p);
         if (FocusGrid()) TCustomControl::Dispatch(Message);
         return;
+    }
+    case WM_LBUTTONUP: {
+        if (!fVisibleLineClick) break;
+        fVisibleLineClick = false;
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (OnLineToggle(p)) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
+        return;
+    }
+    case WM_RBUTTONDOWN: {
+        TCustomControl::Dispatch(Message);
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (Message.WParam == 2 && FOptions.Contains(goHeaders) && p.X <= GapSize() && p.Y <= FRowHeight &&
+            HasSeveralLines())
+            VisibleLinePopup(p.X, p.Y);
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        HeaderHint(p);
+        break;
     }
     case WM_LBUTTONDBLCLK: {
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
@@ -757,6 +783,48 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     default: break;
     }
     TCustomControl::Dispatch(Message);
+}
+
+bool TQxMultiGrid::OnLineToggle(const TPoint& APoint) {
+    return FOptions.Contains(goHeaders) && HasSeveralLines() && !Designing() && GapToggleRect().Contains(APoint);
+}
+
+void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
+    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (APoint.X < GapSize() && HasSeveralLines()) {
+        const String hint = Format(u"Prepne zobrazenie riadku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl))}) +
+                            u"\r\n" +
+                            Format(u"Otvorí ponuku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl | cShift))});
+        fHintColumn = nullptr;
+        if (hint != Hint()) SetHint(hint);
+        SetShowHint(true);
+        return;
+    }
+    TQxMultiGridCustomColumn* column = nullptr;
+    Integer row = RowAtPoint(APoint);
+    if (row < 0) row = FRowIndex;
+    if (FActiveRows && FGridLink->Active())
+        if (IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout())) {
+            const TRect header = GetCellsRect(0);
+            for (Integer i = 0; i < layout->GetCount() && !column; ++i) {
+                TRect r = layout->GetItem(i)->GetBoundsRect();
+                r.Offset(header.Left, header.Top);
+                if (r.Contains(APoint)) column = layout->GetItem(i);
+            }
+        }
+    if (!column) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (column == fHintColumn) return;
+    fHintColumn = column;
+    SetHint(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
+    SetShowHint(true);
 }
 
 void TQxMultiGrid::Scrolled(Integer ACode) {

@@ -173,6 +173,31 @@ TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
     EXPECT_EQ(ds->RecordCount(), 60);
 }
 
+TEST_F(MultiGridKeys, HeaderHintsAndTheLineToggle) {
+    name->SetHint(u"Meno klienta");
+    TQxMultiGridCustomColumn* second = AddColumn(u"ID", 50);
+    second->SetLine(1);
+    ASSERT_TRUE(grid->HasSeveralLines());
+    const TRect header = grid->GetCellsRect(0);
+    auto move = [&](Integer x, Integer y) { SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM((y << 16) | x)); };
+    move(header.Left + name->Left() + 3, header.Top + name->Top() + 3);
+    EXPECT_EQ(grid->Hint(), u"Meno klienta");
+    move(header.Left + id->Left() + 3, header.Top + id->Top() + 3);
+    EXPECT_EQ(grid->Hint(), u"ID") << "a column without a hint shows its caption";
+    move(2, 5);
+    EXPECT_NE(grid->Hint().find(u"Prepne zobrazenie riadku"), String::npos);
+    // a press and release on the toggle switches the second line off and on
+    const TRect toggle = grid->GapToggleRect();
+    const LPARAM at = LPARAM(((toggle.Top + 2) << 16) | (toggle.Left + 2));
+    const Integer before = grid->VisibleLine();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_NE(grid->VisibleLine(), before);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(grid->VisibleLine(), before);
+}
+
 TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
     auto o = grid->Options();
     o.Include(TQxMultiGrid::goMultiSelect);
