@@ -366,6 +366,11 @@ private:
     // The marking, deleting and copying actions of DoGridAction.
     void DoSelectionAction(TQxGridAction AAction);
     void LeftButtonDown(const TPoint& APoint);
+    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL.
+    void Scrolled(Integer ACode);
+    bool OnLineToggle(const TPoint& APoint);
+    // The hint over the header row: the line keys in the gap, else the column's hint or caption.
+    void HeaderHint(const TPoint& APoint);
     void ClearLayouts();
     void DropRowCache();
     bool Loading() const { return ComponentState().Contains(csLoading); }
@@ -466,6 +471,9 @@ private:
     bool FSuspendedEditMode = false;
     bool FClicking = false;
     bool fInPlaceEditUpdating = false;
+    bool fInScroll = false;
+    bool fVisibleLineClick = false;
+    TQxMultiGridCustomColumn* fHintColumn = nullptr;
 };
 
 PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);

@@ -9,6 +9,8 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
@@ -252,7 +254,8 @@ bool TQxMultiGrid::CanEditAcceptKey(Char AKey) {
     if (c->Kind() != ckLookup || !FInplaceEdit) return true;
     const String text = FInplaceEdit->Text();
     const Integer start = FInplaceEdit->SelStart(), end = start + FInplaceEdit->SelLength();
-    if (start == 0 && end == Integer(text.size())) return true;
+    // a wholly selected text is replaced by the key; an empty one is checked like any other
+    if (!text.empty() && start == 0 && end == Integer(text.size())) return true;
     const String candidate = (start == 0 && end == 0 ? text : text.substr(0, size_t(std::max(start, 0)))) + AKey;
     TStrings* pick = c->PickList();
     for (Integer i = 0; i < pick->Count(); ++i) {
@@ -444,7 +447,11 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         ds->Cancel();
         if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
-    // marking, deleting and copying rows belong to the grid's selection side
+    case gaDelete: DoDelete(); break;
+    case gaSelectAll: SelectAll(); break;
+    case gaUnselectAll: UnselectAll(); break;
+    case gaCopy: SaveSelectedRowsToClipboard(); break;
+    // marking by key (extend, toggle, invert) belongs to the grid's selection side
     default: DoSelectionAction(AAction); break;
     }
 }
@@ -501,6 +508,11 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
         if (m == cCtrl) DoGridAction(gaCopy);
         else taken = false;
         break;
+    case cKeyF:
+        if (m == cCtrl && FGridLink->Active() && FGridLink->DataSet()->ActiveRecord() < RecordCount())
+            FindValueInGrid();
+        else taken = false;
+        break;
     case VK_F2: DoGridAction(gaToggleEditMode); break;
     case VK_SPACE:
         if (m == cCtrl) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
@@ -509,7 +521,6 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
         break;
     default: taken = false; break;
     }
-    (void)cKeyF;
     if (taken) Key = 0;
 }
 
@@ -664,6 +675,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     }
     case WM_LBUTTONDOWN: {
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        // a press on the line toggle is remembered; the release toggles
+        if (OnLineToggle(p)) {
+            fVisibleLineClick = true;
+            return;
+        }
         TQxMultiGridCustomColumn* sizing = nullptr;
         // a header border is dragged whether or not the grid can take the focus
         if (SizingHitTest(p.X, p.Y, sizing)) {
@@ -673,6 +689,26 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         LeftButtonDown(p);
         if (FocusGrid()) TCustomControl::Dispatch(Message);
         return;
+    }
+    case WM_LBUTTONUP: {
+        if (!fVisibleLineClick) break;
+        fVisibleLineClick = false;
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (OnLineToggle(p)) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
+        return;
+    }
+    case WM_RBUTTONDOWN: {
+        TCustomControl::Dispatch(Message);
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (Message.WParam == 2 && FOptions.Contains(goHeaders) && p.X <= GapSize() && p.Y <= FRowHeight &&
+            HasSeveralLines())
+            VisibleLinePopup(p.X, p.Y);
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        HeaderHint(p);
+        break;
     }
     case WM_LBUTTONDBLCLK: {
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
@@ -704,7 +740,127 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         RepaintSelectedRows();
         return;
     }
+    case WM_MOUSEWHEEL: {
+        TCustomControl::Dispatch(Message);
+        if (Message.Result != 0) return;
+        if (TWinControlHelper::IsInActiveWindow(this)) {
+            const short delta = short((Message.WParam >> 16) & 0xFFFF);
+            DoGridAction(delta < 0 ? gaRowDown : gaRowUp);
+            Message.Result = 1;
+        }
+        return;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        if (fInScroll) return;
+        fInScroll = true;
+        try {
+            Scrolled(Integer(Message.WParam & 0xFFFF));
+        } catch (...) {
+            fInScroll = false;
+            throw;
+        }
+        fInScroll = false;
+        return;
+    }
+    case CM_EXIT: {
+        if (FOptions.Contains(goClearHighlightRowOnLostFocus)) FActiveRows->Clear();
+        if (FGridLink->Active()) {
+            try {
+                TDataSet* ds = FGridLink->DataSet();
+                if (FOptions.Contains(goCancelOnExit) && ds->State() == dsInsert && !ds->Modified() &&
+                    !FGridLink->IsModified())
+                    ds->Cancel();
+                else
+                    FGridLink->UpdateRecord();
+            } catch (...) {
+                SetFocus();
+                throw;
+            }
+        }
+        break;
+    }
     default: break;
     }
     TCustomControl::Dispatch(Message);
+}
+
+bool TQxMultiGrid::OnLineToggle(const TPoint& APoint) {
+    return FOptions.Contains(goHeaders) && HasSeveralLines() && !Designing() && GapToggleRect().Contains(APoint);
+}
+
+void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
+    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (APoint.X < GapSize() && HasSeveralLines()) {
+        const String hint = Format(u"Prepne zobrazenie riadku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl))}) +
+                            u"\r\n" +
+                            Format(u"Otvorí ponuku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl | cShift))});
+        fHintColumn = nullptr;
+        if (hint != Hint()) SetHint(hint);
+        SetShowHint(true);
+        return;
+    }
+    TQxMultiGridCustomColumn* column = nullptr;
+    Integer row = RowAtPoint(APoint);
+    if (row < 0) row = FRowIndex;
+    if (FActiveRows && FGridLink->Active())
+        if (IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout())) {
+            const TRect header = GetCellsRect(0);
+            for (Integer i = 0; i < layout->GetCount() && !column; ++i) {
+                TRect r = layout->GetItem(i)->GetBoundsRect();
+                r.Offset(header.Left, header.Top);
+                if (r.Contains(APoint)) column = layout->GetItem(i);
+            }
+        }
+    if (!column) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (column == fHintColumn) return;
+    fHintColumn = column;
+    SetHint(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
+    SetShowHint(true);
+}
+
+void TQxMultiGrid::Scrolled(Integer ACode) {
+    if (!FEditMode && !FocusGrid()) return;
+    TDataSet* ds = FGridLink->Active() ? FGridLink->DataSet() : nullptr;
+    switch (ACode) {
+    case SB_LINEUP: DoGridAction(gaLineUp); break;
+    case SB_LINEDOWN: DoGridAction(gaLineDown); break;
+    case SB_PAGEUP: DoGridAction(gaPageUp); break;
+    case SB_PAGEDOWN: DoGridAction(gaPageDown); break;
+    case SB_TOP: DoGridAction(gaFirst); break;
+    case SB_BOTTOM: DoGridAction(gaLast); break;
+    case SB_THUMBPOSITION: {
+        if (!ds) break;
+        SCROLLINFO info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(Handle(), SB_VERT, info);
+        if (ds->IsSequenced()) {
+            const Integer pos = info.nTrackPos;
+            if (pos <= 1) DoGridAction(gaFirst);
+            else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
+            else {
+                ds->SetRecNo(pos);
+                AfterMoveSelection();
+            }
+        } else {
+            switch (info.nPos) {
+            case 0: DoGridAction(gaFirst); break;
+            case 1: DoGridAction(gaPageUp); break;
+            case 3: DoGridAction(gaPageDown); break;
+            case 4: DoGridAction(gaLast); break;
+            default: break;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
 }

@@ -849,6 +849,8 @@ void TQxInplaceEdit::AfterTextChange() {
         }
     }
     GroupThousandsLive();
+    // every change of the text is the grid's pending text
+    if (FGrid && column) FGrid->SetEditText(column, Text());
 }
 
 bool TQxInplaceEdit::GuardedClipboard(TMessage& message) {

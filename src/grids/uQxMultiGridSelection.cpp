@@ -628,8 +628,9 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
         const Integer count = ds && ds->Active() ? ds->RecordCount() : 0;
         if (recNo >= 0 && count > 0) {
             Integer delta = ADelta;
-            if (recNo + delta < 1) delta = 1 - recNo;
-            if (recNo + delta > count) delta = count - recNo;
+            // Only a move is cut at the ends: a new record beyond the last one stays where it is.
+            if (delta < 0 && recNo + delta < 1) delta = 1 - recNo;
+            if (delta > 0 && recNo + delta > count) delta = count - recNo;
             if (fAnchorRecNo == 0) fAnchorRecNo = 1;
             if (!(fLastShift == 1 && AKind == 1)) {
                 fAnchorRecNo = recNo;
