@@ -25,6 +25,7 @@
 #include "grids/uQxMultiGrid.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
+#include "grids/uQxMultiGridEditor.h"
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"

@@ -896,3 +896,24 @@ TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
     grid->DoGridAction(TQxMultiGrid::gaSelectAll);
     EXPECT_EQ(grid->SelectedRows()->Count(), 60);
 }
+
+TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 120)->SetElastic(true);
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(3), 0);
+    for (int i = 0; i < 3; ++i) grid->DoGridAction(TQxMultiGrid::gaExtendDown);
+    grid->SetEditMode(true);
+    grid->SetFirstColumn();
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+    auto picture = Picture();
+    // The editor lies over the current row's first cell.
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
+    EXPECT_EQ(grid->InplaceEdit()->Left(), cells.Left);
+    EXPECT_EQ(grid->InplaceEdit()->Top(), cells.Top);
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_editor.png");
+}
