@@ -532,8 +532,14 @@ Integer TQxMultiGrid::DeleteMarked() {
                 continue;
             }
             fActualConfirmationObjectName.clear();
-            if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(ds))
-                if (IPtr<IQxBusinessObject> o = objects->CurrentObject()) fActualConfirmationObjectName = o->GetDisplayName();
+            // The name only captions the questions: an object that cannot tell it is deleted all the same.
+            try {
+                if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(ds))
+                    if (IPtr<IQxBusinessObject> o = objects->CurrentObject())
+                        fActualConfirmationObjectName = o->GetDisplayName();
+            } catch (const Exception&) {
+                fActualConfirmationObjectName.clear();
+            }
             const Integer before = ds->RecordCount();
             try {
                 ds->Delete();
