@@ -917,3 +917,17 @@ TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {
     if (const char* dir = std::getenv("KB_GRID_PICTURES"))
         picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_editor.png");
 }
+
+TEST_F(MultiGrid, ACellAtTheRightEdgeOfTheRowIsPaintedToo) {
+    struct THooks : TObject {
+        void Cell(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clYellow; }
+    } hooks;
+    AddColumn(u"ID", grid->RowWidth() - grid->GapSize() - 10 - 1);
+    TQxMultiGridCustomColumn* last = AddColumn(u"ID", 8);
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent(&hooks, &THooks::Cell);
+    auto picture = Picture();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(4));
+    ASSERT_GE(cells.Left + last->Left(), grid->ClientWidth() - 20) << "the cell lies within the last edge's width";
+    EXPECT_EQ(picture->Canvas()->Pixel(cells.Left + last->Left() + 3, cells.Top + 3), ColorToRGB(clYellow));
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent();
+}
