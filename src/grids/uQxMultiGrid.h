@@ -359,7 +359,12 @@ private:
     IQxList<TQxMultiGridCustomColumn*>* InplaceLayout();
     // Keys while the editor has focus; True when the key was taken.
     bool ChildKey(Word AKey, TWinControl* AChild);
-    void AfterMoveSelection() {}
+    // Keyboard marking: the anchor, the range between it and the cursor, the kind of gesture.
+    void SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, bool AExtend, Integer AKind);
+    void TreatRangeRow(const TBookmark& ABookmark, bool ABeyondAnchor, bool AIsNewCurrent, Integer AMode);
+    void AfterMoveSelection();
+    // The marking, deleting and copying actions of DoGridAction.
+    void DoSelectionAction(TQxGridAction AAction);
     void LeftButtonDown(const TPoint& APoint);
     // A scroll-bar code of WM_VSCROLL / WM_HSCROLL.
     void Scrolled(Integer ACode);
@@ -453,6 +458,10 @@ private:
     std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
     Integer fDefaultTextHeightByFont = 0;
     TQxMultiGridCustomColumn* fDetaching = nullptr;
+    Integer fAnchorRecNo = 0;
+    TBookmark fAnchorBookmark;
+    bool fLastSelection = false;
+    Integer fLastShift = 0;
     Integer fBeginEndSelectedRowsChangeCounter = 0;
     Integer fSelectedRowsChangeCounter = 0;
     bool fCancelDeleteSelected = false;

@@ -447,12 +447,8 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         ds->Cancel();
         if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
-    case gaDelete: DoDelete(); break;
-    case gaSelectAll: SelectAll(); break;
-    case gaUnselectAll: UnselectAll(); break;
-    case gaCopy: SaveSelectedRowsToClipboard(); break;
-    // marking by key (extend, toggle, invert) belongs to the grid's selection side
-    default: break;
+    // marking, deleting and copying rows belong to the grid's selection side
+    default: DoSelectionAction(AAction); break;
     }
 }
 

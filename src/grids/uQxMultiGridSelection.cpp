@@ -599,3 +599,111 @@ void TQxMultiGrid::FindValueInGrid() {
     if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) PostDataSet(ds, ParentForm(), 0, false);
     CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
 }
+
+// ---- marking by keyboard ---------------------------------------------------------------------------------------
+void TQxMultiGrid::TreatRangeRow(const TBookmark& ABookmark, bool ABeyondAnchor, bool AIsNewCurrent, Integer AMode) {
+    if (AMode == 1) {
+        FBookmarks->InvertItem(ABookmark);
+        return;
+    }
+    if (ABeyondAnchor) {
+        if (fLastSelection) FBookmarks->AddItem(ABookmark);
+        else FBookmarks->DeleteItem(ABookmark);
+    } else if (!AIsNewCurrent) {
+        if (fLastSelection) FBookmarks->DeleteItem(ABookmark);
+        else FBookmarks->AddItem(ABookmark);
+    }
+}
+
+void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, bool AExtend, Integer AKind) {
+    BeginSelectedRowsChange();
+    const auto finish = [&] {
+        fLastShift = AKind;
+        Invalidate();  // the information panel follows
+        EndSelectedRowsChange();
+    };
+    try {
+        TDataSet* ds = FGridLink->DataSet();
+        const Integer recNo = ds && ds->Active() ? ds->RecNo() : -1;
+        const Integer count = ds && ds->Active() ? ds->RecordCount() : 0;
+        if (recNo >= 0 && count > 0) {
+            Integer delta = ADelta;
+            // no move asked (after a move): an appended record beyond the count stays where it is
+            if (delta != 0 && recNo + delta < 1) delta = 1 - recNo;
+            if (delta != 0 && recNo + delta > count) delta = count - recNo;
+            if (fAnchorRecNo == 0) fAnchorRecNo = 1;
+            if (!(fLastShift == 1 && AKind == 1)) {
+                fAnchorRecNo = recNo;
+                fAnchorBookmark = ds->Bookmark();
+                if (MultiSelect() && FGridLink->Active() && ASelect != 0) FBookmarks->InvertItem(fAnchorBookmark);
+                fLastSelection = IsCurrentRowSelected();
+            }
+            if (delta == 0) {
+                RepaintCurrentRow();
+            } else {
+                const bool markRange = MultiSelect() && ASelect != 0 && AExtend;
+                TQxDataDataSet* dds = DataDataSet();
+                if (dds || !markRange) {
+                    IQxCustomDataCollection* c = dds ? dds->Collection() : nullptr;
+                    const Integer start = c && dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : -1;
+                    MoveRows(delta, false);
+                    if (markRange && c && start >= 0) {
+                        const Integer current = dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : start;
+                        Integer anchor = current;
+                        if (TQxDataItem* a = fAnchorBookmark.size() == 8 ? TQxDataItem::BookmarkToDataItem(fAnchorBookmark) : nullptr)
+                            if (c->IndexOf(a) >= 0) anchor = c->IndexOf(a);
+                        const Integer step = current > start ? 1 : -1;
+                        for (Integer i = start;; i += step) {
+                            if (i != anchor) {
+                                const bool beyond = step > 0 ? i > anchor : i < anchor;
+                                if (TQxDataItem* item = c->GetItem(i))
+                                    TreatRangeRow(item->AsDataBookmark(), beyond, i == current, AMode);
+                            }
+                            if (i == current) break;
+                        }
+                    }
+                } else {
+                    const Integer step = delta > 0 ? 1 : -1;
+                    for (Integer left = delta; left != 0; left -= step) {
+                        const Integer here = ds->RecNo();
+                        if (here != fAnchorRecNo) {
+                            const bool beyond = step > 0 ? here > fAnchorRecNo : here < fAnchorRecNo;
+                            TreatRangeRow(ds->Bookmark(), beyond, false, AMode);
+                        }
+                        MoveRows(step, false);
+                    }
+                    const Integer last = ds->RecNo();
+                    if (last != fAnchorRecNo && (step > 0 ? last > fAnchorRecNo : last < fAnchorRecNo))
+                        TreatRangeRow(ds->Bookmark(), true, true, AMode);
+                }
+                RepaintSelectedRows();
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TQxMultiGrid::AfterMoveSelection() { SelectByKey(0, 0, 0, false, 0); }
+
+void TQxMultiGrid::DoSelectionAction(TQxGridAction AAction) {
+    const Integer page = FGridLink->BufferCount();
+    switch (AAction) {
+    case gaDelete: DoDelete(); break;
+    case gaExtendUp: SelectByKey(1, -1, 2, true, 1); break;
+    case gaExtendDown: SelectByKey(1, 1, 2, true, 1); break;
+    case gaExtendPageUp: SelectByKey(1, -page, 2, true, 1); Invalidate(); break;
+    case gaExtendPageDown: SelectByKey(1, page, 2, true, 1); Invalidate(); break;
+    case gaToggleAndUp: SelectByKey(1, -1, 1, false, 5); break;
+    case gaToggleAndDown: SelectByKey(1, 1, 1, false, 5); break;
+    case gaInvertPageUp: SelectByKey(1, -page, 1, true, 5); Invalidate(); break;
+    case gaInvertPageDown: SelectByKey(1, page, 1, true, 5); Invalidate(); break;
+    case gaToggleAndNext: SelectByKey(1, 1, 1, false, 0); break;
+    case gaSelectAll: SelectAll(); break;
+    case gaUnselectAll: UnselectAll(); break;
+    case gaCopy: SaveSelectedRowsToClipboard(); break;
+    default: break;
+    }
+}

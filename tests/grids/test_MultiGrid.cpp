@@ -868,3 +868,31 @@ TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths
     EXPECT_EQ(again->ColumnCount(), 2);
     EXPECT_EQ(again->GapSize(), 16);
 }
+
+TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
+    AddColumn(u"Name");
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(5), 0);
+    for (int i = 0; i < 3; ++i) grid->DoGridAction(TQxMultiGrid::gaExtendDown);
+    const auto marked = [&] {
+        std::vector<Integer> ids;
+        for (Integer id = 1; id <= 12; ++id)
+            if (grid->SelectedRows()->IndexOf(BookmarkOf(id)) >= 0) ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(marked(), (std::vector<Integer>{5, 6, 7, 8}));
+    EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 8);
+    grid->DoGridAction(TQxMultiGrid::gaExtendUp);
+    EXPECT_EQ(marked(), (std::vector<Integer>{5, 6, 7}));
+    // A plain move re-anchors; Ctrl+Shift toggles the row it leaves.
+    grid->DoGridAction(TQxMultiGrid::gaRowDown);
+    grid->DoGridAction(TQxMultiGrid::gaRowDown);
+    grid->DoGridAction(TQxMultiGrid::gaToggleAndDown);
+    EXPECT_EQ(marked(), (std::vector<Integer>{5, 6, 7, 9}));
+    grid->DoGridAction(TQxMultiGrid::gaUnselectAll);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    grid->DoGridAction(TQxMultiGrid::gaSelectAll);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 60);
+}

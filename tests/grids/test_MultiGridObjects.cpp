@@ -233,3 +233,17 @@ TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {
     EXPECT_EQ(texts.Text(), u"0000000001\r\n") << "with row selection: the current record";
     EXPECT_EQ(grid->SelectRows(static_cast<TQxParameters*>(nullptr)), 12);
 }
+
+TEST_F(MultiGridObjects, ShiftMovesMarkTheCollectionRangeOfADataDataset) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ASSERT_TRUE(DS.SeekID(u"0000000005"));
+    for (int i = 0; i < 3; ++i) grid->DoGridAction(TQxMultiGrid::gaExtendDown);
+    TStringList ids;
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000005\r\n0000000006\r\n0000000007\r\n0000000008\r\n");
+    grid->DoGridAction(TQxMultiGrid::gaExtendUp);
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000005\r\n0000000006\r\n0000000007\r\n");
+}
