@@ -9,6 +9,7 @@
 #include "datasets/uObjectDataSet.h"
 #include "grids/uQxMultiGridBusiness.h"
 #include "grids/uQxMultiGridEditor.h"
+#include "grids/uQxMultiGridRowCache.h"
 #include "persist/uParams.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/StrUtils.h"
@@ -38,6 +39,7 @@ TQxMultiGridCustomRollColumn::TQxMultiGridCustomRollColumn(TComponent* AOwner)
 
 TQxMultiGridCustomRollColumn::~TQxMultiGridCustomRollColumn() {
     FRoll = nullptr;
+    fExchangeWaitWinBoard.reset();
     FParameters.reset();
 }
 
@@ -279,11 +281,22 @@ String TQxMultiGridCustomRollColumn::LookUpText(TQxParameters* AParams) {
     IPtr<IQxRoll> roll = Roll();
     // a cell whose roll cannot be found shows why: the column's name
     if (!roll) throw Exception(Name());
+    // a lookup in a modal context shows no wait window of its own
+    IPtr<IQxContext> context = GetContext();
+    if (context) {
+        if (!fExchangeWaitWinBoard) fExchangeWaitWinBoard = std::make_unique<TQxExchangeWaitWinBoard>();
+        fExchangeWaitWinBoard->Init(context, TQxExchangeWaitWinBoard::fmsModal);
+        fExchangeWaitWinBoard->OverrideWithNullBoard();
+    }
     try {
         roll->LookUp(AParams);
     } catch (const EDataProtection&) {
         SetStr(AParams, u"_Text", cProtected);
+    } catch (...) {
+        if (context) fExchangeWaitWinBoard->RestoreBoard();
+        throw;
     }
+    if (context) fExchangeWaitWinBoard->RestoreBoard();
     return GetStr(AParams, u"_Text");
 }
 

@@ -12,6 +12,7 @@
 #include "grids/uQxMultiGridColumns.h"
 
 class TQxParameters;
+class TQxExchangeWaitWinBoard;
 
 using TEventRoll = std::function<void(TObject*, const IPtr<IQxRoll>&)>;
 using TEventValidate = std::function<void(TObject*, bool, TQxParameters*, TQxValidate)>;
@@ -106,6 +107,7 @@ protected:
     bool fIDSelectedFromRoll = false;
     bool fAllowRollInitParams = false;
     bool fCallGetTextEvent = false;
+    std::unique_ptr<TQxExchangeWaitWinBoard> fExchangeWaitWinBoard;
 };
 
 // Its roll from the published class identifier.

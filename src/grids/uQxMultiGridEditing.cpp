@@ -447,11 +447,7 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         ds->Cancel();
         if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
-    case gaDelete: DoDelete(); break;
-    case gaSelectAll: SelectAll(); break;
-    case gaUnselectAll: UnselectAll(); break;
-    case gaCopy: SaveSelectedRowsToClipboard(); break;
-    // marking by key (extend, toggle, invert) belongs to the grid's selection side
+    // marking, deleting and copying rows belong to the grid's selection side
     default: DoSelectionAction(AAction); break;
     }
 }
@@ -549,7 +545,9 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     auto* date = dynamic_cast<TQxMultiGridDateColumn*>(c);
     const bool pickOpen = FInplaceEdit && FInplaceEdit->ListVisible();
     const bool calendarOpen = date && date->PopupVisible();
-    const bool popupOpen = pickOpen || calendarOpen;
+    const bool rollOpen = FInplaceEdit && !pickOpen && FInplaceEdit->IsDroppedDown();
+    const bool popupOpen = pickOpen || calendarOpen || rollOpen;
+    const Integer whispered = FInplaceEdit ? FInplaceEdit->WhispererItemCount() : 0;
     switch (key) {
     case VK_TAB:
         if (Has(shift, ssCtrl) || wantsTab) return false;
@@ -561,6 +559,10 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         DoGridAction(Has(shift, ssShift) ? gaPrevCell : gaNextCell);
         return true;
     case VK_RETURN:
+        if (rollOpen) {
+            FInplaceEdit->CloseUp(true);
+            return true;
+        }
         if (m != 0) return false;
         UpdateText();
         if (!Trim(FEditText).empty()) UpdateData();
@@ -572,6 +574,10 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         }
         if (calendarOpen) {
             c->CancelPopup();
+            return true;
+        }
+        if (rollOpen) {
+            FInplaceEdit->CloseUp(false);
             return true;
         }
         return false;
@@ -597,13 +603,23 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         DoGridAction(gaFirst);
         return true;
     case VK_UP:
+        if (popupOpen && whispered == 1) {
+            FInplaceEdit->CloseUp(true);
+            DoGridAction(gaRowUp);
+            return true;
+        }
         if (wantsAll || popupOpen) return false;
         DoGridAction(m == cShift ? gaExtendUp : m == (cCtrl | cShift) ? gaToggleAndUp : gaRowUp);
         return true;
     case VK_DOWN:
         if (popupOpen) {
-            if (!Has(shift, ssAlt)) return false;
+            if (Has(shift, ssAlt)) {
+                FInplaceEdit->CloseUp(true);
+                return true;
+            }
+            if (whispered != 1) return false;
             FInplaceEdit->CloseUp(true);
+            DoGridAction(gaRowDown);
             return true;
         }
         if (wantsAll || Has(shift, ssAlt)) return false;

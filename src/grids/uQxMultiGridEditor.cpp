@@ -8,10 +8,18 @@
 #include "controls/uQCLImageList.h"
 #include "controls/uNumEditFunc.h"
 #include "controls/uQCLPopupWindow.h"
+#include "composite/uQxRollComboEditPopup.h"
 #include "datasets/RxMemDS.h"
+#include "datasets/iDataSet.h"
+#include "frame/iTalmyrClientACe.h"
+#include "grids/uQxMultiGridCodeList.h"
+#include "persist/uParams.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "system/iAppContext.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "platform/db/DB.h"
 #include "platform/db/DBLookupList.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/DateUtils.h"
@@ -134,6 +142,8 @@ TQxInplaceEdit::TQxInplaceEdit(TComponent* AOwner)
 }
 
 TQxInplaceEdit::~TQxInplaceEdit() {
+    delete fChangeTimer;
+    fChangeTimer = nullptr;
     if (FDataList) FDataList->SetListSource(nullptr);
     // the lists' windows are owned by ours: they go first
     delete FPickList;
@@ -348,7 +358,9 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
 }
 
 void TQxInplaceEdit::Move(const TRect& ALoc) {
+    StopWhisperer();
     CloseUp(false);
+    if (RollColumn()) ResetWhisperer();
     InternalMove(ALoc, true);
     fIsFocusing = false;
 }
@@ -369,12 +381,14 @@ bool TQxInplaceEdit::EditCanModify() { return FGrid && FGrid->CanEditModify(); }
 
 bool TQxInplaceEdit::IsDroppedDown() {
     if (FEditStyle == esPickList || FEditStyle == esDataList) return FListVisible;
+    if (RollColumn()) return GetPopup() && GetPopup()->Visible();
     return false;
 }
 
 void TQxInplaceEdit::DropDown(bool ADisableEdit) {
     if (FEditStyle != esPickList && FEditStyle != esDataList) {
-        if (FGrid) FGrid->EditButtonClick();
+        if (FEditStyle == esEllipsis && RollColumn()) TQCLCustButtonedEdit::DropDown(ADisableEdit);
+        else if (FGrid) FGrid->EditButtonClick();
         return;
     }
     if (FListVisible || !FActiveList) return;
@@ -427,6 +441,22 @@ void TQxInplaceEdit::DropDown(bool ADisableEdit) {
 }
 
 void TQxInplaceEdit::CloseUp(bool AAccept) {
+    if (TQxMultiGridCustomRollColumn* roll = RollColumn(); roll && FEditStyle == esEllipsis) {
+        const bool dropped = IsDroppedDown();
+        if (dropped && !fChangeTimer) {
+            TQCLCustButtonedEdit::CloseUp(AAccept);
+            return;
+        }
+        StopWhisperer();
+        if (dropped) GetPopup()->Hide();
+        if (FGrid && FGrid->EditTextModified() && AAccept && EditCanModify())
+            if (IPtr<IQxRoll> r = roll->Roll())
+                if (IPtr<IQxWhispererItems> items = r->GetWhispererItems(Text(), true, CurrentDataObject())) {
+                    items->First();
+                    if (!items->Eof()) ApplyWhispererItem(items->GetItem());
+                }
+        return;
+    }
     if (!FListVisible) return;
     if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
     Variant value;
@@ -474,6 +504,11 @@ void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton Button, TShiftState, Int
 }
 
 void TQxInplaceEdit::DoButtonClick() {
+    if (FEditStyle == esEllipsis && RollColumn()) {
+        CloseUp(true);
+        if (FGrid) FGrid->EditButtonClick();
+        return;
+    }
     if (FEditStyle == esPickList || FEditStyle == esDataList) {
         if (FListVisible) CloseUp(false);
         else DropDown();
@@ -502,6 +537,31 @@ bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
 }
 
 void TQxInplaceEdit::WndProc(TMessage& message) {
+    // the type-ahead of a code-list column settles before the grid sees Enter, Up or Down
+    if (message.Msg == WM_KEYDOWN && RollColumn() && FEditStyle == esEllipsis) {
+        const Word key = Word(message.WParam);
+        TQxMultiGridCustomRollColumn* column = RollColumn();
+        IPtr<IQxRoll> roll = column->Roll();
+        const bool searching = roll && roll->HasWhisperer() && !roll->HasOnlyAutoCompleteDataSource();
+        if (searching && (key == VK_UP || key == VK_DOWN)) {
+            if (fChangeTimer) {
+                ProcessChangeTimer(true);
+                if (WhispererItemCount() > 1) {
+                    message.Result = 0;
+                    return;
+                }
+            }
+        } else if (key == VK_RETURN || !searching) {
+            const bool open = IsDroppedDown();
+            if (fChangeTimer || open) {
+                CloseUp(true);
+                if (key == VK_RETURN && open) {
+                    message.Result = 0;
+                    return;
+                }
+            }
+        }
+    }
     // the grid sees the keys of its editor first (moving, cells, closing the lists)
     if ((message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN) && FGrid && FGrid->GridControl() &&
         FGrid->GridControl()->Perform(CM_CHILDKEY, message.WParam, LPARAM(static_cast<TWinControl*>(this))) != 0) {
@@ -829,7 +889,9 @@ void TQxInplaceEdit::AfterTextChange() {
     TQxMultiGridCustomColumn* column = SelectedColumn();
     if (column && (column->Complete() || column->Kind() == ckLookup) && Text() != FLastText) {
         const String text = Text();
-        if (FKey == VK_BACK || FKey == VK_DELETE) {
+        if (RollColumn()) {
+            StartWhisperer();
+        } else if (FKey == VK_BACK || FKey == VK_DELETE) {
             FLastText = text;
         } else if (!text.empty()) {
             String completed = text;
@@ -933,4 +995,126 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
         break;
     }
     TQCLCustButtonedEdit::Dispatch(message);
+}
+
+// ---- the type-ahead of code-list columns
+
+TQxMultiGridCustomRollColumn* TQxInplaceEdit::RollColumn() const {
+    return dynamic_cast<TQxMultiGridCustomRollColumn*>(SelectedColumn());
+}
+
+IPtr<IInterface> TQxInplaceEdit::CurrentDataObject() const {
+    TQxMultiGridCustomColumn* column = SelectedColumn();
+    TField* field = column ? column->Field() : nullptr;
+    if (auto* current = dynamic_cast<IQxObjectDataSetCurrent*>(field ? field->DataSet() : nullptr))
+        return IPtr<IInterface>(current->GetCurrentObject().get());
+    return nullptr;
+}
+
+TQCLPopupWindow* TQxInplaceEdit::CreatePopup() {
+    TQxMultiGridCustomRollColumn* column = RollColumn();
+    IPtr<IQxRoll> roll = column ? column->Roll() : nullptr;
+    if (!roll || !roll->HasWhisperer()) return nullptr;
+    auto* popup = new TQxRollComboEditPopup(this);
+    popup->SetOnGetRollEvent([this]() -> IPtr<IQxRoll> {
+        TQxMultiGridCustomRollColumn* c = RollColumn();
+        return c ? c->Roll() : nullptr;
+    });
+    popup->SetOnSetTextToEditEvent([this](TObject*, const String& AText) {
+        SetText(AText);
+        SetSelStart(Integer(AText.size()));
+        SetSelLength(0);
+    });
+    return popup;
+}
+
+void TQxInplaceEdit::StartWhisperer() {
+    if (fBlock || !GetPopup() || !Enabled() || !Visible() || ReadOnly()) return;
+    if (!IsDroppedDown()) PrepareWhisperer();
+    RestartChangeTimer();
+}
+
+void TQxInplaceEdit::PrepareWhisperer() {
+    TQxMultiGridCustomRollColumn* column = RollColumn();
+    IPtr<IQxRoll> roll = column ? column->Roll() : nullptr;
+    if (!roll || !roll->HasWhisperer()) {
+        FreePopup();
+        return;
+    }
+    TQxParameters params;
+    column->FillValidateParams(&params, vkFindPart);
+    column->DoBeforeValidate(false, &params, vkFindPart);
+    roll->ConfigWhisperer(u"_TextField", &params);
+}
+
+void TQxInplaceEdit::RestartChangeTimer() {
+    if (Trim(Text()).empty()) {
+        StopWhisperer();
+        if (IsDroppedDown()) GetPopup()->Hide();
+        return;
+    }
+    if (!fChangeTimer) {
+        fChangeTimer = new TTimer(nullptr);
+        fChangeTimer->OnTimer = TNotifyEvent(this, &TQxInplaceEdit::ChangeTimerTick);
+    }
+    Integer delay = 0;
+    if (auto client = AppContextGet<IQxTalmyrClientACe>(GetTopAppContext())) delay = client->GetDelayToShowWhisperer();
+    fChangeTimer->SetEnabled(false);
+    fChangeTimer->SetInterval(Cardinal(std::max(delay, 1)));
+    fChangeTimer->SetEnabled(true);
+}
+
+void TQxInplaceEdit::StopWhisperer() {
+    delete fChangeTimer;
+    fChangeTimer = nullptr;
+}
+
+void TQxInplaceEdit::ProcessChangeTimer(bool AForced) {
+    StopWhisperer();
+    auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
+    if (!popup) return;
+    popup->StopUpdateWhisperer();
+    if (popup->UpdateWhisperer(Text(), CurrentDataObject()) && popup->ItemCount() > 0) {
+        if (AForced && popup->ItemCount() == 1) {
+            if (!popup->Visible()) TQCLCustButtonedEdit::DropDown(false);
+            TQCLCustButtonedEdit::CloseUp(true);
+        } else {
+            TQCLCustButtonedEdit::DropDown(false);
+        }
+    } else if (popup->Visible()) {
+        popup->Hide();
+    }
+}
+
+void TQxInplaceEdit::ApplyPopupValue() {
+    if (auto item = Supports<IQxWhispererItem>(GetPopup() ? GetPopup()->GetValue() : nullptr)) ApplyWhispererItem(item);
+}
+
+void TQxInplaceEdit::ApplyWhispererItem(const IPtr<IQxWhispererItem>& AItem) {
+    TQxMultiGridCustomRollColumn* column = RollColumn();
+    if (!AItem || !column || !FGrid || AItem->GetID() == TQxMultiGridCustomRollColumn::cEmptyOID) return;
+    TField* field = column->Field();
+    if (!field || !field->DataSet()) return;
+    field->DataSet()->Edit();
+    field->SetAsString(AItem->GetID());
+    FGrid->SetSuspendedEditMode(false);
+    const String text = FGrid->GetEditText(column);
+    if (Trim(text).empty()) {
+        FGrid->ClearEditTextModified();
+    } else {
+        FGrid->SetEditText(column, text);
+        FGrid->UpdateData();
+    }
+    InitValue(text);
+    Invalidate();
+}
+
+void TQxInplaceEdit::ResetWhisperer() {
+    if (auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup())) popup->UpdateWhisperer(String(), nullptr);
+}
+
+Integer TQxInplaceEdit::WhispererItemCount() {
+    if (!RollColumn()) return 0;
+    auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
+    return popup && popup->Visible() ? popup->ItemCount() : 0;
 }

@@ -9,6 +9,7 @@
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/StdCtrls.h"
+#include "system/uInterfacedObjects.h"
 
 class IQxMultiGridHost;
 class TQxMultiGridCustomColumn;
@@ -16,6 +17,9 @@ class TDataSource;
 class TDBLookupListBox;
 class TQxPopupDataList;
 class TTimer;
+class TQxMultiGridCustomRollColumn;
+class TQCLPopupWindow;
+class IQxWhispererItem;
 
 enum TQxEditStyle : uint8_t { esSimple, esEllipsis, esPickList, esDataList };
 
@@ -74,8 +78,12 @@ public:
     void DropDown(bool ADisableEdit = false) override;
     void CloseUp(bool AAccept) override;
     bool IsDroppedDown() override;
-    void ResetWhisperer() {}
-    Integer WhispererItemCount() { return 0; }
+    void ResetWhisperer();
+    Integer WhispererItemCount();
+    // The type-ahead of a code-list column: its timer runs until the pause after typing ends.
+    bool WhispererPending() const { return fChangeTimer != nullptr; }
+    // The timer's tick; forced (a key that cannot wait) it takes a single suggestion at once.
+    void ProcessChangeTimer(bool AForced);
 
     // ---- called by the columns
     void SetButtonImages(Integer ANormal, Integer ADisabled, Integer AHot, Integer APressed);
@@ -95,6 +103,9 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void DoButtonClick() override;
+    TQCLPopupWindow* CreatePopup() override;
+    bool CanApplyPopupValue() override { return true; }
+    void ApplyPopupValue() override;
     // The editor's text is the selected column's: its own link neither shows nor writes the field's text.
     void ShowFieldValue() override;
     void UpdateFieldText() override;
@@ -113,6 +124,14 @@ private:
     void GroupThousandsLive();
     bool GuardedClipboard(TMessage& message);
     void InternalMove(const TRect& ALoc, bool ARedraw);
+    TQxMultiGridCustomRollColumn* RollColumn() const;
+    void StartWhisperer();
+    void PrepareWhisperer();
+    void RestartChangeTimer();
+    void StopWhisperer();
+    void ChangeTimerTick(TObject*) { ProcessChangeTimer(false); }
+    void ApplyWhispererItem(const IPtr<IQxWhispererItem>& AItem);
+    IPtr<IInterface> CurrentDataObject() const;
 
     String FLastText = u"\x01";
     IQxMultiGridHost* FGrid = nullptr;
@@ -130,6 +149,7 @@ private:
     bool fDatePopupVisible = false;
     TFormatSettings fFS;
     bool fIsFocusing = true;
+    TTimer* fChangeTimer = nullptr;
     // While a typed character goes in, the change's completion and regrouping wait for it (the edit places
     // its caret after the character last).
     bool fInChar = false;

@@ -6,6 +6,7 @@
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
 #include "grids/uQxMultiGridCodeList.h"
+#include "grids/uQxMultiGridEditor.h"
 #include "persist/uParams.h"
 #include "system/uError.h"
 
@@ -155,6 +156,29 @@ TEST_F(MultiGridCodeList, AsynchronousAnswerArrivesAsTheSiteRequestMessage) {
     SiteRequestMessenger()->Proceed(site);
     EXPECT_FALSE(Col->InAsyncRequest());
     EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000004");
+}
+
+// Typing into the editor of a code-list column: after the pause the roll's suggestions drop down, Enter takes
+// the one selected, and a key that cannot wait takes a single suggestion at once.
+TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
+    grid->EditColumn(Col);
+    TQxInplaceEdit* ed = grid->Editor;
+    ASSERT_EQ(ed->EditStyle(), esEllipsis);
+    ed->SelectAll();
+    Type(u"alf");
+    ASSERT_TRUE(ed->WhispererPending()) << "the search waits for the pause";
+    ed->ProcessChangeTimer(false);
+    ASSERT_TRUE(ed->IsDroppedDown());
+    EXPECT_EQ(ed->WhispererItemCount(), 2);
+    Key(VK_RETURN);
+    EXPECT_FALSE(ed->IsDroppedDown());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000001");
+
+    ed->SelectAll();
+    Type(u"gam");
+    ed->ProcessChangeTimer(true);
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006") << "the single suggestion is taken at once";
+    EXPECT_EQ(ed->Text(), u"GAMA");
 }
 
 TEST_F(MultiGridCodeList, ObjectColumnWithoutRollInformationFallsBack) {
