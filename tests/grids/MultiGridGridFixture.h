@@ -11,6 +11,7 @@
 #include "composite/uQxPopupMenu.h"
 #include "controls/iImageListACe.h"
 #include "composite/uShowRoll.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"
 #include "controls/uImageListACe.h"

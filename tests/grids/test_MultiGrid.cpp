@@ -931,3 +931,18 @@ TEST_F(MultiGrid, ACellAtTheRightEdgeOfTheRowIsPaintedToo) {
     EXPECT_EQ(picture->Canvas()->Pixel(cells.Left + last->Left() + 3, cells.Top + 3), ColorToRGB(clYellow));
     grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent();
 }
+
+TEST_F(MultiGrid, TheSplitterCursorShowsOverAHeaderBorderOnly) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    const Integer border = 10 + 12 + a->Left() + a->Width();
+    const auto cursorAt = [&](Integer x, Integer y) {
+        const TPoint p = grid->ClientToScreen(TPoint(x, y));
+        SendMessage(grid->Handle(), WM_NCHITTEST, 0, LPARAM(((p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF)));
+        return MouseCursorOf(grid->Handle(), HTCLIENT);
+    };
+    EXPECT_EQ(cursorAt(border, 5), crHSplit);
+    EXPECT_NE(cursorAt(border - 20, 5), crHSplit);
+    EXPECT_NE(cursorAt(border, 40), crHSplit) << "a data row";
+    EXPECT_NE(Screen()->Cursor(), crHSplit) << "the screen's cursor is left alone";
+    EXPECT_NE(grid->Perform(CM_DESIGNHITTEST, 0, LPARAM((5 << 16) | border)), 0);
+}
