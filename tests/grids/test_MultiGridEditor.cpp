@@ -148,6 +148,16 @@ TEST_F(MultiGridEditor, DatePopupCalendarOpensFromTheButton) {
     Key(VK_DOWN_, 1u << ssAlt);
     ASSERT_TRUE(born->PopupVisible());
     EXPECT_TRUE(Ed()->DatePopupVisible());
+    // a picture of the editor with its calendar open
+    TQCLPopupWindow* popup = born->PopupWindow();
+    TBitmap picture(grid->Width(), grid->Height() + 200);
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    const TPoint at = grid->ScreenToClient(TPoint(popup->Left(), popup->Top()));
+    popup->PaintTo(picture.Canvas(), at.X, at.Y);
+    const char* dir = std::getenv("TMPDIR");
+    picture.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/multigrid_date_popup.png"));
     Key(VK_RIGHT);
     Type(u"\r");
     EXPECT_FALSE(born->PopupVisible());
