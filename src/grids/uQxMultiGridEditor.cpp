@@ -488,7 +488,14 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
         TField* key = ds ? ds->FindField(field->KeyFields()) : nullptr;
         if (!key || !key->CanModify()) return;
         ds->Edit();
-        SetText(value.IsNull() ? String() : VarToStr(value));
+        // the chosen key belongs to the key field: written into the lookup field it would be lost
+        key->SetValue(value);
+        const String text = FGrid->GetEditText(column);
+        InitValue(text);
+        FGrid->SetGridEditText(text);
+        FGrid->ClearEditTextModified();
+        FGrid->RepaintCurrentRow();
+        return;
     } else {
         if (!EditCanModify()) return;
         if (ds) ds->Edit();
@@ -1118,3 +1125,5 @@ Integer TQxInplaceEdit::WhispererItemCount() {
     auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
     return popup && popup->Visible() ? popup->ItemCount() : 0;
 }
+
+TDBLookupListBox* TQxInplaceEdit::DataListBox() const { return FDataList; }

@@ -59,7 +59,7 @@ public:
     void SetDatePopupVisible(bool AValue) { fDatePopupVisible = AValue; }
     bool ListVisible() const { return FListVisible; }
     TQxPopupListbox* PickListBox() const { return FPickList; }
-    TQxPopupDataList* DataListBox() const { return FDataList; }
+    TDBLookupListBox* DataListBox() const;
 
     // ---- called by the grid
     void Move(const TRect& ALoc);

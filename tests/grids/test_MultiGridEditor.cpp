@@ -4,11 +4,13 @@
 #include "MultiGridFixture.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/MessageBox.h"
 #include "controls/uQCLPopupWindow.h"
+#include "platform/db/DBLookupList.h"
 #include "runtime/iDateTime.h"
 #include "runtime/iFormatSettings.h"
 
@@ -148,6 +150,16 @@ TEST_F(MultiGridEditor, DatePopupCalendarOpensFromTheButton) {
     Key(VK_DOWN_, 1u << ssAlt);
     ASSERT_TRUE(born->PopupVisible());
     EXPECT_TRUE(Ed()->DatePopupVisible());
+    // a picture of the editor with its calendar open
+    TQCLPopupWindow* popup = born->PopupWindow();
+    TBitmap picture(grid->Width(), grid->Height() + 200);
+    picture.Canvas()->Brush()->SetColor(clWhite);
+    picture.Canvas()->FillRect(TRect(0, 0, picture.Width(), picture.Height()));
+    grid->PaintTo(picture.Canvas(), 0, 0);
+    const TPoint at = grid->ScreenToClient(TPoint(popup->Left(), popup->Top()));
+    popup->PaintTo(picture.Canvas(), at.X, at.Y);
+    const char* dir = std::getenv("TMPDIR");
+    picture.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/multigrid_date_popup.png"));
     Key(VK_RIGHT);
     Type(u"\r");
     EXPECT_FALSE(born->PopupVisible());
@@ -176,6 +188,51 @@ TEST_F(MultiGridEditor, KeysHandedToTheGrid) {
     Key(0x46);
     EXPECT_EQ(grid->KeysToGrid, (std::vector<Word>{0x43, VK_NEXT, 0x46}));
     EXPECT_EQ(Ed()->Text(), u"Ada");
+}
+
+// A lookup field offers the lookup dataset's entries; the chosen key goes to the key field.
+TEST_F(MultiGridEditor, LookupListWritesTheKeyField) {
+    TRxMemoryData countries;
+    countries.FieldDefs()->Add(u"Code", ftString, 2);
+    countries.FieldDefs()->Add(u"Country", ftString, 30);
+    countries.Open();
+    countries.AppendRecord({u"SK", u"Slovensko"});
+    countries.AppendRecord({u"CZ", u"Česko"});
+    TRxMemoryData orders;
+    for (auto [n, t, size] : {std::tuple{u"ID", ftInteger, 0}, std::tuple{u"Code", ftString, 2}}) {
+        TField* f = DefaultFieldClass(t)(&orders);
+        f->SetFieldName(n);
+        f->SetSize(size);
+        f->SetDataSet(&orders);
+    }
+    auto* country = new TStringField(&orders);
+    country->SetFieldName(u"CountryName");
+    country->SetSize(30);
+    country->SetFieldKind(fkLookup);
+    country->SetLookupDataSet(&countries);
+    country->SetKeyFields(u"Code");
+    country->SetLookupKeyFields(u"Code");
+    country->SetLookupResultField(u"Country");
+    country->SetDataSet(&orders);
+    orders.Open();
+    orders.AppendRecord({1, u"SK"});
+    orders.First();
+    TDataSource ordersSource;
+    ordersSource.SetDataSet(&orders);
+    grid->Source = &ordersSource;
+    auto* c = AddColumn<TQxMultiGridColumn>(u"cCountry", u"CountryName");
+    grid->EditColumn(c);
+    ASSERT_EQ(Ed()->EditStyle(), esDataList);
+    EXPECT_EQ(Ed()->Text(), u"Slovensko");
+    Ed()->DropDown();
+    ASSERT_TRUE(Ed()->IsDroppedDown());
+    Ed()->DataListBox()->SetKeyValue(Variant(String(u"CZ")));
+    Ed()->CloseUp(true);
+    EXPECT_EQ(orders.FieldByName(u"Code")->AsString(), u"CZ");
+    EXPECT_EQ(Ed()->Text(), u"Česko");
+    orders.Cancel();
+    c->SetParentComponent(nullptr);
+    grid->Source = &source;
 }
 
 TEST_F(MultiGridEditor, PictureOfTheOpenPickList) {
