@@ -9,6 +9,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "grids/uQxInfoGridPanel.h"
+#include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
 #include "grids/uQxMultiGridRowCache.h"
@@ -632,6 +633,8 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
 void RegisterMultiGridClasses() {
     RegisterClass<TQxMultiGrid>();
     RegisterClass<TQxMultiGridColumn>();
+    RegisterClass<TQxMultiGridRollColumn>();
+    RegisterClass<TQxMultiGridObjectRollColumn>();
     RegisterClass<TQxMultiGridBooleanColumn>();
     RegisterClass<TQxMultiGridLookupColumn>();
     RegisterClass<TQxMultiGridDateColumn>();

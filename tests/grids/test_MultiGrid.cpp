@@ -867,6 +867,11 @@ TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths
     ReadComponentFromStream(&out, again);
     EXPECT_EQ(again->ColumnCount(), 2);
     EXPECT_EQ(again->GapSize(), 16);
+    for (const char16_t* name : {u"TQxMultiGrid", u"TQxMultiGridColumn", u"TQxMultiGridRollColumn",
+                                 u"TQxMultiGridObjectRollColumn", u"TQxMultiGridBooleanColumn",
+                                 u"TQxMultiGridLookupColumn", u"TQxMultiGridDateColumn",
+                                 u"TQxMultiGridNumericTimeColumn"})
+        EXPECT_NE(GetClass(name), nullptr) << ToUtf8(name);
 }
 
 TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
