@@ -7,6 +7,7 @@
 #include "composite/uQxPopupMenu.h"
 #include "controls/iDPIScaling.h"
 #include "controls/uHelperTWinControl.h"
+#include "controls/uQCLScrollingStyleHook.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "grids/uQxMultiGridCodeList.h"
@@ -16,6 +17,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Mask.h"
+#include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uGenericsCollections.h"
@@ -628,6 +630,21 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
     }
     TCustomControl::WndProc(Message);
     if (Message.Msg == CM_FONTCHANGED_MSG) fDefaultTextHeightByFont = 0;
+}
+
+namespace {
+Integer gMultiGridInitCount = 0;
+} // namespace
+
+void InitializeuQxMultiGrid() {
+    if (gMultiGridInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQxMultiGrid, TQCLScrollingStyleHook>();
+    RegisterMultiGridClasses();
+}
+
+void FinalizeuQxMultiGrid() {
+    if (gMultiGridInitCount <= 0 || --gMultiGridInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQxMultiGrid, TQCLScrollingStyleHook>();
 }
 
 void RegisterMultiGridClasses() {

@@ -480,3 +480,6 @@ PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);
 
 // Registers the grid and its column classes for form streaming.
 void RegisterMultiGridClasses();
+// The unit's start-up and end (counted): the grid's scrolling style hook and the streamed classes.
+void InitializeuQxMultiGrid();
+void FinalizeuQxMultiGrid();

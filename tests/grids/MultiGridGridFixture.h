@@ -31,6 +31,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uAppContext.h"

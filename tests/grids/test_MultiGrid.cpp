@@ -951,3 +951,19 @@ TEST_F(MultiGrid, TheSplitterCursorShowsOverAHeaderBorderOnly) {
     EXPECT_NE(Screen()->Cursor(), crHSplit) << "the screen's cursor is left alone";
     EXPECT_NE(grid->Perform(CM_DESIGNHITTEST, 0, LPARAM((5 << 16) | border)), 0);
 }
+
+TEST(MultiGridUnit, StartUpRegistersTheScrollingStyleHookUntilTheLastEnd) {
+    const auto hooks = [] {
+        const auto* list = TCustomStyleEngine::RegisteredHooks(&TQxMultiGrid::StaticClassInfo());
+        return list ? list->size() : size_t(0);
+    };
+    const size_t before = hooks();
+    InitializeuQxMultiGrid();
+    InitializeuQxMultiGrid();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeuQxMultiGrid();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeuQxMultiGrid();
+    EXPECT_EQ(hooks(), before);
+    EXPECT_NE(GetClass(u"TQxMultiGrid"), nullptr);
+}
