@@ -14,6 +14,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uGenericsCollections.h"
@@ -598,13 +599,20 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
         return;
     }
     case WM_SETCURSOR: {
+        // The splitter cursor for this mouse position only (the screen's own cursor stays as it is).
         TQxMultiGridCustomColumn* col = nullptr;
-        if (fGridState == gsColSizing || SizingHitTest(fHitTest.X, fHitTest.Y, col)) {
-            Screen()->SetCursor(crHSplit);  // the splitter cursor while over a border
+        if ((Message.LParam & 0xFFFF) == HTCLIENT &&
+            (fGridState == gsColSizing || SizingHitTest(fHitTest.X, fHitTest.Y, col))) {
+            SetMouseCursor(crHSplit);
             Message.Result = 1;
             return;
         }
         break;
+    }
+    case CM_DESIGNHITTEST: {
+        TQxMultiGridCustomColumn* col = nullptr;
+        Message.Result = SizingHitTest(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF), col) ? 1 : 0;
+        return;
     }
     case QXM_SETREADONLY:
         SetReadOnly(Message.WParam != 0);

@@ -532,8 +532,14 @@ Integer TQxMultiGrid::DeleteMarked() {
                 continue;
             }
             fActualConfirmationObjectName.clear();
-            if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(ds))
-                if (IPtr<IQxBusinessObject> o = objects->CurrentObject()) fActualConfirmationObjectName = o->GetDisplayName();
+            // The name only captions the questions: an object that cannot tell it is deleted all the same.
+            try {
+                if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(ds))
+                    if (IPtr<IQxBusinessObject> o = objects->CurrentObject())
+                        fActualConfirmationObjectName = o->GetDisplayName();
+            } catch (const Exception&) {
+                fActualConfirmationObjectName.clear();
+            }
             const Integer before = ds->RecordCount();
             try {
                 ds->Delete();
@@ -628,9 +634,9 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
         const Integer count = ds && ds->Active() ? ds->RecordCount() : 0;
         if (recNo >= 0 && count > 0) {
             Integer delta = ADelta;
-            // no move asked (after a move): an appended record beyond the count stays where it is
-            if (delta != 0 && recNo + delta < 1) delta = 1 - recNo;
-            if (delta != 0 && recNo + delta > count) delta = count - recNo;
+            // Only a move is cut at the ends: a new record beyond the last one stays where it is.
+            if (delta < 0 && recNo + delta < 1) delta = 1 - recNo;
+            if (delta > 0 && recNo + delta > count) delta = count - recNo;
             if (fAnchorRecNo == 0) fAnchorRecNo = 1;
             if (!(fLastShift == 1 && AKind == 1)) {
                 fAnchorRecNo = recNo;

@@ -896,3 +896,53 @@ TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
     grid->DoGridAction(TQxMultiGrid::gaSelectAll);
     EXPECT_EQ(grid->SelectedRows()->Count(), 60);
 }
+
+TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {
+    AddColumn(u"ID", 60);
+    AddColumn(u"Name", 120)->SetElastic(true);
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ds->Locate(u"ID", Variant(3), 0);
+    for (int i = 0; i < 3; ++i) grid->DoGridAction(TQxMultiGrid::gaExtendDown);
+    grid->SetEditMode(true);
+    grid->SetFirstColumn();
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+    auto picture = Picture();
+    // The editor lies over the current row's first cell.
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
+    EXPECT_EQ(grid->InplaceEdit()->Left(), cells.Left);
+    EXPECT_EQ(grid->InplaceEdit()->Top(), cells.Top);
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_editor.png");
+}
+
+TEST_F(MultiGrid, ACellAtTheRightEdgeOfTheRowIsPaintedToo) {
+    struct THooks : TObject {
+        void Cell(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clYellow; }
+    } hooks;
+    AddColumn(u"ID", grid->RowWidth() - grid->GapSize() - 10 - 1);
+    TQxMultiGridCustomColumn* last = AddColumn(u"ID", 8);
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent(&hooks, &THooks::Cell);
+    auto picture = Picture();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(4));
+    ASSERT_GE(cells.Left + last->Left(), grid->ClientWidth() - 20) << "the cell lies within the last edge's width";
+    EXPECT_EQ(picture->Canvas()->Pixel(cells.Left + last->Left() + 3, cells.Top + 3), ColorToRGB(clYellow));
+    grid->OnGetBackgroundCellColor = TQxGetBackgroundColorEvent();
+}
+
+TEST_F(MultiGrid, TheSplitterCursorShowsOverAHeaderBorderOnly) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    const Integer border = 10 + 12 + a->Left() + a->Width();
+    const auto cursorAt = [&](Integer x, Integer y) {
+        const TPoint p = grid->ClientToScreen(TPoint(x, y));
+        SendMessage(grid->Handle(), WM_NCHITTEST, 0, LPARAM(((p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF)));
+        return MouseCursorOf(grid->Handle(), HTCLIENT);
+    };
+    EXPECT_EQ(cursorAt(border, 5), crHSplit);
+    EXPECT_NE(cursorAt(border - 20, 5), crHSplit);
+    EXPECT_NE(cursorAt(border, 40), crHSplit) << "a data row";
+    EXPECT_NE(Screen()->Cursor(), crHSplit) << "the screen's cursor is left alone";
+    EXPECT_NE(grid->Perform(CM_DESIGNHITTEST, 0, LPARAM((5 << 16) | border)), 0);
+}

@@ -18,7 +18,9 @@
 #include "system/uLogs.h"
 #include "MultiGridGridFixture.h"
 #include "datasets/uMonikerDataSet.h"
+#include "controls/uQCLDialogs.h"
 #include "persist/uParams.h"
+#include "platform/rtl/Interaction.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace account_test;
@@ -246,4 +248,36 @@ TEST_F(MultiGridObjects, ShiftMovesMarkTheCollectionRangeOfADataDataset) {
     grid->DoGridAction(TQxMultiGrid::gaExtendUp);
     grid->FillSortedStringsFromSelectedRows(&ids);
     EXPECT_EQ(ids.Text(), u"0000000005\r\n0000000006\r\n0000000007\r\n");
+}
+
+TEST_F(MultiGridObjects, ACancelledDeleteQuestionStopsTheBulkDeleteAndOnlyDeletedObjectsCount) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    // Account 2 has no balance and may go; accounts with a balance refuse.
+    ASSERT_TRUE(DS.SeekID(u"0000000002"));
+    DS.Edit();
+    DS.FieldByName(u"BALANCE")->SetAsString(u"0");
+    DS.Post();
+    EXPECT_EQ(grid->SelectRows(u"0000000002;0000000003;0000000004"), 3);
+    TInteractionScript script;
+    for (Integer a : {6, 2, 1}) script.Answer(a);  // Yes to the question, Cancel to the refusal, OK
+    SetInteractionScript(&script);
+    InitializeQCLDialogs();
+    try {
+        grid->DoDelete();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << ToUtf8(e.Message());
+    }
+    FinalizeQCLDialogs();
+    SetInteractionScript(nullptr);
+    std::vector<String> texts;
+    for (const auto& q : script.Questions()) texts.push_back(q.Text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), u"Naozaj chcete vymazať 3 označené záznamy?");
+    EXPECT_EQ(texts.back(), u"Bol vymazaný 1 záznam.");
+    EXPECT_EQ(Stored(u"0000000002"), u"<none>");
+    EXPECT_EQ(Stored(u"0000000003"), u"Účet 3");
+    EXPECT_EQ(Stored(u"0000000004"), u"Účet 4");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the records not deleted stay marked";
 }
