@@ -956,13 +956,23 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
         }
         return;
     case WM_KILLFOCUS: {
+        StopWhisperer();
         if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->CancelPopup();
         const HWND to = HWND(message.WParam);
+        bool hide = false;
         if (FGrid && FGrid->GridControl() && FGrid->GetEditMode() &&
             (!FGrid->GridControl()->HandleAllocated() || to != FGrid->GridControl()->Handle())) {
             FGrid->SetSuspendedEditMode(true);
+            hide = !FGrid->AlwaysShowEditor();
         }
-        CloseUp(false);
+        if (FListVisible) CloseUp(false);
+        else if (RollColumn() && IsDroppedDown()) GetPopup()->Hide();
+        Deselect();
+        if (hide && HandleAllocated()) {
+            // the focus is going elsewhere: hidden without taking it back for the grid
+            SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER);
+            SetVisible(false);
+        }
         TQCLCustButtonedEdit::Dispatch(message);
         if (FGrid) FGrid->RepaintSelectedRows();
         return;

@@ -142,6 +142,12 @@ TEST_F(MultiGridEditor, DateKeys) {
     Type(u"t");
     EXPECT_DOUBLE_EQ(F(u"Born")->AsDateTime(), std::floor(Now()));
     EXPECT_EQ(Ed()->Text(), CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), std::floor(Now())));
+    // "," types the date separator
+    Ed()->SetSelStart(2);
+    Ed()->SetSelLength(0);
+    Type(u",");
+    EXPECT_EQ(Ed()->Text().find(u','), String::npos);
+    EXPECT_EQ(Ed()->Text()[2], QRLFormatSettings::Current().DateSeparator);
 }
 
 TEST_F(MultiGridEditor, DatePopupCalendarOpensFromTheButton) {

@@ -6,6 +6,7 @@
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
 
 namespace multigrid_test {
@@ -154,6 +155,24 @@ TEST_F(MultiGridKeys, TextTypedBeforeTabIsKept) {
     EXPECT_EQ(Id(), 2);
     ds->First();
     EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Eva");
+}
+
+TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResumesIt) {
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 100, 16);
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    grid->InplaceEdit()->SetFocus();
+    grid->InplaceEdit()->SelectAll();
+    TypeToEditor(u"Eva");
+    other->SetFocus();
+    EXPECT_FALSE(grid->InplaceEdit()->Visible()) << "the editor goes with the focus";
+    EXPECT_TRUE(grid->SuspendedEditMode());
+    grid->SetFocus();
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"Eva") << "the typed text is still there";
 }
 
 TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
