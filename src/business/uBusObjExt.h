@@ -11,6 +11,8 @@
 
 class TStream;
 class TQxCOMObject;
+class TQxParameters;
+struct TQxBOFieldRollParams;
 
 // ---- what the extensions ask of the host's business objects and monikers
 
@@ -67,6 +69,22 @@ public:
         (void)AFieldName;
         return String();
     }
+    // What the grids' columns ask (one interface under this identity; its users name it
+    // IQxBusinessFieldAccess). The object (or, asked of a class, the class) that holds the field of a path
+    // ("Firm.Address.Town"); nil when none does.
+    virtual IPtr<IInterface> GetFieldHolder(const String&) { return nullptr; }
+    // The code of the field in the object that holds it; 0 when unknown.
+    virtual Integer GetFieldCodeByName(const String&) { return 0; }
+    // The roll of a code-list field: False when the field has none.
+    virtual bool GetFieldRollInfo(Integer, TGUID&, Integer&) { return false; }
+    // The field must be filled.
+    virtual bool IsFieldForced(Integer) { return false; }
+    // Offers the field's roll parameters; True when the roll should take their internal parameters.
+    virtual bool PrepareFieldRollParams(Integer, TQxBOFieldRollParams&) { return false; }
+    // Completes the validation parameters of the field.
+    virtual void CompleteFieldRollParams(Integer, TQxValidate, TQxParameters*) {}
+    // Tells the object the outcome of a validation of the field.
+    virtual void FieldValidated(Integer, TQxValidate, const TQxBOFieldRollParams&, bool) {}
 };
 
 class IQxBusinessMonikerBinding : public IInterface {

@@ -23,6 +23,7 @@ void TQxSiteRequestItem::DispatchMessage(bool& ADispatched) {
     try {
         // Receivers that are no controls have only the default handler, which leaves Result 0.
         if (auto* control = dynamic_cast<TControl*>(fObject)) control->Dispatch(message);
+        else if (auto* receiver = dynamic_cast<IQxSiteRequestReceiver*>(fObject)) receiver->SiteRequestMessage(message);
     } catch (const EAbort&) {
         ADispatched = message.Result == 0;
         throw;

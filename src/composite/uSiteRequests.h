@@ -8,6 +8,7 @@
 
 #include "frame/iTalmyr.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Messages.h"
 #include "system/uInterfacedObjects.h"
 
 // The message of an asynchronous roll answer; the request comes in WParam, Result 0 means delivered.
@@ -53,6 +54,13 @@ private:
     TQxSiteRequestState fState;
     std::unique_ptr<TQxParameters> fParams;
     bool fResult = false;
+};
+
+// A receiver that is no control (a grid column) takes the message through this.
+class IQxSiteRequestReceiver {
+public:
+    virtual ~IQxSiteRequestReceiver() = default;
+    virtual void SiteRequestMessage(TMessage& message) = 0;
 };
 
 // One waiting request and who gets it.

@@ -1,0 +1,882 @@
+// The multi-grid's editing, keys and mouse: the in-place editor's life over the editor cell, moving between
+// cells and records, the grid actions behind the keys, and the keys the editor hands over.
+#include "grids/uQxMultiGrid.h"
+
+#include "controls/uHelperTWinControl.h"
+#include "datasets/uDataset.h"
+#include "grids/uQxMultiGridDataLink.h"
+#include "grids/uQxMultiGridEditor.h"
+#include "grids/uQxMultiGridRowCache.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Windows.h"
+#include "runtime/uCoreUtils.h"
+
+namespace {
+
+constexpr Word cKeyA = 0x41, cKeyC = 0x43, cKeyF = 0x46, cNumpad3 = 0x63;
+
+bool Has(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
+
+// Shift, Ctrl and Alt compared as a whole set.
+TShiftState Mods(TShiftState AShift) {
+    return TShiftState(AShift & ((1u << ssShift) | (1u << ssCtrl) | (1u << ssAlt)));
+}
+constexpr TShiftState cShift = 1u << ssShift, cCtrl = 1u << ssCtrl, cAlt = 1u << ssAlt;
+
+} // namespace
+
+IQxList<TQxMultiGridCustomColumn*>* TQxMultiGrid::InplaceLayout() {
+    if (FInplaceRow < 0 || !FActiveRows || !FGridLink->Active()) return nullptr;
+    return GetLayouts(FActiveRows->GetRows(FInplaceRow)->Layout());
+}
+
+// ---- edit mode and the editor's life
+
+bool TQxMultiGrid::CanEditShow() {
+    return FOptions.Contains(goAllowEdit) && !FReadOnly && FGridLink->Active() && !Designing();
+}
+
+void TQxMultiGrid::SetEditMode(bool Value) {
+    if (Value == FEditMode) return;
+    if (FEditMode) HideEditor();
+    else if (CanEditShow()) ShowEditor();
+}
+
+void TQxMultiGrid::ShowEditor() {
+    RepaintCurrentRow();
+    FEditMode = true;
+    UpdateEdit();
+}
+
+void TQxMultiGrid::HideEditor() {
+    FEditMode = false;
+    HideInplaceEdit();
+    EndColumnEdit(true);
+    if (Focused()) FocusGrid();
+}
+
+void TQxMultiGrid::HideInplaceEdit() {
+    if (!FInplaceEdit) return;
+    try {
+        UpdateText();
+    } catch (...) {
+        FInplaceEdit->Hide();
+        throw;
+    }
+    FInplaceEdit->Hide();
+}
+
+void TQxMultiGrid::UpdateEdit() {
+    if (!FEditMode || fInPlaceEditUpdating) return;
+    fInPlaceEditUpdating = true;
+    try {
+        if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+        const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
+        FSelectedColumn = SelectedColumn();
+        if (TQxMultiGridCustomColumn* c = FSelectedColumn) {
+            if (c->ReadOnly()) {
+                if (FInplaceEdit) FInplaceEdit->Hide();
+            } else {
+                if (!FInplaceEdit) {
+                    FInplaceEdit = new TQxInplaceEdit(this);
+                    FInplaceEdit->SetGrid(this);
+                    FInplaceEdit->SetParent(this);
+                }
+                FInplaceEdit->SetButtonVisible(false);
+                c->AfterSetInplaceEdit(FInplaceEdit);
+                const Integer left = cells.Left + c->Left(), top = cells.Top + c->Top();
+                FInplaceEdit->Move(TRect(left, top, left + c->Width(), top + c->Height()));
+                FCanEditModify = FInplaceEdit->MaxLength() != -1;
+                if (IsGridFocused()) FInplaceEdit->SelectAll();
+            }
+        }
+    } catch (...) {
+        fInPlaceEditUpdating = false;
+        throw;
+    }
+    fInPlaceEditUpdating = false;
+}
+
+void TQxMultiGrid::InvalidateEditor() {
+    if (FEditMode && FClicking) return;
+    EndColumnEdit(false);
+    FInplaceCol = -1;
+    FInplaceRow = -1;
+    UpdateEdit();
+}
+
+void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
+    if (FEditTextModified && !Destroying()) FGridLink->UpdateRecord();
+    if (FLastSelectedColumn) {
+        try {
+            FLastSelectedColumn->CancelPopup();
+            if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
+        } catch (...) {
+            // a popup that cannot close must not keep the user in the cell
+            FLastSelectedColumn = nullptr;
+        }
+    }
+    if (AForgetLast) FLastSelectedColumn = nullptr;
+    FSelectedColumn = nullptr;
+    RepaintCurrentRow();
+}
+
+void TQxMultiGrid::ShowEditorChar(Char AChar) {
+    ShowEditor();
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, AChar, 0);
+}
+
+void TQxMultiGrid::UpdateText() {
+    if (FSelectedColumn && FInplaceEdit) SetEditText(FSelectedColumn, FInplaceEdit->Text());
+}
+
+void TQxMultiGrid::SetEditText(TQxMultiGridCustomColumn*, const String& AValue) {
+    if (AValue == FEditText) return;
+    FEditText = AValue;
+    FEditTextModified = true;
+}
+
+String TQxMultiGrid::GetEditText(TQxMultiGridCustomColumn* AColumn) {
+    if (FEditTextModified && FSuspendedEditMode) return FEditText;
+    TQxMultiGridCustomColumn* column = AColumn ? AColumn : FSelectedColumn;
+    if (!FGridLink->Active() || !column) return String();
+    column->RefreshColumnText();
+    return column->Text();
+}
+
+// ---- the selected column and the editor cell
+
+Integer TQxMultiGrid::FindEditableColumn(bool AForward, Integer AFrom, Integer& AWrap) {
+    AWrap = 0;
+    IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+    if (!layout) return 0;
+    const Integer count = layout->GetCount();
+    auto editable = [&](Integer i) {
+        TQxMultiGridCustomColumn* c = layout->GetItem(i);
+        return c->Visible() && !c->ReadOnly() && c->Width() > 0;
+    };
+    if (AForward) {
+        for (Integer i = std::max(AFrom, 0); i < count; ++i)
+            if (editable(i)) return i;
+        AWrap = 1;
+    } else {
+        for (Integer i = std::min(AFrom, count - 1); i >= 0; --i)
+            if (editable(i)) return i;
+        AWrap = -1;
+    }
+    return 0;
+}
+
+TQxMultiGridCustomColumn* TQxMultiGrid::SelectedColumn() {
+    if (FSelectedColumn) return FSelectedColumn;
+    if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+    IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+    if (!layout) return nullptr;
+    const Integer count = layout->GetCount();
+    Integer wrap = 0;
+    if (FLastSelectedColumn) {
+        // the user edited another row: keep to the corresponding cell
+        const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
+        const TPoint at(cells.Left + FLastSelectedColumn->Left(), cells.Top + FLastSelectedColumn->Top());
+        FInplaceCol = ColumnOfOrderAtPoint(at, FLastSelectedColumn->Order());
+        if (FInplaceCol < 0 || FInplaceCol >= count ||
+            layout->GetItem(FInplaceCol)->FieldName() != FLastSelectedColumn->FieldName())
+            FInplaceCol = ColumnAtPoint(at, true);
+        if (FInplaceCol > 0 && FInplaceCol < count) {
+            const Integer forward = FindEditableColumn(true, FInplaceCol, wrap);
+            FInplaceCol = forward > 0 ? forward : FindEditableColumn(false, FInplaceCol, wrap);
+        } else {
+            FInplaceCol = FindEditableColumn(true, 0, wrap);
+        }
+    } else if (FWrapFlag != 0) {
+        const Integer found = FWrapFlag > 0 ? FindEditableColumn(true, 0, wrap) : FindEditableColumn(false, count - 1, wrap);
+        if (wrap == 0) FInplaceCol = found;
+    } else if (FInplaceCol <= 0 || FInplaceCol >= count) {
+        FInplaceCol = FindEditableColumn(true, 0, wrap);
+    }
+    if (FInplaceCol >= 0 && FInplaceCol < count) FSelectedColumn = layout->GetItem(FInplaceCol);
+    if (!FLastSelectedColumn) FLastSelectedColumn = FSelectedColumn;
+    return FSelectedColumn;
+}
+
+void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
+    if (AColumn == FSelectedColumn) return;
+    OnCellChange(FSelectedColumn, AColumn);
+    EndColumnEdit(true);
+    FSelectedColumn = AColumn;
+    FLastSelectedColumn = AColumn;
+    if (IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout()) {
+        const Integer index = AColumn ? layout->IndexOf(AColumn) : -1;
+        if (index >= 0) FInplaceCol = index;
+    }
+}
+
+void TQxMultiGrid::SetFirstColumn() {
+    Integer wrap = 0;
+    Integer index = FindEditableColumn(true, 0, wrap);
+    if (OnSelectFirstColumn && FInplaceRow >= 0) {
+        TQxMultiGridCustomColumn* chosen = nullptr;
+        OnSelectFirstColumn(this, chosen);
+        IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+        const Integer at = chosen && layout ? layout->IndexOf(chosen) : -1;
+        if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
+    }
+    FInplaceCol = index;
+    EndColumnEdit(true);
+    UpdateEdit();
+}
+
+void TQxMultiGrid::SelectNextCell(bool AForward) {
+    TQxMultiGridCustomColumn* old = SelectedColumn();
+    IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+    const Integer oldIndex = old && layout ? layout->IndexOf(old) : FInplaceCol;
+    EndColumnEdit(true);
+    FInplaceCol = FindEditableColumn(AForward, AForward ? oldIndex + 1 : oldIndex - 1, FWrapFlag);
+    if (FWrapFlag != 0) {
+        MoveRows(FWrapFlag, false);
+        AfterMoveSelection();
+    }
+    FWrapFlag = 0;
+    UpdateEdit();
+    TQxMultiGridCustomColumn* now = SelectedColumn();
+    if (now != old) OnCellChange(old, now);
+}
+
+// ---- what the editor asks
+
+bool TQxMultiGrid::CanEditAcceptKey(Char AKey) {
+    TQxMultiGridCustomColumn* c = SelectedColumn();
+    if (!c || !c->IsValidChar(AKey)) return false;
+    if (c->Kind() != ckLookup || !FInplaceEdit) return true;
+    const String text = FInplaceEdit->Text();
+    const Integer start = FInplaceEdit->SelStart(), end = start + FInplaceEdit->SelLength();
+    // a wholly selected text is replaced by the key; an empty one is checked like any other
+    if (!text.empty() && start == 0 && end == Integer(text.size())) return true;
+    const String candidate = (start == 0 && end == 0 ? text : text.substr(0, size_t(std::max(start, 0)))) + AKey;
+    TStrings* pick = c->PickList();
+    for (Integer i = 0; i < pick->Count(); ++i) {
+        const String entry = pick->Strings(i);
+        if (entry.size() >= candidate.size() && AnsiSameText(entry.substr(0, candidate.size()), candidate)) return true;
+    }
+    return false;
+}
+
+bool TQxMultiGrid::CanEditModify() {
+    if (FReadOnly || !FGridLink->Active() || FGridLink->ReadOnly()) return false;
+    TQxMultiGridCustomColumn* c = SelectedColumn();
+    if (!c || c->ReadOnly() || !c->Field()) return false;
+    TField* f = c->Field();
+    if (!f->CanModify()) return false;
+    if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
+    FGridLink->Edit();
+    if (!FGridLink->Editing()) return false;
+    FGridLink->Modified();
+    return true;
+}
+
+void TQxMultiGrid::EditButtonClick() {
+    TQxMultiGridCustomColumn* c = SelectedColumn();
+    if (!c) return;
+    try {
+        bool allow = CanEditModify();
+        c->OnAllowUserAction(c, allow);
+        if (!allow) return;
+        UpdateText();
+        UpdateData();
+        c->UserAction();
+        UpdateEdit();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowMsg(u"Chyba", e.Message(), QRLMessageBox::mdExclamation, ParentForm(), false, 0);
+    }
+}
+
+// ---- moving
+
+bool TQxMultiGrid::TabLeavesGrid(TShiftState AShift) {
+    TDataSet* ds = FGridLink->DataSet();
+    if (!ds || !ds->Active()) return false;
+    const bool back = Has(AShift, ssShift);
+    const bool atFirst = ds->Bof() || (ds->IsSequenced() && ds->RecNo() == 1);
+    const bool atLast = ds->Eof() || (ds->IsSequenced() && ds->RecNo() == ds->RecordCount());
+    if (!(back ? atFirst : atLast)) return false;
+    const bool modified = ds->Modified() || FGridLink->IsModified();
+    if (!back && FOptions.Contains(goAllowAppend) && (ds->State() != dsInsert || modified)) return false;
+    IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+    TQxMultiGridCustomColumn* c = SelectedColumn();
+    const Integer index = c && layout ? layout->IndexOf(c) : FInplaceCol;
+    Integer wrap = 0;
+    FindEditableColumn(!back, back ? index - 1 : index + 1, wrap);
+    return wrap != 0;
+}
+
+void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
+    if (!FGridLink->Active() || ADistance == 0) return;
+    TDataSet* ds = FGridLink->DataSet();
+    if (ds->State() == dsInsert) {
+        ds->UpdateRecord();
+        if (ds->Modified()) {
+            ds->Post();
+        } else {
+            // an inserted record nothing was typed into is dropped, never posted empty
+            if (ADistance < 0 || !ds->Eof()) {
+                ds->Cancel();
+                EndColumnEdit(true);
+                FInplaceRow = -1;
+                FInplaceCol = -1;
+                UpdateEdit();
+            }
+            return;
+        }
+    }
+    ds->CheckBrowseMode();
+    MarkRowChanged(FRowIndex);
+    const Integer buffers = FGridLink->BufferCount();
+    if (AScrollWindow) {
+        const Integer first = ADistance <= 0 ? ADistance - FRowIndex : ADistance + buffers - FRowIndex - 1;
+        const Integer moved = ds->MoveBy(first);
+        ds->MoveBy(ADistance - moved);
+    } else {
+        ds->MoveBy(ADistance);
+    }
+    if (ADistance == 1 && ds->Eof() && !AScrollWindow && FOptions.Contains(goAllowAppend) && CanEditShow() &&
+        !FReadOnly) {
+        CFxDataset::Append(ds);
+        SetEditMode(true);
+        SetFirstColumn();
+    } else if (FEditMode && !FSelectedColumn) {
+        UpdateEdit();
+    }
+    const Integer target = AScrollWindow ? FRowIndex : FRowIndex + ADistance;
+    if (target >= 0 && target < buffers) MarkRowChanged(target);
+}
+
+void TQxMultiGrid::ClickRow(Integer ARow) {
+    MarkRowChanged(FRowIndex);
+    if (FGridLink->Active() && ARow < FDataRowCount) {
+        Integer base = FRowIndex;
+        if (FGridLink->Editing() && !FGridLink->IsModified() && FRowIndex == FDataRowCount - 1) --base;
+        FGridLink->DataSet()->MoveBy(ARow - base);
+        AfterMoveSelection();
+    }
+    MarkRowChanged(ARow);
+}
+
+Integer TQxMultiGrid::RowAtPoint(const TPoint& APoint) {
+    if (GetCellsRect(0).Contains(APoint)) return -1;
+    for (Integer row = 0; row < FDataRowCount; ++row)
+        if (GetCellsRect(DisplayRow(row)).Contains(APoint)) return row;
+    return -2;
+}
+
+Integer TQxMultiGrid::ColumnAtPoint(const TPoint& APoint, bool AInCells) {
+    Integer row = RowAtPoint(APoint);
+    if (row == -1) row = FRowIndex;
+    if (row < 0 || !FActiveRows || !FGridLink->Active()) return 0;
+    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    if (!layout) return 0;
+    const TRect cells = GetCellsRect(DisplayRow(row));
+    for (Integer i = 0; i < layout->GetCount(); ++i) {
+        TQxMultiGridCustomColumn* c = layout->GetItem(i);
+        if (!c->Visible()) continue;
+        TRect r = c->GetBoundsRect();
+        if (AInCells) r.Offset(cells.Left, cells.Top);
+        if (r.Contains(APoint)) return i;
+    }
+    return 0;
+}
+
+Integer TQxMultiGrid::ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder) {
+    Integer row = RowAtPoint(APoint);
+    if (row == -1) row = FRowIndex;
+    if (row < 0 || !FActiveRows || !FGridLink->Active()) return -1;
+    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    if (!layout) return -1;
+    for (Integer i = 0; i < layout->GetCount(); ++i) {
+        TQxMultiGridCustomColumn* c = layout->GetItem(i);
+        if (c->Visible() && c->Order() == AOrder) return i;
+    }
+    return -1;
+}
+
+bool TQxMultiGrid::FocusGrid() {
+    if (Focused()) return true;
+    if (!TWinControlHelper::CanFocusInForm(this)) return true;
+    SetFocus();
+    return Focused();
+}
+
+// ---- actions
+
+void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
+    if (!FGridLink->Active()) return;
+    TDataSet* ds = FGridLink->DataSet();
+    switch (AAction) {
+    case gaToggleEditMode: SetEditMode(!FEditMode); break;
+    case gaPrevCell: SelectNextCell(false); break;
+    case gaNextCell: SelectNextCell(true); break;
+    case gaRowUp: MoveRows(-1, false); AfterMoveSelection(); break;
+    case gaRowDown: MoveRows(1, false); AfterMoveSelection(); break;
+    case gaLineUp: MoveRows(-1, true); AfterMoveSelection(); break;
+    case gaLineDown: MoveRows(1, true); AfterMoveSelection(); break;
+    case gaPageUp: MoveRows(-FGridLink->BufferCount(), false); AfterMoveSelection(); break;
+    case gaPageDown: MoveRows(FGridLink->BufferCount(), false); AfterMoveSelection(); break;
+    case gaFirst: ds->First(); AfterMoveSelection(); break;
+    case gaLast: ds->Last(); AfterMoveSelection(); break;
+    case gaInsert:
+        if (FOptions.Contains(goAllowInsert) && CanEditShow() && !FReadOnly) {
+            ds->Insert();
+            SetEditMode(true);
+            SetFirstColumn();
+        }
+        break;
+    case gaAppend:
+        if (FOptions.Contains(goAllowAppend) && CanEditShow() && !FReadOnly) {
+            CFxDataset::Append(ds);
+            SetEditMode(true);
+            SetFirstColumn();
+        }
+        break;
+    case gaCancel:
+        FGridLink->Reset();
+        ds->Cancel();
+        if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
+        break;
+    // marking, deleting and copying rows belong to the grid's selection side
+    default: DoSelectionAction(AAction); break;
+    }
+}
+
+// ---- keys
+
+void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == 0) return;
+    const TShiftState m = Mods(Shift);
+    bool taken = true;
+    switch (Key) {
+    case VK_ESCAPE: DoGridAction(gaCancel); break;
+    case VK_PRIOR:
+        DoGridAction(m == cShift ? gaExtendPageUp : m == (cCtrl | cShift) ? gaInvertPageUp : gaPageUp);
+        break;
+    case VK_NEXT:
+        DoGridAction(m == cShift ? gaExtendPageDown : m == (cCtrl | cShift) ? gaInvertPageDown : gaPageDown);
+        break;
+    case VK_END: DoGridAction(gaLast); break;
+    case VK_HOME: DoGridAction(gaFirst); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (m == (cShift | cAlt)) {
+            if (TQxMultiGridCustomColumn* c = SelectedColumn())
+                ResizeColumn(c, c->Width() + (Key == VK_LEFT ? -2 : 2), false);
+        } else {
+            DoGridAction(Key == VK_LEFT ? gaRowUp : gaRowDown);
+        }
+        break;
+    case VK_UP: DoGridAction(m == cShift ? gaExtendUp : m == (cCtrl | cShift) ? gaToggleAndUp : gaRowUp); break;
+    case VK_DOWN:
+        DoGridAction(m == cShift ? gaExtendDown : m == (cCtrl | cShift) ? gaToggleAndDown : gaRowDown);
+        break;
+    case VK_INSERT:
+        if (m == 0) DoGridAction(gaToggleAndNext);
+        else if (m == cAlt) DoGridAction(gaInsert);
+        else if (m == cCtrl) DoGridAction(gaSelectAll);
+        else if (m == (cCtrl | cAlt)) DoGridAction(gaAppend);
+        else taken = false;
+        break;
+    case VK_DELETE:
+        if (m == cCtrl) DoGridAction(gaUnselectAll);
+        else if (m == cAlt) DoGridAction(gaDelete);
+        else taken = false;
+        break;
+    case cKeyA:
+        if (m == (cCtrl | cShift)) DoGridAction(gaUnselectAll);
+        else if (m == cCtrl) DoGridAction(gaSelectAll);
+        else taken = false;
+        break;
+    case cKeyC:
+    case cNumpad3:
+        if (m == cCtrl) DoGridAction(gaCopy);
+        else taken = false;
+        break;
+    case cKeyF:
+        if (m == cCtrl && FGridLink->Active() && FGridLink->DataSet()->ActiveRecord() < RecordCount())
+            FindValueInGrid();
+        else taken = false;
+        break;
+    case VK_F2: DoGridAction(gaToggleEditMode); break;
+    case VK_SPACE:
+        if (m == cCtrl) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
+        else if (m == (cCtrl | cShift)) VisibleLinePopup(0, 0);
+        else taken = false;
+        break;
+    default: taken = false; break;
+    }
+    if (taken) Key = 0;
+}
+
+void TQxMultiGrid::KeyPress(Char& Key) {
+    const bool enter = Key == VK_RETURN && !FOptions.Contains(goAlwaysShowEditor);
+    if (enter) FGridLink->UpdateRecord();
+    TCustomControl::KeyPress(Key);
+    if (enter) {
+        if (!FEditMode) {
+            EndColumnEdit(true);
+            ShowEditor();
+        }
+        Key = 0;
+    }
+}
+
+bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
+    TShiftState shift = CurrentShiftState();
+    Word key = AKey;
+    OnKeyDown(AChild, key, shift);
+    if (key == 0) return true;
+    const TShiftState m = Mods(shift);
+    const LRESULT code = AChild ? SendMessage(AChild->Handle(), WM_GETDLGCODE, 0, 0) : 0;
+    const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0, wantsTab = (code & DLGC_WANTTAB) != 0;
+    TQxMultiGridCustomColumn* c = SelectedColumn();
+    auto* date = dynamic_cast<TQxMultiGridDateColumn*>(c);
+    const bool pickOpen = FInplaceEdit && FInplaceEdit->ListVisible();
+    const bool calendarOpen = date && date->PopupVisible();
+    const bool rollOpen = FInplaceEdit && !pickOpen && FInplaceEdit->IsDroppedDown();
+    const bool popupOpen = pickOpen || calendarOpen || rollOpen;
+    const Integer whispered = FInplaceEdit ? FInplaceEdit->WhispererItemCount() : 0;
+    switch (key) {
+    case VK_TAB:
+        if (Has(shift, ssCtrl) || wantsTab) return false;
+        if (TabLeavesGrid(m == cShift ? cShift : 0)) {
+            Word k = key;
+            KeyDown(k, shift);
+            return false;
+        }
+        DoGridAction(Has(shift, ssShift) ? gaPrevCell : gaNextCell);
+        return true;
+    case VK_RETURN:
+        if (rollOpen) {
+            FInplaceEdit->CloseUp(true);
+            return true;
+        }
+        if (m != 0) return false;
+        UpdateText();
+        if (!Trim(FEditText).empty()) UpdateData();
+        return false;
+    case VK_ESCAPE:
+        if (pickOpen) {
+            FInplaceEdit->CloseUp(false);
+            return true;
+        }
+        if (calendarOpen) {
+            c->CancelPopup();
+            return true;
+        }
+        if (rollOpen) {
+            FInplaceEdit->CloseUp(false);
+            return true;
+        }
+        return false;
+    case VK_SPACE:
+        if (m == cCtrl) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
+        else if (m == (cCtrl | cShift)) VisibleLinePopup(0, 0);
+        else return false;
+        return true;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (wantsAll) return false;
+        if (key == VK_PRIOR)
+            DoGridAction(m == cShift ? gaExtendPageUp : m == (cCtrl | cShift) ? gaInvertPageUp : gaPageUp);
+        else
+            DoGridAction(m == cShift ? gaExtendPageDown : m == (cCtrl | cShift) ? gaInvertPageDown : gaPageDown);
+        return true;
+    case VK_END:
+        if (m != cCtrl || wantsAll) return false;
+        DoGridAction(gaLast);
+        return true;
+    case VK_HOME:
+        if (m != cCtrl || wantsAll) return false;
+        DoGridAction(gaFirst);
+        return true;
+    case VK_UP:
+        if (popupOpen && whispered == 1) {
+            FInplaceEdit->CloseUp(true);
+            DoGridAction(gaRowUp);
+            return true;
+        }
+        if (wantsAll || popupOpen) return false;
+        DoGridAction(m == cShift ? gaExtendUp : m == (cCtrl | cShift) ? gaToggleAndUp : gaRowUp);
+        return true;
+    case VK_DOWN:
+        if (popupOpen) {
+            if (Has(shift, ssAlt)) {
+                FInplaceEdit->CloseUp(true);
+                return true;
+            }
+            if (whispered != 1) return false;
+            FInplaceEdit->CloseUp(true);
+            DoGridAction(gaRowDown);
+            return true;
+        }
+        if (wantsAll || Has(shift, ssAlt)) return false;
+        DoGridAction(m == cShift ? gaExtendDown : m == (cCtrl | cShift) ? gaToggleAndDown : gaRowDown);
+        return true;
+    case VK_DELETE:
+        if (m == cCtrl) DoGridAction(gaUnselectAll);
+        else if (m == cAlt) DoGridAction(gaDelete);
+        else return false;
+        return true;
+    case VK_F2:
+        DoGridAction(gaToggleEditMode);
+        return true;
+    default: return false;
+    }
+}
+
+// ---- mouse
+
+void TQxMultiGrid::LeftButtonDown(const TPoint& APoint) {
+    if (!FGridLink->Active()) return;
+    if (FOptions.Contains(goHeaders) && APoint.X >= GapSize() && APoint.Y >= 0 && APoint.Y <= FRowHeight) return;
+    TQxMultiGridCustomColumn* old = FSelectedColumn;
+    for (Integer row = 0; row < FDataRowCount; ++row) {
+        TRect r = GetRowRect(DisplayRow(row));
+        r.Left -= EdgeLeft();
+        r.Right += EdgeRight();
+        if (!r.Contains(APoint)) continue;
+        FClicking = true;
+        try {
+            if (row != FRowIndex) ClickRow(row);
+            if (FEditMode) {
+                const Integer index = ColumnAtPoint(APoint, true);
+                IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+                const bool writable = layout && index < layout->GetCount() && !layout->GetItem(index)->ReadOnly();
+                if (writable) FInplaceCol = index;
+                if (FEditTextModified && FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
+                FGridLink->UpdateRecord();
+                EndColumnEdit(writable);
+                UpdateEdit();
+            }
+        } catch (...) {
+            FClicking = false;
+            throw;
+        }
+        FClicking = false;
+        break;
+    }
+    if (FSelectedColumn != old && FSelectedColumn) OnCellChange(old, FSelectedColumn);
+}
+
+void TQxMultiGrid::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_CHAR: {
+        const Char c = Char(Message.WParam);
+        if (CanEditShow() && !FReadOnly && (c == VK_BACK || c >= u' ')) {
+            ShowEditorChar(c);
+            return;
+        }
+        break;
+    }
+    case CM_CHILDKEY: {
+        auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
+        if (!Designing() && ChildKey(Word(Message.WParam), child)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN: {
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        // a press on the line toggle is remembered; the release toggles
+        if (OnLineToggle(p)) {
+            fVisibleLineClick = true;
+            return;
+        }
+        TQxMultiGridCustomColumn* sizing = nullptr;
+        // a header border is dragged whether or not the grid can take the focus
+        if (SizingHitTest(p.X, p.Y, sizing)) {
+            TCustomControl::Dispatch(Message);
+            return;
+        }
+        LeftButtonDown(p);
+        if (FocusGrid()) TCustomControl::Dispatch(Message);
+        return;
+    }
+    case WM_LBUTTONUP: {
+        if (!fVisibleLineClick) break;
+        fVisibleLineClick = false;
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (OnLineToggle(p)) SetVisibleLine(fVisibleLine >= 0 ? -1 : 0);
+        return;
+    }
+    case WM_RBUTTONDOWN: {
+        TCustomControl::Dispatch(Message);
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (Message.WParam == 2 && FOptions.Contains(goHeaders) && p.X <= GapSize() && p.Y <= FRowHeight &&
+            HasSeveralLines())
+            VisibleLinePopup(p.X, p.Y);
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        HeaderHint(p);
+        break;
+    }
+    case WM_LBUTTONDBLCLK: {
+        const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
+        if (FRowCount > 0 && GetCellsRect(DisplayRow(FRowIndex)).Contains(p)) OnDblClick(this);
+        break;
+    }
+    case WM_SETFOCUS: {
+        TCustomControl::Dispatch(Message);
+        const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+                                HWND(Message.WParam) == FInplaceEdit->Handle();
+        if (!fromEditor) {
+            RepaintCurrentRow();
+            UpdateEdit();
+        }
+        if (FSuspendedEditMode) UpdateEdit();
+        FSuspendedEditMode = false;
+        if (!FEditMode) RepaintCurrentRow();
+        RepaintGrid();
+        return;
+    }
+    case WM_KILLFOCUS: {
+        TCustomControl::Dispatch(Message);
+        FSuspendedEditMode = FEditMode;
+        const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+                              HWND(Message.WParam) == FInplaceEdit->Handle();
+        if (FEditMode && FInplaceEdit && !toEditor && !FOptions.Contains(goAlwaysShowEditor)) HideInplaceEdit();
+        if (!FEditMode) RepaintCurrentRow();
+        RepaintCurrentRow();
+        RepaintSelectedRows();
+        return;
+    }
+    case WM_MOUSEWHEEL: {
+        TCustomControl::Dispatch(Message);
+        if (Message.Result != 0) return;
+        if (TWinControlHelper::IsInActiveWindow(this)) {
+            const short delta = short((Message.WParam >> 16) & 0xFFFF);
+            DoGridAction(delta < 0 ? gaRowDown : gaRowUp);
+            Message.Result = 1;
+        }
+        return;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        if (fInScroll) return;
+        fInScroll = true;
+        try {
+            Scrolled(Integer(Message.WParam & 0xFFFF));
+        } catch (...) {
+            fInScroll = false;
+            throw;
+        }
+        fInScroll = false;
+        return;
+    }
+    case CM_EXIT: {
+        if (FOptions.Contains(goClearHighlightRowOnLostFocus)) FActiveRows->Clear();
+        if (FGridLink->Active()) {
+            try {
+                TDataSet* ds = FGridLink->DataSet();
+                if (FOptions.Contains(goCancelOnExit) && ds->State() == dsInsert && !ds->Modified() &&
+                    !FGridLink->IsModified())
+                    ds->Cancel();
+                else
+                    FGridLink->UpdateRecord();
+            } catch (...) {
+                SetFocus();
+                throw;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    TCustomControl::Dispatch(Message);
+}
+
+bool TQxMultiGrid::OnLineToggle(const TPoint& APoint) {
+    return FOptions.Contains(goHeaders) && HasSeveralLines() && !Designing() && GapToggleRect().Contains(APoint);
+}
+
+void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
+    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (APoint.X < GapSize() && HasSeveralLines()) {
+        const String hint = Format(u"Prepne zobrazenie riadku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl))}) +
+                            u"\r\n" +
+                            Format(u"Otvorí ponuku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl | cShift))});
+        fHintColumn = nullptr;
+        if (hint != Hint()) SetHint(hint);
+        SetShowHint(true);
+        return;
+    }
+    TQxMultiGridCustomColumn* column = nullptr;
+    Integer row = RowAtPoint(APoint);
+    if (row < 0) row = FRowIndex;
+    if (FActiveRows && FGridLink->Active())
+        if (IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout())) {
+            const TRect header = GetCellsRect(0);
+            for (Integer i = 0; i < layout->GetCount() && !column; ++i) {
+                TRect r = layout->GetItem(i)->GetBoundsRect();
+                r.Offset(header.Left, header.Top);
+                if (r.Contains(APoint)) column = layout->GetItem(i);
+            }
+        }
+    if (!column) {
+        SetShowHint(false);
+        fHintColumn = nullptr;
+        return;
+    }
+    if (column == fHintColumn) return;
+    fHintColumn = column;
+    SetHint(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
+    SetShowHint(true);
+}
+
+void TQxMultiGrid::Scrolled(Integer ACode) {
+    if (!FEditMode && !FocusGrid()) return;
+    TDataSet* ds = FGridLink->Active() ? FGridLink->DataSet() : nullptr;
+    switch (ACode) {
+    case SB_LINEUP: DoGridAction(gaLineUp); break;
+    case SB_LINEDOWN: DoGridAction(gaLineDown); break;
+    case SB_PAGEUP: DoGridAction(gaPageUp); break;
+    case SB_PAGEDOWN: DoGridAction(gaPageDown); break;
+    case SB_TOP: DoGridAction(gaFirst); break;
+    case SB_BOTTOM: DoGridAction(gaLast); break;
+    case SB_THUMBPOSITION: {
+        if (!ds) break;
+        SCROLLINFO info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(Handle(), SB_VERT, info);
+        if (ds->IsSequenced()) {
+            const Integer pos = info.nTrackPos;
+            if (pos <= 1) DoGridAction(gaFirst);
+            else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
+            else {
+                ds->SetRecNo(pos);
+                AfterMoveSelection();
+            }
+        } else {
+            switch (info.nPos) {
+            case 0: DoGridAction(gaFirst); break;
+            case 1: DoGridAction(gaPageUp); break;
+            case 3: DoGridAction(gaPageDown); break;
+            case 4: DoGridAction(gaLast); break;
+            default: break;
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,715 @@
+// The multi-grid's marked rows: marking all, inverted or by IDs, the lists of marked records, the clipboard text of
+// the marked rows, deleting the current or the marked records, and the find dialog.
+#include <algorithm>
+
+#include "backend/uGridFindDialogs.h"
+#include "business/uBusinessDescriptions.h"
+#include "business/uSecurityPoints.h"
+#include "persist/uParams.h"
+#include "controls/uQxAutoConfirmation.h"
+#include "controls/uQxWaitWin.h"
+#include "datasets/uDataCol.h"
+#include "datasets/uDataDataSet.h"
+#include "datasets/uDataSetUtils.h"
+#include "datasets/uObjectDataSet.h"
+#include "grids/uQxMultiGrid.h"
+#include "grids/uQxMultiGridCodeList.h"
+#include "grids/uQxMultiGridDataLink.h"
+#include "grids/uQxMultiGridRowCache.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/StrUtils.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uCoreUtils.h"
+#include "system/Core.System.h"
+
+namespace {
+const char16_t* const SMarkCaption = u"Odznačovanie záznamov";
+const char16_t* const SMarkText = u"Označovanie záznamov v gride";
+const char16_t* const SMarkProgress = u"Označovanie záznamov v gride: %s";
+const char16_t* const SClipboardText = u"Doplňujem dáta do clipboardu";
+const char16_t* const SNoRight = u"Neoprávnený prístup";
+const char16_t* const SNoRightText = u"Nemáte oprávnenie %s";
+const char16_t* const SNoLicence = u"Prípadne nemáte licenciu pre príslušný modul/funkčnosť.";
+const char16_t* const SDeleteCaption = u"Mazanie";
+const char16_t* const SDeleteWait = u"Okamih, prosím";
+const char16_t* const SDeleteCurrent = u"Naozaj chcete vymazať aktuálny záznam?";
+const char16_t* const SDeleteAnyway = u"Chcete záznam napriek tomu zmazať?";
+const char16_t* const SDeleteResultCaption = u"Upozornenie";
+const char16_t* const SDeleteResult = u"Počet zmazaných záznamov: %0:s";
+constexpr TGUID cClipboardPoint = QxGuid("{D0305A86-0353-4D63-ADC5-B7A639142C04}");
+constexpr TGUID cClipboardOperation = QxGuid("{C514B726-C989-444B-92BF-7F56C291AE8F}");
+constexpr Integer cYes = 6, cNo = 7, cCancel = 2;
+
+String DeleteRecordsQuestion(Integer N) {
+    if (N == 1) return u"Naozaj chcete vymazať 1 označený záznam?";
+    if (N >= 2 && N <= 4) return Format(u"Naozaj chcete vymazať %d označené záznamy?", {N});
+    return Format(u"Naozaj chcete vymazať %d označených záznamov?", {N});
+}
+
+String DeletedRecordsText(Integer N) {
+    if (N == 0) return u"Neboli vymazané žiadne záznamy.";
+    if (N == 1) return u"Bol vymazaný 1 záznam.";
+    if (N >= 2 && N <= 4) return Format(u"Boli vymazané %d záznamy.", {N});
+    return Format(u"Bolo vymazaných %d záznamov.", {N});
+}
+
+String TrimTrailingTabs(String AText) {
+    while (!AText.empty() && AText.back() == u'\t') AText.pop_back();
+    return AText;
+}
+
+const char16_t* const SUnmarkText = u"Odznačovanie záznamov v gride";
+const char16_t* const SUnmarkProgress = u"Odznačovanie záznamov v gride: %s";
+
+bool HoldsParams(TQxParameters* AParams) { return !AParams || AParams->Count() > 0; }
+
+// The item IDs of a data dataset's collection, sorted for search by bisection (case ignored).
+struct TIDIndex {
+    std::vector<std::pair<String, TQxDataItem*>> Items;
+    explicit TIDIndex(IQxCustomDataCollection* C) {
+        const Integer n = C->GetCount();
+        Items.reserve(size_t(n));
+        for (Integer i = 0; i < n; ++i)
+            if (TQxDataItem* item = C->GetItem(i)) Items.emplace_back(item->ID(), item);
+        std::sort(Items.begin(), Items.end(),
+                  [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
+    }
+    // By the parameter's typed comparison (numbers as numbers), as the business keys compare.
+    TQxDataItem* Find(TQxParameter* AParam) const {
+        Integer low = 0, high = Integer(Items.size()) - 1;
+        while (low <= high) {
+            const Integer mid = (low + high) / 2;
+            const Integer c = -CfxBusinessKeyTyped::CompareParameterWithString(AParam, Items[size_t(mid)].first);
+            if (c < 0) low = mid + 1;
+            else if (c > 0) high = mid - 1;
+            else return Items[size_t(mid)].second;
+        }
+        return Find(AParam->AsString());
+    }
+    TQxDataItem* Find(const String& AID) const {
+        auto it = std::lower_bound(Items.begin(), Items.end(), AID,
+                                   [](const auto& a, const String& id) { return AnsiCompareText(a.first, id) < 0; });
+        return it != Items.end() && AnsiCompareText(it->first, AID) == 0 ? it->second : nullptr;
+    }
+};
+} // namespace
+
+TQxDataDataSet* TQxMultiGrid::DataDataSet() const {
+    return dynamic_cast<TQxDataDataSet*>(FGridLink->DataSet());
+}
+
+// ---- marking -------------------------------------------------------------------------------------------------------
+bool TQxMultiGrid::IsCurrentRowSelected() {
+    TDataSet* ds = FGridLink->DataSet();
+    if (!MultiSelect() || !FGridLink->Active() || !ds || FBookmarks->Count() == 0) return false;
+    Integer i;
+    return FBookmarks->Find(ds->Bookmark(), i);
+}
+
+void TQxMultiGrid::BeginSelectedRowsChange() { ++fBeginEndSelectedRowsChangeCounter; }
+
+void TQxMultiGrid::EndSelectedRowsChange() {
+    QX_ASSERT(fBeginEndSelectedRowsChangeCounter > 0);
+    if (--fBeginEndSelectedRowsChangeCounter == 0) {
+        fSelectedRowsChangeCounter = 0;
+        if (HandleAllocated()) UpdateWindow(Handle());
+    }
+}
+
+Integer TQxMultiGrid::SelectRows(const String& ARows) {
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return 0;
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    try {
+        const TIDIndex index(ds->Collection());
+        String rest = ARows;
+        while (!rest.empty()) {
+            const String token = StrGetToken(rest, u";");
+            if (token.empty()) continue;
+            if (Trim(token).empty()) break;  // a blank piece ends the list
+            if (TQxDataItem* item = index.Find(token)) FBookmarks->AddItem(item->AsDataBookmark());
+        }
+    } catch (...) {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+        throw;
+    }
+    StopWaitWin(100);
+    RepaintGrid();
+    EndSelectedRowsChange();
+    return FBookmarks->Count();
+}
+
+Integer TQxMultiGrid::SelectAllItems() {
+    TQxDataDataSet* ds = DataDataSet();
+    IQxCustomDataCollection* c = ds->Collection();
+    const Integer n = c->GetCount();
+    for (Integer i = 0; i < n; ++i) {
+        if (TQxDataItem* item = c->GetItem(i)) FBookmarks->AddItem(item->AsDataBookmark());
+        if (i % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
+    }
+    return FBookmarks->Count();
+}
+
+void TQxMultiGrid::WalkRecords(const std::function<void(const TBookmark&)>& AVisit) {
+    TDataSet* ds = FGridLink->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+    ds->DisableControls();
+    ds->AfterScroll = TDataSetNotifyEvent();
+    const TBookmark here = ds->Bookmark();
+    try {
+        ds->First();
+        while (!ds->Eof()) {
+            AVisit(ds->Bookmark());
+            ds->Next();
+        }
+        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+    } catch (...) {
+        ds->AfterScroll = afterScroll;
+        ds->EnableControls();
+        throw;
+    }
+    ds->AfterScroll = afterScroll;
+    ds->EnableControls();
+}
+
+void TQxMultiGrid::SelectAll() {
+    if (!MultiSelect()) return;
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    try {
+        if (DataDataSet() && DataDataSet()->Active()) SelectAllItems();
+        else WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
+    } catch (...) {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+        throw;
+    }
+    StopWaitWin(100);
+    RepaintGrid();
+    EndSelectedRowsChange();
+}
+
+void TQxMultiGrid::UnselectAll() {
+    if (!MultiSelect()) return;
+    BeginSelectedRowsChange();
+    FBookmarks->Clear();
+    RepaintGrid();
+    EndSelectedRowsChange();
+}
+
+void TQxMultiGrid::InvertSelectedRows() {
+    if (!MultiSelect()) return;
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    try {
+        std::vector<TBookmark> marked;
+        for (Integer i = 0; i < FBookmarks->Count(); ++i) marked.push_back(FBookmarks->GetItem(i));
+        if (DataDataSet() && DataDataSet()->Active()) SelectAllItems();
+        else WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
+        for (const TBookmark& b : marked) FBookmarks->DeleteItem(b);
+    } catch (...) {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+        throw;
+    }
+    StopWaitWin(100);
+    RepaintGrid();
+    EndSelectedRowsChange();
+}
+
+Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    if (ds->OnFilterRecord()) return SelectRowsInCommonDataSet(hsAll, AParams);
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    const auto finish = [&] {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+    };
+    try {
+        if (!AParams) {
+            SelectAllItems();
+        } else {
+            const TIDIndex index(ds->Collection());
+            for (Integer i = 0; i < AParams->Count(); ++i) {
+                if (TQxDataItem* item = index.Find(AParams->Params(i))) FBookmarks->AddItem(item->AsDataBookmark());
+                if (i % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return FBookmarks->Count();
+}
+
+Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams) {
+    TQxDataDataSet* dds = DataDataSet();
+    StartWaitWin(SMarkCaption, SMarkText, 0);
+    Integer n = 0;
+    try {
+        WalkRecords([&](const TBookmark& b) {
+            if (AHow == hsInverse) {
+                FBookmarks->InvertItem(b);
+            } else if (dds && AParams && AParams->Count() > 0) {
+                TQxDataItem* item = dds->CurrentItem();
+                const String id = item ? item->ID() : String();
+                for (Integer i = 0; i < AParams->Count(); ++i)
+                    if (AParams->Params(i)->AsString() == id) {
+                        FBookmarks->AddItem(b);
+                        break;
+                    }
+            } else {
+                FBookmarks->AddItem(b);
+            }
+            if (++n % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
+        });
+    } catch (...) {
+        StopWaitWin(100);
+        throw;
+    }
+    StopWaitWin(100);
+    return FBookmarks->Count();
+}
+
+Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    if (!AParams) {
+        FBookmarks->Clear();
+        RepaintGrid();
+        return FBookmarks->Count();
+    }
+    BeginSelectedRowsChange();
+    StartWaitWin(SMarkCaption, SUnmarkText, 0);
+    const auto finish = [&] {
+        StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+    };
+    try {
+        const TIDIndex index(ds->Collection());
+        for (Integer i = 0; i < AParams->Count(); ++i) {
+            if (TQxDataItem* item = index.Find(AParams->Params(i))) FBookmarks->DeleteItem(item->AsDataBookmark());
+            if (i % 100 == 0) SetWaitWinText(Format(SUnmarkProgress, {IntToStr(FBookmarks->Count())}));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return FBookmarks->Count();
+}
+
+// ---- lists of marked records -----------------------------------------------------------------------------------
+TQxDataItem* TQxMultiGrid::GetSelectedDataItem(Integer Index) {
+    if (Index < 0 || Index >= FBookmarks->Count() || !DataDataSet()) return nullptr;
+    TQxDataItem* item = nullptr;
+    DataDataSet()->Collection()->GetDataItemByBookmark(FBookmarks->GetItem(Index), item);
+    return item;
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect) {
+    if (!AList) return;
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    for (Integer i = 0; i < FBookmarks->Count(); ++i)
+        if (TQxDataItem* item = GetSelectedDataItem(i)) AList->Add(item);
+    if (FBookmarks->Count() == 0 && AUseRowSelect)
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+    QX_ASSERT(AList != nullptr);
+    AList->Clear();
+    IPtr<IQxList<TQxDataItem*>> items = CFxDataItemListFactory::New();
+    FillListFromSelectedRows(items, AUseRowSelect);
+    for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->ID());
+}
+
+void TQxMultiGrid::FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList) {
+    if (!AList) return;
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    if (FBookmarks->Count() == 0) {
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
+        return;
+    }
+    // Collection order; the walk ends with the collection, so a mark whose item is gone is skipped.
+    IQxCustomDataCollection* c = ds->Collection();
+    const Integer n = c->GetCount();
+    for (Integer i = 0; i < n && AList->GetCount() < FBookmarks->Count(); ++i) {
+        TQxDataItem* item = c->GetItem(i);
+        if (item && FBookmarks->IndexOf(item->AsDataBookmark()) >= 0) AList->Add(item);
+    }
+}
+
+void TQxMultiGrid::FillStringsFromSelectedRows(TStrings* AList) {
+    QX_ASSERT(AList != nullptr);
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    if (FBookmarks->Count() == 0) {
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current->ID());
+        return;
+    }
+    for (Integer i = 0; i < FBookmarks->Count(); ++i)
+        if (TQxDataItem* item = GetSelectedDataItem(i)) AList->Add(item->ID());
+}
+
+void TQxMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
+    QX_ASSERT(AList != nullptr);
+    AList->Clear();
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || !ds->Active()) return;
+    if (FBookmarks->Count() == 0) {
+        if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current->ID());
+        return;
+    }
+    // Collection order; the walk ends with the collection, so a mark whose item is gone is skipped.
+    IQxCustomDataCollection* c = ds->Collection();
+    const Integer n = c->GetCount();
+    for (Integer i = 0; i < n && AList->Count() < FBookmarks->Count(); ++i) {
+        TQxDataItem* item = c->GetItem(i);
+        if (item && FBookmarks->IndexOf(item->AsDataBookmark()) >= 0) AList->Add(item->ID());
+    }
+}
+
+// ---- clipboard -------------------------------------------------------------------------------------------------------
+String TQxMultiGrid::GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>& AColumns) {
+    String title;
+    std::vector<String> keys;
+    for (TQxMultiGridCustomColumn* c : FColumns->ToArray()) {
+        if (!c->Visible() || !c->Field() || Trim(c->FieldName()).empty()) continue;
+        String key = c->FieldName();
+        if (auto* roll = dynamic_cast<TQxMultiGridCustomRollColumn*>(c))
+            if (!roll->TextField().empty()) key += u"." + roll->TextField();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        keys.push_back(key);
+        AColumns.push_back(c);
+        title += c->Caption() + u"\t";
+    }
+    return TrimTrailingTabs(title);
+}
+
+String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
+    if (!AField) return u"\"" + AText + u"\"\t";
+    if (AField->DataType() == ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return u"\t";
+    if (AField->DataType() == ftDateTime && AField->IsNull()) return u"\t";
+    if (AField->DataType() == ftString || AField->DataType() == ftWideString)
+        return u"\"" + StringReplace(AText, u"\"", u"\"\"", {rfReplaceAll}) + u"\"\t";
+    if (AField->Is<TNumericField>()) return AText + u"\t";
+    return u"\"" + AText + u"\"\t";
+}
+
+String TQxMultiGrid::GetRowClipboardText(const std::vector<TQxMultiGridCustomColumn*>& AColumns, TDataSet* ADataSet) {
+    String row;
+    for (TQxMultiGridCustomColumn* c : AColumns) {
+        TField* f = c->Is<TQxMultiGridLookupColumn>() ? nullptr : ADataSet->FindField(c->FieldName());
+        String text;
+        try {
+            text = c->DisplayText();
+        } catch (const Exception&) {
+            text = u"Chyba!";
+        }
+        row += GetCellClipboardText(text, f);
+    }
+    return TrimTrailingTabs(row);
+}
+
+void TQxMultiGrid::SaveSelectedRowsToClipboard() {
+    // Without a business context (a grid over plain data) there is no security point to ask.
+    IPtr<IQxContext> context = Context();
+    if (context && !CanPerformOperation(context, cClipboardPoint, cClipboardOperation)) {
+        ShowMsg(SNoRight,
+                Format(SNoRightText, {FormatSecurityPointOperation(context, QRLGuid::Pack(cClipboardPoint),
+                                                                   cClipboardOperation)}) +
+                    u"\r\n" + SNoLicence,
+                QRLMessageBox::mdExclamation, ParentForm(), false, 0);
+        return;
+    }
+    TDataSet* ds = FGridLink->DataSet();
+    if (!ds || !ds->Active()) return;
+    std::vector<TQxMultiGridCustomColumn*> columns;
+    const String title = GetTitleForClipboard(columns);
+    StartWaitWinProgress(String(), SClipboardText, FBookmarks->Count(), 0);
+    const TBookmark here = ds->Bookmark();
+    String data;
+    const auto restore = [&] {
+        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+        StopWaitWin(100);
+    };
+    try {
+        if (FBookmarks->Count() == 0) {
+            data = GetRowClipboardText(columns, ds) + u"\r\n";
+        } else if (TQxDataDataSet* dds = DataDataSet()) {
+            TStringList ids;
+            FillSortedStringsFromSelectedRows(&ids);
+            for (Integer i = 0; i < ids.Count(); ++i) {
+                if (dds->SeekID(ids.Strings(i))) data += GetRowClipboardText(columns, ds) + u"\r\n";
+                StepWaitWin();
+            }
+        } else {
+            for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+                const TBookmark b = FBookmarks->GetItem(i);
+                if (ds->BookmarkValid(b)) {  // a stale mark is no row to copy
+                    ds->SetBookmark(b);
+                    data += GetRowClipboardText(columns, ds) + u"\r\n";
+                }
+                StepWaitWin();
+            }
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    const String text = title + u"\r\n" + data;
+    Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });
+}
+
+// ---- delete and find ----------------------------------------------------------------------------------------------
+bool TQxMultiGrid::CanDelete() {
+    TDataSet* ds = FGridLink->DataSet();
+    return FGridLink->Active() && !FReadOnly && ds && ds->CanModify() && !Designing();
+}
+
+void TQxMultiGrid::ConfirmRowDelete(TQxDataDataSet*, const String& AMessage, bool& APerform) {
+    const String caption = Application()->Title() + u" " + fActualConfirmationObjectName;
+    const Integer answer = fDeleteAutoConfirmation->ShowDialog(ParentForm(), caption,
+                                                               AMessage + u"\r\n" + SDeleteAnyway, 2, fDeleteDlgIdent,
+                                                               TNotifyEvent());
+    if (answer == cCancel) {
+        APerform = false;
+        fCancelDeleteSelected = true;
+    } else {
+        APerform = answer == cYes;
+    }
+}
+
+Integer TQxMultiGrid::DeleteMarked() {
+    TDataSet* ds = FGridLink->DataSet();
+    std::vector<TBookmark> marks;
+    for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->GetItem(i));
+    TQxDataDataSet* dds = DataDataSet();
+    const TQxDataDataSetValidateEvent savedValidate = dds ? dds->OnValidateDelete : TQxDataDataSetValidateEvent();
+    ds->DisableControls();
+    if (dds) dds->OnValidateDelete = TQxDataDataSetValidateEvent(this, &TQxMultiGrid::ConfirmRowDelete);
+    fDeleteAutoConfirmation->Start(SDeleteCaption, SDeleteWait);
+    fDeleteDlgIdent = QRLGuid::CreateNew();
+    fCancelDeleteSelected = false;
+    Integer deleted = 0;
+    const auto finish = [&] {
+        fDeleteDlgIdent = TGUID();
+        fDeleteAutoConfirmation->Stop();
+        if (dds) dds->OnValidateDelete = savedValidate;
+        ds->EnableControls();
+    };
+    try {
+        for (const TBookmark& mark : marks) {
+            fDeleteAutoConfirmation->Update();
+            // Only the marked record is deleted: a mark whose record is gone or cannot be reached (filtered
+            // out) is dropped without deleting whatever record the cursor happens to stand on.
+            if (!ds->BookmarkValid(mark)) {
+                FBookmarks->DeleteItem(mark);
+                continue;
+            }
+            ds->SetBookmark(mark);
+            if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
+                FBookmarks->DeleteItem(mark);
+                continue;
+            }
+            fActualConfirmationObjectName.clear();
+            // The name only captions the questions: an object that cannot tell it is deleted all the same.
+            try {
+                if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(ds))
+                    if (IPtr<IQxBusinessObject> o = objects->CurrentObject())
+                        fActualConfirmationObjectName = o->GetDisplayName();
+            } catch (const Exception&) {
+                fActualConfirmationObjectName.clear();
+            }
+            const Integer before = ds->RecordCount();
+            try {
+                ds->Delete();
+            } catch (const EAbort&) {
+                if (fCancelDeleteSelected) break;
+                continue;
+            } catch (const Exception& E) {
+                fDeleteAutoConfirmation->AddConvertedError(E, fActualConfirmationObjectName);
+                if (fCancelDeleteSelected) break;
+                continue;
+            }
+            // A delete refused by the dataset's validation leaves the record: it is neither counted nor unmarked.
+            if (ds->RecordCount() < before || !ds->BookmarkValid(mark)) {
+                FBookmarks->DeleteItem(mark);
+                ++deleted;
+            }
+            if (fCancelDeleteSelected) break;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return deleted;
+}
+
+void TQxMultiGrid::DoDelete() {
+    if (!FOptions.Contains(goAllowDelete) || !CanDelete() || FReadOnly) return;
+    TDataSet* ds = FGridLink->DataSet();
+    const bool editing = ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey;
+    if (MultiSelect() && FBookmarks->Count() > 0) {
+        if (editing) throw EAbort(String());
+        if (ShowMsgBox(Application()->Title(), DeleteRecordsQuestion(FBookmarks->Count()), QRLMessageBox::mdWarning,
+                       QRLMessageBox::mdbYesNo, 2, 0, ParentForm(), false, 0) != cYes)
+            return;
+        const Integer deleted = DeleteMarked();
+        // The result dialog lists what failed; a delete without errors only shows the count below.
+        if (!fDeleteAutoConfirmation->ErrorMessages().empty())
+            fDeleteAutoConfirmation->ShowResultDialog(ParentForm(), SDeleteResultCaption,
+                                                      Format(SDeleteResult, {IntToStr(deleted)}));
+        ShowMsg(u"Informačný oznam", DeletedRecordsText(deleted), QRLMessageBox::mdInformation, ParentForm(), false, 0);
+        RepaintGrid();
+        DoAfterDelete();
+        return;
+    }
+    if ((ds->Bof() && ds->Eof()) && !editing) return;
+    if (ShowMsgBox(Application()->Title(), SDeleteCurrent, QRLMessageBox::mdWarning, QRLMessageBox::mdbYesNo, 2, 0,
+                   ParentForm(), false, 0) != cYes)
+        return;
+    StartWaitWin(SDeleteCaption, SDeleteWait, 0);
+    try {
+        ds->Delete();
+    } catch (...) {
+        StopWaitWin(100);
+        throw;
+    }
+    StopWaitWin(100);
+    DoAfterDelete();
+}
+
+void TQxMultiGrid::FindValueInGrid() {
+    TDataSet* ds = FGridLink->DataSet();
+    if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) PostDataSet(ds, ParentForm(), 0, false);
+    CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
+}
+
+// ---- marking by keyboard ---------------------------------------------------------------------------------------
+void TQxMultiGrid::TreatRangeRow(const TBookmark& ABookmark, bool ABeyondAnchor, bool AIsNewCurrent, Integer AMode) {
+    if (AMode == 1) {
+        FBookmarks->InvertItem(ABookmark);
+        return;
+    }
+    if (ABeyondAnchor) {
+        if (fLastSelection) FBookmarks->AddItem(ABookmark);
+        else FBookmarks->DeleteItem(ABookmark);
+    } else if (!AIsNewCurrent) {
+        if (fLastSelection) FBookmarks->DeleteItem(ABookmark);
+        else FBookmarks->AddItem(ABookmark);
+    }
+}
+
+void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, bool AExtend, Integer AKind) {
+    BeginSelectedRowsChange();
+    const auto finish = [&] {
+        fLastShift = AKind;
+        Invalidate();  // the information panel follows
+        EndSelectedRowsChange();
+    };
+    try {
+        TDataSet* ds = FGridLink->DataSet();
+        const Integer recNo = ds && ds->Active() ? ds->RecNo() : -1;
+        const Integer count = ds && ds->Active() ? ds->RecordCount() : 0;
+        if (recNo >= 0 && count > 0) {
+            Integer delta = ADelta;
+            // Only a move is cut at the ends: a new record beyond the last one stays where it is.
+            if (delta < 0 && recNo + delta < 1) delta = 1 - recNo;
+            if (delta > 0 && recNo + delta > count) delta = count - recNo;
+            if (fAnchorRecNo == 0) fAnchorRecNo = 1;
+            if (!(fLastShift == 1 && AKind == 1)) {
+                fAnchorRecNo = recNo;
+                fAnchorBookmark = ds->Bookmark();
+                if (MultiSelect() && FGridLink->Active() && ASelect != 0) FBookmarks->InvertItem(fAnchorBookmark);
+                fLastSelection = IsCurrentRowSelected();
+            }
+            if (delta == 0) {
+                RepaintCurrentRow();
+            } else {
+                const bool markRange = MultiSelect() && ASelect != 0 && AExtend;
+                TQxDataDataSet* dds = DataDataSet();
+                if (dds || !markRange) {
+                    IQxCustomDataCollection* c = dds ? dds->Collection() : nullptr;
+                    const Integer start = c && dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : -1;
+                    MoveRows(delta, false);
+                    if (markRange && c && start >= 0) {
+                        const Integer current = dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : start;
+                        Integer anchor = current;
+                        if (TQxDataItem* a = fAnchorBookmark.size() == 8 ? TQxDataItem::BookmarkToDataItem(fAnchorBookmark) : nullptr)
+                            if (c->IndexOf(a) >= 0) anchor = c->IndexOf(a);
+                        const Integer step = current > start ? 1 : -1;
+                        for (Integer i = start;; i += step) {
+                            if (i != anchor) {
+                                const bool beyond = step > 0 ? i > anchor : i < anchor;
+                                if (TQxDataItem* item = c->GetItem(i))
+                                    TreatRangeRow(item->AsDataBookmark(), beyond, i == current, AMode);
+                            }
+                            if (i == current) break;
+                        }
+                    }
+                } else {
+                    const Integer step = delta > 0 ? 1 : -1;
+                    for (Integer left = delta; left != 0; left -= step) {
+                        const Integer here = ds->RecNo();
+                        if (here != fAnchorRecNo) {
+                            const bool beyond = step > 0 ? here > fAnchorRecNo : here < fAnchorRecNo;
+                            TreatRangeRow(ds->Bookmark(), beyond, false, AMode);
+                        }
+                        MoveRows(step, false);
+                    }
+                    const Integer last = ds->RecNo();
+                    if (last != fAnchorRecNo && (step > 0 ? last > fAnchorRecNo : last < fAnchorRecNo))
+                        TreatRangeRow(ds->Bookmark(), true, true, AMode);
+                }
+                RepaintSelectedRows();
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TQxMultiGrid::AfterMoveSelection() { SelectByKey(0, 0, 0, false, 0); }
+
+void TQxMultiGrid::DoSelectionAction(TQxGridAction AAction) {
+    const Integer page = FGridLink->BufferCount();
+    switch (AAction) {
+    case gaDelete: DoDelete(); break;
+    case gaExtendUp: SelectByKey(1, -1, 2, true, 1); break;
+    case gaExtendDown: SelectByKey(1, 1, 2, true, 1); break;
+    case gaExtendPageUp: SelectByKey(1, -page, 2, true, 1); Invalidate(); break;
+    case gaExtendPageDown: SelectByKey(1, page, 2, true, 1); Invalidate(); break;
+    case gaToggleAndUp: SelectByKey(1, -1, 1, false, 5); break;
+    case gaToggleAndDown: SelectByKey(1, 1, 1, false, 5); break;
+    case gaInvertPageUp: SelectByKey(1, -page, 1, true, 5); Invalidate(); break;
+    case gaInvertPageDown: SelectByKey(1, page, 1, true, 5); Invalidate(); break;
+    case gaToggleAndNext: SelectByKey(1, 1, 1, false, 0); break;
+    case gaSelectAll: SelectAll(); break;
+    case gaUnselectAll: UnselectAll(); break;
+    case gaCopy: SaveSelectedRowsToClipboard(); break;
+    default: break;
+    }
+}

@@ -1,0 +1,193 @@
+// Code-list columns over a roll of firms in an SQLite file: the shown texts, completion and exact validation
+// against the roll, the choice list answered at once or later through the site request messenger.
+#include "MultiGridFixture.h"
+
+#include "composite/RollDoubles.h"
+#include "composite/uShowRoll.h"
+#include "composite/uSiteRequests.h"
+#include "grids/uQxMultiGridCodeList.h"
+#include "grids/uQxMultiGridEditor.h"
+#include "persist/uParams.h"
+#include "system/uError.h"
+
+namespace {
+
+using namespace rolltest;
+
+// The choice list: picks the firm with this ID, or answers that the list went asynchronous.
+class TPickList : public TQxInterfacedObject, public IQxShowRoll {
+    QX_CLASS(TPickList, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxShowRoll)
+public:
+    static inline String PickID;
+    static inline bool Async = false;
+    static inline Integer Shown = 0;
+    bool Execute(const IPtr<IQxContext>&, TCustomForm*, const IPtr<IQxRoll>&, TQxParameters* AParams,
+                 const String&) override {
+        ++Shown;
+        if (Async) {
+            AParams->GetOrCreateParam(dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+            return false;
+        }
+        if (PickID.empty()) return false;
+        AParams->GetOrCreateParam(dtString, u"_ID")->SetAsString(PickID);
+        AParams->GetOrCreateParam(dtString, u"_Text")->SetAsString(u"picked");
+        return true;
+    }
+};
+
+class MultiGridCodeList : public MultiGridFixture {
+protected:
+    void SetUp() override {
+        MultiGridFixture::SetUp();
+        Roll = new TSqlRoll(Dir.File("firms.db"));
+        RollRef = IPtr<IQxRoll>(Roll);
+        Ctx = new TRollContext;
+        grid->Context = IPtr<IQxContext>(static_cast<IQxContext*>(Ctx));
+        Ctx->Roll = RollRef;
+        TPickList::PickID.clear();
+        TPickList::Async = false;
+        TPickList::Shown = 0;
+        ShowRollServices().Exchange(u"ShowRoll", [] { return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TPickList)); });
+        Col = AddColumn<TQxMultiGridRollColumn>(u"cFirm", u"FirmID");
+        Col->SetClassIDValue(cFirmRoll);
+    }
+    void TearDown() override {
+        ShowRollServices().RestoreAll();
+        Ctx->Roll = nullptr;
+        MultiGridFixture::TearDown();
+        RollRef = nullptr;
+    }
+    persist_test::TempDir Dir;
+    TSqlRoll* Roll = nullptr;
+    IPtr<IQxRoll> RollRef;
+    TRollContext* Ctx = nullptr;
+    TQxMultiGridRollColumn* Col = nullptr;
+};
+
+TEST_F(MultiGridCodeList, ShownTexts) {
+    EXPECT_EQ(Col->DisplayText(), u"ALFA");
+    Col->SetTextField(u"Name");
+    EXPECT_EQ(Col->DisplayText(), u"Alfa s.r.o.");
+    ds->Next();
+    EXPECT_EQ(Col->DisplayText(), u"") << "the empty object identifier shows an empty cell";
+    ds->First();
+    Col->SetTextField(u"Code");
+    Col->RefreshColumnText();
+    EXPECT_EQ(Col->DataText(), u"0000000001");
+    EXPECT_EQ(Col->Text(), u"ALFA");
+    EXPECT_EQ(Col->ClassID().size(), 26u);
+
+    // without a roll the cell's error names the column
+    auto* lost = AddColumn<TQxMultiGridRollColumn>(u"cLost", u"FirmID");
+    try {
+        lost->DisplayText();
+        FAIL() << "a cell without its roll showed a text";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"cLost");
+    }
+}
+
+TEST_F(MultiGridCodeList, TypedTextIsCompletedAndValidated) {
+    String text = u"alfb";
+    EXPECT_TRUE(Col->CompleteText(text));
+    EXPECT_EQ(text, u"ALFBET");
+    EXPECT_EQ(Col->DataText(), u"0000000002");
+
+    ds->Edit();
+    Col->SetTextValue(u"beta");
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000003");
+    EXPECT_EQ(Col->Text(), u"BETA");
+    Col->SetTextValue(u"nobody");
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000000") << "a failed exact validation stores the null identifier";
+}
+
+TEST_F(MultiGridCodeList, HiddenColumnValidatesWithoutTheRoll) {
+    Col->SetVisible(false);
+    Roll->Calls.clear();
+    EXPECT_TRUE(Col->Validate(vkFindExact));
+    EXPECT_TRUE(Roll->Calls.empty());
+}
+
+TEST_F(MultiGridCodeList, ChoiceFromTheListIsStoredOnce) {
+    TPickList::PickID = u"0000000006";
+    ds->Edit();
+    Col->UserAction();
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006");
+    EXPECT_EQ(TPickList::Shown, 1);
+    EXPECT_FALSE(Col->IDSelectedFromRoll()) << "the record update ends the choice";
+
+    // a list closed without a choice aborts silently and changes nothing
+    TPickList::PickID.clear();
+    EXPECT_THROW(Col->UserAction(), EAbort);
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006");
+}
+
+TEST_F(MultiGridCodeList, AsynchronousAnswerArrivesAsTheSiteRequestMessage) {
+    TPickList::Async = true;
+    ds->Edit();
+    Col->UserAction();
+    EXPECT_TRUE(Col->InAsyncRequest());
+    try {
+        Col->Validate(vkFindExact);
+        FAIL() << "a second validation ran while the first waited";
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.ErrorCode(), 2501);
+        EXPECT_EQ(e.Message(), u"Validate is in async request");
+    }
+    // the site answers: the messenger hands the request to the column
+    auto* request = new TQxValidateRequest();
+    IPtr<IQxValidateRequest> keep(request);
+    request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000004");
+    request->GetParams()->GetOrCreateParam(dtString, u"_Text")->SetAsString(u"ČABA");
+    request->SetResult(true);
+    const TGUID site = QxGuid("{11111111-2222-3333-4444-555555555555}");
+    SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(keep), site, QM_SITEREQUEST, Col);
+    SiteRequestMessenger()->Proceed(site);
+    EXPECT_FALSE(Col->InAsyncRequest());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000004");
+    EXPECT_EQ(Col->Text(), u"ČABA");
+
+    // a list closed without a choice later changes nothing
+    Col->UserAction();
+    auto* empty = new TQxValidateRequest();
+    IPtr<IQxValidateRequest> keep2(empty);
+    SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(keep2), site, QM_SITEREQUEST, Col);
+    SiteRequestMessenger()->Proceed(site);
+    EXPECT_FALSE(Col->InAsyncRequest());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000004");
+}
+
+// Typing into the editor of a code-list column: after the pause the roll's suggestions drop down, Enter takes
+// the one selected, and a key that cannot wait takes a single suggestion at once.
+TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
+    grid->EditColumn(Col);
+    TQxInplaceEdit* ed = grid->Editor;
+    ASSERT_EQ(ed->EditStyle(), esEllipsis);
+    ed->SelectAll();
+    Type(u"alf");
+    ASSERT_TRUE(ed->WhispererPending()) << "the search waits for the pause";
+    ed->ProcessChangeTimer(false);
+    ASSERT_TRUE(ed->IsDroppedDown());
+    EXPECT_EQ(ed->WhispererItemCount(), 2);
+    Key(VK_RETURN);
+    EXPECT_FALSE(ed->IsDroppedDown());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000001");
+
+    ed->SelectAll();
+    Type(u"gam");
+    ed->ProcessChangeTimer(true);
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006") << "the single suggestion is taken at once";
+    EXPECT_EQ(ed->Text(), u"GAMA");
+}
+
+TEST_F(MultiGridCodeList, ObjectColumnWithoutRollInformationFallsBack) {
+    auto* c = AddColumn<TQxMultiGridObjectRollColumn>(u"cObj", u"FirmID");
+    c->SetClassIDValue(cFirmRoll);
+    c->SetSecurityMask(3);
+    c->ResolveClassID();
+    EXPECT_EQ(c->ClassIDValue(), TGUID{});
+    EXPECT_EQ(c->SecurityMask(), 0);
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+// The multi-grid's keys, mouse and editing: the in-place editor over the editor cell, typing written back into
+// the record, Tab between cells and out of the grid, appending and cancelling records by the arrows, the lookup
+// check of typed keys, F2, and a click moving the record.
+#include "MultiGridGridFixture.h"
+
+#include "grids/uQxMultiGridEditor.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/rtl/StringList.h"
+
+namespace multigrid_test {
+namespace {
+
+class MultiGridKeys : public MultiGrid {
+protected:
+    void SetUp() override {
+        MultiGrid::SetUp();
+        id = AddColumn(u"ID", 60);
+        name = AddColumn(u"Name", 120);
+        grid->HandleNeeded();
+        grid->SetFocus();
+    }
+    void KeyToGrid(Word AKey, TShiftState AShift = 0) {
+        SetKeyboardShiftState(AShift);
+        SendMessage(grid->Handle(), WM_KEYDOWN, AKey, 0);
+        SetKeyboardShiftState(0);
+    }
+    void KeyToEditor(Word AKey, TShiftState AShift = 0) {
+        SetKeyboardShiftState(AShift);
+        SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, AKey, 0);
+        SetKeyboardShiftState(0);
+    }
+    void TypeToEditor(const String& AText) {
+        for (Char c : AText) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
+    }
+    void WithoutAppend() {
+        auto o = grid->Options();
+        o.Exclude(TQxMultiGrid::goAllowAppend);
+        grid->SetOptions(o);
+    }
+    Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    TQxMultiGridCustomColumn* id = nullptr;
+    TQxMultiGridCustomColumn* name = nullptr;
+};
+
+TEST_F(MultiGridKeys, TypedTextIsWrittenIntoTheRecord) {
+    grid->SetEditMode(true);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_EQ(grid->SelectedColumn(), id);
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"1");
+    KeyToEditor(VK_TAB);
+    EXPECT_EQ(grid->SelectedColumn(), name);
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"Name1");
+    grid->InplaceEdit()->SelectAll();
+    TypeToEditor(u"Zuzana");
+    KeyToEditor(VK_RETURN);
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Zuzana");
+}
+
+TEST_F(MultiGridKeys, TabMovesBetweenCellsAndLeavesTheGridAtItsEnds) {
+    WithoutAppend();
+    grid->SetEditMode(true);
+    EXPECT_TRUE(grid->TabLeavesGrid(1u << ssShift)) << "Shift+Tab in the first cell of the first record";
+    EXPECT_FALSE(grid->TabLeavesGrid(0));
+    ds->Last();
+    grid->SetSelectedColumn(name);
+    EXPECT_TRUE(grid->TabLeavesGrid(0)) << "the last editable cell of the last record";
+    grid->SetSelectedColumn(id);
+    EXPECT_FALSE(grid->TabLeavesGrid(0));
+    // Tab in the last cell of a record goes on to the first cell of the next one
+    ds->First();
+    grid->SetSelectedColumn(name);
+    grid->SelectNextCell(true);
+    EXPECT_EQ(Id(), 2);
+}
+
+TEST_F(MultiGridKeys, DownOnTheLastRecordAppendsOnlyWhenAllowed) {
+    grid->SetEditMode(true);
+    ds->Last();
+    KeyToGrid(VK_DOWN);
+    EXPECT_EQ(ds->State(), dsInsert);
+    EXPECT_EQ(grid->SelectedColumn(), id) << "the editor is on the first editable cell";
+    // Up on the inserted record that nothing changed cancels it
+    KeyToGrid(VK_UP);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 60);
+
+    WithoutAppend();
+    ds->Last();
+    KeyToGrid(VK_DOWN);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id(), 60);
+}
+
+TEST_F(MultiGridKeys, LookupColumnAcceptsOnlyPrefixesOfItsPickList) {
+    name->SetKind(ckLookup);
+    name->PickList()->Add(u"Alpha");
+    name->PickList()->Add(u"Beta");
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    TQxInplaceEdit* ed = grid->InplaceEdit();
+    ed->SetText(String());
+    EXPECT_TRUE(grid->CanEditAcceptKey(u'b'));
+    EXPECT_FALSE(grid->CanEditAcceptKey(u'C'));
+    ed->SetText(u"Name1");
+    ed->SelectAll();
+    EXPECT_TRUE(grid->CanEditAcceptKey(u'C')) << "with the whole text selected";
+}
+
+TEST_F(MultiGridKeys, F2TogglesEditModeAndTheArrowsMove) {
+    // an editable column has put the grid into edit mode already
+    ASSERT_TRUE(grid->EditMode());
+    KeyToGrid(VK_F2);
+    EXPECT_FALSE(grid->EditMode());
+    KeyToGrid(VK_F2);
+    EXPECT_TRUE(grid->EditMode());
+    KeyToGrid(VK_F2);
+    KeyToGrid(VK_DOWN);
+    EXPECT_EQ(Id(), 2);
+    KeyToGrid(VK_END);
+    EXPECT_EQ(Id(), 60);
+    KeyToGrid(VK_HOME);
+    EXPECT_EQ(Id(), 1);
+}
+
+TEST_F(MultiGridKeys, AClickMovesTheRecordAndKeepsTheEditorOnAnEditableColumn) {
+    id->SetReadOnly(true);
+    id->SetReadOnlyBackup();
+    grid->SetEditMode(false);
+    grid->SetEditMode(true);
+    EXPECT_EQ(grid->SelectedColumn(), name);
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(3));
+    const TPoint at(cells.Left + id->Left() + 5, cells.Top + 5);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, LPARAM((at.Y << 16) | at.X));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((at.Y << 16) | at.X));
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(grid->SelectedColumn(), name) << "a read-only cell does not take the editor";
+    // a click in the header row does not move the record
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, LPARAM((5 << 16) | 60));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 60));
+    EXPECT_EQ(Id(), 4);
+}
+
+TEST_F(MultiGridKeys, TextTypedBeforeTabIsKept) {
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    grid->InplaceEdit()->SelectAll();
+    TypeToEditor(u"Eva");
+    // Tab in the last cell goes on to the next record: the typed text is written first
+    KeyToEditor(VK_TAB);
+    EXPECT_EQ(Id(), 2);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Eva");
+}
+
+TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResumesIt) {
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 100, 16);
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    grid->InplaceEdit()->SetFocus();
+    grid->InplaceEdit()->SelectAll();
+    TypeToEditor(u"Eva");
+    other->SetFocus();
+    EXPECT_FALSE(grid->InplaceEdit()->Visible()) << "the editor goes with the focus";
+    EXPECT_TRUE(grid->SuspendedEditMode());
+    grid->SetFocus();
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"Eva") << "the typed text is still there";
+}
+
+TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(Id(), 2);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(Id(), 60);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(Id(), 1);
+    // leaving the grid drops an inserted record nothing was typed into
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goCancelOnExit);
+    grid->SetOptions(o);
+    ds->Insert();
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 60);
+}
+
+TEST_F(MultiGridKeys, HeaderHintsAndTheLineToggle) {
+    name->SetHint(u"Meno klienta");
+    TQxMultiGridCustomColumn* second = AddColumn(u"ID", 50);
+    second->SetLine(1);
+    ASSERT_TRUE(grid->HasSeveralLines());
+    const TRect header = grid->GetCellsRect(0);
+    auto move = [&](Integer x, Integer y) { SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM((y << 16) | x)); };
+    move(header.Left + name->Left() + 3, header.Top + name->Top() + 3);
+    EXPECT_EQ(grid->Hint(), u"Meno klienta");
+    move(header.Left + id->Left() + 3, header.Top + id->Top() + 3);
+    EXPECT_EQ(grid->Hint(), u"ID") << "a column without a hint shows its caption";
+    move(2, 5);
+    EXPECT_NE(grid->Hint().find(u"Prepne zobrazenie riadku"), String::npos);
+    // a press and release on the toggle switches the second line off and on
+    const TRect toggle = grid->GapToggleRect();
+    const LPARAM at = LPARAM(((toggle.Top + 2) << 16) | (toggle.Left + 2));
+    const Integer before = grid->VisibleLine();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_NE(grid->VisibleLine(), before);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(grid->VisibleLine(), before);
+}
+
+TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    grid->SetEditMode(false);
+    KeyToGrid(0x41, 1u << ssCtrl);
+    EXPECT_EQ(grid->SelectedRowCount(), 60);
+    // Ctrl with the numeric-pad 3 copies like Ctrl+C
+    Clipboard()->SetAsText(String());
+    KeyToGrid(0x63, 1u << ssCtrl);
+    EXPECT_NE(Clipboard()->AsText().find(u"Name60"), String::npos);
+    KeyToGrid(0x41, (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_EQ(grid->SelectedRowCount(), 0);
+}
+
+} // namespace
+} // namespace multigrid_test

@@ -1,0 +1,283 @@
+// The multi-grid over a business-object dataset of accounts stored in SQLite through the backend's host
+// session: rows in two layouts of two lines, marked rows, an edit written back into the object, and a picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../datasets/AccountObjects.h"
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
+#include "backend/Backend.Svc.h"
+#include "backend/Backend.Types.h"
+#include "backend/uPersistDescriptors.h"
+#include "datasets/uDataset.h"
+#include "persist/uParamsStream.h"
+#include "runtime/iQRLEncodings.h"
+#include "system/QALPcre.h"
+#include "system/uLogs.h"
+#include "MultiGridGridFixture.h"
+#include "datasets/uMonikerDataSet.h"
+#include "controls/uQCLDialogs.h"
+#include "persist/uParams.h"
+#include "platform/rtl/Interaction.h"
+#include "runtime/iQRLGuids.h"
+
+using namespace account_test;
+
+namespace {
+
+struct TAccountGridEvents : TObject {
+    IPtr<IQxObjectSpace> Space;
+    void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
+    // Accounts with an even balance are shown in the second layout.
+    void ChooseLayout(TObject* Sender, Integer& ALayout) {
+        TDataSet* ds = static_cast<TQxMultiGrid*>(Sender)->DataLink()->DataSet();
+        ALayout = ds->FieldByName(u"BALANCE")->AsString().back() % 2 == 0 ? 1 : 0;
+    }
+};
+
+class MultiGridObjects : public multigrid_test::MultiGrid {
+protected:
+    // The units the business-object datasets and the host session stand on, for this test alone.
+    static void SetUpTestSuite() {
+        InitializeQRLEncodings();
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializePCRE();
+        InitializeuDataset();
+        InitializeBackendTypes();
+        InitializeBackendSvc();
+        InitializeBackendRepos();
+        InitializeBackendDb();
+        InitializeuPersistDescriptors();
+    }
+    static void TearDownTestSuite() {
+        FinalizeBackendSvc();
+        FinalizeuDataset();
+        FinalizeLogs();
+    }
+    void SetUp() override {
+        MultiGrid::SetUp();
+        CreateAccounts(H, 12);
+        Events.Space = IPtr<IQxObjectSpace>(Space.get());
+        DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TAccountGridEvents::GetSpace));
+        DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (Integer i = 1; i <= 12; ++i)
+            DS.AddMoniker(Space->GetBusinessMoniker(CAccount, Format(u"%.10d", {i}), false));
+        DS.Open();
+        objects.SetDataSet(&DS);
+        grid->SetDataSource(&objects);
+        grid->BeginLayout();
+        for (auto [field, layout, line, order, width] :
+             {std::tuple{u"NAME", 0, 0, 0, 160}, {u"IBAN", 0, 1, 0, 90}, {u"BALANCE", 0, 1, 1, 60},
+              {u"NAME", 1, 0, 0, 120}, {u"BALANCE", 1, 0, 1, 80}, {u"IBAN", 1, 1, 0, 120}}) {
+            auto* c = new TQxMultiGridColumn(grid);
+            c->SetName(String(u"c") + field + IntToStr(layout));
+            c->SetFieldName(field);
+            c->SetCaption(field);
+            c->SetLayout(layout);
+            c->SetLine(line);
+            c->SetOrder(order);
+            c->SetWidth(width);
+            grid->AddColumn(c);
+        }
+        grid->EndLayout();
+        grid->OnLayoutIndexNeeded = TQxGetLayoutIndexEvent(&Events, &TAccountGridEvents::ChooseLayout);
+        grid->RepaintGrid();
+    }
+    void TearDown() override {
+        grid->SetDataSource(nullptr);
+        grid->OnLayoutIndexNeeded = TQxGetLayoutIndexEvent();
+        DS.Close();
+        MultiGrid::TearDown();
+    }
+    String Stored(const String& AID) {
+        auto v = Column0(H, Format(u"SELECT NAME FROM ACCOUNTS WHERE ID = '%s'", {AID}));
+        return v.empty() ? u"<none>" : v[0];
+    }
+
+    Host H;
+    IPtr<TAccountSpace> Space{new TAccountSpace(H)};
+    TAccountGridEvents Events;
+    TQxObjectDataSet DS;
+    TDataSource objects;
+};
+
+} // namespace
+
+TEST_F(MultiGridObjects, RowsTakeTheirLayoutAndTheRowHeightFitsTwoLines) {
+    EXPECT_EQ(grid->LayoutCount(), 2);
+    EXPECT_EQ(grid->RowCount(), 300 / 46 - 1) << "rows of 45 pixels and a line, under the header";
+    EXPECT_EQ(grid->DataRowCount(), grid->RowCount());
+    EXPECT_EQ(grid->ActiveRows()->GetRows(0)->Layout(), 0);
+    EXPECT_EQ(grid->ActiveRows()->GetRows(1)->Layout(), 1);
+    // Two lines of 22 pixels and the line between them.
+    EXPECT_EQ(grid->RowHeight(), 45);
+    TQxMultiGridCustomColumn* iban = grid->Layouts(0)->GetItem(1);
+    EXPECT_EQ(iban->FieldName(), u"IBAN");
+    EXPECT_EQ(iban->Top(), 23);
+    EXPECT_EQ(grid->DataLink()->ActiveRecord(), 0) << "asking for layouts leaves the link in place";
+}
+
+TEST_F(MultiGridObjects, MarkedObjectsAreKeptByTheirDataBookmarks) {
+    auto* list = grid->SelectedRows();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    for (const char16_t* id : {u"0000000004", u"0000000002", u"0000000009"}) {
+        ASSERT_TRUE(DS.SeekID(id));
+        list->SetCurrentRowSelected(true);
+    }
+    EXPECT_EQ(list->Count(), 3);
+    ASSERT_TRUE(DS.SeekID(u"0000000002"));
+    EXPECT_TRUE(list->CurrentRowSelected());
+    for (Integer i = 1; i < list->Count(); ++i)
+        EXPECT_LT(DS.CompareBookmarks(list->GetItem(i - 1), list->GetItem(i)), 0);
+    DS.First();
+    EXPECT_TRUE(grid->IsRowSelected(1));
+    EXPECT_FALSE(grid->IsRowSelected(2));
+    EXPECT_TRUE(grid->IsRowSelected(3));
+}
+
+TEST_F(MultiGridObjects, AnEditTypedIntoTheGridIsWrittenIntoTheObjectAndStored) {
+    grid->SetEditMode(true);
+    grid->SetFirstColumn();
+    TQxMultiGridCustomColumn* name = grid->SelectedColumn();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->FieldName(), u"NAME");
+    grid->SetEditText(name, u"Bežný účet");
+    ASSERT_TRUE(grid->CanEditModify());
+    DS.Post();
+    EXPECT_EQ(Stored(u"0000000001"), u"Bežný účet");
+}
+
+TEST_F(MultiGridObjects, PictureOfTwoLayoutsWithMarkedRows) {
+    auto* list = grid->SelectedRows();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    for (const char16_t* id : {u"0000000002", u"0000000003"}) {
+        ASSERT_TRUE(DS.SeekID(id));
+        list->SetCurrentRowSelected(true);
+    }
+    DS.First();
+    auto picture = Picture();
+    // The marked rows are filled with the marked colour, the others with the window's.
+    const TRect marked = grid->GetCellsRect(grid->DisplayRow(1));
+    EXPECT_EQ(picture->Canvas()->Pixel(marked.Right - 2, marked.Top + 2), ColorToRGB(clInactiveCaption));
+    const TRect plain = grid->GetCellsRect(grid->DisplayRow(3));
+    EXPECT_EQ(picture->Canvas()->Pixel(plain.Right - 2, plain.Top + 2), ColorToRGB(clWindow));
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_layouts.png");
+    // The same under a custom style: titles as the style's header items, rows in the named colours.
+    multigrid_test::TStyleOn on;
+    grid->RepaintGrid();
+    auto styled = Picture();
+    const TRect styledMarked = grid->GetCellsRect(grid->DisplayRow(1));
+    EXPECT_EQ(styled->Canvas()->Pixel(styledMarked.Right - 2, styledMarked.Top + 2),
+              ColorToRGB(styles->Color(u"zcl_InactiveSelectedRecordWithoutFocusBack")));
+    if (const char* dir = std::getenv("KB_GRID_PICTURES"))
+        styled->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_styled.png");
+}
+
+TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TStringList ids;
+    grid->FillStringsFromSelectedRows(&ids);
+    ASSERT_EQ(ids.Count(), 1) << "nothing marked: the current record";
+    EXPECT_EQ(ids.Strings(0), u"0000000001");
+    EXPECT_EQ(grid->SelectRows(u"0000000007;0000000002;;0000000005"), 3);
+    EXPECT_EQ(grid->SelectRows(u"0000000009; ;0000000011"), 4) << "a blank piece ends the list";
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000005\r\n0000000007\r\n0000000009\r\n");
+    EXPECT_EQ(grid->GetSelectedDataItem(4), nullptr);
+    ASSERT_NE(grid->GetSelectedDataItem(0), nullptr);
+    // A mark whose object is gone is skipped by the sorted walk, which ends with the collection.
+    ASSERT_TRUE(DS.SeekID(u"0000000005"));
+    const TBookmark gone = DS.Bookmark();
+    grid->SelectedRows()->DeleteItem(gone);
+    grid->SelectedRows()->AddItem(TBookmark(8, 0xFF));
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000007\r\n0000000009\r\n");
+    grid->InvertSelectedRows();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 12 - 3);
+    grid->UnselectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TQxParameters ids;
+    for (const char16_t* id : {u"0000000010", u"0000000003", u"0000000099"})
+        ids.NewFromDataType(dtString, String())->SetAsString(id);
+    EXPECT_EQ(grid->SelectRows(&ids), 2) << "an unknown ID marks nothing";
+    TQxParameters empty;
+    EXPECT_EQ(grid->SelectRows(&empty), 0) << "a list without parameters is no request";
+    auto items = CFxDataItemListFactory::New();
+    grid->FillSortedListFromSelectedRows(items);
+    ASSERT_EQ(items->GetCount(), 2);
+    EXPECT_EQ(items->GetItem(0)->ID(), u"0000000003");
+    TStringList texts;
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 2);
+    TQxParameters one;
+    one.NewFromDataType(dtString, String())->SetAsString(u"0000000010");
+    EXPECT_EQ(grid->UnSelectRows(&one), 1);
+    EXPECT_EQ(grid->UnSelectRows(nullptr), 0);
+    grid->FillListFromSelectedRows(&texts, false);
+    EXPECT_EQ(texts.Count(), 0) << "nothing marked and no row selection: empty";
+    grid->FillListFromSelectedRows(&texts, true);
+    EXPECT_EQ(texts.Text(), u"0000000001\r\n") << "with row selection: the current record";
+    EXPECT_EQ(grid->SelectRows(static_cast<TQxParameters*>(nullptr)), 12);
+}
+
+TEST_F(MultiGridObjects, ShiftMovesMarkTheCollectionRangeOfADataDataset) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    ASSERT_TRUE(DS.SeekID(u"0000000005"));
+    for (int i = 0; i < 3; ++i) grid->DoGridAction(TQxMultiGrid::gaExtendDown);
+    TStringList ids;
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000005\r\n0000000006\r\n0000000007\r\n0000000008\r\n");
+    grid->DoGridAction(TQxMultiGrid::gaExtendUp);
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000005\r\n0000000006\r\n0000000007\r\n");
+}
+
+TEST_F(MultiGridObjects, ACancelledDeleteQuestionStopsTheBulkDeleteAndOnlyDeletedObjectsCount) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    // Account 2 has no balance and may go; accounts with a balance refuse.
+    ASSERT_TRUE(DS.SeekID(u"0000000002"));
+    DS.Edit();
+    DS.FieldByName(u"BALANCE")->SetAsString(u"0");
+    DS.Post();
+    EXPECT_EQ(grid->SelectRows(u"0000000002;0000000003;0000000004"), 3);
+    TInteractionScript script;
+    for (Integer a : {6, 2, 1}) script.Answer(a);  // Yes to the question, Cancel to the refusal, OK
+    SetInteractionScript(&script);
+    InitializeQCLDialogs();
+    try {
+        grid->DoDelete();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << ToUtf8(e.Message());
+    }
+    FinalizeQCLDialogs();
+    SetInteractionScript(nullptr);
+    std::vector<String> texts;
+    for (const auto& q : script.Questions()) texts.push_back(q.Text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), u"Naozaj chcete vymazať 3 označené záznamy?");
+    EXPECT_EQ(texts.back(), u"Bol vymazaný 1 záznam.");
+    EXPECT_EQ(Stored(u"0000000002"), u"<none>");
+    EXPECT_EQ(Stored(u"0000000003"), u"Účet 3");
+    EXPECT_EQ(Stored(u"0000000004"), u"Účet 4");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the records not deleted stay marked";
+}
