@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "composite/uQxImageList.h"
+#include "controls/uQxImageList.h"
 #include "grids/uQxMultiGrid.h"
 #include "platform/vcl/Resources.h"
 
