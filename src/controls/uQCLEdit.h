@@ -151,12 +151,12 @@ public:
     virtual IQCLEditButton* GetEditButton() = 0;
 };
 
-enum TButtonState : uint8_t { bsNormal, bsHot, bsPushed };
-
 class TQCLEditButton : public TPersistent, public IQCLEditButton {
     QX_CLASS(TQCLEditButton, TPersistent)
     QX_UNCOUNTED_INTERFACE()
 public:
+    // The speed button has a state type of the same name; this one stays the button's own.
+    enum TButtonState : uint8_t { bsNormal, bsHot, bsPushed };
     // The small child window that shows the button's image and takes the mouse.
     class TGlyph : public TCustomControl {
         QX_CLASS(TGlyph, TCustomControl)
