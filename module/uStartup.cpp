@@ -6,6 +6,8 @@
 #include "business/aClassesCaptions.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
+#include "profilerviews/uProfilerViewsStartup.h"
+#include "scripteditor/uScriptEditorStartup.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"
 #include "controls/uDragCopyCursor.h"
@@ -198,6 +200,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
         {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
         {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
+        {u"uQxMultiGrid", &InitializeuQxMultiGrid, &FinalizeuQxMultiGrid},
+        // the script editor and the profiler's views (its decoding areas and its form)
+        {u"uQxSynEdit", &InitializeQxSynEdit, &FinalizeQxSynEdit},
+        {u"uProfilingForm", &InitializeProfilerViews, &FinalizeProfilerViews},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},
         {u"iHBD", &InitializeiHBD, &FinalizeiHBD},

@@ -150,10 +150,10 @@ enum cGridIdentificator : uint8_t {
 constexpr Integer GridIdentificatorCount = 124;
 
 struct TQxGridIdentification {
-    cGridIdentificator GridIdentificator;
-    TGUID GridID;
-    TGUID BOCLSID; // the null GUID where the grid shows no business class
-    String Name;   // a resource text, filled by the unit's initialisation
+    cGridIdentificator GridIdentificator{};
+    TGUID GridID{};
+    TGUID BOCLSID{}; // the null GUID where the grid shows no business class
+    String Name;     // a resource text, filled by the unit's initialisation
 };
 
 // One record per identificator, entry i holding the identificator with ordinal i.

@@ -6,3 +6,5 @@ void InitializeQCLDBGrid();
 void FinalizeQCLDBGrid();
 void InitializeQxDBGrid();
 void FinalizeQxDBGrid();
+void InitializeuQxMultiGrid();
+void FinalizeuQxMultiGrid();

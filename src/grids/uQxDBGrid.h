@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "business/aClassesCaptions.h"
 #include "composite/iCmplTalmyr.h"
 #include "grids/iQxGridComponents.h"
 #include "grids/uQCLDBGrid.h"
@@ -21,12 +22,6 @@ class TQxParameter;
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
 
-struct TQxGridIdentification {
-    Integer GridIdentificator = 0;
-    TGUID GridID{};
-    TGUID BOCLSID{};
-    String Name;
-};
 
 enum TQxHowToSelectCommonDataSet : uint8_t { hsAll, hsInverse };
 
