@@ -1,5 +1,4 @@
 #include "platform/vcl/Controls.h"
-#include "platform/vcl/StandardScrollBars.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -312,10 +311,6 @@ LRESULT TControl::Perform(Cardinal msg, WPARAM w, LPARAM l) {
 }
 
 void TControl::MainWndProc(TMessage& message) {
-    // the standard scroll bars take the mouse on them first, as the platform's window does
-    if (IsScrollBarInputMessage(message.Msg))
-        if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated() && StandardScrollBarInput(w->Handle(), message))
-            return;
     if (TStyleEngineHook hook = gStyleHook.load())
         if (hook(this, message)) return;
     CallWindowProc(message);
@@ -967,14 +962,10 @@ void TWinControl::Dispatch(TMessage& m) {
         m.Result = 1;
         return;
     case WM_NCPAINT: {
-        // no style hook took the frame over: the platform paints it with the standard bars
-        if (m.LParam) {
-            PaintNonClient(reinterpret_cast<HDC>(m.LParam));
-            PaintStandardScrollBars(fHandle, reinterpret_cast<HDC>(m.LParam));
-        } else if (fHandle) {
+        if (m.LParam) PaintNonClient(reinterpret_cast<HDC>(m.LParam));
+        else if (fHandle) {
             HDC dc = GetWindowDC(fHandle);
             PaintNonClient(dc);
-            PaintStandardScrollBars(fHandle, dc);
             ReleaseDC(fHandle, dc);
         }
         return;
