@@ -798,15 +798,7 @@ void TQVclCustomGrid::ScrollOneColumn(Integer ScrollCode, Integer Pos, Integer D
     const Integer page = ClientWidth() - DrawInfo.Horz.FixedBoundary;
     const Integer maxOffset = std::max(0, GetColWidths(LeftCol()) - page);
     Integer offset = FColOffset;
-    const Integer charWidth = [&] {
-        TCanvas c;
-        c.SetHandle(GetDC(0));
-        c.Font()->Assign(Font());
-        const Integer w = c.TextWidth(u"0");
-        ReleaseDC(0, c.Handle());
-        c.SetHandle(nullptr);
-        return w;
-    }();
+    const Integer charWidth = TMeasureCanvas(Font()).c.TextWidth(u"0");
     switch (ScrollCode) {
     case SB_LINEUP: offset -= charWidth * Direction; break;
     case SB_LINEDOWN: offset += charWidth * Direction; break;

@@ -42,17 +42,7 @@ struct GridBase : ::testing::Test {
 
     void SetUp() override {
         CreateTopAppContext();
-        styles = new TGridStyleManager();
-        for (int i = 0; i < 7; ++i) {
-            styles->Colors[String(u"zcl_") + cStates[i] + u"Back"] = cBack[i];
-            styles->Colors[String(u"zcl_") + cStates[i] + u"Font"] = cFont[i];
-        }
-        styles->Colors[u"zcl_SortingColumnTitleFont"] = 0x0000C0;
-        styles->Colors[u"zcl_SortingColumnTitleBack"] = 0xC0FFFF;
-        styles->Colors[u"zcl_BlankColor"] = 0xFFFFFF;
-        Supports<IQxApplicationContextInternals>(GetTopAppContext())
-            ->RegisterExtension(IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(styles)));
-        SetStyleContext(GetTopAppContext());
+        styles = InstallGridStyles();
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);

@@ -547,6 +547,16 @@ bool DrawIconEx(HDC dc, Integer x, Integer y, TIcon* icon, Integer w, Integer h,
 // ---- Canvas ------------------------------------------------------------------------------------------------
 TCanvas::TCanvas() = default;
 
+TMeasureCanvas::TMeasureCanvas(TFont* AFont) {
+    c.SetHandle(GetDC(0));
+    c.Font()->Assign(AFont);
+}
+
+TMeasureCanvas::~TMeasureCanvas() {
+    ReleaseDC(0, c.Handle());
+    c.SetHandle(nullptr);
+}
+
 TCanvas::TCanvas(TBitmap* bitmap) : fOwnDC(new TDeviceContext(bitmap)), fDC(fOwnDC) {}
 
 TCanvas::~TCanvas() { delete fOwnDC; }

@@ -561,5 +561,14 @@ private:
     TPoint fPenPos;
 };
 
+// A canvas on the screen's context in a font, for measuring texts; the context goes with it.
+struct TMeasureCanvas {
+    TCanvas c;
+    explicit TMeasureCanvas(TFont* AFont);
+    ~TMeasureCanvas();
+    TMeasureCanvas(const TMeasureCanvas&) = delete;
+    TMeasureCanvas& operator=(const TMeasureCanvas&) = delete;
+};
+
 // Bitmap canvases that tests and tools look at: saves any graphic as PNG.
 void SavePictureToPNG(TBitmap* bitmap, const String& fileName);

@@ -30,16 +30,8 @@ std::vector<TMemoLine> HardLines(const String& t) {
 }
 
 // A measuring canvas with the control's font.
-struct TMeasure {
-    TCanvas c;
-    explicit TMeasure(TFont* f) {
-        c.SetHandle(GetDC(0));
-        c.Font()->Assign(f);
-    }
-    ~TMeasure() {
-        ReleaseDC(0, c.Handle());
-        c.SetHandle(nullptr);
-    }
+struct TMeasure : TMeasureCanvas {
+    using TMeasureCanvas::TMeasureCanvas;
     Integer Width(const String& s) { return s.empty() ? 0 : c.TextWidth(s); }
 };
 } // namespace

@@ -262,20 +262,14 @@ void TCustomEdit::NotifyChange() {
 
 void TCustomEdit::PlaceCaret() {
     if (!HandleAllocated() || CaretWindow() != Handle()) return;
-    TCanvas c;
-    c.SetHandle(GetDC(0));
-    c.Font()->Assign(Font());
     const TRect r = EditRect();
-    const Integer x = r.Left + c.TextWidth(Text().substr(0, size_t(CaretPos())));
-    ReleaseDC(0, c.Handle());
-    c.SetHandle(nullptr);
+    const Integer x = r.Left + TMeasureCanvas(Font()).c.TextWidth(Text().substr(0, size_t(CaretPos())));
     SetCaretPos(x, r.Top);
 }
 
 Integer TCustomEdit::CharFromX(Integer x) {
-    TCanvas c;
-    c.SetHandle(GetDC(0));
-    c.Font()->Assign(Font());
+    TMeasureCanvas m(Font());
+    TCanvas& c = m.c;
     const String& t = Text();
     const Integer left = EditRect().Left;
     Integer result = Integer(t.size());
@@ -287,8 +281,6 @@ Integer TCustomEdit::CharFromX(Integer x) {
             break;
         }
     }
-    ReleaseDC(0, c.Handle());
-    c.SetHandle(nullptr);
     return result;
 }
 

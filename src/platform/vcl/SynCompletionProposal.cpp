@@ -55,9 +55,8 @@ std::vector<String> TSynBaseCompletionProposalForm::SplitParams(const String& AT
 }
 
 void TSynBaseCompletionProposalForm::ShowAt(Integer x, Integer y) {
-    TCanvas c;
-    c.SetHandle(GetDC(0));
-    c.Font()->Assign(Font());
+    TMeasureCanvas m(Font());
+    TCanvas& c = m.c;
     Integer w = 60, h = 0;
     const Integer lh = c.TextHeight(u"Wy") + 2;
     if (DisplayType == ctParams) {
@@ -70,8 +69,6 @@ void TSynBaseCompletionProposalForm::ShowAt(Integer x, Integer y) {
         for (Integer i : Shown) w = std::max(w, c.TextWidth(ItemList()->Strings(i)) + 8);
         h = lh * std::clamp(Integer(Shown.size()), 1, cMaxShownItems);
     }
-    ReleaseDC(0, c.Handle());
-    c.SetHandle(nullptr);
     w = std::min(w, 1000);
     SetBounds(x, y, w + 2, h + 2);
     SetWindowPos(Handle(), HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);

@@ -33,18 +33,7 @@ std::vector<String> SplitLines(const String& AText) {
     return parts;
 }
 
-// A measuring canvas with a font.
-struct TMeasure {
-    TCanvas c;
-    explicit TMeasure(TFont* f) {
-        c.SetHandle(GetDC(0));
-        c.Font()->Assign(f);
-    }
-    ~TMeasure() {
-        ReleaseDC(0, c.Handle());
-        c.SetHandle(nullptr);
-    }
-};
+using TMeasure = TMeasureCanvas;
 } // namespace
 
 // ---- Highlighter -------------------------------------------------------------------------------------------------

@@ -132,9 +132,8 @@ void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
     std::vector<TToolButton*> buttons;
     for (Integer i = 0; i < ButtonCount(); ++i) buttons.push_back(Buttons(i));
     Integer x = Rect.Left;
-    TCanvas measure;
-    measure.SetHandle(GetDC(0));
-    measure.Font()->Assign(Font());
+    TMeasureCanvas m(Font());
+    TCanvas& measure = m.c;
     for (TToolButton* b : buttons) {
         if (!b->Visible()) continue;
         Integer w = fButtonWidth;
@@ -149,8 +148,6 @@ void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
         b->SetBounds(x, Rect.Top, w, fButtonHeight);
         x += w;
     }
-    ReleaseDC(0, measure.Handle());
-    measure.SetHandle(nullptr);
 }
 
 void TToolBar::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {
