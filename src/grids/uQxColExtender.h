@@ -6,6 +6,7 @@
 #include "platform/rtl/Classes.h"
 
 class IQxColumnToColExtenderConnector;
+class TDataSet;
 
 enum TQxUserDefColType : uint8_t { udtLinked, udtCounted, udtExpression };
 enum TQxUserDefColDisplayType : uint8_t {
@@ -67,6 +68,9 @@ public:
     const String& ColumnID() const { return fSettings.ColumnID; }
     const String& FieldName() const { return fSettings.FieldName; }
     const String& DisplayMask() const { return fSettings.DisplayMask; }
+    void SetDisplayMask(const String& Value) { fSettings.DisplayMask = Value; }
+    // The cell's text for the dataset's current record; a linked column shows its field's text.
+    String GetDisplayValueAsString(TDataSet* ADataSet);
     // The name the column's value is addressed by: its field name, else its expression.
     String GetProperDBMeaning() const;
     // The result caches (none kept yet).

@@ -8,6 +8,7 @@
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
 #include "controls/uDataSetLinks.h"
+#include "controls/uQxAutoConfirmation.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQxWaitWin.h"

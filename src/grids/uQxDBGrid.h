@@ -17,6 +17,21 @@ class TQxDataItem;
 class TStrings;
 class TQxParameters;
 class TQxParameter;
+class TQxAutoConfirmationMaster;
+
+// A cell text that held line breaks, and where it stands: X the column counted from 1, Y the row.
+struct TQxMultiLineCell {
+    String Text;
+    TPoint Pos;
+};
+using TQxMultiLineCells = std::vector<TQxMultiLineCell>;
+// One value of an exported row, of its own type (a date is its day number).
+struct TQxSheetCell {
+    enum TKind : uint8_t { ckBlank, ckNumber, ckDate, ckText } Kind = ckBlank;
+    double Number = 0;
+    String Text;
+};
+using TQxOnGetAdditionalFieldsEvent = TMethodEvent<TObject*, String&>;
 
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
@@ -237,6 +252,41 @@ public:
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
     std::vector<TQxDataItem*> GetSelectedOrCurrentRows(bool AActiveDetail);
 
+    // ---- text rows (uQxDBGridTextRows.cpp)
+    // The header line; AFieldNames gets one entry per value cell of a row.
+    void BuildHeaderLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet);
+    void BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet, TQxMultiLineCells* AMultiLineCells,
+                      Integer& ARowCounter);
+    void BuildRowText(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet);
+    static void CellTextForLine(String& AResult, const String& AText, TQxMultiLineCells* AMultiLineCells, Integer ARow,
+                                Integer ACol);
+    void FieldExportText(String& AResult, TField* AField, TDataSet* ADataSet);
+    static void WriteTextFile(const String& AFileName, const String& AText, Integer ACodePage);
+    // The text of a computed column for the current record, its mask without thousands separators.
+    static String ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet);
+
+    // ---- clipboard and text lists (uQxDBGridClipboard.cpp)
+    void SaveDataToClipboard(bool AWithQuestion, Integer ALimit);
+    void SaveDataToClipboard2(bool AWithQuestion, Integer ALimit);
+    void SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain, bool AShowWaitWin,
+                           Integer ALimit, TStrings* AList);
+    void CopyCellContentToClipboard();
+    // False when the user declined to go on with more marked rows than ALimit.
+    bool ConfirmLargeSelection(bool AWithQuestion, Integer ALimit);
+
+    // ---- spreadsheet export (uQxDBGridExport.cpp)
+    void ExportData(bool AWithQuestion, Integer ALimit);
+    // The last spreadsheet and text file written by ExportData.
+    const String& LastExportFileName() const { return fLastExportFileName; }
+    const String& LastExportTextFileName() const { return fLastExportTextFileName; }
+
+    // ---- delete and find (uQxDBGridDelete.cpp)
+    void DoDelete();
+    void ValidateDeleteForSelected(TQxDataDataSet* ADataSet, const String& AMsg, bool& APerform);
+    void FindValueInGrid();
+    TQxOnGetAdditionalFieldsEvent OnGetAdditionalFieldsForFindDialog;
+    TQxAutoConfirmationMaster* DeleteAutoConfirmation();
+
 protected:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -266,6 +316,11 @@ protected:
     TQxDataDataSet* DataDataSet() const;
 
 private:
+    void OpenInSpreadsheet(TStrings* AFieldNames, const String& AHeader, const String& AText, TDataSet* ADataSet,
+                           const std::vector<std::vector<TQxSheetCell>>& ARows);
+    void ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALimit, bool ASequenced);
+    void SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Integer ALimit, bool ASequenced);
+    void SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, bool ASequenced);
     void SelectedRowsChanged(TObject* Sender);
     void DoSelectedRowsChange();
     bool IsActiveRowMultiSelected();
@@ -323,6 +378,14 @@ private:
     Integer fPressedColIndex = -1;
     // The sort state of the cell being drawn, handed from DrawCell to the base's drawing.
     TQxSortState fDrawSortState{sstQxNone};
+    String fLastExportFileName;
+    String fLastExportTextFileName;
+    // The export's temporary files, deleted with the grid or at the next export.
+    std::vector<IPtr<IInterface>> fExportFiles;
+    std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
+    String fActualConfirmationObjectName;
+    bool fCancelDeleteSelected = false;
+    bool fDeleteHardRefused = false;
 };
 
 // Unit start-up: the grid's scrolling style hook and its class for streaming by name.
