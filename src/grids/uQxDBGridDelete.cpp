@@ -46,7 +46,9 @@ void TQxDBGrid::DoDelete() {
         if (ShowMsgBox(ApplicationTitle(), DeleteRecordsQuestion(SelectedRows()->Count()), QRLMessageBox::mdWarning,
                        QRLMessageBox::mdbYesNo, 2, 0, parent, false, 0) != mrYes)
             return;
-        const std::vector<TBytes> bookmarks = SelectedRows()->ToArray();
+        // In the grid's order, so that the questions come as the rows stand.
+        std::vector<TBytes> bookmarks;
+        FillSortedListFromSelectedRows(bookmarks);
         auto* dds = dynamic_cast<TQxDataDataSet*>(ds);
         struct TResetHandler {
             TQxDataDataSet* DS;

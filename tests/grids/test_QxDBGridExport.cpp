@@ -347,3 +347,177 @@ TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
     grid->CopyCellContentToClipboard();
     EXPECT_EQ(Clipboard()->AsText(), u"kept");
 }
+
+// ---- a data dataset: copies by IDs, and deleting ------------------------------------------------------------------
+#include "controls/uQCLDialogs.h"
+#include "grids/uQxDBGridDelete.h"
+
+namespace {
+// IDs as the framework writes them: ten digits.
+String Oid(Integer i) {
+    const String n = IntToStr(i);
+    return String(10 - n.size(), u'0') + n;
+}
+String Oids(std::initializer_list<Integer> ids, const char16_t* sep = u";") {
+    String s;
+    for (Integer i : ids) s += (s.empty() ? u"" : sep) + Oid(i);
+    return s;
+}
+std::vector<std::string> DeletedIDs(std::initializer_list<Integer> ids) {
+    std::vector<std::string> r;
+    for (Integer i : ids) r.push_back(ToUtf8(Oid(i)));
+    return r;
+}
+struct DataGrid : ::testing::Test {
+    TTestDataDataSet ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+    TFormScript forms;
+    void SetUp() override {
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializeuDataset();
+        CreateTopAppContext();
+        InstallGridStyles();
+        InitializeQCLDialogs();
+        TScriptedDialogs::Install();
+        SetFormScript(&forms);
+        for (Integer i = 1; i <= 8; ++i) ds.Add(Oid(i), Oid(i), u"Row \"" + IntToStr(i) + u"\"", i);
+        ds.Open();
+        source.SetDataSet(&ds);
+        form = new TForm();
+        form->SetBounds(0, 0, 420, 320);
+        form->Show();
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 300);
+        grid->SetDataSource(&source);
+        grid->SetMultiSelect(true);
+        for (const char16_t* f : {u"Name", u"Amount"}) {
+            auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+            c->SetFieldName(f);
+            c->Title()->SetCaption(f);
+        }
+    }
+    void TearDown() override {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.Close();
+        FinalizeQCLDialogs();
+        SetFormScript(nullptr);
+        RegisterDialogServices(nullptr);
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+        FinalizeuDataset();
+        FinalizeLogs();
+    }
+    void GoTo(Integer amount) { ds.Locate(u"Amount", Variant(amount), 0); }
+    Integer Amount() { return ds.FieldByName(u"Amount")->AsInteger(); }
+    String IDs() {
+        String s;
+        grid->FillStringFromSelectedRows(s, false);
+        TStringList l;
+        l.SetDelimiter(u';');
+        l.SetDelimitedText(s);
+        l.Sort();
+        return l.CommaText();
+    }
+    std::vector<std::string> Deleted() {
+        std::vector<std::string> r;
+        for (const auto& c : ds.Log.Calls)
+            if (c.rfind("Delete ", 0) == 0) r.push_back(c.substr(7));
+        return r;
+    }
+};
+}  // namespace
+
+TEST_F(DataGrid, CopiesByIDsAndAsStringLists) {
+    grid->SelectRows(Oids({6, 2}));
+    GoTo(4);
+    grid->SaveDataToClipboard(false, 0);
+    EXPECT_EQ(Clipboard()->AsText(), u"Name\tAmount\r\n\"Row \"\"2\"\"\"\t2\r\n\"Row \"\"6\"\"\"\t6\r\n");
+    EXPECT_EQ(Amount(), 4);
+    EXPECT_EQ(IDs(), Oids({2, 6}, u","));
+    TStringList list;
+    grid->SaveDataToStrings(false, 2, false, false, 0, &list);
+    EXPECT_EQ(list.CommaText(), u"Name,Amount");
+    EXPECT_EQ(IDs(), u"");  // not marked again when not asked to
+    grid->SelectRows(Oids({6, 2}));
+    grid->SaveDataToStrings(false, 0, true, true, 0, &list);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Strings(0), u"\"Row \"\"2\"\"\"\t2\r\n\"Row \"\"6\"\"\"\t6\r\n");
+    // without marks: the current row, and marked afterwards when asked to
+    grid->UnselectAll();
+    GoTo(3);
+    grid->SaveDataToStrings(false, 1, true, false, 0, &list);
+    EXPECT_EQ(list.Strings(0), u"Name\tAmount\r\n\"Row \"\"3\"\"\"\t3\r\n");
+    EXPECT_EQ(IDs(), Oid(3));
+    grid->SaveDataToStrings(false, 1, false, false, 0, nullptr);  // no list: nothing
+}
+
+TEST_F(DataGrid, DeletedAndQuestionTextsCountInSlovak) {
+    const std::tuple<Integer, const char16_t*, const char16_t*> cases[] = {
+        {0, u"Neboli vymazané žiadne záznamy.", u"Naozaj chcete vymazať 0 označených záznamov?"},
+        {1, u"Bol vymazaný 1 záznam.", u"Naozaj chcete vymazať 1 označený záznam?"},
+        {3, u"Boli vymazané 3 záznamy.", u"Naozaj chcete vymazať 3 označené záznamy?"},
+        {5, u"Bolo vymazaných 5 záznamov.", u"Naozaj chcete vymazať 5 označených záznamov?"},
+        {21, u"Bolo vymazaných 21 záznamov.", u"Naozaj chcete vymazať 21 označených záznamov?"},
+    };
+    for (auto [n, deleted, question] : cases) {
+        EXPECT_EQ(DeletedRecordsText(n), deleted) << n;
+        EXPECT_EQ(DeleteRecordsQuestion(n), question) << n;
+    }
+}
+
+TEST_F(DataGrid, ARefusedQuestionDeletesNothing) {
+    // read-only or without the option: nothing is asked
+    grid->SetReadOnly(true);
+    grid->DoDelete();
+    grid->SetReadOnly(false);
+    grid->SetQxOptions({});
+    grid->DoDelete();
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    grid->SetQxOptions({qgoAllowDelete});
+    // the current record: No keeps it, Yes deletes it
+    GoTo(2);
+    TScriptedDialogs::Answers = {mrNo};
+    grid->DoDelete();
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_NE(TScriptedDialogs::Shown[0].find(u"|Naozaj chcete vymazať aktuálny záznam?"), String::npos);
+    EXPECT_TRUE(Deleted().empty());
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(Deleted(), DeletedIDs({2}));
+    // marked rows: No to the question keeps them all
+    grid->SelectRows(Oids({3, 5, 7}));
+    TScriptedDialogs::Answers = {mrNo};
+    grid->DoDelete();
+    EXPECT_NE(TScriptedDialogs::Shown.back().find(u"Naozaj chcete vymazať 3 označené záznamy?"), String::npos);
+    EXPECT_EQ(Deleted().size(), 1u);
+    EXPECT_EQ(ds.Collection()->GetCount(), 7);
+}
+
+TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
+    ds.Item(2)->DeleteOK = false, ds.Item(2)->DeleteMsg = u"Doklad je zaúčtovaný";                            // ID3 soft
+    ds.Item(4)->DeleteOK = false, ds.Item(4)->DeleteHard = true, ds.Item(4)->DeleteMsg = u"Doklad je uzavretý";  // ID5 hard
+    ds.Item(6)->DeleteOK = false, ds.Item(6)->DeleteMsg = u"Doklad má prílohu";                                // ID7 soft
+    grid->SelectRows(Oids({1, 3, 5, 7, 8}));
+    TScriptedDialogs::Answers = {mrYes};
+    // ID3: Yes deletes it anyway; ID5 is not asked about; ID7: No keeps it; then the result report
+    forms.Click(u"btn0").Click(u"btn1").CloseWith(mrOk);
+    grid->DoDelete();
+    EXPECT_EQ(Deleted(), DeletedIDs({1, 3, 8}));
+    EXPECT_EQ(ds.Collection()->GetCount(), 5);
+    EXPECT_EQ(forms.PendingSteps(), 0u);
+    ASSERT_EQ(forms.Shown().size(), 3u);  // two questions and the report of the hard refusal
+    EXPECT_FALSE(ds.OnValidateDelete);
+    // Cancel in a question stops the bulk delete after that record
+    ds.Item(0)->DeleteOK = false, ds.Item(0)->DeleteMsg = u"Pozor";  // ID2
+    grid->SelectRows(Oids({2, 4, 6}));
+    TScriptedDialogs::Answers = {mrYes};
+    forms.Click(u"btn2");
+    grid->DoDelete();
+    EXPECT_EQ(Deleted().size(), 3u);
+    EXPECT_EQ(ds.Collection()->GetCount(), 5);
+}
