@@ -107,7 +107,7 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
     if (dds)
         FillSortedListFromSelectedRows(AList);
     else
-        FillListFromSelectedRows(bookmarks, true);
+        FillSortedListFromSelectedRows(bookmarks);  // the rows as the grid shows them
     walk.Detach();
     if (anyMarked) {
         if (dds) {

@@ -234,48 +234,62 @@ TEST_F(ExportGrid, DisplayFormatsBecomeInvariantNumberFormats) {
 }
 
 TEST_F(ExportGrid, MarkedRowsBecomeASpreadsheetOfTypedValues) {
-    Mark({3, 2});
-    GoTo(4);
-    EXPECT_FALSE(SpreadsheetViewerAvailable());  // a script drives the process: nobody looks
-    grid->ExportData(false, 0);
-    // the text file: UTF-8 with its mark, the header and the two rows in dataset order
-    const std::string text = ReadFile(grid->LastExportTextFileName());
-    ASSERT_GE(text.size(), 3u);
-    EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-    EXPECT_NE(text.find("\r\n2\t\"Say \"\"hi\"\" now\""), std::string::npos);
+    struct Filter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    // by record numbers, and by bookmarks on a filtered dataset
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        if (filtered) {
+            ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &Filter::Accept));
+            ds->SetFiltered(true);
+        }
+        EXPECT_EQ(grid->IsDataSetSequenced(), !filtered);
+        Mark({3, 2});
+        GoTo(4);
+        EXPECT_FALSE(SpreadsheetViewerAvailable());  // a script drives the process: nobody looks
+        grid->ExportData(false, 0);
+        // the text file: UTF-8 with its mark, the header and the two rows in dataset order
+        const std::string text = ReadFile(grid->LastExportTextFileName());
+        ASSERT_GE(text.size(), 3u);
+        EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+        EXPECT_NE(text.find("\r\n2\t\"Say \"\"hi\"\" now\""), std::string::npos);
 
-    TSheet sheet(grid->LastExportFileName());
-    EXPECT_EQ(sheet.Cells["A1"].Value, "ID");
-    EXPECT_EQ(sheet.Cells["D1"].Value, "Empty");
-    EXPECT_EQ(sheet.Cells["G1"].Value, "Sum");
-    // row 2 is ID 2, row 3 is ID 3
-    EXPECT_EQ(sheet.Cells["A2"].Type, "n");
-    EXPECT_EQ(sheet.Cells["A2"].Value, "2");
-    EXPECT_EQ(sheet.Cells["B2"].Type, "s");
-    EXPECT_EQ(sheet.Cells["B2"].Value, "Say \"hi\"\tnow");
-    EXPECT_EQ(sheet.Cells["B2"].Format, "@");
-    EXPECT_EQ(sheet.Cells["B3"].Value, "0042");  // a text: its leading zeros stay
-    EXPECT_EQ(sheet.Cells["C2"].Type, "n");
-    EXPECT_EQ(sheet.Cells["C2"].Value, "0.25");
-    EXPECT_EQ(sheet.Cells["C2"].Format, "#,##0.00");
-    EXPECT_EQ(sheet.Cells["C3"].Value, "1234567.891");
-    EXPECT_EQ(sheet.Cells.count("D2"), 0u);  // the empty column has no value
-    EXPECT_EQ(sheet.Cells.count("E2"), 0u);  // no date
-    EXPECT_EQ(sheet.Cells["E3"].Type, "n");  // a date is its day number
-    EXPECT_EQ(sheet.Cells["E3"].Value, "44197.5");
-    EXPECT_EQ(sheet.Cells["E3"].Format, "dd.mm.yyyy hh:mm:ss");
-    EXPECT_EQ(sheet.Cells["F2"].Value, "line1\nline2");  // the line break stays in its cell
-    EXPECT_EQ(sheet.Cells["G2"].Type, "n");
-    EXPECT_EQ(sheet.Cells["G2"].Format, "#,##0.0");
-    // widths fitted to the longest text, never over 100
-    EXPECT_LT(sheet.Widths[1], 8);
-    EXPECT_GT(sheet.Widths[2], 12);
-    EXPECT_NEAR(sheet.Widths[6], 100, 1);
-    // the grid is as it was
-    EXPECT_EQ(grid->DataSource(), &source);
-    EXPECT_EQ(Id(), 4);
-    EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
+        TSheet sheet(grid->LastExportFileName());
+        EXPECT_EQ(sheet.Cells["A1"].Value, "ID");
+        EXPECT_EQ(sheet.Cells["D1"].Value, "Empty");
+        EXPECT_EQ(sheet.Cells["G1"].Value, "Sum");
+        // row 2 is ID 2, row 3 is ID 3
+        EXPECT_EQ(sheet.Cells["A2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["A2"].Value, "2");
+        EXPECT_EQ(sheet.Cells["B2"].Type, "s");
+        EXPECT_EQ(sheet.Cells["B2"].Value, "Say \"hi\"\tnow");
+        EXPECT_EQ(sheet.Cells["B2"].Format, "@");
+        EXPECT_EQ(sheet.Cells["B3"].Value, "0042");  // a text: its leading zeros stay
+        EXPECT_EQ(sheet.Cells["C2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["C2"].Value, "0.25");
+        EXPECT_EQ(sheet.Cells["C2"].Format, "#,##0.00");
+        EXPECT_EQ(sheet.Cells["C3"].Value, "1234567.891");
+        EXPECT_EQ(sheet.Cells.count("D2"), 0u);  // the empty column has no value
+        EXPECT_EQ(sheet.Cells.count("E2"), 0u);  // no date
+        EXPECT_EQ(sheet.Cells["E3"].Type, "n");  // a date is its day number
+        EXPECT_EQ(sheet.Cells["E3"].Value, "44197.5");
+        EXPECT_EQ(sheet.Cells["E3"].Format, "dd.mm.yyyy hh:mm:ss");
+        EXPECT_EQ(sheet.Cells["F2"].Value, "line1\nline2");  // the line break stays in its cell
+        EXPECT_EQ(sheet.Cells["G2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["G2"].Format, "#,##0.0");
+        // widths fitted to the longest text, never over 100
+        EXPECT_LT(sheet.Widths[1], 8);
+        EXPECT_GT(sheet.Widths[2], 12);
+        EXPECT_NEAR(sheet.Widths[6], 100, 1);
+        // the grid is as it was
+        EXPECT_EQ(grid->DataSource(), &source);
+        EXPECT_EQ(Id(), 4);
+        EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
+    }
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
 TEST_F(ExportGrid, WithoutMarksTheCurrentRowIsExportedAndALargeSelectionIsAsked) {
