@@ -292,6 +292,35 @@ TEST_F(ExportGrid, MarkedRowsBecomeASpreadsheetOfTypedValues) {
     ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
+TEST_F(ExportGrid, TheSpreadsheetIsShownOnlyToAPerson) {
+    struct TEnv {
+        const char* Name;
+        std::string Old;
+        bool Had;
+        explicit TEnv(const char* AName) : Name(AName), Had(std::getenv(AName) != nullptr) {
+            if (Had) Old = std::getenv(AName);
+        }
+        ~TEnv() { Had ? setenv(Name, Old.c_str(), 1) : unsetenv(Name); }
+    } display("DISPLAY"), wayland("WAYLAND_DISPLAY"), ci("CI");
+    const struct {
+        bool Script;
+        const char* Display;
+        const char* Ci;
+        bool Shown;
+    } cases[] = {
+        {false, ":5", nullptr, true}, {true, ":5", nullptr, false}, {false, nullptr, nullptr, false},
+        {false, ":5", "true", false},
+    };
+    for (const auto& c : cases) {
+        SetInteractionScript(c.Script ? &script : nullptr);
+        c.Display ? setenv("DISPLAY", c.Display, 1) : unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        c.Ci ? setenv("CI", c.Ci, 1) : unsetenv("CI");
+        EXPECT_EQ(SpreadsheetViewerAvailable(), c.Shown) << c.Script << (c.Display ? c.Display : "-") << (c.Ci ? c.Ci : "-");
+    }
+    SetInteractionScript(&script);
+}
+
 TEST_F(ExportGrid, WithoutMarksTheCurrentRowIsExportedAndALargeSelectionIsAsked) {
     GoTo(3);
     grid->ExportData(false, 0);
