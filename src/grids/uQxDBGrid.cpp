@@ -17,6 +17,7 @@
 #include "datasets/uQRLDataSetSorter.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
+#include "grids/uQxDBGridTitleMenu.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "persist/uParams.h"
@@ -1473,10 +1474,17 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
 
 void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TQCLDBGrid::MouseUp(Button, Shift, X, Y);
-    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
     const TGridCoord cell = MouseCoord(X, Y);
     const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
     fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+    // A right click on a title opens the title menu at the cursor.
+    const TShiftState shifts = Shift & (cShift | cCtrl | Bit(ssAlt));
+    if (Button == mbRight && shifts == 0 && cell.Y >= 0 && cell.Y < TitleOffset() &&
+        TQVclCustomDBGrid::Options().Contains(dgTitles) && TitleButtons()) {
+        TPoint at;
+        if (!GetCursorPos(at)) at = ClientToScreen(TPoint(X, Y));
+        TitleMenu()->Show(at.X, at.Y, cell.X < TQVclCustomDBGrid::IndicatorOffset());
+    }
 }
 
 bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
@@ -1526,9 +1534,11 @@ const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
 void InitializeQxDBGrid() {
     RegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
     RegisterClass<TQxDBGrid>();
+    CFxUtilityImages::InitImages();
 }
 
 void FinalizeQxDBGrid() {
+    CFxUtilityImages::DoneImages();
     UnRegisterClass(&TQxDBGrid::StaticClassInfo());
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
 }
