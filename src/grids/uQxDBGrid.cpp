@@ -445,7 +445,10 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
     TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
     if (!Column || State.Contains(gdFixed) || !ds) return;
     auto* qx = static_cast<TQxColumn*>(Column);
-    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) return;  // the extender paints
+    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) {
+        qx->ColExtender()->Draw(Rect, State);
+        return;
+    }
     String valueName, unitName;
     if (!SplitComposite(Column->FieldName(), valueName, unitName)) return;
     TField* value = ds->FieldByName(valueName);
