@@ -666,7 +666,10 @@ void TQxDBGrid::WndProc(TMessage& Message) {
 // ---- selection: tests ---------------------------------------------------------------------------------------------
 TDataSet* TQxDBGrid::GridDataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
 
-TQxDataDataSet* TQxDBGrid::DataDataSet() const { return dynamic_cast<TQxDataDataSet*>(GridDataSet()); }
+TQxDataDataSet* TQxDBGrid::DataDataSet() const {
+    TDataSet* ds = GridDataSet();
+    return ds && ds->Is<TQxDataDataSet>() ? static_cast<TQxDataDataSet*>(ds) : nullptr;
+}
 
 bool TQxDBGrid::IsDataDataSetDriven() { return DataDataSet() != nullptr; }
 bool TQxDBGrid::IsDataSetDriven() { return GridDataSet() != nullptr; }
@@ -693,7 +696,8 @@ TQxDataItem* TQxDBGrid::DataItem(const TBytes& ABookmark) {
 }
 
 String TQxDBGrid::GetID(const TBytes& ABookmark) {
-    if (auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet())) return ods->BookmarkToID(ABookmark);
+    TDataSet* ds = GridDataSet();
+    if (ds && ds->Is<TQxCustomObjectDataSet>()) return static_cast<TQxCustomObjectDataSet*>(ds)->BookmarkToID(ABookmark);
     if (!DataDataSet()) throw EInvalidCast(u"Invalid class typecast");
     return DataItem(ABookmark)->GetID();
 }
