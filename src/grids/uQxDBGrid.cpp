@@ -18,6 +18,7 @@
 #include "datasets/uQRLDataSetSorter.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
+#include "grids/uQxDBGridTitleMenu.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "persist/uParams.h"
@@ -445,7 +446,10 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
     TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
     if (!Column || State.Contains(gdFixed) || !ds) return;
     auto* qx = static_cast<TQxColumn*>(Column);
-    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) return;  // the extender paints
+    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) {
+        qx->ColExtender()->Draw(Rect, State);
+        return;
+    }
     String valueName, unitName;
     if (!SplitComposite(Column->FieldName(), valueName, unitName)) return;
     TField* value = ds->FieldByName(valueName);
@@ -1478,10 +1482,17 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
 
 void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TQCLDBGrid::MouseUp(Button, Shift, X, Y);
-    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
     const TGridCoord cell = MouseCoord(X, Y);
     const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
     fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+    // A right click on a title opens the title menu at the cursor.
+    const TShiftState shifts = Shift & (cShift | cCtrl | Bit(ssAlt));
+    if (Button == mbRight && shifts == 0 && cell.Y >= 0 && cell.Y < TitleOffset() &&
+        TQVclCustomDBGrid::Options().Contains(dgTitles) && TitleButtons()) {
+        TPoint at;
+        if (!GetCursorPos(at)) at = ClientToScreen(TPoint(X, Y));
+        TitleMenu()->Show(at.X, at.Y, cell.X < TQVclCustomDBGrid::IndicatorOffset());
+    }
 }
 
 bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
@@ -1531,9 +1542,11 @@ const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
 void InitializeQxDBGrid() {
     RegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
     RegisterClass<TQxDBGrid>();
+    CFxUtilityImages::InitImages();
 }
 
 void FinalizeQxDBGrid() {
+    CFxUtilityImages::DoneImages();
     UnRegisterClass(&TQxDBGrid::StaticClassInfo());
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
 }

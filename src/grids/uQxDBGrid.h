@@ -32,6 +32,8 @@ struct TQxSheetCell {
     String Text;
 };
 using TQxOnGetAdditionalFieldsEvent = TMethodEvent<TObject*, String&>;
+class TMenuItem;
+class IQRLDataSetSort;
 
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
@@ -90,6 +92,11 @@ public:
                                TSortMarker& ASortMarker, TField* AField, TGridDrawState& AState, Integer ACol,
                                Integer ARow);
     };
+
+    // Title sorting and the title menu (uQxDBGridTitleMenu.h).
+    class TQxSorterManager;
+    class TQxTitleMenu;
+    class TQxTypedStringList;
 
     explicit TQxDBGrid(TComponent* AOwner = nullptr);
     ~TQxDBGrid() override;
@@ -247,6 +254,19 @@ public:
     static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
     // Whether a sorting item of the dataset names the column's field.
     static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // ---- title sorting and the title menu
+    TQxSorterManager* SorterManager();
+    TQxTitleMenu* TitleMenu();
+    IPtr<IQRLDataSetSort> GetDataSetSort();
+    static String GetFieldFromColumn(TColumn* AColumn);
+    // Whether a sorting item named AName sorts by the column field AField (names, business keys, legacy names).
+    bool SortFieldMatch(const String& AField, const String& AName);
+    bool CheckTitleButton(Integer ACol, bool& Enabled);
+    void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
+                      bool AIsDown) override;
+    // Moves the items of the title menu's column layouts submenu into ATarget.
+    void AddTitleMenuColumnItems(TMenuItem* ATarget);
+    TMethodEvent<TObject*, TQxColumn*> AfterRebuildTitleMenu;
     // One string member with the ID of each marked row, appended to AParam's list.
     void SelectedToParam(TQxParameters* AParam);
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
@@ -309,6 +329,7 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void WndProc(TMessage& Message) override;
+    void TitleClick(TColumn* AColumn) override;
     TQCLCell* CreateCell() override { return new TQxCell(this); }
     TDBGridColumns* CreateColumns() override { return new TQxDBGridColumns(this); }
     // The dataset of the grid's data source, or nil.
@@ -386,6 +407,8 @@ private:
     String fActualConfirmationObjectName;
     bool fCancelDeleteSelected = false;
     bool fDeleteHardRefused = false;
+    std::unique_ptr<TQxSorterManager> fSorterManager;
+    TQxTitleMenu* fTitleMenu = nullptr;
 };
 
 // Unit start-up: the grid's scrolling style hook and its class for streaming by name.

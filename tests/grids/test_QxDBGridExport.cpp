@@ -207,7 +207,7 @@ TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
     String line;
     grid->BuildRowLine(line, &names, ds.get(), &multi, counter);
     // quotes doubled, the tab and the line break made blanks, the empty column's cell kept
-    EXPECT_EQ(line, u"2\t\"Say \"\"hi\"\" now\"\t0,25\t\t\t\"line1 line2\"\t0.25");
+    EXPECT_EQ(line, u"2\t\"Say \"\"hi\"\" now\"\t0,25\t\t\t\"line1 line2\"\t0,3");
     EXPECT_EQ(counter, 6);
     ASSERT_EQ(multi.size(), 1u);
     EXPECT_EQ(multi[0].Text, u"\"line1\r\nline2\"\t");
@@ -279,6 +279,7 @@ TEST_F(ExportGrid, MarkedRowsBecomeASpreadsheetOfTypedValues) {
         EXPECT_EQ(sheet.Cells["F2"].Value, "line1\nline2");  // the line break stays in its cell
         EXPECT_EQ(sheet.Cells["G2"].Type, "n");
         EXPECT_EQ(sheet.Cells["G2"].Format, "#,##0.0");
+        EXPECT_EQ(sheet.Cells["G2"].Value, "0.3");  // the computed text, as a number
         // widths fitted to the longest text, never over 100
         EXPECT_LT(sheet.Widths[1], 8);
         EXPECT_GT(sheet.Widths[2], 12);
