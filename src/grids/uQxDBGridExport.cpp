@@ -32,6 +32,16 @@ namespace {
 
 // Widths are fitted to the longest text of a column, never wider than this.
 constexpr double kMaxColumnWidth = 100;
+// What one sheet of the file format holds.
+constexpr size_t kMaxSheetRows = 1048576, kMaxSheetColumns = 16384, kMaxCellText = 32767;
+
+// A text the file format's cell can hold: a longer one is cut, never split inside a character.
+std::string CellUtf8(const String& AText) {
+    if (AText.size() <= kMaxCellText) return ToUtf8(AText);
+    size_t n = kMaxCellText;
+    if (AText[n - 1] >= 0xD800 && AText[n - 1] <= 0xDBFF) --n;
+    return ToUtf8(AText.substr(0, n));
+}
 
 struct TSheetColumn {
     String Caption;
@@ -226,6 +236,9 @@ void TQxDBGrid::OpenInSpreadsheet(TStrings* AFieldNames, const String& AHeader, 
         }
     }
 
+    if (ARows.size() + 1 > kMaxSheetRows || columns.size() > kMaxSheetColumns)
+        throw Exception(Format(u"Tabuľkový súbor pojme najviac %d riadkov a %d stĺpcov.",
+                               {Integer(kMaxSheetRows - 1), Integer(kMaxSheetColumns)}));
     fLastExportFileName = sheetFile->GetFullFileName();
     const std::string path = ToUtf8(fLastExportFileName);
     lxw_workbook* wb = workbook_new(path.c_str());
@@ -238,7 +251,7 @@ void TQxDBGrid::OpenInSpreadsheet(TStrings* AFieldNames, const String& AHeader, 
         wrapped[i] = workbook_add_format(wb);
         if (!columns[i].Format.empty()) format_set_num_format(wrapped[i], ToUtf8(columns[i].Format).c_str());
         format_set_text_wrap(wrapped[i]);
-        worksheet_write_string(ws, 0, lxw_col_t(i), ToUtf8(columns[i].Caption).c_str(), nullptr);
+        worksheet_write_string(ws, 0, lxw_col_t(i), CellUtf8(columns[i].Caption).c_str(), nullptr);
     }
     for (size_t r = 0; r < ARows.size(); ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
@@ -262,7 +275,7 @@ void TQxDBGrid::OpenInSpreadsheet(TStrings* AFieldNames, const String& AHeader, 
             }
             case TQxSheetCell::ckText: {
                 const bool multi = cell.Text.find_first_of(u"\r\n") != String::npos;
-                worksheet_write_string(ws, row, col, ToUtf8(cell.Text).c_str(), multi ? wrapped[i] : formats[i]);
+                worksheet_write_string(ws, row, col, CellUtf8(cell.Text).c_str(), multi ? wrapped[i] : formats[i]);
                 columns[i].Longest = std::max(columns[i].Longest, LongestLine(cell.Text));
                 break;
             }

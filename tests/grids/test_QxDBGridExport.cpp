@@ -74,10 +74,18 @@ struct TSheet {
         const std::string sheet = ZipEntry(AFile, "xl/worksheets/sheet1.xml");
         const std::string styles = ZipEntry(AFile, "xl/styles.xml");
         const std::string shared = ZipEntry(AFile, "xl/sharedStrings.xml");
+        // (scanned by hand: a regex recurses per character and long texts overflow the stack)
         std::vector<std::string> strings;
-        const std::regex si("<si>(?:<t[^>]*>([^<]*)</t>)?</si>|<si><t[^>]*/></si>");
-        for (std::sregex_iterator i(shared.begin(), shared.end(), si), e; i != e; ++i)
-            strings.push_back(Unescape((*i)[1]));
+        for (size_t p = shared.find("<si>"); p != std::string::npos; p = shared.find("<si>", p + 1)) {
+            const size_t end = shared.find("</si>", p);
+            const size_t t = shared.find("<t", p);
+            std::string text;
+            if (t < end) {
+                const size_t open = shared.find('>', t);
+                if (shared[open - 1] != '/') text = shared.substr(open + 1, shared.find("</t>", open) - open - 1);
+            }
+            strings.push_back(Unescape(text));
+        }
         std::map<std::string, std::string> fmts = {{"0", ""},          {"1", "0"},      {"2", "0.00"},
                                                    {"3", "#,##0"},     {"4", "#,##0.00"}, {"49", "@"},
                                                    {"14", "m/d/yyyy"}, {"22", "m/d/yyyy h:mm"}};
@@ -90,12 +98,14 @@ struct TSheet {
         const std::regex xf("<xf [^>]*>");
         for (std::sregex_iterator i(cellXfs.begin(), cellXfs.end(), xf), e; i != e; ++i)
             xfs.push_back(fmts[Attr(i->str(), "numFmtId")]);
-        const std::regex c("<c ([^>]*?)(?:/>|>(?:<v>([^<]*)</v>)?</c>)");
-        for (std::sregex_iterator i(sheet.begin(), sheet.end(), c), e; i != e; ++i) {
-            const std::string attrs = (*i)[1];
+        for (size_t p = sheet.find("<c "); p != std::string::npos; p = sheet.find("<c ", p + 1)) {
+            const size_t close = sheet.find('>', p);
+            const bool empty = sheet[close - 1] == '/';
+            const std::string attrs = sheet.substr(p + 3, close - p - 3 - (empty ? 1 : 0));
             TCell cell;
             cell.Type = Attr(attrs, "t") == "s" ? "s" : "n";
-            cell.Value = (*i)[2];
+            if (!empty && sheet.compare(close + 1, 3, "<v>") == 0)
+                cell.Value = sheet.substr(close + 4, sheet.find("</v>", close) - close - 4);
             if (cell.Type == "s" && !cell.Value.empty()) cell.Value = strings.at(size_t(std::stoi(cell.Value)));
             const std::string s = Attr(attrs, "s");
             cell.Format = s.empty() ? "" : xfs.at(size_t(std::stoi(s)));
@@ -132,6 +142,7 @@ struct ExportGrid : ::testing::Test {
         ds->FieldDefs()->Add(u"Amount", ftFloat);
         ds->FieldDefs()->Add(u"Born", ftDateTime);
         ds->FieldDefs()->Add(u"Note", ftString, 200);
+        ds->FieldDefs()->Add(u"Memo", ftMemo);
         ds->Open();
         static_cast<TNumericField*>(ds->FieldByName(u"Amount"))->SetDisplayFormat(u"#,##0.00");
         const String longNote(150, u'x');
@@ -324,10 +335,16 @@ TEST_F(ExportGrid, TheSpreadsheetIsShownOnlyToAPerson) {
 
 TEST_F(ExportGrid, WithoutMarksTheCurrentRowIsExportedAndALargeSelectionIsAsked) {
     GoTo(3);
+    // a text longer than a sheet's cell holds is cut to what it holds
+    AddColumn(u"Memo", u"Memo");
+    ds->Edit();
+    ds->FieldByName(u"Memo")->SetAsString(String(40000, u'y'));
+    ds->Post();
     grid->ExportData(false, 0);
     TSheet sheet(grid->LastExportFileName());
     EXPECT_EQ(sheet.Cells["A2"].Value, "3");
     EXPECT_EQ(sheet.Cells.count("A3"), 0u);
+    EXPECT_EQ(sheet.Cells["H2"].Value.size(), 32767u);
     EXPECT_TRUE(Marked().empty());
     // more marked rows than the limit: the question; No exports nothing
     Mark({1, 2});
