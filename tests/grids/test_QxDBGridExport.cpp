@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 
+#include "TestTempFolder.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
 #include "controls/uQxWaitWin.h"
@@ -234,6 +236,21 @@ TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
     GoTo(1);
     grid->BuildRowText(line, &names, ds.get());
     EXPECT_EQ(line.substr(0, line.find(u"\t\"a\"")).substr(0, 22), u"1\t\"Plain\"\t1234,50\t\t\"03");
+}
+
+TEST_F(ExportGrid, TextFilesAreWrittenInTheirCodePage) {
+    char dir[256];
+    snprintf(dir, sizeof dir, "%s", TestTempTemplate("grid_text").c_str());
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const String name = FromUtf8(std::string(dir) + "/rows.txt");
+    // UTF-8 with its mark; a Central European code page without one; an existing file is replaced
+    TQxDBGrid::WriteTextFile(name, u"Ťava\tčaj\r\n", 65001);
+    EXPECT_EQ(ReadFile(name), "\xEF\xBB\xBF\xC5\xA4" "ava\t\xC4\x8D" "aj\r\n");
+    TQxDBGrid::WriteTextFile(name, u"Ťava", 1250);
+    EXPECT_EQ(ReadFile(name), "\x8D" "ava");
+    EXPECT_ANY_THROW(TQxDBGrid::WriteTextFile(name, u"x", 12345678));
+    EXPECT_ANY_THROW(TQxDBGrid::WriteTextFile(FromUtf8(std::string(dir) + "/no/such/dir.txt"), u"x", 65001));
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ExportGrid, DisplayFormatsBecomeInvariantNumberFormats) {
