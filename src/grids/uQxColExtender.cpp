@@ -522,20 +522,16 @@ void TQxColExtender::ApplyCodeList(String& AData) {
     if (fSettings.ColumnType != udtCounted) return;
     LoadCodeList();
     if (fHiddenState != 2 || AData.empty()) return;
+    AData = CountedText(AData, fHiddenList.get(), fHiddenStartValue);
+}
+
+String TQxColExtender::CountedText(const String& AData, TStrings* AList, Integer AFirstCode) {
     Integer v = 0;
-    if (!TryStrToInt(AData, v)) {
-        AData = NotFound(AData);
-        return;
-    }
-    if (v == 0 && fHiddenStartValue != 0) {
-        AData.clear();
-        return;
-    }
-    const Integer last = fHiddenStartValue + fHiddenList->Count() - 1;
-    if ((v > 0 || fHiddenStartValue >= 0) && v >= fHiddenStartValue && v <= last)
-        AData = fHiddenList->Strings(v - fHiddenStartValue);
-    else
-        AData = NotFound(IntToStr(v));
+    if (!TryStrToInt(AData, v)) return NotFound(AData);
+    if (v == 0 && AFirstCode != 0) return String();
+    const Integer last = AFirstCode + AList->Count() - 1;
+    if ((v > 0 || AFirstCode >= 0) && v >= AFirstCode && v <= last) return AList->Strings(v - AFirstCode);
+    return NotFound(IntToStr(v));
 }
 
 // ---- extender: painting ---------------------------------------------------------------------------------------------

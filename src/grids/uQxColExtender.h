@@ -108,6 +108,8 @@ public:
     // Marks the current business object's results stale, or clears everything without one.
     void ClearCacheOnCurrentRow();
     TQxQREvResultCache* Cache() const { return fCache.get(); }
+    // A counted column's text for the code AData of a code list starting at AFirstCode.
+    static String CountedText(const String& AData, TStrings* AList, Integer AFirstCode);
 
 private:
     struct TRowSource;

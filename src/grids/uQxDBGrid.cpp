@@ -18,6 +18,7 @@
 #include "datasets/uQRLDataSetSorter.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
+#include "grids/uQxDBGridDataLink.h"
 #include "grids/uQxDBGridTitleMenu.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
@@ -121,6 +122,7 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
+    RecreateDataLink();
     RecreateCell();
     fPainter = std::make_unique<TQxDBGridPainter>();
     fOldOnSelectedRowsChange = SelectedRows()->OnChange;
@@ -717,7 +719,10 @@ void TQxDBGrid::EndSelectedRowsChange() {
     if (changes > 0) DoSelectedRowsChange();
 }
 
+TGridDataLink* TQxDBGrid::NewGridDataLink() { return new TQxDBGridDataLink(this); }
+
 void TQxDBGrid::SelectedRowsChanged(TObject* Sender) {
+    fSortedSelectedRows.reset();
     BeginSelectedRowsChange();
     try {
         fOldOnSelectedRowsChange(Sender);
@@ -962,10 +967,20 @@ bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
     TQxDataDataSet* d = DataDataSet();
     if (!d || !CheckSelectedRows()) return false;
     TControlsOff off(d);
-    std::vector<TBytes> sorted = SelectedRows()->ToArray();
     const TBytes current = d->Bookmark();
-    if (!SelectedRows()->Contains(current)) sorted.push_back(current);
-    sorted = d->SortBookmarkList(sorted);
+    // A list that holds the current row is never reused: dropped before and after.
+    fSortedSelectedRows.reset();
+    fAddActualBookmartToSortedSelectedRows = true;
+    std::vector<TBytes> sorted;
+    try {
+        sorted = GetSortedSelectedRows();
+    } catch (...) {
+        fAddActualBookmartToSortedSelectedRows = false;
+        fSortedSelectedRows.reset();
+        throw;
+    }
+    fAddActualBookmartToSortedSelectedRows = false;
+    fSortedSelectedRows.reset();
     Integer p = -1;
     for (size_t i = 0; i < sorted.size(); ++i)
         if (sorted[i] == current) p = Integer(i);

@@ -3,6 +3,7 @@
 // keyboard and mouse, on datasets whose record numbers hold (sequenced) and on those where they do not.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "composite/iCmplTalmyr.h"
@@ -267,6 +268,16 @@ public:
     // Moves the items of the title menu's column layouts submenu into ATarget.
     void AddTitleMenuColumnItems(TMenuItem* ATarget);
     TMethodEvent<TObject*, TQxColumn*> AfterRebuildTitleMenu;
+    // ---- data link and the sorted selection
+    // The marked rows in dataset order (with the current row when the flag is set), kept until the selection
+    // changes; a data dataset only.
+    const std::vector<TBytes>& GetSortedSelectedRows();
+    void DropSortedSelectedRows() { fSortedSelectedRows.reset(); }
+    bool AddActualBookmarkToSortedSelectedRows() const { return fAddActualBookmartToSortedSelectedRows; }
+    void SetAddActualBookmarkToSortedSelectedRows(bool Value) {
+        fAddActualBookmartToSortedSelectedRows = Value;
+        fSortedSelectedRows.reset();
+    }
     // One string member with the ID of each marked row, appended to AParam's list.
     void SelectedToParam(TQxParameters* AParam);
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
@@ -331,6 +342,7 @@ protected:
     void WndProc(TMessage& Message) override;
     void TitleClick(TColumn* AColumn) override;
     TQCLCell* CreateCell() override { return new TQxCell(this); }
+    TGridDataLink* NewGridDataLink() override;
     TDBGridColumns* CreateColumns() override { return new TQxDBGridColumns(this); }
     // The dataset of the grid's data source, or nil.
     TDataSet* GridDataSet() const;
@@ -368,6 +380,8 @@ private:
     Integer fLastSelectionDirection = 0;
     TBytes fLastSelectionBookmark;
     TShiftState fLastShift = 0;
+    std::optional<std::vector<TBytes>> fSortedSelectedRows;
+    bool fAddActualBookmartToSortedSelectedRows = false;
     TCustomImageList* fImages = nullptr;
     String fImageFieldName;
     TNotifyEvent fOldOnSelectedRowsChange;

@@ -11,6 +11,7 @@
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "expressions/uQRReportLibrary.h"
 #include "persist/uParamsStream.h"
@@ -70,6 +71,21 @@ TEST(QxQREvResultCache, HashesRingsAndVersions) {
     // The free key is never found as an entry... unless it was stored, which a business object never is.
     cache.SetIsValid(u"0000000009", 1, 0, true);  // nothing to mark
     EXPECT_FALSE(cache.GetIsValid(u"0000000009", 1, 0));
+}
+
+TEST(QxColExtenderCodeList, CountedValuesShowTheirEntryOrSayTheyAreMissing) {
+    TStringList list;
+    list.Add(u"Mzda");
+    list.Add(u"Odmena");
+    list.Add(u"Prémia");
+    struct Case { const char16_t* data; Integer first; const char16_t* text; } cases[] = {
+        {u"1", 1, u"Mzda"}, {u"3", 1, u"Prémia"}, {u"0", 1, u""},
+        {u"4", 1, u"Položka vyúčtovania (4) nebola nájdená"},   // past the end: the number as text, no error
+        {u"-1", 1, u"Položka vyúčtovania (-1) nebola nájdená"},
+        {u"abc", 1, u"Položka vyúčtovania (abc) nebola nájdená"},
+        {u"0", 0, u"Mzda"}, {u"1", -2, u"Položka vyúčtovania (1) nebola nájdená"},
+        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"}};  // negative codes only from a start of 0 up
+    for (const Case& c : cases) EXPECT_EQ(TQxColExtender::CountedText(c.data, &list, c.first), c.text) << int(c.first);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "TestTempFolder.h"
+#include "backend/Backend.Svc.h"
+#include "backend/uGridFindDialogs.h"
 #include "datasets/uQALMemoryData.h"
 #include "grids/GridTestStyles.h"
 #include "grids/oDummyGridColumnsManager.h"
@@ -86,6 +88,30 @@ class TRefusingDataset : public TQxMemoryDataset {
 public:
     using TQxMemoryDataset::TQxMemoryDataset;
     bool SortData(const IPtr<IQRLFieldsSortCrate>&) override { return false; }
+};
+
+// The host's sort dialog: records what it was shown and answers as told.
+class TSortDialog : public TQxInterfacedObject, public IQxGridFindDialogService, public IQxOrderByDialogService {
+    QX_CLASS(TSortDialog, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxGridFindDialogService, IQxOrderByDialogService)
+public:
+    String ShownSorting, ShownColumns, Answer;
+    bool ShownDescending = false, AnswerDescending = false, Confirm = true;
+    void ExecuteDBGridFindDialog(IQxContext*, TObject*, const String&) override {}
+    void ExecuteMultiGridFindDialog(TObject*) override {}
+    bool Execute(IQxDynamicSQL*, TCustomForm*, TWinControl*, TStrings*, const String&) override { return false; }
+    bool Execute(IQxDatasetProvider*, IQxObjectSpace*, TCustomForm*, TWinControl*, TStrings*, const String&) override {
+        return false;
+    }
+    bool ExecuteMemoryDialog(IQxContext*, String& ASorted, bool& ADescending, TStringList* AAll, TWinControl*) override {
+        ShownSorting = ASorted;
+        ShownDescending = ADescending;
+        ShownColumns.clear();
+        for (Integer i = 0; i < AAll->Count(); ++i) ShownColumns += AAll->Strings(i) + u"|";
+        ASorted = Answer;
+        ADescending = AnswerDescending;
+        return Confirm;
+    }
 };
 
 std::vector<String> gMessages;
@@ -370,6 +396,34 @@ TEST_F(TitleSorting, TheTitleMenuOffersLayoutsAndSortingByWhereItOpens) {
     grid->AfterRebuildTitleMenu = TMethodEvent<TObject*, TQxColumn*>(&adder, &Adder::Add);
     Open(0);
     ASSERT_EQ(shown.size(), 1u);
+}
+
+TEST_F(TitleSorting, TheMemorySortingDialogShowsTheSortAndAppliesItsAnswer) {
+    IPtr<TSortDialog> dialog(new TSortDialog());
+    RegisterBackendComponent(GetTopAppContext(), CLSID_QxOrderByDialog,
+                             [dialog]() { return Supports<IInterface>(dialog); });
+    Sort({{u"ID", dssAscending}, {u"Name", dssDescending}});
+    struct Case { const char16_t* answer; bool descending; bool confirm; const char16_t* sorting; } cases[] = {
+        {u"Amount;;Name;", true, true, u"Amount- Name- "},  // empty parts are skipped, one direction for all
+        {u"ID", false, true, u"ID+ "},
+        {u"Name", true, false, u"ID+ "},  // not confirmed: nothing changes
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        dialog->Answer = c.answer;
+        dialog->AnswerDescending = c.descending;
+        dialog->Confirm = c.confirm;
+        TQxDBGrid::TQxTitleMenu* m = Open(1);
+        m->Items()->Items(m->Items()->Count() - 1)->Click();
+        EXPECT_EQ(Sorting(), c.sorting);
+        if (first) {
+            EXPECT_EQ(dialog->ShownSorting, u"ID;Name");
+            EXPECT_TRUE(dialog->ShownDescending);
+            // The memo cannot be sorted, so the dialog does not offer it.
+            EXPECT_EQ(dialog->ShownColumns, u"ID=TID|Name=TName|Amount=TAmount|");
+            first = false;
+        }
+    }
 }
 
 TEST_F(TitleSorting, ARightClickOnATitleOpensTheMenu) {
