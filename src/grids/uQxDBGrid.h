@@ -420,7 +420,6 @@ private:
     std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
     String fActualConfirmationObjectName;
     bool fCancelDeleteSelected = false;
-    bool fDeleteHardRefused = false;
     std::unique_ptr<TQxSorterManager> fSorterManager;
     TQxTitleMenu* fTitleMenu = nullptr;
 };

@@ -67,7 +67,6 @@ void TQxDBGrid::DoDelete() {
         Integer deleted = 0;
         for (const TBytes& b : bookmarks) {
             conf->Update();
-            fDeleteHardRefused = false;
             try {
                 ds->GotoBookmark(b);
                 fActualConfirmationObjectName.clear();
@@ -106,7 +105,6 @@ void TQxDBGrid::ValidateDeleteForSelected(TQxDataDataSet*, const String& AMsg, b
     // The dataset hands a hard refusal in with APerform False: nobody may delete that record, so nothing is
     // asked; the refusal goes to the result report and the next record follows.
     if (!APerform) {
-        fDeleteHardRefused = true;
         DeleteAutoConfirmation()->AddErrorMsg(
             fActualConfirmationObjectName.empty() ? AMsg : fActualConfirmationObjectName + u": " + AMsg);
         return;

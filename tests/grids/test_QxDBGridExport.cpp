@@ -27,6 +27,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/Forms.h"
+#include "runtime/iQRLFloats.h"
 #include "runtime/uQRLStringList.h"
 #include "system/uLogs.h"
 
@@ -118,6 +119,14 @@ struct TSheet {
             Widths[std::stoi(Attr(i->str(), "min"))] = std::stod(Attr(i->str(), "width"));
     }
 };
+
+// Numbers in texts follow the session's format settings: "," in the expected texts stands for its separator.
+String Dec(String AText) {
+    const Char sep = QRLFloat::FormatFloat(u"0.0", 0.5)[1];
+    for (Char& c : AText)
+        if (c == u',') c = sep;
+    return AText;
+}
 
 std::string ReadFile(const String& AName) {
     std::ifstream f(ToUtf8(AName), std::ios::binary);
@@ -220,7 +229,7 @@ TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
     String line;
     grid->BuildRowLine(line, &names, ds.get(), &multi, counter);
     // quotes doubled, the tab and the line break made blanks, the empty column's cell kept
-    EXPECT_EQ(line, u"2\t\"Say \"\"hi\"\" now\"\t0,25\t\t\t\"line1 line2\"\t0,3");
+    EXPECT_EQ(line, u"2\t\"Say \"\"hi\"\" now\"\t" + Dec(u"0,25") + u"\t\t\t\"line1 line2\"\t" + Dec(u"0,3"));
     EXPECT_EQ(counter, 6);
     ASSERT_EQ(multi.size(), 1u);
     EXPECT_EQ(multi[0].Text, u"\"line1\r\nline2\"\t");
@@ -235,7 +244,7 @@ TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
     }
     GoTo(1);
     grid->BuildRowText(line, &names, ds.get());
-    EXPECT_EQ(line.substr(0, line.find(u"\t\"a\"")).substr(0, 22), u"1\t\"Plain\"\t1234,50\t\t\"03");
+    EXPECT_EQ(line.substr(0, line.find(u"\t\"a\"")).substr(0, 22), u"1\t\"Plain\"\t" + Dec(u"1234,50") + u"\t\t\"03");
 }
 
 TEST_F(ExportGrid, TextFilesAreWrittenInTheirCodePage) {
@@ -416,7 +425,7 @@ TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
     grid->SetSelectedIndex(2);
     ASSERT_EQ(grid->SelectedIndex(), 2);
     grid->CopyCellContentToClipboard();
-    EXPECT_EQ(Clipboard()->AsText(), u"1234567,89");
+    EXPECT_EQ(Clipboard()->AsText(), Dec(u"1234567,89"));
     grid->SetSelectedIndex(1);
     grid->CopyCellContentToClipboard();
     EXPECT_EQ(Clipboard()->AsText(), u"0042");
