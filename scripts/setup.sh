@@ -5,7 +5,7 @@ core=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev zlib1g-dev libpcre2-dev libexpat1-dev libsqlite3-dev
-  libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev
+  libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev libxlsxwriter-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
   clang libclang-rt-14-dev
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps

@@ -543,6 +543,8 @@ protected:
 
     // A derived grid whose CreateColumns differs makes its collection again once constructed.
     void RecreateColumns() { FColumns.reset(CreateColumns()); }
+    // A derived grid whose NewGridDataLink differs makes its link again once constructed.
+    void RecreateDataLink() { FDataLink.reset(NewGridDataLink()); }
     // The selection of the last focus loss, repainted when the focus comes back.
     void InvalidateSelectionOnFocus(bool AKillFocus);
     void ApplyColumnImeMode(bool PutIntoEffect);

@@ -1,11 +1,29 @@
-// The settings of a computed column: whether the column's value comes from a field or an expression, its
-// conditional format and colours. The column owns one extender; its evaluation and painting come later, so
-// an extender here keeps and copies its settings only.
+// The computed column of the data grid: where the value comes from (a field, a report expression over the row's
+// business object or fields, a code list), how it is shown (text, check box, percentage bar, date, signed
+// difference), its conditional format and colours, and the cache of expression results per business object.
 #pragma once
 
+#include <memory>
+
+#include "expressions/uEvalObjResultTypes.h"
 #include "platform/rtl/Classes.h"
+#include "gridbase/uVclGrids.h"
 
 class IQxColumnToColExtenderConnector;
+class TDataSet;
+class TStringList;
+class TQxQREvResultCache;
+class TQxObjectEvaluator;
+class TQxFieldListEvaluator;
+class TQREvaluator;
+class IQxReportChannels;
+class TStrings;
+
+// The host's code lists of counted columns: for a business class and an attribute, the list's texts (one per
+// code) and its first code; False when the attribute has no code list.
+using TQxColExtenderCodeListProvider =
+    std::function<bool(const TGUID& AClassID, const String& AAttribute, TStrings* AList, Integer& AFirstCode)>;
+void SetColExtenderCodeListProvider(TQxColExtenderCodeListProvider AProvider);
 
 enum TQxUserDefColType : uint8_t { udtLinked, udtCounted, udtExpression };
 enum TQxUserDefColDisplayType : uint8_t {
@@ -48,7 +66,8 @@ struct TQxColExtenderSettings {
 class TQxColExtender : public TPersistent {
     QX_CLASS(TQxColExtender, TPersistent)
 public:
-    explicit TQxColExtender(IQxColumnToColExtenderConnector* AColumn) : fColumn(AColumn) {}
+    explicit TQxColExtender(IQxColumnToColExtenderConnector* AColumn);
+    ~TQxColExtender() override;
     IQxColumnToColExtenderConnector* Column() const { return fColumn; }
     // Copies the settings of another extender; the column and the caches stay.
     void Assign(TPersistent* Source) override;
@@ -57,7 +76,8 @@ public:
     TQxColExtenderSettings& Settings() { return fSettings; }
     const TQxColExtenderSettings& Settings() const { return fSettings; }
     bool Active() const { return fSettings.Active; }
-    void SetActive(bool Value) { fSettings.Active = Value; }
+    // Activating unbinds the column from its field and marks the extender designed.
+    void SetActive(bool Value);
     // Painted although not active (system columns); changed only while not active.
     bool ActiveOnSystem() const { return fActiveOnSystem; }
     void SetActiveOnSystem(bool Value) {
@@ -67,14 +87,99 @@ public:
     const String& ColumnID() const { return fSettings.ColumnID; }
     const String& FieldName() const { return fSettings.FieldName; }
     const String& DisplayMask() const { return fSettings.DisplayMask; }
-    // The name the column's value is addressed by: its field name, else its expression.
+    void SetDisplayMask(const String& Value) { fSettings.DisplayMask = Value; }
+    const String& Expression() const { return fSettings.Expression; }
+    // A new expression loads the code list again on next use.
+    void SetExpression(const String& Value);
+    // The name the column's value is addressed by: the field name (linked) or the expression (counted and
+    // expression columns), with "." and the linked field for a roll display.
     String GetProperDBMeaning() const;
-    // The result caches (none kept yet).
-    void ClearCache() {}
-    void ClearCacheOnCurrentRow() {}
+
+    // The cell's value for ADataset's current row (nil: the grid's dataset).
+    TQxEvalDisplayResult GetDisplayValue(TDataSet* ADataset);
+    String GetDisplayValueAsString(TDataSet* ADataset) { return GetDisplayValue(ADataset).Data; }
+    // An expression over the row; ASubKey 0 display value, 1 condition, 2 back colour (the cache's sub-keys).
+    TQxEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset);
+    bool EvalCondition();
+    Integer EvalExpressionBackColor();
+    // Paints the cell after the grid's own drawing.
+    void Draw(const TRect& ARect, TGridDrawState AState);
+    void ClearCache();
+    // Marks the current business object's results stale, or clears everything without one.
+    void ClearCacheOnCurrentRow();
+    TQxQREvResultCache* Cache() const { return fCache.get(); }
+    // A counted column's text for the code AData of a code list starting at AFirstCode.
+    static String CountedText(const String& AData, TStrings* AList, Integer AFirstCode);
 
 private:
+    struct TRowSource;
+    bool FindRowSource(TDataSet* ADataset, TRowSource& ASource);
+    void ApplyCodeList(String& AData);
+    void LoadCodeList();
+    void EnsureChannel(TQREvaluator* AEvaluator);
+    TDataSet* GridDataSet();
+    void DrawText(const TRect& ARect, const String& AText);
+    void DrawCheck(const TRect& ARect, bool AChecked, bool AAvailable);
+    void DrawPercent(const TRect& ARect, double AFraction, const String& AText);
+    void DrawDifference(const TRect& ARect, const String& AText);
+    bool Highlighted();
+    bool OwnColours();
+    bool RowMarked();
+
     IQxColumnToColExtenderConnector* fColumn;
     TQxColExtenderSettings fSettings;
     bool fActiveOnSystem = false;
+    std::unique_ptr<TStringList> fHiddenList;
+    Integer fHiddenState = 0;
+    Integer fHiddenStartValue = 1;
+    std::unique_ptr<TQxQREvResultCache> fCache;
+    TGridDrawState fGridDrawState{};
+    std::unique_ptr<TQxObjectEvaluator> fObjectEvaluator;
+    std::unique_ptr<TQxFieldListEvaluator> fFieldListEvaluator;
+    IPtr<IQxReportChannels> fChannels;
+    String fChannel;
+};
+
+enum TQREvResultCacheFoundState : uint8_t { cfsNotFound, cfsValid, cfsNotValid };
+
+// Expression results per business object (OID), its version and a sub-key, in a fixed ring of slots with
+// hashed bucket chains; the oldest entry makes room for a new one.
+class TQxQREvResultCache : public TObject {
+    QX_CLASS(TQxQREvResultCache, TObject)
+public:
+    struct TQREvResultCacheItem {
+        TQREvResultCacheItem* Next = nullptr;
+        String Key;
+        Integer SubKey = 0;
+        Integer ObjVersion = 0;
+        TQxEvalDisplayResult Value_R;
+        TQxEvaluationConditionResult Value_C = QxECRFalse;
+        bool IsValid = false;
+    };
+    explicit TQxQREvResultCache(Integer ASize);
+    ~TQxQREvResultCache() override;
+    void AddResult(const String& Key, Integer ObjVersion, Integer SubKey, const TQxEvalDisplayResult& Value);
+    void AddCondition(const String& Key, Integer ObjVersion, TQxEvaluationConditionResult Value);
+    // Raise "Hodnota v cachi nenájdená" without an entry.
+    void ChangeValueResult(const String& Key, Integer ObjVersion, Integer SubKey, const TQxEvalDisplayResult& Value);
+    void ChangeValueCondition(const String& Key, Integer ObjVersion, TQxEvaluationConditionResult Value);
+    TQxEvalDisplayResult ValueResultOf(const String& Key, Integer ObjVersion, Integer SubKey,
+                                       TQREvResultCacheFoundState& AFound);
+    TQxEvaluationConditionResult ValueConditionOf(const String& Key, Integer ObjVersion,
+                                                  TQREvResultCacheFoundState& AFound);
+    bool GetIsValid(const String& Key, Integer ObjVersion, Integer SubKey);
+    void SetIsValid(const String& Key, Integer ObjVersion, Integer SubKey, bool AValue);
+    void Clear();
+    Integer Size() const { return fSize; }
+    static Integer Hash(const String& Key, Integer SubKey);
+
+private:
+    TQREvResultCacheItem* Find(const String& Key, Integer ObjVersion, Integer SubKey);
+    TQREvResultCacheItem* NextSlot(const String& Key, Integer ObjVersion, Integer SubKey);
+    void Reset(TQREvResultCacheItem* AItem);
+    std::vector<TQREvResultCacheItem*> fItems;
+    std::vector<TQREvResultCacheItem*> fBuckets;
+    Integer fSize;
+    Integer fNewest = -1;
+    bool fIsClear = true;
 };

@@ -10,6 +10,7 @@
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
 #include "controls/uDataSetLinks.h"
+#include "controls/uQxAutoConfirmation.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQxWaitWin.h"
@@ -19,6 +20,8 @@
 #include "datasets/uQRLDataSetSorter.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
+#include "grids/uQxDBGridDataLink.h"
+#include "grids/uQxDBGridTitleMenu.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "persist/uParams.h"
@@ -121,6 +124,7 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
+    RecreateDataLink();
     RecreateCell();
     fPainter = std::make_unique<TQxDBGridPainter>();
     fOldOnSelectedRowsChange = SelectedRows()->OnChange;
@@ -446,7 +450,10 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
     TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
     if (!Column || State.Contains(gdFixed) || !ds) return;
     auto* qx = static_cast<TQxColumn*>(Column);
-    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) return;  // the extender paints
+    if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) {
+        qx->ColExtender()->Draw(Rect, State);
+        return;
+    }
     String valueName, unitName;
     if (!SplitComposite(Column->FieldName(), valueName, unitName)) return;
     TField* value = ds->FieldByName(valueName);
@@ -714,7 +721,10 @@ void TQxDBGrid::EndSelectedRowsChange() {
     if (changes > 0) DoSelectedRowsChange();
 }
 
+TGridDataLink* TQxDBGrid::NewGridDataLink() { return new TQxDBGridDataLink(this); }
+
 void TQxDBGrid::SelectedRowsChanged(TObject* Sender) {
+    fSortedSelectedRows.reset();
     BeginSelectedRowsChange();
     try {
         fOldOnSelectedRowsChange(Sender);
@@ -959,10 +969,20 @@ bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
     TQxDataDataSet* d = DataDataSet();
     if (!d || !CheckSelectedRows()) return false;
     TControlsOff off(d);
-    std::vector<TBytes> sorted = SelectedRows()->ToArray();
     const TBytes current = d->Bookmark();
-    if (!SelectedRows()->Contains(current)) sorted.push_back(current);
-    sorted = d->SortBookmarkList(sorted);
+    // A list that holds the current row is never reused: dropped before and after.
+    fSortedSelectedRows.reset();
+    fAddActualBookmartToSortedSelectedRows = true;
+    std::vector<TBytes> sorted;
+    try {
+        sorted = GetSortedSelectedRows();
+    } catch (...) {
+        fAddActualBookmartToSortedSelectedRows = false;
+        fSortedSelectedRows.reset();
+        throw;
+    }
+    fAddActualBookmartToSortedSelectedRows = false;
+    fSortedSelectedRows.reset();
     Integer p = -1;
     for (size_t i = 0; i < sorted.size(); ++i)
         if (sorted[i] == current) p = Integer(i);
@@ -1479,10 +1499,17 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
 
 void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TQCLDBGrid::MouseUp(Button, Shift, X, Y);
-    // The title menu of a right click belongs to title sorting, which this grid does not offer yet.
     const TGridCoord cell = MouseCoord(X, Y);
     const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
     fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;
+    // A right click on a title opens the title menu at the cursor.
+    const TShiftState shifts = Shift & (cShift | cCtrl | Bit(ssAlt));
+    if (Button == mbRight && shifts == 0 && cell.Y >= 0 && cell.Y < TitleOffset() &&
+        TQVclCustomDBGrid::Options().Contains(dgTitles) && TitleButtons()) {
+        TPoint at;
+        if (!GetCursorPos(at)) at = ClientToScreen(TPoint(X, Y));
+        TitleMenu()->Show(at.X, at.Y, cell.X < TQVclCustomDBGrid::IndicatorOffset());
+    }
 }
 
 bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
@@ -1532,9 +1559,11 @@ const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
 void InitializeQxDBGrid() {
     RegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
     RegisterClass<TQxDBGrid>();
+    CFxUtilityImages::InitImages();
 }
 
 void FinalizeQxDBGrid() {
+    CFxUtilityImages::DoneImages();
     UnRegisterClass(&TQxDBGrid::StaticClassInfo());
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
 }

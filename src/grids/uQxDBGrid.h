@@ -3,6 +3,7 @@
 // keyboard and mouse, on datasets whose record numbers hold (sequenced) and on those where they do not.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "business/aClassesCaptions.h"
@@ -18,6 +19,23 @@ class TQxDataItem;
 class TStrings;
 class TQxParameters;
 class TQxParameter;
+class TQxAutoConfirmationMaster;
+
+// A cell text that held line breaks, and where it stands: X the column counted from 1, Y the row.
+struct TQxMultiLineCell {
+    String Text;
+    TPoint Pos;
+};
+using TQxMultiLineCells = std::vector<TQxMultiLineCell>;
+// One value of an exported row, of its own type (a date is its day number).
+struct TQxSheetCell {
+    enum TKind : uint8_t { ckBlank, ckNumber, ckDate, ckText } Kind = ckBlank;
+    double Number = 0;
+    String Text;
+};
+using TQxOnGetAdditionalFieldsEvent = TMethodEvent<TObject*, String&>;
+class TMenuItem;
+class IQRLDataSetSort;
 
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
@@ -70,6 +88,11 @@ public:
                                TSortMarker& ASortMarker, TField* AField, TGridDrawState& AState, Integer ACol,
                                Integer ARow);
     };
+
+    // Title sorting and the title menu (uQxDBGridTitleMenu.h).
+    class TQxSorterManager;
+    class TQxTitleMenu;
+    class TQxTypedStringList;
 
     explicit TQxDBGrid(TComponent* AOwner = nullptr);
     ~TQxDBGrid() override;
@@ -227,10 +250,68 @@ public:
     static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
     // Whether a sorting item of the dataset names the column's field.
     static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // ---- title sorting and the title menu
+    TQxSorterManager* SorterManager();
+    TQxTitleMenu* TitleMenu();
+    IPtr<IQRLDataSetSort> GetDataSetSort();
+    static String GetFieldFromColumn(TColumn* AColumn);
+    // Whether a sorting item named AName sorts by the column field AField (names, business keys, legacy names).
+    bool SortFieldMatch(const String& AField, const String& AName);
+    bool CheckTitleButton(Integer ACol, bool& Enabled);
+    void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
+                      bool AIsDown) override;
+    // Moves the items of the title menu's column layouts submenu into ATarget.
+    void AddTitleMenuColumnItems(TMenuItem* ATarget);
+    TMethodEvent<TObject*, TQxColumn*> AfterRebuildTitleMenu;
+    // ---- data link and the sorted selection
+    // The marked rows in dataset order (with the current row when the flag is set), kept until the selection
+    // changes; a data dataset only.
+    const std::vector<TBytes>& GetSortedSelectedRows();
+    void DropSortedSelectedRows() { fSortedSelectedRows.reset(); }
+    bool AddActualBookmarkToSortedSelectedRows() const { return fAddActualBookmartToSortedSelectedRows; }
+    void SetAddActualBookmarkToSortedSelectedRows(bool Value) {
+        fAddActualBookmartToSortedSelectedRows = Value;
+        fSortedSelectedRows.reset();
+    }
     // One string member with the ID of each marked row, appended to AParam's list.
     void SelectedToParam(TQxParameters* AParam);
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
     std::vector<TQxDataItem*> GetSelectedOrCurrentRows(bool AActiveDetail);
+
+    // ---- text rows (uQxDBGridTextRows.cpp)
+    // The header line; AFieldNames gets one entry per value cell of a row.
+    void BuildHeaderLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet);
+    void BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet, TQxMultiLineCells* AMultiLineCells,
+                      Integer& ARowCounter);
+    void BuildRowText(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet);
+    static void CellTextForLine(String& AResult, const String& AText, TQxMultiLineCells* AMultiLineCells, Integer ARow,
+                                Integer ACol);
+    void FieldExportText(String& AResult, TField* AField, TDataSet* ADataSet);
+    static void WriteTextFile(const String& AFileName, const String& AText, Integer ACodePage);
+    // The text of a computed column for the current record, its mask without thousands separators.
+    static String ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet);
+
+    // ---- clipboard and text lists (uQxDBGridClipboard.cpp)
+    void SaveDataToClipboard(bool AWithQuestion, Integer ALimit);
+    void SaveDataToClipboard2(bool AWithQuestion, Integer ALimit);
+    void SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain, bool AShowWaitWin,
+                           Integer ALimit, TStrings* AList);
+    void CopyCellContentToClipboard();
+    // False when the user declined to go on with more marked rows than ALimit.
+    bool ConfirmLargeSelection(bool AWithQuestion, Integer ALimit);
+
+    // ---- spreadsheet export (uQxDBGridExport.cpp)
+    void ExportData(bool AWithQuestion, Integer ALimit);
+    // The last spreadsheet and text file written by ExportData.
+    const String& LastExportFileName() const { return fLastExportFileName; }
+    const String& LastExportTextFileName() const { return fLastExportTextFileName; }
+
+    // ---- delete and find (uQxDBGridDelete.cpp)
+    void DoDelete();
+    void ValidateDeleteForSelected(TQxDataDataSet* ADataSet, const String& AMsg, bool& APerform);
+    void FindValueInGrid();
+    TQxOnGetAdditionalFieldsEvent OnGetAdditionalFieldsForFindDialog;
+    TQxAutoConfirmationMaster* DeleteAutoConfirmation();
 
 protected:
     void Loaded() override;
@@ -254,13 +335,20 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void WndProc(TMessage& Message) override;
+    void TitleClick(TColumn* AColumn) override;
     TQCLCell* CreateCell() override { return new TQxCell(this); }
+    TGridDataLink* NewGridDataLink() override;
     TDBGridColumns* CreateColumns() override { return new TQxDBGridColumns(this); }
     // The dataset of the grid's data source, or nil.
     TDataSet* GridDataSet() const;
     TQxDataDataSet* DataDataSet() const;
 
 private:
+    void OpenInSpreadsheet(TStrings* AFieldNames, const String& AHeader, const String& AText, TDataSet* ADataSet,
+                           const std::vector<std::vector<TQxSheetCell>>& ARows);
+    void ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALimit, bool ASequenced);
+    void SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Integer ALimit, bool ASequenced);
+    void SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, bool ASequenced);
     void SelectedRowsChanged(TObject* Sender);
     void DoSelectedRowsChange();
     bool IsActiveRowMultiSelected();
@@ -287,6 +375,8 @@ private:
     Integer fLastSelectionDirection = 0;
     TBytes fLastSelectionBookmark;
     TShiftState fLastShift = 0;
+    std::optional<std::vector<TBytes>> fSortedSelectedRows;
+    bool fAddActualBookmartToSortedSelectedRows = false;
     TCustomImageList* fImages = nullptr;
     String fImageFieldName;
     TNotifyEvent fOldOnSelectedRowsChange;
@@ -318,6 +408,15 @@ private:
     Integer fPressedColIndex = -1;
     // The sort state of the cell being drawn, handed from DrawCell to the base's drawing.
     TQxSortState fDrawSortState{sstQxNone};
+    String fLastExportFileName;
+    String fLastExportTextFileName;
+    // The export's temporary files, deleted with the grid or at the next export.
+    std::vector<IPtr<IInterface>> fExportFiles;
+    std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
+    String fActualConfirmationObjectName;
+    bool fCancelDeleteSelected = false;
+    std::unique_ptr<TQxSorterManager> fSorterManager;
+    TQxTitleMenu* fTitleMenu = nullptr;
 };
 
 // Unit start-up: the grid's scrolling style hook and its class for streaming by name.

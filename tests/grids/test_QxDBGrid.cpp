@@ -192,7 +192,8 @@ TEST_F(QxGrid, AssignCopiesTheExtenderOnlyFromAFrameworkColumn) {
     TQxColumn* b = AddColumn(u"ID");
     TQxColExtender* own = b->ColExtender();
     b->Assign(a);
-    EXPECT_EQ(b->FieldName(), u"Name");
+    EXPECT_EQ(a->FieldName(), u"");  // an active computed column is bound to no field
+    EXPECT_EQ(b->FieldName(), u"");
     EXPECT_TRUE(b->ColExtender()->Active());
     EXPECT_EQ(b->ColExtender(), own);
     TColumn plain(nullptr);

@@ -1,0 +1,54 @@
+#include "grids/uQxDBGridDataLink.h"
+
+#include "datasets/uDataDataSet.h"
+#include "grids/uQxDBGrid.h"
+
+namespace {
+bool InEditState(TDataSet* ADataSet) {
+    const TDataSetState s = ADataSet->State();
+    return s == dsEdit || s == dsInsert || s == dsSetKey;
+}
+}  // namespace
+
+void TQxDBGridDataLink::DataSetChanged() {
+    TGridDataLink::DataSetChanged();
+    TDataSet* ds = DataSet();
+    auto* grid = dynamic_cast<TQxDBGrid*>(Grid());
+    if (!ds || !grid || InEditState(ds)) return;
+    if (grid->SelectedRows()->Count() == 0) return;
+    // Dropping rows that went is no change the user made: the event stays quiet.
+    const TQxDbGridAfterSelectionChangedEvent keep = grid->AfterSelectionChanged;
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+    try {
+        if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
+    } catch (...) {
+        grid->AfterSelectionChanged = keep;
+        throw;
+    }
+    grid->AfterSelectionChanged = keep;
+}
+
+void TQxDBGridDataLink::EditingChanged() {
+    TGridDataLink::EditingChanged();
+    TDataSet* ds = DataSet();
+    auto* grid = dynamic_cast<TQxDBGrid*>(Grid());
+    if (ds && grid && grid->Columns() && !InEditState(ds)) grid->Columns()->ClearCacheOnCurrentRow();
+}
+
+void TQxDBGridDataLink::FocusControl(TField** FieldRef) {
+    if (IsModified()) TGridDataLink::FocusControl(FieldRef);
+}
+
+// ---- the grid's sorted selection -------------------------------------------------------------------------------------
+const std::vector<TBytes>& TQxDBGrid::GetSortedSelectedRows() {
+    if (fSortedSelectedRows) return *fSortedSelectedRows;
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    std::vector<TBytes> rows = SelectedRows()->ToArray();
+    if (fAddActualBookmartToSortedSelectedRows) {
+        const TBytes current = d->Bookmark();
+        if (!current.empty() && !SelectedRows()->Contains(current)) rows.push_back(current);
+    }
+    fSortedSelectedRows = d->SortBookmarkList(rows);
+    return *fSortedSelectedRows;
+}

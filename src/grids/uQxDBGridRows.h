@@ -1,0 +1,38 @@
+// While the grid copies or exports many rows: the grid detached from its data source under its update lock,
+// the dataset's scroll handler off; afterwards the data source, the marks, the position and the left column
+// come back, also when an error ends the walk early.
+#pragma once
+
+#include <vector>
+
+#include "grids/uQxDBGrid.h"
+
+class TQxGridRowsWalk {
+public:
+    TQxGridRowsWalk(TQxDBGrid* AGrid, TDataSet* ADataSet, bool ASequenced, bool ADropAfterScroll);
+    ~TQxGridRowsWalk();
+    TQxGridRowsWalk(const TQxGridRowsWalk&) = delete;
+    TQxGridRowsWalk& operator=(const TQxGridRowsWalk&) = delete;
+
+    // Detaches the grid (which drops its marks); the position and the left column are kept already.
+    void Detach();
+    // Marks these rows again afterwards (IDs on a data dataset, else bookmarks still valid).
+    void RemarkIDs(std::vector<String> AIDs) { fIDs = std::move(AIDs), fRemarkIDs = true; }
+    void RemarkBookmarks(std::vector<TBytes> ABookmarks) { fBookmarks = std::move(ABookmarks), fRemarkBookmarks = true; }
+
+private:
+    TQxDBGrid* fGrid;
+    TDataSet* fDataSet;
+    TDataSource* fSource;
+    bool fSequenced;
+    Integer fRecNo = 0;
+    TBytes fBookmark;
+    Integer fLeftCol;
+    bool fDetached = false;
+    bool fDropAfterScroll;
+    TDataSetNotifyEvent fAfterScroll;
+    std::vector<String> fIDs;
+    bool fRemarkIDs = false;
+    std::vector<TBytes> fBookmarks;
+    bool fRemarkBookmarks = false;
+};

@@ -1,0 +1,168 @@
+// The grid's visible columns and the current record as tab-separated text lines, and a text written to a file
+// in a code page. Cell texts never carry a tab or a line break, so a value cannot shift the columns; a visible
+// column without a value still gets its (empty) cell in every row, so the header stays over its cells.
+#include <memory>
+
+#include "controls/uDataSetLinks.h"
+#include "grids/uQxDBGrid.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Encoding.h"
+#include "runtime/iQRLEncodings.h"
+#include "runtime/iQRLFloats.h"
+#include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
+
+namespace {
+
+const String kTab = u"\t";
+
+bool HasLineBreak(const String& AText) { return AText.find_first_of(u"\r\n") != String::npos; }
+
+// Every line break (CR LF, CR or LF) and every tab becomes one blank.
+String SingleLine(const String& AText) {
+    String r;
+    r.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const Char c = AText[i];
+        if (c == u'\r' && i + 1 < AText.size() && AText[i + 1] == u'\n') {
+            r += u' ';
+            ++i;
+        } else if (c == u'\r' || c == u'\n' || c == u'\t') {
+            r += u' ';
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+String Quoted(const String& AText) {
+    String r = u"\"";
+    for (Char c : AText) {
+        if (c == u'"') r += u'"';
+        r += c;
+    }
+    return r + u"\"";
+}
+
+void TrimTrailingTabs(String& AText) {
+    while (!AText.empty() && AText.back() == u'\t') AText.pop_back();
+}
+
+// "$value$unit": the two field names.
+bool SplitComposite(const String& AFieldName, String& AValue, String& AUnit) {
+    if (AFieldName.empty() || AFieldName[0] != u'$') return false;
+    String rest = StrRest(AFieldName, 2);
+    AValue = StrGetToken(rest, u"$");
+    AUnit = rest;
+    return true;
+}
+
+}  // namespace
+
+void TQxDBGrid::BuildHeaderLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet) {
+    AResult.clear();
+    const bool skipImage = !fImageFieldName.empty() && fImages;
+    for (Integer i = skipImage ? 1 : 0; i < Columns()->Count(); ++i) {
+        TQxColumn* col = Columns()->GetColumn(i);
+        if (!col->Visible()) continue;
+        AResult += SingleLine(col->Title()->Caption()) + kTab;
+        const String fn = col->FieldName();
+        String valueName, unitName;
+        if (SplitComposite(fn, valueName, unitName)) {
+            AFieldNames->Add(valueName);
+            // The unit's cell is there even when the dataset lacks the unit field.
+            TField* unit = ADataSet ? ADataSet->FindField(unitName) : nullptr;
+            AResult += (unit ? SingleLine(unit->DisplayLabel()) : String()) + kTab;
+            AFieldNames->Add(unitName);
+        } else if (!fn.empty()) {
+            AFieldNames->Add(fn);
+        } else {
+            // A computed column by its extender's ID; one without a value by its caption, for an empty cell.
+            AFieldNames->Add(col->GetIdentificator());
+        }
+    }
+    TrimTrailingTabs(AResult);
+}
+
+String TQxDBGrid::ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet) {
+    TQxColExtender* ext = AColumn->ColExtender();
+    const String saved = ext->DisplayMask();
+    if (saved.find(u',') != String::npos)
+        ext->SetDisplayMask(QRLString::SearchReplace(saved, u",", u"", {srAll}));
+    String text;
+    try {
+        text = ext->GetDisplayValueAsString(ADataSet);
+    } catch (...) {
+        if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+        throw;
+    }
+    if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+    return text;
+}
+
+void TQxDBGrid::BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet,
+                             TQxMultiLineCells* AMultiLineCells, Integer& ARowCounter) {
+    AResult.clear();
+    for (Integer i = 0; i < AFieldNames->Count(); ++i) {
+        const String name = AFieldNames->Strings(i);
+        String cell;
+        if (TField* f = ADataSet->FindField(name)) {
+            String text;
+            FieldExportText(text, f, ADataSet);
+            CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
+            AResult += cell;
+        } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {
+            if (col->ColExtender()->Active())
+                CellTextForLine(cell, ExtenderCellText(col, ADataSet), AMultiLineCells, ARowCounter, i + 1);
+            AResult += SingleLine(cell) + kTab;
+        }
+    }
+    TrimTrailingTabs(AResult);
+    ++ARowCounter;
+}
+
+void TQxDBGrid::BuildRowText(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet) {
+    Integer counter = 0;
+    BuildRowLine(AResult, AFieldNames, ADataSet, nullptr, counter);
+}
+
+void TQxDBGrid::CellTextForLine(String& AResult, const String& AText, TQxMultiLineCells* AMultiLineCells,
+                                Integer ARow, Integer ACol) {
+    if (AMultiLineCells && HasLineBreak(AText)) AMultiLineCells->push_back({AText, TPoint(ACol, ARow)});
+    // The field text's own separating tab stays; tabs and breaks inside the value do not.
+    const bool endsWithTab = !AText.empty() && AText.back() == u'\t';
+    AResult = SingleLine(endsWithTab ? AText.substr(0, AText.size() - 1) : AText);
+    if (endsWithTab) AResult += kTab;
+}
+
+void TQxDBGrid::FieldExportText(String& AResult, TField* AField, TDataSet* ADataSet) {
+    if (!TComponentHelper::DataProtectionAccessibleByField(this, ADataSet, AField)) {
+        AResult = Quoted(u"*****") + kTab;
+        return;
+    }
+    const TFieldType t = AField->DataType();
+    if (t == ftDateTime && (AField->IsNull() || CFxDate::IsNullDate(AField->AsDateTime()))) {
+        AResult = kTab;
+        return;
+    }
+    if (auto* n = dynamic_cast<TNumericField*>(AField)) {
+        AResult = AField->IsNull() ? String()
+                                   : QRLFloat::FormatFloat(QRLString::SearchReplace(n->DisplayFormat(), u",", u"",
+                                                                                    {srAll}),
+                                                           AField->AsFloat());
+        AResult += kTab;
+        return;
+    }
+    // Every quoted text doubles its quotes, whatever the field's type.
+    AResult = Quoted(AField->Text()) + kTab;
+}
+
+void TQxDBGrid::WriteTextFile(const String& AFileName, const String& AText, Integer ACodePage) {
+    std::unique_ptr<TEncoding> enc(QRLEncoding::NewEncoding(ACodePage));
+    TFileStream stream(AFileName, fmCreate);
+    const TBytes pre = enc->GetPreamble();
+    if (!pre.empty()) stream.WriteBuffer(pre.data(), Integer(pre.size()));
+    const TBytes bytes = enc->GetBytes(AText);
+    if (!bytes.empty()) stream.WriteBuffer(bytes.data(), Integer(bytes.size()));
+}

@@ -1,0 +1,18 @@
+// Accounts in SQLite behind a business-object dataset, made where the business headers are seen (their grid
+// identification record differs from the grid's own).
+#pragma once
+
+#include <memory>
+
+#include "datasets/uObjectDataSet.h"
+
+class TAccountsForGrids {
+public:
+    virtual ~TAccountsForGrids() = default;
+    virtual TQxCustomObjectDataSet* DataSet() = 0;
+    virtual IPtr<IQxObjectSpace> Space() = 0;
+};
+
+// Three accounts ("Účet 1" .. "Účet 3") listed 2, 3, 1; the dataset is open. Installs the scripted dialogs and
+// the report services of the top context.
+std::unique_ptr<TAccountsForGrids> MakeAccountsForGrids();

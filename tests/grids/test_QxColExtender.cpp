@@ -1,0 +1,284 @@
+// Computed columns of the data grid: the expression-result cache (hashing, the ring, versions), display values
+// of linked columns by display type, expression columns and conditions over a memory dataset's fields, and
+// the cells they paint.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "business/BusinessStubs.h"
+#include "datasets/uQALMemoryData.h"
+#include "grids/GridTestStyles.h"
+#include "grids/uQxDBGrid.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "expressions/uQRReportLibrary.h"
+#include "persist/uParamsStream.h"
+#include "platform/vcl/Forms.h"
+#include "system/uAppContext.h"
+
+namespace {
+
+TQxEvalDisplayResult Value(const String& AData) {
+    TQxEvalDisplayResult r;
+    r.Data = AData;
+    return r;
+}
+
+}  // namespace
+
+TEST(QxQREvResultCache, HashesRingsAndVersions) {
+    EXPECT_EQ(TQxQREvResultCache::Hash(u"AB", 7), 0);
+    EXPECT_EQ(TQxQREvResultCache::Hash(u"ABC", 1), (0x41 << 24) + (0x42 << 16) + (0x43 << 8) + 1);
+    // A key whose first byte sets the sign bit is made non-negative by one unsigned shift.
+    EXPECT_EQ(TQxQREvResultCache::Hash(u"\u00C1BC", 0), Integer(((0xC1u << 24) | (0x42u << 16) | (0x43u << 8)) >> 1));
+
+    TQxQREvResultCache cache(3);
+    TQREvResultCacheFoundState found;
+    cache.AddResult(u"0000000001", 1, 0, Value(u"a"));
+    cache.AddCondition(u"0000000001", 1, QxECRTrue);
+    EXPECT_EQ(cache.ValueResultOf(u"0000000001", 1, 0, found).Data, u"a");
+    EXPECT_EQ(found, cfsValid);
+    EXPECT_EQ(cache.ValueConditionOf(u"0000000001", 1, found), QxECRTrue);
+    // A new version misses; the old entry stays.
+    cache.ValueResultOf(u"0000000001", 2, 0, found);
+    EXPECT_EQ(found, cfsNotFound);
+    // Marked stale, changed in place, valid again.
+    cache.SetIsValid(u"0000000001", 1, 0, false);
+    EXPECT_FALSE(cache.GetIsValid(u"0000000001", 1, 0));
+    cache.ValueResultOf(u"0000000001", 1, 0, found);
+    EXPECT_EQ(found, cfsNotValid);
+    cache.ChangeValueResult(u"0000000001", 1, 0, Value(u"b"));
+    EXPECT_EQ(cache.ValueResultOf(u"0000000001", 1, 0, found).Data, u"b");
+    EXPECT_THROW(cache.ChangeValueResult(u"0000000009", 1, 0, Value(u"x")), Exception);
+    EXPECT_THROW(cache.ChangeValueCondition(u"0000000009", 1, QxECRTrue), Exception);
+    // The ring wraps: the third add evicts the oldest (the display value of object 1).
+    cache.AddResult(u"0000000002", 1, 0, Value(u"c"));
+    cache.AddResult(u"0000000003", 1, 0, Value(u"d"));
+    cache.ValueResultOf(u"0000000001", 1, 0, found);
+    EXPECT_EQ(found, cfsNotFound);
+    EXPECT_EQ(cache.ValueResultOf(u"0000000003", 1, 0, found).Data, u"d");
+    // Short keys share bucket 0 and are still told apart.
+    cache.AddResult(u"A", 1, 0, Value(u"short a"));
+    cache.AddResult(u"B", 1, 0, Value(u"short b"));
+    EXPECT_EQ(cache.ValueResultOf(u"A", 1, 0, found).Data, u"short a");
+    EXPECT_EQ(cache.ValueResultOf(u"B", 1, 0, found).Data, u"short b");
+    cache.Clear();
+    cache.ValueResultOf(u"A", 1, 0, found);
+    EXPECT_EQ(found, cfsNotFound);
+    EXPECT_EQ(cache.ValueResultOf(u"0000000000", 0, 0, found).Data, u"?????");
+    // The free key is never found as an entry... unless it was stored, which a business object never is.
+    cache.SetIsValid(u"0000000009", 1, 0, true);  // nothing to mark
+    EXPECT_FALSE(cache.GetIsValid(u"0000000009", 1, 0));
+}
+
+TEST(QxColExtenderCodeList, CountedValuesShowTheirEntryOrSayTheyAreMissing) {
+    TStringList list;
+    list.Add(u"Mzda");
+    list.Add(u"Odmena");
+    list.Add(u"Prémia");
+    struct Case { const char16_t* data; Integer first; const char16_t* text; } cases[] = {
+        {u"1", 1, u"Mzda"}, {u"3", 1, u"Prémia"}, {u"0", 1, u""},
+        {u"4", 1, u"Položka vyúčtovania (4) nebola nájdená"},   // past the end: the number as text, no error
+        {u"-1", 1, u"Položka vyúčtovania (-1) nebola nájdená"},
+        {u"abc", 1, u"Položka vyúčtovania (abc) nebola nájdená"},
+        {u"0", 0, u"Mzda"}, {u"1", -2, u"Položka vyúčtovania (1) nebola nájdená"},
+        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"}};  // negative codes only from a start of 0 up
+    for (const Case& c : cases) EXPECT_EQ(TQxColExtender::CountedText(c.data, &list, c.first), c.text) << int(c.first);
+}
+
+namespace {
+
+// The object space of the grid's data, whose context serves the report functions.
+class TContextSpace : public StubObjectSpace {
+    QX_CLASS(TContextSpace, StubObjectSpace)
+public:
+    IPtr<IQxApplicationContext> GetAppContext() override { return GetTopAppContext(); }
+};
+
+struct Extenders : ::testing::Test {
+    IPtr<IQxObjectSpace> space;
+    void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = space; }
+    TGridStyleManager* styles = nullptr;
+    std::unique_ptr<TQxMemoryDataset> ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+
+    void SetUp() override {
+        InitializeuParamsStream();
+        CreateTopAppContext();
+        RegisterReportServices(GetTopAppContext());
+        styles = InstallGridStyles();
+        styles->Colors[u"zcl_SignalColor_Red"] = 0x2020E0;
+        styles->Colors[u"zcl_SignalColor_Green"] = 0x20B020;
+        ds = std::make_unique<TQxMemoryDataset>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->FieldDefs()->Add(u"Ratio", ftFloat);
+        ds->FieldDefs()->Add(u"Flag", ftInteger);
+        ds->FieldDefs()->Add(u"Day", ftDateTime);
+        ds->Open();
+        ds->AppendRecord({Variant(1), Variant(String(u"one")), Variant(0.256), Variant(2),
+                          Variant(TDateTime(EncodeDate(2026, 3, 5)))});
+        ds->AppendRecord({Variant(2), Variant(String(u"two")), Variant(1.5), Variant(0), Variant()});
+        ds->AppendRecord({Variant(3), Variant(String(u"three")), Variant(-3.0), Variant(1),
+                          Variant(TDateTime(EncodeDate(2026, 12, 24)))});
+        ds->First();
+        source.SetDataSet(ds.get());
+        form = new TForm();
+        form->SetBounds(0, 0, 620, 200);
+        form->Show();
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 600, 180);
+        grid->SetDataSource(&source);
+        space = MakeIntf<IQxObjectSpace, TContextSpace>();
+        grid->OnGetObjectSpace = TQxOnGetObjectSpaceEvent(this, &Extenders::GetSpace);
+    }
+    void TearDown() override {
+        delete form;
+        space = nullptr;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+    }
+    TQxColumn* Column(TQxUserDefColType AType, TQxUserDefColDisplayType ADisplay, const String& ASource,
+                      const String& AMask = String()) {
+        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+        c->ApplyWidth(110);
+        TQxColExtender* e = c->ColExtender();
+        e->SetActive(true);
+        e->Settings().ColumnType = AType;
+        e->Settings().DisplayType = ADisplay;
+        if (AType == udtLinked) e->Settings().FieldName = ASource;
+        else e->SetExpression(ASource);
+        e->Settings().DisplayMask = AMask;
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(Extenders, LinkedColumnsShowTheirFieldByDisplayType) {
+    struct Case {
+        TQxUserDefColDisplayType display;
+        const char16_t* field;
+        const char16_t* mask;
+        const char16_t* row1;
+        const char16_t* row2;
+    } cases[] = {
+        {uddtDefault, u"Ratio", u"0.00", u"0,26", u"1,50"},
+        {uddtDefault, u"Name", u"", u"one", u"two"},
+        {uddtDefault, u"Day", u"", u"03/05/2026", u""},
+        {uddtCheck, u"Flag", u"", u"Áno", u"Nie"},
+        {uddtPercent, u"Ratio", u"", u"26%", u"150%"},
+        {uddtDateTime, u"Day", u"yyyy-mm-dd", u"2026-03-05", u"1899-12-30"},
+        {uddtDifferenceInQuantity, u"Ratio", u"", u"0.256", u"1.5"},
+        {uddtCheck, u"Name", u"", u"Nie", u"Nie"},
+        {uddtPercent, u"Name", u"", u"?????", u"?????"},
+    };
+    for (const Case& c : cases) {
+        TQxColExtender* e = Column(udtLinked, c.display, c.field, c.mask)->ColExtender();
+        ds->First();
+        EXPECT_EQ(e->GetDisplayValueAsString(nullptr), c.row1) << int(c.display);
+        ds->Next();
+        EXPECT_EQ(e->GetDisplayValueAsString(ds.get()), c.row2) << int(c.display);
+    }
+    ds->First();
+    TQxColExtender* check = grid->Columns()->Items(3)->ColExtender();
+    EXPECT_TRUE(check->GetDisplayValue(nullptr).DataBool);
+    EXPECT_DOUBLE_EQ(grid->Columns()->Items(4)->ColExtender()->GetDisplayValue(nullptr).DataExt, 0.256);
+}
+
+TEST_F(Extenders, ExpressionColumnsAndConditionsEvaluateOverTheRowsFields) {
+    TQxColExtender* e = Column(udtExpression, uddtDefault, u"ID * 10")->ColExtender();
+    e->Settings().ConditionalFormat = true;
+    e->Settings().Condition = u"ID > 1";
+    TQxColExtender* bad = Column(udtExpression, uddtDefault, u"NoSuchField + 1")->ColExtender();
+    ds->First();
+    EXPECT_EQ(e->GetDisplayValueAsString(nullptr), u"10");
+    EXPECT_FALSE(e->EvalCondition());
+    EXPECT_TRUE(bad->GetDisplayValue(nullptr).IsError());  // the evaluator's own message is the text
+    EXPECT_FALSE(bad->GetDisplayValueAsString(nullptr).empty());
+    ds->Next();
+    EXPECT_EQ(e->GetDisplayValueAsString(nullptr), u"20");
+    EXPECT_TRUE(e->EvalCondition());
+    // Memory datasets have no objects: nothing is cached, and leaving an edit clears without an error.
+    EXPECT_EQ(e->Cache(), nullptr);
+    ds->Edit();
+    ds->FieldByName(u"ID")->SetAsInteger(7);
+    ds->Post();
+    EXPECT_NO_THROW(grid->Columns()->ClearCacheOnCurrentRow());
+    EXPECT_EQ(e->GetDisplayValueAsString(nullptr), u"70");
+    // A counted column over a dataset without business objects cannot be evaluated: the text says so.
+    TQxColExtender* counted = Column(udtCounted, uddtDefault, u"S_Kind")->ColExtender();
+    EXPECT_EQ(counted->GetDisplayValueAsString(nullptr), u"Chyba (Výraz nie je možné vyhodnotiť)");
+}
+
+TEST_F(Extenders, ActivatingUnbindsTheFieldAndAssignCopiesTheSettings) {
+    auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+    c->SetFieldName(u"Name");
+    TQxColExtender* e = c->ColExtender();
+    e->SetActiveOnSystem(true);
+    EXPECT_TRUE(e->ActiveOnSystem());
+    e->SetActive(true);
+    EXPECT_TRUE(c->FieldName().empty());
+    EXPECT_TRUE(e->Settings().IsDesign);
+    e->SetActiveOnSystem(false);  // only while not active
+    EXPECT_TRUE(e->ActiveOnSystem());
+    e->Settings().ColumnType = udtLinked;
+    e->Settings().FieldName = u"Name";
+    e->Settings().DisplayType = uddtRol;
+    e->Settings().DisplayLinkedField = u"Title";
+    EXPECT_EQ(e->GetProperDBMeaning(), u"Name.Title");
+    e->Settings().ColumnType = udtExpression;
+    e->SetExpression(u"A+B");
+    EXPECT_EQ(e->GetProperDBMeaning(), u"A+B.Title");
+    TQxColExtender copy(nullptr);
+    copy.Assign(e);
+    EXPECT_TRUE(copy.Active());
+    EXPECT_FALSE(copy.ActiveOnSystem());  // Active is copied first, and the system flag changes only while inactive
+    EXPECT_EQ(copy.Expression(), u"A+B");
+    EXPECT_EQ(copy.Settings().DisplayLinkedField, u"Title");
+}
+
+TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
+    TQxColumn* text = Column(udtExpression, uddtDefault, u"ID * 10");
+    text->ColExtender()->Settings().ConditionalFormat = true;
+    text->ColExtender()->Settings().Condition = u"ID = 3";
+    text->ColExtender()->Settings().IsCondBackColor = true;
+    text->ColExtender()->Settings().CondBackColor = 0x00FFFF;
+    Column(udtLinked, uddtCheck, u"Flag");
+    TQxColumn* bar = Column(udtLinked, uddtPercent, u"Ratio");
+    bar->ColExtender()->Settings().DisplayPercent = true;
+    Column(udtLinked, uddtDifferenceInQuantity, u"Ratio")->SetAlignment(taRightJustify);
+    ds->Last();  // the current row is highlighted; the others paint in their own colours
+    ds->First();
+    grid->SetFocus();
+    TBitmap pic(grid->Width(), grid->Height());
+    grid->PaintTo(pic.Canvas(), 0, 0);
+    const char* dir = std::getenv("TMPDIR");
+    pic.SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/qx_extenders.png"));
+    auto count = [&](Integer ACol, Integer ARow, TColor AColour) {
+        const TRect r = grid->CellRect(ACol + 1, ARow + 1);
+        Integer n = 0;
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) n += pic.Canvas()->Pixel(x, y) == AColour;
+        return n;
+    };
+    // Row 3 meets the condition: its back colour fills the cell; row 2 does not.
+    EXPECT_GT(count(0, 2, TColor(0x00FFFF)), 200);
+    EXPECT_EQ(count(0, 1, TColor(0x00FFFF)), 0);
+    // The bar of 150 % runs the whole cell in the over-100 colour; 25.6 % a quarter of it.
+    const TColor red = TColor(styles->Colors[u"zcl_SignalColor_Red"]);
+    const TColor green = TColor(styles->Colors[u"zcl_SignalColor_Green"]);
+    const Integer full = count(2, 1, red);
+    const Integer quarter = count(2, 0, green);
+    EXPECT_GT(full, 0);
+    EXPECT_GT(quarter, 0);
+    EXPECT_LT(quarter * 2, full);
+    EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
+}

@@ -1,0 +1,610 @@
+// The data grid's rows as text and as a spreadsheet: header and row lines that texts cannot break, the
+// clipboard and string-list copies of marked rows, and the .xlsx export read back from its zip.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "TestTempFolder.h"
+#include "datasets/DataDataSetFixture.h"
+#include "datasets/RxMemDS.h"
+#include "controls/uQxWaitWin.h"
+#include "grids/GridTestStyles.h"
+#include "grids/uQxDBGrid.h"
+#include "grids/uQxDBGridExport.h"
+#include "datasets/uDataset.h"
+#include "persist/uParamsStream.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/System.h"
+#include "platform/vcl/Forms.h"
+#include "runtime/iQRLFloats.h"
+#include "runtime/uQRLStringList.h"
+#include "system/uLogs.h"
+
+namespace {
+
+// One entry of the zip as text.
+std::string ZipEntry(const String& AFile, const char* AName) {
+    int err = 0;
+    zip_t* z = zip_open(ToUtf8(AFile).c_str(), ZIP_RDONLY, &err);
+    if (!z) return {};
+    std::string data;
+    if (zip_file_t* f = zip_fopen(z, AName, 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) data.append(buf, size_t(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return data;
+}
+
+std::string Attr(const std::string& AElement, const std::string& AName) {
+    std::smatch m;
+    if (std::regex_search(AElement, m, std::regex("\\b" + AName + "=\"([^\"]*)\""))) return m[1];
+    return {};
+}
+
+std::string Unescape(std::string s) {
+    for (auto [from, to] : {std::pair<const char*, const char*>{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"},
+                            {"&amp;", "&"}}) {
+        for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, strlen(from), to);
+    }
+    return s;
+}
+
+// The sheet of an exported .xlsx: each cell's type, value and number format, and each column's width.
+struct TSheet {
+    struct TCell {
+        std::string Type;  // "n" a number, "s" a text
+        std::string Value;
+        std::string Format;
+    };
+    std::map<std::string, TCell> Cells;  // by reference, "B2"
+    std::map<int, double> Widths;         // by column, from 1
+
+    explicit TSheet(const String& AFile) {
+        const std::string sheet = ZipEntry(AFile, "xl/worksheets/sheet1.xml");
+        const std::string styles = ZipEntry(AFile, "xl/styles.xml");
+        const std::string shared = ZipEntry(AFile, "xl/sharedStrings.xml");
+        // (scanned by hand: a regex recurses per character and long texts overflow the stack)
+        std::vector<std::string> strings;
+        for (size_t p = shared.find("<si>"); p != std::string::npos; p = shared.find("<si>", p + 1)) {
+            const size_t end = shared.find("</si>", p);
+            const size_t t = shared.find("<t", p);
+            std::string text;
+            if (t < end) {
+                const size_t open = shared.find('>', t);
+                if (shared[open - 1] != '/') text = shared.substr(open + 1, shared.find("</t>", open) - open - 1);
+            }
+            strings.push_back(Unescape(text));
+        }
+        std::map<std::string, std::string> fmts = {{"0", ""},          {"1", "0"},      {"2", "0.00"},
+                                                   {"3", "#,##0"},     {"4", "#,##0.00"}, {"49", "@"},
+                                                   {"14", "m/d/yyyy"}, {"22", "m/d/yyyy h:mm"}};
+        const std::regex nf("<numFmt [^>]*/>");
+        for (std::sregex_iterator i(styles.begin(), styles.end(), nf), e; i != e; ++i)
+            fmts[Attr(i->str(), "numFmtId")] = Unescape(Attr(i->str(), "formatCode"));
+        std::vector<std::string> xfs;
+        const size_t cx = styles.find("<cellXfs");
+        const std::string cellXfs = styles.substr(cx, styles.find("</cellXfs>") - cx);
+        const std::regex xf("<xf [^>]*>");
+        for (std::sregex_iterator i(cellXfs.begin(), cellXfs.end(), xf), e; i != e; ++i)
+            xfs.push_back(fmts[Attr(i->str(), "numFmtId")]);
+        for (size_t p = sheet.find("<c "); p != std::string::npos; p = sheet.find("<c ", p + 1)) {
+            const size_t close = sheet.find('>', p);
+            const bool empty = sheet[close - 1] == '/';
+            const std::string attrs = sheet.substr(p + 3, close - p - 3 - (empty ? 1 : 0));
+            TCell cell;
+            cell.Type = Attr(attrs, "t") == "s" ? "s" : "n";
+            if (!empty && sheet.compare(close + 1, 3, "<v>") == 0)
+                cell.Value = sheet.substr(close + 4, sheet.find("</v>", close) - close - 4);
+            if (cell.Type == "s" && !cell.Value.empty()) cell.Value = strings.at(size_t(std::stoi(cell.Value)));
+            const std::string s = Attr(attrs, "s");
+            cell.Format = s.empty() ? "" : xfs.at(size_t(std::stoi(s)));
+            Cells[Attr(attrs, "r")] = cell;
+        }
+        const std::regex col("<col [^>]*/>");
+        for (std::sregex_iterator i(sheet.begin(), sheet.end(), col), e; i != e; ++i)
+            Widths[std::stoi(Attr(i->str(), "min"))] = std::stod(Attr(i->str(), "width"));
+    }
+};
+
+// Numbers in texts follow the session's format settings: "," in the expected texts stands for its separator.
+String Dec(String AText) {
+    const Char sep = QRLFloat::FormatFloat(u"0.0", 0.5)[1];
+    for (Char& c : AText)
+        if (c == u',') c = sep;
+    return AText;
+}
+
+std::string ReadFile(const String& AName) {
+    std::ifstream f(ToUtf8(AName), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct ExportGrid : ::testing::Test {
+    std::unique_ptr<TRxMemoryData> ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+    TInteractionScript script;
+
+    void SetUp() override {
+        CreateTopAppContext();
+        InstallGridStyles();
+        SetInteractionScript(&script);
+        TScriptedDialogs::Install();
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 40);
+        ds->FieldDefs()->Add(u"Amount", ftFloat);
+        ds->FieldDefs()->Add(u"Born", ftDateTime);
+        ds->FieldDefs()->Add(u"Note", ftString, 200);
+        ds->FieldDefs()->Add(u"Memo", ftMemo);
+        ds->Open();
+        static_cast<TNumericField*>(ds->FieldByName(u"Amount"))->SetDisplayFormat(u"#,##0.00");
+        const String longNote(150, u'x');
+        ds->AppendRecord({1, String(u"Plain"), 1234.5, VarFromDateTime(EncodeDate(2020, 3, 15)), String(u"a")});
+        ds->AppendRecord({2, String(u"Say \"hi\"\tnow"), 0.25, Variant(), String(u"line1\r\nline2")});
+        ds->AppendRecord({3, String(u"0042"), 1234567.891, VarFromDateTime(EncodeDate(2021, 1, 1) + 0.5), longNote});
+        ds->AppendRecord({4, String(u"Four"), -7.0, Variant(), Variant()});
+        ds->First();
+        source.SetDataSet(ds.get());
+        form = new TForm();
+        form->SetBounds(0, 0, 620, 300);
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 600, 280);
+        grid->SetDataSource(&source);
+        grid->SetMultiSelect(true);
+        form->Show();
+        for (const char16_t* f : {u"ID", u"Name", u"Amount"}) AddColumn(f, f);
+        AddColumn(u"", u"Empty");  // neither a field nor an extender
+        AddColumn(u"Born", u"Born");
+        AddColumn(u"Note", u"Note");
+        TQxColumn* sum = AddColumn(u"", u"Sum");
+        auto& x = sum->ColExtender()->Settings();
+        x.Active = true, x.ColumnID = u"SUMCOL", x.FieldName = u"Amount", x.DisplayMask = u"#,##0.0";
+    }
+    void TearDown() override {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        SetInteractionScript(nullptr);
+        RegisterDialogServices(nullptr);
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+    }
+    TQxColumn* AddColumn(const String& AField, const String& ACaption) {
+        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+        c->SetFieldName(AField);
+        c->Title()->SetCaption(ACaption);
+        return c;
+    }
+    void GoTo(Integer id) { ds->Locate(u"ID", Variant(id), 0); }
+    void Mark(std::initializer_list<Integer> ids) {
+        for (Integer id : ids) {
+            GoTo(id);
+            grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+    }
+    Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    std::vector<Integer> Marked() {
+        std::vector<Integer> ids;
+        for (const TBytes& b : grid->SelectedRows()->ToArray()) {
+            const TBytes keep = ds->Bookmark();
+            ds->GotoBookmark(b);
+            ids.push_back(Id());
+            ds->GotoBookmark(keep);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
+    TQRLStringList names;
+    String header;
+    grid->BuildHeaderLine(header, &names, ds.get());
+    EXPECT_EQ(header, u"ID\tName\tAmount\tEmpty\tBorn\tNote\tSum");
+    EXPECT_EQ(names.Count(), 7);
+    GoTo(2);
+    TQxMultiLineCells multi;
+    Integer counter = 5;
+    String line;
+    grid->BuildRowLine(line, &names, ds.get(), &multi, counter);
+    // quotes doubled, the tab and the line break made blanks, the empty column's cell kept
+    EXPECT_EQ(line, u"2\t\"Say \"\"hi\"\" now\"\t" + Dec(u"0,25") + u"\t\t\t\"line1 line2\"\t" + Dec(u"0,3"));
+    EXPECT_EQ(counter, 6);
+    ASSERT_EQ(multi.size(), 1u);
+    EXPECT_EQ(multi[0].Text, u"\"line1\r\nline2\"\t");
+    EXPECT_EQ(multi[0].Pos.X, 6);
+    EXPECT_EQ(multi[0].Pos.Y, 5);
+    // every row has as many cells as the header
+    for (Integer id : {1, 2, 3, 4}) {
+        GoTo(id);
+        grid->BuildRowText(line, &names, ds.get());
+        EXPECT_LE(std::count(line.begin(), line.end(), u'\t'), 6) << id;
+        EXPECT_EQ(line.find(u'\n'), String::npos);
+    }
+    GoTo(1);
+    grid->BuildRowText(line, &names, ds.get());
+    EXPECT_EQ(line.substr(0, line.find(u"\t\"a\"")).substr(0, 22), u"1\t\"Plain\"\t" + Dec(u"1234,50") + u"\t\t\"03");
+}
+
+TEST_F(ExportGrid, TextFilesAreWrittenInTheirCodePage) {
+    char dir[256];
+    snprintf(dir, sizeof dir, "%s", TestTempTemplate("grid_text").c_str());
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const String name = FromUtf8(std::string(dir) + "/rows.txt");
+    // UTF-8 with its mark; a Central European code page without one; an existing file is replaced
+    TQxDBGrid::WriteTextFile(name, u"Ťava\tčaj\r\n", 65001);
+    EXPECT_EQ(ReadFile(name), "\xEF\xBB\xBF\xC5\xA4" "ava\t\xC4\x8D" "aj\r\n");
+    TQxDBGrid::WriteTextFile(name, u"Ťava", 1250);
+    EXPECT_EQ(ReadFile(name), "\x8D" "ava");
+    EXPECT_ANY_THROW(TQxDBGrid::WriteTextFile(name, u"x", 12345678));
+    EXPECT_ANY_THROW(TQxDBGrid::WriteTextFile(FromUtf8(std::string(dir) + "/no/such/dir.txt"), u"x", 65001));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ExportGrid, DisplayFormatsBecomeInvariantNumberFormats) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"", u"@"},        {u"#,##0.00", u"#,##0.00"}, {u"0.##", u"0"}, {u"#,##0", u"#,##0"},
+        {u"0.000;-0.000", u"0.000"}, {u"#.#0", u"0.0"},  {u"# ##0", u"0"},
+    };
+    for (auto [from, to] : cases) EXPECT_EQ(ConvertDisplayFormatToExcelFormat(from), to) << ToUtf8(from);
+}
+
+TEST_F(ExportGrid, MarkedRowsBecomeASpreadsheetOfTypedValues) {
+    struct Filter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    // by record numbers, and by bookmarks on a filtered dataset
+    for (bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        if (filtered) {
+            ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &Filter::Accept));
+            ds->SetFiltered(true);
+        }
+        EXPECT_EQ(grid->IsDataSetSequenced(), !filtered);
+        Mark({3, 2});
+        GoTo(4);
+        EXPECT_FALSE(SpreadsheetViewerAvailable());  // a script drives the process: nobody looks
+        grid->ExportData(false, 0);
+        // the text file: UTF-8 with its mark, the header and the two rows in dataset order
+        const std::string text = ReadFile(grid->LastExportTextFileName());
+        ASSERT_GE(text.size(), 3u);
+        EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+        EXPECT_NE(text.find("\r\n2\t\"Say \"\"hi\"\" now\""), std::string::npos);
+
+        TSheet sheet(grid->LastExportFileName());
+        EXPECT_EQ(sheet.Cells["A1"].Value, "ID");
+        EXPECT_EQ(sheet.Cells["D1"].Value, "Empty");
+        EXPECT_EQ(sheet.Cells["G1"].Value, "Sum");
+        // row 2 is ID 2, row 3 is ID 3
+        EXPECT_EQ(sheet.Cells["A2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["A2"].Value, "2");
+        EXPECT_EQ(sheet.Cells["B2"].Type, "s");
+        EXPECT_EQ(sheet.Cells["B2"].Value, "Say \"hi\"\tnow");
+        EXPECT_EQ(sheet.Cells["B2"].Format, "@");
+        EXPECT_EQ(sheet.Cells["B3"].Value, "0042");  // a text: its leading zeros stay
+        EXPECT_EQ(sheet.Cells["C2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["C2"].Value, "0.25");
+        EXPECT_EQ(sheet.Cells["C2"].Format, "#,##0.00");
+        EXPECT_EQ(sheet.Cells["C3"].Value, "1234567.891");
+        EXPECT_EQ(sheet.Cells.count("D2"), 0u);  // the empty column has no value
+        EXPECT_EQ(sheet.Cells.count("E2"), 0u);  // no date
+        EXPECT_EQ(sheet.Cells["E3"].Type, "n");  // a date is its day number
+        EXPECT_EQ(sheet.Cells["E3"].Value, "44197.5");
+        EXPECT_EQ(sheet.Cells["E3"].Format, "dd.mm.yyyy hh:mm:ss");
+        EXPECT_EQ(sheet.Cells["F2"].Value, "line1\nline2");  // the line break stays in its cell
+        EXPECT_EQ(sheet.Cells["G2"].Type, "n");
+        EXPECT_EQ(sheet.Cells["G2"].Format, "#,##0.0");
+        EXPECT_EQ(sheet.Cells["G2"].Value, "0.3");  // the computed text, as a number
+        // widths fitted to the longest text, never over 100
+        EXPECT_LT(sheet.Widths[1], 8);
+        EXPECT_GT(sheet.Widths[2], 12);
+        EXPECT_NEAR(sheet.Widths[6], 100, 1);
+        // the grid is as it was
+        EXPECT_EQ(grid->DataSource(), &source);
+        EXPECT_EQ(Id(), 4);
+        EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
+    }
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+}
+
+TEST_F(ExportGrid, TheSpreadsheetIsShownOnlyToAPerson) {
+    struct TEnv {
+        const char* Name;
+        std::string Old;
+        bool Had;
+        explicit TEnv(const char* AName) : Name(AName), Had(std::getenv(AName) != nullptr) {
+            if (Had) Old = std::getenv(AName);
+        }
+        ~TEnv() { Had ? setenv(Name, Old.c_str(), 1) : unsetenv(Name); }
+    } display("DISPLAY"), wayland("WAYLAND_DISPLAY"), ci("CI");
+    const struct {
+        bool Script;
+        const char* Display;
+        const char* Ci;
+        bool Shown;
+    } cases[] = {
+        {false, ":5", nullptr, true}, {true, ":5", nullptr, false}, {false, nullptr, nullptr, false},
+        {false, ":5", "true", false},
+    };
+    for (const auto& c : cases) {
+        SetInteractionScript(c.Script ? &script : nullptr);
+        c.Display ? setenv("DISPLAY", c.Display, 1) : unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        c.Ci ? setenv("CI", c.Ci, 1) : unsetenv("CI");
+        EXPECT_EQ(SpreadsheetViewerAvailable(), c.Shown) << c.Script << (c.Display ? c.Display : "-") << (c.Ci ? c.Ci : "-");
+    }
+    SetInteractionScript(&script);
+}
+
+TEST_F(ExportGrid, WithoutMarksTheCurrentRowIsExportedAndALargeSelectionIsAsked) {
+    GoTo(3);
+    // a text longer than a sheet's cell holds is cut to what it holds
+    AddColumn(u"Memo", u"Memo");
+    ds->Edit();
+    ds->FieldByName(u"Memo")->SetAsString(String(40000, u'y'));
+    ds->Post();
+    grid->ExportData(false, 0);
+    TSheet sheet(grid->LastExportFileName());
+    EXPECT_EQ(sheet.Cells["A2"].Value, "3");
+    EXPECT_EQ(sheet.Cells.count("A3"), 0u);
+    EXPECT_EQ(sheet.Cells["H2"].Value.size(), 32767u);
+    EXPECT_TRUE(Marked().empty());
+    // more marked rows than the limit: the question; No exports nothing
+    Mark({1, 2});
+    const String before = grid->LastExportFileName();
+    TScriptedDialogs::Answers = {mrNo};
+    grid->ExportData(true, 1);
+    EXPECT_EQ(grid->LastExportFileName(), before);
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_EQ(TScriptedDialogs::Shown[0],
+              u"Kopírovanie|Je označených 2 záznamov. Operácia kopírovania môže trvať i dlhšiu dobu.\r\n"
+              u"Naozaj si želáte pokračovať?");
+    // as many as the limit: no question
+    grid->ExportData(true, 2);
+    EXPECT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_NE(grid->LastExportFileName(), before);
+}
+
+// ---- the clipboard -------------------------------------------------------------------------------------------------
+TEST_F(ExportGrid, TheSecondClipboardCopyTakesTheMarkedRowsNotTheCurrentOne) {
+    Mark({3, 1});
+    GoTo(4);
+    grid->SaveDataToClipboard2(false, 0);
+    const String text = Clipboard()->AsText();
+    TStringList lines;
+    lines.SetText(text);
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ(lines.Strings(1).substr(0, 2), u"1\t");
+    EXPECT_EQ(lines.Strings(2).substr(0, 2), u"3\t");
+    EXPECT_EQ(text.substr(text.size() - 2), u"\r\n");
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{1, 3}));
+    // a marked row deleted meanwhile is left out and no longer marked
+    GoTo(1);
+    const TBytes gone = ds->Bookmark();
+    ds->Delete();
+    grid->SelectedRows()->InsertBookmark(gone);
+    grid->SaveDataToClipboard2(false, 0);
+    lines.SetText(Clipboard()->AsText());
+    EXPECT_EQ(lines.Count(), 2);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{3}));
+    // the family by IDs needs a data dataset: the clipboard stays
+    Clipboard()->SetAsText(u"kept");
+    grid->SaveDataToClipboard(false, 0);
+    EXPECT_EQ(Clipboard()->AsText(), u"kept");
+}
+
+TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
+    GoTo(3);
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgRowSelect);
+    grid->SetOptions(o);
+    grid->SetSelectedIndex(2);
+    ASSERT_EQ(grid->SelectedIndex(), 2);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), Dec(u"1234567,89"));
+    grid->SetSelectedIndex(1);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"0042");
+    Clipboard()->SetAsText(u"kept");
+    grid->SetSelectedIndex(3);  // no field, no extender
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"kept");
+}
+
+// ---- a data dataset: copies by IDs, and deleting ------------------------------------------------------------------
+#include "controls/uQCLDialogs.h"
+#include "grids/uQxDBGridDelete.h"
+
+namespace {
+// IDs as the framework writes them: ten digits.
+String Oid(Integer i) {
+    const String n = IntToStr(i);
+    return String(10 - n.size(), u'0') + n;
+}
+String Oids(std::initializer_list<Integer> ids, const char16_t* sep = u";") {
+    String s;
+    for (Integer i : ids) s += (s.empty() ? u"" : sep) + Oid(i);
+    return s;
+}
+std::vector<std::string> DeletedIDs(std::initializer_list<Integer> ids) {
+    std::vector<std::string> r;
+    for (Integer i : ids) r.push_back(ToUtf8(Oid(i)));
+    return r;
+}
+struct DataGrid : ::testing::Test {
+    TTestDataDataSet ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    TQxDBGrid* grid = nullptr;
+    TFormScript forms;
+    void SetUp() override {
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializeuDataset();
+        CreateTopAppContext();
+        InstallGridStyles();
+        InitializeQCLDialogs();
+        TScriptedDialogs::Install();
+        SetFormScript(&forms);
+        for (Integer i = 1; i <= 8; ++i) ds.Add(Oid(i), Oid(i), u"Row \"" + IntToStr(i) + u"\"", i);
+        ds.Open();
+        source.SetDataSet(&ds);
+        form = new TForm();
+        form->SetBounds(0, 0, 420, 320);
+        form->Show();
+        grid = new TQxDBGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 300);
+        grid->SetDataSource(&source);
+        grid->SetMultiSelect(true);
+        for (const char16_t* f : {u"Name", u"Amount"}) {
+            auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+            c->SetFieldName(f);
+            c->Title()->SetCaption(f);
+        }
+    }
+    void TearDown() override {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.Close();
+        FinalizeQCLDialogs();
+        SetFormScript(nullptr);
+        RegisterDialogServices(nullptr);
+        SetStyleContext(nullptr);
+        DisposeTopAppContext();
+        FinalizeuDataset();
+        FinalizeLogs();
+    }
+    void GoTo(Integer amount) { ds.Locate(u"Amount", Variant(amount), 0); }
+    Integer Amount() { return ds.FieldByName(u"Amount")->AsInteger(); }
+    String IDs() {
+        String s;
+        grid->FillStringFromSelectedRows(s, false);
+        TStringList l;
+        l.SetDelimiter(u';');
+        l.SetDelimitedText(s);
+        l.Sort();
+        return l.CommaText();
+    }
+    std::vector<std::string> Deleted() {
+        std::vector<std::string> r;
+        for (const auto& c : ds.Log.Calls)
+            if (c.rfind("Delete ", 0) == 0) r.push_back(c.substr(7));
+        return r;
+    }
+};
+}  // namespace
+
+TEST_F(DataGrid, CopiesByIDsAndAsStringLists) {
+    grid->SelectRows(Oids({6, 2}));
+    GoTo(4);
+    grid->SaveDataToClipboard(false, 0);
+    EXPECT_EQ(Clipboard()->AsText(), u"Name\tAmount\r\n\"Row \"\"2\"\"\"\t2\r\n\"Row \"\"6\"\"\"\t6\r\n");
+    EXPECT_EQ(Amount(), 4);
+    EXPECT_EQ(IDs(), Oids({2, 6}, u","));
+    TStringList list;
+    grid->SaveDataToStrings(false, 2, false, false, 0, &list);
+    EXPECT_EQ(list.CommaText(), u"Name,Amount");
+    EXPECT_EQ(IDs(), u"");  // not marked again when not asked to
+    grid->SelectRows(Oids({6, 2}));
+    grid->SaveDataToStrings(false, 0, true, true, 0, &list);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Strings(0), u"\"Row \"\"2\"\"\"\t2\r\n\"Row \"\"6\"\"\"\t6\r\n");
+    // without marks: the current row, and marked afterwards when asked to
+    grid->UnselectAll();
+    GoTo(3);
+    grid->SaveDataToStrings(false, 1, true, false, 0, &list);
+    EXPECT_EQ(list.Strings(0), u"Name\tAmount\r\n\"Row \"\"3\"\"\"\t3\r\n");
+    EXPECT_EQ(IDs(), Oid(3));
+    grid->SaveDataToStrings(false, 1, false, false, 0, nullptr);  // no list: nothing
+}
+
+TEST_F(DataGrid, DeletedAndQuestionTextsCountInSlovak) {
+    const std::tuple<Integer, const char16_t*, const char16_t*> cases[] = {
+        {0, u"Neboli vymazané žiadne záznamy.", u"Naozaj chcete vymazať 0 označených záznamov?"},
+        {1, u"Bol vymazaný 1 záznam.", u"Naozaj chcete vymazať 1 označený záznam?"},
+        {3, u"Boli vymazané 3 záznamy.", u"Naozaj chcete vymazať 3 označené záznamy?"},
+        {5, u"Bolo vymazaných 5 záznamov.", u"Naozaj chcete vymazať 5 označených záznamov?"},
+        {21, u"Bolo vymazaných 21 záznamov.", u"Naozaj chcete vymazať 21 označených záznamov?"},
+    };
+    for (auto [n, deleted, question] : cases) {
+        EXPECT_EQ(DeletedRecordsText(n), deleted) << n;
+        EXPECT_EQ(DeleteRecordsQuestion(n), question) << n;
+    }
+}
+
+TEST_F(DataGrid, ARefusedQuestionDeletesNothing) {
+    // read-only or without the option: nothing is asked
+    grid->SetReadOnly(true);
+    grid->DoDelete();
+    grid->SetReadOnly(false);
+    grid->SetQxOptions({});
+    grid->DoDelete();
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    grid->SetQxOptions({qgoAllowDelete});
+    // the current record: No keeps it, Yes deletes it
+    GoTo(2);
+    TScriptedDialogs::Answers = {mrNo};
+    grid->DoDelete();
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_NE(TScriptedDialogs::Shown[0].find(u"|Naozaj chcete vymazať aktuálny záznam?"), String::npos);
+    EXPECT_TRUE(Deleted().empty());
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(Deleted(), DeletedIDs({2}));
+    // marked rows: No to the question keeps them all
+    grid->SelectRows(Oids({3, 5, 7}));
+    TScriptedDialogs::Answers = {mrNo};
+    grid->DoDelete();
+    EXPECT_NE(TScriptedDialogs::Shown.back().find(u"Naozaj chcete vymazať 3 označené záznamy?"), String::npos);
+    EXPECT_EQ(Deleted().size(), 1u);
+    EXPECT_EQ(ds.Collection()->GetCount(), 7);
+}
+
+TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
+    ds.Item(2)->DeleteOK = false, ds.Item(2)->DeleteMsg = u"Doklad je zaúčtovaný";                            // ID3 soft
+    ds.Item(4)->DeleteOK = false, ds.Item(4)->DeleteHard = true, ds.Item(4)->DeleteMsg = u"Doklad je uzavretý";  // ID5 hard
+    ds.Item(6)->DeleteOK = false, ds.Item(6)->DeleteMsg = u"Doklad má prílohu";                                // ID7 soft
+    grid->SelectRows(Oids({1, 3, 5, 7, 8}));
+    TScriptedDialogs::Answers = {mrYes};
+    // ID3: Yes deletes it anyway; ID5 is not asked about; ID7: No keeps it; then the result report
+    forms.Click(u"btn0").Click(u"btn1").CloseWith(mrOk);
+    grid->DoDelete();
+    EXPECT_EQ(Deleted(), DeletedIDs({1, 3, 8}));
+    EXPECT_EQ(ds.Collection()->GetCount(), 5);
+    EXPECT_EQ(forms.PendingSteps(), 0u);
+    ASSERT_EQ(forms.Shown().size(), 3u);  // two questions and the report of the hard refusal
+    EXPECT_FALSE(ds.OnValidateDelete);
+    // Cancel in a question stops the bulk delete after that record
+    ds.Item(0)->DeleteOK = false, ds.Item(0)->DeleteMsg = u"Pozor";  // ID2
+    grid->SelectRows(Oids({2, 4, 6}));
+    TScriptedDialogs::Answers = {mrYes};
+    forms.Click(u"btn2");
+    grid->DoDelete();
+    EXPECT_EQ(Deleted().size(), 3u);
+    EXPECT_EQ(ds.Collection()->GetCount(), 5);
+}
