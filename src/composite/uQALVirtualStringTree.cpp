@@ -4,7 +4,8 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ScrollingStyleHook.h"
 
-// The tree's own published properties (its events are hooked in code); CheckImageKind is never stored.
+// The tree's published properties and events; CheckImageKind is never stored. The column-visibility event
+// stays public only.
 const TPublishedInfo* TQALVirtualStringTree::QxPublishedInfo() {
     using T = TQALVirtualStringTree;
     return QxPublish<T>([](TPublisher<T>& p) {
@@ -15,6 +16,24 @@ const TPublishedInfo* TQALVirtualStringTree::QxPublishedInfo() {
         p.Property(u"NodeDataSize", &T::NodeDataSize, &T::SetNodeDataSize).Default(0);
         p.Property(u"RootNodeCount", &T::RootNodeCount, &T::SetRootNodeCount).Default(0);
         p.Property(u"StateImages", &T::StateImages, &T::SetStateImages);
+        p.Property(u"OnChange", &T::OnChange, &T::OnChange);
+        p.Property(u"OnChecked", &T::OnChecked, &T::OnChecked);
+        p.Property(u"OnCollapsed", &T::OnCollapsed, &T::OnCollapsed);
+        p.Property(u"OnCompareNodes", &T::OnCompareNodes, &T::OnCompareNodes);
+        p.Property(u"OnDragAllowed", &T::OnDragAllowed, &T::OnDragAllowed);
+        p.Property(u"OnDragDrop", &T::OnDragDrop, &T::OnDragDrop);
+        p.Property(u"OnDragOver", &T::OnDragOver, &T::OnDragOver);
+        p.Property(u"OnExpanded", &T::OnExpanded, &T::OnExpanded);
+        p.Property(u"OnFocusChanged", &T::OnFocusChanged, &T::OnFocusChanged);
+        p.Property(u"OnFreeNode", &T::OnFreeNode, &T::OnFreeNode);
+        p.Property(u"OnGetImageIndex", &T::OnGetImageIndex, &T::OnGetImageIndex);
+        p.Property(u"OnGetText", &T::OnGetText, &T::OnGetText);
+        p.Property(u"OnHeaderClick", &T::OnHeaderClick, &T::OnHeaderClick);
+        p.Property(u"OnInitChildren", &T::OnInitChildren, &T::OnInitChildren);
+        p.Property(u"OnInitNode", &T::OnInitNode, &T::OnInitNode);
+        p.Property(u"OnNodeMoved", &T::OnNodeMoved, &T::OnNodeMoved);
+        p.Property(u"OnNodeMoving", &T::OnNodeMoving, &T::OnNodeMoving);
+        p.Property(u"OnPaintText", &T::OnPaintText, &T::OnPaintText);
     });
 }
 

@@ -7,6 +7,17 @@
 
 TQxComponentTreeView::TQxComponentTreeView(TComponent* AOwner) : TQALVirtualStringTree(AOwner) {}
 
+const TPublishedInfo* TQxComponentTreeView::QxPublishedInfo() {
+    using T = TQxComponentTreeView;
+    return QxPublish<T>([](TPublisher<T>& p) {
+        p.Property(u"ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+        p.Property(u"AfterAddComponent", &T::AfterAddComponent, &T::AfterAddComponent);
+        p.Property(u"AfterCreateComponent", &T::AfterCreateComponent, &T::AfterCreateComponent);
+        p.Property(u"OnNodeHasChildren", &T::OnNodeHasChildren, &T::OnNodeHasChildren);
+        p.Property(u"OnNodeIsHidden", &T::OnNodeIsHidden, &T::OnNodeIsHidden);
+    });
+}
+
 TQxHierarchicalComponent* TQxComponentTreeView::ComponentOf(PVirtualNode ANode) {
     auto** data = GetNodeData<TQxHierarchicalComponent*>(ANode);
     return data ? *data : nullptr;

@@ -8,13 +8,13 @@
 
 enum TQxMoveDirection : uint8_t { mdUp, mdDown, mdLeft, mdRight };
 
-using TQxAfterAddComponentEvent = std::function<void(TCustomVirtualStringTree*, PVirtualNode&)>;
-using TQxAfterCreateComponentEvent = std::function<void(TCustomVirtualStringTree*, TQxHierarchicalComponent*&)>;
-using TQxComponentTreeViewNodeTestEvent =
-    std::function<void(TCustomVirtualStringTree*, TQxHierarchicalComponent*, bool&)>;
+using TQxAfterAddComponentEvent = TMethodEvent<TCustomVirtualStringTree*, PVirtualNode&>;
+using TQxAfterCreateComponentEvent = TMethodEvent<TCustomVirtualStringTree*, TQxHierarchicalComponent*&>;
+using TQxComponentTreeViewNodeTestEvent = TMethodEvent<TCustomVirtualStringTree*, TQxHierarchicalComponent*, bool&>;
 
 class TQxComponentTreeView : public TQALVirtualStringTree {
     QX_CLASS(TQxComponentTreeView, TQALVirtualStringTree)
+    QX_PUBLISHED
 public:
     explicit TQxComponentTreeView(TComponent* AOwner = nullptr);
 

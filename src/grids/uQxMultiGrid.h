@@ -25,6 +25,8 @@ class TQxDataDataSet;
 class TQxDataItem;
 class TStrings;
 class TQxParameters;
+class IQxBookmarkList;
+template <class T> class TList;
 enum TQxHowToSelectCommonDataSet : uint8_t { hsAll, hsInverse };
 
 QX_EXCEPTION(EMultiGrid, Exception)
@@ -169,7 +171,12 @@ public:
     Integer UnSelectRows(TQxParameters* AParams);
     void FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect);
     void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+    // The data items as untyped pointers.
+    void FillListFromSelectedRows(TList<void*>* AList, bool AUseRowSelect);
+    // Copies of the marks; any dataset, not only a data dataset.
+    void FillListFromSelectedRows(const IPtr<IQxBookmarkList>& AList, bool AUseRowSelect);
     void FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList);
+    void FillSortedListFromSelectedRows(TList<void*>* AList);
     TQxDataItem* GetSelectedDataItem(Integer Index);
     TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
     void FillStringsFromSelectedRows(TStrings* AList);

@@ -18,6 +18,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
+#include "runtime/iGenericsSpecializedCollections.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
@@ -333,9 +334,29 @@ void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& A
 void TQxMultiGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
     QX_ASSERT(AList != nullptr);
     AList->Clear();
+    TList<void*> items;
+    FillListFromSelectedRows(&items, AUseRowSelect);
+    for (Integer i = 0; i < items.Count(); ++i) AList->Add(static_cast<TQxDataItem*>(items.Items(i))->ID());
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(TList<void*>* AList, bool AUseRowSelect) {
+    if (!AList) return;
     IPtr<IQxList<TQxDataItem*>> items = CFxDataItemListFactory::New();
     FillListFromSelectedRows(items, AUseRowSelect);
-    for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i)->ID());
+    AList->Clear();
+    for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i));
+}
+
+void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxBookmarkList>& AList, bool AUseRowSelect) {
+    if (!AList) return;
+    AList->Clear();
+    TDataSet* ds = FGridLink->DataSet();
+    if (!ds || !ds->Active()) return;
+    for (Integer i = 0; i < FBookmarks->Count(); ++i) AList->Add(FBookmarks->GetItem(i));
+    if (FBookmarks->Count() > 0 || !AUseRowSelect) return;
+    // A data dataset has a current row only with a current item; any other dataset whenever it holds a record.
+    TQxDataDataSet* dds = DataDataSet();
+    if (dds ? dds->CurrentItem() != nullptr : !ds->IsEmpty()) AList->Add(ds->Bookmark());
 }
 
 void TQxMultiGrid::FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList) {
@@ -354,6 +375,14 @@ void TQxMultiGrid::FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem
         TQxDataItem* item = c->GetItem(i);
         if (item && FBookmarks->IndexOf(item->AsDataBookmark()) >= 0) AList->Add(item);
     }
+}
+
+void TQxMultiGrid::FillSortedListFromSelectedRows(TList<void*>* AList) {
+    QX_ASSERT(AList != nullptr);
+    IPtr<IQxList<TQxDataItem*>> items = CFxDataItemListFactory::New();
+    FillSortedListFromSelectedRows(items);
+    AList->Clear();
+    for (Integer i = 0; i < items->GetCount(); ++i) AList->Add(items->GetItem(i));
 }
 
 void TQxMultiGrid::FillStringsFromSelectedRows(TStrings* AList) {

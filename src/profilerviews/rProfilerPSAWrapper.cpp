@@ -66,7 +66,8 @@ void TQxProfilerPSAAreaForm::DoUpdateData(const IPtr<IQxMethodStatistics>& AStat
 }
 
 void TQxProfilerPSAAreaForm::cbxWordWrapClick(TObject*) {
-    // the platform's editor does not wrap lines; the scroll bars follow the choice
+    synText->SetWordWrap(cbxWordWrap->Checked());
+    // a wrapped text never needs the horizontal bar
     synText->SetScrollBars(ssNone);
     synText->SetScrollBars(cbxWordWrap->Checked() ? ssVertical : ssBoth);
 }

@@ -191,7 +191,7 @@ TQxProfilingHandlerFrame::TQxProfilingHandlerFrame(TComponent* AOwner) : TForm(A
     lblMethods->SetFocusControl(lvMethodStatistics);
     lblCallers->SetFocusControl(lvCallers);
     lblChildren->SetFocusControl(lvChildrenCalls);
-    lvMethodStatistics->OnFocusChanged = [this](TBaseVirtualTree*, PVirtualNode, Integer) { UpdateDetails(); };
+    lvMethodStatistics->OnFocusChanged = TVTFocusChangeEvent(this, &TQxProfilingHandlerFrame::MethodFocusChanged);
 
     pmList = new TPopupMenu(this);
     pmList->SetName(u"pmList");
@@ -230,8 +230,14 @@ TQxProfilerListView* TQxProfilingHandlerFrame::NewList(const String& AName, TWin
     };
     v->OnRowDblClick = [this](TQxProfilerListView* AView) { JumpToMethod(AView); };
     v->OnCopy = [this](TQxProfilerListView* AView) { CopyToClipboard(AView); };
-    v->OnHeaderClick = [this, v](TVTHeader*, Integer AColumn) { SortByColumn(v, AColumn); };
+    v->OnHeaderClick = TVTHeaderClickEvent(this, &TQxProfilingHandlerFrame::ListHeaderClick);
     return v;
+}
+
+void TQxProfilingHandlerFrame::MethodFocusChanged(TBaseVirtualTree*, PVirtualNode, Integer) { UpdateDetails(); }
+
+void TQxProfilingHandlerFrame::ListHeaderClick(TVTHeader* AHeader, Integer AColumn) {
+    SortByColumn(static_cast<TQxProfilerListView*>(AHeader->Tree()), AColumn);
 }
 
 void TQxProfilingHandlerFrame::Initialize() {

@@ -11,6 +11,9 @@
 #include "profiler/iProfilerOutput.h"
 
 class TAction;
+class TBaseVirtualTree;
+class TVTHeader;
+struct TVirtualNode;
 class TActionList;
 class TMenuItem;
 class TPopupMenu;
@@ -113,6 +116,8 @@ private:
     void ApplyFilter();
     void SelectByHash(TQxProfilerListView* AView, Cardinal AHash, bool AFocus);
     void UpdateDetails();
+    void MethodFocusChanged(TBaseVirtualTree* Sender, TVirtualNode* ANode, Integer AColumn);
+    void ListHeaderClick(TVTHeader* AHeader, Integer AColumn);
     void ShowAreaForm(const IPtr<IQxMethodStatistics>& AEntry);
     void HideDetail();
     void ShowCallersExecute(TObject* Sender);

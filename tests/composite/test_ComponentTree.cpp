@@ -3,6 +3,7 @@
 // hierarchical components (loading, adding with default children, deleting, moving, dropping, hidden nodes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "composite/uQALVirtualStringTree.h"
@@ -126,17 +127,33 @@ protected:
 
 } // namespace
 
+// Handlers of a plain tree's events, counting what they are asked.
+struct TTreeEvents {
+    Integer Inits = 0, Checked = 0;
+    void InitNode(TBaseVirtualTree*, PVirtualNode AParent, PVirtualNode, TVirtualNodeInitStates& AStates) {
+        ++Inits;
+        if (!AParent) AStates |= VNInit(ivsHasChildren);
+    }
+    void InitChildren(TBaseVirtualTree*, PVirtualNode ANode, Cardinal& ACount) { ACount = ANode->Index + 1; }
+    void LevelText(TBaseVirtualTree* ASender, PVirtualNode ANode, Integer, TVSTTextType, String& AText) {
+        AText = Format(u"%d.%d", {Integer(ASender->GetNodeLevel(ANode)), Integer(ANode->Index)});
+    }
+    void RowText(TBaseVirtualTree*, PVirtualNode ANode, Integer AColumn, TVSTTextType, String& AText) {
+        AText = Format(u"Riadok %d/%d", {Integer(ANode->Index), AColumn});
+    }
+    void ByChildCount(TBaseVirtualTree*, PVirtualNode A1, PVirtualNode A2, Integer, Integer& R) {
+        R = Integer(A1->ChildCount) - Integer(A2->ChildCount);
+    }
+    void NodeChecked(TBaseVirtualTree*, PVirtualNode) { ++Checked; }
+};
+
 TEST(VirtualTree, NodesByCountChildrenOnDemandSortingAndChecking) {
     TVirtualStringTree tree;
-    Integer inits = 0;
-    tree.OnInitNode = [&](TBaseVirtualTree*, PVirtualNode AParent, PVirtualNode, TVirtualNodeInitStates& AStates) {
-        ++inits;
-        if (!AParent) AStates |= VNInit(ivsHasChildren);
-    };
-    tree.OnInitChildren = [](TBaseVirtualTree*, PVirtualNode ANode, Cardinal& ACount) { ACount = ANode->Index + 1; };
-    tree.OnGetText = [](TBaseVirtualTree* ASender, PVirtualNode ANode, Integer, TVSTTextType, String& AText) {
-        AText = Format(u"%d.%d", {Integer(ASender->GetNodeLevel(ANode)), Integer(ANode->Index)});
-    };
+    TTreeEvents events;
+    Integer& inits = events.Inits;
+    tree.OnInitNode = TVTInitNodeEvent(&events, &TTreeEvents::InitNode);
+    tree.OnInitChildren = TVTInitChildrenEvent(&events, &TTreeEvents::InitChildren);
+    tree.OnGetText = TVSTGetTextEvent(&events, &TTreeEvents::LevelText);
     tree.SetRootNodeCount(1000);
     EXPECT_EQ(tree.RootNodeCount(), 1000u);
     EXPECT_EQ(inits, 0); // nothing asked until reached
@@ -145,9 +162,7 @@ TEST(VirtualTree, NodesByCountChildrenOnDemandSortingAndChecking) {
     tree.SetExpanded(third, true);
     EXPECT_EQ(tree.Text(tree.GetFirstChild(third), -1), u"1.0");
     // sorting by the compare event, descending
-    tree.OnCompareNodes = [](TBaseVirtualTree*, PVirtualNode A1, PVirtualNode A2, Integer, Integer& R) {
-        R = Integer(A1->ChildCount) - Integer(A2->ChildCount);
-    };
+    tree.OnCompareNodes = TVTCompareEvent(&events, &TTreeEvents::ByChildCount);
     tree.SetRootNodeCount(3);
     tree.SetNodeDataSize(sizeof(Integer));
     Integer k = 0;
@@ -163,8 +178,8 @@ TEST(VirtualTree, NodesByCountChildrenOnDemandSortingAndChecking) {
     // checking and selection
     PVirtualNode first = tree.GetFirst();
     tree.SetCheckType(first, ctCheckBox);
-    Integer checked = 0;
-    tree.OnChecked = [&](TBaseVirtualTree*, PVirtualNode) { ++checked; };
+    const Integer& checked = events.Checked;
+    tree.OnChecked = TVTChangeEvent(&events, &TTreeEvents::NodeChecked);
     tree.SetCheckState(first, csCheckedNormal);
     EXPECT_TRUE(tree.Checked(first));
     EXPECT_EQ(checked, 1);
@@ -208,6 +223,33 @@ TEST(VirtualTree, AdapterColoursFollowTheStyleAndColumnsHide) {
         EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
 }
 
+TEST(VirtualTree, ItsEventsArePublishedAndSetByName) {
+    std::vector<String> names;
+    for (PPropInfo p : GetPropList(&TQxComponentTreeView::StaticClassInfo()))
+        if (p->PropType->Kind == tkMethod) names.push_back(p->Name);
+    for (const char16_t* name :
+         {u"OnChange", u"OnChecked", u"OnCollapsed", u"OnCompareNodes", u"OnDragAllowed", u"OnDragDrop",
+          u"OnDragOver", u"OnExpanded", u"OnFocusChanged", u"OnFreeNode", u"OnGetImageIndex", u"OnGetText",
+          u"OnHeaderClick", u"OnInitChildren", u"OnInitNode", u"OnNodeMoved", u"OnNodeMoving", u"OnPaintText",
+          u"AfterAddComponent", u"AfterCreateComponent", u"OnNodeHasChildren", u"OnNodeIsHidden"})
+        EXPECT_NE(std::find(names.begin(), names.end(), String(name)), names.end()) << ToUtf8(name);
+    EXPECT_EQ(std::find(names.begin(), names.end(), String(u"OnColumnVisibilityChanged")), names.end())
+        << "the column-visibility event is public only";
+    EXPECT_NE(GetPropInfo(&TQxComponentTreeView::StaticClassInfo(), u"ReadOnly"), nullptr);
+    // a handler given through the table is called; one of another signature is refused
+    TQALVirtualStringTree tree;
+    TTreeEvents events;
+    tree.OnGetText = TVSTGetTextEvent(&events, &TTreeEvents::RowText);
+    const TMethod text = GetMethodProp(&tree, GetPropInfo(&tree, u"OnGetText"));
+    tree.OnGetText = nullptr;
+    EXPECT_EQ(GetMethodProp(&tree, GetPropInfo(&tree, u"OnGetText")).Code, nullptr);
+    EXPECT_THROW(SetMethodProp(&tree, GetPropInfo(&tree, u"OnInitNode"), text), EPropertyConvertError);
+    SetMethodProp(&tree, GetPropInfo(&tree, u"OnGetText"), text);
+    tree.Header()->AddColumn(u"A", 50);
+    tree.SetRootNodeCount(3);
+    EXPECT_EQ(tree.Text(tree.GetFirst()->NextSibling, 0), u"Riadok 1/0");
+}
+
 TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {
     Tree->Load(Root);
     EXPECT_EQ(Shown(), (std::vector<String>{u"Root", u"  A", u"  B"}));
@@ -217,9 +259,10 @@ TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {
     Integer index = -1;
     EXPECT_FALSE(Tree->HasChildren(Tree->NodeOf(B)));
     // hidden children: no nodes, and a parent whose children are all hidden has no expand button
-    Tree->OnNodeIsHidden = [](TCustomVirtualStringTree*, TQxHierarchicalComponent* C, bool& AHidden) {
-        AHidden = C->Is<TLeaf>();
-    };
+    struct THideLeaves {
+        void Test(TCustomVirtualStringTree*, TQxHierarchicalComponent* C, bool& AHidden) { AHidden = C->Is<TLeaf>(); }
+    } hideLeaves;
+    Tree->OnNodeIsHidden = TQxComponentTreeViewNodeTestEvent(&hideLeaves, &THideLeaves::Test);
     Tree->Load(Root);
     EXPECT_FALSE(Tree->HasChildren(Tree->NodeOf(A)));
     Tree->OnNodeIsHidden = nullptr;
@@ -424,9 +467,8 @@ TEST_F(TreeScrolling, BarsFollowRowsAndColumnsAndScrollByMessagesAndWheel) {
     Tree->Perform(WM_KEYDOWN, VK_END, 0);
     EXPECT_EQ(Tree->TopOffset(), maxTop);
     // a picture to look at: header, rows scrolled to the end and both bars
-    Tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode ANode, Integer AColumn, TVSTTextType, String& AText) {
-        AText = Format(u"Riadok %d/%d", {Integer(ANode->Index), AColumn});
-    };
+    TTreeEvents events;
+    Tree->OnGetText = TVSTGetTextEvent(&events, &TTreeEvents::RowText);
     Tree->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
     SaveControlPicture(Form, FromUtf8((std::filesystem::temp_directory_path() / "kb_tree_scrolled.png").string()));
 }

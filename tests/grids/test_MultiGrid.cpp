@@ -785,6 +785,30 @@ TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
     EXPECT_EQ(Clipboard()->AsText(), u"Name\tID\r\n\"Name9\"\t9\r\n") << "nothing marked: the current row";
 }
 
+TEST_F(MultiGrid, AUserWhoseRightCannotBeConfirmedCopiesNothing) {
+    AddColumn(u"Name", 100);
+    Clipboard()->SetAsText(u"predtým");
+    // A host whose every call fails cannot confirm the right: the copy is refused.
+    struct TGridEvents : TObject {
+        IPtr<IQxContext> Context{static_cast<IQxContext*>(new StubContext())};
+        void GetContext(TObject*, IPtr<IQxContext>& AContext) { AContext = Context; }
+    } events;
+    grid->OnGetContext = TQxOnGetContextEvent(&events, &TGridEvents::GetContext);
+    {
+        TAnswers answers{1};
+        grid->SaveSelectedRowsToClipboard();
+        const auto& questions = answers.Script.Questions();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].Caption, u"Neoprávnený prístup");
+        EXPECT_EQ(questions[0].Text,
+                  u"Nemáte oprávnenie \r\nPrípadne nemáte licenciu pre príslušný modul/funkčnosť.");
+    }
+    EXPECT_EQ(Clipboard()->AsText(), u"predtým");
+    grid->OnGetContext = TQxOnGetContextEvent();
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"Name\r\n\"Name1\"\r\n") << "without a context there is nothing to ask";
+}
+
 TEST_F(MultiGrid, BulkDeleteAsksCountsOnlyWhatItDeletedAndNeverAnotherRecord) {
     auto o = grid->Options();
     o.Include(TQxMultiGrid::goMultiSelect);

@@ -21,6 +21,7 @@
 #include "controls/uQCLDialogs.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Interaction.h"
+#include "runtime/iGenericsSpecializedCollectionsFactory.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace account_test;
@@ -234,6 +235,46 @@ TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {
     grid->FillListFromSelectedRows(&texts, true);
     EXPECT_EQ(texts.Text(), u"0000000001\r\n") << "with row selection: the current record";
     EXPECT_EQ(grid->SelectRows(static_cast<TQxParameters*>(nullptr)), 12);
+}
+
+TEST_F(MultiGridObjects, PointerAndBookmarkListsHoldTheMarksOrTheCurrentRow) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TQxParameters ids;
+    for (const char16_t* id : {u"0000000010", u"0000000003"}) ids.NewFromDataType(dtString, String())->SetAsString(id);
+    ASSERT_EQ(grid->SelectRows(&ids), 2);
+    const auto idsOf = [](const TList<void*>& AList) {
+        std::vector<String> r;
+        for (Integer i = 0; i < AList.Count(); ++i) r.push_back(static_cast<TQxDataItem*>(AList.Items(i))->ID());
+        return r;
+    };
+    TList<void*> pointers;
+    pointers.Add(nullptr);  // cleared first
+    grid->FillSortedListFromSelectedRows(&pointers);
+    EXPECT_EQ(idsOf(pointers), (std::vector<String>{u"0000000003", u"0000000010"})) << "collection order";
+    grid->FillListFromSelectedRows(&pointers, false);
+    ASSERT_EQ(pointers.Count(), 2);
+    auto bookmarks = CFxSpecializedCollectionsFactory<>::NewBookmarkList();
+    bookmarks->Add(TBytes{1, 2, 3});
+    grid->FillListFromSelectedRows(bookmarks, true);
+    ASSERT_EQ(bookmarks->GetCount(), 2) << "the marks alone, the current row not added";
+    for (Integer i = 0; i < 2; ++i) {
+        EXPECT_EQ(bookmarks->GetItem(i), grid->SelectedRows()->GetItem(i));
+        EXPECT_EQ(grid->GetSelectedDataItem(i), pointers.Items(i)) << "both lists follow the marks' order";
+    }
+    grid->UnselectAll();
+    grid->FillListFromSelectedRows(&pointers, false);
+    grid->FillListFromSelectedRows(bookmarks, false);
+    EXPECT_EQ(pointers.Count(), 0);
+    EXPECT_EQ(bookmarks->GetCount(), 0);
+    grid->FillListFromSelectedRows(&pointers, true);
+    grid->FillListFromSelectedRows(bookmarks, true);
+    EXPECT_EQ(idsOf(pointers), (std::vector<String>{u"0000000001"})) << "the current record";
+    ASSERT_EQ(bookmarks->GetCount(), 1);
+    EXPECT_EQ(bookmarks->GetItem(0), DS.Bookmark());
+    grid->FillListFromSelectedRows(static_cast<TList<void*>*>(nullptr), true);
+    grid->FillListFromSelectedRows(IPtr<IQxBookmarkList>(), true);
 }
 
 TEST_F(MultiGridObjects, ShiftMovesMarkTheCollectionRangeOfADataDataset) {

@@ -5,6 +5,7 @@
 #include "ProfilerViewsTestSupport.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepos.h"
+#include "controls/uQCLCheckBox.h"
 #include "profilerviews/rProfilerPSAWrapper.h"
 #include "profilerviews/rProfilerSCRWrapper.h"
 #include "profilerviews/rProfilerSRVWrapper.h"
@@ -238,6 +239,18 @@ TEST(DecodingAreas, DetailsOfPersistActionsAndServerCalls) {
     paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Plain"));
     EXPECT_EQ(Shown(paForm), u"");
     EXPECT_THROW(paForm->UpdateData(StatisticsOf(u"PA", invoice, u"Save?O3")), QxError);
+    // the check box wraps the long lines of a command; unchecked, they scroll sideways again
+    paForm->SetBounds(0, 0, 300, 200);
+    paForm->synText->SetText(String(40, u'x') + u" " + String(40, u'y') + u" " + String(40, u'z'));
+    EXPECT_EQ(paForm->synText->RowCount(), 1);
+    paForm->cbxWordWrap->SetChecked(true);
+    EXPECT_TRUE(paForm->synText->WordWrap());
+    EXPECT_EQ(paForm->synText->ScrollBars(), ssVertical);
+    EXPECT_GT(paForm->synText->RowCount(), 1);
+    paForm->cbxWordWrap->SetChecked(false);
+    EXPECT_FALSE(paForm->synText->WordWrap());
+    EXPECT_EQ(paForm->synText->ScrollBars(), ssBoth);
+    EXPECT_EQ(paForm->synText->RowCount(), 1);
 
     IPtr<IQxProfilerArea> srv(new TQxProfilerDecodingAreaAppServer);
     auto srvForm = DetailForm<rProfilerSRVWrapper::TQxProfilerAppServerAreaForm>(srv);

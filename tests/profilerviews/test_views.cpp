@@ -235,6 +235,16 @@ TEST_F(ResultView, SortingTwiceByCalls) {
     EXPECT_EQ(Methods()->RowCount(), 6);
 }
 
+TEST_F(ResultView, AHeaderClickSortsTheListWhoseHeaderItIs) {
+    Methods()->OnHeaderClick(Methods()->Header(), 3);
+    EXPECT_EQ(Methods()->Header()->SortColumn, 3);
+    for (Integer r = 1; r < Methods()->RowCount(); ++r)
+        EXPECT_GE(View->EntryAt(Methods(), r - 1)->GetNumberOfCalls(), View->EntryAt(Methods(), r)->GetNumberOfCalls());
+    View->lvChildrenCalls->OnHeaderClick(View->lvChildrenCalls->Header(), 0);
+    EXPECT_EQ(View->lvChildrenCalls->Header()->SortColumn, 0);
+    EXPECT_EQ(Methods()->Header()->SortColumn, 3) << "the other list keeps its order";
+}
+
 TEST_F(ResultView, CopyingAndSavingAList) {
     View->SetFilterText(u"Validate");
     ASSERT_EQ(Methods()->RowCount(), 1);

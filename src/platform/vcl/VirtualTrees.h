@@ -76,6 +76,7 @@ constexpr TVTHeaderOptions HdrOpt(TVTHeaderOption o) { return TVTHeaderOptions(1
 class TVTHeader {
 public:
     explicit TVTHeader(TBaseVirtualTree* ATree) : fTree(ATree) {}
+    TBaseVirtualTree* Tree() const { return fTree; }
     Integer ColumnCount() const { return Integer(fColumns.size()); }
     TVirtualTreeColumn* Column(Integer AIndex);
     TVirtualTreeColumn* AddColumn(const String& AText, Integer AWidth);
@@ -134,26 +135,26 @@ public:
     void Assign(const TStringTreeOptions& AOther) { *this = AOther; }
 };
 
-// Events.
-using TVTInitNodeEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, PVirtualNode, TVirtualNodeInitStates&)>;
-using TVTInitChildrenEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, Cardinal&)>;
-using TVTFreeNodeEvent = std::function<void(TBaseVirtualTree*, PVirtualNode)>;
-using TVSTGetTextEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, Integer, TVSTTextType, String&)>;
-using TVTGetImageEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, TVTImageKind, Integer, bool&, Integer&)>;
-using TVTCompareEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, PVirtualNode, Integer, Integer&)>;
-using TVTChangeEvent = std::function<void(TBaseVirtualTree*, PVirtualNode)>;
-using TVTFocusChangeEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, Integer)>;
-using TVTDragAllowedEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, Integer, bool&)>;
-using TVTDragOverEvent = std::function<void(TBaseVirtualTree*, TObject*, TPoint, TDropMode, bool&)>;
+// Events: method pointers, so that forms can publish and stream them by name.
+using TVTInitNodeEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, PVirtualNode, TVirtualNodeInitStates&>;
+using TVTInitChildrenEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, Cardinal&>;
+using TVTFreeNodeEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode>;
+using TVSTGetTextEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, Integer, TVSTTextType, String&>;
+using TVTGetImageEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, TVTImageKind, Integer, bool&, Integer&>;
+using TVTCompareEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, PVirtualNode, Integer, Integer&>;
+using TVTChangeEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode>;
+using TVTFocusChangeEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, Integer>;
+using TVTDragAllowedEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, Integer, bool&>;
+using TVTDragOverEvent = TMethodEvent<TBaseVirtualTree*, TObject*, TPoint, TDropMode, bool&>;
 // Sender, Source (the tree the nodes come from), the formats offered, the drop point, the effect
 // (in: the proposed one; out: 2 = move), the drop mode.
 using TVTDragDropEvent =
-    std::function<void(TBaseVirtualTree*, TObject*, const std::vector<String>&, TPoint, Integer&, TDropMode)>;
-using TVTNodeMovingEvent = std::function<void(TBaseVirtualTree*, PVirtualNode, PVirtualNode, bool&)>;
-using TVTNodeMovedEvent = std::function<void(TBaseVirtualTree*, PVirtualNode)>;
-using TVTPaintText = std::function<void(TBaseVirtualTree*, TCanvas*, PVirtualNode, Integer, TVSTTextType)>;
-using TVTHeaderClickEvent = std::function<void(TVTHeader*, Integer)>;
-using TVTColumnVisibilityEvent = std::function<void(TVTHeader*, Integer, bool)>;
+    TMethodEvent<TBaseVirtualTree*, TObject*, const std::vector<String>&, TPoint, Integer&, TDropMode>;
+using TVTNodeMovingEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, PVirtualNode, bool&>;
+using TVTNodeMovedEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode>;
+using TVTPaintText = TMethodEvent<TBaseVirtualTree*, TCanvas*, PVirtualNode, Integer, TVSTTextType>;
+using TVTHeaderClickEvent = TMethodEvent<TVTHeader*, Integer>;
+using TVTColumnVisibilityEvent = TMethodEvent<TVTHeader*, Integer, bool>;
 
 // The clipboard format the tree offers for its own nodes.
 extern const Char* const CF_VIRTUALTREE;
