@@ -18,6 +18,10 @@ class TQxDataItem;
 class TStrings;
 class TQxParameters;
 class TQxParameter;
+class TChangeLink;
+class IQxProfiler;
+class IQxListOfMonikers;
+class IQxValueList;
 
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
@@ -210,6 +214,12 @@ public:
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
     void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
     void FillSortedListFromSelectedRows(TStrings* AList);
+    // The business monikers of the marked rows (or of the current row): in the selection's order into a cleared
+    // list, or in dataset order appended to what the list holds. An object dataset only.
+    void FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, bool AUseRowSelect);
+    void FillSortedListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList);
+    // A new list of the marked rows' IDs as string values (the current row's when nothing is marked).
+    IPtr<IQxValueList> GetSelectedIDs();
     void RefreshInfoGridPanel();
 
     // ---- keyboard and mouse
@@ -225,8 +235,18 @@ public:
     Integer PressedColIndex() const { return fPressedColIndex; }
     // The grid message of a click on the title of the column given in WParam.
     static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
-    // Whether a sorting item of the dataset names the column's field.
-    static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // Whether a sorting item of the dataset names the column's field: by name, as the business key of that
+    // name, or by the legacy sorter's rule.
+    bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // Whether the business class of the grid's object dataset has a key named ASortingField whose expression is
+    // AOrderID (ignoring case); false for any other dataset.
+    bool IsOrderOfBusinessField(const String& ASortingField, const String& AOrderID);
+    // Scrolls to the column within one update lock, so the grid repaints once.
+    void SetLeftCol(Integer Value);
+    // The component profiler of the grid's application context, once one is there.
+    IPtr<IQxProfiler> GetProfiler();
+    void ProfilerEnter(const String& AName);
+    void ProfilerExit(const String& AName);
     // One string member with the ID of each marked row, appended to AParam's list.
     void SelectedToParam(TQxParameters* AParam);
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
@@ -279,6 +299,9 @@ private:
     Integer InfoPanelRecordCount();
     Integer InfoPanelRecNo();
     void TitleHint(Integer ACol);
+    void ImagesChanged(TObject* Sender);
+    // The IDs of the marked rows in dataset order (the current row's when nothing is marked).
+    void FillSortedIDs(std::vector<String>& AIDs);
 
     TQxInfoGridPanel* fInfoGridPanel = nullptr;
     Integer fAnchorRecNo = 0;
@@ -288,6 +311,7 @@ private:
     TBytes fLastSelectionBookmark;
     TShiftState fLastShift = 0;
     TCustomImageList* fImages = nullptr;
+    std::unique_ptr<TChangeLink> fImageChangeLink;
     String fImageFieldName;
     TNotifyEvent fOldOnSelectedRowsChange;
     Integer fBeginEndSelectedRowsChangeCounter = 0;
@@ -313,6 +337,7 @@ private:
     bool fSuppressTitleColumnsSeparators = false;
     bool fShowMemorySortingMenu = true;
     IPtr<IQxApplicationContext> fAppContext;
+    IPtr<IQxProfiler> fProfiler;
     bool fDestroying = false;
     TQxColumn* fCurrentGridCol = nullptr;
     Integer fPressedColIndex = -1;
