@@ -366,7 +366,10 @@ void TQxDBGrid::UpdateGridImageColumn() {
             fImageColumn = nullptr;
             delete old;
         }
-        if (!fImageFieldName.empty() && fImages) {
+        // Default columns drop any column without a field: the grid's columns become its own first, and with no
+        // data column to show there is no row for an image either.
+        if (!fImageFieldName.empty() && fImages && Columns()->State() == csDefault) Columns()->SetState(csCustomized);
+        if (!fImageFieldName.empty() && fImages && Columns()->State() == csCustomized) {
             TColumn* c = Columns()->Add();
             c->SetIndex(0);
             fImageColumn = c;

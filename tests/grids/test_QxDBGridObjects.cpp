@@ -307,6 +307,30 @@ TEST_F(QxDBGridServices, TheImageColumnFollowsItsListAndLetsGoOfItOnEitherSide) 
     EXPECT_EQ(grid->GetIndicatorOffset(), offset - 1);
 }
 
+TEST_F(QxDBGridServices, AnImageColumnJoinsTheDefaultColumnsWithoutLosingThem) {
+    auto images = Images(16);
+    ASSERT_EQ(grid->Columns()->State(), csDefault);
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    grid->SetImageFieldName(u"Img");
+    grid->SetImages(images.get());
+    ASSERT_NE(grid->ImageColumn(), nullptr);
+    ASSERT_EQ(grid->Columns()->Count(), 4);
+    EXPECT_EQ(grid->Columns()->Items(0), grid->ImageColumn());
+    for (Integer i = 1; i < 4; ++i) EXPECT_EQ(grid->Columns()->Items(i)->FieldName(), ds->Fields()->Fields(i - 1)->FieldName());
+    grid->SetImageFieldName(String());
+    EXPECT_EQ(grid->Columns()->Count(), 3);
+    // a grid whose dataset is closed has no data column yet, and so no image column
+    TQxDBGrid* closed = NewGrid();
+    TRxMemoryData none;
+    TDataSource nothing;
+    nothing.SetDataSet(&none);
+    closed->SetDataSource(&nothing);
+    closed->SetImageFieldName(u"Img");
+    closed->SetImages(images.get());
+    EXPECT_EQ(closed->ImageColumn(), nullptr);
+    delete closed;
+}
+
 TEST_F(QxDBGridServices, SettingTheLeftColumnScrollsWithinOneUpdateLock) {
     for (Integer i = 0; i < 12; ++i) {
         auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
