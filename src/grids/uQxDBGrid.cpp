@@ -9,6 +9,7 @@
 #include "backend/iReposStorage.h"
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
+#include "business/uValue.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "controls/iQCLFunc.h"
@@ -24,7 +25,11 @@
 #include "grids/uQxDBGridTitleMenu.h"
 #include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxInfoGridPanel.h"
+#include "persist/uKeyDescriptions.h"
 #include "persist/uParams.h"
+#include "platform/vcl/ImgList.h"
+#include "profiler/iProfiler.h"
+#include "profiler/iProfilerACe.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -127,6 +132,8 @@ TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateDataLink();
     RecreateCell();
     fPainter = std::make_unique<TQxDBGridPainter>();
+    fImageChangeLink = std::make_unique<TChangeLink>();
+    fImageChangeLink->OnChange = TNotifyEvent(this, &TQxDBGrid::ImagesChanged);
     fOldOnSelectedRowsChange = SelectedRows()->OnChange;
     SelectedRows()->OnChange = TNotifyEvent(this, &TQxDBGrid::SelectedRowsChanged);
 }
@@ -138,6 +145,8 @@ TQxDBGrid::~TQxDBGrid() {
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fColumnsMgr)) d->Dispose();
         fColumnsMgr.reset();
     }
+    // the link unregisters itself, so a later change of the list reaches no freed grid
+    fImageChangeLink.reset();
     SelectedRows()->OnChange = fOldOnSelectedRowsChange;
     if (fInfoGridPanel) fInfoGridPanel->RemoveFreeNotification(this);
     if (fImages) fImages->RemoveFreeNotification(this);
@@ -329,9 +338,20 @@ void TQxDBGrid::SetColDefsAreSiteIndependent(bool Value) {
 
 // ---- image column -------------------------------------------------------------------------------------------------
 void TQxDBGrid::SetImages(TCustomImageList* Value) {
-    if (fImages && fImages != Value) fImages->RemoveFreeNotification(this);
+    if (fImages) {
+        fImages->UnRegisterChanges(fImageChangeLink.get());
+        if (fImages != Value) fImages->RemoveFreeNotification(this);
+    }
     fImages = Value;
-    if (Value) Value->FreeNotification(this);
+    if (Value) {
+        Value->RegisterChanges(fImageChangeLink.get());
+        Value->FreeNotification(this);
+    }
+    UpdateGridImageColumn();
+}
+
+void TQxDBGrid::ImagesChanged(TObject*) {
+    if (fDestroying) return;
     UpdateGridImageColumn();
 }
 
@@ -350,7 +370,10 @@ void TQxDBGrid::UpdateGridImageColumn() {
             fImageColumn = nullptr;
             delete old;
         }
-        if (!fImageFieldName.empty() && fImages) {
+        // Default columns drop any column without a field: the grid's columns become its own first, and with no
+        // data column to show there is no row for an image either.
+        if (!fImageFieldName.empty() && fImages && Columns()->State() == csDefault) Columns()->SetState(csCustomized);
+        if (!fImageFieldName.empty() && fImages && Columns()->State() == csCustomized) {
             TColumn* c = Columns()->Add();
             c->SetIndex(0);
             fImageColumn = c;
@@ -751,6 +774,7 @@ Integer TQxDBGrid::SelectRows(const String& ARows) {
 }
 
 Integer TQxDBGrid::SelectRows(TStrings* ARows) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"SelectRows");
     if (!GridDataSet()) return 0;
     return IsDataSetSequenced() ? SelectRowsSequenced(ARows) : SelectRowsNotSequenced(ARows);
 }
@@ -819,6 +843,7 @@ Integer TQxDBGrid::SelectRowsNotSequenced(TStrings* ARows) {
 }
 
 Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TStrings* AList) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"SelectRowsInCommonDataSet");
     TDataSet* ds = GridDataSet();
     if (!ds) return 0;
     TSelectionBracket bracket(this);
@@ -916,6 +941,7 @@ Integer TQxDBGrid::UnSelectRowsNotSequenced(TQxParameters* AParams) {
 }
 
 Integer TQxDBGrid::InvertSelectedRows() {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"InvertSelectedRows");
     TDataSet* ds = GridDataSet();
     if (!ds) return 0;
     if (IsDataSetSequenced()) {
@@ -1017,6 +1043,7 @@ void TQxDBGrid::FillListFromCurrentRow(TStrings* AList) {
 }
 
 void TQxDBGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.TStrings");
     if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
     AList->Clear();
     std::vector<String> ids;
@@ -1045,6 +1072,7 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRo
 }
 
 void TQxDBGrid::FillStringFromSelectedRows(String& AResult, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillStringFromSelectedRows");
     std::vector<String> ids;
     FillIDs(ids, AUseRowSelect);
     AResult.clear();
@@ -1069,6 +1097,7 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
 }
 
 void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TBytes>& AList) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillSortedListFromSelectedRows");
     TDataSet* ds = GridDataSet();
     AList.clear();
     if (!ds) return;
@@ -1098,6 +1127,63 @@ void TQxDBGrid::FillSortedListFromSelectedRows(TStrings* AList) {
     FillSortedListFromSelectedRows(items);
     AList->Clear();
     for (TQxDataItem* i : items) AList->Add(i->GetID());
+}
+
+void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
+    AIDs.clear();
+    if (!GridDataSet()) return;
+    if (IsDataSetSequenced()) {
+        std::vector<TQxDataItem*> items;
+        FillSortedListFromSelectedRows(items);
+        for (TQxDataItem* i : items) AIDs.push_back(i->GetID());
+        return;
+    }
+    // Record numbers cannot be trusted: the dataset itself puts the marked bookmarks in its order.
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    if (!CheckSelectedRows()) {
+        if (d->CurrentItem()) AIDs.push_back(d->CurrentItem()->GetID());
+        return;
+    }
+    for (const TBytes& b : d->SortBookmarkList(SelectedRows()->ToArray())) AIDs.push_back(GetID(b));
+}
+
+namespace {
+// The monikers of the IDs, all taken before the list changes, so a failure leaves the list as it was.
+std::vector<IPtr<IQxBusinessMoniker>> MonikersOf(TDataSet* ADataSet, const std::vector<String>& AIDs) {
+    std::vector<IPtr<IQxBusinessMoniker>> result;
+    if (AIDs.empty()) return result;
+    if (!ADataSet || !ADataSet->Is<TQxCustomObjectDataSet>()) throw EInvalidCast(u"Invalid class typecast");
+    auto* objects = static_cast<TQxCustomObjectDataSet*>(ADataSet);
+    result.reserve(AIDs.size());
+    for (const String& id : AIDs) result.push_back(objects->GetMonikerById(id));
+    return result;
+}
+}  // namespace
+
+void TQxDBGrid::FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.IQxListOfMonikers");
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    std::vector<String> ids;
+    FillIDs(ids, AUseRowSelect);
+    const std::vector<IPtr<IQxBusinessMoniker>> monikers = MonikersOf(GridDataSet(), ids);
+    AList->Clear();
+    for (const auto& m : monikers) AList->Add(m);
+}
+
+void TQxDBGrid::FillSortedListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    std::vector<String> ids;
+    FillSortedIDs(ids);
+    for (const auto& m : MonikersOf(GridDataSet(), ids)) AList->Add(m);
+}
+
+IPtr<IQxValueList> TQxDBGrid::GetSelectedIDs() {
+    IPtr<IQxValueList> result = NewValueList();
+    std::vector<TQxDataItem*> items;
+    FillListFromSelectedRows(items, true);
+    for (TQxDataItem* i : items) result->Add(i->GetID());
+    return result;
 }
 
 // ---- information panel ----------------------------------------------------------------------------------------------
@@ -1144,6 +1230,7 @@ Integer TQxDBGrid::InfoPanelRecNo() {
 
 // ---- keyboard ---------------------------------------------------------------------------------------------------------
 void TQxDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"KeyDown");
     if (OnKeyDown.Assigned()) OnKeyDown(this, Key, Shift);
     if (!DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
     const bool pass = IsDataSetSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
@@ -1513,7 +1600,42 @@ void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integ
 }
 
 bool TQxDBGrid::SortFieldMatches(const String& ASortingField, const String& AOrderID) {
-    return CompareText(ASortingField, AOrderID) == 0 || CQRLSorterLegacy::CompareField(ASortingField, AOrderID);
+    return CompareText(ASortingField, AOrderID) == 0 || IsOrderOfBusinessField(ASortingField, AOrderID) ||
+           CQRLSorterLegacy::CompareField(ASortingField, AOrderID);
+}
+
+bool TQxDBGrid::IsOrderOfBusinessField(const String& ASortingField, const String& AOrderID) {
+    TDataSet* ds = GridDataSet();
+    if (!ds || !ds->Is<TQxCustomObjectDataSet>()) return false;
+    auto* objects = static_cast<TQxCustomObjectDataSet*>(ds);
+    IPtr<IQxObjectSpace> space = objects->ObjectSpace();
+    if (!space) return false;
+    // a class whose template answers no keys has no business field of that name
+    IPtr<IQxBusinessKeys> keys = Supports<IQxBusinessKeys>(space->GetDummyObject(objects->GetBusinessObjectCLSID()));
+    IPtr<IQxKeysStructure> all = keys ? keys->GetKeysStructure(nullptr) : nullptr;
+    PQxBusinessKeyDescRecord desc = nullptr;
+    return all && all->FindDesc(ASortingField, desc) && desc && CompareText(desc->fExpression, AOrderID) == 0;
+}
+
+void TQxDBGrid::SetLeftCol(Integer Value) {
+    TUpdateLock lock(this);
+    TQCLDBGrid::SetLeftCol(Value);
+}
+
+// ---- profiler -------------------------------------------------------------------------------------------------------
+IPtr<IQxProfiler> TQxDBGrid::GetProfiler() {
+    if (!fProfiler)
+        if (IPtr<IQxProfilerACe> ace = AppContextSupports<IQxProfilerACe>(GetAppContext()))
+            fProfiler = ace->GetCPNTProfiler();
+    return fProfiler;
+}
+
+void TQxDBGrid::ProfilerEnter(const String& AName) {
+    if (IPtr<IQxProfiler> p = GetProfiler()) p->EnterProc(ClassName(), AName, nullptr);
+}
+
+void TQxDBGrid::ProfilerExit(const String& AName) {
+    if (fProfiler) fProfiler->ExitProc(ClassName(), AName, nullptr);
 }
 
 void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {

@@ -36,6 +36,10 @@ struct TQxSheetCell {
 using TQxOnGetAdditionalFieldsEvent = TMethodEvent<TObject*, String&>;
 class TMenuItem;
 class IQRLDataSetSort;
+class TChangeLink;
+class IQxProfiler;
+class IQxListOfMonikers;
+class IQxValueList;
 
 enum TQxDBGridOption : uint8_t { qgoAllowDelete };
 using TQxDBGridOptions = TSet<TQxDBGridOption>;
@@ -233,6 +237,12 @@ public:
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
     void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
     void FillSortedListFromSelectedRows(TStrings* AList);
+    // The business monikers of the marked rows (or of the current row): in the selection's order into a cleared
+    // list, or in dataset order appended to what the list holds. An object dataset only.
+    void FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, bool AUseRowSelect);
+    void FillSortedListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList);
+    // A new list of the marked rows' IDs as string values (the current row's when nothing is marked).
+    IPtr<IQxValueList> GetSelectedIDs();
     void RefreshInfoGridPanel();
 
     // ---- keyboard and mouse
@@ -248,8 +258,6 @@ public:
     Integer PressedColIndex() const { return fPressedColIndex; }
     // The grid message of a click on the title of the column given in WParam.
     static constexpr Cardinal WM_COLUMNTITLECLICK = 0x443B;
-    // Whether a sorting item of the dataset names the column's field.
-    static bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
     // ---- title sorting and the title menu
     TQxSorterManager* SorterManager();
     TQxTitleMenu* TitleMenu();
@@ -273,6 +281,18 @@ public:
         fAddActualBookmartToSortedSelectedRows = Value;
         fSortedSelectedRows.reset();
     }
+    // Whether a sorting item of the dataset names the column's field: by name, as the business key of that
+    // name, or by the legacy sorter's rule.
+    bool SortFieldMatches(const String& ASortingField, const String& AOrderID);
+    // Whether the business class of the grid's object dataset has a key named ASortingField whose expression is
+    // AOrderID (ignoring case); false for any other dataset.
+    bool IsOrderOfBusinessField(const String& ASortingField, const String& AOrderID);
+    // Scrolls to the column within one update lock, so the grid repaints once.
+    void SetLeftCol(Integer Value);
+    // The component profiler of the grid's application context, once one is there.
+    IPtr<IQxProfiler> GetProfiler();
+    void ProfilerEnter(const String& AName);
+    void ProfilerExit(const String& AName);
     // One string member with the ID of each marked row, appended to AParam's list.
     void SelectedToParam(TQxParameters* AParam);
     // The current row when asked for the detail or when nothing is marked, else the marked items in order.
@@ -367,6 +387,9 @@ private:
     Integer InfoPanelRecordCount();
     Integer InfoPanelRecNo();
     void TitleHint(Integer ACol);
+    void ImagesChanged(TObject* Sender);
+    // The IDs of the marked rows in dataset order (the current row's when nothing is marked).
+    void FillSortedIDs(std::vector<String>& AIDs);
 
     TQxInfoGridPanel* fInfoGridPanel = nullptr;
     Integer fAnchorRecNo = 0;
@@ -378,6 +401,7 @@ private:
     std::optional<std::vector<TBytes>> fSortedSelectedRows;
     bool fAddActualBookmartToSortedSelectedRows = false;
     TCustomImageList* fImages = nullptr;
+    std::unique_ptr<TChangeLink> fImageChangeLink;
     String fImageFieldName;
     TNotifyEvent fOldOnSelectedRowsChange;
     Integer fBeginEndSelectedRowsChangeCounter = 0;
@@ -403,6 +427,7 @@ private:
     bool fSuppressTitleColumnsSeparators = false;
     bool fShowMemorySortingMenu = true;
     IPtr<IQxApplicationContext> fAppContext;
+    IPtr<IQxProfiler> fProfiler;
     bool fDestroying = false;
     TQxColumn* fCurrentGridCol = nullptr;
     Integer fPressedColIndex = -1;

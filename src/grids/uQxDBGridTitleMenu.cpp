@@ -79,20 +79,12 @@ TQxDBGrid::TQxTitleMenu* TQxDBGrid::TitleMenu() {
 }
 
 bool TQxDBGrid::SortFieldMatch(const String& AField, const String& AName) {
-    if (CompareText(AField, AName) == 0) return true;
-    if (auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet())) {
-        try {
-            IPtr<IQxObjectSpace> space = ods->ObjectSpace();
-            IPtr<IQxBusinessKeys> keys =
-                space ? Supports<IQxBusinessKeys>(space->GetDummyObject(ods->GetBusinessObjectCLSID())) : nullptr;
-            IPtr<IQxKeysStructure> all = keys ? keys->GetKeysStructure(nullptr) : nullptr;
-            PQxBusinessKeyDescRecord desc = nullptr;
-            if (all && all->FindDesc(AField, desc) && desc && CompareText(desc->fExpression, AName) == 0) return true;
-        } catch (const Exception&) {
-            // a class without keys matches by name only
-        }
+    try {
+        return SortFieldMatches(AField, AName);
+    } catch (const Exception&) {
+        // a class whose keys cannot be read matches by name and the legacy rule only
+        return CQRLSorterLegacy::CompareField(AField, AName);
     }
-    return CQRLSorterLegacy::CompareField(AField, AName);
 }
 
 void TQxDBGrid::TitleClick(TColumn* AColumn) {

@@ -276,8 +276,8 @@ TEST_F(QxGrid, ATitleClickMessageAndAMouseReleaseNameTheColumn) {
     SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(0));
-    EXPECT_TRUE(TQxDBGrid::SortFieldMatches(u"name", u"NAME"));
-    EXPECT_FALSE(TQxDBGrid::SortFieldMatches(u"Name", u"Amount"));
+    EXPECT_TRUE(grid->SortFieldMatches(u"name", u"NAME"));
+    EXPECT_FALSE(grid->SortFieldMatches(u"Name", u"Amount"));
 }
 
 // ---- painting ---------------------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <tuple>
+
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ImgList.h"
@@ -159,3 +162,66 @@ TEST(ImageList, MenusAndActionListsLetGoOfAFreedList) {
 }
 
 } // namespace
+
+TEST(ImageList, ChangeLinksAreToldOfEveryChangeAndOutliveEitherSide) {
+    TImageList list(4, 4), other(4, 4);
+    TCounter own, a, b;
+    list.OnChange = TNotifyEvent(&own, &TCounter::Changed);
+    TChangeLink la, lb;
+    la.OnChange = TNotifyEvent(&a, &TCounter::Changed);
+    lb.OnChange = TNotifyEvent(&b, &TCounter::Changed);
+    list.RegisterChanges(&la);
+    list.RegisterChanges(&lb);
+    list.RegisterChanges(&lb);  // twice is once
+    EXPECT_EQ(la.Sender(), &list);
+    auto strip = Strip();
+    list.AddMasked(strip.get(), clFuchsia);
+    EXPECT_EQ(std::make_tuple(own.changes, a.changes, b.changes), std::make_tuple(1, 1, 1));
+    // held back while updating, told once afterwards
+    list.BeginUpdate();
+    list.Delete(0);
+    list.Delete(0);
+    EXPECT_EQ(a.changes, 1);
+    list.EndUpdate();
+    EXPECT_EQ(std::make_tuple(own.changes, a.changes, b.changes), std::make_tuple(2, 2, 2));
+    // a link registered elsewhere moves there
+    other.RegisterChanges(&lb);
+    EXPECT_EQ(lb.Sender(), &other);
+    list.Clear();
+    EXPECT_EQ(std::make_tuple(a.changes, b.changes), std::make_tuple(3, 2));
+    other.SetSize(8, 8);
+    EXPECT_EQ(b.changes, 3);
+    list.UnRegisterChanges(&la);
+    EXPECT_EQ(la.Sender(), nullptr);
+    list.SetSize(6, 6);
+    EXPECT_EQ(a.changes, 3);
+
+    // A link freed first leaves the list; a list freed first leaves the link without a sender.
+    auto doomed = std::make_unique<TImageList>(4, 4);
+    {
+        TChangeLink gone;
+        doomed->RegisterChanges(&gone);
+    }
+    doomed->SetSize(5, 5);
+    doomed->RegisterChanges(&la);
+    doomed.reset();
+    EXPECT_EQ(la.Sender(), nullptr);
+
+    // A handler that unregisters a later link: that one is not told.
+    struct TDropper : TObject {
+        TImageList* List = nullptr;
+        TChangeLink* Victim = nullptr;
+        void Changed(TObject*) { List->UnRegisterChanges(Victim); }
+    } dropper;
+    dropper.List = &other;
+    dropper.Victim = &lb;
+    TChangeLink first;
+    first.OnChange = TNotifyEvent(&dropper, &TDropper::Changed);
+    other.UnRegisterChanges(&lb);
+    other.RegisterChanges(&first);
+    other.RegisterChanges(&lb);
+    const int before = b.changes;
+    other.SetSize(9, 9);
+    EXPECT_EQ(b.changes, before);
+    EXPECT_EQ(lb.Sender(), nullptr);
+}

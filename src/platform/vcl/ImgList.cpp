@@ -60,7 +60,32 @@ TCustomImageList::TCustomImageList(Integer width, Integer height) : TComponent(n
 }
 
 TCustomImageList::~TCustomImageList() {
+    // links outlive the list harmlessly: they only lose their sender
+    for (TChangeLink* link : fClients) link->SetSender(nullptr);
+    fClients.clear();
     BeginDestroy();
+}
+
+TChangeLink::~TChangeLink() {
+    if (fSender) fSender->UnRegisterChanges(this);
+}
+
+void TChangeLink::Change() {
+    if (fSender) OnChange(fSender);
+}
+
+void TCustomImageList::RegisterChanges(TChangeLink* Value) {
+    if (!Value) return;
+    if (Value->Sender() && Value->Sender() != this) Value->Sender()->UnRegisterChanges(Value);
+    Value->SetSender(this);
+    if (std::find(fClients.begin(), fClients.end(), Value) == fClients.end()) fClients.push_back(Value);
+}
+
+void TCustomImageList::UnRegisterChanges(TChangeLink* Value) {
+    auto it = std::find(fClients.begin(), fClients.end(), Value);
+    if (it == fClients.end()) return;
+    fClients.erase(it);
+    Value->SetSender(nullptr);
 }
 
 void TCustomImageList::SetWidth(Integer v) {
@@ -227,6 +252,11 @@ void TCustomImageList::Change() {
     }
     fChanged = false;
     OnChange(this);
+    // A client's handler may register or unregister links (even free one): each link still registered when its
+    // turn comes is told once.
+    const std::vector<TChangeLink*> clients = fClients;
+    for (TChangeLink* link : clients)
+        if (std::find(fClients.begin(), fClients.end(), link) != fClients.end()) link->Change();
 }
 
 void TCustomImageList::Assign(TPersistent* source) {

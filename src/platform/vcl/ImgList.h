@@ -10,6 +10,28 @@
 #include "platform/rtl/Events.h"
 #include "platform/vcl/Graphics.h"
 
+class TCustomImageList;
+
+// A client's subscription to an image list's changes. Any number of clients share one list this way, where the
+// list's own OnChange has room for one. A link unregisters itself when freed; a list going away first detaches
+// its links (Sender becomes nil).
+class TChangeLink : public TObject {
+    QX_CLASS(TChangeLink, TObject)
+public:
+    TChangeLink() = default;
+    ~TChangeLink() override;
+    TChangeLink(const TChangeLink&) = delete;
+    TChangeLink& operator=(const TChangeLink&) = delete;
+    TCustomImageList* Sender() const { return fSender; }
+    void SetSender(TCustomImageList* Value) { fSender = Value; }
+    // Called by the list after each change: fires OnChange with the list.
+    virtual void Change();
+    TNotifyEvent OnChange;
+
+private:
+    TCustomImageList* fSender = nullptr;
+};
+
 // The stored images are read and written as the "Bitmap" data of the list in a component stream.
 class TCustomImageList : public TComponent {
     QX_CLASS(TCustomImageList, TComponent)
@@ -51,6 +73,10 @@ public:
     void BeginUpdate() { ++fUpdateCount; }
     void EndUpdate();
     TNotifyEvent OnChange;
+    // Every change reaches OnChange and then each registered link, in the order of registration. A link
+    // registered with another list moves to this one.
+    void RegisterChanges(TChangeLink* Value);
+    void UnRegisterChanges(TChangeLink* Value);
 
     void Assign(TPersistent* source) override;
     void DefineProperties(TFiler* filer) override;
@@ -72,6 +98,7 @@ private:
     std::vector<TImage> fImages;
     Integer fUpdateCount = 0;
     bool fChanged = false;
+    std::vector<TChangeLink*> fClients;
 };
 
 class TImageList : public TCustomImageList {
