@@ -1,4 +1,5 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StandardScrollBars.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -311,6 +312,10 @@ LRESULT TControl::Perform(Cardinal msg, WPARAM w, LPARAM l) {
 }
 
 void TControl::MainWndProc(TMessage& message) {
+    // the standard scroll bars take the mouse on them first, as the platform's window does
+    if (IsScrollBarInputMessage(message.Msg))
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated() && StandardScrollBarInput(w->Handle(), message))
+            return;
     if (TStyleEngineHook hook = gStyleHook.load())
         if (hook(this, message)) return;
     CallWindowProc(message);
@@ -962,10 +967,14 @@ void TWinControl::Dispatch(TMessage& m) {
         m.Result = 1;
         return;
     case WM_NCPAINT: {
-        if (m.LParam) PaintNonClient(reinterpret_cast<HDC>(m.LParam));
-        else if (fHandle) {
+        // no style hook took the frame over: the platform paints it with the standard bars
+        if (m.LParam) {
+            PaintNonClient(reinterpret_cast<HDC>(m.LParam));
+            PaintStandardScrollBars(fHandle, reinterpret_cast<HDC>(m.LParam));
+        } else if (fHandle) {
             HDC dc = GetWindowDC(fHandle);
             PaintNonClient(dc);
+            PaintStandardScrollBars(fHandle, dc);
             ReleaseDC(fHandle, dc);
         }
         return;
