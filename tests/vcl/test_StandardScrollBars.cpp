@@ -125,7 +125,7 @@ struct Fixture {
 TEST(StandardScrollBars, PartsLieAlongTheEdgesInsideTheFrame) {
     Fixture f;
     const TScrollBarParts v = f.Vert(), h = f.Horz();
-    const TRect m = GetNonClientMargins(f.Wnd());
+    const TRect m = GetWindowFrameMargins(f.Wnd());
     EXPECT_EQ(v.Bar, TRect(200 - m.Right - 17, m.Top, 200 - m.Right, 150 - m.Bottom - 17));
     EXPECT_EQ(h.Bar, TRect(m.Left, 150 - m.Bottom - 17, 200 - m.Right - 17, 150 - m.Bottom));
     EXPECT_EQ(v.Up.Height(), 17);
@@ -173,7 +173,9 @@ TEST(StandardScrollBars, ArePaintedWhenNoStyleHookTakesOver) {
     SetStyleEngineHook([](TControl*, TMessage& m) { return m.Msg == WM_NCPAINT; });
     auto styled = ControlPicture(f.Control);
     SetStyleEngineHook(nullptr);
-    EXPECT_EQ(styled->PixelValue(v.Track.Left + 4, v.Track.Top + 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(styled->PixelValue(v.Track.Left + 4, v.Track.Top + 2) & 0xFFFFFF, swap(track));
+    EXPECT_NE(styled->PixelValue(Fixture::Center(v.Thumb).X - 3, Fixture::Center(v.Thumb).Y) & 0xFFFFFF,
+              swap(face));
     if (const char* dir = std::getenv("KB_PICTURE_DIR"))
         pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/standard-scroll-bars.png"));
 }
@@ -316,4 +318,84 @@ TEST(StandardScrollBars, AMemoAndAVirtualTreeShowTheirBarsUnstyled) {
     }
     if (const char* dir = std::getenv("KB_PICTURE_DIR"))
         ControlPicture(&form)->SaveToPNGFile(FromUtf8(std::string(dir) + "/memo-and-tree-scroll-bars.png"));
+}
+
+// The bars are non-client: the client area ends where they begin, and a bar shown or hidden resizes it.
+namespace {
+class TSizeWatcher : public TCustomControl {
+    QX_CLASS(TSizeWatcher, TCustomControl)
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<TPoint> Sizes; // the client sizes WM_SIZE told
+    bool Bars = false;
+    void CreateParams(TCreateParams& p) override {
+        TCustomControl::CreateParams(p);
+        p.ExStyle |= WS_EX_CLIENTEDGE;
+        if (Bars) p.Style |= WS_VSCROLL | WS_HSCROLL;
+    }
+    void WndProc(TMessage& m) override {
+        if (m.Msg == WM_SIZE) Sizes.push_back(TPoint(Integer(m.LParam & 0xFFFF), Integer((m.LParam >> 16) & 0xFFFF)));
+        TCustomControl::WndProc(m);
+    }
+};
+} // namespace
+
+TEST(StandardScrollBars, TakeTheirRoomFromTheClientArea) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 300);
+    auto* c = new TSizeWatcher(&form);
+    c->SetParent(&form);
+    c->SetBounds(10, 20, 200, 150);
+    // before the window exists the styles already tell the client
+    c->Bars = true;
+    EXPECT_EQ(c->ClientWidth(), 200 - 4 - 17);
+    EXPECT_EQ(c->ClientHeight(), 150 - 4 - 17);
+    c->Bars = false;
+    c->HandleNeeded();
+    const HWND h = c->Handle();
+    EXPECT_EQ(c->ClientWidth(), 196);
+    c->Sizes.clear();
+
+    struct Case {
+        const char* What;
+        Integer Bar;
+        bool Show;
+        Integer Width, Height;
+    } cases[] = {
+        {"vertical shown", SB_VERT, true, 196 - 17, 146},
+        {"horizontal shown", SB_HORZ, true, 196 - 17, 146 - 17},
+        {"both hidden", SB_BOTH, false, 196, 146},
+        {"both shown", SB_BOTH, true, 196 - 17, 146 - 17},
+        {"vertical hidden", SB_VERT, false, 196, 146 - 17},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        c->Sizes.clear();
+        ShowScrollBar(h, k.Bar, k.Show);
+        TRect r;
+        GetClientRect(h, r);
+        EXPECT_EQ(r, TRect(0, 0, k.Width, k.Height));
+        EXPECT_EQ(c->ClientWidth(), k.Width);
+        EXPECT_EQ(c->ClientHeight(), k.Height);
+        ASSERT_EQ(c->Sizes.size(), 1u);
+        EXPECT_EQ(c->Sizes[0], TPoint(k.Width, k.Height));
+        // the client's origin stays inside the frame: the bars lie right and below
+        TPoint o(0, 0);
+        ClientToScreen(h, o);
+        EXPECT_EQ(o, c->ClientOrigin());
+        // the bars lie right of and below the client, inside the frame
+        const TScrollBarParts v = ScrollBarPartsOf(h, true), hz = ScrollBarPartsOf(h, false);
+        const TRect nc = GetNonClientMargins(h);
+        if (!v.Bar.IsEmpty()) EXPECT_EQ(v.Bar.Left, nc.Left + k.Width);
+        if (!hz.Bar.IsEmpty()) EXPECT_EQ(hz.Bar.Top, nc.Top + k.Height);
+    }
+    // the same style again changes nothing and tells nothing
+    c->Sizes.clear();
+    ShowScrollBar(h, SB_HORZ, true);
+    EXPECT_TRUE(c->Sizes.empty());
+
+    // asked for the client within a window rectangle, the window leaves out the frame and its one bar
+    TRect r(100, 100, 300, 250);
+    c->Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r, TRect(102, 102, 300 - 2, 250 - 2 - 17));
 }

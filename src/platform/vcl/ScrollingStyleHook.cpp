@@ -72,7 +72,7 @@ void TScrollingStyleHook::PaintScroll() {
 void TScrollingStyleHook::DrawBorder() {
     TWinControl* c = Control();
     if (!c->HandleAllocated()) return;
-    const TRect m = c->NonClientMargins();
+    const TRect m = GetWindowFrameMargins(c->Handle());
     if (m.Left <= 0 && m.Top <= 0) return;
     TCustomStyleServices* s = StyleServices();
     HDC dc = fNCDC ? fNCDC : GetWindowDC(c->Handle());

@@ -215,7 +215,8 @@ TScrollBarParts ScrollBarPartsOf(HWND wnd, bool vertical) {
     if (!(style & (vertical ? WS_VSCROLL : WS_HSCROLL))) return p;
     TRect w;
     GetWindowRect(wnd, w);
-    const TRect m = GetNonClientMargins(wnd);
+    // the bars lie inside the frame, in the room the client area leaves them
+    const TRect m = GetWindowFrameMargins(wnd);
     const Integer width = w.Width(), height = w.Height();
     const Integer size = GetSystemMetrics(vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
     if (vertical) {

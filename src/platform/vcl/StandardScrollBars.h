@@ -1,12 +1,19 @@
 // The standard scroll bars of a window with WS_VSCROLL or WS_HSCROLL, as the platform paints and works them
 // when no style hook takes over: where their parts lie, painting them in the non-client painting, and the
 // mouse on them (arrows and page areas that repeat while held, the thumb dragged), which the window hears as
-// WM_VSCROLL and WM_HSCROLL. The bars lie along the right and bottom edges inside the frame.
+// WM_VSCROLL and WM_HSCROLL. The bars lie along the right and bottom edges inside the frame, outside the
+// client area.
 #pragma once
 
 #include "platform/vcl/ScrollBars.h"
 
 struct TMessage;
+
+// The room the scroll bars of these window styles take at the right and bottom (Right, Bottom): they are
+// part of the non-client area (GetNonClientMargins), which leaves the client what remains.
+TRect ScrollBarRoomOf(Cardinal style);
+// The frame alone, without the scroll bars that lie inside it.
+TRect GetWindowFrameMargins(HWND wnd);
 
 // Hit-test codes of the bars (WM_NCHITTEST).
 constexpr Integer HTHSCROLL = 6, HTVSCROLL = 7;
