@@ -14,6 +14,8 @@
 #include "platform/vcl/Display.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName);
@@ -352,4 +354,57 @@ TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     EXPECT_EQ(Screen()->Width(), 1280);
     EXPECT_EQ(Screen()->Height(), 800);
     EXPECT_EQ(Screen()->WorkAreaRect(), TRect(0, 0, 1280, 800));
+}
+
+// A memo without a style scrolls by the platform's bar: clicks on its arrow, a drag of its thumb.
+TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
+    TAccountForm form(u"Posúvanie");
+    form.SetBounds(200, 150, 320, 260);
+    form.OkButton->SetTop(190);
+    form.CancelButton->SetTop(190);
+    auto* memo = new TMemo(&form);
+    memo->SetName(u"Memo");
+    memo->SetParent(&form);
+    memo->SetBounds(12, 60, 280, 120);
+    memo->SetScrollBars(ssVertical);
+    for (int i = 1; i <= 60; ++i) memo->Lines()->Add(u"Riadok " + IntToStr(i));
+    Integer afterClicks = -1, afterDrag = -1;
+    TRootPicture shot;
+    TPoint trackAt, arrowAt;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Posúvanie")) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Posúvanie", u"Memo");
+        const TScrollBarParts v = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        if (v.Thumb.IsEmpty()) throw std::runtime_error("the memo's bar has no thumb");
+        TRect down = v.Down;
+        down.Offset(at.Left, at.Top);
+        for (int i = 0; i < 3; ++i) {
+            ClickAt(down);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        afterClicks = OnUiThread([&] { return memo->TopLine(); });
+        const TScrollBarParts now = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        const TPoint grip = CenterPoint(now.Thumb) + at.TopLeft();
+        RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(grip.X) + " " + std::to_string(grip.Y) +
+                                     " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(grip.X) + " " +
+                                     std::to_string(grip.Y + 40) + " sleep 0.1 mouseup 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        afterDrag = OnUiThread([&] { return memo->TopLine(); });
+        // what the screen shows after the memo painted its lines again: the bar is still there
+        const TScrollBarParts shown = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        shot = Screenshot(fDisplay, ::testing::TempDir() + "display_bar_" + std::to_string(::getpid()) + ".xwd");
+        trackAt = TPoint(shown.Track.Left + 4, shown.Track.Bottom - 2) + at.TopLeft();
+        if (shown.Thumb.Bottom >= shown.Track.Bottom - 2) trackAt = TPoint(shown.Track.Left + 4, shown.Track.Top + 2) + at.TopLeft();
+        arrowAt = CenterPoint(shown.Down) + at.TopLeft();
+        ClickAt(ControlOnScreen(u"Posúvanie", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClicks, 3);
+    EXPECT_GT(afterDrag, 10);
+    EXPECT_EQ(GetScrollPos(memo->Handle(), SB_VERT), afterDrag);
+    ASSERT_GT(shot.Width, 0);
+    EXPECT_EQ(shot.At(trackAt.X, trackAt.Y), ColorToRGB(clScrollBar) & 0xFFFFFF) << "the track on the screen";
+    EXPECT_EQ(shot.At(arrowAt.X, arrowAt.Y - 1) | shot.At(arrowAt.X, arrowAt.Y) | shot.At(arrowAt.X, arrowAt.Y + 1), 0u)
+        << "the down arrow's glyph on the screen";
 }

@@ -202,8 +202,10 @@ TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
 
 TEST_F(GridFixture, GeometryAndHitTests) {
     Show();
-    // Client 316 x 116 (the sunken edge takes 2 on each side); cells 64 x 24 with 1-pixel lines.
-    EXPECT_EQ(grid->ClientWidth(), 316);
+    // Client 299 x 99 (the sunken edge takes 2 on each side, the bars 17 at the right and bottom); cells
+    // 64 x 24 with 1-pixel lines.
+    EXPECT_EQ(grid->ClientWidth(), 299);
+    EXPECT_EQ(grid->ClientHeight(), 99);
     EXPECT_EQ(grid->CellRect(1, 1), TRect(65, 25, 129, 49));
     EXPECT_EQ(grid->MouseCoord(70, 30), (TGridCoord{1, 1}));
     EXPECT_EQ(grid->MouseCoord(64, 30), (TGridCoord{0, 1})); // the line belongs to the cell before it
@@ -227,7 +229,7 @@ TEST_F(GridFixture, GeometryAndHitTests) {
     grid->EdgeWidth = 5;
     grid->ComputeDrawGeometry(info);
     EXPECT_EQ(info.Horz.GridBegin, 5);
-    EXPECT_EQ(info.Horz.GridExtent, 316 - 10 + 5);
+    EXPECT_EQ(info.Horz.GridExtent, 299 - 10 + 5);
     EXPECT_EQ(grid->MouseCoord(2, 30).X, 0);
     EXPECT_EQ(grid->CellRect(0, 0).Left, 5);
 }
@@ -849,9 +851,10 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     EXPECT_EQ(k, Char(0));
     EXPECT_EQ(binding->Log, (Log{"Edit", "Modified", "Reset"}));
 
-    // A click on another row writes the value and moves with the position notes.
+    // A click on another row writes the value and moves with the position notes (the row above: the one
+    // below lies past the client, which ends above the horizontal bar).
     binding->Log.clear();
-    const TRect other = grid->CellRect(2, grid->Row() + 1);
+    const TRect other = grid->CellRect(2, grid->Row() - 1);
     Click(other.Left + 3, other.Top + 3);
     EXPECT_EQ(binding->Log, (Log{"Update", "PosChanging", "PosChanged"}));
     // Leaving the grid writes the value too.

@@ -1,4 +1,5 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StandardScrollBars.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -311,6 +312,10 @@ LRESULT TControl::Perform(Cardinal msg, WPARAM w, LPARAM l) {
 }
 
 void TControl::MainWndProc(TMessage& message) {
+    // the standard scroll bars take the mouse on them first, as the platform's window does
+    if (IsScrollBarInputMessage(message.Msg))
+        if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated() && StandardScrollBarInput(w->Handle(), message))
+            return;
     if (TStyleEngineHook hook = gStyleHook.load())
         if (hook(this, message)) return;
     CallWindowProc(message);
@@ -636,10 +641,14 @@ void TWinControl::SetParent(TControl* value) {
 
 TRect TWinControl::NonClientMargins() const {
     if (fHandle) return GetNonClientMargins(fHandle);
-    // Without a window the styles tell what the frame would be.
+    // Without a window the styles tell what the frame and the bars would take.
     TCreateParams p;
     const_cast<TWinControl*>(this)->CreateParams(p);
-    return NonClientMarginsOf(p.Style, p.ExStyle);
+    TRect m = NonClientMarginsOf(p.Style, p.ExStyle);
+    const TRect bars = ScrollBarRoomOf(p.Style);
+    m.Right += bars.Right;
+    m.Bottom += bars.Bottom;
+    return m;
 }
 
 TRect TWinControl::ClientRect() const {
@@ -961,11 +970,25 @@ void TWinControl::Dispatch(TMessage& m) {
             FillRectColor(reinterpret_cast<HDC>(m.WParam), ClientRect(), Color());
         m.Result = 1;
         return;
+    case WM_NCCALCSIZE:
+        // asked with a window rectangle, the answer is the client's within it: the frame and the bars off
+        if (m.LParam && fHandle) {
+            TRect& r = *reinterpret_cast<TRect*>(m.LParam);
+            const TRect nc = GetNonClientMargins(fHandle);
+            r = TRect(r.Left + nc.Left, r.Top + nc.Top, std::max(r.Left + nc.Left, r.Right - nc.Right),
+                      std::max(r.Top + nc.Top, r.Bottom - nc.Bottom));
+        }
+        m.Result = 0;
+        return;
     case WM_NCPAINT: {
-        if (m.LParam) PaintNonClient(reinterpret_cast<HDC>(m.LParam));
-        else if (fHandle) {
+        // no style hook took the frame over: the platform paints it with the standard bars
+        if (m.LParam) {
+            PaintNonClient(reinterpret_cast<HDC>(m.LParam));
+            PaintStandardScrollBars(fHandle, reinterpret_cast<HDC>(m.LParam));
+        } else if (fHandle) {
             HDC dc = GetWindowDC(fHandle);
             PaintNonClient(dc);
+            PaintStandardScrollBars(fHandle, dc);
             ReleaseDC(fHandle, dc);
         }
         return;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/StandardScrollBars.h"
 
 namespace {
 struct TBar {
@@ -129,7 +130,7 @@ bool GetScrollBarInfo(HWND wnd, Integer idObject, SCROLLBARINFO& info) {
     const NativeInt style = GetWindowLong(wnd, GWL_STYLE);
     TRect w;
     GetWindowRect(wnd, w);
-    const TRect m = GetNonClientMargins(wnd);
+    const TRect m = GetWindowFrameMargins(wnd);
     const TRect inside(w.Left + m.Left, w.Top + m.Top, w.Right - m.Right, w.Bottom - m.Bottom);
     const Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
     info = SCROLLBARINFO();

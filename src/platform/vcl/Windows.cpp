@@ -14,6 +14,7 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/GdiInternal.h"
+#include "platform/vcl/StandardScrollBars.h"
 
 namespace {
 
@@ -91,8 +92,16 @@ TWindowRec* Find(HWND wnd) {
 }
 
 bool gOwnFramesInEffect = true;
-TRect Margins(const TWindowRec& w) {
+TRect FrameOf(const TWindowRec& w) {
     return w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
+}
+// The non-client area: the frame and, inside it, the room of the shown scroll bars.
+TRect Margins(const TWindowRec& w) {
+    TRect m = FrameOf(w);
+    const TRect bars = ScrollBarRoomOf(w.Style);
+    m.Right += bars.Right;
+    m.Bottom += bars.Bottom;
+    return m;
 }
 
 std::atomic<const TDisplayLoop*> gDisplayLoop{nullptr};
@@ -133,6 +142,11 @@ TRect NonClientMarginsOf(Cardinal style, Cardinal exStyle) {
     if ((w.Style & WS_CAPTION) == WS_CAPTION)
         top += (w.ExStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     return TRect(b, top, b, b);
+}
+
+TRect ScrollBarRoomOf(Cardinal style) {
+    return TRect(0, 0, (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0,
+                 (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
 }
 
 namespace {
@@ -715,6 +729,7 @@ NativeInt GetWindowLong(HWND wnd, Integer index) {
 NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
     NativeInt old = 0;
     bool styles = false;
+    TRect clientBefore, clientAfter;
     {
         std::lock_guard<std::recursive_mutex> lock(gLock);
         TWindowRec* w = Find(wnd);
@@ -734,8 +749,27 @@ NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
         case GWL_USERDATA: old = w->UserData; w->UserData = value; break;
         default: return 0;
         }
+        if (styles) {
+            TWindowRec before = TWindowRec();
+            before.Style = index == GWL_STYLE ? Cardinal(old) : w->Style;
+            before.ExStyle = index == GWL_EXSTYLE ? Cardinal(old) : w->ExStyle;
+            before.Bounds = w->Bounds;
+            before.OwnFrame = w->OwnFrame;
+            before.Frame = w->Frame;
+            clientBefore = ClientOf(before);
+            clientAfter = ClientOf(*w);
+        }
     }
-    if (styles) SendMessage(wnd, WM_STYLECHANGED, WPARAM(index), 0);
+    if (!styles) return old;
+    SendMessage(wnd, WM_STYLECHANGED, WPARAM(index), 0);
+    // A scroll bar shown or hidden (or a frame changed) moves the client area's edge, as a frame change does.
+    if (clientBefore != clientAfter && IsWindow(wnd)) {
+        RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        TRect c;
+        GetClientRect(wnd, c);
+        if (c.Width() != clientBefore.Width() || c.Height() != clientBefore.Height())
+            SendMessage(wnd, WM_SIZE, 0, LPARAM((c.Height() << 16) | (c.Width() & 0xFFFF)));
+    }
     return old;
 }
 
@@ -940,6 +974,12 @@ TRect GetNonClientMargins(HWND wnd) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     TWindowRec* w = Find(wnd);
     return w ? Margins(*w) : TRect();
+}
+
+TRect GetWindowFrameMargins(HWND wnd) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TWindowRec* w = Find(wnd);
+    return w ? FrameOf(*w) : TRect();
 }
 
 bool ClientToScreen(HWND wnd, TPoint& p) {
