@@ -48,9 +48,12 @@ TEST_F(MultiGrid, AMemoATreeAndAGridKeepTheirClientsBesideTheirBars) {
     tree->SetBounds(260, 0, 260, 300);
     tree->Header()->Options |= HdrOpt(hoVisible);
     for (Integer c = 0; c < 3; ++c) tree->Header()->AddColumn(u"Stĺpec " + IntToStr(c), 120);
-    tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode ANode, Integer AColumn, TVSTTextType, String& AText) {
-        AText = u"Položka " + IntToStr(Integer(ANode->Index)) + u" / " + IntToStr(AColumn);
-    };
+    struct TTexts : TObject {
+        void Text(TBaseVirtualTree*, PVirtualNode ANode, Integer AColumn, TVSTTextType, String& AText) {
+            AText = u"Položka " + IntToStr(Integer(ANode->Index)) + u" / " + IntToStr(AColumn);
+        }
+    } texts;
+    tree->OnGetText = TVSTGetTextEvent(&texts, &TTexts::Text);
     tree->SetRootNodeCount(50);
     form->Update();
 

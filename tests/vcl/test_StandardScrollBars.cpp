@@ -299,9 +299,12 @@ TEST(StandardScrollBars, AMemoAndAVirtualTreeShowTheirBarsUnstyled) {
     auto* tree = new TVirtualStringTree(&form);
     tree->SetParent(&form);
     tree->SetBounds(230, 8, 210, 200);
-    tree->OnGetText = [](TBaseVirtualTree*, PVirtualNode ANode, Integer, TVSTTextType, String& AText) {
-        AText = u"Uzol " + IntToStr(Integer(ANode->Index) + 1);
-    };
+    struct TTexts : TObject {
+        void Text(TBaseVirtualTree*, PVirtualNode ANode, Integer, TVSTTextType, String& AText) {
+            AText = u"Uzol " + IntToStr(Integer(ANode->Index) + 1);
+        }
+    } texts;
+    tree->OnGetText = TVSTGetTextEvent(&texts, &TTexts::Text);
     tree->HandleNeeded();
     tree->SetRootNodeCount(60);
     tree->UpdateScrollBars();
