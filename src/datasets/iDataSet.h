@@ -24,3 +24,10 @@ public:
     QX_INTERFACE_ID("{7D1E5F0A-3C64-4B8E-9F21-5A0C6E4B9D37}")
     virtual IPtr<IQxBusinessObject> GetCurrentObject() = 0;
 };
+
+// Whether a field of the dataset holds texts beyond one code page (a business-object dataset's always may).
+class IQxDatasetFields : public IInterface {
+public:
+    QX_INTERFACE_ID("{CCE68886-F694-4AF6-BDD2-4C0CF7093381}")
+    virtual bool HasUnicodeData(const String& AFieldName) = 0;
+};

@@ -34,12 +34,6 @@ public:
     virtual String GetPackedBusinessObjectCLSID() = 0;
 };
 
-class IQxDatasetFields : public IInterface {
-public:
-    QX_INTERFACE_ID("{CCE68886-F694-4AF6-BDD2-4C0CF7093381}")
-    virtual bool HasBusinessFields() = 0;
-};
-
 class IQxDatasetHashOfCurrentObject : public IInterface {
 public:
     QX_INTERFACE_ID("{4872BE47-7C00-472F-9E57-397533E80BAB}")
@@ -142,7 +136,7 @@ public:
     // IQxCustomObjectDataSet
     String GetPackedBusinessObjectCLSID() override { return BusinessObjectCLSID(); }
     // IQxDatasetFields
-    bool HasBusinessFields() override { return true; }
+    bool HasUnicodeData(const String&) override { return true; }
     // IQxDatasetHashOfCurrentObject, IQxDatasetHashOfActiveBuffer
     Cardinal GetHashOfCurrentObject() override;
     Cardinal GetHashOfActiveBuffer() override;

@@ -11,12 +11,6 @@
 
 class TStrings;
 
-class IQxDatasetFields : public IInterface {
-public:
-    QX_INTERFACE_ID("{CCE68886-F694-4AF6-BDD2-4C0CF7093381}")
-    virtual bool HasUnicodeData(const String& AFieldName) = 0;
-};
-
 class IQxMoveRecord : public IInterface {
 public:
     QX_INTERFACE_ID("{C14638E8-E9B9-4F1B-963D-BBE0510D34F6}")

@@ -1277,7 +1277,10 @@ bool CommonKey(TQxDBGrid* G, Word Key, TShiftState S, bool& APass) {
         case VK_DELETE:
             if (multi) G->UnSelectRows(nullptr);
             return APass = false, true;
-        case 'F': return APass = true, true;
+        case 'F':
+            // the find dialog over a row that exists; the key still reaches the base grid
+            if (G->DataLink()->ActiveRecord() < G->DataLink()->RecordCount()) G->FindValueInGrid();
+            return APass = true, true;
         default: return false;
         }
     }
@@ -1288,7 +1291,9 @@ bool CommonKey(TQxDBGrid* G, Word Key, TShiftState S, bool& APass) {
         case VK_INSERT:
             if (!G->ReadOnly()) G->DataLink()->DataSet()->Insert();
             return APass = false, true;
-        case VK_DELETE: return APass = false, true;
+        case VK_DELETE:
+            if (!G->ReadOnly()) G->DoDelete();
+            return APass = false, true;
         default: return false;
         }
     }

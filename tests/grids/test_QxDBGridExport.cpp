@@ -585,6 +585,20 @@ TEST_F(DataGrid, ARefusedQuestionDeletesNothing) {
     EXPECT_EQ(ds.Collection()->GetCount(), 7);
 }
 
+TEST_F(DataGrid, AltDeleteDeletesThroughTheQuestionUnlessTheGridIsReadOnly) {
+    GoTo(2);
+    grid->SetReadOnly(true);
+    Word key = VK_DELETE;
+    grid->KeyDown(key, cAlt);
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    grid->SetReadOnly(false);
+    TScriptedDialogs::Answers = {mrYes};
+    key = VK_DELETE;
+    grid->KeyDown(key, cAlt);
+    ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+    EXPECT_EQ(Deleted(), DeletedIDs({2}));
+}
+
 TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
     ds.Item(2)->DeleteOK = false, ds.Item(2)->DeleteMsg = u"Doklad je zaúčtovaný";                            // ID3 soft
     ds.Item(4)->DeleteOK = false, ds.Item(4)->DeleteHard = true, ds.Item(4)->DeleteMsg = u"Doklad je uzavretý";  // ID5 hard
