@@ -161,7 +161,11 @@ HRESULT TQxDBGrid::QueryInterface(const TGUID& iid, void** obj) {
     return *obj ? S_OK : E_NOINTERFACE;
 }
 
+// The object space's context serves the grid's host services (columns manager, report channels); the top
+// context is only the fallback of a grid without one.
 IPtr<IQxApplicationContext> TQxDBGrid::GetAppContext() {
+    if (fAppContext) return fAppContext;
+    if (IPtr<IQxObjectSpace> space = GetObjectSpace()) fAppContext = space->GetAppContext();
     if (!fAppContext) fAppContext = GetTopAppContext();
     return fAppContext;
 }

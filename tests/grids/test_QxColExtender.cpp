@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "backend/iReposStorage.h"
 #include "business/BusinessStubs.h"
 #include "datasets/uQALMemoryData.h"
 #include "grids/GridTestStyles.h"
+#include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxDBGrid.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
@@ -281,4 +283,69 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter * 2, full);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
+}
+
+namespace {
+
+// The host's columns manager, made by the factory of the object space's own context.
+class THostManager : public TQxDummyGridColumnsManager {
+public:
+    IQxGrid* InitWith = nullptr;  // the grid is not counted: it outlives no reference
+    void Init(const IPtr<IQxGrid>& AGrid) override { InitWith = AGrid.get(); }
+    bool IsDummy() override { return false; }
+};
+
+class THostFactory : public TQxInterfacedObject, public IQxComponentFactory {
+    QX_CLASS(THostFactory, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxComponentFactory)
+public:
+    IPtr<IQxGridManager> Made;
+    void CreateComponent(const TGUID& AClassID, IPtr<IInterface>& AComponent) override {
+        if (AClassID != QxGuid("{22D38CFF-0433-4335-A5AD-BCD850E5A762}")) return;
+        Made = IPtr<IQxGridManager>(new THostManager());
+        AComponent = Made;
+    }
+};
+
+// An object space under its own context, a child of the top one.
+class TOwnContextSpace : public StubObjectSpace {
+    QX_CLASS(TOwnContextSpace, StubObjectSpace)
+public:
+    IPtr<IQxApplicationContext> Context;
+    IPtr<IQxApplicationContext> GetAppContext() override { return Context; }
+};
+
+}  // namespace
+
+TEST_F(Extenders, TheGridServesItselfFromItsObjectSpacesContext) {
+    // Without an object space: the top context and the manager that stores nothing.
+    TQxDBGrid* bare = new TQxDBGrid(form);
+    EXPECT_EQ(bare->GetAppContext().get(), GetTopAppContext().get());
+    EXPECT_TRUE(bare->GetColumnsMgr()->IsDummy());
+
+    auto* own = new TOwnContextSpace();
+    IPtr<IQxObjectSpace> ownSpace(own);
+    IPtr<IQxApplicationContextInternals> top = Supports<IQxApplicationContextInternals>(GetTopAppContext());
+    own->Context = top->CreateChildContext();
+    IPtr<THostFactory> factory(new THostFactory());
+    Supports<IQxApplicationContextInternals>(own->Context)
+        ->RegisterExtension(IQxComponentFactory::IID, IPtr<IInterface>(static_cast<IQxComponentFactory*>(factory.get())));
+    space = ownSpace;
+    EXPECT_EQ(grid->GetAppContext().get(), own->Context.get());
+    // The columns manager comes from that context's factory and knows the grid.
+    IPtr<IQxGridManager> mgr = grid->GetColumnsMgr();
+    ASSERT_TRUE(factory->Made);
+    EXPECT_EQ(mgr.get(), factory->Made.get());
+    EXPECT_FALSE(mgr->IsDummy());
+    EXPECT_EQ(static_cast<THostManager*>(mgr.get())->InitWith, static_cast<IQxGrid*>(grid));
+    mgr = nullptr;
+    // A context given to the grid wins over the object space's.
+    IPtr<IQxApplicationContext> given = top->CreateChildContext();
+    Supports<IQxAppContext2>(IPtr<IInterface>(static_cast<IQxGrid*>(grid)))->ConnectToAppContext(given);
+    EXPECT_EQ(grid->GetAppContext().get(), given.get());
+    delete bare;
+    delete grid;
+    grid = nullptr;
+    if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(own->Context)) d->Dispose();
+    if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(given)) d->Dispose();
 }
