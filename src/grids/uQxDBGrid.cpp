@@ -19,6 +19,8 @@
 #include "datasets/uDataSetUtils.h"
 #include "datasets/uObjectDataSet.h"
 #include "datasets/uQRLDataSetSorter.h"
+#include "expressions/iQRReportChannels.h"
+#include "expressions/uEvalObj.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
 #include "grids/uQxDBGridDataLink.h"
@@ -126,6 +128,8 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
                                        : TQxSortState{sstQxNone};
 }
 
+bool QxGridIsMemoryDataset(TDataSet* ADataSet);
+
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
@@ -145,6 +149,12 @@ TQxDBGrid::~TQxDBGrid() {
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fColumnsMgr)) d->Dispose();
         fColumnsMgr.reset();
     }
+    try {
+        DropChannel();
+    } catch (const Exception&) {
+        // the channel registry went first
+    }
+    fEvaluator.reset();
     // the link unregisters itself, so a later change of the list reaches no freed grid
     fImageChangeLink.reset();
     SelectedRows()->OnChange = fOldOnSelectedRowsChange;
@@ -168,6 +178,43 @@ IPtr<IQxApplicationContext> TQxDBGrid::GetAppContext() {
     if (IPtr<IQxObjectSpace> space = GetObjectSpace()) fAppContext = space->GetAppContext();
     if (!fAppContext) fAppContext = GetTopAppContext();
     return fAppContext;
+}
+
+// One evaluator serves every extender of the grid; it follows the kind of the dataset shown now, so a data
+// source moved from a memory dataset to an object one does not get the other kind's evaluator.
+TQxQREvaluator* TQxDBGrid::GetEvaluator() {
+    const bool memory = QxGridIsMemoryDataset(GetDataSet());
+    const bool fieldList = dynamic_cast<TQxFieldListEvaluator*>(fEvaluator.get()) != nullptr;
+    if (fEvaluator && memory != fieldList) {
+        DropChannel();
+        fEvaluator.reset();
+    }
+    if (!fEvaluator) {
+        if (memory) fEvaluator = std::make_unique<TQxFieldListEvaluator>();
+        else fEvaluator = std::make_unique<TQxObjectEvaluator>();
+    }
+    return fEvaluator.get();
+}
+
+void TQxDBGrid::CreateChannel() {
+    DropChannel();
+    IPtr<IQxObjectSpace> space = GetObjectSpace();
+    if (!space) return;
+    IPtr<IQxReportChannels> channels = AppContextSupports<IQxReportChannels>(GetAppContext());
+    if (!channels) return;
+    TQxQREvaluator* evaluator = GetEvaluator();
+    evaluator->SetReportChannel(channels->CreateChannel(space));
+    fChannels = channels;
+}
+
+void TQxDBGrid::DropChannel() {
+    if (!fEvaluator || fEvaluator->ReportChannel().empty()) return;
+    const String channel = fEvaluator->ReportChannel();
+    fEvaluator->SetReportChannel(String());
+    // released where it was made, even when the grid was given another context since
+    IPtr<IQxReportChannels> channels = fChannels ? fChannels : AppContextSupports<IQxReportChannels>(fAppContext);
+    fChannels = nullptr;
+    if (channels) channels->DropChannel(channel);
 }
 
 void TQxDBGrid::Loaded() {

@@ -15,6 +15,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "expressions/uEvalObj.h"
 #include "expressions/uQRReportLibrary.h"
 #include "persist/uParamsStream.h"
 #include "platform/vcl/Forms.h"
@@ -348,4 +349,49 @@ TEST_F(Extenders, TheGridServesItselfFromItsObjectSpacesContext) {
     grid = nullptr;
     if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(own->Context)) d->Dispose();
     if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(given)) d->Dispose();
+}
+
+TEST_F(Extenders, ExtendersShareTheGridsEvaluatorAndItsOneReportChannel) {
+    TQxColExtender* tens = Column(udtExpression, uddtDefault, u"ID * 10")->ColExtender();
+    TQxColExtender* named = Column(udtExpression, uddtDefault, u"ID + 1")->ColExtender();
+    ASSERT_NE(dynamic_cast<TQxFieldListEvaluator*>(grid->Evaluator()), nullptr);
+    EXPECT_TRUE(grid->Evaluator()->ReportChannel().empty());
+    ds->First();
+    EXPECT_EQ(tens->GetDisplayValueAsString(nullptr), u"10");
+    // The first evaluation opened the channel over the grid's object space; the second column uses it too.
+    const String channel = grid->Evaluator()->ReportChannel();
+    ASSERT_FALSE(channel.empty());
+    IPtr<IQxReportChannel> open = FindReportChannel(channel);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(ChannelObjectSpace(open).get(), space.get());
+    EXPECT_EQ(named->GetDisplayValueAsString(nullptr), u"2");
+    EXPECT_EQ(grid->Evaluator()->ReportChannel(), channel);
+    // A new channel replaces the old one, which is released.
+    grid->CreateChannel();
+    const String second = grid->Evaluator()->ReportChannel();
+    EXPECT_NE(second, channel);
+    EXPECT_FALSE(FindReportChannel(channel));
+    EXPECT_TRUE(FindReportChannel(second));
+
+    // A dataset of another kind gets the object evaluator; the field-list one's channel goes with it.
+    TQALMemoryDataset plain;
+    plain.FieldDefs()->Add(u"ID", ftInteger);
+    plain.Open();
+    source.SetDataSet(&plain);
+    EXPECT_NE(dynamic_cast<TQxObjectEvaluator*>(grid->Evaluator()), nullptr);
+    EXPECT_FALSE(FindReportChannel(second));
+    source.SetDataSet(ds.get());
+
+    // Without an object space there is no channel: the cell shows the evaluator's error, nothing breaks.
+    space = nullptr;
+    EXPECT_TRUE(tens->GetDisplayValue(nullptr).IsError());
+    EXPECT_TRUE(grid->Evaluator()->ReportChannel().empty());
+    // The grid releases its channel when it goes.
+    space = MakeIntf<IQxObjectSpace, TContextSpace>();
+    EXPECT_EQ(named->GetDisplayValueAsString(nullptr), u"2");
+    const String last = grid->Evaluator()->ReportChannel();
+    ASSERT_TRUE(FindReportChannel(last));
+    delete grid;
+    grid = nullptr;
+    EXPECT_FALSE(FindReportChannel(last));
 }
