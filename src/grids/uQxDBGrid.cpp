@@ -476,7 +476,7 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     if (dataCol >= 0 && dataCol < Columns()->Count()) {
         column = Columns()->Items(dataCol);
         field = column->Field();
-        down = HotTrackCell().Pressed && TitleButtons() && PressedCol() == column;
+        down = AState.Contains(gdPressed) && TitleButtons() && PressedCol() == column;
     }
     bool show = false;
     TSortMarker marker = smNA;

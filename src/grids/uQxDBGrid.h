@@ -271,7 +271,7 @@ public:
     static String GetFieldFromColumn(TColumn* AColumn);
     // Whether a sorting item named AName sorts by the column field AField (names, business keys, legacy names).
     bool SortFieldMatch(const String& AField, const String& AName);
-    bool CheckTitleButton(Integer ACol, bool& Enabled);
+    bool CheckTitleButton(Integer ACol, bool& Enabled) override;
     void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
                       bool AIsDown) override;
     // Moves the items of the title menu's column layouts submenu into ATarget.
