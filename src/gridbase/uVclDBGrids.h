@@ -505,11 +505,14 @@ public:
     virtual void BeforeDrawColumnCell(const TRect&, Integer, TColumn*, TGridDrawState) {}
     virtual void NotifyEditButtonClick();
     virtual void TitleClick(TColumn* Column);
+    // Whether the title of data column ACol acts as a button; Enabled comes in True.
+    virtual bool CheckTitleButton(Integer ACol, bool& Enabled) { (void)ACol; return Enabled; }
     virtual void ShowPopupEditor(TColumn* Column, Integer X, Integer Y);
 
 protected:
     // ---- overrides of the base grid and the platform
     void CreateWnd() override;
+    bool CellMayLookPressed(Integer ACol, Integer ARow) override;
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void ChangeScale(Integer M, Integer D) override;

@@ -559,6 +559,14 @@ void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer 
     else NotifyCellClick(FColumns->Items(dc));
 }
 
+// A title is drawn pressed only where it is a button.
+bool TQVclCustomDBGrid::CellMayLookPressed(Integer ACol, Integer ARow) {
+    const Integer dataCol = RawToDataColumn(ACol);
+    if (ARow >= FTitleOffset || dataCol < 0 || dataCol >= FColumns->Count()) return true;
+    bool enabled = true;
+    return CheckTitleButton(dataCol, enabled);
+}
+
 void TQVclCustomDBGrid::TitleClick(TColumn* Column) {
     if (FOptions.Contains(dgTitleClick)) OnTitleClick(Column);
 }

@@ -305,6 +305,8 @@ protected:
                                      Integer ARow, TQxSortState ASortState);
     virtual void PaintCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow);
     virtual bool CellMayBecomeCurrent(Integer ACol, Integer ARow);
+    // Whether a pressed fixed cell is drawn pressed; a title that is no button stays flat.
+    virtual bool CellMayLookPressed(Integer ACol, Integer ARow) { (void)ACol; (void)ARow; return true; }
     virtual TColor GetInternalColor() { return FInternalColor; }
     virtual bool CanDrawVertLines();
     virtual void InvalidateSelection();

@@ -302,7 +302,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                 TGridDrawState state = IncludeDrawState;
                 const bool inHot = GridRectHolds(curCol, curRow, FHotTrackCell.Rect);
                 if (inHot && FOptions.Contains(goFixedHotTrack)) state.Include(gdHotTrack);
-                if (inHot && FHotTrackCell.Pressed) state.Include(gdPressed);
+                if (inHot && FHotTrackCell.Pressed && CellMayLookPressed(curCol, curRow)) state.Include(gdPressed);
                 const bool focusedCell = focusedGrid && curRow == Row() && curCol == Col();
                 if (focusedCell) {
                     state.Include(gdFocused);

@@ -194,28 +194,17 @@ struct TQxColExtender::TRowSource {
 TQxColExtender::TQxColExtender(IQxColumnToColExtenderConnector* AColumn)
     : fColumn(AColumn), fHiddenList(std::make_unique<TStringList>()) {}
 
-TQxColExtender::~TQxColExtender() {
-    if (fChannels && !fChannel.empty()) {
-        try {
-            fChannels->DropChannel(fChannel);
-        } catch (const Exception&) {
-            // the registry went first
-        }
-    }
-}
+TQxColExtender::~TQxColExtender() = default;
 
-// The evaluators read objects through a report channel over the grid's object space, made on first use.
-void TQxColExtender::EnsureChannel(TQREvaluator* AEvaluator) {
-    if (!AEvaluator->ReportChannel().empty()) return;
-    if (fChannel.empty()) {
-        IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;
-        auto* qx = grid ? dynamic_cast<TQxDBGrid*>(grid->GetInstance()) : nullptr;
-        if (!qx) return;
-        fChannels = AppContextGet<IQxReportChannels>(qx->GetAppContext());
-        if (!fChannels) return;
-        fChannel = fChannels->CreateChannel(qx->GetObjectSpace());
-    }
-    AEvaluator->SetReportChannel(fChannel);
+// The grid's evaluator of the kind the row needs; before the first evaluation the grid opens its report channel.
+template <class T> T* TQxColExtender::GridEvaluator() {
+    IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;
+    if (!grid) throw Exception(u"Výraz nie je možné vyhodnotiť");
+    if (grid->GetEvaluator()->ReportChannel().empty()) grid->CreateChannel();
+    auto* evaluator = dynamic_cast<T*>(grid->GetEvaluator());
+    // a row of another dataset than the grid's, of the other kind
+    if (!evaluator) throw Exception(u"Výraz nie je možné vyhodnotiť");
+    return evaluator;
 }
 
 void TQxColExtender::Assign(TPersistent* Source) {
@@ -341,16 +330,14 @@ TQxEvalDisplayResult TQxColExtender::Evaluate(const String& AExpression, Integer
         const bool withDates = dt == uddtDefault || dt == uddtRol;
         const String mask = withDates ? fSettings.DisplayMask : String();
         if (src.Memory) {
-            if (!fFieldListEvaluator) fFieldListEvaluator = std::make_unique<TQxFieldListEvaluator>();
-            EnsureChannel(fFieldListEvaluator.get());
-            raw = withDates ? fFieldListEvaluator->EvalDisplayWithDateTimeOption(src.Fields.get(), AExpression, mask)
-                            : fFieldListEvaluator->EvalDisplay(src.Fields.get(), AExpression, mask);
+            auto* evaluator = GridEvaluator<TQxFieldListEvaluator>();
+            raw = withDates ? evaluator->EvalDisplayWithDateTimeOption(src.Fields.get(), AExpression, mask)
+                            : evaluator->EvalDisplay(src.Fields.get(), AExpression, mask);
         } else {
-            if (!fObjectEvaluator) fObjectEvaluator = std::make_unique<TQxObjectEvaluator>();
-            EnsureChannel(fObjectEvaluator.get());
-            raw = withDates ? fObjectEvaluator->EvalDisplayWithDateTimeOption(src.Object, src.Params.get(),
+            auto* evaluator = GridEvaluator<TQxObjectEvaluator>();
+            raw = withDates ? evaluator->EvalDisplayWithDateTimeOption(src.Object, src.Params.get(),
                                                                               AExpression, mask)
-                            : fObjectEvaluator->EvalDisplay(src.Object, src.Params.get(), AExpression, mask);
+                            : evaluator->EvalDisplay(src.Object, src.Params.get(), AExpression, mask);
         }
         if (dt == uddtPercent) raw.ResultPercent(result);
         else if (dt == uddtDateTime) raw.ResultDateTime(result, fSettings.DisplayMask);
@@ -389,13 +376,11 @@ bool TQxColExtender::EvalCondition() {
         }
         TQxEvalConditionResult raw;
         if (src.Memory) {
-            if (!fFieldListEvaluator) fFieldListEvaluator = std::make_unique<TQxFieldListEvaluator>();
-            EnsureChannel(fFieldListEvaluator.get());
-            raw = fFieldListEvaluator->EvalCondition(src.Fields.get(), fSettings.Condition);
+            auto* evaluator = GridEvaluator<TQxFieldListEvaluator>();
+            raw = evaluator->EvalCondition(src.Fields.get(), fSettings.Condition);
         } else {
-            if (!fObjectEvaluator) fObjectEvaluator = std::make_unique<TQxObjectEvaluator>();
-            EnsureChannel(fObjectEvaluator.get());
-            raw = fObjectEvaluator->EvalCondition(src.Object, src.Params.get(), fSettings.Condition);
+            auto* evaluator = GridEvaluator<TQxObjectEvaluator>();
+            raw = evaluator->EvalCondition(src.Object, src.Params.get(), fSettings.Condition);
         }
         TQxEvaluationConditionResult value = QxECRFalse;
         raw.Result(value);

@@ -116,7 +116,7 @@ private:
     bool FindRowSource(TDataSet* ADataset, TRowSource& ASource);
     void ApplyCodeList(String& AData);
     void LoadCodeList();
-    void EnsureChannel(TQREvaluator* AEvaluator);
+    template <class T> T* GridEvaluator();
     TDataSet* GridDataSet();
     void DrawText(const TRect& ARect, const String& AText);
     void DrawCheck(const TRect& ARect, bool AChecked, bool AAvailable);
@@ -134,10 +134,6 @@ private:
     Integer fHiddenStartValue = 1;
     std::unique_ptr<TQxQREvResultCache> fCache;
     TGridDrawState fGridDrawState{};
-    std::unique_ptr<TQxObjectEvaluator> fObjectEvaluator;
-    std::unique_ptr<TQxFieldListEvaluator> fFieldListEvaluator;
-    IPtr<IQxReportChannels> fChannels;
-    String fChannel;
 };
 
 enum TQREvResultCacheFoundState : uint8_t { cfsNotFound, cfsValid, cfsNotValid };

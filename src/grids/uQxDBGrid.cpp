@@ -19,6 +19,8 @@
 #include "datasets/uDataSetUtils.h"
 #include "datasets/uObjectDataSet.h"
 #include "datasets/uQRLDataSetSorter.h"
+#include "expressions/iQRReportChannels.h"
+#include "expressions/uEvalObj.h"
 #include "platform/vcl/StdCtrls.h"
 #include "grids/uHelperTBookMarkList.h"
 #include "grids/uQxDBGridDataLink.h"
@@ -126,6 +128,8 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
                                        : TQxSortState{sstQxNone};
 }
 
+bool QxGridIsMemoryDataset(TDataSet* ADataSet);
+
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
@@ -145,6 +149,12 @@ TQxDBGrid::~TQxDBGrid() {
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(fColumnsMgr)) d->Dispose();
         fColumnsMgr.reset();
     }
+    try {
+        DropChannel();
+    } catch (const Exception&) {
+        // the channel registry went first
+    }
+    fEvaluator.reset();
     // the link unregisters itself, so a later change of the list reaches no freed grid
     fImageChangeLink.reset();
     SelectedRows()->OnChange = fOldOnSelectedRowsChange;
@@ -161,9 +171,50 @@ HRESULT TQxDBGrid::QueryInterface(const TGUID& iid, void** obj) {
     return *obj ? S_OK : E_NOINTERFACE;
 }
 
+// The object space's context serves the grid's host services (columns manager, report channels); the top
+// context is only the fallback of a grid without one.
 IPtr<IQxApplicationContext> TQxDBGrid::GetAppContext() {
+    if (fAppContext) return fAppContext;
+    if (IPtr<IQxObjectSpace> space = GetObjectSpace()) fAppContext = space->GetAppContext();
     if (!fAppContext) fAppContext = GetTopAppContext();
     return fAppContext;
+}
+
+// One evaluator serves every extender of the grid; it follows the kind of the dataset shown now, so a data
+// source moved from a memory dataset to an object one does not get the other kind's evaluator.
+TQxQREvaluator* TQxDBGrid::GetEvaluator() {
+    const bool memory = QxGridIsMemoryDataset(GetDataSet());
+    const bool fieldList = dynamic_cast<TQxFieldListEvaluator*>(fEvaluator.get()) != nullptr;
+    if (fEvaluator && memory != fieldList) {
+        DropChannel();
+        fEvaluator.reset();
+    }
+    if (!fEvaluator) {
+        if (memory) fEvaluator = std::make_unique<TQxFieldListEvaluator>();
+        else fEvaluator = std::make_unique<TQxObjectEvaluator>();
+    }
+    return fEvaluator.get();
+}
+
+void TQxDBGrid::CreateChannel() {
+    DropChannel();
+    IPtr<IQxObjectSpace> space = GetObjectSpace();
+    if (!space) return;
+    IPtr<IQxReportChannels> channels = AppContextSupports<IQxReportChannels>(GetAppContext());
+    if (!channels) return;
+    TQxQREvaluator* evaluator = GetEvaluator();
+    evaluator->SetReportChannel(channels->CreateChannel(space));
+    fChannels = channels;
+}
+
+void TQxDBGrid::DropChannel() {
+    if (!fEvaluator || fEvaluator->ReportChannel().empty()) return;
+    const String channel = fEvaluator->ReportChannel();
+    fEvaluator->SetReportChannel(String());
+    // released where it was made, even when the grid was given another context since
+    IPtr<IQxReportChannels> channels = fChannels ? fChannels : AppContextSupports<IQxReportChannels>(fAppContext);
+    fChannels = nullptr;
+    if (channels) channels->DropChannel(channel);
 }
 
 void TQxDBGrid::Loaded() {
@@ -425,7 +476,7 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     if (dataCol >= 0 && dataCol < Columns()->Count()) {
         column = Columns()->Items(dataCol);
         field = column->Field();
-        down = HotTrackCell().Pressed && TitleButtons() && PressedCol() == column;
+        down = AState.Contains(gdPressed) && TitleButtons() && PressedCol() == column;
     }
     bool show = false;
     TSortMarker marker = smNA;

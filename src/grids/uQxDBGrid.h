@@ -38,6 +38,7 @@ class TMenuItem;
 class IQRLDataSetSort;
 class TChangeLink;
 class IQxProfiler;
+class IQxReportChannels;
 class IQxListOfMonikers;
 class IQxValueList;
 
@@ -128,6 +129,11 @@ public:
     TQCLDBGrid* GetInstance() override { return this; }
     Integer GetActiveRecord() override { return DataLink()->ActiveRecord(); }
     TDataSet* GetDataSet() override { return DataLink()->DataSet(); }
+    void CreateChannel() override;
+    TQxQREvaluator* GetEvaluator() override;
+    TQxQREvaluator* Evaluator() { return GetEvaluator(); }
+    // Releases the evaluator's report channel with the service that gave it.
+    void DropChannel();
 
     // ---- properties
     TQxDBGridColumns* Columns() const { return static_cast<TQxDBGridColumns*>(TQCLDBGrid::Columns()); }
@@ -165,7 +171,7 @@ public:
     String GetGridIDPacked() const;
     bool GetScrollBarVerticalIsVisible();
     // The object space of the grid's data: the event's answer first, then the data source's context.
-    IPtr<IQxObjectSpace> GetObjectSpace();
+    IPtr<IQxObjectSpace> GetObjectSpace() override;
     TQxOnGetObjectSpaceEvent OnGetObjectSpace;
     bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
     Integer PaintCounter() const { return fPaintCounter; }
@@ -265,7 +271,7 @@ public:
     static String GetFieldFromColumn(TColumn* AColumn);
     // Whether a sorting item named AName sorts by the column field AField (names, business keys, legacy names).
     bool SortFieldMatch(const String& AField, const String& AName);
-    bool CheckTitleButton(Integer ACol, bool& Enabled);
+    bool CheckTitleButton(Integer ACol, bool& Enabled) override;
     void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
                       bool AIsDown) override;
     // Moves the items of the title menu's column layouts submenu into ATarget.
@@ -427,6 +433,8 @@ private:
     bool fSuppressTitleColumnsSeparators = false;
     bool fShowMemorySortingMenu = true;
     IPtr<IQxApplicationContext> fAppContext;
+    std::unique_ptr<TQxQREvaluator> fEvaluator;
+    IPtr<IQxReportChannels> fChannels;
     IPtr<IQxProfiler> fProfiler;
     bool fDestroying = false;
     TQxColumn* fCurrentGridCol = nullptr;

@@ -12,6 +12,9 @@
 class TQxColumn;
 
 // What a column and its extender ask of their grid.
+class IQxObjectSpace;
+class TQxQREvaluator;
+
 class IQxGridToColumnConnector : public IInterface {
 public:
     QX_INTERFACE_ID("{3F0C6B7E-2D41-4E8A-9B55-6A1E0C7D2F90}")
@@ -27,6 +30,11 @@ public:
     virtual TQCLDBGrid* GetInstance() = 0;
     virtual Integer GetActiveRecord() = 0;
     virtual TDataSet* GetDataSet() = 0;
+    // A report channel over the grid's object space for its evaluator (none without an object space).
+    virtual void CreateChannel() = 0;
+    virtual IPtr<IQxObjectSpace> GetObjectSpace() = 0;
+    // The grid's evaluator: a TQxFieldListEvaluator over a memory dataset, else a TQxObjectEvaluator.
+    virtual TQxQREvaluator* GetEvaluator() = 0;
 };
 
 class IQxColumnToColExtenderConnector : public IInterface {

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "backend/iReposStorage.h"
 #include "business/BusinessStubs.h"
 #include "datasets/uQALMemoryData.h"
 #include "grids/GridTestStyles.h"
+#include "grids/oDummyGridColumnsManager.h"
 #include "grids/uQxDBGrid.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "expressions/uEvalObj.h"
 #include "expressions/uQRReportLibrary.h"
 #include "persist/uParamsStream.h"
 #include "platform/vcl/Forms.h"
@@ -281,4 +284,114 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter * 2, full);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
+}
+
+namespace {
+
+// The host's columns manager, made by the factory of the object space's own context.
+class THostManager : public TQxDummyGridColumnsManager {
+public:
+    IQxGrid* InitWith = nullptr;  // the grid is not counted: it outlives no reference
+    void Init(const IPtr<IQxGrid>& AGrid) override { InitWith = AGrid.get(); }
+    bool IsDummy() override { return false; }
+};
+
+class THostFactory : public TQxInterfacedObject, public IQxComponentFactory {
+    QX_CLASS(THostFactory, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxComponentFactory)
+public:
+    IPtr<IQxGridManager> Made;
+    void CreateComponent(const TGUID& AClassID, IPtr<IInterface>& AComponent) override {
+        if (AClassID != QxGuid("{22D38CFF-0433-4335-A5AD-BCD850E5A762}")) return;
+        Made = IPtr<IQxGridManager>(new THostManager());
+        AComponent = Made;
+    }
+};
+
+// An object space under its own context, a child of the top one.
+class TOwnContextSpace : public StubObjectSpace {
+    QX_CLASS(TOwnContextSpace, StubObjectSpace)
+public:
+    IPtr<IQxApplicationContext> Context;
+    IPtr<IQxApplicationContext> GetAppContext() override { return Context; }
+};
+
+}  // namespace
+
+TEST_F(Extenders, TheGridServesItselfFromItsObjectSpacesContext) {
+    // Without an object space: the top context and the manager that stores nothing.
+    TQxDBGrid* bare = new TQxDBGrid(form);
+    EXPECT_EQ(bare->GetAppContext().get(), GetTopAppContext().get());
+    EXPECT_TRUE(bare->GetColumnsMgr()->IsDummy());
+
+    auto* own = new TOwnContextSpace();
+    IPtr<IQxObjectSpace> ownSpace(own);
+    IPtr<IQxApplicationContextInternals> top = Supports<IQxApplicationContextInternals>(GetTopAppContext());
+    own->Context = top->CreateChildContext();
+    IPtr<THostFactory> factory(new THostFactory());
+    Supports<IQxApplicationContextInternals>(own->Context)
+        ->RegisterExtension(IQxComponentFactory::IID, IPtr<IInterface>(static_cast<IQxComponentFactory*>(factory.get())));
+    space = ownSpace;
+    EXPECT_EQ(grid->GetAppContext().get(), own->Context.get());
+    // The columns manager comes from that context's factory and knows the grid.
+    IPtr<IQxGridManager> mgr = grid->GetColumnsMgr();
+    ASSERT_TRUE(factory->Made);
+    EXPECT_EQ(mgr.get(), factory->Made.get());
+    EXPECT_FALSE(mgr->IsDummy());
+    EXPECT_EQ(static_cast<THostManager*>(mgr.get())->InitWith, static_cast<IQxGrid*>(grid));
+    mgr = nullptr;
+    // A context given to the grid wins over the object space's.
+    IPtr<IQxApplicationContext> given = top->CreateChildContext();
+    Supports<IQxAppContext2>(IPtr<IInterface>(static_cast<IQxGrid*>(grid)))->ConnectToAppContext(given);
+    EXPECT_EQ(grid->GetAppContext().get(), given.get());
+    delete bare;
+    delete grid;
+    grid = nullptr;
+    if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(own->Context)) d->Dispose();
+    if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(given)) d->Dispose();
+}
+
+TEST_F(Extenders, ExtendersShareTheGridsEvaluatorAndItsOneReportChannel) {
+    TQxColExtender* tens = Column(udtExpression, uddtDefault, u"ID * 10")->ColExtender();
+    TQxColExtender* named = Column(udtExpression, uddtDefault, u"ID + 1")->ColExtender();
+    ASSERT_NE(dynamic_cast<TQxFieldListEvaluator*>(grid->Evaluator()), nullptr);
+    EXPECT_TRUE(grid->Evaluator()->ReportChannel().empty());
+    ds->First();
+    EXPECT_EQ(tens->GetDisplayValueAsString(nullptr), u"10");
+    // The first evaluation opened the channel over the grid's object space; the second column uses it too.
+    const String channel = grid->Evaluator()->ReportChannel();
+    ASSERT_FALSE(channel.empty());
+    IPtr<IQxReportChannel> open = FindReportChannel(channel);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(ChannelObjectSpace(open).get(), space.get());
+    EXPECT_EQ(named->GetDisplayValueAsString(nullptr), u"2");
+    EXPECT_EQ(grid->Evaluator()->ReportChannel(), channel);
+    // A new channel replaces the old one, which is released.
+    grid->CreateChannel();
+    const String second = grid->Evaluator()->ReportChannel();
+    EXPECT_NE(second, channel);
+    EXPECT_FALSE(FindReportChannel(channel));
+    EXPECT_TRUE(FindReportChannel(second));
+
+    // A dataset of another kind gets the object evaluator; the field-list one's channel goes with it.
+    TQALMemoryDataset plain;
+    plain.FieldDefs()->Add(u"ID", ftInteger);
+    plain.Open();
+    source.SetDataSet(&plain);
+    EXPECT_NE(dynamic_cast<TQxObjectEvaluator*>(grid->Evaluator()), nullptr);
+    EXPECT_FALSE(FindReportChannel(second));
+    source.SetDataSet(ds.get());
+
+    // Without an object space there is no channel: the cell shows the evaluator's error, nothing breaks.
+    space = nullptr;
+    EXPECT_TRUE(tens->GetDisplayValue(nullptr).IsError());
+    EXPECT_TRUE(grid->Evaluator()->ReportChannel().empty());
+    // The grid releases its channel when it goes.
+    space = MakeIntf<IQxObjectSpace, TContextSpace>();
+    EXPECT_EQ(named->GetDisplayValueAsString(nullptr), u"2");
+    const String last = grid->Evaluator()->ReportChannel();
+    ASSERT_TRUE(FindReportChannel(last));
+    delete grid;
+    grid = nullptr;
+    EXPECT_FALSE(FindReportChannel(last));
 }

@@ -466,3 +466,37 @@ TEST(QxUtilityImages, TheSortArrowStripGivesNineMaskedImages) {
     EXPECT_EQ(list->Count(), 9);
     CFxUtilityImages::DoneImages();
 }
+
+TEST_F(TitleSorting, OnlyATitleThatSortsLooksPressed) {
+    auto title = [&](Integer ACol) {
+        auto pic = std::make_unique<TBitmap>(grid->Width(), grid->Height());
+        grid->PaintTo(pic->Canvas(), 0, 0);
+        const TRect t = grid->CellRect(ACol + 1, 0);
+        std::vector<TColor> pixels;
+        for (Integer y = t.Top; y < t.Bottom; ++y)
+            for (Integer x = t.Left; x < t.Right; ++x) pixels.push_back(pic->Canvas()->Pixel(x, y));
+        return std::make_pair(std::move(pic), pixels);
+    };
+    auto at = [&](Integer ACol) {
+        const TRect r = grid->CellRect(ACol + 1, 0);
+        return LPARAM(((r.Top + 5) << 16) | (r.Left + 5));
+    };
+    auto release = [&](Integer ACol) {
+        const TRect r = grid->CellRect(ACol + 1, 0);
+        SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM(((r.Top + 5) << 16) | (r.Left + 5)));
+    };
+    struct Case { Integer col; bool looksPressed; } cases[] = {{0, true}, {1, true}, {3, false}};  // 3: the memo
+    for (const Case& c : cases) {
+        // Hovered first, so that only the press tells the two pictures apart.
+        SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, at(c.col));
+        const auto flat = title(c.col).second;
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(c.col));
+        auto pressed = title(c.col);
+        EXPECT_EQ(pressed.second != flat, c.looksPressed) << c.col;
+        if (c.col == 0) {
+            const char* dir = std::getenv("TMPDIR");
+            pressed.first->SaveToPNGFile(FromUtf8(std::string(dir ? dir : "/tmp") + "/qx_title_pressed.png"));
+        }
+        release(c.col);
+    }
+}
