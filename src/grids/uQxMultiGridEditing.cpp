@@ -203,8 +203,22 @@ TQxMultiGridCustomColumn* TQxMultiGrid::SelectedColumn() {
     return FSelectedColumn;
 }
 
+void TQxMultiGrid::ApplyColumnIme() {
+    if (ColumnCount() == 0) return;
+    FImeName = FOriginalImeName;
+    FImeMode = FOriginalImeMode;
+    FNeedRestoreImeName = !FImeName.empty();
+    if (FInplaceEdit) {
+        FInplaceEdit->SetImeName(FImeName);
+        FInplaceEdit->SetImeMode(FImeMode);
+    }
+}
+
 void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
     if (AColumn == FSelectedColumn) return;
+    ApplyColumnIme();
+    ::SetImeName(FImeName);
+    if (HandleAllocated()) ::SetImeMode(Handle(), FImeMode);
     OnCellChange(FSelectedColumn, AColumn);
     EndColumnEdit(true);
     FSelectedColumn = AColumn;
@@ -736,6 +750,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                                 HWND(Message.WParam) == FInplaceEdit->Handle();
         if (!fromEditor) {
+            FOriginalImeName = FImeName;
+            FOriginalImeMode = FImeMode;
+            FOriginalKbLayout = GetKeyboardLayout(0);
+            ApplyColumnIme();
             RepaintCurrentRow();
             UpdateEdit();
         }
@@ -752,6 +770,12 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
                               HWND(Message.WParam) == FInplaceEdit->Handle();
         if (FEditMode && FInplaceEdit && !toEditor && !FOptions.Contains(goAlwaysShowEditor)) HideInplaceEdit();
         if (!FEditMode) RepaintCurrentRow();
+        FImeName = FOriginalImeName;
+        FImeMode = FOriginalImeMode;
+        if (FNeedRestoreImeName && !toEditor) {
+            ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
+            if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);
+        }
         RepaintCurrentRow();
         RepaintSelectedRows();
         return;
