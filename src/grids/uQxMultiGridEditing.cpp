@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
 constexpr Word cKeyA = 0x41, cKeyC = 0x43, cKeyF = 0x46, cNumpad3 = 0x63;
 
 bool Has(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
@@ -695,6 +696,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         }
         break;
     }
+    case WM_IME_STARTCOMPOSITION_:
+        // composing a character opens the editor, which takes what is composed
+        TCustomControl::Dispatch(Message);
+        ShowEditor();
+        return;
     case CM_CHILDKEY: {
         auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
         if (!Designing() && ChildKey(Word(Message.WParam), child)) {

@@ -229,6 +229,15 @@ TEST_F(MultiGridKeys, InputMethodStateIsGivenBackWhenTheFocusLeaves) {
     ActivateKeyboardLayout(savedLayout, KLF_ACTIVATE);
 }
 
+TEST_F(MultiGridKeys, ComposingACharacterOpensTheEditor) {
+    grid->SetEditMode(false);
+    ASSERT_FALSE(grid->EditMode());
+    SendMessage(grid->Handle(), 0x010D /* WM_IME_STARTCOMPOSITION */, 0, 0);
+    EXPECT_TRUE(grid->EditMode());
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+}
+
 TEST_F(MultiGridKeys, EditorTakesTheFocusOnlyWhenTheFormTakesTheGrid) {
     grid->SetEditMode(true);
     grid->SetSelectedColumn(name);
