@@ -572,6 +572,9 @@ void TQxMultiGrid::CreateWnd() {
     info.nMax = 4;
     SetScrollInfo(Handle(), SB_VERT, info, false);
     UpdateScrollBar();
+    FOriginalImeName = FImeName;
+    FOriginalImeMode = FImeMode;
+    FOriginalKbLayout = GetKeyboardLayout(0);
 }
 
 void TQxMultiGrid::DestroyWnd() {

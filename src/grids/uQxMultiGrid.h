@@ -8,6 +8,7 @@
 #include "platform/db/DB.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Imm.h"
 #include "composite/iCmplTalmyr.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "runtime/iGenericsCollections.h"
@@ -275,6 +276,17 @@ public:
     };
     void DoGridAction(TQxGridAction AAction);
     bool SuspendedEditMode() const { return FSuspendedEditMode; }
+    // The input method the grid asks for while it has the focus; the state found when it took the focus is
+    // kept and put back when the focus leaves it.
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode AValue) { FImeMode = AValue; }
+    const TImeName& ImeName() const { return FImeName; }
+    void SetImeName(const TImeName& AValue) { FImeName = AValue; }
+    const TImeName& OriginalImeName() const { return FOriginalImeName; }
+    TImeMode OriginalImeMode() const { return FOriginalImeMode; }
+    HKL OriginalKbLayout() const { return FOriginalKbLayout; }
+    bool NeedRestoreImeName() const { return FNeedRestoreImeName; }
+    void ApplyColumnIme();
     // Keeps text typed into the editor until the link asks for it (UpdateData).
     void SetEditText(TQxMultiGridCustomColumn* AColumn, const String& AValue) override;
 
@@ -476,6 +488,12 @@ private:
     TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
     bool fCtl3D = true;
     bool FSuspendedEditMode = false;
+    TImeMode FImeMode = imDontCare;
+    TImeName FImeName;
+    TImeName FOriginalImeName;
+    TImeMode FOriginalImeMode = imDontCare;
+    HKL FOriginalKbLayout = 0;
+    bool FNeedRestoreImeName = false;
     bool FClicking = false;
     bool fInPlaceEditUpdating = false;
     bool fInScroll = false;

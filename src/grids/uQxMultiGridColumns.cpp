@@ -444,6 +444,31 @@ bool TQxMultiGridCustomColumn::DataProtectionAccessible(TDataSet* ADataset, TFie
     return TComponentHelper::DataProtectionAccessibleByField(this, ADataset, AField);
 }
 
+void TQxMultiGridCustomColumn::DBAwareSetReadOnlyRegardCL(bool AValue) {
+    TComponentHelper::ApplyDataLinkReadOnly(this, FColumnLink.get(), AValue);
+}
+
+bool TQxMultiGridCustomColumn::DfmStoreProperty(const String& ACaption) {
+    return TComponentHelper::IsCaptionStored(this, FColumnLink.get(), ACaption);
+}
+
+bool TQxMultiGridCustomColumn::DfmImprintNameToProperty(const String& ACaption) {
+    return TComponentHelper::CaptionFollowsName(this, FColumnLink.get(), ACaption);
+}
+
+IPtr<IQxApplicationContext> TQxMultiGridCustomColumn::OwnerAppContext() {
+    return TComponentHelper::GetAppContext(this);
+}
+
+void TQxMultiGridCustomColumn::HackGetChildren(const TGetChildProc& AProc, TComponent* ARoot) {
+    GetChildren(AProc, ARoot);
+}
+
+void TQxMultiGridCustomColumn::HackSetDesigning(bool AValue) {
+    SetComponentState(csDesigning, AValue);
+    for (Integer i = 0; i < ComponentCount(); ++i) Components(i)->SetComponentState(csDesigning, AValue);
+}
+
 void TQxMultiGridCustomColumn::Loaded() {
     TComponent::Loaded();
     fReadOnlyBackup = FReadOnly;

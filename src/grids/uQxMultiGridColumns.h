@@ -223,6 +223,19 @@ public:
     bool DataProtectionAccessible(TDataLink* ADataLink);
     bool DataProtectionAccessible(TDataSet* ADataset, const String& AFieldName, const String& AObjectLinkField);
     bool DataProtectionAccessible(TDataSet* ADataset, TField* AField);
+    // Read-only through the link; while the form is being read the value waits for the link to be bound.
+    void DBAwareSetReadOnlyRegardCL(bool AValue);
+    // Whether a caption goes into the form file: not while the field's label stands for it, nor when it
+    // merely repeats the column's name.
+    bool DfmStoreProperty(const String& ACaption);
+    // Whether an empty caption takes the column's name (at design time).
+    bool DfmImprintNameToProperty(const String& ACaption);
+    // The application context of the column's owner, else the top one.
+    IPtr<IQxApplicationContext> OwnerAppContext();
+    // The components streamed as the column's children.
+    void HackGetChildren(const TGetChildProc& AProc, TComponent* ARoot);
+    // Puts the column and the components it owns into or out of the designing state.
+    void HackSetDesigning(bool AValue);
 
     // ---- streaming
     void Loaded() override;

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
 constexpr Word cKeyA = 0x41, cKeyC = 0x43, cKeyF = 0x46, cNumpad3 = 0x63;
 
 bool Has(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
@@ -203,8 +204,22 @@ TQxMultiGridCustomColumn* TQxMultiGrid::SelectedColumn() {
     return FSelectedColumn;
 }
 
+void TQxMultiGrid::ApplyColumnIme() {
+    if (ColumnCount() == 0) return;
+    FImeName = FOriginalImeName;
+    FImeMode = FOriginalImeMode;
+    FNeedRestoreImeName = !FImeName.empty();
+    if (FInplaceEdit) {
+        FInplaceEdit->SetImeName(FImeName);
+        FInplaceEdit->SetImeMode(FImeMode);
+    }
+}
+
 void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
     if (AColumn == FSelectedColumn) return;
+    ApplyColumnIme();
+    ::SetImeName(FImeName);
+    if (HandleAllocated()) ::SetImeMode(Handle(), FImeMode);
     OnCellChange(FSelectedColumn, AColumn);
     EndColumnEdit(true);
     FSelectedColumn = AColumn;
@@ -681,6 +696,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         }
         break;
     }
+    case WM_IME_STARTCOMPOSITION_:
+        // composing a character opens the editor, which takes what is composed
+        TCustomControl::Dispatch(Message);
+        ShowEditor();
+        return;
     case CM_CHILDKEY: {
         auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
         if (!Designing() && ChildKey(Word(Message.WParam), child)) {
@@ -736,6 +756,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                                 HWND(Message.WParam) == FInplaceEdit->Handle();
         if (!fromEditor) {
+            FOriginalImeName = FImeName;
+            FOriginalImeMode = FImeMode;
+            FOriginalKbLayout = GetKeyboardLayout(0);
+            ApplyColumnIme();
             RepaintCurrentRow();
             UpdateEdit();
         }
@@ -752,6 +776,12 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
                               HWND(Message.WParam) == FInplaceEdit->Handle();
         if (FEditMode && FInplaceEdit && !toEditor && !FOptions.Contains(goAlwaysShowEditor)) HideInplaceEdit();
         if (!FEditMode) RepaintCurrentRow();
+        FImeName = FOriginalImeName;
+        FImeMode = FOriginalImeMode;
+        if (FNeedRestoreImeName && !toEditor) {
+            ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
+            if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);
+        }
         RepaintCurrentRow();
         RepaintSelectedRows();
         return;

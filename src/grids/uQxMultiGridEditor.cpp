@@ -63,6 +63,11 @@ void KillMessage(HWND AWnd, Cardinal AMsg) {
 
 TShiftState CurrentShiftState() { return KeyboardShiftState(); }
 
+bool IsFarEastLocale() {
+    const Word language = SysLocalePrimaryLanguage();
+    return language == 0x04 || language == 0x11 || language == LANG_KOREAN;
+}
+
 // ---- TQxPopupListbox
 
 TQxPopupListbox::TQxPopupListbox(TComponent* AOwner)
@@ -153,6 +158,17 @@ TQxInplaceEdit::~TQxInplaceEdit() {
 void TQxInplaceEdit::CreateParams(TCreateParams& Params) {
     TQCLCustButtonedEdit::CreateParams(Params);
     Params.Style |= ES_MULTILINE | WS_CLIPCHILDREN;
+}
+
+void TQxInplaceEdit::SaveIme() {
+    FOriginalImeName = FImeName;
+    FOriginalImeMode = FImeMode;
+    FOriginalKbLayout = GetKeyboardLayout(0);
+}
+
+void TQxInplaceEdit::CreateWnd() {
+    TQCLCustButtonedEdit::CreateWnd();
+    SaveIme();
 }
 
 TQxMultiGridCustomColumn* TQxInplaceEdit::SelectedColumn() const {
@@ -944,10 +960,22 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
     case WM_UNDO:
         GuardedClipboard(message);
         return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+        // The form must take the grid as its focused control; a form that refuses (it is going, or the grid
+        // cannot be focused) leaves the editor unfocused in its eyes.
+        TCustomForm* form = ParentForm();
+        TWinControl* grid = FGrid ? FGrid->GridControl() : nullptr;
+        if (form && !form->SetFocusedControl(grid ? static_cast<TWinControl*>(grid) : this)) return;
+        FNeedRestoreImeName = false;
+        if (!HandleAllocated() || HWND(message.WParam) != Handle()) {
+            SaveIme();
+            FNeedRestoreImeName = !FImeName.empty();
+        }
         TQCLCustButtonedEdit::Dispatch(message);
         fIsFocusing = true;
+        if (Screen()->OnActiveControlChange) Screen()->OnActiveControlChange(this);
         return;
+    }
     case WM_LBUTTONUP:
         TQCLCustButtonedEdit::Dispatch(message);
         if (fIsFocusing) {
@@ -964,6 +992,15 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
             (!FGrid->GridControl()->HandleAllocated() || to != FGrid->GridControl()->Handle())) {
             FGrid->SetSuspendedEditMode(true);
             hide = !FGrid->AlwaysShowEditor();
+        }
+        if (IsFarEastLocale()) {
+            FImeName = FOriginalImeName;
+            FImeMode = FOriginalImeMode;
+            if (FNeedRestoreImeName) {
+                ::SetImeName(FOriginalImeName);
+                ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
+                if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);
+            }
         }
         if (FListVisible) CloseUp(false);
         else if (RollColumn() && IsDroppedDown()) GetPopup()->Hide();

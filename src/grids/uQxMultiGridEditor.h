@@ -8,6 +8,7 @@
 
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/Imm.h"
 #include "platform/vcl/StdCtrls.h"
 #include "system/uInterfacedObjects.h"
 
@@ -60,6 +61,16 @@ public:
     bool ListVisible() const { return FListVisible; }
     TQxPopupListbox* PickListBox() const { return FPickList; }
     TDBLookupListBox* DataListBox() const;
+    // The input method asked for while the editor has the focus (the grid hands it its own), and the state
+    // found when the editor took the focus, put back when it leaves in Far-East locales.
+    TImeMode ImeMode() const { return FImeMode; }
+    void SetImeMode(TImeMode AValue) { FImeMode = AValue; }
+    const TImeName& ImeName() const { return FImeName; }
+    void SetImeName(const TImeName& AValue) { FImeName = AValue; }
+    const TImeName& OriginalImeName() const { return FOriginalImeName; }
+    TImeMode OriginalImeMode() const { return FOriginalImeMode; }
+    HKL OriginalKbLayout() const { return FOriginalKbLayout; }
+    bool NeedRestoreImeName() const { return FNeedRestoreImeName; }
 
     // ---- called by the grid
     void Move(const TRect& ALoc);
@@ -98,6 +109,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
     void Change() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
@@ -149,6 +161,13 @@ private:
     bool fDatePopupVisible = false;
     TFormatSettings fFS;
     bool fIsFocusing = true;
+    TImeMode FImeMode = imDontCare;
+    TImeName FImeName;
+    TImeName FOriginalImeName;
+    TImeMode FOriginalImeMode = imDontCare;
+    HKL FOriginalKbLayout = 0;
+    bool FNeedRestoreImeName = false;
+    void SaveIme();
     TTimer* fChangeTimer = nullptr;
     // While a typed character goes in, the change's completion and regrouping wait for it (the edit places
     // its caret after the character last).
@@ -160,3 +179,5 @@ private:
 // Removes one pending message AMsg for the window from the thread's queue; a removed WM_QUIT is posted again.
 void KillMessage(HWND AWnd, Cardinal AMsg);
 TShiftState CurrentShiftState();
+// Chinese, Japanese and Korean system locales, where the input method's state is handed back on leaving.
+bool IsFarEastLocale();

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "runtime/iFormatSettings.h"
+#include "system/iAppContext.h"
 #include "system/uError.h"
 
 namespace {
@@ -225,6 +226,41 @@ TEST_F(MultiGridColumns, ReadOnlyStateFromBackupAndGrid) {
     F(u"Name")->SetReadOnly(true);
     EXPECT_TRUE(c->ReadOnly());
     F(u"Name")->SetReadOnly(false);
+}
+
+TEST_F(MultiGridColumns, LibraryRoutinesWithTheColumnAsTheComponent) {
+    auto* bound = AddColumn<TQxMultiGridColumn>(u"cName", u"Name");
+    auto* unbound = AddColumn<TQxMultiGridColumn>(u"cFree", u"");
+    // read-only through the link waits while the form is read
+    bound->SetComponentState(csLoading, true);
+    bound->DBAwareSetReadOnlyRegardCL(true);
+    EXPECT_FALSE(bound->DBAwareGetReadOnly());
+    bound->SetComponentState(csLoading, false);
+    bound->DBAwareSetReadOnlyRegardCL(true);
+    EXPECT_TRUE(bound->DBAwareGetReadOnly());
+    bound->DBAwareSetReadOnlyRegardCL(false);
+    EXPECT_FALSE(bound->DBAwareGetReadOnly());
+    // captions in the form file
+    const struct {
+        TQxMultiGridCustomColumn* column;
+        String caption;
+        bool stored;
+    } cases[] = {{bound, u"Meno", false}, {unbound, u"Meno", true}, {unbound, u"CFREE", false}, {unbound, u"", false}};
+    for (const auto& c : cases) EXPECT_EQ(c.column->DfmStoreProperty(c.caption), c.stored) << ToUtf8(c.caption);
+    // designing spreads to what the column owns; only then does an empty caption take the name
+    auto* owned = new TComponent(unbound);
+    EXPECT_FALSE(unbound->DfmImprintNameToProperty(u""));
+    unbound->HackSetDesigning(true);
+    EXPECT_TRUE(owned->ComponentState().Contains(csDesigning));
+    EXPECT_TRUE(unbound->DfmImprintNameToProperty(u""));
+    EXPECT_FALSE(unbound->DfmImprintNameToProperty(u"Meno"));
+    unbound->HackSetDesigning(false);
+    EXPECT_FALSE(owned->ComponentState().Contains(csDesigning));
+    EXPECT_FALSE(unbound->DfmImprintNameToProperty(u""));
+    Integer children = 0;
+    unbound->HackGetChildren([&](TComponent*) { ++children; }, form);
+    EXPECT_EQ(children, 0) << "a column streams no children";
+    EXPECT_TRUE(unbound->OwnerAppContext() == GetTopAppContext()) << "the form offers no context of its own";
 }
 
 TEST_F(MultiGridColumns, WidthSettingRoundTrip) {

@@ -175,6 +175,93 @@ TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResume
     EXPECT_EQ(grid->InplaceEdit()->Text(), u"Eva") << "the typed text is still there";
 }
 
+// Counts who took the focus through the screen's active-control notice.
+struct TActiveControlNotices {
+    std::vector<TObject*> Senders;
+    void Changed(TObject* Sender) { Senders.push_back(Sender); }
+};
+
+TEST_F(MultiGridKeys, InputMethodStateIsGivenBackWhenTheFocusLeaves) {
+    const Word savedLanguage = SysLocalePrimaryLanguage();
+    const HKL savedLayout = GetKeyboardLayout(0);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 100, 16);
+    constexpr HKL korean = 0x0412, english = 0x0409;
+    for (Word language : {LANG_KOREAN, Word(0)}) {
+        SCOPED_TRACE(language);
+        SetSysLocalePrimaryLanguage(language);
+        other->SetFocus();
+        grid->SetEditMode(false);
+        ActivateKeyboardLayout(korean, KLF_ACTIVATE);
+        grid->SetImeName(u"Korean IME");
+        grid->SetImeMode(imHanguel);
+        // entering from outside keeps what it found and hands it to the editor
+        grid->SetFocus();
+        EXPECT_EQ(grid->OriginalImeName(), u"Korean IME");
+        EXPECT_EQ(grid->OriginalKbLayout(), korean);
+        EXPECT_TRUE(grid->NeedRestoreImeName());
+        // the user switches the layout; leaving the grid gives the one found back
+        ActivateKeyboardLayout(english, KLF_ACTIVATE);
+        SetImeMode(grid->Handle(), imAlpha);
+        other->SetFocus();
+        EXPECT_EQ(GetKeyboardLayout(0), korean);
+        EXPECT_EQ(GetImeMode(grid->Handle()), imHanguel);
+
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        grid->SetSelectedColumn(name);
+        grid->UpdateEdit();
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        editor->SetFocus();
+        EXPECT_EQ(editor->ImeName(), u"Korean IME");
+        EXPECT_EQ(editor->ImeMode(), imHanguel);
+        EXPECT_EQ(editor->OriginalKbLayout(), korean);
+        EXPECT_TRUE(editor->NeedRestoreImeName());
+        ActivateKeyboardLayout(english, KLF_ACTIVATE);
+        SetImeMode(editor->Handle(), imAlpha);
+        // the editor gives the state back only in Far-East locales
+        other->SetFocus();
+        EXPECT_EQ(GetKeyboardLayout(0), language == LANG_KOREAN ? korean : english);
+        EXPECT_EQ(GetImeMode(editor->Handle()), language == LANG_KOREAN ? imHanguel : imAlpha);
+    }
+    SetSysLocalePrimaryLanguage(savedLanguage);
+    ActivateKeyboardLayout(savedLayout, KLF_ACTIVATE);
+}
+
+TEST_F(MultiGridKeys, ComposingACharacterOpensTheEditor) {
+    grid->SetEditMode(false);
+    ASSERT_FALSE(grid->EditMode());
+    SendMessage(grid->Handle(), 0x010D /* WM_IME_STARTCOMPOSITION */, 0, 0);
+    EXPECT_TRUE(grid->EditMode());
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+}
+
+TEST_F(MultiGridKeys, EditorTakesTheFocusOnlyWhenTheFormTakesTheGrid) {
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    TQxInplaceEdit* editor = grid->InplaceEdit();
+    TActiveControlNotices notices;
+    Screen()->OnActiveControlChange = TNotifyEvent(&notices, &TActiveControlNotices::Changed);
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        notices.Senders.clear();
+        grid->SetEnabled(enabled);
+        SendMessage(editor->Handle(), WM_SETFOCUS, 0, 0);
+        if (enabled) {
+            ASSERT_EQ(notices.Senders.size(), 1u);
+            EXPECT_EQ(notices.Senders[0], editor);
+            EXPECT_EQ(form->ActiveControl(), editor);
+        } else {
+            EXPECT_TRUE(notices.Senders.empty()) << "a disabled grid's editor is not entered";
+        }
+    }
+    Screen()->OnActiveControlChange = {};
+    grid->SetEnabled(true);
+}
+
 TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
     SendMessage(grid->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(Id(), 2);

@@ -310,6 +310,16 @@ void TCustomForm::FocusControl(TWinControl* control) {
     ::SetFocus(control ? control->Handle() : Handle());
 }
 
+bool TCustomForm::SetFocusedControl(TWinControl* control) {
+    if (Destroying() || ComponentState().Contains(csDestroying)) return false;
+    if (!control || control == this) return true;
+    if (control->ParentForm() != this) return false;
+    for (const TControl* c = control; c && c != this; c = c->Parent())
+        if (!c->Enabled()) return false;
+    fActiveControl = control;
+    return true;
+}
+
 void TCustomForm::FocusChanged(TWinControl* control) {
     if (control != this) fActiveControl = control;
 }

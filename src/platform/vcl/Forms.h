@@ -84,6 +84,9 @@ public:
     void FocusControl(TWinControl* control);
     // Called when a control of the form receives the focus.
     void FocusChanged(TWinControl* control);
+    // Takes Control as the focused one; refused (False) while the form goes, or for a control that is not
+    // the form's own or sits in a disabled one.
+    bool SetFocusedControl(TWinControl* control);
     bool Active() const { return fActive; }
     // With KeyPreview the form sees a key before the focused control does (its KeyDown, then OnKeyDown).
     void KeyDownPreview(Word& key, TShiftState shift) { KeyDown(key, shift); }
@@ -337,6 +340,8 @@ public:
     // The cursor table: pictures by cursor number (nil for a number without one; not owned).
     TIcon* Cursors(Integer index) const;
     void SetCursors(Integer index, TIcon* cursor);
+    // Told when a control takes the focus that a composite control hands to an inner one.
+    TNotifyEvent OnActiveControlChange;
 
 private:
     friend class TCustomForm;
