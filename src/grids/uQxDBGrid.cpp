@@ -96,14 +96,6 @@ struct TUpdateLock {
     }
 };
 
-// Splits "$value$unit" into its two field names; false for another name.
-bool SplitComposite(const String& AFieldName, String& AValue, String& AUnit) {
-    if (AFieldName.empty() || AFieldName[0] != u'$') return false;
-    String rest = StrRest(AFieldName, 2);
-    AValue = StrGetToken(rest, u"$");
-    AUnit = rest;
-    return true;
-}
 }  // namespace
 
 // ---- cell ---------------------------------------------------------------------------------------------------------
@@ -529,7 +521,7 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
         return;
     }
     String valueName, unitName;
-    if (!SplitComposite(Column->FieldName(), valueName, unitName)) return;
+    if (!QxSplitCompositeFieldName(Column->FieldName(), valueName, unitName)) return;
     TField* value = ds->FieldByName(valueName);
     TField* unit = ds->FieldByName(unitName);
     TCanvas* c = GridCanvas();
@@ -1744,4 +1736,12 @@ void FinalizeQxDBGrid() {
     CFxUtilityImages::DoneImages();
     UnRegisterClass(&TQxDBGrid::StaticClassInfo());
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
+}
+
+bool QxSplitCompositeFieldName(const String& AFieldName, String& AValue, String& AUnit) {
+    if (AFieldName.empty() || AFieldName[0] != u'$') return false;
+    String rest = StrRest(AFieldName, 2);
+    AValue = StrGetToken(rest, u"$");
+    AUnit = rest;
+    return true;
 }

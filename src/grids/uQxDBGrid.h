@@ -455,3 +455,6 @@ private:
 // Unit start-up: the grid's scrolling style hook and its class for streaming by name.
 void InitializeQxDBGrid();
 void FinalizeQxDBGrid();
+
+// Splits a composite column's "$value$unit" into its two field names; false for another name.
+bool QxSplitCompositeFieldName(const String& AFieldName, String& AValue, String& AUnit);

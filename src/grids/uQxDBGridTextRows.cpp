@@ -49,14 +49,6 @@ void TrimTrailingTabs(String& AText) {
     while (!AText.empty() && AText.back() == u'\t') AText.pop_back();
 }
 
-// "$value$unit": the two field names.
-bool SplitComposite(const String& AFieldName, String& AValue, String& AUnit) {
-    if (AFieldName.empty() || AFieldName[0] != u'$') return false;
-    String rest = StrRest(AFieldName, 2);
-    AValue = StrGetToken(rest, u"$");
-    AUnit = rest;
-    return true;
-}
 
 }  // namespace
 
@@ -69,7 +61,7 @@ void TQxDBGrid::BuildHeaderLine(String& AResult, TStrings* AFieldNames, TDataSet
         AResult += SingleLine(col->Title()->Caption()) + kTab;
         const String fn = col->FieldName();
         String valueName, unitName;
-        if (SplitComposite(fn, valueName, unitName)) {
+        if (QxSplitCompositeFieldName(fn, valueName, unitName)) {
             AFieldNames->Add(valueName);
             // The unit's cell is there even when the dataset lacks the unit field.
             TField* unit = ADataSet ? ADataSet->FindField(unitName) : nullptr;

@@ -587,14 +587,17 @@ TEST_F(DataGrid, ARefusedQuestionDeletesNothing) {
 
 TEST_F(DataGrid, AltDeleteDeletesThroughTheQuestionUnlessTheGridIsReadOnly) {
     GoTo(2);
+    auto altDelete = [&] {
+        SetKeyboardShiftState(TShiftState(1u << ssAlt));
+        grid->Perform(WM_KEYDOWN, VK_DELETE, 0);
+        SetKeyboardShiftState(0);
+    };
     grid->SetReadOnly(true);
-    Word key = VK_DELETE;
-    grid->KeyDown(key, cAlt);
+    altDelete();
     EXPECT_TRUE(TScriptedDialogs::Shown.empty());
     grid->SetReadOnly(false);
     TScriptedDialogs::Answers = {mrYes};
-    key = VK_DELETE;
-    grid->KeyDown(key, cAlt);
+    altDelete();
     ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
     EXPECT_EQ(Deleted(), DeletedIDs({2}));
 }
