@@ -382,6 +382,9 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
             ClickAt(down);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // the last click may still be on its way to the window
+        for (int waited = 0; waited < 40 && OnUiThread([&] { return memo->TopLine(); }) < 3; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         afterClicks = OnUiThread([&] { return memo->TopLine(); });
         const TScrollBarParts now = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
         const TPoint grip = CenterPoint(now.Thumb) + at.TopLeft();

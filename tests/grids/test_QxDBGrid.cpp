@@ -498,8 +498,9 @@ TEST_F(QxGrid, TheKeyTable) {
         {VK_INSERT, 0, true, 5, 6, 1},    // toggles and moves down
         {VK_DOWN, kCtrl | kShift, true, 5, 6, 1},
         {VK_NEXT, kShift, true, 5, -1, -1},
-        {VK_DELETE, kAlt, false, 5, 5, 0},  // no delete here, and nothing reaches the base
+        {VK_DELETE, kAlt, false, 5, 5, 0},  // deleting is not allowed here, and nothing reaches the base
     };
+    grid->SetQxOptions({});
     for (const Case& k : cases) {
         grid->SetMultiSelect(k.multi);
         grid->SelectedRows()->Clear();
