@@ -296,7 +296,7 @@ public:
 
 protected:
     void PaintBackground(TCanvas* canvas) override;
-    void PaintNC(HDC dc);
+    virtual void PaintNC(HDC dc);
     void UpdateColors();
 };
 

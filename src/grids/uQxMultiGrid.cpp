@@ -13,6 +13,7 @@
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
+#include "grids/uQxMultiGridEditor.h"
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
@@ -642,12 +643,14 @@ Integer gMultiGridInitCount = 0;
 void InitializeuQxMultiGrid() {
     if (gMultiGridInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxMultiGrid, TQCLScrollingStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQxInplaceEdit, TQxInplaceEditStyleHook>();
     RegisterMultiGridClasses();
 }
 
 void FinalizeuQxMultiGrid() {
     if (gMultiGridInitCount <= 0 || --gMultiGridInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxMultiGrid, TQCLScrollingStyleHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TQxInplaceEdit, TQxInplaceEditStyleHook>();
 }
 
 void RegisterMultiGridClasses() {

@@ -46,6 +46,16 @@ private:
     TWinControl* fEditor = nullptr;
 };
 
+// The in-place editor's style hook: it paints no frame, since the editor lies borderless over its cell.
+class TQxInplaceEditStyleHook : public TQCLCustEditStyleHook {
+    QX_CLASS(TQxInplaceEditStyleHook, TQCLCustEditStyleHook)
+public:
+    using TQCLCustEditStyleHook::TQCLCustEditStyleHook;
+
+protected:
+    void PaintNC(HDC) override {}
+};
+
 class TQxInplaceEdit : public TQCLCustButtonedEdit {
     QX_CLASS(TQxInplaceEdit, TQCLCustButtonedEdit)
 public:

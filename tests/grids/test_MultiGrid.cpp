@@ -947,6 +947,17 @@ TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {
         picture->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/multigrid_editor.png");
 }
 
+TEST_F(MultiGrid, TheEditorHasItsFramelessStyleHookWhileTheUnitRuns) {
+    auto hookOfEditor = [] {
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(&TQxInplaceEdit::StaticClassInfo());
+        return hooks && !hooks->empty() ? hooks->back().HookClass : nullptr;
+    };
+    InitializeuQxMultiGrid();
+    EXPECT_EQ(hookOfEditor(), &TQxInplaceEditStyleHook::StaticClassInfo());
+    FinalizeuQxMultiGrid();
+    EXPECT_EQ(hookOfEditor(), nullptr);
+}
+
 TEST_F(MultiGrid, ACellAtTheRightEdgeOfTheRowIsPaintedToo) {
     struct THooks : TObject {
         void Cell(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clYellow; }
