@@ -36,7 +36,7 @@ QX_TYPEINFO_ENUM(TQxGridColumtKind, ckText, ckLookup, ckCombo, ckUser)
 enum TQxColumnButtonStyle : uint8_t { cbsAuto, cbsEllipsis, cbsNone };
 QX_TYPEINFO_ENUM(TQxColumnButtonStyle, cbsAuto, cbsEllipsis, cbsNone)
 
-// Events; the specification's "var" arguments and Boolean answers travel as references.
+// Events; "var" arguments and Boolean answers travel as references.
 using TQxColumnTextEvent = TMethodEvent<TQxMultiGridCustomColumn*, String&>;
 using TQxColumnEvent = TMethodEvent<TQxMultiGridCustomColumn*>;
 // (Sender, InputChar, var Result): Result starts True.
