@@ -374,6 +374,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
 private:
+    // The end of a marking run (wait window, repaint, one change told).
+    void FinishMarking();
     friend class TQxActiveRow;
     IQxList<TQxMultiGridCustomColumn*>* InplaceLayout();
     // Keys while the editor has focus; True when the key was taken.

@@ -25,7 +25,19 @@
 #include "system/Core.System.h"
 
 namespace {
-const char16_t* const SMarkCaption = u"Odznačovanie záznamov";
+// Runs the work and then the finish, also when the work raises.
+template <class Work, class Finish> void RunThenFinish(Work&& AWork, Finish&& AFinish) {
+    try {
+        AWork();
+    } catch (...) {
+        AFinish();
+        throw;
+    }
+    AFinish();
+}
+
+const char16_t* const SMarkCaption = u"Označovanie záznamov";
+const char16_t* const SUnmarkCaption = u"Odznačovanie záznamov";
 const char16_t* const SMarkText = u"Označovanie záznamov v gride";
 const char16_t* const SMarkProgress = u"Označovanie záznamov v gride: %s";
 const char16_t* const SClipboardText = u"Doplňujem dáta do clipboardu";
@@ -204,25 +216,24 @@ void TQxMultiGrid::UnselectAll() {
     EndSelectedRowsChange();
 }
 
+// The end of a marking run: its wait window goes, the grid shows the marks, one change is told.
+void TQxMultiGrid::FinishMarking() {
+    StopWaitWin(100);
+    RepaintGrid();
+    EndSelectedRowsChange();
+}
+
 void TQxMultiGrid::InvertSelectedRows() {
     if (!MultiSelect()) return;
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
-    try {
+    RunThenFinish([&] {
         std::vector<TBookmark> marked;
         for (Integer i = 0; i < FBookmarks->Count(); ++i) marked.push_back(FBookmarks->GetItem(i));
         if (DataDataSet() && DataDataSet()->Active()) SelectAllItems();
         else WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
         for (const TBookmark& b : marked) FBookmarks->DeleteItem(b);
-    } catch (...) {
-        StopWaitWin(100);
-        RepaintGrid();
-        EndSelectedRowsChange();
-        throw;
-    }
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
+    }, [&] { FinishMarking(); });
 }
 
 Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
@@ -231,12 +242,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
     if (ds->OnFilterRecord()) return SelectRowsInCommonDataSet(hsAll, AParams);
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
-    const auto finish = [&] {
-        StopWaitWin(100);
-        RepaintGrid();
-        EndSelectedRowsChange();
-    };
-    try {
+    RunThenFinish([&] {
         if (!AParams) {
             SelectAllItems();
         } else {
@@ -246,11 +252,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
                 if (i % 100 == 0) SetWaitWinText(Format(SMarkProgress, {IntToStr(FBookmarks->Count())}));
             }
         }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    }, [&] { FinishMarking(); });
     return FBookmarks->Count();
 }
 
@@ -292,23 +294,14 @@ Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
         return FBookmarks->Count();
     }
     BeginSelectedRowsChange();
-    StartWaitWin(SMarkCaption, SUnmarkText, 0);
-    const auto finish = [&] {
-        StopWaitWin(100);
-        RepaintGrid();
-        EndSelectedRowsChange();
-    };
-    try {
+    StartWaitWin(SUnmarkCaption, SUnmarkText, 0);
+    RunThenFinish([&] {
         const TIDIndex index(ds->Collection());
         for (Integer i = 0; i < AParams->Count(); ++i) {
             if (TQxDataItem* item = index.Find(AParams->Params(i))) FBookmarks->DeleteItem(item->AsDataBookmark());
             if (i % 100 == 0) SetWaitWinText(Format(SUnmarkProgress, {IntToStr(FBookmarks->Count())}));
         }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    }, [&] { FinishMarking(); });
     return FBookmarks->Count();
 }
 

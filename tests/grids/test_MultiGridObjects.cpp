@@ -17,12 +17,14 @@
 #include "system/QALPcre.h"
 #include "system/uLogs.h"
 #include "MultiGridGridFixture.h"
+#include "RecordingWaitBoard.h"
 #include "datasets/uMonikerDataSet.h"
 #include "controls/uQCLDialogs.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Interaction.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
 #include "runtime/iQRLGuids.h"
+#include "RecordingWaitBoard.h"
 
 using namespace account_test;
 
@@ -207,6 +209,22 @@ TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
     EXPECT_EQ(grid->SelectedRows()->Count(), 12 - 3);
     grid->UnselectAll();
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+TEST_F(MultiGridObjects, MarkingAndUnmarkingShowTheMatchingWaitCaption) {
+    std::vector<String> captions;
+    SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    grid->SetOptions(o);
+    TQxParameters ids;
+    ids.NewFromDataType(dtString, String())->SetAsString(u"0000000003");
+    EXPECT_EQ(grid->SelectRows(&ids), 1);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), u"Označovanie záznamov");
+    EXPECT_EQ(grid->UnSelectRows(&ids), 0);
+    EXPECT_EQ(captions.back(), u"Odznačovanie záznamov");
+    SetWaitWinBoard(nullptr);
 }
 
 TEST_F(MultiGridObjects, ParametersMarkAndUnmarkByIDAndTheListsFollow) {

@@ -30,19 +30,12 @@
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
 #include "system/uLogs.h"
+#include "RecordingWaitBoard.h"
 
 namespace {
 
 constexpr TShiftState kShift = 1 << ssShift, kCtrl = 1 << ssCtrl, kAlt = 1 << ssAlt;
 
-// Remembers the captions of the wait windows shown.
-class TRecordingBoard : public TQxWaitWinBoard {
-    QX_CLASS(TRecordingBoard, TQxWaitWinBoard)
-public:
-    std::vector<String>* Captions;
-    explicit TRecordingBoard(std::vector<String>* ACaptions) : Captions(ACaptions) {}
-    void Show(TQxWaitWinItem* AItem) override { Captions->push_back(AItem->Caption); }
-};
 
 struct Counter : TObject {
     Integer Fired = 0;
