@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/vcl/Forms.h"
 
@@ -141,10 +142,10 @@ void ClickAt(const TRect& ARect) {
                                       " sleep 0.05 click 1");
 }
 
+bool TypeOnKeyboard(const std::string& ADisplay, const std::string& AText);
+
 void TypeText(const std::string& AText) {
-    // one character at a time: xdotool maps a spare key to each character that the layout lacks, and a
-    // client reads the mapping after the key
-    RunWithDisplay(TestDisplay(), "xdotool type --delay 80 '" + AText + "'");
+    if (!TypeOnKeyboard(TestDisplay(), AText)) throw std::runtime_error("the keyboard could not type the text");
 }
 
 void PressKeys(const std::string& AKeys) { RunWithDisplay(TestDisplay(), "xdotool key --delay 20 " + AKeys); }

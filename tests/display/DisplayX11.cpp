@@ -1,8 +1,11 @@
 // The window manager's part that the tests play: Xlib's names stay out of the library's headers.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 bool WaitForServer(const std::string& ADisplay, int ASeconds) {
     for (int i = 0; i < ASeconds * 20; ++i) {
@@ -93,4 +96,70 @@ std::string PasteAsAnotherProgram(const std::string& ADisplay) {
     XDestroyWindow(d, w);
     XCloseDisplay(d);
     return text;
+}
+
+// Types UTF-8 text through the XTEST extension. Characters the layout lacks get spare key codes that stay
+// bound: a client reads the mapping when it handles the key, so a binding undone right after the key (as
+// xdotool's type does) loses characters on a busy machine. Returns false when the server cannot type.
+bool TypeOnKeyboard(const std::string& ADisplay, const std::string& AText) {
+    Display* d = XOpenDisplay(ADisplay.c_str());
+    if (!d) return false;
+    int eventBase, errorBase, major, minor;
+    if (!XTestQueryExtension(d, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(d);
+        return false;
+    }
+    int minCode, maxCode, perCode;
+    XDisplayKeycodes(d, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    auto symAt = [&](int code, int level) {
+        return level < perCode ? map[(code - minCode) * perCode + level] : NoSymbol;
+    };
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    struct TKey {
+        KeyCode Code;
+        bool Shifted;
+    };
+    std::vector<TKey> keys;
+    bool ok = true;
+    for (size_t i = 0; i < AText.size() && ok;) {
+        // one UTF-8 sequence
+        const unsigned char lead = static_cast<unsigned char>(AText[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned long cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < AText.size(); ++k) cp = (cp << 6) | (AText[i + k] & 0x3F);
+        i += length;
+        const KeySym sym = cp == '\n' ? XK_Return : cp < 0x100 ? cp : 0x01000000 | cp;
+        TKey key{0, false};
+        for (int code = minCode; code <= maxCode && !key.Code; ++code) {
+            if (symAt(code, 0) == sym) key = {static_cast<KeyCode>(code), false};
+            else if (symAt(code, 1) == sym && shift) key = {static_cast<KeyCode>(code), true};
+        }
+        for (int code = maxCode; code >= minCode && !key.Code; --code) {
+            bool empty = true;
+            for (int level = 0; level < perCode; ++level) empty = empty && symAt(code, level) == NoSymbol;
+            if (!empty) continue;
+            KeySym both[2] = {sym, sym};
+            XChangeKeyboardMapping(d, code, 2, both, 1);
+            map[(code - minCode) * perCode] = sym;
+            if (perCode > 1) map[(code - minCode) * perCode + 1] = sym;
+            key = {static_cast<KeyCode>(code), false};
+        }
+        ok = key.Code != 0;
+        keys.push_back(key);
+    }
+    XFree(map);
+    XSync(d, False);
+    for (const TKey& key : keys) {
+        if (!ok) break;
+        if (key.Shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XTestFakeKeyEvent(d, key.Code, True, CurrentTime);
+        XTestFakeKeyEvent(d, key.Code, False, CurrentTime);
+        if (key.Shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+        XSync(d, False);
+        struct timespec ts{0, 30 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    XCloseDisplay(d);
+    return ok;
 }
