@@ -4,6 +4,8 @@
 
 #include "backend/iTCPComm.h"
 #include "business/iBusinessObjects.h"
+#include "business/iUserFieldDefinition.h"
+#include "business/uBusinessDescriptions.h"
 #include "controls/iDataSet.h"
 #include "datasets/uDataSetUtils.h"
 #include "datasets/uObjectDataSet.h"
@@ -36,7 +38,6 @@ namespace {
 const Char* const cFreeKey = u"0000000000";
 const Char* const cUnknownValue = u"?????";
 const Char* const cProtected = u"*****";
-TQxColExtenderCodeListProvider gCodeListProvider;
 
 bool IsClassID(const String& APacked) {
     return !Trim(APacked).empty() && QRLGuid::IsValidPackedGUID(APacked) && !QRLGuid::IsNull(APacked);
@@ -56,9 +57,6 @@ bool EditState(TDataSet* ADataSet) {
 String NotFound(const String& AValue) { return Format(u"Položka vyúčtovania (%s) nebola nájdená", {AValue}); }
 }  // namespace
 
-void SetColExtenderCodeListProvider(TQxColExtenderCodeListProvider AProvider) {
-    gCodeListProvider = std::move(AProvider);
-}
 
 // ---- result cache --------------------------------------------------------------------------------------------------
 TQxQREvResultCache::TQxQREvResultCache(Integer ASize) : fSize(ASize < 1 ? 1 : ASize) {
@@ -471,7 +469,7 @@ void TQxColExtender::LoadCodeList() {
     fHiddenState = 1;
     auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet());
     const String& e = fSettings.Expression;
-    if (!ods || !gCodeListProvider || e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
+    if (!ods || e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
     IPtr<IQxObjectSpace> space = ods->ObjectSpace();
     if (!space) return;
     TGUID cls = ods->GetBusinessObjectCLSID();
@@ -494,13 +492,22 @@ void TQxColExtender::LoadCodeList() {
     }
     const String prefix = UpperCase(attribute.substr(0, 2));
     if (prefix != u"S_" && prefix != u"U_" && prefix != u"X_" && prefix != u"Y_") return;
-    if (QRLGuid::IsNull(cls)) return;
-    Integer first = 1;
-    fHiddenList->Clear();
-    if (gCodeListProvider(cls, attribute, fHiddenList.get(), first)) {
-        fHiddenStartValue = first;
-        if (fHiddenList->Count() > 0) fHiddenState = 2;
+    if (prefix == u"X_" || prefix == u"Y_") {
+        IPtr<IQxBusinessClassReplacement> replacement =
+            AppContextSupports<IQxBusinessClassReplacement>(GetTopAppContext());
+        if (replacement && replacement->GetReplacement(cls)) cls = CLSID_QxUserFieldsReplacementClass;
     }
+    if (QRLGuid::IsNull(cls)) return;
+    IPtr<IQxBusinessData> dummy = Supports<IQxBusinessData>(space->GetDummyObject(cls));
+    PQxBusinessFieldDescRecord desc = nullptr;
+    if (!dummy || !dummy->FindFieldDesc(attribute, desc) || !desc) return;
+    IPtr<IQxUserFieldDefinition> definition = Supports<IQxUserFieldDefinition>(desc->UserFieldDef2);
+    QX_ASSERT(definition != nullptr);
+    const Integer kind = definition->GetUserFieldKind();
+    if (kind < 1 || kind > 3) return;
+    fHiddenList->SetText(definition->GetCodeListText());
+    fHiddenStartValue = definition->GetFirstCode();
+    if (fHiddenList->Count() > 0) fHiddenState = 2;
 }
 
 void TQxColExtender::ApplyCodeList(String& AData) {
@@ -611,10 +618,23 @@ void TQxColExtender::DrawCheck(const TRect& ARect, bool AChecked, bool AAvailabl
     else if (align == taRightJustify) left = ARect.Right - size - space;
     if (size > ARect.Width()) left = ARect.Left;
     const Integer top = size > ARect.Height() ? ARect.Top : ARect.Top + (ARect.Height() - size) / 2;
+    const TRect box(left, top, left + size, top + size);
+    TCustomStyleServices* s = StyleServices();
+    if (styled && !s->IsSystemStyle()) {
+        // the style's own glyph at its real size, one pixel to the left, never outside the box
+        const TThemedElementDetails details = s->GetElementDetails(
+            !AAvailable ? tbCheckBoxMixedNormal : AChecked ? tbCheckBoxCheckedNormal : tbCheckBoxUncheckedNormal);
+        TSize glyph(size, size);
+        if (!s->GetElementSize(c->Handle(), details, &box, esActual, glyph, 0) || glyph.cx <= 0 || glyph.cy <= 0)
+            glyph = TSize(size, size);
+        const TRect at(left - 1, top, left - 1 + glyph.cx, top + glyph.cy);
+        s->DrawElement(c->Handle(), details, at, &box, 0);
+        return;
+    }
     Cardinal state = DFCS_BUTTONCHECK;
     if (!AAvailable) state |= DFCS_INACTIVE;
     if (AChecked) state |= DFCS_CHECKED;
-    DrawFrameControl(c->Handle(), TRect(left, top, left + size, top + size), DFC_BUTTON, state);
+    DrawFrameControl(c->Handle(), box, DFC_BUTTON, state);
 }
 
 void TQxColExtender::DrawPercent(const TRect& ARect, double AFraction, const String& AText) {

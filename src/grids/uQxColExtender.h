@@ -19,11 +19,6 @@ class TQREvaluator;
 class IQxReportChannels;
 class TStrings;
 
-// The host's code lists of counted columns: for a business class and an attribute, the list's texts (one per
-// code) and its first code; False when the attribute has no code list.
-using TQxColExtenderCodeListProvider =
-    std::function<bool(const TGUID& AClassID, const String& AAttribute, TStrings* AList, Integer& AFirstCode)>;
-void SetColExtenderCodeListProvider(TQxColExtenderCodeListProvider AProvider);
 
 enum TQxUserDefColType : uint8_t { udtLinked, udtCounted, udtExpression };
 enum TQxUserDefColDisplayType : uint8_t {

@@ -1729,12 +1729,16 @@ const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
 void InitializeQxDBGrid() {
     RegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
     RegisterClass<TQxDBGrid>();
+    RegisterClass<TQxDBGridColumns>();
+    RegisterClass<TQxColExtender>();
     CFxUtilityImages::InitImages();
 }
 
 void FinalizeQxDBGrid() {
     CFxUtilityImages::DoneImages();
-    UnRegisterClass(&TQxDBGrid::StaticClassInfo());
+    for (TClass c : {&TQxDBGrid::StaticClassInfo(), &TQxDBGridColumns::StaticClassInfo(),
+                     &TQxColExtender::StaticClassInfo()})
+        UnRegisterClass(c);
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
 }
 

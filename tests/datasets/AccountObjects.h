@@ -8,6 +8,7 @@
 #include "../business/HostObjects.h"
 #include "business/uBusObjExt.h"
 #include "business/uBusinessStructure.h"
+#include "platform/rtl/StrUtils.h"
 #include "system/uError.h"
 #include "datasets/uMonikerData.h"
 #include "datasets/uObjectDataSet.h"
@@ -45,6 +46,9 @@ public:
     IPtr<IQxBusinessObject> GetDummyObject(const TGUID&) override;
     Host& H() { return fHost; }
     IPtr<IQxBusinessObject> Dummy;
+    TGUID DummyAskedFor{};
+    // The host's definition behind the user fields "U_KIND" and "X_KIND" (none: the fields have no description).
+    IPtr<IInterface> KindDefinition;
     int Started = 0, Committed = 0, RolledBack = 0, MonikersMade = 0;
 
 private:
@@ -66,6 +70,7 @@ public:
         if (!OID.empty()) Load();
     }
     String OID, Name, Iban, Balance = u"0", Note; // the note is kept with the object only
+    String Kind;                                   // the user fields U_KIND and X_KIND: the ID's number
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
     bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
@@ -86,6 +91,7 @@ public:
         Iban = rows.GetDataAsString(1);
         Balance = rows.GetDataAsString(2);
         Version = StrToInt(rows.GetDataAsString(3));
+        Kind = IntToStr(StrToInt(OID));
         cmd->Close();
     }
 
@@ -204,7 +210,20 @@ public:
         return ErrorMsg;
     }
 
-    // the fields by name
+    // the fields by name; single fields as expressions ask for them
+    TQxParameter* CreateFieldParamRec(const String& AName) override {
+        Field(AName);
+        return TQxParameter::CreateFromDataType(dtString, AName);
+    }
+    void GetFieldValueRec(TQxParameter* AParam, TQxDataTypes, bool) override { AParam->SetAsString(*Field(AParam->Name())); }
+    bool FindFieldDesc(const String& AName, PQxBusinessFieldDescRecord& ADesc) override {
+        if ((!SameText(AName, u"U_KIND") && !SameText(AName, u"X_KIND")) || !fSpace->KindDefinition) return false;
+        fKindDesc.Name = AName;
+        fKindDesc.DataType = dtInteger;
+        fKindDesc.UserFieldDef2 = fSpace->KindDefinition;
+        ADesc = &fKindDesc;
+        return true;
+    }
     void GetFieldValues(TQxParameters* AParams, bool) override {
         for (Integer i = 0; i < AParams->Count(); ++i) AParams->GetParam(i)->SetAsString(*Field(AParams->GetParam(i)->Name()));
     }
@@ -245,9 +264,11 @@ private:
         if (AName == u"IBAN") return &Iban;
         if (AName == u"BALANCE") return &Balance;
         if (AName == u"NOTE") return &Note;
+        if (SameText(AName, u"U_KIND") || SameText(AName, u"X_KIND")) return &Kind;
         throw Exception(u"Neznáme pole " + AName);
     }
     TAccountSpace* fSpace;
+    TQxBusinessFieldDescRecord fKindDesc;
 };
 
 // Opens its account on first use; its keys are the name and the IBAN.
@@ -322,7 +343,8 @@ inline IPtr<IQxBusinessObject> TAccountSpace::CreateObject(const TGUID&) {
     return IPtr<IQxBusinessObject>(new TAccount(this, String()));
 }
 
-inline IPtr<IQxBusinessObject> TAccountSpace::GetDummyObject(const TGUID&) {
+inline IPtr<IQxBusinessObject> TAccountSpace::GetDummyObject(const TGUID& AClsid) {
+    DummyAskedFor = AClsid;
     if (!Dummy) Dummy = CreateObject(CAccount);
     return Dummy;
 }

@@ -62,6 +62,8 @@ public:
     }
     TQxCustomObjectDataSet* DataSet() override { return &DS; }
     IPtr<IQxObjectSpace> Space() override { return IPtr<IQxObjectSpace>(fSpace.get()); }
+    void SetKindDefinition(const IPtr<IInterface>& ADefinition) override { fSpace->KindDefinition = ADefinition; }
+    TGUID DummyAskedFor() override { return fSpace->DummyAskedFor; }
     void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space(); }
 
 private:

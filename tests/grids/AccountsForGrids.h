@@ -11,6 +11,10 @@ public:
     virtual ~TAccountsForGrids() = default;
     virtual TQxCustomObjectDataSet* DataSet() = 0;
     virtual IPtr<IQxObjectSpace> Space() = 0;
+    // The host's definition behind the accounts' user fields U_KIND and X_KIND (whose value is the ID's number).
+    virtual void SetKindDefinition(const IPtr<IInterface>& ADefinition) = 0;
+    // The class whose dummy object was asked for last.
+    virtual TGUID DummyAskedFor() = 0;
 };
 
 // Three accounts ("Účet 1" .. "Účet 3") listed 2, 3, 1; the dataset is open. Installs the scripted dialogs and

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "backend/iReposStorage.h"
 #include "business/BusinessStubs.h"
@@ -19,6 +20,7 @@
 #include "expressions/uQRReportLibrary.h"
 #include "persist/uParamsStream.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Themes.h"
 #include "system/uAppContext.h"
 
 namespace {
@@ -284,6 +286,65 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter * 2, full);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
+}
+
+namespace {
+
+// A style whose check boxes are 16-pixel blocks, one colour for each look; it counts what it drew.
+constexpr TColor cTicked = 0x00108010, cClear = 0x00801010, cMixed = 0x00101080;
+class TCheckBlocks : public TCustomStyleServices {
+public:
+    std::vector<TRect> Clips;
+    String GetName() override { return u"Check blocks"; }
+    bool GetElementSize(HDC, const TThemedElementDetails& d, const TRect*, TElementSize, TSize& size, Integer) override {
+        if (d.Element != teButton) return false;
+        size = TSize(16, 16);
+        return true;
+    }
+    bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clip, Integer dpi) override {
+        const auto part = TThemedButton(d.State);
+        if (d.Element != teButton) return TCustomStyleServices::DrawElement(dc, d, r, clip, dpi);
+        EXPECT_TRUE(clip != nullptr);
+        EXPECT_EQ(r.Width(), 16);
+        TRect at = r;
+        if (clip) {
+            Clips.push_back(*clip);
+            EXPECT_EQ(r.Left, clip->Left - 1);  // one pixel to the left of the box
+            at = TRect(std::max(r.Left, clip->Left), std::max(r.Top, clip->Top), std::min(r.Right, clip->Right),
+                       std::min(r.Bottom, clip->Bottom));
+        }
+        FillRectColor(dc, at, part == tbCheckBoxCheckedNormal     ? cTicked
+                              : part == tbCheckBoxUncheckedNormal ? cClear
+                              : part == tbCheckBoxMixedNormal     ? cMixed
+                                                                  : TColor(0));
+        return true;
+    }
+};
+
+}  // namespace
+
+// Under a custom style the check boxes are the style's glyphs, cut to the 14-pixel box.
+TEST_F(Extenders, ACustomStyleDrawsItsOwnCheckBoxes) {
+    Column(udtLinked, uddtCheck, u"Flag");
+    TCheckBlocks style;
+    TStyleManager::SetStyle(&style);
+    TBitmap pic(grid->Width(), grid->Height());
+    grid->PaintTo(pic.Canvas(), 0, 0);
+    TStyleManager::SetStyle(nullptr);
+    auto count = [&](Integer ARow, TColor AColour) {
+        const TRect r = grid->CellRect(1, ARow + 1);
+        Integer n = 0;
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) n += pic.Canvas()->Pixel(x, y) == AColour;
+        return n;
+    };
+    // Flag 2 and 1 are ticked, 0 is not; each box shows 14 x 14 pixels of the glyph, nothing outside it.
+    EXPECT_EQ(count(0, cTicked), 14 * 14);
+    EXPECT_EQ(count(1, cClear), 14 * 14);
+    EXPECT_EQ(count(2, cTicked), 14 * 14);
+    EXPECT_EQ(count(1, cTicked), 0);
+    ASSERT_EQ(style.Clips.size(), 3u);
+    for (const TRect& clip : style.Clips) EXPECT_EQ(clip.Width(), 14);
 }
 
 namespace {

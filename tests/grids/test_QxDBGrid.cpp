@@ -138,8 +138,20 @@ TEST_F(QxGrid, IsCreatedByNameWithItsOwnColumnsCellAndDefaults) {
     EXPECT_TRUE(byName->ShowMemorySortingMenu());
     EXPECT_TRUE(byName->GetColumnsMgr()->IsDummy());
     made.reset();
+    // The column set and the extender are known by name; only their grid and column make them.
+    for (const char16_t* name : {u"TQxDBGridColumns", u"TQxColExtender"}) {
+        TClass part = GetClass(name);
+        ASSERT_NE(part, nullptr) << ToUtf8(name);
+        try {
+            CreateComponent(part, nullptr);
+            ADD_FAILURE() << "made without its owner";
+        } catch (const EClassNotFound& e) {
+            EXPECT_EQ(e.Message(), String(u"Class ") + name + u" is made only by its owner");
+        }
+    }
     FinalizeQxDBGrid();
-    EXPECT_EQ(GetClass(u"TQxDBGrid"), nullptr);
+    for (const char16_t* name : {u"TQxDBGrid", u"TQxDBGridColumns", u"TQxColExtender"})
+        EXPECT_EQ(GetClass(name), nullptr);
     // A new column of the grid is a framework column with an inactive extender.
     TQxColumn* c = AddColumn(u"Name");
     EXPECT_FALSE(c->ColExtender()->Active());

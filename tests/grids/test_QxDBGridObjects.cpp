@@ -2,10 +2,12 @@
 // keys with their markers, and a computed column whose results are cached per object and version.
 #include <gtest/gtest.h>
 
+#include "business/iUserFieldDefinition.h"
 #include "grids/AccountsForGrids.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGridTitleMenu.h"
 #include "platform/vcl/Forms.h"
+#include "runtime/iQRLGuids.h"
 #include "system/uAppContext.h"
 
 namespace {
@@ -127,7 +129,79 @@ TEST_F(GridOnObjects, ComputedResultsAreCachedPerObjectAndVersion) {
     EXPECT_TRUE(e->Cache()->GetIsValid(o->GetOID(), o->GetVersion(), 0));
     IPtr<IQxBusinessObject> posted = DS().CurrentObject();
     EXPECT_NE(posted->GetVersion(), before);
-    EXPECT_EQ(e->GetDisplayValueAsString(nullptr), evaluated);
+    EXPECT_EQ(e->GetDisplayValueAsString(nullptr), DS().FieldByName(u"NAME")->AsString());
     DS().First();
     EXPECT_EQ(e->GetDisplayValueAsString(nullptr), u"z cache");
+}
+
+namespace {
+
+// The host's user-field definition of a code list.
+class TKindDefinition : public TQxInterfacedObject, public IQxUserFieldDefinition {
+    QX_CLASS(TKindDefinition, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxUserFieldDefinition)
+public:
+    Integer Kind = 2, First = 1;
+    String Text = u"Bežný\nSporiaci\nTermínovaný";
+    Integer GetUserFieldKind() override { return Kind; }
+    String GetCodeListText() override { return Text; }
+    Integer GetFirstCode() override { return First; }
+};
+
+// The host's class replacement: every class has one.
+class TReplacement : public TQxApplicationContextExtension, public IQxBusinessClassReplacement {
+    QX_CLASS(TReplacement, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, IQxBusinessClassReplacement)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    IPtr<IInterface> GetReplacement(const TGUID&) override { return IPtr<IInterface>(static_cast<IQxDisposable*>(this)); }
+};
+
+}  // namespace
+
+// A counted column names its codes by the host's code list of the user field, loaded once when first shown.
+TEST_F(GridOnObjects, CountedColumnsShowTheHostsCodeList) {
+    auto* definition = new TKindDefinition();
+    IPtr<IInterface> keep(static_cast<IQxUserFieldDefinition*>(definition));
+    accounts->SetKindDefinition(keep);
+    auto counted = [&](const String& AExpression) {
+        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+        c->ColExtender()->SetActive(true);
+        c->ColExtender()->Settings().ColumnType = udtCounted;
+        c->ColExtender()->SetExpression(AExpression);
+        return c->ColExtender();
+    };
+    auto shown = [&](TQxColExtender* AExtender) {
+        std::vector<String> texts;
+        for (DS().First(); !DS().Eof(); DS().Next()) texts.push_back(AExtender->GetDisplayValueAsString(nullptr));
+        return texts;
+    };
+    // rows 2, 3, 1
+    const std::vector<String> named{u"Sporiaci", u"Termínovaný", u"Bežný"};
+    TQxColExtender* kind = counted(u"U_KIND");
+    EXPECT_EQ(shown(kind), named);
+    EXPECT_EQ(accounts->DummyAskedFor(), DS().GetBusinessObjectCLSID());
+    // Loaded once: a changed list shows only after the expression is set again.
+    definition->Text = u"A\nB\nC";
+    EXPECT_EQ(shown(kind), named);
+    kind->SetExpression(u"u_kind");
+    EXPECT_EQ(shown(kind)[0], u"B");
+    // Codes from 2: the first row's 1 is outside the list.
+    definition->First = 2;
+    kind->SetExpression(u"U_KIND");
+    EXPECT_EQ(shown(kind), (std::vector<String>{u"A", u"B", u"Položka vyúčtovania (1) nebola nájdená"}));
+    // A user field of another kind, or a field without the user prefix, keeps its plain value.
+    definition->Kind = 4;
+    EXPECT_EQ(shown(counted(u"U_KIND")), (std::vector<String>{u"2", u"3", u"1"}));
+    definition->Kind = 1;
+    EXPECT_EQ(shown(counted(u"NAME")), (std::vector<String>{u"Účet 2", u"Účet 3", u"Účet 1"}));
+    // An X_ field of a replaced class is described by the replacement class.
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IQxBusinessClassReplacement::IID,
+                            IPtr<IInterface>(static_cast<IQxDisposable*>(new TReplacement())));
+    definition->First = 1;
+    EXPECT_EQ(shown(counted(u"X_KIND"))[2], u"A");
+    EXPECT_EQ(accounts->DummyAskedFor(), CLSID_QxUserFieldsReplacementClass);
+    EXPECT_EQ(shown(counted(u"U_KIND"))[2], u"A");
+    EXPECT_EQ(accounts->DummyAskedFor(), DS().GetBusinessObjectCLSID());
 }

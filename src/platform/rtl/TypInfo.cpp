@@ -509,7 +509,7 @@ std::vector<TRegisteredClass>& Registered() {
 } // namespace
 
 void RegisterClassFactory(TClass cls, TComponentFactory factory) {
-    QX_ASSERT(cls != nullptr && factory != nullptr);
+    QX_ASSERT(cls != nullptr);
     std::lock_guard<std::mutex> lock(gClassesLock);
     for (const TRegisteredClass& r : Registered())
         if (r.Class == cls) return;
@@ -549,6 +549,10 @@ TComponent* CreateComponent(TClass cls, TComponent* owner) {
     }
     if (!factory)
         if (const TPublishedInfo* table = OwnTable(cls)) factory = table->Factory;
-    if (!factory) throw EClassNotFound(u"Class " + String(cls->Name) + u" not found");
+    if (!factory) {
+        if (GetClass(cls->Name) == cls)
+            throw EClassNotFound(u"Class " + String(cls->Name) + u" is made only by its owner");
+        throw EClassNotFound(u"Class " + String(cls->Name) + u" not found");
+    }
     return factory(owner);
 }

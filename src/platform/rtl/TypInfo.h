@@ -402,9 +402,15 @@ bool IsDefaultPropValue(TObject* instance, PPropInfo prop);
 
 QX_EXCEPTION(EClassNotFound, EFilerError)
 
-// Makes class C known by its name (RegisterClass<TButton>()); registering it again changes nothing.
+// Makes class C known by its name (RegisterClass<TButton>()); registering it again changes nothing. A class
+// that only its owner makes (a collection, a column's part) is known by name and has no factory.
 void RegisterClassFactory(TClass cls, TComponentFactory factory);
-template <class C> void RegisterClass() { RegisterClassFactory(&C::StaticClassInfo(), &QxComponentFactory<C>); }
+template <class C> void RegisterClass() {
+    if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> && std::is_constructible_v<C, TComponent*>)
+        RegisterClassFactory(&C::StaticClassInfo(), &QxComponentFactory<C>);
+    else
+        RegisterClassFactory(&C::StaticClassInfo(), nullptr);
+}
 void UnRegisterClass(TClass cls);
 // The registered class of that name (ignoring case), or null.
 TClass GetClass(const String& name);
