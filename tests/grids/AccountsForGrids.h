@@ -17,6 +17,9 @@ public:
     virtual TGUID DummyAskedFor() = 0;
 };
 
+class TQxDynamicSQLDataSetFactory;
+
 // Three accounts ("Účet 1" .. "Účet 3") listed 2, 3, 1; the dataset is open. Installs the scripted dialogs and
-// the report services of the top context.
-std::unique_ptr<TAccountsForGrids> MakeAccountsForGrids();
+// the report services of the top context. With a dynamic SQL's factory the dataset is that query's compact
+// dataset (keys "Nazov" and "Iban", rows 1, 2, 3).
+std::unique_ptr<TAccountsForGrids> MakeAccountsForGrids(TQxDynamicSQLDataSetFactory* ADynamicSQL = nullptr);

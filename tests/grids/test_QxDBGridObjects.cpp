@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "business/iUserFieldDefinition.h"
+#include "backend/Backend.Svc.h"
+#include "backend/uGridFindDialogs.h"
+#include "datasets/uDynSQLCompactDataSet.h"
 #include "grids/AccountsForGrids.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGridTitleMenu.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "runtime/iQRLGuids.h"
 #include "system/uAppContext.h"
 
@@ -204,4 +208,130 @@ TEST_F(GridOnObjects, CountedColumnsShowTheHostsCodeList) {
     EXPECT_EQ(accounts->DummyAskedFor(), CLSID_QxUserFieldsReplacementClass);
     EXPECT_EQ(shown(counted(u"U_KIND"))[2], u"A");
     EXPECT_EQ(accounts->DummyAskedFor(), DS().GetBusinessObjectCLSID());
+}
+
+namespace {
+
+class TOrderLink : public TInterfacedObject, public IQxOrderLink {
+    QX_CLASS(TOrderLink, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxOrderLink)
+public:
+    explicit TOrderLink(const String& AID) : ID(AID) {}
+    String ID, Temporary;
+    TQxOrderKind Kind = okNone;
+    Integer Order = -1;
+    String GetID() override { return ID; }
+    TQxOrderKind GetUsedKind() override { return Kind; }
+    void SetUsedKind(TQxOrderKind AValue) override { Kind = AValue; }
+    void SetOrder(Integer APosition) override { Order = APosition; }
+    String GetTemporarySortFieldName() override { return Temporary; }
+    void SetTemporarySortFieldName(const String& AValue) override { Temporary = AValue; }
+};
+
+// A query ordered through its links NAME and IBAN; it never prefers sorting by the objects' keys.
+class TOrderedSQL : public TInterfacedObject, public IQxDynamicSQL, public IQxDynamicSQLOrders {
+    QX_CLASS(TOrderedSQL, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxDynamicSQL, IQxDynamicSQLOrders)
+public:
+    std::vector<IPtr<TOrderLink>> Links{IPtr<TOrderLink>(new TOrderLink(u"NAME")), IPtr<TOrderLink>(new TOrderLink(u"IBAN"))};
+    bool ByKey = false;
+    Integer IndexOfDataSet(TDataSet*) override { return 0; }
+    IPtr<IQxPersistAction> GetSQLAction(Integer) override { return nullptr; }
+    bool GetSortedByObjectKey() override { return ByKey; }
+    void SetSortedByObjectKey(bool AValue) override { ByKey = AValue; }
+    bool GetPreferSortedByObjectKey() override { return false; }
+    bool SupportsObjectKeySorting() override { return true; }
+    void SetSortObjectKeyName(const String&) override {}
+    Integer GetOrderCount() override { return static_cast<Integer>(Links.size()); }
+    IPtr<IQxOrderLink> GetOrders(Integer AIndex) override { return IPtr<IQxOrderLink>(Links[AIndex].get()); }
+    bool DataSetHasField(const String&, const String&) override { return false; }
+};
+
+class TOrderedFactory : public TQxDynamicSQLDataSetFactory {
+    QX_CLASS(TOrderedFactory, TQxDynamicSQLDataSetFactory)
+public:
+    TOrderedFactory() : TQxDynamicSQLDataSetFactory(TQxOnGetDynamicSQLEvent(this, &TOrderedFactory::GetSQL)) {}
+    void GetSQL(IPtr<IQxDynamicSQL>& ASQL) { ASQL = IPtr<IQxDynamicSQL>(SQL.get()); }
+    TQxCustomDataSet* CreateDataset() override { return nullptr; }
+    IPtr<TOrderedSQL> SQL{new TOrderedSQL};
+};
+
+// The host's order-by dialog: it records how it was called and, when confirmed, orders by IBAN descending only.
+class TOrderByDialog : public TQxInterfacedObject, public IQxOrderByDialogService {
+    QX_CLASS(TOrderByDialog, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxOrderByDialogService)
+public:
+    bool Confirm = true;
+    std::vector<String> Calls;
+    bool Execute(IQxDynamicSQL* ASQL, TCustomForm* AForm, TWinControl* AParent, TStrings* AParams,
+                 const String& AKeys) override {
+        Calls.push_back(AKeys + (AForm ? u" form" : u"") + (AParent ? u" parent" : u"") + (AParams ? u" params" : u""));
+        if (!Confirm) return false;
+        auto* orders = dynamic_cast<TOrderedSQL*>(ASQL);
+        orders->Links[0]->Kind = okNone;
+        orders->Links[1]->Kind = okDescending;
+        return true;
+    }
+    bool Execute(IQxDatasetProvider*, IQxObjectSpace*, TCustomForm*, TWinControl*, TStrings*, const String&) override {
+        return false;
+    }
+    bool ExecuteMemoryDialog(IQxContext*, String&, bool&, TStringList*, TWinControl*) override { return false; }
+};
+
+}  // namespace
+
+// On a query the title menu's "Nastaviť triedenie" runs the host's order-by dialog and sorts as it chose.
+TEST(GridOnQuery, TheSortingDialogOrdersTheQueryThroughItsLinks) {
+    CreateTopAppContext();
+    InstallGridStyles();
+    IPtr<TOrderByDialog> dialog(new TOrderByDialog());
+    RegisterBackendComponent(GetTopAppContext(), CLSID_QxOrderByDialog, [dialog]() { return Supports<IInterface>(dialog); });
+    {
+        TOrderedFactory factory;
+        std::unique_ptr<TAccountsForGrids> accounts = MakeAccountsForGrids(&factory);
+        Spaces events;
+        events.Space = accounts->Space();
+        TDataSource source;
+        source.SetDataSet(accounts->DataSet());
+        std::unique_ptr<TForm> form(new TForm());
+        form->SetBounds(0, 0, 520, 240);
+        form->Show();
+        auto* grid = new TQxDBGrid(form.get());
+        grid->SetParent(form.get());
+        grid->SetBounds(0, 0, 500, 220);
+        grid->OnGetObjectSpace = TQxOnGetObjectSpaceEvent(&events, &Spaces::GetSpace);
+        grid->SetDataSource(&source);
+        for (const Char* f : {u"NAME", u"IBAN"}) {
+            auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+            c->SetFieldName(f);
+            c->ApplyWidth(120);
+        }
+        auto openAndChoose = [&] {
+            const TRect r = grid->CellRect(1, 0);
+            const TPoint p = grid->ClientToScreen(TPoint(r.Left + 5, r.Top + 5));
+            grid->TitleMenu()->Show(p.X, p.Y, false);
+            TMenuItem* items = grid->TitleMenu()->Items();
+            ASSERT_GT(items->Count(), 0);
+            TMenuItem* last = items->Items(items->Count() - 1);
+            ASSERT_EQ(last->Caption(), u"Nastaviť triedenie");
+            last->Click();
+        };
+        // Refused: nothing is sorted.
+        dialog->Confirm = false;
+        openAndChoose();
+        for (auto& link : factory.SQL->Links) EXPECT_EQ(link->Kind, okNone);
+        // Confirmed: the query's choice becomes the dataset's sort, through the links.
+        dialog->Confirm = true;
+        factory.SQL->Links[0]->Kind = okAscending;
+        openAndChoose();
+        EXPECT_EQ(dialog->Calls, (std::vector<String>{u"MAIN form parent", u"MAIN form parent"}));
+        EXPECT_EQ(factory.SQL->Links[0]->Kind, okNone);
+        EXPECT_EQ(factory.SQL->Links[1]->Kind, okDescending);
+        EXPECT_EQ(factory.SQL->Links[1]->Order, 0);
+        EXPECT_FALSE(factory.SQL->ByKey);
+        form.reset();
+        source.SetDataSet(nullptr);
+    }
+    SetStyleContext(nullptr);
+    DisposeTopAppContext();
 }
