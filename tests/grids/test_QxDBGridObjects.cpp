@@ -5,7 +5,7 @@
 #include "business/iUserFieldDefinition.h"
 #include "backend/Backend.Svc.h"
 #include "backend/uGridFindDialogs.h"
-#include "datasets/uDynSQLCompactDataSet.h"
+#include "datasets/OrderedSQL.h"
 #include "grids/AccountsForGrids.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGridTitleMenu.h"
@@ -212,50 +212,6 @@ TEST_F(GridOnObjects, CountedColumnsShowTheHostsCodeList) {
 
 namespace {
 
-class TOrderLink : public TInterfacedObject, public IQxOrderLink {
-    QX_CLASS(TOrderLink, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxOrderLink)
-public:
-    explicit TOrderLink(const String& AID) : ID(AID) {}
-    String ID, Temporary;
-    TQxOrderKind Kind = okNone;
-    Integer Order = -1;
-    String GetID() override { return ID; }
-    TQxOrderKind GetUsedKind() override { return Kind; }
-    void SetUsedKind(TQxOrderKind AValue) override { Kind = AValue; }
-    void SetOrder(Integer APosition) override { Order = APosition; }
-    String GetTemporarySortFieldName() override { return Temporary; }
-    void SetTemporarySortFieldName(const String& AValue) override { Temporary = AValue; }
-};
-
-// A query ordered through its links NAME and IBAN; it never prefers sorting by the objects' keys.
-class TOrderedSQL : public TInterfacedObject, public IQxDynamicSQL, public IQxDynamicSQLOrders {
-    QX_CLASS(TOrderedSQL, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxDynamicSQL, IQxDynamicSQLOrders)
-public:
-    std::vector<IPtr<TOrderLink>> Links{IPtr<TOrderLink>(new TOrderLink(u"NAME")), IPtr<TOrderLink>(new TOrderLink(u"IBAN"))};
-    bool ByKey = false;
-    Integer IndexOfDataSet(TDataSet*) override { return 0; }
-    IPtr<IQxPersistAction> GetSQLAction(Integer) override { return nullptr; }
-    bool GetSortedByObjectKey() override { return ByKey; }
-    void SetSortedByObjectKey(bool AValue) override { ByKey = AValue; }
-    bool GetPreferSortedByObjectKey() override { return false; }
-    bool SupportsObjectKeySorting() override { return true; }
-    void SetSortObjectKeyName(const String&) override {}
-    Integer GetOrderCount() override { return static_cast<Integer>(Links.size()); }
-    IPtr<IQxOrderLink> GetOrders(Integer AIndex) override { return IPtr<IQxOrderLink>(Links[AIndex].get()); }
-    bool DataSetHasField(const String&, const String&) override { return false; }
-};
-
-class TOrderedFactory : public TQxDynamicSQLDataSetFactory {
-    QX_CLASS(TOrderedFactory, TQxDynamicSQLDataSetFactory)
-public:
-    TOrderedFactory() : TQxDynamicSQLDataSetFactory(TQxOnGetDynamicSQLEvent(this, &TOrderedFactory::GetSQL)) {}
-    void GetSQL(IPtr<IQxDynamicSQL>& ASQL) { ASQL = IPtr<IQxDynamicSQL>(SQL.get()); }
-    TQxCustomDataSet* CreateDataset() override { return nullptr; }
-    IPtr<TOrderedSQL> SQL{new TOrderedSQL};
-};
-
 // The host's order-by dialog: it records how it was called and, when confirmed, orders by IBAN descending only.
 class TOrderByDialog : public TQxInterfacedObject, public IQxOrderByDialogService {
     QX_CLASS(TOrderByDialog, TQxInterfacedObject)
@@ -267,7 +223,7 @@ public:
                  const String& AKeys) override {
         Calls.push_back(AKeys + (AForm ? u" form" : u"") + (AParent ? u" parent" : u"") + (AParams ? u" params" : u""));
         if (!Confirm) return false;
-        auto* orders = dynamic_cast<TOrderedSQL*>(ASQL);
+        auto* orders = dynamic_cast<ordered_sql_test::TOrderedSQL*>(ASQL);
         orders->Links[0]->Kind = okNone;
         orders->Links[1]->Kind = okDescending;
         return true;
@@ -280,6 +236,8 @@ public:
 
 }  // namespace
 
+using ordered_sql_test::TOrderedFactory;
+
 // On a query the title menu's "Nastaviť triedenie" runs the host's order-by dialog and sorts as it chose.
 TEST(GridOnQuery, TheSortingDialogOrdersTheQueryThroughItsLinks) {
     CreateTopAppContext();
@@ -288,6 +246,9 @@ TEST(GridOnQuery, TheSortingDialogOrdersTheQueryThroughItsLinks) {
     RegisterBackendComponent(GetTopAppContext(), CLSID_QxOrderByDialog, [dialog]() { return Supports<IInterface>(dialog); });
     {
         TOrderedFactory factory;
+        for (const char16_t* id : {u"NAME", u"IBAN"})
+            factory.SQL->Links.push_back(IPtr<ordered_sql_test::TOrderLink>(new ordered_sql_test::TOrderLink(id)));
+        factory.SQL->PreferByKey = false;
         std::unique_ptr<TAccountsForGrids> accounts = MakeAccountsForGrids(&factory);
         Spaces events;
         events.Space = accounts->Space();
