@@ -1,5 +1,7 @@
 #include "platform/vcl/Docking.h"
 
+#include "platform/vcl/DragDrop.h"
+
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
@@ -316,7 +318,11 @@ void DragWindowMessage(TMessage& m) {
 }  // namespace
 
 void TControl::BeginDrag(bool immediate, Integer threshold) {
-    if (fDragKind != dkDock || gDrag) return;
+    if (fDragKind == dkDrag) {
+        if (!gDrag) BeginObjectDrag(this, immediate, threshold);
+        return;
+    }
+    if (gDrag || DragControl()) return;
     auto drag = std::make_unique<TDockDrag>();
     drag->Control = this;
     drag->Source = std::make_unique<TDragDockObject>(this);
