@@ -171,7 +171,7 @@ TEST_F(DragDrop, ARefusedDropAndEscapeEndWithoutATarget) {
     EXPECT_EQ(CursorNow(), crNoDrop);
     rec.Log.clear();
     Release(Screen(edit, TPoint(5, 5)));
-    EXPECT_EQ(rec.Log, (Log{"over edit move 5,5 from list", "over edit leave 5,5 from list", "end list on nil 0,0"}));
+    EXPECT_EQ(rec.Log, (Log{"over edit leave 5,5 from list", "end list on nil 0,0"}));
 
     // Esc while over an accepting edit: no drop
     rec.OnOver = nullptr;

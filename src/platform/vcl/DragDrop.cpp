@@ -170,7 +170,8 @@ public:
             return;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
-            DragTo(p);
+            // the button may come up elsewhere than the mouse was last seen
+            if (!d->Started || p != d->Object->DragPos) DragTo(p);
             if (Alive(serial)) Done(true);
             return;
         case WM_KEYDOWN:
