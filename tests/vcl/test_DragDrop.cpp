@@ -55,8 +55,14 @@ struct TRecorder {
     void End(TObject* sender, TObject* target, Integer x, Integer y) {
         Log.push_back("end " + NameOf(sender) + " on " + NameOf(target) + " " + At(TPoint(x, y)));
     }
+    void Clicked(TObject* sender) { Log.push_back("click " + NameOf(sender)); }
+    std::function<void()> OnPressed;
     void Pressed(TObject* sender, TMouseButton, TShiftState, Integer, Integer) {
         Log.push_back("mousedown " + NameOf(sender));
+        if (OnPressed) OnPressed();
+    }
+    void Released(TObject* sender, TMouseButton, TShiftState, Integer, Integer) {
+        Log.push_back("mouseup " + NameOf(sender));
     }
 };
 
@@ -122,9 +128,14 @@ TEST_F(DragDrop, AListBoxItemIsDraggedOntoAnEditAndDropped) {
     list->SetDragMode(dmAutomatic);
     edit->SetDragCursor(crHandPoint);
     const Integer line = list->ItemHeight();
+    list->OnClick = TNotifyEvent(&rec, &TRecorder::Clicked);
     Press(list, TPoint(20, line + 3));
-    // the press chose the item; the drag waits for the mouse to move
+    // the press chose the item and ended as a click (the release will reach the drag); the drag waits for the
+    // mouse to move
     EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_FALSE(list->ControlState().Contains(csLButtonDown));
+    EXPECT_EQ(rec.Log.front(), "click list");
+    rec.Log.erase(rec.Log.begin());
     EXPECT_TRUE(list->Dragging());
     EXPECT_EQ(DragControl(), list);
     EXPECT_EQ(rec.Log, (Log{"start list"}));
@@ -232,15 +243,21 @@ TEST_F(DragDrop, ManualDragsStartFromCodeAfterTheirThreshold) {
     EXPECT_EQ(rec.Log, (Log{"mousedown list"}));
     SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 3));
 
-    // started in OnMouseDown with a threshold of 10
+    // started in OnMouseDown with a threshold of 10: the press ends there
     rec.Log.clear();
-    list->BeginDrag(false, 10);
+    rec.OnPressed = [this] { list->BeginDrag(false, 10); };
+    list->OnMouseUp = TMouseEvent(&rec, &TRecorder::Released);
+    Press(list, TPoint(20, 3));
+    rec.OnPressed = nullptr;
+    EXPECT_TRUE(list->Dragging());
+    EXPECT_EQ(rec.Log, (Log{"mousedown list", "mouseup list", "start list"}));
+    EXPECT_FALSE(list->ControlState().Contains(csLButtonDown));
     const TPoint from = Screen(list, TPoint(20, 3));
     MoveTo(from + TPoint(9, 9));
-    EXPECT_EQ(rec.Log, (Log{"start list"}));
+    EXPECT_EQ(rec.Log.size(), 3u);
     MoveTo(from + TPoint(10, 0));
-    ASSERT_EQ(rec.Log.size(), 3u);
-    EXPECT_EQ(rec.Log[1], "over list enter " + At(TPoint(30, 3)) + " from list");
+    ASSERT_EQ(rec.Log.size(), 5u);
+    EXPECT_EQ(rec.Log[3], "over list enter " + At(TPoint(30, 3)) + " from list");
     list->EndDrag(false);
 
     // a drag that never started ends without a target when the button comes up

@@ -198,6 +198,20 @@ public:
         made->Serial = ++LastSerial;
         made->Source = control;
         if (threshold >= 0) made->Threshold = threshold;
+        if (control->fControlState.Contains(csLButtonDown)) {
+            // The button's release will reach the drag, not the control: the press ends here, as the platform
+            // ends it (OnMouseUp, and a click). Its handlers may free the control or start another drag.
+            Ending.push_back(made.get());
+            struct TWatched {
+                TObjectDrag* D;
+                ~TWatched() { std::erase(Ending, D); }
+            } watched{made.get()};
+            TPoint p;
+            GetCursorPos(p);
+            p = control->ScreenToClient(p);
+            control->Perform(WM_LBUTTONUP, 0, LPARAM((Cardinal(Word(p.Y)) << 16) | Word(p.X)));
+            if (!made->Source || Running) return;
+        }
         TObjectDrag* d = made.release();
         const uint64_t serial = d->Serial;
         Running = d;
