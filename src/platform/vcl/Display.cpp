@@ -17,6 +17,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/DisplaySDL.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Windows.h"
 
 namespace {
@@ -286,7 +287,7 @@ Word VirtualKey(SDL_Keycode k) {
 // The window that takes keys: the focused one, else the active one.
 HWND KeyTarget() {
     // a drag has the mouse in a window of its own: the keys go there (Esc cancels it)
-    if (HWND c = GetCapture(); c && !FindControl(c)) return c;
+    if (HWND c = DragCaptureWindow(); c && GetCapture() == c) return c;
     if (HWND f = GetFocus()) return f;
     return GetActiveWindow();
 }
