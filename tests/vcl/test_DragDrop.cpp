@@ -375,6 +375,36 @@ TEST_F(DragDrop, ControlsFreedDuringTheDragDropOutOfIt) {
     EXPECT_EQ(GetCapture(), HWND(0));
 }
 
+TEST_F(DragDrop, APressOnAChosenItemOfAMultipleChoiceDragsTheChoice) {
+    list->SetMultiSelect(true);
+    list->SetDragMode(dmAutomatic);
+    list->SetSelected(0, true);
+    list->SetSelected(2, true);
+    const Integer line = list->ItemHeight();
+    struct TCase {
+        const char* What;
+        Integer Item;
+        WPARAM Keys;
+        bool Drags;
+        std::vector<bool> Chosen;
+    } cases[] = {
+        {"a chosen item", 2, MK_LBUTTON, true, {true, false, true}},
+        {"a chosen item with Ctrl", 0, MK_LBUTTON | MK_CONTROL, true, {true, false, true}},
+        {"another item with Ctrl adds it", 1, MK_LBUTTON | MK_CONTROL, false, {true, true, true}},
+        {"a chosen item with Shift chooses as the list does", 0, MK_LBUTTON | MK_SHIFT, false, {true, false, false}},
+        {"another item alone", 1, MK_LBUTTON, true, {false, true, false}},
+    };
+    for (const TCase& c : cases) {
+        Press(list, TPoint(20, line * c.Item + 3), c.Keys);
+        EXPECT_EQ(list->Dragging(), c.Drags) << c.What;
+        std::vector<bool> chosen;
+        for (Integer i = 0; i < 3; ++i) chosen.push_back(list->Selected(i));
+        EXPECT_EQ(chosen, c.Chosen) << c.What;
+        CancelDrag();
+        SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, line * c.Item + 3));
+    }
+}
+
 TEST_F(DragDrop, ADisabledControlIsNoTargetItsParentIs) {
     auto* panel = new TPanel(form.get());
     panel->SetName(u"panel");

@@ -1,11 +1,10 @@
 #include "platform/vcl/Docking.h"
 
-#include "platform/vcl/DragDrop.h"
-
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Mask.h"
 
 namespace {
