@@ -585,6 +585,8 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
     return QxPublish<N>([](TPublisher<N>& p) {
         p.Property(u"DataSource", &N::DataSource, &N::SetDataSource);
         p.Property(u"VisibleButtons", &N::VisibleButtons, &N::SetVisibleButtons).Default(cQxDefaultVisibleButtons);
+        p.Property(u"DragCursor", &N::DragCursor, &N::SetDragCursor).Default(crDrag);
+        p.Property(u"DragMode", &N::DragMode, &N::SetDragMode).Default(dmManual);
         p.Property(u"ConfirmDelete", &N::ConfirmDelete, &N::SetConfirmDelete).Default(true);
         p.Property(u"QxMultiGrid", &N::QxMultiGrid, &N::SetQxMultiGrid);
         p.Property(u"QxDBGrid", &N::QxDBGrid, &N::SetQxDBGrid);
@@ -597,6 +599,10 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
         p.Property(u"OnClick", &N::OnClick, &N::OnClick);
         p.Property(u"OnBeforeClick", &N::OnBeforeClick, &N::OnBeforeClick);
         p.Property(u"OnChangeEnabled", &N::OnChangeEnabled, &N::OnChangeEnabled);
+        p.Property(u"OnDragDrop", &N::OnDragDrop, &N::OnDragDrop);
+        p.Property(u"OnDragOver", &N::OnDragOver, &N::OnDragOver);
+        p.Property(u"OnEndDrag", &N::OnEndDrag, &N::OnEndDrag);
+        p.Property(u"OnStartDrag", &N::OnStartDrag, &N::OnStartDrag);
         p.Property(u"BeforeAction", &N::BeforeAction, &N::BeforeAction);
         p.Property(u"OnMoveUp", &N::OnMoveUp, &N::OnMoveUp);
         p.Property(u"OnMoveDown", &N::OnMoveDown, &N::OnMoveDown);

@@ -208,6 +208,12 @@ void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Da
     TCustomSynEdit::ExecuteCommand(Command, AChar, Data);
 }
 
+void TQALSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
+    // a read-only editor takes nothing in, so the record stays as it is
+    if (Bound() && !TCustomSynEdit::ReadOnly()) FDataLink->Edit();
+    TCustomSynEdit::DragDrop(Source, X, Y);
+}
+
 // ---- focus
 void TQALSynEdit::DoEnter() {
     SetEditing(true);

@@ -31,6 +31,8 @@ public:
     void SetDataLinkEnabled(bool AValue) override;
 
     void ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) override;
+    // A drop puts the record into edit (unless the editor is read-only), then OnDragDrop.
+    void DragDrop(TObject* Source, Integer X, Integer Y) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Loaded() override;
     void Dispatch(TMessage& message) override;

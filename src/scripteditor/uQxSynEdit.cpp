@@ -82,6 +82,19 @@ const TPublishedInfo* TQxSynEdit::QxPublishedInfo() {
         p.Property(u"OnFilliSenseCreate", &TQxSynEdit::OnFilliSenseCreate);
         p.Property(u"OnGetUsesStreamEvent", &TQxSynEdit::OnGetUsesStreamEvent);
         p.Property(u"OnLoadData", &TQxSynEdit::OnLoadData);
+        p.Property(u"OnDragDrop", &TQxSynEdit::OnDragDrop, &TQxSynEdit::OnDragDrop);
+        p.Property(u"OnDragOver", &TQxSynEdit::OnDragOver, &TQxSynEdit::OnDragOver);
+        p.Property(u"OnEndDock", &TQxSynEdit::OnEndDock, &TQxSynEdit::OnEndDock);
+        p.Property(u"OnStartDock", &TQxSynEdit::OnStartDock, &TQxSynEdit::OnStartDock);
+        p.Property(u"OnEndDrag", &TQxSynEdit::OnEndDrag, &TQxSynEdit::OnEndDrag);
+        p.Property(u"OnEnter", &TQxSynEdit::OnEnter, &TQxSynEdit::OnEnter);
+        p.Property(u"OnExit", &TQxSynEdit::OnExit, &TQxSynEdit::OnExit);
+        p.Property(u"OnKeyDown", &TQxSynEdit::OnKeyDown, &TQxSynEdit::OnKeyDown);
+        p.Property(u"OnKeyPress", &TQxSynEdit::OnKeyPress, &TQxSynEdit::OnKeyPress);
+        p.Property(u"OnKeyUp", &TQxSynEdit::OnKeyUp, &TQxSynEdit::OnKeyUp);
+        p.Property(u"OnMouseDown", &TQxSynEdit::OnMouseDown, &TQxSynEdit::OnMouseDown);
+        p.Property(u"OnMouseUp", &TQxSynEdit::OnMouseUp, &TQxSynEdit::OnMouseUp);
+        p.Property(u"OnStartDrag", &TQxSynEdit::OnStartDrag, &TQxSynEdit::OnStartDrag);
     });
 }
 

@@ -412,8 +412,22 @@ TEST_F(DBNavigator, PublishedPropertiesReachTheButtonsAndStoreOnlyChangedTexts) 
                                  u"QxMultiGrid", u"QxDBGrid", u"BtnCaptionType", u"BtnMoveCaptionType", u"BtnWidth",
                                  u"BtnMoveWidth", u"ConfirmText", u"ReadOnly", u"Font", u"CaptionFirst", u"CaptionFind",
                                  u"CaptionUser9", u"HintFirst", u"HintUser9", u"AllwaysEnabledUser1",
-                                 u"AllwaysEnabledUser9"})
+                                 u"AllwaysEnabledUser9", u"DragCursor", u"DragMode", u"OnDragDrop", u"OnDragOver",
+                                 u"OnEndDrag", u"OnStartDrag"})
         EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
+    // the drag's two properties are stored only when they differ from the control's defaults
+    PPropInfo dragMode = GetPropInfo(cls, u"DragMode");
+    EXPECT_EQ(GetEnumProp(Nav, dragMode), u"dmManual");
+    EXPECT_TRUE(IsDefaultPropValue(Nav, dragMode));
+    SetEnumProp(Nav, dragMode, u"dmAutomatic");
+    EXPECT_EQ(Nav->DragMode(), dmAutomatic);
+    Nav->SetDragMode(dmManual);
+    PPropInfo dragCursor = GetPropInfo(cls, u"DragCursor");
+    EXPECT_EQ(GetOrdProp(Nav, dragCursor), crDrag);
+    EXPECT_TRUE(IsDefaultPropValue(Nav, dragCursor));
+    SetOrdProp(Nav, dragCursor, crHandPoint);
+    EXPECT_EQ(Nav->DragCursor(), crHandPoint);
+    EXPECT_FALSE(IsDefaultPropValue(Nav, dragCursor));
     struct Case { const char16_t* Prop; TQxNavigateBtn Button; bool Hint; };
     const Case cases[] = {{u"CaptionFirst", qxnbFirst, false}, {u"CaptionInsert", qxnbInsert, false},
                           {u"CaptionUp", qxnbUp, false},       {u"CaptionFind", qxnbFind, false},

@@ -411,3 +411,74 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
     EXPECT_EQ(shot.At(arrowAt.X, arrowAt.Y - 1) | shot.At(arrowAt.X, arrowAt.Y) | shot.At(arrowAt.X, arrowAt.Y + 1), 0u)
         << "the down arrow's glyph on the screen";
 }
+
+namespace {
+// The form's side of the drag: the edit takes an item of the list and shows it; the list learns where its
+// item went.
+struct TDropOfItems {
+    TListBox* List = nullptr;
+    TEdit* Edit = nullptr;
+    std::vector<std::string> Ends;
+    void Over(TObject*, TObject* source, Integer, Integer, TDragState, bool& accept) { accept = source == List; }
+    void Dropped(TObject*, TObject*, Integer, Integer) {
+        Edit->SetText(List->Items()->Strings(List->ItemIndex()));
+    }
+    void Ended(TObject*, TObject* target, Integer, Integer) { Ends.push_back(target == Edit ? "edit" : "nothing"); }
+};
+} // namespace
+
+TEST_F(DisplayTest, AnItemIsDraggedFromAListOntoAnEditAndEscapeCancelsTheNext) {
+    TAccountForm form(u"Presúvanie");
+    form.SetBounds(200, 150, 320, 260);
+    form.OkButton->SetTop(190);
+    form.CancelButton->SetTop(190);
+    auto* list = new TListBox(&form);
+    list->SetName(u"Accounts");
+    list->SetParent(&form);
+    list->SetBounds(12, 70, 280, 100);
+    for (const char16_t* item : {u"Bežný účet", u"Sporiaci účet", u"Úverový účet"}) list->Items()->Add(item);
+    list->SetDragMode(dmAutomatic);
+    TDropOfItems drop;
+    drop.List = list;
+    drop.Edit = form.NameEdit;
+    form.NameEdit->OnDragOver = TDragOverEvent(&drop, &TDropOfItems::Over);
+    form.NameEdit->OnDragDrop = TDragDropEvent(&drop, &TDropOfItems::Dropped);
+    list->OnEndDrag = TEndDragEvent(&drop, &TDropOfItems::Ended);
+    String afterDrop, afterEscape;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Presúvanie")) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Presúvanie", u"Accounts");
+        const TRect edit = ControlOnScreen(u"Presúvanie", u"NameEdit");
+        const Integer line = OnUiThread([&] { return list->ItemHeight(); });
+        // a person's drag: press on the item, move there in steps, let go
+        auto drag = [&](Integer item, const std::string& beforeRelease) {
+            const TPoint from(at.Left + 30, at.Top + 2 + line * item + line / 2);
+            const TPoint to = CenterPoint(edit);
+            std::string steps = "xdotool mousemove " + std::to_string(from.X) + " " + std::to_string(from.Y) +
+                                " sleep 0.1 mousedown 1 sleep 0.1";
+            for (int i = 1; i <= 6; ++i)
+                steps += " mousemove " + std::to_string(from.X + (to.X - from.X) * i / 6) + " " +
+                         std::to_string(from.Y + (to.Y - from.Y) * i / 6) + " sleep 0.05";
+            RunWithDisplay(fDisplay, steps);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (!beforeRelease.empty()) PressKeys(beforeRelease);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RunWithDisplay(fDisplay, "xdotool mouseup 1");
+        };
+        drag(1, "");
+        for (int waited = 0; waited < 40 && OnUiThread([&] { return form.NameEdit->Text(); }).empty(); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        afterDrop = OnUiThread([&] { return form.NameEdit->Text(); });
+        drag(2, "Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        afterEscape = OnUiThread([&] { return form.NameEdit->Text(); });
+        ClickAt(ControlOnScreen(u"Presúvanie", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterDrop, u"Sporiaci účet");
+    EXPECT_EQ(afterEscape, u"Sporiaci účet") << "Esc ends the drag without a drop";
+    EXPECT_EQ(drop.Ends, (std::vector<std::string>{"edit", "nothing"}));
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_FALSE(list->Dragging());
+}

@@ -3,6 +3,8 @@
 // that data protection hides, a read-only dataset that takes no typing, and the data source's removal.
 #include "controls/ControlsFixture.h"
 #include "controls/DataControlsFixture.h"
+#include "platform/vcl/DragDrop.h"
+#include "platform/vcl/StdCtrls.h"
 #include "scripteditor/uQALSynEdit.h"
 
 namespace {
@@ -172,4 +174,55 @@ TEST_F(QALSynEdit, InterfaceAndTheSourcesRemoval) {
     delete other;
     EXPECT_EQ(ed->DataSource(), nullptr);
     EXPECT_EQ(ed->DataLink()->DataSource(), nullptr);
+}
+
+namespace {
+// Takes every drag over it and counts the drops it heard.
+struct TDropTaker {
+    Integer Drops = 0;
+    void Over(TObject*, TObject*, Integer, Integer, TDragState, bool& accept) { accept = true; }
+    void Dropped(TObject*, TObject*, Integer, Integer) { ++Drops; }
+};
+} // namespace
+
+TEST_F(QALSynEdit, ADropPutsTheBoundRecordIntoEditUnlessTheEditorTakesNothing) {
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    list->SetBounds(4, 210, 100, 60);
+    TDropTaker taker;
+    ed->OnDragOver = TDragOverEvent(&taker, &TDropTaker::Over);
+    ed->OnDragDrop = TDragDropEvent(&taker, &TDropTaker::Dropped);
+    struct Case {
+        const char* What;
+        const char16_t* Field; // nullptr: unbound
+        bool ReadOnlyEditor;
+        bool ReadOnlyDataSet;
+        TDataSetState After;
+    } cases[] = {
+        {"bound", u"Name", false, false, dsEdit},
+        {"a memo", u"Note", false, false, dsEdit},
+        {"unbound", nullptr, false, false, dsBrowse},
+        {"a read-only editor", u"Name", true, false, dsBrowse},
+        {"a read-only dataset", u"Name", false, true, dsBrowse},
+        {"a protected field", u"Secret", false, false, dsBrowse},
+    };
+    Integer drops = 0;
+    for (const Case& c : cases) {
+        ds.Cancel();
+        ed->SetDataSource(nullptr);
+        if (c.Field) Bind(c.Field);
+        ed->SetReadOnly(c.ReadOnlyEditor);
+        ds.ReadOnlyDataSet = c.ReadOnlyDataSet;
+        // the list is dragged onto the editor with the mouse
+        const TPoint from = list->ClientToScreen(TPoint(5, 5)), to = ed->ClientToScreen(TPoint(40, 20));
+        SetCursorPos(from.X, from.Y);
+        list->BeginDrag(true);
+        SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+        SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+        EXPECT_EQ(DragControl(), nullptr) << c.What;
+        EXPECT_EQ(taker.Drops, ++drops) << c.What << ": the editor's own OnDragDrop follows";
+        EXPECT_EQ(ds.State(), c.After) << c.What;
+        ds.ReadOnlyDataSet = false;
+        ed->SetReadOnly(false);
+    }
 }

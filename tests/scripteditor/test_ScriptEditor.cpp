@@ -11,6 +11,7 @@ using namespace std::literals;
 #include "composite/uQxLabel.h"
 #include "controls/uQxEdit.h"
 #include "controls/uQxListBox.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Imaging.h"
 
 namespace {
@@ -251,4 +252,58 @@ TEST_F(ScriptEditor, PictureWithTheCompletionListOpen) {
     EXPECT_TRUE(red);
     EXPECT_GE(f->RequiredWidth(), 100);
     EXPECT_LE(f->Width(), 1000);
+}
+
+namespace {
+// Handlers that a form file would bind by name.
+struct TDragHandlers {
+    std::vector<std::string> Heard;
+    void StartDrag(TObject*, TDragObject*&) { Heard.push_back("OnStartDrag"); }
+    void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool& accept) {
+        Heard.push_back("OnDragOver");
+        accept = true;
+    }
+    void DragDrop(TObject*, TObject*, Integer, Integer) { Heard.push_back("OnDragDrop"); }
+    void EndDrag(TObject*, TObject* target, Integer, Integer) { Heard.push_back(target ? "OnEndDrag" : "OnEndDrag nil"); }
+    void Entered(TObject*) { Heard.push_back("OnEnter"); }
+};
+template <class E> TMethod MethodOf(E AEvent) {
+    TMethod m;
+    m.Data = AEvent.Data();
+    m.Event = AEvent;
+    return m;
+}
+} // namespace
+
+TEST_F(ScriptEditor, TheDragEventsArePublishedAndFireWhenBoundByName) {
+    for (const char16_t* name : {u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnStartDock", u"OnEndDrag",
+                                 u"OnStartDrag", u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp",
+                                 u"OnMouseDown", u"OnMouseUp", u"OnLoadData"})
+        EXPECT_NE(GetPropInfo(ed, name), nullptr) << ToUtf8(name);
+    TDragHandlers h;
+    SetMethodProp(ed, FindPropInfo(ed, u"OnStartDrag"), MethodOf(TStartDragEvent(&h, &TDragHandlers::StartDrag)));
+    SetMethodProp(ed, FindPropInfo(ed, u"OnDragOver"), MethodOf(TDragOverEvent(&h, &TDragHandlers::DragOver)));
+    SetMethodProp(ed, FindPropInfo(ed, u"OnDragDrop"), MethodOf(TDragDropEvent(&h, &TDragHandlers::DragDrop)));
+    SetMethodProp(ed, FindPropInfo(ed, u"OnEndDrag"), MethodOf(TEndDragEvent(&h, &TDragHandlers::EndDrag)));
+    // a handler of another kind is refused
+    EXPECT_THROW(SetMethodProp(ed, FindPropInfo(ed, u"OnDragDrop"), MethodOf(TNotifyEvent(&h, &TDragHandlers::Entered))),
+                 EPropertyConvertError);
+    SetMethodProp(ed, FindPropInfo(ed, u"OnEndDock"), MethodOf(TEndDragEvent(&h, &TDragHandlers::EndDrag)));
+    EXPECT_EQ(GetMethodProp(ed, FindPropInfo(ed, u"OnEndDock")).Data, &h);
+
+    // the editor dragged onto itself
+    const TPoint from = ed->ClientToScreen(TPoint(100, 30)), to = ed->ClientToScreen(TPoint(200, 60));
+    SetCursorPos(from.X, from.Y);
+    ed->BeginDrag(false);
+    SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+    EXPECT_EQ(h.Heard, (std::vector<std::string>{"OnStartDrag", "OnDragOver", "OnDragOver", "OnDragOver", "OnDragDrop",
+                                                 "OnEndDrag"}));
+    // and taken off again by name
+    SetMethodProp(ed, FindPropInfo(ed, u"OnDragOver"), TMethod());
+    h.Heard.clear();
+    SetCursorPos(from.X, from.Y);
+    ed->BeginDrag(true);
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+    EXPECT_EQ(h.Heard, (std::vector<std::string>{"OnStartDrag", "OnEndDrag nil"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
@@ -133,10 +134,15 @@ TEST_F(ButtonHook, SplitPartDragModeAndKeyboard) {
     EXPECT_TRUE(Hook()->Pressed());
     Send(WM_LBUTTONUP, 0, XY(70, 5));
     EXPECT_EQ(commands.size(), 2u);
-    // Automatic drag: no capture, no press, no click of the hook's own.
+    // Automatic drag: no capture, no press, no click of the hook's own; the mouse belongs to the button's drag.
     button->SetDragMode(dmAutomatic);
     Send(WM_LBUTTONDOWN, 0, XY(30, 5));
     EXPECT_FALSE(Hook()->Pressed());
+    EXPECT_NE(GetCapture(), button->Handle());
+    EXPECT_TRUE(button->Dragging());
+    EXPECT_EQ(GetCapture(), DragCaptureWindow());
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, XY(30, 5));
+    EXPECT_FALSE(button->Dragging());
     EXPECT_EQ(GetCapture(), HWND(0));
     Send(WM_LBUTTONUP, 0, XY(30, 5));
     EXPECT_EQ(commands.size(), 2u);

@@ -13,10 +13,12 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Docking.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SizeConstraints.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
+QX_DEFINE_ENUM_TYPEINFO(TDragMode, dmManual, dmAutomatic)
 QX_DEFINE_ENUM_TYPEINFO(TAnchorKind, akLeft, akTop, akRight, akBottom)
 QX_DEFINE_ENUM_TYPEINFO(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
 
@@ -71,6 +73,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_uniqu
 TControl::~TControl() {
     BeginDestroy();
     DockingControlGone(this);
+    DragDropControlGone(this);
     while (!fControls.empty()) delete fControls.back(); // each child leaves the list as it goes
     SetParent(nullptr);
 }
@@ -332,6 +335,11 @@ void TControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        // an automatic drag takes the press for itself
+        if (fDragMode == dmAutomatic && !ComponentState().Contains(csDesigning) && !Dragging()) {
+            BeginDrag(true);
+            return;
+        }
         if (fControlStyle.Contains(csClickEvents)) fControlState.Include(csClicked);
         fControlState.Include(csLButtonDown);
         MouseDown(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
@@ -488,6 +496,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), fBrush(std::make_
 TWinControl::~TWinControl() {
     BeginDestroy();
     DockingControlGone(this);
+    DragDropControlGone(this);
     DestroyHandle();
     // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
     if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
@@ -564,14 +573,15 @@ void SetMouseCursor(Integer cursor) { tChosenCursor = cursor; }
 
 Integer MouseCursorOf(HWND wnd, LRESULT hit) {
     TWinControl* w = FindControl(wnd);
-    if (!w) return crDefault;
+    // a window of no control (a drag's) may still pick a cursor
+    if (!w && !IsWindow(wnd)) return crDefault;
     const Integer outer = tChosenCursor;
     tChosenCursor = kNoCursorChosen;
     const LRESULT handled = SendMessage(wnd, WM_SETCURSOR, WPARAM(wnd), LPARAM((hit & 0xFFFF) | (WM_MOUSEMOVE << 16)));
     const Integer chosen = tChosenCursor;
     tChosenCursor = outer;
     if (handled && chosen != kNoCursorChosen) return chosen;
-    if (!IsWindow(wnd)) return crDefault;
+    if (!w || !IsWindow(wnd)) return crDefault;
     TPoint p;
     GetCursorPos(p);
     p = w->ScreenToClient(p);

@@ -32,7 +32,9 @@ using TStyleElements = TSet<TStyleElement>;
 bool SysLocaleMiddleEast();
 void SetSysLocaleMiddleEast(bool value);
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// dmAutomatic: the left button going down on the control starts a drag of it.
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
+QX_DECLARE_ENUM_TYPEINFO(TDragMode)
 // What a drag of the control does: an ordinary drag, or docking it elsewhere (Docking.h).
 enum TDragKind : uint8_t { dkDrag, dkDock };
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
@@ -81,6 +83,7 @@ class TBasicAction;
 class TControlActionLink;
 class TSizeConstraints;
 class TDragDockObject;
+class TDragObject;
 
 // The largest position and size of a control, either way: bounds beyond it (a damaged form file) are clamped.
 constexpr Integer cMaxControlExtent = 1 << 24;
@@ -101,6 +104,11 @@ using TGetSiteInfoEvent = TMethodEvent<TObject*, TControl*, TRect&, TPoint, bool
 using TDockOverEvent = TMethodEvent<TObject*, TDragDockObject*, Integer, Integer, TDragState, bool&>;
 using TStartDockEvent = TMethodEvent<TObject*, TDragDockObject*>;
 using TEndDragEvent = TMethodEvent<TObject*, TObject*, Integer, Integer>;
+// Dragging objects between controls (DragDrop.h). Source is the dragged control (or the drag object that
+// OnStartDrag made); X, Y are in the receiving control's client coordinates.
+using TDragOverEvent = TMethodEvent<TObject*, TObject*, Integer, Integer, TDragState, bool&>;
+using TDragDropEvent = TMethodEvent<TObject*, TObject*, Integer, Integer>;
+using TStartDragEvent = TMethodEvent<TObject*, TDragObject*&>;
 
 // The active style engine's hook: answers true when it handled the message itself.
 using TStyleEngineHook = bool (*)(TControl* control, TMessage& message);
@@ -231,6 +239,21 @@ public:
     TStartDockEvent OnStartDock;
     TEndDragEvent OnEndDock;
 
+    // Dragging objects to other controls (DragDrop.cpp); BeginDrag above starts it for DragKind dkDrag.
+    // The cursor over a control that accepts the drop (crDrag by default).
+    Integer DragCursor() const { return fDragCursor; }
+    void SetDragCursor(Integer v) { fDragCursor = v; }
+    // Whether this control's drag runs (from BeginDrag until it ends).
+    bool Dragging() const;
+    // Ends the control's drag: dropped where the mouse is (when the target accepts), or cancelled.
+    void EndDrag(bool drop);
+    // Source is dropped at (X, Y): OnDragDrop.
+    virtual void DragDrop(TObject* source, Integer x, Integer y);
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
     // The message chain (see the top of this file).
     LRESULT Perform(Cardinal msg, WPARAM w, LPARAM l);
     void MainWndProc(TMessage& message);
@@ -288,6 +311,11 @@ protected:
     virtual std::unique_ptr<TControlActionLink> CreateActionLink();
     // Places the control in Site at R (nullptr: takes it out of its parent); the site's DoAddDockClient.
     virtual void DoDock(TWinControl* site, TRect& r);
+    // Source is dragged over the control: Accept starts true when OnDragOver is assigned, then OnDragOver.
+    virtual void DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept);
+    // The drag starts (OnStartDrag may make the drag object) and ends (OnEndDrag; Target nullptr: not dropped).
+    virtual void DoStartDrag(TDragObject*& dragObject);
+    virtual void DoEndDrag(TObject* target, Integer x, Integer y);
     void UpdateAnchorRules();
     bool IsAnchorsStored() const;
     bool IsColorStored() const;
@@ -328,7 +356,9 @@ private:
     TWinControl* fHostDockSite = nullptr;
     TClass fFloatingDockSiteClass = nullptr;
     Integer fUndockWidth = 0, fUndockHeight = 0;
+    Integer fDragCursor = -12; // crDrag
     friend void DockingControlGone(TControl*);
+    friend class TObjectDragEngine;
 };
 
 struct TCreateParams {
@@ -488,7 +518,7 @@ TWinControl* FindControl(HWND wnd);
 // Cursor numbers.
 constexpr Integer crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
                   crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crHSplit = -14, crVSplit = -15, crNo = -18,
-                  crAppStart = -19, crHandPoint = -21, crSizeAll = -22;
+                  crAppStart = -19, crHandPoint = -21, crSizeAll = -22, crDrag = -12, crNoDrop = -13;
 
 // The mouse cursor over a window (the mouse at the thread's cursor position, hit the WM_NCHITTEST answer):
 // the window is asked with WM_SETCURSOR first; a handler that picks a cursor with SetMouseCursor and answers

@@ -17,6 +17,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/DisplaySDL.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Windows.h"
 
 namespace {
@@ -285,6 +286,8 @@ Word VirtualKey(SDL_Keycode k) {
 
 // The window that takes keys: the focused one, else the active one.
 HWND KeyTarget() {
+    // a drag has the mouse in a window of its own: the keys go there (Esc cancels it)
+    if (HWND c = DragCaptureWindow(); c && GetCapture() == c) return c;
     if (HWND f = GetFocus()) return f;
     return GetActiveWindow();
 }
@@ -350,7 +353,8 @@ SDL_SystemCursor SystemCursor(Integer cursor) {
     case crSizeNS:
     case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
     case crSizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case crNo: return SDL_SYSTEM_CURSOR_NO;
+    case crNo:
+    case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
     case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
     case crArrow:
     default: return SDL_SYSTEM_CURSOR_ARROW;

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Mask.h"
 
 namespace {
@@ -316,7 +317,11 @@ void DragWindowMessage(TMessage& m) {
 }  // namespace
 
 void TControl::BeginDrag(bool immediate, Integer threshold) {
-    if (fDragKind != dkDock || gDrag) return;
+    if (fDragKind == dkDrag) {
+        if (!gDrag) BeginObjectDrag(this, immediate, threshold);
+        return;
+    }
+    if (gDrag || DragControl()) return;
     auto drag = std::make_unique<TDockDrag>();
     drag->Control = this;
     drag->Source = std::make_unique<TDragDockObject>(this);

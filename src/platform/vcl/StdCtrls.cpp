@@ -815,6 +815,29 @@ void TCustomListBox::Dispatch(TMessage& m) {
         }
         return;
     }
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic && !Dragging() &&
+        !ComponentState().Contains(csDesigning)) {
+        // An automatic drag of a list box starts after the press chose the item, once the mouse moves; a press
+        // on a chosen item of a multiple choice drags the whole choice.
+        const TShiftState keys = KeyboardShiftState();
+        const bool ctrl = (m.WParam & MK_CONTROL) || (keys & (1u << ssCtrl));
+        const bool withShift = (m.WParam & MK_SHIFT) || (keys & (1u << ssShift));
+        const Integer i = ItemAtPos(TPoint(SmallInt(m.LParam & 0xFFFF), SmallInt((m.LParam >> 16) & 0xFFFF)));
+        if (fMultiSelect && (!withShift || ctrl) && i >= 0 && Selected(i)) {
+            BeginDrag(false);
+            return;
+        }
+        SetDragMode(dmManual);
+        try {
+            TWinControl::Dispatch(m);
+        } catch (...) {
+            SetDragMode(dmAutomatic);
+            throw;
+        }
+        SetDragMode(dmAutomatic);
+        if (!(fMultiSelect && (ctrl || withShift))) BeginDrag(false);
+        return;
+    }
     TWinControl::Dispatch(m);
 }
 

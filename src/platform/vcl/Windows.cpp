@@ -1158,16 +1158,30 @@ HWND GetForegroundWindow() {
     return gForeground;
 }
 
+// The window that loses the mouse hears it (WM_CAPTURECHANGED, LParam the new one): a drag or a tracking
+// that had it ends.
+constexpr Cardinal cWM_CAPTURECHANGED = 0x0215;
+
 HWND SetCapture(HWND wnd) {
-    std::lock_guard<std::recursive_mutex> lock(gLock);
-    TThreadQueue& q = QueueOf(GetCurrentThreadId());
-    HWND old = q.Capture;
-    q.Capture = wnd;
+    HWND old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gLock);
+        TThreadQueue& q = QueueOf(GetCurrentThreadId());
+        old = q.Capture;
+        q.Capture = wnd;
+    }
+    if (old && old != wnd && IsWindow(old)) SendMessage(old, cWM_CAPTURECHANGED, 0, LPARAM(wnd));
     return old;
 }
 bool ReleaseCapture() {
-    std::lock_guard<std::recursive_mutex> lock(gLock);
-    QueueOf(GetCurrentThreadId()).Capture = 0;
+    HWND old;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gLock);
+        TThreadQueue& q = QueueOf(GetCurrentThreadId());
+        old = q.Capture;
+        q.Capture = 0;
+    }
+    if (old && IsWindow(old)) SendMessage(old, cWM_CAPTURECHANGED, 0, 0);
     return true;
 }
 HWND GetCapture() {
