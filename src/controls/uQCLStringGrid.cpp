@@ -60,7 +60,7 @@ const TPublishedInfo* TQCLCustStringGrid::QxPublishedInfo() {
 
 TQCLCustStringGrid::TQCLCustStringGrid(TComponent* AOwner)
     : TQVclStringGrid(AOwner), fColumnsOptions(std::make_unique<TQCLListColumnOptions>(this)),
-      fSelRow(std::make_unique<TStringList>()), fPainter(std::make_unique<TQxDBGridPainter>()) {
+      fPainter(std::make_unique<TQxDBGridPainter>()), fSelRow(std::make_unique<TStringList>()) {
     SetBorderStyle(bsNone);
     SetDefaultRowHeight(25);
     SetRowHeights(0, fDefaultHeaderHeight);

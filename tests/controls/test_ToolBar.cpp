@@ -356,7 +356,9 @@ TEST_F(ToolBars, TheOwnerDrawnComboButtonDrawsItsTwoPartsInTheirOwnStates) {
         EXPECT_EQ(PixelOf(pic.get(), b->Width() - 10, b->Height() / 2 + 1 - 3) == cElementText, arrow) << c.Name;
         // (a focused part's focus rectangle lies over the line here)
         const Integer lineX = b->Width() - b->PopupWidth() - (b->Enabled() && !b->ForcedMenu() ? 0 : 1);
-        if (!b->Focused()) EXPECT_EQ(PixelOf(pic.get(), lineX, b->Height() / 2) == cElementText, arrow) << c.Name;
+        if (!b->Focused()) {
+            EXPECT_EQ(PixelOf(pic.get(), lineX, b->Height() / 2) == cElementText, arrow) << c.Name;
+        }
         if (std::string(c.Name) == "the mouse over the part")
             pic->SaveToPNGFile(FromUtf8((TempDir() / "combo_button_owner_drawn.png").string()));
     }

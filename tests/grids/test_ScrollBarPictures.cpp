@@ -71,8 +71,12 @@ TEST_F(MultiGrid, AMemoATreeAndAGridKeepTheirClientsBesideTheirBars) {
             EXPECT_EQ((style & WS_HSCROLL) != 0, s.Horz);
             const TRect frame = GetWindowFrameMargins(h), nc = GetNonClientMargins(h);
             const TScrollBarParts v = ScrollBarPartsOf(h, true), hz = ScrollBarPartsOf(h, false);
-            if (s.Vert) EXPECT_EQ(v.Bar.Left, nc.Left + s.Control->ClientWidth()) << "the vertical bar starts where the client ends";
-            if (s.Horz) EXPECT_EQ(hz.Bar.Top, nc.Top + s.Control->ClientHeight()) << "the horizontal bar starts below the client";
+            if (s.Vert) {
+                EXPECT_EQ(v.Bar.Left, nc.Left + s.Control->ClientWidth()) << "the vertical bar starts where the client ends";
+            }
+            if (s.Horz) {
+                EXPECT_EQ(hz.Bar.Top, nc.Top + s.Control->ClientHeight()) << "the horizontal bar starts below the client";
+            }
             EXPECT_EQ(s.Control->ClientWidth(), s.Control->Width() - frame.Left - frame.Right - (s.Vert ? 17 : 0));
             EXPECT_EQ(s.Control->ClientHeight(), s.Control->Height() - frame.Top - frame.Bottom - (s.Horz ? 17 : 0));
         }

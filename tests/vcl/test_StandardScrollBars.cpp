@@ -389,8 +389,12 @@ TEST(StandardScrollBars, TakeTheirRoomFromTheClientArea) {
         // the bars lie right of and below the client, inside the frame
         const TScrollBarParts v = ScrollBarPartsOf(h, true), hz = ScrollBarPartsOf(h, false);
         const TRect nc = GetNonClientMargins(h);
-        if (!v.Bar.IsEmpty()) EXPECT_EQ(v.Bar.Left, nc.Left + k.Width);
-        if (!hz.Bar.IsEmpty()) EXPECT_EQ(hz.Bar.Top, nc.Top + k.Height);
+        if (!v.Bar.IsEmpty()) {
+            EXPECT_EQ(v.Bar.Left, nc.Left + k.Width);
+        }
+        if (!hz.Bar.IsEmpty()) {
+            EXPECT_EQ(hz.Bar.Top, nc.Top + k.Height);
+        }
     }
     // the same style again changes nothing and tells nothing
     c->Sizes.clear();
