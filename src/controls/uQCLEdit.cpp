@@ -430,7 +430,7 @@ TPoint TQCLCustEdit::PopupPosition(TQCLPopupWindow* APopup) {
 
 void TQCLCustEdit::CloseUp(bool Accept) {
     if (IsDroppedDown()) {
-        if (HWND capture = GetCapture()) SendMessage(capture, 0x001F /* WM_CANCELMODE */, 0, 0);
+        if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
         DoCloseUp();
         fPopup->Hide();
         try {

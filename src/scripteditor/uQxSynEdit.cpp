@@ -94,6 +94,7 @@ const TPublishedInfo* TQxSynEdit::QxPublishedInfo() {
         p.Property(u"OnKeyUp", &TQxSynEdit::OnKeyUp, &TQxSynEdit::OnKeyUp);
         p.Property(u"OnMouseDown", &TQxSynEdit::OnMouseDown, &TQxSynEdit::OnMouseDown);
         p.Property(u"OnMouseUp", &TQxSynEdit::OnMouseUp, &TQxSynEdit::OnMouseUp);
+        p.Property(u"OnMouseMove", &TQxSynEdit::OnMouseMove, &TQxSynEdit::OnMouseMove);
         p.Property(u"OnStartDrag", &TQxSynEdit::OnStartDrag, &TQxSynEdit::OnStartDrag);
     });
 }

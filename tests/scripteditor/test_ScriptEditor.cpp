@@ -266,6 +266,7 @@ struct TDragHandlers {
     void DragDrop(TObject*, TObject*, Integer, Integer) { Heard.push_back("OnDragDrop"); }
     void EndDrag(TObject*, TObject* target, Integer, Integer) { Heard.push_back(target ? "OnEndDrag" : "OnEndDrag nil"); }
     void Entered(TObject*) { Heard.push_back("OnEnter"); }
+    void Moved(TObject*, TShiftState, Integer x, Integer y) { Heard.push_back("OnMouseMove " + std::to_string(x) + "," + std::to_string(y)); }
 };
 template <class E> TMethod MethodOf(E AEvent) {
     TMethod m;
@@ -278,7 +279,7 @@ template <class E> TMethod MethodOf(E AEvent) {
 TEST_F(ScriptEditor, TheDragEventsArePublishedAndFireWhenBoundByName) {
     for (const char16_t* name : {u"OnDragDrop", u"OnDragOver", u"OnEndDock", u"OnStartDock", u"OnEndDrag",
                                  u"OnStartDrag", u"OnEnter", u"OnExit", u"OnKeyDown", u"OnKeyPress", u"OnKeyUp",
-                                 u"OnMouseDown", u"OnMouseUp", u"OnLoadData"})
+                                 u"OnMouseDown", u"OnMouseUp", u"OnMouseMove", u"OnLoadData"})
         EXPECT_NE(GetPropInfo(ed, name), nullptr) << ToUtf8(name);
     TDragHandlers h;
     SetMethodProp(ed, FindPropInfo(ed, u"OnStartDrag"), MethodOf(TStartDragEvent(&h, &TDragHandlers::StartDrag)));
@@ -306,4 +307,9 @@ TEST_F(ScriptEditor, TheDragEventsArePublishedAndFireWhenBoundByName) {
     ed->BeginDrag(true);
     SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
     EXPECT_EQ(h.Heard, (std::vector<std::string>{"OnStartDrag", "OnEndDrag nil"}));
+    // the mouse moving over the editor, heard by a handler bound by name
+    h.Heard.clear();
+    SetMethodProp(ed, FindPropInfo(ed, u"OnMouseMove"), MethodOf(TMouseMoveEvent(&h, &TDragHandlers::Moved)));
+    SendMessage(ed->Handle(), WM_MOUSEMOVE, 0, LPARAM((30 << 16) | 40));
+    EXPECT_EQ(h.Heard, (std::vector<std::string>{"OnMouseMove 40,30"}));
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr Cardinal WM_CANCELMODE = 0x001F;
 
 LPARAM MAKELPARAM(Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); }
 

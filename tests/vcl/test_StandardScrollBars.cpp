@@ -270,7 +270,7 @@ TEST(StandardScrollBars, TheThumbDragsAndABarWithNothingToScrollIsDisabled) {
     // a cancelled drag ends too
     f.Control->Calls.clear();
     f.Press(true, Fixture::Center(f.Vert().Thumb));
-    f.Control->Perform(0x001F /*WM_CANCELMODE*/, 0, 0);
+    f.Control->Perform(WM_CANCELMODE, 0, 0);
     EXPECT_EQ(f.Control->Calls.back().Code, SB_ENDSCROLL);
     EXPECT_NE(GetCapture(), f.Wnd());
 

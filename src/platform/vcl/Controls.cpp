@@ -462,7 +462,7 @@ void TControl::InitiateAction() {
 }
 void TControl::MouseDown(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseDown(this, b, s, x, y); }
 void TControl::MouseUp(TMouseButton b, TShiftState s, Integer x, Integer y) { OnMouseUp(this, b, s, x, y); }
-void TControl::MouseMove(TShiftState, Integer, Integer) {}
+void TControl::MouseMove(TShiftState s, Integer x, Integer y) { OnMouseMove(this, s, x, y); }
 void TControl::Resize() { OnResize(this); }
 
 void TControl::GetChildren(const TGetChildProc& proc, TComponent* root) {

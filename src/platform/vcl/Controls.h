@@ -92,6 +92,7 @@ constexpr Integer cMaxControlExtent = 1 << 24;
 enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
 
 using TMouseEvent = TMethodEvent<TObject*, TMouseButton, TShiftState, Integer, Integer>;
+using TMouseMoveEvent = TMethodEvent<TObject*, TShiftState, Integer, Integer>;
 // (the platform calls it TKeyEvent; that name is the simulated keyboard input of the run-time library)
 using TKeyboardEvent = TMethodEvent<TObject*, Word&, TShiftState>;
 using TKeyPressEvent = TMethodEvent<TObject*, Char&>;
@@ -288,6 +289,7 @@ public:
     TNotifyEvent OnClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
     TNotifyEvent OnResize;
 
     // Component streams: the children of a control are its child controls owned by the root.

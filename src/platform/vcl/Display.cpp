@@ -24,7 +24,6 @@ namespace {
 
 constexpr Cardinal WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
                    WM_NCLBUTTONDBLCLK = 0x00A3, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDBLCLK = 0x0209;
-constexpr Cardinal WM_CANCELMODE = 0x001F;
 constexpr Word VK_CLEAR_NONE = 0;
 
 // One shown top-level window.

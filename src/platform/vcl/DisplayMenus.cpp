@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr Cardinal WM_CANCELMODE = 0x001F;
 constexpr Integer cItemHeight = 22, cLineHeight = 8, cTextIndent = 24;
 
 struct TMenuWindow {

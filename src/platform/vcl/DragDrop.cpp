@@ -7,7 +7,6 @@
 #include "platform/vcl/Forms.h"
 
 namespace {
-constexpr Cardinal cWM_CANCELMODE = 0x001F, cWM_CAPTURECHANGED = 0x0215;
 // The distance the mouse moves before a drag that was not immediate starts.
 constexpr Integer cDragThreshold = 5;
 }  // namespace
@@ -180,8 +179,8 @@ public:
                 m.Result = 1;
             }
             return;
-        case cWM_CANCELMODE:
-        case cWM_CAPTURECHANGED: Done(false); return;
+        case WM_CANCELMODE:
+        case WM_CAPTURECHANGED: Done(false); return;
         case WM_SETCURSOR:
             if (!d->Started) return;
             SetMouseCursor(d->Object->GetDragCursor(d->Accepted, d->Object->DragPos.X, d->Object->DragPos.Y));

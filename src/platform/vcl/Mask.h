@@ -4,7 +4,7 @@
 
 #include "platform/vcl/StdCtrls.h"
 
-constexpr Cardinal WM_CANCELMODE = 0x001F, WM_UPDATEUISTATE = 0x0128, WM_GESTURE = 0x0119;
+constexpr Cardinal WM_UPDATEUISTATE = 0x0128, WM_GESTURE = 0x0119;
 constexpr Cardinal CM_CTL3DCHANGED = CM_BASE + 16, CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr Word VK_F2 = 0x71;
 

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr Cardinal cWM_NCHITTEST = 0x0084, cWM_NCLBUTTONDOWN = 0x00A1, cWM_NCLBUTTONUP = 0x00A2,
-                   cWM_NCLBUTTONDBLCLK = 0x00A3, cWM_CANCELMODE = 0x001F, cWM_CAPTURECHANGED = 0x0215;
+                   cWM_NCLBUTTONDBLCLK = 0x00A3;
 // The repeat timer of a held arrow or page area: a first pause, then the repeats.
 constexpr UINT_PTR cRepeatTimer = 0x5C11;
 constexpr Cardinal cFirstDelay = 400, cRepeatDelay = 50;
@@ -337,8 +337,8 @@ bool StandardScrollBarInput(HWND wnd, TMessage& m) {
         }
         Step(wnd);
         return true;
-    case cWM_CAPTURECHANGED:
-    case cWM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
         if (gTrack.Wnd == wnd) EndTracking(true);
         return false;
     default:

@@ -1160,7 +1160,6 @@ HWND GetForegroundWindow() {
 
 // The window that loses the mouse hears it (WM_CAPTURECHANGED, LParam the new one): a drag or a tracking
 // that had it ends.
-constexpr Cardinal cWM_CAPTURECHANGED = 0x0215;
 
 HWND SetCapture(HWND wnd) {
     HWND old;
@@ -1170,7 +1169,7 @@ HWND SetCapture(HWND wnd) {
         old = q.Capture;
         q.Capture = wnd;
     }
-    if (old && old != wnd && IsWindow(old)) SendMessage(old, cWM_CAPTURECHANGED, 0, LPARAM(wnd));
+    if (old && old != wnd && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, LPARAM(wnd));
     return old;
 }
 bool ReleaseCapture() {
@@ -1181,7 +1180,7 @@ bool ReleaseCapture() {
         old = q.Capture;
         q.Capture = 0;
     }
-    if (old && IsWindow(old)) SendMessage(old, cWM_CAPTURECHANGED, 0, 0);
+    if (old && IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
 HWND GetCapture() {

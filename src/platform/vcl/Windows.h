@@ -29,7 +29,8 @@ constexpr Cardinal WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM
                    WM_HSCROLL = 0x0114, WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
                    WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
                    WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
-                   WM_PRINT = 0x0317, WM_PRINTCLIENT = 0x0318, WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400,
+                   WM_CAPTURECHANGED = 0x0215, WM_CANCELMODE = 0x001F, WM_PRINT = 0x0317, WM_PRINTCLIENT = 0x0318,
+                   WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400,
                    WM_APP = 0x8000;
 // WM_SYSCOMMAND: the close command of the window menu and the caption's close button.
 constexpr Cardinal SC_CLOSE = 0xF060;
