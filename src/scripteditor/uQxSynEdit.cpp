@@ -96,6 +96,16 @@ const TPublishedInfo* TQxSynEdit::QxPublishedInfo() {
         p.Property(u"OnMouseUp", &TQxSynEdit::OnMouseUp, &TQxSynEdit::OnMouseUp);
         p.Property(u"OnMouseMove", &TQxSynEdit::OnMouseMove, &TQxSynEdit::OnMouseMove);
         p.Property(u"OnStartDrag", &TQxSynEdit::OnStartDrag, &TQxSynEdit::OnStartDrag);
+        p.Property(u"Constraints", &TQxSynEdit::Constraints);
+        p.Property(u"Ctl3D", &TQxSynEdit::Ctl3D, &TQxSynEdit::SetCtl3D).Stored(&TQxSynEdit::IsCtl3DStored);
+        p.Property(u"ParentCtl3D", &TQxSynEdit::ParentCtl3D, &TQxSynEdit::SetParentCtl3D).Default(true);
+        p.Property(u"ParentShowHint", &TQxSynEdit::ParentShowHint, &TQxSynEdit::SetParentShowHint).Default(true);
+        p.Property(u"OnClearBookmark", &TQxSynEdit::OnClearBookmark, &TQxSynEdit::OnClearBookmark);
+        p.Property(u"OnContextHelp", &TQxSynEdit::OnContextHelp, &TQxSynEdit::OnContextHelp);
+        p.Property(u"OnDropFiles", &TQxSynEdit::OnDropFiles, &TQxSynEdit::OnDropFiles);
+        p.Property(u"OnGutterPaint", &TQxSynEdit::OnGutterPaint, &TQxSynEdit::OnGutterPaint);
+        p.Property(u"OnMouseCursor", &TQxSynEdit::OnMouseCursor, &TQxSynEdit::OnMouseCursor);
+        p.Property(u"OnPlaceBookmark", &TQxSynEdit::OnPlaceBookmark, &TQxSynEdit::OnPlaceBookmark);
     });
 }
 

@@ -383,3 +383,216 @@ TEST_F(SynEdit, WordWrapBreaksAfterBlanksAndMovesByRows) {
     EXPECT_EQ(ed->RowCount(), 2);
     EXPECT_EQ(ed->RowOf(BufferCoord(1, 2)), 2);
 }
+
+namespace {
+// Records the bookmark events; may refuse the next placing or move it to another line.
+struct TMarkEvents {
+    std::vector<String> log;
+    bool refuse = false;
+    Integer moveTo = 0;
+    void Place(TObject*, TSynEditMark*& mark) {
+        log.push_back(u"place " + IntToStr(mark->BookmarkNumber) + u"@" + IntToStr(mark->Line));
+        if (refuse) mark = nullptr;
+        else if (moveTo) mark->Line = moveTo;
+    }
+    void Clear(TObject*, TSynEditMark*& mark) {
+        log.push_back(u"clear " + IntToStr(mark->BookmarkNumber) + u"@" + IntToStr(mark->Line));
+    }
+};
+} // namespace
+
+TEST_F(SynEdit, BookmarksAreSetToggledAndGoneTo) {
+    ed->SetText(u"one\r\ntwo\r\nthree\r\nfour");
+    TMarkEvents events;
+    ed->OnPlaceBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Place);
+    ed->OnClearBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Clear);
+    ed->SetCaretXY(BufferCoord(3, 2));
+    Key('3', (1u << ssCtrl) | (1u << ssShift));
+    Integer x = 0, y = 0;
+    ASSERT_TRUE(ed->GetBookMark(3, x, y));
+    EXPECT_EQ(BufferCoord(x, y), BufferCoord(3, 2));
+    EXPECT_EQ(ed->Text(), u"one\r\ntwo\r\nthree\r\nfour") << "a marker is no text";
+    ed->SetCaretXY(BufferCoord(2, 4));
+    Key('3', 1u << ssCtrl);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(3, 2));
+    // the same keys on the marked line clear it; on another line they move it there
+    Key('3', (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_FALSE(ed->IsBookmark(3));
+    Key('3', (1u << ssCtrl) | (1u << ssShift));
+    ed->SetCaretXY(BufferCoord(1, 4));
+    Key('3', (1u << ssCtrl) | (1u << ssShift));
+    ASSERT_TRUE(ed->GetBookMark(3, x, y));
+    EXPECT_EQ(y, 4);
+    EXPECT_EQ(events.log, (std::vector<String>{u"place 3@2", u"clear 3@2", u"place 3@2", u"clear 3@2",
+                                               u"place 3@4"}));
+    // going to a marker that is not set leaves the caret; numbers outside 0-9 and lines outside the text
+    // are no bookmarks
+    Key('7', 1u << ssCtrl);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(1, 4));
+    ed->SetBookMark(10, 1, 1);
+    ed->SetBookMark(-1, 1, 1);
+    ed->SetBookMark(5, 1, 9);
+    EXPECT_FALSE(ed->IsBookmark(5));
+    EXPECT_EQ(ed->BookMark(10), nullptr);
+    // read-only text still takes markers
+    ed->SetReadOnly(true);
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key('0', (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_TRUE(ed->IsBookmark(0));
+}
+
+TEST_F(SynEdit, PlacingABookmarkMayBeRefusedOrChanged) {
+    ed->SetText(u"a\r\nb\r\nc");
+    TMarkEvents events;
+    ed->OnPlaceBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Place);
+    ed->OnClearBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Clear);
+    events.refuse = true;
+    ed->SetBookMark(1, 1, 2);
+    EXPECT_FALSE(ed->IsBookmark(1));
+    events.refuse = false;
+    events.moveTo = 3;
+    ed->SetBookMark(1, 1, 2);
+    Integer x = 0, y = 0;
+    ASSERT_TRUE(ed->GetBookMark(1, x, y));
+    EXPECT_EQ(y, 3);
+    // a handler that moves it past the text puts it on the last line
+    events.moveTo = 50;
+    ed->SetBookMark(2, 1, 1);
+    ASSERT_TRUE(ed->GetBookMark(2, x, y));
+    EXPECT_EQ(y, 3);
+    // setting a set bookmark again clears the old one first
+    events.moveTo = 0;
+    ed->SetBookMark(1, 1, 1);
+    EXPECT_EQ(events.log, (std::vector<String>{u"place 1@2", u"place 1@2", u"place 2@1", u"place 1@1",
+                                               u"clear 1@3"}));
+    ed->ClearBookMark(1);
+    ed->ClearBookMark(1);
+    EXPECT_EQ(events.log.back(), u"clear 1@1");
+    EXPECT_EQ(events.log.size(), 6u);
+}
+
+TEST_F(SynEdit, BookmarksMoveWithTheirLinesAndGoWithADeletedLine) {
+    TMarkEvents events;
+    ed->OnClearBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Clear);
+    auto lineOf = [&](Integer n) {
+        Integer x = 0, y = 0;
+        return ed->GetBookMark(n, x, y) ? y : 0;
+    };
+    ed->SetText(u"l1\r\nl2\r\nl3\r\nl4\r\nl5");
+    ed->SetBookMark(0, 1, 1);
+    ed->SetBookMark(3, 1, 3);
+    ed->SetBookMark(5, 2, 5);
+    // a break typed at a line's start moves that line and the ones below down
+    ed->SetCaretXY(BufferCoord(1, 3));
+    Key(VK_RETURN);
+    EXPECT_EQ(lineOf(0), 1);
+    EXPECT_EQ(lineOf(3), 4);
+    EXPECT_EQ(lineOf(5), 6);
+    // a break at a line's end keeps it; a break in its middle keeps it on its first part
+    ed->SetCaretXY(BufferCoord(3, 4));
+    Key(VK_RETURN);
+    ed->SetCaretXY(BufferCoord(2, 1));
+    Key(VK_RETURN);
+    EXPECT_EQ(lineOf(0), 1);
+    EXPECT_EQ(lineOf(3), 5);
+    EXPECT_EQ(lineOf(5), 8);
+    EXPECT_EQ(ed->Text(), u"l\r\n1\r\nl2\r\n\r\nl3\r\n\r\nl4\r\nl5");
+    // lines deleted above move it up; the marked line deleted takes its bookmark
+    ed->SetCaretXY(BufferCoord(1, 4));
+    Key('Y', 1u << ssCtrl);
+    EXPECT_EQ(lineOf(3), 4);
+    EXPECT_EQ(lineOf(5), 7);
+    Key('Y', 1u << ssCtrl); // line 4 is now "l3"
+    EXPECT_FALSE(ed->IsBookmark(3));
+    EXPECT_EQ(lineOf(5), 6);
+    EXPECT_EQ(events.log, std::vector<String>{u"clear 3@4"});
+    // lines joined by Backspace: the first line keeps its mark, the joined one's goes
+    ed->SetBookMark(3, 1, 2);
+    ed->SetCaretXY(BufferCoord(1, 2));
+    Key(VK_BACK);
+    EXPECT_EQ(lineOf(0), 1);
+    EXPECT_FALSE(ed->IsBookmark(3));
+    EXPECT_EQ(lineOf(5), 5);
+    // undo brings the text back, not the bookmark
+    ed->Undo();
+    EXPECT_EQ(lineOf(5), 6);
+    // lines changed from outside: inserted and deleted lines move marks too, a new text clears them
+    ed->Lines()->Insert(0, u"top");
+    EXPECT_EQ(lineOf(5), 7);
+    ed->Lines()->Delete(6);
+    EXPECT_FALSE(ed->IsBookmark(5));
+    ed->SetText(u"new");
+    EXPECT_FALSE(ed->IsBookmark(0));
+    EXPECT_EQ(events.log.back(), u"clear 0@2");
+}
+
+TEST_F(SynEdit, TheGutterShowsTheBookmarksDigit) {
+    ed->Gutter()->SetShowLineNumbers(true);
+    ed->SetText(u"first\r\nsecond\r\nthird");
+    ed->SetBookMark(7, 1, 2);
+    struct TGutterPaint {
+        std::vector<Integer> lines;
+        void Paint(TObject*, Integer line, Integer, Integer) { lines.push_back(line); }
+    } painted;
+    ed->OnGutterPaint = TGutterPaintEvent(&painted, &TGutterPaint::Paint);
+    auto pic = ControlPicture(ed);
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_bookmark.png");
+    EXPECT_EQ(painted.lines, (std::vector<Integer>{1, 2, 3}));
+    // the tag with its white digit stands at the gutter's left on the marked line only
+    auto navyIn = [&](Integer line) {
+        Integer count = 0;
+        const Integer lh = ed->LineHeight();
+        const Integer dx = ed->NonClientMargins().Left, dy = ed->NonClientMargins().Top;
+        for (Integer y = (line - 1) * lh; y < line * lh; ++y)
+            for (Integer x = 0; x < 16; ++x)
+                if (pic->Canvas()->Pixel(x + dx, y + dy) == clNavy) ++count;
+        return count;
+    };
+    EXPECT_GT(navyIn(2), 20);
+    EXPECT_EQ(navyIn(1), 0);
+    EXPECT_EQ(navyIn(3), 0);
+}
+
+TEST_F(SynEdit, ContextHelpAsksForTheWordAtTheCaret) {
+    ed->SetText(u"Show(Value)  next");
+    struct THelp {
+        std::vector<String> words;
+        void Help(TObject*, const String& word) { words.push_back(word); }
+    } help;
+    ed->OnContextHelp = TContextHelpEvent(&help, &THelp::Help);
+    for (Integer x : {1, 3, 5, 8, 13, 14, 18}) {
+        ed->SetCaretXY(BufferCoord(x, 1));
+        Key(VK_F1);
+    }
+    EXPECT_EQ(help.words, (std::vector<String>{u"Show", u"Show", u"Show", u"Value", u"", u"next", u"next"}));
+    EXPECT_EQ(ed->Text(), u"Show(Value)  next");
+}
+
+TEST_F(SynEdit, TheMouseCursorIsAnIBeamOverTextAndTheHandlerMayChangeIt) {
+    ed->Gutter()->SetShowLineNumbers(true);
+    ed->SetText(u"alpha\r\nbeta");
+    struct TCursorAsk {
+        std::vector<TBufferCoord> at;
+        Integer give = 0;
+        void Ask(TObject*, const TBufferCoord& pos, Integer& cursor) {
+            at.push_back(pos);
+            EXPECT_EQ(cursor, crIBeam);
+            if (give) cursor = give;
+        }
+    } ask;
+    ed->OnMouseCursor = TMouseCursorEvent(&ask, &TCursorAsk::Ask);
+    auto cursorAt = [&](const TPoint& client) {
+        const TPoint sp = ed->ClientToScreen(client);
+        SetCursorPos(sp.X, sp.Y);
+        return MouseCursorOf(ed->Handle(), HTCLIENT);
+    };
+    const TPoint overBeta = ed->RowColumnToPixels(BufferCoord(3, 2)) + TPoint(1, 2);
+    EXPECT_EQ(cursorAt(overBeta), crIBeam);
+    ASSERT_EQ(ask.at.size(), 1u);
+    EXPECT_EQ(ask.at[0], BufferCoord(3, 2));
+    ask.give = crHandPoint;
+    EXPECT_EQ(cursorAt(overBeta), crHandPoint);
+    // the gutter keeps the arrow and does not ask
+    EXPECT_EQ(cursorAt(TPoint(2, 2)), crArrow);
+    EXPECT_EQ(ask.at.size(), 2u);
+}

@@ -50,6 +50,8 @@ struct TDisplay {
     HWND Hover = 0;
     Integer Cursor = 1; // none set yet
     std::map<Integer, SDL_Cursor*> Cursors;
+    std::vector<String> DroppedFiles; // of the drop under way
+    bool Dropping = false;
 };
 
 TDisplay& D() {
@@ -531,9 +533,31 @@ void Handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: Key(e.key, e.type == SDL_KEYDOWN); break;
     case SDL_TEXTINPUT: Text(e.text.text); break;
+    case SDL_DROPBEGIN:
+        d.DroppedFiles.clear();
+        d.Dropping = true;
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        // the names are ours to free; a dropped text is no file
+        if (e.drop.file) {
+            if (e.type == SDL_DROPFILE) d.DroppedFiles.push_back(FromUtf8(e.drop.file));
+            d.S->SDL_free(e.drop.file);
+        }
+        if (d.Dropping) break;
+        [[fallthrough]]; // a file without a drop around it is a drop of its own
+    case SDL_DROPCOMPLETE: {
+        d.Dropping = false;
+        std::vector<String> files;
+        files.swap(d.DroppedFiles);
+        // the drop lands where the pointer is (the event has no point of its own)
+        int x = 0, y = 0;
+        d.S->SDL_GetGlobalMouseState(&x, &y);
+        DropFilesAt(TPoint(x, y), files);
+        break;
+    }
     default: break;
     }
-    (void)d;
 }
 
 // ---- The loop -------------------------------------------------------------------------------------------

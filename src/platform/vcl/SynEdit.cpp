@@ -6,9 +6,10 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Windows.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
-                        eoNoCaret)
+                        eoNoCaret, eoDropFiles)
 
 namespace {
 constexpr Integer cTextOffset = 2;
@@ -127,6 +128,27 @@ void TSynEditKeyStrokes::ResetDefaults() {
         {ecUndo, cVK_Z, sCtrl}, {ecRedo, cVK_Z, sCtrl | sShift},
     };
     for (const auto& t : table) Add(t.cmd, t.key, t.shift);
+    for (Word i = 0; i < cSynBookmarkCount; ++i) {
+        Add(TSynEditorCommand(ecGotoMarker0 + i), Word('0' + i), sCtrl);
+        Add(TSynEditorCommand(ecSetMarker0 + i), Word('0' + i), sCtrl | sShift);
+    }
+    Add(ecContextHelp, VK_F1, sNone);
+}
+
+// ---- Lines -------------------------------------------------------------------------------------------------------
+void TSynEditStringList::InsertItem(Integer index, const String& s, TObject* obj) {
+    TStringList::InsertItem(index, s, obj);
+    if (fEditor && !fEditor->fInternalChange) fEditor->LinesInsertedAt(index, 1);
+}
+
+void TSynEditStringList::Delete(Integer index) {
+    TStringList::Delete(index);
+    if (fEditor && !fEditor->fInternalChange) fEditor->LinesDeletedAt(index, 1);
+}
+
+void TSynEditStringList::Clear() {
+    TStringList::Clear();
+    if (fEditor && !fEditor->fInternalChange) fEditor->LinesDeletedAt(0, -1);
 }
 
 // ---- Gutter ------------------------------------------------------------------------------------------------------
@@ -195,6 +217,9 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
             .Default(clSilver);
         p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
         p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
+        // setting it here leaves the parent's
+        p.Property(u"ShowHint", &TCustomSynEdit::ShowHint, &TCustomSynEdit::SetShowHint)
+            .Stored(&TCustomSynEdit::IsShowHintStored);
         p.Property(u"TabWidth", &TCustomSynEdit::TabWidth, &TCustomSynEdit::SetTabWidth).Default(8);
         p.Property(u"WantReturns", &TCustomSynEdit::WantReturns, &TCustomSynEdit::SetWantReturns).Default(true);
         p.Property(u"WantTabs", &TCustomSynEdit::WantTabs, &TCustomSynEdit::SetWantTabs).Default(true);
@@ -226,12 +251,14 @@ TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
     Font()->SetName(u"Courier New");
     Font()->SetHeight(-13);
     SetBounds(Left(), Top(), 200, 150);
+    SetCursor(crIBeam);
 }
 
 TCustomSynEdit::~TCustomSynEdit() {
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) p->EditorDestroyed();
     if (fHighlighter) fHighlighter->UnhookEditor(this);
     fLines->OnChange = TNotifyEvent();
+    fDroppedMarks.clear();
 }
 
 void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
@@ -305,6 +332,7 @@ void TCustomSynEdit::ExternalLinesChange(TObject*) {
     UpdateScrollBars();
     UpdateCaret();
     Invalidate();
+    FireDroppedMarks();
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
 }
@@ -363,6 +391,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     fModified = true;
     if (!wasModified) StatusChanged(TSynStatusChanges{scModified});
     Invalidate();
+    FireDroppedMarks();
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     return after;
@@ -370,6 +399,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
 
 void TCustomSynEdit::SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
     ++fTextVersion;
+    MoveMarks(AFirst, ACount, ANew);
     struct TInternal {
         bool& Flag;
         TStrings* Lines;
@@ -441,6 +471,7 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     fBlockEnd = ClampToText(item.BlockEndBefore);
     fModified = item.ModifiedBefore;
     Invalidate();
+    FireDroppedMarks();
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     EnsureCursorPosVisible();
@@ -784,6 +815,8 @@ void TCustomSynEdit::SetSearchEngine(TSynEditSearch* Value) {
 
 // ---- properties
 void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
+    const bool drops = Value.Contains(eoDropFiles);
+    if (drops != fOptions.Contains(eoDropFiles) && HandleAllocated()) DragAcceptFiles(Handle(), drops);
     fOptions = Value;
     fCaret = ClampToText(fCaret);
     Invalidate();
@@ -1038,6 +1071,12 @@ void TCustomSynEdit::DoOnStatusChange(TSynStatusChanges AChanges) { OnStatusChan
 // ---- window
 void TCustomSynEdit::CreateParams(TCreateParams& params) {
     TCustomControl::CreateParams(params);
+    if (fOptions.Contains(eoDropFiles)) params.ExStyle |= WS_EX_ACCEPTFILES;
+    // a flat frame: one line instead of the sunken edge
+    if (fBorderStyle == bsSingle && !fCtl3D) {
+        params.ExStyle &= ~Cardinal(WS_EX_CLIENTEDGE);
+        params.Style |= WS_BORDER;
+    }
     if (fScrollBars == ssVertical || fScrollBars == ssBoth) params.Style |= WS_VSCROLL;
     if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) params.Style |= WS_HSCROLL;
 }
@@ -1124,6 +1163,16 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         }
         return;
     }
+    case WM_SETCURSOR:
+        UpdateMouseCursor(m);
+        return;
+    case WM_DROPFILES:
+        DropFiles(m);
+        return;
+    case CM_MOUSEENTER:
+        // the parent's hint setting may have changed meanwhile
+        if (fParentShowHint && Parent()) TControl::SetShowHint(Parent()->ShowHint());
+        break;
     case CM_FONTCHANGED:
         TCustomControl::Dispatch(m);
         Invalidate();
@@ -1414,7 +1463,11 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (SelAvail()) Clipboard()->SetAsText(SelText());
             break;
         case ecPaste: SetSelText(Clipboard()->AsText()); break;
-        default: break;
+        case ecContextHelp: OnContextHelp(this, WordAtCursor()); break;
+        default:
+            if (Command >= ecGotoMarker0 && Command <= ecGotoMarker9) GotoBookMark(Command - ecGotoMarker0);
+            else if (Command >= ecSetMarker0 && Command <= ecSetMarker9) DoSetMarker(Command - ecSetMarker0);
+            break;
         }
     } catch (...) {
         EndUpdate();
@@ -1607,6 +1660,17 @@ void TCustomSynEdit::Paint() {
                 c->TextOut(gw - fGutter->RightOffset() - 2 - w, y, text);
             }
         }
+        for (Integer row = fTopLine, y = 0; row <= RowCount() && y < client.Bottom; ++row, y += lh) {
+            const TSynRow r = RowAt(row);
+            if (r.First > 1 || r.Line > std::max(1, fLines->Count())) continue;
+            for (Integer n = 0; n < cSynBookmarkCount; ++n)
+                if (fBookMarks[n] && fBookMarks[n]->Visible && fBookMarks[n]->Line == r.Line) PaintBookmark(c, n, y);
+            if (OnGutterPaint) {
+                c->Font()->Assign(Font());
+                OnGutterPaint(this, r.Line, 0, y);
+            }
+        }
+        c->Font()->Assign(Font());
     }
     // Lines.
     const Integer save = SaveDC(c->Handle());
@@ -1630,4 +1694,206 @@ void TCustomSynEdit::Paint() {
     }
     fPaintCanvas = nullptr;
     RestoreDC(c->Handle(), save);
+}
+
+// ---- marks
+void TCustomSynEdit::MoveMarks(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
+    bool any = false;
+    for (const auto& m : fBookMarks) any = any || m;
+    // the empty buffer's one line becoming a real one moves nothing
+    if (!any || fLines->Count() == 0) return;
+    const Integer k = ACount, n = Integer(ANew.size());
+    auto old = [&](Integer i) { return fLines->Strings(AFirst + i); };
+    // Lines equal at the end of the change keep their marks (a break typed at a line's start moves the line
+    // down), then lines equal at its start; the rest pair up in order, and old lines left over are gone.
+    Integer same = 0;
+    while (same < k && same < n && old(k - 1 - same) == ANew[size_t(n - 1 - same)]) ++same;
+    Integer lead = 0;
+    while (lead < k - same && lead < n - same && old(lead) == ANew[size_t(lead)]) ++lead;
+    for (auto& m : fBookMarks) {
+        if (!m) continue;
+        const Integer i = m->Line - 1 - AFirst;
+        if (i < 0) continue;
+        if (i >= k) m->Line += n - k;
+        else if (i >= k - same) m->Line += n - k;
+        else if (i >= lead && i - lead >= n - lead - same) fDroppedMarks.push_back(std::move(m));
+    }
+    Invalidate();
+}
+
+void TCustomSynEdit::LinesInsertedAt(Integer AIndex, Integer ACount) {
+    for (auto& m : fBookMarks)
+        if (m && m->Line - 1 >= AIndex) m->Line += ACount;
+}
+
+void TCustomSynEdit::LinesDeletedAt(Integer AIndex, Integer ACount) {
+    for (auto& m : fBookMarks) {
+        if (!m || m->Line - 1 < AIndex) continue;
+        // ACount < 0: every line went
+        if (ACount < 0 || m->Line - 1 < AIndex + ACount) fDroppedMarks.push_back(std::move(m));
+        else m->Line -= ACount;
+    }
+}
+
+void TCustomSynEdit::FireDroppedMarks() {
+    while (!fDroppedMarks.empty()) {
+        std::unique_ptr<TSynEditMark> gone = std::move(fDroppedMarks.front());
+        fDroppedMarks.erase(fDroppedMarks.begin());
+        TSynEditMark* mark = gone.get();
+        OnClearBookmark(this, mark);
+    }
+}
+
+void TCustomSynEdit::SetBookMark(Integer ABookMark, Integer X, Integer Y) {
+    if (ABookMark < 0 || ABookMark >= cSynBookmarkCount || Y < 1 || Y > std::max(1, fLines->Count())) return;
+    auto mark = std::make_unique<TSynEditMark>();
+    mark->Line = Y;
+    mark->Char = std::max(1, X);
+    mark->BookmarkNumber = ABookMark;
+    mark->ImageIndex = ABookMark;
+    TSynEditMark* placed = mark.get();
+    OnPlaceBookmark(this, placed);
+    if (!placed) return; // refused
+    // a handler that hands another mark gives its place; the mark stays the editor's own
+    if (placed != mark.get()) {
+        mark->Line = placed->Line;
+        mark->Char = placed->Char;
+        mark->Visible = placed->Visible;
+        mark->ImageIndex = placed->ImageIndex;
+    }
+    mark->BookmarkNumber = ABookMark;
+    mark->Line = std::clamp(mark->Line, 1, std::max(1, fLines->Count()));
+    mark->Char = std::max(1, mark->Char);
+    if (fBookMarks[ABookMark]) ClearBookMark(ABookMark);
+    fBookMarks[ABookMark] = std::move(mark);
+    Invalidate();
+}
+
+void TCustomSynEdit::ClearBookMark(Integer ABookMark) {
+    if (ABookMark < 0 || ABookMark >= cSynBookmarkCount || !fBookMarks[ABookMark]) return;
+    TSynEditMark* const own = fBookMarks[ABookMark].get();
+    TSynEditMark* mark = own;
+    OnClearBookmark(this, mark);
+    // (the handler may have cleared or set it again itself)
+    if (fBookMarks[ABookMark].get() == own) fBookMarks[ABookMark].reset();
+    Invalidate();
+}
+
+bool TCustomSynEdit::GetBookMark(Integer ABookMark, Integer& X, Integer& Y) const {
+    const TSynEditMark* m = BookMark(ABookMark);
+    if (!m) return false;
+    X = m->Char;
+    Y = m->Line;
+    return true;
+}
+
+TSynEditMark* TCustomSynEdit::BookMark(Integer ABookMark) const {
+    return ABookMark >= 0 && ABookMark < cSynBookmarkCount ? fBookMarks[ABookMark].get() : nullptr;
+}
+
+bool TCustomSynEdit::IsBookmark(Integer ABookMark) const { return BookMark(ABookMark) != nullptr; }
+
+void TCustomSynEdit::GotoBookMark(Integer ABookMark) {
+    const TSynEditMark* m = BookMark(ABookMark);
+    if (m) SetCaretXY(BufferCoord(m->Char, m->Line));
+}
+
+void TCustomSynEdit::DoSetMarker(Integer ABookMark) {
+    // set on the caret's line; again on the line it marks clears it, on another line moves it there
+    if (const TSynEditMark* m = BookMark(ABookMark)) {
+        const bool move = m->Line != fCaret.Line;
+        ClearBookMark(ABookMark);
+        if (move) SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
+    } else SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
+}
+
+void TCustomSynEdit::PaintBookmark(TCanvas* c, Integer ANumber, Integer AY) {
+    // a small tag with the digit at the gutter's left edge
+    const Integer lh = LineHeight() - fExtraLineSpacing;
+    const String digit = IntToStr(ANumber);
+    c->Font()->Assign(Font());
+    c->Font()->SetStyle(TFontStyles{fsBold});
+    const Integer w = std::min(GutterWidth() - 1, c->TextWidth(digit) + 5);
+    if (w <= 2) return;
+    const TRect box(1, AY + 1, 1 + w, AY + std::max(3, lh - 1));
+    FillRectColor(c->Handle(), box, clNavy);
+    c->Font()->SetColor(clWhite);
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(box.Left + (w - c->TextWidth(digit)) / 2, AY, digit);
+}
+
+// ---- mouse cursor and dropped files
+void TCustomSynEdit::UpdateMouseCursor(TMessage& m) {
+    if ((m.LParam & 0xFFFF) != HTCLIENT) {
+        TCustomControl::Dispatch(m);
+        return;
+    }
+    TPoint p;
+    GetCursorPos(p);
+    p = ScreenToClient(p);
+    Integer cursor = crArrow;
+    if (p.X >= GutterWidth()) {
+        cursor = Cursor();
+        OnMouseCursor(this, PixelsToRowColumn(p.X, p.Y), cursor);
+    }
+    SetMouseCursor(cursor);
+    m.Result = 1;
+}
+
+void TCustomSynEdit::DropFiles(TMessage& m) {
+    const HDROP drop = reinterpret_cast<HDROP>(m.WParam);
+    struct TFinish {
+        HDROP Drop;
+        ~TFinish() { DragFinish(Drop); }
+    } finish{drop};
+    m.Result = 0;
+    TPoint at;
+    if (!fOptions.Contains(eoDropFiles) || !OnDropFiles || !DragQueryPoint(drop, at)) return;
+    TStringList files;
+    for (Cardinal i = 0, n = DragQueryFileCount(drop); i < n; ++i) files.Add(DragQueryFile(drop, i));
+    OnDropFiles(this, at.X, at.Y, &files);
+}
+
+// ---- frame and hints
+void TCustomSynEdit::SetCtl3D(bool Value) {
+    fParentCtl3D = false;
+    if (Value == fCtl3D) return;
+    fCtl3D = Value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomSynEdit::SetParentCtl3D(bool Value) {
+    if (Value == fParentCtl3D) return;
+    fParentCtl3D = Value;
+    if (Value) ApplyParentCtl3D();
+}
+
+void TCustomSynEdit::ApplyParentCtl3D() {
+    if (!Parent()) return;
+    // a parent without the property draws its frames sunken
+    const PPropInfo prop = GetPropInfo(Parent(), u"Ctl3D");
+    const bool value = prop && prop->GetOrd ? GetOrdProp(Parent(), prop) != 0 : true;
+    if (value == fCtl3D) return;
+    fCtl3D = value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+bool TCustomSynEdit::ShowHint() const {
+    return fParentShowHint && Parent() ? Parent()->ShowHint() : TControl::ShowHint();
+}
+
+void TCustomSynEdit::SetShowHint(bool Value) {
+    fParentShowHint = false;
+    TControl::SetShowHint(Value);
+}
+
+void TCustomSynEdit::SetParentShowHint(bool Value) {
+    fParentShowHint = Value;
+    if (Value && Parent()) TControl::SetShowHint(Parent()->ShowHint());
+}
+
+void TCustomSynEdit::ParentChanged() {
+    TCustomControl::ParentChanged();
+    if (fParentShowHint && Parent()) TControl::SetShowHint(Parent()->ShowHint());
+    if (fParentCtl3D) ApplyParentCtl3D();
 }

@@ -41,9 +41,14 @@ constexpr TSynEditorCommand ecNone = 0, ecLeft = 1, ecRight = 2, ecUp = 3, ecDow
                             ecChar = 511, ecImeStr = 550, ecUndo = 601, ecRedo = 602, ecCut = 603, ecCopy = 604,
                             ecPaste = 605, ecInsertMode = 221, ecOverwriteMode = 222, ecToggleMode = 223,
                             ecTab = 612, ecShiftTab = 613, ecString = 630, ecUserFirst = 1001;
+// Bookmarks are no editing commands: going to marker n is ecGotoMarker0 + n, setting (toggling) it
+// ecSetMarker0 + n. The context help asks for the word at the caret.
+constexpr TSynEditorCommand ecGotoMarker0 = 301, ecGotoMarker9 = 310, ecSetMarker0 = 351, ecSetMarker9 = 360,
+                            ecContextHelp = 490;
 
 enum TSynEditorOption : uint8_t {
-    eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX, eoNoCaret
+    eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX, eoNoCaret,
+    eoDropFiles // files dropped from another program reach OnDropFiles
 };
 QX_DECLARE_ENUM_TYPEINFO(TSynEditorOption)
 using TSynEditorOptions = TSet<TSynEditorOption>;
@@ -242,6 +247,29 @@ using TGutterClickEvent = TMethodEvent<TObject*, TMouseButton, Integer, Integer,
 using TSpecialLineColorsEvent = TMethodEvent<TObject*, Integer, bool&, TColor&, TColor&>;
 using TReplaceTextEvent = TMethodEvent<TObject*, const String&, const String&, Integer, Integer, Integer&>;
 using TPaintEvent = TMethodEvent<TObject*, TCanvas*>;
+// Each line shown in the gutter after it was painted: the line, the left and top of its row.
+using TGutterPaintEvent = TMethodEvent<TObject*, Integer, Integer, Integer>;
+
+// A mark of a line: a bookmark 0-9 (BookmarkNumber) at a character of its line.
+class TSynEditMark {
+public:
+    Integer Line = 1;
+    Integer Char = 1;
+    Integer BookmarkNumber = -1;
+    Integer ImageIndex = -1;
+    bool Visible = true;
+    bool IsBookmark() const { return BookmarkNumber >= 0; }
+};
+constexpr Integer cSynBookmarkCount = 10;
+
+// A bookmark about to be set (the handler may change it, or refuse it by setting it to nullptr) or cleared.
+using TPlaceMarkEvent = TMethodEvent<TObject*, TSynEditMark*&>;
+// The context help's word: the word at the caret, empty between words.
+using TContextHelpEvent = TMethodEvent<TObject*, const String&>;
+// The cursor the editor chose over its text, and the line and character under the mouse.
+using TMouseCursorEvent = TMethodEvent<TObject*, const TBufferCoord&, Integer&>;
+// Files dropped from another program at a client point.
+using TDropFilesEvent = TMethodEvent<TObject*, Integer, Integer, TStrings*>;
 
 // The answers of OnReplaceText.
 constexpr Integer raCancel = 0, raSkip = 1, raReplace = 2, raReplaceAll = 3;
@@ -252,6 +280,12 @@ class TSynEditStringList : public TStringList {
     QX_CLASS(TSynEditStringList, TStringList)
 public:
     explicit TSynEditStringList(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+    // Lines inserted, deleted or cleared from outside move the editor's marks with them.
+    void Delete(Integer index) override;
+    void Clear() override;
+
+protected:
+    void InsertItem(Integer index, const String& s, TObject* obj) override;
 
 private:
     TCustomSynEdit* fEditor;
@@ -402,6 +436,28 @@ public:
     Integer RowCount() const;
     Integer RowOf(const TBufferCoord& APos) const;
 
+    // ---- bookmarks 0-9: at most one mark each, moving with its line
+    void SetBookMark(Integer ABookMark, Integer X, Integer Y);
+    void ClearBookMark(Integer ABookMark);
+    // False (X and Y untouched) when the bookmark is not set.
+    bool GetBookMark(Integer ABookMark, Integer& X, Integer& Y) const;
+    void GotoBookMark(Integer ABookMark);
+    bool IsBookmark(Integer ABookMark) const;
+    TSynEditMark* BookMark(Integer ABookMark) const;
+
+    // ---- the look of the control's frame and its hints, as the parent has them unless set here
+    bool Ctl3D() const { return fCtl3D; }
+    void SetCtl3D(bool Value);
+    bool ParentCtl3D() const { return fParentCtl3D; }
+    void SetParentCtl3D(bool Value);
+    // The parent's while ParentShowHint is on.
+    bool ShowHint() const;
+    void SetShowHint(bool Value);
+    bool ParentShowHint() const { return fParentShowHint; }
+    void SetParentShowHint(bool Value);
+    bool IsCtl3DStored() const { return !fParentCtl3D; }
+    bool IsShowHintStored() const { return !fParentShowHint; }
+
     void AddPlugin(TSynEditPlugin* APlugin);
     void RemovePlugin(TSynEditPlugin* APlugin);
     // The highlighter's attributes changed: repaint.
@@ -419,6 +475,12 @@ public:
     TReplaceTextEvent OnReplaceText;
     TNotifyEvent OnScroll;
     TPaintEvent OnPaint;
+    TGutterPaintEvent OnGutterPaint;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TPlaceMarkEvent OnClearBookmark;
+    TContextHelpEvent OnContextHelp;
+    TMouseCursorEvent OnMouseCursor;
+    TDropFilesEvent OnDropFiles;
 
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -434,6 +496,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void Resize() override;
     bool WantsKey(Word Key) const override;
+    void ParentChanged() override;
     // After a change of the buffer (once per command or update bracket); calls DoChange.
     virtual void LinesChanged();
     // The OnChange point.
@@ -448,6 +511,19 @@ private:
     friend class TSynEditStringList;
     friend class TSynGutter;
     void ExternalLinesChange(TObject*);
+    // Marks on lines [AFirst, AFirst+ACount) (0-based) that become ANew: a line found again at either end
+    // keeps its mark, the rest go with their lines; marks below move by the change of the count.
+    void MoveMarks(Integer AFirst, Integer ACount, const std::vector<String>& ANew);
+    // External line changes of the list: lines inserted or deleted at AIndex (0-based), or all cleared.
+    void LinesInsertedAt(Integer AIndex, Integer ACount);
+    void LinesDeletedAt(Integer AIndex, Integer ACount);
+    // OnClearBookmark for the marks whose lines went, then they are freed.
+    void FireDroppedMarks();
+    void DoSetMarker(Integer ABookMark);
+    void PaintBookmark(TCanvas* ACanvas, Integer ANumber, Integer AY);
+    void UpdateMouseCursor(TMessage& m);
+    void DropFiles(TMessage& m);
+    void ApplyParentCtl3D();
     String Line(Integer ALine) const; // 1-based, "" outside
     // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
     // Returns the position after the inserted text.
@@ -523,6 +599,11 @@ private:
     mutable Integer fRowsWidth = -1, fRowsTab = -1;
     std::vector<TSynEditPlugin*> fPlugins;
     TCanvas* fPaintCanvas = nullptr;
+    std::unique_ptr<TSynEditMark> fBookMarks[cSynBookmarkCount];
+    std::vector<std::unique_ptr<TSynEditMark>> fDroppedMarks;
+    bool fCtl3D = true;
+    bool fParentCtl3D = true;
+    bool fParentShowHint = true;
 };
 
 class TSynEdit : public TCustomSynEdit {

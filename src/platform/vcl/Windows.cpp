@@ -479,6 +479,7 @@ LRESULT DefWindowProc(HWND wnd, Cardinal msg, WPARAM w, LPARAM l) {
         return static_cast<LRESULT>(n);
     }
     case WM_CLOSE: DestroyWindow(wnd); return 0;
+    case WM_DROPFILES: DragFinish(reinterpret_cast<HDROP>(w)); return 0;
     case WM_SYSCOMMAND:
         if ((w & 0xFFF0) == SC_CLOSE && !(GetMenuState(wnd, SC_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)))
             SendMessage(wnd, WM_CLOSE, 0, 0);
@@ -1415,4 +1416,81 @@ bool GetCursorPos(TPoint& p) {
 bool SetCursorPos(Integer x, Integer y) {
     gCursorPos = (int64_t(y) << 32) | uint32_t(x);
     return true;
+}
+
+// ---- Files dropped from another program ---------------------------------------------------------------------
+struct TDropFilesRec {
+    TPoint Point;
+    std::vector<String> Files;
+};
+
+namespace {
+std::mutex gDropLock;
+// The drops posted and not finished; one whose window went before it was read stays to the end.
+std::map<HDROP, std::unique_ptr<TDropFilesRec>>& Drops() {
+    static std::map<HDROP, std::unique_ptr<TDropFilesRec>> drops;
+    return drops;
+}
+const TDropFilesRec* LiveDrop(HDROP drop) {
+    auto it = Drops().find(drop);
+    return it == Drops().end() ? nullptr : it->second.get();
+}
+} // namespace
+
+Cardinal DragQueryFileCount(HDROP drop) {
+    std::lock_guard<std::mutex> lock(gDropLock);
+    const TDropFilesRec* d = LiveDrop(drop);
+    return d ? Cardinal(d->Files.size()) : 0;
+}
+
+String DragQueryFile(HDROP drop, Cardinal index) {
+    std::lock_guard<std::mutex> lock(gDropLock);
+    const TDropFilesRec* d = LiveDrop(drop);
+    return d && index < d->Files.size() ? d->Files[index] : String();
+}
+
+bool DragQueryPoint(HDROP drop, TPoint& clientPoint) {
+    std::lock_guard<std::mutex> lock(gDropLock);
+    const TDropFilesRec* d = LiveDrop(drop);
+    if (!d) return false;
+    clientPoint = d->Point;
+    return true;
+}
+
+void DragFinish(HDROP drop) {
+    std::unique_ptr<TDropFilesRec> gone;
+    std::lock_guard<std::mutex> lock(gDropLock);
+    auto it = Drops().find(drop);
+    if (it == Drops().end()) return;
+    gone = std::move(it->second);
+    Drops().erase(it);
+}
+
+void DragAcceptFiles(HWND wnd, bool accept) {
+    if (!IsWindow(wnd)) return;
+    const NativeInt ex = GetWindowLong(wnd, GWL_EXSTYLE);
+    SetWindowLong(wnd, GWL_EXSTYLE, accept ? ex | NativeInt(WS_EX_ACCEPTFILES) : ex & ~NativeInt(WS_EX_ACCEPTFILES));
+}
+
+bool DropFilesAt(const TPoint& screenPoint, const std::vector<String>& files) {
+    if (files.empty()) return false;
+    HWND target = WindowFromPoint(screenPoint);
+    if (!target) return false;
+    HWND top = target;
+    while (HWND p = GetParent(top)) top = p;
+    if (!IsWindowEnabled(top)) return false;
+    while (target && !(GetWindowLong(target, GWL_EXSTYLE) & NativeInt(WS_EX_ACCEPTFILES))) target = GetParent(target);
+    if (!target || !IsWindowEnabled(target)) return false;
+    auto rec = std::make_unique<TDropFilesRec>();
+    rec->Point = screenPoint;
+    ScreenToClient(target, rec->Point);
+    rec->Files = files;
+    const HDROP drop = rec.get();
+    {
+        std::lock_guard<std::mutex> lock(gDropLock);
+        Drops()[drop] = std::move(rec);
+    }
+    if (PostMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) return true;
+    DragFinish(drop);
+    return false;
 }

@@ -30,7 +30,7 @@ constexpr Cardinal WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM
                    WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
                    WM_RBUTTONUP = 0x0205, WM_MBUTTONDOWN = 0x0207, WM_MBUTTONUP = 0x0208, WM_MOUSEWHEEL = 0x020A,
                    WM_CAPTURECHANGED = 0x0215, WM_CANCELMODE = 0x001F, WM_PRINT = 0x0317, WM_PRINTCLIENT = 0x0318,
-                   WM_MOUSELEAVE = 0x02A3, WM_USER = 0x0400,
+                   WM_MOUSELEAVE = 0x02A3, WM_DROPFILES = 0x0233, WM_USER = 0x0400,
                    WM_APP = 0x8000;
 // WM_SYSCOMMAND: the close command of the window menu and the caption's close button.
 constexpr Cardinal SC_CLOSE = 0xF060;
@@ -53,7 +53,7 @@ constexpr Cardinal WS_EX_DLGMODALFRAME = 0x00000001, WS_EX_TOPMOST = 0x00000008,
                    WS_EX_TOOLWINDOW = 0x00000080, WS_EX_WINDOWEDGE = 0x00000100, WS_EX_CLIENTEDGE = 0x00000200,
                    WS_EX_CONTEXTHELP = 0x00000400, WS_EX_STATICEDGE = 0x00020000, WS_EX_CONTROLPARENT = 0x00010000,
                    WS_EX_APPWINDOW = 0x00040000, WS_EX_LAYERED = 0x00080000, WS_EX_LAYOUTRTL = 0x00400000,
-                   WS_EX_RIGHT = 0x00001000, WS_EX_RTLREADING = 0x00002000;
+                   WS_EX_RIGHT = 0x00001000, WS_EX_RTLREADING = 0x00002000, WS_EX_ACCEPTFILES = 0x00000010;
 constexpr Integer GWL_EXSTYLE = -20, GWL_STYLE = -16, GWL_ID = -12, GWL_USERDATA = -21, GWL_HWNDPARENT = -8;
 
 // ---- Queue ---------------------------------------------------------------------------------------------------
@@ -198,6 +198,21 @@ HWND WindowFromPoint(const TPoint& screenPoint);
 bool GetCursorPos(TPoint& p);
 bool SetCursorPos(Integer x, Integer y);
 std::vector<HWND> GetTopLevelWindows();
+
+// ---- Files dropped from another program ---------------------------------------------------------------------
+// WM_DROPFILES carries an HDROP in WParam: the file names and the point of the drop in the receiving window's
+// client coordinates. The receiver reads it and frees it with DragFinish (DefWindowProc frees an unread one).
+struct TDropFilesRec;
+using HDROP = TDropFilesRec*;
+Cardinal DragQueryFileCount(HDROP drop);
+String DragQueryFile(HDROP drop, Cardinal index);
+bool DragQueryPoint(HDROP drop, TPoint& clientPoint);
+void DragFinish(HDROP drop);
+// A window that takes drops has WS_EX_ACCEPTFILES.
+void DragAcceptFiles(HWND wnd, bool accept);
+// Posts files dropped at a screen point to the window there that takes drops, or to its nearest ancestor
+// that does; false when none does (or the window is disabled by a modal one).
+bool DropFilesAt(const TPoint& screenPoint, const std::vector<String>& files);
 
 bool SetWindowText(HWND wnd, const String& text);
 String GetWindowText(HWND wnd);
