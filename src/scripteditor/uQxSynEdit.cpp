@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/SizeConstraints.h"
 
 const char16_t* const SQxSearchFind = u"Vyhľadať:";
 const char16_t* const SQxSearchDescription = u"(Esc - ukončiť hľadanie, Ctrl+F3 - prejsť na ďalší výskyt)";

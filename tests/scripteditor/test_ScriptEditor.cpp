@@ -11,8 +11,11 @@ using namespace std::literals;
 #include "composite/uQxLabel.h"
 #include "controls/uQxEdit.h"
 #include "controls/uQxListBox.h"
+#include "controls/uQxPanel.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Imaging.h"
+#include "platform/vcl/SizeConstraints.h"
 
 namespace {
 using ScriptEditor = ScriptEditorFixture;
@@ -312,4 +315,125 @@ TEST_F(ScriptEditor, TheDragEventsArePublishedAndFireWhenBoundByName) {
     SetMethodProp(ed, FindPropInfo(ed, u"OnMouseMove"), MethodOf(TMouseMoveEvent(&h, &TDragHandlers::Moved)));
     SendMessage(ed->Handle(), WM_MOUSEMOVE, 0, LPARAM((30 << 16) | 40));
     EXPECT_EQ(h.Heard, (std::vector<std::string>{"OnMouseMove 40,30"}));
+}
+
+namespace {
+// A script editor read from a form file's text (and its text made from a written one).
+std::unique_ptr<TQxSynEdit> ReadEditor(const String& AText) {
+    TMemoryStream stream;
+    ObjectTextToBinary(AText, &stream);
+    stream.SetPosition(0);
+    auto editor = std::make_unique<TQxSynEdit>();
+    ReadComponentFromStream(&stream, editor.get());
+    return editor;
+}
+std::unique_ptr<TQxSynEdit> WrittenAndReadAgain(TQxSynEdit* AEditor) {
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, AEditor);
+    stream.SetPosition(0);
+    auto editor = std::make_unique<TQxSynEdit>();
+    ReadComponentFromStream(&stream, editor.get());
+    return editor;
+}
+struct TDropHeard {
+    std::vector<String> heard;
+    void Dropped(TObject*, Integer X, Integer Y, TStrings* files) {
+        heard.push_back(IntToStr(X) + u"," + IntToStr(Y));
+        for (Integer i = 0; i < files->Count(); ++i) heard.push_back(files->Strings(i));
+    }
+    void Mark(TObject*, TSynEditMark*&) {}
+    void Help(TObject*, const String&) {}
+    void Cursor(TObject*, const TBufferCoord&, Integer&) {}
+};
+} // namespace
+
+TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) {
+    auto read = ReadEditor(u"object Ed: TQxSynEdit\n  Left = 4\n  Top = 4\n  Width = 50\n  Height = 80\n"
+                           u"  Constraints.MinWidth = 100\n  Constraints.MaxHeight = 60\n  Ctl3D = False\n"
+                           u"  ParentCtl3D = False\n  ParentShowHint = False\n  ShowHint = True\n"
+                           u"  Options = [eoAutoIndent, eoDropFiles]\nend\n");
+    EXPECT_EQ(read->Width(), 100);
+    EXPECT_EQ(read->Height(), 60);
+    read->SetWidth(20);
+    EXPECT_EQ(read->Width(), 100) << "the limits hold after reading";
+    EXPECT_FALSE(read->Ctl3D());
+    EXPECT_FALSE(read->ParentCtl3D());
+    EXPECT_TRUE(read->ShowHint());
+    EXPECT_FALSE(read->ParentShowHint());
+    EXPECT_TRUE(read->Options().Contains(eoDropFiles));
+    auto again = WrittenAndReadAgain(read.get());
+    EXPECT_EQ(again->Constraints()->MinWidth(), 100);
+    EXPECT_EQ(again->Constraints()->MaxHeight(), 60);
+    EXPECT_FALSE(again->Ctl3D());
+    EXPECT_FALSE(again->ParentCtl3D());
+    EXPECT_TRUE(again->ShowHint());
+    EXPECT_FALSE(again->ParentShowHint());
+    EXPECT_TRUE(again->Options().Contains(eoDropFiles));
+    // at their defaults the parent's values are used and nothing of them is stored
+    TQxSynEdit plain;
+    for (const char16_t* name : {u"Ctl3D", u"ParentCtl3D", u"ParentShowHint", u"ShowHint"})
+        EXPECT_FALSE(IsStoredProp(&plain, FindPropInfo(&plain, name)) && !IsDefaultPropValue(&plain, FindPropInfo(&plain, name)))
+            << ToUtf8(name);
+    // the events are published and bound by name
+    TDropHeard h;
+    SetMethodProp(&plain, FindPropInfo(&plain, u"OnPlaceBookmark"), MethodOf(TPlaceMarkEvent(&h, &TDropHeard::Mark)));
+    SetMethodProp(&plain, FindPropInfo(&plain, u"OnClearBookmark"), MethodOf(TPlaceMarkEvent(&h, &TDropHeard::Mark)));
+    SetMethodProp(&plain, FindPropInfo(&plain, u"OnContextHelp"), MethodOf(TContextHelpEvent(&h, &TDropHeard::Help)));
+    SetMethodProp(&plain, FindPropInfo(&plain, u"OnMouseCursor"), MethodOf(TMouseCursorEvent(&h, &TDropHeard::Cursor)));
+    SetMethodProp(&plain, FindPropInfo(&plain, u"OnDropFiles"), MethodOf(TDropFilesEvent(&h, &TDropHeard::Dropped)));
+    EXPECT_TRUE(plain.OnPlaceBookmark && plain.OnClearBookmark && plain.OnContextHelp && plain.OnMouseCursor &&
+                plain.OnDropFiles);
+    EXPECT_NE(GetPropInfo(&plain, u"OnGutterPaint"), nullptr);
+}
+
+TEST_F(ScriptEditor, TheFrameAndHintsFollowTheParentUntilSetHere) {
+    auto* panel = new TQxPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 320, 300, 90);
+    panel->SetCtl3D(false);
+    panel->SetShowHint(true);
+    auto* child = new TQxSynEdit(form);
+    child->SetParent(panel);
+    child->SetBounds(4, 4, 200, 60);
+    EXPECT_FALSE(child->Ctl3D());
+    EXPECT_TRUE(child->ShowHint());
+    // a flat frame is one line, not the sunken edge
+    EXPECT_TRUE(GetWindowLong(child->Handle(), GWL_STYLE) & WS_BORDER);
+    EXPECT_FALSE(GetWindowLong(child->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    panel->SetShowHint(false);
+    EXPECT_FALSE(child->ShowHint());
+    // set on the editor itself, its own value holds
+    child->SetShowHint(true);
+    EXPECT_FALSE(child->ParentShowHint());
+    panel->SetShowHint(false);
+    EXPECT_TRUE(child->ShowHint());
+    child->SetCtl3D(true);
+    EXPECT_FALSE(child->ParentCtl3D());
+    EXPECT_TRUE(GetWindowLong(child->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    child->SetParentShowHint(true);
+    EXPECT_FALSE(child->ShowHint());
+}
+
+TEST_F(ScriptEditor, FilesDroppedFromAnotherProgramReachOnDropFiles) {
+    TDropHeard h;
+    SetMethodProp(ed, FindPropInfo(ed, u"OnDropFiles"), MethodOf(TDropFilesEvent(&h, &TDropHeard::Dropped)));
+    const std::vector<String> files{u"/home/účtovník/výpis 1.sta", u"/tmp/b.pas"};
+    // without the option the editor takes no drops, and nothing else on the form does
+    EXPECT_FALSE(DropFilesAt(ed->ClientToScreen(TPoint(50, 40)), files));
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoDropFiles});
+    EXPECT_TRUE(DropFilesAt(ed->ClientToScreen(TPoint(50, 40)), files));
+    EXPECT_TRUE(h.heard.empty()) << "posted, heard in the loop";
+    ProcessWindowMessages();
+    EXPECT_EQ(h.heard, (std::vector<String>{u"50,40", files[0], files[1]}));
+    EXPECT_FALSE(DropFilesAt(form->ClientToScreen(TPoint(620, 400)), files)) << "beside the editor";
+    // a drop the editor was told about but has no handler for is read and let go
+    h.heard.clear();
+    ed->OnDropFiles = TDropFilesEvent();
+    EXPECT_TRUE(DropFilesAt(ed->ClientToScreen(TPoint(10, 10)), files));
+    ProcessWindowMessages();
+    EXPECT_TRUE(h.heard.empty());
+    // switched off again
+    ed->SetOptions(ed->Options() - TSynEditorOptions{eoDropFiles});
+    EXPECT_FALSE(DropFilesAt(ed->ClientToScreen(TPoint(50, 40)), files));
 }
