@@ -12,11 +12,13 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/Display.h"
+#include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SynEdit.h"
 
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName);
 std::string PasteAsAnotherProgram(const std::string& ADisplay);
@@ -481,4 +483,60 @@ TEST_F(DisplayTest, AnItemIsDraggedFromAListOntoAnEditAndEscapeCancelsTheNext) {
     EXPECT_EQ(drop.Ends, (std::vector<std::string>{"edit", "nothing"}));
     EXPECT_EQ(list->ItemIndex(), 2);
     EXPECT_FALSE(list->Dragging());
+}
+
+namespace {
+struct TFilesHeard {
+    std::vector<String> Heard;
+    void Dropped(TObject*, Integer X, Integer Y, TStrings* files) {
+        Heard.push_back(IntToStr(X) + u"," + IntToStr(Y));
+        for (Integer i = 0; i < files->Count(); ++i) Heard.push_back(files->Strings(i));
+    }
+};
+} // namespace
+
+TEST_F(DisplayTest, FilesDroppedFromAnotherProgramReachTheEditorUnderThePointer) {
+    TAccountForm form(u"Pretiahnuté súbory");
+    form.SetBounds(200, 150, 420, 260);
+    form.OkButton->SetTop(190);
+    form.CancelButton->SetTop(190);
+    auto* editor = new TSynEdit(&form);
+    editor->SetName(u"Script");
+    editor->SetParent(&form);
+    editor->SetBounds(12, 70, 380, 100);
+    editor->SetOptions(editor->Options() + TSynEditorOptions{eoDropFiles});
+    TFilesHeard files;
+    editor->OnDropFiles = TDropFilesEvent(&files, &TFilesHeard::Dropped);
+    String expectedPoint;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Pretiahnuté súbory")) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Pretiahnuté súbory", u"Script");
+        const TPoint to(at.Left + 40, at.Top + 30);
+        RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(to.X) + " " + std::to_string(to.Y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        expectedPoint = OnUiThread([&] {
+            const TPoint c = editor->ScreenToClient(to);
+            return IntToStr(c.X) + u"," + IntToStr(c.Y);
+        });
+        // what SDL hands over when another program drops two files on the window
+        std::string error;
+        const TSDL* sdl = LoadSDL(error);
+        if (!sdl) throw std::runtime_error(error);
+        auto push = [&](Uint32 type, const char* file) {
+            SDL_Event e{};
+            e.drop.type = type;
+            e.drop.file = file ? ::strdup(file) : nullptr;
+            sdl->SDL_PushEvent(&e);
+        };
+        push(SDL_DROPBEGIN, nullptr);
+        push(SDL_DROPFILE, "/home/účtovník/výpis 1.sta");
+        push(SDL_DROPFILE, "/tmp/b.pas");
+        push(SDL_DROPCOMPLETE, nullptr);
+        for (int waited = 0; waited < 40 && OnUiThread([&] { return files.Heard.size(); }) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ClickAt(ControlOnScreen(u"Pretiahnuté súbory", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(files.Heard, (std::vector<String>{expectedPoint, u"/home/účtovník/výpis 1.sta", u"/tmp/b.pas"}));
 }
