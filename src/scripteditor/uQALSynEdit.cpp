@@ -20,6 +20,8 @@ const TPublishedInfo* TQALSynEdit::QxPublishedInfo() {
         p.Property(u"DataField", &TQALSynEdit::DataField, &TQALSynEdit::SetDataField);
         p.Property(u"DataSource", &TQALSynEdit::DataSource, &TQALSynEdit::SetDataSource);
         p.Property(u"ReadOnly", &TQALSynEdit::ReadOnly, &TQALSynEdit::SetReadOnly).Default(false);
+        p.Property(u"OnClick", &TQALSynEdit::OnClick, &TQALSynEdit::OnClick);
+        p.Property(u"OnDblClick", &TQALSynEdit::OnDblClick, &TQALSynEdit::OnDblClick);
     });
 }
 

@@ -351,7 +351,8 @@ TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) 
     auto read = ReadEditor(u"object Ed: TQxSynEdit\n  Left = 4\n  Top = 4\n  Width = 50\n  Height = 80\n"
                            u"  Constraints.MinWidth = 100\n  Constraints.MaxHeight = 60\n  Ctl3D = False\n"
                            u"  ParentCtl3D = False\n  ParentShowHint = False\n  ShowHint = True\n"
-                           u"  Options = [eoAutoIndent, eoDropFiles]\nend\n");
+                           u"  Options = [eoAutoIndent, eoDropFiles]\n  BookMarkOptions.EnableKeys = False\n"
+                           u"  BookMarkOptions.Xoffset = 20\nend\n");
     EXPECT_EQ(read->Width(), 100);
     EXPECT_EQ(read->Height(), 60);
     read->SetWidth(20);
@@ -369,6 +370,8 @@ TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) 
     EXPECT_TRUE(again->ShowHint());
     EXPECT_FALSE(again->ParentShowHint());
     EXPECT_TRUE(again->Options().Contains(eoDropFiles));
+    EXPECT_FALSE(again->BookMarkOptions()->EnableKeys());
+    EXPECT_EQ(again->BookMarkOptions()->Xoffset(), 20);
     // at their defaults the parent's values are used and nothing of them is stored
     TQxSynEdit plain;
     for (const char16_t* name : {u"Ctl3D", u"ParentCtl3D", u"ParentShowHint", u"ShowHint"})
@@ -383,7 +386,8 @@ TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) 
     SetMethodProp(&plain, FindPropInfo(&plain, u"OnDropFiles"), MethodOf(TDropFilesEvent(&h, &TDropHeard::Dropped)));
     EXPECT_TRUE(plain.OnPlaceBookmark && plain.OnClearBookmark && plain.OnContextHelp && plain.OnMouseCursor &&
                 plain.OnDropFiles);
-    EXPECT_NE(GetPropInfo(&plain, u"OnGutterPaint"), nullptr);
+    for (const char16_t* name : {u"OnGutterPaint", u"OnClick", u"OnDblClick", u"BookMarkOptions"})
+        EXPECT_NE(GetPropInfo(&plain, name), nullptr) << ToUtf8(name);
 }
 
 TEST_F(ScriptEditor, TheFrameAndHintsFollowTheParentUntilSetHere) {

@@ -551,6 +551,38 @@ TEST_F(SynEdit, TheGutterShowsTheBookmarksDigit) {
     EXPECT_GT(navyIn(2), 20);
     EXPECT_EQ(navyIn(1), 0);
     EXPECT_EQ(navyIn(3), 0);
+    // two on one line stand Xoffset apart; hidden glyphs paint none
+    ed->SetBookMark(2, 1, 2);
+    ed->BookMarkOptions()->SetXoffset(14);
+    pic = ControlPicture(ed);
+    const Integer dx = ed->NonClientMargins().Left, y = ed->NonClientMargins().Top + ed->LineHeight() + ed->LineHeight() / 2;
+    EXPECT_EQ(pic->Canvas()->Pixel(dx + 3, y), clNavy);
+    EXPECT_EQ(pic->Canvas()->Pixel(dx + 17, y), clNavy);
+    ed->BookMarkOptions()->SetGlyphsVisible(false);
+    pic = ControlPicture(ed);
+    EXPECT_EQ(navyIn(2), 0);
+}
+
+TEST_F(SynEdit, BookmarkKeysCanBeSwitchedOffAndADoubleClickIsHeard) {
+    ed->SetText(u"one\r\ntwo");
+    ed->BookMarkOptions()->SetEnableKeys(false);
+    ed->SetCaretXY(BufferCoord(1, 2));
+    Key('1', (1u << ssCtrl) | (1u << ssShift));
+    EXPECT_FALSE(ed->IsBookmark(1));
+    ed->SetBookMark(1, 1, 1);
+    Key('1', 1u << ssCtrl);
+    EXPECT_EQ(ed->CaretY(), 2) << "the keys are off, the methods still work";
+    ed->GotoBookMark(1);
+    EXPECT_EQ(ed->CaretY(), 1);
+    struct TClicks {
+        Integer count = 0;
+        void Click(TObject*) { ++count; }
+    } clicks;
+    ed->OnDblClick = TNotifyEvent(&clicks, &TClicks::Click);
+    const TPoint p = ed->RowColumnToPixels(BufferCoord(2, 2)) + TPoint(1, 1);
+    SendMessage(ed->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, LPARAM((p.Y << 16) | p.X));
+    EXPECT_EQ(clicks.count, 1);
+    EXPECT_EQ(ed->SelText(), u"two");
 }
 
 TEST_F(SynEdit, ContextHelpAsksForTheWordAtTheCaret) {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Windows.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
@@ -195,11 +196,41 @@ Integer TSynGutter::RealGutterWidth(Integer ACharWidth, Integer ALineCount) cons
     return std::max(fWidth, fLeftOffset + digits * ACharWidth + fRightOffset + 2);
 }
 
+// ---- Bookmark options --------------------------------------------------------------------------------------------
+const TPublishedInfo* TSynBookMarkOpt::QxPublishedInfo() {
+    return QxPublish<TSynBookMarkOpt>([](TPublisher<TSynBookMarkOpt>& p) {
+        using B = TSynBookMarkOpt;
+        p.Property(u"BookmarkImages", &B::BookmarkImages, &B::SetBookmarkImages);
+        p.Property(u"DrawBookmarksFirst", &B::DrawBookmarksFirst, &B::SetDrawBookmarksFirst).Default(true);
+        p.Property(u"EnableKeys", &B::EnableKeys, &B::SetEnableKeys).Default(true);
+        p.Property(u"GlyphsVisible", &B::GlyphsVisible, &B::SetGlyphsVisible).Default(true);
+        p.Property(u"LeftMargin", &B::LeftMargin, &B::SetLeftMargin).Default(2);
+        p.Property(u"Xoffset", &B::Xoffset, &B::SetXoffset).Default(12);
+    });
+}
+
+void TSynBookMarkOpt::Changed() {
+    if (fEditor) fEditor->Invalidate();
+}
+
+void TSynBookMarkOpt::SetBookmarkImages(TCustomImageList* Value) {
+    if (Value == fBookmarkImages) return;
+    if (fBookmarkImages && fEditor) fBookmarkImages->RemoveFreeNotification(fEditor);
+    fBookmarkImages = Value;
+    if (fBookmarkImages && fEditor) fBookmarkImages->FreeNotification(fEditor);
+    Changed();
+}
+void TSynBookMarkOpt::SetDrawBookmarksFirst(bool Value) { fDrawBookmarksFirst = Value; Changed(); }
+void TSynBookMarkOpt::SetGlyphsVisible(bool Value) { fGlyphsVisible = Value; Changed(); }
+void TSynBookMarkOpt::SetLeftMargin(Integer Value) { fLeftMargin = std::clamp(Value, 0, 1000); Changed(); }
+void TSynBookMarkOpt::SetXoffset(Integer Value) { fXoffset = std::clamp(Value, 0, 1000); Changed(); }
+
 // ---- Editor ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
     return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
         p.Property(u"ActiveLineColor", &TCustomSynEdit::ActiveLineColor, &TCustomSynEdit::SetActiveLineColor)
             .Default(clNone);
+        p.Property(u"BookMarkOptions", &TCustomSynEdit::BookMarkOptions);
         p.Property(u"BorderStyle", &TCustomSynEdit::BorderStyle, &TCustomSynEdit::SetBorderStyle).Default(bsSingle);
         p.Property(u"ExtraLineSpacing", &TCustomSynEdit::ExtraLineSpacing, &TCustomSynEdit::SetExtraLineSpacing)
             .Default(0);
@@ -241,7 +272,8 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
 
 TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
     : TCustomControl(AOwner), fLines(std::make_unique<TSynEditStringList>(this)),
-      fGutter(std::make_unique<TSynGutter>(this)), fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
+      fGutter(std::make_unique<TSynGutter>(this)), fBookMarkOptions(std::make_unique<TSynBookMarkOpt>(this)),
+      fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
       fDefaultSearch(std::make_unique<TSynEditSearch>()) {
     fLines->OnChange = TNotifyEvent(this, &TCustomSynEdit::ExternalLinesChange);
     fOptions = TSynEditorOptions{eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoKeepCaretX};
@@ -266,6 +298,10 @@ void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) 
     if (Operation != opRemove) return;
     if (AComponent == fHighlighter) SetHighlighter(nullptr);
     if (AComponent == fSearchEngine) fSearchEngine = nullptr;
+    if (AComponent == fBookMarkOptions->fBookmarkImages) {
+        fBookMarkOptions->fBookmarkImages = nullptr;
+        Invalidate();
+    }
 }
 
 void TCustomSynEdit::AddPlugin(TSynEditPlugin* APlugin) {
@@ -1161,6 +1197,7 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
             const TBufferCoord b = WordStartEx(p), e = WordEndEx(p);
             SetCaretAndSelection(e, b, e);
         }
+        OnDblClick(this);
         return;
     }
     case WM_SETCURSOR:
@@ -1465,6 +1502,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecPaste: SetSelText(Clipboard()->AsText()); break;
         case ecContextHelp: OnContextHelp(this, WordAtCursor()); break;
         default:
+            if (!fBookMarkOptions->EnableKeys()) break;
             if (Command >= ecGotoMarker0 && Command <= ecGotoMarker9) GotoBookMark(Command - ecGotoMarker0);
             else if (Command >= ecSetMarker0 && Command <= ecSetMarker9) DoSetMarker(Command - ecSetMarker0);
             break;
@@ -1660,15 +1698,16 @@ void TCustomSynEdit::Paint() {
                 c->TextOut(gw - fGutter->RightOffset() - 2 - w, y, text);
             }
         }
+        const bool first = fBookMarkOptions->DrawBookmarksFirst();
         for (Integer row = fTopLine, y = 0; row <= RowCount() && y < client.Bottom; ++row, y += lh) {
             const TSynRow r = RowAt(row);
             if (r.First > 1 || r.Line > std::max(1, fLines->Count())) continue;
-            for (Integer n = 0; n < cSynBookmarkCount; ++n)
-                if (fBookMarks[n] && fBookMarks[n]->Visible && fBookMarks[n]->Line == r.Line) PaintBookmark(c, n, y);
+            if (first) PaintBookmarks(c, r.Line, y);
             if (OnGutterPaint) {
                 c->Font()->Assign(Font());
                 OnGutterPaint(this, r.Line, 0, y);
             }
+            if (!first) PaintBookmarks(c, r.Line, y);
         }
         c->Font()->Assign(Font());
     }
@@ -1807,15 +1846,30 @@ void TCustomSynEdit::DoSetMarker(Integer ABookMark) {
     } else SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
 }
 
-void TCustomSynEdit::PaintBookmark(TCanvas* c, Integer ANumber, Integer AY) {
-    // a small tag with the digit at the gutter's left edge
+void TCustomSynEdit::PaintBookmarks(TCanvas* c, Integer ALine, Integer AY) {
+    if (!fBookMarkOptions->GlyphsVisible()) return;
+    Integer x = fBookMarkOptions->LeftMargin();
+    for (Integer n = 0; n < cSynBookmarkCount; ++n)
+        if (fBookMarks[n] && fBookMarks[n]->Visible && fBookMarks[n]->Line == ALine) {
+            PaintBookmark(c, n, x, AY);
+            x += fBookMarkOptions->Xoffset();
+        }
+}
+
+void TCustomSynEdit::PaintBookmark(TCanvas* c, Integer ANumber, Integer AX, Integer AY) {
     const Integer lh = LineHeight() - fExtraLineSpacing;
+    if (TCustomImageList* images = fBookMarkOptions->BookmarkImages()) {
+        const Integer index = fBookMarks[ANumber]->ImageIndex;
+        if (index >= 0 && index < images->Count()) images->Draw(c, AX, AY + std::max(0, (lh - images->Height()) / 2), index);
+        return;
+    }
+    // without images a small tag with the digit
     const String digit = IntToStr(ANumber);
     c->Font()->Assign(Font());
     c->Font()->SetStyle(TFontStyles{fsBold});
-    const Integer w = std::min(GutterWidth() - 1, c->TextWidth(digit) + 5);
+    const Integer w = std::min(GutterWidth() - 1 - AX, c->TextWidth(digit) + 5);
     if (w <= 2) return;
-    const TRect box(1, AY + 1, 1 + w, AY + std::max(3, lh - 1));
+    const TRect box(AX, AY + 1, AX + w, AY + std::max(3, lh - 1));
     FillRectColor(c->Handle(), box, clNavy);
     c->Font()->SetColor(clWhite);
     c->Brush()->SetStyle(bsClear);

@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TCustomSynEdit;
+class TCustomImageList;
 
 // A position in the buffer: character (from 1) in its line (from 1). The caret may stand past a line's end.
 struct TBufferCoord {
@@ -213,6 +214,41 @@ private:
     Integer fRightOffset = 2;
 };
 
+// ---- Bookmark options ----------------------------------------------------------------------------------------
+
+// How bookmarks are reached and shown: the keys on or off, the tags (or the images of an image list, by the
+// bookmark's number) in the gutter at LeftMargin, one Xoffset apart when a line has several.
+class TSynBookMarkOpt : public TPersistent {
+    QX_CLASS(TSynBookMarkOpt, TPersistent)
+    QX_PUBLISHED
+public:
+    explicit TSynBookMarkOpt(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+    TCustomImageList* BookmarkImages() const { return fBookmarkImages; }
+    void SetBookmarkImages(TCustomImageList* Value);
+    // Bookmarks painted before the gutter's OnGutterPaint (else after it).
+    bool DrawBookmarksFirst() const { return fDrawBookmarksFirst; }
+    void SetDrawBookmarksFirst(bool Value);
+    bool EnableKeys() const { return fEnableKeys; }
+    void SetEnableKeys(bool Value) { fEnableKeys = Value; }
+    bool GlyphsVisible() const { return fGlyphsVisible; }
+    void SetGlyphsVisible(bool Value);
+    Integer LeftMargin() const { return fLeftMargin; }
+    void SetLeftMargin(Integer Value);
+    Integer Xoffset() const { return fXoffset; }
+    void SetXoffset(Integer Value);
+
+private:
+    friend class TCustomSynEdit;
+    void Changed();
+    TCustomSynEdit* fEditor;
+    TCustomImageList* fBookmarkImages = nullptr;
+    bool fDrawBookmarksFirst = true;
+    bool fEnableKeys = true;
+    bool fGlyphsVisible = true;
+    Integer fLeftMargin = 2;
+    Integer fXoffset = 12;
+};
+
 // ---- Plug-ins --------------------------------------------------------------------------------------------------
 
 // Sees the editor's keys before the editor does; a key set to 0 goes no further.
@@ -395,6 +431,7 @@ public:
     Integer ColumnToChar(Integer ALine, Integer AColumn) const;
     void EnsureCursorPosVisible();
     TSynGutter* Gutter() const { return fGutter.get(); }
+    TSynBookMarkOpt* BookMarkOptions() const { return fBookMarkOptions.get(); }
     TSynCustomHighlighter* Highlighter() const { return fHighlighter; }
     void SetHighlighter(TSynCustomHighlighter* Value);
     TSynEditSearch* SearchEngine() const { return fSearchEngine; }
@@ -475,6 +512,7 @@ public:
     TReplaceTextEvent OnReplaceText;
     TNotifyEvent OnScroll;
     TPaintEvent OnPaint;
+    TNotifyEvent OnDblClick;
     TGutterPaintEvent OnGutterPaint;
     TPlaceMarkEvent OnPlaceBookmark;
     TPlaceMarkEvent OnClearBookmark;
@@ -510,6 +548,7 @@ protected:
 private:
     friend class TSynEditStringList;
     friend class TSynGutter;
+    friend class TSynBookMarkOpt;
     void ExternalLinesChange(TObject*);
     // Marks on lines [AFirst, AFirst+ACount) (0-based) that become ANew: a line found again at either end
     // keeps its mark, the rest go with their lines; marks below move by the change of the count.
@@ -520,7 +559,8 @@ private:
     // OnClearBookmark for the marks whose lines went, then they are freed.
     void FireDroppedMarks();
     void DoSetMarker(Integer ABookMark);
-    void PaintBookmark(TCanvas* ACanvas, Integer ANumber, Integer AY);
+    void PaintBookmark(TCanvas* ACanvas, Integer ANumber, Integer AX, Integer AY);
+    void PaintBookmarks(TCanvas* ACanvas, Integer ALine, Integer AY);
     void UpdateMouseCursor(TMessage& m);
     void DropFiles(TMessage& m);
     void ApplyParentCtl3D();
@@ -559,6 +599,7 @@ private:
 
     std::unique_ptr<TSynEditStringList> fLines;
     std::unique_ptr<TSynGutter> fGutter;
+    std::unique_ptr<TSynBookMarkOpt> fBookMarkOptions;
     std::unique_ptr<TSynEditKeyStrokes> fKeystrokes;
     TSynCustomHighlighter* fHighlighter = nullptr;
     TSynEditSearch* fSearchEngine = nullptr;
