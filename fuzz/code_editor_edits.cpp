@@ -1,7 +1,8 @@
 // The code editor's text handling under random edits: byte 0 picks the highlighter and the options, then a
 // length and that many bytes of text (Latin-1, with line breaks, tabs and brackets as they come), then one
 // byte per edit command (typing, deleting words and lines, breaks, selections, moves past line ends, search
-// and replace, clipboard, undo and redo). After each step the caret and the selection lie in the text, the
+// and replace, clipboard, undo and redo, bookmarks). After each step the caret, the selection and the bookmarks
+// lie in the text, the
 // highlighter's tokens cover every line in order, and a bracket's partner is a bracket; at the end undoing
 // every step gives the first text back and redoing them the last one.
 #include <cstdint>
@@ -47,6 +48,10 @@ void CheckState(TCustomSynEdit& AEd) {
     if (row < 1 || row > AEd.RowCount()) FuzzFault("caret's row outside the rows");
     const TPoint p = AEd.RowColumnToPixels(c);
     if (AEd.PixelsToRowColumn(p.X + 1, p.Y + 1).Line != std::min(c.Line, lines)) FuzzFault("caret's pixel is not its line");
+    for (Integer n = 0; n < cSynBookmarkCount; ++n) {
+        Integer x = 0, y = 0;
+        if (AEd.GetBookMark(n, x, y) && (y < 1 || y > lines || x < 1)) FuzzFault("bookmark outside the text");
+    }
     const TBufferCoord m = AEd.GetMatchingBracket();
     if (m.Char != 0) {
         const String s = AEd.Lines()->Strings(m.Line - 1);
@@ -91,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         const uint8_t op = in.Byte();
         const uint8_t arg = in.Byte();
         const TBufferCoord at = BufferCoord(1 + arg % 40, 1 + arg / 8);
-        switch (op % 24) {
+        switch (op % 26) {
         case 0: ed.CommandProcessor(ecChar, Char(arg), nullptr); break;
         case 1: ed.CommandProcessor(ecDeleteLastChar, 0, nullptr); break;
         case 2: ed.CommandProcessor(ecDeleteChar, 0, nullptr); break;
@@ -138,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
             ed.SetInsertMode(!ed.InsertMode());
             ed.SetWordWrap(arg & 1);
             break;
+        case 23: ed.CommandProcessor(TSynEditorCommand(ecSetMarker0 + arg % 10), 0, nullptr); break;
+        case 24: ed.CommandProcessor(TSynEditorCommand(ecGotoMarker0 + arg % 10), 0, nullptr); break;
         default: {
             String token;
             TSynHighlighterAttributes* attr = nullptr;

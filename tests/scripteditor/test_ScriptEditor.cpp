@@ -352,7 +352,9 @@ TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) 
                            u"  Constraints.MinWidth = 100\n  Constraints.MaxHeight = 60\n  Ctl3D = False\n"
                            u"  ParentCtl3D = False\n  ParentShowHint = False\n  ShowHint = True\n"
                            u"  Options = [eoAutoIndent, eoDropFiles]\n  BookMarkOptions.EnableKeys = False\n"
-                           u"  BookMarkOptions.Xoffset = 20\nend\n");
+                           u"  BookMarkOptions.Xoffset = 20\n  InsertCaret = ctHalfBlock\n"
+                           u"  SelectedColor.Background = clRed\n  ActiveLineColor = clInfoBk\n"
+                           u"  RightEdgeColor = clGray\n  Gutter.Color = clWindow\nend\n");
     EXPECT_EQ(read->Width(), 100);
     EXPECT_EQ(read->Height(), 60);
     read->SetWidth(20);
@@ -372,6 +374,12 @@ TEST_F(ScriptEditor, TheFramesHintsAndLimitsAreReadFromAFormFileAndWrittenBack) 
     EXPECT_TRUE(again->Options().Contains(eoDropFiles));
     EXPECT_FALSE(again->BookMarkOptions()->EnableKeys());
     EXPECT_EQ(again->BookMarkOptions()->Xoffset(), 20);
+    EXPECT_EQ(again->InsertCaret(), ctHalfBlock);
+    EXPECT_EQ(again->OverwriteCaret(), ctBlock);
+    EXPECT_EQ(again->SelectedColor()->Background(), clRed);
+    EXPECT_EQ(again->ActiveLineColor(), clInfoBk);
+    EXPECT_EQ(again->RightEdgeColor(), clGray);
+    EXPECT_EQ(again->Gutter()->Color(), clWindow);
     // at their defaults the parent's values are used and nothing of them is stored
     TQxSynEdit plain;
     for (const char16_t* name : {u"Ctl3D", u"ParentCtl3D", u"ParentShowHint", u"ShowHint"})

@@ -628,3 +628,43 @@ TEST_F(SynEdit, TheMouseCursorIsAnIBeamOverTextAndTheHandlerMayChangeIt) {
     EXPECT_EQ(cursorAt(TPoint(2, 2)), crArrow);
     EXPECT_EQ(ask.at.size(), 2u);
 }
+
+TEST_F(SynEdit, TheCaretTakesTheShapeOfItsModeAndTheSelectionItsColours) {
+    ed->SetText(u"alpha beta");
+    ed->SetCaretXY(BufferCoord(3, 1));
+    ASSERT_EQ(CaretWindow(), ed->Handle());
+    const Integer lh = ed->LineHeight(), cw = ed->CharWidth();
+    const TPoint cell = ed->RowColumnToPixels(BufferCoord(3, 1));
+    struct TCase {
+        bool insert;
+        TSynEditCaretType shape;
+        TSize size;
+        Integer dy;
+    } cases[] = {
+        {true, ctVerticalLine, TSize(2, lh), 0},     {false, ctBlock, TSize(cw, lh), 0},
+        {true, ctHorizontalLine, TSize(cw, 2), lh - 2}, {false, ctHalfBlock, TSize(cw, lh / 2), lh - lh / 2},
+    };
+    for (const TCase& c : cases) {
+        if (c.insert) ed->SetInsertCaret(c.shape);
+        else ed->SetOverwriteCaret(c.shape);
+        ed->SetInsertMode(c.insert);
+        EXPECT_EQ(CaretSize().cx, c.size.cx) << int(c.shape);
+        EXPECT_EQ(CaretSize().cy, c.size.cy) << int(c.shape);
+        TPoint at;
+        ASSERT_TRUE(GetCaretPos(at));
+        EXPECT_EQ(at, cell + TPoint(0, c.dy)) << int(c.shape);
+    }
+    ed->SelectedColor()->SetBackground(clRed);
+    ed->SelectedColor()->SetForeground(clYellow);
+    ed->SetCaretAndSelection(BufferCoord(6, 1), BufferCoord(1, 1), BufferCoord(6, 1));
+    auto pic = ControlPicture(ed);
+    Integer red = 0, yellow = 0;
+    for (Integer y = 0; y < lh; ++y)
+        for (Integer x = 0; x < pic->Width(); ++x) {
+            const TColor px = pic->Canvas()->Pixel(x, y + ed->NonClientMargins().Top);
+            red += px == clRed;
+            yellow += px == clYellow;
+        }
+    EXPECT_GT(red, 5 * cw);
+    EXPECT_GT(yellow, 5);
+}

@@ -11,6 +11,7 @@
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
                         eoNoCaret, eoDropFiles)
+QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
 namespace {
 constexpr Integer cTextOffset = 2;
@@ -155,7 +156,7 @@ void TSynEditStringList::Clear() {
 // ---- Gutter ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TSynGutter::QxPublishedInfo() {
     return QxPublish<TSynGutter>([](TPublisher<TSynGutter>& p) {
-        p.Property(u"Color", &TSynGutter::Color, &TSynGutter::SetColor).Default(clBtnFace);
+        p.Property(u"Color", &TSynGutter::Color, &TSynGutter::SetColor).Default(clBtnFace).Idents(ColorToIdent, IdentToColor);
         p.Property(u"DigitCount", &TSynGutter::DigitCount, &TSynGutter::SetDigitCount).Default(4);
         p.Property(u"LeadingZeros", &TSynGutter::LeadingZeros, &TSynGutter::SetLeadingZeros).Default(false);
         p.Property(u"LeftOffset", &TSynGutter::LeftOffset, &TSynGutter::SetLeftOffset).Default(16);
@@ -196,6 +197,28 @@ Integer TSynGutter::RealGutterWidth(Integer ACharWidth, Integer ALineCount) cons
     return std::max(fWidth, fLeftOffset + digits * ACharWidth + fRightOffset + 2);
 }
 
+// ---- Selection colours -------------------------------------------------------------------------------------------
+const TPublishedInfo* TSynSelectedColor::QxPublishedInfo() {
+    return QxPublish<TSynSelectedColor>([](TPublisher<TSynSelectedColor>& p) {
+        p.Property(u"Background", &TSynSelectedColor::Background, &TSynSelectedColor::SetBackground)
+            .Default(clHighlight)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"Foreground", &TSynSelectedColor::Foreground, &TSynSelectedColor::SetForeground)
+            .Default(clHighlightText)
+            .Idents(ColorToIdent, IdentToColor);
+    });
+}
+
+void TSynSelectedColor::SetBackground(TColor Value) {
+    fBackground = Value;
+    if (fEditor) fEditor->Invalidate();
+}
+
+void TSynSelectedColor::SetForeground(TColor Value) {
+    fForeground = Value;
+    if (fEditor) fEditor->Invalidate();
+}
+
 // ---- Bookmark options --------------------------------------------------------------------------------------------
 const TPublishedInfo* TSynBookMarkOpt::QxPublishedInfo() {
     return QxPublish<TSynBookMarkOpt>([](TPublisher<TSynBookMarkOpt>& p) {
@@ -229,7 +252,8 @@ void TSynBookMarkOpt::SetXoffset(Integer Value) { fXoffset = std::clamp(Value, 0
 const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
     return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
         p.Property(u"ActiveLineColor", &TCustomSynEdit::ActiveLineColor, &TCustomSynEdit::SetActiveLineColor)
-            .Default(clNone);
+            .Default(clNone)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"BookMarkOptions", &TCustomSynEdit::BookMarkOptions);
         p.Property(u"BorderStyle", &TCustomSynEdit::BorderStyle, &TCustomSynEdit::SetBorderStyle).Default(bsSingle);
         p.Property(u"ExtraLineSpacing", &TCustomSynEdit::ExtraLineSpacing, &TCustomSynEdit::SetExtraLineSpacing)
@@ -238,16 +262,22 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"HideSelection", &TCustomSynEdit::HideSelection, &TCustomSynEdit::SetHideSelection)
             .Default(false);
         p.Property(u"Highlighter", &TCustomSynEdit::Highlighter, &TCustomSynEdit::SetHighlighter);
+        p.Property(u"InsertCaret", &TCustomSynEdit::InsertCaret, &TCustomSynEdit::SetInsertCaret)
+            .Default(ctVerticalLine);
         p.Property(u"InsertMode", &TCustomSynEdit::InsertMode, &TCustomSynEdit::SetInsertMode).Default(true);
         p.Property(u"Lines", &TCustomSynEdit::Lines, &TCustomSynEdit::SetLines);
         p.Property(u"MaxUndo", &TCustomSynEdit::MaxUndo, &TCustomSynEdit::SetMaxUndo).Default(1024);
         p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions);
+        p.Property(u"OverwriteCaret", &TCustomSynEdit::OverwriteCaret, &TCustomSynEdit::SetOverwriteCaret)
+            .Default(ctBlock);
         p.Property(u"ReadOnly", &TCustomSynEdit::ReadOnly, &TCustomSynEdit::SetReadOnly).Default(false);
         p.Property(u"RightEdge", &TCustomSynEdit::RightEdge, &TCustomSynEdit::SetRightEdge).Default(80);
         p.Property(u"RightEdgeColor", &TCustomSynEdit::RightEdgeColor, &TCustomSynEdit::SetRightEdgeColor)
-            .Default(clSilver);
+            .Default(clSilver)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
         p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
+        p.Property(u"SelectedColor", &TCustomSynEdit::SelectedColor);
         // setting it here leaves the parent's
         p.Property(u"ShowHint", &TCustomSynEdit::ShowHint, &TCustomSynEdit::SetShowHint)
             .Stored(&TCustomSynEdit::IsShowHintStored);
@@ -273,6 +303,7 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
 TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
     : TCustomControl(AOwner), fLines(std::make_unique<TSynEditStringList>(this)),
       fGutter(std::make_unique<TSynGutter>(this)), fBookMarkOptions(std::make_unique<TSynBookMarkOpt>(this)),
+      fSelectedColor(std::make_unique<TSynSelectedColor>(this)),
       fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
       fDefaultSearch(std::make_unique<TSynEditSearch>()) {
     fLines->OnChange = TNotifyEvent(this, &TCustomSynEdit::ExternalLinesChange);
@@ -861,6 +892,10 @@ void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
 void TCustomSynEdit::SetInsertMode(bool Value) {
     if (fInsertMode == Value) return;
     fInsertMode = Value;
+    if (Focused() && HandleAllocated() && CaretWindow() == Handle()) {
+        RecreateCaret();
+        UpdateCaret();
+    }
     StatusChanged(TSynStatusChanges{scInsertMode});
 }
 
@@ -1072,7 +1107,7 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
 void TCustomSynEdit::UpdateCaret() {
     if (!HandleAllocated() || CaretWindow() != Handle()) return;
     const TPoint p = RowColumnToPixels(fCaret);
-    SetCaretPos(p.X, p.Y);
+    SetCaretPos(p.X, p.Y + CaretOffsetY());
 }
 
 void TCustomSynEdit::UpdateScrollBars() {
@@ -1144,8 +1179,7 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     case WM_SETFOCUS:
         TCustomControl::Dispatch(m);
         if (HandleAllocated() && !fOptions.Contains(eoNoCaret)) {
-            CreateCaret(Handle(), 2, LineHeight());
-            ShowCaret(Handle());
+            RecreateCaret();
             UpdateCaret();
         }
         Invalidate();
@@ -1214,11 +1248,7 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         TCustomControl::Dispatch(m);
         Invalidate();
         UpdateScrollBars();
-        if (Focused() && HandleAllocated() && CaretWindow() == Handle()) {
-            DestroyCaret();
-            CreateCaret(Handle(), 2, LineHeight());
-            ShowCaret(Handle());
-        }
+        if (Focused() && HandleAllocated() && CaretWindow() == Handle()) RecreateCaret();
         UpdateCaret();
         return;
     default: break;
@@ -1669,8 +1699,9 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
             Integer x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
             Integer x2 = left + (CharToColumn(ALine, std::max(from, to) + 1) - origin) * cw;
             if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
-            if (x2 > x1) FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), clHighlight);
-            drawRun(from, to, clHighlightText, clNone, TFontStyles());
+            if (x2 > x1)
+                FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), fSelectedColor->Background());
+            drawRun(from, to, fSelectedColor->Foreground(), clNone, TFontStyles());
         }
     }
 }
@@ -1950,4 +1981,46 @@ void TCustomSynEdit::ParentChanged() {
     TCustomControl::ParentChanged();
     if (fParentShowHint && Parent()) TControl::SetShowHint(Parent()->ShowHint());
     if (fParentCtl3D) ApplyParentCtl3D();
+}
+
+// ---- caret shapes
+void TCustomSynEdit::SetInsertCaret(TSynEditCaretType Value) {
+    if (Value == fInsertCaret) return;
+    fInsertCaret = Value;
+    if (fInsertMode && Focused() && HandleAllocated() && CaretWindow() == Handle()) {
+        RecreateCaret();
+        UpdateCaret();
+    }
+}
+
+void TCustomSynEdit::SetOverwriteCaret(TSynEditCaretType Value) {
+    if (Value == fOverwriteCaret) return;
+    fOverwriteCaret = Value;
+    if (!fInsertMode && Focused() && HandleAllocated() && CaretWindow() == Handle()) {
+        RecreateCaret();
+        UpdateCaret();
+    }
+}
+
+Integer TCustomSynEdit::CaretOffsetY() const {
+    const Integer lh = LineHeight();
+    switch (fInsertMode ? fInsertCaret : fOverwriteCaret) {
+    case ctHorizontalLine: return lh - 2;
+    case ctHalfBlock: return lh - lh / 2;
+    default: return 0;
+    }
+}
+
+void TCustomSynEdit::RecreateCaret() {
+    const Integer lh = LineHeight(), cw = CharWidth();
+    Integer w = 2, h = lh;
+    switch (fInsertMode ? fInsertCaret : fOverwriteCaret) {
+    case ctHorizontalLine: w = cw; h = 2; break;
+    case ctHalfBlock: w = cw; h = lh / 2; break;
+    case ctBlock: w = cw; break;
+    default: break;
+    }
+    if (CaretWindow() == Handle()) DestroyCaret();
+    CreateCaret(Handle(), w, h);
+    ShowCaret(Handle());
 }

@@ -54,6 +54,10 @@ enum TSynEditorOption : uint8_t {
 QX_DECLARE_ENUM_TYPEINFO(TSynEditorOption)
 using TSynEditorOptions = TSet<TSynEditorOption>;
 
+// The caret's shape: a line before the character, a line under it, its lower half, the whole cell.
+enum TSynEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+QX_DECLARE_ENUM_TYPEINFO(TSynEditCaretType)
+
 enum TSynSearchOption : uint8_t {
     ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll
 };
@@ -212,6 +216,24 @@ private:
     bool fZeroStart = false;
     Integer fLeftOffset = 16;
     Integer fRightOffset = 2;
+};
+
+// ---- Selection colours ------------------------------------------------------------------------------------------
+
+class TSynSelectedColor : public TPersistent {
+    QX_CLASS(TSynSelectedColor, TPersistent)
+    QX_PUBLISHED
+public:
+    explicit TSynSelectedColor(TCustomSynEdit* AEditor) : fEditor(AEditor) {}
+    TColor Background() const { return fBackground; }
+    void SetBackground(TColor Value);
+    TColor Foreground() const { return fForeground; }
+    void SetForeground(TColor Value);
+
+private:
+    TCustomSynEdit* fEditor;
+    TColor fBackground = clHighlight;
+    TColor fForeground = clHighlightText;
 };
 
 // ---- Bookmark options ----------------------------------------------------------------------------------------
@@ -432,6 +454,12 @@ public:
     void EnsureCursorPosVisible();
     TSynGutter* Gutter() const { return fGutter.get(); }
     TSynBookMarkOpt* BookMarkOptions() const { return fBookMarkOptions.get(); }
+    TSynSelectedColor* SelectedColor() const { return fSelectedColor.get(); }
+    // The caret's shape in insert and in overwrite mode.
+    TSynEditCaretType InsertCaret() const { return fInsertCaret; }
+    void SetInsertCaret(TSynEditCaretType Value);
+    TSynEditCaretType OverwriteCaret() const { return fOverwriteCaret; }
+    void SetOverwriteCaret(TSynEditCaretType Value);
     TSynCustomHighlighter* Highlighter() const { return fHighlighter; }
     void SetHighlighter(TSynCustomHighlighter* Value);
     TSynEditSearch* SearchEngine() const { return fSearchEngine; }
@@ -564,6 +592,9 @@ private:
     void UpdateMouseCursor(TMessage& m);
     void DropFiles(TMessage& m);
     void ApplyParentCtl3D();
+    // The caret of the current mode made anew (when the editor has it); its offset in its cell.
+    void RecreateCaret();
+    Integer CaretOffsetY() const;
     String Line(Integer ALine) const; // 1-based, "" outside
     // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
     // Returns the position after the inserted text.
@@ -600,6 +631,9 @@ private:
     std::unique_ptr<TSynEditStringList> fLines;
     std::unique_ptr<TSynGutter> fGutter;
     std::unique_ptr<TSynBookMarkOpt> fBookMarkOptions;
+    std::unique_ptr<TSynSelectedColor> fSelectedColor;
+    TSynEditCaretType fInsertCaret = ctVerticalLine;
+    TSynEditCaretType fOverwriteCaret = ctBlock;
     std::unique_ptr<TSynEditKeyStrokes> fKeystrokes;
     TSynCustomHighlighter* fHighlighter = nullptr;
     TSynEditSearch* fSearchEngine = nullptr;
