@@ -54,8 +54,6 @@ public:
     bool FormActive() const { return fFormActive; }
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
-    bool Ctl3D() const { return fCtl3D; }
-    void SetCtl3D(bool Value);
     TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment Value) {
         fAlignment = Value;
@@ -131,7 +129,6 @@ private:
     bool fBottomInModalDialog = false;
     IPtr<IQCLOverlappedControl> fOverlappedExecutor;
     TFormBorderStyle fBorderStyle = bsNone;
-    bool fCtl3D = true;
     bool fAdjusting = false;
     TAlignment fAlignment = taCenter;
 };

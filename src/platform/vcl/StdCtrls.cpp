@@ -8,6 +8,8 @@
 #include "platform/vcl/Forms.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
+QX_DEFINE_ENUM_TYPEINFO(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
+QX_DEFINE_ENUM_TYPEINFO(TBevelEdge, beLeft, beTop, beRight, beBottom)
 
 // ---- Label -------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomLabel::QxPublishedInfo() {

@@ -80,6 +80,8 @@ constexpr Word VK_INSERT = 0x2D, VK_HOME = 0x24, VK_END = 0x23;
 enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
 enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
 using TBevelEdges = TSet<TBevelEdge>;
+QX_DECLARE_ENUM_TYPEINFO(TBevelKind)
+QX_DECLARE_ENUM_TYPEINFO(TBevelEdge)
 
 // The caret of the calling thread: one, in one window at a time (the platform's caret functions).
 bool CreateCaret(HWND wnd, Integer width, Integer height);
