@@ -19,9 +19,10 @@ const TPublishedInfo* TQCLCustButton::QxPublishedInfo() {
     return QxPublish<TQCLCustButton>([](TPublisher<TQCLCustButton>& p) {
         p.Property(u"Caption", &TQCLCustButton::Caption, &TQCLCustButton::SetCaption)
             .Stored(&TQCLCustButton::IsCaptionStored);
+        p.Property(u"Action", &TQCLCustButton::Action, &TQCLCustButton::SetAction);
         p.Property(u"Constraints", &TQCLCustButton::Constraints);
         p.Property(u"DoubleBuffered", &TQCLCustButton::DoubleBuffered, &TQCLCustButton::SetDoubleBuffered).Stored(&TQCLCustButton::IsDoubleBufferedStored);
-        p.Property(u"DragCursor", &TQCLCustButton::DragCursor, &TQCLCustButton::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &TQCLCustButton::DragCursor, &TQCLCustButton::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLCustButton::DragKind, &TQCLCustButton::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLCustButton::DragMode, &TQCLCustButton::SetDragMode).Default(dmManual);
         p.Property(u"ParentDoubleBuffered", &TQCLCustButton::ParentDoubleBuffered, &TQCLCustButton::SetParentDoubleBuffered).Default(true);

@@ -899,12 +899,16 @@ const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
         p.Property(u"BevelWidth", &TQCLEdit::BevelWidth, &TQCLEdit::SetBevelWidth).Default(1);
         p.Property(u"BorderStyle", &TQCLEdit::BorderStyle, &TQCLEdit::SetBorderStyle).Default(bsSingle);
         p.Property(u"Button", &TQCLEdit::Button);
+        p.Property(u"CharCase", &TQCLEdit::CharCase, &TQCLEdit::SetCharCase).Default(ecNormal);
         p.Property(u"Constraints", &TQCLEdit::Constraints);
         p.Property(u"Ctl3D", &TQCLEdit::Ctl3D, &TQCLEdit::SetCtl3D).Stored(&TQCLEdit::IsCtl3DStored);
-        p.Property(u"DragCursor", &TQCLEdit::DragCursor, &TQCLEdit::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &TQCLEdit::DragCursor, &TQCLEdit::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLEdit::DragKind, &TQCLEdit::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLEdit::DragMode, &TQCLEdit::SetDragMode).Default(dmManual);
         p.Property(u"EditMask", &TQCLEdit::EditMask, &TQCLEdit::SetEditMask);
+        p.Property(u"ImeMode", &TQCLEdit::ImeMode, &TQCLEdit::SetImeMode).Default(imDontCare);
+        p.Property(u"ImeName", &TQCLEdit::ImeName, &TQCLEdit::SetImeName);
+        p.Property(u"OEMConvert", &TQCLEdit::OEMConvert, &TQCLEdit::SetOEMConvert).Default(false);
         p.Property(u"ParentCtl3D", &TQCLEdit::ParentCtl3D, &TQCLEdit::SetParentCtl3D).Default(true);
         p.Property(u"ParentShowHint", &TQCLEdit::ParentShowHint, &TQCLEdit::SetParentShowHint).Default(true);
         p.Property(u"PopupMenu", &TQCLEdit::PopupMenu, &TQCLEdit::SetPopupMenu);

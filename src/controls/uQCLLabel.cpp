@@ -31,7 +31,7 @@ const TPublishedInfo* TQCLCustLabel::QxPublishedInfo() {
         p.Property(u"Caption", &TQCLCustLabel::Caption, &TQCLCustLabel::SetCaption)
             .Stored(&TQCLCustLabel::IsCaptionStored);
         p.Property(u"Constraints", &TQCLCustLabel::Constraints);
-        p.Property(u"DragCursor", &TQCLCustLabel::DragCursor, &TQCLCustLabel::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &TQCLCustLabel::DragCursor, &TQCLCustLabel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLCustLabel::DragKind, &TQCLCustLabel::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLCustLabel::DragMode, &TQCLCustLabel::SetDragMode).Default(dmManual);
         p.Property(u"FocusControl", &TQCLCustLabel::FocusControl, &TQCLCustLabel::SetFocusControl);
@@ -52,6 +52,8 @@ const TPublishedInfo* TQCLCustLabel::QxPublishedInfo() {
         p.Property(u"OnMouseUp", &TQCLCustLabel::OnMouseUp, &TQCLCustLabel::OnMouseUp);
         p.Property(u"OnStartDock", &TQCLCustLabel::OnStartDock, &TQCLCustLabel::OnStartDock);
         p.Property(u"OnStartDrag", &TQCLCustLabel::OnStartDrag, &TQCLCustLabel::OnStartDrag);
+        p.Property(u"EllipsisPosition", &TQCLCustLabel::EllipsisPosition, &TQCLCustLabel::SetEllipsisPosition)
+            .Default(epNone);
         p.Property(u"VerticalUp", &TQCLCustLabel::VerticalUp, &TQCLCustLabel::SetVerticalUp).Default(false);
         p.Property(u"VerticalDown", &TQCLCustLabel::VerticalDown, &TQCLCustLabel::SetVerticalDown).Default(false);
         p.Property(u"Style", &TQCLCustLabel::Style, &TQCLCustLabel::SetStyle).Default(lsDefault);

@@ -34,6 +34,7 @@ const TPublishedInfo* TQCLCustMemo::QxPublishedInfo() {
 
 const TPublishedInfo* TQCLMemo::QxPublishedInfo() {
     return QxPublish<TQCLMemo>([](TPublisher<TQCLMemo>& p) {
+        p.Property(u"Alignment", &TQCLMemo::Alignment, &TQCLMemo::SetAlignment).Default(taLeftJustify);
         p.Property(u"BevelEdges", &TQCLMemo::BevelEdges, &TQCLMemo::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
         p.Property(u"BevelInner", &TQCLMemo::BevelInner, &TQCLMemo::SetBevelInner).Default(bvRaised);
         p.Property(u"BevelOuter", &TQCLMemo::BevelOuter, &TQCLMemo::SetBevelOuter).Default(bvLowered);
@@ -42,10 +43,12 @@ const TPublishedInfo* TQCLMemo::QxPublishedInfo() {
         p.Property(u"BorderStyle", &TQCLMemo::BorderStyle, &TQCLMemo::SetBorderStyle).Default(bsSingle);
         p.Property(u"Constraints", &TQCLMemo::Constraints);
         p.Property(u"Ctl3D", &TQCLMemo::Ctl3D, &TQCLMemo::SetCtl3D).Stored(&TQCLMemo::IsCtl3DStored);
-        p.Property(u"DragCursor", &TQCLMemo::DragCursor, &TQCLMemo::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &TQCLMemo::DragCursor, &TQCLMemo::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLMemo::DragKind, &TQCLMemo::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLMemo::DragMode, &TQCLMemo::SetDragMode).Default(dmManual);
         p.Property(u"HideSelection", &TQCLMemo::HideSelection, &TQCLMemo::SetHideSelection).Default(true);
+        p.Property(u"ImeMode", &TQCLMemo::ImeMode, &TQCLMemo::SetImeMode).Default(imDontCare);
+        p.Property(u"ImeName", &TQCLMemo::ImeName, &TQCLMemo::SetImeName);
         p.Property(u"ParentCtl3D", &TQCLMemo::ParentCtl3D, &TQCLMemo::SetParentCtl3D).Default(true);
         p.Property(u"ParentShowHint", &TQCLMemo::ParentShowHint, &TQCLMemo::SetParentShowHint).Default(true);
         p.Property(u"PopupMenu", &TQCLMemo::PopupMenu, &TQCLMemo::SetPopupMenu);

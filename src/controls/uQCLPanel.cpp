@@ -29,7 +29,7 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"UseDockManager", &TQCLCustPanel::UseDockManager, &TQCLCustPanel::SetUseDockManager).Default(false);
         p.Property(u"DockSite", &TQCLCustPanel::DockSite, &TQCLCustPanel::SetDockSite).Default(false);
         p.Property(u"DoubleBuffered", &TQCLCustPanel::DoubleBuffered, &TQCLCustPanel::SetDoubleBuffered).Stored(&TQCLCustPanel::IsDoubleBufferedStored);
-        p.Property(u"DragCursor", &TQCLCustPanel::DragCursor, &TQCLCustPanel::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &TQCLCustPanel::DragCursor, &TQCLCustPanel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLCustPanel::DragKind, &TQCLCustPanel::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLCustPanel::DragMode, &TQCLCustPanel::SetDragMode).Default(dmManual);
         p.Property(u"ParentBackground", &TQCLCustPanel::ParentBackground, &TQCLCustPanel::SetParentBackground).Default(false);

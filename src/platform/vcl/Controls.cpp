@@ -10,6 +10,7 @@
 #include <string>
 #include <atomic>
 
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Docking.h"
@@ -53,6 +54,34 @@ TShiftState MouseShift(WPARAM keys) {
 }
 
 } // namespace
+
+namespace {
+const std::pair<Integer, const char16_t*> kCursorNames[] = {
+    {crDefault, u"crDefault"}, {-1, u"crNone"}, {crArrow, u"crArrow"}, {crCross, u"crCross"}, {crIBeam, u"crIBeam"},
+    {crSizeNESW, u"crSizeNESW"}, {crSizeNS, u"crSizeNS"}, {crSizeNWSE, u"crSizeNWSE"},
+    {crSizeWE, u"crSizeWE"}, {-10, u"crUpArrow"}, {crHourGlass, u"crHourGlass"}, {crDrag, u"crDrag"},
+    {crNoDrop, u"crNoDrop"}, {crHSplit, u"crHSplit"}, {crVSplit, u"crVSplit"}, {-16, u"crMultiDrag"},
+    {-17, u"crSQLWait"}, {crNo, u"crNo"}, {crAppStart, u"crAppStart"}, {-20, u"crHelp"},
+    {crHandPoint, u"crHandPoint"}, {crSizeAll, u"crSizeAll"}};
+} // namespace
+
+bool CursorToIdent(Integer cursor, String& ident) {
+    for (const auto& [value, name] : kCursorNames)
+        if (value == cursor) {
+            ident = name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToCursor(const String& ident, Integer& cursor) {
+    for (const auto& [value, name] : kCursorNames)
+        if (SameText(ident, name)) {
+            cursor = value;
+            return true;
+        }
+    return false;
+}
 
 void SetStyleEngineHook(TStyleEngineHook hook) { gStyleHook = hook; }
 TStyleEngineHook StyleEngineHook() { return gStyleHook.load(); }

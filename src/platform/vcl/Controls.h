@@ -615,6 +615,10 @@ constexpr Integer crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSiz
                   crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crHSplit = -14, crVSplit = -15, crNo = -18,
                   crAppStart = -19, crHandPoint = -21, crSizeAll = -22, crDrag = -12, crNoDrop = -13;
 
+// The names of the cursors, as form files write them ("crHandPoint").
+bool CursorToIdent(Integer cursor, String& ident);
+bool IdentToCursor(const String& ident, Integer& cursor);
+
 // The mouse cursor over a window (the mouse at the thread's cursor position, hit the WM_NCHITTEST answer):
 // the window is asked with WM_SETCURSOR first; a handler that picks a cursor with SetMouseCursor and answers
 // non-zero decides, otherwise the cursor of the control under the mouse.

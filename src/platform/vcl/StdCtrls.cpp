@@ -8,6 +8,10 @@
 #include "platform/vcl/Forms.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
+QX_DEFINE_ENUM_TYPEINFO(TEllipsisPosition, epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis)
+QX_DEFINE_ENUM_TYPEINFO(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+QX_DEFINE_ENUM_TYPEINFO(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
+                        imChinese, imSHanguel, imHanguel)
 QX_DEFINE_ENUM_TYPEINFO(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
 QX_DEFINE_ENUM_TYPEINFO(TBevelEdge, beLeft, beTop, beRight, beBottom)
 
@@ -52,6 +56,12 @@ void TCustomLabel::SetTransparent(bool v) {
 void TCustomLabel::SetShowAccelChar(bool v) {
     fShowAccelChar = v;
     AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::SetEllipsisPosition(TEllipsisPosition v) {
+    if (v == fEllipsisPosition) return;
+    fEllipsisPosition = v;
     Invalidate();
 }
 
@@ -109,6 +119,11 @@ void TCustomLabel::Paint() {
         DrawText(c->Handle(), GetLabelText(), calc, flags | DT_CALCRECT);
         Integer dy = fLayout == tlBottom ? r.Height() - calc.Height() : (r.Height() - calc.Height()) / 2;
         r.Top += dy;
+    }
+    // a label that keeps its size cuts a caption too long for it
+    if (fEllipsisPosition != epNone && !fAutoSize) {
+        static const Cardinal ellipsis[] = {0, DT_PATH_ELLIPSIS, DT_END_ELLIPSIS, DT_WORD_ELLIPSIS};
+        flags = (flags & ~Cardinal(DT_EXPANDTABS)) | ellipsis[fEllipsisPosition];
     }
     DrawText(c->Handle(), GetLabelText(), r, flags);
 }
@@ -218,8 +233,29 @@ void TCustomEdit::DoEnter() {
     TWinControl::DoEnter();
 }
 
-void TCustomEdit::SetText(const String& v) {
+String TCustomEdit::InCharCase(const String& v) const {
+    switch (fCharCase) {
+    case ecUpperCase: return AnsiUpperCase(v);
+    case ecLowerCase: return AnsiLowerCase(v);
+    default: return v;
+    }
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase v) {
+    if (v == fCharCase) return;
+    fCharCase = v;
+    const String t = InCharCase(Text());
+    if (t != Text()) SetText(t);
+}
+
+void TCustomEdit::SetImeMode(TImeMode v) {
+    fImeMode = v;
+    if (HandleAllocated() && Focused() && v != imDontCare) ::SetImeMode(Handle(), v);
+}
+
+void TCustomEdit::SetText(const String& text) {
     // A text set from outside is no user's change: nothing to undo; the caret goes to the end.
+    const String v = InCharCase(text);
     if (v == Text()) return;
     fSelStart = fAnchor = Integer(v.size());
     fSelLength = 0;
@@ -234,7 +270,7 @@ void TCustomEdit::SetSelText(const String& v) { ReplaceSelection(v, true); }
 
 void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     String t = Text();
-    String ins = text;
+    String ins = InCharCase(text);
     if (fMaxLength > 0) {
         Integer room = fMaxLength - (Integer(t.size()) - fSelLength);
         if (room < Integer(ins.size())) ins.resize(size_t(std::max(0, room)));
@@ -382,6 +418,9 @@ void TCustomEdit::Dispatch(TMessage& m) {
         return;
     case EM_SCROLLCARET: PlaceCaret(); return;
     case WM_SETFOCUS:
+        // the input method the edit asks for, before it hears of the focus
+        if (!fImeName.empty()) ::SetImeName(fImeName);
+        if (fImeMode != imDontCare && HandleAllocated()) ::SetImeMode(Handle(), fImeMode);
         TWinControl::Dispatch(m);
         // The focused edit owns the thread's caret, a line of the text's height.
         if (HandleAllocated()) {

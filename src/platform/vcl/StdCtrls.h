@@ -8,11 +8,16 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Imm.h"
 
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 QX_DECLARE_ENUM_TYPEINFO(TTextLayout)
 
 // Published: Alignment, Layout, WordWrap, AutoSize, Transparent, ShowAccelChar and TControl's.
+// Where a caption too long for a label without AutoSize is cut with "...".
+enum TEllipsisPosition : uint8_t { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+QX_DECLARE_ENUM_TYPEINFO(TEllipsisPosition)
+
 class TCustomLabel : public TGraphicControl {
     QX_CLASS(TCustomLabel, TGraphicControl)
     QX_PUBLISHED
@@ -32,6 +37,8 @@ public:
     void SetShowAccelChar(bool v);
     TWinControl* FocusControl() const { return fFocusControl; }
     void SetFocusControl(TWinControl* v) { fFocusControl = v; }
+    TEllipsisPosition EllipsisPosition() const { return fEllipsisPosition; }
+    void SetEllipsisPosition(TEllipsisPosition v);
     // The DrawText flags of the caption.
     Cardinal TextFlags() const;
     void AdjustBounds();
@@ -51,6 +58,7 @@ private:
     bool fTransparent = false;
     bool fShowAccelChar = true;
     TWinControl* fFocusControl = nullptr;
+    TEllipsisPosition fEllipsisPosition = epNone;
 };
 
 class TLabel : public TCustomLabel {
@@ -106,6 +114,11 @@ bool CaretVisible();
 // read-only or disabled edit asks CN_CTLCOLORSTATIC.
 constexpr Cardinal CN_CTLCOLOREDIT = 0xBC00 + 0x0133, CN_CTLCOLORSTATIC = 0xBC00 + 0x0138;
 
+// The case an edit keeps its text in: typed, pasted and set text is converted.
+enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+QX_DECLARE_ENUM_TYPEINFO(TEditCharCase)
+QX_DECLARE_ENUM_TYPEINFO(TImeMode)
+
 class TCustomEdit : public TWinControl {
     QX_CLASS(TCustomEdit, TWinControl)
     QX_PUBLISHED
@@ -124,6 +137,17 @@ public:
     void SetAutoSelect(bool v) { fAutoSelect = v; }
     const String& TextHint() const { return fTextHint; }
     void SetTextHint(const String& v);
+    TEditCharCase CharCase() const { return fCharCase; }
+    // Converts the present text as well.
+    void SetCharCase(TEditCharCase v);
+    // The input method the edit asks for when it takes the focus (imDontCare, empty: leaves it as it is).
+    TImeMode ImeMode() const { return fImeMode; }
+    void SetImeMode(TImeMode v);
+    const TImeName& ImeName() const { return fImeName; }
+    void SetImeName(const TImeName& v) { fImeName = v; }
+    // Kept for the form files: text is Unicode here, there is no OEM code page to pass it through.
+    bool OEMConvert() const { return fOEMConvert; }
+    void SetOEMConvert(bool v) { fOEMConvert = v; }
     // Selection (0-based, as the platform's edit counts).
     Integer SelStart() const { return fSelStart; }
     void SetSelStart(Integer v);
@@ -196,6 +220,11 @@ private:
     TAlignment fAlignment = taLeftJustify;
     bool fAutoSelect = true;
     String fTextHint;
+    TEditCharCase fCharCase = ecNormal;
+    TImeMode fImeMode = imDontCare;
+    TImeName fImeName;
+    bool fOEMConvert = false;
+    String InCharCase(const String& v) const;
     Integer fSelStart = 0;
     Integer fSelLength = 0;
     Integer fAnchor = 0;
