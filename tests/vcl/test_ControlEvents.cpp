@@ -10,6 +10,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/Touch.h"
 
 namespace {
@@ -333,4 +334,55 @@ TEST_F(ControlEvents, AFollowedShowHintIsNotWrittenAndTheTouchSettingsAreStored)
     EXPECT_FALSE(copy.ParentTabletOptions());
     EXPECT_EQ(GetSetProp(&copy, GetPropInfo(&copy, u"TabletOptions")), u"toFlicks");
     EXPECT_TRUE(IsDefaultPropValue(&copy, GetPropInfo(&copy, u"InteractiveGestureOptions")));
+}
+
+TEST_F(ControlEvents, ASplitButtonDropsItsMenuAndACommandLinkGivesItsNote) {
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(200, 200, 120, 30);
+    auto* menu = new TPopupMenu(form);
+    button->SetDropDownMenu(menu);
+    Integer dropped = 0, clicked = 0;
+    struct TCount {
+        Integer* N;
+        void Tick(TObject*) { ++*N; }
+    } drop{&dropped}, click{&clicked};
+    button->OnDropDownClick = TNotifyEvent(&drop, &TCount::Tick);
+    button->OnClick = TNotifyEvent(&click, &TCount::Tick);
+
+    // a push button has no split part: the press is a click
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(110, 10));
+    SendMessage(button->Handle(), WM_LBUTTONUP, 0, At(110, 10));
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(dropped, 0);
+
+    button->SetStyle(bsSplitButton);
+    EXPECT_EQ(Cardinal(GetWindowLong(button->Handle(), GWL_STYLE)) & 0x0F, BS_SPLITBUTTON);
+    BUTTON_SPLITINFO info;
+    info.mask = BCSIF_SIZE;
+    ASSERT_EQ(SendMessage(button->Handle(), BCM_GETSPLITINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(120 - info.size.cx + 2, 10));
+    EXPECT_EQ(dropped, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, menu);
+    EXPECT_EQ(shown[0].second, button->ClientToScreen(TPoint(0, 30)));
+    // the face itself still clicks
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(20, 10));
+    SendMessage(button->Handle(), WM_LBUTTONUP, 0, At(20, 10));
+    EXPECT_EQ(clicked, 2);
+    delete menu;
+    EXPECT_EQ(button->DropDownMenu(), nullptr);
+
+    // a command link gives its note to who paints it, through a buffer of the size it asks for
+    button->SetStyle(bsCommandLink);
+    button->SetCommandLinkHint(u"Uloží zmeny");
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTELENGTH, 0, 0), 11);
+    Cardinal size = 4;
+    std::u16string buffer(20, u'x');
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size),
+                          reinterpret_cast<LPARAM>(buffer.data())), 0);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size),
+                          reinterpret_cast<LPARAM>(buffer.data())), 1);
+    EXPECT_EQ(String(buffer.c_str()), u"Uloží zmeny");
 }

@@ -6,12 +6,15 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StyleHooks.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
 QX_DEFINE_ENUM_TYPEINFO(TEllipsisPosition, epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis)
 QX_DEFINE_ENUM_TYPEINFO(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
 QX_DEFINE_ENUM_TYPEINFO(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
                         imChinese, imSHanguel, imHanguel)
+QX_DEFINE_ENUM_TYPEINFO(TButtonStyle, bsPushButton, bsCommandLink, bsSplitButton)
 QX_DEFINE_ENUM_TYPEINFO(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
 QX_DEFINE_ENUM_TYPEINFO(TBevelEdge, beLeft, beTop, beRight, beBottom)
 
@@ -593,7 +596,89 @@ void TButton::KeyDown(Word& key, TShiftState shift) {
     if (key == VK_SPACE || key == VK_RETURN) Click();
 }
 
+void TButton::SetStyle(TButtonStyle v) {
+    if (v == fStyle) return;
+    fStyle = v;
+    RecreateWnd();
+    Invalidate();
+}
+
+void TButton::SetDropDownMenu(TComponent* v) {
+    if (v == fDropDownMenu) return;
+    if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+    fDropDownMenu = v;
+    if (v) v->FreeNotification(this);
+}
+
+void TButton::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == fDropDownMenu) fDropDownMenu = nullptr;
+}
+
+void TButton::SetCommandLinkHint(const String& v) {
+    fCommandLinkHint = v;
+    Invalidate();
+}
+
+void TButton::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    if (fStyle == bsCommandLink) params.Style |= fDefault ? BS_DEFCOMMANDLINK : BS_COMMANDLINK;
+    else if (fStyle == bsSplitButton) params.Style |= fDefault ? BS_DEFSPLITBUTTON : BS_SPLITBUTTON;
+}
+
+namespace {
+// The width of a split button's drop-down part.
+constexpr Integer cSplitWidth = 15;
+} // namespace
+
 void TButton::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case BCM_GETNOTELENGTH: m.Result = fStyle == bsCommandLink ? LRESULT(fCommandLinkHint.size()) : 0; return;
+    case BCM_GETNOTE: {
+        // WParam: the buffer's size in characters (set to what is needed when too small); LParam: the buffer
+        auto* size = reinterpret_cast<Cardinal*>(m.WParam);
+        auto* buffer = reinterpret_cast<Char*>(m.LParam);
+        m.Result = 0;
+        if (fStyle != bsCommandLink || !size) return;
+        if (!buffer || *size < fCommandLinkHint.size() + 1) {
+            *size = Cardinal(fCommandLinkHint.size() + 1);
+            return;
+        }
+        std::copy(fCommandLinkHint.begin(), fCommandLinkHint.end(), buffer);
+        buffer[fCommandLinkHint.size()] = 0;
+        m.Result = 1;
+        return;
+    }
+    case BCM_GETSPLITINFO:
+        if (auto* info = reinterpret_cast<BUTTON_SPLITINFO*>(m.LParam); info && fStyle == bsSplitButton) {
+            if (info->mask & BCSIF_SIZE) info->size = TSize{cSplitWidth, Height()};
+            m.Result = 1;
+        }
+        return;
+    case WM_LBUTTONDOWN:
+        // a press on the split part drops the menu down instead of pressing the button
+        if (fStyle == bsSplitButton && Enabled() && SmallInt(m.LParam & 0xFFFF) >= Width() - cSplitWidth) {
+            NMHDR hdr;
+            hdr.hwndFrom = HandleAllocated() ? Handle() : 0;
+            hdr.code = BCN_DROPDOWN;
+            Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+            return;
+        }
+        break;
+    case CN_NOTIFY:
+        if (auto* hdr = reinterpret_cast<NMHDR*>(m.LParam); hdr && hdr->code == BCN_DROPDOWN) {
+            OnDropDownClick(this);
+            if (auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu)) {
+                menu->SetPopupComponent(this);
+                const TPoint at = ClientToScreen(TPoint(0, Height()));
+                menu->Popup(at.X, at.Y);
+            }
+            m.Result = 1;
+            return;
+        }
+        break;
+    default: break;
+    }
     if (m.Msg == CM_DIALOGKEY) {
         Word key = static_cast<Word>(m.WParam);
         if ((key == VK_RETURN && fDefault) || (key == VK_ESCAPE && fCancel)) {

@@ -262,6 +262,11 @@ struct DRAWITEMSTRUCT {
 
 // A push button: a click sets its modal result on the form; Enter clicks the default button, Escape the
 // cancel button. Published: Default, Cancel, ModalResult and TWinControl's.
+// A push button, a command link (caption with a note below, CommandLinkHint) or a split button (a part at the
+// right that drops DropDownMenu down).
+enum TButtonStyle : uint8_t { bsPushButton, bsCommandLink, bsSplitButton };
+QX_DECLARE_ENUM_TYPEINFO(TButtonStyle)
+
 class TButton : public TWinControl {
     QX_CLASS(TButton, TWinControl)
     QX_PUBLISHED
@@ -275,15 +280,26 @@ public:
     void SetModalResult(Integer v) { fModalResult = v; }
     // The menu a split button drops down (not owned).
     TComponent* DropDownMenu() const { return fDropDownMenu; }
-    void SetDropDownMenu(TComponent* v) { fDropDownMenu = v; }
+    void SetDropDownMenu(TComponent* v);
     // Whether the caption breaks into lines; read by the style hooks that draw the caption.
     bool WordWrap() const { return fWordWrap; }
     void SetWordWrap(bool v) { fWordWrap = v; }
+    TButtonStyle Style() const { return fStyle; }
+    void SetStyle(TButtonStyle v);
+    const String& CommandLinkHint() const { return fCommandLinkHint; }
+    void SetCommandLinkHint(const String& v);
+    // Kept for the form files: Linux has no elevation shield to show on the button.
+    bool ElevationRequired() const { return fElevationRequired; }
+    void SetElevationRequired(bool v) { fElevationRequired = v; }
+    // The split part was pressed (before DropDownMenu drops down).
+    TNotifyEvent OnDropDownClick;
     void Click() override;
     TTextRole TextRole() const override { return TTextRole::trButton; }
     void Dispatch(TMessage& message) override;
 
 protected:
+    void CreateParams(TCreateParams& params) override;
+    void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;
     void PaintPlainFace(HDC dc);
     void KeyDown(Word& key, TShiftState shift) override;
@@ -296,6 +312,9 @@ private:
     TComponent* fDropDownMenu = nullptr;
     bool fWordWrap = false;
     bool fPressed = false;
+    TButtonStyle fStyle = bsPushButton;
+    String fCommandLinkHint;
+    bool fElevationRequired = false;
 };
 
 // The unstyled face of a check box or radio button (AKind DFCS_BUTTONCHECK or DFCS_BUTTONRADIO): the box at
