@@ -18,6 +18,8 @@
 QX_DEFINE_ENUM_TYPEINFO(TQCLPanelColor, pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined,
                         pcTransparent, pcFormTitleBackground, pcCustomStrict)
 
+QX_DEFINE_ENUM_TYPEINFO(TVerticalAlignment, taAlignTop, taAlignBottom, taVerticalCenter)
+
 const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
     return QxPublish<TQCLCustPanel>([](TPublisher<TQCLCustPanel>& p) {
         p.Property(u"Caption", &TQCLCustPanel::Caption, &TQCLCustPanel::SetCaption)
@@ -32,11 +34,15 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"DragCursor", &TQCLCustPanel::DragCursor, &TQCLCustPanel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLCustPanel::DragKind, &TQCLCustPanel::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLCustPanel::DragMode, &TQCLCustPanel::SetDragMode).Default(dmManual);
+        p.Property(u"FullRepaint", &TQCLCustPanel::FullRepaint, &TQCLCustPanel::SetFullRepaint).Default(true);
+        p.Property(u"Locked", &TQCLCustPanel::Locked, &TQCLCustPanel::SetLocked).Default(false);
         p.Property(u"ParentBackground", &TQCLCustPanel::ParentBackground, &TQCLCustPanel::SetParentBackground).Default(false);
         p.Property(u"ParentCtl3D", &TQCLCustPanel::ParentCtl3D, &TQCLCustPanel::SetParentCtl3D).Default(true);
         p.Property(u"ParentDoubleBuffered", &TQCLCustPanel::ParentDoubleBuffered, &TQCLCustPanel::SetParentDoubleBuffered).Default(true);
         p.Property(u"ParentShowHint", &TQCLCustPanel::ParentShowHint, &TQCLCustPanel::SetParentShowHint).Default(true);
         p.Property(u"PopupMenu", &TQCLCustPanel::PopupMenu, &TQCLCustPanel::SetPopupMenu);
+        p.Property(u"VerticalAlignment", &TQCLCustPanel::VerticalAlignment, &TQCLCustPanel::SetVerticalAlignment)
+            .Default(taVerticalCenter);
         p.Property(u"OnAlignInsertBefore", &TQCLCustPanel::OnAlignInsertBefore, &TQCLCustPanel::OnAlignInsertBefore);
         p.Property(u"OnAlignPosition", &TQCLCustPanel::OnAlignPosition, &TQCLCustPanel::OnAlignPosition);
         p.Property(u"OnCanResize", &TQCLCustPanel::OnCanResize, &TQCLCustPanel::OnCanResize);
