@@ -906,6 +906,7 @@ const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
         p.Property(u"DragKind", &TQCLEdit::DragKind, &TQCLEdit::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLEdit::DragMode, &TQCLEdit::SetDragMode).Default(dmManual);
         p.Property(u"EditMask", &TQCLEdit::EditMask, &TQCLEdit::SetEditMask);
+        p.Property(u"HideSelection", &TQCLEdit::HideSelection, &TQCLEdit::SetHideSelection).Default(true);
         p.Property(u"ImeMode", &TQCLEdit::ImeMode, &TQCLEdit::SetImeMode).Default(imDontCare);
         p.Property(u"ImeName", &TQCLEdit::ImeName, &TQCLEdit::SetImeName);
         p.Property(u"OEMConvert", &TQCLEdit::OEMConvert, &TQCLEdit::SetOEMConvert).Default(false);

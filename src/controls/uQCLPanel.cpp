@@ -36,6 +36,7 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"DragMode", &TQCLCustPanel::DragMode, &TQCLCustPanel::SetDragMode).Default(dmManual);
         p.Property(u"FullRepaint", &TQCLCustPanel::FullRepaint, &TQCLCustPanel::SetFullRepaint).Default(true);
         p.Property(u"Locked", &TQCLCustPanel::Locked, &TQCLCustPanel::SetLocked).Default(false);
+        p.Property(u"Padding", &TQCLCustPanel::Padding);
         p.Property(u"ParentBackground", &TQCLCustPanel::ParentBackground, &TQCLCustPanel::SetParentBackground).Default(false);
         p.Property(u"ParentCtl3D", &TQCLCustPanel::ParentCtl3D, &TQCLCustPanel::SetParentCtl3D).Default(true);
         p.Property(u"ParentDoubleBuffered", &TQCLCustPanel::ParentDoubleBuffered, &TQCLCustPanel::SetParentDoubleBuffered).Default(true);

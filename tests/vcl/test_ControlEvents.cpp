@@ -386,3 +386,50 @@ TEST_F(ControlEvents, ASplitButtonDropsItsMenuAndACommandLinkGivesItsNote) {
                           reinterpret_cast<LPARAM>(buffer.data())), 1);
     EXPECT_EQ(String(buffer.c_str()), u"Uloží zmeny");
 }
+
+TEST_F(ControlEvents, PaddingKeepsRoomAroundTheAlignedChildren) {
+    auto* top = new TPanel(form);
+    top->SetParent(panel);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    auto* rest = new TPanel(form);
+    rest->SetParent(panel);
+    rest->SetAlign(alClient);
+    const TRect area = panel->AlignArea();
+    panel->Padding()->SetLeft(5);
+    panel->Padding()->SetTop(4);
+    panel->Padding()->SetRight(3);
+    panel->Padding()->SetBottom(-7); // no negative room
+    EXPECT_EQ(panel->Padding()->Bottom(), 0);
+    EXPECT_EQ(top->BoundsRect(), TRect(area.Left + 5, area.Top + 4, area.Right - 3, area.Top + 34));
+    EXPECT_EQ(rest->BoundsRect(), TRect(area.Left + 5, area.Top + 34, area.Right - 3, area.Bottom));
+    // more room than the panel has leaves the children nothing, not less than nothing
+    panel->Padding()->SetLeft(5000);
+    EXPECT_GE(rest->Width(), 0);
+}
+
+TEST_F(ControlEvents, AnEditKeepsItsCharCaseAndShowsASelectionUnfocusedOnlyWithoutHideSelection) {
+    edit->SetText(u"Účet");
+    edit->SetCharCase(ecUpperCase);
+    EXPECT_EQ(edit->Text(), u"ÚČET");
+    edit->SetSelStart(4);
+    edit->SetSelText(u" č. 1");
+    EXPECT_EQ(edit->Text(), u"ÚČET Č. 1");
+    edit->SetCharCase(ecLowerCase);
+    edit->SetText(u"IBAN");
+    EXPECT_EQ(edit->Text(), u"iban");
+
+    const auto highlighted = [this] {
+        std::unique_ptr<TBitmap> picture = ControlPicture(edit);
+        const TColor highlight = ColorToRGB(clHighlight);
+        for (Integer y = 0; y < picture->Height(); ++y)
+            for (Integer x = 0; x < picture->Width(); ++x)
+                if (picture->Canvas()->Pixel(x, y) == highlight) return true;
+        return false;
+    };
+    panel->SetFocus(); // the edit is not focused
+    edit->SelectAll();
+    EXPECT_FALSE(highlighted());
+    edit->SetHideSelection(false);
+    EXPECT_TRUE(highlighted());
+}

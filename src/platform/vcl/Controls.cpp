@@ -953,8 +953,24 @@ void TWinControl::Realign() {
     AlignChildren();
 }
 
+TPadding* TWinControl::Padding() {
+    if (!fPadding) {
+        fPadding = std::make_unique<TPadding>();
+        fPadding->OnChange = TNotifyEvent(this, &TWinControl::PaddingChanged);
+    }
+    return fPadding.get();
+}
+
+void TWinControl::PaddingChanged(TObject*) { Realign(); }
+
 void TWinControl::AlignChildren() {
     TRect r = AlignArea();
+    if (fPadding) {
+        r.Left += fPadding->Left();
+        r.Top += fPadding->Top();
+        r.Right = std::max(r.Left, r.Right - fPadding->Right());
+        r.Bottom = std::max(r.Top, r.Bottom - fPadding->Bottom());
+    }
     AlignControls(nullptr, r);
 }
 

@@ -89,6 +89,7 @@ class TDragDockObject;
 class TDragObject;
 class TPopupMenu;
 class TTouchManager;
+class TPadding;
 struct TGestureEventInfo;
 
 // The largest position and size of a control, either way: bounds beyond it (a damaged form file) are clamped.
@@ -512,6 +513,8 @@ public:
     void SetDoubleBuffered(bool v);
     bool ParentDoubleBuffered() const { return fParentDoubleBuffered; }
     void SetParentDoubleBuffered(bool v);
+    // Room kept free around the aligned children (made on first use).
+    TPadding* Padding();
     bool Ctl3D() const { return fCtl3D; }
     void SetCtl3D(bool v);
     bool ParentCtl3D() const { return fParentCtl3D; }
@@ -596,6 +599,8 @@ private:
     std::unique_ptr<TBrush> fBrush;
     bool fDoubleBuffered = false;
     bool fParentDoubleBuffered = true;
+    std::unique_ptr<TPadding> fPadding;
+    void PaddingChanged(TObject*);
     bool fCtl3D = true;
     bool fParentCtl3D = true;
     bool fControlStyle_ParentBackground = false;

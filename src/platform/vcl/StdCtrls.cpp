@@ -539,7 +539,7 @@ void TCustomEdit::PaintWindow(HDC dc) {
     if (shown.empty() && !fTextHint.empty() && !Focused()) {
         c.Font()->SetColor(clGrayText);
         DrawText(c.Handle(), fTextHint, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
-    } else if (fSelLength > 0 && Focused()) {
+    } else if (fSelLength > 0 && (Focused() || !fHideSelection)) {
         // The selection on the highlight colour, the rest plain.
         String before = shown.substr(0, size_t(fSelStart)), sel = shown.substr(size_t(fSelStart), size_t(fSelLength));
         Integer x = r.Left;

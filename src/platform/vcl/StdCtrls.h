@@ -148,6 +148,12 @@ public:
     // Kept for the form files: text is Unicode here, there is no OEM code page to pass it through.
     bool OEMConvert() const { return fOEMConvert; }
     void SetOEMConvert(bool v) { fOEMConvert = v; }
+    // The selection shows only while the edit has the focus.
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool v) {
+        fHideSelection = v;
+        Invalidate();
+    }
     // Selection (0-based, as the platform's edit counts).
     Integer SelStart() const { return fSelStart; }
     void SetSelStart(Integer v);
@@ -224,6 +230,7 @@ private:
     TImeMode fImeMode = imDontCare;
     TImeName fImeName;
     bool fOEMConvert = false;
+    bool fHideSelection = true;
     String InCharCase(const String& v) const;
     Integer fSelStart = 0;
     Integer fSelLength = 0;
