@@ -35,7 +35,6 @@ namespace {
 
 const Char* const cNullOID = u"0000000000";
 const Char* const cProtected = u"*****";
-constexpr Cardinal WM_CONTEXTMENU = 0x007B;
 
 void SetStr(TQxParameters* AParams, const String& AName, const String& AValue) {
     AParams->GetOrCreateParam(dtString, AName)->SetAsString(AValue);

@@ -21,6 +21,7 @@
 #include "platform/vcl/Themes.h"
 #include "runtime/uCoreUtils.h"
 #include "system/iAppContext.h"
+#include "platform/vcl/Menus.h"
 
 namespace {
 
@@ -585,8 +586,12 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
     return QxPublish<N>([](TPublisher<N>& p) {
         p.Property(u"DataSource", &N::DataSource, &N::SetDataSource);
         p.Property(u"VisibleButtons", &N::VisibleButtons, &N::SetVisibleButtons).Default(cQxDefaultVisibleButtons);
-        p.Property(u"DragCursor", &N::DragCursor, &N::SetDragCursor).Default(crDrag);
+        p.Property(u"DragCursor", &N::DragCursor, &N::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragMode", &N::DragMode, &N::SetDragMode).Default(dmManual);
+        p.Property(u"Ctl3D", &N::Ctl3D, &N::SetCtl3D).Stored(&N::IsCtl3DStored);
+        p.Property(u"ParentCtl3D", &N::ParentCtl3D, &N::SetParentCtl3D).Default(true);
+        p.Property(u"ParentShowHint", &N::ParentShowHint, &N::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &N::PopupMenu, &N::SetPopupMenu);
         p.Property(u"ConfirmDelete", &N::ConfirmDelete, &N::SetConfirmDelete).Default(true);
         p.Property(u"QxMultiGrid", &N::QxMultiGrid, &N::SetQxMultiGrid);
         p.Property(u"QxDBGrid", &N::QxDBGrid, &N::SetQxDBGrid);
@@ -599,9 +604,13 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
         p.Property(u"OnClick", &N::OnClick, &N::OnClick);
         p.Property(u"OnBeforeClick", &N::OnBeforeClick, &N::OnBeforeClick);
         p.Property(u"OnChangeEnabled", &N::OnChangeEnabled, &N::OnChangeEnabled);
+        p.Property(u"OnDblClick", &N::OnDblClick, &N::OnDblClick);
         p.Property(u"OnDragDrop", &N::OnDragDrop, &N::OnDragDrop);
         p.Property(u"OnDragOver", &N::OnDragOver, &N::OnDragOver);
         p.Property(u"OnEndDrag", &N::OnEndDrag, &N::OnEndDrag);
+        p.Property(u"OnEnter", &N::OnEnter, &N::OnEnter);
+        p.Property(u"OnExit", &N::OnExit, &N::OnExit);
+        p.Property(u"OnResize", &N::OnResize, &N::OnResize);
         p.Property(u"OnStartDrag", &N::OnStartDrag, &N::OnStartDrag);
         p.Property(u"BeforeAction", &N::BeforeAction, &N::BeforeAction);
         p.Property(u"OnMoveUp", &N::OnMoveUp, &N::OnMoveUp);

@@ -9,13 +9,49 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Windows.h"
 #include "styles/iZELVORStylesACe.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TQCLPaintStyle, bpsButtonStyle, bpsLinkStyle)
 
 const TPublishedInfo* TQCLCustButton::QxPublishedInfo() {
     return QxPublish<TQCLCustButton>([](TPublisher<TQCLCustButton>& p) {
+        p.Property(u"Action", &TQCLCustButton::Action, &TQCLCustButton::SetAction);
         p.Property(u"Caption", &TQCLCustButton::Caption, &TQCLCustButton::SetCaption)
             .Stored(&TQCLCustButton::IsCaptionStored);
+        p.Property(u"CommandLinkHint", &TQCLCustButton::CommandLinkHint, &TQCLCustButton::SetCommandLinkHint);
+        p.Property(u"Constraints", &TQCLCustButton::Constraints);
+        p.Property(u"DoubleBuffered", &TQCLCustButton::DoubleBuffered, &TQCLCustButton::SetDoubleBuffered).Stored(&TQCLCustButton::IsDoubleBufferedStored);
+        p.Property(u"DragCursor", &TQCLCustButton::DragCursor, &TQCLCustButton::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQCLCustButton::DragKind, &TQCLCustButton::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQCLCustButton::DragMode, &TQCLCustButton::SetDragMode).Default(dmManual);
+        p.Property(u"DropDownMenu", &TQCLCustButton::DropDownMenu, &TQCLCustButton::SetDropDownMenu);
+        p.Property(u"ElevationRequired", &TQCLCustButton::ElevationRequired, &TQCLCustButton::SetElevationRequired).Default(false);
+        p.Property(u"ParentDoubleBuffered", &TQCLCustButton::ParentDoubleBuffered, &TQCLCustButton::SetParentDoubleBuffered).Default(true);
+        p.Property(u"ParentShowHint", &TQCLCustButton::ParentShowHint, &TQCLCustButton::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQCLCustButton::PopupMenu, &TQCLCustButton::SetPopupMenu);
+        p.Property(u"Style", &TQCLCustButton::Style, &TQCLCustButton::SetStyle).Default(bsPushButton);
+        p.Property(u"OnClick", &TQCLCustButton::OnClick, &TQCLCustButton::OnClick);
+        p.Property(u"OnContextPopup", &TQCLCustButton::OnContextPopup, &TQCLCustButton::OnContextPopup);
+        p.Property(u"OnDragDrop", &TQCLCustButton::OnDragDrop, &TQCLCustButton::OnDragDrop);
+        p.Property(u"OnDragOver", &TQCLCustButton::OnDragOver, &TQCLCustButton::OnDragOver);
+        p.Property(u"OnDropDownClick", &TQCLCustButton::OnDropDownClick, &TQCLCustButton::OnDropDownClick);
+        p.Property(u"OnEndDock", &TQCLCustButton::OnEndDock, &TQCLCustButton::OnEndDock);
+        p.Property(u"OnEndDrag", &TQCLCustButton::OnEndDrag, &TQCLCustButton::OnEndDrag);
+        p.Property(u"OnEnter", &TQCLCustButton::OnEnter, &TQCLCustButton::OnEnter);
+        p.Property(u"OnExit", &TQCLCustButton::OnExit, &TQCLCustButton::OnExit);
+        p.Property(u"OnKeyDown", &TQCLCustButton::OnKeyDown, &TQCLCustButton::OnKeyDown);
+        p.Property(u"OnKeyPress", &TQCLCustButton::OnKeyPress, &TQCLCustButton::OnKeyPress);
+        p.Property(u"OnKeyUp", &TQCLCustButton::OnKeyUp, &TQCLCustButton::OnKeyUp);
+        p.Property(u"OnMouseActivate", &TQCLCustButton::OnMouseActivate, &TQCLCustButton::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQCLCustButton::OnMouseDown, &TQCLCustButton::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQCLCustButton::OnMouseEnter, &TQCLCustButton::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQCLCustButton::OnMouseLeave, &TQCLCustButton::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQCLCustButton::OnMouseMove, &TQCLCustButton::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQCLCustButton::OnMouseUp, &TQCLCustButton::OnMouseUp);
+        p.Property(u"OnStartDock", &TQCLCustButton::OnStartDock, &TQCLCustButton::OnStartDock);
+        p.Property(u"OnStartDrag", &TQCLCustButton::OnStartDrag, &TQCLCustButton::OnStartDrag);
         p.Property(u"CaptionAlignment", &TQCLCustButton::CaptionAlignment, &TQCLCustButton::SetCaptionAlignment)
             .Default(taCenter);
         p.Property(u"PaintStyle", &TQCLCustButton::PaintStyle, &TQCLCustButton::SetPaintStyle)

@@ -10,10 +10,8 @@ enum TQCLPaintStyle : uint8_t { bpsButtonStyle, bpsLinkStyle };
 QX_DECLARE_ENUM_TYPEINFO(TQCLPaintStyle)
 
 // Button window styles and messages as the platform's buttons know them.
-constexpr Cardinal BS_PUSHBUTTON = 0x00, BS_DEFPUSHBUTTON = 0x01, BS_DEFSPLITBUTTON = 0x0D, BS_COMMANDLINK = 0x0E,
-                   BS_DEFCOMMANDLINK = 0x0F;
-constexpr Cardinal BM_SETSTYLE = 0x00F4, BCM_GETIMAGELIST = 0x1603, BCM_GETNOTE = 0x160A,
-                   BCM_GETNOTELENGTH = 0x160B;
+constexpr Cardinal BS_PUSHBUTTON = 0x00, BS_DEFPUSHBUTTON = 0x01;
+constexpr Cardinal BM_SETSTYLE = 0x00F4, BCM_GETIMAGELIST = 0x1603;
 
 class TCustomImageList;
 // The answer to BCM_GETIMAGELIST.

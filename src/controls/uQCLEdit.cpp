@@ -11,6 +11,9 @@
 #include "platform/vcl/MessageBox.h"
 #include "profiler/iProfilerACe.h"
 #include "styles/iZELVORStylesACe.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 namespace {
 constexpr const char16_t* cMask = u"*****";
@@ -889,7 +892,49 @@ const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
         p.Property(u"DataField", &TQCLEdit::DataField, &TQCLEdit::SetDataField);
         p.Property(u"DataSource", &TQCLEdit::DataSource, &TQCLEdit::SetDataSource);
         p.Property(u"AutoSelect", &TQCLEdit::AutoSelect, &TQCLEdit::SetAutoSelect).Default(true);
+        p.Property(u"BevelEdges", &TQCLEdit::BevelEdges, &TQCLEdit::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
+        p.Property(u"BevelInner", &TQCLEdit::BevelInner, &TQCLEdit::SetBevelInner).Default(bvRaised);
+        p.Property(u"BevelOuter", &TQCLEdit::BevelOuter, &TQCLEdit::SetBevelOuter).Default(bvLowered);
+        p.Property(u"BevelKind", &TQCLEdit::BevelKind, &TQCLEdit::SetBevelKind).Default(bkNone);
+        p.Property(u"BevelWidth", &TQCLEdit::BevelWidth, &TQCLEdit::SetBevelWidth).Default(1);
+        p.Property(u"BorderStyle", &TQCLEdit::BorderStyle, &TQCLEdit::SetBorderStyle).Default(bsSingle);
+        p.Property(u"Button", &TQCLEdit::Button);
+        p.Property(u"CharCase", &TQCLEdit::CharCase, &TQCLEdit::SetCharCase).Default(ecNormal);
+        p.Property(u"Constraints", &TQCLEdit::Constraints);
+        p.Property(u"Ctl3D", &TQCLEdit::Ctl3D, &TQCLEdit::SetCtl3D).Stored(&TQCLEdit::IsCtl3DStored);
+        p.Property(u"DragCursor", &TQCLEdit::DragCursor, &TQCLEdit::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQCLEdit::DragKind, &TQCLEdit::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQCLEdit::DragMode, &TQCLEdit::SetDragMode).Default(dmManual);
         p.Property(u"EditMask", &TQCLEdit::EditMask, &TQCLEdit::SetEditMask);
+        p.Property(u"HideSelection", &TQCLEdit::HideSelection, &TQCLEdit::SetHideSelection).Default(true);
+        p.Property(u"ImeMode", &TQCLEdit::ImeMode, &TQCLEdit::SetImeMode).Default(imDontCare);
+        p.Property(u"ImeName", &TQCLEdit::ImeName, &TQCLEdit::SetImeName);
+        p.Property(u"OEMConvert", &TQCLEdit::OEMConvert, &TQCLEdit::SetOEMConvert).Default(false);
+        p.Property(u"ParentCtl3D", &TQCLEdit::ParentCtl3D, &TQCLEdit::SetParentCtl3D).Default(true);
+        p.Property(u"ParentShowHint", &TQCLEdit::ParentShowHint, &TQCLEdit::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQCLEdit::PopupMenu, &TQCLEdit::SetPopupMenu);
+        p.Property(u"OnButtonClick", &TQCLEdit::OnButtonClick, &TQCLEdit::OnButtonClick);
+        p.Property(u"OnChange", &TQCLEdit::OnChange, &TQCLEdit::OnChange);
+        p.Property(u"OnClick", &TQCLEdit::OnClick, &TQCLEdit::OnClick);
+        p.Property(u"OnContextPopup", &TQCLEdit::OnContextPopup, &TQCLEdit::OnContextPopup);
+        p.Property(u"OnDblClick", &TQCLEdit::OnDblClick, &TQCLEdit::OnDblClick);
+        p.Property(u"OnDragDrop", &TQCLEdit::OnDragDrop, &TQCLEdit::OnDragDrop);
+        p.Property(u"OnDragOver", &TQCLEdit::OnDragOver, &TQCLEdit::OnDragOver);
+        p.Property(u"OnEndDock", &TQCLEdit::OnEndDock, &TQCLEdit::OnEndDock);
+        p.Property(u"OnEndDrag", &TQCLEdit::OnEndDrag, &TQCLEdit::OnEndDrag);
+        p.Property(u"OnEnter", &TQCLEdit::OnEnter, &TQCLEdit::OnEnter);
+        p.Property(u"OnExit", &TQCLEdit::OnExit, &TQCLEdit::OnExit);
+        p.Property(u"OnKeyDown", &TQCLEdit::OnKeyDown, &TQCLEdit::OnKeyDown);
+        p.Property(u"OnKeyPress", &TQCLEdit::OnKeyPress, &TQCLEdit::OnKeyPress);
+        p.Property(u"OnKeyUp", &TQCLEdit::OnKeyUp, &TQCLEdit::OnKeyUp);
+        p.Property(u"OnMouseActivate", &TQCLEdit::OnMouseActivate, &TQCLEdit::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQCLEdit::OnMouseDown, &TQCLEdit::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQCLEdit::OnMouseEnter, &TQCLEdit::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQCLEdit::OnMouseLeave, &TQCLEdit::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQCLEdit::OnMouseMove, &TQCLEdit::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQCLEdit::OnMouseUp, &TQCLEdit::OnMouseUp);
+        p.Property(u"OnStartDock", &TQCLEdit::OnStartDock, &TQCLEdit::OnStartDock);
+        p.Property(u"OnStartDrag", &TQCLEdit::OnStartDrag, &TQCLEdit::OnStartDrag);
     });
 }
 

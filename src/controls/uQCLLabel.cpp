@@ -5,6 +5,9 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "styles/iZELVORStylesACe.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TQCLCustLabelStyle, lsDefault, lsLink)
 
@@ -27,6 +30,30 @@ const TPublishedInfo* TQCLCustLabel::QxPublishedInfo() {
         p.Property(u"AutoSize", &TQCLCustLabel::AutoSize, &TQCLCustLabel::SetAutoSize).Default(true);
         p.Property(u"Caption", &TQCLCustLabel::Caption, &TQCLCustLabel::SetCaption)
             .Stored(&TQCLCustLabel::IsCaptionStored);
+        p.Property(u"Constraints", &TQCLCustLabel::Constraints);
+        p.Property(u"DragCursor", &TQCLCustLabel::DragCursor, &TQCLCustLabel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQCLCustLabel::DragKind, &TQCLCustLabel::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQCLCustLabel::DragMode, &TQCLCustLabel::SetDragMode).Default(dmManual);
+        p.Property(u"FocusControl", &TQCLCustLabel::FocusControl, &TQCLCustLabel::SetFocusControl);
+        p.Property(u"ParentShowHint", &TQCLCustLabel::ParentShowHint, &TQCLCustLabel::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQCLCustLabel::PopupMenu, &TQCLCustLabel::SetPopupMenu);
+        p.Property(u"OnClick", &TQCLCustLabel::OnClick, &TQCLCustLabel::OnClick);
+        p.Property(u"OnContextPopup", &TQCLCustLabel::OnContextPopup, &TQCLCustLabel::OnContextPopup);
+        p.Property(u"OnDblClick", &TQCLCustLabel::OnDblClick, &TQCLCustLabel::OnDblClick);
+        p.Property(u"OnDragDrop", &TQCLCustLabel::OnDragDrop, &TQCLCustLabel::OnDragDrop);
+        p.Property(u"OnDragOver", &TQCLCustLabel::OnDragOver, &TQCLCustLabel::OnDragOver);
+        p.Property(u"OnEndDock", &TQCLCustLabel::OnEndDock, &TQCLCustLabel::OnEndDock);
+        p.Property(u"OnEndDrag", &TQCLCustLabel::OnEndDrag, &TQCLCustLabel::OnEndDrag);
+        p.Property(u"OnMouseActivate", &TQCLCustLabel::OnMouseActivate, &TQCLCustLabel::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQCLCustLabel::OnMouseDown, &TQCLCustLabel::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQCLCustLabel::OnMouseEnter, &TQCLCustLabel::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQCLCustLabel::OnMouseLeave, &TQCLCustLabel::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQCLCustLabel::OnMouseMove, &TQCLCustLabel::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQCLCustLabel::OnMouseUp, &TQCLCustLabel::OnMouseUp);
+        p.Property(u"OnStartDock", &TQCLCustLabel::OnStartDock, &TQCLCustLabel::OnStartDock);
+        p.Property(u"OnStartDrag", &TQCLCustLabel::OnStartDrag, &TQCLCustLabel::OnStartDrag);
+        p.Property(u"EllipsisPosition", &TQCLCustLabel::EllipsisPosition, &TQCLCustLabel::SetEllipsisPosition)
+            .Default(epNone);
         p.Property(u"VerticalUp", &TQCLCustLabel::VerticalUp, &TQCLCustLabel::SetVerticalUp).Default(false);
         p.Property(u"VerticalDown", &TQCLCustLabel::VerticalDown, &TQCLCustLabel::SetVerticalDown).Default(false);
         p.Property(u"Style", &TQCLCustLabel::Style, &TQCLCustLabel::SetStyle).Default(lsDefault);

@@ -6,6 +6,9 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageBox.h"
 #include "styles/iZELVORStylesACe.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 namespace {
 constexpr const char16_t* cMask = u"*****";
@@ -30,7 +33,47 @@ const TPublishedInfo* TQCLCustMemo::QxPublishedInfo() {
 }
 
 const TPublishedInfo* TQCLMemo::QxPublishedInfo() {
-    return QxPublish<TQCLMemo>([](TPublisher<TQCLMemo>&) {});
+    return QxPublish<TQCLMemo>([](TPublisher<TQCLMemo>& p) {
+        p.Property(u"Alignment", &TQCLMemo::Alignment, &TQCLMemo::SetAlignment).Default(taLeftJustify);
+        p.Property(u"BevelEdges", &TQCLMemo::BevelEdges, &TQCLMemo::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
+        p.Property(u"BevelInner", &TQCLMemo::BevelInner, &TQCLMemo::SetBevelInner).Default(bvRaised);
+        p.Property(u"BevelOuter", &TQCLMemo::BevelOuter, &TQCLMemo::SetBevelOuter).Default(bvLowered);
+        p.Property(u"BevelKind", &TQCLMemo::BevelKind, &TQCLMemo::SetBevelKind).Default(bkNone);
+        p.Property(u"BevelWidth", &TQCLMemo::BevelWidth, &TQCLMemo::SetBevelWidth).Default(1);
+        p.Property(u"BorderStyle", &TQCLMemo::BorderStyle, &TQCLMemo::SetBorderStyle).Default(bsSingle);
+        p.Property(u"Constraints", &TQCLMemo::Constraints);
+        p.Property(u"Ctl3D", &TQCLMemo::Ctl3D, &TQCLMemo::SetCtl3D).Stored(&TQCLMemo::IsCtl3DStored);
+        p.Property(u"DragCursor", &TQCLMemo::DragCursor, &TQCLMemo::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQCLMemo::DragKind, &TQCLMemo::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQCLMemo::DragMode, &TQCLMemo::SetDragMode).Default(dmManual);
+        p.Property(u"HideSelection", &TQCLMemo::HideSelection, &TQCLMemo::SetHideSelection).Default(true);
+        p.Property(u"ImeMode", &TQCLMemo::ImeMode, &TQCLMemo::SetImeMode).Default(imDontCare);
+        p.Property(u"ImeName", &TQCLMemo::ImeName, &TQCLMemo::SetImeName);
+        p.Property(u"ParentCtl3D", &TQCLMemo::ParentCtl3D, &TQCLMemo::SetParentCtl3D).Default(true);
+        p.Property(u"ParentShowHint", &TQCLMemo::ParentShowHint, &TQCLMemo::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQCLMemo::PopupMenu, &TQCLMemo::SetPopupMenu);
+        p.Property(u"OnChange", &TQCLMemo::OnChange, &TQCLMemo::OnChange);
+        p.Property(u"OnClick", &TQCLMemo::OnClick, &TQCLMemo::OnClick);
+        p.Property(u"OnContextPopup", &TQCLMemo::OnContextPopup, &TQCLMemo::OnContextPopup);
+        p.Property(u"OnDblClick", &TQCLMemo::OnDblClick, &TQCLMemo::OnDblClick);
+        p.Property(u"OnDragDrop", &TQCLMemo::OnDragDrop, &TQCLMemo::OnDragDrop);
+        p.Property(u"OnDragOver", &TQCLMemo::OnDragOver, &TQCLMemo::OnDragOver);
+        p.Property(u"OnEndDock", &TQCLMemo::OnEndDock, &TQCLMemo::OnEndDock);
+        p.Property(u"OnEndDrag", &TQCLMemo::OnEndDrag, &TQCLMemo::OnEndDrag);
+        p.Property(u"OnEnter", &TQCLMemo::OnEnter, &TQCLMemo::OnEnter);
+        p.Property(u"OnExit", &TQCLMemo::OnExit, &TQCLMemo::OnExit);
+        p.Property(u"OnKeyDown", &TQCLMemo::OnKeyDown, &TQCLMemo::OnKeyDown);
+        p.Property(u"OnKeyPress", &TQCLMemo::OnKeyPress, &TQCLMemo::OnKeyPress);
+        p.Property(u"OnKeyUp", &TQCLMemo::OnKeyUp, &TQCLMemo::OnKeyUp);
+        p.Property(u"OnMouseActivate", &TQCLMemo::OnMouseActivate, &TQCLMemo::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQCLMemo::OnMouseDown, &TQCLMemo::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQCLMemo::OnMouseEnter, &TQCLMemo::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQCLMemo::OnMouseLeave, &TQCLMemo::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQCLMemo::OnMouseMove, &TQCLMemo::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQCLMemo::OnMouseUp, &TQCLMemo::OnMouseUp);
+        p.Property(u"OnStartDock", &TQCLMemo::OnStartDock, &TQCLMemo::OnStartDock);
+        p.Property(u"OnStartDrag", &TQCLMemo::OnStartDrag, &TQCLMemo::OnStartDrag);
+    });
 }
 
 HRESULT TQCLCustMemo::QueryInterface(const TGUID& iid, void** obj) {

@@ -11,9 +11,14 @@
 #include "platform/vcl/Themes.h"
 #include "platform/vcl/Windows.h"
 #include "styles/iZELVORStylesACe.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TQCLPanelColor, pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined,
                         pcTransparent, pcFormTitleBackground, pcCustomStrict)
+
+QX_DEFINE_ENUM_TYPEINFO(TVerticalAlignment, taAlignTop, taAlignBottom, taVerticalCenter)
 
 const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
     return QxPublish<TQCLCustPanel>([](TPublisher<TQCLCustPanel>& p) {
@@ -21,13 +26,57 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
             .Stored(&TQCLCustPanel::IsCaptionStored);
         p.Property(u"Alignment", &TQCLCustPanel::Alignment, &TQCLCustPanel::SetAlignment).Default(taCenter);
         p.Property(u"BorderStyle", &TQCLCustPanel::BorderStyle, &TQCLCustPanel::SetBorderStyle).Default(bsNone);
-        p.Property(u"Ctl3D", &TQCLCustPanel::Ctl3D, &TQCLCustPanel::SetCtl3D).Default(true);
+        p.Property(u"Ctl3D", &TQCLCustPanel::Ctl3D, &TQCLCustPanel::SetCtl3D).Stored(&TQCLCustPanel::IsCtl3DStored);
+        p.Property(u"Constraints", &TQCLCustPanel::Constraints);
+        p.Property(u"UseDockManager", &TQCLCustPanel::UseDockManager, &TQCLCustPanel::SetUseDockManager).Default(false);
+        p.Property(u"DockSite", &TQCLCustPanel::DockSite, &TQCLCustPanel::SetDockSite).Default(false);
+        p.Property(u"DoubleBuffered", &TQCLCustPanel::DoubleBuffered, &TQCLCustPanel::SetDoubleBuffered).Stored(&TQCLCustPanel::IsDoubleBufferedStored);
+        p.Property(u"DragCursor", &TQCLCustPanel::DragCursor, &TQCLCustPanel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQCLCustPanel::DragKind, &TQCLCustPanel::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQCLCustPanel::DragMode, &TQCLCustPanel::SetDragMode).Default(dmManual);
+        p.Property(u"FullRepaint", &TQCLCustPanel::FullRepaint, &TQCLCustPanel::SetFullRepaint).Default(true);
+        p.Property(u"Locked", &TQCLCustPanel::Locked, &TQCLCustPanel::SetLocked).Default(false);
+        p.Property(u"Padding", &TQCLCustPanel::Padding);
+        p.Property(u"ParentBackground", &TQCLCustPanel::ParentBackground, &TQCLCustPanel::SetParentBackground).Default(false);
+        p.Property(u"ParentCtl3D", &TQCLCustPanel::ParentCtl3D, &TQCLCustPanel::SetParentCtl3D).Default(true);
+        p.Property(u"ParentDoubleBuffered", &TQCLCustPanel::ParentDoubleBuffered, &TQCLCustPanel::SetParentDoubleBuffered).Default(true);
+        p.Property(u"ParentShowHint", &TQCLCustPanel::ParentShowHint, &TQCLCustPanel::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQCLCustPanel::PopupMenu, &TQCLCustPanel::SetPopupMenu);
+        p.Property(u"VerticalAlignment", &TQCLCustPanel::VerticalAlignment, &TQCLCustPanel::SetVerticalAlignment)
+            .Default(taVerticalCenter);
+        p.Property(u"OnAlignInsertBefore", &TQCLCustPanel::OnAlignInsertBefore, &TQCLCustPanel::OnAlignInsertBefore);
+        p.Property(u"OnAlignPosition", &TQCLCustPanel::OnAlignPosition, &TQCLCustPanel::OnAlignPosition);
+        p.Property(u"OnCanResize", &TQCLCustPanel::OnCanResize, &TQCLCustPanel::OnCanResize);
+        p.Property(u"OnClick", &TQCLCustPanel::OnClick, &TQCLCustPanel::OnClick);
+        p.Property(u"OnConstrainedResize", &TQCLCustPanel::OnConstrainedResize, &TQCLCustPanel::OnConstrainedResize);
+        p.Property(u"OnContextPopup", &TQCLCustPanel::OnContextPopup, &TQCLCustPanel::OnContextPopup);
+        p.Property(u"OnDockDrop", &TQCLCustPanel::OnDockDrop, &TQCLCustPanel::OnDockDrop);
+        p.Property(u"OnDockOver", &TQCLCustPanel::OnDockOver, &TQCLCustPanel::OnDockOver);
+        p.Property(u"OnDblClick", &TQCLCustPanel::OnDblClick, &TQCLCustPanel::OnDblClick);
+        p.Property(u"OnDragDrop", &TQCLCustPanel::OnDragDrop, &TQCLCustPanel::OnDragDrop);
+        p.Property(u"OnDragOver", &TQCLCustPanel::OnDragOver, &TQCLCustPanel::OnDragOver);
+        p.Property(u"OnEndDock", &TQCLCustPanel::OnEndDock, &TQCLCustPanel::OnEndDock);
+        p.Property(u"OnEndDrag", &TQCLCustPanel::OnEndDrag, &TQCLCustPanel::OnEndDrag);
+        p.Property(u"OnEnter", &TQCLCustPanel::OnEnter, &TQCLCustPanel::OnEnter);
+        p.Property(u"OnExit", &TQCLCustPanel::OnExit, &TQCLCustPanel::OnExit);
+        p.Property(u"OnGetSiteInfo", &TQCLCustPanel::OnGetSiteInfo, &TQCLCustPanel::OnGetSiteInfo);
+        p.Property(u"OnMouseActivate", &TQCLCustPanel::OnMouseActivate, &TQCLCustPanel::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQCLCustPanel::OnMouseDown, &TQCLCustPanel::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQCLCustPanel::OnMouseEnter, &TQCLCustPanel::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQCLCustPanel::OnMouseLeave, &TQCLCustPanel::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQCLCustPanel::OnMouseMove, &TQCLCustPanel::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQCLCustPanel::OnMouseUp, &TQCLCustPanel::OnMouseUp);
+        p.Property(u"OnResize", &TQCLCustPanel::OnResize, &TQCLCustPanel::OnResize);
+        p.Property(u"OnStartDock", &TQCLCustPanel::OnStartDock, &TQCLCustPanel::OnStartDock);
+        p.Property(u"OnStartDrag", &TQCLCustPanel::OnStartDrag, &TQCLCustPanel::OnStartDrag);
+        p.Property(u"OnUnDock", &TQCLCustPanel::OnUnDock, &TQCLCustPanel::OnUnDock);
         p.Property(u"PanelColor", &TQCLCustPanel::PanelColor, &TQCLCustPanel::SetPanelColor).Default(pcDefault);
         p.Property(u"ColorStyleDefName", &TQCLCustPanel::ColorStyleDefName, &TQCLCustPanel::SetColorStyleDefName);
         p.Property(u"PaintBorder", &TQCLCustPanel::PaintBorder, &TQCLCustPanel::SetPaintBorder).Default(false);
         p.Property(u"BottomInModalDialog", &TQCLCustPanel::BottomInModalDialog,
                    &TQCLCustPanel::SetBottomInModalDialog)
             .Default(false);
+        p.Property(u"OnWndProc", &TQCLCustPanel::OnWndProc, &TQCLCustPanel::OnWndProc);
     });
 }
 
@@ -99,15 +148,10 @@ void TQCLCustPanel::SetBorderStyle(TFormBorderStyle Value) {
     RecreateWnd();
 }
 
-void TQCLCustPanel::SetCtl3D(bool Value) {
-    if (Value == fCtl3D) return;
-    fCtl3D = Value;
-    RecreateWnd();
-}
 
 void TQCLCustPanel::CreateParams(TCreateParams& params) {
     TCustomPanel::CreateParams(params);
-    if (fPaintBorder && fCtl3D && fBorderStyle == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (fPaintBorder && Ctl3D() && fBorderStyle == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 
 void TQCLCustPanel::Loaded() {
@@ -152,6 +196,11 @@ void TQCLCustPanel::WndProc(TMessage& message) {
 
 void TQCLCustPanel::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case CM_CTL3DCHANGED:
+        // the frame of the panel's window follows Ctl3D
+        TCustomPanel::Dispatch(m);
+        RecreateWnd();
+        return;
     case WM_SIZE: {
         TCustomPanel::Dispatch(m);
         const TComponentState s = ComponentState();

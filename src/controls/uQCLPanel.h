@@ -24,6 +24,10 @@ constexpr Cardinal PRF_CHECKVISIBLE = 0x1;
 
 using TQCLCustPanelOnWndProcPropertyMethod = TMethodEvent<TMessage&>;
 
+// Where a panel's caption sits vertically (kept for the form files: the panel centres its caption).
+enum TVerticalAlignment : uint8_t { taAlignTop, taAlignBottom, taVerticalCenter };
+QX_DECLARE_ENUM_TYPEINFO(TVerticalAlignment)
+
 class TQCLCustPanel : public TCustomPanel,
                       public IQCLOverlappedControlInfo,
                       public IQCLOverlappedControl,
@@ -54,14 +58,20 @@ public:
     bool FormActive() const { return fFormActive; }
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
-    bool Ctl3D() const { return fCtl3D; }
-    void SetCtl3D(bool Value);
     TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment Value) {
         fAlignment = Value;
         Invalidate();
     }
     TQCLCustPanelOnWndProcPropertyMethod OnWndProc;
+    // Kept for the form files: the whole panel is painted again after any change of size (FullRepaint), and
+    // there is no in-place activation of embedded objects to keep it from (Locked).
+    bool FullRepaint() const { return fFullRepaint; }
+    void SetFullRepaint(bool Value) { fFullRepaint = Value; }
+    bool Locked() const { return fLocked; }
+    void SetLocked(bool Value) { fLocked = Value; }
+    TVerticalAlignment VerticalAlignment() const { return fVerticalAlignment; }
+    void SetVerticalAlignment(TVerticalAlignment Value) { fVerticalAlignment = Value; }
 
     void BottomInModalDialogAdjust();
     Integer GetOptimalWidth();
@@ -131,8 +141,10 @@ private:
     bool fBottomInModalDialog = false;
     IPtr<IQCLOverlappedControl> fOverlappedExecutor;
     TFormBorderStyle fBorderStyle = bsNone;
-    bool fCtl3D = true;
     bool fAdjusting = false;
+    bool fFullRepaint = true;
+    bool fLocked = false;
+    TVerticalAlignment fVerticalAlignment = taVerticalCenter;
     TAlignment fAlignment = taCenter;
 };
 

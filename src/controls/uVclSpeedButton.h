@@ -205,8 +205,6 @@ public:
 
     void Click() override;
     // A double click counts only on a button that is down.
-    virtual void DblClick() { OnDblClick(this); }
-    TNotifyEvent OnDblClick;
     void Loaded() override;
     void Dispatch(TMessage& message) override;
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/Touch.h"
 
 // ---- Vocabulary -------------------------------------------------------------------------------------------------
 struct TGridCoord {
@@ -73,7 +74,6 @@ using TFixedCellClickEvent = TMethodEvent<TObject*, Integer, Integer>;
 using TGetEditEvent = TMethodEvent<TObject*, Integer, Integer, String&>;
 using TSetEditEvent = TMethodEvent<TObject*, Integer, Integer, const String&>;
 using TMovedEvent = TMethodEvent<TObject*, Integer, Integer>;
-using TMouseWheelUpDownEvent = TMethodEvent<TObject*, TShiftState, TPoint, bool&>;
 
 QX_EXCEPTION(EInvalidGridOperation, Exception)
 [[noreturn]] void InvalidGridOperation(const String& message);
@@ -96,14 +96,6 @@ bool SameExtentBlocks(const Integer* e1, const Integer* e2);
 // Removes one pending message of kind Msg for the window; a WM_QUIT taken is posted again.
 void RemovePendingMessage(HWND wnd, Cardinal msg);
 
-// The gesture of a pan (the platform's gesture information as the grid reads it).
-constexpr Integer igiPan = 260;
-enum TInteractiveGestureFlag : uint8_t { gfBegin, gfInertia, gfEnd };
-struct TGestureEventInfo {
-    Integer GestureID = 0;
-    TPoint Location;
-    TSet<TInteractiveGestureFlag> Flags;
-};
 
 enum TAutoScrollDirection : uint8_t { sdLeft, sdRight, sdUp, sdDown };
 using TAutoScrollDirections = TSet<TAutoScrollDirection>;
@@ -263,9 +255,6 @@ public:
     void Dispatch(TMessage& Message) override;
     void WndProc(TMessage& Message) override;
     TFixedCellClickEvent OnFixedCellClick;
-    TMouseWheelUpDownEvent OnMouseWheelDown;
-    TMouseWheelUpDownEvent OnMouseWheelUp;
-    TNotifyEvent OnDblClick;
     void DefineProperties(TFiler* Filer) override;
 
     // Live bindings: the grid's observers (made on first use); it takes an edit-grid link and position links.
@@ -274,8 +263,8 @@ public:
     virtual void ObserverAdded(Integer ID, const IPtr<IObserver>& Observer);
 
     // Reached by the in-place editor.
-    virtual void DblClick() { OnDblClick(this); }
-    virtual bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos);
+    void DblClick() override { TCustomControl::DblClick(); }
+    bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
     void GridKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
     void GridKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
     void GridKeyPress(Char& Key) { KeyPress(Key); }
@@ -346,8 +335,8 @@ protected:
     void CreateWnd() override;
     void Paint() override;
     void DoExit() override;
-    virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
-    virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -550,7 +539,7 @@ protected:
     void ChangeScale(Integer M, Integer D) override;
     void CreateWnd() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
-    virtual void DblClick();
+    void DblClick() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;

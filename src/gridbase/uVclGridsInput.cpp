@@ -6,6 +6,9 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Observers.h"
 #include "platform/vcl/Themes.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 namespace {
 constexpr UINT_PTR cGridTimer = 1;
@@ -1167,12 +1170,20 @@ void TQVclCustomDrawGrid::NotifyTopLeftChanged() {
 
 const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
     return QxPublish<TQVclDrawGrid>([](TPublisher<TQVclDrawGrid>& p) {
+        p.Property(u"BiDiMode", &TQVclDrawGrid::BiDiMode, &TQVclDrawGrid::SetBiDiMode).Stored(&TQVclDrawGrid::IsBiDiModeStored);
         p.Property(u"BorderStyle", &TQVclDrawGrid::BorderStyle, &TQVclDrawGrid::SetBorderStyle).Default(bsSingle);
         p.Property(u"ColCount", &TQVclDrawGrid::ColCount, &TQVclDrawGrid::SetColCount).Default(5);
+        p.Property(u"Constraints", &TQVclDrawGrid::Constraints);
+        p.Property(u"Ctl3D", &TQVclDrawGrid::Ctl3D, &TQVclDrawGrid::SetCtl3D).Stored(&TQVclDrawGrid::IsCtl3DStored);
         p.Property(u"DefaultColWidth", &TQVclDrawGrid::DefaultColWidth, &TQVclDrawGrid::SetDefaultColWidth).Default(64);
+        p.Property(u"DefaultColAlignment", &TQVclDrawGrid::DefaultColAlignment, &TQVclDrawGrid::SetDefaultColAlignment).Default(taLeftJustify);
         p.Property(u"DefaultRowHeight", &TQVclDrawGrid::DefaultRowHeight, &TQVclDrawGrid::SetDefaultRowHeight)
             .Default(24);
         p.Property(u"DefaultDrawing", &TQVclDrawGrid::DefaultDrawing, &TQVclDrawGrid::SetDefaultDrawing).Default(true);
+        p.Property(u"DoubleBuffered", &TQVclDrawGrid::DoubleBuffered, &TQVclDrawGrid::SetDoubleBuffered).Stored(&TQVclDrawGrid::IsDoubleBufferedStored);
+        p.Property(u"DragCursor", &TQVclDrawGrid::DragCursor, &TQVclDrawGrid::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &TQVclDrawGrid::DragKind, &TQVclDrawGrid::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &TQVclDrawGrid::DragMode, &TQVclDrawGrid::SetDragMode).Default(dmManual);
         p.Property(u"DrawingStyle", &TQVclDrawGrid::DrawingStyle, &TQVclDrawGrid::SetDrawingStyle).Default(gdsThemed);
         p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor).Default(clBtnFace);
         p.Property(u"FixedCols", &TQVclDrawGrid::FixedCols, &TQVclDrawGrid::SetFixedCols).Default(1);
@@ -1184,6 +1195,48 @@ const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
             .Default(clWhite);
         p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
         p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
+        p.Property(u"ParentBiDiMode", &TQVclDrawGrid::ParentBiDiMode, &TQVclDrawGrid::SetParentBiDiMode).Default(true);
+        p.Property(u"ParentCtl3D", &TQVclDrawGrid::ParentCtl3D, &TQVclDrawGrid::SetParentCtl3D).Default(true);
+        p.Property(u"ParentDoubleBuffered", &TQVclDrawGrid::ParentDoubleBuffered, &TQVclDrawGrid::SetParentDoubleBuffered).Default(true);
+        p.Property(u"ParentShowHint", &TQVclDrawGrid::ParentShowHint, &TQVclDrawGrid::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &TQVclDrawGrid::PopupMenu, &TQVclDrawGrid::SetPopupMenu);
         p.Property(u"ScrollBars", &TQVclDrawGrid::ScrollBars, &TQVclDrawGrid::SetScrollBars).Default(ssBoth);
+        p.Property(u"Touch", &TQVclDrawGrid::Touch);
+        p.Property(u"StyleElements", &TQVclDrawGrid::StyleElements, &TQVclDrawGrid::SetStyleElements).Default(TStyleElements{seFont, seClient, seBorder});
+        p.Property(u"StyleName", &TQVclDrawGrid::StyleName, &TQVclDrawGrid::SetStyleName);
+        p.Property(u"VisibleColCount", &TQVclDrawGrid::VisibleColCount);
+        p.Property(u"VisibleRowCount", &TQVclDrawGrid::VisibleRowCount);
+        p.Property(u"OnClick", &TQVclDrawGrid::OnClick, &TQVclDrawGrid::OnClick);
+        p.Property(u"OnColumnMoved", &TQVclDrawGrid::OnColumnMoved, &TQVclDrawGrid::OnColumnMoved);
+        p.Property(u"OnContextPopup", &TQVclDrawGrid::OnContextPopup, &TQVclDrawGrid::OnContextPopup);
+        p.Property(u"OnDblClick", &TQVclDrawGrid::OnDblClick, &TQVclDrawGrid::OnDblClick);
+        p.Property(u"OnDragDrop", &TQVclDrawGrid::OnDragDrop, &TQVclDrawGrid::OnDragDrop);
+        p.Property(u"OnDragOver", &TQVclDrawGrid::OnDragOver, &TQVclDrawGrid::OnDragOver);
+        p.Property(u"OnDrawCell", &TQVclDrawGrid::OnDrawCell, &TQVclDrawGrid::OnDrawCell);
+        p.Property(u"OnEndDock", &TQVclDrawGrid::OnEndDock, &TQVclDrawGrid::OnEndDock);
+        p.Property(u"OnEndDrag", &TQVclDrawGrid::OnEndDrag, &TQVclDrawGrid::OnEndDrag);
+        p.Property(u"OnEnter", &TQVclDrawGrid::OnEnter, &TQVclDrawGrid::OnEnter);
+        p.Property(u"OnExit", &TQVclDrawGrid::OnExit, &TQVclDrawGrid::OnExit);
+        p.Property(u"OnFixedCellClick", &TQVclDrawGrid::OnFixedCellClick, &TQVclDrawGrid::OnFixedCellClick);
+        p.Property(u"OnGesture", &TQVclDrawGrid::OnGesture, &TQVclDrawGrid::OnGesture);
+        p.Property(u"OnGetEditMask", &TQVclDrawGrid::OnGetEditMask, &TQVclDrawGrid::OnGetEditMask);
+        p.Property(u"OnGetEditText", &TQVclDrawGrid::OnGetEditText, &TQVclDrawGrid::OnGetEditText);
+        p.Property(u"OnKeyDown", &TQVclDrawGrid::OnKeyDown, &TQVclDrawGrid::OnKeyDown);
+        p.Property(u"OnKeyPress", &TQVclDrawGrid::OnKeyPress, &TQVclDrawGrid::OnKeyPress);
+        p.Property(u"OnKeyUp", &TQVclDrawGrid::OnKeyUp, &TQVclDrawGrid::OnKeyUp);
+        p.Property(u"OnMouseActivate", &TQVclDrawGrid::OnMouseActivate, &TQVclDrawGrid::OnMouseActivate);
+        p.Property(u"OnMouseDown", &TQVclDrawGrid::OnMouseDown, &TQVclDrawGrid::OnMouseDown);
+        p.Property(u"OnMouseEnter", &TQVclDrawGrid::OnMouseEnter, &TQVclDrawGrid::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &TQVclDrawGrid::OnMouseLeave, &TQVclDrawGrid::OnMouseLeave);
+        p.Property(u"OnMouseMove", &TQVclDrawGrid::OnMouseMove, &TQVclDrawGrid::OnMouseMove);
+        p.Property(u"OnMouseUp", &TQVclDrawGrid::OnMouseUp, &TQVclDrawGrid::OnMouseUp);
+        p.Property(u"OnMouseWheelDown", &TQVclDrawGrid::OnMouseWheelDown, &TQVclDrawGrid::OnMouseWheelDown);
+        p.Property(u"OnMouseWheelUp", &TQVclDrawGrid::OnMouseWheelUp, &TQVclDrawGrid::OnMouseWheelUp);
+        p.Property(u"OnRowMoved", &TQVclDrawGrid::OnRowMoved, &TQVclDrawGrid::OnRowMoved);
+        p.Property(u"OnSelectCell", &TQVclDrawGrid::OnSelectCell, &TQVclDrawGrid::OnSelectCell);
+        p.Property(u"OnSetEditText", &TQVclDrawGrid::OnSetEditText, &TQVclDrawGrid::OnSetEditText);
+        p.Property(u"OnStartDock", &TQVclDrawGrid::OnStartDock, &TQVclDrawGrid::OnStartDock);
+        p.Property(u"OnStartDrag", &TQVclDrawGrid::OnStartDrag, &TQVclDrawGrid::OnStartDrag);
+        p.Property(u"OnTopLeftChanged", &TQVclDrawGrid::OnTopLeftChanged, &TQVclDrawGrid::OnTopLeftChanged);
     });
 }

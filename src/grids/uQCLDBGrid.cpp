@@ -375,8 +375,6 @@ bool TQCLDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint) {
 }
 
 namespace {
-// The platform's context-menu request (LParam the screen point, -1 from the keyboard).
-constexpr Cardinal WM_CONTEXTMENU = 0x007B;
 
 TQxCustomLog* ActivePaintLog() {
     TQxCustomLog* log = GetNamedLog(u"GridPaintMsg");

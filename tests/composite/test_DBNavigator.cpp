@@ -10,6 +10,7 @@
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/uQALMemoryData.h"
 #include "persist/uParams.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variants.h"
@@ -413,7 +414,9 @@ TEST_F(DBNavigator, PublishedPropertiesReachTheButtonsAndStoreOnlyChangedTexts) 
                                  u"BtnMoveWidth", u"ConfirmText", u"ReadOnly", u"Font", u"CaptionFirst", u"CaptionFind",
                                  u"CaptionUser9", u"HintFirst", u"HintUser9", u"AllwaysEnabledUser1",
                                  u"AllwaysEnabledUser9", u"DragCursor", u"DragMode", u"OnDragDrop", u"OnDragOver",
-                                 u"OnEndDrag", u"OnStartDrag"})
+                                 u"OnEndDrag", u"OnStartDrag", u"Ctl3D", u"ParentCtl3D", u"ParentShowHint",
+                                 u"PopupMenu", u"ShowHint", u"TabOrder", u"Visible", u"BeforeAction", u"OnDblClick",
+                                 u"OnEnter", u"OnExit", u"OnResize", u"ParentFont"})
         EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
     // the drag's two properties are stored only when they differ from the control's defaults
     PPropInfo dragMode = GetPropInfo(cls, u"DragMode");
@@ -473,4 +476,27 @@ TEST_F(DBNavigator, ItsEventsArePublishedAndSetByName) {
     EXPECT_EQ(events.Seen, std::vector<String>{u"click"});
     EXPECT_THROW(SetMethodProp(source, GetPropInfo(source, u"BeforeAction"), click), EPropertyConvertError);
     Nav->OnBeforeClick = nullptr;
+}
+
+TEST_F(DBNavigator, AFormSettingItsParentFollowingPropertiesReadsBackAndWritesThemAgain) {
+    RegisterClass<TQxDBNavigator>();
+    auto text = std::make_unique<TMemoryStream>();
+    ObjectTextToBinary(u"object Form1: TForm\n  object Nav1: TQxDBNavigator\n    Ctl3D = False\n"
+                       u"    DragCursor = crHandPoint\n    ParentShowHint = False\n  end\nend\n",
+                       text.get());
+    for (int pass = 0; pass < 2; ++pass) {
+        TForm form;
+        text->SetPosition(0);
+        ReadComponentFromStream(text.get(), &form);
+        auto* nav = dynamic_cast<TQxDBNavigator*>(form.FindComponent(u"Nav1"));
+        ASSERT_NE(nav, nullptr);
+        EXPECT_FALSE(nav->Ctl3D()) << pass;
+        EXPECT_FALSE(nav->ParentCtl3D()) << pass;
+        EXPECT_FALSE(nav->ParentShowHint()) << pass;
+        EXPECT_EQ(nav->DragCursor(), crHandPoint) << pass;
+        // the second pass reads what the first one wrote
+        auto written = std::make_unique<TMemoryStream>();
+        WriteComponentToStream(written.get(), &form);
+        text = std::move(written);
+    }
 }

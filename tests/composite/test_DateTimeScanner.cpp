@@ -68,7 +68,9 @@ TEST(DateTimeScanner, ReadsDatesAndTimesByFormat) {
         TQxDateTimeScanner scanner(c.Format, c.Option);
         TDateTime got = -1;
         EXPECT_EQ(scanner.Scan(c.Text, got), c.Ok);
-        if (c.Ok) EXPECT_DOUBLE_EQ(got, c.Expected);
+        if (c.Ok) {
+            EXPECT_DOUBLE_EQ(got, c.Expected);
+        }
         EXPECT_DOUBLE_EQ(TQxDateTimeScanner::ConvertDateTimeFormat(c.Text, c.Format, c.Option), c.Ok ? c.Expected : 0);
     }
 }

@@ -10,20 +10,35 @@
 #include <string>
 #include <atomic>
 
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Touch.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 QX_DEFINE_ENUM_TYPEINFO(TDragMode, dmManual, dmAutomatic)
 QX_DEFINE_ENUM_TYPEINFO(TAnchorKind, akLeft, akTop, akRight, akBottom)
 QX_DEFINE_ENUM_TYPEINFO(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly)
+QX_DEFINE_ENUM_TYPEINFO(TDragKind, dkDrag, dkDock)
+QX_DEFINE_ENUM_TYPEINFO(TStyleElement, seFont, seClient, seBorder)
 
 namespace {
 std::atomic<TStyleEngineHook> gStyleHook{nullptr};
+// The control the mouse is over (CM_MOUSEENTER and CM_MOUSELEAVE follow it).
+thread_local TControl* gMouseControl = nullptr;
+
+void TrackMouseControl(TControl* c) {
+    if (c == gMouseControl) return;
+    TControl* old = gMouseControl;
+    gMouseControl = c;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    if (c && c == gMouseControl) c->Perform(CM_MOUSEENTER, 0, 0);
+}
 std::atomic<TShiftState> gShiftState{0};
 
 Integer LoX(LPARAM l) { return static_cast<SmallInt>(l & 0xFFFF); }
@@ -39,6 +54,34 @@ TShiftState MouseShift(WPARAM keys) {
 }
 
 } // namespace
+
+namespace {
+const std::pair<Integer, const char16_t*> kCursorNames[] = {
+    {crDefault, u"crDefault"}, {-1, u"crNone"}, {crArrow, u"crArrow"}, {crCross, u"crCross"}, {crIBeam, u"crIBeam"},
+    {crSizeNESW, u"crSizeNESW"}, {crSizeNS, u"crSizeNS"}, {crSizeNWSE, u"crSizeNWSE"},
+    {crSizeWE, u"crSizeWE"}, {-10, u"crUpArrow"}, {crHourGlass, u"crHourGlass"}, {crDrag, u"crDrag"},
+    {crNoDrop, u"crNoDrop"}, {crHSplit, u"crHSplit"}, {crVSplit, u"crVSplit"}, {-16, u"crMultiDrag"},
+    {-17, u"crSQLWait"}, {crNo, u"crNo"}, {crAppStart, u"crAppStart"}, {-20, u"crHelp"},
+    {crHandPoint, u"crHandPoint"}, {crSizeAll, u"crSizeAll"}};
+} // namespace
+
+bool CursorToIdent(Integer cursor, String& ident) {
+    for (const auto& [value, name] : kCursorNames)
+        if (value == cursor) {
+            ident = name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToCursor(const String& ident, Integer& cursor) {
+    for (const auto& [value, name] : kCursorNames)
+        if (SameText(ident, name)) {
+            cursor = value;
+            return true;
+        }
+    return false;
+}
 
 void SetStyleEngineHook(TStyleEngineHook hook) { gStyleHook = hook; }
 TStyleEngineHook StyleEngineHook() { return gStyleHook.load(); }
@@ -61,7 +104,7 @@ const TPublishedInfo* TControl::QxPublishedInfo() {
         p.Property(u"Hint", &TControl::Hint, &TControl::SetHint);
         p.Property(u"ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true);
         p.Property(u"ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true);
-        p.Property(u"ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false);
+        p.Property(u"ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(false).Stored(&TControl::IsShowHintStored);
         p.Property(u"Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
     });
 }
@@ -72,6 +115,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_uniqu
 
 TControl::~TControl() {
     BeginDestroy();
+    if (gMouseControl == this) gMouseControl = nullptr;
     DockingControlGone(this);
     DragDropControlGone(this);
     while (!fControls.empty()) delete fControls.back(); // each child leaves the list as it goes
@@ -116,6 +160,12 @@ void TControl::SetParent(TControl* value) {
     ParentChanged();
     if (fParentFont) Perform(CM_PARENTFONTCHANGED, 0, 0);
     if (fParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+    if (fParentShowHint) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    if (fParentBiDiMode) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+    if (dynamic_cast<TWinControl*>(this)) {
+        Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+        Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
+    }
     UpdateAnchorRules();
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (fAlign != alNone) pw->Realign();
@@ -185,13 +235,139 @@ TSizeConstraints* TControl::Constraints() {
 
 void TControl::ConstraintsChanged(TObject*) { SetBounds(fLeft, fTop, fWidth, fHeight); }
 
-void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
-    if (fConstraints) {
-        if (fConstraints->MaxWidth() > 0) w = std::min(w, fConstraints->MaxWidth());
-        if (fConstraints->MinWidth() > 0) w = std::max(w, fConstraints->MinWidth());
-        if (fConstraints->MaxHeight() > 0) h = std::min(h, fConstraints->MaxHeight());
-        if (fConstraints->MinHeight() > 0) h = std::max(h, fConstraints->MinHeight());
+void TControl::NotifyChildren(Cardinal msg) {
+    for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(msg, 0, 0);
+}
+
+void TControl::SetBiDiMode(TBiDiMode v) {
+    fParentBiDiMode = false;
+    if (v == fBiDiMode) return;
+    fBiDiMode = v;
+    Invalidate();
+    NotifyChildren(CM_PARENTBIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool v) {
+    if (v == fParentBiDiMode) return;
+    fParentBiDiMode = v;
+    if (v) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+}
+
+void TControl::SetShowHint(bool v) {
+    fParentShowHint = false;
+    if (v == fShowHint) return;
+    fShowHint = v;
+    NotifyChildren(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetParentShowHint(bool v) {
+    if (v == fParentShowHint) return;
+    fParentShowHint = v;
+    if (v) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* v) {
+    if (v == fPopupMenu) return;
+    if (fPopupMenu) fPopupMenu->RemoveFreeNotification(this);
+    fPopupMenu = v;
+    if (v) v->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == fPopupMenu) fPopupMenu = nullptr;
+}
+
+TTouchManager* TControl::Touch() {
+    if (!fTouch) fTouch = std::make_unique<TTouchManager>();
+    return fTouch.get();
+}
+
+void TControl::DblClick() { OnDblClick(this); }
+
+bool TControl::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
+    bool handled = false;
+    OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (handled) return true;
+    if (wheelDelta < 0) return DoMouseWheelDown(shift, mousePos);
+    if (wheelDelta > 0) return DoMouseWheelUp(shift, mousePos);
+    return false;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
+    bool handled = false;
+    OnMouseWheelUp(this, shift, mousePos, handled);
+    return handled;
+}
+
+void TControl::DoContextPopup(TPoint mousePos, bool& handled) { OnContextPopup(this, mousePos, handled); }
+
+TMouseActivate TControl::MouseActivate(TMouseButton button, TShiftState shift, Integer x, Integer y, Integer hitTest) {
+    TMouseActivate result = maDefault;
+    OnMouseActivate(this, button, shift, x, y, hitTest, result);
+    return result;
+}
+
+bool TControl::CanResize(Integer& newWidth, Integer& newHeight) {
+    bool resize = true;
+    OnCanResize(this, newWidth, newHeight, resize);
+    return resize;
+}
+
+void TControl::ConstrainedResize(Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight) {
+    OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+// A right click (Pos on the screen) or the menu key (Pos -1, -1): OnContextPopup, then the popup menu; what
+// no one takes goes on to the parent window, as the system hands it on.
+void TControl::WMContextMenu(TMessage& m) {
+    if (m.Result != 0) return;
+    TPoint pt(LoX(m.LParam), HiY(m.LParam));
+    const bool fromKeyboard = pt.X == -1 && pt.Y == -1;
+    const bool windowed = dynamic_cast<TWinControl*>(this) != nullptr;
+    TPoint at = fromKeyboard ? pt : ScreenToClient(pt);
+    if (fromKeyboard || ClientRect().Contains(at)) {
+        bool handled = false;
+        if (!ComponentState().Contains(csDesigning)) DoContextPopup(at, handled);
+        if (handled) {
+            m.Result = 1;
+            return;
+        }
+        if (fPopupMenu && fPopupMenu->AutoPopup() && !ComponentState().Contains(csDesigning)) {
+            fPopupMenu->SetPopupComponent(this);
+            if (fromKeyboard) pt = ClientToScreen(TPoint(0, 0));
+            fPopupMenu->Popup(pt.X, pt.Y);
+            m.Result = 1;
+            return;
+        }
     }
+    if (windowed && fParent) m.Result = fParent->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+}
+
+void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    // a new size is asked for first; a refusal keeps the present size (the move still happens)
+    if ((w != fWidth || h != fHeight) && !CanResize(w, h)) {
+        w = fWidth;
+        h = fHeight;
+    }
+    Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
+    if (fConstraints) {
+        minW = fConstraints->MinWidth();
+        minH = fConstraints->MinHeight();
+        maxW = fConstraints->MaxWidth();
+        maxH = fConstraints->MaxHeight();
+    }
+    ConstrainedResize(minW, minH, maxW, maxH);
+    if (maxW > 0) w = std::min(w, maxW);
+    if (minW > 0) w = std::max(w, minW);
+    if (maxH > 0) h = std::min(h, maxH);
+    if (minH > 0) h = std::max(h, minH);
     // bounds may come from a form file: kept where sums and differences of them cannot overflow
     l = std::clamp(l, -cMaxControlExtent, cMaxControlExtent);
     t = std::clamp(t, -cMaxControlExtent, cMaxControlExtent);
@@ -340,6 +516,7 @@ void TControl::Dispatch(TMessage& m) {
             BeginDrag(true);
             return;
         }
+        if (m.Msg == WM_LBUTTONDBLCLK && fControlStyle.Contains(csClickEvents) && fEnabled) DblClick();
         if (fControlStyle.Contains(csClickEvents)) fControlState.Include(csClicked);
         fControlState.Include(csLButtonDown);
         MouseDown(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
@@ -355,6 +532,36 @@ void TControl::Dispatch(TMessage& m) {
     }
     case WM_RBUTTONUP: MouseUp(mbRight, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
     case WM_MOUSEMOVE: MouseMove(MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
+    case WM_CONTEXTMENU: WMContextMenu(m); return;
+    case WM_MOUSEWHEEL: {
+        // the wheel's turn in the high word, the keys in the low word, the point on the screen
+        const Integer delta = static_cast<SmallInt>((m.WParam >> 16) & 0xFFFF);
+        if (DoMouseWheel(MouseShift(m.WParam & 0xFFFF), delta, TPoint(LoX(m.LParam), HiY(m.LParam)))) m.Result = 1;
+        else if (dynamic_cast<TWinControl*>(this) && fParent) m.Result = fParent->Perform(m.Msg, m.WParam, m.LParam);
+        return;
+    }
+    case CM_MOUSEENTER:
+        if (m.LParam == 0) OnMouseEnter(this);
+        DefaultHandler(m);
+        return;
+    case CM_MOUSELEAVE:
+        if (m.LParam == 0) OnMouseLeave(this);
+        DefaultHandler(m);
+        return;
+    case CM_PARENTSHOWHINTCHANGED:
+        if (fParentShowHint && fParent && fShowHint != fParent->ShowHint()) {
+            fShowHint = fParent->ShowHint();
+            NotifyChildren(CM_PARENTSHOWHINTCHANGED);
+        }
+        return;
+    case CM_PARENTBIDIMODECHANGED:
+        if (fParentBiDiMode && fParent && fBiDiMode != fParent->BiDiMode()) {
+            fBiDiMode = fParent->BiDiMode();
+            Invalidate();
+            NotifyChildren(CM_PARENTBIDIMODECHANGED);
+        }
+        DefaultHandler(m);
+        return;
     case CM_ENABLEDCHANGED:
     case CM_TEXTCHANGED: Invalidate(); return;
     case CM_FONTCHANGED:
@@ -641,6 +848,32 @@ void TWinControl::RecreateWnd() {
     HandleNeeded();
 }
 
+void TWinControl::SetDoubleBuffered(bool v) {
+    fParentDoubleBuffered = false;
+    if (v == fDoubleBuffered) return;
+    fDoubleBuffered = v;
+    NotifyChildren(CM_PARENTDOUBLEBUFFEREDCHANGED);
+}
+
+void TWinControl::SetParentDoubleBuffered(bool v) {
+    if (v == fParentDoubleBuffered) return;
+    fParentDoubleBuffered = v;
+    if (v) Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
+}
+
+void TWinControl::SetCtl3D(bool v) {
+    fParentCtl3D = false;
+    if (v == fCtl3D) return;
+    fCtl3D = v;
+    Perform(CM_CTL3DCHANGED, 0, 0);
+}
+
+void TWinControl::SetParentCtl3D(bool v) {
+    if (v == fParentCtl3D) return;
+    fParentCtl3D = v;
+    if (v) Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+}
+
 void TWinControl::SetParent(TControl* value) {
     if (value == Parent()) return;
     if (fHandle) DestroyHandle();
@@ -720,8 +953,24 @@ void TWinControl::Realign() {
     AlignChildren();
 }
 
+TPadding* TWinControl::Padding() {
+    if (!fPadding) {
+        fPadding = std::make_unique<TPadding>();
+        fPadding->OnChange = TNotifyEvent(this, &TWinControl::PaddingChanged);
+    }
+    return fPadding.get();
+}
+
+void TWinControl::PaddingChanged(TObject*) { Realign(); }
+
 void TWinControl::AlignChildren() {
     TRect r = AlignArea();
+    if (fPadding) {
+        r.Left += fPadding->Left();
+        r.Top += fPadding->Top();
+        r.Right = std::max(r.Left, r.Right - fPadding->Right());
+        r.Bottom = std::max(r.Top, r.Bottom - fPadding->Bottom());
+    }
     AlignControls(nullptr, r);
 }
 
@@ -772,6 +1021,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 }
             }
         }
+        AlignCustomControls(rect);
         // Anchored controls keep their distance to the right and bottom sides they are anchored to.
         TRect client = ClientRect();
         for (TControl* c : fControls) {
@@ -793,6 +1043,36 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
         throw;
     }
     fControlState.Exclude(csAligning);
+}
+
+// alCustom children: ordered by OnAlignInsertBefore and placed by OnAlignPosition (they stay where they are
+// without handlers); they take nothing from the remaining area.
+void TWinControl::AlignCustomControls(const TRect& rect) {
+    std::vector<TControl*> list;
+    for (TControl* c : fControls) {
+        if (c->Align() != alCustom || !c->Visible()) continue;
+        auto at = list.end();
+        if (OnAlignInsertBefore.Assigned())
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                bool before = false;
+                OnAlignInsertBefore(this, c, *it, before);
+                if (before) {
+                    at = it;
+                    break;
+                }
+            }
+        list.insert(at, c);
+    }
+    if (!OnAlignPosition.Assigned()) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        TControl* c = list[i];
+        Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+        TRect area = rect;
+        TAlignInfo info;
+        info.ControlIndex = static_cast<Integer>(i);
+        OnAlignPosition(this, c, l, t, w, h, area, info);
+        c->SetBounds(l, t, w, h);
+    }
 }
 
 Integer TWinControl::TabOrder() const {
@@ -1038,6 +1318,9 @@ void TWinControl::Dispatch(TMessage& m) {
             if (key == 0) return;
         }
         KeyDown(key, KeyboardShiftState());
+        // the menu key and Shift+F10 ask for the context menu, from the keyboard
+        if (key == VK_APPS || (key == VK_F10 && KeyboardShiftState() == TShiftState(1 << ssShift)))
+            Perform(WM_CONTEXTMENU, WPARAM(fHandle), LPARAM(0xFFFFFFFF));
         return;
     }
     case WM_KEYUP: {
@@ -1058,10 +1341,70 @@ void TWinControl::Dispatch(TMessage& m) {
         if (RouteMouseToGraphicChild(m)) return;
         if (fTabStop && CanFocus() && !Focused()) SetFocus();
         break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE: {
+        TControl* over = ControlAtPos(TPoint(LoX(m.LParam), HiY(m.LParam)), false, false);
+        TrackMouseControl(over ? over : this);
+        if (RouteMouseToGraphicChild(m)) return;
+        break;
+    }
+    case WM_MOUSELEAVE:
+        if (gMouseControl && (gMouseControl == this || gMouseControl->Parent() == this)) TrackMouseControl(nullptr);
+        DefaultHandler(m);
+        return;
+    case WM_RBUTTONUP: {
+        // the system follows a right button's release with the context menu, at the point on the screen
+        if (!RouteMouseToGraphicChild(m)) TControl::Dispatch(m);
+        if (fHandle && !Destroying()) {
+            const TPoint sp = ClientToScreen(TPoint(LoX(m.LParam), HiY(m.LParam)));
+            Perform(WM_CONTEXTMENU, WPARAM(fHandle), LPARAM(((sp.Y & 0xFFFF) << 16) | (sp.X & 0xFFFF)));
+        }
+        return;
+    }
+    case WM_CONTEXTMENU:
+        // a graphic child under the point is asked first
+        if (m.Result == 0 && !(LoX(m.LParam) == -1 && HiY(m.LParam) == -1)) {
+            const TPoint p = ScreenToClient(TPoint(LoX(m.LParam), HiY(m.LParam)));
+            if (TControl* child = ControlAtPos(p, false, false)) {
+                m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+                if (m.Result != 0) return;
+            }
+        }
+        break;
+    case WM_MOUSEACTIVATE: {
+        TPoint p;
+        GetCursorPos(p);
+        p = ScreenToClient(p);
+        TControl* target = ControlAtPos(p, false, false);
+        if (!target) target = this;
+        else p = p - target->BoundsRect().TopLeft();
+        const TMouseButton button = HiY(m.LParam) == Integer(WM_RBUTTONDOWN) ? mbRight
+                                    : HiY(m.LParam) == Integer(WM_MBUTTONDOWN) ? mbMiddle : mbLeft;
+        const TMouseActivate a = target->MouseActivate(button, KeyboardShiftState(), p.X, p.Y, LoX(m.LParam));
+        if (a == maDefault) DefaultHandler(m);
+        else m.Result = static_cast<LRESULT>(a);
+        return;
+    }
+    case CM_CTL3DCHANGED:
+        NotifyChildren(CM_PARENTCTL3DCHANGED);
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        if (fParentCtl3D) {
+            if (auto* pw = ParentWin(); pw && pw->fCtl3D != fCtl3D) {
+                fCtl3D = pw->fCtl3D;
+                Perform(CM_CTL3DCHANGED, 0, 0);
+            }
+        }
+        return;
+    case CM_PARENTDOUBLEBUFFEREDCHANGED:
+        if (fParentDoubleBuffered) {
+            if (auto* pw = ParentWin(); pw && pw->fDoubleBuffered != fDoubleBuffered) {
+                fDoubleBuffered = pw->fDoubleBuffered;
+                NotifyChildren(CM_PARENTDOUBLEBUFFEREDCHANGED);
+            }
+        }
+        return;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
+    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
         if (RouteMouseToGraphicChild(m)) return;
         break;

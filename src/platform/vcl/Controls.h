@@ -67,13 +67,16 @@ constexpr Cardinal CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GO
                    CM_RELEASE = CM_BASE + 33, CM_SYSCOLORCHANGE = CM_BASE + 36, CM_TABSTOPCHANGED = CM_BASE + 40,
                    CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46, CM_RECREATEWND = CM_BASE + 51,
                    CM_INVALIDATE = CM_BASE + 52, CM_CONTROLCHANGE = CM_BASE + 54, CM_BIDIMODECHANGED = CM_BASE + 60,
-                   CM_PARENTBIDIMODECHANGED = CM_BASE + 61, CM_STYLECHANGED = CM_BASE + 87;
+                   CM_PARENTBIDIMODECHANGED = CM_BASE + 61, CM_STYLECHANGED = CM_BASE + 87,
+                   CM_CTL3DCHANGED = CM_BASE + 16, CM_PARENTCTL3DCHANGED = CM_BASE + 17,
+                   CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
+                   CM_PARENTDOUBLEBUFFEREDCHANGED = CM_BASE + 89;
 
 // Virtual keys used by the library.
 constexpr Word VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
                VK_MENU = 0x12, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27,
                VK_DOWN = 0x28, VK_DELETE = 0x2E, VK_F1 = 0x70,
-               VK_PRIOR = 0x21, VK_NEXT = 0x22;
+               VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_APPS = 0x5D, VK_F10 = 0x79;
 constexpr Integer MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
 
 class TWinControl;
@@ -84,9 +87,16 @@ class TControlActionLink;
 class TSizeConstraints;
 class TDragDockObject;
 class TDragObject;
+class TPopupMenu;
+class TTouchManager;
+class TPadding;
+struct TGestureEventInfo;
 
 // The largest position and size of a control, either way: bounds beyond it (a damaged form file) are clamped.
 constexpr Integer cMaxControlExtent = 1 << 24;
+
+QX_DECLARE_ENUM_TYPEINFO(TDragKind)
+QX_DECLARE_ENUM_TYPEINFO(TStyleElement)
 
 // What a control is to a person who reads a form as text (the terminal).
 enum class TTextRole : uint8_t { trNone, trLabel, trEdit, trButton, trList, trCheck };
@@ -110,6 +120,27 @@ using TEndDragEvent = TMethodEvent<TObject*, TObject*, Integer, Integer>;
 using TDragOverEvent = TMethodEvent<TObject*, TObject*, Integer, Integer, TDragState, bool&>;
 using TDragDropEvent = TMethodEvent<TObject*, TObject*, Integer, Integer>;
 using TStartDragEvent = TMethodEvent<TObject*, TDragObject*&>;
+// Before a control's popup menu shows (MousePos in client coordinates, (-1, -1) from the keyboard); a handler
+// that sets Handled shows no menu.
+using TContextPopupEvent = TMethodEvent<TObject*, TPoint, bool&>;
+// What a click on a window that is not active does (the answer to WM_MOUSEACTIVATE).
+enum TMouseActivate : uint8_t { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+using TMouseActivateEvent =
+    TMethodEvent<TObject*, TMouseButton, TShiftState, Integer, Integer, Integer, TMouseActivate&>;
+using TMouseWheelEvent = TMethodEvent<TObject*, TShiftState, Integer, TPoint, bool&>;
+using TMouseWheelUpDownEvent = TMethodEvent<TObject*, TShiftState, TPoint, bool&>;
+// A new size is asked for (Resize false refuses it), then the limits it is held to may be changed.
+using TCanResizeEvent = TMethodEvent<TObject*, Integer&, Integer&, bool&>;
+using TConstrainedResizeEvent = TMethodEvent<TObject*, Integer&, Integer&, Integer&, Integer&>;
+using TGestureEvent = TMethodEvent<TObject*, const TGestureEventInfo&, bool&>;
+// Custom alignment (alCustom children): whether C1 goes before C2, and where a control is placed.
+struct TAlignInfo {
+    Integer ControlIndex = 0;
+    TAlign Align = alCustom;
+};
+using TAlignInsertBeforeEvent = TMethodEvent<TWinControl*, TControl*, TControl*, bool&>;
+using TAlignPositionEvent =
+    TMethodEvent<TWinControl*, TControl*, Integer&, Integer&, Integer&, Integer&, TRect&, const TAlignInfo&>;
 
 // The active style engine's hook: answers true when it handled the message itself.
 using TStyleEngineHook = bool (*)(TControl* control, TMessage& message);
@@ -189,7 +220,7 @@ public:
     bool ParentColor() const { return fParentColor; }
     void SetParentColor(bool v);
     TBiDiMode BiDiMode() const { return fBiDiMode; }
-    void SetBiDiMode(TBiDiMode v) { fBiDiMode = v; }
+    void SetBiDiMode(TBiDiMode v);
     // Right-to-left alignment and reading: a middle-eastern locale and BiDiMode asking for it.
     virtual bool UseRightToLeftAlignment() const;
     bool UseRightToLeftReading() const;
@@ -199,13 +230,27 @@ public:
     void SetStyleElements(TStyleElements v);
     // Scales bounds and font by M / D (a new resolution).
     void ScaleBy(Integer M, Integer D) { ChangeScale(M, D); }
+    // BiDiMode follows the parent's while ParentBiDiMode holds; setting BiDiMode clears it.
+    bool ParentBiDiMode() const { return fParentBiDiMode; }
+    void SetParentBiDiMode(bool v);
     const String& Hint() const { return fHint; }
     void SetHint(const String& v) { fHint = v; }
     bool ShowHint() const { return fShowHint; }
     // The mouse cursor over the control (crDefault 0, crHandPoint -21, ...).
     Integer Cursor() const { return fCursor; }
     void SetCursor(Integer v) { fCursor = v; }
-    void SetShowHint(bool v) { fShowHint = v; }
+    // Setting ShowHint clears ParentShowHint; while ParentShowHint holds, ShowHint is the parent's.
+    void SetShowHint(bool v);
+    bool ParentShowHint() const { return fParentShowHint; }
+    void SetParentShowHint(bool v);
+    // The menu that a right click or the menu key pops up, after OnContextPopup.
+    TPopupMenu* PopupMenu() const { return fPopupMenu; }
+    void SetPopupMenu(TPopupMenu* v);
+    // Touch and gesture settings, made on first use (kept for the form files: no gestures come on Linux).
+    TTouchManager* Touch();
+    // The name of the style the control is painted with (kept for the form files; the active style paints).
+    const String& StyleName() const { return fStyleName; }
+    void SetStyleName(const String& v) { fStyleName = v; }
 
     TControlState ControlState() const { return fControlState; }
     void SetControlState(TControlState v) { fControlState = v; }
@@ -286,11 +331,25 @@ public:
     virtual std::vector<String> TextRoleItems() const { return {}; }
     virtual Integer TextRoleValue() const { return 0; }
     virtual void SetTextRoleValue(Integer) {}
+    // A double click of the left button (controls with csClickEvents), before its OnMouseDown.
+    virtual void DblClick();
     TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
     TNotifyEvent OnResize;
+    TContextPopupEvent OnContextPopup;
+    TMouseActivateEvent OnMouseActivate;
+    // CM_MOUSEENTER and CM_MOUSELEAVE: the mouse came over the control, or left it.
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TCanResizeEvent OnCanResize;
+    TConstrainedResizeEvent OnConstrainedResize;
+    TGestureEvent OnGesture;
 
     // Component streams: the children of a control are its child controls owned by the root.
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
@@ -306,6 +365,18 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
     virtual void MouseMove(TShiftState shift, Integer x, Integer y);
     virtual void Resize();
+    // The wheel turned by Delta over the control (MousePos on the screen): OnMouseWheel, then down or up.
+    virtual bool DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos);
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    virtual void DoContextPopup(TPoint mousePos, bool& handled);
+    virtual TMouseActivate MouseActivate(TMouseButton button, TShiftState shift, Integer x, Integer y, Integer hitTest);
+    // OnCanResize; false keeps the present size.
+    virtual bool CanResize(Integer& newWidth, Integer& newHeight);
+    virtual void ConstrainedResize(Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
+    void Notification(TComponent* component, TOperation operation) override;
+    bool IsShowHintStored() const { return !fParentShowHint; }
+    bool IsBiDiModeStored() const { return !fParentBiDiMode; }
     // Called with the control's new parent before it joins it.
     virtual void ParentChanged() {}
     // Takes the action's values; with checkDefaults only where the control still has its default.
@@ -330,6 +401,13 @@ private:
     friend class TWinControl;
     void FontChanged(TObject*);
     void ConstraintsChanged(TObject*);
+    void WMContextMenu(TMessage& message);
+    void NotifyChildren(Cardinal msg);
+    std::unique_ptr<TTouchManager> fTouch;
+    TPopupMenu* fPopupMenu = nullptr;
+    String fStyleName;
+    bool fParentShowHint = true;
+    bool fParentBiDiMode = true;
     std::unique_ptr<TSizeConstraints> fConstraints;
     void DoActionChange(TObject* sender);
     std::unique_ptr<TControlActionLink> fActionLink;
@@ -430,8 +508,17 @@ public:
     void PaintTo(HDC dc, Integer x, Integer y);
     void PaintTo(TCanvas* canvas, Integer x, Integer y) { PaintTo(canvas->Handle(), x, y); }
     TBrush* Brush() const { return fBrush.get(); }
+    // DoubleBuffered and Ctl3D follow the parent's while their Parent... property holds; setting them clears it.
     bool DoubleBuffered() const { return fDoubleBuffered; }
-    void SetDoubleBuffered(bool v) { fDoubleBuffered = v; }
+    void SetDoubleBuffered(bool v);
+    bool ParentDoubleBuffered() const { return fParentDoubleBuffered; }
+    void SetParentDoubleBuffered(bool v);
+    // Room kept free around the aligned children (made on first use).
+    TPadding* Padding();
+    bool Ctl3D() const { return fCtl3D; }
+    void SetCtl3D(bool v);
+    bool ParentCtl3D() const { return fParentCtl3D; }
+    void SetParentCtl3D(bool v);
     bool ParentBackground() const { return fControlStyle_ParentBackground; }
     void SetParentBackground(bool v) { fControlStyle_ParentBackground = v; }
 
@@ -461,6 +548,9 @@ public:
     TGetSiteInfoEvent OnGetSiteInfo;
     TDockOverEvent OnDockOver;
 
+    TAlignInsertBeforeEvent OnAlignInsertBefore;
+    TAlignPositionEvent OnAlignPosition;
+
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TKeyboardEvent OnKeyDown;
@@ -489,12 +579,15 @@ protected:
     // Mouse messages go to the graphic child under the point, if any.
     bool RouteMouseToGraphicChild(TMessage& message);
     void AlignChildren();
+    void AlignCustomControls(const TRect& rect);
     // Sends CM_SHOWINGCHANGED to the control and its windowed children whose showing (window made, visible
     // up to a shown form) changed; not to a control without a parent.
     void UpdateShowing();
     // A client arrives (parent it here at R) or has gone (it is parented elsewhere already).
     virtual void DoAddDockClient(TControl* client, const TRect& r);
     virtual void DoRemoveDockClient(TControl*) {}
+    bool IsDoubleBufferedStored() const { return !fParentDoubleBuffered; }
+    bool IsCtl3DStored() const { return !fParentCtl3D; }
     Cardinal fBorderExStyle = 0;
 
 private:
@@ -505,6 +598,11 @@ private:
     Integer fAlignLevel = 0;
     std::unique_ptr<TBrush> fBrush;
     bool fDoubleBuffered = false;
+    bool fParentDoubleBuffered = true;
+    std::unique_ptr<TPadding> fPadding;
+    void PaddingChanged(TObject*);
+    bool fCtl3D = true;
+    bool fParentCtl3D = true;
     bool fControlStyle_ParentBackground = false;
     TControl* fMouseControl = nullptr;
     bool fExitDone = false;
@@ -521,6 +619,10 @@ TWinControl* FindControl(HWND wnd);
 constexpr Integer crDefault = 0, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
                   crSizeNWSE = -8, crSizeWE = -9, crHourGlass = -11, crHSplit = -14, crVSplit = -15, crNo = -18,
                   crAppStart = -19, crHandPoint = -21, crSizeAll = -22, crDrag = -12, crNoDrop = -13;
+
+// The names of the cursors, as form files write them ("crHandPoint").
+bool CursorToIdent(Integer cursor, String& ident);
+bool IdentToCursor(const String& ident, Integer& cursor);
 
 // The mouse cursor over a window (the mouse at the thread's cursor position, hit the WM_NCHITTEST answer):
 // the window is asked with WM_SETCURSOR first; a handler that picks a cursor with SetMouseCursor and answers

@@ -5,7 +5,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 constexpr Cardinal WM_UPDATEUISTATE = 0x0128, WM_GESTURE = 0x0119;
-constexpr Cardinal CM_CTL3DCHANGED = CM_BASE + 16, CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr Cardinal CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr Word VK_F2 = 0x71;
 
 // The time within which a second click is a double click, in milliseconds.

@@ -35,7 +35,6 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
 
 void TRadioButton::WndProc(TMessage& message) {
     TWinControl::WndProc(message);
-    if (message.Msg == WM_LBUTTONDBLCLK && Enabled()) DblClick();
 }
 
 void TRadioButton::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONRADIO, fChecked); }

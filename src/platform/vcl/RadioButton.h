@@ -16,9 +16,6 @@ public:
     void Click() override;
     TTextRole TextRole() const override { return TTextRole::trCheck; }
     Integer TextRoleValue() const override { return fChecked ? 1 : 0; }
-    // A double click: the first click has checked the button already.
-    virtual void DblClick() { OnDblClick(this); }
-    TNotifyEvent OnDblClick;
 
 protected:
     void PaintWindow(HDC dc) override;

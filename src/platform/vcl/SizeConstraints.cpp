@@ -1,5 +1,7 @@
 #include "platform/vcl/SizeConstraints.h"
 
+#include <algorithm>
+
 #include "platform/rtl/TypInfo.h"
 
 const TPublishedInfo* TSizeConstraints::QxPublishedInfo() {
@@ -47,4 +49,32 @@ void TSizeConstraints::SetMinWidth(Integer AValue) {
     if (AValue == fMinWidth) return;
     fMinWidth = AValue;
     Changed();
+}
+
+const TPublishedInfo* TPadding::QxPublishedInfo() {
+    return QxPublish<TPadding>([](TPublisher<TPadding>& p) {
+        p.Property(u"Left", &TPadding::Left, &TPadding::SetLeft).Default(0);
+        p.Property(u"Top", &TPadding::Top, &TPadding::SetTop).Default(0);
+        p.Property(u"Right", &TPadding::Right, &TPadding::SetRight).Default(0);
+        p.Property(u"Bottom", &TPadding::Bottom, &TPadding::SetBottom).Default(0);
+    });
+}
+
+void TPadding::Assign(TPersistent* source) {
+    if (auto* p = dynamic_cast<TPadding*>(source)) {
+        fLeft = p->fLeft;
+        fTop = p->fTop;
+        fRight = p->fRight;
+        fBottom = p->fBottom;
+        OnChange(this);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+void TPadding::Set(Integer& side, Integer v) {
+    v = std::clamp(v, 0, cMaxPadding);
+    if (v == side) return;
+    side = v;
+    OnChange(this);
 }

@@ -6,8 +6,17 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StyleHooks.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
+QX_DEFINE_ENUM_TYPEINFO(TEllipsisPosition, epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis)
+QX_DEFINE_ENUM_TYPEINFO(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+QX_DEFINE_ENUM_TYPEINFO(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata,
+                        imChinese, imSHanguel, imHanguel)
+QX_DEFINE_ENUM_TYPEINFO(TButtonStyle, bsPushButton, bsCommandLink, bsSplitButton)
+QX_DEFINE_ENUM_TYPEINFO(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
+QX_DEFINE_ENUM_TYPEINFO(TBevelEdge, beLeft, beTop, beRight, beBottom)
 
 // ---- Label -------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomLabel::QxPublishedInfo() {
@@ -50,6 +59,12 @@ void TCustomLabel::SetTransparent(bool v) {
 void TCustomLabel::SetShowAccelChar(bool v) {
     fShowAccelChar = v;
     AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::SetEllipsisPosition(TEllipsisPosition v) {
+    if (v == fEllipsisPosition) return;
+    fEllipsisPosition = v;
     Invalidate();
 }
 
@@ -107,6 +122,11 @@ void TCustomLabel::Paint() {
         DrawText(c->Handle(), GetLabelText(), calc, flags | DT_CALCRECT);
         Integer dy = fLayout == tlBottom ? r.Height() - calc.Height() : (r.Height() - calc.Height()) / 2;
         r.Top += dy;
+    }
+    // a label that keeps its size cuts a caption too long for it
+    if (fEllipsisPosition != epNone && !fAutoSize) {
+        static const Cardinal ellipsis[] = {0, DT_PATH_ELLIPSIS, DT_END_ELLIPSIS, DT_WORD_ELLIPSIS};
+        flags = (flags & ~Cardinal(DT_EXPANDTABS)) | ellipsis[fEllipsisPosition];
     }
     DrawText(c->Handle(), GetLabelText(), r, flags);
 }
@@ -216,8 +236,29 @@ void TCustomEdit::DoEnter() {
     TWinControl::DoEnter();
 }
 
-void TCustomEdit::SetText(const String& v) {
+String TCustomEdit::InCharCase(const String& v) const {
+    switch (fCharCase) {
+    case ecUpperCase: return AnsiUpperCase(v);
+    case ecLowerCase: return AnsiLowerCase(v);
+    default: return v;
+    }
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase v) {
+    if (v == fCharCase) return;
+    fCharCase = v;
+    const String t = InCharCase(Text());
+    if (t != Text()) SetText(t);
+}
+
+void TCustomEdit::SetImeMode(TImeMode v) {
+    fImeMode = v;
+    if (HandleAllocated() && Focused() && v != imDontCare) ::SetImeMode(Handle(), v);
+}
+
+void TCustomEdit::SetText(const String& text) {
     // A text set from outside is no user's change: nothing to undo; the caret goes to the end.
+    const String v = InCharCase(text);
     if (v == Text()) return;
     fSelStart = fAnchor = Integer(v.size());
     fSelLength = 0;
@@ -232,7 +273,7 @@ void TCustomEdit::SetSelText(const String& v) { ReplaceSelection(v, true); }
 
 void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     String t = Text();
-    String ins = text;
+    String ins = InCharCase(text);
     if (fMaxLength > 0) {
         Integer room = fMaxLength - (Integer(t.size()) - fSelLength);
         if (room < Integer(ins.size())) ins.resize(size_t(std::max(0, room)));
@@ -380,6 +421,9 @@ void TCustomEdit::Dispatch(TMessage& m) {
         return;
     case EM_SCROLLCARET: PlaceCaret(); return;
     case WM_SETFOCUS:
+        // the input method the edit asks for, before it hears of the focus
+        if (!fImeName.empty()) ::SetImeName(fImeName);
+        if (fImeMode != imDontCare && HandleAllocated()) ::SetImeMode(Handle(), fImeMode);
         TWinControl::Dispatch(m);
         // The focused edit owns the thread's caret, a line of the text's height.
         if (HandleAllocated()) {
@@ -495,7 +539,7 @@ void TCustomEdit::PaintWindow(HDC dc) {
     if (shown.empty() && !fTextHint.empty() && !Focused()) {
         c.Font()->SetColor(clGrayText);
         DrawText(c.Handle(), fTextHint, r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
-    } else if (fSelLength > 0 && Focused()) {
+    } else if (fSelLength > 0 && (Focused() || !fHideSelection)) {
         // The selection on the highlight colour, the rest plain.
         String before = shown.substr(0, size_t(fSelStart)), sel = shown.substr(size_t(fSelStart), size_t(fSelLength));
         Integer x = r.Left;
@@ -552,7 +596,89 @@ void TButton::KeyDown(Word& key, TShiftState shift) {
     if (key == VK_SPACE || key == VK_RETURN) Click();
 }
 
+void TButton::SetStyle(TButtonStyle v) {
+    if (v == fStyle) return;
+    fStyle = v;
+    RecreateWnd();
+    Invalidate();
+}
+
+void TButton::SetDropDownMenu(TComponent* v) {
+    if (v == fDropDownMenu) return;
+    if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+    fDropDownMenu = v;
+    if (v) v->FreeNotification(this);
+}
+
+void TButton::Notification(TComponent* component, TOperation operation) {
+    TWinControl::Notification(component, operation);
+    if (operation == opRemove && component == fDropDownMenu) fDropDownMenu = nullptr;
+}
+
+void TButton::SetCommandLinkHint(const String& v) {
+    fCommandLinkHint = v;
+    Invalidate();
+}
+
+void TButton::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    if (fStyle == bsCommandLink) params.Style |= fDefault ? BS_DEFCOMMANDLINK : BS_COMMANDLINK;
+    else if (fStyle == bsSplitButton) params.Style |= fDefault ? BS_DEFSPLITBUTTON : BS_SPLITBUTTON;
+}
+
+namespace {
+// The width of a split button's drop-down part.
+constexpr Integer cSplitWidth = 15;
+} // namespace
+
 void TButton::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case BCM_GETNOTELENGTH: m.Result = fStyle == bsCommandLink ? LRESULT(fCommandLinkHint.size()) : 0; return;
+    case BCM_GETNOTE: {
+        // WParam: the buffer's size in characters (set to what is needed when too small); LParam: the buffer
+        auto* size = reinterpret_cast<Cardinal*>(m.WParam);
+        auto* buffer = reinterpret_cast<Char*>(m.LParam);
+        m.Result = 0;
+        if (fStyle != bsCommandLink || !size) return;
+        if (!buffer || *size < fCommandLinkHint.size() + 1) {
+            *size = Cardinal(fCommandLinkHint.size() + 1);
+            return;
+        }
+        std::copy(fCommandLinkHint.begin(), fCommandLinkHint.end(), buffer);
+        buffer[fCommandLinkHint.size()] = 0;
+        m.Result = 1;
+        return;
+    }
+    case BCM_GETSPLITINFO:
+        if (auto* info = reinterpret_cast<BUTTON_SPLITINFO*>(m.LParam); info && fStyle == bsSplitButton) {
+            if (info->mask & BCSIF_SIZE) info->size = TSize{cSplitWidth, Height()};
+            m.Result = 1;
+        }
+        return;
+    case WM_LBUTTONDOWN:
+        // a press on the split part drops the menu down instead of pressing the button
+        if (fStyle == bsSplitButton && Enabled() && SmallInt(m.LParam & 0xFFFF) >= Width() - cSplitWidth) {
+            NMHDR hdr;
+            hdr.hwndFrom = HandleAllocated() ? Handle() : 0;
+            hdr.code = BCN_DROPDOWN;
+            Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+            return;
+        }
+        break;
+    case CN_NOTIFY:
+        if (auto* hdr = reinterpret_cast<NMHDR*>(m.LParam); hdr && hdr->code == BCN_DROPDOWN) {
+            OnDropDownClick(this);
+            if (auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu)) {
+                menu->SetPopupComponent(this);
+                const TPoint at = ClientToScreen(TPoint(0, Height()));
+                menu->Popup(at.X, at.Y);
+            }
+            m.Result = 1;
+            return;
+        }
+        break;
+    default: break;
+    }
     if (m.Msg == CM_DIALOGKEY) {
         Word key = static_cast<Word>(m.WParam);
         if ((key == VK_RETURN && fDefault) || (key == VK_ESCAPE && fCancel)) {

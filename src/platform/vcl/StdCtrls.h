@@ -8,11 +8,16 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Imm.h"
 
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 QX_DECLARE_ENUM_TYPEINFO(TTextLayout)
 
 // Published: Alignment, Layout, WordWrap, AutoSize, Transparent, ShowAccelChar and TControl's.
+// Where a caption too long for a label without AutoSize is cut with "...".
+enum TEllipsisPosition : uint8_t { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+QX_DECLARE_ENUM_TYPEINFO(TEllipsisPosition)
+
 class TCustomLabel : public TGraphicControl {
     QX_CLASS(TCustomLabel, TGraphicControl)
     QX_PUBLISHED
@@ -32,6 +37,8 @@ public:
     void SetShowAccelChar(bool v);
     TWinControl* FocusControl() const { return fFocusControl; }
     void SetFocusControl(TWinControl* v) { fFocusControl = v; }
+    TEllipsisPosition EllipsisPosition() const { return fEllipsisPosition; }
+    void SetEllipsisPosition(TEllipsisPosition v);
     // The DrawText flags of the caption.
     Cardinal TextFlags() const;
     void AdjustBounds();
@@ -51,6 +58,7 @@ private:
     bool fTransparent = false;
     bool fShowAccelChar = true;
     TWinControl* fFocusControl = nullptr;
+    TEllipsisPosition fEllipsisPosition = epNone;
 };
 
 class TLabel : public TCustomLabel {
@@ -80,6 +88,8 @@ constexpr Word VK_INSERT = 0x2D, VK_HOME = 0x24, VK_END = 0x23;
 enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
 enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
 using TBevelEdges = TSet<TBevelEdge>;
+QX_DECLARE_ENUM_TYPEINFO(TBevelKind)
+QX_DECLARE_ENUM_TYPEINFO(TBevelEdge)
 
 // The caret of the calling thread: one, in one window at a time (the platform's caret functions).
 bool CreateCaret(HWND wnd, Integer width, Integer height);
@@ -104,6 +114,11 @@ bool CaretVisible();
 // read-only or disabled edit asks CN_CTLCOLORSTATIC.
 constexpr Cardinal CN_CTLCOLOREDIT = 0xBC00 + 0x0133, CN_CTLCOLORSTATIC = 0xBC00 + 0x0138;
 
+// The case an edit keeps its text in: typed, pasted and set text is converted.
+enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
+QX_DECLARE_ENUM_TYPEINFO(TEditCharCase)
+QX_DECLARE_ENUM_TYPEINFO(TImeMode)
+
 class TCustomEdit : public TWinControl {
     QX_CLASS(TCustomEdit, TWinControl)
     QX_PUBLISHED
@@ -122,6 +137,23 @@ public:
     void SetAutoSelect(bool v) { fAutoSelect = v; }
     const String& TextHint() const { return fTextHint; }
     void SetTextHint(const String& v);
+    TEditCharCase CharCase() const { return fCharCase; }
+    // Converts the present text as well.
+    void SetCharCase(TEditCharCase v);
+    // The input method the edit asks for when it takes the focus (imDontCare, empty: leaves it as it is).
+    TImeMode ImeMode() const { return fImeMode; }
+    void SetImeMode(TImeMode v);
+    const TImeName& ImeName() const { return fImeName; }
+    void SetImeName(const TImeName& v) { fImeName = v; }
+    // Kept for the form files: text is Unicode here, there is no OEM code page to pass it through.
+    bool OEMConvert() const { return fOEMConvert; }
+    void SetOEMConvert(bool v) { fOEMConvert = v; }
+    // The selection shows only while the edit has the focus.
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool v) {
+        fHideSelection = v;
+        Invalidate();
+    }
     // Selection (0-based, as the platform's edit counts).
     Integer SelStart() const { return fSelStart; }
     void SetSelStart(Integer v);
@@ -194,6 +226,12 @@ private:
     TAlignment fAlignment = taLeftJustify;
     bool fAutoSelect = true;
     String fTextHint;
+    TEditCharCase fCharCase = ecNormal;
+    TImeMode fImeMode = imDontCare;
+    TImeName fImeName;
+    bool fOEMConvert = false;
+    bool fHideSelection = true;
+    String InCharCase(const String& v) const;
     Integer fSelStart = 0;
     Integer fSelLength = 0;
     Integer fAnchor = 0;
@@ -231,6 +269,11 @@ struct DRAWITEMSTRUCT {
 
 // A push button: a click sets its modal result on the form; Enter clicks the default button, Escape the
 // cancel button. Published: Default, Cancel, ModalResult and TWinControl's.
+// A push button, a command link (caption with a note below, CommandLinkHint) or a split button (a part at the
+// right that drops DropDownMenu down).
+enum TButtonStyle : uint8_t { bsPushButton, bsCommandLink, bsSplitButton };
+QX_DECLARE_ENUM_TYPEINFO(TButtonStyle)
+
 class TButton : public TWinControl {
     QX_CLASS(TButton, TWinControl)
     QX_PUBLISHED
@@ -244,15 +287,26 @@ public:
     void SetModalResult(Integer v) { fModalResult = v; }
     // The menu a split button drops down (not owned).
     TComponent* DropDownMenu() const { return fDropDownMenu; }
-    void SetDropDownMenu(TComponent* v) { fDropDownMenu = v; }
+    void SetDropDownMenu(TComponent* v);
     // Whether the caption breaks into lines; read by the style hooks that draw the caption.
     bool WordWrap() const { return fWordWrap; }
     void SetWordWrap(bool v) { fWordWrap = v; }
+    TButtonStyle Style() const { return fStyle; }
+    void SetStyle(TButtonStyle v);
+    const String& CommandLinkHint() const { return fCommandLinkHint; }
+    void SetCommandLinkHint(const String& v);
+    // Kept for the form files: Linux has no elevation shield to show on the button.
+    bool ElevationRequired() const { return fElevationRequired; }
+    void SetElevationRequired(bool v) { fElevationRequired = v; }
+    // The split part was pressed (before DropDownMenu drops down).
+    TNotifyEvent OnDropDownClick;
     void Click() override;
     TTextRole TextRole() const override { return TTextRole::trButton; }
     void Dispatch(TMessage& message) override;
 
 protected:
+    void CreateParams(TCreateParams& params) override;
+    void Notification(TComponent* component, TOperation operation) override;
     void PaintWindow(HDC dc) override;
     void PaintPlainFace(HDC dc);
     void KeyDown(Word& key, TShiftState shift) override;
@@ -265,6 +319,9 @@ private:
     TComponent* fDropDownMenu = nullptr;
     bool fWordWrap = false;
     bool fPressed = false;
+    TButtonStyle fStyle = bsPushButton;
+    String fCommandLinkHint;
+    bool fElevationRequired = false;
 };
 
 // The unstyled face of a check box or radio button (AKind DFCS_BUTTONCHECK or DFCS_BUTTONRADIO): the box at

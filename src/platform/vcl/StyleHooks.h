@@ -111,7 +111,8 @@ constexpr Cardinal CN_BASE = 0xBC00, CN_NOTIFY = CN_BASE + WM_NOTIFY;
 constexpr Integer BCN_FIRST = -1250, BCN_DROPDOWN = BCN_FIRST + 2;
 constexpr Cardinal BCM_FIRST = 0x1600, BCM_GETSPLITINFO = BCM_FIRST + 8;
 constexpr Cardinal BCSIF_SIZE = 8;
-constexpr Cardinal BS_SPLITBUTTON = 0x0C;
+constexpr Cardinal BS_SPLITBUTTON = 0x0C, BS_DEFSPLITBUTTON = 0x0D, BS_COMMANDLINK = 0x0E, BS_DEFCOMMANDLINK = 0x0F;
+constexpr Cardinal BCM_GETNOTE = 0x160A, BCM_GETNOTELENGTH = 0x160B;
 constexpr Cardinal BN_CLICKED = 0;
 struct NMHDR {
     HWND hwndFrom = 0;

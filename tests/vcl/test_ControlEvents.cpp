@@ -1,0 +1,435 @@
+// The events and parent-following properties every control has: the context menu (right click and menu key),
+// the double click, the mouse coming and going, the wheel, the size checks, custom alignment, and ShowHint,
+// Ctl3D, DoubleBuffered and BiDiMode following the parent.
+#include <gtest/gtest.h>
+
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/StyleHooks.h"
+#include "platform/vcl/Touch.h"
+
+namespace {
+
+LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+// Records what the controls tell.
+struct TRecorder {
+    std::vector<std::string> Seen;
+    bool HandlePopup = false;
+    TPoint PopupPos{-100, -100};
+    TMouseActivate Activate = maNoActivate;
+    bool AllowResize = true;
+    void ContextPopup(TObject* sender, TPoint pos, bool& handled) {
+        Seen.push_back("popup " + ToUtf8(static_cast<TComponent*>(sender)->Name()));
+        PopupPos = pos;
+        handled = HandlePopup;
+    }
+    void DblClick(TObject* sender) { Seen.push_back("dblclick " + ToUtf8(static_cast<TComponent*>(sender)->Name())); }
+    void MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { Seen.push_back("down"); }
+    void Enter(TObject* sender) { Seen.push_back("enter " + ToUtf8(static_cast<TComponent*>(sender)->Name())); }
+    void Leave(TObject* sender) { Seen.push_back("leave " + ToUtf8(static_cast<TComponent*>(sender)->Name())); }
+    void WheelDown(TObject* sender, TShiftState, TPoint, bool& handled) {
+        Seen.push_back("wheel down " + ToUtf8(static_cast<TComponent*>(sender)->Name()));
+        handled = true;
+    }
+    void MouseActivate(TObject*, TMouseButton button, TShiftState, Integer x, Integer y, Integer hit, TMouseActivate& a) {
+        Seen.push_back("activate " + std::to_string(int(button)) + " " + std::to_string(x) + "," + std::to_string(y) +
+                       " hit " + std::to_string(hit));
+        a = Activate;
+    }
+    void CanResize(TObject*, Integer& w, Integer& h, bool& resize) {
+        Seen.push_back("can resize " + std::to_string(w) + "x" + std::to_string(h));
+        resize = AllowResize;
+    }
+    void Constrained(TObject*, Integer&, Integer&, Integer& maxW, Integer& maxH) {
+        maxW = 150;
+        maxH = 90;
+    }
+    void InsertBefore(TWinControl*, TControl* c1, TControl* c2, bool& before) { before = c1->Tag < c2->Tag; }
+    void Position(TWinControl*, TControl* c, Integer& l, Integer& t, Integer& w, Integer& h, TRect& area,
+                  const TAlignInfo& info) {
+        // stacked from the top in their order, each 20 high and the area's width
+        l = area.Left;
+        t = area.Top + info.ControlIndex * 20;
+        w = area.Width();
+        h = 20;
+        Seen.push_back("place " + ToUtf8(c->Name()) + " " + std::to_string(info.ControlIndex));
+    }
+};
+
+struct ControlEvents : ::testing::Test {
+    TForm* form = nullptr;
+    TPanel* panel = nullptr;
+    TLabel* label = nullptr;
+    TEdit* edit = nullptr;
+    TRecorder rec;
+    std::vector<std::pair<TPopupMenu*, TPoint>> shown;
+    void SetUp() override {
+        SetPopupMenuHook([this](TPopupMenu* m, const TPoint& at) { shown.push_back({m, at}); });
+        form = new TForm();
+        form->SetName(u"Form1");
+        form->SetBounds(100, 50, 400, 300);
+        panel = new TPanel(form);
+        panel->SetName(u"Panel1");
+        panel->SetParent(form);
+        panel->SetBounds(10, 10, 200, 150);
+        label = new TLabel(form);
+        label->SetName(u"Label1");
+        label->SetParent(panel);
+        label->SetAutoSize(false);
+        label->SetBounds(20, 20, 80, 20);
+        edit = new TEdit(form);
+        edit->SetName(u"Edit1");
+        edit->SetParent(form);
+        edit->SetBounds(10, 200, 120, 24);
+        form->Show();
+    }
+    void TearDown() override {
+        delete form;
+        SetPopupMenuHook(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(ControlEvents, ARightClickAsksOnContextPopupThenPopsTheMenuOrHandsItToTheParent) {
+    auto* menu = new TPopupMenu(form);
+    auto* labelMenu = new TPopupMenu(form);
+    panel->SetPopupMenu(menu);
+    panel->OnContextPopup = TContextPopupEvent(&rec, &TRecorder::ContextPopup);
+    label->OnContextPopup = TContextPopupEvent(&rec, &TRecorder::ContextPopup);
+    const TPoint origin = panel->ClientOrigin();
+
+    // on the panel itself: the event with the client point, then the panel's menu at the screen point
+    SendMessage(panel->Handle(), WM_RBUTTONDOWN, 0, At(150, 100));
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(150, 100));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"popup Panel1"});
+    EXPECT_EQ(rec.PopupPos, TPoint(150, 100));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, menu);
+    EXPECT_EQ(shown[0].second, origin + TPoint(150, 100));
+    EXPECT_EQ(menu->PopupComponent(), panel);
+
+    // on the label without a menu: the label is asked first, then the panel (its window) shows its menu
+    rec.Seen.clear();
+    shown.clear();
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(30, 25));
+    EXPECT_EQ(rec.Seen, (std::vector<std::string>{"popup Label1", "popup Panel1"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, menu);
+
+    // a label with a menu of its own shows that one
+    label->SetPopupMenu(labelMenu);
+    shown.clear();
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(30, 25));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, labelMenu);
+    EXPECT_EQ(labelMenu->PopupComponent(), label);
+
+    // a handler that takes the request leaves every menu closed
+    rec.HandlePopup = true;
+    shown.clear();
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(150, 100));
+    EXPECT_TRUE(shown.empty());
+
+    // a menu that does not pop up by itself, and a freed menu, are not shown
+    rec.HandlePopup = false;
+    menu->SetAutoPopup(false);
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(150, 100));
+    EXPECT_TRUE(shown.empty());
+    delete labelMenu;
+    EXPECT_EQ(label->PopupMenu(), nullptr);
+    SendMessage(panel->Handle(), WM_RBUTTONUP, 0, At(30, 25));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ControlEvents, TheMenuKeyPopsTheMenuAtTheControlsCorner) {
+    auto* menu = new TPopupMenu(form);
+    edit->SetPopupMenu(menu);
+    edit->OnContextPopup = TContextPopupEvent(&rec, &TRecorder::ContextPopup);
+    edit->SetFocus();
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_APPS, 0);
+    EXPECT_EQ(rec.PopupPos, TPoint(-1, -1));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, edit->ClientOrigin());
+    // Shift+F10 too, F10 alone not
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_F10, 0);
+    EXPECT_EQ(shown.size(), 1u);
+    SetKeyboardShiftState(1 << ssShift);
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_F10, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(ControlEvents, ADoubleClickComesBeforeItsMouseDownAndNotOnADisabledControl) {
+    panel->OnDblClick = TNotifyEvent(&rec, &TRecorder::DblClick);
+    panel->OnMouseDown = TMouseEvent(&rec, &TRecorder::MouseDown);
+    label->OnDblClick = TNotifyEvent(&rec, &TRecorder::DblClick);
+    SendMessage(panel->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(150, 100));
+    SendMessage(panel->Handle(), WM_LBUTTONUP, 0, At(150, 100));
+    EXPECT_EQ(rec.Seen, (std::vector<std::string>{"dblclick Panel1", "down"}));
+    rec.Seen.clear();
+    SendMessage(panel->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(30, 25));
+    SendMessage(panel->Handle(), WM_LBUTTONUP, 0, At(30, 25));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"dblclick Label1"});
+    rec.Seen.clear();
+    panel->SetEnabled(false);
+    SendMessage(panel->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(150, 100));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"down"});
+}
+
+TEST_F(ControlEvents, TheMouseEntersAndLeavesTheControlsItMovesOver) {
+    for (TControl* c : std::initializer_list<TControl*>{panel, label, edit}) {
+        c->OnMouseEnter = TNotifyEvent(&rec, &TRecorder::Enter);
+        c->OnMouseLeave = TNotifyEvent(&rec, &TRecorder::Leave);
+    }
+    SendMessage(panel->Handle(), WM_MOUSEMOVE, 0, At(150, 100));
+    SendMessage(panel->Handle(), WM_MOUSEMOVE, 0, At(160, 100)); // still over the panel: nothing new
+    SendMessage(panel->Handle(), WM_MOUSEMOVE, 0, At(30, 25));
+    SendMessage(edit->Handle(), WM_MOUSEMOVE, 0, At(5, 5));
+    SendMessage(edit->Handle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(rec.Seen, (std::vector<std::string>{"enter Panel1", "leave Panel1", "enter Label1", "leave Label1",
+                                                  "enter Edit1", "leave Edit1"}));
+    // a control that goes while the mouse is over it is forgotten
+    SendMessage(panel->Handle(), WM_MOUSEMOVE, 0, At(30, 25));
+    delete label;
+    label = nullptr;
+    rec.Seen.clear();
+    SendMessage(edit->Handle(), WM_MOUSEMOVE, 0, At(5, 5));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"enter Edit1"});
+}
+
+TEST_F(ControlEvents, TheWheelGoesToTheControlAndWhatItLeavesToItsParent) {
+    form->OnMouseWheelDown = TMouseWheelUpDownEvent(&rec, &TRecorder::WheelDown);
+    const WPARAM down = WPARAM(Cardinal(SmallInt(-120)) << 16), up = WPARAM(120 << 16);
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_MOUSEWHEEL, down, At(120, 260)), 1);
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"wheel down Form1"});
+    edit->OnMouseWheelDown = TMouseWheelUpDownEvent(&rec, &TRecorder::WheelDown);
+    rec.Seen.clear();
+    SendMessage(edit->Handle(), WM_MOUSEWHEEL, down, At(120, 260));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"wheel down Edit1"});
+    // a turn up that no one takes is answered 0
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_MOUSEWHEEL, up, At(120, 260)), 0);
+}
+
+TEST_F(ControlEvents, OnMouseActivateAnswersTheActivationOfAClick) {
+    edit->OnMouseActivate = TMouseActivateEvent(&rec, &TRecorder::MouseActivate);
+    SetCursorPos(edit->ClientOrigin().X + 7, edit->ClientOrigin().Y + 4);
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_MOUSEACTIVATE, WPARAM(form->Handle()), LPARAM((WM_RBUTTONDOWN << 16) | 1)),
+              LRESULT(maNoActivate));
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"activate 1 7,4 hit 1"});
+    // the default answer is the system's
+    rec.Activate = maDefault;
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_MOUSEACTIVATE, WPARAM(form->Handle()), LPARAM((WM_LBUTTONDOWN << 16) | 1)), 1);
+}
+
+TEST_F(ControlEvents, ANewSizeIsAskedForAndHeldToTheLimitsTheHandlerGives) {
+    panel->OnCanResize = TCanResizeEvent(&rec, &TRecorder::CanResize);
+    rec.AllowResize = false;
+    panel->SetBounds(20, 30, 300, 200);
+    EXPECT_EQ(rec.Seen, std::vector<std::string>{"can resize 300x200"});
+    EXPECT_EQ(panel->BoundsRect(), Bounds(20, 30, 200, 150)); // moved, not resized
+    rec.Seen.clear();
+    panel->SetBounds(10, 10, 200, 150); // a move only asks nothing
+    EXPECT_TRUE(rec.Seen.empty());
+    rec.AllowResize = true;
+    panel->OnConstrainedResize = TConstrainedResizeEvent(&rec, &TRecorder::Constrained);
+    panel->SetBounds(10, 10, 300, 200);
+    EXPECT_EQ(panel->Width(), 150);
+    EXPECT_EQ(panel->Height(), 90);
+    // the control's own limits still hold below the handler's
+    panel->Constraints()->SetMinWidth(120);
+    panel->SetBounds(10, 10, 50, 50);
+    EXPECT_EQ(panel->Width(), 120);
+}
+
+TEST_F(ControlEvents, CustomAlignedControlsAreOrderedAndPlacedByTheParentsHandlers) {
+    TPanel* a = new TPanel(form);
+    TPanel* b = new TPanel(form);
+    a->SetName(u"A");
+    b->SetName(u"B");
+    a->Tag = 2;
+    b->Tag = 1;
+    for (TPanel* p : {a, b}) {
+        p->SetParent(form);
+        p->SetBounds(300, 250, 30, 30);
+    }
+    form->OnAlignInsertBefore = TAlignInsertBeforeEvent(&rec, &TRecorder::InsertBefore);
+    form->OnAlignPosition = TAlignPositionEvent(&rec, &TRecorder::Position);
+    a->SetAlign(alCustom);
+    b->SetAlign(alCustom);
+    rec.Seen.clear();
+    form->Realign();
+    EXPECT_EQ(rec.Seen, (std::vector<std::string>{"place B 0", "place A 1"}));
+    EXPECT_EQ(b->BoundsRect(), Bounds(0, 0, form->ClientWidth(), 20));
+    EXPECT_EQ(a->BoundsRect(), Bounds(0, 20, form->ClientWidth(), 20));
+    // without a handler they stay where they are
+    form->OnAlignPosition = nullptr;
+    a->SetBounds(50, 60, 30, 30);
+    form->Realign();
+    EXPECT_EQ(a->BoundsRect(), Bounds(50, 60, 30, 30));
+}
+
+TEST_F(ControlEvents, ShowHintCtl3DDoubleBufferedAndBiDiModeFollowTheParentUntilSet) {
+    form->SetShowHint(true);
+    EXPECT_TRUE(panel->ShowHint());
+    EXPECT_TRUE(label->ShowHint());
+    label->SetShowHint(false);
+    EXPECT_FALSE(label->ParentShowHint());
+    form->SetShowHint(false);
+    form->SetShowHint(true);
+    EXPECT_FALSE(label->ShowHint());
+    label->SetParentShowHint(true);
+    EXPECT_TRUE(label->ShowHint());
+
+    form->SetCtl3D(false);
+    EXPECT_FALSE(panel->Ctl3D());
+    EXPECT_FALSE(edit->Ctl3D());
+    edit->SetCtl3D(true);
+    EXPECT_FALSE(edit->ParentCtl3D());
+    form->SetCtl3D(true);
+    form->SetCtl3D(false);
+    EXPECT_TRUE(edit->Ctl3D());
+    EXPECT_FALSE(panel->Ctl3D());
+
+    form->SetDoubleBuffered(true);
+    EXPECT_TRUE(panel->DoubleBuffered());
+    panel->SetDoubleBuffered(false);
+    EXPECT_FALSE(panel->ParentDoubleBuffered());
+    panel->SetParentDoubleBuffered(true);
+    EXPECT_TRUE(panel->DoubleBuffered());
+
+    form->SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(label->BiDiMode(), bdRightToLeft);
+    label->SetBiDiMode(bdLeftToRight);
+    form->SetBiDiMode(bdRightToLeftNoAlign);
+    EXPECT_EQ(panel->BiDiMode(), bdRightToLeftNoAlign);
+    EXPECT_EQ(label->BiDiMode(), bdLeftToRight);
+
+    // a control that joins a parent takes what it follows
+    TPanel* late = new TPanel(form);
+    late->SetParent(panel);
+    EXPECT_TRUE(late->ShowHint());
+    EXPECT_FALSE(late->Ctl3D());
+    EXPECT_TRUE(late->DoubleBuffered());
+    EXPECT_EQ(late->BiDiMode(), bdRightToLeftNoAlign);
+}
+
+TEST_F(ControlEvents, AFollowedShowHintIsNotWrittenAndTheTouchSettingsAreStored) {
+    form->SetShowHint(true);
+    label->Touch()->SetInteractiveGestures(TInteractiveGestures{igZoom});
+    label->Touch()->SetTabletOptions(TTabletOptions{toFlicks});
+    // the label's published ShowHint is its parent's: not stored; a set one is
+    EXPECT_FALSE(IsStoredProp(label, GetPropInfo(label, u"ShowHint")));
+    label->SetShowHint(true);
+    EXPECT_TRUE(IsStoredProp(label, GetPropInfo(label, u"ShowHint")));
+    TTouchManager copy;
+    copy.Assign(label->Touch());
+    EXPECT_EQ(copy.InteractiveGestures(), TInteractiveGestures{igZoom});
+    EXPECT_FALSE(copy.ParentTabletOptions());
+    EXPECT_EQ(GetSetProp(&copy, GetPropInfo(&copy, u"TabletOptions")), u"toFlicks");
+    EXPECT_TRUE(IsDefaultPropValue(&copy, GetPropInfo(&copy, u"InteractiveGestureOptions")));
+}
+
+TEST_F(ControlEvents, ASplitButtonDropsItsMenuAndACommandLinkGivesItsNote) {
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(200, 200, 120, 30);
+    auto* menu = new TPopupMenu(form);
+    button->SetDropDownMenu(menu);
+    Integer dropped = 0, clicked = 0;
+    struct TCount {
+        Integer* N;
+        void Tick(TObject*) { ++*N; }
+    } drop{&dropped}, click{&clicked};
+    button->OnDropDownClick = TNotifyEvent(&drop, &TCount::Tick);
+    button->OnClick = TNotifyEvent(&click, &TCount::Tick);
+
+    // a push button has no split part: the press is a click
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(110, 10));
+    SendMessage(button->Handle(), WM_LBUTTONUP, 0, At(110, 10));
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(dropped, 0);
+
+    button->SetStyle(bsSplitButton);
+    EXPECT_EQ(Cardinal(GetWindowLong(button->Handle(), GWL_STYLE)) & 0x0F, BS_SPLITBUTTON);
+    BUTTON_SPLITINFO info;
+    info.mask = BCSIF_SIZE;
+    ASSERT_EQ(SendMessage(button->Handle(), BCM_GETSPLITINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(120 - info.size.cx + 2, 10));
+    EXPECT_EQ(dropped, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, menu);
+    EXPECT_EQ(shown[0].second, button->ClientToScreen(TPoint(0, 30)));
+    // the face itself still clicks
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(20, 10));
+    SendMessage(button->Handle(), WM_LBUTTONUP, 0, At(20, 10));
+    EXPECT_EQ(clicked, 2);
+    delete menu;
+    EXPECT_EQ(button->DropDownMenu(), nullptr);
+
+    // a command link gives its note to who paints it, through a buffer of the size it asks for
+    button->SetStyle(bsCommandLink);
+    button->SetCommandLinkHint(u"Uloží zmeny");
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTELENGTH, 0, 0), 11);
+    Cardinal size = 4;
+    std::u16string buffer(20, u'x');
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size),
+                          reinterpret_cast<LPARAM>(buffer.data())), 0);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(SendMessage(button->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size),
+                          reinterpret_cast<LPARAM>(buffer.data())), 1);
+    EXPECT_EQ(String(buffer.c_str()), u"Uloží zmeny");
+}
+
+TEST_F(ControlEvents, PaddingKeepsRoomAroundTheAlignedChildren) {
+    auto* top = new TPanel(form);
+    top->SetParent(panel);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    auto* rest = new TPanel(form);
+    rest->SetParent(panel);
+    rest->SetAlign(alClient);
+    const TRect area = panel->AlignArea();
+    panel->Padding()->SetLeft(5);
+    panel->Padding()->SetTop(4);
+    panel->Padding()->SetRight(3);
+    panel->Padding()->SetBottom(-7); // no negative room
+    EXPECT_EQ(panel->Padding()->Bottom(), 0);
+    EXPECT_EQ(top->BoundsRect(), TRect(area.Left + 5, area.Top + 4, area.Right - 3, area.Top + 34));
+    EXPECT_EQ(rest->BoundsRect(), TRect(area.Left + 5, area.Top + 34, area.Right - 3, area.Bottom));
+    // more room than the panel has leaves the children nothing, not less than nothing
+    panel->Padding()->SetLeft(5000);
+    EXPECT_GE(rest->Width(), 0);
+}
+
+TEST_F(ControlEvents, AnEditKeepsItsCharCaseAndShowsASelectionUnfocusedOnlyWithoutHideSelection) {
+    edit->SetText(u"Účet");
+    edit->SetCharCase(ecUpperCase);
+    EXPECT_EQ(edit->Text(), u"ÚČET");
+    edit->SetSelStart(4);
+    edit->SetSelText(u" č. 1");
+    EXPECT_EQ(edit->Text(), u"ÚČET Č. 1");
+    edit->SetCharCase(ecLowerCase);
+    edit->SetText(u"IBAN");
+    EXPECT_EQ(edit->Text(), u"iban");
+
+    const auto highlighted = [this] {
+        std::unique_ptr<TBitmap> picture = ControlPicture(edit);
+        const TColor highlight = ColorToRGB(clHighlight);
+        for (Integer y = 0; y < picture->Height(); ++y)
+            for (Integer x = 0; x < picture->Width(); ++x)
+                if (picture->Canvas()->Pixel(x, y) == highlight) return true;
+        return false;
+    };
+    panel->SetFocus(); // the edit is not focused
+    edit->SelectAll();
+    EXPECT_FALSE(highlighted());
+    edit->SetHideSelection(false);
+    EXPECT_TRUE(highlighted());
+}
