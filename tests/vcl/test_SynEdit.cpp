@@ -668,3 +668,90 @@ TEST_F(SynEdit, TheCaretTakesTheShapeOfItsModeAndTheSelectionItsColours) {
     EXPECT_GT(red, 5 * cw);
     EXPECT_GT(yellow, 5);
 }
+
+TEST_F(SynEdit, TheUsualEditorsOptionsDoWhatTheirNamesSay) {
+    struct TCase {
+        const char* name;
+        TSynEditorOption option;
+        const char16_t* text;
+        TBufferCoord caret, anchor; // anchor == caret: no selection
+        std::vector<TSynEditorCommand> commands;
+        const char16_t* expectText; // nullptr: the text stays
+        TBufferCoord expectCaret;
+    } cases[] = {
+        {"home to the first non-blank", eoEnhanceHomeKey, u"    begin", {8, 1}, {8, 1}, {ecLineStart}, nullptr, {5, 1}},
+        {"home again to the start", eoEnhanceHomeKey, u"    begin", {8, 1}, {8, 1}, {ecLineStart, ecLineStart}, nullptr, {1, 1}},
+        {"end past the last non-blank", eoEnhanceEndKey, u"end;   ", {1, 1}, {1, 1}, {ecLineEnd}, nullptr, {5, 1}},
+        {"end again to the end", eoEnhanceEndKey, u"end;   ", {1, 1}, {1, 1}, {ecLineEnd, ecLineEnd}, nullptr, {8, 1}},
+        {"smart tab to the next word above", eoSmartTabs, u"if  x then\r\nz", {1, 2}, {1, 2}, {ecTab, ecTab},
+         u"if  x then\r\n      z", {7, 2}},
+        {"smart tab delete to the indent above", eoSmartTabDelete, u"a\r\n  b\r\n      c", {7, 3}, {7, 3},
+         {ecDeleteLastChar}, u"a\r\n  b\r\n  c", {3, 3}},
+        {"tab indents the selected lines", eoTabIndent, u"a\r\nb\r\nc", {2, 2}, {1, 1}, {ecTab},
+         u"\ta\r\n\tb\r\nc", {3, 2}},
+        {"shift tab unindents them", eoTabIndent, u"\ta\r\n  b\r\nc", {1, 3}, {1, 1}, {ecShiftTab},
+         u"a\r\nb\r\nc", {1, 3}},
+        {"a break trims the line left", eoTrimTrailingSpaces, u"x := 1;   ", {11, 1}, {11, 1}, {ecLineBreak},
+         u"x := 1;\r\n", {1, 2}},
+        {"no selection by keys", eoNoSelection, u"abc", {1, 1}, {1, 1}, {ecSelRight, ecSelRight}, nullptr, {3, 1}},
+    };
+    for (const TCase& c : cases) {
+        ed->SetOptions(TSynEditorOptions{c.option});
+        ed->SetText(c.text);
+        ed->SetCaretAndSelection(c.caret, c.anchor, c.caret);
+        for (TSynEditorCommand cmd : c.commands) ed->CommandProcessor(cmd, 0, nullptr);
+        EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.expectText ? c.expectText : c.text)) << c.name;
+        EXPECT_EQ(ed->CaretXY(), c.expectCaret) << c.name << " at " << ed->CaretXY().Char << "," << ed->CaretXY().Line;
+        EXPECT_FALSE(ed->SelAvail() && c.option == eoNoSelection) << c.name;
+    }
+    // without the options the keys do what they always did
+    ed->SetOptions(TSynEditorOptions{});
+    ed->SetText(u"    begin");
+    ed->SetCaretXY(BufferCoord(8, 1));
+    ed->CommandProcessor(ecLineStart, 0, nullptr);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(1, 1));
+}
+
+TEST_F(SynEdit, PagesScrollByHalfOrOneLessAndPastTheEnd) {
+    String text;
+    for (int i = 1; i <= 100; ++i) text += IntToStr(i) + u"\r\n";
+    ed->SetText(text);
+    const Integer page = ed->LinesInWindow();
+    struct TCase {
+        TSynEditorOptions options;
+        Integer expectLine;
+    } cases[] = {
+        {TSynEditorOptions{}, 1 + page},
+        {TSynEditorOptions{eoHalfPageScroll}, 1 + page / 2},
+        {TSynEditorOptions{eoScrollByOneLess}, page},
+    };
+    for (const TCase& c : cases) {
+        ed->SetOptions(c.options);
+        ed->SetCaretXY(BufferCoord(1, 1));
+        ed->CommandProcessor(ecPageDown, 0, nullptr);
+        EXPECT_EQ(ed->CaretY(), c.expectLine) << c.options.Bits();
+    }
+    ed->SetOptions(TSynEditorOptions{});
+    ed->SetTopLine(1000);
+    EXPECT_EQ(ed->TopLine(), ed->RowCount() - page + 1);
+    ed->SetOptions(TSynEditorOptions{eoScrollPastEof});
+    ed->SetTopLine(1000);
+    EXPECT_EQ(ed->TopLine(), ed->RowCount());
+}
+
+TEST_F(SynEdit, ARightClickMovesTheCaretOnlyWithTheOptionAndOutsideTheSelection) {
+    ed->SetText(u"alpha beta gamma");
+    const TPoint at = ed->RowColumnToPixels(BufferCoord(12, 1)) + TPoint(1, 2);
+    const LPARAM lp = LPARAM((at.Y << 16) | at.X);
+    ed->SetCaretXY(BufferCoord(1, 1));
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    SendMessage(ed->Handle(), WM_RBUTTONUP, 0, lp);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(1, 1));
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoRightMouseMovesCursor});
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    SendMessage(ed->Handle(), WM_RBUTTONUP, 0, lp);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(12, 1));
+    ed->SetCaretAndSelection(BufferCoord(17, 1), BufferCoord(7, 1), BufferCoord(17, 1));
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    EXPECT_EQ(ed->SelText(), u"beta gamma") << "a click in the selection keeps it";
+}

@@ -10,7 +10,11 @@
 #include "platform/vcl/Windows.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
-                        eoNoCaret, eoDropFiles)
+                        eoNoCaret, eoDropFiles, eoAltSetsColumnMode, eoAutoSizeMaxScrollWidth, eoDisableScrollArrows,
+                        eoDragDropEditing, eoEnhanceHomeKey, eoEnhanceEndKey, eoHalfPageScroll, eoHideShowScrollbars,
+                        eoNoSelection, eoRightMouseMovesCursor, eoScrollByOneLess, eoScrollHintFollows,
+                        eoScrollPastEof, eoShowScrollHint, eoShowSpecialChars, eoSmartTabDelete, eoSmartTabs,
+                        eoSpecialLineDefaultFg, eoTabIndent, eoTrimTrailingSpaces)
 QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
 namespace {
@@ -22,6 +26,12 @@ constexpr TShiftState sNone = 0, sShift = 1u << ssShift, sCtrl = 1u << ssCtrl, s
 bool DefaultIdentChar(Char c) { return c == u'_' || TCharacter::IsLetterOrDigit(c); }
 Integer LoX(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
 Integer HiY(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+size_t LeadingBlanks(const String& s) {
+    size_t k = 0;
+    while (k < s.size() && IsBlank(s[k])) ++k;
+    return k;
+}
 
 // The lines of a text: CR LF, CR and LF break; a text ending in a break ends with an empty line.
 std::vector<String> SplitLines(const String& AText) {
@@ -665,6 +675,7 @@ void TCustomSynEdit::SetSelEnd(Integer Value) {
 }
 
 void TCustomSynEdit::SelectAll() {
+    if (fOptions.Contains(eoNoSelection)) return;
     const Integer last = std::max(1, fLines->Count());
     fBlockBegin = BufferCoord(1, 1);
     fBlockEnd = fCaret = BufferCoord(Integer(Line(last).size()) + 1, last);
@@ -679,6 +690,7 @@ void TCustomSynEdit::ClearSelection() {
 
 void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
     APos = ClampToText(APos);
+    if (fOptions.Contains(eoNoSelection)) ASelect = false;
     if (ASelect) {
         if (!SelAvail()) fBlockBegin = fCaret;
         fBlockEnd = APos;
@@ -1064,7 +1076,8 @@ TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
 }
 
 void TCustomSynEdit::SetTopLine(Integer Value) {
-    const Integer last = std::max(1, RowCount() - LinesInWindow() + 1);
+    const Integer last = fOptions.Contains(eoScrollPastEof) ? std::max(1, RowCount())
+                                                            : std::max(1, RowCount() - LinesInWindow() + 1);
     Value = std::clamp(Value, 1, last);
     if (Value == fTopLine) return;
     fTopLine = Value;
@@ -1087,6 +1100,55 @@ void TCustomSynEdit::SetLeftChar(Integer Value) {
 }
 
 void TCustomSynEdit::ScrollBy(Integer ADeltaLines) { SetTopLine(fTopLine + ADeltaLines); }
+
+Integer TCustomSynEdit::PageLines() const {
+    Integer n = LinesInWindow();
+    if (fOptions.Contains(eoHalfPageScroll)) n /= 2;
+    if (fOptions.Contains(eoScrollByOneLess)) --n;
+    return std::max(1, n);
+}
+
+void TCustomSynEdit::IndentSelection(bool AIndent) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    // a selection ending at a line's start leaves that line alone
+    const Integer last = e.Char == 1 && e.Line > b.Line ? e.Line - 1 : e.Line;
+    const String unit = fOptions.Contains(eoTabsToSpaces) ? String(size_t(fTabWidth), u' ') : String(u"\t");
+    std::vector<String> lines;
+    Integer beginShift = 0, endShift = 0;
+    for (Integer i = b.Line; i <= last; ++i) {
+        String t = Line(i);
+        Integer shift = 0;
+        if (AIndent) {
+            if (!t.empty()) {
+                t = unit + t;
+                shift = Integer(unit.size());
+            }
+        } else {
+            // one tab, or up to a tab's width of blanks
+            size_t k = 0;
+            if (!t.empty() && t[0] == u'\t') k = 1;
+            else
+                while (k < t.size() && k < size_t(fTabWidth) && t[k] == u' ') ++k;
+            t.erase(0, k);
+            shift = -Integer(k);
+        }
+        if (i == b.Line) beginShift = shift;
+        if (i == e.Line) endShift = shift;
+        lines.push_back(t);
+    }
+    if (lines.empty()) return;
+    ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(last).size()) + 1, last),
+                 [&] {
+                     String r;
+                     for (size_t i = 0; i < lines.size(); ++i) r += (i ? u"\r\n" : u"") + lines[i];
+                     return r;
+                 }());
+    const TBufferCoord nb = BufferCoord(std::max(1, b.Char + (b.Char > 1 ? beginShift : 0)), b.Line);
+    const TBufferCoord ne = BufferCoord(std::max(1, e.Char + (e.Char > 1 ? endShift : 0)), e.Line);
+    const bool caretAtEnd = fCaret == e;
+    fBlockBegin = caretAtEnd ? nb : ne;
+    fBlockEnd = fCaret = caretAtEnd ? ne : nb;
+}
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
     const Integer lines = LinesInWindow();
@@ -1258,6 +1320,15 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
 
 void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbRight && fOptions.Contains(eoRightMouseMovesCursor) && X >= GutterWidth()) {
+        // a click in the selection keeps it for the menu
+        const TBufferCoord p = PixelsToRowColumn(X, Y);
+        if (!(SelAvail() && !(p < BlockBegin()) && p < BlockEnd())) {
+            fGoalColumn = -1;
+            MoveCaretTo(p, false);
+        }
+        return;
+    }
     if (Button != mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
     const TBufferCoord p = PixelsToRowColumn(X, Y);
@@ -1394,17 +1465,36 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecUp: vertical(-1); break;
         case ecDown: vertical(1); break;
         case ecPageUp:
-            SetTopLine(fTopLine - LinesInWindow());
-            vertical(-LinesInWindow());
+            SetTopLine(fTopLine - PageLines());
+            vertical(-PageLines());
             break;
         case ecPageDown:
-            SetTopLine(fTopLine + LinesInWindow());
-            vertical(LinesInWindow());
+            SetTopLine(fTopLine + PageLines());
+            vertical(PageLines());
             break;
         case ecWordLeft: MoveCaretTo(PrevWordPos(fCaret), sel); break;
         case ecWordRight: MoveCaretTo(NextWordPos(fCaret), sel); break;
-        case ecLineStart: MoveCaretTo(BufferCoord(1, fCaret.Line), sel); break;
-        case ecLineEnd: MoveCaretTo(BufferCoord(len + 1, fCaret.Line), sel); break;
+        case ecLineStart: {
+            // enhanced: the first non-blank, and from there the line's start
+            Integer to = 1;
+            if (fOptions.Contains(eoEnhanceHomeKey)) {
+                const Integer first = Integer(LeadingBlanks(s)) + 1;
+                if (fCaret.Char != first) to = first;
+            }
+            MoveCaretTo(BufferCoord(to, fCaret.Line), sel);
+            break;
+        }
+        case ecLineEnd: {
+            // enhanced: after the last non-blank, and from there the line's end
+            Integer to = len + 1;
+            if (fOptions.Contains(eoEnhanceEndKey)) {
+                Integer last = len;
+                while (last > 0 && IsBlank(s[size_t(last - 1)])) --last;
+                if (fCaret.Char != last + 1) to = last + 1;
+            }
+            MoveCaretTo(BufferCoord(to, fCaret.Line), sel);
+            break;
+        }
         case ecEditorTop: MoveCaretTo(BufferCoord(1, 1), sel); break;
         case ecEditorBottom: {
             const Integer last = std::max(1, fLines->Count());
@@ -1422,7 +1512,23 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecToggleMode: SetInsertMode(!fInsertMode); break;
         case ecDeleteLastChar:
             if (SelAvail()) SetSelText(String());
-            else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            else if (fOptions.Contains(eoSmartTabDelete) && fCaret.Char > 1 && fCaret.Char <= len + 1 &&
+                     Integer(LeadingBlanks(s)) >= fCaret.Char - 1) {
+                // in the indent: back to the indent of the nearest line above that has less of it
+                const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
+                Integer target = 1;
+                for (Integer i = fCaret.Line - 1; i >= 1; --i) {
+                    const String above = Line(i);
+                    if (LeadingBlanks(above) == above.size()) continue;
+                    const Integer c = CharToColumn(i, Integer(LeadingBlanks(above)) + 1);
+                    if (c < col) {
+                        target = c;
+                        break;
+                    }
+                }
+                const TBufferCoord from = BufferCoord(ColumnToChar(fCaret.Line, target), fCaret.Line);
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+            } else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
                 const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
@@ -1489,7 +1595,16 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             const TBufferCoord at = from.Char > Integer(Line(from.Line).size()) + 1 && from == to
                                         ? BufferCoord(Integer(Line(from.Line).size()) + 1, from.Line)
                                         : from;
-            const TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            if (fOptions.Contains(eoTrimTrailingSpaces)) {
+                // the line left behind keeps no blanks at its end
+                const String left = Line(at.Line);
+                size_t keep = left.size();
+                while (keep > 0 && IsBlank(left[keep - 1])) --keep;
+                if (keep < left.size())
+                    ReplaceRange(BufferCoord(Integer(keep) + 1, at.Line), BufferCoord(Integer(left.size()) + 1, at.Line),
+                                 String());
+            }
             fCaret = fBlockBegin = fBlockEnd = Command == ecLineBreak ? after : ClampToText(caret);
             break;
         }
@@ -1509,6 +1624,31 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (Data) SetSelText(*static_cast<const String*>(Data));
             break;
         case ecTab: {
+            if (fOptions.Contains(eoTabIndent) && SelAvail() && BlockBegin().Line != BlockEnd().Line) {
+                IndentSelection(true);
+                break;
+            }
+            if (fOptions.Contains(eoSmartTabs) && !SelAvail()) {
+                // to the start of the next word of the nearest non-empty line above
+                const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
+                Integer target = 0;
+                for (Integer i = fCaret.Line - 1; i >= 1 && target == 0; --i) {
+                    const String above = Line(i);
+                    if (LeadingBlanks(above) == above.size()) continue;
+                    for (Integer k = 0; k < Integer(above.size()); ++k) {
+                        const Integer c = CharToColumn(i, k + 1);
+                        if (c > col && !IsBlank(above[size_t(k)]) && (k == 0 || IsBlank(above[size_t(k - 1)]))) {
+                            target = c;
+                            break;
+                        }
+                    }
+                    break;
+                }
+                if (target > col) {
+                    SetSelText(String(size_t(target - col), u' '));
+                    break;
+                }
+            }
             if (fOptions.Contains(eoTabsToSpaces)) {
                 const Integer col = CharToColumn(fCaret.Line, fCaret.Char) - 1;
                 SetSelText(String(size_t(fTabWidth - col % fTabWidth), u' '));
@@ -1516,7 +1656,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         }
         case ecShiftTab:
-            if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            if (fOptions.Contains(eoTabIndent) && SelAvail()) IndentSelection(false);
+            else if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             break;
         case ecUndo: ApplyUndo(fUndoList, fRedoList); break;
         case ecRedo: ApplyUndo(fRedoList, fUndoList); break;
@@ -1653,9 +1794,11 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
     bool special = false;
     TColor sfg = clNone, sbg = clNone;
     OnSpecialLineColors(this, ALine, special, sfg, sbg);
+    // with eoSpecialLineDefaultFg a special line keeps the highlighter's text colours
+    const bool specialFg = special && !fOptions.Contains(eoSpecialLineDefaultFg);
     if (special) {
         if (sbg != clNone) back = sbg;
-        if (sfg != clNone) fore = sfg;
+        if (sfg != clNone && specialFg) fore = sfg;
     }
     FillRectColor(c->Handle(), TRect(GutterWidth(), AY, client.Right, AY + lh), back);
     auto drawRun = [&](Integer AFrom, Integer ATo, TColor AFg, TColor ABg, TFontStyles AStyle) {
@@ -1679,7 +1822,7 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
         c->Brush()->SetStyle(bsClear);
         c->TextOut(x, AY, text);
     };
-    if (fHighlighter && !special) {
+    if (fHighlighter && !specialFg) {
         fHighlighter->SetRange(RangeAtLine(ALine - 1));
         fHighlighter->SetLine(s, ALine - 1);
         while (!fHighlighter->GetEol()) {

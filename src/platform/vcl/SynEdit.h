@@ -49,7 +49,28 @@ constexpr TSynEditorCommand ecGotoMarker0 = 301, ecGotoMarker9 = 310, ecSetMarke
 
 enum TSynEditorOption : uint8_t {
     eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX, eoNoCaret,
-    eoDropFiles // files dropped from another program reach OnDropFiles
+    eoDropFiles, // files dropped from another program reach OnDropFiles
+    // the rest of the usual editor's set, in the order its form files name them
+    eoAltSetsColumnMode,      // an Alt+drag selects a column
+    eoAutoSizeMaxScrollWidth, // MaxScrollWidth grows to the widest line
+    eoDisableScrollArrows,    // accepted; the bars keep their arrows
+    eoDragDropEditing,        // the selection dragged with the mouse moves (Ctrl copies)
+    eoEnhanceHomeKey,         // Home goes to the first non-blank first, then to the line's start
+    eoEnhanceEndKey,          // End goes past the last non-blank first, then to the line's end
+    eoHalfPageScroll,         // page keys move by half a window
+    eoHideShowScrollbars,     // bars only while there is something to scroll
+    eoNoSelection,            // nothing is selected, by keys or mouse
+    eoRightMouseMovesCursor,  // a right click outside the selection moves the caret
+    eoScrollByOneLess,        // page keys keep one line of the old page in sight
+    eoScrollHintFollows,      // the scroll hint follows the thumb
+    eoScrollPastEof,          // the last line may scroll up to the window's top
+    eoShowScrollHint,         // a hint shows the top line while the thumb is dragged
+    eoShowSpecialChars,       // blanks, tabs and line ends painted as marks
+    eoSmartTabDelete,         // Backspace in the indent goes back to the indent of a line above
+    eoSmartTabs,              // Tab goes to the start of the next word of the line above
+    eoSpecialLineDefaultFg,   // special lines keep the highlighter's text colours
+    eoTabIndent,              // Tab and Shift+Tab indent and unindent the selected lines
+    eoTrimTrailingSpaces      // a line break leaves no blanks at the end of the line
 };
 QX_DECLARE_ENUM_TYPEINFO(TSynEditorOption)
 using TSynEditorOptions = TSet<TSynEditorOption>;
@@ -624,6 +645,10 @@ private:
     Integer RowOriginColumn(const TSynRow& ARow) const;
     void PaintLine(TCanvas* ACanvas, const TSynRow& ARow, Integer AY);
     void ScrollBy(Integer ADeltaLines);
+    // The lines a page key moves.
+    Integer PageLines() const;
+    // Tab or Shift+Tab on the selected lines.
+    void IndentSelection(bool AIndent);
     void DeleteWordAt(bool ABackwards);
     TBufferCoord NextWordPos(TBufferCoord APos) const;
     TBufferCoord PrevWordPos(TBufferCoord APos) const;
