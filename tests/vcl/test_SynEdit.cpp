@@ -755,3 +755,85 @@ TEST_F(SynEdit, ARightClickMovesTheCaretOnlyWithTheOptionAndOutsideTheSelection)
     SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
     EXPECT_EQ(ed->SelText(), u"beta gamma") << "a click in the selection keeps it";
 }
+
+TEST_F(SynEdit, LineAndColumnSelectionsCopyDeleteAndTakeTyping) {
+    const String text = u"alpha one\r\nbeta\r\ngamma three\r\nend";
+    struct TCase {
+        const char* name;
+        TSynSelectionMode mode;
+        TBufferCoord anchor, caret;
+        const char16_t* selText;
+        const char16_t* afterDelete;
+        const char16_t* afterTyping; // "X" typed into the block, then "Y"
+    } cases[] = {
+        {"characters", smNormal, {3, 1}, {3, 3}, u"pha one\r\nbeta\r\nga", u"almma three\r\nend",
+         u"alXYmma three\r\nend"},
+        {"whole lines", smLine, {3, 1}, {2, 2}, u"alpha one\r\nbeta\r\n", u"gamma three\r\nend",
+         u"XY\r\ngamma three\r\nend"},
+        {"the last lines", smLine, {1, 3}, {1, 4}, u"gamma three\r\nend", u"alpha one\r\nbeta\r\n",
+         u"alpha one\r\nbeta\r\nXY"},
+        {"a rectangle", smColumn, {3, 1}, {7, 3}, u"pha \r\nta\r\nmma ", u"alone\r\nbe\r\ngathree\r\nend",
+         u"alXYone\r\nbeXY\r\ngaXYthree\r\nend"},
+        {"a rectangle past short lines", smColumn, {6, 1}, {8, 3}, u" o\r\n\r\n t", u"alphane\r\nbeta\r\ngammahree\r\nend",
+         u"alphaXYne\r\nbeta XY\r\ngammaXYhree\r\nend"},
+    };
+    for (const TCase& c : cases) {
+        for (int step = 0; step < 3; ++step) {
+            ed->SetText(text);
+            ed->SetSelectionMode(c.mode);
+            ed->SetCaretAndSelection(c.caret, c.anchor, c.caret);
+            if (step == 0) {
+                EXPECT_EQ(ToUtf8(ed->SelText()), ToUtf8(c.selText)) << c.name;
+                ed->CommandProcessor(ecCopy, 0, nullptr);
+                EXPECT_EQ(ToUtf8(Clipboard()->AsText()), ToUtf8(c.selText)) << c.name;
+            } else if (step == 1) {
+                ed->CommandProcessor(ecDeleteLastChar, 0, nullptr);
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.afterDelete)) << c.name;
+                ed->Undo();
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(text)) << c.name << ": one undo step";
+            } else {
+                ed->CommandProcessor(ecChar, u'X', nullptr);
+                ed->CommandProcessor(ecChar, u'Y', nullptr);
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.afterTyping)) << c.name;
+            }
+        }
+    }
+    // a column of one line's width takes a paste line by line
+    ed->SetText(text);
+    ed->SetSelectionMode(smColumn);
+    ed->SetCaretAndSelection(BufferCoord(1, 2), BufferCoord(1, 1), BufferCoord(1, 2));
+    ed->SetSelText(u"1\r\n2");
+    EXPECT_EQ(ToUtf8(ed->Text()), "1alpha one\r\n2beta\r\ngamma three\r\nend");
+}
+
+TEST_F(SynEdit, AnAltDragSelectsAColumnWithTheOptionAndThePictureShowsIt) {
+    ed->SetText(u"alpha one\r\nbeta\r\ngamma three\r\nend");
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoAltSetsColumnMode});
+    const TPoint from = ed->RowColumnToPixels(BufferCoord(3, 1)) + TPoint(1, 2);
+    const TPoint to = ed->RowColumnToPixels(BufferCoord(7, 3)) + TPoint(1, 2);
+    auto drag = [&](TShiftState AShift) {
+        SetKeyboardShiftState(AShift);
+        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((from.Y << 16) | from.X));
+        SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+        SendMessage(ed->Handle(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+        SetKeyboardShiftState(0);
+    };
+    drag(1u << ssAlt);
+    EXPECT_EQ(ed->ActiveSelectionMode(), smColumn);
+    EXPECT_EQ(ed->SelectionMode(), smNormal);
+    EXPECT_EQ(ToUtf8(ed->SelText()), "pha \r\nta\r\nmma ");
+    ed->SelectedColor()->SetBackground(clRed);
+    auto pic = ControlPicture(ed);
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // the rectangle is red on every line, also past "beta"'s end; nothing left of it
+    for (Integer line = 1; line <= 3; ++line) {
+        const TPoint cell = ed->RowColumnToPixels(BufferCoord(6, line));
+        EXPECT_EQ(pic->Canvas()->Pixel(leftEdge + cell.X + 2, top + cell.Y + lh - 2), clRed) << line;
+        const TPoint before = ed->RowColumnToPixels(BufferCoord(2, line));
+        EXPECT_NE(pic->Canvas()->Pixel(leftEdge + before.X + 2, top + before.Y + lh - 2), clRed) << line;
+    }
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_column.png");
+    drag(0);
+    EXPECT_EQ(ed->ActiveSelectionMode(), smNormal) << "a plain drag selects characters again";
+    EXPECT_EQ(ToUtf8(ed->SelText()), "pha one\r\nbeta\r\ngamma ");
+}

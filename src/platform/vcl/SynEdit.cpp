@@ -15,6 +15,7 @@ QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPas
                         eoNoSelection, eoRightMouseMovesCursor, eoScrollByOneLess, eoScrollHintFollows,
                         eoScrollPastEof, eoShowScrollHint, eoShowSpecialChars, eoSmartTabDelete, eoSmartTabs,
                         eoSpecialLineDefaultFg, eoTabIndent, eoTrimTrailingSpaces)
+QX_DEFINE_ENUM_TYPEINFO(TSynSelectionMode, smNormal, smLine, smColumn)
 QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
 namespace {
@@ -288,6 +289,8 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
         p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
         p.Property(u"SelectedColor", &TCustomSynEdit::SelectedColor);
+        p.Property(u"SelectionMode", &TCustomSynEdit::SelectionMode, &TCustomSynEdit::SetSelectionMode)
+            .Default(smNormal);
         // setting it here leaves the parent's
         p.Property(u"ShowHint", &TCustomSynEdit::ShowHint, &TCustomSynEdit::SetShowHint)
             .Stored(&TCustomSynEdit::IsShowHintStored);
@@ -630,10 +633,55 @@ TBufferCoord TCustomSynEdit::CharIndexToRowCol(Integer AIndex) const {
     return BufferCoord(1, 1);
 }
 
+void TCustomSynEdit::SetSelectionMode(TSynSelectionMode Value) {
+    fSelectionMode = Value;
+    SetActiveSelectionMode(Value);
+}
+
+void TCustomSynEdit::SetActiveSelectionMode(TSynSelectionMode Value) {
+    if (Value == fActiveSelectionMode) return;
+    fActiveSelectionMode = Value;
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scSelection});
+}
+
+void TCustomSynEdit::BlockColumns(Integer& AFirst, Integer& ALast) const {
+    const Integer a = CharToColumn(fBlockBegin.Line, fBlockBegin.Char);
+    const Integer b = CharToColumn(fBlockEnd.Line, fBlockEnd.Char);
+    AFirst = std::min(a, b);
+    ALast = std::max(a, b);
+}
+
+void TCustomSynEdit::ColumnSpan(Integer ALine, Integer AFirstCol, Integer ALastCol, Integer& AFrom,
+                                Integer& ATo) const {
+    const Integer len = Integer(Line(ALine).size());
+    AFrom = std::min(ColumnToChar(ALine, AFirstCol) - 1, len);
+    ATo = std::clamp(ColumnToChar(ALine, ALastCol) - 1, AFrom, len);
+}
+
 String TCustomSynEdit::SelText() const {
     if (!SelAvail()) return {};
     const TBufferCoord b = BlockBegin(), e = BlockEnd();
     String r;
+    if (fActiveSelectionMode == smLine) {
+        // whole lines, each with its break but the buffer's last
+        for (Integer i = b.Line; i <= e.Line; ++i) {
+            r += Line(i);
+            if (i < fLines->Count()) r += u"\r\n";
+        }
+        return r;
+    }
+    if (fActiveSelectionMode == smColumn) {
+        Integer c1, c2;
+        BlockColumns(c1, c2);
+        for (Integer i = b.Line; i <= e.Line; ++i) {
+            Integer from, to;
+            ColumnSpan(i, c1, c2, from, to);
+            r += Line(i).substr(size_t(from), size_t(to - from));
+            if (i < e.Line) r += u"\r\n";
+        }
+        return r;
+    }
     for (Integer i = b.Line; i <= e.Line; ++i) {
         const String s = Line(i);
         const Integer from = i == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0;
@@ -644,10 +692,56 @@ String TCustomSynEdit::SelText() const {
     return r;
 }
 
+void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    if (!SelAvail() || fActiveSelectionMode == smNormal) {
+        fCaret = fBlockBegin = fBlockEnd = ReplaceRange(b, e, AText, ATyping);
+        return;
+    }
+    const Integer count = fLines->Count();
+    if (fActiveSelectionMode == smLine) {
+        // the lines go; a text takes their place as lines of its own
+        const bool last = e.Line >= count;
+        String text = AText;
+        if (!text.empty() && !last && text.back() != u'\n' && text.back() != u'\r') text += u"\r\n";
+        const TBufferCoord to = last ? BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line) : BufferCoord(1, e.Line + 1);
+        TBufferCoord after = ReplaceRange(BufferCoord(1, b.Line), to, text);
+        // the caret stays after the text, before the break that keeps the next line its own
+        if (text.size() != AText.size()) after = BufferCoord(Integer(Line(after.Line - 1).size()) + 1, after.Line - 1);
+        fCaret = fBlockBegin = fBlockEnd = text.empty() ? ClampToText(BufferCoord(1, b.Line)) : after;
+        return;
+    }
+    // a column: each line of the text goes into its line of the rectangle (a one-line text into every one),
+    // short lines padded with blanks up to the column
+    Integer c1, c2;
+    BlockColumns(c1, c2);
+    const std::vector<String> parts = SplitLines(AText);
+    std::vector<String> lines;
+    Integer endChar = 1;
+    for (Integer i = b.Line; i <= e.Line; ++i) {
+        String t = Line(i);
+        Integer from, to;
+        ColumnSpan(i, c1, c2, from, to);
+        const String part = parts.size() == 1 ? parts[0] : size_t(i - b.Line) < parts.size() ? parts[size_t(i - b.Line)] : String();
+        const Integer pad = from == Integer(t.size()) ? c1 - CharToColumn(i, from + 1) : 0;
+        if (!part.empty() && pad > 0) t.append(size_t(pad), u' '), from += pad, to += pad;
+        t.replace(size_t(from), size_t(to - from), part);
+        if (i == e.Line) endChar = from + Integer(part.size()) + 1;
+        lines.push_back(t);
+    }
+    String joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? u"\r\n" : u"") + lines[i];
+    ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line), joined);
+    // typing goes on in every line: the block is the empty column after the text
+    const Integer col = CharToColumn(e.Line, endChar);
+    fBlockBegin = BufferCoord(ColumnToChar(b.Line, col), b.Line);
+    fCaret = fBlockEnd = BufferCoord(endChar, e.Line);
+    if (parts.size() > 1 || b.Line == e.Line) fBlockBegin = fBlockEnd;
+}
+
 void TCustomSynEdit::SetSelText(const String& Value) {
     BeginUpdate();
-    const TBufferCoord after = ReplaceRange(BlockBegin(), BlockEnd(), Value);
-    fCaret = fBlockBegin = fBlockEnd = after;
+    ReplaceBlock(Value, false);
     EndUpdate();
     EnsureCursorPosVisible();
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
@@ -1337,6 +1431,8 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         return;
     }
     fGoalColumn = -1;
+    if ((Shift & sShift) == 0)
+        SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
     MoveCaretTo(p, (Shift & sShift) != 0);
     fMouseSelecting = true;
 }
@@ -1511,6 +1607,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecOverwriteMode: SetInsertMode(false); break;
         case ecToggleMode: SetInsertMode(!fInsertMode); break;
         case ecDeleteLastChar:
+            if (SelAvail() && fActiveSelectionMode == smColumn && SelText().find_first_not_of(u"\r\n") == String::npos)
+                fBlockBegin = fBlockEnd = fCaret; // an empty column: the key works at the caret
             if (SelAvail()) SetSelText(String());
             else if (fOptions.Contains(eoSmartTabDelete) && fCaret.Char > 1 && fCaret.Char <= len + 1 &&
                      Integer(LeadingBlanks(s)) >= fCaret.Char - 1) {
@@ -1538,6 +1636,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             }
             break;
         case ecDeleteChar:
+            if (SelAvail() && fActiveSelectionMode == smColumn && SelText().find_first_not_of(u"\r\n") == String::npos)
+                fBlockBegin = fBlockEnd = fCaret;
             if (SelAvail()) SetSelText(String());
             else if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(fCaret.Char + 1, fCaret.Line), String());
             else if (fCaret.Line < fLines->Count()) {
@@ -1582,6 +1682,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         case ecLineBreak:
         case ecInsertLine: {
+            if (SelAvail() && fActiveSelectionMode != smNormal) ReplaceBlock(String(), false);
             String indent;
             if (fOptions.Contains(eoAutoIndent) && Command == ecLineBreak) {
                 size_t k = 0;
@@ -1612,7 +1713,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (AChar < 32 && AChar != u'\t') break;
             if (AChar == 127) break;
             if (SelAvail()) {
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(BlockBegin(), BlockEnd(), String(1, AChar), true);
+                ReplaceBlock(String(1, AChar), fActiveSelectionMode == smNormal);
             } else {
                 const TBufferCoord to =
                     !fInsertMode && fCaret.Char <= len ? BufferCoord(fCaret.Char + 1, fCaret.Line) : fCaret;
@@ -1837,11 +1938,26 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
     if (SelAvail() && (Focused() || !fHideSelection)) {
         const TBufferCoord b = BlockBegin(), e = BlockEnd();
         if (ALine >= b.Line && ALine <= e.Line) {
-            const Integer from = std::max(rowFrom, ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0);
-            const Integer to = std::min(rowTo, ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size()));
+            Integer from = std::max(rowFrom, ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0);
+            Integer to = std::min(rowTo, ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size()));
             Integer x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
             Integer x2 = left + (CharToColumn(ALine, std::max(from, to) + 1) - origin) * cw;
-            if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
+            if (fActiveSelectionMode == smLine) {
+                // the whole line, to the window's edge
+                from = rowFrom;
+                to = std::min(rowTo, Integer(s.size()));
+                x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
+                x2 = client.Right;
+            } else if (fActiveSelectionMode == smColumn) {
+                // the rectangle, past the line's end too
+                Integer c1, c2;
+                BlockColumns(c1, c2);
+                ColumnSpan(ALine, c1, c2, from, to);
+                from = std::max(from, rowFrom);
+                to = std::min(to, rowTo);
+                x1 = left + (c1 - origin) * cw;
+                x2 = left + (c2 - origin) * cw;
+            } else if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
             if (x2 > x1)
                 FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), fSelectedColor->Background());
             drawRun(from, to, fSelectedColor->Foreground(), clNone, TFontStyles());

@@ -79,6 +79,11 @@ using TSynEditorOptions = TSet<TSynEditorOption>;
 enum TSynEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 QX_DECLARE_ENUM_TYPEINFO(TSynEditCaretType)
 
+// How the block between anchor and caret is taken: characters, whole lines, or the rectangle between their
+// columns.
+enum TSynSelectionMode : uint8_t { smNormal, smLine, smColumn };
+QX_DECLARE_ENUM_TYPEINFO(TSynSelectionMode)
+
 enum TSynSearchOption : uint8_t {
     ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll
 };
@@ -407,6 +412,12 @@ public:
     void SetBlockBegin(const TBufferCoord& Value);
     void SetBlockEnd(const TBufferCoord& Value);
     bool SelAvail() const { return fBlockBegin != fBlockEnd; }
+    // The mode set (published) and the one the block is taken in now (an Alt+drag with eoAltSetsColumnMode
+    // makes it smColumn until the next selection).
+    TSynSelectionMode SelectionMode() const { return fSelectionMode; }
+    void SetSelectionMode(TSynSelectionMode Value);
+    TSynSelectionMode ActiveSelectionMode() const { return fActiveSelectionMode; }
+    void SetActiveSelectionMode(TSynSelectionMode Value);
     String SelText() const;
     void SetSelText(const String& Value);
     // 0-based offsets in Text (line breaks count as CR LF).
@@ -625,6 +636,12 @@ private:
     void PushUndo(TSynUndoItem&& AItem);
     void ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo);
     TBufferCoord ClampToText(TBufferCoord APos) const;
+    // The columns [first, last) a column block covers.
+    void BlockColumns(Integer& AFirst, Integer& ALast) const;
+    // Characters [AFrom, ATo) (0-based) of a line between two columns, clamped to the line.
+    void ColumnSpan(Integer ALine, Integer AFirstCol, Integer ALastCol, Integer& AFrom, Integer& ATo) const;
+    // The block replaced by a text in the active mode, as one undo step; the caret after the text.
+    void ReplaceBlock(const String& AText, bool ATyping);
     void MoveCaretTo(TBufferCoord APos, bool ASelect);
     void UpdateScrollBars();
     void UpdateCaret();
@@ -690,6 +707,8 @@ private:
     TColor fRightEdgeColor = clSilver;
     Integer fExtraLineSpacing = 0;
     TSynEditorOptions fOptions;
+    TSynSelectionMode fSelectionMode = smNormal;
+    TSynSelectionMode fActiveSelectionMode = smNormal;
     mutable std::vector<Integer> fRanges; // range at the start of each line known so far
     bool fWordWrap = false;
     uint64_t fTextVersion = 0;
