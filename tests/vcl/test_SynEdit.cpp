@@ -837,3 +837,37 @@ TEST_F(SynEdit, AnAltDragSelectsAColumnWithTheOptionAndThePictureShowsIt) {
     EXPECT_EQ(ed->ActiveSelectionMode(), smNormal) << "a plain drag selects characters again";
     EXPECT_EQ(ToUtf8(ed->SelText()), "pha one\r\nbeta\r\ngamma ");
 }
+
+TEST_F(SynEdit, TheHorizontalRangeIsMaxScrollWidthOrTheWidestLine) {
+    ed->SetText(u"short\r\n" + String(50, u'x'));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(ed->Handle(), SB_HORZ, si));
+    EXPECT_EQ(si.nMax, 1024);
+    // the caret goes no further than the range past a line's end; the window no further than its end
+    ed->SetCaretXY(BufferCoord(5000, 1));
+    EXPECT_EQ(ed->CaretX(), 1025);
+    ed->SetLeftChar(5000);
+    EXPECT_EQ(ed->LeftChar(), 1024 - ed->CharsInWindow() + 2);
+    ed->SetMaxScrollWidth(20);
+    EXPECT_EQ(ed->CaretX(), 1025) << "a caret already there stays";
+    ASSERT_TRUE(GetScrollInfo(ed->Handle(), SB_HORZ, si));
+    EXPECT_EQ(si.nMax, std::max(50, ed->LeftChar() + ed->CharsInWindow() - 1)) << "the long line stays reachable";
+    ed->SetCaretXY(BufferCoord(5000, 1));
+    EXPECT_EQ(ed->CaretX(), 21);
+    // growing with the text
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoAutoSizeMaxScrollWidth});
+    EXPECT_EQ(ed->MaxScrollWidth(), 50);
+    ed->Lines()->Add(String(70, u'y'));
+    EXPECT_EQ(ed->MaxScrollWidth(), 70);
+    // bars only while there is something to scroll
+    ed->SetText(u"a");
+    ed->SetMaxScrollWidth(5);
+    ed->SetOptions(TSynEditorOptions{eoHideShowScrollbars});
+    EXPECT_FALSE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_HSCROLL);
+    for (int i = 0; i < 40; ++i) ed->Lines()->Add(u"line");
+    EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_VSCROLL);
+    ed->SetOptions(TSynEditorOptions{});
+    EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_HSCROLL);
+}

@@ -277,6 +277,8 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
             .Default(ctVerticalLine);
         p.Property(u"InsertMode", &TCustomSynEdit::InsertMode, &TCustomSynEdit::SetInsertMode).Default(true);
         p.Property(u"Lines", &TCustomSynEdit::Lines, &TCustomSynEdit::SetLines);
+        p.Property(u"MaxScrollWidth", &TCustomSynEdit::MaxScrollWidth, &TCustomSynEdit::SetMaxScrollWidth)
+            .Default(1024);
         p.Property(u"MaxUndo", &TCustomSynEdit::MaxUndo, &TCustomSynEdit::SetMaxUndo).Default(1024);
         p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions);
         p.Property(u"OverwriteCaret", &TCustomSynEdit::OverwriteCaret, &TCustomSynEdit::SetOverwriteCaret)
@@ -426,7 +428,7 @@ TBufferCoord TCustomSynEdit::ClampToText(TBufferCoord APos) const {
     APos.Char = std::max(1, APos.Char);
     const Integer len = Integer(Line(APos.Line).size());
     if (!fOptions.Contains(eoScrollPastEol)) APos.Char = std::min(APos.Char, len + 1);
-    else APos.Char = std::min(APos.Char, std::max(len + 1, 100000));
+    else APos.Char = std::min(APos.Char, std::max(len + 1, fMaxScrollWidth + 1));
     return APos;
 }
 
@@ -990,8 +992,16 @@ void TCustomSynEdit::SetSearchEngine(TSynEditSearch* Value) {
 void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
     const bool drops = Value.Contains(eoDropFiles);
     if (drops != fOptions.Contains(eoDropFiles) && HandleAllocated()) DragAcceptFiles(Handle(), drops);
+    const bool wasHiding = fOptions.Contains(eoHideShowScrollbars);
     fOptions = Value;
     fCaret = ClampToText(fCaret);
+    if (wasHiding && !Value.Contains(eoHideShowScrollbars) && HandleAllocated()) {
+        // the bars come back whether there is anything to scroll or not
+        if (fScrollBars == ssVertical || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_VERT, true);
+        if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_HORZ, true);
+    }
+    SetTopLine(fTopLine);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -1183,7 +1193,7 @@ void TCustomSynEdit::SetTopLine(Integer Value) {
 }
 
 void TCustomSynEdit::SetLeftChar(Integer Value) {
-    Value = fWordWrap ? 1 : std::clamp(Value, 1, 100000);
+    Value = fWordWrap ? 1 : std::clamp(Value, 1, std::max(1, ScrollWidth() - CharsInWindow() + 2));
     if (Value == fLeftChar) return;
     fLeftChar = Value;
     Invalidate();
@@ -1266,8 +1276,28 @@ void TCustomSynEdit::UpdateCaret() {
     SetCaretPos(p.X, p.Y + CaretOffsetY());
 }
 
+Integer TCustomSynEdit::WidestColumns() const {
+    Integer widest = 0;
+    for (Integer i = 1; i <= fLines->Count(); ++i) widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1) - 1);
+    return widest;
+}
+
+void TCustomSynEdit::SetMaxScrollWidth(Integer Value) {
+    Value = std::clamp(Value, 1, 16777215);
+    if (Value == fMaxScrollWidth) return;
+    fMaxScrollWidth = Value;
+    SetLeftChar(fLeftChar);
+    UpdateScrollBars();
+}
+
 void TCustomSynEdit::UpdateScrollBars() {
+    if (fOptions.Contains(eoAutoSizeMaxScrollWidth)) fMaxScrollWidth = std::max(fMaxScrollWidth, WidestColumns());
     if (!HandleAllocated()) return;
+    const bool hideShow = fOptions.Contains(eoHideShowScrollbars);
+    if (hideShow && (fScrollBars == ssVertical || fScrollBars == ssBoth))
+        ShowScrollBar(Handle(), SB_VERT, RowCount() > LinesInWindow());
+    if (hideShow && (fScrollBars == ssHorizontal || fScrollBars == ssBoth))
+        ShowScrollBar(Handle(), SB_HORZ, !fWordWrap && ScrollWidth() > CharsInWindow());
     if (fScrollBars == ssVertical || fScrollBars == ssBoth) {
         SCROLLINFO si;
         si.fMask = SIF_ALL;
@@ -1278,13 +1308,10 @@ void TCustomSynEdit::UpdateScrollBars() {
         SetScrollInfo(Handle(), SB_VERT, si, true);
     }
     if ((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !fWordWrap) {
-        Integer widest = 0;
-        for (Integer i = 1; i <= fLines->Count(); ++i)
-            widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1));
         SCROLLINFO si;
         si.fMask = SIF_ALL;
         si.nMin = 0;
-        si.nMax = std::max(widest, fLeftChar + CharsInWindow() - 1);
+        si.nMax = std::max(ScrollWidth(), fLeftChar + CharsInWindow() - 1);
         si.nPage = Cardinal(CharsInWindow());
         si.nPos = fLeftChar - 1;
         SetScrollInfo(Handle(), SB_HORZ, si, true);

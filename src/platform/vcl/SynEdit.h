@@ -503,6 +503,10 @@ public:
     virtual void SetReadOnly(bool Value) { fReadOnly = Value; }
     bool InsertMode() const { return fInsertMode; }
     void SetInsertMode(bool Value);
+    // The horizontal scroll range in characters (a longer line widens it); with eoAutoSizeMaxScrollWidth it
+    // grows to the widest line as the text does. The caret goes no further past a line's end.
+    Integer MaxScrollWidth() const { return fMaxScrollWidth; }
+    void SetMaxScrollWidth(Integer Value);
     Integer TabWidth() const { return fTabWidth; }
     void SetTabWidth(Integer Value);
     Integer MaxUndo() const { return fMaxUndo; }
@@ -644,6 +648,9 @@ private:
     void ReplaceBlock(const String& AText, bool ATyping);
     void MoveCaretTo(TBufferCoord APos, bool ASelect);
     void UpdateScrollBars();
+    // The widest line's columns, and the scroll range that holds it and MaxScrollWidth.
+    Integer WidestColumns() const;
+    Integer ScrollWidth() const { return std::max(fMaxScrollWidth, WidestColumns()); }
     void UpdateCaret();
     void StatusChanged(TSynStatusChanges AChanges);
     void InvalidateAll() { Invalidate(); }
@@ -696,6 +703,7 @@ private:
     bool fInsertMode = true;
     bool fMouseSelecting = false;
     Integer fTabWidth = 8;
+    Integer fMaxScrollWidth = 1024;
     Integer fMaxUndo = 1024;
     TScrollStyle fScrollBars = ssBoth;
     bool fWantTabs = true;
