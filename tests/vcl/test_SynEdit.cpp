@@ -871,3 +871,38 @@ TEST_F(SynEdit, TheHorizontalRangeIsMaxScrollWidthOrTheWidestLine) {
     ed->SetOptions(TSynEditorOptions{});
     EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_HSCROLL);
 }
+
+TEST_F(SynEdit, DraggingTheThumbShowsTheTopLineInAHint) {
+    for (Integer i = 1; i <= 200; ++i) ed->Lines()->Add(u"line " + IntToStr(i));
+    auto thumb = [&](Integer code, Integer pos) { SendMessage(ed->Handle(), WM_VSCROLL, WPARAM(code | (pos << 16)), 0); };
+    thumb(SB_THUMBTRACK, 40);
+    EXPECT_EQ(ed->TopLine(), 41);
+    EXPECT_EQ(ed->ScrollHintWindow(), nullptr) << "no hint without eoShowScrollHint";
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoShowScrollHint});
+    ed->SetScrollHintColor(clYellow);
+    thumb(SB_THUMBTRACK, 40);
+    TCustomControl* hint = ed->ScrollHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(ToUtf8(ed->ScrollHintText(ed->TopLine())), "Top Line: 41");
+    const TRect fixed = hint->BoundsRect();
+    // beside the editor's right edge, inside its height
+    const TPoint edRight = ed->ClientToScreen(TPoint(ed->ClientWidth(), 0));
+    EXPECT_LE(fixed.Right, edRight.X);
+    EXPECT_GT(fixed.Right, edRight.X - 20);
+    // with eoScrollHintFollows the hint moves down with the thumb; the other format names the bottom line too
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoScrollHintFollows});
+    ed->SetScrollHintFormat(shfTopToBottom);
+    thumb(SB_THUMBTRACK, 150);
+    EXPECT_GT(hint->Top(), fixed.Top + 20);
+    EXPECT_EQ(ToUtf8(ed->ScrollHintText(ed->TopLine())),
+              "Top Line: 151\r\nBottom Line: " + std::to_string(150 + ed->LinesInWindow()));
+    auto pic = ControlPicture(hint);
+    EXPECT_EQ(pic->Canvas()->Pixel(pic->Width() - 3, 2), clYellow);
+    Integer dark = 0;
+    for (Integer y = 0; y < pic->Height(); ++y)
+        for (Integer x = 0; x < pic->Width(); ++x) dark += (pic->Canvas()->Pixel(x, y) & 0xFFFFFF) < 0x404040;
+    EXPECT_GT(dark, 30) << "the text is painted";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(hint, FromUtf8(dir) + u"/synedit_scrollhint.png");
+    thumb(SB_THUMBPOSITION, 150);
+    EXPECT_EQ(ed->ScrollHintWindow(), nullptr) << "gone when the thumb is let go";
+}

@@ -15,6 +15,7 @@ QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPas
                         eoNoSelection, eoRightMouseMovesCursor, eoScrollByOneLess, eoScrollHintFollows,
                         eoScrollPastEof, eoShowScrollHint, eoShowSpecialChars, eoSmartTabDelete, eoSmartTabs,
                         eoSpecialLineDefaultFg, eoTabIndent, eoTrimTrailingSpaces)
+QX_DEFINE_ENUM_TYPEINFO(TScrollHintFormat, shfTopLineOnly, shfTopToBottom)
 QX_DEFINE_ENUM_TYPEINFO(TSynSelectionMode, smNormal, smLine, smColumn)
 QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
@@ -259,6 +260,103 @@ void TSynBookMarkOpt::SetGlyphsVisible(bool Value) { fGlyphsVisible = Value; Cha
 void TSynBookMarkOpt::SetLeftMargin(Integer Value) { fLeftMargin = std::clamp(Value, 0, 1000); Changed(); }
 void TSynBookMarkOpt::SetXoffset(Integer Value) { fXoffset = std::clamp(Value, 0, 1000); Changed(); }
 
+// ---- Scroll hint ---------------------------------------------------------------------------------------------
+// A small window of its own (never taking the focus) with the lines of its text.
+class TSynScrollHint : public TCustomControl {
+public:
+    explicit TSynScrollHint(TCustomSynEdit* AEditor) : TCustomControl(AEditor), fEditor(AEditor) {
+        SetVisible(false);
+        SetParentColor(false);
+    }
+    void ShowText(const String& AText, const TPoint& AScreen) {
+        fText = AText;
+        HandleNeeded();
+        TBitmap measure; // the window's canvas draws only while it paints
+        measure.Canvas()->Font()->Assign(fEditor->Font());
+        Integer w = 0, lines = 0;
+        const Integer h = measure.Canvas()->TextHeight(u"Ag");
+        for (const String& part : SplitLines(AText)) {
+            w = std::max(w, measure.Canvas()->TextWidth(part));
+            ++lines;
+        }
+        SetColor(fEditor->ScrollHintColor());
+        SetBounds(AScreen.X - w - 10, AScreen.Y, w + 10, lines * h + 6);
+        SetWindowPos(Handle(), HWND_TOP, Left(), Top(), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetVisible(true);
+        Invalidate();
+    }
+    const String& Text() const { return fText; }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style = WS_POPUP | WS_BORDER;
+        params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+        params.WndParent = 0;
+    }
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == WM_SETFOCUS) return;
+        if (m.Msg == WM_MOUSEACTIVATE) {
+            m.Result = 3; // no activation
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+    void Paint() override {
+        TCanvas* c = Canvas();
+        c->Font()->Assign(fEditor->Font());
+        c->Font()->SetColor(clInfoText);
+        FillRectColor(c->Handle(), ClientRect(), Color());
+        c->Brush()->SetStyle(bsClear);
+        const Integer h = c->TextHeight(u"Ag");
+        Integer y = 2;
+        for (const String& part : SplitLines(fText)) {
+            c->TextOut(4, y, part);
+            y += h;
+        }
+    }
+
+private:
+    TCustomSynEdit* fEditor;
+    String fText;
+};
+
+void TCustomSynEdit::SetScrollHintColor(TColor Value) {
+    fScrollHintColor = Value;
+    if (fScrollHint) fScrollHint->SetColor(Value);
+}
+
+TCustomControl* TCustomSynEdit::ScrollHintWindow() const {
+    return fScrollHint && fScrollHint->Visible() ? fScrollHint : nullptr;
+}
+
+String TCustomSynEdit::ScrollHintText(Integer ATopRow) const {
+    const Integer count = std::max(1, RowCount());
+    const Integer top = RowAt(std::clamp(ATopRow, 1, count)).Line;
+    String r = u"Top Line: " + IntToStr(top);
+    if (fScrollHintFormat == shfTopToBottom) {
+        const Integer bottom = RowAt(std::clamp(ATopRow + LinesInWindow() - 1, 1, count)).Line;
+        r += u"\r\nBottom Line: " + IntToStr(bottom);
+    }
+    return r;
+}
+
+void TCustomSynEdit::ShowScrollHint(bool AShow) {
+    if (!AShow || !HandleAllocated()) {
+        if (fScrollHint) fScrollHint->SetVisible(false);
+        return;
+    }
+    if (!fScrollHint) fScrollHint = new TSynScrollHint(this);
+    // beside the thumb while it moves with eoScrollHintFollows, else at the window's top right
+    const TRect client = ClientRect();
+    Integer y = 4;
+    if (fOptions.Contains(eoScrollHintFollows)) {
+        const Integer count = std::max(1, RowCount());
+        y = std::clamp((fTopLine - 1) * client.Height() / count, 0, std::max(0, client.Height() - LineHeight()));
+    }
+    fScrollHint->ShowText(ScrollHintText(fTopLine), ClientToScreen(TPoint(client.Right - 4, y)));
+}
+
 // ---- Editor ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
     return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
@@ -288,6 +386,11 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"RightEdgeColor", &TCustomSynEdit::RightEdgeColor, &TCustomSynEdit::SetRightEdgeColor)
             .Default(clSilver)
             .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ScrollHintColor", &TCustomSynEdit::ScrollHintColor, &TCustomSynEdit::SetScrollHintColor)
+            .Default(clInfoBk)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ScrollHintFormat", &TCustomSynEdit::ScrollHintFormat, &TCustomSynEdit::SetScrollHintFormat)
+            .Default(shfTopLineOnly);
         p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
         p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
         p.Property(u"SelectedColor", &TCustomSynEdit::SelectedColor);
@@ -1381,7 +1484,14 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         case SB_PAGEUP: ScrollBy(-page); break;
         case SB_PAGEDOWN: ScrollBy(page); break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1); break;
+            SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
+            ShowScrollHint(false);
+            break;
+        case SB_THUMBTRACK:
+            SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
+            if (fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
+            break;
+        case SB_ENDSCROLL: ShowScrollHint(false); break;
         case SB_TOP: SetTopLine(1); break;
         case SB_BOTTOM: SetTopLine(RowCount()); break;
         default: break;

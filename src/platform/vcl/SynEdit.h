@@ -16,6 +16,7 @@
 
 class TCustomSynEdit;
 class TCustomImageList;
+class TSynScrollHint;
 
 // A position in the buffer: character (from 1) in its line (from 1). The caret may stand past a line's end.
 struct TBufferCoord {
@@ -83,6 +84,10 @@ QX_DECLARE_ENUM_TYPEINFO(TSynEditCaretType)
 // columns.
 enum TSynSelectionMode : uint8_t { smNormal, smLine, smColumn };
 QX_DECLARE_ENUM_TYPEINFO(TSynSelectionMode)
+
+// What the scroll hint shows: the top line, or the top and the bottom line.
+enum TScrollHintFormat : uint8_t { shfTopLineOnly, shfTopToBottom };
+QX_DECLARE_ENUM_TYPEINFO(TScrollHintFormat)
 
 enum TSynSearchOption : uint8_t {
     ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll
@@ -507,6 +512,14 @@ public:
     // grows to the widest line as the text does. The caret goes no further past a line's end.
     Integer MaxScrollWidth() const { return fMaxScrollWidth; }
     void SetMaxScrollWidth(Integer Value);
+    // The hint shown while the vertical thumb is dragged (eoShowScrollHint): its colour and what it says.
+    TColor ScrollHintColor() const { return fScrollHintColor; }
+    void SetScrollHintColor(TColor Value);
+    TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat Value) { fScrollHintFormat = Value; }
+    // The hint's window while it is shown (else nullptr), and its text for a top row.
+    TCustomControl* ScrollHintWindow() const;
+    String ScrollHintText(Integer ATopRow) const;
     Integer TabWidth() const { return fTabWidth; }
     void SetTabWidth(Integer Value);
     Integer MaxUndo() const { return fMaxUndo; }
@@ -704,6 +717,10 @@ private:
     bool fMouseSelecting = false;
     Integer fTabWidth = 8;
     Integer fMaxScrollWidth = 1024;
+    TColor fScrollHintColor = clInfoBk;
+    TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+    TSynScrollHint* fScrollHint = nullptr; // owned as a component
+    void ShowScrollHint(bool AShow);
     Integer fMaxUndo = 1024;
     TScrollStyle fScrollBars = ssBoth;
     bool fWantTabs = true;
