@@ -906,3 +906,42 @@ TEST_F(SynEdit, DraggingTheThumbShowsTheTopLineInAHint) {
     thumb(SB_THUMBPOSITION, 150);
     EXPECT_EQ(ed->ScrollHintWindow(), nullptr) << "gone when the thumb is let go";
 }
+
+TEST_F(SynEdit, WrappedRowsEndInTheWordWrapGlyph) {
+    String words;
+    while (Integer(words.size()) < ed->CharsInWindow() * 2) words += u"word ";
+    ed->SetText(words + u"\r\nshort");
+    ed->SetWordWrap(true);
+    ed->Font()->SetColor(clBlue);
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // pixels of a colour in the part of a row right of its text
+    auto count = [&](Integer ARow, Integer AAfterChars, TColor AColor) {
+        auto pic = ControlPicture(ed);
+        const Integer x0 = leftEdge + ed->RowColumnToPixels(BufferCoord(1, 1)).X + AAfterChars * ed->CharWidth();
+        Integer n = 0;
+        for (Integer y = (ARow - 1) * lh; y < ARow * lh; ++y)
+            for (Integer x = x0; x < leftEdge + ed->ClientWidth(); ++x) n += pic->Canvas()->Pixel(x, top + y) == AColor;
+        return n;
+    };
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key(VK_DOWN);
+    const Integer firstRowChars = ed->CaretX() - 2; // the row's text without its closing blank
+    const Integer lastRow = ed->RowCount();
+    EXPECT_GT(count(1, firstRowChars, clBlue), 5) << "the arrow after a broken row";
+    EXPECT_EQ(count(lastRow, 5, clBlue), 0) << "none after a line's last row";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_wrapglyph.png");
+    ed->WordWrapGlyph()->SetVisible(false);
+    EXPECT_EQ(count(1, firstRowChars, clBlue), 0);
+    // a bitmap of its own, its mask colour left out
+    ed->WordWrapGlyph()->SetVisible(true);
+    TBitmap bmp;
+    bmp.SetSize(6, 6);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(TRect(0, 0, 6, 6));
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(TRect(0, 0, 6, 3));
+    ed->WordWrapGlyph()->SetGlyph(&bmp);
+    ed->WordWrapGlyph()->SetMaskColor(clLime);
+    EXPECT_EQ(count(1, firstRowChars, clRed), 18);
+    EXPECT_EQ(count(1, firstRowChars, clLime), 0);
+}

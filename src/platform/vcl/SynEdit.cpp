@@ -260,6 +260,58 @@ void TSynBookMarkOpt::SetGlyphsVisible(bool Value) { fGlyphsVisible = Value; Cha
 void TSynBookMarkOpt::SetLeftMargin(Integer Value) { fLeftMargin = std::clamp(Value, 0, 1000); Changed(); }
 void TSynBookMarkOpt::SetXoffset(Integer Value) { fXoffset = std::clamp(Value, 0, 1000); Changed(); }
 
+// ---- Word wrap glyph -------------------------------------------------------------------------------------------
+const TPublishedInfo* TSynGlyph::QxPublishedInfo() {
+    return QxPublish<TSynGlyph>([](TPublisher<TSynGlyph>& p) {
+        p.Property(u"Glyph", &TSynGlyph::Glyph, &TSynGlyph::SetGlyph).Stored(&TSynGlyph::IsGlyphStored);
+        p.Property(u"MaskColor", &TSynGlyph::MaskColor, &TSynGlyph::SetMaskColor)
+            .Default(clNone)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"Visible", &TSynGlyph::Visible, &TSynGlyph::SetVisible).Default(true);
+    });
+}
+
+TSynGlyph::TSynGlyph(TCustomSynEdit* AEditor) : fEditor(AEditor), fGlyph(std::make_unique<TBitmap>()) {}
+TSynGlyph::~TSynGlyph() = default;
+
+void TSynGlyph::SetGlyph(TBitmap* Value) {
+    if (Value) fGlyph->Assign(Value);
+    else fGlyph = std::make_unique<TBitmap>();
+    Changed();
+}
+bool TSynGlyph::IsGlyphStored() const { return !fGlyph->Empty(); }
+void TSynGlyph::SetMaskColor(TColor Value) { fMaskColor = Value; Changed(); }
+void TSynGlyph::SetVisible(bool Value) { fVisible = Value; Changed(); }
+void TSynGlyph::Changed() {
+    if (fEditor) fEditor->Invalidate();
+}
+
+Integer TSynGlyph::Width(Integer ACharWidth) const {
+    return fGlyph->Empty() ? std::max(7, ACharWidth) : fGlyph->Width();
+}
+
+void TSynGlyph::Draw(TCanvas* c, Integer X, Integer Y, Integer ARowHeight, Integer ACharWidth, TColor AColor) const {
+    if (!fGlyph->Empty()) {
+        fGlyph->SetTransparent(fMaskColor != clNone);
+        if (fMaskColor != clNone) fGlyph->SetTransparentColor(fMaskColor);
+        c->Draw(X, Y + (ARowHeight - fGlyph->Height()) / 2, fGlyph.get());
+        return;
+    }
+    // a bent arrow: down the right side, then left to a head
+    const Integer w = Width(ACharWidth) - 2, top = Y + ARowHeight / 4, mid = Y + ARowHeight * 2 / 3;
+    const Integer right = X + w, left = X + 1;
+    c->Pen()->SetColor(AColor);
+    c->Pen()->SetWidth(1);
+    c->MoveTo(right, top);
+    c->LineTo(right, mid);
+    c->LineTo(left, mid);
+    c->MoveTo(left + 3, mid - 3);
+    c->LineTo(left, mid);
+    c->LineTo(left + 3, mid + 3);
+    c->MoveTo(left + 3, mid - 3);
+    c->LineTo(left + 3, mid + 4);
+}
+
 // ---- Scroll hint ---------------------------------------------------------------------------------------------
 // A small window of its own (never taking the focus) with the lines of its text.
 class TSynScrollHint : public TCustomControl {
@@ -403,6 +455,7 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"WantReturns", &TCustomSynEdit::WantReturns, &TCustomSynEdit::SetWantReturns).Default(true);
         p.Property(u"WantTabs", &TCustomSynEdit::WantTabs, &TCustomSynEdit::SetWantTabs).Default(true);
         p.Property(u"WordWrap", &TCustomSynEdit::WordWrap, &TCustomSynEdit::SetWordWrap).Default(false);
+        p.Property(u"WordWrapGlyph", &TCustomSynEdit::WordWrapGlyph);
         p.Property(u"OnChange", &TCustomSynEdit::OnChange);
         p.Property(u"OnCommandProcessed", &TCustomSynEdit::OnCommandProcessed);
         p.Property(u"OnGutterClick", &TCustomSynEdit::OnGutterClick);
@@ -422,6 +475,7 @@ TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
     : TCustomControl(AOwner), fLines(std::make_unique<TSynEditStringList>(this)),
       fGutter(std::make_unique<TSynGutter>(this)), fBookMarkOptions(std::make_unique<TSynBookMarkOpt>(this)),
       fSelectedColor(std::make_unique<TSynSelectedColor>(this)),
+      fWordWrapGlyph(std::make_unique<TSynGlyph>(this)),
       fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
       fDefaultSearch(std::make_unique<TSynEditSearch>()) {
     fLines->OnChange = TNotifyEvent(this, &TCustomSynEdit::ExternalLinesChange);
@@ -2099,6 +2153,12 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
                 FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), fSelectedColor->Background());
             drawRun(from, to, fSelectedColor->Foreground(), clNone, TFontStyles());
         }
+    }
+    // a row that the wrap broke ends in the glyph, after its text and inside the window
+    if (fWordWrap && fWordWrapGlyph->Visible() && rowTo < Integer(s.size())) {
+        const Integer gw = fWordWrapGlyph->Width(cw);
+        const Integer x = std::min(left + (CharToColumn(ALine, rowTo + 1) - origin) * cw + 1, client.Right - gw - 1);
+        fWordWrapGlyph->Draw(c, x, AY, lh, cw, fore);
     }
 }
 

@@ -267,6 +267,35 @@ private:
     TColor fForeground = clHighlightText;
 };
 
+// ---- Word wrap glyph ---------------------------------------------------------------------------------------------
+
+// The mark painted after a wrapped row: a bitmap (MaskColor its see-through colour), or without one a small
+// bent arrow in the text's colour.
+class TSynGlyph : public TPersistent {
+    QX_CLASS(TSynGlyph, TPersistent)
+    QX_PUBLISHED
+public:
+    explicit TSynGlyph(TCustomSynEdit* AEditor);
+    ~TSynGlyph() override;
+    TBitmap* Glyph() const { return fGlyph.get(); }
+    void SetGlyph(TBitmap* Value);
+    bool IsGlyphStored() const;
+    TColor MaskColor() const { return fMaskColor; }
+    void SetMaskColor(TColor Value);
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool Value);
+    // The width it takes, and its painting in a row of the given height.
+    Integer Width(Integer ACharWidth) const;
+    void Draw(TCanvas* ACanvas, Integer X, Integer Y, Integer ARowHeight, Integer ACharWidth, TColor AColor) const;
+
+private:
+    void Changed();
+    TCustomSynEdit* fEditor;
+    std::unique_ptr<TBitmap> fGlyph;
+    TColor fMaskColor = clNone;
+    bool fVisible = true;
+};
+
 // ---- Bookmark options ----------------------------------------------------------------------------------------
 
 // How bookmarks are reached and shown: the keys on or off, the tags (or the images of an image list, by the
@@ -492,6 +521,7 @@ public:
     TSynGutter* Gutter() const { return fGutter.get(); }
     TSynBookMarkOpt* BookMarkOptions() const { return fBookMarkOptions.get(); }
     TSynSelectedColor* SelectedColor() const { return fSelectedColor.get(); }
+    TSynGlyph* WordWrapGlyph() const { return fWordWrapGlyph.get(); }
     // The caret's shape in insert and in overwrite mode.
     TSynEditCaretType InsertCaret() const { return fInsertCaret; }
     void SetInsertCaret(TSynEditCaretType Value);
@@ -694,6 +724,7 @@ private:
     std::unique_ptr<TSynGutter> fGutter;
     std::unique_ptr<TSynBookMarkOpt> fBookMarkOptions;
     std::unique_ptr<TSynSelectedColor> fSelectedColor;
+    std::unique_ptr<TSynGlyph> fWordWrapGlyph;
     TSynEditCaretType fInsertCaret = ctVerticalLine;
     TSynEditCaretType fOverwriteCaret = ctBlock;
     std::unique_ptr<TSynEditKeyStrokes> fKeystrokes;
