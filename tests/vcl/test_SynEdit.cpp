@@ -8,6 +8,7 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Imaging.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/SynCompletionProposal.h"
 #include "platform/vcl/SynEdit.h"
 
@@ -944,4 +945,44 @@ TEST_F(SynEdit, WrappedRowsEndInTheWordWrapGlyph) {
     ed->WordWrapGlyph()->SetMaskColor(clLime);
     EXPECT_EQ(count(1, firstRowChars, clRed), 18);
     EXPECT_EQ(count(1, firstRowChars, clLime), 0);
+}
+
+TEST_F(SynEdit, TheKeysComeFromTheKeystrokeTableWithTwoKeyChords) {
+    ed->SetText(u"abc");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    EXPECT_TRUE(ed->Keystrokes()->IsDefault());
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(ecSelWordLeft)), "ecSelWordLeft");
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(TSynEditorCommand(ecSetMarker0 + 3))), "ecSetMarker3");
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(ecUserFirst)), "1001");
+    TSynEditorCommand cmd = ecNone;
+    EXPECT_TRUE(IdentToEditorCommand(u"ecgotomarker9", cmd));
+    EXPECT_EQ(cmd, ecGotoMarker9);
+    EXPECT_FALSE(IdentToEditorCommand(u"ecNoSuchCommand", cmd));
+    // a table of its own: End goes left, Ctrl+K Ctrl+E to the line's end, the old keys do nothing
+    TSynEditKeyStrokes table;
+    table.Clear();
+    table.Add(ecLeft, VK_END, 0);
+    TSynEditKeyStroke chord;
+    chord.Key = 'K';
+    chord.Shift = kCtrl;
+    chord.ShortCut2 = ShortCut('E', kCtrl);
+    chord.Command = ecLineEnd;
+    table.Add(chord);
+    ed->SetKeystrokes(&table);
+    EXPECT_FALSE(ed->Keystrokes()->IsDefault());
+    ed->SetCaretXY(BufferCoord(3, 1));
+    Key(VK_END);
+    EXPECT_EQ(ed->CaretX(), 2);
+    Key(VK_HOME);
+    EXPECT_EQ(ed->CaretX(), 2);
+    Key('K', kCtrl);
+    EXPECT_EQ(ed->CaretX(), 2) << "the first key of a chord waits";
+    Key(VK_CONTROL, kCtrl);
+    Key('E', kCtrl);
+    EXPECT_EQ(ed->CaretX(), 4);
+    Key('K', kCtrl);
+    Key('X', kCtrl);
+    EXPECT_EQ(ToUtf8(ed->Text()), "abc") << "a wrong second key does nothing";
+    Key(VK_END);
+    EXPECT_EQ(ed->CaretX(), 3) << "and the keys work again";
 }

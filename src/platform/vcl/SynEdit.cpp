@@ -4,9 +4,11 @@
 
 #include "platform/rtl/Character.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
@@ -104,16 +106,151 @@ Integer TSynEditSearch::FindAll(const String& ANewText) {
 }
 
 // ---- Keystrokes --------------------------------------------------------------------------------------------------
+namespace {
+const struct {
+    TSynEditorCommand Command;
+    const char16_t* Name;
+} cCommandNames[] = {
+    {ecNone, u"ecNone"}, {ecLeft, u"ecLeft"}, {ecRight, u"ecRight"}, {ecUp, u"ecUp"}, {ecDown, u"ecDown"},
+    {ecWordLeft, u"ecWordLeft"}, {ecWordRight, u"ecWordRight"}, {ecLineStart, u"ecLineStart"},
+    {ecLineEnd, u"ecLineEnd"}, {ecPageUp, u"ecPageUp"}, {ecPageDown, u"ecPageDown"}, {ecPageLeft, u"ecPageLeft"},
+    {ecPageRight, u"ecPageRight"}, {ecPageTop, u"ecPageTop"}, {ecPageBottom, u"ecPageBottom"},
+    {ecEditorTop, u"ecEditorTop"}, {ecEditorBottom, u"ecEditorBottom"}, {ecGotoXY, u"ecGotoXY"},
+    {ecSelLeft, u"ecSelLeft"}, {ecSelRight, u"ecSelRight"}, {ecSelUp, u"ecSelUp"}, {ecSelDown, u"ecSelDown"},
+    {ecSelWordLeft, u"ecSelWordLeft"}, {ecSelWordRight, u"ecSelWordRight"}, {ecSelLineStart, u"ecSelLineStart"},
+    {ecSelLineEnd, u"ecSelLineEnd"}, {ecSelPageUp, u"ecSelPageUp"}, {ecSelPageDown, u"ecSelPageDown"},
+    {ecSelEditorTop, u"ecSelEditorTop"}, {ecSelEditorBottom, u"ecSelEditorBottom"}, {ecSelectAll, u"ecSelectAll"},
+    {ecScrollUp, u"ecScrollUp"}, {ecScrollDown, u"ecScrollDown"}, {ecInsertMode, u"ecInsertMode"},
+    {ecOverwriteMode, u"ecOverwriteMode"}, {ecToggleMode, u"ecToggleMode"}, {ecContextHelp, u"ecContextHelp"},
+    {ecDeleteLastChar, u"ecDeleteLastChar"}, {ecDeleteChar, u"ecDeleteChar"}, {ecDeleteWord, u"ecDeleteWord"},
+    {ecDeleteLastWord, u"ecDeleteLastWord"}, {ecDeleteBOL, u"ecDeleteBOL"}, {ecDeleteEOL, u"ecDeleteEOL"},
+    {ecDeleteLine, u"ecDeleteLine"}, {ecClearAll, u"ecClearAll"}, {ecLineBreak, u"ecLineBreak"},
+    {ecInsertLine, u"ecInsertLine"}, {ecChar, u"ecChar"}, {ecImeStr, u"ecImeStr"}, {ecUndo, u"ecUndo"},
+    {ecRedo, u"ecRedo"}, {ecCut, u"ecCut"}, {ecCopy, u"ecCopy"}, {ecPaste, u"ecPaste"}, {ecTab, u"ecTab"},
+    {ecShiftTab, u"ecShiftTab"}, {ecString, u"ecString"},
+};
+constexpr size_t cMaxKeystrokes = 4096;
+} // namespace
+
+String EditorCommandToIdent(TSynEditorCommand ACommand) {
+    for (const auto& c : cCommandNames)
+        if (c.Command == ACommand) return c.Name;
+    if (ACommand >= ecGotoMarker0 && ACommand <= ecGotoMarker9) return u"ecGotoMarker" + IntToStr(ACommand - ecGotoMarker0);
+    if (ACommand >= ecSetMarker0 && ACommand <= ecSetMarker9) return u"ecSetMarker" + IntToStr(ACommand - ecSetMarker0);
+    return IntToStr(ACommand);
+}
+
+bool IdentToEditorCommand(const String& AIdent, TSynEditorCommand& ACommand) {
+    for (const auto& c : cCommandNames)
+        if (SameText(AIdent, c.Name)) {
+            ACommand = c.Command;
+            return true;
+        }
+    for (Integer i = 0; i < cSynBookmarkCount; ++i) {
+        if (SameText(AIdent, u"ecGotoMarker" + IntToStr(i))) {
+            ACommand = TSynEditorCommand(ecGotoMarker0 + i);
+            return true;
+        }
+        if (SameText(AIdent, u"ecSetMarker" + IntToStr(i))) {
+            ACommand = TSynEditorCommand(ecSetMarker0 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+Word TSynEditKeyStroke::ShortCut() const { return ::ShortCut(Key, Shift); }
+void TSynEditKeyStroke::SetShortCut(Word Value) { ShortCutToKey(Value, Key, Shift); }
+
 void TSynEditKeyStrokes::Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift) {
-    fItems.push_back({AKey, AShift, ACommand});
+    TSynEditKeyStroke k;
+    k.Key = AKey;
+    k.Shift = AShift;
+    k.Command = ACommand;
+    fItems.push_back(k);
 }
 
 TSynEditorCommand TSynEditKeyStrokes::FindKeyCode(Word AKey, TShiftState AShift) const {
     const TShiftState relevant = AShift & (sShift | sCtrl | sAlt);
     for (const TSynEditKeyStroke& k : fItems)
-        if (k.Key == AKey && k.Shift == relevant) return k.Command;
+        if (k.Key == AKey && k.Shift == relevant && k.ShortCut2 == 0) return k.Command;
     return ecNone;
 }
+
+TSynEditorCommand TSynEditKeyStrokes::FindKeyCode2(Word AKey1, TShiftState AShift1, Word AKey2,
+                                                   TShiftState AShift2) const {
+    const Word second = ::ShortCut(AKey2, AShift2 & (sShift | sCtrl | sAlt));
+    const TShiftState first = AShift1 & (sShift | sCtrl | sAlt);
+    for (const TSynEditKeyStroke& k : fItems)
+        if (k.Key == AKey1 && k.Shift == first && k.ShortCut2 != 0 && k.ShortCut2 == second) return k.Command;
+    return ecNone;
+}
+
+bool TSynEditKeyStrokes::StartsChord(Word AKey, TShiftState AShift) const {
+    const TShiftState relevant = AShift & (sShift | sCtrl | sAlt);
+    for (const TSynEditKeyStroke& k : fItems)
+        if (k.Key == AKey && k.Shift == relevant && k.ShortCut2 != 0) return true;
+    return false;
+}
+
+bool TSynEditKeyStrokes::IsDefault() const {
+    const TSynEditKeyStrokes d;
+    return d.fItems == fItems;
+}
+
+void TSynEditKeyStrokes::ReadCollection(TReader& R) {
+    R.CheckValue(vaCollection);
+    auto word = [&R] {
+        const Integer v = R.ReadInteger();
+        if (v < 0 || v > 0xFFFF) TReader::PropValueError();
+        return Word(v);
+    };
+    std::vector<TSynEditKeyStroke> items;
+    while (!R.EndOfList()) {
+        if (items.size() >= cMaxKeystrokes) TReader::PropValueError();
+        R.ReadListBegin();
+        TSynEditKeyStroke k;
+        while (!R.EndOfList()) {
+            const String name = R.ReadStr();
+            if (SameText(name, u"Command")) {
+                // by name, or a number for commands of the program's own
+                if (R.NextValue() == vaIdent) {
+                    const String ident = R.ReadIdent();
+                    if (!IdentToEditorCommand(ident, k.Command)) {
+                        k.Command = ecNone;
+                        k.CommandName = ident;
+                    }
+                } else k.Command = word();
+            } else if (SameText(name, u"ShortCut")) k.SetShortCut(word());
+            else if (SameText(name, u"ShortCut2")) k.ShortCut2 = word();
+            else TReader::PropValueError();
+        }
+        R.ReadListEnd();
+        items.push_back(k);
+    }
+    R.ReadListEnd();
+    fItems = std::move(items);
+}
+
+void TSynEditKeyStrokes::WriteCollection(TWriter& W) const {
+    W.WriteValue(vaCollection);
+    for (const TSynEditKeyStroke& k : fItems) {
+        W.WriteListBegin();
+        W.WriteStr(u"Command");
+        const String ident = k.CommandName.empty() ? EditorCommandToIdent(k.Command) : k.CommandName;
+        if (!ident.empty() && TCharacter::IsLetter(ident[0])) W.WriteIdent(ident);
+        else W.WriteInteger(k.Command);
+        W.WriteStr(u"ShortCut");
+        W.WriteInteger(k.ShortCut());
+        if (k.ShortCut2 != 0) {
+            W.WriteStr(u"ShortCut2");
+            W.WriteInteger(k.ShortCut2);
+        }
+        W.WriteListEnd();
+    }
+    W.WriteListEnd();
+}
+
 
 void TSynEditKeyStrokes::ResetDefaults() {
     fItems.clear();
@@ -494,6 +631,20 @@ TCustomSynEdit::~TCustomSynEdit() {
     if (fHighlighter) fHighlighter->UnhookEditor(this);
     fLines->OnChange = TNotifyEvent();
     fDroppedMarks.clear();
+}
+
+void TCustomSynEdit::SetKeystrokes(TSynEditKeyStrokes* Value) {
+    if (!Value || Value == fKeystrokes.get()) return;
+    fKeystrokes->Clear();
+    for (Integer i = 0; i < Value->Count(); ++i) fKeystrokes->Add(Value->Items(i));
+}
+
+void TCustomSynEdit::DefineProperties(TFiler* Filer) {
+    TCustomControl::DefineProperties(Filer);
+    // written only when it is no longer the default table
+    Filer->DefineProperty(
+        u"Keystrokes", [this](TReader& r) { fKeystrokes->ReadCollection(r); },
+        [this](TWriter& w) { fKeystrokes->WriteCollection(w); }, !fKeystrokes->IsDefault());
 }
 
 void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
@@ -1646,7 +1797,20 @@ void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
         p->EditorKeyDown(Key, Shift);
         if (Key == 0) return;
     }
-    const TSynEditorCommand cmd = fKeystrokes->FindKeyCode(Key, Shift);
+    TSynEditorCommand cmd = ecNone;
+    if (fChordKey != 0) {
+        // the second key of a chord (a shift key alone does not end the wait): its command, or nothing
+        if (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU) return;
+        cmd = fKeystrokes->FindKeyCode2(fChordKey, fChordShift, Key, Shift);
+        fChordKey = 0;
+        Key = 0;
+        if (cmd == ecNone) return;
+    } else if (fKeystrokes->StartsChord(Key, Shift) && fKeystrokes->FindKeyCode(Key, Shift) == ecNone) {
+        fChordKey = Key;
+        fChordShift = Shift;
+        Key = 0;
+        return;
+    } else cmd = fKeystrokes->FindKeyCode(Key, Shift);
     if (cmd == ecNone) return;
     if ((cmd == ecTab || cmd == ecShiftTab) && !fWantTabs) return;
     if (cmd == ecLineBreak && !fWantReturns) return;

@@ -17,6 +17,8 @@
 class TCustomSynEdit;
 class TCustomImageList;
 class TSynScrollHint;
+class TReader;
+class TWriter;
 
 // A position in the buffer: character (from 1) in its line (from 1). The caret may stand past a line's end.
 struct TBufferCoord {
@@ -182,13 +184,29 @@ private:
 
 // ---- Keystrokes ------------------------------------------------------------------------------------------------
 
+// The name of a command as form files write it ("ecUp"); an unnamed one as its number. False for a name
+// that is neither.
+String EditorCommandToIdent(TSynEditorCommand ACommand);
+bool IdentToEditorCommand(const String& AIdent, TSynEditorCommand& ACommand);
+
+// A key (Key and Shift, together ShortCut) and its command; with ShortCut2 the command takes that second key
+// right after the first.
 struct TSynEditKeyStroke {
     Word Key = 0;
     TShiftState Shift = 0;
     TSynEditorCommand Command = ecNone;
+    Word ShortCut2 = 0;
+    // A command this editor does not know, kept by name so that a form file keeps it.
+    String CommandName;
+    Word ShortCut() const;
+    void SetShortCut(Word Value);
+    bool operator==(const TSynEditKeyStroke& o) const {
+        return Key == o.Key && Shift == o.Shift && Command == o.Command && ShortCut2 == o.ShortCut2 &&
+               CommandName == o.CommandName;
+    }
 };
 
-// The table of keys and their commands.
+// The table of keys and their commands (Keystrokes in form files: items of Command, ShortCut, ShortCut2).
 class TSynEditKeyStrokes : public TPersistent {
     QX_CLASS(TSynEditKeyStrokes, TPersistent)
 public:
@@ -196,9 +214,18 @@ public:
     void ResetDefaults();
     void Clear() { fItems.clear(); }
     void Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift);
+    void Add(const TSynEditKeyStroke& AItem) { fItems.push_back(AItem); }
     // ecNone when the key has no command.
     TSynEditorCommand FindKeyCode(Word AKey, TShiftState AShift) const;
+    // The command of a two-key chord; ecNone when there is none.
+    TSynEditorCommand FindKeyCode2(Word AKey1, TShiftState AShift1, Word AKey2, TShiftState AShift2) const;
+    // Whether a key begins a two-key chord.
+    bool StartsChord(Word AKey, TShiftState AShift) const;
     Integer Count() const { return Integer(fItems.size()); }
+    const TSynEditKeyStroke& Items(Integer AIndex) const { return fItems.at(size_t(AIndex)); }
+    bool IsDefault() const;
+    void ReadCollection(TReader& R);
+    void WriteCollection(TWriter& W) const;
 
 private:
     std::vector<TSynEditKeyStroke> fItems;
@@ -532,6 +559,8 @@ public:
     TSynEditSearch* SearchEngine() const { return fSearchEngine; }
     void SetSearchEngine(TSynEditSearch* Value);
     TSynEditKeyStrokes* Keystrokes() const { return fKeystrokes.get(); }
+    void SetKeystrokes(TSynEditKeyStrokes* Value);
+    void DefineProperties(TFiler* Filer) override;
     TSynEditorOptions Options() const { return fOptions; }
     void SetOptions(TSynEditorOptions Value);
     bool ReadOnly() const { return fReadOnly; }
@@ -746,6 +775,9 @@ private:
     bool fReadOnly = false;
     bool fInsertMode = true;
     bool fMouseSelecting = false;
+    // the first key of a two-key chord, waiting for the second
+    Word fChordKey = 0;
+    TShiftState fChordShift = 0;
     Integer fTabWidth = 8;
     Integer fMaxScrollWidth = 1024;
     TColor fScrollHintColor = clInfoBk;
