@@ -986,3 +986,25 @@ TEST_F(SynEdit, TheKeysComeFromTheKeystrokeTableWithTwoKeyChords) {
     Key(VK_END);
     EXPECT_EQ(ed->CaretX(), 3) << "and the keys work again";
 }
+
+TEST_F(SynEdit, SpecialCharsShowBlanksTabsAndLineEnds) {
+    ed->SetText(u"a b\tc\r\nend");
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // grey pixels in the cell of a character of line 1 (or right after its end)
+    auto grey = [&](Integer AChar, Integer ACells) {
+        auto pic = ControlPicture(ed);
+        const TPoint p = ed->RowColumnToPixels(BufferCoord(AChar, 1));
+        Integer n = 0;
+        for (Integer y = p.Y; y < p.Y + lh; ++y)
+            for (Integer x = p.X; x < p.X + ACells * ed->CharWidth(); ++x)
+                n += pic->Canvas()->Pixel(leftEdge + x, top + y) == clGray;
+        return n;
+    };
+    EXPECT_EQ(grey(2, 1) + grey(4, 1) + grey(6, 1), 0);
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoShowSpecialChars});
+    EXPECT_GT(grey(2, 1), 0) << "the blank's dot";
+    EXPECT_GT(grey(4, 1), 3) << "the tab's arrow";
+    EXPECT_GT(grey(6, 1), 3) << "the line's end";
+    EXPECT_EQ(grey(1, 1), 0) << "nothing on a letter";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_special.png");
+}

@@ -2318,6 +2318,32 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
             drawRun(from, to, fSelectedColor->Foreground(), clNone, TFontStyles());
         }
     }
+    if (fOptions.Contains(eoShowSpecialChars)) {
+        // blanks as dots, tabs as arrows, a line's end (but the last) as a pilcrow, in grey
+        const Integer len = Integer(s.size());
+        c->Pen()->SetColor(clGray);
+        c->Pen()->SetWidth(1);
+        for (Integer i = rowFrom; i < std::min(rowTo, len); ++i) {
+            if (!IsBlank(s[size_t(i)])) continue;
+            const Integer x = left + (CharToColumn(ALine, i + 1) - origin) * cw;
+            const Integer mid = AY + lh / 2;
+            if (s[size_t(i)] == u' ') FillRectColor(c->Handle(), TRect(x + cw / 2 - 1, mid - 1, x + cw / 2 + 1, mid + 1), clGray);
+            else {
+                const Integer x2 = left + (CharToColumn(ALine, i + 2) - origin) * cw - 2;
+                c->MoveTo(x + 1, mid);
+                c->LineTo(x2, mid);
+                c->MoveTo(x2 - 3, mid - 3);
+                c->LineTo(x2, mid);
+                c->LineTo(x2 - 4, mid + 4);
+            }
+        }
+        if (rowTo >= len && ALine < fLines->Count()) {
+            c->Font()->SetStyle(TFontStyles());
+            c->Font()->SetColor(clGray);
+            c->Brush()->SetStyle(bsClear);
+            c->TextOut(left + (CharToColumn(ALine, len + 1) - origin) * cw, AY, u"\u00B6");
+        }
+    }
     // a row that the wrap broke ends in the glyph, after its text and inside the window
     if (fWordWrap && fWordWrapGlyph->Visible() && rowTo < Integer(s.size())) {
         const Integer gw = fWordWrapGlyph->Width(cw);
