@@ -1008,3 +1008,74 @@ TEST_F(SynEdit, SpecialCharsShowBlanksTabsAndLineEnds) {
     EXPECT_EQ(grey(1, 1), 0) << "nothing on a letter";
     if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_special.png");
 }
+
+TEST_F(SynEdit, TheSelectedTextIsDraggedToMoveOrWithCtrlToCopy) {
+    auto MAKELPARAM = [](Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); };
+    auto* other = new TSynEdit(form);
+    other->SetParent(form);
+    other->SetBounds(4, 210, 400, 40);
+    for (TSynEdit* e : {ed, other}) e->SetOptions(e->Options() + TSynEditorOptions{eoDragDropEditing});
+    auto screenOf = [](TSynEdit* e, TBufferCoord p) { return e->ClientToScreen(e->RowColumnToPixels(p) + TPoint(1, 3)); };
+    // presses at a buffer position, moves and lets go at another (of the same or another editor)
+    auto drag = [&](TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift) {
+        const TPoint s = screenOf(ed, from), client = ed->ScreenToClient(s);
+        SetCursorPos(s.X, s.Y);
+        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
+        const TPoint d = screenOf(target, to);
+        SetKeyboardShiftState(shift);
+        SetCursorPos(d.X, d.Y);
+        if (!ed->DraggingText()) {
+            // no text drag: the editor itself has the mouse
+            const TPoint c = ed->ScreenToClient(d);
+            SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
+            SendMessage(ed->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
+        } else {
+            if (d != s) SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.X, d.Y));
+            SendMessage(GetCapture(), WM_LBUTTONUP, 0, MAKELPARAM(d.X, d.Y));
+        }
+        SetKeyboardShiftState(0);
+    };
+    struct TCase {
+        const char* name;
+        TBufferCoord to;
+        TShiftState shift;
+        const char* text;
+        const char* selected;
+    } cases[] = {
+        {"moved right", {15, 1}, 0, "one three two four\r\nabcd", "two "},
+        {"moved to the next line", {3, 2}, 0, "one three four\r\nabtwo cd", "two "},
+        {"copied with Ctrl", {1, 2}, kCtrl, "one two three four\r\ntwo abcd", "two "},
+        {"dropped on itself", {8, 1}, 0, "one two three four\r\nabcd", "two "},
+    };
+    for (const TCase& c : cases) {
+        ed->SetText(u"one two three four\r\nabcd");
+        ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+        drag(BufferCoord(6, 1), ed, c.to, c.shift);
+        EXPECT_EQ(ToUtf8(ed->Text()), c.text) << c.name;
+        EXPECT_EQ(ToUtf8(ed->SelText()), c.selected) << c.name;
+        EXPECT_FALSE(ed->DraggingText()) << c.name;
+    }
+    // let go where it was pressed: the caret goes there
+    ed->SetText(u"one two three");
+    ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+    drag(BufferCoord(6, 1), ed, BufferCoord(6, 1), 0);
+    EXPECT_FALSE(ed->SelAvail());
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(6, 1));
+    // into another editor: moved there; into a read-only one: refused
+    ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+    other->SetText(u"xy");
+    drag(BufferCoord(6, 1), other, BufferCoord(2, 1), 0);
+    EXPECT_EQ(ToUtf8(other->Text()), "xtwo y");
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    other->SetReadOnly(true);
+    ed->SetCaretAndSelection(BufferCoord(8, 1), BufferCoord(5, 1), BufferCoord(8, 1));
+    drag(BufferCoord(6, 1), other, BufferCoord(1, 1), 0);
+    EXPECT_EQ(ToUtf8(other->Text()), "xtwo y");
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    // without the option a press in the selection starts a new one
+    ed->SetOptions(ed->Options() - TSynEditorOptions{eoDragDropEditing});
+    ed->SetCaretAndSelection(BufferCoord(8, 1), BufferCoord(5, 1), BufferCoord(8, 1));
+    drag(BufferCoord(6, 1), ed, BufferCoord(2, 1), 0);
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    EXPECT_EQ(ToUtf8(ed->SelText()), "ne t");
+}

@@ -1772,6 +1772,14 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         OnGutterClick(this, Button, X, Y, p.Line);
         return;
     }
+    if (fOptions.Contains(eoDragDropEditing) && (Shift & (sShift | sAlt)) == 0 && SelAvail() &&
+        fActiveSelectionMode == smNormal && !(p < BlockBegin()) && p < BlockEnd() && !Dragging()) {
+        // a press in the selection may begin dragging it; let go at once it is a click there
+        fTextDrag = true;
+        fTextDragFrom = p;
+        BeginDrag(false);
+        return;
+    }
     fGoalColumn = -1;
     if ((Shift & sShift) == 0)
         SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
@@ -1787,6 +1795,74 @@ void TCustomSynEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseUp(Button, Shift, X, Y);
     fMouseSelecting = false;
+}
+
+// ---- dragging text
+void TCustomSynEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+    TCustomControl::DragOver(Source, X, Y, State, Accept);
+    auto* src = dynamic_cast<TCustomSynEdit*>(Source);
+    if (!src || !src->fTextDrag) return;
+    Accept = fOptions.Contains(eoDragDropEditing) && !ReadOnly();
+    if (Accept && State != dsDragLeave && HandleAllocated() && CaretWindow() == Handle()) {
+        // the caret shows where the text would go
+        const TPoint p = RowColumnToPixels(PixelsToRowColumn(X, Y));
+        SetCaretPos(p.X, p.Y + CaretOffsetY());
+    }
+}
+
+void TCustomSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
+    auto* src = dynamic_cast<TCustomSynEdit*>(Source);
+    if (src && src->fTextDrag) DropText(src, PixelsToRowColumn(X, Y));
+    TCustomControl::DragDrop(Source, X, Y);
+}
+
+void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
+    if (ReadOnly() || !ASource->SelAvail()) return;
+    const String text = ASource->SelText();
+    const bool copy = (KeyboardShiftState() & sCtrl) != 0 || ASource->ReadOnly();
+    const TBufferCoord b = ASource->BlockBegin(), e = ASource->BlockEnd();
+    APos = ClampToText(APos);
+    BeginUpdate();
+    try {
+        if (ASource == this && !copy) {
+            // into itself: nothing when it lands in the text it moves
+            if (!(APos < b) && !(e < APos)) {
+                EndUpdate();
+                return;
+            }
+            ReplaceRange(b, e, String());
+            // the drop point after the text went
+            if (e < APos || e == APos) {
+                if (APos.Line == e.Line) APos = BufferCoord(b.Char + (APos.Char - e.Char), b.Line);
+                else APos.Line -= e.Line - b.Line;
+            }
+        } else if (!copy) ASource->SetSelText(String());
+        const TBufferCoord at = ClampToText(APos);
+        const TBufferCoord after = ReplaceRange(at, at, text);
+        fBlockBegin = at;
+        fCaret = fBlockEnd = after;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (CanFocus() && !Focused()) SetFocus();
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::DoEndDrag(TObject* Target, Integer X, Integer Y) {
+    const bool wasText = fTextDrag;
+    fTextDrag = false;
+    TCustomControl::DoEndDrag(Target, X, Y);
+    if (!wasText || Target) return;
+    // let go where it was pressed: a click in the selection puts the caret there
+    TPoint at;
+    GetCursorPos(at);
+    at = ScreenToClient(at);
+    if (ClientRect().Contains(at) && PixelsToRowColumn(at.X, at.Y) == fTextDragFrom) SetCaretXY(fTextDragFrom);
+    else UpdateCaret();
 }
 
 // ---- keys and commands

@@ -658,8 +658,15 @@ public:
 
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // With eoDragDropEditing the selected text is dragged: dropped in an editor that takes it, it moves there
+    // (with Ctrl, or out of a read-only editor, a copy goes).
+    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+    void DragDrop(TObject* Source, Integer X, Integer Y) override;
+    // Whether the editor's selected text is being dragged.
+    bool DraggingText() const { return fTextDrag; }
 
 protected:
+    void DoEndDrag(TObject* Target, Integer X, Integer Y) override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
@@ -775,6 +782,10 @@ private:
     bool fReadOnly = false;
     bool fInsertMode = true;
     bool fMouseSelecting = false;
+    bool fTextDrag = false;
+    TBufferCoord fTextDragFrom; // where the press that began it was
+    // The drop of a dragged text from ASource at a buffer position.
+    void DropText(TCustomSynEdit* ASource, TBufferCoord APos);
     // the first key of a two-key chord, waiting for the second
     Word fChordKey = 0;
     TShiftState fChordShift = 0;
