@@ -1,7 +1,7 @@
 // The code editor's text handling under random edits: byte 0 picks the highlighter and the options, then a
 // length and that many bytes of text (Latin-1, with line breaks, tabs and brackets as they come), then one
 // byte per edit command (typing, deleting words and lines, breaks, selections, moves past line ends, search
-// and replace, clipboard, undo and redo, bookmarks). After each step the caret, the selection and the bookmarks
+// and replace, clipboard, undo and redo, bookmarks, line and column selections). After each step the caret, the selection and the bookmarks
 // lie in the text, the
 // highlighter's tokens cover every line in order, and a bracket's partner is a bracket; at the end undoing
 // every step gives the first text back and redoing them the last one.
@@ -43,7 +43,17 @@ void CheckState(TCustomSynEdit& AEd) {
     if (c.Line < 1 || c.Line > lines || c.Char < 1) FuzzFault("caret outside the text");
     const Integer len = Integer(AEd.Text().size());
     if (AEd.SelStart() < 0 || AEd.SelStart() > AEd.SelEnd() || AEd.SelEnd() > len) FuzzFault("selection outside");
-    if (AEd.SelText().size() != size_t(AEd.SelLength())) FuzzFault("selected text and offsets differ");
+    if (AEd.ActiveSelectionMode() == smNormal) {
+        if (AEd.SelText().size() != size_t(AEd.SelLength())) FuzzFault("selected text and offsets differ");
+    } else if (AEd.SelAvail()) {
+        // a line or column block has a piece of every line between its ends
+        Integer breaks = 0;
+        for (Char ch : AEd.SelText()) breaks += ch == u'\n';
+        const Integer lines = AEd.BlockEnd().Line - AEd.BlockBegin().Line + 1;
+        if (breaks != lines - (AEd.ActiveSelectionMode() == smColumn ||
+                               AEd.BlockEnd().Line >= AEd.LineCount() ? 1 : 0))
+            FuzzFault("a line or column block misses lines");
+    }
     const Integer row = AEd.RowOf(c);
     if (row < 1 || row > AEd.RowCount()) FuzzFault("caret's row outside the rows");
     const TPoint p = AEd.RowColumnToPixels(c);
@@ -142,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         case 22:
             ed.SetInsertMode(!ed.InsertMode());
             ed.SetWordWrap(arg & 1);
+            ed.SetSelectionMode(TSynSelectionMode((arg >> 1) % 3));
             break;
         case 23: ed.CommandProcessor(TSynEditorCommand(ecSetMarker0 + arg % 10), 0, nullptr); break;
         case 24: ed.CommandProcessor(TSynEditorCommand(ecGotoMarker0 + arg % 10), 0, nullptr); break;

@@ -3,6 +3,7 @@
 // that data protection hides, a read-only dataset that takes no typing, and the data source's removal.
 #include "controls/ControlsFixture.h"
 #include "controls/DataControlsFixture.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/StdCtrls.h"
 #include "scripteditor/uQALSynEdit.h"
@@ -225,4 +226,61 @@ TEST_F(QALSynEdit, ADropPutsTheBoundRecordIntoEditUnlessTheEditorTakesNothing) {
         ds.ReadOnlyDataSet = false;
         ed->SetReadOnly(false);
     }
+}
+
+TEST_F(QALSynEdit, TheUsualEditorsNamesAreReadFromAFormFileAndWrittenBack) {
+    TMemoryStream stream;
+    ObjectTextToBinary(u"object Ed: TQALSynEdit\n  Width = 300\n  Height = 120\n"
+                       u"  Options = [eoAutoIndent, eoDragDropEditing, eoDropFiles, eoEnhanceEndKey, eoGroupUndo,\n"
+                       u"    eoScrollPastEol, eoShowScrollHint, eoSmartTabDelete, eoSmartTabs, eoTabsToSpaces,\n"
+                       u"    eoAltSetsColumnMode, eoAutoSizeMaxScrollWidth, eoDisableScrollArrows, eoEnhanceHomeKey,\n"
+                       u"    eoHalfPageScroll, eoHideShowScrollbars, eoKeepCaretX, eoNoCaret, eoNoSelection,\n"
+                       u"    eoRightMouseMovesCursor, eoScrollByOneLess, eoScrollHintFollows, eoScrollPastEof,\n"
+                       u"    eoShowSpecialChars, eoSpecialLineDefaultFg, eoTabIndent, eoTrimTrailingSpaces]\n"
+                       u"  MaxScrollWidth = 200\n  ScrollHintColor = clYellow\n  ScrollHintFormat = shfTopToBottom\n"
+                       u"  SelectionMode = smColumn\n  WordWrapGlyph.MaskColor = clFuchsia\n"
+                       u"  WordWrapGlyph.Visible = False\n"
+                       u"  Keystrokes = <\n    item\n      Command = ecUp\n      ShortCut = 38\n    end\n"
+                       u"    item\n      Command = ecCommentBlock\n      ShortCut = 16575\n    end\n"
+                       u"    item\n      Command = ecLineEnd\n      ShortCut = 16459\n      ShortCut2 = 16453\n    end\n"
+                       u"    item\n      Command = 1001\n      ShortCut = 112\n    end>\n"
+                       u"end\n",
+                       &stream);
+    auto check = [](TQALSynEdit* e, const char* where) {
+        EXPECT_EQ(e->Options().Bits(), (1u << (eoTrimTrailingSpaces + 1)) - 1) << where << ": every option";
+        EXPECT_EQ(e->MaxScrollWidth(), 200) << where;
+        EXPECT_EQ(e->ScrollHintColor(), clYellow) << where;
+        EXPECT_EQ(e->ScrollHintFormat(), shfTopToBottom) << where;
+        EXPECT_EQ(e->SelectionMode(), smColumn) << where;
+        EXPECT_EQ(e->ActiveSelectionMode(), smColumn) << where;
+        EXPECT_EQ(e->WordWrapGlyph()->MaskColor(), clFuchsia) << where;
+        EXPECT_FALSE(e->WordWrapGlyph()->Visible()) << where;
+        TSynEditKeyStrokes* k = e->Keystrokes();
+        ASSERT_EQ(k->Count(), 4) << where;
+        EXPECT_EQ(k->Items(0).Command, ecUp);
+        EXPECT_EQ(k->Items(0).Key, VK_UP);
+        EXPECT_EQ(ToUtf8(k->Items(1).CommandName), "ecCommentBlock") << where << ": an unknown command is kept";
+        EXPECT_EQ(k->Items(2).ShortCut2, 16453);
+        EXPECT_EQ(k->Items(3).Command, ecUserFirst);
+        EXPECT_EQ(k->FindKeyCode(VK_UP, 0), ecUp);
+        EXPECT_EQ(k->FindKeyCode(VK_DOWN, 0), ecNone) << where << ": the table replaced the default one";
+    };
+    stream.SetPosition(0);
+    TQALSynEdit read;
+    ReadComponentFromStream(&stream, &read);
+    check(&read, "read");
+    TMemoryStream written;
+    WriteComponentToStream(&written, &read);
+    written.SetPosition(0);
+    TQALSynEdit again;
+    ReadComponentFromStream(&written, &again);
+    check(&again, "written back");
+    // at their defaults none of them is written
+    TQALSynEdit plain;
+    TMemoryStream plainStream;
+    WriteComponentToStream(&plainStream, &plain);
+    // property names stand in the stream as plain bytes
+    const std::string t(static_cast<const char*>(plainStream.Memory()), size_t(plainStream.Size()));
+    for (const char* name : {"Keystrokes", "MaxScrollWidth", "ScrollHint", "SelectionMode", "WordWrapGlyph"})
+        EXPECT_EQ(t.find(name), std::string::npos) << name;
 }

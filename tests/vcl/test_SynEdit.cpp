@@ -8,6 +8,7 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Imaging.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/SynCompletionProposal.h"
 #include "platform/vcl/SynEdit.h"
 
@@ -667,4 +668,414 @@ TEST_F(SynEdit, TheCaretTakesTheShapeOfItsModeAndTheSelectionItsColours) {
         }
     EXPECT_GT(red, 5 * cw);
     EXPECT_GT(yellow, 5);
+}
+
+TEST_F(SynEdit, TheUsualEditorsOptionsDoWhatTheirNamesSay) {
+    struct TCase {
+        const char* name;
+        TSynEditorOption option;
+        const char16_t* text;
+        TBufferCoord caret, anchor; // anchor == caret: no selection
+        std::vector<TSynEditorCommand> commands;
+        const char16_t* expectText; // nullptr: the text stays
+        TBufferCoord expectCaret;
+    } cases[] = {
+        {"home to the first non-blank", eoEnhanceHomeKey, u"    begin", {8, 1}, {8, 1}, {ecLineStart}, nullptr, {5, 1}},
+        {"home again to the start", eoEnhanceHomeKey, u"    begin", {8, 1}, {8, 1}, {ecLineStart, ecLineStart}, nullptr, {1, 1}},
+        {"end past the last non-blank", eoEnhanceEndKey, u"end;   ", {1, 1}, {1, 1}, {ecLineEnd}, nullptr, {5, 1}},
+        {"end again to the end", eoEnhanceEndKey, u"end;   ", {1, 1}, {1, 1}, {ecLineEnd, ecLineEnd}, nullptr, {8, 1}},
+        {"smart tab to the next word above", eoSmartTabs, u"if  x then\r\nz", {1, 2}, {1, 2}, {ecTab, ecTab},
+         u"if  x then\r\n      z", {7, 2}},
+        {"smart tab delete to the indent above", eoSmartTabDelete, u"a\r\n  b\r\n      c", {7, 3}, {7, 3},
+         {ecDeleteLastChar}, u"a\r\n  b\r\n  c", {3, 3}},
+        {"tab indents the selected lines", eoTabIndent, u"a\r\nb\r\nc", {2, 2}, {1, 1}, {ecTab},
+         u"\ta\r\n\tb\r\nc", {3, 2}},
+        {"shift tab unindents them", eoTabIndent, u"\ta\r\n  b\r\nc", {1, 3}, {1, 1}, {ecShiftTab},
+         u"a\r\nb\r\nc", {1, 3}},
+        {"a break trims the line left", eoTrimTrailingSpaces, u"x := 1;   ", {11, 1}, {11, 1}, {ecLineBreak},
+         u"x := 1;\r\n", {1, 2}},
+        {"no selection by keys", eoNoSelection, u"abc", {1, 1}, {1, 1}, {ecSelRight, ecSelRight}, nullptr, {3, 1}},
+    };
+    for (const TCase& c : cases) {
+        ed->SetOptions(TSynEditorOptions{c.option});
+        ed->SetText(c.text);
+        ed->SetCaretAndSelection(c.caret, c.anchor, c.caret);
+        for (TSynEditorCommand cmd : c.commands) ed->CommandProcessor(cmd, 0, nullptr);
+        EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.expectText ? c.expectText : c.text)) << c.name;
+        EXPECT_EQ(ed->CaretXY(), c.expectCaret) << c.name << " at " << ed->CaretXY().Char << "," << ed->CaretXY().Line;
+        EXPECT_FALSE(ed->SelAvail() && c.option == eoNoSelection) << c.name;
+    }
+    // without the options the keys do what they always did
+    ed->SetOptions(TSynEditorOptions{});
+    ed->SetText(u"    begin");
+    ed->SetCaretXY(BufferCoord(8, 1));
+    ed->CommandProcessor(ecLineStart, 0, nullptr);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(1, 1));
+}
+
+TEST_F(SynEdit, PagesScrollByHalfOrOneLessAndPastTheEnd) {
+    String text;
+    for (int i = 1; i <= 100; ++i) text += IntToStr(i) + u"\r\n";
+    ed->SetText(text);
+    const Integer page = ed->LinesInWindow();
+    struct TCase {
+        TSynEditorOptions options;
+        Integer expectLine;
+    } cases[] = {
+        {TSynEditorOptions{}, 1 + page},
+        {TSynEditorOptions{eoHalfPageScroll}, 1 + page / 2},
+        {TSynEditorOptions{eoScrollByOneLess}, page},
+    };
+    for (const TCase& c : cases) {
+        ed->SetOptions(c.options);
+        ed->SetCaretXY(BufferCoord(1, 1));
+        ed->CommandProcessor(ecPageDown, 0, nullptr);
+        EXPECT_EQ(ed->CaretY(), c.expectLine) << c.options.Bits();
+    }
+    ed->SetOptions(TSynEditorOptions{});
+    ed->SetTopLine(1000);
+    EXPECT_EQ(ed->TopLine(), ed->RowCount() - page + 1);
+    ed->SetOptions(TSynEditorOptions{eoScrollPastEof});
+    ed->SetTopLine(1000);
+    EXPECT_EQ(ed->TopLine(), ed->RowCount());
+}
+
+TEST_F(SynEdit, ARightClickMovesTheCaretOnlyWithTheOptionAndOutsideTheSelection) {
+    ed->SetText(u"alpha beta gamma");
+    const TPoint at = ed->RowColumnToPixels(BufferCoord(12, 1)) + TPoint(1, 2);
+    const LPARAM lp = LPARAM((at.Y << 16) | at.X);
+    ed->SetCaretXY(BufferCoord(1, 1));
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    SendMessage(ed->Handle(), WM_RBUTTONUP, 0, lp);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(1, 1));
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoRightMouseMovesCursor});
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    SendMessage(ed->Handle(), WM_RBUTTONUP, 0, lp);
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(12, 1));
+    ed->SetCaretAndSelection(BufferCoord(17, 1), BufferCoord(7, 1), BufferCoord(17, 1));
+    SendMessage(ed->Handle(), WM_RBUTTONDOWN, 0, lp);
+    EXPECT_EQ(ed->SelText(), u"beta gamma") << "a click in the selection keeps it";
+}
+
+TEST_F(SynEdit, LineAndColumnSelectionsCopyDeleteAndTakeTyping) {
+    const String text = u"alpha one\r\nbeta\r\ngamma three\r\nend";
+    struct TCase {
+        const char* name;
+        TSynSelectionMode mode;
+        TBufferCoord anchor, caret;
+        const char16_t* selText;
+        const char16_t* afterDelete;
+        const char16_t* afterTyping; // "X" typed into the block, then "Y"
+    } cases[] = {
+        {"characters", smNormal, {3, 1}, {3, 3}, u"pha one\r\nbeta\r\nga", u"almma three\r\nend",
+         u"alXYmma three\r\nend"},
+        {"whole lines", smLine, {3, 1}, {2, 2}, u"alpha one\r\nbeta\r\n", u"gamma three\r\nend",
+         u"XY\r\ngamma three\r\nend"},
+        {"the last lines", smLine, {1, 3}, {1, 4}, u"gamma three\r\nend", u"alpha one\r\nbeta\r\n",
+         u"alpha one\r\nbeta\r\nXY"},
+        {"a rectangle", smColumn, {3, 1}, {7, 3}, u"pha \r\nta\r\nmma ", u"alone\r\nbe\r\ngathree\r\nend",
+         u"alXYone\r\nbeXY\r\ngaXYthree\r\nend"},
+        {"a rectangle past short lines", smColumn, {6, 1}, {8, 3}, u" o\r\n\r\n t", u"alphane\r\nbeta\r\ngammahree\r\nend",
+         u"alphaXYne\r\nbeta XY\r\ngammaXYhree\r\nend"},
+    };
+    for (const TCase& c : cases) {
+        for (int step = 0; step < 3; ++step) {
+            ed->SetText(text);
+            ed->SetSelectionMode(c.mode);
+            ed->SetCaretAndSelection(c.caret, c.anchor, c.caret);
+            if (step == 0) {
+                EXPECT_EQ(ToUtf8(ed->SelText()), ToUtf8(c.selText)) << c.name;
+                ed->CommandProcessor(ecCopy, 0, nullptr);
+                EXPECT_EQ(ToUtf8(Clipboard()->AsText()), ToUtf8(c.selText)) << c.name;
+            } else if (step == 1) {
+                ed->CommandProcessor(ecDeleteLastChar, 0, nullptr);
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.afterDelete)) << c.name;
+                ed->Undo();
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(text)) << c.name << ": one undo step";
+            } else {
+                ed->CommandProcessor(ecChar, u'X', nullptr);
+                ed->CommandProcessor(ecChar, u'Y', nullptr);
+                EXPECT_EQ(ToUtf8(ed->Text()), ToUtf8(c.afterTyping)) << c.name;
+            }
+        }
+    }
+    // a column of one line's width takes a paste line by line
+    ed->SetText(text);
+    ed->SetSelectionMode(smColumn);
+    ed->SetCaretAndSelection(BufferCoord(1, 2), BufferCoord(1, 1), BufferCoord(1, 2));
+    ed->SetSelText(u"1\r\n2");
+    EXPECT_EQ(ToUtf8(ed->Text()), "1alpha one\r\n2beta\r\ngamma three\r\nend");
+}
+
+TEST_F(SynEdit, AnAltDragSelectsAColumnWithTheOptionAndThePictureShowsIt) {
+    ed->SetText(u"alpha one\r\nbeta\r\ngamma three\r\nend");
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoAltSetsColumnMode});
+    const TPoint from = ed->RowColumnToPixels(BufferCoord(3, 1)) + TPoint(1, 2);
+    const TPoint to = ed->RowColumnToPixels(BufferCoord(7, 3)) + TPoint(1, 2);
+    auto drag = [&](TShiftState AShift) {
+        SetKeyboardShiftState(AShift);
+        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((from.Y << 16) | from.X));
+        SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+        SendMessage(ed->Handle(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+        SetKeyboardShiftState(0);
+    };
+    drag(1u << ssAlt);
+    EXPECT_EQ(ed->ActiveSelectionMode(), smColumn);
+    EXPECT_EQ(ed->SelectionMode(), smNormal);
+    EXPECT_EQ(ToUtf8(ed->SelText()), "pha \r\nta\r\nmma ");
+    ed->SelectedColor()->SetBackground(clRed);
+    auto pic = ControlPicture(ed);
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // the rectangle is red on every line, also past "beta"'s end; nothing left of it
+    for (Integer line = 1; line <= 3; ++line) {
+        const TPoint cell = ed->RowColumnToPixels(BufferCoord(6, line));
+        EXPECT_EQ(pic->Canvas()->Pixel(leftEdge + cell.X + 2, top + cell.Y + lh - 2), clRed) << line;
+        const TPoint before = ed->RowColumnToPixels(BufferCoord(2, line));
+        EXPECT_NE(pic->Canvas()->Pixel(leftEdge + before.X + 2, top + before.Y + lh - 2), clRed) << line;
+    }
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_column.png");
+    drag(0);
+    EXPECT_EQ(ed->ActiveSelectionMode(), smNormal) << "a plain drag selects characters again";
+    EXPECT_EQ(ToUtf8(ed->SelText()), "pha one\r\nbeta\r\ngamma ");
+}
+
+TEST_F(SynEdit, TheHorizontalRangeIsMaxScrollWidthOrTheWidestLine) {
+    ed->SetText(u"short\r\n" + String(50, u'x'));
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(ed->Handle(), SB_HORZ, si));
+    EXPECT_EQ(si.nMax, 1024);
+    // the caret goes no further than the range past a line's end; the window no further than its end
+    ed->SetCaretXY(BufferCoord(5000, 1));
+    EXPECT_EQ(ed->CaretX(), 1025);
+    ed->SetLeftChar(5000);
+    EXPECT_EQ(ed->LeftChar(), 1024 - ed->CharsInWindow() + 2);
+    ed->SetMaxScrollWidth(20);
+    EXPECT_EQ(ed->CaretX(), 1025) << "a caret already there stays";
+    ASSERT_TRUE(GetScrollInfo(ed->Handle(), SB_HORZ, si));
+    EXPECT_EQ(si.nMax, std::max(50, ed->LeftChar() + ed->CharsInWindow() - 1)) << "the long line stays reachable";
+    ed->SetCaretXY(BufferCoord(5000, 1));
+    EXPECT_EQ(ed->CaretX(), 21);
+    // growing with the text
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoAutoSizeMaxScrollWidth});
+    EXPECT_EQ(ed->MaxScrollWidth(), 50);
+    ed->Lines()->Add(String(70, u'y'));
+    EXPECT_EQ(ed->MaxScrollWidth(), 70);
+    // bars only while there is something to scroll
+    ed->SetText(u"a");
+    ed->SetMaxScrollWidth(5);
+    ed->SetOptions(TSynEditorOptions{eoHideShowScrollbars});
+    EXPECT_FALSE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_FALSE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_HSCROLL);
+    for (int i = 0; i < 40; ++i) ed->Lines()->Add(u"line");
+    EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_VSCROLL);
+    ed->SetOptions(TSynEditorOptions{});
+    EXPECT_TRUE(GetWindowLong(ed->Handle(), GWL_STYLE) & WS_HSCROLL);
+}
+
+TEST_F(SynEdit, DraggingTheThumbShowsTheTopLineInAHint) {
+    for (Integer i = 1; i <= 200; ++i) ed->Lines()->Add(u"line " + IntToStr(i));
+    auto thumb = [&](Integer code, Integer pos) { SendMessage(ed->Handle(), WM_VSCROLL, WPARAM(code | (pos << 16)), 0); };
+    thumb(SB_THUMBTRACK, 40);
+    EXPECT_EQ(ed->TopLine(), 41);
+    EXPECT_EQ(ed->ScrollHintWindow(), nullptr) << "no hint without eoShowScrollHint";
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoShowScrollHint});
+    ed->SetScrollHintColor(clYellow);
+    thumb(SB_THUMBTRACK, 40);
+    TCustomControl* hint = ed->ScrollHintWindow();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(ToUtf8(ed->ScrollHintText(ed->TopLine())), "Top Line: 41");
+    const TRect fixed = hint->BoundsRect();
+    // beside the editor's right edge, inside its height
+    const TPoint edRight = ed->ClientToScreen(TPoint(ed->ClientWidth(), 0));
+    EXPECT_LE(fixed.Right, edRight.X);
+    EXPECT_GT(fixed.Right, edRight.X - 20);
+    // with eoScrollHintFollows the hint moves down with the thumb; the other format names the bottom line too
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoScrollHintFollows});
+    ed->SetScrollHintFormat(shfTopToBottom);
+    thumb(SB_THUMBTRACK, 150);
+    EXPECT_GT(hint->Top(), fixed.Top + 20);
+    EXPECT_EQ(ToUtf8(ed->ScrollHintText(ed->TopLine())),
+              "Top Line: 151\r\nBottom Line: " + std::to_string(150 + ed->LinesInWindow()));
+    auto pic = ControlPicture(hint);
+    EXPECT_EQ(pic->Canvas()->Pixel(pic->Width() - 3, 2), clYellow);
+    Integer dark = 0;
+    for (Integer y = 0; y < pic->Height(); ++y)
+        for (Integer x = 0; x < pic->Width(); ++x) dark += (pic->Canvas()->Pixel(x, y) & 0xFFFFFF) < 0x404040;
+    EXPECT_GT(dark, 30) << "the text is painted";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(hint, FromUtf8(dir) + u"/synedit_scrollhint.png");
+    thumb(SB_THUMBPOSITION, 150);
+    EXPECT_EQ(ed->ScrollHintWindow(), nullptr) << "gone when the thumb is let go";
+}
+
+TEST_F(SynEdit, WrappedRowsEndInTheWordWrapGlyph) {
+    String words;
+    while (Integer(words.size()) < ed->CharsInWindow() * 2) words += u"word ";
+    ed->SetText(words + u"\r\nshort");
+    ed->SetWordWrap(true);
+    ed->Font()->SetColor(clBlue);
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // pixels of a colour in the part of a row right of its text
+    auto count = [&](Integer ARow, Integer AAfterChars, TColor AColor) {
+        auto pic = ControlPicture(ed);
+        const Integer x0 = leftEdge + ed->RowColumnToPixels(BufferCoord(1, 1)).X + AAfterChars * ed->CharWidth();
+        Integer n = 0;
+        for (Integer y = (ARow - 1) * lh; y < ARow * lh; ++y)
+            for (Integer x = x0; x < leftEdge + ed->ClientWidth(); ++x) n += pic->Canvas()->Pixel(x, top + y) == AColor;
+        return n;
+    };
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key(VK_DOWN);
+    const Integer firstRowChars = ed->CaretX() - 2; // the row's text without its closing blank
+    const Integer lastRow = ed->RowCount();
+    EXPECT_GT(count(1, firstRowChars, clBlue), 5) << "the arrow after a broken row";
+    EXPECT_EQ(count(lastRow, 5, clBlue), 0) << "none after a line's last row";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_wrapglyph.png");
+    ed->WordWrapGlyph()->SetVisible(false);
+    EXPECT_EQ(count(1, firstRowChars, clBlue), 0);
+    // a bitmap of its own, its mask colour left out
+    ed->WordWrapGlyph()->SetVisible(true);
+    TBitmap bmp;
+    bmp.SetSize(6, 6);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(TRect(0, 0, 6, 6));
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(TRect(0, 0, 6, 3));
+    ed->WordWrapGlyph()->SetGlyph(&bmp);
+    ed->WordWrapGlyph()->SetMaskColor(clLime);
+    EXPECT_EQ(count(1, firstRowChars, clRed), 18);
+    EXPECT_EQ(count(1, firstRowChars, clLime), 0);
+}
+
+TEST_F(SynEdit, TheKeysComeFromTheKeystrokeTableWithTwoKeyChords) {
+    ed->SetText(u"abc");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    EXPECT_TRUE(ed->Keystrokes()->IsDefault());
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(ecSelWordLeft)), "ecSelWordLeft");
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(TSynEditorCommand(ecSetMarker0 + 3))), "ecSetMarker3");
+    EXPECT_EQ(ToUtf8(EditorCommandToIdent(ecUserFirst)), "1001");
+    TSynEditorCommand cmd = ecNone;
+    EXPECT_TRUE(IdentToEditorCommand(u"ecgotomarker9", cmd));
+    EXPECT_EQ(cmd, ecGotoMarker9);
+    EXPECT_FALSE(IdentToEditorCommand(u"ecNoSuchCommand", cmd));
+    // a table of its own: End goes left, Ctrl+K Ctrl+E to the line's end, the old keys do nothing
+    TSynEditKeyStrokes table;
+    table.Clear();
+    table.Add(ecLeft, VK_END, 0);
+    TSynEditKeyStroke chord;
+    chord.Key = 'K';
+    chord.Shift = kCtrl;
+    chord.ShortCut2 = ShortCut('E', kCtrl);
+    chord.Command = ecLineEnd;
+    table.Add(chord);
+    ed->SetKeystrokes(&table);
+    EXPECT_FALSE(ed->Keystrokes()->IsDefault());
+    ed->SetCaretXY(BufferCoord(3, 1));
+    Key(VK_END);
+    EXPECT_EQ(ed->CaretX(), 2);
+    Key(VK_HOME);
+    EXPECT_EQ(ed->CaretX(), 2);
+    Key('K', kCtrl);
+    EXPECT_EQ(ed->CaretX(), 2) << "the first key of a chord waits";
+    Key(VK_CONTROL, kCtrl);
+    Key('E', kCtrl);
+    EXPECT_EQ(ed->CaretX(), 4);
+    Key('K', kCtrl);
+    Key('X', kCtrl);
+    EXPECT_EQ(ToUtf8(ed->Text()), "abc") << "a wrong second key does nothing";
+    Key(VK_END);
+    EXPECT_EQ(ed->CaretX(), 3) << "and the keys work again";
+}
+
+TEST_F(SynEdit, SpecialCharsShowBlanksTabsAndLineEnds) {
+    ed->SetText(u"a b\tc\r\nend");
+    const Integer lh = ed->LineHeight(), top = ed->NonClientMargins().Top, leftEdge = ed->NonClientMargins().Left;
+    // grey pixels in the cell of a character of line 1 (or right after its end)
+    auto grey = [&](Integer AChar, Integer ACells) {
+        auto pic = ControlPicture(ed);
+        const TPoint p = ed->RowColumnToPixels(BufferCoord(AChar, 1));
+        Integer n = 0;
+        for (Integer y = p.Y; y < p.Y + lh; ++y)
+            for (Integer x = p.X; x < p.X + ACells * ed->CharWidth(); ++x)
+                n += pic->Canvas()->Pixel(leftEdge + x, top + y) == clGray;
+        return n;
+    };
+    EXPECT_EQ(grey(2, 1) + grey(4, 1) + grey(6, 1), 0);
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoShowSpecialChars});
+    EXPECT_GT(grey(2, 1), 0) << "the blank's dot";
+    EXPECT_GT(grey(4, 1), 3) << "the tab's arrow";
+    EXPECT_GT(grey(6, 1), 3) << "the line's end";
+    EXPECT_EQ(grey(1, 1), 0) << "nothing on a letter";
+    if (const char* dir = std::getenv("KB_PICTURES")) SaveControlPicture(ed, FromUtf8(dir) + u"/synedit_special.png");
+}
+
+TEST_F(SynEdit, TheSelectedTextIsDraggedToMoveOrWithCtrlToCopy) {
+    auto MAKELPARAM = [](Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); };
+    auto* other = new TSynEdit(form);
+    other->SetParent(form);
+    other->SetBounds(4, 210, 400, 40);
+    for (TSynEdit* e : {ed, other}) e->SetOptions(e->Options() + TSynEditorOptions{eoDragDropEditing});
+    auto screenOf = [](TSynEdit* e, TBufferCoord p) { return e->ClientToScreen(e->RowColumnToPixels(p) + TPoint(1, 3)); };
+    // presses at a buffer position, moves and lets go at another (of the same or another editor)
+    auto drag = [&](TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift) {
+        const TPoint s = screenOf(ed, from), client = ed->ScreenToClient(s);
+        SetCursorPos(s.X, s.Y);
+        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
+        const TPoint d = screenOf(target, to);
+        SetKeyboardShiftState(shift);
+        SetCursorPos(d.X, d.Y);
+        if (!ed->DraggingText()) {
+            // no text drag: the editor itself has the mouse
+            const TPoint c = ed->ScreenToClient(d);
+            SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
+            SendMessage(ed->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
+        } else {
+            if (d != s) SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.X, d.Y));
+            SendMessage(GetCapture(), WM_LBUTTONUP, 0, MAKELPARAM(d.X, d.Y));
+        }
+        SetKeyboardShiftState(0);
+    };
+    struct TCase {
+        const char* name;
+        TBufferCoord to;
+        TShiftState shift;
+        const char* text;
+        const char* selected;
+    } cases[] = {
+        {"moved right", {15, 1}, 0, "one three two four\r\nabcd", "two "},
+        {"moved to the next line", {3, 2}, 0, "one three four\r\nabtwo cd", "two "},
+        {"copied with Ctrl", {1, 2}, kCtrl, "one two three four\r\ntwo abcd", "two "},
+        {"dropped on itself", {8, 1}, 0, "one two three four\r\nabcd", "two "},
+    };
+    for (const TCase& c : cases) {
+        ed->SetText(u"one two three four\r\nabcd");
+        ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+        drag(BufferCoord(6, 1), ed, c.to, c.shift);
+        EXPECT_EQ(ToUtf8(ed->Text()), c.text) << c.name;
+        EXPECT_EQ(ToUtf8(ed->SelText()), c.selected) << c.name;
+        EXPECT_FALSE(ed->DraggingText()) << c.name;
+    }
+    // let go where it was pressed: the caret goes there
+    ed->SetText(u"one two three");
+    ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+    drag(BufferCoord(6, 1), ed, BufferCoord(6, 1), 0);
+    EXPECT_FALSE(ed->SelAvail());
+    EXPECT_EQ(ed->CaretXY(), BufferCoord(6, 1));
+    // into another editor: moved there; into a read-only one: refused
+    ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+    other->SetText(u"xy");
+    drag(BufferCoord(6, 1), other, BufferCoord(2, 1), 0);
+    EXPECT_EQ(ToUtf8(other->Text()), "xtwo y");
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    other->SetReadOnly(true);
+    ed->SetCaretAndSelection(BufferCoord(8, 1), BufferCoord(5, 1), BufferCoord(8, 1));
+    drag(BufferCoord(6, 1), other, BufferCoord(1, 1), 0);
+    EXPECT_EQ(ToUtf8(other->Text()), "xtwo y");
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    // without the option a press in the selection starts a new one
+    ed->SetOptions(ed->Options() - TSynEditorOptions{eoDragDropEditing});
+    ed->SetCaretAndSelection(BufferCoord(8, 1), BufferCoord(5, 1), BufferCoord(8, 1));
+    drag(BufferCoord(6, 1), ed, BufferCoord(2, 1), 0);
+    EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+    EXPECT_EQ(ToUtf8(ed->SelText()), "ne t");
 }

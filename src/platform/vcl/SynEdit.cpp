@@ -4,13 +4,21 @@
 
 #include "platform/rtl/Character.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TSynEditorOption, eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX,
-                        eoNoCaret, eoDropFiles)
+                        eoNoCaret, eoDropFiles, eoAltSetsColumnMode, eoAutoSizeMaxScrollWidth, eoDisableScrollArrows,
+                        eoDragDropEditing, eoEnhanceHomeKey, eoEnhanceEndKey, eoHalfPageScroll, eoHideShowScrollbars,
+                        eoNoSelection, eoRightMouseMovesCursor, eoScrollByOneLess, eoScrollHintFollows,
+                        eoScrollPastEof, eoShowScrollHint, eoShowSpecialChars, eoSmartTabDelete, eoSmartTabs,
+                        eoSpecialLineDefaultFg, eoTabIndent, eoTrimTrailingSpaces)
+QX_DEFINE_ENUM_TYPEINFO(TScrollHintFormat, shfTopLineOnly, shfTopToBottom)
+QX_DEFINE_ENUM_TYPEINFO(TSynSelectionMode, smNormal, smLine, smColumn)
 QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
 namespace {
@@ -22,6 +30,12 @@ constexpr TShiftState sNone = 0, sShift = 1u << ssShift, sCtrl = 1u << ssCtrl, s
 bool DefaultIdentChar(Char c) { return c == u'_' || TCharacter::IsLetterOrDigit(c); }
 Integer LoX(LPARAM l) { return static_cast<int16_t>(l & 0xFFFF); }
 Integer HiY(LPARAM l) { return static_cast<int16_t>((l >> 16) & 0xFFFF); }
+bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+size_t LeadingBlanks(const String& s) {
+    size_t k = 0;
+    while (k < s.size() && IsBlank(s[k])) ++k;
+    return k;
+}
 
 // The lines of a text: CR LF, CR and LF break; a text ending in a break ends with an empty line.
 std::vector<String> SplitLines(const String& AText) {
@@ -92,16 +106,151 @@ Integer TSynEditSearch::FindAll(const String& ANewText) {
 }
 
 // ---- Keystrokes --------------------------------------------------------------------------------------------------
+namespace {
+const struct {
+    TSynEditorCommand Command;
+    const char16_t* Name;
+} cCommandNames[] = {
+    {ecNone, u"ecNone"}, {ecLeft, u"ecLeft"}, {ecRight, u"ecRight"}, {ecUp, u"ecUp"}, {ecDown, u"ecDown"},
+    {ecWordLeft, u"ecWordLeft"}, {ecWordRight, u"ecWordRight"}, {ecLineStart, u"ecLineStart"},
+    {ecLineEnd, u"ecLineEnd"}, {ecPageUp, u"ecPageUp"}, {ecPageDown, u"ecPageDown"}, {ecPageLeft, u"ecPageLeft"},
+    {ecPageRight, u"ecPageRight"}, {ecPageTop, u"ecPageTop"}, {ecPageBottom, u"ecPageBottom"},
+    {ecEditorTop, u"ecEditorTop"}, {ecEditorBottom, u"ecEditorBottom"}, {ecGotoXY, u"ecGotoXY"},
+    {ecSelLeft, u"ecSelLeft"}, {ecSelRight, u"ecSelRight"}, {ecSelUp, u"ecSelUp"}, {ecSelDown, u"ecSelDown"},
+    {ecSelWordLeft, u"ecSelWordLeft"}, {ecSelWordRight, u"ecSelWordRight"}, {ecSelLineStart, u"ecSelLineStart"},
+    {ecSelLineEnd, u"ecSelLineEnd"}, {ecSelPageUp, u"ecSelPageUp"}, {ecSelPageDown, u"ecSelPageDown"},
+    {ecSelEditorTop, u"ecSelEditorTop"}, {ecSelEditorBottom, u"ecSelEditorBottom"}, {ecSelectAll, u"ecSelectAll"},
+    {ecScrollUp, u"ecScrollUp"}, {ecScrollDown, u"ecScrollDown"}, {ecInsertMode, u"ecInsertMode"},
+    {ecOverwriteMode, u"ecOverwriteMode"}, {ecToggleMode, u"ecToggleMode"}, {ecContextHelp, u"ecContextHelp"},
+    {ecDeleteLastChar, u"ecDeleteLastChar"}, {ecDeleteChar, u"ecDeleteChar"}, {ecDeleteWord, u"ecDeleteWord"},
+    {ecDeleteLastWord, u"ecDeleteLastWord"}, {ecDeleteBOL, u"ecDeleteBOL"}, {ecDeleteEOL, u"ecDeleteEOL"},
+    {ecDeleteLine, u"ecDeleteLine"}, {ecClearAll, u"ecClearAll"}, {ecLineBreak, u"ecLineBreak"},
+    {ecInsertLine, u"ecInsertLine"}, {ecChar, u"ecChar"}, {ecImeStr, u"ecImeStr"}, {ecUndo, u"ecUndo"},
+    {ecRedo, u"ecRedo"}, {ecCut, u"ecCut"}, {ecCopy, u"ecCopy"}, {ecPaste, u"ecPaste"}, {ecTab, u"ecTab"},
+    {ecShiftTab, u"ecShiftTab"}, {ecString, u"ecString"},
+};
+constexpr size_t cMaxKeystrokes = 4096;
+} // namespace
+
+String EditorCommandToIdent(TSynEditorCommand ACommand) {
+    for (const auto& c : cCommandNames)
+        if (c.Command == ACommand) return c.Name;
+    if (ACommand >= ecGotoMarker0 && ACommand <= ecGotoMarker9) return u"ecGotoMarker" + IntToStr(ACommand - ecGotoMarker0);
+    if (ACommand >= ecSetMarker0 && ACommand <= ecSetMarker9) return u"ecSetMarker" + IntToStr(ACommand - ecSetMarker0);
+    return IntToStr(ACommand);
+}
+
+bool IdentToEditorCommand(const String& AIdent, TSynEditorCommand& ACommand) {
+    for (const auto& c : cCommandNames)
+        if (SameText(AIdent, c.Name)) {
+            ACommand = c.Command;
+            return true;
+        }
+    for (Integer i = 0; i < cSynBookmarkCount; ++i) {
+        if (SameText(AIdent, u"ecGotoMarker" + IntToStr(i))) {
+            ACommand = TSynEditorCommand(ecGotoMarker0 + i);
+            return true;
+        }
+        if (SameText(AIdent, u"ecSetMarker" + IntToStr(i))) {
+            ACommand = TSynEditorCommand(ecSetMarker0 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+Word TSynEditKeyStroke::ShortCut() const { return ::ShortCut(Key, Shift); }
+void TSynEditKeyStroke::SetShortCut(Word Value) { ShortCutToKey(Value, Key, Shift); }
+
 void TSynEditKeyStrokes::Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift) {
-    fItems.push_back({AKey, AShift, ACommand});
+    TSynEditKeyStroke k;
+    k.Key = AKey;
+    k.Shift = AShift;
+    k.Command = ACommand;
+    fItems.push_back(k);
 }
 
 TSynEditorCommand TSynEditKeyStrokes::FindKeyCode(Word AKey, TShiftState AShift) const {
     const TShiftState relevant = AShift & (sShift | sCtrl | sAlt);
     for (const TSynEditKeyStroke& k : fItems)
-        if (k.Key == AKey && k.Shift == relevant) return k.Command;
+        if (k.Key == AKey && k.Shift == relevant && k.ShortCut2 == 0) return k.Command;
     return ecNone;
 }
+
+TSynEditorCommand TSynEditKeyStrokes::FindKeyCode2(Word AKey1, TShiftState AShift1, Word AKey2,
+                                                   TShiftState AShift2) const {
+    const Word second = ::ShortCut(AKey2, AShift2 & (sShift | sCtrl | sAlt));
+    const TShiftState first = AShift1 & (sShift | sCtrl | sAlt);
+    for (const TSynEditKeyStroke& k : fItems)
+        if (k.Key == AKey1 && k.Shift == first && k.ShortCut2 != 0 && k.ShortCut2 == second) return k.Command;
+    return ecNone;
+}
+
+bool TSynEditKeyStrokes::StartsChord(Word AKey, TShiftState AShift) const {
+    const TShiftState relevant = AShift & (sShift | sCtrl | sAlt);
+    for (const TSynEditKeyStroke& k : fItems)
+        if (k.Key == AKey && k.Shift == relevant && k.ShortCut2 != 0) return true;
+    return false;
+}
+
+bool TSynEditKeyStrokes::IsDefault() const {
+    const TSynEditKeyStrokes d;
+    return d.fItems == fItems;
+}
+
+void TSynEditKeyStrokes::ReadCollection(TReader& R) {
+    R.CheckValue(vaCollection);
+    auto word = [&R] {
+        const Integer v = R.ReadInteger();
+        if (v < 0 || v > 0xFFFF) TReader::PropValueError();
+        return Word(v);
+    };
+    std::vector<TSynEditKeyStroke> items;
+    while (!R.EndOfList()) {
+        if (items.size() >= cMaxKeystrokes) TReader::PropValueError();
+        R.ReadListBegin();
+        TSynEditKeyStroke k;
+        while (!R.EndOfList()) {
+            const String name = R.ReadStr();
+            if (SameText(name, u"Command")) {
+                // by name, or a number for commands of the program's own
+                if (R.NextValue() == vaIdent) {
+                    const String ident = R.ReadIdent();
+                    if (!IdentToEditorCommand(ident, k.Command)) {
+                        k.Command = ecNone;
+                        k.CommandName = ident;
+                    }
+                } else k.Command = word();
+            } else if (SameText(name, u"ShortCut")) k.SetShortCut(word());
+            else if (SameText(name, u"ShortCut2")) k.ShortCut2 = word();
+            else TReader::PropValueError();
+        }
+        R.ReadListEnd();
+        items.push_back(k);
+    }
+    R.ReadListEnd();
+    fItems = std::move(items);
+}
+
+void TSynEditKeyStrokes::WriteCollection(TWriter& W) const {
+    W.WriteValue(vaCollection);
+    for (const TSynEditKeyStroke& k : fItems) {
+        W.WriteListBegin();
+        W.WriteStr(u"Command");
+        const String ident = k.CommandName.empty() ? EditorCommandToIdent(k.Command) : k.CommandName;
+        if (!ident.empty() && TCharacter::IsLetter(ident[0])) W.WriteIdent(ident);
+        else W.WriteInteger(k.Command);
+        W.WriteStr(u"ShortCut");
+        W.WriteInteger(k.ShortCut());
+        if (k.ShortCut2 != 0) {
+            W.WriteStr(u"ShortCut2");
+            W.WriteInteger(k.ShortCut2);
+        }
+        W.WriteListEnd();
+    }
+    W.WriteListEnd();
+}
+
 
 void TSynEditKeyStrokes::ResetDefaults() {
     fItems.clear();
@@ -248,6 +397,155 @@ void TSynBookMarkOpt::SetGlyphsVisible(bool Value) { fGlyphsVisible = Value; Cha
 void TSynBookMarkOpt::SetLeftMargin(Integer Value) { fLeftMargin = std::clamp(Value, 0, 1000); Changed(); }
 void TSynBookMarkOpt::SetXoffset(Integer Value) { fXoffset = std::clamp(Value, 0, 1000); Changed(); }
 
+// ---- Word wrap glyph -------------------------------------------------------------------------------------------
+const TPublishedInfo* TSynGlyph::QxPublishedInfo() {
+    return QxPublish<TSynGlyph>([](TPublisher<TSynGlyph>& p) {
+        p.Property(u"Glyph", &TSynGlyph::Glyph, &TSynGlyph::SetGlyph).Stored(&TSynGlyph::IsGlyphStored);
+        p.Property(u"MaskColor", &TSynGlyph::MaskColor, &TSynGlyph::SetMaskColor)
+            .Default(clNone)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"Visible", &TSynGlyph::Visible, &TSynGlyph::SetVisible).Default(true);
+    });
+}
+
+TSynGlyph::TSynGlyph(TCustomSynEdit* AEditor) : fEditor(AEditor), fGlyph(std::make_unique<TBitmap>()) {}
+TSynGlyph::~TSynGlyph() = default;
+
+void TSynGlyph::SetGlyph(TBitmap* Value) {
+    if (Value) fGlyph->Assign(Value);
+    else fGlyph = std::make_unique<TBitmap>();
+    Changed();
+}
+bool TSynGlyph::IsGlyphStored() const { return !fGlyph->Empty(); }
+void TSynGlyph::SetMaskColor(TColor Value) { fMaskColor = Value; Changed(); }
+void TSynGlyph::SetVisible(bool Value) { fVisible = Value; Changed(); }
+void TSynGlyph::Changed() {
+    if (fEditor) fEditor->Invalidate();
+}
+
+Integer TSynGlyph::Width(Integer ACharWidth) const {
+    return fGlyph->Empty() ? std::max(7, ACharWidth) : fGlyph->Width();
+}
+
+void TSynGlyph::Draw(TCanvas* c, Integer X, Integer Y, Integer ARowHeight, Integer ACharWidth, TColor AColor) const {
+    if (!fGlyph->Empty()) {
+        fGlyph->SetTransparent(fMaskColor != clNone);
+        if (fMaskColor != clNone) fGlyph->SetTransparentColor(fMaskColor);
+        c->Draw(X, Y + (ARowHeight - fGlyph->Height()) / 2, fGlyph.get());
+        return;
+    }
+    // a bent arrow: down the right side, then left to a head
+    const Integer w = Width(ACharWidth) - 2, top = Y + ARowHeight / 4, mid = Y + ARowHeight * 2 / 3;
+    const Integer right = X + w, left = X + 1;
+    c->Pen()->SetColor(AColor);
+    c->Pen()->SetWidth(1);
+    c->MoveTo(right, top);
+    c->LineTo(right, mid);
+    c->LineTo(left, mid);
+    c->MoveTo(left + 3, mid - 3);
+    c->LineTo(left, mid);
+    c->LineTo(left + 3, mid + 3);
+    c->MoveTo(left + 3, mid - 3);
+    c->LineTo(left + 3, mid + 4);
+}
+
+// ---- Scroll hint ---------------------------------------------------------------------------------------------
+// A small window of its own (never taking the focus) with the lines of its text.
+class TSynScrollHint : public TCustomControl {
+public:
+    explicit TSynScrollHint(TCustomSynEdit* AEditor) : TCustomControl(AEditor), fEditor(AEditor) {
+        SetVisible(false);
+        SetParentColor(false);
+    }
+    void ShowText(const String& AText, const TPoint& AScreen) {
+        fText = AText;
+        HandleNeeded();
+        TBitmap measure; // the window's canvas draws only while it paints
+        measure.Canvas()->Font()->Assign(fEditor->Font());
+        Integer w = 0, lines = 0;
+        const Integer h = measure.Canvas()->TextHeight(u"Ag");
+        for (const String& part : SplitLines(AText)) {
+            w = std::max(w, measure.Canvas()->TextWidth(part));
+            ++lines;
+        }
+        SetColor(fEditor->ScrollHintColor());
+        SetBounds(AScreen.X - w - 10, AScreen.Y, w + 10, lines * h + 6);
+        SetWindowPos(Handle(), HWND_TOP, Left(), Top(), 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetVisible(true);
+        Invalidate();
+    }
+    const String& Text() const { return fText; }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style = WS_POPUP | WS_BORDER;
+        params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+        params.WndParent = 0;
+    }
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == WM_SETFOCUS) return;
+        if (m.Msg == WM_MOUSEACTIVATE) {
+            m.Result = 3; // no activation
+            return;
+        }
+        TCustomControl::Dispatch(m);
+    }
+    void Paint() override {
+        TCanvas* c = Canvas();
+        c->Font()->Assign(fEditor->Font());
+        c->Font()->SetColor(clInfoText);
+        FillRectColor(c->Handle(), ClientRect(), Color());
+        c->Brush()->SetStyle(bsClear);
+        const Integer h = c->TextHeight(u"Ag");
+        Integer y = 2;
+        for (const String& part : SplitLines(fText)) {
+            c->TextOut(4, y, part);
+            y += h;
+        }
+    }
+
+private:
+    TCustomSynEdit* fEditor;
+    String fText;
+};
+
+void TCustomSynEdit::SetScrollHintColor(TColor Value) {
+    fScrollHintColor = Value;
+    if (fScrollHint) fScrollHint->SetColor(Value);
+}
+
+TCustomControl* TCustomSynEdit::ScrollHintWindow() const {
+    return fScrollHint && fScrollHint->Visible() ? fScrollHint : nullptr;
+}
+
+String TCustomSynEdit::ScrollHintText(Integer ATopRow) const {
+    const Integer count = std::max(1, RowCount());
+    const Integer top = RowAt(std::clamp(ATopRow, 1, count)).Line;
+    String r = u"Top Line: " + IntToStr(top);
+    if (fScrollHintFormat == shfTopToBottom) {
+        const Integer bottom = RowAt(std::clamp(ATopRow + LinesInWindow() - 1, 1, count)).Line;
+        r += u"\r\nBottom Line: " + IntToStr(bottom);
+    }
+    return r;
+}
+
+void TCustomSynEdit::ShowScrollHint(bool AShow) {
+    if (!AShow || !HandleAllocated()) {
+        if (fScrollHint) fScrollHint->SetVisible(false);
+        return;
+    }
+    if (!fScrollHint) fScrollHint = new TSynScrollHint(this);
+    // beside the thumb while it moves with eoScrollHintFollows, else at the window's top right
+    const TRect client = ClientRect();
+    Integer y = 4;
+    if (fOptions.Contains(eoScrollHintFollows)) {
+        const Integer count = std::max(1, RowCount());
+        y = std::clamp((fTopLine - 1) * client.Height() / count, 0, std::max(0, client.Height() - LineHeight()));
+    }
+    fScrollHint->ShowText(ScrollHintText(fTopLine), ClientToScreen(TPoint(client.Right - 4, y)));
+}
+
 // ---- Editor ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
     return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
@@ -266,6 +564,8 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
             .Default(ctVerticalLine);
         p.Property(u"InsertMode", &TCustomSynEdit::InsertMode, &TCustomSynEdit::SetInsertMode).Default(true);
         p.Property(u"Lines", &TCustomSynEdit::Lines, &TCustomSynEdit::SetLines);
+        p.Property(u"MaxScrollWidth", &TCustomSynEdit::MaxScrollWidth, &TCustomSynEdit::SetMaxScrollWidth)
+            .Default(1024);
         p.Property(u"MaxUndo", &TCustomSynEdit::MaxUndo, &TCustomSynEdit::SetMaxUndo).Default(1024);
         p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions);
         p.Property(u"OverwriteCaret", &TCustomSynEdit::OverwriteCaret, &TCustomSynEdit::SetOverwriteCaret)
@@ -275,9 +575,16 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"RightEdgeColor", &TCustomSynEdit::RightEdgeColor, &TCustomSynEdit::SetRightEdgeColor)
             .Default(clSilver)
             .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ScrollHintColor", &TCustomSynEdit::ScrollHintColor, &TCustomSynEdit::SetScrollHintColor)
+            .Default(clInfoBk)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ScrollHintFormat", &TCustomSynEdit::ScrollHintFormat, &TCustomSynEdit::SetScrollHintFormat)
+            .Default(shfTopLineOnly);
         p.Property(u"ScrollBars", &TCustomSynEdit::ScrollBars, &TCustomSynEdit::SetScrollBars).Default(ssBoth);
         p.Property(u"SearchEngine", &TCustomSynEdit::SearchEngine, &TCustomSynEdit::SetSearchEngine);
         p.Property(u"SelectedColor", &TCustomSynEdit::SelectedColor);
+        p.Property(u"SelectionMode", &TCustomSynEdit::SelectionMode, &TCustomSynEdit::SetSelectionMode)
+            .Default(smNormal);
         // setting it here leaves the parent's
         p.Property(u"ShowHint", &TCustomSynEdit::ShowHint, &TCustomSynEdit::SetShowHint)
             .Stored(&TCustomSynEdit::IsShowHintStored);
@@ -285,6 +592,7 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"WantReturns", &TCustomSynEdit::WantReturns, &TCustomSynEdit::SetWantReturns).Default(true);
         p.Property(u"WantTabs", &TCustomSynEdit::WantTabs, &TCustomSynEdit::SetWantTabs).Default(true);
         p.Property(u"WordWrap", &TCustomSynEdit::WordWrap, &TCustomSynEdit::SetWordWrap).Default(false);
+        p.Property(u"WordWrapGlyph", &TCustomSynEdit::WordWrapGlyph);
         p.Property(u"OnChange", &TCustomSynEdit::OnChange);
         p.Property(u"OnCommandProcessed", &TCustomSynEdit::OnCommandProcessed);
         p.Property(u"OnGutterClick", &TCustomSynEdit::OnGutterClick);
@@ -304,6 +612,7 @@ TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
     : TCustomControl(AOwner), fLines(std::make_unique<TSynEditStringList>(this)),
       fGutter(std::make_unique<TSynGutter>(this)), fBookMarkOptions(std::make_unique<TSynBookMarkOpt>(this)),
       fSelectedColor(std::make_unique<TSynSelectedColor>(this)),
+      fWordWrapGlyph(std::make_unique<TSynGlyph>(this)),
       fKeystrokes(std::make_unique<TSynEditKeyStrokes>()),
       fDefaultSearch(std::make_unique<TSynEditSearch>()) {
     fLines->OnChange = TNotifyEvent(this, &TCustomSynEdit::ExternalLinesChange);
@@ -322,6 +631,20 @@ TCustomSynEdit::~TCustomSynEdit() {
     if (fHighlighter) fHighlighter->UnhookEditor(this);
     fLines->OnChange = TNotifyEvent();
     fDroppedMarks.clear();
+}
+
+void TCustomSynEdit::SetKeystrokes(TSynEditKeyStrokes* Value) {
+    if (!Value || Value == fKeystrokes.get()) return;
+    fKeystrokes->Clear();
+    for (Integer i = 0; i < Value->Count(); ++i) fKeystrokes->Add(Value->Items(i));
+}
+
+void TCustomSynEdit::DefineProperties(TFiler* Filer) {
+    TCustomControl::DefineProperties(Filer);
+    // written only when it is no longer the default table
+    Filer->DefineProperty(
+        u"Keystrokes", [this](TReader& r) { fKeystrokes->ReadCollection(r); },
+        [this](TWriter& w) { fKeystrokes->WriteCollection(w); }, !fKeystrokes->IsDefault());
 }
 
 void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
@@ -413,7 +736,7 @@ TBufferCoord TCustomSynEdit::ClampToText(TBufferCoord APos) const {
     APos.Char = std::max(1, APos.Char);
     const Integer len = Integer(Line(APos.Line).size());
     if (!fOptions.Contains(eoScrollPastEol)) APos.Char = std::min(APos.Char, len + 1);
-    else APos.Char = std::min(APos.Char, std::max(len + 1, 100000));
+    else APos.Char = std::min(APos.Char, std::max(len + 1, fMaxScrollWidth + 1));
     return APos;
 }
 
@@ -620,10 +943,55 @@ TBufferCoord TCustomSynEdit::CharIndexToRowCol(Integer AIndex) const {
     return BufferCoord(1, 1);
 }
 
+void TCustomSynEdit::SetSelectionMode(TSynSelectionMode Value) {
+    fSelectionMode = Value;
+    SetActiveSelectionMode(Value);
+}
+
+void TCustomSynEdit::SetActiveSelectionMode(TSynSelectionMode Value) {
+    if (Value == fActiveSelectionMode) return;
+    fActiveSelectionMode = Value;
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scSelection});
+}
+
+void TCustomSynEdit::BlockColumns(Integer& AFirst, Integer& ALast) const {
+    const Integer a = CharToColumn(fBlockBegin.Line, fBlockBegin.Char);
+    const Integer b = CharToColumn(fBlockEnd.Line, fBlockEnd.Char);
+    AFirst = std::min(a, b);
+    ALast = std::max(a, b);
+}
+
+void TCustomSynEdit::ColumnSpan(Integer ALine, Integer AFirstCol, Integer ALastCol, Integer& AFrom,
+                                Integer& ATo) const {
+    const Integer len = Integer(Line(ALine).size());
+    AFrom = std::min(ColumnToChar(ALine, AFirstCol) - 1, len);
+    ATo = std::clamp(ColumnToChar(ALine, ALastCol) - 1, AFrom, len);
+}
+
 String TCustomSynEdit::SelText() const {
     if (!SelAvail()) return {};
     const TBufferCoord b = BlockBegin(), e = BlockEnd();
     String r;
+    if (fActiveSelectionMode == smLine) {
+        // whole lines, each with its break but the buffer's last
+        for (Integer i = b.Line; i <= e.Line; ++i) {
+            r += Line(i);
+            if (i < fLines->Count()) r += u"\r\n";
+        }
+        return r;
+    }
+    if (fActiveSelectionMode == smColumn) {
+        Integer c1, c2;
+        BlockColumns(c1, c2);
+        for (Integer i = b.Line; i <= e.Line; ++i) {
+            Integer from, to;
+            ColumnSpan(i, c1, c2, from, to);
+            r += Line(i).substr(size_t(from), size_t(to - from));
+            if (i < e.Line) r += u"\r\n";
+        }
+        return r;
+    }
     for (Integer i = b.Line; i <= e.Line; ++i) {
         const String s = Line(i);
         const Integer from = i == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0;
@@ -634,10 +1002,56 @@ String TCustomSynEdit::SelText() const {
     return r;
 }
 
+void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    if (!SelAvail() || fActiveSelectionMode == smNormal) {
+        fCaret = fBlockBegin = fBlockEnd = ReplaceRange(b, e, AText, ATyping);
+        return;
+    }
+    const Integer count = fLines->Count();
+    if (fActiveSelectionMode == smLine) {
+        // the lines go; a text takes their place as lines of its own
+        const bool last = e.Line >= count;
+        String text = AText;
+        if (!text.empty() && !last && text.back() != u'\n' && text.back() != u'\r') text += u"\r\n";
+        const TBufferCoord to = last ? BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line) : BufferCoord(1, e.Line + 1);
+        TBufferCoord after = ReplaceRange(BufferCoord(1, b.Line), to, text);
+        // the caret stays after the text, before the break that keeps the next line its own
+        if (text.size() != AText.size()) after = BufferCoord(Integer(Line(after.Line - 1).size()) + 1, after.Line - 1);
+        fCaret = fBlockBegin = fBlockEnd = text.empty() ? ClampToText(BufferCoord(1, b.Line)) : after;
+        return;
+    }
+    // a column: each line of the text goes into its line of the rectangle (a one-line text into every one),
+    // short lines padded with blanks up to the column
+    Integer c1, c2;
+    BlockColumns(c1, c2);
+    const std::vector<String> parts = SplitLines(AText);
+    std::vector<String> lines;
+    Integer endChar = 1;
+    for (Integer i = b.Line; i <= e.Line; ++i) {
+        String t = Line(i);
+        Integer from, to;
+        ColumnSpan(i, c1, c2, from, to);
+        const String part = parts.size() == 1 ? parts[0] : size_t(i - b.Line) < parts.size() ? parts[size_t(i - b.Line)] : String();
+        const Integer pad = from == Integer(t.size()) ? c1 - CharToColumn(i, from + 1) : 0;
+        if (!part.empty() && pad > 0) t.append(size_t(pad), u' '), from += pad, to += pad;
+        t.replace(size_t(from), size_t(to - from), part);
+        if (i == e.Line) endChar = from + Integer(part.size()) + 1;
+        lines.push_back(t);
+    }
+    String joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? u"\r\n" : u"") + lines[i];
+    ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line), joined);
+    // typing goes on in every line: the block is the empty column after the text
+    const Integer col = CharToColumn(e.Line, endChar);
+    fBlockBegin = BufferCoord(ColumnToChar(b.Line, col), b.Line);
+    fCaret = fBlockEnd = BufferCoord(endChar, e.Line);
+    if (parts.size() > 1 || b.Line == e.Line) fBlockBegin = fBlockEnd;
+}
+
 void TCustomSynEdit::SetSelText(const String& Value) {
     BeginUpdate();
-    const TBufferCoord after = ReplaceRange(BlockBegin(), BlockEnd(), Value);
-    fCaret = fBlockBegin = fBlockEnd = after;
+    ReplaceBlock(Value, false);
     EndUpdate();
     EnsureCursorPosVisible();
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
@@ -665,6 +1079,7 @@ void TCustomSynEdit::SetSelEnd(Integer Value) {
 }
 
 void TCustomSynEdit::SelectAll() {
+    if (fOptions.Contains(eoNoSelection)) return;
     const Integer last = std::max(1, fLines->Count());
     fBlockBegin = BufferCoord(1, 1);
     fBlockEnd = fCaret = BufferCoord(Integer(Line(last).size()) + 1, last);
@@ -679,6 +1094,7 @@ void TCustomSynEdit::ClearSelection() {
 
 void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
     APos = ClampToText(APos);
+    if (fOptions.Contains(eoNoSelection)) ASelect = false;
     if (ASelect) {
         if (!SelAvail()) fBlockBegin = fCaret;
         fBlockEnd = APos;
@@ -884,8 +1300,16 @@ void TCustomSynEdit::SetSearchEngine(TSynEditSearch* Value) {
 void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
     const bool drops = Value.Contains(eoDropFiles);
     if (drops != fOptions.Contains(eoDropFiles) && HandleAllocated()) DragAcceptFiles(Handle(), drops);
+    const bool wasHiding = fOptions.Contains(eoHideShowScrollbars);
     fOptions = Value;
     fCaret = ClampToText(fCaret);
+    if (wasHiding && !Value.Contains(eoHideShowScrollbars) && HandleAllocated()) {
+        // the bars come back whether there is anything to scroll or not
+        if (fScrollBars == ssVertical || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_VERT, true);
+        if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_HORZ, true);
+    }
+    SetTopLine(fTopLine);
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -1064,7 +1488,8 @@ TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
 }
 
 void TCustomSynEdit::SetTopLine(Integer Value) {
-    const Integer last = std::max(1, RowCount() - LinesInWindow() + 1);
+    const Integer last = fOptions.Contains(eoScrollPastEof) ? std::max(1, RowCount())
+                                                            : std::max(1, RowCount() - LinesInWindow() + 1);
     Value = std::clamp(Value, 1, last);
     if (Value == fTopLine) return;
     fTopLine = Value;
@@ -1076,7 +1501,7 @@ void TCustomSynEdit::SetTopLine(Integer Value) {
 }
 
 void TCustomSynEdit::SetLeftChar(Integer Value) {
-    Value = fWordWrap ? 1 : std::clamp(Value, 1, 100000);
+    Value = fWordWrap ? 1 : std::clamp(Value, 1, std::max(1, ScrollWidth() - CharsInWindow() + 2));
     if (Value == fLeftChar) return;
     fLeftChar = Value;
     Invalidate();
@@ -1087,6 +1512,55 @@ void TCustomSynEdit::SetLeftChar(Integer Value) {
 }
 
 void TCustomSynEdit::ScrollBy(Integer ADeltaLines) { SetTopLine(fTopLine + ADeltaLines); }
+
+Integer TCustomSynEdit::PageLines() const {
+    Integer n = LinesInWindow();
+    if (fOptions.Contains(eoHalfPageScroll)) n /= 2;
+    if (fOptions.Contains(eoScrollByOneLess)) --n;
+    return std::max(1, n);
+}
+
+void TCustomSynEdit::IndentSelection(bool AIndent) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    // a selection ending at a line's start leaves that line alone
+    const Integer last = e.Char == 1 && e.Line > b.Line ? e.Line - 1 : e.Line;
+    const String unit = fOptions.Contains(eoTabsToSpaces) ? String(size_t(fTabWidth), u' ') : String(u"\t");
+    std::vector<String> lines;
+    Integer beginShift = 0, endShift = 0;
+    for (Integer i = b.Line; i <= last; ++i) {
+        String t = Line(i);
+        Integer shift = 0;
+        if (AIndent) {
+            if (!t.empty()) {
+                t = unit + t;
+                shift = Integer(unit.size());
+            }
+        } else {
+            // one tab, or up to a tab's width of blanks
+            size_t k = 0;
+            if (!t.empty() && t[0] == u'\t') k = 1;
+            else
+                while (k < t.size() && k < size_t(fTabWidth) && t[k] == u' ') ++k;
+            t.erase(0, k);
+            shift = -Integer(k);
+        }
+        if (i == b.Line) beginShift = shift;
+        if (i == e.Line) endShift = shift;
+        lines.push_back(t);
+    }
+    if (lines.empty()) return;
+    ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(last).size()) + 1, last),
+                 [&] {
+                     String r;
+                     for (size_t i = 0; i < lines.size(); ++i) r += (i ? u"\r\n" : u"") + lines[i];
+                     return r;
+                 }());
+    const TBufferCoord nb = BufferCoord(std::max(1, b.Char + (b.Char > 1 ? beginShift : 0)), b.Line);
+    const TBufferCoord ne = BufferCoord(std::max(1, e.Char + (e.Char > 1 ? endShift : 0)), e.Line);
+    const bool caretAtEnd = fCaret == e;
+    fBlockBegin = caretAtEnd ? nb : ne;
+    fBlockEnd = fCaret = caretAtEnd ? ne : nb;
+}
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
     const Integer lines = LinesInWindow();
@@ -1110,8 +1584,28 @@ void TCustomSynEdit::UpdateCaret() {
     SetCaretPos(p.X, p.Y + CaretOffsetY());
 }
 
+Integer TCustomSynEdit::WidestColumns() const {
+    Integer widest = 0;
+    for (Integer i = 1; i <= fLines->Count(); ++i) widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1) - 1);
+    return widest;
+}
+
+void TCustomSynEdit::SetMaxScrollWidth(Integer Value) {
+    Value = std::clamp(Value, 1, 16777215);
+    if (Value == fMaxScrollWidth) return;
+    fMaxScrollWidth = Value;
+    SetLeftChar(fLeftChar);
+    UpdateScrollBars();
+}
+
 void TCustomSynEdit::UpdateScrollBars() {
+    if (fOptions.Contains(eoAutoSizeMaxScrollWidth)) fMaxScrollWidth = std::max(fMaxScrollWidth, WidestColumns());
     if (!HandleAllocated()) return;
+    const bool hideShow = fOptions.Contains(eoHideShowScrollbars);
+    if (hideShow && (fScrollBars == ssVertical || fScrollBars == ssBoth))
+        ShowScrollBar(Handle(), SB_VERT, RowCount() > LinesInWindow());
+    if (hideShow && (fScrollBars == ssHorizontal || fScrollBars == ssBoth))
+        ShowScrollBar(Handle(), SB_HORZ, !fWordWrap && ScrollWidth() > CharsInWindow());
     if (fScrollBars == ssVertical || fScrollBars == ssBoth) {
         SCROLLINFO si;
         si.fMask = SIF_ALL;
@@ -1122,13 +1616,10 @@ void TCustomSynEdit::UpdateScrollBars() {
         SetScrollInfo(Handle(), SB_VERT, si, true);
     }
     if ((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !fWordWrap) {
-        Integer widest = 0;
-        for (Integer i = 1; i <= fLines->Count(); ++i)
-            widest = std::max(widest, CharToColumn(i, Integer(Line(i).size()) + 1));
         SCROLLINFO si;
         si.fMask = SIF_ALL;
         si.nMin = 0;
-        si.nMax = std::max(widest, fLeftChar + CharsInWindow() - 1);
+        si.nMax = std::max(ScrollWidth(), fLeftChar + CharsInWindow() - 1);
         si.nPage = Cardinal(CharsInWindow());
         si.nPos = fLeftChar - 1;
         SetScrollInfo(Handle(), SB_HORZ, si, true);
@@ -1198,7 +1689,14 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         case SB_PAGEUP: ScrollBy(-page); break;
         case SB_PAGEDOWN: ScrollBy(page); break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1); break;
+            SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
+            ShowScrollHint(false);
+            break;
+        case SB_THUMBTRACK:
+            SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
+            if (fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
+            break;
+        case SB_ENDSCROLL: ShowScrollHint(false); break;
         case SB_TOP: SetTopLine(1); break;
         case SB_BOTTOM: SetTopLine(RowCount()); break;
         default: break;
@@ -1258,6 +1756,15 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
 
 void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbRight && fOptions.Contains(eoRightMouseMovesCursor) && X >= GutterWidth()) {
+        // a click in the selection keeps it for the menu
+        const TBufferCoord p = PixelsToRowColumn(X, Y);
+        if (!(SelAvail() && !(p < BlockBegin()) && p < BlockEnd())) {
+            fGoalColumn = -1;
+            MoveCaretTo(p, false);
+        }
+        return;
+    }
     if (Button != mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
     const TBufferCoord p = PixelsToRowColumn(X, Y);
@@ -1265,7 +1772,17 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
         OnGutterClick(this, Button, X, Y, p.Line);
         return;
     }
+    if (fOptions.Contains(eoDragDropEditing) && (Shift & (sShift | sAlt)) == 0 && SelAvail() &&
+        fActiveSelectionMode == smNormal && !(p < BlockBegin()) && p < BlockEnd() && !Dragging()) {
+        // a press in the selection may begin dragging it; let go at once it is a click there
+        fTextDrag = true;
+        fTextDragFrom = p;
+        BeginDrag(false);
+        return;
+    }
     fGoalColumn = -1;
+    if ((Shift & sShift) == 0)
+        SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
     MoveCaretTo(p, (Shift & sShift) != 0);
     fMouseSelecting = true;
 }
@@ -1280,6 +1797,74 @@ void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
     fMouseSelecting = false;
 }
 
+// ---- dragging text
+void TCustomSynEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+    TCustomControl::DragOver(Source, X, Y, State, Accept);
+    auto* src = dynamic_cast<TCustomSynEdit*>(Source);
+    if (!src || !src->fTextDrag) return;
+    Accept = fOptions.Contains(eoDragDropEditing) && !ReadOnly();
+    if (Accept && State != dsDragLeave && HandleAllocated() && CaretWindow() == Handle()) {
+        // the caret shows where the text would go
+        const TPoint p = RowColumnToPixels(PixelsToRowColumn(X, Y));
+        SetCaretPos(p.X, p.Y + CaretOffsetY());
+    }
+}
+
+void TCustomSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
+    auto* src = dynamic_cast<TCustomSynEdit*>(Source);
+    if (src && src->fTextDrag) DropText(src, PixelsToRowColumn(X, Y));
+    TCustomControl::DragDrop(Source, X, Y);
+}
+
+void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
+    if (ReadOnly() || !ASource->SelAvail()) return;
+    const String text = ASource->SelText();
+    const bool copy = (KeyboardShiftState() & sCtrl) != 0 || ASource->ReadOnly();
+    const TBufferCoord b = ASource->BlockBegin(), e = ASource->BlockEnd();
+    APos = ClampToText(APos);
+    BeginUpdate();
+    try {
+        if (ASource == this && !copy) {
+            // into itself: nothing when it lands in the text it moves
+            if (!(APos < b) && !(e < APos)) {
+                EndUpdate();
+                return;
+            }
+            ReplaceRange(b, e, String());
+            // the drop point after the text went
+            if (e < APos || e == APos) {
+                if (APos.Line == e.Line) APos = BufferCoord(b.Char + (APos.Char - e.Char), b.Line);
+                else APos.Line -= e.Line - b.Line;
+            }
+        } else if (!copy) ASource->SetSelText(String());
+        const TBufferCoord at = ClampToText(APos);
+        const TBufferCoord after = ReplaceRange(at, at, text);
+        fBlockBegin = at;
+        fCaret = fBlockEnd = after;
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    if (CanFocus() && !Focused()) SetFocus();
+    EnsureCursorPosVisible();
+    Invalidate();
+    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+}
+
+void TCustomSynEdit::DoEndDrag(TObject* Target, Integer X, Integer Y) {
+    const bool wasText = fTextDrag;
+    fTextDrag = false;
+    TCustomControl::DoEndDrag(Target, X, Y);
+    if (!wasText || Target) return;
+    // let go where it was pressed: a click in the selection puts the caret there
+    TPoint at;
+    GetCursorPos(at);
+    at = ScreenToClient(at);
+    if (ClientRect().Contains(at) && PixelsToRowColumn(at.X, at.Y) == fTextDragFrom) SetCaretXY(fTextDragFrom);
+    else UpdateCaret();
+}
+
 // ---- keys and commands
 void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
@@ -1288,7 +1873,20 @@ void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
         p->EditorKeyDown(Key, Shift);
         if (Key == 0) return;
     }
-    const TSynEditorCommand cmd = fKeystrokes->FindKeyCode(Key, Shift);
+    TSynEditorCommand cmd = ecNone;
+    if (fChordKey != 0) {
+        // the second key of a chord (a shift key alone does not end the wait): its command, or nothing
+        if (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU) return;
+        cmd = fKeystrokes->FindKeyCode2(fChordKey, fChordShift, Key, Shift);
+        fChordKey = 0;
+        Key = 0;
+        if (cmd == ecNone) return;
+    } else if (fKeystrokes->StartsChord(Key, Shift) && fKeystrokes->FindKeyCode(Key, Shift) == ecNone) {
+        fChordKey = Key;
+        fChordShift = Shift;
+        Key = 0;
+        return;
+    } else cmd = fKeystrokes->FindKeyCode(Key, Shift);
     if (cmd == ecNone) return;
     if ((cmd == ecTab || cmd == ecShiftTab) && !fWantTabs) return;
     if (cmd == ecLineBreak && !fWantReturns) return;
@@ -1394,17 +1992,36 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecUp: vertical(-1); break;
         case ecDown: vertical(1); break;
         case ecPageUp:
-            SetTopLine(fTopLine - LinesInWindow());
-            vertical(-LinesInWindow());
+            SetTopLine(fTopLine - PageLines());
+            vertical(-PageLines());
             break;
         case ecPageDown:
-            SetTopLine(fTopLine + LinesInWindow());
-            vertical(LinesInWindow());
+            SetTopLine(fTopLine + PageLines());
+            vertical(PageLines());
             break;
         case ecWordLeft: MoveCaretTo(PrevWordPos(fCaret), sel); break;
         case ecWordRight: MoveCaretTo(NextWordPos(fCaret), sel); break;
-        case ecLineStart: MoveCaretTo(BufferCoord(1, fCaret.Line), sel); break;
-        case ecLineEnd: MoveCaretTo(BufferCoord(len + 1, fCaret.Line), sel); break;
+        case ecLineStart: {
+            // enhanced: the first non-blank, and from there the line's start
+            Integer to = 1;
+            if (fOptions.Contains(eoEnhanceHomeKey)) {
+                const Integer first = Integer(LeadingBlanks(s)) + 1;
+                if (fCaret.Char != first) to = first;
+            }
+            MoveCaretTo(BufferCoord(to, fCaret.Line), sel);
+            break;
+        }
+        case ecLineEnd: {
+            // enhanced: after the last non-blank, and from there the line's end
+            Integer to = len + 1;
+            if (fOptions.Contains(eoEnhanceEndKey)) {
+                Integer last = len;
+                while (last > 0 && IsBlank(s[size_t(last - 1)])) --last;
+                if (fCaret.Char != last + 1) to = last + 1;
+            }
+            MoveCaretTo(BufferCoord(to, fCaret.Line), sel);
+            break;
+        }
         case ecEditorTop: MoveCaretTo(BufferCoord(1, 1), sel); break;
         case ecEditorBottom: {
             const Integer last = std::max(1, fLines->Count());
@@ -1421,8 +2038,26 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecOverwriteMode: SetInsertMode(false); break;
         case ecToggleMode: SetInsertMode(!fInsertMode); break;
         case ecDeleteLastChar:
+            if (SelAvail() && fActiveSelectionMode == smColumn && SelText().find_first_not_of(u"\r\n") == String::npos)
+                fBlockBegin = fBlockEnd = fCaret; // an empty column: the key works at the caret
             if (SelAvail()) SetSelText(String());
-            else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            else if (fOptions.Contains(eoSmartTabDelete) && fCaret.Char > 1 && fCaret.Char <= len + 1 &&
+                     Integer(LeadingBlanks(s)) >= fCaret.Char - 1) {
+                // in the indent: back to the indent of the nearest line above that has less of it
+                const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
+                Integer target = 1;
+                for (Integer i = fCaret.Line - 1; i >= 1; --i) {
+                    const String above = Line(i);
+                    if (LeadingBlanks(above) == above.size()) continue;
+                    const Integer c = CharToColumn(i, Integer(LeadingBlanks(above)) + 1);
+                    if (c < col) {
+                        target = c;
+                        break;
+                    }
+                }
+                const TBufferCoord from = BufferCoord(ColumnToChar(fCaret.Line, target), fCaret.Line);
+                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+            } else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
                 const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
                 fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
@@ -1432,6 +2067,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             }
             break;
         case ecDeleteChar:
+            if (SelAvail() && fActiveSelectionMode == smColumn && SelText().find_first_not_of(u"\r\n") == String::npos)
+                fBlockBegin = fBlockEnd = fCaret;
             if (SelAvail()) SetSelText(String());
             else if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(fCaret.Char + 1, fCaret.Line), String());
             else if (fCaret.Line < fLines->Count()) {
@@ -1476,6 +2113,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         case ecLineBreak:
         case ecInsertLine: {
+            if (SelAvail() && fActiveSelectionMode != smNormal) ReplaceBlock(String(), false);
             String indent;
             if (fOptions.Contains(eoAutoIndent) && Command == ecLineBreak) {
                 size_t k = 0;
@@ -1489,7 +2127,16 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             const TBufferCoord at = from.Char > Integer(Line(from.Line).size()) + 1 && from == to
                                         ? BufferCoord(Integer(Line(from.Line).size()) + 1, from.Line)
                                         : from;
-            const TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            if (fOptions.Contains(eoTrimTrailingSpaces)) {
+                // the line left behind keeps no blanks at its end
+                const String left = Line(at.Line);
+                size_t keep = left.size();
+                while (keep > 0 && IsBlank(left[keep - 1])) --keep;
+                if (keep < left.size())
+                    ReplaceRange(BufferCoord(Integer(keep) + 1, at.Line), BufferCoord(Integer(left.size()) + 1, at.Line),
+                                 String());
+            }
             fCaret = fBlockBegin = fBlockEnd = Command == ecLineBreak ? after : ClampToText(caret);
             break;
         }
@@ -1497,7 +2144,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (AChar < 32 && AChar != u'\t') break;
             if (AChar == 127) break;
             if (SelAvail()) {
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(BlockBegin(), BlockEnd(), String(1, AChar), true);
+                ReplaceBlock(String(1, AChar), fActiveSelectionMode == smNormal);
             } else {
                 const TBufferCoord to =
                     !fInsertMode && fCaret.Char <= len ? BufferCoord(fCaret.Char + 1, fCaret.Line) : fCaret;
@@ -1509,6 +2156,31 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             if (Data) SetSelText(*static_cast<const String*>(Data));
             break;
         case ecTab: {
+            if (fOptions.Contains(eoTabIndent) && SelAvail() && BlockBegin().Line != BlockEnd().Line) {
+                IndentSelection(true);
+                break;
+            }
+            if (fOptions.Contains(eoSmartTabs) && !SelAvail()) {
+                // to the start of the next word of the nearest non-empty line above
+                const Integer col = CharToColumn(fCaret.Line, fCaret.Char);
+                Integer target = 0;
+                for (Integer i = fCaret.Line - 1; i >= 1 && target == 0; --i) {
+                    const String above = Line(i);
+                    if (LeadingBlanks(above) == above.size()) continue;
+                    for (Integer k = 0; k < Integer(above.size()); ++k) {
+                        const Integer c = CharToColumn(i, k + 1);
+                        if (c > col && !IsBlank(above[size_t(k)]) && (k == 0 || IsBlank(above[size_t(k - 1)]))) {
+                            target = c;
+                            break;
+                        }
+                    }
+                    break;
+                }
+                if (target > col) {
+                    SetSelText(String(size_t(target - col), u' '));
+                    break;
+                }
+            }
             if (fOptions.Contains(eoTabsToSpaces)) {
                 const Integer col = CharToColumn(fCaret.Line, fCaret.Char) - 1;
                 SetSelText(String(size_t(fTabWidth - col % fTabWidth), u' '));
@@ -1516,7 +2188,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         }
         case ecShiftTab:
-            if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
+            if (fOptions.Contains(eoTabIndent) && SelAvail()) IndentSelection(false);
+            else if (fCaret.Char > 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             break;
         case ecUndo: ApplyUndo(fUndoList, fRedoList); break;
         case ecRedo: ApplyUndo(fRedoList, fUndoList); break;
@@ -1653,9 +2326,11 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
     bool special = false;
     TColor sfg = clNone, sbg = clNone;
     OnSpecialLineColors(this, ALine, special, sfg, sbg);
+    // with eoSpecialLineDefaultFg a special line keeps the highlighter's text colours
+    const bool specialFg = special && !fOptions.Contains(eoSpecialLineDefaultFg);
     if (special) {
         if (sbg != clNone) back = sbg;
-        if (sfg != clNone) fore = sfg;
+        if (sfg != clNone && specialFg) fore = sfg;
     }
     FillRectColor(c->Handle(), TRect(GutterWidth(), AY, client.Right, AY + lh), back);
     auto drawRun = [&](Integer AFrom, Integer ATo, TColor AFg, TColor ABg, TFontStyles AStyle) {
@@ -1679,7 +2354,7 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
         c->Brush()->SetStyle(bsClear);
         c->TextOut(x, AY, text);
     };
-    if (fHighlighter && !special) {
+    if (fHighlighter && !specialFg) {
         fHighlighter->SetRange(RangeAtLine(ALine - 1));
         fHighlighter->SetLine(s, ALine - 1);
         while (!fHighlighter->GetEol()) {
@@ -1694,15 +2369,62 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
     if (SelAvail() && (Focused() || !fHideSelection)) {
         const TBufferCoord b = BlockBegin(), e = BlockEnd();
         if (ALine >= b.Line && ALine <= e.Line) {
-            const Integer from = std::max(rowFrom, ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0);
-            const Integer to = std::min(rowTo, ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size()));
+            Integer from = std::max(rowFrom, ALine == b.Line ? std::min(b.Char - 1, Integer(s.size())) : 0);
+            Integer to = std::min(rowTo, ALine == e.Line ? std::min(e.Char - 1, Integer(s.size())) : Integer(s.size()));
             Integer x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
             Integer x2 = left + (CharToColumn(ALine, std::max(from, to) + 1) - origin) * cw;
-            if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
+            if (fActiveSelectionMode == smLine) {
+                // the whole line, to the window's edge
+                from = rowFrom;
+                to = std::min(rowTo, Integer(s.size()));
+                x1 = left + (CharToColumn(ALine, from + 1) - origin) * cw;
+                x2 = client.Right;
+            } else if (fActiveSelectionMode == smColumn) {
+                // the rectangle, past the line's end too
+                Integer c1, c2;
+                BlockColumns(c1, c2);
+                ColumnSpan(ALine, c1, c2, from, to);
+                from = std::max(from, rowFrom);
+                to = std::min(to, rowTo);
+                x1 = left + (c1 - origin) * cw;
+                x2 = left + (c2 - origin) * cw;
+            } else if (ALine < e.Line && rowTo >= Integer(s.size())) x2 += cw; // the line break
             if (x2 > x1)
                 FillRectColor(c->Handle(), TRect(std::max(x1, left), AY, x2, AY + lh), fSelectedColor->Background());
             drawRun(from, to, fSelectedColor->Foreground(), clNone, TFontStyles());
         }
+    }
+    if (fOptions.Contains(eoShowSpecialChars)) {
+        // blanks as dots, tabs as arrows, a line's end (but the last) as a pilcrow, in grey
+        const Integer len = Integer(s.size());
+        c->Pen()->SetColor(clGray);
+        c->Pen()->SetWidth(1);
+        for (Integer i = rowFrom; i < std::min(rowTo, len); ++i) {
+            if (!IsBlank(s[size_t(i)])) continue;
+            const Integer x = left + (CharToColumn(ALine, i + 1) - origin) * cw;
+            const Integer mid = AY + lh / 2;
+            if (s[size_t(i)] == u' ') FillRectColor(c->Handle(), TRect(x + cw / 2 - 1, mid - 1, x + cw / 2 + 1, mid + 1), clGray);
+            else {
+                const Integer x2 = left + (CharToColumn(ALine, i + 2) - origin) * cw - 2;
+                c->MoveTo(x + 1, mid);
+                c->LineTo(x2, mid);
+                c->MoveTo(x2 - 3, mid - 3);
+                c->LineTo(x2, mid);
+                c->LineTo(x2 - 4, mid + 4);
+            }
+        }
+        if (rowTo >= len && ALine < fLines->Count()) {
+            c->Font()->SetStyle(TFontStyles());
+            c->Font()->SetColor(clGray);
+            c->Brush()->SetStyle(bsClear);
+            c->TextOut(left + (CharToColumn(ALine, len + 1) - origin) * cw, AY, u"\u00B6");
+        }
+    }
+    // a row that the wrap broke ends in the glyph, after its text and inside the window
+    if (fWordWrap && fWordWrapGlyph->Visible() && rowTo < Integer(s.size())) {
+        const Integer gw = fWordWrapGlyph->Width(cw);
+        const Integer x = std::min(left + (CharToColumn(ALine, rowTo + 1) - origin) * cw + 1, client.Right - gw - 1);
+        fWordWrapGlyph->Draw(c, x, AY, lh, cw, fore);
     }
 }
 

@@ -16,6 +16,9 @@
 
 class TCustomSynEdit;
 class TCustomImageList;
+class TSynScrollHint;
+class TReader;
+class TWriter;
 
 // A position in the buffer: character (from 1) in its line (from 1). The caret may stand past a line's end.
 struct TBufferCoord {
@@ -49,7 +52,28 @@ constexpr TSynEditorCommand ecGotoMarker0 = 301, ecGotoMarker9 = 310, ecSetMarke
 
 enum TSynEditorOption : uint8_t {
     eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoTabsToSpaces, eoKeepCaretX, eoNoCaret,
-    eoDropFiles // files dropped from another program reach OnDropFiles
+    eoDropFiles, // files dropped from another program reach OnDropFiles
+    // the rest of the usual editor's set, in the order its form files name them
+    eoAltSetsColumnMode,      // an Alt+drag selects a column
+    eoAutoSizeMaxScrollWidth, // MaxScrollWidth grows to the widest line
+    eoDisableScrollArrows,    // accepted; the bars keep their arrows
+    eoDragDropEditing,        // the selection dragged with the mouse moves (Ctrl copies)
+    eoEnhanceHomeKey,         // Home goes to the first non-blank first, then to the line's start
+    eoEnhanceEndKey,          // End goes past the last non-blank first, then to the line's end
+    eoHalfPageScroll,         // page keys move by half a window
+    eoHideShowScrollbars,     // bars only while there is something to scroll
+    eoNoSelection,            // nothing is selected, by keys or mouse
+    eoRightMouseMovesCursor,  // a right click outside the selection moves the caret
+    eoScrollByOneLess,        // page keys keep one line of the old page in sight
+    eoScrollHintFollows,      // the scroll hint follows the thumb
+    eoScrollPastEof,          // the last line may scroll up to the window's top
+    eoShowScrollHint,         // a hint shows the top line while the thumb is dragged
+    eoShowSpecialChars,       // blanks, tabs and line ends painted as marks
+    eoSmartTabDelete,         // Backspace in the indent goes back to the indent of a line above
+    eoSmartTabs,              // Tab goes to the start of the next word of the line above
+    eoSpecialLineDefaultFg,   // special lines keep the highlighter's text colours
+    eoTabIndent,              // Tab and Shift+Tab indent and unindent the selected lines
+    eoTrimTrailingSpaces      // a line break leaves no blanks at the end of the line
 };
 QX_DECLARE_ENUM_TYPEINFO(TSynEditorOption)
 using TSynEditorOptions = TSet<TSynEditorOption>;
@@ -57,6 +81,15 @@ using TSynEditorOptions = TSet<TSynEditorOption>;
 // The caret's shape: a line before the character, a line under it, its lower half, the whole cell.
 enum TSynEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 QX_DECLARE_ENUM_TYPEINFO(TSynEditCaretType)
+
+// How the block between anchor and caret is taken: characters, whole lines, or the rectangle between their
+// columns.
+enum TSynSelectionMode : uint8_t { smNormal, smLine, smColumn };
+QX_DECLARE_ENUM_TYPEINFO(TSynSelectionMode)
+
+// What the scroll hint shows: the top line, or the top and the bottom line.
+enum TScrollHintFormat : uint8_t { shfTopLineOnly, shfTopToBottom };
+QX_DECLARE_ENUM_TYPEINFO(TScrollHintFormat)
 
 enum TSynSearchOption : uint8_t {
     ssoMatchCase, ssoWholeWord, ssoBackwards, ssoEntireScope, ssoSelectedOnly, ssoReplace, ssoReplaceAll
@@ -151,13 +184,29 @@ private:
 
 // ---- Keystrokes ------------------------------------------------------------------------------------------------
 
+// The name of a command as form files write it ("ecUp"); an unnamed one as its number. False for a name
+// that is neither.
+String EditorCommandToIdent(TSynEditorCommand ACommand);
+bool IdentToEditorCommand(const String& AIdent, TSynEditorCommand& ACommand);
+
+// A key (Key and Shift, together ShortCut) and its command; with ShortCut2 the command takes that second key
+// right after the first.
 struct TSynEditKeyStroke {
     Word Key = 0;
     TShiftState Shift = 0;
     TSynEditorCommand Command = ecNone;
+    Word ShortCut2 = 0;
+    // A command this editor does not know, kept by name so that a form file keeps it.
+    String CommandName;
+    Word ShortCut() const;
+    void SetShortCut(Word Value);
+    bool operator==(const TSynEditKeyStroke& o) const {
+        return Key == o.Key && Shift == o.Shift && Command == o.Command && ShortCut2 == o.ShortCut2 &&
+               CommandName == o.CommandName;
+    }
 };
 
-// The table of keys and their commands.
+// The table of keys and their commands (Keystrokes in form files: items of Command, ShortCut, ShortCut2).
 class TSynEditKeyStrokes : public TPersistent {
     QX_CLASS(TSynEditKeyStrokes, TPersistent)
 public:
@@ -165,9 +214,18 @@ public:
     void ResetDefaults();
     void Clear() { fItems.clear(); }
     void Add(TSynEditorCommand ACommand, Word AKey, TShiftState AShift);
+    void Add(const TSynEditKeyStroke& AItem) { fItems.push_back(AItem); }
     // ecNone when the key has no command.
     TSynEditorCommand FindKeyCode(Word AKey, TShiftState AShift) const;
+    // The command of a two-key chord; ecNone when there is none.
+    TSynEditorCommand FindKeyCode2(Word AKey1, TShiftState AShift1, Word AKey2, TShiftState AShift2) const;
+    // Whether a key begins a two-key chord.
+    bool StartsChord(Word AKey, TShiftState AShift) const;
     Integer Count() const { return Integer(fItems.size()); }
+    const TSynEditKeyStroke& Items(Integer AIndex) const { return fItems.at(size_t(AIndex)); }
+    bool IsDefault() const;
+    void ReadCollection(TReader& R);
+    void WriteCollection(TWriter& W) const;
 
 private:
     std::vector<TSynEditKeyStroke> fItems;
@@ -234,6 +292,35 @@ private:
     TCustomSynEdit* fEditor;
     TColor fBackground = clHighlight;
     TColor fForeground = clHighlightText;
+};
+
+// ---- Word wrap glyph ---------------------------------------------------------------------------------------------
+
+// The mark painted after a wrapped row: a bitmap (MaskColor its see-through colour), or without one a small
+// bent arrow in the text's colour.
+class TSynGlyph : public TPersistent {
+    QX_CLASS(TSynGlyph, TPersistent)
+    QX_PUBLISHED
+public:
+    explicit TSynGlyph(TCustomSynEdit* AEditor);
+    ~TSynGlyph() override;
+    TBitmap* Glyph() const { return fGlyph.get(); }
+    void SetGlyph(TBitmap* Value);
+    bool IsGlyphStored() const;
+    TColor MaskColor() const { return fMaskColor; }
+    void SetMaskColor(TColor Value);
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool Value);
+    // The width it takes, and its painting in a row of the given height.
+    Integer Width(Integer ACharWidth) const;
+    void Draw(TCanvas* ACanvas, Integer X, Integer Y, Integer ARowHeight, Integer ACharWidth, TColor AColor) const;
+
+private:
+    void Changed();
+    TCustomSynEdit* fEditor;
+    std::unique_ptr<TBitmap> fGlyph;
+    TColor fMaskColor = clNone;
+    bool fVisible = true;
 };
 
 // ---- Bookmark options ----------------------------------------------------------------------------------------
@@ -386,6 +473,12 @@ public:
     void SetBlockBegin(const TBufferCoord& Value);
     void SetBlockEnd(const TBufferCoord& Value);
     bool SelAvail() const { return fBlockBegin != fBlockEnd; }
+    // The mode set (published) and the one the block is taken in now (an Alt+drag with eoAltSetsColumnMode
+    // makes it smColumn until the next selection).
+    TSynSelectionMode SelectionMode() const { return fSelectionMode; }
+    void SetSelectionMode(TSynSelectionMode Value);
+    TSynSelectionMode ActiveSelectionMode() const { return fActiveSelectionMode; }
+    void SetActiveSelectionMode(TSynSelectionMode Value);
     String SelText() const;
     void SetSelText(const String& Value);
     // 0-based offsets in Text (line breaks count as CR LF).
@@ -455,6 +548,7 @@ public:
     TSynGutter* Gutter() const { return fGutter.get(); }
     TSynBookMarkOpt* BookMarkOptions() const { return fBookMarkOptions.get(); }
     TSynSelectedColor* SelectedColor() const { return fSelectedColor.get(); }
+    TSynGlyph* WordWrapGlyph() const { return fWordWrapGlyph.get(); }
     // The caret's shape in insert and in overwrite mode.
     TSynEditCaretType InsertCaret() const { return fInsertCaret; }
     void SetInsertCaret(TSynEditCaretType Value);
@@ -465,12 +559,26 @@ public:
     TSynEditSearch* SearchEngine() const { return fSearchEngine; }
     void SetSearchEngine(TSynEditSearch* Value);
     TSynEditKeyStrokes* Keystrokes() const { return fKeystrokes.get(); }
+    void SetKeystrokes(TSynEditKeyStrokes* Value);
+    void DefineProperties(TFiler* Filer) override;
     TSynEditorOptions Options() const { return fOptions; }
     void SetOptions(TSynEditorOptions Value);
     bool ReadOnly() const { return fReadOnly; }
     virtual void SetReadOnly(bool Value) { fReadOnly = Value; }
     bool InsertMode() const { return fInsertMode; }
     void SetInsertMode(bool Value);
+    // The horizontal scroll range in characters (a longer line widens it); with eoAutoSizeMaxScrollWidth it
+    // grows to the widest line as the text does. The caret goes no further past a line's end.
+    Integer MaxScrollWidth() const { return fMaxScrollWidth; }
+    void SetMaxScrollWidth(Integer Value);
+    // The hint shown while the vertical thumb is dragged (eoShowScrollHint): its colour and what it says.
+    TColor ScrollHintColor() const { return fScrollHintColor; }
+    void SetScrollHintColor(TColor Value);
+    TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat Value) { fScrollHintFormat = Value; }
+    // The hint's window while it is shown (else nullptr), and its text for a top row.
+    TCustomControl* ScrollHintWindow() const;
+    String ScrollHintText(Integer ATopRow) const;
     Integer TabWidth() const { return fTabWidth; }
     void SetTabWidth(Integer Value);
     Integer MaxUndo() const { return fMaxUndo; }
@@ -550,8 +658,15 @@ public:
 
     void Dispatch(TMessage& message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // With eoDragDropEditing the selected text is dragged: dropped in an editor that takes it, it moves there
+    // (with Ctrl, or out of a read-only editor, a copy goes).
+    void DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) override;
+    void DragDrop(TObject* Source, Integer X, Integer Y) override;
+    // Whether the editor's selected text is being dragged.
+    bool DraggingText() const { return fTextDrag; }
 
 protected:
+    void DoEndDrag(TObject* Target, Integer X, Integer Y) override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void Paint() override;
@@ -604,8 +719,17 @@ private:
     void PushUndo(TSynUndoItem&& AItem);
     void ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSynUndoItem>& ATo);
     TBufferCoord ClampToText(TBufferCoord APos) const;
+    // The columns [first, last) a column block covers.
+    void BlockColumns(Integer& AFirst, Integer& ALast) const;
+    // Characters [AFrom, ATo) (0-based) of a line between two columns, clamped to the line.
+    void ColumnSpan(Integer ALine, Integer AFirstCol, Integer ALastCol, Integer& AFrom, Integer& ATo) const;
+    // The block replaced by a text in the active mode, as one undo step; the caret after the text.
+    void ReplaceBlock(const String& AText, bool ATyping);
     void MoveCaretTo(TBufferCoord APos, bool ASelect);
     void UpdateScrollBars();
+    // The widest line's columns, and the scroll range that holds it and MaxScrollWidth.
+    Integer WidestColumns() const;
+    Integer ScrollWidth() const { return std::max(fMaxScrollWidth, WidestColumns()); }
     void UpdateCaret();
     void StatusChanged(TSynStatusChanges AChanges);
     void InvalidateAll() { Invalidate(); }
@@ -624,6 +748,10 @@ private:
     Integer RowOriginColumn(const TSynRow& ARow) const;
     void PaintLine(TCanvas* ACanvas, const TSynRow& ARow, Integer AY);
     void ScrollBy(Integer ADeltaLines);
+    // The lines a page key moves.
+    Integer PageLines() const;
+    // Tab or Shift+Tab on the selected lines.
+    void IndentSelection(bool AIndent);
     void DeleteWordAt(bool ABackwards);
     TBufferCoord NextWordPos(TBufferCoord APos) const;
     TBufferCoord PrevWordPos(TBufferCoord APos) const;
@@ -632,6 +760,7 @@ private:
     std::unique_ptr<TSynGutter> fGutter;
     std::unique_ptr<TSynBookMarkOpt> fBookMarkOptions;
     std::unique_ptr<TSynSelectedColor> fSelectedColor;
+    std::unique_ptr<TSynGlyph> fWordWrapGlyph;
     TSynEditCaretType fInsertCaret = ctVerticalLine;
     TSynEditCaretType fOverwriteCaret = ctBlock;
     std::unique_ptr<TSynEditKeyStrokes> fKeystrokes;
@@ -653,7 +782,19 @@ private:
     bool fReadOnly = false;
     bool fInsertMode = true;
     bool fMouseSelecting = false;
+    bool fTextDrag = false;
+    TBufferCoord fTextDragFrom; // where the press that began it was
+    // The drop of a dragged text from ASource at a buffer position.
+    void DropText(TCustomSynEdit* ASource, TBufferCoord APos);
+    // the first key of a two-key chord, waiting for the second
+    Word fChordKey = 0;
+    TShiftState fChordShift = 0;
     Integer fTabWidth = 8;
+    Integer fMaxScrollWidth = 1024;
+    TColor fScrollHintColor = clInfoBk;
+    TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+    TSynScrollHint* fScrollHint = nullptr; // owned as a component
+    void ShowScrollHint(bool AShow);
     Integer fMaxUndo = 1024;
     TScrollStyle fScrollBars = ssBoth;
     bool fWantTabs = true;
@@ -665,6 +806,8 @@ private:
     TColor fRightEdgeColor = clSilver;
     Integer fExtraLineSpacing = 0;
     TSynEditorOptions fOptions;
+    TSynSelectionMode fSelectionMode = smNormal;
+    TSynSelectionMode fActiveSelectionMode = smNormal;
     mutable std::vector<Integer> fRanges; // range at the start of each line known so far
     bool fWordWrap = false;
     uint64_t fTextVersion = 0;
