@@ -1635,7 +1635,7 @@ void TCustomSynEdit::CreateParams(TCreateParams& params) {
     TCustomControl::CreateParams(params);
     if (fOptions.Contains(eoDropFiles)) params.ExStyle |= WS_EX_ACCEPTFILES;
     // a flat frame: one line instead of the sunken edge
-    if (fBorderStyle == bsSingle && !fCtl3D) {
+    if (fBorderStyle == bsSingle && !Ctl3D()) {
         params.ExStyle &= ~Cardinal(WS_EX_CLIENTEDGE);
         params.Style |= WS_BORDER;
     }
@@ -1738,10 +1738,11 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     case WM_DROPFILES:
         DropFiles(m);
         return;
-    case CM_MOUSEENTER:
-        // the parent's hint setting may have changed meanwhile
-        if (fParentShowHint && Parent()) TControl::SetShowHint(Parent()->ShowHint());
-        break;
+    case CM_CTL3DCHANGED:
+        // the frame is the window's style: flat or sunken
+        TCustomControl::Dispatch(m);
+        if (HandleAllocated()) RecreateWnd();
+        return;
     case CM_FONTCHANGED:
         TCustomControl::Dispatch(m);
         Invalidate();
@@ -2661,49 +2662,7 @@ void TCustomSynEdit::DropFiles(TMessage& m) {
     OnDropFiles(this, at.X, at.Y, &files);
 }
 
-// ---- frame and hints
-void TCustomSynEdit::SetCtl3D(bool Value) {
-    fParentCtl3D = false;
-    if (Value == fCtl3D) return;
-    fCtl3D = Value;
-    if (HandleAllocated()) RecreateWnd();
-}
 
-void TCustomSynEdit::SetParentCtl3D(bool Value) {
-    if (Value == fParentCtl3D) return;
-    fParentCtl3D = Value;
-    if (Value) ApplyParentCtl3D();
-}
-
-void TCustomSynEdit::ApplyParentCtl3D() {
-    if (!Parent()) return;
-    // a parent without the property draws its frames sunken
-    const PPropInfo prop = GetPropInfo(Parent(), u"Ctl3D");
-    const bool value = prop && prop->GetOrd ? GetOrdProp(Parent(), prop) != 0 : true;
-    if (value == fCtl3D) return;
-    fCtl3D = value;
-    if (HandleAllocated()) RecreateWnd();
-}
-
-bool TCustomSynEdit::ShowHint() const {
-    return fParentShowHint && Parent() ? Parent()->ShowHint() : TControl::ShowHint();
-}
-
-void TCustomSynEdit::SetShowHint(bool Value) {
-    fParentShowHint = false;
-    TControl::SetShowHint(Value);
-}
-
-void TCustomSynEdit::SetParentShowHint(bool Value) {
-    fParentShowHint = Value;
-    if (Value && Parent()) TControl::SetShowHint(Parent()->ShowHint());
-}
-
-void TCustomSynEdit::ParentChanged() {
-    TCustomControl::ParentChanged();
-    if (fParentShowHint && Parent()) TControl::SetShowHint(Parent()->ShowHint());
-    if (fParentCtl3D) ApplyParentCtl3D();
-}
 
 // ---- caret shapes
 void TCustomSynEdit::SetInsertCaret(TSynEditCaretType Value) {

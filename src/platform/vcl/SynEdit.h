@@ -618,19 +618,6 @@ public:
     bool IsBookmark(Integer ABookMark) const;
     TSynEditMark* BookMark(Integer ABookMark) const;
 
-    // ---- the look of the control's frame and its hints, as the parent has them unless set here
-    bool Ctl3D() const { return fCtl3D; }
-    void SetCtl3D(bool Value);
-    bool ParentCtl3D() const { return fParentCtl3D; }
-    void SetParentCtl3D(bool Value);
-    // The parent's while ParentShowHint is on.
-    bool ShowHint() const;
-    void SetShowHint(bool Value);
-    bool ParentShowHint() const { return fParentShowHint; }
-    void SetParentShowHint(bool Value);
-    bool IsCtl3DStored() const { return !fParentCtl3D; }
-    bool IsShowHintStored() const { return !fParentShowHint; }
-
     void AddPlugin(TSynEditPlugin* APlugin);
     void RemovePlugin(TSynEditPlugin* APlugin);
     // The highlighter's attributes changed: repaint.
@@ -648,7 +635,6 @@ public:
     TReplaceTextEvent OnReplaceText;
     TNotifyEvent OnScroll;
     TPaintEvent OnPaint;
-    TNotifyEvent OnDblClick;
     TGutterPaintEvent OnGutterPaint;
     TPlaceMarkEvent OnPlaceBookmark;
     TPlaceMarkEvent OnClearBookmark;
@@ -677,7 +663,6 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void Resize() override;
     bool WantsKey(Word Key) const override;
-    void ParentChanged() override;
     // After a change of the buffer (once per command or update bracket); calls DoChange.
     virtual void LinesChanged();
     // The OnChange point.
@@ -706,7 +691,6 @@ private:
     void PaintBookmarks(TCanvas* ACanvas, Integer ALine, Integer AY);
     void UpdateMouseCursor(TMessage& m);
     void DropFiles(TMessage& m);
-    void ApplyParentCtl3D();
     // The caret of the current mode made anew (when the editor has it); its offset in its cell.
     void RecreateCaret();
     Integer CaretOffsetY() const;
@@ -819,9 +803,6 @@ private:
     TCanvas* fPaintCanvas = nullptr;
     std::unique_ptr<TSynEditMark> fBookMarks[cSynBookmarkCount];
     std::vector<std::unique_ptr<TSynEditMark>> fDroppedMarks;
-    bool fCtl3D = true;
-    bool fParentCtl3D = true;
-    bool fParentShowHint = true;
 };
 
 class TSynEdit : public TCustomSynEdit {
