@@ -1,4 +1,5 @@
 #include "grids/uQxMultiGridCodeList.h"
+#include "grids/uQxMultiGridPublish.h"
 
 #include "business/uBusinessValidations.h"
 #include "composite/iCmplTalmyr.h"
@@ -368,27 +369,14 @@ void TQxMultiGridCustomRollColumn::AfterSetInplaceEdit(TQxInplaceEdit* AEditor) 
 namespace {
 template <class C> void PublishRollColumn(TPublisher<C>& p, bool AWithClassID) {
     p.Property(u"Caption", &C::StoredCaption, &C::SetCaption);
-    p.Property(u"Hint", &C::Hint, &C::SetHint);
-    p.Property(u"Width", &C::Width, &C::SetWidth).Default(100);
-    p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-    p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-    p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-    p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-    p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+    PublishColumnPlacement(p, 100);
     p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
     p.Property(u"ReadOnly", &C::StoredReadOnly, &C::SetReadOnly).Default(false);
     p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
     p.Property(u"PickList", &C::PickList, &C::SetPickList);
     p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(false);
     p.Property(u"DropDownRows", &C::DropDownRows, &C::SetDropDownRows).Default(7);
-    p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-    p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-    p.Property(u"OnUserActionEvent", &C::OnUserActionEvent, &C::OnUserActionEvent);
-    p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-    p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-    p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-    p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-    p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+    PublishColumnEvents(p, true);
     p.Property(u"Parameters", &C::Parameters, &C::SetParameters);
     p.Property(u"TextField", &C::StoredTextField, &C::SetTextField);
     p.Property(u"OnCheckClassID", &C::OnCheckClassID, &C::OnCheckClassID);

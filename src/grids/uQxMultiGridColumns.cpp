@@ -1,4 +1,5 @@
 #include "grids/uQxMultiGridColumns.h"
+#include "grids/uQxMultiGridPublish.h"
 
 #include <cmath>
 
@@ -499,13 +500,7 @@ const TPublishedInfo* TQxMultiGridColumn::QxPublishedInfo() {
     return QxPublish<C>([](TPublisher<C>& p) {
         p.Property(u"ButtonStyle", &C::ButtonStyle, &C::SetButtonStyle).Default(cbsAuto);
         p.Property(u"Caption", &C::FCaption, &C::SetCaption);
-        p.Property(u"Hint", &C::Hint, &C::SetHint);
-        p.Property(u"Width", &C::Width, &C::SetWidth).Default(100);
-        p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-        p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-        p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-        p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-        p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+        PublishColumnPlacement(p, 100);
         p.Property(u"AutoSize", &C::AutoSize, &C::SetAutoSize).Default(false);
         p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
         p.Property(u"Kind", &C::Kind, &C::SetKind).Default(ckText);
@@ -514,14 +509,7 @@ const TPublishedInfo* TQxMultiGridColumn::QxPublishedInfo() {
         p.Property(u"PickList", &C::PickList, &C::SetPickList);
         p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(false);
         p.Property(u"DropDownRows", &C::DropDownRows, &C::SetDropDownRows).Default(7);
-        p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-        p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-        p.Property(u"OnUserActionEvent", &C::OnUserActionEvent, &C::OnUserActionEvent);
-        p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-        p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-        p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-        p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-        p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+        PublishColumnEvents(p, true);
         p.Property(u"OnRefreshColumnText", &C::OnRefreshColumnText, &C::OnRefreshColumnText);
         p.Property(u"OnAllowUserAction", &C::OnAllowUserAction, &C::OnAllowUserAction);
     });
@@ -544,24 +532,11 @@ const TPublishedInfo* TQxMultiGridBooleanColumn::QxPublishedInfo() {
     using C = TQxMultiGridBooleanColumn;
     return QxPublish<C>([](TPublisher<C>& p) {
         p.Property(u"Caption", &C::FCaption, &C::SetCaption);
-        p.Property(u"Hint", &C::Hint, &C::SetHint);
-        p.Property(u"Width", &C::Width, &C::SetWidth).Default(50);
-        p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-        p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-        p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-        p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-        p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+        PublishColumnPlacement(p, 50);
         p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
         p.Property(u"ReadOnly", &C::FReadOnly, &C::SetReadOnly).Default(false);
         p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
-        p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-        p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-        p.Property(u"OnUserActionEvent", &C::OnUserActionEvent, &C::OnUserActionEvent);
-        p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-        p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-        p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-        p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-        p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+        PublishColumnEvents(p, true);
     });
 }
 
@@ -604,24 +579,12 @@ const TPublishedInfo* TQxMultiGridDateColumn::QxPublishedInfo() {
     using C = TQxMultiGridDateColumn;
     return QxPublish<C>([](TPublisher<C>& p) {
         p.Property(u"Caption", &C::FCaption, &C::SetCaption);
-        p.Property(u"Hint", &C::Hint, &C::SetHint);
-        p.Property(u"Width", &C::Width, &C::SetWidth).Default(100);
-        p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-        p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-        p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-        p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-        p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+        PublishColumnPlacement(p, 100);
         p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
         p.Property(u"ReadOnly", &C::FReadOnly, &C::SetReadOnly).Default(false);
         p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
         p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(false);
-        p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-        p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-        p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-        p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-        p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-        p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-        p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+        PublishColumnEvents(p, false);
         p.Property(u"ShowTime", &C::ShowTime, &C::SetShowTime).Default(false);
     });
 }
@@ -802,24 +765,12 @@ const TPublishedInfo* TQxMultiGridNumericTimeColumn::QxPublishedInfo() {
     return QxPublish<C>([](TPublisher<C>& p) {
         p.Property(u"EditMask", &C::EditMask, &C::SetEditMask);
         p.Property(u"Caption", &C::FCaption, &C::SetCaption);
-        p.Property(u"Hint", &C::Hint, &C::SetHint);
-        p.Property(u"Width", &C::Width, &C::SetWidth).Default(100);
-        p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-        p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-        p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-        p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-        p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+        PublishColumnPlacement(p, 100);
         p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
         p.Property(u"ReadOnly", &C::FReadOnly, &C::SetReadOnly).Default(false);
         p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
         p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(false);
-        p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-        p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-        p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-        p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-        p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-        p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-        p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+        PublishColumnEvents(p, false);
     });
 }
 
@@ -862,26 +813,13 @@ const TPublishedInfo* TQxMultiGridLookupColumn::QxPublishedInfo() {
     using C = TQxMultiGridLookupColumn;
     return QxPublish<C>([](TPublisher<C>& p) {
         p.Property(u"Caption", &C::FCaption, &C::SetCaption);
-        p.Property(u"Hint", &C::Hint, &C::SetHint);
-        p.Property(u"Width", &C::Width, &C::SetWidth).Default(100);
-        p.Property(u"Height", &C::StoredHeight, &C::SetHeight).Default(19);
-        p.Property(u"Layout", &C::Layout, &C::SetLayout).Default(0);
-        p.Property(u"Line", &C::Line, &C::SetLine).Default(0);
-        p.Property(u"Order", &C::Order, &C::SetOrder).Default(0);
-        p.Property(u"Elastic", &C::Elastic, &C::SetElastic).Default(false);
+        PublishColumnPlacement(p, 100);
         p.Property(u"FieldName", &C::FieldName, &C::SetFieldName);
         p.Property(u"ReadOnly", &C::FReadOnly, &C::SetReadOnly).Default(false);
         p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
         p.Property(u"Values", &C::Values, &C::SetValues);
         p.Property(u"TextFromField", &C::TextFromField, &C::SetTextFromField).Default(false);
-        p.Property(u"OnGetTextEvent", &C::OnGetTextEvent, &C::OnGetTextEvent);
-        p.Property(u"OnSetTextEvent", &C::OnSetTextEvent, &C::OnSetTextEvent);
-        p.Property(u"OnUserActionEvent", &C::OnUserActionEvent, &C::OnUserActionEvent);
-        p.Property(u"OnHeaderClick", &C::OnHeaderClick, &C::OnHeaderClick);
-        p.Property(u"IsValidCharEvent", &C::IsValidCharEvent, &C::IsValidCharEvent);
-        p.Property(u"OnDataChangeEvent", &C::OnDataChangeEvent, &C::OnDataChangeEvent);
-        p.Property(u"OnChangeEvent", &C::OnChangeEvent, &C::OnChangeEvent);
-        p.Property(u"OnCompletionEvent", &C::OnCompletionEvent, &C::OnCompletionEvent);
+        PublishColumnEvents(p, true);
         p.Property(u"OnRefreshColumnText", &C::OnRefreshColumnText, &C::OnRefreshColumnText);
         p.Property(u"OnGetValues", &C::OnGetValues, &C::OnGetValues);
         p.Property(u"RefreshValuesInGetText", &C::RefreshValuesInGetText, &C::SetRefreshValuesInGetText)
