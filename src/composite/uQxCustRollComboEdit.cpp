@@ -89,13 +89,7 @@ void TQxCustRollComboEdit::DropRoll() { fRoll = nullptr; }
 void TQxCustRollComboEdit::LoadRoll() {
     fRoll = nullptr;
     if (fClassID == TGUID{}) return;
-    IPtr<IQxContext> context = GetContext();
-    if (!context) return;
-    auto supplier = Supports<IQxRollSupplier>(context);
-    if (!supplier) return;
-    IPtr<IQxRoll> roll;
-    supplier->GetRoll(roll, fClassID, fSecurityMask);
-    fRoll = roll;
+    fRoll = SupplyRoll(GetContext(), fClassID, fSecurityMask);
     if (!fRoll) return;
     if (OnAfterLoadRoll) OnAfterLoadRoll(this, fRoll);
     TStringList names, values;

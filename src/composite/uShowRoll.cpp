@@ -246,6 +246,15 @@ bool ShowRoll(const IPtr<IQxContext>& AContext, TCustomForm* AParentForm, const 
     return service->Execute(AContext, AParentForm, ARoll, AParams, ASiteCommand);
 }
 
+IPtr<IQxRoll> SupplyRoll(const IPtr<IQxContext>& AContext, const TGUID& AClassID, Integer AMask) {
+    if (AClassID == TGUID{} || !AContext) return nullptr;
+    auto supplier = Supports<IQxRollSupplier>(AContext);
+    if (!supplier) return nullptr;
+    IPtr<IQxRoll> roll;
+    supplier->GetRoll(roll, AClassID, AMask);
+    return roll;
+}
+
 bool ShowRollByGUID(const IPtr<IQxContext>& AContext, TCustomForm* AParentForm, const TGUID& ARollGUID,
                     TQxParameters* AParams, Integer AMask, const String& ASiteCommand) {
     IPtr<IQxRoll> roll;

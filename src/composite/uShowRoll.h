@@ -16,6 +16,10 @@ public:
     virtual void GetRoll(IPtr<IQxRoll>& ARoll, const TGUID& AClassID, Integer AMask) = 0;
 };
 
+// The roll of that class from the context's supplier; nil for the null class, without a context or without a
+// supplier.
+IPtr<IQxRoll> SupplyRoll(const IPtr<IQxContext>& AContext, const TGUID& AClassID, Integer AMask);
+
 // The context's factory of host objects by class ID.
 class IQxContextObjectFactory : public IInterface {
 public:

@@ -82,12 +82,8 @@ void TQxMultiGridCustomRollColumn::LoadRoll() {
     FRoll = nullptr;
     if (FClassID == TGUID{}) return;
     IPtr<IQxContext> context = GetContext();
-    if (!context) return;
-    auto supplier = Supports<IQxRollSupplier>(context);
-    if (!supplier) return;
-    IPtr<IQxRoll> roll;
-    supplier->GetRoll(roll, FClassID, FSecurityMask);
-    FRoll = roll;
+    if (!context || !Supports<IQxRollSupplier>(context)) return;
+    FRoll = SupplyRoll(context, FClassID, FSecurityMask);
     if (OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
 }
 
