@@ -380,13 +380,12 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         if (v.Thumb.IsEmpty()) throw std::runtime_error("the memo's bar has no thumb");
         TRect down = v.Down;
         down.Offset(at.Left, at.Top);
-        for (int i = 0; i < 3; ++i) {
+        // each click waits for the one before to arrive: on a busy machine they could otherwise meet in the queue
+        for (int i = 1; i <= 3; ++i) {
             ClickAt(down);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (int waited = 0; waited < 60 && OnUiThread([&] { return memo->TopLine(); }) < i; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        // the last click may still be on its way to the window
-        for (int waited = 0; waited < 40 && OnUiThread([&] { return memo->TopLine(); }) < 3; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         afterClicks = OnUiThread([&] { return memo->TopLine(); });
         const TScrollBarParts now = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
         const TPoint grip = CenterPoint(now.Thumb) + at.TopLeft();
