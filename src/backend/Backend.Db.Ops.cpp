@@ -15,7 +15,7 @@ IPtr<IValueMsg> ValueOf(const IPtr<IMsg>& AMsg) {
     return value;
 }
 
-template <class I> IPtr<I> ReplyAs(const IPtr<IMsg>& AMsg) {
+template <class I> IPtr<I> ReplyAsInBackendDbOps(const IPtr<IMsg>& AMsg) {
     IPtr<I> r = Supports<I>(AMsg);
     if (!r) throw EIntfCastError(u"Interface not supported");
     return r;
@@ -91,14 +91,14 @@ TOp<bool> Op::EntityExists(const TGUID& APersistClassId, const String& AObjId) {
 
 TOp<TActionResult> Op::ExecuteAction(const TActionItem& AAction) {
     return TOp<TActionResult>::Create(TExecuteActionCmd::New(AAction),
-                                      [](IPtr<IMsg> M) { return ReplyAs<IExecuteActionMsg>(M)->Result(); });
+                                      [](IPtr<IMsg> M) { return ReplyAsInBackendDbOps<IExecuteActionMsg>(M)->Result(); });
 }
 TOp<TVoid> Op::ExecuteVoidAction(const TActionItem& AAction) { return Void(ExecuteAction(AAction)); }
 TOp<TActionResult> Op::PrepareAction(const TActionItem& AAction) {
     return TOp<TActionResult>::Create(TPrepareActionCmd::New(AAction),
-                                      [](IPtr<IMsg> M) { return ReplyAs<IPrepareActionMsg>(M)->Result(); });
+                                      [](IPtr<IMsg> M) { return ReplyAsInBackendDbOps<IPrepareActionMsg>(M)->Result(); });
 }
 TOp<TActionResult> Op::ExecuteActionNextData(const TActionResult& APrevious) {
     return TOp<TActionResult>::Create(IPtr<ICmd>(TExecuteActionNextDataCmd::New(APrevious)),
-                                      [](IPtr<IMsg> M) { return ReplyAs<IExecuteActionMsg>(M)->Result(); });
+                                      [](IPtr<IMsg> M) { return ReplyAsInBackendDbOps<IExecuteActionMsg>(M)->Result(); });
 }

@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr Integer cNationalValueKind = 11;
-const String cFullTextMarker = u"/*FULLTEXT*/";
+constexpr Integer cFullTextConditionNationalValueKind = 11;
+const String cFullTextConditionFullTextMarker = u"/*FULLTEXT*/";
 
-IPtr<IQxSimpleIOC>& Container() {
+IPtr<IQxSimpleIOC>& ContainerInFullTextCondition() {
     static IPtr<IQxSimpleIOC> gContainer;
     return gContainer;
 }
 
-String SqlQuoted(const String& AText) {
+String SqlQuotedInFullTextCondition(const String& AText) {
     String r = u"'";
     for (Char c : AText) {
         if (c == u'\'') r.push_back(u'\'');
@@ -30,7 +30,7 @@ String SqlQuoted(const String& AText) {
 
 String TQxFullTextConditionOnWord::Complete(const String& AWord) {
     if (ReplaceMark.empty()) return Template;
-    return StringReplace(Template, ReplaceMark, NationalStringPrefix(cNationalValueKind) + SqlQuoted(AWord),
+    return StringReplace(Template, ReplaceMark, NationalStringPrefix(cFullTextConditionNationalValueKind) + SqlQuotedInFullTextCondition(AWord),
                          rfReplaceAll);
 }
 
@@ -158,10 +158,10 @@ bool TQxFullTextConditionFinalSQL::Process(const String& ATemplate, const String
     try {
         TFulltextAutomat automat;
         String prefix, suffix, wordTemplate = ATemplate;
-        const Integer p1 = Pos(cFullTextMarker, ATemplate);
-        const Integer p2 = p1 > 0 ? Pos(cFullTextMarker, ATemplate, p1 + 1) : 0;
+        const Integer p1 = Pos(cFullTextConditionFullTextMarker, ATemplate);
+        const Integer p2 = p1 > 0 ? Pos(cFullTextConditionFullTextMarker, ATemplate, p1 + 1) : 0;
         if (p1 > 0 && p2 > 0) {
-            const Integer mlen = static_cast<Integer>(cFullTextMarker.size());
+            const Integer mlen = static_cast<Integer>(cFullTextConditionFullTextMarker.size());
             prefix = Copy(ATemplate, 1, p1 - 1);
             suffix = Copy(ATemplate, p2 + mlen);
             wordTemplate = Copy(ATemplate, p1 + mlen, p2 - p1 - mlen);
@@ -199,16 +199,16 @@ bool TQxFullTextConditionFinalSQL::Process(const String& ATemplate, const String
     }
 }
 
-IQxSimpleIOC* FullTextConditionIOC() { return Container().get(); }
+IQxSimpleIOC* FullTextConditionIOC() { return ContainerInFullTextCondition().get(); }
 
 void InitializeuFullTextCondition() {
-    Container() = NewSimpleIOC();
-    Container()->RegisterType(u"FullTextConditionFinalSQL", [] {
+    ContainerInFullTextCondition() = NewSimpleIOC();
+    ContainerInFullTextCondition()->RegisterType(u"FullTextConditionFinalSQL", [] {
         return IPtr<IInterface>(MakeIntf<IQxFullTextConditionFinalSQL, TQxFullTextConditionFinalSQL>());
     });
-    Container()->RegisterType(u"FullTextConditionOnWord", [] {
+    ContainerInFullTextCondition()->RegisterType(u"FullTextConditionOnWord", [] {
         return IPtr<IInterface>(MakeIntf<IQxFullTextConditionOnWord, TQxFullTextConditionOnWord>());
     });
 }
 
-void FinalizeuFullTextCondition() { Container() = nullptr; }
+void FinalizeuFullTextCondition() { ContainerInFullTextCondition() = nullptr; }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TGUID UnpackOrNull(const String& APacked) {
+TGUID UnpackOrNullInRepObj(const String& APacked) {
     return QRLGuid::IsValidPackedGUID(APacked) ? QRLGuid::Unpack(APacked) : TGUID{};
 }
 
@@ -61,7 +61,7 @@ void TQxCustomBitmapsDescriptor::ReadData(TQxReader* Reader) {
     while (!Reader->EndOfList()) {
         const String packed = Reader->ReadString();
         // only the large and the small entry exist; further ones are read past
-        if (index < 2) fBitmaps[index] = UnpackOrNull(packed);
+        if (index < 2) fBitmaps[index] = UnpackOrNullInRepObj(packed);
         ++index;
     }
     Reader->ReadListEnd();

@@ -21,7 +21,7 @@ public:
     Integer CompareStrings(const String& s1, const String& s2) const override { return CompareText(s1, s2); }
 };
 
-int gRefCount = 0;
+int gOperationCaptionsRefCount = 0;
 std::unique_ptr<TStringList> gCaptions;
 
 // 1: general actions
@@ -379,7 +379,7 @@ template <size_t N> void Register(const TCaptionRow (&ARows)[N], size_t AFrom = 
     for (size_t i = AFrom; i < ATo; ++i) AddOperationCaption(ARows[i].Guid, ARows[i].Caption);
 }
 
-[[noreturn]] void UnknownLocalization(CFxLocalization::TKind AKind) {
+[[noreturn]] void UnknownLocalizationInOperationCaptions(CFxLocalization::TKind AKind) {
     const int kind = static_cast<int>(AKind);
     const String code = kind >= 0 && kind <= 2 ? CFxLocalization::KindCode(AKind) : IntToStr(kind);
     RaiseAssertion(Format(u"Unknown national localization %0:s", {code}), __FILE__, __LINE__);
@@ -403,7 +403,7 @@ void RegisterGroup5(CFxLocalization::TKind AKind, bool AIsQz5) {
     case CFxLocalization::lkSlovak:
         break;
     default:
-        UnknownLocalization(AKind);
+        UnknownLocalizationInOperationCaptions(AKind);
     }
     Register(kGroup5, cStraightLineRow + 1, cEditionRows);
     if (AIsQz5) return;
@@ -470,8 +470,8 @@ void InitializeaOperationCaptions() {
 }
 
 void InitializeaOperationCaptions(CFxLocalization::TKind AKind, bool AIsQz5) {
-    if (gRefCount > 0) {
-        ++gRefCount;
+    if (gOperationCaptionsRefCount > 0) {
+        ++gOperationCaptionsRefCount;
         return;
     }
     gCaptions = std::make_unique<TOperationCaptionList>();
@@ -481,10 +481,10 @@ void InitializeaOperationCaptions(CFxLocalization::TKind AKind, bool AIsQz5) {
         gCaptions.reset();
         throw;
     }
-    gRefCount = 1;
+    gOperationCaptionsRefCount = 1;
 }
 
 void FinalizeaOperationCaptions() {
-    if (gRefCount == 0 || --gRefCount > 0) return;
+    if (gOperationCaptionsRefCount == 0 || --gOperationCaptionsRefCount > 0) return;
     gCaptions.reset();
 }

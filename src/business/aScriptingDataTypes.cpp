@@ -5,7 +5,7 @@ const String ScriptingNamespace = u"ZELVOR_Scripting";
 TQxScriptingDataTypeTable ScriptingDataTypeCaptions;
 
 namespace {
-int gRefCount = 0;
+int gScriptingDataTypesRefCount = 0;
 }
 
 const TQxScriptingDataTypeTable& ScriptingDataTypeNames() {
@@ -18,7 +18,7 @@ const TQxScriptingDataTypeTable& ScriptingDataTypeNames() {
 }
 
 void InitializeaScriptingDataTypes() {
-    if (gRefCount++ > 0) return;
+    if (gScriptingDataTypesRefCount++ > 0) return;
     ScriptingDataTypeCaptions = {{
         {u"Malé číslo", u"Celé číslo", u"Dátum a čas", u"Desatinné číslo s dvojitou presnosťou",
          u"Veľké desatinné číslo", u"Reťazec", u"Business object"},
@@ -29,7 +29,7 @@ void InitializeaScriptingDataTypes() {
 }
 
 void FinalizeaScriptingDataTypes() {
-    if (gRefCount == 0 || --gRefCount > 0) return;
+    if (gScriptingDataTypesRefCount == 0 || --gScriptingDataTypesRefCount > 0) return;
     for (auto& row : ScriptingDataTypeCaptions)
         for (auto& s : row) s.clear();
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-template <class I> IPtr<I> HardCast(const IPtr<IInterface>& AIntf) {
+template <class I> IPtr<I> HardCastInBusObjExtAssign(const IPtr<IInterface>& AIntf) {
     IPtr<I> result = Supports<I>(AIntf);
     if (!result) throw EIntfCastError(u"Interface not supported");
     return result;
@@ -21,7 +21,7 @@ void TQxAssignExtension::AddAssignFunc(const IPtr<IQxBOAssignFunc>& AAssignFunc)
 }
 
 IPtr<IQxBOAssignFunc> TQxAssignExtension::GetAssignFunc(Integer AIndex) {
-    return HardCast<IQxBOAssignFunc>(fAssignFuncs->GetItem(AIndex));
+    return HardCastInBusObjExtAssign<IQxBOAssignFunc>(fAssignFuncs->GetItem(AIndex));
 }
 
 Integer TQxAssignExtension::GetCount() { return fAssignFuncs->GetCount(); }
@@ -38,7 +38,7 @@ IPtr<IQxBOAssignFunc> TQxAssignExtension::FindAssignFunc(const TGUID& AID) {
 
 void TQxAssignExtension::Assign(const IPtr<IQxBusinessObject>& ASource) {
     IPtr<IQxBOAssignExtension> source;
-    if (ASource) source = HardCast<IQxBOAssignExtension>(IPtr<IInterface>(ASource));
+    if (ASource) source = HardCastInBusObjExtAssign<IQxBOAssignExtension>(IPtr<IInterface>(ASource));
     for (Integer i = 0, n = GetCount(); i < n; ++i) {
         IPtr<IQxBOAssignFunc> func = GetAssignFunc(i);
         if (source) {
@@ -62,11 +62,11 @@ void CFxBOExt::AddAssignFunc(const IPtr<IQxBusinessObject>& AObj, const IPtr<IQx
     const IPtr<IInterface> obj(AObj);
     IPtr<IInterface> found;
     IPtr<IQxBOAssignExtension> ext;
-    if (HardCast<IQxBOExtensionList>(obj)->FindExtension(IQxBOAssignExtension::IID, found))
-        ext = HardCast<IQxBOAssignExtension>(found);
+    if (HardCastInBusObjExtAssign<IQxBOExtensionList>(obj)->FindExtension(IQxBOAssignExtension::IID, found))
+        ext = HardCastInBusObjExtAssign<IQxBOAssignExtension>(found);
     if (!ext) {
         ext = MakeIntf<IQxBOAssignExtension, TQxAssignExtension>();
-        HardCast<IQxBOExtensionRegistration>(obj)->AddExtension(IPtr<IInterface>(ext));
+        HardCastInBusObjExtAssign<IQxBOExtensionRegistration>(obj)->AddExtension(IPtr<IInterface>(ext));
     }
     ext->AddAssignFunc(AAssignFunc);
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-template <class I, class T> IPtr<I> Require(const IPtr<T>& AIntf) {
+template <class I, class T> IPtr<I> RequireInBusObjFieldInfo(const IPtr<T>& AIntf) {
     IPtr<I> result = Supports<I>(AIntf);
     if (!result) throw EIntfCastError(u"Interface not supported");
     return result;
 }
 
 PQxBusinessFieldDescRecord FieldDesc(const IPtr<IQxBusinessObject>& AObj, const String& AName) {
-    PQxBusinessFieldDescRecord desc = Require<IQxBusinessData>(AObj)->GetFieldDesc(AName);
+    PQxBusinessFieldDescRecord desc = RequireInBusObjFieldInfo<IQxBusinessData>(AObj)->GetFieldDesc(AName);
     QX_ASSERT_MSG(desc != nullptr, Format(u"Field \"%s\" has no description", {AName}));
     return desc;
 }
@@ -39,7 +39,7 @@ TQxUnitQuantityFieldInfo::TQxUnitQuantityFieldInfo(const IPtr<IQxBusinessObject>
 }
 
 IPtr<IQxBusinessObject> TQxUnitQuantityFieldInfo::Obj() const {
-    return Require<IQxBusinessObject>(IPtr<IInterface>(static_cast<IQxCOMObject*>(fObj)));
+    return RequireInBusObjFieldInfo<IQxBusinessObject>(IPtr<IInterface>(static_cast<IQxCOMObject*>(fObj)));
 }
 
 String TQxUnitQuantityFieldInfo::GetDisplayLabel() {
@@ -112,11 +112,11 @@ void AddFieldInfo(const IPtr<IQxBusinessObject>& AObject, const IPtr<IQxFieldInf
     QX_ASSERT(AObject);
     IPtr<IInterface> found;
     IPtr<IQxFieldInfoExtension> extension;
-    if (Require<IQxBOExtensionList>(AObject)->FindExtension(IQxFieldInfoExtension::IID, found))
-        extension = Require<IQxFieldInfoExtension>(found);
+    if (RequireInBusObjFieldInfo<IQxBOExtensionList>(AObject)->FindExtension(IQxFieldInfoExtension::IID, found))
+        extension = RequireInBusObjFieldInfo<IQxFieldInfoExtension>(found);
     else {
         extension = MakeIntf<IQxFieldInfoExtension, TQxFieldInfoExtension>();
-        Require<IQxBOExtensionRegistration>(AObject)->AddExtension(IPtr<IInterface>(extension));
+        RequireInBusObjFieldInfo<IQxBOExtensionRegistration>(AObject)->AddExtension(IPtr<IInterface>(extension));
     }
     extension->AddField(AField);
 }

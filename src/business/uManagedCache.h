@@ -47,7 +47,7 @@ template <class K, class V> class IQxManagedCacheInternal : public IInterface {
 public:
     QX_INTERFACE_ID("{BF5EB935-C996-4462-A404-40C7B4E90C13}")
     // From the oldest entry to the newest.
-    virtual Core::Types::TVec<TPair<K, V>> GetAllItems() = 0;
+    virtual Core::Types::TVec<::TPair<K, V>> GetAllItems() = 0;
 };
 
 template <class K, class V>
@@ -113,11 +113,11 @@ public:
         delete n;
     }
     Integer GetCount() override { return static_cast<Integer>(fItems.size()); }
-    Core::Types::TVec<TPair<K, V>> GetAllItems() override {
-        std::vector<TPair<K, V>> r;
-        for (TNode* n = fHead; n; n = n->fNext) r.push_back(TPair<K, V>{n->fKey, n->fValue});
+    Core::Types::TVec<::TPair<K, V>> GetAllItems() override {
+        std::vector<::TPair<K, V>> r;
+        for (TNode* n = fHead; n; n = n->fNext) r.push_back(::TPair<K, V>{n->fKey, n->fValue});
         QX_ASSERT(static_cast<Integer>(r.size()) == GetCount());
-        return Core::Types::TVec<TPair<K, V>>::FromArray(std::move(r));
+        return Core::Types::TVec<::TPair<K, V>>::FromArray(std::move(r));
     }
 
 private:

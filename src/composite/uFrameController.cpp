@@ -10,7 +10,7 @@
 
 namespace {
 
-template <class I, class T> IPtr<I> As(const IPtr<T>& AObject) {
+template <class I, class T> IPtr<I> AsInFrameController(const IPtr<T>& AObject) {
     IPtr<I> result = Supports<I>(AObject);
     if (!result) throw EIntfCastError(u"Interface not supported");
     return result;
@@ -45,7 +45,7 @@ void TQxFrameController::CheckNotDisposed() {
 template <class F> void TQxFrameController::Broadcast(F AOperation) {
     CheckNotDisposed();
     for (const IPtr<IQxFrame>& frame : Members(fFrames)) AOperation(frame);
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AOperation(As<IQxFrame>(child));
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AOperation(AsInFrameController<IQxFrame>(child));
 }
 
 void TQxFrameController::Activate() {
@@ -56,7 +56,7 @@ void TQxFrameController::Activate() {
             const IPtr<IQxWinControl> dock = setup ? setup->GetDock() : nullptr;
             if (dock && dock->IsOnVisiblePage()) frame->Activate();
         }
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) As<IQxFrame>(child)->Activate();
+    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AsInFrameController<IQxFrame>(child)->Activate();
 }
 
 void TQxFrameController::Deactivate() {
@@ -94,7 +94,7 @@ void TQxFrameController::FocusControl(TDataSource* ADataSource, const String& AF
         if (AFocused) return;
     }
     for (const IPtr<IQxFrameController>& child : Members(fControllers)) {
-        As<IQxFrame>(child)->FocusControl(ADataSource, AFieldName, AFocused);
+        AsInFrameController<IQxFrame>(child)->FocusControl(ADataSource, AFieldName, AFocused);
         if (AFocused) return;
     }
 }
@@ -104,22 +104,22 @@ bool TQxFrameController::CanLeave() {
     for (const IPtr<IQxFrame>& frame : Members(fFrames))
         if (!frame->CanLeave()) return false;
     for (const IPtr<IQxFrameController>& child : Members(fControllers))
-        if (!As<IQxFrame>(child)->CanLeave()) return false;
+        if (!AsInFrameController<IQxFrame>(child)->CanLeave()) return false;
     return true;
 }
 
 void TQxFrameController::DatasetChangedOn(TDataSource* ADataSource, const IPtr<IQxDatasetEvents>& ADataset) {
-    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxFrame2>(f)->DatasetChangedOn(ADataSource, ADataset); });
+    Broadcast([&](const IPtr<IQxFrame>& f) { AsInFrameController<IQxFrame2>(f)->DatasetChangedOn(ADataSource, ADataset); });
 }
 
 void TQxFrameController::ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) {
     fAppContext = AAppContext;
-    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxAppContext2>(f)->ConnectToAppContext(AAppContext); });
+    Broadcast([&](const IPtr<IQxFrame>& f) { AsInFrameController<IQxAppContext2>(f)->ConnectToAppContext(AAppContext); });
 }
 
 void TQxFrameController::InitContext(const IPtr<IQxContext>& AContext) {
     fContext = AContext;
-    Broadcast([&](const IPtr<IQxFrame>& f) { As<IQxContextualObject2>(f)->InitContext(AContext); });
+    Broadcast([&](const IPtr<IQxFrame>& f) { AsInFrameController<IQxContextualObject2>(f)->InitContext(AContext); });
 }
 
 void TQxFrameController::SetIsInteractive(bool AValue) {
@@ -141,15 +141,15 @@ void TQxFrameController::FormShow() {
 IPtr<IQxFrameController> TQxFrameController::New() {
     CheckNotDisposed();
     const IPtr<IQxFrameController> child = IOCNew<IQxFrameController>(ControllerParts(), u"FrameController");
-    As<IQxAppContext2>(child)->ConnectToAppContext(fAppContext);
-    As<IQxFrameControllerInjection>(child)->SetFrameController(IPtr<IQxFrameController>(this));
+    AsInFrameController<IQxAppContext2>(child)->ConnectToAppContext(fAppContext);
+    AsInFrameController<IQxFrameControllerInjection>(child)->SetFrameController(IPtr<IQxFrameController>(this));
     fControllers->Add(child);
     return child;
 }
 
 IPtr<IQxFrameController> TQxFrameController::New(const String& AName) {
     const IPtr<IQxFrameController> child = New();
-    As<IQxFrame>(child)->SetName(AName);
+    AsInFrameController<IQxFrame>(child)->SetName(AName);
     return child;
 }
 
@@ -169,9 +169,9 @@ void TQxFrameController::Add(const IPtr<IQxFrame>& AFrame) {
             Format(u"Parameter AFrame with name \"%s\" already exists in Frames collection", {AFrame->GetName()}));
     fFrames->Add(AFrame);
     try {
-        As<IQxAppContext2>(AFrame)->ConnectToAppContext(fAppContext);
-        As<IQxContextualObject2>(AFrame)->InitContext(fContext);
-        As<IQxFrameControllerInjection>(AFrame)->SetFrameController(IPtr<IQxFrameController>(this));
+        AsInFrameController<IQxAppContext2>(AFrame)->ConnectToAppContext(fAppContext);
+        AsInFrameController<IQxContextualObject2>(AFrame)->InitContext(fContext);
+        AsInFrameController<IQxFrameControllerInjection>(AFrame)->SetFrameController(IPtr<IQxFrameController>(this));
     } catch (...) {
         // a frame that could not be set up is not one of this controller's frames
         if (fFrames) fFrames->Remove(AFrame);
@@ -185,7 +185,7 @@ IPtr<IQxFrame> TQxFrameController::CreateFrame(const String& AFrameName, const I
                                                const IPtr<IQxFrameDataStamp>& ADataStamp) {
     const IPtr<IQxFrame> frame = IOCNew<IQxFrame>(ControllerParts(), u"Frame");
     frame->SetName(AFrameName);
-    const IPtr<IQxFrameSetup> setup = As<IQxFrameSetup>(frame);
+    const IPtr<IQxFrameSetup> setup = AsInFrameController<IQxFrameSetup>(frame);
     setup->SetDock(ADock);
     setup->SetCLSID(ACLSID);
     setup->SetDataSource(ADataSource);
@@ -234,7 +234,7 @@ void TQxFrameController::Dispose() {
         while (frames->GetCount() > 0) {
             const IPtr<IQxFrame> frame = frames->GetItem(0);
             frames->Delete(0);
-            As<IQxDisposable>(frame)->Dispose();
+            AsInFrameController<IQxDisposable>(frame)->Dispose();
         }
         fFrames = nullptr;
     }
@@ -243,7 +243,7 @@ void TQxFrameController::Dispose() {
         while (controllers->GetCount() > 0) {
             const IPtr<IQxFrameController> child = controllers->GetItem(0);
             controllers->Delete(0);
-            As<IQxDisposable>(child)->Dispose();
+            AsInFrameController<IQxDisposable>(child)->Dispose();
         }
         fControllers = nullptr;
     }

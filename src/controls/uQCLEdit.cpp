@@ -16,7 +16,7 @@
 #include "platform/vcl/Touch.h"
 
 namespace {
-constexpr const char16_t* cMask = u"*****";
+constexpr const char16_t* cQCLEditMask = u"*****";
 
 TColor ZelvorColor(const String& AName) {
     IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
@@ -192,7 +192,7 @@ void TQCLCustEdit::ShowFieldValue() {
             if (fDataLink->Editing()) SetModified(true);
         }
     } else if (field) {
-        SetEditText(cMask);
+        SetEditText(cQCLEditMask);
     } else {
         SetAlignment(taLeftJustify);
         SetEditMask(String());

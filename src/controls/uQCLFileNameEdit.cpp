@@ -12,7 +12,7 @@ namespace {
 constexpr TColor cNoFill = 0xFF00FF;
 constexpr Integer CSIDL_PERSONAL = 5;
 
-TColor ZelvorColor(const String& AName) {
+TColor ZelvorColorInQCLFileNameEdit(const String& AName) {
     IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
     if (!styles) return cNoFill;
     try {
@@ -41,12 +41,12 @@ void TQCLCustFileNameEdit::SetDefaultButtonColors() {
     if (!QCLCustomStyleActive()) {
         fEditButtonNormalColor = cNoFill;
         fEditButtonDisabledColor = cNoFill;
-        fEditButtonHotColor = SupportsZelvorStyleManager() != nullptr ? ZelvorColor(u"zcl_EditButtonHot") : cNoFill;
+        fEditButtonHotColor = SupportsZelvorStyleManager() != nullptr ? ZelvorColorInQCLFileNameEdit(u"zcl_EditButtonHot") : cNoFill;
     } else {
-        fEditButtonNormalColor = ZelvorColor(u"zcl_EditBackEnabled");
-        fEditButtonDisabledColor = ZelvorColor(u"zcl_EditBackDisabled");
-        fEditButtonHotColor = ZelvorColor(u"zcl_EditBackEnabled");
-        fEditButtonFocusedColor = ZelvorColor(u"zcl_EditBackFocused");
+        fEditButtonNormalColor = ZelvorColorInQCLFileNameEdit(u"zcl_EditBackEnabled");
+        fEditButtonDisabledColor = ZelvorColorInQCLFileNameEdit(u"zcl_EditBackDisabled");
+        fEditButtonHotColor = ZelvorColorInQCLFileNameEdit(u"zcl_EditBackEnabled");
+        fEditButtonFocusedColor = ZelvorColorInQCLFileNameEdit(u"zcl_EditBackFocused");
     }
 }
 

@@ -11,12 +11,12 @@
 #include "platform/vcl/Touch.h"
 
 namespace {
-constexpr const char16_t* cMask = u"*****";
+constexpr const char16_t* cQCLMemoMask = u"*****";
 
 // The field's text, or the mask where data protection denies the field.
 String TextProtected(TComponent* AControl, TField* AField, bool ADisplay) {
     TDataSet* ds = AField->DataSet();
-    if (!TComponentHelper::DataProtectionAccessibleByField(AControl, ds, AField)) return cMask;
+    if (!TComponentHelper::DataProtectionAccessibleByField(AControl, ds, AField)) return cQCLMemoMask;
     return ADisplay ? AField->DisplayText() : AField->AsString();
 }
 
@@ -173,8 +173,8 @@ void TQCLCustMemo::DataChange(TObject*) {
     TField* field = FDataLink->Field();
     const bool inFull = FAutoDisplay || (FDataLink->Editing() && FMemoLoaded);
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
-        if (field->IsBlob() && inFull) Lines()->SetText(cMask);
-        else SetText(cMask);
+        if (field->IsBlob() && inFull) Lines()->SetText(cQCLMemoMask);
+        else SetText(cQCLMemoMask);
         FMemoLoaded = false;
         return;
     }

@@ -106,7 +106,7 @@ TQCLCustPanel::~TQCLCustPanel() {
 }
 
 namespace {
-bool CustomStyle() { return StyleServices()->Enabled() && !StyleServices()->IsSystemStyle(); }
+bool CustomStyleInQCLPanel() { return StyleServices()->Enabled() && !StyleServices()->IsSystemStyle(); }
 } // namespace
 
 void TQCLCustPanel::SetPanelColor(TQCLPanelColor Value) {
@@ -226,7 +226,7 @@ void TQCLCustPanel::Dispatch(TMessage& m) {
         return;
     case QM_FORMACTIVATION:
         fFormActive = m.WParam == 1;
-        if (fPanelColor == pcFormTitleBackground && CustomStyle()) Invalidate();
+        if (fPanelColor == pcFormTitleBackground && CustomStyleInQCLPanel()) Invalidate();
         DefaultHandler(m);
         return;
     case WM_PRINTCLIENT:
@@ -302,7 +302,7 @@ void TQCLCustPanel::Paint() {
     }
     c->Brush()->SetStyle(bsClear);
     c->Font()->Assign(Font());
-    if (CustomStyle() && fPanelColor != pcCustom) c->Font()->SetColor(s->GetSystemColor(clWindowText));
+    if (CustomStyleInQCLPanel() && fPanelColor != pcCustom) c->Font()->SetColor(s->GetSystemColor(clWindowText));
     if (!Caption().empty()) {
         const Integer h = c->TextHeight(u"W");
         TRect t = r;
@@ -327,7 +327,7 @@ bool TQCLCustPanel::IsOnVisiblePage() { return TWinControlHelper::IsOnVisiblePag
 
 bool TQCLCustPanel::GetLabelFontColor(TColor& AColor) {
     if (fPanelColor != pcTabSheetGray) return false;
-    AColor = CustomStyle() ? StyleServices()->GetSystemColor(clWindowText) : clWindowText;
+    AColor = CustomStyleInQCLPanel() ? StyleServices()->GetSystemColor(clWindowText) : clWindowText;
     return true;
 }
 

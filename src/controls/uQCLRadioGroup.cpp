@@ -9,7 +9,7 @@
 #include "styles/iZELVORStylesACe.h"
 
 namespace {
-constexpr const char16_t* cMask = u"*****";
+constexpr const char16_t* cQCLRadioGroupMask = u"*****";
 }
 
 const TPublishedInfo* TQCLRadioGroup::QxPublishedInfo() {
@@ -98,7 +98,7 @@ void TQCLRadioGroup::SetValue(const String& AValue) {
 void TQCLRadioGroup::DataChange(TObject*) {
     if (Bound() && FDataLink->Field()) {
         TField* f = FDataLink->Field();
-        SetValue(TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cMask));
+        SetValue(TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cQCLRadioGroupMask));
     } else SetValue(String());
 }
 

@@ -4,16 +4,16 @@
 #include "platform/vcl/StyleHooks.h"
 
 namespace {
-Integer gInitCount = 0;
+Integer gQxCheckBoxInitCount = 0;
 }
 
 void InitializeQxCheckBox() {
-    if (gInitCount++ > 0) return;
+    if (gQxCheckBoxInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
     RegisterClass<TQxCheckBox>();
 }
 
 void FinalizeQxCheckBox() {
-    if (gInitCount == 0 || --gInitCount > 0) return;
+    if (gQxCheckBoxInitCount == 0 || --gQxCheckBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxCheckBox, TQCLCustCheckBoxStyleHook>();
 }

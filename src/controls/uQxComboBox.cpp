@@ -27,16 +27,16 @@ void TQxComboBox::DestroyWnd() {
 }
 
 namespace {
-Integer gInitCount = 0;
+Integer gQxComboBoxInitCount = 0;
 }
 
 void InitializeQxComboBox() {
-    if (gInitCount++ > 0) return;
+    if (gQxComboBoxInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxComboBox, TQCLCustComboBoxStyleHook>();
     RegisterClass<TQxComboBox>();
 }
 
 void FinalizeQxComboBox() {
-    if (gInitCount == 0 || --gInitCount > 0) return;
+    if (gQxComboBoxInitCount == 0 || --gQxComboBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxComboBox, TQCLCustComboBoxStyleHook>();
 }

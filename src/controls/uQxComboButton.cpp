@@ -14,16 +14,16 @@ void TQxComboButton::DoClick(TObject* Sender, Integer Index) {
 }
 
 namespace {
-Integer gInitCount = 0;
+Integer gQxComboButtonInitCount = 0;
 }
 
 void InitializeQxComboButton() {
-    if (gInitCount++ > 0) return;
+    if (gQxComboButtonInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxComboButton, TQCLCustComboButtonStyleHook>();
     RegisterClass<TQxComboButton>();
 }
 
 void FinalizeQxComboButton() {
-    if (gInitCount == 0 || --gInitCount > 0) return;
+    if (gQxComboButtonInitCount == 0 || --gQxComboButtonInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxComboButton, TQCLCustComboButtonStyleHook>();
 }

@@ -14,16 +14,16 @@ bool QxEditIsValidChar(TQCLCustEdit* AEdit, bool AInherited, Char AKey) {
 bool TQxEdit::IsValidChar(Char AKey) { return QxEditIsValidChar(this, TQCLEdit::IsValidChar(AKey), AKey); }
 
 namespace {
-Integer gInitCount = 0;
+Integer gQxEditInitCount = 0;
 }
 
 void InitializeQxEdit() {
-    if (gInitCount++ > 0) return;
+    if (gQxEditInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxEdit, TQCLCustEditStyleHook>();
     RegisterClass<TQxEdit>();
 }
 
 void FinalizeQxEdit() {
-    if (gInitCount == 0 || --gInitCount > 0) return;
+    if (gQxEditInitCount == 0 || --gQxEditInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxEdit, TQCLCustEditStyleHook>();
 }

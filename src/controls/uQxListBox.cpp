@@ -28,16 +28,16 @@ void TQxListBox::CreateWnd() {
 }
 
 namespace {
-Integer gInitCount = 0;
+Integer gQxListBoxInitCount = 0;
 }
 
 void InitializeQxListBox() {
-    if (gInitCount++ > 0) return;
+    if (gQxListBoxInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxListBox, TListBoxStyleHook>();
     RegisterClass<TQxListBox>();
 }
 
 void FinalizeQxListBox() {
-    if (gInitCount == 0 || --gInitCount > 0) return;
+    if (gQxListBoxInitCount == 0 || --gQxListBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxListBox, TListBoxStyleHook>();
 }

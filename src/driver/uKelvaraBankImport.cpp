@@ -27,7 +27,7 @@ namespace {
 
 constexpr Integer cStatementColumns = 38;
 
-const char16_t* const cNoFolder = u"Adresár %s neexistuje, preto sa nedá v operácii pokračovať.";
+const char16_t* const cKelvaraBankImportNoFolder = u"Adresár %s neexistuje, preto sa nedá v operácii pokračovať.";
 const char16_t* const cNoFile = u"Súbor %s\r\nneexistuje.";
 const char16_t* const cUnreadableFile = u"Súbor %s\r\nnie je možné načítať.";
 
@@ -268,7 +268,7 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
     ReportCommand(visual ? nullptr : params, problem);
 
     if (path.empty() || !DirectoryExists(path)) {
-        fail(u"Chyba", Format(cNoFolder, {path}), QRLMessageBox::mdError, false);
+        fail(u"Chyba", Format(cKelvaraBankImportNoFolder, {path}), QRLMessageBox::mdError, false);
         return false;
     }
 

@@ -11,12 +11,12 @@ bool IsSeparator(Char c) {
     return S.find(c) != StringView::npos;
 }
 
-Char Lower(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) : c; }
+Char LowerInQRExprText(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) : c; }
 
 bool WordAt(const String& s, size_t i, StringView word) {
     if (i + word.size() > s.size()) return false;
     for (size_t k = 0; k < word.size(); ++k)
-        if (Lower(s[i + k]) != word[k]) return false;
+        if (LowerInQRExprText(s[i + k]) != word[k]) return false;
     if (i > 0 && !IsSeparator(s[i - 1])) return false;
     size_t after = i + word.size();
     return after == s.size() || IsSeparator(s[after]);

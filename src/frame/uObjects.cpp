@@ -13,8 +13,8 @@
 #include "system/iQRLTalmyrEnv.h"
 
 namespace {
-std::mutex gUnitLock;
-Integer gUnitCount = 0;
+std::mutex gObjectsUnitLock;
+Integer gObjectsUnitCount = 0;
 
 bool HasSection(const TStringList& ASections, const String& AName) {
     for (Integer i = 0; i < ASections.Count(); ++i)
@@ -161,14 +161,14 @@ void ReadConfigurationFile(const String& APath) {
 void LoadConfiguration() { ReadConfigurationFile(QRLTalmyrEnv::QRLPackagePath()); }
 
 void InitializeObjects() {
-    std::lock_guard<std::mutex> g(gUnitLock);
-    if (gUnitCount++ > 0) return;
+    std::lock_guard<std::mutex> g(gObjectsUnitLock);
+    if (gObjectsUnitCount++ > 0) return;
     LoadConfiguration();
 }
 
 void FinalizeObjects() {
-    std::lock_guard<std::mutex> g(gUnitLock);
-    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    std::lock_guard<std::mutex> g(gObjectsUnitLock);
+    if (gObjectsUnitCount == 0 || --gObjectsUnitCount > 0) return;
     TQxTalmyrSettings& s = TalmyrSettings();
     for (String* str : {&s.StorageFile, &s.Locale, &s.ServiceNameSuffix, &s.ProxyServer, &s.ProxyUser,
                         &s.ProxyPassword, &s.DefaultConnection, &s.POSDebugLogDirectory, &s.POSDebugDetails,

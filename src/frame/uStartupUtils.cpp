@@ -11,8 +11,8 @@
 #include "system/uLogs.h"
 
 namespace {
-std::mutex gUnitLock;
-Integer gUnitCount = 0;
+std::mutex gStartupUtilsUnitLock;
+Integer gStartupUtilsUnitCount = 0;
 
 // The text of a switch after its prefix; false for a parameter that is no switch.
 bool SwitchText(const String& AParam, String& AText) {
@@ -89,13 +89,13 @@ void LogStartupPaths() {
 }
 
 void InitializeStartupUtils() {
-    std::lock_guard<std::mutex> g(gUnitLock);
-    if (gUnitCount++ > 0) return;
+    std::lock_guard<std::mutex> g(gStartupUtilsUnitLock);
+    if (gStartupUtilsUnitCount++ > 0) return;
     LogCommandLine();
     LogStartupPaths();
 }
 
 void FinalizeStartupUtils() {
-    std::lock_guard<std::mutex> g(gUnitLock);
-    if (gUnitCount > 0) --gUnitCount;
+    std::lock_guard<std::mutex> g(gStartupUtilsUnitLock);
+    if (gStartupUtilsUnitCount > 0) --gStartupUtilsUnitCount;
 }

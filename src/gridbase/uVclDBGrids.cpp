@@ -14,7 +14,7 @@ QX_DEFINE_ENUM_TYPEINFO(TDBGridOption, dgEditing, dgAlwaysShowEditor, dgTitles, 
                         dgDisableSorting)
 
 namespace {
-const Char* const SNotAllowedOnUnidirectional = u"Operation not allowed on a unidirectional dataset";
+const Char* const SVclDBGridsNotAllowedOnUnidirectional = u"Operation not allowed on a unidirectional dataset";
 constexpr uint32_t cLayoutOptionsMask = 0x36F;
 
 // The shared indicator pictures: five images drawn once per size (13 and 26 pixels).
@@ -162,7 +162,7 @@ TQVclCustomDBGrid::~TQVclCustomDBGrid() {
 void TQVclCustomDBGrid::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
     if (Value && Value->DataSet() && Value->DataSet()->IsUnidirectional())
-        DatabaseError(SNotAllowedOnUnidirectional);
+        DatabaseError(SVclDBGridsNotAllowedOnUnidirectional);
     FBookmarks->Clear();
     FDataLink->SetDataSource(Value);
     if (Value) Value->FreeNotification(this);

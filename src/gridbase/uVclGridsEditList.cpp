@@ -6,7 +6,7 @@
 #include "platform/vcl/Themes.h"
 
 namespace {
-bool Has(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
+bool HasInVclGridsEditList(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
 constexpr Cardinal cSearchPause = 2000; // ms after which typing starts a new search
 constexpr size_t cSearchMax = 32;
 constexpr Integer cDefaultDpi = 96;
@@ -200,14 +200,14 @@ void TQVclInplaceEditList::HandleDropDownKeys(Word& Key, TShiftState Shift) {
     switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
-        if (FListVisible && !Has(Shift, ssAlt)) {
+        if (FListVisible && !HasInVclGridsEditList(Shift, ssAlt)) {
             CloseDropDownList(Key == VK_RETURN);
             Key = 0;
         }
         break;
     case VK_UP:
     case VK_DOWN:
-        if (Has(Shift, ssAlt)) {
+        if (HasInVclGridsEditList(Shift, ssAlt)) {
             if (FListVisible) CloseDropDownList(true);
             else OpenDropDownList();
             Key = 0;

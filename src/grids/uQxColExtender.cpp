@@ -624,9 +624,9 @@ void TQxColExtender::DrawCheck(const TRect& ARect, bool AChecked, bool AAvailabl
         // the style's own glyph at its real size, one pixel to the left, never outside the box
         const TThemedElementDetails details = s->GetElementDetails(
             !AAvailable ? tbCheckBoxMixedNormal : AChecked ? tbCheckBoxCheckedNormal : tbCheckBoxUncheckedNormal);
-        TSize glyph(size, size);
+        TSize glyph{size, size};
         if (!s->GetElementSize(c->Handle(), details, &box, esActual, glyph, 0) || glyph.cx <= 0 || glyph.cy <= 0)
-            glyph = TSize(size, size);
+            glyph = TSize{size, size};
         const TRect at(left - 1, top, left - 1 + glyph.cx, top + glyph.cy);
         s->DrawElement(c->Handle(), details, at, &box, 0);
         return;

@@ -49,7 +49,7 @@ const char16_t* const cWaitCaptionUnmark = u"Odznačovanie záznamov";
 const char16_t* const cWaitTextMark = u"Označovanie záznamov v gride";
 const char16_t* const cWaitTextUnmark = u"Odznačovanie záznamov v gride";
 
-TColor StyleColor(const char16_t* AName) {
+TColor StyleColorInQxDBGrid(const char16_t* AName) {
     IPtr<IQxZelvorStyleManagerACe> s = SupportsZelvorStyleManager();
     return s ? TColor(s->GetZELVORColor(AName)) : clNone;
 }
@@ -483,7 +483,7 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
         // The separator's pixel column is the cell's own last one, which the next cell does not paint over.
         const Integer x = ARect.Right - 1 + (GetGridsLineOption() ? 1 : 0);
         canvas->Brush()->SetStyle(bsSolid);
-        canvas->Brush()->SetColor(StyleColor(u"zcl_GridLineColor"));
+        canvas->Brush()->SetColor(StyleColorInQxDBGrid(u"zcl_GridLineColor"));
         canvas->FillRect(TRect(x, ARect.Top + 3, x + 1, ARect.Bottom - 3));
     }
     if (show && column) {

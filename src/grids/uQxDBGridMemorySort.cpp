@@ -12,7 +12,7 @@ bool QxGridIsMemoryDataset(TDataSet* ADataSet) { return dynamic_cast<TQxMemoryDa
 #include "runtime/iQRLGuids.h"
 
 namespace {
-bool IsClassID(const String& APacked) {
+bool IsClassIDInQxDBGridMemorySort(const String& APacked) {
     return !Trim(APacked).empty() && QRLGuid::IsValidPackedGUID(APacked) && !QRLGuid::IsNull(APacked);
 }
 }  // namespace
@@ -28,9 +28,9 @@ void QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const St
         std::unique_ptr<TQxParameter> value(FieldToParameter(f));
         const String cls = mem->GetCLSIDForField(f->FieldName());
         TQxParameter* target = nullptr;
-        if (IsClassID(cls))
+        if (IsClassIDInQxDBGridMemorySort(cls))
             target = AList->AddObjectLink(f->DisplayName(), f->DisplayName(), QRLGuid::Unpack(cls));
-        else if (SameText(f->FieldName(), AFieldName) && IsClassID(ABusinessObjectCLSID))
+        else if (SameText(f->FieldName(), AFieldName) && IsClassIDInQxDBGridMemorySort(ABusinessObjectCLSID))
             target = AList->AddObjectLink(f->DisplayName(), f->DisplayName(), QRLGuid::Unpack(ABusinessObjectCLSID));
         else if (value)
             target = AList->Add(f->DisplayName(), f->DisplayName(), value->DataType());

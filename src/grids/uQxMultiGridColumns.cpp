@@ -34,7 +34,7 @@
 
 namespace {
 
-const Char* const cProtected = u"*****";
+const Char* const cQxMultiGridColumnsProtected = u"*****";
 const Char* const cNotAllowed = u"Táto hodnota nie je povolená: %s";
 
 void ShowColumnMsg(TField* AField, const String& AText, TCustomForm* AForm) {
@@ -250,7 +250,7 @@ String TQxMultiGridCustomColumn::GetText() {
     String text;
     if (LinkHasField()) {
         TField* field = Field();
-        if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cProtected;
+        if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
         text = field->InheritsFrom(TBlobField::StaticClassInfo()) ? field->AsString() : field->DisplayText();
     }
     OnGetTextEvent(this, text);
@@ -551,7 +551,7 @@ TQxMultiGridBooleanColumn::TQxMultiGridBooleanColumn(TComponent* AOwner) : TQxMu
 String TQxMultiGridBooleanColumn::GetText() {
     if (!LinkHasField()) return String();
     TField* field = Field();
-    if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cProtected;
+    if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
     if (field->DataType() == ftBoolean) {
         if (field->IsNull()) return String();
         return PickList()->Strings(field->AsBoolean() ? 1 : 0);
@@ -610,7 +610,7 @@ void TQxMultiGridDateColumn::Notification(TComponent* AComponent, TOperation AOp
 }
 
 String TQxMultiGridDateColumn::GetText() {
-    if (LinkHasField() && !DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cProtected;
+    if (LinkHasField() && !DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
     const String text = TQxMultiGridCustomColumn::GetText();
     TDateTime date = CFxDate::NullDate();
     String format;
@@ -779,7 +779,7 @@ String TQxMultiGridNumericTimeColumn::GetEditMask() { return fMask.empty() ? Str
 String TQxMultiGridNumericTimeColumn::GetText() {
     if (!LinkHasField()) return String();
     TField* field = Field();
-    if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cProtected;
+    if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
     const bool whole = Trim(GetEditMask()) == cWholeSecondsMask;
     const double value = field->AsFloat();
     String text;

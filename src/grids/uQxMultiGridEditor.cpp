@@ -36,9 +36,9 @@
 
 namespace {
 
-constexpr Word cKeyA = 0x41, cKeyC = 0x43, cKeyF = 0x46, cKeyT = 0x54, cNumpad3 = 0x63;
+constexpr Word cQxMultiGridEditorKeyA = 0x41, cQxMultiGridEditorKeyC = 0x43, cQxMultiGridEditorKeyF = 0x46, cKeyT = 0x54, cQxMultiGridEditorNumpad3 = 0x63;
 
-bool Has(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
+bool HasInQxMultiGridEditor(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
 
 // Exactly these of Shift, Ctrl and Alt are held.
 bool ShiftIs(TShiftState AShift, std::initializer_list<TShiftStateItem> AItems) {
@@ -49,7 +49,7 @@ bool ShiftIs(TShiftState AShift, std::initializer_list<TShiftStateItem> AItems) 
 }
 
 
-String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), ADate); }
+String DateTextInQxMultiGridEditor(TDateTime ADate) { return CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), ADate); }
 
 } // namespace
 
@@ -541,7 +541,7 @@ void TQxInplaceEdit::DoButtonClick() {
 }
 
 bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
-    if ((Key == VK_RETURN || Key == VK_ESCAPE) && IsDroppedDown() && !Has(Shift, ssAlt)) {
+    if ((Key == VK_RETURN || Key == VK_ESCAPE) && IsDroppedDown() && !HasInQxMultiGridEditor(Shift, ssAlt)) {
         CloseUp(Key == VK_RETURN);
         Key = 0;
         return true;
@@ -637,28 +637,28 @@ void TQxInplaceEdit::DateKeyDown(Word& Key, TShiftState Shift, bool& AHandled) {
     date = CFxMonthCalendar::NvlDate(date, Now());
     const bool plus = Key == VK_ADD;
     if (ShiftIs(Shift, {ssShift, ssCtrl})) date = plus ? CFxMonthCalendar::IncYear(date) : CFxMonthCalendar::DecYear(date);
-    else if (Has(Shift, ssShift)) date = plus ? CFxMonthCalendar::IncMonth(date) : CFxMonthCalendar::DecMonth(date);
+    else if (HasInQxMultiGridEditor(Shift, ssShift)) date = plus ? CFxMonthCalendar::IncMonth(date) : CFxMonthCalendar::DecMonth(date);
     else date += plus ? 1 : -1;
     column->ApplyDate(date);
-    SetText(DateText(date));
+    SetText(DateTextInQxMultiGridEditor(date));
     SelectAll();
     Key = 0;
     AHandled = true;
 }
 
 void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
-    fWasCtrlSpace = Has(Shift, ssCtrl) && Key == VK_SPACE;
+    fWasCtrlSpace = HasInQxMultiGridEditor(Shift, ssCtrl) && Key == VK_SPACE;
     bool handled = false;
     DateKeyDown(Key, Shift, handled);
     if (handled) return;
-    if (FEditStyle == esEllipsis && Key == VK_RETURN && Has(Shift, ssCtrl)) {
+    if (FEditStyle == esEllipsis && Key == VK_RETURN && HasInQxMultiGridEditor(Shift, ssCtrl)) {
         if (FGrid) FGrid->EditButtonClick();
         if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
         return;
     }
     FKey = Key;
     const bool toGridCanModify = FGrid && FGrid->CanEditModify();
-    if (Has(Shift, ssShift) && Has(Shift, ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
+    if (HasInQxMultiGridEditor(Shift, ssShift) && HasInQxMultiGridEditor(Shift, ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
         SendToParent(Key, Shift);
         if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
     } else {
@@ -667,23 +667,23 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         const bool whole = len > 0 && selStart == 0 && selEnd == len;
         switch (Key) {
         case VK_TAB:
-            if (!Has(Shift, ssAlt)) SendToParent(Key, Shift);
+            if (!HasInQxMultiGridEditor(Shift, ssAlt)) SendToParent(Key, Shift);
             break;
         case VK_ESCAPE:
             // a modified text stays: the key-press reloads the value
             if (!Modified()) SendToParent(Key, Shift);
             break;
-        case VK_PRIOR: case VK_NEXT: case VK_UP: case VK_DOWN: case cKeyA:
+        case VK_PRIOR: case VK_NEXT: case VK_UP: case VK_DOWN: case cQxMultiGridEditorKeyA:
             SendToParent(Key, Shift);
             break;
         case VK_END:
             if (FGrid && FGrid->AlwaysShowEditor() &&
-                (Has(Shift, ssCtrl) || ((SelLength() == 0 || selStart == 0) && selEnd == len)))
+                (HasInQxMultiGridEditor(Shift, ssCtrl) || ((SelLength() == 0 || selStart == 0) && selEnd == len)))
                 SendToParent(Key, Shift);
             break;
         case VK_HOME:
             if (FGrid && FGrid->AlwaysShowEditor() &&
-                (Has(Shift, ssCtrl) || (selStart == 0 && (selEnd == 0 || selEnd == len))))
+                (HasInQxMultiGridEditor(Shift, ssCtrl) || (selStart == 0 && (selEnd == 0 || selEnd == len))))
                 SendToParent(Key, Shift);
             break;
         case VK_LEFT:
@@ -713,15 +713,15 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
                 SendToParent(Key, Shift);
             }
             break;
-        case cKeyC:
-        case cNumpad3:
+        case cQxMultiGridEditorKeyC:
+        case cQxMultiGridEditorNumpad3:
             if (ShiftIs(Shift, {ssCtrl}) && FGrid && FGrid->SelectedRowCount() > 0) {
                 SendToParent(Key, Shift);
                 if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
                 return;
             }
             break;
-        case cKeyF:
+        case cQxMultiGridEditorKeyF:
             SendToParent(Key, Shift);
             break;
         case VK_F2: {
@@ -783,7 +783,7 @@ bool TQxInplaceEdit::DateKeyPress(Char& Key) {
         } else if ((Key == u'T' || Key == u't') && FGrid && FGrid->CanEditModify()) {
             const TDateTime today = std::floor(Now());
             column->ApplyDate(today);
-            SetText(DateText(today));
+            SetText(DateTextInQxMultiGridEditor(today));
             SelectAll();
         }
         Key = 0;

@@ -23,11 +23,11 @@ TColor StyleColor(const String& AName) {
     IPtr<IQxZelvorStyleManagerACe> s = SupportsZelvorStyleManager();
     return s ? TColor(s->GetZELVORColor(AName)) : clNone;
 }
-bool QCLGridCustomStyle() {
+bool QCLGridCustomStyleInQxMultiGridRowCache() {
     TCustomStyleServices* s = StyleServices();
     return s && s->Enabled() && !s->IsSystemStyle();
 }
-bool StylesEnabled() {
+bool StylesEnabledInQxMultiGridRowCache() {
     TCustomStyleServices* s = StyleServices();
     return s && s->Enabled();
 }
@@ -367,7 +367,7 @@ bool TQxMultiGrid::TQxBookmarkList::Refresh() {
 TColor TQxMultiGrid::TQxMultiGridColors::GetBackgroundColor() { return StyleColor(u"zcl_GridBackgroundColor"); }
 
 TColor TQxMultiGrid::TQxMultiGridColors::GetColorForHorizontalLineRow(bool ARowLine) {
-    if (!QCLGridCustomStyle()) return clBtnShadow;
+    if (!QCLGridCustomStyleInQxMultiGridRowCache()) return clBtnShadow;
     return StyleColor(ARowLine ? u"zcl_MultiGridExtLineColor" : u"zcl_GridLineColor");
 }
 
@@ -383,7 +383,7 @@ void TQxMultiGrid::TQxMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFoc
                                                         bool AIsSelect, bool AForcedRO, bool AIsGap,
                                                         TColor& ABrushColor, TColor& APenColor,
                                                         TColor& AFontColor) {
-    if (QCLGridCustomStyle()) {
+    if (QCLGridCustomStyleInQxMultiGridRowCache()) {
         String pair;
         if (AIsActive) {
             const bool selected = AIsSelect && (AReadOnly || !AFocused || !AIsGap);
@@ -406,7 +406,7 @@ void TQxMultiGrid::TQxMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFoc
         if (AIsActive && AFocused) {
             ABrushColor = clHighlight;
             AFontColor = clHighlightText;
-            if (StylesEnabled()) {
+            if (StylesEnabledInQxMultiGridRowCache()) {
                 ABrushColor = StyleServices()->GetSystemColor(clHighlight);
                 AFontColor = StyleServices()->GetSystemColor(clHighlightText);
             }

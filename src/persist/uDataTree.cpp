@@ -72,7 +72,7 @@ struct TTreeRoot {
 
 Char FoldAscii(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 
-bool SameName(const String& a, const String& b) {
+bool SameNameInDataTree(const String& a, const String& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
@@ -653,12 +653,12 @@ private:
 
     static TNodeRec* FindChild(TNodeRec* r, const String& name) {
         for (TNodeRec* c = r->FirstChild; c; c = c->Next)
-            if (SameName(c->Name, name)) return c;
+            if (SameNameInDataTree(c->Name, name)) return c;
         return nullptr;
     }
     static TAttrRec* FindAttr(TNodeRec* r, const String& name) {
         for (TAttrRec* a = r->FirstAttr; a; a = a->Next)
-            if (SameName(a->Name, name)) return a;
+            if (SameNameInDataTree(a->Name, name)) return a;
         return nullptr;
     }
 

@@ -19,7 +19,7 @@ std::array<TQxParameterClass, kDataTypeCount>& DataTypeClasses() {
     return classes;
 }
 
-bool SameName(const String& A, const String& B) { return QRLString::Same(A, B, false); }
+bool SameNameInParams(const String& A, const String& B) { return QRLString::Same(A, B, false); }
 
 } // namespace
 
@@ -307,14 +307,14 @@ TQxParameter* TQxParameter::NewFromDataType(TQxDataType ADataType, const String&
 TQxParameter* TQxParameter::GetOrCreateParam(TQxDataType ADataType, const String& AName) {
     for (Integer i = 0; i < Count(); ++i) {
         TQxParameter* m = Member(i);
-        if (SameName(m->FName, AName) && m->GetDataType() == ADataType) return m;
+        if (SameNameInParams(m->FName, AName) && m->GetDataType() == ADataType) return m;
     }
     return NewFromDataType(ADataType, AName);
 }
 
 Integer TQxParameter::IndexOfName(const String& AParamName) {
     for (Integer i = 0; i < Count(); ++i)
-        if (SameName(Member(i)->FName, AParamName)) return i;
+        if (SameNameInParams(Member(i)->FName, AParamName)) return i;
     return -1;
 }
 
@@ -332,7 +332,7 @@ TQxParameter* TQxParameter::ParamByName(const String& AName) {
 
 TQxParameter* TQxParameter::ParamByNameCap(const String& AName) {
     for (Integer i = 0; i < Count(); ++i)
-        if (SameName(Member(i)->ParamNameCap(), AName)) return Member(i);
+        if (SameNameInParams(Member(i)->ParamNameCap(), AName)) return Member(i);
     return nullptr;
 }
 
@@ -513,7 +513,7 @@ bool TQxParameters::HasSameStructure(TQxParameters* AParams, bool AByName) {
             other = AParams->ParamByName(m->Name());
         } else {
             other = AParams->Member(i);
-            if (!SameName(other->Name(), m->Name())) return false;
+            if (!SameNameInParams(other->Name(), m->Name())) return false;
         }
         if (!other || other->DataType() != m->DataType()) return false;
     }

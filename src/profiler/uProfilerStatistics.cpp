@@ -24,7 +24,7 @@ const String kAllThreads = u"All thread";
 // an empty children list, children time and grouping.
 constexpr Int64 kMinEntryBytes = 1 + (1 + 4 + 4 + 4 + 4) + 4 + 8 * 3 + (1 + 4) + 8 + 1;
 
-Int64 Remaining(TStream* AStream) { return AStream->Size() - AStream->Position(); }
+Int64 RemainingInProfilerStatistics(TStream* AStream) { return AStream->Size() - AStream->Position(); }
 
 String ThreadKey(Cardinal AThreadID) {
     const std::string s = "Thread_" + std::to_string(AThreadID);
@@ -356,7 +356,7 @@ void TQxMethodsCollection::ReadFromStream(TStream* AStream, Integer ALevel) {
     CheckedRead(AStream, &count, 4);
     if (count <= 0) return;
     // children of a child are never written; every entry takes at least its minimal size
-    if (ALevel >= 2 || Int64(count) * kMinEntryBytes > Remaining(AStream))
+    if (ALevel >= 2 || Int64(count) * kMinEntryBytes > RemainingInProfilerStatistics(AStream))
         throw EProfiler(sProfilerDataNotConsistent);
     for (Integer i = 0; i < count; ++i) {
         IPtr<IQxProfilerMathodCallData> data(new TQxProfilerMathodCallData);
@@ -529,7 +529,7 @@ TQxProfile CFxProfilerOutputStatistic::ReadProfile(const IPtr<IQxProfilingHandle
         // a string longer than what remains is no header of ours
         Integer length = 0;
         const Int64 at = AStream->Position();
-        if (Remaining(AStream) >= 4) AStream->ReadBuffer(&length, 4);
+        if (RemainingInProfilerStatistics(AStream) >= 4) AStream->ReadBuffer(&length, 4);
         if (length != Integer(ToUtf8(AExpected).size())) throw EProfiler(refused);
         AStream->Seek(at, soBeginning);
         if (TStreamHelper::ReadUTF8String(AStream) != AExpected) throw EProfiler(refused);
@@ -541,7 +541,7 @@ TQxProfile CFxProfilerOutputStatistic::ReadProfile(const IPtr<IQxProfilingHandle
             *o = New(AProfilerHandler);
             Supports<IQxProfilerStream>(*o)->ReadFromStream(AStream);
         }
-        if (Remaining(AStream) < 4) { // the trailer is missing: the stream ends early
+        if (RemainingInProfilerStatistics(AStream) < 4) { // the trailer is missing: the stream ends early
             Integer dummy;
             AStream->ReadBuffer(&dummy, 4);
         }

@@ -222,7 +222,7 @@ public:
     virtual void Add(const K& key, const V& value) = 0;
     // A missing key is ignored.
     virtual void Remove(const K& key) = 0;
-    virtual TPair<K, V> ExtractPair(const K& key) = 0;
+    virtual ::TPair<K, V> ExtractPair(const K& key) = 0;
     virtual void Clear() = 0;
     virtual void TrimExcess() = 0;
     virtual bool TryGetValue(const K& key, V& value) = 0;
@@ -230,7 +230,7 @@ public:
     virtual bool ContainsKey(const K& key) = 0;
     virtual bool ContainsValue(const V& value) = 0;
     // Owned by the caller; valid while the dictionary lives and is not changed.
-    virtual std::unique_ptr<TEnumerator<TPair<K, V>>> GetEnumerator() = 0;
+    virtual std::unique_ptr<TEnumerator<::TPair<K, V>>> GetEnumerator() = 0;
     // A missing key raises EListError "Item not found".
     virtual V GetItem(const K& key) = 0;
     virtual void SetItem(const K& key, const V& value) = 0;

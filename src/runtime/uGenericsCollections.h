@@ -467,7 +467,7 @@ public:
     void SetItem(const K& key, const V& value) override { Dict().SetItems(key, value); }
     void Add(const K& key, const V& value) override { Dict().Add(key, value); }
     void Remove(const K& key) override { Dict().Remove(key); }
-    TPair<K, V> ExtractPair(const K& key) override { return Dict().ExtractPair(key); }
+    ::TPair<K, V> ExtractPair(const K& key) override { return Dict().ExtractPair(key); }
     bool TryGetValue(const K& key, V& value) override { return Dict().TryGetValue(key, value); }
     void AddOrSetValue(const K& key, const V& value) override { Dict().AddOrSetValue(key, value); }
     bool ContainsKey(const K& key) override { return Dict().ContainsKey(key); }
@@ -475,7 +475,7 @@ public:
     void Clear() override { Dict().Clear(); }
     void TrimExcess() override { Dict().TrimExcess(); }
     bool ContainsValue(const V& value) override { return Dict().ContainsValue(value); }
-    std::unique_ptr<TEnumerator<TPair<K, V>>> GetEnumerator() override { return Dict().GetEnumerator(); }
+    std::unique_ptr<TEnumerator<::TPair<K, V>>> GetEnumerator() override { return Dict().GetEnumerator(); }
     Integer GetCount() override { return Dict().Count(); }
     typename TInnerDictionary::TKeyCollection* GetKeys() override { return Dict().Keys(); }
     typename TInnerDictionary::TValueCollection* GetValues() override { return Dict().Values(); }

@@ -19,7 +19,7 @@ public:
     }
     void Add(const String& key, const T& value) override { Inherited::Add(AnsiUpperCase(key), value); }
     void Remove(const String& key) override { Inherited::Remove(AnsiUpperCase(key)); }
-    TPair<String, T> ExtractPair(const String& key) override {
+    ::TPair<String, T> ExtractPair(const String& key) override {
         return Inherited::ExtractPair(AnsiUpperCase(key));
     }
     bool TryGetValue(const String& key, T& value) override {

@@ -33,7 +33,7 @@ bool IsNameChar(Char c) {
 TShiftState Mods(TShiftState s) { return s & (sShift | sCtrl | sAlt); }
 } // namespace
 
-Integer gInitCount = 0;
+Integer gQxSynEditInitCount = 0;
 
 String QxLastParamHintName() { return gLastHintName; }
 void ResetQxLastParamHint() {
@@ -522,14 +522,14 @@ void TQxCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
 
 void InitializeQxSynEdit() {
     InitializeQALSynEdit();
-    if (gInitCount++ > 0) return;
+    if (gQxSynEditInitCount++ > 0) return;
     TCustomStyleEngine::RegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
     TCustomStyleEngine::RegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
     RegisterClass<TQxSynEdit>();
 }
 
 void FinalizeQxSynEdit() {
-    if (gInitCount > 0 && --gInitCount == 0) {
+    if (gQxSynEditInitCount > 0 && --gQxSynEditInitCount == 0) {
         TCustomStyleEngine::UnRegisterStyleHook<TQxCustomSynEdit, TQCLScrollingStyleHook>();
         TCustomStyleEngine::UnRegisterStyleHook<TQxSynEdit, TQCLScrollingStyleHook>();
         ResetQxLastParamHint();

@@ -37,8 +37,8 @@ TSeStyle* SourceOf(TCustomStyleServices* style) {
 }
 
 // The screen's default pixels per inch.
-constexpr Integer cDefaultPPI = 96;
-Integer Scaled(Integer v, Integer dpi) { return dpi > cDefaultPPI ? MulDiv(v, dpi, cDefaultPPI) : v; }
+constexpr Integer cQVclElementServicesDefaultPPI = 96;
+Integer Scaled(Integer v, Integer dpi) { return dpi > cQVclElementServicesDefaultPPI ? MulDiv(v, dpi, cQVclElementServicesDefaultPPI) : v; }
 
 // Within a group of four: normal, hot, pressed, disabled.
 TSeState StateOfFour(Integer pos) {

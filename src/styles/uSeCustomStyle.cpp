@@ -5,7 +5,7 @@
 #include "styles/uSeBitmaps.h"
 
 namespace {
-constexpr Integer cDefaultPPI = 96;
+constexpr Integer cSeCustomStyleDefaultPPI = 96;
 
 TRect Inflated(TRect r, Integer dx, Integer dy) {
     r.Inflate(dx, dy);
@@ -305,8 +305,8 @@ void TSeCustomStyle::CheckDrawText(TSeCheckSubclass, TCanvas* canvas, const TSeC
     DrawStyleText(canvas, AText, 0);
 }
 TPoint TSeCustomStyle::CheckGetSize(TSeCheckSubclass, Integer ADPI, const String&) {
-    if (ADPI <= cDefaultPPI) return TPoint(13, 13);
-    Integer n = MulDiv(13, ADPI, cDefaultPPI);
+    if (ADPI <= cSeCustomStyleDefaultPPI) return TPoint(13, 13);
+    Integer n = MulDiv(13, ADPI, cSeCustomStyleDefaultPPI);
     return TPoint(n, n);
 }
 
@@ -392,8 +392,8 @@ void TSeCustomStyle::MenuDrawItemText(TSeMenuSubclass, TCanvas* canvas, const TS
 void TSeCustomStyle::MenuDrawItemGlyph(TSeMenuSubclass, TCanvas* canvas, const TSeMenuItemInfo& AItem,
                                        const TSeMenuGlyphInfo& AGlyph, Integer ADPI, const String&) {
     using D = TSeMenuItemDrawState;
-    double s = std::max(1.0, double(ADPI) / cDefaultPPI);
-    auto scaled = [&](Integer design) { return ADPI >= 1 ? MulDiv(design, ADPI, cDefaultPPI) : design; };
+    double s = std::max(1.0, double(ADPI) / cSeCustomStyleDefaultPPI);
+    auto scaled = [&](Integer design) { return ADPI >= 1 ? MulDiv(design, ADPI, cSeCustomStyleDefaultPPI) : design; };
     auto fontColor = [this](TSeStyleFont f) { return FFonts->GetFont(f)->Color(); };
     switch (AGlyph.Kind) {
     case TSeMenuGlyph::kmgCheckGlyph: {
@@ -437,8 +437,8 @@ void TSeCustomStyle::MenuDrawItemGlyph(TSeMenuSubclass, TCanvas* canvas, const T
     case TSeMenuGlyph::kmgSubMenuGlyph: {
         Integer n = 16, size = 3;
         if (ADPI >= 97) {
-            n = MulDiv(16, ADPI, cDefaultPPI);
-            size = MulDiv(3, ADPI, cDefaultPPI);
+            n = MulDiv(16, ADPI, cSeCustomStyleDefaultPPI);
+            size = MulDiv(3, ADPI, cSeCustomStyleDefaultPPI);
         }
         TRect g = CenterRect(TRect(0, 0, n, n), AGlyph.Rect);
         if (AItem.DrawState == D::kmidsNormal) canvas->Pen()->SetColor(fontColor(ktfPopupMenuItemTextNormal));

@@ -9,11 +9,11 @@
 
 namespace {
 // One text for the whole process; guarded so that concurrent loads cannot tear it.
-std::mutex gLock;
+std::mutex gQRLDllFuncLock;
 String gLoadError;
 
 void SetLoadError(const String& AText) {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gQRLDllFuncLock);
     gLoadError = AText;
 }
 
@@ -61,7 +61,7 @@ bool QRLDllFunc::FreeLibrary(NativeUInt ALib) {
 }
 
 String QRLDllFunc::GetLoadErrorString() {
-    std::lock_guard<std::mutex> g(gLock);
+    std::lock_guard<std::mutex> g(gQRLDllFuncLock);
     return gLoadError;
 }
 

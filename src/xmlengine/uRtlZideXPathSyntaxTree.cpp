@@ -7,26 +7,26 @@
 #include <vector>
 
 namespace {
-template <class T> bool IsA(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
+template <class T> bool IsAInRtlZideXPathSyntaxTree(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
 
 bool IsNodeType(const TDomXPathSyntaxNode* n) {
-    return IsA<TDomXPathNodeTypeComment>(n) || IsA<TDomXPathNodeTypeText>(n) || IsA<TDomXPathNodeTypePI>(n) ||
-           IsA<TDomXPathNodeTypeNode>(n);
+    return IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeComment>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeText>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeNode>(n);
 }
 
 bool IsOperatorMarker(const TDomXPathSyntaxNode* n) {
-    return IsA<TDomXPathShefferStrokeOperator>(n) || IsA<TDomXPathPlusOperator>(n) ||
-           IsA<TDomXPathMinusOperator>(n) || IsA<TDomXPathMultiplyOperator>(n) || IsA<TDomXPathDivOperator>(n) ||
-           IsA<TDomXPathModOperator>(n) || IsA<TDomXPathAndOperator>(n) || IsA<TDomXPathOrOperator>(n) ||
-           IsA<TDomXPathIsEqualOperator>(n) || IsA<TDomXPathIsNotEqualOperator>(n) ||
-           IsA<TDomXPathLessThanOperator>(n) || IsA<TDomXPathLessThanOrEqualOperator>(n) ||
-           IsA<TDomXPathGreaterThanOperator>(n) || IsA<TDomXPathGreaterThanOrEqualOperator>(n);
+    return IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathPlusOperator>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathDivOperator>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathModOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathAndOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathOrOperator>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathIsEqualOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathIsNotEqualOperator>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOrEqualOperator>(n) ||
+           IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOrEqualOperator>(n);
 }
 
-bool IsMultiplicative(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathMultiplicativeExpr>(n); }
-bool IsAdditive(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathAdditiveExpr>(n); }
-bool IsRelational(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathRelationalExpr>(n); }
-bool IsEquality(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathEqualityExpr>(n); }
+bool IsMultiplicative(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplicativeExpr>(n); }
+bool IsAdditive(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathAdditiveExpr>(n); }
+bool IsRelational(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathRelationalExpr>(n); }
+bool IsEquality(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathEqualityExpr>(n); }
 
 // Operator levels of the look-ahead, each with the operators of the levels binding tighter.
 enum class TLevel { M, A, R, E, N, O };
@@ -56,13 +56,13 @@ void Discard(TDomXPathSyntaxNodeStack& stack) { delete stack.Pop(); }
 namespace {
 // The operator level of a node that can chain through its Left (0 for others).
 int ChainLevel(const TDomXPathSyntaxNode* n) {
-    if (IsA<TDomXPathOrExpr>(n)) return 1;
-    if (IsA<TDomXPathAndExpr>(n)) return 2;
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(n)) return 1;
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(n)) return 2;
     if (IsEquality(n)) return 3;
     if (IsRelational(n)) return 4;
     if (IsAdditive(n)) return 5;
     if (IsMultiplicative(n)) return 6;
-    if (IsA<TDomXPathUnionExpr>(n)) return 7;
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(n)) return 7;
     return 0;
 }
 
@@ -71,9 +71,9 @@ bool IsLoopLink(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* ch
     if (!parent->Right()) return false;
     if (child == parent->Left()) return ChainLevel(parent) != 0 && ChainLevel(child) == ChainLevel(parent);
     if (child != parent->Right()) return false;
-    if (IsA<TDomXPathUnaryExpr>(parent)) return IsA<TDomXPathUnaryExpr>(child);
-    if (IsA<TDomXPathStep>(parent)) return IsA<TDomXPathStep>(child);
-    if (IsA<TDomXPathPredicate>(parent)) return IsA<TDomXPathPredicate>(child);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(child);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(child);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(child);
     return false;
 }
 } // namespace
@@ -92,7 +92,7 @@ Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root) {
         };
         visit(node->Left());
         visit(node->Right());
-        if (IsA<TDomXPathFunctionCall>(node))
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(node))
             for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
     }
     return deepest;
@@ -191,7 +191,7 @@ bool TDomXPathSyntaxTree::Prepare(const String& expression) {
         while (!ApplyRules(head, stack, tokenizer)) {
         }
     }
-    if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsA<TDomXPathExpr>(stack.Peek(0))) {
+    if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
         TDomXPathSyntaxNode* root = stack.Pop();
         if (XPathSyntaxDepth(root) > cXPathMaxNesting) {
             Clear();
@@ -220,61 +220,61 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         return false;
     };
 
-    if (IsA<TDomXPathCommercialAt>(head) || IsA<TDomXPathComma>(head) || IsA<TDomXPathDoubleColon>(head) ||
-        IsA<TDomXPathCustomAxisName>(head) || IsA<TDomXPathFunctionName>(head) || IsOperatorMarker(head) ||
-        IsA<TDomXPathLeftParenthesis>(head) || IsA<TDomXPathLeftSquareBracket>(head) || IsNodeType(head) ||
-        IsA<TDomXPathExpr>(head))
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathComma>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(head) ||
+        IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(head) || IsOperatorMarker(head) ||
+        IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathLeftSquareBracket>(head) || IsNodeType(head) ||
+        IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(head))
         return shift();
 
-    if (IsA<TDomXPathSingleDot>(head) || IsA<TDomXPathDoubleDot>(head)) {
-        const bool self = IsA<TDomXPathSingleDot>(head);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathSingleDot>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleDot>(head)) {
+        const bool self = IsAInRtlZideXPathSyntaxTree<TDomXPathSingleDot>(head);
         delete head;
         TDomXPathNodeTest* test = New<TDomXPathNodeTest>(New<TDomXPathNodeTypeNode>());
         TDomXPathSyntaxNode* axis = self ? static_cast<TDomXPathSyntaxNode*>(New<TDomXPathAxisNameSelf>(test))
                                          : New<TDomXPathAxisNameParent>(test);
         return replace(New<TDomXPathStep>(axis));
     }
-    if (IsA<TDomXPathNameTest>(head)) return replace(New<TDomXPathNodeTest>(head));
-    if (IsA<TDomXPathNumber>(head) || IsA<TDomXPathVariableReference>(head))
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNameTest>(head)) return replace(New<TDomXPathNodeTest>(head));
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNumber>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathVariableReference>(head))
         return replace(New<TDomXPathPrimaryExpr>(head));
-    if (IsA<TDomXPathLiteral>(head)) {
-        if (IsA<TDomXPathLeftParenthesis>(s0) && IsA<TDomXPathNodeTypePI>(s1) &&
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathLiteral>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(s1) &&
             tokenizer.IsFollowing(XPATH_RIGHT_PARENTHESIS_TOKEN))
             return shift();
         return replace(New<TDomXPathPrimaryExpr>(head));
     }
-    if (IsA<TDomXPathPrimaryExpr>(head)) return replace(New<TDomXPathFilterExpr>(head));
-    if (IsA<TDomXPathFilterExpr>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPrimaryExpr>(head)) return replace(New<TDomXPathFilterExpr>(head));
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SLASH_OPERATOR_TOKEN) || tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN))
             return shift();
         return replace(New<TDomXPathPathExpr>(head));
     }
-    if (IsA<TDomXPathNodeTest>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTest>(head)) {
         if (tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN)) return shift();
-        if (IsA<TDomXPathDoubleColon>(s0)) {
-            if (!IsA<TDomXPathCustomAxisName>(s1)) return shift();
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(s0)) {
+            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(s1)) return shift();
             Discard(stack);
             TDomXPathSyntaxNode* axis = stack.Pop();
             axis->SetLeft(head);
             return replace(New<TDomXPathStep>(axis));
         }
-        if (IsA<TDomXPathCommercialAt>(s0)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(s0)) {
             Discard(stack);
             return replace(New<TDomXPathStep>(New<TDomXPathAxisNameAttribute>(head)));
         }
         return replace(New<TDomXPathStep>(New<TDomXPathAxisNameChild>(head)));
     }
-    if (IsA<TDomXPathPredicate>(head)) {
-        if (IsA<TDomXPathFilterExpr>(s0)) return replace(New<TDomXPathFilterExpr>(stack.Pop(), head));
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(s0)) return replace(New<TDomXPathFilterExpr>(stack.Pop(), head));
         if (tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN)) return shift();
-        if (IsA<TDomXPathPredicate>(s0)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(s0)) {
             TDomXPathSyntaxNode* p = stack.Pop();
             p->SetRight(head);
             return replace(p);
         }
-        if (IsA<TDomXPathNodeTest>(s0)) {
-            if (IsA<TDomXPathDoubleColon>(s1)) {
-                if (!IsA<TDomXPathCustomAxisName>(s2)) return shift();
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTest>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(s1)) {
+                if (!IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(s2)) return shift();
                 TDomXPathSyntaxNode* test = stack.Pop();
                 Discard(stack);
                 TDomXPathSyntaxNode* axis = stack.Pop();
@@ -282,7 +282,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
                 axis->SetRight(head);
                 return replace(New<TDomXPathStep>(axis));
             }
-            if (IsA<TDomXPathCommercialAt>(s1)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(s1)) {
                 TDomXPathSyntaxNode* test = stack.Pop();
                 Discard(stack);
                 return replace(New<TDomXPathStep>(New<TDomXPathAxisNameAttribute>(test, head)));
@@ -292,8 +292,8 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return shift();
     }
-    if (IsA<TDomXPathRightSquareBracket>(head)) {
-        if (IsA<TDomXPathExpr>(s0) && IsA<TDomXPathLeftSquareBracket>(s1)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathRightSquareBracket>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftSquareBracket>(s1)) {
             delete head;
             TDomXPathSyntaxNode* e = stack.Pop();
             Discard(stack);
@@ -301,13 +301,13 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return shift();
     }
-    if (IsA<TDomXPathRightParenthesis>(head)) {
-        if (IsA<TDomXPathLeftParenthesis>(s0) && IsNodeType(s1)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathRightParenthesis>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s0) && IsNodeType(s1)) {
             delete head;
             Discard(stack);
             return replace(New<TDomXPathNodeTest>(stack.Pop()));
         }
-        if (IsA<TDomXPathLiteral>(s0) && IsA<TDomXPathLeftParenthesis>(s1) && IsA<TDomXPathNodeTypePI>(s2)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLiteral>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1) && IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(s2)) {
             delete head;
             TDomXPathSyntaxNode* literal = stack.Pop();
             Discard(stack);
@@ -315,7 +315,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
             pi->SetLeft(literal);
             return replace(New<TDomXPathNodeTest>(pi));
         }
-        if (IsA<TDomXPathExpr>(s0) && IsA<TDomXPathLeftParenthesis>(s1) && !IsA<TDomXPathFunctionName>(s2)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1) && !IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(s2)) {
             delete head;
             TDomXPathSyntaxNode* e = stack.Pop();
             Discard(stack);
@@ -324,16 +324,16 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         // A function call: collect the arguments down to "(" and the function name.
         TDomXPathFunctionCall* call = New<TDomXPathFunctionCall>();
         bool malformed = false;
-        while (IsA<TDomXPathExpr>(stack.Peek(0))) {
+        while (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
             call->Arguments().insert(call->Arguments().begin(), stack.Pop());
-            if (!IsA<TDomXPathComma>(stack.Peek(0))) break;
+            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathComma>(stack.Peek(0))) break;
             Discard(stack);
-            if (!IsA<TDomXPathExpr>(stack.Peek(0))) {
+            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
                 malformed = true;
                 break;
             }
         }
-        if (!malformed && IsA<TDomXPathLeftParenthesis>(stack.Peek(0)) && IsA<TDomXPathFunctionName>(stack.Peek(1))) {
+        if (!malformed && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(stack.Peek(0)) && IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(stack.Peek(1))) {
             delete head;
             Discard(stack);
             TDomXPathSyntaxNode* name = stack.Pop();
@@ -345,26 +345,26 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         stack.Push(call);
         return shift();
     }
-    if (IsA<TDomXPathSlashOperator>(head)) {
-        if ((!s0 || IsA<TDomXPathShefferStrokeOperator>(s0)) &&
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathSlashOperator>(head)) {
+        if ((!s0 || IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s0)) &&
             (tokenizer.IsFollowing(XPATH_END_OF_TEXT_TOKEN) || tokenizer.IsFollowing(XPATH_SHEFFER_STROKE_OPERATOR_TOKEN))) {
             delete head;
             return replace(New<TDomXPathPathExpr>(New<TDomXPathAbsoluteLocationPath>()));
         }
         return shift();
     }
-    if (IsA<TDomXPathStep>(head)) {
-        if (IsA<TDomXPathSlashOperator>(s0)) {
-            if (IsA<TDomXPathFilterExpr>(s1)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathSlashOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(s1)) {
                 Discard(stack);
                 return replace(New<TDomXPathPathExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathPathExpr>(s1)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathPathExpr>(s1)) {
                 if (!static_cast<TDomXPathPathExpr*>(s1)->AddStep(static_cast<TDomXPathStep*>(head))) return shift();
                 Discard(stack);
                 return replace(stack.Pop());
             }
-            if (!s1 || IsA<TDomXPathShefferStrokeOperator>(s1) || IsA<TDomXPathLeftParenthesis>(s1)) {
+            if (!s1 || IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1)) {
                 Discard(stack);
                 return replace(New<TDomXPathPathExpr>(New<TDomXPathAbsoluteLocationPath>(), head));
             }
@@ -372,34 +372,34 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return replace(New<TDomXPathPathExpr>(nullptr, head));
     }
-    if (IsA<TDomXPathPathExpr>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPathExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SLASH_OPERATOR_TOKEN)) return shift();
-        if (IsA<TDomXPathShefferStrokeOperator>(s0) && IsA<TDomXPathUnionExpr>(s1)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathUnionExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathUnionExpr>(head));
     }
-    if (IsA<TDomXPathUnionExpr>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SHEFFER_STROKE_OPERATOR_TOKEN)) return shift();
         return replace(New<TDomXPathUnaryExpr>(head));
     }
-    if (IsA<TDomXPathUnaryExpr>(head)) {
-        if (IsA<TDomXPathMinusOperator>(s0) &&
-            !(IsA<TDomXPathPlusExpr>(s1) || IsA<TDomXPathMinusExpr>(s1) || IsA<TDomXPathMultiplyExpr>(s1) ||
-              IsA<TDomXPathDivExpr>(s1) || IsA<TDomXPathModExpr>(s1) || IsA<TDomXPathUnaryExpr>(s1) ||
-              IsA<TDomXPathUnionExpr>(s1)))
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(head)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(s0) &&
+            !(IsAInRtlZideXPathSyntaxTree<TDomXPathPlusExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathMinusExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyExpr>(s1) ||
+              IsAInRtlZideXPathSyntaxTree<TDomXPathDivExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathModExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(s1) ||
+              IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(s1)))
             return replace(New<TDomXPathUnaryExpr>(stack.Pop(), head));
         if (IsMultiplicative(s1)) {
-            if (IsA<TDomXPathMultiplyOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathMultiplyExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathDivOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathDivOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathDivExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathModOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathModOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathModExpr>(stack.Pop(), head));
             }
@@ -409,11 +409,11 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsMultiplicative(head)) {
         if (NextIn(tokenizer, TLevel::M)) return shift();
         if (IsAdditive(s1)) {
-            if (IsA<TDomXPathPlusOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathPlusOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathPlusExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathMinusOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathMinusExpr>(stack.Pop(), head));
             }
@@ -423,19 +423,19 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsAdditive(head)) {
         if (NextIn(tokenizer, TLevel::A)) return shift();
         if (IsRelational(s1)) {
-            if (IsA<TDomXPathLessThanOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathLessThanExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathLessThanOrEqualOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOrEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathLessThanOrEqualExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathGreaterThanOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathGreaterThanExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathGreaterThanOrEqualOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOrEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathGreaterThanOrEqualExpr>(stack.Pop(), head));
             }
@@ -445,11 +445,11 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsRelational(head)) {
         if (NextIn(tokenizer, TLevel::R)) return shift();
         if (IsEquality(s1)) {
-            if (IsA<TDomXPathIsEqualOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathIsEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathIsEqualExpr>(stack.Pop(), head));
             }
-            if (IsA<TDomXPathIsNotEqualOperator>(s0)) {
+            if (IsAInRtlZideXPathSyntaxTree<TDomXPathIsNotEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathIsNotEqualExpr>(stack.Pop(), head));
             }
@@ -458,21 +458,21 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     }
     if (IsEquality(head)) {
         if (NextIn(tokenizer, TLevel::E)) return shift();
-        if (IsA<TDomXPathAndOperator>(s0) && IsA<TDomXPathAndExpr>(s1)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathAndExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathAndExpr>(head));
     }
-    if (IsA<TDomXPathAndExpr>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(head)) {
         if (NextIn(tokenizer, TLevel::N)) return shift();
-        if (IsA<TDomXPathOrOperator>(s0) && IsA<TDomXPathOrExpr>(s1)) {
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathOrExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathOrExpr>(head));
     }
-    if (IsA<TDomXPathOrExpr>(head)) {
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(head)) {
         if (NextIn(tokenizer, TLevel::O)) return shift();
         return replace(New<TDomXPathExpr>(head));
     }

@@ -124,7 +124,7 @@ void RegisterTestCommands() {
                     CmdClassOf<TTestGateCmd>()});
 }
 
-const TMaybe<TSessionConnectionItem> NoConnection = Maybe::Nothing<TSessionConnectionItem>();
+const TMaybe<TSessionConnectionItem> NoConnectionInBackendWire = Maybe::Nothing<TSessionConnectionItem>();
 
 // A backend service over a temporary database, served on loopback, and the client that talks to it.
 struct LoopbackBackend {
@@ -142,7 +142,7 @@ struct LoopbackBackend {
         Client = nullptr;
         Server->Stop();
     }
-    IPtr<IMsg> Run(const IPtr<ICmd>& C, const TMaybe<TSessionConnectionItem>& Conn = NoConnection) {
+    IPtr<IMsg> Run(const IPtr<ICmd>& C, const TMaybe<TSessionConnectionItem>& Conn = NoConnectionInBackendWire) {
         return Client->Run(C, Conn);
     }
 };
@@ -483,7 +483,7 @@ TEST(OperationCombinators, BuildOneRequestAndTakeTheReplyApart) {
     };
     auto zipped = Op::Zip<Integer, Integer>(intOp(3), intOp(4));
     EXPECT_TRUE(Supports<IBatchCmd>(zipped.Cmd()));
-    const auto pair = Run::Op(svc, NoConnection, zipped);
+    const auto pair = Run::Op(svc, NoConnectionInBackendWire, zipped);
     EXPECT_EQ(pair.fFirst, 3);
     EXPECT_EQ(pair.fSecond, 4);
 
@@ -492,10 +492,10 @@ TEST(OperationCombinators, BuildOneRequestAndTakeTheReplyApart) {
     EXPECT_EQ(mapped.Cmd().get(), base.Cmd().get());
     auto mapped2 = Op::Map<Integer, Integer>(base, [](Integer v) { return v; });
     EXPECT_EQ(mapped2.Cmd().get(), base.Cmd().get());
-    EXPECT_EQ(Run::Op(svc, NoConnection, mapped), u"14");
+    EXPECT_EQ(Run::Op(svc, NoConnectionInBackendWire, mapped), u"14");
 
     auto joined = Op::Join<Integer>(TVec<TOp<Integer>>::FromArray({intOp(1), intOp(2), intOp(3)}));
-    const auto vec = Run::Op(svc, NoConnection, joined);
+    const auto vec = Run::Op(svc, NoConnectionInBackendWire, joined);
     ASSERT_EQ(vec.GetCount(), 3);
     EXPECT_EQ(vec.GetItem(2), 3);
     auto empty = Op::Join<Integer>(TVec<TOp<Integer>>());
@@ -503,18 +503,18 @@ TEST(OperationCombinators, BuildOneRequestAndTakeTheReplyApart) {
     EXPECT_EQ(empty.Handle()(TBatchMsg::New({})).GetCount(), 0);
     EXPECT_THROW(empty.Handle()(TBatchMsg::New({TEmptyMsg::New()})), EAssertionFailed);
     EXPECT_THROW(joined.Handle()(TEmptyMsg::New()), EAssertionFailed);
-    const auto fromItems = Run::Op(svc, NoConnection, Op::Join<int, Integer>(TVec<int>::FromArray({5, 6}), [&](int v) { return intOp(v); }));
+    const auto fromItems = Run::Op(svc, NoConnectionInBackendWire, Op::Join<int, Integer>(TVec<int>::FromArray({5, 6}), [&](int v) { return intOp(v); }));
     EXPECT_EQ(fromItems.GetItem(1), 6);
 
     auto nestedOp = Op::Nested<Integer, Integer>(u"P", intOp(9), Op::FromCmd<Integer>(TTestEnvCmd::New(u"P.Value"), [](IPtr<IMsg> M) { return ValueOf(M).AsInteger(); }));
-    const auto nr = Run::Op(svc, NoConnection, nestedOp);
+    const auto nr = Run::Op(svc, NoConnectionInBackendWire, nestedOp);
     EXPECT_TRUE(nr.Key().GetIsNothing());
     EXPECT_EQ(nr.Parent().fValue, 9);
     EXPECT_EQ(nr.Child().fValue, 9);
     bool childRan = false;
     auto cachedOp = Op::Nested<Integer, Integer>(u"P", Op::FromCmd<Integer>(IPtr<ICmd>(new TTestCachedCmd()), [](IPtr<IMsg>) { return 0; }),
                                                  Op::FromCmd<Integer>(TEmptyCmd::New(), [&](IPtr<IMsg>) { childRan = true; return 0; }));
-    const auto cr = Run::Op(svc, NoConnection, cachedOp);
+    const auto cr = Run::Op(svc, NoConnectionInBackendWire, cachedOp);
     EXPECT_EQ(cr.Key().fValue, u"K1");
     EXPECT_TRUE(cr.Parent().GetIsNothing() && cr.Child().GetIsNothing());
     EXPECT_FALSE(childRan);
@@ -523,12 +523,12 @@ TEST(OperationCombinators, BuildOneRequestAndTakeTheReplyApart) {
     EXPECT_THROW(nestedOp.Handle()(TValueMsg::New(1)), EAssertionFailed);
 
     auto failing = Op::FromCmd<Integer>(TEmptyCmd::New(), [](IPtr<IMsg>) -> Integer { throw TError(u"zlá odpoveď"); });
-    EXPECT_THROW(Run::Op(svc, NoConnection, Op::Void<Integer>(failing)), TError);
+    EXPECT_THROW(Run::Op(svc, NoConnectionInBackendWire, Op::Void<Integer>(failing)), TError);
 
-    const auto many = Run::Ops<Integer>(svc, NoConnection, {intOp(1), intOp(2)});
+    const auto many = Run::Ops<Integer>(svc, NoConnectionInBackendWire, {intOp(1), intOp(2)});
     EXPECT_EQ(many, (std::vector<Integer>{1, 2}));
-    EXPECT_EQ(Run::Ops<Integer>(svc, NoConnection, {intOp(8)}).at(0), 8);
-    EXPECT_TRUE(Run::Ops<Integer>(svc, NoConnection, {}).empty());
+    EXPECT_EQ(Run::Ops<Integer>(svc, NoConnectionInBackendWire, {intOp(8)}).at(0), 8);
+    EXPECT_TRUE(Run::Ops<Integer>(svc, NoConnectionInBackendWire, {}).empty());
 }
 
 // ---- lock-guarded command -----------------------------------------------------------------------------

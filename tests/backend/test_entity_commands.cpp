@@ -14,7 +14,7 @@ using namespace backend_test;
 
 namespace {
 
-Integer ErrorCodeOf(const std::function<void()>& AProc) {
+Integer ErrorCodeOfInEntityCommands(const std::function<void()>& AProc) {
     try {
         AProc();
     } catch (const QxError& E) {
@@ -54,15 +54,15 @@ TEST_P(EntityCommandsOnEngines, InsertLoadUpdateDeleteAndCount) {
     h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa 2", 11, 1)));
     EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa 2");
     EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"VER"), u"2");
-    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"X", 0, 1))); }), 18);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"X", 0, 1))); }), 18);
     EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa 2");
 
-    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
     EXPECT_EQ(h.Count(), 2);
     h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 2));
     EXPECT_EQ(h.Count(), 1);
     EXPECT_FALSE(h.Load(u"A000000001"));
-    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 2)); }), 18);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 2)); }), 18);
 }
 
 // A write that touched nothing is refused whatever its statement begins with.
@@ -87,8 +87,8 @@ TEST_P(EntityCommandsOnEngines, AWriteThatTouchedNothingRaisesForEveryStatement)
         h.WriteAccounts(CAccountsBlind, c.Update, c.Delete);
         h.Insert(u"A000000001", u"Alfa", 10);
         IPtr<IRc<TQxInputRowBuffer>> stale = EntityHost::Account(u"A000000001", u"Zmena", 0, 7);
-        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TUpdateEntityCmd::New(CAccountsBlind, stale)); }), 18);
-        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccountsBlind, u"A000000001", 7)); }), 18);
+        EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TUpdateEntityCmd::New(CAccountsBlind, stale)); }), 18);
+        EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccountsBlind, u"A000000001", 7)); }), 18);
         EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Alfa");
         // the current version passes
         h.Run(TUpdateEntityCmd::New(CAccountsBlind, EntityHost::Account(u"A000000001", u"Zmena", 0, 1)));
@@ -171,7 +171,7 @@ TEST_P(EntityCommandsOnEngines, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
     h.Run(TCommitTransactionCmd::New());
     EXPECT_EQ(h.Count(), 0);
     // a failed write of its own transaction leaves no transaction open
-    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
     EXPECT_FALSE(connection->InTransaction());
 }
 
@@ -204,7 +204,7 @@ TEST_P(EntityCommandsOnEngines, ProfilerSeesEveryOperationByItsLabel) {
     h.Load(u"A000000001");
     h.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000001", u"Alfa 2", 11, 1)));
     h.Count();
-    EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccounts, u"A000000001", 1)); }), 18);
     const String c = QRLGuid::Pack(CAccounts);
     const std::vector<String> expected = {u"+Insert@" + c, u"-Insert@" + c, u"+Load@" + c,        u"-Load@" + c,
                                           u"+Save@" + c,   u"-Save@" + c,   u"+ObjectCount@" + c, u"-ObjectCount@" + c,
@@ -398,7 +398,7 @@ TEST_P(EntityCommandsOnEngines, ObjectIdsThatLookLikeSqlFindNothing) {
         a.ObjId = Maybe::Just<String>(id);
         a.Params->Get()->NewFloatData(u"DELTA", 5, dtFloat);
         EXPECT_EQ(Supports<IExecuteActionMsg>(h.Run(TExecuteActionCmd::New(a)))->Result().RowsAffected, 0);
-        EXPECT_EQ(ErrorCodeOf([&] { h.Run(TDeleteEntityCmd::New(CAccounts, id, 1)); }), 18);
+        EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccounts, id, 1)); }), 18);
     }
     EXPECT_EQ(h.Count(), 1);
     EXPECT_DOUBLE_EQ(h.Load(u"A000000001")->Get()->GetFloatData(3), 10);

@@ -140,7 +140,7 @@ void PrepareCompany(const String& AFile) {
     if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
 }
 
-TMaybe<TSessionConnectionItem> NewConnection() {
+TMaybe<TSessionConnectionItem> NewConnectionInKbserver() {
     return Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
 }
 
@@ -203,7 +203,7 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
     auto account = [](const String& AID, const String& AName) {
         return TInsertEntityCmd::New(CAccounts, EntityHost::Account(AID, AName, 1));
     };
-    const auto a = NewConnection(), b = NewConnection();
+    const auto a = NewConnectionInKbserver(), b = NewConnectionInKbserver();
     EXPECT_THROW(TQxTCPSocket::Connect(u"127.0.0.1", port), ETCPDisconnected);
     IPtr<TQxRemoteBackendService> committed(new TQxRemoteBackendService(u"127.0.0.2", port));
     const String id = VarToStr(Supports<IValueMsg>(committed->Run(TCreateOIDCmd::New(CAccounts), a))->Value());
@@ -283,7 +283,7 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
 
     IPtr<TQxRemoteBackendService> onFirst(new TQxRemoteBackendService(u"127.0.0.1", firstPort));
     IPtr<TQxRemoteBackendService> onSecond(new TQxRemoteBackendService(u"127.0.0.1", secondPort));
-    const auto other = NewConnection();
+    const auto other = NewConnectionInKbserver();
     auto ranWithLock = [&](const IPtr<ICmd>& AInner) {
         IPtr<IOptionalMsg> m = Supports<IOptionalMsg>(onSecond->Run(TWithLockCmd::New(u"ÚČTY", AInner), other));
         return m && m->Msg();
@@ -292,7 +292,7 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
 
     // a client of the first server leaves a row open; another client's guarded insert of the same row
     // waits for it while holding the lock
-    const auto open = NewConnection();
+    const auto open = NewConnectionInKbserver();
     onFirst->Run(TStartTransactionCmd::New(taReadCommited), open);
     onFirst->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Otvorený", 1)), open);
     std::atomic<bool> ended{false};
@@ -301,7 +301,7 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
         IPtr<TQxRemoteBackendService> holder(new TQxRemoteBackendService(u"127.0.0.1", firstPort));
         try {
             holder->Run(TWithLockCmd::New(u"ÚČTY", TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1))),
-                        NewConnection());
+                        NewConnectionInKbserver());
             holderFailure = "the guarded insert ended without waiting";
         } catch (const Exception& E) {
             // the server is killed under it

@@ -17,7 +17,7 @@ using namespace backend_test;
 
 namespace {
 
-const TGUID CClass = QxGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
+const TGUID CRepobjClass = QxGuid("{01234567-89AB-CDEF-0123-456789ABCDEF}");
 const TGUID CLarge = QxGuid("{11111111-2222-3333-4444-555555555555}");
 const TGUID CSmall = QxGuid("{66666666-7777-8888-9999-AAAAAAAAAAAA}");
 
@@ -87,7 +87,7 @@ TEST_F(RepObjTest, ModuleWrittenReadBackInItsLayout) {
         w.SetCaption(u"Platobné príkazy");
         w.SetDescription(u"Popis");
         w.SetHint(u"Tip");
-        w.SetClassID(CClass);
+        w.SetClassID(CRepobjClass);
         w.SetAutor(u"Zelvor");
         w.SetServiceType(stUnloadAfterExecute);
         w.SetVisibleModule(true);
@@ -106,7 +106,7 @@ TEST_F(RepObjTest, ModuleWrittenReadBackInItsLayout) {
     EXPECT_EQ(r.Caption(), u"Platobné príkazy");
     EXPECT_EQ(r.Description(), u"Popis");
     EXPECT_EQ(r.Hint(), u"Tip");
-    EXPECT_EQ(r.ClassID(), CClass);
+    EXPECT_EQ(r.ClassID(), CRepobjClass);
     EXPECT_EQ(r.Autor(), u"Zelvor");
     EXPECT_EQ(r.ServiceType(), stUnloadAfterExecute);
     EXPECT_TRUE(r.VisibleModule());
@@ -154,8 +154,8 @@ TEST_F(RepObjTest, ModuleWrittenReadBackInItsLayout) {
 TEST_F(RepObjTest, SiteWrittenAndReadBack) {
     {
         TQxSiteDescriptor w(Host.Context);
-        ASSERT_TRUE(w.Open(CClass, toWriteOnly));
-        EXPECT_EQ(w.DefaultKey(), u"\\SITES\\" + QRLGuid::Pack(CClass));
+        ASSERT_TRUE(w.Open(CRepobjClass, toWriteOnly));
+        EXPECT_EQ(w.DefaultKey(), u"\\SITES\\" + QRLGuid::Pack(CRepobjClass));
         w.SetCaption(u"Výpisy");
         w.SetVisible(true);
         w.SetDefaultPage(u"Banka");
@@ -165,8 +165,8 @@ TEST_F(RepObjTest, SiteWrittenAndReadBack) {
         w.Flush();
     }
     TQxSiteDescriptor r(Host.Context);
-    ASSERT_TRUE(r.Open(CClass, toReadOnly));
-    EXPECT_EQ(r.ClassID(), CClass);
+    ASSERT_TRUE(r.Open(CRepobjClass, toReadOnly));
+    EXPECT_EQ(r.ClassID(), CRepobjClass);
     EXPECT_EQ(r.Caption(), u"Výpisy");
     EXPECT_TRUE(r.Visible());
     EXPECT_EQ(r.DefaultPage(), u"Banka");
@@ -184,7 +184,7 @@ TEST_F(RepObjTest, BitmapListsOfOtherLengths) {
     };
     const TGUID kept = QxGuid("{AAAAAAAA-0000-0000-0000-000000000001}");
     for (const Case& c : {Case{{QRLGuid::Pack(CLarge)}, CLarge, kept},
-                          Case{{QRLGuid::Pack(CLarge), QRLGuid::Pack(CSmall), QRLGuid::Pack(CClass)}, CLarge, CSmall},
+                          Case{{QRLGuid::Pack(CLarge), QRLGuid::Pack(CSmall), QRLGuid::Pack(CRepobjClass)}, CLarge, CSmall},
                           Case{{u"short", u"not-a-packed-guid-at-all!!"}, TGUID{}, TGUID{}},
                           Case{{}, kept, kept}}) {
         TQRLMemoryStream s;
@@ -202,11 +202,11 @@ TEST_F(RepObjTest, BitmapListsOfOtherLengths) {
             w.WriteString(u"");
             w.FlushBuffer();
         }
-        StoreData(u"\\SITES\\" + QRLGuid::Pack(CClass), VariantOf(s));
+        StoreData(u"\\SITES\\" + QRLGuid::Pack(CRepobjClass), VariantOf(s));
         TQxSiteDescriptor r(Host.Context);
         r.SetBitmap(bkLarge, kept);
         r.SetBitmap(bkSmall, kept);
-        ASSERT_TRUE(r.Open(CClass, toReadOnly));
+        ASSERT_TRUE(r.Open(CRepobjClass, toReadOnly));
         EXPECT_EQ(r.GetBitmap(bkLarge), c.Large) << c.Items.size();
         EXPECT_EQ(r.GetBitmap(bkSmall), c.Small) << c.Items.size();
     }
@@ -298,9 +298,9 @@ TEST_F(RepObjTest, DamagedIconsAreRefused) {
         w.Write("abc", 3);
         w.FlushBuffer();
     }
-    StoreData(u"\\BITMAPS\\" + QRLGuid::Pack(CClass), VariantOf(cut));
+    StoreData(u"\\BITMAPS\\" + QRLGuid::Pack(CRepobjClass), VariantOf(cut));
     TQxBitmapDescriptor r(Host.Context);
-    EXPECT_THROW(r.Open(CClass, toReadOnly), QxError);
+    EXPECT_THROW(r.Open(CRepobjClass, toReadOnly), QxError);
 }
 
 TEST_F(RepObjTest, AboutStreamsOfEveryVersion) {
@@ -385,7 +385,7 @@ TEST_F(RepObjTest, ForeignLanguageCopies) {
         m.SetCaption(u"Module");
         m.Flush();
         TQxSiteDescriptor s(Host.Context);
-        ASSERT_TRUE(s.Open(CClass, toWriteOnly));
+        ASSERT_TRUE(s.Open(CRepobjClass, toWriteOnly));
         s.SetCaption(u"Miesto");
         s.Flush();
         TQxAboutJwDescriptor a(Host.Context);
@@ -400,11 +400,11 @@ TEST_F(RepObjTest, ForeignLanguageCopies) {
     ASSERT_TRUE(m.Open(u"Mod", toReadOnly));
     EXPECT_EQ(m.Caption(), u"Module");
     TQxSiteDescriptor s(Host.Context);
-    ASSERT_TRUE(s.Open(CClass, toReadOnly)); // no copy: its own place
+    ASSERT_TRUE(s.Open(CRepobjClass, toReadOnly)); // no copy: its own place
     EXPECT_EQ(s.Caption(), u"Miesto");
     TQxBitmapDescriptor b(Host.Context);
     for (const std::function<void()>& open : std::vector<std::function<void()>>{
-             [&] { m.Open(u"Mod", toWriteOnly); }, [&] { s.Open(CClass, toWriteOnly); }, [&] { b.Open(CLarge, toWriteOnly); }})
+             [&] { m.Open(u"Mod", toWriteOnly); }, [&] { s.Open(CRepobjClass, toWriteOnly); }, [&] { b.Open(CLarge, toWriteOnly); }})
         EXPECT_THROW(open(), QxError);
     // the about descriptor is neither redirected nor refused
     TQxAboutJwDescriptor a(Host.Context);

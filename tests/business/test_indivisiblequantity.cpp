@@ -74,7 +74,7 @@ TEST(IndivisibleQuantity, RoundingInMillionths) {
 
 namespace {
 
-enum : Integer { cQuantity = 10, cStoreCard = 11, cQUnit = 12, cUnitRate = 13, cRowType = 14 };
+enum : Integer { cIqQuantity = 10, cStoreCard = 11, cQUnit = 12, cIqUnitRate = 13, cRowType = 14 };
 const TGUID cStoreCardClass = QxGuid("{275BF643-297F-11D3-9052-005004746B42}");
 
 // A document row with a store card that declares 6 per "ks" and 0.25 per "bal".
@@ -88,10 +88,10 @@ struct RowFixture {
 
     explicit RowFixture(THostRow* ARow, bool AWithRowType = true) : Row(ARow), RowObj(ARow) {
         Row->Space = IPtr<IQxObjectSpace>(Space.get());
-        Row->Define(u"Quantity", cQuantity);
+        Row->Define(u"Quantity", cIqQuantity);
         Row->Define(u"StoreCard_ID", cStoreCard);
         Row->Define(u"QUnit", cQUnit);
-        Row->Define(u"UnitRate", cUnitRate);
+        Row->Define(u"UnitRate", cIqUnitRate);
         if (AWithRowType) {
             Row->Define(u"RowType", cRowType);
             Row->SetNumber(u"RowType", 3);
@@ -112,7 +112,7 @@ struct RowFixture {
     }
     bool Check(const IPtr<IQxBOValidationExtension>& AExt, double AQuantity) {
         Row->SetNumber(u"Quantity", AQuantity);
-        return AExt->FieldValidate(cQuantity);
+        return AExt->FieldValidate(cIqQuantity);
     }
 };
 
@@ -126,12 +126,12 @@ TEST(IndivisibleQuantity, ValidationReportsTheFieldError) {
     EXPECT_TRUE(f.Row->Errors.empty());
     EXPECT_FALSE(f.Check(ext, 13));
     ASSERT_EQ(f.Row->Errors.size(), 1u);
-    EXPECT_EQ(f.Row->Errors[0].first, cQuantity);
+    EXPECT_EQ(f.Row->Errors[0].first, cIqQuantity);
     EXPECT_EQ(f.Row->Errors[0].second,
               u"Zadané množstvo musí rešpektovať nedeliteľné množstvo 6,00 pre jednotku ks na skladovej karte "
               u"Skrutka M6.");
     // other fields are not checked
-    EXPECT_TRUE(ext->FieldValidate(cUnitRate));
+    EXPECT_TRUE(ext->FieldValidate(cIqUnitRate));
 
     // the unit rate converts the step: 0.25 per "bal" at rate 2 is 0.5
     f.Row->SetText(u"QUnit", u"bal");
@@ -238,7 +238,7 @@ TEST(IndivisibleQuantity, Failures) {
         auto ext = f.Extension();
         f.Row->SetNumber(u"Quantity", 13);
         try {
-            ext->FieldValidate(cQuantity);
+            ext->FieldValidate(cIqQuantity);
             FAIL() << "no error";
         } catch (const EBOExtensionError& e) {
             EXPECT_EQ(e.Message(), u"Pole \"StoreCard_ID\" riadku neodkazuje na skladovú kartu.");
@@ -250,7 +250,7 @@ TEST(IndivisibleQuantity, Failures) {
         f.CardLink->Object = IPtr<IQxBusinessObject>(new StubBusinessObject());
         auto ext = f.Extension();
         f.Row->SetNumber(u"Quantity", 13);
-        EXPECT_THROW(ext->FieldValidate(cQuantity), EIntfCastError);
+        EXPECT_THROW(ext->FieldValidate(cIqQuantity), EIntfCastError);
     }
     {
         // an object space that is no company cache
@@ -258,7 +258,7 @@ TEST(IndivisibleQuantity, Failures) {
         f.Space->Company = nullptr;
         auto ext = f.Extension();
         f.Row->SetNumber(u"Quantity", 13);
-        EXPECT_THROW(ext->FieldValidate(cQuantity), EIntfCastError);
+        EXPECT_THROW(ext->FieldValidate(cIqQuantity), EIntfCastError);
     }
     EXPECT_THROW(CFxBOExt::IndivisibleQuantityValidation(nullptr, u"Q", u"S", u"U", u"R", u"", u""), EAssertionFailed);
 }

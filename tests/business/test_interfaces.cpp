@@ -4,7 +4,7 @@
 #include "runtime/iQRLGuids.h"
 
 namespace {
-const TGUID kFirm = QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}");
+const TGUID kInterfacesFirm = QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}");
 }
 
 TEST(BusinessInterfaces, ValidationRecords) {
@@ -13,12 +13,12 @@ TEST(BusinessInterfaces, ValidationRecords) {
     EXPECT_TRUE(empty.fField.empty());
     EXPECT_EQ(empty.fItems.GetCount(), 0);
 
-    auto field = TValidationRec::NewField(12, u"Firm", u"Chýba firma", u"Firma", kFirm);
+    auto field = TValidationRec::NewField(12, u"Firm", u"Chýba firma", u"Firma", kInterfacesFirm);
     EXPECT_EQ(field.fKind, vkField);
     EXPECT_EQ(field.fInfo.fFieldCode, 12);
     EXPECT_EQ(field.fInfo.fDescription, u"Chýba firma");
     EXPECT_EQ(field.fInfo.fDisplayLabel, u"Firma");
-    EXPECT_EQ(field.fInfo.fCLSID, QRLGuid::Pack(kFirm));
+    EXPECT_EQ(field.fInfo.fCLSID, QRLGuid::Pack(kInterfacesFirm));
     EXPECT_EQ(field.fInfo.fCLSID.size(), 26u);
     EXPECT_TRUE(TValidationRec::NewField(1, u"X", u"", u"", TGUID()).fInfo.fCLSID.empty());
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-const TGUID kFirm = QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}");
+const TGUID kStructuremanagerFirm = QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}");
 const TGUID kPerson = QxGuid("{5B0190E2-BCCA-11D1-950D-0000E8D78F59}");
 
 IPtr<IQxStructureManager> NewManager() { return MakeIntf<IQxStructureManager, TQxStructureManager>(); }
 
-TQxBusinessFieldDescRecord Field(Integer code, const String& name, TQxBusinessFieldKinds kinds = 0) {
+TQxBusinessFieldDescRecord FieldInStructuremanager(Integer code, const String& name, TQxBusinessFieldKinds kinds = 0) {
     TQxBusinessFieldDescRecord f;
     f.Code = code;
     f.Name = name;
@@ -35,18 +35,18 @@ TQxStructureCloneRecord Filter(TQxBusinessFieldKinds included, Integer from = 0,
 
 TEST(StructureManager, OneStructurePerClass) {
     auto m = NewManager();
-    IPtr<IQxBOFieldsStructure> byGuid = m->GetStructure<IQxBOFieldsStructure>(kFirm);
-    IPtr<IQxBOFieldsStructure> byText = m->GetStructure<IQxBOFieldsStructure>(QRLGuid::Pack(kFirm));
+    IPtr<IQxBOFieldsStructure> byGuid = m->GetStructure<IQxBOFieldsStructure>(kStructuremanagerFirm);
+    IPtr<IQxBOFieldsStructure> byText = m->GetStructure<IQxBOFieldsStructure>(QRLGuid::Pack(kStructuremanagerFirm));
     ASSERT_TRUE(byGuid);
     EXPECT_EQ(byGuid.get(), byText.get());
-    EXPECT_EQ(byGuid->GetClsid(), QRLGuid::Pack(kFirm));
+    EXPECT_EQ(byGuid->GetClsid(), QRLGuid::Pack(kStructuremanagerFirm));
     EXPECT_FALSE(byGuid->GetCloned());
 
     IPtr<IQxFieldsStructure> none;
     EXPECT_FALSE(m->TryGetStructure(kPerson, none));
     EXPECT_FALSE(none);
     IPtr<IQxStructureManagerService> other;
-    EXPECT_TRUE(m->TryGetStructure(kFirm, other)); // found, but it does not answer that interface
+    EXPECT_TRUE(m->TryGetStructure(kStructuremanagerFirm, other)); // found, but it does not answer that interface
     EXPECT_FALSE(other);
     EXPECT_THROW(m->GetStructure<IQxStructureManagerService>(kPerson), EAssertionFailed);
 
@@ -58,30 +58,30 @@ TEST(StructureManager, OneStructurePerClass) {
 
 TEST(StructureManager, ResetAndRemove) {
     auto m = NewManager();
-    auto def = m->GetStructure<IQxStructureDefinition>(kFirm);
-    const auto f = Field(1, u"Name");
+    auto def = m->GetStructure<IQxStructureDefinition>(kStructuremanagerFirm);
+    const auto f = FieldInStructuremanager(1, u"Name");
     def->RegisterField(&f);
     auto service = Supports<IQxStructureManagerService>(m);
-    service->ResetStructure(kFirm);
-    auto fields = m->GetStructure<IQxFieldsStructure>(kFirm);
+    service->ResetStructure(kStructuremanagerFirm);
+    auto fields = m->GetStructure<IQxFieldsStructure>(kStructuremanagerFirm);
     EXPECT_EQ(fields->GetCount(), 0);
     EXPECT_EQ(Supports<IQxStructureDefinition>(fields).get(), def.get());
     service->ResetStructure(kPerson); // unknown: nothing
-    service->RemoveStructure(kFirm);
-    EXPECT_NE(m->GetStructure<IQxStructureDefinition>(kFirm).get(), def.get());
+    service->RemoveStructure(kStructuremanagerFirm);
+    EXPECT_NE(m->GetStructure<IQxStructureDefinition>(kStructuremanagerFirm).get(), def.get());
 }
 
 TEST(StructureManager, EqualFiltersShareOneClone) {
     auto m = NewManager();
-    auto def = m->GetStructure<IQxStructureDefinition>(kFirm);
-    for (const auto& f : {Field(1, u"A", QxFieldKind(fkPersistent)), Field(2, u"B"), Field(3, u"C")})
+    auto def = m->GetStructure<IQxStructureDefinition>(kStructuremanagerFirm);
+    for (const auto& f : {FieldInStructuremanager(1, u"A", QxFieldKind(fkPersistent)), FieldInStructuremanager(2, u"B"), FieldInStructuremanager(3, u"C")})
         def->RegisterField(&f);
-    auto fields = m->GetStructure<IQxFieldsStructure>(kFirm);
+    auto fields = m->GetStructure<IQxFieldsStructure>(kStructuremanagerFirm);
     auto f1 = Filter(QxFieldKind(fkPersistent));
     auto f2 = f1;
     auto c1 = fields->Clone(&f1);
     EXPECT_EQ(c1.get(), fields->Clone(&f2).get());
-    EXPECT_EQ(c1->GetClsid(), QRLGuid::Pack(kFirm));
+    EXPECT_EQ(c1->GetClsid(), QRLGuid::Pack(kStructuremanagerFirm));
     EXPECT_TRUE(c1->GetCloned());
 
     // Two different filters with one hash: each gets the fields it asks for.

@@ -67,9 +67,9 @@ TEST(SiteRequests, StatusParamsAndResult) {
 }
 
 // A receiver that records the requests it gets and answers with the Result it is told.
-class TReceiver : public TControl {
+class TSiteRequestsReceiver : public TControl {
 public:
-    explicit TReceiver(std::vector<String>* ALog, String AName) : fLog(ALog), fName(std::move(AName)) {}
+    explicit TSiteRequestsReceiver(std::vector<String>* ALog, String AName) : fLog(ALog), fName(std::move(AName)) {}
     void Dispatch(TMessage& message) override {
         if (message.Msg != QM_SITEREQUEST) return TControl::Dispatch(message);
         auto& m = reinterpret_cast<TQxSiteRequestMessage&>(message);
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(Messenger, DeliversInArrivalOrderKeepsWhatTheReceiverKeepsAndLeavesOtherSitesAlone) {
-    TReceiver first(&Log, u"first"), second(&Log, u"second"), other(&Log, u"other");
+    TSiteRequestsReceiver first(&Log, u"first"), second(&Log, u"second"), other(&Log, u"other");
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
     M.Add(NewRequest(), Other, QM_SITEREQUEST, &other);
@@ -116,7 +116,7 @@ TEST_F(Messenger, DeliversInArrivalOrderKeepsWhatTheReceiverKeepsAndLeavesOtherS
 }
 
 TEST_F(Messenger, ASilentAbortLetsTheOthersBeDeliveredAndIsRaisedAtTheEnd) {
-    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    TSiteRequestsReceiver first(&Log, u"first"), second(&Log, u"second");
     first.OnMessage = [] { throw EAbort(u"stop"); };
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
@@ -126,7 +126,7 @@ TEST_F(Messenger, ASilentAbortLetsTheOthersBeDeliveredAndIsRaisedAtTheEnd) {
 }
 
 TEST_F(Messenger, AnyOtherFailureStopsTheWalkAndKeepsTheRestQueued) {
-    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    TSiteRequestsReceiver first(&Log, u"first"), second(&Log, u"second");
     first.OnMessage = [] { throw Exception(u"broken"); };
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
@@ -138,7 +138,7 @@ TEST_F(Messenger, AnyOtherFailureStopsTheWalkAndKeepsTheRestQueued) {
 }
 
 TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
-    TReceiver first(&Log, u"first");
+    TSiteRequestsReceiver first(&Log, u"first");
     auto* raw = new TQxValidateRequest;
     IPtr<IQxSiteRequest> request(static_cast<IQxValidateRequest*>(raw));
     M.Add(request, Site, QM_SITEREQUEST, &first);
@@ -151,8 +151,8 @@ TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
 
 // A receiver destroyed while its request waits never gets the message (it used to get it in freed memory).
 TEST_F(Messenger, AReceiverDestroyedWhileItsRequestWaitsIsForgotten) {
-    TReceiver stays(&Log, u"stays");
-    auto gone = std::make_unique<TReceiver>(&Log, u"gone");
+    TSiteRequestsReceiver stays(&Log, u"stays");
+    auto gone = std::make_unique<TSiteRequestsReceiver>(&Log, u"gone");
     M.Add(NewRequest(), Site, QM_SITEREQUEST, gone.get());
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &stays);
     gone.reset();
@@ -161,8 +161,8 @@ TEST_F(Messenger, AReceiverDestroyedWhileItsRequestWaitsIsForgotten) {
     EXPECT_EQ(Log, (std::vector<String>{u"stays"}));
 
     // One destroyed by an earlier receiver's handler during the walk.
-    auto later = std::make_unique<TReceiver>(&Log, u"later");
-    TReceiver killer(&Log, u"killer");
+    auto later = std::make_unique<TSiteRequestsReceiver>(&Log, u"later");
+    TSiteRequestsReceiver killer(&Log, u"killer");
     killer.OnMessage = [&] { later.reset(); };
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &killer);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, later.get());
@@ -172,7 +172,7 @@ TEST_F(Messenger, AReceiverDestroyedWhileItsRequestWaitsIsForgotten) {
 }
 
 TEST_F(Messenger, AReceiverMayCancelTheQueueItIsServedFrom) {
-    TReceiver first(&Log, u"first"), second(&Log, u"second");
+    TSiteRequestsReceiver first(&Log, u"first"), second(&Log, u"second");
     first.OnMessage = [&] { M.Cancel(Site); };
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);

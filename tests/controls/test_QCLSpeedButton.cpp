@@ -144,7 +144,7 @@ TEST_F(QCLSpeedButton, FreedMenuLeavesTheButton) {
     EXPECT_NE(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
 }
 
-bool Contains(const TBytes& data, const std::string& text) {
+bool ContainsInQCLSpeedButton(const TBytes& data, const std::string& text) {
     return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
 }
 
@@ -163,7 +163,7 @@ TEST_F(QCLSpeedButton, GlyphFromANamedList) {
     TBytesStream s;
     fButton->SetName(u"Button1");
     WriteComponentToStream(&s, fButton);
-    EXPECT_FALSE(Contains(s.Bytes(), "Glyph.Data"));
+    EXPECT_FALSE(ContainsInQCLSpeedButton(s.Bytes(), "Glyph.Data"));
 
     // the same index or -1 changes nothing
     fButton->Glyph()->Canvas()->SetPixel(0, 0, clRed);
@@ -183,7 +183,7 @@ TEST_F(QCLSpeedButton, GlyphFromANamedList) {
     plain.Glyph()->SetSize(4, 4);
     TBytesStream p;
     WriteComponentToStream(&p, &plain);
-    EXPECT_TRUE(Contains(p.Bytes(), "Glyph.Data"));
+    EXPECT_TRUE(ContainsInQCLSpeedButton(p.Bytes(), "Glyph.Data"));
 }
 
 // A picture of a speed button with a glyph and its drop-down mark, for a person to look at.

@@ -9,7 +9,7 @@
 
 namespace {
 
-LPARAM At(Integer x, Integer y) {
+LPARAM AtInVclSpeedButton(Integer x, Integer y) {
     return LPARAM((uint32_t(y) << 16) | (uint32_t(x) & 0xFFFF));
 }
 
@@ -189,8 +189,8 @@ protected:
         ControlsFixture::TearDown();
     }
     void ClickAt(TVCLSpeedButton* b, Integer x, Integer y) {
-        b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
-        b->Perform(WM_LBUTTONUP, 0, At(x, y));
+        b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AtInVclSpeedButton(x, y));
+        b->Perform(WM_LBUTTONUP, 0, AtInVclSpeedButton(x, y));
     }
     std::unique_ptr<TForm> fForm;
     TVCLSpeedButton* fButtons[3] = {};
@@ -269,19 +269,19 @@ TEST_F(VCLSpeedButton, ReleaseOnTheEdgesAndDragging) {
     } cases[] = {{5, 5, true}, {0, 21, true}, {5, 22, true}, {22, 5, true}, {23, 5, false}, {5, 23, false}, {-1, 5, false}};
     for (const auto& c : cases) {
         clicks = 0;
-        b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+        b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AtInVclSpeedButton(5, 5));
         EXPECT_EQ(b->State(), bsDown);
-        b->Perform(WM_LBUTTONUP, 0, At(c.X, c.Y));
+        b->Perform(WM_LBUTTONUP, 0, AtInVclSpeedButton(c.X, c.Y));
         EXPECT_EQ(clicks, c.Click ? 1 : 0) << c.X << "," << c.Y;
         EXPECT_EQ(b->State(), bsUp);
     }
     // dragging out raises the button, back in presses it again
-    b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
-    b->Perform(WM_MOUSEMOVE, MK_LBUTTON, At(40, 5));
+    b->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AtInVclSpeedButton(5, 5));
+    b->Perform(WM_MOUSEMOVE, MK_LBUTTON, AtInVclSpeedButton(40, 5));
     EXPECT_EQ(b->State(), bsUp);
-    b->Perform(WM_MOUSEMOVE, MK_LBUTTON, At(4, 4));
+    b->Perform(WM_MOUSEMOVE, MK_LBUTTON, AtInVclSpeedButton(4, 4));
     EXPECT_EQ(b->State(), bsDown);
-    b->Perform(WM_LBUTTONUP, 0, At(4, 4));
+    b->Perform(WM_LBUTTONUP, 0, AtInVclSpeedButton(4, 4));
     // a disabled button does not press
     b->SetEnabled(false);
     clicks = 0;
@@ -305,12 +305,12 @@ TEST_F(VCLSpeedButton, AcceleratorAndDoubleClick) {
     EXPECT_EQ(b->Perform(CM_DIALOGCHAR, u'u', 0), 1);
     EXPECT_EQ(b->Perform(CM_DIALOGCHAR, u'x', 0), 0);
     EXPECT_EQ(clicks, 1);
-    b->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(5, 5));
-    b->Perform(WM_LBUTTONUP, 0, At(5, 5));
+    b->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInVclSpeedButton(5, 5));
+    b->Perform(WM_LBUTTONUP, 0, AtInVclSpeedButton(5, 5));
     EXPECT_EQ(doubles, 0);
     b->SetGroupIndex(2);
     b->SetDown(true);
-    b->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(5, 5));
+    b->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInVclSpeedButton(5, 5));
     EXPECT_EQ(doubles, 1);
     fForm->Hide();
 }

@@ -33,7 +33,7 @@ struct Fixture {
     TPagedCollection* Paged() { return static_cast<TPagedCollection*>(Coll.get()); }
 };
 
-int CodeOf(const std::function<void()>& f) {
+int CodeOfInDatacolnavigator(const std::function<void()>& f) {
     try {
         f();
     } catch (const QxError& e) {
@@ -70,7 +70,7 @@ TEST(DataColNavigator, MovingAtTheEnds) {
     n->MoveFirst();
     n->MovePrevAndGetResult(r);
     EXPECT_EQ(r, grBOF);
-    EXPECT_EQ(CodeOf([&] { n->SetCurrent(3); }), 3400);
+    EXPECT_EQ(CodeOfInDatacolnavigator([&] { n->SetCurrent(3); }), 3400);
     EXPECT_EQ(n->GetStatus(), nsBOF); // a failed move leaves the navigator as it was
     EXPECT_THROW(n->FindInSort(u"a"), ENotImplemented);
 }
@@ -130,7 +130,7 @@ TEST(DataColNavigator, BookmarksAndIDs) {
     EXPECT_EQ(n->GetBookmarkBytes(), f.Items[2]->AsDataBookmark());
     EXPECT_THROW(n->SetBookmarkBytes(TBytes(7)), EBookmark);
     TTestItem stranger(u"s");
-    EXPECT_EQ(CodeOf([&] { n->SetBookmark(&stranger); }), 3401);
+    EXPECT_EQ(CodeOfInDatacolnavigator([&] { n->SetBookmark(&stranger); }), 3401);
     EXPECT_FALSE(n->InternalFirstGotoID(recNo, u"a"));
     EXPECT_EQ(recNo, -1);
     EXPECT_TRUE(n->InternalFirstGotoID(recNo, u"c"));
@@ -144,8 +144,8 @@ TEST(DataColNavigator, BookmarksAndIDs) {
     EXPECT_TRUE(f.Items[1]->Selected());
     // without a collection every operation refuses
     auto lone = MakeIntf<IQxDataCollectionNavigator, TQxDataCollectionNavigator>();
-    EXPECT_EQ(CodeOf([&] { lone->MoveNext(); }), 3403);
-    EXPECT_EQ(CodeOf([&] { lone->GetCurrentItem(); }), 3403);
+    EXPECT_EQ(CodeOfInDatacolnavigator([&] { lone->MoveNext(); }), 3403);
+    EXPECT_EQ(CodeOfInDatacolnavigator([&] { lone->GetCurrentItem(); }), 3403);
 }
 
 TEST(DataColNavigator, FollowsRandomChangesLikeAModel) {

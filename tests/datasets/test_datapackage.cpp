@@ -10,7 +10,7 @@ using namespace account_test;
 
 namespace {
 
-Integer CodeOf(const std::function<void()>& AProc) {
+Integer CodeOfInDatapackage(const std::function<void()>& AProc) {
     try {
         AProc();
     } catch (const QxError& E) {
@@ -70,9 +70,9 @@ TEST_F(DataPackage, CookiesKeepTheirHolesUntilCleared) {
     EXPECT_EQ(Package.GetNextCookie(2), -1);
     EXPECT_EQ(Package.Count(), 3);
     EXPECT_EQ(Package.UsedItemCount(), 2);
-    EXPECT_EQ(CodeOf([&] { Package.GetOID(1); }), 3301);
-    EXPECT_EQ(CodeOf([&] { Package.Delete(1); }), 3301);
-    EXPECT_EQ(CodeOf([&] { Package.HasMoniker(7); }), 3301);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.GetOID(1); }), 3301);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.Delete(1); }), 3301);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.HasMoniker(7); }), 3301);
     EXPECT_EQ(Package.Add(u"0000000004"), 3) << "a cookie is never handed out again";
     // a copy has no holes
     std::unique_ptr<TQxMonikerPackage> copy = Package.Clone();
@@ -114,8 +114,8 @@ TEST_F(DataPackage, KeysAndIndexes) {
     EXPECT_EQ(Package.GetKey(a, 0), u"Účet 12");
     EXPECT_EQ(Package.GetKeyByName(u"IBAN", a), u"SK12");
     EXPECT_EQ(Package.GetKeyByExpression(u"balance", a), u"12");
-    EXPECT_EQ(CodeOf([&] { Package.GetKeyByName(u"Mena", a); }), 3305);
-    EXPECT_EQ(CodeOf([&] { Package.GetKeyByExpression(u"CURRENCY", a); }), 3305);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.GetKeyByName(u"Mena", a); }), 3305);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.GetKeyByExpression(u"CURRENCY", a); }), 3305);
     try {
         Package.GetKeyByName(u"mena = 'EUR'", u"Mena", a);
         ADD_FAILURE();
@@ -129,10 +129,10 @@ TEST_F(DataPackage, KeysAndIndexes) {
     const Integer c = Package.Add(std::vector<String>{u"0000000009", u"Účet 9", u"SK9", u"9"}, 0);
     EXPECT_EQ(Package.GetOID(b), u"0000000100");
     EXPECT_EQ(Package.GetKeyByName(u"IBAN", b), u"SK100");
-    EXPECT_EQ(CodeOf([&] { Package.GetIndex(0); }), 3303);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.GetIndex(0); }), 3303);
     Package.RebuildIndexes();
     EXPECT_EQ(Package.IndexCount(), 4);
-    EXPECT_EQ(CodeOf([&] { Package.GetIndex(4); }), 3304);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.GetIndex(4); }), 3304);
     EXPECT_EQ(Seek(0, u"0000000100"), std::vector<NativeInt>{b});
     EXPECT_EQ(Seek(2, u"SK1", {sfPartial}), (std::vector<NativeInt>{b, a}));
     // amounts sort as numbers
@@ -147,8 +147,8 @@ TEST_F(DataPackage, KeysAndIndexes) {
     EXPECT_EQ(Package.IndexByName(u"Názov")->IndexName(), u"Primárny kľúč") << "a package without a description";
     // a second entry with the same ID, or the same unique key, is refused and removed again
     const Integer count = Package.Count(), used = Package.UsedItemCount();
-    EXPECT_EQ(CodeOf([&] { Package.Add(u"0000000012"); }), 3306);
-    EXPECT_EQ(CodeOf([&] { Package.Add(std::vector<String>{u"0000000077", u"Účet 77", u"SK12", u"0"}, 0); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.Add(u"0000000012"); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.Add(std::vector<String>{u"0000000077", u"Účet 77", u"SK12", u"0"}, 0); }), 3306);
     EXPECT_EQ(Package.UsedItemCount(), used);
     EXPECT_FALSE(Package.IsValidCookie(count));
     EXPECT_TRUE(Seek(0, u"0000000077").empty());

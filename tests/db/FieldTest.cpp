@@ -7,7 +7,7 @@
 #include "platform/rtl/NumText.h"
 
 namespace {
-String ErrorOf(const std::function<void()>& f) {
+String ErrorOfInFieldTest(const std::function<void()>& f) {
     try {
         f();
     } catch (const Exception& e) {
@@ -130,7 +130,7 @@ TEST_F(FieldTest, BlobsReadAndWriteThroughTheirStreams) {
     TMemoryStream out;
     static_cast<TBlobField*>(F(u"BL"))->SaveToStream(&out);
     EXPECT_EQ(out.Size(), 4);
-    EXPECT_EQ(ErrorOf([&] { F(u"BL")->SetAsBytes({1}); }), u"Dataset not in edit or insert mode");
+    EXPECT_EQ(ErrorOfInFieldTest([&] { F(u"BL")->SetAsBytes({1}); }), u"Dataset not in edit or insert mode");
     ds.Edit();
     F(u"BL")->Clear();
     EXPECT_TRUE(F(u"BL")->IsNull());
@@ -186,7 +186,7 @@ TEST_F(FieldTest, DisplayAndEditTextsFollowTheFormats) {
     b->SetAsString(u"á");
     EXPECT_TRUE(b->AsBoolean());
     EXPECT_EQ(b->DisplayWidth(), 3);
-    EXPECT_EQ(ErrorOf([&] { b->SetAsString(u"x"); }), u"'x' is not a valid boolean value for field 'B'");
+    EXPECT_EQ(ErrorOfInFieldTest([&] { b->SetAsString(u"x"); }), u"'x' is not a valid boolean value for field 'B'");
 }
 
 TEST_F(FieldTest, TextConversionsRefuseWhatTheyCannotRead) {
@@ -203,13 +203,13 @@ TEST_F(FieldTest, TextConversionsRefuseWhatTheyCannotRead) {
         {u"D", u"31.31.2020", u"'31.31.2020' is not a valid date"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorOf([&] { F(c.field)->SetAsString(c.text); }), c.error) << ToUtf8(c.field);
+        EXPECT_EQ(ErrorOfInFieldTest([&] { F(c.field)->SetAsString(c.text); }), c.error) << ToUtf8(c.field);
     auto* i = static_cast<TIntegerField*>(F(u"I"));
     i->SetMinValue(1);
     i->SetMaxValue(10);
-    EXPECT_EQ(ErrorOf([&] { i->SetAsInteger(11); }),
+    EXPECT_EQ(ErrorOfInFieldTest([&] { i->SetAsInteger(11); }),
               u"11 is not a valid value for field 'I'. The allowed range is 1 to 10");
-    EXPECT_EQ(ErrorOf([&] { F(u"B")->AsDateTime(); }), u"Cannot access field 'B' as type DateTime");
+    EXPECT_EQ(ErrorOfInFieldTest([&] { F(u"B")->AsDateTime(); }), u"Cannot access field 'B' as type DateTime");
     F(u"I")->SetAsString(u"");
     EXPECT_TRUE(F(u"I")->IsNull());
     F(u"I")->SetValue(Null());
@@ -277,8 +277,8 @@ TEST_F(FieldTest, FieldValuesAndFieldDefs) {
     EXPECT_EQ(VarArrayGet(both, {1}).AsInteger(), 7);
     EXPECT_EQ(ds.FieldDefs()->Find(u"w")->DataType(), ftWideString);
     EXPECT_EQ(ds.FieldDefs()->Find(u"W")->Size(), 5);
-    EXPECT_EQ(ErrorOf([&] { ds.FieldDefs()->Find(u"zz"); }), u"Field 'zz' not found");
-    EXPECT_EQ(ErrorOf([&] { ds.FieldDefs()->Add(u"s", ftInteger); }), u"Duplicate field name 's'");
+    EXPECT_EQ(ErrorOfInFieldTest([&] { ds.FieldDefs()->Find(u"zz"); }), u"Field 'zz' not found");
+    EXPECT_EQ(ErrorOfInFieldTest([&] { ds.FieldDefs()->Add(u"s", ftInteger); }), u"Duplicate field name 's'");
     std::vector<String> names;
     ds.GetFieldNames(names);
     EXPECT_EQ(names.size(), 20u);

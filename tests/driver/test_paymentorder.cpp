@@ -48,7 +48,7 @@ using driver_test::S;
 TBytes Utf8Bytes(const std::string& AText) { return TBytes(AText.begin(), AText.end()); }
 
 // A payment order: header values and the given rows.
-std::string Order(const std::string& ARows) {
+std::string OrderInPaymentorder(const std::string& ARows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PaymentOrder>\n"
            "  <SentDate>20260516</SentDate>\n  <DueDate>20260518</DueDate>\n"
            "  <BankAccount><BankAccount>19-2000145399/0800</BankAccount><CurrencyCode>EUR</CurrencyCode></BankAccount>\n"
@@ -164,7 +164,7 @@ TEST_F(PaymentOrderTest, DomesticAndForeignLines) {
         "<City>Garmisch-Partenkirchen-Süd</City><PostCode>82467</PostCode><Country>DE</Country></TargetCompany>"
         "<ForeignIssue>2</ForeignIssue><CurrencyCode>EUR</CurrencyCode><SwiftCode>COBADE</SwiftCode>"
         "<TargetBankCountryCode>DE</TargetBankCountryCode><Description>Invoice 7</Description></Row>";
-    ASSERT_TRUE(Send(Order(rows)));
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     ASSERT_EQ(Files(), (std::vector<std::string>{"T0000517.CSV", "Z0000517.CSV"}));
     // the domestic bank code is the IBAN's bank code; quotes inside a value are doubled
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
@@ -198,7 +198,7 @@ TEST_F(PaymentOrderTest, RowValuesComeFromTheFirstChildOfTheirName) {
         "<TargetCompany>text only</TargetCompany><Urgent>0</Urgent><Description/></Row>"
         "<Row><PaymentType>1</PaymentType><Amount>8</Amount><TargetBankAccount>123/0300</TargetBankAccount>"
         "<TargetCompany><!-- c --><NAME>Čierny \"Peter\"</NAME><Name>X</Name></TargetCompany><Urgent>1</Urgent></Row>";
-    ASSERT_TRUE(Send(Order(rows)));
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
               DomesticLine("", "1", "abc", "5,00", "Y") + DomesticLine("", "", "", "7,00", "N") +
                   DomesticLine("Cierny \"\"Peter\"\"", "", "", "8,00", "Y"));
@@ -222,7 +222,7 @@ TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
         const String general = FloatToStrF(StrToFloatAny(FromUtf8(amount)), ffFixed, 18, 2);
         expected += DomesticLine("", "", longExpected, ToUtf8(general), "Y");
     }
-    ASSERT_TRUE(Send(Order(rows)));
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
 }
 
@@ -232,7 +232,7 @@ TEST_F(PaymentOrderTest, AmountsThatAreNoNumbersAreRefused) {
     for (const char* amount : {"abc", "", "1.2.3", "1 000", "12,5,0", "INF", "NAN", "1e999", "0x10", "--1"}) {
         SCOPED_TRACE(amount);
         const std::string bad = "<Row><PaymentType>2</PaymentType><Amount>" + std::string(amount) + "</Amount></Row>";
-        EXPECT_FALSE(Send(Order(good + bad)));
+        EXPECT_FALSE(Send(OrderInPaymentorder(good + bad)));
         EXPECT_TRUE(Files().empty());
         const String expected = *amount ? u"Platba č. 2: suma (Amount) \"" + FromUtf8(amount) + u"\" nie je číslo."
                                         : String(u"Platba č. 2: chýba suma (Amount).");
@@ -251,7 +251,7 @@ TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {
                 "</Description></Row>";
         expected += DomesticLine("", n, description + n, n + ",00", "Y");
     }
-    ASSERT_TRUE(Send(Order(rows)));
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
 }
 
@@ -263,7 +263,7 @@ TEST_F(PaymentOrderTest, ForeignChargesCodeNeverAbortsTheExport) {
     for (const Case& c : cases) {
         fs::remove(fDir / "Z0000517.CSV");
         const std::string issue = c.Issue ? std::string("<ForeignIssue>") + c.Issue + "</ForeignIssue>" : "";
-        ASSERT_TRUE(Send(Order(Row("2", issue)))) << (c.Issue ? c.Issue : "(none)");
+        ASSERT_TRUE(Send(OrderInPaymentorder(Row("2", issue)))) << (c.Issue ? c.Issue : "(none)");
         const std::string line = ReadFile(fDir / "Z0000517.CSV");
         EXPECT_NE(line.find(std::string(";\"") + c.Code + "\";10,00;"), std::string::npos) << line;
     }
@@ -282,15 +282,15 @@ TEST_F(PaymentOrderTest, RowsGoToTheirFile) {
         Settings({});
         if (c.ForeignOrLocal) fDriver->SetExtraProperty(u"ForeignOrLocal", c.ForeignOrLocal);
         for (const auto& f : Files()) fs::remove(fDir / f);
-        ASSERT_TRUE(Send(Order(Row(c.PaymentType))));
+        ASSERT_TRUE(Send(OrderInPaymentorder(Row(c.PaymentType))));
         EXPECT_EQ(Files(), std::vector<std::string>{c.Domestic ? "T0000517.CSV" : "Z0000517.CSV"});
     }
 }
 
 TEST_F(PaymentOrderTest, NothingToPay) {
     for (const std::string& xml :
-         {std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), Order(""),
-          Order("<!-- none -->text")}) {
+         {std::string("<PaymentOrder><SentDate>20260516</SentDate></PaymentOrder>"), OrderInPaymentorder(""),
+          OrderInPaymentorder("<!-- none -->text")}) {
         EXPECT_FALSE(Send(xml));
         EXPECT_TRUE(Files().empty());
         EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
@@ -312,7 +312,7 @@ TEST_F(PaymentOrderTest, FileNamesFromTheLabel) {
         else Settings({});
         if (c.Extra) fDriver->SetExtraProperty(u"FileNaming", c.Extra);
         for (const auto& f : Files()) fs::remove(fDir / f);
-        ASSERT_TRUE(Send(Order(Row("1"))));
+        ASSERT_TRUE(Send(OrderInPaymentorder(Row("1"))));
         EXPECT_EQ(Files(), std::vector<std::string>{c.Domestic});
     }
 }
@@ -323,7 +323,7 @@ TEST_F(PaymentOrderTest, LabelsWithAFolderAreRefused) {
         fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
         Settings({});
         fDriver->SetExtraProperty(u"FileNaming", label);
-        EXPECT_FALSE(Send(Order(Row("1"))));
+        EXPECT_FALSE(Send(OrderInPaymentorder(Row("1"))));
         EXPECT_NE(fDriver->LastErrorMessageNV().find(u"nie je platný"), String::npos);
     }
     EXPECT_EQ(Files(), std::vector<std::string>{"sub"});
@@ -336,7 +336,7 @@ TEST_F(PaymentOrderTest, LabelsWithAFolderAreRefused) {
     SetInteractionScript(&fScript);
     fScript.Answer(mrOk); // label
     fScript.Answer(mrOk); // warning
-    EXPECT_FALSE(Send(Order(Row("1"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1"))));
     ASSERT_EQ(fScript.Questions().size(), 2u);
     EXPECT_EQ(fScript.Questions()[1].MsgType, QRLMessageBox::mdWarning);
     EXPECT_TRUE(fs::is_empty(fDir / "sub"));
@@ -376,7 +376,7 @@ TEST_F(PaymentOrderTest, EveryCodePage) {
         params.SaveToStream(&stream);
         fDriver->InitDriverProperties(stream.Memory(), static_cast<Integer>(stream.Size()));
         fs::remove(fDir / "T0000517.CSV");
-        ASSERT_TRUE(Send(Order(Row("1", "<Description>§ 5</Description>"))));
+        ASSERT_TRUE(Send(OrderInPaymentorder(Row("1", "<Description>§ 5</Description>"))));
         const TBytes expected = QRLEncoding::Convert(line, c.CodePage);
         EXPECT_EQ(Utf8Bytes(ReadFile(fDir / "T0000517.CSV")), expected);
     }
@@ -387,7 +387,7 @@ TEST_F(PaymentOrderTest, EveryCodePage) {
 TEST_F(PaymentOrderTest, NonVisualRunNeverOverwritesNorAsks) {
     WriteFile(fDir / "T0000517.CSV", "keep me");
     // no interaction script: any question would raise
-    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1") + Row("2"))));
     EXPECT_EQ(Files(), std::vector<std::string>{"T0000517.CSV"}) << "the foreign file is not written either";
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "keep me");
     const String messages = fDriver->LastErrorMessageNV();
@@ -396,11 +396,11 @@ TEST_F(PaymentOrderTest, NonVisualRunNeverOverwritesNorAsks) {
 
 TEST_F(PaymentOrderTest, MissingExportFolderWritesNothing) {
     Settings({{u"ExportPath", S(fDir / "missing")}});
-    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1") + Row("2"))));
     EXPECT_EQ(fDriver->LastErrorMessageNV(),
               u"Adresár " + S(fDir / "missing") + u"/ neexistuje, preto sa nedá v operácii pokračovať.");
     Settings({{u"ExportPath", String(u" ")}});
-    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1") + Row("2"))));
     EXPECT_EQ(fDriver->LastErrorMessageNV(),
               u"Adresár pre platobné súbory (ExportPath) nie je zadaný, preto sa nedá v operácii pokračovať.");
     EXPECT_TRUE(Files().empty());
@@ -416,7 +416,7 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     fScript.Answer(mrOk);  // ... but the name offered again is kept
     fScript.Answer(mrYes); // overwrite after all: asked once, not again when the file is written
     fScript.Answer(mrOk);  // the success notice
-    ASSERT_TRUE(Send(Order(Row("0"))));
+    ASSERT_TRUE(Send(OrderInPaymentorder(Row("0"))));
     EXPECT_EQ(fScript.PendingAnswers(), 0u);
     const auto q = fScript.Questions();
     ASSERT_EQ(q.size(), 6u);
@@ -453,7 +453,7 @@ TEST_F(PaymentOrderTest, VisualRunAnsweredOnTheMessageBox) {
     SetFormScript(&boxes);
     bool sent = false;
     try {
-        sent = Send(Order(Row("0")));
+        sent = Send(OrderInPaymentorder(Row("0")));
     } catch (...) {
         SetFormScript(nullptr);
         throw;
@@ -480,16 +480,16 @@ TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {
     fDriver->SetExtraProperty(u"RunVisual", u"A");
     SetInteractionScript(&fScript);
     fScript.Answer(mrCancel); // label
-    EXPECT_FALSE(Send(Order(Row("0"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("0"))));
     fScript.Answer(mrOk); // label
     fScript.Answer(-1);   // no payment type chosen
-    EXPECT_FALSE(Send(Order(Row("0"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("0"))));
     EXPECT_TRUE(Files().empty());
 
     WriteFile(fDir / "T0000517.CSV", "old");
     fScript.Answer(mrOk);     // label; no choice: the row is domestic
     fScript.Answer(mrCancel); // overwrite?
-    EXPECT_FALSE(Send(Order(Row("1"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1"))));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), "old");
 
     // the foreign file exists, the domestic one does not: cancelling the question writes neither
@@ -497,7 +497,7 @@ TEST_F(PaymentOrderTest, VisualCancelsWriteNothing) {
     WriteFile(fDir / "Z0000517.CSV", "old");
     fScript.Answer(mrOk);     // label
     fScript.Answer(mrCancel); // overwrite the foreign file?
-    EXPECT_FALSE(Send(Order(Row("1") + Row("2"))));
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("1") + Row("2"))));
     EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
     EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"), "old");
     EXPECT_EQ(fScript.PendingAnswers(), 0u);
@@ -509,10 +509,10 @@ TEST_F(PaymentOrderTest, CommandRunsForEachWrittenFile) {
     ::chmod(script.c_str(), 0700);
     const fs::path log = fDir / "log.txt";
     Settings({{u"RunAfterExport", S(script) + u" %3 " + S(log)}});
-    ASSERT_TRUE(Send(Order(Row("1"))));
+    ASSERT_TRUE(Send(OrderInPaymentorder(Row("1"))));
     EXPECT_EQ(ReadFile(log), "T0000517.CSV\n");
     fs::remove(fDir / "T0000517.CSV");
-    ASSERT_TRUE(Send(Order(Row("1") + Row("2"))));
+    ASSERT_TRUE(Send(OrderInPaymentorder(Row("1") + Row("2"))));
     EXPECT_EQ(ReadFile(log), "T0000517.CSV\nT0000517.CSV\nZ0000517.CSV\n");
 }
 
@@ -529,10 +529,10 @@ TEST_F(PaymentOrderTest, NonVisualRunThroughTheExportBodies) {
               1);
     EXPECT_EQ(HBDExport::SetExtraProperty(u"FileNaming", u"K"), 1);
 
-    const TBytes nothing = Utf8Bytes(Order(""));
+    const TBytes nothing = Utf8Bytes(OrderInPaymentorder(""));
     EXPECT_EQ(HBDExport::SendPaymentOrder(nothing.data(), static_cast<Integer>(nothing.size())), 0);
     // a charges code that is not a number does not stop the run
-    const TBytes order = Utf8Bytes(Order(
+    const TBytes order = Utf8Bytes(OrderInPaymentorder(
         "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><ForeignIssue>x</ForeignIssue></Row>"));
     EXPECT_EQ(HBDExport::SendPaymentOrder(order.data(), static_cast<Integer>(order.size())), 1);
     EXPECT_EQ(Files(), std::vector<std::string>{"00ZK0517.CSV"});

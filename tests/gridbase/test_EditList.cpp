@@ -26,12 +26,12 @@ protected:
     TQVclInplaceEdit* NewInplaceEditor() override { return new TQVclInplaceEditList(this); }
 };
 
-String TempPng(const char* name) {
+String TempPngInEditList(const char* name) {
     const char* dir = std::getenv("TMPDIR");
     return FromUtf8(std::string(dir ? dir : "/tmp") + "/" + name);
 }
 
-LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+LPARAM AtInEditList(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
 
 struct EditListFixture : ::testing::Test {
     TForm* form = nullptr;
@@ -182,21 +182,21 @@ TEST_F(EditListFixture, DoubleClickCyclesThePickListAndTheButtonsRaiseTheirEvent
     grid->SetCells(1, 1, u"B");
     auto* e = Edit(1, 1);
     e->SetClickTime(0);
-    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, AtInEditList(5, 5));
     EXPECT_EQ(grid->GetCells(1, 1), u"C"); // the item after the cell's value
     EXPECT_EQ(e->PickList()->Items()->Count(), 3);
-    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, AtInEditList(5, 5));
     EXPECT_EQ(grid->GetCells(1, 1), u"A"); // wraps
     // A double click on the button is swallowed.
     const TRect b = e->DropButtonRect();
-    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, At(b.Left + 2, 5));
+    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, AtInEditList(b.Left + 2, 5));
     EXPECT_EQ(grid->GetCells(1, 1), u"A");
 
     // An empty pick list: a double click does nothing.
     items.clear();
     grid->SetEditorMode(false);
     e = Edit(1, 1);
-    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, AtInEditList(5, 5));
     EXPECT_EQ(grid->GetCells(1, 1), u"A");
 
     // The ellipsis: Alt+Down, Ctrl+Enter, a double click and a click on the button.
@@ -206,11 +206,11 @@ TEST_F(EditListFixture, DoubleClickCyclesThePickListAndTheButtonsRaiseTheirEvent
     EXPECT_EQ(e->ActiveList(), nullptr);
     Key(e->Handle(), VK_DOWN, 1 << ssAlt);
     Key(e->Handle(), VK_RETURN, 1 << ssCtrl);
-    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, At(5, 5));
+    SendMessage(e->Handle(), WM_LBUTTONDBLCLK, 0, AtInEditList(5, 5));
     const TRect eb = e->DropButtonRect();
-    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(eb.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(eb.Left + 3, 4));
     EXPECT_TRUE(e->Pressed());
-    SendMessage(e->Handle(), WM_LBUTTONUP, 0, At(eb.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONUP, 0, AtInEditList(eb.Left + 3, 4));
     EXPECT_FALSE(e->Pressed());
     ASSERT_EQ(buttonSenders.size(), 4u);
     for (TObject* s : buttonSenders) EXPECT_EQ(s, grid);
@@ -220,31 +220,31 @@ TEST_F(EditListFixture, DoubleClickCyclesThePickListAndTheButtonsRaiseTheirEvent
 TEST_F(EditListFixture, TheMouseOpensTheListAndPicksAnItemOnRelease) {
     auto* e = Edit(1, 1);
     const TRect b = e->DropButtonRect();
-    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(b.Left + 3, 4));
     ASSERT_TRUE(e->ListVisible());
     auto* list = e->PickList();
     const Integer ih = list->ItemHeight();
     // Dragging into the list hands the press over to it.
     const TPoint inList = e->ScreenToClient(list->ClientToScreen(TPoint(5, 2 * ih + 2)));
-    SendMessage(e->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(inList.X, inList.Y));
+    SendMessage(e->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInEditList(inList.X, inList.Y));
     EXPECT_FALSE(e->Pressed());
     EXPECT_EQ(list->ItemIndex(), 2);
-    SendMessage(list->Handle(), WM_LBUTTONUP, 0, At(5, 2 * ih + 2));
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, AtInEditList(5, 2 * ih + 2));
     EXPECT_FALSE(e->ListVisible());
     EXPECT_EQ(grid->GetCells(1, 1), u"C");
 
     // A release outside the list closes it without taking the item.
-    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(b.Left + 3, 4));
-    SendMessage(e->Handle(), WM_LBUTTONUP, 0, At(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONUP, 0, AtInEditList(b.Left + 3, 4));
     ASSERT_TRUE(e->ListVisible());
-    SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 2));
-    SendMessage(list->Handle(), WM_LBUTTONUP, 0, At(-10, -10));
+    SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(5, 2));
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, AtInEditList(-10, -10));
     EXPECT_FALSE(e->ListVisible());
     EXPECT_EQ(grid->GetCells(1, 1), u"C");
     // A press on the button of an open list closes it.
-    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(b.Left + 3, 4));
-    SendMessage(e->Handle(), WM_LBUTTONUP, 0, At(b.Left + 3, 4));
-    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONUP, 0, AtInEditList(b.Left + 3, 4));
+    SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(b.Left + 3, 4));
     EXPECT_FALSE(e->ListVisible());
 }
 
@@ -276,12 +276,12 @@ TEST_F(EditListFixture, TheButtonSideFollowsTheReadingOrderAndNarrowButtonsStill
 
     // The two buttons and an open list, looked at once.
     e->SetButtonWidth(17);
-    SaveControlPicture(grid, TempPng("edit_list_ellipsis.png"));
+    SaveControlPicture(grid, TempPngInEditList("edit_list_ellipsis.png"));
     grid->SetEditorMode(false);
     e = Edit(1, 1);
     e->OpenDropDownList();
-    SaveControlPicture(grid, TempPng("edit_list_picklist.png"));
-    SaveControlPicture(e->PickList(), TempPng("edit_list_popup.png"));
+    SaveControlPicture(grid, TempPngInEditList("edit_list_picklist.png"));
+    SaveControlPicture(e->PickList(), TempPngInEditList("edit_list_popup.png"));
     // Without a style that draws the grid's buttons the classic one shows: its face is not the edit's colour.
     auto face = ControlPicture(e);
     const TRect db = e->DropButtonRect();

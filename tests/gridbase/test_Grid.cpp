@@ -25,7 +25,7 @@ protected:
     void NotifyFixedCellClick(Integer ACol, Integer ARow) override { FixedClicks.emplace_back(ACol, ARow); }
 };
 
-LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+LPARAM AtInGrid(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
 
 struct GridFixture : ::testing::Test {
     TForm* form = nullptr;
@@ -41,8 +41,8 @@ struct GridFixture : ::testing::Test {
         grid->SetFocus();
     }
     void Click(Integer x, Integer y, WPARAM keys = 0) {
-        SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, At(x, y));
-        SendMessage(grid->Handle(), WM_LBUTTONUP, keys, At(x, y));
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, AtInGrid(x, y));
+        SendMessage(grid->Handle(), WM_LBUTTONUP, keys, AtInGrid(x, y));
     }
     void Key(Word key, TShiftState shift = 0) {
         SetKeyboardShiftState(shift);
@@ -56,7 +56,7 @@ struct GridFixture : ::testing::Test {
     }
 };
 
-String TempPng(const char* name) {
+String TempPngInGrid(const char* name) {
     const char* dir = std::getenv("TMPDIR");
     return FromUtf8(std::string(dir ? dir : "/tmp") + "/" + name);
 }
@@ -341,18 +341,18 @@ TEST_F(GridFixture, MouseSelectsSizesAndClicksFixedCells) {
     Click(205, 85, MK_SHIFT); // cell (3, 3) with Shift: the range
     EXPECT_EQ(grid->Selection(), (TGridRect{2, 2, 3, 3}));
     // The border right of column 1 lies at x 129: drag it to 100.
-    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(128, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(128, 10));
     EXPECT_EQ(grid->GridState(), gsColSizing);
-    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(100, 10));
-    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(100, 10));
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInGrid(100, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(100, 10));
     EXPECT_EQ(grid->GridState(), gsNormal);
     EXPECT_EQ(grid->GetColWidths(1), 36);
-    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 10));
-    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(65, 10));
-    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(65, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(100, 10));
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInGrid(65, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(65, 10));
     EXPECT_EQ(grid->GetColWidths(1), 36); // 1 pixel or less keeps the width
     // A fixed cell: hot, then pressed, then clicked.
-    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, At(200, 10));
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, AtInGrid(200, 10));
     EXPECT_EQ(grid->HotTrackCell().Rect, (TGridRect{3, 0, 3, 0}));
     Click(200, 10);
     EXPECT_EQ(grid->Col(), 2);
@@ -372,14 +372,14 @@ TEST_F(GridFixture, ColumnsMoveByDraggingTheirTitle) {
     } moved{&from, &to};
     grid->OnColumnMoved = TMovedEvent(&moved, &Moved::Hit);
     Show();
-    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(80, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(80, 10));
     EXPECT_EQ(grid->GridState(), gsColMoving);
     // Along the title row the timer follows the mouse (a move counts only over scrollable cells).
-    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, At(210, 10));
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInGrid(210, 10));
     const TPoint screen = grid->ClientToScreen(TPoint(210, 10));
     SetCursorPos(screen.X, screen.Y);
     SendMessage(grid->Handle(), WM_TIMER, 1, 0);
-    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(210, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(210, 10));
     EXPECT_EQ(from, 1);
     EXPECT_EQ(to, 3);
 }
@@ -408,8 +408,8 @@ TEST_F(GridFixture, TheEditorOpensWithACharacterAndWritesBack) {
     EXPECT_TRUE(sg->InplaceEditor()->Visible());
     EXPECT_EQ(sg->InplaceEditor()->Text(), u"row two");
     SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, u'!', 0);
-    SendMessage(sg->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(200, 80)); // a mouse-down writes back and hides it
-    SendMessage(sg->Handle(), WM_LBUTTONUP, 0, At(200, 80));
+    SendMessage(sg->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(200, 80)); // a mouse-down writes back and hides it
+    SendMessage(sg->Handle(), WM_LBUTTONUP, 0, AtInGrid(200, 80));
     EXPECT_EQ(sg->GetCells(1, 2), u"!");
     EXPECT_EQ(sg->Col(), 3);
     EXPECT_EQ(sg->InplaceCol(), -1);
@@ -492,7 +492,7 @@ TEST_F(GridFixture, AStringGridPaintsItsFixedCellsSelectionAndText) {
     sg->SetFocus();
     sg->SetSelection(TGridRect{2, 2, 3, 3});
     auto picture = ControlPicture(sg);
-    picture->SaveToPNGFile(TempPng("string_grid.png"));
+    picture->SaveToPNGFile(TempPngInGrid("string_grid.png"));
     const TRect fixedCell = sg->CellRect(2, 0), selected = sg->CellRect(2, 2), plain = sg->CellRect(1, 1);
     const TPoint border(2, 2); // the sunken edge
     auto pixel = [&](Integer x, Integer y) {
@@ -736,7 +736,7 @@ TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
 TEST_F(GridFixture, TheTimerExtendsASelectionPastTheVisibleRows) {
     grid->SetRowCount(40);
     Show();
-    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 30)); // cell (1, 1)
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(100, 30)); // cell (1, 1)
     EXPECT_EQ(grid->GridState(), gsSelecting);
     const TPoint below = grid->ClientToScreen(TPoint(100, grid->ClientHeight() + 20));
     SetCursorPos(below.X, below.Y);
@@ -884,7 +884,7 @@ TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
     rtl->SetSelection(TGridRect{2, 2, 2, 2});
     ltr->SetSelection(TGridRect{2, 2, 2, 2});
     auto a = ControlPicture(ltr), b = ControlPicture(rtl);
-    b->SaveToPNGFile(TempPng("string_grid_rtl.png"));
+    b->SaveToPNGFile(TempPngInGrid("string_grid_rtl.png"));
     const TRect nc = rtl->NonClientMargins();
     const Integer w = rtl->ClientWidth();
     auto px = [&](TBitmap* p, Integer x, Integer y) { return ColorToRGB(TColor(p->Canvas()->Pixel(x + nc.Left, y + nc.Top))); };
@@ -928,7 +928,7 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     const auto cursorAt = [&](Integer x, Integer y) {
         const TPoint sp = grid->ClientToScreen(TPoint(x, y));
         SetCursorPos(sp.X, sp.Y);
-        return MouseCursorOf(grid->Handle(), SendMessage(grid->Handle(), WM_NCHITTEST, 0, At(sp.X, sp.Y)));
+        return MouseCursorOf(grid->Handle(), SendMessage(grid->Handle(), WM_NCHITTEST, 0, AtInGrid(sp.X, sp.Y)));
     };
     const Integer rowBorder = grid->CellRect(0, 1).Bottom;
     const struct {
@@ -938,9 +938,9 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     // outside the client area the window's own answer: the grid's cursor
     EXPECT_EQ(MouseCursorOf(grid->Handle(), HTCAPTION), crCross);
     // while sizing, the split cursor follows the mouse anywhere
-    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(128, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(128, 10));
     EXPECT_EQ(cursorAt(300, 200), crHSplit);
-    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(128, 10));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(128, 10));
     EXPECT_EQ(cursorAt(300, 200), crCross);
     EXPECT_EQ(grid->Cursor(), crCross);
 }

@@ -33,7 +33,7 @@ public:
     using TQVclPageControl::PageIndexOfTab;
 };
 
-LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+LPARAM AtInPageControl(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
 
 struct PageFixture : ::testing::Test {
     std::vector<String> log;
@@ -71,8 +71,8 @@ struct PageFixture : ::testing::Test {
     void Changed(TObject*) { log.push_back(u"changed"); }
     void ClickTab(Integer tab) {
         const TRect r = pages->TabRect(tab);
-        pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(r.Left + 5, r.Top + 5));
-        pages->Perform(WM_LBUTTONUP, 0, At(r.Left + 5, r.Top + 5));
+        pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AtInPageControl(r.Left + 5, r.Top + 5));
+        pages->Perform(WM_LBUTTONUP, 0, AtInPageControl(r.Left + 5, r.Top + 5));
     }
 };
 
@@ -343,26 +343,26 @@ TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
     const TRect tab = TabOf(page);
     const TPoint press = pages->ClientToScreen(TPoint(tab.Left + 5, tab.Top + 5));
     SetCursorPos(press.X, press.Y);
-    pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, At(tab.Left + 5, tab.Top + 5));
+    pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, AtInPageControl(tab.Left + 5, tab.Top + 5));
     ASSERT_EQ(DockDragControl(), tools);
     const HWND capture = GetCapture();
-    SendMessage(capture, WM_MOUSEMOVE, 0, At(700, 500));
-    SendMessage(capture, WM_LBUTTONUP, 0, At(700, 500));
+    SendMessage(capture, WM_MOUSEMOVE, 0, AtInPageControl(700, 500));
+    SendMessage(capture, WM_LBUTTONUP, 0, AtInPageControl(700, 500));
     EXPECT_TRUE(tools->Floating());
     EXPECT_EQ(pages->PageCount(), 3);
 
     // Dragged back onto the page control: a new page.
     tools->BeginDrag(true);
     const TPoint over = pages->ClientToScreen(TPoint(100, 100));
-    SendMessage(GetCapture(), WM_MOUSEMOVE, 0, At(over.X, over.Y));
-    SendMessage(GetCapture(), WM_LBUTTONUP, 0, At(over.X, over.Y));
+    SendMessage(GetCapture(), WM_MOUSEMOVE, 0, AtInPageControl(over.X, over.Y));
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, AtInPageControl(over.X, over.Y));
     ASSERT_EQ(tools->HostDockSite(), pages);
     EXPECT_EQ(pages->PageCount(), 4);
     ProcessWindowMessages(); // the empty floating form goes
 
     // A double click on its tab floats it; not a dock site: a click only selects.
     const TRect again = TabOf(Last());
-    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(again.Left + 5, again.Top + 5));
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInPageControl(again.Left + 5, again.Top + 5));
     EXPECT_TRUE(tools->Floating());
     EXPECT_EQ(tools->Align(), alNone);
     EXPECT_EQ(pages->PageCount(), 3);
@@ -370,7 +370,7 @@ TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
     ProcessWindowMessages();
     pages->SetDockSite(false);
     const TRect plain = TabOf(Last());
-    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, At(plain.Left + 5, plain.Top + 5));
+    pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInPageControl(plain.Left + 5, plain.Top + 5));
     EXPECT_EQ(tools->HostDockSite(), pages);
 }
 

@@ -298,7 +298,7 @@ public:
     String GetName() override { return u"Check blocks"; }
     bool GetElementSize(HDC, const TThemedElementDetails& d, const TRect*, TElementSize, TSize& size, Integer) override {
         if (d.Element != teButton) return false;
-        size = TSize(16, 16);
+        size = TSize{16, 16};
         return true;
     }
     bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clip, Integer dpi) override {

@@ -40,7 +40,7 @@ using namespace account_test;
 
 namespace {
 
-String Oid(Integer i) { return Format(u"%.10d", {i}); }
+String OidInQxDBGridMonikers(Integer i) { return Format(u"%.10d", {i}); }
 
 std::vector<String> Oids(const IPtr<IQxListOfMonikers>& AList) {
     std::vector<String> result;
@@ -85,7 +85,7 @@ protected:
         Events.Space = IPtr<IQxObjectSpace>(Space.get());
         DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TSpaceEvents::GetSpace));
         DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
-        for (Integer i = 1; i <= 12; ++i) DS.AddMoniker(Space->GetBusinessMoniker(CAccount, Oid(i), false));
+        for (Integer i = 1; i <= 12; ++i) DS.AddMoniker(Space->GetBusinessMoniker(CAccount, OidInQxDBGridMonikers(i), false));
         DS.Open();
         source.SetDataSet(&DS);
         form = new TForm();
@@ -128,25 +128,25 @@ TEST_F(QxDBGridObjects, MarkedRowsGiveTheirMonikersInSelectionOrDatasetOrderOnBo
         NotSequenced(!sequenced);
         ASSERT_EQ(grid->IsDataSetSequenced(), sequenced);
         grid->UnselectAll();
-        EXPECT_EQ(grid->SelectRows(Oid(11) + u";" + Oid(2) + u";" + Oid(7)), 3);
+        EXPECT_EQ(grid->SelectRows(OidInQxDBGridMonikers(11) + u";" + OidInQxDBGridMonikers(2) + u";" + OidInQxDBGridMonikers(7)), 3);
         GoTo(4);
 
         // the selection's own order, into a list that is emptied first
         IPtr<IQxListOfMonikers> list = TQxListOfMonikers::New();
-        list->Add(Space->GetBusinessMoniker(CAccount, Oid(12), false));
+        list->Add(Space->GetBusinessMoniker(CAccount, OidInQxDBGridMonikers(12), false));
         grid->FillListFromSelectedRows(list, true);
         std::vector<String> got = Oids(list);
         std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, (std::vector<String>{Oid(2), Oid(7), Oid(11)}));
+        EXPECT_EQ(got, (std::vector<String>{OidInQxDBGridMonikers(2), OidInQxDBGridMonikers(7), OidInQxDBGridMonikers(11)}));
         // each moniker names its business object
         EXPECT_EQ(list->GetItem(0)->GetCLSID(), CAccount);
         EXPECT_EQ(list->GetItem(0)->GetBusinessObject()->GetOID(), list->GetItem(0)->GetOID());
 
         // dataset order, appended to what the list holds
         list->Clear();
-        list->Add(Space->GetBusinessMoniker(CAccount, Oid(12), false));
+        list->Add(Space->GetBusinessMoniker(CAccount, OidInQxDBGridMonikers(12), false));
         grid->FillSortedListFromSelectedRows(list);
-        EXPECT_EQ(Oids(list), (std::vector<String>{Oid(12), Oid(2), Oid(7), Oid(11)}));
+        EXPECT_EQ(Oids(list), (std::vector<String>{OidInQxDBGridMonikers(12), OidInQxDBGridMonikers(2), OidInQxDBGridMonikers(7), OidInQxDBGridMonikers(11)}));
 
         IPtr<IQxValueList> ids = grid->GetSelectedIDs();
         std::vector<String> values;
@@ -155,18 +155,18 @@ TEST_F(QxDBGridObjects, MarkedRowsGiveTheirMonikersInSelectionOrDatasetOrderOnBo
             values.push_back(ids->GetItem(i)->GetAsString());
         }
         std::sort(values.begin(), values.end());
-        EXPECT_EQ(values, (std::vector<String>{Oid(2), Oid(7), Oid(11)}));
+        EXPECT_EQ(values, (std::vector<String>{OidInQxDBGridMonikers(2), OidInQxDBGridMonikers(7), OidInQxDBGridMonikers(11)}));
 
         // nothing marked: the current row stands for the selection where asked to
         grid->UnselectAll();
         grid->FillListFromSelectedRows(list, true);
-        EXPECT_EQ(Oids(list), std::vector<String>{Oid(4)});
+        EXPECT_EQ(Oids(list), std::vector<String>{OidInQxDBGridMonikers(4)});
         grid->FillListFromSelectedRows(list, false);
         EXPECT_EQ(list->GetCount(), 0);
         grid->FillSortedListFromSelectedRows(list);
-        EXPECT_EQ(Oids(list), std::vector<String>{Oid(4)});
+        EXPECT_EQ(Oids(list), std::vector<String>{OidInQxDBGridMonikers(4)});
         ASSERT_EQ(grid->GetSelectedIDs()->GetCount(), 1);
-        EXPECT_EQ(grid->GetSelectedIDs()->GetItem(0)->GetAsString(), Oid(4));
+        EXPECT_EQ(grid->GetSelectedIDs()->GetItem(0)->GetAsString(), OidInQxDBGridMonikers(4));
     }
     NotSequenced(false);
     EXPECT_THROW(grid->FillListFromSelectedRows(IPtr<IQxListOfMonikers>(), true), EAssertionFailed);
@@ -182,7 +182,7 @@ TEST_F(QxDBGridObjects, ADataDatasetWithoutBusinessObjectsGivesIDsButNoMonikers)
     grid->SetDataSource(&rows);
     EXPECT_EQ(grid->SelectRows(u"ID4;ID2"), 2);
     IPtr<IQxListOfMonikers> list = TQxListOfMonikers::New();
-    list->Add(Space->GetBusinessMoniker(CAccount, Oid(1), false));
+    list->Add(Space->GetBusinessMoniker(CAccount, OidInQxDBGridMonikers(1), false));
     EXPECT_THROW(grid->FillListFromSelectedRows(list, true), EInvalidCast);
     EXPECT_THROW(grid->FillSortedListFromSelectedRows(list), EInvalidCast);
     EXPECT_EQ(list->GetCount(), 1);  // a refused fill leaves the list as it was

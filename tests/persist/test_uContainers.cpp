@@ -49,12 +49,12 @@ std::vector<Integer> Items(const IPtr<IQxIntegerList>& l) {
     return out;
 }
 
-class TCounted : public TInterfacedObject {
-    QX_CLASS(TCounted, TInterfacedObject)
+class TContainersCounted : public TInterfacedObject {
+    QX_CLASS(TContainersCounted, TInterfacedObject)
 };
 
-IPtr<IInterface> NewCounted() { return IPtr<IInterface>(static_cast<IInterface*>(new TCounted)); }
-Integer Refs(const IPtr<IInterface>& p) { return static_cast<TCounted*>(p.get())->RefCount(); }
+IPtr<IInterface> NewCounted() { return IPtr<IInterface>(static_cast<IInterface*>(new TContainersCounted)); }
+Integer Refs(const IPtr<IInterface>& p) { return static_cast<TContainersCounted*>(p.get())->RefCount(); }
 
 // A second factory that knows "Integer" too, making a string wrapper for it.
 class TOtherFactory : public TInterfacedObject, public IQxSerializableFactory {

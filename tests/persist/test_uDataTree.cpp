@@ -13,7 +13,7 @@ namespace {
 
 const TGUID kGuid = QxGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
 
-TBytes Save(const IPtr<IQxDataTreeNode>& node) {
+TBytes SaveTree(const IPtr<IQxDataTreeNode>& node) {
     TBytesStream s;
     node->SaveToStream(&s);
     return s.Bytes();
@@ -46,7 +46,7 @@ public:
 } // namespace
 
 TEST(DataTreeFormat, ANewTreeIsThirteenBytes) {
-    EXPECT_EQ(Save(NewBinaryDataTreeNode()), (TBytes{0x12, 0, 0, 0, 0, 2, 0, 2, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(SaveTree(NewBinaryDataTreeNode()), (TBytes{0x12, 0, 0, 0, 0, 2, 0, 2, 0, 1, 0, 1, 0}));
 }
 
 TEST(DataTreeFormat, EveryValueKindAttributesNamedValuesByteForByte) {
@@ -83,7 +83,7 @@ TEST(DataTreeFormat, EveryValueKindAttributesNamedValuesByteForByte) {
     Append(e, {0x12, 2, 0, 0, 0, 0x0D, 0x01, 0x61, 0x01, 0x02, 4, 0x06, 3, 'a', 0, 'b', 1, 0});
     Append(e, {0x01, 0x06, 1, 'x', 0x02, 0, 0x02, 5, 1, 0, 1, 0, 0});
     Append(e, {0x00});
-    const TBytes bytes = Save(root);
+    const TBytes bytes = SaveTree(root);
     EXPECT_EQ(bytes, e);
 
     // and back: the same values, then the same bytes
@@ -99,7 +99,7 @@ TEST(DataTreeFormat, EveryValueKindAttributesNamedValuesByteForByte) {
     EXPECT_EQ(copy->GetChildren(u"e")->GetAsData(), TBytes());
     EXPECT_EQ(copy->GetChildren(u"čš")->GetAsString(), String(u"a\0b", 3));
     EXPECT_EQ(copy->GetChildren(u"čš")->ReadInteger(u"x", 0), 5);
-    EXPECT_EQ(Save(copy), bytes);
+    EXPECT_EQ(SaveTree(copy), bytes);
 }
 
 TEST(DataTreeFormat, TextsChooseTheirEncodingAndLoadingAppends) {
@@ -112,7 +112,7 @@ TEST(DataTreeFormat, TextsChooseTheirEncodingAndLoadingAppends) {
     for (const Case& c : cases) {
         auto t = NewBinaryDataTreeNode();
         t->SetName(c.Text);
-        const TBytes b = Save(t);
+        const TBytes b = SaveTree(t);
         EXPECT_EQ(b[0], c.Tag);
         EXPECT_EQ(Load(b)->GetName(), c.Text);
     }
@@ -120,7 +120,7 @@ TEST(DataTreeFormat, TextsChooseTheirEncodingAndLoadingAppends) {
     src->AddChild(u"new");
     auto dst = NewBinaryDataTreeNode();
     dst->AddChild(u"old");
-    TBytesStream s(Save(src));
+    TBytesStream s(SaveTree(src));
     dst->LoadFromStream(&s);
     EXPECT_EQ(dst->GetFirstChild()->GetName(), u"old");
     EXPECT_EQ(dst->GetLastChild()->GetName(), u"new");
@@ -135,8 +135,8 @@ TEST(DataTreeFormat, FilesAndMalformedStreams) {
     t->SaveToFile(dir.File("tree.bin"));
     auto back = NewBinaryDataTreeNode();
     back->LoadFromFile(dir.File("tree.bin"));
-    const TBytes good = Save(t);
-    EXPECT_EQ(Save(back), good);
+    const TBytes good = SaveTree(t);
+    EXPECT_EQ(SaveTree(back), good);
     EXPECT_THROW(back->LoadFromFile(dir.File("missing.bin")), EFOpenError);
 
     // every truncation and many changed bytes end in an error or a tree, never a crash
@@ -158,9 +158,9 @@ TEST(DataTreeFormat, FilesAndMalformedStreams) {
     const int depth = 100000;
     for (int i = 0; i < depth; ++i) Append(deep, {0x06, 0, 0x02, 0, 0x02, 0, 0x01, 0x00, 0x01});
     deep.insert(deep.end(), depth, 0x00);
-    const TBytes saved = Save(Load(deep));
+    const TBytes saved = SaveTree(Load(deep));
     EXPECT_EQ(saved.size(), deep.size() + depth * 3); // the empty names come back as vaWString
-    EXPECT_EQ(Save(Load(saved)), saved);
+    EXPECT_EQ(SaveTree(Load(saved)), saved);
 }
 
 TEST(DataTree, ConversionsFollowTheTable) {

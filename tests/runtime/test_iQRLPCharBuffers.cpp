@@ -6,14 +6,14 @@
 
 namespace {
 
-using B = QRLPCharStringBuff;
+using BInQRLPCharBuffers = QRLPCharStringBuff;
 constexpr Char cSentinel = 0xAAAA;
 
 TEST(QRLPCharStringBuff, CopiesWithoutTerminator) {
     for (int extra : {0, 1, 5}) {
         const String text = u"Kelvára";
         std::vector<Char> buf(text.size() + extra + 1, cSentinel);
-        EXPECT_EQ(B::CopyStringToBuffer(text, buf.data(), Length(text) + extra), Length(text));
+        EXPECT_EQ(BInQRLPCharBuffers::CopyStringToBuffer(text, buf.data(), Length(text) + extra), Length(text));
         EXPECT_EQ(String(buf.data(), text.size()), text);
         for (size_t i = text.size(); i < buf.size(); ++i) EXPECT_EQ(buf[i], cSentinel) << i; // nothing after it
     }
@@ -34,9 +34,9 @@ TEST(QRLPCharStringBuff, TooSmallBufferIsRefusedAndUntouched) {
     for (const Case& c : cases) {
         std::vector<Char> buf(8, cSentinel);
         try {
-            B::CopyStringToBuffer(c.text, buf.data(), c.capacity);
+            BInQRLPCharBuffers::CopyStringToBuffer(c.text, buf.data(), c.capacity);
             ADD_FAILURE() << "no exception for capacity " << c.capacity;
-        } catch (const B::EQRLTooSmallBuffer& e) {
+        } catch (const BInQRLPCharBuffers::EQRLTooSmallBuffer& e) {
             EXPECT_EQ(e.Message(), c.message);
             EXPECT_EQ(e.ClassName(), u"EQRLTooSmallBuffer");
             EXPECT_TRUE(e.InheritsFrom(Exception::StaticClassInfo()));
@@ -46,34 +46,34 @@ TEST(QRLPCharStringBuff, TooSmallBufferIsRefusedAndUntouched) {
 }
 
 TEST(QRLPCharStringBuff, NullBuffers) {
-    EXPECT_EQ(B::CopyStringToBuffer(u"", nullptr, 0), 0);
-    EXPECT_EQ(B::CopyStringToBuffer(u"", nullptr, 10), 0);
+    EXPECT_EQ(BInQRLPCharBuffers::CopyStringToBuffer(u"", nullptr, 0), 0);
+    EXPECT_EQ(BInQRLPCharBuffers::CopyStringToBuffer(u"", nullptr, 10), 0);
     // a missing buffer with a text is refused instead of written through
-    EXPECT_THROW(B::CopyStringToBuffer(u"ab", nullptr, 10), EArgumentException);
-    EXPECT_EQ(B::GetStringFormBuffer(nullptr), u"");
+    EXPECT_THROW(BInQRLPCharBuffers::CopyStringToBuffer(u"ab", nullptr, 10), EArgumentException);
+    EXPECT_EQ(BInQRLPCharBuffers::GetStringFormBuffer(nullptr), u"");
 }
 
 TEST(QRLPCharStringBuff, ReadsUpToTheFirstZero) {
     const Char raw[] = {u'a', u'b', 0, u'c', u'd', u'e', 0};
-    EXPECT_EQ(B::GetStringFormBuffer(raw), u"ab");
-    EXPECT_EQ(B::GetStringFormBuffer(u"žltý kôň"), u"žltý kôň");
+    EXPECT_EQ(BInQRLPCharBuffers::GetStringFormBuffer(raw), u"ab");
+    EXPECT_EQ(BInQRLPCharBuffers::GetStringFormBuffer(u"žltý kôň"), u"žltý kôň");
 }
 
 TEST(QRLPCharStringBuff, MadeBuffersAreZeroFilledWithRoomForTheTerminator) {
-    Char* empty = B::MakeBuffer(0);
+    Char* empty = BInQRLPCharBuffers::MakeBuffer(0);
     EXPECT_EQ(empty[0], 0);
-    EXPECT_EQ(B::GetStringFormBuffer(empty), u"");
-    B::FreeBuffer(empty);
+    EXPECT_EQ(BInQRLPCharBuffers::GetStringFormBuffer(empty), u"");
+    BInQRLPCharBuffers::FreeBuffer(empty);
 
-    Char* buf = B::MakeBuffer(4);
+    Char* buf = BInQRLPCharBuffers::MakeBuffer(4);
     for (int i = 0; i <= 4; ++i) EXPECT_EQ(buf[i], 0);
-    EXPECT_EQ(B::CopyStringToBuffer(u"abcd", buf, 4), 4);
-    EXPECT_EQ(B::GetStringFormBuffer(buf), u"abcd"); // the spare last character terminates it
+    EXPECT_EQ(BInQRLPCharBuffers::CopyStringToBuffer(u"abcd", buf, 4), 4);
+    EXPECT_EQ(BInQRLPCharBuffers::GetStringFormBuffer(buf), u"abcd"); // the spare last character terminates it
     Char* const before = buf;
-    B::FreeBuffer(buf);
+    BInQRLPCharBuffers::FreeBuffer(buf);
     EXPECT_EQ(buf, before); // the reference keeps its value
 
-    EXPECT_THROW(B::MakeBuffer(-1), EAssertionFailed);
+    EXPECT_THROW(BInQRLPCharBuffers::MakeBuffer(-1), EAssertionFailed);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 using V = std::vector<String>;
-const String D(1, PathDelim);
+const String DInCoreFunc(1, PathDelim);
 
 class CoreFuncTest : public ::testing::Test {
 protected:
@@ -46,17 +46,17 @@ TEST_F(CoreFuncTest, TranslateAndExcludeChars) {
 }
 
 TEST_F(CoreFuncTest, PathTexts) {
-    EXPECT_EQ(AddBackslash(u""), D);
-    EXPECT_EQ(AddBackslash(u"x"), u"x" + D);
-    EXPECT_EQ(AddBackslash(u"x" + D), u"x" + D);
-    EXPECT_EQ(IncludeBackslash(u"x"), u"x" + D);
-    EXPECT_EQ(RemoveBackslash(D), u"");
-    EXPECT_EQ(RemoveBackslash(u"x" + D + D), u"x" + D);
+    EXPECT_EQ(AddBackslash(u""), DInCoreFunc);
+    EXPECT_EQ(AddBackslash(u"x"), u"x" + DInCoreFunc);
+    EXPECT_EQ(AddBackslash(u"x" + DInCoreFunc), u"x" + DInCoreFunc);
+    EXPECT_EQ(IncludeBackslash(u"x"), u"x" + DInCoreFunc);
+    EXPECT_EQ(RemoveBackslash(DInCoreFunc), u"");
+    EXPECT_EQ(RemoveBackslash(u"x" + DInCoreFunc + DInCoreFunc), u"x" + DInCoreFunc);
     EXPECT_EQ(RemoveBackslash(u"x"), u"x");
-    EXPECT_EQ(TrimAddBackslash(u" \tdir \r\n"), u"dir" + D);
+    EXPECT_EQ(TrimAddBackslash(u" \tdir \r\n"), u"dir" + DInCoreFunc);
     EXPECT_EQ(TrimAddBackslash(u"  "), u"");
-    EXPECT_EQ(ConcatPath({u"root", u"  ", u"data", u"a.txt"}), u"root" + D + u"data" + D + u"a.txt");
-    EXPECT_EQ(ConcatPath({u"root" + D, u"data" + D, u"a.txt"}), u"root" + D + u"data" + D + u"a.txt");
+    EXPECT_EQ(ConcatPath({u"root", u"  ", u"data", u"a.txt"}), u"root" + DInCoreFunc + u"data" + DInCoreFunc + u"a.txt");
+    EXPECT_EQ(ConcatPath({u"root" + DInCoreFunc, u"data" + DInCoreFunc, u"a.txt"}), u"root" + DInCoreFunc + u"data" + DInCoreFunc + u"a.txt");
     EXPECT_EQ(ConcatPath({u"", u"a"}), u"a");
     EXPECT_EQ(ConcatPath({}), u"");
 }

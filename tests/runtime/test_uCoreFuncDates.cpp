@@ -9,14 +9,14 @@
 #include "system/iAppContext.h"
 
 namespace {
-TDateTime D(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
+TDateTime DInCoreFuncDates(Word y, Word m, Word d) { return EncodeDate(y, m, d); }
 } // namespace
 
 TEST(CFxDate, EasterAcrossYears) {
     const std::pair<Word, TDateTime> cases[] = {
-        {2024, D(2024, 3, 31)}, {2025, D(2025, 4, 20)}, {2019, D(2019, 4, 21)}, {1981, D(1981, 4, 19)},
-        {1954, D(1954, 4, 18)}, {2000, D(2000, 4, 23)}, {2008, D(2008, 3, 23)}, {2011, D(2011, 4, 24)},
-        {2016, D(2016, 3, 27)}, {2026, D(2026, 4, 5)},  {2038, D(2038, 4, 25)}, {2049, D(2049, 4, 18)}};
+        {2024, DInCoreFuncDates(2024, 3, 31)}, {2025, DInCoreFuncDates(2025, 4, 20)}, {2019, DInCoreFuncDates(2019, 4, 21)}, {1981, DInCoreFuncDates(1981, 4, 19)},
+        {1954, DInCoreFuncDates(1954, 4, 18)}, {2000, DInCoreFuncDates(2000, 4, 23)}, {2008, DInCoreFuncDates(2008, 3, 23)}, {2011, DInCoreFuncDates(2011, 4, 24)},
+        {2016, DInCoreFuncDates(2016, 3, 27)}, {2026, DInCoreFuncDates(2026, 4, 5)},  {2038, DInCoreFuncDates(2038, 4, 25)}, {2049, DInCoreFuncDates(2049, 4, 18)}};
     for (auto [year, easter] : cases) EXPECT_EQ(CFxDate::EasterDate(year), easter) << year;
 }
 
@@ -24,33 +24,33 @@ TEST(CFxDate, SlovakHolidaysOfTheBuild) {
     ASSERT_EQ(CFxLocalization::Kind(), CFxLocalization::lkSlovak);
     for (Word y : {2016, 2023, 2024, 2025}) {
         const TDateTime easter = CFxDate::EasterDate(y);
-        for (TDateTime h : {D(y, 1, 1), D(y, 1, 6), easter - 2, easter + 1, D(y, 5, 1), D(y, 5, 8), D(y, 7, 5),
-                            D(y, 8, 29), D(y, 9, 1), D(y, 9, 15), D(y, 11, 1), D(y, 11, 17), D(y, 12, 24),
-                            D(y, 12, 25), D(y, 12, 26)})
+        for (TDateTime h : {DInCoreFuncDates(y, 1, 1), DInCoreFuncDates(y, 1, 6), easter - 2, easter + 1, DInCoreFuncDates(y, 5, 1), DInCoreFuncDates(y, 5, 8), DInCoreFuncDates(y, 7, 5),
+                            DInCoreFuncDates(y, 8, 29), DInCoreFuncDates(y, 9, 1), DInCoreFuncDates(y, 9, 15), DInCoreFuncDates(y, 11, 1), DInCoreFuncDates(y, 11, 17), DInCoreFuncDates(y, 12, 24),
+                            DInCoreFuncDates(y, 12, 25), DInCoreFuncDates(y, 12, 26)})
             EXPECT_TRUE(CFxDate::DateIsHoliday(h)) << y << " " << h;
         // Czech-only days and ordinary ones
-        for (TDateTime w : {D(y, 7, 6), D(y, 9, 28), D(y, 10, 28), D(y, 1, 2), easter - 1, easter + 2, D(y, 12, 23)})
+        for (TDateTime w : {DInCoreFuncDates(y, 7, 6), DInCoreFuncDates(y, 9, 28), DInCoreFuncDates(y, 10, 28), DInCoreFuncDates(y, 1, 2), easter - 1, easter + 2, DInCoreFuncDates(y, 12, 23)})
             EXPECT_FALSE(CFxDate::DateIsHoliday(w)) << y << " " << w;
     }
-    EXPECT_TRUE(CFxDate::DateIsHoliday(D(2024, 3, 29)));
-    EXPECT_TRUE(CFxDate::DateIsHoliday(D(2024, 4, 1)));
-    EXPECT_FALSE(CFxDate::DateIsHoliday(D(2024, 4, 1) + 0.5)); // a time of day is no holiday
+    EXPECT_TRUE(CFxDate::DateIsHoliday(DInCoreFuncDates(2024, 3, 29)));
+    EXPECT_TRUE(CFxDate::DateIsHoliday(DInCoreFuncDates(2024, 4, 1)));
+    EXPECT_FALSE(CFxDate::DateIsHoliday(DInCoreFuncDates(2024, 4, 1) + 0.5)); // a time of day is no holiday
 }
 
 TEST(CFxDate, CzechHolidays) {
     for (Integer kind : {Integer(CFxLocalization::lkCzech), Integer(CFxLocalization::lkSwitzer)}) {
         for (Word y : {2015, 2016, 2024, 2025}) {
             const TDateTime easter = CFxDate::EasterDate(y);
-            for (TDateTime h : {D(y, 1, 1), easter + 1, D(y, 5, 1), D(y, 5, 8), D(y, 7, 5), D(y, 7, 6), D(y, 9, 28),
-                                D(y, 10, 28), D(y, 11, 17), D(y, 12, 24), D(y, 12, 25), D(y, 12, 26)})
+            for (TDateTime h : {DInCoreFuncDates(y, 1, 1), easter + 1, DInCoreFuncDates(y, 5, 1), DInCoreFuncDates(y, 5, 8), DInCoreFuncDates(y, 7, 5), DInCoreFuncDates(y, 7, 6), DInCoreFuncDates(y, 9, 28),
+                                DInCoreFuncDates(y, 10, 28), DInCoreFuncDates(y, 11, 17), DInCoreFuncDates(y, 12, 24), DInCoreFuncDates(y, 12, 25), DInCoreFuncDates(y, 12, 26)})
                 EXPECT_TRUE(CFxDate::DateIsHoliday(h, kind)) << y << " " << h;
             // Good Friday from 2016 on
             EXPECT_EQ(CFxDate::DateIsHoliday(easter - 2, kind), y >= 2016) << y;
-            for (TDateTime w : {D(y, 1, 6), D(y, 8, 29), D(y, 9, 1), D(y, 9, 15), D(y, 11, 1), easter})
+            for (TDateTime w : {DInCoreFuncDates(y, 1, 6), DInCoreFuncDates(y, 8, 29), DInCoreFuncDates(y, 9, 1), DInCoreFuncDates(y, 9, 15), DInCoreFuncDates(y, 11, 1), easter})
                 EXPECT_FALSE(CFxDate::DateIsHoliday(w, kind)) << y << " " << w;
         }
     }
-    EXPECT_THROW(CFxDate::DateIsHoliday(D(2024, 1, 1), 7), EAssertionFailed);
+    EXPECT_THROW(CFxDate::DateIsHoliday(DInCoreFuncDates(2024, 1, 1), 7), EAssertionFailed);
 }
 
 TEST(CFxDate, IsoWeeks) {
@@ -58,16 +58,16 @@ TEST(CFxDate, IsoWeeks) {
         TDateTime date;
         Integer week;
     };
-    const Case cases[] = {{D(2021, 1, 1), 53}, {D(2021, 1, 4), 1},  {D(2020, 1, 1), 1},  {D(2022, 1, 1), 52},
-                          {D(2024, 12, 31), 1}, {D(2024, 12, 29), 52}, {D(2026, 1, 1), 1}, {D(2015, 12, 31), 53},
-                          {D(2016, 1, 3), 53},  {D(2018, 12, 31), 1}, {D(2023, 6, 15) + 0.75, 24}};
+    const Case cases[] = {{DInCoreFuncDates(2021, 1, 1), 53}, {DInCoreFuncDates(2021, 1, 4), 1},  {DInCoreFuncDates(2020, 1, 1), 1},  {DInCoreFuncDates(2022, 1, 1), 52},
+                          {DInCoreFuncDates(2024, 12, 31), 1}, {DInCoreFuncDates(2024, 12, 29), 52}, {DInCoreFuncDates(2026, 1, 1), 1}, {DInCoreFuncDates(2015, 12, 31), 53},
+                          {DInCoreFuncDates(2016, 1, 3), 53},  {DInCoreFuncDates(2018, 12, 31), 1}, {DInCoreFuncDates(2023, 6, 15) + 0.75, 24}};
     for (const Case& c : cases) EXPECT_EQ(CFxDate::WeekNumber(c.date), c.week) << c.date;
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2021, 1), D(2021, 1, 4));
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2020, 1), D(2019, 12, 30));
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2026, 1), D(2025, 12, 29)); // 1 January on a Thursday
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2015, 53), D(2015, 12, 28));
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2021, 1), DInCoreFuncDates(2021, 1, 4));
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2020, 1), DInCoreFuncDates(2019, 12, 30));
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2026, 1), DInCoreFuncDates(2025, 12, 29)); // 1 January on a Thursday
+    EXPECT_EQ(CFxDate::BeginOfWeekDate(2015, 53), DInCoreFuncDates(2015, 12, 28));
     // every Monday is the beginning of its own week
-    for (TDateTime d = D(2019, 12, 30); d < D(2027, 1, 10); d += 7) {
+    for (TDateTime d = DInCoreFuncDates(2019, 12, 30); d < DInCoreFuncDates(2027, 1, 10); d += 7) {
         const Word y = CFxDate::GetYear(d + 3);
         EXPECT_EQ(CFxDate::BeginOfWeekDate(y, static_cast<Word>(CFxDate::WeekNumber(d))), d) << d;
     }
@@ -97,21 +97,21 @@ TEST(CFxDate, PeriodsAndCounts) {
     EXPECT_EQ(CFxDate::QuarterForMonth(0), 4);
     EXPECT_EQ(CFxDate::QuarterForMonth(5), 2);
     EXPECT_EQ(CFxDate::HalfYearForMonth(7), 2);
-    const TDateTime d = D(2024, 5, 17);
-    EXPECT_EQ(CFxDate::StartOfMonth(d), D(2024, 5, 1));
-    EXPECT_EQ(CFxDate::EndOfMonth(2024, 2), D(2024, 2, 29));
-    EXPECT_EQ(CFxDate::EndOfMonth(2024, 12), D(2024, 12, 31));
-    EXPECT_EQ(CFxDate::StartOfQuarter(d), D(2024, 4, 1));
-    EXPECT_EQ(CFxDate::EndOfQuarter(d), D(2024, 6, 30));
-    EXPECT_EQ(CFxDate::StartOfHalfYear(d), D(2024, 1, 1));
-    EXPECT_EQ(CFxDate::EndOfHalfYear(D(2024, 8, 1)), D(2024, 12, 31));
-    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 15), D(2024, 3, 31)), 2);
-    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 1), D(2024, 3, 30)), 2);
-    EXPECT_EQ(CFxDate::CountOfCalendarMonths(D(2024, 1, 1), D(2024, 3, 31)), 3);
-    EXPECT_TRUE(CFxDate::DateIsInPreviousMonths(D(2024, 1, 31), D(2024, 2, 1)));
-    EXPECT_FALSE(CFxDate::DateIsInPreviousMonths(D(2024, 2, 1), D(2024, 2, 29)));
-    EXPECT_EQ(CFxDate::DayOfTheWeek(D(2024, 4, 1)), 1);
-    EXPECT_EQ(CFxDate::DayOfTheWeek(D(2024, 3, 31)), 7);
+    const TDateTime d = DInCoreFuncDates(2024, 5, 17);
+    EXPECT_EQ(CFxDate::StartOfMonth(d), DInCoreFuncDates(2024, 5, 1));
+    EXPECT_EQ(CFxDate::EndOfMonth(2024, 2), DInCoreFuncDates(2024, 2, 29));
+    EXPECT_EQ(CFxDate::EndOfMonth(2024, 12), DInCoreFuncDates(2024, 12, 31));
+    EXPECT_EQ(CFxDate::StartOfQuarter(d), DInCoreFuncDates(2024, 4, 1));
+    EXPECT_EQ(CFxDate::EndOfQuarter(d), DInCoreFuncDates(2024, 6, 30));
+    EXPECT_EQ(CFxDate::StartOfHalfYear(d), DInCoreFuncDates(2024, 1, 1));
+    EXPECT_EQ(CFxDate::EndOfHalfYear(DInCoreFuncDates(2024, 8, 1)), DInCoreFuncDates(2024, 12, 31));
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(2024, 1, 15), DInCoreFuncDates(2024, 3, 31)), 2);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(2024, 1, 1), DInCoreFuncDates(2024, 3, 30)), 2);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(2024, 1, 1), DInCoreFuncDates(2024, 3, 31)), 3);
+    EXPECT_TRUE(CFxDate::DateIsInPreviousMonths(DInCoreFuncDates(2024, 1, 31), DInCoreFuncDates(2024, 2, 1)));
+    EXPECT_FALSE(CFxDate::DateIsInPreviousMonths(DInCoreFuncDates(2024, 2, 1), DInCoreFuncDates(2024, 2, 29)));
+    EXPECT_EQ(CFxDate::DayOfTheWeek(DInCoreFuncDates(2024, 4, 1)), 1);
+    EXPECT_EQ(CFxDate::DayOfTheWeek(DInCoreFuncDates(2024, 3, 31)), 7);
     EXPECT_EQ(CFxDate::DecodeDate(d, 1), 5);
     EXPECT_EQ(CFxDate::DecodeDate(d, 3), 0);
     EXPECT_TRUE(CFxDate::IsNullDate(0));
@@ -120,26 +120,26 @@ TEST(CFxDate, PeriodsAndCounts) {
 }
 
 TEST(CFxDate, TwoDigitYearsGoToTheNearestCentury) {
-    SetFixedNow(D(2026, 6, 1));
-    EXPECT_EQ(CFxDate::EncodeDate(24, 3, 5), D(2024, 3, 5));
-    EXPECT_EQ(CFxDate::EncodeDate(80, 1, 1), D(1980, 1, 1));
-    EXPECT_EQ(CFxDate::EncodeDate(76, 1, 1), D(2076, 1, 1)); // equally near: the later
-    EXPECT_EQ(CFxDate::EncodeDate(1999, 1, 1), D(1999, 1, 1));
+    SetFixedNow(DInCoreFuncDates(2026, 6, 1));
+    EXPECT_EQ(CFxDate::EncodeDate(24, 3, 5), DInCoreFuncDates(2024, 3, 5));
+    EXPECT_EQ(CFxDate::EncodeDate(80, 1, 1), DInCoreFuncDates(1980, 1, 1));
+    EXPECT_EQ(CFxDate::EncodeDate(76, 1, 1), DInCoreFuncDates(2076, 1, 1)); // equally near: the later
+    EXPECT_EQ(CFxDate::EncodeDate(1999, 1, 1), DInCoreFuncDates(1999, 1, 1));
     EXPECT_THROW(CFxDate::EncodeDate(2024, 2, 30), Exception);
     ClearFixedNow();
 }
 
 TEST(CFxDate, TextsHoursAndIntervals) {
-    EXPECT_EQ(CFxDate::YYYYMMDDToDate(u"20240229"), D(2024, 2, 29));
+    EXPECT_EQ(CFxDate::YYYYMMDDToDate(u"20240229"), DInCoreFuncDates(2024, 2, 29));
     EXPECT_THROW(CFxDate::YYYYMMDDToDate(u"2024AB01"), EConvertError);
-    EXPECT_EQ(CFxDate::DateToYYYYMMDD(D(2024, 3, 5)), u"20240305");
+    EXPECT_EQ(CFxDate::DateToYYYYMMDD(DInCoreFuncDates(2024, 3, 5)), u"20240305");
     EXPECT_EQ(DateToStrYYYYMMDD(0), u"");
     EXPECT_EQ(StrYYYYMMDDToDate(u"2024030"), 0);
     EXPECT_EQ(StrYYYYMMDDToDate(u"20241399"), 0);
-    EXPECT_EQ(StrYYYYMMDDToDate(u"20240305"), D(2024, 3, 5));
-    EXPECT_EQ(CFxDate::DateToStr(D(2024, 3, 5), u"dd/mm/yyyy", u"-"), u"05-03-2024");
-    EXPECT_EQ(CFxDate::StrToDateEx(u"05-03-2024", u"dd/mm/yyyy", u"-"), D(2024, 3, 5));
-    EXPECT_DOUBLE_EQ(CFxDate::AddHours(D(2024, 3, 5), 26.5), D(2024, 3, 6) + EncodeTime(2, 30, 0, 0));
+    EXPECT_EQ(StrYYYYMMDDToDate(u"20240305"), DInCoreFuncDates(2024, 3, 5));
+    EXPECT_EQ(CFxDate::DateToStr(DInCoreFuncDates(2024, 3, 5), u"dd/mm/yyyy", u"-"), u"05-03-2024");
+    EXPECT_EQ(CFxDate::StrToDateEx(u"05-03-2024", u"dd/mm/yyyy", u"-"), DInCoreFuncDates(2024, 3, 5));
+    EXPECT_DOUBLE_EQ(CFxDate::AddHours(DInCoreFuncDates(2024, 3, 5), 26.5), DInCoreFuncDates(2024, 3, 6) + EncodeTime(2, 30, 0, 0));
     {
         UserLocalePin pin("sk_SK");
         EXPECT_EQ(CFxDate::DateToDayAndHours(u"days time", 2.5, u"dní", u"hod."), u"2 dní 12:00 hod.");

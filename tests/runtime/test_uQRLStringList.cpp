@@ -12,9 +12,9 @@ protected:
     LocaleGuard fLocale{"sk_SK"};
 };
 
-struct TTracked : TObject {
-    explicit TTracked(int* alive) : fAlive(alive) { ++*fAlive; }
-    ~TTracked() override { --*fAlive; }
+struct TQRLStringListTracked : TObject {
+    explicit TQRLStringListTracked(int* alive) : fAlive(alive) { ++*fAlive; }
+    ~TQRLStringListTracked() override { --*fAlive; }
     int* fAlive;
 };
 
@@ -80,14 +80,14 @@ TEST_F(QRLStringListTest, ObjectStringListFreesReplacedDeletedAndClearedObjects)
     int alive = 0;
     {
         TQxObjectStringList l;
-        auto* a = new TTracked(&alive);
+        auto* a = new TQRLStringListTracked(&alive);
         l.AddObject(u"a", a);
         l.SetObjects(0, a); // the same object again: still alive
         EXPECT_EQ(alive, 1);
-        l.SetObjects(0, new TTracked(&alive));
+        l.SetObjects(0, new TQRLStringListTracked(&alive));
         EXPECT_EQ(alive, 1);
-        l.AddObject(u"b", new TTracked(&alive));
-        auto* c = new TTracked(&alive);
+        l.AddObject(u"b", new TQRLStringListTracked(&alive));
+        auto* c = new TQRLStringListTracked(&alive);
         l.AddObject(u"c", c);
         l.Move(2, 0); // the moved object stays alive
         EXPECT_EQ(l.Objects(0), c);
@@ -98,7 +98,7 @@ TEST_F(QRLStringListTest, ObjectStringListFreesReplacedDeletedAndClearedObjects)
         EXPECT_EQ(alive, 2);
         l.Clear();
         EXPECT_EQ(alive, 0);
-        l.AddObject(u"d", new TTracked(&alive));
+        l.AddObject(u"d", new TQRLStringListTracked(&alive));
     }
     EXPECT_EQ(alive, 0);
 }
@@ -138,7 +138,7 @@ TEST_F(QRLStringListTest, ListHelpers) {
     EXPECT_EQ(sl->Count(), 1);
     int alive = 0;
     auto ol = CreateObjectList(true);
-    ol->Add(new TTracked(&alive));
+    ol->Add(new TQRLStringListTracked(&alive));
     ol.reset();
     EXPECT_EQ(alive, 0);
     auto pl = CreateList();

@@ -30,7 +30,7 @@ struct TClicks : TObject {
     void Click(TObject*) { ++Count; }
 };
 
-uint32_t Rgb(TBitmap& b, Integer x, Integer y) { return b.PixelValue(x, y) & 0xFFFFFF; }
+uint32_t RgbInFormStyleHook(TBitmap& b, Integer x, Integer y) { return b.PixelValue(x, y) & 0xFFFFFF; }
 
 struct FormHook : StyleClasses {
     TQVclCustomStyle Style;
@@ -76,7 +76,7 @@ struct FormHook : StyleClasses {
 bool HasColour(TBitmap& b, const TRect& area, uint32_t rgb) {
     for (Integer y = area.Top; y < area.Bottom; ++y)
         for (Integer x = area.Left; x < area.Right; ++x)
-            if (Rgb(b, x, y) == rgb) return true;
+            if (RgbInFormStyleHook(b, x, y) == rgb) return true;
     return false;
 }
 
@@ -88,12 +88,12 @@ TEST_F(FormHook, StyledFrameCaptionAndButtons) {
     EXPECT_EQ(GetNonClientMargins(Form->Handle()), TRect(4, 26, 4, 4));
     auto b = PaintFrame();
     if (const char* dir = std::getenv("KB_PICTURES")) b->SaveToPNGFile(FromUtf8(dir) + u"/styled-form.png");
-    EXPECT_EQ(Rgb(*b, 150, 3), 0x000080u); // caption
-    EXPECT_EQ(Rgb(*b, 1, 100), 0x808080u); // left border
-    EXPECT_EQ(Rgb(*b, 150, 198), 0x808080u); // bottom border
+    EXPECT_EQ(RgbInFormStyleHook(*b, 150, 3), 0x000080u); // caption
+    EXPECT_EQ(RgbInFormStyleHook(*b, 1, 100), 0x808080u); // left border
+    EXPECT_EQ(RgbInFormStyleHook(*b, 150, 198), 0x808080u); // bottom border
     // Close and minimise buttons side by side at the right.
-    EXPECT_EQ(Rgb(*b, 290, 10), 0xCC2222u);
-    EXPECT_EQ(Rgb(*b, 272, 10), 0xCC2222u);
+    EXPECT_EQ(RgbInFormStyleHook(*b, 290, 10), 0xCC2222u);
+    EXPECT_EQ(RgbInFormStyleHook(*b, 272, 10), 0xCC2222u);
     EXPECT_TRUE(HasColour(*b, Hook()->CaptionRect(), 0xFFFFFF)); // the title
     // Activation is answered by the hook.
     TMessage m{};
@@ -118,13 +118,13 @@ TEST_F(FormHook, StyledFrameCaptionAndButtons) {
 TEST_F(FormHook, SuppressedIconAndTitle) {
     Form->SetSuppressIconAndTitle(true);
     auto b = PaintFrame();
-    uint32_t c = Rgb(*b, 7, 7);
+    uint32_t c = RgbInFormStyleHook(*b, 7, 7);
     EXPECT_EQ(c, 0x000080u);
     // No title, and flat borders of 6 pixels in the caption's colour.
     EXPECT_FALSE(HasColour(*b, Hook()->CaptionRect(), 0xFFFFFF));
-    for (TPoint p : {TPoint(5, 100), TPoint(294, 100), TPoint(150, 194), TPoint(0, 199)}) EXPECT_EQ(Rgb(*b, p.X, p.Y), c);
-    EXPECT_EQ(Rgb(*b, 6, 100), 0xFFFFFFu); // the client area is not the frame's
-    EXPECT_EQ(Rgb(*b, 290, 10), 0xCC2222u); // the buttons stay
+    for (TPoint p : {TPoint(5, 100), TPoint(294, 100), TPoint(150, 194), TPoint(0, 199)}) EXPECT_EQ(RgbInFormStyleHook(*b, p.X, p.Y), c);
+    EXPECT_EQ(RgbInFormStyleHook(*b, 6, 100), 0xFFFFFFu); // the client area is not the frame's
+    EXPECT_EQ(RgbInFormStyleHook(*b, 290, 10), 0xCC2222u); // the buttons stay
 }
 
 TEST_F(FormHook, MenuBarFollowsTheMenu) {
@@ -239,7 +239,7 @@ TEST_F(FormHook, RadioButtonsOfTheFramework) {
     a->Perform(WM_PAINT, reinterpret_cast<WPARAM>(face.Canvas()->Handle()), 0);
     bool ink = false;
     for (Integer y = 0; y < 20; ++y)
-        for (Integer x = 17; x < 100; ++x) ink = ink || Rgb(face, x, y) != 0xFFFFFF;
+        for (Integer x = 17; x < 100; ++x) ink = ink || RgbInFormStyleHook(face, x, y) != 0xFFFFFF;
     EXPECT_TRUE(ink);
 }
 

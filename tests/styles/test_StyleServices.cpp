@@ -165,17 +165,17 @@ TEST_F(Services, CheckSizesScaledOnceStreamsAndValidity) {
     TSize size;
     // The pictures are 8 x 8 (the link's rectangle), whatever the part's bounds.
     EXPECT_TRUE(s.GetElementSize(nullptr, {teButton, 3, 0}, nullptr, size, 96));
-    EXPECT_EQ(size, TSize(8, 8));
+    EXPECT_EQ(size, (TSize{8, 8}));
     EXPECT_TRUE(s.GetElementSize(nullptr, {teButton, 3, 0}, nullptr, size, 192));
-    EXPECT_EQ(size, TSize(16, 16));
+    EXPECT_EQ(size, (TSize{16, 16}));
     // A state without a part falls back to the checked picture, scaled once.
     EXPECT_TRUE(s.GetElementSize(nullptr, {teButton, 3, 12}, nullptr, size, 192));
-    EXPECT_EQ(size, TSize(16, 16));
+    EXPECT_EQ(size, (TSize{16, 16}));
     // No radio button in the style: 13 x 13, scaled once.
     EXPECT_TRUE(s.GetElementSize(nullptr, {teButton, 2, 0}, nullptr, size, 192));
-    EXPECT_EQ(size, TSize(26, 26));
+    EXPECT_EQ(size, (TSize{26, 26}));
     EXPECT_FALSE(s.GetElementSize(nullptr, {teButton, 1, 0}, nullptr, size, 96));
-    EXPECT_EQ(size, TSize(0, 0));
+    EXPECT_EQ(size, (TSize{0, 0}));
     TRect content;
     EXPECT_TRUE(s.GetElementContentRect(nullptr, {teButton, 7, 0}, TRect(1, 2, 3, 4), content));
     EXPECT_EQ(content, TRect(1, 2, 3, 4));

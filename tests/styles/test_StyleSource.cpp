@@ -9,7 +9,7 @@
 namespace {
 
 // A style with two bitmaps, an object of every kind, display names and changed tables.
-void BuildStyle(TSeStyleSource& s) {
+void BuildStyleInStyleSource(TSeStyleSource& s) {
     s.SetSourceName(u"Zelvor Varn");
     s.SetAuthor(u"Kelvara");
     s.SetDescription(u"Skúšobný štýl");
@@ -117,7 +117,7 @@ using StyleSource = StyleClasses;
 
 TEST_F(StyleSource, WrittenAndReadBack) {
     TSeStyleSource s;
-    BuildStyle(s);
+    BuildStyleInStyleSource(s);
     std::string file = ::testing::TempDir() + "style-roundtrip.vsf";
     s.SaveToFile(FromUtf8(file));
     TSeStyleSource r;
@@ -202,7 +202,7 @@ TEST_F(StyleSource, VersionOneAndEmptyDisplayNames) {
     EXPECT_EQ(r.DisplayNames()->Count(), 0);
     // An unknown signature leaves the source empty, without an error.
     TSeStyleSource other;
-    BuildStyle(other);
+    BuildStyleInStyleSource(other);
     TBytesStream junk(WithBody("NOT_A_STYLE!!", old));
     other.LoadFromStream(&junk);
     EXPECT_EQ(other.Count(), 0);
@@ -238,7 +238,7 @@ TEST_F(StyleSource, ObjectsWithoutChildrenStillCarryTheirObjectsValue) {
 
 TEST_F(StyleSource, DamagedFilesAreRefused) {
     TSeStyleSource s;
-    BuildStyle(s);
+    BuildStyleInStyleSource(s);
     TBytes file = Saved(s);
     TBytes body = Body(file);
     // A body that ends anywhere early fails the load with an error and never crashes.
@@ -372,7 +372,7 @@ TEST_F(StyleSource, TableBlocksAndFontTexts) {
 
 TEST_F(StyleSource, ColoursAndFontsFromTheObjects) {
     TSeStyleSource s;
-    BuildStyle(s);
+    BuildStyleInStyleSource(s);
     s.FillColorsAndFonts();
     EXPECT_EQ(s.Colors()->GetColor(ktcWindow), 0x102030);
     EXPECT_EQ(s.Colors()->GetColor(ktcBorder), 0);

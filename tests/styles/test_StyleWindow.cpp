@@ -32,7 +32,7 @@ TSeWindowInfo Window(TSeWindowButtons buttons, bool active = true) {
     return w;
 }
 
-uint32_t Rgb(TBitmap& b, Integer x, Integer y) { return b.PixelValue(x, y) & 0xFFFFFF; }
+uint32_t RgbInStyleWindow(TBitmap& b, Integer x, Integer y) { return b.PixelValue(x, y) & 0xFFFFFF; }
 
 } // namespace
 
@@ -128,33 +128,33 @@ TEST_F(StyleWindow, FramesButtonsClientAndGripperPainted) {
     b.Canvas()->FillRect(TRect(0, 0, 300, 200));
     TSeWindowInfo w = Window({B::kwbClose, B::kwbMin});
     style.WindowDraw(W::kwscStandard, b.Canvas(), w, 0, u"default");
-    EXPECT_EQ(Rgb(b, 1, 100), 0x808080u);   // left border
-    EXPECT_EQ(Rgb(b, 298, 100), 0x808080u); // right border
-    EXPECT_EQ(Rgb(b, 150, 198), 0x808080u); // bottom border
-    EXPECT_EQ(Rgb(b, 100, 2), 0x000080u);   // caption (0x800000 is blue-green-red)
-    EXPECT_EQ(Rgb(b, 150, 100), 0xFFFFFFu); // the frame draws no client
+    EXPECT_EQ(RgbInStyleWindow(b, 1, 100), 0x808080u);   // left border
+    EXPECT_EQ(RgbInStyleWindow(b, 298, 100), 0x808080u); // right border
+    EXPECT_EQ(RgbInStyleWindow(b, 150, 198), 0x808080u); // bottom border
+    EXPECT_EQ(RgbInStyleWindow(b, 100, 2), 0x000080u);   // caption (0x800000 is blue-green-red)
+    EXPECT_EQ(RgbInStyleWindow(b, 150, 100), 0xFFFFFFu); // the frame draws no client
     // The frame hides its buttons: the caption colour is under the close button.
     TRect close = style.WindowGetButtonRect(W::kwscStandard, w, B::kwbClose, 0, u"default");
-    EXPECT_EQ(Rgb(b, close.Left + 9, close.Top + 9), 0x000080u);
+    EXPECT_EQ(RgbInStyleWindow(b, close.Left + 9, close.Top + 9), 0x000080u);
     style.WindowDrawButton(W::kwscStandard, b.Canvas(), {close, B::kwbClose, TSeWindowButtonDrawState::kwbdsNormal,
                                                          nullptr}, 0, u"default");
-    EXPECT_EQ(Rgb(b, close.Left + 9, close.Top + 9), 0xCC2222u);
+    EXPECT_EQ(RgbInStyleWindow(b, close.Left + 9, close.Top + 9), 0xCC2222u);
     style.WindowDrawButton(W::kwscStandard, b.Canvas(), {close, B::kwbClose, TSeWindowButtonDrawState::kwbdsPressed,
                                                          nullptr}, 0, u"default");
-    EXPECT_EQ(Rgb(b, close.Left + 9, close.Top + 9), 0x660000u);
+    EXPECT_EQ(RgbInStyleWindow(b, close.Left + 9, close.Top + 9), 0x660000u);
     // An empty button rectangle draws nothing.
     style.WindowDrawButton(W::kwscStandard, b.Canvas(), {TRect(), B::kwbClose, {}, nullptr}, 0, u"default");
     style.WindowDrawClient(W::kwscStandard, b.Canvas(), TRect(4, 26, 296, 196), 0, u"default");
-    EXPECT_EQ(Rgb(b, 150, 100), 0xD0E0F0u);
+    EXPECT_EQ(RgbInStyleWindow(b, 150, 100), 0xD0E0F0u);
     // Other subclasses draw no client.
     TBitmap c(50, 50);
     c.Canvas()->Brush()->SetColor(clWhite);
     c.Canvas()->FillRect(TRect(0, 0, 50, 50));
     style.WindowDrawClient(W::kwscMessage, c.Canvas(), TRect(0, 0, 50, 50), 0, u"default");
-    EXPECT_EQ(Rgb(c, 25, 25), 0xFFFFFFu);
+    EXPECT_EQ(RgbInStyleWindow(c, 25, 25), 0xFFFFFFu);
     // No status bar: the gripper draws nothing.
     style.WindowDrawGripper(W::kwscStandard, c.Canvas(), {TRect(0, 0, 20, 20), true}, 0, u"default");
-    EXPECT_EQ(Rgb(c, 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(RgbInStyleWindow(c, 10, 10), 0xFFFFFFu);
     // The title in the caption font of the active state.
     TRect title = style.WindowGetTitleRect(W::kwscStandard, w, 0, u"default");
     style.Fonts()->GetFont(ktfCaptionTextNormal)->SetColor(0x00FFFF);
@@ -162,7 +162,7 @@ TEST_F(StyleWindow, FramesButtonsClientAndGripperPainted) {
     bool yellow = false;
     for (Integer y = title.Top; y < title.Bottom && !yellow; ++y)
         for (Integer x = title.Left; x < title.Right && !yellow; ++x) {
-            uint32_t p = Rgb(b, x, y);
+            uint32_t p = RgbInStyleWindow(b, x, y);
             yellow = (p >> 16) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && (p & 0xFF) < 0x60;
         }
     EXPECT_TRUE(yellow);
@@ -172,7 +172,7 @@ TEST_F(StyleWindow, FramesButtonsClientAndGripperPainted) {
     TRect min = style.WindowGetButtonRect(W::kwscStandard, w, B::kwbMin, 0, u"default");
     style.WindowDrawButton(W::kwscStandard, b.Canvas(), {min, B::kwbMin, TSeWindowButtonDrawState::kwbdsNormal,
                                                          nullptr}, 0, u"default");
-    EXPECT_EQ(Rgb(b, min.Left + 9, min.Top + 9), 0xCC2222u);
+    EXPECT_EQ(RgbInStyleWindow(b, min.Left + 9, min.Top + 9), 0xCC2222u);
     std::string dir = TestTempTemplate("kb_style_window_");
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::filesystem::path png = std::filesystem::path(dir) / "style-window-frame.png";
@@ -189,7 +189,7 @@ TEST_F(StyleWindow, AFormWithoutClientStillDrawsItsFrame) {
         EXPECT_EQ(style.ObjectSlot(slot), nullptr);
     TBitmap b(300, 200);
     style.WindowDraw(W::kwscStandard, b.Canvas(), Window({B::kwbClose}), 0, u"default");
-    EXPECT_EQ(Rgb(b, 1, 100), 0x808080u);
+    EXPECT_EQ(RgbInStyleWindow(b, 1, 100), 0x808080u);
     // No copies with buttons: no button rectangles.
     EXPECT_EQ(style.WindowGetButtonRect(W::kwscStandard, Window({B::kwbClose}), B::kwbClose, 0, u"default"), UnsetRect);
 }
@@ -230,11 +230,11 @@ TEST_F(StyleWindow, WindowElementsOfTheStyleServices) {
     }
     TSize size;
     EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 77, 1}, nullptr, size, 96));
-    EXPECT_EQ(size, TSize(0, 26));
+    EXPECT_EQ(size, (TSize{0, 26}));
     EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 77, 1}, nullptr, size, 192));
-    EXPECT_EQ(size, TSize(0, 52));
+    EXPECT_EQ(size, (TSize{0, 52}));
     EXPECT_TRUE(services.GetElementSize(nullptr, {teWindow, 84, 1}, nullptr, size, 192));
-    EXPECT_EQ(size, TSize(4, 0));
+    EXPECT_EQ(size, (TSize{4, 0}));
     EXPECT_FALSE(services.GetElementSize(nullptr, {teWindow, 80, 1}, nullptr, size, 96));
     HRGN rgn = nullptr;
     EXPECT_TRUE(services.GetElementRegion({teWindow, 77, 1}, TRect(0, 0, 300, 200), rgn));
@@ -256,17 +256,17 @@ TEST_F(StyleWindow, WindowElementsOfTheStyleServices) {
     b.Canvas()->FillRect(TRect(0, 0, 300, 60));
     HDC dc = b.Canvas()->Handle();
     EXPECT_TRUE(services.DrawElement(dc, {teWindow, 77, 1}, TRect(0, 0, 300, 26), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 100, 5), 0x000080u);
+    EXPECT_EQ(RgbInStyleWindow(b, 100, 5), 0x000080u);
     EXPECT_TRUE(services.DrawElement(dc, {teWindow, 83, 1}, TRect(0, 26, 4, 60), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 1, 40), 0x808080u);
+    EXPECT_EQ(RgbInStyleWindow(b, 1, 40), 0x808080u);
     EXPECT_TRUE(services.DrawElement(dc, {teWindow, 94, 0}, TRect(200, 30, 218, 48), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 209, 39), 0xCC2222u);
+    EXPECT_EQ(RgbInStyleWindow(b, 209, 39), 0xCC2222u);
     // An MDI close button is a menu-bar item (none in this style): answered, nothing drawn.
     EXPECT_TRUE(services.DrawElement(dc, {teWindow, 96, 0}, TRect(100, 30, 118, 48), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 109, 39), 0xFFFFFFu);
+    EXPECT_EQ(RgbInStyleWindow(b, 109, 39), 0xFFFFFFu);
     // Parts that draw nothing answer false and leave the target as it was.
     EXPECT_FALSE(services.DrawElement(dc, {teWindow, 105, 0}, TRect(250, 30, 300, 60), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 270, 40), 0xFFFFFFu);
+    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0xFFFFFFu);
     EXPECT_FALSE(services.DrawElement(dc, {teWindow, 114, 0}, TRect(250, 30, 300, 60), nullptr, 96));
-    EXPECT_EQ(Rgb(b, 270, 40), 0xFFFFFFu);
+    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0xFFFFFFu);
 }

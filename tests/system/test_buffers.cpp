@@ -15,7 +15,7 @@ TBytes B(std::initializer_list<int> v) {
     return r;
 }
 
-template <class F> String MessageOf(F f) {
+template <class F> String MessageOfInBuffers(F f) {
     try {
         f();
     } catch (const QRLBuffer::EHexadecimalConversion& e) {
@@ -178,19 +178,19 @@ TEST(QRLBuffer, HexToBinIntoArraysAndTexts) {
 
 TEST(QRLBuffer, HexToBinFailures) {
     TBytes out = B({5});
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"0G", out); }), u"Reťazec obsahuje neplatné hexadecimálne znaky.");
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"0G", out); }), u"Reťazec obsahuje neplatné hexadecimálne znaky.");
     EXPECT_EQ(out, B({5})); // the destination keeps its value after a failure
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"00 1", out); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"00 1", out); }),
               u"Reťazec obsahuje neplatné hexadecimálne znaky.");
     // a non-ASCII character that folds to a digit in some tables is still no digit
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"\uFF10\uFF11", out); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"\uFF10\uFF11", out); }),
               u"Reťazec obsahuje neplatné hexadecimálne znaky.");
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(RawByteString("zz"), out.data(), 1); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(RawByteString("zz"), out.data(), 1); }),
               u"Reťazec obsahuje neplatné hexadecimálne znaky.");
     Byte mem[4];
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"0011", mem, 3); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"0011", mem, 3); }),
               u"Výstupný buffer nie je kompatibilný. Očakáva sa 2 bajtov, ale je 3.");
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"00112", mem, 1); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"00112", mem, 1); }),
               u"Výstupný buffer nie je kompatibilný. Očakáva sa 2 bajtov, ale je 1.");
     try {
         QRLBuffer::HexToBin(u"0G", out);
@@ -212,7 +212,7 @@ TEST(QRLBuffer, HexToNumber) {
         EXPECT_EQ(v, c.expected) << ToUtf8(c.text);
     }
     Cardinal v = 7;
-    EXPECT_EQ(MessageOf([&] { QRLBuffer::HexToBin(u"0000000001", v); }),
+    EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"0000000001", v); }),
               u"Zakódované číslo má väčší rozsah ako cardinal.");
     EXPECT_EQ(v, 7u);
 }

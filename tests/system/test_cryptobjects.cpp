@@ -71,7 +71,7 @@ void WriteP12(const fs::path& AFile, X509* ACert, EVP_PKEY* AKey, const std::str
     PKCS12_free(p12);
 }
 
-template <class F> String ErrorOf(F f) {
+template <class F> String ErrorOfInCryptobjects(F f) {
     try {
         f();
     } catch (const Exception& e) {
@@ -168,7 +168,7 @@ TEST_F(CryptTest, StoresAreListedByLocationAndFoundWithoutCase) {
     EXPECT_EQ(list->Stores(u"nothing"), nullptr);
     EXPECT_EQ(list->Items(0)->DisplayName(), u"Personal");
     EXPECT_EQ(list->Items(1)->Name(), u"ROOT");
-    EXPECT_NE(ErrorOf([&] { list->Items(2); }).find(u"EAssertionFailed: Assertion failure"), String::npos);
+    EXPECT_NE(ErrorOfInCryptobjects([&] { list->Items(2); }).find(u"EAssertionFailed: Assertion failure"), String::npos);
 
     // another location lists and opens its own stores, not the current user's
     IPtr<IQxCryptCertStores> machine = TQxCrypt::GetCertSystemStores(csslLocalMachine);
@@ -226,7 +226,7 @@ TEST_F(CryptTest, KeyProviderInformation) {
     EXPECT_EQ(withKey->ProviderName(), u"Iný poskytovateľ");
     EXPECT_EQ(withKey->ProviderType(), 24u);
     // a certificate without provider information cannot have it set
-    EXPECT_NE(ErrorOf([&] { Supports<IQxCryptCertificateInternals>(noKey)->SetKeyProvider(u"x", 1); })
+    EXPECT_NE(ErrorOfInCryptobjects([&] { Supports<IQxCryptCertificateInternals>(noKey)->SetKeyProvider(u"x", 1); })
                   .find(u"EAssertionFailed"),
               String::npos);
 }
@@ -344,11 +344,11 @@ TEST_F(CryptTest, UnfitAlgorithmsAreRefused) {
     IPtr<IQxCryptCertificate> c = Cert(u"MY", u"Ján Novák");
     for (TQxCryptAlgorithm alg : {algRSA_RSA, algRSA_MD2RSA, algRSA_MD4RSA, algRSA_MD5RSA, algRSA_SETOAEP_RSA,
                                   algRSA_RC2CBC, algRSA_RC4, algRSA_DES_EDE3_CBC, algRSA_RC5_CBCPad})
-        EXPECT_EQ(ErrorOf([&] { TQxCrypt::SignMessage(B("x"), c, alg, false, false); }),
+        EXPECT_EQ(ErrorOfInCryptobjects([&] { TQxCrypt::SignMessage(B("x"), c, alg, false, false); }),
                   u"ECryptoObjectsException: Chyba CryptoAPI: (-2146893816) \r\nInvalid algorithm specified.")
             << alg;
     for (TQxCryptAlgorithm alg : {algRSA_RC2CBC, algRSA_RC4, algRSA_RC5_CBCPad, algRSA_SHA256RSA, algRSA_RSA})
-        EXPECT_EQ(ErrorOf([&] { TQxCrypt::EncryptMessage(B("x"), c, alg, false); }),
+        EXPECT_EQ(ErrorOfInCryptobjects([&] { TQxCrypt::EncryptMessage(B("x"), c, alg, false); }),
                   u"ECryptoObjectsException: Chyba CryptoAPI: (-2146893816) \r\nInvalid algorithm specified.")
             << alg;
 
@@ -397,32 +397,32 @@ TEST_F(CryptTest, EncryptAndDecrypt) {
     e->SetContent(envelope);
     EXPECT_EQ(e->Decrypt(Store(u"MY")), content);
     // a store without the recipient's key cannot open it
-    EXPECT_EQ(ErrorOf([&] { e->Decrypt(Store(u"ROOT")); }),
+    EXPECT_EQ(ErrorOfInCryptobjects([&] { e->Decrypt(Store(u"ROOT")); }),
               u"ECryptoObjectsException: Chyba CryptoAPI: (-2146885620) \r\nCannot find the certificate and private "
               u"key to use for decryption.");
     // an envelope for the stranger cannot be opened with the signer's key
     const TBytes other = TQxCrypt::EncryptMessage(B("x"), Cert(u"MY", u"Stranger"), algRSA_DES_EDE3_CBC, false);
     fs::remove(user / "MY" / "stranger.pem");
     e->SetContent(other);
-    EXPECT_NE(ErrorOf([&] { e->Decrypt(Store(u"MY")); }).find(u"(-2146885620)"), String::npos);
+    EXPECT_NE(ErrorOfInCryptobjects([&] { e->Decrypt(Store(u"MY")); }).find(u"(-2146885620)"), String::npos);
     e->SetContent(B("garbage"));
-    EXPECT_NE(ErrorOf([&] { e->Decrypt(Store(u"MY")); }).find(u"ECryptoObjectsException: Chyba CryptoAPI: ("),
+    EXPECT_NE(ErrorOfInCryptobjects([&] { e->Decrypt(Store(u"MY")); }).find(u"ECryptoObjectsException: Chyba CryptoAPI: ("),
               String::npos);
 }
 
 TEST_F(CryptTest, PreconditionsAreAssertions) {
     IPtr<IQxCryptCertificate> c = Cert(u"MY", u"Ján Novák");
-    EXPECT_NE(ErrorOf([&] { TQxCrypt::EncryptMessage(TBytes(), c, algRSA_DES_EDE3_CBC, false); }).find(u"EAssertionFailed"),
+    EXPECT_NE(ErrorOfInCryptobjects([&] { TQxCrypt::EncryptMessage(TBytes(), c, algRSA_DES_EDE3_CBC, false); }).find(u"EAssertionFailed"),
               String::npos);
-    EXPECT_NE(ErrorOf([&] { TQxCrypt::SignMessage(B("x"), nullptr, algRSA_SHA256RSA, false, false); })
+    EXPECT_NE(ErrorOfInCryptobjects([&] { TQxCrypt::SignMessage(B("x"), nullptr, algRSA_SHA256RSA, false, false); })
                   .find(u"EAssertionFailed"),
               String::npos);
     IPtr<IQxCryptSimpleSigner> s = TQxCrypt::CreateSimpleSigner();
-    EXPECT_NE(ErrorOf([&] { s->SetCertificate(nullptr); }).find(u"EAssertionFailed"), String::npos);
+    EXPECT_NE(ErrorOfInCryptobjects([&] { s->SetCertificate(nullptr); }).find(u"EAssertionFailed"), String::npos);
     s->SetContent(TBytes()); // the signer accepts empty content
     EXPECT_EQ(s->HashAlgorithm(), algRSA_RSA);
     // a certificate without private key cannot sign
-    EXPECT_EQ(ErrorOf([&] { TQxCrypt::SignMessage(B("x"), Cert(u"ROOT", u"Kelvara Test CA"), algRSA_SHA256RSA, false,
+    EXPECT_EQ(ErrorOfInCryptobjects([&] { TQxCrypt::SignMessage(B("x"), Cert(u"ROOT", u"Kelvara Test CA"), algRSA_SHA256RSA, false,
                                                   false); }),
               u"ECryptoObjectsException: Chyba CryptoAPI: (-2146885621) \r\nCannot find the certificate and private "
               u"key for signing.");

@@ -13,7 +13,7 @@
 namespace {
 
 
-LPARAM MAKELPARAM(Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); }
+LPARAM MAKELPARAMInDragDrop(Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); }
 
 std::string NameOf(TObject* o) {
     if (!o) return "nil";
@@ -24,7 +24,7 @@ std::string NameOf(TObject* o) {
 std::string At(TPoint p) { return std::to_string(p.X) + "," + std::to_string(p.Y); }
 
 // Writes down every drag event of the controls it is hooked to.
-struct TRecorder {
+struct TDragDropRecorder {
     std::vector<std::string> Log;
     // Decides the accept of a drag over (default: accepted); may free controls.
     std::function<void(TObject* sender, TDragState state, bool& accept)> OnOver;
@@ -32,10 +32,10 @@ struct TRecorder {
     TDragObject* MadeObject = nullptr;
 
     void Hook(TControl* c) {
-        c->OnStartDrag = TStartDragEvent(this, &TRecorder::Start);
-        c->OnDragOver = TDragOverEvent(this, &TRecorder::Over);
-        c->OnDragDrop = TDragDropEvent(this, &TRecorder::Drop);
-        c->OnEndDrag = TEndDragEvent(this, &TRecorder::End);
+        c->OnStartDrag = TStartDragEvent(this, &TDragDropRecorder::Start);
+        c->OnDragOver = TDragOverEvent(this, &TDragDropRecorder::Over);
+        c->OnDragDrop = TDragDropEvent(this, &TDragDropRecorder::Drop);
+        c->OnEndDrag = TEndDragEvent(this, &TDragDropRecorder::End);
     }
     void Start(TObject* sender, TDragObject*& object) {
         Log.push_back("start " + NameOf(sender));
@@ -71,7 +71,7 @@ struct DragDrop : ::testing::Test {
     TListBox* list = nullptr;
     TEdit* edit = nullptr;
     TLabel* label = nullptr;
-    TRecorder rec;
+    TDragDropRecorder rec;
     using Log = std::vector<std::string>;
 
     void SetUp() override {
@@ -105,20 +105,20 @@ struct DragDrop : ::testing::Test {
     void Press(TWinControl* w, TPoint p, WPARAM keys = MK_LBUTTON) {
         const TPoint s = w->ClientToScreen(p);
         SetCursorPos(s.X, s.Y);
-        SendMessage(w->Handle(), WM_LBUTTONDOWN, keys, MAKELPARAM(p.X, p.Y));
+        SendMessage(w->Handle(), WM_LBUTTONDOWN, keys, MAKELPARAMInDragDrop(p.X, p.Y));
     }
     // The mouse moves (the drag has it) to a screen point.
     void MoveTo(TPoint s) {
         SetCursorPos(s.X, s.Y);
         const HWND capture = GetCapture();
         ASSERT_NE(capture, HWND(0));
-        SendMessage(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(s.X, s.Y));
+        SendMessage(capture, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAMInDragDrop(s.X, s.Y));
     }
     void Release(TPoint s) {
         SetCursorPos(s.X, s.Y);
         const HWND capture = GetCapture();
         ASSERT_NE(capture, HWND(0));
-        SendMessage(capture, WM_LBUTTONUP, 0, MAKELPARAM(s.X, s.Y));
+        SendMessage(capture, WM_LBUTTONUP, 0, MAKELPARAMInDragDrop(s.X, s.Y));
     }
     Integer CursorNow() { return MouseCursorOf(GetCapture(), HTCLIENT); }
 };
@@ -127,7 +127,7 @@ TEST_F(DragDrop, AListBoxItemIsDraggedOntoAnEditAndDropped) {
     list->SetDragMode(dmAutomatic);
     edit->SetDragCursor(crHandPoint);
     const Integer line = list->ItemHeight();
-    list->OnClick = TNotifyEvent(&rec, &TRecorder::Clicked);
+    list->OnClick = TNotifyEvent(&rec, &TDragDropRecorder::Clicked);
     Press(list, TPoint(20, line + 3));
     // the press chose the item and ended as a click (the release will reach the drag); the drag waits for the
     // mouse to move
@@ -236,16 +236,16 @@ TEST_F(DragDrop, ADragLosesTheMouseOrIsEndedFromCode) {
 
 TEST_F(DragDrop, ManualDragsStartFromCodeAfterTheirThreshold) {
     // manual (the default): a press is an ordinary press
-    list->OnMouseDown = TMouseEvent(&rec, &TRecorder::Pressed);
+    list->OnMouseDown = TMouseEvent(&rec, &TDragDropRecorder::Pressed);
     Press(list, TPoint(20, 3));
     EXPECT_FALSE(list->Dragging());
     EXPECT_EQ(rec.Log, (Log{"mousedown list"}));
-    SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 3));
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAMInDragDrop(20, 3));
 
     // started in OnMouseDown with a threshold of 10: the press ends there
     rec.Log.clear();
     rec.OnPressed = [this] { list->BeginDrag(false, 10); };
-    list->OnMouseUp = TMouseEvent(&rec, &TRecorder::Released);
+    list->OnMouseUp = TMouseEvent(&rec, &TDragDropRecorder::Released);
     Press(list, TPoint(20, 3));
     rec.OnPressed = nullptr;
     EXPECT_TRUE(list->Dragging());
@@ -282,7 +282,7 @@ TEST_F(DragDrop, ManualDragsStartFromCodeAfterTheirThreshold) {
     panel->SetParent(form.get());
     panel->SetBounds(200, 150, 100, 40);
     rec.Hook(panel);
-    panel->OnMouseDown = TMouseEvent(&rec, &TRecorder::Pressed);
+    panel->OnMouseDown = TMouseEvent(&rec, &TDragDropRecorder::Pressed);
     panel->SetDragMode(dmAutomatic);
     rec.Log.clear();
     Press(panel, TPoint(5, 5));
@@ -400,7 +400,7 @@ TEST_F(DragDrop, APressOnAChosenItemOfAMultipleChoiceDragsTheChoice) {
         for (Integer i = 0; i < 3; ++i) chosen.push_back(list->Selected(i));
         EXPECT_EQ(chosen, c.Chosen) << c.What;
         CancelDrag();
-        SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, line * c.Item + 3));
+        SendMessage(list->Handle(), WM_LBUTTONUP, 0, MAKELPARAMInDragDrop(20, line * c.Item + 3));
     }
 }
 

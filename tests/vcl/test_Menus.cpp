@@ -5,7 +5,7 @@
 
 namespace {
 
-struct THandlers : TObject {
+struct TMenusHandlers : TObject {
     std::vector<String> log;
     void Click(TObject* s) { log.push_back(u"click " + static_cast<TMenuItem*>(s)->Caption()); }
     void Execute(TObject*) { log.push_back(u"execute"); }
@@ -49,7 +49,7 @@ TEST(Menus, ShortCutTextRoundTrip) {
 
 TEST(Menus, ItemTreeClicksShortCutsAndCommands) {
     TComponent owner;
-    THandlers h;
+    TMenusHandlers h;
     auto* menu = new TMainMenu(&owner);
     TMenuItem* file = NewItem(&owner, u"&Súbor", menu->Items());
     TMenuItem* open = NewItem(&owner, u"&Otvoriť", file);
@@ -65,7 +65,7 @@ TEST(Menus, ItemTreeClicksShortCutsAndCommands) {
     EXPECT_THROW(open->Add(file), EMenuError); // a cycle
     EXPECT_THROW(file->Delete(7), EMenuError);
 
-    open->OnClick = TNotifyEvent(&h, &THandlers::Click);
+    open->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
     open->SetShortCut(scCtrl | 'O');
     EXPECT_TRUE(menu->IsShortCut(scCtrl | 'O'));
     EXPECT_TRUE(menu->DispatchCommand(open->Command()));
@@ -97,12 +97,12 @@ TEST(Menus, ItemTreeClicksShortCutsAndCommands) {
 
 TEST(Menus, ItemFollowsItsAction) {
     TComponent owner;
-    THandlers h;
+    TMenusHandlers h;
     auto* action = new TAction(&owner);
     action->SetCaption(u"Tlačiť");
     action->SetShortCut(scCtrl | 'P');
     action->SetImageIndex(3);
-    action->OnExecute = TNotifyEvent(&h, &THandlers::Execute);
+    action->OnExecute = TNotifyEvent(&h, &TMenusHandlers::Execute);
     auto* menu = new TPopupMenu(&owner);
     auto* item = new TMenuItem(&owner);
     menu->Items()->Add(item);
@@ -129,11 +129,11 @@ TEST(Menus, ItemFollowsItsAction) {
 
 TEST(Menus, PopupRecordsThePointAndHandsTheMenuToTheHook) {
     TComponent owner;
-    THandlers h;
+    TMenusHandlers h;
     auto* menu = new TPopupMenu(&owner);
     TMenuItem* copy = NewItem(&owner, u"Kopírovať", menu->Items());
-    copy->OnClick = TNotifyEvent(&h, &THandlers::Click);
-    menu->OnPopup = TNotifyEvent(&h, &THandlers::Popup);
+    copy->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+    menu->OnPopup = TNotifyEvent(&h, &TMenusHandlers::Popup);
     TPoint seen{};
     SetPopupMenuHook([&](TPopupMenu* m, const TPoint& at) {
         seen = at;

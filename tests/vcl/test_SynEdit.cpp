@@ -642,8 +642,8 @@ TEST_F(SynEdit, TheCaretTakesTheShapeOfItsModeAndTheSelectionItsColours) {
         TSize size;
         Integer dy;
     } cases[] = {
-        {true, ctVerticalLine, TSize(2, lh), 0},     {false, ctBlock, TSize(cw, lh), 0},
-        {true, ctHorizontalLine, TSize(cw, 2), lh - 2}, {false, ctHalfBlock, TSize(cw, lh / 2), lh - lh / 2},
+        {true, ctVerticalLine, TSize{2, lh}, 0},     {false, ctBlock, TSize{cw, lh}, 0},
+        {true, ctHorizontalLine, TSize{cw, 2}, lh - 2}, {false, ctHalfBlock, TSize{cw, lh / 2}, lh - lh / 2},
     };
     for (const TCase& c : cases) {
         if (c.insert) ed->SetInsertCaret(c.shape);

@@ -14,7 +14,7 @@
 
 namespace {
 
-template <class E, class F> String MessageOf(F f) {
+template <class E, class F> String MessageOfInDomvendor(F f) {
     try {
         f();
     } catch (const E& e) {
@@ -129,7 +129,7 @@ TEST_F(DomVendor, ParseOptionsAndWhitespaceRemoval) {
     auto po = Supports<IDOMParseOptions>(doc);
     po->set_async(false);
     EXPECT_FALSE(po->get_async());
-    EXPECT_EQ(MessageOf<DOMException>([&] { po->set_async(true); }),
+    EXPECT_EQ(MessageOfInDomvendor<DOMException>([&] { po->set_async(true); }),
               u"Property or Method \"set_async(True)\" is not supported by DOM Vendor \"QxZIDE XML v4\"");
     EXPECT_THROW(po->set_resolveExternals(true), DOMException);
     EXPECT_THROW(po->set_validate(true), DOMException);
@@ -236,7 +236,7 @@ TEST_F(DomVendor, NodeIdentityAndInsertion) {
     IPtr<IDOMNode> r = Root()->insertBefore(d, b);
     EXPECT_NE(r.get(), d.get());
     EXPECT_EQ(Root()->get_firstChild()->get_nodeName(), u"d");
-    EXPECT_EQ(MessageOf<DOMException>([&] { Root()->insertBefore(IPtr<IDOMNode>(doc->createElement(u"e")), nullptr); }),
+    EXPECT_EQ(MessageOfInDomvendor<DOMException>([&] { Root()->insertBefore(IPtr<IDOMNode>(doc->createElement(u"e")), nullptr); }),
               u"NativeNode cannot be null");
     EXPECT_TRUE(Root()->supports(u"XML", u"2.0"));
     EXPECT_TRUE(Root()->supports(u"xml", u""));
@@ -327,7 +327,7 @@ TEST_F(DomVendor, DocumentTypeWrapper) {
     EXPECT_EQ(dt->get_childNodes()->get_length(), 0);
     EXPECT_FALSE(dt->hasChildNodes());
     EXPECT_EQ(dt->get_entities()->get_length(), 0);
-    EXPECT_EQ(MessageOf<Exception>([&] { dt->get_entities()->getNamedItem(u"e"); }),
+    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { dt->get_entities()->getNamedItem(u"e"); }),
               u"NamedNodeMap must be namespace-aware.");
     IPtr<IDOMNodeList> kids = dt->get_childNodes();
     dt = nullptr;
@@ -370,11 +370,11 @@ TEST_F(DomVendor, LoadFromFilesAndRefusedSources) {
     EXPECT_TRUE(Persist()->load(Variant(file)));
     EXPECT_EQ(Root()->get_nodeName(), u"a");
     EXPECT_TRUE(Persist()->load(Variant(u"file://" + FromUtf8((dir / "o%20d.xml").string()))));
-    EXPECT_EQ(MessageOf<DOMException>([&] { Persist()->load(Variant(42)); }),
+    EXPECT_EQ(MessageOfInDomvendor<DOMException>([&] { Persist()->load(Variant(42)); }),
               u"Property or Method \"load(object)\" is not supported by DOM Vendor \"QxZIDE XML v4\"");
-    EXPECT_EQ(MessageOf<DOMException>([&] { Persist()->save(Variant(42)); }),
+    EXPECT_EQ(MessageOfInDomvendor<DOMException>([&] { Persist()->save(Variant(42)); }),
               u"Property or Method \"save(object)\" is not supported by DOM Vendor \"QxZIDE XML v4\"");
-    EXPECT_EQ(MessageOf<Exception>([&] { Persist()->load(Variant(String(u"HTTP://example.com/a.xml"))); }).substr(0, 21),
+    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { Persist()->load(Variant(String(u"HTTP://example.com/a.xml"))); }).substr(0, 21),
               u"Error downloading URL");
     EXPECT_THROW(Persist()->load(Variant(FromUtf8((dir / "missing.xml").string()))), EFOpenError);
     // save replaces an existing file
@@ -612,7 +612,7 @@ TEST_F(DomVendor, FailedSaveLeavesTheTargetAsItWas) {
         target->WriteBuffer("keep", 4);
         if (kind == 1) target->SetPosition(1);
         const Int64 pos = target->Position();
-        EXPECT_NE(MessageOf<Exception>([&] { Persist()->saveToStream(target.get()); }), u"<no exception>");
+        EXPECT_NE(MessageOfInDomvendor<Exception>([&] { Persist()->saveToStream(target.get()); }), u"<no exception>");
         EXPECT_EQ(target->Size(), 4) << kind;
         EXPECT_EQ(target->Position(), pos) << kind;
         char back[4] = {};

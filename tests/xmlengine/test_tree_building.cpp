@@ -109,7 +109,10 @@ TEST_F(ZideDomTest, AppendingANewNodeDoesWhatAppendChildDoes) {
         for (int way = 0; way < 2; ++way) {
             std::unique_ptr<TDomImplementation> im(new TDomImplementation(nullptr));
             TDomDocument* d = TDomDocument::Create(im.get());
-            auto [parent, child] = c.Make(d);
+            // copies: clang 14 cannot capture structured bindings in a lambda
+            auto [madeParent, madeChild] = c.Make(d);
+            auto parent = madeParent;
+            auto child = madeChild;
             TEventLog log;
             log.Attach(d);
             std::unique_ptr<TDomNode> loose(child->OwnerDocument() ? nullptr : child);

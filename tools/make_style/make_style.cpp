@@ -404,13 +404,13 @@ void BuildControls(TStyleWriter& w) {
     w.StatePart(scroll, u"HorzSlider", 17, 17, 4, slider, {lkNormal, lkHot, lkPressed, lkDisabled});
     for (auto [n, dir] : {std::pair{u"TopButton", 'u'}, {u"BottomButton", 'd'}, {u"LeftButton", 'l'},
                           {u"RightButton", 'r'}})
-        w.StatePart(scroll, n, 17, 17, 0, [dir](TseBitmap* b, TLook l) {
+        w.StatePart(scroll, n, 17, 17, 0, [dir = dir](TseBitmap* b, TLook l) {
             b->Clear(Px(l == lkHot ? 0xDADADA : l == lkPressed ? kThumbPressed : kTrack));
             Arrow(b, 8, 8, dir, 4, l == lkDisabled ? kBorderLight : l == lkPressed ? kWhite : 0x606060);
         }, {lkNormal, lkHot, lkPressed, lkDisabled});
     TSeStyleObject* spin = w.Top(u"SpinButton", kTrack);
     for (auto [n, dir] : {std::pair{u"TopButton", 'u'}, {u"BottomButton", 'd'}})
-        w.StatePart(spin, n, 17, 9, 0, [dir](TseBitmap* b, TLook l) {
+        w.StatePart(spin, n, 17, 9, 0, [dir = dir](TseBitmap* b, TLook l) {
             uint32_t fill, border;
             FaceColors(l, fill, border);
             b->Clear(Px(fill));
@@ -461,7 +461,7 @@ void BuildControls(TStyleWriter& w) {
         Fill(b, 0, 2, 8, 3, kBorderLight);
     });
     for (auto [n, dir] : {std::pair{u"UpButton", 'u'}, {u"DownButton", 'd'}})
-        w.StatePart(popup, n, 16, 10, 0, [dir](TseBitmap* b, TLook l) {
+        w.StatePart(popup, n, 16, 10, 0, [dir = dir](TseBitmap* b, TLook l) {
             b->Clear(Px(l == lkHot || l == lkPressed ? kHotFill : kWhite));
             Arrow(b, 8, 5, dir, 3, kGlyph);
         }, {lkNormal, lkHot, lkPressed});
@@ -507,7 +507,7 @@ void BuildControls(TStyleWriter& w) {
         Fill(b, 1, 0, 11, 2, kCaption);
     }, {lkNormal});
     for (auto [n, dir] : {std::pair{u"LeftButton", 'l'}, {u"RightButton", 'r'}})
-        w.StatePart(tabs, n, 16, 16, 0, [dir](TseBitmap* b, TLook l) {
+        w.StatePart(tabs, n, 16, 16, 0, [dir = dir](TseBitmap* b, TLook l) {
             uint32_t fill, border;
             FaceColors(l, fill, border);
             b->Clear(Px(fill));

@@ -20,7 +20,7 @@ const char16_t* const SListCapacityError = u"List capacity out of bounds (%d)";
 
 namespace {
 
-Integer Sign(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+Integer SignInStringList(Integer v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // The collation of StrUtils with every character counting as itself; an ICU failure counts as equal.
 Integer Collate(const String& a, const String& b, bool ignoreCase) {
@@ -44,7 +44,7 @@ Integer QxListCompareText(const String& s1, const String& s2) {
     UErrorCode err = U_ZERO_ERROR;
     const int32_t f = u_strCaseCompare(s1.data(), static_cast<int32_t>(s1.size()), s2.data(),
                                        static_cast<int32_t>(s2.size()), U_FOLD_CASE_DEFAULT, &err);
-    return U_FAILURE(err) ? 0 : Sign(f);
+    return U_FAILURE(err) ? 0 : SignInStringList(f);
 }
 
 // ---- TStrings -------------------------------------------------------------------------------------------

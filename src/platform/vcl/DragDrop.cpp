@@ -8,7 +8,7 @@
 
 namespace {
 // The distance the mouse moves before a drag that was not immediate starts.
-constexpr Integer cDragThreshold = 5;
+constexpr Integer cDragDropDragThreshold = 5;
 }  // namespace
 
 // ---- Drag objects --------------------------------------------------------------------------------------------------
@@ -43,7 +43,7 @@ struct TObjectDrag {
     std::unique_ptr<TDragObject> Own; // the drag object made here (OnStartDrag made none)
     HWND Wnd = 0;
     TPoint Start;
-    Integer Threshold = cDragThreshold;
+    Integer Threshold = cDragDropDragThreshold;
     bool Started = false;
     TControl* Target = nullptr; // nullptr once freed
     bool Accepted = false;

@@ -16,7 +16,7 @@ String WithoutAccelerator(const String& caption) {
 }
 
 // The character after the single "&" of a caption; 0 without one.
-Char AcceleratorOf(const String& caption) {
+Char AcceleratorOfInFormStyleHook(const String& caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != u'&') continue;
         if (caption[i + 1] != u'&') return caption[i + 1];
@@ -70,7 +70,7 @@ bool TFormStyleHook::TMainMenuBarStyleHook::SelectByKey(Char key) {
     if (!menu || !key) return false;
     for (Integer i = 0; i < menu->Items()->Count(); ++i) {
         TMenuItem* item = menu->Items()->Items(i);
-        if (item->Visible() && item->Enabled() && SameKey(AcceleratorOf(item->Caption()), key)) {
+        if (item->Visible() && item->Enabled() && SameKey(AcceleratorOfInFormStyleHook(item->Caption()), key)) {
             item->Click();
             return true;
         }

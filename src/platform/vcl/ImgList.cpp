@@ -13,11 +13,11 @@ constexpr uint32_t kAlpha = 0xFF000000u;
 uint32_t Rgb(uint32_t p) {
     return p & 0x00FFFFFFu;
 }
-uint32_t ColorToPixel(TColor c) {
+uint32_t ColorToListPixel(TColor c) {
     const auto v = static_cast<uint32_t>(ColorToRGB(c));
     return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
-TColor PixelToColor(uint32_t p) {
+TColor ListPixelToColor(uint32_t p) {
     return static_cast<TColor>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
 }
 
@@ -148,7 +148,7 @@ Integer TCustomImageList::Add(TBitmap* image, TBitmap* mask) {
 Integer TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
     if (!image || image->Height() <= 0 || image->Width() <= 0) return -1;
     const uint32_t key =
-        maskColor == clDefault ? Rgb(image->PixelValue(0, image->Height() - 1)) : ColorToPixel(maskColor);
+        maskColor == clDefault ? Rgb(image->PixelValue(0, image->Height() - 1)) : ColorToListPixel(maskColor);
     return AddImages(image, [key](Integer, Integer, uint32_t p) { return Rgb(p) == key; });
 }
 
@@ -210,17 +210,17 @@ void TCustomImageList::Draw(TCanvas* canvas, Integer x, Integer y, Integer index
                 p = (a << 24) | (v << 16) | (v << 8) | v;
             }
             if (a == 255) {
-                canvas->SetPixel(x + col, y + row, PixelToColor(p));
+                canvas->SetPixel(x + col, y + row, ListPixelToColor(p));
                 continue;
             }
-            const uint32_t under = ColorToPixel(canvas->Pixel(x + col, y + row));
+            const uint32_t under = ColorToListPixel(canvas->Pixel(x + col, y + row));
             auto mix = [a](uint32_t top, uint32_t bottom) {
                 return (top * a + bottom * (255 - a) + 127) / 255;
             };
             const uint32_t blended = (mix((p >> 16) & 0xFF, (under >> 16) & 0xFF) << 16) |
                                      (mix((p >> 8) & 0xFF, (under >> 8) & 0xFF) << 8) |
                                      mix(p & 0xFF, under & 0xFF);
-            canvas->SetPixel(x + col, y + row, PixelToColor(blended));
+            canvas->SetPixel(x + col, y + row, ListPixelToColor(blended));
         }
 }
 

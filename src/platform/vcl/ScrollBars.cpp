@@ -17,7 +17,7 @@ struct TBars {
     TBar Bars[2];
 };
 
-std::mutex gLock;
+std::mutex gScrollBarsLock;
 std::map<HWND, TBars> gBars;
 
 // The bars of a live window; those of windows that went are dropped on the way.
@@ -44,7 +44,7 @@ bool ShowScrollBar(HWND wnd, Integer bar, bool show) {
 Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO& info, bool redraw) {
     Integer pos;
     {
-        std::lock_guard<std::mutex> lock(gLock);
+        std::lock_guard<std::mutex> lock(gScrollBarsLock);
         TBar* b = BarOf(wnd, bar);
         if (!b) return 0;
         if (info.fMask & SIF_RANGE) {
@@ -65,7 +65,7 @@ Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO& info, bool redraw
 }
 
 bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO& info) {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gScrollBarsLock);
     TBar* b = BarOf(wnd, bar);
     if (!b) return false;
     if (info.fMask & SIF_RANGE) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct TTimer {
+struct TWindowTimer {
     HWND Wnd;
     UINT_PTR Id;
     Cardinal Elapse;
@@ -37,7 +37,7 @@ struct TSentMessage {
 struct TThreadQueue {
     std::deque<MSG> Posted;
     std::deque<std::shared_ptr<TSentMessage>> Sent;
-    std::vector<TTimer> Timers;
+    std::vector<TWindowTimer> Timers;
     bool Quit = false;
     Integer QuitCode = 0;
     HWND Focus = 0, Active = 0, Capture = 0;
@@ -326,7 +326,7 @@ bool DestroyWindow(HWND wnd) {
     if (qit != gQueues.end()) {
         TThreadQueue& q = *qit->second;
         std::erase_if(q.Posted, [wnd](const MSG& m) { return m.hwnd == wnd; });
-        std::erase_if(q.Timers, [wnd](const TTimer& t) { return t.Wnd == wnd; });
+        std::erase_if(q.Timers, [wnd](const TWindowTimer& t) { return t.Wnd == wnd; });
         if (q.Focus == wnd) q.Focus = 0;
         if (q.Active == wnd) q.Active = 0;
         if (q.Capture == wnd) q.Capture = 0;
@@ -439,8 +439,8 @@ bool Next(std::unique_lock<std::recursive_mutex>& lock, MSG& out, HWND wnd, Card
         return true;
     }
     UInt64 now = ClockNow();
-    TTimer* due = nullptr;
-    for (TTimer& t : q.Timers) {
+    TWindowTimer* due = nullptr;
+    for (TWindowTimer& t : q.Timers) {
         MSG m{t.Wnd, WM_TIMER, t.Id, 0, 0};
         if (t.Due <= now && InFilter(m, wnd, lo, hi) && (!due || t.Due < due->Due)) due = &t;
     }
@@ -551,7 +551,7 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
         // (the display's events and Wake end its wait early: it need not look in small steps)
         UInt64 wait = display ? 1000 : 50;
         UInt64 now = ClockNow();
-        for (const TTimer& t : q.Timers) wait = std::min<UInt64>(wait, t.Due > now ? t.Due - now : 0);
+        for (const TWindowTimer& t : q.Timers) wait = std::min<UInt64>(wait, t.Due > now ? t.Due - now : 0);
         if (display) {
             // an idle window waits without spinning
             lock.unlock();
@@ -687,14 +687,14 @@ UINT_PTR SetTimer(HWND wnd, UINT_PTR id, Cardinal elapse, TIMERPROC proc) {
         id = ++next;
     }
     UInt64 due = ClockNow() + std::max<Cardinal>(elapse, 1);
-    for (TTimer& t : q.Timers)
+    for (TWindowTimer& t : q.Timers)
         if (t.Wnd == wnd && t.Id == id) {
             t.Elapse = elapse;
             t.Due = due;
             t.Proc = proc;
             return id ? id : 1;
         }
-    q.Timers.push_back(TTimer{wnd, id, elapse, due, proc});
+    q.Timers.push_back(TWindowTimer{wnd, id, elapse, due, proc});
     WakeQueue(q);
     return id ? id : 1;
 }
@@ -703,7 +703,7 @@ bool KillTimer(HWND wnd, UINT_PTR id) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     for (auto& [tid, q] : gQueues) {
         size_t before = q->Timers.size();
-        std::erase_if(q->Timers, [&](const TTimer& t) { return t.Wnd == wnd && t.Id == id; });
+        std::erase_if(q->Timers, [&](const TWindowTimer& t) { return t.Wnd == wnd && t.Id == id; });
         if (q->Timers.size() != before) {
             std::erase_if(q->Posted, [&](const MSG& m) { return m.hwnd == wnd && m.message == WM_TIMER && m.wParam == id; });
             return true;

@@ -17,12 +17,12 @@ const TUtilsByteOrderMarkInfo kMarks[] = {
     {bomUCS4_3412, 4, u"UCS-4-3412"},
 };
 
-Char AsciiUpper(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
+Char AsciiUpperInUcs4Reader(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
 
 bool SameName(StringView a, StringView b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+        if (AsciiUpperInUcs4Reader(a[i]) != AsciiUpperInUcs4Reader(b[i])) return false;
     return true;
 }
 
