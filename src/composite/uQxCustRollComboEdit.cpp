@@ -315,6 +315,20 @@ bool TQxCustRollComboEdit::SelectByID(const String& AID, bool AForce) {
     return AssignDataText(AID, AForce);
 }
 
+void TQxCustRollComboEdit::ShowStoredItem() {
+    const bool saved = fDoNotFindFirstValid;
+    fDoNotFindFirstValid = true;
+    try {
+        ChangeText(LookUpText(fTextField));
+    } catch (...) {
+        fDoNotFindFirstValid = saved;
+        throw;
+    }
+    fDoNotFindFirstValid = saved;
+    UpdateConnectedControl(false);
+    fPreviousText = Text();
+}
+
 void TQxCustRollComboEdit::ClearValue() {
     ChangeText(String());
     IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
@@ -556,11 +570,15 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
         if (fInAsyncRequest) {
             fInAsyncRequest = false;
             auto* request = reinterpret_cast<IQxSiteRequest*>(message.WParam);
-            if (auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request)))
-                if (validate->GetResult()) {
-                    FinishValidate(vkList, validate->GetParams(), true);
-                    Admit(true);
-                }
+            auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request));
+            if (message.LParam != cSiteRequestAbandoned && validate && validate->GetResult()) {
+                FinishValidate(vkList, validate->GetParams(), true);
+                Admit(true);
+            } else {
+                // No choice came (the list was closed or abandoned): the text typed for the list goes, the
+                // edit shows the item it stores.
+                ShowStoredItem();
+            }
         }
         message.Result = 0;
         return;
@@ -856,7 +874,7 @@ void TQxCustRollComboEdit::ApplyPopupValue() {
         IPtr<IQxRoll> roll = GetMultiChoice() ? nullptr : GetRoll();
         if (roll && roll->HasWhisperer()) {
             ConfigWhisperer();
-            if (auto items = roll->GetWhispererItems(Text(), true, CurrentDataObject())) {
+            if (auto items = roll->GetWhispererItems(Text(), true, Supports<IQxBusinessObject>(CurrentDataObject()))) {
                 items->First();
                 item = items->GetItem();
             }

@@ -373,7 +373,7 @@ bool TQxRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
         fActuallySearched.clear();
         IPtr<IQxRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr;
         if (roll) {
-            if (IPtr<IQxWhispererItems> data = roll->GetWhispererItems(AText, false, ADataObject)) {
+            if (IPtr<IQxWhispererItems> data = roll->GetWhispererItems(AText, false, Supports<IQxBusinessObject>(ADataObject))) {
                 fData = data;
                 if (auto searched = Supports<IQxWhispererActuallySearched>(fData)) {
                     fUseActuallySearched = searched->GetUseActuallySearched();

@@ -16,6 +16,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "runtime/iQRLGuids.h"
 
 using namespace rolltest;
 
@@ -405,6 +406,51 @@ TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefuse
     Edit->ButtonClick();
     SetKeyboardShiftState(TShiftState());
     EXPECT_EQ(TPickShowRoll::Command, u"");
+}
+
+// A list answered later brings no choice when its site abandons the request or closes the list empty: the edit
+// stops waiting and shows again the item it stores, never the text typed for the list.
+TEST_F(RollComboEdit, AnAbandonedOrEmptyLaterListLeavesTheEditShowingWhatItStores) {
+    const TGUID site = QRLGuid::CreateNew();
+    auto queue = [&](bool AResult, const String& AID) {
+        IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+        request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(AID);
+        request->SetResult(AResult);
+        SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(static_cast<IQxSiteRequest*>(request.get())), site,
+                                    QM_SITEREQUEST, Edit);
+    };
+    Edit->SetDataText(u"0000000003");
+    Edit->SetFocus();
+    TPickShowRoll::Async = true;
+    struct TCase {
+        const char16_t* typed;
+        bool abandon;
+    };
+    for (const TCase& c : {TCase{u"gama", true}, TCase{u"alfa", false}}) {
+        SCOPED_TRACE(c.abandon ? "abandoned" : "closed without a choice");
+        Edit->SelectAll();
+        Type(c.typed);
+        Edit->ButtonClick();
+        ASSERT_TRUE(Edit->InAsyncRequest());
+        if (c.abandon) {
+            // a result the site set before it gave up is not taken
+            queue(true, u"0000000006");
+            SiteRequestMessenger()->Cancel(site);
+        } else {
+            queue(false, u"");
+            SiteRequestMessenger()->Proceed(site);
+        }
+        EXPECT_FALSE(Edit->InAsyncRequest());
+        EXPECT_EQ(Edit->GetDataText(), u"0000000003");
+        EXPECT_EQ(Edit->Text(), u"BETA");
+        EXPECT_EQ(Label->Caption(), u"Beta a.s.");
+        EXPECT_EQ(SiteRequestMessenger()->Count(site), 0);
+    }
+    // and the next list is taken as usual
+    TPickShowRoll::Async = false;
+    TPickShowRoll::PickID = u"0000000006";
+    Edit->ButtonClick();
+    EXPECT_EQ(Edit->Text(), u"GAMA");
 }
 
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
