@@ -453,6 +453,26 @@ TEST_F(RollComboEdit, AnAbandonedOrEmptyLaterListLeavesTheEditShowingWhatItStore
     EXPECT_EQ(Edit->Text(), u"GAMA");
 }
 
+// Ctrl+Delete clears an editable edit, as the menu's Clear does, and leaves a read-only one alone.
+TEST_F(RollComboEdit, CtrlDeleteClearsOnlyAnEditableEdit) {
+    auto ctrlDelete = [] {
+        SetKeyboardShiftState(TShiftState(1u << ssCtrl));
+        SendMessage(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+        SendMessage(GetFocus(), WM_KEYUP, VK_DELETE, 0);
+        SetKeyboardShiftState(TShiftState());
+    };
+    Edit->SetDataText(u"0000000003");
+    Edit->SetReadOnly(true);
+    Edit->SetFocus();
+    ctrlDelete();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    Edit->SetReadOnly(false);
+    ctrlDelete();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000000");
+    EXPECT_EQ(Edit->Text(), u"");
+}
+
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
     ASSERT_TRUE(Edit->GetRoll());
     TQxPopupMenu* menu = Edit->RollPopupMenu();
