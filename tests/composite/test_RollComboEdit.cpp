@@ -258,6 +258,31 @@ TEST_F(RollComboEdit, WhispererOpensAfterThePauseWithSuggestionsFromTheRoll) {
     EXPECT_TRUE(Admits.back());
 }
 
+// A suggestion source that fails while its items are read leaves the popup's list usable for the next search.
+TEST_F(RollComboEdit, AFailingSuggestionSourceLeavesThePopupListUsable) {
+    class TBrokenItems : public TQxWhispererItems {
+    public:
+        IPtr<IQxWhispererItem> GetItem() override { throw Exception(u"spojenie prerušené"); }
+    };
+    class TBrokenRoll : public TRollStub {
+    public:
+        IPtr<IQxWhispererItems> GetWhispererItems(const String&, bool, const IPtr<IQxBusinessObject>&) override {
+            auto* items = new TBrokenItems;
+            IPtr<IQxWhispererItems> result(items);
+            items->Add(IPtr<IQxWhispererItem>(new TQxWhispererItemAutoComplete(u"0000000001", u"ALFA", u"")));
+            return result;
+        }
+    };
+    TQxRollComboEditPopup popup(Form);
+    IPtr<IQxRoll> broken(new TBrokenRoll);
+    popup.SetOnGetRollEvent([&] { return broken; });
+    EXPECT_THROW(popup.UpdateWhisperer(u"al", nullptr), Exception);
+    EXPECT_EQ(popup.List()->Items()->UpdateCount(), 0);
+    popup.SetOnGetRollEvent([&] { return RollRef; });
+    EXPECT_TRUE(popup.UpdateWhisperer(u"al", nullptr));
+    EXPECT_EQ(popup.ItemCount(), 2);
+}
+
 TEST_F(RollComboEdit, EnterBeforeThePauseTakesTheRollsFirstSuggestionForTheCurrentText) {
     Edit->SetFocus();
     Type(u"al");
