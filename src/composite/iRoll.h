@@ -2,32 +2,49 @@
 // items. Rolls themselves come from the host; this unit holds only the small item classes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
+#include "platform/rtl/Generics.h"
 #include "system/uInterfacedObjects.h"
 
 class TStrings;
+class TStringList;
+class TInterfaceList;
+class TDataSet;
 class TQxParameters;
+class IQxListString;
 class IQxWhispererItems;
+class IQxRollCache;
+class IQxRollHiddenItems;
+class IQxRollServicePaging;
 
 enum TWhispererType : uint8_t { wtAutoComplete, wtLike, wtFastSearch };
 // A set of TWhispererType: bit n for member n.
 using TWhispererTypes = Byte;
-// The kinds of a validation call, defined with the business objects.
-enum TQxValidate : uint8_t;
-enum class TQxPrefillingMethod : uint8_t;
 
-// The operations of a roll that this library calls; the host's rolls implement the rest of theirs.
+// Answers the cache from which a roll takes its siblings.
+using TQxGetRollCacheFunc = std::function<IPtr<IQxRollCache>()>;
+
+// A code list of the host's business layer. The operations stand in the order of the roll's operation table;
+// the host implements them all, this library calls the few that its controls need.
 class IQxRoll : public IInterface {
 public:
     QX_INTERFACE_ID("{A7623400-6A82-11D3-905B-005004746B42}")
     virtual TQxRollCacheType GetCacheType() = 0;
+    virtual void Init(Integer AMask, const TQxGetRollCacheFunc& AOnCacheObject) = 0;
+    // Adds the roll's own validation parameters to a call's list.
+    virtual void InitParams(TQxParameters* AParams) = 0;
     virtual String GetNullID() = 0;
     virtual bool IsNullID(const String& AID) = 0;
-    // True when the item was resolved; "_ID" and "_Text" then describe it.
+    virtual String GetSQLNullID() = 0;
+    virtual void ReLoad() = 0;
+    // True when the item was resolved; "_ID" and "_Text" then describe it. May raise EDataProtection.
     virtual bool DeprecatedValidate(TQxValidate AType, TQxParameters* AParams, TQxPrefillingMethod APrefilling) = 0;
+    virtual bool CanReload() = 0;
     virtual String GetDescription() = 0;
     virtual TGUID SiteClassID() = 0;
     virtual bool HasSiteCaching() = 0;
@@ -35,16 +52,113 @@ public:
     virtual IPtr<IQxSite> GetRollSite() = 0;
     virtual void SetRollSite(const IPtr<IQxSite>& ASite) = 0;
     virtual void EditableFields(TStrings* ANames, TStrings* AValues) = 0;
+    virtual void ComboBevelFields(TStrings* ANames, TStrings* AValues) = 0;
+    // The field shown as an entry's text.
+    virtual String GetDefaultTextKey() = 0;
     virtual Integer GetMask() = 0;
+    virtual void GetFieldsDescriptions(TStrings* ANames, TStrings* ADescriptions, Integer AMode) = 0;
+    virtual void GetFilterParametersDescriptions(TObjectList<TObject>* AInfoList) = 0;
+    virtual void SaveProperties() = 0;
+    virtual TGUID GetBusinessObjectCLSID() = 0;
+    virtual Integer AddMoniker(const IPtr<IQxBusinessMoniker>& AMoniker) = 0;
+    virtual void GetMonikers(TQxParameters* AParams, TInterfaceList* AMonikers) = 0;
+    virtual IPtr<IQxListOfMonikers> GetMonikers(TQxParameters* AParams) = 0;
+    virtual void GetIDs(TQxParameters* AFilterData, TStrings* AList, bool AApostrophes) = 0;
+    virtual IPtr<IQxListString> GetIDs(TQxParameters* AFilterData, bool AApostrophes) = 0;
+    virtual void GetIDs(const String& AFieldName, const String& AFieldValue, TQxParameters* AParams,
+                        TStringList* AIDs) = 0;
+    virtual IPtr<IQxObjectSpace> GetObjectSpace() = 0;
+    virtual TGUID GetDynSource() = 0;
+    virtual String GetDeafultDescriptionFieldName() = 0;
+    // "_Text" := the field "_TextField" of the item "_ID".
     virtual bool LookUp(TQxParameters* AParams) = 0;
+    virtual String LookUp(const String& AID, const String& AFieldName, TQxParameters* AParams) = 0;
+    virtual bool LookUp(const String& AID, const String& AFieldName, String& AResult, TQxParameters* AParams) = 0;
+    virtual bool LookUp(const String& AID, TQxParameters* AParams) = 0;
+    // The item whose text equals "_Text": "_ID" and "_Text".
     virtual bool FindExact(TQxParameters* AParams) = 0;
+    virtual String FindExact(const String& AFieldName, const String& AValue, TQxParameters* AParams) = 0;
+    virtual String FindExact(const String& AFieldName, Double AValue, TQxParameters* AParams) = 0;
+    // The first item that the partial "_Text" selects, with its full text.
     virtual bool FindPart(TQxParameters* AParams) = 0;
+    virtual bool CorrectSelected(TQxParameters* AParams) = 0;
+    virtual bool CorrectSelected(TQxParameters* AOIDs, TQxParameters* AParams) = 0;
+    virtual bool Prefill(TQxParameters* AParams, TQxPrefillingMethod APrefilling) = 0;
+    virtual void AddMonikerIfNotExists(const String& AReqOID) = 0;
+    virtual IPtr<IQxRollHiddenItems> PopulateHidden() = 0;
+    // The suggestions in display order; the result answers IQxWhispererActuallySearched too.
     virtual IPtr<IQxWhispererItems> GetWhispererItems(const String& AValue, bool AOnlyFirstItem,
-                                                      const IPtr<IInterface>& ADataObject) = 0;
+                                                      const IPtr<IQxBusinessObject>& ADataObject) = 0;
     virtual Integer GetWhispererMinWidth() = 0;
+    virtual Integer GetDefaultWhispererMinWidth() = 0;
     virtual bool HasWhisperer() = 0;
     virtual bool HasOnlyAutoCompleteDataSource() = 0;
     virtual void ConfigWhisperer(const String& ATextFieldToWhispererSource, TQxParameters* AFilterData) = 0;
+    virtual void AddMissingToPackage(const IPtr<IQxCompanyCache>& ACompanyCache, const TGUID& ACOMCLSID,
+                                     TStringList* fFSFilterIDs, TStringList* fAddedToPackage, Integer RollMask) = 0;
+    virtual TDataSet* RequestDataSet(Integer Cookie) = 0;
+    virtual void ReleaseDataSet(Integer Cookie, TDataSet* ADataSet) = 0;
+    virtual TStrings* GetDefaultKeys() = 0;
+    virtual void SetDefaultKeys(TStrings* Value) = 0;
+    virtual void SetDefaultKeysDefinition() = 0;
+    virtual String GetDefaultKey() = 0;
+    virtual void SetDefaultKey(const String& Value) = 0;
+    virtual Integer GetDefaultSecurityMask(const IPtr<IQxObjectSpace>& AObjectSpace) = 0;
+    virtual IPtr<IQxRollServicePaging> GetPaging() = 0;
+    virtual void SetNewTimeStamp() = 0;
+    virtual TGUID GetTimeStamp() = 0;
+    virtual TWhispererTypes AutoEnabledWhispererMethodOnUpdate() = 0;
+};
+
+// The host's cache of rolls, one per class and mask.
+class IQxRollCache : public IInterface {
+public:
+    QX_INTERFACE_ID("{CBCF21A2-E77E-11D1-9911-00E0ED0111A9}")
+    virtual IPtr<IQxRoll> GetRoll(const TGUID& AClassID, Integer AMask) = 0;
+    virtual IPtr<IQxRoll> GetNewRoll(const TGUID& AClassID, Integer AMask) = 0;
+    virtual void DropRoll(const TGUID& AClassId, Integer AMask) = 0;
+    virtual void SetNewTimeStamp(const TGUID& AClassId) = 0;
+};
+
+// One record of the items that a roll hides: its field values in the order of the field names.
+class IQxRollHiddenItem : public IInterface {
+public:
+    QX_INTERFACE_ID("{91C09515-6362-4079-8F0F-12C816CBC64D}")
+    virtual String GetFieldData(Integer AIndex) = 0;
+    virtual Integer Count() = 0;
+    virtual IPtr<IEnumerator<String>> GetEnumerator() = 0;
+    virtual void Add(const String& AValue) = 0;
+    virtual TQxParameters* AsParams() = 0;
+};
+
+class IQxRollHiddenItems : public IInterface {
+public:
+    QX_INTERFACE_ID("{A6D1931F-5DF5-4BB3-8BAE-A19119354864}")
+    virtual IPtr<IQxRollHiddenItem> GetRecord(Integer AIndex) = 0;
+    virtual Integer Count() = 0;
+    virtual IPtr<IEnumerator<IPtr<IQxRollHiddenItem>>> GetEnumerator() = 0;
+    virtual void Add(const IPtr<IQxRollHiddenItem>& AValue) = 0;
+    virtual void AddFieldName(const String& AName) = 0;
+    virtual String GetID(Integer AIndex) = 0;
+    virtual Integer IDIndex() = 0;
+};
+
+// Paging of a roll's data; what a pager does is the host's.
+class IQxRollPaging : public IInterface {
+public:
+    QX_INTERFACE_ID("{3B7E51A4-0C2D-4E8F-9A61-5D2C7B8E0F14}")
+};
+
+class IQxPsaPaging : public IInterface {
+public:
+    QX_INTERFACE_ID("{8D4F2A6C-1E3B-4C5D-B7A9-6E0F1D2C3B48}")
+};
+
+class IQxRollServicePaging : public IInterface {
+public:
+    QX_INTERFACE_ID("{DC58ECFF-9DFC-45B5-9531-C7956B3556D9}")
+    virtual IPtr<IQxRollPaging> New() = 0;
+    virtual IPtr<IQxPsaPaging> NewPsa() = 0;
 };
 
 class IQxRollKeeper : public IInterface {

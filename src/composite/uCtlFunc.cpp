@@ -5,7 +5,18 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLPanel.h"
 #include "gridbase/uVclComCtrls.h"
+#include "composite/uQxComponentTreeView.h"
+#include "controls/uQCLComboBox.h"
+#include "controls/uQCLGroupBox.h"
+#include "controls/uQCLRadioGroup.h"
+#include "controls/uQxSpeedButton.h"
 #include "controls/uVclSpeedButton.h"
+#include "gridbase/uVclDBGrids.h"
+#include "platform/vcl/GroupCtrls.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/SynEdit.h"
+#include "platform/vcl/TreeView.h"
+#include "system/uHelperTObject.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Themes.h"
@@ -144,13 +155,14 @@ void CFxCtrls::PassPanelUnderAllLabels(TWinControl* AControl) {
 
 bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     const bool editable = !AReadOnly;
-    if (dynamic_cast<TCustomEdit*>(AControl) || dynamic_cast<TCustomListBox*>(AControl)) {
+    const bool isList = dynamic_cast<TCustomListBox*>(AControl) || dynamic_cast<TQVclCustomGrid*>(AControl) ||
+                        dynamic_cast<TCustomTreeView*>(AControl);
+    if (isList || dynamic_cast<TCustomEdit*>(AControl) || dynamic_cast<TCustomSynEdit*>(AControl)) {
         bool result;
         if (QRLProperty::HasProperty(AControl, u"ReadOnly")) {
             QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
             // a list keeps its tab stop so that it can still be scrolled and read
-            const bool keepsTabStop = AReadOnly && !dynamic_cast<TCustomEdit*>(AControl);
-            if (QRLProperty::HasProperty(AControl, u"TabStop") && !keepsTabStop)
+            if (QRLProperty::HasProperty(AControl, u"TabStop") && !(AReadOnly && isList))
                 QRLProperty::SetBooleanProp(AControl, u"TabStop", editable);
             result = true;
         } else {
@@ -160,13 +172,25 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
         ColorControl(AControl, editable);
         return result;
     }
-    if (dynamic_cast<TVCLCustomSpeedButton*>(AControl) && AControl->ClassName() == u"TQxDBHistoryEditButton") {
+    if (auto* combo = dynamic_cast<TQCLCustComboBox*>(AControl)) {
+        combo->SetReadOnly(AReadOnly);
+        return false;
+    }
+    if (dynamic_cast<TQxSpeedButton*>(AControl) && AControl->ClassName() == u"TQxDBHistoryEditButton") {
         QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
         return true;
     }
-    if (dynamic_cast<TButton*>(AControl) || dynamic_cast<TCheckBox*>(AControl) ||
-        dynamic_cast<TVCLCustomSpeedButton*>(AControl)) {
-        AControl->SetEnabled(editable);
+    // the button family: push buttons, check boxes and radio buttons; group boxes hold other controls and
+    // are left alone, a radio group is one control and is disabled
+    if (dynamic_cast<TButton*>(AControl) || dynamic_cast<TCustomCheckBox*>(AControl) ||
+        dynamic_cast<TRadioButton*>(AControl) || dynamic_cast<TCustomGroupBox*>(AControl) ||
+        dynamic_cast<TQxSpeedButton*>(AControl)) {
+        if (!dynamic_cast<TGroupBox*>(AControl) && !dynamic_cast<TQCLCustGroupBox*>(AControl))
+            AControl->SetEnabled(editable);
+        return true;
+    }
+    if (auto* tree = dynamic_cast<TQxComponentTreeView*>(AControl)) {
+        tree->SetReadOnly(AReadOnly);
         return true;
     }
     if (auto* win = dynamic_cast<TWinControl*>(AControl))
@@ -174,9 +198,63 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     if (!QRLProperty::HasProperty(AControl, u"ReadOnly")) return false;
     QRLProperty::SetBooleanProp(AControl, u"ReadOnly", AReadOnly);
     ColorControl(AControl, editable);
-    if (AControl->ClassName() != u"TQCLRadioGroup" && QRLProperty::HasProperty(AControl, u"TabStop"))
+    if (!dynamic_cast<TQCLRadioGroup*>(AControl) && QRLProperty::HasProperty(AControl, u"TabStop"))
         QRLProperty::SetBooleanProp(AControl, u"TabStop", editable);
     return true;
+}
+
+NativeInt CFxCtrls::ToScriptingInstance() { return TObjectHelper::ToScriptingInstance(nullptr); }
+
+NativeInt CFxCtrls::QxToNativeInt() { return reinterpret_cast<NativeInt>(&StaticClassInfo()); }
+
+void* CFxCtrls::ToPointer() { return const_cast<TClassInfo*>(&StaticClassInfo()); }
+
+Variant CFxCtrls::ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(nullptr); }
+
+Variant CFxCtrls::ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc) {
+    return TObjectHelper::ToARCScriptingInstance(nullptr, AARCFreeProc);
+}
+
+void StretchDBGridColumn(TQVclCustomDBGrid* AGrid, Integer AIndex, Integer AWidth) {
+    TDBGridColumns* columns = AGrid->Columns();
+    const Integer count = columns->Count();
+    if (count == 0) return;
+    if (AIndex < 0 || AIndex >= count) AIndex = count - 1;
+    TColumn* chosen = columns->Items(AIndex);
+    if (AWidth < 0) AWidth = chosen->DefaultWidth();
+    const TDBGridOptions options = AGrid->Options();
+    // 64-bit sums: widths come from stored layouts
+    int64_t total = options.Contains(dgIndicator) ? 10 : 0;
+    for (Integer i = 0; i < count; ++i) {
+        total += i == AIndex ? AWidth : columns->Items(i)->Width();
+        if (options.Contains(dgColLines)) ++total;
+    }
+    const int64_t client = AGrid->ClientWidth();
+    if (total < client - 1) chosen->ApplyWidth(static_cast<Integer>(AWidth + client - total - 1));
+    else if (client < total) chosen->ApplyWidth(AWidth);
+}
+
+void FillComboBoxItems(TCustomComboBox* AComboBox, const std::vector<String>& AItems, bool AIgnoreDataBinding) {
+    TStrings* values = nullptr;
+    if (auto* combo = dynamic_cast<TQCLComboBox*>(AComboBox))
+        if (AIgnoreDataBinding || (!combo->DataField().empty() && combo->DataSource())) values = combo->Values();
+    TStrings* items = AComboBox->Items();
+    items->BeginUpdate();
+    try {
+        items->Clear();
+        if (values) values->Clear();
+        Integer index = 0;
+        for (const String& item : AItems) {
+            items->Add(item);
+            // a bound field stores the index of the chosen item
+            if (values) values->Add(IntToStr(index));
+            ++index;
+        }
+    } catch (...) {
+        items->EndUpdate();
+        throw;
+    }
+    items->EndUpdate();
 }
 
 void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly) {

@@ -8,9 +8,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "system/iQRLScriptingVariants.h"
 
 class TQxParameters;
 class TQCLPanel;
+class TQVclCustomDBGrid;
+class TCustomComboBox;
 
 // How CharsToPixels counts a character: the average width, the average with a tenth of wide ones, or "W".
 enum TQxAverageSize : uint8_t { dtMin = 0, dtAverage = 1, dtMax = 2 };
@@ -18,7 +21,8 @@ enum TQxAverageSize : uint8_t { dtMin = 0, dtAverage = 1, dtMax = 2 };
 // The framework's read-only message: WParam 0 or 1; a control that handles it answers non-zero.
 constexpr Cardinal CM_QXSETREADONLY = 11022;
 
-class CFxCtrls {
+class CFxCtrls : public TObject {
+    QX_CLASS(CFxCtrls, TObject)
 public:
     CFxCtrls() = delete;
     // Owner-drawn tabs for page controls with tabs not on top, only under the old Windows look (never here).
@@ -39,7 +43,21 @@ public:
     static void PassPanelUnderAllLabels(TWinControl* AControl);
     // True when the control took the read-only state in a way that keeps it usable for reading.
     static bool SetReadOnly(TControl* AControl, bool AReadOnly);
+    // The scripting conversions of every framework object, for the class itself: it has no instance, so the
+    // native forms carry its class record and the scripting forms carry no object.
+    static NativeInt ToScriptingInstance();
+    static NativeInt QxToNativeInt();
+    static void* ToPointer();
+    static Variant ToARCScriptingInstance();
+    static Variant ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc);
 };
+
+// Widens (or narrows back to AWidth) one column so that the columns fill the grid's client width. An index
+// outside the columns means the last one; a negative width means that column's default width.
+void StretchDBGridColumn(TQVclCustomDBGrid* AGrid, Integer AIndex, Integer AWidth);
+// The items in order; a bound (or, with AIgnoreDataBinding, any) framework combo box stores indexes, so its
+// values become "0", "1", ... beside them.
+void FillComboBoxItems(TCustomComboBox* AComboBox, const std::vector<String>& AItems, bool AIgnoreDataBinding);
 
 void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly);
 void SetControlsVisible(const std::vector<TControl*>& AControls, bool AVisible);

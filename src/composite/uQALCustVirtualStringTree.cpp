@@ -18,13 +18,21 @@ IPtr<IQxZelvorStyleManagerACe> StyleManager() {
     return styles;
 }
 
+// A colour of a styled element; the style's system colour AFallback when the style has none for it.
+TColor ElementColor(TCustomStyleServices* AStyle, const TThemedElementDetails& ADetails, TElementColor AKind,
+                    TColor AFallback) {
+    TColor color = clNone;
+    if (AStyle->GetElementColor(ADetails, AKind, color)) return color;
+    return AStyle->GetSystemColor(AFallback);
+}
+
 } // namespace
 
 TColor TQALVTColors::GetColor(Integer AIndex) {
     if (!CustomStyle()) return TVTColors::GetColor(AIndex);
     TCustomStyleServices* s = StyleServices();
     switch (AIndex) {
-    case cDisabledColor: return s->GetSystemColor(clGrayText);
+    case cDisabledColor: return ElementColor(s, s->GetElementDetails(ttItemDisabled), ecTextColor, clGrayText);
     case cDropMarkColor:
     case cDropTargetColor:
     case cFocusedSelectionColor:
@@ -34,12 +42,17 @@ TColor TQALVTColors::GetColor(Integer AIndex) {
     case cGridLineColor:
     case cBorderColor:
     case cDropTargetBorderColor: return s->GetSystemColor(clBtnFace);
-    case cTreeLineColor: return s->GetSystemColor(clBtnShadow);
+    case cTreeLineColor: return ElementColor(s, s->GetElementDetails(ttBranch), ecBorderColor, clBtnShadow);
     case cUnfocusedSelectionColor:
     case cUnfocusedSelectionBorderColor:
         return StyleManager()->GetZELVORColor(u"zcl_ActiveSelectedRecordWithoutFocusBack");
-    case cHotColor: return Owner() ? Owner()->Font()->Color() : clWindowText;
-    case cHeaderHotColor: return s->GetSystemColor(clBtnText);
+    case cHotColor: {
+        // the style's hot item text only where it is the plain window text; else the nodes' own font colour
+        TColor hot = clNone;
+        if (s->GetElementColor(s->GetElementDetails(ttItemHot), ecTextColor, hot) && hot == clWindowText) return hot;
+        return Owner() ? Owner()->Font()->Color() : clWindowText;
+    }
+    case cHeaderHotColor: return ElementColor(s, s->GetElementDetails(thHeaderItemNormal), ecTextColor, clBtnText);
     case cSelectionTextColor: return StyleManager()->GetZELVORColor(u"zcl_ActiveRecordHavingFocusFont");
     case cUnfocusedColor: return StyleManager()->GetZELVORColor(u"zcl_ActiveRecordWithoutFocusFont");
     default: return TVTColors::GetColor(AIndex);

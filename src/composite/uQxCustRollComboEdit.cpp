@@ -315,6 +315,20 @@ bool TQxCustRollComboEdit::SelectByID(const String& AID, bool AForce) {
     return AssignDataText(AID, AForce);
 }
 
+void TQxCustRollComboEdit::ShowStoredItem() {
+    const bool saved = fDoNotFindFirstValid;
+    fDoNotFindFirstValid = true;
+    try {
+        ChangeText(LookUpText(fTextField));
+    } catch (...) {
+        fDoNotFindFirstValid = saved;
+        throw;
+    }
+    fDoNotFindFirstValid = saved;
+    UpdateConnectedControl(false);
+    fPreviousText = Text();
+}
+
 void TQxCustRollComboEdit::ClearValue() {
     ChangeText(String());
     IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
@@ -556,11 +570,15 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
         if (fInAsyncRequest) {
             fInAsyncRequest = false;
             auto* request = reinterpret_cast<IQxSiteRequest*>(message.WParam);
-            if (auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request)))
-                if (validate->GetResult()) {
-                    FinishValidate(vkList, validate->GetParams(), true);
-                    Admit(true);
-                }
+            auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request));
+            if (message.LParam != cSiteRequestAbandoned && validate && validate->GetResult()) {
+                FinishValidate(vkList, validate->GetParams(), true);
+                Admit(true);
+            } else {
+                // No choice came (the list was closed or abandoned): the text typed for the list goes, the
+                // edit shows the item it stores.
+                ShowStoredItem();
+            }
         }
         message.Result = 0;
         return;
@@ -721,7 +739,9 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
     }
     const Word key = Key;
     TQxCustComboEdit::KeyDown(Key, Shift);
-    if (key == VK_DELETE && ctrl) ClearClick();
+    // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
+    // so a read-only or protected value is never cleared
+    if (key == VK_DELETE && ctrl && !ReadOnly()) ClearClick();
     if (key == VK_BACK || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_DELETE) fTempText.clear();
 }
 
@@ -856,7 +876,7 @@ void TQxCustRollComboEdit::ApplyPopupValue() {
         IPtr<IQxRoll> roll = GetMultiChoice() ? nullptr : GetRoll();
         if (roll && roll->HasWhisperer()) {
             ConfigWhisperer();
-            if (auto items = roll->GetWhispererItems(Text(), true, CurrentDataObject())) {
+            if (auto items = roll->GetWhispererItems(Text(), true, Supports<IQxBusinessObject>(CurrentDataObject()))) {
                 items->First();
                 item = items->GetItem();
             }

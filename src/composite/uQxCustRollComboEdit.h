@@ -156,6 +156,8 @@ protected:
     void FinishValidate(TQxValidate AType, TQxParameters* AParams, bool AResult);
     void WriteDataText();
     void UpdateConnectedControl(bool AClear);
+    // The edit text and the connected caption of the stored item, after a list that brought no choice.
+    void ShowStoredItem();
     void UpdateMultiChoice();
     bool FindFirstPart(const String& AText);
     bool FindFirstMulti(const String& AText);

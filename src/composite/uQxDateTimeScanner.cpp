@@ -148,7 +148,9 @@ bool TQxDateTimeScanner::Scan(const String& ADTString, TDateTime& ADateTime) {
                 ADateTime = EncodeDateTime(Word(year), Word(month), Word(day), Word(hour), Word(minute), Word(second), 0);
             else
                 ADateTime = EncodeDate(Word(year), Word(month), Word(day));
-        } else if (hour >= 0 && minute >= 0 && second >= 0) {
+        } else if (day < 0 && month < 0 && year < 0 && hour >= 0 && minute >= 0 && second >= 0) {
+            // a bare time only when the text held no date part: a date with a part that cannot be read
+            // fails as a whole rather than becoming that time on the null date
             ADateTime = EncodeTime(Word(hour), Word(minute), Word(second), 0);
         } else {
             return false;

@@ -373,7 +373,7 @@ bool TQxRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
         fActuallySearched.clear();
         IPtr<IQxRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr;
         if (roll) {
-            if (IPtr<IQxWhispererItems> data = roll->GetWhispererItems(AText, false, ADataObject)) {
+            if (IPtr<IQxWhispererItems> data = roll->GetWhispererItems(AText, false, Supports<IQxBusinessObject>(ADataObject))) {
                 fData = data;
                 if (auto searched = Supports<IQxWhispererActuallySearched>(fData)) {
                     fUseActuallySearched = searched->GetUseActuallySearched();
@@ -383,9 +383,16 @@ bool TQxRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
                 fData->First();
                 result = !fData->Eof();
                 fControl->Items()->BeginUpdate();
-                while (!fData->Eof()) {
-                    if (IPtr<IQxWhispererItem> item = fData->GetItem()) fControl->Items()->Add(item->GetIdentification());
-                    fData->Next();
+                try {
+                    while (!fData->Eof()) {
+                        if (IPtr<IQxWhispererItem> item = fData->GetItem())
+                            fControl->Items()->Add(item->GetIdentification());
+                        fData->Next();
+                    }
+                } catch (...) {
+                    // a failing suggestion source must not leave the list frozen in its update
+                    fControl->Items()->EndUpdate();
+                    throw;
                 }
                 fControl->Items()->EndUpdate();
                 if (result) {

@@ -1,6 +1,7 @@
 #include "composite/uSiteRequests.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "persist/uParams.h"
 #include "platform/vcl/Controls.h"
@@ -12,6 +13,23 @@ TQxValidateRequest::~TQxValidateRequest() = default;
 
 void TQxValidateRequest::SetParams(TQxParameters* AParams) { fParams->Assign(AParams); }
 
+namespace {
+void SendToReceiver(TComponent* AObject, TMessage& message) {
+    // Receivers that are no controls have only the default handler, which leaves Result 0.
+    if (auto* control = dynamic_cast<TControl*>(AObject)) control->Dispatch(message);
+    else if (auto* receiver = dynamic_cast<IQxSiteRequestReceiver*>(AObject)) receiver->SiteRequestMessage(message);
+}
+} // namespace
+
+void TQxSiteRequestItem::DispatchAbandoned() {
+    if (!fObject) return;
+    TMessage message{};
+    message.Msg = fMsg;
+    message.WParam = reinterpret_cast<WPARAM>(fRequest.get());
+    message.LParam = cSiteRequestAbandoned;
+    SendToReceiver(fObject, message);
+}
+
 void TQxSiteRequestItem::DispatchMessage(bool& ADispatched) {
     TMessage message{};
     message.Msg = fMsg;
@@ -21,9 +39,7 @@ void TQxSiteRequestItem::DispatchMessage(bool& ADispatched) {
     message.WParam = reinterpret_cast<WPARAM>(fRequest.get());
     message.Result = 0;
     try {
-        // Receivers that are no controls have only the default handler, which leaves Result 0.
-        if (auto* control = dynamic_cast<TControl*>(fObject)) control->Dispatch(message);
-        else if (auto* receiver = dynamic_cast<IQxSiteRequestReceiver*>(fObject)) receiver->SiteRequestMessage(message);
+        SendToReceiver(fObject, message);
     } catch (const EAbort&) {
         ADispatched = message.Result == 0;
         throw;
@@ -86,6 +102,9 @@ bool TQxSiteRequestMessenger::IsWatched(TComponent* AReceiver) const {
     for (const auto& [key, queue] : fSites)
         for (const auto& item : *queue)
             if (item->fObject == AReceiver) return true;
+    for (const auto& queue : fAbandoning)
+        for (const auto& item : *queue)
+            if (item->fObject == AReceiver) return true;
     return false;
 }
 
@@ -96,6 +115,9 @@ void TQxSiteRequestMessenger::Watch(TComponent* AReceiver) {
 void TQxSiteRequestMessenger::ReceiverGone(TComponent* AReceiver) {
     // Items of a walk in progress are only marked; the walk takes them out.
     for (auto& [key, queue] : fSites)
+        for (auto& item : *queue)
+            if (item->fObject == AReceiver) item->fObject = nullptr;
+    for (auto& queue : fAbandoning)
         for (auto& item : *queue)
             if (item->fObject == AReceiver) item->fObject = nullptr;
 }
@@ -138,11 +160,16 @@ void TQxSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
         bool dispatched = false;
         // Keeps the request alive should a receiver cancel the queue meanwhile.
         IPtr<IQxSiteRequest> request = item->fRequest;
+        fServing.push_back(item);
         try {
             item->DispatchMessage(dispatched);
         } catch (const EAbort&) {
             aborted = true;
+        } catch (...) {
+            fServing.pop_back();
+            throw;
         }
+        fServing.pop_back();
         // A receiver may have cancelled the queue, or removed items, while it handled the message.
         auto it = fSites.find(key);
         if (it == fSites.end() || it->second != queue) {
@@ -161,7 +188,37 @@ void TQxSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
     if (aborted) throw EAbort(u"Operation aborted");
 }
 
-void TQxSiteRequestMessenger::Cancel(const TGUID& ASiteID) { DropQueue(QRLGuid::Pack(ASiteID)); }
+void TQxSiteRequestMessenger::Cancel(const TGUID& ASiteID) {
+    auto it = fSites.find(QRLGuid::Pack(ASiteID));
+    if (it == fSites.end()) return;
+    // The queue leaves the map first: a receiver that adds or cancels meanwhile meets a consistent messenger.
+    std::shared_ptr<TQueue> queue = it->second;
+    fSites.erase(it);
+    fAbandoning.push_back(queue);
+    // A receiver waiting for the answer would wait for ever: each one still alive hears that its request was
+    // abandoned, in arrival order. A failure of one does not keep the others waiting; the first is raised
+    // once all were told.
+    std::exception_ptr failure;
+    for (size_t i = 0; i < queue->size(); ++i) {
+        // The request being delivered right now has its answer in the receiver's hands.
+        if (std::find(fServing.begin(), fServing.end(), (*queue)[i].get()) != fServing.end()) continue;
+        try {
+            (*queue)[i]->DispatchAbandoned();
+        } catch (const EAbort&) {
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    fAbandoning.erase(std::find(fAbandoning.begin(), fAbandoning.end(), queue));
+    std::vector<TComponent*> receivers;
+    while (!queue->empty()) {
+        receivers.push_back(queue->back()->fObject);
+        queue->pop_back();
+    }
+    for (TComponent* receiver : receivers)
+        if (receiver && !IsWatched(receiver)) receiver->RemoveFreeNotification(fWatch.get());
+    if (failure) std::rethrow_exception(failure);
+}
 
 TQxSiteRequestMessenger* SiteRequestMessenger() {
     static TQxSiteRequestMessenger messenger;

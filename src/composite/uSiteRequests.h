@@ -13,6 +13,9 @@
 
 // The message of an asynchronous roll answer; the request comes in WParam, Result 0 means delivered.
 constexpr Cardinal QM_SITEREQUEST = 1690;
+// LParam of that message when the site abandoned the request: no answer will come, the receiver may stop
+// waiting and must not take the request's parameters.
+constexpr LPARAM cSiteRequestAbandoned = 1;
 
 // The status a request goes through: waiting, then answered or cancelled by the site.
 struct TQxSiteRequestState {
@@ -71,6 +74,8 @@ public:
         : fRequest(ARequest), fMsg(AMsg), fObject(AObject) {}
     // Hands the request to the receiver's handler of the message; delivered when it leaves Result 0.
     void DispatchMessage(bool& ADispatched);
+    // Tells the receiver that its request was abandoned (LParam cSiteRequestAbandoned).
+    void DispatchAbandoned();
     TComponent* Receiver() const { return fObject; }
 
 private:
@@ -90,7 +95,8 @@ public:
     // Delivers the site's requests in arrival order; kept ones stay queued. A silent abort of a receiver
     // lets the others be delivered and is raised at the end; any other failure stops the walk.
     void Proceed(const TGUID& ASiteID);
-    // Drops the site's queue without delivering it; the requests keep their status.
+    // Drops the site's queue without delivering an answer; the requests keep their status. Every receiver
+    // still alive is told that its request was abandoned, so that it stops waiting for it.
     void Cancel(const TGUID& ASiteID);
     // The number of requests queued for the site.
     Integer Count(const TGUID& ASiteID) const;
@@ -105,6 +111,10 @@ private:
     bool IsWatched(TComponent* AReceiver) const;
 
     std::map<String, std::shared_ptr<TQueue>> fSites;
+    // Queues of cancelled sites while their receivers hear of it.
+    std::vector<std::shared_ptr<TQueue>> fAbandoning;
+    // Items whose message a receiver is handling (Proceed may nest through a receiver).
+    std::vector<TQxSiteRequestItem*> fServing;
     std::unique_ptr<TReceiverWatch> fWatch;
 };
 

@@ -10,10 +10,28 @@
 #include "datasets/uObjectDataSet.h"
 #include "datasets/uQRLDataSetSorter.h"
 
+// The filters of a roll over a moniker package; the host's rolls implement it.
 class IQxRollFilters : public IInterface {
 public:
-    QX_INTERFACE_ID("{5E2A7C41-9B3D-4F60-8C15-2D7E9A0B4C63}")
+    QX_INTERFACE_ID("{8E6386CC-30A3-42D2-83F3-DFF80443F204}")
+    virtual bool SetupFilters(TQxParameters* AParams) = 0;
+    virtual bool FilterCookie(Integer ACookie) = 0;
+    virtual bool GetIsActive() = 0;
+    virtual void ReloadData() = 0;
+    virtual TQxOnGetObjectSpaceEvent GetOnGetObjectSpace() = 0;
     virtual void SetOnGetObjectSpace(const TQxOnGetObjectSpaceEvent& AEvent) = 0;
+    virtual void ExchangePackage(TQxMonikerPackage* APackage) = 0;
+    virtual IPtr<IQxObjectSpace> GetObjectSpace() = 0;
+    virtual String GetCookie_OID() = 0;
+    virtual TQxMonikerPackage* GetPackage() = 0;
+    virtual Integer GetCookie() = 0;
+    virtual TQxParameters* GetSetupParams() = 0;
+    virtual void Change() = 0;
+    virtual void WaitWinStart(const String& AText) = 0;
+    virtual void WaitWinStart(const String& AText, TVarRecs AParams) = 0;
+    virtual void WaitWinChangeText(const String& AText) = 0;
+    virtual void WaitWinChangeText(const String& AText, TVarRecs AParams) = 0;
+    virtual void WaitWinStop() = 0;
 };
 
 class IQxPackageDatasetInternals : public IInterface {

@@ -20,16 +20,3 @@ public:
     virtual bool CanAccessFieldPath(const String& AFieldPath) = 0;
 };
 
-// Rolls that add their own validation parameters, or that name the field shown as an entry's text, answer
-// these beside IQxRoll.
-class IQxRollInitParams : public IInterface {
-public:
-    QX_INTERFACE_ID("{6F0B7F52-2C4E-4B7A-9E61-3D5A8C1B2F94}")
-    virtual void InitParams(TQxParameters* AParams) = 0;
-};
-
-class IQxRollDefaultTextKey : public IInterface {
-public:
-    QX_INTERFACE_ID("{0B8E2D71-5A3C-4F6E-8D19-7C4B2A6E9F03}")
-    virtual String GetDefaultTextKey() = 0;
-};

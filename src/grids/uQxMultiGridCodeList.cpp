@@ -69,7 +69,7 @@ void TQxMultiGridCustomRollColumn::SetParameters(TStrings* AValue) {
 String TQxMultiGridCustomRollColumn::TextField() {
     if (IsDesigning() || !FTextField.empty()) return FTextField;
     String key;
-    if (auto roll = Supports<IQxRollDefaultTextKey>(Roll())) key = roll->GetDefaultTextKey();
+    if (auto roll = Roll()) key = roll->GetDefaultTextKey();
     return key.empty() ? String(u"Code") : key;
 }
 
@@ -224,7 +224,8 @@ void TQxMultiGridCustomRollColumn::SiteRequestMessage(TMessage& message) {
     fInAsyncRequest = false;
     auto* request = reinterpret_cast<IQxSiteRequest*>(message.WParam);
     auto validate = Supports<IQxValidateRequest>(IPtr<IQxSiteRequest>(request));
-    if (!validate) return;
+    // an abandoned request brings no answer, whatever it holds
+    if (!validate || message.LParam == cSiteRequestAbandoned) return;
     const bool result = validate->GetResult();
     // a list closed without a choice changes nothing
     if (fAsyncType == vkList && !result) return;
@@ -393,7 +394,7 @@ const TPublishedInfo* TQxMultiGridRollColumn::QxPublishedInfo() {
 void TQxMultiGridRollColumn::FillValidateParams(TQxParameters* AParams, TQxValidate AKind) {
     TQxMultiGridCustomRollColumn::FillValidateParams(AParams, AKind);
     if (fAllowRollInitParams)
-        if (auto roll = Supports<IQxRollInitParams>(Roll())) roll->InitParams(AParams);
+        if (auto roll = Roll()) roll->InitParams(AParams);
 }
 
 // ---- TQxMultiGridObjectRollColumn
@@ -471,7 +472,7 @@ void TQxMultiGridObjectRollColumn::FillValidateParams(TQxParameters* AParams, TQ
     TQxBOFieldRollParams rollParams = QxBOFieldRollParams::New();
     rollParams.SetForeignInternalParams(AParams);
     if (holder->PrepareFieldRollParams(code, rollParams))
-        if (auto roll = Supports<IQxRollInitParams>(Roll())) roll->InitParams(rollParams.Params());
+        if (auto roll = Roll()) roll->InitParams(rollParams.Params());
     holder->CompleteFieldRollParams(code, AKind, AParams);
 }
 

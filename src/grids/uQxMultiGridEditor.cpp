@@ -467,7 +467,7 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
         if (dropped) GetPopup()->Hide();
         if (FGrid && FGrid->EditTextModified() && AAccept && EditCanModify())
             if (IPtr<IQxRoll> r = roll->Roll())
-                if (IPtr<IQxWhispererItems> items = r->GetWhispererItems(Text(), true, CurrentDataObject())) {
+                if (IPtr<IQxWhispererItems> items = r->GetWhispererItems(Text(), true, Supports<IQxBusinessObject>(CurrentDataObject()))) {
                     items->First();
                     if (!items->Eof()) ApplyWhispererItem(items->GetItem());
                 }

@@ -6,11 +6,8 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/SynHighlighterSQL.h"
 #include "scripteditor/uQxSynEdit.h"
-#include "system/iQRLRegEx.h"
 
 namespace rProfilerPSAWrapper {
-
-void TQxMethodDecoder::InitRegEx() { fRegex->SetRegEx(u"(?s)(.*)\\?(O|C)(\\d+)(.*)$"); }
 
 TQxProfilerPSAAreaForm::TQxProfilerPSAAreaForm(TComponent* AOwner) : TQxProfilerAreaForm(AOwner) {
     lblDescription->SetVisible(false);

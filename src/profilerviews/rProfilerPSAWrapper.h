@@ -34,8 +34,12 @@ public:
     Integer GetActionNumber() override { return GroupNumber(3); }
     String GetData() override { return Group(4); }
 
+    String Expression() const override { return DecoderSplit::cPersistAction; }
+
 protected:
-    void InitRegEx() override;
+    bool Split(const String& AValue, std::vector<String>& AGroups) override {
+        return DecoderSplit::PersistAction(AValue, AGroups);
+    }
 };
 
 // The detail: the SQL command of the action and the call's parameters.

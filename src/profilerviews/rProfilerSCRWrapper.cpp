@@ -2,11 +2,9 @@
 
 #include "backend/uPersistDescriptors.h"
 #include "platform/rtl/NumText.h"
-#include "system/iQRLRegEx.h"
+#include "profilerviews/uProfilerDataDecoder.h"
 
-TQxProfilerDecodingAreaSCR::TQxProfilerDecodingAreaSCR() : fRegEx(std::make_unique<TQxRegEx>()) {
-    fRegEx->SetRegEx(u"(\\S+)\\?(\\S*)\\?(-?\\d+)");
-}
+TQxProfilerDecodingAreaSCR::TQxProfilerDecodingAreaSCR() = default;
 
 TQxProfilerDecodingAreaSCR::~TQxProfilerDecodingAreaSCR() = default;
 
@@ -31,12 +29,13 @@ String TQxProfilerDecodingAreaSCR::CategoryText(Integer ACategory) {
 
 String TQxProfilerDecodingAreaSCR::GetMethodName(const IPtr<IQxProfilerMathodCallData>& ACallData) {
     const String text = ACallData->GetMethod();
-    fRegEx->SetSubject(text);
-    if (!fRegEx->Match())
-        QX_ASSERT_MSG(false, Format(u"RegEx: %s doesnt match %s", {text, fRegEx->RegEx()}));
-    const String script = fRegEx->GetSubExpressions(1);
-    const String routine = fRegEx->GetSubExpressions(2);
-    const Integer category = StrToInt(fRegEx->GetSubExpressions(3));
+    // split by hand, in one pass: a search for the expression backtracks over every "?" of a long text
+    std::vector<String> groups;
+    if (!DecoderSplit::ScriptCall(text, groups))
+        QX_ASSERT_MSG(false, Format(u"RegEx: %s doesnt match %s", {text, String(DecoderSplit::cScriptCall)}));
+    const String& script = groups[1];
+    const String& routine = groups[2];
+    const Integer category = StrToInt(groups[3]);
     if (category == -1) return script + u"." + routine;
     return script + u"." + routine + u"." + CategoryText(category);
 }

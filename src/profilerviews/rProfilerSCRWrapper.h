@@ -6,8 +6,6 @@
 #include "profiler/iProfilerAreas.h"
 #include "profilerviews/uProfilerAreaDescriptors.h"
 
-class TQxRegEx;
-
 class TQxProfilerDecodingAreaSCR : public TQxProfilerAreaSCR {
     QX_CLASS(TQxProfilerDecodingAreaSCR, TQxProfilerAreaSCR)
 public:
@@ -21,6 +19,5 @@ public:
     static String CategoryText(Integer ACategory);
 
 private:
-    std::unique_ptr<TQxRegEx> fRegEx;
     TQxClassDescriptorOf fClassDesc;
 };

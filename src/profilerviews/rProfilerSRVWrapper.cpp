@@ -3,11 +3,8 @@
 #include "backend/uPersistDescriptors.h"
 #include "platform/rtl/StrUtils.h"
 #include "scripteditor/uQxSynEdit.h"
-#include "system/iQRLRegEx.h"
 
 namespace rProfilerSRVWrapper {
-
-void TQxMethodDecoder::InitRegEx() { fRegex->SetRegEx(u"(?s)(.*)\\?(O|C)(\\d+)(.*)|(.*)$"); }
 
 String TQxMethodDecoder::GetMethodName() {
     const String name = Group(1);

@@ -30,8 +30,12 @@ public:
     bool GetIsObject() override { return Group(2) == u"O"; }
     Integer GetActionNumber() override { return GroupNumber(3); }
 
+    String Expression() const override { return DecoderSplit::cAppServerCall; }
+
 protected:
-    void InitRegEx() override;
+    bool Split(const String& AValue, std::vector<String>& AGroups) override {
+        return DecoderSplit::AppServerCall(AValue, AGroups);
+    }
 };
 
 // Execute, BatchExecute and ReadNext, in any case.

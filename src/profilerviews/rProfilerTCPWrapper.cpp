@@ -7,11 +7,8 @@
 #include "platform/vcl/Graphics.h"
 #include "runtime/iQRLGuids.h"
 #include "system/iQRLBuffers.h"
-#include "system/iQRLRegEx.h"
 
 namespace rProfilerTCPWrapper {
-
-void TQxMethodDecoder::InitRegEx() { fRegex->SetRegEx(u"(.*)\\?(.*)\\?(\\d+)\\?(.*)"); }
 
 String TQxMethodDecoder::GetOperationName() {
     switch (GetOperation()) {

@@ -30,8 +30,12 @@ public:
     String GetOperationName() override;
     String GetData() override { return Group(4); }
 
+    String Expression() const override { return DecoderSplit::cTcpCall; }
+
 protected:
-    void InitRegEx() override;
+    bool Split(const String& AValue, std::vector<String>& AGroups) override {
+        return DecoderSplit::TcpCall(AValue, AGroups);
+    }
 };
 
 // The detail: the transferred bytes, 24 a row, with their offset and their characters.

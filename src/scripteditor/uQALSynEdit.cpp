@@ -81,8 +81,14 @@ bool TQALSynEdit::ReadOnly() const {
 }
 
 void TQALSynEdit::SetReadOnly(bool Value) {
-    TCustomSynEdit::SetReadOnly(Value || !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()));
+    fBaseReadOnly = Value;
+    ApplyOwnReadOnly();
     if (!ComponentState().Contains(csLoading)) TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), Value);
+}
+
+void TQALSynEdit::ApplyOwnReadOnly() {
+    TCustomSynEdit::SetReadOnly(fBaseReadOnly || fBlobIncomplete ||
+                                !TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()));
 }
 
 void TQALSynEdit::Notification(TComponent* AComponent, TOperation Operation) {
@@ -102,6 +108,8 @@ void TQALSynEdit::DataChange(TObject*) {
     TField* field = FDataLink->Field();
     if (!field) {
         SetText(ComponentState().Contains(csDesigning) ? Name() : String());
+        fBlobIncomplete = false;
+        ApplyOwnReadOnly();
         return;
     }
     if (FBeginEdit) {
@@ -115,6 +123,8 @@ void TQALSynEdit::DataChange(TObject*) {
         bool& Flag;
         ~TLoading() { Flag = false; }
     } loading{fLoading};
+    // Each field decides anew: the protection or the damage of the previous one does not carry over.
+    fBlobIncomplete = false;
     if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
         const TBufferCoord caret = CaretXY();
         if (field->IsBlob() && !IsTextMemo(field)) LoadFromBlob();
@@ -124,11 +134,12 @@ void TQALSynEdit::DataChange(TObject*) {
             ClearUndo();
         } else SetText(field->Text());
         SetCaretXY(caret);
+        ApplyOwnReadOnly();
         OnLoadData(this);
     } else {
         if (field->IsBlob()) Lines()->SetText(cMask);
         else SetText(cMask);
-        TCustomSynEdit::SetReadOnly(true);
+        ApplyOwnReadOnly();
     }
 }
 
@@ -137,6 +148,7 @@ void TQALSynEdit::LoadFromBlob() {
     TField* field = FDataLink->Field();
     try {
         std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmRead));
+        fBlobIncomplete = stream->Size() % 2 != 0;
         Lines()->BeginUpdate();
         try {
             Lines()->LoadFromStream(stream.get(), TEncoding::Unicode());
@@ -164,6 +176,8 @@ void TQALSynEdit::UpdateData(TObject*) {
         return;
     TField* field = FDataLink->Field();
     if (field->IsBlob() && !IsTextMemo(field)) {
+        // what was shown lacks the blob's last byte: writing it would cut the stored value
+        if (fBlobIncomplete) return;
         std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
         const bool bom = Lines()->WriteBOM();
         Lines()->SetWriteBOM(false);

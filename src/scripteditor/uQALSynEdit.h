@@ -53,11 +53,18 @@ protected:
 
 private:
     void CMExit(TMessage& message);
+    // The editor's own read-only state: the program's value, a field it may not show, or a blob it could not
+    // load whole.
+    void ApplyOwnReadOnly();
 
     std::unique_ptr<TQxFieldDataLink> FDataLink;
     bool FBeginEdit = false;
     bool fEditing = false;
     bool fLoading = false;
+    // The value the program gave ReadOnly, before data protection.
+    bool fBaseReadOnly = false;
+    // The blob held an odd number of bytes: no UTF-16 text shows it whole, so it is never written back.
+    bool fBlobIncomplete = false;
 };
 
 // Registers the library's scrolling style hook for the editor.

@@ -34,10 +34,11 @@ private:
     String fCaption, fSecond;
 };
 
-class TSqlRoll : public TInterfacedObject, public IQxRoll {
-    QX_CLASS(TSqlRoll, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxRoll)
+class TSqlRoll : public TRollStub {
+    QX_CLASS(TSqlRoll, TRollStub)
 public:
+    using TRollStub::FindExact;
+    using TRollStub::LookUp;
     explicit TSqlRoll(const String& AFile) {
         Db.SetFileName(AFile);
         Db.Open();
@@ -58,6 +59,10 @@ public:
     std::map<String, Integer> Calls;
     bool Whisper = true;
     std::vector<String> Editable{u"Code", u"Name"};
+    // The field the roll shows as an entry's text; empty leaves the caller's default.
+    String DefaultTextKey;
+    // The parameters that the last validation call passed.
+    std::unique_ptr<TQxParameters> LastValidated;
 
     // The first row of a query with one text argument: ID, Code, Name.
     bool Row(const String& ASql, const String& AArg, String& AID, String& ACode, String& AName) {
@@ -83,8 +88,16 @@ public:
     TQxRollCacheType GetCacheType() override { return ctTemporary; }
     String GetNullID() override { return u"0000000000"; }
     bool IsNullID(const String& AID) override { return AID == u"0000000000"; }
+    String GetDefaultTextKey() override { return DefaultTextKey; }
+    // The roll's own validation parameter.
+    void InitParams(TQxParameters* AParams) override {
+        ++Calls[u"InitParams"];
+        AParams->GetOrCreateParam(dtString, u"_Scope")->SetAsString(u"Firmy");
+    }
     bool DeprecatedValidate(TQxValidate AType, TQxParameters* AParams, TQxPrefillingMethod) override {
         ++Calls[u"DeprecatedValidate"];
+        LastValidated = std::make_unique<TQxParameters>();
+        LastValidated->Assign(AParams);
         switch (AType) {
         case vkLookUp: {
             if (AParams->ParamAsBoolean(u"_MultiChoice", false)) return LookUpMulti(AParams);
@@ -179,7 +192,7 @@ public:
         return true;
     }
     IPtr<IQxWhispererItems> GetWhispererItems(const String& AValue, bool AOnlyFirstItem,
-                                              const IPtr<IInterface>&) override {
+                                              const IPtr<IQxBusinessObject>&) override {
         ++Calls[u"GetWhispererItems"];
         auto* items = new TQxWhispererItems();
         IPtr<IQxWhispererItems> result(items);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "business/ContextStubs.h"
+#include "RollStub.h"
 #include "composite/iRoll.h"
 #include "composite/uSiteContainer.h"
 #include "persist/uParams.h"
@@ -137,32 +138,18 @@ public:
     IPtr<IQxContext> GetContext() override { return Context; }
 };
 
-class TFakeRoll : public TInterfacedObject, public IQxRoll {
-    QX_CLASS(TFakeRoll, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxRoll)
+class TFakeRoll : public rolltest::TRollStub {
+    QX_CLASS(TFakeRoll, rolltest::TRollStub)
 public:
     IPtr<IQxSite> RollSite;
     bool Caching = true;
     TGUID SiteClass = {0x51735173, 0x1, 0x2, {9, 9, 9, 9, 9, 9, 9, 9}};
-    TQxRollCacheType GetCacheType() override { return ctTemporary; }
-    String GetNullID() override { return u"0000000000"; }
-    bool IsNullID(const String& AID) override { return AID == u"0000000000"; }
-    bool DeprecatedValidate(TQxValidate, TQxParameters*, TQxPrefillingMethod) override { return false; }
     String GetDescription() override { return u"Firmy"; }
     TGUID SiteClassID() override { return SiteClass; }
     bool HasSiteCaching() override { return Caching; }
     IPtr<IQxSite> GetRollSite() override { return RollSite; }
     void SetRollSite(const IPtr<IQxSite>& ASite) override { RollSite = ASite; }
-    void EditableFields(TStrings*, TStrings*) override {}
     Integer GetMask() override { return 5; }
-    bool LookUp(TQxParameters*) override { return false; }
-    bool FindExact(TQxParameters*) override { return false; }
-    bool FindPart(TQxParameters*) override { return false; }
-    IPtr<IQxWhispererItems> GetWhispererItems(const String&, bool, const IPtr<IInterface>&) override { return nullptr; }
-    Integer GetWhispererMinWidth() override { return 0; }
-    bool HasWhisperer() override { return false; }
-    bool HasOnlyAutoCompleteDataSource() override { return false; }
-    void ConfigWhisperer(const String&, TQxParameters*) override {}
 };
 
 // A company cache that keeps properties in memory, by key.

@@ -14,6 +14,7 @@
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/StyleHooks.h"
+#include "platform/vcl/Themes.h"
 #include "system/uError.h"
 
 namespace {
@@ -221,6 +222,44 @@ TEST(VirtualTree, AdapterColoursFollowTheStyleAndColumnsHide) {
     EXPECT_FALSE(IsStoredProp(&tree, kind));
     for (const char16_t* name : {u"DefaultNodeHeight", u"Images", u"Indent", u"NodeDataSize", u"StateImages", u"Align"})
         EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
+}
+
+namespace {
+// A custom style that gives the tree's items, branches and headers colours of their own.
+class TTreeColoursStyle : public TCustomStyleServices {
+    QX_CLASS(TTreeColoursStyle, TCustomStyleServices)
+public:
+    TColor HotText = clWindowText;
+    String GetName() override { return u"TreeColours"; }
+    bool GetElementColor(const TThemedElementDetails& d, TElementColor e, TColor& color) override {
+        const TThemedElementDetails disabled = GetElementDetails(ttItemDisabled), hot = GetElementDetails(ttItemHot),
+                                    branch = GetElementDetails(ttBranch), header = GetElementDetails(thHeaderItemNormal);
+        if (d == disabled && e == ecTextColor) color = 0x00010203;
+        else if (d == branch && e == ecBorderColor) color = 0x00040506;
+        else if (d == hot && e == ecTextColor) color = HotText;
+        else if (d == header && e == ecTextColor) color = 0x00070809;
+        else return false;
+        return true;
+    }
+};
+} // namespace
+
+// Under a custom style the disabled text, the tree lines and the header text are the style's element colours;
+// the hot colour is the style's only where it is the plain window text.
+TEST(VirtualTree, AdapterColoursOfStyledElements) {
+    TTreeColoursStyle style;
+    TStyleManager::SetStyle(&style);
+    struct TRestore {
+        ~TRestore() { TStyleManager::SetStyle(nullptr); }
+    } restore;
+    TQALVirtualStringTree tree;
+    tree.Font()->SetColor(0x00112233);
+    EXPECT_EQ(tree.Colors()->GetColor(0), TColor(0x00010203));
+    EXPECT_EQ(tree.Colors()->GetColor(5), TColor(0x00040506));
+    EXPECT_EQ(tree.Colors()->GetColor(14), TColor(0x00070809));
+    EXPECT_EQ(tree.Colors()->GetColor(8), clWindowText);
+    style.HotText = 0x00ABCDEF;
+    EXPECT_EQ(tree.Colors()->GetColor(8), TColor(0x00112233));
 }
 
 TEST(VirtualTree, ItsEventsArePublishedAndSetByName) {

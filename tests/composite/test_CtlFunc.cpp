@@ -7,7 +7,17 @@
 #include "composite/iCmplTalmyr.h"
 #include "composite/uCtlFunc.h"
 #include "controls/iControls.h"
+#include "composite/uQxComponentTreeView.h"
+#include "controls/uQCLComboBox.h"
+#include "controls/uQCLGroupBox.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQCLRadioGroup.h"
+#include "gridbase/uVclDBGrids.h"
+#include "gridbase/uVclGrids.h"
+#include "platform/vcl/ComboBox.h"
+#include "platform/vcl/GroupCtrls.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/TreeView.h"
 #include "persist/uParams.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -236,4 +246,107 @@ TEST_F(CtlFunc, AControlThatAnswersTheReadOnlyMessageHandlesItItself) {
     EXPECT_TRUE(CFxCtrls::SetReadOnly(aware, true));
     EXPECT_TRUE(aware->ReadOnly);
     EXPECT_TRUE(aware->Enabled());
+}
+
+// Each kind of control takes the read-only state its own way: buttons and single-control groups are disabled,
+// a group box around other controls is left alone, lists keep their tab stop, a combo box uses its own setter.
+TEST_F(CtlFunc, ReadOnlyRulesOfButtonGroupsTreesGridsAndComboBoxes) {
+    struct TCase {
+        const char* name;
+        TControl* control;
+        bool result, enabled, tabStop;
+        TColor color;
+    };
+    auto put = [&](TControl* AControl) {
+        AControl->SetParent(Form.get());
+        if (auto* win = dynamic_cast<TWinControl*>(AControl)) win->SetTabStop(true);
+        AControl->SetColor(clWhite);
+        return AControl;
+    };
+    auto* combo = new TQCLComboBox(Form.get());
+    auto* tree = new TQxComponentTreeView(Form.get());
+    const TColor light = TColor(0xFF000016);
+    const TCase cases[] = {
+        {"radio button", put(new TRadioButton(Form.get())), true, false, true, clWhite},
+        {"radio group", put(new TQCLRadioGroup(Form.get())), true, false, true, clWhite},
+        {"group box", put(new TGroupBox(Form.get())), true, true, true, clWhite},
+        {"framework group box", put(new TQCLGroupBox(Form.get())), true, true, true, clWhite},
+        // no published ReadOnly: disabled, and says so
+        {"tree view", put(new TTreeView(Form.get())), false, false, true, light},
+        {"draw grid", put(new TQVclDrawGrid(Form.get())), false, false, true, light},
+        // its own setter disables and recolours it, and it says it took no read-only state
+        {"combo box", put(combo), false, false, false, light},
+        {"component tree", put(tree), true, true, true, clWhite},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CFxCtrls::SetReadOnly(c.control, true), c.result);
+        EXPECT_EQ(c.control->Enabled(), c.enabled);
+        EXPECT_EQ(static_cast<TWinControl*>(c.control)->TabStop(), c.tabStop);
+        EXPECT_EQ(c.control->Color(), c.color);
+    }
+    EXPECT_TRUE(combo->ReadOnly());
+    EXPECT_TRUE(tree->ReadOnly());
+    // and back
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFxCtrls::SetReadOnly(c.control, false);
+        EXPECT_TRUE(c.control->Enabled());
+    }
+    EXPECT_FALSE(combo->ReadOnly());
+    EXPECT_FALSE(tree->ReadOnly());
+}
+
+TEST_F(CtlFunc, StretchingAColumnFillsTheGridsClientWidth) {
+    auto* grid = new TQVclDBGrid(Form.get());
+    grid->SetParent(Form.get());
+    grid->SetBounds(0, 0, 360, 200);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgIndicator, dgColLines});
+    for (Integer i = 0; i < 3; ++i) grid->Columns()->Add()->ApplyWidth(60);
+    auto filled = [&] {
+        Integer total = 10;
+        for (Integer i = 0; i < grid->Columns()->Count(); ++i) total += grid->Columns()->Items(i)->Width() + 1;
+        return total;
+    };
+    // an index outside the columns stretches the last one
+    StretchDBGridColumn(grid, -1, 60);
+    EXPECT_EQ(grid->Columns()->Items(0)->Width(), 60);
+    EXPECT_GT(grid->Columns()->Items(2)->Width(), 60);
+    EXPECT_EQ(filled(), grid->ClientWidth() - 1);
+    // filled already: nothing changes
+    const Integer stretched = grid->Columns()->Items(2)->Width();
+    StretchDBGridColumn(grid, 1, 60);
+    EXPECT_EQ(grid->Columns()->Items(1)->Width(), 60);
+    EXPECT_EQ(grid->Columns()->Items(2)->Width(), stretched);
+    // the middle one takes the room the last one gives back
+    grid->Columns()->Items(2)->ApplyWidth(60);
+    StretchDBGridColumn(grid, 1, 60);
+    EXPECT_EQ(grid->Columns()->Items(1)->Width(), stretched);
+    EXPECT_EQ(filled(), grid->ClientWidth() - 1);
+    // columns already wider than the grid: the chosen one gets exactly the width asked
+    grid->Columns()->Items(0)->ApplyWidth(500);
+    StretchDBGridColumn(grid, 1, 40);
+    EXPECT_EQ(grid->Columns()->Items(1)->Width(), 40);
+}
+
+TEST_F(CtlFunc, ComboBoxItemsCarryIndexesWhereAFieldStoresThem) {
+    auto* framework = new TQCLComboBox(Form.get());
+    framework->SetParent(Form.get());
+    auto* plain = new TComboBox(Form.get());
+    plain->SetParent(Form.get());
+    framework->Values()->Add(u"old");
+    FillComboBoxItems(framework, {u"Áno", u"Nie", u"Neviem"}, false);
+    EXPECT_EQ(framework->Items()->Count(), 3);
+    // unbound: the values are not touched
+    EXPECT_EQ(framework->Values()->Count(), 1);
+    FillComboBoxItems(framework, {u"Áno", u"Nie"}, true);
+    ASSERT_EQ(framework->Items()->Count(), 2);
+    EXPECT_EQ(framework->Items()->Strings(1), u"Nie");
+    ASSERT_EQ(framework->Values()->Count(), 2);
+    EXPECT_EQ(framework->Values()->Strings(0), u"0");
+    EXPECT_EQ(framework->Values()->Strings(1), u"1");
+    plain->Items()->Add(u"x");
+    FillComboBoxItems(plain, {u"Áno"}, true);
+    ASSERT_EQ(plain->Items()->Count(), 1);
+    EXPECT_EQ(plain->Items()->Strings(0), u"Áno");
 }

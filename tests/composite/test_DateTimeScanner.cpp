@@ -55,6 +55,10 @@ TEST(DateTimeScanner, ReadsDatesAndTimesByFormat) {
         {"missing year", u"dd.MM.yyyy", dtsoOrder, u"1.2.", false, 0},
         {"huge number", u"dd.MM.yyyy", dtsoOrder, u"65537.1.2023", false, 0},
         {"very long run", u"dd.MM.yyyy", dtsoOrder, u"1.2.99999999999999999999", false, 0},
+        // a date with a part that cannot be read fails whole, even when a complete time follows it
+        {"unreadable year before a time", u"dd.MM.yyyy hh:nn", dtsoOrder, u"1.2.99999999999 10:30", false, 0},
+        {"unreadable day before a time, exact", u"dd.MM.yyyy hh:nn", dtsoExact, u"x.2.2023 10:30", false, 0},
+        {"date and time", u"dd.MM.yyyy hh:nn", dtsoOrder, u"1.2.2023 10:30", true, DT(2023, 2, 1, 10, 30, 0)},
         {"line breaks in the format", u"dd\nMM\r\nyyyy", dtsoOrder, u"1.2.2023", true, D(2023, 2, 1)},
         {"line breaks in the format, exact", u"dd\nMM\nyyyy", dtsoExact, u"01/02/2023", true, D(2023, 2, 1)},
         {"format too long", String(300, u'.') + u"dd.MM.yyyy", dtsoOrder, u"1.2.2023", false, 0},

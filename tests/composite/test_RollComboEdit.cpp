@@ -16,6 +16,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "runtime/iQRLGuids.h"
 
 using namespace rolltest;
 
@@ -257,6 +258,31 @@ TEST_F(RollComboEdit, WhispererOpensAfterThePauseWithSuggestionsFromTheRoll) {
     EXPECT_TRUE(Admits.back());
 }
 
+// A suggestion source that fails while its items are read leaves the popup's list usable for the next search.
+TEST_F(RollComboEdit, AFailingSuggestionSourceLeavesThePopupListUsable) {
+    class TBrokenItems : public TQxWhispererItems {
+    public:
+        IPtr<IQxWhispererItem> GetItem() override { throw Exception(u"spojenie prerušené"); }
+    };
+    class TBrokenRoll : public TRollStub {
+    public:
+        IPtr<IQxWhispererItems> GetWhispererItems(const String&, bool, const IPtr<IQxBusinessObject>&) override {
+            auto* items = new TBrokenItems;
+            IPtr<IQxWhispererItems> result(items);
+            items->Add(IPtr<IQxWhispererItem>(new TQxWhispererItemAutoComplete(u"0000000001", u"ALFA", u"")));
+            return result;
+        }
+    };
+    TQxRollComboEditPopup popup(Form);
+    IPtr<IQxRoll> broken(new TBrokenRoll);
+    popup.SetOnGetRollEvent([&] { return broken; });
+    EXPECT_THROW(popup.UpdateWhisperer(u"al", nullptr), Exception);
+    EXPECT_EQ(popup.List()->Items()->UpdateCount(), 0);
+    popup.SetOnGetRollEvent([&] { return RollRef; });
+    EXPECT_TRUE(popup.UpdateWhisperer(u"al", nullptr));
+    EXPECT_EQ(popup.ItemCount(), 2);
+}
+
 TEST_F(RollComboEdit, EnterBeforeThePauseTakesTheRollsFirstSuggestionForTheCurrentText) {
     Edit->SetFocus();
     Type(u"al");
@@ -405,6 +431,71 @@ TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefuse
     Edit->ButtonClick();
     SetKeyboardShiftState(TShiftState());
     EXPECT_EQ(TPickShowRoll::Command, u"");
+}
+
+// A list answered later brings no choice when its site abandons the request or closes the list empty: the edit
+// stops waiting and shows again the item it stores, never the text typed for the list.
+TEST_F(RollComboEdit, AnAbandonedOrEmptyLaterListLeavesTheEditShowingWhatItStores) {
+    const TGUID site = QRLGuid::CreateNew();
+    auto queue = [&](bool AResult, const String& AID) {
+        IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+        request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(AID);
+        request->SetResult(AResult);
+        SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(static_cast<IQxSiteRequest*>(request.get())), site,
+                                    QM_SITEREQUEST, Edit);
+    };
+    Edit->SetDataText(u"0000000003");
+    Edit->SetFocus();
+    TPickShowRoll::Async = true;
+    struct TCase {
+        const char16_t* typed;
+        bool abandon;
+    };
+    for (const TCase& c : {TCase{u"gama", true}, TCase{u"alfa", false}}) {
+        SCOPED_TRACE(c.abandon ? "abandoned" : "closed without a choice");
+        Edit->SelectAll();
+        Type(c.typed);
+        Edit->ButtonClick();
+        ASSERT_TRUE(Edit->InAsyncRequest());
+        if (c.abandon) {
+            // a result the site set before it gave up is not taken
+            queue(true, u"0000000006");
+            SiteRequestMessenger()->Cancel(site);
+        } else {
+            queue(false, u"");
+            SiteRequestMessenger()->Proceed(site);
+        }
+        EXPECT_FALSE(Edit->InAsyncRequest());
+        EXPECT_EQ(Edit->GetDataText(), u"0000000003");
+        EXPECT_EQ(Edit->Text(), u"BETA");
+        EXPECT_EQ(Label->Caption(), u"Beta a.s.");
+        EXPECT_EQ(SiteRequestMessenger()->Count(site), 0);
+    }
+    // and the next list is taken as usual
+    TPickShowRoll::Async = false;
+    TPickShowRoll::PickID = u"0000000006";
+    Edit->ButtonClick();
+    EXPECT_EQ(Edit->Text(), u"GAMA");
+}
+
+// Ctrl+Delete clears an editable edit, as the menu's Clear does, and leaves a read-only one alone.
+TEST_F(RollComboEdit, CtrlDeleteClearsOnlyAnEditableEdit) {
+    auto ctrlDelete = [] {
+        SetKeyboardShiftState(TShiftState(1u << ssCtrl));
+        SendMessage(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+        SendMessage(GetFocus(), WM_KEYUP, VK_DELETE, 0);
+        SetKeyboardShiftState(TShiftState());
+    };
+    Edit->SetDataText(u"0000000003");
+    Edit->SetReadOnly(true);
+    Edit->SetFocus();
+    ctrlDelete();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003");
+    EXPECT_EQ(Edit->Text(), u"BETA");
+    Edit->SetReadOnly(false);
+    ctrlDelete();
+    EXPECT_EQ(Edit->GetDataText(), u"0000000000");
+    EXPECT_EQ(Edit->Text(), u"");
 }
 
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {

@@ -73,7 +73,7 @@ public:
     void Dispatch(TMessage& message) override {
         if (message.Msg != QM_SITEREQUEST) return TControl::Dispatch(message);
         auto& m = reinterpret_cast<TQxSiteRequestMessage&>(message);
-        fLog->push_back(fName);
+        fLog->push_back(message.LParam == cSiteRequestAbandoned ? fName + u" abandoned" : fName);
         EXPECT_TRUE(m.Request);
         if (OnMessage) OnMessage();
         m.Result = Keep ? 1 : 0;
@@ -112,7 +112,7 @@ TEST_F(Messenger, DeliversInArrivalOrderKeepsWhatTheReceiverKeepsAndLeavesOtherS
     M.Proceed(QRLGuid::CreateNew());
     M.Cancel(Other);
     M.Proceed(Other);
-    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second", u"second"}));
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second", u"second", u"other abandoned"}));
 }
 
 TEST_F(Messenger, ASilentAbortLetsTheOthersBeDeliveredAndIsRaisedAtTheEnd) {
@@ -146,7 +146,30 @@ TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
     EXPECT_EQ(request->GetStatus(), srsWaiting);
     EXPECT_EQ(raw->RefCount(), 1);
     M.Proceed(Site);
-    EXPECT_TRUE(Log.empty());
+    // the receiver heard once that no answer will come, and nothing more
+    EXPECT_EQ(Log, (std::vector<String>{u"first abandoned"}));
+}
+
+// Every receiver of a cancelled site stops waiting, even when one of them fails or frees another meanwhile.
+TEST_F(Messenger, CancelTellsEveryLivingReceiverAndRaisesTheFirstFailureAtTheEnd) {
+    TReceiver first(&Log, u"first"), third(&Log, u"third");
+    auto second = std::make_unique<TReceiver>(&Log, u"second");
+    auto fourth = std::make_unique<TReceiver>(&Log, u"fourth");
+    first.OnMessage = [&] {
+        fourth.reset();
+        throw Exception(u"broken");
+    };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, second.get());
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &third);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, fourth.get());
+    second->OnMessage = [] { throw EAbort(u"quiet"); };
+    EXPECT_THROW(M.Cancel(Site), Exception);
+    EXPECT_EQ(Log, (std::vector<String>{u"first abandoned", u"second abandoned", u"third abandoned"}));
+    EXPECT_EQ(M.Count(Site), 0);
+    second.reset();
+    M.Cancel(Site);
+    EXPECT_EQ(Log.size(), 3u);
 }
 
 // A receiver destroyed while its request waits never gets the message (it used to get it in freed memory).
@@ -177,7 +200,8 @@ TEST_F(Messenger, AReceiverMayCancelTheQueueItIsServedFrom) {
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
     M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
     M.Proceed(Site);
-    EXPECT_EQ(Log, (std::vector<String>{u"first"}));
+    // the one being served keeps its answer; the one behind it hears that none will come
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second abandoned"}));
     EXPECT_EQ(M.Count(Site), 0);
 }
 

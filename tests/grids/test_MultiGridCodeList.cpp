@@ -88,6 +88,24 @@ TEST_F(MultiGridCodeList, ShownTexts) {
     }
 }
 
+// A roll names the field shown as an entry's text and adds its own validation parameters through its own
+// operations: every roll the host gives answers them.
+TEST_F(MultiGridCodeList, TheRollNamesItsTextFieldAndAddsItsValidationParameters) {
+    auto* plain = AddColumn<TQxMultiGridRollColumn>(u"cPlain", u"FirmID");
+    plain->SetClassIDValue(cFirmRoll);
+    plain->SetTextField(String());
+    EXPECT_EQ(plain->TextField(), u"Code");
+    Roll->DefaultTextKey = u"Name";
+    EXPECT_EQ(plain->TextField(), u"Name");
+    // a column's own field wins
+    EXPECT_EQ(Col->TextField(), u"Code");
+    Roll->Calls.clear();
+    EXPECT_TRUE(Col->Validate(vkLookUp));
+    EXPECT_EQ(Roll->Calls[u"InitParams"], 1);
+    ASSERT_TRUE(Roll->LastValidated);
+    EXPECT_EQ(Roll->LastValidated->ParamAsString(u"_Scope", u""), u"Firmy");
+}
+
 TEST_F(MultiGridCodeList, TypedTextIsCompletedAndValidated) {
     String text = u"alfb";
     EXPECT_TRUE(Col->CompleteText(text));

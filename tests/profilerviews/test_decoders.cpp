@@ -2,6 +2,10 @@
 // application-server calls by them, with and without a class descriptor in the repository.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "TestClock.h"
+
 #include "ProfilerViewsTestSupport.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepos.h"
@@ -14,6 +18,7 @@
 #include "runtime/iDisposable.h"
 #include "scripteditor/uQxSynEdit.h"
 #include "runtime/iQRLGuids.h"
+#include "system/iQRLRegEx.h"
 #include "system/uError.h"
 
 using namespace profilerviews_test;
@@ -261,4 +266,77 @@ TEST(DecodingAreas, DetailsOfPersistActionsAndServerCalls) {
     EXPECT_EQ(Shown(srvForm), u"SELECT * FROM FA");
     srvForm->UpdateData(StatisticsOf(u"SRV", u"TNoClass", u"Test"));
     EXPECT_EQ(Shown(srvForm), u"");
+}
+
+// The decoders split by hand what their expressions describe: on many texts over the characters that matter
+// (question marks, the action letters, digits of two scripts, minus, blanks and line breaks) they give what
+// the framework's regular expressions give.
+TEST(MethodDecoders, SplittingByHandGivesTheGroupsOfTheExpressions) {
+    struct TSplitter {
+        const char16_t* Expression;
+        bool (*Split)(const String&, std::vector<String>&);
+        Integer Groups;
+    };
+    const TSplitter splitters[] = {
+        {DecoderSplit::cPersistAction, DecoderSplit::PersistAction, 4},
+        {DecoderSplit::cAppServerCall, DecoderSplit::AppServerCall, 5},
+        {DecoderSplit::cTcpCall, DecoderSplit::TcpCall, 4},
+        {DecoderSplit::cScriptCall, DecoderSplit::ScriptCall, 3},
+    };
+    const Char alphabet[] = {u'?', u'?', u'O', u'C', u'1', u'7', u'-', u'a', u' ', u'\n', u'\r', 0x0663, 0x2028};
+    std::mt19937 random(20261213);
+    std::vector<String> texts = {u"", u"?", u"a?O1b?C2x", u"Obj?Meth?3?414243", u"Report?Run?-1", u"?O1",
+                                 u"x ?a?-5", u"a?b?12?c\nd?e?3?f", u"\u0663?O\u0663"};
+    for (Integer n = 0; n < 4000; ++n) {
+        String text(random() % 13, u' ');
+        for (Char& c : text) c = alphabet[random() % std::size(alphabet)];
+        texts.push_back(text);
+    }
+    for (const TSplitter& s : splitters) {
+        TQxRegEx re;
+        re.SetRegEx(s.Expression);
+        for (const String& text : texts) {
+            re.SetSubject(text);
+            const bool matches = re.Match();
+            std::vector<String> groups;
+            ASSERT_EQ(s.Split(text, groups), matches) << ToUtf8(s.Expression) << " on \"" << ToUtf8(text) << "\"";
+            if (!matches) continue;
+            for (Integer g = 1; g <= s.Groups; ++g)
+                ASSERT_EQ(groups[size_t(g)], g <= re.SubExpressionCount() ? re.GetSubExpressions(g) : String())
+                    << ToUtf8(s.Expression) << " on \"" << ToUtf8(text) << "\", group " << g;
+        }
+    }
+}
+
+// Method texts come from saved profile files too: a long text of question marks, action letters or digits
+// costs time in proportion to its length (a search for the expressions took minutes for a few thousand).
+TEST(MethodDecoders, LongTextsAreDecodedInLinearTime) {
+    rProfilerPSAWrapper::TQxMethodDecoder pa;
+    rProfilerTCPWrapper::TQxMethodDecoder tcp;
+    rProfilerSRVWrapper::TQxMethodDecoder srv;
+    TQxProfilerDecodingAreaSCR scr;
+    auto repeat = [](const String& APiece, size_t ACount) {
+        String text;
+        text.reserve(APiece.size() * ACount);
+        for (size_t i = 0; i < ACount; ++i) text += APiece;
+        return text;
+    };
+    const std::vector<String> texts = {String(200000, u'?'), repeat(u"?O", 100000), repeat(u"?1", 100000),
+                                       repeat(u"?-", 100000), repeat(u"a?", 100000) + u"?1",
+                                       repeat(u"?1?", 60000) + u"x"};
+    const auto started = ThreadCpuTime();
+    Integer decoded = 0;
+    for (const String& text : texts) {
+        decoded += pa.Decode(text) + tcp.Decode(text) + srv.Decode(text);
+        try {
+            scr.GetMethodName(CallData(u"SCR", u"S", text));
+            ++decoded;
+        } catch (const Exception&) {
+        }
+    }
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(3));
+    // the last ones hold every layout
+    EXPECT_GT(decoded, 6);
+    ASSERT_TRUE(tcp.Decode(texts.back()));
+    EXPECT_EQ(tcp.GetOperation(), 1);
 }

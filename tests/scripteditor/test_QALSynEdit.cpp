@@ -137,6 +137,58 @@ TEST_F(QALSynEdit, ProtectedFieldsShowStarsAndTakeNoTyping) {
     EXPECT_EQ(ed->Text(), u"*****");
 }
 
+// The protection of one field does not stay with the editor: the next, accessible field takes typing, and a
+// read-only state the program gave survives both.
+TEST_F(QALSynEdit, TheProtectionOfOneFieldDoesNotCarryOverToTheNext) {
+    Bind(u"Secret");
+    ASSERT_EQ(ed->Text(), u"*****");
+    ed->SetDataField(u"Name");
+    EXPECT_EQ(ed->Text(), u"Ada");
+    EXPECT_FALSE(ed->ReadOnly());
+    ed->SetFocus();
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"X");
+    EXPECT_EQ(ed->Text(), u"XAda");
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"XAda");
+    form->FocusControl(nullptr);
+    ds.Post();
+    // read-only by the program: stays so across a protected field and back
+    ed->SetReadOnly(true);
+    ed->SetDataField(u"Secret");
+    ed->SetDataField(u"Note");
+    EXPECT_TRUE(ed->ReadOnly());
+    ed->SetFocus();
+    Type(u"Y");
+    EXPECT_EQ(ed->Text(), u"first\r\nsecond");
+}
+
+// A blob of an odd number of bytes is no whole UTF-16 text: it is shown as far as it goes, and no edit writes
+// it back without its last byte.
+TEST_F(QALSynEdit, ABlobOfAnOddLengthIsShownButNeverWrittenBackCut) {
+    TBytes odd = Utf16(u"begin end.");
+    odd.push_back(0x41);
+    WriteBlob(u"Script", odd);
+    Bind(u"Script");
+    EXPECT_EQ(ed->Text(), u"begin end.");
+    ed->SetFocus();
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"X");
+    EXPECT_EQ(ed->Text(), u"begin end.");
+    form->FocusControl(nullptr);
+    if (ds.State() != dsBrowse) ds.Post();
+    EXPECT_EQ(ReadBlob(u"Script"), odd);
+    // an even blob on the next record is editable again
+    ds.Next();
+    WriteBlob(u"Script", Utf16(u"x"));
+    EXPECT_EQ(ed->Text(), u"x");
+    ed->SetFocus();
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"Y");
+    form->FocusControl(nullptr);
+    ds.Post();
+    EXPECT_EQ(ReadBlob(u"Script"), Utf16(u"Yx\r\n"));
+}
+
 TEST_F(QALSynEdit, AReadOnlyDataSetTakesNoTypingAndCancelRestoresTheField) {
     Bind(u"Name");
     ds.ReadOnlyDataSet = true;
