@@ -525,6 +525,32 @@ TEST_F(RowsDataSet, ShowsTheRowsOfTheHeadersCurrentObject) {
     EXPECT_THROW(R.Open(), QxError);
 }
 
+// The rows' sorter exists before the first sort: opening reads the order the collection already has, and a
+// sort tells the rows dataset's own listeners.
+TEST_F(RowsDataSet, OpeningReadsTheSortTheRowsAlreadyHaveAndASortIsTold) {
+    R.Close();
+    ASSERT_TRUE(R.KeysDefinition());
+    IQxCustomDataCollection* c = R.Collection();
+    c->SetOrder(1);
+    c->SetDescendingOrder(true);
+    c->SetSorted(true);
+    R.Open();
+    ASSERT_EQ(R.GetSortingItemsCount(), 1);
+    EXPECT_EQ(R.GetSortingItems(0)->GetName(), u"Nazov");
+    EXPECT_EQ(R.GetSortingItems(0)->GetSortingType(), dssDescending);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 5");
+    struct TTold : TObject {
+        TObject* Sender = nullptr;
+        void After(TObject* ASender) { Sender = ASender; }
+    } told;
+    R.SetOnAfterSort(TNotifyEvent(&told, &TTold::After));
+    EXPECT_TRUE(R.SortByField(u"NAME", dssAscending));
+    EXPECT_EQ(told.Sender, &R);
+    R.First();
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 4");
+    R.SetOnAfterSort(TNotifyEvent());
+}
+
 TEST_F(RowsDataSet, EditingARowEditsTheHeaderAndItsPostPostsTheRow) {
     R.Next();
     R.Edit();
