@@ -292,21 +292,28 @@ Integer TQxMonikerPackage::Filtered(Integer ACookie) {
 Integer TQxMonikerPackage::Add(const std::vector<String>& AValues, Integer AIdIndex) {
     if (AValues.size() == 1) return Filtered(Add(AValues[0]));
     const Integer cookie = Add(AValues.at(static_cast<size_t>(AIdIndex)));
+    // The keys are the values without the ID, in order: a value after the ID is one key position lower.
+    std::vector<String> keys;
+    for (size_t i = 0; i < AValues.size(); ++i)
+        if (static_cast<Integer>(i) != AIdIndex) keys.push_back(AValues[i]);
+    // The entry gets its keys once every active index took them; a refused key takes back the others, so
+    // removing the entry never meets an index value it does not own.
+    std::vector<std::pair<TQxPackageIndex*, String>> added;
     try {
-        TQxPackageItem* item = Item(cookie);
-        item->SetKeyCount(static_cast<Integer>(AValues.size()) - 1);
-        // the keys are the values without the ID, in order: a value after the ID is one key position lower
-        Integer key = 0;
-        for (size_t i = 0; i < AValues.size(); ++i) {
-            if (static_cast<Integer>(i) == AIdIndex) continue;
-            if (fIndexed)
-                if (TQxPackageIndex* index = ActiveKeyIndex(key)) index->AddKey(AValues[i], cookie);
-            item->SetKey(key++, AValues[i]);
-        }
+        if (fIndexed)
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (TQxPackageIndex* index = ActiveKeyIndex(static_cast<Integer>(k))) {
+                    index->AddKey(keys[k], cookie);
+                    added.emplace_back(index, keys[k]);
+                }
     } catch (...) {
+        for (auto it = added.rbegin(); it != added.rend(); ++it) it->first->DeleteKey(it->second, cookie);
         Delete(cookie);
         throw;
     }
+    TQxPackageItem* item = Item(cookie);
+    item->SetKeyCount(static_cast<Integer>(keys.size()));
+    for (size_t k = 0; k < keys.size(); ++k) item->Keys[k] = keys[k];
     return Filtered(cookie);
 }
 
@@ -406,10 +413,15 @@ String TQxMonikerPackage::GetOID(Integer ACookie) { return Item(ACookie)->OID; }
 void TQxMonikerPackage::SetOID(Integer ACookie, const String& AValue) {
     TQxPackageItem* item = Item(ACookie);
     if (item->OID == AValue) return;
-    if (fIndexed) GetIndex(0)->ChangeKey(item->OID, ACookie, AValue);
+    if (fIndexed) ChangeIndexKey(GetIndex(0), item->OID, ACookie, AValue);
     item->OID = AValue;
     item->Moniker = nullptr;
     Forget(ACookie);
+}
+
+void TQxMonikerPackage::PadKeys(Integer ACookie, Integer AKeyCount) {
+    TQxPackageItem* item = Item(ACookie);
+    if (item->KeysInitialized() && item->KeyCount() < AKeyCount) item->SetKeyCount(AKeyCount);
 }
 
 String TQxMonikerPackage::GetKey(Integer ACookie, Integer AKeyIndex) { return Item(ACookie)->GetKey(AKeyIndex); }
@@ -419,7 +431,7 @@ void TQxMonikerPackage::SetKey(Integer ACookie, Integer AKeyIndex, const String&
     const String old = AKeyIndex < item->KeyCount() ? item->GetKey(AKeyIndex) : String();
     if (item->KeysInitialized() && AKeyIndex < item->KeyCount() && old == AValue) return;
     if (fIndexed)
-        if (TQxPackageIndex* index = ActiveKeyIndex(AKeyIndex)) index->ChangeKey(old, ACookie, AValue);
+        if (TQxPackageIndex* index = ActiveKeyIndex(AKeyIndex)) ChangeIndexKey(index, old, ACookie, AValue);
     item->SetKey(AKeyIndex, AValue);
 }
 
@@ -476,18 +488,54 @@ void TQxMonikerPackage::PopulateKeys(Integer ACookie, bool ANew) {
     TStringList values;
     item->GetKeys(&values);
     GetMoniker(ACookie)->GetBusinessObject()->PopulateKeys(&values, fKeysDefinition);
-    if (fIndexed)
-        for (Integer k = 0; k < values.Count(); ++k) {
-            TQxPackageIndex* index = ActiveKeyIndex(k);
-            if (!index) continue;
-            if (ANew) index->AddKey(values.Get(k), ACookie);
-            else {
+    if (fIndexed) {
+        // The indexes and the entry change together: a key an index refuses takes back what the others got,
+        // so no index finds the entry under a value it does not hold (nor loses it under the old one).
+        struct TDone {
+            TQxPackageIndex* Index;
+            String Before, After;
+        };
+        std::vector<TDone> done;
+        try {
+            for (Integer k = 0; k < values.Count(); ++k) {
+                TQxPackageIndex* index = ActiveKeyIndex(k);
+                if (!index) continue;
+                if (ANew) {
+                    index->AddKey(values.Get(k), ACookie);
+                    done.push_back({index, String(), values.Get(k)});
+                    continue;
+                }
                 const String before = k < static_cast<Integer>(old.size()) ? old[static_cast<size_t>(k)] : String();
-                if (before != values.Get(k)) index->ChangeKey(before, ACookie, values.Get(k));
+                if (before == values.Get(k) || !index->DeleteKey(before, ACookie)) continue;
+                try {
+                    index->AddKey(values.Get(k), ACookie);
+                } catch (...) {
+                    index->AddKey(before, ACookie);
+                    throw;
+                }
+                done.push_back({index, before, values.Get(k)});
             }
+        } catch (...) {
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                it->Index->DeleteKey(it->After, ACookie);
+                if (!ANew) it->Index->AddKey(it->Before, ACookie);
+            }
+            throw;
         }
+    }
     item->SetKeyCount(values.Count());
     for (Integer k = 0; k < values.Count(); ++k) item->Keys[static_cast<size_t>(k)] = values.Get(k);
+}
+
+void TQxMonikerPackage::ChangeIndexKey(TQxPackageIndex* AIndex, const String& AOld, Integer ACookie,
+                                       const String& ANew) {
+    if (!AIndex->DeleteKey(AOld, ACookie)) return;
+    try {
+        AIndex->AddKey(ANew, ACookie);
+    } catch (...) {
+        AIndex->AddKey(AOld, ACookie);
+        throw;
+    }
 }
 
 void TQxMonikerPackage::CheckIndexed() const {

@@ -124,6 +124,9 @@ public:
     void SetOID(Integer ACookie, const String& AValue);
     String GetKey(Integer ACookie, Integer AKeyIndex);
     void SetKey(Integer ACookie, Integer AKeyIndex, const String& AValue);
+    // An entry with keys gets empty values up to AKeyCount keys (a key added to the definition); no index
+    // is touched.
+    void PadKeys(Integer ACookie, Integer AKeyCount);
     String GetKeyByName(const String& AKeyName, Integer ACookie);
     String GetKeyByName(const String& AFilter, const String& AKeyName, Integer ACookie);
     String GetKeyByExpression(const String& AKeyExpression, Integer ACookie);
@@ -173,6 +176,8 @@ private:
     void CheckIndex(Integer AIndex) const;
     void CheckIndexed() const;
     TQxPackageIndex* ActiveKeyIndex(Integer AKeyIndex);
+    // Re-keys one entry of an index; when the new key is refused the old one is put back.
+    static void ChangeIndexKey(TQxPackageIndex* AIndex, const String& AOld, Integer ACookie, const String& ANew);
     void Forget(Integer ACookie);
     Integer Filtered(Integer ACookie);
     [[noreturn]] void UnknownKey(const String& AKeyName);

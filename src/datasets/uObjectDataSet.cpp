@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backend/iReposStorage.h"
 #include "business/uBusObjExt.h"
 #include "business/uBusObjFieldInfo.h"
 #include "business/uBusinessDescriptions.h"
@@ -22,6 +23,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "scripting/uSysEventHook.h"
 #include "platform/vcl/Controls.h"
+#include "system/iAppContext.h"
 #include "system/iQALCrypt.h"
 #include "system/iQRLProperties.h"
 #include "system/uError.h"
@@ -686,6 +688,15 @@ void TQxCustomObjectDataSet::DoOnCalcFields() {
 }
 
 IPtr<IQxFieldsStructure> TQxCustomObjectDataSet::GetFieldDescriptions(TStrings* ANames) {
+    if (ComponentState().Contains(csDesigning)) {
+        // A form being designed has no object space: the host makes an object of the class, whose fixed
+        // fields are described.
+        IPtr<IQxComponentFactory> factory = AppContextSupports<IQxComponentFactory>(GetTopAppContext());
+        IPtr<IInterface> object;
+        if (factory) factory->CreateComponent(GetBusinessObjectCLSID(), object);
+        IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(object);
+        return data ? data->GetFieldDescriptions(ANames, fsFixed) : nullptr;
+    }
     IPtr<IQxObjectSpace> space = RequireObjectSpace();
     IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(space->GetDummyObject(GetBusinessObjectCLSID()));
     return data ? data->GetFieldDescriptions(ANames, FieldsSource) : nullptr;

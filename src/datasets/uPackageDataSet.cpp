@@ -34,9 +34,10 @@ protected:
         TQxKeyDescriptions* descs = package->KeysDefinition()->GetKeyDescriptions();
         const Integer added = descs->Add(*keys->GetDesc(at));
         try {
-            // the entries know no values of the new key yet: they are read from the objects
+            // No object is opened for the new key: every entry holds an empty value for it until its owner
+            // supplies the values (OnAddIndex), as it supplied the others when it filled the package.
             for (Integer c = package->GetFirstCookie(); c >= 0; c = package->GetNextCookie(c))
-                package->PopulateKeys(c, false);
+                package->PadKeys(c, descs->GetCount());
             if (package->Indexed()) package->RebuildIndexes();
         } catch (...) {
             // a key that cannot be added leaves the package and the sort as they were
@@ -52,8 +53,8 @@ protected:
         collection->SetSorted(false);
         collection->SetOrder(AKeyIndex + 1);
         collection->SetDescendingOrder(ADescending);
-        collection->SetSorted(true);
         ResyncAfterSort();
+        // The owner fills the new key's values here; the sort that follows orders by them.
         fPackageDataSet->OnAddIndex(this);
         return true;
     }

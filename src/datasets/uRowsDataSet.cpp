@@ -1,6 +1,7 @@
 #include "datasets/uRowsDataSet.h"
 
 #include "datasets/uDataSetEventHandlers.h"
+#include "datasets/uKeysSorter.h"
 #include "frame/uSimpleIOC.h"
 #include "system/uError.h"
 
@@ -22,12 +23,33 @@ IQxSimpleIOC* HeaderDataLinkIOC() {
     return ioc.get();
 }
 
+// ---- the sorter -------------------------------------------------------------------------------------------------
+
+class TQxNotPositionedRowsObjectDataSet::TQxSorter : public TQxCustomDatasetKeysSorter {
+    QX_CLASS(TQxNotPositionedRowsObjectDataSet::TQxSorter, TQxCustomDatasetKeysSorter)
+public:
+    using TQxCustomDatasetKeysSorter::TQxCustomDatasetKeysSorter;
+
+protected:
+    bool IsKeyUsable(const TQxBusinessKeyDescRecord& AKeyDesc) override { return !AKeyDesc.HasFlag(kfInternal); }
+    void DoAfterSort() override {
+        auto* ds = static_cast<TQxNotPositionedRowsObjectDataSet*>(DataSet());
+        ds->GetOnAfterSort()(ds);
+    }
+};
+
+IPtr<IQRLSorter> TQxNotPositionedRowsObjectDataSet::CreateSorter() {
+    return IPtr<IQRLSorter>(new TQxSorter(this));
+}
+
 // ---- the rows dataset -------------------------------------------------------------------------------------------
 
 TQxNotPositionedRowsObjectDataSet::TQxNotPositionedRowsObjectDataSet(TComponent* AOwner) : TQxObjectDataSet(AOwner) {
     fHeaderLink = Supports<IQxHeaderDataLink>(HeaderDataLinkIOC()->New(HeaderDataLinkName));
     QX_ASSERT(fHeaderLink);
     fHeaderLink->SetRowsDataSet(this);
+    // The sorter exists from the start, so that opening reads the sort the collection already has.
+    fSorter = CreateSorter();
     fHandlerOnBeforePost = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(
         neBeforePost, true, TDataSetNotifyEvent(this, &TQxNotPositionedRowsObjectDataSet::OnHeaderBeforePost)));
     fHandlerOnBeforeCancel = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(

@@ -63,6 +63,7 @@ using TQxLinkedDatasetNotificationEvent = TMethodEvent<TQxDataDataSet*, Integer>
 class TQxNotPositionedRowsObjectDataSet : public TQxObjectDataSet {
     QX_CLASS(TQxNotPositionedRowsObjectDataSet, TQxObjectDataSet)
 public:
+    class TQxSorter;
     explicit TQxNotPositionedRowsObjectDataSet(TComponent* AOwner = nullptr);
     ~TQxNotPositionedRowsObjectDataSet() override;
 
@@ -74,6 +75,7 @@ public:
     bool UpdateHeaderDatasetFields() const { return fUpdateHeaderDatasetFields; }
     void SetUpdateHeaderDatasetFields(bool AValue);
     virtual IPtr<IQxBusinessMonikerCollection> GetRowsCollection();
+    virtual IPtr<IQRLSorter> CreateSorter();
     void RowsFocusControl(Integer ACollectionIndex, const String& AFieldName);
     void EditHeader();
     void UpdateHeaderFields();

@@ -129,6 +129,8 @@ public:
     TDBGridColumns* CreateColumns() override;
 
 protected:
+    // A title click that did not come from the mouse names its column as the pressed one.
+    void SetPressedCol(TColumn* AColumn) { fPressedCol = AColumn; }
     // A derived grid whose CreateCell differs makes its cell again once constructed.
     void RecreateCell() { fCell.reset(CreateCell()); }
     void Loaded() override;

@@ -672,6 +672,7 @@ void TQxDBGrid::WndProc(TMessage& Message) {
             TitleClick(Columns()->Items(index));
             SetSelectedIndex(index);
             fCurrentGridCol = Columns()->Items(index);
+            SetPressedCol(Columns()->Items(index));
         } catch (...) {
             fPressedColIndex = keep;
             throw;

@@ -2,6 +2,7 @@
 // string list, by IDs on a data dataset or by bookmarks on any dataset, and the text of the current cell.
 #include <memory>
 
+#include "controls/uDataSetLinks.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/uDataDataSet.h"
@@ -38,6 +39,7 @@ bool TQxDBGrid::ConfirmLargeSelection(bool AWithQuestion, Integer ALimit) {
 }
 
 void TQxDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
+    TQxGridProfilerSection section(this, u"SaveDataToClipboard");
     if (!GridDataSet() || !DataDataSet()) return;
     TQRLStringList ids;
     SaveDataToClipboardRows(&ids, AWithQuestion, ALimit, IsDataSetSequenced());
@@ -74,6 +76,7 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
 }
 
 void TQxDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
+    TQxGridProfilerSection section(this, u"SaveDataToClipboard2");
     if (!GridDataSet()) return;
     SaveDataToClipboard2Rows(AWithQuestion, ALimit, IsDataSetSequenced());
 }
@@ -86,6 +89,8 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
     std::vector<TBytes> bookmarks;
     FillSortedListFromSelectedRows(bookmarks);
     const bool anyMarked = SelectedRows()->Count() > 0;
+    // The marks come back also when reading a row fails; marks whose rows are gone are dropped then.
+    if (anyMarked) walk.RemarkBookmarks(bookmarks);
     walk.Detach();
     TQRLStringList fieldNames;
     String line;
@@ -105,12 +110,12 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
             ++i;
         }
     }
-    if (anyMarked) walk.RemarkBookmarks(bookmarks);
     Clipboard()->SetAsText(text);
 }
 
 void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
                                   bool AShowWaitWin, Integer ALimit, TStrings* AList) {
+    TQxGridProfilerSection section(this, u"SaveDataToStrings");
     if (!AList) return;
     AList->Clear();
     TDataSet* ds = GridDataSet();
@@ -162,8 +167,11 @@ void TQxDBGrid::CopyCellContentToClipboard() {
     if (name.empty()) return;
     String text;
     if (TField* f = ds->FindField(name)) {
-        if (auto* n = dynamic_cast<TNumericField*>(f))
-            text = QRLFloat::FormatFloat(QRLString::SearchReplace(n->DisplayFormat(), u",", u"", {srAll}), f->AsFloat());
+        // What data protection hides leaves the grid only as the grid shows it.
+        if (!TComponentHelper::DataProtectionAccessibleByField(this, ds, f))
+            text = u"*****";
+        else if (auto* n = dynamic_cast<TNumericField*>(f))
+            text = QxNumericExportText(n);
         else
             text = f->Text();
     } else if (col->ColExtender()->Active()) {

@@ -101,12 +101,15 @@ bool SpreadsheetViewerAvailable() {
 
 // The large-selection question is the clipboard's; the rows are gathered as the clipboard does.
 void TQxDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
+    TQxGridProfilerSection section(this, u"ExportData");
     TQRLStringList ids;
     const bool sequenced = IsDataSetSequenced();
     ExportDataRows(&ids, AWithQuestion, ALimit, sequenced);
 }
 
 void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALimit, bool ASequenced) {
+    std::unique_ptr<TQxGridProfilerSection> section;
+    if (!ASequenced) section = std::make_unique<TQxGridProfilerSection>(this, u"ExportDataNotSequenced");
     TDataSet* ds = GridDataSet();
     if (!ds) return;
     TQxDataDataSet* dds = DataDataSet();
@@ -118,14 +121,17 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
         FillSortedListFromSelectedRows(AList);
     else
         FillSortedListFromSelectedRows(bookmarks);  // the rows as the grid shows them
-    walk.Detach();
+    // The marks come back also when the export fails half way (rows gone meanwhile stay unmarked).
     if (anyMarked) {
         if (dds) {
             std::vector<String> keep;
             for (Integer i = 0; i < AList->Count(); ++i) keep.push_back(AList->Strings(i));
             walk.RemarkIDs(std::move(keep));
+        } else {
+            walk.RemarkBookmarks(bookmarks);
         }
     }
+    walk.Detach();
 
     TQRLStringList fieldNames;
     String header;
@@ -151,6 +157,9 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
                 if (!TComponentHelper::DataProtectionAccessibleByField(this, ds, f)) {
                     cell.Kind = TQxSheetCell::ckText, cell.Text = u"*****";
                 } else if (f->IsNull()) {
+                } else if (QxIntegerBeyondFloat(f)) {
+                    // a sheet's number holds no more digits than a float: such a whole number goes as text
+                    cell.Kind = TQxSheetCell::ckText, cell.Text = IntToStr(f->AsLargeInt());
                 } else if (dynamic_cast<TNumericField*>(f)) {
                     cell.Kind = TQxSheetCell::ckNumber, cell.Number = f->AsFloat();
                 } else if (f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime) {
@@ -188,7 +197,6 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
                 bookmarks.erase(bookmarks.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
-        if (anyMarked) walk.RemarkBookmarks(bookmarks);
     }
     OpenInSpreadsheet(&fieldNames, header, text, ds, rows);
 }

@@ -36,3 +36,24 @@ private:
     std::vector<TBytes> fBookmarks;
     bool fRemarkBookmarks = false;
 };
+
+// A named section of the grid's component profiler for the length of a scope (left also when it raises).
+class TQxGridProfilerSection {
+public:
+    TQxGridProfilerSection(TQxDBGrid* AGrid, const String& AName) : fGrid(AGrid), fName(AName) {
+        fGrid->ProfilerEnter(fName);
+    }
+    ~TQxGridProfilerSection() { fGrid->ProfilerExit(fName); }
+    TQxGridProfilerSection(const TQxGridProfilerSection&) = delete;
+    TQxGridProfilerSection& operator=(const TQxGridProfilerSection&) = delete;
+
+private:
+    TQxDBGrid* fGrid;
+    String fName;
+};
+
+// A numeric field's value as the text lines and the clipboard carry it: the display format without its
+// thousands separators; a whole number keeps every digit, also beyond what a float holds.
+String QxNumericExportText(TNumericField* AField);
+// Whether a whole number field holds a value that a float cannot carry exactly (beyond 2^53).
+bool QxIntegerBeyondFloat(TField* AField);

@@ -1,10 +1,12 @@
 // The grid's visible columns and the current record as tab-separated text lines, and a text written to a file
 // in a code page. Cell texts never carry a tab or a line break, so a value cannot shift the columns; a visible
 // column without a value still gets its (empty) cell in every row, so the header stays over its cells.
+#include <algorithm>
 #include <memory>
 
 #include "controls/uDataSetLinks.h"
 #include "grids/uQxDBGrid.h"
+#include "grids/uQxDBGridRows.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Encoding.h"
 #include "runtime/iQRLEncodings.h"
@@ -50,7 +52,37 @@ void TrimTrailingTabs(String& AText) {
 }
 
 
+constexpr Int64 kFloatExactLimit = Int64(1) << 53;
+
 }  // namespace
+
+bool QxIntegerBeyondFloat(TField* AField) {
+    if (!dynamic_cast<TIntegerField*>(AField) || AField->IsNull()) return false;
+    const Int64 v = AField->AsLargeInt();
+    return v > kFloatExactLimit || v < -kFloatExactLimit;
+}
+
+String QxNumericExportText(TNumericField* AField) {
+    if (AField->IsNull()) return String();
+    const String format = QRLString::SearchReplace(AField->DisplayFormat(), u",", u"", {srAll});
+    if (!dynamic_cast<TIntegerField*>(AField)) return QRLFloat::FormatFloat(format, AField->AsFloat());
+    // A whole number goes by its own digits: through a float, 9007199254740993 would come out rounded or as
+    // "9,00719925474099E15".
+    const Int64 v = AField->AsLargeInt();
+    const bool digitsOnly =
+        std::all_of(format.begin(), format.end(), [](Char c) { return c == u'0' || c == u'#'; });
+    if (digitsOnly) {
+        const bool negative = v < 0;
+        String digits = IntToStr(v);
+        if (negative) digits.erase(0, 1);
+        const size_t zeros = size_t(std::count(format.begin(), format.end(), u'0'));
+        if (digits.size() < zeros) digits.insert(0, zeros - digits.size(), u'0');
+        if (v == 0 && zeros == 0 && !format.empty()) digits.clear();  // "#" shows no digit for zero
+        return negative ? u"-" + digits : digits;
+    }
+    if (!QxIntegerBeyondFloat(AField)) return QRLFloat::FormatFloat(format, double(v));
+    return IntToStr(v);
+}
 
 void TQxDBGrid::BuildHeaderLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet) {
     AResult.clear();
@@ -108,6 +140,10 @@ void TQxDBGrid::BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* A
             if (col->ColExtender()->Active())
                 CellTextForLine(cell, ExtenderCellText(col, ADataSet), AMultiLineCells, ARowCounter, i + 1);
             AResult += SingleLine(cell) + kTab;
+        } else {
+            // The header has a cell for this entry (a composite column's missing value or unit field): the
+            // row keeps it empty, so every later value stays under its own heading.
+            AResult += kTab;
         }
     }
     TrimTrailingTabs(AResult);
@@ -139,11 +175,7 @@ void TQxDBGrid::FieldExportText(String& AResult, TField* AField, TDataSet* AData
         return;
     }
     if (auto* n = dynamic_cast<TNumericField*>(AField)) {
-        AResult = AField->IsNull() ? String()
-                                   : QRLFloat::FormatFloat(QRLString::SearchReplace(n->DisplayFormat(), u",", u"",
-                                                                                    {srAll}),
-                                                           AField->AsFloat());
-        AResult += kTab;
+        AResult = QxNumericExportText(n) + kTab;
         return;
     }
     // Every quoted text doubles its quotes, whatever the field's type.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "business/uBusObjFieldInfo.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/iImageListACe.h"
 #include "controls/uQCLImageList.h"
@@ -11,6 +12,7 @@
 #include "composite/uQxRollComboEditPopup.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/iDataSet.h"
+#include "datasets/uObjectDataSet.h"
 #include "frame/iTalmyrClientACe.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "persist/uParams.h"
@@ -279,6 +281,10 @@ void TQxInplaceEdit::UpdateContents() {
         Byte places = Byte(std::clamp(static_cast<TFloatField*>(field)->Precision(), 0, 255));
         TQxMultiGridCustomColumn* asked = column;
         if (FGrid->GetCellDecimalPlaces(this, asked, places)) {
+        } else if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(field->DataSet())) {
+            // the business object's own field information knows the decimals, not the dataset's field
+            if (IPtr<IQxFieldInfo> info = CFxBOExt::FindFieldInfo(objects->CurrentObject(), field->FieldName()))
+                places = Byte(std::clamp(info->GetPrecision(), 0, 255));
         } else if (auto* mem = dynamic_cast<TRxMemoryData*>(field->DataSet()); mem && mem->OnGetFieldPrecision) {
             Byte precision = places;
             bool taken = false;

@@ -1,6 +1,7 @@
 // The multi-grid's marked rows: marking all, inverted or by IDs, the lists of marked records, the clipboard text of
 // the marked rows, deleting the current or the marked records, and the find dialog.
 #include <algorithm>
+#include <unordered_set>
 
 #include "backend/uGridFindDialogs.h"
 #include "business/uBusinessDescriptions.h"
@@ -74,6 +75,16 @@ String TrimTrailingTabs(String AText) {
 
 const char16_t* const SUnmarkText = u"Odznačovanie záznamov v gride";
 const char16_t* const SUnmarkProgress = u"Odznačovanie záznamov v gride: %s";
+
+// Positions the dataset on a marked record; a record the dataset cannot show (its filter hides it) is
+// reported as not reached instead of ending the whole operation.
+template <class Go> bool ReachRecord(Go&& AGo) {
+    try {
+        return AGo();
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
 
 bool HoldsParams(TQxParameters* AParams) { return !AParams || AParams->Count() > 0; }
 
@@ -192,20 +203,15 @@ void TQxMultiGrid::WalkRecords(const std::function<void(const TBookmark&)>& AVis
 
 void TQxMultiGrid::SelectAll() {
     if (!MultiSelect()) return;
+    // A data dataset marks through SelectRows, which walks only the records its filter shows.
+    if (TQxDataDataSet* dds = DataDataSet()) {
+        if (dds->Active()) SelectRows(static_cast<TQxParameters*>(nullptr));
+        return;
+    }
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
-    try {
-        if (DataDataSet() && DataDataSet()->Active()) SelectAllItems();
-        else WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
-    } catch (...) {
-        StopWaitWin(100);
-        RepaintGrid();
-        EndSelectedRowsChange();
-        throw;
-    }
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
+    RunThenFinish([&] { WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); }); },
+                  [&] { FinishMarking(); });
 }
 
 void TQxMultiGrid::UnselectAll() {
@@ -225,13 +231,37 @@ void TQxMultiGrid::FinishMarking() {
 
 void TQxMultiGrid::InvertSelectedRows() {
     if (!MultiSelect()) return;
+    if (TQxDataDataSet* dds = DataDataSet()) {
+        if (!dds->Active()) return;
+        // All that the filter shows, less what was marked: the marks are taken back by their IDs; a mark whose
+        // item left the collection is only dropped (its bookmark refers to nothing that could be read).
+        std::unordered_set<TQxDataItem*> items;
+        IQxCustomDataCollection* c = dds->Collection();
+        for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
+        TQxParameters marked;
+        std::vector<TBookmark> stale;
+        for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+            const TBookmark b = FBookmarks->GetItem(i);
+            TQxDataItem* item = b.size() == 8 ? TQxDataItem::BookmarkToDataItem(b) : nullptr;
+            if (item && items.count(item))
+                marked.NewFromDataType(dtString, String())->SetAsString(item->ID());
+            else
+                stale.push_back(b);
+        }
+        BeginSelectedRowsChange();
+        RunThenFinish([&] {
+            SelectAll();
+            if (marked.Count() > 0) UnSelectRows(&marked);
+            for (const TBookmark& b : stale) FBookmarks->DeleteItem(b);
+        }, [&] { EndSelectedRowsChange(); });
+        return;
+    }
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] {
         std::vector<TBookmark> marked;
         for (Integer i = 0; i < FBookmarks->Count(); ++i) marked.push_back(FBookmarks->GetItem(i));
-        if (DataDataSet() && DataDataSet()->Active()) SelectAllItems();
-        else WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
+        WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
         for (const TBookmark& b : marked) FBookmarks->DeleteItem(b);
     }, [&] { FinishMarking(); });
 }
@@ -239,7 +269,16 @@ void TQxMultiGrid::InvertSelectedRows() {
 Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
-    if (ds->OnFilterRecord()) return SelectRowsInCommonDataSet(hsAll, AParams);
+    if (ds->OnFilterRecord()) {
+        BeginSelectedRowsChange();
+        Integer n = 0;
+        // the repaint also brings the information panel up to date
+        RunThenFinish([&] { n = SelectRowsInCommonDataSet(hsAll, AParams); }, [&] {
+            RepaintGrid();
+            EndSelectedRowsChange();
+        });
+        return n;
+    }
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] {
@@ -480,16 +519,19 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
             TStringList ids;
             FillSortedStringsFromSelectedRows(&ids);
             for (Integer i = 0; i < ids.Count(); ++i) {
-                if (dds->SeekID(ids.Strings(i))) data += GetRowClipboardText(columns, ds) + u"\r\n";
+                if (ReachRecord([&] { return dds->SeekID(ids.Strings(i)); }))
+                    data += GetRowClipboardText(columns, ds) + u"\r\n";
                 StepWaitWin();
             }
         } else {
             for (Integer i = 0; i < FBookmarks->Count(); ++i) {
                 const TBookmark b = FBookmarks->GetItem(i);
-                if (ds->BookmarkValid(b)) {  // a stale mark is no row to copy
-                    ds->SetBookmark(b);
+                // a stale mark, or one the filter hides, is no row to copy
+                if (ds->BookmarkValid(b) && ReachRecord([&] {
+                        ds->SetBookmark(b);
+                        return true;
+                    }))
                     data += GetRowClipboardText(columns, ds) + u"\r\n";
-                }
                 StepWaitWin();
             }
         }
@@ -548,7 +590,16 @@ Integer TQxMultiGrid::DeleteMarked() {
                 FBookmarks->DeleteItem(mark);
                 continue;
             }
-            ds->SetBookmark(mark);
+            try {
+                ds->SetBookmark(mark);
+            } catch (const EDatabaseError& E) {
+                // A record gone meanwhile counts as deleted; one the filter hides is left alone. Either way the
+                // mark goes and the delete goes on with the next one.
+                const auto* qx = dynamic_cast<const EQxDatabaseError*>(&E);
+                if (qx && qx->ErrorCode() == QxDataColErrors::BookmarkNotFound) ++deleted;
+                FBookmarks->DeleteItem(mark);
+                continue;
+            }
             if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
                 FBookmarks->DeleteItem(mark);
                 continue;

@@ -17,6 +17,8 @@
 #include "runtime/uQRLStringList.h"
 #include "business/uBusObjFieldInfo.h"
 #include "scripting/uSysEventHook.h"
+#include "backend/iReposStorage.h"
+#include "system/uAppContext.h"
 
 using namespace account_test;
 
@@ -525,6 +527,32 @@ TEST_F(RowsDataSet, ShowsTheRowsOfTheHeadersCurrentObject) {
     EXPECT_THROW(R.Open(), QxError);
 }
 
+// The rows' sorter exists before the first sort: opening reads the order the collection already has, and a
+// sort tells the rows dataset's own listeners.
+TEST_F(RowsDataSet, OpeningReadsTheSortTheRowsAlreadyHaveAndASortIsTold) {
+    R.Close();
+    ASSERT_TRUE(R.KeysDefinition());
+    IQxCustomDataCollection* c = R.Collection();
+    c->SetOrder(1);
+    c->SetDescendingOrder(true);
+    c->SetSorted(true);
+    R.Open();
+    ASSERT_EQ(R.GetSortingItemsCount(), 1);
+    EXPECT_EQ(R.GetSortingItems(0)->GetName(), u"Nazov");
+    EXPECT_EQ(R.GetSortingItems(0)->GetSortingType(), dssDescending);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 5");
+    struct TTold : TObject {
+        TObject* Sender = nullptr;
+        void After(TObject* ASender) { Sender = ASender; }
+    } told;
+    R.SetOnAfterSort(TNotifyEvent(&told, &TTold::After));
+    EXPECT_TRUE(R.SortByField(u"NAME", dssAscending));
+    EXPECT_EQ(told.Sender, &R);
+    R.First();
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 4");
+    R.SetOnAfterSort(TNotifyEvent());
+}
+
 TEST_F(RowsDataSet, EditingARowEditsTheHeaderAndItsPostPostsTheRow) {
     R.Next();
     R.Edit();
@@ -754,3 +782,45 @@ TEST(PackageDataSetAssign, TakesOverKeyNamesAndIndexHandlers) {
 }
 
 } // namespace
+
+namespace {
+// The host's factory of components, asked for objects of a business class.
+class TAccountFactory : public TQxInterfacedObject, public IQxComponentFactory {
+    QX_CLASS(TAccountFactory, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxComponentFactory)
+public:
+    explicit TAccountFactory(TAccountSpace* ASpace) : fSpace(ASpace) {}
+    std::vector<TGUID> Asked;
+    void CreateComponent(const TGUID& AClassID, IPtr<IInterface>& AComponent) override {
+        Asked.push_back(AClassID);
+        if (AClassID == CAccount)
+            AComponent = Supports<IInterface>(IPtr<IQxBusinessObject>(new TAccount(fSpace, String())));
+    }
+
+private:
+    TAccountSpace* fSpace;
+};
+}  // namespace
+
+// While a form is designed there is no object space: the field definitions come from an object that the host's
+// factory makes for the class.
+TEST_F(ObjectDataSet, AtDesignTimeTheFieldsComeFromAnObjectTheHostMakes) {
+    CreateTopAppContext();
+    IPtr<TAccountFactory> factory(new TAccountFactory(Space.get()));
+    Supports<IQxApplicationContextInternals>(GetTopAppContext())
+        ->RegisterExtension(IQxComponentFactory::IID, IPtr<IInterface>(static_cast<IQxComponentFactory*>(factory.get())));
+    {
+        TQxObjectDataSet designed;
+        designed.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        EXPECT_ANY_THROW(designed.FieldDefs()->Update()) << "at run time the object space is needed";
+        designed.SetComponentState(csDesigning, true);
+        designed.FieldDefs()->Update();
+        ASSERT_FALSE(factory->Asked.empty());
+        EXPECT_EQ(factory->Asked.back(), CAccount);
+        std::vector<String> names;
+        for (Integer i = 0; i < designed.FieldDefs()->Count(); ++i) names.push_back(designed.FieldDefs()->Items(i)->Name());
+        EXPECT_EQ(names, (std::vector<String>{u"NAME", u"IBAN", u"BALANCE", u"NOTE"}));
+        designed.SetComponentState(csDesigning, false);
+    }
+    DisposeTopAppContext();
+}

@@ -4,6 +4,8 @@
 // the dynamic-SQL compact dataset sorting by a key or through its order links.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
 #include "controls/uQxWaitWin.h"
@@ -21,9 +23,13 @@ struct TPackageEvents : TObject {
     IPtr<IQxObjectSpace> Space;
     bool CanAdd = true;
     int Added = 0, Sorted = 0;
+    std::function<void()> OnAdded;
     void GetSpace(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
     void CanAddIndex(bool& ACan) { ACan = CanAdd; }
-    void AddIndex(TObject*) { ++Added; }
+    void AddIndex(TObject*) {
+        ++Added;
+        if (OnAdded) OnAdded();
+    }
     void AfterSort(TObject*) { ++Sorted; }
 };
 
@@ -130,7 +136,21 @@ TEST_F(PackageDataSet, AddsAMissingKeyOrLeavesTheSortAsItWas) {
     EXPECT_EQ(DS.Collection()->GetOrder(), 1);
     EXPECT_EQ(Events.Added, 0);
     Events.CanAdd = true;
+    // The new key's values come from the owner, as a query gives them; no object is opened for them.
+    Integer padded = -1;
+    Events.OnAdded = [&] {
+        TQxMonikerPackage* package = DS.Package();
+        padded = package->GetKey(0, 0) == u"Účet 1" && package->GetKey(0, 1).empty() ? 1 : 0;
+        const auto ids = Column0(H, u"SELECT ID FROM ACCOUNTS ORDER BY ID");
+        const auto ibans = Column0(H, u"SELECT IBAN FROM ACCOUNTS ORDER BY ID");
+        for (Integer c = package->GetFirstCookie(); c >= 0; c = package->GetNextCookie(c))
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (ids[i] == package->GetOID(c)) package->SetKey(c, 1, ibans[i]);
+    };
+    const int made = Space->MonikersMade;
     EXPECT_TRUE(DS.SortByField(u"IBAN", dssDescending));
+    EXPECT_EQ(padded, 1) << "every entry holds an empty value of the new key before the owner fills it";
+    EXPECT_LE(Space->MonikersMade - made, 3) << "only the shown records are opened";
     EXPECT_EQ(Events.Added, 1);
     EXPECT_EQ(DS.Package()->KeysDefinition()->GetKeyDescriptions()->GetCount(), 2);
     EXPECT_EQ(DS.Collection()->GetOrder(), 2);
@@ -142,6 +162,10 @@ TEST_F(PackageDataSet, AddsAMissingKeyOrLeavesTheSortAsItWas) {
     NativeInt cookie = -1;
     EXPECT_TRUE(DS.Package()->GetIndex(2)->SeekKey(u"SK250", cookie));
     EXPECT_EQ(cookie, 249);
+    // Without an owner that supplies values the sort still works: every value is empty.
+    Events.OnAdded = nullptr;
+    EXPECT_TRUE(DS.SortByField(u"BALANCE", dssAscending));
+    EXPECT_EQ(DS.Package()->GetKey(5, 2), u"");
     EXPECT_FALSE(DS.CanSortField(u"CODE"));
     TQxCompactDataSet none;
     EXPECT_FALSE(none.CanSortField(u"NAME")) << "no class yet";

@@ -2,6 +2,7 @@
 // session: rows in two layouts of two lines, marked rows, an edit written back into the object, and a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uPersistDescriptors.h"
+#include "business/uBusObjFieldInfo.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
 #include "runtime/iQRLEncodings.h"
@@ -339,4 +341,138 @@ TEST_F(MultiGridObjects, ACancelledDeleteQuestionStopsTheBulkDeleteAndOnlyDelete
     EXPECT_EQ(Stored(u"0000000003"), u"Účet 3");
     EXPECT_EQ(Stored(u"0000000004"), u"Účet 4");
     EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the records not deleted stay marked";
+}
+
+// A filter shows accounts 2, 4, 6 and 8: marking all, inverting, copying and deleting see only those rows, and a
+// mark the filter hides is neither copied nor ends the bulk delete.
+TEST_F(MultiGridObjects, MarkingCopyingAndDeletingFollowTheDatasetsFilter) {
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goMultiSelect);
+    o.Include(TQxMultiGrid::goAllowDelete);
+    grid->SetOptions(o);
+    for (const char16_t* id : {u"0000000002", u"0000000006", u"0000000008"}) {
+        ASSERT_TRUE(DS.SeekID(id));
+        DS.Edit();
+        DS.FieldByName(u"BALANCE")->SetAsString(u"0");  // an account without a balance may go
+        DS.Post();
+    }
+    struct TShown : TObject {
+        void Accept(TDataSet* D, bool& AAccept) {
+            const String name = D->FieldByName(u"NAME")->AsString();
+            AAccept = name == u"Účet 2" || name == u"Účet 4" || name == u"Účet 6" || name == u"Účet 8";
+        }
+    } shown;
+    DS.SetOnFilterRecord(TFilterRecordEvent(&shown, &TShown::Accept));
+    DS.SetFiltered(true);
+    Integer visible = 0;
+    for (DS.First(); !DS.Eof(); DS.Next()) ++visible;
+    ASSERT_EQ(visible, 4);
+    DS.First();
+    TStringList ids;
+    grid->SelectAll();
+    EXPECT_EQ(grid->SelectedRows()->Count(), 4);
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000004\r\n0000000006\r\n0000000008\r\n");
+    grid->UnselectAll();
+    EXPECT_EQ(grid->SelectRows(u"0000000004"), 1);
+    grid->InvertSelectedRows();
+    grid->FillSortedStringsFromSelectedRows(&ids);
+    EXPECT_EQ(ids.Text(), u"0000000002\r\n0000000006\r\n0000000008\r\n");
+    // A mark made on a record the filter hides (as before the filter was set).
+    EXPECT_EQ(grid->SelectRows(u"0000000005"), 4);
+    DS.First();
+    grid->SaveSelectedRowsToClipboard();
+    const String text = Clipboard()->AsText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), u'\n'), 4) << "the title and the three shown rows";
+    EXPECT_NE(text.find(u"Účet 6"), String::npos);
+    EXPECT_EQ(text.find(u"Účet 5"), String::npos);
+    TInteractionScript script;
+    for (Integer a : {6, 1}) script.Answer(a);  // Yes to the question, OK to the count
+    SetInteractionScript(&script);
+    InitializeQCLDialogs();
+    try {
+        grid->DoDelete();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << ToUtf8(e.Message());
+    }
+    FinalizeQCLDialogs();
+    SetInteractionScript(nullptr);
+    std::vector<String> texts;
+    for (const auto& q : script.Questions()) texts.push_back(q.Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), u"Boli vymazané 3 záznamy.");
+    for (const char16_t* id : {u"0000000002", u"0000000006", u"0000000008"}) EXPECT_EQ(Stored(id), u"<none>");
+    EXPECT_EQ(Stored(u"0000000005"), u"Účet 5");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    DS.SetFiltered(false);
+    DS.SetOnFilterRecord(TFilterRecordEvent());
+}
+
+namespace {
+struct TRateInfo : TInterfacedObject, IQxFieldInfo {
+    QX_INTERFACES(TInterfacedObject, IQxFieldInfo)
+public:
+    Integer GetCode() override { return 9; }
+    String GetName() override { return u"RATE"; }
+    String GetDisplayLabel() override { return u"Úrok"; }
+    Integer GetSize() override { return 0; }
+    Integer GetPrecision() override { return 3; }
+    Integer GetDisplayPrecision() override { return 3; }
+    String GetDisplayFormat() override { return u"0.000"; }
+    bool Validate() override { return true; }
+};
+
+// An account that describes its rate: three decimals.
+class TRatedAccount : public TAccount, public IQxFieldInfoExtension {
+    QX_CLASS(TRatedAccount, TAccount)
+    QX_INTERFACES(TAccount, IQxFieldInfoExtension)
+public:
+    using TAccount::TAccount;
+    void AddField(const IPtr<IQxFieldInfo>&) override {}
+    IPtr<IQxFieldInfo> FindField(const String& AName) override {
+        return AName == u"RATE" ? MakeIntf<IQxFieldInfo, TRateInfo>() : nullptr;
+    }
+    IPtr<IQxFieldInfo> GetField(const String& AName) override { return FindField(AName); }
+};
+}  // namespace
+
+// The editor of a float column over business objects takes its decimals from the object's field information,
+// not from the dataset field's precision.
+TEST_F(MultiGridObjects, TheEditorTakesTheDecimalsOfTheObjectsFieldInformation) {
+    TQxObjectDataSet rated;
+    rated.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TAccountGridEvents::GetSpace));
+    rated.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    auto* name = new TWideStringField(&rated);
+    name->SetFieldName(u"NAME");
+    name->SetSize(60);
+    name->SetDataSet(&rated);
+    auto* rate = new TFloatField(&rated);
+    rate->SetFieldName(u"RATE");
+    rate->SetFieldKind(fkCalculated);
+    rate->SetDataSet(&rated);
+    ASSERT_NE(rate->Precision(), 3);
+    IPtr<IQxBusinessObject> account(static_cast<StubBusinessObject*>(new TRatedAccount(Space.get(), u"0000000001")));
+    rated.AddMoniker(account->CreateMoniker());
+    rated.Open();
+    TDataSource source;
+    source.SetDataSet(&rated);
+    grid->OnLayoutIndexNeeded = TQxGetLayoutIndexEvent();  // it reads the accounts' balance
+    grid->SetDataSource(nullptr);
+    grid->BeginLayout();
+    grid->ClearColums();
+    auto* c = new TQxMultiGridColumn(grid);
+    c->SetName(u"cRate");
+    c->SetFieldName(u"RATE");
+    c->SetWidth(80);
+    grid->AddColumn(c);
+    grid->EndLayout();
+    grid->SetDataSource(&source);
+    grid->SetEditMode(true);
+    grid->SetFirstColumn();
+    ASSERT_EQ(grid->SelectedColumn(), c);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_EQ(grid->InplaceEdit()->DecimalPlaces(), 3);
+    grid->SetEditMode(false);
+    grid->SetDataSource(nullptr);
+    rated.Close();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -273,6 +274,7 @@ TEST_F(QxGrid, ATitleClickMessageAndAMouseReleaseNameTheColumn) {
     grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 1, 0);
     EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
     EXPECT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(1));
+    EXPECT_EQ(grid->PressedCol(), grid->Columns()->Items(1)) << "the base's pressed column follows the message";
     EXPECT_EQ(grid->PressedColIndex(), -1);
     grid->Perform(TQxDBGrid::WM_COLUMNTITLECLICK, 7, 0);  // no such column: nothing
     EXPECT_EQ(clicks.Last, grid->Columns()->Items(1));
@@ -679,6 +681,66 @@ TEST_F(QxGridData, MarksByIDsAndUnmarksByParameters) {
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true).size(), 1u);
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true)[0]->GetID(), u"ID1004");
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(false).size(), 3u);
+}
+
+namespace {
+// A data dataset that says it pages its records (as datasets of other modules do).
+class TPagingData : public TTestDataDataSet, public IQxPagingDataSet, public IQxPagingPosition {
+public:
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataDataSet::QueryInterface(iid, obj); }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    Integer GetRecordCount() override { return 1000; }
+    Integer GetRecNo() override { return 501; }
+};
+}  // namespace
+
+// The failures of the selection: no dataset to ask, parameters that are no IDs, and what a paging dataset
+// cannot do; each names its cause and leaves the marks alone.
+TEST_F(QxGridData, SelectionFailuresNameTheirCause) {
+    const auto messageOf = [](const std::function<void()>& AProc) -> String {
+        try {
+            AProc();
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return u"<none>";
+    };
+    auto* bare = new TQxDBGrid(form);
+    const String noSource =
+        u"Checking if dataset is sequenced requires DataSource and DataSource.DataSet to be assigned.";
+    EXPECT_EQ(messageOf([&] { bare->IsDataSetSequenced(); }), noSource);
+    EXPECT_EQ(messageOf([&] { bare->ExportData(false, 0); }), noSource);
+    TDataSource empty;
+    bare->SetDataSource(&empty);
+    EXPECT_EQ(messageOf([&] { bare->IsDataSetSequenced(); }), noSource) << "a data source without a dataset";
+    bare->SetDataSource(nullptr);
+    EXPECT_EQ(bare->SelectRows(u"ID1001"), 0);
+
+    EXPECT_EQ(grid->SelectRows(u"ID1002"), 1);
+    TQxParameters ints;
+    ints.NewFromDataType(dtInteger, u"a")->SetAsInteger(1003);
+    EXPECT_EQ(messageOf([&] { grid->SelectRowsFromParams(&ints); }), u"Selecting rows based on params works only for IDs");
+    EXPECT_EQ(IDs(), u"ID1002");
+
+    TPagingData paging;
+    for (Integer i = 1; i <= 3; ++i) paging.Add(u"p" + IntToStr(i), u"P" + IntToStr(i), u"Page" + IntToStr(i), i);
+    paging.Open();
+    TDataSource pages;
+    pages.SetDataSet(&paging);
+    grid->SetDataSource(&pages);
+    EXPECT_TRUE(grid->IsPagingDataSet());
+    const TBytes b = paging.Bookmark();
+    EXPECT_EQ(messageOf([&] { grid->DataItem(b); }), u"GetSelectedDataItem not implemented on PagingDataSet");
+    std::vector<TQxDataItem*> items;
+    EXPECT_EQ(messageOf([&] { grid->FillListFromSelectedRows(items, true); }),
+              u"Method FillListFromSelectedRows is not supported on PagingDataSet");
+    EXPECT_EQ(messageOf([&] { grid->FillSortedListFromSelectedRows(items); }),
+              u"Method FillSortedListFromSelectedRows is not supported on PagingDataSet");
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    grid->SetDataSource(&source);
+    paging.Close();
 }
 
 TEST_F(QxGridData, GoesToTheNextAndPreviousMarkedRowOnBothPaths) {

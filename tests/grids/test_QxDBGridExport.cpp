@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "TestTempFolder.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
+#include "controls/iDataSet.h"
 #include "controls/uQxWaitWin.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
@@ -27,6 +29,12 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/System.h"
 #include "platform/vcl/Forms.h"
+#include "profiler/uProfilerACe.h"
+#include "profiler/uProfilerDataStore.h"
+#include "profiler/uProfilerStatistics.h"
+#include "profiler/iProfilerOutput.h"
+#include "runtime/iDisposable.h"
+#include "system/uAppContext.h"
 #include "runtime/iQRLFloats.h"
 #include "runtime/uQRLStringList.h"
 #include "system/uLogs.h"
@@ -135,8 +143,25 @@ std::string ReadFile(const String& AName) {
     return s.str();
 }
 
+// A memory dataset whose data protection hides the fields named in Hidden.
+class TProtectedMemoryData : public TRxMemoryData, public IQxDatasetDataProtection {
+public:
+    std::vector<String> Hidden;
+    HRESULT QueryInterface(const TGUID&, void** obj) override {
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    bool Accessible(const String& AFieldName, const String&) override {
+        return std::find(Hidden.begin(), Hidden.end(), AFieldName) == Hidden.end();
+    }
+    bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), String()); }
+};
+
 struct ExportGrid : ::testing::Test {
     std::unique_ptr<TRxMemoryData> ds;
+    TProtectedMemoryData* protection = nullptr;
     TDataSource source;
     TForm* form = nullptr;
     TQxDBGrid* grid = nullptr;
@@ -147,7 +172,8 @@ struct ExportGrid : ::testing::Test {
         InstallGridStyles();
         SetInteractionScript(&script);
         TScriptedDialogs::Install();
-        ds = std::make_unique<TRxMemoryData>();
+        ds = std::make_unique<TProtectedMemoryData>();
+        protection = static_cast<TProtectedMemoryData*>(ds.get());
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 40);
         ds->FieldDefs()->Add(u"Amount", ftFloat);
@@ -433,6 +459,153 @@ TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
     grid->SetSelectedIndex(3);  // no field, no extender
     grid->CopyCellContentToClipboard();
     EXPECT_EQ(Clipboard()->AsText(), u"kept");
+}
+
+// A composite "$value$unit" column whose value or unit field the dataset lacks still has both cells in every
+// row, so the values after it stay under their own headings.
+TEST_F(ExportGrid, ACompositeColumnKeepsItsCellsWhenAFieldIsMissing) {
+    for (const char16_t* composite : {u"$Amount$Unit", u"$Weight$Name"}) {
+        SCOPED_TRACE(ToUtf8(composite));
+        grid->Columns()->Clear();
+        AddColumn(u"ID", u"ID");
+        AddColumn(composite, u"Composite");
+        AddColumn(u"Note", u"After");
+        TQRLStringList names;
+        String header, line;
+        grid->BuildHeaderLine(header, &names, ds.get());
+        GoTo(1);
+        grid->BuildRowText(line, &names, ds.get());
+        const auto cells = [](const String& AText) {
+            std::vector<String> r(1);
+            for (Char c : AText)
+                if (c == u'\t') r.emplace_back(); else r.back() += c;
+            return r;
+        };
+        const std::vector<String> heads = cells(header), values = cells(line);
+        ASSERT_EQ(heads.size(), 4u);
+        EXPECT_EQ(heads[3], u"After");
+        ASSERT_EQ(values.size(), 4u) << ToUtf8(line);
+        EXPECT_EQ(values[3], u"\"a\"") << "the note stays under its heading";
+    }
+}
+
+// What data protection hides is never handed out: not by a cell copy, not by the row copies, not by the export.
+TEST_F(ExportGrid, AHiddenFieldLeavesTheGridOnlyAsStars) {
+    protection->Hidden = {u"Amount", u"Name"};
+    GoTo(3);
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgRowSelect);
+    grid->SetOptions(o);
+    for (Integer column : {1, 2}) {
+        grid->SetSelectedIndex(column);
+        grid->CopyCellContentToClipboard();
+        EXPECT_EQ(Clipboard()->AsText(), u"*****") << column;
+    }
+    grid->SaveDataToClipboard2(false, 0);
+    const String copied = Clipboard()->AsText();
+    EXPECT_NE(copied.find(u"3\t\"*****\"\t\"*****\""), String::npos) << ToUtf8(copied);
+    EXPECT_EQ(copied.find(u"0042"), String::npos);
+    grid->ExportData(false, 0);
+    const std::string text = ReadFile(grid->LastExportTextFileName());
+    EXPECT_EQ(text.find("0042"), std::string::npos);
+    TSheet sheet(grid->LastExportFileName());
+    EXPECT_EQ(sheet.Cells["B2"].Value, "*****");
+    EXPECT_EQ(sheet.Cells["C2"].Value, "*****");
+    protection->Hidden.clear();
+    grid->SetSelectedIndex(1);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"0042");
+}
+
+// An export that fails half way (a row's text cannot be read) brings the marks, the position and the data source
+// back, on a plain dataset as on a data dataset.
+TEST_F(ExportGrid, AFailedExportLeavesTheMarksAndThePosition) {
+    struct TFailing : TObject {
+        void GetText(TField* Sender, String& AText, bool) {
+            if (Sender->DataSet()->FieldByName(u"ID")->AsInteger() == 3) throw Exception(u"nečitateľné");
+            AText = Sender->AsString();
+        }
+    } failing;
+    ds->FieldByName(u"Note")->OnGetText = TFieldGetTextEvent(&failing, &TFailing::GetText);
+    Mark({2, 3});
+    GoTo(4);
+    EXPECT_THROW(grid->ExportData(false, 0), Exception);
+    EXPECT_EQ(grid->DataSource(), &source);
+    EXPECT_EQ(Id(), 4);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
+    EXPECT_THROW(grid->SaveDataToClipboard2(false, 0), Exception);
+    EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
+    ds->FieldByName(u"Note")->OnGetText = TFieldGetTextEvent();
+}
+
+// Whole numbers beyond what a float holds keep every digit in the text file, the sheet and a cell copy.
+TEST_F(ExportGrid, LargeWholeNumbersKeepEveryDigit) {
+    TRxMemoryData big;
+    big.FieldDefs()->Add(u"Big", ftLargeint);
+    big.FieldDefs()->Add(u"Small", ftLargeint);
+    big.Open();
+    big.Append();
+    big.FieldByName(u"Big")->SetAsLargeInt(9007199254740993LL);
+    big.FieldByName(u"Small")->SetAsLargeInt(-42);
+    big.Post();
+    static_cast<TNumericField*>(big.FieldByName(u"Small"))->SetDisplayFormat(u"000,0");
+    TDataSource bigSource;
+    bigSource.SetDataSet(&big);
+    grid->SetDataSource(&bigSource);
+    grid->Columns()->Clear();
+    AddColumn(u"Big", u"Big");
+    AddColumn(u"Small", u"Small");
+    grid->ExportData(false, 0);
+    const std::string text = ReadFile(grid->LastExportTextFileName());
+    EXPECT_NE(text.find("\r\n9007199254740993\t-0042\r\n"), std::string::npos) << text;
+    TSheet sheet(grid->LastExportFileName());
+    EXPECT_EQ(sheet.Cells["A2"].Value, "9007199254740993");
+    EXPECT_EQ(sheet.Cells["B2"].Value, "-42");
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgRowSelect);
+    grid->SetOptions(o);
+    grid->SetSelectedIndex(0);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"9007199254740993");
+    grid->SetDataSource(&source);
+}
+
+// The copies and the export each run in a section of the grid's component profiler named after them.
+TEST_F(ExportGrid, CopiesAndTheExportRunInTheirProfilerSections) {
+    IPtr<IQxApplicationContext> top = GetTopAppContext();
+    Supports<IQxApplicationContextInternals>(top)->RegisterExtension(
+        IQxProfilerACe::IID, IPtr<IInterface>(static_cast<IQxProfilerACe*>(new TQxProfilerACe)));
+    IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(top);
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    Supports<IQxProfilerACeController>(service)->SetDataStore(IPtr<IQxProfilerDataStore>(store.get()));
+    IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(service);
+    handler->Start();
+    Mark({1, 2});
+    grid->SaveDataToClipboard2(false, 0);
+    grid->SaveDataToClipboard(false, 0);  // no data dataset: nothing copied, the section is still there
+    TStringList list;
+    grid->SaveDataToStrings(false, 1, false, false, 0, &list);
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    ds->SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Accept));
+    ds->SetFiltered(true);
+    grid->ExportData(false, 0);  // not sequenced: both export sections
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+    handler->Stop();
+    IPtr<IQxProfilerOutput> out = CFxProfilerOutputStatistic::New(handler);
+    Supports<IQxExportStatistics>(service)->ExportStatistics(Supports<IInterface>(out), ogbAreaClassMethod);
+    IPtr<IQxMethodsList> methods = Supports<IQxMethodsList>(out);
+    std::vector<String> seen;
+    for (Integer i = 0; i < methods->GetCount(); ++i) seen.push_back(methods->GetItem(i)->GetDisplayMethod());
+    for (const char16_t* section : {u"SaveDataToClipboard", u"SaveDataToClipboard2", u"SaveDataToStrings",
+                                    u"ExportData", u"ExportDataNotSequenced"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), String(u"CPNT.TQxDBGrid.") + section), seen.end())
+            << ToUtf8(section);
+    Dispose<IPtr<IQxProfilerOutput>>::Now(out);
+    store->Dispose();
 }
 
 // ---- a data dataset: copies by IDs, and deleting ------------------------------------------------------------------
