@@ -152,9 +152,9 @@ TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
 
 // Every receiver of a cancelled site stops waiting, even when one of them fails or frees another meanwhile.
 TEST_F(Messenger, CancelTellsEveryLivingReceiverAndRaisesTheFirstFailureAtTheEnd) {
-    TReceiver first(&Log, u"first"), third(&Log, u"third");
-    auto second = std::make_unique<TReceiver>(&Log, u"second");
-    auto fourth = std::make_unique<TReceiver>(&Log, u"fourth");
+    TSiteRequestsReceiver first(&Log, u"first"), third(&Log, u"third");
+    auto second = std::make_unique<TSiteRequestsReceiver>(&Log, u"second");
+    auto fourth = std::make_unique<TSiteRequestsReceiver>(&Log, u"fourth");
     first.OnMessage = [&] {
         fourth.reset();
         throw Exception(u"broken");

@@ -222,13 +222,13 @@ TEST_F(DataPackage, IndexesAndEntriesChangeTogetherOrNotAtAll) {
     IPtr<IQxBusinessMoniker> twin(new TAccountMoniker(Space.get(), u"0000000013"));
     static_cast<TAccountMoniker*>(twin.get())->Account()->Iban = u"SK12";
     const Integer used = Package.UsedItemCount();
-    EXPECT_EQ(CodeOf([&] { Package.Add(twin); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.Add(twin); }), 3306);
     EXPECT_EQ(Package.UsedItemCount(), used);
     EXPECT_TRUE(Seek(0, u"0000000013").empty());
     EXPECT_TRUE(Seek(1, u"Účet 13").empty()) << "the name index lost the refused entry";
     EXPECT_EQ(Seek(2, u"SK12"), std::vector<NativeInt>{a});
     // The same by values: the first key went in, the second was refused.
-    EXPECT_EQ(CodeOf([&] { Package.Add(std::vector<String>{u"0000000077", u"Účet 77", u"SK12", u"77"}, 0); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.Add(std::vector<String>{u"0000000077", u"Účet 77", u"SK12", u"77"}, 0); }), 3306);
     EXPECT_TRUE(Seek(1, u"Účet 77").empty());
     EXPECT_EQ(Seek(2, u"SK12"), std::vector<NativeInt>{a}) << "the owner of the value keeps it";
     // A refresh of keys whose new IBAN collides: the name change is taken back as well.
@@ -236,14 +236,14 @@ TEST_F(DataPackage, IndexesAndEntriesChangeTogetherOrNotAtAll) {
     TAccount* account = static_cast<TAccountMoniker*>(Package.GetMoniker(b).get())->Account();
     account->Name = u"Premenovaný";
     account->Iban = u"SK12";
-    EXPECT_EQ(CodeOf([&] { Package.PopulateKeys(b, false); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.PopulateKeys(b, false); }), 3306);
     EXPECT_EQ(Package.GetKey(b, 0), u"Účet 14");
     EXPECT_EQ(Seek(1, u"Účet 14"), std::vector<NativeInt>{b});
     EXPECT_TRUE(Seek(1, u"Premenovaný").empty());
     EXPECT_EQ(Seek(2, u"SK14"), std::vector<NativeInt>{b});
     EXPECT_EQ(Seek(2, u"SK12"), std::vector<NativeInt>{a});
     // A single key changed to a refused value keeps its old entry.
-    EXPECT_EQ(CodeOf([&] { Package.SetKey(b, 1, u"SK12"); }), 3306);
+    EXPECT_EQ(CodeOfInDatapackage([&] { Package.SetKey(b, 1, u"SK12"); }), 3306);
     EXPECT_EQ(Seek(2, u"SK14"), std::vector<NativeInt>{b});
     EXPECT_EQ(Package.GetKey(b, 1), u"SK14");
     // Removing the entries leaves every index empty of them.
