@@ -1,6 +1,8 @@
 #include "scripting/uFsDesignator.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsClasses.h"
@@ -131,10 +133,26 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         saved = std::make_unique<TQxTempVariables>();
         FProgram->SaveProcVariables(proc, saved.get());
     }
+    // What a recursive call wrote into its var parameters: it reaches the arguments only once the running
+    // activation's variables are back, or their restore would overwrite it (an argument is often one of them,
+    // and an index in it is read with the running activation's values).
+    std::vector<std::pair<Integer, Variant>> varBack;
     auto finish = [&] {
         if (proc) TfsDesignatorCalc::CleanProcValues(proc);
         if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
-        if (saved) FProgram->RestoreProcVariables(proc, saved.get());
+        if (saved) {
+            FProgram->RestoreProcVariables(proc, saved.get());
+            try {
+                for (auto& [k, value] : varBack) di->Arg(k)->SetValue(value);
+            } catch (Exception& e) {
+                AppendCallstack(e, ACtx);
+                ACtx->PopCallstack();
+                throw;
+            } catch (...) {
+                ACtx->PopCallstack();
+                throw;
+            }
+        }
         if (helper) {
             helper->SetParentRef(savedParentRef);
             helper->SetProg(savedProg);
@@ -177,7 +195,14 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
             }
             val = item->GetValue();
         }
-        if (argc > 0 && (!proc || proc->HasVarParams())) TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+        if (argc > 0 && (!proc || proc->HasVarParams())) {
+            if (saved) {
+                for (Integer k = 0; k < argc; ++k)
+                    if (item->Params(k)->IsVarParam()) varBack.emplace_back(k, item->Params(k)->GetValue());
+            } else {
+                TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+            }
+        }
     } catch (Exception& e) {
         AppendCallstack(e, ACtx);
         clearOnError();
