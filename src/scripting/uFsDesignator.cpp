@@ -1,6 +1,8 @@
 #include "scripting/uFsDesignator.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsClasses.h"
@@ -15,6 +17,32 @@ const String cCallstackMarker = u"scripting callstack:";
 void AppendCallstack(Exception& E, TScriptingContext* ACtx) {
     if (E.Message().find(cCallstackMarker) != String::npos) return;
     E.SetMessage(E.Message() + u"\r\n\r\n" + cCallstackMarker + u"\r\n" + ACtx->Callstack());
+}
+
+// A call of a procedure that runs already: the running activation's variables, kept aside, and what the
+// call wrote into its var parameters. That reaches the arguments only once the variables are back, or their
+// restore would overwrite it (an argument is often one of them, and an index in it is read with the running
+// activation's values).
+struct TRecursiveCall {
+    TQxTempVariables Saved;
+    std::vector<std::pair<Integer, Variant>> VarBack;
+};
+
+// Gives the running activation its variables back, then the arguments of the var parameters their values;
+// a failure leaves the call's call-stack entry popped. Out of line: the common call's end stays short.
+[[gnu::noinline]] void EndRecursiveCall(TfsScript* AProgram, TfsProcVariable* AProc, TRecursiveCall& ACall,
+                                        TfsDesignatorItem* AItem, TScriptingContext* ACtx) {
+    try {
+        AProgram->RestoreProcVariables(AProc, &ACall.Saved);
+        for (auto& [k, value] : ACall.VarBack) AItem->Arg(k)->SetValue(value);
+    } catch (Exception& e) {
+        AppendCallstack(e, ACtx);
+        ACtx->PopCallstack();
+        throw;
+    } catch (...) {
+        ACtx->PopCallstack();
+        throw;
+    }
 }
 
 } // namespace
@@ -125,16 +153,15 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
     TfsCustomVariable* const savedParentRef = helper ? helper->ParentRef() : nullptr;
     TfsScript* const savedProg = helper ? helper->Prog() : nullptr;
     auto* proc = kind == TfsNodeKind::Proc ? static_cast<TfsProcVariable*>(item) : nullptr;
-    std::unique_ptr<TQxTempVariables> saved;
+    std::unique_ptr<TRecursiveCall> recursive;
     if (proc && proc->Executing() && FProgram) {
-        // a recursive call: the running activation's variables are kept aside
-        saved = std::make_unique<TQxTempVariables>();
-        FProgram->SaveProcVariables(proc, saved.get());
+        recursive = std::make_unique<TRecursiveCall>();
+        FProgram->SaveProcVariables(proc, &recursive->Saved);
     }
     auto finish = [&] {
         if (proc) TfsDesignatorCalc::CleanProcValues(proc);
         if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
-        if (saved) FProgram->RestoreProcVariables(proc, saved.get());
+        if (recursive) EndRecursiveCall(FProgram, proc, *recursive, di, ACtx);
         if (helper) {
             helper->SetParentRef(savedParentRef);
             helper->SetProg(savedProg);
@@ -177,7 +204,15 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
             }
             val = item->GetValue();
         }
-        if (argc > 0 && (!proc || proc->HasVarParams())) TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+        if (argc > 0 && (!proc || proc->HasVarParams())) {
+            if (recursive) {
+                for (Integer k = 0; k < argc; ++k)
+                    if (item->Params(k)->IsVarParam())
+                        recursive->VarBack.emplace_back(k, item->Params(k)->GetValue());
+            } else {
+                TfsDesignatorCalc::CopyBackVarParams(item, this, i);
+            }
+        }
     } catch (Exception& e) {
         AppendCallstack(e, ACtx);
         clearOnError();

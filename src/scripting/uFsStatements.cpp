@@ -22,7 +22,8 @@ template <class F> void Framed(TfsStatement* AStmt, F AWork) {
 
 bool ReadBool(TfsCustomVariable* AExpr) { return AExpr->GetValue().AsBoolean(); }
 
-// After a body ran: true leaves the loop (break or exit); a continue is handled here.
+// After a body ran: true leaves the loop (break or exit); a continue is handled here. A loop left this way
+// still clears the break flag after it, or the statements after the loop would not run.
 bool LeaveLoop(TfsScript* AProg) {
     CurrentScriptingContext()->Step();
     if (AProg->BreakCalled() || AProg->ExitCalled()) return true;
@@ -160,7 +161,7 @@ void TfsRepeatStmt::Execute() {
     Framed(this, [this] {
         for (;;) {
             TfsStatement::Execute();
-            if (LeaveLoop(FProgram)) return;
+            if (LeaveLoop(FProgram)) break;
             if (ReadBool(FCondition) != FInverseCondition) break;
         }
         FProgram->SetBreakCalled(false);
@@ -200,7 +201,7 @@ void TfsForStmt::Execute() {
         for (Int64 i = 0; i < count; ++i) {
             *FVariable->PValue() = Variant(static_cast<Integer>(first + step * i));
             TfsStatement::Execute();
-            if (LeaveLoop(FProgram)) return;
+            if (LeaveLoop(FProgram)) break;
         }
         FProgram->SetBreakCalled(false);
     });
@@ -224,7 +225,7 @@ void TfsVbForStmt::Execute() {
         while (down ? counter >= last : counter <= last) {
             *FVariable->PValue() = counter;
             TfsStatement::Execute();
-            if (LeaveLoop(FProgram)) return;
+            if (LeaveLoop(FProgram)) break;
             counter = counter + step;
         }
         FProgram->SetBreakCalled(false);
@@ -247,7 +248,7 @@ void TfsCppForStmt::Execute() {
         if (FProgram->Terminated()) return;
         while (ReadBool(FExpression)) {
             TfsStatement::Execute();
-            if (LeaveLoop(FProgram)) return;
+            if (LeaveLoop(FProgram)) break;
             FSecondStmt->Execute();
         }
         FProgram->SetBreakCalled(false);

@@ -337,10 +337,25 @@ TDomXPathCustomResult* TDomXPathPathExpr::Evaluate(TDomNode* ctx, Integer pos, I
 TDomXPathCustomResult* TDomXPathFilterExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {
     if (!TwoOperands<TDomXPathFilterExpr, TDomXPathPredicate, TDomXPathPrimaryExpr>(this))
         return FLeft->Evaluate(ctx, pos, size);
-    TResultPtr v(FLeft->Evaluate(ctx, pos, size));
-    if (!AsSet(v.get())) XPathRaiseTypeError();
-    v->SetAxisType(XPATH_FORWARD_AXIS);
-    return static_cast<TDomXPathPredicate*>(FRight)->Evaluate(static_cast<TDomXPathNodeSetResult*>(v.release()));
+    auto apply = [](TResultPtr v, TDomXPathSyntaxNode* predicate) {
+        if (!AsSet(v.get())) XPathRaiseTypeError();
+        v->SetAxisType(XPATH_FORWARD_AXIS);
+        return TResultPtr(static_cast<TDomXPathPredicate*>(predicate)->Evaluate(
+            static_cast<TDomXPathNodeSetResult*>(v.release())));
+    };
+    if (!FLeft->Right()) return apply(TResultPtr(FLeft->Evaluate(ctx, pos, size)), FRight).release();
+    // "e[a][b]..." nests its filters to the left, one per predicate: they are taken in a loop, innermost
+    // first, so that a long list of predicates costs no stack
+    std::vector<TDomXPathSyntaxNode*> predicates;
+    TDomXPathSyntaxNode* inner = this;
+    while (inner->Right()) {
+        TwoOperands<TDomXPathFilterExpr, TDomXPathPredicate, TDomXPathPrimaryExpr>(inner);
+        predicates.push_back(inner->Right());
+        inner = inner->Left();
+    }
+    TResultPtr v(inner->Evaluate(ctx, pos, size));
+    for (auto p = predicates.rbegin(); p != predicates.rend(); ++p) v = apply(std::move(v), *p);
+    return v.release();
 }
 
 TDomXPathCustomResult* TDomXPathPrimaryExpr::Evaluate(TDomNode* ctx, Integer pos, Integer size) {

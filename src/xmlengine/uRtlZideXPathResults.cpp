@@ -229,6 +229,25 @@ constexpr TDomWhatToShow SUBTREE_TYPES =
     ShowOf(ntElement_Node, ntText_Node, ntCDATA_Section_Node, ntEntity_Reference_Node, ntProcessing_Instruction_Node,
            ntComment_Node, ntDocument_Node);
 
+// Whether two nodes of sets are one XPath node. A namespace node is made anew by every evaluation of the
+// axis and copied into every set: it is the same node as another of the same element and prefix.
+bool SameXPathNode(TDomNode* a, TDomNode* b) {
+    if (a == b) return true;
+    if (!a || !b || a->NodeType() != ntXPath_Namespace_Node || b->NodeType() != ntXPath_Namespace_Node)
+        return false;
+    auto* x = static_cast<TDomXPathNamespace*>(a);
+    auto* y = static_cast<TDomXPathNamespace*>(b);
+    return x->OwnerElement() == y->OwnerElement() && x->Prefix() == y->Prefix();
+}
+
+// The document position of b seen from a, with namespace nodes that are one XPath node taken as the same.
+TDomDocumentPosition PositionOf(TDomNode* a, TDomNode* b) {
+    TDomDocumentPosition p = a->CompareDocumentPosition(b);
+    if ((p & Document_Position_Equivalent) && !(p & Document_Position_Same_Node) && SameXPathNode(a, b))
+        p |= Document_Position_Same_Node;
+    return p;
+}
+
 } // namespace
 
 TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { Clear(); }
@@ -348,9 +367,12 @@ void TDomXPathNodeSetResult::MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet) 
         for (TDomNode* h : held) Insert(i++, h);
         held.clear();
     };
-    auto dropSame = [&](TDomNode* n) { held.erase(std::remove(held.begin(), held.end(), n), held.end()); };
+    auto dropSame = [&](TDomNode* n) {
+        held.erase(std::remove_if(held.begin(), held.end(), [n](TDomNode* h) { return SameXPathNode(h, n); }),
+                   held.end());
+    };
     while (i < Length() && j < nodeSet->Length()) {
-        const TDomDocumentPosition p = Item(i)->CompareDocumentPosition(nodeSet->Item(j));
+        const TDomDocumentPosition p = PositionOf(Item(i), nodeSet->Item(j));
         if (p & Document_Position_Same_Node) {
             ++j;
         } else if (p & Document_Position_Equivalent) {

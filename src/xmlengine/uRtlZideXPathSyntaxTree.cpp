@@ -69,6 +69,7 @@ int ChainLevel(const TDomXPathSyntaxNode* n) {
 // Whether the evaluation goes from Parent to Child in a loop rather than by a call.
 bool IsLoopLink(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
     if (!parent->Right()) return false;
+    if (IsA<TDomXPathFilterExpr>(parent) && child == parent->Left()) return IsA<TDomXPathFilterExpr>(child);
     if (child == parent->Left()) return ChainLevel(parent) != 0 && ChainLevel(child) == ChainLevel(parent);
     if (child != parent->Right()) return false;
     if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(child);
@@ -93,6 +94,36 @@ Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root) {
         visit(node->Left());
         visit(node->Right());
         if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(node))
+            for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
+    }
+    return deepest;
+}
+
+namespace {
+// Whether Child stands one source level below Parent: inside a parenthesis, a function call's arguments or a
+// predicate.
+bool OpensLevel(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
+    if (IsA<TDomXPathFunctionCall>(parent)) return true;
+    if (IsA<TDomXPathPredicate>(parent)) return child == parent->Left();
+    if (IsA<TDomXPathPrimaryExpr>(parent)) return IsA<TDomXPathExpr>(child);
+    return false;
+}
+} // namespace
+
+Integer XPathNestingLevels(TDomXPathSyntaxNode* Root) {
+    std::vector<std::pair<TDomXPathSyntaxNode*, Integer>> pending;
+    if (Root) pending.emplace_back(Root, 0);
+    Integer deepest = 0;
+    while (!pending.empty()) {
+        auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        auto visit = [&, node = node, level = level](TDomXPathSyntaxNode* child) {
+            if (child) pending.emplace_back(child, OpensLevel(node, child) ? level + 1 : level);
+        };
+        visit(node->Left());
+        visit(node->Right());
+        if (IsA<TDomXPathFunctionCall>(node))
             for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
     }
     return deepest;
@@ -193,7 +224,7 @@ bool TDomXPathSyntaxTree::Prepare(const String& expression) {
     }
     if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
         TDomXPathSyntaxNode* root = stack.Pop();
-        if (XPathSyntaxDepth(root) > cXPathMaxNesting) {
+        if (XPathNestingLevels(root) > cXPathMaxNesting) {
             Clear();
             throw EXPath_Invalid_Expression_Err(u"XPath expression nested too deeply (more than " +
                                                 IntToStr(cXPathMaxNesting) + u" levels).");

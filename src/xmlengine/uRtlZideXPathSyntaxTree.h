@@ -6,14 +6,19 @@
 #include "xmlengine/uRtlZideXPathLocationPaths.h"
 #include "xmlengine/uRtlZideXPathTokenizer.h"
 
-// The deepest nesting an expression may have, counted as its evaluation recurses: one level for each
-// operand, argument, predicate and parenthesis around a subexpression (a parenthesis or a function call
-// takes about a dozen), none for the next operator of a chain ("1+2+3", "a or b", "a|b"), the next step of a
-// path, the next predicate of a step or another minus sign. Prepare refuses a deeper expression with
-// EXPath_Invalid_Expression_Err, so that its evaluation never runs out of stack.
+// The deepest nesting an expression may have, in levels of its text: one for each parenthesis around a
+// subexpression, each function call's argument list and each predicate that encloses a point of the text;
+// operator chains, the steps of a path and a list of predicates are no nesting. Prepare refuses a deeper
+// expression with EXPath_Invalid_Expression_Err. Everything that the evaluation nests without such a level is
+// evaluated in a loop, so the evaluation's recursion (XPathSyntaxDepth) stays within a bounded multiple of
+// the levels, and the limit keeps it off the end of the stack.
 constexpr Integer cXPathMaxNesting = 1000;
 
-// The nesting of the expression below Root, counted as cXPathMaxNesting says.
+// The nesting of the expression below Root in levels of its text, as cXPathMaxNesting counts them.
+Integer XPathNestingLevels(TDomXPathSyntaxNode* Root);
+// The depth to which the evaluation of Root recurses: one for each operand, argument, predicate and
+// parenthesis (a parenthesis or a function call takes about a dozen), none for what is evaluated in a loop
+// (the next operator of a chain, step of a path, predicate of a list, minus sign).
 Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root);
 
 class TDomXPathSyntaxTree : public TCustomOwnedObject {

@@ -479,3 +479,169 @@ TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
     RunSource(u"var r: Integer; begin r := a * 2 + 1 end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "201");
 }
+
+TEST_F(FsCompileSource, LoopsLeftByBreakGoOnWithTheRestOfTheBlock) {
+    const TSourceCase cases[] = {
+        {"for", u"var i, r: Integer; begin for i := 1 to 3 do if i = 2 then Break; r := i * 10 end.", "20"},
+        {"for downto and continue",
+         u"var i, r: Integer; begin for i := 5 downto 1 do begin if i mod 2 = 0 then Continue; r := r * 10 + i end;\n"
+         u"r := r * 10 end.",
+         "5310"},
+        {"repeat", u"var i, r: Integer; begin repeat i := i + 1; if i = 3 then Break until False; r := i end.", "3"},
+        {"repeat and continue",
+         u"var i, r: Integer; begin repeat i := i + 1; if i < 3 then Continue; r := r + i until i = 4; r := r * 10 end.",
+         "70"},
+        {"while", u"var i, r: Integer; begin while True do begin i := i + 1; if i = 5 then Break end; r := i end.",
+         "5"},
+        {"nested loops",
+         u"var i, j, r: Integer; begin for i := 1 to 3 do begin\n"
+         u"  j := 0; repeat j := j + 1; if j = 2 then Break; r := r + 1 until False;\n"
+         u"  while True do begin if i = 2 then Break; r := r + 1000; Break end;\n"
+         u"  for j := 1 to 9 do begin if j > 1 then Break; r := r + 10 end\n"
+         u"end; r := r + 100 end.",
+         "2133"},
+        {"in a procedure",
+         u"var r: Integer; procedure P; var k: Integer; begin for k := 1 to 5 do if k = 2 then Break; r := k end;\n"
+         u"begin P; r := r + 1 end.",
+         "3"},
+        {"in a function after its result",
+         u"function F: Integer; var k: Integer; begin Result := 0; repeat k := k + 1; if k > 4 then Break;\n"
+         u"Result := Result + k until False; Result := Result * 2 end; var r: Integer; begin r := F end.",
+         "20"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+}
+
+TEST_F(FsCompileSource, IntegerDivisionByZeroIsTheIntegerError) {
+    // a handler tells the integer error from the floating-point one by its class
+    RunSource(u"var r: String; z, i: Integer; i6: Int64; f: Extended;\n"
+              u"begin z := 0; i6 := 0;\n"
+              u"try i := 7 div z except r := ExceptionClassName + ' ' + ExceptionMessage end;\n"
+              u"try i := 7 mod z except r := r + ', ' + ExceptionClassName end;\n"
+              u"try i6 := 3000000000 div i6 except r := r + ', ' + ExceptionClassName end;\n"
+              u"try f := 7 / z except r := r + ', ' + ExceptionClassName end end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "EDivByZero Division by zero, EDivByZero, EDivByZero, EZeroDivide");
+}
+
+TEST_F(FsCompileSource, RecursionKeepsWhatANestedCallWroteIntoAVarParameter) {
+    const TSourceCase cases[] = {
+        {"an accumulator",
+         u"procedure Acc(var total: Integer; n: Integer); begin if n > 0 then begin total := total + n;\n"
+         u"Acc(total, n - 1) end end; var r: Integer; begin Acc(r, 4) end.",
+         "10"},
+        {"a local of the caller as the argument",
+         u"procedure Count(n: Integer; var c: Integer); var mine: Integer;\n"
+         u"begin if n = 0 then begin c := 1; Exit end; mine := 0; Count(n - 1, mine); c := mine * 2 + n end;\n"
+         u"var r: Integer; begin Count(3, r) end.",
+         "19"},
+        {"value parameters come back, the var parameter keeps the nested writes",
+         u"procedure P(n: Integer; var log: String); begin if n > 0 then begin P(n - 1, log);\n"
+         u"log := log + IntToStr(n) end end; var r: String; begin P(3, r) end.",
+         "123"},
+        {"an element indexed by the caller's parameter",
+         u"var a: array[0..3] of Integer; r: String; k: Integer;\n"
+         u"procedure Tri(var x: Integer; k: Integer); begin x := k * 10; if k > 0 then Tri(a[k - 1], k - 1) end;\n"
+         u"begin Tri(a[3], 3); for k := 0 to 3 do r := r + IntToStr(a[k]) + ' ' end.",
+         "0 10 20 30 "},
+        {"quicksort",
+         u"type TArr = array[0..7] of Integer;\n"
+         u"procedure Sort(var a: TArr; lo, hi: Integer); var i, j, p, t: Integer;\n"
+         u"begin i := lo; j := hi; p := a[(lo + hi) div 2];\n"
+         u"  repeat while a[i] < p do i := i + 1; while a[j] > p do j := j - 1;\n"
+         u"    if i <= j then begin t := a[i]; a[i] := a[j]; a[j] := t; i := i + 1; j := j - 1 end\n"
+         u"  until i > j;\n"
+         u"  if lo < j then Sort(a, lo, j); if i < hi then Sort(a, i, hi) end;\n"
+         u"var a: TArr; r: String; k: Integer;\n"
+         u"begin a[0] := 5; a[1] := 3; a[2] := 8; a[3] := 1; a[4] := 9; a[5] := 2; a[6] := 7; a[7] := 4;\n"
+         u"Sort(a, 0, 7); for k := 0 to 7 do r := r + IntToStr(a[k]) end.",
+         "12345789"},
+        {"locals and the result of a function as before",
+         u"function Fib(n: Integer): Integer; var a, b: Integer;\n"
+         u"begin if n < 2 then Result := n else begin a := Fib(n - 1); b := Fib(n - 2); Result := a + b end end;\n"
+         u"var r: Integer; begin r := Fib(12) end.",
+         "144"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+}
+
+TEST_F(FsCompileSource, StringListsSortAndForwardDeclarations) {
+    const TSourceCase cases[] = {
+        {"Sort",
+         u"var l: TStringList; r: String; begin l := TStringList.Create; l.Add('pear'); l.Add('Apple');\n"
+         u"l.Add('fig'); l.Sort; r := l.CommaText; l.Free end.",
+         "Apple,fig,pear"},
+        {"mutual recursion",
+         u"function IsOdd(n: Integer): Boolean; forward;\n"
+         u"function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1) end;\n"
+         u"function IsOdd(n: Integer): Boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1) end;\n"
+         u"var r: String; begin if IsEven(10) and IsOdd(7) and not IsEven(3) then r := 'ok' end.",
+         "ok"},
+        {"a body without its header's parameters",
+         u"procedure Add(var x: Integer; d: Integer = 5); forward;\n"
+         u"procedure Twice(var x: Integer); begin Add(x); Add(x, 1) end;\n"
+         u"procedure Add; begin x := x + d end; var r: Integer; begin Twice(r) end.",
+         "6"},
+        {"nested in a procedure, called from the main block",
+         u"var r: String; procedure Outer; var depth: Integer; procedure B(n: Integer); forward;\n"
+         u"  procedure A(n: Integer); begin r := r + 'a'; if n > 0 then B(n - 1) end;\n"
+         u"  procedure B(n: Integer); begin r := r + 'b'; if n > 0 then A(n - 1) end;\n"
+         u"begin A(3) end; begin Outer end.",
+         "abab"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+    const struct {
+        const char16_t* Source;
+        const char* Message;
+        const char* Pos;
+    } errors[] = {
+        {u"procedure P; forward;\nbegin end.", "Unsatisfied forward or external declaration: 'P'", "1:11"},
+        {u"procedure P(a: Integer); forward;\nprocedure P(a: String); begin end;\nbegin end.",
+         "Declaration of 'P' differs from previous declaration", "2:11"},
+        {u"function F: Integer; forward;\nprocedure F; begin end;\nbegin end.",
+         "Declaration of 'F' differs from previous declaration", "2:11"},
+        {u"procedure P; forward;\nprocedure P; forward;\nbegin end.", "Identifier redeclared: P", "2:11"},
+        {u"procedure P; forward;\nprocedure P; begin end;\nprocedure P; begin end;\nbegin end.",
+         "Identifier redeclared: P", "3:1"},
+        {u"procedure Q; procedure P; forward; begin end;\nprocedure P; begin end;\nbegin end.",
+         "Unsatisfied forward or external declaration: 'P'", "1:24"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(ToUtf8(c.Source));
+        fScript = NewScript();
+        EXPECT_FALSE(Compile(c.Source));
+        EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), c.Message);
+        EXPECT_EQ(ToUtf8(fScript->ErrorPos()), c.Pos);
+    }
+    // the intermediate code holds the procedure once, declared where its body stands
+    fScript = NewScript();
+    fScript->SetText(u"function F(n: Integer): Integer; forward; function G: Integer; begin Result := F(2) end;\n"
+                     u"function F; begin Result := n * 21 end; var r: Integer; begin r := G end.");
+    TBytesStream il;
+    ASSERT_TRUE(fScript->GetILCode(&il)) << ToUtf8(fScript->ErrorMsg());
+    const TBytes bytes = il.Bytes();
+    const std::string text(bytes.begin(), bytes.end());
+    size_t procedures = 0;
+    for (size_t at = text.find("<procedure"); at != std::string::npos; at = text.find("<procedure", at + 1))
+        ++procedures;
+    EXPECT_EQ(procedures, 2u);
+    il.SetPosition(0);
+    std::unique_ptr<TfsScript> fresh = NewScript();
+    ASSERT_TRUE(fresh->SetILCode(&il)) << ToUtf8(fresh->ErrorMsg());
+    fresh->Execute();
+    EXPECT_EQ(ToUtf8(VarToStr(fresh->GetVariable(u"r"))), "42");
+}

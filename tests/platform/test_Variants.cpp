@@ -233,8 +233,12 @@ TEST(Variants, Arithmetic) {
     EXPECT_DOUBLE_EQ((Variant(7) / Variant(2)).AsDouble(), 3.5);
     EXPECT_EQ(VarIntDiv(Variant(7), Variant(2)).AsInteger(), 3);
     EXPECT_EQ((Variant(7) % Variant(3)).AsInteger(), 1);
-    EXPECT_THROW(VarIntDiv(Variant(1), Variant(0)), EZeroDivide);
+    // the integer division by zero and the floating-point one are told apart, as the platform does
+    EXPECT_THROW(VarIntDiv(Variant(1), Variant(0)), EDivByZero);
+    EXPECT_THROW(Variant(1) % Variant(0), EDivByZero);
+    EXPECT_THROW(VarIntDiv(Variant(1LL << 40), Variant(0LL)), EDivByZero);
     EXPECT_THROW(Variant(1) / Variant(0), EZeroDivide);
+    EXPECT_THROW(Variant(1.5) / Variant(0.0), EZeroDivide);
     EXPECT_TRUE(VarIsNull(Variant(1) + Null()));
     EXPECT_EQ((Variant(true) & Variant(false)).AsBoolean(), false);
     EXPECT_EQ(VarType(Variant(true) | Variant(false)), varBoolean);

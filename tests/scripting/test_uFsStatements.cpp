@@ -131,6 +131,113 @@ TEST_F(FsStatements, BreakInsideAnIfEndsTheLoop) {
     EXPECT_FALSE(fScript->BreakCalled());
 }
 
+// Every loop kind, alone and nested in every kind: "I += 1; if I = 2 then continue; if I = 4 then break;
+// Seen += 1". The loop clears the flag it handled, so that the statements after it run.
+TEST_F(FsStatements, EveryLoopLeftByBreakOrContinueGoesOnAfterIt) {
+    enum TKind { kWhile, kRepeat, kDoWhile, kFor, kDownFor, kBasicFor, kCFor, kKinds };
+    const char* const names[] = {"while", "repeat", "do-while", "for", "for downto", "Basic for", "C for"};
+    // a loop of the kind that runs until its body breaks (ALoopVar counts for the counting kinds)
+    auto makeLoop = [this](TKind AKind, TfsVariable* ALoopVar) -> TfsStatement* {
+        switch (AKind) {
+        case kWhile: {
+            auto* l = Stmt<TfsWhileStmt>(u"1:1");
+            l->SetCondition(Const(true));
+            return l;
+        }
+        case kRepeat:
+        case kDoWhile: {
+            auto* l = Stmt<TfsRepeatStmt>(u"1:1");
+            l->SetInverseCondition(AKind == kDoWhile);
+            l->SetCondition(Const(AKind == kDoWhile));
+            return l;
+        }
+        case kFor:
+        case kDownFor: {
+            auto* l = Stmt<TfsForStmt>(u"1:1");
+            l->SetDown(AKind == kDownFor);
+            l->SetBeginValue(Const(AKind == kDownFor ? 10 : 1));
+            l->SetEndValue(Const(AKind == kDownFor ? 1 : 10));
+            l->SetVariable(ALoopVar);
+            return l;
+        }
+        case kBasicFor: {
+            auto* l = Stmt<TfsVbForStmt>(u"1:1");
+            l->SetBeginValue(Const(1));
+            l->SetEndValue(Const(10));
+            l->SetVariable(ALoopVar);
+            return l;
+        }
+        default: {
+            auto* l = Stmt<TfsCppForStmt>(u"1:1");
+            l->SetExpression(Const(true));
+            return l;
+        }
+        }
+    };
+    TfsVariable* i = Var(u"I", 0);
+    TfsVariable* seen = Var(u"Seen", 0);
+    TfsVariable* outerVar = Var(u"O", 0);
+    TfsVariable* innerVar = Var(u"V", 0);
+    // the body above, into ALoop
+    auto fillBody = [&](TfsStatement* ALoop) {
+        ALoop->Add(Increment(i));
+        for (auto [at, flag] : {std::pair<int, TfsStatement*>{2, Stmt<TfsContinueStmt>(u"3:1")},
+                                std::pair<int, TfsStatement*>{4, Stmt<TfsBreakStmt>(u"4:1")}}) {
+            auto* cond = Stmt<TfsIfStmt>(u"2:1");
+            cond->SetCondition(Expr([i, at = at] { return Variant(i->GetValue().AsInteger() == at); }));
+            cond->Add(flag);
+            ALoop->Add(cond);
+        }
+        ALoop->Add(Increment(seen));
+    };
+    auto check = [&](int AInner, int AAfterInner, int AAfter, int AExpectedInner, int AExpectedAfterInner) {
+        EXPECT_EQ(i->GetValue().AsInteger(), 4);
+        EXPECT_EQ(seen->GetValue().AsInteger(), 2 * AExpectedInner); // I = 1 and I = 3 of each run
+        EXPECT_EQ(AInner, AExpectedInner);
+        EXPECT_EQ(AAfterInner, AExpectedAfterInner);
+        EXPECT_EQ(AAfter, 1);
+        EXPECT_FALSE(fScript->BreakCalled());
+        EXPECT_FALSE(fScript->ContinueCalled());
+    };
+    for (int inner = 0; inner < kKinds; ++inner) {
+        SCOPED_TRACE(names[inner]);
+        i->SetValue(0);
+        seen->SetValue(0);
+        int runs = 0, after = 0;
+        TfsStatement* loop = makeLoop(static_cast<TKind>(inner), innerVar);
+        fillBody(loop);
+        fScript->Statement()->Add(Code([&] { ++runs; }));
+        fScript->Statement()->Add(loop);
+        fScript->Statement()->Add(Code([&] { ++after; }));
+        fScript->Statement()->Execute();
+        check(runs, runs, after, 1, 1);
+        fScript->Statement()->Clear();
+        // nested: the outer loop of every kind runs the inner one twice and breaks after the second run
+        for (int outer = 0; outer < kKinds; ++outer) {
+            SCOPED_TRACE(names[outer]);
+            i->SetValue(0);
+            seen->SetValue(0);
+            int innerRuns = 0, afterInner = 0, afterOuter = 0;
+            TfsStatement* outerLoop = makeLoop(static_cast<TKind>(outer), outerVar);
+            outerLoop->Add(Assign(i, Const(0)));
+            outerLoop->Add(Code([&] { ++innerRuns; }));
+            TfsStatement* innerLoop = makeLoop(static_cast<TKind>(inner), innerVar);
+            fillBody(innerLoop);
+            outerLoop->Add(innerLoop);
+            outerLoop->Add(Code([&] { ++afterInner; }));
+            auto* stop = Stmt<TfsIfStmt>(u"6:1");
+            stop->SetCondition(Expr([&] { return Variant(afterInner == 2); }));
+            stop->Add(Stmt<TfsBreakStmt>(u"7:1"));
+            outerLoop->Add(stop);
+            fScript->Statement()->Add(outerLoop);
+            fScript->Statement()->Add(Code([&] { ++afterOuter; }));
+            fScript->Statement()->Execute();
+            check(innerRuns, afterInner, afterOuter, 2, 2);
+            fScript->Statement()->Clear();
+        }
+    }
+}
+
 TEST_F(FsStatements, ContinueInARepeatStillReadsTheCondition) {
     for (bool inverse : {false, true}) {
         TfsVariable* i = Var(u"I", 0);

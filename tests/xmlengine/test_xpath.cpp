@@ -221,6 +221,37 @@ TEST_F(XPathAxesTest, AttributeAndNamespaceNodes) {
     EXPECT_EQ(Names(u"@*", inner), u"");
 }
 
+// Each evaluation of the namespace axis makes its nodes anew: a union still holds one namespace node per
+// element and prefix, however often and in whatever order the operands name it.
+TEST_F(XPathAxesTest, UnionsHoldOneNamespaceNodePerElementAndPrefix) {
+    d->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns:q", u"urn:q"); // d, e and f: p, q, xml
+    const double all = Num(u"count(//namespace::*)");
+    EXPECT_EQ(all, 4 * 2 + 3 * 3); // root, a, b and c: p and xml
+    const struct {
+        const char16_t* Expr;
+        double Count;
+    } cases[] = {
+        {u"count(namespace::* | namespace::*)", 3},
+        {u"count(namespace::*[3] | namespace::*[1] | namespace::*)", 3},
+        {u"count(namespace::*[name() = 'q'] | namespace::q | namespace::*[2])", 1},
+        {u"count(namespace::* | ../namespace::*)", 6},
+        {u"count(namespace::* | @* | namespace::* | ../namespace::*[1])", 5},
+        {u"count((namespace::* | namespace::*)/..)", 1},
+        {u"count(//namespace::* | //namespace::*)", all},
+        {u"count(//*/namespace::*[name() = 'xml'] | //namespace::* | /root/d//namespace::q)", all},
+        {u"count(/root/d/namespace::* | //e/namespace::* | //namespace::*[name() = 'p'])", 3 + 3 + 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Num(c.Expr, e), c.Count) << ToUtf8(c.Expr);
+    // still in document order, each element's namespace nodes together
+    auto x = Run(u"/root/d/namespace::* | //namespace::*[name() = 'p'] | /root/d/namespace::*");
+    ASSERT_EQ(x->ResultLength(), 3 + 6);
+    String owners;
+    for (Integer k = 0; k < x->ResultLength(); ++k)
+        owners += static_cast<TDomXPathNamespace*>(x->ResultNode(k))->OwnerElement()->NodeName() + u":" +
+                  x->ResultNode(k)->LocalName() + u" ";
+    EXPECT_EQ(ToUtf8(owners), "root:p a:p b:p p:c:p d:p d:q d:xml e:p f:p ");
+}
+
 TEST_F(XPathAxesTest, NameTestsAndDefaultNamespaces) {
     TDomDocumentXPath* other = TDomDocumentXPath::Create(impl);
     TDomElement* top = TDomElement::CreateNS(other, u"urn:d", u"top");

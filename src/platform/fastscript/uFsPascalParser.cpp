@@ -302,6 +302,24 @@ private:
     size_t fPrevEnd = 0;
     int fDepth = 0;
     int fCloned = 0;
+    // A procedure declared forward: its header waits in the intermediate code until its body comes.
+    struct TForward {
+        String Upper;
+        TToken Name;
+        PQxXMLElement Header;
+        bool Function;
+    };
+    // One list per declaration part being read; a body belongs to the part of its header.
+    std::vector<std::vector<TForward>> fForwards;
+    TForward* FindForward(const String& AUpper) {
+        if (fForwards.empty()) return nullptr;
+        for (TForward& f : fForwards.back())
+            if (f.Upper == AUpper) return &f;
+        return nullptr;
+    }
+    bool SameParams(PQxXMLElement AHeader, PQxXMLElement ABody) const;
+    void TakeForwardHeader(const TForward& AForward, const TToken& AName, bool AFunction, bool AHasParams,
+                           bool AHasResult);
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -610,6 +628,11 @@ void TParser::ParseProgram() {
 }
 
 void TParser::ParseDecls() {
+    fForwards.emplace_back();
+    struct TPop {
+        std::vector<std::vector<TForward>>& Stack;
+        ~TPop() { Stack.pop_back(); }
+    } pop{fForwards};
     for (;;) {
         if (IsKey(kwVar))
             ParseVarSection();
@@ -620,8 +643,53 @@ void TParser::ParseDecls() {
         else if (IsKey(kwProcedure) || IsKey(kwFunction))
             ParseProcedure();
         else
-            return;
+            break;
     }
+    if (!fForwards.back().empty()) {
+        const TToken& name = fForwards.back().front().Name;
+        FailAt(u"Unsatisfied forward or external declaration: '" + name.Text + u"'", name.Row, name.Col,
+               fAll[name.Buf].Unit);
+    }
+}
+
+// The parameters of a body that repeats its forward header: the same names, types and kinds, in order.
+bool TParser::SameParams(PQxXMLElement AHeader, PQxXMLElement ABody) const {
+    auto attr = [](PQxXMLElement E, const char16_t* AName) {
+        for (PQxXMLAttribute a = E->AttribsHead; a; a = a->Next)
+            if (a->Name && String(a->Name) == AName) return AsciiUpper(a->Value ? String(a->Value) : String());
+        return String();
+    };
+    auto isParam = [](PQxXMLElement E) { return E && E->Name && String(E->Name) == u"param"; };
+    PQxXMLElement h = AHeader->FirstChild, b = ABody->FirstChild;
+    for (; isParam(h) && isParam(b); h = h->NextSibling, b = b->NextSibling)
+        for (const char16_t* a : {u"name", u"type", u"var", u"const"})
+            if (attr(h, a) != attr(b, a)) return false;
+    return !isParam(h) && !isParam(b);
+}
+
+// The body of a forward declared procedure (the current element) takes the header's parameters, with their
+// default values, and its result; a body that repeats them must repeat them unchanged.
+void TParser::TakeForwardHeader(const TForward& AForward, const TToken& AName, bool AFunction, bool AHasParams,
+                                bool AHasResult) {
+    PQxXMLElement body = Current();
+    String forwardResult, bodyResult;
+    for (PQxXMLAttribute a = AForward.Header->AttribsHead; a; a = a->Next)
+        if (a->Name && String(a->Name) == u"result") forwardResult = a->Value ? String(a->Value) : String();
+    for (PQxXMLAttribute a = body->AttribsHead; a; a = a->Next)
+        if (a->Name && String(a->Name) == u"result") bodyResult = a->Value ? String(a->Value) : String();
+    if (AFunction != AForward.Function || (AHasParams && !SameParams(AForward.Header, body)) ||
+        (AHasResult && AsciiUpper(bodyResult) != AsciiUpper(forwardResult)))
+        FailAt(u"Declaration of '" + AName.Text + u"' differs from previous declaration", AName.Row, AName.Col,
+               fAll[AName.Buf].Unit);
+    while (fIL->DeleteFirstChild()) {
+    }
+    CloneChildren(AForward.Header);
+    if (AFunction && !AHasResult) fIL->AddAttribute(u"result", forwardResult);
+    // the header leaves the code: the body's element declares the procedure once
+    const TQxXMLTreeBookmark here = fIL->GetBookmark();
+    fIL->SetBookmark({AForward.Header, nullptr});
+    fIL->DeleteElement();
+    fIL->SetBookmark(here);
 }
 
 void TParser::ParseVarSection() {
@@ -743,9 +811,11 @@ void TParser::ParseProcedure() {
     const String pos = Pos();
     Next();
     Open(u"procedure");
+    const TToken name = fTok;
     Attr(u"name", TakeName());
     Attr(u"pos", pos);
-    if (IsSym(u"(")) {
+    const bool hasParams = IsSym(u"(");
+    if (hasParams) {
         Next();
         while (!IsSym(u")")) {
             const bool byVar = IsKey(kwVar), byConst = IsKey(kwConst);
@@ -778,11 +848,27 @@ void TParser::ParseProcedure() {
         }
         ExpectSym(u")");
     }
-    if (function) {
+    TForward* forward = FindForward(name.Upper);
+    // the body of a forward declared function may leave its result type out
+    const bool hasResult = function && (IsSym(u":") || !forward);
+    if (hasResult) {
         ExpectSym(u":");
         Attr(u"result", TakeName());
     }
     ExpectSym(u";");
+    if (fTok.Kind == TTok::Ident && fTok.Upper == u"FORWARD") {
+        // the header now, the body later in the same declarations (mutual recursion reads so)
+        if (forward) FailAt(u"Identifier redeclared: " + name.Text, name.Row, name.Col, fAll[name.Buf].Unit);
+        Next();
+        ExpectSym(u";");
+        fForwards.back().push_back({name.Upper, name, Current(), function});
+        Close();
+        return;
+    }
+    if (forward) {
+        TakeForwardHeader(*forward, name, function, hasParams, hasResult);
+        fForwards.back().erase(fForwards.back().begin() + (forward - fForwards.back().data()));
+    }
     ParseDecls();
     if (!IsKey(kwBegin)) Expected(u"begin");
     OpenAt(u"compound", Pos());

@@ -536,6 +536,10 @@ void RegisterStringLists(TfsScript* S) {
             [](TObject* I, TClass, const String&, const Variant& V) {
                 Self<TStringList>(I, u"Sorted")->SetSorted(V.AsBoolean());
             });
+        c->AddMethod(u"procedure Sort", TfsCallMethodEvent([](TObject* I, TClass, const String&, Variant&) {
+                         Self<TStringList>(I, u"Sort")->Sort();
+                         return Variant();
+                     }));
     }
 }
 

@@ -76,6 +76,8 @@ QX_EXCEPTION(EEncodingError, Exception)
 QX_EXCEPTION(EIntOverflow, Exception)
 QX_EXCEPTION(ERangeError, Exception)
 QX_EXCEPTION(EZeroDivide, Exception)
+// The integer division by zero (div, mod); EZeroDivide is the floating-point one.
+QX_EXCEPTION(EDivByZero, Exception)
 QX_EXCEPTION(EOverflow, Exception)
 QX_EXCEPTION(EInvalidOp, Exception)
 QX_EXCEPTION(EOutOfMemory, Exception)

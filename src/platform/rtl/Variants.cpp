@@ -933,7 +933,7 @@ Variant SimpleOp(const TVarData& a, const TVarData& b, TVarOp op) {
         switch (op) {
         case opIntDivide:
         case opModulus:
-            if (y == 0) throw EZeroDivide(u"Division by zero");
+            if (y == 0) throw EDivByZero(u"Division by zero");
             if (x == INT64_MIN && y == -1) {
                 if (op == opModulus) return IntResult(0, small);
                 RaiseOverflowOp();
