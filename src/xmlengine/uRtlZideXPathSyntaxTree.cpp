@@ -69,7 +69,7 @@ int ChainLevel(const TDomXPathSyntaxNode* n) {
 // Whether the evaluation goes from Parent to Child in a loop rather than by a call.
 bool IsLoopLink(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
     if (!parent->Right()) return false;
-    if (IsA<TDomXPathFilterExpr>(parent) && child == parent->Left()) return IsA<TDomXPathFilterExpr>(child);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(parent) && child == parent->Left()) return IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(child);
     if (child == parent->Left()) return ChainLevel(parent) != 0 && ChainLevel(child) == ChainLevel(parent);
     if (child != parent->Right()) return false;
     if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(child);
@@ -103,9 +103,9 @@ namespace {
 // Whether Child stands one source level below Parent: inside a parenthesis, a function call's arguments or a
 // predicate.
 bool OpensLevel(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
-    if (IsA<TDomXPathFunctionCall>(parent)) return true;
-    if (IsA<TDomXPathPredicate>(parent)) return child == parent->Left();
-    if (IsA<TDomXPathPrimaryExpr>(parent)) return IsA<TDomXPathExpr>(child);
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(parent)) return true;
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(parent)) return child == parent->Left();
+    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPrimaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(child);
     return false;
 }
 } // namespace
@@ -123,7 +123,7 @@ Integer XPathNestingLevels(TDomXPathSyntaxNode* Root) {
         };
         visit(node->Left());
         visit(node->Right());
-        if (IsA<TDomXPathFunctionCall>(node))
+        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(node))
             for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
     }
     return deepest;
