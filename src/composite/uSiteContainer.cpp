@@ -157,7 +157,6 @@ TQxSiteContainerStatus TQxCustomSiteContainer::GetStatus() {
 }
 
 void TQxCustomSiteContainer::CloseSite() {
-    QX_ASSERT(this != nullptr);
     IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(this));
     if (fSite && fRoll && !fRoll->GetRollSite()) {
         if (fClosePrepared || CanCloseSiteNow()) {

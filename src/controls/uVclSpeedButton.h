@@ -118,7 +118,7 @@ private:
     bool fPaintOnGlass = false;
     TThemedElementDetails fThemeDetails;
     bool fThemeTextColor = true;
-    TControl* fControl = nullptr;
+    [[maybe_unused]] TControl* fControl = nullptr;
     TCustomImageList* fImages = nullptr;
     Integer fImageIndex = -1, fDisabledImageIndex = -1, fHotImageIndex = -1, fPressedImageIndex = -1,
             fSelectedImageIndex = -1;

@@ -8,7 +8,7 @@
 
 class TComponent;
 class TForm;
-struct TMsg;
+class TMsg;
 using HWND = NativeUInt;
 // The class reference of a component class (its class record).
 using TComponentClass = TClass;

@@ -115,7 +115,7 @@ public:
     void WndProc(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     // Number check while DecimalPlaces > 0: the text with the key typed over the selection.
-    bool IsValidChar(Char AKey);
+    bool IsValidChar(Char AKey) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
