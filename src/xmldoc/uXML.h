@@ -7,6 +7,7 @@
 #include "platform/xml/XMLIntf.h"
 #include "system/uInterfacedObjects.h"
 #include "xmldoc/uQRLXml.h"
+#include "xmldoc/uXMLView.h"
 
 enum TQxXMLElementType : Integer { xeRootElement, xeSubElement, xeText, xeUnknown };
 
@@ -199,6 +200,16 @@ private:
     bool FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter);
     IPtr<IXMLNode> CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource);
     void SaveToMemory(TBytes& ABytes);
+
+    // A loaded document read through its compact view while only reads are asked of it.
+    struct TViewState;
+    bool InView();
+    // Builds the DOM of the viewed document (once for all the cursors on it) and puts the cursor on the
+    // node it stood on in the view.
+    void LeaveView();
+    bool LoadView(TStream* AStream, bool ASkipWhiteSpace);
+    std::shared_ptr<TViewState> fView;
+    TQxXMLView::TIndex fViewNode = TQxXMLView::cRoot;
 
     IPtr<IQRLXMLDocument> fXMLDocument;
     TXMLDocument* fPlatformDocument = nullptr; // fXMLDocument's object, when it is the platform's class
