@@ -7,6 +7,7 @@
 #   BUILD_DIR  a build with hbdhost and KelvaraBank.hbd (a Release build for figures that mean anything)
 #   ROUNDS     pairs of runs (default 7)
 #   CPU        the processor both are pinned to (default 2)
+# OTHER_MODULE=PATH runs a second driver module in the same turns (an earlier build, to compare with).
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR [ROUNDS] [CPU]}
@@ -64,8 +65,15 @@ measure() {
     /usr/bin/time -f "%e %M" -o "$work/time" taskset -c "$cpu" "$@" > /dev/null
     cat "$work/time"
 }
-driver_t=() driver_m=() libxml_t=() libxml_m=()
+driver_t=() driver_m=() libxml_t=() libxml_m=() other_t=() other_m=()
+other=${OTHER_MODULE:-}
 for ((r = 1; r <= rounds; ++r)); do
+    if [ -n "$other" ]; then
+        rm -f "$work"/export/*
+        read -r t m < <(measure "$host" --module "$other" --set "ExportPath=$work/export" export "$work/order.xml")
+        other_t+=("$t") other_m+=("$m")
+        echo "round $r: other module ${other_t[-1]} s ${other_m[-1]} KB"
+    fi
     rm -f "$work"/export/*
     read -r t m < <(measure "$host" --set "ExportPath=$work/export" export "$work/order.xml")
     driver_t+=("$t") driver_m+=("$m")
@@ -81,3 +89,9 @@ awk -v dt="$dt" -v lt="$lt" -v dm="$dm" -v lm="$lm" 'BEGIN {
     printf "export of 100,000 rows: %.3f s, %.0f MB; libxml2 parse %.3f s, %.0f MB\n", dt, dm / 1024, lt, lm / 1024
     printf "ratios: time %.2f (bar: 1.0), peak memory %.2f (bar: 0.7)\n", dt / lt, dm / lm
 }'
+if [ -n "$other" ]; then
+    ot=$(median "${other_t[@]}") om=$(median "${other_m[@]}")
+    awk -v ot="$ot" -v lt="$lt" -v om="$om" -v lm="$lm" 'BEGIN {
+        printf "other module: %.3f s, %.0f MB; ratios: time %.2f, peak memory %.2f\n", ot, om / 1024, ot / lt, om / lm
+    }'
+fi

@@ -372,6 +372,36 @@ bool TQxXMLDOMDocument::LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace
     return true;
 }
 
+bool TQxXMLDOMDocument::LoadFromBorrowedBytes(const Byte* AData, size_t ASize, bool ASkipWhiteSpace) {
+    if (ASkipWhiteSpace && ASize > 0 && ASize < 0x3FFFFFFF) {
+        if (std::unique_ptr<TQxXMLView> view = TQxXMLView::Borrow(AData, ASize)) {
+            Reset();
+            fView = std::make_shared<TViewState>();
+            fView->View = std::move(view);
+            return true;
+        }
+    }
+    NewDocument();
+    fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+    TPointerStream stream(AData, static_cast<Int64>(ASize));
+    fXMLDocument->LoadFromStream(&stream, xetUnknown);
+    return true;
+}
+
+void TQxXMLDOMDocument::ForgetBorrowedBytes() {
+    if (!fView || !fView->View->Borrowed()) return;
+    if (fView.use_count() == 1) {
+        Reset();
+        return;
+    }
+    try {
+        LeaveView();
+    } catch (...) {
+        Reset();
+        throw;
+    }
+}
+
 void TQxXMLDOMDocument::CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) {
     NewDocument();
     fXMLDocument->SetActive(true);

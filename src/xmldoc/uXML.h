@@ -107,6 +107,11 @@ public:
     bool LoadFromStream(TStream* AStream, bool ASkipWhiteSpace) override;
     bool LoadFromFile(const String& AFile, bool ASkipWhiteSpace) override;
     bool LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) override;
+    // LoadFromBytes over bytes that the caller keeps, read where they are until ForgetBorrowedBytes.
+    bool LoadFromBorrowedBytes(const Byte* AData, size_t ASize, bool ASkipWhiteSpace);
+    // Before the borrowed bytes go: the other cursors on the document go over to the DOM, and this one,
+    // held by nobody else, is left empty rather than pointing at them.
+    void ForgetBorrowedBytes();
     void CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) override;
     void AppendDocument(const IPtr<IQxXMLDOMDocument>& ADocument) override;
     void LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocument, bool AIntoRoot) override;

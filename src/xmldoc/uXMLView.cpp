@@ -312,13 +312,22 @@ private:
     const unsigned char* fBase;
 };
 
+std::unique_ptr<TQxXMLView> TQxXMLView::Run(std::unique_ptr<TQxXMLView> AView) {
+    if (!XMLViewEnabled() || !TReader(*AView).Run()) return {};
+    return AView;
+}
+
 std::unique_ptr<TQxXMLView> TQxXMLView::Read(std::string AData) {
-    if (!XMLViewEnabled()) return {};
     auto view = std::unique_ptr<TQxXMLView>(new TQxXMLView());
-    view->fData = std::move(AData);
-    if (!TReader(*view).Run()) return {};
-    view->fNodes.shrink_to_fit();
-    return view;
+    view->fOwned = std::move(AData);
+    view->fData = view->fOwned;
+    return Run(std::move(view));
+}
+
+std::unique_ptr<TQxXMLView> TQxXMLView::Borrow(const void* AData, size_t ASize) {
+    auto view = std::unique_ptr<TQxXMLView>(new TQxXMLView());
+    view->fData = std::string_view(static_cast<const char*>(AData), ASize);
+    return Run(std::move(view));
 }
 
 String TQxXMLView::Name(TIndex ANode) const {

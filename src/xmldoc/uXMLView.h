@@ -23,8 +23,11 @@ public:
     // The view of AData (kept by the view), with the white-space-only texts left out; nothing where the
     // document is not one the view reads as the DOM would.
     static std::unique_ptr<TQxXMLView> Read(std::string AData);
+    // The same over bytes the caller keeps for as long as the view reads them.
+    static std::unique_ptr<TQxXMLView> Borrow(const void* AData, size_t ASize);
 
-    const std::string& Data() const { return fData; }
+    std::string_view Data() const { return fData; }
+    bool Borrowed() const { return fOwned.empty() && !fData.empty(); }
     size_t NodeCount() const { return fNodes.size(); }
 
     bool IsText(TIndex ANode) const { return (fNodes[ANode].Length & cTextBit) != 0; }
@@ -35,7 +38,7 @@ public:
     // An element's name, a text's value (UTF-8).
     std::string_view Bytes(TIndex ANode) const {
         const TNode& n = fNodes[ANode];
-        const std::string& from = (n.Length & cDecodedBit) ? fDecoded : fData;
+        const std::string_view from = (n.Length & cDecodedBit) ? std::string_view(fDecoded) : fData;
         return std::string_view(from.data() + n.Offset, n.Length & cLengthMask);
     }
     // The name as the DOM gives it ("#text" for a text).
@@ -58,7 +61,9 @@ private:
     static constexpr uint32_t cLengthMask = 0x3FFFFFFFu;
 
     class TReader;
-    std::string fData;
+    static std::unique_ptr<TQxXMLView> Run(std::unique_ptr<TQxXMLView> AView);
+    std::string fOwned;
+    std::string_view fData;
     // texts whose references were replaced
     std::string fDecoded;
     std::vector<TNode> fNodes;

@@ -238,3 +238,53 @@ TEST_F(XMLView, CursorsFollowTheDocumentIntoTheDOM) {
 }
 
 } // namespace
+
+namespace {
+
+// Bytes read where they are: a cursor still held when they go reads on through the DOM, and the document
+// held by nobody else is left empty; a document the view does not take is loaded by the DOM as before.
+TEST_F(XMLView, BorrowedBytesAreNotReadAfterTheyGo) {
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    auto* own = dynamic_cast<TQxXMLDOMDocument*>(doc.get());
+    ASSERT_TRUE(own);
+    IPtr<IQxXMLDOMDocument> kept;
+    {
+        auto bytes = std::make_unique<std::string>("<Order><Rows><Row><a>1</a></Row><Row><a>2</a></Row></Rows></Order>");
+        ASSERT_TRUE(own->LoadFromBorrowedBytes(reinterpret_cast<const Byte*>(bytes->data()), bytes->size(), true));
+        kept = doc->Clone();
+        ASSERT_TRUE(kept->FindElement(u"Row", true, 2));
+        own->ForgetBorrowedBytes();
+        bytes.reset(); // the sanitizer build sees any later read of them
+    }
+    EXPECT_EQ(kept->ReadAsString(u"a", u""), u"2");
+    ASSERT_TRUE(kept->PreviousElement());
+    EXPECT_EQ(kept->ReadAsString(u"a", u""), u"1");
+    EXPECT_EQ(doc->ReadAsString(u"Rows", u"none"), u"");
+
+    // alone on the document: emptied
+    IPtr<IQxXMLDOMDocument> alone = NewXMLDOMDocument();
+    auto* lonely = dynamic_cast<TQxXMLDOMDocument*>(alone.get());
+    const std::string text = "<a><b>x</b></a>";
+    ASSERT_TRUE(lonely->LoadFromBorrowedBytes(reinterpret_cast<const Byte*>(text.data()), text.size(), true));
+    EXPECT_EQ(alone->ReadAsString(u"b", u""), u"x");
+    lonely->ForgetBorrowedBytes();
+
+    // the DOM's documents and failures as LoadFromBytes gives them
+    for (const std::string& xml : {std::string("<a x=\"1\"><!--c--><b>y</b></a>"), std::string("<a><b></a>")}) {
+        String expected;
+        IPtr<IQxXMLDOMDocument> reference = Load(xml, false, expected);
+        IPtr<IQxXMLDOMDocument> other = NewXMLDOMDocument();
+        String failure;
+        try {
+            dynamic_cast<TQxXMLDOMDocument*>(other.get())
+                ->LoadFromBorrowedBytes(reinterpret_cast<const Byte*>(xml.data()), xml.size(), true);
+            EXPECT_EQ(other->ReadAsString(u"b", u""), reference->ReadAsString(u"b", u""));
+            EXPECT_EQ(other->GetAttributeValue(u"x"), u"1");
+        } catch (const Exception& E) {
+            failure = u"failed: " + E.Message();
+        }
+        EXPECT_EQ(ToUtf8(failure), ToUtf8(expected));
+    }
+}
+
+} // namespace
