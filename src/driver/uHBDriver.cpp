@@ -309,13 +309,24 @@ void SaveFailure(TQxCustomHBDriver& ADriver, const String& AWhy) {
 Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     CheckBuffer(AData, ASize);
     TQxCustomHBDriver& driver = Driver();
-    // the caller's bytes are read where they are
-    TPointerStream stream(AData, ASize);
+    // the caller's bytes are read where they are, for the length of the call
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
+    auto* own = dynamic_cast<TQxXMLDOMDocument*>(document.get());
+    QX_ASSERT(own);
+    struct TForget {
+        TQxXMLDOMDocument* Document;
+        ~TForget() {
+            try {
+                Document->ForgetBorrowedBytes();
+            } catch (...) {
+                // left empty: nothing reads the bytes after the call
+            }
+        }
+    } forget{own};
     bool loaded = false;
     String why;
     try {
-        loaded = document->LoadFromStream(&stream, true);
+        loaded = own->LoadFromBorrowedBytes(AData, static_cast<size_t>(ASize), true);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& E) {

@@ -211,8 +211,9 @@ private:
     TQxDiacriticsRemover fPlain;
 };
 
-// The text of a payment file, gathered in pieces and joined once at the end: a text grown line by line
-// would be copied into ever larger blocks of fresh memory.
+// The text of a payment file, gathered in pieces that are written one after the other: a text grown line
+// by line would be copied into ever larger blocks of fresh memory, and one joined at the end would hold
+// the file a second time. A piece ends with a whole line.
 class TPaymentText {
 public:
     // The piece to append lines to.
@@ -225,15 +226,15 @@ public:
         }
         return fTail;
     }
-    String Take() {
-        String text;
-        text.reserve(fSize + fTail.size());
-        for (const String& piece : fPieces) text += piece;
-        text += fTail;
-        fPieces.clear();
-        fTail.clear();
-        fSize = 0;
-        return text;
+    bool Empty() const { return fSize == 0 && fTail.empty(); }
+    // Ends the text: every line is in a piece.
+    const std::vector<String>& Pieces() {
+        if (!fTail.empty()) {
+            fSize += fTail.size();
+            fPieces.push_back(std::move(fTail));
+            fTail = String();
+        }
+        return fPieces;
     }
 
 private:
@@ -384,7 +385,7 @@ namespace {
 
 // One payment file of a run: its text, its name, and whether the person let it replace an existing file.
 struct TPaymentFile {
-    String Text;
+    TPaymentText* Text = nullptr;
     String Prefix;
     String Name;
     bool Replace = false;
@@ -497,13 +498,13 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         } while (rows->NextElement());
     }
     TPaymentFile local, abroad;
-    local.Text = localLines.Take();
+    local.Text = &localLines;
     local.Prefix = u"T";
-    abroad.Text = foreignLines.Take();
+    abroad.Text = &foreignLines;
     abroad.Prefix = u"Z";
     std::vector<TPaymentFile*> files;
     for (TPaymentFile* f : {&local, &abroad})
-        if (!f->Text.empty()) files.push_back(f);
+        if (!f->Text->Empty()) files.push_back(f);
     if (files.empty()) return false;
 
     // Both names are settled before anything is written: the host marks the payments as sent only when
@@ -551,7 +552,8 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         for (TPaymentFile* f : files) {
             current = f->Name;
             f->File = std::make_unique<TQxWholeFile>(path + f->Name);
-            CFxHBDriver::FileWriteString(*f->File, f->Text, PropertiesParams());
+            for (const String& piece : f->Text->Pieces())
+                CFxHBDriver::FileWriteString(*f->File, piece, PropertiesParams());
             f->File->Finish();
         }
         for (TPaymentFile* f : files) {

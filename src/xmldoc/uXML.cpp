@@ -119,8 +119,16 @@ IPtr<IQxXMLDOMDocument> NewXMLDOMDocument() {
     return MakeIntf<IQxXMLDOMDocument, TQxXMLDOMDocument>();
 }
 
+struct TQxXMLDOMDocument::TViewState {
+    std::unique_ptr<TQxXMLView> View;
+    // the DOM of the document, once a cursor needed it: every cursor on the view goes over to it
+    IPtr<IQRLXMLDocument> Full;
+};
+
 TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
     QX_ASSERT(ADocument);
+    fView = ADocument->fView;
+    fViewNode = ADocument->fViewNode;
     fXMLDocument = ADocument->fXMLDocument;
     fPlatformDocument = ADocument->fPlatformDocument;
     fNode = ADocument->fNode;
@@ -128,6 +136,8 @@ TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
 }
 
 void TQxXMLDOMDocument::Reset() {
+    fView.reset();
+    fViewNode = TQxXMLView::cRoot;
     fNode = nullptr;
     fDOMNode = nullptr;
     fXMLDocument = nullptr;
@@ -141,17 +151,79 @@ void TQxXMLDOMDocument::NewDocument() {
     fPlatformDocument = dynamic_cast<TXMLDocument*>(fXMLDocument.get());
 }
 
+bool TQxXMLDOMDocument::InView() {
+    if (!fView) return false;
+    if (!fView->Full) return true;
+    // another cursor needed the DOM, and may have changed it since
+    LeaveView();
+    return false;
+}
+
+void TQxXMLDOMDocument::LeaveView() {
+    if (!fView) return;
+    const std::shared_ptr<TViewState> state = std::move(fView);
+    fView.reset();
+    const TQxXMLView& view = *state->View;
+    if (!state->Full) {
+        // the same bytes the view was read from, loaded as LoadFromStream loads them
+        IPtr<IQRLXMLDocument> document = QRLXmlFunc::NewXmlDocument(u"1.0");
+        document->SetPreserveWhiteSpace(false);
+        TPointerStream stream(view.Data().data(), static_cast<Int64>(view.Data().size()));
+        document->LoadFromStream(&stream, xetUnknown);
+        state->Full = document;
+    }
+    fXMLDocument = state->Full;
+    fPlatformDocument = dynamic_cast<TXMLDocument*>(fXMLDocument.get());
+    fNode = nullptr;
+    fDOMNode = nullptr;
+    // the nodes of the view are those of the DOM, in the same order: the cursor's place is its path
+    std::vector<Integer> path;
+    for (TQxXMLView::TIndex n = fViewNode; n != TQxXMLView::cRoot; n = view.Parent(n)) {
+        Integer index = 0;
+        for (TQxXMLView::TIndex s = view.PreviousSibling(n); s != TQxXMLView::cNone; s = view.PreviousSibling(s))
+            ++index;
+        path.push_back(index);
+    }
+    fViewNode = TQxXMLView::cRoot;
+    if (path.empty()) return;
+    IPtr<IXMLNode> node = fXMLDocument->DocumentElement();
+    for (auto i = path.rbegin(); i != path.rend(); ++i) node = node->ChildNodes()->Nodes(*i);
+    SetNode(node);
+}
+
+bool TQxXMLDOMDocument::LoadView(TStream* AStream, bool ASkipWhiteSpace) {
+    if (!ASkipWhiteSpace || !AStream || !XMLViewEnabled()) return false;
+    const Int64 start = AStream->Position();
+    const Int64 size = AStream->Size() - start;
+    if (start < 0 || size <= 0 || size >= 0x3FFFFFFF) return false;
+    std::string data(static_cast<size_t>(size), '\0');
+    const Int64 read = AStream->Read(data.data(), size);
+    std::unique_ptr<TQxXMLView> view = read == size ? TQxXMLView::Read(std::move(data)) : nullptr;
+    if (!view) {
+        // the DOM reads it as before, from where it started
+        if (AStream->Seek(start, soBeginning) != start) throw EReadError(u"The XML stream cannot be read again.");
+        return false;
+    }
+    Reset();
+    fView = std::make_shared<TViewState>();
+    fView->View = std::move(view);
+    return true;
+}
+
 IPtr<IQRLXMLDocument> TQxXMLDOMDocument::Document() {
+    LeaveView();
     QX_ASSERT_MSG(fXMLDocument, u"No XML document has been created or loaded by TQxXMLDOMDocument.");
     return fXMLDocument;
 }
 
 TXMLDocument* TQxXMLDOMDocument::PlatformDocument() {
+    LeaveView();
     QX_ASSERT_MSG(fXMLDocument, u"No XML document has been created or loaded by TQxXMLDOMDocument.");
     return fPlatformDocument;
 }
 
 IPtr<IXMLNode> TQxXMLDOMDocument::CurrentNode() {
+    LeaveView();
     if (fNode) return fNode;
     if (fDOMNode) {
         // a move at the DOM's level was only possible with the platform's document
@@ -277,6 +349,7 @@ String TQxXMLDOMDocument::GetPreviewString() {
 // --- creating and loading --------------------------------------------------------------------------------
 
 bool TQxXMLDOMDocument::LoadFromStream(TStream* AStream, bool ASkipWhiteSpace) {
+    if (LoadView(AStream, ASkipWhiteSpace)) return true;
     NewDocument();
     fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
     fXMLDocument->LoadFromStream(AStream, xetUnknown);
@@ -291,11 +364,42 @@ bool TQxXMLDOMDocument::LoadFromFile(const String& AFile, bool ASkipWhiteSpace) 
 }
 
 bool TQxXMLDOMDocument::LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) {
+    TPointerStream stream(ABytes.data(), static_cast<Int64>(ABytes.size()));
+    if (LoadView(&stream, ASkipWhiteSpace)) return true;
     NewDocument();
     fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
-    TPointerStream stream(ABytes.data(), static_cast<Int64>(ABytes.size()));
     fXMLDocument->LoadFromStream(&stream, xetUnknown);
     return true;
+}
+
+bool TQxXMLDOMDocument::LoadFromBorrowedBytes(const Byte* AData, size_t ASize, bool ASkipWhiteSpace) {
+    if (ASkipWhiteSpace && ASize > 0 && ASize < 0x3FFFFFFF) {
+        if (std::unique_ptr<TQxXMLView> view = TQxXMLView::Borrow(AData, ASize)) {
+            Reset();
+            fView = std::make_shared<TViewState>();
+            fView->View = std::move(view);
+            return true;
+        }
+    }
+    NewDocument();
+    fXMLDocument->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+    TPointerStream stream(AData, static_cast<Int64>(ASize));
+    fXMLDocument->LoadFromStream(&stream, xetUnknown);
+    return true;
+}
+
+void TQxXMLDOMDocument::ForgetBorrowedBytes() {
+    if (!fView || !fView->View->Borrowed()) return;
+    if (fView.use_count() == 1) {
+        Reset();
+        return;
+    }
+    try {
+        LeaveView();
+    } catch (...) {
+        Reset();
+        throw;
+    }
 }
 
 void TQxXMLDOMDocument::CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) {
@@ -401,7 +505,76 @@ void TQxXMLDOMDocument::LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocumen
 
 // --- reading ---------------------------------------------------------------------------------------------
 
+namespace {
+
+using TViewIndex = TQxXMLView::TIndex;
+constexpr TViewIndex cNoNode = TQxXMLView::cNone;
+
+// SameName of the node's name and AName; the view's names are ASCII, so most answers need no copy.
+bool ViewNameIs(const TQxXMLView& AView, TViewIndex ANode, const String& AName) {
+    if (AView.IsText(ANode)) return SameName(u"#text", AName);
+    const std::string_view name = AView.Bytes(ANode);
+    const size_t n = name.size();
+    if (n != AName.size()) return false;
+    size_t i = 0;
+    while (i < n && static_cast<Char>(static_cast<unsigned char>(name[i])) == AName[i]) ++i;
+    if (i == n) return true;
+    const Char a = static_cast<unsigned char>(name[i]), b = AName[i];
+    if (b < 0x80) {
+        auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
+        if (lower(a) != lower(b)) return false;
+    }
+    return SameName(AView.Name(ANode), AName);
+}
+
+// NodeText of a node of the view.
+void ViewNodeText(const TQxXMLView& AView, TViewIndex ANode, String& AText) {
+    if (AView.IsText(ANode)) {
+        AView.TextInto(ANode, AText);
+        return;
+    }
+    AText.clear();
+    for (TViewIndex c = AView.FirstChild(ANode); c != cNoNode; c = AView.NextSibling(c))
+        if (AView.IsText(c)) AView.AppendTextTo(c, AText);
+}
+
+TViewIndex ViewFindChild(const TQxXMLView& AView, TViewIndex AParent, const String& AName, Integer APosition) {
+    for (TViewIndex c = AView.FirstChild(AParent); c != cNoNode; c = AView.NextSibling(c))
+        if (ViewNameIs(AView, c, AName) && --APosition == 0) return c;
+    return cNoNode;
+}
+
+// As the DOM's reading of the children: the first matching child answers a name.
+void ViewChildTexts(const TQxXMLView& AView, TViewIndex AParent, const String* ANames, size_t ACount, String* ATexts,
+                    bool* AFound) {
+    size_t missing = ACount;
+    for (size_t i = 0; i < ACount; ++i) {
+        ATexts[i].clear();
+        AFound[i] = false;
+    }
+    for (TViewIndex c = AView.FirstChild(AParent); c != cNoNode && missing > 0; c = AView.NextSibling(c)) {
+        for (size_t i = 0; i < ACount; ++i) {
+            if (AFound[i] || !ViewNameIs(AView, c, ANames[i])) continue;
+            ViewNodeText(AView, c, ATexts[i]);
+            AFound[i] = true;
+            --missing;
+        }
+    }
+}
+
+} // namespace
+
 String TQxXMLDOMDocument::GetElement(Integer AIndex) {
+    if (AIndex >= 0 && InView()) {
+        const TQxXMLView& view = *fView->View;
+        TViewIndex c = view.FirstChild(fViewNode);
+        for (Integer i = 0; c != cNoNode && i < AIndex; ++i) c = view.NextSibling(c);
+        if (c == cNoNode) return String();
+        String text;
+        if (view.IsText(c)) view.TextInto(c, text);
+        else text = view.Name(c);
+        return text;
+    }
     IPtr<IXMLNode> node = CurrentNode();
     if (!node->HasChildNodes()) return String();
     IPtr<IXMLNodeList> children = node->ChildNodes();
@@ -411,6 +584,10 @@ String TQxXMLDOMDocument::GetElement(Integer AIndex) {
 }
 
 TQxXMLElementType TQxXMLDOMDocument::GetElementType() {
+    if (InView()) {
+        if (fViewNode == TQxXMLView::cRoot) return xeRootElement;
+        return fView->View->IsText(fViewNode) ? xeText : xeSubElement;
+    }
     if (fDOMNode) {
         // a node whose parent is not the document is no document element: no node object is needed
         if (IPtr<IDOMNodeStructure> structure = Supports<IDOMNodeStructure>(fDOMNode)) {
@@ -435,14 +612,26 @@ TQxXMLElementType TQxXMLDOMDocument::GetElementType() {
 }
 
 String TQxXMLDOMDocument::GetElementText() {
+    if (InView()) {
+        String text;
+        ViewNodeText(*fView->View, fViewNode, text);
+        return text;
+    }
     return NodeText(CurrentNode());
 }
 
 String TQxXMLDOMDocument::GetElementName() {
+    if (InView()) return fView->View->Name(fViewNode);
     return CurrentNode()->NodeName();
 }
 
 Integer TQxXMLDOMDocument::GetElementCount() {
+    if (InView()) {
+        const TQxXMLView& view = *fView->View;
+        Integer count = 0;
+        for (TViewIndex c = view.FirstChild(fViewNode); c != cNoNode; c = view.NextSibling(c)) ++count;
+        return count;
+    }
     return CurrentNode()->ChildNodes()->Count();
 }
 
@@ -457,23 +646,28 @@ TBytes TQxXMLDOMDocument::GetElementData() {
 }
 
 String TQxXMLDOMDocument::GetAttribute(Integer AIndex) {
+    // a viewed document has neither attributes nor comments
+    if (AIndex >= 0 && InView()) return String();
     if (AIndex >= GetAttributeCount()) return String();
     return CurrentNode()->AttributeNodes()->Nodes(AIndex)->NodeName();
 }
 
 Integer TQxXMLDOMDocument::GetAttributeCount() {
+    if (InView()) return 0;
     IPtr<IXMLNode> node = CurrentNode();
     if (node->NodeType() != ntElement) return 0;
     return node->AttributeNodes()->Count();
 }
 
 String TQxXMLDOMDocument::GetAttributeValue(const String& AName) {
+    if (InView()) return String();
     IPtr<IXMLNode> node = CurrentNode();
     if (node->NodeType() != ntElement) return String();
     return ValueText(node->AttributeNodes()->FindNode(AName));
 }
 
 String TQxXMLDOMDocument::GetComment() {
+    if (InView()) return String();
     String result;
     IPtr<IXMLNodeList> children = CursorNode()->ChildNodes();
     for (Integer i = 0, n = children->Count(); i < n; ++i) {
@@ -485,6 +679,12 @@ String TQxXMLDOMDocument::GetComment() {
 
 bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
     AText.clear();
+    if (InView()) {
+        const TViewIndex child = ViewFindChild(*fView->View, fViewNode, AName, 1);
+        if (child == cNoNode) return false;
+        ViewNodeText(*fView->View, child, AText);
+        return true;
+    }
     // a value read needs no node objects for the children: the DOM answers it directly where it can
     if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) return direct->childText(AName, &SameName, AText);
     IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
@@ -495,6 +695,10 @@ bool TQxXMLDOMDocument::ReadElement(const String& AName, String& AText) {
 
 void TQxXMLDOMDocument::ReadElements(const String* ANames, size_t ACount, String* ATexts, bool* AFound) {
     if (ACount == 0) return;
+    if (InView()) {
+        ViewChildTexts(*fView->View, fViewNode, ANames, ACount, ATexts, AFound);
+        return;
+    }
     if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) {
         for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
         direct->childTexts(ANames, static_cast<Integer>(ACount), &SameName, ATexts, AFound);
@@ -505,6 +709,16 @@ void TQxXMLDOMDocument::ReadElements(const String* ANames, size_t ACount, String
 
 bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* ANames, size_t ACount, String* ATexts,
                                           bool* AFound) {
+    if (InView()) {
+        const TQxXMLView& view = *fView->View;
+        // a text has no children to find the group among, and its reading leaves the texts alone
+        if (view.IsText(fViewNode)) return false;
+        for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
+        const TViewIndex group = ViewFindChild(view, fViewNode, AGroup, 1);
+        if (group == cNoNode || view.FirstChild(group) == cNoNode) return false;
+        ViewChildTexts(view, group, ANames, ACount, ATexts, AFound);
+        return true;
+    }
     if (IPtr<IDOMChildText> direct = CurrentDirectChildren()) {
         // the DOM reads the group where it stands: it needs no node of its own
         for (size_t i = 0; i < ACount; ++i) ATexts[i].clear();
@@ -517,6 +731,7 @@ bool TQxXMLDOMDocument::ReadGroupElements(const String& AGroup, const String* AN
 }
 
 bool TQxXMLDOMDocument::HasSubElements() {
+    if (InView()) return fView->View->FirstChild(fViewNode) != cNoNode;
     if (fDOMNode) return fDOMNode->hasChildNodes();
     return CurrentNode()->HasChildNodes();
 }
@@ -575,10 +790,19 @@ void TQxXMLDOMDocument::SetStandAlone(TQxXMLStandAlone AValue) {
 // --- moving ----------------------------------------------------------------------------------------------
 
 void TQxXMLDOMDocument::OpenRoot() {
+    if (InView()) {
+        fViewNode = TQxXMLView::cRoot;
+        return;
+    }
     SetNode(Document()->DocumentElement());
 }
 
 bool TQxXMLDOMDocument::OpenParent() {
+    if (InView()) {
+        if (fViewNode == TQxXMLView::cRoot) return false;
+        fViewNode = fView->View->Parent(fViewNode);
+        return true;
+    }
     IPtr<IXMLNode> node = CurrentNode();
     if (IsDocumentElement(node)) return false;
     IPtr<IXMLNode> parent = node->ParentNode();
@@ -590,6 +814,14 @@ bool TQxXMLDOMDocument::OpenParent() {
 }
 
 bool TQxXMLDOMDocument::OpenElement(Integer AIndex) {
+    if (AIndex >= 0 && InView()) {
+        const TQxXMLView& view = *fView->View;
+        TViewIndex c = view.FirstChild(fViewNode);
+        for (Integer i = 0; c != cNoNode && i < AIndex; ++i) c = view.NextSibling(c);
+        if (c == cNoNode) return false;
+        fViewNode = c;
+        return true;
+    }
     IPtr<IXMLNodeList> children = CurrentNode()->ChildNodes();
     if (AIndex >= children->Count()) return false;
     SetNode(children->Nodes(AIndex));
@@ -597,6 +829,12 @@ bool TQxXMLDOMDocument::OpenElement(Integer AIndex) {
 }
 
 bool TQxXMLDOMDocument::OpenElement(const String& AName) {
+    if (InView()) {
+        const TViewIndex child = ViewFindChild(*fView->View, fViewNode, AName, 1);
+        if (child == cNoNode) return false;
+        fViewNode = child;
+        return true;
+    }
     IPtr<IXMLNode> child = FindChild(CurrentNode(), AName);
     if (!child) return false;
     SetNode(child);
@@ -604,6 +842,12 @@ bool TQxXMLDOMDocument::OpenElement(const String& AName) {
 }
 
 void TQxXMLDOMDocument::OpenFirstChild() {
+    if (InView()) {
+        // without children the cursor is empty, which reads as the document element
+        const TViewIndex first = fView->View->FirstChild(fViewNode);
+        fViewNode = first == cNoNode ? TQxXMLView::cRoot : first;
+        return;
+    }
     // the DOM gives the first child: no node objects are made for all the children (a list of rows
     // would get one for every row, kept as long as the parent's object lives), nor for the child itself
     // until it is needed
@@ -645,15 +889,54 @@ bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName,
 
 bool TQxXMLDOMDocument::FindElement(const String& AElementName, bool ARecursive, Integer APosition) {
     if (APosition < 1) return false; // positions count from 1: nothing can match
+    if (InView()) {
+        const TQxXMLView& view = *fView->View;
+        if (!ARecursive) {
+            const TViewIndex child = ViewFindChild(view, fViewNode, AElementName, APosition);
+            if (child == cNoNode) return false;
+            fViewNode = child;
+            return true;
+        }
+        // every node below the cursor in document order, without recursion
+        const TViewIndex top = fViewNode;
+        Integer counter = APosition;
+        TViewIndex n = view.FirstChild(top);
+        while (n != cNoNode) {
+            if (ViewNameIs(view, n, AElementName) && --counter == 0) {
+                fViewNode = n;
+                return true;
+            }
+            if (view.FirstChild(n) != cNoNode) {
+                n = view.FirstChild(n);
+                continue;
+            }
+            while (n != top && view.NextSibling(n) == cNoNode) n = view.Parent(n);
+            if (n == top) break;
+            n = view.NextSibling(n);
+        }
+        return false;
+    }
     Integer counter = APosition;
     return FindIn(CurrentNode(), AElementName, ARecursive, counter);
 }
 
 bool TQxXMLDOMDocument::NextElement() {
+    if (InView()) {
+        const TViewIndex next = fView->View->NextSibling(fViewNode);
+        if (next == cNoNode) return false;
+        fViewNode = next;
+        return true;
+    }
     return MoveToDOMSibling(true);
 }
 
 bool TQxXMLDOMDocument::PreviousElement() {
+    if (InView()) {
+        const TViewIndex previous = fView->View->PreviousSibling(fViewNode);
+        if (previous == cNoNode) return false;
+        fViewNode = previous;
+        return true;
+    }
     return MoveToDOMSibling(false);
 }
 

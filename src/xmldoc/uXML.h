@@ -7,6 +7,7 @@
 #include "platform/xml/XMLIntf.h"
 #include "system/uInterfacedObjects.h"
 #include "xmldoc/uQRLXml.h"
+#include "xmldoc/uXMLView.h"
 
 enum TQxXMLElementType : Integer { xeRootElement, xeSubElement, xeText, xeUnknown };
 
@@ -106,6 +107,11 @@ public:
     bool LoadFromStream(TStream* AStream, bool ASkipWhiteSpace) override;
     bool LoadFromFile(const String& AFile, bool ASkipWhiteSpace) override;
     bool LoadFromBytes(const TBytes& ABytes, bool ASkipWhiteSpace) override;
+    // LoadFromBytes over bytes that the caller keeps, read where they are until ForgetBorrowedBytes.
+    bool LoadFromBorrowedBytes(const Byte* AData, size_t ASize, bool ASkipWhiteSpace);
+    // Before the borrowed bytes go: the other cursors on the document go over to the DOM, and this one,
+    // held by nobody else, is left empty rather than pointing at them.
+    void ForgetBorrowedBytes();
     void CreateEmpty(const String& ADocumentElementName, const String& ANamespaceURI) override;
     void AppendDocument(const IPtr<IQxXMLDOMDocument>& ADocument) override;
     void LoadFromDocument(const IPtr<IQxXMLDOMDocument>& ADocument, bool AIntoRoot) override;
@@ -199,6 +205,16 @@ private:
     bool FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter);
     IPtr<IXMLNode> CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource);
     void SaveToMemory(TBytes& ABytes);
+
+    // A loaded document read through its compact view while only reads are asked of it.
+    struct TViewState;
+    bool InView();
+    // Builds the DOM of the viewed document (once for all the cursors on it) and puts the cursor on the
+    // node it stood on in the view.
+    void LeaveView();
+    bool LoadView(TStream* AStream, bool ASkipWhiteSpace);
+    std::shared_ptr<TViewState> fView;
+    TQxXMLView::TIndex fViewNode = TQxXMLView::cRoot;
 
     IPtr<IQRLXMLDocument> fXMLDocument;
     TXMLDocument* fPlatformDocument = nullptr; // fXMLDocument's object, when it is the platform's class

@@ -359,6 +359,10 @@ TBytes ReadFileBytes(const std::string& APath) {
     std::FILE* f = std::fopen(APath.c_str(), "rb");
     if (!f) throw EHost("cannot read " + APath + ": " + Reason());
     TBytes bytes;
+    // sized once where the file tells its size: a large order is not copied from block to block as it grows
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(APath, sizeError);
+    if (!sizeError && size < (std::uintmax_t{1} << 31)) bytes.reserve(static_cast<size_t>(size));
     uint8_t buffer[65536];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
