@@ -574,8 +574,12 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
     ASSERT_EQ(Send(Order(cDomesticRow)), 1);
     EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
     block = Load(PropertiesBlock());
-    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(u"\r\nPríkaz \"exit 3\" skončil s kódom 3."),
-              String::npos);
+    // the message names the payment file whose command failed
+    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"")
+                  .find(u"\r\nSúbor " + FromUtf8((fOut / Files(fOut)[0]).string()) +
+                        u": Príkaz \"exit 3\" skončil s kódom 3."),
+              String::npos)
+        << ToUtf8(block->ParamAsString(u"ErrorMessage_NV", u""));
     EXPECT_FALSE(block->ParamExist(u"Result_State"));
 
     // a command that runs too long is ended
