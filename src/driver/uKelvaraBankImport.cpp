@@ -319,23 +319,25 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
             } else if (!StrIsBlank(name) && !CFxHBDUtil::IsPlainFileName(name)) {
                 fail(GetDriverName(), CFxHBDUtil::NotPlainFileNameMessage(name), QRLMessageBox::mdWarning, true);
                 return false;
-            } else if (StrIsBlank(name)) {
-                // nothing names the file: say what would
-                String why = cNoImportFile;
-                const String defaultName = Trim(params->ParamAsString(u"DefaultImportFileName", String()));
-                if (params->ParamAsBoolean(u"SupportDefaultImportFileName", false) && !defaultName.empty())
-                    why = Format(cNoDefaultFile, {path + defaultName}) + u"\r\n" + why;
-                fail(GetDriverName(), why, QRLMessageBox::mdWarning, true);
-                return false;
             } else {
-                file = path + name;
+                file = StrIsBlank(name) ? String() : path + name;
             }
         }
         params->GetOrCreateParam(dtString, u"StatementFileName")->SetAsString(file);
         SaveProperties(params);
     }
 
-    if (StrIsBlank(file)) return false;
+    if (StrIsBlank(file)) {
+        // a person who cancels the selection has said enough; a non-visual caller learns what names the file
+        if (!visual) {
+            String why = cNoImportFile;
+            const String defaultName = Trim(params->ParamAsString(u"DefaultImportFileName", String()));
+            if (params->ParamAsBoolean(u"SupportDefaultImportFileName", false) && !defaultName.empty())
+                why = Format(cNoDefaultFile, {path + defaultName}) + u"\r\n" + why;
+            fail(GetDriverName(), why, QRLMessageBox::mdWarning, true);
+        }
+        return false;
+    }
 
     if (!FileExists(file)) {
         fail(GetDriverName(), Format(cNoFile, {file}), QRLMessageBox::mdWarning, true);
