@@ -698,8 +698,11 @@ TEST_F(HbdHostTest, DemoNeverTouchesWhatItDidNotWrite) {
                   std::string::npos)
             << r.Err;
         EXPECT_EQ(FilesIn(dir), before);
-        for (const std::string& f : c.Files)
-            if (f.back() != '/') EXPECT_EQ(ReadAll(dir / f), "mine " + f);
+        for (const std::string& f : c.Files) {
+            if (f.back() != '/') {
+                EXPECT_EQ(ReadAll(dir / f), "mine " + f);
+            }
+        }
     }
 
     // a folder of the demo's own: run again, it replaces its own files; a file the user adds there later
