@@ -441,6 +441,10 @@ void TQxTCPSocket::Shutdown() {
     if (fHandle >= 0) ::shutdown(fHandle, SHUT_RDWR);
 }
 
+void TQxTCPSocket::ShutdownReading() {
+    if (fHandle >= 0) ::shutdown(fHandle, SHUT_RD);
+}
+
 TQxTCPListener::TQxTCPListener(uint16_t APort, const String& AAddress) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

@@ -106,6 +106,8 @@ public:
     // Waits up to ATimeout milliseconds (negative: for ever) for data or the peer's end.
     bool WaitReadable(Integer ATimeout);
     void Shutdown();
+    // Ends the reading side only: a read waiting for the peer ends, an answer can still be sent.
+    void ShutdownReading();
     int Handle() const { return fHandle; }
 
 private:

@@ -731,14 +731,21 @@ struct TQxBackendServer::TConnection {
     IPtr<TQxTCPSocket> Socket;
     std::thread Thread;
     bool Done = false;
+    // a request read whole is being run or answered: a stop lets it finish
+    bool Busy = false;
 };
 
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort)
     : TQxBackendServer(AService, APort, TSettings()) {}
 
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings)
+    : TQxBackendServer(AService, std::make_unique<TQxTCPListener>(APort, ASettings.Address), ASettings) {}
+
+TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, std::unique_ptr<TQxTCPListener> AListener,
+                                   const TSettings& ASettings)
     : fService(AService), fKeeper(Supports<IQxBackendSessionKeeper>(AService)), fSettings(ASettings),
-      fListener(new TQxTCPListener(APort, ASettings.Address)) {
+      fListener(std::move(AListener)) {
+    QX_ASSERT(fListener);
     fAcceptThread = std::thread([this] { AcceptLoop(); });
 }
 
@@ -762,12 +769,14 @@ void TQxBackendServer::Stop() {
         if (fStopped) return;
         fStopped = true;
         fListener->Close();
+        // a connection waiting for its next request stops waiting; one with a request in flight is left to
+        // answer it (closing it now would lose the answer of a request that was carried out)
         for (auto& c : fConnections)
-            if (c->Socket) c->Socket->Shutdown();
+            if (c->Socket && !c->Busy) c->Socket->ShutdownReading();
         fWake.notify_all();
     }
     if (fAcceptThread.joinable()) fAcceptThread.join();
-    // each client's thread finishes its request, then rolls back what its client left
+    // each client's thread finishes its request and answers it, then rolls back what its client left
     Reap(true);
 }
 
@@ -851,16 +860,30 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 }
                 break;
             } catch (...) {
-                break; // the client went away, or its frame stopped arriving
+                break; // the client went away, its frame stopped arriving, or the server stops
             }
             writer->BeginWrite();
             try {
                 TMaybe<TSessionConnectionItem> connection;
                 IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
                 reader->EndRead();
-                IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection) : fService->Execute(cmd, connection);
-                QX_ASSERT(msg);
-                TMsg::SerializeTo(writer, msg);
+                // a request read whole is in flight: a stop from now on lets it finish (one still arriving
+                // ends with the connection, unrun)
+                bool stopping = false;
+                {
+                    std::lock_guard<std::mutex> g(fLock);
+                    stopping = fStopped;
+                    AConnection.Busy = true;
+                }
+                if (stopping) {
+                    // begun after the stop: refused before anything of it is done, so that the client knows
+                    writer->HandleException(Exception(u"The server is stopping: the request was not carried out."));
+                } else {
+                    IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection)
+                                             : fService->Execute(cmd, connection);
+                    QX_ASSERT(msg);
+                    TMsg::SerializeTo(writer, msg);
+                }
             } catch (const Exception& E) {
                 reader->EndRead();
                 writer->BeginWrite();
@@ -876,6 +899,10 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
             } catch (...) {
                 open = false;
             }
+            std::lock_guard<std::mutex> g(fLock);
+            AConnection.Busy = false;
+            // answered: a stopping server takes no further request
+            if (fStopped) open = false;
         }
         socket->Shutdown();
     }

@@ -141,9 +141,13 @@ public:
     };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
     TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);
+    // Serves on a listener bound before (a program checks its port before it opens its database).
+    TQxBackendServer(const IPtr<IService>& AService, std::unique_ptr<TQxTCPListener> AListener,
+                     const TSettings& ASettings);
     ~TQxBackendServer() override;
     uint16_t Port() const;
-    // Closes every connection (a request in flight finishes first) and rolls back what the clients left.
+    // Stops accepting; every request in flight is carried out and answered, a request that comes after
+    // this is refused unrun; then every connection closes and what the clients left open is rolled back.
     void Stop();
     // Connections whose threads still run or wait to be joined.
     Integer ConnectionCount();

@@ -23,6 +23,17 @@
 #include "system/uLogs.h"
 #include "xmldoc/uXML.h"
 
+const TFormatSettings& BankFormatSettings() {
+    static const TFormatSettings settings = [] {
+        TFormatSettings fs = TFormatSettings::Create(u"sk-SK");
+        // the bank's form also where the locale data lack Slovak
+        fs.DecimalSeparator = u',';
+        fs.ThousandSeparator = u'\u00A0';
+        return fs;
+    }();
+    return settings;
+}
+
 TQxKelvaraBankHBDriver::TQxKelvaraBankHBDriver() : fPropertiesParams(std::make_unique<TQxParameters>()) {}
 
 TQxKelvaraBankHBDriver::~TQxKelvaraBankHBDriver() { fPropertiesParams.reset(); }
@@ -71,12 +82,15 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
 
 // A question about one file: the file in the box's details where the dialogs offer them (an export may
 // ask twice, and the specified text names no file).
+// The question names its file in its text: an export may ask about two files, and a person must see which
+// one is meant without opening the details.
 Integer AskAboutFile(const String& ACaption, const String& AText, const String& AFile) {
     const TQxDialogServices& services = DialogServices();
+    const String text = AText + u"\r\n\r\n" + AFile;
     if (services.ShowWithDetails)
-        return services.ShowWithDetails(ACaption, AText, AFile, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel,
+        return services.ShowWithDetails(ACaption, text, AFile, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel,
                                         0, false, nullptr);
-    return ShowMsgBox(ACaption, AText, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
+    return ShowMsgBox(ACaption, text, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
 }
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }
@@ -149,12 +163,17 @@ public:
     }
     // Plain ASCII texts are given as they were read: no copy per field.
     const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
-    // The amount in the locale's form or with "."; False when it is missing, empty or not a number.
+    // The amount with "." or "," (the bank's form); False when it is missing, empty or not a number. The
+    // process's locale plays no part: the same order reads the same under every desktop setting.
     bool Amount(double& AValue) const {
         const String& text = fTexts[rfAmount];
         if (!fFound[rfAmount] || StrIsBlank(text)) return false;
         if (PlainDecimal(text, AValue)) return true;
-        if (!QRLFloat::TryStrToFloat(text, AValue, u".") && !QRLFloat::TryStrToFloat(text, AValue)) return false;
+        TFormatSettings dot = BankFormatSettings();
+        dot.DecimalSeparator = u'.';
+        Extended value = 0;
+        if (!TryStrToFloat(text, value, dot) && !TryStrToFloat(text, value, BankFormatSettings())) return false;
+        AValue = static_cast<double>(value);
         return std::isfinite(AValue);
     }
     String AmountProblem(Integer ARowNumber) const {
@@ -468,7 +487,7 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
                 return false;
             }
             // as Format("%1.2f") writes it, without parsing the format for every row
-            const String amount = FloatToStrFixed(value, 18, 2, FormatSettings);
+            const String amount = FloatToStrFixed(value, 18, 2, BankFormatSettings());
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
             const String& target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
@@ -584,6 +603,8 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
     for (TPaymentFile* f : files) {
         String problem;
         RunCommand(command, path, f->Name, &problem);
+        // the command runs once for each file: say whose run failed
+        if (!problem.empty()) problem = Format(u"Súbor %s: %s", {path + f->Name, problem});
         ReportCommand(nvMessages, problem);
     }
     return true;

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "driver/uHBDriver.h"
+#include "platform/rtl/FormatSettings.h"
 #include "runtime/iQRLMessageBox.h"
+
+// The format settings of the bank's files: Slovak whatever the locale of the process (a person's desktop,
+// or a job that has none), so that the files exchanged with the bank never change with it.
+const TFormatSettings& BankFormatSettings();
 
 class TQxKelvaraBankHBDriver : public TQxCustomHBDriver {
     QX_CLASS(TQxKelvaraBankHBDriver, TQxCustomHBDriver)

@@ -28,6 +28,18 @@ namespace {
 constexpr Integer cStatementColumns = 38;
 
 const char16_t* const cKelvaraBankImportNoFolder = u"Adresár %s neexistuje, preto sa nedá v operácii pokračovať.";
+const char16_t* const cNoImportFolder =
+    u"Adresár výpisov (ImportPath) nie je zadaný, preto sa nedá v operácii pokračovať.";
+const char16_t* const cNoImportFile =
+    u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile (celá cesta alebo názov súboru v "
+    u"adresári výpisov ImportPath) alebo nastavte predvolený súbor (SupportDefaultImportFileName, "
+    u"DefaultImportFileName).";
+const char16_t* const cNoDefaultFile = u"Predvolený súbor výpisu %s neexistuje.";
+const char16_t* const cNoMoveFolder =
+    u"Výpis sa má po spracovaní presunúť (StatementFileAfterProcess = 1), ale zložka pre presun "
+    u"(StatementFileMoveToDirectory) nie je zadaná, preto sa nedá v operácii pokračovať.";
+const char16_t* const cNotMoved =
+    u"Súbor výpisu %s nebol presunutý do zložky %s, lebo súbor toho istého názvu tam už je.";
 const char16_t* const cNoFile = u"Súbor %s\r\nneexistuje.";
 const char16_t* const cUnreadableFile = u"Súbor %s\r\nnie je možné načítať.";
 
@@ -80,11 +92,11 @@ bool IsBlankLine(StringView ALine) {
     return true;
 }
 
-// The bank writes amounts with "." or with the locale's decimal separator.
+// The bank writes amounts with "," (its own form) or with "."; the process's locale plays no part.
 double StatementAmount(const String& AText) {
     Extended value = 0;
-    if (TryStrToFloat(AText, value)) return static_cast<double>(value);
-    TFormatSettings dot = FormatSettings;
+    if (TryStrToFloat(AText, value, BankFormatSettings())) return static_cast<double>(value);
+    TFormatSettings dot = BankFormatSettings();
     dot.DecimalSeparator = u'.';
     if (TryStrToFloat(AText, value, dot)) return static_cast<double>(value);
     throw EConvertError(Format(u"suma \"%s\" nie je číslo", {AText}));
@@ -267,13 +279,29 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
     RunCommand(params->ParamAsString(u"RunBeforeImport", String()), path, String(), &problem);
     ReportCommand(visual ? nullptr : params, problem);
 
-    if (path.empty() || !DirectoryExists(path)) {
+    // a full statement file of the host stands without the folder, as the file selection's choice does
+    const String extraFile = visual ? String() : ExtraParameters()->ParamAsString(u"ImportFile", String());
+    const bool fullExtraFile = !StrIsBlank(extraFile) && extraFile[0] == PathDelim;
+    if (path.empty() && !fullExtraFile) {
+        fail(u"Chyba", cNoImportFolder, QRLMessageBox::mdError, false);
+        return false;
+    }
+    if (!path.empty() && !DirectoryExists(path)) {
         fail(u"Chyba", Format(cKelvaraBankImportNoFolder, {path}), QRLMessageBox::mdError, false);
         return false;
     }
 
+    // What becomes of the file is settled before it is read: a move that cannot happen is refused now,
+    // not found out after the statement went to the host (it would stay to be imported twice).
+    const Integer afterProcess = params->ParamAsInteger(u"StatementFileAfterProcess", 0);
+    String moveFolder = Trim(params->ParamAsString(u"StatementFileMoveToDirectory", String()));
+    if (afterProcess == 1 && moveFolder.empty()) {
+        fail(GetDriverName(), cNoMoveFolder, QRLMessageBox::mdWarning, true);
+        return false;
+    }
+
     String file;
-    if (!CFxHBDUtil::ExistsDefaultImportFileName(params, u"ImportPath", file)) {
+    if (path.empty() || !CFxHBDUtil::ExistsDefaultImportFileName(params, u"ImportPath", file)) {
         if (visual) {
             file = QxFileSelectionDialog(
                 nullptr, u"Vyberte, prosím, súbor výpisu", path,
@@ -285,8 +313,8 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
         } else {
             // the host names the file by its full path, as the dialog does, or by its name in the import
             // folder; a relative name never leads out of that folder
-            const String name = ExtraParameters()->ParamAsString(u"ImportFile", String());
-            if (!StrIsBlank(name) && name[0] == PathDelim) {
+            const String& name = extraFile;
+            if (fullExtraFile) {
                 file = name;
             } else if (!StrIsBlank(name) && !CFxHBDUtil::IsPlainFileName(name)) {
                 fail(GetDriverName(), CFxHBDUtil::NotPlainFileNameMessage(name), QRLMessageBox::mdWarning, true);
@@ -299,7 +327,17 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
         SaveProperties(params);
     }
 
-    if (StrIsBlank(file)) return false;
+    if (StrIsBlank(file)) {
+        // a person who cancels the selection has said enough; a non-visual caller learns what names the file
+        if (!visual) {
+            String why = cNoImportFile;
+            const String defaultName = Trim(params->ParamAsString(u"DefaultImportFileName", String()));
+            if (params->ParamAsBoolean(u"SupportDefaultImportFileName", false) && !defaultName.empty())
+                why = Format(cNoDefaultFile, {path + defaultName}) + u"\r\n" + why;
+            fail(GetDriverName(), why, QRLMessageBox::mdWarning, true);
+        }
+        return false;
+    }
 
     if (!FileExists(file)) {
         fail(GetDriverName(), Format(cNoFile, {file}), QRLMessageBox::mdWarning, true);
@@ -322,14 +360,23 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
         throw EAbort(u"Operation aborted");
     }
 
-    // The whole file is in the document: keep, move or delete it as the settings say.
+    // The whole file is in the document: keep, move or delete it as the settings say. A folder given
+    // without its full path is one in the import folder (the statement file's own folder without one).
+    if (!moveFolder.empty() && moveFolder[0] != PathDelim)
+        moveFolder = ExpandFileName((path.empty() ? ExtractFilePath(file) : path) + moveFolder);
     TQxStatementFileAction action;
     action.ProcessedAll = true;
     action.StatementFileName = file;
-    action.StatementMoveFolder = Trim(params->ParamAsString(u"StatementFileMoveToDirectory", String()));
-    action.ActionType = params->ParamAsInteger(u"StatementFileAfterProcess", 0);
+    action.StatementMoveFolder = moveFolder;
+    action.ActionType = afterProcess;
     try {
-        CFxHBDUtil::ManageStatementFileAfterProcesing(action, false);
+        if (!CFxHBDUtil::ManageStatementFileAfterProcesing(action, false) && afterProcess == 1) {
+            const String text = Format(cNotMoved, {file, moveFolder});
+            if (visual)
+                ShowMsg(GetDriverName(), text, QRLMessageBox::mdWarning, nullptr, false, 0);
+            else
+                AppendErrorMessageNV(params, GetDriverName() + u": " + text);
+        }
     } catch (const Exception& E) {
         // the statement itself was read: the host gets it, the file stays where it is
         if (visual)

@@ -307,8 +307,25 @@ String QRLSystem::OperationSystemVersion() {
            IntToStr(v.ServicePackMajor) + u"." + IntToStr(v.ServicePackMinor);
 }
 
+namespace {
+std::atomic<QRLSystem::TDebugOutputWriter> gDebugOutputWriter{nullptr};
+thread_local bool tInDebugOutputWriter = false;
+} // namespace
+
+void QRLSystem::SetDebugOutputWriter(TDebugOutputWriter AWriter) { gDebugOutputWriter = AWriter; }
+
 bool QRLSystem::ODS(const String& AString) {
-    // the debugger output of this platform is the standard error stream
+    const TDebugOutputWriter writer = gDebugOutputWriter;
+    if (writer && !tInDebugOutputWriter) {
+        tInDebugOutputWriter = true;
+        try {
+            writer(AString);
+        } catch (...) {
+        }
+        tInDebugOutputWriter = false;
+        return true;
+    }
+    // a log configured to write to the debugger output, or a trace before the logs run
     const std::string text = ToUtf8(AString) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     return true;

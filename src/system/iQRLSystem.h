@@ -81,8 +81,14 @@ public:
     static String PlatformName();
     static String OperationSystemVersionName();
     static String OperationSystemVersion();
+    // The debugger output. Without a debugger to show it, it goes to the writer the framework's logs install
+    // (a person at the terminal never sees these traces); before the logs run, to the standard error stream.
     static bool ODS(const String& AString);
     static bool ODS(const String& AString, TVarRecs AParams);
+    using TDebugOutputWriter = void (*)(const String& AText);
+    // The logs' writer of the debugger output; nullptr takes it back. A text the writer itself passes to
+    // ODS (the logs' own debug-string target) goes to the standard error stream.
+    static void SetDebugOutputWriter(TDebugOutputWriter AWriter);
     static bool ODS(Integer ANumber);
     static bool ODSD(const String& AString);
     static bool ODSD(const String& AString, TVarRecs AParams);

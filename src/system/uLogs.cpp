@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/rtl/Classes.h"
@@ -90,6 +91,8 @@ IPtr<TLogList> gLogList;
 TQxLogsManager* gLogsManager = nullptr;
 std::vector<TQxCustomLog*> gNamedLogs; // in creation order
 std::atomic<TQxCustomLog*> gSysLog{nullptr};
+// a log is writing its line to the debugger output
+thread_local bool tLogWritesDebugOutput = false;
 
 std::mutex gModuleOverrideLock;
 String gModuleOverride;
@@ -617,7 +620,12 @@ void TQxCustomLog::WriteLine(const String& AText) {
     const TQxLogTargets targets = Targets();
     if (targets.Contains(ltMemory)) LogsMonitorLogIt(AText);
     if (targets.Contains(ltFile) && !AText.empty() && gFile) AppendToLogFile(AText);
-    if (targets.Contains(ltDebugString)) QRLSystem::ODS(AText);
+    if (targets.Contains(ltDebugString)) {
+        // shown as debugger output, not traced back into the logs
+        tLogWritesDebugOutput = true;
+        QRLSystem::ODS(AText);
+        tLogWritesDebugOutput = false;
+    }
 }
 
 TQxLogTargets TQxCustomLog::GetDefaultTargets() { return {ltFile}; }
@@ -1280,6 +1288,17 @@ void FreeNamedLogs() {
     }
 }
 
+// Debugger output has no debugger to show it here: it is a trace of the system log, except the lines of a
+// log configured to write to the debugger output, which go to the standard error stream.
+void WriteDebugOutput(const String& AText) {
+    if (tLogWritesDebugOutput) {
+        const std::string text = ToUtf8(AText) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    CFxLog::Log(gSysLog.load(), llDebug, AText);
+}
+
 } // namespace
 
 void InitializeLogs() {
@@ -1298,10 +1317,12 @@ void InitializeLogs() {
         FinalizeLogs();
         throw;
     }
+    QRLSystem::SetDebugOutputWriter(&WriteDebugOutput);
 }
 
 void FinalizeLogs() {
     if (!gFile) return;
+    QRLSystem::SetDebugOutputWriter(nullptr);
     // the refresh must not meet logs that are being freed
     if (gLogsManager && gLogsManager->Timer()) gLogsManager->Timer()->StopTimer(false);
     FreeNamedLogs();

@@ -333,4 +333,126 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
     EXPECT_EQ(second.Wait(), 0) << second.Err();
 }
 
+// A request in flight when the server is told to stop is carried out and answered: client A holds a row
+// in a transaction, client B's insert of the same row waits for it, and the server is stopped. A's open
+// work is rolled back, so B's insert goes through and B hears so; the row is there after a restart exactly
+// when B was told it was written.
+TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
+    InitializeBackendDb();
+    TempDir dir;
+    const String company = DatabaseOf(GetParam(), dir, "firma.db");
+    PrepareCompany(company);
+    {
+        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
+        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
+            << "\n[Server]\nPort=0\n";
+    }
+    const std::string config = ToUtf8(dir.File(""));
+    auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
+    const uint16_t port = PortOf(server->Line());
+    ASSERT_NE(port, 0) << server->Err();
+
+    IPtr<TQxRemoteBackendService> a(new TQxRemoteBackendService(u"127.0.0.1", port));
+    const auto aConnection = NewConnectionInKbserver();
+    a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
+    a->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Otvorený", 1)), aConnection);
+
+    std::atomic<bool> answered{false};
+    std::string failure;
+    std::thread b([&] {
+        IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
+        try {
+            client->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1)), NewConnectionInKbserver());
+        } catch (const ETCPDisconnected& E) {
+            failure = "no answer: " + ToUtf8(E.Message());
+        } catch (const Exception& E) {
+            // a refusal is an answer too; then nothing may have been written
+            failure = "refused: " + ToUtf8(E.Message());
+        }
+        answered = true;
+    });
+    // B waits for A's row
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(answered.load()) << "B did not wait for A: " << failure;
+    server->Signal(SIGTERM);
+    b.join();
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+    EXPECT_EQ(failure.rfind("no answer", 0), std::string::npos) << failure;
+    EXPECT_THROW(a->Run(TNopeCmd::New(), aConnection), ETCPDisconnected);
+
+    server = std::make_unique<TServerProcess>(
+        std::vector<std::string>{"--config", config, "--port", std::to_string(port)});
+    ASSERT_NE(server->Line().find("kbserver: serving"), std::string::npos) << server->Err();
+    IPtr<TQxRemoteBackendService> again(new TQxRemoteBackendService(u"127.0.0.1", port));
+    const auto c = NewConnectionInKbserver();
+    const bool exists = Supports<IValueMsg>(again->Run(TEntityExistsCmd::New(CAccounts, u"X000000001"), c))->Value().AsBoolean();
+    EXPECT_EQ(exists, failure.empty()) << failure;
+    if (exists) {
+        IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(again->Run(TLoadEntityCmd::New(CAccounts, u"X000000001", false), c));
+        ASSERT_TRUE(m);
+        EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Čaká");
+    }
+    server->Signal(SIGTERM);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+// What a first start meets: a configuration folder that is missing, a port in use (refused before the
+// database is made), a logs folder that is not there yet (made) or cannot be made (refused).
+TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {
+    TempDir dir;
+    const std::string missing = ToUtf8(dir.File("no/such/folder"));
+    {
+        TServerProcess p({"--config", missing});
+        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_NE(p.Err().find("the configuration folder " + missing + " does not exist"), std::string::npos) << p.Err();
+        EXPECT_EQ(p.Err().find("unable to open"), std::string::npos) << p.Err();
+    }
+    {
+        TServerProcess p({"--database", ToUtf8(dir.File("no/firma.db"))});
+        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_NE(p.Err().find("the folder " + ToUtf8(dir.File("no")) + " of the database"), std::string::npos) << p.Err();
+    }
+
+    const std::string first = ToUtf8(dir.File("first")), second = ToUtf8(dir.File("second"));
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    // the logs folder does not exist yet: it is made, and the start is logged there
+    {
+        std::ofstream cfg(first + "/TALMYR.CFG");
+        cfg << "[Client]\nName=c\n[Server]\nPort=0\n[Logs]\nLogsDirectory=" << first << "/logs/kbserver"
+            << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+    }
+    TServerProcess server({"--config", first});
+    const uint16_t port = PortOf(server.Line());
+    ASSERT_NE(port, 0) << server.Err();
+    {
+        // a second instance on the same port makes no database of its own
+        TServerProcess p({"--config", second, "--port", std::to_string(port)});
+        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_NE(p.Err().find("port " + std::to_string(port) + " is in use"), std::string::npos) << p.Err();
+        EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+    }
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+    std::string logged;
+    for (const auto& f : std::filesystem::directory_iterator(first + "/logs/kbserver")) {
+        std::ifstream in(f.path(), std::ios::binary);
+        logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(logged.find("kbserver: serving"), std::string::npos) << logged;
+
+    // a logs folder that cannot be made (its parent is a file) stops the start, saying why
+    {
+        std::ofstream(second + "/plain") << "x";
+        std::ofstream cfg(second + "/TALMYR.CFG");
+        cfg << "[Client]\nName=c\n[Server]\nPort=0\n[Logs]\nLogsDirectory=" << second << "/plain/logs\n";
+    }
+    TServerProcess refused({"--config", second});
+    EXPECT_EQ(refused.Wait(), 1);
+    EXPECT_NE(refused.Err().find("the logs folder " + second + "/plain/logs (Logs.LogsDirectory) does not exist and cannot be made"),
+              std::string::npos)
+        << refused.Err();
+    EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+}

@@ -176,7 +176,11 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionAnsweredNoByAClickLeavesTheFileUnt
     THost host(fDir, display, Args());
     // the label as offered; "No" to the overwrite; no other name; then the question again, cancelled
     host.Click(display, "Parametre výstupu", "OK");
-    // which file: in the box's details
+    // which file: in the question's own text, before any details are opened (an export may ask twice)
+    EXPECT_TRUE(host.Shows("Potvrdenie", "prepísaný?") &&
+                (host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(0) + ".CSV")).string()) ||
+                 host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(1) + ".CSV")).string())));
+    // and in the box's details
     host.Click(display, "Potvrdenie", "Viac", true);
     EXPECT_TRUE(host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(0) + ".CSV")).string()) ||
                 host.Shows("Potvrdenie", (fOut / ("0TKB" + MonthDay(1) + ".CSV")).string()));
@@ -198,7 +202,10 @@ TEST_F(DisplayDriverTest, TheDisplayEndingDuringAQuestionCancelsIt) {
     server.Stop();
     const int exit = host.Wait();
     EXPECT_EQ(exit, 1) << host.Err();
-    EXPECT_NE(host.Err().find("display went away"), std::string::npos) << host.Err();
+    // told in the driver's language, as its other messages
+    EXPECT_NE(host.Err().find("Spojenie s obrazovkou sa prerušilo, kým okno \"Parametre výstupu\" čakalo na odpoveď"),
+              std::string::npos)
+        << host.Err();
     EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
     ExpectUntouched();
 }

@@ -574,8 +574,12 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
     ASSERT_EQ(Send(Order(cDomesticRow)), 1);
     EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
     block = Load(PropertiesBlock());
-    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(u"\r\nPríkaz \"exit 3\" skončil s kódom 3."),
-              String::npos);
+    // the message names the payment file whose command failed
+    EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"")
+                  .find(u"\r\nSúbor " + FromUtf8((fOut / Files(fOut)[0]).string()) +
+                        u": Príkaz \"exit 3\" skončil s kódom 3."),
+              String::npos)
+        << ToUtf8(block->ParamAsString(u"ErrorMessage_NV", u""));
     EXPECT_FALSE(block->ParamExist(u"Result_State"));
 
     // a command that runs too long is ended
@@ -766,7 +770,7 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     } cases[] = {{u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
                  {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
                  {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
-                 {u"", true, nullptr},
+                 {u"", true, u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
                  {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
                  {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
     for (const Case& c : cases) {
@@ -898,7 +902,8 @@ TEST_F(ModuleRunsTest, StatementFileAfterProcessing) {
         {"keep", 0, fDir / "done", true, {}},
         {"move into a new folder", 1, fDir / "done" / "2026", false, fDir / "done" / "2026"},
         {"move onto a taken name", 1, fDir / "taken", true, {}},
-        {"move to a relative folder", 1, "done", true, {}},
+        // a folder without its full path is one in the import folder
+        {"move to a relative folder", 1, "done", false, fIn / "done"},
         {"delete", 2, {}, false, {}},
         {"unknown action", 7, fDir / "done", true, {}},
     };
@@ -921,7 +926,7 @@ TEST_F(ModuleRunsTest, StatementFileAfterProcessing) {
         fs::remove(fIn / "s.txt");
     }
     EXPECT_EQ(ReadFile(fDir / "taken" / "s.txt"), "other");
-    EXPECT_FALSE(fs::exists(fIn / "done"));
+    EXPECT_FALSE(fs::exists(fDir / "done" / "s.txt"));
     if (savedData) ::setenv("XDG_DATA_HOME", savedData->c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
 }

@@ -424,9 +424,11 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     EXPECT_EQ(q[0].Text, u"Označenie súboru:\r\n0000");
     EXPECT_EQ(q[1].Caption, u"Voľba typu príkazu");
     EXPECT_EQ(q[1].Text.substr(0, 22), u"Tuzemský\r\nZahraničný\r\n");
-    EXPECT_EQ(q[2].Text, u"Súbor už existuje - má byť prepísaný?");
+    // the question names its file in its text, not only in its details
+    const String asked = u"Súbor už existuje - má byť prepísaný?\r\n\r\n" + S(fDir / "Z0000517.CSV");
+    EXPECT_EQ(q[2].Text, asked);
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
-    EXPECT_EQ(q[4].Text, u"Súbor už existuje - má byť prepísaný?");
+    EXPECT_EQ(q[4].Text, asked);
     EXPECT_EQ(q[5].Caption, u"KelvaraBank");
     EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdInformation);
     EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});

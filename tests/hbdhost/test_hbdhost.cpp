@@ -234,7 +234,7 @@ TEST_F(HbdHostTest, BadInputFailsWithAMessage) {
          "hbdhost: the driver produced no statement:\nAdresár " + (fDir / "nowhere").string() +
              "/ neexistuje, preto sa nedá v operácii pokračovať.\n"},
         {{"--set", "ImportPath=" + fDir.string(), "import", (fDir / "out.xml").string()}, 1,
-         "the driver produced no statement (the driver gave no reason)"},
+         "the driver produced no statement:\nKelvaraBank: Súbor výpisu nie je zadaný"},
         {{"--visual", "info"}, 1, "--visual needs a terminal: the standard input is not one"},
     };
     for (const auto& c : cases) {
@@ -520,7 +520,8 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     TRun r = RunAnswering(args, "o\n2\ny\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský", "(1) Tuzemský, (2) Zahraničný, (c) Cancel?",
-                                "Súbor už existuje - má byť prepísaný?", "(y) Yes, (n) No, (c) Cancel?",
+                                "Súbor už existuje - má byť prepísaný?", (out / "0ZKB").string(),
+                                "(y) Yes, (n) No, (c) Cancel?",
                                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
     EXPECT_EQ(r.Err.find("Skutočne ho chcete prepísať?"), std::string::npos) << "one question for one file";
@@ -643,4 +644,255 @@ TEST_F(HbdHostTest, TheModuleStartsItsProjectWithTheBuiltStyle) {
     EXPECT_NE(r.Out.find("Name: KelvaraBank"), std::string::npos);
     log = LogsOf(bare);
     EXPECT_NE(log.find("Nastala chyba (ECannotLoadVSF)"), std::string::npos) << log;
+}
+
+namespace {
+
+// One statement line of 38 columns: own account, date, amount and kind.
+std::string StatementLine(const std::string& AAmount, const std::string& ADate = "2026-05-17") {
+    std::vector<std::string> f(38);
+    f[1] = "2000145399";
+    f[7] = ADate;
+    f[22] = AAmount;
+    f[37] = "FEE";
+    std::string line;
+    for (size_t i = 0; i < f.size(); ++i) line += (i ? ";" : "") + f[i];
+    return line + "\r\n";
+}
+
+std::vector<std::string> FilesIn(const fs::path& ADir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(ADir, ec); it != fs::recursive_directory_iterator(); ++it)
+        names.push_back(fs::relative(it->path(), ADir).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The demo writes into a folder the user named only when nothing in it is the user's: a file or a folder
+// it did not write is never deleted or overwritten, and the demo says why it refuses.
+TEST_F(HbdHostTest, DemoNeverTouchesWhatItDidNotWrite) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Files; // "x/" is a folder
+    } cases[] = {
+        {"a file of the user's", {"notes.txt"}},
+        {"an export folder of the user's", {"export/", "export/T0000101.CSV", "export/mine/"}},
+        {"the user's own statement", {"import/", "import/vypis.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path dir = fDir / "demo";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        for (const std::string& f : c.Files) {
+            if (f.back() == '/') fs::create_directories(dir / f);
+            else WriteText(dir / f, "mine " + f);
+        }
+        const std::vector<std::string> before = FilesIn(dir);
+        const TRun r = Run({"demo", dir.string()});
+        EXPECT_EQ(r.ExitCode, 1) << r.Out;
+        EXPECT_NE(r.Err.find("hbdhost: the folder " + dir.string() + " holds files the demo did not write"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(FilesIn(dir), before);
+        for (const std::string& f : c.Files) {
+            if (f.back() != '/') {
+                EXPECT_EQ(ReadAll(dir / f), "mine " + f);
+            }
+        }
+    }
+
+    // a folder of the demo's own: run again, it replaces its own files; a file the user adds there later
+    // makes it refuse again
+    const fs::path dir = fDir / "own";
+    for (int run = 0; run < 2; ++run) {
+        const TRun r = Run({"demo", dir.string()});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    }
+    WriteText(dir / "export" / "Z9990101.CSV", "mine");
+    const TRun r = Run({"demo", dir.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("export/Z9990101.CSV"), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadAll(dir / "export" / "Z9990101.CSV"), "mine");
+}
+
+// The statement file is moved (or put in the trash) only once the output document is safely written: an
+// output that cannot be written leaves the statement where it was, to be imported again.
+TEST_F(HbdHostTest, ImportHandlesTheStatementFileOnlyAfterTheOutputIsWritten) {
+    const fs::path in = fDir / "in", done = fDir / "done", trash = fDir / "share";
+    fs::create_directory(in);
+    fs::create_directory(fDir / "folder.xml");
+    TStart start;
+    start.Env = {"XDG_DATA_HOME=" + trash.string()};
+    for (const char* action : {"1", "2"}) {
+        SCOPED_TRACE(action);
+        fs::remove_all(done);
+        WriteText(in / "s.txt", StatementLine("25"));
+        const std::vector<std::string> common{"--set", "ImportPath=" + in.string(),
+                                              "--set", std::string("StatementFileAfterProcess=") + action,
+                                              "--set", "StatementFileMoveToDirectory=" + done.string(),
+                                              "--extra", "ImportFile=s.txt", "import"};
+        for (const fs::path& out : {fDir / "no" / "out.xml", fDir / "folder.xml"}) {
+            std::vector<std::string> args = common;
+            args.push_back(out.string());
+            const TRun r = Run(args, start);
+            EXPECT_EQ(r.ExitCode, 1) << r.Out;
+            EXPECT_NE(r.Err.find("hbdhost: cannot write " + out.string()), std::string::npos) << r.Err;
+            EXPECT_NE(r.Err.find("the statement was not imported"), std::string::npos) << r.Err;
+            EXPECT_EQ(ReadAll(in / "s.txt"), StatementLine("25")) << "the statement stays to be imported";
+            EXPECT_FALSE(fs::exists(done / "s.txt"));
+        }
+        std::vector<std::string> args = common;
+        args.push_back((fDir / "out.xml").string());
+        const TRun r = Run(args, start);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(ReadAll(fDir / "out.xml").find(Utf16("<Amount>25</Amount>")), std::string::npos);
+        EXPECT_FALSE(fs::exists(in / "s.txt"));
+        EXPECT_EQ(fs::exists(done / "s.txt"), std::string(action) == "1");
+        EXPECT_EQ(fs::exists(trash / "Trash" / "files" / "s.txt"), std::string(action) == "2");
+    }
+    EXPECT_EQ(FilesIn(fDir / "folder.xml"), std::vector<std::string>{}) << "no temporary file is left";
+}
+
+// A move folder without a full path is a folder of the import folder; a move without a folder is refused
+// before the statement is read, naming the setting; a statement the folder already holds is not moved,
+// and the host is told.
+TEST_F(HbdHostTest, TheStatementMoveFolderIsResolvedOrRefused) {
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    WriteText(in / "s.txt", StatementLine("25"));
+    const std::vector<std::string> common{"--set", "ImportPath=" + in.string(), "--set",
+                                          "StatementFileAfterProcess=1", "--extra", "ImportFile=s.txt"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--set", "StatementFileMoveToDirectory= ", "import", (fDir / "a.xml").string()});
+    TRun r = Run(args);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("(StatementFileMoveToDirectory) nie je zadaná"), std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::exists(in / "s.txt"));
+    EXPECT_FALSE(fs::exists(fDir / "a.xml"));
+
+    args = common;
+    args.insert(args.end(), {"--set", "StatementFileMoveToDirectory=spracované", "import", (fDir / "b.xml").string()});
+    r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(FilesIn(in), (std::vector<std::string>{"spracované", "spracované/s.txt"}));
+
+    // the same statement once more: the folder holds it already, so it stays, and the host says so
+    WriteText(in / "s.txt", StatementLine("25"));
+    r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(in / "s.txt"));
+    EXPECT_NE(r.Out.find("nebol presunutý do zložky " + (in / "spracované").string()), std::string::npos) << r.Out;
+}
+
+// The bank's files are the same bytes under every locale of the process, and a statement reads the same.
+TEST_F(HbdHostTest, BankFilesAreTheSameBytesUnderEveryLocale) {
+    const fs::path order = fDir / "order.xml";
+    // amounts with a point and with a comma
+    WriteText(order, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
+                     "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
+                     "</BankAccount><Rows><Row><PaymentType>1</PaymentType><Amount>1234.5</Amount>"
+                     "<TargetBankAccount>123/0800</TargetBankAccount></Row><Row><PaymentType>1</PaymentType>"
+                     "<Amount>0,07</Amount></Row><Row><PaymentType>2</PaymentType><Amount>7</Amount></Row>"
+                     "</Rows></PaymentOrder>");
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    WriteText(in / "s.txt", StatementLine("1,5") + StatementLine("-2.25") + StatementLine("1234,56"));
+    const std::string domestic =
+        "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0800\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";"
+        "\"\";\"\";\"2026-05-16\";\"\";1234,50;\"Y\"\r\n"
+        "\"2000145399\";\"\";\"\";\"\";\"\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
+        "\"2026-05-16\";\"\";0,07;\"Y\"\r\n";
+    std::string document;
+    const struct {
+        const char* Variable;
+        const char* Value;
+    } cases[] = {{"", ""},           {"LC_ALL", "C"},           {"LC_ALL", "POSIX"},
+                 {"LANG", "en_US.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"},
+                 {"LANG", "sk_SK.UTF-8"}, {"LC_ALL", "sk_SK.UTF-8"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Variable) + "=" + c.Value);
+        const fs::path out = fDir / ("out" + std::to_string(++n));
+        fs::create_directory(out);
+        TStart start;
+        start.Unset = {"LC_ALL", "LANG", "LANGUAGE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_CTYPE"};
+        if (*c.Variable) start.Env = {std::string(c.Variable) + "=" + c.Value};
+        TRun r = Run({"--set", "ExportPath=" + out.string(), "export", order.string()}, start);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        std::string local, foreign;
+        for (const auto& e : fs::directory_iterator(out))
+            (e.path().filename().string()[0] == 'T' ? local : foreign) = ReadAll(e.path());
+        EXPECT_EQ(local, domestic);
+        EXPECT_NE(foreign.find(";7,00;"), std::string::npos) << foreign;
+
+        r = Run({"--set", "ImportPath=" + in.string(), "--extra", "ImportFile=s.txt", "import", "-"}, start);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        for (const char* amount : {"<Amount>1.5</Amount>", "<Amount>2.25</Amount>", "<Amount>1234.56</Amount>"})
+            EXPECT_NE(r.Out.find(Utf16(amount)), std::string::npos) << amount;
+        if (document.empty()) document = r.Out;
+        EXPECT_EQ(r.Out, document);
+    }
+}
+
+// What the host is told when something is missing or of the wrong type.
+TEST_F(HbdHostTest, ClearAnswersForMissingOrWrongSettings) {
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    WriteText(in / "s.txt", StatementLine("25"));
+    const struct {
+        std::vector<std::string> Args;
+        int ExitCode;
+        std::string Message;
+    } cases[] = {
+        // nothing names the statement file
+        {{"--set", "ImportPath=" + in.string(), "import", "-"}, 1,
+         "Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
+        {{"--set", "ImportPath=" + in.string(), "--set", "SupportDefaultImportFileName=A", "--set",
+          "DefaultImportFileName=dnes.txt", "import", "-"},
+         1, "Predvolený súbor výpisu " + (in / "dnes.txt").string() + " neexistuje."},
+        // no import folder and no full file
+        {{"--extra", "ImportFile=s.txt", "import", "-"}, 1, "Adresár výpisov (ImportPath) nie je zadaný"},
+        // settings of the wrong type, refused before the module is even loaded
+        {{"--module", (fDir / "none.hbd").string(), "--set", "CSVType=abc", "import", "-"}, 2,
+         "the setting CSVType is an integer, not \"abc\""},
+        {{"--set", "CSVType=1x", "props"}, 2, "the setting CSVType is an integer, not \"1x\""},
+        {{"--set", "StatementFileAfterProcess= 1", "props"}, 2, "is an integer, not \" 1\""},
+        {{"--set", "TrimZeros=yes", "import", "-"}, 2, "the setting TrimZeros is a Boolean: give A or N, not \"yes\""},
+        {{"--set", "SupportEncoding=1", "props"}, 2, "the setting SupportEncoding is a Boolean: give A or N, not \"1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const TRun r = Run(c.Args);
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("gave no reason"), std::string::npos) << r.Err;
+    }
+    // a full statement file needs no import folder
+    const TRun r = Run({"--extra", "ImportFile=" + (in / "s.txt").string(), "import", "-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(Utf16("<Amount>25</Amount>")), std::string::npos);
+}
+
+// A failing command after the export is told once for each payment file, naming the file and the code.
+TEST_F(HbdHostTest, AFailingCommandAfterTheExportNamesItsFile) {
+    const fs::path out = fDir / "out";
+    fs::create_directory(out);
+    const fs::path order = fDir / "order.xml";
+    WriteText(order, OrderText());
+    const TRun r = Run({"--set", "ExportPath=" + out.string(), "--set", "RunAfterExport=case %3 in T*) exit 3;; esac",
+                        "export", order.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::string local;
+    for (const auto& e : fs::directory_iterator(out))
+        if (e.path().filename().string()[0] == 'T') local = e.path().string();
+    ASSERT_FALSE(local.empty());
+    const std::string told = "Súbor " + local + ": Príkaz \"case %3 in T*) exit 3;; esac\" skončil s kódom 3.";
+    const size_t at = r.Out.find(told);
+    EXPECT_NE(at, std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("skončil s kódom"), at + told.find("skončil s kódom")) << "told once\n" << r.Out;
+    EXPECT_EQ(r.Err, "");
 }

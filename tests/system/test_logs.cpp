@@ -682,3 +682,24 @@ TEST_F(LogsTest, ExecutablesRefreshOnATimerThatEndsWithTheLogs) {
 }
 
 } // namespace
+
+// Debugger output has no debugger to show it here: once the logs run it is a trace of the system log, never
+// a line on the terminal of the person using the program. A log told to write to the debugger output still
+// shows its lines, and before the logs run a trace goes to the standard error stream as before.
+TEST_F(LogsTest, DebuggerOutputGoesToTheLogsNotTheTerminal) {
+    WriteConfig("Enabled=1\nLevel=9", "[Log.SysLog]\nEnabled=1\nLevel=9\n[Log.Shown]\nEnabled=1\nTarget=debugstring\n");
+    Start();
+    testing::internal::CaptureStderr();
+    QRLSystem::ODS(u"WaitWinForm.FormCreate: %d", {Int64(4098)});
+    TQxCustomLog* shown = NewLog(u"Shown");
+    CFxLog::Log(shown, llSystem, u"shown line");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("WaitWinForm"), std::string::npos) << err;
+    EXPECT_NE(err.find("shown line"), std::string::npos) << err;
+    EXPECT_NE(LogFileText().find("WaitWinForm.FormCreate: 4098"), std::string::npos) << LogFileText();
+    fOwned.clear();
+    FinalizeLogs();
+    testing::internal::CaptureStderr();
+    QRLSystem::ODS(u"after the logs");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "after the logs\n");
+}

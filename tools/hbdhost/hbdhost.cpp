@@ -227,6 +227,18 @@ std::string KnownExtra(const std::string& AKey) {
     throw EUsage("the driver reads no extra property \"" + AKey + "\"; it reads " + list);
 }
 
+bool ParseBoolean(const std::string& AKey, const std::string& AValue);
+Integer ParseInteger(const std::string& AKey, const std::string& AValue);
+
+// A value of the wrong type is refused when the command line is read, before the driver does anything.
+void CheckSettingValue(const TKeyValue& ASetting) {
+    switch (KnownSetting(ASetting.Key).Kind) {
+    case TSettingKind::skInteger: ParseInteger(ASetting.Key, ASetting.Value); break;
+    case TSettingKind::skBoolean: ParseBoolean(ASetting.Key, ASetting.Value); break;
+    case TSettingKind::skString: break;
+    }
+}
+
 TKeyValue SplitKeyValue(const std::string& AOption, const std::string& AText) {
     const size_t eq = AText.find('=');
     if (eq == std::string::npos || eq == 0) throw EUsage(AOption + " expects KEY=VALUE, got \"" + AText + "\"");
@@ -274,6 +286,7 @@ TOptions ParseOptions(int argc, char** argv) {
             }
             TKeyValue kv = SplitKeyValue(a, text);
             kv.Key = KnownSetting(kv.Key).Name;
+            CheckSettingValue(kv);
             o.Settings.push_back(kv);
         } else if (a == "--extra") {
             TKeyValue kv = SplitKeyValue(a, value());
@@ -315,19 +328,21 @@ std::string ModulePath(const TOptions& AOptions) {
 
 // ---- the properties block
 
+// The driver's Booleans are A and N, as its settings and documents write them.
 bool ParseBoolean(const std::string& AKey, const std::string& AValue) {
-    for (const char* yes : {"A", "a", "1", "true", "yes"})
-        if (AValue == yes) return true;
-    for (const char* no : {"N", "n", "0", "false", "no"})
-        if (AValue == no) return false;
+    if (AValue == "A" || AValue == "a") return true;
+    if (AValue == "N" || AValue == "n") return false;
     throw EUsage("the setting " + AKey + " is a Boolean: give A or N, not \"" + AValue + "\"");
 }
 
 Integer ParseInteger(const std::string& AKey, const std::string& AValue) {
+    const bool digits = !AValue.empty() && std::all_of(AValue.begin() + (AValue[0] == '-' ? 1 : 0), AValue.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; }) &&
+                        AValue != "-";
     char* end = nullptr;
     errno = 0;
-    const long v = std::strtol(AValue.c_str(), &end, 10);
-    if (AValue.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+    const long v = digits ? std::strtol(AValue.c_str(), &end, 10) : 0;
+    if (!digits || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
         throw EUsage("the setting " + AKey + " is an integer, not \"" + AValue + "\"");
     return static_cast<Integer>(v);
 }
@@ -502,16 +517,59 @@ int CommandExport(THost& AHost, const std::string& AOrderFile) {
     return 0;
 }
 
-int CommandImport(THost& AHost, const std::string& AOutFile) {
+// What the settings of the run do with the statement file once it is read, for a message after it.
+std::string StatementFileFate(TDriverModule& AModule, const TOptions& AOptions) {
+    std::string action = "0", folder;
+    for (const TKeyValue& s : AOptions.Settings) {
+        if (s.Key == "StatementFileAfterProcess") action = s.Value;
+        if (s.Key == "StatementFileMoveToDirectory") folder = s.Value;
+    }
+    std::string file;
+    try {
+        TQxParameters params;
+        const TBytes block = PropertiesBlock(AModule);
+        if (!block.empty()) params.LoadFromBytes(block);
+        file = ToUtf8(params.ParamAsString(u"StatementFileName", u""));
+    } catch (const Exception&) {
+    }
+    const std::string name = file.empty() ? "the statement file" : "the statement file " + file;
+    if (action == "1") return name + " was moved to the folder " + folder + " (StatementFileMoveToDirectory)";
+    if (action == "2") return name + " was moved to the trash";
+    return name + " is where it was";
+}
+
+int CommandImport(THost& AHost, const TOptions& AOptions, const std::string& AOutFile) {
+    // The output is made ready before the driver reads the statement: the driver may move the statement
+    // file or put it in the trash once it has read it, so an output that cannot be written must be found
+    // out before that, not after.
+    std::unique_ptr<TQxWholeFile> output;
+    if (AOutFile != "-") {
+        std::error_code ec;
+        if (fs::is_directory(AOutFile, ec))
+            throw EHost("cannot write " + AOutFile + ": it is a folder; the statement was not imported");
+        try {
+            output = std::make_unique<TQxWholeFile>(FromUtf8(AOutFile));
+        } catch (const EOSError& e) {
+            throw EHost("cannot write " + ToUtf8(e.Message()) + "; the statement was not imported");
+        }
+    }
     AHost.Prepare();
     const TBytes statement = ReceiveStatement(AHost.Module());
     const std::string messages = DriverMessages(AHost.Module());
-    if (AOutFile == "-") {
+    if (!output) {
         WriteStdout(statement);
         if (!messages.empty()) std::fprintf(stderr, "%s\n", messages.c_str());
         return 0;
     }
-    WriteFileBytes(AOutFile, statement);
+    try {
+        output->Write(statement.data(), statement.size());
+        output->Finish();
+        output->Commit(true);
+        output->Keep();
+    } catch (const EOSError& e) {
+        throw EHost("cannot write " + ToUtf8(e.Message()) + "; " + StatementFileFate(AHost.Module(), AOptions) +
+                    (messages.empty() ? std::string() : ":\n" + messages));
+    }
     std::printf("Statement written to %s (%zu bytes, UTF-16LE).\n", AOutFile.c_str(), statement.size());
     if (!messages.empty()) std::printf("%s\n", messages.c_str());
     return 0;
@@ -620,26 +678,87 @@ TBytes DemoStatement() {
     return cp1250->GetBytes(FromUtf8(text));
 }
 
+// The list of what a demo wrote into a folder the user named, kept there: the next demo in the same folder
+// replaces just these files, and a folder holding anything else is not the demo's to write into.
+const char* const cDemoMarker = ".hbdhost-demo";
+
+// The files and folders under ARoot, as paths relative to it.
+std::vector<std::string> FolderContents(const fs::path& ARoot) {
+    std::vector<std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(ARoot); it != fs::recursive_directory_iterator(); ++it)
+        entries.push_back(fs::relative(it->path(), ARoot).generic_string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> ReadDemoMarker(const fs::path& ARoot) {
+    std::vector<std::string> written;
+    std::ifstream in(ARoot / cDemoMarker);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) written.push_back(line);
+    return written;
+}
+
+// A folder the user named is written only when it is new, empty, or holds nothing but an earlier demo's
+// files; the earlier demo's payment files go (they would be refused as existing), nothing else is touched.
+void PrepareDemoFolder(const fs::path& ARoot) {
+    std::error_code ec;
+    if (fs::exists(ARoot, ec) && !fs::is_directory(ARoot, ec))
+        throw EHost("the demo's folder " + ARoot.string() + " is a file: give a new or an empty folder");
+    fs::create_directories(ARoot, ec);
+    if (ec) throw EHost("cannot create the folder " + ARoot.string() + ": " + ec.message());
+    std::vector<std::string> known = ReadDemoMarker(ARoot);
+    known.push_back(cDemoMarker);
+    std::vector<std::string> foreign;
+    try {
+        for (const std::string& e : FolderContents(ARoot))
+            if (std::find(known.begin(), known.end(), e) == known.end()) foreign.push_back(e);
+    } catch (const fs::filesystem_error& e) {
+        throw EHost("cannot read the folder " + ARoot.string() + ": " + e.code().message());
+    }
+    if (!foreign.empty()) {
+        std::string list;
+        for (size_t i = 0; i < foreign.size() && i < 5; ++i) list += "\n  " + foreign[i];
+        if (foreign.size() > 5) list += "\n  ...";
+        throw EHost("the folder " + ARoot.string() + " holds files the demo did not write, which it would "
+                    "mix with its own; give a new or an empty folder:" + list);
+    }
+    for (const std::string& e : known)
+        if (e.rfind("export/", 0) == 0) fs::remove(ARoot / e, ec);
+}
+
+void WriteDemoMarker(const fs::path& ARoot) {
+    std::string text;
+    for (const std::string& e : FolderContents(ARoot))
+        if (e != cDemoMarker) text += e + "\n";
+    WriteFileBytes(ARoot / cDemoMarker, TBytes(text.begin(), text.end()));
+}
+
 int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     fs::path root;
     bool temporary = !ADir;
     if (ADir) {
         root = *ADir;
-        std::error_code ec;
-        fs::create_directories(root, ec);
-        if (ec) throw EHost("cannot create the folder " + root.string() + ": " + ec.message());
+        PrepareDemoFolder(root);
     } else {
         char pattern[] = "/tmp/hbdhost-demo-XXXXXX";
         if (!::mkdtemp(pattern)) throw EHost(std::string("cannot create a temporary folder: ") + Reason());
         root = pattern;
     }
-    // a temporary folder goes with the demo; a folder the user named keeps its files
+    // a temporary folder goes with the demo; a folder the user named keeps its files, and the list of them
     struct TCleanUp {
         fs::path Root;
         bool Remove;
         ~TCleanUp() {
             std::error_code ec;
-            if (Remove) fs::remove_all(Root, ec);
+            if (Remove) {
+                fs::remove_all(Root, ec);
+                return;
+            }
+            try {
+                WriteDemoMarker(Root);
+            } catch (...) {
+            }
         }
     } cleanUp{root, temporary};
     const fs::path exportDir = root / "export";
@@ -653,10 +772,6 @@ int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     const fs::path statementFile = importDir / "vypis.txt";
     WriteFileBytes(orderFile, TBytes(cDemoOrder, cDemoOrder + std::strlen(cDemoOrder)));
     WriteFileBytes(statementFile, DemoStatement());
-    // the payment files of an earlier demo in the same folder would be refused as existing
-    std::vector<fs::path> old;
-    for (const auto& e : fs::directory_iterator(exportDir)) old.push_back(e.path());
-    for (const fs::path& p : old) fs::remove(p);
 
     AHost.Prepare({{"ExportPath", exportDir.string()}, {"ImportPath", importDir.string()}, {"FileNaming", "0000"}},
                   {{"ImportFile", statementFile.string()}});
@@ -727,7 +842,7 @@ int Run(int argc, char** argv) {
     THost host(options);
     if (options.Command == "info") return CommandInfo(host);
     if (options.Command == "export") return CommandExport(host, options.Args[0]);
-    if (options.Command == "import") return CommandImport(host, options.Args[0]);
+    if (options.Command == "import") return CommandImport(host, options, options.Args[0]);
     if (options.Command == "props") return CommandProps(host);
     return CommandDemo(host, options.Args.empty() ? std::nullopt : std::optional<std::string>(options.Args[0]));
 }

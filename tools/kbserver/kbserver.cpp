@@ -125,7 +125,14 @@ std::string DatabaseOf(const TOptions& AOptions) {
         return connection;
     }
     const fs::path p = ToUtf8(d.Path);
-    return (p.is_absolute() || !fromConfig ? p : fs::path(AOptions.Config) / p).string();
+    const fs::path file = p.is_absolute() || !fromConfig ? p : fs::path(AOptions.Config) / p;
+    // the engine would only say that it cannot open the file
+    std::error_code ec;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    if (!fs::is_directory(folder, ec))
+        throw std::runtime_error("the folder " + folder.string() + " of the database " + file.string() +
+                                 " does not exist");
+    return file.string();
 }
 
 void StartUnits() {
@@ -153,11 +160,23 @@ struct TLogsScope {
     ~TLogsScope() { FinalizeLogs(); }
 };
 
+// The port is taken before the database is opened: a second instance refused for its port leaves no trace.
+std::unique_ptr<TQxTCPListener> Listen(long APort, const std::string& AAddress) {
+    try {
+        return std::make_unique<TQxTCPListener>(static_cast<uint16_t>(APort), FromUtf8(AAddress));
+    } catch (const ETCPDisconnected& E) {
+        if (std::strstr(ToUtf8(E.Message()).c_str(), std::strerror(EADDRINUSE)))
+            throw std::runtime_error("port " + std::to_string(APort) + " is in use: is another server running there?");
+        throw;
+    }
+}
+
 int ServeLogged(const TOptions& AOptions) {
     const std::string database = DatabaseOf(AOptions);
     const String shown = THostDatabase::Parse(FromUtf8(database)).Display();
     const long port = AOptions.Port ? *AOptions.Port : TalmyrSettings().Port;
     if (port < 0 || port > 65535) throw std::runtime_error("Server.Port " + std::to_string(port) + " is no port");
+    std::unique_ptr<TQxTCPListener> listener = Listen(port, AOptions.Listen);
 
     // the signals are waited for by this thread alone; every thread made from here on has them blocked
     sigset_t stop;
@@ -179,14 +198,7 @@ int ServeLogged(const TOptions& AOptions) {
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
     settings.Address = FromUtf8(AOptions.Listen);
-    std::unique_ptr<TQxBackendServer> server;
-    try {
-        server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), static_cast<uint16_t>(port), settings);
-    } catch (const ETCPDisconnected& E) {
-        if (std::strstr(ToUtf8(E.Message()).c_str(), std::strerror(EADDRINUSE)))
-            throw std::runtime_error("port " + std::to_string(port) + " is in use: is another server running there?");
-        throw;
-    }
+    auto server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), std::move(listener), settings);
     const String where = FromUtf8(AOptions.Listen) + u":" + IntToStr(static_cast<Integer>(server->Port()));
     std::printf("kbserver: serving %s on %s\n", ToUtf8(shown.rfind(u"sqlite:", 0) == 0 ? shown.substr(7) : shown).c_str(),
                 ToUtf8(where).c_str());
@@ -207,10 +219,28 @@ int ServeLogged(const TOptions& AOptions) {
     return 0;
 }
 
+// The folder the logs write into is there, or made, before the server starts: a missing one would lose
+// every line without a word.
+void MakeLogsFolder() {
+    const std::string logFile = ToUtf8(GetLogFileName());
+    const fs::path folder = fs::path(logFile).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    if (ec)
+        throw std::runtime_error("the logs folder " + folder.string() +
+                                 " (Logs.LogsDirectory) does not exist and cannot be made: " + ec.message());
+}
+
 int Serve(const TOptions& AOptions) {
+    std::error_code ec;
+    if (!fs::is_directory(AOptions.Config, ec))
+        throw std::runtime_error("the configuration folder " + AOptions.Config +
+                                 (fs::exists(AOptions.Config, ec) ? " is not a folder" : " does not exist"));
     const fs::path cfg = fs::path(AOptions.Config) / "TALMYR.CFG";
     if (fs::exists(cfg)) ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
     const TLogsScope logs(AOptions.Config);
+    MakeLogsFolder();
     try {
         return ServeLogged(AOptions);
     } catch (const Exception& E) {

@@ -771,8 +771,8 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
         SetActiveWindow(self);
         while (form->ModalResult() == 0) {
             if (Lost())
-                throw EDisplayLost(u"The display went away while the dialog \"" + caption +
-                                   u"\" waited for an answer: the question is cancelled");
+                throw EDisplayLost(u"Spojenie s obrazovkou sa prerušilo, kým okno \"" + caption +
+                                   u"\" čakalo na odpoveď: otázka je zrušená.");
             if (!IsWindow(self) || !form->Visible()) {
                 form->SetModalResult(mrCancel);
                 break;
