@@ -53,7 +53,7 @@ const char16_t* const SDeleteResultCaption = u"Upozornenie";
 const char16_t* const SDeleteResult = u"Počet zmazaných záznamov: %0:s";
 constexpr TGUID cClipboardPoint = QxGuid("{D0305A86-0353-4D63-ADC5-B7A639142C04}");
 constexpr TGUID cClipboardOperation = QxGuid("{C514B726-C989-444B-92BF-7F56C291AE8F}");
-constexpr Integer cYes = 6, cNo = 7, cCancel = 2;
+constexpr Integer cYes = 6, cCancel = 2;
 
 String DeleteRecordsQuestion(Integer N) {
     if (N == 1) return u"Naozaj chcete vymazať 1 označený záznam?";
@@ -470,7 +470,7 @@ String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
     if (AField->DataType() == ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return u"\t";
     if (AField->DataType() == ftDateTime && AField->IsNull()) return u"\t";
     if (AField->DataType() == ftString || AField->DataType() == ftWideString)
-        return u"\"" + StringReplace(AText, u"\"", u"\"\"", {rfReplaceAll}) + u"\"\t";
+        return u"\"" + StringReplace(AText, u"\"", u"\"\"", rfReplaceAll) + u"\"\t";
     if (AField->Is<TNumericField>()) return AText + u"\t";
     return u"\"" + AText + u"\"\t";
 }

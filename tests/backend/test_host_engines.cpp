@@ -55,7 +55,9 @@ TEST(HostDatabase, LocationsNameTheirEngine) {
         EXPECT_EQ(d.Password, c.Password);
         EXPECT_EQ(d.Port, c.Port);
         // the password never shows
-        if (*c.Password) EXPECT_EQ(d.Display().find(c.Password), String::npos);
+        if (*c.Password) {
+            EXPECT_EQ(d.Display().find(c.Password), String::npos);
+        }
     }
     for (const char16_t* bad : {u"", u"sqlite:", u"firebird://server", u"firebird://server:99999/db", u"firebird://server:x/db",
                                 u"postgres://server/db"})

@@ -190,8 +190,9 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
     const std::string line = server->Line();
     ASSERT_NE(line.find("kbserver: serving"), std::string::npos) << line << server->Err();
     EXPECT_NE(line.find(GetParam() == Engine::SQLite ? "firma.db on 127.0.0.2:" : "firma.db.fdb on 127.0.0.2:"), std::string::npos) << line;
-    if (const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD"); password && *password)
+    if (const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD"); password && *password) {
         EXPECT_EQ(line.find(password), std::string::npos) << "the password shows: " << line;
+    }
     const uint16_t port = PortOf(line);
     ASSERT_NE(port, 0);
 

@@ -181,6 +181,7 @@ namespace {
 constexpr TColor cPartNormal = 0x00606060, cPartHot = 0x0000C0C0, cPartPressed = 0x000000C0, cTrack = 0x00E0E0E0;
 class TScrollBarStyle : public TBlockStyle {
 public:
+    using TBlockStyle::GetElementDetails;
     TThemedElementDetails GetElementDetails(TThemedScrollBar d) override { return {teScrollBar, 1, Integer(d)}; }
     bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* c, Integer dpi) override {
         if (d.Element != teScrollBar) return TBlockStyle::DrawElement(dc, d, r, c, dpi);

@@ -17,6 +17,7 @@ public:
     using TPanel::TPanel;
     TPageControl* Pages = nullptr;
     TWinControl* GetParent() override { return dynamic_cast<TWinControl*>(Parent()); }
+    using TPanel::SetParent;
     void SetParent(TWinControl* AParent) override { TPanel::SetParent(AParent); }
     TWinControl* GetControl() override { return this; }
     String TabbedParentPath() override { return TWinControlHelper::TabbedParentPath(this); }
@@ -33,6 +34,7 @@ public:
     IQCLTabSheet* Active = nullptr;
     bool Refuse = false;
     TWinControl* GetParent() override { return dynamic_cast<TWinControl*>(Parent()); }
+    using TPanel::SetParent;
     void SetParent(TWinControl* AParent) override { TPanel::SetParent(AParent); }
     TWinControl* GetControl() override { return this; }
     String TabbedParentPath() override { return TWinControlHelper::TabbedParentPath(this); }

@@ -382,8 +382,8 @@ TEST_F(FsCompileSource, AStepBudgetEndsEndlessScriptsThatCatchTheirErrors) {
         ~TNoBudget() { Ctx->SetStepBudget(-1); }
     } noBudget{ctx};
     const char16_t* sources[] = {
-        u"var n: Integer;\nbegin\n  while true do\n    try\n      while true do n := n + 1\n    except\n"
-        u"      n := 0\n    end\nend.",
+        (u"var n: Integer;\nbegin\n  while true do\n    try\n      while true do n := n + 1\n    except\n"
+         u"      n := 0\n    end\nend."),
         u"function F: Boolean;\nbegin\nend;\nbegin\n  repeat until F()\nend.",
         u"var n: Integer;\nbegin\n  for n := 1 to 2000000000 do ;\nend.",
     };

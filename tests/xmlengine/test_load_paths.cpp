@@ -103,8 +103,8 @@ TEST_F(LoadPaths, WellFormedDocumentsComeOutTheSame) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a b=\"1\" c='2'>t</a>\n",
         "\xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xC5\xBEilina</r>",
         "<?xml version=\"1.0\" encoding=\"windows-1250\"?><r>\x9E\xE1</r>",
-        "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a p:x=\"1\" y=\"2\"><b xmlns=\"\"/><p:c xmlns:p=\"urn:q\"/></p:a>"
-        "<c xml:lang=\"sk\"/></r>",
+        ("<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a p:x=\"1\" y=\"2\"><b xmlns=\"\"/><p:c xmlns:p=\"urn:q\"/></p:a>"
+         "<c xml:lang=\"sk\"/></r>"),
         "<r t=\"&lt;&#65;&#x42;&amp;\">a&amp;b&#65;&#x10000;c&gt;&apos;&quot;</r>",
         "<!-- before --><?pi before?><r><![CDATA[<not a tag>]]>text<!--c--><?t d?>more</r><!-- after -->",
         "<r>\n  <a>1</a>\n  <b>  </b>\n  <c>x\r\ny</c>\r\n</r>",
