@@ -177,3 +177,23 @@ TEST_F(DataChecks, ABoundGroupWritesAClickAtOnce) {
     EXPECT_FALSE(group->Enabled());
     SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "radio_group.png").string()));
 }
+
+TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    TCount exits;
+    group->OnExit = TNotifyEvent(&exits, &TCount::Hit);
+    group->Buttons(1)->SetFocus();
+    group->Buttons(1)->Click();
+    ASSERT_EQ(ds.State(), dsEdit);
+    group->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"N");
+    ds.Post();
+    // not editing: the plain exit
+    group->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
+}
