@@ -843,8 +843,9 @@ void TQvclTabSheet::Dispatch(TMessage& m) {
         }
         return;
     case WM_ERASEBKGND:
-        if (FPageControl && StyleServices()->Enabled() && FPageControl->StyleElements().Contains(seClient) &&
-            (FPageControl->Style() == tsTabs || TStyleManager::IsCustomStyleActive())) {
+        // The platform's own flat style draws no pane: the page then erases itself in its colour.
+        if (FPageControl && StyleServices()->Enabled() && TStyleManager::IsCustomStyleActive() &&
+            FPageControl->StyleElements().Contains(seClient)) {
             // The pane of the tab control behind the page, as if the page were not there.
             TRect r(0, 0, Width(), Height());
             r.Inflate(Left(), Left());
