@@ -589,6 +589,14 @@ TEST_F(PageFixture, AHighlightedTabIsPaintedInTheHighlightColour) {
         return n;
     };
     EXPECT_EQ(countHighlight(1), 0);
+    // a page erases itself in its own colour under the platform's style (nothing paints a pane behind it)
+    {
+        TBitmap surface(60, 40);
+        surface.Canvas()->Brush()->SetColor(clBlack);
+        surface.Canvas()->FillRect(TRect(0, 0, 60, 40));
+        sheets[0]->Perform(WM_ERASEBKGND, WPARAM(surface.Canvas()->Handle()), 0);
+        EXPECT_EQ(ColorToRGB(TColor(surface.Canvas()->Pixel(30, 20))), ColorToRGB(sheets[0]->Color()));
+    }
     sheets[1]->SetHighlighted(true);
     EXPECT_GT(countHighlight(1), 50);
     sheets[1]->SetHighlighted(false);
