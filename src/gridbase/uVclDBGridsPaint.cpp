@@ -345,7 +345,10 @@ void TQVclCustomDBGrid::DrawTitleCell(Integer ACol, Integer ARow, TColumn* Colum
     }
     PaintCellBackground(textRect, FixedColor(), AState, DataCol, ARow - FTitleOffset, ASortState);
     const Integer offset = AState.Contains(gdPressed) ? 1 : 0;
-    const TRect tr = GetTitleTextRect(DataCol, textRect, AState);
+    // A nested title above its columns measures its own caption, not the caption of the column below it.
+    const TRect tr = master == Column ? GetTitleTextRect(DataCol, textRect, AState)
+                                      : CalcHeaderTextRect(canvas, textRect, AState, master->Title()->Caption(),
+                                                           master->Title()->Alignment());
     if (!StyleServices()->Enabled() || !CustomStyleActive()) {
         canvas->Brush()->SetStyle(bsClear);
         // The caption starts a space into the header text rectangle and is cut at its right edge, so it

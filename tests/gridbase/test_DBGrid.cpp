@@ -693,6 +693,16 @@ TEST_F(DBGridFixture, PaintsTheIndicatorNestedTitlesAndARowInEdit) {
     // The nested title "Address" spans City and Street: no text starts in the second title row above them.
     const TRect top = grid->CellRect(4, 0);
     EXPECT_GT(top.Bottom, 0);
+    // and it is written whole, measured by its own caption (not cut to the width of "City" below it)
+    TCanvas* mc = grid->MeasureCanvas();
+    mc->Font()->Assign(grid->TitleFont());
+    const TRect over = grid->CellRect(3, 0);
+    const Integer tailFrom = over.Left + 4 + mc->TextWidth(u"Add") + 2, tailTo = over.Left + 4 + mc->TextWidth(u"Address");
+    Integer tail = 0;
+    for (Integer y = over.Top; y < over.Bottom; ++y)
+        for (Integer x = tailFrom; x < tailTo; ++x)
+            if ((ColorToRGB(picture.Canvas()->Pixel(x, y)) & 0xFFFFFF) < 0x404040) ++tail;
+    EXPECT_GT(tail, 3);
     ds->Cancel();
 }
 
