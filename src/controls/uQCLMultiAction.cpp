@@ -37,8 +37,25 @@ Integer TQCLCustMultiAction::TQCLShortCutList::Add(const String& S) {
 }
 
 void TQCLCustMultiAction::TQCLShortCutList::Insert(Integer Index, const String& S) {
-    TStringList::InsertObject(Index, S,
-                              reinterpret_cast<TObject*>(uintptr_t(S.empty() ? 0 : TextToShortCut(S))));
+    TStringList::InsertObject(Index, S, nullptr);
+}
+
+namespace {
+TObject* ShortCutObject(const String& S) { return reinterpret_cast<TObject*>(uintptr_t(S.empty() ? 0 : TextToShortCut(S))); }
+} // namespace
+
+// Every way in (Assign, text, AddObject, a changed line) ends here: the object is always the line's shortcut.
+void TQCLCustMultiAction::TQCLShortCutList::InsertItem(Integer Index, const String& S, TObject*) {
+    TStringList::InsertItem(Index, S, ShortCutObject(S));
+}
+
+void TQCLCustMultiAction::TQCLShortCutList::PutObject(Integer Index, TObject*) {
+    TStringList::PutObject(Index, ShortCutObject(Strings(Index)));
+}
+
+void TQCLCustMultiAction::TQCLShortCutList::Put(Integer Index, const String& S) {
+    TStringList::Put(Index, S);
+    TStringList::PutObject(Index, ShortCutObject(S));
 }
 
 TShortCut TQCLCustMultiAction::TQCLShortCutList::GetShortCuts(Integer Index) const {
@@ -114,9 +131,9 @@ void TQCLCustMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListChe
         else {
             bool handled = ActionList() && ActionList()->ExecuteAction(this);
             if (!handled && Application()) handled = Application()->ExecuteAction(this);
-            // (the application's handling here already offers the action to the active form, as the
-            // platform's CM_ACTIONEXECUTE does)
-            if (!handled) itemHandler();
+            if (!handled) handled = itemHandler();
+            // Nobody took it: the application hands it to the active form (the platform's CM_ACTIONEXECUTE).
+            if (!handled && Application()) Application()->DispatchAction(this, true);
         }
     } catch (...) {
         TActionExecuteDeep::EndExecute();
@@ -223,7 +240,11 @@ TQCLCustMultiAction* TQCLCustMultiAction::CreatePopupMenuAction(TComponent* AOwn
     holder->Attach(action, AMenu);
     action->OnPrepare = TQCLPrepareActionEvent(holder, &TQCLPopupMenuActionEventHolder::Prepare);
     action->OnExecuteItem = TComboButtonOnClickEvent(holder, &TQCLPopupMenuActionEventHolder::ExecuteItem);
-    if (AMenu) action->OnPopup = AMenu->OnPopup;
+    if (AMenu) {
+        action->OnPopup = AMenu->OnPopup;
+        // Items added to the menu later reach the action at once.
+        AMenu->OnChange = TMethodEvent<TObject*, TMenuItem*, bool>(holder, &TQCLPopupMenuActionEventHolder::MenuChange);
+    }
     holder->Rebuild();
     return action;
 }
@@ -396,7 +417,11 @@ TQCLPopupMenuActionEventHolder::~TQCLPopupMenuActionEventHolder() {
         fAction->OnExecuteItem = {};
         fAction->RemoveFreeNotification(this);
     }
-    if (fMenu) fMenu->RemoveFreeNotification(this);
+    if (fMenu) {
+        if (fMenu->OnChange == TMethodEvent<TObject*, TMenuItem*, bool>(this, &TQCLPopupMenuActionEventHolder::MenuChange))
+            fMenu->OnChange = {};
+        fMenu->RemoveFreeNotification(this);
+    }
 }
 
 void TQCLPopupMenuActionEventHolder::Attach(TQCLCustMultiAction* AAction, TPopupMenu* AMenu) {

@@ -30,6 +30,11 @@ public:
         Integer Add(const String& S) override;
         void Insert(Integer Index, const String& S) override;
         TShortCut GetShortCuts(Integer Index) const;
+        void PutObject(Integer Index, TObject* AObject) override;
+        void Put(Integer Index, const String& S) override;
+
+    protected:
+        void InsertItem(Integer Index, const String& S, TObject* AObject) override;
     };
 
     // The action of the menu item that shows a multi action: an empty handler keeps the item enabled.
@@ -153,6 +158,8 @@ public:
     ~TQCLPopupMenuActionEventHolder() override;
     void Attach(TQCLCustMultiAction* AAction, TPopupMenu* AMenu);
     void Rebuild(TObject* Sender = nullptr);
+    // The menu's items changed.
+    void MenuChange(TObject*, TMenuItem*, bool) { Rebuild(); }
     void Prepare(TObject* Sender, TContainedAction* Action, bool& Active);
     void ExecuteItem(TObject* Sender, Integer Index);
 

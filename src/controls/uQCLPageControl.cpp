@@ -324,10 +324,10 @@ IQCLPageControl* TQCLTabSheet::GetPageControl() { return dynamic_cast<TQCLPageCo
 String TQCLTabSheet::TabbedParentPath() { return TWinControlHelper::TabbedParentPath(this); }
 bool TQCLTabSheet::IsOnVisiblePage() { return TWinControlHelper::IsOnVisiblePage(this); }
 
-void TQCLTabSheet::DoShow() {
+void TQCLTabSheet::NotifyShow() {
     if (!ComponentState().Contains(csDesigning))
         if (auto* pc = dynamic_cast<TQCLPageControl*>(PageControl())) pc->AdjustSheetMargins(this);
-    TQvclTabSheet::DoShow();
+    TQvclTabSheet::NotifyShow();
 }
 
 void TQCLTabSheet::Dispatch(TMessage& m) {

@@ -164,7 +164,7 @@ protected:
     virtual void DoDeactivate() {}
     virtual void DoActivate() {}
     virtual bool CanLeave() { return true; }
-    void DoShow() override;
+    void NotifyShow() override;
 
 private:
     IPtr<IQCLOverlappedControl> fOverlappedExecutor;

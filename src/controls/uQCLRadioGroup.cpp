@@ -1,5 +1,7 @@
 #include "controls/uQCLRadioGroup.h"
 
+#include "controls/uQCLRadioButton.h"
+
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
@@ -199,7 +201,7 @@ void TQCLRadioGroup::Dispatch(TMessage& message) {
                 FDataLink->UpdateRecord();
             } catch (const EAbort&) {
             }
-            return;
+            // the record took the value: leaving goes on as usual (OnExit); a failed update raised above
         }
         TCustomRadioGroup::Dispatch(message);
         return;
@@ -213,17 +215,22 @@ void TQCLRadioGroup::Dispatch(TMessage& message) {
 TRect TQCLRadioGrouptStyleHook::GetCaptionRect(TCanvas* canvas) {
     TWinControl* c = Control();
     canvas->Font()->Assign(c->Font());
+    // an empty caption has no height of its own
     if (c->Caption().empty()) return TRect(10, 0, 10, GetDrawFrameFromTop() ? 0 : canvas->TextHeight(u"Wy"));
     const TSize size = canvas->TextExtent(c->Caption());
     if (c->BiDiMode() == bdRightToLeft) return TRect(c->Width() - size.cx - 10, 0, c->Width() - 10, size.cy);
     return TRect(10, 0, 10 + size.cx, size.cy);
 }
 
-// A captioned frame starts at the middle of its caption; a captionless one at the top edge, moved down by
-// half the caption rectangle (half a text line) unless the frame is drawn from the top.
+// The frame starts a pixel below the middle of the caption's line; a captionless one (unless drawn from the
+// top) half a text line lower still.
 TRect TQCLRadioGrouptStyleHook::GetBoxRect(TCanvas* canvas) {
     TWinControl* c = Control();
-    return TRect(0, GetCaptionRect(canvas).Height() / 2, c->Width(), c->Height());
+    canvas->Font()->Assign(c->Font());
+    const Integer captionHeight = c->Caption().empty() ? 0 : canvas->TextHeight(c->Caption());
+    TRect r(0, captionHeight / 2 + 1, c->Width(), c->Height());
+    if (c->Caption().empty() && !GetDrawFrameFromTop()) r.Top += GetCaptionRect(canvas).Height() / 2;
+    return r;
 }
 
 void TQCLRadioGrouptStyleHook::Paint(TCanvas* canvas) {
@@ -242,6 +249,7 @@ void TQCLRadioGrouptStyleHook::Paint(TCanvas* canvas) {
         canvas->Font()->SetColor(styles->GetZELVORColor(c->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled"));
     canvas->Brush()->SetStyle(bsClear);
     CFxCanvas::TextRectCondens(canvas, cap, c->Caption(), DT_CENTER | DT_HIDEPREFIX);
+    canvas->TextRect(cap, c->Caption(), DT_CENTER | DT_PREFIXONLY);
 }
 
 namespace {
@@ -250,6 +258,7 @@ Integer gRadioGroupInitCount = 0;
 
 void InitializeQCLRadioGroup() {
     if (gRadioGroupInitCount++ > 0) return;
+    InitializeQCLRadioButton();
     TCustomStyleEngine::RegisterStyleHook<TQCLRadioGroup, TQCLRadioGrouptStyleHook>();
     RegisterClass<TQCLRadioGroup>();
 }
@@ -257,4 +266,5 @@ void InitializeQCLRadioGroup() {
 void FinalizeQCLRadioGroup() {
     if (--gRadioGroupInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLRadioGroup, TQCLRadioGrouptStyleHook>();
+    FinalizeQCLRadioButton();
 }

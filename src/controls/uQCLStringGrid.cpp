@@ -123,23 +123,36 @@ void TQCLCustStringGrid::MoveTo(Integer ACol, Integer ARow) {
     ClampToView(TGridCoord{ACol, ARow});
 }
 
+// A cell's object goes with its text wherever the row goes.
+void TQCLCustStringGrid::CopyRowCells(Integer AFrom, Integer ATo) {
+    for (Integer c = 0; c < ColCount(); ++c) {
+        SetCells(c, ATo, GetCells(c, AFrom));
+        SetObjects(c, ATo, GetObjects(c, AFrom));
+    }
+}
+
+void TQCLCustStringGrid::ClearRowCells(Integer ARow) {
+    for (Integer c = 0; c < ColCount(); ++c) {
+        SetCells(c, ARow, String());
+        SetObjects(c, ARow, nullptr);
+    }
+}
+
 void TQCLCustStringGrid::InsertRow(Integer AIndex, TStrings* AStrings) {
     SetRowCount(RowCount() + 1);
     const Integer last = RowCount() - 1;
     if (AIndex < 0 || AIndex >= last) AIndex = last;
     else
-        for (Integer r = last; r > AIndex; --r)
-            for (Integer c = 0; c < ColCount(); ++c) SetCells(c, r, GetCells(c, r - 1));
-    for (Integer c = 0; c < ColCount(); ++c) SetCells(c, AIndex, String());
+        for (Integer r = last; r > AIndex; --r) CopyRowCells(r - 1, r);
+    ClearRowCells(AIndex);
     if (AStrings) GetRows(AIndex)->Assign(AStrings);
 }
 
 void TQCLCustStringGrid::DeleteRow(Integer ARow) {
     QX_ASSERT(ARow >= 0);
     if (ARow >= RowCount()) return;
-    for (Integer r = ARow; r < RowCount() - 1; ++r)
-        for (Integer c = 0; c < ColCount(); ++c) SetCells(c, r, GetCells(c, r + 1));
-    for (Integer c = 0; c < ColCount(); ++c) SetCells(c, RowCount() - 1, String());
+    for (Integer r = ARow; r < RowCount() - 1; ++r) CopyRowCells(r + 1, r);
+    ClearRowCells(RowCount() - 1);
     SetRowCount(RowCount() - 1);
 }
 
@@ -252,17 +265,22 @@ void TQCLCustStringGrid::SortRows() {
         fSortedList.swap(work);
     }
     // The rows in the new order (original texts, not the upper-cased ones).
-    std::vector<std::vector<String>> rows;
+    // The cells' objects go with their texts.
+    std::vector<std::vector<std::pair<String, TObject*>>> rows;
     Integer newCurrent = Row();
     for (size_t i = 0; i < fSortedList.size(); ++i) {
-        std::vector<String> row;
-        for (Integer c = 0; c < ColCount(); ++c) row.push_back(GetCells(c, fSortedList[i].Index));
+        std::vector<std::pair<String, TObject*>> row;
+        for (Integer c = 0; c < ColCount(); ++c)
+            row.emplace_back(GetCells(c, fSortedList[i].Index), GetObjects(c, fSortedList[i].Index));
         rows.push_back(std::move(row));
         if (fSortedList[i].Index == Row()) newCurrent = FixedRows() + Integer(i);
     }
     BeginUpdate();
     for (size_t i = 0; i < rows.size(); ++i)
-        for (Integer c = 0; c < ColCount(); ++c) SetCells(c, FixedRows() + Integer(i), rows[i][size_t(c)]);
+        for (Integer c = 0; c < ColCount(); ++c) {
+            SetCells(c, FixedRows() + Integer(i), rows[i][size_t(c)].first);
+            SetObjects(c, FixedRows() + Integer(i), rows[i][size_t(c)].second);
+        }
     EndUpdate();
     fSortedList.clear();
     MoveTo(Col(), newCurrent);

@@ -149,6 +149,8 @@ protected:
     TColor Named(const String& AName, TColor ADefault);
 
 private:
+    void CopyRowCells(Integer AFrom, Integer ATo);
+    void ClearRowCells(Integer ARow);
     bool fResizeCol = false;
     Integer fResizeSpace = 4;
     std::unique_ptr<TQCLListColumnOptions> fColumnsOptions;

@@ -9,6 +9,9 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxEdit.h"
+#include "controls/uQxPanel.h"
 #include "controls/uQxRadioGroup.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StringList.h"
@@ -17,9 +20,10 @@
 #include "runtime/uCoreUtils.h"
 
 namespace {
-TQCLPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T, Integer W,
-                    Integer H, Integer ATabOrder) {
-    auto* p = new TQCLPanel(AParent);
+template <class P = TQCLPanel>
+P* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T, Integer W, Integer H,
+            Integer ATabOrder) {
+    auto* p = new P(AParent);
     p->SetName(AName);
     p->SetParent(AParent);
     p->SetBounds(L, T, W, H);
@@ -30,9 +34,10 @@ TQCLPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, In
     return p;
 }
 
-TQCLButton* NewButton(TWinControl* AParent, const String& AName, const String& ACaption, Integer L, Integer T,
-                      Integer ATabOrder) {
-    auto* b = new TQCLButton(AParent);
+template <class B = TQCLButton>
+B* NewButton(TWinControl* AParent, const String& AName, const String& ACaption, Integer L, Integer T,
+             Integer ATabOrder) {
+    auto* b = new B(AParent);
     b->SetName(AName);
     b->SetParent(AParent);
     b->SetBounds(L, T, 75, 25);
@@ -74,29 +79,29 @@ TQxInputDialog::TQxInputDialog(TComponent* AOwner) : TForm(AOwner) {
     SetClientSize(312, 80);
     SetColor(clBtnFace);
     SetDialogFont(this);
-    pnBottom = NewPanel(this, u"pnBottom", alBottom, 0, 46, 312, 34, 1);
+    pnBottom = NewPanel<TQxPanel>(this, u"pnBottom", alBottom, 0, 46, 312, 34, 1);
     pnBottom->SetBottomInModalDialog(true);
-    pnInput = NewPanel(this, u"pnInput", alClient, 0, 0, 312, 46, 0);
+    pnInput = NewPanel<TQxPanel>(this, u"pnInput", alClient, 0, 0, 312, 46, 0);
     lblDescription = new TQCLLabel(pnInput);
     lblDescription->SetName(u"lblDescription");
     lblDescription->SetParent(pnInput);
     lblDescription->SetBounds(12, 16, 63, 13);
     lblDescription->SetCaption(String());
-    edInput = new TQCLEdit(pnInput);
+    edInput = new TQxEdit(pnInput);
     edInput->SetName(u"edInput");
     edInput->SetParent(pnInput);
     edInput->SetBounds(84, 12, 217, 21);
     edInput->SetAnchors(TAnchors{akTop, akRight});
     edInput->SetTabOrder(0);
-    pnHelp = NewPanel(pnBottom, u"pnHelp", alRight, 231, 0, 81, 34, 1);
-    pnButtons = NewPanel(pnBottom, u"pnButtons", alRight, 63, 0, 168, 34, 0);
-    btnOK = NewButton(pnButtons, u"btnOK", u"OK", 6, 4, 0);
+    pnHelp = NewPanel<TQxPanel>(pnBottom, u"pnHelp", alRight, 231, 0, 81, 34, 1);
+    pnButtons = NewPanel<TQxPanel>(pnBottom, u"pnButtons", alRight, 63, 0, 168, 34, 0);
+    btnOK = NewButton<TQxButton>(pnButtons, u"btnOK", u"OK", 6, 4, 0);
     btnOK->SetDefault(true);
     btnOK->SetModalResult(mrOk);
-    btnCancel = NewButton(pnButtons, u"btnCancel", u"Storno", 87, 4, 1);
+    btnCancel = NewButton<TQxButton>(pnButtons, u"btnCancel", u"Storno", 87, 4, 1);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = NewButton(pnHelp, u"btnHelp", u"Nápoveda", 1, 4, 0);
+    btnHelp = NewButton<TQxButton>(pnHelp, u"btnHelp", u"Nápoveda", 1, 4, 0);
     btnHelp->OnClick = TNotifyEvent(this, &TQxInputDialog::btnHelpClick);
 }
 

@@ -10,6 +10,9 @@ class TQCLButton;
 class TQCLEdit;
 class TQCLLabel;
 class TQCLPanel;
+class TQxButton;
+class TQxEdit;
+class TQxPanel;
 class TQxRadioGroup;
 class TStringList;
 
@@ -18,15 +21,17 @@ class TQxInputDialog : public TForm {
 public:
     explicit TQxInputDialog(TComponent* AOwner);
 
-    TQCLPanel* pnInput;
-    TQCLPanel* pnBottom;
-    TQCLPanel* pnButtons;
-    TQCLPanel* pnHelp;
+    // The framework's published controls; the label is the library's (the framework's label belongs to
+    // the composite controls, built after this library).
+    TQxPanel* pnInput;
+    TQxPanel* pnBottom;
+    TQxPanel* pnButtons;
+    TQxPanel* pnHelp;
     TQCLLabel* lblDescription;
-    TQCLEdit* edInput;
-    TQCLButton* btnOK;
-    TQCLButton* btnCancel;
-    TQCLButton* btnHelp;
+    TQxEdit* edInput;
+    TQxButton* btnOK;
+    TQxButton* btnCancel;
+    TQxButton* btnHelp;
     Integer fHelpContext = 0;
 
     void btnHelpClick(TObject* Sender);

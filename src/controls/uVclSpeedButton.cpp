@@ -5,6 +5,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom)
 
@@ -485,35 +486,60 @@ void TVCLCustomSpeedButton::SetImages(TCustomImageList* Value) {
     Invalidate();
 }
 
+namespace {
+// The button's image list when it resolves names to indexes and back.
+TCustomImageList* NamingList(TCustomImageList* AList) { return AList && AList->IsImageNameAvailable() ? AList : nullptr; }
+
+// A name the list knows gives the index; otherwise the index names the image.
+void CheckIndexAndName(TCustomImageList* AList, Integer& AIndex, String& AName) {
+    if (!AName.empty() && AList->GetIndexByName(AName) >= 0) AIndex = AList->GetIndexByName(AName);
+    else AName = AList->GetNameByIndex(AIndex);
+}
+} // namespace
+
 void TVCLCustomSpeedButton::ImageListChanged(TObject*) {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+    if (TCustomImageList* list = NamingList(Images())) {
+        auto sync = [&](Integer index, String& name, void (TVCLButtonGlyph::*set)(Integer)) {
+            CheckIndexAndName(list, index, name);
+            (fGlyph.get()->*set)(index);
+        };
+        sync(fGlyph->ImageIndex(), fImageName, &TVCLButtonGlyph::SetImageIndex);
+        sync(fGlyph->DisabledImageIndex(), fDisabledImageName, &TVCLButtonGlyph::SetDisabledImageIndex);
+        sync(fGlyph->HotImageIndex(), fHotImageName, &TVCLButtonGlyph::SetHotImageIndex);
+        sync(fGlyph->PressedImageIndex(), fPressedImageName, &TVCLButtonGlyph::SetPressedImageIndex);
+        sync(fGlyph->SelectedImageIndex(), fSelectedImageName, &TVCLButtonGlyph::SetSelectedImageIndex);
+    }
     Invalidate();
 }
 
-#define QX_SPEED_INDEX_SETTER(Name)                                                                             \
+// An index names its image and a name finds its index, when the image list names its images.
+#define QX_SPEED_INDEX_SETTER(Name, NameField)                                                                  \
     void TVCLCustomSpeedButton::Set##Name(Integer Value) {                                                      \
         if (Value == fGlyph->Name()) return;                                                                    \
         fGlyph->Set##Name(Value);                                                                               \
+        if (TCustomImageList* list = NamingList(Images())) NameField = list->GetNameByIndex(Value);              \
         Invalidate();                                                                                           \
     }
-QX_SPEED_INDEX_SETTER(ImageIndex)
-QX_SPEED_INDEX_SETTER(DisabledImageIndex)
-QX_SPEED_INDEX_SETTER(HotImageIndex)
-QX_SPEED_INDEX_SETTER(PressedImageIndex)
-QX_SPEED_INDEX_SETTER(SelectedImageIndex)
+QX_SPEED_INDEX_SETTER(ImageIndex, fImageName)
+QX_SPEED_INDEX_SETTER(DisabledImageIndex, fDisabledImageName)
+QX_SPEED_INDEX_SETTER(HotImageIndex, fHotImageName)
+QX_SPEED_INDEX_SETTER(PressedImageIndex, fPressedImageName)
+QX_SPEED_INDEX_SETTER(SelectedImageIndex, fSelectedImageName)
 #undef QX_SPEED_INDEX_SETTER
 
-#define QX_SPEED_NAME_SETTER(Name)                                                                              \
+#define QX_SPEED_NAME_SETTER(Name, Index)                                                                       \
     void TVCLCustomSpeedButton::Set##Name(const String& Value) {                                                \
         if (Value == f##Name) return;                                                                           \
         f##Name = Value;                                                                                        \
+        if (TCustomImageList* list = NamingList(Images())) fGlyph->Set##Index(list->GetIndexByName(Value));    \
         Invalidate();                                                                                           \
     }
-QX_SPEED_NAME_SETTER(ImageName)
-QX_SPEED_NAME_SETTER(DisabledImageName)
-QX_SPEED_NAME_SETTER(HotImageName)
-QX_SPEED_NAME_SETTER(PressedImageName)
-QX_SPEED_NAME_SETTER(SelectedImageName)
+QX_SPEED_NAME_SETTER(ImageName, ImageIndex)
+QX_SPEED_NAME_SETTER(DisabledImageName, DisabledImageIndex)
+QX_SPEED_NAME_SETTER(HotImageName, HotImageIndex)
+QX_SPEED_NAME_SETTER(PressedImageName, PressedImageIndex)
+QX_SPEED_NAME_SETTER(SelectedImageName, SelectedImageIndex)
 #undef QX_SPEED_NAME_SETTER
 
 void TVCLCustomSpeedButton::BroadcastGroupDown() {

@@ -151,8 +151,10 @@ void TQxCustomHBPropertiesDialog::LoadControls(TQxParameters* AParams) {
     cbImportEncoding->SetItemIndex(ItemIndexOf(AParams->ParamAsInteger(u"ImportEncoding", 0), cbImportEncoding->Items()->Count()));
     cbExportEncoding->SetItemIndex(ItemIndexOf(AParams->ParamAsInteger(u"ExportEncoding", 0), cbExportEncoding->Items()->Count()));
     edDefaultImportFileName->SetText(AParams->ParamAsString(u"DefaultImportFileName", String()));
-    TQxParameter* after = AParams->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess");
-    cbStatementFileAfterProcess->SetItemIndex(ItemIndexOf(after->GetAsInteger(), 3));
+    // Read as the import reads it: the value under the name, whatever type it was stored with.
+    if (AParams->IndexOfName(u"StatementFileAfterProcess") < 0)
+        AParams->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess");
+    cbStatementFileAfterProcess->SetItemIndex(ItemIndexOf(AParams->ParamAsInteger(u"StatementFileAfterProcess", 0), 3));
     TQxParameter* move = AParams->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory");
     edStatementFileMoveToDirectory->SetText(Trim(move->GetAsString()));
     UpdateMoveDirectoryState();
@@ -168,6 +170,10 @@ void TQxCustomHBPropertiesDialog::SavingProperties(TQxParameters* AParams) {
     AParams->GetOrCreateParam(dtBoolean, u"SupportDefaultImportFileName")->SetAsBoolean(SupportsDefaultImportFileName());
     AParams->GetOrCreateParam(dtString, u"DefaultImportFileName")->SetAsString(Trim(edDefaultImportFileName->Text()));
     AParams->GetOrCreateParam(dtBoolean, u"SupportExportSignature")->SetAsBoolean(SupportsExportSignature());
+    // One value under the name, an integer: one stored with another type gives way instead of shadowing it.
+    for (TQxParameter* p = AParams->ParamByName(u"StatementFileAfterProcess"); p && p->GetDataType() != dtInteger;
+         p = AParams->ParamByName(u"StatementFileAfterProcess"))
+        AParams->DeleteByName(u"StatementFileAfterProcess");
     AParams->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(cbStatementFileAfterProcess->ItemIndex());
     AParams->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")
         ->SetAsString(Trim(edStatementFileMoveToDirectory->Text()));

@@ -6,7 +6,9 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Mask.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Themes.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTabStyle, tsTabs, tsButtons, tsFlatButtons)
@@ -34,10 +36,48 @@ Char AcceleratorOf(const String& ACaption) {
 }
 
 Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
+
+// An error of an event handler that has nobody to return to is shown as the application shows errors.
+void ShowHandlerError(const Exception& E) {
+    if (dynamic_cast<const EAbort*>(&E)) return;
+    try {
+        MessageBox(0, E.Message(), u"Error", MB_OK | MB_ICONHAND);
+    } catch (...) {
+        // nobody to show it to: the error stays with the handler
+    }
+}
 } // namespace
 
 // ---- Tab control ---------------------------------------------------------------------------------------------------
-TQVclCustomTabControl::TQVclCustomTabControl(TComponent* AOwner) : TCustomTabControl(AOwner) {}
+TQVclCustomTabControl::TQVclCustomTabControl(TComponent* AOwner)
+    : TCustomTabControl(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()) {
+    FImageChangeLink->OnChange = TNotifyEvent(this, &TQVclCustomTabControl::ImageListChange);
+}
+
+TQVclCustomTabControl::~TQVclCustomTabControl() {
+    BeginDestroy();
+    FImageChangeLink.reset(); // leaves the list's links
+}
+
+void TQVclCustomTabControl::SetImages(TCustomImageList* AValue) {
+    if (AValue == Images()) return;
+    if (Images()) Images()->UnRegisterChanges(FImageChangeLink.get());
+    TCustomTabControl::SetImages(AValue);
+    if (AValue) {
+        UpdateImageNames();
+        AValue->RegisterChanges(FImageChangeLink.get());
+    }
+    Invalidate();
+}
+
+void TQVclCustomTabControl::ImageListChange(TObject*) {
+    UpdateImageNames();
+    Invalidate();
+}
+
+bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
+    return ATabIndex >= 0 && size_t(ATabIndex) < FHighlightedTabs.size() && FHighlightedTabs[size_t(ATabIndex)];
+}
 
 void TQVclCustomTabControl::UpdateTabSize() {
     Perform(TCM_SETITEMSIZE, 0, MakeLParam(TabWidth(), DetermineTabHeight()));
@@ -137,6 +177,22 @@ void TQVclCustomTabControl::PaintTab(Integer ATabIndex, const TRect& ARect, bool
 
 void TQVclCustomTabControl::PaintWindow(HDC dc) {
     TCustomTabControl::PaintWindow(dc);
+    // Highlighted tabs: the highlight colour behind their caption.
+    for (Integer i = 0; i < Tabs()->Count(); ++i) {
+        if (!TabHighlighted(i)) continue;
+        TRect r = TabRect(i);
+        if (r.Left < 0 || r.Right > ClientWidth() || r.IsEmpty()) continue;
+        if (i == TabIndex()) r.Inflate(2, 2);
+        FillRectColor(dc, r, clHighlight);
+        DrawEdge(dc, r, EDGE_RAISED, BF_RECT);
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        canvas.Font()->Assign(Font());
+        canvas.Font()->SetColor(clHighlightText);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.TextRect(r, Tabs()->Strings(i), DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        canvas.SetHandle(nullptr);
+    }
     if (!FOwnerDraw || ComponentState().Contains(csDesigning)) return;
     // Owner drawing: every tab once more through PaintTab, on the canvas bound to the item's context.
     const Integer saved = SaveDC(dc);
@@ -165,6 +221,18 @@ void TQVclCustomTabControl::CreateParams(TCreateParams& Params) {
 
 void TQVclCustomTabControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case TCM_HIGHLIGHTITEM: {
+        const Integer i = Integer(m.WParam);
+        if (i < 0 || i >= Tabs()->Count()) {
+            m.Result = 0;
+            return;
+        }
+        if (FHighlightedTabs.size() < size_t(Tabs()->Count())) FHighlightedTabs.resize(size_t(Tabs()->Count()));
+        FHighlightedTabs[size_t(i)] = (m.LParam & 0xFFFF) != 0;
+        Invalidate();
+        m.Result = 1;
+        return;
+    }
     case WM_LBUTTONDOWN: {
         // The window's own selection: the change is asked first, then made and reported.
         const Integer hit = IndexOfTabAt(static_cast<SmallInt>(m.LParam & 0xFFFF),
@@ -198,6 +266,12 @@ void TQVclCustomTabControl::Dispatch(TMessage& m) {
 }
 
 // ---- Page control --------------------------------------------------------------------------------------------------
+const TPublishedInfo* TQVclPageControl::QxPublishedInfo() {
+    return QxPublish<TQVclPageControl>([](TPublisher<TQVclPageControl>& p) {
+        p.Property(u"ActivePage", &TQVclPageControl::ActivePage, &TQVclPageControl::SetActivePage);
+    });
+}
+
 TQVclPageControl::TQVclPageControl(TComponent* AOwner) : TQVclCustomTabControl(AOwner) {
     RegisterClass<TQvclTabSheet>();
 }
@@ -239,6 +313,9 @@ void TQVclPageControl::UpdateTabs() {
         if (p->TabVisible()) tabs->AddObject(p->Caption(), p);
     tabs->EndUpdate();
     TCustomTabControl::SetTabIndex(FActivePage ? TabIndexOfPage(FActivePage) : -1);
+    // The tabs were made anew: their highlight comes from the pages again.
+    for (TQvclTabSheet* p : FPages)
+        if (const Integer tab = TabIndexOfPage(p); tab >= 0) Perform(TCM_HIGHLIGHTITEM, WPARAM(tab), p->FHighlighted ? 1 : 0);
     LayoutPages();
 }
 
@@ -361,23 +438,54 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
     if (APage == FActivePage) return;
     TQvclTabSheet* old = FActivePage;
     TCustomForm* form = ParentForm();
-    const bool hadFocus = old && form && form->ActiveControl() && Contains(old, form->ActiveControl());
-    if (old)
-        if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
-    if (APage) {
-        APage->BringToFront();
-        APage->SetVisible(true);
-        if (hadFocus) form->FocusControl(nullptr);
-        if (!APage->TabVisible() && TStyleManager::IsCustomStyleActive()) {
-            APage->Invalidate();
-            APage->Update();
+    // The tab goes back to the page that stays.
+    auto backToOld = [&]() {
+        if (!Destroying()) TCustomTabControl::SetTabIndex(old ? TabIndexOfPage(old) : -1);
+    };
+    // The focused control leaves the old page first, and may refuse to (its exit keeps the focus).
+    if (form && old && form->ActiveControl() && Contains(old, form->ActiveControl())) {
+        try {
+            if (old->CanFocus()) form->SetActiveControl(old);
+            else form->SetFocusedControl(old);
+        } catch (...) {
+            backToOld();
+            throw;
+        }
+        if (form->ActiveControl() != old) {
+            backToOld();
+            return;
         }
     }
-    if (old) old->SetVisible(false);
+    if (old)
+        if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
+    bool shown = false;
+    try {
+        if (APage) {
+            APage->BringToFront();
+            shown = !APage->Visible();
+            APage->SetVisible(true);
+            if (form && old && form->ActiveControl() == old) {
+                if (APage->CanFocus()) form->SetActiveControl(APage);
+                else if (CanFocus()) form->SetActiveControl(this);
+            }
+            if (!APage->TabVisible() && !ComponentState().Contains(csDesigning) &&
+                TStyleManager::IsCustomStyleActive()) {
+                APage->Invalidate();
+                APage->Update();
+            }
+        }
+        if (old) old->SetVisible(false);
+    } catch (...) {
+        // One page stays shown, the old one, as if the switch had not begun.
+        if (APage && APage != old && shown) APage->SetVisible(false);
+        if (old && !old->Visible()) old->SetVisible(true);
+        backToOld();
+        throw;
+    }
     FActivePage = APage;
     LayoutPages();
-    // The focus was on the page that went: the new page's first control takes it.
-    if (APage && hadFocus)
+    // The focus came with the page: its first control takes it.
+    if (form && APage && form->ActiveControl() == APage)
         if (TWinControl* first = APage->FindNextControl(nullptr, true, true, false))
             if (first->CanFocus()) first->SetFocus();
 }
@@ -398,11 +506,38 @@ bool TQVclPageControl::CanChangeActivePage() {
 bool TQVclPageControl::CanChange() { return TQVclCustomTabControl::CanChange() && CanChangeActivePage(); }
 
 void TQVclPageControl::Change() {
-    if (TabIndex() >= 0) {
-        const Integer page = PageIndexOfTab(TabIndex());
-        if (page >= 0 && page < PageCount()) SwitchActivePage(FPages[size_t(page)]);
-    }
+    if (TabIndex() >= 0) SyncActivePage();
     TQVclCustomTabControl::Change();
+}
+
+void TQVclPageControl::UpdateImageNames() {
+    if (!Images() || !Images()->IsImageNameAvailable()) return;
+    for (TQvclTabSheet* p : FPages) p->CheckImageIndexAndName();
+}
+
+void TQVclPageControl::Loaded() {
+    TQVclCustomTabControl::Loaded();
+    // The stored page is applied once the last inserted page was: the tab selection follows the page.
+    TQvclTabSheet* stored = FActivePage;
+    if (stored != fLastInsertedPage) {
+        if (fLastInsertedPage) SetActivePage(fLastInsertedPage);
+        SetActivePage(stored);
+    }
+    for (TQvclTabSheet* p : FPages)
+        if (const Integer tab = TabIndexOfPage(p); tab >= 0) Perform(TCM_HIGHLIGHTITEM, WPARAM(tab), p->FHighlighted ? 1 : 0);
+}
+
+void TQVclPageControl::ShowControl(TControl* AControl) {
+    if (auto* page = dynamic_cast<TQvclTabSheet*>(AControl); page && page->FPageControl == this) SetActivePage(page);
+    TQVclCustomTabControl::ShowControl(AControl);
+}
+
+void TQVclPageControl::GetChildren(const TGetChildProc& AProc, TComponent*) {
+    for (TQvclTabSheet* p : std::vector<TQvclTabSheet*>(FPages)) AProc(p);
+}
+
+void TQVclPageControl::SetChildOrder(TComponent* AChild, Integer AOrder) {
+    if (auto* page = dynamic_cast<TQvclTabSheet*>(AChild); page && page->FPageControl == this) page->SetPageIndex(AOrder);
 }
 
 void TQVclPageControl::TabsChanged() {
@@ -553,6 +688,19 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         }
         return;
     }
+    case CM_DESIGNHITTEST: {
+        // The designer lets a click on another tab through to the control.
+        const Integer hit = IndexOfTabAt(static_cast<SmallInt>(m.LParam & 0xFFFF),
+                                         static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));
+        m.Result = hit >= 0 && hit != TabIndex() ? 1 : 0;
+        return;
+    }
+    case WM_ERASEBKGND:
+        if (StyleServices()->Enabled() && ParentBackground()) {
+            m.Result = 1;
+            return;
+        }
+        break;
     default: break;
     }
     if (m.Msg == CM_DIALOGKEY && Word(m.WParam) == VK_TAB && (KeyboardShiftState() & (1 << ssCtrl))) {
@@ -572,7 +720,10 @@ const TPublishedInfo* TQvclTabSheet::QxPublishedInfo() {
     return QxPublish<TQvclTabSheet>([](TPublisher<TQvclTabSheet>& p) {
         p.Property(u"Caption", &TQvclTabSheet::Caption, &TQvclTabSheet::SetCaption);
         p.Property(u"TabVisible", &TQvclTabSheet::TabVisible, &TQvclTabSheet::SetTabVisible).Default(true);
-        p.Property(u"ImageIndex", &TQvclTabSheet::ImageIndex, &TQvclTabSheet::SetImageIndex).Default(-1);
+        p.Property(u"ImageIndex", &TQvclTabSheet::ImageIndex, &TQvclTabSheet::SetImageIndex).Default(0);
+        p.Property(u"ImageName", &TQvclTabSheet::ImageName, &TQvclTabSheet::SetImageName);
+        p.Property(u"PageIndex", &TQvclTabSheet::PageIndex, &TQvclTabSheet::SetPageIndex).Stored(false);
+        p.Property(u"BorderWidth", &TQvclTabSheet::BorderWidth, &TQvclTabSheet::SetBorderWidth).Default(0);
         p.Property(u"Highlighted", &TQvclTabSheet::Highlighted, &TQvclTabSheet::SetHighlighted).Default(false);
         p.Property(u"DoNotAutoResize", &TQvclTabSheet::DoNotAutoResize, &TQvclTabSheet::SetDoNotAutoResize)
             .Default(false);
@@ -583,6 +734,7 @@ TQvclTabSheet::TQvclTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
     TControlStyle style = ControlStyle();
     style.Include(csAcceptsControls);
     SetControlStyle(style);
+    SetParentBackground(true);
     TWinControl::SetVisible(false);
 }
 
@@ -614,16 +766,41 @@ void TQvclTabSheet::SetTabVisible(bool AValue) {
     FPageControl->UpdateTabs();
 }
 
+namespace {
+TCustomImageList* NamingImages(TQVclPageControl* APageControl) {
+    TCustomImageList* list = APageControl ? APageControl->Images() : nullptr;
+    return list && list->IsImageNameAvailable() ? list : nullptr;
+}
+} // namespace
+
 void TQvclTabSheet::SetImageIndex(Integer AValue) {
     FImageIndex = AValue;
-    if (FPageControl) FPageControl->Invalidate();
+    if (TCustomImageList* list = NamingImages(FPageControl)) FImageName = list->GetNameByIndex(AValue);
+    if (FPageControl && TabIndex() >= 0) FPageControl->Invalidate();
+}
+
+void TQvclTabSheet::SetImageName(const String& AValue) {
+    FImageName = AValue;
+    if (TCustomImageList* list = NamingImages(FPageControl)) FImageIndex = list->GetIndexByName(AValue);
+    if (FPageControl && TabIndex() >= 0) FPageControl->Invalidate();
+}
+
+void TQvclTabSheet::CheckImageIndexAndName() {
+    TCustomImageList* list = NamingImages(FPageControl);
+    if (!list) return;
+    const Integer old = FImageIndex;
+    // A name that the list knows wins; else the index names the image.
+    if (!FImageName.empty() && list->GetIndexByName(FImageName) >= 0) FImageIndex = list->GetIndexByName(FImageName);
+    else FImageName = list->GetNameByIndex(FImageIndex);
+    if (FImageIndex != old && !ComponentState().Contains(csLoading) && TabIndex() >= 0) FPageControl->Invalidate();
 }
 
 void TQvclTabSheet::SetHighlighted(bool AValue) {
     if (!ComponentState().Contains(csReading) && !FPageControl)
         throw EInvalidOperation(u"PageControl must first be assigned");
+    if (FPageControl)
+        if (const Integer tab = TabIndex(); tab >= 0) FPageControl->Perform(TCM_HIGHLIGHTITEM, WPARAM(tab), AValue ? 1 : 0);
     FHighlighted = AValue;
-    if (FPageControl) FPageControl->Invalidate();
 }
 
 Integer TQvclTabSheet::PageIndex() const {
@@ -653,11 +830,72 @@ void TQvclTabSheet::SetMargins(const TRect& AValue) {
     if (FPageControl) FPageControl->LayoutPages();
 }
 
-void TQvclTabSheet::SetVisible(bool AValue) {
-    const bool was = Visible();
-    TWinControl::SetVisible(AValue);
-    if (AValue && !was) DoShow();
-    else if (!AValue && was) DoHide();
+void TQvclTabSheet::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_SHOWINGCHANGED:
+        TWinControl::Dispatch(m);
+        // A handler's error must not stop the page switch that showed or hid the page.
+        try {
+            if (Showing()) NotifyShow();
+            else NotifyHide();
+        } catch (const Exception& e) {
+            ShowHandlerError(e);
+        }
+        return;
+    case WM_ERASEBKGND:
+        // The platform's own flat style draws no pane: the page then erases itself in its colour.
+        if (FPageControl && StyleServices()->Enabled() && TStyleManager::IsCustomStyleActive() &&
+            FPageControl->StyleElements().Contains(seClient)) {
+            // The pane of the tab control behind the page, as if the page were not there.
+            TRect r(0, 0, Width(), Height());
+            r.Inflate(Left(), Left());
+            StyleServices()->DrawElement(HDC(m.WParam), StyleServices()->GetElementDetails(ttPane), r, nullptr,
+                                         ScreenPixelsPerInch());
+            m.Result = 1;
+            return;
+        }
+        break;
+    case WM_NCPAINT:
+        if (StyleServices()->Enabled() && FBorderWidth > 0 && HandleAllocated()) {
+            // The border takes the tab body's background; the inside is left to the page.
+            HDC given = reinterpret_cast<HDC>(m.LParam);
+            HDC dc = given ? given : GetWindowDC(Handle());
+            try {
+                const Integer saved = SaveDC(dc);
+                TRect inner = ClientRect();
+                inner.Inflate(-FBorderWidth, -FBorderWidth);
+                const TRect nc = NonClientMargins();
+                OffsetRect(inner, nc.Left, nc.Top);
+                ExcludeClipRect(dc, inner.Left, inner.Top, inner.Right, inner.Bottom);
+                const TThemedElementDetails body = StyleServices()->GetElementDetails(ttBody);
+                StyleServices()->DrawParentBackground(this, dc, &body, false, nullptr);
+                RestoreDC(dc, saved);
+            } catch (...) {
+                if (!given) ReleaseDC(Handle(), dc);
+                throw;
+            }
+            if (!given) ReleaseDC(Handle(), dc);
+            m.Result = 0;
+            return;
+        }
+        break;
+    default: break;
+    }
+    TWinControl::Dispatch(m);
+}
+
+void TQvclTabSheet::SetBorderWidth(Integer AValue) {
+    AValue = std::max(0, AValue);
+    if (AValue == FBorderWidth) return;
+    FBorderWidth = AValue;
+    Realign();
+    Invalidate();
+}
+
+TRect TQvclTabSheet::AlignArea() const {
+    TRect r = ClientRect();
+    r.Inflate(-FBorderWidth, -FBorderWidth);
+    return r;
 }
 
 void TQvclTabSheet::SetText(const String& AValue) {

@@ -3,12 +3,17 @@
 // with the sheets' say in it (IQxFrameControllerTabSheet), Ctrl+Tab, page order and highlighted tabs.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/Interfaces.h"
 #include "platform/vcl/ComCtrls.h"
 
 class TQvclTabSheet;
+class TChangeLink;
+
+// Marks a tab (WParam) as highlighted or not (low word of LParam).
+constexpr Cardinal TCM_HIGHLIGHTITEM = TCM_FIRST + 51;
 
 // A sheet that takes part in page changes (a frame controller's sheet).
 class IQxFrameControllerTabSheet : public IInterface {
@@ -32,7 +37,12 @@ class TQVclCustomTabControl : public TCustomTabControl {
     QX_CLASS(TQVclCustomTabControl, TCustomTabControl)
 public:
     explicit TQVclCustomTabControl(TComponent* AOwner = nullptr);
+    ~TQVclCustomTabControl() override;
     TStrings* GetTabs() const { return Tabs(); }
+    // The list's names are checked again when the list or its images change.
+    void SetImages(TCustomImageList* AValue);
+    // Whether the tab was marked with TCM_HIGHLIGHTITEM.
+    bool TabHighlighted(Integer ATabIndex) const;
     TCanvas* Canvas() { return &FCanvas; }
 
     bool HotTrack() const { return FHotTrack; }
@@ -80,7 +90,10 @@ protected:
     void CreateParams(TCreateParams& Params) override;
 
 private:
+    void ImageListChange(TObject*);
     TCanvas FCanvas;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
+    std::vector<bool> FHighlightedTabs;
     bool FHotTrack = false;
     bool FOwnerDraw = false;
     bool FRaggedRight = false;
@@ -90,6 +103,7 @@ private:
 
 class TQVclPageControl : public TQVclCustomTabControl {
     QX_CLASS(TQVclPageControl, TQVclCustomTabControl)
+    QX_PUBLISHED
 public:
     explicit TQVclPageControl(TComponent* AOwner = nullptr);
     ~TQVclPageControl() override;
@@ -119,6 +133,11 @@ public:
     // control's window.
     void GetSiteInfo(TControl* AClient, TRect& AInfluenceRect, const TPoint& AMousePos, bool& ACanDock) override;
     void DockOver(TDragDockObject* ASource, Integer X, Integer Y, TDragState AState, bool& AAccept) override;
+    // A control on one of the pages asks to be shown: its page comes forward.
+    void ShowControl(TControl* AControl) override;
+    // The pages are streamed in page order; a stream's child order is the page order.
+    void GetChildren(const TGetChildProc& AProc, TComponent* ARoot) override;
+    void SetChildOrder(TComponent* AChild, Integer AOrder) override;
 
 protected:
     friend class TQvclTabSheet;
@@ -136,6 +155,8 @@ protected:
     bool CanSelectTab(Integer ATabIndex) override;
     void ApplyTabIndex(Integer AValue) override;
     void PageActivated() override;
+    void UpdateImageNames() override;
+    void Loaded() override;
     bool CanChangeActivePage() override;
     bool CanChange() override;
     void Change() override;
@@ -167,8 +188,16 @@ public:
     void SetTabVisible(bool AValue);
     Integer ImageIndex() const { return FImageIndex; }
     void SetImageIndex(Integer AValue);
+    const String& ImageName() const { return FImageName; }
+    void SetImageName(const String& AValue);
+    // The index and the name agree with the page control's list when it names its images.
+    void CheckImageIndexAndName();
     bool Highlighted() const { return FHighlighted; }
     void SetHighlighted(bool AValue);
+    // A frame of BorderWidth pixels inside the page that the page's controls keep off.
+    Integer BorderWidth() const { return FBorderWidth; }
+    void SetBorderWidth(Integer AValue);
+    TRect AlignArea() const override;
     bool DoNotAutoResize() const { return FDoNotAutoResize; }
     void SetDoNotAutoResize(bool AValue) { FDoNotAutoResize = AValue; }
     Integer PageIndex() const;
@@ -179,16 +208,18 @@ public:
     void SetAlignWithMargins(bool AValue);
     const TRect& Margins() const { return FMargins; }
     void SetMargins(const TRect& AValue);
-    void SetVisible(bool AValue) override;
     void SetText(const String& AValue) override;
     void SetParent(TControl* AValue) override;
+    void Dispatch(TMessage& Message) override;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
 
 protected:
-    // Shown: the show notification.
-    virtual void DoShow() { OnShow(this); }
-    virtual void DoHide() { OnHide(this); }
+    // The page became shown or hidden (its showing changed).
+    virtual void NotifyHide() { OnHide(this); }
+    virtual void NotifyShow() { OnShow(this); }
+    // Draws nothing: the page's background is its erase.
+    void PaintWindow(HDC) override {}
 
 private:
     friend class TQVclPageControl;
@@ -196,7 +227,9 @@ private:
     bool FTabVisible = true;
     bool FHighlighted = false;
     bool FDoNotAutoResize = false;
-    Integer FImageIndex = -1;
+    Integer FBorderWidth = 0;
+    Integer FImageIndex = 0;
+    String FImageName;
     bool FAlignWithMargins = false;
     TRect FMargins{3, 3, 3, 3};
 };

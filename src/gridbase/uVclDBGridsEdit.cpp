@@ -134,10 +134,9 @@ void TQVclCustomDBGrid::ShowPopupEditor(TColumn* Column, Integer X, Integer Y) {
     for (Integer i = 0; i < ComponentCount(); ++i) {
         auto* shown = dynamic_cast<TQVclCustomDBGrid*>(Components(i));
         if (!shown || !shown->DataSource() || shown->DataSource()->DataSet() != nested) continue;
-        if (shown->CanFocus()) {
-            if (auto* host = dynamic_cast<TWinControl*>(shown->Parent())) ShowHost(host);
-            shown->SetFocus();
-        }
+        // Its window may have been closed: show it first, a hidden window never takes the focus.
+        if (auto* host = dynamic_cast<TWinControl*>(shown->Parent())) ShowHost(host);
+        if (shown->CanFocus()) shown->SetFocus();
         return;
     }
     auto* grid = dynamic_cast<TQVclCustomDBGrid*>(CreateComponent(ClassType(), this));

@@ -692,7 +692,9 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
                 if (FOptions.Contains(dgCancelOnExit) && UntouchedInsert()) ds->Cancel();
                 else FDataLink->UpdateData();
             } catch (...) {
-                SetFocus();
+                // The field's error is what the user must see: a grid that cannot take the focus back
+                // (disabled, hidden) must not replace it with a focus error.
+                if (CanFocus()) SetFocus();
                 throw;
             }
         }

@@ -240,32 +240,10 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
             PaintCellBackground(ARect, canvas->Brush()->Color(), AState, DataCol, DataRow, ASortState);
         }
         if (DataRow >= 0 && FDataLink->Active()) {
+            // Which image a row shows is the derived grid's call: this class knows only the current record.
             Integer kind = -1;
-            bool draw = DataRow == FDataLink->ActiveRecord();
-            if (draw) {
-                kind = 0;
-                TDataSet* ds = FDataLink->DataSet();
-                if (ds->State() == dsEdit) kind = 1;
-                else if (ds->State() == dsInsert) kind = 2;
-                else if (FOptions.Contains(dgMultiSelect) && FBookmarks->CurrentRowSelected()) kind = 4;
-            }
-            Integer asked = -1;
-            GetIndicatorKind(ARow, ARect, asked);
-            if (asked >= 0 && (draw || asked >= 3)) {
-                kind = asked;
-                draw = true;
-            }
-            if (!draw && FOptions.Contains(dgMultiSelect)) {
-                // Selected records that are not current show the dot.
-                const Integer old = FDataLink->ActiveRecord();
-                FDataLink->SetActiveRecord(DataRow);
-                const TBytes b = FDataLink->DataSet()->Bookmark();
-                FDataLink->SetActiveRecord(old);
-                if (!b.empty() && FBookmarks->Contains(b)) {
-                    kind = 3;
-                    draw = true;
-                }
-            }
+            GetIndicatorKind(ARow, ARect, kind);
+            const bool draw = DataRow == FDataLink->ActiveRecord() || kind >= 3;
             const Integer element = kind >= 0 && kind <= 4 ? Integer(tgIndicatorArrow) + kind : Integer(tgIndicatorArrow);
             Integer X = ARect.Right - FIndicators->Width();
             if (UseRightToLeftAlignment()) ++X;
@@ -367,13 +345,20 @@ void TQVclCustomDBGrid::DrawTitleCell(Integer ACol, Integer ARow, TColumn* Colum
     }
     PaintCellBackground(textRect, FixedColor(), AState, DataCol, ARow - FTitleOffset, ASortState);
     const Integer offset = AState.Contains(gdPressed) ? 1 : 0;
-    const TRect tr = GetTitleTextRect(DataCol, textRect, AState);
+    // A nested title above its columns measures its own caption, not the caption of the column below it.
+    const TRect tr = master == Column ? GetTitleTextRect(DataCol, textRect, AState)
+                                      : CalcHeaderTextRect(canvas, textRect, AState, master->Title()->Caption(),
+                                                           master->Title()->Alignment());
     if (!StyleServices()->Enabled() || !CustomStyleActive()) {
         canvas->Brush()->SetStyle(bsClear);
-        // The caption is written across the title's text area (the header rectangle only measures it).
-        WriteCellText(canvas, textRect, offset + 3, offset + (textRect.Height() - canvas->TextHeight(u"Wg")) / 2,
-                      master->Title()->Caption(), master->Title()->Alignment(), UseRightToLeftAlignment(),
-                      ClientWidth() - GetEdgeWidth());
+        // The caption starts a space into the header text rectangle and is cut at its right edge, so it
+        // never runs under the sort marker; widening by that space keeps the measured caption whole.
+        const Integer space = canvas->TextWidth(u" ");
+        TRect out = tr;
+        out.Left -= space;
+        out.Right += space;
+        WriteCellText(canvas, out, offset + space, offset, master->Title()->Caption(), master->Title()->Alignment(),
+                      UseRightToLeftAlignment(), std::min(ClientWidth() - GetEdgeWidth(), tr.Right));
         canvas->Brush()->SetStyle(bsSolid);
     } else {
         TColor fc = GetTitleFontColor(master);

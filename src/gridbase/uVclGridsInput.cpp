@@ -932,6 +932,8 @@ void TQVclInplaceEdit::CreateParams(TCreateParams& Params) {
     TCustomMaskEdit::CreateParams(Params);
     Params.ExStyle &= ~Cardinal(WS_EX_CLIENTEDGE);
     Params.Style &= ~Cardinal(WS_BORDER);
+    // Multi-line so that the text rectangle can be set inside the cell.
+    Params.Style |= ES_MULTILINE;
 }
 
 bool TQVclInplaceEdit::EditCanModify() { return FGrid ? FGrid->EditorMayModify() : true; }
@@ -1001,9 +1003,12 @@ void TQVclInplaceEdit::SetFocus() {
 
 void TQVclInplaceEdit::WndProc(TMessage& m) {
     if (m.Msg == WM_SETFOCUS) {
-        // The grid stays the form's active control while its editor has the focus.
+        // The grid stays the form's active control while its editor has the focus; a form that does not
+        // take the grid (disabled on the way up, another form) does not get a focused editor either.
+        TCustomForm* form = ParentForm();
+        if (form && FGrid && !form->SetFocusedControl(FGrid)) return;
         Dispatch(m);
-        if (TCustomForm* form = ParentForm(); form && FGrid) form->FocusChanged(FGrid);
+        if (form && FGrid) form->FocusChanged(FGrid);
         return;
     }
     if (m.Msg == WM_LBUTTONDOWN) {

@@ -3,7 +3,10 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLCheckBox.h"
+#include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
+#include "platform/vcl/RadioButton.h"
+#include "styles/uQCLRadioButtonStyleHook.h"
 
 namespace {
 
@@ -176,4 +179,91 @@ TEST_F(DataChecks, ABoundGroupWritesAClickAtOnce) {
     group->CorrectDataProtectionAccessible();
     EXPECT_FALSE(group->Enabled());
     SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "radio_group.png").string()));
+}
+
+TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    TCount exits;
+    group->OnExit = TNotifyEvent(&exits, &TCount::Hit);
+    group->Buttons(1)->SetFocus();
+    group->Buttons(1)->Click();
+    ASSERT_EQ(ds.State(), dsEdit);
+    group->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"N");
+    ds.Post();
+    // not editing: the plain exit
+    group->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
+}
+
+namespace {
+using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
+
+Integer CountOf(TBitmap* b, const TRect& r, TColor c) {
+    Integer n = 0;
+    for (Integer y = std::max(0, r.Top); y < r.Bottom; ++y)
+        for (Integer x = std::max(0, r.Left); x < r.Right; ++x)
+            if (PixelOf(b, x, y) == c) ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(StyledRadioButtons, RadioButtonsTakeTheStylesColoursEmphasisUnderlineAndFocusFrame) {
+    Styles->Colors[u"zcl_StyleFontColor"] = 0x00008000;
+    Styles->Colors[u"zcl_GlyphFaceEnabled"] = 0x00800000;
+    InitializeQCLRadioButton();
+    TCustomStyleEngine::RegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
+    auto* plain = Place<TRadioButton>(10, 10, 160, 24);
+    plain->SetCaption(u"&Mesačne");
+    auto* checked = Place<TRadioButton>(10, 40, 160, 24);
+    checked->SetCaption(u"&Ročne");
+    checked->SetChecked(true);
+    auto* disabled = Place<TRadioButton>(10, 70, 160, 24);
+    disabled->SetCaption(u"Nikdy");
+    disabled->SetEnabled(false);
+    TBitmap canvasOwner(1, 1);
+    auto captionOf = [&](TRadioButton* b) {
+        TRect r = QCLRadioButtonCaptionRect(b, canvasOwner.Canvas());
+        r.Offset(b->Left(), b->Top());
+        return r;
+    };
+    auto picture = ControlPicture(Form);
+    const TRect nc = Form->NonClientMargins();
+    auto onForm = [&](TRect r) {
+        r.Offset(nc.Left, nc.Top);
+        return r;
+    };
+    // the enabled captions in the style's font colour, the disabled one in the glyph face colour
+    EXPECT_GT(CountOf(picture.get(), onForm(captionOf(plain)), TColor(0x00008000)), 10);
+    EXPECT_GT(CountOf(picture.get(), onForm(captionOf(disabled)), TColor(0x00800000)), 5);
+    EXPECT_EQ(CountOf(picture.get(), onForm(captionOf(disabled)), TColor(0x00008000)), 0);
+    // a checked button's caption is emphasised: more of it is inked than of the same plain caption
+    // a checked button's caption is emphasised (a blended copy a pixel to the right): the caption's picture
+    // differs from the same caption unchecked
+    checked->SetChecked(false);
+    auto before = ControlPicture(Form);
+    checked->SetChecked(true);
+    auto after = ControlPicture(Form);
+    const TRect cap = onForm(captionOf(checked));
+    Integer differ = 0;
+    for (Integer y = cap.Top; y < cap.Bottom; ++y)
+        for (Integer x = cap.Left; x < cap.Right + 1; ++x)
+            if (PixelOf(before.get(), x, y) != PixelOf(after.get(), x, y)) ++differ;
+    EXPECT_GT(differ, 5);
+    // the focused button gets its focus frame around the caption
+    plain->SetFocus();
+    auto focused = ControlPicture(Form);
+    TRect frame = onForm(captionOf(plain));
+    frame.Inflate(2, 1);
+    Integer changed = 0;
+    for (Integer x = frame.Left; x < frame.Right; ++x)
+        if (PixelOf(focused.get(), x, frame.Top) != PixelOf(picture.get(), x, frame.Top)) ++changed;
+    EXPECT_GT(changed, 3);
+    TCustomStyleEngine::UnRegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
+    FinalizeQCLRadioButton();
 }

@@ -70,7 +70,8 @@ TEST_F(RadioGroupFrame, ACaptionlessFrameStartsWhereACaptionedOneDoesUnlessDrawn
     struct TCase {
         const char* Name;
         bool Styled, Hooked;
-    } cases[] = {{"plain", false, false}, {"styled, own painting", true, false}, {"styled, hook", true, true}};
+        Integer Lower; // the hook's frame runs a pixel below the middle of the caption's line
+    } cases[] = {{"plain", false, false, 0}, {"styled, own painting", true, false, 0}, {"styled, hook", true, true, 1}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!c.Styled) TStyleManager::SetStyle(nullptr);
@@ -79,10 +80,10 @@ TEST_F(RadioGroupFrame, ACaptionlessFrameStartsWhereACaptionedOneDoesUnlessDrawn
         if (c.Hooked) FinalizeQxRadioGroup();
         TStyleManager::SetStyle(&Style);
         ASSERT_GT(tops.LineHeight, 6);
-        EXPECT_GE(tops.Captioned, tops.LineHeight / 2 - 1);
-        EXPECT_LE(tops.Captioned, tops.LineHeight / 2);
+        EXPECT_GE(tops.Captioned, tops.LineHeight / 2 - 1 + c.Lower);
+        EXPECT_LE(tops.Captioned, tops.LineHeight / 2 + c.Lower);
         EXPECT_EQ(tops.Captionless, tops.Captioned);
-        EXPECT_EQ(tops.FromTop, 0);
+        EXPECT_EQ(tops.FromTop, c.Lower);
     }
 }
 
@@ -96,7 +97,7 @@ TEST_F(RadioGroupFrame, TheHookAsksTheGroupAndTheLibrarysGroupKeepsTheHalfLine) 
     EXPECT_TRUE(hook.GetDrawFrameFromTop());
     EXPECT_FALSE(other.GetDrawFrameFromTop());
     TBitmap b(10, 10);
-    EXPECT_EQ(hook.GetBoxRect(b.Canvas()).Top, 0);
+    EXPECT_EQ(hook.GetBoxRect(b.Canvas()).Top, 1); // from the top, a pixel down as every frame of the hook
     EXPECT_GT(other.GetBoxRect(b.Canvas()).Top, 2);
     // the canvas callers measure with is the group's own, in its font, also before the group is shown
     EXPECT_EQ(ours->GetCanvas(), ours->Canvas());

@@ -181,6 +181,58 @@ TEST_F(MultiActions, ExtendedShortcutsReplaceTheComputedOnesAndRunTheirItem) {
     EXPECT_EQ(Ran, (std::vector<Integer>{1, 0}));
 }
 
+TEST_F(MultiActions, AssignedOrRewrittenExtendedShortcutsKeepTheirKeys) {
+    TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview", u"Pdf"});
+    TStringList lines; // as the stream or a caller hands them over
+    lines.Add(u"");
+    lines.Add(u"F9");
+    lines.AddObject(u"Ctrl+F7", nullptr);
+    a->SetExtendedShortCuts(&lines);
+    EXPECT_EQ(a->ExtendedShortCuts()->GetShortCuts(0), 0);
+    EXPECT_EQ(a->ExtendedShortCuts()->GetShortCuts(1), TextToShortCut(u"F9"));
+    EXPECT_EQ(a->ExtendedShortCuts()->GetShortCuts(2), TextToShortCut(u"Ctrl+F7"));
+    EXPECT_TRUE(a->HandleExtendedShortCuts(TextToShortCut(u"Ctrl+F7"), 0));
+    // a line written again, the whole text, or an object put in by hand: the line's key stands
+    a->ExtendedShortCuts()->SetStrings(1, u"F11");
+    a->ExtendedShortCuts()->PutObject(2, nullptr);
+    EXPECT_TRUE(a->HandleExtendedShortCuts(TextToShortCut(u"F11"), 0));
+    EXPECT_FALSE(a->HandleExtendedShortCuts(TextToShortCut(u"F9"), 0));
+    EXPECT_TRUE(a->HandleExtendedShortCuts(TextToShortCut(u"Ctrl+F7"), 0));
+    a->ExtendedShortCuts()->SetText(u"F2\r\nF3\r\n");
+    EXPECT_TRUE(a->HandleExtendedShortCuts(TextToShortCut(u"F3"), 0));
+    EXPECT_EQ(Ran, (std::vector<Integer>{2, 1, 2, 1}));
+    TMenuItem* item = a->CreateMenuItem();
+    EXPECT_EQ(item->Items(0)->ShortCut(), TextToShortCut(u"F2"));
+}
+
+TEST_F(MultiActions, AnItemNobodyTakesGoesToTheActiveFormsControls) {
+    // a control of the active form that handles the action when it reaches it
+    struct TTaker : TWinControl {
+        using TWinControl::TWinControl;
+        std::vector<String>* Log = nullptr;
+        bool ExecuteAction(TBasicAction* AAction) override {
+            Log->push_back(u"form got " + AAction->Name());
+            return true;
+        }
+    };
+    std::vector<String> log;
+    auto* taker = new TTaker(Form);
+    taker->Log = &log;
+    taker->SetParent(Form);
+    taker->SetTabStop(true);
+    taker->SetFocus();
+    auto* a = new TQCLMultiAction(Form);
+    a->SetName(u"Orphan");
+    a->Items()->Add(u"One");
+    a->ExecuteItem(0, false);
+    EXPECT_EQ(log, std::vector<String>{u"form got Orphan"});
+    // with its own handler the action keeps it
+    a->OnExecuteItem = TComboButtonOnClickEvent(this, &MultiActions::Run);
+    a->ExecuteItem(0, false);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(Ran, std::vector<Integer>{0});
+}
+
 TEST_F(MultiActions, TheControlHintIsTheFirstHintLineWithEnterAndTheFirstItem) {
     TQCLMultiAction* a = NewMulti(u"Open", {u"&Open", u"Open copy"});
     a->SetHint(u"\r\nOpens the file\r\nsecond line");
@@ -217,6 +269,15 @@ TEST_F(MultiActions, APopupMenuBecomesAnActionOfItsLeafCommands) {
     a->ExecuteItem(1, true);
     a->ExecuteItem(2, true); // disabled: nothing
     EXPECT_EQ(clicked, std::vector<String>{u"CSV"});
+    // the menu grows, shrinks and renames later: the action follows at once
+    add(menu->Items(), u"Paste");
+    EXPECT_EQ(a->Items()->Text(), u"Copy\r\nExport\\CSV\r\nExport\\Office\\XLSX\r\nPaste\r\n");
+    a->ExecuteItem(3, true);
+    EXPECT_EQ(clicked.back(), u"Paste");
+    delete exp;
+    exp = nullptr;
+    menu->Items()->Items(0)->SetCaption(u"Kopírovať");
+    EXPECT_EQ(a->Items()->Text(), u"Kopírovať\r\nPaste\r\n");
     delete menu;
     bool active = true;
     a->OnPrepare(a, a, active);

@@ -228,6 +228,26 @@ TEST_F(StandardDialogs, InputDialogReturnsWhatWasTyped) {
     }
 }
 
+TEST_F(StandardDialogs, InputDialogIsMadeOfTheFrameworksPublishedControls) {
+    TQxInputDialog dialog(nullptr);
+    const std::pair<const char16_t*, const char16_t*> parts[] = {
+        {u"pnInput", u"TQxPanel"},   {u"pnBottom", u"TQxPanel"},   {u"pnButtons", u"TQxPanel"},
+        {u"pnHelp", u"TQxPanel"},    {u"edInput", u"TQxEdit"},     {u"btnOK", u"TQxButton"},
+        {u"btnCancel", u"TQxButton"}, {u"btnHelp", u"TQxButton"}, {u"lblDescription", u"TQCLLabel"}};
+    // the parts are owned by their parents
+    std::function<TComponent*(TComponent*, const String&)> find = [&](TComponent* owner, const String& name) {
+        if (TComponent* c = owner->FindComponent(name)) return c;
+        for (Integer i = 0; i < owner->ComponentCount(); ++i)
+            if (TComponent* c = find(owner->Components(i), name)) return c;
+        return static_cast<TComponent*>(nullptr);
+    };
+    for (const auto& [name, cls] : parts) {
+        TComponent* c = find(&dialog, name);
+        ASSERT_NE(c, nullptr) << ToUtf8(name);
+        EXPECT_EQ(c->ClassName(), String(cls)) << ToUtf8(name);
+    }
+}
+
 TEST_F(StandardDialogs, InputDialogOfANonInteractiveApplicationKeepsTheValue) {
     fInteractive->SetToNonInteractive();
     String value = u"0000";

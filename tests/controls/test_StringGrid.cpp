@@ -2,6 +2,8 @@
 // proportional resizing, rows inserted and deleted, and its picture; the scrolling style hook's guarded bars,
 // corner colour, trace and thumb drag.
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "StyledControls.h"
 #include "controls/uQCLScrollingStyleHook.h"
@@ -160,6 +162,39 @@ TEST_F(StringGrid, RowsAreInsertedAndDeleted) {
     Grid->DeleteRow(1);
     Grid->DeleteRow(2);
     EXPECT_EQ(Column(1), u"Cyril,adam,Bohuš,Adam,");
+}
+
+TEST_F(StringGrid, CellObjectsGoWithTheirRowsThroughSortingInsertingAndDeleting) {
+    // Each data row carries its own object in two columns; the object must name the row's text.
+    std::vector<std::unique_ptr<TObject>> owned;
+    std::map<TObject*, String> nameOf;
+    for (Integer r = 1; r < Grid->RowCount(); ++r) {
+        owned.push_back(std::make_unique<TObject>());
+        nameOf[owned.back().get()] = Grid->GetCells(1, r);
+        Grid->SetObjects(1, r, owned.back().get());
+        Grid->SetObjects(3, r, owned.back().get());
+    }
+    auto rowsKeepTheirObjects = [&]() {
+        for (Integer r = 1; r < Grid->RowCount(); ++r) {
+            TObject* o = Grid->GetObjects(1, r);
+            EXPECT_EQ(Grid->GetObjects(3, r), o) << r;
+            if (o) EXPECT_EQ(nameOf[o], Grid->GetCells(1, r)) << r;
+            else EXPECT_EQ(Grid->GetCells(1, r), u"") << r;
+        }
+    };
+    ClickHeader(2);
+    EXPECT_EQ(Column(0), u"3,2,4,1");
+    rowsKeepTheirObjects();
+    ClickHeader(3);
+    rowsKeepTheirObjects();
+    Grid->InsertRow(2, nullptr);
+    EXPECT_EQ(Grid->GetObjects(1, 2), nullptr);
+    rowsKeepTheirObjects();
+    Grid->DeleteRow(1);
+    rowsKeepTheirObjects();
+    // the row that left the bottom leaves no object behind when the grid grows again
+    Grid->SetRowCount(Grid->RowCount() + 1);
+    EXPECT_EQ(Grid->GetObjects(1, Grid->RowCount() - 1), nullptr);
 }
 
 TEST_F(StringGrid, ResizableColumnsShareTheWidthInProportion) {

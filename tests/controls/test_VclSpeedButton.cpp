@@ -459,3 +459,44 @@ TEST_F(VCLSpeedButton, Picture) {
 }
 
 } // namespace
+
+namespace {
+// An image list that names its images.
+class TNamedButtonImages : public TCustomImageList {
+public:
+    TNamedButtonImages() : TCustomImageList(16, 16) {}
+    std::vector<String> names{u"nový", u"uložiť", u"tlačiť"};
+    bool IsImageNameAvailable() const override { return true; }
+    Integer GetIndexByName(const String& n) const override {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == n) return Integer(i);
+        return -1;
+    }
+    String GetNameByIndex(Integer i) const override {
+        return i >= 0 && i < Integer(names.size()) ? names[size_t(i)] : String();
+    }
+};
+} // namespace
+
+TEST(VCLSpeedButtonImages, IndexesAndNamesFollowEachOtherThroughAListThatNamesItsImages) {
+    TVCLSpeedButton button(nullptr);
+    // without a list that names its images the two are kept apart
+    button.SetImageName(u"uložiť");
+    EXPECT_EQ(button.ImageIndex(), -1);
+    TNamedButtonImages images;
+    button.SetImages(&images);
+    button.SetImageName(u"tlačiť");
+    EXPECT_EQ(button.ImageIndex(), 2);
+    button.SetHotImageIndex(1);
+    EXPECT_EQ(button.HotImageName(), u"uložiť");
+    button.SetDisabledImageName(u"nový");
+    EXPECT_EQ(button.DisabledImageIndex(), 0);
+    // the list is reordered: the names hold and the indexes follow
+    images.names = {u"tlačiť", u"nový", u"uložiť"};
+    TBitmap picture(16, 16);
+    images.Add(&picture);
+    EXPECT_EQ(button.ImageIndex(), 0);
+    EXPECT_EQ(button.HotImageIndex(), 2);
+    EXPECT_EQ(button.DisabledImageIndex(), 1);
+    button.SetImages(nullptr);
+}

@@ -458,4 +458,28 @@ TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
     FinalizeQCLDialogs();
 }
 
+TEST(PropertiesDialog, AnAfterProcessChoiceStoredAsTextIsTheOneTheImportReads) {
+    InitializeuParams();
+    TQxParameters in;
+    in.NewFromDataType(dtString, u"StatementFileAfterProcess")->SetAsString(u"1");
+    TQxKelvaraBankPropertiesDialog dialog(nullptr);
+    dialog.LoadingProperties(&in);
+    EXPECT_EQ(dialog.cbStatementFileAfterProcess->ItemIndex(), 1);
+    EXPECT_FALSE(dialog.edStatementFileMoveToDirectory->ReadOnly());
+    dialog.edStatementFileMoveToDirectory->SetText(u"/archiv");
+    // saved into the same list: one integer value under the name, the one shown
+    dialog.SavingProperties(&in);
+    Integer found = 0;
+    for (Integer i = 0; i < in.Count(); ++i)
+        if (in.Member(i)->Name() == u"StatementFileAfterProcess") {
+            ++found;
+            EXPECT_EQ(in.Member(i)->GetDataType(), dtInteger);
+        }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(in.ParamAsInteger(u"StatementFileAfterProcess", 0), 1);
+    dialog.cbStatementFileAfterProcess->SetItemIndex(2);
+    dialog.SavingProperties(&in);
+    EXPECT_EQ(in.ParamAsInteger(u"StatementFileAfterProcess", 0), 2);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "datasets/RxMemDS.h"
@@ -15,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ String TempPng(const char* name) {
 }
 
 LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+struct TCount : TObject {
+    Integer Count = 0;
+    void Hit(TObject*) { ++Count; }
+};
 
 // An object field (a record of fields) for nested columns; the memory dataset computes nothing for it.
 class TTestObjectField : public TField {
@@ -459,6 +466,74 @@ TEST_F(DBGridFixture, TypedTextIsPostedOnMovingAndEscapeCancelsIt) {
     EXPECT_EQ(ds->RecordCount(), 4);
 }
 
+TEST_F(DBGridFixture, LeavingWithTextThatDoesNotConvertReportsTheFieldsErrorWhereverTheGridIs) {
+    OpenPeople(3);
+    grid->SetFocus();
+    grid->SetSelectedIndex(2); // Amount, a float
+    TypeOnGrid(u'1');
+    Type(u"-2");
+    ASSERT_EQ(grid->EditText(), u"1-2");
+    // the grid cannot take the focus back: the field's error is what comes out
+    struct TCase {
+        const char* Name;
+        std::function<void()> Away, Back;
+    };
+    const TCase cases[] = {
+        {"disabled", [&] { grid->SetEnabled(false); }, [&] { grid->SetEnabled(true); }},
+        {"hidden", [&] { grid->SetVisible(false); }, [&] { grid->SetVisible(true); }},
+        {"form hidden", [&] { form->Hide(); }, [&] { form->Show(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Away();
+        try {
+            grid->Perform(CM_EXIT, 0, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"'1-2' is not a valid floating point value for field 'Amount'");
+        } catch (const Exception& e) {
+            ADD_FAILURE() << ToUtf8(e.ClassName()) << ": " << ToUtf8(e.Message());
+        }
+        EXPECT_EQ(ds->State(), dsEdit);
+        c.Back();
+    }
+    // a value that converts is written on leaving also while the form is hidden
+    form->Hide();
+    for (Char ch : String(u"\b\b\b12.5")) SendMessage(Editor()->Handle(), WM_CHAR, ch, 0);
+    ASSERT_EQ(grid->EditText(), u"12.5");
+    grid->Perform(CM_EXIT, 0, 0);
+    EXPECT_DOUBLE_EQ(ds->FieldByName(u"Amount")->AsFloat(), 12.5);
+    ds->Cancel();
+    form->Show();
+}
+
+TEST_F(DBGridFixture, TheEditorIsMultiLineAndTakesTheFocusOnlyWhereTheFormAcceptsTheGrid) {
+    OpenPeople(3);
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    TypeOnGrid(u'X');
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_NE(GetWindowLong(Editor()->Handle(), GWL_STYLE) & ES_MULTILINE, 0);
+    EXPECT_EQ(GetFocus(), Editor()->Handle());
+    TCount enters;
+    Editor()->OnEnter = TNotifyEvent(&enters, &TCount::Hit);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 80, 16);
+    other->SetFocus();
+    ::SetFocus(Editor()->Handle());
+    EXPECT_EQ(enters.Count, 1);
+    EXPECT_EQ(form->ActiveControl(), grid);
+    other->SetFocus();
+    // a disabled grid: the form does not accept it, so its editor is not focused either
+    grid->SetEnabled(false);
+    ::SetFocus(Editor()->Handle());
+    EXPECT_EQ(enters.Count, 1);
+    EXPECT_EQ(form->ActiveControl(), other);
+    grid->SetEnabled(true);
+    ds->Cancel();
+}
+
 TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
     OpenPeople(3, true);
     grid->Columns()->SetState(csCustomized);
@@ -618,7 +693,95 @@ TEST_F(DBGridFixture, PaintsTheIndicatorNestedTitlesAndARowInEdit) {
     // The nested title "Address" spans City and Street: no text starts in the second title row above them.
     const TRect top = grid->CellRect(4, 0);
     EXPECT_GT(top.Bottom, 0);
+    // and it is written whole, measured by its own caption (not cut to the width of "City" below it)
+    TCanvas* mc = grid->MeasureCanvas();
+    mc->Font()->Assign(grid->TitleFont());
+    const TRect over = grid->CellRect(3, 0);
+    const Integer tailFrom = over.Left + 4 + mc->TextWidth(u"Add") + 2, tailTo = over.Left + 4 + mc->TextWidth(u"Address");
+    Integer tail = 0;
+    for (Integer y = over.Top; y < over.Bottom; ++y)
+        for (Integer x = tailFrom; x < tailTo; ++x)
+            if ((ColorToRGB(picture.Canvas()->Pixel(x, y)) & 0xFFFFFF) < 0x404040) ++tail;
+    EXPECT_GT(tail, 3);
     ds->Cancel();
+}
+
+namespace {
+// A grid that marks its titles as sorted and reports the indicator of one row.
+class TMarkedGrid : public TQVclDBGrid {
+public:
+    using TQVclDBGrid::TQVclDBGrid;
+    Integer ReportRow = -1, ReportKind = -1;
+    void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override {
+        if (ARow == 0 && ACol > 0) AState.Include(gdSortMarker);
+        TQVclDBGrid::DrawCell(ACol, ARow, ARect, AState);
+    }
+    void GetIndicatorKind(Integer ARow, TRect&, Integer& AKind) override {
+        if (ARow == ReportRow) AKind = ReportKind;
+    }
+};
+
+Integer DarkPixels(TBitmap& APicture, const TRect& ARect) {
+    Integer n = 0;
+    for (Integer y = ARect.Top; y < ARect.Bottom; ++y)
+        for (Integer x = ARect.Left; x < ARect.Right; ++x)
+            if ((ColorToRGB(APicture.Canvas()->Pixel(x, y)) & 0xFFFFFF) < 0x404040) ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(DBGridFixture, ATitleIsWrittenIntoItsHeaderTextRectangleClearOfTheSortMarker) {
+    OpenPeople(3);
+    grid->SetVisible(false);
+    auto* marked = new TMarkedGrid(form);
+    marked->SetParent(form);
+    marked->SetBounds(0, 0, 500, 300);
+    marked->SetDataSource(&source);
+    marked->Columns()->SetState(csCustomized);
+    TColumn* name = marked->Columns()->Items(1);
+    name->Title()->SetCaption(u"Meno a priezvisko zákazníka");
+    name->ApplyWidth(90);
+    SaveControlPicture(marked, TempPng("db_grid_titles.png"));
+    TBitmap picture(marked->Width(), marked->Height());
+    marked->PaintTo(picture.Canvas(), 0, 0);
+    const TRect cell = marked->CellRect(2, 0);
+    // the caption is there, and nothing of it runs into the box kept for the marker
+    EXPECT_GT(DarkPixels(picture, TRect(cell.Left + 2, cell.Top + 1, cell.Right - 16, cell.Bottom - 2)), 20);
+    EXPECT_EQ(DarkPixels(picture, TRect(cell.Right - 15, cell.Top + 2, cell.Right - 2, cell.Bottom - 2)), 0);
+    // it starts at the text rectangle's left edge
+    Integer firstInk = cell.Right;
+    for (Integer x = cell.Left + 1; x < cell.Right && firstInk == cell.Right; ++x)
+        if (DarkPixels(picture, TRect(x, cell.Top + 2, x + 1, cell.Bottom - 2)) > 0) firstInk = x;
+    EXPECT_GE(firstInk, cell.Left + 3);
+    EXPECT_LE(firstInk, cell.Left + 8);
+}
+
+TEST_F(DBGridFixture, TheIndicatorShowsWhatTheGridReportsAndTheArrowOnTheCurrentRowOnly) {
+    OpenPeople(4);
+    grid->SetVisible(false);
+    auto* marked = new TMarkedGrid(form);
+    marked->SetParent(form);
+    marked->SetBounds(0, 0, 500, 300);
+    marked->SetOptions(marked->Options() + TDBGridOptions{dgMultiSelect});
+    marked->SetDataSource(&source);
+    // the third record selected, the first current
+    ds->First();
+    ds->Next();
+    ds->Next();
+    marked->SelectedRows()->SetCurrentRowSelected(true);
+    ds->First();
+    auto indicator = [&](Integer row) {
+        TBitmap picture(marked->Width(), marked->Height());
+        marked->PaintTo(picture.Canvas(), 0, 0);
+        return DarkPixels(picture, marked->CellRect(0, row));
+    };
+    EXPECT_GT(indicator(1), 5);  // the arrow of the current record
+    EXPECT_EQ(indicator(3), 0);  // a selected record shows nothing unless the grid says so
+    marked->ReportRow = 3;
+    marked->ReportKind = 3;
+    EXPECT_GT(indicator(3), 5);  // the dot the grid reported
+    marked->ReportKind = 1;
+    EXPECT_EQ(indicator(3), 0);  // an edit mark is only for the current row
 }
 
 TEST(DBGridHeader, HeaderTextRectanglesKeepRoomForTheSortMarker) {
@@ -905,6 +1068,21 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     ds->Open();
     grid->ShowPopupEditor(grid->Columns()->Items(0), INT32_MIN, INT32_MIN);
     EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(NestedFixture, APopupGridWhoseWindowWasClosedComesBackWhenAskedAgain) {
+    TColumn* column = grid->Columns()->Items(1);
+    grid->ShowPopupEditor(column, 40, 50);
+    ASSERT_EQ(Popups().size(), 1u);
+    TQVclCustomDBGrid* popup = Popups()[0];
+    auto* host = dynamic_cast<TCustomForm*>(popup->HostDockSite());
+    ASSERT_NE(host, nullptr);
+    host->Close(); // the user closed the floating window
+    EXPECT_FALSE(host->Visible());
+    grid->ShowPopupEditor(column, INT32_MIN, INT32_MIN);
+    EXPECT_EQ(Popups().size(), 1u);
+    EXPECT_TRUE(host->Visible());
+    EXPECT_TRUE(popup->Focused());
 }
 
 TEST_F(NestedFixture, APopupGridPlacedByTheCallerAndOneThatFailsToOpen) {

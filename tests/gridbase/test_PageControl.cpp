@@ -3,7 +3,12 @@
 #include <cstdlib>
 
 #include "gridbase/uVclComCtrls.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -393,4 +398,207 @@ TEST_F(PageFixture, ARightToLeftPageControlRunsItsTabsFromTheRight) {
     pages->SetTabPosition(tpLeft);
     EXPECT_LT(pages->TabRect(0).Left, 10);
     SetSysLocaleMiddleEast(false);
+}
+
+// ---- Leaving a page, pages after streaming, names of images, shown controls --------------------------------------
+TEST_F(PageFixture, AFocusedControlThatWillNotLeaveKeepsItsPage) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(sheets[0]);
+    edit->SetFocus();
+    // The exit takes the focus back (a value it cannot accept), or raises.
+    struct Keeper {
+        TEdit* e;
+        bool raise = false;
+        void Exit(TObject*) {
+            if (raise) throw EConvertError(u"'31.02.' nie je platný dátum");
+            e->SetFocus();
+        }
+    } keeper{edit};
+    edit->OnExit = TNotifyEvent(&keeper, &Keeper::Exit);
+    auto onePageShown = [&](TQvclTabSheet* page) {
+        EXPECT_EQ(pages->ActivePage(), page);
+        EXPECT_EQ(pages->TabIndex(), page->TabIndex());
+        for (TFrameSheet* s : sheets) EXPECT_EQ(s->Visible(), s == page) << ToUtf8(s->Caption());
+    };
+    ClickTab(1);
+    onePageShown(sheets[0]);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(std::count(log.begin(), log.end(), u"deactivate &Doklad"), 0);
+    keeper.raise = true;
+    EXPECT_THROW(ClickTab(2), EConvertError);
+    onePageShown(sheets[0]);
+    EXPECT_THROW(pages->SetActivePage(sheets[2]), EConvertError);
+    onePageShown(sheets[0]);
+    // Once it lets go, the switch goes ahead and the focus stays on the page control's side.
+    edit->OnExit = TNotifyEvent();
+    ClickTab(1);
+    onePageShown(sheets[1]);
+    EXPECT_FALSE(edit->Focused());
+    EXPECT_EQ(log.back(), u"activate &Banka");
+}
+
+TEST_F(PageFixture, ShowAndHideFollowTheShowingAndAFailingHandlerDoesNotStopTheSwitch) {
+    std::vector<String> seen;
+    struct Watch {
+        std::vector<String>* seen;
+        bool raise = false;
+        void Show(TObject* s) {
+            seen->push_back(u"show " + static_cast<TControl*>(s)->Caption());
+            if (raise) throw Exception(u"Stránku nemožno zobraziť");
+        }
+        void Hide(TObject* s) { seen->push_back(u"hide " + static_cast<TControl*>(s)->Caption()); }
+    } watch{&seen};
+    for (TFrameSheet* s : sheets) {
+        s->OnShow = TNotifyEvent(&watch, &Watch::Show);
+        s->OnHide = TNotifyEvent(&watch, &Watch::Hide);
+    }
+    ClickTab(1);
+    EXPECT_EQ(seen, (std::vector<String>{u"show &Banka", u"hide &Doklad"}));
+    seen.clear();
+    watch.raise = true;
+    ClearMessageBoxCalls();
+    EXPECT_NO_THROW(ClickTab(2));
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_FALSE(sheets[1]->Visible());
+    EXPECT_TRUE(sheets[2]->Visible());
+    EXPECT_EQ(seen, (std::vector<String>{u"show &Adresa", u"hide &Banka"}));
+    ASSERT_FALSE(MessageBoxCalls().empty());
+    EXPECT_EQ(MessageBoxCalls().back().Text, u"Stránku nemožno zobraziť");
+    // the form going away hides the shown page
+    seen.clear();
+    watch.raise = false;
+    form->Hide();
+    EXPECT_EQ(seen, (std::vector<String>{u"hide &Adresa"}));
+}
+
+TEST_F(PageFixture, AControlShownOnAPageBringsItsPageForwardAndTheDesignerMayClickOtherTabs) {
+    auto* edit = new TEdit(form);
+    edit->SetVisible(false);
+    edit->SetParent(sheets[2]);
+    edit->Show();
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(pages->TabIndex(), 2);
+    const TRect other = pages->TabRect(0), selected = pages->TabRect(2);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(other.Left + 5, other.Top + 5)), 1);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(selected.Left + 5, selected.Top + 5)), 0);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(5, 150)), 0);
+}
+
+namespace {
+// An image list that names its images.
+class TNamedImages : public TCustomImageList {
+public:
+    using TCustomImageList::TCustomImageList;
+    std::vector<String> names{u"doklad", u"banka", u"adresa"};
+    bool IsImageNameAvailable() const override { return true; }
+    Integer GetIndexByName(const String& n) const override {
+        auto it = std::find(names.begin(), names.end(), n);
+        return it == names.end() ? -1 : Integer(it - names.begin());
+    }
+    String GetNameByIndex(Integer i) const override {
+        return i >= 0 && i < Integer(names.size()) ? names[size_t(i)] : String();
+    }
+};
+} // namespace
+
+TEST_F(PageFixture, ImageNamesAndIndexesAgreeThroughAListThatNamesItsImages) {
+    TQvclTabSheet fresh(form);
+    EXPECT_EQ(fresh.ImageIndex(), 0);
+    EXPECT_EQ(fresh.ImageName(), u"");
+    // without a naming list the name is only kept
+    sheets[0]->SetImageName(u"adresa");
+    EXPECT_EQ(sheets[0]->ImageIndex(), 0);
+    TNamedImages images(form);
+    pages->SetImages(&images); // the pages are checked against the new list
+    EXPECT_EQ(sheets[0]->ImageIndex(), 2);
+    EXPECT_EQ(sheets[1]->ImageName(), u"doklad");
+    sheets[1]->SetImageName(u"banka");
+    EXPECT_EQ(sheets[1]->ImageIndex(), 1);
+    EXPECT_EQ(pages->GetImageIndex(1), 1);
+    sheets[2]->SetImageIndex(1);
+    EXPECT_EQ(sheets[2]->ImageName(), u"banka");
+    // the list changes: the names hold, the indexes follow them
+    images.names = {u"banka", u"adresa", u"doklad"};
+    TBitmap picture(16, 16);
+    images.Add(&picture); // a change of the list reaches the page control
+    EXPECT_EQ(sheets[0]->ImageIndex(), 1);
+    EXPECT_EQ(sheets[1]->ImageIndex(), 0);
+    pages->SetImages(nullptr);
+}
+
+TEST(PageStream, AStoredPageControlComesBackWithItsActivePageHighlightAndPageOrder) {
+    RegisterClass<TQVclPageControl>();
+    TMemoryStream text;
+    ObjectTextToBinary(u"object Form1: TForm\n"
+                       u"  object Pages: TQVclPageControl\n"
+                       u"    ActivePage = Second\n"
+                       u"    object First: TQvclTabSheet\n      Caption = 'Prvá'\n    end\n"
+                       u"    object Second: TQvclTabSheet\n      Caption = 'Druhá'\n      ImageIndex = 4\n    end\n"
+                       u"    object Third: TQvclTabSheet\n      Caption = 'Tretia'\n      Highlighted = True\n"
+                       u"      BorderWidth = 6\n    end\n"
+                       u"  end\nend\n",
+                       &text);
+    TForm form;
+    text.SetPosition(0);
+    ReadComponentFromStream(&text, &form);
+    auto* pages = dynamic_cast<TQVclPageControl*>(form.FindComponent(u"Pages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->PageCount(), 3);
+    auto* second = dynamic_cast<TQvclTabSheet*>(form.FindComponent(u"Second"));
+    auto* third = dynamic_cast<TQvclTabSheet*>(form.FindComponent(u"Third"));
+    EXPECT_EQ(pages->ActivePage(), second);
+    EXPECT_EQ(pages->TabIndex(), 1);
+    EXPECT_TRUE(second->Visible());
+    EXPECT_FALSE(third->Visible());
+    EXPECT_TRUE(third->Highlighted());
+    EXPECT_TRUE(pages->TabHighlighted(2));
+    EXPECT_FALSE(pages->TabHighlighted(1));
+    EXPECT_EQ(pages->Pages(0)->ImageIndex(), 0);
+    EXPECT_EQ(second->ImageIndex(), 4);
+    EXPECT_EQ(third->BorderWidth(), 6);
+    EXPECT_EQ(third->AlignArea(), TRect(6, 6, third->ClientWidth() - 6, third->ClientHeight() - 6));
+    // written in page order after a move, read back in that order
+    third->SetPageIndex(0);
+    EXPECT_TRUE(pages->TabHighlighted(0)); // the highlight goes with its page's tab
+    TMemoryStream written;
+    WriteComponentToStream(&written, &form);
+    TForm again;
+    written.SetPosition(0);
+    ReadComponentFromStream(&written, &again);
+    auto* pages2 = dynamic_cast<TQVclPageControl*>(again.FindComponent(u"Pages"));
+    ASSERT_NE(pages2, nullptr);
+    ASSERT_EQ(pages2->PageCount(), 3);
+    EXPECT_EQ(pages2->Pages(0)->Name(), u"Third");
+    EXPECT_EQ(pages2->Pages(1)->Name(), u"First");
+    EXPECT_EQ(pages2->ActivePage(), again.FindComponent(u"Second"));
+    EXPECT_TRUE(pages2->TabHighlighted(0));
+    // a stream's child order is the page order
+    pages2->SetChildOrder(pages2->Pages(2), 0);
+    EXPECT_EQ(pages2->Pages(0)->Name(), u"Second");
+}
+
+TEST_F(PageFixture, AHighlightedTabIsPaintedInTheHighlightColour) {
+    auto countHighlight = [&](Integer tab) {
+        auto picture = ControlPicture(pages);
+        const TRect r = pages->TabRect(tab);
+        Integer n = 0;
+        for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+            for (Integer x = r.Left + 2; x < r.Right - 2; ++x)
+                if (ColorToRGB(TColor(picture->Canvas()->Pixel(x, y))) == ColorToRGB(clHighlight)) ++n;
+        return n;
+    };
+    EXPECT_EQ(countHighlight(1), 0);
+    // a page erases itself in its own colour under the platform's style (nothing paints a pane behind it)
+    {
+        TBitmap surface(60, 40);
+        surface.Canvas()->Brush()->SetColor(clBlack);
+        surface.Canvas()->FillRect(TRect(0, 0, 60, 40));
+        sheets[0]->Perform(WM_ERASEBKGND, WPARAM(surface.Canvas()->Handle()), 0);
+        EXPECT_EQ(ColorToRGB(TColor(surface.Canvas()->Pixel(30, 20))), ColorToRGB(sheets[0]->Color()));
+    }
+    sheets[1]->SetHighlighted(true);
+    EXPECT_GT(countHighlight(1), 50);
+    sheets[1]->SetHighlighted(false);
+    EXPECT_EQ(countHighlight(1), 0);
 }

@@ -202,7 +202,15 @@ public:
     bool EnabledAll() const;
     bool Visible() const { return fVisible; }
     virtual void SetVisible(bool value);
-    void Show() { SetVisible(true); }
+    // Shows the control; its parents are asked first to show it (a page control turns to its page).
+    void Show() {
+        if (Parent()) Parent()->ShowControl(this);
+        SetVisible(true);
+    }
+    // A child asks to be shown: the parents up the chain are asked in turn.
+    virtual void ShowControl(TControl*) {
+        if (Parent()) Parent()->ShowControl(this);
+    }
     void Hide() { SetVisible(false); }
     // Visible, and every parent showing; a form shows when it is visible.
     virtual bool Showing() const;

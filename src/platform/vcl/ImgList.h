@@ -76,6 +76,10 @@ public:
     // Every change reaches OnChange and then each registered link, in the order of registration. A link
     // registered with another list moves to this one.
     void RegisterChanges(TChangeLink* Value);
+    // Lists that name their images resolve names to indexes and back; this list names none.
+    virtual bool IsImageNameAvailable() const { return false; }
+    virtual Integer GetIndexByName(const String&) const { return -1; }
+    virtual String GetNameByIndex(Integer) const { return String(); }
     void UnRegisterChanges(TChangeLink* Value);
 
     void Assign(TPersistent* source) override;

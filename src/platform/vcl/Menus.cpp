@@ -203,6 +203,7 @@ void TMenuItem::Insert(Integer index, TMenuItem* item) {
     if (index < 0 || index > Count()) throw EMenuError(u"Menu index out of range");
     fItems.insert(fItems.begin() + index, item);
     item->fParent = this;
+    MenuChanged(true);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -210,6 +211,7 @@ void TMenuItem::Remove(TMenuItem* item) {
     if (it == fItems.end()) throw EMenuError(u"Sub-menu is not in menu");
     fItems.erase(it);
     item->fParent = nullptr;
+    MenuChanged(true);
 }
 
 void TMenuItem::Delete(Integer index) {
@@ -217,6 +219,13 @@ void TMenuItem::Delete(Integer index) {
     TMenuItem* item = fItems[static_cast<size_t>(index)];
     fItems.erase(fItems.begin() + index);
     item->fParent = nullptr;
+    MenuChanged(true);
+}
+
+void TMenuItem::MenuChanged(bool rebuild) {
+    const TMenuItem* root = this;
+    while (root->fParent) root = root->fParent;
+    if (root->fMenu && !root->fMenu->Destroying()) root->fMenu->MenuChanged(root->fMenu, this, rebuild);
 }
 
 void TMenuItem::Clear() {
@@ -338,8 +347,11 @@ TMenu::TMenu(TComponent* owner) : TComponent(owner), fItems(std::make_unique<TMe
     fItems->fMenu = this;
 }
 
+void TMenu::MenuChanged(TObject* sender, TMenuItem* source, bool rebuild) { OnChange(sender, source, rebuild); }
+
 TMenu::~TMenu() {
     BeginDestroy();
+    OnChange = {};
     SetImages(nullptr);
     fItems.reset();
 }

@@ -94,7 +94,10 @@ public:
     bool IsLine() const { return fCaption == u"-"; }
 
     const String& Caption() const { return fCaption; }
-    void SetCaption(const String& v) { fCaption = v; }
+    void SetCaption(const String& v) {
+        fCaption = v;
+        MenuChanged(false);
+    }
     bool Checked() const { return fChecked; }
     void SetChecked(bool v);
     bool Enabled() const { return fEnabled; }
@@ -143,6 +146,8 @@ public:
 
 protected:
     virtual void ActionChange(TObject* sender, bool checkDefaults);
+    // Tells the menu that holds the item (at any depth) that its items changed.
+    void MenuChanged(bool rebuild);
 
 private:
     friend class TMenu;
@@ -185,8 +190,12 @@ public:
     bool IsShortCut(TShortCut shortCut);
 
     void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+    // An item was added, removed or renamed somewhere in the menu (Rebuild: the structure changed).
+    TMethodEvent<TObject*, TMenuItem*, bool> OnChange;
 
 protected:
+    friend class TMenuItem;
+    virtual void MenuChanged(TObject* sender, TMenuItem* source, bool rebuild);
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
