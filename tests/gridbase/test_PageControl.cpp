@@ -480,9 +480,9 @@ TEST_F(PageFixture, AControlShownOnAPageBringsItsPageForwardAndTheDesignerMayCli
     EXPECT_EQ(pages->ActivePage(), sheets[2]);
     EXPECT_EQ(pages->TabIndex(), 2);
     const TRect other = pages->TabRect(0), selected = pages->TabRect(2);
-    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(other.Left + 5, other.Top + 5)), 1);
-    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(selected.Left + 5, selected.Top + 5)), 0);
-    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, At(5, 150)), 0);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, AtInPageControl(other.Left + 5, other.Top + 5)), 1);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, AtInPageControl(selected.Left + 5, selected.Top + 5)), 0);
+    EXPECT_EQ(pages->Perform(CM_DESIGNHITTEST, 0, AtInPageControl(5, 150)), 0);
 }
 
 namespace {
