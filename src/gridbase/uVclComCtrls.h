@@ -90,6 +90,7 @@ private:
 
 class TQVclPageControl : public TQVclCustomTabControl {
     QX_CLASS(TQVclPageControl, TQVclCustomTabControl)
+    QX_PUBLISHED
 public:
     explicit TQVclPageControl(TComponent* AOwner = nullptr);
     ~TQVclPageControl() override;
