@@ -31,7 +31,6 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
                    &TQCLCustComboBox::SetCorrectCaseByList)
             .Default(false);
         using T = TQCLCustComboBox;
-        p.Property(u"Items", &T::Items, &T::SetItems);
         p.Property(u"Values", &T::Values, &T::SetValues);
         // follows the list: read only
         p.Property(u"EnableValues", &T::EnableValues);

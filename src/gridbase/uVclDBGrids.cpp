@@ -652,6 +652,8 @@ const TPublishedInfo* TQVclDBGrid::QxPublishedInfo() {
         p.Property(u"StyleElements", &T::StyleElements, &T::SetStyleElements)
             .Default(TStyleElements{seFont, seClient, seBorder});
         p.Property(u"StyleName", &T::StyleName, &T::SetStyleName);
+        // the grid takes the focus by default: only a grid that does not is written
+        p.Property(u"TabStop", &T::TabStop, &T::SetTabStop).Default(true);
         p.Property(u"OnCellClick", &T::OnCellClick, &T::OnCellClick);
         p.Property(u"OnColEnter", &T::OnColEnter, &T::OnColEnter);
         p.Property(u"OnColExit", &T::OnColExit, &T::OnColExit);
