@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "TestTempFolder.h"
+#include "driver/aConsts.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
@@ -301,7 +302,12 @@ protected:
         fInitialized = true;
     }
     void TearDown() override {
-        if (fInitialized) FinalizeModuleUnits();
+        if (fInitialized) {
+            FinalizeModuleUnits();
+            // the module's end clears the driver's code pages, which the suite's environment keeps for the
+            // others
+            InitializeaConsts();
+        }
         SetLogsModuleFileNameForTests(String());
         if (fOldConfig)
             ::setenv("XDG_CONFIG_HOME", fOldConfig->c_str(), 1);
