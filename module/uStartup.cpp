@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
+#include "backend/uBackendStartup.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
+#include "controls/uControlsStartup.h"
 #include "profilerviews/uProfilerViewsStartup.h"
 #include "scripteditor/uScriptEditorStartup.h"
 #include "controls/iQCLFunc.h"
@@ -24,7 +26,9 @@
 #include "controls/uWaitWinForm.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
+#include "styles/uStylesStartup.h"
 #include "datasets/uDataset.h"
+#include "datasets/uDatasetsStartup.h"
 #include "datasets/uQALMemoryData.h"
 #include "driver/aConsts.h"
 #include "driver/iHBD.h"
@@ -41,7 +45,9 @@
 #include "frame/uObjects.h"
 #include "frame/uStartupUtils.h"
 #include "grids/uGridsStartup.h"
+#include "gridbase/uGridBaseStartup.h"
 #include "persist/libsqlite3Wrapper.h"
+#include "persist/SQLite3DB.h"
 #include "persist/uContainers.h"
 #include "persist/uMarshal.h"
 #include "persist/uParams.h"
@@ -51,6 +57,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Printers.h"
+#include "profiler/rProfilerArea.h"
 #include "runtime/iDateTime.h"
 #include "runtime/iFormatSettings.h"
 #include "runtime/iQRLEncodings.h"
@@ -75,6 +82,7 @@
 #include "system/uLogs.h"
 #include "system/uMonitor.h"
 #include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZidePublished.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 #include "xmlengine/uRtladomxmldom.h"
 
@@ -144,6 +152,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uMarshal", &InitializeMarshal, &FinalizeMarshal},
         {u"uContainers", &InitializeContainers, &FinalizeContainers},
         {u"libsqlite3Wrapper", nullptr, &FinalizelibSQLite3Wrapper},
+        {u"SQLite3DB", &RegisterSQLite3Classes, nullptr},
         {u"uCoreUtils", &InitializeCoreUtils, nullptr},
         {u"iThreads", &InitializeThreads, &FinalizeThreads},
         {u"System.Threading", &InitializeThreadPool, &FinalizeThreadPool},
@@ -163,9 +172,12 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uRtlZideXPathExpression", &InitializeRtlZideXPath, &FinalizeRtlZideXPath},
         // the engine's DOM vendor "QxZIDE XML v4", behind every XML document of the driver
         {u"uRtladomxmldom", &InitializeRtladomxmldom, &FinalizeRtladomxmldom},
+        // the engine's components by class name
+        {u"uRtlZidePublished", &RegisterRtlZideClasses, nullptr},
         // dialogs and scripting variants that the lower layers reach through their hooks
         {u"iZELVORStylesACe", &CFxDPIScaling::SetDefaultFont, &FinalizeStyleContext},
         {u"uZelvorStylesACe", &InitializeZelvorStylesACe, &FinalizeZelvorStylesACe},
+        {u"uStylesClasses", &RegisterStylesClasses, nullptr},
         {u"uQxWaitWin", &InitializeQxWaitWin, &FinalizeQxWaitWin},
         {u"uWaitWinForm", &InitializeWaitWinForm, &FinalizeWaitWinForm},
         {u"iQCLFunc", nullptr, &TQCLDelayedEvent::Finalize},
@@ -178,6 +190,20 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLControlBox", &RegisterQCLControlBox, nullptr},
         {u"uQCLDialogs", &InitializeQCLDialogs, &FinalizeQCLDialogs},
         {u"uModalDialog", &InitializeModalDialog, &FinalizeModalDialog},
+        // the component library's controls: style hooks and classes by name
+        {u"uQCLEdit", &InitializeQCLEdit, &FinalizeQCLEdit},
+        {u"uQCLMemo", &InitializeQCLMemo, &FinalizeQCLMemo},
+        {u"uQCLCheckBox", &InitializeQCLCheckBox, &FinalizeQCLCheckBox},
+        {u"uQCLComboBox", &InitializeQCLComboBox, &FinalizeQCLComboBox},
+        {u"uQCLRadioGroup", &InitializeQCLRadioGroup, &FinalizeQCLRadioGroup},
+        {u"uQCLListBox", &InitializeQCLListBox, &FinalizeQCLListBox},
+        {u"uQCLTreeView", &InitializeQCLTreeView, &FinalizeQCLTreeView},
+        {u"uQCLGroupBox", &InitializeQCLGroupBox, &FinalizeQCLGroupBox},
+        {u"uQCLCustComboButton", &InitializeQCLComboButton, &FinalizeQCLComboButton},
+        {u"uQCLMultiAction", &InitializeQCLMultiAction, nullptr},
+        {u"uQCLActionListController", &InitializeQCLActionListController, nullptr},
+        {u"uQxRadioGroup", &InitializeQxRadioGroup, &FinalizeQxRadioGroup},
+        {u"uControlsClasses", &RegisterControlsClasses, nullptr},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         // the GUI project extension's container of service factories
         {u"uGUIProject", &InitializeGUIProjectUnit, &FinalizeGUIProjectUnit},
@@ -190,19 +216,24 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // forms library reach them through what these units install
         {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
         {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
+        {u"uDescriptorClasses", &RegisterDescriptorClasses, nullptr},
+        {u"uDatasetsPublished", &RegisterDatasetClasses, nullptr},
         {u"uQxButton", &InitializeQxButton, &FinalizeQxButton},
         {u"uQxLabel", &RegisterQxLabel, nullptr},
         {u"uQxPageControl", &InitializeQxPageControl, &FinalizeQxPageControl},
         {u"uQxStringGrid", &InitializeQxStringGrid, &FinalizeQxStringGrid},
         {u"uQALVirtualStringTree", &InitializeQALVirtualStringTree, &FinalizeQALVirtualStringTree},
+        {u"uCompositeClasses", &RegisterCompositeClasses, nullptr},
         {u"uQxDBNavigator", &InitializeQxDBNavigator, nullptr},
         {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
+        {u"uGridBaseClasses", &RegisterGridBaseClasses, nullptr},
         {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
         {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
         {u"uQxMultiGrid", &InitializeuQxMultiGrid, &FinalizeuQxMultiGrid},
         // the script editor and the profiler's views (its decoding areas and its form)
         {u"uQxSynEdit", &InitializeQxSynEdit, &FinalizeQxSynEdit},
+        {u"rProfilerArea", &RegisterProfilerAreaForm, nullptr},
         {u"uProfilingForm", &InitializeProfilerViews, &FinalizeProfilerViews},
         // home-banking driver
         {u"aConsts", &InitializeaConsts, &FinalizeaConsts},

@@ -20,3 +20,5 @@ void InitializeQxStringGrid();
 void FinalizeQxStringGrid();
 void InitializeQALVirtualStringTree();
 void FinalizeQALVirtualStringTree();
+// The composite controls that no unit start-up registers: the roll popup list and the component tree.
+void RegisterCompositeClasses();

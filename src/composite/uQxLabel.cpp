@@ -16,6 +16,7 @@ const TPublishedInfo* TQxLabel::QxPublishedInfo() {
         p.Property(u"Expression", &TQxLabel::Expression, &TQxLabel::SetExpression);
         p.Property(u"EvaluateOnRecordChange", &TQxLabel::EvaluateOnRecordChange, &TQxLabel::SetEvaluateOnRecordChange)
             .Default(false);
+        p.Property(u"OnGetObjectSpace", &TQxLabel::OnGetObjectSpace, &TQxLabel::OnGetObjectSpace);
     });
 }
 

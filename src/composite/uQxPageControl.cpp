@@ -277,3 +277,32 @@ void InitializeQxPageControl() {
 }
 
 void FinalizeQxPageControl() { TCustomStyleEngine::UnRegisterStyleHook<TQxPageControl, TQCLPageControlStyleHook>(); }
+
+const TPublishedInfo* TQxPageControl::QxPublishedInfo() {
+    return QxPublish<TQxPageControl>([](TPublisher<TQxPageControl>& p) {
+        using T = TQxPageControl;
+        p.Property(u"ActivePage", &T::ActivePage, static_cast<void (T::*)(TQxTabSheet*)>(&T::SetActivePage));
+        p.Property(u"OnGetFirstFocus", &T::OnGetFirstFocus, &T::OnGetFirstFocus);
+        p.Property(u"OnSetPageVisible", &T::OnSetPageVisible, &T::OnSetPageVisible);
+        p.Property(u"ExpandTabsToTop", &T::ExpandTabsToTop, &T::SetExpandTabsToTop).Default(false);
+        p.Property(u"TabSpecialColor", &T::TabSpecialColor, &T::SetTabSpecialColor).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ForcedBorderLeft", &T::ForcedBorderLeft, &T::SetForcedBorderLeft).Default(false);
+        p.Property(u"ForcedBorderRight", &T::ForcedBorderRight, &T::SetForcedBorderRight).Default(false);
+        p.Property(u"ForcedBorderTop", &T::ForcedBorderTop, &T::SetForcedBorderTop).Default(false);
+        p.Property(u"ForcedBorderBottom", &T::ForcedBorderBottom, &T::SetForcedBorderBottom).Default(false);
+        p.Property(u"StyledTabUnderlineThickness", &T::StyledTabUnderlineThickness, &T::SetStyledTabUnderlineThickness)
+            .Default(3);
+        p.Property(u"StyledTabUnderlineToClientOffset", &T::StyledTabUnderlineToClientOffset,
+                   &T::SetStyledTabUnderlineToClientOffset)
+            .Default(10);
+        p.Property(u"StyledTabHighlightTopOffset", &T::StyledTabHighlightTopOffset, &T::SetStyledTabHighlightTopOffset)
+            .Default(5);
+        p.Property(u"StyledTabTextTopOffset", &T::StyledTabTextTopOffset, &T::SetStyledTabTextTopOffset).Default(12);
+        p.Property(u"StyledTabFontSize", &T::StyledTabFontSize, &T::SetStyledTabFontSize).Default(10);
+        p.Property(u"StyledTabUnderlineOverLapPct", &T::StyledTabUnderlineOverLapPct,
+                   &T::SetStyledTabUnderlineOverLapPct)
+            .Default(20);
+        p.Property(u"StyledTabHeight", &T::StyledTabHeight, &T::SetStyledTabHeight).Default(45);
+        p.Property(u"StyledTabPadding", &T::StyledTabPadding, &T::SetStyledTabPadding).Default(30);
+    });
+}

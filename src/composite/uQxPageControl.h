@@ -64,6 +64,7 @@ private:
 
 class TQxPageControl : public TQxCustomPageControl {
     QX_CLASS(TQxPageControl, TQxCustomPageControl)
+    QX_PUBLISHED
 public:
     explicit TQxPageControl(TComponent* AOwner = nullptr);
     bool ShowPage(TQxTabSheet* APage) override;

@@ -6,6 +6,7 @@
 #include "controls/iQCLFunc.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "profiler/iProfilerACe.h"
 #include "runtime/iQRLEncodings.h"
@@ -461,4 +462,12 @@ void TQxRollComboEditPopup::ListMouse(TObject*, TMouseButton, TShiftState, Integ
     const Integer index = fControl->ItemAt(TPoint(X, Y));
     fControl->SetItemIndex(index);
     if (index >= 0) RequestCloseUp(true);
+}
+
+const TPublishedInfo* TQxPopupRollListBox::QxPublishedInfo() {
+    return QxPublish<TQxPopupRollListBox>([](TPublisher<TQxPopupRollListBox>& p) {
+        p.Property(u"IsOnlyAutoCompleteDataSource", &TQxPopupRollListBox::IsOnlyAutoCompleteDataSource,
+                   &TQxPopupRollListBox::SetIsOnlyAutoCompleteDataSource)
+            .Default(false);
+    });
 }

@@ -24,6 +24,7 @@ using TGetDataItemEvent = std::function<IPtr<IQxWhispererItem>(const String&)>;
 // Never takes the focus; items have their own heights.
 class TQxPopupRollListBox : public TQCLListBox, public IQxProfilerProperty {
     QX_CLASS(TQxPopupRollListBox, TQCLListBox)
+    QX_PUBLISHED
 public:
     explicit TQxPopupRollListBox(TComponent* AOwner = nullptr);
     ~TQxPopupRollListBox() override;

@@ -8,6 +8,7 @@
 #include "frame/iInteractiveACe.h"
 #include "business/iBusinessObjects.h"
 #include "frame/iSimpleIOC.h"
+#include "platform/rtl/TypInfo.h"
 #include "frame/iTalmyr.h"
 #include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
@@ -354,4 +355,10 @@ void TModalDialog::DescribeQuestion(TInteractionQuestion& q) {
     q.Kind = TInteractionKind::ikModalDialog;
     q.Caption = Name().empty() ? Caption() : Name();
     q.Text = ClassName();
+}
+
+const TPublishedInfo* TModalDialog::QxPublishedInfo() {
+    return QxPublish<TModalDialog>([](TPublisher<TModalDialog>& p) {
+        p.Property(u"HelpContext", &TModalDialog::HelpContext, &TModalDialog::SetHelpContext).Default(-1);
+    });
 }

@@ -103,6 +103,7 @@ private:
 
 class TModalDialog : public TQxCustomModalDialog {
     QX_CLASS(TModalDialog, TQxCustomModalDialog)
+    QX_PUBLISHED
 public:
     explicit TModalDialog(TComponent* AOwner);
 

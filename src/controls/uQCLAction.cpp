@@ -15,6 +15,12 @@ const TPublishedInfo* TQCLCustAction::QxPublishedInfo() {
         p.Property(u"ToolControl", &TQCLCustAction::ToolControl, &TQCLCustAction::SetToolControl);
         p.Property(u"KeepApart", &TQCLCustAction::KeepApart, &TQCLCustAction::SetKeepApart).Default(false);
         p.Property(u"ShortCaption", &TQCLCustAction::ShortCaption, &TQCLCustAction::SetShortCaption);
+        using T = TQCLCustAction;
+        p.Property(u"ShortCut", &T::ShortCut, &T::SetShortCut).Default(0);
+        p.Property(u"OnExecute", &T::OnExecute, &T::OnExecute);
+        p.Property(u"OnHint", &T::OnHint, &T::OnHint);
+        p.Property(u"OnUpdate", &T::OnUpdate, &T::OnUpdate);
+        p.Property(u"OnPrepare", &T::OnPrepare, &T::OnPrepare);
     });
 }
 

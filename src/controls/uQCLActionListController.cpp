@@ -22,6 +22,7 @@ const TPublishedInfo* TQCLCustActionListController::QxPublishedInfo() {
         p.Property(u"SeparatorHeight", &C::SeparatorHeight, &C::SetSeparatorHeight).Default(2);
         p.Property(u"MarginWidth", &C::MarginWidth, &C::SetMarginWidth).Default(10);
         p.Property(u"ControlsDistance", &C::ControlsDistance, &C::SetControlsDistance).Default(8);
+        p.Property(u"OnPrepare", &C::OnPrepare, &C::OnPrepare);
     });
 }
 

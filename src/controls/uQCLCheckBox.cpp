@@ -30,6 +30,9 @@ const TPublishedInfo* TQCLCustCheckBox::QxPublishedInfo() {
         p.Property(u"ValueUnchecked", &TQCLCustCheckBox::ValueUnchecked, &TQCLCustCheckBox::SetValueUnchecked)
             .Stored(&TQCLCustCheckBox::IsValueUncheckedStored);
         p.Property(u"PageHeader", &TQCLCustCheckBox::PageHeader, &TQCLCustCheckBox::SetPageHeader).Default(false);
+        p.Property(u"Alignment", &TQCLCustCheckBox::Alignment, &TQCLCustCheckBox::SetAlignment)
+            .Default(taRightJustify);
+        p.Property(u"Transparent", &TQCLCustCheckBox::Transparent, &TQCLCustCheckBox::SetTransparent).Default(true);
     });
 }
 

@@ -30,6 +30,14 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
         p.Property(u"CorrectCaseByList", &TQCLCustComboBox::CorrectCaseByList,
                    &TQCLCustComboBox::SetCorrectCaseByList)
             .Default(false);
+        using T = TQCLCustComboBox;
+        p.Property(u"Values", &T::Values, &T::SetValues);
+        // follows the list: read only
+        p.Property(u"EnableValues", &T::EnableValues);
+        p.Property(u"OnSelect", &T::OnSelect, &T::OnSelect);
+        p.Property(u"OnDropDown", &T::OnDropDown, &T::OnDropDown);
+        p.Property(u"OnCloseUp", &T::OnCloseUp, &T::OnCloseUp);
+        p.Property(u"OnValueChanged", &T::OnValueChanged, &T::OnValueChanged);
     });
 }
 

@@ -16,6 +16,10 @@ const TPublishedInfo* TQCLCustComboButton::QxPublishedInfo() {
                    &TQCLCustComboButton::SetSubItemsDelimiter);
         p.Property(u"DoNotPopupMenu", &TQCLCustComboButton::DoNotPopupMenu, &TQCLCustComboButton::SetDoNotPopupMenu)
             .Default(false);
+        p.Property(u"Items", &TQCLCustComboButton::Items, &TQCLCustComboButton::SetItems);
+        // the button's own click event with the chosen item, in place of the control's
+        p.Property(u"OnClick", &TQCLCustComboButton::OnClick, &TQCLCustComboButton::OnClick);
+        p.Property(u"OnPopup", &TQCLCustComboButton::OnPopup, &TQCLCustComboButton::OnPopup);
     });
 }
 

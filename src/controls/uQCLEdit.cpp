@@ -887,6 +887,14 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
     }
 }
 
+const TPublishedInfo* TQCLEditButton::QxPublishedInfo() {
+    return QxPublish<TQCLEditButton>([](TPublisher<TQCLEditButton>& p) {
+        p.Property(u"Hint", &TQCLEditButton::Hint, &TQCLEditButton::SetHint);
+        // follows the image width: read only
+        p.Property(u"Width", &TQCLEditButton::Width);
+    });
+}
+
 const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
     return QxPublish<TQCLEdit>([](TPublisher<TQCLEdit>& p) {
         p.Property(u"DataField", &TQCLEdit::DataField, &TQCLEdit::SetDataField);

@@ -153,6 +153,7 @@ public:
 
 class TQCLEditButton : public TPersistent, public IQCLEditButton {
     QX_CLASS(TQCLEditButton, TPersistent)
+    QX_PUBLISHED
     QX_UNCOUNTED_INTERFACE()
 public:
     // The speed button has a state type of the same name; this one stays the button's own.

@@ -135,5 +135,9 @@ const TPublishedInfo* TQCLFileIterator::QxPublishedInfo() {
         p.Property(u"Options", &TQCLFileIterator::Options, &TQCLFileIterator::SetOptions)
             .Default(TQCLFileIteratorOptions{fiPath, fiDetails, fiRecurseFolders});
         p.Property(u"RootFolder", &TQCLFileIterator::RootFolder, &TQCLFileIterator::SetRootFolder);
+        p.Property(u"OnAddFile", &TQCLFileIterator::OnAddFile, &TQCLFileIterator::OnAddFile);
+        p.Property(u"OnAddFileQuery", &TQCLFileIterator::OnAddFileQuery, &TQCLFileIterator::OnAddFileQuery);
+        p.Property(u"OnActivate", &TQCLFileIterator::OnActivate, &TQCLFileIterator::OnActivate);
+        p.Property(u"OnTerminate", &TQCLFileIterator::OnTerminate, &TQCLFileIterator::OnTerminate);
     });
 }

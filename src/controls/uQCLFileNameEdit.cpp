@@ -3,6 +3,7 @@
 #include "controls/iQCLFileDialogs.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLDialogs.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "styles/iZELVORStylesACe.h"
@@ -93,4 +94,14 @@ void TQCLCustFileNameEdit::DropDown(bool ADisableEdit) {
 bool TQCLDirectoryEdit::ExecuteDialog(String& AName) {
     if (!TQCLCustFileNameEdit::ExecuteDialog(AName)) return false;
     return SelectFolderDialog(u"Zvoľte príslušný adresár:", AName, QCLDialog::GetParentForm(this));
+}
+
+const TPublishedInfo* TQCLDirectoryEdit::QxPublishedInfo() {
+    return QxPublish<TQCLDirectoryEdit>([](TPublisher<TQCLDirectoryEdit>& p) {
+        using T = TQCLDirectoryEdit;
+        p.Property(u"DialogOptions", &T::DialogOptions, &T::DialogOptions).Default(0);
+        p.Property(u"InitialDir", &T::InitialDir, &T::SetInitialDir);
+        p.Property(u"OnBeforeDialog", &T::OnBeforeDialog, &T::OnBeforeDialog);
+        p.Property(u"OnAfterDialog", &T::OnAfterDialog, &T::OnAfterDialog);
+    });
 }

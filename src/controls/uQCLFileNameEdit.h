@@ -32,6 +32,7 @@ private:
 
 class TQCLDirectoryEdit : public TQCLCustFileNameEdit {
     QX_CLASS(TQCLDirectoryEdit, TQCLCustFileNameEdit)
+    QX_PUBLISHED
 public:
     using TQCLCustFileNameEdit::TQCLCustFileNameEdit;
     // Kept with the form; the folder browser takes its own options.

@@ -79,6 +79,11 @@ const TPublishedInfo* TQCLCustMultiAction::QxPublishedInfo() {
         p.Property(u"EnableShiftModify", &TQCLCustMultiAction::EnableShiftModify,
                    &TQCLCustMultiAction::SetEnableShiftModify)
             .Default(true);
+        using T = TQCLCustMultiAction;
+        p.Property(u"Items", &T::Items, &T::SetItems);
+        p.Property(u"ExtendedShortCuts", &T::ExtendedShortCuts, &T::SetExtendedShortCuts);
+        p.Property(u"OnExecuteItem", &T::OnExecuteItem, &T::OnExecuteItem);
+        p.Property(u"OnPopup", &T::OnPopup, &T::OnPopup);
     });
 }
 

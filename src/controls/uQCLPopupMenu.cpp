@@ -6,6 +6,7 @@
 #include "controls/iImageListACe.h"
 #include "controls/uQCLImageList.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -656,4 +657,12 @@ void TQCLCustPopupMenu::ShowPopup(const TPoint& at) {
     finalize();
     OnExitMenu(this);
     if (command) DispatchCommand(command);
+}
+
+const TPublishedInfo* TQCLCustPopupMenu::QxPublishedInfo() {
+    return QxPublish<TQCLCustPopupMenu>([](TPublisher<TQCLCustPopupMenu>& p) {
+        // the popup bar while one is shown: read only
+        p.Property(u"PopupMenu", &TQCLCustPopupMenu::PopupMenu);
+        p.Property(u"OnExitMenu", &TQCLCustPopupMenu::OnExitMenu, &TQCLCustPopupMenu::OnExitMenu);
+    });
 }

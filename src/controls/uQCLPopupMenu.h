@@ -171,6 +171,7 @@ private:
 
 class TQCLCustPopupMenu : public TPopupMenu {
     QX_CLASS(TQCLCustPopupMenu, TPopupMenu)
+    QX_PUBLISHED
 public:
     explicit TQCLCustPopupMenu(TComponent* AOwner = nullptr);
     ~TQCLCustPopupMenu() override;

@@ -19,6 +19,9 @@ const TPublishedInfo* TQCLRadioGroup::QxPublishedInfo() {
         p.Property(u"DataField", &TQCLRadioGroup::DataField, &TQCLRadioGroup::SetDataField);
         p.Property(u"DataSource", &TQCLRadioGroup::DataSource, &TQCLRadioGroup::SetDataSource);
         p.Property(u"ReadOnly", &TQCLRadioGroup::ReadOnly, &TQCLRadioGroup::SetReadOnly).Default(false);
+        p.Property(u"Items", &TQCLRadioGroup::Items, &TQCLRadioGroup::SetItems);
+        p.Property(u"Values", &TQCLRadioGroup::Values, &TQCLRadioGroup::SetValues);
+        p.Property(u"OnChange", &TQCLRadioGroup::OnChange, &TQCLRadioGroup::OnChange);
     });
 }
 

@@ -3,9 +3,12 @@
 #include "platform/rtl/TypInfo.h"
 #include "styles/iZELVORStylesACe.h"
 
-using TSC = TQCLCustSplitter::TQCLSplitterColor;
-QX_DEFINE_ENUM_TYPEINFO(TSC, TQCLCustSplitter::scDivider, TQCLCustSplitter::scPaper, TQCLCustSplitter::scColor,
-                        TQCLCustSplitter::scInvisible)
+// Written out: the macro would take the qualified names as the identifiers a form file carries.
+PTypeInfo QxTypeInfo(TQCLCustSplitter::TQCLSplitterColor*) {
+    static const TTypeInfo info =
+        MakeEnumTypeInfo(u"TQCLSplitterColor", u"scDivider, scPaper, scColor, scInvisible");
+    return &info;
+}
 
 const TPublishedInfo* TQCLCustSplitter::QxPublishedInfo() {
     return QxPublish<TQCLCustSplitter>([](TPublisher<TQCLCustSplitter>&) {});

@@ -6,6 +6,8 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/SizeConstraints.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TButtonLayout, blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom)
 
@@ -347,6 +349,23 @@ const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
             .Default(-1);
         p.Property(u"Spacing", &TVCLSpeedButton::Spacing, &TVCLSpeedButton::SetSpacing).Default(4);
         p.Property(u"Transparent", &TVCLSpeedButton::Transparent, &TVCLSpeedButton::SetTransparent).Default(true);
+        using T = TVCLSpeedButton;
+        p.Property(u"BiDiMode", &T::BiDiMode, &T::SetBiDiMode).Stored(&T::IsBiDiModeStored);
+        p.Property(u"Constraints", &T::Constraints);
+        p.Property(u"ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint).Default(true);
+        p.Property(u"ParentBiDiMode", &T::ParentBiDiMode, &T::SetParentBiDiMode).Default(true);
+        p.Property(u"PopupMenu", &T::PopupMenu, &T::SetPopupMenu);
+        p.Property(u"StyleElements", &T::StyleElements, &T::SetStyleElements)
+            .Default(TStyleElements{seFont, seClient, seBorder});
+        p.Property(u"StyleName", &T::StyleName, &T::SetStyleName);
+        p.Property(u"OnClick", &T::OnClick, &T::OnClick);
+        p.Property(u"OnDblClick", &T::OnDblClick, &T::OnDblClick);
+        p.Property(u"OnMouseActivate", &T::OnMouseActivate, &T::OnMouseActivate);
+        p.Property(u"OnMouseDown", &T::OnMouseDown, &T::OnMouseDown);
+        p.Property(u"OnMouseEnter", &T::OnMouseEnter, &T::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &T::OnMouseLeave, &T::OnMouseLeave);
+        p.Property(u"OnMouseMove", &T::OnMouseMove, &T::OnMouseMove);
+        p.Property(u"OnMouseUp", &T::OnMouseUp, &T::OnMouseUp);
     });
 }
 

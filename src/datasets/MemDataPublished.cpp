@@ -10,6 +10,8 @@ const TPublishedInfo* TRxMemoryData::QxPublishedInfo() {
         p.Property(u"OnGetFieldFormatDecimalPlaces", &TRxMemoryData::OnGetFieldFormatDecimalPlaces,
                    &TRxMemoryData::OnGetFieldFormatDecimalPlaces);
         p.Property(u"OnGetFieldPrecision", &TRxMemoryData::OnGetFieldPrecision, &TRxMemoryData::OnGetFieldPrecision);
+        // the definitions themselves are made in code: by name only, never written to a form
+        p.Property(u"FieldDefs", &TRxMemoryData::FieldDefs).Stored(false);
     });
 }
 

@@ -2,6 +2,10 @@
 #include "datasets/uDataDataSet.h"
 #include "platform/rtl/TypInfo.h"
 
+// only the table gives the options their names
+QX_TYPEINFO_ENUM(TQxDataDataSetOption, doNoDelete, doNoSave, doNoRefresh, doNoUpdate, doAutoSelectOnPost, doNoValidate,
+                 doNoValidateDelete, doNoSoftValidate, doNoSoftDelete)
+
 const TPublishedInfo* TQxCommonDataSet::QxPublishedInfo() {
     return QxPublish<TQxCommonDataSet>([](TPublisher<TQxCommonDataSet>& p) {
         p.Property(u"LoadCache", &TQxCommonDataSet::GetLoadCache, &TQxCommonDataSet::SetLoadCache).Default(false);
@@ -31,5 +35,17 @@ const TPublishedInfo* TQxDataDataSet::QxPublishedInfo() {
                    &TQxDataDataSet::SetInteractiveErrorMessages)
             .Default(true);
         p.Property(u"OnChangeOrder", &TQxDataDataSet::OnChangeOrder, &TQxDataDataSet::OnChangeOrder);
+        using T = TQxDataDataSet;
+        p.Property(u"OnFocusControl", &T::OnFocusControl, &T::OnFocusControl);
+        p.Property(u"OnBeforeFocusControl", &T::OnBeforeFocusControl, &T::OnBeforeFocusControl);
+        p.Property(u"Options", &T::Options, &T::SetOptions).Default(TQxDataDataSetOptions{});
+        p.Property(u"OnValidate", &T::OnValidate, &T::OnValidate);
+        p.Property(u"OnValidateDelete", &T::OnValidateDelete, &T::OnValidateDelete);
+        p.Property(u"OnGetFakeFields", &T::OnGetFakeFields, &T::OnGetFakeFields);
+        p.Property(u"OnSetFakeFields", &T::OnSetFakeFields, &T::OnSetFakeFields);
+        p.Property(u"OnCorrectField", &T::OnCorrectField, &T::OnCorrectField);
+        p.Property(u"OnSoftValidateAbort", &T::OnSoftValidateAbort, &T::OnSoftValidateAbort);
+        p.Property(u"OnItemValidateCannotDeleteMessage", &T::OnItemValidateCannotDeleteMessage,
+                   &T::OnItemValidateCannotDeleteMessage);
     });
 }

@@ -1,7 +1,12 @@
 // The published properties of the business-object datasets.
 #include "datasets/uMonikerDataSet.h"
 #include "datasets/uPackageDataSet.h"
+#include "datasets/uRowsDataSet.h"
+#include "datasets/uDatasetsStartup.h"
 #include "platform/rtl/TypInfo.h"
+
+// only the table gives the fields source its names
+QX_TYPEINFO_ENUM(TQxFieldsSource, fsFixed, fsUser, fsBoth)
 
 const TPublishedInfo* TQxCustomObjectDataSet::QxPublishedInfo() {
     return QxPublish<TQxCustomObjectDataSet>([](TPublisher<TQxCustomObjectDataSet>& p) {
@@ -13,6 +18,14 @@ const TPublishedInfo* TQxCustomObjectDataSet::QxPublishedInfo() {
         p.Property(u"AutomaticRecover", &T::AutomaticRecover, &T::AutomaticRecover).Default(true);
         p.Property(u"InteractiveMode", &T::InteractiveMode, &T::InteractiveMode).Default(true);
         p.Property(u"OnAfterUpdateFields", &T::OnAfterUpdateFields, &T::OnAfterUpdateFields);
+        p.Property(u"OnOpen", &T::OnOpen, &T::OnOpen);
+        p.Property(u"OnClose", &T::OnClose, &T::OnClose);
+        p.Property(u"OnInsertObject", &T::OnInsertObject, &T::OnInsertObject);
+        p.Property(u"OnBeforePrefillObject", &T::OnBeforePrefillObject, &T::OnBeforePrefillObject);
+        p.Property(u"OnFinalPrefillObject", &T::OnFinalPrefillObject, &T::OnFinalPrefillObject);
+        p.Property(u"OnDeleteObject", &T::OnDeleteObject, &T::OnDeleteObject);
+        p.Property(u"FieldsSource", &T::FieldsSource, &T::FieldsSource).Default(fsFixed);
+        p.Property(u"OnValidateHide", &T::OnValidateHide, &T::OnValidateHide);
     });
 }
 
@@ -43,4 +56,30 @@ const TPublishedInfo* TQxCompactDataSet::QxPublishedInfo() {
         p.Property(u"MinMonikers", &TQxCompactDataSet::MinMonikers, &TQxCompactDataSet::SetMinMonikers).Default(100);
         p.Property(u"KeyNames", &TQxCompactDataSet::KeyNames, &TQxCompactDataSet::SetKeyNames);
     });
+}
+
+const TPublishedInfo* TQxNotPositionedRowsObjectDataSet::QxPublishedInfo() {
+    return QxPublish<TQxNotPositionedRowsObjectDataSet>([](TPublisher<TQxNotPositionedRowsObjectDataSet>& p) {
+        using T = TQxNotPositionedRowsObjectDataSet;
+        p.Property(u"HeaderSource", &T::HeaderSource, &T::SetHeaderSource);
+        p.Property(u"OnGetRowsCollection", &T::OnGetRowsCollection, &T::OnGetRowsCollection);
+        p.Property(u"OnFilterRowEvent", &T::OnFilterRowEvent, &T::OnFilterRowEvent);
+        p.Property(u"HeaderDatasetBeforeSet", &T::HeaderDatasetBeforeSet, &T::HeaderDatasetBeforeSet);
+        p.Property(u"HeaderDatasetAfterSet", &T::HeaderDatasetAfterSet, &T::HeaderDatasetAfterSet);
+        p.Property(u"OnLinkedDatasetNotificationEvent", &T::OnLinkedDatasetNotificationEvent,
+                   &T::OnLinkedDatasetNotificationEvent);
+        p.Property(u"HideDeletedDependentRows", &T::HideDeletedDependentRows, &T::HideDeletedDependentRows)
+            .Default(false);
+    });
+}
+
+void RegisterDatasetClasses() {
+    RegisterClass<TQxCommonDataSet>();
+    RegisterClass<TQxCustomDataSet>();
+    RegisterClass<TQxDataDataSet>();
+    RegisterClass<TQxCustomObjectDataSet>();
+    RegisterClass<TQxObjectDataSet>();
+    RegisterClass<TQxPackageDataSet>();
+    RegisterClass<TQxCompactDataSet>();
+    RegisterClass<TQxNotPositionedRowsObjectDataSet>();
 }

@@ -62,6 +62,7 @@ using TQxLinkedDatasetNotificationEvent = TMethodEvent<TQxDataDataSet*, Integer>
 
 class TQxNotPositionedRowsObjectDataSet : public TQxObjectDataSet {
     QX_CLASS(TQxNotPositionedRowsObjectDataSet, TQxObjectDataSet)
+    QX_PUBLISHED
 public:
     class TQxSorter;
     explicit TQxNotPositionedRowsObjectDataSet(TComponent* AOwner = nullptr);

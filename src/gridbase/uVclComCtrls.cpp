@@ -727,6 +727,30 @@ const TPublishedInfo* TQvclTabSheet::QxPublishedInfo() {
         p.Property(u"Highlighted", &TQvclTabSheet::Highlighted, &TQvclTabSheet::SetHighlighted).Default(false);
         p.Property(u"DoNotAutoResize", &TQvclTabSheet::DoNotAutoResize, &TQvclTabSheet::SetDoNotAutoResize)
             .Default(false);
+        // the order of the page control's children keeps the page order in a form
+        p.Property(u"PageIndex", &TQvclTabSheet::PageIndex, &TQvclTabSheet::SetPageIndex).Stored(false);
+        p.Property(u"OnHide", &TQvclTabSheet::OnHide, &TQvclTabSheet::OnHide);
+        p.Property(u"OnShow", &TQvclTabSheet::OnShow, &TQvclTabSheet::OnShow);
+    });
+}
+
+const TPublishedInfo* TQVclPageControl::QxPublishedInfo() {
+    return QxPublish<TQVclPageControl>([](TPublisher<TQVclPageControl>& p) {
+        using T = TQVclPageControl;
+        p.Property(u"ActivePage", &T::ActivePage, &T::SetActivePage);
+        p.Property(u"HotTrack", &T::HotTrack, &T::SetHotTrack).Default(false);
+        p.Property(u"Images", &T::Images, &T::SetImages);
+        p.Property(u"OwnerDraw", &T::OwnerDraw, &T::SetOwnerDraw).Default(false);
+        p.Property(u"RaggedRight", &T::RaggedRight, &T::SetRaggedRight).Default(false);
+        p.Property(u"ScrollOpposite", &T::ScrollOpposite, &T::SetScrollOpposite).Default(false);
+        p.Property(u"Style", &T::Style, &T::SetStyle).Default(tsTabs);
+        p.Property(u"TabIndex", &T::TabIndex, &T::SetTabIndex).Stored(false);
+        p.Property(u"StyleElements", &T::StyleElements, &T::SetStyleElements)
+            .Default(TStyleElements{seFont, seClient, seBorder});
+        p.Property(u"OnChange", &T::OnChange, &T::OnChange);
+        p.Property(u"OnChanging", &T::OnChanging, &T::OnChanging);
+        p.Property(u"OnDrawTab", &T::OnDrawTab, &T::OnDrawTab);
+        p.Property(u"OnGetImageIndex", &T::OnGetImageIndex, &T::OnGetImageIndex);
     });
 }
 

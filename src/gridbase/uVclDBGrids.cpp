@@ -641,5 +641,66 @@ const TPublishedInfo* TQVclDBGrid::QxPublishedInfo() {
             .Stored(&TQVclDBGrid::IsDBOptionsStored);
         p.Property(u"ReadOnly", &TQVclDBGrid::ReadOnly, &TQVclDBGrid::SetReadOnly).Default(false);
         p.Property(u"TitleFont", &TQVclDBGrid::TitleFont, &TQVclDBGrid::SetTitleFont);
+        using T = TQVclDBGrid;
+        // the columns go through the grid's own "Columns" stream property, written only when customised
+        p.Property(u"Columns", &T::Columns, &T::SetColumns).Stored(false);
+        p.Property(u"GradientEndColor", &T::GradientEndColor, &T::SetGradientEndColor)
+            .Stored(&T::IsGradientEndColorStored)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ImeMode", &T::ImeMode, &T::SetImeMode).Default(imDontCare);
+        p.Property(u"ImeName", &T::ImeName, &T::SetImeName);
+        p.Property(u"StyleElements", &T::StyleElements, &T::SetStyleElements)
+            .Default(TStyleElements{seFont, seClient, seBorder});
+        p.Property(u"StyleName", &T::StyleName, &T::SetStyleName);
+        // the grid takes the focus by default: only a grid that does not is written
+        p.Property(u"TabStop", &T::TabStop, &T::SetTabStop).Default(true);
+        p.Property(u"OnCellClick", &T::OnCellClick, &T::OnCellClick);
+        p.Property(u"OnColEnter", &T::OnColEnter, &T::OnColEnter);
+        p.Property(u"OnColExit", &T::OnColExit, &T::OnColExit);
+        p.Property(u"OnColumnMoved", &T::OnColumnMoved, &T::OnColumnMoved);
+        p.Property(u"OnDrawDataCell", &T::OnDrawDataCell, &T::OnDrawDataCell);
+        p.Property(u"OnDrawColumnCell", &T::OnDrawColumnCell, &T::OnDrawColumnCell);
+        p.Property(u"OnEditButtonClick", &T::OnEditButtonClick, &T::OnEditButtonClick);
+        p.Property(u"OnTitleClick", &T::OnTitleClick, &T::OnTitleClick);
+    });
+}
+
+QX_TYPEINFO_ENUM(TColumnButtonStyle, cbsAuto, cbsEllipsis, cbsNone)
+
+const TPublishedInfo* TColumnTitle::QxPublishedInfo() {
+    return QxPublish<TColumnTitle>([](TPublisher<TColumnTitle>& p) {
+        using T = TColumnTitle;
+        p.Property(u"Alignment", &T::Alignment, &T::SetAlignment).Default(taLeftJustify);
+        p.Property(u"Caption", &T::Caption, &T::SetCaption);
+        p.Property(u"Color", &T::Color, &T::SetColor).Default(clBtnFace).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"Font", &T::Font, &T::SetFont);
+    });
+}
+
+const TPublishedInfo* TColumn::QxPublishedInfo() {
+    return QxPublish<TColumn>([](TPublisher<TColumn>& p) {
+        using T = TColumn;
+        p.Property(u"Alignment", &T::Alignment, &T::SetAlignment).Stored(&T::IsAlignmentStored);
+        p.Property(u"ButtonStyle", &T::ButtonStyle, &T::SetButtonStyle).Default(cbsAuto);
+        p.Property(u"Color", &T::Color, &T::SetColor).Stored(&T::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"DropDownRows", &T::DropDownRows, &T::SetDropDownRows).Default(7);
+        p.Property(u"Expanded", &T::RawExpanded, &T::SetExpanded).Default(true);
+        p.Property(u"FieldName", &T::FieldName, &T::SetFieldName);
+        p.Property(u"Font", &T::Font, &T::SetFont).Stored(&T::IsFontStored);
+        p.Property(u"ImeMode", &T::ImeMode, &T::ApplyImeMode).Stored(&T::IsImeModeStored);
+        p.Property(u"ImeName", &T::ImeName, &T::ApplyImeName).Stored(&T::IsImeNameStored);
+        p.Property(u"PickList", &T::PickList, &T::SetPickList);
+        p.Property(u"PopupMenu", &T::PopupMenu, &T::SetPopupMenu);
+        p.Property(u"ReadOnly", &T::ReadOnly, &T::SetReadOnly).Stored(&T::IsReadOnlyStored);
+        p.Property(u"Title", &T::Title, &T::SetTitle);
+        p.Property(u"Width", &T::Width, &T::ApplyWidth).Stored(&T::IsWidthStored);
+        p.Property(u"Visible", &T::RawVisible, &T::SetVisible).Default(true);
+    });
+}
+
+const TPublishedInfo* TColumnsWrapper::QxPublishedInfo() {
+    return QxPublish<TColumnsWrapper>([](TPublisher<TColumnsWrapper>& p) {
+        // written and read through the wrapper's own "Columns" stream property
+        p.Property(u"Columns", &TColumnsWrapper::Columns, &TColumnsWrapper::SetColumns).Stored(false);
     });
 }

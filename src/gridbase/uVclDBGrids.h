@@ -34,6 +34,7 @@ enum TDBGridColumnsState : uint8_t { csDefault, csCustomized };
 
 class TColumnTitle : public TPersistent {
     QX_CLASS(TColumnTitle, TPersistent)
+    QX_PUBLISHED
 public:
     explicit TColumnTitle(TColumn* Column);
     ~TColumnTitle() override;
@@ -68,6 +69,7 @@ private:
 
 class TColumn : public TCollectionItem {
     QX_CLASS(TColumn, TCollectionItem)
+    QX_PUBLISHED
 public:
     explicit TColumn(TCollection* Collection = nullptr);
     ~TColumn() override;
@@ -226,6 +228,7 @@ private:
 // A bare component whose one property is a column set: what SaveToStream writes.
 class TColumnsWrapper : public TComponent {
     QX_CLASS(TColumnsWrapper, TComponent)
+    QX_PUBLISHED
 public:
     using TComponent::TComponent;
     ~TColumnsWrapper() override;

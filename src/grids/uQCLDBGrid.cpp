@@ -6,6 +6,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLImageList.h"
 #include "controls/uQCLScrollingStyleHook.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StyleHooks.h"
 
@@ -475,6 +476,7 @@ void UnRegisterGridScrollingStyleHook(TClass AGridClass) {
 }
 
 void InitializeQCLDBGrid() {
+    RegisterClass<TQCLDBGrid>();
     RegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
     SetStyleMessageWrapper(&TQCLDBGrid::StaticClassInfo(), &TQCLDBGrid::TraceStyleMessage);
 }
@@ -482,4 +484,25 @@ void InitializeQCLDBGrid() {
 void FinalizeQCLDBGrid() {
     SetStyleMessageWrapper(&TQCLDBGrid::StaticClassInfo(), nullptr);
     UnRegisterGridScrollingStyleHook(&TQCLDBGrid::StaticClassInfo());
+}
+
+const TPublishedInfo* TQCLDBGrid::QxPublishedInfo() {
+    return QxPublish<TQCLDBGrid>([](TPublisher<TQCLDBGrid>& p) {
+        using T = TQCLDBGrid;
+        p.Property(u"ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssBoth);
+        p.Property(u"RowsHeight", &T::RowsHeight, &T::SetRowsHeight);
+        p.Property(u"FixedCols", &T::FixedCols, &T::SetFixedCols);
+        p.Property(u"MultiSelect", &T::MultiSelect, &T::SetMultiSelect).Default(false);
+        p.Property(u"Options", &T::Options, &T::SetOptions)
+            .Default(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
+                                    dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+        p.Property(u"TitleButtons", &T::TitleButtons, &T::SetTitleButtons).Default(false);
+        p.Property(u"OnGetBtnParams", &T::OnGetBtnParams, &T::OnGetBtnParams);
+        p.Property(u"OnGetCellProps", &T::OnGetCellProps, &T::OnGetCellProps);
+        p.Property(u"OnGetCellParams", &T::OnGetCellParams, &T::OnGetCellParams);
+        p.Property(u"OnTopLeftChanged", &T::OnTopLeftChanged, &T::OnTopLeftChanged);
+        p.Property(u"BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsNone);
+        p.Property(u"SuppressIndicatorColumn", &T::SuppressIndicatorColumn, &T::SetSuppressIndicatorColumn)
+            .Default(false);
+    });
 }

@@ -57,6 +57,7 @@ using TGetCellParamsEvent = TMethodEvent<TObject*, TField*, TFont*, TColor&, boo
 
 class TQCLDBGrid : public TQVclCustomDBGrid {
     QX_CLASS(TQCLDBGrid, TQVclCustomDBGrid)
+    QX_PUBLISHED
 public:
     // The grid's cell helper: the record-state colours, read from the style manager on first use.
     class TQCLCell : public TObject {

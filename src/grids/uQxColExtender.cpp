@@ -20,6 +20,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Themes.h"
 #include "runtime/iOID.h"
@@ -738,4 +739,47 @@ void TQxColExtender::Draw(const TRect& ARect, TGridDrawState AState) {
     case uddtDifferenceInQuantity: DrawDifference(ARect, v.Data); break;
     default: DrawText(ARect, v.Data); break;
     }
+}
+
+// ---- published settings ---------------------------------------------------------------------------------------------
+
+QX_TYPEINFO_ENUM(TQxUserDefColType, udtLinked, udtCounted, udtExpression)
+QX_TYPEINFO_ENUM(TQxUserDefColDisplayType, uddtDefault, uddtCheck, uddtPercent, uddtRol, uddtDateTime,
+                 uddtDifferenceInQuantity)
+
+// Every setting defaults to false, zero or empty: only the others are stored.
+const TPublishedInfo* TQxColExtender::QxPublishedInfo() {
+    return QxPublish<TQxColExtender>([](TPublisher<TQxColExtender>& p) {
+        using T = TQxColExtender;
+        p.Property(u"Active", &T::Active, &T::SetActive).Default(false);
+        p.Property(u"IsSystem", &T::GetIsSystem, &T::SetIsSystem).Default(false);
+        p.Property(u"IsDesign", &T::GetIsDesign, &T::SetIsDesign).Default(false);
+        p.Property(u"ColumnID", &T::GetColumnID, &T::SetColumnID);
+        p.Property(u"ColumnType", &T::GetColumnType, &T::SetColumnType).Default(udtLinked);
+        p.Property(u"DisplayType", &T::GetDisplayType, &T::SetDisplayType).Default(uddtDefault);
+        p.Property(u"FieldName", &T::GetFieldName, &T::SetFieldName);
+        p.Property(u"Expression", &T::Expression, &T::SetExpression);
+        p.Property(u"DisplayLinkedField", &T::GetDisplayLinkedField, &T::SetDisplayLinkedField);
+        p.Property(u"ConditionalFormat", &T::GetConditionalFormat, &T::SetConditionalFormat).Default(false);
+        p.Property(u"Condition", &T::GetCondition, &T::SetCondition);
+        p.Property(u"IsCondForeColor", &T::GetIsCondForeColor, &T::SetIsCondForeColor).Default(false);
+        p.Property(u"CondForeColor", &T::GetCondForeColor, &T::SetCondForeColor).Default(0);
+        p.Property(u"IsCondBackColor", &T::GetIsCondBackColor, &T::SetIsCondBackColor).Default(false);
+        p.Property(u"CondBackColor", &T::GetCondBackColor, &T::SetCondBackColor).Default(0);
+        p.Property(u"ExpressionBackColor", &T::GetExpressionBackColor, &T::SetExpressionBackColor);
+        p.Property(u"BackFillRectangle", &T::GetBackFillRectangle, &T::SetBackFillRectangle).Default(false);
+        p.Property(u"CondBold", &T::GetCondBold, &T::SetCondBold).Default(false);
+        p.Property(u"CondItalic", &T::GetCondItalic, &T::SetCondItalic).Default(false);
+        p.Property(u"IsForeColor", &T::GetIsForeColor, &T::SetIsForeColor).Default(false);
+        p.Property(u"ForeColor", &T::GetForeColor, &T::SetForeColor).Default(0);
+        p.Property(u"IsBackColor", &T::GetIsBackColor, &T::SetIsBackColor).Default(false);
+        p.Property(u"BackColor", &T::GetBackColor, &T::SetBackColor).Default(0);
+        p.Property(u"Bold", &T::GetBold, &T::SetBold).Default(false);
+        p.Property(u"Italic", &T::GetItalic, &T::SetItalic).Default(false);
+        p.Property(u"DisplayMask", &T::DisplayMask, &T::SetDisplayMask);
+        p.Property(u"DisplayPercent", &T::GetDisplayPercent, &T::SetDisplayPercent).Default(false);
+        p.Property(u"IsOver100Color", &T::GetIsOver100Color, &T::SetIsOver100Color).Default(false);
+        p.Property(u"Over100Color", &T::GetOver100Color, &T::SetOver100Color).Default(0);
+        p.Property(u"BusinessObjectCLSID", &T::GetBusinessObjectCLSID, &T::SetBusinessObjectCLSID);
+    });
 }

@@ -60,6 +60,7 @@ struct TQxColExtenderSettings {
 
 class TQxColExtender : public TPersistent {
     QX_CLASS(TQxColExtender, TPersistent)
+    QX_PUBLISHED
 public:
     explicit TQxColExtender(IQxColumnToColExtenderConnector* AColumn);
     ~TQxColExtender() override;
@@ -89,6 +90,40 @@ public:
     // The name the column's value is addressed by: the field name (linked) or the expression (counted and
     // expression columns), with "." and the linked field for a roll display.
     String GetProperDBMeaning() const;
+
+    // The settings one by one, as forms and property access by name reach them (Active and Expression have
+    // their own setters above).
+#define QX_COLEXT_SETTING(Type, Name)                                                                        \
+    Type Get##Name() const { return fSettings.Name; }                                                       \
+    void Set##Name(Type Value) { fSettings.Name = Value; }
+    QX_COLEXT_SETTING(bool, IsSystem)
+    QX_COLEXT_SETTING(bool, IsDesign)
+    QX_COLEXT_SETTING(String, ColumnID)
+    QX_COLEXT_SETTING(TQxUserDefColType, ColumnType)
+    QX_COLEXT_SETTING(TQxUserDefColDisplayType, DisplayType)
+    QX_COLEXT_SETTING(String, FieldName)
+    QX_COLEXT_SETTING(String, DisplayLinkedField)
+    QX_COLEXT_SETTING(bool, ConditionalFormat)
+    QX_COLEXT_SETTING(String, Condition)
+    QX_COLEXT_SETTING(bool, IsCondForeColor)
+    QX_COLEXT_SETTING(Integer, CondForeColor)
+    QX_COLEXT_SETTING(bool, IsCondBackColor)
+    QX_COLEXT_SETTING(Integer, CondBackColor)
+    QX_COLEXT_SETTING(String, ExpressionBackColor)
+    QX_COLEXT_SETTING(bool, BackFillRectangle)
+    QX_COLEXT_SETTING(bool, CondBold)
+    QX_COLEXT_SETTING(bool, CondItalic)
+    QX_COLEXT_SETTING(bool, IsForeColor)
+    QX_COLEXT_SETTING(Integer, ForeColor)
+    QX_COLEXT_SETTING(bool, IsBackColor)
+    QX_COLEXT_SETTING(Integer, BackColor)
+    QX_COLEXT_SETTING(bool, Bold)
+    QX_COLEXT_SETTING(bool, Italic)
+    QX_COLEXT_SETTING(bool, DisplayPercent)
+    QX_COLEXT_SETTING(bool, IsOver100Color)
+    QX_COLEXT_SETTING(Integer, Over100Color)
+    QX_COLEXT_SETTING(String, BusinessObjectCLSID)
+#undef QX_COLEXT_SETTING
 
     // The cell's value for ADataset's current row (nil: the grid's dataset).
     TQxEvalDisplayResult GetDisplayValue(TDataSet* ADataset);

@@ -1707,6 +1707,9 @@ std::vector<TQxDataItem*> TQxDBGrid::GetSelectedOrCurrentRows(bool AActiveDetail
 }
 
 // ---- unit -----------------------------------------------------------------------------------------------------------
+// only the table gives the options their names
+QX_TYPEINFO_ENUM(TQxDBGridOption, qgoAllowDelete)
+
 const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
     return QxPublish<TQxDBGrid>([](TPublisher<TQxDBGrid>& p) {
         p.Property(u"ImageFieldName", &TQxDBGrid::ImageFieldName, &TQxDBGrid::SetImageFieldName);
@@ -1724,6 +1727,19 @@ const TPublishedInfo* TQxDBGrid::QxPublishedInfo() {
         p.Property(u"TitleButtons", &TQxDBGrid::TitleButtons, &TQxDBGrid::SetTitleButtons).Default(false);
         p.Property(u"ReadOnly", &TQxDBGrid::ReadOnly, &TQxDBGrid::SetReadOnly).Default(false);
         p.Property(u"DataSource", &TQxDBGrid::DataSource, &TQxDBGrid::SetDataSource);
+        using T = TQxDBGrid;
+        p.Property(u"InfoGridPanel", &T::InfoGridPanel, &T::SetInfoGridPanel);
+        p.Property(u"Images", &T::Images, &T::SetImages);
+        p.Property(u"AfterSelectionChanged", &T::AfterSelectionChanged, &T::AfterSelectionChanged);
+        p.Property(u"OnAcceptKey", &T::OnAcceptKey, &T::OnAcceptKey);
+        p.Property(u"QxOptions", &T::QxOptions, &T::SetQxOptions).Default(TQxDBGridOptions{qgoAllowDelete});
+        p.Property(u"OnChangeColumnsDefinition", &T::OnChangeColumnsDefinition, &T::OnChangeColumnsDefinition);
+        p.Property(u"OnShowCellHint", &T::OnShowCellHint, &T::OnShowCellHint);
+        p.Property(u"OnGetAdditionalFieldsForFindDialog", &T::OnGetAdditionalFieldsForFindDialog,
+                   &T::OnGetAdditionalFieldsForFindDialog);
+        // the columns go through the grid's own "Columns" stream property, written only when customised
+        p.Property(u"Columns", &T::Columns, &T::SetColumns).Stored(false);
+        p.Property(u"AfterRebuildTitleMenu", &T::AfterRebuildTitleMenu, &T::AfterRebuildTitleMenu);
     });
 }
 
@@ -1732,13 +1748,14 @@ void InitializeQxDBGrid() {
     RegisterClass<TQxDBGrid>();
     RegisterClass<TQxDBGridColumns>();
     RegisterClass<TQxColExtender>();
+    RegisterClass<TQxColumn>();
     CFxUtilityImages::InitImages();
 }
 
 void FinalizeQxDBGrid() {
     CFxUtilityImages::DoneImages();
     for (TClass c : {&TQxDBGrid::StaticClassInfo(), &TQxDBGridColumns::StaticClassInfo(),
-                     &TQxColExtender::StaticClassInfo()})
+                     &TQxColExtender::StaticClassInfo(), &TQxColumn::StaticClassInfo()})
         UnRegisterClass(c);
     UnRegisterGridScrollingStyleHook(&TQxDBGrid::StaticClassInfo());
 }

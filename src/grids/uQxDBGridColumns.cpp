@@ -71,6 +71,7 @@ bool TQxColumn::IsSystem() { return Extender()->Active() ? Extender()->IsSystem(
 const TPublishedInfo* TQxColumn::QxPublishedInfo() {
     return QxPublish<TQxColumn>([](TPublisher<TQxColumn>& p) {
         p.Property(u"Hint", &TQxColumn::Hint, &TQxColumn::SetHint);
+        p.Property(u"ColExtender", &TQxColumn::ColExtender, &TQxColumn::SetColExtender);
     });
 }
 

@@ -20,6 +20,7 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uGenericsCollections.h"
 #include "system/uAppContext.h"
@@ -73,6 +74,14 @@ const TPublishedInfo* TQxMultiGrid::QxPublishedInfo() {
         p.Property(u"InfoGridPanel", &G::InfoGridPanel, &G::SetInfoGridPanel);
         p.Property(u"OnGetBackgroundCellColor", &G::OnGetBackgroundCellColor, &G::OnGetBackgroundCellColor);
         p.Property(u"OnGetBackgroundColor", &G::OnGetBackgroundColor, &G::OnGetBackgroundColor);
+        p.Property(u"Constraints", &G::Constraints);
+        p.Property(u"ParentCtl3D", &G::ParentCtl3D, &G::SetParentCtl3D).Default(true);
+        p.Property(u"OnEnter", &G::OnEnter, &G::OnEnter);
+        p.Property(u"OnExit", &G::OnExit, &G::OnExit);
+        p.Property(u"OnKeyDown", &G::OnKeyDown, &G::OnKeyDown);
+        p.Property(u"OnKeyPress", &G::OnKeyPress, &G::OnKeyPress);
+        p.Property(u"OnKeyUp", &G::OnKeyUp, &G::OnKeyUp);
+        p.Property(u"OnDblClick", &G::OnDblClick, &G::OnDblClick);
     });
 }
 

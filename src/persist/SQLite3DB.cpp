@@ -5,6 +5,7 @@
 #include "persist/libsqlite3Wrapper.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
 #include "runtime/iQRLStrings.h"
 
 using W = CFxSQLite3Wrapper;
@@ -611,3 +612,22 @@ AnsiString TSQLite3Statement::ColumnAsClobAnsiString(const String& AName) {
 }
 TBytes TSQLite3Statement::ColumnAsClobBytes(Integer AIndex) { return ColumnAsBlobBytes(AIndex); }
 TBytes TSQLite3Statement::ColumnAsClobBytes(const String& AName) { return ColumnAsClobBytes(NamedColumn(AName)); }
+
+const TPublishedInfo* TSQLite3Database::QxPublishedInfo() {
+    return QxPublish<TSQLite3Database>([](TPublisher<TSQLite3Database>& p) {
+        p.Property(u"FileName", &TSQLite3Database::FileName, &TSQLite3Database::SetFileName);
+        p.Property(u"Active", &TSQLite3Database::Active, &TSQLite3Database::SetActive).Default(false);
+    });
+}
+
+const TPublishedInfo* TSQLite3Statement::QxPublishedInfo() {
+    return QxPublish<TSQLite3Statement>([](TPublisher<TSQLite3Statement>& p) {
+        p.Property(u"Database", &TSQLite3Statement::Database, &TSQLite3Statement::SetDatabase);
+        p.Property(u"SQL", &TSQLite3Statement::SQL, &TSQLite3Statement::SetSQL);
+    });
+}
+
+void RegisterSQLite3Classes() {
+    RegisterClass<TSQLite3Database>();
+    RegisterClass<TSQLite3Statement>();
+}

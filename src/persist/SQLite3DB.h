@@ -49,6 +49,7 @@ private:
 // user's locale, case-sensitive and not) for UTF-8 and UTF-16 text.
 class TSQLite3Database : public TComponent {
     QX_CLASS(TSQLite3Database, TComponent)
+    QX_PUBLISHED
 public:
     explicit TSQLite3Database(TComponent* AOwner = nullptr);
     ~TSQLite3Database() override;
@@ -124,6 +125,7 @@ private:
 // binds take the name without its colon. Statements must be finalized before their database closes.
 class TSQLite3Statement : public TComponent {
     QX_CLASS(TSQLite3Statement, TComponent)
+    QX_PUBLISHED
 public:
     explicit TSQLite3Statement(TComponent* AOwner = nullptr);
     ~TSQLite3Statement() override;
@@ -235,3 +237,6 @@ private:
     TSQLite3Database* FDatabase = nullptr;
     std::unique_ptr<TStringList> FSQL;
 };
+
+// Makes the database and the statement known by class name (forms and scripts create them).
+void RegisterSQLite3Classes();

@@ -1,5 +1,6 @@
 #include "profiler/rProfilerArea.h"
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -36,3 +37,11 @@ void TQxProfilerAreaForm::SetDockTo(TWinControl* AValue) {
     pnFrame->SetParent(AValue);
     DestroyHandle();
 }
+
+const TPublishedInfo* TQxProfilerAreaForm::QxPublishedInfo() {
+    return QxPublish<TQxProfilerAreaForm>([](TPublisher<TQxProfilerAreaForm>& p) {
+        p.Property(u"DockTo", &TQxProfilerAreaForm::DockTo, &TQxProfilerAreaForm::SetDockTo);
+    });
+}
+
+void RegisterProfilerAreaForm() { RegisterClass<TQxProfilerAreaForm>(); }

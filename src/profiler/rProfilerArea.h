@@ -20,6 +20,7 @@ using TQxProfilerAreaFormClass = TQxProfilerAreaForm* (*)(TComponent* AOwner);
 
 class TQxProfilerAreaForm : public TForm {
     QX_CLASS(TQxProfilerAreaForm, TForm)
+    QX_PUBLISHED
 public:
     explicit TQxProfilerAreaForm(TComponent* AOwner);
     ~TQxProfilerAreaForm() override;
@@ -45,3 +46,6 @@ protected:
 };
 
 template <class F> TQxProfilerAreaForm* NewProfilerAreaForm(TComponent* AOwner) { return new F(AOwner); }
+
+// Makes the area form known by class name (its frame forms are read from form files).
+void RegisterProfilerAreaForm();

@@ -4,6 +4,7 @@
 #include "controls/uQCLScrollingStyleHook.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Themes.h"
 
 namespace {
@@ -22,6 +23,9 @@ const TPublishedInfo* TQALSynEdit::QxPublishedInfo() {
         p.Property(u"ReadOnly", &TQALSynEdit::ReadOnly, &TQALSynEdit::SetReadOnly).Default(false);
         p.Property(u"OnClick", &TQALSynEdit::OnClick, &TQALSynEdit::OnClick);
         p.Property(u"OnDblClick", &TQALSynEdit::OnDblClick, &TQALSynEdit::OnDblClick);
+        p.Property(u"PopupMenu", &TQALSynEdit::PopupMenu, &TQALSynEdit::SetPopupMenu);
+        // the key table goes through the editor's own "Keystrokes" stream property, written when changed
+        p.Property(u"Keystrokes", &TQALSynEdit::Keystrokes, &TQALSynEdit::SetKeystrokes).Stored(false);
     });
 }
 

@@ -13,6 +13,7 @@ enum TDomDocTypeDeclTreatment : uint8_t { dtIgnore, dtCheckWellformedness, dtChe
 
 class TXmlDomBuilder : public TXmlCustomHandler {
     QX_CLASS(TXmlDomBuilder, TXmlCustomHandler)
+    QX_PUBLISHED
 public:
     explicit TXmlDomBuilder(TComponent* AOwner = nullptr);
     ~TXmlDomBuilder() override;

@@ -10,6 +10,7 @@ class TXmlWFTestHandler;
 
 class TDomToXmlParser : public TXmlCustomParser {
     QX_CLASS(TDomToXmlParser, TXmlCustomParser)
+    QX_PUBLISHED
 public:
     explicit TDomToXmlParser(TComponent* AOwner = nullptr);
 
@@ -26,6 +27,9 @@ public:
     virtual void SetWriteLFOption(TCodecWriteLFOption Value) { FWriteLFOption = Value; }
     TXmlBOMOpt UseByteOrderMark() const;
     void SetUseByteOrderMark(TXmlBOMOpt Value);
+    // the same choice as a set, as forms and property access by name give it
+    TSet<TXmlBOMOptItem> ByteOrderMarks() const { return TSet<TXmlBOMOptItem>::FromBits(UseByteOrderMark()); }
+    void SetByteOrderMarks(TSet<TXmlBOMOptItem> Value) { SetUseByteOrderMark(static_cast<TXmlBOMOpt>(Value.Bits())); }
     TDomSerializationEvent OnAfterWrite() const;
     void SetOnAfterWrite(TDomSerializationEvent Value);
     TDomSerializationEvent OnBeforeWrite() const;

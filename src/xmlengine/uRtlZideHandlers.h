@@ -29,6 +29,7 @@ enum TXmlRootProcessingStatus : uint8_t { rsBeforeRoot, rsInRoot, rsAfterRoot };
 
 class TXmlWFTestHandler : public TXmlCustomHandler {
     QX_CLASS(TXmlWFTestHandler, TXmlCustomHandler)
+    QX_PUBLISHED
 public:
     explicit TXmlWFTestHandler(TComponent* AOwner = nullptr);
     ~TXmlWFTestHandler() override;
@@ -57,6 +58,7 @@ protected:
 
 class TXmlNamespaceSignalGenerator : public TXmlCustomHandler {
     QX_CLASS(TXmlNamespaceSignalGenerator, TXmlCustomHandler)
+    QX_PUBLISHED
 public:
     explicit TXmlNamespaceSignalGenerator(TComponent* AOwner = nullptr);
     ~TXmlNamespaceSignalGenerator() override;

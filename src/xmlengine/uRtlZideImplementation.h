@@ -37,6 +37,7 @@ using TDomRequestXPathVariableEvent =
 
 class TDomImplementation : public TDomBaseComponent {
     QX_CLASS(TDomImplementation, TDomBaseComponent)
+    QX_PUBLISHED
 public:
     explicit TDomImplementation(TComponent* aOwner = nullptr);
     ~TDomImplementation() override;

@@ -19,6 +19,7 @@ enum TXmlParserAction : uint8_t {
 
 class TXmlCustomParser : public TDomBaseComponent {
     QX_CLASS(TXmlCustomParser, TDomBaseComponent)
+    QX_PUBLISHED
 public:
     explicit TXmlCustomParser(TComponent* AOwner = nullptr) : TDomBaseComponent(AOwner) {}
     virtual void SetDOMImpl(TDomImplementation* Value);
@@ -37,6 +38,7 @@ protected:
 
 class TXmlToDomParser : public TXmlCustomParser {
     QX_CLASS(TXmlToDomParser, TXmlCustomParser)
+    QX_PUBLISHED
 public:
     explicit TXmlToDomParser(TComponent* AOwner = nullptr);
 
@@ -78,6 +80,7 @@ protected:
 
 class TDtdToDtdModelParser : public TXmlCustomParser {
     QX_CLASS(TDtdToDtdModelParser, TXmlCustomParser)
+    QX_PUBLISHED
 public:
     explicit TDtdToDtdModelParser(TComponent* AOwner = nullptr);
 

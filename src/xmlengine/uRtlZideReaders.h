@@ -11,6 +11,7 @@
 
 class TXmlCustomReader : public TDomBaseComponent {
     QX_CLASS(TXmlCustomReader, TDomBaseComponent)
+    QX_PUBLISHED
 public:
     explicit TXmlCustomReader(TComponent* AOwner = nullptr) : TDomBaseComponent(AOwner) {}
 
@@ -109,6 +110,7 @@ private:
 
 class TXmlStandardDomReader : public TXmlCustomReader {
     QX_CLASS(TXmlStandardDomReader, TXmlCustomReader)
+    QX_PUBLISHED
 public:
     explicit TXmlStandardDomReader(TComponent* AOwner = nullptr) : TXmlCustomReader(AOwner) {}
 

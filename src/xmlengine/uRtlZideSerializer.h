@@ -49,6 +49,7 @@ using TDomSerializationEvent = TMethodEvent<TXmlStreamBuilder*, TDomPieceType, I
 
 class TXmlStreamBuilder : public TXmlCustomHandler {
     QX_CLASS(TXmlStreamBuilder, TXmlCustomHandler)
+    QX_PUBLISHED
 public:
     explicit TXmlStreamBuilder(TComponent* AOwner = nullptr);
 
@@ -70,6 +71,9 @@ public:
     void SetDefaultEncoding(const String& Value);
     bool IncludeXmlDecl() const { return FIncludeXmlDecl; }
     TXmlBOMOpt UseByteOrderMark() const { return FUseByteOrderMark; }
+    // the same choice as a set, as forms and property access by name give it
+    TSet<TXmlBOMOptItem> ByteOrderMarks() const { return TSet<TXmlBOMOptItem>::FromBits(FUseByteOrderMark); }
+    void SetByteOrderMarks(TSet<TXmlBOMOptItem> Value) { SetUseByteOrderMark(static_cast<TXmlBOMOpt>(Value.Bits())); }
     TXmlOutputSource* OutputSource() const { return FOutputSource; }
     void SetOutputSource(TXmlOutputSource* Value);
     // True when, since the last start signal, something could not be written as asked (a character or

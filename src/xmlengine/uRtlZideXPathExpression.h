@@ -9,6 +9,7 @@
 
 class TXPathExpression : public TDomBaseComponent {
     QX_CLASS(TXPathExpression, TDomBaseComponent)
+    QX_PUBLISHED
 public:
     explicit TXPathExpression(TComponent* aOwner = nullptr);
     ~TXPathExpression() override;

@@ -356,8 +356,14 @@ private:
 
     void ReadProperty(TComponent* instance) {
         const String path = r.ReadStr();
-        if (path.find(u'.') == String::npos && !GetPropInfo(instance, path) && ReadDefinedProperty(instance, path))
-            return;
+        // a published object that is not stored by itself (a grid's columns) is read through the property the
+        // instance defines under the same name
+        if (path.find(u'.') == String::npos) {
+            const PPropInfo own = GetPropInfo(instance, path);
+            if ((!own || (own->PropType->Kind == tkClass && !IsStoredProp(instance, own))) &&
+                ReadDefinedProperty(instance, path))
+                return;
+        }
         TObject* target = instance;
         PPropInfo prop = nullptr;
         size_t start = 0;

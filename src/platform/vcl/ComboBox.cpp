@@ -114,6 +114,10 @@ void TComboListPopup::Paint() {
 const TPublishedInfo* TCustomComboBox::QxPublishedInfo() {
     return QxPublish<TCustomComboBox>([](TPublisher<TCustomComboBox>& p) {
         p.Property(u"Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle).Default(csDropDown);
+        // made with a tab stop: only a control without one is written
+        p.Property(u"TabStop", &TCustomComboBox::TabStop, &TCustomComboBox::SetTabStop).Default(true);
+        // the list before the index that selects in it
+        p.Property(u"Items", &TCustomComboBox::Items, &TCustomComboBox::SetItems);
         p.Property(u"ItemIndex", &TCustomComboBox::ItemIndex, &TCustomComboBox::SetItemIndex).Default(-1);
         p.Property(u"DropDownCount", &TCustomComboBox::DropDownCount, &TCustomComboBox::SetDropDownCount)
             .Default(8);

@@ -178,6 +178,8 @@ bool CaretVisible() { return CaretWindow() != 0 && tCaret.HideCount == 0; }
 // ---- Edit --------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomEdit::QxPublishedInfo() {
     return QxPublish<TCustomEdit>([](TPublisher<TCustomEdit>& p) {
+        // made with a tab stop: only a control without one is written
+        p.Property(u"TabStop", &TCustomEdit::TabStop, &TCustomEdit::SetTabStop).Default(true);
         p.Property(u"MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
         p.Property(u"PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar).Default(Char(0));
         p.Property(u"ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false);
@@ -565,6 +567,8 @@ void TCustomEdit::PaintWindow(HDC dc) {
 // ---- Button ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TButton::QxPublishedInfo() {
     return QxPublish<TButton>([](TPublisher<TButton>& p) {
+        // made with a tab stop: only a control without one is written
+        p.Property(u"TabStop", &TButton::TabStop, &TButton::SetTabStop).Default(true);
         p.Property(u"Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
         p.Property(u"Default", &TButton::Default, &TButton::SetDefault).Default(false);
         p.Property(u"ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
@@ -745,6 +749,8 @@ QX_DEFINE_ENUM_TYPEINFO(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 
 const TPublishedInfo* TCustomCheckBox::QxPublishedInfo() {
     return QxPublish<TCustomCheckBox>([](TPublisher<TCustomCheckBox>& p) {
+        // made with a tab stop: only a control without one is written
+        p.Property(u"TabStop", &TCustomCheckBox::TabStop, &TCustomCheckBox::SetTabStop).Default(true);
         p.Property(u"AllowGrayed", &TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(false);
         p.Property(u"State", &TCustomCheckBox::State, &TCustomCheckBox::SetState).Default(cbUnchecked);
         p.Property(u"Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked).Default(false);
@@ -822,6 +828,8 @@ QX_DEFINE_ENUM_TYPEINFO(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDraw
 
 const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
     return QxPublish<TCustomListBox>([](TPublisher<TCustomListBox>& p) {
+        // made with a tab stop: only a control without one is written
+        p.Property(u"TabStop", &TCustomListBox::TabStop, &TCustomListBox::SetTabStop).Default(true);
         p.Property(u"Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard);
         p.Property(u"ItemIndex", &TCustomListBox::ItemIndex, &TCustomListBox::SetItemIndex).Default(-1);
         p.Property(u"MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect).Default(false);
