@@ -1,6 +1,7 @@
 #include "gridbase/uVclComCtrls.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -282,15 +283,17 @@ void TQVclPageControl::MovePage(TQvclTabSheet* APage, Integer ANewIndex) {
 void TQVclPageControl::SetActivePage(TQvclTabSheet* APage) {
     if (APage && APage->FPageControl != this) return;
     FInSetActivePage = true;
+    // an error of the page's OnShow comes after the tabs follow the page that is shown
+    std::exception_ptr error;
     try {
         SwitchActivePage(APage);
     } catch (...) {
-        FInSetActivePage = false;
-        throw;
+        error = std::current_exception();
     }
     FInSetActivePage = false;
     if (!APage) SetTabIndex(-1);
     else if (APage == FActivePage) SetTabIndex(TabIndexOfPage(APage));
+    if (error) std::rethrow_exception(error);
 }
 
 Integer TQVclPageControl::ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }
@@ -364,9 +367,16 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
     const bool hadFocus = old && form && form->ActiveControl() && Contains(old, form->ActiveControl());
     if (old)
         if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
+    // The new page's OnShow may raise: the switch is made all the same (one page visible), then the
+    // error goes on.
+    std::exception_ptr shown;
     if (APage) {
         APage->BringToFront();
-        APage->SetVisible(true);
+        try {
+            APage->SetVisible(true);
+        } catch (...) {
+            shown = std::current_exception();
+        }
         if (hadFocus) form->FocusControl(nullptr);
         if (!APage->TabVisible() && TStyleManager::IsCustomStyleActive()) {
             APage->Invalidate();
@@ -380,6 +390,7 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
     if (APage && hadFocus)
         if (TWinControl* first = APage->FindNextControl(nullptr, true, true, false))
             if (first->CanFocus()) first->SetFocus();
+    if (shown) std::rethrow_exception(shown);
 }
 
 void TQVclPageControl::PageActivated() {
