@@ -339,7 +339,6 @@ void TCustomForm::FocusChanged(TWinControl* control) {
 }
 
 void TCustomForm::Show() {
-    if (!Visible()) PlaceByPosition();
     SetVisible(true);
     Activate(true);
 }
