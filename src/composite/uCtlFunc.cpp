@@ -1,5 +1,8 @@
 #include "composite/uCtlFunc.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
@@ -265,14 +268,29 @@ void SetControlsVisible(const std::vector<TControl*>& AControls, bool AVisible) 
     for (TControl* c : AControls) c->SetVisible(AVisible);
 }
 
+namespace {
+Integer Narrowed(Int64 v) {
+    return static_cast<Integer>(std::clamp<Int64>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+} // namespace
+
 void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight, Integer AState) {
-    const TRect B = QCLRect::GetScreenBounds();
     const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
+    // Stored values may be anything: the sums are taken wide, and the rectangle lands in the work area
+    // of the monitor it belongs to (the nearest one when that monitor is gone).
+    AWidth = std::max<Integer>(AWidth, 0);
+    AHeight = std::max<Integer>(AHeight, 0);
+    Int64 top = Int64(ATop) + Z.Y, left = Int64(ALeft) + Z.X;
+    const TRect B = Screen()
+                        ->MonitorFromRect(TRect(Narrowed(left), Narrowed(top), Narrowed(left + AWidth), Narrowed(top + AHeight)))
+                        .WorkareaRect;
     if (B.Right - B.Left < AWidth || B.Bottom - B.Top < AHeight) AState = SW_SHOWMAXIMIZED;
-    if (ATop < B.Top - Z.Y) ATop = B.Top - Z.Y;
-    if (ATop + AHeight > B.Bottom - Z.Y) ATop = B.Bottom - Z.Y - AHeight;
-    if (ALeft < B.Left - Z.X) ALeft = B.Left - Z.X;
-    if (ALeft + AWidth > B.Right - Z.X) ALeft = B.Right - Z.X - AWidth;
+    if (top < B.Top) top = B.Top;
+    if (top + AHeight > B.Bottom) top = Int64(B.Bottom) - AHeight;
+    if (left < B.Left) left = B.Left;
+    if (left + AWidth > B.Right) left = Int64(B.Right) - AWidth;
+    ATop = Narrowed(top - Z.Y);
+    ALeft = Narrowed(left - Z.X);
 
     WINDOWPLACEMENT wp;
     GetWindowPlacement(AForm->Handle(), wp);
@@ -284,11 +302,14 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
         AWidth = r.Width();
         AHeight = r.Height();
         [[fallthrough]];
-    case poDesigned: r = TRect(ALeft, ATop, ALeft + AWidth, ATop + AHeight); break;
-    case poDefaultPosOnly: r = TRect(r.Left, r.Top, r.Left + AWidth, r.Top + AHeight); break;
+    case poDesigned: r = TRect(ALeft, ATop, Narrowed(Int64(ALeft) + AWidth), Narrowed(Int64(ATop) + AHeight)); break;
+    case poDefaultPosOnly:
+        r = TRect(r.Left, r.Top, Narrowed(Int64(r.Left) + AWidth), Narrowed(Int64(r.Top) + AHeight));
+        break;
     case poScreenCenter: {
-        const Integer top = (Screen()->Height() - AHeight) / 2, left = (Screen()->Width() - AWidth) / 2;
-        r = TRect(left, top, left + AWidth, top + AHeight);
+        const Integer top = Narrowed((Int64(Screen()->Height()) - AHeight) / 2),
+                      left = Narrowed((Int64(Screen()->Width()) - AWidth) / 2);
+        r = TRect(left, top, Narrowed(Int64(left) + AWidth), Narrowed(Int64(top) + AHeight));
         break;
     }
     default: break;

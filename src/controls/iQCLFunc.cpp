@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/rtl/Interaction.h"
@@ -110,23 +111,32 @@ bool QCLRect::IsRectInAnyMonitor(const TRect& R) {
 }
 
 TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Integer AHeight, bool AShifted) {
+    // sizes may come from stored settings: every sum is taken wide, and a place beyond the coordinates
+    // is on no monitor
+    const auto narrow = [](Int64 v) {
+        return static_cast<Integer>(std::clamp<Int64>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+    };
     const TRect S = GetScreenBounds();
-    const Integer SW = S.Right - S.Left, SH = S.Bottom - S.Top;
-    const TPoint def{S.Left + (SW - AWidth) / 2, S.Top + (SH - AHeight) / 2};
+    const Int64 SW = Int64(S.Right) - S.Left, SH = Int64(S.Bottom) - S.Top;
+    const TPoint def{narrow(S.Left + (SW - AWidth) / 2), narrow(S.Top + (SH - AHeight) / 2)};
     const TPoint M = GetMonitorLeftTopPoint();
     const TPoint shift{S.Left - M.X, S.Top - M.Y};
     if (IsNull(AControlRect)) return def;
-    const Integer L = AControlRect.Left, T = AControlRect.Top, R = AControlRect.Right, B = AControlRect.Bottom;
-    const Integer W = AWidth, H = AHeight;
+    const Int64 L = AControlRect.Left, T = AControlRect.Top, R = AControlRect.Right, B = AControlRect.Bottom;
+    const Int64 W = AWidth, H = AHeight;
     // the centred places count from the work area's own origin, so that they stay on a monitor that does
     // not start at (0, 0)
-    const TPoint candidates[] = {
+    const std::pair<Int64, Int64> candidates[] = {
         {L, B},     {R, T},     {R - W, B},     {L - W, T},     {L, T - H},
         {R, B - H}, {R - W, T - H}, {L - W, B - H}, {S.Left + (SW - W) / 2, B}, {S.Left + (SW - W) / 2, T - H},
         {R, S.Top + (SH - H) / 2}, {L - W, S.Top + (SH - H) / 2}};
-    for (const TPoint& c : candidates)
-        if (IsRectInAnyMonitor(TRect{c.X, c.Y, c.X + W, c.Y + H}))
+    for (const auto& [x, y] : candidates) {
+        const Int64 r = x + W, b = y + H;
+        if (narrow(x) != x || narrow(y) != y || narrow(r) != r || narrow(b) != b) continue;
+        const TPoint c{Integer(x), Integer(y)};
+        if (IsRectInAnyMonitor(TRect{c.X, c.Y, Integer(r), Integer(b)}))
             return AShifted ? TPoint{c.X - shift.X, c.Y - shift.Y} : c;
+    }
     return def;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/AppExceptions.h"
 #include "system/uLogs.h"
 
 
@@ -326,6 +327,19 @@ const TQxDialogServices gDialogServices{static_cast<Integer (*)(TQxForm*, TQxFor
                                         &QCLMessageBox::ShowWithDetails};
 }
 
-void InitializeQCLDialogs() { RegisterDialogServices(&gDialogServices); }
+namespace {
+// An error raised in a handler, shown by the application in the framework's own box.
+void ShowApplicationException(TObject*, const Exception& E) {
+    QCLMessageBox::ShowMessage(ApplicationTitle(), E.Message(), QRLMessageBox::mdError, false, nullptr, 0);
+}
+} // namespace
 
-void FinalizeQCLDialogs() { RegisterDialogServices(nullptr); }
+void InitializeQCLDialogs() {
+    RegisterDialogServices(&gDialogServices);
+    SetApplicationExceptionHook(&ShowApplicationException);
+}
+
+void FinalizeQCLDialogs() {
+    if (ApplicationExceptionHook() == &ShowApplicationException) SetApplicationExceptionHook(nullptr);
+    RegisterDialogServices(nullptr);
+}

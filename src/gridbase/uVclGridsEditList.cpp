@@ -52,7 +52,7 @@ void TPopupListbox::KeyPress(Char& Key) {
     default:
         if (Key >= 32) {
             const Cardinal now = GetTickCount();
-            if (Integer(now) - FSearchTickCount > Integer(cSearchPause)) FSearchText.clear();
+            if (now - Cardinal(FSearchTickCount) > Cardinal(cSearchPause)) FSearchText.clear();
             FSearchTickCount = Integer(now);
             if (FSearchText.size() < cSearchMax) FSearchText += Key;
             SendMessage(Handle(), LB_SELECTSTRING, WPARAM(65535), LPARAM(FSearchText.c_str()));

@@ -1012,7 +1012,9 @@ void TQVclInplaceEdit::WndProc(TMessage& m) {
         return;
     }
     if (m.Msg == WM_LBUTTONDOWN) {
-        if (Integer(GetMessageClock()) - FClickTime < Integer(GetDoubleClickTime())) m.Msg = WM_LBUTTONDBLCLK;
+        // ticks differ as unsigned numbers (the clock wraps); 0 is no click of the grid waiting
+        if (FClickTime != 0 && Cardinal(GetMessageClock()) - Cardinal(FClickTime) < GetDoubleClickTime())
+            m.Msg = WM_LBUTTONDBLCLK;
         FClickTime = 0;
     }
     TCustomMaskEdit::WndProc(m);

@@ -123,7 +123,7 @@ void TQxPopupListbox::KeyPress(Char& Key) {
         FSearchText.clear();
     } else if (Key >= u' ') {
         const Integer now = Integer(GetMessageClock());
-        if (now - FSearchTickCount > 2000) FSearchText.clear();
+        if (Cardinal(now) - Cardinal(FSearchTickCount) > 2000) FSearchText.clear();
         FSearchTickCount = now;
         if (FSearchText.size() < 32) FSearchText += Key;
         Perform(LB_SELECTSTRING, WPARAM(-1), LPARAM(FSearchText.c_str()));

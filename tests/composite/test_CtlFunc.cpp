@@ -2,12 +2,14 @@
 // measures; and the way of controls into the frame (context, object space, site forms, sorting defaults).
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "composite/iCmplTalmyr.h"
 #include "composite/uCtlFunc.h"
 #include "controls/iControls.h"
 #include "composite/uQxComponentTreeView.h"
+#include "controls/iQCLFunc.h"
 #include "controls/uQCLComboBox.h"
 #include "controls/uQCLGroupBox.h"
 #include "controls/uQCLPanel.h"
@@ -96,6 +98,45 @@ TEST_F(CtlFunc, SavedPlacementLoadsBackTheSameRectangle) {
     TQxParameters empty;
     LoadFormPlacement(other.get(), &empty);
     EXPECT_EQ(other->BoundsRect(), TRect(120, 80, 570, 400));
+}
+
+TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheirMonitor) {
+    // a second monitor to the right, its work area below a panel at the top
+    TMonitor right;
+    right.BoundsRect = TRect(1280, 0, 2304, 768);
+    right.WorkareaRect = TRect(1280, 30, 2304, 768);
+    Screen()->SetMonitors({Screen()->Monitors(0), right});
+    constexpr Integer cMax = std::numeric_limits<Integer>::max(), cMin = std::numeric_limits<Integer>::min();
+    const struct {
+        Integer Top, Left, Width, Height;
+        TRect Expected;
+        bool Maximised;
+    } cases[] = {
+        // near 2^31: beyond every monitor, pulled into the nearest one's bottom right corner
+        {cMax - 10, cMax - 10, 500, 400, TRect(1804, 368, 2304, 768), false},
+        {cMax, cMax, 500, 400, TRect(1804, 368, 2304, 768), false},
+        // far to the top left: the primary's top left corner
+        {cMin, cMin, 500, 400, TRect(0, 0, 500, 400), false},
+        // on the second monitor, above its work area: just below the panel
+        {-50, 1500, 400, 300, TRect(1500, 30, 1900, 330), false},
+        // sizes beyond any screen: maximised, nothing overflows
+        {10, 10, cMax, cMax, TRect(), true},
+        {10, 10, cMin, cMin, TRect(10, 10, 10, 10), false},
+    };
+    for (const auto& c : cases) {
+        TQxParameters params;
+        for (const auto& [name, value] : {std::pair{u"Top", c.Top}, std::pair{u"Left", c.Left},
+                                          std::pair{u"Width", c.Width}, std::pair{u"Height", c.Height}})
+            params.GetOrCreateParam(dtInteger, name)->SetAsInteger(value);
+        auto form = std::make_unique<TForm>();
+        form->SetPosition(poDesigned);
+        LoadFormPlacement(form.get(), &params);
+        if (!c.Maximised) EXPECT_EQ(form->BoundsRect(), c.Expected) << c.Top << " " << c.Left;
+        EXPECT_EQ(form->WindowState() == wsMaximized, c.Maximised) << c.Top << " " << c.Left;
+    }
+    // the neighbour of a rectangle, for sizes that reach past the coordinates
+    EXPECT_NO_THROW(QCLRect::GetHappyPosition(TRect(100, 100, 200, 120), cMax, cMax, true));
+    EXPECT_NO_THROW(QCLRect::GetHappyPosition(TRect(100, 100, 200, 120), cMin, cMin, false));
 }
 
 TEST_F(CtlFunc, FindsControlsAndMenuItemsByName) {

@@ -3,6 +3,7 @@
 #include "db/DbFixture.h"
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/AppExceptions.h"
 
 using Log = std::vector<std::string>;
 
@@ -403,6 +404,16 @@ TEST_F(DbTest, LookupAnswersWithoutMoving) {
 // ---- filters ----------------------------------------------------------------------------------------------
 
 namespace {
+// The application's OnException, as a program assigns it.
+struct TAppErrors : TObject {
+    std::vector<String> Messages;
+    std::vector<TObject*> Senders;
+    void Heard(TObject* sender, Exception* e) {
+        Senders.push_back(sender);
+        Messages.push_back(e->Message());
+    }
+};
+
 struct TEvenFilter : TObject {
     int calls = 0;
     bool raise = false;
@@ -448,6 +459,16 @@ TEST_F(DbTest, FilteredWalksOnlyAcceptedRecords) {
     EXPECT_EQ(seen, (std::vector<Integer>{2, 4, 6}));
     EXPECT_FALSE(gHandled.empty());
     EXPECT_EQ(gHandled[0], u"bad row");
+    // without a handler of its own the dataset's errors reach the application's OnException
+    SetDBExceptionHandler(nullptr);
+    TAppErrors app;
+    SetApplicationOnException(TExceptionEvent(&app, &TAppErrors::Heard));
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
+    SetApplicationOnException(TExceptionEvent());
+    ASSERT_FALSE(app.Messages.empty());
+    EXPECT_EQ(app.Messages[0], u"bad row");
+    EXPECT_EQ(app.Senders[0], &ds);
     ds.SetFiltered(false);
     EXPECT_EQ(ds.RecordCount(), 6);
 }

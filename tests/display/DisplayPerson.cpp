@@ -29,11 +29,11 @@ std::string Trim(std::string s) {
 }
 
 // Xvfb on a display number of its own choosing (-displayfd), ready when it has written the number.
-TPrivateServer Spawn() {
+TPrivateServer Spawn(const std::string& AScreen = "1280x800x24") {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", AScreen.c_str(), "-nolisten", "tcp", nullptr};
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -75,6 +75,7 @@ void TPrivateServer::Stop() {
 }
 
 TPrivateServer StartPrivateServer() { return Spawn(); }
+TPrivateServer StartPrivateServer(const std::string& AScreen) { return Spawn(AScreen); }
 
 std::string TestDisplay() {
     static std::once_flag once;

@@ -30,6 +30,8 @@ struct TPrivateServer {
     ~TPrivateServer() { Stop(); }
 };
 TPrivateServer StartPrivateServer();
+// ... with a screen of this size ("1024x768x24").
+TPrivateServer StartPrivateServer(const std::string& AScreen);
 
 // Runs a shell command with DISPLAY set; its standard output (trimmed) and exit status.
 struct TCommandResult {

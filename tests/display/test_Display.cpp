@@ -11,12 +11,14 @@
 #include "DisplayPerson.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/StandardScrollBars.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SynEdit.h"
 
@@ -538,4 +540,119 @@ TEST_F(DisplayTest, FilesDroppedFromAnotherProgramReachTheEditorUnderThePointer)
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_PERSON_OK(person);
     EXPECT_EQ(files.Heard, (std::vector<String>{expectedPoint, u"/home/účtovník/výpis 1.sta", u"/tmp/b.pas"}));
+}
+
+namespace {
+// Moves the pointer into the window (without a window manager the keys go to the window under it).
+void PointInto(const std::string& ADisplay, unsigned long AWindow) {
+    RunWithDisplay(ADisplay, "xdotool mousemove --window " + std::to_string(AWindow) + " 30 10");
+}
+
+// Waits until no window of this caption is shown (true), or not within the time.
+bool WaitGone(const std::string& ADisplay, const std::string& ACaption) {
+    for (int i = 0; i < 250; ++i) {
+        if (!FindShownWindow(ADisplay, ACaption)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+struct TFailingHandlers : TObject {
+    void RaiseError(TObject*) { throw EConvertError(u"Účet neexistuje"); }
+    void RaiseAbort(TObject*) { throw EAbort(u""); }
+};
+} // namespace
+
+TEST_F(DisplayTest, AMessageBoxWithOnlyOkIsClosedByEnterKeypadEnterSpaceAndEscape) {
+    for (const char* key : {"Return", "KP_Enter", "space", "Escape"}) {
+        const std::string caption = std::string("Oznámenie ") + key;
+        Integer answer = 0;
+        TPerson person([&] {
+            const unsigned long w = WaitForWindow(fDisplay, caption);
+            if (!w) throw std::runtime_error("the box never showed");
+            PointInto(fDisplay, w);
+            PressKeys(key);
+        });
+        answer = MessageBox(0, u"Hotovo.", FromUtf8(caption), MB_OK);
+        EXPECT_PERSON_OK(person);
+        EXPECT_EQ(answer, IDOK) << key;
+    }
+}
+
+TEST_F(DisplayTest, AnErrorOfAHandlerIsShownAndTheFormGoesOnAnAbortIsSilent) {
+    TAccountForm form(u"Chyby v obsluhe");
+    TFailingHandlers handlers;
+    auto* failing = new TButton(&form);
+    failing->SetName(u"FailingButton");
+    failing->SetParent(&form);
+    failing->SetCaption(u"Chyba");
+    failing->SetBounds(12, 80, 50, 25);
+    failing->OnClick = TNotifyEvent(&handlers, &TFailingHandlers::RaiseError);
+    auto* aborting = new TButton(&form);
+    aborting->SetName(u"AbortingButton");
+    aborting->SetParent(&form);
+    aborting->SetCaption(u"Prerušiť");
+    aborting->SetBounds(70, 80, 50, 25);
+    aborting->OnClick = TNotifyEvent(&handlers, &TFailingHandlers::RaiseAbort);
+    const String title = ApplicationTitle();
+    SetApplicationTitle(u"Skúška chýb");
+    ClearMessageBoxCalls();
+    bool boxAfterAbort = true;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Chyby v obsluhe")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Chyby v obsluhe", u"FailingButton"));
+        const unsigned long box = WaitForWindow(fDisplay, "Skúška chýb");
+        if (!box) throw std::runtime_error("the error was not shown");
+        PointInto(fDisplay, box);
+        PressKeys("Return");
+        if (!WaitGone(fDisplay, "Skúška chýb")) throw std::runtime_error("the box stayed");
+        ClickAt(ControlOnScreen(u"Chyby v obsluhe", u"AbortingButton"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        boxAfterAbort = FindShownWindow(fDisplay, "Skúška chýb") != 0;
+        // the form goes on: typed text and its OK
+        ClickAt(ControlOnScreen(u"Chyby v obsluhe", u"NameEdit"));
+        TypeText("ďalej");
+        ClickAt(ControlOnScreen(u"Chyby v obsluhe", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    SetApplicationTitle(title);
+    EXPECT_FALSE(boxAfterAbort);
+    EXPECT_EQ(form.NameEdit->Text(), u"ďalej");
+    const auto calls = MessageBoxCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Text, u"Účet neexistuje.");
+    EXPECT_EQ(calls[0].Result, IDOK);
+}
+
+TEST_F(DisplayTest, TitlesAreUtf8InEveryNameOfTheWindowAndRadioButtonsTakeArrows) {
+    TAccountForm form(u"Voľba typu príkazu");
+    std::vector<TRadioButton*> radios;
+    for (const char16_t* caption : {u"Tuzemský", u"Zahraničný"}) {
+        auto* r = new TRadioButton(&form);
+        r->SetName(radios.empty() ? u"LocalRadio" : u"ForeignRadio");
+        r->SetParent(&form);
+        r->SetCaption(caption);
+        r->SetBounds(12 + 110 * Integer(radios.size()), 60, 100, 17);
+        radios.push_back(r);
+    }
+    radios[0]->SetTabOrder(1);
+    radios[1]->SetTabOrder(2);
+    radios[0]->SetChecked(true);
+    std::string name, found;
+    unsigned long w = 0;
+    TPerson person([&] {
+        w = WaitForWindow(fDisplay, "Voľba typu príkazu");
+        if (!w) throw std::runtime_error("the form never showed");
+        name = RunWithDisplay(fDisplay, "xdotool getwindowname " + std::to_string(w)).Out;
+        found = RunWithDisplay(fDisplay, "xdotool search --name 'Voľba typu'").Out;
+        // from the edit, Tab goes to the checked button; Down checks the next; Enter is the default button's
+        ClickAt(ControlOnScreen(u"Voľba typu príkazu", u"NameEdit"));
+        PressKeys("Tab Down Return");
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(name, "Voľba typu príkazu");
+    EXPECT_NE(found.find(std::to_string(w)), std::string::npos) << found;
+    EXPECT_TRUE(radios[1]->Checked());
 }

@@ -10,7 +10,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "DisplayPerson.h"
 #include "TestFiles.h"
@@ -208,4 +210,181 @@ TEST_F(DisplayDriverTest, TheDisplayEndingDuringAQuestionCancelsIt) {
         << host.Err();
     EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
     ExpectUntouched();
+}
+
+namespace {
+// The window's place on the screen as xdotool reads it: x, y, width, height.
+std::vector<int> Geometry(const std::string& ADisplay, unsigned long AWindow) {
+    std::istringstream lines(RunWithDisplay(ADisplay, "xdotool getwindowgeometry --shell " + std::to_string(AWindow)).Out);
+    std::map<std::string, int> v;
+    std::string line;
+    while (std::getline(lines, line))
+        if (const size_t eq = line.find('='); eq != std::string::npos) v[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return {v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]};
+}
+
+// A person at the keyboard: the pointer into the window (without a window manager the keys go to the
+// window under it), then the keys.
+void Keys(const std::string& ADisplay, unsigned long AWindow, const std::string& AKeys) {
+    RunWithDisplay(ADisplay, "xdotool mousemove --window " + std::to_string(AWindow) + " 40 12 sleep 0.1 key --delay 60 " + AKeys);
+}
+
+void WaitGone(const std::string& ADisplay, const std::string& ACaption) {
+    for (int i = 0; i < 250 && FindShownWindow(ADisplay, ACaption); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void WriteOrder(const fs::path& AFile, int APaymentType) {
+    WriteText(AFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
+                     "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
+                     "<CurrencyCode>EUR</CurrencyCode></BankAccount><Rows>"
+                     "<Row><PaymentType>" + std::to_string(APaymentType) + "</PaymentType><Amount>12.5</Amount>"
+                     "<TargetBankAccount>123/0800</TargetBankAccount><TargetCompany><Name>Šťastný</Name>"
+                     "</TargetCompany></Row></Rows></PaymentOrder>");
+}
+} // namespace
+
+TEST_F(DisplayDriverTest, TheFirstDialogLandsInsideTheScreenOfAnySize) {
+    // left by Escape on the one, by Tab to OK, Tab to Storno and Enter on the other: both cancel
+    for (const auto& [screen, w, h, keys] : {std::tuple{"1024x768x24", 1024, 768, "Escape"},
+                                             std::tuple{"1920x1080x24", 1920, 1080, "Tab Tab Return"}}) {
+        TPrivateServer server = StartPrivateServer(screen);
+        ASSERT_FALSE(server.Name.empty()) << "no Xvfb";
+        const fs::path dir = fDir / screen;
+        fs::create_directory(dir);
+        THost host(dir, server.Name, Args());
+        const unsigned long window = WaitForWindow(server.Name, "Parametre výstupu", 60);
+        ASSERT_NE(window, 0u) << host.Err();
+        const std::vector<int> g = Geometry(server.Name, window);
+        EXPECT_GE(g[0], 0) << screen;
+        EXPECT_GE(g[1], 0) << screen;
+        EXPECT_LE(g[0] + g[2], w) << screen;
+        EXPECT_LE(g[1] + g[3], h) << screen;
+        // in the middle of that screen, with its buttons on it
+        EXPECT_LE(std::abs(g[0] + g[2] / 2 - w / 2), 1) << screen;
+        EXPECT_TRUE(host.Shows("Parametre výstupu", "Storno"));
+        std::istringstream lines(ReadAll(dir / "trace"));
+        std::string line;
+        int buttons = 0;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string window, cls, caption;
+            int x, y, cw, ch;
+            std::getline(fields, window, '\t');
+            std::getline(fields, cls, '\t');
+            std::getline(fields, caption, '\t');
+            fields >> x >> y >> cw >> ch;
+            if (caption != "OK" && caption != "Storno") continue;
+            ++buttons;
+            EXPECT_TRUE(x >= 0 && y >= 0 && x + cw <= w && y + ch <= h) << screen << " " << line;
+        }
+        EXPECT_EQ(buttons, 2) << screen;
+        Keys(server.Name, window, keys);
+        EXPECT_EQ(host.Wait(), 1) << host.Err();
+        EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    }
+    ExpectUntouched();
+}
+
+TEST_F(DisplayDriverTest, TheLabelAndThePaymentTypeAreAnsweredWithTheKeyboard) {
+    const std::string display = TestDisplay();
+    WriteOrder(fOrder, 0); // the rows leave the type open: the driver asks for it
+    THost host(fDir, display, Args());
+    // the label as offered: Enter in its edit is the dialog's OK
+    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Return");
+    WaitGone(display, "Parametre výstupu");
+    // the choice opens on its checked button: Down checks the foreign one, Enter confirms it
+    w = WaitForWindow(display, "Voľba typu príkazu", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Down Return");
+    WaitGone(display, "Voľba typu príkazu");
+    // the message of the written file: Enter is its OK
+    w = WaitForWindow(display, "KelvaraBank", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    EXPECT_TRUE(host.Shows("KelvaraBank", "0ZKB"));
+    Keys(display, w, "Return");
+    EXPECT_EQ(host.Wait(), 0) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    // the foreign payments' file is written; the local ones' files are as they were
+    int foreign = 0;
+    for (const auto& e : fs::directory_iterator(fOut)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("0Z", 0) == 0) ++foreign;
+        else EXPECT_EQ(ReadAll(e.path()), "old") << name;
+    }
+    EXPECT_EQ(foreign, 1);
+}
+
+TEST_F(DisplayDriverTest, TheOverwriteQuestionIsAnsweredByItsAcceleratorAndEscape) {
+    const std::string display = TestDisplay();
+    THost host(fDir, display, Args());
+    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Return");
+    WaitGone(display, "Parametre výstupu");
+    // "No" by its accelerator: another name is asked for; Escape leaves it
+    w = WaitForWindow(display, "Potvrdenie", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "alt+n");
+    WaitGone(display, "Potvrdenie");
+    w = WaitForWindow(display, "Parametre výstupu", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Escape");
+    WaitGone(display, "Parametre výstupu");
+    // the question again: Escape is its Cancel, and the run ends without writing
+    w = WaitForWindow(display, "Potvrdenie", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Escape");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    ExpectUntouched();
+}
+
+TEST_F(DisplayDriverTest, TheDriversMessageIsClosedBySpaceKeypadEnterAndEscape) {
+    const std::string display = TestDisplay();
+    for (const char* key : {"space", "KP_Enter", "Escape"}) {
+        const fs::path dir = fDir / key;
+        fs::create_directory(dir);
+        // an export folder that is not there: the driver says so in a box with OK alone
+        THost host(dir, display,
+                   {"--set", "ExportPath=" + (fDir / "missing").string(), "--visual", "export", fOrder.string()});
+        const unsigned long w = WaitForWindow(display, "Chyba", 60);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, key);
+        EXPECT_EQ(host.Wait(), 1) << key << host.Err();
+        EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    }
+    ExpectUntouched();
+}
+
+TEST_F(DisplayDriverTest, TheStatementFileIsChosenOrLeftWithTheKeyboard) {
+    const std::string display = TestDisplay();
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    // two statements of 38 columns: own account, date, amount and kind
+    for (const char* name : {"s.txt", "t.txt"}) {
+        std::vector<std::string> f(38);
+        f[1] = "2000145399";
+        f[7] = "17.05.2026";
+        f[22] = name[0] == 's' ? "25" : "30";
+        f[37] = "FEE";
+        std::string line;
+        for (size_t i = 0; i < f.size(); ++i) line += (i ? ";" : "") + f[i];
+        WriteText(in / name, line + "\r\n");
+    }
+    for (const char* key : {"Escape", "Return"}) {
+        const fs::path dir = fDir / key, out = dir / "out.xml";
+        fs::create_directory(dir);
+        THost host(dir, display, {"--set", "ImportPath=" + in.string(), "--visual", "import", out.string()});
+        const unsigned long w = WaitForWindow(display, "Vyberte, prosím, súbor výpisu", 60);
+        ASSERT_NE(w, 0u) << host.Err();
+        // the list has the focus: Escape leaves the dialog, Enter takes the file under the cursor
+        Keys(display, w, key);
+        const bool chosen = std::string(key) == "Return";
+        EXPECT_EQ(host.Wait(), chosen ? 0 : 1) << key << host.Err();
+        EXPECT_EQ(fs::exists(out), chosen) << key;
+        EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    }
 }

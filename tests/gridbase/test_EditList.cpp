@@ -287,3 +287,31 @@ TEST_F(EditListFixture, TheButtonSideFollowsTheReadingOrderAndNarrowButtonsStill
     const TRect db = e->DropButtonRect();
     EXPECT_NE(GetPixel(face->Canvas()->Handle(), db.Left + 3, db.Top + 3), ColorToRGB(e->Color()));
 }
+
+TEST_F(EditListFixture, AClickIsADoubleClickOnlyWithinTheTimeWhateverTheClockShows) {
+    grid->SetCells(1, 1, u"B");
+    auto* e = Edit(1, 1);
+    const struct {
+        UInt64 Clock;
+        Cardinal ClickTime; // of the grid's click that opened the editor; 0: none
+        bool Double;
+    } cases[] = {
+        {0x80000000ull + 5000, 0, false},                   // the top bit set, no click waiting
+        {0x80000000ull + 5000, 0x80000000u + 4900, true},   // 100 ms after the grid's click
+        {0x80000000ull + 5000, 0x80000000u + 4000, false},  // a second later
+        {0x7FFFFFFFull + 100, 0x7FFFFF00u, true},           // across the sign of 32 bits
+        {0x100000050ull, 0xFFFFFFF0u, true},                // across the wrap of the counter: 96 ms
+        {0x100000050ull + 1000, 0xFFFFFFF0u, false},
+        {0xFFFFFFFFull, 0x7FFFFFFFu, false},                // half the counter away, either sign
+    };
+    for (const auto& c : cases) {
+        SetMessageClock(c.Clock);
+        e->SetClickTime(Integer(c.ClickTime));
+        const String before = grid->GetCells(1, 1);
+        SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(5, 5));
+        SendMessage(e->Handle(), WM_LBUTTONUP, 0, AtInEditList(5, 5));
+        EXPECT_EQ(grid->GetCells(1, 1) != before, c.Double) << std::hex << c.Clock << " " << c.ClickTime;
+        EXPECT_EQ(e->ClickTime(), 0); // taken by this click
+    }
+    UseSystemMessageClock();
+}

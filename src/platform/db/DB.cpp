@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/AppExceptions.h"
 
 using namespace DBConsts;
 
@@ -387,7 +389,16 @@ void TDataSet::InternalHandleException() {
     } catch (const EAbort&) {
         // a silent abort is nothing to show
     } catch (const Exception& e) {
-        if (gExceptionHandler) gExceptionHandler(this, e);
+        if (gExceptionHandler) {
+            gExceptionHandler(this, e);
+            return;
+        }
+        // the application's own handling; when nobody can be shown the error it ends here, as the
+        // callers (destructors among them) let nothing out
+        try {
+            ApplicationHandleException(this);
+        } catch (const ENonInteractive&) {
+        }
     } catch (...) {
     }
 }

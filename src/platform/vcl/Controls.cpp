@@ -1102,6 +1102,9 @@ void TWinControl::SetFocus() {
     if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
     TCustomForm* form = ParentForm();
     if (form && form != this) form->FocusControl(this);
+    // a form that takes the focus hands it to its active control, as the platform's form does
+    else if (auto* self = dynamic_cast<TCustomForm*>(this); self && self->ActiveControl() && self->ActiveControl()->CanFocus())
+        self->FocusControl(self->ActiveControl());
     else ::SetFocus(Handle());
 }
 

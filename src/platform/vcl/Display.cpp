@@ -19,6 +19,7 @@
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/AppExceptions.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ void SyncWindows() {
             SDL_Window* w = sdl.SDL_CreateWindow(ToUtf8(caption).c_str(), r.Left, r.Top, r.Width(), r.Height(), flags);
             if (!w) continue;
             WatchDisplayConnection(sdl, w);
+            SetDisplayWindowTitle(sdl, w, ToUtf8(caption));
             sdl.SDL_SetWindowHitTest(w, &HitTest, reinterpret_cast<void*>(h));
             TShown s;
             s.Window = w;
@@ -219,7 +221,7 @@ void SyncWindows() {
         TShown& s = it->second;
         if (caption != s.Caption) {
             s.Caption = caption;
-            sdl.SDL_SetWindowTitle(s.Window, ToUtf8(caption).c_str());
+            SetDisplayWindowTitle(sdl, s.Window, ToUtf8(caption));
         }
         if (r.TopLeft() != s.Bounds.TopLeft()) sdl.SDL_SetWindowPosition(s.Window, r.Left, r.Top);
         if (r.Width() != s.Bounds.Width() || r.Height() != s.Bounds.Height()) {
@@ -497,7 +499,18 @@ void WindowEvent(const SDL_WindowEvent& e) {
     }
 }
 
+void HandleEvent(const SDL_Event& e);
+
+// An event's work (an accelerator's click, a drop) is a handler's: its errors go to the application.
 void Handle(const SDL_Event& e) {
+    try {
+        HandleEvent(e);
+    } catch (...) {
+        if (!HandleMessageError(0)) throw;
+    }
+}
+
+void HandleEvent(const SDL_Event& e) {
     TDisplay& d = D();
     HWND wnd = 0;
     switch (e.type) {
@@ -751,9 +764,23 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
             EnableWindow(h, false);
             disabled.push_back(h);
         }
+    // the window that was active and the focus in it come back when the modal one ends, as the
+    // platform's dialog manager gives them back
+    const HWND activeBefore = GetActiveWindow(), focusBefore = GetFocus();
     auto restore = [&] {
         for (HWND h : disabled)
             if (IsWindow(h)) EnableWindow(h, true);
+        if (activeBefore != self && IsWindow(activeBefore) && IsWindowVisible(activeBefore) && IsWindowEnabled(activeBefore)) {
+            SetActiveWindow(activeBefore);
+            if (IsWindow(focusBefore) && IsWindowVisible(focusBefore) && IsWindowEnabled(focusBefore)) SetFocus(focusBefore);
+            // the display's keyboard too: without a window that has it, typed text is dropped
+            std::lock_guard<std::recursive_mutex> lock(d.Lock);
+            auto it = d.Shown.find(activeBefore);
+            if (it != d.Shown.end() && !Lost()) {
+                d.S->SDL_RaiseWindow(it->second.Window);
+                d.S->SDL_SetWindowInputFocus(it->second.Window);
+            }
+        }
     };
     try {
         Pump();

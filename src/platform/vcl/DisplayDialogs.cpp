@@ -83,11 +83,12 @@ private:
     Integer fBottom = 0;
 };
 
-// The button that Escape clicks: Cancel where the box has one.
+// The button that Escape clicks: Cancel where the box has one; a box with nothing but OK is closed by
+// Escape too, as the platform's box is.
 Integer CancelOf(const std::vector<std::pair<Integer, String>>& buttons) {
     for (const auto& [id, label] : buttons)
         if (id == IDCANCEL) return IDCANCEL;
-    return 0;
+    return buttons.size() == 1 && buttons[0].first == IDOK ? IDOK : 0;
 }
 
 } // namespace

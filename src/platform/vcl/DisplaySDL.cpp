@@ -85,6 +85,35 @@ void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow) {
     });
 }
 
+void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::string& AUtf8) {
+    ASDL.SDL_SetWindowTitle(AWindow, AUtf8.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (gLost || !ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // SDL writes WM_NAME in the process's locale (Latin-1 at best in the C locale): both names are given as
+    // UTF-8, so that window lists and tools that read either show the title as it is
+    using TInternAtom = Atom (*)(Display*, const char*, Bool);
+    using TChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+    static TInternAtom internAtom = nullptr;
+    static TChangeProperty changeProperty = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!x11) return;
+        internAtom = reinterpret_cast<TInternAtom>(::dlsym(x11, "XInternAtom"));
+        changeProperty = reinterpret_cast<TChangeProperty>(::dlsym(x11, "XChangeProperty"));
+        ::dlclose(x11); // SDL keeps it loaded
+    });
+    if (!internAtom || !changeProperty) return;
+    Display* d = info.info.x11.display;
+    const Window w = info.info.x11.window;
+    const Atom utf8 = internAtom(d, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(AUtf8.data());
+    const int n = static_cast<int>(AUtf8.size());
+    for (const char* name : {"WM_NAME", "_NET_WM_NAME", "WM_ICON_NAME", "_NET_WM_ICON_NAME"})
+        changeProperty(d, w, internAtom(d, name, False), utf8, 8, PropModeReplace, bytes, n);
+}
+
 bool DisplayConnectionLost() { return gLost.load(); }
 
 void ShutdownSessionBus() {

@@ -32,6 +32,8 @@ const TSDL* LoadSDL(std::string& AError);
 // the process, and DisplayConnectionLost answers true from then on. Nothing to do on other drivers.
 void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow);
 bool DisplayConnectionLost();
+// Sets a window's title, UTF-8 in every name the window system keeps for it.
+void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::string& AUtf8);
 // Gives Xlib its handler back (before the display is closed).
 void ForgetDisplayConnection();
 // After SDL_Quit: gives back what the session bus library keeps for the process (SDL opened it).

@@ -12,11 +12,25 @@
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 QX_DEFINE_ENUM_TYPEINFO(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
+namespace {
+std::atomic<bool> gDisplayAsked{false};
+// The display's monitors and work areas replace the assumed screen before anyone measures it (the first
+// dialog of a run is placed on them); a call made while the display opens finds the screen as it is.
+void KnowDisplay() {
+    // the display is the main thread's: another thread measures the screen as it is
+    if (GetCurrentThreadId() != MainThreadID()) return;
+    if (!gDisplayAsked.exchange(true)) DisplayActive();
+}
+} // namespace
+
 QX_DEFINE_ENUM_TYPEINFO(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
                         poDesktopCenter, poMainFormCenter, poOwnerFormCenter)
 QX_DEFINE_ENUM_TYPEINFO(TWindowState, wsNormal, wsMinimized, wsMaximized)
@@ -462,28 +476,42 @@ void TCustomForm::PaintOverParent(TMessage& m) {
     if (own) EndPaint(Handle(), ps);
 }
 
+namespace {
+// The near edge that keeps an extent inside [lo, hi): where it is as far as it fits, else at lo.
+Integer Inside(Int64 pos, Int64 size, Int64 lo, Int64 hi) {
+    if (pos + size > hi) pos = hi - size;
+    if (pos < lo) pos = lo;
+    return static_cast<Integer>(pos);
+}
+} // namespace
+
 void TCustomForm::PlaceByPosition() {
-    const TMonitor& mon = Screen()->MonitorFromWindow(this);
-    TRect area = mon.WorkareaRect;
+    if (Parent()) return;
+    switch (fPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+    case poMainFormCenter:
+    case poOwnerFormCenter: break;
+    default: return;
+    }
+    // the display's monitors and work areas are known before the first form lands on them
+    KnowDisplay();
     TCustomForm* around = nullptr;
     if (fPosition == poMainFormCenter) around = Application()->MainForm();
     if (fPosition == poOwnerFormCenter) around = dynamic_cast<TCustomForm*>(Owner());
     if (around == this) around = nullptr;
-    switch (fPosition) {
-    case poScreenCenter:
-    case poDesktopCenter:
-        SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
-        break;
-    case poMainFormCenter:
-    case poOwnerFormCenter:
-        if (around)
-            SetBounds(around->Left() + (around->Width() - Width()) / 2, around->Top() + (around->Height() - Height()) / 2,
-                      Width(), Height());
-        else
-            SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
-        break;
-    default: break;
+    // the monitor of the form it is centred on, else its own
+    const TMonitor& mon = Screen()->MonitorFromWindow(around ? around : this);
+    const TRect area = mon.WorkareaRect;
+    Int64 x, y;
+    if (around) {
+        x = Int64(around->Left()) + (Int64(around->Width()) - Width()) / 2;
+        y = Int64(around->Top()) + (Int64(around->Height()) - Height()) / 2;
+    } else {
+        x = Int64(area.Left) + (Int64(area.Width()) - Width()) / 2;
+        y = Int64(area.Top) + (Int64(area.Height()) - Height()) / 2;
     }
+    SetBounds(Inside(x, Width(), area.Left, area.Right), Inside(y, Height(), area.Top, area.Bottom), Width(), Height());
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -821,9 +849,65 @@ void TApplication::Run() {
         fMainForm->Show();
     }
     while (!fTerminated) {
-        HandleMessage();
+        try {
+            HandleMessage();
+        } catch (...) {
+            ApplicationHandleException(this);
+        }
         if (fMainForm && !fMainForm->Visible()) fTerminated = true;
     }
+}
+
+namespace {
+std::atomic<TApplicationExceptionHook> gExceptionHook{nullptr};
+TExceptionEvent gOnException; // the main thread's, as the application's events are
+
+// The window procedure's errors go to the application; when nobody can be shown them (no display, no
+// driver) they go on to the sender, as nothing would be learnt of them otherwise.
+bool ApplicationMessageError(HWND wnd) {
+    TObject* sender = FindControl(wnd);
+    if (!sender) sender = Application();
+    try {
+        ApplicationHandleException(sender);
+    } catch (const ENonInteractive&) {
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void SetApplicationExceptionHook(TApplicationExceptionHook hook) { gExceptionHook = hook; }
+TApplicationExceptionHook ApplicationExceptionHook() { return gExceptionHook.load(); }
+
+TExceptionEvent ApplicationOnException() { return gOnException; }
+void SetApplicationOnException(const TExceptionEvent& handler) { gOnException = handler; }
+
+void ApplicationHandleException(TObject* sender) {
+    // a copy: the handler may change the event
+    const TExceptionEvent onException = gOnException;
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // a silent abort is nothing to show
+    } catch (Exception& e) {
+        if (onException) onException(sender, &e);
+        else ApplicationShowException(e);
+    } catch (const std::exception& e) {
+        Exception error(FromUtf8(e.what()));
+        if (onException) onException(sender, &error);
+        else ApplicationShowException(error);
+    }
+}
+
+void ApplicationShowException(const Exception& e) {
+    if (TApplicationExceptionHook hook = gExceptionHook.load()) {
+        hook(Application(), e);
+        return;
+    }
+    String text = e.Message();
+    if (!text.empty() && text.back() > u'.') text += u'.';
+    TCustomForm* owner = Screen()->ActiveForm();
+    MessageBox(owner && owner->HandleAllocated() ? owner->Handle() : 0, text, ApplicationTitle(), MB_OK | MB_ICONHAND);
 }
 
 void TApplication::Terminate() {
@@ -841,6 +925,7 @@ TScreen::TScreen(TComponent* owner) : TComponent(owner) {
 }
 
 const TMonitor& TScreen::PrimaryMonitor() const {
+    KnowDisplay();
     for (const TMonitor& m : fMonitors)
         if (m.Primary) return m;
     return fMonitors.front();
@@ -851,24 +936,30 @@ Integer TScreen::Height() const { return PrimaryMonitor().Height(); }
 TRect TScreen::WorkAreaRect() const { return PrimaryMonitor().WorkareaRect; }
 
 TRect TScreen::DesktopRect() const {
+    KnowDisplay();
     TRect r;
     for (const TMonitor& m : fMonitors) UnionRect(r, r, m.BoundsRect);
     return r;
 }
 
 const TMonitor& TScreen::Monitors(Integer index) const {
+    KnowDisplay();
     if (index < 0 || index >= MonitorCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
     return fMonitors[size_t(index)];
 }
 
 const TMonitor& TScreen::MonitorFromPoint(const TPoint& p) const {
+    KnowDisplay();
     const TMonitor* best = &fMonitors.front();
-    Int64 bestDist = -1;
+    double bestDist = -1;
     for (const TMonitor& m : fMonitors) {
         if (m.BoundsRect.Contains(p)) return m;
-        Int64 dx = p.X < m.BoundsRect.Left ? m.BoundsRect.Left - p.X : p.X >= m.BoundsRect.Right ? p.X - m.BoundsRect.Right + 1 : 0;
-        Int64 dy = p.Y < m.BoundsRect.Top ? m.BoundsRect.Top - p.Y : p.Y >= m.BoundsRect.Bottom ? p.Y - m.BoundsRect.Bottom + 1 : 0;
-        Int64 d = dx * dx + dy * dy;
+        // wide: a point may lie anywhere, its square distance past 64 bits
+        const Int64 dx = p.X < m.BoundsRect.Left ? Int64(m.BoundsRect.Left) - p.X
+                         : p.X >= m.BoundsRect.Right ? Int64(p.X) - m.BoundsRect.Right + 1 : 0;
+        const Int64 dy = p.Y < m.BoundsRect.Top ? Int64(m.BoundsRect.Top) - p.Y
+                         : p.Y >= m.BoundsRect.Bottom ? Int64(p.Y) - m.BoundsRect.Bottom + 1 : 0;
+        const double d = double(dx) * double(dx) + double(dy) * double(dy);
         if (bestDist < 0 || d < bestDist) {
             bestDist = d;
             best = &m;
@@ -878,6 +969,7 @@ const TMonitor& TScreen::MonitorFromPoint(const TPoint& p) const {
 }
 
 const TMonitor& TScreen::MonitorFromRect(const TRect& r) const {
+    KnowDisplay();
     const TMonitor* best = nullptr;
     Int64 bestArea = 0;
     for (const TMonitor& m : fMonitors) {
@@ -930,12 +1022,19 @@ TGlobals& Globals() {
 
 TApplication* Application() {
     TGlobals& g = Globals();
-    if (!g.App) g.App = std::make_unique<TApplication>();
+    if (!g.App) {
+        g.App = std::make_unique<TApplication>();
+        SetMessageErrorHandler(&ApplicationMessageError);
+    }
     return g.App.get();
 }
 
 TScreen* Screen() {
     TGlobals& g = Globals();
-    if (!g.Scr) g.Scr = std::make_unique<TScreen>();
+    if (!g.Scr) {
+        g.Scr = std::make_unique<TScreen>();
+        // forms are about: their windows' errors go to the application
+        SetMessageErrorHandler(&ApplicationMessageError);
+    }
     return g.Scr.get();
 }

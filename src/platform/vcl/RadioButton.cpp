@@ -1,5 +1,7 @@
 #include "platform/vcl/RadioButton.h"
 
+#include <algorithm>
+
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
@@ -28,9 +30,36 @@ void TRadioButton::Click() {
     TWinControl::Click();
 }
 
+namespace {
+// The radio button after (or before) this one among the buttons of its parent (its group), round, in
+// tab order; those that cannot take the focus are passed over.
+TRadioButton* NextInGroup(TRadioButton* from, bool forward) {
+    auto* parent = dynamic_cast<TWinControl*>(from->Parent());
+    if (!parent) return nullptr;
+    std::vector<TWinControl*> order;
+    parent->GetTabOrderList(order);
+    std::vector<TRadioButton*> group;
+    for (TWinControl* c : order)
+        if (auto* r = dynamic_cast<TRadioButton*>(c); r && r->Parent() == parent && (r == from || r->CanFocus()))
+            group.push_back(r);
+    const auto at = std::find(group.begin(), group.end(), from);
+    if (group.size() < 2 || at == group.end()) return nullptr;
+    const size_t n = group.size(), i = size_t(at - group.begin());
+    return group[forward ? (i + 1) % n : (i + n - 1) % n];
+}
+} // namespace
+
 void TRadioButton::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
     if (key == VK_SPACE) Click();
+    if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) {
+        // the arrows move the focus and the check within the group
+        if (TRadioButton* next = NextInGroup(this, key == VK_RIGHT || key == VK_DOWN)) {
+            next->SetFocus();
+            next->Click();
+        }
+        key = 0;
+    }
 }
 
 void TRadioButton::WndProc(TMessage& message) {

@@ -288,10 +288,17 @@ void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     t.replace(size_t(fSelStart), size_t(fSelLength), ins);
     Integer caret = fSelStart + Integer(ins.size());
     fModified = true;
-    // Through the control's own text writer, so that CM_TEXTCHANGED and OnChange follow.
-    TWinControl::SetText(t);
+    // The caret first: OnChange (which may raise) finds the edit whole.
     fSelStart = fAnchor = caret;
     fSelLength = 0;
+    // Through the control's own text writer, so that CM_TEXTCHANGED and OnChange follow.
+    try {
+        TWinControl::SetText(t);
+    } catch (...) {
+        PlaceCaret();
+        Invalidate();
+        throw;
+    }
     PlaceCaret();
     Invalidate();
     NotifyChange();
@@ -498,10 +505,10 @@ void TCustomEdit::Dispatch(TMessage& m) {
             fUndoText = Text();
             fUndoSelStart = fSelStart;
             fModified = true;
-            TWinControl::SetText(back);
             fSelStart = fAnchor = std::min(pos, Integer(back.size()));
             fSelLength = 0;
             m.Result = 1;
+            TWinControl::SetText(back);
             NotifyChange();
         }
         return;

@@ -1,5 +1,6 @@
 // The window registry, the message queues and the painting of windows.
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/AppExceptions.h"
 
 #include <atomic>
 
@@ -234,14 +235,21 @@ void RemoveUpdate(TWindowRec* w, cairo_region_t* rgn, Cardinal flags) {
 }
 
 // Runs a handler outside the registry's lock (the handler may create, destroy and send).
+std::atomic<TMessageErrorHandler> gMessageError{nullptr};
+
+// The window procedure: an error of a handler stays with the application's handling, not the sender.
 LRESULT Deliver(const TWindowHandler& h, HWND handle, Cardinal msg, WPARAM wp, LPARAM lp) {
     TMessage m{};
     m.Msg = msg;
     m.WParam = wp;
     m.LParam = lp;
     m.Result = 0;
-    if (h) h(m);
-    else m.Result = DefWindowProc(handle, msg, wp, lp);
+    try {
+        if (h) h(m);
+        else m.Result = DefWindowProc(handle, msg, wp, lp);
+    } catch (...) {
+        if (!HandleMessageError(handle)) throw;
+    }
     return m.Result;
 }
 
@@ -563,9 +571,20 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
     }
 }
 
+void SetMessageErrorHandler(TMessageErrorHandler handler) { gMessageError = handler; }
+
+bool HandleMessageError(HWND wnd) {
+    const TMessageErrorHandler h = gMessageError.load();
+    return h && h(wnd);
+}
+
 LRESULT DispatchMessage(const MSG& msg) {
     if (msg.message == WM_TIMER && msg.lParam) {
-        reinterpret_cast<TIMERPROC>(msg.lParam)(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+        try {
+            reinterpret_cast<TIMERPROC>(msg.lParam)(msg.hwnd, WM_TIMER, msg.wParam, msg.time);
+        } catch (...) {
+            if (!HandleMessageError(msg.hwnd)) throw;
+        }
         return 0;
     }
     if (!msg.hwnd) return 0;
@@ -646,7 +665,12 @@ bool CheckSynchronize() {
             c.Done->Done = true;
             gCallDone.notify_all();
         } else if (error) {
-            std::rethrow_exception(error); // a queued call's failure belongs to the main thread
+            // a queued call's failure belongs to the main thread: its application handles it
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                if (!HandleMessageError(0)) throw;
+            }
         }
     }
     return any;
