@@ -266,12 +266,6 @@ void TQVclCustomTabControl::Dispatch(TMessage& m) {
 }
 
 // ---- Page control --------------------------------------------------------------------------------------------------
-const TPublishedInfo* TQVclPageControl::QxPublishedInfo() {
-    return QxPublish<TQVclPageControl>([](TPublisher<TQVclPageControl>& p) {
-        p.Property(u"ActivePage", &TQVclPageControl::ActivePage, &TQVclPageControl::SetActivePage);
-    });
-}
-
 TQVclPageControl::TQVclPageControl(TComponent* AOwner) : TQVclCustomTabControl(AOwner) {
     RegisterClass<TQvclTabSheet>();
 }
@@ -722,7 +716,6 @@ const TPublishedInfo* TQvclTabSheet::QxPublishedInfo() {
         p.Property(u"TabVisible", &TQvclTabSheet::TabVisible, &TQvclTabSheet::SetTabVisible).Default(true);
         p.Property(u"ImageIndex", &TQvclTabSheet::ImageIndex, &TQvclTabSheet::SetImageIndex).Default(0);
         p.Property(u"ImageName", &TQvclTabSheet::ImageName, &TQvclTabSheet::SetImageName);
-        p.Property(u"PageIndex", &TQvclTabSheet::PageIndex, &TQvclTabSheet::SetPageIndex).Stored(false);
         p.Property(u"BorderWidth", &TQvclTabSheet::BorderWidth, &TQvclTabSheet::SetBorderWidth).Default(0);
         p.Property(u"Highlighted", &TQvclTabSheet::Highlighted, &TQvclTabSheet::SetHighlighted).Default(false);
         p.Property(u"DoNotAutoResize", &TQvclTabSheet::DoNotAutoResize, &TQvclTabSheet::SetDoNotAutoResize)

@@ -17,7 +17,7 @@ TOx4DocLinkPtr LinkOf(Tox4DOMDocument* doc) {
     return doc ? doc->WrapperDocumentLink() : TOx4DocLinkPtr();
 }
 
-template <class I> IPtr<I> As(const IPtr<IDOMNode>& n) {
+template <class I> IPtr<I> AsNode(const IPtr<IDOMNode>& n) {
     return Supports<I>(n);
 }
 
@@ -693,7 +693,7 @@ void Tox4DOMCharacterData::replaceData(Integer offset, Integer count, const DOMS
 IPtr<IDOMText> Tox4DOMText::splitText(Integer offset) {
     auto* t = dynamic_cast<TDomText*>(NativeNode());
     if (!t) throw EInvalidCast(u"Invalid class typecast");
-    return As<IDOMText>(Wrap(t->SplitText(offset)));
+    return AsNode<IDOMText>(Wrap(t->SplitText(offset)));
 }
 
 TDomAttr* Tox4DOMAttr::NativeAttribute() const {
@@ -706,7 +706,7 @@ WordBool Tox4DOMAttr::get_specified() { return NativeAttribute()->Specified(); }
 DOMString Tox4DOMAttr::get_value() { return NativeAttribute()->Value(); }
 void Tox4DOMAttr::set_value(const DOMString& value) { NativeAttribute()->SetNodeValue(value); }
 IPtr<IDOMElement> Tox4DOMAttr::get_ownerElement() {
-    return As<IDOMElement>(Wrap(NativeAttribute()->OwnerElement()));
+    return AsNode<IDOMElement>(Wrap(NativeAttribute()->OwnerElement()));
 }
 
 TDomElement* Tox4DOMElement::NativeElement() const {
@@ -721,7 +721,7 @@ void Tox4DOMElement::CheckNamespaceAware() const {
 }
 
 IPtr<IDOMAttr> Tox4DOMElement::WrapAttr(TDomNode* attr) {
-    return As<IDOMAttr>(Wrap(attr));
+    return AsNode<IDOMAttr>(Wrap(attr));
 }
 
 DOMString Tox4DOMElement::get_tagName() { return NativeElement()->TagName(); }

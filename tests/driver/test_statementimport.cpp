@@ -47,7 +47,7 @@ String Transfer(const String& AAmount, const String& AKind = u"TRANSFER") {
 }
 
 // Every field of a line enclosed in double quotes.
-String Quoted(const String& ALine) {
+String QuotedLine(const String& ALine) {
     String r = u"\"";
     for (Char c : ALine) r += c == u';' ? String(u"\";\"") : String(1, c);
     return r + u"\"";
@@ -182,7 +182,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
     fSettings.GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(false);
     fSettings.GetOrCreateParam(dtBoolean, u"RecogniseOwnBankAccount")->SetAsBoolean(false);
     String line = Transfer(u"-1000,25");
-    WriteStatement("q.txt", {Quoted(line), Line({{7, u"\"31.12.2026\""}, {22, u"1"}}) /* 38 fields, the last one empty */});
+    WriteStatement("q.txt", {QuotedLine(line), Line({{7, u"\"31.12.2026\""}, {22, u"1"}}) /* 38 fields, the last one empty */});
     HandInSettings();
     SetExtra(u"ImportFile", u"q.txt");
     ASSERT_GT(Receive(), 0) << ToUtf8(fLastError);
@@ -199,7 +199,7 @@ TEST_F(StatementImportTest, QuotedFieldsOptionsAndTrailingEmptyField) {
 TEST_F(StatementImportTest, QuotedSemicolonStaysInsideItsField) {
     fSettings.GetOrCreateParam(dtInteger, u"CSVType")->SetAsInteger(1);
     // column 31 holds "a;b" inside its quotes; a split at every ";" would move the amount to column 23
-    String line = Quoted(Transfer(u"12,50"));
+    String line = QuotedLine(Transfer(u"12,50"));
     const String marker = u"\" Nájom \"";
     line.replace(line.find(marker), marker.size(), u"\"Nájom; máj\"");
     WriteStatement("semi.txt", {line});
