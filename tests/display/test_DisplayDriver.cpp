@@ -229,7 +229,7 @@ void Keys(const std::string& ADisplay, unsigned long AWindow, const std::string&
     RunWithDisplay(ADisplay, "xdotool mousemove --window " + std::to_string(AWindow) + " 40 12 sleep 0.1 key --delay 60 " + AKeys);
 }
 
-void WaitGone(const std::string& ADisplay, const std::string& ACaption) {
+void WaitWindowGone(const std::string& ADisplay, const std::string& ACaption) {
     for (int i = 0; i < 250 && FindShownWindow(ADisplay, ACaption); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
@@ -294,12 +294,12 @@ TEST_F(DisplayDriverTest, TheLabelAndThePaymentTypeAreAnsweredWithTheKeyboard) {
     unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Return");
-    WaitGone(display, "Parametre výstupu");
+    WaitWindowGone(display, "Parametre výstupu");
     // the choice opens on its checked button: Down checks the foreign one, Enter confirms it
     w = WaitForWindow(display, "Voľba typu príkazu", 30);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Down Return");
-    WaitGone(display, "Voľba typu príkazu");
+    WaitWindowGone(display, "Voľba typu príkazu");
     // the message of the written file: Enter is its OK
     w = WaitForWindow(display, "KelvaraBank", 30);
     ASSERT_NE(w, 0u) << host.Err();
@@ -323,16 +323,16 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionIsAnsweredByItsAcceleratorAndEscap
     unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Return");
-    WaitGone(display, "Parametre výstupu");
+    WaitWindowGone(display, "Parametre výstupu");
     // "No" by its accelerator: another name is asked for; Escape leaves it
     w = WaitForWindow(display, "Potvrdenie", 30);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "alt+n");
-    WaitGone(display, "Potvrdenie");
+    WaitWindowGone(display, "Potvrdenie");
     w = WaitForWindow(display, "Parametre výstupu", 30);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Escape");
-    WaitGone(display, "Parametre výstupu");
+    WaitWindowGone(display, "Parametre výstupu");
     // the question again: Escape is its Cancel, and the run ends without writing
     w = WaitForWindow(display, "Potvrdenie", 30);
     ASSERT_NE(w, 0u) << host.Err();

@@ -8,7 +8,7 @@
 
 namespace {
 
-LPARAM At(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+LPARAM AtInPageShowErrors(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
 
 struct TSheetEvents : TObject {
     std::vector<String> Heard;
@@ -65,13 +65,13 @@ TEST_F(PageShowErrors, ARaisingOnShowLeavesOnePageShownAndTheTabsOnIt) {
 TEST_F(PageShowErrors, AClickOnTheTabOfARaisingPageGoesToTheApplication) {
     SetApplicationOnException(TExceptionEvent(&events, &TSheetEvents::OnException));
     const TRect tab = pages->TabRect(2);
-    EXPECT_NO_THROW(SendMessage(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(tab.Left + 5, tab.Top + 5)));
-    SendMessage(pages->Handle(), WM_LBUTTONUP, 0, At(tab.Left + 5, tab.Top + 5));
+    EXPECT_NO_THROW(SendMessage(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInPageShowErrors(tab.Left + 5, tab.Top + 5)));
+    SendMessage(pages->Handle(), WM_LBUTTONUP, 0, AtInPageShowErrors(tab.Left + 5, tab.Top + 5));
     EXPECT_EQ(events.Heard, std::vector<String>{u"Adresa sa nedá načítať"});
     EXPECT_EQ(Visible(), std::vector<TQvclTabSheet*>{sheets[2]});
     EXPECT_EQ(pages->ActivePage(), sheets[2]);
     const TRect first = pages->TabRect(0);
-    SendMessage(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(first.Left + 5, first.Top + 5));
+    SendMessage(pages->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInPageShowErrors(first.Left + 5, first.Top + 5));
     EXPECT_EQ(Visible(), std::vector<TQvclTabSheet*>{sheets[0]});
     EXPECT_EQ(events.Heard.size(), 1u);
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // Handlers that raise as a program's do: an error to show, or a silent abort.
-struct THandlers : TObject {
+struct THandlerErrorsHandlers : TObject {
     Integer Clicks = 0;
     Integer Changes = 0;
     std::vector<std::pair<TObject*, String>> Heard; // by OnException
@@ -55,7 +55,7 @@ protected:
     }
     // A press of the space bar on the button clicks it, through the window procedure.
     void Press(HWND wnd) { SendMessage(wnd, WM_KEYDOWN, VK_SPACE, 0); }
-    THandlers h;
+    THandlerErrorsHandlers h;
     std::unique_ptr<TForm> form;
     TButton* button = nullptr;
 };
@@ -63,8 +63,8 @@ protected:
 } // namespace
 
 TEST_F(HandlerErrors, OnExceptionHearsTheErrorAndTheSenderGoesOn) {
-    button->OnClick = TNotifyEvent(&h, &THandlers::RaiseError);
-    SetApplicationOnException(TExceptionEvent(&h, &THandlers::OnException));
+    button->OnClick = TNotifyEvent(&h, &THandlerErrorsHandlers::RaiseError);
+    SetApplicationOnException(TExceptionEvent(&h, &THandlerErrorsHandlers::OnException));
     EXPECT_NO_THROW(Press(button->Handle()));
     ASSERT_EQ(h.Heard.size(), 1u);
     EXPECT_EQ(h.Heard[0].first, button);
@@ -77,7 +77,7 @@ TEST_F(HandlerErrors, OnExceptionHearsTheErrorAndTheSenderGoesOn) {
     EXPECT_EQ(h.Heard.size(), 3u);
     EXPECT_TRUE(MessageBoxCalls().empty());
     // an abort is silent even with the event assigned
-    button->OnClick = TNotifyEvent(&h, &THandlers::RaiseAbort);
+    button->OnClick = TNotifyEvent(&h, &THandlerErrorsHandlers::RaiseAbort);
     Press(button->Handle());
     EXPECT_EQ(h.Heard.size(), 3u);
 }
@@ -87,7 +87,7 @@ TEST_F(HandlerErrors, WithoutOnExceptionTheErrorIsShownInAMessageBoxAndAnAbortIs
     script.Answer(mrOk);
     SetInteractionScript(&script);
     SetApplicationTitle(u"Skúška");
-    button->OnClick = TNotifyEvent(&h, &THandlers::RaiseError);
+    button->OnClick = TNotifyEvent(&h, &THandlerErrorsHandlers::RaiseError);
     EXPECT_NO_THROW(Press(button->Handle()));
     auto calls = MessageBoxCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(HandlerErrors, WithoutOnExceptionTheErrorIsShownInAMessageBoxAndAnAbortIs
     EXPECT_EQ(calls[0].Caption, u"Skúška");
     EXPECT_EQ(calls[0].Flags, MB_OK | MB_ICONHAND);
     EXPECT_EQ(calls[0].Result, IDOK);
-    button->OnClick = TNotifyEvent(&h, &THandlers::RaiseAbort);
+    button->OnClick = TNotifyEvent(&h, &THandlerErrorsHandlers::RaiseAbort);
     EXPECT_NO_THROW(Press(button->Handle()));
     EXPECT_EQ(MessageBoxCalls().size(), 1u);
     EXPECT_EQ(h.Clicks, 2);
@@ -104,7 +104,7 @@ TEST_F(HandlerErrors, WithoutOnExceptionTheErrorIsShownInAMessageBoxAndAnAbortIs
 
 TEST_F(HandlerErrors, WhenNobodyCanBeShownTheErrorTheSenderLearnsIt) {
     // no driver, no display, no terminal: the error is not lost but goes on to whoever sent the message
-    button->OnClick = TNotifyEvent(&h, &THandlers::RaiseError);
+    button->OnClick = TNotifyEvent(&h, &THandlerErrorsHandlers::RaiseError);
     EXPECT_THROW(Press(button->Handle()), EConvertError);
     // a direct call of a handler's code stays the caller's business
     EXPECT_THROW(button->Click(), EConvertError);
@@ -114,8 +114,8 @@ TEST_F(HandlerErrors, AFilterThatRefusesWhatIsTypedKeepsTheComboWorking) {
     auto* combo = new TComboBox(form.get());
     combo->SetParent(form.get());
     combo->SetStyle(csDropDown);
-    combo->OnChange = TNotifyEvent(&h, &THandlers::FilterChanged);
-    SetApplicationOnException(TExceptionEvent(&h, &THandlers::OnException));
+    combo->OnChange = TNotifyEvent(&h, &THandlerErrorsHandlers::FilterChanged);
+    SetApplicationOnException(TExceptionEvent(&h, &THandlerErrorsHandlers::OnException));
     combo->SetFocus();
     for (Char ch : String(u"Get(")) PostMessage(combo->Handle(), WM_CHAR, ch, 0);
     Application()->ProcessMessages();
