@@ -4,10 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
-# The test build uses clang: it compiles the sanitized tree in about two thirds of GCC's time, and so every
-# run also checks that clang (which the fuzz build uses) accepts every unit; GCC builds the release and every
-# developer's default build.
-export CC=${CC:-clang} CXX=${CXX:-clang++}
+# clang (which the fuzz build uses) must accept every unit too: a syntax-only pass, before GCC builds the tests
+scripts/clang-check.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_TESTS=ON
 cmake --build build/test -j "$jobs"
 # The display tests get an X server of their own (Xvfb, on a display number it picks) in KB_TEST_DISPLAY;

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -38,14 +39,6 @@ Char AcceleratorOf(const String& ACaption) {
 Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 
 // An error of an event handler that has nobody to return to is shown as the application shows errors.
-void ShowHandlerError(const Exception& E) {
-    if (dynamic_cast<const EAbort*>(&E)) return;
-    try {
-        MessageBox(0, E.Message(), u"Error", MB_OK | MB_ICONHAND);
-    } catch (...) {
-        // nobody to show it to: the error stays with the handler
-    }
-}
 } // namespace
 
 // ---- Tab control ---------------------------------------------------------------------------------------------------
@@ -855,8 +848,13 @@ void TQvclTabSheet::Dispatch(TMessage& m) {
         try {
             if (Showing()) NotifyShow();
             else NotifyHide();
-        } catch (const Exception& e) {
-            ShowHandlerError(e);
+        } catch (...) {
+            // The application's handling, as for any handler: the switch that showed or hid the page goes on.
+            try {
+                ApplicationHandleException(this);
+            } catch (...) {
+                // nobody to show it to: the error stays with the handler
+            }
         }
         return;
     case WM_ERASEBKGND:

@@ -56,7 +56,7 @@ TBytes QALCrypt::Encrypt(const TBytes& AData) {
     uint16_t k = cStartKey;
     for (size_t i = 0; i < work.size(); ++i) {
         out[i] = static_cast<Byte>(work[i] ^ (k >> 8));
-        k = static_cast<uint16_t>((out[i] + k) * cMultiplier + cIncrement);
+        k = static_cast<uint16_t>((uint32_t(out[i]) + k) * cMultiplier + cIncrement);
     }
     return out;
 }
@@ -67,7 +67,7 @@ TBytes QALCrypt::Decrypt(const TBytes& AData) {
     uint16_t k = cStartKey;
     for (size_t i = 0; i < AData.size(); ++i) {
         plain[i] = static_cast<Byte>(AData[i] ^ (k >> 8));
-        k = static_cast<uint16_t>((AData[i] + k) * cMultiplier + cIncrement);
+        k = static_cast<uint16_t>((uint32_t(AData[i]) + k) * cMultiplier + cIncrement);
     }
     return TBytes(plain.begin() + 1, plain.end());
 }

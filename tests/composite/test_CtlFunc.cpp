@@ -131,7 +131,9 @@ TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheirMonitor) {
         auto form = std::make_unique<TForm>();
         form->SetPosition(poDesigned);
         LoadFormPlacement(form.get(), &params);
-        if (!c.Maximised) EXPECT_EQ(form->BoundsRect(), c.Expected) << c.Top << " " << c.Left;
+        if (!c.Maximised) {
+            EXPECT_EQ(form->BoundsRect(), c.Expected) << c.Top << " " << c.Left;
+        }
         EXPECT_EQ(form->WindowState() == wsMaximized, c.Maximised) << c.Top << " " << c.Left;
     }
     // the neighbour of a rectangle, for sizes that reach past the coordinates

@@ -463,7 +463,8 @@ TEST_F(PageFixture, ShowAndHideFollowTheShowingAndAFailingHandlerDoesNotStopTheS
     EXPECT_TRUE(sheets[2]->Visible());
     EXPECT_EQ(seen, (std::vector<String>{u"show &Adresa", u"hide &Banka"}));
     ASSERT_FALSE(MessageBoxCalls().empty());
-    EXPECT_EQ(MessageBoxCalls().back().Text, u"Stránku nemožno zobraziť");
+    // shown as the application shows an error
+    EXPECT_EQ(MessageBoxCalls().back().Text, u"Stránku nemožno zobraziť.");
     // the form going away hides the shown page
     seen.clear();
     watch.raise = false;

@@ -52,8 +52,8 @@ struct PageShowErrors : ::testing::Test {
 
 TEST_F(PageShowErrors, ARaisingOnShowLeavesOnePageShownAndTheTabsOnIt) {
     ASSERT_EQ(pages->ActivePage(), sheets[0]);
-    // called by a program: the error goes on to it, the control is whole
-    EXPECT_THROW(pages->SetActivePage(sheets[2]), Exception);
+    // called by a program: the error goes to the application, the switch is made
+    EXPECT_NO_THROW(pages->SetActivePage(sheets[2]));
     EXPECT_EQ(Visible(), std::vector<TQvclTabSheet*>{sheets[2]});
     EXPECT_EQ(pages->ActivePage(), sheets[2]);
     EXPECT_EQ(pages->TabIndex(), 2);

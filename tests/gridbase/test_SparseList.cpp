@@ -76,13 +76,14 @@ TEST(SparseList, CountFollowsInsertsPutsAndDeletes) {
 }
 
 TEST(StringSparseList, EmptyStringsFreeItemsUnlessAnObjectIsHeld) {
-    TStringSparseList s(SPASmall);
-    TObject obj;
+    // the counter outlives the list, whose end still reports
     Integer changes = 0;
     struct Counter {
         Integer* n;
         void Hit(TObject*) { ++*n; }
     } counter{&changes};
+    TStringSparseList s(SPASmall);
+    TObject obj;
     s.OnChange = TNotifyEvent(&counter, &Counter::Hit);
     s.SetStrings(4, u"a");
     EXPECT_EQ(s.Count(), 5);
