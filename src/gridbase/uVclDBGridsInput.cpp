@@ -8,7 +8,6 @@
 #include "platform/vcl/MessageBox.h"
 
 namespace {
-bool Has(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
 constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
 } // namespace
 
@@ -312,7 +311,7 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
     try {
         bool selectReached = false;
         if (FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
-            if (!Select || !Has(KeyboardShiftState(), ssShift)) {
+            if (!Select || !InShiftState(KeyboardShiftState(), ssShift)) {
                 ClearSelection();
             } else if (!FSelecting) {
                 FSelectionAnchor = FDataLink->DataSet()->Bookmark();
@@ -391,7 +390,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     TDataSet* ds = FDataLink->DataSet();
-    if (Has(Shift, ssCtrl)) {
+    if (InShiftState(Shift, ssCtrl)) {
         switch (Key) {
         case VK_PRIOR:
         case VK_NEXT:
@@ -423,7 +422,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     }
     switch (Key) {
     case VK_TAB:
-        if (!Has(Shift, ssAlt)) Tab(!Has(Shift, ssShift));
+        if (!InShiftState(Shift, ssAlt)) Tab(!InShiftState(Shift, ssShift));
         break;
     case VK_ESCAPE:
         if (SysLocalePrimaryLanguage() == LANG_KOREAN) FIsESCKey = true;
@@ -481,7 +480,7 @@ void TQVclCustomDBGrid::KeyPress(Char& Key) {
 // ---- Mouse ------------------------------------------------------------------------------------------------------
 void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (!TryTakeFocus()) return;
-    if (Button == mbLeft && Has(Shift, ssDouble)) {
+    if (Button == mbLeft && InShiftState(Shift, ssDouble)) {
         DblClick();
         return;
     }
@@ -525,7 +524,7 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
         if (cell.X >= FIndicatorOffset && !FOptions.Contains(dgRowSelect)) MoveToColumn(cell.X, 0);
         if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
             FSelecting = false;
-            if (Has(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+            if (InShiftState(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
             else {
                 FBookmarks->Clear();
                 FBookmarks->SetCurrentRowSelected(true);

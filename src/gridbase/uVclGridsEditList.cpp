@@ -6,7 +6,6 @@
 #include "platform/vcl/Themes.h"
 
 namespace {
-bool HasInVclGridsEditList(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
 constexpr Cardinal cSearchPause = 2000; // ms after which typing starts a new search
 constexpr size_t cSearchMax = 32;
 constexpr Integer cDefaultDpi = 96;
@@ -200,14 +199,14 @@ void TQVclInplaceEditList::HandleDropDownKeys(Word& Key, TShiftState Shift) {
     switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
-        if (FListVisible && !HasInVclGridsEditList(Shift, ssAlt)) {
+        if (FListVisible && !InShiftState(Shift, ssAlt)) {
             CloseDropDownList(Key == VK_RETURN);
             Key = 0;
         }
         break;
     case VK_UP:
     case VK_DOWN:
-        if (HasInVclGridsEditList(Shift, ssAlt)) {
+        if (InShiftState(Shift, ssAlt)) {
             if (FListVisible) CloseDropDownList(true);
             else OpenDropDownList();
             Key = 0;

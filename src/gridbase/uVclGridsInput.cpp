@@ -13,7 +13,6 @@
 namespace {
 constexpr UINT_PTR cGridTimer = 1;
 constexpr Cardinal cGridTimerInterval = 60;
-bool HasInVclGridsInput(TShiftState s, TShiftStateItem i) { return (s & (1 << i)) != 0; }
 } // namespace
 
 // ---- Base answers of the hooks ----------------------------------------------------------------------------------
@@ -246,7 +245,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     if (Key == 0) return;
     IPtr<IEditGridLinkObserver> observer = EditGridObserver();
-    if (observer && (Key == VK_DELETE || (Key == VK_INSERT && HasInVclGridsInput(Shift, ssShift))) && observer->Edit())
+    if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
         observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
     const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
@@ -256,7 +255,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     const Integer pageWidth = std::max(1, info.Horz.LastFullVisibleCell - LeftCol());
     const Integer pageHeight = std::max(1, info.Vert.LastFullVisibleCell - TopRow());
     bool anchorWithTab = false;
-    if (HasInVclGridsInput(Shift, ssCtrl)) {
+    if (InShiftState(Shift, ssCtrl)) {
         switch (Key) {
         case VK_UP: --newTopLeft.Y; break;
         case VK_DOWN: ++newTopLeft.Y; break;
@@ -313,10 +312,10 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
             else newCurrent.X = FColCount - 1;
             break;
         case VK_TAB:
-            if (!HasInVclGridsInput(Shift, ssAlt)) {
+            if (!InShiftState(Shift, ssAlt)) {
                 const Integer start = newCurrent.X;
                 do {
-                    if (HasInVclGridsInput(Shift, ssShift)) {
+                    if (InShiftState(Shift, ssShift)) {
                         --newCurrent.X;
                         if (newCurrent.X < FFixedCols) {
                             newCurrent.X = FColCount - 1;
@@ -332,7 +331,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
                         }
                     }
                 } while (!GetTabStops(newCurrent.X) && newCurrent.X != start);
-                anchorWithTab = HasInVclGridsInput(Shift, ssShift);
+                anchorWithTab = InShiftState(Shift, ssShift);
             }
             break;
         case VK_F2: SetEditorMode(true); break;
@@ -347,7 +346,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     newCurrent.Y = std::clamp(newCurrent.Y, FFixedRows, FRowCount - 1);
     if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
     if (!(newCurrent == FCurrent))
-        SetCurrentCellNotifying(newCurrent.X, newCurrent.Y, !HasInVclGridsInput(Shift, ssShift) || anchorWithTab, true, true);
+        SetCurrentCellNotifying(newCurrent.X, newCurrent.Y, !InShiftState(Shift, ssShift) || anchorWithTab, true, true);
 }
 
 void TQVclCustomGrid::KeyPress(Char& Key) {
@@ -392,7 +391,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
             return;
         }
     }
-    if (Button == mbLeft && HasInVclGridsInput(Shift, ssDouble)) DblClick();
+    if (Button == mbLeft && InShiftState(Shift, ssDouble)) DblClick();
     else if (Button == mbLeft) {
         TGridDrawInfo info;
         ComputeDrawGeometry(info);
@@ -458,7 +457,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
             } else {
                 FGridState = gsSelecting;
                 SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
-                if (HasInVclGridsInput(Shift, ssShift)) SetSelectionAnchor(cell);
+                if (InShiftState(Shift, ssShift)) SetSelectionAnchor(cell);
                 else {
                     if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) {
                         try {
@@ -1061,7 +1060,7 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     Perform(EM_GETSEL, WPARAM(&selStart), LPARAM(&selEnd));
     const bool rightSide = caret == len && (selStart == 0 || selStart == selEnd) && Integer(selEnd) == len;
     const bool leftSide = caret == 0 && selStart == 0 && (selEnd == 0 || Integer(selEnd) == len);
-    const bool ctrl = HasInVclGridsInput(Shift, ssCtrl);
+    const bool ctrl = InShiftState(Shift, ssCtrl);
     switch (Key) {
     case VK_UP:
     case VK_DOWN:
@@ -1088,7 +1087,7 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
         break;
     case VK_TAB:
-        if (!HasInVclGridsInput(Shift, ssAlt)) sendToGrid();
+        if (!InShiftState(Shift, ssAlt)) sendToGrid();
         break;
     case VK_DELETE:
         if (ctrl) sendToGrid();

@@ -20,7 +20,6 @@ namespace {
 constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
 constexpr Word cKeyA = 0x41, cKeyC = 0x43, cKeyF = 0x46, cNumpad3 = 0x63;
 
-bool Has(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
 
 // Shift, Ctrl and Alt compared as a whole set.
 TShiftState Mods(TShiftState AShift) {
@@ -316,7 +315,7 @@ void TQxMultiGrid::EditButtonClick() {
 bool TQxMultiGrid::TabLeavesGrid(TShiftState AShift) {
     TDataSet* ds = FGridLink->DataSet();
     if (!ds || !ds->Active()) return false;
-    const bool back = Has(AShift, ssShift);
+    const bool back = InShiftState(AShift, ssShift);
     const bool atFirst = ds->Bof() || (ds->IsSequenced() && ds->RecNo() == 1);
     const bool atLast = ds->Eof() || (ds->IsSequenced() && ds->RecNo() == ds->RecordCount());
     if (!(back ? atFirst : atLast)) return false;
@@ -565,13 +564,13 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     const Integer whispered = FInplaceEdit ? FInplaceEdit->WhispererItemCount() : 0;
     switch (key) {
     case VK_TAB:
-        if (Has(shift, ssCtrl) || wantsTab) return false;
+        if (InShiftState(shift, ssCtrl) || wantsTab) return false;
         if (TabLeavesGrid(m == cShift ? cShift : 0)) {
             Word k = key;
             KeyDown(k, shift);
             return false;
         }
-        DoGridAction(Has(shift, ssShift) ? gaPrevCell : gaNextCell);
+        DoGridAction(InShiftState(shift, ssShift) ? gaPrevCell : gaNextCell);
         return true;
     case VK_RETURN:
         if (rollOpen) {
@@ -628,7 +627,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         return true;
     case VK_DOWN:
         if (popupOpen) {
-            if (Has(shift, ssAlt)) {
+            if (InShiftState(shift, ssAlt)) {
                 FInplaceEdit->CloseUp(true);
                 return true;
             }
@@ -637,7 +636,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
             DoGridAction(gaRowDown);
             return true;
         }
-        if (wantsAll || Has(shift, ssAlt)) return false;
+        if (wantsAll || InShiftState(shift, ssAlt)) return false;
         DoGridAction(m == cShift ? gaExtendDown : m == (cCtrl | cShift) ? gaToggleAndDown : gaRowDown);
         return true;
     case VK_DELETE:

@@ -40,7 +40,6 @@ namespace {
 
 constexpr Word cQxMultiGridEditorKeyA = 0x41, cQxMultiGridEditorKeyC = 0x43, cQxMultiGridEditorKeyF = 0x46, cKeyT = 0x54, cQxMultiGridEditorNumpad3 = 0x63;
 
-bool HasInQxMultiGridEditor(TShiftState AShift, TShiftStateItem AItem) { return (AShift & (1u << AItem)) != 0; }
 
 // Exactly these of Shift, Ctrl and Alt are held.
 bool ShiftIs(TShiftState AShift, std::initializer_list<TShiftStateItem> AItems) {
@@ -547,7 +546,7 @@ void TQxInplaceEdit::DoButtonClick() {
 }
 
 bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
-    if ((Key == VK_RETURN || Key == VK_ESCAPE) && IsDroppedDown() && !HasInQxMultiGridEditor(Shift, ssAlt)) {
+    if ((Key == VK_RETURN || Key == VK_ESCAPE) && IsDroppedDown() && !InShiftState(Shift, ssAlt)) {
         CloseUp(Key == VK_RETURN);
         Key = 0;
         return true;
@@ -643,7 +642,7 @@ void TQxInplaceEdit::DateKeyDown(Word& Key, TShiftState Shift, bool& AHandled) {
     date = CFxMonthCalendar::NvlDate(date, Now());
     const bool plus = Key == VK_ADD;
     if (ShiftIs(Shift, {ssShift, ssCtrl})) date = plus ? CFxMonthCalendar::IncYear(date) : CFxMonthCalendar::DecYear(date);
-    else if (HasInQxMultiGridEditor(Shift, ssShift)) date = plus ? CFxMonthCalendar::IncMonth(date) : CFxMonthCalendar::DecMonth(date);
+    else if (InShiftState(Shift, ssShift)) date = plus ? CFxMonthCalendar::IncMonth(date) : CFxMonthCalendar::DecMonth(date);
     else date += plus ? 1 : -1;
     column->ApplyDate(date);
     SetText(DateTextInQxMultiGridEditor(date));
@@ -653,18 +652,18 @@ void TQxInplaceEdit::DateKeyDown(Word& Key, TShiftState Shift, bool& AHandled) {
 }
 
 void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
-    fWasCtrlSpace = HasInQxMultiGridEditor(Shift, ssCtrl) && Key == VK_SPACE;
+    fWasCtrlSpace = InShiftState(Shift, ssCtrl) && Key == VK_SPACE;
     bool handled = false;
     DateKeyDown(Key, Shift, handled);
     if (handled) return;
-    if (FEditStyle == esEllipsis && Key == VK_RETURN && HasInQxMultiGridEditor(Shift, ssCtrl)) {
+    if (FEditStyle == esEllipsis && Key == VK_RETURN && InShiftState(Shift, ssCtrl)) {
         if (FGrid) FGrid->EditButtonClick();
         if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
         return;
     }
     FKey = Key;
     const bool toGridCanModify = FGrid && FGrid->CanEditModify();
-    if (HasInQxMultiGridEditor(Shift, ssShift) && HasInQxMultiGridEditor(Shift, ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
+    if (InShiftState(Shift, ssShift) && InShiftState(Shift, ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
         SendToParent(Key, Shift);
         if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
     } else {
@@ -673,7 +672,7 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         const bool whole = len > 0 && selStart == 0 && selEnd == len;
         switch (Key) {
         case VK_TAB:
-            if (!HasInQxMultiGridEditor(Shift, ssAlt)) SendToParent(Key, Shift);
+            if (!InShiftState(Shift, ssAlt)) SendToParent(Key, Shift);
             break;
         case VK_ESCAPE:
             // a modified text stays: the key-press reloads the value
@@ -684,12 +683,12 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_END:
             if (FGrid && FGrid->AlwaysShowEditor() &&
-                (HasInQxMultiGridEditor(Shift, ssCtrl) || ((SelLength() == 0 || selStart == 0) && selEnd == len)))
+                (InShiftState(Shift, ssCtrl) || ((SelLength() == 0 || selStart == 0) && selEnd == len)))
                 SendToParent(Key, Shift);
             break;
         case VK_HOME:
             if (FGrid && FGrid->AlwaysShowEditor() &&
-                (HasInQxMultiGridEditor(Shift, ssCtrl) || (selStart == 0 && (selEnd == 0 || selEnd == len))))
+                (InShiftState(Shift, ssCtrl) || (selStart == 0 && (selEnd == 0 || selEnd == len))))
                 SendToParent(Key, Shift);
             break;
         case VK_LEFT:

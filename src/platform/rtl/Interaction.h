@@ -111,6 +111,7 @@ void SetProcessMessagesHook(void (*AHook)());
 // The platform's shift state: a set of TShiftStateItem, bit (1 << item).
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = uint16_t;
+constexpr bool InShiftState(TShiftState s, TShiftStateItem i) { return (s & (1u << i)) != 0; }
 
 // Keyboard stand-ins of the platform (US layout). keybd_event raises ENonInteractive without a driver.
 void keybd_event(Byte bVk, Byte bScan, Cardinal dwFlags, NativeUInt dwExtraInfo);
