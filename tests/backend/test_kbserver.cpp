@@ -168,6 +168,13 @@ TEST(KbServer, HelpVersionAndWrongUse) {
 class KbServerEngines : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override { KB_SKIP_WITHOUT_ENGINE(GetParam()); }
+    // TALMYR.CFG in the folder: the company's database on this engine, a free port, then the lines given
+    void WriteConfig(TempDir& dir, const String& company, const std::string& more = std::string()) {
+        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
+        cfg << "[Client]\nDefaultConnection="
+            << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
+            << "\n[Server]\nPort=0\n" << more;
+    }
 };
 
 // On each engine: the server logs through the framework's logs, refuses a second instance, and what was
@@ -177,12 +184,8 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
     TempDir dir;
     const String company = DatabaseOf(GetParam(), dir, "firma.db");
     PrepareCompany(company);
-    {
-        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
-        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
-            << "\n[Server]\nPort=0\nRecvTimeout=2000\n[Logs]\nLogsDirectory=" << ToUtf8(dir.File("logs"))
-            << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
-    }
+    WriteConfig(dir, company, "RecvTimeout=2000\n[Logs]\nLogsDirectory=" + ToUtf8(dir.File("logs")) +
+                                  "\nTarget=file\n[Log.SysLog]\nEnabled=1\n");
     std::filesystem::create_directories(ToUtf8(dir.File("logs")));
     const std::string config = ToUtf8(dir.File(""));
     // on another loopback address than the default one, as a team's server listens on its own
@@ -270,11 +273,7 @@ TEST_P(KbServerEngines, TwoServersShareTheLockTableAndAKilledHolderFreesItsLock)
     TempDir dir;
     const String company = DatabaseOf(GetParam(), dir, "firma.db");
     PrepareCompany(company);
-    {
-        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
-        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
-            << "\n[Server]\nPort=0\n";
-    }
+    WriteConfig(dir, company);
     const std::string config = ToUtf8(dir.File(""));
     auto first = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
     TServerProcess second({"--config", config});
@@ -343,11 +342,7 @@ TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
     TempDir dir;
     const String company = DatabaseOf(GetParam(), dir, "firma.db");
     PrepareCompany(company);
-    {
-        std::ofstream cfg(ToUtf8(dir.File("TALMYR.CFG")));
-        cfg << "[Client]\nDefaultConnection=" << (GetParam() == Engine::SQLite ? std::string("sqlite:firma.db") : ToUtf8(company))
-            << "\n[Server]\nPort=0\n";
-    }
+    WriteConfig(dir, company);
     const std::string config = ToUtf8(dir.File(""));
     auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
     const uint16_t port = PortOf(server->Line());
