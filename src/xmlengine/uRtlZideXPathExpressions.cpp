@@ -16,7 +16,6 @@
 namespace {
 using TResultPtr = std::unique_ptr<TDomXPathCustomResult>;
 
-template <class T> bool IsA(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
 
 TDomXPathNodeSetResult* AsSet(TDomXPathCustomResult* r) {
     return r && r->ResultType() == XPATH_NODE_SET_TYPE ? static_cast<TDomXPathNodeSetResult*>(r) : nullptr;

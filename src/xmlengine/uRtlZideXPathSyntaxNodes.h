@@ -46,6 +46,9 @@ protected:
     String FValue;
 };
 
+// Whether a node (which may be missing) is of the class T.
+template <class T> bool IsA(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
+
 // Creates a syntax node of class T owned by the tree.
 template <class T> T* XPathNewSyntaxNode(TDomXPathSyntaxTree* tree, const String& value = String());
 

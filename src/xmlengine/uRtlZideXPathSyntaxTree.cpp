@@ -7,26 +7,25 @@
 #include <vector>
 
 namespace {
-template <class T> bool IsAInRtlZideXPathSyntaxTree(const TDomXPathSyntaxNode* n) { return n && n->Is<T>(); }
 
 bool IsNodeType(const TDomXPathSyntaxNode* n) {
-    return IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeComment>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeText>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypeNode>(n);
+    return IsA<TDomXPathNodeTypeComment>(n) || IsA<TDomXPathNodeTypeText>(n) || IsA<TDomXPathNodeTypePI>(n) ||
+           IsA<TDomXPathNodeTypeNode>(n);
 }
 
 bool IsOperatorMarker(const TDomXPathSyntaxNode* n) {
-    return IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathPlusOperator>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathDivOperator>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathModOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathAndOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathOrOperator>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathIsEqualOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathIsNotEqualOperator>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOrEqualOperator>(n) ||
-           IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOperator>(n) || IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOrEqualOperator>(n);
+    return IsA<TDomXPathShefferStrokeOperator>(n) || IsA<TDomXPathPlusOperator>(n) ||
+           IsA<TDomXPathMinusOperator>(n) || IsA<TDomXPathMultiplyOperator>(n) || IsA<TDomXPathDivOperator>(n) ||
+           IsA<TDomXPathModOperator>(n) || IsA<TDomXPathAndOperator>(n) || IsA<TDomXPathOrOperator>(n) ||
+           IsA<TDomXPathIsEqualOperator>(n) || IsA<TDomXPathIsNotEqualOperator>(n) ||
+           IsA<TDomXPathLessThanOperator>(n) || IsA<TDomXPathLessThanOrEqualOperator>(n) ||
+           IsA<TDomXPathGreaterThanOperator>(n) || IsA<TDomXPathGreaterThanOrEqualOperator>(n);
 }
 
-bool IsMultiplicative(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplicativeExpr>(n); }
-bool IsAdditive(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathAdditiveExpr>(n); }
-bool IsRelational(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathRelationalExpr>(n); }
-bool IsEquality(const TDomXPathSyntaxNode* n) { return IsAInRtlZideXPathSyntaxTree<TDomXPathEqualityExpr>(n); }
+bool IsMultiplicative(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathMultiplicativeExpr>(n); }
+bool IsAdditive(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathAdditiveExpr>(n); }
+bool IsRelational(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathRelationalExpr>(n); }
+bool IsEquality(const TDomXPathSyntaxNode* n) { return IsA<TDomXPathEqualityExpr>(n); }
 
 // Operator levels of the look-ahead, each with the operators of the levels binding tighter.
 enum class TLevel { M, A, R, E, N, O };
@@ -56,25 +55,25 @@ void Discard(TDomXPathSyntaxNodeStack& stack) { delete stack.Pop(); }
 namespace {
 // The operator level of a node that can chain through its Left (0 for others).
 int ChainLevel(const TDomXPathSyntaxNode* n) {
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(n)) return 1;
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(n)) return 2;
+    if (IsA<TDomXPathOrExpr>(n)) return 1;
+    if (IsA<TDomXPathAndExpr>(n)) return 2;
     if (IsEquality(n)) return 3;
     if (IsRelational(n)) return 4;
     if (IsAdditive(n)) return 5;
     if (IsMultiplicative(n)) return 6;
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(n)) return 7;
+    if (IsA<TDomXPathUnionExpr>(n)) return 7;
     return 0;
 }
 
 // Whether the evaluation goes from Parent to Child in a loop rather than by a call.
 bool IsLoopLink(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
     if (!parent->Right()) return false;
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(parent) && child == parent->Left()) return IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(child);
+    if (IsA<TDomXPathFilterExpr>(parent) && child == parent->Left()) return IsA<TDomXPathFilterExpr>(child);
     if (child == parent->Left()) return ChainLevel(parent) != 0 && ChainLevel(child) == ChainLevel(parent);
     if (child != parent->Right()) return false;
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(child);
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(child);
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(child);
+    if (IsA<TDomXPathUnaryExpr>(parent)) return IsA<TDomXPathUnaryExpr>(child);
+    if (IsA<TDomXPathStep>(parent)) return IsA<TDomXPathStep>(child);
+    if (IsA<TDomXPathPredicate>(parent)) return IsA<TDomXPathPredicate>(child);
     return false;
 }
 } // namespace
@@ -93,7 +92,7 @@ Integer XPathSyntaxDepth(TDomXPathSyntaxNode* Root) {
         };
         visit(node->Left());
         visit(node->Right());
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(node))
+        if (IsA<TDomXPathFunctionCall>(node))
             for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
     }
     return deepest;
@@ -103,9 +102,9 @@ namespace {
 // Whether Child stands one source level below Parent: inside a parenthesis, a function call's arguments or a
 // predicate.
 bool OpensLevel(const TDomXPathSyntaxNode* parent, const TDomXPathSyntaxNode* child) {
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(parent)) return true;
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(parent)) return child == parent->Left();
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPrimaryExpr>(parent)) return IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(child);
+    if (IsA<TDomXPathFunctionCall>(parent)) return true;
+    if (IsA<TDomXPathPredicate>(parent)) return child == parent->Left();
+    if (IsA<TDomXPathPrimaryExpr>(parent)) return IsA<TDomXPathExpr>(child);
     return false;
 }
 } // namespace
@@ -123,7 +122,7 @@ Integer XPathNestingLevels(TDomXPathSyntaxNode* Root) {
         };
         visit(node->Left());
         visit(node->Right());
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionCall>(node))
+        if (IsA<TDomXPathFunctionCall>(node))
             for (TDomXPathSyntaxNode* a : static_cast<TDomXPathFunctionCall*>(node)->Arguments()) visit(a);
     }
     return deepest;
@@ -222,7 +221,7 @@ bool TDomXPathSyntaxTree::Prepare(const String& expression) {
         while (!ApplyRules(head, stack, tokenizer)) {
         }
     }
-    if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
+    if (symbol == XPATH_END_OF_TEXT_TOKEN && stack.Length() == 1 && IsA<TDomXPathExpr>(stack.Peek(0))) {
         TDomXPathSyntaxNode* root = stack.Pop();
         if (XPathNestingLevels(root) > cXPathMaxNesting) {
             Clear();
@@ -251,61 +250,61 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         return false;
     };
 
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathComma>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(head) ||
-        IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(head) || IsOperatorMarker(head) ||
-        IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathLeftSquareBracket>(head) || IsNodeType(head) ||
-        IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(head))
+    if (IsA<TDomXPathCommercialAt>(head) || IsA<TDomXPathComma>(head) || IsA<TDomXPathDoubleColon>(head) ||
+        IsA<TDomXPathCustomAxisName>(head) || IsA<TDomXPathFunctionName>(head) || IsOperatorMarker(head) ||
+        IsA<TDomXPathLeftParenthesis>(head) || IsA<TDomXPathLeftSquareBracket>(head) || IsNodeType(head) ||
+        IsA<TDomXPathExpr>(head))
         return shift();
 
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathSingleDot>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleDot>(head)) {
-        const bool self = IsAInRtlZideXPathSyntaxTree<TDomXPathSingleDot>(head);
+    if (IsA<TDomXPathSingleDot>(head) || IsA<TDomXPathDoubleDot>(head)) {
+        const bool self = IsA<TDomXPathSingleDot>(head);
         delete head;
         TDomXPathNodeTest* test = New<TDomXPathNodeTest>(New<TDomXPathNodeTypeNode>());
         TDomXPathSyntaxNode* axis = self ? static_cast<TDomXPathSyntaxNode*>(New<TDomXPathAxisNameSelf>(test))
                                          : New<TDomXPathAxisNameParent>(test);
         return replace(New<TDomXPathStep>(axis));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNameTest>(head)) return replace(New<TDomXPathNodeTest>(head));
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNumber>(head) || IsAInRtlZideXPathSyntaxTree<TDomXPathVariableReference>(head))
+    if (IsA<TDomXPathNameTest>(head)) return replace(New<TDomXPathNodeTest>(head));
+    if (IsA<TDomXPathNumber>(head) || IsA<TDomXPathVariableReference>(head))
         return replace(New<TDomXPathPrimaryExpr>(head));
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathLiteral>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(s1) &&
+    if (IsA<TDomXPathLiteral>(head)) {
+        if (IsA<TDomXPathLeftParenthesis>(s0) && IsA<TDomXPathNodeTypePI>(s1) &&
             tokenizer.IsFollowing(XPATH_RIGHT_PARENTHESIS_TOKEN))
             return shift();
         return replace(New<TDomXPathPrimaryExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPrimaryExpr>(head)) return replace(New<TDomXPathFilterExpr>(head));
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(head)) {
+    if (IsA<TDomXPathPrimaryExpr>(head)) return replace(New<TDomXPathFilterExpr>(head));
+    if (IsA<TDomXPathFilterExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SLASH_OPERATOR_TOKEN) || tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN))
             return shift();
         return replace(New<TDomXPathPathExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTest>(head)) {
+    if (IsA<TDomXPathNodeTest>(head)) {
         if (tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN)) return shift();
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(s0)) {
-            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(s1)) return shift();
+        if (IsA<TDomXPathDoubleColon>(s0)) {
+            if (!IsA<TDomXPathCustomAxisName>(s1)) return shift();
             Discard(stack);
             TDomXPathSyntaxNode* axis = stack.Pop();
             axis->SetLeft(head);
             return replace(New<TDomXPathStep>(axis));
         }
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(s0)) {
+        if (IsA<TDomXPathCommercialAt>(s0)) {
             Discard(stack);
             return replace(New<TDomXPathStep>(New<TDomXPathAxisNameAttribute>(head)));
         }
         return replace(New<TDomXPathStep>(New<TDomXPathAxisNameChild>(head)));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(s0)) return replace(New<TDomXPathFilterExpr>(stack.Pop(), head));
+    if (IsA<TDomXPathPredicate>(head)) {
+        if (IsA<TDomXPathFilterExpr>(s0)) return replace(New<TDomXPathFilterExpr>(stack.Pop(), head));
         if (tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN)) return shift();
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathPredicate>(s0)) {
+        if (IsA<TDomXPathPredicate>(s0)) {
             TDomXPathSyntaxNode* p = stack.Pop();
             p->SetRight(head);
             return replace(p);
         }
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTest>(s0)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathDoubleColon>(s1)) {
-                if (!IsAInRtlZideXPathSyntaxTree<TDomXPathCustomAxisName>(s2)) return shift();
+        if (IsA<TDomXPathNodeTest>(s0)) {
+            if (IsA<TDomXPathDoubleColon>(s1)) {
+                if (!IsA<TDomXPathCustomAxisName>(s2)) return shift();
                 TDomXPathSyntaxNode* test = stack.Pop();
                 Discard(stack);
                 TDomXPathSyntaxNode* axis = stack.Pop();
@@ -313,7 +312,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
                 axis->SetRight(head);
                 return replace(New<TDomXPathStep>(axis));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathCommercialAt>(s1)) {
+            if (IsA<TDomXPathCommercialAt>(s1)) {
                 TDomXPathSyntaxNode* test = stack.Pop();
                 Discard(stack);
                 return replace(New<TDomXPathStep>(New<TDomXPathAxisNameAttribute>(test, head)));
@@ -323,8 +322,8 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return shift();
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathRightSquareBracket>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftSquareBracket>(s1)) {
+    if (IsA<TDomXPathRightSquareBracket>(head)) {
+        if (IsA<TDomXPathExpr>(s0) && IsA<TDomXPathLeftSquareBracket>(s1)) {
             delete head;
             TDomXPathSyntaxNode* e = stack.Pop();
             Discard(stack);
@@ -332,13 +331,13 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return shift();
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathRightParenthesis>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s0) && IsNodeType(s1)) {
+    if (IsA<TDomXPathRightParenthesis>(head)) {
+        if (IsA<TDomXPathLeftParenthesis>(s0) && IsNodeType(s1)) {
             delete head;
             Discard(stack);
             return replace(New<TDomXPathNodeTest>(stack.Pop()));
         }
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathLiteral>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1) && IsAInRtlZideXPathSyntaxTree<TDomXPathNodeTypePI>(s2)) {
+        if (IsA<TDomXPathLiteral>(s0) && IsA<TDomXPathLeftParenthesis>(s1) && IsA<TDomXPathNodeTypePI>(s2)) {
             delete head;
             TDomXPathSyntaxNode* literal = stack.Pop();
             Discard(stack);
@@ -346,7 +345,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
             pi->SetLeft(literal);
             return replace(New<TDomXPathNodeTest>(pi));
         }
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1) && !IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(s2)) {
+        if (IsA<TDomXPathExpr>(s0) && IsA<TDomXPathLeftParenthesis>(s1) && !IsA<TDomXPathFunctionName>(s2)) {
             delete head;
             TDomXPathSyntaxNode* e = stack.Pop();
             Discard(stack);
@@ -355,16 +354,16 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         // A function call: collect the arguments down to "(" and the function name.
         TDomXPathFunctionCall* call = New<TDomXPathFunctionCall>();
         bool malformed = false;
-        while (IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
+        while (IsA<TDomXPathExpr>(stack.Peek(0))) {
             call->Arguments().insert(call->Arguments().begin(), stack.Pop());
-            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathComma>(stack.Peek(0))) break;
+            if (!IsA<TDomXPathComma>(stack.Peek(0))) break;
             Discard(stack);
-            if (!IsAInRtlZideXPathSyntaxTree<TDomXPathExpr>(stack.Peek(0))) {
+            if (!IsA<TDomXPathExpr>(stack.Peek(0))) {
                 malformed = true;
                 break;
             }
         }
-        if (!malformed && IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(stack.Peek(0)) && IsAInRtlZideXPathSyntaxTree<TDomXPathFunctionName>(stack.Peek(1))) {
+        if (!malformed && IsA<TDomXPathLeftParenthesis>(stack.Peek(0)) && IsA<TDomXPathFunctionName>(stack.Peek(1))) {
             delete head;
             Discard(stack);
             TDomXPathSyntaxNode* name = stack.Pop();
@@ -376,26 +375,26 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         stack.Push(call);
         return shift();
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathSlashOperator>(head)) {
-        if ((!s0 || IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s0)) &&
+    if (IsA<TDomXPathSlashOperator>(head)) {
+        if ((!s0 || IsA<TDomXPathShefferStrokeOperator>(s0)) &&
             (tokenizer.IsFollowing(XPATH_END_OF_TEXT_TOKEN) || tokenizer.IsFollowing(XPATH_SHEFFER_STROKE_OPERATOR_TOKEN))) {
             delete head;
             return replace(New<TDomXPathPathExpr>(New<TDomXPathAbsoluteLocationPath>()));
         }
         return shift();
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathStep>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathSlashOperator>(s0)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathFilterExpr>(s1)) {
+    if (IsA<TDomXPathStep>(head)) {
+        if (IsA<TDomXPathSlashOperator>(s0)) {
+            if (IsA<TDomXPathFilterExpr>(s1)) {
                 Discard(stack);
                 return replace(New<TDomXPathPathExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathPathExpr>(s1)) {
+            if (IsA<TDomXPathPathExpr>(s1)) {
                 if (!static_cast<TDomXPathPathExpr*>(s1)->AddStep(static_cast<TDomXPathStep*>(head))) return shift();
                 Discard(stack);
                 return replace(stack.Pop());
             }
-            if (!s1 || IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathLeftParenthesis>(s1)) {
+            if (!s1 || IsA<TDomXPathShefferStrokeOperator>(s1) || IsA<TDomXPathLeftParenthesis>(s1)) {
                 Discard(stack);
                 return replace(New<TDomXPathPathExpr>(New<TDomXPathAbsoluteLocationPath>(), head));
             }
@@ -403,34 +402,34 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         }
         return replace(New<TDomXPathPathExpr>(nullptr, head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathPathExpr>(head)) {
+    if (IsA<TDomXPathPathExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SLASH_OPERATOR_TOKEN)) return shift();
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathShefferStrokeOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(s1)) {
+        if (IsA<TDomXPathShefferStrokeOperator>(s0) && IsA<TDomXPathUnionExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathUnionExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathUnionExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(head)) {
+    if (IsA<TDomXPathUnionExpr>(head)) {
         if (tokenizer.IsFollowing(XPATH_SHEFFER_STROKE_OPERATOR_TOKEN)) return shift();
         return replace(New<TDomXPathUnaryExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(head)) {
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(s0) &&
-            !(IsAInRtlZideXPathSyntaxTree<TDomXPathPlusExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathMinusExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyExpr>(s1) ||
-              IsAInRtlZideXPathSyntaxTree<TDomXPathDivExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathModExpr>(s1) || IsAInRtlZideXPathSyntaxTree<TDomXPathUnaryExpr>(s1) ||
-              IsAInRtlZideXPathSyntaxTree<TDomXPathUnionExpr>(s1)))
+    if (IsA<TDomXPathUnaryExpr>(head)) {
+        if (IsA<TDomXPathMinusOperator>(s0) &&
+            !(IsA<TDomXPathPlusExpr>(s1) || IsA<TDomXPathMinusExpr>(s1) || IsA<TDomXPathMultiplyExpr>(s1) ||
+              IsA<TDomXPathDivExpr>(s1) || IsA<TDomXPathModExpr>(s1) || IsA<TDomXPathUnaryExpr>(s1) ||
+              IsA<TDomXPathUnionExpr>(s1)))
             return replace(New<TDomXPathUnaryExpr>(stack.Pop(), head));
         if (IsMultiplicative(s1)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathMultiplyOperator>(s0)) {
+            if (IsA<TDomXPathMultiplyOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathMultiplyExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathDivOperator>(s0)) {
+            if (IsA<TDomXPathDivOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathDivExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathModOperator>(s0)) {
+            if (IsA<TDomXPathModOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathModExpr>(stack.Pop(), head));
             }
@@ -440,11 +439,11 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsMultiplicative(head)) {
         if (NextIn(tokenizer, TLevel::M)) return shift();
         if (IsAdditive(s1)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathPlusOperator>(s0)) {
+            if (IsA<TDomXPathPlusOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathPlusExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathMinusOperator>(s0)) {
+            if (IsA<TDomXPathMinusOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathMinusExpr>(stack.Pop(), head));
             }
@@ -454,19 +453,19 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsAdditive(head)) {
         if (NextIn(tokenizer, TLevel::A)) return shift();
         if (IsRelational(s1)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOperator>(s0)) {
+            if (IsA<TDomXPathLessThanOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathLessThanExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathLessThanOrEqualOperator>(s0)) {
+            if (IsA<TDomXPathLessThanOrEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathLessThanOrEqualExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOperator>(s0)) {
+            if (IsA<TDomXPathGreaterThanOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathGreaterThanExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathGreaterThanOrEqualOperator>(s0)) {
+            if (IsA<TDomXPathGreaterThanOrEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathGreaterThanOrEqualExpr>(stack.Pop(), head));
             }
@@ -476,11 +475,11 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     if (IsRelational(head)) {
         if (NextIn(tokenizer, TLevel::R)) return shift();
         if (IsEquality(s1)) {
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathIsEqualOperator>(s0)) {
+            if (IsA<TDomXPathIsEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathIsEqualExpr>(stack.Pop(), head));
             }
-            if (IsAInRtlZideXPathSyntaxTree<TDomXPathIsNotEqualOperator>(s0)) {
+            if (IsA<TDomXPathIsNotEqualOperator>(s0)) {
                 Discard(stack);
                 return replace(New<TDomXPathIsNotEqualExpr>(stack.Pop(), head));
             }
@@ -489,21 +488,21 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
     }
     if (IsEquality(head)) {
         if (NextIn(tokenizer, TLevel::E)) return shift();
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(s1)) {
+        if (IsA<TDomXPathAndOperator>(s0) && IsA<TDomXPathAndExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathAndExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathAndExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathAndExpr>(head)) {
+    if (IsA<TDomXPathAndExpr>(head)) {
         if (NextIn(tokenizer, TLevel::N)) return shift();
-        if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrOperator>(s0) && IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(s1)) {
+        if (IsA<TDomXPathOrOperator>(s0) && IsA<TDomXPathOrExpr>(s1)) {
             Discard(stack);
             return replace(New<TDomXPathOrExpr>(stack.Pop(), head));
         }
         return replace(New<TDomXPathOrExpr>(head));
     }
-    if (IsAInRtlZideXPathSyntaxTree<TDomXPathOrExpr>(head)) {
+    if (IsA<TDomXPathOrExpr>(head)) {
         if (NextIn(tokenizer, TLevel::O)) return shift();
         return replace(New<TDomXPathExpr>(head));
     }
