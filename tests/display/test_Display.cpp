@@ -385,7 +385,8 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         // each click waits for the one before to arrive: on a busy machine they could otherwise meet in the queue
         for (int i = 1; i <= 3; ++i) {
             ClickAt(down);
-            for (int waited = 0; waited < 60 && OnUiThread([&] { return memo->TopLine(); }) < i; ++waited)
+            // a loaded machine can hold a click for seconds: a lost one still fails below
+            for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) < i; ++waited)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         afterClicks = OnUiThread([&] { return memo->TopLine(); });
