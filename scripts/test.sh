@@ -4,9 +4,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
-# clang (which the fuzz build uses) must accept every unit too: a syntax-only pass, before GCC builds the tests
-scripts/clang-check.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_TESTS=ON
+# GCC, which builds the module and the host by default, must accept every unit too: a syntax-only pass
+scripts/syntax-check.sh gcc
+# The tests are built with clang: it compiles the sanitized build in less than half GCC's time, and its
+# sanitizers check more (enumerations, calls through function pointers of another type).
+if [ -f build/test/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build/test/CMakeCache.txt; then
+  rm -rf build/test
+fi
+CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_TESTS=ON
 cmake --build build/test -j "$jobs"
 # The display tests get an X server of their own (Xvfb, on a display number it picks) in KB_TEST_DISPLAY;
 # every other test stays headless: no DISPLAY reaches them.

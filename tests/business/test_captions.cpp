@@ -115,10 +115,10 @@ TEST(CaptionTables, CzechAndSwissLocalizations) {
 TEST(CaptionTables, UnknownLocalizationIsRefused) {
     FinalizeaClassesCaptions();
     try {
-        InitializeaClassesCaptions(static_cast<CFxLocalization::TKind>(7));
+        InitializeaClassesCaptions(static_cast<CFxLocalization::TKind>(3));
         FAIL() << "an unknown localization was accepted";
     } catch (const EAssertionFailed& e) {
-        EXPECT_NE(e.Message().find(u"Unknown national localization 7"), String::npos);
+        EXPECT_NE(e.Message().find(u"Unknown national localization 3"), String::npos);
     }
     EXPECT_TRUE(MonthCaptions[0].empty()); // nothing half-filled stays behind
     InitializeaClassesCaptions();

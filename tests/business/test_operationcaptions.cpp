@@ -129,10 +129,10 @@ TEST(OperationCaptions, WithoutTheTable) {
 TEST(OperationCaptions, UnknownLocalizationIsAnAssertion) {
     FinalizeaOperationCaptions();
     try {
-        InitializeaOperationCaptions(static_cast<CFxLocalization::TKind>(7), false);
+        InitializeaOperationCaptions(static_cast<CFxLocalization::TKind>(3), false);
         ADD_FAILURE() << "no assertion";
     } catch (const EAssertionFailed& e) {
-        EXPECT_NE(e.Message().find(u"Unknown national localization 7"), String::npos);
+        EXPECT_NE(e.Message().find(u"Unknown national localization 3"), String::npos);
     }
     EXPECT_EQ(OperationCaptions(), nullptr); // nothing half-filled is left
     InitializeaOperationCaptions();

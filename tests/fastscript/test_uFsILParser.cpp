@@ -2,6 +2,9 @@
 // arrays, strings, sets, a registered host class, the compile errors with their positions, used units, the
 // intermediate-code round trip and late binding.
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "FsCompilerFixture.h"
 #include "platform/rtl/StrUtils.h"
@@ -256,6 +259,22 @@ TEST_F(FsILParser, CompileErrorsNameTheirPosition) {
     }
 }
 
+// The sanitizers' redzones make every frame several times a release build's: the deepest document the
+// parser accepts is loaded on a stack sized for that, as a host's thread would give a release build.
+void OnIlParserLargeStack(const std::function<void()>& AWork) {
+    pthread_attr_t attr;
+    ::pthread_attr_init(&attr);
+    ::pthread_attr_setstacksize(&attr, size_t(256) << 20);
+    pthread_t thread;
+    auto body = [](void* AArg) -> void* {
+        (*static_cast<const std::function<void()>*>(AArg))();
+        return nullptr;
+    };
+    ASSERT_EQ(::pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&AWork)), 0);
+    ::pthread_attr_destroy(&attr);
+    ::pthread_join(thread, nullptr);
+}
+
 TEST_F(FsILParser, DeepOrBrokenDocumentsGiveAnError) {
     // F(F(...F(1)...)): three elements per call
     auto nested = [](int ADepth) {
@@ -268,11 +287,13 @@ TEST_F(FsILParser, DeepOrBrokenDocumentsGiveAnError) {
                                                     {Let(u"Result", Expr({DN(u"x"), Op(u"+"), Int(1)}))})},
                        {Let(u"r", open + I(1) + close)});
     };
-    Run(nested(900));
-    EXPECT_EQ(ToUtf8(Get(u"r")), "901");
-    fScript = NewScript();
-    EXPECT_FALSE(Load(nested(1100)));
-    EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Invalid intermediate code");
+    OnIlParserLargeStack([&] {
+        Run(nested(900));
+        EXPECT_EQ(ToUtf8(Get(u"r")), "901");
+        fScript = NewScript();
+        EXPECT_FALSE(Load(nested(1100)));
+        EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Invalid intermediate code");
+    });
     EXPECT_FALSE(Load(u"<program><compound"));
     EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Invalid intermediate code");
 }

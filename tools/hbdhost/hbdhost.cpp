@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../../module/KelvaraBank.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Encoding.h"
@@ -36,12 +37,8 @@ namespace {
 
 // ---- the module's exports as the host declares them
 
-struct THbdGuid {
-    uint32_t D1;
-    uint16_t D2;
-    uint16_t D3;
-    uint8_t D4[8];
-};
+// the module's own header: an export called through a pointer of another type is undefined
+using THbdGuid = HBDGuid;
 static_assert(sizeof(THbdGuid) == 16);
 
 using TGetDriverName = int32_t (*)(char16_t* ABuffer, int32_t ASize);
