@@ -208,9 +208,10 @@ void TQxCustomModalDialog::FormDestroy(TObject*) {
 void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (CanStoreSize()) {
-        if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() < Screen()->Height())
+        // a stored size that is no size (damaged settings) is ignored like one larger than the screen
+        if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Height())
             SetHeight(p->GetAsInteger());
-        if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() < Screen()->Width())
+        if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Width())
             SetWidth(p->GetAsInteger());
     }
     if (TQxParameter* p = AParams->ParamByName(u"RollComboEdits"); p && gLoadRollComboEdits)
@@ -254,9 +255,10 @@ void TQxCustomModalDialog::DialogShowMessage(const String& ACaption, const Strin
 
 // ---- TModalDialog ---------------------------------------------------------------------------------------------------
 namespace {
-TQxPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T, Integer W,
-                   Integer H, Integer ATabOrder) {
-    auto* p = new TQxPanel(AParent);
+// The parts are the form's own components (found by name on the form), placed on their parents.
+TQxPanel* NewPanel(TComponent* AOwner, TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T,
+                   Integer W, Integer H, Integer ATabOrder) {
+    auto* p = new TQxPanel(AOwner);
     p->SetName(AName);
     p->SetParent(AParent);
     p->SetBounds(L, T, W, H);
@@ -267,9 +269,9 @@ TQxPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Int
     return p;
 }
 
-TQxButton* NewButton(TWinControl* AParent, const String& AName, const String& ACaption, Integer L, Integer T,
-                     Integer ATabOrder) {
-    auto* b = new TQxButton(AParent);
+TQxButton* NewButton(TComponent* AOwner, TWinControl* AParent, const String& AName, const String& ACaption, Integer L,
+                     Integer T, Integer ATabOrder) {
+    auto* b = new TQxButton(AOwner);
     b->SetName(AName);
     b->SetParent(AParent);
     b->SetBounds(L, T, 75, 23);
@@ -289,18 +291,18 @@ TModalDialog::TModalDialog(TComponent* AOwner) : TQxCustomModalDialog(AOwner) {
     OnClose = TCloseEvent(this, &TModalDialog::FormClose);
     OnKeyUp = TKeyboardEvent(this, &TModalDialog::FormKeyUp);
 
-    pnBottom = NewPanel(this, u"pnBottom", alBottom, 0, 275, 320, 33, 1);
+    pnBottom = NewPanel(this, this, u"pnBottom", alBottom, 0, 275, 320, 33, 1);
     pnBottom->SetBottomInModalDialog(true);
-    pnClient = NewPanel(this, u"pnClient", alClient, 0, 0, 320, 275, 0);
+    pnClient = NewPanel(this, this, u"pnClient", alClient, 0, 0, 320, 275, 0);
     pnClient->SetBorderWidth(5);
-    pnButtons = NewPanel(pnBottom, u"pnButtons", alRight, 77, 0, 243, 33, 0);
-    btnOK = NewButton(pnButtons, u"btnOK", u"&OK", 0, 5, 0);
+    pnButtons = NewPanel(this, pnBottom, u"pnButtons", alRight, 77, 0, 243, 33, 0);
+    btnOK = NewButton(this, pnButtons, u"btnOK", u"&OK", 0, 5, 0);
     btnOK->SetDefault(true);
     btnOK->OnClick = TNotifyEvent(this, &TModalDialog::btnOKClick);
-    btnCancel = NewButton(pnButtons, u"btnCancel", u"Storno", 81, 5, 1);
+    btnCancel = NewButton(this, pnButtons, u"btnCancel", u"Storno", 81, 5, 1);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = NewButton(pnButtons, u"btnHelp", u"Nápoveda", 162, 5, 2);
+    btnHelp = NewButton(this, pnButtons, u"btnHelp", u"Nápoveda", 162, 5, 2);
     btnHelp->OnClick = TNotifyEvent(this, &TModalDialog::btnHelpClick);
 
     fHelpContext = 0;

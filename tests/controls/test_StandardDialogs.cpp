@@ -277,6 +277,15 @@ TEST_F(StandardDialogs, ModalDialogKeepsItsSizeInTheCompanyCacheOfItsContext) {
         dialog.DialogLoadProperties();
         EXPECT_EQ(dialog.Width(), 400);
         EXPECT_EQ(dialog.Height(), 150);
+        // damaged sizes (none, negative) leave the dialog as it is
+        for (Integer bad : {0, -40}) {
+            TQxParameters damaged;
+            damaged.NewFromDataType(dtInteger, u"FH")->SetAsInteger(bad);
+            damaged.NewFromDataType(dtInteger, u"FW")->SetAsInteger(bad);
+            dialog.LoadingProperties(&damaged);
+            EXPECT_EQ(dialog.Width(), 400);
+            EXPECT_EQ(dialog.Height(), 150);
+        }
     }
     {
         // a lost connection while storing goes to the caller (other failures are a message)
@@ -307,9 +316,15 @@ TEST_F(StandardDialogs, ModalDialogAnswersItsInterfaces) {
         EXPECT_EQ(e.ErrorCode(), 1553);
         EXPECT_EQ(e.Message(), u"Aplikačný kontext nie je k dispozícii!");
     }
-    // the parts are the framework's published controls
-    EXPECT_EQ(dialog.pnClient->ClassName(), u"TQxPanel");
-    EXPECT_EQ(dialog.btnOK->ClassName(), u"TQxButton");
+    // the parts are the framework's published controls, components of the form itself
+    const std::pair<const char16_t*, TControl*> parts[] = {
+        {u"pnClient", dialog.pnClient}, {u"pnBottom", dialog.pnBottom},   {u"pnButtons", dialog.pnButtons},
+        {u"btnOK", dialog.btnOK},       {u"btnCancel", dialog.btnCancel}, {u"btnHelp", dialog.btnHelp}};
+    for (const auto& [name, control] : parts) {
+        EXPECT_EQ(dialog.FindComponent(name), control) << ToUtf8(name);
+        EXPECT_EQ(control->ClassName(), String(std::u16string_view(name).starts_with(u"pn") ? u"TQxPanel" : u"TQxButton"));
+    }
+    EXPECT_EQ(dialog.btnOK->Parent(), dialog.pnButtons);
 }
 
 // ---- Input and choice dialogs -------------------------------------------------------------------------------------
