@@ -363,7 +363,9 @@ bool TQCLSaveDialog::Execute() {
     if (profiler) profiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
     try {
         CheckCanShowWindow(ClassName(), nullptr);
-        const bool result = Execute(fModalParentForm ? fModalParentForm->Handle() : HWND(0));
+        // the parent-form sentinels are no forms: no window owns the dialog then
+        const bool owned = fModalParentForm && !IsParentFormSentinel(fModalParentForm);
+        const bool result = Execute(owned ? fModalParentForm->Handle() : HWND(0));
         if (profiler) profiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
         return result;
     } catch (...) {
@@ -405,7 +407,7 @@ bool TQCLSaveDialog::TaskModalDialog(TQCLDialogData& ADialogData) {
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, const TOpenOptions& AOptions, Integer& AFilterIndex,
                                    String& AFileName, TCustomForm* AParentForm) {
-    TCustomForm* parent = AParentForm == TopMostParentForm ? nullptr : AParentForm;
+    TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
     TQCLSaveDialog dialog(nullptr);
     dialog.DefaultExt = ADefaultExt;
     dialog.Filter = AFilter;

@@ -542,10 +542,16 @@ TEST_F(StandardDialogs, SaveDialogIsOwnedByTheGivenWindowAndVetoedWhenNotInterac
     EXPECT_FALSE(dialog.Execute(HWND(0)));
     EXPECT_EQ(dialog.Owners, (std::vector<HWND>{parent.Handle(), 0}));
     EXPECT_EQ(dialog.ParentWnd(), 0u);
+    // the parent-form sentinels are no forms to ask for a window
+    for (TCustomForm* sentinel : {TopMostParentForm, WithoutPopupParentForm}) {
+        fForms.Click(u"btnCancel");
+        EXPECT_FALSE(dialog.Execute(sentinel));
+    }
+    EXPECT_EQ(dialog.Owners, (std::vector<HWND>{parent.Handle(), 0, 0, 0}));
     // the interactive service vetoes the dialog before anything is shown
     fInteractive->SetToNonInteractive();
     EXPECT_THROW(dialog.Execute(&parent), Exception);
-    EXPECT_EQ(dialog.Owners.size(), 2u);
+    EXPECT_EQ(dialog.Owners.size(), 4u);
     SetFormScript(nullptr);
 }
 
