@@ -105,6 +105,30 @@ TEST_F(StandardDialogs, ModalDialogStoresItsSettingsHoweverItClosesAndValidatesO
     EXPECT_EQ(dialog.Saves, 3);
 }
 
+// An edit that refuses to be left while it holds "zlé".
+class TRefusingModalDialogEdit : public TQCLEdit {
+public:
+    using TQCLEdit::TQCLEdit;
+
+protected:
+    bool CanExitEdit() override { return Text() != u"zlé"; }
+};
+
+TEST_F(StandardDialogs, ModalDialogOKWaitsForTheFocusedEditToLetGo) {
+    TCountingDialog dialog(nullptr);
+    auto* edit = new TRefusingModalDialogEdit(&dialog);
+    edit->SetName(u"edValue");
+    edit->SetParent(dialog.pnClient);
+    edit->SetBounds(10, 10, 100, 21);
+    // OK while the edit keeps the focus neither validates nor closes; once it lets go, OK closes
+    fForms.Type(u"edValue", u"zlé").Click(u"btnOK").Type(u"edValue", u"x").Click(u"btnOK");
+    SetFormScript(&fForms);
+    EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrOk);
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+    EXPECT_EQ(dialog.Validations, 1);
+    EXPECT_EQ(edit->Text(), u"zléx");
+}
+
 TEST_F(StandardDialogs, ModalDialogWithoutTheFrameLibrary) {
     // the unit's own factory makes no frame controller; the settings hold the size and an empty list
     InitializeModalDialog();
