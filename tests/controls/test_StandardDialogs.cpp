@@ -2,6 +2,7 @@
 // dialog over real files, the file and folder dialogs with their filters, and the directory edit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -668,6 +669,28 @@ TEST_F(StandardDialogs, FolderDialogAndDirectoryEdit) {
     edit.SetReadOnly(true);
     edit.DropDown(true);
     EXPECT_EQ(edit.Text(), String());
+}
+
+TEST_F(StandardDialogs, AnEmptyDirectoryEditStartsTheBrowserInTheDocumentsFolder) {
+    std::filesystem::create_directories(fDir / "docs");
+    const char* saved = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_DOCUMENTS_DIR", (fDir / "docs").c_str(), 1);
+    TForm form(nullptr);
+    TQxDirectoryEdit edit(&form);
+    edit.SetParent(&form);
+    fScript.Answer(mrCancel);
+    edit.DropDown(true);
+    ASSERT_FALSE(fScript.Questions().empty());
+    EXPECT_EQ(fScript.Questions().back().Value, Dir("docs"));
+    EXPECT_EQ(edit.Text(), String());
+    // the start folder otherwise: the text, then InitialDir
+    edit.SetInitialDir(Dir());
+    fScript.Answer(mrCancel);
+    edit.DropDown(true);
+    EXPECT_EQ(fScript.Questions().back().Value, Dir());
+    if (saved) ::setenv("XDG_DOCUMENTS_DIR", keep.c_str(), 1);
+    else ::unsetenv("XDG_DOCUMENTS_DIR");
 }
 
 TEST_F(StandardDialogs, DirectoryEditBoundToAFieldTakesAFolderOnlyWhenTheRecordCanBeEdited) {
