@@ -192,6 +192,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uModalDialog", &InitializeModalDialog, &FinalizeModalDialog},
         // the component library's controls: style hooks and classes by name
         {u"uQCLEdit", &InitializeQCLEdit, &FinalizeQCLEdit},
+        {u"uQCLFileNameEdit", &InitializeQCLFileNameEdit, &FinalizeQCLFileNameEdit},
         {u"uQCLMemo", &InitializeQCLMemo, &FinalizeQCLMemo},
         {u"uQCLCheckBox", &InitializeQCLCheckBox, &FinalizeQCLCheckBox},
         {u"uQCLComboBox", &InitializeQCLComboBox, &FinalizeQCLComboBox},

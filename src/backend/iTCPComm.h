@@ -18,19 +18,20 @@
 
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
+#include "system/uError.h"
 
 class Variant;
 class TQxParameters;
 
-QX_EXCEPTION(ETCPDisconnected, Exception)
+QX_EXCEPTION(ETCPDisconnected, ETCPError)
 // A frame or value that does not follow the encoding.
-QX_EXCEPTION(ETCPProtocolError, Exception)
+QX_EXCEPTION(ETCPProtocolError, ETCPError)
 // A failure that the peer reported with HandleException.
 QX_EXCEPTION(ETCPRemoteError, Exception)
 // A frame that stopped arriving for longer than the reader's time-out; the connection is no longer usable.
 QX_EXCEPTION(ETCPTimeout, ETCPDisconnected)
 // Accepting a connection failed while the listener stays open (for example, too many open files).
-QX_EXCEPTION(ETCPAcceptFailed, Exception)
+QX_EXCEPTION(ETCPAcceptFailed, ETCPError)
 
 constexpr uint32_t CMaxTCPFrameSize = 256u * 1024u * 1024u;
 

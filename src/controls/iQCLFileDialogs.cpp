@@ -12,6 +12,8 @@
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLTreeView.h"
 #include "platform/rtl/FileUtils.h"
+#include "profiler/iProfilerACe.h"
+#include "system/iAppContext.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/StdCtrls.h"
@@ -347,30 +349,65 @@ bool TQCLSaveDialog::Execute(TCustomForm* AParentForm) {
     return Execute();
 }
 
+void QCLSystemDialogs::SetDialogDataParentWnd(HWND AParentWnd, TQCLDialogData& ADialogData) {
+    if (AParentWnd != 0) ADialogData.hwndOwner = AParentWnd;
+}
+
 bool TQCLSaveDialog::Execute() {
+    if (!fProfilerTaken) {
+        fProfilerTaken = true;
+        if (IPtr<IQxProfilerACe> service = AppContextSupports<IQxProfilerACe>(GetTopAppContext()))
+            fProfiler = service->GetUserInteractionProfiler();
+    }
+    const IPtr<IQxProfiler> profiler = fProfiler;
+    if (profiler) profiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
+    try {
+        CheckCanShowWindow(ClassName(), nullptr);
+        // the parent-form sentinels are no forms: no window owns the dialog then
+        const bool owned = fModalParentForm && !IsParentFormSentinel(fModalParentForm);
+        const bool result = Execute(owned ? fModalParentForm->Handle() : HWND(0));
+        if (profiler) profiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
+        return result;
+    } catch (...) {
+        if (profiler) profiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
+        throw;
+    }
+}
+
+bool TQCLSaveDialog::Execute(HWND AParentWnd) {
+    CheckCanShowWindow(ClassName(), nullptr);
+    fParentWnd = AParentWnd;
     bool result = false;
     SynchronizeCall([&] {
-        std::unique_ptr<TQCLFileDialogForm> form(new TQCLFileDialogForm(nullptr, false));
-        form->SetCaption(Title.empty() ? String(u"Uložiť ako") : Title);
-        form->DefaultExt = DefaultExt;
-        form->Options = Options;
-        String folder = ExtractFileDir(FileName);
-        if (folder.empty()) folder = InitialDir;
-        form->SetFolder(folder);
-        form->SetFilter(Filter, FilterIndex);
-        form->edName->SetText(ExtractFileName(FileName));
-        if (QCLDialog::ShowModal(form.get(), fModalParentForm) != mrOk) return;
-        FileName = form->FileName();
-        FilterIndex = form->FilterIndex();
-        result = true;
+        TQCLDialogData data;
+        result = TaskModalDialog(data);
     });
     return result;
+}
+
+bool TQCLSaveDialog::TaskModalDialog(TQCLDialogData& ADialogData) {
+    QCLSystemDialogs::SetDialogDataParentWnd(fParentWnd, ADialogData);
+    // the owner is the form of the given window, whatever form asked for the dialog
+    TCustomForm* owner = ADialogData.hwndOwner ? dynamic_cast<TCustomForm*>(FindControl(ADialogData.hwndOwner)) : nullptr;
+    std::unique_ptr<TQCLFileDialogForm> form(new TQCLFileDialogForm(nullptr, false));
+    form->SetCaption(Title.empty() ? String(u"Uložiť ako") : Title);
+    form->DefaultExt = DefaultExt;
+    form->Options = Options;
+    String folder = ExtractFileDir(FileName);
+    if (folder.empty()) folder = InitialDir;
+    form->SetFolder(folder);
+    form->SetFilter(Filter, FilterIndex);
+    form->edName->SetText(ExtractFileName(FileName));
+    if (QCLDialog::ShowModal(form.get(), owner) != mrOk) return false;
+    FileName = form->FileName();
+    FilterIndex = form->FilterIndex();
+    return true;
 }
 
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, const TOpenOptions& AOptions, Integer& AFilterIndex,
                                    String& AFileName, TCustomForm* AParentForm) {
-    TCustomForm* parent = AParentForm == TopMostParentForm ? nullptr : AParentForm;
+    TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
     TQCLSaveDialog dialog(nullptr);
     dialog.DefaultExt = ADefaultExt;
     dialog.Filter = AFilter;

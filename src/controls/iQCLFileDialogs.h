@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "platform/rtl/Interfaces.h"
 #include "platform/vcl/Forms.h"
 
 class TCustomListBox;
@@ -83,6 +84,19 @@ private:
     std::vector<String> fMasks;
 };
 
+class IQxProfiler;
+
+// What the platform's dialog is given: the window that owns it.
+struct TQCLDialogData {
+    HWND hwndOwner = 0;
+};
+
+class QCLSystemDialogs {
+public:
+    // A given window becomes the dialog's owner; 0 leaves the data alone.
+    static void SetDialogDataParentWnd(HWND AParentWnd, TQCLDialogData& ADialogData);
+};
+
 // The save dialog: runs on the main thread, owned by the form that asks for it.
 class TQCLSaveDialog : public TComponent {
     QX_CLASS(TQCLSaveDialog, TComponent)
@@ -96,7 +110,10 @@ public:
     void SetModalParentForm(TCustomForm* AValue) { fModalParentForm = AValue; }
 
     virtual bool Execute();
+    // Owned by the window AParentWnd (0: none), whichever form would otherwise be taken.
+    virtual bool Execute(HWND AParentWnd);
     bool Execute(TCustomForm* AParentForm);
+    HWND ParentWnd() const { return fParentWnd; }
 
     static bool ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                               const String& ATitle, const TOpenOptions& AOptions, Integer& AFilterIndex,
@@ -111,8 +128,15 @@ public:
                                     const String& ADefaultExt, const String& ATitle, String& AFileName,
                                     TCustomForm* AParentForm);
 
+protected:
+    // Shows the dialog's form owned by the window of the dialog data.
+    virtual bool TaskModalDialog(TQCLDialogData& ADialogData);
+
 private:
     TCustomForm* fModalParentForm = nullptr;
+    HWND fParentWnd = 0;
+    IPtr<IQxProfiler> fProfiler;
+    bool fProfilerTaken = false;
 };
 
 // The folder browser; True with ADirectory the chosen folder, False (ADirectory unchanged) on Cancel.

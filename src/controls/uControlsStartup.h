@@ -4,6 +4,8 @@
 
 void InitializeQCLEdit();
 void FinalizeQCLEdit();
+void InitializeQCLFileNameEdit();
+void FinalizeQCLFileNameEdit();
 void InitializeQCLMemo();
 void FinalizeQCLMemo();
 void InitializeQCLCheckBox();

@@ -4,7 +4,10 @@
 #include "controls/iShowWindowsACe.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQCLComboBox.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxPanel.h"
 #include "frame/iInteractiveACe.h"
 #include "business/iBusinessObjects.h"
 #include "frame/iSimpleIOC.h"
@@ -77,6 +80,16 @@ TQxCustomModalDialog::TQxCustomModalDialog(TComponent* AOwner) : TForm(AOwner) {
     OnShow = TNotifyEvent(this, &TQxCustomModalDialog::FormShow);
     OnCloseQuery = TCloseQueryEvent(this, &TQxCustomModalDialog::FormCloseQuery);
     if (gIOC) fFrameController = IOCNew<IQxFrameController>(*gIOC, cFrameController);
+    DialogCreated();
+}
+
+HRESULT TQxCustomModalDialog::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IInterface::IID) *obj = static_cast<IInterface*>(static_cast<IQxModalDialogLook*>(this));
+    else if (!QxFindInterface<IQxModalDialogLook, IQxCutomModalDialog, IQxContextualObject2, IQxAppContext2,
+                              IQxAppContext, IQxContextualObject>(this, iid, obj))
+        return E_NOINTERFACE;
+    return S_OK;
 }
 
 TQxCustomModalDialog::~TQxCustomModalDialog() {
@@ -162,6 +175,8 @@ void TQxCustomModalDialog::LoadStoredProperties() {
         LoadingProperties(&list);
         PropertiesLoaded();
         fLoadPars->Assign(&list);
+    } catch (const ETCPError&) {
+        throw; // a lost connection is the caller's to handle
     } catch (const Exception&) {
         DialogShowMessage(u"Chyba", cLoadFailed, QRLMessageBox::mdError, false);
     }
@@ -173,6 +188,8 @@ void TQxCustomModalDialog::SaveStoredProperties() {
         TQxParameters list;
         SavingProperties(&list);
         if (!list.IsSameParams(fLoadPars.get())) fContext->GetCompanyCache()->SaveProperties(GetPropertiesKey(), &list);
+    } catch (const ETCPError&) {
+        throw;
     } catch (const Exception&) {
         DialogShowMessage(u"Chyba", cSaveFailed, QRLMessageBox::mdError, false);
     }
@@ -191,9 +208,10 @@ void TQxCustomModalDialog::FormDestroy(TObject*) {
 void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (CanStoreSize()) {
-        if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() < Screen()->Height())
+        // a stored size that is no size (damaged settings) is ignored like one larger than the screen
+        if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Height())
             SetHeight(p->GetAsInteger());
-        if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() < Screen()->Width())
+        if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Width())
             SetWidth(p->GetAsInteger());
     }
     if (TQxParameter* p = AParams->ParamByName(u"RollComboEdits"); p && gLoadRollComboEdits)
@@ -204,8 +222,12 @@ void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
 void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (CanStoreSize()) {
-        AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(Height());
-        AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(Width());
+        // the restored rectangle: a maximised dialog keeps the size it returns to
+        TRect restored = BoundsRect();
+        WINDOWPLACEMENT placement;
+        if (HandleAllocated() && GetWindowPlacement(Handle(), placement)) restored = placement.rcNormalPosition;
+        AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(restored.Height());
+        AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(restored.Width());
     }
     TQxParameter* rollComboEdits = AParams->NewFromDataType(dtList, u"RollComboEdits");
     if (gSaveRollComboEdits) gSaveRollComboEdits(rollComboEdits, this, String());
@@ -233,9 +255,10 @@ void TQxCustomModalDialog::DialogShowMessage(const String& ACaption, const Strin
 
 // ---- TModalDialog ---------------------------------------------------------------------------------------------------
 namespace {
-TQCLPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T, Integer W,
-                    Integer H, Integer ATabOrder) {
-    auto* p = new TQCLPanel(AParent);
+// The parts are the form's own components (found by name on the form), placed on their parents.
+TQxPanel* NewPanel(TComponent* AOwner, TWinControl* AParent, const String& AName, TAlign AAlign, Integer L, Integer T,
+                   Integer W, Integer H, Integer ATabOrder) {
+    auto* p = new TQxPanel(AOwner);
     p->SetName(AName);
     p->SetParent(AParent);
     p->SetBounds(L, T, W, H);
@@ -246,9 +269,9 @@ TQCLPanel* NewPanel(TWinControl* AParent, const String& AName, TAlign AAlign, In
     return p;
 }
 
-TQCLButton* NewButton(TWinControl* AParent, const String& AName, const String& ACaption, Integer L, Integer T,
-                      Integer ATabOrder) {
-    auto* b = new TQCLButton(AParent);
+TQxButton* NewButton(TComponent* AOwner, TWinControl* AParent, const String& AName, const String& ACaption, Integer L,
+                     Integer T, Integer ATabOrder) {
+    auto* b = new TQxButton(AOwner);
     b->SetName(AName);
     b->SetParent(AParent);
     b->SetBounds(L, T, 75, 23);
@@ -268,18 +291,18 @@ TModalDialog::TModalDialog(TComponent* AOwner) : TQxCustomModalDialog(AOwner) {
     OnClose = TCloseEvent(this, &TModalDialog::FormClose);
     OnKeyUp = TKeyboardEvent(this, &TModalDialog::FormKeyUp);
 
-    pnBottom = NewPanel(this, u"pnBottom", alBottom, 0, 275, 320, 33, 1);
+    pnBottom = NewPanel(this, this, u"pnBottom", alBottom, 0, 275, 320, 33, 1);
     pnBottom->SetBottomInModalDialog(true);
-    pnClient = NewPanel(this, u"pnClient", alClient, 0, 0, 320, 275, 0);
+    pnClient = NewPanel(this, this, u"pnClient", alClient, 0, 0, 320, 275, 0);
     pnClient->SetBorderWidth(5);
-    pnButtons = NewPanel(pnBottom, u"pnButtons", alRight, 77, 0, 243, 33, 0);
-    btnOK = NewButton(pnButtons, u"btnOK", u"&OK", 0, 5, 0);
+    pnButtons = NewPanel(this, pnBottom, u"pnButtons", alRight, 77, 0, 243, 33, 0);
+    btnOK = NewButton(this, pnButtons, u"btnOK", u"&OK", 0, 5, 0);
     btnOK->SetDefault(true);
     btnOK->OnClick = TNotifyEvent(this, &TModalDialog::btnOKClick);
-    btnCancel = NewButton(pnButtons, u"btnCancel", u"Storno", 81, 5, 1);
+    btnCancel = NewButton(this, pnButtons, u"btnCancel", u"Storno", 81, 5, 1);
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
-    btnHelp = NewButton(pnButtons, u"btnHelp", u"Nápoveda", 162, 5, 2);
+    btnHelp = NewButton(this, pnButtons, u"btnHelp", u"Nápoveda", 162, 5, 2);
     btnHelp->OnClick = TNotifyEvent(this, &TModalDialog::btnHelpClick);
 
     fHelpContext = 0;
@@ -310,8 +333,24 @@ bool TModalDialog::DoValidate() {
 
 void TModalDialog::FillCombo(TCustomComboBox* ACombo, const std::vector<String>& AItems, Integer AItemIndex) {
     if (!ACombo) return;
-    ACombo->Items()->Clear();
-    for (const String& item : AItems) ACombo->Items()->Add(item);
+    // a bound combo box stores the index of the chosen item
+    TStrings* values = nullptr;
+    if (auto* combo = dynamic_cast<TQCLComboBox*>(ACombo))
+        if (!combo->DataField().empty() && combo->DataSource()) values = combo->Values();
+    TStrings* items = ACombo->Items();
+    items->BeginUpdate();
+    try {
+        items->Clear();
+        if (values) values->Clear();
+        for (size_t i = 0; i < AItems.size(); ++i) {
+            items->Add(AItems[i]);
+            if (values) values->Add(IntToStr(static_cast<Integer>(i)));
+        }
+    } catch (...) {
+        items->EndUpdate();
+        throw;
+    }
+    items->EndUpdate();
     ACombo->SetItemIndex(AItemIndex);
 }
 
@@ -334,8 +373,9 @@ void TModalDialog::FormKeyUp(TObject*, Word& Key, TShiftState Shift) {
     }
 }
 
-void TModalDialog::FormCloseQuery(TObject*, bool& CanClose) {
-    // The settings are stored only when the dialog really closes (FormClose), never before the validation.
+void TModalDialog::FormCloseQuery(TObject* Sender, bool& CanClose) {
+    // the look of the dialog (size, roll edits, frames) is kept however it closes, also when OK is refused
+    TQxCustomModalDialog::FormCloseQuery(Sender, CanClose);
     CanClose = true;
     if (ModalResult() == mrOk && !Validate()) CanClose = false;
 }
@@ -344,11 +384,7 @@ void TModalDialog::FormClose(TObject*, TCloseAction& Action) {
     bool keepOpen = false;
     if (ModalResult() == mrOk) KeepOpenOnOK(keepOpen);
     else KeepOpenOnCancel(keepOpen);
-    if (keepOpen) {
-        Action = caNone;
-        return;
-    }
-    if (ModalResult() == mrOk && UsesStoredProperties()) SaveStoredProperties();
+    if (keepOpen) Action = caNone;
 }
 
 void TModalDialog::DescribeQuestion(TInteractionQuestion& q) {

@@ -6,9 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "controls/iShowWindowsACe.h"
+#include "controls/uQxButton.h"
+#include "controls/uQxPanel.h"
+#include "frame/iTalmyr.h"
 #include "platform/rtl/Interfaces.h"
 #include "platform/vcl/Forms.h"
 #include "runtime/iQRLMessageBox.h"
+#include "system/uInterfacedObjects.h"
 
 class IQxApplicationContext;
 class IQxContext;
@@ -16,8 +21,6 @@ class IQxFrameController;
 class IQxObjectSpace;
 class IQxSimpleIOC;
 class TCustomComboBox;
-class TQCLButton;
-class TQCLPanel;
 class TQxParameter;
 class TQxParameters;
 
@@ -42,22 +45,34 @@ void HelpContextCommand(Integer AContext);
 // Whether the application is interactive (its interactive service; a process without one is).
 bool QxApplicationIsInteractive();
 
-class TQxCustomModalDialog : public TForm {
+// The dialog answers its interfaces without counting references: its owner or its caller frees it.
+class TQxCustomModalDialog : public TForm,
+                             public IQxModalDialogLook,
+                             public IQxCutomModalDialog,
+                             public IQxContextualObject2,
+                             public IQxAppContext2,
+                             public IQxAppContext,
+                             public IQxContextualObject {
     QX_CLASS(TQxCustomModalDialog, TForm)
 public:
     explicit TQxCustomModalDialog(TComponent* AOwner);
     ~TQxCustomModalDialog() override;
 
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+
     IPtr<IQxContext> Context() const;
+    IPtr<IQxContext> GetContext() override { return fContext; }
     // The context's object space; the context must be set.
     IPtr<IQxObjectSpace> ObjectSpace() const;
     TCustomForm* ParentForm() const { return fParentForm; }
     void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }
 
-    void InitContext(const IPtr<IQxContext>& AContext);
-    void ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext);
-    virtual IPtr<IQxApplicationContext> GetAppContext();
-    void DialogLoadProperties();
+    void InitContext(const IPtr<IQxContext>& AContext) override;
+    void ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) override;
+    IPtr<IQxApplicationContext> GetAppContext() override;
+    void DialogLoadProperties() override;
 
     virtual String GetPropertiesKey();
     virtual String GetPropertiesName();
@@ -107,12 +122,12 @@ class TModalDialog : public TQxCustomModalDialog {
 public:
     explicit TModalDialog(TComponent* AOwner);
 
-    TQCLPanel* pnClient = nullptr;
-    TQCLPanel* pnBottom = nullptr;
-    TQCLPanel* pnButtons = nullptr;
-    TQCLButton* btnOK = nullptr;
-    TQCLButton* btnCancel = nullptr;
-    TQCLButton* btnHelp = nullptr;
+    TQxPanel* pnClient = nullptr;
+    TQxPanel* pnBottom = nullptr;
+    TQxPanel* pnButtons = nullptr;
+    TQxButton* btnOK = nullptr;
+    TQxButton* btnCancel = nullptr;
+    TQxButton* btnHelp = nullptr;
 
     Integer HelpContext() const { return fHelpContext; }
     void SetHelpContext(Integer AValue);

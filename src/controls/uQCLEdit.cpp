@@ -241,7 +241,12 @@ void TQCLCustEdit::CMEnter(TMessage& message) {
 }
 
 void TQCLCustEdit::CMExit(TMessage& message) {
-    if (ReadOnly()) return;
+    if (ReadOnly()) {
+        // nothing is updated, validated or reported, but the edit no longer counts itself focused: else it
+        // would show the field's edit text and open its popup after it became writable elsewhere
+        SetFocused(false);
+        return;
+    }
     try {
         bool ok = CanExitEdit();
         DoTextChanged();
@@ -1067,6 +1072,6 @@ void InitializeQCLEdit() {
 }
 
 void FinalizeQCLEdit() {
-    if (--gEditInitCount > 0) return;
+    if (gEditInitCount == 0 || --gEditInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLEdit, TQCLCustEditStyleHook>();
 }

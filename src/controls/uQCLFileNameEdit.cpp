@@ -3,6 +3,8 @@
 #include "controls/iQCLFileDialogs.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQxDirectoryEdit.h"
+#include "platform/vcl/StyleHooks.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
@@ -86,7 +88,8 @@ void TQCLCustFileNameEdit::DropDown(bool ADisableEdit) {
     if (!ExecuteDialog(name)) return;
     OnAfterDialog(this, name, action);
     if (!action) return;
-    if (IsDataLinkBound()) DataLink()->Edit();
+    // a field that cannot be edited would show the folder as if it were stored: it keeps its value
+    if (IsDataLinkBound() && !DataLink()->Edit()) return;
     SetText(name);
     SetModified(true);
 }
@@ -96,12 +99,30 @@ bool TQCLDirectoryEdit::ExecuteDialog(String& AName) {
     return SelectFolderDialog(u"Zvoľte príslušný adresár:", AName, QCLDialog::GetParentForm(this));
 }
 
+QX_DEFINE_ENUM_TYPEINFO(TSelectDirOpt, sdAllowCreate, sdPerformCreate, sdPrompt)
+
 const TPublishedInfo* TQCLDirectoryEdit::QxPublishedInfo() {
     return QxPublish<TQCLDirectoryEdit>([](TPublisher<TQCLDirectoryEdit>& p) {
         using T = TQCLDirectoryEdit;
-        p.Property(u"DialogOptions", &T::DialogOptions, &T::DialogOptions).Default(0);
+        p.Property(u"DialogOptions", &T::DialogOptions, &T::SetDialogOptions).Default(TSelectDirOpts{});
         p.Property(u"InitialDir", &T::InitialDir, &T::SetInitialDir);
         p.Property(u"OnBeforeDialog", &T::OnBeforeDialog, &T::OnBeforeDialog);
         p.Property(u"OnAfterDialog", &T::OnAfterDialog, &T::OnAfterDialog);
     });
+}
+
+namespace {
+Integer gFileNameEditInitCount = 0;
+} // namespace
+
+void InitializeQCLFileNameEdit() {
+    if (gFileNameEditInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLDirectoryEdit, TQCLCustEditStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQxDirectoryEdit, TQCLCustEditStyleHook>();
+}
+
+void FinalizeQCLFileNameEdit() {
+    if (gFileNameEditInitCount == 0 || --gFileNameEditInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLDirectoryEdit, TQCLCustEditStyleHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TQxDirectoryEdit, TQCLCustEditStyleHook>();
 }

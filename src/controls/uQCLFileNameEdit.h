@@ -3,8 +3,15 @@
 #pragma once
 
 #include "controls/uQCLEdit.h"
+#include "platform/rtl/Sets.h"
 
 using TQCLFileEditDialogEvent = TMethodEvent<TObject*, String&, bool&>;
+
+// The folder browser's options as the platform names them.
+enum TSelectDirOpt : uint8_t { sdAllowCreate, sdPerformCreate, sdPrompt };
+struct TTypeInfo;
+const TTypeInfo* QxTypeInfo(TSelectDirOpt*);
+using TSelectDirOpts = TSet<TSelectDirOpt>;
 
 class TQCLCustFileNameEdit : public TQCLCustButtonedEdit {
     QX_CLASS(TQCLCustFileNameEdit, TQCLCustButtonedEdit)
@@ -36,6 +43,14 @@ class TQCLDirectoryEdit : public TQCLCustFileNameEdit {
 public:
     using TQCLCustFileNameEdit::TQCLCustFileNameEdit;
     // Kept with the form; the folder browser takes its own options.
-    Integer DialogOptions = 0;
+    TSelectDirOpts DialogOptions() const { return fDialogOptions; }
+    void SetDialogOptions(TSelectDirOpts AValue) { fDialogOptions = AValue; }
     bool ExecuteDialog(String& AName) override;
+
+private:
+    TSelectDirOpts fDialogOptions;
 };
+
+// The unit's start-up: the library's edit style hook paints the directory edits (counted).
+void InitializeQCLFileNameEdit();
+void FinalizeQCLFileNameEdit();

@@ -17,6 +17,12 @@ const TPublishedInfo* TQCLCustSplitter::QxPublishedInfo() {
 const TPublishedInfo* TQCLSplitter::QxPublishedInfo() {
     return QxPublish<TQCLSplitter>([](TPublisher<TQCLSplitter>& p) {
         p.Property(u"AutoSnap", &TQCLSplitter::AutoSnap, &TQCLSplitter::SetAutoSnap).Default(false);
+        p.Property(u"Color", &TQCLSplitter::Color, &TQCLSplitter::SetColor)
+            .Default(clBtnFace)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TQCLSplitter::ParentColor, &TQCLSplitter::SetParentColor).Default(false);
+        p.Property(u"Width", &TQCLSplitter::Width, &TQCLSplitter::SetWidth).Stored(&TQCLSplitter::IsWidthStored);
+        p.Property(u"Height", &TQCLSplitter::Height, &TQCLSplitter::SetHeight).Stored(&TQCLSplitter::IsHeightStored);
         p.Property(u"MinSize", &TQCLSplitter::MinSize, &TQCLSplitter::SetMinSize).Default(30);
         p.Property(u"SplitterColor", &TQCLSplitter::SplitterColor, &TQCLSplitter::SetSplitterColor)
             .Default(TQCLCustSplitter::scPaper);

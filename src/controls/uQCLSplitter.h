@@ -34,4 +34,7 @@ class TQCLSplitter : public TQCLCustSplitter {
 public:
     explicit TQCLSplitter(TComponent* AOwner = nullptr);
     bool IsSizeStored() const;
+    // Each side is stored only when it differs from the run-time size of 5.
+    bool IsWidthStored() const { return Width() != 5; }
+    bool IsHeightStored() const { return Height() != 5; }
 };

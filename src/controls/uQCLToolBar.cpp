@@ -1,6 +1,7 @@
 #include "controls/uQCLToolBar.h"
 
 #include "controls/uDataSetLinks.h"
+#include "controls/uHelperTWinControl.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -11,7 +12,15 @@ void TQCLCustToolBar::SetName(const String& Value) {
 }
 
 bool TQCLCustToolBar::IsCaptionStored() const {
-    return TComponentHelper::IsCaptionStored(const_cast<TQCLCustToolBar*>(this), nullptr, Caption());
+    auto* self = const_cast<TQCLCustToolBar*>(this);
+    return TComponentHelper::IsCaptionStored(self, nullptr, Caption()) && TControlHelper::IsCaptionStoredByAction(self);
+}
+
+const TPublishedInfo* TQCLCustToolBar::QxPublishedInfo() {
+    return QxPublish<TQCLCustToolBar>([](TPublisher<TQCLCustToolBar>& p) {
+        p.Property(u"Caption", &TQCLCustToolBar::Caption, &TQCLCustToolBar::SetCaption)
+            .Stored(&TQCLCustToolBar::IsCaptionStored);
+    });
 }
 
 // ---- hook ----------------------------------------------------------------------------------------------------------
@@ -283,6 +292,6 @@ void InitializeQCLToolBar() {
 }
 
 void FinalizeQCLToolBar() {
-    if (--gToolBarInitCount > 0) return;
+    if (gToolBarInitCount == 0 || --gToolBarInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLToolBar, TQCLToolBarStyleHook>();
 }

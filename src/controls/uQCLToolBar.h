@@ -6,9 +6,11 @@
 
 class TQCLCustToolBar : public TToolBar {
     QX_CLASS(TQCLCustToolBar, TToolBar)
+    QX_PUBLISHED
 public:
     using TToolBar::TToolBar;
     void SetName(const String& Value) override;
+    // Stored only when it is not the name, not empty and not the action's.
     bool IsCaptionStored() const;
 };
 

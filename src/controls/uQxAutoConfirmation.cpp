@@ -4,9 +4,9 @@
 #include "controls/uQxCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
-#include "controls/uQCLMemo.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/uCoreFunc.h"
@@ -33,7 +33,7 @@ TQxCheckBox* NewCheck(TWinControl* AParent, const String& AName) {
 // ---- The question's form --------------------------------------------------------------------------------------------
 TQxConfirmationMessageForm::TQxConfirmationMessageForm(const String& ACaption, const String& AText, Integer ADefault)
     : TQCLMessageBoxForm(ACaption, AText, String(), MB::mdConfirm, MB::mdbYesNoCancel, ADefault, 0, 0) {
-    FBottomControlsPanel = new TQCLPanel(this);
+    FBottomControlsPanel = new TQxPanel(this);
     FBottomControlsPanel->SetName(u"BottomControlsPanel");
     FBottomControlsPanel->SetCaption(String());
     FBottomControlsPanel->SetParent(this);
@@ -41,7 +41,9 @@ TQxConfirmationMessageForm::TQxConfirmationMessageForm(const String& ACaption, c
     FBottomControlsPanel->SetTabOrder(1);
     FBottomControlsPanel->SetBounds(0, BottomPanel()->Top() - 1, ClientWidth(), CFxDPIScaling::Scale(56));
     FBottomControlsPanel->SetAlign(alBottom);
-    FBottomControlsPanel->SetBorderWidth(8); // the inner margin of the boxes
+    // the boxes keep their distance from the panel's left and top edges only
+    FBottomControlsPanel->Padding()->SetLeft(8);
+    FBottomControlsPanel->Padding()->SetTop(8);
     BottomPanel()->SetTabOrder(2);
     // the second box is added first: both align to the top, the first one above it
     FCheckBoxWarnAtEnd = NewCheck(FBottomControlsPanel, u"CheckBoxWarnAtEnd");
@@ -59,7 +61,7 @@ TQxConfirmationResultMessageForm::TQxConfirmationResultMessageForm()
     : TQCLMessageBoxForm(String(), String(), String(), MB::mdInformation, MB::mdbOk, 1, 0, 0) {
     SetHeight(500);
     SetWidth(600);
-    FControlsPanel = new TQCLPanel(this);
+    FControlsPanel = new TQxPanel(this);
     FControlsPanel->SetName(u"pnControlsPanel");
     FControlsPanel->SetCaption(String());
     FControlsPanel->SetParent(this);
@@ -67,7 +69,9 @@ TQxConfirmationResultMessageForm::TQxConfirmationResultMessageForm()
     FControlsPanel->SetTabOrder(1);
     FControlsPanel->SetBounds(0, 0, ClientWidth(), CFxDPIScaling::Scale(56));
     FControlsPanel->SetAlign(alTop);
-    FMemoPanel = new TQCLPanel(this);
+    FControlsPanel->Padding()->SetLeft(8);
+    FControlsPanel->Padding()->SetTop(8);
+    FMemoPanel = new TQxPanel(this);
     FMemoPanel->SetName(u"pnMemoPanel");
     FMemoPanel->SetCaption(String());
     FMemoPanel->SetParent(this);
@@ -75,6 +79,7 @@ TQxConfirmationResultMessageForm::TQxConfirmationResultMessageForm()
     FMemoPanel->SetTabOrder(1);
     FMemoPanel->SetTop(FControlsPanel->Height());
     FMemoPanel->SetAlign(alClient);
+    FMemoPanel->Padding()->SetLeft(8);
     FResultLabel = new TQCLLabel(this);
     FResultLabel->SetName(u"lblResult");
     FResultLabel->SetParent(FControlsPanel);
@@ -86,7 +91,7 @@ TQxConfirmationResultMessageForm::TQxConfirmationResultMessageForm()
     FWarningsLabel->SetParent(FControlsPanel);
     FWarningsLabel->SetAutoSize(true);
     FWarningsLabel->SetBounds(8, 13 + 16, 10, 13);
-    FWarningsMemo = new TQCLMemo(this);
+    FWarningsMemo = new TQxMemo(this);
     FWarningsMemo->SetName(u"memWarnings");
     FWarningsMemo->SetParent(FMemoPanel);
     FWarningsMemo->SetBounds(8, 0, 100, 100);

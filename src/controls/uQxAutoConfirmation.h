@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "controls/uQCLMessageBoxForm.h"
+#include "controls/uQxMemo.h"
+#include "controls/uQxPanel.h"
 
-class TQCLMemo;
 class TQxCheckBox;
-class TQxLabel;
 
 struct TQxAutoConfirmationRec {
     Integer Result = 0;
@@ -31,7 +31,7 @@ class TQxConfirmationMessageForm : public TQCLMessageBoxForm {
     QX_CLASS(TQxConfirmationMessageForm, TQCLMessageBoxForm)
 public:
     TQxConfirmationMessageForm(const String& ACaption, const String& AText, Integer ADefault);
-    TQCLPanel* FBottomControlsPanel = nullptr;
+    TQxPanel* FBottomControlsPanel = nullptr;
     TQxCheckBox* FCheckBoxAllInOne = nullptr;
     TQxCheckBox* FCheckBoxWarnAtEnd = nullptr;
 
@@ -44,12 +44,12 @@ class TQxConfirmationResultMessageForm : public TQCLMessageBoxForm {
     QX_CLASS(TQxConfirmationResultMessageForm, TQCLMessageBoxForm)
 public:
     TQxConfirmationResultMessageForm();
-    TQCLPanel* FControlsPanel = nullptr;
-    TQCLPanel* FMemoPanel = nullptr;
+    TQxPanel* FControlsPanel = nullptr;
+    TQxPanel* FMemoPanel = nullptr;
     TQCLLabel* FResultLabel = nullptr;
     TQCLLabel* FWarningsLabel = nullptr;
     // The warnings, one a line, read-only.
-    TQCLMemo* FWarningsMemo = nullptr;
+    TQxMemo* FWarningsMemo = nullptr;
     void SetWarnings(const std::vector<String>& AMessages);
     String WarningsText() const { return fWarningsText; }
 

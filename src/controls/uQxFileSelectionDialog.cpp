@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/uQCLButton.h"
+#include "controls/iQCLFunc.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
@@ -278,13 +279,19 @@ void TQxFileSelectionDialog::LoadLayout() {
     SetBorderStyle(bsSizeable);
     TQxParameters* sub = SubList(fParamsEx);
     if (sub->ParamByName(u"Width") && sub->ParamByName(u"Height")) {
+        // the placement is kept relative to the primary monitor's work area, as every form's placement
+        const TPoint zero = QCLRect::GetPrimaryMonitorZeroPoint();
         const TRect work = Screen()->MonitorFromPoint(TPoint{Left(), Top()}).WorkareaRect;
         const Integer w = std::clamp(sub->ParamAsInteger(u"Width", Width()), 100, std::max(100, work.Width()));
         const Integer h = std::clamp(sub->ParamAsInteger(u"Height", Height()), 100, std::max(100, work.Height()));
         // a stored place off every screen comes back onto the work area
-        const Integer l = std::clamp(sub->ParamAsInteger(u"Left", Left()), work.Left, std::max(work.Left, work.Right - w));
-        const Integer t = std::clamp(sub->ParamAsInteger(u"Top", Top()), work.Top, std::max(work.Top, work.Bottom - h));
+        const Int64 storedLeft = Int64(sub->ParamAsInteger(u"Left", Left() - zero.X)) + zero.X;
+        const Int64 storedTop = Int64(sub->ParamAsInteger(u"Top", Top() - zero.Y)) + zero.Y;
+        const Integer l = Integer(std::clamp<Int64>(storedLeft, work.Left, std::max(work.Left, work.Right - w)));
+        const Integer t = Integer(std::clamp<Int64>(storedTop, work.Top, std::max(work.Top, work.Bottom - h)));
         SetBounds(l, t, w, h);
+        // the state is a show command: a dialog left maximised comes back maximised
+        if (sub->ParamAsInteger(u"State", SW_SHOWNORMAL) == SW_SHOWMAXIMIZED) SetWindowState(wsMaximized);
     }
     TDBGridColumns* columns = grdList->Columns();
     const std::vector<Integer> widths =
@@ -295,11 +302,19 @@ void TQxFileSelectionDialog::LoadLayout() {
 
 void TQxFileSelectionDialog::SaveLayout() {
     TQxParameters* sub = SubList(fParamsEx);
-    sub->GetOrCreateParam(dtInteger, u"Top")->SetAsInteger(Top());
-    sub->GetOrCreateParam(dtInteger, u"Left")->SetAsInteger(Left());
-    sub->GetOrCreateParam(dtInteger, u"Width")->SetAsInteger(Width());
-    sub->GetOrCreateParam(dtInteger, u"Height")->SetAsInteger(Height());
-    sub->GetOrCreateParam(dtInteger, u"State")->SetAsInteger(Integer(WindowState()));
+    // the restored rectangle (a maximised dialog keeps the size it returns to) and the state as a show command
+    TRect restored = BoundsRect();
+    WINDOWPLACEMENT placement;
+    if (HandleAllocated() && GetWindowPlacement(Handle(), placement)) restored = placement.rcNormalPosition;
+    const TPoint zero = QCLRect::GetPrimaryMonitorZeroPoint();
+    sub->GetOrCreateParam(dtInteger, u"Top")->SetAsInteger(restored.Top - zero.Y);
+    sub->GetOrCreateParam(dtInteger, u"Left")->SetAsInteger(restored.Left - zero.X);
+    sub->GetOrCreateParam(dtInteger, u"Width")->SetAsInteger(restored.Width());
+    sub->GetOrCreateParam(dtInteger, u"Height")->SetAsInteger(restored.Height());
+    const Integer state = WindowState() == wsMaximized   ? SW_SHOWMAXIMIZED
+                          : WindowState() == wsMinimized ? SW_SHOWMINIMIZED
+                                                         : SW_SHOWNORMAL;
+    sub->GetOrCreateParam(dtInteger, u"State")->SetAsInteger(state);
     String columns;
     for (Integer c = 0; c < grdList->Columns()->Count(); ++c)
         columns += IntToStr(grdList->Columns()->Items(c)->Width()) + u";";

@@ -37,6 +37,7 @@ TWaitWinForm::TWaitWinForm(TComponent* AOwner) : TForm(AOwner) {
     img->SetName(u"img");
     img->SetParent(this);
     img->SetBounds(11, 12, 32, 32);
+    img->SetAutoSize(true);
     img->SetTransparent(true);
     fIcon.reset(LoadDefaultIcon(IDI_APPLICATION));
     if (fIcon) img->Picture()->SetGraphic(fIcon.get());
@@ -69,7 +70,14 @@ HRESULT TWaitWinForm::QueryInterface(const TGUID& iid, void** obj) {
 
 void TWaitWinForm::FormShow(TObject*) { QRLSystem::ODS(u"WaitWinForm.Show: %d", {Int64(Handle())}); }
 
-void TWaitWinForm::FormClose(TObject*, TCloseAction& Action) { Action = caFree; }
+void TWaitWinForm::FormClose(TObject*, TCloseAction& Action) {
+    Action = caFree;
+    // The form is freed by a message that comes later (and the wait's own message handling drops it while
+    // the wait goes on): the board lets go of it now, so that its next show makes a new form instead of
+    // showing this one again until the message frees it under the running wait.
+    if (fBoard) fBoard->SetForm(nullptr);
+    fBoard = nullptr;
+}
 
 void TWaitWinForm::Dispatch(TMessage& message) {
     if (message.Msg == QM_WAITWINCLOSE) {

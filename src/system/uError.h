@@ -68,3 +68,7 @@ public:
     Exception* Clone() const override { return new QxHiddenError(*this); }
     [[noreturn]] void Raise() const override { throw *this; }
 };
+
+// The failures of the framework's TCP communication (a lost peer, a broken frame): callers that turn other
+// failures into a message let these through to whoever owns the connection.
+QX_EXCEPTION(ETCPError, Exception)

@@ -193,6 +193,29 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
     EXPECT_FALSE(hidden->ReadOnly());
 }
 
+TEST_F(DataEdits, AReadOnlyEditThatIsLeftNoLongerCountsItselfFocused) {
+    ds.Hidden.clear();
+    static_cast<TFloatField*>(ds.FieldByName(u"Amount"))->SetDisplayFormat(u"0.00");
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    TExitCounter counter;
+    edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Amount");
+    EXPECT_EQ(edit->Text(), u"10.50");
+    edit->SetReadOnly(true);
+    edit->SetFocus();
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    other->SetFocus();
+    EXPECT_EQ(counter.Exits, 0);
+    // made writable while another control has the focus: it shows the display text, not the edit text
+    edit->SetReadOnly(false);
+    ds.Next();
+    ds.Prior();
+    EXPECT_EQ(edit->Text(), u"10.50");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    static_cast<TFloatField*>(ds.FieldByName(u"Amount"))->SetDisplayFormat(String());
+}
+
 TEST_F(DataEdits, AFailedPasteRestoresTheTextAndRaisesNothing) {
     ds.ReadOnlyDataSet = true; // the link cannot put the dataset into edit state
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);

@@ -2,7 +2,9 @@
 // dialog over real files, the file and folder dialogs with their filters, and the directory edit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "../business/ContextStubs.h"
 #include "business/iBusinessObjects.h"
@@ -14,6 +16,9 @@
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
+#include "db/TestDataSet.h"
+#include "platform/vcl/StyleHooks.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLRadioGroup.h"
@@ -28,6 +33,7 @@
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
+#include "system/uError.h"
 
 namespace {
 
@@ -84,19 +90,44 @@ TEST_F(StandardDialogs, ModalDialogHelpButtonFollowsTheHelpContext) {
     EXPECT_FALSE(dialog.CanStoreSize());
 }
 
-TEST_F(StandardDialogs, ModalDialogStoresItsSettingsOnlyAfterAValidOK) {
+TEST_F(StandardDialogs, ModalDialogStoresItsSettingsHoweverItClosesAndValidatesOnlyOK) {
     TCountingDialog dialog(nullptr);
     dialog.Valid = false;
-    // OK with a failing validation keeps the dialog open and stores nothing; Cancel stores nothing either
+    // OK with a failing validation keeps the dialog open, its look is stored all the same; Cancel stores too
     fForms.Click(u"btnOK").Click(u"btnCancel");
     SetFormScript(&fForms);
     EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
     EXPECT_EQ(dialog.Validations, 1);
-    EXPECT_EQ(dialog.Saves, 0);
+    EXPECT_EQ(dialog.Saves, 2);
     dialog.Valid = true;
     fForms.Click(u"btnOK");
     EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrOk);
-    EXPECT_EQ(dialog.Saves, 1);
+    EXPECT_EQ(dialog.Validations, 2);
+    EXPECT_EQ(dialog.Saves, 3);
+}
+
+// An edit that refuses to be left while it holds "zlé".
+class TRefusingModalDialogEdit : public TQCLEdit {
+public:
+    using TQCLEdit::TQCLEdit;
+
+protected:
+    bool CanExitEdit() override { return Text() != u"zlé"; }
+};
+
+TEST_F(StandardDialogs, ModalDialogOKWaitsForTheFocusedEditToLetGo) {
+    TCountingDialog dialog(nullptr);
+    auto* edit = new TRefusingModalDialogEdit(&dialog);
+    edit->SetName(u"edValue");
+    edit->SetParent(dialog.pnClient);
+    edit->SetBounds(10, 10, 100, 21);
+    // OK while the edit keeps the focus neither validates nor closes; once it lets go, OK closes
+    fForms.Type(u"edValue", u"zlé").Click(u"btnOK").Type(u"edValue", u"x").Click(u"btnOK");
+    SetFormScript(&fForms);
+    EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrOk);
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+    EXPECT_EQ(dialog.Validations, 1);
+    EXPECT_EQ(edit->Text(), u"zléx");
 }
 
 TEST_F(StandardDialogs, ModalDialogWithoutTheFrameLibrary) {
@@ -197,6 +228,128 @@ TEST_F(StandardDialogs, ModalDialogObjectSpaceAndMessageParent) {
     owned.SetParentForm(nullptr);
     owner.Real = nullptr;
     EXPECT_EQ(owned.GetMessageParentForm(), nullptr);
+}
+
+// A company cache that keeps what the dialogs store, in memory, and can be told to fail.
+class TModalDialogMemoryCache : public StubCompanyCache {
+public:
+    std::map<String, std::unique_ptr<TQxParameters>> Stored;
+    Integer Loads = 0, Saves = 0;
+    std::function<void()> FailSave;
+    void LoadProperties(const String& ASubKey, TQxParameters* AParams) override {
+        ++Loads;
+        if (auto it = Stored.find(ASubKey); it != Stored.end()) AParams->Assign(it->second.get());
+    }
+    void SaveProperties(const String& ASubKey, TQxParameters* AParams) override {
+        ++Saves;
+        if (FailSave) FailSave();
+        auto copy = std::make_unique<TQxParameters>();
+        copy->Assign(AParams);
+        Stored[ASubKey] = std::move(copy);
+    }
+};
+
+class TModalDialogCacheContext : public TObjectSpaceContext {
+public:
+    IPtr<IQxCompanyCache> Cache{new TModalDialogMemoryCache()};
+    IPtr<IQxCompanyCache> GetCompanyCache() override { return Cache; }
+    TModalDialogMemoryCache& Memory() { return static_cast<TModalDialogMemoryCache&>(*Cache); }
+};
+
+class TSizeableModalDialog : public TModalDialog {
+public:
+    explicit TSizeableModalDialog(TComponent* AOwner) : TModalDialog(AOwner) {
+        SetName(u"SizeableDlg");
+        SetBorderStyle(bsSizeable);
+    }
+};
+
+TEST_F(StandardDialogs, ModalDialogKeepsItsSizeInTheCompanyCacheOfItsContext) {
+    auto* context = new TModalDialogCacheContext();
+    IPtr<IQxContext> keep(context);
+    const String key = u"CustModalDlg\\SizeableDlg\\";
+    {
+        TSizeableModalDialog dialog(nullptr);
+        dialog.InitContext(keep);
+        dialog.SetBounds(10, 10, 400, 300);
+        fForms.Click(u"btnCancel");
+        SetFormScript(&fForms);
+        EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
+        ASSERT_EQ(context->Memory().Stored.count(key), 1u);
+        EXPECT_EQ(context->Memory().Stored[key]->ParamAsInteger(u"FW", 0), 400);
+        EXPECT_EQ(context->Memory().Stored[key]->ParamAsInteger(u"FH", 0), 300);
+        // shown again: the stored settings are loaded only the first time
+        fForms.Click(u"btnCancel");
+        EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
+        EXPECT_EQ(context->Memory().Loads, 1);
+    }
+    {
+        // a new dialog that closes with the settings it loaded writes nothing
+        TSizeableModalDialog dialog(nullptr);
+        dialog.InitContext(keep);
+        const Integer saves = context->Memory().Saves;
+        fForms.Click(u"btnCancel");
+        EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel);
+        EXPECT_EQ(dialog.Width(), 400);
+        EXPECT_EQ(context->Memory().Saves, saves);
+    }
+    {
+        // a new dialog takes the stored size; a height as tall as the screen is not taken
+        context->Memory().Stored[key]->ParamByName(u"FH")->SetAsInteger(Screen()->Height());
+        TSizeableModalDialog dialog(nullptr);
+        dialog.InitContext(keep);
+        dialog.SetBounds(10, 10, 200, 150);
+        dialog.DialogLoadProperties();
+        EXPECT_EQ(dialog.Width(), 400);
+        EXPECT_EQ(dialog.Height(), 150);
+        // damaged sizes (none, negative) leave the dialog as it is
+        for (Integer bad : {0, -40}) {
+            TQxParameters damaged;
+            damaged.NewFromDataType(dtInteger, u"FH")->SetAsInteger(bad);
+            damaged.NewFromDataType(dtInteger, u"FW")->SetAsInteger(bad);
+            dialog.LoadingProperties(&damaged);
+            EXPECT_EQ(dialog.Width(), 400);
+            EXPECT_EQ(dialog.Height(), 150);
+        }
+    }
+    {
+        // a lost connection while storing goes to the caller (other failures are a message)
+        TSizeableModalDialog dialog(nullptr);
+        dialog.InitContext(keep);
+        dialog.SetBounds(10, 10, 420, 300);
+        context->Memory().FailSave = [] { throw ETCPError(u"spojenie"); };
+        EXPECT_THROW(dialog.SaveStoredProperties(), ETCPError);
+        context->Memory().FailSave = nullptr;
+    }
+}
+
+TEST_F(StandardDialogs, ModalDialogAnswersItsInterfaces) {
+    TModalDialog dialog(nullptr);
+    EXPECT_NE(FormInterface<IQxCutomModalDialog>(&dialog), nullptr);
+    EXPECT_NE(FormInterface<IQxModalDialogLook>(&dialog), nullptr);
+    IPtr<IQxAppContext> asApp(static_cast<IQxAppContext*>(&dialog));
+    EXPECT_TRUE(Supports<IQxContextualObject2>(asApp));
+    EXPECT_TRUE(Supports<IQxAppContext2>(asApp));
+    EXPECT_TRUE(Supports<IQxContextualObject>(asApp));
+    EXPECT_TRUE(Supports<IQxModalDialogLook>(asApp));
+    EXPECT_FALSE(Supports<IQxDisposable>(asApp));
+    // without any context the application context is the framework's error 1553
+    try {
+        (void)asApp->GetAppContext();
+        ADD_FAILURE() << "no error";
+    } catch (const QxError& e) {
+        EXPECT_EQ(e.ErrorCode(), 1553);
+        EXPECT_EQ(e.Message(), u"Aplikačný kontext nie je k dispozícii!");
+    }
+    // the parts are the framework's published controls, components of the form itself
+    const std::pair<const char16_t*, TControl*> parts[] = {
+        {u"pnClient", dialog.pnClient}, {u"pnBottom", dialog.pnBottom},   {u"pnButtons", dialog.pnButtons},
+        {u"btnOK", dialog.btnOK},       {u"btnCancel", dialog.btnCancel}, {u"btnHelp", dialog.btnHelp}};
+    for (const auto& [name, control] : parts) {
+        EXPECT_EQ(dialog.FindComponent(name), control) << ToUtf8(name);
+        EXPECT_EQ(control->ClassName(), String(std::u16string_view(name).starts_with(u"pn") ? u"TQxPanel" : u"TQxButton"));
+    }
+    EXPECT_EQ(dialog.btnOK->Parent(), dialog.pnButtons);
 }
 
 // ---- Input and choice dialogs -------------------------------------------------------------------------------------
@@ -382,6 +535,51 @@ TEST_F(StandardDialogs, SaveDialogThroughItsForm) {
     EXPECT_EQ(keptIndex, 2);
 }
 
+// A save dialog that notes the owner its platform dialog gets.
+class TOwnerNotingSaveDialog : public TQCLSaveDialog {
+public:
+    using TQCLSaveDialog::TQCLSaveDialog;
+    std::vector<HWND> Owners;
+
+protected:
+    bool TaskModalDialog(TQCLDialogData& AData) override {
+        const bool result = TQCLSaveDialog::TaskModalDialog(AData);
+        Owners.push_back(AData.hwndOwner);
+        return result;
+    }
+};
+
+TEST_F(StandardDialogs, SaveDialogIsOwnedByTheGivenWindowAndVetoedWhenNotInteractive) {
+    TQCLDialogData data;
+    QCLSystemDialogs::SetDialogDataParentWnd(0, data);
+    EXPECT_EQ(data.hwndOwner, 0u);
+    QCLSystemDialogs::SetDialogDataParentWnd(77, data);
+    EXPECT_EQ(data.hwndOwner, 77u);
+    TForm parent(nullptr);
+    parent.Show();
+    TOwnerNotingSaveDialog dialog(nullptr);
+    dialog.Filter = GetFileDialogFilter(fdfAll);
+    dialog.InitialDir = Dir();
+    fForms.Click(u"btnCancel").Click(u"btnCancel");
+    SetFormScript(&fForms);
+    // a form, a window handle, or none: the platform dialog is owned by that window
+    EXPECT_FALSE(dialog.Execute(&parent));
+    EXPECT_FALSE(dialog.Execute(HWND(0)));
+    EXPECT_EQ(dialog.Owners, (std::vector<HWND>{parent.Handle(), 0}));
+    EXPECT_EQ(dialog.ParentWnd(), 0u);
+    // the parent-form sentinels are no forms to ask for a window
+    for (TCustomForm* sentinel : {TopMostParentForm, WithoutPopupParentForm}) {
+        fForms.Click(u"btnCancel");
+        EXPECT_FALSE(dialog.Execute(sentinel));
+    }
+    EXPECT_EQ(dialog.Owners, (std::vector<HWND>{parent.Handle(), 0, 0, 0}));
+    // the interactive service vetoes the dialog before anything is shown
+    fInteractive->SetToNonInteractive();
+    EXPECT_THROW(dialog.Execute(&parent), Exception);
+    EXPECT_EQ(dialog.Owners.size(), 4u);
+    SetFormScript(nullptr);
+}
+
 TEST_F(StandardDialogs, SaveDialogListsTheFilesOfTheChosenFilter) {
     Touch("a.cfg");
     Touch("b.txt");
@@ -471,6 +669,84 @@ TEST_F(StandardDialogs, FolderDialogAndDirectoryEdit) {
     edit.SetReadOnly(true);
     edit.DropDown(true);
     EXPECT_EQ(edit.Text(), String());
+}
+
+TEST_F(StandardDialogs, AnEmptyDirectoryEditStartsTheBrowserInTheDocumentsFolder) {
+    std::filesystem::create_directories(fDir / "docs");
+    const char* saved = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_DOCUMENTS_DIR", (fDir / "docs").c_str(), 1);
+    TForm form(nullptr);
+    TQxDirectoryEdit edit(&form);
+    edit.SetParent(&form);
+    fScript.Answer(mrCancel);
+    edit.DropDown(true);
+    ASSERT_FALSE(fScript.Questions().empty());
+    EXPECT_EQ(fScript.Questions().back().Value, Dir("docs"));
+    EXPECT_EQ(edit.Text(), String());
+    // the start folder otherwise: the text, then InitialDir
+    edit.SetInitialDir(Dir());
+    fScript.Answer(mrCancel);
+    edit.DropDown(true);
+    EXPECT_EQ(fScript.Questions().back().Value, Dir());
+    if (saved) ::setenv("XDG_DOCUMENTS_DIR", keep.c_str(), 1);
+    else ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+TEST_F(StandardDialogs, DirectoryEditBoundToAFieldTakesAFolderOnlyWhenTheRecordCanBeEdited) {
+    std::filesystem::create_directories(fDir / "target");
+    TTestDataSet ds;
+    ds.Columns = {{u"Folder", ftString, 200}};
+    ds.Open();
+    ds.AppendRecord({u"/old"});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TForm form(nullptr);
+    form.Show();
+    TQxDirectoryEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetDataSource(&source);
+    edit.SetDataField(u"Folder");
+    // a source that does not edit by itself: the chosen folder is not shown as if it were stored
+    source.SetAutoEdit(false);
+    fScript.AnswerText(Dir("target"));
+    fScript.Answer(mrOk);
+    edit.DropDown(true);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(edit.Text(), u"/old");
+    EXPECT_FALSE(edit.Modified());
+    // otherwise the record goes into edit and the edit is modified
+    source.SetAutoEdit(true);
+    fScript.AnswerText(Dir("target"));
+    fScript.Answer(mrOk);
+    edit.DropDown(true);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(edit.Text(), Dir("target"));
+    EXPECT_TRUE(edit.Modified());
+    ds.Cancel();
+    edit.SetDataSource(nullptr);
+    source.SetDataSet(nullptr);
+}
+
+TEST_F(StandardDialogs, DirectoryEditsArePaintedByTheLibrarysEditHook) {
+    auto hooked = [](TClass AClass) {
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(AClass);
+        return hooks && !hooks->empty() && hooks->back().HookClass == &TQCLCustEditStyleHook::StaticClassInfo();
+    };
+    InitializeQCLFileNameEdit();
+    InitializeQCLFileNameEdit();
+    EXPECT_TRUE(hooked(&TQCLDirectoryEdit::StaticClassInfo()));
+    EXPECT_TRUE(hooked(&TQxDirectoryEdit::StaticClassInfo()));
+    FinalizeQCLFileNameEdit();
+    EXPECT_TRUE(hooked(&TQxDirectoryEdit::StaticClassInfo()));
+    FinalizeQCLFileNameEdit();
+    EXPECT_FALSE(hooked(&TQCLDirectoryEdit::StaticClassInfo()));
+    EXPECT_FALSE(hooked(&TQxDirectoryEdit::StaticClassInfo()));
+    // the folder browser's options are a set of the platform's options
+    TQCLDirectoryEdit edit(nullptr);
+    EXPECT_EQ(edit.DialogOptions(), TSelectDirOpts{});
+    SetPropValue(&edit, u"DialogOptions", Variant(String(u"[sdAllowCreate,sdPrompt]")));
+    EXPECT_EQ(edit.DialogOptions(), (TSelectDirOpts{sdAllowCreate, sdPrompt}));
 }
 
 } // namespace

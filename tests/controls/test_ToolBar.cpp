@@ -8,6 +8,7 @@
 #include "controls/uQCLMultiAction.h"
 #include "controls/uQCLPopupMenu.h"
 #include "controls/uQCLSplitter.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQCLHighlightColors.h"
 #include "controls/uQCLToolBar.h"
 #include "platform/vcl/ImgList.h"
@@ -221,6 +222,39 @@ TEST_F(ToolBars, TheSplitterPaintsItsLineInTheNamedColoursAndThickerUnderTheMous
     SendMessage(Form->Handle(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((50 << 16) | 2));
     SendMessage(Form->Handle(), WM_LBUTTONUP, 0, LPARAM((50 << 16) | 2));
     EXPECT_EQ(left->Width(), 30);
+}
+
+TEST_F(ToolBars, TheCaptionIsStoredOnlyWhenItIsNeitherTheNameNorEmpty) {
+    PPropInfo caption = GetPropInfo(Bar, u"Caption");
+    ASSERT_NE(caption, nullptr);
+    struct TCase {
+        const char16_t* Name;
+        const char16_t* Caption;
+        bool Stored;
+    } cases[] = {{u"tbMain", u"", false}, {u"tbMain", u"TBMAIN", false}, {u"tbMain", u"Nástroje", true}};
+    for (const TCase& c : cases) {
+        Bar->SetName(c.Name);
+        Bar->SetCaption(c.Caption);
+        EXPECT_EQ(IsStoredProp(Bar, caption), c.Stored) << ToUtf8(c.Caption);
+    }
+}
+
+TEST_F(ToolBars, TheSplitterStoresOnlyWhatDiffersFromItsRunTimeDefaults) {
+    TQCLSplitter s(nullptr);
+    auto stored = [&](const char16_t* AName) {
+        PPropInfo prop = GetPropInfo(&s, AName);
+        EXPECT_NE(prop, nullptr) << ToUtf8(AName);
+        return prop && IsStoredProp(&s, prop) && !IsDefaultPropValue(&s, prop);
+    };
+    for (const char16_t* name : {u"Width", u"Height", u"Color", u"ParentColor", u"AutoSnap", u"MinSize",
+                                 u"SplitterColor"})
+        EXPECT_FALSE(stored(name)) << ToUtf8(name);
+    // one side that differs is stored alone
+    s.SetWidth(8);
+    EXPECT_TRUE(stored(u"Width"));
+    EXPECT_FALSE(stored(u"Height"));
+    s.SetColor(clWhite);
+    EXPECT_TRUE(stored(u"Color"));
 }
 
 TEST_F(ToolBars, HighlightColoursComeFromTheStyleManagerAndSignalsDefaultToWhite) {

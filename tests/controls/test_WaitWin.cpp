@@ -278,4 +278,32 @@ TEST_F(WaitWin, TheWaitFormGrowsForItsBarAndGoesWhenClosed) {
     Dispose<IPtr<IQxWaitWinBoard>>::Now(owner);
 }
 
+TEST_F(WaitWin, AWaitFormClosedDuringTheWaitIsReplacedAndTheWaitKeepsItsWindow) {
+    IPtr<IQxWaitWinBoard> owner(new TQxFormWaitWinBoard());
+    auto* board = static_cast<TQxFormWaitWinBoard*>(owner.get());
+    TQxWaitWinItem item;
+    item.Caption = u"Import";
+    item.Text = u"Riadky";
+    item.Max = 10;
+    board->Show(&item);
+    TWaitWinForm* closed = board->Form();
+    ASSERT_NE(closed, nullptr);
+    // closed by its close box while the work goes on: the next step of the wait shows a new form at once
+    closed->Close();
+    EXPECT_FALSE(closed->Visible());
+    EXPECT_EQ(board->Form(), nullptr);
+    item.Position = 4;
+    board->Show(&item);
+    TWaitWinForm* shown = board->Form();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_EQ(shown->Progress()->Position(), 4);
+    // the closed form goes when its message comes; the wait keeps the new one
+    ProcessWindowMessages();
+    EXPECT_EQ(board->Form(), shown);
+    EXPECT_TRUE(shown->Visible());
+    board->Hide();
+    Dispose<IPtr<IQxWaitWinBoard>>::Now(owner);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQxAutoConfirmation.h"
+#include "controls/uQxCheckBox.h"
 #include "controls/uQCLMemo.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
@@ -62,6 +63,25 @@ TEST_F(AutoConfirmation, NotStartedNothingIsRememberedAndTheBoxesAreDisabled) {
     EXPECT_EQ(fForms.Shown().size(), 2u);
     TQxConfirmationMessageForm form(u"C", u"Otázka?", 0);
     EXPECT_NE(form.FindComponent(u"BottomControlsPanel"), nullptr);
+}
+
+TEST_F(AutoConfirmation, TheFormsAreMadeOfTheFrameworksControlsWithMarginsLeftAndTop) {
+    TQxConfirmationMessageForm question(u"C", u"Otázka?", 0);
+    EXPECT_EQ(question.FBottomControlsPanel->ClassName(), u"TQxPanel");
+    // the boxes sit 8 pixels from the panel's left and top edges and run to its right edge
+    EXPECT_EQ(question.FCheckBoxAllInOne->Left(), 8);
+    EXPECT_EQ(question.FCheckBoxAllInOne->Top(), 8);
+    EXPECT_EQ(question.FCheckBoxAllInOne->Left() + question.FCheckBoxAllInOne->Width(),
+              question.FBottomControlsPanel->ClientWidth());
+    EXPECT_LT(question.FCheckBoxAllInOne->Top(), question.FCheckBoxWarnAtEnd->Top());
+    TQxConfirmationResultMessageForm result;
+    EXPECT_EQ(result.FControlsPanel->ClassName(), u"TQxPanel");
+    EXPECT_EQ(result.FMemoPanel->ClassName(), u"TQxPanel");
+    EXPECT_EQ(result.FWarningsMemo->ClassName(), u"TQxMemo");
+    // the list keeps 8 pixels on its left only
+    EXPECT_EQ(result.FWarningsMemo->Left(), 8);
+    EXPECT_EQ(result.FWarningsMemo->Top(), 0);
+    EXPECT_EQ(result.FWarningsMemo->Left() + result.FWarningsMemo->Width(), result.FMemoPanel->ClientWidth());
 }
 
 TEST_F(AutoConfirmation, WarnAtEndIsOfferedWhenAllowed) {

@@ -303,6 +303,28 @@ TEST_F(SelectionDialogs, FileSelectionKeepsItsLayoutInTheCallersList) {
     EXPECT_EQ(sub->ParamAsString(u"GridColumns", String()), designed);
 }
 
+TEST_F(SelectionDialogs, FileSelectionPlacementIsKeptAsEveryFormsPlacement) {
+    Touch("one.txt");
+    std::vector<TMonitor> monitors;
+    for (Integer i = 0; i < Screen()->MonitorCount(); ++i) monitors.push_back(Screen()->Monitors(i));
+    // a work area that does not start at the screen's corner: the place is stored relative to it
+    Screen()->SetMonitors({TMonitor{0, TRect{0, 0, 1920, 1080}, TRect{200, 100, 1920, 1080}, true, 96}});
+    TQxParameters params;
+    TQxParameters* sub = params.GetOrCreateParam(dtList, u"FileSelDialogForm")->AsList();
+    const std::pair<const char16_t*, Integer> stored[] = {
+        {u"Top", 50}, {u"Left", 60}, {u"Width", 500}, {u"Height", 400}, {u"State", SW_SHOWNORMAL}};
+    for (const auto& [name, value] : stored) sub->GetOrCreateParam(dtInteger, name)->SetAsInteger(value);
+    fScript.Answer(0);
+    EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params), Path(u"one.txt"));
+    for (const auto& [name, value] : stored) EXPECT_EQ(sub->ParamAsInteger(name, -7), value) << ToUtf8(name);
+    // a dialog left maximised comes back maximised, and says so with the show command
+    sub->ParamByName(u"State")->SetAsInteger(SW_SHOWMAXIMIZED);
+    fScript.Answer(0);
+    QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), &params);
+    EXPECT_EQ(sub->ParamAsInteger(u"State", -7), SW_SHOWMAXIMIZED);
+    Screen()->SetMonitors(monitors);
+}
+
 TEST_F(SelectionDialogs, FileSelectionPicture) {
     Touch("vypis_01.TXT");
     Touch("vypis_02.TXT");
