@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "FrameDoubles.h"
 #include "composite/uFrameController.h"
 #include "composite/uQxPageControl.h"
+#include "controls/uQCLAction.h"
+#include "controls/uQxActionListController.h"
+#include "controls/uQxControlBox.h"
 #include "platform/vcl/Forms.h"
 #include "persist/uParams.h"
 #include "runtime/iDisposable.h"
@@ -281,4 +285,112 @@ TEST(PageControlDialog, FramesOfOneNameOnSheetsOfAPlainDialogKeepTheirOwnSetting
     EXPECT_EQ(stored->Member(0)->Name(), u"Pages.tsBank.Frame");
     EXPECT_EQ(stored->ParamByName(u"Pages.tsAccounts.Frame")->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
     for (auto& f : frames) f = nullptr;
+}
+
+TEST_F(PageControl, TheControllersActionsAreThoseWhoseCategoryListsTheShownPage) {
+    InitializeQCLAction();
+    InitializeQxActionListController();
+    auto* list = new TActionList(Form.get());
+    const struct {
+        const char16_t* Name;
+        const char16_t* Category;
+    } actions[] = {{u"Bank", u"tsBank"}, {u"Both", u"tsAccounts, tsConnection"}, {u"All", u"*"}, {u"None", u""},
+                   {u"Star", u"tsConnection*"}};
+    for (const auto& a : actions) {
+        auto* action = new TQCLAction(Form.get());
+        action->SetName(a.Name);
+        action->SetCategory(a.Category);
+        action->SetActionList(list);
+    }
+    auto* box = new TQxControlBox(Form.get());
+    box->SetParent(Form.get());
+    box->SetAlign(alRight);
+    auto* controller = new TQxActionListController(Form.get());
+    controller->SetHiddenControlBox(false);
+    controller->SetControlBox(box);
+    controller->SetActionList(list);
+    auto shown = [&] {
+        std::set<String> names;
+        for (Integer i = 0; i < controller->CreatedControlCount(); ++i) names.insert(controller->CreatedControls(i)->Name());
+        return names;
+    };
+    // not attached: every action has its control
+    EXPECT_EQ(shown().size(), 5u);
+    Pages->SetActionListController(controller);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBank", u"CAll"}));
+    // a page change refreshes the actions for the new page
+    Pages->ShowPage(Sheets[2]);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBoth", u"CAll", u"CStar"}));
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBoth", u"CAll"}));
+    // detached: the controller shows every action again and page changes leave it alone
+    Pages->SetActionListController(nullptr);
+    EXPECT_EQ(shown().size(), 5u);
+    EXPECT_FALSE(controller->OnPrepare);
+    Pages->SetActionListController(controller);
+    // a controller freed first is forgotten
+    delete controller;
+    EXPECT_EQ(Pages->ActionListController(), nullptr);
+    EXPECT_TRUE(Pages->ShowPage(Sheets[0]));
+}
+
+TEST_F(PageControl, HidingTheActiveTabActivatesTheFramesOfThePageThatTakesOver) {
+    Pages->ShowPage(Sheets[2]);
+    ASSERT_FALSE(Frames[1]->GetActivated());
+    EXPECT_TRUE(Pages->SetPageVisible(Sheets[2], false));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_TRUE(Frames[1]->GetActivated());
+    EXPECT_FALSE(Frames[2]->GetActivated());
+}
+
+TEST_F(PageControl, AFirstFocusThatIsAContainerFocusesItsFirstTabStop) {
+    auto* panel = new TPanel(Form.get());
+    panel->SetParent(Sheets[1]);
+    panel->SetAlign(alTop);
+    auto* inner = new TEdit(Form.get());
+    inner->SetParent(panel);
+    inner->SetTabStop(true);
+    auto* before = new TEdit(Form.get());
+    before->SetParent(Sheets[1]);
+    before->SetTabStop(true);
+    before->SetTabOrder(0);
+    struct TFocus {
+        TWinControl* Control = nullptr;
+        void Handle(TObject*, TQxTabSheet*, TWinControl*& AControl) { AControl = Control; }
+    } focus{panel};
+    Pages->OnGetFirstFocus = TQxGetFirstFocusEvent(&focus, &TFocus::Handle);
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(Form->ActiveControl(), inner);
+}
+
+TEST_F(PageControl, OwnerDrawnCaptionsStandOnTheirSide) {
+    EXPECT_THROW(Pages->SetOwnerDrawTabs(), EAssertionFailed);
+    EXPECT_FALSE(Pages->OwnerDraw());
+    for (TTabPosition position : {tpBottom, tpLeft, tpRight}) {
+        SCOPED_TRACE(int(position));
+        Pages->SetTabPosition(position);
+        Pages->SetOwnerDrawTabs();
+        EXPECT_TRUE(Pages->OwnerDraw());
+        auto picture = ControlPicture(Form.get());
+        ASSERT_TRUE(picture);
+        // the second tab's caption: text pixels, laid out along the tab (across it on the sides)
+        const TRect tab = Pages->TabRect(1);
+        ASSERT_FALSE(tab.IsEmpty());
+        const TPoint origin = Pages->ClientOrigin();
+        const TPoint formOrigin(Form->Left(), Form->Top()); // the picture holds the window's frame
+        Integer minX = tab.Right, maxX = tab.Left, minY = tab.Bottom, maxY = tab.Top;
+        for (Integer y = tab.Top + 1; y < tab.Bottom - 1; ++y)
+            for (Integer x = tab.Left + 1; x < tab.Right - 1; ++x) {
+                const TColor c = picture->Canvas()->Pixel(x + origin.X - formOrigin.X, y + origin.Y - formOrigin.Y);
+                if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        ASSERT_LT(minX, maxX);
+        if (position == tpBottom) EXPECT_GT(maxX - minX, maxY - minY);
+        else EXPECT_GT(maxY - minY, maxX - minX);
+    }
 }
