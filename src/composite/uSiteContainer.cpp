@@ -158,6 +158,7 @@ TQxSiteContainerStatus TQxCustomSiteContainer::GetStatus() {
 
 void TQxCustomSiteContainer::CloseSite() {
     IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(this));
+    bool refused = false;
     if (fSite && fRoll && !fRoll->GetRollSite()) {
         if (fClosePrepared || CanCloseSiteNow()) {
             IPtr<IQxSite> site = fSite;
@@ -166,8 +167,10 @@ void TQxCustomSiteContainer::CloseSite() {
             if (IPtr<IQxRollSite> parked = Supports<IQxRollSite>(fRoll->GetRollSite())) parked->StopDetailed();
             return;
         }
+        refused = true;
     }
-    if (fSite && (fClosePrepared || CanCloseSiteNow())) {
+    // a site that has just refused is not asked a second time (the user would be asked twice)
+    if (fSite && (fClosePrepared || (!refused && CanCloseSiteNow()))) {
         IPtr<IQxSite> site = fSite;
         site->SetContainer(nullptr);
         site->Close();

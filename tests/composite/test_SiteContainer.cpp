@@ -131,6 +131,20 @@ TEST_F(SiteContainer, ASiteIsParkedInAKeptRollThatHasNoneElseClosed) {
     EXPECT_EQ(roll->RollSite, SiteRef);
     EXPECT_FALSE(Container->GetSite());
 
+    // a site that refuses is asked once, and is neither parked nor closed
+    roll->RollSite = nullptr;
+    Link();
+    Site->MayClose = false;
+    Log.clear();
+    Container->CloseSite();
+    EXPECT_EQ(Log, (TLog{u"site: CloseQuery"}));
+    EXPECT_FALSE(roll->RollSite);
+    EXPECT_EQ(Container->GetSite(), SiteRef);
+    EXPECT_FALSE(Container->CanCloseSiteNow());
+    Site->MayClose = true;
+    Container->SetSite(nullptr);
+    roll->RollSite = SiteRef;
+
     // The roll already keeps a site: the new one is closed.
     TFakeSite* second = new TFakeSite(Log, u"second");
     IPtr<IQxSite> secondRef = AsSite(second);
