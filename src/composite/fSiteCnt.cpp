@@ -90,17 +90,20 @@ void TQxFormSiteContainer::UnFreeze() {
 TSiteContainerForm::TSiteContainerForm(TComponent* AOwner) : TForm(AOwner) {
     SetCaption(u"SiteContainerForm");
     SetClientSize(366, 309);
+    SetColor(clBtnFace);
+    Font()->SetName(u"MS Shell Dlg 2");
+    Font()->SetHeight(-11);
     SetKeyPreview(true);
     mnuMenu = new TQxMainMenu(this);
     mnuMenu->SetName(u"mnuMenu");
     SetMenu(mnuMenu);
-    pnStatusbar = new TPanel(this);
+    pnStatusbar = new TQxPanel(this);
     pnStatusbar->SetName(u"pnStatusbar");
     pnStatusbar->SetCaption(u"");
     pnStatusbar->SetParent(this);
     pnStatusbar->SetAlign(alBottom);
     pnStatusbar->SetHeight(19);
-    pnPanel = new TPanel(this);
+    pnPanel = new TQxPanel(this);
     pnPanel->SetName(u"pnPanel");
     pnPanel->SetCaption(u"");
     pnPanel->SetParent(this);
@@ -238,12 +241,16 @@ void TSiteContainerForm::KeyPress(Char& key) {
 }
 
 bool TSiteContainerForm::IsShortCut(Word key, TShiftState shift) {
-    if (TForm::IsShortCut(key, shift)) return true;
-    IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite());
-    if (!events) return false;
-    TWMKey msg{};
-    msg.CharCode = key;
-    return events->IsShortCut(msg);
+    // the site answers first, as the form's own short-cut handler does before menus and actions
+    if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) {
+        TWMKey msg{};
+        msg.Msg = (shift & (1u << ssAlt)) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        msg.CharCode = key;
+        // the key data tell the Alt state (bit 29), as the keyboard's message does
+        if (shift & (1u << ssAlt)) msg.KeyData = Integer(0x20000000);
+        if (events->IsShortCut(msg)) return true;
+    }
+    return TForm::IsShortCut(key, shift);
 }
 
 void TSiteContainerForm::Dispatch(TMessage& message) {

@@ -113,6 +113,7 @@ public:
     }
     void GetConstraints(Integer&, Integer&, Integer&, Integer&) override { Write(u"GetConstraints"); }
     // IQxRollSite
+    bool TakesShortCuts = true;
     void StopDetailed() override { Write(u"StopDetailed"); }
     bool GetDetailed() override { return Detailed; }
     void SetDetailed(bool AValue) override { Detailed = AValue; Write(u"SetDetailed"); }
@@ -131,7 +132,10 @@ public:
     void KeyPress(Char&) override { Write(u"KeyPress"); }
     void KeyDown(Word&, TShiftState) override { Write(u"KeyDown"); }
     void KeyUp(Word&, TShiftState) override { Write(u"KeyUp"); }
-    bool IsShortCut(TWMKey&) override { Write(u"IsShortCut"); return true; }
+    bool IsShortCut(TWMKey& AMsg) override {
+        Write(u"IsShortCut " + IntToStr(Integer(AMsg.CharCode)) + ((AMsg.KeyData & 0x20000000) ? u" Alt" : u""));
+        return TakesShortCuts;
+    }
     void Reserved() override {}
     String GetFormClassName() override { return u"TSiteForm"; }
     TGUID GetCOMCLSID() override { return ClassID; }
