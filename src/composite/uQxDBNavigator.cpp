@@ -205,6 +205,8 @@ TQxDBNavigator::TQxDBNavigator(TComponent* AOwner) : TQxCustomDBNavigator(AOwner
             button->SetDrawAsLinkDisabledColor(StyleColor(u"zcl_LabelLinkDisabled", clGrayText));
         }
         button->SetImageListName(u"DBNavigatorImages2020");
+        // under the mouse the glyph and caption look pressed
+        button->SetDrawHotAsExclusive(true);
         static const Integer images[] = {2, 0, 1, 3, 5, 6, 4};
         if (IsMoveButton(b)) button->SetImageIndex(images[b]);
         fButtons[b] = button;
@@ -228,6 +230,7 @@ TQxDBNavigator::TQxDBNavigator(TComponent* AOwner) : TQxCustomDBNavigator(AOwner
     fButtons[qxnbPrior]->SetNavStyle(fButtons[qxnbPrior]->NavStyle() | (1u << nsAllowTimer));
     fButtons[qxnbNext]->SetNavStyle(fButtons[qxnbNext]->NavStyle() | (1u << nsAllowTimer));
     SetBounds(Left(), Top(), 241, 25);
+    SetFullRepaint(false);
     ActiveChanged();
 }
 
