@@ -11,6 +11,7 @@
 #include "platform/rtl/Variants.h"
 #include "runtime/iQRLBools.h"
 #include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Themes.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uFsRegistration.h"
 #include "scripting/uFsScript.h"
@@ -306,7 +307,9 @@ void TQxCodeComplForm::lbCompletionDrawItem(TCanvas* c, Integer Index, TRect Rec
     const Integer h = Rect.Height();
     const TColor kindColor = CompletionKindColor(e->StatementKind());
     if (selected) {
-        c->Brush()->SetColor(clHighlight);
+        // the highlight of the selected style, when one is active
+        c->Brush()->SetColor(TStyleManager::IsCustomStyleActive() ? TStyleManager::ActiveStyle()->GetSystemColor(clHighlight)
+                                                                  : clHighlight);
         c->Font()->SetColor(clBlack);
     } else {
         c->Brush()->SetColor(lbCompletion->Color());
