@@ -33,8 +33,15 @@ void TQxFormSiteContainer::LinkSite() {
 }
 
 void TQxFormSiteContainer::UnlinkSite() {
-    fForm->UnlinkContainer(this);
+    // the site leaves the form even when its settings cannot be stored; the failure is told afterwards
+    std::exception_ptr failure;
+    try {
+        fForm->UnlinkContainer(this);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     TQxCustomSiteContainer::UnlinkSite();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TQxFormSiteContainer::BeforeActivatePins() {
@@ -135,9 +142,16 @@ void TSiteContainerForm::LinkContainer(TQxFormSiteContainer* AContainer) {
 }
 
 void TSiteContainerForm::UnlinkContainer(TQxFormSiteContainer*) {
-    SaveContainerProperties();
+    // a form whose settings cannot be stored still lets the container go and closes
+    std::exception_ptr failure;
+    try {
+        SaveContainerProperties();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     fContainer = nullptr;
     if (!fClosing && !ComponentState().Contains(csDestroying)) Close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 String TSiteContainerForm::GetPropertiesKey() {

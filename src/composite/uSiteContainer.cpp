@@ -30,7 +30,18 @@ void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
         fConnecting = true;
         try {
             if (fSite) {
-                UnlinkSite();
+                try {
+                    UnlinkSite();
+                } catch (...) {
+                    // the old site is let go whole: an empty container, never a half-linked one
+                    IPtr<IQxSite> old = std::move(fSite);
+                    fSite = nullptr;
+                    try {
+                        old->SetContainer(nullptr);
+                    } catch (...) {
+                    }
+                    throw;
+                }
                 fSite->SetContainer(nullptr);
             }
             fSite = AValue;

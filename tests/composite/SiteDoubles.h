@@ -160,7 +160,9 @@ public:
 class TMemoryCompanyCache : public StubCompanyCache {
 public:
     std::map<String, std::unique_ptr<TQxParameters>> Stored;
+    bool FailSave = false;
     void SaveProperties(const String& ASubKey, TQxParameters* AParams) override {
+        if (FailSave) throw Exception(u"the company's properties cannot be written");
         auto copy = std::make_unique<TQxParameters>();
         copy->Assign(AParams);
         Stored[ASubKey] = std::move(copy);

@@ -115,6 +115,31 @@ TEST_F(FormSiteContainer, NotificationOneClosesTheFormThroughTheSitesCloseQuery)
     EXPECT_EQ(std::count(Log.begin(), Log.end(), u"site: CloseQuery"), 1);
 }
 
+TEST_F(FormSiteContainer, ASiteWhoseSettingsCannotBeStoredStillLeavesTheFormWhole) {
+    Form->InitSite(SiteRef, u"");
+    Form->Show();
+    ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+    TQxFormSiteContainer* container = Container();
+    IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(container));
+    static_cast<TMemoryContext*>(Context.get())->Memory()->FailSave = true;
+    Log.clear();
+    EXPECT_THROW(container->SetSite(nullptr), Exception);
+    // the site was unlinked and let go, the form closed, its panels gave the site's parts back
+    EXPECT_FALSE(container->GetSite());
+    EXPECT_FALSE(Form->Container());
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+    EXPECT_EQ(Form->mnuMenu->Items()->Count(), 0);
+    EXPECT_NE(std::find(Log.begin(), Log.end(), u"site: BeforeContainerUnlink"), Log.end());
+    EXPECT_EQ(Log.back(), u"site: SetContainer nil");
+    EXPECT_FALSE(Site->Container);
+    // the container takes a site again
+    static_cast<TMemoryContext*>(Context.get())->Memory()->FailSave = false;
+    Form->InitSite(SiteRef, u"");
+    EXPECT_EQ(Form->Container()->GetSite(), SiteRef);
+    Form->Container()->SetSite(nullptr);
+}
+
 TEST_F(FormSiteContainer, TheSiteAnswersShortCutsBeforeTheFormsActionsUnlessFrozen) {
     Form->InitSite(SiteRef, u"");
     auto* list = new TActionList(Form.get());
