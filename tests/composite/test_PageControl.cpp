@@ -373,6 +373,9 @@ TEST_F(PageControl, OwnerDrawnCaptionsStandOnTheirSide) {
         EXPECT_TRUE(Pages->OwnerDraw());
         auto picture = ControlPicture(Form.get());
         ASSERT_TRUE(picture);
+        const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "composite";
+        std::filesystem::create_directories(dir);
+        SaveControlPicture(Form.get(), FromUtf8((dir / ("side_tabs_" + std::to_string(int(position)) + ".png")).string()));
         // the second tab's caption: text pixels, laid out along the tab (across it on the sides)
         const TRect tab = Pages->TabRect(1);
         ASSERT_FALSE(tab.IsEmpty());
