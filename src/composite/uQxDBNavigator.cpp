@@ -83,7 +83,12 @@ void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, In
 
 void TQxNavButton::TimerExpired(TObject*) {
     fRepeatTimer->SetInterval(100);
-    if (State() == bsDown) {
+    // a button no longer held (disabled by its own move, say) never sees its mouse-up: stop repeating
+    if (State() != bsDown) {
+        fRepeatTimer->SetEnabled(false);
+        return;
+    }
+    {
         try {
             Click();
         } catch (...) {

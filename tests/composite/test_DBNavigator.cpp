@@ -393,6 +393,19 @@ TEST_F(DBNavigator, HoldingPriorRepeatsTheMoveAfterAPause) {
     AdvanceMessageClock(500);
     ProcessWindowMessages();
     EXPECT_EQ(Data.RecNo(), after);
+    // held until the first record: the button turns disabled and stops repeating without its mouse-up
+    Data.First();
+    Data.Next();
+    SendMessage(Nav->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    AdvanceMessageClock(400);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 1);
+    AdvanceMessageClock(100); // one more move tries before the first record
+    ProcessWindowMessages();
+    EXPECT_FALSE(prior->Enabled());
+    AdvanceMessageClock(100);
+    ProcessWindowMessages();
+    EXPECT_FALSE(prior->RepeatTimer()->Enabled());
 }
 
 TEST_F(DBNavigator, MovingSeveralSelectedRowsOfAFrameworkDataDataSet) {
