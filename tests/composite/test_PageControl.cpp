@@ -366,34 +366,49 @@ TEST_F(PageControl, AFirstFocusThatIsAContainerFocusesItsFirstTabStop) {
 TEST_F(PageControl, OwnerDrawnCaptionsStandOnTheirSide) {
     EXPECT_THROW(Pages->SetOwnerDrawTabs(), EAssertionFailed);
     EXPECT_FALSE(Pages->OwnerDraw());
+    // the dark pixels of a tab's caption on the form's picture: left, top, right, bottom
+    auto ink = [&](Integer ATab) {
+        auto picture = ControlPicture(Form.get());
+        const TRect tab = Pages->TabRect(ATab);
+        const TPoint origin = Pages->ClientOrigin();
+        const TPoint formOrigin(Form->Left(), Form->Top()); // the picture holds the window's frame
+        TRect found(tab.Right, tab.Bottom, tab.Left, tab.Top);
+        for (Integer y = tab.Top + 1; y < tab.Bottom - 1; ++y)
+            for (Integer x = tab.Left + 1; x < tab.Right - 1; ++x) {
+                const TColor c = picture->Canvas()->Pixel(x + origin.X - formOrigin.X, y + origin.Y - formOrigin.Y);
+                if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
+                    found.Left = std::min(found.Left, x);
+                    found.Right = std::max(found.Right, x);
+                    found.Top = std::min(found.Top, y);
+                    found.Bottom = std::max(found.Bottom, y);
+                }
+            }
+        return found;
+    };
     for (TTabPosition position : {tpBottom, tpLeft, tpRight}) {
         SCOPED_TRACE(int(position));
         Pages->SetTabPosition(position);
         Pages->SetOwnerDrawTabs();
         EXPECT_TRUE(Pages->OwnerDraw());
-        auto picture = ControlPicture(Form.get());
-        ASSERT_TRUE(picture);
         const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "composite";
         std::filesystem::create_directories(dir);
         SaveControlPicture(Form.get(), FromUtf8((dir / ("side_tabs_" + std::to_string(int(position)) + ".png")).string()));
-        // the second tab's caption: text pixels, laid out along the tab (across it on the sides)
-        const TRect tab = Pages->TabRect(1);
-        ASSERT_FALSE(tab.IsEmpty());
-        const TPoint origin = Pages->ClientOrigin();
-        const TPoint formOrigin(Form->Left(), Form->Top()); // the picture holds the window's frame
-        Integer minX = tab.Right, maxX = tab.Left, minY = tab.Bottom, maxY = tab.Top;
-        for (Integer y = tab.Top + 1; y < tab.Bottom - 1; ++y)
-            for (Integer x = tab.Left + 1; x < tab.Right - 1; ++x) {
-                const TColor c = picture->Canvas()->Pixel(x + origin.X - formOrigin.X, y + origin.Y - formOrigin.Y);
-                if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
-                    minX = std::min(minX, x);
-                    maxX = std::max(maxX, x);
-                    minY = std::min(minY, y);
-                    maxY = std::max(maxY, y);
-                }
-            }
-        ASSERT_LT(minX, maxX);
-        if (position == tpBottom) EXPECT_GT(maxX - minX, maxY - minY);
-        else EXPECT_GT(maxY - minY, maxX - minX);
+        // the second tab's caption lies along the tab (across it on the sides)
+        ASSERT_FALSE(Pages->TabRect(1).IsEmpty());
+        const TRect text = ink(1);
+        ASSERT_LT(text.Left, text.Right);
+        if (position == tpBottom) EXPECT_GT(text.Right - text.Left, text.Bottom - text.Top);
+        else EXPECT_GT(text.Bottom - text.Top, text.Right - text.Left);
     }
+    // a page with a hidden tab before: each tab still shows its own page's caption
+    Pages->SetTabPosition(tpBottom);
+    Sheets[0]->SetTabVisible(false);
+    Pages->ShowPage(Sheets[2]);
+    const TRect first = ink(0);
+    TBitmap measure;
+    measure.Canvas()->Font()->Assign(Pages->Font());
+    const Integer own = measure.Canvas()->TextWidth(Sheets[1]->Caption());
+    const Integer other = measure.Canvas()->TextWidth(Sheets[0]->Caption());
+    ASSERT_NE(own, other);
+    EXPECT_LE(std::abs(first.Right - first.Left + 1 - own), std::abs(first.Right - first.Left + 1 - other));
 }
