@@ -55,7 +55,13 @@ void SetNavigatorsVisible(TWinControl* AParent, bool AVisible) {
 TQxCustomPageControl::TQxCustomPageControl(TComponent* AOwner) : TQCLPageControl(AOwner) {}
 
 TQxCustomPageControl::~TQxCustomPageControl() {
-    SetActionListController(nullptr);
+    // the controller may outlive this control: it must not call back into it (its form is going, so no
+    // rebuild of its controls either)
+    if (TQxActionListController* controller = fActionListController) {
+        fActionListController = nullptr;
+        controller->RemoveFreeNotification(this);
+        controller->OnPrepare = TQCLPrepareActionEvent();
+    }
     ::Dispose<IPtr<IQxFrameController>>::Now(fFrameController);
 }
 

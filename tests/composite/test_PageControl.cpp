@@ -327,6 +327,17 @@ TEST_F(PageControl, TheControllersActionsAreThoseWhoseCategoryListsTheShownPage)
     Pages->SetActionListController(nullptr);
     EXPECT_EQ(shown().size(), 5u);
     EXPECT_FALSE(controller->OnPrepare);
+    // a page control freed first leaves the controller without its filter
+    {
+        auto* other = new TQxPageControl(Form.get());
+        other->SetParent(Form.get());
+        other->SetActionListController(controller);
+        EXPECT_TRUE(controller->OnPrepare);
+        delete other;
+        EXPECT_FALSE(controller->OnPrepare);
+        controller->RefreshActions();
+        EXPECT_EQ(shown().size(), 5u);
+    }
     Pages->SetActionListController(controller);
     // a controller freed first is forgotten
     delete controller;
