@@ -85,11 +85,21 @@ void TQxCustomSiteContainer::LinkSite() {
 }
 
 void TQxCustomSiteContainer::UnlinkSite() {
-    if (fVisible) SetVisible(false);
-    fSite->BeforeContainerUnlink();
-    if (fPins) fPins->Reset();
+    // every step runs: a site that fails on the way still gets its menu and panels back
+    std::exception_ptr failure;
+    auto step = [&failure](auto AStep) {
+        try {
+            AStep();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    if (fVisible) step([this] { SetVisible(false); });
+    step([this] { fSite->BeforeContainerUnlink(); });
+    if (fPins) step([this] { fPins->Reset(); });
     fClosePrepared = false;
     fActiveControl->SetComponent(nullptr);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TQxCustomSiteContainer::GetDefaultSize(Integer& AWidth, Integer& AHeight) {

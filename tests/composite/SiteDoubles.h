@@ -101,7 +101,11 @@ public:
     }
     IPtr<IQxSiteContainer> GetContainer() override { return Container; }
     void AfterContainerLink() override { Write(u"AfterContainerLink"); }
-    void BeforeContainerUnlink() override { Write(u"BeforeContainerUnlink"); }
+    bool FailUnlink = false;
+    void BeforeContainerUnlink() override {
+        Write(u"BeforeContainerUnlink");
+        if (FailUnlink) throw Exception(u"unlink failed");
+    }
     void Close() override { Write(u"Close"); }
     void DestroyForm(bool) override { Write(u"DestroyForm"); }
     void ApplySiteCommand(const String& ACommand) override { Write(u"ApplySiteCommand " + ACommand); }
