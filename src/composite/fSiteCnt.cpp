@@ -33,8 +33,15 @@ void TQxFormSiteContainer::LinkSite() {
 }
 
 void TQxFormSiteContainer::UnlinkSite() {
-    fForm->UnlinkContainer(this);
+    // the site leaves the form even when its settings cannot be stored; the failure is told afterwards
+    std::exception_ptr failure;
+    try {
+        fForm->UnlinkContainer(this);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     TQxCustomSiteContainer::UnlinkSite();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TQxFormSiteContainer::BeforeActivatePins() {
@@ -90,17 +97,20 @@ void TQxFormSiteContainer::UnFreeze() {
 TSiteContainerForm::TSiteContainerForm(TComponent* AOwner) : TForm(AOwner) {
     SetCaption(u"SiteContainerForm");
     SetClientSize(366, 309);
+    SetColor(clBtnFace);
+    Font()->SetName(u"MS Shell Dlg 2");
+    Font()->SetHeight(-11);
     SetKeyPreview(true);
     mnuMenu = new TQxMainMenu(this);
     mnuMenu->SetName(u"mnuMenu");
     SetMenu(mnuMenu);
-    pnStatusbar = new TPanel(this);
+    pnStatusbar = new TQxPanel(this);
     pnStatusbar->SetName(u"pnStatusbar");
     pnStatusbar->SetCaption(u"");
     pnStatusbar->SetParent(this);
     pnStatusbar->SetAlign(alBottom);
     pnStatusbar->SetHeight(19);
-    pnPanel = new TPanel(this);
+    pnPanel = new TQxPanel(this);
     pnPanel->SetName(u"pnPanel");
     pnPanel->SetCaption(u"");
     pnPanel->SetParent(this);
@@ -132,9 +142,16 @@ void TSiteContainerForm::LinkContainer(TQxFormSiteContainer* AContainer) {
 }
 
 void TSiteContainerForm::UnlinkContainer(TQxFormSiteContainer*) {
-    SaveContainerProperties();
+    // a form whose settings cannot be stored still lets the container go and closes
+    std::exception_ptr failure;
+    try {
+        SaveContainerProperties();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     fContainer = nullptr;
     if (!fClosing && !ComponentState().Contains(csDestroying)) Close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 String TSiteContainerForm::GetPropertiesKey() {
@@ -238,12 +255,16 @@ void TSiteContainerForm::KeyPress(Char& key) {
 }
 
 bool TSiteContainerForm::IsShortCut(Word key, TShiftState shift) {
-    if (TForm::IsShortCut(key, shift)) return true;
-    IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite());
-    if (!events) return false;
-    TWMKey msg{};
-    msg.CharCode = key;
-    return events->IsShortCut(msg);
+    // the site answers first, as the form's own short-cut handler does before menus and actions
+    if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) {
+        TWMKey msg{};
+        msg.Msg = (shift & (1u << ssAlt)) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        msg.CharCode = key;
+        // the key data tell the Alt state (bit 29), as the keyboard's message does
+        if (shift & (1u << ssAlt)) msg.KeyData = Integer(0x20000000);
+        if (events->IsShortCut(msg)) return true;
+    }
+    return TForm::IsShortCut(key, shift);
 }
 
 void TSiteContainerForm::Dispatch(TMessage& message) {

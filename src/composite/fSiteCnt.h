@@ -5,6 +5,7 @@
 
 #include "composite/uQxMainMenu.h"
 #include "composite/uSiteContainer.h"
+#include "controls/uQxPanel.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -59,8 +60,8 @@ public:
     ~TSiteContainerForm() override;
 
     TQxMainMenu* mnuMenu;
-    TPanel* pnPanel;
-    TPanel* pnStatusbar;
+    TQxPanel* pnPanel;
+    TQxPanel* pnStatusbar;
 
     TQxFormSiteContainer* Container() const { return fContainer; }
     virtual void LinkContainer(TQxFormSiteContainer* AContainer);

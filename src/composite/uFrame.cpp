@@ -134,15 +134,24 @@ void TQxFrame::TNewAndDock::ReleaseForm() {
 void TQxFrame::TNewAndDock::Execute(IPtr<IQxFrame>& AFrame) {
     if (fFrame) return;
     if (fCLSID.IsEmpty()) throw ENewAndDock(u"Parameter ACLSID must be specified");
-    const IPtr<IQxFrameForm> form = As<IQxFrameForm>(QxCreateFrameObject(fAppContext, fCLSID));
-    const IPtr<IQxFrame> frame = As<IQxFrame>(form);
-    As<IQxFrameControllerInjection>(form)->SetFrameController(fFrameController);
-    form->SetFrameContext(fFrameContext);
-    if (IPtr<IQxAppContext2> app = Supports<IQxAppContext2>(form)) app->ConnectToAppContext(fAppContext);
-    if (IPtr<IQxContextualObject2> ctx = Supports<IQxContextualObject2>(form)) ctx->InitContext(fContext);
-    form->Dock(fDock);
-    form->SetDataSource(fDataSource);
-    form->AfterDocked();
+    const IPtr<IInterface> made = QxCreateFrameObject(fAppContext, fCLSID);
+    IPtr<IQxFrame> frame;
+    const IPtr<IQxFrameForm> form = As<IQxFrameForm>(made);
+    try {
+        frame = As<IQxFrame>(form);
+        As<IQxFrameControllerInjection>(form)->SetFrameController(fFrameController);
+        form->SetFrameContext(fFrameContext);
+        if (IPtr<IQxAppContext2> app = Supports<IQxAppContext2>(form)) app->ConnectToAppContext(fAppContext);
+        if (IPtr<IQxContextualObject2> ctx = Supports<IQxContextualObject2>(form)) ctx->InitContext(fContext);
+        form->Dock(fDock);
+        form->SetDataSource(fDataSource);
+        form->AfterDocked();
+    } catch (...) {
+        // a form that could not be set up is nobody's: release it (it may hold the controller and the
+        // dock) and stay without a form, so that the next activation starts afresh
+        if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(form)) d->Dispose();
+        throw;
+    }
     fFrame = form;
     fActivateEvent->SwitchRefreshOn();
     AFrame = frame;

@@ -89,8 +89,6 @@ void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCo
         AChildCount = 0;
         return;
     }
-    bool hasChildren = true;
-    if (OnNodeHasChildren) OnNodeHasChildren(this, component, hasChildren);
     for (Integer i = 0; i < component->Count(); ++i) {
         TQxHierarchicalComponent* child = component->GetItem(i);
         if (IsHidden(child)) continue;

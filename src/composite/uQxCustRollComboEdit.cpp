@@ -690,17 +690,14 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
             throw;
         }
         fTextChanging = false;
-        AStart = 0;
-        ALength = 0;
-        return String();
-    }
-    if (found) {
+    } else if (found) {
         fTempText = candidate;
         ALength = Integer(candidate.size());
         AStart = Integer(AText.size()) - ALength + 1;
         AHandled = true;
         return candidate;
     }
+    // the item was confirmed or nothing matches: the next character starts afresh
     fTempText.clear();
     fTextFirst.clear();
     AStart = 0;
@@ -774,11 +771,15 @@ void TQxCustRollComboEdit::ConfigWhisperer() {
     roll->ConfigWhisperer(fTextField, &params);
 }
 
-Integer TQxCustRollComboEdit::WhispererDelay() {
+IPtr<IQxApplicationContext> TQxCustRollComboEdit::EditAppContext() {
     IPtr<IQxApplicationContext> app;
     if (IPtr<IQxContext> context = GetContext()) app = context->GetAppContext();
     if (!app) app = GetTopAppContext();
-    if (auto client = AppContextSupports<IQxTalmyrClientACe>(app)) return client->GetDelayToShowWhisperer();
+    return app;
+}
+
+Integer TQxCustRollComboEdit::WhispererDelay() {
+    if (auto client = AppContextSupports<IQxTalmyrClientACe>(EditAppContext())) return client->GetDelayToShowWhisperer();
     return 600;
 }
 
@@ -811,11 +812,14 @@ void TQxCustRollComboEdit::StopChangeTimer() {
     if (fMadePopup) fMadePopup->StopUpdateWhisperer();
 }
 
-bool TQxCustRollComboEdit::IsChangePending() { return fChangeTimer && fChangeTimer->Enabled(); }
+bool TQxCustRollComboEdit::IsChangePending() {
+    if (fChangeTimer && fChangeTimer->Enabled()) return true;
+    return TQxCustComboEdit::IsChangePending();
+}
 
 void TQxCustRollComboEdit::ProcessChangeTimer(TObject*) {
     if (!fProfiler)
-        if (auto ace = AppContextSupports<IQxProfilerACe>(GetTopAppContext())) fProfiler = ace->GetCPNTProfiler();
+        if (auto ace = AppContextSupports<IQxProfilerACe>(EditAppContext())) fProfiler = ace->GetCPNTProfiler();
     if (fProfiler) fProfiler->EnterProc(ClassName(), u"ProcessChangeTimer", nullptr);
     try {
         StopChangeTimer();

@@ -178,6 +178,8 @@ protected:
     void MenuAgendaClick(TObject* Sender);
     void MenuClearClick(TObject* Sender);
     Integer WhispererDelay();
+    // The application context of the edit's context, else the top one.
+    IPtr<IQxApplicationContext> EditAppContext();
     bool DataLinkBoundToField() const;
     bool DataSetEditable() const;
 

@@ -83,7 +83,12 @@ void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, In
 
 void TQxNavButton::TimerExpired(TObject*) {
     fRepeatTimer->SetInterval(100);
-    if (State() == bsDown) {
+    // a button no longer held (disabled by its own move, say) never sees its mouse-up: stop repeating
+    if (State() != bsDown) {
+        fRepeatTimer->SetEnabled(false);
+        return;
+    }
+    {
         try {
             Click();
         } catch (...) {
@@ -205,6 +210,8 @@ TQxDBNavigator::TQxDBNavigator(TComponent* AOwner) : TQxCustomDBNavigator(AOwner
             button->SetDrawAsLinkDisabledColor(StyleColor(u"zcl_LabelLinkDisabled", clGrayText));
         }
         button->SetImageListName(u"DBNavigatorImages2020");
+        // under the mouse the glyph and caption look pressed
+        button->SetDrawHotAsExclusive(true);
         static const Integer images[] = {2, 0, 1, 3, 5, 6, 4};
         if (IsMoveButton(b)) button->SetImageIndex(images[b]);
         fButtons[b] = button;
@@ -228,6 +235,7 @@ TQxDBNavigator::TQxDBNavigator(TComponent* AOwner) : TQxCustomDBNavigator(AOwner
     fButtons[qxnbPrior]->SetNavStyle(fButtons[qxnbPrior]->NavStyle() | (1u << nsAllowTimer));
     fButtons[qxnbNext]->SetNavStyle(fButtons[qxnbNext]->NavStyle() | (1u << nsAllowTimer));
     SetBounds(Left(), Top(), 241, 25);
+    SetFullRepaint(false);
     ActiveChanged();
 }
 

@@ -203,6 +203,9 @@ public:
     bool GetDataLinkEnabled() override;
     void SetDataLinkEnabled(bool AValue) override;
 
+    // The buttons belong to the navigator: a form never streams them.
+    void GetChildren(const TGetChildProc&, TComponent*) override {}
+
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The window's first size arrives with its creation here: lay out then.

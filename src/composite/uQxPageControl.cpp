@@ -3,6 +3,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQxActionListController.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "styles/iZELVORStylesACe.h"
 #include "platform/rtl/StrUtils.h"
@@ -53,7 +54,56 @@ void SetNavigatorsVisible(TWinControl* AParent, bool AVisible) {
 
 TQxCustomPageControl::TQxCustomPageControl(TComponent* AOwner) : TQCLPageControl(AOwner) {}
 
-TQxCustomPageControl::~TQxCustomPageControl() { ::Dispose<IPtr<IQxFrameController>>::Now(fFrameController); }
+TQxCustomPageControl::~TQxCustomPageControl() {
+    // the controller may outlive this control: it must not call back into it (its form is going, so no
+    // rebuild of its controls either)
+    if (TQxActionListController* controller = fActionListController) {
+        fActionListController = nullptr;
+        controller->RemoveFreeNotification(this);
+        controller->OnPrepare = TQCLPrepareActionEvent();
+    }
+    ::Dispose<IPtr<IQxFrameController>>::Now(fFrameController);
+}
+
+void TQxCustomPageControl::SetActionListController(TQxActionListController* Value) {
+    if (Value == fActionListController) return;
+    if (TQxActionListController* old = fActionListController) {
+        fActionListController = nullptr;
+        old->RemoveFreeNotification(this);
+        old->OnPrepare = TQCLPrepareActionEvent();
+        old->RefreshActions();
+    }
+    fActionListController = Value;
+    if (Value) {
+        // the controller is not ours: forget it when it goes first
+        Value->FreeNotification(this);
+        Value->OnPrepare = TQCLPrepareActionEvent(this, &TQxCustomPageControl::ActionListPrepare);
+        Value->RefreshActions();
+    }
+}
+
+void TQxCustomPageControl::Notification(TComponent* AComponent, TOperation Operation) {
+    TQCLPageControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == fActionListController) fActionListController = nullptr;
+}
+
+void TQxCustomPageControl::ActionListPrepare(TObject*, TContainedAction* Action, bool& Active) {
+    Active = false;
+    if (TQxTabSheet* page = GetEffectiveActivePage()) Active = Action && IsPageListed(page, Action->Category());
+}
+
+TQxTabSheet* TQxCustomPageControl::GetEffectiveActivePage() const {
+    if (TQvclTabSheet* active = TQCLPageControl::ActivePage()) return AsQxSheet(active);
+    TQxTabSheet* sole = nullptr;
+    for (Integer i = 0; i < PageCount(); ++i) {
+        TQvclTabSheet* page = Pages(i);
+        if (!page->TabVisible() && page->Visible()) {
+            if (sole) return nullptr;
+            sole = AsQxSheet(page);
+        }
+    }
+    return sole;
+}
 
 HRESULT TQxCustomPageControl::QueryInterface(const TGUID& iid, void** obj) {
     if (iid == IQxFrameControllerInjection::IID) *obj = static_cast<IQxFrameControllerInjection*>(this);
@@ -83,7 +133,10 @@ void TQxCustomPageControl::PageActivated() {
 }
 
 void TQxCustomPageControl::Change() {
-    WithoutFlicker(this, [this] { TQCLPageControl::Change(); });
+    WithoutFlicker(this, [this] {
+        TQCLPageControl::Change();
+        if (fActionListController) fActionListController->RefreshActions();
+    });
 }
 
 // --- TQxPageControl ---
@@ -98,17 +151,46 @@ TQxTabSheet* TQxPageControl::GetPage(Integer AIndex) const { return AsQxSheet(Pa
 
 TClass TQxPageControl::GetTabSheetClass() { return &TQxTabSheet::StaticClassInfo(); }
 
-TQxTabSheet* TQxPageControl::GetEffectiveActivePage() const {
-    if (TQxTabSheet* active = ActivePage()) return active;
-    TQxTabSheet* sole = nullptr;
-    for (Integer i = 0; i < PageCount(); ++i) {
-        TQvclTabSheet* page = Pages(i);
-        if (!page->TabVisible() && page->Visible()) {
-            if (sole) return nullptr;
-            sole = AsQxSheet(page);
-        }
+TQxTabSheet* TQxPageControl::FindNextPage(TQxTabSheet* CurPage, bool GoForward, bool CheckTabVisible) {
+    return AsQxSheet(TQxCustomPageControl::FindNextPage(CurPage, GoForward, CheckTabVisible, false));
+}
+
+void TQxPageControl::SetOwnerDrawTabs() {
+    QX_ASSERT(TabPosition() != tpTop);
+    SetOwnerDraw(true);
+    OnDrawTab = TDrawTabEvent(this, &TQxPageControl::DrawTabCaption);
+    Invalidate();
+}
+
+void TQxPageControl::DrawTabCaption(TObject*, Integer TabIndex, const TRect& Rect, bool Active) {
+    TCanvas* canvas = Canvas();
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(Rect);
+    // the caption of the page behind the tab: pages with hidden tabs have none
+    const Integer pageIndex = PageIndexOfTab(TabIndex);
+    if (pageIndex < 0 || pageIndex >= PageCount()) return;
+    const String text = Pages(pageIndex)->Caption();
+    const TSize extent = canvas->TextExtent(text);
+    const Integer w = Rect.Right - Rect.Left;
+    const Integer h = Rect.Bottom - Rect.Top;
+    Integer e = (w - extent.cy) / 2;
+    if (Active) e /= 2;
+    switch (TabPosition()) {
+    case tpBottom: {
+        Integer d = (h - extent.cy) / 2;
+        if (Active) d += d / 2;
+        canvas->TextOut(Rect.Left + (w - extent.cx) / 2, Rect.Top + d, text);
+        break;
     }
-    return sole;
+    case tpLeft:
+        TCanvasHelper::TextOutAngle(canvas, Rect.Left + e, Rect.Bottom - (h - extent.cx) / 2, 900, text);
+        break;
+    case tpRight:
+        TCanvasHelper::TextOutAngle(canvas, Rect.Right - e, Rect.Top + (h - extent.cx) / 2, 2700, text);
+        break;
+    case tpTop: break;
+    }
 }
 
 bool TQxPageControl::IsSoleHiddenTabPage(TQxTabSheet* APage) const {
@@ -132,18 +214,8 @@ bool TQxPageControl::SetPageVisible(TQxTabSheet* APage, bool AVisible) {
     bool canVisible = true;
     OnSetPageVisible(this, APage, canVisible);
     if (!canVisible) return true;
-    if (APage == TQxCustomPageControl::ActivePage() && !AVisible) {
-        // the previous page with a visible tab takes over
-        const Integer from = APage->PageIndex();
-        for (Integer step = 1; step < PageCount(); ++step) {
-            TQvclTabSheet* page = Pages((from - step + PageCount()) % PageCount());
-            if (page->TabVisible()) {
-                SetActivePage(page);
-                Change();
-                break;
-            }
-        }
-    }
+    // the previous page with a visible tab takes over, asked and activated as a switch by the user is
+    if (APage == TQxCustomPageControl::ActivePage() && !AVisible) SelectNextPage(false, true);
     HandleNeeded();
     APage->SetTabVisible(AVisible);
     return true;
@@ -182,7 +254,12 @@ void TQxPageControl::UpdateFirstFocus() {
     if (!form) return;
     TWinControl* active = form->ActiveControl();
     if (active && active != page && !TWinControlHelper::ContainsControl(page, active)) return;
-    if (control->CanFocus()) form->FocusControl(control);
+    // back from the control and forward again: the focus lands on it, or on the first tab stop after it
+    // (inside it, when it is a container)
+    page->SelectNext(control, false, true);
+    TWinControl* now = form->ActiveControl();
+    if (now && now != control && TWinControlHelper::ContainsControl(page, now)) page->SelectNext(now, true, true);
+    else if (control->CanFocus()) form->FocusControl(control);
 }
 
 void TQxPageControl::HandleDialogChar(TMessage& message) {

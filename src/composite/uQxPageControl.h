@@ -12,6 +12,8 @@
 
 class TQxTabSheet;
 class TQxPageControl;
+class TQxActionListController;
+class TContainedAction;
 
 // Who decides whether the frames of a dialog may be edited.
 class IQxEditState : public IInterface {
@@ -52,13 +54,21 @@ public:
     using TQCLPageControl::QxSetActivePage;
     bool QxSetActivePage(TQCLTabSheet* APage) override;
     virtual bool ShowPage(TQxTabSheet* APage);
+    // The actions of the attached controller are restricted to those whose category lists the shown page.
+    TQxActionListController* ActionListController() const { return fActionListController; }
+    void SetActionListController(TQxActionListController* Value);
+    // The active page, or else the one visible page whose tab is hidden.
+    TQxTabSheet* GetEffectiveActivePage() const;
 
 protected:
     void SwitchActivePage(TQvclTabSheet* APage) override;
     void PageActivated() override;
     void Change() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void ActionListPrepare(TObject* Sender, TContainedAction* Action, bool& Active);
+    TQxActionListController* fActionListController = nullptr;
     IPtr<IQxFrameController> fFrameController;
 };
 
@@ -79,8 +89,9 @@ public:
     // The tab captions as the selected style wants them (the style manager of the UI's context).
     void UpdateTabCaptions();
     void Loaded() override;
-    // The active page, or else the one visible page whose tab is hidden.
-    TQxTabSheet* GetEffectiveActivePage() const;
+    TQxTabSheet* FindNextPage(TQxTabSheet* CurPage, bool GoForward, bool CheckTabVisible);
+    // Captions painted by the control, rotated for tabs on the left or right (tabs on top are refused).
+    void SetOwnerDrawTabs();
     void Dispatch(TMessage& message) override;
 
     TQxGetFirstFocusEvent OnGetFirstFocus;
@@ -92,6 +103,7 @@ protected:
     void DestroyWnd() override;
 
 private:
+    void DrawTabCaption(TObject* Control, Integer TabIndex, const TRect& Rect, bool Active);
     bool IsSoleHiddenTabPage(TQxTabSheet* APage) const;
     void HandleDialogChar(TMessage& message);
     Integer fRestorePageIndex = -1;

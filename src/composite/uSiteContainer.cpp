@@ -30,7 +30,18 @@ void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
         fConnecting = true;
         try {
             if (fSite) {
-                UnlinkSite();
+                try {
+                    UnlinkSite();
+                } catch (...) {
+                    // the old site is let go whole: an empty container, never a half-linked one
+                    IPtr<IQxSite> old = std::move(fSite);
+                    fSite = nullptr;
+                    try {
+                        old->SetContainer(nullptr);
+                    } catch (...) {
+                    }
+                    throw;
+                }
                 fSite->SetContainer(nullptr);
             }
             fSite = AValue;
@@ -74,11 +85,21 @@ void TQxCustomSiteContainer::LinkSite() {
 }
 
 void TQxCustomSiteContainer::UnlinkSite() {
-    if (fVisible) SetVisible(false);
-    fSite->BeforeContainerUnlink();
-    if (fPins) fPins->Reset();
+    // every step runs: a site that fails on the way still gets its menu and panels back
+    std::exception_ptr failure;
+    auto step = [&failure](auto AStep) {
+        try {
+            AStep();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    if (fVisible) step([this] { SetVisible(false); });
+    step([this] { fSite->BeforeContainerUnlink(); });
+    if (fPins) step([this] { fPins->Reset(); });
     fClosePrepared = false;
     fActiveControl->SetComponent(nullptr);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TQxCustomSiteContainer::GetDefaultSize(Integer& AWidth, Integer& AHeight) {
@@ -158,6 +179,7 @@ TQxSiteContainerStatus TQxCustomSiteContainer::GetStatus() {
 
 void TQxCustomSiteContainer::CloseSite() {
     IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(this));
+    bool refused = false;
     if (fSite && fRoll && !fRoll->GetRollSite()) {
         if (fClosePrepared || CanCloseSiteNow()) {
             IPtr<IQxSite> site = fSite;
@@ -166,8 +188,10 @@ void TQxCustomSiteContainer::CloseSite() {
             if (IPtr<IQxRollSite> parked = Supports<IQxRollSite>(fRoll->GetRollSite())) parked->StopDetailed();
             return;
         }
+        refused = true;
     }
-    if (fSite && (fClosePrepared || CanCloseSiteNow())) {
+    // a site that has just refused is not asked a second time (the user would be asked twice)
+    if (fSite && (fClosePrepared || (!refused && CanCloseSiteNow()))) {
         IPtr<IQxSite> site = fSite;
         site->SetContainer(nullptr);
         site->Close();

@@ -19,6 +19,7 @@
 #include "profiler/rProfilerArea.h"
 #include "profilerviews/uProfilerListView.h"
 #include "system/iQRLRegEx.h"
+#include "system/uFileUtils.h"
 #include "system/uQRLMemoryStream.h"
 
 namespace {
@@ -570,10 +571,13 @@ void TQxProfilingHandlerFrame::CopyToClipboard(TQxProfilerListView* AView) {
 
 void TQxProfilingHandlerFrame::SaveListToFile(TQxProfilerListView* AView, const String& AFileName) {
     THourGlass wait;
-    TFileStream file(AFileName, fmCreate);
+    // the byte-order mark, then the text; the file is replaced only when it is whole
+    TQRLMemoryStream stream;
     const Byte bom[2] = {0xFF, 0xFE};
-    file.WriteBuffer(bom, 2);
-    WriteListText(AView, &file);
+    stream.WriteBuffer(bom, 2);
+    WriteListText(AView, &stream);
+    const TBytes bytes = stream.ToBytes();
+    WriteWholeFile(AFileName, bytes.data(), bytes.size());
 }
 
 static TQxProfilerListView* ListOfMenu(TPopupMenu* AMenu) { return dynamic_cast<TQxProfilerListView*>(AMenu->PopupComponent()); }

@@ -8,6 +8,10 @@
 #include "frame/iTalmyr.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Variants.h"
+#include "runtime/iQRLBools.h"
+#include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Themes.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uFsRegistration.h"
 #include "scripting/uFsScript.h"
@@ -108,6 +112,8 @@ TQxCodeComplForm::TQxCodeComplForm(TComponent* AOwner)
     SetBorderStyle(bsNone);
     SetBorderIcons(TBorderIcons{});
     SetBounds(0, 0, 566, 166);
+    Constraints()->SetMinWidth(256);
+    Constraints()->SetMinHeight(128);
     SetKeyPreview(true);
     Font()->SetName(u"MS Shell Dlg 2");
     Font()->SetHeight(-11);
@@ -242,7 +248,30 @@ bool TQxCodeComplForm::ReadFilterEx() {
     if (!cache) return false;
     TQxParameters params;
     cache->LoadProperties(cFilterEx, &params);
-    return params.ParamAsBoolean(cFilterEx, false);
+    TQxParameter* p = params.ParamByName(cFilterEx);
+    if (!p) return false;
+    // the value is taken by the type it was stored with: a switch stored as a number or a text counts too
+    Variant value;
+    switch (p->GetDataType()) {
+    case dtInteger: value = Variant(p->GetAsInteger()); break;
+    case dtBoolean: return p->GetAsBoolean();
+    case dtFloat: value = Variant(p->GetAsFloat()); break;
+    case dtDateTime: value = VarFromDateTime(p->GetAsDateTime()); break;
+    default: {
+        const String text = p->GetAsString();
+        try {
+            return Variant(text).AsBoolean();
+        } catch (const Exception&) {
+            // the framework's own "A"/"N"
+            return QRLBool::ToBool(text);
+        }
+    }
+    }
+    try {
+        return value.AsBoolean();
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool TQxCodeComplForm::CorrrectCompletion(const String& AFilter, const String& AParentClass, const String& ANameStream,
@@ -278,7 +307,9 @@ void TQxCodeComplForm::lbCompletionDrawItem(TCanvas* c, Integer Index, TRect Rec
     const Integer h = Rect.Height();
     const TColor kindColor = CompletionKindColor(e->StatementKind());
     if (selected) {
-        c->Brush()->SetColor(clHighlight);
+        // the highlight of the selected style, when one is active
+        c->Brush()->SetColor(TStyleManager::IsCustomStyleActive() ? TStyleManager::ActiveStyle()->GetSystemColor(clHighlight)
+                                                                  : clHighlight);
         c->Font()->SetColor(clBlack);
     } else {
         c->Brush()->SetColor(lbCompletion->Color());

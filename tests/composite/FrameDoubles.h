@@ -35,6 +35,7 @@ public:
     bool Leaves = true;
     bool Focuses = false;
     bool Disposed = false;
+    bool FailsToDock = false;
     String Loaded; // the "Value" of the last settings loaded, "nil" for defaults
     IPtr<IQxFrameController> Controller;
     IPtr<IQxFrameContextContainer> Context;
@@ -42,7 +43,11 @@ public:
 
     void Write(const String& AText) { Log.push_back(Tag + u": " + AText); }
     void ParentVisible(bool) override {}
-    void Dock(const IPtr<IQxWinControl>& AParent) override { DockedTo = AParent; Write(u"Dock"); }
+    void Dock(const IPtr<IQxWinControl>& AParent) override {
+        DockedTo = AParent;
+        Write(u"Dock");
+        if (FailsToDock) throw Exception(u"cannot dock");
+    }
     void AfterDocked() override { Write(u"AfterDocked"); }
     TDataSource* GetDataSource() override { return nullptr; }
     void SetDataSource(TDataSource*) override { Write(u"SetDataSource"); }

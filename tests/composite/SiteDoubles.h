@@ -101,7 +101,11 @@ public:
     }
     IPtr<IQxSiteContainer> GetContainer() override { return Container; }
     void AfterContainerLink() override { Write(u"AfterContainerLink"); }
-    void BeforeContainerUnlink() override { Write(u"BeforeContainerUnlink"); }
+    bool FailUnlink = false;
+    void BeforeContainerUnlink() override {
+        Write(u"BeforeContainerUnlink");
+        if (FailUnlink) throw Exception(u"unlink failed");
+    }
     void Close() override { Write(u"Close"); }
     void DestroyForm(bool) override { Write(u"DestroyForm"); }
     void ApplySiteCommand(const String& ACommand) override { Write(u"ApplySiteCommand " + ACommand); }
@@ -113,6 +117,7 @@ public:
     }
     void GetConstraints(Integer&, Integer&, Integer&, Integer&) override { Write(u"GetConstraints"); }
     // IQxRollSite
+    bool TakesShortCuts = true;
     void StopDetailed() override { Write(u"StopDetailed"); }
     bool GetDetailed() override { return Detailed; }
     void SetDetailed(bool AValue) override { Detailed = AValue; Write(u"SetDetailed"); }
@@ -131,7 +136,10 @@ public:
     void KeyPress(Char&) override { Write(u"KeyPress"); }
     void KeyDown(Word&, TShiftState) override { Write(u"KeyDown"); }
     void KeyUp(Word&, TShiftState) override { Write(u"KeyUp"); }
-    bool IsShortCut(TWMKey&) override { Write(u"IsShortCut"); return true; }
+    bool IsShortCut(TWMKey& AMsg) override {
+        Write(u"IsShortCut " + IntToStr(Integer(AMsg.CharCode)) + ((AMsg.KeyData & 0x20000000) ? u" Alt" : u""));
+        return TakesShortCuts;
+    }
     void Reserved() override {}
     String GetFormClassName() override { return u"TSiteForm"; }
     TGUID GetCOMCLSID() override { return ClassID; }
@@ -156,7 +164,9 @@ public:
 class TMemoryCompanyCache : public StubCompanyCache {
 public:
     std::map<String, std::unique_ptr<TQxParameters>> Stored;
+    bool FailSave = false;
     void SaveProperties(const String& ASubKey, TQxParameters* AParams) override {
+        if (FailSave) throw Exception(u"the company's properties cannot be written");
         auto copy = std::make_unique<TQxParameters>();
         copy->Assign(AParams);
         Stored[ASubKey] = std::move(copy);

@@ -155,6 +155,23 @@ TEST_F(DBNavigator, DefaultLayoutPlacesMoveButtonsThenTheTextButtonsAfterAGap) {
     EXPECT_FALSE(Nav->IsCaptionStored(qxnbDelete));
 }
 
+TEST_F(DBNavigator, ItsButtonsAreNeverStreamedAndLookPressedUnderTheMouse) {
+    // the buttons are the navigator's own: even with the navigator as the root nothing is enumerated
+    Integer children = 0;
+    Nav->GetChildren([&](TComponent*) { ++children; }, Nav);
+    EXPECT_EQ(children, 0);
+    auto stream = std::make_unique<TMemoryStream>();
+    WriteComponentToStream(stream.get(), Nav);
+    stream->SetPosition(0);
+    TQxDBNavigator copy(nullptr);
+    ReadComponentFromStream(stream.get(), &copy);
+    Integer buttons = 0;
+    for (Integer i = 0; i < copy.ControlCount(); ++i)
+        if (dynamic_cast<TQxNavButton*>(copy.Controls(i))) ++buttons;
+    EXPECT_EQ(buttons, cQxNavButtonCount + 1);
+    for (Integer b = 0; b < cQxNavButtonCount; ++b) EXPECT_TRUE(Nav->GetButton(TQxNavigateBtn(b))->DrawHotAsExclusive());
+}
+
 TEST_F(DBNavigator, TextButtonsThatDoNotFitGoIntoTheViacMenu) {
     Nav->SetDataSource(&Source);
     Nav->SetVisibleButtons(cQxDefaultVisibleButtons | QxBtn(qxnbUser1) | QxBtn(qxnbUser2));
@@ -376,6 +393,19 @@ TEST_F(DBNavigator, HoldingPriorRepeatsTheMoveAfterAPause) {
     AdvanceMessageClock(500);
     ProcessWindowMessages();
     EXPECT_EQ(Data.RecNo(), after);
+    // held until the first record: the button turns disabled and stops repeating without its mouse-up
+    Data.First();
+    Data.Next();
+    SendMessage(Nav->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    AdvanceMessageClock(400);
+    ProcessWindowMessages();
+    EXPECT_EQ(Data.RecNo(), 1);
+    AdvanceMessageClock(100); // one more move tries before the first record
+    ProcessWindowMessages();
+    EXPECT_FALSE(prior->Enabled());
+    AdvanceMessageClock(100);
+    ProcessWindowMessages();
+    EXPECT_FALSE(prior->RepeatTimer()->Enabled());
 }
 
 TEST_F(DBNavigator, MovingSeveralSelectedRowsOfAFrameworkDataDataSet) {

@@ -2,6 +2,7 @@
 #include "SiteDoubles.h"
 
 #include "composite/fSiteCnt.h"
+#include "platform/vcl/ActnList.h"
 #include "runtime/iQRLGuids.h"
 #include "system/uError.h"
 
@@ -112,6 +113,62 @@ TEST_F(FormSiteContainer, NotificationOneClosesTheFormThroughTheSitesCloseQuery)
     // The site is closed once; the form is not closed a second time by the unlink.
     EXPECT_EQ(std::count(Log.begin(), Log.end(), u"site: Close"), 1);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), u"site: CloseQuery"), 1);
+}
+
+TEST_F(FormSiteContainer, ASiteWhoseSettingsCannotBeStoredStillLeavesTheFormWhole) {
+    Form->InitSite(SiteRef, u"");
+    Form->Show();
+    ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+    TQxFormSiteContainer* container = Container();
+    IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(container));
+    static_cast<TMemoryContext*>(Context.get())->Memory()->FailSave = true;
+    Log.clear();
+    EXPECT_THROW(container->SetSite(nullptr), Exception);
+    // the site was unlinked and let go, the form closed, its panels gave the site's parts back
+    EXPECT_FALSE(container->GetSite());
+    EXPECT_FALSE(Form->Container());
+    EXPECT_FALSE(Form->Visible());
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+    EXPECT_EQ(Form->mnuMenu->Items()->Count(), 0);
+    EXPECT_NE(std::find(Log.begin(), Log.end(), u"site: BeforeContainerUnlink"), Log.end());
+    EXPECT_EQ(Log.back(), u"site: SetContainer nil");
+    EXPECT_FALSE(Site->Container);
+    // the container takes a site again
+    static_cast<TMemoryContext*>(Context.get())->Memory()->FailSave = false;
+    Form->InitSite(SiteRef, u"");
+    EXPECT_EQ(Form->Container()->GetSite(), SiteRef);
+    Form->Container()->SetSite(nullptr);
+}
+
+TEST_F(FormSiteContainer, TheSiteAnswersShortCutsBeforeTheFormsActionsUnlessFrozen) {
+    Form->InitSite(SiteRef, u"");
+    auto* list = new TActionList(Form.get());
+    auto* save = new TAction(Form.get());
+    save->SetActionList(list);
+    save->SetShortCut(ShortCut(u'S', 1u << ssAlt));
+    Integer saved = 0;
+    struct TCounter {
+        Integer* Count;
+        void Run(TObject*) { ++*Count; }
+    } counter{&saved};
+    save->OnExecute = TNotifyEvent(&counter, &TCounter::Run);
+    Log.clear();
+    EXPECT_TRUE(Form->IsShortCut(u'S', 1u << ssAlt));
+    EXPECT_EQ(Log, (TLog{u"site: IsShortCut 83 Alt"}));
+    EXPECT_EQ(saved, 0);
+    // the site passes: the form's action takes the key
+    Site->TakesShortCuts = false;
+    EXPECT_TRUE(Form->IsShortCut(u'S', 1u << ssAlt));
+    EXPECT_EQ(saved, 1);
+    // frozen: the site is not asked
+    Site->TakesShortCuts = true;
+    Container()->Freeze(u"", TNotifyEvent());
+    Log.clear();
+    EXPECT_TRUE(Form->IsShortCut(u'S', 1u << ssAlt));
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(saved, 2);
+    Container()->UnFreeze();
+    Container()->SetSite(nullptr);
 }
 
 } // namespace

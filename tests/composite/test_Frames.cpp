@@ -248,6 +248,32 @@ TEST_F(Frames, ANullClassIdRefusesTheFirstActivation) {
     EXPECT_FALSE(frame->GetActivated());
 }
 
+TEST_F(Frames, AFormThatCannotBeDockedIsReleasedAndTheNextActivationMakesAFreshOne) {
+    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(new TTestDock));
+    frame->SetReadOnly(true);
+    bool failNext = true;
+    App->Makers[TestClassID(1)] = [this, &failNext] {
+        auto* form = new TLoggedFrameForm(Log, u"form" + IntToStr(Integer(Forms.size() + 1)));
+        form->FailsToDock = failNext;
+        failNext = false;
+        Forms.push_back(IPtr<IQxFrame>(form));
+        return IPtr<IInterface>(static_cast<IQxFrame*>(form));
+    };
+    EXPECT_THROW(frame->Activate(), Exception);
+    EXPECT_FALSE(frame->GetActivated());
+    ASSERT_EQ(Forms.size(), 1u);
+    // the half-docked form lets go of the controller and the dock
+    EXPECT_TRUE(Form(0)->Disposed);
+    EXPECT_FALSE(Form(0)->Controller);
+    Log.clear();
+    frame->Activate();
+    ASSERT_EQ(Forms.size(), 2u);
+    EXPECT_TRUE(frame->GetActivated());
+    EXPECT_EQ(Form(1)->Name, u"F");
+    EXPECT_TRUE(Form(1)->ReadOnly);
+    EXPECT_EQ(Log.back(), u"form2: Activate");
+}
+
 TEST_F(Frames, FocusingAHiddenFrameActivatesItAndHidesItAgainWhenTheFocusStayed) {
     IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(new TTestDock));
     bool focused = false;

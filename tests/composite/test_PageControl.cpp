@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "FrameDoubles.h"
 #include "composite/uFrameController.h"
 #include "composite/uQxPageControl.h"
+#include "controls/uQCLAction.h"
+#include "controls/uQxActionListController.h"
+#include "controls/uQxControlBox.h"
 #include "platform/vcl/Forms.h"
 #include "persist/uParams.h"
 #include "runtime/iDisposable.h"
@@ -281,4 +285,141 @@ TEST(PageControlDialog, FramesOfOneNameOnSheetsOfAPlainDialogKeepTheirOwnSetting
     EXPECT_EQ(stored->Member(0)->Name(), u"Pages.tsBank.Frame");
     EXPECT_EQ(stored->ParamByName(u"Pages.tsAccounts.Frame")->AsList()->ParamAsString(u"Value", u""), u"saved by form2");
     for (auto& f : frames) f = nullptr;
+}
+
+TEST_F(PageControl, TheControllersActionsAreThoseWhoseCategoryListsTheShownPage) {
+    InitializeQCLAction();
+    InitializeQxActionListController();
+    auto* list = new TActionList(Form.get());
+    const struct {
+        const char16_t* Name;
+        const char16_t* Category;
+    } actions[] = {{u"Bank", u"tsBank"}, {u"Both", u"tsAccounts, tsConnection"}, {u"All", u"*"}, {u"None", u""},
+                   {u"Star", u"tsConnection*"}};
+    for (const auto& a : actions) {
+        auto* action = new TQCLAction(Form.get());
+        action->SetName(a.Name);
+        action->SetCategory(a.Category);
+        action->SetActionList(list);
+    }
+    auto* box = new TQxControlBox(Form.get());
+    box->SetParent(Form.get());
+    box->SetAlign(alRight);
+    auto* controller = new TQxActionListController(Form.get());
+    controller->SetHiddenControlBox(false);
+    controller->SetControlBox(box);
+    controller->SetActionList(list);
+    auto shown = [&] {
+        std::set<String> names;
+        for (Integer i = 0; i < controller->CreatedControlCount(); ++i) names.insert(controller->CreatedControls(i)->Name());
+        return names;
+    };
+    // not attached: every action has its control
+    EXPECT_EQ(shown().size(), 5u);
+    Pages->SetActionListController(controller);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBank", u"CAll"}));
+    // a page change refreshes the actions for the new page
+    Pages->ShowPage(Sheets[2]);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBoth", u"CAll", u"CStar"}));
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(shown(), (std::set<String>{u"CBoth", u"CAll"}));
+    // detached: the controller shows every action again and page changes leave it alone
+    Pages->SetActionListController(nullptr);
+    EXPECT_EQ(shown().size(), 5u);
+    EXPECT_FALSE(controller->OnPrepare);
+    // a page control freed first leaves the controller without its filter
+    {
+        auto* other = new TQxPageControl(Form.get());
+        other->SetParent(Form.get());
+        other->SetActionListController(controller);
+        EXPECT_TRUE(controller->OnPrepare);
+        delete other;
+        EXPECT_FALSE(controller->OnPrepare);
+        controller->RefreshActions();
+        EXPECT_EQ(shown().size(), 5u);
+    }
+    Pages->SetActionListController(controller);
+    // a controller freed first is forgotten
+    delete controller;
+    EXPECT_EQ(Pages->ActionListController(), nullptr);
+    EXPECT_TRUE(Pages->ShowPage(Sheets[0]));
+}
+
+TEST_F(PageControl, HidingTheActiveTabActivatesTheFramesOfThePageThatTakesOver) {
+    Pages->ShowPage(Sheets[2]);
+    ASSERT_FALSE(Frames[1]->GetActivated());
+    EXPECT_TRUE(Pages->SetPageVisible(Sheets[2], false));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_TRUE(Frames[1]->GetActivated());
+    EXPECT_FALSE(Frames[2]->GetActivated());
+}
+
+TEST_F(PageControl, AFirstFocusThatIsAContainerFocusesItsFirstTabStop) {
+    auto* panel = new TPanel(Form.get());
+    panel->SetParent(Sheets[1]);
+    panel->SetAlign(alTop);
+    auto* inner = new TEdit(Form.get());
+    inner->SetParent(panel);
+    inner->SetTabStop(true);
+    auto* before = new TEdit(Form.get());
+    before->SetParent(Sheets[1]);
+    before->SetTabStop(true);
+    before->SetTabOrder(0);
+    struct TFocus {
+        TWinControl* Control = nullptr;
+        void Handle(TObject*, TQxTabSheet*, TWinControl*& AControl) { AControl = Control; }
+    } focus{panel};
+    Pages->OnGetFirstFocus = TQxGetFirstFocusEvent(&focus, &TFocus::Handle);
+    Pages->ShowPage(Sheets[1]);
+    EXPECT_EQ(Form->ActiveControl(), inner);
+}
+
+TEST_F(PageControl, OwnerDrawnCaptionsStandOnTheirSide) {
+    EXPECT_THROW(Pages->SetOwnerDrawTabs(), EAssertionFailed);
+    EXPECT_FALSE(Pages->OwnerDraw());
+    // the dark pixels of a tab's caption on the form's picture: left, top, right, bottom
+    auto ink = [&](Integer ATab) {
+        auto picture = ControlPicture(Form.get());
+        const TRect tab = Pages->TabRect(ATab);
+        const TPoint origin = Pages->ClientOrigin();
+        const TPoint formOrigin(Form->Left(), Form->Top()); // the picture holds the window's frame
+        TRect found(tab.Right, tab.Bottom, tab.Left, tab.Top);
+        for (Integer y = tab.Top + 1; y < tab.Bottom - 1; ++y)
+            for (Integer x = tab.Left + 1; x < tab.Right - 1; ++x) {
+                const TColor c = picture->Canvas()->Pixel(x + origin.X - formOrigin.X, y + origin.Y - formOrigin.Y);
+                if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) {
+                    found.Left = std::min(found.Left, x);
+                    found.Right = std::max(found.Right, x);
+                    found.Top = std::min(found.Top, y);
+                    found.Bottom = std::max(found.Bottom, y);
+                }
+            }
+        return found;
+    };
+    for (TTabPosition position : {tpBottom, tpLeft, tpRight}) {
+        SCOPED_TRACE(int(position));
+        Pages->SetTabPosition(position);
+        Pages->SetOwnerDrawTabs();
+        EXPECT_TRUE(Pages->OwnerDraw());
+        const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "composite";
+        std::filesystem::create_directories(dir);
+        SaveControlPicture(Form.get(), FromUtf8((dir / ("side_tabs_" + std::to_string(int(position)) + ".png")).string()));
+        // the second tab's caption lies along the tab (across it on the sides)
+        ASSERT_FALSE(Pages->TabRect(1).IsEmpty());
+        const TRect text = ink(1);
+        ASSERT_LT(text.Left, text.Right);
+        if (position == tpBottom) EXPECT_GT(text.Right - text.Left, text.Bottom - text.Top);
+        else EXPECT_GT(text.Bottom - text.Top, text.Right - text.Left);
+    }
+    // a page with a hidden tab before: each tab still shows its own page's caption
+    Pages->SetTabPosition(tpBottom);
+    Sheets[0]->SetTabVisible(false);
+    Pages->ShowPage(Sheets[2]);
+    const TRect first = ink(0);
+    TBitmap measure;
+    measure.Canvas()->Font()->Assign(Pages->Font());
+    const Integer own = measure.Canvas()->TextWidth(Sheets[1]->Caption());
+    const Integer other = measure.Canvas()->TextWidth(Sheets[0]->Caption());
+    ASSERT_NE(own, other);
+    EXPECT_LE(std::abs(first.Right - first.Left + 1 - own), std::abs(first.Right - first.Left + 1 - other));
 }

@@ -361,6 +361,33 @@ TEST_F(RollComboEdit, MultiChoiceCompletesItemsAndWritesThemBack) {
     EXPECT_EQ(Edit->WhispererPopup(), nullptr);
 }
 
+TEST_F(RollComboEdit, MultiChoiceCompletionFollowsTheItemBeingTyped) {
+    Edit->SetMultiChoice(true);
+    // text typed so far and the caret after the typed character -> the completed tail's candidate
+    struct TStep {
+        const char16_t* Text;
+        Integer Caret;
+        const char16_t* Prefix;
+        Integer Start;
+        bool Handled;
+    } steps[] = {
+        {u"a", 1, u"a", 1, true},         // ALFA
+        {u"a,", 2, u"a,", 1, true},       // the comma belongs to the item "A,B"
+        {u"a,g", 3, u"g", 3, true},       // no item "A,G": the character after the comma starts GAMA
+        {u"a,gx", 4, u"", 0, false},      // nothing: the item starts afresh
+        {u"BETA,g", 6, u"g", 6, true},    // after a comma the search gets the character alone
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(String(step.Text).size());
+        Integer start = -1, length = -1;
+        bool handled = !step.Handled;
+        EXPECT_EQ(Edit->GetCompletionPrefix(step.Text, step.Caret, start, length, handled), String(step.Prefix));
+        EXPECT_EQ(handled, step.Handled);
+        EXPECT_EQ(start, step.Start);
+        EXPECT_EQ(length, Integer(String(step.Prefix).size()));
+    }
+}
+
 TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 25), u"0000000001;0000000002");
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 21), u"0000000001;0000000002");

@@ -131,6 +131,20 @@ TEST_F(SiteContainer, ASiteIsParkedInAKeptRollThatHasNoneElseClosed) {
     EXPECT_EQ(roll->RollSite, SiteRef);
     EXPECT_FALSE(Container->GetSite());
 
+    // a site that refuses is asked once, and is neither parked nor closed
+    roll->RollSite = nullptr;
+    Link();
+    Site->MayClose = false;
+    Log.clear();
+    Container->CloseSite();
+    EXPECT_EQ(Log, (TLog{u"site: CloseQuery"}));
+    EXPECT_FALSE(roll->RollSite);
+    EXPECT_EQ(Container->GetSite(), SiteRef);
+    EXPECT_FALSE(Container->CanCloseSiteNow());
+    Site->MayClose = true;
+    Container->SetSite(nullptr);
+    roll->RollSite = SiteRef;
+
     // The roll already keeps a site: the new one is closed.
     TFakeSite* second = new TFakeSite(Log, u"second");
     IPtr<IQxSite> secondRef = AsSite(second);
@@ -140,6 +154,35 @@ TEST_F(SiteContainer, ASiteIsParkedInAKeptRollThatHasNoneElseClosed) {
     EXPECT_EQ(Log, (TLog{u"second: CloseQuery", u"second: SetContainer nil", u"second: Close"}));
     second->Container = nullptr;
     roll->RollSite = nullptr;
+}
+
+// A site that fails while it is let go still gets its parts back and leaves the container empty.
+TEST_F(SiteContainer, AFailingUnlinkStillEmptiesTheContainer) {
+    Link();
+    Container->SetVisible(true);
+    ASSERT_EQ(Site->Parts.Toolbar->Parent(), Container->HostPanel);
+    EXPECT_TRUE(Container->CanCloseSiteNow()); // the answer is remembered for the close
+    Site->FailUnlink = true;
+    Log.clear();
+    EXPECT_THROW(Container->SetSite(nullptr), Exception);
+    EXPECT_EQ(Log, (TLog{u"site: Hide", u"site: BeforeContainerUnlink", u"site: SetContainer nil"}));
+    // the next site is asked before it is closed: the remembered answer was the old site's
+    TFakeSite* next = new TFakeSite(Log, u"next");
+    IPtr<IQxSite> nextRef = AsSite(next);
+    next->SetContainer(ContainerRef);
+    next->MayClose = false;
+    Log.clear();
+    Container->CloseSite();
+    EXPECT_EQ(Log, (TLog{u"next: CloseQuery"}));
+    EXPECT_EQ(Container->GetSite(), nextRef);
+    Container->SetSite(nullptr);
+    next->Container = nullptr;
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+    EXPECT_FALSE(Container->GetSite());
+    EXPECT_EQ(Container->GetStatus(), 0);
+    Site->FailUnlink = false;
+    Link();
+    EXPECT_EQ(Container->GetSite(), SiteRef);
 }
 
 // A failing link destroys the site's form; the container used to keep that site afterwards.

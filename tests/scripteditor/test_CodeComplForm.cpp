@@ -110,6 +110,26 @@ TEST_F(CodeComplForm, TheStoredFilterExSwitchFindsTheFilterInsideNames) {
     EXPECT_FALSE(F()->FindFromBegin());
     names = Fill(u"str");
     EXPECT_TRUE(Has(names, u"IntToStr"));
+    // the switch counts by the type it was stored with
+    struct TStoredSwitch {
+        TQxDataType Type;
+        const char16_t* Value;
+        bool Anywhere;
+    } stored[] = {{dtInteger, u"1", true},    {dtInteger, u"0", false}, {dtString, u"True", true},
+                  {dtString, u"A", true},     {dtString, u"N", false},  {dtString, u"false", false},
+                  {dtFloat, u"2", true},      {dtFloat, u"0", false},   {dtBoolean, u"", false}};
+    for (const TStoredSwitch& c : stored) {
+        SCOPED_TRACE(String(c.Value).size() * 100 + int(c.Type));
+        context->Memory()->Stored.Clear();
+        TQxParameter* p = context->Memory()->Stored.GetOrCreateParam(c.Type, u"FilterEx");
+        if (c.Type == dtInteger) p->SetAsInteger(c.Value[0] - u'0');
+        else if (c.Type == dtFloat) p->SetAsFloat(c.Value[0] - u'0');
+        else if (c.Type == dtBoolean) p->SetAsBoolean(false);
+        else p->SetAsString(c.Value);
+        names = Fill(u"ab");
+        EXPECT_EQ(Has(names, u"TabSheet"), c.Anywhere);
+        EXPECT_EQ(F()->FindFromBegin(), !c.Anywhere);
+    }
     F()->SetSiteContext(nullptr);
 }
 
