@@ -860,6 +860,14 @@ void TQVclCustomGrid::SyncScrollRanges() {
     info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
     info.Vert.GridBegin = GetEdgeHeight();
     info.Vert.GridExtent = ClientHeight() - GetEdgeHeight();
+    // The ranges are found as if no bar took room: bars that only need each other go together.
+    const auto barShown = [this](Integer bar) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        return GetScrollInfo(Handle(), bar, si) && si.nMax > si.nMin;
+    };
+    if (barShown(SB_HORZ)) info.Vert.GridExtent += GetSystemMetrics(SM_CYHSCROLL);
+    if (barShown(SB_VERT)) info.Horz.GridExtent += GetSystemMetrics(SM_CXVSCROLL);
     const TGridCoord oldTopLeft = FTopLeft;
     const TScrollStyle saved = FScrollBars;
     FScrollBars = ssNone;

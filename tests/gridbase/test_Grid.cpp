@@ -944,3 +944,35 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     EXPECT_EQ(cursorAt(300, 200), crCross);
     EXPECT_EQ(grid->Cursor(), crCross);
 }
+
+TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {
+    grid->SetBounds(0, 0, 304, 124); // client 300 x 120 without bars
+    grid->SetColCount(3);
+    grid->SetColWidths(1, 117); // 65 + 118 + 117: the columns fill the width exactly
+    grid->SetColWidths(2, 116);
+    grid->SetRowCount(10);
+    grid->SetRowHeights(4, 19); // four rows of 25 and one of 20 fill the height exactly
+    Show();
+    const auto range = [&](Integer bar) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        GetScrollInfo(grid->Handle(), bar, si);
+        return si.nMax;
+    };
+    EXPECT_EQ(range(SB_VERT), 127) << "ten rows do not fit";
+    EXPECT_EQ(range(SB_HORZ), 127) << "the vertical bar takes the room the columns need";
+    // Without either bar everything fits: both go, although each would be needed beside the other.
+    grid->SetRowCount(5);
+    EXPECT_EQ(range(SB_VERT), 0);
+    EXPECT_EQ(range(SB_HORZ), 0);
+    EXPECT_EQ(grid->ClientWidth(), 300);
+    EXPECT_EQ(grid->ClientHeight(), 120);
+    // One more row needs the vertical bar, and beside it the horizontal one.
+    grid->SetRowCount(6);
+    EXPECT_EQ(range(SB_VERT), 127);
+    EXPECT_EQ(range(SB_HORZ), 127);
+    // Narrower columns fit beside the vertical bar: the horizontal bar goes and the vertical one stays.
+    grid->SetColWidths(1, 90);
+    EXPECT_EQ(range(SB_HORZ), 0);
+    EXPECT_EQ(range(SB_VERT), 127);
+}
