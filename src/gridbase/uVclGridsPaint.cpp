@@ -953,7 +953,10 @@ bool TQVclCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     if (handled) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() < FRowCount - 1) SetTopRow(TopRow() + 1);
-    } else if (Row() < FRowCount - 1) SetRow(Row() + 1);
+    } else if (Row() < FRowCount - 1) {
+        SetRow(Row() + 1);
+        NotifyPosition(true);
+    }
     return true;
 }
 
@@ -963,6 +966,9 @@ bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     if (handled) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() > FFixedRows) SetTopRow(TopRow() - 1);
-    } else if (Row() > FFixedRows) SetRow(Row() - 1);
+    } else if (Row() > FFixedRows) {
+        SetRow(Row() - 1);
+        NotifyPosition(true);
+    }
     return true;
 }

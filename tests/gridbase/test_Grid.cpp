@@ -861,6 +861,15 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     binding->Log.clear();
     grid->Perform(CM_EXIT, 0, 0);
     EXPECT_EQ(binding->Log, (Log{"Update"}));
+    // The wheel moves the row and tells the position link where it went.
+    binding->Log.clear();
+    binding->Editing = false;
+    const Integer before = grid->Row();
+    grid->DoMouseWheel(0, -120, TPoint());
+    EXPECT_EQ(grid->Row(), before + 1);
+    grid->DoMouseWheel(0, 120, TPoint());
+    EXPECT_EQ(grid->Row(), before);
+    EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
 }
 
 TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
