@@ -7,6 +7,7 @@
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Observers.h"
 
 namespace {
@@ -984,4 +985,43 @@ TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {
     grid->SetColWidths(1, 90);
     EXPECT_EQ(range(SB_HORZ), 0);
     EXPECT_EQ(range(SB_VERT), 127);
+}
+
+TEST_F(GridFixture, AMouseReleaseWhoseHandlerRaisesStillEndsTheMove) {
+    struct TRaising : TObject {
+        std::vector<String> Heard;
+        void Moved(TObject*, Integer, Integer) { throw Exception(u"Stĺpec sa nedá presunúť"); }
+        void Select(TObject*, Integer, Integer, bool&) { throw Exception(u"Bunka sa nedá vybrať"); }
+        void OnException(TObject*, Exception* e) { Heard.push_back(e->Message()); }
+    } raising;
+    SetApplicationOnException(TExceptionEvent(&raising, &TRaising::OnException));
+    grid->SetOptions(grid->Options() + TGridOptions{goColMoving, goEditing, goAlwaysShowEditor});
+    grid->OnColumnMoved = TMovedEvent(&raising, &TRaising::Moved);
+    Show();
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->EditorMode());
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(80, 10));
+    ASSERT_EQ(grid->GridState(), gsColMoving);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInGrid(210, 10));
+    const TPoint screen = grid->ClientToScreen(TPoint(210, 10));
+    SetCursorPos(screen.X, screen.Y);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(210, 10));
+    EXPECT_EQ(raising.Heard, std::vector<String>{u"Stĺpec sa nedá presunúť"});
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_TRUE(grid->EditorMode()) << "the editor gets back the mode it had before the move";
+    EXPECT_FALSE(KillTimer(grid->Handle(), 1)) << "the move's timer was stopped";
+
+    // A selection whose last cell the application refuses with an error: the timer stops too.
+    grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine});
+    raising.Heard.clear();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(80, 40));
+    ASSERT_EQ(grid->GridState(), gsSelecting);
+    grid->OnSelectCell = TSelectCellEvent(&raising, &TRaising::Select);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(80, 70));
+    grid->OnSelectCell = TSelectCellEvent();
+    EXPECT_EQ(raising.Heard, std::vector<String>{u"Bunka sa nedá vybrať"});
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_FALSE(KillTimer(grid->Handle(), 1)) << "the selection's timer was stopped";
+    SetApplicationOnException(TExceptionEvent());
 }
