@@ -603,3 +603,18 @@ TEST_F(PageFixture, AHighlightedTabIsPaintedInTheHighlightColour) {
     sheets[1]->SetHighlighted(false);
     EXPECT_EQ(countHighlight(1), 0);
 }
+
+TEST_F(PageFixture, TabsTakeTheStylesPaddingOnlyUnderACustomStyle) {
+    struct TPlainCustomStyle : TCustomStyleServices {
+        String GetName() override { return u"Plain custom"; }
+    } custom;
+    const Integer plain = pages->TabRect(1).Width();
+    pages->SetTabHeight(22); // sends the tab size again: the system style keeps the control's own padding
+    EXPECT_EQ(pages->TabRect(1).Width(), plain);
+    TStyleManager::SetStyle(&custom);
+    pages->UpdateTabSize(); // 30 pixels besides the caption, half on each side
+    EXPECT_EQ(pages->TabRect(1).Width(), plain - 2 * TCustomTabControl::DefaultTabPadding + 30);
+    TStyleManager::SetStyle(nullptr);
+    pages->UpdateTabSize();
+    EXPECT_EQ(pages->TabRect(1).Width(), plain);
+}
