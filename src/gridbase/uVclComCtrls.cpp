@@ -146,6 +146,16 @@ void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
     }
 }
 
+void TQVclCustomTabControl::ChangeScale(Integer M, Integer D) {
+    TCustomTabControl::ChangeScale(M, D);
+    if (M == D || D == 0) return;
+    const Integer width = TabWidth(), height = DetermineTabHeight();
+    if (width == 0 && height == 0) return;
+    TCustomTabControl::SetTabWidth(MulDiv(width, M, D));
+    TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
+    UpdateTabSize();
+}
+
 Integer TQVclCustomTabControl::GetImageIndex(Integer ATabIndex) {
     Integer result = ATabIndex;
     OnGetImageIndex(this, ATabIndex, result);
