@@ -351,7 +351,8 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
     if (Amount == 0) return;
     const Integer oldColCount = FColCount, oldRowCount = FRowCount;
     Integer& count = Rows ? FRowCount : FColCount;
-    if (count + Amount < Index) InvalidGridOperation(sTooManyDeleted);
+    // A grid keeps one line at least, as its count setters do.
+    if (count + Amount < std::max(Index, 1)) InvalidGridOperation(sTooManyDeleted);
     TGridDrawInfo info;
     ComputeDrawGeometry(info);
     // The pixel amount of the change, for moving the screen content.
@@ -369,6 +370,9 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
         if (FColAlignments) ResizeExtentBlock(FColAlignments, Index, Amount, Integer(FDefaultColAlignment));
     }
     count += Amount;
+    // The fixed lines stay fewer than the lines, as a smaller count makes them.
+    Integer& fixed = Rows ? FFixedRows : FFixedCols;
+    if (fixed >= count) fixed = count - 1;
     TGridCoord cur = FCurrent;
     Integer& pos = Rows ? cur.Y : cur.X;
     if (pos >= Index) pos = (Amount < 0 && pos < Index - Amount) ? Index : pos + Amount;

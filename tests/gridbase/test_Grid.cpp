@@ -167,6 +167,13 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     grid->InsertOrDeleteLines(4, -2, true); // the current row lies in the removed range
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->Row(), 4);
+    // Removing every line is refused and changes nothing; removing down to the fixed lines keeps one fewer fixed.
+    EXPECT_THROW(grid->InsertOrDeleteLines(0, -5, true), EInvalidGridOperation);
+    EXPECT_EQ(grid->RowCount(), 5);
+    grid->InsertOrDeleteLines(1, -4, true);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->FixedRows(), 0);
+    EXPECT_EQ(grid->Row(), 0);
 }
 
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
