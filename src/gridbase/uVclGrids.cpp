@@ -389,11 +389,11 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
 
 void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
     if (FromIndex == ToIndex) return;
-    if (FColWidths) {
-        MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
-        MoveExtentEntry(FTabStops, FromIndex + 1, ToIndex + 1);
-        MoveExtentEntry(FColAlignments, FromIndex + 1, ToIndex + 1);
-    }
+    // Each block a column has goes with it, whichever of them exist: an alignment or a tab stop set without
+    // any width change follows its column too.
+    MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
+    MoveExtentEntry(FTabStops, FromIndex + 1, ToIndex + 1);
+    MoveExtentEntry(FColAlignments, FromIndex + 1, ToIndex + 1);
     AdjustIndexForMove(FCurrent.X, FromIndex, ToIndex);
     AdjustIndexForMove(FAnchor.X, FromIndex, ToIndex);
     AdjustIndexForMove(FInplaceCol, FromIndex, ToIndex);

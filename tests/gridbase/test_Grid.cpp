@@ -167,6 +167,17 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     grid->InsertOrDeleteLines(4, -2, true); // the current row lies in the removed range
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->Row(), 4);
+    // An alignment and a tab stop set without any width follow their column when it moves.
+    grid->SetColCount(5);
+    grid->SetDefaultColWidth(64); // no width block
+    ASSERT_FALSE(grid->HasColWidths());
+    grid->SetColAlignments(1, taRightJustify);
+    grid->SetTabStops(1, false);
+    grid->ReorderColumn(1, 3);
+    EXPECT_EQ(grid->GetColAlignments(3), taRightJustify);
+    EXPECT_FALSE(grid->GetTabStops(3));
+    EXPECT_EQ(grid->GetColAlignments(1), taLeftJustify);
+    EXPECT_TRUE(grid->GetTabStops(1));
     // Removing every line is refused and changes nothing; removing down to the fixed lines keeps one fewer fixed.
     EXPECT_THROW(grid->InsertOrDeleteLines(0, -5, true), EInvalidGridOperation);
     EXPECT_EQ(grid->RowCount(), 5);
