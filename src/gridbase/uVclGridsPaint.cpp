@@ -641,7 +641,15 @@ void TQVclCustomGrid::CreateParams(TCreateParams& Params) {
     Params.Style |= WS_TABSTOP;
     if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
     if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
-    if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (FBorderStyle == bsSingle) {
+        // The sunken edge of 3D controls; a flat grid has a plain line.
+        if (Ctl3D()) {
+            Params.Style &= ~WS_BORDER;
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        } else {
+            Params.Style |= WS_BORDER;
+        }
+    }
 }
 
 void TQVclCustomGrid::CreateWnd() {

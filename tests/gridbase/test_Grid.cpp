@@ -973,6 +973,17 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     EXPECT_EQ(grid->Cursor(), crCross);
 }
 
+TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
+    grid->SetScrollBars(ssNone);
+    grid->SetBounds(0, 0, 300, 120);
+    Show();
+    EXPECT_EQ(grid->ClientWidth(), 296) << "the sunken edge of a 3D grid";
+    grid->SetCtl3D(false);
+    EXPECT_EQ(grid->ClientWidth(), 298) << "a flat grid's line";
+    grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(grid->ClientWidth(), 300);
+}
+
 TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {
     grid->SetBounds(0, 0, 304, 124); // client 300 x 120 without bars
     grid->SetColCount(3);
