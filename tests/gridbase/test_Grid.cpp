@@ -973,6 +973,28 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     EXPECT_EQ(grid->Cursor(), crCross);
 }
 
+TEST_F(GridFixture, AFailedResizeLeavesTheCountsAndFixedLinesAsTheyWere) {
+    struct TRefusing : TObject {
+        void Select(TObject*, Integer, Integer, bool&) { throw Exception(u"Riadok sa nedá vybrať"); }
+    } refusing;
+    grid->SetRowHeights(2, 30);
+    grid->SetRow(3);
+    grid->OnSelectCell = TSelectCellEvent(&refusing, &TRefusing::Select);
+    // The current row must move into the smaller grid; the application refuses the cell with an error.
+    EXPECT_THROW(grid->SetRowCount(1), Exception);
+    grid->OnSelectCell = TSelectCellEvent();
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->GetRowHeights(2), 30);
+    EXPECT_EQ(grid->GetRowHeights(4), grid->DefaultRowHeight());
+    // Without the refusal the same call goes through.
+    grid->SetRowCount(1);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->FixedRows(), 0);
+    EXPECT_EQ(grid->Row(), 0);
+}
+
 TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
     grid->SetScrollBars(ssNone);
     grid->SetBounds(0, 0, 300, 120);
