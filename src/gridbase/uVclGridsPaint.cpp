@@ -565,6 +565,8 @@ void TQVclCustomGrid::DrawFocusFrame(const TGridDrawInfo& DrawInfo) {
         sel.Right = FColCount - 1;
     }
     TRect r = GridRangeToScreenRect(sel, DrawInfo, false);
+    // Rows scrolled out of view have no frame (an empty rectangle would put one along the top).
+    if (r.IsEmpty()) return;
     r.Inflate(0, DrawInfo.Vert.EffectiveLineWidth);
     r.Left = 0;
     r.Right = DrawInfo.Horz.GridBoundary + DrawInfo.Horz.GridBegin;

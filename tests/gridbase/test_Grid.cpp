@@ -995,6 +995,40 @@ TEST_F(GridFixture, AFailedResizeLeavesTheCountsAndFixedLinesAsTheyWere) {
     EXPECT_EQ(grid->Row(), 0);
 }
 
+namespace {
+// A grid that frames its selected rows in red.
+class TFramingGrid : public TQVclDrawGrid {
+    QX_CLASS(TFramingGrid, TQVclDrawGrid)
+public:
+    using TQVclDrawGrid::TQVclDrawGrid;
+
+protected:
+    bool CanDrawFocusFrame() override { return true; }
+    TColor GetFocusFrameColor() override { return clRed; }
+};
+} // namespace
+
+TEST_F(GridFixture, TheRowFrameShowsOnlyWhileItsRowsAreInView) {
+    auto* framed = new TFramingGrid(form);
+    framed->SetParent(form);
+    framed->SetBounds(0, 0, 300, 124);
+    framed->SetRowCount(30);
+    Show();
+    framed->SetRow(2);
+    const auto redAlongRow = [&](Integer y) {
+        auto picture = ControlPicture(framed);
+        Integer red = 0;
+        for (Integer x = 0; x < framed->ClientWidth(); ++x)
+            if (ColorToRGB(TColor(picture->Canvas()->Pixel(x + 2, y + 2))) == ColorToRGB(clRed)) ++red;
+        return red;
+    };
+    const TRect row = framed->CellRect(1, 2);
+    EXPECT_GT(redAlongRow(row.Top - 1), 100) << "the frame above the current row";
+    framed->SetTopRow(10); // the current row scrolls out of view
+    EXPECT_EQ(redAlongRow(0), 0) << "no frame along the top";
+    EXPECT_EQ(redAlongRow(1), 0);
+}
+
 TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
     grid->SetScrollBars(ssNone);
     grid->SetBounds(0, 0, 300, 120);
