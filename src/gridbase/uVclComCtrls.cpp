@@ -74,8 +74,12 @@ bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
 
 void TQVclCustomTabControl::UpdateTabSize() {
     Perform(TCM_SETITEMSIZE, 0, MakeLParam(TabWidth(), DetermineTabHeight()));
-    // The padding is the room a tab has besides its caption, half of it on each side.
-    Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding() / 2, 3));
+    // Under a custom style the padding is the room a tab has besides its caption, half of it on each side;
+    // the system style keeps the tab control's own.
+    if (TStyleManager::IsCustomStyleActive())
+        Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding() / 2, 7));
+    else
+        Perform(TCM_SETPADDING, 0, MakeLParam(TCustomTabControl::DefaultTabPadding, 0));
     Realign();
 }
 
@@ -140,6 +144,16 @@ void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
         RecreateWnd();
         UpdateTabSize();
     }
+}
+
+void TQVclCustomTabControl::ChangeScale(Integer M, Integer D) {
+    TCustomTabControl::ChangeScale(M, D);
+    if (M == D || D == 0) return;
+    const Integer width = TabWidth(), height = DetermineTabHeight();
+    if (width == 0 && height == 0) return;
+    TCustomTabControl::SetTabWidth(MulDiv(width, M, D));
+    TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
+    UpdateTabSize();
 }
 
 Integer TQVclCustomTabControl::GetImageIndex(Integer ATabIndex) {

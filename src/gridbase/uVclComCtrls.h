@@ -85,6 +85,8 @@ protected:
     virtual Integer DetermineTabHeight() { return TCustomTabControl::TabHeight(); }
     virtual Integer DetermineTabPadding() { return 30; }
     void PaintWindow(HDC dc) override;
+    // The fixed tab size scales with the control.
+    void ChangeScale(Integer M, Integer D) override;
     // Right-to-left alignment mirrors the window: the tabs run from the right (the sides of tabs on the left
     // or right stay, as the position swap of a mirrored window leaves them).
     void CreateParams(TCreateParams& Params) override;

@@ -237,8 +237,18 @@ void TQVclCustomDBGrid::InvalidateSelectionOnFocus(bool AKillFocus) {
     TGridRect sel = Selection();
     sel.Left = 0;
     if (!AKillFocus) fSelectionOnKillFocus = sel;
-    InvalidateCellRange(sel);
-    if (AKillFocus) InvalidateCellRange(fSelectionOnKillFocus);
+    // A focus frame spans the whole row band: the rows are invalidated across the client width.
+    const auto invalidate = [this](const TGridRect& r) {
+        if (CanDrawFocusFrame()) {
+            TGridDrawInfo info;
+            ComputeDrawGeometry(info);
+            InvalidateRowSpan(r, info);
+        } else {
+            InvalidateCellRange(r);
+        }
+    };
+    invalidate(sel);
+    if (AKillFocus) invalidate(fSelectionOnKillFocus);
     if (FDataLink->Active())
         for (Integer r = 0; r < FDataLink->RecordCount(); ++r)
             if (IsRowSelected(r)) InvalidateRow(r + FTitleOffset);
@@ -493,6 +503,11 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     if (cell.X == -1 && cell.Y == -1) {
         FDataLink->UpdateData();
         TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    // A docking grid (a floating nested grid) is dragged by its corner above the indicator.
+    if (DragKind() == dkDock && cell.X < FIndicatorOffset && cell.Y < FTitleOffset && !Designing()) {
+        BeginDrag(false);
         return;
     }
     if (TColumn* master = ExpandButtonAt(X, Y)) {

@@ -255,7 +255,7 @@ void TQVclCustomGrid::RowHeightsUpdated() {
 void TQVclCustomGrid::SetColCount(Integer AValue) {
     if (AValue == FColCount) return;
     if (AValue < 1) AValue = 1;
-    if (FFixedCols >= AValue) FFixedCols = AValue - 1;
+    // The fixed columns come down with the count inside the resize, which puts them back when it fails.
     ChangeSize(AValue, FRowCount);
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
@@ -266,7 +266,6 @@ void TQVclCustomGrid::SetColCount(Integer AValue) {
 void TQVclCustomGrid::SetRowCount(Integer AValue) {
     if (AValue == FRowCount) return;
     if (AValue < 1) AValue = 1;
-    if (FFixedRows >= AValue) FFixedRows = AValue - 1;
     ChangeSize(FColCount, AValue);
 }
 
@@ -292,6 +291,7 @@ void TQVclCustomGrid::SetFixedRows(Integer AValue) {
 
 void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
     const Integer oldColCount = FColCount, oldRowCount = FRowCount;
+    const Integer oldFixedCols = FFixedCols, oldFixedRows = FFixedRows;
     const TGridCoord oldTopLeft = FTopLeft;
     TGridDrawInfo oldDrawInfo;
     if (HandleAllocated()) ComputeDrawGeometry(oldDrawInfo);
@@ -301,6 +301,17 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         if (FColAlignments) SetExtentBlockCount(FColAlignments, FColCount, Integer(FDefaultColAlignment));
         if (FRowHeights) SetExtentBlockCount(FRowHeights, FRowCount, FDefaultRowHeight);
     };
+    // The blocks as they are: a failed resize puts them back with their values (a smaller count drops some).
+    auto copyBlock = [](const TExtentBlock& block) {
+        TExtentBlock copy;
+        if (block) {
+            copy.reset(new Integer[size_t(block[0]) + 1]);
+            std::copy(block.get(), block.get() + block[0] + 1, copy.get());
+        }
+        return copy;
+    };
+    TExtentBlock savedWidths = copyBlock(FColWidths), savedTabStops = copyBlock(FTabStops),
+                 savedAlignments = copyBlock(FColAlignments), savedHeights = copyBlock(FRowHeights);
     try {
         FColCount = NewColCount;
         FRowCount = NewRowCount;
@@ -340,7 +351,12 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
     } catch (...) {
         FColCount = oldColCount;
         FRowCount = oldRowCount;
-        resizeBlocks();
+        FFixedCols = oldFixedCols;
+        FFixedRows = oldFixedRows;
+        FColWidths = std::move(savedWidths);
+        FTabStops = std::move(savedTabStops);
+        FColAlignments = std::move(savedAlignments);
+        FRowHeights = std::move(savedHeights);
         Invalidate();
         throw;
     }
@@ -351,7 +367,8 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
     if (Amount == 0) return;
     const Integer oldColCount = FColCount, oldRowCount = FRowCount;
     Integer& count = Rows ? FRowCount : FColCount;
-    if (count + Amount < Index) InvalidGridOperation(sTooManyDeleted);
+    // A grid keeps one line at least, as its count setters do.
+    if (count + Amount < std::max(Index, 1)) InvalidGridOperation(sTooManyDeleted);
     TGridDrawInfo info;
     ComputeDrawGeometry(info);
     // The pixel amount of the change, for moving the screen content.
@@ -369,6 +386,9 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
         if (FColAlignments) ResizeExtentBlock(FColAlignments, Index, Amount, Integer(FDefaultColAlignment));
     }
     count += Amount;
+    // The fixed lines stay fewer than the lines, as a smaller count makes them.
+    Integer& fixed = Rows ? FFixedRows : FFixedCols;
+    if (fixed >= count) fixed = count - 1;
     TGridCoord cur = FCurrent;
     Integer& pos = Rows ? cur.Y : cur.X;
     if (pos >= Index) pos = (Amount < 0 && pos < Index - Amount) ? Index : pos + Amount;
@@ -385,11 +405,11 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
 
 void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
     if (FromIndex == ToIndex) return;
-    if (FColWidths) {
-        MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
-        MoveExtentEntry(FTabStops, FromIndex + 1, ToIndex + 1);
-        MoveExtentEntry(FColAlignments, FromIndex + 1, ToIndex + 1);
-    }
+    // Each block a column has goes with it, whichever of them exist: an alignment or a tab stop set without
+    // any width change follows its column too.
+    MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
+    MoveExtentEntry(FTabStops, FromIndex + 1, ToIndex + 1);
+    MoveExtentEntry(FColAlignments, FromIndex + 1, ToIndex + 1);
     AdjustIndexForMove(FCurrent.X, FromIndex, ToIndex);
     AdjustIndexForMove(FAnchor.X, FromIndex, ToIndex);
     AdjustIndexForMove(FInplaceCol, FromIndex, ToIndex);

@@ -237,6 +237,18 @@ void TQVclInplaceEditList::Dispatch(TMessage& m) {
             return;
         DblClick();
         return;
+    case WM_SETCURSOR:
+        // The edit's text cursor belongs to the text: the button shows the arrow.
+        if (FEditStyle != esSimple && (m.LParam & 0xFFFF) == HTCLIENT) {
+            TPoint p;
+            GetCursorPos(p);
+            if (IsPointOnButton(ScreenToClient(p))) {
+                SetMouseCursor(crArrow);
+                m.Result = 1;
+                return;
+            }
+        }
+        break;
     case WM_CANCELMODE:
         EndButtonTracking();
         break;

@@ -553,6 +553,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
 }
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TGridState state = FGridState;
     try {
         TGridDrawInfo info;
         ComputeDrawGeometry(info);
@@ -615,6 +616,10 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
         }
         TCustomControl::MouseUp(Button, Shift, X, Y);
     } catch (...) {
+        // A handler that raised ends the mouse operation all the same: no timer runs on, and a move gives the
+        // editor back its mode.
+        if (state == gsSelecting || state == gsRowMoving || state == gsColMoving) KillTimer(Handle(), cGridTimer);
+        if (state == gsRowMoving || state == gsColMoving) FEditorMode = FEditorModeBeforeMoving;
         FGridState = gsNormal;
         FHotTrackCell.Pressed = false;
         InvalidateCellRange(FHotTrackCell.Rect);

@@ -565,6 +565,8 @@ void TQVclCustomGrid::DrawFocusFrame(const TGridDrawInfo& DrawInfo) {
         sel.Right = FColCount - 1;
     }
     TRect r = GridRangeToScreenRect(sel, DrawInfo, false);
+    // Rows scrolled out of view have no frame (an empty rectangle would put one along the top).
+    if (r.IsEmpty()) return;
     r.Inflate(0, DrawInfo.Vert.EffectiveLineWidth);
     r.Left = 0;
     r.Right = DrawInfo.Horz.GridBoundary + DrawInfo.Horz.GridBegin;
@@ -641,7 +643,15 @@ void TQVclCustomGrid::CreateParams(TCreateParams& Params) {
     Params.Style |= WS_TABSTOP;
     if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
     if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
-    if (FBorderStyle == bsSingle) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (FBorderStyle == bsSingle) {
+        // The sunken edge of 3D controls; a flat grid has a plain line.
+        if (Ctl3D()) {
+            Params.Style &= ~WS_BORDER;
+            Params.ExStyle |= WS_EX_CLIENTEDGE;
+        } else {
+            Params.Style |= WS_BORDER;
+        }
+    }
 }
 
 void TQVclCustomGrid::CreateWnd() {
@@ -860,6 +870,14 @@ void TQVclCustomGrid::SyncScrollRanges() {
     info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
     info.Vert.GridBegin = GetEdgeHeight();
     info.Vert.GridExtent = ClientHeight() - GetEdgeHeight();
+    // The ranges are found as if no bar took room: bars that only need each other go together.
+    const auto barShown = [this](Integer bar) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        return GetScrollInfo(Handle(), bar, si) && si.nMax > si.nMin;
+    };
+    if (barShown(SB_HORZ)) info.Vert.GridExtent += GetSystemMetrics(SM_CYHSCROLL);
+    if (barShown(SB_VERT)) info.Horz.GridExtent += GetSystemMetrics(SM_CXVSCROLL);
     const TGridCoord oldTopLeft = FTopLeft;
     const TScrollStyle saved = FScrollBars;
     FScrollBars = ssNone;
@@ -945,7 +963,10 @@ bool TQVclCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     if (handled) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() < FRowCount - 1) SetTopRow(TopRow() + 1);
-    } else if (Row() < FRowCount - 1) SetRow(Row() + 1);
+    } else if (Row() < FRowCount - 1) {
+        SetRow(Row() + 1);
+        NotifyPosition(true);
+    }
     return true;
 }
 
@@ -955,6 +976,9 @@ bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     if (handled) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() > FFixedRows) SetTopRow(TopRow() - 1);
-    } else if (Row() > FFixedRows) SetRow(Row() - 1);
+    } else if (Row() > FFixedRows) {
+        SetRow(Row() - 1);
+        NotifyPosition(true);
+    }
     return true;
 }

@@ -105,14 +105,19 @@ void* TSparseList::Get(Integer AIndex) {
     return FList->GetAt(AIndex);
 }
 
+namespace {
+constexpr Integer cSparseMaxIndex = 0x7FFFFFFF;
+} // namespace
+
 void TSparseList::Put(Integer AIndex, void* AItem) {
-    if (AIndex < 0) SparseListIndexError(AIndex);
+    // The count is one past the highest index: an item at the largest index would leave no count for it.
+    if (AIndex < 0 || (AItem && AIndex == cSparseMaxIndex)) SparseListIndexError(AIndex);
     FList->PutAt(AIndex, AItem);
     FCount = FList->HighBound() + 1;
 }
 
 void TSparseList::Insert(Integer AIndex, void* AItem) {
-    if (AIndex < 0) SparseListIndexError(AIndex);
+    if (AIndex < 0 || AIndex == cSparseMaxIndex || FCount == cSparseMaxIndex) SparseListIndexError(AIndex);
     for (Integer i = FCount - 1; i >= AIndex; --i) FList->PutAt(i + 1, FList->GetAt(i));
     FList->PutAt(AIndex, AItem);
     if (AIndex > FCount) FCount = AIndex;
@@ -159,7 +164,7 @@ TObject* TStringSparseList::GetObject(Integer AIndex) const {
 }
 
 void TStringSparseList::Put(Integer AIndex, const String& S) {
-    std::unique_ptr<TStrItem> old(Item(AIndex));
+    TStrItem* old = Item(AIndex);
     TObject* obj = old ? old->FObject : nullptr;
     if (!S.empty() || obj) {
         auto item = std::make_unique<TStrItem>(TStrItem{obj, S});
@@ -168,6 +173,8 @@ void TStringSparseList::Put(Integer AIndex, const String& S) {
     } else {
         FList->Put(AIndex, nullptr);
     }
+    // The old item goes only once the list no longer holds it: a refused write leaves the position as it was.
+    delete old;
     Changed();
 }
 

@@ -1106,3 +1106,39 @@ TEST_F(NestedFixture, APopupGridPlacedByTheCallerAndOneThatFailsToOpen) {
     lines->BeforePost = TDataSetNotifyEvent();
     lines->Cancel();
 }
+
+TEST_F(DBGridFixture, ADockingGridIsDraggedByItsCornerAndAFocusFrameRepaintsWholeRows) {
+    OpenPeople(5);
+    grid->SetFocus();
+    grid->SetDragKind(dkDock);
+    const TRect corner = grid->CellRect(0, 0);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, At(corner.Left + 3, corner.Top + 3));
+    EXPECT_EQ(DockDragControl(), grid) << "the corner starts the docking drag";
+    CancelDockDrag();
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, At(corner.Left + 3, corner.Top + 3));
+    EXPECT_EQ(Id(), 1);
+    Click(2, 3);
+    EXPECT_EQ(DockDragControl(), nullptr) << "a data cell still moves the dataset";
+    EXPECT_EQ(Id(), 3);
+    grid->SetDragKind(dkDrag);
+
+    // A grid that frames its current row repaints the whole band when the selection shows or goes.
+    struct TFramedGrid : TQVclDBGrid {
+        using TQVclDBGrid::TQVclDBGrid;
+        bool CanDrawFocusFrame() override { return true; }
+        void Repaint() { InvalidateSelection(); }
+    };
+    auto* framed = new TFramedGrid(form);
+    framed->SetParent(form);
+    framed->SetBounds(0, 0, 500, 300);
+    framed->SetDataSource(&source);
+    for (TQVclDBGrid* g : {static_cast<TQVclDBGrid*>(grid), static_cast<TQVclDBGrid*>(framed)}) {
+        g->Update();
+        ValidateRect(g->Handle(), nullptr);
+    }
+    framed->Repaint();
+    TRect dirty;
+    ASSERT_TRUE(GetUpdateRect(framed->Handle(), &dirty, false));
+    EXPECT_EQ(dirty.Left, 0);
+    EXPECT_EQ(dirty.Right, framed->ClientWidth());
+}

@@ -315,3 +315,23 @@ TEST_F(EditListFixture, AClickIsADoubleClickOnlyWithinTheTimeWhateverTheClockSho
     }
     UseSystemMessageClock();
 }
+
+TEST_F(EditListFixture, TheButtonShowsTheArrowCursorAndTheTextKeepsItsOwn) {
+    const auto cursorAt = [](TQVclInplaceEdit* e, Integer x, Integer y) {
+        const TPoint p = e->ClientToScreen(TPoint(x, y));
+        SetCursorPos(p.X, p.Y);
+        return MouseCursorOf(e->Handle(), HTCLIENT);
+    };
+    auto* e = Edit(2, 1);
+    const TRect b = e->DropButtonRect();
+    const Integer textCursor = cursorAt(e, 3, 3);
+    EXPECT_NE(textCursor, crArrow);
+    EXPECT_EQ(cursorAt(e, b.Left + 2, b.Top + 2), crArrow);
+    grid->SetEditorMode(false);
+    e = Edit(1, 1);
+    EXPECT_EQ(cursorAt(e, e->DropButtonRect().Left + 2, 2), crArrow);
+    grid->SetEditorMode(false);
+    // A cell without a button: its whole width is text.
+    e = Edit(3, 1);
+    EXPECT_EQ(cursorAt(e, e->Width() - 3, 3), textCursor);
+}

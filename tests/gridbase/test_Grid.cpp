@@ -7,6 +7,7 @@
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Observers.h"
 
 namespace {
@@ -166,6 +167,24 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     grid->InsertOrDeleteLines(4, -2, true); // the current row lies in the removed range
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->Row(), 4);
+    // An alignment and a tab stop set without any width follow their column when it moves.
+    grid->SetColCount(5);
+    grid->SetDefaultColWidth(64); // no width block
+    ASSERT_FALSE(grid->HasColWidths());
+    grid->SetColAlignments(1, taRightJustify);
+    grid->SetTabStops(1, false);
+    grid->ReorderColumn(1, 3);
+    EXPECT_EQ(grid->GetColAlignments(3), taRightJustify);
+    EXPECT_FALSE(grid->GetTabStops(3));
+    EXPECT_EQ(grid->GetColAlignments(1), taLeftJustify);
+    EXPECT_TRUE(grid->GetTabStops(1));
+    // Removing every line is refused and changes nothing; removing down to the fixed lines keeps one fewer fixed.
+    EXPECT_THROW(grid->InsertOrDeleteLines(0, -5, true), EInvalidGridOperation);
+    EXPECT_EQ(grid->RowCount(), 5);
+    grid->InsertOrDeleteLines(1, -4, true);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->FixedRows(), 0);
+    EXPECT_EQ(grid->Row(), 0);
 }
 
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
@@ -861,6 +880,15 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     binding->Log.clear();
     grid->Perform(CM_EXIT, 0, 0);
     EXPECT_EQ(binding->Log, (Log{"Update"}));
+    // The wheel moves the row and tells the position link where it went.
+    binding->Log.clear();
+    binding->Editing = false;
+    const Integer before = grid->Row();
+    grid->DoMouseWheel(0, -120, TPoint());
+    EXPECT_EQ(grid->Row(), before + 1);
+    grid->DoMouseWheel(0, 120, TPoint());
+    EXPECT_EQ(grid->Row(), before);
+    EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
 }
 
 TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
@@ -943,4 +971,142 @@ TEST_F(GridFixture, LineBordersShowTheSplitCursors) {
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(128, 10));
     EXPECT_EQ(cursorAt(300, 200), crCross);
     EXPECT_EQ(grid->Cursor(), crCross);
+}
+
+TEST_F(GridFixture, AFailedResizeLeavesTheCountsAndFixedLinesAsTheyWere) {
+    struct TRefusing : TObject {
+        void Select(TObject*, Integer, Integer, bool&) { throw Exception(u"Riadok sa nedá vybrať"); }
+    } refusing;
+    grid->SetRowHeights(2, 30);
+    grid->SetRow(3);
+    grid->OnSelectCell = TSelectCellEvent(&refusing, &TRefusing::Select);
+    // The current row must move into the smaller grid; the application refuses the cell with an error.
+    EXPECT_THROW(grid->SetRowCount(1), Exception);
+    grid->OnSelectCell = TSelectCellEvent();
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->FixedRows(), 1);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->GetRowHeights(2), 30);
+    EXPECT_EQ(grid->GetRowHeights(4), grid->DefaultRowHeight());
+    // Without the refusal the same call goes through.
+    grid->SetRowCount(1);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(grid->FixedRows(), 0);
+    EXPECT_EQ(grid->Row(), 0);
+}
+
+namespace {
+// A grid that frames its selected rows in red.
+class TFramingGrid : public TQVclDrawGrid {
+    QX_CLASS(TFramingGrid, TQVclDrawGrid)
+public:
+    using TQVclDrawGrid::TQVclDrawGrid;
+
+protected:
+    bool CanDrawFocusFrame() override { return true; }
+    TColor GetFocusFrameColor() override { return clRed; }
+};
+} // namespace
+
+TEST_F(GridFixture, TheRowFrameShowsOnlyWhileItsRowsAreInView) {
+    auto* framed = new TFramingGrid(form);
+    framed->SetParent(form);
+    framed->SetBounds(0, 0, 300, 124);
+    framed->SetRowCount(30);
+    Show();
+    framed->SetRow(2);
+    const auto redAlongRow = [&](Integer y) {
+        auto picture = ControlPicture(framed);
+        Integer red = 0;
+        for (Integer x = 0; x < framed->ClientWidth(); ++x)
+            if (ColorToRGB(TColor(picture->Canvas()->Pixel(x + 2, y + 2))) == ColorToRGB(clRed)) ++red;
+        return red;
+    };
+    const TRect row = framed->CellRect(1, 2);
+    EXPECT_GT(redAlongRow(row.Top - 1), 100) << "the frame above the current row";
+    framed->SetTopRow(10); // the current row scrolls out of view
+    EXPECT_EQ(redAlongRow(0), 0) << "no frame along the top";
+    EXPECT_EQ(redAlongRow(1), 0);
+}
+
+TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
+    grid->SetScrollBars(ssNone);
+    grid->SetBounds(0, 0, 300, 120);
+    Show();
+    EXPECT_EQ(grid->ClientWidth(), 296) << "the sunken edge of a 3D grid";
+    grid->SetCtl3D(false);
+    EXPECT_EQ(grid->ClientWidth(), 298) << "a flat grid's line";
+    grid->SetBorderStyle(bsNone);
+    EXPECT_EQ(grid->ClientWidth(), 300);
+}
+
+TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {
+    grid->SetBounds(0, 0, 304, 124); // client 300 x 120 without bars
+    grid->SetColCount(3);
+    grid->SetColWidths(1, 117); // 65 + 118 + 117: the columns fill the width exactly
+    grid->SetColWidths(2, 116);
+    grid->SetRowCount(10);
+    grid->SetRowHeights(4, 19); // four rows of 25 and one of 20 fill the height exactly
+    Show();
+    const auto range = [&](Integer bar) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE;
+        GetScrollInfo(grid->Handle(), bar, si);
+        return si.nMax;
+    };
+    EXPECT_EQ(range(SB_VERT), 127) << "ten rows do not fit";
+    EXPECT_EQ(range(SB_HORZ), 127) << "the vertical bar takes the room the columns need";
+    // Without either bar everything fits: both go, although each would be needed beside the other.
+    grid->SetRowCount(5);
+    EXPECT_EQ(range(SB_VERT), 0);
+    EXPECT_EQ(range(SB_HORZ), 0);
+    EXPECT_EQ(grid->ClientWidth(), 300);
+    EXPECT_EQ(grid->ClientHeight(), 120);
+    // One more row needs the vertical bar, and beside it the horizontal one.
+    grid->SetRowCount(6);
+    EXPECT_EQ(range(SB_VERT), 127);
+    EXPECT_EQ(range(SB_HORZ), 127);
+    // Narrower columns fit beside the vertical bar: the horizontal bar goes and the vertical one stays.
+    grid->SetColWidths(1, 90);
+    EXPECT_EQ(range(SB_HORZ), 0);
+    EXPECT_EQ(range(SB_VERT), 127);
+}
+
+TEST_F(GridFixture, AMouseReleaseWhoseHandlerRaisesStillEndsTheMove) {
+    struct TRaising : TObject {
+        std::vector<String> Heard;
+        void Moved(TObject*, Integer, Integer) { throw Exception(u"Stĺpec sa nedá presunúť"); }
+        void Select(TObject*, Integer, Integer, bool&) { throw Exception(u"Bunka sa nedá vybrať"); }
+        void OnException(TObject*, Exception* e) { Heard.push_back(e->Message()); }
+    } raising;
+    SetApplicationOnException(TExceptionEvent(&raising, &TRaising::OnException));
+    grid->SetOptions(grid->Options() + TGridOptions{goColMoving, goEditing, goAlwaysShowEditor});
+    grid->OnColumnMoved = TMovedEvent(&raising, &TRaising::Moved);
+    Show();
+    grid->SetEditorMode(true);
+    ASSERT_TRUE(grid->EditorMode());
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(80, 10));
+    ASSERT_EQ(grid->GridState(), gsColMoving);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtInGrid(210, 10));
+    const TPoint screen = grid->ClientToScreen(TPoint(210, 10));
+    SetCursorPos(screen.X, screen.Y);
+    SendMessage(grid->Handle(), WM_TIMER, 1, 0);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(210, 10));
+    EXPECT_EQ(raising.Heard, std::vector<String>{u"Stĺpec sa nedá presunúť"});
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_TRUE(grid->EditorMode()) << "the editor gets back the mode it had before the move";
+    EXPECT_FALSE(KillTimer(grid->Handle(), 1)) << "the move's timer was stopped";
+
+    // A selection whose last cell the application refuses with an error: the timer stops too.
+    grid->SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine});
+    raising.Heard.clear();
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(80, 40));
+    ASSERT_EQ(grid->GridState(), gsSelecting);
+    grid->OnSelectCell = TSelectCellEvent(&raising, &TRaising::Select);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(80, 70));
+    grid->OnSelectCell = TSelectCellEvent();
+    EXPECT_EQ(raising.Heard, std::vector<String>{u"Bunka sa nedá vybrať"});
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_FALSE(KillTimer(grid->Handle(), 1)) << "the selection's timer was stopped";
+    SetApplicationOnException(TExceptionEvent());
 }

@@ -36,6 +36,7 @@ class TTestPages : public TQVclPageControl {
 public:
     using TQVclPageControl::TQVclPageControl;
     using TQVclPageControl::PageIndexOfTab;
+    using TQVclPageControl::ChangeScale;
 };
 
 LPARAM AtInPageControl(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
@@ -602,4 +603,35 @@ TEST_F(PageFixture, AHighlightedTabIsPaintedInTheHighlightColour) {
     EXPECT_GT(countHighlight(1), 50);
     sheets[1]->SetHighlighted(false);
     EXPECT_EQ(countHighlight(1), 0);
+}
+
+TEST_F(PageFixture, TabsTakeTheStylesPaddingOnlyUnderACustomStyle) {
+    struct TPlainCustomStyle : TCustomStyleServices {
+        String GetName() override { return u"Plain custom"; }
+    } custom;
+    const Integer plain = pages->TabRect(1).Width();
+    pages->SetTabHeight(22); // sends the tab size again: the system style keeps the control's own padding
+    EXPECT_EQ(pages->TabRect(1).Width(), plain);
+    TStyleManager::SetStyle(&custom);
+    pages->UpdateTabSize(); // 30 pixels besides the caption, half on each side
+    EXPECT_EQ(pages->TabRect(1).Width(), plain - 2 * TCustomTabControl::DefaultTabPadding + 30);
+    TStyleManager::SetStyle(nullptr);
+    pages->UpdateTabSize();
+    EXPECT_EQ(pages->TabRect(1).Width(), plain);
+}
+
+TEST_F(PageFixture, AFixedTabSizeScalesWithTheControl) {
+    const Integer automatic = pages->TabRect(1).Width();
+    pages->ChangeScale(3, 2); // automatic widths stay the caption's
+    EXPECT_EQ(pages->TabWidth(), 0);
+    EXPECT_EQ(pages->TabHeight(), 0);
+    pages->ChangeScale(2, 3);
+    EXPECT_EQ(pages->TabRect(1).Width(), automatic);
+    pages->SetTabWidth(80);
+    pages->SetTabHeight(20);
+    pages->ChangeScale(3, 2);
+    EXPECT_EQ(pages->TabWidth(), 120);
+    EXPECT_EQ(pages->TabHeight(), 30);
+    EXPECT_EQ(pages->TabRect(1).Width(), 120);
+    EXPECT_EQ(pages->TabRect(1).Height(), 30);
 }

@@ -64,8 +64,12 @@ TEST(SparseList, CountFollowsInsertsPutsAndDeletes) {
     EXPECT_EQ(l.Get(1), P(9));
     l.Exchange(0, 1);
     EXPECT_EQ(l.Get(0), P(9));
+    // The largest index would leave the count no room: refused before anything is stored.
+    const Integer count = l.Count();
     for (auto call : {+[](TSparseList& s) { s.Get(-1); }, +[](TSparseList& s) { s.Put(-2, nullptr); },
-                      +[](TSparseList& s) { s.Insert(-3, nullptr); }}) {
+                      +[](TSparseList& s) { s.Insert(-3, nullptr); },
+                      +[](TSparseList& s) { s.Put(0x7FFFFFFF, P(7)); },
+                      +[](TSparseList& s) { s.Insert(0x7FFFFFFF, nullptr); }}) {
         try {
             call(l);
             ADD_FAILURE() << "no error";
@@ -73,6 +77,14 @@ TEST(SparseList, CountFollowsInsertsPutsAndDeletes) {
             EXPECT_EQ(e.Message().substr(0, 22), u"List index out of boun");
         }
     }
+    EXPECT_EQ(l.Count(), count);
+    EXPECT_EQ(l.Array()->SlotsInDir(), 1u) << "no directory was grown for the refused index";
+    // A string list keeps its item where the write was refused.
+    TStringSparseList strings(SPASmall);
+    strings.Put(2, u"dva");
+    EXPECT_THROW(strings.Put(0x7FFFFFFF, u"posledný"), EListError);
+    EXPECT_EQ(strings.Count(), 3);
+    EXPECT_EQ(strings.Strings(2), u"dva");
 }
 
 TEST(StringSparseList, EmptyStringsFreeItemsUnlessAnObjectIsHeld) {

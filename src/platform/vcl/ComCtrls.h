@@ -26,6 +26,8 @@ class TCustomTabControl : public TWinControl {
     QX_CLASS(TCustomTabControl, TWinControl)
     QX_PUBLISHED
 public:
+    // The room beside a caption on each side of a tab when nobody set one (TCM_SETPADDING).
+    static constexpr Integer DefaultTabPadding = 12;
     explicit TCustomTabControl(TComponent* owner = nullptr);
     ~TCustomTabControl() override;
 
@@ -87,7 +89,7 @@ private:
     Integer fTabWidth = 0;
     Integer fItemHeight = 0;
     Integer fItemWidth = 0;
-    Integer fPadding = 12;
+    Integer fPadding = DefaultTabPadding;
     Integer fFirstVisible = 0;
     Integer fItemHeightUsed = 0;
 };
