@@ -859,3 +859,30 @@ TEST_F(QxGrid, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
     EXPECT_EQ(Id(), 100000);
 }
 
+
+TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
+    // Each list meets a mark of an item that its collection has since freed.
+    const auto markAndFree = [&](Integer AGone) {
+        grid->UnSelectRows(nullptr);
+        ASSERT_EQ(grid->SelectRows(u"ID1002;ID1007;ID100" + IntToStr(AGone)), 3);
+        GoTo(AGone);
+        TQxDataItem* freed = ds.CurrentItem();
+        GoTo(1);
+        ds.Collection()->Remove(freed);  // no dataset event: the grid's marks are not refreshed
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    markAndFree(3);
+    EXPECT_EQ(IDs(), u"ID1002,ID1007");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the unreachable mark is dropped";
+    markAndFree(4);
+    std::vector<TQxDataItem*> items;
+    grid->FillListFromSelectedRows(items, false);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::min(items[0]->GetID(), items[1]->GetID()) + std::max(items[0]->GetID(), items[1]->GetID()),
+              u"ID1002ID1007");
+    markAndFree(5);
+    TQxParameters ids;
+    grid->SelectedToParam(&ids);
+    EXPECT_EQ(ids.Count(), 2);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+}
