@@ -1322,7 +1322,8 @@ namespace {
 bool CommonKey(TQxDBGrid* G, Word Key, TShiftState S, bool& APass) {
     const bool multi = G->MultiSelect();
     auto scroll = [&](WPARAM code) {
-        if (G->Options().Contains(dgRowSelect)) {
+        // a highlighted row scrolls sideways instead of moving the cell
+        if (G->Options().Contains(dgRowSelect) || G->RowHighlight()) {
             G->Perform(WM_HSCROLL, code, 0);
             APass = false;
         } else {

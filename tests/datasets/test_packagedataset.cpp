@@ -237,7 +237,7 @@ TEST_F(PackageDataSet, TheClassGivesTheDefaultKeysAndIndexesReportTheirProgress)
 
 TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
     TOrderedFactory factory;
-    for (const char16_t* id : {u"ORDER_A", u"NAME", u"IBAN"}) factory.SQL->Links.push_back(IPtr<TOrderLink>(new TOrderLink(id)));
+    for (const char16_t* id : {u"ORDER_A", u"NAME", u"IBAN", u"ČÍSLO_ÚČTU"}) factory.SQL->Links.push_back(IPtr<TOrderLink>(new TOrderLink(id)));
     TQxDynSQLCompactDataSet ds(nullptr, &factory);
     ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TPackageEvents::GetSpace));
     ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
@@ -274,6 +274,11 @@ TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
     EXPECT_TRUE(ds.SortByField(u"Meno", dssAscending));
     EXPECT_EQ(factory.SQL->Links[0]->Kind, okAscending);
     EXPECT_EQ(factory.SQL->Links[2]->Kind, okNone);
+    // letters beyond ASCII too
+    mappings.Add(u"Číslo=číslo_účtu");
+    ds.SetMappings(&mappings);
+    EXPECT_TRUE(ds.SortByField(u"Číslo", dssDescending));
+    EXPECT_EQ(factory.SQL->Links[3]->Kind, okDescending);
     // a field without a link ends the sort after the earlier ones were applied
     crate = TQRLFieldsSortCrate::New();
     crate->Add(u"NAME", dssAscending, u"");

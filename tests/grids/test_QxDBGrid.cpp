@@ -521,6 +521,21 @@ TEST_F(QxGrid, TheKeyTable) {
     }
     EXPECT_EQ(ds->RecordCount(), kRows);
     EXPECT_EQ(ds->State(), dsBrowse);
+    // Left and Right scroll sideways, with or without row selection: the grid highlights its row.
+    for (bool rowSelect : {true, false}) {
+        auto o = grid->Options();
+        if (rowSelect) o.Include(dgRowSelect);
+        else o.Exclude(dgRowSelect);
+        grid->SetOptions(o);
+        grid->SetCol(2);
+        const Integer col = grid->Col();
+        for (TShiftState s : {TShiftState(0), kCtrl}) {
+            Key(VK_RIGHT, s);
+            EXPECT_EQ(grid->Col(), col) << rowSelect << "/" << s;
+            Key(VK_LEFT, s);
+            EXPECT_EQ(grid->Col(), col) << rowSelect << "/" << s;
+        }
+    }
     // Alt+Down and Alt+Up go to the next and previous marked row on the data dataset only.
 }
 
