@@ -230,6 +230,15 @@ TEST_F(MultiGrid, BulkDeleteRemovesEveryMarkedRecord) {
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(ds->RecordCount(), 57);
     for (Integer id : {2, 5, 7}) EXPECT_FALSE(ds->Locate(u"ID", Variant(id), 0));
+    // a marked record deleted elsewhere meanwhile is dropped and the others still go
+    for (Integer id : {10, 11, 12}) list->AddItem(BookmarkOf(id));
+    ASSERT_TRUE(ds->Locate(u"ID", Variant(11), 0));
+    ds->Delete();
+    ASSERT_EQ(list->Count(), 3);
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(ds->RecordCount(), 54);
+    for (Integer id : {10, 12}) EXPECT_FALSE(ds->Locate(u"ID", Variant(id), 0));
 }
 
 // ---- colours -------------------------------------------------------------------------------------------------------
