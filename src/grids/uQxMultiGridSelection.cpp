@@ -7,6 +7,7 @@
 #include "business/uBusinessDescriptions.h"
 #include "business/uSecurityPoints.h"
 #include "persist/uParams.h"
+#include "controls/uDataSetLinks.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/uDataCol.h"
@@ -486,8 +487,12 @@ String TQxMultiGrid::GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>
 
 String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
     if (!AField) return u"\"" + AText + u"\"\t";
-    if (AField->DataType() == ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return u"\t";
-    if (AField->DataType() == ftDateTime && AField->IsNull()) return u"\t";
+    // An empty date is left out only where the user may see the field: a hidden one keeps its mark, or the
+    // clipboard would tell which hidden dates are empty.
+    if (AField->DataType() == ftDateTime &&
+        TComponentHelper::DataProtectionAccessibleByField(nullptr, AField->DataSet(), AField) &&
+        (AField->IsNull() || AField->AsDateTime() == CFxDate::NullDate()))
+        return u"\t";
     if (AField->DataType() == ftString || AField->DataType() == ftWideString)
         return u"\"" + StringReplace(AText, u"\"", u"\"\"", rfReplaceAll) + u"\"\t";
     if (AField->Is<TNumericField>()) return AText + u"\t";

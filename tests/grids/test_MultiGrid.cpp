@@ -13,6 +13,7 @@
 
 #include "MultiGridGridFixture.h"
 #include "datasets/DataDataSetFixture.h"
+#include "datasets/iDatasetDataProtection.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
@@ -798,6 +799,42 @@ TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
     grid->UnselectAll();
     grid->SaveSelectedRowsToClipboard();
     EXPECT_EQ(Clipboard()->AsText(), u"Name\tID\r\n\"Name9\"\t9\r\n") << "nothing marked: the current row";
+}
+
+namespace {
+// Records whose "Born" date data protection may hide.
+class TMultiGridClipboardData : public TRxMemoryData, public IQxDatasetDataProtection {
+public:
+    bool HideBorn = true;
+    bool Accessible(const String& AFieldName, const String& AObjectLinkField) override {
+        return !HideBorn || (AObjectLinkField.empty() ? AFieldName : AObjectLinkField) != u"Born";
+    }
+    bool AccessibleByField(TField* AField) override { return !HideBorn || !AField || AField->FieldName() != u"Born"; }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+}  // namespace
+
+TEST_F(MultiGrid, AnEmptyDateThatDataProtectionHidesIsCopiedAsHidden) {
+    TMultiGridClipboardData data;
+    data.FieldDefs()->Add(u"ID", ftInteger);
+    data.FieldDefs()->Add(u"Born", ftDateTime);
+    data.Open();
+    data.AppendRecord({1, Variant()});
+    data.First();
+    TDataSource hidden;
+    hidden.SetDataSet(&data);
+    grid->SetDataSource(&hidden);
+    AddColumn(u"ID", 60);
+    AddColumn(u"Born", 80);
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"ID\tBorn\r\n1\t\"*****\"\r\n") << "not an empty cell that tells the date is empty";
+    data.HideBorn = false;
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"ID\tBorn\r\n1\r\n") << "a visible empty date is an empty cell";
+    grid->ClearColums();
+    grid->SetDataSource(&source);
 }
 
 TEST_F(MultiGrid, AUserWhoseRightCannotBeConfirmedCopiesNothing) {
