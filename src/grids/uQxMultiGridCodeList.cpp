@@ -105,7 +105,8 @@ void TQxMultiGridCustomRollColumn::FillValidateParams(TQxParameters* AParams, TQ
     AParams->Clear();
     SetStr(AParams, u"_ID", GetDataText());
     SetStr(AParams, u"_Text", FText);
-    if (!FForcedField) AParams->GetOrCreateParam(dtBoolean, u"_ForcedField")->SetAsBoolean(false);
+    // through the reader: an object column takes the rule from its business object
+    if (!GetForcedField()) AParams->GetOrCreateParam(dtBoolean, u"_ForcedField")->SetAsBoolean(false);
     int32_t rect[4] = {0, 0, 0, 0};
     if (TQxInplaceEdit* editor = FGrid ? FGrid->InplaceEditor() : nullptr; editor && editor->HandleAllocated()) {
         const TPoint tl = editor->ClientToScreen(TPoint(0, 0));

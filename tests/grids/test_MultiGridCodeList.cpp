@@ -199,6 +199,25 @@ TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
     EXPECT_EQ(ed->Text(), u"GAMA");
 }
 
+// A column whose rule (not its stored flag) makes the field forced, as an object column's business object does.
+class TForcedRollColumn : public TQxMultiGridRollColumn {
+public:
+    using TQxMultiGridRollColumn::TQxMultiGridRollColumn;
+    bool GetForcedField() override { return true; }
+};
+
+TEST_F(MultiGridCodeList, TheValidationParametersFollowTheColumnsForcedRule) {
+    auto* forced = AddColumn<TForcedRollColumn>(u"cForced", u"FirmID");
+    forced->SetClassIDValue(cFirmRoll);
+    ASSERT_FALSE(forced->StoredForcedField());
+    for (auto [column, wantsParam] : {std::pair<TQxMultiGridRollColumn*, bool>{Col, true}, {forced, false}}) {
+        Roll->LastValidated = nullptr;
+        EXPECT_TRUE(column->Validate(vkLookUp));
+        ASSERT_TRUE(Roll->LastValidated);
+        EXPECT_EQ(Roll->LastValidated->IndexOfName(u"_ForcedField") >= 0, wantsParam) << ToUtf8(column->Name());
+    }
+}
+
 TEST_F(MultiGridCodeList, ObjectColumnWithoutRollInformationFallsBack) {
     auto* c = AddColumn<TQxMultiGridObjectRollColumn>(u"cObj", u"FirmID");
     c->SetClassIDValue(cFirmRoll);
