@@ -993,7 +993,7 @@ Integer TQxDBGrid::InvertSelectedRows() {
         TQxDataDataSet* d = DataDataSet();
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
-        const std::vector<TBytes> selected = SelectedRows()->ToArray();
+        const std::vector<TBytes> selected = ReachableSelectedRows();
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);

@@ -900,4 +900,7 @@ TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
     grid->SelectedToParam(&ids);
     EXPECT_EQ(ids.Count(), 2);
     EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+    markAndFree(6);
+    EXPECT_EQ(grid->InvertSelectedRows(), ds.RecordCount() - 2);
+    EXPECT_FALSE(grid->SelectedRows()->Contains(ds.Item(1)->AsDataBookmark())) << "ID1002 was marked";
 }
