@@ -11,6 +11,7 @@
 #include "controls/uQxWaitWin.h"
 #include "OrderedSQL.h"
 #include "datasets/uDynSQLCompactDataSet.h"
+#include "platform/rtl/TypInfo.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -85,6 +86,27 @@ TEST_F(PackageDataSet, ShowsAPackageWithHolesKeepingFewMonikersOpen) {
     DS.First();
     EXPECT_EQ(Field(u"NAME"), u"Účet 99");
     EXPECT_LE(Space->MonikersMade - made, 3) << "only the shown records";
+}
+
+// The owner supplies the objects through a method event that a form binds by name.
+struct TPackageObjectSupplier : TObject {
+    TAccountSpace* Space = nullptr;
+    int Asked = 0;
+    void Supply(const String& AOID, IPtr<IQxBusinessObject>& AObject) {
+        ++Asked;
+        AObject = Space->GetBusinessMoniker(CAccount, AOID, false)->GetBusinessObject();
+    }
+};
+
+TEST_F(PackageDataSet, TheOwnerSuppliesTheObjectsThroughItsPublishedEvent) {
+    EXPECT_NE(GetPropInfo(&DS, u"OnGetBusinessObject"), nullptr);
+    TPackageObjectSupplier supplier;
+    supplier.Space = Space.get();
+    DS.SetOnGetBusinessObject(TQxGetBusinessObjectEvent(&supplier, &TPackageObjectSupplier::Supply));
+    DS.Open();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    EXPECT_GT(supplier.Asked, 0);
+    EXPECT_TRUE(DS.OnGetBusinessObject() == TQxGetBusinessObjectEvent(&supplier, &TPackageObjectSupplier::Supply));
 }
 
 TEST_F(PackageDataSet, RecordsBecomeAndLeaveEntries) {

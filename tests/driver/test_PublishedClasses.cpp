@@ -225,7 +225,6 @@ std::vector<String> Words(const char16_t* AText);
 const TNamedClass kNotYetOffered[] = {
     {u"TfsScript", u"OnGetILUnit OnGetUnit OnRunLine OnGetVarValue OnError OnCallStackChange"},
     {u"TQxDataDataSet", u"OnParentForm"},
-    {u"TQxCompactDataSet", u"OnGetBusinessObject"},
     {u"TQVclDrawGrid", u"BevelEdges BevelInner BevelKind BevelOuter BevelWidth"},
     {u"TQCLPanel", u"AutoSize BevelEdges BevelKind"},
     {u"TQCLEdit", u"AutoSize"},
