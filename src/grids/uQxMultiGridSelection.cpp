@@ -753,7 +753,7 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
                     if (markRange && c && start >= 0) {
                         const Integer current = dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : start;
                         Integer anchor = current;
-                        if (TQxDataItem* a = fAnchorBookmark.size() == 8 ? TQxDataItem::BookmarkToDataItem(fAnchorBookmark) : nullptr)
+                        if (TQxDataItem* a = TQxDataItem::BookmarkReference(fAnchorBookmark))
                             if (c->IndexOf(a) >= 0) anchor = c->IndexOf(a);
                         const Integer step = current > start ? 1 : -1;
                         for (Integer i = start;; i += step) {
