@@ -110,6 +110,12 @@ public:
     virtual TWhispererTypes AutoEnabledWhispererMethodOnUpdate() = 0;
 };
 
+class TQxParameters;
+// Events of the controls that show a roll: the roll just loaded, and a validation before and after it runs.
+// Method events, so that forms can bind them by name.
+using TEventRoll = TMethodEvent<TObject*, const IPtr<IQxRoll>&>;
+using TEventValidate = TMethodEvent<TObject*, bool, TQxParameters*, TQxValidate>;
+
 // The host's cache of rolls, one per class and mask.
 class IQxRollCache : public IInterface {
 public:

@@ -107,7 +107,11 @@ public:
             if (AField->ReadOnly()) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {AField->DisplayName()}, ADataSet);
             if (!IsEditMode(ADataSet->State())) DatabaseError(DBConsts::SNotEditing, ADataSet);
         }
-        if (AMode == bmWrite) SetSize(0);
+        // a stream opened for writing starts the blob anew: closing it unwritten leaves the blob empty
+        if (AMode == bmWrite) {
+            SetSize(0);
+            if (fBuffer) fModified = true;
+        }
     }
     ~TQxCustomDataSetBlobStream() override {
         if (fMode == bmRead || !fModified || !fBuffer) return;

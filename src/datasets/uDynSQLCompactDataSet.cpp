@@ -1,5 +1,7 @@
 #include "datasets/uDynSQLCompactDataSet.h"
 
+#include "runtime/uCoreFunc.h"
+
 #include "datasets/uKeysSorter.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
@@ -12,7 +14,7 @@ public:
     bool FieldMatchesOrder(const String& AFieldName, const String& AOrderID) {
         if (TStrings* list = GetFieldList()) {
             const Integer i = list->IndexOfName(AFieldName);
-            if (i >= 0) return SameText(list->ValueFromIndex(i), AOrderID);
+            if (i >= 0) return CFxString::AnsiSame(list->ValueFromIndex(i), AOrderID);
         }
         return CQRLSorterLegacy::CompareField(AFieldName, AOrderID);
     }

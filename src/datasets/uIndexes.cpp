@@ -88,7 +88,13 @@ bool TQxIndex::DeleteKey(const String& AKey, NativeInt ADataRef) {
 
 bool TQxIndex::ChangeKey(const String& AKey, NativeInt ADataRef, const String& ANewKey) {
     if (!DeleteKey(AKey, ADataRef)) return false;
-    AddKey(ANewKey, ADataRef);
+    try {
+        AddKey(ANewKey, ADataRef);
+    } catch (...) {
+        // a refused new key leaves the entry under its old one, not out of the index
+        fStrIndex->AddData(AKey, ADataRef);
+        throw;
+    }
     return true;
 }
 

@@ -137,7 +137,7 @@ public:
     void SetMaxMonikers(Integer AValue) { Package()->MaxMonikers = AValue; }
     Integer MinMonikers() { return Package()->MinMonikers; }
     void SetMinMonikers(Integer AValue) { Package()->MinMonikers = AValue; }
-    const TQxGetBusinessObjectEvent& OnGetBusinessObject() { return Package()->OnGetBusinessObject; }
+    TQxGetBusinessObjectEvent OnGetBusinessObject() { return Package()->OnGetBusinessObject; }
     void SetOnGetBusinessObject(const TQxGetBusinessObjectEvent& AEvent) { Package()->OnGetBusinessObject = AEvent; }
 
 protected:

@@ -99,6 +99,8 @@ public:
     void SetTitleButtons(bool Value);
     Integer RowsHeight() const { return DefaultRowHeight(); }
     void SetRowsHeight(Integer Value);
+    // The current row is highlighted also without dgRowSelect; always on.
+    bool RowHighlight() const { return fRowHighlight; }
     bool SuppressIndicatorColumn() const { return fSuppressIndicatorColumn; }
     void SetSuppressIndicatorColumn(bool Value) { fSuppressIndicatorColumn = Value; }
     bool IgnoreRestoreHighlightColor() const { return fIgnoreRestoreHighlightColor; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "backend/iTCPComm.h"
 #include "backend/iReposStorage.h"
@@ -992,7 +993,7 @@ Integer TQxDBGrid::InvertSelectedRows() {
         TQxDataDataSet* d = DataDataSet();
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
-        const std::vector<TBytes> selected = SelectedRows()->ToArray();
+        const std::vector<TBytes> selected = ReachableSelectedRows();
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);
@@ -1063,12 +1064,34 @@ bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
 }
 
 // ---- selection: lists ---------------------------------------------------------------------------------------------
+std::vector<TBytes> TQxDBGrid::ReachableSelectedRows() {
+    std::vector<TBytes> selected = SelectedRows()->ToArray();
+    TQxDataDataSet* d = DataDataSet();
+    if (!d || selected.empty() || IsPagingDataSet()) return selected;
+    std::unordered_set<TQxDataItem*> items;
+    if (IQxCustomDataCollection* c = d->Collection())
+        for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
+    std::vector<TBytes> reachable;
+    bool dropped = false;
+    for (const TBytes& b : selected) {
+        TQxDataItem* item = TQxDataItem::BookmarkReference(b);
+        if (item && items.count(item)) {
+            reachable.push_back(b);
+        } else {
+            THelperTBookMarkList::UnselectBookmark(SelectedRows(), b);
+            dropped = true;
+        }
+    }
+    if (dropped) Invalidate();
+    return reachable;
+}
+
 void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
     AIDs.clear();
     TDataSet* ds = GridDataSet();
     // Rows have IDs in data datasets only.
     if (!ds || !DataDataSet()) return;
-    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    const std::vector<TBytes> selected = ReachableSelectedRows();
     if (selected.empty()) {
         if (AUseRowSelect && !ds->IsEmpty()) {
             const TBytes b = ds->Bookmark();
@@ -1100,7 +1123,7 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool 
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    const std::vector<TBytes> selected = ReachableSelectedRows();
     if (selected.empty()) {
         if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
         return;
@@ -1129,6 +1152,7 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
+    ReachableSelectedRows();
     TBookmarkList* rows = SelectedRows();
     const Integer wanted = rows->Count();
     if (wanted == 0) {
@@ -1189,7 +1213,7 @@ void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
         if (d->CurrentItem()) AIDs.push_back(d->CurrentItem()->GetID());
         return;
     }
-    for (const TBytes& b : d->SortBookmarkList(SelectedRows()->ToArray())) AIDs.push_back(GetID(b));
+    for (const TBytes& b : d->SortBookmarkList(ReachableSelectedRows())) AIDs.push_back(GetID(b));
 }
 
 namespace {
@@ -1298,7 +1322,8 @@ namespace {
 bool CommonKey(TQxDBGrid* G, Word Key, TShiftState S, bool& APass) {
     const bool multi = G->MultiSelect();
     auto scroll = [&](WPARAM code) {
-        if (G->Options().Contains(dgRowSelect)) {
+        // a highlighted row scrolls sideways instead of moving the cell
+        if (G->Options().Contains(dgRowSelect) || G->RowHighlight()) {
             G->Perform(WM_HSCROLL, code, 0);
             APass = false;
         } else {
@@ -1689,7 +1714,7 @@ void TQxDBGrid::ProfilerExit(const String& AName) {
 
 void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
     if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
-    const std::vector<TBytes> selected = SelectedRows()->ToArray();
+    const std::vector<TBytes> selected = ReachableSelectedRows();
     Integer n = 0;
     for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
 }

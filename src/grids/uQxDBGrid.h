@@ -386,6 +386,9 @@ private:
     bool GotoBookmarkSequenced(bool ANext);
     bool GotoBookmarkNotSequenced(bool ANext);
     void FillIDs(std::vector<String>& AIDs, bool AUseRowSelect);
+    // The marks in mark order; for a data dataset the marks whose item left the collection (or was freed) are
+    // dropped first, since their bookmarks no longer lead to an item.
+    std::vector<TBytes> ReachableSelectedRows();
     bool IsNewGesture(TShiftState AShift) const;
     void SetRowState(const TBytes& ABookmark, bool AState, TQxMarkMode AMode);
     void EndMove();

@@ -178,6 +178,8 @@ public:
     void FillListFromSelectedRows(const IPtr<IQxBookmarkList>& AList, bool AUseRowSelect);
     void FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList);
     void FillSortedListFromSelectedRows(TList<void*>* AList);
+    // Nil also for a mark whose item was removed from the collection or freed; the mark itself stays, so that
+    // the indexes of the other marks hold while a caller walks them.
     TQxDataItem* GetSelectedDataItem(Integer Index);
     TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
     void FillStringsFromSelectedRows(TStrings* AList);
@@ -189,6 +191,9 @@ public:
     void FindValueInGrid();
     // The data dataset behind the link, nil for any other dataset.
     TQxDataDataSet* DataDataSet() const;
+    // The items of the marks, in mark order, for a data dataset; marks whose item is no longer one of the
+    // collection's (removed or freed) are dropped.
+    std::vector<TQxDataItem*> ReachableMarkedItems();
 
     // ---- properties
     TDataSource* DataSource() const;

@@ -105,7 +105,8 @@ void TQxMultiGridCustomRollColumn::FillValidateParams(TQxParameters* AParams, TQ
     AParams->Clear();
     SetStr(AParams, u"_ID", GetDataText());
     SetStr(AParams, u"_Text", FText);
-    if (!FForcedField) AParams->GetOrCreateParam(dtBoolean, u"_ForcedField")->SetAsBoolean(false);
+    // through the reader: an object column takes the rule from its business object
+    if (!GetForcedField()) AParams->GetOrCreateParam(dtBoolean, u"_ForcedField")->SetAsBoolean(false);
     int32_t rect[4] = {0, 0, 0, 0};
     if (TQxInplaceEdit* editor = FGrid ? FGrid->InplaceEditor() : nullptr; editor && editor->HandleAllocated()) {
         const TPoint tl = editor->ClientToScreen(TPoint(0, 0));
@@ -376,6 +377,9 @@ template <class C> void PublishRollColumn(TPublisher<C>& p, bool AWithClassID) {
     PublishColumnEvents(p, true);
     p.Property(u"Parameters", &C::Parameters, &C::SetParameters);
     p.Property(u"TextField", &C::StoredTextField, &C::SetTextField);
+    p.Property(u"OnAfterLoadRoll", &C::OnAfterLoadRoll, &C::OnAfterLoadRoll);
+    p.Property(u"OnBeforeValidate", &C::OnBeforeValidate, &C::OnBeforeValidate);
+    p.Property(u"OnAfterValidate", &C::OnAfterValidate, &C::OnAfterValidate);
     p.Property(u"OnCheckClassID", &C::OnCheckClassID, &C::OnCheckClassID);
     p.Property(u"CallGetTextEvent", &C::CallGetTextEvent, &C::SetCallGetTextEvent).Default(false);
     if (AWithClassID) {

@@ -878,7 +878,10 @@ String TQxMultiGridLookupColumn::GetText() {
     if (text.empty() && LinkHasField()) {
         TField* field = Field();
         const String stored = TFieldHelper::AsStringProtected(field);
-        if (fTextFromField) {
+        // a hidden value reads as hidden, not as the entry that happens to match (or miss) the mask
+        if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) {
+            text = cQxMultiGridColumnsProtected;
+        } else if (fTextFromField) {
             text = stored;
         } else if (FValues) {
             for (Integer i = 0; i < FValues->Count(); ++i)

@@ -333,6 +333,11 @@ void TQxMultiGrid::TQxBookmarkList::Delete() {
     ds->DisableControls();
     try {
         for (Integer i = Count() - 1; i >= 0; --i) {
+            // a mark whose record went meanwhile is only dropped: going to it would end the delete halfway
+            if (!ds->BookmarkValid(FList[size_t(i)])) {
+                RemoveAt(i);
+                continue;
+            }
             ds->SetBookmark(FList[size_t(i)]);
             ds->Delete();
             RemoveAt(i);

@@ -7,6 +7,7 @@
 #include "business/uBusinessDescriptions.h"
 #include "business/uSecurityPoints.h"
 #include "persist/uParams.h"
+#include "controls/uDataSetLinks.h"
 #include "controls/uQxAutoConfirmation.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/uDataCol.h"
@@ -235,24 +236,13 @@ void TQxMultiGrid::InvertSelectedRows() {
         if (!dds->Active()) return;
         // All that the filter shows, less what was marked: the marks are taken back by their IDs; a mark whose
         // item left the collection is only dropped (its bookmark refers to nothing that could be read).
-        std::unordered_set<TQxDataItem*> items;
-        IQxCustomDataCollection* c = dds->Collection();
-        for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
         TQxParameters marked;
-        std::vector<TBookmark> stale;
-        for (Integer i = 0; i < FBookmarks->Count(); ++i) {
-            const TBookmark b = FBookmarks->GetItem(i);
-            TQxDataItem* item = b.size() == 8 ? TQxDataItem::BookmarkToDataItem(b) : nullptr;
-            if (item && items.count(item))
-                marked.NewFromDataType(dtString, String())->SetAsString(item->ID());
-            else
-                stale.push_back(b);
-        }
+        for (TQxDataItem* item : ReachableMarkedItems())
+            marked.NewFromDataType(dtString, String())->SetAsString(item->ID());
         BeginSelectedRowsChange();
         RunThenFinish([&] {
             SelectAll();
             if (marked.Count() > 0) UnSelectRows(&marked);
-            for (const TBookmark& b : stale) FBookmarks->DeleteItem(b);
         }, [&] { EndSelectedRowsChange(); });
         return;
     }
@@ -346,10 +336,37 @@ Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
 
 // ---- lists of marked records -----------------------------------------------------------------------------------
 TQxDataItem* TQxMultiGrid::GetSelectedDataItem(Integer Index) {
-    if (Index < 0 || Index >= FBookmarks->Count() || !DataDataSet()) return nullptr;
+    TQxDataDataSet* ds = DataDataSet();
+    if (Index < 0 || Index >= FBookmarks->Count() || !ds) return nullptr;
+    // The bookmark holds only the item's handle: it is read only while the item is still in the collection.
+    const TBookmark& mark = FBookmarks->GetItem(Index);
+    IQxCustomDataCollection* c = ds->Collection();
+    if (!c || mark.size() != 8 || !c->Exists(mark)) return nullptr;
     TQxDataItem* item = nullptr;
-    DataDataSet()->Collection()->GetDataItemByBookmark(FBookmarks->GetItem(Index), item);
+    c->GetDataItemByBookmark(mark, item);
     return item;
+}
+
+std::vector<TQxDataItem*> TQxMultiGrid::ReachableMarkedItems() {
+    std::vector<TQxDataItem*> result;
+    TQxDataDataSet* ds = DataDataSet();
+    if (!ds || FBookmarks->Count() == 0) return result;
+    std::unordered_set<TQxDataItem*> items;
+    if (IQxCustomDataCollection* c = ds->Collection())
+        for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
+    std::vector<TBookmark> unreachable;
+    for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+        const TBookmark& b = FBookmarks->GetItem(i);
+        // Resolved without a typecast: a freed item's handle resolves to nothing.
+        TQxDataItem* item = TQxDataItem::BookmarkReference(b);
+        if (item && items.count(item)) result.push_back(item);
+        else unreachable.push_back(b);
+    }
+    if (!unreachable.empty()) {
+        for (const TBookmark& b : unreachable) FBookmarks->DeleteItem(b);
+        RepaintGrid();
+    }
+    return result;
 }
 
 void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect) {
@@ -357,8 +374,7 @@ void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& A
     AList->Clear();
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active()) return;
-    for (Integer i = 0; i < FBookmarks->Count(); ++i)
-        if (TQxDataItem* item = GetSelectedDataItem(i)) AList->Add(item);
+    for (TQxDataItem* item : ReachableMarkedItems()) AList->Add(item);
     if (FBookmarks->Count() == 0 && AUseRowSelect)
         if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
 }
@@ -384,10 +400,12 @@ void TQxMultiGrid::FillListFromSelectedRows(const IPtr<IQxBookmarkList>& AList, 
     AList->Clear();
     TDataSet* ds = FGridLink->DataSet();
     if (!ds || !ds->Active()) return;
+    // A data dataset's caller turns the copies into items: the marks of items no longer there are dropped first.
+    TQxDataDataSet* dds = DataDataSet();
+    if (dds) ReachableMarkedItems();
     for (Integer i = 0; i < FBookmarks->Count(); ++i) AList->Add(FBookmarks->GetItem(i));
     if (FBookmarks->Count() > 0 || !AUseRowSelect) return;
     // A data dataset has a current row only with a current item; any other dataset whenever it holds a record.
-    TQxDataDataSet* dds = DataDataSet();
     if (dds ? dds->CurrentItem() != nullptr : !ds->IsEmpty()) AList->Add(ds->Bookmark());
 }
 
@@ -396,6 +414,7 @@ void TQxMultiGrid::FillSortedListFromSelectedRows(const IPtr<IQxList<TQxDataItem
     AList->Clear();
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active()) return;
+    ReachableMarkedItems();
     if (FBookmarks->Count() == 0) {
         if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current);
         return;
@@ -422,12 +441,12 @@ void TQxMultiGrid::FillStringsFromSelectedRows(TStrings* AList) {
     AList->Clear();
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active()) return;
+    const std::vector<TQxDataItem*> marked = ReachableMarkedItems();
     if (FBookmarks->Count() == 0) {
         if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current->ID());
         return;
     }
-    for (Integer i = 0; i < FBookmarks->Count(); ++i)
-        if (TQxDataItem* item = GetSelectedDataItem(i)) AList->Add(item->ID());
+    for (TQxDataItem* item : marked) AList->Add(item->ID());
 }
 
 void TQxMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
@@ -435,6 +454,7 @@ void TQxMultiGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
     AList->Clear();
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active()) return;
+    ReachableMarkedItems();
     if (FBookmarks->Count() == 0) {
         if (TQxDataItem* current = ds->CurrentItem()) AList->Add(current->ID());
         return;
@@ -467,8 +487,12 @@ String TQxMultiGrid::GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>
 
 String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
     if (!AField) return u"\"" + AText + u"\"\t";
-    if (AField->DataType() == ftDateTime && !AField->IsNull() && AField->AsDateTime() == 0) return u"\t";
-    if (AField->DataType() == ftDateTime && AField->IsNull()) return u"\t";
+    // An empty date is left out only where the user may see the field: a hidden one keeps its mark, or the
+    // clipboard would tell which hidden dates are empty.
+    if (AField->DataType() == ftDateTime &&
+        TComponentHelper::DataProtectionAccessibleByField(nullptr, AField->DataSet(), AField) &&
+        (AField->IsNull() || AField->AsDateTime() == CFxDate::NullDate()))
+        return u"\t";
     if (AField->DataType() == ftString || AField->DataType() == ftWideString)
         return u"\"" + StringReplace(AText, u"\"", u"\"\"", rfReplaceAll) + u"\"\t";
     if (AField->Is<TNumericField>()) return AText + u"\t";
@@ -729,7 +753,7 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
                     if (markRange && c && start >= 0) {
                         const Integer current = dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : start;
                         Integer anchor = current;
-                        if (TQxDataItem* a = fAnchorBookmark.size() == 8 ? TQxDataItem::BookmarkToDataItem(fAnchorBookmark) : nullptr)
+                        if (TQxDataItem* a = TQxDataItem::BookmarkReference(fAnchorBookmark))
                             if (c->IndexOf(a) >= 0) anchor = c->IndexOf(a);
                         const Integer step = current > start ? 1 : -1;
                         for (Integer i = start;; i += step) {

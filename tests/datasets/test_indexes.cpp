@@ -146,6 +146,11 @@ TEST(StringKeyIndex, EntriesAreDeletedAndReKeyedOneByOne) {
     index.SetAllowDuplicates(false);
     EXPECT_TRUE(index.DeleteKey(u"m", 12345));
     EXPECT_EQ(index.Count(), 3);
+    // a new key the index refuses leaves the entry under its old key
+    EXPECT_ANY_THROW(index.ChangeKey(u"a", 3, u"k"));
+    EXPECT_EQ(Walk(index), (TEntries{{u"a", 3}, {u"k", 9}, {u"k", 1}}));
+    EXPECT_TRUE(index.SeekKey(u"a", ref));
+    EXPECT_EQ(ref, 3);
 }
 
 TEST(StringKeyIndex, IterationGoesBothWaysAndShortOnesReportNoProgress) {

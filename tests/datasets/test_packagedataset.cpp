@@ -11,6 +11,7 @@
 #include "controls/uQxWaitWin.h"
 #include "OrderedSQL.h"
 #include "datasets/uDynSQLCompactDataSet.h"
+#include "platform/rtl/TypInfo.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -85,6 +86,27 @@ TEST_F(PackageDataSet, ShowsAPackageWithHolesKeepingFewMonikersOpen) {
     DS.First();
     EXPECT_EQ(Field(u"NAME"), u"Účet 99");
     EXPECT_LE(Space->MonikersMade - made, 3) << "only the shown records";
+}
+
+// The owner supplies the objects through a method event that a form binds by name.
+struct TPackageObjectSupplier : TObject {
+    TAccountSpace* Space = nullptr;
+    int Asked = 0;
+    void Supply(const String& AOID, IPtr<IQxBusinessObject>& AObject) {
+        ++Asked;
+        AObject = Space->GetBusinessMoniker(CAccount, AOID, false)->GetBusinessObject();
+    }
+};
+
+TEST_F(PackageDataSet, TheOwnerSuppliesTheObjectsThroughItsPublishedEvent) {
+    EXPECT_NE(GetPropInfo(&DS, u"OnGetBusinessObject"), nullptr);
+    TPackageObjectSupplier supplier;
+    supplier.Space = Space.get();
+    DS.SetOnGetBusinessObject(TQxGetBusinessObjectEvent(&supplier, &TPackageObjectSupplier::Supply));
+    DS.Open();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 1");
+    EXPECT_GT(supplier.Asked, 0);
+    EXPECT_TRUE(DS.OnGetBusinessObject() == TQxGetBusinessObjectEvent(&supplier, &TPackageObjectSupplier::Supply));
 }
 
 TEST_F(PackageDataSet, RecordsBecomeAndLeaveEntries) {
@@ -237,7 +259,7 @@ TEST_F(PackageDataSet, TheClassGivesTheDefaultKeysAndIndexesReportTheirProgress)
 
 TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
     TOrderedFactory factory;
-    for (const char16_t* id : {u"ORDER_A", u"NAME", u"IBAN"}) factory.SQL->Links.push_back(IPtr<TOrderLink>(new TOrderLink(id)));
+    for (const char16_t* id : {u"ORDER_A", u"NAME", u"IBAN", u"ČÍSLO_ÚČTU"}) factory.SQL->Links.push_back(IPtr<TOrderLink>(new TOrderLink(id)));
     TQxDynSQLCompactDataSet ds(nullptr, &factory);
     ds.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TPackageEvents::GetSpace));
     ds.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
@@ -274,6 +296,11 @@ TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
     EXPECT_TRUE(ds.SortByField(u"Meno", dssAscending));
     EXPECT_EQ(factory.SQL->Links[0]->Kind, okAscending);
     EXPECT_EQ(factory.SQL->Links[2]->Kind, okNone);
+    // letters beyond ASCII too
+    mappings.Add(u"Číslo=číslo_účtu");
+    ds.SetMappings(&mappings);
+    EXPECT_TRUE(ds.SortByField(u"Číslo", dssDescending));
+    EXPECT_EQ(factory.SQL->Links[3]->Kind, okDescending);
     // a field without a link ends the sort after the earlier ones were applied
     crate = TQRLFieldsSortCrate::New();
     crate->Add(u"NAME", dssAscending, u"");

@@ -224,10 +224,7 @@ std::vector<String> Words(const char16_t* AText);
 // or the state behind them does not exist in the controls yet. Each one is reported while it is missing.
 const TNamedClass kNotYetOffered[] = {
     {u"TfsScript", u"OnGetILUnit OnGetUnit OnRunLine OnGetVarValue OnError OnCallStackChange"},
-    {u"TQxMultiGridRollColumn", u"OnAfterLoadRoll OnBeforeValidate OnAfterValidate"},
-    {u"TQxMultiGridObjectRollColumn", u"OnAfterLoadRoll OnBeforeValidate OnAfterValidate"},
     {u"TQxDataDataSet", u"OnParentForm"},
-    {u"TQxCompactDataSet", u"OnGetBusinessObject"},
     {u"TQVclDrawGrid", u"BevelEdges BevelInner BevelKind BevelOuter BevelWidth"},
     {u"TQCLPanel", u"AutoSize BevelEdges BevelKind"},
     {u"TQCLEdit", u"AutoSize"},

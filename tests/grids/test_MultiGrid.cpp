@@ -7,10 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "datasets/DataDataSetFixture.h"
+#include "datasets/iDatasetDataProtection.h"
+#include "datasets/uDataset.h"
+#include "persist/uParamsStream.h"
+#include "runtime/iGenericsSpecializedCollectionsFactory.h"
+#include "system/uLogs.h"
 
 using namespace multigrid_test;
 
@@ -224,6 +231,15 @@ TEST_F(MultiGrid, BulkDeleteRemovesEveryMarkedRecord) {
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(ds->RecordCount(), 57);
     for (Integer id : {2, 5, 7}) EXPECT_FALSE(ds->Locate(u"ID", Variant(id), 0));
+    // a marked record deleted elsewhere meanwhile is dropped and the others still go
+    for (Integer id : {10, 11, 12}) list->AddItem(BookmarkOf(id));
+    ASSERT_TRUE(ds->Locate(u"ID", Variant(11), 0));
+    ds->Delete();
+    ASSERT_EQ(list->Count(), 3);
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(ds->RecordCount(), 54);
+    for (Integer id : {10, 12}) EXPECT_FALSE(ds->Locate(u"ID", Variant(id), 0));
 }
 
 // ---- colours -------------------------------------------------------------------------------------------------------
@@ -785,6 +801,42 @@ TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
     EXPECT_EQ(Clipboard()->AsText(), u"Name\tID\r\n\"Name9\"\t9\r\n") << "nothing marked: the current row";
 }
 
+namespace {
+// Records whose "Born" date data protection may hide.
+class TMultiGridClipboardData : public TRxMemoryData, public IQxDatasetDataProtection {
+public:
+    bool HideBorn = true;
+    bool Accessible(const String& AFieldName, const String& AObjectLinkField) override {
+        return !HideBorn || (AObjectLinkField.empty() ? AFieldName : AObjectLinkField) != u"Born";
+    }
+    bool AccessibleByField(TField* AField) override { return !HideBorn || !AField || AField->FieldName() != u"Born"; }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+}  // namespace
+
+TEST_F(MultiGrid, AnEmptyDateThatDataProtectionHidesIsCopiedAsHidden) {
+    TMultiGridClipboardData data;
+    data.FieldDefs()->Add(u"ID", ftInteger);
+    data.FieldDefs()->Add(u"Born", ftDateTime);
+    data.Open();
+    data.AppendRecord({1, Variant()});
+    data.First();
+    TDataSource hidden;
+    hidden.SetDataSet(&data);
+    grid->SetDataSource(&hidden);
+    AddColumn(u"ID", 60);
+    AddColumn(u"Born", 80);
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"ID\tBorn\r\n1\t\"*****\"\r\n") << "not an empty cell that tells the date is empty";
+    data.HideBorn = false;
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"ID\tBorn\r\n1\r\n") << "a visible empty date is an empty cell";
+    grid->ClearColums();
+    grid->SetDataSource(&source);
+}
+
 TEST_F(MultiGrid, AUserWhoseRightCannotBeConfirmedCopiesNothing) {
     AddColumn(u"Name", 100);
     Clipboard()->SetAsText(u"predtým");
@@ -1001,4 +1053,115 @@ TEST(MultiGridUnit, StartUpRegistersTheScrollingStyleHookUntilTheLastEnd) {
     FinalizeuQxMultiGrid();
     EXPECT_EQ(hooks(), before);
     EXPECT_NE(GetClass(u"TQxMultiGrid"), nullptr);
+}
+
+// ---- marks of a data dataset whose items go ------------------------------------------------------------------------
+namespace {
+class MultiGridMarkedItems : public MultiGrid {
+protected:
+    void SetUp() override {
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializeuDataset();
+        MultiGrid::SetUp();
+        for (Integer i = 1; i <= 6; ++i) {
+            const String id = u"ID" + IntToStr(i);
+            items.Add(u"k" + id, id, u"Row" + IntToStr(i), i);
+        }
+        // a delete keeps its item alive until the updates are applied
+        items.SetCachedUpdates(true);
+        items.Open();
+        itemSource.SetDataSet(&items);
+        grid->SetDataSource(&itemSource);
+        auto o = grid->Options();
+        o.Include(TQxMultiGrid::goMultiSelect);
+        grid->SetOptions(o);
+    }
+    void TearDown() override {
+        grid->SetDataSource(nullptr);
+        items.Close();
+        MultiGrid::TearDown();
+        FinalizeuDataset();
+        FinalizeLogs();
+    }
+    Integer MarkOf(Integer AIndex) { return grid->SelectedRows()->IndexOf(items.Item(AIndex)->AsDataBookmark()); }
+    String MarkedIDs() {
+        TStringList ids;
+        grid->FillStringsFromSelectedRows(&ids);
+        return ids.Text();
+    }
+    TTestDataDataSet items;
+    TDataSource itemSource;
+};
+}  // namespace
+
+TEST_F(MultiGridMarkedItems, AMarkWhoseItemWasDeletedButLivesOnIsNoItemAndIsDropped) {
+    ASSERT_EQ(grid->SelectRows(u"ID2;ID4;ID5"), 3);
+    // Deleted under cached updates: the item lives on outside the collection, its handle still resolves.
+    ASSERT_TRUE(items.Locate(u"Name", Variant(String(u"Row4")), 0));
+    TQxDataItem* deleted = items.CurrentItem();
+    const Integer mark = grid->SelectedRows()->IndexOf(deleted->AsDataBookmark());
+    ASSERT_GE(mark, 0);
+    items.Delete();
+    ASSERT_EQ(grid->SelectedRows()->Count(), 3) << "the delete went around the grid";
+    EXPECT_EQ(grid->GetSelectedDataItem(mark), nullptr);
+    EXPECT_NE(grid->GetSelectedDataItem(mark == 0 ? 1 : 0), nullptr);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 3) << "the indexed read leaves the other marks' indexes alone";
+
+    auto list = CFxDataItemListFactory::New();
+    grid->FillListFromSelectedRows(list, true);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetItem(0)->ID() + list->GetItem(1)->ID(), u"ID2ID5");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the unreachable mark is dropped";
+
+    grid->InvertSelectedRows();
+    EXPECT_EQ(MarkedIDs(), u"ID1\r\nID3\r\nID6\r\n");
+}
+
+TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKeepTheirOrder) {
+    struct Case {
+        const char16_t* name;
+        std::function<String(TQxMultiGrid*)> list;
+    } cases[] = {
+        {u"strings", [](TQxMultiGrid* g) {
+             TStringList l;
+             g->FillStringsFromSelectedRows(&l);
+             return l.Text();
+         }},
+        {u"sorted strings", [](TQxMultiGrid* g) {
+             TStringList l;
+             g->FillSortedStringsFromSelectedRows(&l);
+             return l.Text();
+         }},
+        {u"pointers", [](TQxMultiGrid* g) {
+             TList<void*> l;
+             g->FillListFromSelectedRows(&l, false);
+             String s;
+             for (Integer i = 0; i < l.Count(); ++i) s += static_cast<TQxDataItem*>(l.Items(i))->ID() + u"\r\n";
+             return s;
+         }},
+        {u"bookmarks", [](TQxMultiGrid* g) {
+             auto l = CFxSpecializedCollectionsFactory<>::NewBookmarkList();
+             g->FillListFromSelectedRows(l, false);
+             return IntToStr(l->GetCount()) + u"\r\n";
+         }},
+    };
+    for (Integer n = 0; n < Integer(std::size(cases)); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(ToUtf8(c.name));
+        grid->UnselectAll();
+        // each case frees another item: ID1, ID2, ...
+        const String goneID = u"ID" + IntToStr(n + 1);
+        ASSERT_EQ(grid->SelectRows(u"ID5;ID6;" + goneID), 3);
+        items.First();
+        TQxDataItem* gone = items.Item(0);
+        ASSERT_EQ(gone->ID(), goneID);
+        const Integer mark = grid->SelectedRows()->IndexOf(gone->AsDataBookmark());
+        items.Collection()->Remove(gone);  // the collection frees its item
+        items.Resync(0);
+        EXPECT_EQ(grid->GetSelectedDataItem(mark), nullptr);
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+        EXPECT_EQ(c.list(grid), c.name == String(u"bookmarks") ? u"2\r\n" : u"ID5\r\nID6\r\n");
+        EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+    }
 }

@@ -8,6 +8,7 @@
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridEditor.h"
 #include "persist/uParams.h"
+#include "platform/rtl/TypInfo.h"
 #include "system/uError.h"
 
 namespace {
@@ -197,6 +198,48 @@ TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
     ed->ProcessChangeTimer(true);
     EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006") << "the single suggestion is taken at once";
     EXPECT_EQ(ed->Text(), u"GAMA");
+}
+
+// A column whose rule (not its stored flag) makes the field forced, as an object column's business object does.
+class TForcedRollColumn : public TQxMultiGridRollColumn {
+public:
+    using TQxMultiGridRollColumn::TQxMultiGridRollColumn;
+    bool GetForcedField() override { return true; }
+};
+
+TEST_F(MultiGridCodeList, TheValidationParametersFollowTheColumnsForcedRule) {
+    auto* forced = AddColumn<TForcedRollColumn>(u"cForced", u"FirmID");
+    forced->SetClassIDValue(cFirmRoll);
+    ASSERT_FALSE(forced->StoredForcedField());
+    for (auto [column, wantsParam] : {std::pair<TQxMultiGridRollColumn*, bool>{Col, true}, {forced, false}}) {
+        Roll->LastValidated = nullptr;
+        EXPECT_TRUE(column->Validate(vkLookUp));
+        ASSERT_TRUE(Roll->LastValidated);
+        EXPECT_EQ(Roll->LastValidated->IndexOfName(u"_ForcedField") >= 0, wantsParam) << ToUtf8(column->Name());
+    }
+}
+
+// The roll events are method events a form binds by name.
+struct TCodeListEventsSeen : TObject {
+    std::vector<String> Seen;
+    void Loaded(TObject*, const IPtr<IQxRoll>& ARoll) { Seen.push_back(ARoll ? u"loaded" : u"none"); }
+    void Before(TObject*, bool, TQxParameters*, TQxValidate AKind) { Seen.push_back(u"before " + IntToStr(AKind)); }
+    void After(TObject*, bool AResult, TQxParameters*, TQxValidate) { Seen.push_back(AResult ? u"after ok" : u"after no"); }
+};
+
+TEST_F(MultiGridCodeList, TheRollEventsAreBoundByNameAndFireAroundLoadingAndValidating) {
+    auto* objectColumn = AddColumn<TQxMultiGridObjectRollColumn>(u"cObjEvents", u"FirmID");
+    using TRollColumn = TQxMultiGridCustomRollColumn*;
+    for (TRollColumn column : {TRollColumn(Col), TRollColumn(objectColumn)})
+        for (const char16_t* name : {u"OnAfterLoadRoll", u"OnBeforeValidate", u"OnAfterValidate"})
+            EXPECT_NE(GetPropInfo(column, name), nullptr) << ToUtf8(column->ClassName()) << "." << ToUtf8(name);
+    TCodeListEventsSeen seen;
+    Col->OnAfterLoadRoll = TEventRoll(&seen, &TCodeListEventsSeen::Loaded);
+    Col->OnBeforeValidate = TEventValidate(&seen, &TCodeListEventsSeen::Before);
+    Col->OnAfterValidate = TEventValidate(&seen, &TCodeListEventsSeen::After);
+    Col->SetSecurityMask(Col->SecurityMask() + 1);  // drops the roll: the next use loads it again
+    EXPECT_TRUE(Col->Validate(vkLookUp));
+    EXPECT_EQ(seen.Seen, (std::vector<String>{u"loaded", u"before " + IntToStr(vkLookUp), u"after ok"}));
 }
 
 TEST_F(MultiGridCodeList, ObjectColumnWithoutRollInformationFallsBack) {

@@ -178,6 +178,14 @@ TEST_F(MultiGridColumns, ValueListTranslatesStoredValues) {
     EXPECT_EQ(F(u"Flag")->AsInteger(), 0);
     flag->SetTextFromField(true);
     EXPECT_EQ(flag->Text(), u"0");
+    ds->Cancel();
+    // a value that data protection hides is no entry of the list either
+    ds->Hidden.insert(u"Flag");
+    EXPECT_EQ(flag->Text(), u"*****");
+    flag->SetTextFromField(false);
+    EXPECT_EQ(flag->Text(), u"*****");
+    ds->Prior();
+    EXPECT_EQ(flag->Text(), u"*****") << "not the entry of \"0\" either";
 }
 
 TEST_F(MultiGridColumns, CompletionAgainstThePickList) {

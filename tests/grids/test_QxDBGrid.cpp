@@ -521,6 +521,21 @@ TEST_F(QxGrid, TheKeyTable) {
     }
     EXPECT_EQ(ds->RecordCount(), kRows);
     EXPECT_EQ(ds->State(), dsBrowse);
+    // Left and Right scroll sideways, with or without row selection: the grid highlights its row.
+    for (bool rowSelect : {true, false}) {
+        auto o = grid->Options();
+        if (rowSelect) o.Include(dgRowSelect);
+        else o.Exclude(dgRowSelect);
+        grid->SetOptions(o);
+        grid->SetCol(2);
+        const Integer col = grid->Col();
+        for (TShiftState s : {TShiftState(0), kCtrl}) {
+            Key(VK_RIGHT, s);
+            EXPECT_EQ(grid->Col(), col) << rowSelect << "/" << s;
+            Key(VK_LEFT, s);
+            EXPECT_EQ(grid->Col(), col) << rowSelect << "/" << s;
+        }
+    }
     // Alt+Down and Alt+Up go to the next and previous marked row on the data dataset only.
 }
 
@@ -859,3 +874,33 @@ TEST_F(QxGrid, DISABLED_BenchmarkPaintAndScrollThroughManyRows) {
     EXPECT_EQ(Id(), 100000);
 }
 
+
+TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
+    // Each list meets a mark of an item that its collection has since freed.
+    const auto markAndFree = [&](Integer AGone) {
+        grid->UnSelectRows(nullptr);
+        ASSERT_EQ(grid->SelectRows(u"ID1002;ID1007;ID100" + IntToStr(AGone)), 3);
+        GoTo(AGone);
+        TQxDataItem* freed = ds.CurrentItem();
+        GoTo(1);
+        ds.Collection()->Remove(freed);  // no dataset event: the grid's marks are not refreshed
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    markAndFree(3);
+    EXPECT_EQ(IDs(), u"ID1002,ID1007");
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2) << "the unreachable mark is dropped";
+    markAndFree(4);
+    std::vector<TQxDataItem*> items;
+    grid->FillListFromSelectedRows(items, false);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::min(items[0]->GetID(), items[1]->GetID()) + std::max(items[0]->GetID(), items[1]->GetID()),
+              u"ID1002ID1007");
+    markAndFree(5);
+    TQxParameters ids;
+    grid->SelectedToParam(&ids);
+    EXPECT_EQ(ids.Count(), 2);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 2);
+    markAndFree(6);
+    EXPECT_EQ(grid->InvertSelectedRows(), ds.RecordCount() - 2);
+    EXPECT_FALSE(grid->SelectedRows()->Contains(ds.Item(1)->AsDataBookmark())) << "ID1002 was marked";
+}
