@@ -78,6 +78,7 @@ public:
     int Refreshes = 0;
     String ErrorField, ErrorMsg;
 
+    using StubBusinessObject::Load; // the object's own Load(AOID, AData) stays callable beside this one
     void Load() {
         TQxInputRowBuffer p;
         p.NewStrData(u"ID", OID);

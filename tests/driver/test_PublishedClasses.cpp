@@ -349,7 +349,7 @@ const char16_t* const kReferenceClasses[] = {u"TDataSource",       u"TPopupMenu"
                                              u"TXmlStreamBuilder", u"TSQLite3Database"};
 
 String Quoted(const String& AText) {
-    return u"'" + StringReplace(AText, u"'", u"''", {rfReplaceAll}) + u"'";
+    return u"'" + StringReplace(AText, u"'", u"''", rfReplaceAll) + u"'";
 }
 
 // A member's value as text, for comparing what was read with what was written.

@@ -705,6 +705,8 @@ public:
     HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataDataSet::QueryInterface(iid, obj); }
     Integer _AddRef() override { return -1; }
     Integer _Release() override { return -1; }
+    using TTestDataDataSet::GetRecordCount;
+    using TTestDataDataSet::GetRecNo;
     Integer GetRecordCount() override { return 1000; }
     Integer GetRecNo() override { return 501; }
 };
