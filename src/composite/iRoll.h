@@ -8,6 +8,7 @@
 
 #include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
+#include "platform/rtl/Events.h"
 #include "platform/rtl/Generics.h"
 #include "system/uInterfacedObjects.h"
 
@@ -109,6 +110,11 @@ public:
     virtual TGUID GetTimeStamp() = 0;
     virtual TWhispererTypes AutoEnabledWhispererMethodOnUpdate() = 0;
 };
+
+// (Sender, ARoll): the roll was loaded
+using TEventRoll = TMethodEvent<TObject*, const IPtr<IQxRoll>&>;
+// (Sender, AResult, AParams, AType): around each call of the roll
+using TEventValidate = TMethodEvent<TObject*, bool, TQxParameters*, TQxValidate>;
 
 // The host's cache of rolls, one per class and mask.
 class IQxRollCache : public IInterface {

@@ -21,8 +21,6 @@ class TQxRollComboEditPopup;
 
 class TQxCustRollComboEdit;
 using TQxGetDataTextEvent = std::function<String(TObject*, const String&)>;
-using TEventRoll = std::function<void(TObject*, const IPtr<IQxRoll>&)>;
-using TEventValidate = std::function<void(TObject*, bool, TQxParameters*, TQxValidate)>;
 using TQxAdmitEvent = std::function<void(TObject*, bool)>;
 using TQxGetControlForSizingEvent = std::function<TControl*()>;
 

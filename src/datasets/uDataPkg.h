@@ -77,7 +77,8 @@ private:
 
 class TQxCustPackageDataCollection;
 
-using TQxGetBusinessObjectEvent = std::function<void(const String& AOID, IPtr<IQxBusinessObject>& AObject)>;
+// (AOID, out AObject): the owner supplies the business object of an identifier
+using TQxGetBusinessObjectEvent = TMethodEvent<const String&, IPtr<IQxBusinessObject>&>;
 using TQxFilterItemEvent = std::function<void(TQxPackageItem* AItem, bool& Accept)>;
 using TQxOnProfilerProc = std::function<void(const String& AMethodName)>;
 

@@ -55,6 +55,8 @@ const TPublishedInfo* TQxCompactDataSet::QxPublishedInfo() {
         p.Property(u"MaxMonikers", &TQxCompactDataSet::MaxMonikers, &TQxCompactDataSet::SetMaxMonikers).Default(200);
         p.Property(u"MinMonikers", &TQxCompactDataSet::MinMonikers, &TQxCompactDataSet::SetMinMonikers).Default(100);
         p.Property(u"KeyNames", &TQxCompactDataSet::KeyNames, &TQxCompactDataSet::SetKeyNames);
+        p.Property(u"OnGetBusinessObject", &TQxCompactDataSet::OnGetBusinessObject,
+                   &TQxCompactDataSet::SetOnGetBusinessObject);
     });
 }
 

@@ -376,6 +376,9 @@ template <class C> void PublishRollColumn(TPublisher<C>& p, bool AWithClassID) {
     PublishColumnEvents(p, true);
     p.Property(u"Parameters", &C::Parameters, &C::SetParameters);
     p.Property(u"TextField", &C::StoredTextField, &C::SetTextField);
+    p.Property(u"OnAfterLoadRoll", &C::OnAfterLoadRoll, &C::OnAfterLoadRoll);
+    p.Property(u"OnBeforeValidate", &C::OnBeforeValidate, &C::OnBeforeValidate);
+    p.Property(u"OnAfterValidate", &C::OnAfterValidate, &C::OnAfterValidate);
     p.Property(u"OnCheckClassID", &C::OnCheckClassID, &C::OnCheckClassID);
     p.Property(u"CallGetTextEvent", &C::CallGetTextEvent, &C::SetCallGetTextEvent).Default(false);
     if (AWithClassID) {

@@ -14,9 +14,6 @@
 class TQxParameters;
 class TQxExchangeWaitWinBoard;
 
-using TEventRoll = std::function<void(TObject*, const IPtr<IQxRoll>&)>;
-using TEventValidate = std::function<void(TObject*, bool, TQxParameters*, TQxValidate)>;
-
 class TQxMultiGridCustomRollColumn : public TQxMultiGridCustomColumn, public IQxSiteRequestReceiver {
     QX_CLASS(TQxMultiGridCustomRollColumn, TQxMultiGridCustomColumn)
 public:
