@@ -578,6 +578,7 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
     RegisterClass<TAction>();
     RegisterClass<TActionList>();
     size_t components = 0, set = 0;
+    std::set<std::string> setNames;
     for (const auto& [name, members] : MembersByClass()) {
         SCOPED_TRACE(ToUtf8(name));
         const TClass cls = GetClass(name);
@@ -610,6 +611,7 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
         if (setMembers.empty()) continue;
         ++components;
         set += setMembers.size();
+        for (const String& m : setMembers) setNames.insert(ToUtf8(name) + "." + ToUtf8(m));
         const String form = u"object Form1: TFormFileRoot\n" + text.fObjects + u"  object O1: " + name +
                             u"\n" + body + u"  end\nend\n";
         TFormFileRoot read(nullptr);
@@ -645,8 +647,18 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
                 << ToUtf8(m) << " was not written again";
         }
     }
+    std::cout << "form members set and read again: " << set << " in " << components << " components\n";
+    // the stored members that the controls gained last are among them
+    for (const char* m :
+         {"TQVclDrawGrid.BevelEdges", "TQVclDrawGrid.BevelInner", "TQVclDrawGrid.BevelKind",
+          "TQVclDrawGrid.BevelOuter", "TQVclDrawGrid.BevelWidth", "TQCLPanel.AutoSize", "TQCLPanel.BevelEdges",
+          "TQCLPanel.BevelKind", "TQCLEdit.AutoSize", "TQCLButton.DisabledImageIndex", "TQCLButton.HotImageIndex",
+          "TQCLButton.ImageAlignment", "TQCLButton.ImageIndex", "TQCLButton.ImageMargins", "TQCLButton.Images",
+          "TQCLButton.PressedImageIndex", "TQCLButton.SelectedImageIndex", "TQCLButton.StylusHotImageIndex",
+          "TQCLComboBox.CharCase", "TQCLComboBox.ItemHeight", "TQALVirtualStringTree.TreeOptions"})
+        EXPECT_TRUE(setNames.count(m)) << m << " was not set by the form";
     EXPECT_GT(components, 40u);
-    EXPECT_GT(set, 280u);
+    EXPECT_GT(set, 300u);
 }
 
 } // namespace
