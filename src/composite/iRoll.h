@@ -8,6 +8,7 @@
 
 #include "business/iBusinessObjects.h"
 #include "frame/iTalmyr.h"
+#include "platform/rtl/Events.h"
 #include "platform/rtl/Generics.h"
 #include "system/uInterfacedObjects.h"
 
@@ -110,7 +111,6 @@ public:
     virtual TWhispererTypes AutoEnabledWhispererMethodOnUpdate() = 0;
 };
 
-class TQxParameters;
 // Events of the controls that show a roll: the roll just loaded, and a validation before and after it runs.
 // Method events, so that forms can bind them by name.
 using TEventRoll = TMethodEvent<TObject*, const IPtr<IQxRoll>&>;

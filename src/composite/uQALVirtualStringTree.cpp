@@ -16,6 +16,7 @@ const TPublishedInfo* TQALVirtualStringTree::QxPublishedInfo() {
         p.Property(u"NodeDataSize", &T::NodeDataSize, &T::SetNodeDataSize).Default(0);
         p.Property(u"RootNodeCount", &T::RootNodeCount, &T::SetRootNodeCount).Default(0);
         p.Property(u"StateImages", &T::StateImages, &T::SetStateImages);
+        p.Property(u"TreeOptions", &T::TreeOptions, &T::AssignTreeOptions);
         p.Property(u"OnChange", &T::OnChange, &T::OnChange);
         p.Property(u"OnChecked", &T::OnChecked, &T::OnChecked);
         p.Property(u"OnCollapsed", &T::OnCollapsed, &T::OnCollapsed);
@@ -34,6 +35,8 @@ const TPublishedInfo* TQALVirtualStringTree::QxPublishedInfo() {
         p.Property(u"OnNodeMoved", &T::OnNodeMoved, &T::OnNodeMoved);
         p.Property(u"OnNodeMoving", &T::OnNodeMoving, &T::OnNodeMoving);
         p.Property(u"OnPaintText", &T::OnPaintText, &T::OnPaintText);
+        // the platform's event, under the spelling forms of this tree use
+        p.Property(u"OnShowScrollbar", &T::OnShowScrollBar, &T::OnShowScrollBar);
     });
 }
 

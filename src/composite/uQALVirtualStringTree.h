@@ -10,6 +10,10 @@ public:
     using TQALCustVirtualStringTree::TQALCustVirtualStringTree;
     // Shows or hides column AIndex; an index outside the header's columns is an assertion failure.
     void SetColumnVisible(Integer AIndex, bool AVisible);
+    // The published options: writing assigns the given options to the tree's own.
+    void AssignTreeOptions(TStringTreeOptions* AOptions) {
+        if (AOptions) TreeOptions()->Assign(*AOptions);
+    }
 };
 
 // Registers the platform's scrolling style hook for the tree (its scroll bars follow a custom style) and the

@@ -14,6 +14,7 @@
 #include "platform/vcl/Touch.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TQCLPaintStyle, bpsButtonStyle, bpsLinkStyle)
+QX_DEFINE_ENUM_TYPEINFO(TImageAlignment, iaLeft, iaRight, iaTop, iaBottom, iaCenter)
 
 const TPublishedInfo* TQCLCustButton::QxPublishedInfo() {
     return QxPublish<TQCLCustButton>([](TPublisher<TQCLCustButton>& p) {
@@ -58,12 +59,142 @@ const TPublishedInfo* TQCLCustButton::QxPublishedInfo() {
             .Default(bpsButtonStyle);
         p.Property(u"AutoSize", &TQCLCustButton::AutoSize, &TQCLCustButton::SetAutoSize).Default(false);
         p.Property(u"WordWrap", &TQCLCustButton::WordWrap, &TQCLCustButton::SetWordWrap).Default(false);
+        using B = TQCLCustButton;
+        p.Property(u"DisabledImageIndex", &B::DisabledImageIndex, &B::SetDisabledImageIndex).Default(-1);
+        p.Property(u"HotImageIndex", &B::HotImageIndex, &B::SetHotImageIndex).Default(-1);
+        p.Property(u"ImageAlignment", &B::ImageAlignment, &B::SetImageAlignment).Default(iaLeft);
+        p.Property(u"ImageIndex", &B::ImageIndex, &B::SetImageIndex).Default(-1);
+        p.Property(u"ImageMargins", &B::ImageMargins, &B::SetImageMargins);
+        p.Property(u"Images", &B::Images, &B::SetImages);
+        p.Property(u"PressedImageIndex", &B::PressedImageIndex, &B::SetPressedImageIndex).Default(-1);
+        p.Property(u"SelectedImageIndex", &B::SelectedImageIndex, &B::SetSelectedImageIndex).Default(-1);
+        p.Property(u"StylusHotImageIndex", &B::StylusHotImageIndex, &B::SetStylusHotImageIndex).Default(-1);
     });
 }
 
-TQCLCustButton::TQCLCustButton(TComponent* AOwner) : TButton(AOwner) {
+TQCLCustButton::TQCLCustButton(TComponent* AOwner)
+    : TButton(AOwner), fImageMargins(std::make_unique<TImageMargins>()) {
     fCaptionAlignment = taCenter;
     fDrawTransparentBorder = true;
+    fImageMargins->OnChange = TNotifyEvent(this, &TQCLCustButton::ImageMarginsChange);
+}
+
+TQCLCustButton::~TQCLCustButton() {
+    fImageMargins->OnChange = TNotifyEvent();
+    if (fImages) fImages->RemoveFreeNotification(this);
+}
+
+void TQCLCustButton::SetImages(TCustomImageList* Value) {
+    if (Value == fImages) return;
+    if (fImages) fImages->RemoveFreeNotification(this);
+    fImages = Value;
+    if (fImages) fImages->FreeNotification(this);
+    Invalidate();
+}
+
+void TQCLCustButton::Notification(TComponent* AComponent, TOperation Operation) {
+    TButton::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == fImages) {
+        fImages = nullptr;
+        Invalidate();
+    }
+}
+
+void TQCLCustButton::SetIndex(Integer AState, Integer Value) {
+    if (fImageIndexes[AState] == Value) return;
+    fImageIndexes[AState] = Value;
+    Invalidate();
+}
+
+void TQCLCustButton::SetImageAlignment(TImageAlignment Value) {
+    if (Value == fImageAlignment) return;
+    fImageAlignment = Value;
+    Invalidate();
+}
+
+Integer TQCLCustButton::StateImageIndex() const {
+    if (!fImages) return -1;
+    Integer state = -1;
+    if (!EnabledAll())
+        state = 1;
+    else if (fImagePressed)
+        state = 3;
+    else if (fImageHot)
+        state = 2;
+    else if (Focused())
+        state = 4;
+    const Integer index = state >= 0 && fImageIndexes[state] >= 0 ? fImageIndexes[state] : fImageIndexes[0];
+    return index >= 0 && index < fImages->Count() ? index : -1;
+}
+
+TRect TQCLCustButton::ImageRect(TRect& R) const {
+    if (!fImages) return TRect();
+    const TImageMargins& m = *fImageMargins;
+    const Integer w = fImages->Width(), h = fImages->Height();
+    const Integer cx = R.Left + (R.Width() - w) / 2, cy = R.Top + (R.Height() - h) / 2;
+    TRect img;
+    switch (fImageAlignment) {
+    case iaLeft:
+        img = Bounds(R.Left + m.Left(), cy, w, h);
+        R.Left = img.Right + m.Right();
+        break;
+    case iaRight:
+        img = Bounds(R.Right - m.Right() - w, cy, w, h);
+        R.Right = img.Left - m.Left();
+        break;
+    case iaTop:
+        img = Bounds(cx, R.Top + m.Top(), w, h);
+        R.Top = img.Bottom + m.Bottom();
+        break;
+    case iaBottom:
+        img = Bounds(cx, R.Bottom - m.Bottom() - h, w, h);
+        R.Bottom = img.Top - m.Top();
+        break;
+    case iaCenter:
+        img = Bounds(cx, cy, w, h);
+        break;
+    }
+    return img;
+}
+
+void TQCLCustButton::PaintWindow(HDC dc) {
+    const Integer index = StateImageIndex();
+    TCreateParams params;
+    CreateParams(params);
+    if (index < 0 || (params.Style & 0x0F) == BS_OWNERDRAW) {
+        TButton::PaintWindow(dc);
+        return;
+    }
+    // the platform's face with the image beside the caption
+    TRect r = ClientRect();
+    if (Default()) {
+        FillRectColor(dc, TRect(r.Left, r.Top, r.Right, r.Top + 1), clHighlight);
+        FillRectColor(dc, TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom), clHighlight);
+        FillRectColor(dc, TRect(r.Left, r.Top, r.Left + 1, r.Bottom), clHighlight);
+        FillRectColor(dc, TRect(r.Right - 1, r.Top, r.Right, r.Bottom), clHighlight);
+        r.Inflate(-1, -1);
+    }
+    DrawFrameControl(dc, r, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (fImagePressed ? DFCS_PUSHED : 0) |
+                         (EnabledAll() ? 0 : DFCS_INACTIVE));
+    TCanvas c;
+    c.SetHandle(dc);
+    if (fImagePressed) r.Offset(1, 1);
+    TRect text = r;
+    const TRect img = ImageRect(text);
+    // a state without an image of its own shows the plain image greyed when disabled
+    fImages->Draw(&c, img.Left, img.Top, index, EnabledAll() || fImageIndexes[1] >= 0);
+    c.Font()->Assign(Font());
+    if (!EnabledAll()) c.Font()->SetColor(clGrayText);
+    c.Brush()->SetStyle(bsClear);
+    if (fImageAlignment != iaCenter)
+        DrawText(c.Handle(), Caption(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    if (Focused()) {
+        TRect fr = ClientRect();
+        fr.Inflate(-4, -4);
+        DrawFocusRect(dc, fr);
+    }
+    c.SetHandle(nullptr);
 }
 
 void TQCLCustButton::SetCaptionAlignment(TAlignment Value) {
@@ -154,6 +285,45 @@ void TQCLCustButton::SetName(const String& Value) {
 }
 
 void TQCLCustButton::Dispatch(TMessage& message) {
+    if (message.Msg == BCM_GETIMAGELIST) {
+        // the image of the present state, as image 0 of a list of the images' size
+        const Integer index = StateImageIndex();
+        auto* answer = reinterpret_cast<BUTTON_IMAGELIST*>(message.LParam);
+        message.Result = 0;
+        if (index < 0 || !answer) return;
+        if (!fStateImages) fStateImages = std::make_unique<TImageList>();
+        fStateImages->Clear();
+        fStateImages->SetSize(fImages->Width(), fImages->Height());
+        TBitmap image;
+        if (!fImages->GetBitmap(index, &image)) return;
+        fStateImages->Add(&image);
+        answer->himl = fStateImages.get();
+        answer->margin = TRect(fImageMargins->Left(), fImageMargins->Top(), fImageMargins->Right(),
+                               fImageMargins->Bottom());
+        answer->uAlign = fImageAlignment;
+        message.Result = 1;
+        return;
+    }
+    const bool wasPressed = fImagePressed, wasHot = fImageHot;
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+        fImagePressed = true;
+        break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_KILLFOCUS:
+        fImagePressed = false;
+        break;
+    case CM_MOUSEENTER:
+        fImageHot = true;
+        break;
+    case CM_MOUSELEAVE:
+        fImageHot = false;
+        break;
+    default:
+        break;
+    }
+    if (fImages && (wasPressed != fImagePressed || wasHot != fImageHot)) Invalidate();
     TButton::Dispatch(message);
     if (message.Msg == CM_TEXTCHANGED || message.Msg == CM_FONTCHANGED) AdjustSize();
 }

@@ -221,6 +221,7 @@ void TQCLCustEdit::CorrectDataProtectionAccessible() { SetReadOnly(fBaseReadOnly
 
 void TQCLCustEdit::Loaded() {
     TCustomMaskEdit::Loaded();
+    AdjustHeight();
     TComponentHelper::SetDataLinkReadOnly(this, fDataLink.get(), TCustomEdit::ReadOnly());
     if (ComponentState().Contains(csDesigning)) DataChange(this);
 }
@@ -361,6 +362,11 @@ void TQCLCustEdit::GuardedEditAction(TMessage& message) {
 
 void TQCLCustEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CM_FONTCHANGED:
+    case CM_CTL3DCHANGED:
+        TCustomMaskEdit::Dispatch(message);
+        AdjustHeight();
+        return;
     case CM_ENTER: CMEnter(message); return;
     case CM_EXIT: CMExit(message); return;
     case WM_CUT:
@@ -472,6 +478,17 @@ bool TQCLCustEdit::AcceptPopupValue() {
         SelectAll();
     }
     return can;
+}
+
+void TQCLCustEdit::SetAutoSize(bool Value) {
+    if (Value == fAutoSize) return;
+    fAutoSize = Value;
+    AdjustHeight();
+}
+
+void TQCLCustEdit::AdjustHeight() {
+    if (!fAutoSize || BorderStyle() != bsSingle || ComponentState().Contains(csLoading)) return;
+    SetHeight(GetTextHeight() + (Ctl3D() ? 8 : 6));
 }
 
 Integer TQCLCustEdit::GetTextHeight() {
@@ -905,6 +922,7 @@ const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
         p.Property(u"DataField", &TQCLEdit::DataField, &TQCLEdit::SetDataField);
         p.Property(u"DataSource", &TQCLEdit::DataSource, &TQCLEdit::SetDataSource);
         p.Property(u"AutoSelect", &TQCLEdit::AutoSelect, &TQCLEdit::SetAutoSelect).Default(true);
+        p.Property(u"AutoSize", &TQCLEdit::AutoSize, &TQCLEdit::SetAutoSize).Default(true);
         p.Property(u"BevelEdges", &TQCLEdit::BevelEdges, &TQCLEdit::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
         p.Property(u"BevelInner", &TQCLEdit::BevelInner, &TQCLEdit::SetBevelInner).Default(bvRaised);
         p.Property(u"BevelOuter", &TQCLEdit::BevelOuter, &TQCLEdit::SetBevelOuter).Default(bvLowered);

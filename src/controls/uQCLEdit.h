@@ -57,6 +57,11 @@ public:
     TPoint PopupPosition(TQCLPopupWindow* APopup);
     void RecreateCaret();
     Integer GetTextHeight();
+    // With a single border the height follows the font: its line and the border's room (8 pixels with the 3-D
+    // look, 6 without), whenever the font or the look changes.
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool Value);
+    void AdjustHeight();
 
     void Loaded() override;
     void SetName(const String& Value) override;
@@ -118,6 +123,7 @@ protected:
     bool fForcedFocusOnPopupClose = true;
 
 private:
+    bool fAutoSize = true;
     bool Bound() const;
     bool DataSetEditing() const;
     void DataChange(TObject* Sender);

@@ -25,6 +25,10 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"Caption", &TQCLCustPanel::Caption, &TQCLCustPanel::SetCaption)
             .Stored(&TQCLCustPanel::IsCaptionStored);
         p.Property(u"Alignment", &TQCLCustPanel::Alignment, &TQCLCustPanel::SetAlignment).Default(taCenter);
+        p.Property(u"AutoSize", &TQCLCustPanel::AutoSize, &TQCLCustPanel::SetAutoSize).Default(false);
+        p.Property(u"BevelEdges", &TQCLCustPanel::BevelEdges, &TQCLCustPanel::SetBevelEdges)
+            .Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
+        p.Property(u"BevelKind", &TQCLCustPanel::BevelKind, &TQCLCustPanel::SetBevelKind).Default(bkNone);
         p.Property(u"BorderStyle", &TQCLCustPanel::BorderStyle, &TQCLCustPanel::SetBorderStyle).Default(bsNone);
         p.Property(u"Ctl3D", &TQCLCustPanel::Ctl3D, &TQCLCustPanel::SetCtl3D).Stored(&TQCLCustPanel::IsCtl3DStored);
         p.Property(u"Constraints", &TQCLCustPanel::Constraints);
@@ -156,6 +160,7 @@ void TQCLCustPanel::CreateParams(TCreateParams& params) {
 
 void TQCLCustPanel::Loaded() {
     TCustomPanel::Loaded();
+    if (fAutoSize) Realign();
     if (ComponentState().Contains(csDesigning) || fPanelColor != pcDefault) return;
     if (Color() == clWhite || Color() == clWindow) fPanelColor = pcWizardWhite;
     else if (Color() == clAppWorkSpace) fPanelColor = pcTabSheetGray;
@@ -453,3 +458,93 @@ void TQCLCustPanel::TAdjustInModalDialog::ArrangeFromRight() {
 }
 
 void RegisterQCLPanel() { RegisterClass<TQCLPanel>(); }
+
+// ---- frame bevel and automatic size
+
+void TQCLCustPanel::SetBevelKind(TBevelKind Value) {
+    if (Value == fFrameBevel.Kind) return;
+    fFrameBevel.Kind = Value;
+    ApplyWinBevel(this, fFrameBevel);
+}
+
+void TQCLCustPanel::SetBevelEdges(TBevelEdges Value) {
+    if (Value == fFrameBevel.Edges) return;
+    fFrameBevel.Edges = Value;
+    ApplyWinBevel(this, fFrameBevel);
+}
+
+void TQCLCustPanel::CreateWnd() {
+    TCustomPanel::CreateWnd();
+    if (fFrameBevel.Kind != bkNone) ApplyWinBevel(this, fFrameBevel);
+}
+
+void TQCLCustPanel::PaintNonClient(HDC dc) {
+    TCustomPanel::PaintNonClient(dc);
+    fFrameBevel.Paint(dc, WinBevelRect(this, fFrameBevel));
+}
+
+void TQCLCustPanel::SetAutoSize(bool Value) {
+    if (Value == fAutoSize) return;
+    fAutoSize = Value;
+    if (fAutoSize) Realign();
+}
+
+TSize TQCLCustPanel::AutoSizeExtent() {
+    // what lies around the area the children are aligned in: the frame, the border, the bevels, the padding
+    TRect area = AlignArea();
+    if (TPadding* pad = Padding()) {
+        area.Left += pad->Left();
+        area.Top += pad->Top();
+        area.Right -= pad->Right();
+        area.Bottom -= pad->Bottom();
+    }
+    const TRect client = ClientRect();
+    const Int64 aroundX = Int64(Width()) - client.Width() + area.Left + (Int64(client.Right) - area.Right);
+    const Int64 aroundY = Int64(Height()) - client.Height() + area.Top + (Int64(client.Bottom) - area.Bottom);
+    Int64 needX = -1, needY = -1, sideX = 0, sideY = 0;
+    bool byX = false, byY = false;
+    for (Integer i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (!c->Visible()) continue;
+        switch (c->Align()) {
+        case alNone:
+        case alCustom:
+            needX = std::max(needX, Int64(c->Left()) + c->Width() - area.Left);
+            needY = std::max(needY, Int64(c->Top()) + c->Height() - area.Top);
+            byX = byY = true;
+            break;
+        case alLeft:
+        case alRight:
+            sideX += c->Width();
+            byX = true;
+            break;
+        case alTop:
+        case alBottom:
+            sideY += c->Height();
+            byY = true;
+            break;
+        default:
+            break; // alClient takes what is left
+        }
+    }
+    const Int64 w = byX ? aroundX + std::max(needX, sideX) : Width();
+    const Int64 h = byY ? aroundY + std::max(needY, sideY) : Height();
+    return TSize{Integer(std::clamp<Int64>(w, 0, cMaxControlExtent)),
+                 Integer(std::clamp<Int64>(h, 0, cMaxControlExtent))};
+}
+
+void TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
+    TCustomPanel::AlignControls(AControl, ARect);
+    if (!fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
+    const TSize size = AutoSizeExtent();
+    if (size.cx == Width() && size.cy == Height()) return;
+    // sizing lays the children out again: once is enough
+    fAutoSizing = true;
+    try {
+        SetBounds(Left(), Top(), size.cx, size.cy);
+    } catch (...) {
+        fAutoSizing = false;
+        throw;
+    }
+    fAutoSizing = false;
+}

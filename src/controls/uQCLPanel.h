@@ -11,6 +11,7 @@
 #include "controls/uQCLOverlapControl.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/WinBevel.h"
 
 enum TQCLPanelColor : uint8_t {
     pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined, pcTransparent, pcFormTitleBackground,
@@ -70,6 +71,15 @@ public:
     void SetFullRepaint(bool Value) { fFullRepaint = Value; }
     bool Locked() const { return fLocked; }
     void SetLocked(bool Value) { fLocked = Value; }
+    // The panel takes the size its children need (their extent, the aligned ones' sums) after each layout.
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool Value);
+    // A bevel in the frame, inside the border and outside the panel's own bevels (none unless BevelKind is
+    // set); the client area leaves its room.
+    TBevelKind BevelKind() const { return fFrameBevel.Kind; }
+    void SetBevelKind(TBevelKind Value);
+    TBevelEdges BevelEdges() const { return fFrameBevel.Edges; }
+    void SetBevelEdges(TBevelEdges Value);
     TVerticalAlignment VerticalAlignment() const { return fVerticalAlignment; }
     void SetVerticalAlignment(TVerticalAlignment Value) { fVerticalAlignment = Value; }
 
@@ -128,10 +138,18 @@ protected:
     virtual void StyleChanged();
     void Paint() override;
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    void PaintNonClient(HDC dc) override;
+    void AlignControls(TControl* AControl, TRect& ARect) override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
 
 private:
     void LoadStyleDefColor();
+    // The size the children need, or the present one where none of them decides it.
+    TSize AutoSizeExtent();
+    bool fAutoSize = false;
+    bool fAutoSizing = false;
+    TWinBevel fFrameBevel;
     TQCLPanelColor fPanelColor = pcDefault;
     String fColorStyleDefName;
     TColor fStyleDefColor = 0;

@@ -5,6 +5,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iImageListACe.h"
 #include "controls/uQCLImageList.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -274,16 +275,47 @@ void TQxThemedMenuItem::DrawSubMenuArrow(TCanvas* ACanvas, const TQCLPopupEntry&
     system->Draw(ACanvas, r.Right - ImageSize - 2, r.Top + (r.Height() - ImageSize) / 2, index, true);
 }
 
+std::unique_ptr<TQCLMenuItemControl>
+TPlatformDefaultStyleActionBars::GetControlClass(TQCLCustActionPopupMenuEx* ActionBar) {
+    return std::make_unique<TQCLMenuItemControl>(ActionBar);
+}
+
 std::unique_ptr<TQCLMenuItemControl> TQxCorrectedPopupStyle::GetControlClass(TQCLCustActionPopupMenuEx* ActionBar) {
     return std::make_unique<TQxThemedMenuItem>(ActionBar);
+}
+
+std::vector<TActionBarStyle*>& ActionBarStyles() {
+    static TPlatformDefaultStyleActionBars platformDefault;
+    static std::vector<TActionBarStyle*> styles{&platformDefault};
+    return styles;
+}
+
+void RegisterActionBarStyle(TActionBarStyle* AStyle) {
+    auto& styles = ActionBarStyles();
+    if (AStyle && std::find(styles.begin(), styles.end(), AStyle) == styles.end()) styles.push_back(AStyle);
+}
+
+void UnRegisterActionBarStyle(TActionBarStyle* AStyle) {
+    auto& styles = ActionBarStyles();
+    styles.erase(std::remove(styles.begin(), styles.end(), AStyle), styles.end());
+}
+
+TActionBarStyle* FindActionBarStyle(const String& AName) {
+    for (TActionBarStyle* style : ActionBarStyles())
+        if (SameText(style->GetStyleName(), AName)) return style;
+    return nullptr;
 }
 
 // ---- the popup window ----
 TQCLCustActionPopupMenuEx::TQCLCustActionPopupMenuEx(TQCLCustPopupMenu* APopupMenu,
                                                      TQCLCustActionPopupMenuEx* AParentBar,
                                                      std::vector<TQCLPopupEntry>* AEntries)
-    : TCustomControl(nullptr), FPopupMenu(APopupMenu), fParentBar(AParentBar), fEntries(AEntries),
-      fItemControl(TQxCorrectedPopupStyle::GetControlClass(this)) {
+    : TCustomControl(nullptr), FPopupMenu(APopupMenu), fParentBar(AParentBar), fEntries(AEntries) {
+    TActionBarStyle* style = FPopupMenu ? FPopupMenu->Style() : nullptr;
+    fItemControl = style ? style->GetControlClass(this) : std::make_unique<TQCLMenuItemControl>(this);
+    if (FPopupMenu) FPopupMenu->OnGetControlClass(this, fItemControl);
+    // a handler that gave nothing back leaves the plain look
+    if (!fItemControl) fItemControl = std::make_unique<TQCLMenuItemControl>(this);
     SetColor(clMenu);
     SetVisible(false);
 }
@@ -604,7 +636,39 @@ void TQCLAutoBreakPopupMenu::KeyDown(Word& Key, TShiftState Shift) {
 
 // ---- the menu ----
 TQCLCustPopupMenu::TQCLCustPopupMenu(TComponent* AOwner)
-    : TPopupMenu(AOwner), FActionManager(std::make_unique<TActionList>(nullptr)) {}
+    : TPopupMenu(AOwner), FActionManager(std::make_unique<TActionList>(nullptr)) {
+    if (!ComponentState().Contains(csDesigning) && !ComponentState().Contains(csLoading)) {
+        fOwnedStyle = std::make_unique<TQxCorrectedPopupStyle>();
+        fStyle = fOwnedStyle.get();
+    }
+}
+
+void TQCLCustPopupMenu::SetStyle(TActionBarStyle* AValue) {
+    if (AValue == fStyle) return;
+    fStyle = AValue;
+    if (fOwnedStyle && fOwnedStyle.get() != AValue) fOwnedStyle.reset();
+}
+
+void TQCLCustPopupMenu::DefineProperties(TFiler* Filer) {
+    TPopupMenu::DefineProperties(Filer);
+    // the default look (the platform's default name, which the menu's own style keeps) is not written
+    const bool differs =
+        fStyle && !SameText(fStyle->GetStyleName(), ActionBarStyles().front()->GetStyleName());
+    Filer->DefineProperty(
+        u"StyleName", [this](TReader& r) { ReadStyleName(r); }, [this](TWriter& w) { WriteStyleName(w); },
+        differs);
+}
+
+void TQCLCustPopupMenu::ReadStyleName(TReader& Reader) {
+    const String name = Reader.ReadString();
+    TActionBarStyle* style = FindActionBarStyle(name);
+    if (!style) throw Exception(u"A style named " + name + u" has not been registered");
+    SetStyle(style);
+}
+
+void TQCLCustPopupMenu::WriteStyleName(TWriter& Writer) {
+    Writer.WriteString(fStyle ? fStyle->GetStyleName() : ActionBarStyles().front()->GetStyleName());
+}
 
 TQCLCustPopupMenu::~TQCLCustPopupMenu() {
     *fAlive = false;
@@ -663,6 +727,9 @@ const TPublishedInfo* TQCLCustPopupMenu::QxPublishedInfo() {
     return QxPublish<TQCLCustPopupMenu>([](TPublisher<TQCLCustPopupMenu>& p) {
         // the popup bar while one is shown: read only
         p.Property(u"PopupMenu", &TQCLCustPopupMenu::PopupMenu);
+        p.Property(u"Style", &TQCLCustPopupMenu::Style, &TQCLCustPopupMenu::SetStyle).Stored(false);
+        p.Property(u"OnGetControlClass", &TQCLCustPopupMenu::OnGetControlClass,
+                   &TQCLCustPopupMenu::OnGetControlClass);
         p.Property(u"OnExitMenu", &TQCLCustPopupMenu::OnExitMenu, &TQCLCustPopupMenu::OnExitMenu);
     });
 }

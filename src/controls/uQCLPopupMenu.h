@@ -18,6 +18,8 @@
 class TQCLCustPopupMenu;
 class TQCLCustActionPopupMenuEx;
 class TCustomImageList;
+class TReader;
+class TWriter;
 
 // The action of a menu item that has none: runs the item's OnClick with the item as Sender.
 class TMenuAction : public TCustomAction {
@@ -87,11 +89,38 @@ private:
     TCustomImageList* FSystemImageList = nullptr;
 };
 
-// Which item control a popup bar uses: the themed one (the plain look applies inside it where no list is).
-class TQxCorrectedPopupStyle {
+// A look of popup bars, registered by name: it makes the control that measures and draws a bar's entries.
+class TActionBarStyle : public TObject {
+    QX_CLASS(TActionBarStyle, TObject)
 public:
-    static std::unique_ptr<TQCLMenuItemControl> GetControlClass(TQCLCustActionPopupMenuEx* ActionBar);
+    virtual String GetStyleName() const = 0;
+    virtual std::unique_ptr<TQCLMenuItemControl> GetControlClass(TQCLCustActionPopupMenuEx* ActionBar) = 0;
 };
+
+// The platform's default look: the plain entries.
+class TPlatformDefaultStyleActionBars : public TActionBarStyle {
+    QX_CLASS(TPlatformDefaultStyleActionBars, TActionBarStyle)
+public:
+    String GetStyleName() const override { return u"Platform Default"; }
+    std::unique_ptr<TQCLMenuItemControl> GetControlClass(TQCLCustActionPopupMenuEx* ActionBar) override;
+};
+
+// The menus' own look: the themed entries (the plain look applies inside them where no list is).
+class TQxCorrectedPopupStyle : public TPlatformDefaultStyleActionBars {
+    QX_CLASS(TQxCorrectedPopupStyle, TPlatformDefaultStyleActionBars)
+public:
+    std::unique_ptr<TQCLMenuItemControl> GetControlClass(TQCLCustActionPopupMenuEx* ActionBar) override;
+};
+
+// The registered looks (the platform's default first); the styles are not owned by the list.
+std::vector<TActionBarStyle*>& ActionBarStyles();
+void RegisterActionBarStyle(TActionBarStyle* AStyle);
+void UnRegisterActionBarStyle(TActionBarStyle* AStyle);
+// The registered style of that name (ignoring case), or nullptr.
+TActionBarStyle* FindActionBarStyle(const String& AName);
+
+// (Sender, var ControlClass): a popup bar about to show may replace the control that draws its entries.
+using TGetControlClassEvent = TMethodEvent<TQCLCustActionPopupMenuEx*, std::unique_ptr<TQCLMenuItemControl>&>;
 
 // The popup window.
 class TQCLCustActionPopupMenuEx : public TCustomControl {
@@ -184,11 +213,22 @@ public:
     TActionList* ActionManager() const { return FActionManager.get(); }
     // Fired after the popup has closed.
     TNotifyEvent OnExitMenu;
+    // Handed to the popup bar when it shows.
+    TGetControlClassEvent OnGetControlClass;
+    // The look of the popup (a registered style, or the menu's own corrected style that it owns); nullptr:
+    // the platform's default. Written to forms by name ("StyleName").
+    TActionBarStyle* Style() const { return fStyle; }
+    void SetStyle(TActionBarStyle* AValue);
 
 protected:
     void ShowPopup(const TPoint& at) override;
+    void DefineProperties(TFiler* Filer) override;
 
 private:
+    void ReadStyleName(TReader& Reader);
+    void WriteStyleName(TWriter& Writer);
+    TActionBarStyle* fStyle = nullptr;
+    std::unique_ptr<TActionBarStyle> fOwnedStyle;
     friend class TQCLCustActionPopupMenuEx;
     std::unique_ptr<TActionList> FActionManager;
     TQCLCustActionPopupMenuEx* FPopupMenu = nullptr;

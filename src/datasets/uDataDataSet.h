@@ -10,6 +10,7 @@
 #include "datasets/uDataset.h"
 #include "gridbase/uVclDBGridsBookmarks.h"
 #include "persist/uContain.h"
+#include "platform/rtl/MethodFunctions.h"
 
 class TQxDataDataSet;
 class IQxFieldsStructure;
@@ -39,7 +40,8 @@ using TQxDataDataSetFakeFieldsEvent = TMethodEvent<TQxDataDataSet*, TQxParameter
 using TQxDataDatasetFocusControlEvent = TMethodEvent<TObject*, const String&, bool&>;
 using TQxDataDatasetBeforeFocusControlEvent = TQxDataDatasetFocusControlEvent;
 using TQxDataDataSetCorrectFieldEvent = TMethodEvent<TQxDataDataSet*, TField*>;
-using TQxDataDataParentFormEvent = std::function<TQxForm*()>;
+// the parent form, answered by the owner
+using TQxDataDataParentFormEvent = TMethodFunction<TQxForm*>;
 using TQxDataDataSetValidateCannotDeleteEvent = TMethodEvent<TQxDataDataSet*, const String&, bool&>;
 
 // What a data item tells about its business object; the moniker items answer it (an item without it is

@@ -77,7 +77,7 @@ private:
 
 class TQxCustPackageDataCollection;
 
-// A method event, so that a form binds it by name.
+// (AOID, out AObject): the owner supplies the business object of an identifier
 using TQxGetBusinessObjectEvent = TMethodEvent<const String&, IPtr<IQxBusinessObject>&>;
 using TQxFilterItemEvent = std::function<void(TQxPackageItem* AItem, bool& Accept)>;
 using TQxOnProfilerProc = std::function<void(const String& AMethodName)>;

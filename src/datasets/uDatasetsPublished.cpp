@@ -47,5 +47,6 @@ const TPublishedInfo* TQxDataDataSet::QxPublishedInfo() {
         p.Property(u"OnSoftValidateAbort", &T::OnSoftValidateAbort, &T::OnSoftValidateAbort);
         p.Property(u"OnItemValidateCannotDeleteMessage", &T::OnItemValidateCannotDeleteMessage,
                    &T::OnItemValidateCannotDeleteMessage);
+        p.Property(u"OnParentForm", &T::OnParentForm, &T::OnParentForm);
     });
 }

@@ -872,8 +872,8 @@ void TQxCustomObjectDataSet::QxAssignDataset(TQxCustomObjectDataSet* ASource) {
     OnCorrectField = ASource->OnCorrectField;
     OnSoftValidateAbort = ASource->OnSoftValidateAbort;
     OnItemValidateCannotDeleteMessage = ASource->OnItemValidateCannotDeleteMessage;
-    for (const Char* name : {u"OnCanAddIndex", u"OnAddIndex", u"OnAfterSort"}) CopyPublishedMethod(this, ASource, name);
-    OnParentForm = ASource->OnParentForm;
+    for (const Char* name : {u"OnCanAddIndex", u"OnAddIndex", u"OnAfterSort", u"OnParentForm"})
+        CopyPublishedMethod(this, ASource, name);
 }
 
 // ---- read-only controls ------------------------------------------------------------------------------------------

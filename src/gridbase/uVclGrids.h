@@ -11,6 +11,7 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/Touch.h"
+#include "platform/vcl/WinBevel.h"
 
 // ---- Vocabulary -------------------------------------------------------------------------------------------------
 struct TGridCoord {
@@ -119,6 +120,17 @@ public:
     // ---- properties
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle AValue);
+    // The bevel inside the border (none unless BevelKind is set); the cells lie inside it.
+    TBevelEdges BevelEdges() const { return fBevel.Edges; }
+    void SetBevelEdges(TBevelEdges AValue);
+    TBevelCut BevelInner() const { return fBevel.Inner; }
+    void SetBevelInner(TBevelCut AValue);
+    TBevelKind BevelKind() const { return fBevel.Kind; }
+    void SetBevelKind(TBevelKind AValue);
+    TBevelCut BevelOuter() const { return fBevel.Outer; }
+    void SetBevelOuter(TBevelCut AValue);
+    Integer BevelWidth() const { return fBevel.Width; }
+    void SetBevelWidth(Integer AValue);
     Integer Col() const { return FCurrent.X; }
     void SetCol(Integer AValue);
     Integer Row() const { return FCurrent.Y; }
@@ -333,6 +345,7 @@ protected:
     void ChangeScale(Integer M, Integer D) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
+    void PaintNonClient(HDC dc) override;
     void Paint() override;
     void DoExit() override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
@@ -392,6 +405,7 @@ protected:
     THotTrackCellInfo FHotTrackCell;
 
 private:
+    TWinBevel fBevel;
     // The edit-grid link's observer while it observes (nullptr otherwise).
     IPtr<IEditGridLinkObserver> EditGridObserver();
     // The observer writes the edited value; on failure it is reset, the focus comes back and the error goes on.

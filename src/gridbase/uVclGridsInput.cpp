@@ -1181,6 +1181,14 @@ void TQVclCustomDrawGrid::NotifyTopLeftChanged() {
 
 const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
     return QxPublish<TQVclDrawGrid>([](TPublisher<TQVclDrawGrid>& p) {
+        p.Property(u"BevelEdges", &TQVclDrawGrid::BevelEdges, &TQVclDrawGrid::SetBevelEdges)
+            .Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
+        p.Property(u"BevelInner", &TQVclDrawGrid::BevelInner, &TQVclDrawGrid::SetBevelInner)
+            .Default(bvRaised);
+        p.Property(u"BevelKind", &TQVclDrawGrid::BevelKind, &TQVclDrawGrid::SetBevelKind).Default(bkNone);
+        p.Property(u"BevelOuter", &TQVclDrawGrid::BevelOuter, &TQVclDrawGrid::SetBevelOuter)
+            .Default(bvLowered);
+        p.Property(u"BevelWidth", &TQVclDrawGrid::BevelWidth, &TQVclDrawGrid::SetBevelWidth).Default(1);
         p.Property(u"BiDiMode", &TQVclDrawGrid::BiDiMode, &TQVclDrawGrid::SetBiDiMode).Stored(&TQVclDrawGrid::IsBiDiModeStored);
         p.Property(u"BorderStyle", &TQVclDrawGrid::BorderStyle, &TQVclDrawGrid::SetBorderStyle).Default(bsSingle);
         p.Property(u"ColCount", &TQVclDrawGrid::ColCount, &TQVclDrawGrid::SetColCount).Default(5);

@@ -656,6 +656,7 @@ void TQVclCustomGrid::CreateParams(TCreateParams& Params) {
 
 void TQVclCustomGrid::CreateWnd() {
     TCustomControl::CreateWnd();
+    if (fBevel.Kind != bkNone) ApplyWinBevel(this, fBevel);
     FInternalDrawingStyle = FDrawingStyle;
     // The window of a control that shows already comes after its showing changed.
     if (Showing()) SyncScrollRanges();
@@ -981,4 +982,43 @@ bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
         NotifyPosition(true);
     }
     return true;
+}
+
+// ---- the bevel
+
+void TQVclCustomGrid::PaintNonClient(HDC dc) {
+    TCustomControl::PaintNonClient(dc);
+    fBevel.Paint(dc, WinBevelRect(this, fBevel));
+}
+
+void TQVclCustomGrid::SetBevelEdges(TBevelEdges AValue) {
+    if (AValue == fBevel.Edges) return;
+    fBevel.Edges = AValue;
+    ApplyWinBevel(this, fBevel);
+}
+
+void TQVclCustomGrid::SetBevelInner(TBevelCut AValue) {
+    if (AValue == fBevel.Inner) return;
+    fBevel.Inner = AValue;
+    ApplyWinBevel(this, fBevel);
+}
+
+void TQVclCustomGrid::SetBevelKind(TBevelKind AValue) {
+    if (AValue == fBevel.Kind) return;
+    fBevel.Kind = AValue;
+    ApplyWinBevel(this, fBevel);
+}
+
+void TQVclCustomGrid::SetBevelOuter(TBevelCut AValue) {
+    if (AValue == fBevel.Outer) return;
+    fBevel.Outer = AValue;
+    ApplyWinBevel(this, fBevel);
+}
+
+void TQVclCustomGrid::SetBevelWidth(Integer AValue) {
+    // at least one: a form file with a damaged width still loads
+    AValue = std::max(1, AValue);
+    if (AValue == fBevel.Width) return;
+    fBevel.Width = AValue;
+    ApplyWinBevel(this, fBevel);
 }

@@ -14,7 +14,6 @@
 class TQxParameters;
 class TQxExchangeWaitWinBoard;
 
-
 class TQxMultiGridCustomRollColumn : public TQxMultiGridCustomColumn, public IQxSiteRequestReceiver {
     QX_CLASS(TQxMultiGridCustomRollColumn, TQxMultiGridCustomColumn)
 public:

@@ -70,7 +70,13 @@ const TPublishedInfo* TfsScript::QxPublishedInfo() {
     return QxPublish<TfsScript>([](TPublisher<TfsScript>& p) {
         p.Property(u"Lines", &TfsScript::Lines, &TfsScript::SetLines);
         p.Property(u"SyntaxType", &TfsScript::SyntaxType, &TfsScript::SetSyntaxType);
+        p.Property(u"OnGetILUnit", &TfsScript::OnGetILUnit, &TfsScript::OnGetILUnit);
+        p.Property(u"OnGetUnit", &TfsScript::OnGetUnit, &TfsScript::OnGetUnit);
+        p.Property(u"OnRunLine", &TfsScript::OnRunLine, &TfsScript::OnRunLine);
+        p.Property(u"OnGetVarValue", &TfsScript::OnGetVarValue, &TfsScript::OnGetVarValue);
         p.Property(u"ScriptID", &TfsScript::ScriptID, &TfsScript::SetScriptID);
+        p.Property(u"OnError", &TfsScript::OnError, &TfsScript::OnError);
+        p.Property(u"OnCallStackChange", &TfsScript::OnCallStackChange, &TfsScript::OnCallStackChange);
     });
 }
 

@@ -100,11 +100,14 @@ void RegisterScriptCompiler(TfsCompilerFactory AFactory);
 // A compiler for AProgram from the registered factory; nil when none is registered.
 std::unique_ptr<TfsCustomCompiler> CreateScriptCompiler(TfsScript* AProgram);
 
-using TfsRunLineEvent = std::function<void(TfsScript* Sender, const String& UnitName, const String& SourcePos)>;
-using TfsGetUnitEvent = std::function<void(TfsScript* Sender, const String& UnitName, String& UnitText)>;
-using TfsErrorEvent = std::function<void(TfsScript* Sender, const String& UnitName, const String& SourcePos,
-                                         const String& ErrorMessage)>;
-using TfsCallStackEvent = std::function<void(TfsScript* Sender, const String& CallStack)>;
+// (Sender, UnitName, SourcePos)
+using TfsRunLineEvent = TMethodEvent<TfsScript*, const String&, const String&>;
+// (Sender, UnitName, var UnitText)
+using TfsGetUnitEvent = TMethodEvent<TfsScript*, const String&, String&>;
+// (Sender, UnitName, SourcePos, ErrorMessage)
+using TfsErrorEvent = TMethodEvent<TfsScript*, const String&, const String&, const String&>;
+// (Sender, CallStack)
+using TfsCallStackEvent = TMethodEvent<TfsScript*, const String&>;
 
 class TfsScript : public TComponent {
     QX_CLASS(TfsScript, TComponent)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/rtl/MethodFunctions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 #include "scripting/uScriptingAttributes.h"
@@ -39,8 +40,8 @@ struct TfsTypeRec {
     String TypeName;
 };
 
-using TfsGetVariableValueEvent =
-    std::function<Variant(const String& VarName, TfsVarType VarTyp, const Variant& OldValue)>;
+// (VarName, VarTyp, OldValue): the variable's value
+using TfsGetVariableValueEvent = TMethodFunction<Variant, const String&, TfsVarType, const Variant&>;
 
 // Owns its items: Clear and the destructor free them.
 class TfsItemList : public TObject {

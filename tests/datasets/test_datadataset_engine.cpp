@@ -403,7 +403,11 @@ TEST(DataDataSetParentForm, FoundThroughOwnersFramesAndTheHandler) {
     // without a form: none, unless the handler names one
     TTestDataDataSet lone;
     EXPECT_EQ(lone.GetParentForm(), nullptr);
-    lone.OnParentForm = [&form]() -> TQxForm* { return &form; };
+    struct TParentFormAnswer {
+        TQxForm* Form;
+        TQxForm* Answer() { return Form; }
+    } answer{&form};
+    lone.OnParentForm = TQxDataDataParentFormEvent(&answer, &TParentFormAnswer::Answer);
     EXPECT_EQ(lone.GetParentForm(), &form);
     frame.SetParent(nullptr);
 }

@@ -12,13 +12,14 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/DisplaySDL.h"
+#include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
-#include "platform/vcl/Memo.h"
-#include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/RadioButton.h"
+#include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SynEdit.h"
 
@@ -656,4 +657,74 @@ TEST_F(DisplayTest, TitlesAreUtf8InEveryNameOfTheWindowAndRadioButtonsTakeArrows
     EXPECT_EQ(name, "Voľba typu príkazu");
     EXPECT_NE(found.find(std::to_string(w)), std::string::npos) << found;
     EXPECT_TRUE(radios[1]->Checked());
+}
+
+namespace {
+// Rows of the payment kinds, 10, 20 and 30 pixels high, each in its colour (the same as RGB and as a colour).
+class TDisplayKindRows : public TObject {
+    QX_CLASS(TDisplayKindRows, TObject)
+public:
+    static constexpr TColor cRows[3] = {0x00C000C0, 0x0030A030, 0x00606060};
+    void Measure(TWinControl*, Integer AIndex, Integer& AHeight) { AHeight = 10 * (AIndex + 1); }
+    void Draw(TWinControl* AControl, Integer AIndex, const TRect& ARect, TOwnerDrawState) {
+        TCanvas* c = static_cast<TCustomComboBox*>(AControl)->Canvas();
+        c->Brush()->SetColor(cRows[AIndex % 3]);
+        c->FillRect(ARect);
+    }
+};
+} // namespace
+
+TEST_F(DisplayTest, AComboBoxKeepsItsCaseAndShowsTheRowsItsOwnerDraws) {
+    TForm form(nullptr);
+    form.SetCaption(u"Druh platby");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(200, 150, 320, 170);
+    auto* text = new TComboBox(&form);
+    text->SetName(u"TextCombo");
+    text->SetParent(&form);
+    text->SetBounds(12, 12, 200, 23);
+    text->SetAutoComplete(false);
+    text->SetCharCase(ecUpperCase);
+    TDisplayKindRows rows;
+    auto* kind = new TComboBox(&form);
+    kind->SetName(u"KindCombo");
+    kind->SetParent(&form);
+    kind->SetBounds(12, 45, 200, 23);
+    kind->SetStyle(csOwnerDrawVariable);
+    for (const char16_t* i : {u"Tuzemská", u"Zahraničná", u"SEPA"}) kind->Items()->Add(i);
+    kind->OnMeasureItem = TMeasureItemEvent(&rows, &TDisplayKindRows::Measure);
+    kind->OnDrawItem = TDrawItemEvent(&rows, &TDisplayKindRows::Draw);
+    auto* ok = new TButton(&form);
+    ok->SetName(u"OkButton");
+    ok->SetParent(&form);
+    ok->SetCaption(u"OK");
+    ok->SetBounds(215, 100, 75, 25);
+    ok->SetModalResult(mrOk);
+    uint32_t shownRow = 0;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Druh platby")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Druh platby", u"TextCombo"));
+        TypeText("sepa ščť");
+        const TRect box = ControlOnScreen(u"Druh platby", u"KindCombo");
+        ClickAt(TRect(box.Right - 12, box.Top + 6, box.Right - 4, box.Bottom - 6));
+        for (int i = 0; i < 100 && !OnUiThread([&] { return kind->DroppedDown(); }); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!OnUiThread([&] { return kind->DroppedDown(); }))
+            throw std::runtime_error("the list never dropped down");
+        const TRect list = OnUiThread([&] { return kind->ListPopup()->BoundsRect(); });
+        // the second row: 10 pixels down (inside the list's one-pixel frame), 20 high
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string file =
+            ::testing::TempDir() + "display_combo_" + std::to_string(::getpid()) + ".xwd";
+        const TRootPicture shot = Screenshot(fDisplay, file);
+        std::remove(file.c_str());
+        if (shot.Width > 0) shownRow = shot.At(list.Left + 40, list.Top + 1 + 20);
+        ClickAt(TRect(list.Left + 30, list.Top + 1 + 15, list.Left + 50, list.Top + 1 + 25));
+        ClickAt(ControlOnScreen(u"Druh platby", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(ToUtf8(text->Text()), "SEPA ŠČŤ");
+    EXPECT_EQ(kind->ItemIndex(), 1);
+    EXPECT_EQ(shownRow, uint32_t(TDisplayKindRows::cRows[1]));
 }

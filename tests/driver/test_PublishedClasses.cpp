@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,10 @@
 #include <sstream>
 
 #include "TestTempFolder.h"
+#include "composite/iRoll.h"
+#include "controls/uQCLPopupMenu.h"
+#include "datasets/uDataDataSet.h"
+#include "datasets/uDataPkg.h"
 #include "driver/aConsts.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/ComponentStream.h"
@@ -24,14 +29,19 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
 
 namespace fs = std::filesystem;
+
+// the tree's class, whose header the driver's tests do not need
+class TBaseVirtualTree;
 
 namespace {
 
@@ -218,34 +228,6 @@ const TNamedClass kNamedClasses[] = {
     {u"TQxProfilerAreaForm", u"DockTo"},
 };
 
-std::vector<String> Words(const char16_t* AText);
-
-// Members not offered yet: their handlers are plain function objects, which the property table cannot hold,
-// or the state behind them does not exist in the controls yet. Each one is reported while it is missing.
-const TNamedClass kNotYetOffered[] = {
-    {u"TfsScript", u"OnGetILUnit OnGetUnit OnRunLine OnGetVarValue OnError OnCallStackChange"},
-    {u"TQxDataDataSet", u"OnParentForm"},
-    {u"TQVclDrawGrid", u"BevelEdges BevelInner BevelKind BevelOuter BevelWidth"},
-    {u"TQCLPanel", u"AutoSize BevelEdges BevelKind"},
-    {u"TQCLEdit", u"AutoSize"},
-    {u"TQCLButton",
-     u"DisabledImageIndex HotImageIndex ImageAlignment ImageIndex ImageMargins Images PressedImageIndex "
-     u"SelectedImageIndex StylusHotImageIndex"},
-    {u"TQvclTabSheet", u"ImageName"},
-    {u"TQALVirtualStringTree", u"TreeOptions OnShowScrollbar"},
-    {u"TQCLCustPopupMenu", u"Style OnGetControlClass"},
-    {u"TQCLComboBox", u"CharCase ItemHeight OnDrawItem OnMeasureItem"},
-};
-
-bool NotYetOffered(const String& AClass, const String& AMember) {
-    for (const TNamedClass& row : kNotYetOffered)
-        if (AClass == row.ClassName) {
-            const std::vector<String> words = Words(row.Members);
-            if (std::find(words.begin(), words.end(), AMember) != words.end()) return true;
-        }
-    return false;
-}
-
 std::vector<String> Words(const char16_t* AText) {
     std::vector<String> out;
     std::istringstream in(ToUtf8(AText));
@@ -320,7 +302,7 @@ protected:
 
 TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
     size_t listed = 0, offered = 0;
-    std::string missing, pending;
+    std::string missing;
     for (const auto& [name, members] : MembersByClass()) {
         const TClass cls = GetClass(name);
         listed += members.size();
@@ -333,12 +315,112 @@ TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
             if (GetPropInfo(cls, m))
                 ++offered;
             else
-                (NotYetOffered(name, m) ? pending : missing) += " " + ToUtf8(name) + "." + ToUtf8(m);
+                missing += " " + ToUtf8(name) + "." + ToUtf8(m);
         }
     }
     EXPECT_TRUE(missing.empty()) << "missing:" << missing;
-    std::cout << "published members offered: " << offered << " of " << listed << "; not yet:" << pending
-              << "\n";
+    EXPECT_EQ(offered, listed);
+    std::cout << "published members offered: " << offered << " of " << listed << "\n";
+}
+
+// Handlers of every signature the events below take.
+class TPublishedEventsHandlers : public TObject {
+    QX_CLASS(TPublishedEventsHandlers, TObject)
+public:
+    Integer Calls = 0;
+    void RunLine(TfsScript*, const String&, const String&) { ++Calls; }
+    void GetUnit(TfsScript*, const String&, String&) { ++Calls; }
+    Variant GetVarValue(const String&, TfsVarType, const Variant&) { return Variant(++Calls); }
+    void Error(TfsScript*, const String&, const String&, const String&) { ++Calls; }
+    void CallStack(TfsScript*, const String&) { ++Calls; }
+    void RollLoaded(TObject*, const IPtr<IQxRoll>&) { ++Calls; }
+    void Validate(TObject*, bool, TQxParameters*, TQxValidate) { ++Calls; }
+    TQxForm* ParentForm() {
+        ++Calls;
+        return nullptr;
+    }
+    void BusinessObject(const String&, IPtr<IQxBusinessObject>&) { ++Calls; }
+    void DrawItem(TWinControl*, Integer, const TRect&, TOwnerDrawState) { ++Calls; }
+    void MeasureItem(TWinControl*, Integer, Integer&) { ++Calls; }
+    void ControlClass(TQCLCustActionPopupMenuEx*, std::unique_ptr<TQCLMenuItemControl>&) { ++Calls; }
+    void ShowScrollBar(TBaseVirtualTree*, Integer, bool) { ++Calls; }
+    void Notify(TObject*) { ++Calls; }
+};
+
+// The tree's scroll-bar event, as the tree declares it.
+using TPublishedTreeScrollBarEvent = TMethodEvent<TBaseVirtualTree*, Integer, bool>;
+
+// One event and a handler of its type, as code binds it.
+struct TPublishedEvent {
+    const char16_t* ClassName;
+    const char16_t* Member;
+    std::any (*Handler)(TPublishedEventsHandlers*);
+};
+
+using H = TPublishedEventsHandlers;
+const TPublishedEvent kNewlyPublishedEvents[] = {
+    {u"TfsScript", u"OnGetILUnit", [](H* h) { return std::any(TfsGetUnitEvent(h, &H::GetUnit)); }},
+    {u"TfsScript", u"OnGetUnit", [](H* h) { return std::any(TfsGetUnitEvent(h, &H::GetUnit)); }},
+    {u"TfsScript", u"OnRunLine", [](H* h) { return std::any(TfsRunLineEvent(h, &H::RunLine)); }},
+    {u"TfsScript", u"OnGetVarValue",
+     [](H* h) { return std::any(TfsGetVariableValueEvent(h, &H::GetVarValue)); }},
+    {u"TfsScript", u"OnError", [](H* h) { return std::any(TfsErrorEvent(h, &H::Error)); }},
+    {u"TfsScript", u"OnCallStackChange", [](H* h) { return std::any(TfsCallStackEvent(h, &H::CallStack)); }},
+    {u"TQxMultiGridRollColumn", u"OnAfterLoadRoll",
+     [](H* h) { return std::any(TEventRoll(h, &H::RollLoaded)); }},
+    {u"TQxMultiGridRollColumn", u"OnBeforeValidate",
+     [](H* h) { return std::any(TEventValidate(h, &H::Validate)); }},
+    {u"TQxMultiGridRollColumn", u"OnAfterValidate",
+     [](H* h) { return std::any(TEventValidate(h, &H::Validate)); }},
+    {u"TQxMultiGridObjectRollColumn", u"OnAfterLoadRoll",
+     [](H* h) { return std::any(TEventRoll(h, &H::RollLoaded)); }},
+    {u"TQxMultiGridObjectRollColumn", u"OnBeforeValidate",
+     [](H* h) { return std::any(TEventValidate(h, &H::Validate)); }},
+    {u"TQxMultiGridObjectRollColumn", u"OnAfterValidate",
+     [](H* h) { return std::any(TEventValidate(h, &H::Validate)); }},
+    {u"TQxObjectDataSet", u"OnParentForm",
+     [](H* h) { return std::any(TQxDataDataParentFormEvent(h, &H::ParentForm)); }},
+    {u"TQxCompactDataSet", u"OnGetBusinessObject",
+     [](H* h) { return std::any(TQxGetBusinessObjectEvent(h, &H::BusinessObject)); }},
+    {u"TQCLComboBox", u"OnDrawItem", [](H* h) { return std::any(TDrawItemEvent(h, &H::DrawItem)); }},
+    {u"TQCLComboBox", u"OnMeasureItem", [](H* h) { return std::any(TMeasureItemEvent(h, &H::MeasureItem)); }},
+    {u"TQCLCustPopupMenu", u"OnGetControlClass",
+     [](H* h) { return std::any(TGetControlClassEvent(h, &H::ControlClass)); }},
+    {u"TQALVirtualStringTree", u"OnShowScrollbar",
+     [](H* h) { return std::any(TPublishedTreeScrollBarEvent(h, &H::ShowScrollBar)); }},
+};
+
+// Handlers are bound in code: by name a script or a form's owner sets a component's handler, reads it and
+// gives it to another, and clears it again; a handler of another type is refused.
+TEST_F(PublishedClassesTest, NewlyPublishedEventsAreReadAndWrittenByName) {
+    TPublishedEventsHandlers handlers;
+    for (const TPublishedEvent& e : kNewlyPublishedEvents) {
+        SCOPED_TRACE(ToUtf8(e.ClassName) + "." + ToUtf8(e.Member));
+        const TClass cls = GetClass(e.ClassName);
+        ASSERT_NE(cls, nullptr);
+        std::unique_ptr<TComponent> from(CreateComponent(cls, nullptr));
+        std::unique_ptr<TComponent> to(CreateComponent(cls, nullptr));
+        const PPropInfo p = GetPropInfo(from.get(), e.Member);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->PropType->Kind, tkMethod);
+        EXPECT_EQ(GetMethodProp(from.get(), p).Code, nullptr);
+        TMethod handler;
+        handler.Data = &handlers;
+        handler.Event = e.Handler(&handlers);
+        ASSERT_NO_THROW(SetMethodProp(from.get(), p, handler));
+        const TMethod bound = GetMethodProp(from.get(), p);
+        EXPECT_NE(bound.Code, nullptr);
+        EXPECT_EQ(bound.Data, &handlers);
+        ASSERT_NO_THROW(SetMethodProp(to.get(), p, bound));
+        const TMethod copied = GetMethodProp(to.get(), p);
+        EXPECT_EQ(copied.Data, &handlers);
+        EXPECT_FALSE(IsDefaultPropValue(to.get(), p));
+        SetMethodProp(to.get(), p, TMethod());
+        EXPECT_EQ(GetMethodProp(to.get(), p).Code, nullptr);
+        TMethod wrong;
+        wrong.Event = TNotifyEvent(&handlers, &H::Notify);
+        EXPECT_THROW(SetMethodProp(to.get(), p, wrong), EPropertyConvertError);
+    }
 }
 
 // ---- the form file
@@ -496,6 +578,7 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
     RegisterClass<TAction>();
     RegisterClass<TActionList>();
     size_t components = 0, set = 0;
+    std::set<std::string> setNames;
     for (const auto& [name, members] : MembersByClass()) {
         SCOPED_TRACE(ToUtf8(name));
         const TClass cls = GetClass(name);
@@ -511,7 +594,6 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
         String body;
         for (const String& m : members) {
             const PPropInfo p = GetPropInfo(cls, m);
-            if (!p && NotYetOffered(name, m)) continue;
             ASSERT_NE(p, nullptr) << ToUtf8(m);
             // an action takes over the control's own members, and a Parent... flag follows the member it
             // names
@@ -529,6 +611,7 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
         if (setMembers.empty()) continue;
         ++components;
         set += setMembers.size();
+        for (const String& m : setMembers) setNames.insert(ToUtf8(name) + "." + ToUtf8(m));
         const String form = u"object Form1: TFormFileRoot\n" + text.fObjects + u"  object O1: " + name +
                             u"\n" + body + u"  end\nend\n";
         TFormFileRoot read(nullptr);
@@ -564,8 +647,18 @@ TEST_F(PublishedClassesTest, AFormNamingEachClassReadsAndWritesAgain) {
                 << ToUtf8(m) << " was not written again";
         }
     }
+    std::cout << "form members set and read again: " << set << " in " << components << " components\n";
+    // the stored members that the controls gained last are among them
+    for (const char* m :
+         {"TQVclDrawGrid.BevelEdges", "TQVclDrawGrid.BevelInner", "TQVclDrawGrid.BevelKind",
+          "TQVclDrawGrid.BevelOuter", "TQVclDrawGrid.BevelWidth", "TQCLPanel.AutoSize", "TQCLPanel.BevelEdges",
+          "TQCLPanel.BevelKind", "TQCLEdit.AutoSize", "TQCLButton.DisabledImageIndex", "TQCLButton.HotImageIndex",
+          "TQCLButton.ImageAlignment", "TQCLButton.ImageIndex", "TQCLButton.ImageMargins", "TQCLButton.Images",
+          "TQCLButton.PressedImageIndex", "TQCLButton.SelectedImageIndex", "TQCLButton.StylusHotImageIndex",
+          "TQCLComboBox.CharCase", "TQCLComboBox.ItemHeight", "TQALVirtualStringTree.TreeOptions"})
+        EXPECT_TRUE(setNames.count(m)) << m << " was not set by the form";
     EXPECT_GT(components, 40u);
-    EXPECT_GT(set, 280u);
+    EXPECT_GT(set, 300u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/rtl/Events.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsEvents.h"
 
@@ -189,11 +190,11 @@ TEST_F(FsCompileSource, ExecutableLinesAreTheStatementsRows) {
 }
 
 TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
+    TFsScriptHandlers handlers;
     RegisterBox(fScript.get());
     String reported;
-    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) {
-        reported += APos + u";";
-    };
+    fScript->OnError = handlers.Error(
+        [&](TfsScript*, const String&, const String& APos, const String&) { reported += APos + u";"; });
     ASSERT_TRUE(Compile(u"procedure Deep(b: TBox);\nbegin\n  b.Fail('broken')\nend;\n"
                         u"var b: TBox;\nbegin\n  b := TBox.Create(1);\n  try\n    Deep(b)\n  finally\n    "
                         u"b.Value := 2\n  end\nend."));
@@ -251,25 +252,25 @@ TEST_F(FsCompileSource, EvaluateModifyAndCallFunction) {
 }
 
 TEST_F(FsCompileSource, UnitsFromTheHostAndTheIncludePath) {
+    TFsScriptHandlers handlers;
     {
         std::ofstream f(fDir / "Tools.pas", std::ios::binary);
         f << "function Triple(n: Integer): Integer; begin Result := n * 3 end;";
     }
     fScript->IncludePath().push_back(FromUtf8(fDir.string()));
-    fScript->OnGetUnit = [](TfsScript*, const String& AName, String& AText) {
+    fScript->OnGetUnit = handlers.GetUnit([](TfsScript*, const String& AName, String& AText) {
         if (SameText(AName, u"Greeting"))
             AText = u"const Hello = 'hi';\nfunction Greet: String; begin Result := Hello + '!' end;";
         if (SameText(AName, u"Bad")) AText = u"procedure P;\nbegin\n  Q\nend;";
-    };
+    });
     RunSource(
         u"uses Greeting, 'Tools.pas'; var r: String; n: Integer; begin r := Greet; n := Triple(14) end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "hi!");
     EXPECT_EQ(ToUtf8(Get(u"n")), "42");
 
     fScript = NewScript();
-    fScript->OnGetUnit = [](TfsScript*, const String&, String& AText) {
-        AText = u"procedure P;\nbegin\n  Q\nend;";
-    };
+    fScript->OnGetUnit = handlers.GetUnit(
+        [](TfsScript*, const String&, String& AText) { AText = u"procedure P;\nbegin\n  Q\nend;"; });
     EXPECT_FALSE(Compile(u"uses Bad; begin end."));
     EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: Q");
     EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "3:3");
@@ -439,6 +440,7 @@ TEST_F(FsCompileSource, AppendingToAStringGivesWhatTheFullExpressionGives) {
 }
 
 TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
+    TFsScriptHandlers handlers;
     // integer reads and arithmetic are computed natively; whatever leaves 32 bits, divides by zero or is no
     // integer goes on as the variant operations do
     const TSourceCase cases[] = {
@@ -472,9 +474,9 @@ TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
     }
     // a read hook still answers for the variable inside integer expressions
     fScript = NewScript();
-    fScript->OnGetVarValue = [](const String& AName, TfsVarType, const Variant&) {
+    fScript->OnGetVarValue = handlers.GetVarValue([](const String& AName, TfsVarType, const Variant&) {
         return AName == u"a" ? Variant(100) : Null();
-    };
+    });
     fScript->AddVariable(u"a", u"Integer", Variant(1));
     RunSource(u"var r: Integer; begin r := a * 2 + 1 end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "201");

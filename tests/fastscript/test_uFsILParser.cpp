@@ -8,6 +8,7 @@
 
 #include "FsCompilerFixture.h"
 #include "platform/rtl/StrUtils.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsDesignator.h"
 #include "xmldoc/uXMLTree.h"
 
@@ -299,21 +300,22 @@ TEST_F(FsILParser, DeepOrBrokenDocumentsGiveAnError) {
 }
 
 TEST_F(FsILParser, UsedUnitsComeFromTheHostAndCarryTheirName) {
+    TFsScriptHandlers handlers;
     const String unitIL = Program(
         {Var(u"counter", u"Integer"),
          Proc(u"Bump", u"Integer", {},
               {Let(u"counter", Expr({DN(u"counter"), Op(u"+"), Int(1)})), Let(u"Result", V(u"counter"))})},
         {Let(u"counter", I(100))});
     String asked;
-    fScript->OnGetILUnit = [&](TfsScript*, const String& AName, String& AText) {
+    fScript->OnGetILUnit = handlers.GetILUnit([&](TfsScript*, const String& AName, String& AText) {
         asked += AName + u";";
         if (SameText(AName, u"Counters")) AText = unitIL;
         if (SameText(AName, u"Broken")) AText = Program({}, {Let(u"nothing", I(1), u"4:2")});
-    };
+    });
     String lines;
-    fScript->OnRunLine = [&](TfsScript*, const String& AUnit, const String& APos) {
+    fScript->OnRunLine = handlers.RunLine([&](TfsScript*, const String& AUnit, const String& APos) {
         lines += (AUnit.empty() ? String(u"main") : AUnit) + u"@" + APos + u";";
-    };
+    });
     // a unit named twice is taken once; its main block runs before the program's
     Run(u"<program><uses><unit name=\"Counters\"/><unit name=\"counters\"/></uses>" + Var(u"r", u"Integer") +
         u"<compound>" + Call(DN(u"Bump")) + Let(u"r", Expr({DN(u"Bump")})) + u"</compound></program>");
@@ -323,9 +325,9 @@ TEST_F(FsILParser, UsedUnitsComeFromTheHostAndCarryTheirName) {
               "Counters@1:1;main@1:1;Counters@1:1;Counters@1:1;main@1:1;Counters@1:1;Counters@1:1;");
 
     fScript = NewScript();
-    fScript->OnGetILUnit = [&](TfsScript*, const String&, String& AText) {
+    fScript->OnGetILUnit = handlers.GetILUnit([&](TfsScript*, const String&, String& AText) {
         AText = Program({}, {Let(u"nothing", I(1), u"4:2")});
-    };
+    });
     EXPECT_FALSE(Load(u"<program><uses><unit name=\"Broken\"/></uses></program>"));
     EXPECT_EQ(ToUtf8(fScript->ErrorMsg()), "Unknown identifier: nothing");
     EXPECT_EQ(ToUtf8(fScript->ErrorPos()), "4:2");
@@ -381,12 +383,13 @@ TEST_F(FsILParser, LateBoundDesignatorsResolveAtFirstUse) {
 }
 
 TEST_F(FsILParser, ExceptionThroughTryFinallyIsReportedOnce) {
+    TFsScriptHandlers handlers;
     int reports = 0;
     String where;
-    fScript->OnError = [&](TfsScript*, const String&, const String& APos, const String&) {
+    fScript->OnError = handlers.Error([&](TfsScript*, const String&, const String& APos, const String&) {
         ++reports;
         where = APos;
-    };
+    });
     ASSERT_TRUE(Load(Program({Var(u"r", u"Integer")},
                              {Try(u"finally", {Let(u"r", Expr({Int(1), Op(u"DIV"), DN(u"r")}), u"2:3")},
                                   {Let(u"r", I(5), u"3:3"), Let(u"r", I(6), u"4:3")}, u"1:1")})));

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "ScriptFixture.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsCalls.h"
 
 namespace {
@@ -291,6 +292,7 @@ TEST_F(FsCalls, EvaluateWithValuesNeverCompilesTheData) {
 }
 
 TEST_F(FsCalls, EvaluateDuringARunSeesTheRunningProcedureUntraced) {
+    TFsScriptHandlers handlers;
     UseWrapperCompiler();
     fScript->AddVariable(u"G", u"Integer", Variant(7));
     TfsProcVariable* p = AddProc(u"P", fvtInt, String(), false, [](TfsProcVariable* self) {
@@ -300,10 +302,10 @@ TEST_F(FsCalls, EvaluateDuringARunSeesTheRunningProcedureUntraced) {
     AddLocal(p, u"Local", fvtInt);
     std::vector<Variant> seen;
     int lines = 0;
-    fScript->OnRunLine = [&](TfsScript*, const String&, const String&) {
+    fScript->OnRunLine = handlers.RunLine([&](TfsScript*, const String&, const String&) {
         ++lines;
         seen.push_back(fScript->Evaluate(u"Local * G"));
-    };
+    });
     fScript->Statement()->Add(new TCodeStatement(fScript.get(), [&] { fScript->CallFunction(u"P", Null()); }));
     fScript->Execute();
     EXPECT_EQ(lines, 1); // the evaluation's own line is not traced
@@ -313,12 +315,14 @@ TEST_F(FsCalls, EvaluateDuringARunSeesTheRunningProcedureUntraced) {
 }
 
 TEST_F(FsCalls, ModifyAssignsSourceAndModifyScriptValueAssignsValues) {
+    TFsScriptHandlers handlers;
     UseWrapperCompiler();
     TfsCustomVariable* x = fScript->AddVariable(u"X", u"Variant", Variant(1));
     fScript->AddVariable(u"Y", u"Integer", Variant(9));
     int errors = 0, lines = 0;
-    fScript->OnError = [&](TfsScript*, const String&, const String&, const String&) { ++errors; };
-    fScript->OnRunLine = [&](TfsScript*, const String&, const String&) { ++lines; };
+    fScript->OnError =
+        handlers.Error([&](TfsScript*, const String&, const String&, const String&) { ++errors; });
+    fScript->OnRunLine = handlers.RunLine([&](TfsScript*, const String&, const String&) { ++lines; });
 
     EXPECT_EQ(fScript->Modify(u"X", u"Y"), Variant(9)); // the value is source text: the name Y
     EXPECT_EQ(x->GetValue(), Variant(9));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptFixture.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsDesignatorCalc.h"
 #include "scripting/uFsHelpers.h"
@@ -54,6 +55,7 @@ protected:
 };
 
 TEST_F(FsDesignatorCalc, ArgumentsAsValuesOrAsSourceText) {
+    TFsScriptHandlers handlers;
     std::vector<Variant> seen;
     TfsProcVariable* p = AddProc(u"P", fvtInt, String(), false, [&](TfsProcVariable* self) {
         seen = {self->Params(0)->GetValue(), self->Params(1)->GetValue()};
@@ -63,7 +65,8 @@ TEST_F(FsDesignatorCalc, ArgumentsAsValuesOrAsSourceText) {
     TfsVariable* a = Var(u"X", fvtInt, Variant(3));
     TfsVariable* b = Var(u"S", fvtString, Variant(u"text"));
     // the second argument reads the first parameter: it must still be as before the call
-    b->SetOnGetVarValue([&](const String&, TfsVarType, const Variant&) { return p->Params(0)->GetValue(); });
+    b->SetOnGetVarValue(handlers.GetVarValue(
+        [&](const String&, TfsVarType, const Variant&) { return p->Params(0)->GetValue(); }));
     p->Params(0)->SetValue(Variant(-1));
     fDesignator.Nodes = {{p, {a, b}, {u"X + 0", u"S"}}};
     TfsDesignatorCalc::CalculateItemParams(p, &fDesignator, 0, fScript.get());

@@ -6,6 +6,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uARCVariants.h"
 
 namespace {
@@ -284,19 +285,21 @@ TEST_F(FsScript, PendingExceptionIsRaisedOnce) {
 }
 
 TEST_F(FsScript, NotificationsGoToTheNearestHandlerWithTheRaisingScriptAsSender) {
+    TFsScriptHandlers handlers;
     TfsProcVariable* p = AddProc(u"P", fvtInt, String(), false, [](TfsProcVariable*) {});
     TfsScript* local = p->Prog();
     std::vector<String> events;
-    fScript->OnRunLine = [&](TfsScript* S, const String& U, const String& Pos) {
+    fScript->OnRunLine = handlers.RunLine([&](TfsScript* S, const String& U, const String& Pos) {
         EXPECT_EQ(S, local);
         events.push_back(u"line " + U + u" " + Pos);
-    };
-    fScript->OnError = [&](TfsScript* S, const String&, const String& Pos, const String& M) {
+    });
+    fScript->OnError = handlers.Error([&](TfsScript* S, const String&, const String& Pos, const String& M) {
         EXPECT_EQ(S, local);
         events.push_back(u"error " + Pos + u" " + M);
-    };
+    });
     std::vector<String> stacks;
-    fScript->OnCallStackChange = [&](TfsScript*, const String& T) { stacks.push_back(T); };
+    fScript->OnCallStackChange =
+        handlers.CallStack([&](TfsScript*, const String& T) { stacks.push_back(T); });
     local->DoRunLine(u"Main", u"3:1");
     local->DoError(u"Main", u"3:4", u"boom");
     EXPECT_EQ(events, (std::vector<String>{u"line Main 3:1", u"error 3:4 boom"}));

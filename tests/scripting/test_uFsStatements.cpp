@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ScriptFixture.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsExpression.h"
 #include "scripting/uFsStatements.h"
 #include "scripting/uScriptingContext.h"
@@ -28,12 +29,15 @@ class FsStatements : public ScriptFixture {
 public:
     void SetUp() override {
         ScriptFixture::SetUp();
-        fScript->OnRunLine = [this](TfsScript*, const String&, const String& APos) { fRunLines.push_back(APos); };
-        fScript->OnError = [this](TfsScript*, const String&, const String& APos, const String& AMsg) {
-            fErrors.push_back(APos + u" " + AMsg);
-        };
+        fScript->OnRunLine = fHandlers.RunLine(
+            [this](TfsScript*, const String&, const String& APos) { fRunLines.push_back(APos); });
+        fScript->OnError =
+            fHandlers.Error([this](TfsScript*, const String&, const String& APos, const String& AMsg) {
+                fErrors.push_back(APos + u" " + AMsg);
+            });
         CurrentScriptingContext()->SetErrorReported(false);
     }
+    TFsScriptHandlers fHandlers;
     TfsVariable* Var(const String& AName, const Variant& AValue) {
         auto* v = new TfsVariable(AName, fvtVariant, u"Variant");
         v->SetValue(AValue);

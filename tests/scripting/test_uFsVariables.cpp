@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptFixture.h"
+#include "scripting/FsScriptHandlers.h"
 #include "scripting/uARCVariants.h"
 
 namespace {
@@ -78,6 +79,7 @@ TEST_F(FsVariables, ReadOnlyVariableIgnoresWritesAndArcValuesStayArc) {
 }
 
 TEST_F(FsVariables, ReadHookAnswersUnlessItAnswersNull) {
+    TFsScriptHandlers handlers;
     Variant answer = Null();
     String seenName;
     Variant seenOld;
@@ -88,7 +90,7 @@ TEST_F(FsVariables, ReadHookAnswersUnlessItAnswersNull) {
     };
     TfsVariable v(u"Amount", fvtInt, String());
     v.SetValue(Variant(3));
-    v.SetOnGetVarValue(hook);
+    v.SetOnGetVarValue(handlers.GetVarValue(hook));
     EXPECT_EQ(v.GetValue().AsInteger(), 3);
     EXPECT_EQ(seenName, u"Amount");
     EXPECT_EQ(seenOld.AsInteger(), 3);
@@ -97,7 +99,7 @@ TEST_F(FsVariables, ReadHookAnswersUnlessItAnswersNull) {
 
     TfsStringVariable s(u"Text", fvtString, String());
     s.SetValue(Variant(17));
-    s.SetOnGetVarValue(hook);
+    s.SetOnGetVarValue(handlers.GetVarValue(hook));
     answer = Null();
     EXPECT_EQ(s.GetValue().AsString(), u"17");
     EXPECT_EQ(seenOld.AsString(), u"17");
@@ -176,9 +178,11 @@ TEST_F(FsVariables, ArrayFunctionStartsWithOneUnassignedElement) {
 }
 
 TEST_F(FsVariables, FailingBodyLeavesStateAsBefore) {
+    TFsScriptHandlers handlers;
     fScript->SetMainProg(true);
     std::vector<String> stacks;
-    fScript->OnCallStackChange = [&](TfsScript*, const String& AText) { stacks.push_back(AText); };
+    fScript->OnCallStackChange =
+        handlers.CallStack([&](TfsScript*, const String& AText) { stacks.push_back(AText); });
     TfsScript* runningInside = nullptr;
     bool executingInside = false;
     TfsProcVariable* f = AddProc(u"Fail", fvtInt, String(), true, [&](TfsProcVariable* p) {

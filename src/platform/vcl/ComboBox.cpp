@@ -64,10 +64,28 @@ void TComboListPopup::SetHotIndex(Integer v) {
     Invalidate();
 }
 
+Integer TComboListPopup::ItemHeight() const {
+    return fCombo->Items()->Count() > fTopIndex ? fCombo->RowHeight(fTopIndex) : fCombo->ItemHeight();
+}
+
 Integer TComboListPopup::ItemAtPos(const TPoint& p) const {
     if (!ClientRect().Contains(p)) return -1;
-    Integer i = fTopIndex + p.Y / ItemHeight();
-    return i < fCombo->Items()->Count() ? i : -1;
+    for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i) {
+        const Integer h = fCombo->RowHeight(i);
+        if (p.Y < y + h) return i;
+        y += h;
+    }
+    return -1;
+}
+
+TRect TComboListPopup::ItemRect(Integer index) const {
+    if (index < fTopIndex) return TRect();
+    for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i) {
+        const Integer h = fCombo->RowHeight(i);
+        if (i == index) return TRect(0, y, ClientWidth(), y + h);
+        y += h;
+    }
+    return TRect();
 }
 
 void TComboListPopup::Dispatch(TMessage& m) {
@@ -97,17 +115,37 @@ void TComboListPopup::Paint() {
     TCanvas* c = Canvas();
     c->Font()->Assign(fCombo->Font());
     FillRectColor(c->Handle(), ClientRect(), Color());
-    c->Brush()->SetStyle(bsClear);
-    Integer h = ItemHeight();
-    for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i, y += h) {
-        TRect r(0, y, ClientWidth(), y + h);
-        bool hot = i == fHot;
-        if (hot) FillRectColor(c->Handle(), r, clHighlight);
-        c->Font()->SetColor(hot ? clHighlightText : fCombo->Font()->Color());
-        TRect t = r;
-        t.Left += 3;
-        DrawText(c->Handle(), fCombo->Items()->Strings(i), t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    // the items are drawn on the combo box's canvas, where an owner-draw handler expects them
+    TCanvas* target = fCombo->Canvas();
+    HDC own = target->HandleAllocated() ? target->Handle() : nullptr;
+    target->SetHandle(c->Handle());
+    try {
+        for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i) {
+            const Integer h = fCombo->RowHeight(i);
+            const TRect r(0, y, ClientWidth(), y + h);
+            y += h;
+            const bool hot = i == fHot;
+            target->Font()->Assign(fCombo->Font());
+            target->Font()->SetColor(hot ? clHighlightText : fCombo->Font()->Color());
+            target->Brush()->SetStyle(bsSolid);
+            target->Brush()->SetColor(hot ? clHighlight : Color());
+            TOwnerDrawState state;
+            if (hot) state.Include(odSelected);
+            SaveDC(c->Handle());
+            IntersectClipRect(c->Handle(), r.Left, r.Top, r.Right, r.Bottom);
+            try {
+                fCombo->DrawItem(i, r, state);
+            } catch (...) {
+                RestoreDC(c->Handle(), -1);
+                throw;
+            }
+            RestoreDC(c->Handle(), -1);
+        }
+    } catch (...) {
+        target->SetHandle(own);
+        throw;
     }
+    target->SetHandle(own);
 }
 
 // ---- the combo box -----------------------------------------------------------------------------------------------
@@ -126,7 +164,44 @@ const TPublishedInfo* TCustomComboBox::QxPublishedInfo() {
         p.Property(u"AutoCloseUp", &TCustomComboBox::AutoCloseUp, &TCustomComboBox::SetAutoCloseUp).Default(false);
         p.Property(u"Sorted", &TCustomComboBox::Sorted, &TCustomComboBox::SetSorted).Default(false);
         p.Property(u"MaxLength", &TCustomComboBox::MaxLength, &TCustomComboBox::SetMaxLength).Default(0);
+        p.Property(u"CharCase", &TCustomComboBox::CharCase, &TCustomComboBox::SetCharCase).Default(ecNormal);
+        p.Property(u"ItemHeight", &TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight).Default(17);
+        p.Property(u"OnDrawItem", &TCustomComboBox::OnDrawItem, &TCustomComboBox::OnDrawItem);
+        p.Property(u"OnMeasureItem", &TCustomComboBox::OnMeasureItem, &TCustomComboBox::OnMeasureItem);
     });
+}
+
+// the edit part converts its text, and its change carries the text to the box
+void TCustomComboBox::SetCharCase(TEditCharCase v) {
+    fEdit->SetCharCase(v);
+}
+
+void TCustomComboBox::SetItemHeight(Integer v) {
+    if (v <= 0 || v == fItemHeight) return;
+    fItemHeight = v;
+    fList->Invalidate();
+}
+
+Integer TCustomComboBox::RowHeight(Integer index) {
+    Integer h = fItemHeight;
+    if (fStyle == csOwnerDrawVariable) MeasureItem(index, h);
+    return std::max(1, h);
+}
+
+void TCustomComboBox::MeasureItem(Integer index, Integer& height) {
+    OnMeasureItem(this, index, height);
+}
+
+void TCustomComboBox::DrawItem(Integer index, const TRect& rect, TOwnerDrawState state) {
+    if (IsOwnerDraw() && OnDrawItem.Assigned()) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    FillRectColor(fCanvas->Handle(), rect, fCanvas->Brush()->Color());
+    fCanvas->Brush()->SetStyle(bsClear);
+    TRect t = rect;
+    t.Left += 3;
+    DrawText(fCanvas->Handle(), fItems->Strings(index), t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
@@ -193,7 +268,8 @@ void TCustomComboBox::SetItemIndex(Integer v) {
 void TCustomComboBox::SetText(const String& v) {
     fSettingText = true;
     fEdit->SetText(v);
-    TWinControl::SetText(v);
+    // the text in the edit part's case
+    TWinControl::SetText(fEdit->Text());
     fSettingText = false;
     if (!HasEditPart()) {
         Integer i = fItems->IndexOf(v);
@@ -219,12 +295,14 @@ void TCustomComboBox::ShowList(bool show) {
     if (show == DroppedDown()) return;
     if (show) {
         Perform(CN_COMMAND, WPARAM(CBN_DROPDOWN << 16), 0);
-        Integer count = std::min(std::max(1, fItems->Count()), std::max(1, fDropDownCount));
+        const Integer count = std::min(std::max(1, fItems->Count()), std::max(1, fDropDownCount));
+        Integer rows = 0;
+        for (Integer i = 0; i < count; ++i) rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
         Integer w = std::max(Width(), fDroppedWidth);
-        fList->SetBounds(0, 0, w, count * fList->ItemHeight() + 2);
+        fList->SetBounds(0, 0, w, rows + 2);
         TPoint p = ClientToScreen(TPoint(0, Height()));
         fList->HandleNeeded();
-        fList->SetBounds(p.X, p.Y, w, count * fList->ItemHeight() + 2);
+        fList->SetBounds(p.X, p.Y, w, rows + 2);
         fList->SetHotIndex(fItemIndex);
         SetWindowPos(fList->Handle(), HWND_TOP, p.X, p.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         fList->SetVisible(true);

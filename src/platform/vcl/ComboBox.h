@@ -23,16 +23,24 @@ QX_DECLARE_ENUM_TYPEINFO(TComboBoxStyle)
 
 class TCustomComboBox;
 
+// (Control, Index, Rect, State): paints item Index of an owner-drawn list into Rect on the control's canvas.
+using TDrawItemEvent = TMethodEvent<TWinControl*, Integer, const TRect&, TOwnerDrawState>;
+// (Control, Index, var Height): the height of item Index in a list of variable rows.
+using TMeasureItemEvent = TMethodEvent<TWinControl*, Integer, Integer&>;
+
 // The drop-down list: a bordered popup window of the combo box's window that does not take activation.
 class TComboListPopup : public TCustomControl {
     QX_CLASS(TComboListPopup, TCustomControl)
 public:
     explicit TComboListPopup(TCustomComboBox* combo);
-    Integer ItemHeight() const { return 17; }
+    // The combo box's row height (owner-drawn variable rows: the first visible row's).
+    Integer ItemHeight() const;
     Integer TopIndex() const { return fTopIndex; }
     void SetTopIndex(Integer v);
     // The item under a client point (-1 none).
     Integer ItemAtPos(const TPoint& p) const;
+    // The rectangle of item Index in the client, empty when it is not in view.
+    TRect ItemRect(Integer index) const;
     Integer HotIndex() const { return fHot; }
     void SetHotIndex(Integer v);
     void Dispatch(TMessage& message) override;
@@ -79,6 +87,15 @@ public:
     void SetSorted(bool v) { fItems->SetSorted(v); }
     Integer MaxLength() const { return fEdit->MaxLength(); }
     void SetMaxLength(Integer v) { fEdit->SetMaxLength(v); }
+    // The case of the edit part's text: typed, pasted and set text is converted.
+    TEditCharCase CharCase() const { return fEdit->CharCase(); }
+    void SetCharCase(TEditCharCase v);
+    // The height of the list's rows (csOwnerDrawVariable: the default that OnMeasureItem may change per row).
+    Integer ItemHeight() const { return fItemHeight; }
+    void SetItemHeight(Integer v);
+    bool IsOwnerDraw() const { return fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable; }
+    // The height of item Index: MeasureItem for csOwnerDrawVariable, else ItemHeight.
+    Integer RowHeight(Integer index);
     bool DroppedDown() const;
     void SetDroppedDown(bool v) { Perform(CB_SHOWDROPDOWN, v ? 1 : 0, 0); }
     Integer DroppedWidth() const { return fDroppedWidth; }
@@ -103,6 +120,8 @@ public:
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
     void Dispatch(TMessage& message) override;
     // Picks item Index from the list (the mouse or Enter in the list): selection, Select, Click, Change.
     void PickItem(Integer index);
@@ -112,6 +131,11 @@ protected:
     virtual void Select() { OnSelect(this); }
     virtual void DropDown() { OnDropDown(this); }
     virtual void CloseUp() { OnCloseUp(this); }
+    // Paints item Index into Rect on Canvas, whose brush and font are set for the state: OnDrawItem for the
+    // owner-drawn styles when assigned, else the item's text.
+    virtual void DrawItem(Integer index, const TRect& rect, TOwnerDrawState state);
+    // csOwnerDrawVariable: OnMeasureItem may change Height from ItemHeight.
+    virtual void MeasureItem(Integer index, Integer& height);
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(Char& key) override;
     // The typed character goes into the edit part (what the platform's window does with a key that the key
@@ -137,6 +161,7 @@ private:
     Integer fItemIndex = -1;
     Integer fDropDownCount = 8;
     Integer fDroppedWidth = 0;
+    Integer fItemHeight = 17;
     bool fAutoComplete = true;
     bool fAutoDropDown = false;
     bool fAutoCloseUp = false;

@@ -115,6 +115,26 @@ TStringTreeOptions* TBaseVirtualTree::TreeOptions() {
 std::unique_ptr<TVTColors> TBaseVirtualTree::CreateColors() { return std::make_unique<TVTColors>(this); }
 std::unique_ptr<TStringTreeOptions> TBaseVirtualTree::CreateOptions() { return std::make_unique<TStringTreeOptions>(); }
 
+const TPublishedInfo* TStringTreeOptions::QxPublishedInfo() {
+    using T = TStringTreeOptions;
+    return QxPublish<T>([](TPublisher<T>& p) {
+        p.Property(u"PaintOptions", &T::PaintOptionSet, &T::SetPaintOptionSet)
+            .Default(TVTPaintOptions::FromBits(DefaultPaintOptions));
+        p.Property(u"SelectionOptions", &T::SelectionOptionSet, &T::SetSelectionOptionSet)
+            .Default(TVTSelectionOptions());
+        p.Property(u"MiscOptions", &T::MiscOptionSet, &T::SetMiscOptionSet)
+            .Default(TVTMiscOptions::FromBits(DefaultMiscOptions));
+    });
+}
+
+void TStringTreeOptions::Assign(TPersistent* ASource) {
+    if (auto* o = dynamic_cast<TStringTreeOptions*>(ASource)) {
+        Assign(*o);
+        return;
+    }
+    TPersistent::Assign(ASource);
+}
+
 void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
     fNodeDataSize = std::max(AValue, 0);
     for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) n->Data.resize(size_t(fNodeDataSize), 0);
@@ -605,14 +625,19 @@ Integer TBaseVirtualTree::RowAreaHeight() {
     return std::max(0, ClientHeight() - (fHeader.Visible() ? fHeader.Height : 0));
 }
 
+void TBaseVirtualTree::DoShowScrollBar(Integer ABar, bool AShow) {
+    ShowScrollBar(Handle(), ABar, AShow);
+    OnShowScrollBar(this, ABar, AShow);
+}
+
 void TBaseVirtualTree::UpdateScrollBars() {
     if (!HandleAllocated() || fUpdatingBars || fUpdateCount > 0) return;
     fUpdatingBars = true;
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
         const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
-        ShowScrollBar(Handle(), SB_VERT, rows > RowAreaHeight());
-        ShowScrollBar(Handle(), SB_HORZ, columns > ClientWidth());
+        DoShowScrollBar(SB_VERT, rows > RowAreaHeight());
+        DoShowScrollBar(SB_HORZ, columns > ClientWidth());
     }
     fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
     fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
 
 class TCustomImageList;
@@ -126,13 +127,37 @@ enum TVTMiscOption : uint8_t { toCheckSupport, toEditable, toToggleOnDblClick };
 using TVTOptionSet = uint16_t;
 constexpr TVTOptionSet Opt(uint8_t o) { return TVTOptionSet(1u << o); }
 
-class TStringTreeOptions {
+QX_TYPEINFO_ENUM(TVTPaintOption, toShowButtons, toShowRoot, toShowTreeLines, toShowHorzGridLines,
+                 toShowVertGridLines, toHideSelection, toAlwaysHideSelection)
+QX_TYPEINFO_ENUM(TVTSelectionOption, toMultiSelect, toFullRowSelect, toRightClickSelect)
+QX_TYPEINFO_ENUM(TVTMiscOption, toCheckSupport, toEditable, toToggleOnDblClick)
+using TVTPaintOptions = TSet<TVTPaintOption>;
+using TVTSelectionOptions = TSet<TVTSelectionOption>;
+using TVTMiscOptions = TSet<TVTMiscOption>;
+
+// The tree's options; forms write them as the sets PaintOptions, SelectionOptions and MiscOptions.
+class TStringTreeOptions : public TPersistent {
+    QX_CLASS(TStringTreeOptions, TPersistent)
+    QX_PUBLISHED
 public:
-    virtual ~TStringTreeOptions() = default;
-    TVTOptionSet PaintOptions = Opt(toShowButtons) | Opt(toShowRoot) | Opt(toShowTreeLines);
+    static constexpr TVTOptionSet DefaultPaintOptions =
+        Opt(toShowButtons) | Opt(toShowRoot) | Opt(toShowTreeLines);
+    static constexpr TVTOptionSet DefaultMiscOptions = Opt(toToggleOnDblClick);
+    TVTOptionSet PaintOptions = DefaultPaintOptions;
     TVTOptionSet SelectionOptions = 0;
-    TVTOptionSet MiscOptions = Opt(toToggleOnDblClick);
-    void Assign(const TStringTreeOptions& AOther) { *this = AOther; }
+    TVTOptionSet MiscOptions = DefaultMiscOptions;
+    void Assign(const TStringTreeOptions& AOther) {
+        PaintOptions = AOther.PaintOptions;
+        SelectionOptions = AOther.SelectionOptions;
+        MiscOptions = AOther.MiscOptions;
+    }
+    void Assign(TPersistent* ASource) override;
+    TVTPaintOptions PaintOptionSet() const { return TVTPaintOptions::FromBits(PaintOptions); }
+    void SetPaintOptionSet(TVTPaintOptions AValue) { PaintOptions = TVTOptionSet(AValue.Bits()); }
+    TVTSelectionOptions SelectionOptionSet() const { return TVTSelectionOptions::FromBits(SelectionOptions); }
+    void SetSelectionOptionSet(TVTSelectionOptions AValue) { SelectionOptions = TVTOptionSet(AValue.Bits()); }
+    TVTMiscOptions MiscOptionSet() const { return TVTMiscOptions::FromBits(MiscOptions); }
+    void SetMiscOptionSet(TVTMiscOptions AValue) { MiscOptions = TVTOptionSet(AValue.Bits()); }
 };
 
 // Events: method pointers, so that forms can publish and stream them by name.
@@ -154,6 +179,8 @@ using TVTNodeMovingEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode, PVirtua
 using TVTNodeMovedEvent = TMethodEvent<TBaseVirtualTree*, PVirtualNode>;
 using TVTPaintText = TMethodEvent<TBaseVirtualTree*, TCanvas*, PVirtualNode, Integer, TVSTTextType>;
 using TVTHeaderClickEvent = TMethodEvent<TVTHeader*, Integer>;
+// (Sender, Bar, Show): the tree showed or hid a scroll bar (SB_HORZ, SB_VERT).
+using TVTScrollBarShowEvent = TMethodEvent<TBaseVirtualTree*, Integer, bool>;
 using TVTColumnVisibilityEvent = TMethodEvent<TVTHeader*, Integer, bool>;
 
 // The clipboard format the tree offers for its own nodes.
@@ -244,6 +271,8 @@ public:
     // Shows the window's vertical bar while the rows are taller than the area under the header, the horizontal
     // one while the visible columns are wider than the client, and sets their range, page and position.
     void UpdateScrollBars();
+    // Shows or hides one bar and tells OnShowScrollBar.
+    void DoShowScrollBar(Integer ABar, bool AShow);
     // The column whose right edge lies under X in the header (within a few pixels) and may be resized, else -1.
     Integer ColumnResizeEdgeAt(Integer X, Integer Y);
     void SortTree(Integer AColumn, TSortDirection ADirection, bool ADoInit = true);
@@ -281,6 +310,7 @@ public:
     TVTNodeMovedEvent OnNodeMoved;
     TVTPaintText OnPaintText;
     TVTHeaderClickEvent OnHeaderClick;
+    TVTScrollBarShowEvent OnShowScrollBar;
     TVTColumnVisibilityEvent OnColumnVisibilityChanged;
 
     void Dispatch(TMessage& message) override;

@@ -16,6 +16,7 @@
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/GdiInternal.h"
 #include "platform/vcl/StandardScrollBars.h"
+#include "platform/vcl/WindowInsets.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ struct TWindowRec {
     bool RestoreToMaximized = false;  // minimised from the maximised state
     bool OwnFrame = false;            // Frame replaces the frame of the styles
     TRect Frame;
+    TRect Inset;                             // inside the frame, in every style (a control's bevel)
     std::map<Cardinal, Cardinal> MenuStates; // window-menu commands that are not simply enabled
 };
 
@@ -94,7 +96,9 @@ TWindowRec* Find(HWND wnd) {
 
 bool gOwnFramesInEffect = true;
 TRect FrameOf(const TWindowRec& w) {
-    return w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
+    const TRect f = w.OwnFrame && gOwnFramesInEffect ? w.Frame : NonClientMarginsOf(w.Style, w.ExStyle);
+    return TRect(f.Left + w.Inset.Left, f.Top + w.Inset.Top, f.Right + w.Inset.Right,
+                 f.Bottom + w.Inset.Bottom);
 }
 // The non-client area: the frame and, inside it, the room of the shown scroll bars.
 TRect Margins(const TWindowRec& w) {
@@ -781,6 +785,7 @@ NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
             before.Bounds = w->Bounds;
             before.OwnFrame = w->OwnFrame;
             before.Frame = w->Frame;
+            before.Inset = w->Inset;
             clientBefore = ClientOf(before);
             clientAfter = ClientOf(*w);
         }
@@ -985,6 +990,11 @@ bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT& placement) {
 void SetOwnWindowFramesInEffect(bool value) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     gOwnFramesInEffect = value;
+}
+
+void SetWindowInset(HWND wnd, const TRect& inset) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    if (TWindowRec* w = Find(wnd)) w->Inset = inset;
 }
 
 void SetWindowFrame(HWND wnd, const TRect* margins) {
