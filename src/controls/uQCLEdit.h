@@ -272,7 +272,10 @@ protected:
     IPtr<IQxProfiler> fProfiler;
 
 private:
+    void ImageListChange(TObject* Sender);
+
     TCustomImageList* FImages = nullptr;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
     std::unique_ptr<TQCLEditButton> FButton;
     TShortCut fClickKey = 32808;
 };
