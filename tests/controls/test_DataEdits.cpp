@@ -223,6 +223,9 @@ TEST_F(DataEdits, ThePopupCalendarStepsDatesAndClosesOnADay) {
     SetFixedNow(EncodeDate(2026, 12, 13) + 0.5);
     TQCLPopupCalendar popup(Form);
     TMonthCalendar* cal = popup.Calendar();
+    EXPECT_FALSE(popup.Ctl3D());
+    EXPECT_FALSE(popup.ParentCtl3D());
+    EXPECT_FALSE(popup.Visible());
     struct Case {
         TDateTime From;
         Word Key;
