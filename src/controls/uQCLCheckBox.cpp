@@ -244,8 +244,8 @@ void TQCLCustCheckBox::Dispatch(TMessage& message) {
                 if (CanFocus()) SetFocus();
                 throw;
             }
-            return;
         }
+        // the record took the value (or the update was called off): the focus leaves as usual, OnExit too
         TCustomCheckBox::Dispatch(message);
         return;
     }
@@ -308,12 +308,20 @@ void TQCLCustCheckBoxStyleHook::Paint(TCanvas* canvas) {
     TRect caption = CaptionRect(canvas);
     if (!dynamic_cast<TQCLCheckBox*>(c)) return;
     canvas->Font()->Assign(c->Font());
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    if (styles) canvas->Font()->SetColor(styles->GetZELVORColor(CaptionColorName()));
     canvas->Brush()->SetStyle(bsClear);
-    if (state == cbChecked || MouseInControl)
-        CFxCanvas::TextRectCondens(canvas, caption, c->Caption(), DT_LEFT | DT_HIDEPREFIX);
-    else DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS);
+    const Cardinal wrap = static_cast<TQCLCheckBox*>(c)->WordWrap() ? DT_WORDBREAK : 0;
+    if (s->Enabled() && c->Font()->Color() != clWindowText) {
+        // a colour of the box's own: the style's text drawing in that colour
+        const Cardinal rtl = c->UseRightToLeftAlignment() ? DT_RTLREADING : 0;
+        DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS | wrap | rtl);
+    } else {
+        IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+        if (styles) canvas->Font()->SetColor(styles->GetZELVORColor(CaptionColorName()));
+        if (state == cbChecked || MouseInControl) {
+            CFxCanvas::TextRectCondens(canvas, caption, c->Caption(), DT_LEFT | DT_HIDEPREFIX | wrap);
+            canvas->TextRect(caption, c->Caption(), DT_LEFT | DT_PREFIXONLY | wrap);
+        } else DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS | wrap);
+    }
     if (c->Focused() && !caption.IsEmpty()) {
         TRect f = caption;
         f.Inflate(2, 1);

@@ -201,6 +201,23 @@ TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillRepor
     EXPECT_EQ(exits.Count, 2);
 }
 
+TEST_F(DataChecks, LeavingABoundCheckBoxWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 120, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    TCount exits;
+    box->OnExit = TNotifyEvent(&exits, &TCount::Hit);
+    ASSERT_TRUE(box->Checked());
+    ds.Edit();
+    box->SetState(cbUnchecked);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_FALSE(ds.FieldByName(u"Active")->AsBoolean());
+    ds.Post();
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
+}
+
 namespace {
 using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
 
@@ -266,4 +283,26 @@ TEST_F(StyledRadioButtons, RadioButtonsTakeTheStylesColoursEmphasisUnderlineAndF
     EXPECT_GT(changed, 3);
     TCustomStyleEngine::UnRegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
     FinalizeQCLRadioButton();
+}
+
+TEST_F(StyledRadioButtons, ACheckBoxCaptionTakesItsOwnColourOrTheNamedOneWithTheAcceleratorUnderlined) {
+    Styles->Colors[u"zcl_StyleFontColor"] = 0x00008000;
+    InitializeQCLCheckBox();
+    auto* own = Place<TQCLCheckBox>(10, 10, 160, 24);
+    own->SetCaption(u"Vlastná");
+    own->Font()->SetColor(TColor(0x000000C0));
+    auto* plain = Place<TQCLCheckBox>(10, 40, 160, 24);
+    plain->SetCaption(u"Účty");
+    plain->SetChecked(true);
+    auto* accel = Place<TQCLCheckBox>(10, 70, 160, 24);
+    accel->SetCaption(u"&Účty");
+    accel->SetChecked(true);
+    auto ownPic = ControlPicture(own), plainPic = ControlPicture(plain), accelPic = ControlPicture(accel);
+    const TRect text(17, 0, 160, 24);
+    EXPECT_GT(CountOf(ownPic.get(), text, TColor(0x000000C0)), 3);
+    EXPECT_EQ(CountOf(ownPic.get(), text, TColor(0x00008000)), 0);
+    // the checked captions are the same letters: the underline adds ink to the accelerator's one
+    EXPECT_GT(CountOf(plainPic.get(), text, TColor(0x00008000)), 3);
+    EXPECT_GE(CountOf(accelPic.get(), text, TColor(0x00008000)), CountOf(plainPic.get(), text, TColor(0x00008000)) + 4);
+    FinalizeQCLCheckBox();
 }
