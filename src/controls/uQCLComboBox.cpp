@@ -31,7 +31,7 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
                    &TQCLCustComboBox::SetCorrectCaseByList)
             .Default(false);
         using T = TQCLCustComboBox;
-        p.Property(u"Values", &T::Values, &T::SetValues);
+        p.Property(u"Values", &T::Values, &T::SetValues).Stored(&T::EnableValues);
         // follows the list: read only
         p.Property(u"EnableValues", &T::EnableValues);
         p.Property(u"OnSelect", &T::OnSelect, &T::OnSelect);
@@ -444,8 +444,8 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
                 if (CanFocus()) SetFocus();
                 throw;
             }
-            return;
         }
+        // the record took the value (or the update was called off): the focus leaves as usual, OnExit too
         TCustomComboBox::Dispatch(message);
         return;
     case WM_SETFOCUS:

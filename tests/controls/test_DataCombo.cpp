@@ -61,6 +61,27 @@ TEST_F(DataCombo, ItemValuesMapTheFieldToTheSelection) {
     EXPECT_EQ(box->Values()->Strings(0), u"A");
 }
 
+TEST_F(DataCombo, LeavingABoundBoxWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    struct TDataComboExits : TObject {
+        Integer Count = 0;
+        void Hit(TObject*) { ++Count; }
+    } exits;
+    box->OnExit = TNotifyEvent(&exits, &TDataComboExits::Hit);
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"maybe");
+    ASSERT_EQ(ds.State(), dsEdit);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"maybe");
+    ds.Post();
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
+}
+
 TEST_F(DataCombo, ADropDownShowsAnyTextAndTheListWidensToItsItems) {
     auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
     box->Items()->SetText(u"x\ny\n");
