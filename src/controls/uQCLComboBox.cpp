@@ -475,8 +475,17 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(TWinControl* AControl) : TM
     if (QCLCustomStyleActive())
         if (IPtr<IQxImageListACe> service = SupportsImageListACe())
             fButtonImageList = service->GetImageList(u"ComponentImages");
+    UpdateStyleColors();
     // A list made before the hook came is taken over now.
     if (TComboListPopup* list = ListControl(); list && list->HandleAllocated()) SubclassList(list->Handle());
+}
+
+void TQCLCustComboBoxStyleHook::UpdateStyleColors() {
+    TCustomStyleServices* s = StyleServices();
+    if (!s || !Control()) return;
+    const bool enabled = Control()->Enabled();
+    StyleBrushColor = s->GetStyleColor(enabled ? scComboBox : scComboBoxDisabled);
+    StyleFontColor = s->GetStyleFontColor(enabled ? sfComboBoxItemNormal : sfComboBoxItemDisabled);
 }
 
 TRect TQCLCustComboBoxStyleHook::ButtonRect() {
@@ -520,6 +529,7 @@ void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const
     auto* combo = dynamic_cast<TCustomComboBox*>(Control());
     if (!combo || AIndex < 0 || AIndex >= combo->Items()->Count()) return;
     ACanvas->Font()->Assign(combo->Font());
+    ACanvas->Font()->SetColor(StyleFontColor);
     ACanvas->Brush()->SetStyle(bsClear);
     TRect r = ARect;
     r.Left += 2;
@@ -572,8 +582,10 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
             PaintBorder(dc);
             RestoreDC(dc, saved);
             // the edit part paints itself, in the hook's colour
-            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart())
+            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart()) {
                 combo->EditPart()->SetColor(BrushColor());
+                combo->EditPart()->Font()->SetColor(StyleFontColor);
+            }
         }
         if (!message.WParam) EndPaint(Control()->Handle(), ps);
         Handled = true;
@@ -594,6 +606,11 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         TMouseTrackControlStyleHook::WndProc(message);
         return;
     }
+    case CM_ENABLEDCHANGED:
+        // the colours follow the state; the message goes on
+        UpdateStyleColors();
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
     case WM_PARENTNOTIFY: {
         // The first child made is the drop-down list, another the edit part.
         if (Word(message.WParam) == WM_CREATE) {

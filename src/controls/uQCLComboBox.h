@@ -126,6 +126,10 @@ public:
     TColor BrushColor();
     void WndProc(TMessage& message) override;
     bool FMouseOnButton = false;
+    // The style's colours of the box by its enabled state (refreshed on CM_ENABLEDCHANGED).
+    TColor StyleFontColor = clWindowText;
+    TColor StyleBrushColor = clWindow;
+    void UpdateStyleColors();
 
     // The drop-down list's styled scroll bar, in the list window's coordinates: the whole bar (empty when the
     // list shows all its items), its arrows and its thumb.

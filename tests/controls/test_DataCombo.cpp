@@ -310,3 +310,28 @@ TEST_F(StyledCombo, TheDropDownListScrollsWithAStyledBarThatRepeatsWhileHeld) {
     TStyleManager::SetStyle(&Style);
     FinalizeQCLComboBox();
 }
+
+TEST_F(StyledCombo, TheSelectedItemIsWrittenInTheStylesItemColourOfTheBoxsState) {
+    Style.FontColors[sfComboBoxItemNormal] = 0x00008000;
+    Style.FontColors[sfComboBoxItemDisabled] = 0x00800000;
+    InitializeQCLComboBox();
+    auto* box = Place<TQCLComboBox>(10, 10, 160, 23);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"Mesačne\nRočne\n");
+    box->SetItemIndex(0);
+    auto countOf = [](TBitmap* APic, TColor AColor) {
+        Integer n = 0;
+        for (Integer y = 0; y < APic->Height(); ++y)
+            for (Integer x = 0; x < APic->Width() - 20; ++x)
+                if (PixelOf(APic, x, y) == AColor) ++n;
+        return n;
+    };
+    auto pic = ControlPicture(box);
+    EXPECT_GT(countOf(pic.get(), TColor(0x00008000)), 3);
+    EXPECT_EQ(countOf(pic.get(), TColor(0x00800000)), 0);
+    box->SetEnabled(false);
+    pic = ControlPicture(box);
+    EXPECT_GT(countOf(pic.get(), TColor(0x00800000)), 3);
+    EXPECT_EQ(countOf(pic.get(), TColor(0x00008000)), 0);
+    FinalizeQCLComboBox();
+}
