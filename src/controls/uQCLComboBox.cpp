@@ -32,6 +32,9 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
             .Default(false);
         using T = TQCLCustComboBox;
         p.Property(u"Values", &T::Values, &T::SetValues).Stored(&T::EnableValues);
+        // a bound box shows its field: neither its text nor its selection is written
+        p.Property(u"ItemIndex", &T::ItemIndex, &T::SetItemIndex).Stored(&T::IsItemIndexStored);
+        p.Property(u"Text", &T::Text, &T::SetText).Stored(&T::IsTextStored);
         // follows the list: read only
         p.Property(u"EnableValues", &T::EnableValues);
         p.Property(u"OnSelect", &T::OnSelect, &T::OnSelect);
@@ -86,6 +89,12 @@ void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     LinkDataSource(this, fDataLink.get(), Value);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
+
+bool TQCLCustComboBox::IsItemIndexStored() const { return !Bound() && ItemIndex() != -1; }
+
+bool TQCLCustComboBox::IsTextStored() const {
+    return TComponentHelper::IsCaptionStored(const_cast<TQCLCustComboBox*>(this), fDataLink.get(), Text());
+}
 
 // ---- the value the box stands for
 String TQCLCustComboBox::GetComboText() {

@@ -39,6 +39,8 @@ public:
     bool ShowFrameOnFocus() const { return fShowFrameOnFocus; }
     void SetShowFrameOnFocus(bool Value) { fShowFrameOnFocus = Value; }
     TComboBoxStyle OrigComboBoxStyle() const { return fOrigComboBoxStyle; }
+    bool IsItemIndexStored() const;
+    bool IsTextStored() const;
     TNotifyEvent OnValueChanged;
 
     String GetComboText();

@@ -929,6 +929,7 @@ const TPublishedInfo* TQCLEdit::QxPublishedInfo() {
         p.Property(u"DataField", &TQCLEdit::DataField, &TQCLEdit::SetDataField);
         p.Property(u"DataSource", &TQCLEdit::DataSource, &TQCLEdit::SetDataSource);
         p.Property(u"AutoSelect", &TQCLEdit::AutoSelect, &TQCLEdit::SetAutoSelect).Default(true);
+        p.Property(u"AutoSize", &TQCLEdit::AutoSize, &TQCLEdit::SetAutoSize).Default(true);
         p.Property(u"BevelEdges", &TQCLEdit::BevelEdges, &TQCLEdit::SetBevelEdges).Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
         p.Property(u"BevelInner", &TQCLEdit::BevelInner, &TQCLEdit::SetBevelInner).Default(bvRaised);
         p.Property(u"BevelOuter", &TQCLEdit::BevelOuter, &TQCLEdit::SetBevelOuter).Default(bvLowered);

@@ -4,6 +4,8 @@
 #include "StyledControls.h"
 #include "controls/uQCLComboBox.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/TypInfo.h"
+#include "controls/uQCLEdit.h"
 
 namespace {
 
@@ -334,4 +336,31 @@ TEST_F(StyledCombo, TheSelectedItemIsWrittenInTheStylesItemColourOfTheBoxsState)
     EXPECT_GT(countOf(pic.get(), TColor(0x00800000)), 3);
     EXPECT_EQ(countOf(pic.get(), TColor(0x00008000)), 0);
     FinalizeQCLComboBox();
+}
+
+TEST_F(DataCombo, ABoundBoxWritesNeitherItsTextNorItsSelectionAndTheEditKeepsItsAutoSize) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetName(u"Answers");
+    box->Items()->SetText(u"yes\nN\n");
+    PPropInfo text = GetPropInfo(box, u"Text"), index = GetPropInfo(box, u"ItemIndex"),
+              values = GetPropInfo(box, u"Values");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(IsStoredProp(box, values));
+    box->Values()->SetText(u"Y\nN\n");
+    EXPECT_TRUE(IsStoredProp(box, values));
+    box->SetItemIndex(1);
+    EXPECT_TRUE(IsStoredProp(box, index));
+    EXPECT_TRUE(IsStoredProp(box, text));
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    EXPECT_FALSE(IsStoredProp(box, index));
+    EXPECT_FALSE(IsStoredProp(box, text));
+
+    auto* edit = Place<TQCLEdit>(10, 40, 120, 23);
+    PPropInfo autoSize = GetPropInfo(edit, u"AutoSize");
+    ASSERT_NE(autoSize, nullptr);
+    EXPECT_TRUE(IsDefaultPropValue(edit, autoSize));
+    SetOrdProp(edit, autoSize, 0);
+    EXPECT_FALSE(edit->AutoSize());
 }
