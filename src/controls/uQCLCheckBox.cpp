@@ -48,6 +48,7 @@ TQCLCustCheckBox::TQCLCustCheckBox(TComponent* AOwner)
 }
 
 TQCLCustCheckBox::~TQCLCustCheckBox() {
+    FPaintControl.reset();
     FDataLink.reset();
     FInternalState.reset();
 }
@@ -232,8 +233,34 @@ void TQCLCustCheckBox::Notification(TComponent* AComponent, TOperation Operation
     if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
+void TQCLCustCheckBox::WndProc(TMessage& message) {
+    // The replica painter follows the box's font, size and caption: it is made again on next use.
+    if (message.Msg == WM_CREATE || message.Msg == WM_WINDOWPOSCHANGED || message.Msg == CM_FONTCHANGED ||
+        message.Msg == CM_TEXTCHANGED)
+        FPaintControl.reset();
+    TCustomCheckBox::WndProc(message);
+}
+
+void TQCLCustCheckBox::PaintReplica(TMessage& message) {
+    if (!FPaintControl) {
+        FPaintControl = std::make_unique<TCheckBox>();
+        FPaintControl->SetBounds(0, 0, Width(), Height());
+        FPaintControl->Font()->Assign(Font());
+        FPaintControl->SetCaption(Caption());
+        FPaintControl->SetAlignment(Alignment());
+    }
+    FPaintControl->SetEnabled(Enabled());
+    FPaintControl->Perform(BM_SETCHECK, WPARAM(GetDisplayState()), 0);
+    FPaintControl->Perform(WM_PAINT, message.WParam, 0);
+}
+
 void TQCLCustCheckBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case WM_PAINT:
+        // Only a bound box paints a copy of its field; an unbound one shows its own state anyway.
+        if (ControlState().Contains(csPaintCopy) && Bound() && message.WParam) PaintReplica(message);
+        else TCustomCheckBox::Dispatch(message);
+        return;
     case CM_EXIT: {
         TDataSet* ds = Bound() ? FDataLink->DataSource()->DataSet() : nullptr;
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) && !ReadOnly()) {

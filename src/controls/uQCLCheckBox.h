@@ -70,8 +70,12 @@ protected:
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    void WndProc(TMessage& message) override;
+
 private:
     bool Bound() const;
+    // Paints the box as a replica of the field's state (the paint-copy state).
+    void PaintReplica(TMessage& message);
     std::unique_ptr<TQxFieldDataLink> FDataLink;
     bool FReadOnly = false;
     String FValueCheck;
@@ -80,6 +84,7 @@ private:
     bool fTransparent = true;
     bool fPageHeader = false;
     std::unique_ptr<TQxDataLinkEventStates> FInternalState;
+    std::unique_ptr<TCheckBox> FPaintControl;
 };
 
 class TQCLCheckBox : public TQCLCustCheckBox {

@@ -218,6 +218,30 @@ TEST_F(DataChecks, LeavingABoundCheckBoxWhileTheRecordIsEditedWritesItAndStillRe
     EXPECT_EQ(exits.Count, 2);
 }
 
+TEST_F(DataChecks, APictureOfABoundCheckBoxShowsTheFieldsState) {
+    auto* bound = Place<TQCLCheckBox>(10, 10, 120, 20);
+    bound->SetCaption(u"Aktívny");
+    bound->SetDataSource(&source);
+    bound->SetDataField(u"Active");
+    ASSERT_TRUE(bound->Checked());
+    auto* checked = Place<TQCLCheckBox>(10, 40, 120, 20);
+    checked->SetCaption(u"Aktívny");
+    checked->SetChecked(true);
+    auto* unchecked = Place<TQCLCheckBox>(10, 70, 120, 20);
+    unchecked->SetCaption(u"Aktívny");
+    // the control's own state moves away from the field without a data change
+    bound->SetState(cbUnchecked);
+    auto same = [](TBitmap* A, TBitmap* B) {
+        for (Integer y = 0; y < A->Height(); ++y)
+            for (Integer x = 0; x < A->Width(); ++x)
+                if (PixelOf(A, x, y) != PixelOf(B, x, y)) return false;
+        return true;
+    };
+    auto boundPic = ControlPicture(bound), checkedPic = ControlPicture(checked), uncheckedPic = ControlPicture(unchecked);
+    ASSERT_FALSE(same(checkedPic.get(), uncheckedPic.get()));
+    EXPECT_TRUE(same(boundPic.get(), checkedPic.get()));
+}
+
 namespace {
 using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
 
