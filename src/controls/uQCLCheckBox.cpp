@@ -33,7 +33,24 @@ const TPublishedInfo* TQCLCustCheckBox::QxPublishedInfo() {
         p.Property(u"Alignment", &TQCLCustCheckBox::Alignment, &TQCLCustCheckBox::SetAlignment)
             .Default(taRightJustify);
         p.Property(u"Transparent", &TQCLCustCheckBox::Transparent, &TQCLCustCheckBox::SetTransparent).Default(true);
+        // a bound box shows its field: its state is not written; nor a caption that is the name or the action's
+        p.Property(u"State", &TQCLCustCheckBox::State, &TQCLCustCheckBox::SetState)
+            .Default(cbUnchecked)
+            .Stored(&TQCLCustCheckBox::IsStateStored);
+        p.Property(u"Checked", &TQCLCustCheckBox::Checked, &TQCLCustCheckBox::SetChecked)
+            .Default(false)
+            .Stored(&TQCLCustCheckBox::IsStateStored);
+        p.Property(u"Caption", &TQCLCustCheckBox::Caption, &TQCLCustCheckBox::SetCaption)
+            .Stored(&TQCLCustCheckBox::IsCaptionStored);
     });
+}
+
+bool TQCLCustCheckBox::IsStateStored() const { return !Bound(); }
+
+bool TQCLCustCheckBox::IsCaptionStored() const {
+    auto* self = const_cast<TQCLCustCheckBox*>(this);
+    return TComponentHelper::IsCaptionStored(self, nullptr, Caption()) &&
+           TControlHelper::IsCaptionStoredByAction(self);
 }
 
 HRESULT TQCLCustCheckBox::QueryInterface(const TGUID& iid, void** obj) {

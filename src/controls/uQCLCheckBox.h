@@ -58,6 +58,8 @@ public:
     bool UpdateAction(TBasicAction* Action) override;
     bool UseRightToLeftAlignment() const override;
     void Dispatch(TMessage& message) override;
+    bool IsStateStored() const;
+    bool IsCaptionStored() const;
 
 protected:
     void CreateDataLink();

@@ -95,11 +95,17 @@ TColor TQCLBevel::LineColor() const {
 void TQCLBevel::Paint() {
     TCanvas* c = Canvas();
     Integer w = Width(), h = Height();
-    if (ComponentState().Contains(csDesigning) && Shape() == bsSpacer) {
-        c->Pen()->SetColor(TColor(0xFFD8CE));
-        c->Brush()->SetStyle(bsClear);
-        c->Rectangle(ClientRect());
-        return;
+    if (ComponentState().Contains(csDesigning)) {
+        if (Shape() == bsSpacer) {
+            c->Pen()->SetStyle(psDot);
+            c->Pen()->SetColor(TColor(0xFFD8CE));
+            c->Brush()->SetStyle(bsClear);
+            c->Rectangle(ClientRect());
+            return;
+        }
+        c->Pen()->SetStyle(psSolid);
+        c->Pen()->SetColor(clBlack);
+        c->Brush()->SetStyle(bsSolid);
     }
     c->Pen()->SetWidth(1);
     c->Pen()->SetColor(LineColor());

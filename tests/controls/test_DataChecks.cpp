@@ -3,6 +3,7 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLCheckBox.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
 #include "platform/vcl/RadioButton.h"
@@ -240,6 +241,25 @@ TEST_F(DataChecks, APictureOfABoundCheckBoxShowsTheFieldsState) {
     auto boundPic = ControlPicture(bound), checkedPic = ControlPicture(checked), uncheckedPic = ControlPicture(unchecked);
     ASSERT_FALSE(same(checkedPic.get(), uncheckedPic.get()));
     EXPECT_TRUE(same(boundPic.get(), checkedPic.get()));
+}
+
+TEST_F(DataChecks, ABoundCheckBoxWritesNoStateAndACaptionOnlyOfItsOwn) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 120, 20);
+    box->SetName(u"Aktivny");
+    PPropInfo checked = GetPropInfo(box, u"Checked"), state = GetPropInfo(box, u"State"),
+              caption = GetPropInfo(box, u"Caption");
+    box->SetChecked(true);
+    EXPECT_TRUE(IsStoredProp(box, checked));
+    EXPECT_TRUE(IsStoredProp(box, state));
+    box->SetCaption(u"aktivny"); // the name, in another case
+    EXPECT_FALSE(IsStoredProp(box, caption));
+    box->SetCaption(u"Aktívny");
+    EXPECT_TRUE(IsStoredProp(box, caption));
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    EXPECT_FALSE(IsStoredProp(box, checked));
+    EXPECT_FALSE(IsStoredProp(box, state));
+    EXPECT_TRUE(IsStoredProp(box, caption));
 }
 
 namespace {
