@@ -162,11 +162,40 @@ void TQCLCustComboBox::ValuesChanged(TObject*) {
 }
 
 void TQCLCustComboBox::SortItems() {
-    TStringList sorted;
-    for (Integer i = 0; i < Items()->Count(); ++i) sorted.AddObject(Items()->Strings(i), Items()->Objects(i));
-    sorted.CustomSort([](TStringList& l, Integer a, Integer b) { return AnsiCompareText(l.Strings(a), l.Strings(b)); });
-    Items()->Clear();
-    for (Integer i = 0; i < sorted.Count(); ++i) Items()->AddObject(sorted.Strings(i), sorted.Objects(i));
+    // Each caption keeps its value code (an item beyond the codes keeps its empty one) and its selection:
+    // sorting the captions alone would pair them with other items' codes and write those to the field.
+    const Integer count = Items()->Count();
+    const Integer selected = ItemIndex();
+    std::vector<Integer> order(size_t(std::max(count, 0)));
+    for (Integer i = 0; i < count; ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [this](Integer a, Integer b) {
+        return AnsiCompareText(Items()->Strings(a), Items()->Strings(b)) < 0;
+    });
+    std::vector<std::pair<String, TObject*>> items;
+    std::vector<String> values;
+    for (Integer i : order) {
+        items.emplace_back(Items()->Strings(i), Items()->Objects(i));
+        if (EnableValues()) values.push_back(i < fValues->Count() ? fValues->Strings(i) : String());
+    }
+    const bool withValues = EnableValues();
+    if (withValues) fValues->BeginUpdate();
+    try {
+        if (withValues) {
+            std::vector<String> rest;
+            for (Integer i = count; i < fValues->Count(); ++i) rest.push_back(fValues->Strings(i));
+            fValues->Clear();
+            for (const String& v : values) fValues->Add(v);
+            for (const String& v : rest) fValues->Add(v);
+        }
+        Items()->Clear();
+        for (const auto& [text, object] : items) Items()->AddObject(text, object);
+        if (selected >= 0 && selected < count)
+            TCustomComboBox::SetItemIndex(Integer(std::find(order.begin(), order.end(), selected) - order.begin()));
+    } catch (...) {
+        if (withValues) fValues->EndUpdate();
+        throw;
+    }
+    if (withValues) fValues->EndUpdate();
 }
 
 void TQCLCustComboBox::SetStyle(TComboBoxStyle Value) {

@@ -55,12 +55,27 @@ TEST_F(DataCombo, ItemValuesMapTheFieldToTheSelection) {
     box->Values()->SetText(u"A\nB\nG\n");
     EXPECT_EQ(box->ItemIndex(), 2);
 
-    // SortItems reorders the captions only
+    // SortItems reorders the captions with their value codes: each caption still writes its own code
     box->Items()->SetText(u"Čerešňa\nAvokádo\nBanán\n");
     box->SortItems();
     EXPECT_EQ(box->Items()->Strings(0), u"Avokádo");
     EXPECT_EQ(box->Items()->Strings(2), u"Čerešňa");
-    EXPECT_EQ(box->Values()->Strings(0), u"A");
+    EXPECT_EQ(box->Values()->Strings(0), u"B");
+    EXPECT_EQ(box->Values()->Strings(2), u"A");
+    // the field holds G, Banán's code: Banán stays selected
+    EXPECT_EQ(box->ItemIndex(), 1);
+    box->SetFocus();
+    box->SetDroppedDown(true);
+    box->PickItem(0);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"B");
+    ds.Cancel();
+    // fewer codes than captions: a caption beyond them keeps standing for the empty value
+    box->Values()->SetText(u"X\n");
+    box->Items()->SetText(u"Zeta\nAlfa\n");
+    box->SortItems();
+    EXPECT_EQ(box->Values()->Count(), 2);
+    EXPECT_EQ(box->Values()->Strings(0), u"");
+    EXPECT_EQ(box->Values()->Strings(1), u"X");
 }
 
 TEST_F(DataCombo, LeavingABoundBoxWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
