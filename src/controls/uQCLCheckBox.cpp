@@ -117,15 +117,18 @@ bool TQCLCustCheckBox::ValueMatch(const String& AValueList, const String& AValue
     return false;
 }
 
+bool TQCLCustCheckBox::IsIntegerByDefaultLists(TField* AField) const {
+    const TFieldType t = AField->DataType();
+    return (t == ftInteger || t == ftSmallint || t == ftWord || t == ftLargeint) && FValueCheck == cTrue &&
+           FValueUncheck == cFalse;
+}
+
 TCheckBoxState TQCLCustCheckBox::GetFieldState() {
     TField* field = FDataLink->Field();
     if (!field || field->IsNull()) return cbGrayed;
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return cbGrayed;
     if (field->DataType() == ftBoolean) return field->AsBoolean() ? cbChecked : cbUnchecked;
-    if ((field->DataType() == ftInteger || field->DataType() == ftSmallint || field->DataType() == ftWord ||
-         field->DataType() == ftLargeint) &&
-        FValueCheck == cTrue && FValueUncheck == cFalse)
-        return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
+    if (IsIntegerByDefaultLists(field)) return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
     String text = field->Text();
     if (ValueMatch(FValueCheck, text)) return cbChecked;
     if (ValueMatch(FValueUncheck, text)) return cbUnchecked;
@@ -155,6 +158,8 @@ void TQCLCustCheckBox::UpdateData(TObject*) {
     TField* field = FDataLink->Field();
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) || State() == cbGrayed) field->Clear();
     else if (field->DataType() == ftBoolean) field->SetAsBoolean(Checked());
+    // read as zero or not: written as 1 or 0, the texts "True" and "False" are no integers
+    else if (IsIntegerByDefaultLists(field)) field->SetAsInteger(Checked() ? 1 : 0);
     else field->SetText(FirstEntry(Checked() ? FValueCheck : FValueUncheck));
 }
 

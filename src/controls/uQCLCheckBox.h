@@ -76,6 +76,8 @@ protected:
 
 private:
     bool Bound() const;
+    // An integer field under the default value lists: read as zero or not.
+    bool IsIntegerByDefaultLists(TField* AField) const;
     // Paints the box as a replica of the field's state (the paint-copy state).
     void PaintReplica(TMessage& message);
     std::unique_ptr<TQxFieldDataLink> FDataLink;

@@ -76,6 +76,26 @@ TEST_F(DataChecks, TheCheckBoxMapsFieldValuesToItsStates) {
     ds.Cancel();
 }
 
+TEST_F(DataChecks, AnIntegerFieldReadAsZeroOrNotIsWrittenAsZeroOrOne) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Flag");
+    ASSERT_EQ(box->State(), cbUnchecked); // 0
+    box->SetFocus();
+    box->Click();
+    EXPECT_EQ(box->State(), cbChecked);
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 1);
+    box->Click();
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 0);
+    ds.Post();
+    // value lists of its own: the integer is written through the first entry's text
+    box->SetValueChecked(u"1;Y");
+    box->SetValueUnchecked(u"0;N");
+    box->Click();
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 1);
+    ds.Cancel();
+}
+
 TEST_F(DataChecks, ADataChangeThatMovesTheStateWritesNothingBack) {
     auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
     TCount clicks;
