@@ -176,6 +176,9 @@ void TQCLCustCheckBox::Toggle() {
         TCustomCheckBox::Toggle();
         return;
     }
+    // a field hidden by data protection is shown grayed and is not the user's to change (a toggle would
+    // write over a value nobody saw)
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return;
     if (FDataLink->Edit()) {
         TCustomCheckBox::Toggle();
         FDataLink->Modified();
@@ -185,7 +188,9 @@ void TQCLCustCheckBox::Toggle() {
 void TQCLCustCheckBox::KeyPress(Char& Key) {
     TCustomCheckBox::KeyPress(Key);
     if (!Bound()) return;
-    if (Key == 8 || Key == 32) FDataLink->Edit();
+    if (Key == 8 || Key == 32) {
+        if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) FDataLink->Edit();
+    }
     else if (Key == 27) FDataLink->Reset();
 }
 

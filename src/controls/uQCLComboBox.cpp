@@ -147,8 +147,14 @@ void TQCLCustComboBox::DataChange(TObject*) {
     else SetComboText(EnableValues() ? fValues->Strings(ItemIndex()) : Items()->Strings(ItemIndex()), false);
 }
 
+bool TQCLCustComboBox::FieldProtected() const {
+    return Bound() && fDataLink->Field() &&
+           !TComponentHelper::IsDataLinkFieldAccessible(const_cast<TQCLCustComboBox*>(this), fDataLink.get());
+}
+
 void TQCLCustComboBox::UpdateData(TObject*) {
-    if (Bound() && fDataLink->Field()) fDataLink->Field()->SetText(GetComboText());
+    // a protected field shows the mask: that is never its value
+    if (Bound() && fDataLink->Field() && !FieldProtected()) fDataLink->Field()->SetText(GetComboText());
 }
 
 void TQCLCustComboBox::EditingChange(TObject*) { SetEditReadOnly(); }
@@ -217,22 +223,30 @@ void TQCLCustComboBox::SetItems(TStrings* Value) {
 
 // ---- user input
 void TQCLCustComboBox::Change() {
-    if (Bound()) fDataLink->Edit();
+    const bool write = Bound() && !FieldProtected();
+    if (write) fDataLink->Edit();
     TCustomComboBox::Change();
-    if (Bound()) fDataLink->Modified();
+    if (write) fDataLink->Modified();
     DoValueChanged();
 }
 
 void TQCLCustComboBox::Click() {
-    if (Bound()) fDataLink->Edit();
+    const bool write = Bound() && !FieldProtected();
+    if (write) fDataLink->Edit();
     TCustomComboBox::Click();
-    if (Bound() && fDataLink->Editing()) {
+    if (write && fDataLink->Editing()) {
         fDataLink->Modified();
         fDataLink->UpdateRecord();
     }
 }
 
 void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
+    // the mask of a protected field is neither deleted nor replaced by another item
+    if (FieldProtected() && (Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR ||
+                             Key == VK_NEXT || Key == VK_HOME || Key == VK_END)) {
+        Key = 0;
+        return;
+    }
     TCustomComboBox::KeyDown(Key, Shift);
     if (Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
         if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
@@ -240,6 +254,12 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQCLCustComboBox::KeyPress(Char& Key) {
+    // Nothing typed reaches a protected field, not even through the edit mode it would start.
+    if (FieldProtected() && Key != 9 && Key != 13 && Key != 27) {
+        if (Key >= 32 || Key == 8 || Key == 22 || Key == 24) MessageBeep(0);
+        Key = 0;
+        return;
+    }
     // Every key goes through the data-aware handling below, also with the case correction, and reaches
     // OnKeyPress first.
     if (!FCorrectCaseByList) TCustomComboBox::KeyPress(Key);
@@ -409,7 +429,7 @@ void TQCLCustComboBox::Notification(TComponent* AComponent, TOperation Operation
 
 // ---- messages
 void TQCLCustComboBox::CheckEditOperation() {
-    if (ReadOnly() || !HasEditPart()) throw EAbort(u"Operation aborted");
+    if (ReadOnly() || !HasEditPart() || FieldProtected()) throw EAbort(u"Operation aborted");
 }
 
 void TQCLCustComboBox::EditOperation(TMessage& message) {

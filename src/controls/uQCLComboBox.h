@@ -93,6 +93,8 @@ protected:
 
 private:
     bool Bound() const;
+    // Bound to a field that data protection hides from the user.
+    bool FieldProtected() const;
     bool DataSetEditing() const;
     void CheckEditOperation();
     void EditOperation(TMessage& message);

@@ -96,6 +96,19 @@ TEST_F(DataChecks, AnIntegerFieldReadAsZeroOrNotIsWrittenAsZeroOrOne) {
     ds.Cancel();
 }
 
+TEST_F(DataChecks, AClickOnAProtectedBoxChangesNeitherTheFieldNorTheBox) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Amount");
+    ASSERT_EQ(box->State(), cbGrayed);
+    box->SetFocus();
+    box->Click();
+    SendMessage(box->Handle(), WM_CHAR, 32, 0);
+    EXPECT_EQ(box->State(), cbGrayed);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsFloat(), 10.5);
+}
+
 TEST_F(DataChecks, ADataChangeThatMovesTheStateWritesNothingBack) {
     auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
     TCount clicks;

@@ -379,3 +379,33 @@ TEST_F(DataCombo, ABoundBoxWritesNeitherItsTextNorItsSelectionAndTheEditKeepsIts
     SetOrdProp(edit, autoSize, 0);
     EXPECT_FALSE(edit->AutoSize());
 }
+
+TEST_F(DataCombo, NothingTypedOrPickedReachesAFieldThatDataProtectionHides) {
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"Tajné");
+    ds.Post();
+    ds.Hidden = {u"Name"};
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->Items()->SetText(u"Ada\nBob\n");
+    box->SetDataSource(&source);
+    box->SetDataField(u"Name");
+    ASSERT_EQ(box->Text(), u"*****");
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"Bob");
+    SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    Clipboard()->SetAsText(u"vložené");
+    box->Perform(WM_PASTE, 0, 0);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Tajné");
+    EXPECT_EQ(box->Text(), u"*****");
+    // the same kind of box on a field the user may see takes what is typed
+    ds.Hidden.clear();
+    box->SetDataField(u"Answer");
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"Bob");
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+}
