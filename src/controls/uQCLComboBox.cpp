@@ -133,8 +133,14 @@ void TQCLCustComboBox::DataChange(TObject*) {
             SetComboText(fDataLink->Field()->Text(), false);
         } else {
             if (Style() == csDropDownList) {
+                // the user's style stays recorded, also when the switch fails
                 fDataProtectionChangingStyle = true;
-                SetStyle(csDropDown);
+                try {
+                    SetStyle(csDropDown);
+                } catch (...) {
+                    fDataProtectionChangingStyle = false;
+                    throw;
+                }
                 fDataProtectionChangingStyle = false;
             }
             SetComboText(cMask, true);
