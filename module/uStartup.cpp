@@ -204,6 +204,9 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQCLMultiAction", &InitializeQCLMultiAction, nullptr},
         {u"uQCLActionListController", &InitializeQCLActionListController, nullptr},
         {u"uQxRadioGroup", &InitializeQxRadioGroup, &FinalizeQxRadioGroup},
+        {u"uQxMemo", &InitializeQxMemo, &FinalizeQxMemo},
+        {u"uQxCheckBox", &InitializeQxCheckBox, &FinalizeQxCheckBox},
+        {u"uQxComboBox", &InitializeQxComboBox, &FinalizeQxComboBox},
         {u"uControlsClasses", &RegisterControlsClasses, nullptr},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         // the GUI project extension's container of service factories

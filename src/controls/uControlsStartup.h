@@ -26,6 +26,12 @@ void InitializeQCLMultiAction();
 void InitializeQCLActionListController();
 void InitializeQxRadioGroup();
 void FinalizeQxRadioGroup();
+void InitializeQxMemo();
+void FinalizeQxMemo();
+void InitializeQxCheckBox();
+void FinalizeQxCheckBox();
+void InitializeQxComboBox();
+void FinalizeQxComboBox();
 // The component library's classes that no unit start-up registers: bases that forms name, and components
 // made by their owners or by the dialogs.
 void RegisterControlsClasses();

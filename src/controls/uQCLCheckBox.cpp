@@ -33,7 +33,24 @@ const TPublishedInfo* TQCLCustCheckBox::QxPublishedInfo() {
         p.Property(u"Alignment", &TQCLCustCheckBox::Alignment, &TQCLCustCheckBox::SetAlignment)
             .Default(taRightJustify);
         p.Property(u"Transparent", &TQCLCustCheckBox::Transparent, &TQCLCustCheckBox::SetTransparent).Default(true);
+        // a bound box shows its field: its state is not written; nor a caption that is the name or the action's
+        p.Property(u"State", &TQCLCustCheckBox::State, &TQCLCustCheckBox::SetState)
+            .Default(cbUnchecked)
+            .Stored(&TQCLCustCheckBox::IsStateStored);
+        p.Property(u"Checked", &TQCLCustCheckBox::Checked, &TQCLCustCheckBox::SetChecked)
+            .Default(false)
+            .Stored(&TQCLCustCheckBox::IsStateStored);
+        p.Property(u"Caption", &TQCLCustCheckBox::Caption, &TQCLCustCheckBox::SetCaption)
+            .Stored(&TQCLCustCheckBox::IsCaptionStored);
     });
+}
+
+bool TQCLCustCheckBox::IsStateStored() const { return !Bound(); }
+
+bool TQCLCustCheckBox::IsCaptionStored() const {
+    auto* self = const_cast<TQCLCustCheckBox*>(this);
+    return TComponentHelper::IsCaptionStored(self, nullptr, Caption()) &&
+           TControlHelper::IsCaptionStoredByAction(self);
 }
 
 HRESULT TQCLCustCheckBox::QueryInterface(const TGUID& iid, void** obj) {
@@ -48,6 +65,7 @@ TQCLCustCheckBox::TQCLCustCheckBox(TComponent* AOwner)
 }
 
 TQCLCustCheckBox::~TQCLCustCheckBox() {
+    FPaintControl.reset();
     FDataLink.reset();
     FInternalState.reset();
 }
@@ -99,15 +117,18 @@ bool TQCLCustCheckBox::ValueMatch(const String& AValueList, const String& AValue
     return false;
 }
 
+bool TQCLCustCheckBox::IsIntegerByDefaultLists(TField* AField) const {
+    const TFieldType t = AField->DataType();
+    return (t == ftInteger || t == ftSmallint || t == ftWord || t == ftLargeint) && FValueCheck == cTrue &&
+           FValueUncheck == cFalse;
+}
+
 TCheckBoxState TQCLCustCheckBox::GetFieldState() {
     TField* field = FDataLink->Field();
     if (!field || field->IsNull()) return cbGrayed;
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return cbGrayed;
     if (field->DataType() == ftBoolean) return field->AsBoolean() ? cbChecked : cbUnchecked;
-    if ((field->DataType() == ftInteger || field->DataType() == ftSmallint || field->DataType() == ftWord ||
-         field->DataType() == ftLargeint) &&
-        FValueCheck == cTrue && FValueUncheck == cFalse)
-        return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
+    if (IsIntegerByDefaultLists(field)) return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
     String text = field->Text();
     if (ValueMatch(FValueCheck, text)) return cbChecked;
     if (ValueMatch(FValueUncheck, text)) return cbUnchecked;
@@ -137,6 +158,8 @@ void TQCLCustCheckBox::UpdateData(TObject*) {
     TField* field = FDataLink->Field();
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) || State() == cbGrayed) field->Clear();
     else if (field->DataType() == ftBoolean) field->SetAsBoolean(Checked());
+    // read as zero or not: written as 1 or 0, the texts "True" and "False" are no integers
+    else if (IsIntegerByDefaultLists(field)) field->SetAsInteger(Checked() ? 1 : 0);
     else field->SetText(FirstEntry(Checked() ? FValueCheck : FValueUncheck));
 }
 
@@ -153,6 +176,9 @@ void TQCLCustCheckBox::Toggle() {
         TCustomCheckBox::Toggle();
         return;
     }
+    // a field hidden by data protection is shown grayed and is not the user's to change (a toggle would
+    // write over a value nobody saw)
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return;
     if (FDataLink->Edit()) {
         TCustomCheckBox::Toggle();
         FDataLink->Modified();
@@ -162,7 +188,9 @@ void TQCLCustCheckBox::Toggle() {
 void TQCLCustCheckBox::KeyPress(Char& Key) {
     TCustomCheckBox::KeyPress(Key);
     if (!Bound()) return;
-    if (Key == 8 || Key == 32) FDataLink->Edit();
+    if (Key == 8 || Key == 32) {
+        if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) FDataLink->Edit();
+    }
     else if (Key == 27) FDataLink->Reset();
 }
 
@@ -232,8 +260,34 @@ void TQCLCustCheckBox::Notification(TComponent* AComponent, TOperation Operation
     if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
+void TQCLCustCheckBox::WndProc(TMessage& message) {
+    // The replica painter follows the box's font, size and caption: it is made again on next use.
+    if (message.Msg == WM_CREATE || message.Msg == WM_WINDOWPOSCHANGED || message.Msg == CM_FONTCHANGED ||
+        message.Msg == CM_TEXTCHANGED)
+        FPaintControl.reset();
+    TCustomCheckBox::WndProc(message);
+}
+
+void TQCLCustCheckBox::PaintReplica(TMessage& message) {
+    if (!FPaintControl) {
+        FPaintControl = std::make_unique<TCheckBox>();
+        FPaintControl->SetBounds(0, 0, Width(), Height());
+        FPaintControl->Font()->Assign(Font());
+        FPaintControl->SetCaption(Caption());
+        FPaintControl->SetAlignment(Alignment());
+    }
+    FPaintControl->SetEnabled(Enabled());
+    FPaintControl->Perform(BM_SETCHECK, WPARAM(GetDisplayState()), 0);
+    FPaintControl->Perform(WM_PAINT, message.WParam, 0);
+}
+
 void TQCLCustCheckBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case WM_PAINT:
+        // Only a bound box paints a copy of its field; an unbound one shows its own state anyway.
+        if (ControlState().Contains(csPaintCopy) && Bound() && message.WParam) PaintReplica(message);
+        else TCustomCheckBox::Dispatch(message);
+        return;
     case CM_EXIT: {
         TDataSet* ds = Bound() ? FDataLink->DataSource()->DataSet() : nullptr;
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) && !ReadOnly()) {
@@ -244,8 +298,8 @@ void TQCLCustCheckBox::Dispatch(TMessage& message) {
                 if (CanFocus()) SetFocus();
                 throw;
             }
-            return;
         }
+        // the record took the value (or the update was called off): the focus leaves as usual, OnExit too
         TCustomCheckBox::Dispatch(message);
         return;
     }
@@ -308,12 +362,20 @@ void TQCLCustCheckBoxStyleHook::Paint(TCanvas* canvas) {
     TRect caption = CaptionRect(canvas);
     if (!dynamic_cast<TQCLCheckBox*>(c)) return;
     canvas->Font()->Assign(c->Font());
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    if (styles) canvas->Font()->SetColor(styles->GetZELVORColor(CaptionColorName()));
     canvas->Brush()->SetStyle(bsClear);
-    if (state == cbChecked || MouseInControl)
-        CFxCanvas::TextRectCondens(canvas, caption, c->Caption(), DT_LEFT | DT_HIDEPREFIX);
-    else DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS);
+    const Cardinal wrap = static_cast<TQCLCheckBox*>(c)->WordWrap() ? DT_WORDBREAK : 0;
+    if (s->Enabled() && c->Font()->Color() != clWindowText) {
+        // a colour of the box's own: the style's text drawing in that colour
+        const Cardinal rtl = c->UseRightToLeftAlignment() ? DT_RTLREADING : 0;
+        DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS | wrap | rtl);
+    } else {
+        IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+        if (styles) canvas->Font()->SetColor(styles->GetZELVORColor(CaptionColorName()));
+        if (state == cbChecked || MouseInControl) {
+            CFxCanvas::TextRectCondens(canvas, caption, c->Caption(), DT_LEFT | DT_HIDEPREFIX | wrap);
+            canvas->TextRect(caption, c->Caption(), DT_LEFT | DT_PREFIXONLY | wrap);
+        } else DrawText(canvas->Handle(), c->Caption(), caption, DT_LEFT | DT_VCENTER | DT_EXPANDTABS | wrap);
+    }
     if (c->Focused() && !caption.IsEmpty()) {
         TRect f = caption;
         f.Inflate(2, 1);

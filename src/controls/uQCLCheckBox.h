@@ -58,6 +58,8 @@ public:
     bool UpdateAction(TBasicAction* Action) override;
     bool UseRightToLeftAlignment() const override;
     void Dispatch(TMessage& message) override;
+    bool IsStateStored() const;
+    bool IsCaptionStored() const;
 
 protected:
     void CreateDataLink();
@@ -70,8 +72,14 @@ protected:
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
+    void WndProc(TMessage& message) override;
+
 private:
     bool Bound() const;
+    // An integer field under the default value lists: read as zero or not.
+    bool IsIntegerByDefaultLists(TField* AField) const;
+    // Paints the box as a replica of the field's state (the paint-copy state).
+    void PaintReplica(TMessage& message);
     std::unique_ptr<TQxFieldDataLink> FDataLink;
     bool FReadOnly = false;
     String FValueCheck;
@@ -80,6 +88,7 @@ private:
     bool fTransparent = true;
     bool fPageHeader = false;
     std::unique_ptr<TQxDataLinkEventStates> FInternalState;
+    std::unique_ptr<TCheckBox> FPaintControl;
 };
 
 class TQCLCheckBox : public TQCLCustCheckBox {

@@ -31,7 +31,10 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
                    &TQCLCustComboBox::SetCorrectCaseByList)
             .Default(false);
         using T = TQCLCustComboBox;
-        p.Property(u"Values", &T::Values, &T::SetValues);
+        p.Property(u"Values", &T::Values, &T::SetValues).Stored(&T::EnableValues);
+        // a bound box shows its field: neither its text nor its selection is written
+        p.Property(u"ItemIndex", &T::ItemIndex, &T::SetItemIndex).Stored(&T::IsItemIndexStored);
+        p.Property(u"Text", &T::Text, &T::SetText).Stored(&T::IsTextStored);
         // follows the list: read only
         p.Property(u"EnableValues", &T::EnableValues);
         p.Property(u"OnSelect", &T::OnSelect, &T::OnSelect);
@@ -87,6 +90,12 @@ void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 
+bool TQCLCustComboBox::IsItemIndexStored() const { return !Bound() && ItemIndex() != -1; }
+
+bool TQCLCustComboBox::IsTextStored() const {
+    return TComponentHelper::IsCaptionStored(const_cast<TQCLCustComboBox*>(this), fDataLink.get(), Text());
+}
+
 // ---- the value the box stands for
 String TQCLCustComboBox::GetComboText() {
     if ((Style() == csDropDown || Style() == csSimple) && !EnableValues()) return Text();
@@ -124,8 +133,14 @@ void TQCLCustComboBox::DataChange(TObject*) {
             SetComboText(fDataLink->Field()->Text(), false);
         } else {
             if (Style() == csDropDownList) {
+                // the user's style stays recorded, also when the switch fails
                 fDataProtectionChangingStyle = true;
-                SetStyle(csDropDown);
+                try {
+                    SetStyle(csDropDown);
+                } catch (...) {
+                    fDataProtectionChangingStyle = false;
+                    throw;
+                }
                 fDataProtectionChangingStyle = false;
             }
             SetComboText(cMask, true);
@@ -138,8 +153,14 @@ void TQCLCustComboBox::DataChange(TObject*) {
     else SetComboText(EnableValues() ? fValues->Strings(ItemIndex()) : Items()->Strings(ItemIndex()), false);
 }
 
+bool TQCLCustComboBox::FieldProtected() const {
+    return Bound() && fDataLink->Field() &&
+           !TComponentHelper::IsDataLinkFieldAccessible(const_cast<TQCLCustComboBox*>(this), fDataLink.get());
+}
+
 void TQCLCustComboBox::UpdateData(TObject*) {
-    if (Bound() && fDataLink->Field()) fDataLink->Field()->SetText(GetComboText());
+    // a protected field shows the mask: that is never its value
+    if (Bound() && fDataLink->Field() && !FieldProtected()) fDataLink->Field()->SetText(GetComboText());
 }
 
 void TQCLCustComboBox::EditingChange(TObject*) { SetEditReadOnly(); }
@@ -153,11 +174,40 @@ void TQCLCustComboBox::ValuesChanged(TObject*) {
 }
 
 void TQCLCustComboBox::SortItems() {
-    TStringList sorted;
-    for (Integer i = 0; i < Items()->Count(); ++i) sorted.AddObject(Items()->Strings(i), Items()->Objects(i));
-    sorted.CustomSort([](TStringList& l, Integer a, Integer b) { return AnsiCompareText(l.Strings(a), l.Strings(b)); });
-    Items()->Clear();
-    for (Integer i = 0; i < sorted.Count(); ++i) Items()->AddObject(sorted.Strings(i), sorted.Objects(i));
+    // Each caption keeps its value code (an item beyond the codes keeps its empty one) and its selection:
+    // sorting the captions alone would pair them with other items' codes and write those to the field.
+    const Integer count = Items()->Count();
+    const Integer selected = ItemIndex();
+    std::vector<Integer> order(size_t(std::max(count, 0)));
+    for (Integer i = 0; i < count; ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [this](Integer a, Integer b) {
+        return AnsiCompareText(Items()->Strings(a), Items()->Strings(b)) < 0;
+    });
+    std::vector<std::pair<String, TObject*>> items;
+    std::vector<String> values;
+    for (Integer i : order) {
+        items.emplace_back(Items()->Strings(i), Items()->Objects(i));
+        if (EnableValues()) values.push_back(i < fValues->Count() ? fValues->Strings(i) : String());
+    }
+    const bool withValues = EnableValues();
+    if (withValues) fValues->BeginUpdate();
+    try {
+        if (withValues) {
+            std::vector<String> rest;
+            for (Integer i = count; i < fValues->Count(); ++i) rest.push_back(fValues->Strings(i));
+            fValues->Clear();
+            for (const String& v : values) fValues->Add(v);
+            for (const String& v : rest) fValues->Add(v);
+        }
+        Items()->Clear();
+        for (const auto& [text, object] : items) Items()->AddObject(text, object);
+        if (selected >= 0 && selected < count)
+            TCustomComboBox::SetItemIndex(Integer(std::find(order.begin(), order.end(), selected) - order.begin()));
+    } catch (...) {
+        if (withValues) fValues->EndUpdate();
+        throw;
+    }
+    if (withValues) fValues->EndUpdate();
 }
 
 void TQCLCustComboBox::SetStyle(TComboBoxStyle Value) {
@@ -179,22 +229,30 @@ void TQCLCustComboBox::SetItems(TStrings* Value) {
 
 // ---- user input
 void TQCLCustComboBox::Change() {
-    if (Bound()) fDataLink->Edit();
+    const bool write = Bound() && !FieldProtected();
+    if (write) fDataLink->Edit();
     TCustomComboBox::Change();
-    if (Bound()) fDataLink->Modified();
+    if (write) fDataLink->Modified();
     DoValueChanged();
 }
 
 void TQCLCustComboBox::Click() {
-    if (Bound()) fDataLink->Edit();
+    const bool write = Bound() && !FieldProtected();
+    if (write) fDataLink->Edit();
     TCustomComboBox::Click();
-    if (Bound() && fDataLink->Editing()) {
+    if (write && fDataLink->Editing()) {
         fDataLink->Modified();
         fDataLink->UpdateRecord();
     }
 }
 
 void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
+    // the mask of a protected field is neither deleted nor replaced by another item
+    if (FieldProtected() && (Key == VK_DELETE || Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR ||
+                             Key == VK_NEXT || Key == VK_HOME || Key == VK_END)) {
+        Key = 0;
+        return;
+    }
     TCustomComboBox::KeyDown(Key, Shift);
     if (Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
         if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
@@ -202,6 +260,12 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQCLCustComboBox::KeyPress(Char& Key) {
+    // Nothing typed reaches a protected field, not even through the edit mode it would start.
+    if (FieldProtected() && Key != 9 && Key != 13 && Key != 27) {
+        if (Key >= 32 || Key == 8 || Key == 22 || Key == 24) MessageBeep(0);
+        Key = 0;
+        return;
+    }
     // Every key goes through the data-aware handling below, also with the case correction, and reaches
     // OnKeyPress first.
     if (!FCorrectCaseByList) TCustomComboBox::KeyPress(Key);
@@ -371,7 +435,7 @@ void TQCLCustComboBox::Notification(TComponent* AComponent, TOperation Operation
 
 // ---- messages
 void TQCLCustComboBox::CheckEditOperation() {
-    if (ReadOnly() || !HasEditPart()) throw EAbort(u"Operation aborted");
+    if (ReadOnly() || !HasEditPart() || FieldProtected()) throw EAbort(u"Operation aborted");
 }
 
 void TQCLCustComboBox::EditOperation(TMessage& message) {
@@ -444,8 +508,8 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
                 if (CanFocus()) SetFocus();
                 throw;
             }
-            return;
         }
+        // the record took the value (or the update was called off): the focus leaves as usual, OnExit too
         TCustomComboBox::Dispatch(message);
         return;
     case WM_SETFOCUS:
@@ -475,8 +539,17 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(TWinControl* AControl) : TM
     if (QCLCustomStyleActive())
         if (IPtr<IQxImageListACe> service = SupportsImageListACe())
             fButtonImageList = service->GetImageList(u"ComponentImages");
+    UpdateStyleColors();
     // A list made before the hook came is taken over now.
     if (TComboListPopup* list = ListControl(); list && list->HandleAllocated()) SubclassList(list->Handle());
+}
+
+void TQCLCustComboBoxStyleHook::UpdateStyleColors() {
+    TCustomStyleServices* s = StyleServices();
+    if (!s || !Control()) return;
+    const bool enabled = Control()->Enabled();
+    StyleBrushColor = s->GetStyleColor(enabled ? scComboBox : scComboBoxDisabled);
+    StyleFontColor = s->GetStyleFontColor(enabled ? sfComboBoxItemNormal : sfComboBoxItemDisabled);
 }
 
 TRect TQCLCustComboBoxStyleHook::ButtonRect() {
@@ -520,6 +593,7 @@ void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const
     auto* combo = dynamic_cast<TCustomComboBox*>(Control());
     if (!combo || AIndex < 0 || AIndex >= combo->Items()->Count()) return;
     ACanvas->Font()->Assign(combo->Font());
+    ACanvas->Font()->SetColor(StyleFontColor);
     ACanvas->Brush()->SetStyle(bsClear);
     TRect r = ARect;
     r.Left += 2;
@@ -572,8 +646,10 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
             PaintBorder(dc);
             RestoreDC(dc, saved);
             // the edit part paints itself, in the hook's colour
-            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart())
+            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart()) {
                 combo->EditPart()->SetColor(BrushColor());
+                combo->EditPart()->Font()->SetColor(StyleFontColor);
+            }
         }
         if (!message.WParam) EndPaint(Control()->Handle(), ps);
         Handled = true;
@@ -594,6 +670,11 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         TMouseTrackControlStyleHook::WndProc(message);
         return;
     }
+    case CM_ENABLEDCHANGED:
+        // the colours follow the state; the message goes on
+        UpdateStyleColors();
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
     case WM_PARENTNOTIFY: {
         // The first child made is the drop-down list, another the edit part.
         if (Word(message.WParam) == WM_CREATE) {

@@ -39,6 +39,8 @@ public:
     bool ShowFrameOnFocus() const { return fShowFrameOnFocus; }
     void SetShowFrameOnFocus(bool Value) { fShowFrameOnFocus = Value; }
     TComboBoxStyle OrigComboBoxStyle() const { return fOrigComboBoxStyle; }
+    bool IsItemIndexStored() const;
+    bool IsTextStored() const;
     TNotifyEvent OnValueChanged;
 
     String GetComboText();
@@ -91,6 +93,8 @@ protected:
 
 private:
     bool Bound() const;
+    // Bound to a field that data protection hides from the user.
+    bool FieldProtected() const;
     bool DataSetEditing() const;
     void CheckEditOperation();
     void EditOperation(TMessage& message);
@@ -126,6 +130,10 @@ public:
     TColor BrushColor();
     void WndProc(TMessage& message) override;
     bool FMouseOnButton = false;
+    // The style's colours of the box by its enabled state (refreshed on CM_ENABLEDCHANGED).
+    TColor StyleFontColor = clWindowText;
+    TColor StyleBrushColor = clWindow;
+    void UpdateStyleColors();
 
     // The drop-down list's styled scroll bar, in the list window's coordinates: the whole bar (empty when the
     // list shows all its items), its arrows and its thumb.

@@ -5,6 +5,23 @@ TQCLCustComboEdit::TQCLCustComboEdit(TComponent* AOwner) : TQCLCustButtonedEdit(
     Button()->SetEnabled(true);
 }
 
+void TQCLCustComboEdit::ButtonClick() {
+    const bool outer = !fInButtonClick;
+    fInButtonClick = true;
+    try {
+        TQCLCustButtonedEdit::ButtonClick();
+    } catch (...) {
+        if (outer) fInButtonClick = false;
+        throw;
+    }
+    if (outer) fInButtonClick = false;
+}
+
+void TQCLCustComboEdit::DoButtonClick() {
+    if (fInButtonClick) TQCLCustButtonedEdit::DoButtonClick();
+    else ButtonClick();
+}
+
 void TQCLCustComboEdit::CreateParams(TCreateParams& Params) {
     TQCLCustButtonedEdit::CreateParams(Params);
     Params.Style |= ES_MULTILINE;

@@ -23,6 +23,13 @@ const TPublishedInfo* TQCLCustComboButton::QxPublishedInfo() {
     });
 }
 
+const TPublishedInfo* TQCLComboButton::QxPublishedInfo() {
+    return QxPublish<TQCLComboButton>([](TPublisher<TQCLComboButton>& p) {
+        p.Property(u"ParentFont", &TQCLComboButton::OwnParentFont, &TQCLComboButton::SetOwnParentFont).Default(true);
+        p.Property(u"Font", &TQCLComboButton::Font, &TQCLComboButton::SetFont).Stored(&TQCLComboButton::IsOwnFontStored);
+    });
+}
+
 TQCLCustComboButton::TQCLCustComboButton(TComponent* AOwner)
     : TQCLCustButton(AOwner), fItems(std::make_unique<TStringList>()) {
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque, csReplicatable});

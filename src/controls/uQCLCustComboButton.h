@@ -70,12 +70,20 @@ private:
     bool fMouseInControl = false;
     // The focused/default look.
     bool fIsFocused = false;
+
+protected:
+    bool fParentFont = false;
 };
 
 class TQCLComboButton : public TQCLCustComboButton {
     QX_CLASS(TQCLComboButton, TQCLCustComboButton)
+    QX_PUBLISHED
 public:
     using TQCLCustComboButton::TQCLCustComboButton;
+    // The button's own flag, kept for the form files: the font is written only while it is on.
+    bool OwnParentFont() const { return fParentFont; }
+    void SetOwnParentFont(bool Value) { fParentFont = Value; }
+    bool IsOwnFontStored() const { return fParentFont; }
 };
 
 // The button's hook under a custom style: the library button's face, and the down arrow of the drop-down

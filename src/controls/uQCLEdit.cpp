@@ -591,17 +591,25 @@ void TQCLEditButton::TGlyph::PaintGlyph(const TRect& ARect) {
 }
 
 void TQCLEditButton::TGlyph::Click() {
-    // The platform's rule, with the edit as the sender.
+    // The platform's rule, with the edit as the sender (and the action's target).
     TQCLCustButtonedEdit* edit = fButton->EditControl();
-    if (OnClick) OnClick(edit);
+    TBasicAction* action = Action();
+    if (OnClick.Assigned() && action && !(OnClick == action->OnExecute)) OnClick(edit);
+    else if (action && !ComponentState().Contains(csDesigning)) ActionLink()->Execute(edit);
+    else OnClick(edit);
 }
 
 void TQCLEditButton::TGlyph::WndProc(TMessage& message) {
     TQCLCustButtonedEdit* edit = fButton->EditControl();
-    if (message.Msg == 0x007B) return; // WM_CONTEXTMENU: the edit has no popup menu
+    // WM_CONTEXTMENU: no menu of the edit's own to show over the button
+    if (message.Msg == 0x007B && !edit->PopupMenu()) return;
     TCustomControl::WndProc(message);
     bool repaint = false;
     switch (message.Msg) {
+    case WM_MOUSEMOVE:
+        if (StyleServices() && StyleServices()->Enabled()) fButton->SetMouseHot(true);
+        break;
+
     case WM_LBUTTONDOWN:
         if (fButton->DropDownMenu()) {
             if (!ComponentState().Contains(csDesigning)) {
@@ -616,6 +624,7 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& message) {
         repaint = true;
         break;
     case CM_MOUSELEAVE:
+        if (StyleServices() && StyleServices()->Enabled()) fButton->SetMouseHot(false);
         fState = bsNormal;
         repaint = true;
         break;
@@ -741,13 +750,22 @@ HRESULT TQCLCustButtonedEdit::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 TQCLCustButtonedEdit::TQCLCustButtonedEdit(TComponent* AOwner)
-    : TQCLCustEdit(AOwner), FButton(std::make_unique<TQCLEditButton>(this)) {
+    : TQCLCustEdit(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()),
+      FButton(std::make_unique<TQCLEditButton>(this)) {
+    FImageChangeLink->OnChange = TNotifyEvent(this, &TQCLCustButtonedEdit::ImageListChange);
     SetDefaultButtonColors();
 }
 
 TQCLCustButtonedEdit::~TQCLCustButtonedEdit() {
-    if (FImages) FImages->RemoveFreeNotification(this);
+    if (FImages) {
+        FImages->UnRegisterChanges(FImageChangeLink.get());
+        FImages->RemoveFreeNotification(this);
+    }
     FButton.reset();
+}
+
+void TQCLCustButtonedEdit::ImageListChange(TObject*) {
+    if (HandleAllocated()) UpdateEditMargins();
 }
 
 TCustomImageList* TQCLCustButtonedEdit::GetImages() {
@@ -755,6 +773,7 @@ TCustomImageList* TQCLCustButtonedEdit::GetImages() {
         if (IPtr<IQxImageListACe> service = SupportsImageListACe()) {
             FImages = service->GetImageList(u"ComponentImages");
             if (FImages) {
+                FImages->RegisterChanges(FImageChangeLink.get());
                 FImages->FreeNotification(this);
                 SetDefaultButtonImages();
                 FButton->SetImageWidth(FImages->Width());
@@ -767,10 +786,14 @@ void TQCLCustButtonedEdit::SetImages(TCustomImageList* Value) {
     if (Value == FImages) return;
     if (FImages) {
         if (FImages->Owner() == this) delete FImages;
-        else FImages->RemoveFreeNotification(this);
+        else {
+            FImages->UnRegisterChanges(FImageChangeLink.get());
+            FImages->RemoveFreeNotification(this);
+        }
     }
     FImages = Value;
     if (FImages) {
+        FImages->RegisterChanges(FImageChangeLink.get());
         FImages->FreeNotification(this);
         FButton->SetImageWidth(FImages->Width());
     }
@@ -823,6 +846,8 @@ void TQCLCustButtonedEdit::UpdateEditMargins() {
 
 void TQCLCustButtonedEdit::CreateWnd() {
     TQCLCustEdit::CreateWnd();
+    // a new border style comes with a new window: the button follows it
+    if (!ComponentState().Contains(csLoading)) FButton->UpdateBounds();
     UpdateEditMargins();
 }
 
@@ -878,6 +903,10 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
     case CM_FONTCHANGED:
         TQCLCustEdit::Dispatch(message);
         if (!ComponentState().Contains(csLoading)) UpdateEditMargins();
+        return;
+    case CM_CTL3DCHANGED:
+        TQCLCustEdit::Dispatch(message);
+        if (FButton && !ComponentState().Contains(csLoading)) FButton->UpdateBounds();
         return;
     case CM_STYLECHANGED:
         TQCLCustEdit::Dispatch(message);

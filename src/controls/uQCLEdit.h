@@ -36,6 +36,9 @@ public:
     void SetEnabled(bool Value) override;
     bool ShowFrameOnFocus() const { return fShowFrameOnFocus; }
     void SetShowFrameOnFocus(bool Value) { fShowFrameOnFocus = Value; }
+    // Kept for the form files: the edit's height is the one it is given.
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool Value) { fAutoSize = Value; }
     bool AutoSelectOnEnter() const { return fAutoSelectOnEnter; }
     void SetAutoSelectOnEnter(bool Value) { fAutoSelectOnEnter = Value; }
     // Whether the edit considers itself focused.
@@ -139,6 +142,7 @@ private:
     bool fShowFrameOnFocus = true;
     bool fFocused = false;
     bool fAutoSelectOnEnter = false;
+    bool fAutoSize = true;
     bool fBaseReadOnly = false;
     TQCLPopupWindow* fPopup = nullptr;
 };
@@ -278,7 +282,10 @@ protected:
     IPtr<IQxProfiler> fProfiler;
 
 private:
+    void ImageListChange(TObject* Sender);
+
     TCustomImageList* FImages = nullptr;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
     std::unique_ptr<TQCLEditButton> FButton;
     TShortCut fClickKey = 32808;
 };

@@ -53,7 +53,7 @@ TRect TQCLGroupBoxStyleHook::GetBoxRect(TCanvas* canvas) {
 
 void TQCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
     TCustomStyleServices* s = StyleServices();
-    if (!s->Available()) return;
+    if (!s || !s->Available()) return;
     TWinControl* c = Control();
     TRect cap = GetCaptionRect(canvas), box = GetBoxRect(canvas);
     HDC dc = canvas->Handle();
@@ -67,6 +67,8 @@ void TQCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
     canvas->Font()->SetColor(Named(c->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled", clWindowText));
     canvas->Brush()->SetStyle(bsClear);
     CFxCanvas::TextRectCondens(canvas, cap, c->Caption(), DT_CENTER | DT_HIDEPREFIX);
+    // the condensed text hides the prefix: the accelerator's underline comes in a pass of its own
+    canvas->TextRect(cap, c->Caption(), DT_CENTER | DT_PREFIXONLY);
 }
 
 // ---- bevel -----------------------------------------------------------------------------------------------------
@@ -93,11 +95,17 @@ TColor TQCLBevel::LineColor() const {
 void TQCLBevel::Paint() {
     TCanvas* c = Canvas();
     Integer w = Width(), h = Height();
-    if (ComponentState().Contains(csDesigning) && Shape() == bsSpacer) {
-        c->Pen()->SetColor(TColor(0xFFD8CE));
-        c->Brush()->SetStyle(bsClear);
-        c->Rectangle(ClientRect());
-        return;
+    if (ComponentState().Contains(csDesigning)) {
+        if (Shape() == bsSpacer) {
+            c->Pen()->SetStyle(psDot);
+            c->Pen()->SetColor(TColor(0xFFD8CE));
+            c->Brush()->SetStyle(bsClear);
+            c->Rectangle(ClientRect());
+            return;
+        }
+        c->Pen()->SetStyle(psSolid);
+        c->Pen()->SetColor(clBlack);
+        c->Brush()->SetStyle(bsSolid);
     }
     c->Pen()->SetWidth(1);
     c->Pen()->SetColor(LineColor());

@@ -3,6 +3,7 @@
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ScrollingStyleHook.h"
 #include "styles/iZELVORStylesACe.h"
 
 const TPublishedInfo* TQCLCustListBox::QxPublishedInfo() {
@@ -77,7 +78,11 @@ Integer gListBoxInitCount = 0;
 
 void InitializeQCLListBox() {
     if (gListBoxInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQCLListBox, TListBoxStyleHook>();
     RegisterClass<TQCLListBox>();
 }
 
-void FinalizeQCLListBox() { --gListBoxInitCount; }
+void FinalizeQCLListBox() {
+    if (gListBoxInitCount == 0 || --gListBoxInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLListBox, TListBoxStyleHook>();
+}

@@ -6,6 +6,8 @@
 TQCLPopupWindow::TQCLPopupWindow(TComponent* AOwner) : TCustomControl(AOwner) {
     fEditor = dynamic_cast<TWinControl*>(AOwner);
     SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+    SetCtl3D(false);
+    SetParentCtl3D(false);
     SetVisible(false);
     OnMouseUp = TMouseEvent(this, &TQCLPopupWindow::PopupMouseUp);
 }

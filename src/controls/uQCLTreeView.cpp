@@ -6,6 +6,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ScrollBars.h"
+#include "platform/vcl/ScrollingStyleHook.h"
 #include "styles/iZELVORStylesACe.h"
 
 namespace {
@@ -94,10 +95,17 @@ Integer gTreeViewInitCount = 0;
 
 void InitializeQCLTreeView() {
     if (gTreeViewInitCount++ > 0) return;
+    // the tree's styled frame and scroll bars: the platform's scrolling hook
+    TCustomStyleEngine::RegisterStyleHook<TQCLCustTreeView, TScrollingStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TQCLTreeView, TScrollingStyleHook>();
     RegisterClass<TQCLTreeView>();
 }
 
-void FinalizeQCLTreeView() { --gTreeViewInitCount; }
+void FinalizeQCLTreeView() {
+    if (gTreeViewInitCount == 0 || --gTreeViewInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLCustTreeView, TScrollingStyleHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TQCLTreeView, TScrollingStyleHook>();
+}
 
 void TQCLCustTreeView::Dispatch(TMessage& Message) {
     TCustomTreeView::Dispatch(Message);

@@ -4,6 +4,7 @@
 
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/StyleHooks.h"
 
 bool QxMemoPasteText(TFieldDataLink* ALink, String& AValue, Integer& ASelStart, Integer& ASelLength,
                      const String& AText) {
@@ -28,4 +29,17 @@ bool TQxMemo::PasteText(const String& AText) {
     return true;
 }
 
-void InitializeQxMemo() { RegisterClass<TQxMemo>(); }
+namespace {
+Integer gQxMemoInitCount = 0;
+}
+
+void InitializeQxMemo() {
+    if (gQxMemoInitCount++ > 0) return;
+    TCustomStyleEngine::RegisterStyleHook<TQxMemo, TQCLCustMemoStyleHook>();
+    RegisterClass<TQxMemo>();
+}
+
+void FinalizeQxMemo() {
+    if (gQxMemoInitCount == 0 || --gQxMemoInitCount > 0) return;
+    TCustomStyleEngine::UnRegisterStyleHook<TQxMemo, TQCLCustMemoStyleHook>();
+}

@@ -19,5 +19,6 @@ public:
 bool QxMemoPasteText(TFieldDataLink* ALink, String& AValue, Integer& ASelStart, Integer& ASelLength,
                      const String& AText);
 
-// Makes the class known to streams (the library memo's hook serves it).
+// Registers the library memo's style hook for the class (counted) and makes it known to streams.
 void InitializeQxMemo();
+void FinalizeQxMemo();

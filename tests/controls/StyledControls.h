@@ -61,6 +61,12 @@ public:
         if (control->Parent()) FillRectColor(dc, bounds ? *bounds : control->ClientRect(), control->Parent()->Color());
     }
     TColor GetSystemColor(TColor color) override { return color == clWindowText ? TColor(0x00303030) : color; }
+    // Font colours a test sets; the others are the base's.
+    std::map<TStyleFont, TColor> FontColors;
+    TColor GetStyleFontColor(TStyleFont f) override {
+        auto it = FontColors.find(f);
+        return it == FontColors.end() ? TCustomStyleServices::GetStyleFontColor(f) : it->second;
+    }
     Integer Drawn = 0;
     TRect LastRect;
 };

@@ -3,6 +3,7 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLCheckBox.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
 #include "platform/vcl/RadioButton.h"
@@ -73,6 +74,39 @@ TEST_F(DataChecks, TheCheckBoxMapsFieldValuesToItsStates) {
     SendMessage(box->Handle(), WM_CHAR, 27, 0);
     EXPECT_EQ(box->State(), cbChecked);
     ds.Cancel();
+}
+
+TEST_F(DataChecks, AnIntegerFieldReadAsZeroOrNotIsWrittenAsZeroOrOne) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Flag");
+    ASSERT_EQ(box->State(), cbUnchecked); // 0
+    box->SetFocus();
+    box->Click();
+    EXPECT_EQ(box->State(), cbChecked);
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 1);
+    box->Click();
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 0);
+    ds.Post();
+    // value lists of its own: the integer is written through the first entry's text
+    box->SetValueChecked(u"1;Y");
+    box->SetValueUnchecked(u"0;N");
+    box->Click();
+    EXPECT_EQ(ds.FieldByName(u"Flag")->AsInteger(), 1);
+    ds.Cancel();
+}
+
+TEST_F(DataChecks, AClickOnAProtectedBoxChangesNeitherTheFieldNorTheBox) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Amount");
+    ASSERT_EQ(box->State(), cbGrayed);
+    box->SetFocus();
+    box->Click();
+    SendMessage(box->Handle(), WM_CHAR, 32, 0);
+    EXPECT_EQ(box->State(), cbGrayed);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsFloat(), 10.5);
 }
 
 TEST_F(DataChecks, ADataChangeThatMovesTheStateWritesNothingBack) {
@@ -201,6 +235,66 @@ TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillRepor
     EXPECT_EQ(exits.Count, 2);
 }
 
+TEST_F(DataChecks, LeavingABoundCheckBoxWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 120, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    TCount exits;
+    box->OnExit = TNotifyEvent(&exits, &TCount::Hit);
+    ASSERT_TRUE(box->Checked());
+    ds.Edit();
+    box->SetState(cbUnchecked);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_FALSE(ds.FieldByName(u"Active")->AsBoolean());
+    ds.Post();
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
+}
+
+TEST_F(DataChecks, APictureOfABoundCheckBoxShowsTheFieldsState) {
+    auto* bound = Place<TQCLCheckBox>(10, 10, 120, 20);
+    bound->SetCaption(u"Aktívny");
+    bound->SetDataSource(&source);
+    bound->SetDataField(u"Active");
+    ASSERT_TRUE(bound->Checked());
+    auto* checked = Place<TQCLCheckBox>(10, 40, 120, 20);
+    checked->SetCaption(u"Aktívny");
+    checked->SetChecked(true);
+    auto* unchecked = Place<TQCLCheckBox>(10, 70, 120, 20);
+    unchecked->SetCaption(u"Aktívny");
+    // the control's own state moves away from the field without a data change
+    bound->SetState(cbUnchecked);
+    auto same = [](TBitmap* A, TBitmap* B) {
+        for (Integer y = 0; y < A->Height(); ++y)
+            for (Integer x = 0; x < A->Width(); ++x)
+                if (PixelOf(A, x, y) != PixelOf(B, x, y)) return false;
+        return true;
+    };
+    auto boundPic = ControlPicture(bound), checkedPic = ControlPicture(checked), uncheckedPic = ControlPicture(unchecked);
+    ASSERT_FALSE(same(checkedPic.get(), uncheckedPic.get()));
+    EXPECT_TRUE(same(boundPic.get(), checkedPic.get()));
+}
+
+TEST_F(DataChecks, ABoundCheckBoxWritesNoStateAndACaptionOnlyOfItsOwn) {
+    auto* box = Place<TQCLCheckBox>(10, 10, 120, 20);
+    box->SetName(u"Aktivny");
+    PPropInfo checked = GetPropInfo(box, u"Checked"), state = GetPropInfo(box, u"State"),
+              caption = GetPropInfo(box, u"Caption");
+    box->SetChecked(true);
+    EXPECT_TRUE(IsStoredProp(box, checked));
+    EXPECT_TRUE(IsStoredProp(box, state));
+    box->SetCaption(u"aktivny"); // the name, in another case
+    EXPECT_FALSE(IsStoredProp(box, caption));
+    box->SetCaption(u"Aktívny");
+    EXPECT_TRUE(IsStoredProp(box, caption));
+    box->SetDataSource(&source);
+    box->SetDataField(u"Active");
+    EXPECT_FALSE(IsStoredProp(box, checked));
+    EXPECT_FALSE(IsStoredProp(box, state));
+    EXPECT_TRUE(IsStoredProp(box, caption));
+}
+
 namespace {
 using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
 
@@ -266,4 +360,26 @@ TEST_F(StyledRadioButtons, RadioButtonsTakeTheStylesColoursEmphasisUnderlineAndF
     EXPECT_GT(changed, 3);
     TCustomStyleEngine::UnRegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
     FinalizeQCLRadioButton();
+}
+
+TEST_F(StyledRadioButtons, ACheckBoxCaptionTakesItsOwnColourOrTheNamedOneWithTheAcceleratorUnderlined) {
+    Styles->Colors[u"zcl_StyleFontColor"] = 0x00008000;
+    InitializeQCLCheckBox();
+    auto* own = Place<TQCLCheckBox>(10, 10, 160, 24);
+    own->SetCaption(u"Vlastná");
+    own->Font()->SetColor(TColor(0x000000C0));
+    auto* plain = Place<TQCLCheckBox>(10, 40, 160, 24);
+    plain->SetCaption(u"Účty");
+    plain->SetChecked(true);
+    auto* accel = Place<TQCLCheckBox>(10, 70, 160, 24);
+    accel->SetCaption(u"&Účty");
+    accel->SetChecked(true);
+    auto ownPic = ControlPicture(own), plainPic = ControlPicture(plain), accelPic = ControlPicture(accel);
+    const TRect text(17, 0, 160, 24);
+    EXPECT_GT(CountOf(ownPic.get(), text, TColor(0x000000C0)), 3);
+    EXPECT_EQ(CountOf(ownPic.get(), text, TColor(0x00008000)), 0);
+    // the checked captions are the same letters: the underline adds ink to the accelerator's one
+    EXPECT_GT(CountOf(plainPic.get(), text, TColor(0x00008000)), 3);
+    EXPECT_GE(CountOf(accelPic.get(), text, TColor(0x00008000)), CountOf(plainPic.get(), text, TColor(0x00008000)) + 4);
+    FinalizeQCLCheckBox();
 }

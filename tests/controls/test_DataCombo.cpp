@@ -4,6 +4,8 @@
 #include "StyledControls.h"
 #include "controls/uQCLComboBox.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/TypInfo.h"
+#include "controls/uQCLEdit.h"
 
 namespace {
 
@@ -53,12 +55,48 @@ TEST_F(DataCombo, ItemValuesMapTheFieldToTheSelection) {
     box->Values()->SetText(u"A\nB\nG\n");
     EXPECT_EQ(box->ItemIndex(), 2);
 
-    // SortItems reorders the captions only
+    // SortItems reorders the captions with their value codes: each caption still writes its own code
     box->Items()->SetText(u"Čerešňa\nAvokádo\nBanán\n");
     box->SortItems();
     EXPECT_EQ(box->Items()->Strings(0), u"Avokádo");
     EXPECT_EQ(box->Items()->Strings(2), u"Čerešňa");
-    EXPECT_EQ(box->Values()->Strings(0), u"A");
+    EXPECT_EQ(box->Values()->Strings(0), u"B");
+    EXPECT_EQ(box->Values()->Strings(2), u"A");
+    // the field holds G, Banán's code: Banán stays selected
+    EXPECT_EQ(box->ItemIndex(), 1);
+    box->SetFocus();
+    box->SetDroppedDown(true);
+    box->PickItem(0);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"B");
+    ds.Cancel();
+    // fewer codes than captions: a caption beyond them keeps standing for the empty value
+    box->Values()->SetText(u"X\n");
+    box->Items()->SetText(u"Zeta\nAlfa\n");
+    box->SortItems();
+    EXPECT_EQ(box->Values()->Count(), 2);
+    EXPECT_EQ(box->Values()->Strings(0), u"");
+    EXPECT_EQ(box->Values()->Strings(1), u"X");
+}
+
+TEST_F(DataCombo, LeavingABoundBoxWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    struct TDataComboExits : TObject {
+        Integer Count = 0;
+        void Hit(TObject*) { ++Count; }
+    } exits;
+    box->OnExit = TNotifyEvent(&exits, &TDataComboExits::Hit);
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"maybe");
+    ASSERT_EQ(ds.State(), dsEdit);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 1);
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"maybe");
+    ds.Post();
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(exits.Count, 2);
 }
 
 TEST_F(DataCombo, ADropDownShowsAnyTextAndTheListWidensToItsItems) {
@@ -288,4 +326,86 @@ TEST_F(StyledCombo, TheDropDownListScrollsWithAStyledBarThatRepeatsWhileHeld) {
     advance(400);
     TStyleManager::SetStyle(&Style);
     FinalizeQCLComboBox();
+}
+
+TEST_F(StyledCombo, TheSelectedItemIsWrittenInTheStylesItemColourOfTheBoxsState) {
+    Style.FontColors[sfComboBoxItemNormal] = 0x00008000;
+    Style.FontColors[sfComboBoxItemDisabled] = 0x00800000;
+    InitializeQCLComboBox();
+    auto* box = Place<TQCLComboBox>(10, 10, 160, 23);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"Mesačne\nRočne\n");
+    box->SetItemIndex(0);
+    auto countOf = [](TBitmap* APic, TColor AColor) {
+        Integer n = 0;
+        for (Integer y = 0; y < APic->Height(); ++y)
+            for (Integer x = 0; x < APic->Width() - 20; ++x)
+                if (PixelOf(APic, x, y) == AColor) ++n;
+        return n;
+    };
+    auto pic = ControlPicture(box);
+    EXPECT_GT(countOf(pic.get(), TColor(0x00008000)), 3);
+    EXPECT_EQ(countOf(pic.get(), TColor(0x00800000)), 0);
+    box->SetEnabled(false);
+    pic = ControlPicture(box);
+    EXPECT_GT(countOf(pic.get(), TColor(0x00800000)), 3);
+    EXPECT_EQ(countOf(pic.get(), TColor(0x00008000)), 0);
+    FinalizeQCLComboBox();
+}
+
+TEST_F(DataCombo, ABoundBoxWritesNeitherItsTextNorItsSelectionAndTheEditKeepsItsAutoSize) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetName(u"Answers");
+    box->Items()->SetText(u"yes\nN\n");
+    PPropInfo text = GetPropInfo(box, u"Text"), index = GetPropInfo(box, u"ItemIndex"),
+              values = GetPropInfo(box, u"Values");
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(index, nullptr);
+    EXPECT_FALSE(IsStoredProp(box, values));
+    box->Values()->SetText(u"Y\nN\n");
+    EXPECT_TRUE(IsStoredProp(box, values));
+    box->SetItemIndex(1);
+    EXPECT_TRUE(IsStoredProp(box, index));
+    EXPECT_TRUE(IsStoredProp(box, text));
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    EXPECT_FALSE(IsStoredProp(box, index));
+    EXPECT_FALSE(IsStoredProp(box, text));
+
+    auto* edit = Place<TQCLEdit>(10, 40, 120, 23);
+    PPropInfo autoSize = GetPropInfo(edit, u"AutoSize");
+    ASSERT_NE(autoSize, nullptr);
+    EXPECT_TRUE(IsDefaultPropValue(edit, autoSize));
+    SetOrdProp(edit, autoSize, 0);
+    EXPECT_FALSE(edit->AutoSize());
+}
+
+TEST_F(DataCombo, NothingTypedOrPickedReachesAFieldThatDataProtectionHides) {
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"Tajné");
+    ds.Post();
+    ds.Hidden = {u"Name"};
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->Items()->SetText(u"Ada\nBob\n");
+    box->SetDataSource(&source);
+    box->SetDataField(u"Name");
+    ASSERT_EQ(box->Text(), u"*****");
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"Bob");
+    SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    Clipboard()->SetAsText(u"vložené");
+    box->Perform(WM_PASTE, 0, 0);
+    box->Perform(CM_EXIT, 0, 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Tajné");
+    EXPECT_EQ(box->Text(), u"*****");
+    // the same kind of box on a field the user may see takes what is typed
+    ds.Hidden.clear();
+    box->SetDataField(u"Answer");
+    box->SetFocus();
+    box->SelectAll();
+    Type(u"Bob");
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
 }

@@ -10,6 +10,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/rtl/DateUtils.h"
 
 namespace {
@@ -245,6 +246,9 @@ TEST_F(DataEdits, ThePopupCalendarStepsDatesAndClosesOnADay) {
     SetFixedNow(EncodeDate(2026, 12, 13) + 0.5);
     TQCLPopupCalendar popup(Form);
     TMonthCalendar* cal = popup.Calendar();
+    EXPECT_FALSE(popup.Ctl3D());
+    EXPECT_FALSE(popup.ParentCtl3D());
+    EXPECT_FALSE(popup.Visible());
     struct Case {
         TDateTime From;
         Word Key;
@@ -476,11 +480,63 @@ TEST_F(DataEdits, TheEditPaintsAroundItsButtonAndAsksItsColoursByState) {
     EXPECT_EQ(asking.Asked.front(), CN_CTLCOLOREDIT);
 }
 
-TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStart) {
-    TQCLCustComboEdit combo(Form);
-    combo.SetParent(Form);
-    EXPECT_TRUE(combo.Button()->Visible());
-    EXPECT_TRUE(combo.Button()->Enabled());
+namespace {
+// A combo edit that drops the popup calendar.
+class TDataEditsCalendarCombo : public TQCLCustComboEdit {
+public:
+    using TQCLCustComboEdit::TQCLCustComboEdit;
+
+protected:
+    TQCLPopupWindow* CreatePopup() override { return NewPopupCalendar(this); }
+};
+} // namespace
+
+TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStartAndItsClickTogglesThePopup) {
+    auto* combo = Place<TDataEditsCalendarCombo>(10, 10, 150, 21);
+    EXPECT_TRUE(combo->Button()->Visible());
+    EXPECT_TRUE(combo->Button()->Enabled());
+    // the public DoButtonClick runs the whole click, whose default opens and closes the popup
+    combo->Button()->Click();
+    EXPECT_TRUE(combo->IsDroppedDown());
+    combo->Button()->Click();
+    EXPECT_FALSE(combo->IsDroppedDown());
+    combo->DoButtonClick();
+    EXPECT_TRUE(combo->IsDroppedDown());
+    combo->CloseUp(false);
+    Integer clicks = 0;
+    struct TDataEditsComboClick : TObject {
+        Integer* Count;
+        void Click(TObject*) { ++*Count; }
+    } handler;
+    handler.Count = &clicks;
+    combo->OnButtonClick = TNotifyEvent(&handler, &TDataEditsComboClick::Click);
+    combo->DoButtonClick();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(DataEdits, TheButtonFollowsABorderChangeAndTheClickRunsTheButtonsAction) {
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 21);
+    edit->Button()->SetVisible(true);
+    EXPECT_EQ(edit->Button()->Glyph()->Left(), 150 - 20);
+    EXPECT_EQ(edit->Button()->Glyph()->Height(), 17);
+    edit->SetBorderStyle(bsNone);
+    EXPECT_EQ(edit->Button()->Glyph()->Left(), 150 - 19);
+    EXPECT_EQ(edit->Button()->Glyph()->Height(), 19);
+
+    // An action on the button runs with the edit as its target.
+    TObject* target = nullptr;
+    struct TDataEditsButtonAction : TObject {
+        TObject** Target;
+        void Execute(TObject* Sender) { *Target = static_cast<TBasicAction*>(Sender)->ActionComponent(); }
+    } runner;
+    runner.Target = &target;
+    TAction action(Form);
+    action.OnExecute = TNotifyEvent(&runner, &TDataEditsButtonAction::Execute);
+    edit->Button()->Glyph()->SetAction(&action);
+    edit->Button()->Glyph()->OnClick = TNotifyEvent();
+    edit->Button()->Click();
+    EXPECT_EQ(target, edit);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLMemo.h"
+#include "controls/uQxMemo.h"
 #include "platform/rtl/Clipbrd.h"
 
 namespace {
@@ -324,4 +325,18 @@ TEST_F(Memo, APictureOfABoundMemoShowsItsField) {
     TQCLMemo* m = PlaceMemo(u"Note");
     std::unique_ptr<TBitmap> pic = ControlPicture(m);
     EXPECT_GT(InkOf(pic.get(), TRect(4, 4, m->Width() - 20, 40)), 20);
+}
+
+TEST(MemoHooks, TheFrameworkMemoUnitRegistersTheMemoHookForItsClassCounted) {
+    ASSERT_EQ(TCustomStyleEngine::RegisteredHooks(&TQxMemo::StaticClassInfo()), nullptr);
+    InitializeQxMemo();
+    InitializeQxMemo();
+    const auto* hooks = TCustomStyleEngine::RegisteredHooks(&TQxMemo::StaticClassInfo());
+    ASSERT_NE(hooks, nullptr);
+    ASSERT_EQ(hooks->size(), 1u);
+    FinalizeQxMemo();
+    EXPECT_NE(TCustomStyleEngine::RegisteredHooks(&TQxMemo::StaticClassInfo()), nullptr);
+    FinalizeQxMemo();
+    hooks = TCustomStyleEngine::RegisteredHooks(&TQxMemo::StaticClassInfo());
+    EXPECT_TRUE(hooks == nullptr || hooks->empty());
 }

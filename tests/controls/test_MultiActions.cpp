@@ -348,6 +348,23 @@ TEST_F(MultiActions, AComboButtonTakesOverAMultiAction) {
     EXPECT_EQ(Ran, std::vector<Integer>{1});
 }
 
+TEST_F(MultiActions, TheComboButtonsParentFontIsItsOwnFlagThatDecidesWhetherTheFontIsWritten) {
+    auto* b = new TQCLComboButton(Form);
+    b->SetParent(Form);
+    PPropInfo parentFont = GetPropInfo(b, u"ParentFont");
+    PPropInfo font = GetPropInfo(b, u"Font");
+    ASSERT_NE(parentFont, nullptr);
+    ASSERT_NE(font, nullptr);
+    // off after construction, though the declared default is on: the flag is written, the font is not
+    EXPECT_EQ(GetOrdProp(b, parentFont), 0);
+    EXPECT_TRUE(IsStoredProp(b, parentFont));
+    EXPECT_FALSE(IsDefaultPropValue(b, parentFont));
+    EXPECT_FALSE(IsStoredProp(b, font));
+    SetOrdProp(b, parentFont, 1);
+    EXPECT_TRUE(IsDefaultPropValue(b, parentFont));
+    EXPECT_TRUE(IsStoredProp(b, font));
+}
+
 namespace {
 class Controller : public MultiActions {
 protected:

@@ -53,6 +53,7 @@ TEST_F(StyledSmallControls, TheBevelTheGroupBoxAndTheTreeTakeTheNamedColours) {
     Styles->Colors[u"zcl_ActiveRecordHavingFocusFont"] = 0x00FFFFFF;
     Styles->Colors[u"zcl_StyleFontColor"] = 0x00101010;
     InitializeQCLGroupBox();
+    InitializeQCLTreeView();
 
     auto* bevel = Place<TQCLBevel>(10, 10, 60, 40);
     bevel->SetShape(bsFrame);
@@ -119,6 +120,41 @@ TEST_F(StyledSmallControls, TheBevelTheGroupBoxAndTheTreeTakeTheNamedColours) {
     EXPECT_EQ(PixelOf(&glyph, x0 + 9, y0 + 1), TColor(0x00F0F0F0));     // outside the triangle
     DrawNodeGlyph(&glyph, true, false);
     EXPECT_EQ(PixelOf(&glyph, x0 + 1 + 8, y0 + 1 + 6), TColor(0x00008000));
+    FinalizeQCLTreeView();
+    FinalizeQCLGroupBox();
+}
+
+TEST_F(StyledSmallControls, TheGroupBoxUnderlinesItsAcceleratorAndTheListAndTreeHaveTheirHooks) {
+    Styles->Colors[u"zcl_StyleFontColor"] = 0x00101010;
+    InitializeQCLGroupBox();
+    InitializeQCLListBox();
+    InitializeQCLTreeView();
+    EXPECT_NE(TCustomStyleEngine::RegisteredHooks(&TQCLListBox::StaticClassInfo()), nullptr);
+    EXPECT_NE(TCustomStyleEngine::RegisteredHooks(&TQCLTreeView::StaticClassInfo()), nullptr);
+    EXPECT_NE(TCustomStyleEngine::RegisteredHooks(&TQCLCustTreeView::StaticClassInfo()), nullptr);
+    auto* plain = Place<TQCLGroupBox>(10, 10, 150, 60);
+    plain->SetCaption(u"Účty");
+    auto* accel = Place<TQCLGroupBox>(10, 80, 150, 60);
+    accel->SetCaption(u"&Účty");
+    auto plainPic = ControlPicture(plain), accelPic = ControlPicture(accel);
+    // the same letters; only the accelerator's underline tells the two apart
+    TBitmap measure;
+    measure.SetSize(4, 4);
+    measure.Canvas()->Font()->Assign(plain->Font());
+    const Integer height = measure.Canvas()->TextHeight(u"Wy");
+    // the same letters; the accelerator's underline adds a line of ink at the foot of the caption
+    auto inkAtFoot = [&](TBitmap* APic) {
+        Integer n = 0;
+        for (Integer y = height - 3; y < height + 1; ++y)
+            for (Integer x = 0; x < 80; ++x) {
+                const TColor c = PixelOf(APic, x, y);
+                if ((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 100) ++n;
+            }
+        return n;
+    };
+    EXPECT_GE(inkAtFoot(accelPic.get()), inkAtFoot(plainPic.get()) + 4);
+    FinalizeQCLTreeView();
+    FinalizeQCLListBox();
     FinalizeQCLGroupBox();
 }
 
