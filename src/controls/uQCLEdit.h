@@ -36,9 +36,6 @@ public:
     void SetEnabled(bool Value) override;
     bool ShowFrameOnFocus() const { return fShowFrameOnFocus; }
     void SetShowFrameOnFocus(bool Value) { fShowFrameOnFocus = Value; }
-    // Kept for the form files: the edit's height is the one it is given.
-    bool AutoSize() const { return fAutoSize; }
-    void SetAutoSize(bool Value) { fAutoSize = Value; }
     bool AutoSelectOnEnter() const { return fAutoSelectOnEnter; }
     void SetAutoSelectOnEnter(bool Value) { fAutoSelectOnEnter = Value; }
     // Whether the edit considers itself focused.
@@ -142,7 +139,6 @@ private:
     bool fShowFrameOnFocus = true;
     bool fFocused = false;
     bool fAutoSelectOnEnter = false;
-    bool fAutoSize = true;
     bool fBaseReadOnly = false;
     TQCLPopupWindow* fPopup = nullptr;
 };
