@@ -188,9 +188,10 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
             if (item->Typ() == fvtClass)
                 TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
             else
-                for (Integer k = 0; k < argc; ++k) item->Params(k)->SetValue(temp[k]);
+                for (Integer k = 0; k < argc; ++k) item->Params(k)->TakeValue(temp[k]);
         }
-        if (helper) TfsDesignatorCalc::HandParent(helper, val, prev, FProgram);
+        // the object goes to the member as it is: its count is not raised and lowered again for the call
+        if (helper) TfsDesignatorCalc::HandParent(helper, std::move(val), prev, FProgram);
         prev = item;
         const bool last = i + 1 == n;
         if (AFlag && last) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -431,9 +433,22 @@ void StringListTextInPlace(uintptr_t w, String& AText) {
     AText.assign(chars, n);
 }
 
+// From this size on an array asks for huge pages: a list of a million lines would otherwise spend more time
+// in page faults than in adding its lines.
+constexpr size_t cStringListHugeBytes = size_t(4) << 20;
+
 template <class T> T* StringListRealloc(T* AOld, size_t ACount) {
     void* p = std::realloc(AOld, ACount * sizeof(T));
     if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (ACount * sizeof(T) >= cStringListHugeBytes) {
+        // only whole pages inside the block; a refusal (no transparent huge pages) changes nothing
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + ACount * sizeof(T)) & ~(page - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
     return static_cast<T*>(p);
 }
 
