@@ -335,3 +335,22 @@ TEST_F(StringListTest, LinesOfEveryLengthKeepTheirObjectsThroughEdits) {
         EXPECT_EQ(sorted.Strings(index), t);
     }
 }
+
+// A list past a few megabytes of words (its arrays then ask for huge pages) keeps every line and object.
+TEST_F(StringListTest, LongListKeepsItsLinesWhileItGrows) {
+    constexpr Integer cLines = 600000;
+    TObject mark;
+    TStringList l;
+    for (Integer i = 0; i < cLines; ++i) l.Add(i % 1000 == 0 ? IntToStr(i) + u"-long line" : String(1, Char(u'a' + i % 26)));
+    l.InsertObject(0, u"first", &mark);
+    ASSERT_EQ(l.Count(), cLines + 1);
+    EXPECT_EQ(l.Strings(0), u"first");
+    EXPECT_EQ(l.Objects(0), &mark);
+    EXPECT_EQ(l.Objects(cLines), nullptr);
+    EXPECT_EQ(l.Strings(1), u"0-long line");
+    EXPECT_EQ(l.Strings(2), u"b");
+    EXPECT_EQ(l.Strings(599001), u"599000-long line");
+    EXPECT_EQ(l.Strings(cLines), String(1, Char(u'a' + (cLines - 1) % 26)));
+    l.Delete(0);
+    EXPECT_EQ(l.Strings(0), u"0-long line");
+}
