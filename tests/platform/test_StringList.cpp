@@ -336,7 +336,7 @@ TEST_F(StringListTest, LinesOfEveryLengthKeepTheirObjectsThroughEdits) {
     }
 }
 
-// A list past a few megabytes of words (its arrays then ask for huge pages) keeps every line and object.
+// A list of hundreds of thousands of lines keeps every line and object while its arrays grow.
 TEST_F(StringListTest, LongListKeepsItsLinesWhileItGrows) {
     constexpr Integer cLines = 600000;
     TObject mark;

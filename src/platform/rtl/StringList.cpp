@@ -433,22 +433,23 @@ void StringListTextInPlace(uintptr_t w, String& AText) {
     AText.assign(chars, n);
 }
 
-// From this size on an array asks for huge pages: a list of a million lines would otherwise spend more time
-// in page faults than in adding its lines.
-constexpr size_t cStringListHugeBytes = size_t(4) << 20;
+// A large array's new part is made present in one call rather than a page fault at a time as lines arrive:
+// the faults of a list of a million lines cost more than adding them. Kernels without it refuse; nothing
+// else changes.
+constexpr size_t cStringListPrefaultBytes = size_t(256) << 10;
+constexpr int cStringListPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
+
+template <class T> void StringListPrefault(T* ABlock, size_t AOldCount, size_t ANewCount) {
+    if (ANewCount <= AOldCount || ANewCount * sizeof(T) < cStringListPrefaultBytes) return;
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(ABlock + AOldCount) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(ABlock + ANewCount) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, cStringListPopulateWrite);
+}
 
 template <class T> T* StringListRealloc(T* AOld, size_t ACount) {
     void* p = std::realloc(AOld, ACount * sizeof(T));
     if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (ACount * sizeof(T) >= cStringListHugeBytes) {
-        // only whole pages inside the block; a refusal (no transparent huge pages) changes nothing
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + ACount * sizeof(T)) & ~(page - 1);
-        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
     return static_cast<T*>(p);
 }
 
@@ -534,6 +535,7 @@ void TStringList::TItems::SetCapacity(size_t n) {
         return;
     }
     fWords = StringListRealloc(fWords, n);
+    StringListPrefault(fWords, fCapacity, n);
     if (fObjects) {
         try {
             fObjects = StringListRealloc(fObjects, n);
