@@ -246,6 +246,27 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             prev = nested;
             continue;
         }
+        TfsCustomVariable* item = di->Ref();
+        // The object before a member ("l" of "l.Add(...)"): a plain variable is only read, so the steps of a
+        // call (parameters, clean-ups of a member or procedure) have nothing to do for it.
+        if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&
+            item->Count() == 0 && !(item->Typ() == fvtClass && GetItem(i + 1)->Ref()->Typ() == fvtConstructor)) {
+            ctx->PushCallstack(this, i);
+            try {
+                item->SetNeedResult(true);
+                val = item->GetValue();
+            } catch (Exception& e) {
+                AppendCallstack(e, ctx);
+                ctx->PopCallstack();
+                throw;
+            } catch (...) {
+                ctx->PopCallstack();
+                throw;
+            }
+            ctx->PopCallstack();
+            prev = item;
+            continue;
+        }
         CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev);
     }
     return val;
