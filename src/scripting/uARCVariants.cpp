@@ -314,9 +314,12 @@ void TARCDataVariantType::CastTo(TVarData& dest, const TVarData& source, TVarTyp
     dest.VInt64 = handle;
 }
 
+// Every copy of an object variant passes here: a record without a group counts in place.
 void TARCDataVariantType::Clear(TVarData& v) {
-    if (PARCInfo info = InfoOf(v))
-        if (info->DecRefCounter() == 0) TARCInfo::Drop(info);
+    if (PARCInfo info = InfoOf(v)) {
+        const Integer left = info->fGroupInfo ? info->DecRefCounter() : info->fRefCounter.fetch_sub(1) - 1;
+        if (left == 0) TARCInfo::Drop(info);
+    }
     v = TVarData{};
 }
 
@@ -324,7 +327,12 @@ void TARCDataVariantType::Copy(TVarData& dest, const TVarData& source, bool) {
     dest = TVarData{};
     dest.VType = source.VType;
     SetPayload(dest, HandleOf(source), InfoOf(source));
-    if (PARCInfo info = InfoOf(dest)) info->IncRefCounter();
+    if (PARCInfo info = InfoOf(dest)) {
+        if (info->fGroupInfo)
+            info->IncRefCounter();
+        else
+            info->fRefCounter.fetch_add(1);
+    }
 }
 
 bool TARCDataVariantType::CompareOp(const TVarData& left, const TVarData& right, TVarOp op) {
@@ -388,8 +396,13 @@ void VarARCCheckUse(const Variant& V) {
 
 TObject* VarARCInstance(const Variant& V) {
     if (!IsARC(V.Data())) return QRLScriptingVariants::ToObject(V);
-    CheckUse(InfoOf(V.Data()));
-    return TObject::QxFromHandle(HandleOf(V.Data()));
+    const PARCInfo info = InfoOf(V.Data());
+    const Int64 handle = HandleOf(V.Data());
+    // the common case, a live instance of the record, with one look-up of the handle
+    if (!cCheckUseAfterScriptingFree && info && !info->fInstanceIsReleased && handle != 0 && info->fInstance == handle)
+        if (TObject* obj = TObject::QxFromHandle(handle)) return obj;
+    CheckUse(info);
+    return TObject::QxFromHandle(handle);
 }
 
 TQxCustomLog* ARCScriptingLog() {

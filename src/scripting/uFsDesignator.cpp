@@ -188,9 +188,10 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
             if (item->Typ() == fvtClass)
                 TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
             else
-                for (Integer k = 0; k < argc; ++k) item->Params(k)->SetValue(temp[k]);
+                for (Integer k = 0; k < argc; ++k) item->Params(k)->TakeValue(temp[k]);
         }
-        if (helper) TfsDesignatorCalc::HandParent(helper, val, prev, FProgram);
+        // the object goes to the member as it is: its count is not raised and lowered again for the call
+        if (helper) TfsDesignatorCalc::HandParent(helper, std::move(val), prev, FProgram);
         prev = item;
         const bool last = i + 1 == n;
         if (AFlag && last) {
@@ -243,6 +244,27 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             auto* nested = static_cast<TfsDesignator*>(di->Ref());
             val = nested->GetValue();
             prev = nested;
+            continue;
+        }
+        TfsCustomVariable* item = di->Ref();
+        // The object before a member ("l" of "l.Add(...)"): a plain variable is only read, so the steps of a
+        // call (parameters, clean-ups of a member or procedure) have nothing to do for it.
+        if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&
+            item->Count() == 0 && !(item->Typ() == fvtClass && GetItem(i + 1)->Ref()->Typ() == fvtConstructor)) {
+            ctx->PushCallstack(this, i);
+            try {
+                item->SetNeedResult(true);
+                val = item->GetValue();
+            } catch (Exception& e) {
+                AppendCallstack(e, ctx);
+                ctx->PopCallstack();
+                throw;
+            } catch (...) {
+                ctx->PopCallstack();
+                throw;
+            }
+            ctx->PopCallstack();
+            prev = item;
             continue;
         }
         CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev);

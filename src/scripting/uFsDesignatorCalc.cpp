@@ -103,6 +103,18 @@ void TfsDesignatorCalc::HandParent(TfsCustomHelper* AHelper, const Variant& Val,
     AHelper->SetProg(FProgram);
 }
 
+void TfsDesignatorCalc::HandParent(TfsCustomHelper* AHelper, Variant&& Val, TfsCustomVariable* Ref,
+                                   TfsScript* FProgram) {
+    AHelper->SetParentRef(Ref);
+    // told by its own class record: no class derives from the array helper
+    if (&AHelper->ClassInfo() == &TfsArrayHelper::StaticClassInfo()) {
+        if (Ref) *Ref->PValue() = Val;
+    } else {
+        AHelper->TakeParentValue(Val);
+    }
+    AHelper->SetProg(FProgram);
+}
+
 void TfsDesignatorCalc::AssignValueToLastDesignatorNode(bool Flag, Integer i, Integer Count, TfsCustomVariable* Item,
                                                         const Variant& AValue, bool NeedResult,
                                                         TfsDesignatorNodes* ADesignator, Variant& Val) {
@@ -142,9 +154,9 @@ void TfsDesignatorCalc::CleanDispatchVariables(TfsCustomVariable* Item) {
 void TfsDesignatorCalc::CleanHelperParent(TfsCustomHelper* AHelper) {
     const Variant& v = AHelper->ParentValue();
     if (v.VType() != varDispatch && !VarIsARC(v)) return;
-    const bool dispatch = v.VType() == varDispatch;
+    Variant cleared = v.VType() == varDispatch ? Null() : Unassigned();
     try {
-        AHelper->SetParentValue(dispatch ? Null() : Unassigned());
+        AHelper->TakeParentValue(cleared);
     } catch (...) {
         // a failing release must not hide the call's own error
     }

@@ -71,6 +71,8 @@ public:
     static void CleanProcValues(TfsProcVariable* AProc);
     static void CleanHelperParent(TfsCustomHelper* AHelper);
     static void HandParent(TfsCustomHelper* AHelper, const Variant& Val, TfsCustomVariable* Ref, TfsScript* FProgram);
+    // The same with the value taken over (Val is empty afterwards unless the member is an array element).
+    static void HandParent(TfsCustomHelper* AHelper, Variant&& Val, TfsCustomVariable* Ref, TfsScript* FProgram);
     static void SaveLocalVariables(TfsCustomVariable* Item, TfsScript* FProgram, TQxTempVariables* mTempVars);
 };
 

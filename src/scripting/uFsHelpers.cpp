@@ -9,6 +9,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/VarArrayItems.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uFsScript.h"
@@ -250,6 +251,8 @@ TfsMethodHelper::TfsMethodHelper(const String& Syntax, TfsScript* Script)
 
 TfsMethodHelper::~TfsMethodHelper() { FVarArray = Null(); }
 
+Variant* TfsMethodHelper::ArgumentSlots(Integer ACount) { return VarArrayVariantItems(FVarArray, ACount); }
+
 TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
     try {
         return InstanceOf(ANullIsNil);
@@ -268,12 +271,24 @@ TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
 Variant TfsMethodHelper::GetValue() {
     const String& name = FCallName;
     if (OnCall) {
-        for (Integer i = 0; i < Count(); ++i) VarArrayPut(FVarArray, GetParam(i)->GetValue(), {i});
+        const Integer n = Count();
+        if (Variant* slots = ArgumentSlots(n))
+            for (Integer i = 0; i < n; ++i) slots[i] = GetParam(i)->ValueRef();
+        else
+            for (Integer i = 0; i < n; ++i) VarArrayPut(FVarArray, GetParam(i)->ValueRef(), {i});
         TObject* instance = CallInstance(true);
         Variant result = OnCall(instance, FClassRef, name, FVarArray);
-        for (Integer i = 0; i < Count(); ++i) {
-            if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(VarArrayGet(FVarArray, {i}));
-            VarArrayPut(FVarArray, Null(), {i});
+        // the handler may have replaced the array: it is looked at again
+        if (Variant* slots = ArgumentSlots(n)) {
+            for (Integer i = 0; i < n; ++i) {
+                if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(slots[i]);
+                slots[i] = Null();
+            }
+        } else {
+            for (Integer i = 0; i < n; ++i) {
+                if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(VarArrayGet(FVarArray, {i}));
+                VarArrayPut(FVarArray, Null(), {i});
+            }
         }
         return result;
     }
@@ -321,8 +336,8 @@ void TfsMethodHelper::ClearARCVariables(const String& ASourcePos) {
         });
     for (Integer i = 0; i < Count(); ++i) {
         try {
+            if (!VarIsARC(GetParam(i)->ValueRef())) continue;
             Variant v = GetVParam(i);
-            if (!VarIsARC(v)) continue;
             if (log)
                 CFxLog::Log(log, llDebug, [&] {
                     return Format(u"  par %0:s: %1:s, rc %2:d",

@@ -30,6 +30,7 @@ public:
     void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }
     const Variant& ParentValue() const { return FParentValue; }
     void SetParentValue(const Variant& Value) { FParentValue = Value; }
+    void TakeParentValue(Variant& Value) { FParentValue = std::move(Value); }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
 
@@ -105,6 +106,8 @@ public:
 
 private:
     TObject* CallInstance(bool ANullIsNil) const;
+    // The elements of FVarArray while it is the array of ACount arguments it was made as; nil otherwise.
+    Variant* ArgumentSlots(Integer ACount);
 
     String FCategory;
     TClass FClassRef = nullptr;

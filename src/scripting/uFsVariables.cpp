@@ -40,9 +40,8 @@ void TfsItemList::Remove(TObject* Item) {
     if (it != FItems.end()) FItems.erase(it);
 }
 
-TObject* TfsItemList::RawItem(Integer Index) const {
-    if (Index < 0 || Index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {Index}));
-    return FItems[static_cast<size_t>(Index)];
+void TfsItemList::RaiseIndexError(Integer Index) {
+    throw EListError(Format(u"List index out of bounds (%d)", {Index}));
 }
 
 // ---- TfsCustomVariable

@@ -58,9 +58,13 @@ public:
     Integer Count() const { return static_cast<Integer>(FItems.size()); }
     // Takes the item out without freeing it.
     void Remove(TObject* Item);
-    TObject* RawItem(Integer Index) const;
+    TObject* RawItem(Integer Index) const {
+        if (static_cast<size_t>(Index) >= FItems.size()) RaiseIndexError(Index);
+        return FItems[static_cast<size_t>(Index)];
+    }
 
 protected:
+    [[noreturn]] static void RaiseIndexError(Integer Index);
     std::vector<TObject*> FItems;
 };
 
@@ -189,9 +193,21 @@ public:
     void SetDefValue(const Variant& Value) { FDefValue = Value; }
     bool IsOptional() const { return FIsOptional; }
     bool IsVarParam() const { return FIsVarParam; }
+    // SetValue that takes AValue over instead of copying it (a string or an object's count stays as it is).
+    void TakeValue(Variant& AValue) {
+        if (&ClassInfo() != &StaticClassInfo()) SetValue(AValue);
+        else if (!FIsReadOnly) FValue = std::move(AValue);
+    }
+    // The value GetValue answers, without a copy.
+    const Variant& ValueRef() {
+        if (&ClassInfo() == &StaticClassInfo()) return FValue;
+        fValueCopy = GetValue();
+        return fValueCopy;
+    }
 
 private:
     Variant FDefValue;
+    Variant fValueCopy; // what ValueRef answers for a class that reads its value otherwise
     bool FIsOptional;
     bool FIsVarParam;
 };

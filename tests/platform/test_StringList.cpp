@@ -281,3 +281,76 @@ TEST_F(StringListTest, CustomSortKeepsObjectsWithLines) {
     l.CustomSort([](TStringList&, Integer, Integer) { return -1; });
     EXPECT_EQ(l.Count(), 53);
 }
+
+// Short lines live in place and longer ones apart; the objects array appears with the first object. Every
+// operation must keep each line with its object whichever way it is stored.
+TEST_F(StringListTest, LinesOfEveryLengthKeepTheirObjectsThroughEdits) {
+    const std::vector<String> texts{u"", u"a", u"ab", u"abc", u"abcd", u"\U0001F600", u"\u010d\u0161\u017e",
+                                    u"\u010d\u0161\u017e\u00e1", String(40, u'x'), String(1, u'\0') + u"z"};
+    TObject marks[3];
+    TStringList l;
+    for (const String& t : texts) l.Add(t);
+    EXPECT_EQ(Lines(l), texts);
+    // the first object comes late: every earlier line reads nil
+    l.SetObjects(5, &marks[0]);
+    for (Integer i = 0; i < l.Count(); ++i) EXPECT_EQ(l.Objects(i), i == 5 ? &marks[0] : nullptr) << i;
+    l.InsertObject(0, u"xy", &marks[1]);
+    l.Insert(3, String(9, u'q'));
+    l.Delete(l.Count() - 1);
+    l.Exchange(1, 7);
+    std::vector<String> expect{u"xy", u"\U0001F600", u"a", String(9, u'q'), u"ab", u"abc", u"abcd", u"",
+                               u"\u010d\u0161\u017e", u"\u010d\u0161\u017e\u00e1", String(40, u'x')};
+    EXPECT_EQ(Lines(l), expect);
+    EXPECT_EQ(l.Objects(0), &marks[1]);
+    EXPECT_EQ(l.Objects(1), &marks[0]);
+    EXPECT_EQ(l.Objects(7), nullptr);
+    l.SetStrings(2, String(20, u'w'));
+    l.SetStrings(3, u"q");
+    l.SetObjects(10, &marks[2]);
+    expect[2] = String(20, u'w');
+    expect[3] = u"q";
+    // a copy owns its own lines; capacity changes keep everything
+    TStringList copy;
+    copy.Assign(&l);
+    l.SetCapacity(100);
+    l.SetCapacity(l.Count());
+    EXPECT_EQ(l.Capacity(), l.Count());
+    for (TStringList* list : {&l, &copy}) {
+        EXPECT_EQ(Lines(*list), expect);
+        EXPECT_EQ(list->Objects(0), &marks[1]);
+        EXPECT_EQ(list->Objects(1), &marks[0]);
+        EXPECT_EQ(list->Objects(10), &marks[2]);
+    }
+    l.Clear();
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_EQ(copy.Count(), 11);
+    // sorted finds read short and long lines alike
+    TStringList sorted;
+    sorted.SetCaseSensitive(true);
+    for (const String& t : texts) sorted.Add(t);
+    sorted.SetSorted(true);
+    for (const String& t : texts) {
+        Integer index = -1;
+        EXPECT_TRUE(sorted.Find(t, index)) << ToUtf8(t);
+        EXPECT_EQ(sorted.Strings(index), t);
+    }
+}
+
+// A list of hundreds of thousands of lines keeps every line and object while its arrays grow.
+TEST_F(StringListTest, LongListKeepsItsLinesWhileItGrows) {
+    constexpr Integer cLines = 600000;
+    TObject mark;
+    TStringList l;
+    for (Integer i = 0; i < cLines; ++i) l.Add(i % 1000 == 0 ? IntToStr(i) + u"-long line" : String(1, Char(u'a' + i % 26)));
+    l.InsertObject(0, u"first", &mark);
+    ASSERT_EQ(l.Count(), cLines + 1);
+    EXPECT_EQ(l.Strings(0), u"first");
+    EXPECT_EQ(l.Objects(0), &mark);
+    EXPECT_EQ(l.Objects(cLines), nullptr);
+    EXPECT_EQ(l.Strings(1), u"0-long line");
+    EXPECT_EQ(l.Strings(2), u"b");
+    EXPECT_EQ(l.Strings(599001), u"599000-long line");
+    EXPECT_EQ(l.Strings(cLines), String(1, Char(u'a' + (cLines - 1) % 26)));
+    l.Delete(0);
+    EXPECT_EQ(l.Strings(0), u"0-long line");
+}

@@ -98,6 +98,18 @@ TEST_F(FsHelpers, OldStyleCallPassesArgumentsAndCopiesVarParametersBack) {
     m.GetValue();
     EXPECT_EQ(seenInstance, nullptr);
 
+    // a handler that puts another array in place of its arguments: the var parameter comes back from it
+    // and it is emptied as the original would be
+    m.OnCall = [&](TObject*, TClass, const String&, Variant& AParams) {
+        AParams = VarArrayOf({Variant(1), Variant(u"seven"), Variant(3)});
+        return Variant(false);
+    };
+    m.SetParentValue(Null());
+    EXPECT_FALSE(m.GetValue().AsBoolean());
+    EXPECT_EQ(m.GetParam(1)->GetValue().AsString(), u"seven");
+    EXPECT_TRUE(VarArrayGet(m.VarArray(), {1}).IsNull());
+    EXPECT_EQ(VarArrayGet(m.VarArray(), {2}).AsInteger(), 3);
+
     TfsMethodHelper none(u"procedure Ping", fScript.get());
     Variant noArgs = Variant(1);
     none.OnCall = [&](TObject*, TClass, const String&, Variant& AParams) {

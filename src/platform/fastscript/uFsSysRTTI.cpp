@@ -12,6 +12,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/VarArrayItems.h"
 #include "runtime/iQRLMessageBox.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
@@ -31,6 +32,12 @@ const char16_t* const ctDate = u"ctDate";
 const char16_t* const ctOther = u"ctOther";
 
 Variant P(const Variant& AParams, Integer AIndex) { return VarArrayGet(AParams, {AIndex}); }
+
+// The text of argument AIndex, read in place.
+String PStr(const Variant& AParams, Integer AIndex) {
+    if (const Variant* item = VarArrayVariantItem(AParams, AIndex)) return item->AsString();
+    return P(AParams, AIndex).AsString();
+}
 
 using TFunc = std::function<Variant(Variant& AParams)>;
 
@@ -117,10 +124,11 @@ template <class T> T* ObjectArgOf(const Variant& V) {
 // An object that the script does not own: its handle, Null for nil.
 Variant ObjectValue(const TObject* AObject) { return AObject ? Variant(AObject->QxHandle()) : Null(); }
 
-// The object of a member call, which must be there and of the member's class.
+// The object of a member call, which must be there and of the member's class (told by the class records:
+// every member call passes here).
 template <class T> T* Self(TObject* AInstance, const char16_t* AMember) {
     if (!AInstance) throw EInvalidPointer(Format(u"%s of a nil object", {String(AMember)}));
-    auto* t = dynamic_cast<T*>(AInstance);
+    auto* t = AInstance->Is<T>() ? static_cast<T*>(AInstance) : nullptr;
     if (!t)
         throw EInvalidCast(
             Format(u"%s of %s: not a %s", {String(AMember), AInstance->ClassName(), String(T::StaticClassInfo().Name)}));
@@ -184,13 +192,13 @@ void RegisterConversions(TfsScript* S) {
     AddFunc(S, u"function IntToStr(Value: Int64): String", ctConv,
             [](Variant& A) { return Variant(IntToStr(P(A, 0).AsInt64())); });
     AddFunc(S, u"function StrToInt(S: String): Integer", ctConv,
-            [](Variant& A) { return Variant(StrToInt(P(A, 0).AsString())); });
+            [](Variant& A) { return Variant(StrToInt(PStr(A, 0))); });
     AddFunc(S, u"function StrToIntDef(S: String; Default: Integer): Integer", ctConv,
-            [](Variant& A) { return Variant(StrToIntDef(P(A, 0).AsString(), P(A, 1).AsInteger())); });
+            [](Variant& A) { return Variant(StrToIntDef(PStr(A, 0), P(A, 1).AsInteger())); });
     AddFunc(S, u"function FloatToStr(Value: Extended): String", ctConv,
             [](Variant& A) { return Variant(FloatToStr(P(A, 0).AsDouble())); });
     AddFunc(S, u"function StrToFloat(S: String): Extended", ctConv,
-            [](Variant& A) { return Variant(StrToFloat(P(A, 0).AsString())); });
+            [](Variant& A) { return Variant(StrToFloat(PStr(A, 0))); });
     AddFunc(S, u"function BoolToStr(B: Boolean; UseBoolStrs: Boolean = 0): String", ctConv,
             [](Variant& A) { return Variant(BoolToStr(P(A, 0).AsBoolean(), P(A, 1).AsBoolean())); });
     AddFunc(S, u"function IntToHex(Value: Int64; Digits: Integer): String", ctConv, [](Variant& A) {
@@ -209,7 +217,7 @@ void RegisterConversions(TfsScript* S) {
             [](Variant& A) { return Variant(VarIsNull(P(A, 0))); });
     AddFunc(S, u"function Format(Fmt: String; Args: Variant): String", ctConv, [](Variant& A) {
         const std::vector<TVarRec> args = FormatArgs(P(A, 1));
-        return Variant(Format(P(A, 0).AsString(), args.data(), args.size(), FormatSettings));
+        return Variant(Format(PStr(A, 0), args.data(), args.size(), FormatSettings));
     });
 }
 
@@ -222,11 +230,11 @@ void RegisterStrings(TfsScript* S) {
         return Variant(Length(v.AsString()));
     });
     AddFunc(S, u"function Copy(S: String; Index: Integer; Count: Integer = 2147483647): String", ctString,
-            [](Variant& A) { return Variant(Copy(P(A, 0).AsString(), P(A, 1).AsInteger(), P(A, 2).AsInteger())); });
+            [](Variant& A) { return Variant(Copy(PStr(A, 0), P(A, 1).AsInteger(), P(A, 2).AsInteger())); });
     AddFunc(S, u"function Pos(SubStr, S: String): Integer", ctString,
-            [](Variant& A) { return Variant(Pos(P(A, 0).AsString(), P(A, 1).AsString())); });
+            [](Variant& A) { return Variant(Pos(PStr(A, 0), PStr(A, 1))); });
     AddFunc(S, u"procedure Delete(var S: String; Index, Count: Integer)", ctString, [](Variant& A) {
-        String s = P(A, 0).AsString();
+        String s = PStr(A, 0);
         const Integer index = P(A, 1).AsInteger(), count = P(A, 2).AsInteger();
         if (index >= 1 && index <= Length(s) && count > 0) {
             s.erase(static_cast<size_t>(index - 1), static_cast<size_t>(std::min(count, Length(s) - index + 1)));
@@ -235,24 +243,24 @@ void RegisterStrings(TfsScript* S) {
         return Variant();
     });
     AddFunc(S, u"procedure Insert(Source: String; var S: String; Index: Integer)", ctString, [](Variant& A) {
-        String s = P(A, 1).AsString();
+        String s = PStr(A, 1);
         const Integer index = std::clamp(P(A, 2).AsInteger(), 1, Length(s) + 1);
-        s.insert(static_cast<size_t>(index - 1), P(A, 0).AsString());
+        s.insert(static_cast<size_t>(index - 1), PStr(A, 0));
         VarArrayPut(A, Variant(s), {1});
         return Variant();
     });
     // the case of every letter, not only the ASCII ones: scripts handle Slovak and Czech texts
     AddFunc(S, u"function UpperCase(S: String): String", ctString,
-            [](Variant& A) { return Variant(AnsiUpperCase(P(A, 0).AsString())); });
+            [](Variant& A) { return Variant(AnsiUpperCase(PStr(A, 0))); });
     AddFunc(S, u"function LowerCase(S: String): String", ctString,
-            [](Variant& A) { return Variant(AnsiLowerCase(P(A, 0).AsString())); });
+            [](Variant& A) { return Variant(AnsiLowerCase(PStr(A, 0))); });
     AddFunc(S, u"function Trim(S: String): String", ctString,
-            [](Variant& A) { return Variant(Trim(P(A, 0).AsString())); });
+            [](Variant& A) { return Variant(Trim(PStr(A, 0))); });
     AddFunc(S, u"function StringReplace(S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String", ctString,
             [](Variant& A) {
                 // the set's elements are the bit numbers of the flags
                 const auto flags = static_cast<TReplaceFlags>(SetVariantToMask(P(A, 3)) & (rfReplaceAll | rfIgnoreCase));
-                return Variant(StringReplace(P(A, 0).AsString(), P(A, 1).AsString(), P(A, 2).AsString(), flags));
+                return Variant(StringReplace(PStr(A, 0), PStr(A, 1), PStr(A, 2), flags));
             });
     AddFunc(S, u"function Chr(X: Integer): Char", ctString, [](Variant& A) {
         const Integer code = P(A, 0).AsInteger();
@@ -374,7 +382,7 @@ void RegisterDates(TfsScript* S) {
     AddFunc(S, u"function DateTimeToStr(D: TDateTime): String", ctDate,
             [](Variant& A) { return Variant(DateTimeToStr(P(A, 0).AsDouble())); });
     AddFunc(S, u"function FormatDateTime(Fmt: String; D: TDateTime): String", ctDate,
-            [](Variant& A) { return Variant(FormatDateTime(P(A, 0).AsString(), P(A, 1).AsDouble())); });
+            [](Variant& A) { return Variant(FormatDateTime(PStr(A, 0), P(A, 1).AsDouble())); });
     AddFunc(S, u"function EncodeDate(Year, Month, Day: Word): TDateTime", ctDate, [](Variant& A) {
         const Int64 y = P(A, 0).AsInt64(), m = P(A, 1).AsInt64(), d = P(A, 2).AsInt64();
         // checked before narrowing, so that 65537 is not taken for 1
@@ -394,7 +402,7 @@ void RegisterDates(TfsScript* S) {
 
 void RegisterOther(TfsScript* S) {
     AddFunc(S, u"procedure RaiseException(Msg: String)", ctOther,
-            [](Variant& A) -> Variant { throw Exception(P(A, 0).AsString()); });
+            [](Variant& A) -> Variant { throw Exception(PStr(A, 0)); });
     AddFunc(S, u"procedure ShowMessage(Msg: Variant)", ctOther, [](Variant& A) {
         DialogServices().ShowSimpleMessage(VarToStr(P(A, 0)), nullptr);
         return Variant();
@@ -475,7 +483,7 @@ void RegisterTComponent(TfsScript* S) {
                         true);
     c->AddMethod(u"function FindComponent(AName: String): TComponent",
                  TfsCallMethodEvent([](TObject* I, TClass, const String&, Variant& A) {
-                     return ObjectValue(Self<TComponent>(I, u"FindComponent")->FindComponent(P(A, 0).AsString()));
+                     return ObjectValue(Self<TComponent>(I, u"FindComponent")->FindComponent(PStr(A, 0)));
                  }));
 }
 
@@ -487,17 +495,17 @@ void RegisterStringLists(TfsScript* S) {
                              return f(Self<TStrings>(I, AName.c_str()), A);
                          }));
         };
-        method(u"function Add(S: String): Integer", [](TStrings* L, Variant& A) { return Variant(L->Add(P(A, 0).AsString())); });
+        method(u"function Add(S: String): Integer", [](TStrings* L, Variant& A) { return Variant(L->Add(PStr(A, 0))); });
         method(u"procedure Delete(Index: Integer)", [](TStrings* L, Variant& A) {
             L->Delete(P(A, 0).AsInteger());
             return Variant();
         });
         method(u"procedure Insert(Index: Integer; S: String)", [](TStrings* L, Variant& A) {
-            L->Insert(P(A, 0).AsInteger(), P(A, 1).AsString());
+            L->Insert(P(A, 0).AsInteger(), PStr(A, 1));
             return Variant();
         });
         method(u"function IndexOf(S: String): Integer",
-               [](TStrings* L, Variant& A) { return Variant(L->IndexOf(P(A, 0).AsString())); });
+               [](TStrings* L, Variant& A) { return Variant(L->IndexOf(PStr(A, 0))); });
         method(u"procedure Clear", [](TStrings* L, Variant&) {
             L->Clear();
             return Variant();
@@ -518,7 +526,7 @@ void RegisterStringLists(TfsScript* S) {
                               TfsCallMethodEvent([](TObject* I, TClass, const String& AName, Variant& A) {
                                   TStrings* self = Self<TStrings>(I, u"Strings");
                                   if (AName == u"STRINGS.SET") {
-                                      self->SetStrings(P(A, 0).AsInteger(), P(A, 1).AsString());
+                                      self->SetStrings(P(A, 0).AsInteger(), PStr(A, 1));
                                       return Variant();
                                   }
                                   return Variant(self->Strings(P(A, 0).AsInteger()));

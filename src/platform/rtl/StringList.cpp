@@ -3,8 +3,13 @@
 #include "platform/rtl/Encoding.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -400,13 +405,191 @@ void TStrings::SetCommaText(const String& value) {
     SetDelimitedText(value);
 }
 
+// ---- TStringList::TItems ---------------------------------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(uintptr_t) == 8, "a line's word holds three characters and their count");
+
+// A word of the list: bit 0 set for a text in place (bits 1-2 its length, the characters from bit 16 on),
+// else the address of an owned String.
+constexpr size_t cStringListWordChars = 3;
+
+uintptr_t StringListWordOf(const String& s) {
+    if (s.size() > cStringListWordChars) return reinterpret_cast<uintptr_t>(new String(s));
+    uintptr_t w = 1 | (static_cast<uintptr_t>(s.size()) << 1);
+    for (size_t k = 0; k < s.size(); ++k) w |= static_cast<uintptr_t>(static_cast<uint16_t>(s[k])) << (16 * (k + 1));
+    return w;
+}
+
+void StringListFreeWord(uintptr_t w) {
+    if (!(w & 1)) delete reinterpret_cast<String*>(w);
+}
+
+void StringListTextInPlace(uintptr_t w, String& AText) {
+    const size_t n = (w >> 1) & 3;
+    Char chars[cStringListWordChars];
+    for (size_t k = 0; k < n; ++k) chars[k] = static_cast<Char>(static_cast<uint16_t>(w >> (16 * (k + 1))));
+    AText.assign(chars, n);
+}
+
+// A large array's new part is made present in one call rather than a page fault at a time as lines arrive:
+// the faults of a list of a million lines cost more than adding them. Kernels without it refuse; nothing
+// else changes.
+constexpr size_t cStringListPrefaultBytes = size_t(256) << 10;
+constexpr int cStringListPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
+
+template <class T> void StringListPrefault(T* ABlock, size_t AOldCount, size_t ANewCount) {
+    if (ANewCount <= AOldCount || ANewCount * sizeof(T) < cStringListPrefaultBytes) return;
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(ABlock + AOldCount) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(ABlock + ANewCount) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, cStringListPopulateWrite);
+}
+
+template <class T> T* StringListRealloc(T* AOld, size_t ACount) {
+    void* p = std::realloc(AOld, ACount * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+
+} // namespace
+
+TStringList::TItems::TItems(const TItems& other) {
+    try {
+        SetCapacity(other.fCount);
+        for (size_t i = 0; i < other.fCount; ++i) {
+            String temp;
+            Insert(i, other.StrRef(i, temp), other.Obj(i));
+        }
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+TStringList::TItems& TStringList::TItems::operator=(const TItems& other) {
+    if (this != &other) TItems(other).swap(*this);
+    return *this;
+}
+
+TStringList::TItems::~TItems() { Release(); }
+
+void TStringList::TItems::Release() noexcept {
+    for (size_t i = 0; i < fCount; ++i) StringListFreeWord(fWords[i]);
+    std::free(fWords);
+    std::free(fObjects);
+    fWords = nullptr;
+    fObjects = nullptr;
+    fCount = fCapacity = 0;
+}
+
+void TStringList::TItems::swap(TItems& other) noexcept {
+    std::swap(fWords, other.fWords);
+    std::swap(fObjects, other.fObjects);
+    std::swap(fCount, other.fCount);
+    std::swap(fCapacity, other.fCapacity);
+}
+
+String TStringList::TItems::Str(size_t i) const {
+    const uintptr_t w = fWords[i];
+    if (!(w & 1)) return *reinterpret_cast<const String*>(w);
+    String result;
+    StringListTextInPlace(w, result);
+    return result;
+}
+
+const String& TStringList::TItems::StrRef(size_t i, String& ATemp) const {
+    const uintptr_t w = fWords[i];
+    if (!(w & 1)) return *reinterpret_cast<const String*>(w);
+    StringListTextInPlace(w, ATemp);
+    return ATemp;
+}
+
+void TStringList::TItems::SetStr(size_t i, const String& s) {
+    const uintptr_t w = StringListWordOf(s);
+    StringListFreeWord(std::exchange(fWords[i], w));
+}
+
+void TStringList::TItems::MakeObjects() {
+    void* p = std::calloc(fCapacity, sizeof(TObject*));
+    if (!p) throw std::bad_alloc();
+    fObjects = static_cast<TObject**>(p);
+}
+
+void TStringList::TItems::SetObj(size_t i, TObject* obj) {
+    if (!fObjects) {
+        if (!obj) return;
+        MakeObjects();
+    }
+    fObjects[i] = obj;
+}
+
+void TStringList::TItems::Grow() { SetCapacity(fCapacity < 8 ? 8 : fCapacity * 2); }
+
+void TStringList::TItems::SetCapacity(size_t n) {
+    if (n < fCount) n = fCount;
+    if (n == fCapacity) return;
+    if (n == 0) {
+        Release();
+        return;
+    }
+    fWords = StringListRealloc(fWords, n);
+    StringListPrefault(fWords, fCapacity, n);
+    if (fObjects) {
+        try {
+            fObjects = StringListRealloc(fObjects, n);
+        } catch (...) {
+            // the words' block is already of the new size: the list keeps the smaller of the two
+            fCapacity = std::min(fCapacity, n);
+            throw;
+        }
+        if (n > fCapacity) std::fill(fObjects + fCapacity, fObjects + n, nullptr);
+    }
+    fCapacity = n;
+}
+
+void TStringList::TItems::Insert(size_t i, const String& s, TObject* obj) {
+    const uintptr_t w = StringListWordOf(s);
+    try {
+        if (fCount == fCapacity) Grow();
+        if (obj && !fObjects) MakeObjects();
+    } catch (...) {
+        StringListFreeWord(w);
+        throw;
+    }
+    std::memmove(fWords + i + 1, fWords + i, (fCount - i) * sizeof(uintptr_t));
+    fWords[i] = w;
+    if (fObjects) {
+        std::memmove(fObjects + i + 1, fObjects + i, (fCount - i) * sizeof(TObject*));
+        fObjects[i] = obj;
+    }
+    ++fCount;
+}
+
+void TStringList::TItems::Erase(size_t i) {
+    StringListFreeWord(fWords[i]);
+    std::memmove(fWords + i, fWords + i + 1, (fCount - i - 1) * sizeof(uintptr_t));
+    if (fObjects) std::memmove(fObjects + i, fObjects + i + 1, (fCount - i - 1) * sizeof(TObject*));
+    --fCount;
+}
+
+void TStringList::TItems::Exchange(size_t i, size_t j) {
+    std::swap(fWords[i], fWords[j]);
+    if (fObjects) std::swap(fObjects[i], fObjects[j]);
+}
+
 // ---- TStringList ----------------------------------------------------------------------------------------
 
 TStringList::~TStringList() {
     OnChange = nullptr;
     OnChanging = nullptr;
     if (fOwnsObjects)
-        for (auto& item : fList) delete std::exchange(item.FObject, nullptr);
+        for (size_t i = 0; i < fList.size(); ++i) {
+            TObject* obj = fList.Obj(i);
+            fList.SetObj(i, nullptr);
+            delete obj;
+        }
 }
 
 void TStringList::CheckIndex(Integer index) const {
@@ -444,19 +627,19 @@ Integer TStringList::AddObject(const String& s, TObject* obj) {
 void TStringList::Clear() {
     if (fList.empty()) return;
     Changing();
-    std::vector<TStringItem> old;
+    TItems old;
     old.swap(fList);
     // Freed after the list is empty, so a destructor that looks at the list sees a consistent one.
     if (fOwnsObjects)
-        for (auto& item : old) delete item.FObject;
+        for (size_t i = 0; i < old.size(); ++i) delete old.Obj(i);
     Changed();
 }
 
 void TStringList::Delete(Integer index) {
     CheckIndex(index);
     Changing();
-    TObject* obj = fOwnsObjects ? fList[index].FObject : nullptr;
-    fList.erase(fList.begin() + index);
+    TObject* obj = fOwnsObjects ? fList.Obj(index) : nullptr;
+    fList.Erase(index);
     delete obj;
     Changed();
 }
@@ -475,7 +658,7 @@ void TStringList::Move(Integer curIndex, Integer newIndex) {
     TStrings::Move(curIndex, newIndex);
 }
 
-void TStringList::ExchangeItems(Integer index1, Integer index2) { std::swap(fList[index1], fList[index2]); }
+void TStringList::ExchangeItems(Integer index1, Integer index2) { fList.Exchange(index1, index2); }
 
 bool TStringList::Find(const String& s, Integer& index) const {
     return FindWith(s, index, [this](const String& s1, const String& s2) { return CompareStrings(s1, s2); });
@@ -485,9 +668,10 @@ bool TStringList::FindWith(const String& s, Integer& index,
                            const std::function<Integer(const String&, const String&)>& compare) const {
     bool result = false;
     Integer lo = 0, hi = GetCount() - 1;
+    String temp;
     while (lo <= hi) {
         const Integer mid = static_cast<Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
-        const Integer c = compare(fList[mid].FString, s);
+        const Integer c = compare(fList.StrRef(mid, temp), s);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -518,45 +702,38 @@ void TStringList::InsertObject(Integer index, const String& s, TObject* obj) {
 
 void TStringList::InsertItem(Integer index, const String& s, TObject* obj) {
     Changing();
-    fList.insert(fList.begin() + index, TStringItem{s, obj});
+    fList.Insert(index, s, obj);
     Changed();
 }
 
 String TStringList::Get(Integer index) const {
     CheckIndex(index);
-    return fList[index].FString;
+    return fList.Str(index);
 }
 
 TObject* TStringList::GetObject(Integer index) const {
     CheckIndex(index);
-    return fList[index].FObject;
+    return fList.Obj(index);
 }
 
 void TStringList::Put(Integer index, const String& s) {
     if (fSorted) Error(SSortedListError, 0);
     CheckIndex(index);
     Changing();
-    fList[index].FString = s;
+    fList.SetStr(index, s);
     Changed();
 }
 
 void TStringList::PutObject(Integer index, TObject* obj) {
     CheckIndex(index);
     Changing();
-    fList[index].FObject = obj;
+    fList.SetObj(index, obj);
     Changed();
 }
 
 void TStringList::DoSetCapacity(Integer value) {
     if (value < GetCount()) Error(SListCapacityError, value);
-    if (static_cast<size_t>(value) > fList.capacity()) {
-        fList.reserve(value);
-    } else if (static_cast<size_t>(value) < fList.capacity()) {
-        std::vector<TStringItem> v;
-        v.reserve(value);
-        v.assign(std::make_move_iterator(fList.begin()), std::make_move_iterator(fList.end()));
-        fList.swap(v);
-    }
+    fList.SetCapacity(static_cast<size_t>(value));
 }
 
 Integer TStringList::CompareStrings(const String& s1, const String& s2) const {
@@ -565,7 +742,8 @@ Integer TStringList::CompareStrings(const String& s1, const String& s2) const {
 
 void TStringList::Sort() {
     CustomSort([](TStringList& list, Integer i, Integer j) {
-        return list.CompareStrings(list.fList[i].FString, list.fList[j].FString);
+        String temp1, temp2;
+        return list.CompareStrings(list.fList.StrRef(i, temp1), list.fList.StrRef(j, temp2));
     });
 }
 

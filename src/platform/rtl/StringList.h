@@ -3,7 +3,9 @@
 // change events, owned objects); loading and saving through streams and files with encodings.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -212,11 +214,47 @@ protected:
                   const std::function<Integer(const String&, const String&)>& compare) const;
 
 private:
-    struct TStringItem {
-        String FString;
-        TObject* FObject = nullptr;
+    // The lines: one word per line's text (up to three characters in the word itself, else an owned String)
+    // and, from the first object stored, an object per line beside them. Both arrays grow by realloc, so that
+    // a long list is neither copied item by item nor spread over fresh memory at every doubling.
+    class TItems {
+    public:
+        TItems() = default;
+        TItems(const TItems& other);
+        TItems& operator=(const TItems& other);
+        TItems(TItems&& other) noexcept { swap(other); }
+        TItems& operator=(TItems&& other) noexcept {
+            TItems(std::move(other)).swap(*this);
+            return *this;
+        }
+        ~TItems();
+        void swap(TItems& other) noexcept;
+
+        size_t size() const { return fCount; }
+        size_t capacity() const { return fCapacity; }
+        bool empty() const { return fCount == 0; }
+        String Str(size_t i) const;
+        // The text of line i; a short one is made in ATemp.
+        const String& StrRef(size_t i, String& ATemp) const;
+        TObject* Obj(size_t i) const { return fObjects ? fObjects[i] : nullptr; }
+        void SetStr(size_t i, const String& s);
+        void SetObj(size_t i, TObject* obj);
+        void Insert(size_t i, const String& s, TObject* obj);
+        void Erase(size_t i);
+        void Exchange(size_t i, size_t j);
+        // Capacity exactly n (not below the count).
+        void SetCapacity(size_t n);
+
+    private:
+        void Grow();
+        void MakeObjects();
+        void Release() noexcept;
+        uintptr_t* fWords = nullptr;
+        TObject** fObjects = nullptr;
+        size_t fCount = 0;
+        size_t fCapacity = 0;
     };
-    std::vector<TStringItem> fList;
+    TItems fList;
     TDuplicates fDuplicates = dupIgnore;
     bool fSorted = false;
     bool fCaseSensitive = false;

@@ -1,4 +1,5 @@
 #include "platform/rtl/Variants.h"
+#include "platform/rtl/VarArrayItems.h"
 
 #include <climits>
 #include <memory>
@@ -72,8 +73,7 @@ TRegistry& Registry() {
 bool IsCustomCode(TVarType t) { return t >= CFirstUserType && t <= varTypeMask; }
 
 TCustomVariantType* HandlerOf(TVarType t) {
-    TCustomVariantType* h = nullptr;
-    return FindCustomVariantType(t, h) ? h : nullptr;
+    return IsCustomCode(t) ? gHandlerTable[t - CFirstUserType].load(std::memory_order_acquire) : nullptr;
 }
 
 bool IsStrType(TVarType t) { return t == varOleStr || t == varString || t == varUString || t == varStrArg; }
@@ -740,6 +740,24 @@ void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<Integer
         a.Items[i] = value;
     else
         a.Items[i] = VarAsType(value, a.ElementType);
+}
+
+const Variant* VarArrayVariantItems(const Variant& v, Integer ACount) {
+    if (v.VType() != (varArray | varVariant) || ACount <= 0) return nullptr;
+    const TVarArray& a = *v.Data().VArray;
+    if (a.Bounds.size() != 1 || a.Bounds[0].LowBound != 0 || a.Bounds[0].ElementCount != ACount) return nullptr;
+    return a.Items.data();
+}
+
+const Variant* VarArrayVariantItem(const Variant& v, Integer AIndex) {
+    if (v.VType() != (varArray | varVariant) || AIndex < 0) return nullptr;
+    const TVarArray& a = *v.Data().VArray;
+    if (a.Bounds.size() != 1 || a.Bounds[0].LowBound != 0 || a.Bounds[0].ElementCount <= AIndex) return nullptr;
+    return &a.Items[static_cast<size_t>(AIndex)];
+}
+
+Variant* VarArrayVariantItems(Variant& v, Integer ACount) {
+    return const_cast<Variant*>(VarArrayVariantItems(static_cast<const Variant&>(v), ACount));
 }
 
 void VarArrayRedim(Variant& v, Integer highBound) {
