@@ -417,6 +417,54 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         << "the down arrow's glyph on the screen";
 }
 
+// A release and the next press that the program reads in one go (it was busy meanwhile): the press goes where
+// it was made, the bar's arrow, not to the window that held the capture until the release.
+TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
+    TAccountForm form(u"Zaneprázdnený");
+    form.SetBounds(200, 150, 320, 260);
+    form.OkButton->SetTop(190);
+    form.CancelButton->SetTop(190);
+    auto* memo = new TMemo(&form);
+    memo->SetName(u"Memo");
+    memo->SetParent(&form);
+    memo->SetBounds(12, 60, 280, 120);
+    memo->SetScrollBars(ssVertical);
+    for (int i = 1; i <= 60; ++i) memo->Lines()->Add(u"Riadok " + IntToStr(i));
+    Integer beforeBusy = -1, afterBusy = -1;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Zaneprázdnený")) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Zaneprázdnený", u"Memo");
+        const TScrollBarParts v = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        const TPoint arrow = CenterPoint(v.Down) + at.TopLeft();
+        RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(arrow.X) + " " + std::to_string(arrow.Y) +
+                                     " sleep 0.05 mousedown 1");
+        for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // the program is busy while the button goes up and down again
+        std::atomic<bool> busy{false};
+        std::thread work([&] {
+            OnUiThread([&] {
+                beforeBusy = memo->TopLine();
+                busy = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                return 0;
+            });
+        });
+        while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        RunWithDisplay(fDisplay, "xdotool mouseup 1 sleep 0.05 mousedown 1 sleep 0.05 mouseup 1");
+        work.join();
+        for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) <= beforeBusy; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        afterBusy = OnUiThread([&] { return memo->TopLine(); });
+        ClickAt(ControlOnScreen(u"Zaneprázdnený", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    ASSERT_GE(beforeBusy, 1);
+    EXPECT_EQ(afterBusy, beforeBusy + 1) << "the second press scrolls one line";
+}
+
 namespace {
 // The form's side of the drag: the edit takes an item of the list and shows it; the list learns where its
 // item went.

@@ -24,7 +24,8 @@
 namespace {
 
 constexpr Cardinal WM_NCMOUSEMOVE = 0x00A0, WM_NCLBUTTONDOWN = 0x00A1, WM_NCLBUTTONUP = 0x00A2,
-                   WM_NCLBUTTONDBLCLK = 0x00A3, WM_RBUTTONDBLCLK = 0x0206, WM_MBUTTONDBLCLK = 0x0209;
+                   WM_NCLBUTTONDBLCLK = 0x00A3, WM_NCMBUTTONDBLCLK = 0x00A9, WM_RBUTTONDBLCLK = 0x0206,
+                   WM_MBUTTONDBLCLK = 0x0209;
 constexpr Word VK_CLEAR_NONE = 0;
 
 // One shown top-level window.
@@ -583,6 +584,16 @@ void TellLost() {
     PostThreadMessage(MainThreadID(), WM_NULL, 0, 0);
 }
 
+// A button's target (the capture, the window under it) is decided only once the button message before it
+// was handled, as the window system decides it when the message is taken: a release and the next press read
+// in one go (a loaded machine) would otherwise both find the first press's capture, and the press would go
+// to the captured window's client area instead of where it was made.
+bool ButtonHeldBack(const SDL_Event& ANext) {
+    if (ANext.type != SDL_MOUSEBUTTONDOWN && ANext.type != SDL_MOUSEBUTTONUP) return false;
+    return HasPostedMessageIn(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK) ||
+           HasPostedMessageIn(WM_NCLBUTTONDOWN, WM_NCMBUTTONDBLCLK);
+}
+
 void Pump() {
     TDisplay& d = D();
     TellLost();
@@ -590,8 +601,13 @@ void Pump() {
     d.Pumping = true;
     try {
         SyncWindows();
+        d.S->SDL_PumpEvents();
         SDL_Event e;
-        while (!Lost() && d.S->SDL_PollEvent(&e)) Handle(e);
+        while (!Lost() && d.S->SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+            if (ButtonHeldBack(e)) break;
+            if (d.S->SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) break;
+            Handle(e);
+        }
         TellLost();
         if (!Lost()) {
             SyncWindows(); // what the events changed
@@ -611,10 +627,18 @@ void Wait(Cardinal ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<Cardinal>(ms, 50)));
         return;
     }
-    SDL_Event e;
-    const bool got = d.S->SDL_WaitEventTimeout(&e, static_cast<int>(ms));
+    // waits without taking the event: a button may have to stay behind the button message before it
+    const bool got = d.S->SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
     TellLost();
     if (!got || Lost()) return;
+    SDL_Event e;
+    if (d.S->SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return;
+    if (ButtonHeldBack(e)) {
+        // a message filter keeps that message waiting: no spinning meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<Cardinal>(ms, 10)));
+        return;
+    }
+    if (d.S->SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return;
     d.Pumping = true;
     try {
         Handle(e);

@@ -15,7 +15,7 @@
     X(SDL_StartTextInput) X(SDL_GetNumVideoDisplays) X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds)   \
     X(SDL_GetDisplayDPI) X(SDL_CreateSystemCursor) X(SDL_SetCursor) X(SDL_SetClipboardText)                   \
     X(SDL_GetClipboardText) X(SDL_HasClipboardText) X(SDL_free) X(SDL_ConvertPixels) X(SDL_CaptureMouse)     \
-    X(SDL_GetVersion) X(SDL_GetGlobalMouseState)
+    X(SDL_GetVersion) X(SDL_GetGlobalMouseState) X(SDL_PumpEvents) X(SDL_PeepEvents)
 
 struct TSDL {
 #define KB_SDL_MEMBER(name) decltype(&::name) name = nullptr;

@@ -556,6 +556,8 @@ bool GetMessage(MSG& msg, HWND wnd, Cardinal lo, Cardinal hi) {
         if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
         lock.unlock();
         CheckSynchronize();
+        // input that came while the calls ran goes before a timer that fell due meanwhile
+        if (display) display->Pump();
         lock.lock();
         if (Next(lock, msg, wnd, lo, hi, true)) return msg.message != WM_QUIT;
         // Wake for new messages, or when the nearest timer is due.
@@ -698,6 +700,13 @@ Integer ProcessWindowMessages() {
 bool HasWaitingMessage() {
     MSG m;
     return PeekMessage(m, 0, 0, 0, PM_NOREMOVE);
+}
+
+bool HasPostedMessageIn(Cardinal lo, Cardinal hi) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    for (const MSG& m : QueueOf(GetCurrentThreadId()).Posted)
+        if (m.message >= lo && m.message <= hi) return true;
+    return false;
 }
 
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, Cardinal elapse, TIMERPROC proc) {

@@ -104,6 +104,8 @@ LRESULT DispatchMessage(const MSG& msg);
 Integer ProcessWindowMessages();
 // Whether the thread has a message waiting (posted, paint or due timer).
 bool HasWaitingMessage();
+// Whether a message in [lo, hi] is posted to the calling thread and not yet taken (without pumping anything).
+bool HasPostedMessageIn(Cardinal lo, Cardinal hi);
 
 // The display's part in the main thread's message loop (platform/vcl/Display.cpp installs it when the
 // process shows its windows): Pump turns waiting display events into messages and presents what was
