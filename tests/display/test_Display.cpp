@@ -361,18 +361,26 @@ TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     EXPECT_EQ(Screen()->WorkAreaRect(), TRect(0, 0, 1280, 800));
 }
 
-// A memo without a style scrolls by the platform's bar: clicks on its arrow, a drag of its thumb.
-TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
-    TAccountForm form(u"Posúvanie");
-    form.SetBounds(200, 150, 320, 260);
-    form.OkButton->SetTop(190);
-    form.CancelButton->SetTop(190);
-    auto* memo = new TMemo(&form);
+namespace {
+// A memo of 60 lines on the form, which scrolls by the platform's vertical bar.
+TMemo* AddBarMemo(TAccountForm& AForm) {
+    AForm.SetBounds(200, 150, 320, 260);
+    AForm.OkButton->SetTop(190);
+    AForm.CancelButton->SetTop(190);
+    auto* memo = new TMemo(&AForm);
     memo->SetName(u"Memo");
-    memo->SetParent(&form);
+    memo->SetParent(&AForm);
     memo->SetBounds(12, 60, 280, 120);
     memo->SetScrollBars(ssVertical);
     for (int i = 1; i <= 60; ++i) memo->Lines()->Add(u"Riadok " + IntToStr(i));
+    return memo;
+}
+} // namespace
+
+// A memo without a style scrolls by the platform's bar: clicks on its arrow, a drag of its thumb.
+TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
+    TAccountForm form(u"Posúvanie");
+    TMemo* memo = AddBarMemo(form);
     Integer afterClicks = -1, afterDrag = -1;
     TRootPicture shot;
     TPoint trackAt, arrowAt;
@@ -421,15 +429,7 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
 // it was made, the bar's arrow, not to the window that held the capture until the release.
 TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
     TAccountForm form(u"Zaneprázdnený");
-    form.SetBounds(200, 150, 320, 260);
-    form.OkButton->SetTop(190);
-    form.CancelButton->SetTop(190);
-    auto* memo = new TMemo(&form);
-    memo->SetName(u"Memo");
-    memo->SetParent(&form);
-    memo->SetBounds(12, 60, 280, 120);
-    memo->SetScrollBars(ssVertical);
-    for (int i = 1; i <= 60; ++i) memo->Lines()->Add(u"Riadok " + IntToStr(i));
+    TMemo* memo = AddBarMemo(form);
     Integer beforeBusy = -1, afterBusy = -1;
     TPerson person([&] {
         if (!WaitForWindow(fDisplay, "Zaneprázdnený")) throw std::runtime_error("the form never showed");
