@@ -273,7 +273,16 @@ Variant TfsMethodHelper::GetValue() {
     if (OnCall) {
         const Integer n = Count();
         if (Variant* slots = ArgumentSlots(n))
-            for (Integer i = 0; i < n; ++i) slots[i] = GetParam(i)->ValueRef();
+            for (Integer i = 0; i < n; ++i) {
+                // a string given by value is handed over: the parameter gets it anew on every call
+                TfsParamItem* param = GetParam(i);
+                if (!param->IsVarParam() && !param->IsReadOnly() &&
+                    &param->ClassInfo() == &TfsParamItem::StaticClassInfo() &&
+                    param->PValue()->VType() == varUString)
+                    slots[i] = std::move(*param->PValue());
+                else
+                    slots[i] = param->ValueRef();
+            }
         else
             for (Integer i = 0; i < n; ++i) VarArrayPut(FVarArray, GetParam(i)->ValueRef(), {i});
         TObject* instance = CallInstance(true);

@@ -542,6 +542,21 @@ TEST_F(FsSysRTTISource, StringListsAndComponentsFromAScript) {
     ASSERT_NE(form.FindComponent(u"Made"), nullptr);
 }
 
+// A string handed to a host method again and again, from a constant, a variable and a var parameter's
+// neighbour: every call gets it, and the variable keeps its own.
+TEST_F(FsSysRTTISource, StringArgumentsReachEveryCallOfAHostMethod) {
+    RunSource(u"var sl: TStringList; s, r: String; i: Integer;\n"
+              u"begin\n"
+              u"  sl := TStringList.Create;\n"
+              u"  s := 'v';\n"
+              u"  for i := 1 to 3 do begin sl.Add('k'); sl.Add(s); sl.Add(s + IntToStr(i)) end;\n"
+              u"  sl.Insert(1, s);\n"
+              u"  r := sl.CommaText + '|' + s + '|' + IntToStr(sl.IndexOf('v2'));\n"
+              u"  sl.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "k,v,v,v1,k,v,v2,k,v,v3|v|6");
+}
+
 TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
     fScript->SetText(u"var r: String;\n"
                      u"begin\n"
