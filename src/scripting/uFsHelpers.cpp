@@ -118,7 +118,71 @@ TfsVarType KindOf(TfsScript* AScript, const String& ATypeName) {
 
 // ---- TfsCustomHelper
 
-TfsCustomHelper::~TfsCustomHelper() { DropDispatch(FParentValue); }
+TfsCustomHelper::~TfsCustomHelper() {
+    ForgetLentParent();
+    DropDispatch(FParentValue);
+}
+
+void TfsCustomHelper::LendParentValue(const TVarData& ABits) {
+    ForgetLentParent();
+    FParentValue = Variant();
+    FParentValue.Data() = ABits;
+    FParentLent = true;
+}
+
+void TfsCustomHelper::KeepParentValue() {
+    if (!FParentLent) return;
+    Variant own = FParentValue;
+    FParentValue.Data() = TVarData{};
+    FParentLent = false;
+    FParentValue = std::move(own);
+}
+
+// ---- TfsLentParent
+
+namespace {
+thread_local TfsLentParent* tfsLentParentTop = nullptr;
+}
+
+TfsLentParent::TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(tfsLentParentTop) {
+    tfsLentParentTop = this;
+}
+
+TfsLentParent::~TfsLentParent() {
+    // the helper is cleaned by the call itself; one still holding the lent value forgets it here
+    if (fHelper && fHelper->ParentLent()) {
+        Variant none;
+        fHelper->TakeParentValue(none);
+    }
+    tfsLentParentTop = fPrev;
+}
+
+void TfsLentParent::HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram) {
+    AHelper->SetParentRef(ARef);
+    if (fKept) {
+        AHelper->TakeParentValue(fOwned);
+    } else {
+        AHelper->LendParentValue(fBits);
+        fHelper = AHelper;
+    }
+    AHelper->SetProg(AProgram);
+}
+
+void TfsLentParent::Keep() {
+    if (fHelper) {
+        fHelper->KeepParentValue();
+    } else if (!fKept) {
+        Variant lent;
+        lent.Data() = fBits;
+        fOwned = lent;
+        lent.Data() = TVarData{};
+        fKept = true;
+    }
+}
+
+void TfsLentParent::KeepAll() {
+    for (TfsLentParent* p = tfsLentParentTop; p; p = p->fPrev) p->Keep();
+}
 
 String TfsCustomHelper::CallstackText(const String& ASourcePos) { return CallstackTextOf(FParentRef, ASourcePos); }
 
