@@ -140,12 +140,10 @@ void TfsCustomHelper::KeepParentValue() {
 
 // ---- TfsLentParent
 
-namespace {
-thread_local TfsLentParent* tfsLentParentTop = nullptr;
-}
+constinit thread_local TfsLentParent* TfsLentParent::fTop = nullptr;
 
-TfsLentParent::TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(tfsLentParentTop) {
-    tfsLentParentTop = this;
+TfsLentParent::TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(fTop) {
+    fTop = this;
 }
 
 TfsLentParent::~TfsLentParent() {
@@ -154,7 +152,7 @@ TfsLentParent::~TfsLentParent() {
         Variant none;
         fHelper->TakeParentValue(none);
     }
-    tfsLentParentTop = fPrev;
+    fTop = fPrev;
 }
 
 void TfsLentParent::HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram) {
@@ -180,8 +178,8 @@ void TfsLentParent::Keep() {
     }
 }
 
-void TfsLentParent::KeepAll() {
-    for (TfsLentParent* p = tfsLentParentTop; p; p = p->fPrev) p->Keep();
+void TfsLentParent::KeepEach() {
+    for (TfsLentParent* p = fTop; p; p = p->fPrev) p->Keep();
 }
 
 String TfsCustomHelper::CallstackText(const String& ASourcePos) { return CallstackTextOf(FParentRef, ASourcePos); }

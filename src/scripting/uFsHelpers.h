@@ -78,10 +78,15 @@ public:
     TfsLentParent& operator=(const TfsLentParent&) = delete;
     // Gives the object to the member (lent, or counted when it had to be kept).
     void HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram);
-    static void KeepAll();
+    // checked inline: every call of a script function passes here
+    static void KeepAll() {
+        if (fTop) KeepEach();
+    }
 
 private:
+    static void KeepEach();
     void Keep();
+    static constinit thread_local TfsLentParent* fTop;
     TVarData fBits;
     Variant fOwned;
     bool fKept = false;
