@@ -166,6 +166,7 @@ Variant TfsScript::CallFunction2(TfsProcVariable* Func, const Variant& Params) {
 Variant TfsScript::Evaluate(const String& Expression) { return EvaluateScriptWithValues(this, Expression, {}); }
 
 Variant TfsScript::Modify(const String& Expression, const String& Value) {
+    TfsLentParent::KeepAll(); // the host may set a variable whose object a running member has lent
     return DoModify(this, Expression, Value, nullptr);
 }
 

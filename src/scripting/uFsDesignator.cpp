@@ -141,7 +141,8 @@ TfsNodeKind TfsDesignatorItem::KindOf(TfsCustomVariable* ARef) {
 
 // The steps of one node; the kind of its symbol was decided once, so that nothing here tests classes.
 void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
-                             const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev) {
+                             const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
+                             TfsLentParent* ALent) {
     TfsCustomVariable* item = di->Ref();
     const String& pos = di->SourcePos();
     // The entry names the node through this designator, which outlives it: a shared helper's own
@@ -191,7 +192,8 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
                 for (Integer k = 0; k < argc; ++k) item->Params(k)->TakeValue(temp[k]);
         }
         // the object goes to the member as it is: its count is not raised and lowered again for the call
-        if (helper) TfsDesignatorCalc::HandParent(helper, std::move(val), prev, FProgram);
+        if (ALent && helper) ALent->HandTo(helper, prev, FProgram);
+        else if (helper) TfsDesignatorCalc::HandParent(helper, std::move(val), prev, FProgram);
         prev = item;
         const bool last = i + 1 == n;
         if (AFlag && last) {
@@ -247,6 +249,23 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             continue;
         }
         TfsCustomVariable* item = di->Ref();
+        // "v.Member(...)" on a variable holding a counted object, with a host property or method: the member
+        // gets the object lent from the variable (see TfsLentParent), one count pair fewer per call.
+        if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&
+            item->Count() == 0 && !item->OnGetVarValue() && VarIsARC(*item->PValue())) {
+            auto* next = static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(i + 1)]);
+            TfsCustomVariable* member = next->Ref();
+            if (next->NodeKind() == TfsNodeKind::Helper &&
+                (&member->ClassInfo() == &TfsMethodHelper::StaticClassInfo() ||
+                 &member->ClassInfo() == &TfsPropertyHelper::StaticClassInfo())) {
+                item->SetNeedResult(true);
+                TfsLentParent lent(*item->PValue());
+                prev = item;
+                ++i;
+                CalcNode(ctx, i, n, next, TfsNodeKind::Helper, AValue, AFlag, val, prev, &lent);
+                continue;
+            }
+        }
         // The object before a member ("l" of "l.Add(...)"): a plain variable is only read, so the steps of a
         // call (parameters, clean-ups of a member or procedure) have nothing to do for it.
         if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&

@@ -3,6 +3,8 @@
 // place where the interpreter calls symbols; it also keeps the scripting call stack that error messages show.
 #pragma once
 
+class TfsLentParent;
+
 #include "scripting/uFsDesignatorCalc.h"
 #include "scripting/uScriptingContext.h"
 
@@ -97,7 +99,8 @@ public:
 protected:
     void CompileLateBinding();
     void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
-                  const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev);
+                  const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
+                  TfsLentParent* ALent = nullptr);
 
     TfsDesignatorKind FKind = dkOther;
     TfsScript* FMainProg;

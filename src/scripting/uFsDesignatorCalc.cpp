@@ -152,6 +152,11 @@ void TfsDesignatorCalc::CleanDispatchVariables(TfsCustomVariable* Item) {
 }
 
 void TfsDesignatorCalc::CleanHelperParent(TfsCustomHelper* AHelper) {
+    if (AHelper->ParentLent()) { // nothing to release: the variable still counts it
+        Variant none;
+        AHelper->TakeParentValue(none);
+        return;
+    }
     const Variant& v = AHelper->ParentValue();
     if (v.VType() != varDispatch && !VarIsARC(v)) return;
     Variant cleared = v.VType() == varDispatch ? Null() : Unassigned();

@@ -118,7 +118,69 @@ TfsVarType KindOf(TfsScript* AScript, const String& ATypeName) {
 
 // ---- TfsCustomHelper
 
-TfsCustomHelper::~TfsCustomHelper() { DropDispatch(FParentValue); }
+TfsCustomHelper::~TfsCustomHelper() {
+    ForgetLentParent();
+    DropDispatch(FParentValue);
+}
+
+void TfsCustomHelper::LendParentValue(const TVarData& ABits) {
+    ForgetLentParent();
+    FParentValue = Variant();
+    FParentValue.Data() = ABits;
+    FParentLent = true;
+}
+
+void TfsCustomHelper::KeepParentValue() {
+    if (!FParentLent) return;
+    Variant own = FParentValue;
+    FParentValue.Data() = TVarData{};
+    FParentLent = false;
+    FParentValue = std::move(own);
+}
+
+// ---- TfsLentParent
+
+constinit thread_local TfsLentParent* TfsLentParent::fTop = nullptr;
+
+TfsLentParent::TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(fTop) {
+    fTop = this;
+}
+
+TfsLentParent::~TfsLentParent() {
+    // the helper is cleaned by the call itself; one still holding the lent value forgets it here
+    if (fHelper && fHelper->ParentLent()) {
+        Variant none;
+        fHelper->TakeParentValue(none);
+    }
+    fTop = fPrev;
+}
+
+void TfsLentParent::HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram) {
+    AHelper->SetParentRef(ARef);
+    if (fKept) {
+        AHelper->TakeParentValue(fOwned);
+    } else {
+        AHelper->LendParentValue(fBits);
+        fHelper = AHelper;
+    }
+    AHelper->SetProg(AProgram);
+}
+
+void TfsLentParent::Keep() {
+    if (fHelper) {
+        fHelper->KeepParentValue();
+    } else if (!fKept) {
+        Variant lent;
+        lent.Data() = fBits;
+        fOwned = lent;
+        lent.Data() = TVarData{};
+        fKept = true;
+    }
+}
+
+void TfsLentParent::KeepEach() {
+    for (TfsLentParent* p = fTop; p; p = p->fPrev) p->Keep();
+}
 
 String TfsCustomHelper::CallstackText(const String& ASourcePos) { return CallstackTextOf(FParentRef, ASourcePos); }
 
@@ -273,7 +335,16 @@ Variant TfsMethodHelper::GetValue() {
     if (OnCall) {
         const Integer n = Count();
         if (Variant* slots = ArgumentSlots(n))
-            for (Integer i = 0; i < n; ++i) slots[i] = GetParam(i)->ValueRef();
+            for (Integer i = 0; i < n; ++i) {
+                // a string given by value is handed over: the parameter gets it anew on every call
+                TfsParamItem* param = GetParam(i);
+                if (!param->IsVarParam() && !param->IsReadOnly() &&
+                    &param->ClassInfo() == &TfsParamItem::StaticClassInfo() &&
+                    param->PValue()->VType() == varUString)
+                    slots[i] = std::move(*param->PValue());
+                else
+                    slots[i] = param->ValueRef();
+            }
         else
             for (Integer i = 0; i < n; ++i) VarArrayPut(FVarArray, GetParam(i)->ValueRef(), {i});
         TObject* instance = CallInstance(true);

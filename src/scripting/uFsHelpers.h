@@ -29,8 +29,20 @@ public:
     TfsCustomVariable* ParentRef() const { return FParentRef; }
     void SetParentRef(TfsCustomVariable* Value) { FParentRef = Value; }
     const Variant& ParentValue() const { return FParentValue; }
-    void SetParentValue(const Variant& Value) { FParentValue = Value; }
-    void TakeParentValue(Variant& Value) { FParentValue = std::move(Value); }
+    void SetParentValue(const Variant& Value) {
+        ForgetLentParent();
+        FParentValue = Value;
+    }
+    void TakeParentValue(Variant& Value) {
+        ForgetLentParent();
+        FParentValue = std::move(Value);
+    }
+    // The object of a variable, without its count raised: the variable keeps it for the call, as no script
+    // code runs meanwhile (script code that starts makes the helper count it, see TfsLentParent).
+    void LendParentValue(const TVarData& ABits);
+    // Counts a lent object as the helper's own.
+    void KeepParentValue();
+    bool ParentLent() const { return FParentLent; }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
 
@@ -43,6 +55,43 @@ protected:
     TfsCustomVariable* FParentRef = nullptr;
     Variant FParentValue;
     TfsScript* FProgram = nullptr;
+
+private:
+    // a lent value is dropped without its release: it was never counted
+    void ForgetLentParent() {
+        if (!FParentLent) return;
+        FParentValue.Data() = TVarData{};
+        FParentLent = false;
+    }
+    bool FParentLent = false;
+};
+
+// The object of "v.Member(...)" read from the variable v without its count raised, from before the member's
+// arguments until the member's call ends. Any script code that starts on this thread meanwhile (a script
+// function in an argument, a script event the host raises) could assign v and free the object: KeepAll,
+// called where script code starts, counts every lent object first, so it lives until the call ends.
+class TfsLentParent {
+public:
+    explicit TfsLentParent(const Variant& ASource);
+    ~TfsLentParent();
+    TfsLentParent(const TfsLentParent&) = delete;
+    TfsLentParent& operator=(const TfsLentParent&) = delete;
+    // Gives the object to the member (lent, or counted when it had to be kept).
+    void HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram);
+    // checked inline: every call of a script function passes here
+    static void KeepAll() {
+        if (fTop) KeepEach();
+    }
+
+private:
+    static void KeepEach();
+    void Keep();
+    static constinit thread_local TfsLentParent* fTop;
+    TVarData fBits;
+    Variant fOwned;
+    bool fKept = false;
+    TfsCustomHelper* fHelper = nullptr;
+    TfsLentParent* fPrev;
 };
 
 using TfsGetValueEvent = std::function<Variant(TObject* Instance, TClass ClassType, const String& PropName)>;

@@ -253,6 +253,7 @@ Variant TfsScript::GetVariable(const String& Index) {
 }
 
 void TfsScript::SetVariable(const String& Index, const Variant& Value) {
+    TfsLentParent::KeepAll(); // the host may set a variable whose object a running member has lent
     if (TfsCustomVariable* v = Find(Index))
         v->SetValue(Value);
     else
@@ -404,6 +405,7 @@ bool TfsScript::IsExecutableLine(Integer LineN, const String& UnitName) const {
 // ---- running
 
 void TfsScript::Execute() {
+    TfsLentParent::KeepAll(); // script code starts: an object lent to a running member is counted
     FExitCalled = false;
     FTerminated = false;
     FIsRunning = true;

@@ -6,6 +6,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsScript.h"
 #include "scripting/uScriptingContext.h"
 #include "system/uLogs.h"
@@ -313,6 +314,7 @@ void TfsProcVariable::ResetResult() {
 }
 
 Variant TfsProcVariable::GetValue() {
+    TfsLentParent::KeepAll(); // script code starts: an object lent to a running member is counted
     const bool wasExecuting = FExecuting;
     FExecuting = true;
     if (FIsFunc && FRefItem) ResetResult();

@@ -542,6 +542,52 @@ TEST_F(FsSysRTTISource, StringListsAndComponentsFromAScript) {
     ASSERT_NE(form.FindComponent(u"Made"), nullptr);
 }
 
+// A string handed to a host method again and again, from a constant, a variable and a var parameter's
+// neighbour: every call gets it, and the variable keeps its own.
+TEST_F(FsSysRTTISource, StringArgumentsReachEveryCallOfAHostMethod) {
+    RunSource(u"var sl: TStringList; s, r: String; i: Integer;\n"
+              u"begin\n"
+              u"  sl := TStringList.Create;\n"
+              u"  s := 'v';\n"
+              u"  for i := 1 to 3 do begin sl.Add('k'); sl.Add(s); sl.Add(s + IntToStr(i)) end;\n"
+              u"  sl.Insert(1, s);\n"
+              u"  r := sl.CommaText + '|' + s + '|' + IntToStr(sl.IndexOf('v2'));\n"
+              u"  sl.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "k,v,v,v1,k,v,v2,k,v,v3|v|6");
+}
+
+// Script code that runs while a host method works on an object (from the method's handler, or in one of its
+// arguments) may assign the variable the object came from: the object lives until the call ends, the call
+// works on it, and it goes when the call is over.
+TEST_F(FsSysRTTISource, AnObjectLivesThroughACallThatReassignsItsVariable) {
+    Int64 old = 0;
+    fScript->FindClass(u"TStringList")
+        ->AddMethod(u"function RunThenAdd(Name: String): Integer",
+                    TfsCallMethodEvent([this, &old](TObject* Instance, TClass, const String&, Variant& Params) {
+                        auto* list = static_cast<TStrings*>(Instance);
+                        old = list->QxHandle();
+                        fScript->CallFunction(VarArrayGet(Params, {0}).AsString(), Null());
+                        list->Add(u"after");
+                        return Variant(list->Count());
+                    }));
+    RunSource(u"var l, k: TStringList; r: String; n: Integer;\n"
+              u"procedure Swap; begin l := TStringList.Create; l.Add('new') end;\n"
+              u"function SwapAndGive: String; begin Swap; Result := 'given' end;\n"
+              u"begin\n"
+              u"  l := TStringList.Create; l.Add('old');\n"
+              u"  n := l.RunThenAdd('Swap');\n"
+              u"  r := IntToStr(n) + l.CommaText;\n"
+              u"  k := l; l.Add(SwapAndGive);\n"
+              u"  r := r + '|' + k.CommaText + '|' + l.CommaText;\n"
+              u"  l.Add(SwapAndGive);\n"
+              u"  r := r + '|' + l.CommaText;\n"
+              u"  k.Free; l.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "2new|new,given|new|new");
+    EXPECT_EQ(TObject::QxFromHandle(old), nullptr);
+}
+
 TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
     fScript->SetText(u"var r: String;\n"
                      u"begin\n"

@@ -1,6 +1,8 @@
 // Objects are named in values by handles that are checked against the live objects.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,6 +54,36 @@ TEST(ObjectHandles, ManyThreadsAtOnce) {
             }
         });
     for (std::thread& t : threads) t.join();
+}
+
+// A thread that asked for an object before learns that it is gone when another thread frees it.
+TEST(ObjectHandles, AnObjectFreedByAnotherThreadIsGoneForAThreadThatAskedBefore) {
+    auto* o = new TThing();
+    const Int64 h = o->QxHandle();
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    TObject* before = nullptr;
+    TObject* after = o;
+    std::thread asker([&] {
+        before = TObject::QxFromHandle(h);
+        before = TObject::QxFromHandle(h); // asked twice: the second answer is the thread's own
+        std::unique_lock<std::mutex> lock(m);
+        step = 1;
+        cv.notify_all();
+        cv.wait(lock, [&] { return step == 2; });
+        after = TObject::QxFromHandle(h);
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return step == 1; });
+        delete o;
+        step = 2;
+        cv.notify_all();
+    }
+    asker.join();
+    EXPECT_EQ(before, o);
+    EXPECT_EQ(after, nullptr);
 }
 
 class TEntry : public TCollectionItem {

@@ -1,5 +1,7 @@
 #include "platform/rtl/System.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -108,7 +110,17 @@ struct THandleTable {
     std::unordered_map<Int64, const TObject*> Live;
     // far from the small numbers that values hold for other reasons, and never reused
     Int64 Next = Int64{1} << 40;
+    // raised on every drop: a thread's last answer stands while it is unchanged
+    std::atomic<uint64_t> Drops{0};
 };
+
+// A thread's last answer: scripts ask for the same object again and again, and the lock is the cost.
+struct THandleTableLastHit {
+    Int64 Handle = 0;
+    const TObject* Object = nullptr;
+    uint64_t Drops = 0;
+};
+thread_local THandleTableLastHit tHandleTableLastHit;
 
 // Never destroyed: objects that outlive static destruction still drop their handles.
 THandleTable& Handles() {
@@ -134,14 +146,21 @@ Int64 TObject::QxHandle() const {
 TObject* TObject::QxFromHandle(Int64 AHandle) {
     if (AHandle == 0) return nullptr;
     THandleTable& t = Handles();
+    THandleTableLastHit& last = tHandleTableLastHit;
+    if (last.Handle == AHandle && last.Drops == t.Drops.load(std::memory_order_acquire))
+        return const_cast<TObject*>(last.Object);
     std::lock_guard<std::mutex> lock(t.Lock);
     auto it = t.Live.find(AHandle);
-    return it == t.Live.end() ? nullptr : const_cast<TObject*>(it->second);
+    if (it == t.Live.end()) return nullptr;
+    // handles are never reused: the answer holds until some object drops its handle
+    last = {AHandle, it->second, t.Drops.load(std::memory_order_relaxed)};
+    return const_cast<TObject*>(it->second);
 }
 
 void TObject::QxDropHandle() const noexcept {
     THandleTable& t = Handles();
     std::lock_guard<std::mutex> lock(t.Lock);
     t.Live.erase(fQxHandle.load(std::memory_order_relaxed));
+    t.Drops.fetch_add(1, std::memory_order_release);
     fQxHandle.store(0, std::memory_order_relaxed);
 }
