@@ -465,6 +465,44 @@ TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
     EXPECT_EQ(afterBusy, beforeBusy + 1) << "the second press scrolls one line";
 }
 
+// A click that comes with the window's focus, read in one go by a busy program, still reaches the window
+// (the desktop the framework was made for activates a window and gives it the click).
+TEST_F(DisplayTest, AClickReadTogetherWithTheFocusReachesTheWindow) {
+    TAccountForm form(u"Zameranie");
+    TMemo* memo = AddBarMemo(form);
+    Integer afterClick = -1;
+    TPerson person([&] {
+        const unsigned long window = WaitForWindow(fDisplay, "Zameranie");
+        if (!window) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Zameranie", u"Memo");
+        const TScrollBarParts v = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        const TPoint arrow = CenterPoint(v.Down) + at.TopLeft();
+        const TCommandResult root = RunWithDisplay(fDisplay, "xwininfo -root | awk '/Window id:/ {print $4}'");
+        if (root.Status != 0 || root.Out.empty()) throw std::runtime_error("no root window");
+        std::atomic<bool> busy{false};
+        std::thread work([&] {
+            OnUiThread([&] {
+                busy = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                return 0;
+            });
+        });
+        while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // the focus leaves and comes back with the click while the program cannot read them
+        RunWithDisplay(fDisplay, "xdotool windowfocus " + root.Out.substr(0, root.Out.find('\n')) +
+                                     " windowfocus " + std::to_string(window) + " mousemove " +
+                                     std::to_string(arrow.X) + " " + std::to_string(arrow.Y) + " click 1");
+        work.join();
+        for (int waited = 0; waited < 100 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        afterClick = OnUiThread([&] { return memo->TopLine(); });
+        ClickAt(ControlOnScreen(u"Zameranie", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClick, 1);
+}
+
 namespace {
 // The form's side of the drag: the edit takes an item of the list and shows it; the list learns where its
 // item went.

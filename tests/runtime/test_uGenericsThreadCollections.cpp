@@ -18,13 +18,13 @@ public:
     explicit TTracked(int id) : fId(id) { ++Live; }
     ~TTracked() override { --Live; }
     int fId;
-    static inline int Live = 0;
+    static inline std::atomic<int> Live{0}; // objects are made on several threads at once
 };
 
 class ObjectListTest : public ::testing::Test {
 protected:
     void SetUp() override { TTracked::Live = 0; }
-    void TearDown() override { EXPECT_EQ(TTracked::Live, 0); }
+    void TearDown() override { EXPECT_EQ(TTracked::Live.load(), 0); }
 };
 
 } // namespace
@@ -37,21 +37,21 @@ TEST_F(ObjectListTest, OwningListFreesOnRemovalNotOnExtraction) {
     l->Add(a);
     l->Add(b);
     for (int i = 3; i <= 6; ++i) l->Add(new TTracked(i));
-    EXPECT_EQ(TTracked::Live, 6);
+    EXPECT_EQ(TTracked::Live.load(), 6);
 
     l->Delete(2); // 3
-    EXPECT_EQ(TTracked::Live, 5);
+    EXPECT_EQ(TTracked::Live.load(), 5);
     EXPECT_EQ(l->Remove(b), 1);
-    EXPECT_EQ(TTracked::Live, 4);
+    EXPECT_EQ(TTracked::Live.load(), 4);
     TTracked* out = l->Extract(a);
     EXPECT_EQ(out, a);
-    EXPECT_EQ(TTracked::Live, 4); // extracted, still alive
+    EXPECT_EQ(TTracked::Live.load(), 4); // extracted, still alive
     delete out;
     l->SetCount(1); // keeps 4, frees 5 and 6
-    EXPECT_EQ(TTracked::Live, 1);
+    EXPECT_EQ(TTracked::Live.load(), 1);
     EXPECT_EQ(l->GetItem(0)->fId, 4);
     l->Clear();
-    EXPECT_EQ(TTracked::Live, 0);
+    EXPECT_EQ(TTracked::Live.load(), 0);
 
     l->Add(new TTracked(7));
     l->Add(new TTracked(8));
@@ -75,7 +75,7 @@ TEST_F(ObjectListTest, NotOwningKeepsObjectsAndPackKeepsOrder) {
     EXPECT_EQ(l->GetItem(2), &c);
     l->Delete(0);
     l->Clear();
-    EXPECT_EQ(TTracked::Live, 3); // nothing freed by a list that does not own
+    EXPECT_EQ(TTracked::Live.load(), 3); // nothing freed by a list that does not own
     // the object list answers as a plain list too
     IPtr<IQxList<TTracked*>> plain = Supports<IQxList<TTracked*>>(l);
     ASSERT_TRUE(plain);
@@ -171,7 +171,7 @@ TEST_F(ObjectListTest, ThreadObjectListOwnsAndGuards) {
     l->LockList()->Extract(a); // take one entry out unfreed
     l->UnlockList();
     EXPECT_EQ(l->Remove(a), 0);
-    EXPECT_EQ(TTracked::Live, 0);
+    EXPECT_EQ(TTracked::Live.load(), 0);
 
     std::vector<std::thread> ts;
     for (int t = 0; t < 4; ++t)
@@ -194,14 +194,14 @@ TEST_F(ObjectListTest, LastReleaseWhileAnotherThreadHoldsTheLockWaitsForItsUnloc
         raw->LockList();
         locked.SetEvent();
         release.WaitFor();
-        EXPECT_EQ(TTracked::Live, 1); // not freed while we hold the lock
+        EXPECT_EQ(TTracked::Live.load(), 1); // not freed while we hold the lock
         raw->UnlockList();            // frees the collection
     });
     locked.WaitFor();
     l = nullptr;
     release.SetEvent();
     holder.join();
-    EXPECT_EQ(TTracked::Live, 0);
+    EXPECT_EQ(TTracked::Live.load(), 0);
 }
 
 TEST(ThreadListTest, ElementTypeNames) {

@@ -720,6 +720,9 @@ String OpenDisplay(const TSDL*& AS) {
     sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // the windows show pictures painted in memory: the display's own surfaces, no 3D renderer behind them
     sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // a click that activates a window also reaches it, as on the desktop the framework was made for: SDL
+    // would drop a press that it reads within a few milliseconds of the focus (a busy program reads both)
+    sdl->SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // only a real display: SDL would fall back to its invisible drivers, where nobody could answer
     sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 && hasWayland ? "x11,wayland" : hasX11 ? "x11" : "wayland");
     // A display that has just started, or a busy machine, may refuse the first connection: the choice is
