@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -375,6 +376,23 @@ TMemo* AddBarMemo(TAccountForm& AForm) {
     for (int i = 1; i <= 60; ++i) memo->Lines()->Add(u"Riadok " + IntToStr(i));
     return memo;
 }
+
+// The person's actions while the program's loop is busy (for 700 ms, after AOnUi ran on it): what they make
+// waits to be read in one go.
+void WhileTheProgramIsBusy(const std::function<void()>& AOnUi, const std::function<void()>& AActions) {
+    std::atomic<bool> busy{false};
+    std::thread work([&] {
+        OnUiThread([&] {
+            if (AOnUi) AOnUi();
+            busy = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return 0;
+        });
+    });
+    while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AActions();
+    work.join();
+}
 } // namespace
 
 // A memo without a style scrolls by the platform's bar: clicks on its arrow, a drag of its thumb.
@@ -441,18 +459,9 @@ TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
         for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // the program is busy while the button goes up and down again
-        std::atomic<bool> busy{false};
-        std::thread work([&] {
-            OnUiThread([&] {
-                beforeBusy = memo->TopLine();
-                busy = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                return 0;
-            });
+        WhileTheProgramIsBusy([&] { beforeBusy = memo->TopLine(); }, [&] {
+            RunWithDisplay(fDisplay, "xdotool mouseup 1 sleep 0.05 mousedown 1 sleep 0.05 mouseup 1");
         });
-        while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        RunWithDisplay(fDisplay, "xdotool mouseup 1 sleep 0.05 mousedown 1 sleep 0.05 mouseup 1");
-        work.join();
         for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) <= beforeBusy; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -479,20 +488,12 @@ TEST_F(DisplayTest, AClickReadTogetherWithTheFocusReachesTheWindow) {
         const TPoint arrow = CenterPoint(v.Down) + at.TopLeft();
         const TCommandResult root = RunWithDisplay(fDisplay, "xwininfo -root | awk '/Window id:/ {print $4}'");
         if (root.Status != 0 || root.Out.empty()) throw std::runtime_error("no root window");
-        std::atomic<bool> busy{false};
-        std::thread work([&] {
-            OnUiThread([&] {
-                busy = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                return 0;
-            });
-        });
-        while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // the focus leaves and comes back with the click while the program cannot read them
-        RunWithDisplay(fDisplay, "xdotool windowfocus " + root.Out.substr(0, root.Out.find('\n')) +
-                                     " windowfocus " + std::to_string(window) + " mousemove " +
-                                     std::to_string(arrow.X) + " " + std::to_string(arrow.Y) + " click 1");
-        work.join();
+        WhileTheProgramIsBusy({}, [&] {
+            RunWithDisplay(fDisplay, "xdotool windowfocus " + root.Out.substr(0, root.Out.find('\n')) +
+                                         " windowfocus " + std::to_string(window) + " mousemove " +
+                                         std::to_string(arrow.X) + " " + std::to_string(arrow.Y) + " click 1");
+        });
         for (int waited = 0; waited < 100 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         afterClick = OnUiThread([&] { return memo->TopLine(); });
