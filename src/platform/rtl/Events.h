@@ -9,7 +9,39 @@
 
 #include "platform/rtl/System.h"
 
-template <class... Args> class TMethodEvent {
+// What every method pointer holds: the object and its member function's bytes, told apart by identity.
+class TMethodPointer {
+public:
+    void* Data() const { return fData; }
+
+protected:
+    template <class C, class M> void Bind(C* target, M method) {
+        static_assert(sizeof(method) <= sizeof(fCode), "member function pointer too large");
+        fData = static_cast<void*>(target);
+        std::memcpy(fCode, &method, sizeof(method));
+    }
+    template <class M> static M MethodOf(const unsigned char* code) {
+        M method;
+        std::memcpy(&method, code, sizeof(method));
+        return method;
+    }
+    bool SameTarget(const TMethodPointer& o) const {
+        return fData == o.fData && std::memcmp(fCode, o.fCode, sizeof(fCode)) == 0;
+    }
+    // An arbitrary but stable order (object first), for sorted handler lists.
+    bool TargetBefore(const TMethodPointer& o) const {
+        if (fData != o.fData) return std::less<const void*>()(fData, o.fData);
+        return std::memcmp(fCode, o.fCode, sizeof(fCode)) < 0;
+    }
+
+    struct Probe {
+        virtual ~Probe();
+    };
+    void* fData = nullptr;
+    alignas(void*) unsigned char fCode[2 * sizeof(void (Probe::*)())] = {};
+};
+
+template <class... Args> class TMethodEvent : public TMethodPointer {
 public:
     TMethodEvent() = default;
     TMethodEvent(std::nullptr_t) {}
@@ -18,11 +50,8 @@ public:
     TMethodEvent(O* obj, void (C::*method)(Args...))
         requires std::is_convertible_v<O*, C*>
     {
-        static_assert(sizeof(method) <= sizeof(fCode), "member function pointer too large");
         if (!obj || !method) return;
-        C* target = obj;
-        fData = static_cast<void*>(target);
-        std::memcpy(fCode, &method, sizeof(method));
+        Bind(static_cast<C*>(obj), method);
         fThunk = &Thunk<C>;
     }
 
@@ -32,32 +61,18 @@ public:
     void operator()(Args... args) const {
         if (fThunk) fThunk(fData, fCode, static_cast<Args>(args)...);
     }
-    void* Data() const { return fData; }
 
-    bool operator==(const TMethodEvent& o) const {
-        return fThunk == o.fThunk && fData == o.fData && std::memcmp(fCode, o.fCode, sizeof(fCode)) == 0;
-    }
+    bool operator==(const TMethodEvent& o) const { return fThunk == o.fThunk && SameTarget(o); }
     bool operator==(std::nullptr_t) const { return !Assigned(); }
-    // An arbitrary but stable order (object first), for sorted handler lists.
-    bool operator<(const TMethodEvent& o) const {
-        if (fData != o.fData) return std::less<const void*>()(fData, o.fData);
-        return std::memcmp(fCode, o.fCode, sizeof(fCode)) < 0;
-    }
+    bool operator<(const TMethodEvent& o) const { return TargetBefore(o); }
 
 private:
-    struct Probe {
-        virtual ~Probe();
-    };
     using Thunk_t = void (*)(void*, const unsigned char*, Args...);
 
     template <class C> static void Thunk(void* data, const unsigned char* code, Args... args) {
-        void (C::*method)(Args...);
-        std::memcpy(&method, code, sizeof(method));
-        (static_cast<C*>(data)->*method)(static_cast<Args>(args)...);
+        (static_cast<C*>(data)->*MethodOf<void (C::*)(Args...)>(code))(static_cast<Args>(args)...);
     }
 
-    void* fData = nullptr;
-    alignas(void*) unsigned char fCode[2 * sizeof(void (Probe::*)())] = {};
     Thunk_t fThunk = nullptr;
 };
 
