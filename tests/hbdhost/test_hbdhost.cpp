@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -717,6 +718,58 @@ TEST_F(HbdHostTest, DemoNeverTouchesWhatItDidNotWrite) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("export/Z9990101.CSV"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadAll(dir / "export" / "Z9990101.CSV"), "mine");
+}
+
+// A folder named relative to the current one is the demo's too; a file of an earlier demo that the user has
+// changed since (an order of their own in order.xml), or a link put in place of one of its folders, is not
+// the demo's any more: the demo refuses the folder and leaves them as they are.
+TEST_F(HbdHostTest, DemoKeepsWhatTheUserChangedAfterIt) {
+    TStart start;
+    start.Cwd = fDir.string();
+    for (int run = 0; run < 2; ++run) {
+        const TRun r = Run({"demo", "mine"}, start);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(r.Out.find("Demo folder: " + (fDir / "mine").string() + "\n"), std::string::npos) << r.Out;
+    }
+    const fs::path dir = fDir / "mine";
+    EXPECT_EQ(ReadAll(dir / "statement.xml").substr(0, 2), "\xFF\xFE");
+    const std::string order = ReadAll(dir / "order.xml");
+    std::string csv;
+    for (const auto& e : fs::directory_iterator(dir / "export"))
+        if (e.path().filename().string()[0] == 'T') csv = e.path().filename().string();
+    ASSERT_FALSE(csv.empty());
+
+    const fs::path elsewhere = fDir / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteText(elsewhere / csv, "mine");
+    const struct {
+        const char* Name;
+        std::string Entry;
+        std::function<void()> Change;
+    } cases[] = {
+        {"an order of the user's", "order.xml", [&] { WriteText(dir / "order.xml", order + "<!-- mine -->"); }},
+        {"a payment file edited", "export/" + csv, [&] { WriteText(dir / "export" / csv, "mine"); }},
+        {"a link for the export folder", "export", [&] {
+             fs::rename(dir / "export", fDir / "export.old");
+             fs::create_directory_symlink(elsewhere, dir / "export");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        const std::vector<std::string> before = FilesIn(dir);
+        const std::string changed = fs::is_symlink(dir / c.Entry) ? std::string() : ReadAll(dir / c.Entry);
+        const TRun r = Run({"demo", dir.string()});
+        EXPECT_EQ(r.ExitCode, 1) << r.Out;
+        EXPECT_NE(r.Err.find("holds files the demo did not write (or that were changed since)"), std::string::npos)
+            << r.Err;
+        EXPECT_NE(r.Err.find("\n  " + c.Entry), std::string::npos) << r.Err;
+        EXPECT_EQ(FilesIn(dir), before);
+        if (!changed.empty()) {
+            EXPECT_EQ(ReadAll(dir / c.Entry), changed);
+        }
+    }
+    EXPECT_EQ(ReadAll(elsewhere / csv), "mine") << "nothing is deleted through the link";
 }
 
 // The statement file is moved (or put in the trash) only once the output document is safely written: an

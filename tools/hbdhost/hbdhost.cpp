@@ -676,40 +676,76 @@ TBytes DemoStatement() {
 }
 
 // The list of what a demo wrote into a folder the user named, kept there: the next demo in the same folder
-// replaces just these files, and a folder holding anything else is not the demo's to write into.
+// replaces just these files, and only while each is still as the demo wrote it. A folder holding anything
+// else, or a file of the list that was changed since, is not the demo's to write into.
 const char* const cDemoMarker = ".hbdhost-demo";
 
 // The files and folders under ARoot, as paths relative to it.
 std::vector<std::string> FolderContents(const fs::path& ARoot) {
     std::vector<std::string> entries;
     for (auto it = fs::recursive_directory_iterator(ARoot); it != fs::recursive_directory_iterator(); ++it)
-        entries.push_back(fs::relative(it->path(), ARoot).generic_string());
+        entries.push_back(it->path().lexically_relative(ARoot).generic_string()); // links are not followed
     std::sort(entries.begin(), entries.end());
     return entries;
 }
 
-std::vector<std::string> ReadDemoMarker(const fs::path& ARoot) {
-    std::vector<std::string> written;
+// What the marker records of an entry: "D" for a folder, "F SIZE DIGEST" for a file (FNV-1a of its bytes);
+// anything else (a link above all, which could lead out of the folder) has no record and is never the demo's.
+std::string DemoEntryRecord(const fs::path& APath) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(APath, ec);
+    if (ec) return std::string();
+    if (fs::is_directory(status)) return "D";
+    if (!fs::is_regular_file(status)) return std::string();
+    std::ifstream in(APath, std::ios::binary);
+    if (!in) return std::string();
+    uint64_t digest = 14695981039346656037ull;
+    uint64_t size = 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            digest = (digest ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+            ++size;
+        }
+    }
+    if (in.bad()) return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "F %llu %016llx", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(digest));
+    return text;
+}
+
+// The marker's entries: path -> record. A line of another form (an older host's) records nothing.
+std::vector<std::pair<std::string, std::string>> ReadDemoMarker(const fs::path& ARoot) {
+    std::vector<std::pair<std::string, std::string>> written;
     std::ifstream in(ARoot / cDemoMarker);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) written.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        written.emplace_back(line.substr(tab + 1), line.substr(0, tab));
+    }
     return written;
 }
 
 // A folder the user named is written only when it is new, empty, or holds nothing but an earlier demo's
-// files; the earlier demo's payment files go (they would be refused as existing), nothing else is touched.
+// files as it wrote them; the earlier demo's payment files go (they would be refused as existing), nothing
+// else is touched.
 void PrepareDemoFolder(const fs::path& ARoot) {
     std::error_code ec;
     if (fs::exists(ARoot, ec) && !fs::is_directory(ARoot, ec))
         throw EHost("the demo's folder " + ARoot.string() + " is a file: give a new or an empty folder");
     fs::create_directories(ARoot, ec);
     if (ec) throw EHost("cannot create the folder " + ARoot.string() + ": " + ec.message());
-    std::vector<std::string> known = ReadDemoMarker(ARoot);
-    known.push_back(cDemoMarker);
+    const auto known = ReadDemoMarker(ARoot);
+    auto isKnown = [&](const std::string& AEntry) {
+        const std::string record = DemoEntryRecord(ARoot / AEntry);
+        return !record.empty() && std::find(known.begin(), known.end(), std::make_pair(AEntry, record)) !=
+                                      known.end();
+    };
     std::vector<std::string> foreign;
     try {
         for (const std::string& e : FolderContents(ARoot))
-            if (std::find(known.begin(), known.end(), e) == known.end()) foreign.push_back(e);
+            if (e != cDemoMarker && !isKnown(e)) foreign.push_back(e);
     } catch (const fs::filesystem_error& e) {
         throw EHost("cannot read the folder " + ARoot.string() + ": " + e.code().message());
     }
@@ -717,17 +753,20 @@ void PrepareDemoFolder(const fs::path& ARoot) {
         std::string list;
         for (size_t i = 0; i < foreign.size() && i < 5; ++i) list += "\n  " + foreign[i];
         if (foreign.size() > 5) list += "\n  ...";
-        throw EHost("the folder " + ARoot.string() + " holds files the demo did not write, which it would "
-                    "mix with its own; give a new or an empty folder:" + list);
+        throw EHost("the folder " + ARoot.string() + " holds files the demo did not write (or that were changed "
+                    "since), which it would mix with its own or replace; give a new or an empty folder:" + list);
     }
-    for (const std::string& e : known)
-        if (e.rfind("export/", 0) == 0) fs::remove(ARoot / e, ec);
+    for (const auto& [entry, record] : known)
+        if (entry.rfind("export/", 0) == 0 && record != "D") fs::remove(ARoot / entry, ec);
 }
 
-void WriteDemoMarker(const fs::path& ARoot) {
+// Records the entries of AWritten that are there, as they are now.
+void WriteDemoMarker(const fs::path& ARoot, const std::vector<std::string>& AWritten) {
     std::string text;
-    for (const std::string& e : FolderContents(ARoot))
-        if (e != cDemoMarker) text += e + "\n";
+    for (const std::string& e : AWritten) {
+        const std::string record = DemoEntryRecord(ARoot / e);
+        if (!record.empty()) text += record + "\t" + e + "\n";
+    }
     WriteFileBytes(ARoot / cDemoMarker, TBytes(text.begin(), text.end()));
 }
 
@@ -735,7 +774,10 @@ int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     fs::path root;
     bool temporary = !ADir;
     if (ADir) {
-        root = *ADir;
+        // the driver is handed full paths: a statement file named with a folder is not its to read
+        std::error_code ec;
+        root = fs::absolute(*ADir, ec).lexically_normal();
+        if (ec) throw EHost("cannot find the folder " + *ADir + ": " + ec.message());
         PrepareDemoFolder(root);
     } else {
         char pattern[] = "/tmp/hbdhost-demo-XXXXXX";
@@ -746,6 +788,7 @@ int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     struct TCleanUp {
         fs::path Root;
         bool Remove;
+        std::vector<std::string> Written{"export", "import", "order.xml", "import/vypis.txt", "statement.xml"};
         ~TCleanUp() {
             std::error_code ec;
             if (Remove) {
@@ -753,7 +796,7 @@ int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
                 return;
             }
             try {
-                WriteDemoMarker(Root);
+                WriteDemoMarker(Root, Written);
             } catch (...) {
             }
         }
@@ -779,6 +822,8 @@ int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     std::vector<fs::path> written;
     for (const auto& e : fs::directory_iterator(exportDir)) written.push_back(e.path());
     std::sort(written.begin(), written.end());
+    // the export folder held nothing but the demo's files, and those went before the export
+    for (const fs::path& p : written) cleanUp.Written.push_back("export/" + p.filename().string());
     if (written.empty()) throw EHost("the driver reported success but wrote no payment file");
     for (const fs::path& p : written) {
         std::printf("== %s ==\n%s\n", p.filename().c_str(), DecodeToUtf8(ReadFileBytes(p.string()), 1250).c_str());
