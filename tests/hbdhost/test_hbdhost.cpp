@@ -810,6 +810,63 @@ TEST_F(HbdHostTest, ImportHandlesTheStatementFileOnlyAfterTheOutputIsWritten) {
     EXPECT_EQ(FilesIn(fDir / "folder.xml"), std::vector<std::string>{}) << "no temporary file is left";
 }
 
+// An output that can be made but not written whole (a full disk, a closed standard output) is found out only
+// after the driver has moved the statement or put it in the trash: the host puts it back, to be imported again.
+TEST_F(HbdHostTest, AStatementWhoseOutputCannotBeWrittenIsPutBack) {
+    if (std::system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user namespaces here";
+    const fs::path in = fDir / "in", disk = fDir / "disk", share = fDir / "share";
+    fs::create_directories(in);
+    fs::create_directories(disk);
+    const struct {
+        const char* Action;
+        const char* Folder;
+        std::string Told;
+    } cases[] = {{"1", "done", "was put back from " + (in / "done").string()},
+                 {"1", "", "was put back from " + (fDir / "abs").string()},
+                 {"2", "", "was put back from the trash"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Action) + " " + c.Folder);
+        WriteText(in / "s.txt", StatementLine("25"));
+        // an earlier statement of the same name in the trash stays there
+        fs::create_directories(share / "Trash" / "files");
+        fs::create_directories(share / "Trash" / "info");
+        WriteText(share / "Trash" / "files" / "s.txt", "older");
+        WriteText(share / "Trash" / "info" / "s.txt.trashinfo",
+                  "[Trash Info]\nPath=" + (in / "s.txt").string() + "\nDeletionDate=2026-01-01T10:00:00\n");
+        TStart start;
+        start.Env = {"XDG_DATA_HOME=" + share.string()};
+        // the small disk is full before the host starts
+        start.Prefix = {"unshare", "-Urm", "sh", "-c",
+                        "mount -t tmpfs -o size=4k tmpfs \"$0\" || exit 99; head -c 4096 /dev/zero > \"$0/fill\"; "
+                        "\"$@\"",
+                        disk.string()};
+        const std::string folder = *c.Folder ? std::string(c.Folder) : (fDir / "abs").string();
+        const TRun r = Run({"--set", "ImportPath=" + in.string(), "--set",
+                            std::string("StatementFileAfterProcess=") + c.Action, "--set",
+                            "StatementFileMoveToDirectory=" + folder, "--extra", "ImportFile=s.txt", "import",
+                            (disk / "out.xml").string()},
+                           start);
+        ASSERT_NE(r.ExitCode, 99) << "tmpfs could not be mounted: " << r.Err;
+        EXPECT_EQ(r.ExitCode, 1) << r.Out;
+        EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("the statement file " + (in / "s.txt").string() + " " + c.Told), std::string::npos)
+            << r.Err;
+        EXPECT_EQ(ReadAll(in / "s.txt"), StatementLine("25"));
+        EXPECT_FALSE(fs::exists(in / "done" / "s.txt"));
+        EXPECT_FALSE(fs::exists(fDir / "abs" / "s.txt"));
+        EXPECT_EQ(ReadAll(share / "Trash" / "files" / "s.txt"), "older");
+        EXPECT_EQ(FilesIn(share / "Trash" / "info"), std::vector<std::string>(1, "s.txt.trashinfo"));
+    }
+    // the standard output that cannot take the document
+    const TRun r = Run({"--set", "ImportPath=" + in.string(), "--set", "StatementFileAfterProcess=1", "--set",
+                        "StatementFileMoveToDirectory=done", "--extra", "ImportFile=s.txt", "import", "-"},
+                       TStart{true, {}, {}, "", {"sh", "-c", "\"$@\" > /dev/full", "sh"}});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("cannot write the standard output"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("was put back from " + (in / "done").string()), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadAll(in / "s.txt"), StatementLine("25"));
+}
+
 // A move folder without a full path is a folder of the import folder; a move without a folder is refused
 // before the statement is read, naming the setting; a statement the folder already holds is not moved,
 // and the host is told.

@@ -7,9 +7,11 @@
 // mode (extra property RunVisual=A) and lets the module ask its questions in windows when there is a
 // display, else on the terminal (KB_INTERACTIVE=1). Exit codes: 0 done, 1 failed, 2 wrong use.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -514,25 +516,117 @@ int CommandExport(THost& AHost, const std::string& AOrderFile) {
     return 0;
 }
 
-// What the settings of the run do with the statement file once it is read, for a message after it.
-std::string StatementFileFate(TDriverModule& AModule, const TOptions& AOptions) {
-    std::string action = "0", folder;
-    for (const TKeyValue& s : AOptions.Settings) {
-        if (s.Key == "StatementFileAfterProcess") action = s.Value;
-        if (s.Key == "StatementFileMoveToDirectory") folder = s.Value;
-    }
-    std::string file;
+// A setting of the run as given on the command line (the last one of its name), trimmed.
+std::string SettingText(const TOptions& AOptions, const char* AKey) {
+    std::string value;
+    for (const TKeyValue& s : AOptions.Settings)
+        if (s.Key == AKey) value = s.Value;
+    const size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
+// The statement file the run read: the one it stored as chosen, or the default file of the settings.
+std::string StatementFileOfRun(TDriverModule& AModule, const TOptions& AOptions) {
     try {
         TQxParameters params;
         const TBytes block = PropertiesBlock(AModule);
         if (!block.empty()) params.LoadFromBytes(block);
-        file = ToUtf8(params.ParamAsString(u"StatementFileName", u""));
+        const std::string chosen = ToUtf8(params.ParamAsString(u"StatementFileName", u""));
+        if (!chosen.empty()) return chosen;
     } catch (const Exception&) {
     }
-    const std::string name = file.empty() ? "the statement file" : "the statement file " + file;
-    if (action == "1") return name + " was moved to the folder " + folder + " (StatementFileMoveToDirectory)";
-    if (action == "2") return name + " was moved to the trash";
-    return name + " is where it was";
+    const std::string folder = SettingText(AOptions, "ImportPath");
+    const std::string name = SettingText(AOptions, "DefaultImportFileName");
+    const std::string support = SettingText(AOptions, "SupportDefaultImportFileName");
+    if (folder.empty() || name.empty() || (support != "A" && support != "a")) return std::string();
+    return (fs::path(folder) / name).string();
+}
+
+// Renames without replacing anything that is there already.
+bool RenameNoReplace(const fs::path& AFrom, const fs::path& ATo) {
+    if (::renameat2(AT_FDCWD, AFrom.c_str(), AT_FDCWD, ATo.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // a file system without the flag: a hard link cannot replace either
+    if (::link(AFrom.c_str(), ATo.c_str()) != 0) return false;
+    ::unlink(AFrom.c_str());
+    return true;
+}
+
+// The trash entry of the file AOriginal that went there last: its info file, empty when there is none.
+fs::path TrashEntryOf(const fs::path& ATrash, const fs::path& AOriginal) {
+    auto decode = [](const std::string& AText) {
+        std::string r;
+        for (size_t i = 0; i < AText.size(); ++i) {
+            if (AText[i] == '%' && i + 2 < AText.size() && std::isxdigit(static_cast<unsigned char>(AText[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(AText[i + 2]))) {
+                r += static_cast<char>(std::stoi(AText.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                r += AText[i];
+            }
+        }
+        return r;
+    };
+    // the latest by its deletion date (ISO text, which sorts as time does), then by the info file's time
+    fs::path newest;
+    std::pair<std::string, fs::file_time_type> newestWhen;
+    std::error_code ec;
+    for (fs::directory_iterator it(ATrash / "info", ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".trashinfo") continue;
+        std::ifstream in(it->path());
+        bool same = false;
+        std::string date;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Path=", 0) == 0) same = decode(line.substr(5)) == AOriginal.string();
+            if (line.rfind("DeletionDate=", 0) == 0) date = line.substr(13);
+        }
+        if (!same) continue;
+        std::error_code timeError;
+        const std::pair<std::string, fs::file_time_type> when{date, fs::last_write_time(it->path(), timeError)};
+        if (newest.empty() || when > newestWhen) {
+            newest = it->path();
+            newestWhen = when;
+        }
+    }
+    return newest;
+}
+
+// After the output of an import could not be written: puts the statement file back where the run read it,
+// when the settings had it moved or put in the trash, so that it is there to be imported again. Says what
+// became of it, for the message.
+std::string PutStatementFileBack(TDriverModule& AModule, const TOptions& AOptions) {
+    const std::string action = SettingText(AOptions, "StatementFileAfterProcess");
+    if (action != "1" && action != "2") return "the statement file is where it was";
+    const std::string name = StatementFileOfRun(AModule, AOptions);
+    if (name.empty()) return "the statement file may have been moved (StatementFileAfterProcess=" + action + ")";
+    std::error_code ec;
+    const fs::path file = fs::absolute(name, ec).lexically_normal();
+    if (fs::exists(fs::symlink_status(file, ec))) return "the statement file " + name + " is where it was";
+    if (action == "1") {
+        // the folder as the driver takes it: one without its full path is in the import folder
+        fs::path folder = SettingText(AOptions, "StatementFileMoveToDirectory");
+        if (folder.is_relative()) {
+            const std::string importPath = SettingText(AOptions, "ImportPath");
+            folder = (importPath.empty() ? file.parent_path() : fs::absolute(importPath, ec)) / folder;
+        }
+        const fs::path moved = (folder / file.filename()).lexically_normal();
+        if (RenameNoReplace(moved, file)) return "the statement file " + name + " was put back from " +
+                                                 folder.lexically_normal().string();
+        return "the statement file " + name + " stays in the folder " + folder.lexically_normal().string() +
+               " (StatementFileMoveToDirectory)";
+    }
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path trash;
+    if (dataHome && dataHome[0] == '/') trash = fs::path(dataHome) / "Trash";
+    else if (home && home[0] == '/') trash = fs::path(home) / ".local" / "share" / "Trash";
+    const fs::path info = trash.empty() ? fs::path() : TrashEntryOf(trash, file);
+    if (!info.empty() && RenameNoReplace(trash / "files" / info.stem(), file)) {
+        fs::remove(info, ec);
+        return "the statement file " + name + " was put back from the trash";
+    }
+    return "the statement file " + name + " stays in the trash";
 }
 
 int CommandImport(THost& AHost, const TOptions& AOptions, const std::string& AOutFile) {
@@ -554,7 +648,11 @@ int CommandImport(THost& AHost, const TOptions& AOptions, const std::string& AOu
     const TBytes statement = ReceiveStatement(AHost.Module());
     const std::string messages = DriverMessages(AHost.Module());
     if (!output) {
-        WriteStdout(statement);
+        try {
+            WriteStdout(statement);
+        } catch (const EHost& e) {
+            throw EHost(std::string(e.what()) + "; " + PutStatementFileBack(AHost.Module(), AOptions));
+        }
         if (!messages.empty()) std::fprintf(stderr, "%s\n", messages.c_str());
         return 0;
     }
@@ -564,7 +662,7 @@ int CommandImport(THost& AHost, const TOptions& AOptions, const std::string& AOu
         output->Commit(true);
         output->Keep();
     } catch (const EOSError& e) {
-        throw EHost("cannot write " + ToUtf8(e.Message()) + "; " + StatementFileFate(AHost.Module(), AOptions) +
+        throw EHost("cannot write " + ToUtf8(e.Message()) + "; " + PutStatementFileBack(AHost.Module(), AOptions) +
                     (messages.empty() ? std::string() : ":\n" + messages));
     }
     std::printf("Statement written to %s (%zu bytes, UTF-16LE).\n", AOutFile.c_str(), statement.size());
