@@ -10,6 +10,7 @@ core=(
   clang libclang-rt-14-dev lld
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps x11-utils
   iproute2 procps
+  locales
 )
 # the database server the tests run their Firebird cases on (skipped, and said so, where it cannot be had)
 firebird=(firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev)

@@ -1,6 +1,7 @@
 #include "driver/uMixFunc.h"
 
 #include "persist/uParams.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
@@ -321,9 +322,11 @@ namespace {
 bool IsIBANWithoutBlanks(const String& s) {
     if (s.size() <= 4 || s.size() > 35 || StrIsBlank(s)) return false;
     if (IBANCountryIndex(s) == 0) return false;
-    const String check = QRLString::AnsiUpperCase(Copy(s, 3, 2));
-    const String t = QRLString::Trim(QRLString::AnsiUpperCase(Copy(s, 5, static_cast<Integer>(s.size()))), u" ") +
-                     QRLString::AnsiUpperCase(Copy(s, 1, 2)) + u"00";
+    // an IBAN's letters are Latin: their upper case is the same in every locale (a Turkish one would make
+    // "i" a dotted capital that is no IBAN letter)
+    const String check = UpperCase(Copy(s, 3, 2));
+    const String t = QRLString::Trim(UpperCase(Copy(s, 5, static_cast<Integer>(s.size()))), u" ") +
+                     UpperCase(Copy(s, 1, 2)) + u"00";
     return check == IBANCheckDigits(t);
 }
 

@@ -66,9 +66,17 @@ bool SameName(const String& AName1, const String& AName2) {
     size_t i = 0;
     while (AName1[i] == AName2[i]) ++i;
     const Char a = AName1[i], b = AName2[i];
+    auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
     if (a < 0x80 && b < 0x80) {
-        auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
         if (lower(a) != lower(b)) return false;
+    }
+    // names of ASCII letters match as they do in every locale: a Turkish one must not make "I" and "i" differ
+    bool ascii = true;
+    for (size_t j = i; j < n && ascii; ++j) ascii = AName1[j] < 0x80 && AName2[j] < 0x80;
+    if (ascii) {
+        for (; i < n; ++i)
+            if (lower(AName1[i]) != lower(AName2[i])) return false;
+        return true;
     }
     return CFxString::AnsiSame(AName1, AName2);
 }

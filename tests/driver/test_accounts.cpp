@@ -8,6 +8,7 @@
 #include "driver/uMixFunc.h"
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
+#include "platform/LocaleGuard.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
@@ -103,6 +104,16 @@ TEST(AccountPart, IBANPartsComeFromThePatternAndIgnoreBlanks) {
     EXPECT_EQ(IBANPart(u"MR1300020001010000123456753", 7 /* Y */), u"");
     EXPECT_EQ(IBANPart(u"MR1300020001010000123456753", 6), u"53");
     EXPECT_EQ(IBANPart(u"XX1300020001", 1), u"");
+}
+
+// An IBAN's letters are Latin in any locale: a Turkish one does not make "i" a dotted capital there.
+TEST(IsIBAN, SmallLettersReadTheSameInATurkishLocale) {
+    for (const char* locale : {"sk_SK", "tr_TR"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard(locale);
+        EXPECT_TRUE(IsIBAN(u"GB15midl40051512345678"));
+        EXPECT_EQ(AccountPart(u"GB15midl40051512345678", 2), u"midl");
+    }
 }
 
 TEST(IsIBAN, ChecksCountryAndCheckDigits) {

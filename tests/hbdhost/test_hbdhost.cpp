@@ -898,7 +898,23 @@ TEST_F(HbdHostTest, TheStatementMoveFolderIsResolvedOrRefused) {
     EXPECT_NE(r.Out.find("nebol presunutý do zložky " + (in / "spracované").string()), std::string::npos) << r.Out;
 }
 
+// The C library's data of the locales the test runs under, made into AFolder (for LOCPATH) where this
+// machine can make them: the host then runs in them as a person's session does. Where it cannot, the process
+// still gets the names, and the framework's own locale data still follow them.
+bool MakeLocales(const fs::path& AFolder, std::initializer_list<const char*> ANames) {
+    fs::create_directories(AFolder);
+    for (const char* name : ANames) {
+        const std::string base = std::string(name).substr(0, std::string(name).find('.'));
+        const std::string command = "localedef -i " + base + " -f UTF-8 \"" + (AFolder / name).string() +
+                                    "\" >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+    }
+    return true;
+}
+
 // The bank's files are the same bytes under every locale of the process, and a statement reads the same.
+// A Turkish locale upper-cases "i" to a dotted capital: neither an IBAN written in small letters nor the
+// order's element names written in capitals may read otherwise there.
 TEST_F(HbdHostTest, BankFilesAreTheSameBytesUnderEveryLocale) {
     const fs::path order = fDir / "order.xml";
     // amounts with a point and with a comma
@@ -907,6 +923,10 @@ TEST_F(HbdHostTest, BankFilesAreTheSameBytesUnderEveryLocale) {
                      "</BankAccount><Rows><Row><PaymentType>1</PaymentType><Amount>1234.5</Amount>"
                      "<TargetBankAccount>123/0800</TargetBankAccount></Row><Row><PaymentType>1</PaymentType>"
                      "<Amount>0,07</Amount></Row><Row><PaymentType>2</PaymentType><Amount>7</Amount></Row>"
+                     "<Row><PAYMENTTYPE>1</PAYMENTTYPE><Amount>3</Amount><DESCRIPTION>popis</DESCRIPTION>"
+                     "<TargetBankAccount>GB15midl40051512345678</TargetBankAccount></Row>"
+                     "<Row><PaymentType>2</PaymentType><Amount>4</Amount><FOREIGNISSUE>1</FOREIGNISSUE>"
+                     "<SWIFTCODE>MIDLGB2L</SWIFTCODE><TargetCompany><CITY>Istanbul</CITY></TargetCompany></Row>"
                      "</Rows></PaymentOrder>");
     const fs::path in = fDir / "in";
     fs::create_directory(in);
@@ -915,22 +935,32 @@ TEST_F(HbdHostTest, BankFilesAreTheSameBytesUnderEveryLocale) {
         "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0800\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";"
         "\"\";\"\";\"2026-05-16\";\"\";1234,50;\"Y\"\r\n"
         "\"2000145399\";\"\";\"\";\"\";\"\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";"
-        "\"2026-05-16\";\"\";0,07;\"Y\"\r\n";
-    std::string document;
+        "\"2026-05-16\";\"\";0,07;\"Y\"\r\n"
+        // the IBAN's parts as it stands
+        "\"2000145399\";\"12345678\";\"\";\"\";\"midl\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";"
+        "\"popis\";\"\";\"2026-05-16\";\"\";3,00;\"Y\"\r\n";
+    const std::string lastForeign =
+        "\"\";\"\";\"2000145399\";\"\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"Istanbul\";\"MIDLGB2L   \";\"\";"
+        "\"\";\"\";\"\";\"13\";4,00;\"\";\"\";\"\";\"\";\"Y\";\"\";\"\"\r\n";
+    const fs::path locales = fDir / "locales";
+    const bool made = MakeLocales(locales, {"en_US.UTF-8", "de_DE.UTF-8", "sk_SK.UTF-8", "tr_TR.UTF-8"});
+    if (!made) std::printf("[   NOTE   ] localedef cannot make the locales here: the C library runs in C\n");
+    std::string document, foreignFile;
     const struct {
         const char* Variable;
         const char* Value;
     } cases[] = {{"", ""},           {"LC_ALL", "C"},           {"LC_ALL", "POSIX"},
                  {"LANG", "en_US.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"},
-                 {"LANG", "sk_SK.UTF-8"}, {"LC_ALL", "sk_SK.UTF-8"}};
+                 {"LANG", "sk_SK.UTF-8"}, {"LC_ALL", "sk_SK.UTF-8"}, {"LC_ALL", "tr_TR.UTF-8"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Variable) + "=" + c.Value);
         const fs::path out = fDir / ("out" + std::to_string(++n));
         fs::create_directory(out);
         TStart start;
-        start.Unset = {"LC_ALL", "LANG", "LANGUAGE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_CTYPE"};
+        start.Unset = {"LC_ALL", "LANG", "LANGUAGE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LC_CTYPE", "LOCPATH"};
         if (*c.Variable) start.Env = {std::string(c.Variable) + "=" + c.Value};
+        if (made) start.Env.push_back("LOCPATH=" + locales.string());
         TRun r = Run({"--set", "ExportPath=" + out.string(), "export", order.string()}, start);
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         std::string local, foreign;
@@ -938,6 +968,9 @@ TEST_F(HbdHostTest, BankFilesAreTheSameBytesUnderEveryLocale) {
             (e.path().filename().string()[0] == 'T' ? local : foreign) = ReadAll(e.path());
         EXPECT_EQ(local, domestic);
         EXPECT_NE(foreign.find(";7,00;"), std::string::npos) << foreign;
+        EXPECT_NE(foreign.find(lastForeign), std::string::npos) << foreign;
+        if (foreignFile.empty()) foreignFile = foreign;
+        EXPECT_EQ(foreign, foreignFile);
 
         r = Run({"--set", "ImportPath=" + in.string(), "--extra", "ImportFile=s.txt", "import", "-"}, start);
         ASSERT_EQ(r.ExitCode, 0) << r.Err;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "XmlDocTestSupport.h"
+#include "platform/LocaleGuard.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/xml/XMLDoc.h"
@@ -264,6 +265,24 @@ TEST_F(CursorXML, EncodingNames) {
               u"Not supported encoding encoding name by TQxXMLDOMDocument.");
     EXPECT_THROW(doc->GetXMLEncodingCodePage(u"UTF-16"), EAssertionFailed);
     EXPECT_THROW(doc->GetXMLEncodingName(1251), EAssertionFailed);
+}
+
+// Names of ASCII letters match without regard to case the same way in every locale, a Turkish one too
+// ("I" and "i" are no pair there for the locale's case mapping).
+TEST_F(CursorXML, NamesMatchTheSameInATurkishLocale) {
+    for (const char* locale : {"sk_SK", "tr_TR"}) {
+        SCOPED_TRACE(locale);
+        LocaleGuard guard(locale);
+        IPtr<IQxXMLDOMDocument> doc = LoadXml(u"<R><Row><DESCRIPTION>popis</DESCRIPTION><city>Istanbul</city>"
+                                              u"</Row></R>");
+        IPtr<IQxXMLDOMDocument> row = doc->Clone();
+        ASSERT_TRUE(row->FindElement(u"ROW", false, 1));
+        EXPECT_EQ(row->ReadAsString(u"Description", u""), u"popis");
+        EXPECT_EQ(row->ReadAsString(u"CITY", u""), u"Istanbul");
+        EXPECT_TRUE(row->Clone()->FindElement(u"description", false, 1));
+        EXPECT_FALSE(row->Clone()->FindElement(u"descriptio", false, 1));
+        EXPECT_FALSE(row->Clone()->FindElement(u"DESCRIPTIÓN", false, 1));
+    }
 }
 
 TEST_F(CursorXML, MovingTheCursor) {

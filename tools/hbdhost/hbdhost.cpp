@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -990,6 +991,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // the person's locale, as a desktop host application takes it: the driver must write the bank's files
+    // the same whatever it is
+    std::setlocale(LC_ALL, "");
     try {
         return Run(argc, argv);
     } catch (const EUsage& e) {
