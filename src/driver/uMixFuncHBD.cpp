@@ -3,7 +3,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/JclFileUtils.h"
 #include "driver/iZipFileFactory.h"
@@ -170,9 +172,11 @@ Cardinal CommandTimeLimit() {
     constexpr Cardinal cDefault = 60000;
     const char* text = std::getenv("KB_COMMAND_TIME_LIMIT");
     if (!text || !*text) return cDefault;
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (*end != '\0' || !(seconds > 0) || seconds > 86400.0 * 24) return cDefault;
+    // "1.5" whatever the C library's locale says of the decimal separator
+    double seconds = 0;
+    const char* const last = text + std::strlen(text);
+    const std::from_chars_result r = std::from_chars(text, last, seconds);
+    if (r.ec != std::errc() || r.ptr != last || !(seconds > 0) || seconds > 86400.0 * 24) return cDefault;
     return std::max<Cardinal>(1, static_cast<Cardinal>(seconds * 1000));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "DriverTestFiles.h"
 
 #include <stdlib.h>
@@ -154,6 +156,28 @@ TEST_F(TempDirTest, CommandThatRunsTooLongIsEnded) {
         ::setenv("KB_COMMAND_TIME_LIMIT", bad, 1);
         EXPECT_EQ(CommandTimeLimit(), 60000u) << bad;
     }
+}
+
+// The limit reads with a point whatever the C library's locale makes of numbers (a host that takes the
+// person's locale, a German one here, where strtod would stop at the point).
+TEST_F(TempDirTest, CommandTimeLimitIgnoresTheCLibraryLocale) {
+    const fs::path locales = fDir / "locales";
+    fs::create_directory(locales);
+    const std::string make = "localedef -i de_DE -f UTF-8 \"" + (locales / "de_DE.UTF-8").string() + "\" >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here";
+    EnvGuard path("LOCPATH");
+    ::setenv("LOCPATH", locales.c_str(), 1);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    EXPECT_EQ(*std::localeconv()->decimal_point, ',');
+    EnvGuard limit("KB_COMMAND_TIME_LIMIT");
+    ::setenv("KB_COMMAND_TIME_LIMIT", "1.5", 1);
+    const Cardinal read = CommandTimeLimit();
+    ::setenv("KB_COMMAND_TIME_LIMIT", "1,5", 1);
+    const Cardinal comma = CommandTimeLimit();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(read, 1500u);
+    EXPECT_EQ(comma, 60000u);
 }
 
 // A file written whole or not at all, and a commit taken back.
