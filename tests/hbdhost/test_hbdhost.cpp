@@ -1004,6 +1004,8 @@ TEST_F(HbdHostTest, ClearAnswersForMissingOrWrongSettings) {
          "the setting CSVType is an integer, not \"abc\""},
         {{"--set", "CSVType=1x", "props"}, 2, "the setting CSVType is an integer, not \"1x\""},
         {{"--set", "StatementFileAfterProcess= 1", "props"}, 2, "is an integer, not \" 1\""},
+        {{"--set", "StatementFileAfterProcess=3", "import", "-"}, 2,
+         "the setting StatementFileAfterProcess is 0 (keep), 1 (move) or 2 (delete), not \"3\""},
         {{"--set", "TrimZeros=yes", "import", "-"}, 2, "the setting TrimZeros is a Boolean: give A or N, not \"yes\""},
         {{"--set", "SupportEncoding=1", "props"}, 2, "the setting SupportEncoding is a Boolean: give A or N, not \"1\""},
     };

@@ -233,7 +233,14 @@ Integer ParseInteger(const std::string& AKey, const std::string& AValue);
 // A value of the wrong type is refused when the command line is read, before the driver does anything.
 void CheckSettingValue(const TKeyValue& ASetting) {
     switch (KnownSetting(ASetting.Key).Kind) {
-    case TSettingKind::skInteger: ParseInteger(ASetting.Key, ASetting.Value); break;
+    case TSettingKind::skInteger: {
+        const Integer value = ParseInteger(ASetting.Key, ASetting.Value);
+        // the driver does nothing with another value, and the statement file would stay to be imported twice
+        if (ASetting.Key == "StatementFileAfterProcess" && (value < 0 || value > 2))
+            throw EUsage("the setting StatementFileAfterProcess is 0 (keep), 1 (move) or 2 (delete), not \"" +
+                         ASetting.Value + "\"");
+        break;
+    }
     case TSettingKind::skBoolean: ParseBoolean(ASetting.Key, ASetting.Value); break;
     case TSettingKind::skString: break;
     }
