@@ -540,7 +540,11 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     reset();
     r = RunAnswering(args, "o\nc\n");
     EXPECT_NE(r.ExitCode, 0);
-    EXPECT_NE(r.Err.find("wrote no payment file"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("wrote no payment file (a question was cancelled, or the driver showed its reason to the "
+                         "person)"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("gave no reason"), std::string::npos) << r.Err;
     EXPECT_EQ(content("0TKB"), "(0 files)");
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
 

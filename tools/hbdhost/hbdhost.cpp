@@ -445,10 +445,14 @@ std::string DriverMessages(TDriverModule& AModule) {
     return text;
 }
 
+// The driver runs visually: it tells its reasons to the person, not in its messages.
+bool gRunVisual = false;
+
 // The failure of a run, with the driver's reason when it gave one.
 [[noreturn]] void DriverFailed(TDriverModule& AModule, const std::string& AWhat) {
     const std::string reason = DriverMessages(AModule);
     if (!reason.empty()) throw EHost(AWhat + ":\n" + reason);
+    if (gRunVisual) throw EHost(AWhat + " (a question was cancelled, or the driver showed its reason to the person)");
     throw EHost(AWhat + " (the driver gave no reason)");
 }
 
@@ -987,6 +991,7 @@ int Run(int argc, char** argv) {
     }
     InitializeuParams();
     InitializeuParamsStream();
+    gRunVisual = options.Visual;
     THost host(options);
     if (options.Command == "info") return CommandInfo(host);
     if (options.Command == "export") return CommandExport(host, options.Args[0]);
