@@ -774,6 +774,30 @@ TEST_F(HbdHostTest, DemoKeepsWhatTheUserChangedAfterIt) {
         }
     }
     EXPECT_EQ(ReadAll(elsewhere / csv), "mine") << "nothing is deleted through the link";
+
+    // settings that would send the demo's files out of its folder are refused before anything is written
+    const fs::path other = fDir / "other";
+    fs::create_directory(other);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Told;
+    } refused[] = {
+        {{"--set", "ExportPath=" + other.string()}, "the demo sets ExportPath itself"},
+        {{"--set", "importpath=" + other.string()}, "the demo sets ImportPath itself"},
+        {{"--set", "StatementFileAfterProcess=2"}, "the demo sets StatementFileAfterProcess itself"},
+        {{"--set", "StatementFileMoveToDirectory=" + other.string()}, "the demo sets StatementFileMoveToDirectory"},
+        {{"--extra", "ImportFile=" + (other / "s.txt").string()}, "give it no --extra ImportFile"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Told);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"demo", (fDir / "fresh").string()});
+        const TRun r = Run(args);
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_NE(r.Err.find(c.Told), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(fDir / "fresh"));
+        EXPECT_EQ(FilesIn(other), std::vector<std::string>{});
+    }
 }
 
 // The statement file is moved (or put in the trash) only once the output document is safely written: an

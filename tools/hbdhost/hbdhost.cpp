@@ -880,6 +880,21 @@ void WriteDemoMarker(const fs::path& ARoot, const std::vector<std::string>& AWri
     WriteFileBytes(ARoot / cDemoMarker, TBytes(text.begin(), text.end()));
 }
 
+// The demo sets where its files go: a setting that sends them elsewhere (or moves its statement away) would
+// write outside the folder that is the demo's own.
+void CheckDemoOptions(const TOptions& AOptions) {
+    static const char* const own[] = {"ExportPath", "ImportPath", "StatementFileAfterProcess",
+                                      "StatementFileMoveToDirectory"};
+    for (const TKeyValue& s : AOptions.Settings)
+        for (const char* key : own)
+            if (s.Key == key)
+                throw EUsage(std::string("the demo sets ") + key + " itself, to keep its files in its own folder: "
+                             "give it no --set " + key);
+    for (const TKeyValue& e : AOptions.Extras)
+        if (e.Key == "ImportFile")
+            throw EUsage("the demo imports its own statement file: give it no --extra ImportFile");
+}
+
 int CommandDemo(THost& AHost, const std::optional<std::string>& ADir) {
     fs::path root;
     bool temporary = !ADir;
@@ -972,7 +987,10 @@ int Run(int argc, char** argv) {
         throw EUsage("unknown command " + options.Command);
     if (options.Command == "info" || options.Command == "props") expectArgs(0, 0);
     if (options.Command == "export" || options.Command == "import") expectArgs(1, 1);
-    if (options.Command == "demo") expectArgs(0, 1);
+    if (options.Command == "demo") {
+        expectArgs(0, 1);
+        CheckDemoOptions(options);
+    }
     if (options.Visual) {
         // the module makes the same choice when it first asks: windows when there is a display
         String choice;
