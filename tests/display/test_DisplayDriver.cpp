@@ -386,5 +386,7 @@ TEST_F(DisplayDriverTest, TheStatementFileIsChosenOrLeftWithTheKeyboard) {
         EXPECT_EQ(host.Wait(), chosen ? 0 : 1) << key << host.Err();
         EXPECT_EQ(fs::exists(out), chosen) << key;
         EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+        // the framework's traces (the wait window's "WaitWinForm.FormCreate: ...") go to its logs
+        EXPECT_EQ(host.Err().find("FormCreate"), std::string::npos) << host.Err();
     }
 }
