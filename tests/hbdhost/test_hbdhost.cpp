@@ -14,6 +14,8 @@
 #include <ctime>
 #include <thread>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -842,9 +844,20 @@ TEST_F(HbdHostTest, ImportHandlesTheStatementFileOnlyAfterTheOutputIsWritten) {
 // after the driver has moved the statement or put it in the trash: the host puts it back, to be imported again.
 TEST_F(HbdHostTest, AStatementWhoseOutputCannotBeWrittenIsPutBack) {
     if (std::system("unshare -Urm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no user namespaces here";
-    const fs::path in = fDir / "in", disk = fDir / "disk", share = fDir / "share";
+    // a folder whose name the trash's info file escapes
+    const fs::path in = fDir / "výpisy 1", disk = fDir / "disk", share = fDir / "share";
     fs::create_directories(in);
     fs::create_directories(disk);
+    std::string escaped;
+    for (const unsigned char c : (in / "s.txt").string()) {
+        if (std::isalnum(c) || std::strchr("-_.~/", c)) {
+            escaped += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            escaped += hex;
+        }
+    }
     const struct {
         const char* Action;
         const char* Folder;
@@ -860,7 +873,7 @@ TEST_F(HbdHostTest, AStatementWhoseOutputCannotBeWrittenIsPutBack) {
         fs::create_directories(share / "Trash" / "info");
         WriteText(share / "Trash" / "files" / "s.txt", "older");
         WriteText(share / "Trash" / "info" / "s.txt.trashinfo",
-                  "[Trash Info]\nPath=" + (in / "s.txt").string() + "\nDeletionDate=2026-01-01T10:00:00\n");
+                  "[Trash Info]\nPath=" + escaped + "\nDeletionDate=2026-01-01T10:00:00\n");
         TStart start;
         start.Env = {"XDG_DATA_HOME=" + share.string()};
         // the small disk is full before the host starts

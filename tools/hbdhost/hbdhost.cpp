@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -565,21 +564,22 @@ bool RenameNoReplace(const fs::path& AFrom, const fs::path& ATo) {
     return true;
 }
 
-// The trash entry of the file AOriginal that went there last: its info file, empty when there is none.
+// The trash entry of the file AOriginal that went there last: its info file, empty when there is none. The
+// driver writes the original path escaped as a URL path; the info files are only compared with that text.
 fs::path TrashEntryOf(const fs::path& ATrash, const fs::path& AOriginal) {
-    auto decode = [](const std::string& AText) {
-        std::string r;
-        for (size_t i = 0; i < AText.size(); ++i) {
-            if (AText[i] == '%' && i + 2 < AText.size() && std::isxdigit(static_cast<unsigned char>(AText[i + 1])) &&
-                std::isxdigit(static_cast<unsigned char>(AText[i + 2]))) {
-                r += static_cast<char>(std::stoi(AText.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                r += AText[i];
-            }
+    std::string escaped = "Path=";
+    for (const unsigned char c : AOriginal.string()) {
+        // ASCII only, as the driver escapes, whatever the locale's letters are
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~' || c == '/') {
+            escaped += static_cast<char>(c);
+        } else {
+            static const char* const hex = "0123456789ABCDEF";
+            escaped += '%';
+            escaped += hex[c >> 4];
+            escaped += hex[c & 15];
         }
-        return r;
-    };
+    }
     // the latest by its deletion date (ISO text, which sorts as time does), then by the info file's time
     fs::path newest;
     std::pair<std::string, fs::file_time_type> newestWhen;
@@ -590,7 +590,7 @@ fs::path TrashEntryOf(const fs::path& ATrash, const fs::path& AOriginal) {
         bool same = false;
         std::string date;
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("Path=", 0) == 0) same = decode(line.substr(5)) == AOriginal.string();
+            if (line.rfind("Path=", 0) == 0) same = line == escaped;
             if (line.rfind("DeletionDate=", 0) == 0) date = line.substr(13);
         }
         if (!same) continue;
