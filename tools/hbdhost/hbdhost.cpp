@@ -211,16 +211,26 @@ std::string KnownSettings() {
     return text;
 }
 
+// Names compared without regard to case, ASCII letters only: the same in every locale of the process.
+bool SameKey(const char* AName, const std::string& AKey) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    const size_t n = std::strlen(AName);
+    if (n != AKey.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (lower(AName[i]) != lower(AKey[i])) return false;
+    return true;
+}
+
 // The setting AKey as the driver names it; a key it does not know is refused with the list.
 const TKnownKey& KnownSetting(const std::string& AKey) {
     for (const TKnownKey& k : cSettings)
-        if (::strcasecmp(k.Name, AKey.c_str()) == 0) return k;
+        if (SameKey(k.Name, AKey)) return k;
     throw EUsage("the driver has no setting \"" + AKey + "\"; " + KnownSettings());
 }
 
 std::string KnownExtra(const std::string& AKey) {
     for (const char* k : cExtras)
-        if (::strcasecmp(k, AKey.c_str()) == 0) return k;
+        if (SameKey(k, AKey)) return k;
     std::string list;
     for (const char* k : cExtras) list += std::string(list.empty() ? "" : ", ") + k;
     throw EUsage("the driver reads no extra property \"" + AKey + "\"; it reads " + list);
