@@ -1057,8 +1057,13 @@ TEST_F(HbdHostTest, ClearAnswersForMissingOrWrongSettings) {
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
         EXPECT_EQ(r.Err.find("gave no reason"), std::string::npos) << r.Err;
     }
-    // a full statement file needs no import folder
-    const TRun r = Run({"--extra", "ImportFile=" + (in / "s.txt").string(), "import", "-"});
+    // a full statement file needs no import folder, nor does one named from the current folder
+    TRun r = Run({"--extra", "ImportFile=" + (in / "s.txt").string(), "import", "-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(Utf16("<Amount>25</Amount>")), std::string::npos);
+    TStart start;
+    start.Cwd = fDir.string();
+    r = Run({"--extra", "ImportFile=in/../in/s.txt", "import", "-"}, start);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Out.find(Utf16("<Amount>25</Amount>")), std::string::npos);
 }

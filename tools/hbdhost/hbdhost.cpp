@@ -150,7 +150,8 @@ void Usage(FILE* AOut) {
                "  --set KEY=VALUE    a setting of the properties block handed to the driver\n"
                "                     (--set help lists the settings and their types)\n"
                "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
-               "                     ImportFile: the statement file, a full path or a name in ImportPath)\n"
+               "                     ImportFile: the statement file, a path (full, or from the current folder)\n"
+               "                     or a name in ImportPath)\n"
                "  --visual           visual mode: the driver asks its questions in windows on the display\n"
                "                     (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
                "  --help, --version\n"
@@ -490,6 +491,15 @@ public:
         std::vector<TKeyValue> extras(fOptions.Extras.begin(), fOptions.Extras.end());
         extras.insert(extras.end(), AMoreExtras.begin(), AMoreExtras.end());
         if (fOptions.Visual) extras.push_back({"RunVisual", "A"});
+        // a statement file named with a folder is one of the current folder, as on any command line; the
+        // driver takes it by its full path (a bare name stays a name in the import folder)
+        for (TKeyValue& e : extras)
+            if (e.Key == "ImportFile" && !e.Value.empty() && e.Value[0] != '/' &&
+                e.Value.find('/') != std::string::npos) {
+                std::error_code ec;
+                const fs::path full = fs::absolute(e.Value, ec);
+                if (!ec) e.Value = full.lexically_normal().string();
+            }
         for (const TKeyValue& e : extras)
             if (fModule.SetExtraProperty(U16(e.Key).c_str(), U16(e.Value).c_str()) != 1)
                 throw EHost("the driver refused the extra property " + e.Key);
