@@ -157,6 +157,8 @@ void TQxCustomHBDriver::ReplaceReceivedData(std::unique_ptr<TMemoryStream> AData
     fReceivedData = std::move(AData);
 }
 
+void TQxCustomHBDriver::StatementStored() {}
+
 void TQxCustomHBDriver::AfterConstruction() { FillPaymentOrderSupportedUFs(fPaymentOrderSupportedUFs.get()); }
 
 Integer TQxCustomHBDriver::GetSupportedStructureID() { return 1; }
@@ -359,6 +361,7 @@ Integer ReceiveBankStatement() {
     auto saved = std::make_unique<TMemoryStream>();
     document->SaveToStream(saved.get(), 1200);
     driver.ReplaceReceivedData(std::move(saved));
+    driver.StatementStored();
     return static_cast<Integer>(driver.ReceivedData()->Size());
 }
 

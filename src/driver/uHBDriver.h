@@ -68,6 +68,9 @@ public:
     TMemoryStream* ReceivedData() const { return fReceivedData.get(); }
     // The received data becomes AData (a complete result replaces the previous one without a copy).
     void ReplaceReceivedData(std::unique_ptr<TMemoryStream> AData);
+    // The statement document of a successful ReceiveBankStatement is stored for the host: what the settings
+    // make of the statement file happens only now, never for a statement the host cannot have.
+    virtual void StatementStored();
     TQxParameters* ExtraParameters() const { return fExtraParameters.get(); }
     TQRLStringList* PaymentOrderSupportedUFs() const { return fPaymentOrderSupportedUFs.get(); }
 

@@ -31,7 +31,10 @@ public:
     String LastErrorMessageNV() const { return fLastErrorMessageNV; }
 
     // ---- statement import
+    // Reads the statement file into the document; the file is kept, moved or deleted as the settings say
+    // once the document is stored for the host (StatementStored).
     bool ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>& ADocument) override;
+    void StatementStored() override;
 
 protected:
     // The driver's settings as loaded at the start of a run.
@@ -48,6 +51,14 @@ private:
     bool ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocument, TQxParameters* ASettings, bool AVisual);
     std::unique_ptr<TQxParameters> fPropertiesParams;
     String fLastErrorMessageNV;
+    // What becomes of the statement file of the last import, carried out once its document is stored.
+    struct TPendingStatementFile {
+        bool Pending = false;
+        bool Visual = false;
+        String FileName;
+        String MoveFolder;
+        Integer Action = 0;
+    } fPendingStatementFile;
 };
 
 // Creates the one driver object (HBDriver) and frees it.

@@ -249,6 +249,8 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
     TQxParameters* params = PropertiesParams();
     const bool visual = IsRunVisual();
     IPtr<IQxXMLDOMDocument> document = ADocument->Clone();
+    // an earlier import's statement that never reached the host stays where it is
+    fPendingStatementFile = TPendingStatementFile();
     LoadProperties(params);
     // the reasons of this run, not of an earlier one, reach the host when it ends
     ClearRunResults(params);
@@ -360,29 +362,46 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
         throw EAbort(u"Operation aborted");
     }
 
-    // The whole file is in the document: keep, move or delete it as the settings say. A folder given
-    // without its full path is one in the import folder (the statement file's own folder without one).
+    // The whole file is in the document: it is kept, moved or deleted as the settings say once the document
+    // is stored for the host. A folder given without its full path is one in the import folder (the statement
+    // file's own folder without one).
     if (!moveFolder.empty() && moveFolder[0] != PathDelim)
         moveFolder = ExpandFileName((path.empty() ? ExtractFilePath(file) : path) + moveFolder);
+    fPendingStatementFile.Pending = true;
+    fPendingStatementFile.Visual = visual;
+    fPendingStatementFile.FileName = file;
+    fPendingStatementFile.MoveFolder = moveFolder;
+    fPendingStatementFile.Action = afterProcess;
+    return true;
+}
+
+void TQxKelvaraBankHBDriver::StatementStored() {
+    if (!fPendingStatementFile.Pending) return;
+    const TPendingStatementFile pending = fPendingStatementFile;
+    fPendingStatementFile = TPendingStatementFile();
+    TQxParameters* params = PropertiesParams();
+    String told;
     TQxStatementFileAction action;
     action.ProcessedAll = true;
-    action.StatementFileName = file;
-    action.StatementMoveFolder = moveFolder;
-    action.ActionType = afterProcess;
+    action.StatementFileName = pending.FileName;
+    action.StatementMoveFolder = pending.MoveFolder;
+    action.ActionType = pending.Action;
     try {
-        if (!CFxHBDUtil::ManageStatementFileAfterProcesing(action, false) && afterProcess == 1) {
-            const String text = Format(cNotMoved, {file, moveFolder});
-            if (visual)
-                ShowMsg(GetDriverName(), text, QRLMessageBox::mdWarning, nullptr, false, 0);
-            else
-                AppendErrorMessageNV(params, GetDriverName() + u": " + text);
-        }
+        if (!CFxHBDUtil::ManageStatementFileAfterProcesing(action, false) && pending.Action == 1)
+            told = Format(cNotMoved, {pending.FileName, pending.MoveFolder});
     } catch (const Exception& E) {
-        // the statement itself was read: the host gets it, the file stays where it is
-        if (visual)
-            ShowMsg(GetDriverName(), E.Message(), QRLMessageBox::mdWarning, nullptr, false, 0);
-        else
-            AppendErrorMessageNV(params, GetDriverName() + u": " + E.Message());
+        // the statement itself went to the host: the file stays where it is
+        told = E.Message();
     }
-    return true;
+    if (told.empty()) return;
+    try {
+        if (pending.Visual) {
+            ShowMsg(GetDriverName(), told, QRLMessageBox::mdWarning, nullptr, false, 0);
+        } else {
+            AppendErrorMessageNV(params, GetDriverName() + u": " + told);
+            SaveRunResults(params);
+        }
+    } catch (...) {
+        // the statement is stored for the host; only this notice is lost
+    }
 }

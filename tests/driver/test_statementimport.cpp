@@ -25,6 +25,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Windows.h"
 #include "system/iQRLProcesses.h"
+#include "xmldoc/uXML.h"
 #include "TestTempFolder.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +268,33 @@ TEST_F(StatementImportTest, AfterProcessingActionIsApplied) {
     fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(done.string()));
     WriteStatement("m.txt", {Transfer(u"1")});
     HandInSettings();
+    SetExtra(u"ImportFile", u"m.txt");
+    ASSERT_GT(Receive(), 0);
+    EXPECT_FALSE(fs::exists(fDir / "in" / "m.txt"));
+    EXPECT_TRUE(fs::exists(done / "m.txt"));
+}
+
+// The statement file goes only once its document is stored for the host: a reading that the host never
+// gets (the driver's own step, or a failed run) leaves it in place, to be imported again.
+TEST_F(StatementImportTest, TheStatementFileGoesOnlyOnceItsDocumentIsStored) {
+    const fs::path done = fDir / "done";
+    fSettings.GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+    fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(done.string()));
+    WriteStatement("m.txt", {Transfer(u"1")});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"m.txt");
+    IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
+    document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
+    ASSERT_TRUE(HBDriver()->ReceiveBankStatement(document));
+    EXPECT_TRUE(fs::exists(fDir / "in" / "m.txt")) << "read, but not yet stored for the host";
+    // the next run starts anew: the earlier reading's file is not moved by it
+    WriteStatement("bad.txt", {u"x"});
+    SetExtra(u"ImportFile", u"bad.txt");
+    EXPECT_EQ(Receive(), 0);
+    HBDriver()->StatementStored();
+    EXPECT_TRUE(fs::exists(fDir / "in" / "m.txt"));
+    EXPECT_TRUE(fs::exists(fDir / "in" / "bad.txt"));
+    EXPECT_FALSE(fs::exists(done));
     SetExtra(u"ImportFile", u"m.txt");
     ASSERT_GT(Receive(), 0);
     EXPECT_FALSE(fs::exists(fDir / "in" / "m.txt"));
