@@ -406,6 +406,9 @@ bool TfsScript::IsExecutableLine(Integer LineN, const String& UnitName) const {
 
 void TfsScript::Execute() {
     TfsLentParent::KeepAll(); // script code starts: an object lent to a running member is counted
+    // a break or continue outside any loop ends with the run, or the next run would stop after one statement
+    FBreakCalled = false;
+    FContinueCalled = false;
     FExitCalled = false;
     FTerminated = false;
     FIsRunning = true;
@@ -423,6 +426,8 @@ void TfsScript::Execute() {
             if (TQxCustomLog* log = ARCScriptingLog()) CFxLog::Log(log, llDebug, String(u"clear script execute"));
             ClearLocalARCVariables();
         }
+        FBreakCalled = false;
+        FContinueCalled = false;
         FExitCalled = false;
         FTerminated = false;
         FIsRunning = false;

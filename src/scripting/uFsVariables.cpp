@@ -322,6 +322,11 @@ Variant TfsProcVariable::GetValue() {
     while (mainProg && !mainProg->MainProg()) mainProg = mainProg->Parent();
     TfsScript* savedProgRunning = mainProg ? mainProg->ProgRunning() : nullptr;
     if (mainProg) mainProg->SetProgRunning(FProgram);
+    // A break or continue outside any loop of the body ends with this run: the next call starts clean and an
+    // activation further up (one in a finally part with a break pending) gets its own flags back.
+    const bool breakCalled = FProgram->BreakCalled(), continueCalled = FProgram->ContinueCalled();
+    FProgram->SetBreakCalled(false);
+    FProgram->SetContinueCalled(false);
     FProgram->SetExitCalled(false);
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(true);
@@ -330,6 +335,8 @@ Variant TfsProcVariable::GetValue() {
     auto finish = [&](bool AFramePushed) {
         if (AFramePushed && ctx->FrameStackTop() >= 0) ctx->PopFrame();
         FProgram->PopCallStack();
+        FProgram->SetBreakCalled(breakCalled);
+        FProgram->SetContinueCalled(continueCalled);
         FProgram->SetExitCalled(false);
         FProgram->SetTerminated(false);
         FProgram->SetIsRunning(false);

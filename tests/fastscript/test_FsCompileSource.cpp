@@ -647,3 +647,33 @@ TEST_F(FsCompileSource, StringListsSortAndForwardDeclarations) {
     fresh->Execute();
     EXPECT_EQ(ToUtf8(VarToStr(fresh->GetVariable(u"r"))), "42");
 }
+
+TEST_F(FsCompileSource, ABreakOutsideAnyLoopEndsWithItsRun) {
+    const TSourceCase cases[] = {
+        {"the next calls of the procedure run whole",
+         u"var r: Integer; procedure P; begin r := r + 1; if r = 1 then Break; r := r + 100 end;\n"
+         u"begin P; P; P end.",
+         "203"},
+        {"continue alike",
+         u"var r: Integer; procedure P; begin r := r + 1; if r = 1 then Continue; r := r + 100 end;\n"
+         u"begin P; P end.",
+         "102"},
+        {"a nested call from a finally part with a break pending: the loop still ends",
+         u"var r: Integer; procedure P(n: Integer); var i: Integer;\n"
+         u"begin for i := 1 to 3 do try if i = 2 then Break; r := r + 1 finally if n > 0 then P(n - 1) end;\n"
+         u"r := r + 100 end; begin P(1) end.",
+         "303"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RunSource(c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+    // the main program's next run runs every statement again
+    fScript = NewScript();
+    RunSource(u"var r: Integer; begin r := r + 1; if r = 1 then Break; r := r + 100 end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "1");
+    fScript->Execute();
+    EXPECT_EQ(ToUtf8(Get(u"r")), "102");
+}
