@@ -13,6 +13,7 @@
 #include "scripting/ScriptFixture.h"
 #include "scripting/uFsDesignator.h"
 #include "scripting/uFsExpression.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsRegistration.h"
 #include "scripting/uFsStatements.h"
 
@@ -586,6 +587,84 @@ TEST_F(FsSysRTTISource, AnObjectLivesThroughACallThatReassignsItsVariable) {
               u"end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "2new|new,given|new|new");
     EXPECT_EQ(TObject::QxFromHandle(old), nullptr);
+}
+
+// Host methods called on a variable's object with every kind of argument: plain values reach the handler
+// directly, a var parameter comes back, an object argument is released after the call, a handler that
+// replaces its argument array leaves the next call working, and a call of the same method inside an
+// argument does not disturb the outer call's arguments.
+TEST_F(FsSysRTTISource, HostMethodsOnAVariablesObjectGetTheirArguments) {
+    TfsClassVariable* cls = fScript->FindClass(u"TStringList");
+    cls->AddMethod(u"function Join(A: Integer; B: Double; C: String; D: Boolean; E: Variant): String",
+                   TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       String r;
+                       for (Integer i = 0; i < 5; ++i) r += VarToStr(VarArrayGet(P, {i})) + u";";
+                       return Variant(r);
+                   }));
+    cls->AddMethod(u"function Bump(var S: String; N: Integer): Integer",
+                   TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       VarArrayPut(P, Variant(VarArrayGet(P, {0}).AsString() + u"+"), {0});
+                       return Variant(VarArrayGet(P, {1}).AsInteger() * 2);
+                   }));
+    cls->AddMethod(u"function Shrink(S: String): String", TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       const String s = VarArrayGet(P, {0}).AsString();
+                       P = VarArrayCreate({0, 2}, varVariant); // the handler's own array now
+                       return Variant(s + u"!");
+                   }));
+    Int64 held = 0;
+    cls->AddMethod(u"function Hold(O: TObject): Integer",
+                   TfsCallMethodEvent([&held](TObject*, TClass, const String&, Variant& P) {
+                       held = fsObjectOfValue(VarArrayGet(P, {0}))->QxHandle();
+                       return Variant(1);
+                   }));
+    RunSource(u"var l, o: TStringList; s, r: String; n: Integer;\n"
+              u"begin\n"
+              u"  l := TStringList.Create;\n"
+              u"  r := l.Join(7, 2.5, 'x', True, Null) + '|';\n"
+              u"  s := 'a'; n := l.Bump(s, 21); r := r + s + IntToStr(n) + '|';\n"
+              u"  r := r + l.Shrink('b') + l.Shrink('c') + l.Join(1, 0, '', False, 'v') + '|';\n"
+              u"  l.Add(IntToStr(l.Add('y') + 10)); r := r + l.CommaText + '|';\n"
+              u"  o := TStringList.Create; n := l.Hold(o); o := nil;\n"
+              u"  l.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "7;2.5;x;True;;|a+42|b!c!1;0;;False;v;|y,10|");
+    // the object was the argument's only while the call ran
+    EXPECT_NE(held, 0);
+    EXPECT_EQ(TObject::QxFromHandle(held), nullptr);
+}
+
+// A host member that fails on a variable's object: the error names the call and its position, the script
+// catches it, the member works on the next object, and no call-stack entry is left behind.
+TEST_F(FsSysRTTISource, AFailingHostCallNamesItselfAndLeavesTheMemberReady) {
+    fScript->FindClass(u"TStringList")
+        ->AddMethod(u"function Check(N: Integer): Integer",
+                    TfsCallMethodEvent([](TObject* Instance, TClass, const String&, Variant& P) {
+                        const Integer n = VarArrayGet(P, {0}).AsInteger();
+                        if (n < 0) throw EListError(u"záporné číslo");
+                        return Variant(static_cast<TStrings*>(Instance)->Count() + n);
+                    }));
+    RunSource(u"var a, b: TStringList; r: String;\n"
+              u"begin\n"
+              u"  a := TStringList.Create; b := TStringList.Create; b.Add('1');\n"
+              u"  try a.Check(-1) except r := ExceptionClassName + ':' + Copy(ExceptionMessage, 1, 13) end;\n"
+              u"  r := r + '|' + IntToStr(b.Check(5)) + IntToStr(a.Check(0));\n"
+              u"  a.Free; b.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "EListError:záporné číslo|60");
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
+    fScript->SetText(u"var c: TStringList;\nbegin\n  c := TStringList.Create;\n  c.Check(-2)\nend.");
+    ASSERT_TRUE(fScript->Compile()) << ToUtf8(fScript->ErrorMsg());
+    try {
+        fScript->Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        const std::string msg = ToUtf8(e.Message());
+        EXPECT_EQ(FirstLine(e), "záporné číslo");
+        // the entry of the call: the object's variable, the member and where it stands
+        EXPECT_NE(msg.find("scripting callstack:"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("c.Check (4:"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
 }
 
 TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
