@@ -171,7 +171,7 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         recursive = std::make_unique<TRecursiveCall>();
         FProgram->SaveProcVariables(proc, &recursive->Saved);
     }
-    auto finish = [&] {
+    auto finish = [&]() __attribute__((always_inline)) {
         if (proc) TfsDesignatorCalc::CleanProcValues(proc);
         if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
         if (recursive) EndRecursiveCall(FProgram, proc, *recursive, di, ACtx);
@@ -257,12 +257,10 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
     TfsScript* const savedProg = helper->Prog();
     // inlined: the lambdas are the common path of every host call
     auto finish = [&]() __attribute__((always_inline)) {
-        if (helper->ParentLent()) {
-            Variant none;
-            helper->TakeParentValue(none);
-        } else {
+        if (helper->ParentLent())
+            helper->DropLentParent();
+        else
             TfsDesignatorCalc::CleanHelperParent(helper);
-        }
         helper->SetParentRef(savedParentRef);
         helper->SetProg(savedProg);
         ACtx->PopCallstack();
@@ -289,15 +287,23 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
             if (!direct) val = helper->GetValue();
         } else {
             // every argument first, then the call: an argument may call the same member
-            TfsValueBuffer temp(argc);
-            for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
-            handOver();
-            if (AMethod && !ARCScriptingLog())
-                direct = static_cast<TfsMethodHelper*>(helper)->CallWithArguments(&temp[0], argc, val);
-            if (!direct) {
-                for (Integer k = 0; k < argc; ++k) helper->Params(k)->TakeValue(temp[k]);
-                val = helper->GetValue();
-                TfsDesignatorCalc::CopyBackVarParams(helper, this, i);
+            auto call = [&](Variant* AArgs) __attribute__((always_inline)) {
+                handOver();
+                if (AMethod && !ARCScriptingLog())
+                    direct = static_cast<TfsMethodHelper*>(helper)->CallWithArguments(AArgs, argc, val);
+                if (!direct) {
+                    for (Integer k = 0; k < argc; ++k) helper->Params(k)->TakeValue(AArgs[k]);
+                    val = helper->GetValue();
+                    TfsDesignatorCalc::CopyBackVarParams(helper, this, i);
+                }
+            };
+            if (argc == 1) { // the common case without a buffer
+                Variant arg = di->Arg(0)->GetValue();
+                call(&arg);
+            } else {
+                TfsValueBuffer temp(argc);
+                for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
+                call(&temp[0]);
             }
         }
     } catch (Exception& e) {

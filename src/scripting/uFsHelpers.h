@@ -47,6 +47,8 @@ public:
     }
     // Counts a lent object as the helper's own.
     void KeepParentValue();
+    // Forgets a lent object: it was never counted, so nothing is released.
+    void DropLentParent() { ForgetLentParent(); }
     bool ParentLent() const { return FParentLent; }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
