@@ -674,10 +674,23 @@ void CheckFailingHostCall(TfsScript* S) {
     EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
 }
 
+// A constructor after a property that reads an object: no class to construct.
+void CheckConstructorAfterAnObjectProperty(TfsScript* S) {
+    RunSourceIn(S, u"var m: TComponent; e: String;\n"
+                   u"begin\n"
+                   u"  m := TComponent.Create(nil);\n"
+                   u"  try m.Owner.Create(nil) except e := ExceptionClassName + ':' + Copy(ExceptionMessage, 1, 22) end;\n"
+                   u"  m.Free\n"
+                   u"end.");
+    EXPECT_EQ(ToUtf8(VarToStr(S->GetVariable(u"e"))), "EInvalidCast:Invalid class typecast");
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
+}
+
 // Host calls where releases are logged (every call goes through the parameters) and where no log is kept
 // (plain arguments reach the handler directly): the same results, errors and clean-ups.
 TEST_F(FsSysRTTISource, HostMethodsOnAVariablesObjectGetTheirArguments) { CheckHostMethodArguments(fScript.get()); }
 TEST_F(FsSysRTTISource, AFailingHostCallNamesItselfAndLeavesTheMemberReady) { CheckFailingHostCall(fScript.get()); }
+TEST_F(FsSysRTTISource, AConstructorAfterAnObjectPropertyIsRefused) { CheckConstructorAfterAnObjectProperty(fScript.get()); }
 
 class FsHostCallsWithoutLog : public ::testing::Test {
 protected:
@@ -700,6 +713,9 @@ protected:
 
 TEST_F(FsHostCallsWithoutLog, HostMethodsOnAVariablesObjectGetTheirArguments) { CheckHostMethodArguments(fScript.get()); }
 TEST_F(FsHostCallsWithoutLog, AFailingHostCallNamesItselfAndLeavesTheMemberReady) { CheckFailingHostCall(fScript.get()); }
+TEST_F(FsHostCallsWithoutLog, AConstructorAfterAnObjectPropertyIsRefused) {
+    CheckConstructorAfterAnObjectProperty(fScript.get());
+}
 
 TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
     fScript->SetText(u"var r: String;\n"
