@@ -410,12 +410,16 @@ TQxCustomLog* ARCScriptingLog() {
     return GetNamedLog(name);
 }
 
+TVarType gFsARCVarType = 0;
+
 void InitializeARCVariants() {
     if (!gARCType) gARCType = std::make_unique<TARCDataVariantType>();
+    gFsARCVarType = gARCType->VarType();
     QRLScriptingVariants::Register(&gHooks);
 }
 
 void FinalizeARCVariants() {
     QRLScriptingVariants::Register(nullptr);
+    gFsARCVarType = 0;
     gARCType.reset();
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "scripting/uARCVariants.h"
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsClasses.h"
 #include "scripting/uFsScript.h"
@@ -139,6 +140,17 @@ TfsNodeKind TfsDesignatorItem::KindOf(TfsCustomVariable* ARef) {
     return TfsNodeKind::Other;
 }
 
+void TfsDesignatorItem::Classify() {
+    FNodeKind = KindOf(FRef);
+    FHostKind = TfsHostKind::None;
+    if (!FRef) return;
+    // told by the class records themselves: a derived class may read or call otherwise
+    const TClassInfo* cls = &FRef->ClassInfo();
+    if (cls == &TfsVariable::StaticClassInfo()) FHostKind = TfsHostKind::Variable;
+    else if (cls == &TfsMethodHelper::StaticClassInfo()) FHostKind = TfsHostKind::Method;
+    else if (cls == &TfsPropertyHelper::StaticClassInfo()) FHostKind = TfsHostKind::Property;
+}
+
 // The steps of one node; the kind of its symbol was decided once, so that nothing here tests classes.
 void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                              const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
@@ -159,7 +171,7 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         recursive = std::make_unique<TRecursiveCall>();
         FProgram->SaveProcVariables(proc, &recursive->Saved);
     }
-    auto finish = [&] {
+    auto finish = [&]() __attribute__((always_inline)) {
         if (proc) TfsDesignatorCalc::CleanProcValues(proc);
         if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
         if (recursive) EndRecursiveCall(FProgram, proc, *recursive, di, ACtx);
@@ -233,6 +245,95 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
     finish();
 }
 
+// A host member runs no script code of its own: no recursion to guard, no procedure to clean. When the method's
+// handler can take the arguments directly (see TfsMethodHelper::CallWithArguments) and no log of releases is
+// on, the parameters, their copy-back and their clean-up have nothing to do and are skipped; errors, their
+// texts and the call-stack entry are CalcNode's.
+void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di,
+                                   TfsCustomHelper* helper, bool AMethod, Variant& val, TfsCustomVariable*& prev,
+                                   TfsLentParent& ALent) {
+    ACtx->PushCallstack(this, i);
+    TfsCustomVariable* const savedParentRef = helper->ParentRef();
+    TfsScript* const savedProg = helper->Prog();
+    // inlined: the lambdas are the common path of every host call
+    auto finish = [&]() __attribute__((always_inline)) {
+        if (helper->ParentLent())
+            helper->DropLentParent();
+        else
+            TfsDesignatorCalc::CleanHelperParent(helper);
+        helper->SetParentRef(savedParentRef);
+        helper->SetProg(savedProg);
+        ACtx->PopCallstack();
+    };
+    bool direct = false;
+    try {
+        const Integer argc = helper->Count();
+        const bool last = i + 1 == n;
+        auto handOver = [&]() __attribute__((always_inline)) {
+            ALent.HandTo(helper, prev, FProgram);
+            prev = helper;
+            helper->SetNeedResult(FNeedResult || !last);
+            if (helper->Typ() == fvtClass && !last && GetItem(i + 1)->Ref()->Typ() == fvtConstructor)
+                throw EInvalidCast(u"Invalid class typecast");
+        };
+        if (argc == 0) {
+            handOver();
+            if (!AMethod) {
+                val = static_cast<TfsPropertyHelper*>(helper)->TfsPropertyHelper::GetValue();
+                direct = true; // a property's clean-up has nothing to do
+            } else if (!ARCScriptingLog()) {
+                direct = static_cast<TfsMethodHelper*>(helper)->CallWithArguments(nullptr, 0, val);
+            }
+            if (!direct) val = helper->GetValue();
+        } else {
+            // every argument first, then the call: an argument may call the same member
+            auto call = [&](Variant* AArgs) __attribute__((always_inline)) {
+                handOver();
+                if (AMethod && !ARCScriptingLog())
+                    direct = static_cast<TfsMethodHelper*>(helper)->CallWithArguments(AArgs, argc, val);
+                if (!direct) {
+                    for (Integer k = 0; k < argc; ++k) helper->Params(k)->TakeValue(AArgs[k]);
+                    val = helper->GetValue();
+                    TfsDesignatorCalc::CopyBackVarParams(helper, this, i);
+                }
+            };
+            if (argc == 1) { // the common case without a buffer
+                Variant arg = di->Arg(0)->GetValue();
+                call(&arg);
+            } else {
+                TfsValueBuffer temp(argc);
+                for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
+                call(&temp[0]);
+            }
+        }
+    } catch (Exception& e) {
+        AppendCallstack(e, ACtx);
+        try {
+            helper->ClearARCVariables(di->SourcePos());
+        } catch (...) {
+            // the call's own error is the one to report
+        }
+        finish();
+        throw;
+    } catch (...) {
+        try {
+            helper->ClearARCVariables(di->SourcePos());
+        } catch (...) {
+        }
+        finish();
+        throw;
+    }
+    if (!direct) {
+        try {
+            helper->ClearARCVariables(di->SourcePos());
+        } catch (...) {
+            finish();
+            throw;
+        }
+    }
+    finish();
+}
+
 Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     Variant val = Null();
     TfsCustomVariable* prev = nullptr;
@@ -251,24 +352,28 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
         TfsCustomVariable* item = di->Ref();
         // "v.Member(...)" on a variable holding a counted object, with a host property or method: the member
         // gets the object lent from the variable (see TfsLentParent), one count pair fewer per call.
-        if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&
+        if (kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
             item->Count() == 0 && !item->OnGetVarValue() && VarIsARC(*item->PValue())) {
             auto* next = static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(i + 1)]);
             TfsCustomVariable* member = next->Ref();
-            if (next->NodeKind() == TfsNodeKind::Helper &&
-                (&member->ClassInfo() == &TfsMethodHelper::StaticClassInfo() ||
-                 &member->ClassInfo() == &TfsPropertyHelper::StaticClassInfo())) {
+            const TfsHostKind memberKind = next->HostKind();
+            const bool method = memberKind == TfsHostKind::Method;
+            if (method || memberKind == TfsHostKind::Property) {
                 item->SetNeedResult(true);
                 TfsLentParent lent(*item->PValue());
                 prev = item;
                 ++i;
-                CalcNode(ctx, i, n, next, TfsNodeKind::Helper, AValue, AFlag, val, prev, &lent);
+                // a write, a macro's source arguments and a property with indices go the general way
+                if ((AFlag && i + 1 == n) || member->IsMacro() || (!method && member->Count() > 0))
+                    CalcNode(ctx, i, n, next, TfsNodeKind::Helper, AValue, AFlag, val, prev, &lent);
+                else
+                    CallHostMember(ctx, i, n, next, static_cast<TfsCustomHelper*>(member), method, val, prev, lent);
                 continue;
             }
         }
         // The object before a member ("l" of "l.Add(...)"): a plain variable is only read, so the steps of a
         // call (parameters, clean-ups of a member or procedure) have nothing to do for it.
-        if (kind == TfsNodeKind::Other && i + 1 < n && &item->ClassInfo() == &TfsVariable::StaticClassInfo() &&
+        if (kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
             item->Count() == 0 && !(item->Typ() == fvtClass && GetItem(i + 1)->Ref()->Typ() == fvtConstructor)) {
             ctx->PushCallstack(this, i);
             try {

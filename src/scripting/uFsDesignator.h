@@ -23,6 +23,9 @@ enum TfsDesignatorKind : uint8_t { dkOther, dkVariable, dkStringArray, dkArray }
 
 // What the symbol of a designator node is, decided once: the walk then needs no class tests per call.
 enum class TfsNodeKind : uint8_t { Unknown, Designator, Proc, Helper, Class, Other };
+// Of those, the symbols of "v.Member(...)" that the walk serves on a shorter way: a declared variable, a
+// registered host method or property (each of exactly that class).
+enum class TfsHostKind : uint8_t { None, Variable, Method, Property };
 
 // One name of a designator; its items are its argument or index expressions in source order (owned).
 class TfsDesignatorItem : public TfsItemList {
@@ -37,8 +40,12 @@ public:
         FNodeKind = TfsNodeKind::Unknown;
     }
     TfsNodeKind NodeKind() {
-        if (FNodeKind == TfsNodeKind::Unknown) FNodeKind = KindOf(FRef);
+        if (FNodeKind == TfsNodeKind::Unknown) Classify();
         return FNodeKind;
+    }
+    TfsHostKind HostKind() {
+        if (FNodeKind == TfsNodeKind::Unknown) Classify();
+        return FHostKind;
     }
     // The argument expression AIndex; one that is missing raises the list's index error.
     TfsCustomExpression* Arg(Integer AIndex) const {
@@ -50,8 +57,10 @@ public:
 
 private:
     static TfsNodeKind KindOf(TfsCustomVariable* ARef);
+    void Classify();
     bool FFlag = false;
     TfsNodeKind FNodeKind = TfsNodeKind::Unknown;
+    TfsHostKind FHostKind = TfsHostKind::None;
     TfsCustomVariable* FRef = nullptr;
     String FSourcePos;
 };
@@ -101,6 +110,9 @@ protected:
     void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                   const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
                   TfsLentParent* ALent = nullptr);
+    // CalcNode's steps for a registered host method or property (AMethod) on an object lent from a variable.
+    void CallHostMember(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsCustomHelper* helper,
+                        bool AMethod, Variant& val, TfsCustomVariable*& prev, TfsLentParent& ALent);
 
     TfsDesignatorKind FKind = dkOther;
     TfsScript* FMainProg;

@@ -17,7 +17,8 @@ class TQxTempVariables;
 // makes no heap allocation for them, more on the heap.
 class TfsValueBuffer {
 public:
-    explicit TfsValueBuffer(Integer ACount) : fMore(ACount > cInPlace ? static_cast<size_t>(ACount) : 0) {}
+    // inlined: every call with arguments makes one
+    [[gnu::always_inline]] explicit TfsValueBuffer(Integer ACount) : fMore(ACount > cInPlace ? static_cast<size_t>(ACount) : 0) {}
     Variant& operator[](Integer AIndex) { return fMore.empty() ? fInPlace[AIndex] : fMore[static_cast<size_t>(AIndex)]; }
     const Variant& operator[](Integer AIndex) const {
         return fMore.empty() ? fInPlace[AIndex] : fMore[static_cast<size_t>(AIndex)];

@@ -123,13 +123,6 @@ TfsCustomHelper::~TfsCustomHelper() {
     DropDispatch(FParentValue);
 }
 
-void TfsCustomHelper::LendParentValue(const TVarData& ABits) {
-    ForgetLentParent();
-    FParentValue = Variant();
-    FParentValue.Data() = ABits;
-    FParentLent = true;
-}
-
 void TfsCustomHelper::KeepParentValue() {
     if (!FParentLent) return;
     Variant own = FParentValue;
@@ -141,30 +134,6 @@ void TfsCustomHelper::KeepParentValue() {
 // ---- TfsLentParent
 
 constinit thread_local TfsLentParent* TfsLentParent::fTop = nullptr;
-
-TfsLentParent::TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(fTop) {
-    fTop = this;
-}
-
-TfsLentParent::~TfsLentParent() {
-    // the helper is cleaned by the call itself; one still holding the lent value forgets it here
-    if (fHelper && fHelper->ParentLent()) {
-        Variant none;
-        fHelper->TakeParentValue(none);
-    }
-    fTop = fPrev;
-}
-
-void TfsLentParent::HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram) {
-    AHelper->SetParentRef(ARef);
-    if (fKept) {
-        AHelper->TakeParentValue(fOwned);
-    } else {
-        AHelper->LendParentValue(fBits);
-        fHelper = AHelper;
-    }
-    AHelper->SetProg(AProgram);
-}
 
 void TfsLentParent::Keep() {
     if (fHelper) {
@@ -219,11 +188,10 @@ TfsPropertyHelper::~TfsPropertyHelper() {
 }
 
 Variant TfsPropertyHelper::GetValue() {
-    Variant result = Null();
-    if (OnGetValue)
-        result = OnGetValue(InstanceOf(true), FClassRef, FUppercaseName);
-    else if (OnGetValueNew)
-        result = OnGetValueNew(InstanceOf(true), FClassRef, FUppercaseName, this);
+    // the handler's answer is the result itself, not moved into it
+    Variant result = OnGetValue      ? OnGetValue(InstanceOf(true), FClassRef, FUppercaseName)
+                     : OnGetValueNew ? OnGetValueNew(InstanceOf(true), FClassRef, FUppercaseName, this)
+                                     : Null();
     if (FTyp == fvtBool) {
         if (result.IsNull() || result.IsEmpty())
             result = Variant(false);
@@ -369,6 +337,34 @@ Variant TfsMethodHelper::GetValue() {
         return OnCallNew(instance, FClassRef, name, this);
     }
     return Variant(0);
+}
+
+bool TfsMethodHelper::CallWithArguments(Variant* AArgs, Integer ACount, Variant& AResult) {
+    if (!OnCall || FIsMacro || ACount != Count()) return false;
+    Variant* slots = nullptr;
+    if (ACount > 0) {
+        slots = ArgumentSlots(ACount);
+        if (!slots) return false;
+        for (Integer i = 0; i < ACount; ++i) {
+            // what the parameter's own steps would change or what a release would see goes the long way
+            const TfsParamItem* param = GetParam(i);
+            const TVarType type = AArgs[i].VType();
+            if (param->IsVarParam() || param->IsReadOnly() || &param->ClassInfo() != &TfsParamItem::StaticClassInfo() ||
+                !(Variant::IsPlainCode(type) || type == varUString))
+                return false;
+        }
+        for (Integer i = 0; i < ACount; ++i) slots[i] = std::move(AArgs[i]);
+    }
+    TObject* instance = CallInstance(true);
+    AResult = OnCall(instance, FClassRef, FCallName, FVarArray);
+    // as GetValue: the handler may have replaced the array
+    if (ACount > 0) {
+        if ((slots = ArgumentSlots(ACount)))
+            for (Integer i = 0; i < ACount; ++i) slots[i] = Null();
+        else
+            for (Integer i = 0; i < ACount; ++i) VarArrayPut(FVarArray, Null(), {i});
+    }
+    return true;
 }
 
 void TfsMethodHelper::SetValue(const Variant& Value) {

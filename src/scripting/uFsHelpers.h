@@ -39,9 +39,16 @@ public:
     }
     // The object of a variable, without its count raised: the variable keeps it for the call, as no script
     // code runs meanwhile (script code that starts makes the helper count it, see TfsLentParent).
-    void LendParentValue(const TVarData& ABits);
+    void LendParentValue(const TVarData& ABits) {
+        // inline: every host member called on a variable's object passes here; a value of its own goes first
+        if (!FParentLent && !Variant::IsPlainCode(FParentValue.VType())) FParentValue = Variant();
+        FParentValue.Data() = ABits;
+        FParentLent = true;
+    }
     // Counts a lent object as the helper's own.
     void KeepParentValue();
+    // Forgets a lent object: it was never counted, so nothing is released.
+    void DropLentParent() { ForgetLentParent(); }
     bool ParentLent() const { return FParentLent; }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
@@ -72,12 +79,29 @@ private:
 // called where script code starts, counts every lent object first, so it lives until the call ends.
 class TfsLentParent {
 public:
-    explicit TfsLentParent(const Variant& ASource);
-    ~TfsLentParent();
+    // inline, as HandTo: one pair of them per host call on a variable's object
+    explicit TfsLentParent(const Variant& ASource) : fBits(ASource.Data()), fPrev(fTop) { fTop = this; }
+    [[gnu::always_inline]] ~TfsLentParent() {
+        // the helper is cleaned by the call itself; one still holding the lent value forgets it here
+        if (fHelper && fHelper->ParentLent()) {
+            Variant none;
+            fHelper->TakeParentValue(none);
+        }
+        fTop = fPrev;
+    }
     TfsLentParent(const TfsLentParent&) = delete;
     TfsLentParent& operator=(const TfsLentParent&) = delete;
     // Gives the object to the member (lent, or counted when it had to be kept).
-    void HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram);
+    void HandTo(TfsCustomHelper* AHelper, TfsCustomVariable* ARef, TfsScript* AProgram) {
+        AHelper->SetParentRef(ARef);
+        if (fKept) {
+            AHelper->TakeParentValue(fOwned);
+        } else {
+            AHelper->LendParentValue(fBits);
+            fHelper = AHelper;
+        }
+        AHelper->SetProg(AProgram);
+    }
     // checked inline: every call of a script function passes here
     static void KeepAll() {
         if (fTop) KeepEach();
@@ -136,6 +160,11 @@ public:
     void SetValue(const Variant& Value) override;
     void ClearARCVariables(const String& ASourcePos) override;
 
+    // The call with ACount arguments taken over from AArgs into the handler's array instead of going
+    // through the parameters (GetValue's steps otherwise): for an OnCall handler, parameters that are
+    // plain, none a var parameter, and arguments that release nothing. False, having done nothing, when
+    // the method does not allow it.
+    bool CallWithArguments(Variant* AArgs, Integer ACount, Variant& AResult);
     Variant GetVParam(Integer Index);
     void SetVParam(Integer Index, const Variant& Value);
 

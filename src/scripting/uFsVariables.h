@@ -245,10 +245,12 @@ private:
 };
 
 TVarType VarARCType();
+// VarARCType's answer, kept by the ARC variants' start and end: read inline on every test of a value.
+extern TVarType gFsARCVarType;
 // Whether V is an ARC variant (a script-owned object); the custom code is asked only of a custom value.
 inline bool VarIsARC(const Variant& V) {
     const TVarType t = V.VType();
     if (t < CFirstUserType || t > varTypeMask) return false;
-    const TVarType arc = VarARCType();
+    const TVarType arc = gFsARCVarType;
     return arc != 0 && t == arc;
 }

@@ -57,7 +57,8 @@ public:
     void PopFrame();
     void PushCallstack(std::function<String()> AInfo);
     // An entry whose text is ASource's entry AIndex; ASource stays alive until the entry is popped.
-    void PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
+    // both inlined: every call of the designators passes here
+    [[gnu::always_inline]] void PushCallstack(IScriptingCallstackSource* ASource, Integer AIndex) {
         ++fCallstackTop;
         if (static_cast<size_t>(fCallstackTop) >= fCallstack.size()) GrowCallstack();
         TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
@@ -65,7 +66,7 @@ public:
         entry.SourceIndex = AIndex;
         entry.FrameIndex = fFrameStackTop;
     }
-    void PopCallstack() {
+    [[gnu::always_inline]] void PopCallstack() {
         if (fCallstackTop < 0) return;
         TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
         if (entry.CallstackInfo) entry.CallstackInfo = nullptr; // releases the function

@@ -13,6 +13,7 @@
 #include "scripting/ScriptFixture.h"
 #include "scripting/uFsDesignator.h"
 #include "scripting/uFsExpression.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsRegistration.h"
 #include "scripting/uFsStatements.h"
 
@@ -586,6 +587,134 @@ TEST_F(FsSysRTTISource, AnObjectLivesThroughACallThatReassignsItsVariable) {
               u"end.");
     EXPECT_EQ(ToUtf8(Get(u"r")), "2new|new,given|new|new");
     EXPECT_EQ(TObject::QxFromHandle(old), nullptr);
+}
+
+// Compiles and runs ASource in AScript; a compile error fails the test with its message.
+void RunSourceIn(TfsScript* AScript, const String& ASource) {
+    AScript->SetText(ASource);
+    ASSERT_TRUE(AScript->Compile()) << ToUtf8(AScript->ErrorMsg()) << " at " << ToUtf8(AScript->ErrorPos());
+    AScript->Execute();
+}
+
+// Host methods called on a variable's object with every kind of argument: plain values reach the handler
+// directly, a var parameter comes back, an object argument is released after the call, a handler that
+// replaces its argument array leaves the next call working, and a call of the same method inside an
+// argument does not disturb the outer call's arguments.
+void CheckHostMethodArguments(TfsScript* S) {
+    TfsClassVariable* cls = S->FindClass(u"TStringList");
+    cls->AddMethod(u"function Join(A: Integer; B: Double; C: String; D: Boolean; E: Variant): String",
+                   TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       String r;
+                       for (Integer i = 0; i < 5; ++i) r += VarToStr(VarArrayGet(P, {i})) + u";";
+                       return Variant(r);
+                   }));
+    cls->AddMethod(u"function Bump(var S: String; N: Integer): Integer",
+                   TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       VarArrayPut(P, Variant(VarArrayGet(P, {0}).AsString() + u"+"), {0});
+                       return Variant(VarArrayGet(P, {1}).AsInteger() * 2);
+                   }));
+    cls->AddMethod(u"function Shrink(S: String): String", TfsCallMethodEvent([](TObject*, TClass, const String&, Variant& P) {
+                       const String s = VarArrayGet(P, {0}).AsString();
+                       P = VarArrayCreate({0, 2}, varVariant); // the handler's own array now
+                       return Variant(s + u"!");
+                   }));
+    Int64 held = 0;
+    cls->AddMethod(u"function Hold(O: TObject): Integer",
+                   TfsCallMethodEvent([&held](TObject*, TClass, const String&, Variant& P) {
+                       held = fsObjectOfValue(VarArrayGet(P, {0}))->QxHandle();
+                       return Variant(1);
+                   }));
+    RunSourceIn(S, u"var l, o: TStringList; s, r: String; n: Integer;\n"
+              u"begin\n"
+              u"  l := TStringList.Create;\n"
+              u"  r := l.Join(7, 2.5, 'x', True, Null) + '|';\n"
+              u"  s := 'a'; n := l.Bump(s, 21); r := r + s + IntToStr(n) + '|';\n"
+              u"  r := r + l.Shrink('b') + l.Shrink('c') + l.Join(1, 0, '', False, 'v') + '|';\n"
+              u"  l.Add(IntToStr(l.Add('y') + 10)); r := r + l.CommaText + '|';\n"
+              u"  o := TStringList.Create; n := l.Hold(o); o := nil;\n"
+              u"  l.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(VarToStr(S->GetVariable(u"r"))), "7;2.5;x;True;;|a+42|b!c!1;0;;False;v;|y,10|");
+    // the object was the argument's only while the call ran
+    EXPECT_NE(held, 0);
+    EXPECT_EQ(TObject::QxFromHandle(held), nullptr);
+}
+
+// A host member that fails on a variable's object: the error names the call and its position, the script
+// catches it, the member works on the next object, and no call-stack entry is left behind.
+void CheckFailingHostCall(TfsScript* S) {
+    S->FindClass(u"TStringList")
+        ->AddMethod(u"function Check(N: Integer): Integer",
+                    TfsCallMethodEvent([](TObject* Instance, TClass, const String&, Variant& P) {
+                        const Integer n = VarArrayGet(P, {0}).AsInteger();
+                        if (n < 0) throw EListError(u"záporné číslo");
+                        return Variant(static_cast<TStrings*>(Instance)->Count() + n);
+                    }));
+    RunSourceIn(S, u"var a, b: TStringList; r: String;\n"
+              u"begin\n"
+              u"  a := TStringList.Create; b := TStringList.Create; b.Add('1');\n"
+              u"  try a.Check(-1) except r := ExceptionClassName + ':' + Copy(ExceptionMessage, 1, 13) end;\n"
+              u"  r := r + '|' + IntToStr(b.Check(5)) + IntToStr(a.Check(0));\n"
+              u"  a.Free; b.Free\n"
+              u"end.");
+    EXPECT_EQ(ToUtf8(VarToStr(S->GetVariable(u"r"))), "EListError:záporné číslo|60");
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
+    S->SetText(u"var c: TStringList;\nbegin\n  c := TStringList.Create;\n  c.Check(-2)\nend.");
+    ASSERT_TRUE(S->Compile()) << ToUtf8(S->ErrorMsg());
+    try {
+        S->Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        const std::string msg = ToUtf8(e.Message());
+        EXPECT_EQ(FirstLine(e), "záporné číslo");
+        // the entry of the call: the object's variable, the member and where it stands
+        EXPECT_NE(msg.find("scripting callstack:"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("c.Check (4:"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
+}
+
+// A constructor after a property that reads an object: no class to construct.
+void CheckConstructorAfterAnObjectProperty(TfsScript* S) {
+    RunSourceIn(S, u"var m: TComponent; e: String;\n"
+                   u"begin\n"
+                   u"  m := TComponent.Create(nil);\n"
+                   u"  try m.Owner.Create(nil) except e := ExceptionClassName + ':' + Copy(ExceptionMessage, 1, 22) end;\n"
+                   u"  m.Free\n"
+                   u"end.");
+    EXPECT_EQ(ToUtf8(VarToStr(S->GetVariable(u"e"))), "EInvalidCast:Invalid class typecast");
+    EXPECT_EQ(CurrentScriptingContext()->CallstackTop(), -1);
+}
+
+// Host calls where releases are logged (every call goes through the parameters) and where no log is kept
+// (plain arguments reach the handler directly): the same results, errors and clean-ups.
+TEST_F(FsSysRTTISource, HostMethodsOnAVariablesObjectGetTheirArguments) { CheckHostMethodArguments(fScript.get()); }
+TEST_F(FsSysRTTISource, AFailingHostCallNamesItselfAndLeavesTheMemberReady) { CheckFailingHostCall(fScript.get()); }
+TEST_F(FsSysRTTISource, AConstructorAfterAnObjectPropertyIsRefused) { CheckConstructorAfterAnObjectProperty(fScript.get()); }
+
+class FsHostCallsWithoutLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitializeScriptingContext();
+        InitializeARCVariants();
+        InitializeFsCompiler();
+        fScript = std::make_unique<TfsScript>();
+        RegisterSysRTTI(fScript.get());
+        ASSERT_EQ(ARCScriptingLog(), nullptr);
+    }
+    void TearDown() override {
+        fScript.reset();
+        FinalizeFsCompiler();
+        FinalizeARCVariants();
+        FinalizeScriptingContext();
+    }
+    std::unique_ptr<TfsScript> fScript;
+};
+
+TEST_F(FsHostCallsWithoutLog, HostMethodsOnAVariablesObjectGetTheirArguments) { CheckHostMethodArguments(fScript.get()); }
+TEST_F(FsHostCallsWithoutLog, AFailingHostCallNamesItselfAndLeavesTheMemberReady) { CheckFailingHostCall(fScript.get()); }
+TEST_F(FsHostCallsWithoutLog, AConstructorAfterAnObjectPropertyIsRefused) {
+    CheckConstructorAfterAnObjectProperty(fScript.get());
 }
 
 TEST_F(FsSysRTTISource, RaiseExceptionIsCaughtInTheScriptAndReachesTheHost) {
