@@ -1,6 +1,8 @@
 // XPath over sample documents: parsing, axes and node tests, predicates, operators, core functions,
 // extension handlers and the expression component.
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "XPathTestSupport.h"
 #include "xmlengine/uRtlZideXPathFunctions.h"
@@ -250,6 +252,66 @@ TEST_F(XPathAxesTest, UnionsHoldOneNamespaceNodePerElementAndPrefix) {
         owners += static_cast<TDomXPathNamespace*>(x->ResultNode(k))->OwnerElement()->NodeName() + u":" +
                   x->ResultNode(k)->LocalName() + u" ";
     EXPECT_EQ(ToUtf8(owners), "root:p a:p b:p p:c:p d:p d:q d:xml e:p f:p ");
+}
+
+// The same holds where namespace nodes reach a union through a filter, a predicate, the self or a reverse
+// axis, and where a predicate tests a namespace node against a set evaluated anew (membership by count).
+// Mixed with elements, attributes and texts, the union stays in document order.
+TEST_F(XPathAxesTest, NamespaceNodesStayOnePerPrefixWhereverTheyComeFrom) {
+    d->SetAttributeNS(XMLNS_NAMESPACE_URI, u"xmlns:q", u"urn:q");
+    const double all = Num(u"count(//namespace::*)");
+    const double elements = Num(u"count(//*)"), attrs = Num(u"count(//@*)");
+    ASSERT_EQ(all, 17);
+    const struct {
+        const char16_t* Expr;
+        double Count;
+    } cases[] = {
+        {u"count((namespace::*)[1] | namespace::*)", 3},
+        {u"count(namespace::* | (namespace::*)[last()] | (namespace::*)[2] | (namespace::*)[1])", 3},
+        {u"count((namespace::* | namespace::*)[position() > 1])", 2},
+        {u"count((namespace::* | namespace::*)[last()] | namespace::*)", 3},
+        {u"count((//namespace::* | //namespace::*)[position() > 3])", all - 3},
+        {u"count(namespace::*/self::node() | namespace::*)", 3},
+        {u"count(//namespace::*/self::node() | //namespace::*)", all},
+        {u"count(namespace::*/ancestor-or-self::node() | namespace::*)", 3 + 4}, // e, d, root, the document
+        {u"count(//namespace::*/ancestor-or-self::node() | //namespace::*)", all + elements + 1},
+        {u"count(//namespace::*[count(. | ../namespace::*) = count(../namespace::*)])", all},
+        {u"count(//namespace::*[count(. | /root/namespace::*) != count(/root/namespace::*)])", all - 2},
+        // d, e and f
+        {u"count(//*[count(namespace::* | namespace::* | ../namespace::*[name() = 'xml']) = 3])", 3},
+        {u"count(//@* | //namespace::* | //* | //namespace::* | //@*)", all + elements + attrs},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Num(c.Expr, e), c.Count) << ToUtf8(c.Expr);
+
+    const char16_t* const aParts =
+        u"/root/a/namespace::* | /root/a/text() | /root/a/@* | /root/a | /root/a/namespace::*";
+    for (const char16_t* expr :
+         {aParts, u"//text() | //namespace::* | //@* | //* | (//namespace::*)[1] | //namespace::*"}) {
+        auto x = Run(expr);
+        ASSERT_EQ(x->ResultAxisType(), XPATH_FORWARD_AXIS);
+        std::set<std::pair<TDomNode*, String>> seen;
+        for (Integer k = 0; k < x->ResultLength(); ++k) {
+            TDomNode* n = x->ResultNode(k);
+            if (n->NodeType() == ntXPath_Namespace_Node) {
+                TDomElement* owner = static_cast<TDomXPathNamespace*>(n)->OwnerElement();
+                EXPECT_TRUE(seen.insert({owner, n->Prefix()}).second)
+                    << ToUtf8(expr) << ": namespace node " << ToUtf8(n->Prefix()) << " twice";
+            }
+            if (k > 0) {
+                EXPECT_FALSE(x->ResultNode(k - 1)->CompareDocumentPosition(n) &
+                             (Document_Position_Preceding | Document_Position_Same_Node))
+                    << ToUtf8(expr) << ": out of order at " << k;
+            }
+        }
+    }
+    // the element, its namespace nodes, its attributes, then its text
+    auto x = Run(aParts);
+    std::string kinds;
+    for (Integer k = 0; k < x->ResultLength(); ++k) {
+        const TDomNodeType t = x->ResultNode(k)->NodeType();
+        kinds += t == ntElement_Node ? 'E' : t == ntAttribute_Node ? 'A' : t == ntText_Node ? 'T' : 'N';
+    }
+    EXPECT_EQ(kinds, "ENNAAT");
 }
 
 TEST_F(XPathAxesTest, NameTestsAndDefaultNamespaces) {
