@@ -744,7 +744,7 @@ namespace {
 
 const char16_t* const cServerStoppingText = u"The server is stopping: the request was not carried out.";
 // How long a refused client may take to read the refusal and hang up before its connection is closed.
-constexpr Integer cRefusalLinger = 2000;
+constexpr Integer cRefusalLinger = 500;
 
 } // namespace
 

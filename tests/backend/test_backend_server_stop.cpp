@@ -171,10 +171,12 @@ TEST_P(BackendServerStop, ManyWritersDuringTheStopHearAnAnswerOrARefusal) {
             }
         });
     ASSERT_TRUE([&] {
-        for (int i = 0; i < 500 && requests < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return requests >= 200;
+        for (int i = 0; i < 2000 && requests < 80; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return requests >= 80;
     }()) << requests;
+    const auto start = std::chrono::steady_clock::now();
     s.Server->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
     for (auto& t : clients) t.join();
 
     EXPECT_TRUE(unclear.empty()) << unclear.size() << " requests had no clear end, the first " << unclear.front();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -87,6 +88,7 @@ public:
         return -1;
     }
     void Signal(int ASignal) { ::kill(fPid, ASignal); }
+    pid_t Pid() const { return fPid; }
     const std::string& Err() const { return fErrText; }
     const std::string& Out() const { return fOutText; }
 
@@ -389,6 +391,100 @@ TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
         EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Čaká");
     }
     server->Signal(SIGTERM);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}
+
+// The server as a team meets it before it is stopped: clients come and go, one vanishes inside its
+// transaction, a peer sends garbage; its descriptors and threads come back to where they were and nothing
+// of the vanished transaction stays. Then client A holds a row in its transaction, client B's update of
+// the row waits for it, and the server is stopped: B hears its answer (A is rolled back first) or a
+// refusal with nothing written, A hears in words that the server is stopping, and the server ends well
+// before the lock's time-out.
+TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCameAndWent) {
+    InitializeBackendDb();
+    TempDir dir;
+    const String company = DatabaseOf(GetParam(), dir, "firma.db");
+    PrepareCompany(company);
+    WriteConfig(dir, company, "RecvTimeout=1000\n");
+    const std::string config = ToUtf8(dir.File(""));
+    auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
+    const uint16_t port = PortOf(server->Line());
+    ASSERT_NE(port, 0) << server->Err();
+    auto entries = [&](const char* AWhat) {
+        int n = 0;
+        std::error_code ec;
+        const std::string folder = "/proc/" + std::to_string(server->Pid()) + "/" + AWhat;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+    auto client = [&] { return IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port)); };
+    const String row = u"R000000001";
+    client()->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(row, u"Pôvodný", 1)), NewConnectionInKbserver());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int fds = entries("fd"), threads = entries("task");
+
+    for (int i = 0; i < 40; ++i) client()->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    for (int i = 0; i < 5; ++i) {
+        IPtr<TQxRemoteBackendService> gone = client();
+        const auto c = NewConnectionInKbserver();
+        gone->Run(TStartTransactionCmd::New(taReadCommited), c);
+        gone->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"V00000000" + IntToStr(i), u"Zmizne", 1)), c);
+    }
+    // peers that stay connected after their garbage: the server hangs up on them
+    std::vector<IPtr<TQxTCPSocket>> peers;
+    for (const std::string& garbage : {std::string("GET / HTTP/1.0\r\n\r\n"), std::string("\x01\x00\x00\x10", 4), std::string("\x64\x00\x00\x00\x05", 5)}) {
+        peers.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+        peers.back()->SendAll(garbage.data(), garbage.size());
+    }
+    bool settled = false;
+    for (int i = 0; i < 100 && !settled; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // a Firebird attachment may keep a thread of the client library for a while
+        settled = entries("fd") <= fds && entries("task") <= threads + 2;
+    }
+    EXPECT_TRUE(settled) << "descriptors " << entries("fd") << " (were " << fds << "), threads " << entries("task") << " (were " << threads << ")";
+    EXPECT_FALSE(Supports<IValueMsg>(client()->Run(TEntityExistsCmd::New(CAccounts, u"V000000000"), NewConnectionInKbserver()))->Value().AsBoolean());
+
+    IPtr<TQxRemoteBackendService> a = client();
+    const auto aConnection = NewConnectionInKbserver();
+    a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
+    a->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"A", 2, 1)), aConnection);
+    std::atomic<bool> answered{false};
+    std::string failure;
+    std::thread b([&] {
+        try {
+            client()->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"B", 3, 1)), NewConnectionInKbserver());
+        } catch (const ETCPServerStopping& E) {
+            failure = "refused: " + ToUtf8(E.Message());
+        } catch (const ETCPDisconnected& E) {
+            failure = "no answer: " + ToUtf8(E.Message());
+        } catch (const Exception& E) {
+            failure = "refused: " + ToUtf8(E.Message());
+        }
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(answered.load()) << "B did not wait for A: " << failure;
+    const auto start = std::chrono::steady_clock::now();
+    server->Signal(SIGTERM);
+    b.join();
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+    // the lock's time-out is ten seconds
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(failure.rfind("no answer", 0), std::string::npos) << failure;
+    try {
+        a->Run(TNopeCmd::New(), aConnection);
+        ADD_FAILURE() << "A was served after the stop";
+    } catch (const ETCPServerStopping& E) {
+        EXPECT_EQ(E.Message(), u"The server is stopping: the request was not carried out.");
+    }
+
+    server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config, "--port", std::to_string(port)});
+    ASSERT_NE(server->Line().find("kbserver: serving"), std::string::npos) << server->Err();
+    IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(client()->Run(TLoadEntityCmd::New(CAccounts, row, false), NewConnectionInKbserver()));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), failure.empty() ? u"B" : u"Pôvodný") << failure;
+    server->Signal(SIGINT);
     EXPECT_EQ(server->Wait(), 0) << server->Err();
 }
 
