@@ -186,6 +186,43 @@ TEST_P(BackendServerStop, ManyWritersDuringTheStopHearAnAnswerOrARefusal) {
     for (const String& key : refused) EXPECT_EQ(s.NameOf(key), String()) << ToUtf8(key);
 }
 
+// Client A of another server over the same database holds the row, which this server's stop does not
+// free: B's waiting update ends at its lock time-out with a failure that says so, nothing of B is written,
+// the stop takes no longer than that, and A goes on and commits on its own server.
+TEST_P(BackendServerStop, AnUpdateWaitingForAnotherServersClientEndsAtTheLockTimeOut) {
+    constexpr Integer cBusyTimeOut = 1500;
+    StopTestHost s(GetParam(), cBusyTimeOut);
+    IPtr<TQxHostBackendService> otherService(new TQxHostBackendService(s.Host.Service->DatabaseFile()));
+    otherService->SetDescriptorContext(s.Host.Repos.Context);
+    otherService->SetBusyTimeOut(cBusyTimeOut);
+    TQxBackendServer other(IPtr<IService>(otherService.get()), 0);
+    const String row = u"R000000001";
+    s.Client()->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(row, u"Pôvodný", 1)), StopTestConnection());
+    IPtr<TQxRemoteBackendService> a(new TQxRemoteBackendService(u"127.0.0.1", other.Port()));
+    const auto aConnection = StopTestConnection();
+    a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
+    a->Run(StopTestUpdate(row, u"A"), aConnection);
+
+    StopTestHeard bHeard = StopTestHeard::Answer;
+    std::string bWhy;
+    std::thread b([&] {
+        IPtr<TQxRemoteBackendService> client = s.Client();
+        bHeard = StopTestRun([&] { client->Run(StopTestUpdate(row, u"B"), StopTestConnection()); }, bWhy);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    s.Server->Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    b.join();
+    EXPECT_LT(took, std::chrono::milliseconds(cBusyTimeOut + 3000));
+    // the engine's own words: SQLite's "database is locked", Firebird's "update conflicts with concurrent update"
+    EXPECT_EQ(bHeard, StopTestHeard::Failure) << bWhy;
+    EXPECT_TRUE(bWhy.find("locked") != std::string::npos || bWhy.find("conflict") != std::string::npos) << bWhy;
+    EXPECT_NO_THROW(a->Run(TCommitTransactionCmd::New(), aConnection));
+    EXPECT_EQ(s.NameOf(row), u"A");
+    other.Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BackendServerStop, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
 
 // A client that asks for large answers and reads none of them fills the server's sending side; the stop
