@@ -535,6 +535,27 @@ TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {
     }
     EXPECT_NE(logged.find("kbserver: serving"), std::string::npos) << logged;
 
+    // a file the framework or its logs pass over would leave the server on defaults without its logs
+    {
+        struct Case {
+            const char* Text;
+            const char* Says;
+        } cases[] = {
+            {"[Server]\nPort=0\n", "TALMYR.CFG has no [Client] section: the file is read only with both a [Client] and a [Server] section"},
+            {"[Client]\nName=c\n", "TALMYR.CFG has no [Server] section"},
+            {"[Client]\n[Server]\nPort=0\n[Logs]\nLogsDirectory=logs\n",
+             "TALMYR.CFG: its [Client] section holds no key, and the logs read the file only when [Client] and [Server] hold a key each"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Text);
+            std::ofstream(second + "/TALMYR.CFG") << c.Text;
+            TServerProcess p({"--config", second});
+            EXPECT_EQ(p.Wait(), 1);
+            EXPECT_NE(p.Err().find(second + "/TALMYR.CFG" + std::string(c.Says).substr(10)), std::string::npos) << p.Err();
+            EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+        }
+    }
+
     // a logs folder that cannot be made (its parent is a file) stops the start, saying why
     {
         std::ofstream(second + "/plain") << "x";
