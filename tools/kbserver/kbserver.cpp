@@ -11,9 +11,10 @@
 // descriptors are read from the repository of the same database. It listens on 127.0.0.1 unless told
 // another IPv4 address ("0.0.0.0": every interface). Once listening it prints "kbserver: serving DATABASE on
 // ADDRESS:PORT" (never a password). It logs through the framework's logs, configured by the "Logs" sections
-// of the same TALMYR.CFG (a file that the framework or its logs would pass over is refused). On a signal it stops accepting, lets requests in flight finish, rolls back what
-// clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use
-// included), 2 wrong use.
+// of the same TALMYR.CFG (a file that the framework or its logs would pass over is refused). On a signal
+// it stops accepting, lets requests in flight finish and answer, refuses later ones in words, rolls back
+// what clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port
+// in use included), 2 wrong use.
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
