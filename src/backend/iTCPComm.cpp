@@ -453,6 +453,16 @@ void TQxTCPSocket::ShutdownWriting() {
     if (fHandle >= 0) ::shutdown(fHandle, SHUT_WR);
 }
 
+void TQxTCPSocket::SetKeepAlive(Integer AIdle, Integer AInterval) {
+    if (fHandle < 0) return;
+    const int on = AIdle > 0 ? 1 : 0;
+    ::setsockopt(fHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    if (!on) return;
+    const int idle = AIdle, interval = std::max<Integer>(1, AInterval);
+    ::setsockopt(fHandle, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fHandle, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+}
+
 void TQxTCPSocket::SetSendTimeout(Integer AMilliseconds) {
     timeval tv{};
     if (AMilliseconds > 0) {

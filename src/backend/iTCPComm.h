@@ -117,6 +117,9 @@ public:
     void ShutdownWriting();
     // A send that can hand nothing to the peer for AMilliseconds fails (zero or less: it waits for ever).
     void SetSendTimeout(Integer AMilliseconds);
+    // The system probes a connection that stayed silent for AIdle seconds, every AInterval seconds, and ends
+    // it when the peer does not answer (a peer gone without a word); AIdle zero or less: no probes.
+    void SetKeepAlive(Integer AIdle, Integer AInterval);
     int Handle() const { return fHandle; }
 
 private:

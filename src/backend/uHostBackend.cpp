@@ -824,6 +824,8 @@ void TQxBackendServer::Reap(bool AAll) {
 void TQxBackendServer::Admit(const IPtr<TQxTCPSocket>& ASocket) {
     // a client that takes nothing of its answer for this long is gone: its thread does not wait for ever
     ASocket->SetSendTimeout(fSettings.RecvTimeout);
+    // a client whose machine went away without a word is found out, and what it held is let go
+    ASocket->SetKeepAlive(fSettings.KeepAliveTime, fSettings.KeepAliveInterval);
     std::lock_guard<std::mutex> g(fLock);
     auto c = std::make_unique<TConnection>();
     c->Client = ++fNextClient;

@@ -138,6 +138,10 @@ public:
         Integer AcceptRetryDelay = 100;
         // The IPv4 address to listen on ("0.0.0.0": every interface).
         String Address = u"127.0.0.1";
+        // A connection silent for this many seconds is probed every KeepAliveInterval seconds and ended
+        // when its peer no longer answers (Server.KeepAliveTime and KeepAliveInterval); zero or less: never.
+        Integer KeepAliveTime = 0;
+        Integer KeepAliveInterval = 1;
     };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
     TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);

@@ -201,6 +201,8 @@ int ServeLogged(const TOptions& AOptions) {
     service->SessionOf(own)->TestConnection(String());
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
+    settings.KeepAliveTime = TalmyrSettings().KeepAliveTime;
+    settings.KeepAliveInterval = TalmyrSettings().KeepAliveInterval;
     settings.Address = FromUtf8(AOptions.Listen);
     auto server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), std::move(listener), settings);
     const String where = FromUtf8(AOptions.Listen) + u":" + IntToStr(static_cast<Integer>(server->Port()));
