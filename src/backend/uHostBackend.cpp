@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <system_error>
 #include <optional>
 #include <unicode/ucol.h>
 #include <cerrno>
@@ -832,12 +833,28 @@ void TQxBackendServer::Admit(const IPtr<TQxTCPSocket>& ASocket) {
     c->Socket = ASocket;
     TConnection* conn = c.get();
     fConnections.push_back(std::move(c));
-    conn->Thread = std::thread([this, conn] {
-        Serve(*conn);
-        std::lock_guard<std::mutex> done(fLock);
-        conn->Socket = nullptr; // the last reference: the socket closes
-        conn->Done = true;
-    });
+    try {
+        conn->Thread = std::thread([this, conn] {
+            Serve(*conn);
+            std::lock_guard<std::mutex> done(fLock);
+            conn->Socket = nullptr; // the last reference: the socket closes
+            conn->Done = true;
+        });
+    } catch (const std::system_error& E) {
+        // no thread to be had (a system limit): this client is told so and let go, the server goes on
+        fConnections.pop_back();
+        ++fAcceptFailures;
+        const String why = u"The server cannot take another connection now: " + FromUtf8(E.what());
+        CFxLog::Log(GetSysLog(), llException, u"Backend server: " + why);
+        try {
+            IPtr<IQxTCPWriter> writer = NewTCPWriter(ASocket);
+            writer->BeginWrite();
+            writer->HandleException(ETCPDisconnected(why));
+            writer->EndWrite();
+            writer->Send();
+        } catch (...) {
+        }
+    }
 }
 
 void TQxBackendServer::AcceptLoop() {

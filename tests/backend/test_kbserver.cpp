@@ -26,7 +26,8 @@ namespace {
 // The program with its output on pipes; killed when the test leaves it running.
 class TServerProcess {
 public:
-    explicit TServerProcess(const std::vector<std::string>& AArgs) {
+    // APrefix: a command that runs the program (for example under limits), empty for none.
+    explicit TServerProcess(const std::vector<std::string>& AArgs, const std::vector<std::string>& APrefix = {}) {
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -37,10 +38,11 @@ public:
         posix_spawn_file_actions_addclose(&actions, err[0]);
         std::vector<std::string> args = AArgs;
         args.insert(args.begin(), KB_KBSERVER_PATH);
+        args.insert(args.begin(), APrefix.begin(), APrefix.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&fPid, KB_KBSERVER_PATH, &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
@@ -489,6 +491,55 @@ TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCa
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+// With no thread to be had for a new client (a system limit on the server's threads), the client is told
+// so and let go; the server does not fall over and serves its other clients as before.
+TEST(KbServer, AClientWithoutAThreadIsToldSoAndTheServerGoesOn) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and prlimit to run the server as nobody under a limit of threads";
+    TempDir dir;
+    // the server runs as nobody, who writes its database here
+    std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
+    std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\nPort=0\n";
+    std::filesystem::permissions(ToUtf8(dir.File("TALMYR.CFG")), std::filesystem::perms::all);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))},
+                          {"prlimit", "--nproc=16", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const std::string line = server.Line();
+    if (line.find("kbserver: serving") == std::string::npos) GTEST_SKIP() << "the server cannot run as nobody here: " << server.Err();
+    const uint16_t port = PortOf(line);
+    std::vector<IPtr<TQxRemoteBackendService>> clients;
+    int refused = 0;
+    std::string why;
+    for (int i = 0; i < 24; ++i) {
+        IPtr<TQxRemoteBackendService> c(new TQxRemoteBackendService(u"127.0.0.1", port));
+        try {
+            c->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            clients.push_back(c);
+        } catch (const ETCPRemoteError& E) {
+            ++refused;
+            why = ToUtf8(E.Message());
+        }
+    }
+    EXPECT_GT(refused, 0) << "every client had a thread: the limit did not bite";
+    EXPECT_NE(why.find("The server cannot take another connection now"), std::string::npos) << why;
+    ASSERT_FALSE(clients.empty());
+    for (auto& c : clients) EXPECT_NO_THROW(c->Run(TNopeCmd::New(), NewConnectionInKbserver()));
+    clients.clear();
+    // the clients gone, their threads are there again for new ones
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        try {
+            IPtr<TQxRemoteBackendService> c(new TQxRemoteBackendService(u"127.0.0.1", port));
+            c->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            served = true;
+        } catch (const ETCPRemoteError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(served);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+}
 
 // What a first start meets: a configuration folder that is missing, a port in use (refused before the
 // database is made), a logs folder that is not there yet (made) or cannot be made (refused).
