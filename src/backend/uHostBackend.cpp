@@ -1011,15 +1011,17 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 open = false;
             }
         }
+        // no request of this client runs any more: what it left open is rolled back now, so that a request
+        // of another client waiting for it goes on while this one is still being told why it ends
+        if (fKeeper) {
+            try {
+                fKeeper->ClientGone(AConnection.Client);
+            } catch (const Exception& E) {
+                CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
+            }
+        }
         if (farewell) Refuse(*socket, writer, !refusalSent);
         socket->Shutdown();
-    }
-    if (fKeeper) {
-        try {
-            fKeeper->ClientGone(AConnection.Client);
-        } catch (const Exception& E) {
-            CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
-        }
     }
 }
 
