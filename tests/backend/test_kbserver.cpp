@@ -541,6 +541,27 @@ TEST(KbServer, AClientWithoutAThreadIsToldSoAndTheServerGoesOn) {
     EXPECT_EQ(server.Wait(), 0) << server.Err();
 }
 
+// A logs folder that is there but that the server may not write in would lose every line: the start
+// stops, saying so, before any database is made.
+TEST(KbServer, ALogsFolderTheServerMayNotWriteInStopsTheStart) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the server as nobody";
+    TempDir dir;
+    std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
+    const std::string logs = ToUtf8(dir.File("logs"));
+    std::filesystem::create_directories(logs);
+    std::filesystem::permissions(logs, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\nPort=0\n[Logs]\nLogsDirectory=" << logs
+                                                  << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+    TServerProcess p({"--config", ToUtf8(dir.File(""))}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    EXPECT_EQ(p.Wait(), 1) << p.Out();
+    EXPECT_NE(p.Err().find("the logs folder " + logs + " (Logs.LogsDirectory) cannot be written: Permission denied"), std::string::npos)
+        << p.Err();
+    EXPECT_FALSE(std::filesystem::exists(ToUtf8(dir.File("kbserver.db"))));
+}
+
 // What a first start meets: a configuration folder that is missing, a port in use (refused before the
 // database is made), a logs folder that is not there yet (made) or cannot be made (refused).
 TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {

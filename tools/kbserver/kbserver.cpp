@@ -16,14 +16,17 @@
 // what clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port
 // in use included), 2 wrong use.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
@@ -231,11 +234,21 @@ void MakeLogsFolder() {
     const std::string logFile = ToUtf8(GetLogFileName());
     const fs::path folder = fs::path(logFile).parent_path();
     std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec)) return;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw std::runtime_error("the logs folder " + folder.string() +
-                                 " (Logs.LogsDirectory) does not exist and cannot be made: " + ec.message());
+    if (folder.empty()) return;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec)
+            throw std::runtime_error("the logs folder " + folder.string() +
+                                     " (Logs.LogsDirectory) does not exist and cannot be made: " + ec.message());
+    }
+    // a folder the server may not write in loses every line as silently as a missing one
+    std::string probe = (folder / ".kbserver-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        throw std::runtime_error("the logs folder " + folder.string() + " (Logs.LogsDirectory) cannot be written: " +
+                                 std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
 }
 
 // The framework passes over a TALMYR.CFG without both a Client and a Server section, and the logs over one
