@@ -144,6 +144,18 @@ void PrepareCompany(const String& AFile) {
     if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
 }
 
+// True when a user other than the owner can pass through every folder above APath (the tests that run the
+// server as nobody need it: a private temporary folder keeps nobody out).
+bool ReachableByOthersInKbserver(const std::filesystem::path& APath) {
+    for (std::filesystem::path p = APath.parent_path(); !p.empty(); p = p.parent_path()) {
+        std::error_code ec;
+        const auto perms = std::filesystem::status(p, ec).permissions();
+        if (ec || (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
 TMaybe<TSessionConnectionItem> NewConnectionInKbserver() {
     return Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
 }
@@ -498,6 +510,8 @@ TEST(KbServer, AClientWithoutAThreadIsToldSoAndTheServerGoesOn) {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "needs root, setpriv and prlimit to run the server as nobody under a limit of threads";
     TempDir dir;
+    if (!ReachableByOthersInKbserver(ToUtf8(dir.File(""))) || !ReachableByOthersInKbserver(KB_KBSERVER_PATH))
+        GTEST_SKIP() << "the temporary folder or the program's folder is private";
     // the server runs as nobody, who writes its database here
     std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
     std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\nPort=0\n";
@@ -547,6 +561,8 @@ TEST(KbServer, ALogsFolderTheServerMayNotWriteInStopsTheStart) {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "needs root and setpriv to run the server as nobody";
     TempDir dir;
+    if (!ReachableByOthersInKbserver(ToUtf8(dir.File(""))) || !ReachableByOthersInKbserver(KB_KBSERVER_PATH))
+        GTEST_SKIP() << "the temporary folder or the program's folder is private";
     std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
     const std::string logs = ToUtf8(dir.File("logs"));
     std::filesystem::create_directories(logs);
