@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "persist/uParams.h"
@@ -294,6 +295,7 @@ public:
         fDec.Expect(tgFailure, u"a failure");
         const String cls = fDec.Str();
         const String msg = fDec.Str();
+        if (cls == u"ETCPServerStopping") throw ETCPServerStopping(msg);
         throw ETCPRemoteError(cls + u": " + msg);
     }
     Integer ReadInteger() override {
@@ -395,6 +397,8 @@ void TQxTCPSocket::SendAll(const void* AData, size_t ASize) {
     while (ASize > 0) {
         const ssize_t n = ::send(fHandle, p, ASize, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            throw ETCPTimeout(u"The peer took nothing of what was sent for " + IntToStr(fSendTimeout) + u" ms");
         if (n <= 0) throw ETCPDisconnected(u"The connection was lost while sending: " + ErrnoText(errno));
         p += n;
         ASize -= static_cast<size_t>(n);
@@ -443,6 +447,30 @@ void TQxTCPSocket::Shutdown() {
 
 void TQxTCPSocket::ShutdownReading() {
     if (fHandle >= 0) ::shutdown(fHandle, SHUT_RD);
+}
+
+void TQxTCPSocket::ShutdownWriting() {
+    if (fHandle >= 0) ::shutdown(fHandle, SHUT_WR);
+}
+
+void TQxTCPSocket::SetKeepAlive(Integer AIdle, Integer AInterval) {
+    if (fHandle < 0) return;
+    const int on = AIdle > 0 ? 1 : 0;
+    ::setsockopt(fHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    if (!on) return;
+    const int idle = AIdle, interval = std::max<Integer>(1, AInterval);
+    ::setsockopt(fHandle, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fHandle, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+}
+
+void TQxTCPSocket::SetSendTimeout(Integer AMilliseconds) {
+    timeval tv{};
+    if (AMilliseconds > 0) {
+        tv.tv_sec = AMilliseconds / 1000;
+        tv.tv_usec = (AMilliseconds % 1000) * 1000;
+    }
+    if (fHandle >= 0) ::setsockopt(fHandle, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    fSendTimeout = AMilliseconds > 0 ? AMilliseconds : 0;
 }
 
 TQxTCPListener::TQxTCPListener(uint16_t APort, const String& AAddress) {

@@ -30,6 +30,9 @@ QX_EXCEPTION(ETCPProtocolError, ETCPError)
 QX_EXCEPTION(ETCPRemoteError, Exception)
 // A frame that stopped arriving for longer than the reader's time-out; the connection is no longer usable.
 QX_EXCEPTION(ETCPTimeout, ETCPDisconnected)
+// The server refused the request unrun because it is stopping; the connection ends with it. The server
+// reports it as a failure of this class name, which the reader raises as this exception.
+QX_EXCEPTION(ETCPServerStopping, ETCPDisconnected)
 // Accepting a connection failed while the listener stays open (for example, too many open files).
 QX_EXCEPTION(ETCPAcceptFailed, ETCPError)
 
@@ -100,6 +103,7 @@ public:
     ~TQxTCPSocket() override;
     // Connects to a listening port of the loopback interface (or any IPv4 address in dotted form).
     static IPtr<TQxTCPSocket> Connect(const String& AHost, uint16_t APort);
+    // Raises ETCPTimeout when the peer takes nothing for the send time-out (see SetSendTimeout).
     void SendAll(const void* AData, size_t ASize);
     void RecvAll(void* AData, size_t ASize);
     // As RecvAll, but waits at most ATimeout milliseconds (negative: for ever) for each further byte.
@@ -109,10 +113,18 @@ public:
     void Shutdown();
     // Ends the reading side only: a read waiting for the peer ends, an answer can still be sent.
     void ShutdownReading();
+    // Ends the writing side only: the peer reads what was sent, then the end.
+    void ShutdownWriting();
+    // A send that can hand nothing to the peer for AMilliseconds fails (zero or less: it waits for ever).
+    void SetSendTimeout(Integer AMilliseconds);
+    // The system probes a connection that stayed silent for AIdle seconds, every AInterval seconds, and ends
+    // it when the peer does not answer (a peer gone without a word); AIdle zero or less: no probes.
+    void SetKeepAlive(Integer AIdle, Integer AInterval);
     int Handle() const { return fHandle; }
 
 private:
     int fHandle;
+    Integer fSendTimeout = 0;
 };
 
 // A listening socket on the loopback interface (or the IPv4 address given in dotted form, "0.0.0.0" for

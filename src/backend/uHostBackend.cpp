@@ -3,8 +3,13 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <system_error>
 #include <optional>
 #include <unicode/ucol.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "backend/iDBTypes.h"
@@ -731,9 +736,18 @@ struct TQxBackendServer::TConnection {
     IPtr<TQxTCPSocket> Socket;
     std::thread Thread;
     bool Done = false;
-    // a request read whole is being run or answered: a stop lets it finish
-    bool Busy = false;
+    // Idle: waiting for the client's next frame; Reading: a frame has begun; Busy: a request read whole is
+    // being run or answered (a stop lets it finish).
+    enum { csIdle, csReading, csBusy } State = csIdle;
 };
+
+namespace {
+
+const char16_t* const cServerStoppingText = u"The server is stopping: the request was not carried out.";
+// How long a refused client may take to read the refusal and hang up before its connection is closed.
+constexpr Integer cRefusalLinger = 500;
+
+} // namespace
 
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort)
     : TQxBackendServer(AService, APort, TSettings()) {}
@@ -746,10 +760,16 @@ TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, std::unique_p
     : fService(AService), fKeeper(Supports<IQxBackendSessionKeeper>(AService)), fSettings(ASettings),
       fListener(std::move(AListener)) {
     QX_ASSERT(fListener);
+    if (::pipe2(fStopSignal, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw ETCPDisconnected(u"Cannot make the server's stop signal: " + FromUtf8(std::strerror(errno)));
     fAcceptThread = std::thread([this] { AcceptLoop(); });
 }
 
-TQxBackendServer::~TQxBackendServer() { Stop(); }
+TQxBackendServer::~TQxBackendServer() {
+    Stop();
+    for (int fd : fStopSignal)
+        if (fd >= 0) ::close(fd);
+}
 
 uint16_t TQxBackendServer::Port() const { return fListener->Port(); }
 
@@ -768,13 +788,17 @@ void TQxBackendServer::Stop() {
         std::lock_guard<std::mutex> g(fLock);
         if (fStopped) return;
         fStopped = true;
-        fListener->Close();
-        // a connection waiting for its next request stops waiting; one with a request in flight is left to
-        // answer it (closing it now would lose the answer of a request that was carried out)
+        // every connection waiting for its client's next frame wakes; one whose frame is arriving stops
+        // reading it (the request is refused unrun); one with a request in flight is left to answer it
+        // (closing it now would lose the answer of a request that was carried out)
+        const char one = 1;
+        while (::write(fStopSignal[1], &one, 1) < 0 && errno == EINTR) {
+        }
         for (auto& c : fConnections)
-            if (c->Socket && !c->Busy) c->Socket->ShutdownReading();
+            if (c->Socket && c->State == TConnection::csReading) c->Socket->ShutdownReading();
         fWake.notify_all();
     }
+    // the accept loop refuses the connections still waiting to be accepted and closes the listener
     if (fAcceptThread.joinable()) fAcceptThread.join();
     // each client's thread finishes its request and answers it, then rolls back what its client left
     Reap(true);
@@ -797,11 +821,51 @@ void TQxBackendServer::Reap(bool AAll) {
         if (c->Thread.joinable()) c->Thread.join();
 }
 
+// A new connection gets a thread of its own; after a stop it is only told so.
+void TQxBackendServer::Admit(const IPtr<TQxTCPSocket>& ASocket) {
+    // a client that takes nothing of its answer for this long is gone: its thread does not wait for ever
+    ASocket->SetSendTimeout(fSettings.RecvTimeout);
+    // a client whose machine went away without a word is found out, and what it held is let go
+    ASocket->SetKeepAlive(fSettings.KeepAliveTime, fSettings.KeepAliveInterval);
+    std::lock_guard<std::mutex> g(fLock);
+    auto c = std::make_unique<TConnection>();
+    c->Client = ++fNextClient;
+    c->Socket = ASocket;
+    TConnection* conn = c.get();
+    fConnections.push_back(std::move(c));
+    try {
+        conn->Thread = std::thread([this, conn] {
+            Serve(*conn);
+            std::lock_guard<std::mutex> done(fLock);
+            conn->Socket = nullptr; // the last reference: the socket closes
+            conn->Done = true;
+        });
+    } catch (const std::system_error& E) {
+        // no thread to be had (a system limit): this client is told so and let go, the server goes on
+        fConnections.pop_back();
+        ++fAcceptFailures;
+        const String why = u"The server cannot take another connection now: " + FromUtf8(E.what());
+        CFxLog::Log(GetSysLog(), llException, u"Backend server: " + why);
+        try {
+            IPtr<IQxTCPWriter> writer = NewTCPWriter(ASocket);
+            writer->BeginWrite();
+            writer->HandleException(ETCPDisconnected(why));
+            writer->EndWrite();
+            writer->Send();
+        } catch (...) {
+        }
+    }
+}
+
 void TQxBackendServer::AcceptLoop() {
-    // the loop wakes now and then to join finished clients and to let idle sessions go
+    // the loop wakes now and then to join finished clients, to let idle sessions go and to see a stop
     constexpr Integer cTick = 200;
     auto lastSweep = std::chrono::steady_clock::now();
-    for (;;) {
+    auto stopped = [this] {
+        std::lock_guard<std::mutex> g(fLock);
+        return fStopped;
+    };
+    while (!stopped()) {
         IPtr<TQxTCPSocket> s;
         try {
             s = fListener->Accept(cTick);
@@ -809,7 +873,7 @@ void TQxBackendServer::AcceptLoop() {
             CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
             std::unique_lock<std::mutex> g(fLock);
             ++fAcceptFailures;
-            if (fWake.wait_for(g, std::chrono::milliseconds(fSettings.AcceptRetryDelay), [this] { return fStopped; })) return;
+            if (fWake.wait_for(g, std::chrono::milliseconds(fSettings.AcceptRetryDelay), [this] { return fStopped; })) break;
             continue;
         } catch (const Exception&) {
             return; // the listener was closed
@@ -820,20 +884,55 @@ void TQxBackendServer::AcceptLoop() {
             lastSweep = std::chrono::steady_clock::now();
             fKeeper->ReleaseIdleSessions(fSettings.SessionIdleLimit);
         }
-        if (!s) continue;
-        std::lock_guard<std::mutex> g(fLock);
-        if (fStopped) return;
-        auto c = std::make_unique<TConnection>();
-        c->Client = ++fNextClient;
-        c->Socket = s;
-        TConnection* conn = c.get();
-        fConnections.push_back(std::move(c));
-        conn->Thread = std::thread([this, conn] {
-            Serve(*conn);
-            std::lock_guard<std::mutex> done(fLock);
-            conn->Socket = nullptr; // the last reference: the socket closes
-            conn->Done = true;
-        });
+        if (s) Admit(s);
+    }
+    // the clients the system accepted for us before the stop are told so, not reset by the closing listener
+    for (;;) {
+        IPtr<TQxTCPSocket> s;
+        try {
+            s = fListener->Accept(0);
+        } catch (const Exception&) {
+            break;
+        }
+        if (!s) break;
+        Admit(s);
+    }
+    fListener->Close();
+}
+
+bool TQxBackendServer::WaitForFrame(TQxTCPSocket& ASocket) {
+    pollfd p[2] = {{ASocket.Handle(), POLLIN, 0}, {fStopSignal[0], POLLIN, 0}};
+    for (;;) {
+        const int r = ::poll(p, 2, -1);
+        if (r < 0 && errno == EINTR) continue;
+        // a frame that comes together with the stop is not read: it is refused like a later one
+        if (r < 0 || (p[1].revents & POLLIN)) return false;
+        if (p[0].revents) return true;
+    }
+}
+
+void TQxBackendServer::Refuse(TQxTCPSocket& ASocket, const IPtr<IQxTCPWriter>& AWriter, bool ASend) {
+    try {
+        if (ASend) {
+            AWriter->BeginWrite();
+            AWriter->HandleException(ETCPServerStopping(cServerStoppingText));
+            AWriter->EndWrite();
+            AWriter->Send();
+        }
+        ASocket.ShutdownWriting();
+        // what the client still sends is read and dropped until it hangs up: closing with unread data would
+        // reset the connection, and the client could lose the refusal before it reads it
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(cRefusalLinger);
+        char scratch[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !ASocket.WaitReadable(static_cast<Integer>(left))) break;
+            const ssize_t n = ::recv(ASocket.Handle(), scratch, sizeof scratch, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+        }
+    } catch (...) {
+        // the client is gone already
     }
 }
 
@@ -846,7 +945,18 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
     {
         IPtr<IQxTCPReader> reader = NewTCPReader(socket, fSettings.RecvTimeout);
         IPtr<IQxTCPWriter> writer = NewTCPWriter(socket);
+        auto setState = [&](decltype(TConnection::State) AState) {
+            std::lock_guard<std::mutex> g(fLock);
+            AConnection.State = AState;
+            return fStopped;
+        };
+        // after a stop: refuse what the client sends from now on (unless the refusal went already)
+        bool farewell = false, refusalSent = false;
         for (bool open = true; open;) {
+            if (!WaitForFrame(*socket) || setState(TConnection::csReading)) {
+                farewell = true;
+                break;
+            }
             try {
                 reader->BeginRead();
             } catch (const ETCPProtocolError& E) {
@@ -860,24 +970,20 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 }
                 break;
             } catch (...) {
-                break; // the client went away, its frame stopped arriving, or the server stops
+                // the client went away or its frame stopped arriving; or the server stopped reading it
+                farewell = setState(TConnection::csIdle);
+                break;
             }
             writer->BeginWrite();
             try {
                 TMaybe<TSessionConnectionItem> connection;
                 IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
                 reader->EndRead();
-                // a request read whole is in flight: a stop from now on lets it finish (one still arriving
-                // ends with the connection, unrun)
-                bool stopping = false;
-                {
-                    std::lock_guard<std::mutex> g(fLock);
-                    stopping = fStopped;
-                    AConnection.Busy = true;
-                }
-                if (stopping) {
-                    // begun after the stop: refused before anything of it is done, so that the client knows
-                    writer->HandleException(Exception(u"The server is stopping: the request was not carried out."));
+                // a request read whole is in flight: a stop from now on lets it finish
+                if (setState(TConnection::csBusy)) {
+                    // read after the stop: refused before anything of it is done, so that the client knows
+                    writer->HandleException(ETCPServerStopping(cServerStoppingText));
+                    refusalSent = true;
                 } else {
                     IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection)
                                              : fService->Execute(cmd, connection);
@@ -899,19 +1005,23 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
             } catch (...) {
                 open = false;
             }
-            std::lock_guard<std::mutex> g(fLock);
-            AConnection.Busy = false;
             // answered: a stopping server takes no further request
-            if (fStopped) open = false;
+            if (setState(TConnection::csIdle) && open) {
+                farewell = true;
+                open = false;
+            }
         }
+        // no request of this client runs any more: what it left open is rolled back now, so that a request
+        // of another client waiting for it goes on while this one is still being told why it ends
+        if (fKeeper) {
+            try {
+                fKeeper->ClientGone(AConnection.Client);
+            } catch (const Exception& E) {
+                CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
+            }
+        }
+        if (farewell) Refuse(*socket, writer, !refusalSent);
         socket->Shutdown();
-    }
-    if (fKeeper) {
-        try {
-            fKeeper->ClientGone(AConnection.Client);
-        } catch (const Exception& E) {
-            CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
-        }
     }
 }
 

@@ -138,6 +138,10 @@ public:
         Integer AcceptRetryDelay = 100;
         // The IPv4 address to listen on ("0.0.0.0": every interface).
         String Address = u"127.0.0.1";
+        // A connection silent for this many seconds is probed every KeepAliveInterval seconds and ended
+        // when its peer no longer answers (Server.KeepAliveTime and KeepAliveInterval); zero or less: never.
+        Integer KeepAliveTime = 0;
+        Integer KeepAliveInterval = 1;
     };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
     TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);
@@ -147,7 +151,8 @@ public:
     ~TQxBackendServer() override;
     uint16_t Port() const;
     // Stops accepting; every request in flight is carried out and answered, a request that comes after
-    // this is refused unrun; then every connection closes and what the clients left open is rolled back.
+    // this (or was still arriving) is refused unrun with ETCPServerStopping; then every connection closes
+    // and what the clients left open is rolled back. Connections waiting to be accepted are refused too.
     void Stop();
     // Connections whose threads still run or wait to be joined.
     Integer ConnectionCount();
@@ -159,6 +164,12 @@ private:
     void AcceptLoop();
     void Serve(TConnection& AConnection);
     void Reap(bool AAll);
+    void Admit(const IPtr<TQxTCPSocket>& ASocket);
+    // Waits for the client's next frame; false when the server stops first.
+    bool WaitForFrame(TQxTCPSocket& ASocket);
+    // Tells the client that the server is stopping (its request, if it sends one, is not carried out),
+    // then lets the client read that before the connection closes.
+    void Refuse(TQxTCPSocket& ASocket, const IPtr<IQxTCPWriter>& AWriter, bool ASend);
 
     IPtr<IService> fService;
     IPtr<IQxBackendSessionKeeper> fKeeper;
@@ -171,6 +182,8 @@ private:
     UInt64 fNextClient = 0;
     Integer fAcceptFailures = 0;
     bool fStopped = false;
+    // Written once when the server stops: wakes every connection waiting for its client's next frame.
+    int fStopSignal[2] = {-1, -1};
 };
 
 // The client side: a backend service that sends each command to a server and reads its message back.

@@ -12,6 +12,9 @@
 #include <unistd.h>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sstream>
 
 #include "EntityTestSupport.h"
 
@@ -162,6 +165,56 @@ TEST(BackendServer, AFailedAcceptIsCountedAndAcceptingGoesOn) {
     r->BeginRead();
     EXPECT_TRUE(Supports<IEmptyMsg>(TMsg::DeserializeFrom(r)));
     EXPECT_TRUE(Supports<IEmptyMsg>(s.Client()->Run(TEmptyCmd::New(), NewConnection())));
+}
+
+// The timer the system keeps on the server's side of a client's connection, as /proc/net/tcp shows it:
+// its kind (2: keep-alive) and the seconds until it runs; (-1, 0) when the connection is not found.
+std::pair<int, double> ServerSideTimerOfClient(uint16_t AServerPort, const IPtr<TQxTCPSocket>& AClient) {
+    sockaddr_in mine{};
+    socklen_t len = sizeof mine;
+    ::getsockname(AClient->Handle(), reinterpret_cast<sockaddr*>(&mine), &len);
+    char local[16], remote[16];
+    std::snprintf(local, sizeof local, ":%04X", AServerPort);
+    std::snprintf(remote, sizeof remote, ":%04X", ntohs(mine.sin_port));
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string sl, from, to, state, queues, timer;
+        fields >> sl >> from >> to >> state >> queues >> timer;
+        if (from.size() < 5 || to.size() < 5 || from.substr(from.size() - 5) != local || to.substr(to.size() - 5) != remote) continue;
+        const size_t colon = timer.find(':');
+        return {std::stoi(timer.substr(0, colon), nullptr, 16),
+                static_cast<double>(std::stoul(timer.substr(colon + 1), nullptr, 16)) / static_cast<double>(::sysconf(_SC_CLK_TCK))};
+    }
+    return {-1, 0};
+}
+
+// A client whose machine goes away without a word sends no end: the server has the system probe its silent
+// connections (Server.KeepAliveTime), so that the connection ends and what the client held is let go.
+TEST(BackendServer, SilentConnectionsAreProbedAfterTheKeepAliveTime) {
+    for (const Integer keepAlive : {300, 0}) {
+        SCOPED_TRACE(keepAlive);
+        TQxBackendServer::TSettings settings;
+        settings.KeepAliveTime = keepAlive;
+        ServedHost s(settings);
+        IPtr<TQxTCPSocket> client = TQxTCPSocket::Connect(u"127.0.0.1", s.Server->Port());
+        auto writer = NewTCPWriter(client);
+        writer->BeginWrite();
+        TMaybeHelper::Serialize<TSessionConnectionItem>(writer, &TSessionConnectionItem::SerializeTo, NewConnection());
+        TCmd::SerializeTo(writer, TNopeCmd::New());
+        writer->EndWrite();
+        writer->Send();
+        auto reader = NewTCPReader(client);
+        reader->BeginRead();
+        const auto [kind, seconds] = ServerSideTimerOfClient(s.Server->Port(), client);
+        if (keepAlive > 0) {
+            EXPECT_EQ(kind, 2);
+            EXPECT_GT(seconds, keepAlive - 20);
+            EXPECT_LE(seconds, keepAlive);
+        } else
+            EXPECT_EQ(kind, 0);
+    }
 }
 
 // A client that vanishes inside its transaction: what it wrote goes back, and the others write at once.

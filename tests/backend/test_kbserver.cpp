@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -25,7 +26,8 @@ namespace {
 // The program with its output on pipes; killed when the test leaves it running.
 class TServerProcess {
 public:
-    explicit TServerProcess(const std::vector<std::string>& AArgs) {
+    // APrefix: a command that runs the program (for example under limits), empty for none.
+    explicit TServerProcess(const std::vector<std::string>& AArgs, const std::vector<std::string>& APrefix = {}) {
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -36,10 +38,11 @@ public:
         posix_spawn_file_actions_addclose(&actions, err[0]);
         std::vector<std::string> args = AArgs;
         args.insert(args.begin(), KB_KBSERVER_PATH);
+        args.insert(args.begin(), APrefix.begin(), APrefix.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&fPid, KB_KBSERVER_PATH, &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
@@ -87,6 +90,7 @@ public:
         return -1;
     }
     void Signal(int ASignal) { ::kill(fPid, ASignal); }
+    pid_t Pid() const { return fPid; }
     const std::string& Err() const { return fErrText; }
     const std::string& Out() const { return fOutText; }
 
@@ -138,6 +142,18 @@ void PrepareCompany(const String& AFile) {
         cmd->Insert(&none);
     }
     if (auto d = Supports<IQxDisposable>(context)) d->Dispose();
+}
+
+// True when a user other than the owner can pass through every folder above APath (the tests that run the
+// server as nobody need it: a private temporary folder keeps nobody out).
+bool ReachableByOthersInKbserver(const std::filesystem::path& APath) {
+    for (std::filesystem::path p = APath.parent_path(); !p.empty(); p = p.parent_path()) {
+        std::error_code ec;
+        const auto perms = std::filesystem::status(p, ec).permissions();
+        if (ec || (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
 }
 
 TMaybe<TSessionConnectionItem> NewConnectionInKbserver() {
@@ -392,7 +408,175 @@ TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
     EXPECT_EQ(server->Wait(), 0) << server->Err();
 }
 
+// The server as a team meets it before it is stopped: clients come and go, one vanishes inside its
+// transaction, a peer sends garbage; its descriptors and threads come back to where they were and nothing
+// of the vanished transaction stays. Then client A holds a row in its transaction, client B's update of
+// the row waits for it, and the server is stopped: B hears its answer (A is rolled back first) or a
+// refusal with nothing written, A hears in words that the server is stopping, and the server ends well
+// before the lock's time-out.
+TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCameAndWent) {
+    InitializeBackendDb();
+    TempDir dir;
+    const String company = DatabaseOf(GetParam(), dir, "firma.db");
+    PrepareCompany(company);
+    WriteConfig(dir, company, "RecvTimeout=1000\n");
+    const std::string config = ToUtf8(dir.File(""));
+    auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config});
+    const uint16_t port = PortOf(server->Line());
+    ASSERT_NE(port, 0) << server->Err();
+    auto entries = [&](const char* AWhat) {
+        int n = 0;
+        std::error_code ec;
+        const std::string folder = "/proc/" + std::to_string(server->Pid()) + "/" + AWhat;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+    auto client = [&] { return IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port)); };
+    const String row = u"R000000001";
+    client()->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(row, u"Pôvodný", 1)), NewConnectionInKbserver());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int fds = entries("fd"), threads = entries("task");
+
+    for (int i = 0; i < 40; ++i) client()->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    for (int i = 0; i < 5; ++i) {
+        IPtr<TQxRemoteBackendService> gone = client();
+        const auto c = NewConnectionInKbserver();
+        gone->Run(TStartTransactionCmd::New(taReadCommited), c);
+        gone->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"V00000000" + IntToStr(i), u"Zmizne", 1)), c);
+    }
+    // peers that stay connected after their garbage: the server hangs up on them
+    std::vector<IPtr<TQxTCPSocket>> peers;
+    for (const std::string& garbage : {std::string("GET / HTTP/1.0\r\n\r\n"), std::string("\x01\x00\x00\x10", 4), std::string("\x64\x00\x00\x00\x05", 5)}) {
+        peers.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+        peers.back()->SendAll(garbage.data(), garbage.size());
+    }
+    bool settled = false;
+    for (int i = 0; i < 100 && !settled; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // a Firebird attachment may keep a thread of the client library for a while
+        settled = entries("fd") <= fds && entries("task") <= threads + 2;
+    }
+    EXPECT_TRUE(settled) << "descriptors " << entries("fd") << " (were " << fds << "), threads " << entries("task") << " (were " << threads << ")";
+    EXPECT_FALSE(Supports<IValueMsg>(client()->Run(TEntityExistsCmd::New(CAccounts, u"V000000000"), NewConnectionInKbserver()))->Value().AsBoolean());
+
+    IPtr<TQxRemoteBackendService> a = client();
+    const auto aConnection = NewConnectionInKbserver();
+    a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
+    a->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"A", 2, 1)), aConnection);
+    std::atomic<bool> answered{false};
+    std::string failure;
+    std::thread b([&] {
+        try {
+            client()->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"B", 3, 1)), NewConnectionInKbserver());
+        } catch (const ETCPServerStopping& E) {
+            failure = "refused: " + ToUtf8(E.Message());
+        } catch (const ETCPDisconnected& E) {
+            failure = "no answer: " + ToUtf8(E.Message());
+        } catch (const Exception& E) {
+            failure = "refused: " + ToUtf8(E.Message());
+        }
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(answered.load()) << "B did not wait for A: " << failure;
+    const auto start = std::chrono::steady_clock::now();
+    server->Signal(SIGTERM);
+    b.join();
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+    // the lock's time-out is ten seconds
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(failure.rfind("no answer", 0), std::string::npos) << failure;
+    try {
+        a->Run(TNopeCmd::New(), aConnection);
+        ADD_FAILURE() << "A was served after the stop";
+    } catch (const ETCPServerStopping& E) {
+        EXPECT_EQ(E.Message(), u"The server is stopping: the request was not carried out.");
+    }
+
+    server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config, "--port", std::to_string(port)});
+    ASSERT_NE(server->Line().find("kbserver: serving"), std::string::npos) << server->Err();
+    IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(client()->Run(TLoadEntityCmd::New(CAccounts, row, false), NewConnectionInKbserver()));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), failure.empty() ? u"B" : u"Pôvodný") << failure;
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Wait(), 0) << server->Err();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KbServerEngines, testing::Values(Engine::SQLite, Engine::Firebird), EngineName);
+
+// With no thread to be had for a new client (a system limit on the server's threads), the client is told
+// so and let go; the server does not fall over and serves its other clients as before.
+TEST(KbServer, AClientWithoutAThreadIsToldSoAndTheServerGoesOn) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/prlimit", X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and prlimit to run the server as nobody under a limit of threads";
+    TempDir dir;
+    if (!ReachableByOthersInKbserver(ToUtf8(dir.File(""))) || !ReachableByOthersInKbserver(KB_KBSERVER_PATH))
+        GTEST_SKIP() << "the temporary folder or the program's folder is private";
+    // the server runs as nobody, who writes its database here
+    std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
+    std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\nPort=0\n";
+    std::filesystem::permissions(ToUtf8(dir.File("TALMYR.CFG")), std::filesystem::perms::all);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))},
+                          {"prlimit", "--nproc=16", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const std::string line = server.Line();
+    if (line.find("kbserver: serving") == std::string::npos) GTEST_SKIP() << "the server cannot run as nobody here: " << server.Err();
+    const uint16_t port = PortOf(line);
+    std::vector<IPtr<TQxRemoteBackendService>> clients;
+    int refused = 0;
+    std::string why;
+    for (int i = 0; i < 24; ++i) {
+        IPtr<TQxRemoteBackendService> c(new TQxRemoteBackendService(u"127.0.0.1", port));
+        try {
+            c->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            clients.push_back(c);
+        } catch (const ETCPRemoteError& E) {
+            ++refused;
+            why = ToUtf8(E.Message());
+        }
+    }
+    EXPECT_GT(refused, 0) << "every client had a thread: the limit did not bite";
+    EXPECT_NE(why.find("The server cannot take another connection now"), std::string::npos) << why;
+    ASSERT_FALSE(clients.empty());
+    for (auto& c : clients) EXPECT_NO_THROW(c->Run(TNopeCmd::New(), NewConnectionInKbserver()));
+    clients.clear();
+    // the clients gone, their threads are there again for new ones
+    bool served = false;
+    for (int i = 0; i < 100 && !served; ++i) {
+        try {
+            IPtr<TQxRemoteBackendService> c(new TQxRemoteBackendService(u"127.0.0.1", port));
+            c->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            served = true;
+        } catch (const ETCPRemoteError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(served);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+}
+
+// A logs folder that is there but that the server may not write in would lose every line: the start
+// stops, saying so, before any database is made.
+TEST(KbServer, ALogsFolderTheServerMayNotWriteInStopsTheStart) {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run the server as nobody";
+    TempDir dir;
+    if (!ReachableByOthersInKbserver(ToUtf8(dir.File(""))) || !ReachableByOthersInKbserver(KB_KBSERVER_PATH))
+        GTEST_SKIP() << "the temporary folder or the program's folder is private";
+    std::filesystem::permissions(ToUtf8(dir.File("")), std::filesystem::perms::all);
+    const std::string logs = ToUtf8(dir.File("logs"));
+    std::filesystem::create_directories(logs);
+    std::filesystem::permissions(logs, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\nPort=0\n[Logs]\nLogsDirectory=" << logs
+                                                  << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+    TServerProcess p({"--config", ToUtf8(dir.File(""))}, {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    EXPECT_EQ(p.Wait(), 1) << p.Out();
+    EXPECT_NE(p.Err().find("the logs folder " + logs + " (Logs.LogsDirectory) cannot be written: Permission denied"), std::string::npos)
+        << p.Err();
+    EXPECT_FALSE(std::filesystem::exists(ToUtf8(dir.File("kbserver.db"))));
+}
 
 // What a first start meets: a configuration folder that is missing, a port in use (refused before the
 // database is made), a logs folder that is not there yet (made) or cannot be made (refused).
@@ -438,6 +622,27 @@ TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {
         logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(logged.find("kbserver: serving"), std::string::npos) << logged;
+
+    // a file the framework or its logs pass over would leave the server on defaults without its logs
+    {
+        struct Case {
+            const char* Text;
+            const char* Says;
+        } cases[] = {
+            {"[Server]\nPort=0\n", "TALMYR.CFG has no [Client] section: the file is read only with both a [Client] and a [Server] section"},
+            {"[Client]\nName=c\n", "TALMYR.CFG has no [Server] section"},
+            {"[Client]\n[Server]\nPort=0\n[Logs]\nLogsDirectory=logs\n",
+             "TALMYR.CFG: its [Client] section holds no key, and the logs read the file only when [Client] and [Server] hold a key each"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Text);
+            std::ofstream(second + "/TALMYR.CFG") << c.Text;
+            TServerProcess p({"--config", second});
+            EXPECT_EQ(p.Wait(), 1);
+            EXPECT_NE(p.Err().find(second + "/TALMYR.CFG" + std::string(c.Says).substr(10)), std::string::npos) << p.Err();
+            EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+        }
+    }
 
     // a logs folder that cannot be made (its parent is a file) stops the start, saying why
     {

@@ -11,18 +11,22 @@
 // descriptors are read from the repository of the same database. It listens on 127.0.0.1 unless told
 // another IPv4 address ("0.0.0.0": every interface). Once listening it prints "kbserver: serving DATABASE on
 // ADDRESS:PORT" (never a password). It logs through the framework's logs, configured by the "Logs" sections
-// of the same TALMYR.CFG. On a signal it stops accepting, lets requests in flight finish, rolls back what
-// clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use
-// included), 2 wrong use.
+// of the same TALMYR.CFG (a file that the framework or its logs would pass over is refused). On a signal
+// it stops accepting, lets requests in flight finish and answer, refuses later ones in words, rolls back
+// what clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port
+// in use included), 2 wrong use.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
@@ -36,6 +40,9 @@
 #include "backend/uRepObj.h"
 #include "frame/uObjects.h"
 #include "persist/uParams.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
 #include "persist/uParamsStream.h"
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
@@ -197,6 +204,8 @@ int ServeLogged(const TOptions& AOptions) {
     service->SessionOf(own)->TestConnection(String());
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
+    settings.KeepAliveTime = TalmyrSettings().KeepAliveTime;
+    settings.KeepAliveInterval = TalmyrSettings().KeepAliveInterval;
     settings.Address = FromUtf8(AOptions.Listen);
     auto server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), std::move(listener), settings);
     const String where = FromUtf8(AOptions.Listen) + u":" + IntToStr(static_cast<Integer>(server->Port()));
@@ -225,11 +234,45 @@ void MakeLogsFolder() {
     const std::string logFile = ToUtf8(GetLogFileName());
     const fs::path folder = fs::path(logFile).parent_path();
     std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec)) return;
-    fs::create_directories(folder, ec);
-    if (ec)
-        throw std::runtime_error("the logs folder " + folder.string() +
-                                 " (Logs.LogsDirectory) does not exist and cannot be made: " + ec.message());
+    if (folder.empty()) return;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec)
+            throw std::runtime_error("the logs folder " + folder.string() +
+                                     " (Logs.LogsDirectory) does not exist and cannot be made: " + ec.message());
+    }
+    // a folder the server may not write in loses every line as silently as a missing one
+    std::string probe = (folder / ".kbserver-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        throw std::runtime_error("the logs folder " + folder.string() + " (Logs.LogsDirectory) cannot be written: " +
+                                 std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+// The framework passes over a TALMYR.CFG without both a Client and a Server section, and the logs over one
+// whose Client or Server section holds no key: the server would start on defaults, its logs lost, without a
+// word. Such a file stops the start, saying what it lacks.
+void CheckConfigurationFile(const fs::path& ACfg) {
+    TMemIniFile ini(FromUtf8(ACfg.string()));
+    TStringList sections;
+    ini.ReadSections(&sections);
+    bool client = false, server = false, logs = false;
+    for (Integer i = 0; i < sections.Count(); ++i) {
+        const String name = sections.Strings(i);
+        client = client || SameText(name, u"Client");
+        server = server || SameText(name, u"Server");
+        logs = logs || SameText(name, u"Logs") || StartsText(u"Log.", name);
+    }
+    if (!client || !server)
+        throw std::runtime_error(ACfg.string() + " has no [" + (client ? "Server" : "Client") +
+                                 "] section: the file is read only with both a [Client] and a [Server] section");
+    for (const char16_t* section : {u"Client", u"Server"})
+        if (logs && !ini.SectionExists(section))
+            throw std::runtime_error(ACfg.string() + ": its [" + ToUtf8(section) +
+                                     "] section holds no key, and the logs read the file only when [Client] and "
+                                     "[Server] hold a key each");
 }
 
 int Serve(const TOptions& AOptions) {
@@ -238,7 +281,10 @@ int Serve(const TOptions& AOptions) {
         throw std::runtime_error("the configuration folder " + AOptions.Config +
                                  (fs::exists(AOptions.Config, ec) ? " is not a folder" : " does not exist"));
     const fs::path cfg = fs::path(AOptions.Config) / "TALMYR.CFG";
-    if (fs::exists(cfg)) ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
+    if (fs::exists(cfg)) {
+        CheckConfigurationFile(cfg);
+        ReadConfigurationFile(FromUtf8((fs::path(AOptions.Config) / "").string()));
+    }
     const TLogsScope logs(AOptions.Config);
     MakeLogsFolder();
     try {
