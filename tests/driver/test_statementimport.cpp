@@ -101,6 +101,15 @@ protected:
         return p;
     }
 
+    // a statement m.txt to import, moved into AFolder after processing
+    void ImportMovedTo(const fs::path& AFolder) {
+        fSettings.GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+        fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(AFolder.string()));
+        WriteStatement("m.txt", {Transfer(u"1")});
+        HandInSettings();
+        SetExtra(u"ImportFile", u"m.txt");
+    }
+
     void HandInSettings() {
         TMemoryStream stream;
         fSettings.SaveToStream(&stream);
@@ -264,11 +273,7 @@ TEST_F(StatementImportTest, MissingFolderAndCommandBeforeImport) {
 
 TEST_F(StatementImportTest, AfterProcessingActionIsApplied) {
     const fs::path done = fDir / "done";
-    fSettings.GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
-    fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(done.string()));
-    WriteStatement("m.txt", {Transfer(u"1")});
-    HandInSettings();
-    SetExtra(u"ImportFile", u"m.txt");
+    ImportMovedTo(done);
     ASSERT_GT(Receive(), 0);
     EXPECT_FALSE(fs::exists(fDir / "in" / "m.txt"));
     EXPECT_TRUE(fs::exists(done / "m.txt"));
@@ -278,11 +283,7 @@ TEST_F(StatementImportTest, AfterProcessingActionIsApplied) {
 // gets (the driver's own step, or a failed run) leaves it in place, to be imported again.
 TEST_F(StatementImportTest, TheStatementFileGoesOnlyOnceItsDocumentIsStored) {
     const fs::path done = fDir / "done";
-    fSettings.GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
-    fSettings.GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(FromUtf8(done.string()));
-    WriteStatement("m.txt", {Transfer(u"1")});
-    HandInSettings();
-    SetExtra(u"ImportFile", u"m.txt");
+    ImportMovedTo(done);
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
     ASSERT_TRUE(HBDriver()->ReceiveBankStatement(document));

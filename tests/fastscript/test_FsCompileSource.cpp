@@ -51,6 +51,12 @@ const TPublishedInfo* TClicker::QxPublishedInfo() {
 
 namespace {
 
+struct TSourceCase {
+    const char* Name;
+    const char16_t* Source;
+    const char* Expected; // the value of r afterwards
+};
+
 class FsCompileSource : public FsCompilerFixture {
 protected:
     bool Compile(const String& ASource) {
@@ -61,12 +67,16 @@ protected:
         ASSERT_TRUE(Compile(ASource)) << ToUtf8(fScript->ErrorMsg()) << " at " << ToUtf8(fScript->ErrorPos());
         fScript->Execute();
     }
-};
-
-struct TSourceCase {
-    const char* Name;
-    const char16_t* Source;
-    const char* Expected; // the value of r afterwards
+    // each case in a new script: r holds its expected value after the run
+    template <size_t N>
+    void RunCases(const TSourceCase (&ACases)[N]) {
+        for (const TSourceCase& c : ACases) {
+            SCOPED_TRACE(c.Name);
+            fScript = NewScript();
+            RunSource(c.Source);
+            EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+        }
+    }
 };
 
 TEST_F(FsCompileSource, ProgramsRunFromSource) {
@@ -431,12 +441,7 @@ TEST_F(FsCompileSource, AppendingToAStringGivesWhatTheFullExpressionGives) {
         {"a number piece in a chain", u"var r: String; v: Variant; begin r := '1'; v := 2; r := r + '0' + v end.",
          "12"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
 }
 
 TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
@@ -466,12 +471,7 @@ TEST_F(FsCompileSource, IntegerArithmeticGivesWhatTheVariantOperationsGive) {
          u"begin n := 0; r := n + F() * 10 + n end.",
          "11"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
     // a read hook still answers for the variable inside integer expressions
     fScript = NewScript();
     fScript->OnGetVarValue = handlers.GetVarValue([](const String& AName, TfsVarType, const Variant&) {
@@ -511,12 +511,7 @@ TEST_F(FsCompileSource, LoopsLeftByBreakGoOnWithTheRestOfTheBlock) {
          u"Result := Result + k until False; Result := Result * 2 end; var r: Integer; begin r := F end.",
          "20"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
 }
 
 TEST_F(FsCompileSource, IntegerDivisionByZeroIsTheIntegerError) {
@@ -568,12 +563,7 @@ TEST_F(FsCompileSource, RecursionKeepsWhatANestedCallWroteIntoAVarParameter) {
          u"var r: Integer; begin r := Fib(12) end.",
          "144"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
 }
 
 TEST_F(FsCompileSource, StringListsSortAndForwardDeclarations) {
@@ -600,12 +590,7 @@ TEST_F(FsCompileSource, StringListsSortAndForwardDeclarations) {
          u"begin A(3) end; begin Outer end.",
          "abab"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
     const struct {
         const char16_t* Source;
         const char* Message;
@@ -664,12 +649,7 @@ TEST_F(FsCompileSource, ABreakOutsideAnyLoopEndsWithItsRun) {
          u"r := r + 100 end; begin P(1) end.",
          "303"},
     };
-    for (const TSourceCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        fScript = NewScript();
-        RunSource(c.Source);
-        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
-    }
+    RunCases(cases);
     // the main program's next run runs every statement again
     fScript = NewScript();
     RunSource(u"var r: Integer; begin r := r + 1; if r = 1 then Break; r := r + 100 end.");
