@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -435,7 +436,30 @@ TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCa
     const String row = u"R000000001";
     client()->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(row, u"Pôvodný", 1)), NewConnectionInKbserver());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const int fds = entries("fd"), threads = entries("task");
+    // what the server's descriptors point at
+    auto descriptors = [&] {
+        std::vector<std::string> links;
+        std::error_code ec;
+        const std::string folder = "/proc/" + std::to_string(server->Pid()) + "/fd";
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            links.push_back(std::filesystem::read_symlink(it->path(), ec).string());
+        return links;
+    };
+    auto databaseFiles = [](const std::vector<std::string>& ALinks) {
+        return static_cast<int>(std::count_if(ALinks.begin(), ALinks.end(), [](const std::string& l) { return l.find("firma.db") != std::string::npos; }));
+    };
+    auto listed = [](const std::vector<std::string>& ALinks) {
+        std::string list;
+        for (const std::string& l : ALinks) list += " " + l;
+        return list;
+    };
+    // the server keeps up to 8 idle services, each with its database connection: database descriptors may
+    // grow that far when vanished clients overlapped; every other descriptor (a client's socket) comes back
+    constexpr int kIdleServices = 8;
+    // Firebird's attachments are sockets like the clients'
+    const int pooledSockets = GetParam() == Engine::Firebird ? kIdleServices : 0;
+    const std::vector<std::string> before = descriptors();
+    const int fds = static_cast<int>(before.size()), threads = entries("task"), databases = databaseFiles(before);
 
     for (int i = 0; i < 40; ++i) client()->Run(TNopeCmd::New(), NewConnectionInKbserver());
     for (int i = 0; i < 5; ++i) {
@@ -454,9 +478,13 @@ TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCa
     for (int i = 0; i < 100 && !settled; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // a Firebird attachment may keep a thread of the client library for a while
-        settled = entries("fd") <= fds && entries("task") <= threads + 2;
+        const std::vector<std::string> now = descriptors();
+        const int nowDatabases = databaseFiles(now);
+        settled = nowDatabases <= databases + kIdleServices && static_cast<int>(now.size()) - nowDatabases <= fds - databases + pooledSockets &&
+                  entries("task") <= threads + 2;
     }
-    EXPECT_TRUE(settled) << "descriptors " << entries("fd") << " (were " << fds << "), threads " << entries("task") << " (were " << threads << ")";
+    EXPECT_TRUE(settled) << "threads " << entries("task") << " (were " << threads << "), descriptors:" << listed(descriptors())
+                         << "; before:" << listed(before);
     EXPECT_FALSE(Supports<IValueMsg>(client()->Run(TEntityExistsCmd::New(CAccounts, u"V000000000"), NewConnectionInKbserver()))->Value().AsBoolean());
 
     IPtr<TQxRemoteBackendService> a = client();
