@@ -161,6 +161,32 @@ TMaybe<TSessionConnectionItem> NewConnectionInKbserver() {
     return Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
 }
 
+// Client B's request, run in a thread of its own while the server is stopped. Failure tells how it ended:
+// "refused: ..." is an answer too (then nothing may have been written), "no answer: ..." is not.
+struct TRequestInFlight {
+    std::atomic<bool> Answered{false};
+    std::string Failure;
+    std::thread Thread;
+    TRequestInFlight(uint16_t APort, const IPtr<ICmd>& ACmd)
+        : Thread([this, APort, ACmd] {
+              IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", APort));
+              try {
+                  client->Run(ACmd, NewConnectionInKbserver());
+              } catch (const ETCPServerStopping& E) {
+                  Failure = "refused: " + ToUtf8(E.Message());
+              } catch (const ETCPDisconnected& E) {
+                  Failure = "no answer: " + ToUtf8(E.Message());
+              } catch (const Exception& E) {
+                  Failure = "refused: " + ToUtf8(E.Message());
+              }
+              Answered = true;
+          }) {}
+    ~TRequestInFlight() {
+        if (Thread.joinable()) Thread.join();
+    }
+    void Join() { Thread.join(); }
+};
+
 } // namespace
 
 TEST(KbServer, HelpVersionAndWrongUse) {
@@ -370,27 +396,14 @@ TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
     a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
     a->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Otvorený", 1)), aConnection);
 
-    std::atomic<bool> answered{false};
-    std::string failure;
-    std::thread b([&] {
-        IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
-        try {
-            client->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1)), NewConnectionInKbserver());
-        } catch (const ETCPDisconnected& E) {
-            failure = "no answer: " + ToUtf8(E.Message());
-        } catch (const Exception& E) {
-            // a refusal is an answer too; then nothing may have been written
-            failure = "refused: " + ToUtf8(E.Message());
-        }
-        answered = true;
-    });
+    TRequestInFlight b(port, TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"X000000001", u"Čaká", 1)));
     // B waits for A's row
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(answered.load()) << "B did not wait for A: " << failure;
+    EXPECT_FALSE(b.Answered.load()) << "B did not wait for A: " << b.Failure;
     server->Signal(SIGTERM);
-    b.join();
+    b.Join();
     EXPECT_EQ(server->Wait(), 0) << server->Err();
-    EXPECT_EQ(failure.rfind("no answer", 0), std::string::npos) << failure;
+    EXPECT_EQ(b.Failure.rfind("no answer", 0), std::string::npos) << b.Failure;
     EXPECT_THROW(a->Run(TNopeCmd::New(), aConnection), ETCPDisconnected);
 
     server = std::make_unique<TServerProcess>(
@@ -399,7 +412,7 @@ TEST_P(KbServerEngines, ARequestInFlightWhenTheServerStopsIsAnswered) {
     IPtr<TQxRemoteBackendService> again(new TQxRemoteBackendService(u"127.0.0.1", port));
     const auto c = NewConnectionInKbserver();
     const bool exists = Supports<IValueMsg>(again->Run(TEntityExistsCmd::New(CAccounts, u"X000000001"), c))->Value().AsBoolean();
-    EXPECT_EQ(exists, failure.empty()) << failure;
+    EXPECT_EQ(exists, b.Failure.empty()) << b.Failure;
     if (exists) {
         IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(again->Run(TLoadEntityCmd::New(CAccounts, u"X000000001", false), c));
         ASSERT_TRUE(m);
@@ -491,29 +504,16 @@ TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCa
     const auto aConnection = NewConnectionInKbserver();
     a->Run(TStartTransactionCmd::New(taReadCommited), aConnection);
     a->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"A", 2, 1)), aConnection);
-    std::atomic<bool> answered{false};
-    std::string failure;
-    std::thread b([&] {
-        try {
-            client()->Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"B", 3, 1)), NewConnectionInKbserver());
-        } catch (const ETCPServerStopping& E) {
-            failure = "refused: " + ToUtf8(E.Message());
-        } catch (const ETCPDisconnected& E) {
-            failure = "no answer: " + ToUtf8(E.Message());
-        } catch (const Exception& E) {
-            failure = "refused: " + ToUtf8(E.Message());
-        }
-        answered = true;
-    });
+    TRequestInFlight b(port, TUpdateEntityCmd::New(CAccounts, EntityHost::Account(row, u"B", 3, 1)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(answered.load()) << "B did not wait for A: " << failure;
+    EXPECT_FALSE(b.Answered.load()) << "B did not wait for A: " << b.Failure;
     const auto start = std::chrono::steady_clock::now();
     server->Signal(SIGTERM);
-    b.join();
+    b.Join();
     EXPECT_EQ(server->Wait(), 0) << server->Err();
     // the lock's time-out is ten seconds
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(failure.rfind("no answer", 0), std::string::npos) << failure;
+    EXPECT_EQ(b.Failure.rfind("no answer", 0), std::string::npos) << b.Failure;
     try {
         a->Run(TNopeCmd::New(), aConnection);
         ADD_FAILURE() << "A was served after the stop";
@@ -525,7 +525,7 @@ TEST_P(KbServerEngines, AWaitingUpdateIsAnsweredWhenTheServerStopsAfterClientsCa
     ASSERT_NE(server->Line().find("kbserver: serving"), std::string::npos) << server->Err();
     IPtr<ILoadEntityMsg> m = Supports<ILoadEntityMsg>(client()->Run(TLoadEntityCmd::New(CAccounts, row, false), NewConnectionInKbserver()));
     ASSERT_TRUE(m);
-    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), failure.empty() ? u"B" : u"Pôvodný") << failure;
+    EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), b.Failure.empty() ? u"B" : u"Pôvodný") << b.Failure;
     server->Signal(SIGINT);
     EXPECT_EQ(server->Wait(), 0) << server->Err();
 }
