@@ -8,27 +8,11 @@
 #include <ctime>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "system/uFileUtils.h"
 
 namespace {
-
-// The trash info file holds the original path as a URL path: bytes outside the unreserved set escaped.
-std::string EscapePath(const std::string& APath) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string r;
-    for (unsigned char c : APath) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == '/')
-            r += static_cast<char>(c);
-        else {
-            r += '%';
-            r += hex[c >> 4];
-            r += hex[c & 15];
-        }
-    }
-    return r;
-}
 
 bool MakeFolder(const std::string& APath) { return ::mkdir(APath.c_str(), 0700) == 0 || errno == EEXIST; }
 
@@ -58,7 +42,8 @@ bool MoveToTrash(const String& AFileName) {
     struct tm t{};
     localtime_r(&now, &t);
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &t);
-    const std::string info = "[Trash Info]\nPath=" + EscapePath(ToUtf8(full)) + "\nDeletionDate=" + date + "\n";
+    // the info file holds the original path as a URL path
+    const std::string info = "[Trash Info]\nPath=" + EscapeUrlPath(ToUtf8(full)) + "\nDeletionDate=" + date + "\n";
     for (Integer n = 1; n < 10000; ++n) {
         const String entry = n == 1 ? name : stem + u"." + IntToStr(n) + ext;
         const std::string infoName = trashDir + "/info/" + ToUtf8(entry) + ".trashinfo";

@@ -29,7 +29,9 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Generics.h"
 #include "platform/rtl/Interfaces.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Display.h"
 #include "system/uFileUtils.h"
 
@@ -587,19 +589,7 @@ bool RenameNoReplace(const fs::path& AFrom, const fs::path& ATo) {
 // The trash entry of the file AOriginal that went there last: its info file, empty when there is none. The
 // driver writes the original path escaped as a URL path; the info files are only compared with that text.
 fs::path TrashEntryOf(const fs::path& ATrash, const fs::path& AOriginal) {
-    std::string escaped = "Path=";
-    for (const unsigned char c : AOriginal.string()) {
-        // ASCII only, as the driver escapes, whatever the locale's letters are
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == '/') {
-            escaped += static_cast<char>(c);
-        } else {
-            static const char* const hex = "0123456789ABCDEF";
-            escaped += '%';
-            escaped += hex[c >> 4];
-            escaped += hex[c & 15];
-        }
-    }
+    const std::string escaped = "Path=" + EscapeUrlPath(AOriginal.string());
     // the latest by its deletion date (ISO text, which sorts as time does), then by the info file's time
     fs::path newest;
     std::pair<std::string, fs::file_time_type> newestWhen;
@@ -819,7 +809,7 @@ std::vector<std::string> FolderContents(const fs::path& ARoot) {
     return entries;
 }
 
-// What the marker records of an entry: "D" for a folder, "F SIZE DIGEST" for a file (FNV-1a of its bytes);
+// What the marker records of an entry: "D" for a folder, "F SIZE DIGEST" for a file (a hash of its bytes);
 // anything else (a link above all, which could lead out of the folder) has no record and is never the demo's.
 std::string DemoEntryRecord(const fs::path& APath) {
     std::error_code ec;
@@ -827,18 +817,14 @@ std::string DemoEntryRecord(const fs::path& APath) {
     if (ec) return std::string();
     if (fs::is_directory(status)) return "D";
     if (!fs::is_regular_file(status)) return std::string();
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) return std::string();
-    uint64_t digest = 14695981039346656037ull;
-    uint64_t size = 0;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i) {
-            digest = (digest ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
-            ++size;
-        }
+    TBytes bytes;
+    try {
+        bytes = ReadFileBytes(APath.string());
+    } catch (const EHost&) {
+        return std::string();
     }
-    if (in.bad()) return std::string();
+    const uint64_t size = bytes.size();
+    const uint64_t digest = QxHashBytes(bytes.data(), bytes.size());
     char text[64];
     std::snprintf(text, sizeof text, "F %llu %016llx", static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(digest));

@@ -123,6 +123,23 @@ void SetCollationLocale(const std::string& localeName) {
     st.known = true;
 }
 
+std::string EscapeUrlPath(const std::string& APath) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string r;
+    for (const unsigned char c : APath) {
+        // ASCII only, whatever the locale's letters are
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~' || c == '/') {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r;
+}
+
 std::string GetCollationLocale() {
     LocaleState& st = State();
     std::lock_guard<std::mutex> guard(st.lock);

@@ -7,6 +7,10 @@
 
 #include "platform/rtl/System.h"
 
+// A file path escaped as the path of a file URL (UTF-8 bytes; ASCII letters, digits, "-_.~/" kept, every
+// other byte as %XX), as the desktop's trash records the original place of a file.
+std::string EscapeUrlPath(const std::string& APath);
+
 // ---- the locale of the locale-aware routines ------------------------------------------------------
 
 // Sets the locale used by collation and locale-aware case mapping ("sk_SK", "sk-SK", "cs_CZ.UTF-8",
