@@ -34,6 +34,9 @@ constexpr TQxNavigateBtn kTextButtons[] = {qxnbInsert, qxnbAppend, qxnbDelete, q
 
 constexpr Cardinal QM_RECOLOR = 0x440F;
 
+// The default question before a delete; stored in a form only when it differs.
+constexpr const Char* SConfirmDeleteRow = u"Vymazať riadok?";
+
 TColor StyleColor(const String& AName, TColor ADefault) {
     if (auto styles = AppContextSupports<IQxZelvorStyleManagerACe>(GetTopAppContext()))
         return styles->GetZELVORColor(AName);
@@ -192,7 +195,7 @@ TQxDBNavigator::TQxDBNavigator(TComponent* AOwner) : TQxCustomDBNavigator(AOwner
         fCaptions[size_t(i)] = DefaultCaption(TQxNavigateBtn(i));
         fHints[size_t(i)] = DefaultHint(TQxNavigateBtn(i));
     }
-    fConfirmText = u"Vymazať riadok?";
+    fConfirmText = SConfirmDeleteRow;
     Integer x = 0;
     for (TQxNavigateBtn b : kCreationOrder) {
         auto* button = new TQxNavButton(this);
@@ -673,7 +676,7 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
     });
 }
 
-bool TQxDBNavigator::IsConfirmTextStored() const { return fConfirmText != u"Vymazať riadok?"; }
+bool TQxDBNavigator::IsConfirmTextStored() const { return fConfirmText != SConfirmDeleteRow; }
 
 namespace {
 // The dataset's side of a multi-row move: its own seeking when it offers one, else a framework data dataset's

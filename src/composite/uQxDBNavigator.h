@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "composite/iQxNavigatorGrid.h"
 #include "composite/uQxPageControl.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQxSpeedButton.h"
@@ -41,18 +42,6 @@ struct NavPosRec {
 using EQxNavClick = TMethodEvent<TObject*, TQxNavigateBtn>;
 using EQxNavClickAllow = TMethodEvent<TObject*, TQxNavigateBtn, bool&>;
 using EQxChangeEnabled = TNotifyEvent;
-
-// What the navigator needs of a linked grid (the framework's multi grid and DB grid implement it).
-class IQxNavigatorGrid {
-public:
-    virtual ~IQxNavigatorGrid() = default;
-    virtual void FindValueInGrid() = 0;
-    virtual void DoDelete() = 0;
-    // The identifiers of the selected rows; none when the grid has no selection.
-    virtual void FillStringsFromSelectedRows(TStrings* AIDs) = 0;
-    // Selects exactly the rows whose identifiers are the string members of AIDs.
-    virtual void SelectRows(TQxParameters* AIDs) = 0;
-};
 
 // The dataset side of a multi-row move: seeking a row by identifier and its position (from 1).
 class IQxNavigatorRowSeek {

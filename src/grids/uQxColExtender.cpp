@@ -195,6 +195,13 @@ TQxColExtender::TQxColExtender(IQxColumnToColExtenderConnector* AColumn)
 
 TQxColExtender::~TQxColExtender() = default;
 
+HRESULT TQxColExtender::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IInterface::IID || iid == IQxColExtender::IID) *obj = static_cast<IQxColExtender*>(this);
+    else if (iid == IQxColExtenderExt::IID) *obj = static_cast<IQxColExtenderExt*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
 // The grid's evaluator of the kind the row needs; before the first evaluation the grid opens its report channel.
 template <class T> T* TQxColExtender::GridEvaluator() {
     IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;

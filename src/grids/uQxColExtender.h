@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "expressions/uEvalObjResultTypes.h"
 #include "platform/rtl/Classes.h"
@@ -58,22 +59,111 @@ struct TQxColExtenderSettings {
     String BusinessObjectCLSID;
 };
 
-class TQxColExtender : public TPersistent {
+// The computed column as its grid and the column definitions see it.
+class IQxColExtender : public IInterface {
+public:
+    QX_INTERFACE_ID("{5C883AB4-AD47-4665-A85E-759537D014DA}")
+    virtual String GetProperDBMeaning() const = 0;
+    virtual TQxEvalDisplayResult GetDisplayValue(TDataSet* ADataset) = 0;
+    virtual TQxEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) = 0;
+    virtual void Draw(const TRect& ARect, TGridDrawState AState) = 0;
+    virtual String GetDisplayValueAsString(TDataSet* ADataset) = 0;
+    virtual void ClearCache() = 0;
+    virtual void ClearCacheOnCurrentRow() = 0;
+    virtual TQxUserDefColType GetColumnType() const = 0;
+    virtual void SetColumnType(TQxUserDefColType AValue) = 0;
+    virtual TQxUserDefColDisplayType GetDisplayType() const = 0;
+    virtual void SetDisplayType(TQxUserDefColDisplayType AValue) = 0;
+    virtual String GetFieldName() const = 0;
+    virtual void SetFieldName(const String& AValue) = 0;
+    virtual String GetExpression() const = 0;
+    virtual void SetExpression(const String& AValue) = 0;
+    virtual String GetDisplayLinkedField() const = 0;
+    virtual void SetDisplayLinkedField(const String& AValue) = 0;
+    virtual bool GetActive() const = 0;
+    virtual void SetActive(bool AValue) = 0;
+    virtual String GetDisplayMask() const = 0;
+    virtual void SetDisplayMask(const String& AValue) = 0;
+    virtual String GetColumnID() const = 0;
+    virtual void SetColumnID(const String& AValue) = 0;
+    virtual bool GetIsSystem() const = 0;
+    virtual void SetIsSystem(bool AValue) = 0;
+    virtual bool GetIsDesign() const = 0;
+    virtual void SetIsDesign(bool AValue) = 0;
+    virtual bool GetConditionalFormat() const = 0;
+    virtual void SetConditionalFormat(bool AValue) = 0;
+    virtual String GetCondition() const = 0;
+    virtual void SetCondition(const String& AValue) = 0;
+    virtual bool GetIsCondForeColor() const = 0;
+    virtual void SetIsCondForeColor(bool AValue) = 0;
+    virtual Integer GetCondForeColor() const = 0;
+    virtual void SetCondForeColor(Integer AValue) = 0;
+    virtual bool GetIsCondBackColor() const = 0;
+    virtual void SetIsCondBackColor(bool AValue) = 0;
+    virtual Integer GetCondBackColor() const = 0;
+    virtual void SetCondBackColor(Integer AValue) = 0;
+    virtual String GetExpressionBackColor() const = 0;
+    virtual void SetExpressionBackColor(const String& AValue) = 0;
+    virtual bool GetBackFillRectangle() const = 0;
+    virtual void SetBackFillRectangle(bool AValue) = 0;
+    virtual bool GetCondBold() const = 0;
+    virtual void SetCondBold(bool AValue) = 0;
+    virtual bool GetCondItalic() const = 0;
+    virtual void SetCondItalic(bool AValue) = 0;
+    virtual bool GetIsForeColor() const = 0;
+    virtual void SetIsForeColor(bool AValue) = 0;
+    virtual Integer GetForeColor() const = 0;
+    virtual void SetForeColor(Integer AValue) = 0;
+    virtual bool GetIsBackColor() const = 0;
+    virtual void SetIsBackColor(bool AValue) = 0;
+    virtual Integer GetBackColor() const = 0;
+    virtual void SetBackColor(Integer AValue) = 0;
+    virtual bool GetBold() const = 0;
+    virtual void SetBold(bool AValue) = 0;
+    virtual bool GetItalic() const = 0;
+    virtual void SetItalic(bool AValue) = 0;
+    virtual bool GetDisplayPercent() const = 0;
+    virtual void SetDisplayPercent(bool AValue) = 0;
+    virtual bool GetIsOver100Color() const = 0;
+    virtual void SetIsOver100Color(bool AValue) = 0;
+    virtual Integer GetOver100Color() const = 0;
+    virtual void SetOver100Color(Integer AValue) = 0;
+    virtual TPersistent* GetInstance() = 0;
+    virtual String GetBusinessObjectCLSID() const = 0;
+    virtual void SetBusinessObjectCLSID(const String& AValue) = 0;
+};
+
+// The column an extender serves.
+class IQxColExtenderExt : public IInterface {
+public:
+    QX_INTERFACE_ID("{8544715E-9B6E-415D-8AAC-BFE7D2939580}")
+    virtual IQxColumnToColExtenderConnector* GetColumn() = 0;
+    virtual void SetColumn(IQxColumnToColExtenderConnector* AValue) = 0;
+};
+
+class TQxColExtender : public TPersistent, public IQxColExtenderExt, public IQxColExtender {
     QX_CLASS(TQxColExtender, TPersistent)
     QX_PUBLISHED
 public:
     explicit TQxColExtender(IQxColumnToColExtenderConnector* AColumn);
     ~TQxColExtender() override;
+    // Not counted: the column frees its extender.
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
     IQxColumnToColExtenderConnector* Column() const { return fColumn; }
+    IQxColumnToColExtenderConnector* GetColumn() override { return fColumn; }
+    void SetColumn(IQxColumnToColExtenderConnector* AValue) override { fColumn = AValue; }
     // Copies the settings of another extender; the column and the caches stay.
     void Assign(TPersistent* Source) override;
-    TQxColExtender* GetInstance() { return this; }
+    TQxColExtender* GetInstance() override { return this; }
 
     TQxColExtenderSettings& Settings() { return fSettings; }
     const TQxColExtenderSettings& Settings() const { return fSettings; }
     bool Active() const { return fSettings.Active; }
     // Activating unbinds the column from its field and marks the extender designed.
-    void SetActive(bool Value);
+    void SetActive(bool Value) override;
+    bool GetActive() const override { return fSettings.Active; }
     // Painted although not active (system columns); changed only while not active.
     bool ActiveOnSystem() const { return fActiveOnSystem; }
     void SetActiveOnSystem(bool Value) {
@@ -83,19 +173,22 @@ public:
     const String& ColumnID() const { return fSettings.ColumnID; }
     const String& FieldName() const { return fSettings.FieldName; }
     const String& DisplayMask() const { return fSettings.DisplayMask; }
-    void SetDisplayMask(const String& Value) { fSettings.DisplayMask = Value; }
+    void SetDisplayMask(const String& Value) override { fSettings.DisplayMask = Value; }
+    String GetDisplayMask() const override { return fSettings.DisplayMask; }
     const String& Expression() const { return fSettings.Expression; }
     // A new expression loads the code list again on next use.
-    void SetExpression(const String& Value);
+    void SetExpression(const String& Value) override;
+    String GetExpression() const override { return fSettings.Expression; }
     // The name the column's value is addressed by: the field name (linked) or the expression (counted and
     // expression columns), with "." and the linked field for a roll display.
-    String GetProperDBMeaning() const;
+    String GetProperDBMeaning() const override;
 
     // The settings one by one, as forms and property access by name reach them (Active and Expression have
     // their own setters above).
+#define QX_COLEXT_ARG(Type) std::conditional_t<std::is_same_v<Type, String>, const String&, Type>
 #define QX_COLEXT_SETTING(Type, Name)                                                                        \
-    Type Get##Name() const { return fSettings.Name; }                                                       \
-    void Set##Name(Type Value) { fSettings.Name = Value; }
+    Type Get##Name() const override { return fSettings.Name; }                                              \
+    void Set##Name(QX_COLEXT_ARG(Type) Value) override { fSettings.Name = Value; }
     QX_COLEXT_SETTING(bool, IsSystem)
     QX_COLEXT_SETTING(bool, IsDesign)
     QX_COLEXT_SETTING(String, ColumnID)
@@ -124,19 +217,20 @@ public:
     QX_COLEXT_SETTING(Integer, Over100Color)
     QX_COLEXT_SETTING(String, BusinessObjectCLSID)
 #undef QX_COLEXT_SETTING
+#undef QX_COLEXT_ARG
 
     // The cell's value for ADataset's current row (nil: the grid's dataset).
-    TQxEvalDisplayResult GetDisplayValue(TDataSet* ADataset);
-    String GetDisplayValueAsString(TDataSet* ADataset) { return GetDisplayValue(ADataset).Data; }
+    TQxEvalDisplayResult GetDisplayValue(TDataSet* ADataset) override;
+    String GetDisplayValueAsString(TDataSet* ADataset) override { return GetDisplayValue(ADataset).Data; }
     // An expression over the row; ASubKey 0 display value, 1 condition, 2 back colour (the cache's sub-keys).
-    TQxEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset);
+    TQxEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) override;
     bool EvalCondition();
     Integer EvalExpressionBackColor();
     // Paints the cell after the grid's own drawing.
-    void Draw(const TRect& ARect, TGridDrawState AState);
-    void ClearCache();
+    void Draw(const TRect& ARect, TGridDrawState AState) override;
+    void ClearCache() override;
     // Marks the current business object's results stale, or clears everything without one.
-    void ClearCacheOnCurrentRow();
+    void ClearCacheOnCurrentRow() override;
     TQxQREvResultCache* Cache() const { return fCache.get(); }
     // A counted column's text for the code AData of a code list starting at AFirstCode.
     static String CountedText(const String& AData, TStrings* AList, Integer AFirstCode);

@@ -161,6 +161,7 @@ HRESULT TQxDBGrid::QueryInterface(const TGUID& iid, void** obj) {
     else if (iid == IQxAppContext::IID) *obj = static_cast<IQxAppContext*>(this);
     else if (iid == IQxAppContext2::IID) *obj = static_cast<IQxAppContext2*>(this);
     else if (iid == IQxGridToColumnConnector::IID) *obj = static_cast<IQxGridToColumnConnector*>(this);
+    else if (iid == IQxNavigatorGrid::IID) *obj = static_cast<IQxNavigatorGrid*>(this);
     return *obj ? S_OK : E_NOINTERFACE;
 }
 

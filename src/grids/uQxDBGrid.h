@@ -8,6 +8,7 @@
 
 #include "business/aClassesCaptions.h"
 #include "composite/iCmplTalmyr.h"
+#include "composite/iQxNavigatorGrid.h"
 #include "grids/iQxGridComponents.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGridColumns.h"
@@ -80,7 +81,8 @@ class TQxDBGrid : public TQCLDBGrid,
                   public IQxAppContext2,
                   public IQxAppContext,
                   public IQxGridToColumnConnector,
-                  public IQxGrid {
+                  public IQxGrid,
+                  public IQxNavigatorGrid {
     QX_CLASS(TQxDBGrid, TQCLDBGrid)
     QX_PUBLISHED
 public:
@@ -238,7 +240,8 @@ public:
     void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
     void FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool AUseRowSelect);
     void FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRowSelect);
-    void FillStringsFromSelectedRows(TStrings* AList) { FillListFromSelectedRows(AList, true); }
+    void FillStringsFromSelectedRows(TStrings* AList) override { FillListFromSelectedRows(AList, true); }
+    Integer SelectRows(TQxParameters* AIDs) override { return SelectRowsFromParams(AIDs); }
     void FillStringFromSelectedRows(String& AResult, bool AUseRowSelect);
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
     void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
@@ -333,9 +336,9 @@ public:
     const String& LastExportTextFileName() const { return fLastExportTextFileName; }
 
     // ---- delete and find (uQxDBGridDelete.cpp)
-    void DoDelete();
+    void DoDelete() override;
     void ValidateDeleteForSelected(TQxDataDataSet* ADataSet, const String& AMsg, bool& APerform);
-    void FindValueInGrid();
+    void FindValueInGrid() override;
     TQxOnGetAdditionalFieldsEvent OnGetAdditionalFieldsForFindDialog;
     TQxAutoConfirmationMaster* DeleteAutoConfirmation();
 

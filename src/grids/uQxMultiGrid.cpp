@@ -16,6 +16,7 @@
 #include "grids/uQxMultiGridEditor.h"
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/TypInfo.h"
+#include "profiler/iProfiler.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/StyleHooks.h"
@@ -110,6 +111,8 @@ TQxMultiGrid::TQxMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     UpdateBufferCount();
     UpdateScrollBar();
     SetTabStop(true);
+    fImageChangeLink = std::make_unique<TChangeLink>();
+    fImageChangeLink->OnChange = TNotifyEvent(this, &TQxMultiGrid::ImagesChanged);
     FBookmarks = std::make_unique<TQxBookmarkList>(this);
     fHiddenColumns = TQxColumnList::New();
     fVisibleLinePopupMenu = new TQxPopupMenu(this);
@@ -121,6 +124,9 @@ TQxMultiGrid::~TQxMultiGrid() {
     fVisibleLinePopupMenu = nullptr;
     for (TQxMultiGridCustomColumn* c : fHiddenColumns->ToArray()) delete c;
     fHiddenColumns->Clear();
+    // the link unregisters itself, so a later change of the list reaches no grid
+    fImageChangeLink.reset();
+    if (fImages) fImages->RemoveFreeNotification(this);
     fSinks->Clear();
     SetComponentState(csDestroying, true);
     FGridLink->SetGrid(nullptr);  // the dataset's last notifications no longer reach a grid half gone
@@ -229,11 +235,37 @@ void TQxMultiGrid::SetDefaultLayout(Integer Value) {
 }
 
 void TQxMultiGrid::SetImages(TCustomImageList* Value) {
-    if (fImages) fImages->RemoveFreeNotification(this);
+    if (fImages) {
+        fImages->UnRegisterChanges(fImageChangeLink.get());
+        if (fImages != Value) fImages->RemoveFreeNotification(this);
+    }
     fImages = Value;
-    if (fImages) fImages->FreeNotification(this);
+    if (fImages) {
+        fImages->RegisterChanges(fImageChangeLink.get());
+        fImages->FreeNotification(this);
+    }
     ArrangeColumns();
     RepaintGrid();
+}
+
+void TQxMultiGrid::ImagesChanged(TObject*) {
+    if (!Destroying()) RepaintGrid();
+}
+
+HRESULT TQxMultiGrid::QueryInterface(const TGUID& iid, void** obj) {
+    *obj = nullptr;
+    if (iid == IInterface::IID || iid == IQxDataLinkControl::IID) *obj = static_cast<IQxDataLinkControl*>(this);
+    else if (iid == IQxNavigatorGrid::IID) *obj = static_cast<IQxNavigatorGrid*>(this);
+    return *obj ? S_OK : E_NOINTERFACE;
+}
+
+bool TQxMultiGrid::GetDataLinkEnabled() { return FGridLink->GetEnabled(); }
+void TQxMultiGrid::SetDataLinkEnabled(bool AValue) { FGridLink->SetEnabled(AValue); }
+
+String TQxMultiGrid::InplaceEditText() const { return FInplaceEdit ? FInplaceEdit->EditText() : String(); }
+
+void TQxMultiGrid::SetInplaceEditText(const String& AValue) {
+    if (FInplaceEdit) FInplaceEdit->SetEditText(AValue);
 }
 
 void TQxMultiGrid::SetImageFieldName(const String& Value) {
@@ -546,7 +578,10 @@ void TQxMultiGrid::SetParent(TControl* Value) {
     UpdateRowCount();
     FActiveRows->SetWidth(Width());
     ArrangeColumns();
-    if (FOptions.Contains(goAlwaysShowEditor) && !FEditMode) SetEditMode(true);
+    if (FOptions.Contains(goAlwaysShowEditor)) {
+        if (FEditMode) ShowEditor();
+        else SetEditMode(true);
+    }
 }
 
 void TQxMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {

@@ -10,6 +10,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Imm.h"
 #include "composite/iCmplTalmyr.h"
+#include "composite/iQxNavigatorGrid.h"
+#include "controls/uDataSetLinks.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "runtime/iGenericsCollections.h"
 
@@ -22,6 +24,7 @@ class TQxPopupMenu;
 class TQxAutoConfirmationMaster;
 class TCustomImageList;
 class IQxProfiler;
+class TChangeLink;
 class TQxDataDataSet;
 class TQxDataItem;
 class TStrings;
@@ -51,7 +54,10 @@ using TQxGetBoundaryValuesEvent = TMethodEvent<TObject*, TQxMultiGridCustomColum
 using TQxGetBackgroundColorEvent = TMethodEvent<TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor&>;
 using TQxOnGetColumnReadOnlyEvent = TMethodEvent<TQxMultiGridCustomColumn*, bool&>;
 
-class TQxMultiGrid : public TCustomControl, public IQxMultiGridHost {
+class TQxMultiGrid : public TCustomControl,
+                     public IQxMultiGridHost,
+                     public IQxDataLinkControl,
+                     public IQxNavigatorGrid {
     QX_CLASS(TQxMultiGrid, TCustomControl)
     QX_PUBLISHED
 public:
@@ -91,6 +97,15 @@ public:
 
     explicit TQxMultiGrid(TComponent* AOwner = nullptr);
     ~TQxMultiGrid() override;
+
+    // Not counted: the owner frees the grid.
+    HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    // ---- IQxDataLinkControl: the grid link's Enabled
+    bool IsDataLinkBound() override { return true; }
+    bool GetDataLinkEnabled() override;
+    void SetDataLinkEnabled(bool AValue) override;
 
     // ---- structure (layouts, lines, sizing)
     void BeginLayout();
@@ -167,7 +182,7 @@ public:
     // Marks the records of a data dataset whose IDs the ";"-separated text names; answers the mark count.
     Integer SelectRows(const String& ARows);
     // Marks the records of a data dataset whose IDs the parameters hold (all of them with nil).
-    Integer SelectRows(TQxParameters* AParams);
+    Integer SelectRows(TQxParameters* AParams) override;
     Integer SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams);
     Integer UnSelectRows(TQxParameters* AParams);
     void FillListFromSelectedRows(const IPtr<IQxList<TQxDataItem*>>& AList, bool AUseRowSelect);
@@ -182,13 +197,13 @@ public:
     // the indexes of the other marks hold while a caller walks them.
     TQxDataItem* GetSelectedDataItem(Integer Index);
     TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
-    void FillStringsFromSelectedRows(TStrings* AList);
+    void FillStringsFromSelectedRows(TStrings* AList) override;
     void FillSortedStringsFromSelectedRows(TStrings* AList);
     String GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>& AColumns);
     void SaveSelectedRowsToClipboard();
     bool CanDelete();
-    void DoDelete();
-    void FindValueInGrid();
+    void DoDelete() override;
+    void FindValueInGrid() override;
     // The data dataset behind the link, nil for any other dataset.
     TQxDataDataSet* DataDataSet() const;
     // The items of the marks, in mark order, for a data dataset; marks whose item is no longer one of the
@@ -225,6 +240,9 @@ public:
     void SetSelectedColumn(TQxMultiGridCustomColumn* AColumn);
     TQxMultiGridCustomColumn* ActualColumn() const { return FSelectedColumn; }
     TQxInplaceEdit* InplaceEdit() const { return FInplaceEdit; }
+    // The editor's text; empty, and writing does nothing, while there is no editor.
+    String InplaceEditText() const;
+    void SetInplaceEditText(const String& AValue);
     TQxGridLink* DataLink() const { return FGridLink.get(); }
     TQxBookmarkList* SelectedRows() const { return FBookmarks.get(); }
     bool MultiSelect() const { return FOptions.Contains(goMultiSelect); }
@@ -319,6 +337,8 @@ public:
     bool EditTextModified() override { return FEditTextModified; }
     void ClearEditTextModified() override { FEditTextModified = false; }
     void EditButtonClick() override;
+    // The component profiler of the top context's profiler service, fetched once.
+    IPtr<IQxProfiler> GetProfiler();
     bool GridReadOnly() override { return FReadOnly; }
     bool AlwaysShowEditor() override { return FOptions.Contains(goAlwaysShowEditor); }
     Integer SelectedRowCount() override;
@@ -405,6 +425,7 @@ private:
     bool ParentIsForm() const;
     Integer RecordCount() const;
     void VisibleLineItemClick(TObject* Sender);
+    void ImagesChanged(TObject* Sender);
     // Painting steps.
     void PaintRow(HDC DC, Integer ARow);
     void PaintHeaderRow(HDC DC, Integer ARow);
@@ -483,7 +504,7 @@ private:
     String fDefaultSetting;
     std::unique_ptr<TQxAutoConfirmationMaster> fDeleteAutoConfirmation;
     Integer fDefaultTextHeightByFont = 0;
-    TQxMultiGridCustomColumn* fDetaching = nullptr;
+    TQxMultiGridCustomColumn* fDetaching = nullptr;  // the column DetachColumn is taking out
     Integer fAnchorRecNo = 0;
     TBookmark fAnchorBookmark;
     bool fLastSelection = false;
@@ -492,7 +513,7 @@ private:
     Integer fSelectedRowsChangeCounter = 0;
     bool fCancelDeleteSelected = false;
     String fActualConfirmationObjectName;
-    TGUID fDeleteDlgIdent;  // the column DetachColumn is taking out
+    TGUID fDeleteDlgIdent;  // identity of the confirmation questions of the bulk delete under way
     bool fCtl3D = true;
     bool FSuspendedEditMode = false;
     TImeMode FImeMode = imDontCare;
@@ -506,6 +527,8 @@ private:
     bool fInScroll = false;
     bool fVisibleLineClick = false;
     TQxMultiGridCustomColumn* fHintColumn = nullptr;
+    std::unique_ptr<TChangeLink> fImageChangeLink;
+    IPtr<IQxProfiler> fProfiler;
 };
 
 PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*);

@@ -13,6 +13,8 @@
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
+#include "profiler/iProfiler.h"
+#include "profiler/iProfilerACe.h"
 #include "runtime/uCoreUtils.h"
 
 namespace {
@@ -292,7 +294,14 @@ bool TQxMultiGrid::CanEditModify() {
     return true;
 }
 
+IPtr<IQxProfiler> TQxMultiGrid::GetProfiler() {
+    if (!fProfiler)
+        if (auto ace = AppContextSupports<IQxProfilerACe>(GetTopAppContext())) fProfiler = ace->GetCPNTProfiler();
+    return fProfiler;
+}
+
 void TQxMultiGrid::EditButtonClick() {
+    TQxProfilerScope profiled(GetProfiler(), Name(), u"EditButtonClick");
     TQxMultiGridCustomColumn* c = SelectedColumn();
     if (!c) return;
     try {

@@ -52,6 +52,9 @@ private:
 // A grid as the navigator sees it: its selection, what it was asked to select, find and delete.
 class TGridDouble : public TComponent, public IQxNavigatorGrid {
 public:
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
     std::vector<String> Selected;
     std::vector<String> Reselected;
     Integer Finds = 0, Deletes = 0;
@@ -60,9 +63,10 @@ public:
     void FillStringsFromSelectedRows(TStrings* AIDs) override {
         for (const String& id : Selected) AIDs->Add(id);
     }
-    void SelectRows(TQxParameters* AIDs) override {
+    Integer SelectRows(TQxParameters* AIDs) override {
         Reselected.clear();
         for (Integer i = 0; i < AIDs->Count(); ++i) Reselected.push_back(AIDs->Params(i)->AsString());
+        return AIDs->Count();
     }
 };
 

@@ -539,6 +539,14 @@ TClass FindClass(const String& name) {
     return c;
 }
 
+std::vector<TClass> GetRegisteredClasses() {
+    std::lock_guard<std::mutex> lock(gClassesLock);
+    std::vector<TClass> out;
+    out.reserve(Registered().size());
+    for (const TRegisteredClass& r : Registered()) out.push_back(r.Class);
+    return out;
+}
+
 TComponent* CreateComponent(TClass cls, TComponent* owner) {
     QX_ASSERT(cls != nullptr);
     TComponentFactory factory = nullptr;

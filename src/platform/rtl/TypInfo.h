@@ -416,6 +416,8 @@ void UnRegisterClass(TClass cls);
 TClass GetClass(const String& name);
 // As GetClass, raising EClassNotFound "Class %s not found".
 TClass FindClass(const String& name);
+// Every registered class, in the order of registration.
+std::vector<TClass> GetRegisteredClasses();
 // Creates a component of the class: by its registered factory, else by the virtual constructor of its own
 // published table; raises EClassNotFound "Class %s not found" when it has neither.
 TComponent* CreateComponent(TClass cls, TComponent* owner);

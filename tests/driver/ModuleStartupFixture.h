@@ -1,0 +1,53 @@
+// The module's units started as the library starts them, in a test of the driver's program: a configuration
+// with a log folder in a temporary folder, the start-up run in SetUp and its end in TearDown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "TestTempFolder.h"
+#include "driver/aConsts.h"
+#include "system/uLogs.h"
+#include "uStartup.h"
+
+class ModuleStartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = TestTempTemplate("kb_modulestartup_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        fDir = tmpl;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) fOldConfig = old;
+        ::setenv("XDG_CONFIG_HOME", (fDir / "config").c_str(), 1);
+        std::filesystem::create_directories(fDir / "logs");
+        std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
+            << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory=" << (fDir / "logs").string()
+            << "\nTarget=file\n";
+        SetLogsModuleFileNameForTests(FromUtf8((fDir / "KelvaraBank.hbd").string()));
+        InitializeModuleUnits();
+        fInitialized = true;
+    }
+    void TearDown() override {
+        if (fInitialized) {
+            FinalizeModuleUnits();
+            // the module's end clears the driver's code pages, which the suite's environment keeps for the others
+            InitializeaConsts();
+        }
+        SetLogsModuleFileNameForTests(String());
+        if (fOldConfig)
+            ::setenv("XDG_CONFIG_HOME", fOldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::remove_all(fDir);
+    }
+
+    std::filesystem::path fDir;
+    std::optional<std::string> fOldConfig;
+    bool fInitialized = false;
+};
