@@ -1,0 +1,80 @@
+// Each data-aware control of the library, bound to a field of a real dataset, switched through the data-link side
+// it answers to QueryInterface: switched off it keeps what it showed while the dataset moves, switched on it
+// shows the current record at once.
+#include <functional>
+
+#include "ControlsFixture.h"
+#include "DataControlsFixture.h"
+#include "controls/uDataSetLinks.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLComboBox.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLLabel.h"
+#include "controls/uQCLMemo.h"
+#include "controls/uQCLRadioGroup.h"
+
+namespace {
+
+using DataLinkControls = DataControlsFixtureOf<ControlsFixture>;
+
+// One control kind: made on the form and bound to a field, and what it shows of that field.
+struct TDataLinkControlCase {
+    const char* Name;
+    std::function<TControl*()> Place;
+    std::function<String(TControl*)> Shown;
+};
+
+template <class C> C* Bound(TControl* AControl, TDataSource* ASource, const String& AField) {
+    auto* c = static_cast<C*>(AControl);
+    c->SetDataSource(ASource);
+    c->SetDataField(AField);
+    return c;
+}
+
+} // namespace
+
+TEST_F(DataLinkControls, EachControlsDataLinkSideSwitchesItsLink) {
+    const TDataLinkControlCase cases[] = {
+        {"label", [this]() { return Bound<TQCLLabel>(Place<TQCLLabel>(10, 10, 100, 20), &source, u"Name"); },
+         [](TControl* c) { return static_cast<TQCLLabel*>(c)->GetLabelText(); }},
+        {"edit", [this]() { return Bound<TQCLEdit>(Place<TQCLEdit>(10, 10, 100, 23), &source, u"Name"); },
+         [](TControl* c) { return static_cast<TQCLEdit*>(c)->Text(); }},
+        {"memo", [this]() { return Bound<TQCLMemo>(Place<TQCLMemo>(10, 10, 100, 60), &source, u"Name"); },
+         [](TControl* c) { return static_cast<TQCLMemo*>(c)->Text(); }},
+        {"combo box",
+         [this]() { return Bound<TQCLComboBox>(Place<TQCLComboBox>(10, 10, 100, 23), &source, u"Name"); },
+         [](TControl* c) { return static_cast<TQCLComboBox*>(c)->Text(); }},
+        {"check box",
+         [this]() {
+             return Bound<TQCLCheckBox>(Place<TQCLCheckBox>(10, 10, 100, 20), &source, u"Active");
+         },
+         [](TControl* c) { return String(static_cast<TQCLCheckBox*>(c)->Checked() ? u"checked" : u"clear"); }},
+        {"radio group",
+         [this]() {
+             auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+             group->Items()->SetText(u"Ada\nBob\n");
+             return Bound<TQCLRadioGroup>(group, &source, u"Name");
+         },
+         [](TControl* c) { return IntToStr(static_cast<TQCLRadioGroup*>(c)->ItemIndex()); }},
+    };
+    for (const TDataLinkControlCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ds.First();
+        TControl* control = c.Place();
+        const String first = c.Shown(control);
+        IInterface* entry = dynamic_cast<IQxDataLinkControl*>(control);
+        ASSERT_NE(entry, nullptr);
+        void* answer = nullptr;
+        ASSERT_EQ(entry->QueryInterface(IQxDataLinkControl::IID, &answer), S_OK);
+        auto* link = static_cast<IQxDataLinkControl*>(answer);
+        EXPECT_TRUE(link->IsDataLinkBound());
+        EXPECT_TRUE(link->GetDataLinkEnabled());
+        link->SetDataLinkEnabled(false);
+        EXPECT_FALSE(link->GetDataLinkEnabled());
+        ds.Next();
+        EXPECT_EQ(ToUtf8(c.Shown(control)), ToUtf8(first)) << "a link switched off tells the control nothing";
+        link->SetDataLinkEnabled(true);
+        EXPECT_NE(ToUtf8(c.Shown(control)), ToUtf8(first)) << "switched on again, it shows the current record";
+        delete control;
+    }
+}
