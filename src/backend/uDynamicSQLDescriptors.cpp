@@ -714,7 +714,9 @@ std::unique_ptr<TQxCustomDescriptor> TQxDynamicSQLIterator::CreateDescriptor(con
 
 void TQxDynamicSQLIterator::LoadNames(TStringList* ANames) { LoadSubKeyNames(this, ANames); }
 
-TQxDynamicSQLDescriptor* TQxDynamicSQLIterator::NewSQL(const TGUID& AGuid) { return NewOpenedForWriting<TQxDynamicSQLDescriptor>(this, AGuid); }
+TQxDynamicSQLDescriptor* TQxDynamicSQLIterator::NewSQL(const TGUID& AGuid) {
+    return NewOpenedForWriting<TQxDynamicSQLDescriptor>(this, AGuid);
+}
 
 bool TQxDynamicSQLIterator::DeleteSQL(const TGUID& AGuid) { return DeleteByID(this, AGuid); }
 
@@ -727,7 +729,9 @@ std::unique_ptr<TQxCustomDescriptor> TQxProgPointIterator::CreateDescriptor(cons
 
 void TQxProgPointIterator::LoadNames(TStringList* ANames) { LoadSubKeyNames(this, ANames); }
 
-TQxProgPointDescriptor* TQxProgPointIterator::NewProgPoint(const TGUID& AGuid) { return NewOpenedForWriting<TQxProgPointDescriptor>(this, AGuid); }
+TQxProgPointDescriptor* TQxProgPointIterator::NewProgPoint(const TGUID& AGuid) {
+    return NewOpenedForWriting<TQxProgPointDescriptor>(this, AGuid);
+}
 
 bool TQxProgPointIterator::DeleteProgPoint(const TGUID& AGuid) { return DeleteByID(this, AGuid); }
 

@@ -53,7 +53,8 @@ void ReadArguments(TfsCustomVariable* AItem, TfsDesignatorItem* di, Integer ACou
 
 // Writes a var parameter's value back into its argument, where the call read it.
 void WriteVarArgument(TfsCustomExpression* AArg, const TfsVarTargets* ATargets, Integer k, const Variant& AValue) {
-    const TfsVarTarget* target = ATargets && static_cast<size_t>(k) < ATargets->size() ? &(*ATargets)[static_cast<size_t>(k)] : nullptr;
+    const size_t at = static_cast<size_t>(k);
+    const TfsVarTarget* target = ATargets && at < ATargets->size() ? &(*ATargets)[at] : nullptr;
     if (target && target->Designator && !AArg->IsReadOnly())
         target->Designator->WriteVarTarget(*target, AValue);
     else
