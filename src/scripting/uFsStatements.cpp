@@ -100,10 +100,11 @@ void TfsCallStmt::Execute() {
         if (FModificator.empty()) {
             FDesignator->SetNeedResult(false);
             FDesignator->GetValue();
-        } else if (FModificator == u"+") {
-            FDesignator->SetValue(FDesignator->GetValue() + Variant(1));
-        } else if (FModificator == u"-") {
-            FDesignator->SetValue(FDesignator->GetValue() - Variant(1));
+        } else if (FModificator == u"+" || FModificator == u"-") {
+            // the element is found once: its index is not evaluated again for the write
+            TfsVarTarget target;
+            const Variant value = FDesignator->ReadVarTarget(target);
+            FDesignator->WriteVarTarget(target, FModificator == u"+" ? value + Variant(1) : value - Variant(1));
         }
     });
 }

@@ -8,6 +8,7 @@
 #include "ScriptFixture.h"
 #include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsExpression.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsStatements.h"
 #include "scripting/uScriptingContext.h"
 
@@ -116,6 +117,32 @@ TEST_F(FsStatements, AssignmentsCallsAndIncrements) {
     root->Add(Increment(i, u"*")); // no such modification: nothing
     Run(root);
     EXPECT_EQ(i->GetValue().AsInteger(), 6);
+
+    // an element's index is evaluated once for the increment: A[Next]++ where Next counts its calls
+    auto* arr = new TfsVariable(u"A", fvtArray, u"TArr");
+    arr->SetValue(VarArrayOf({Variant(10), Variant(20), Variant(30)}));
+    arr->SetRefItem(new TfsArrayHelper(String(), 1, fvtInt, u"Integer"));
+    std::unique_ptr<TfsCustomVariable> helper(arr->RefItem());
+    fScript->Add(u"A", arr);
+    int calls = 0;
+    auto* d = new TfsDesignator(fScript.get());
+    auto* whole = new TfsDesignatorItem();
+    whole->SetRef(arr);
+    d->Add(whole);
+    auto* element = new TfsDesignatorItem();
+    element->SetRef(arr->RefItem());
+    element->Add(Expr([&] { return Variant(++calls); }));
+    d->Add(element);
+    d->Finalize();
+    auto* inc = Stmt<TfsCallStmt>(u"1:1");
+    inc->SetDesignator(fsShortDesignator(d));
+    inc->SetModificator(u"+");
+    Run(inc);
+    EXPECT_EQ(calls, 1);
+    const Variant a = arr->GetValue();
+    EXPECT_EQ(VarArrayGet(a, {0}), Variant(10));
+    EXPECT_EQ(VarArrayGet(a, {1}), Variant(21));
+    EXPECT_EQ(VarArrayGet(a, {2}), Variant(30));
 }
 
 TEST_F(FsStatements, BreakInsideAnIfEndsTheLoop) {
