@@ -730,9 +730,8 @@ void TQxCustomRowBuffer::SetMemoDataN(Integer AIndex, const TMaybe<String>& AVal
 
 // ---- wire ---------------------------------------------------------------------------------------------
 
-void TQxCustomRowBuffer::SaveRowData(const IPtr<IQxTCPWriter>& AWriter) {
+void TQxCustomRowBuffer::WriteRowImage(const IPtr<IQxTCPWriter>& AWriter) {
     const Integer rs = fStructure->RecordSize();
-    AWriter->WriteInteger(rs);
     if (!fStructure->HasBlobs()) {
         AWriter->WriteBinary(fRowBuffer, rs);
         return;
@@ -743,6 +742,11 @@ void TQxCustomRowBuffer::SaveRowData(const IPtr<IQxTCPWriter>& AWriter) {
         if (IsReference(fStructure->Field(i).fDataType))
             std::memset(image.data() + fStructure->Field(i).fFieldOffset + 4, 0, 8);
     AWriter->WriteBinary(image.data(), rs);
+}
+
+void TQxCustomRowBuffer::SaveRowData(const IPtr<IQxTCPWriter>& AWriter) {
+    AWriter->WriteInteger(fStructure->RecordSize());
+    WriteRowImage(AWriter);
 }
 
 void TQxCustomRowBuffer::LoadRowData(const IPtr<IQxTCPReader>& AReader) {
@@ -806,11 +810,15 @@ void TQxCustomRowBuffer::LoadData(const IPtr<IQxTCPReader>& AReader) {
     }
 }
 
-void TQxCustomRowBuffer::NetSaveAs(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure) {
+void TQxCustomRowBuffer::NetSaveHeader(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure) {
     AWriter->WriteInteger(fLoadSaveVersion);
     AWriter->WriteBoolean(AWithStructure);
     if (AWithStructure) fStructure->SaveStructure(AWriter);
     AWriter->WriteString(fStructure->GetStructureCheckSum());
+}
+
+void TQxCustomRowBuffer::NetSaveAs(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure) {
+    NetSaveHeader(AWriter, AWithStructure);
     if (fStructure->FieldCount() > 0) {
         QX_ASSERT(fRowBuffer);
         SaveData(AWriter);
@@ -1189,24 +1197,10 @@ void TQxMultiRowsBuffer::LoadRowData(const IPtr<IQxTCPReader>& AReader) {
     AReader->ReadBinary(fRowBuffer, fStructure->RecordSize());
 }
 
-void TQxMultiRowsBuffer::SaveRowData(const IPtr<IQxTCPWriter>& AWriter) {
-    const Integer rs = fStructure->RecordSize();
-    if (!fStructure->HasBlobs()) {
-        AWriter->WriteBinary(fRowBuffer, rs);
-        return;
-    }
-    TBytes image(fRowBuffer, fRowBuffer + rs);
-    for (Integer i = 0; i < fStructure->FieldCount(); ++i)
-        if (IsReference(fStructure->Field(i).fDataType))
-            std::memset(image.data() + fStructure->Field(i).fFieldOffset + 4, 0, 8);
-    AWriter->WriteBinary(image.data(), rs);
-}
+void TQxMultiRowsBuffer::SaveRowData(const IPtr<IQxTCPWriter>& AWriter) { WriteRowImage(AWriter); }
 
 void TQxMultiRowsBuffer::NetSaveRows(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure) {
-    AWriter->WriteInteger(fLoadSaveVersion);
-    AWriter->WriteBoolean(AWithStructure);
-    if (AWithStructure) fStructure->SaveStructure(AWriter);
-    AWriter->WriteString(fStructure->GetStructureCheckSum());
+    NetSaveHeader(AWriter, AWithStructure);
     AWriter->WriteInteger(fRowCount);
     if (fRowCount == 0) return;
     FirstRow();

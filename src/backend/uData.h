@@ -184,6 +184,10 @@ protected:
     void NetSaveAs(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure);
     // Reads version, structure or check sum (QxError 12200, 12201).
     void NetLoadHeader(const IPtr<IQxTCPReader>& AReader);
+    // Version, structure when asked for, structure checksum: what NetLoadHeader reads.
+    void NetSaveHeader(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure);
+    // The current row's bytes with the addresses of out-of-line values zeroed.
+    void WriteRowImage(const IPtr<IQxTCPWriter>& AWriter);
     // After a row image was read: lengths inside it checked, reference slots cleared.
     void SanitizeLoadedRow();
     void SanitizeLoadedRowSlots();

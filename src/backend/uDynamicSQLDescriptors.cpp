@@ -18,6 +18,12 @@ const char16_t* const cLegislativeCodes[] = {u"CZ", u"SK", u"CH"};
 // The empty set: the empty text stands for every legislative.
 const String cNoLegislative = u"NONE";
 
+// Frees a list's items in their order, first to last, then empties it.
+template <class T> void FreeFirstToLast(std::vector<std::unique_ptr<T>>& AList) {
+    for (auto& item : AList) item.reset();
+    AList.clear();
+}
+
 template <class T> void EraseOwned(std::vector<std::unique_ptr<T>>& AList, T* AItem) {
     auto it = std::find_if(AList.begin(), AList.end(), [&](const std::unique_ptr<T>& p) { return p.get() == AItem; });
     if (it != AList.end()) AList.erase(it);
@@ -324,9 +330,9 @@ TQxDynamicSQLDescriptor::~TQxDynamicSQLDescriptor() { TQxDynamicSQLDescriptor::C
 
 void TQxDynamicSQLDescriptor::ClearData() {
     TQxCustomDynamicDescriptor::ClearData();
-    while (!fConditions.empty()) fConditions.erase(fConditions.begin());
-    while (!fDataSets.empty()) fDataSets.erase(fDataSets.begin());
-    while (!fKeys.empty()) fKeys.erase(fKeys.begin());
+    FreeFirstToLast(fConditions);
+    FreeFirstToLast(fDataSets);
+    FreeFirstToLast(fKeys);
 }
 
 TQxDynamicSQLDatasetDesc* TQxDynamicSQLDescriptor::GetDataSets(Integer AIndex) const { return Owned(fDataSets, AIndex); }
@@ -453,9 +459,9 @@ void TQxDynamicSQLDescriptor::WriteData(TQxWriter* Writer) {
 
 void TQxDynamicSQLDescriptor::ReadData(TQxReader* Reader) {
     // a descriptor read again (a refresh) holds what was stored, never the parts twice
-    while (!fConditions.empty()) fConditions.erase(fConditions.begin());
-    while (!fDataSets.empty()) fDataSets.erase(fDataSets.begin());
-    while (!fKeys.empty()) fKeys.erase(fKeys.begin());
+    FreeFirstToLast(fConditions);
+    FreeFirstToLast(fDataSets);
+    FreeFirstToLast(fKeys);
     TQxCustomDynamicDescriptor::ReadData(Reader);
     const Integer v = ReadVersion();
     Name = Reader->ReadString();
@@ -673,57 +679,61 @@ void LoadSubKeyNames(TQxCustomDescriptorIterator* AIterator, TStringList* ANames
     if (r->OpenKey(AIterator->Key(), false)) r->GetKeyNames(ANames);
 }
 
+// A listed item, named by its packed GUID, opened for reading.
+std::unique_ptr<TQxCustomDescriptor> OpenedForReading(std::unique_ptr<TQxCustomDescriptor> ADescriptor,
+                                                      const String& AName) {
+    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(ADescriptor.get()))
+        p->Open(QRLGuid::Unpack(AName), toReadOnly);
+    return ADescriptor;
+}
+
+// A new item under the packed GUID, opened for writing; nil when the iterator makes another class.
+template <class D> D* NewOpenedForWriting(TQxCustomDescriptorIterator* AIterator, const TGUID& AGuid) {
+    auto* d = dynamic_cast<D*>(AIterator->NewItem(QRLGuid::Pack(AGuid)));
+    if (d) d->Open(AGuid, toWriteOnly);
+    return d;
+}
+
+// Deletes the listed item whose descriptor has the ID AGuid.
+bool DeleteByID(TQxCustomDescriptorIterator* AIterator, const TGUID& AGuid) {
+    for (Integer i = 0; i < AIterator->GetCount(); ++i) {
+        auto* d = dynamic_cast<TQxPersistCustomDescriptor*>(AIterator->GetItems(i));
+        if (d && d->ID() == AGuid) return AIterator->DeleteItem(AIterator->Names()->Strings(i));
+    }
+    return false;
+}
+
 } // namespace
 
 TQxDynamicSQLIterator::TQxDynamicSQLIterator(const IPtr<IQxApplicationContext>& AAppContext)
     : TQxCustomDescriptorIterator(AAppContext, TQxDynamicSQLDescriptor::StaticDescriptorClass(), u"\\DYNSQL\\DYNSQLS\\") {}
 
 std::unique_ptr<TQxCustomDescriptor> TQxDynamicSQLIterator::CreateDescriptor(const String& AName) {
-    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
-    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d.get())) p->Open(QRLGuid::Unpack(AName), toReadOnly);
-    return d;
+    return OpenedForReading(TQxCustomDescriptorIterator::CreateDescriptor(AName), AName);
 }
 
 void TQxDynamicSQLIterator::LoadNames(TStringList* ANames) { LoadSubKeyNames(this, ANames); }
 
 TQxDynamicSQLDescriptor* TQxDynamicSQLIterator::NewSQL(const TGUID& AGuid) {
-    auto* d = dynamic_cast<TQxDynamicSQLDescriptor*>(NewItem(QRLGuid::Pack(AGuid)));
-    if (d) d->Open(AGuid, toWriteOnly);
-    return d;
+    return NewOpenedForWriting<TQxDynamicSQLDescriptor>(this, AGuid);
 }
 
-bool TQxDynamicSQLIterator::DeleteSQL(const TGUID& AGuid) {
-    for (Integer i = 0; i < GetCount(); ++i) {
-        auto* d = dynamic_cast<TQxPersistCustomDescriptor*>(GetItems(i));
-        if (d && d->ID() == AGuid) return DeleteItem(Names()->Strings(i));
-    }
-    return false;
-}
+bool TQxDynamicSQLIterator::DeleteSQL(const TGUID& AGuid) { return DeleteByID(this, AGuid); }
 
 TQxProgPointIterator::TQxProgPointIterator(const IPtr<IQxApplicationContext>& AAppContext)
     : TQxCustomDescriptorIterator(AAppContext, TQxProgPointDescriptor::StaticDescriptorClass(), u"\\DYNSQL\\PROGPOINTS\\") {}
 
 std::unique_ptr<TQxCustomDescriptor> TQxProgPointIterator::CreateDescriptor(const String& AName) {
-    std::unique_ptr<TQxCustomDescriptor> d = TQxCustomDescriptorIterator::CreateDescriptor(AName);
-    if (auto* p = dynamic_cast<TQxPersistCustomDescriptor*>(d.get())) p->Open(QRLGuid::Unpack(AName), toReadOnly);
-    return d;
+    return OpenedForReading(TQxCustomDescriptorIterator::CreateDescriptor(AName), AName);
 }
 
 void TQxProgPointIterator::LoadNames(TStringList* ANames) { LoadSubKeyNames(this, ANames); }
 
 TQxProgPointDescriptor* TQxProgPointIterator::NewProgPoint(const TGUID& AGuid) {
-    auto* d = dynamic_cast<TQxProgPointDescriptor*>(NewItem(QRLGuid::Pack(AGuid)));
-    if (d) d->Open(AGuid, toWriteOnly);
-    return d;
+    return NewOpenedForWriting<TQxProgPointDescriptor>(this, AGuid);
 }
 
-bool TQxProgPointIterator::DeleteProgPoint(const TGUID& AGuid) {
-    for (Integer i = 0; i < GetCount(); ++i) {
-        auto* d = dynamic_cast<TQxPersistCustomDescriptor*>(GetItems(i));
-        if (d && d->ID() == AGuid) return DeleteItem(Names()->Strings(i));
-    }
-    return false;
-}
+bool TQxProgPointIterator::DeleteProgPoint(const TGUID& AGuid) { return DeleteByID(this, AGuid); }
 
 namespace {
 

@@ -35,6 +35,9 @@ String TQxFullTextConditionOnWord::Complete(const String& AWord) {
 }
 
 bool TFulltextAutomat::Move(TfaState ANew) {
+    // A ")" that closes no "(" would close the parenthesis put around the whole expression: a later "(" would
+    // balance the count again and the user's text would reach out of the condition into the statement.
+    if (ANew == asBlockOut && BlockLevel <= 0) return false;
     const TfaState old = State;
     if (ANew == asUnModif) {
         if (old == asBegin || old == asEmptyWaitingExpress) {

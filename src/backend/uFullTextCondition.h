@@ -55,6 +55,7 @@ public:
     Integer BlockLevel = 0;
 
 private:
+    // Enters ANew; false when the move is not allowed (nothing changes then).
     bool Move(TfaState ANew);
     String fResult;
     String fConsumed;

@@ -35,6 +35,11 @@ String Subject(const String& ADescription, const String& APointID, const TGUID& 
     return Format(u"%s->%s", {APointID, OperationText(AOperation)});
 }
 
+// Why no decision could be made: the host failed while it was asked.
+String NotVerified(const String& APointID, const Exception& E) {
+    return Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
+}
+
 } // namespace
 
 void TQxSecurityEnumFunc::SecurityEnumFunc(const IPtr<IQxSecurityCommon>& INTF, const IPtr<IInterface>& EnumData) {
@@ -97,10 +102,10 @@ bool CanPerformOperation(const IPtr<IQxContext>& AContext, const String& APointI
         if (E.ErrorCode() == cSecurityPointNotFound)
             allowed = true;
         else
-            AWhyNot = Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
+            AWhyNot = NotVerified(APointID, E);
     } catch (const Exception& E) {
         decided = true;
-        AWhyNot = Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
+        AWhyNot = NotVerified(APointID, E);
     }
     if (!decided) {
         try {
@@ -112,7 +117,7 @@ bool CanPerformOperation(const IPtr<IQxContext>& AContext, const String& APointI
             throw;
         } catch (const Exception& E) {
             allowed = false;
-            AWhyNot = Format(u"Oprávnenie na bezpečnostnom bode %s sa nepodarilo overiť: %s", {APointID, E.Message()});
+            AWhyNot = NotVerified(APointID, E);
         }
     }
 

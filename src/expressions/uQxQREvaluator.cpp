@@ -8,7 +8,6 @@
 #include "business/uBusinessDescriptions.h"
 #include "expressions/uQRExprText.h"
 #include "persist/uParams.h"
-#include "persist/uParamsScalar.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumText.h"
@@ -72,6 +71,20 @@ bool DottedDate(const String& AText, TDateTime& ADate) {
     return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), ADate);
 }
 
+// Runs AWork; an exception it raises becomes the record's error: data protection as such, any other as an
+// ordinary error. Objects that are no exceptions leave.
+template <class R, class F> void CatchIntoRecord(R& AResult, F AWork) {
+    try {
+        AWork();
+    } catch (const EDataProtection& e) {
+        AResult.ExceptionType = QxEvETDataProtection;
+        AResult.ExceptionError = e.Message();
+    } catch (const Exception& e) {
+        AResult.ExceptionType = QxEvETException;
+        AResult.ExceptionError = e.Message();
+    }
+}
+
 } // namespace
 
 // ---- Providers --------------------------------------------------------------------------------------------
@@ -85,11 +98,7 @@ TQREvResult TQxQREvaluator::TQxCalculateVariable::ParameterToResult(TQxParameter
     case dtGuid: return TQREvResult::Str(AParam->AsString());
     case dtSmallint:
     case dtInteger:
-    case dtWord:
-        // an integer parameter that holds a full 64-bit value gives all of it
-        if (auto* integer = dynamic_cast<TQxIntegerParameter*>(AParam); integer && integer->IsFullInt64())
-            return TQREvResult::Int(integer->GetAsFullInt64());
-        return TQREvResult::Int(AParam->AsInteger());
+    case dtWord: return TQREvResult::Int(AParam->AsInteger());
     case dtInt64: return TQREvResult::Int(AParam->GetAsInt64());
     case dtBoolean: return TQREvResult::Bool(AParam->AsBoolean());
     case dtFloat:
@@ -151,11 +160,14 @@ TQREvResult TQxQREvaluator::CalculateText(const String& AExpr) {
     return Calculate(s);
 }
 
-TQREvResult TQxQREvaluator::Eval(const String& AExpr) {
+TQREvResult TQxQREvaluator::EvalCatching(const String& AExpr, bool ARaiseDataProtection) {
     try {
         return CalculateText(AExpr);
     } catch (const ETCPDisconnected&) {
         throw;
+    } catch (const EDataProtection& e) {
+        if (ARaiseDataProtection) throw;
+        return TQREvResult::Error(e.Message());
     } catch (const QxError& e) {
         if (e.ErrorCode() == cPassedQxErrorCode) throw;
         return TQREvResult::Error(e.Message());
@@ -164,20 +176,9 @@ TQREvResult TQxQREvaluator::Eval(const String& AExpr) {
     }
 }
 
-TQREvResult TQxQREvaluator::EvalExcept(const String& AExpr) {
-    try {
-        return CalculateText(AExpr);
-    } catch (const ETCPDisconnected&) {
-        throw;
-    } catch (const EDataProtection&) {
-        throw;
-    } catch (const QxError& e) {
-        if (e.ErrorCode() == cPassedQxErrorCode) throw;
-        return TQREvResult::Error(e.Message());
-    } catch (const Exception& e) {
-        return TQREvResult::Error(e.Message());
-    }
-}
+TQREvResult TQxQREvaluator::Eval(const String& AExpr) { return EvalCatching(AExpr, false); }
+
+TQREvResult TQxQREvaluator::EvalExcept(const String& AExpr) { return EvalCatching(AExpr, true); }
 
 bool TQxQREvaluator::TryEvalAsBoolean(const String& AExpr, bool& AResult, String& AError) {
     AError.clear();
@@ -360,7 +361,7 @@ String TQxQREvaluator::EvalAsStringDef(const String& AExpr, const String& ADefau
 TQxEvalQRAExecutiveResult TQxQREvaluator::EvalQRAExecutive(const String& AExpression, TQxParameter* AOutParams) {
     TQxEvalQRAExecutiveResult result;
     if (StrIsBlank(AExpression)) return result;
-    try {
+    CatchIntoRecord(result, [&] {
         const TQREvResult r = CalculateText(AExpression);
         switch (r.Kind) {
         case resInt:
@@ -381,20 +382,14 @@ TQxEvalQRAExecutiveResult TQxQREvaluator::EvalQRAExecutive(const String& AExpres
             result.ExceptionError = r.strResult;
             break;
         }
-    } catch (const EDataProtection& e) {
-        result.ExceptionType = QxEvETDataProtection;
-        result.ExceptionError = e.Message();
-    } catch (const Exception& e) {
-        result.ExceptionType = QxEvETException;
-        result.ExceptionError = e.Message();
-    }
+    });
     return result;
 }
 
 TQxEvalAmountResult TQxQREvaluator::EvalAmount(const String& AExpression) {
     TQxEvalAmountResult result;
     if (StrIsBlank(AExpression)) return result;
-    try {
+    CatchIntoRecord(result, [&] {
         const TQREvResult r = CalculateText(AExpression);
         switch (r.Kind) {
         case resInt: result.Data = static_cast<double>(r.intResult); break;
@@ -409,13 +404,7 @@ TQxEvalAmountResult TQxQREvaluator::EvalAmount(const String& AExpression) {
             result.ExceptionError = r.strResult;
             break;
         }
-    } catch (const EDataProtection& e) {
-        result.ExceptionType = QxEvETDataProtection;
-        result.ExceptionError = e.Message();
-    } catch (const Exception& e) {
-        result.ExceptionType = QxEvETException;
-        result.ExceptionError = e.Message();
-    }
+    });
     return result;
 }
 

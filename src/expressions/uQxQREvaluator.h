@@ -101,6 +101,8 @@ protected:
     TQREvResult CalculateText(const String& AExpr);
 
 private:
+    // Eval and EvalExcept: ordinary errors become the error result.
+    TQREvResult EvalCatching(const String& AExpr, bool ARaiseDataProtection);
     std::vector<IPtr<IQxCalculateVariable>> fVariableEvaluators;
     bool fDateAsString = false;
 };

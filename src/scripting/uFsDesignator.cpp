@@ -7,6 +7,7 @@
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsCalls.h"
 #include "scripting/uFsClasses.h"
+#include "scripting/uFsExpression.h"
 #include "scripting/uFsScript.h"
 #include "scripting/uScriptingContext.h"
 
@@ -20,6 +21,46 @@ void AppendCallstack(Exception& E, TScriptingContext* ACtx) {
     E.SetMessage(E.Message() + u"\r\n\r\n" + cCallstackMarker + u"\r\n" + ACtx->Callstack());
 }
 
+// Whether a parameter of AItem is a var parameter: its arguments are read as var targets.
+bool AnyVarParam(TfsCustomVariable* AItem) {
+    if (auto* proc = fsAs<TfsProcVariable>(AItem)) return proc->HasVarParams();
+    for (Integer k = 0; k < AItem->Count(); ++k)
+        if (AItem->Params(k)->IsVarParam()) return true;
+    return false;
+}
+
+// The designator that a var argument names, nil for a plain variable (nothing to remember for it).
+TfsDesignator* VarArgumentDesignator(TfsCustomVariable* AArg) {
+    auto* e = dynamic_cast<TfsExpression*>(AArg);
+    auto* node = e ? dynamic_cast<TfsDesignatorNode*>(e->Root()) : nullptr;
+    if (!node || node->Designator()->Is<TfsVariableDesignator>()) return nullptr;
+    return node->Designator();
+}
+
+// The var arguments of one call, read once: where each pointed, by argument position.
+using TfsVarTargets = std::vector<TfsVarTarget>;
+
+// Reads the arguments of AItem into ATemp; ATargets (sized to the count) remembers where each var argument
+// pointed.
+void ReadArguments(TfsCustomVariable* AItem, TfsDesignatorItem* di, Integer ACount, Variant* ATemp,
+                   TfsVarTargets& ATargets) {
+    ATargets.resize(static_cast<size_t>(ACount));
+    for (Integer k = 0; k < ACount; ++k) {
+        TfsDesignator* d = AItem->Params(k)->IsVarParam() ? VarArgumentDesignator(di->Arg(k)) : nullptr;
+        ATemp[k] = d ? d->ReadVarTarget(ATargets[static_cast<size_t>(k)]) : di->Arg(k)->GetValue();
+    }
+}
+
+// Writes a var parameter's value back into its argument, where the call read it.
+void WriteVarArgument(TfsCustomExpression* AArg, const TfsVarTargets* ATargets, Integer k, const Variant& AValue) {
+    const size_t at = static_cast<size_t>(k);
+    const TfsVarTarget* target = ATargets && at < ATargets->size() ? &(*ATargets)[at] : nullptr;
+    if (target && target->Designator && !AArg->IsReadOnly())
+        target->Designator->WriteVarTarget(*target, AValue);
+    else
+        AArg->SetValue(AValue);
+}
+
 // A call of a procedure that runs already: the running activation's variables, kept aside, and what the
 // call wrote into its var parameters. That reaches the arguments only once the variables are back, or their
 // restore would overwrite it (an argument is often one of them, and an index in it is read with the running
@@ -27,6 +68,7 @@ void AppendCallstack(Exception& E, TScriptingContext* ACtx) {
 struct TRecursiveCall {
     TQxTempVariables Saved;
     std::vector<std::pair<Integer, Variant>> VarBack;
+    TfsVarTargets Targets;
 };
 
 // Gives the running activation its variables back, then the arguments of the var parameters their values;
@@ -35,7 +77,7 @@ struct TRecursiveCall {
                                         TfsDesignatorItem* AItem, TScriptingContext* ACtx) {
     try {
         AProgram->RestoreProcVariables(AProc, &ACall.Saved);
-        for (auto& [k, value] : ACall.VarBack) AItem->Arg(k)->SetValue(value);
+        for (auto& [k, value] : ACall.VarBack) WriteVarArgument(AItem->Arg(k), &ACall.Targets, k, value);
     } catch (Exception& e) {
         AppendCallstack(e, ACtx);
         ACtx->PopCallstack();
@@ -154,7 +196,8 @@ void TfsDesignatorItem::Classify() {
 // The steps of one node; the kind of its symbol was decided once, so that nothing here tests classes.
 void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                              const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
-                             TfsLentParent* ALent) {
+                             TfsLentParent* ALent, std::vector<Variant>* AArgsOut,
+                             const std::vector<Variant>* AArgsIn) {
     TfsCustomVariable* item = di->Ref();
     const String& pos = di->SourcePos();
     // The entry names the node through this designator, which outlives it: a shared helper's own
@@ -189,15 +232,22 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         }
         finish();
     };
+    // where the var arguments pointed when they were read: written back there
+    TfsVarTargets targets;
     try {
         const Integer argc = item->Count();
         if (argc > 0) {
             // every argument first, then the parameters: an argument may read a parameter of the same symbol
             TfsValueBuffer temp(argc);
-            if (item->IsMacro())
+            if (AArgsIn)
+                for (Integer k = 0; k < argc; ++k) temp[k] = (*AArgsIn)[static_cast<size_t>(k)];
+            else if (item->IsMacro())
                 TfsDesignatorCalc::CalculateParams(item, temp, this, i);
+            else if (AnyVarParam(item))
+                ReadArguments(item, di, argc, &temp[0], targets);
             else
                 for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
+            if (AArgsOut) AArgsOut->assign(&temp[0], &temp[0] + argc);
             if (item->Typ() == fvtClass)
                 TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
             else
@@ -224,6 +274,11 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
                 for (Integer k = 0; k < argc; ++k)
                     if (item->Params(k)->IsVarParam())
                         recursive->VarBack.emplace_back(k, item->Params(k)->GetValue());
+                recursive->Targets = std::move(targets);
+            } else if (!targets.empty()) {
+                for (Integer k = 0; k < argc; ++k)
+                    if (item->Params(k)->IsVarParam())
+                        WriteVarArgument(di->Arg(k), &targets, k, item->Params(k)->GetValue());
             } else {
                 TfsDesignatorCalc::CopyBackVarParams(item, this, i);
             }
@@ -334,7 +389,7 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
     finish();
 }
 
-Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
+Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* ABind) {
     Variant val = Null();
     TfsCustomVariable* prev = nullptr;
     TScriptingContext* ctx = CurrentScriptingContext();
@@ -350,9 +405,17 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
             continue;
         }
         TfsCustomVariable* item = di->Ref();
+        if (ABind && i + 1 == n) {
+            // the last node of a var argument: what it is called on and its arguments are kept
+            ABind->Designator = this;
+            ABind->Parent = val;
+            ABind->Prev = prev;
+            CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev, nullptr, &ABind->Args);
+            continue;
+        }
         // "v.Member(...)" on a variable holding a counted object, with a host property or method: the member
         // gets the object lent from the variable (see TfsLentParent), one count pair fewer per call.
-        if (kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
+        if (!ABind && kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
             item->Count() == 0 && !item->OnGetVarValue() && VarIsARC(*item->PValue())) {
             auto* next = static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(i + 1)]);
             TfsCustomVariable* member = next->Ref();
@@ -363,8 +426,10 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
                 TfsLentParent lent(*item->PValue());
                 prev = item;
                 ++i;
-                // a write, a macro's source arguments and a property with indices go the general way
-                if ((AFlag && i + 1 == n) || member->IsMacro() || (!method && member->Count() > 0))
+                // a write, a macro's source arguments, a property with indices and var arguments go the
+                // general way
+                if ((AFlag && i + 1 == n) || member->IsMacro() || (!method && member->Count() > 0) ||
+                    (member->Count() > 0 && AnyVarParam(member)))
                     CalcNode(ctx, i, n, next, TfsNodeKind::Helper, AValue, AFlag, val, prev, &lent);
                 else
                     CallHostMember(ctx, i, n, next, static_cast<TfsCustomHelper*>(member), method, val, prev, lent);
@@ -396,6 +461,24 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag) {
     return val;
 }
 
+Variant TfsDesignator::ReadVarTarget(TfsVarTarget& ATarget) {
+    ResolveLateBinding();
+    return DoCalc(Null(), false, &ATarget);
+}
+
+void TfsDesignator::WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) {
+    const Integer n = Count();
+    if (!ATarget.Designator || n == 0) {
+        SetValue(Value);
+        return;
+    }
+    auto* di = GetItem(n - 1);
+    Variant val = ATarget.Parent;
+    TfsCustomVariable* prev = ATarget.Prev;
+    CalcNode(CurrentScriptingContext(), n - 1, n, di, di->NodeKind(), Value, true, val, prev, nullptr, nullptr,
+             &ATarget.Args);
+}
+
 String TfsDesignator::CallstackEntryText(Integer AIndex) {
     TfsDesignatorItem* di = GetItem(AIndex);
     TfsCustomVariable* item = di->Ref();
@@ -423,38 +506,54 @@ Variant TfsVariableDesignator::GetValue() { return FRefItem->GetValue(); }
 
 void TfsVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }
 
-Integer TfsStringDesignator::Index(const String& AStr) {
-    const Integer index = FRef1->GetValue().AsInteger();
+Integer TfsStringDesignator::Index(const Variant& AIndex, const String& AStr) {
+    const Integer index = AIndex.AsInteger();
     if (index < 1 || index > static_cast<Integer>(AStr.size())) throw ERangeError(u"Range check error");
     return index;
 }
 
 Variant TfsStringDesignator::GetValue() {
     const String s = FRefItem->GetValue().AsString();
-    return Variant(String(1, s[static_cast<size_t>(Index(s) - 1)]));
+    return Variant(String(1, s[static_cast<size_t>(Index(FRef1->GetValue(), s) - 1)]));
 }
 
-void TfsStringDesignator::SetValue(const Variant& Value) {
+void TfsStringDesignator::Write(const Variant& AIndex, const Variant& Value) {
     const String text = Value.AsString();
     if (auto* sv = fsAs<TfsStringVariable>(FRefItem)) {
-        const Integer index = Index(sv->Str());
+        const Integer index = Index(AIndex, sv->Str());
         if (text.empty()) throw ERangeError(u"Range check error");
         sv->Str()[static_cast<size_t>(index - 1)] = text[0];
         return;
     }
     String s = FRefItem->GetValue().AsString();
-    const Integer index = Index(s);
+    const Integer index = Index(AIndex, s);
     if (text.empty()) throw ERangeError(u"Range check error");
     s[static_cast<size_t>(index - 1)] = text[0];
     FRefItem->SetValue(Variant(s));
 }
 
-void TfsArrayDesignator::PrepareHelper() {
+void TfsStringDesignator::SetValue(const Variant& Value) { Write(FRef1->GetValue(), Value); }
+
+Variant TfsStringDesignator::ReadVarTarget(TfsVarTarget& ATarget) {
+    ATarget.Designator = this;
+    ATarget.Args.assign(1, FRef1->GetValue());
+    const String s = FRefItem->GetValue().AsString();
+    return Variant(String(1, s[static_cast<size_t>(Index(ATarget.Args[0], s) - 1)]));
+}
+
+void TfsStringDesignator::WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) {
+    if (ATarget.Args.empty()) SetValue(Value);
+    else Write(ATarget.Args[0], Value);
+}
+
+void TfsArrayDesignator::PrepareHelper(const std::vector<Variant>* AIndices, std::vector<Variant>* AKeep) {
     auto* helper = static_cast<TfsCustomHelper*>(FRef1);
     // every index first: an index may read the same array through the same helper
     const Integer n = FRef2->Count();
     TfsValueBuffer indices(n);
-    for (Integer k = 0; k < n; ++k) indices[k] = FRef2->GetItem(k)->GetValue();
+    for (Integer k = 0; k < n; ++k)
+        indices[k] = AIndices ? (*AIndices)[static_cast<size_t>(k)] : FRef2->GetItem(k)->GetValue();
+    if (AKeep && n > 0) AKeep->assign(&indices[0], &indices[0] + n);
     helper->SetParentRef(FRefItem);
     const Variant& arr = *FRefItem->PValue();
     const Integer dims = VarArrayDimCount(arr);
@@ -477,6 +576,17 @@ Variant TfsArrayDesignator::GetValue() {
 
 void TfsArrayDesignator::SetValue(const Variant& Value) {
     PrepareHelper();
+    FRef1->SetValue(Value);
+}
+
+Variant TfsArrayDesignator::ReadVarTarget(TfsVarTarget& ATarget) {
+    ATarget.Designator = this;
+    PrepareHelper(nullptr, &ATarget.Args);
+    return FRef1->GetValue();
+}
+
+void TfsArrayDesignator::WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) {
+    PrepareHelper(ATarget.Args.size() == static_cast<size_t>(FRef2->Count()) ? &ATarget.Args : nullptr);
     FRef1->SetValue(Value);
 }
 

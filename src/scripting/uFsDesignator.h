@@ -5,6 +5,8 @@
 
 class TfsLentParent;
 
+#include <vector>
+
 #include "scripting/uFsDesignatorCalc.h"
 #include "scripting/uScriptingContext.h"
 
@@ -65,6 +67,18 @@ private:
     String FSourcePos;
 };
 
+class TfsDesignator;
+
+// Where the designator of a var argument pointed when the call read the argument: the value before its last
+// node and that node's arguments (a short designator: its indices). The write-back after the call goes to the
+// same place: nothing of the designator is evaluated a second time.
+struct TfsVarTarget {
+    TfsDesignator* Designator = nullptr; // nil: nothing to remember (a plain variable)
+    Variant Parent;
+    TfsCustomVariable* Prev = nullptr;
+    std::vector<Variant> Args;
+};
+
 class TfsDesignator : public TfsCustomVariable, public TfsDesignatorNodes, public IScriptingCallstackSource {
     QX_CLASS(TfsDesignator, TfsCustomVariable)
 public:
@@ -79,8 +93,12 @@ public:
     void SetDoNewInstance(TfsClassVariable* Item) override;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
-    // The walk over the items; AFlag true writes AValue into the last item.
-    Variant DoCalc(const Variant& AValue, bool AFlag);
+    // The walk over the items; AFlag true writes AValue into the last item. ABind set: reads, and remembers
+    // in it where.
+    Variant DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* ABind = nullptr);
+    // The value, read as a var argument: ATarget remembers where, for WriteVarTarget.
+    virtual Variant ReadVarTarget(TfsVarTarget& ATarget);
+    virtual void WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value);
     // The call-stack text of node AIndex, its object named by the node before it.
     String CallstackEntryText(Integer AIndex) override;
     // Compiles the kept intermediate source at the first use (once; the source is dropped even on an error).
@@ -107,9 +125,12 @@ public:
 
 protected:
     void CompileLateBinding();
+    // AArgsOut set: the node's argument values are kept in it; AArgsIn set: they are taken from it, not
+    // computed.
     void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                   const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
-                  TfsLentParent* ALent = nullptr);
+                  TfsLentParent* ALent = nullptr, std::vector<Variant>* AArgsOut = nullptr,
+                  const std::vector<Variant>* AArgsIn = nullptr);
     // CalcNode's steps for a registered host method or property (AMethod) on an object lent from a variable.
     void CallHostMember(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsCustomHelper* helper,
                         bool AMethod, Variant& val, TfsCustomVariable*& prev, TfsLentParent& ALent);
@@ -129,6 +150,8 @@ public:
     using TfsDesignator::TfsDesignator;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
+    Variant ReadVarTarget(TfsVarTarget&) override { return GetValue(); }
+    void WriteVarTarget(const TfsVarTarget&, const Variant& Value) override { SetValue(Value); }
 };
 
 // One character of a string variable (the first is 1); an index outside the string raises ERangeError.
@@ -138,9 +161,13 @@ public:
     using TfsDesignator::TfsDesignator;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
+    Variant ReadVarTarget(TfsVarTarget& ATarget) override;
+    void WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) override;
 
 private:
-    Integer Index(const String& AStr);
+    // AIndex (the index's value) checked against AStr.
+    static Integer Index(const Variant& AIndex, const String& AStr);
+    void Write(const Variant& AIndex, const Variant& Value);
 };
 
 // An element of an array variable through its element helper; an index outside the array raises
@@ -151,9 +178,12 @@ public:
     using TfsDesignator::TfsDesignator;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
+    Variant ReadVarTarget(TfsVarTarget& ATarget) override;
+    void WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) override;
 
 private:
-    void PrepareHelper();
+    // AIndices set: the indices' values, else they are computed (and kept in AKeep when that is set).
+    void PrepareHelper(const std::vector<Variant>* AIndices = nullptr, std::vector<Variant>* AKeep = nullptr);
 };
 
 // The short form of a finalized designator: a new designator of its kind's subclass that takes the items over

@@ -58,6 +58,15 @@ void TakeOverAncestor(TfsScript* AScript, TfsClassVariable* AClass, const String
 } // namespace
 
 namespace {
+// What a hidden class registration answers: a class item of the root class that no script sees, kept until
+// the script goes, so that the host can go on adding members to it.
+TfsClassVariable* KeepPlaceholder(TfsScript* AScript) {
+    auto* c = new TfsClassVariable(&TObject::StaticClassInfo(), String());
+    c->SetProgram(AScript);
+    AScript->KeepUnregisteredClass(c);
+    return c;
+}
+
 // A class under its own name; the attributes are attached before anything can fail after the item exists.
 TfsClassVariable* NewClassItem(TfsScript* AScript, TClass AClass, const String& Ancestor,
                                const TScriptingAttributes& AAtributes, const String& Description,
@@ -91,10 +100,8 @@ TfsClassVariable* TfsScript::AddClass(TClass AClass, const String& Ancestor, con
 TfsClassVariable* TfsScript::AddClass(TClass AClass, const String& Ancestor, const TScriptingAttributes& AAtributes,
                                       const String& Description, bool ANewInstanceBeforeConstructor) {
     if (!CheckAttributes(AAtributes)) {
-        auto* c = new TfsClassVariable(&TObject::StaticClassInfo(), String());
-        c->SetProgram(this);
+        TfsClassVariable* c = KeepPlaceholder(this);
         c->SetNewInstanceBeforeConstructor(ANewInstanceBeforeConstructor);
-        KeepUnregisteredClass(c);
         return c;
     }
     return NewClassItem(this, AClass, Ancestor, AAtributes, Description, ANewInstanceBeforeConstructor);
@@ -108,12 +115,7 @@ TfsClassVariable* TfsScript::AddClass(TClass AClass, const String& ATypeName, co
         FreeAttributes(AAtributes);
         throw ERegistrationDuplicityError(Format(cSelfAncestor, {name}));
     }
-    if (!CheckAttributes(AAtributes)) {
-        auto* c = new TfsClassVariable(&TObject::StaticClassInfo(), String());
-        c->SetProgram(this);
-        KeepUnregisteredClass(c);
-        return c;
-    }
+    if (!CheckAttributes(AAtributes)) return KeepPlaceholder(this);
     if (Find(ATypeName)) {
         FreeAttributes(AAtributes);
         throw ERegistrationDuplicityError(Format(cClassDuplicity, {ATypeName, Ancestor}));

@@ -100,10 +100,11 @@ void TfsCallStmt::Execute() {
         if (FModificator.empty()) {
             FDesignator->SetNeedResult(false);
             FDesignator->GetValue();
-        } else if (FModificator == u"+") {
-            FDesignator->SetValue(FDesignator->GetValue() + Variant(1));
-        } else if (FModificator == u"-") {
-            FDesignator->SetValue(FDesignator->GetValue() - Variant(1));
+        } else if (FModificator == u"+" || FModificator == u"-") {
+            // the element is found once: its index is not evaluated again for the write
+            TfsVarTarget target;
+            const Variant value = FDesignator->ReadVarTarget(target);
+            FDesignator->WriteVarTarget(target, FModificator == u"+" ? value + Variant(1) : value - Variant(1));
         }
     });
 }
@@ -218,8 +219,7 @@ void TfsVbForStmt::Execute() {
     const Variant last = FEndValue->GetValue();
     const Variant step = FStep ? FStep->GetValue() : Variant(1);
     Framed(this, [this, &first, &last, &step] {
-        // a step of 0 would never reach the end
-        if (step == Variant(0)) throw Exception(u"Krok cyklu for nemôže byť 0.");
+        // a step of 0 runs until a break, an exit or termination (and the step budget counts each pass)
         const bool down = step < Variant(0);
         Variant counter = first;
         while (down ? counter >= last : counter <= last) {
@@ -283,11 +283,19 @@ void TfsTryStmt::Execute() {
             }
             return;
         }
+        // A pending exit, break or continue would stop the finally part after its first statement: it runs
+        // whole, and what was pending holds again afterwards (a break or continue of its own holds too).
         auto runFinally = [this] {
             const bool exitCalled = FProgram->ExitCalled();
+            const bool breakCalled = FProgram->BreakCalled();
+            const bool continueCalled = FProgram->ContinueCalled();
             FProgram->SetExitCalled(false);
+            FProgram->SetBreakCalled(false);
+            FProgram->SetContinueCalled(false);
             FExceptStmt->Execute();
             FProgram->SetExitCalled(exitCalled);
+            if (breakCalled) FProgram->SetBreakCalled(true);
+            if (continueCalled) FProgram->SetContinueCalled(true);
         };
         try {
             TfsStatement::Execute();

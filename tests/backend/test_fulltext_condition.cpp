@@ -84,6 +84,10 @@ TEST_F(FullText, SyntaxErrors) {
         {u"a OR OR b", u"Chyba vo výraze, OR nemôže nasledovať za A OR ."},
         {u"-", u"Chyba vo výraze, za - musí nasledovať slovo bez medzier."},
         {u"a - b", u"Chyba vo výraze, za - musí nasledovať slovo bez medzier."},
+        // a ")" that closes nothing must not close the parentheses around the whole condition
+        {u"a) OR (b", u"Chyba vo výraze, ) nemôže nasledovať za A."},
+        {u"a) (b", u"Chyba vo výraze, ) nemôže nasledovať za A."},
+        {u"(a)) OR ((b", u"Chyba vo výraze, ) nemôže nasledovať za (A)."},
     };
     for (const auto& c : cases) {
         String parsed = u"old", error;

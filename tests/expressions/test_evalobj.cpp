@@ -78,6 +78,16 @@ TEST_F(ObjectEvalTest, ParametersFirstThenTheObjectsFields) {
     EXPECT_EQ(Obj.EvalObjectAsIntegerDef(object, u"'x'", -1), -1);
     EXPECT_DOUBLE_EQ(Obj.EvalAmount(object, Params.get(), u"N / 2").Data, 3.5);
     ExpectUnbound();
+    // an integer parameter gives its 32-bit value, also when it holds a full 64-bit one (an object's handle)
+    const struct {
+        Int64 Stored;
+        const char16_t* Expected;
+    } integers[] = {{0x100000007LL, u"7"}, {-2, u"-2"}, {0x7FFFFFFFFFFFFFFELL, u"-2"}};
+    for (const auto& c : integers) {
+        static_cast<TQxIntegerParameter*>(Params->NewFromDataType(dtInteger, u"FULL"))->SetAsFullInt64(c.Stored);
+        EXPECT_EQ(Obj.EvalObjectAsString(object, Params.get(), u"FULL"), c.Expected) << c.Stored;
+        Params.reset(new TQxParameters());
+    }
 }
 
 TEST_F(ObjectEvalTest, DottedPathsThroughParametersAndTheirObjects) {

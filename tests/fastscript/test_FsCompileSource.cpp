@@ -657,3 +657,60 @@ TEST_F(FsCompileSource, ABreakOutsideAnyLoopEndsWithItsRun) {
     fScript->Execute();
     EXPECT_EQ(ToUtf8(Get(u"r")), "102");
 }
+
+TEST_F(FsCompileSource, AFinallyPartRunsWholeWhenABreakOrContinueIsPending) {
+    const TSourceCase cases[] = {
+        {"break",
+         u"var i, r: Integer; begin for i := 1 to 3 do try if i = 2 then Break; r := r + 100\n"
+         u"finally r := r + 1; r := r + 10 end; r := r * 2 end.",
+         "244"},
+        {"continue",
+         u"var i, r: Integer; begin for i := 1 to 3 do try if i = 2 then Continue; r := r + 100\n"
+         u"finally r := r + 1; r := r + 10 end end.",
+         "233"},
+        {"break in a procedure, the finally part calling it again",
+         u"var r: Integer; procedure P(n: Integer); var i: Integer;\n"
+         u"begin for i := 1 to 3 do try if i = 2 then Break finally r := r + 1; if n > 0 then P(n - 1); r := r + 10 end\n"
+         u"end; begin P(1) end.",
+         "66"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(FsCompileSource, AVarArgumentIsEvaluatedOnceAndWrittenWhereItWasRead) {
+    // Next counts its calls: the write-back after the call must not call it again
+    const String next = u"var n: Integer; function Next: Integer; begin n := n + 1; Result := n end;\n";
+    const TSourceCase cases[] = {
+        {"an array element, a script procedure",
+         u"procedure Add(var x: Integer; d: Integer); begin x := x + d end; var a: array[0..3] of Integer; r: Integer;\n"
+         u"begin Add(a[Next], 5); r := n * 100 + a[1] * 10 + a[2] end.",
+         "150"},
+        {"an array element, a standard procedure",
+         u"var a: array[0..3] of Integer; r: Integer; begin Inc(a[Next], 7); r := n * 100 + a[1] * 10 + a[2] end.",
+         "170"},
+        {"a character of a string",
+         u"procedure Up(var c: String); begin c := 'X' end; var s: String; r: String;\n"
+         u"begin s := 'abc'; Up(s[Next]); r := IntToStr(n) + s end.",
+         "1Xbc"},
+        {"an indexed property of an object",
+         u"procedure Add(var x: Integer; d: Integer); begin x := x + d end; var b: TBox; r: Integer;\n"
+         u"begin b := TBox.Create(0); Add(b[Next], 4); r := n * 100 + b[1] * 10 + b[2] end.",
+         "140"},
+        {"a property of an object a function gives",
+         u"var b: TBox; r: Integer; function Box: TBox; begin n := n + 1; Result := b end;\n"
+         u"begin b := TBox.Create(3); Inc(Box.Value, 2); r := n * 100 + b.Value end.",
+         "105"},
+        {"in a recursion",
+         u"var a: array[0..3] of Integer; r: Integer;\n"
+         u"procedure Mark(var x: Integer; k: Integer); begin x := k; if k > 1 then Mark(a[Next], k - 1) end;\n"
+         u"begin Mark(a[Next], 3); r := n * 1000 + a[1] * 100 + a[2] * 10 + a[3] end.",
+         "3321"},
+    };
+    for (const TSourceCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RegisterBox(fScript.get());
+        RunSource(next + c.Source);
+        EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
+    }
+}

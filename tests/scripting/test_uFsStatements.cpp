@@ -8,6 +8,7 @@
 #include "ScriptFixture.h"
 #include "scripting/FsScriptHandlers.h"
 #include "scripting/uFsExpression.h"
+#include "scripting/uFsHelpers.h"
 #include "scripting/uFsStatements.h"
 #include "scripting/uScriptingContext.h"
 
@@ -116,6 +117,32 @@ TEST_F(FsStatements, AssignmentsCallsAndIncrements) {
     root->Add(Increment(i, u"*")); // no such modification: nothing
     Run(root);
     EXPECT_EQ(i->GetValue().AsInteger(), 6);
+
+    // an element's index is evaluated once for the increment: A[Next]++ where Next counts its calls
+    auto* arr = new TfsVariable(u"A", fvtArray, u"TArr");
+    arr->SetValue(VarArrayOf({Variant(10), Variant(20), Variant(30)}));
+    arr->SetRefItem(new TfsArrayHelper(String(), 1, fvtInt, u"Integer"));
+    std::unique_ptr<TfsCustomVariable> helper(arr->RefItem());
+    fScript->Add(u"A", arr);
+    int calls = 0;
+    auto* d = new TfsDesignator(fScript.get());
+    auto* whole = new TfsDesignatorItem();
+    whole->SetRef(arr);
+    d->Add(whole);
+    auto* element = new TfsDesignatorItem();
+    element->SetRef(arr->RefItem());
+    element->Add(Expr([&] { return Variant(++calls); }));
+    d->Add(element);
+    d->Finalize();
+    auto* inc = Stmt<TfsCallStmt>(u"1:1");
+    inc->SetDesignator(fsShortDesignator(d));
+    inc->SetModificator(u"+");
+    Run(inc);
+    EXPECT_EQ(calls, 1);
+    const Variant a = arr->GetValue();
+    EXPECT_EQ(VarArrayGet(a, {0}), Variant(10));
+    EXPECT_EQ(VarArrayGet(a, {1}), Variant(21));
+    EXPECT_EQ(VarArrayGet(a, {2}), Variant(30));
 }
 
 TEST_F(FsStatements, BreakInsideAnIfEndsTheLoop) {
@@ -299,7 +326,7 @@ TEST_F(FsStatements, PascalForRunsAFixedNumberOfTimes) {
     }
 }
 
-TEST_F(FsStatements, BasicForStepsAndRefusesAStepOfZero) {
+TEST_F(FsStatements, BasicForStepsAndAStepOfZeroRunsUntilABreak) {
     struct Case {
         Variant from, to, step; // Null step: none given
         std::vector<String> seen;
@@ -324,21 +351,31 @@ TEST_F(FsStatements, BasicForStepsAndRefusesAStepOfZero) {
         fScript->Remove(v);
         delete v;
     }
-    // a step of 0 never reaches the end: an error, reported once at the loop, and no iteration
+    // a step of 0 keeps the counter where it is: the loop runs until its break, and the statements after
+    // it run
     TfsVariable* v = Var(u"V", 0);
     int iterations = 0;
+    bool after = false;
     auto* loop = Stmt<TfsVbForStmt>(u"4:2");
     loop->SetBeginValue(Const(1));
     loop->SetEndValue(Const(2));
     loop->SetStep(Const(0));
     loop->SetVariable(v);
-    loop->Add(Code([&] { ++iterations; }));
-    auto* outer = Stmt<TfsIfStmt>(u"3:1");
-    outer->SetCondition(Const(true));
-    outer->Add(loop);
-    EXPECT_THROW(Run(outer), Exception);
-    EXPECT_EQ(iterations, 0);
-    EXPECT_EQ(fErrors, (std::vector<String>{u"4:2 Krok cyklu for nemôže byť 0."}));
+    loop->Add(Code([&] {
+        if (++iterations > 100) throw Exception(u"the break was missed");
+    }));
+    auto* stop = Stmt<TfsIfStmt>(u"5:3");
+    stop->SetCondition(Expr([&] { return Variant(iterations == 4); }));
+    stop->Add(Stmt<TfsBreakStmt>(u"5:20"));
+    loop->Add(stop);
+    fScript->Statement()->Add(loop);
+    fScript->Statement()->Add(Code([&] { after = true; }));
+    fScript->Statement()->Execute();
+    EXPECT_EQ(iterations, 4);
+    EXPECT_EQ(v->GetValue().AsInteger(), 1);
+    EXPECT_TRUE(after);
+    EXPECT_FALSE(fScript->BreakCalled());
+    EXPECT_TRUE(fErrors.empty());
 }
 
 TEST_F(FsStatements, CppForAndCase) {
@@ -440,17 +477,20 @@ TEST_F(FsStatements, ExitAndBreakAcrossAFinallyPart) {
     fScript->SetExitCalled(false);
     fScript->Statement()->Clear();
 
-    // a pending break lets only the first statement of the finally part run
+    // a pending break runs the whole finally part, then ends the loop
     x->SetValue(0);
+    int passes = 0;
     auto* loop = Stmt<TfsWhileStmt>(u"1:1");
     loop->SetCondition(Const(true));
+    loop->Add(Code([&] { ++passes; }));
     auto* t2 = Stmt<TfsTryStmt>(u"2:1");
     t2->Add(Stmt<TfsBreakStmt>(u"3:1"));
     t2->ExceptStmt()->Add(Increment(x));
     t2->ExceptStmt()->Add(Increment(x));
     loop->Add(t2);
     Run(loop);
-    EXPECT_EQ(x->GetValue().AsInteger(), 1);
+    EXPECT_EQ(x->GetValue().AsInteger(), 2);
+    EXPECT_EQ(passes, 1);
     EXPECT_FALSE(fScript->BreakCalled());
 }
 
