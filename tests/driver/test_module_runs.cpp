@@ -175,7 +175,9 @@ protected:
             const auto others = sGiven;
             LoadAnother();
             if (HasFatalFailure()) return;
-            if (!block.empty()) ASSERT_EQ(InitDriverProperties(block.data(), static_cast<int32_t>(block.size())), 1);
+            if (!block.empty()) {
+                ASSERT_EQ(InitDriverProperties(block.data(), static_cast<int32_t>(block.size())), 1);
+            }
             for (const auto& [k, v] : others)
                 if (k != key) SetExtra(v.first, v.second);
         }
@@ -858,8 +860,11 @@ TEST_F(ModuleRunsTest, ImportFileNamesThatAreRefused) {
         HandIn(fSettings);
         EXPECT_EQ(Import(c.File), 0);
         auto block = Load(PropertiesBlock());
-        if (c.Stored) EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"), String());
-        else EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
+        if (c.Stored) {
+            EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"), String());
+        } else {
+            EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
+        }
         EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
         auto results = RunResults();
         EXPECT_NE(results->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
