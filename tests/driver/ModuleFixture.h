@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ protected:
     static void SetUpTestSuite() {
         InitializeuParams();
         InitializeuParamsStream();
-        ::setenv("KB_DRIVER_RESULTS", ResultsFile().c_str(), 1);
+        ::setenv("KB_DRIVER_RESULTS", ResultsFile(), 1);
         sModule = Open(KB_MODULE_PATH);
     }
     static void* Open(const std::string& APath) {
@@ -43,14 +44,21 @@ protected:
         return module;
     }
 
-    // The file in which the module leaves the results of each run ("ErrorMessage_NV", "Result_State").
-    static const std::string& ResultsFile() {
-        static const std::string name = [] {
-            std::string pattern = TestTempTemplate("kbresults");
-            const int fd = ::mkstemp(pattern.data());
-            if (fd >= 0) ::close(fd);
-            return pattern;
-        }();
+    // The file in which the module leaves the results of each run ("ErrorMessage_NV", "Result_State"):
+    // one for the test program, removed when it ends (a test run in a process of its own uses it too).
+    static const char* ResultsFile() {
+        static char name[1024] = "";
+        if (!*name) {
+            const char* inherited = std::getenv("KB_DRIVER_RESULTS");
+            std::string file = inherited ? std::string(inherited) : std::string();
+            if (file.empty()) {
+                file = TestTempTemplate("kbresults");
+                const int fd = ::mkstemp(file.data());
+                if (fd >= 0) ::close(fd);
+                std::atexit([] { std::remove(ResultsFile()); });
+            }
+            file.copy(name, sizeof name - 1);
+        }
         return name;
     }
     // The results of the module's last run.

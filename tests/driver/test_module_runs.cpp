@@ -186,12 +186,12 @@ protected:
     }
     void LoadAnother() {
         static int copies = 0;
-        static const fs::path folder = [] {
+        if (sFolder.empty()) {
             std::string pattern = TestTempTemplate("kbmodules");
-            return fs::path(::mkdtemp(pattern.data()) ? pattern : std::string());
-        }();
-        ASSERT_FALSE(folder.empty());
-        const fs::path copy = folder / ("KelvaraBank-" + std::to_string(++copies) + ".hbd");
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            sFolder = pattern;
+        }
+        const fs::path copy = sFolder / ("KelvaraBank-" + std::to_string(++copies) + ".hbd");
         fs::copy_file(KB_MODULE_PATH, copy);
         void* module = Open(copy.string());
         std::error_code ec;
@@ -201,6 +201,12 @@ protected:
         sGiven.clear();
         Bind(module);
     }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!sFolder.empty()) fs::remove_all(sFolder, ec);
+        KbModuleFixture::TearDownTestSuite();
+    }
+    static inline fs::path sFolder;
     static inline void* sOwn = nullptr;
     static inline std::map<std::u16string, std::pair<std::u16string, std::u16string>> sGiven;
 
