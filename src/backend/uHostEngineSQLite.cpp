@@ -24,7 +24,11 @@ public:
     void BindText(Integer AIndex, const String& AValue) override { fStmt->BindText(AIndex, AValue); }
     void BindInt64(Integer AIndex, Int64 AValue) override { fStmt->BindInt64(AIndex, AValue); }
     void BindDouble(Integer AIndex, Double AValue) override { fStmt->BindDouble(AIndex, AValue); }
-    void BindBytes(Integer AIndex, const TBytes& AValue) override { fStmt->BindBlobAsBytes(AIndex, AValue); }
+    void BindBytes(Integer AIndex, const TBytes& AValue) override {
+        // an empty value stays an empty blob: the statement's blob binds store NULL for it
+        if (AValue.empty()) fStmt->BindZeroBlob(AIndex, 0);
+        else fStmt->BindBlobAsBytes(AIndex, AValue);
+    }
     bool Step() override { return fStmt->Step(); }
     void Reset() override { fStmt->Reset(); }
     void ClearBindings() override { fStmt->ClearBindings(); }

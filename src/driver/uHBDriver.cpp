@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "driver/uHBPropertiesDialog.h"
 #include "driver/uMixFunc.h"
@@ -50,17 +51,6 @@ Integer ReadStreamInto(TMemoryStream* AStream, Byte* ABuffer, Integer ASize) {
 
 // ---- CFxHBDriverParticularSolution, CFxHBDriver
 
-namespace {
-
-// A failure of a non-visual run: for the caller's messages and the log.
-void NonVisualFailure(TQxParameters* AMessages, const String& AText, const String& ALogText) {
-    AppendErrorMessageNV(AMessages, AText);
-    AMessages->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
-    CFxLog::Log(GetSysLog(), llWarning, ALogText);
-}
-
-} // namespace
-
 bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const String& APath,
                                                      const String& AFileName, const String& ADriverName,
                                                      TQxParameters* AHBDParams, TQxParameters* ANonVisualMessages) {
@@ -71,7 +61,7 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
     if (FileExists(fullName)) {
         // nobody can be asked in a non-visual run, so an existing file is never replaced there
         if (ANonVisualMessages) {
-            NonVisualFailure(ANonVisualMessages, exists, existsLog);
+            AppendFailureNV(ANonVisualMessages, exists, existsLog);
             return false;
         }
         const Integer answer =
@@ -85,7 +75,7 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
         CFxHBDriver::FileWriteString(file, AData, AHBDParams);
         file.Finish();
         if (!file.Commit(replace)) {
-            if (ANonVisualMessages) NonVisualFailure(ANonVisualMessages, exists, existsLog);
+            if (ANonVisualMessages) AppendFailureNV(ANonVisualMessages, exists, existsLog);
             else ShowMsg(ADriverName, exists, QRLMessageBox::mdWarning, nullptr, false, 0);
             return false;
         }
@@ -94,7 +84,7 @@ bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const 
     } catch (const EOSError& E) {
         const String text = Format(u"Súbor %s\r\nnie je možné vytvoriť.", {AFileName}) + u"\r\n" + E.Message();
         if (ANonVisualMessages)
-            NonVisualFailure(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be written: " + E.Message());
+            AppendFailureNV(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be written: " + E.Message());
         else
             ShowMsg(ADriverName, text, QRLMessageBox::mdWarning, nullptr, false, 0);
         return false;
@@ -143,13 +133,15 @@ TQxCustomHBDriver::TQxCustomHBDriver()
     : fProperties(std::make_unique<TMemoryStream>()),
       fReceivedData(std::make_unique<TMemoryStream>()),
       fPaymentOrderSupportedUFs(CreateStringList()),
-      fExtraParameters(std::make_unique<TQxParameters>()) {}
+      fExtraParameters(std::make_unique<TQxParameters>()),
+      fLastRunResults(std::make_unique<TQxParameters>()) {}
 
 TQxCustomHBDriver::~TQxCustomHBDriver() {
     fPaymentOrderSupportedUFs.reset();
     fReceivedData.reset();
     fProperties.reset();
     fExtraParameters.reset();
+    fLastRunResults.reset();
 }
 
 void TQxCustomHBDriver::ReplaceReceivedData(std::unique_ptr<TMemoryStream> AData) {
@@ -173,8 +165,7 @@ void TQxCustomHBDriver::InitDriverProperties(const void* ABuffer, Integer ASize)
 
 void TQxCustomHBDriver::SetExtraProperty(const String& AName, const String& AValue) {
     if (!fExtraParameters) return;
-    // Lookups find the first parameter of a name, so a second one appended would never be seen.
-    fExtraParameters->GetOrCreateParam(dtString, AName)->SetAsString(AValue);
+    fExtraParameters->NewFromDataType(dtString, AName)->SetAsString(AValue);
 }
 
 void TQxCustomHBDriver::FillPaymentOrderSupportedUFs(TStrings* /*AList*/) {}
@@ -206,31 +197,36 @@ void TQxCustomHBDriver::ClearRunResults(TQxParameters* ARun) {
         }
 }
 
-void TQxCustomHBDriver::SaveRunResults(TQxParameters* ARun) {
-    QX_ASSERT(ARun != nullptr);
-    auto block = std::make_unique<TQxParameters>();
-    try {
-        LoadProperties(block.get());
-    } catch (const Exception&) {
+void TQxCustomHBDriver::SaveSettings(TQxParameters* AParams) {
+    QX_ASSERT(AParams != nullptr);
+    bool hasResults = false;
+    for (const char16_t* name : cRunResults) hasResults = hasResults || AParams->ParamExist(name);
+    if (!hasResults) {
+        SaveProperties(AParams);
         return;
     }
-    bool changed = false;
-    for (const char16_t* name : cRunResults) {
-        const bool had = block->ParamExist(name);
-        if (ARun->ParamExist(name)) {
-            const String value = ARun->ParamAsString(name, u"");
-            if (had && block->ParamAsString(name, u"") == value) continue;
-            while (block->DeleteByName(name)) {
-            }
-            block->NewFromDataType(dtString, name)->SetAsString(value);
-            changed = true;
-        } else if (had) {
-            while (block->DeleteByName(name)) {
-            }
-            changed = true;
-        }
+    TQxParameters settings;
+    settings.Assign(AParams);
+    ClearRunResults(&settings);
+    SaveProperties(&settings);
+}
+
+void TQxCustomHBDriver::SaveRunResults(TQxParameters* ARun) {
+    QX_ASSERT(ARun != nullptr);
+    fLastRunResults->Clear();
+    for (const char16_t* name : cRunResults)
+        if (ARun->ParamExist(name))
+            fLastRunResults->NewFromDataType(dtString, name)->SetAsString(ARun->ParamAsString(name, u""));
+    const char* file = std::getenv("KB_DRIVER_RESULTS");
+    if (!file || !*file) return;
+    const String fileName = FromUtf8(file);
+    try {
+        const TBytes bytes = fLastRunResults->SaveToBytes();
+        WriteWholeFile(fileName, bytes.data(), bytes.size());
+    } catch (const Exception& E) {
+        // the run's own outcome stands; only the host's copy of its results is missing
+        CFxLog::Log(GetSysLog(), llWarning, u"The results of the run cannot be written to " + fileName + u": " + E.Message());
     }
-    if (changed) SaveProperties(block.get());
 }
 
 bool TQxCustomHBDriver::IsRunVisual() { return fExtraParameters->ParamAsString(u"RunVisual", u"") == u"A"; }
@@ -299,18 +295,24 @@ Integer GetPropertiesData(Byte* ABuffer, Integer ASize) {
 }
 
 namespace {
-// A run that ends before the driver's own reporting: the host learns why, as from any run of the driver.
+// A run that ends before the driver's own reporting: its results say why, as those of any run of the driver.
 void SaveFailure(TQxCustomHBDriver& ADriver, const String& AWhy) {
     TQxParameters results;
-    AppendErrorMessageNV(&results, AWhy);
-    results.GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+    AppendFailureNV(&results, AWhy, ADriver.GetDriverName() + u": " + AWhy);
     ADriver.SaveRunResults(&results);
+}
+
+// A run starts without the results of the one before.
+void StartRun(TQxCustomHBDriver& ADriver) {
+    TQxParameters none;
+    ADriver.SaveRunResults(&none);
 }
 } // namespace
 
 Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
     CheckBuffer(AData, ASize);
     TQxCustomHBDriver& driver = Driver();
+    StartRun(driver);
     // the caller's bytes are read where they are, for the length of the call
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
     auto* own = dynamic_cast<TQxXMLDOMDocument*>(document.get());
@@ -349,6 +351,7 @@ Integer SendPaymentOrder(const Byte* AData, Integer ASize) {
 
 Integer ReceiveBankStatement() {
     TQxCustomHBDriver& driver = Driver();
+    StartRun(driver);
     IPtr<IQxXMLDOMDocument> document = NewXMLDOMDocument();
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
     try {
@@ -372,7 +375,7 @@ Integer GetReceivedData(Byte* ABuffer, Integer ASize) {
 Integer GetWhoIsWho() { return Driver().GetWhoIsWho(); }
 
 Integer SetExtraProperty(const Char* AName, const Char* AValue) {
-    QX_ASSERT(AName != nullptr);
+    // a missing text reads as empty, the name as the value
     Driver().SetExtraProperty(QRLPCharStringBuff::GetStringFormBuffer(AName),
                               QRLPCharStringBuff::GetStringFormBuffer(AValue));
     return 1;

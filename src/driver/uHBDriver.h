@@ -43,8 +43,8 @@ public:
     virtual Integer GetWhoIsWho();
     // Replaces the properties block with the ASize bytes of ABuffer.
     virtual void InitDriverProperties(const void* ABuffer, Integer ASize);
-    // Sets the extra parameter AName (names compared without regard to case) to AValue; a name given
-    // again replaces the earlier value.
+    // Appends the string parameter AName (names compared without regard to case) with AValue. Lookups
+    // find the first parameter of a name, so a name given again changes nothing.
     virtual void SetExtraProperty(const String& AName, const String& AValue);
     virtual void FillPaymentOrderSupportedUFs(TStrings* AList);
 
@@ -53,12 +53,16 @@ public:
     void LoadProperties(TQxParameters* AParams);
     // Replaces the properties block with AParams.
     void SaveProperties(TQxParameters* AParams);
-    // The results of a run for the host, "ErrorMessage_NV" and "Result_State": removed from a run's
-    // parameters when it starts, and stored from them into the properties block when it ends (removed
-    // from the block when the run has none), so that the host can read why a run failed. The block is
-    // rewritten only when they change it; a block that is no parameter stream stays as it is.
+    // The same without the results of the run (below), which never belong to the block.
+    void SaveSettings(TQxParameters* AParams);
+    // The results of a run, "ErrorMessage_NV" and "Result_State": removed from a run's parameters when it
+    // starts, and taken from them when it ends (LastRunResults). They never reach the properties block:
+    // the host stores the block between its runs, and a stale failure would travel into the next one.
+    // A host that names a file in the environment variable KB_DRIVER_RESULTS gets them there after each
+    // run, as a parameter stream (the format of the block); a file that cannot be written is logged.
     static void ClearRunResults(TQxParameters* ARun);
     void SaveRunResults(TQxParameters* ARun);
+    TQxParameters* LastRunResults() const { return fLastRunResults.get(); }
     // The extra parameter "RunVisual" is exactly "A".
     bool IsRunVisual();
     // Shows the properties dialog; a confirmed dialog stores its settings into the properties block.
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<TMemoryStream> fReceivedData;
     std::unique_ptr<TQRLStringList> fPaymentOrderSupportedUFs;
     std::unique_ptr<TQxParameters> fExtraParameters;
+    std::unique_ptr<TQxParameters> fLastRunResults;
 };
 
 // Writing of the payment files that the drivers produce.

@@ -360,9 +360,7 @@ void TQxKelvaraBankHBDriver::Refuse(TQxParameters* ANonVisualMessages, const Str
         ShowMsg(ACaption.empty() ? GetDriverName() : ACaption, AText, AType, nullptr, false, 0);
         return;
     }
-    AppendErrorMessageNV(ANonVisualMessages, AText);
-    ANonVisualMessages->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
-    CFxLog::Log(GetSysLog(), llWarning, GetDriverName() + u": " + AText);
+    AppendFailureNV(ANonVisualMessages, AText, GetDriverName() + u": " + AText);
 }
 
 void TQxKelvaraBankHBDriver::ReportCommand(TQxParameters* ANonVisualMessages, const String& AProblem) {
@@ -378,7 +376,7 @@ bool TQxKelvaraBankHBDriver::SendPaymentOrder(const IPtr<IQxXMLDOMDocument>& ADo
     LoadProperties(PropertiesParams());
     auto settings = std::make_unique<TQxParameters>();
     LoadProperties(settings.get());
-    // the messages of a non-visual run go into the settings copy, and from there into the block
+    // the messages of a non-visual run go into the settings copy, and from there to the run's results
     ClearRunResults(settings.get());
     TQxParameters* nvMessages = visual ? nullptr : settings.get();
     auto endRun = [&] {

@@ -326,7 +326,7 @@ bool TQxKelvaraBankHBDriver::ReceiveBankStatement(const IPtr<IQxXMLDOMDocument>&
             }
         }
         params->GetOrCreateParam(dtString, u"StatementFileName")->SetAsString(file);
-        SaveProperties(params);
+        SaveSettings(params);
     }
 
     if (StrIsBlank(file)) {

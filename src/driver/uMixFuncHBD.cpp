@@ -125,16 +125,25 @@ bool CFxHBDUtil::ManageStatementFileAfterProcesing(const TQxStatementFileAction&
 
 // ---- commands and non-visual results --------------------------------------------------------------------
 
-String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName) {
+namespace {
+
+// The values of %1..%5.
+std::array<String, 5> PlaceholderValues(const String& APath, const String& AFileName) {
     const String ext = ExtractFileExt(AFileName);
-    const String values[5] = {APath + AFileName, APath, AFileName, ChangeFileExt(AFileName, String()),
-                              ext.empty() ? String() : ext.substr(1)};
+    return {APath + AFileName, APath, AFileName, ChangeFileExt(AFileName, String()),
+            ext.empty() ? String() : ext.substr(1)};
+}
+
+} // namespace
+
+String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName) {
+    const std::array<String, 5> values = PlaceholderValues(APath, AFileName);
     String r;
     r.reserve(ACommand.size());
     for (size_t i = 0; i < ACommand.size(); ++i) {
         const Char c = ACommand[i];
         if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
-            r += values[ACommand[i + 1] - u'1'];
+            r += values[static_cast<size_t>(ACommand[i + 1] - u'1')];
             ++i;
         } else
             r += c;
@@ -183,10 +192,8 @@ Cardinal CommandTimeLimit() {
 bool RunCommand(const String& ACommand, const String& APath, const String& AFileName, String* AProblem) {
     if (AProblem) AProblem->clear();
     if (StrIsBlank(ACommand)) return false;
-    const String ext = ExtractFileExt(AFileName);
-    const std::vector<String> args{u"/bin/sh", u"-c", ShellCommand(ACommand), u"sh", APath + AFileName, APath,
-                                   AFileName, ChangeFileExt(AFileName, String()),
-                                   ext.empty() ? String() : ext.substr(1)};
+    std::vector<String> args{u"/bin/sh", u"-c", ShellCommand(ACommand), u"sh"};
+    for (const String& value : PlaceholderValues(APath, AFileName)) args.push_back(value);
     String problem;
     TProcessInformation info;
     // a group of its own, so that the time limit ends whatever the command started
@@ -225,4 +232,11 @@ void AppendParamText(TQxParameters* AParams, const String& AText, const String& 
 
 void AppendErrorMessageNV(TQxParameters* AParams, const String& AText) {
     AppendParamText(AParams, AText, u"ErrorMessage_NV");
+}
+
+void AppendFailureNV(TQxParameters* AParams, const String& AText, const String& ALogText) {
+    QX_ASSERT(AParams != nullptr);
+    AppendErrorMessageNV(AParams, AText);
+    AParams->GetOrCreateParam(dtString, u"Result_State")->SetAsString(u"N");
+    CFxLog::Log(GetSysLog(), llWarning, ALogText);
 }

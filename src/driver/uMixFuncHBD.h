@@ -50,7 +50,7 @@ String ShellCommand(const String& ACommand);
 // work while a file name can never become shell syntax; an empty value stays an empty argument. Waits for
 // its end, at most CommandTimeLimit: a command still running then is ended with its process group.
 // True when it ended with exit code 0. Otherwise False with AProblem saying why (it could not start, was
-// was ended by the time limit, or ended with another exit code), which is also logged; a
+// ended by the time limit, or ended with another exit code), which is also logged; a
 // blank command gives False and no problem.
 bool RunCommand(const String& ACommand, const String& APath, const String& AFileName, String* AProblem = nullptr);
 // The time limit of a configured command in milliseconds: 60 s, or the seconds given by the environment
@@ -59,3 +59,6 @@ Cardinal CommandTimeLimit();
 // AName := old value + CR LF + AText (AText alone when the old value is blank); nothing without AParams.
 void AppendParamText(TQxParameters* AParams, const String& AText, const String& AName);
 void AppendErrorMessageNV(TQxParameters* AParams, const String& AText);
+// A failure of a non-visual run: AText appended to "ErrorMessage_NV", "Result_State" := "N", and ALogText
+// written to the system log for the administrator.
+void AppendFailureNV(TQxParameters* AParams, const String& AText, const String& ALogText);

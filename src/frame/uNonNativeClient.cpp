@@ -11,6 +11,7 @@
 #include "platform/rtl/StringList.h"
 #include "runtime/iDateTime.h"
 #include "runtime/uCoreFunc.h"
+#include "system/iQRLProperties.h"
 #include "system/iQRLSystem.h"
 #include "system/iQRLTalmyrEnv.h"
 #include "system/uLogs.h"
@@ -39,8 +40,6 @@ TQxCustomLog* ActiveLog() {
 }
 } // namespace
 
-String CFxNonNativeClient::UserLanguage() { return u"cs"; }
-
 TStringList* CFxNonNativeClient::List() {
     if (TStringList* list = gList.load()) return list;
     std::lock_guard<std::recursive_mutex> g(RegistryLock());
@@ -53,7 +52,7 @@ TStringList* CFxNonNativeClient::List() {
 }
 
 void CFxNonNativeClient::SetClientLanguage(const String& ALanguage) {
-    if (ALanguage == UserLanguage()) return;
+    if (ALanguage == CFxUserLang::UserLanguage()) return;
     const String id = ClientId();
     String language;
     bool isNonNative = false;
@@ -95,7 +94,7 @@ String CFxNonNativeClient::ClientLanguage() {
             if (!info->ClientLanguage().empty()) return info->ClientLanguage();
         }
     }
-    return UserLanguage();
+    return CFxUserLang::UserLanguage();
 }
 
 bool CFxNonNativeClient::IsNonNativeClient() {
@@ -123,7 +122,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IQxApplicationContex
     lock.Acquire(machine);
     try {
         TQxHostRepository repository(AAppContext, true);
-        const String key = u"\\LANG\\" + UserLanguage();
+        const String key = u"\\LANG\\" + CFxUserLang::UserLanguage();
         if (!repository.KeyExists(key)) {
             if (TQxCustomLog* log = ActiveLog()) log->WriteEvent(logNotice, u"Inštrumentácia repository");
             repository.OpenKey(key, true);

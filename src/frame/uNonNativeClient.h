@@ -34,8 +34,6 @@ public:
     static void TestInstrumentedStorage(const IPtr<IQxApplicationContext>& AAppContext);
     static void DeleteClient();
 
-    // The user's language code (always Czech in this module).
-    static String UserLanguage();
     // The lock id of the instrumentation.
     static constexpr TGUID InstrumentationLockID = QxGuid("{B6957437-B309-4643-A9D2-C9D1383BEE13}");
 };

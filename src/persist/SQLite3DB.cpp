@@ -34,30 +34,10 @@ String DecodeUtf16(int ALen, const void* AData) {
 String DecodeUtf8(int ALen, const void* AData) {
     return FromUtf8(std::string_view(static_cast<const char*>(AData), static_cast<size_t>(ALen)));
 }
-extern "C" int CollateAnsi16(void*, int n1, const void* z1, int n2, const void* z2) {
+template <String (*Decode)(int, const void*), bool ACaseSensitive>
+int Collate(void*, int n1, const void* z1, int n2, const void* z2) {
     try {
-        return CompareText(DecodeUtf16(n1, z1), DecodeUtf16(n2, z2), true);
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" int CollateAnsiIC16(void*, int n1, const void* z1, int n2, const void* z2) {
-    try {
-        return CompareText(DecodeUtf16(n1, z1), DecodeUtf16(n2, z2), false);
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" int CollateAnsi8(void*, int n1, const void* z1, int n2, const void* z2) {
-    try {
-        return CompareText(DecodeUtf8(n1, z1), DecodeUtf8(n2, z2), true);
-    } catch (...) {
-        return 0;
-    }
-}
-extern "C" int CollateAnsiIC8(void*, int n1, const void* z1, int n2, const void* z2) {
-    try {
-        return CompareText(DecodeUtf8(n1, z1), DecodeUtf8(n2, z2), false);
+        return CompareText(Decode(n1, z1), Decode(n2, z2), ACaseSensitive);
     } catch (...) {
         return 0;
     }
@@ -112,10 +92,10 @@ void TSQLite3Database::RegisterCollations() {
         int TextRep;
         int (*Compare)(void*, int, const void*, int, const void*);
     };
-    static const TEntry entries[] = {{u"ansi", SQLITE_UTF16, &CollateAnsi16},
-                                     {u"ansi_ic", SQLITE_UTF16, &CollateAnsiIC16},
-                                     {u"ansi", SQLITE_UTF8, &CollateAnsi8},
-                                     {u"ansi_ic", SQLITE_UTF8, &CollateAnsiIC8}};
+    static const TEntry entries[] = {{u"ansi", SQLITE_UTF16, &Collate<DecodeUtf16, true>},
+                                     {u"ansi_ic", SQLITE_UTF16, &Collate<DecodeUtf16, false>},
+                                     {u"ansi", SQLITE_UTF8, &Collate<DecodeUtf8, true>},
+                                     {u"ansi_ic", SQLITE_UTF8, &Collate<DecodeUtf8, false>}};
     for (const TEntry& e : entries)
         if (W::sqlite3_create_collation16(FDb, e.Name, e.TextRep, nullptr, e.Compare) != SQLITE_OK)
             throw ESQLite3Error(ErrorMessage());
@@ -407,9 +387,12 @@ void TSQLite3Statement::BindText(Integer AIndex, const String& AValue) {
 void TSQLite3Statement::BindText(const String& AName, const String& AValue) { BindText(ParamIndex(u":" + AName), AValue); }
 
 void TSQLite3Statement::BindBytes(Integer AIndex, const void* AData, Integer ASize) {
-    // SQLite binds NULL for a nil pointer; an empty value is an empty blob, so it gets a real one
-    static const char cEmpty = 0;
-    Check(W::sqlite3_bind_blob(Stmt(), AIndex, ASize > 0 ? AData : &cEmpty, ASize, SQLITE_TRANSIENT));
+    // no data pointer for an empty value, so SQLite stores NULL
+    Check(W::sqlite3_bind_blob(Stmt(), AIndex, ASize > 0 ? AData : nullptr, ASize, SQLITE_TRANSIENT));
+}
+
+void TSQLite3Statement::BindZeroBlob(Integer AIndex, Integer ASize) {
+    Check(W::sqlite3_bind_zeroblob(Stmt(), AIndex, ASize));
 }
 
 void TSQLite3Statement::BindBlob(Integer AIndex, TStream* AStream) {
@@ -475,8 +458,9 @@ void TSQLite3Statement::BindSelectStatement(TSQLite3Statement* AStmt) {
     QX_ASSERT(AStmt != nullptr);
     const Integer count = ParamCount();
     for (Integer i = 1; i <= count; ++i) {
-        const String name = ParamName(i).substr(1);
-        const Integer c = AStmt->NamedColumn(name);
+        // a parameter without a name (?) or without a column of its name reads column -1, which is NULL
+        const String param = ParamName(i);
+        const Integer c = AStmt->ColumnIndex(param.empty() ? param : param.substr(1));
         switch (AStmt->ColumnType(c)) {
         case sqdtInteger: BindInteger(i, AStmt->ColumnAsInteger(c)); break;
         case sqdtInt64: BindInt64(i, AStmt->ColumnAsInt64(c)); break;

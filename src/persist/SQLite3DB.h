@@ -221,6 +221,8 @@ public:
     AnsiString ColumnAsClobAnsiString(const String& AName);
     TBytes ColumnAsClobBytes(Integer AIndex);
     TBytes ColumnAsClobBytes(const String& AName);
+    // sqlite3_bind_zeroblob: ASize zero bytes; with 0 an empty blob, which the blob binds store as NULL.
+    void BindZeroBlob(Integer AIndex, Integer ASize);
 
 private:
     sqlite3_stmt* Stmt() const;

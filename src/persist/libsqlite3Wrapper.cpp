@@ -1,4 +1,5 @@
 #include "persist/libsqlite3Wrapper.h"
+#include "persist/libsqlite3WrapperTesting.h"
 
 #include <atomic>
 

@@ -188,9 +188,5 @@ void EnsureSQLite3Library();
 void BindSQLite3Procedure(void*& ACell, const char* AName);
 // Frees the library and clears every cell; runs when the module unloads.
 bool UnloadSQLite3Library();
-// Cells bound so far (for tests of the lazy binding).
-int SQLite3BoundProcedureCount();
-// The library the loader is given: SQLite3LibraryFileName unless a test names another (empty restores it).
-void SetSQLite3LibraryFileName(const String& AFileName);
 // The unit's finalisation: unloads the library.
 void FinalizelibSQLite3Wrapper();

@@ -6,9 +6,7 @@
 
 namespace {
 
-const StringView cAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-bool IsDigit36(Char c) { return cAlphabet.find(c) != StringView::npos; }
+bool IsDigit36(Char c) { return cOIDAlphabet.find(c) != StringView::npos; }
 bool IsSpecial(const String& s) { return !s.empty() && (s[0] == u'~' || s[0] == u'#'); }
 
 String MaxReachedMessage(bool ASpecial, bool AWithInfix) {
@@ -50,13 +48,13 @@ String CFxOID::Inc(const String& ACurrentOID, Integer AOrder, const String& AOID
     if (AOrder > (special ? 9 : Length)) throw EOID(Format(u"Out of range (Order %d)", {AOrder}));
     for (Integer i = AOrder;; ++i) {
         Char& c = r[static_cast<size_t>(special ? Length - i : i - 1)];
-        const size_t v = cAlphabet.find(c);
+        const size_t v = cOIDAlphabet.find(c);
         if (v == StringView::npos) {
             c = u'0';
             break;
         }
         if (c != u'Z') {
-            c = cAlphabet[v + 1];
+            c = cOIDAlphabet[v + 1];
             break;
         }
         c = u'0';

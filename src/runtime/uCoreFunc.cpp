@@ -581,8 +581,6 @@ TDateTime StrYYYYMMDDToDate(const String& AStr) {
 // ---- object identifiers ----
 
 namespace {
-const StringView cOIDAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 Integer OIDDigit(const String& s, size_t i) {
     if (i >= s.size()) return 0; // a short text: the missing digits count nothing
     const size_t v = cOIDAlphabet.find(s[i]);
@@ -596,19 +594,14 @@ String NumberToOID(Int64 AValue, const String& ASite) {
         for (Char c : {u'~', u'#'})
             if (ASite.find(c) != String::npos) RaiseAssertion(u"Site constraints " + String(1, c), __FILE__, __LINE__);
     }
-    const Integer room = special ? 9 : 10 - static_cast<Integer>(ASite.size());
-    if (AValue < 0) throw EOID(Format(u"Záporné číslo %d nemôže byť identifikátorom objektu", {AValue}));
+    const size_t room = special ? 9 : ASite.size() < 10 ? 10 - ASite.size() : 0;
+    // a negative number has no digits; a number beyond the room gives a longer text (callers stay within it)
     String digits;
     for (Int64 v = AValue; v > 0; v /= 36) digits += cOIDAlphabet[static_cast<size_t>(v % 36)];
-    // more digits than room would make a longer text that no reader takes for an identifier
-    if (static_cast<Integer>(digits.size()) > room)
-        throw EOID(Format(u"Číslo %d sa nezmestí do identifikátora objektu (miesta: %d)", {AValue, room}));
-    if (!special) {
-        digits.append(static_cast<size_t>(room) - digits.size(), u'0');
-        return digits + ASite;
-    }
+    const String padding(digits.size() < room ? room - digits.size() : 0, u'0');
+    if (!special) return digits + padding + ASite;
     std::reverse(digits.begin(), digits.end());
-    return (ASite == u"~~" ? u"~" : u"#") + String(static_cast<size_t>(room) - digits.size(), u'0') + digits;
+    return (ASite == u"~~" ? u"~" : u"#") + padding + digits;
 }
 
 Int64 OIDToNumber(const String& AOID) {

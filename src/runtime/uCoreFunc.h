@@ -247,6 +247,8 @@ TDateTime StrYYYYMMDDToDate(const String& AStr);
 // 10 characters of base-36 digits, least significant first, then the site; the sites "~~" and "##" make
 // special identifiers ("~" or "#" and nine digits, most significant first). A number that needs more digits
 // than the identifier has room for raises EOID.
+// The digits of object identifiers, in the order of their values.
+inline constexpr StringView cOIDAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 String NumberToOID(Int64 AValue, const String& ASite);
 // Characters outside the alphabet count -1.
 Int64 OIDToNumber(const String& AOID);

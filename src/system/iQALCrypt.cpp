@@ -119,6 +119,8 @@ Cardinal QALCRC32::CalcEx(const void* ABuffer, Integer ABufSize, Cardinal AStart
 }
 
 Cardinal QALCRC32::CalcSameAsPHP(const void* ABuffer, Integer ABufSize, Cardinal AStart) {
+    // the block is an array of 32,768 bytes at most; callers rely on the refusal beyond it
+    if (ABufSize > 32768) throw ERangeError(u"Range check error");
     return CrcUpdate(AStart, ABuffer, ABufSize > 0 ? static_cast<size_t>(ABufSize) : 0) ^ 0xFFFFFFFFu;
 }
 
@@ -204,13 +206,8 @@ TBytes QALShaHash::HashOfBytes(const TBytes& ABytes, TShaHashAlgoritm AAlgorithm
 }
 
 TBytes QALShaHash::HashOfString(const String& AString, TShaHashAlgoritm AAlgorithm) {
-    TBytes b;
-    b.reserve(AString.size() * 2);
-    for (Char c : AString) {
-        b.push_back(static_cast<Byte>(c & 0xFF));
-        b.push_back(static_cast<Byte>(c >> 8));
-    }
-    return HashOfBytes(b, AAlgorithm);
+    // the digest of the text's code page 1250 bytes, so that it matches the published one for plain text
+    return HashOfBytes(Ansi1250(AString), AAlgorithm);
 }
 
 TBytes QALShaHash::HashOfStream(TStream* AStream, TShaHashAlgoritm AAlgorithm) {

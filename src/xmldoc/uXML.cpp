@@ -972,8 +972,6 @@ void TQxXMLDOMDocument::CreateChildTextNode(const String& AText) {
     IPtr<IXMLNode> node = CurrentNode();
     QX_ASSERT(node->NodeType() == ntElement);
     node->SetText(AText);
-    // An empty text leaves no text node behind; the cursor still needs one to stand on.
-    if (!node->HasChildNodes()) node->ChildNodes()->Add(Document()->CreateNode(AText, ntText));
     IPtr<IXMLNode> first = node->ChildNodes()->First();
     QX_ASSERT(first && first->NodeType() == ntText);
     SetNode(first);

@@ -745,7 +745,7 @@ String TQxXMLTree::GetElementPath(const String& ASeparator) {
     return result;
 }
 
-bool TQxXMLTree::GoToElementPath(const String& APath, const String& ASeparator) {
+bool TQxXMLTree::WalkElementPath(const String& APath, const String& ASeparator, bool AEnsureExists) {
     PQxXMLElement saved = fCurrentElement;
     try {
         bool ok = GoToRootElement();
@@ -753,6 +753,7 @@ bool TQxXMLTree::GoToElementPath(const String& APath, const String& ASeparator) 
         while (ok) {
             const String token = QRLToken::GetToken(path, ASeparator);
             if (token.empty()) break;
+            if (AEnsureExists) EnsureChildElementExists(token, String());
             ok = GoToChildElement(token);
         }
         if (!ok) SetCurrent(saved);
@@ -763,23 +764,12 @@ bool TQxXMLTree::GoToElementPath(const String& APath, const String& ASeparator) 
     }
 }
 
+bool TQxXMLTree::GoToElementPath(const String& APath, const String& ASeparator) {
+    return WalkElementPath(APath, ASeparator, false);
+}
+
 bool TQxXMLTree::GoToElementPathEnsureExists(const String& APath, const String& ASeparator) {
-    PQxXMLElement saved = fCurrentElement;
-    try {
-        bool ok = GoToRootElement();
-        String path = APath;
-        while (ok) {
-            const String token = QRLToken::GetToken(path, ASeparator);
-            if (token.empty()) break;
-            EnsureChildElementExists(token, String());
-            ok = GoToChildElement(token);
-        }
-        if (!ok) SetCurrent(saved);
-        return ok;
-    } catch (...) {
-        SetCurrent(saved);
-        throw;
-    }
+    return WalkElementPath(APath, ASeparator, true);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -228,6 +228,9 @@ private:
 
     void BindExpat();
     void SetCurrent(PQxXMLElement AElement);
+    // From the root down the names of APath; with AEnsureExists a missing child is made. On failure the
+    // cursor stays where it was.
+    bool WalkElementPath(const String& APath, const String& ASeparator, bool AEnsureExists);
     PQxXMLElement NewElement(const String& AName);
     void Unlink(PQxXMLElement AElement);
     void FreeElement(PQxXMLElement AElement);

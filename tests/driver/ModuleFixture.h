@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +21,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Classes.h"
+#include "TestTempFolder.h"
 
 // The module stays loaded for the whole suite, as in a host: every test sets up the state it relies on.
 // The module has its own copy of the run-time library and takes its format settings from the environment
@@ -24,12 +31,43 @@ protected:
     static void SetUpTestSuite() {
         InitializeuParams();
         InitializeuParamsStream();
+        ::setenv("KB_DRIVER_RESULTS", ResultsFile(), 1);
+        sModule = Open(KB_MODULE_PATH);
+    }
+    static void* Open(const std::string& APath) {
         const char* old = std::getenv("LC_ALL");
         const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv("LC_ALL", "sk_SK.UTF-8", 1);
-        sModule = ::dlopen(KB_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* module = ::dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (saved) ::setenv("LC_ALL", saved->c_str(), 1);
         else ::unsetenv("LC_ALL");
+        return module;
+    }
+
+    // The file in which the module leaves the results of each run ("ErrorMessage_NV", "Result_State"):
+    // one for the test program, removed when it ends (a test run in a process of its own uses it too).
+    static const char* ResultsFile() {
+        static char name[1024] = "";
+        if (!*name) {
+            const char* inherited = std::getenv("KB_DRIVER_RESULTS");
+            std::string file = inherited ? std::string(inherited) : std::string();
+            if (file.empty()) {
+                file = TestTempTemplate("kbresults");
+                const int fd = ::mkstemp(file.data());
+                if (fd >= 0) ::close(fd);
+                std::atexit([] { std::remove(ResultsFile()); });
+            }
+            file.copy(name, sizeof name - 1);
+        }
+        return name;
+    }
+    // The results of the module's last run.
+    static std::unique_ptr<TQxParameters> RunResults() {
+        std::ifstream in(ResultsFile(), std::ios::binary);
+        const TBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto params = std::make_unique<TQxParameters>();
+        if (!bytes.empty()) params->LoadFromBytes(bytes);
+        return params;
     }
     static void TearDownTestSuite() {
         if (sModule) ::dlclose(sModule);
@@ -38,7 +76,11 @@ protected:
 
     void SetUp() override {
         ASSERT_NE(sModule, nullptr) << ::dlerror();
-        fModule = sModule;
+        Bind(sModule);
+    }
+
+    void Bind(void* AModule) {
+        fModule = AModule;
 #define KB_BIND(name) ASSERT_NE(name = reinterpret_cast<decltype(name)>(::dlsym(fModule, #name)), nullptr)
         KB_BIND(GetDriverName);
         KB_BIND(GetDriverID);

@@ -137,8 +137,9 @@ TEST_F(ExportsTest, BadBlocksAnswerZero) {
 TEST_F(ExportsTest, ExtraProperties) {
     EXPECT_EQ(SetExtraProperty(u"RunVisual", u"N"), 1);
     EXPECT_EQ(SetExtraProperty(u"RunVisual", u"A"), 1);
-    EXPECT_EQ(SetExtraProperty(u"ImportFile", nullptr), 1); // no value: empty text
-    EXPECT_EQ(SetExtraProperty(nullptr, u"A"), 0);
+    // a missing text reads as empty, the name as the value
+    EXPECT_EQ(SetExtraProperty(u"ImportFile", nullptr), 1);
+    EXPECT_EQ(SetExtraProperty(nullptr, u"A"), 1);
 }
 
 TEST_F(ExportsTest, FailuresEndInTheExport) {

@@ -249,25 +249,30 @@ TEST_F(DriverTest, OwnAnswers) {
     EXPECT_TRUE(fDriver->Is<TQxCustomHBDriver>());
 }
 
-TEST_F(DriverTest, ExtraPropertyGivenAgainReplacesItsValue) {
-    fDriver->SetExtraProperty(u"RunVisual", u"N");
-    EXPECT_FALSE(fDriver->IsRunVisual());
-    fDriver->SetExtraProperty(u"RunVisual", u"A");
-    EXPECT_TRUE(fDriver->IsRunVisual());
-    // names are compared without regard to case, so this is the same parameter
-    fDriver->SetExtraProperty(u"runvisual", u"N");
-    EXPECT_FALSE(fDriver->IsRunVisual());
-    EXPECT_EQ(fDriver->ExtraParameters()->Count(), 1);
+TEST_F(DriverTest, ExtraPropertyGivenAgainChangesNothing) {
+    // every value is appended, and a lookup finds the first of a name (compared without regard to case)
+    struct Step {
+        const char16_t* Name;
+        const char16_t* Value;
+        bool Visual;
+    };
+    for (const Step& step : {Step{u"RunVisual", u"N", false}, Step{u"RunVisual", u"A", false},
+                             Step{u"runvisual", u"A", false}}) {
+        fDriver->SetExtraProperty(step.Name, step.Value);
+        EXPECT_EQ(fDriver->IsRunVisual(), step.Visual) << ToUtf8(step.Name) << "=" << ToUtf8(step.Value);
+    }
+    EXPECT_EQ(fDriver->ExtraParameters()->Count(), 3);
 
     fDriver->SetExtraProperty(u"ImportFile", u"/in/v.txt");
     fDriver->SetExtraProperty(u"ImportFile", u"");
-    EXPECT_EQ(fDriver->ExtraParameters()->ParamAsString(u"ImportFile", u"?"), u"");
-    EXPECT_EQ(fDriver->ExtraParameters()->Count(), 2);
+    EXPECT_EQ(fDriver->ExtraParameters()->ParamAsString(u"ImportFile", u"?"), u"/in/v.txt");
+    EXPECT_EQ(fDriver->ExtraParameters()->Count(), 5);
 }
 
 TEST_F(DriverTest, RunVisualOnlyForExactlyA) {
     EXPECT_FALSE(fDriver->IsRunVisual()); // never set
     for (const char16_t* value : {u"a", u"A ", u"Y", u"", u"1"}) {
+        fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
         fDriver->SetExtraProperty(u"RunVisual", value);
         EXPECT_FALSE(fDriver->IsRunVisual()) << ToUtf8(value);
     }

@@ -17,6 +17,7 @@
 
 #include "DriverTestFiles.h"
 #include "ModuleFixture.h"
+#include "platform/rtl/StrUtils.h"
 #include "runtime/uCoreFunc.h"
 #include "TestTempFolder.h"
 #include "TestFiles.h"
@@ -137,15 +138,6 @@ std::string Balance(const std::string& AKind, bool AQuoted = false) {
     return StatementLine({{1, "2000145399"}, {7, "2026-05-01"}, {22, "5000"}, {37, AKind}}, AQuoted);
 }
 
-// The block without the results of the last run ("ErrorMessage_NV", "Result_State").
-TBytes WithoutRunResults(const TBytes& ABlock) {
-    TQxParameters params;
-    params.LoadFromBytes(ABlock);
-    params.DeleteByName(u"ErrorMessage_NV");
-    params.DeleteByName(u"Result_State");
-    return params.SaveToBytes();
-}
-
 String Utf16Text(const TBytes& ABytes) {
     return String(reinterpret_cast<const Char*>(ABytes.data() + 2), (ABytes.size() - 2) / 2);
 }
@@ -155,19 +147,69 @@ protected:
     void SetUp() override {
         KbModuleFixture::SetUp();
         if (HasFatalFailure()) return;
+        if (sOwn) Bind(sOwn);
+        else LoadAnother();
+        if (HasFatalFailure()) return;
         std::string pattern = TestTempTemplate("kbruns");
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
         fs::create_directory(fOut = fDir / "out");
         fs::create_directory(fIn = fDir / "in");
-        // The extra properties stay for the module's life (a later value replaces an earlier one), so each
-        // test starts from the same answers.
+        // every test starts from the same answers
         SetExtra(u"RunVisual", u"N");
         SetExtra(u"ForeignOrLocal", u"");
         SetExtra(u"FileNaming", u"0000");
         SetExtra(u"ImportFile", u"");
         ResetSettings();
     }
+    // The module keeps the first value of an extra property for its life. These tests run on a module of
+    // their own, and on a newly loaded one (a copy of the file: the loader keeps one module per file) when
+    // they give a property another value: it gets the current properties block and the other properties.
+    // The statement received before is not carried over. The modules stay loaded.
+    void SetExtra(const std::u16string& AName, const std::u16string& AValue) {
+        const std::u16string key = UpperCase(AName);
+        const auto given = sGiven.find(key);
+        if (given != sGiven.end() && given->second.second == AValue) return;
+        if (given != sGiven.end()) {
+            const TBytes block = PropertiesBlock();
+            const auto others = sGiven;
+            LoadAnother();
+            if (HasFatalFailure()) return;
+            if (!block.empty()) {
+                ASSERT_EQ(InitDriverProperties(block.data(), static_cast<int32_t>(block.size())), 1);
+            }
+            for (const auto& [k, v] : others)
+                if (k != key) SetExtra(v.first, v.second);
+        }
+        KbModuleFixture::SetExtra(AName, AValue);
+        sGiven[key] = {AName, AValue};
+    }
+    void LoadAnother() {
+        static int copies = 0;
+        if (sFolder.empty()) {
+            std::string pattern = TestTempTemplate("kbmodules");
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            sFolder = pattern;
+        }
+        const fs::path copy = sFolder / ("KelvaraBank-" + std::to_string(++copies) + ".hbd");
+        fs::copy_file(KB_MODULE_PATH, copy);
+        void* module = Open(copy.string());
+        std::error_code ec;
+        fs::remove(copy, ec);
+        ASSERT_NE(module, nullptr) << ::dlerror();
+        sOwn = module;
+        sGiven.clear();
+        Bind(module);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        if (!sFolder.empty()) fs::remove_all(sFolder, ec);
+        KbModuleFixture::TearDownTestSuite();
+    }
+    static inline fs::path sFolder;
+    static inline void* sOwn = nullptr;
+    static inline std::map<std::u16string, std::pair<std::u16string, std::u16string>> sGiven;
+
     void ResetSettings() {
         fSettings.Clear();
         fSettings.NewFromDataType(dtString, u"ExportPath")->SetAsString(FromUtf8(fOut.string()));
@@ -252,9 +294,10 @@ TEST_F(ModuleRunsTest, PaymentLinesFieldByField) {
 }
 
 // A payment order's date or amount that cannot be paid stops the export before anything is written, and
-// the reason, naming the row and the text found, reaches the host in the properties block.
+// the reason, naming the row and the text found, is among the results of the run.
 TEST_F(ModuleRunsTest, ValuesThatCannotBePaidAreRefused) {
     HandIn(fSettings);
+    const TBytes block = PropertiesBlock();
     const std::string account = "<BankAccount><BankAccount>2000145399/0800</BankAccount></BankAccount>";
     auto header = [&](const std::string& ADates) {
         return "<?xml version=\"1.0\"?><PaymentOrder>" + ADates + account;
@@ -285,15 +328,18 @@ TEST_F(ModuleRunsTest, ValuesThatCannotBePaidAreRefused) {
         SCOPED_TRACE(c.Order);
         EXPECT_EQ(Send(c.Order), 0);
         EXPECT_TRUE(Files(fOut).empty());
-        auto block = Load(PropertiesBlock());
-        EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u""), c.Reason);
-        EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
+        auto results = RunResults();
+        EXPECT_EQ(results->ParamAsString(u"ErrorMessage_NV", u""), c.Reason);
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+        // the host stores the block between its runs: a failure never travels in it
+        EXPECT_EQ(PropertiesBlock(), block);
     }
     // the next run that succeeds leaves no reason of the earlier one behind
     ASSERT_EQ(Send(Order(good, header(dates))), 1);
-    auto block = Load(PropertiesBlock());
-    EXPECT_FALSE(block->ParamExist(u"Result_State"));
-    EXPECT_EQ(block->ParamAsString(u"ErrorMessage_NV", u"").rfind(u"Elektronický platobný príkaz bol úspešne vytvorený.", 0), 0u);
+    auto results = RunResults();
+    EXPECT_FALSE(results->ParamExist(u"Result_State"));
+    EXPECT_EQ(results->ParamAsString(u"ErrorMessage_NV", u"").rfind(u"Elektronický platobný príkaz bol úspešne vytvorený.", 0), 0u);
+    EXPECT_EQ(PropertiesBlock(), block);
 }
 
 TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
@@ -302,8 +348,8 @@ TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
         std::string PaymentType; // empty: no element
         const char16_t* ForeignOrLocal;
         char File;
-    } cases[] = {{"1", u"Z", 'T'}, {"2", u"", 'Z'}, {"7", u"", 'Z'}, {"0", u"Z", 'Z'},
-                 {"0", u"", 'T'},  {"", u"Z", 'Z'}, {"", u"", 'T'},  {"x", u"Z", 'Z'}};
+    } cases[] = {{"2", u"", 'Z'},  {"7", u"", 'Z'},  {"0", u"", 'T'},  {"", u"", 'T'},
+                 {"1", u"Z", 'T'}, {"0", u"Z", 'Z'}, {"", u"Z", 'Z'}, {"x", u"Z", 'Z'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.PaymentType + "/" + ToUtf8(c.ForeignOrLocal));
         ClearOut();
@@ -350,8 +396,8 @@ TEST_F(ModuleRunsTest, LabelsWithAFolderAreRefused) {
     EXPECT_TRUE(fs::is_empty(fOut / "Ta"));
     EXPECT_TRUE(fs::is_empty(fOut / "T.."));
     EXPECT_EQ(Files(fDir), (std::vector<std::string>{"in", "out"}));
-    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
-    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nie je platný"), String::npos);
+    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_NE(RunResults()->ParamAsString(u"ErrorMessage_NV", u"").find(u"nie je platný"), String::npos);
 }
 
 // The payment file's text in each code page the settings offer. "§" and "ˇ" survive the removal of
@@ -426,12 +472,12 @@ TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {
         EXPECT_EQ(Send(order), 0);
         for (const std::string& name : PaymentNames("Z000")) EXPECT_EQ(ReadFile(fOut / name), "keep me");
         EXPECT_EQ(Files(fOut).size(), 2u) << "no domestic file, no temporary file";
-        const auto results = Load(PropertiesBlock());
+        const auto results = RunResults();
         const String reason = results->ParamAsString(u"ErrorMessage_NV", u"");
         EXPECT_NE(reason.find(u"/Z000"), String::npos) << ToUtf8(reason);
         EXPECT_NE(reason.find(u"\r\nuž existuje a nebol prepísaný."), String::npos) << ToUtf8(reason);
         EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
-        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block) << "the run changes nothing else in the block";
+        EXPECT_EQ(PropertiesBlock(), block) << "the run leaves the block as it was";
     }
     // only the domestic file: it is written
     EXPECT_EQ(Send(Order(cDomesticRow)), 1);
@@ -446,12 +492,12 @@ TEST_F(ModuleRunsTest, OrdersWithoutPaymentsAnswerZero) {
                                    Order(cDomesticRow) + "<x/>"}) {
         SCOPED_TRACE(xml);
         EXPECT_EQ(Send(xml), 0);
-        const auto results = Load(PropertiesBlock());
+        const auto results = RunResults();
         EXPECT_EQ(results->ParamAsString(u"ErrorMessage_NV", u"").rfind(
                       u"Platobný príkaz nie je možné načítať ako dokument XML.", 0),
                   0u);
         EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
-        EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
+        EXPECT_EQ(PropertiesBlock(), block);
     }
     // an order without payments: no file, no message
     for (const std::string& xml :
@@ -482,7 +528,7 @@ TEST_F(ModuleRunsTest, MissingExportFolderAnswersZero) {
         else fSettings.DeleteByName(u"ExportPath");
         HandIn(fSettings);
         EXPECT_EQ(Send(Order(cDomesticRow + cForeignRow)), 0);
-        const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+        const String reason = RunResults()->ParamAsString(u"ErrorMessage_NV", u"");
         EXPECT_NE(reason.find(c.Reason), String::npos) << ToUtf8(reason);
         EXPECT_TRUE(Files(fOut).empty());
     }
@@ -511,7 +557,7 @@ TEST_F(ModuleRunsTest, FailedWriteLeavesNoPaymentFile) {
     ::sigaction(SIGXFSZ, &before, nullptr);
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(Files(fOut).empty()) << "neither file, no temporary file";
-    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    const String reason = RunResults()->ParamAsString(u"ErrorMessage_NV", u"");
     EXPECT_NE(reason.find(u"\r\nnie je možné vytvoriť.\r\n"), String::npos) << ToUtf8(reason);
     EXPECT_NE(reason.find(FromUtf8(std::strerror(EFBIG))), String::npos) << ToUtf8(reason);
     // with room again the same order is written
@@ -528,7 +574,7 @@ TEST_F(ModuleRunsTest, FolderThatCannotBeWritten) {
     ::chmod(fOut.c_str(), 0700);
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(Files(fOut).empty());
-    const String reason = Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"");
+    const String reason = RunResults()->ParamAsString(u"ErrorMessage_NV", u"");
     EXPECT_NE(reason.find(FromUtf8(std::strerror(EACCES))), String::npos) << ToUtf8(reason);
 }
 
@@ -549,7 +595,9 @@ TEST_F(ModuleRunsTest, CommandBeforeImport) {
     SetText(u"RunBeforeImport", u"false");
     HandIn(fSettings);
     ASSERT_GT(Import(u"s.txt"), 0);
-    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""), u"Príkaz \"false\" skončil s kódom 1.");
+    EXPECT_EQ(RunResults()->ParamAsString(u"ErrorMessage_NV", u""), u"Príkaz \"false\" skončil s kódom 1.");
+    // the file name is stored into the block at once, the command's failure is not
+    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"ErrorMessage_NV"));
 }
 
 // The command after the export: through the shell, with "&&", a pipe and a file name holding a blank,
@@ -563,7 +611,7 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
     const std::string day = Files(fOut)[0].substr(4, 4);
     EXPECT_EQ(ReadFile(log), "T' ;" + day + ".CSV\nZ' ;" + day + ".CSV\n");
     EXPECT_EQ(Files(fOut).size(), 2u);
-    auto block = Load(PropertiesBlock());
+    auto block = RunResults();
     EXPECT_FALSE(block->ParamExist(u"Result_State"));
 
     // a command that fails: the files are written, the reason is told
@@ -573,7 +621,7 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
     SetExtra(u"FileNaming", u"0000");
     ASSERT_EQ(Send(Order(cDomesticRow)), 1);
     EXPECT_EQ(PaymentFile("T000"), cDomesticLine);
-    block = Load(PropertiesBlock());
+    block = RunResults();
     // the message names the payment file whose command failed
     EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"")
                   .find(u"\r\nSúbor " + FromUtf8((fOut / Files(fOut)[0]).string()) +
@@ -592,7 +640,7 @@ TEST_F(ModuleRunsTest, CommandAfterExport) {
     ASSERT_EQ(Send(Order(cDomesticRow)), 1);
     if (saved) ::setenv("KB_COMMAND_TIME_LIMIT", saved->c_str(), 1);
     else ::unsetenv("KB_COMMAND_TIME_LIMIT");
-    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"neskončil do 0.2 s a bol ukončený."),
+    EXPECT_NE(RunResults()->ParamAsString(u"ErrorMessage_NV", u"").find(u"neskončil do 0.2 s a bol ukončený."),
               String::npos);
     EXPECT_FALSE(fs::exists(fOut / "late"));
 }
@@ -741,74 +789,94 @@ TEST_F(ModuleRunsTest, OnlyBalancesGiveEmptyRows) {
     EXPECT_NE(xml.find(u"<ZELVOR-JW-BankStatement><Rows/></ZELVOR-JW-BankStatement>"), String::npos) << ToUtf8(xml);
 }
 
-TEST_F(ModuleRunsTest, EachImportReadsTheFileNamedLast) {
+// The module keeps the first file name the host gives for its life: naming another changes nothing.
+TEST_F(ModuleRunsTest, ImportFileNamedAgainIsNotTaken) {
     HandIn(fSettings);
     WriteStatement("one.txt", Transfer("1"));
     WriteStatement("two.txt", Transfer("2"));
     const int32_t first = Import(u"one.txt");
     ASSERT_GT(first, 0);
     EXPECT_NE(Utf16Text(ReceivedData(first)).find(u"<Amount>1</Amount>"), String::npos);
-    const int32_t second = Import(u"two.txt");
+    KbModuleFixture::SetExtra(u"ImportFile", u"two.txt");
+    const int32_t second = ReceiveBankStatement();
     ASSERT_GT(second, 0);
-    EXPECT_NE(Utf16Text(ReceivedData(second)).find(u"<Amount>2</Amount>"), String::npos);
-    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"StatementFileName", u""), FromUtf8((fIn / "two.txt").string()));
+    EXPECT_NE(Utf16Text(ReceivedData(second)).find(u"<Amount>1</Amount>"), String::npos);
+    EXPECT_EQ(Load(PropertiesBlock())->ParamAsString(u"StatementFileName", u""), FromUtf8((fIn / "one.txt").string()));
 }
 
 TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     HandIn(fSettings);
-    WriteStatement("good.txt", Transfer("5"));
-    WriteStatement("short.txt", "a;b;c\r\n");
-    WriteStatement("nan.txt", Transfer("abc"));
-    const int32_t good = Import(u"good.txt");
+    const std::string goodText = Transfer("5");
+    WriteStatement("s.txt", goodText);
+    const int32_t good = Import(u"s.txt");
     ASSERT_GT(good, 0);
     const TBytes before = ReceivedData(good);
+    const String stored = FromUtf8((fIn / "s.txt").string());
 
+    // the file named for this module's life turns bad: the earlier statement stays for the host
+    struct Case {
+        std::optional<std::string> Text; // nothing: the file is missing
+        const char16_t* Reason;
+    } cases[] = {{std::string("a;b;c\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
+                 {Transfer("abc"), u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
+                 {std::nullopt, u"s.txt\r\nneexistuje."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Reason));
+        if (c.Text) WriteStatement("s.txt", *c.Text);
+        else fs::remove(fIn / "s.txt");
+        HandIn(fSettings);
+        EXPECT_EQ(Import(u"s.txt"), 0);
+        EXPECT_EQ(ReceivedData(good), before);
+        auto block = Load(PropertiesBlock());
+        EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"), stored);
+        EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
+        auto results = RunResults();
+        EXPECT_NE(results->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
+            << ToUtf8(results->ParamAsString(u"ErrorMessage_NV", u""));
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+    }
+
+    // the next import that succeeds leaves no reason of the earlier one behind
+    WriteStatement("s.txt", goodText);
+    EXPECT_GT(Import(u"s.txt"), 0);
+    EXPECT_FALSE(RunResults()->ParamExist(u"ErrorMessage_NV"));
+    EXPECT_FALSE(RunResults()->ParamExist(u"Result_State"));
+
+    // a missing import folder: no file name is stored, the reason is
+    SetText(u"ImportPath", FromUtf8((fDir / "nowhere").string()));
+    HandIn(fSettings);
+    const TBytes block = PropertiesBlock();
+    EXPECT_EQ(Import(u"s.txt"), 0);
+    EXPECT_EQ(PropertiesBlock(), block);
+    EXPECT_NE(RunResults()->ParamAsString(u"ErrorMessage_NV", u"").find(u"nowhere/ neexistuje"), String::npos);
+    EXPECT_EQ(ReceivedData(good), before);
+}
+
+// Names that fail before any file is read (each in a module given that name first).
+TEST_F(ModuleRunsTest, ImportFileNamesThatAreRefused) {
     struct Case {
         const char16_t* File;
         bool Stored; // the name is stored into the properties block before the file is read
-        const char16_t* Reason; // nullptr: none
-    } cases[] = {{u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
-                 {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
-                 {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
-                 {u"", true, u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
+        const char16_t* Reason;
+    } cases[] = {{u"", true, u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
                  {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
                  {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.File));
         HandIn(fSettings);
         EXPECT_EQ(Import(c.File), 0);
-        EXPECT_EQ(ReceivedData(good), before);
         auto block = Load(PropertiesBlock());
         if (c.Stored) {
-            EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"),
-                      *c.File ? FromUtf8((fIn / ToUtf8(c.File)).string()) : String());
+            EXPECT_EQ(block->ParamAsString(u"StatementFileName", u"?"), String());
         } else {
             EXPECT_FALSE(block->ParamExist(u"StatementFileName"));
         }
-        // the reason reaches the host in the block
-        if (c.Reason) {
-            EXPECT_NE(block->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
-                << ToUtf8(block->ParamAsString(u"ErrorMessage_NV", u""));
-            EXPECT_EQ(block->ParamAsString(u"Result_State", u""), u"N");
-        } else {
-            EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
-            EXPECT_FALSE(block->ParamExist(u"Result_State"));
-        }
+        EXPECT_FALSE(block->ParamExist(u"ErrorMessage_NV"));
+        auto results = RunResults();
+        EXPECT_NE(results->ParamAsString(u"ErrorMessage_NV", u"").find(c.Reason), String::npos)
+            << ToUtf8(results->ParamAsString(u"ErrorMessage_NV", u""));
+        EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
     }
-
-    // the next import that succeeds leaves no reason of the earlier one behind
-    EXPECT_GT(Import(u"good.txt"), 0);
-    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"ErrorMessage_NV"));
-    EXPECT_FALSE(Load(PropertiesBlock())->ParamExist(u"Result_State"));
-
-    // a missing import folder: no file name is stored, the reason is
-    SetText(u"ImportPath", FromUtf8((fDir / "nowhere").string()));
-    HandIn(fSettings);
-    const TBytes block = PropertiesBlock();
-    EXPECT_EQ(Import(u"good.txt"), 0);
-    EXPECT_EQ(WithoutRunResults(PropertiesBlock()), block);
-    EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(u"nowhere/ neexistuje"), String::npos);
-    EXPECT_EQ(ReceivedData(good), before);
 }
 
 // The host names the statement file by its full path, as the file dialog does, or by its name in the
@@ -860,10 +928,10 @@ TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
         const int32_t size = Import(u"d.txt");
         if (!c.Row) {
             EXPECT_EQ(size, 0);
-            EXPECT_NE(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u"").find(
+            EXPECT_NE(RunResults()->ParamAsString(u"ErrorMessage_NV", u"").find(
                           u"\r\nRiadok 3: dátum \"" + FromUtf8(c.Date) + u"\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR."),
                       String::npos)
-                << ToUtf8(Load(PropertiesBlock())->ParamAsString(u"ErrorMessage_NV", u""));
+                << ToUtf8(RunResults()->ParamAsString(u"ErrorMessage_NV", u""));
             continue;
         }
         ASSERT_GT(size, 0);

@@ -1,6 +1,8 @@
 // The statement import of the bank driver, in process, through the exports' bodies on the one driver.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -234,24 +236,46 @@ TEST_F(StatementImportTest, ControlCharactersInFieldsBecomeSpaces) {
 }
 
 TEST_F(StatementImportTest, FailuresAnswerZeroAndKeepThePreviousStatement) {
-    WriteStatement("good.txt", {Transfer(u"5")});
-    WriteStatement("short.txt", {u"a;b;c"});
-    WriteStatement("nan.txt", {Transfer(u"abc")});
+    // the driver keeps the first file name the host gives, so the failures come from that file
+    WriteStatement("s.txt", {Transfer(u"5")});
     HandInSettings();
-    SetExtra(u"ImportFile", u"good.txt");
+    SetExtra(u"ImportFile", u"s.txt");
     const Integer good = Receive();
     ASSERT_GT(good, 0);
     const String before = Received();
 
-    // unreadable lines, a bad amount, a missing file, a path instead of a name, no name
-    for (const char16_t* file : {u"short.txt", u"nan.txt", u"missing.txt", u"../good.txt", u"in/good.txt", u""}) {
-        // a name given again replaces the earlier one
+    // unreadable lines, a bad amount, a missing file
+    const std::function<void()> spoil[] = {[&] { WriteStatement("s.txt", {u"a;b;c"}); },
+                                           [&] { WriteStatement("s.txt", {Transfer(u"abc")}); },
+                                           [&] { fs::remove(fDir / "in" / "s.txt"); }};
+    for (const auto& s : spoil) {
+        s();
+        EXPECT_EQ(Receive(), 0);
+        EXPECT_EQ(Received(), before);
+    }
+    // a path instead of a name, no name
+    for (const char16_t* file : {u"../good.txt", u"in/good.txt", u""}) {
+        FinalizeuKelvaraBank();
+        InitializeuKelvaraBank();
+        HandInSettings();
         SetExtra(u"ImportFile", file);
         EXPECT_EQ(Receive(), 0) << ToUtf8(file);
-        EXPECT_EQ(Received(), before);
     }
     // the empty name is stored as it is
     EXPECT_EQ(Block()->ParamAsString(u"StatementFileName", u"x"), u"");
+}
+
+// The host's first file name is the one for the driver's life: naming another changes nothing.
+TEST_F(StatementImportTest, FileNamedAgainIsNotTaken) {
+    WriteStatement("one.txt", {Transfer(u"1")});
+    WriteStatement("two.txt", {Transfer(u"2")});
+    HandInSettings();
+    SetExtra(u"ImportFile", u"one.txt");
+    ASSERT_GT(Receive(), 0);
+    SetExtra(u"ImportFile", u"two.txt");
+    ASSERT_GT(Receive(), 0);
+    EXPECT_NE(Received().find(u"<Amount>1</Amount>"), String::npos);
+    EXPECT_EQ(Block()->ParamAsString(u"StatementFileName", u""), FromUtf8((fDir / "in" / "one.txt").string()));
 }
 
 TEST_F(StatementImportTest, MissingFolderAndCommandBeforeImport) {
@@ -288,15 +312,13 @@ TEST_F(StatementImportTest, TheStatementFileGoesOnlyOnceItsDocumentIsStored) {
     document->CreateEmpty(u"ZELVOR-JW-BankStatement", u"");
     ASSERT_TRUE(HBDriver()->ReceiveBankStatement(document));
     EXPECT_TRUE(fs::exists(fDir / "in" / "m.txt")) << "read, but not yet stored for the host";
-    // the next run starts anew: the earlier reading's file is not moved by it
-    WriteStatement("bad.txt", {u"x"});
-    SetExtra(u"ImportFile", u"bad.txt");
+    // the next run starts anew (here it fails): the earlier reading's file is not moved by it
+    WriteStatement("m.txt", {u"x"});
     EXPECT_EQ(Receive(), 0);
     HBDriver()->StatementStored();
     EXPECT_TRUE(fs::exists(fDir / "in" / "m.txt"));
-    EXPECT_TRUE(fs::exists(fDir / "in" / "bad.txt"));
     EXPECT_FALSE(fs::exists(done));
-    SetExtra(u"ImportFile", u"m.txt");
+    WriteStatement("m.txt", {Transfer(u"1")});
     ASSERT_GT(Receive(), 0);
     EXPECT_FALSE(fs::exists(fDir / "in" / "m.txt"));
     EXPECT_TRUE(fs::exists(done / "m.txt"));

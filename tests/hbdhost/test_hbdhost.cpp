@@ -1066,6 +1066,10 @@ TEST_F(HbdHostTest, ClearAnswersForMissingOrWrongSettings) {
     r = Run({"--extra", "ImportFile=in/../in/s.txt", "import", "-"}, start);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Out.find(Utf16("<Amount>25</Amount>")), std::string::npos);
+    // of a name given twice the last one counts (the driver keeps the first it is handed)
+    r = Run({"--extra", "ImportFile=x.txt", "--extra", "ImportFile=" + (in / "s.txt").string(), "import", "-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(Utf16("<Amount>25</Amount>")), std::string::npos);
 }
 
 // A failing command after the export is told once for each payment file, naming the file and the code.

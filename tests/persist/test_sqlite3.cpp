@@ -6,6 +6,7 @@
 #include "PersistTestSupport.h"
 #include "persist/SQLite3DB.h"
 #include "persist/libsqlite3Wrapper.h"
+#include "persist/libsqlite3WrapperTesting.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 
@@ -379,8 +380,8 @@ TEST_F(SQLite3Test, BlobsFromStreamsStringsAndAnsiText) {
     EXPECT_EQ(q->ColumnAsBlobWideString(0), String(u"\u4241") + Char(0x43));
 }
 
-// Empty values stay empty: an empty text or blob is not NULL and reads back as empty.
-TEST_F(SQLite3Test, EmptyValuesBindAsEmptyNotNull) {
+// An empty text stays an empty text; an empty blob or CLOB is stored as NULL, which a blob reader refuses.
+TEST_F(SQLite3Test, EmptyBlobsBindAsNullEmptyTextsAsText) {
     db->ExecSQL(u"CREATE TABLE e(k INTEGER, t TEXT, b BLOB, c CLOB)");
     struct TCase {
         const char16_t* Name;
@@ -407,19 +408,16 @@ TEST_F(SQLite3Test, EmptyValuesBindAsEmptyNotNull) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         ASSERT_TRUE(q->Step());
         const Integer col = i == 0 ? 1 : i < 6 ? 2 : 3;
-        EXPECT_EQ(q->ColumnAsInteger(col), 0) << ToUtf8(cases[i].Name) << " stored NULL";
-        EXPECT_EQ(q->ColumnAsInteger(col + 3), 0) << ToUtf8(cases[i].Name);
+        EXPECT_EQ(q->ColumnAsInteger(col), i == 0 ? 0 : 1) << ToUtf8(cases[i].Name) << ": NULL stored";
         if (i == 0) {
+            EXPECT_EQ(q->ColumnAsInteger(4), 0);
             EXPECT_EQ(q->ColumnType(7), sqdtText);
             EXPECT_EQ(q->ColumnAsText(7), u"");
         } else {
             const Integer v = col + 6;
-            EXPECT_EQ(q->ColumnAsBlobBytes(v), TBytes()) << ToUtf8(cases[i].Name);
-            EXPECT_EQ(q->ColumnAsBlob(v), u"");
-            EXPECT_EQ(q->ColumnAsClob(v), u"");
-            TBytesStream out;
-            q->ColumnAsBlob(v, &out);
-            EXPECT_EQ(out.Size(), 0);
+            EXPECT_EQ(q->ColumnType(v), sqdtNull) << ToUtf8(cases[i].Name);
+            EXPECT_THROW(q->ColumnAsBlobBytes(v), ESQLite3Error) << ToUtf8(cases[i].Name);
+            EXPECT_THROW(q->ColumnAsClob(v), ESQLite3Error) << ToUtf8(cases[i].Name);
         }
     }
 }
@@ -492,9 +490,16 @@ TEST_F(SQLite3Test, BindSelectStatementCopiesARow) {
     EXPECT_EQ(Scalar(u"SELECT count(*) FROM src s JOIN dst d ON s.i = d.i AND s.f = d.f AND s.t = d.t AND s.b = d.b "
                      u"AND s.c = d.c AND d.n IS NULL"),
               u"1");
-    // a parameter without a matching column is refused
-    auto bad = Query(u"INSERT INTO dst(i) VALUES(:missing)");
-    EXPECT_EQ(ErrorOf([&] { bad->BindSelectStatement(sel.get()); }), u"ESQLite3Error: Unknown column name: missing");
+    // a parameter without a name, or without a column of its name, is bound NULL
+    for (const char16_t* target : {u"SELECT ?", u"SELECT :missing"}) {
+        auto other = Query(u"SELECT 5 AS id");
+        ASSERT_TRUE(other->Step());
+        auto q = Query(target);
+        q->BindInteger(1, 7);
+        EXPECT_EQ(ErrorOf([&] { q->BindSelectStatement(other.get()); }), u"(none)") << ToUtf8(target);
+        ASSERT_TRUE(q->Step());
+        EXPECT_EQ(q->ColumnType(0), sqdtNull) << ToUtf8(target);
+    }
 }
 
 TEST_F(SQLite3Test, Utf16StatementsStepErrorsAndClearedBindings) {

@@ -172,11 +172,13 @@ TEST(ObjectIdentifiers, NumbersAndTexts) {
     EXPECT_EQ(OIDToNumber(u"~000000011"), 37);
     EXPECT_EQ(NumberToOID(5, u"##"), u"#000000005");
     EXPECT_EQ(OIDToNumber(u"0000000000"), 0);
-    // a number beyond the room raises instead of making a longer text
-    EXPECT_THROW(NumberToOID(2821109907456, u"01"), EOID);
-    EXPECT_THROW(NumberToOID(101559956668416, u"~~"), EOID);
+    // a number beyond the room gives a longer text, a negative number the padding alone
+    const std::pair<Int64, const char16_t*> beyond[] = {
+        {2821109907456, u"000000001" "01"}, {-1, u"00000000" "01"}, {-36, u"00000000" "01"}};
+    for (auto [n, oid] : beyond) EXPECT_EQ(NumberToOID(n, u"01"), oid) << n;
+    EXPECT_EQ(NumberToOID(101559956668416, u"~~"), u"~1000000000");
     EXPECT_EQ(NumberToOID(101559956668415, u"~~"), u"~ZZZZZZZZZ");
-    EXPECT_THROW(NumberToOID(-1, u"01"), EOID);
+    EXPECT_EQ(NumberToOID(-5, u"##"), u"#000000000");
     EXPECT_THROW(NumberToOID(1, u"0~"), EAssertionFailed);
     EXPECT_EQ(OIDToNumber(u"1"), 1); // short texts read what is there
     EXPECT_TRUE(IsEmptyOID(u"0000000000"));

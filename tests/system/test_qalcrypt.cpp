@@ -11,14 +11,6 @@ namespace {
 
 TBytes Ascii(const char* s) { return TBytes(s, s + std::strlen(s)); }
 String Hex(const TBytes& b) { return QRLBuffer::BinToHex(b); }
-TBytes Utf16(const String& s) {
-    TBytes b;
-    for (Char c : s) {
-        b.push_back(static_cast<Byte>(c & 0xFF));
-        b.push_back(static_cast<Byte>(c >> 8));
-    }
-    return b;
-}
 
 } // namespace
 
@@ -49,10 +41,22 @@ TEST(QALShaHash, KnownVectors) {
     for (const Case& c : cases) EXPECT_EQ(Hex(QALShaHash::HashOfBytes(Ascii(c.input), c.algo)), c.hex) << c.algo;
 }
 
-TEST(QALShaHash, StringsAreHashedAsUtf16SoCodePageLookalikesDiffer) {
-    EXPECT_EQ(QALShaHash::HashOfString(u"abc", aSHA256), QALShaHash::HashOfBytes(Utf16(u"abc"), aSHA256));
-    // Both become "?" in code page 1250; their digests must still differ.
-    EXPECT_NE(QALShaHash::HashOfString(u"\u4E00", aSHA1), QALShaHash::HashOfString(u"\u4E01", aSHA1));
+TEST(QALShaHash, StringsAreHashedInCodePage1250) {
+    struct Case {
+        const char16_t* text;
+        TBytes bytes;
+    };
+    const Case cases[] = {
+        {u"abc", Ascii("abc")},
+        {u"", TBytes()},
+        {u"žluťoučký kůň", TBytes{0x9E, 0x6C, 0x75, 0x9D, 0x6F, 0x75, 0xE8, 0x6B, 0xFD, 0x20, 0x6B, 0xF9, 0xF2}},
+        // a character the code page lacks is hashed as the code page converts it
+        {u"\u4E00", Ascii("?")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QALShaHash::HashOfString(c.text, aSHA1), QALShaHash::HashOfBytes(c.bytes, aSHA1)) << ToUtf8(Hex(c.bytes));
+    EXPECT_EQ(Hex(QALShaHash::HashOfString(u"abc", aSHA256)),
+              u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
     EXPECT_EQ(QALShaHash::HashOfString(u"x", aMD5).size(), 16u);
     EXPECT_EQ(QALShaHash::HashOfString(u"x", aSHA3_224).size(), 28u);
 }
@@ -102,10 +106,11 @@ TEST(QALCRC32, CheckValuesAndChaining) {
     EXPECT_EQ(QALCRC32::Calc(TBytes()), 0u);
 }
 
-TEST(QALCRC32, SameAsPhpWorksBeyond32KiB) {
-    TBytes big(100000);
+TEST(QALCRC32, SameAsPhpTakesAtMost32KiB) {
+    TBytes big(32769);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<Byte>(i);
-    EXPECT_EQ(QALCRC32::CalcSameAsPHP(big.data(), static_cast<Integer>(big.size()), 0xFFFFFFFFu), QALCRC32::Calc(big));
+    EXPECT_EQ(QALCRC32::CalcSameAsPHP(big.data(), 32768, 0xFFFFFFFFu), QALCRC32::Calc(big.data(), 32768));
+    EXPECT_THROW(QALCRC32::CalcSameAsPHP(big.data(), 32769, 0xFFFFFFFFu), ERangeError);
 }
 
 TEST(QALCrypt, RoundTripsAndLengths) {

@@ -441,9 +441,37 @@ TBytes PropertiesBlock(TDriverModule& AModule) {
     return block;
 }
 
-// The driver's messages of its last run ("ErrorMessage_NV" of the properties block), lines ended by LF.
-std::string DriverMessages(TDriverModule& AModule) {
-    const TBytes block = PropertiesBlock(AModule);
+// The file in which the driver leaves the results of each run (KB_DRIVER_RESULTS); they are not part of the
+// properties block.
+class TRunResultsFile {
+public:
+    TRunResultsFile() {
+        std::string name = (fs::temp_directory_path() / "hbdhost-results-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) throw EHost("cannot create a file for the driver's results: " + Reason());
+        ::close(fd);
+        fName = name;
+        ::setenv("KB_DRIVER_RESULTS", fName.c_str(), 1);
+    }
+    ~TRunResultsFile() {
+        std::error_code ec;
+        fs::remove(fName, ec);
+    }
+    TRunResultsFile(const TRunResultsFile&) = delete;
+    TRunResultsFile& operator=(const TRunResultsFile&) = delete;
+    const std::string& Name() const { return fName; }
+
+private:
+    std::string fName;
+};
+
+std::optional<TRunResultsFile> gRunResults;
+
+// The driver's messages of its last run ("ErrorMessage_NV" of its results), lines ended by LF.
+std::string DriverMessages(TDriverModule& /*AModule*/) {
+    if (!gRunResults) return std::string();
+    std::ifstream in(gRunResults->Name(), std::ios::binary);
+    const TBytes block{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (block.empty()) return std::string();
     TQxParameters params;
     try {
@@ -489,10 +517,16 @@ public:
         const TBytes block = BuildProperties(settings);
         if (fModule.InitDriverProperties(block.data(), static_cast<int32_t>(block.size())) != 1)
             throw EHost("the driver refused the properties block");
-        // a later value of a name replaces an earlier one: the visual switch goes last so that it wins
-        std::vector<TKeyValue> extras(fOptions.Extras.begin(), fOptions.Extras.end());
-        extras.insert(extras.end(), AMoreExtras.begin(), AMoreExtras.end());
-        if (fOptions.Visual) extras.push_back({"RunVisual", "A"});
+        // a later value of a name replaces an earlier one: the visual switch goes last so that it wins. The
+        // driver keeps the first value of a name, so each name is handed over once, with its last value.
+        std::vector<TKeyValue> given(fOptions.Extras.begin(), fOptions.Extras.end());
+        given.insert(given.end(), AMoreExtras.begin(), AMoreExtras.end());
+        if (fOptions.Visual) given.push_back({"RunVisual", "A"});
+        std::vector<TKeyValue> extras;
+        for (auto it = given.rbegin(); it != given.rend(); ++it)
+            if (std::none_of(extras.begin(), extras.end(),
+                             [&](const TKeyValue& e) { return SameText(U16(e.Key), U16(it->Key)); }))
+                extras.insert(extras.begin(), *it);
         // a statement file named with a folder is one of the current folder, as on any command line; the
         // driver takes it by its full path (a bare name stays a name in the import folder)
         for (TKeyValue& e : extras)
@@ -1016,6 +1050,7 @@ int Run(int argc, char** argv) {
     InitializeuParams();
     InitializeuParamsStream();
     gRunVisual = options.Visual;
+    gRunResults.emplace();
     THost host(options);
     if (options.Command == "info") return CommandInfo(host);
     if (options.Command == "export") return CommandExport(host, options.Args[0]);
