@@ -905,6 +905,7 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
         if (!ComponentState().Contains(csLoading)) UpdateEditMargins();
         return;
     case CM_CTL3DCHANGED:
+    case CM_BORDERCHANGED:
         TQCLCustEdit::Dispatch(message);
         if (FButton && !ComponentState().Contains(csLoading)) FButton->UpdateBounds();
         return;

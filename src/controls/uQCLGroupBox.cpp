@@ -143,6 +143,6 @@ void InitializeQCLGroupBox() {
 }
 
 void FinalizeQCLGroupBox() {
-    if (--gGroupBoxInitCount > 0) return;
+    if (gGroupBoxInitCount == 0 || --gGroupBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLGroupBox, TQCLGroupBoxStyleHook>();
 }

@@ -130,6 +130,26 @@ void TCustomTabControl::Layout() {
         pos += len;
     }
     fRows = count > 0 ? row + 1 : 1;
+    // Several rows fill the width unless the strip is ragged: each tab of a row gets its share of the rest.
+    if (fMultiLine && fRows > 1 && !(WindowStyle() & TCS_RAGGEDRIGHT))
+        for (Integer r = 0; r < fRows; ++r) {
+            Integer first = -1, n = 0, used = 0;
+            for (Integer i = 0; i < count; ++i)
+                if (rowOf[size_t(i)] == r) {
+                    if (first < 0) first = i;
+                    ++n;
+                    used += length[size_t(i)];
+                }
+            const Integer rest = avail - used;
+            if (n == 0 || rest <= 0) continue;
+            Integer a = along[size_t(first)];
+            for (Integer k = 0; k < n; ++k) {
+                const size_t i = size_t(first + k);
+                length[i] += rest / n + (k < rest % n ? 1 : 0);
+                along[i] = a;
+                a += length[i];
+            }
+        }
     for (Integer i = 0; i < count; ++i) {
         const Integer r = rowOf[size_t(i)], a = along[size_t(i)], len = length[size_t(i)];
         switch (fTabPosition) {
@@ -146,6 +166,13 @@ void TCustomTabControl::Layout() {
     if (horizontal && MirroredLayout())
         for (TRect& r : fRects) r = TRect(client.Width() - r.Right, r.Top, client.Width() - r.Left, r.Bottom);
     fItemHeightUsed = itemH;
+}
+
+Cardinal TCustomTabControl::WindowStyle() {
+    if (HandleAllocated()) return Cardinal(GetWindowLong(Handle(), GWL_STYLE));
+    TCreateParams p;
+    CreateParams(p);
+    return p.Style;
 }
 
 bool TCustomTabControl::MirroredLayout() {
@@ -225,8 +252,21 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         return;
     }
     case TCM_HITTEST: {
-        auto* p = reinterpret_cast<TPoint*>(m.LParam);
-        m.Result = p ? IndexOfTabAt(p->X, p->Y) : -1;
+        auto* info = reinterpret_cast<TTCHitTestInfo*>(m.LParam);
+        m.Result = info ? IndexOfTabAt(info->pt.X, info->pt.Y) : -1;
+        if (!info) return;
+        info->flags = TCHT_NOWHERE;
+        if (m.Result < 0) return;
+        // The picture comes first after the padding, the caption after it.
+        const TRect r = fRects[size_t(m.Result)];
+        const bool horizontal = Horizontal(fTabPosition);
+        const Integer along = !horizontal ? info->pt.Y - r.Top : MirroredLayout() ? r.Right - 1 - info->pt.X
+                                                                                  : info->pt.X - r.Left;
+        const Integer length = horizontal ? r.Width() : r.Height();
+        const Integer image = fImages && GetImageIndex(Integer(m.Result)) >= 0 ? fImages->Width() + 3 : 0;
+        if (along >= fPadding && along < fPadding + image) info->flags = TCHT_ONITEMICON;
+        else if (along >= fPadding + image && along < length - fPadding) info->flags = TCHT_ONITEMLABEL;
+        else info->flags = TCHT_ONITEM;
         return;
     }
     case TCM_SETITEMSIZE: {

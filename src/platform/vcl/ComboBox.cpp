@@ -21,6 +21,14 @@ public:
             if (fCombo->CanFocus() && !fCombo->Focused()) fCombo->SetFocus();
             if (m.Msg == WM_SETFOCUS) return;
         }
+        // The combo box (or its style hook) may answer the edit part's colours, as a parent window does.
+        if (m.Msg == CN_CTLCOLOREDIT || m.Msg == CN_CTLCOLORSTATIC) {
+            const Cardinal ask = m.Msg == CN_CTLCOLOREDIT ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+            if (fCombo->Perform(ask, m.WParam, m.LParam) != 0) {
+                m.Result = 1;
+                return;
+            }
+        }
         TCustomEdit::Dispatch(m);
     }
 
