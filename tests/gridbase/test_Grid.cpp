@@ -934,7 +934,8 @@ TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
     ltr->SetSelection(TGridRect{2, 2, 2, 2});
     auto a = ControlPicture(ltr), b = ControlPicture(rtl);
     {
-        // The focused grid marks its current cell, the right-to-left one in the mirrored cell.
+        // The focused grid frames its current cell (drawn plain, not selected), the right-to-left one the
+        // mirrored cell: the same dots on all four sides.
         const TRect current = ltr->CellRect(2, 2);
         auto marks = [&](TControl* g, bool mirrored) {
             auto p = ControlPicture(g);
@@ -944,7 +945,7 @@ TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
             for (Integer y = current.Top; y < current.Bottom; ++y)
                 for (Integer x = current.Left; x < current.Right; ++x) {
                     const Integer at = mirrored ? cw - 1 - x : x;
-                    n += ColorToRGB(TColor(p->Canvas()->Pixel(at + m.Left, y + m.Top))) != ColorToRGB(clHighlight);
+                    n += ColorToRGB(TColor(p->Canvas()->Pixel(at + m.Left, y + m.Top))) != ColorToRGB(clWindow);
                 }
             if (mirrored) p->SaveToPNGFile(TempPngInGrid("string_grid_rtl_focus.png"));
             return n;
