@@ -105,7 +105,8 @@ void TVCLButtonGlyph::AssignGlyph(TBitmap* Value) {
 }
 
 void TVCLButtonGlyph::ApplyNumGlyphs(Integer Value) {
-    if (Value == 0 || Value == fNumGlyphs) return;
+    // below one there is nothing to cut by
+    if (Value < 1 || Value == fNumGlyphs) return;
     ReleaseStateImages();
     fNumGlyphs = Value;
     SourceBitmapChanged(fOriginal.get());
@@ -505,7 +506,8 @@ void TVCLCustomSpeedButton::SetDrawAsLinkDisabledColor(TColor Value) {
 }
 
 void TVCLCustomSpeedButton::SetImages(TCustomImageList* Value) {
-    if (TCustomImageList* old = fGlyph->Images(); old && old != Value) {
+    // a list going away has let its links go already
+    if (TCustomImageList* old = fGlyph->Images(); old && old != Value && !old->ComponentState().Contains(csDestroying)) {
         old->UnRegisterChanges(fImageChangeLink.get());
         old->RemoveFreeNotification(this);
     }

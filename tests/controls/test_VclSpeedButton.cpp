@@ -541,6 +541,12 @@ TEST(VCLSpeedButtonImages, EveryButtonAndTheOwnHandlerOfTheListHearItsChanges) {
     EXPECT_EQ(first.ImageIndex(), 0);
     EXPECT_EQ(second.ImageIndex(), 1);
     EXPECT_EQ(heard, 2);
+    // a list that goes first leaves the button without one
+    {
+        TNamedButtonImages shortLived;
+        second.SetImages(&shortLived);
+    }
+    EXPECT_EQ(second.Images(), nullptr);
     second.SetImages(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
@@ -233,6 +234,26 @@ TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
     EXPECT_EQ(pages->GetHitTestInfoAt(-5, 3), THitTests{});
     pages->ScrollTabs(-3); // nothing to scroll: nothing happens
     EXPECT_EQ(pages->FirstVisibleTab(), 0);
+    // the tab list names the tab a refused call was about
+    TStrings* tabs = pages->Tabs();
+    struct {
+        std::function<void()> Call;
+        const char16_t* Message;
+    } refused[] = {{[&] { tabs->Strings(7); }, u"Failed to retrieve tab at index 7"},
+                   {[&] { tabs->Objects(7); }, u"Failed to get object at index 7"},
+                   {[&] { tabs->SetStrings(7, u"X"); }, u"Failed to set tab \"X\" at index 7"},
+                   {[&] { tabs->SetObjects(7, nullptr); }, u"Failed to set object at index 7"},
+                   {[&] { tabs->Insert(-1, u"Y"); }, u"Failed to set tab \"Y\" at index -1"},
+                   {[&] { tabs->Delete(7); }, u"Failed to delete tab at index 7"}};
+    for (const auto& r : refused) {
+        try {
+            r.Call();
+            ADD_FAILURE() << ToUtf8(r.Message);
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), r.Message);
+        }
+    }
+    EXPECT_EQ(tabs->Count(), 3);
 }
 
 TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -13,6 +14,39 @@ namespace {
 Integer LowWord(LPARAM l) { return Integer(int16_t(l & 0xFFFF)); }
 Integer HighWord(LPARAM l) { return Integer(int16_t((l >> 16) & 0xFFFF)); }
 bool Horizontal(TTabPosition p) { return p == tpTop || p == tpBottom; }
+
+// The tab captions as the tab window keeps them: a call it refuses raises the list error that names the tab.
+class TTabStrings : public TStringList {
+public:
+    void Delete(Integer index) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
+        TStringList::Delete(index);
+    }
+    void Insert(Integer index, const String& s) override { InsertObject(index, s, nullptr); }
+    void InsertObject(Integer index, const String& s, TObject* obj) override {
+        // the window puts a tab asked for beyond the last one at the end
+        if (index < 0) throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {s, index}));
+        TStringList::InsertObject(std::min(index, Count()), s, obj);
+    }
+
+protected:
+    String Get(Integer index) const override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+        return TStringList::Get(index);
+    }
+    TObject* GetObject(Integer index) const override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to get object at index %d", {index}));
+        return TStringList::GetObject(index);
+    }
+    void Put(Integer index, const String& s) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {s, index}));
+        TStringList::Put(index, s);
+    }
+    void PutObject(Integer index, TObject* obj) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to set object at index %d", {index}));
+        TStringList::PutObject(index, obj);
+    }
+};
 } // namespace
 
 const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
@@ -26,7 +60,7 @@ const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
 }
 
 TCustomTabControl::TCustomTabControl(TComponent* owner)
-    : TWinControl(owner), fTabs(std::make_unique<TStringList>()) {
+    : TWinControl(owner), fTabs(std::make_unique<TTabStrings>()) {
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
     SetParentColor(false);
