@@ -14,10 +14,7 @@
 namespace {
 constexpr const char16_t* cMask = u"*****";
 
-TColor NamedColor(const String& AName) {
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    return styles ? styles->GetZELVORColor(AName) : clWindow;
-}
+TColor NamedColor(const String& AName) { return ZelvorNamedColor(AName, clWindow); }
 } // namespace
 
 const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
