@@ -720,6 +720,18 @@ TEST(PageTabHeight, ThePropertyReadsTheHeightADescendantDecides) {
     } tall;
     EXPECT_EQ(tall.TabHeight(), 40);
     EXPECT_EQ(GetPropValue(&tall, u"TabHeight").AsInteger(), 40);
+    // a form keeps a height set under the system style only
+    TQVclPageControl plain;
+    const PPropInfo height = GetPropInfo(&plain, u"TabHeight");
+    EXPECT_FALSE(IsStoredProp(&plain, height));
+    plain.SetTabHeight(25);
+    EXPECT_TRUE(IsStoredProp(&plain, height));
+    struct TPlainCustomStyle : TCustomStyleServices {
+        String GetName() override { return u"Plain custom"; }
+    } custom;
+    TStyleManager::SetStyle(&custom);
+    EXPECT_FALSE(IsStoredProp(&plain, height));
+    TStyleManager::SetStyle(nullptr);
 }
 
 TEST_F(PageFixture, AFixedTabSizeScalesWithTheControl) {
