@@ -548,7 +548,8 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(fDataLink.get())) : 0; return;
     case WM_PAINT:
         // a copy of the box painted for another record shows that record's field
-        if (ControlState().Contains(csPaintCopy) && Bound() && message.WParam) PaintReplica(message);
+        // (its edit part leaves the copy to the box)
+        if (ControlState().Contains(csPaintCopy) && message.WParam) PaintReplica(message);
         else TCustomComboBox::Dispatch(message);
         return;
     default: TCustomComboBox::Dispatch(message);

@@ -471,6 +471,17 @@ TEST_F(DataCombo, TheFieldMovesTheSelectionAsTheUserDoesAndACopyShowsTheFieldsRe
     SetAnswer(ds, u"no");
     list->PaintTo(own.Canvas()->Handle(), 0, 0);
     EXPECT_GT(DifferingPixels(copy, own), 0);
+
+    // the copy of a box with an edit part shows the field in the edit part too
+    auto* drop = Place<TQCLComboBox>(10, 100, 120, 23);
+    drop->SetDataSource(&source);
+    drop->SetDataField(u"Name");
+    ASSERT_EQ(drop->Text(), u"Ada");
+    TBitmap field(drop->Width(), drop->Height()), typed(drop->Width(), drop->Height());
+    drop->PaintTo(field.Canvas()->Handle(), 0, 0);
+    drop->SetText(u"Zuzana Vlčková"); // shown, not in the field
+    drop->PaintTo(typed.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(DifferingPixels(field, typed), 0);
 }
 
 TEST_F(StyledCombo, TheEditPartTakesTheStylesColoursOnlyWhileTheStyleLastsAndAFocusedItemShowsSelected) {
