@@ -398,7 +398,7 @@ void InitializeQCLCheckBox() {
 }
 
 void FinalizeQCLCheckBox() {
-    if (--gCheckBoxInitCount > 0) return;
+    if (gCheckBoxInitCount == 0 || --gCheckBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLCustCheckBox, TQCLCustCheckBoxStyleHook>();
     TCustomStyleEngine::UnRegisterStyleHook<TQCLCheckBox, TQCLCustCheckBoxStyleHook>();
 }

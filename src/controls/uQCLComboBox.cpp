@@ -14,10 +14,7 @@
 namespace {
 constexpr const char16_t* cMask = u"*****";
 
-TColor NamedColor(const String& AName) {
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    return styles ? styles->GetZELVORColor(AName) : clWindow;
-}
+TColor NamedColor(const String& AName) { return ZelvorNamedColor(AName, clWindow); }
 } // namespace
 
 const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
@@ -57,6 +54,7 @@ TQCLCustComboBox::TQCLCustComboBox(TComponent* AOwner)
 
 TQCLCustComboBox::~TQCLCustComboBox() {
     fValues->OnChange = TNotifyEvent();
+    FPaintControl.reset();
     fDataLink.reset();
 }
 
@@ -110,18 +108,14 @@ void TQCLCustComboBox::SetComboText(const String& AText, bool AForce) {
     if (Style() != csDropDown) {
         if (!AForce && !AText.empty()) index = EnableValues() ? fValues->IndexOf(AText) : Items()->IndexOf(AText);
         if (index >= Items()->Count()) index = -1;
-        TCustomComboBox::SetItemIndex(index);
+        // through the box's own writer: OnValueChanged follows the field too
+        SetItemIndex(index);
         Invalidate();
         if (index >= 0) return;
     }
     if (Style() == csDropDown || Style() == csSimple) {
         SetText(AText);
-        TCustomComboBox::SetItemIndex(-1);
-        SetText(AText);
-        if (!AText.empty()) {
-            Integer i = Items()->IndexOf(AText);
-            if (i >= 0) TCustomComboBox::SetItemIndex(i);
-        }
+        SetItemIndex(AText.empty() ? -1 : Items()->IndexOf(AText));
     }
 }
 
@@ -164,6 +158,41 @@ void TQCLCustComboBox::UpdateData(TObject*) {
 }
 
 void TQCLCustComboBox::EditingChange(TObject*) { SetEditReadOnly(); }
+
+void TQCLCustComboBox::CreateWnd() {
+    TCustomComboBox::CreateWnd();
+    SetEditReadOnly();
+}
+
+void TQCLCustComboBox::PaintReplica(TMessage& message) {
+    const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    const String text = Bound() && fDataLink->Field() ? fDataLink->Field()->Text() : Text();
+    if (!FPaintControl) FPaintControl = std::make_unique<TComboBox>();
+    FPaintControl->SetBounds(0, 0, Width(), Height());
+    FPaintControl->Font()->Assign(Font());
+    FPaintControl->SetColor(Color());
+    FPaintControl->SetEnabled(Enabled());
+    FPaintControl->SetStyle(Style());
+    if (Style() != csDropDown) {
+        FPaintControl->Items()->Clear();
+        if (Items()->IndexOf(text) >= 0) {
+            FPaintControl->Items()->Add(text);
+            FPaintControl->SetItemIndex(0);
+        }
+        FPaintControl->Perform(WM_PAINT, message.WParam, 0);
+        return;
+    }
+    FPaintControl->SetText(text);
+    FPaintControl->Perform(WM_PAINT, message.WParam, 0);
+    if (TCustomEdit* edit = FPaintControl->EditPart()) {
+        const Integer saved = SaveDC(dc);
+        OffsetViewportOrgEx(dc, edit->Left(), edit->Top(), nullptr);
+        IntersectClipRect(dc, 0, 0, edit->ClientWidth(), edit->ClientHeight());
+        edit->Perform(WM_ERASEBKGND, message.WParam, 0);
+        edit->Perform(WM_PAINT, message.WParam, 0);
+        RestoreDC(dc, saved);
+    }
+}
 
 void TQCLCustComboBox::SetEditReadOnly() {
     if (Bound() && HasEditPart() && HandleAllocated()) EditPart()->SetReadOnly(!fDataLink->Editing());
@@ -517,6 +546,12 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
         if (QCLCustomStyleActive()) Invalidate();
         return;
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(fDataLink.get())) : 0; return;
+    case WM_PAINT:
+        // a copy of the box painted for another record shows that record's field
+        // (its edit part leaves the copy to the box)
+        if (ControlState().Contains(csPaintCopy) && message.WParam) PaintReplica(message);
+        else TCustomComboBox::Dispatch(message);
+        return;
     default: TCustomComboBox::Dispatch(message);
     }
 }
@@ -589,15 +624,36 @@ TColor TQCLCustComboBoxStyleHook::BrushColor() {
     return NamedColor(c->Focused() ? u"zcl_EditBackFocused" : u"zcl_EditBackEnabled");
 }
 
-void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool ASelected) {
+void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool AFocused) {
     auto* combo = dynamic_cast<TCustomComboBox*>(Control());
     if (!combo || AIndex < 0 || AIndex >= combo->Items()->Count()) return;
+    // a focused box shows its item selected, as the list does
+    TOwnerDrawState state;
+    if (AFocused) state = TOwnerDrawState{odSelected, odFocused};
     ACanvas->Font()->Assign(combo->Font());
-    ACanvas->Font()->SetColor(StyleFontColor);
+    ACanvas->Font()->SetColor(AFocused ? StyleServices()->GetSystemColor(clHighlightText) : StyleFontColor);
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(StyleServices()->GetSystemColor(clHighlight));
+    if (combo->IsOwnerDraw() && combo->OnDrawItem.Assigned()) {
+        // the handler draws on the box's canvas, here bound to the hook's picture
+        TCanvas* target = combo->Canvas();
+        const HDC own = target->HandleAllocated() ? target->Handle() : nullptr;
+        target->SetHandle(ACanvas->Handle());
+        target->Font()->Assign(ACanvas->Font());
+        target->Brush()->Assign(ACanvas->Brush());
+        try {
+            combo->OnDrawItem(combo, AIndex, ARect, state);
+        } catch (...) {
+            target->SetHandle(own);
+            throw;
+        }
+        target->SetHandle(own);
+        return;
+    }
+    if (AFocused) ACanvas->FillRect(ARect);
     ACanvas->Brush()->SetStyle(bsClear);
     TRect r = ARect;
     r.Left += 2;
-    (void)ASelected;
     DrawText(ACanvas->Handle(), combo->Items()->Strings(AIndex), r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
@@ -645,11 +701,6 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
             Integer saved = SaveDC(dc);
             PaintBorder(dc);
             RestoreDC(dc, saved);
-            // the edit part paints itself, in the hook's colour
-            if (auto* combo = dynamic_cast<TCustomComboBox*>(Control()); combo && combo->EditPart()) {
-                combo->EditPart()->SetColor(BrushColor());
-                combo->EditPart()->Font()->SetColor(StyleFontColor);
-            }
         }
         if (!message.WParam) EndPaint(Control()->Handle(), ps);
         Handled = true;
@@ -668,6 +719,19 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         auto* combo = dynamic_cast<TCustomComboBox*>(Control());
         if (!(combo && combo->DroppedDown())) FMouseOnButton = false;
         TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC: {
+        // The edit part asks for its colours at every paint: nothing is written into it, so nothing stays
+        // when the style goes.
+        const HDC dc = reinterpret_cast<HDC>(message.WParam);
+        SetTextColor(dc, StyleFontColor);
+        SetBkColor(dc, BrushColor());
+        message.Result = 1;
+        Handled = true;
         return;
     }
     case CM_ENABLEDCHANGED:
@@ -1006,6 +1070,6 @@ void InitializeQCLComboBox() {
 }
 
 void FinalizeQCLComboBox() {
-    if (--gComboInitCount > 0) return;
+    if (gComboInitCount == 0 || --gComboInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLComboBox, TQCLCustComboBoxStyleHook>();
 }

@@ -79,6 +79,10 @@ protected:
     void UpdateData(TObject* Sender);
     void EditingChange(TObject* Sender);
     void SetEditReadOnly();
+    // The window is made with the edit part read-only while the link is not editing.
+    void CreateWnd() override;
+    // Paints the box as a copy showing the field of the record in hand (csPaintCopy).
+    void PaintReplica(TMessage& message);
     void ValuesChanged(TObject* Sender);
     void DoValueChanged() { OnValueChanged(this); }
     void Change() override;
@@ -101,6 +105,7 @@ private:
     std::unique_ptr<TQxFieldDataLink> fDataLink;
     bool fShowFrameOnFocus = true;
     bool FReadOnly = false;
+    std::unique_ptr<TComboBox> FPaintControl;
     bool fBaseReadOnly = false;
     TComboBoxStyle fOrigComboBoxStyle = csDropDown;
     bool fDataProtectionChangingStyle = false;
@@ -148,7 +153,7 @@ public:
     TThemedScrollBar SliderState() const { return FVSliderState; }
 
 protected:
-    virtual void DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool ASelected);
+    virtual void DrawItem(TCanvas* ACanvas, Integer AIndex, const TRect& ARect, bool AFocused);
     // The subclassed drop-down list's messages: its frame and scroll bar, their mouse and the repeat timer.
     virtual void ListBoxWndProc(TMessage& message);
     virtual void PaintBorder(HDC dc);

@@ -344,6 +344,6 @@ void InitializeQCLComboButton() {
 }
 
 void FinalizeQCLComboButton() {
-    if (--gComboButtonInitCount > 0) return;
+    if (gComboButtonInitCount == 0 || --gComboButtonInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLComboButton, TQCLCustComboButtonStyleHook>();
 }

@@ -18,16 +18,8 @@
 namespace {
 constexpr const char16_t* cQCLEditMask = u"*****";
 
-TColor ZelvorColor(const String& AName) {
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    if (!styles) return cNoButtonFill;
-    try {
-        return styles->GetZELVORColor(AName);
-    } catch (const Exception&) {
-        // a style that does not name the colour leaves the button unfilled; the edit is still made
-        return cNoButtonFill;
-    }
-}
+// a style that does not name the colour leaves the button unfilled; the edit is still made
+TColor ZelvorColor(const String& AName) { return ZelvorNamedColor(AName, cNoButtonFill, true); }
 } // namespace
 
 bool QCLCustomStyleActive() {
@@ -905,6 +897,7 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
         if (!ComponentState().Contains(csLoading)) UpdateEditMargins();
         return;
     case CM_CTL3DCHANGED:
+    case CM_BORDERCHANGED:
         TQCLCustEdit::Dispatch(message);
         if (FButton && !ComponentState().Contains(csLoading)) FButton->UpdateBounds();
         return;

@@ -98,7 +98,9 @@ void TQCLCustFileIterator::IterateFolder(const String& AFolder) {
     for (Integer found = FindFirst(folder + PathDelim + u"*.*", faAnyFile, rec); found == 0 && FStatus != fsTerminated;
          found = FindNext(rec)) {
         if (rec.Attr & faDirectory) {
-            if (!rec.Name.empty() && rec.Name[0] != u'.' && FOptions.Contains(fiRecurseFolders))
+            // a link to a folder is not entered: one to a folder above would repeat the tree without end
+            if (!rec.Name.empty() && rec.Name[0] != u'.' && FOptions.Contains(fiRecurseFolders) &&
+                !(rec.Attr & faSymLink))
                 IterateFolder(folder + PathDelim + rec.Name);
             continue;
         }

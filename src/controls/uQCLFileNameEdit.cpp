@@ -15,15 +15,8 @@ namespace {
 constexpr TColor cNoFill = 0xFF00FF;
 constexpr Integer CSIDL_PERSONAL = 5;
 
-TColor ZelvorColorInQCLFileNameEdit(const String& AName) {
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    if (!styles) return cNoFill;
-    try {
-        return styles->GetZELVORColor(AName);
-    } catch (const Exception&) {
-        return cNoFill; // a colour the style does not name: no fill
-    }
-}
+// a colour the style does not name: no fill
+TColor ZelvorColorInQCLFileNameEdit(const String& AName) { return ZelvorNamedColor(AName, cNoFill, true); }
 } // namespace
 
 TQCLCustFileNameEdit::TQCLCustFileNameEdit(TComponent* AOwner) : TQCLCustButtonedEdit(AOwner) {

@@ -11,10 +11,7 @@
 QX_DEFINE_ENUM_TYPEINFO(TQxBevelVisualStyle, bvsDefault, bvsVisibleInAllStyles)
 
 namespace {
-TColor Named(const String& AName, TColor AFallback) {
-    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
-    return styles ? styles->GetZELVORColor(AName) : AFallback;
-}
+TColor Named(const String& AName, TColor AFallback) { return ZelvorNamedColor(AName, AFallback); }
 } // namespace
 
 // ---- group box -------------------------------------------------------------------------------------------------
@@ -143,6 +140,6 @@ void InitializeQCLGroupBox() {
 }
 
 void FinalizeQCLGroupBox() {
-    if (--gGroupBoxInitCount > 0) return;
+    if (gGroupBoxInitCount == 0 || --gGroupBoxInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLGroupBox, TQCLGroupBoxStyleHook>();
 }

@@ -518,7 +518,7 @@ void InitializeQCLMemo() {
 }
 
 void FinalizeQCLMemo() {
-    if (--gMemoInitCount > 0) return;
+    if (gMemoInitCount == 0 || --gMemoInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLCustMemo, TQCLCustMemoStyleHook>();
     TCustomStyleEngine::UnRegisterStyleHook<TQCLMemo, TQCLCustMemoStyleHook>();
 }

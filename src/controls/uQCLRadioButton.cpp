@@ -71,6 +71,6 @@ void InitializeQCLRadioButton() {
 }
 
 void FinalizeQCLRadioButton() {
-    if (--gRadioButtonInitCount > 0) return;
+    if (gRadioButtonInitCount == 0 || --gRadioButtonInitCount > 0) return;
     TQCLCustRadioButtonStyleHook::SetPainter(nullptr);
 }

@@ -267,7 +267,7 @@ void InitializeQCLRadioGroup() {
 }
 
 void FinalizeQCLRadioGroup() {
-    if (--gRadioGroupInitCount > 0) return;
+    if (gRadioGroupInitCount == 0 || --gRadioGroupInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLRadioGroup, TQCLRadioGrouptStyleHook>();
     FinalizeQCLRadioButton();
 }

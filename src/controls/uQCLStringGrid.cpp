@@ -214,9 +214,9 @@ TQCLStringGridSortType TQCLCustStringGrid::DetectSortType(Integer ACol) {
 void TQCLCustStringGrid::SortByOptions() {
     if (EditorMode() || FixedRows() + 1 >= RowCount()) return;
     bool any = false;
-    for (Integer c = 0; c < fColumnsOptions->Count(); ++c) {
-        // Options kept for a column beyond the count are not visited.
-        TQCLColumnOptions* o = fColumnsOptions->GetColumnOptions(c);
+    // Every column that has options, whatever its number; reading them creates none.
+    for (Integer i = 0; i < fColumnsOptions->Count(); ++i) {
+        TQCLColumnOptions* o = fColumnsOptions->Items(i);
         if (o->OrderSorted() < 0) continue;
         if (o->SortType() == gsAutomatic) o->SetSortType(DetectSortType(o->Column()));
         any = true;
@@ -516,6 +516,6 @@ void InitializeQCLStringGrid() {
 }
 
 void FinalizeQCLStringGrid() {
-    if (--gStringGridInitCount > 0) return;
+    if (gStringGridInitCount == 0 || --gStringGridInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQCLStringGrid, TQCLScrollingStyleHook>();
 }

@@ -94,7 +94,8 @@ void TVCLButtonGlyph::AssignGlyph(TBitmap* Value) {
     fOriginal->OnChange = TNotifyEvent(this, &TVCLButtonGlyph::SourceBitmapChanged);
     if (Value && Value->Height() > 0) {
         fTransparentColor = Value->TransparentColor();
-        if (Value->Width() % Value->Height() == 0) {
+        // an empty strip has no slices and keeps the count it had, so it never becomes a divisor of 0
+        if (Value->Width() > 0 && Value->Width() % Value->Height() == 0) {
             const Integer count = Value->Width() / Value->Height();
             // a strip of five or more squares is one picture
             fNumGlyphs = count > 4 ? 1 : count;
@@ -104,7 +105,8 @@ void TVCLButtonGlyph::AssignGlyph(TBitmap* Value) {
 }
 
 void TVCLButtonGlyph::ApplyNumGlyphs(Integer Value) {
-    if (Value == 0 || Value == fNumGlyphs) return;
+    // below one there is nothing to cut by
+    if (Value < 1 || Value == fNumGlyphs) return;
     ReleaseStateImages();
     fNumGlyphs = Value;
     SourceBitmapChanged(fOriginal.get());
@@ -330,8 +332,11 @@ const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
             .Stored(&TVCLSpeedButton::IsGlyphStored);
         p.Property(u"HotImageIndex", &TVCLSpeedButton::HotImageIndex, &TVCLSpeedButton::SetHotImageIndex)
             .Default(-1);
-        p.Property(u"ImageIndex", &TVCLSpeedButton::ImageIndex, &TVCLSpeedButton::SetImageIndex).Default(-1);
-        p.Property(u"ImageName", &TVCLSpeedButton::ImageName, &TVCLSpeedButton::SetImageName);
+        p.Property(u"ImageIndex", &TVCLSpeedButton::ImageIndex, &TVCLSpeedButton::SetImageIndex)
+            .Default(-1)
+            .Stored(&TVCLSpeedButton::IsImageIndexStored);
+        p.Property(u"ImageName", &TVCLSpeedButton::ImageName, &TVCLSpeedButton::SetImageName)
+            .Stored(&TVCLSpeedButton::IsImageNameStored);
         p.Property(u"DisabledImageName", &TVCLSpeedButton::DisabledImageName, &TVCLSpeedButton::SetDisabledImageName);
         p.Property(u"HotImageName", &TVCLSpeedButton::HotImageName, &TVCLSpeedButton::SetHotImageName);
         p.Property(u"PressedImageName", &TVCLSpeedButton::PressedImageName, &TVCLSpeedButton::SetPressedImageName);
@@ -370,8 +375,10 @@ const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
 }
 
 TVCLCustomSpeedButton::TVCLCustomSpeedButton(TComponent* AOwner)
-    : TGraphicControl(AOwner), fGlyph(std::make_unique<TVCLButtonGlyph>(this)) {
+    : TGraphicControl(AOwner), fGlyph(std::make_unique<TVCLButtonGlyph>(this)),
+      fImageChangeLink(std::make_unique<TChangeLink>()) {
     fGlyph->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::GlyphChanged);
+    fImageChangeLink->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::ImageListChanged);
     SetBounds(0, 0, 23, 22);
     SetControlStyle(TControlStyle{csCaptureMouse, csDoubleClicks});
     SetParentFont(true);
@@ -379,10 +386,8 @@ TVCLCustomSpeedButton::TVCLCustomSpeedButton(TComponent* AOwner)
 }
 
 TVCLCustomSpeedButton::~TVCLCustomSpeedButton() {
-    if (TCustomImageList* images = fGlyph->Images()) {
-        images->OnChange = TNotifyEvent();
-        images->RemoveFreeNotification(this);
-    }
+    if (TCustomImageList* images = fGlyph->Images()) images->RemoveFreeNotification(this);
+    fImageChangeLink.reset(); // leaves the list
     fGlyph->OnChange = TNotifyEvent();
 }
 
@@ -396,6 +401,14 @@ void TVCLCustomSpeedButton::SetGlyph(TBitmap* Value) {
 bool TVCLCustomSpeedButton::IsGlyphStored() const {
     auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());
     return !link || !link->IsImageIndexLinked();
+}
+
+// What the action supplies comes from the action again when the form is read.
+bool TVCLCustomSpeedButton::IsImageIndexStored() const { return IsGlyphStored(); }
+
+bool TVCLCustomSpeedButton::IsImageNameStored() const {
+    auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());
+    return !link || !link->IsImageNameLinked();
 }
 
 void TVCLCustomSpeedButton::SetNumGlyphs(Integer Value) {
@@ -493,15 +506,16 @@ void TVCLCustomSpeedButton::SetDrawAsLinkDisabledColor(TColor Value) {
 }
 
 void TVCLCustomSpeedButton::SetImages(TCustomImageList* Value) {
-    if (TCustomImageList* old = fGlyph->Images(); old && old != Value) {
-        old->OnChange = TNotifyEvent();
+    // a list going away has let its links go already
+    if (TCustomImageList* old = fGlyph->Images(); old && old != Value && !old->ComponentState().Contains(csDestroying)) {
+        old->UnRegisterChanges(fImageChangeLink.get());
         old->RemoveFreeNotification(this);
     }
-    fGlyph->SetImages(Value);
-    if (Value) {
-        Value->OnChange = TNotifyEvent(this, &TVCLCustomSpeedButton::ImageListChanged);
+    if (Value && Value != fGlyph->Images()) {
+        Value->RegisterChanges(fImageChangeLink.get());
         Value->FreeNotification(this);
     }
+    fGlyph->SetImages(Value);
     Invalidate();
 }
 
@@ -804,6 +818,10 @@ void TVCLCustomSpeedButton::PaintClassic() {
             FillRectColor(c->Handle(), bounds, Color());
         }
         bounds.Inflate(-1, -1);
+    } else if (fDrawAsLink && StyleServices()->Enabled()) {
+        // a link has no face under any style, the system one too
+        if (!fTransparent) FillRectColor(c->Handle(), bounds, Color());
+        bounds.Inflate(-2, -2);
     } else {
         DrawFrameControl(c->Handle(), bounds, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
         bounds.Inflate(-2, -2);
@@ -880,6 +898,15 @@ bool TVCLSpeedButtonActionLink::IsImageIndexLinked() const {
     if (!TControlActionLink::IsImageIndexLinked() || !fButton) return false;
     if (!fButton->Glyph()->Empty()) return fImageIndex == ContainedAction()->ImageIndex();
     return fButton->ImageIndex() == ContainedAction()->ImageIndex();
+}
+
+bool TVCLSpeedButtonActionLink::IsImageNameLinked() const {
+    if (!TControlActionLink::IsImageIndexLinked() || !fButton) return false;
+    // the action's image name is the name its list gives its image
+    auto* action = dynamic_cast<TContainedAction*>(Action());
+    TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images() : nullptr;
+    const String name = images && images->IsImageNameAvailable() ? images->GetNameByIndex(action->ImageIndex()) : String();
+    return fButton->ImageName() == name;
 }
 
 void TVCLSpeedButtonActionLink::SetChecked(bool Value) {

@@ -137,6 +137,8 @@ public:
     TBitmap* Glyph() const { return fGlyph->Glyph(); }
     void SetGlyph(TBitmap* Value);
     virtual bool IsGlyphStored() const;
+    bool IsImageIndexStored() const;
+    bool IsImageNameStored() const;
     Integer NumGlyphs() const { return fGlyph->NumGlyphs(); }
     // At most 4.
     void SetNumGlyphs(Integer Value);
@@ -244,6 +246,8 @@ private:
     Integer fMargin = -1;
     bool fFlat = false;
     bool fMouseInControl = false;
+    // Registered with the image list: the list tells every button and its own owner.
+    std::unique_ptr<TChangeLink> fImageChangeLink;
     String fImageName, fDisabledImageName, fHotImageName, fPressedImageName, fSelectedImageName;
     Integer fDrawTextFlags = 0;
     bool fDrawTransparentBorder = true;
@@ -272,6 +276,7 @@ public:
     bool IsCheckedLinked() const override;
     bool IsGroupIndexLinked() const override;
     bool IsImageIndexLinked() const override;
+    bool IsImageNameLinked() const;
     void SetChecked(bool Value) override;
     void SetGroupIndex(Integer Value) override;
     void SetImageIndex(Integer Value) override;

@@ -74,13 +74,30 @@ bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
 
 void TQVclCustomTabControl::UpdateTabSize() {
     Perform(TCM_SETITEMSIZE, 0, MakeLParam(TabWidth(), DetermineTabHeight()));
-    // Under a custom style the padding is the room a tab has besides its caption, half of it on each side;
-    // the system style keeps the tab control's own.
+    // Under a custom style the padding is the room a tab has on each side of its caption; the system style
+    // keeps the tab control's own.
     if (TStyleManager::IsCustomStyleActive())
-        Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding() / 2, 7));
+        Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
     else
         Perform(TCM_SETPADDING, 0, MakeLParam(TCustomTabControl::DefaultTabPadding, 0));
     Realign();
+}
+
+void TQVclCustomTabControl::CreateWnd() {
+    TCustomTabControl::CreateWnd();
+    if (!HandleAllocated()) return;
+    if (TStyleManager::IsCustomStyleActive()) Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
+    if (TabWidth() != 0 || TabHeight() != 0) UpdateTabSize();
+}
+
+void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
+    if (AValue == FRaggedRight) return;
+    FRaggedRight = AValue;
+    if (!HandleAllocated()) return;
+    const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
+    SetWindowLong(Handle(), GWL_STYLE, AValue ? style | NativeInt(TCS_RAGGEDRIGHT) : style & ~NativeInt(TCS_RAGGEDRIGHT));
+    TabsChanged();
+    Invalidate();
 }
 
 void TQVclCustomTabControl::SetHotTrack(bool AValue) {
@@ -134,6 +151,11 @@ void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
     UpdateTabSize();
 }
 
+// A custom style decides its own tab height: a form keeps only the one set under the system style.
+bool TQVclCustomTabControl::IsTabHeightStored() const {
+    return !TStyleManager::IsCustomStyleActive() && TabHeight() != 0;
+}
+
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
     if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     const Integer old = TabWidth();
@@ -173,8 +195,15 @@ void TQVclCustomTabControl::ChangeAndActivate() {
 
 THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
     if (!ClientRect().Contains(TPoint(X, Y))) return THitTests{};
-    if (IndexOfTabAt(X, Y) < 0) return THitTests{htNowhere};
-    return THitTests{htOnItem};
+    TTCHitTestInfo info;
+    info.pt = TPoint(X, Y);
+    if (Perform(TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)) < 0) return THitTests{htNowhere};
+    if (info.flags & TCHT_NOWHERE) return THitTests{htNowhere};
+    if ((info.flags & TCHT_ONITEM) == TCHT_ONITEM) return THitTests{htOnItem};
+    THitTests result{htOnItem};
+    if (info.flags & TCHT_ONITEMICON) result.Include(htOnIcon);
+    if (info.flags & TCHT_ONITEMLABEL) result.Include(htOnLabel);
+    return result;
 }
 
 void TQVclCustomTabControl::PaintTab(Integer ATabIndex, const TRect& ARect, bool AActive) {
@@ -224,6 +253,7 @@ void TQVclCustomTabControl::PaintWindow(HDC dc) {
 void TQVclCustomTabControl::CreateParams(TCreateParams& Params) {
     TCustomTabControl::CreateParams(Params);
     if (UseRightToLeftAlignment()) Params.ExStyle |= WS_EX_LAYOUTRTL;
+    if (FRaggedRight) Params.Style |= TCS_RAGGEDRIGHT;
 }
 
 void TQVclCustomTabControl::Dispatch(TMessage& m) {
@@ -334,12 +364,9 @@ void TQVclPageControl::RemovePage(TQvclTabSheet* APage) {
     auto it = std::find(FPages.begin(), FPages.end(), APage);
     if (it == FPages.end()) return;
     if (APage == FActivePage) {
-        // The next page with a tab takes over, else the one before.
-        TQvclTabSheet* next = nullptr;
-        for (auto j = it + 1; j != FPages.end() && !next; ++j)
-            if ((*j)->TabVisible()) next = *j;
-        for (auto j = it; j != FPages.begin() && !next;)
-            if ((*--j)->TabVisible()) next = *j;
+        // The next page forward takes over, round the end; the designer sees hidden tabs too.
+        TQvclTabSheet* next = FindNextPage(APage, true, !ComponentState().Contains(csDesigning), false);
+        if (next == APage) next = nullptr;
         if (APage->Destroying()) FActivePage = nullptr;
         SetActivePage(next);
     }
@@ -745,6 +772,7 @@ const TPublishedInfo* TQVclPageControl::QxPublishedInfo() {
         p.Property(u"ScrollOpposite", &T::ScrollOpposite, &T::SetScrollOpposite).Default(false);
         p.Property(u"Style", &T::Style, &T::SetStyle).Default(tsTabs);
         p.Property(u"TabIndex", &T::TabIndex, &T::SetTabIndex).Stored(false);
+        p.Property(u"TabHeight", &T::TabHeight, &T::SetTabHeight).Stored(&T::IsTabHeightStored);
         p.Property(u"StyleElements", &T::StyleElements, &T::SetStyleElements)
             .Default(TStyleElements{seFont, seClient, seBorder});
         p.Property(u"OnChange", &T::OnChange, &T::OnChange);
@@ -784,10 +812,18 @@ void TQvclTabSheet::SetParent(TControl* AValue) {
 
 void TQvclTabSheet::SetTabVisible(bool AValue) {
     if (AValue == FTabVisible) return;
+    TQVclPageControl* pc = FPageControl;
+    const Integer oldTab = pc ? pc->TabIndexOfPage(this) : -1;
     FTabVisible = AValue;
-    if (!FPageControl) return;
-    if (AValue) FPageControl->fLastInsertedPage = this;
-    FPageControl->UpdateTabs();
+    if (!pc) return;
+    if (AValue) pc->fLastInsertedPage = this;
+    pc->UpdateTabs();
+    // The active page lost its tab: the selection stays at its place (or the last tab) and its page shows.
+    if (!AValue && pc->FActivePage == this && !pc->Destroying()) {
+        const Integer tab = std::min(oldTab, pc->Tabs()->Count() - 1);
+        if (tab >= 0) pc->TCustomTabControl::SetTabIndex(tab);
+        pc->SyncActivePage();
+    }
 }
 
 namespace {

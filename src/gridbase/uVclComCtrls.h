@@ -50,16 +50,19 @@ public:
     bool OwnerDraw() const { return FOwnerDraw; }
     void SetOwnerDraw(bool AValue);
     bool RaggedRight() const { return FRaggedRight; }
-    void SetRaggedRight(bool AValue) { FRaggedRight = AValue; }
+    void SetRaggedRight(bool AValue);
     bool ScrollOpposite() const { return FScrollOpposite; }
     void SetScrollOpposite(bool AValue);
     TTabStyle Style() const { return FStyle; }
     void SetStyle(TTabStyle AValue);
-    // The checks of the Part before the platform's setters.
+    // The checks before the platform's setters.
     void SetTabPosition(TTabPosition AValue);
     void SetMultiLine(bool AValue);
     void SetTabHeight(Integer AValue);
     void SetTabWidth(Integer AValue);
+    // The height a descendant decides (DetermineTabHeight).
+    Integer TabHeight() const { return const_cast<TQVclCustomTabControl*>(this)->DetermineTabHeight(); }
+    bool IsTabHeightStored() const;
 
     // Sends the tab size (DetermineTabHeight, DetermineTabPadding) to the window again and lays out anew.
     void UpdateTabSize();
@@ -85,6 +88,7 @@ protected:
     virtual Integer DetermineTabHeight() { return TCustomTabControl::TabHeight(); }
     virtual Integer DetermineTabPadding() { return 30; }
     void PaintWindow(HDC dc) override;
+    void CreateWnd() override;
     // The fixed tab size scales with the control.
     void ChangeScale(Integer M, Integer D) override;
     // Right-to-left alignment mirrors the window: the tabs run from the right (the sides of tabs on the left

@@ -99,13 +99,20 @@ void TColumnTitle::FontChanged(TObject*) {
     FColumn->Changed(true);
 }
 
+namespace {
+// A font that follows its default takes it without telling anybody: it was not assigned.
+void TakeDefaultFont(TFont* AFont, TFont* ADefault) {
+    TNotifyEvent save = AFont->OnChange;
+    AFont->OnChange = nullptr;
+    AFont->Assign(ADefault);
+    AFont->OnChange = save;
+}
+} // namespace
+
 void TColumnTitle::RefreshDefaultFont() {
     FIsFontScaled = false;
     if (FColumn->FAssignedValues.Contains(cvTitleFont)) return;
-    TNotifyEvent save = FFont->OnChange;
-    FFont->OnChange = nullptr;
-    FFont->Assign(DefaultFont());
-    FFont->OnChange = save;
+    TakeDefaultFont(FFont.get(), DefaultFont());
     FIsFontScaled = true;
 }
 
@@ -235,7 +242,8 @@ TColor TColumn::DefaultColor() const {
     TQVclCustomDBGrid* grid = Grid();
     if (!grid) return clWindow;
     const TColor internal = grid->GetInternalColor();
-    return internal != clNone ? internal : grid->Color();
+    // before the grid's first paint its internal colour is a marker, not a colour
+    return internal != clNone && internal != clDefault ? internal : grid->Color();
 }
 
 TColor TColumn::Color() const { return FAssignedValues.Contains(cvColor) ? FColor : DefaultColor(); }
@@ -338,10 +346,7 @@ void TColumn::FontChanged(TObject*) {
 void TColumn::RefreshDefaultFont() {
     FIsFontScaled = false;
     if (FAssignedValues.Contains(cvFont)) return;
-    TNotifyEvent save = FFont->OnChange;
-    FFont->OnChange = nullptr;
-    FFont->Assign(DefaultFont());
-    FFont->OnChange = save;
+    TakeDefaultFont(FFont.get(), DefaultFont());
     FIsFontScaled = true;
 }
 

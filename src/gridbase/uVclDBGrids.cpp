@@ -443,7 +443,7 @@ void TQVclCustomDBGrid::UpdateRowHeights() {
     }
     heights[0] = std::max(heights[0], GetMinTitleRowHeight());
     for (Integer r = 0; r < FTitleOffset && r < RowCount(); ++r)
-        SetRowHeights(r, heights[size_t(r)] > 0 ? heights[size_t(r)] : heights[0]);
+        SetRowHeights(r, heights[size_t(r)]);
 }
 
 void TQVclCustomDBGrid::ApplyColumnAttributes() {

@@ -764,24 +764,32 @@ TRect TQVclCustomGrid::CellRangeRect(Integer ALeft, Integer ATop, Integer ARight
 
 TRect TQVclCustomGrid::CellRect(Integer ACol, Integer ARow) { return CellRangeRect(ACol, ARow, ACol, ARow); }
 
-TGridCoord TQVclCustomGrid::LargestTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo) {
-    auto calc = [](const TGridAxisDrawInfo& a, Integer start) {
-        Integer result = start;
-        if (start < a.FixedCellCount) return start;
-        Integer room = a.GridExtent + a.EffectiveLineWidth;
-        for (Integer i = start; i >= a.FixedCellCount; --i) {
-            const Integer e = a.GetExtent(i);
-            if (e < 0) continue;
-            room -= e + a.EffectiveLineWidth;
-            if (room < a.FixedBoundary) {
-                if (result == start && a.GetExtent(start) <= 0) result = i;
-                break;
-            }
-            result = i;
+namespace {
+// The first cell from which the cells up to Start still fill the scrollable room of the axis (Start itself
+// when it is fixed). A cell of zero extent takes only its line when ZeroTakesRoom; LastExtent receives the
+// extent of the last cell looked at (-1 for none).
+Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, bool zeroTakesRoom, Integer* lastExtent = nullptr) {
+    Integer result = start;
+    if (lastExtent) *lastExtent = -1;
+    if (start < a.FixedCellCount) return start;
+    Integer room = a.GridExtent + a.EffectiveLineWidth;
+    for (Integer i = start; i >= a.FixedCellCount; --i) {
+        const Integer e = a.GetExtent(i);
+        if (lastExtent) *lastExtent = e;
+        if (e < 0 || (e == 0 && !zeroTakesRoom)) continue;
+        room -= e + a.EffectiveLineWidth;
+        if (room < a.FixedBoundary) {
+            if (result == start && a.GetExtent(start) <= 0) result = i;
+            break;
         }
-        return result;
-    };
-    return TGridCoord{calc(DrawInfo.Horz, Coord.X), calc(DrawInfo.Vert, Coord.Y)};
+        result = i;
+    }
+    return result;
+}
+} // namespace
+
+TGridCoord TQVclCustomGrid::LargestTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo) {
+    return TGridCoord{FirstCellThatFills(DrawInfo.Horz, Coord.X, true), FirstCellThatFills(DrawInfo.Vert, Coord.Y, true)};
 }
 
 Integer TQVclCustomGrid::GridWidth() {
@@ -818,39 +826,12 @@ HWND TQxUpdateScrollRange::GetGridHandle() { return fGrid->Handle(); }
 void TQxUpdateScrollRange::UpdateGrid() { fGrid->Update(); }
 
 Integer TQxUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start) {
-    Integer result = Start;
-    if (Start < Axis.FixedCellCount) return Start;
-    Integer room = Axis.GridExtent + Axis.EffectiveLineWidth;
-    for (Integer i = Start; i >= Axis.FixedCellCount; --i) {
-        const Integer e = Axis.GetExtent(i);
-        if (e <= 0) continue;
-        room -= e + Axis.EffectiveLineWidth;
-        if (room < Axis.FixedBoundary) {
-            if (result == Start && Axis.GetExtent(Start) <= 0) result = i;
-            break;
-        }
-        result = i;
-    }
-    return result;
+    return FirstCellThatFills(Axis, Start, false);
 }
 
 Integer TQxUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& Axis, Integer Start) {
-    Integer result = Start;
     Integer lastExtent = -1;
-    if (Start >= Axis.FixedCellCount) {
-        Integer room = Axis.GridExtent + Axis.EffectiveLineWidth;
-        for (Integer i = Start; i >= Axis.FixedCellCount; --i) {
-            const Integer e = Axis.GetExtent(i);
-            lastExtent = e;
-            if (e <= 0) continue;
-            room -= e + Axis.EffectiveLineWidth;
-            if (room < Axis.FixedBoundary) {
-                if (result == Start && Axis.GetExtent(Start) <= 0) result = i;
-                break;
-            }
-            result = i;
-        }
-    }
+    const Integer result = FirstCellThatFills(Axis, Start, false, &lastExtent);
     return lastExtent > 0 ? result : Axis.FixedCellCount;
 }
 

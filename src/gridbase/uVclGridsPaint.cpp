@@ -344,7 +344,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                     TRect focus = where;
                     if (FInternalDrawingStyle == gdsThemed && !CustomStyle()) focus.Inflate(-1, -1);
                     canvas->Brush()->SetStyle(bsSolid);
-                    if (UseRightToLeftAlignment()) std::swap(focus.Left, focus.Right);
+                    // a right-to-left grid is painted unmirrored and mirrored as a whole afterwards
                     DrawFocusRect(canvas->Handle(), focus);
                 }
             }
@@ -366,39 +366,37 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
         if (!CustomStyle()) r.Inflate(0, 1);
         r.Left = std::max(0, r.Left);
         r.Right += 1;
-        if (ARow > 0 || ACol != 0 || true) {
-            if (ARow != 0) {
-                TRect fill = r;
-                if (ACol == 0) {
-                    Integer w = 0;
-                    for (Integer i = 0; i < FFixedCols; ++i) w += std::max(0, GetColWidths(i));
-                    fill.Right = fill.Left + w;
-                }
-                canvas->Brush()->SetStyle(bsSolid);
-                canvas->Brush()->SetColor(AColor);
-                canvas->FillRect(fill);
-            } else {
-                if (CustomStyle()) r.Bottom += 1;
-                static const TThemedHeader headers[4] = {thHeaderItemNormal, thHeaderItemPressed, thHeaderItemHot,
-                                                         thHeaderItemPressed};
-                const TThemedHeader element = (ASortState.Contains(sstQxUp) || ASortState.Contains(sstQxDown))
-                                                  ? thHeaderItemPressed
-                                                  : headers[(hot ? 2 : 0) + (pressed ? 1 : 0)];
-                const TThemedElementDetails details = StyleServices()->GetElementDetails(element);
-                const Integer saved = SaveDC(canvas->Handle());
-                if (!StyleServices()->DrawElement(canvas->Handle(), details, r, &r, ScreenPixelsPerInch())) {
-                    // The flat look: the fixed colour, a shade lower when pressed.
-                    canvas->Brush()->SetStyle(bsSolid);
-                    canvas->Brush()->SetColor(element == thHeaderItemPressed ? GetShadowColor(AColor, -20)
-                                              : element == thHeaderItemHot ? GetHighLightColor(AColor, 10)
-                                                                            : AColor);
-                    canvas->FillRect(r);
-                }
-                RestoreDC(canvas->Handle(), saved);
-                TColor text;
-                if (StyleServices()->GetElementColor(details, ecTextColor, text) && text != clDefault)
-                    canvas->Font()->SetColor(text);
+        if (ARow != 0) {
+            TRect fill = r;
+            if (ACol == 0) {
+                Integer w = 0;
+                for (Integer i = 0; i < FFixedCols; ++i) w += std::max(0, GetColWidths(i));
+                fill.Right = fill.Left + w;
             }
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(AColor);
+            canvas->FillRect(fill);
+        } else {
+            if (CustomStyle()) r.Bottom += 1;
+            static const TThemedHeader headers[4] = {thHeaderItemNormal, thHeaderItemPressed, thHeaderItemHot,
+                                                     thHeaderItemPressed};
+            const TThemedHeader element = (ASortState.Contains(sstQxUp) || ASortState.Contains(sstQxDown))
+                                              ? thHeaderItemPressed
+                                              : headers[(hot ? 2 : 0) + (pressed ? 1 : 0)];
+            const TThemedElementDetails details = StyleServices()->GetElementDetails(element);
+            const Integer saved = SaveDC(canvas->Handle());
+            if (!StyleServices()->DrawElement(canvas->Handle(), details, r, &r, ScreenPixelsPerInch())) {
+                // The flat look: the fixed colour, a shade lower when pressed.
+                canvas->Brush()->SetStyle(bsSolid);
+                canvas->Brush()->SetColor(element == thHeaderItemPressed ? GetShadowColor(AColor, -20)
+                                          : element == thHeaderItemHot ? GetHighLightColor(AColor, 10)
+                                                                        : AColor);
+                canvas->FillRect(r);
+            }
+            RestoreDC(canvas->Handle(), saved);
+            TColor text;
+            if (StyleServices()->GetElementColor(details, ecTextColor, text) && text != clDefault)
+                canvas->Font()->SetColor(text);
         }
         canvas->Brush()->SetStyle(bsClear);
         return;
@@ -411,6 +409,15 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
         else if (hot) {
             start = GetHighLightColor(FGradientStartColor, 19);
             end = GetHighLightColor(FGradientEndColor, 19);
+        }
+        if (StyleServices()->Enabled()) {
+            static const TThemedGrid fixedElements[4] = {tgGradientFixedCellNormal, tgGradientFixedCellPressed,
+                                                         tgGradientFixedCellHot, tgGradientFixedCellPressed};
+            const TThemedGrid element = fixedElements[(hot ? 2 : 0) + (pressed ? 1 : 0)];
+            ElementColor(element, ecGradientColor1, start);
+            ElementColor(element, ecGradientColor2, end);
+            TColor text = canvas->Font()->Color();
+            if (ElementColor(element, ecTextColor, text)) canvas->Font()->SetColor(text);
         }
         GradientFillVertical(canvas, r, start, end);
         canvas->Brush()->SetStyle(bsClear);

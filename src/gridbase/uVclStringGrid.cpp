@@ -1,5 +1,7 @@
 #include "gridbase/uVclStringGrid.h"
 
+#include <limits>
+
 // ---- TStringGridStrings -------------------------------------------------------------------------------------------
 void TStringGridStrings::CellOf(Integer Index, Integer& X, Integer& Y) const {
     if (FIndex > 0) {
@@ -127,6 +129,8 @@ void TQVclStringGrid::CreateStorage() {
 
 TStringGridStrings* TQVclStringGrid::EnsureLineView(Integer Index, bool IsCol) {
     TSparseList* list = IsCol ? FCols.get() : FRows.get();
+    // the view's code is the index plus one: the largest index has none
+    if (Index == std::numeric_limits<Integer>::max()) throw EListError(Format(u"List index out of bounds (%d)", {Index}));
     auto* view = static_cast<TStringGridStrings*>(list->Get(Index));
     if (!view) {
         auto made = std::make_unique<TStringGridStrings>(this, IsCol ? -Index - 1 : Index + 1);

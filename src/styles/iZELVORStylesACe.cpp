@@ -37,4 +37,15 @@ IPtr<IQxZelvorStyleManagerACe> SupportsZelvorStyleManager() {
     return AppContextSupports<IQxZelvorStyleManagerACe>(StyleContext());
 }
 
+TColor ZelvorNamedColor(const String& AName, TColor AFallback, bool AUnnamedToo) {
+    IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager();
+    if (!styles) return AFallback;
+    if (!AUnnamedToo) return styles->GetZELVORColor(AName);
+    try {
+        return styles->GetZELVORColor(AName);
+    } catch (const Exception&) {
+        return AFallback;
+    }
+}
+
 void FinalizeStyleContext() { SetStyleContext(nullptr); }

@@ -38,3 +38,6 @@ void FinalizeStyleContext();
 IPtr<IQxZelvorStyleManagerACe> ZelvorStyleManager();
 // The same by a test: nil when none is registered.
 IPtr<IQxZelvorStyleManagerACe> SupportsZelvorStyleManager();
+// A named colour of the style manager in StyleContext; AFallback without a manager, and, with AUnnamedToo,
+// also for a name the style does not define.
+TColor ZelvorNamedColor(const String& AName, TColor AFallback, bool AUnnamedToo = false);

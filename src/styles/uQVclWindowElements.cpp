@@ -83,8 +83,7 @@ bool TQVclCustomStyle::DrawWindowElement(HDC dc, const TThemedElementDetails& d,
                             u"default");
         return true;
     }
-    // Parts that draw nothing answer so and copy nothing onto the target.
-    if (part < 77 || part > 88) return false;
+    // Every other part goes through a bitmap of the rectangle, drawn into or not, and is copied.
     Integer w = r.Width(), h = r.Height();
     if (w <= 0 || h <= 0) return true;
     auto bitmap = std::make_unique<TBitmap>(w, h);

@@ -1,5 +1,7 @@
 #include "styles/uZclColors.h"
 
+#include <algorithm>
+
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
@@ -23,8 +25,19 @@ Integer HexDigit(char16_t c) {
 
 void TQxZclColorTable::SetNamedColor(const String& name, TColor color) { fColors[AsciiLower(name)] = color; }
 
+bool TQxZclColorTable::TNameLess::operator()(const String& a, const String& b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'A' && x <= u'Z') x = char16_t(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = char16_t(y - u'A' + u'a');
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
 bool TQxZclColorTable::FindColor(const String& name, TColor& color) const {
-    auto it = fColors.find(AsciiLower(name));
+    auto it = fColors.find(name);
     if (it == fColors.end()) return false;
     color = it->second;
     return true;

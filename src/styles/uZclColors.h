@@ -25,6 +25,10 @@ public:
 class TQxZclColorTable {
 public:
     TQxZclColorTable() = default;
+    // Letters A to Z compare without case, so a lookup needs no lower-case copy of the name.
+    struct TNameLess {
+        bool operator()(const String& a, const String& b) const;
+    };
     TQxZclColorTable(const TQxZclColorTable&) = delete;
     TQxZclColorTable& operator=(const TQxZclColorTable&) = delete;
 
@@ -33,7 +37,7 @@ public:
     void SetNamedColor(const String& name, TColor color);
     bool FindColor(const String& name, TColor& color) const;
     // The names in sorted order, with their colours.
-    const std::map<String, TColor>& Colors() const { return fColors; }
+    const std::map<String, TColor, TNameLess>& Colors() const { return fColors; }
 
     // Raises ECannotLoadZCL for a missing file; errors of a "systemcolor:" value or of a reference end the load
     // (lines read before stay).
@@ -54,7 +58,7 @@ public:
 
 private:
     void Report(const String& text);
-    std::map<String, TColor> fColors; // lower-case names
+    std::map<String, TColor, TNameLess> fColors; // lower-case names
     Integer fVariant = 0;
     IZclColorResolver* fResolver = nullptr;
     String fFileName;

@@ -126,12 +126,18 @@ void TQxZelvorStyleManagerACe::DoInitialize() {
 }
 
 void TQxZelvorStyleManagerACe::RegisterStyleHooks() {
+    // A service made again finds its hooks from the one before: each is registered once.
+    auto once = [this](TClass control, TClass hook, TStyleHookFactory factory) {
+        if (const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(control))
+            for (const TStyleHookClass& h : *hooks)
+                if (h.HookClass == hook) return;
+        fStyleManager->RegisterStyleHook(control, hook, std::move(factory));
+    };
     auto form = [](TWinControl* c) -> TStyleHook* { return new TQCLFormStyleHook(c); };
-    fStyleManager->RegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
-    fStyleManager->RegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
-    fStyleManager->RegisterStyleHook(&TRadioButton::StaticClassInfo(),
-                                     &TQCLCustRadioButtonStyleHook::StaticClassInfo(),
-                                     [](TWinControl* c) -> TStyleHook* { return new TQCLCustRadioButtonStyleHook(c); });
+    once(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    once(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo(), form);
+    once(&TRadioButton::StaticClassInfo(), &TQCLCustRadioButtonStyleHook::StaticClassInfo(),
+         [](TWinControl* c) -> TStyleHook* { return new TQCLCustRadioButtonStyleHook(c); });
 }
 
 // The style is always taken out of the platform's hands before it is freed.
@@ -139,11 +145,7 @@ void TQxZelvorStyleManagerACe::DoDispose() {
     if (fZelvorStyle && fStyleManager) {
         fStyleManager->UnRegisterStyle(fZelvorStyle.get());
         fZelvorStyle.reset();
-        // The hooks registered at start go with the service (their hooks first, while the engine still runs).
-        fStyleManager->UnRegisterStyleHook(&TCustomForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
-        fStyleManager->UnRegisterStyleHook(&TForm::StaticClassInfo(), &TQCLFormStyleHook::StaticClassInfo());
-        fStyleManager->UnRegisterStyleHook(&TRadioButton::StaticClassInfo(),
-                                           &TQCLCustRadioButtonStyleHook::StaticClassInfo());
+        // The hooks stay registered: forms and radio buttons styled later still need them.
         ReleaseStyleEngine();
     }
     fColorNames.reset();
@@ -151,9 +153,11 @@ void TQxZelvorStyleManagerACe::DoDispose() {
     TQxACeWithLogSupport::DoDispose();
 }
 
+// A checked cast: a context without the environment service is an error, not "no developer".
 bool TQxZelvorStyleManagerACe::IsDeveloperMode() {
     IPtr<IQxTalmyrEnvACe> env = AppContextSupports<IQxTalmyrEnvACe>(GetAppContext());
-    return env && env->GetIsDeveloper();
+    if (!env) throw EIntfCastError(u"Interface not supported");
+    return env->GetIsDeveloper();
 }
 
 bool TQxZelvorStyleManagerACe::IsInteractive() {

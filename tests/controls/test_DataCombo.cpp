@@ -409,3 +409,135 @@ TEST_F(DataCombo, NothingTypedOrPickedReachesAFieldThatDataProtectionHides) {
     EXPECT_EQ(ds.State(), dsEdit);
     ds.Cancel();
 }
+
+namespace {
+struct TValueChanges : TObject {
+    Integer Count = 0;
+    void Changed(TObject*) { ++Count; }
+};
+
+// Pixels that differ between two pictures of the same size.
+Integer DifferingPixels(TBitmap& a, TBitmap& b) {
+    Integer n = 0;
+    for (Integer y = 0; y < a.Height(); ++y)
+        for (Integer x = 0; x < a.Width(); ++x)
+            if ((a.PixelValue(x, y) & 0xFFFFFF) != (b.PixelValue(x, y) & 0xFFFFFF)) ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(DataCombo, TheFieldMovesTheSelectionAsTheUserDoesAndACopyShowsTheFieldsRecord) {
+    // a change of the field selects through the box's own writer: OnValueChanged follows
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"Alpha\nBeta\n");
+    box->Values()->SetText(u"A\nB\n");
+    TValueChanges changes;
+    box->OnValueChanged = TNotifyEvent(&changes, &TValueChanges::Changed);
+    SetAnswer(ds, u"A");
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    ASSERT_EQ(box->ItemIndex(), 0);
+    changes.Count = 0;
+    SetAnswer(ds, u"B");
+    EXPECT_EQ(box->ItemIndex(), 1);
+    EXPECT_EQ(changes.Count, 1);
+    SetAnswer(ds, u"A");
+    EXPECT_EQ(box->ItemIndex(), 0);
+    EXPECT_EQ(changes.Count, 2);
+
+    // a window made for a bound box has its edit part read-only until the link edits
+    auto* edit = Place<TQCLComboBox>(10, 40, 120, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    edit->RecreateWnd();
+    ASSERT_NE(edit->EditPart(), nullptr);
+    EXPECT_TRUE(edit->EditPart()->ReadOnly());
+
+    // painted as a copy, a box shows its field, not what it shows itself
+    auto* list = Place<TQCLComboBox>(10, 70, 120, 23);
+    list->SetStyle(csDropDownList);
+    list->Items()->SetText(u"yes\nno\n");
+    list->SetDataSource(&source);
+    list->SetDataField(u"Answer");
+    SetAnswer(ds, u"yes");
+    ASSERT_EQ(list->ItemIndex(), 0);
+    list->SetItemIndex(1); // shows "no"; the field still holds "yes"
+    TBitmap copy(list->Width(), list->Height()), own(list->Width(), list->Height());
+    list->PaintTo(copy.Canvas()->Handle(), 0, 0);
+    list->SetItemIndex(0);
+    list->PaintTo(own.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(DifferingPixels(copy, own), 0);
+    SetAnswer(ds, u"no");
+    list->PaintTo(own.Canvas()->Handle(), 0, 0);
+    EXPECT_GT(DifferingPixels(copy, own), 0);
+
+    // the copy of a box with an edit part shows the field in the edit part too
+    auto* drop = Place<TQCLComboBox>(10, 100, 120, 23);
+    drop->SetDataSource(&source);
+    drop->SetDataField(u"Name");
+    ASSERT_EQ(drop->Text(), u"Ada");
+    TBitmap field(drop->Width(), drop->Height()), typed(drop->Width(), drop->Height());
+    drop->PaintTo(field.Canvas()->Handle(), 0, 0);
+    drop->SetText(u"Zuzana Vlčková"); // shown, not in the field
+    drop->PaintTo(typed.Canvas()->Handle(), 0, 0);
+    EXPECT_EQ(DifferingPixels(field, typed), 0);
+}
+
+TEST_F(StyledCombo, TheEditPartTakesTheStylesColoursOnlyWhileTheStyleLastsAndAFocusedItemShowsSelected) {
+    Styles->Colors[u"zcl_EditBackEnabled"] = 0x00F0E0D0;
+    InitializeQCLComboBox();
+    auto* box = Place<TQCLComboBox>(10, 10, 140, 24);
+    box->Items()->SetText(u"Bežný účet\nSporiaci účet\n");
+    box->SetText(u"Bežný");
+    TCustomEdit* edit = box->EditPart();
+    ASSERT_NE(edit, nullptr);
+    const TColor ownColor = edit->Color(), ownFont = edit->Font()->Color();
+    auto styled = ControlPicture(box);
+    const TRect nc = box->NonClientMargins();
+    const Integer ex = nc.Left + edit->Left() + edit->Width() - 3, ey = nc.Top + edit->Top() + 2;
+    EXPECT_EQ(PixelOf(styled.get(), ex, ey), TColor(0x00F0E0D0));
+    // nothing of the style is written into the edit part
+    EXPECT_EQ(edit->Color(), ownColor);
+    EXPECT_EQ(edit->Font()->Color(), ownFont);
+    TStyleManager::SetStyle(nullptr);
+    auto plain = ControlPicture(box);
+    EXPECT_EQ(PixelOf(plain.get(), ex, ey), ColorToRGB(box->Color()));
+    TStyleManager::SetStyle(&Style);
+
+    // a focused list-only box shows its item selected
+    auto* list = Place<TQCLComboBox>(10, 50, 160, 23);
+    list->SetStyle(csDropDownList);
+    list->Items()->SetText(u"Mesačne\nRočne\n");
+    list->SetItemIndex(0);
+    auto highlighted = [&] {
+        auto pic = ControlPicture(list);
+        Integer n = 0;
+        for (Integer y = 0; y < pic->Height(); ++y)
+            for (Integer x = 0; x < pic->Width() - 20; ++x)
+                if (PixelOf(pic.get(), x, y) == ColorToRGB(clHighlight)) ++n;
+        return n;
+    };
+    EXPECT_EQ(highlighted(), 0);
+    list->SetFocus();
+    EXPECT_GT(highlighted(), 20);
+    FinalizeQCLComboBox();
+}
+
+// Finalising more often than initialising leaves the unit as if it had never started.
+TEST(ComboBoxUnit, ExtraFinalisationsDoNotCountAheadOfTheNextStart) {
+    auto hooks = [] {
+        const auto* list = TCustomStyleEngine::RegisteredHooks(&TQCLComboBox::StaticClassInfo());
+        return list ? list->size() : size_t(0);
+    };
+    const size_t before = hooks();
+    FinalizeQCLComboBox();
+    FinalizeQCLComboBox();
+    InitializeQCLComboBox();
+    InitializeQCLComboBox();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeQCLComboBox();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeQCLComboBox();
+    EXPECT_EQ(hooks(), before);
+}

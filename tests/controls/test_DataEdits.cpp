@@ -523,6 +523,15 @@ TEST_F(DataEdits, TheButtonFollowsABorderChangeAndTheClickRunsTheButtonsAction) 
     edit->SetBorderStyle(bsNone);
     EXPECT_EQ(edit->Button()->Glyph()->Left(), 150 - 19);
     EXPECT_EQ(edit->Button()->Glyph()->Height(), 19);
+    // a bevel set at run time moves the button inside it
+    edit->SetBevelKind(bkFlat);
+    edit->SetBevelInner(bvNone);
+    edit->SetBevelWidth(2);
+    edit->SetBevelEdges(TBevelEdges{beRight, beBottom});
+    EXPECT_EQ(edit->Button()->Glyph()->Left(), 150 - 19 - 2);
+    EXPECT_EQ(edit->Button()->Glyph()->Height(), 19 - 2);
+    edit->SetBevelKind(bkNone);
+    EXPECT_EQ(edit->Button()->Glyph()->Left(), 150 - 19);
 
     // An action on the button runs with the edit as its target.
     TObject* target = nullptr;

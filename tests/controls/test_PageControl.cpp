@@ -153,7 +153,7 @@ TEST_F(PageControl, TheChangeProtocol) {
     delete Sheets[3];
     Sheets.pop_back();
     EXPECT_EQ(Pages->PageCount(), 3);
-    EXPECT_EQ(Pages->ActivePage(), Sheets[2]); // the page before takes over when none follows
+    EXPECT_EQ(Pages->ActivePage(), Sheets[0]); // the next page forward takes over, round the end
 }
 
 TEST_F(PageControl, HiddenTabsAndMargins) {

@@ -81,6 +81,20 @@ TEST_F(QCLFileIterator, WalksDepthFirstWithFullNames) {
     EXPECT_TRUE(fFiles.count(In("a.txt")));
 }
 
+TEST_F(QCLFileIterator, ALinkToAFolderIsNotEntered) {
+    fs::create_directory_symlink(fRoot, fRoot / "sub" / "up");
+    std::vector<String> seen;
+    fOnFile = [&](const String& name) { seen.push_back(name); };
+    fIterator.Iterate();
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), In("a.txt")), 1);
+    // a link to a file is a file
+    fs::create_symlink(fRoot / "a.txt", fRoot / "sub" / "a-link.txt");
+    fFiles.clear();
+    fIterator.Iterate();
+    EXPECT_TRUE(fFiles.count(In("sub/a-link.txt")));
+}
+
 TEST_F(QCLFileIterator, OptionsChooseNamesDetailsAndDepth) {
     fIterator.SetOptions({});
     fIterator.Iterate();

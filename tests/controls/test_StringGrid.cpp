@@ -127,6 +127,17 @@ TEST_F(StringGrid, AnEmptyCellMakesANumberColumnTextAndLevelsDecideTies) {
     EXPECT_EQ(Column(0), u"4,2,3,1");
 }
 
+TEST_F(StringGrid, SortingVisitsTheColumnsThatHaveOptionsAndMakesNoneForOthers) {
+    Grid->ColumnsOptions()->ClearOrderSort();
+    TQCLColumnOptions* far = Grid->ColumnsOptions()->GetColumnOptions(500);
+    far->SetOrderSorted(1);
+    Grid->ColumnsOptions()->GetColumnOptions(1)->SetOrderSorted(0);
+    Grid->SortByOptions();
+    EXPECT_EQ(Grid->ColumnsOptions()->Count(), 5);
+    EXPECT_EQ(far->SortType(), gsString); // its type was detected: it was visited
+    EXPECT_EQ(Column(0), u"2,4,3,1");
+}
+
 TEST_F(StringGrid, SortingKeepsTheCurrentRowAndDoesNothingWithoutTwoRowsOrWhileEditing) {
     Grid->MoveTo(2, 1); // Cyril
     ClickHeader(1);

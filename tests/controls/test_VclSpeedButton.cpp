@@ -38,13 +38,16 @@ TColor CutColor(TVCLButtonGlyph& Glyph, TButtonState State) {
 TEST(VCLButtonGlyph, StripWidthGivesTheNumberOfGlyphs) {
     struct {
         Integer Width, Height, Before, After;
-    } cases[] = {{64, 16, 1, 4}, {80, 16, 2, 1}, {40, 16, 3, 3}, {32, 16, 1, 2}, {16, 16, 4, 1}};
+    } cases[] = {{64, 16, 1, 4}, {80, 16, 2, 1}, {40, 16, 3, 3}, {32, 16, 1, 2}, {16, 16, 4, 1}, {0, 16, 2, 2}};
     for (const auto& c : cases) {
         TVCLButtonGlyph glyph(nullptr);
         glyph.ApplyNumGlyphs(c.Before);
         TBitmap strip(c.Width, c.Height);
         glyph.AssignGlyph(&strip);
         EXPECT_EQ(glyph.NumGlyphs(), c.After) << c.Width << "x" << c.Height;
+        // a picture given later is cut by the count kept
+        glyph.Glyph()->SetSize(32, 16);
+        EXPECT_NE(glyph.StateImageIndex(bsUp), -1) << c.Width << "x" << c.Height;
     }
 }
 
@@ -370,6 +373,15 @@ TEST_F(VCLSpeedButton, BoundsUnderStylesAndLinkFace) {
     ControlPicture(b);
     EXPECT_EQ(b->LastBoundingRect(), TRect(0, 0, 40, 24));
     TBlockStyle style;
+    // a link has no face under the system style either: the picture is the parent's colour throughout
+    b->SetDrawAsLink(true);
+    {
+        auto picture = ControlPicture(b);
+        const uint32_t parent = picture->PixelValue(20, 12) & 0xFFFFFF;
+        for (auto [x, y] : {std::pair{0, 0}, {1, 1}, {39, 23}, {38, 22}, {0, 12}, {39, 12}})
+            EXPECT_EQ(picture->PixelValue(x, y) & 0xFFFFFF, parent) << x << "," << y;
+    }
+    b->SetDrawAsLink(false);
     TStyleManager::SetStyle(&style);
     ControlPicture(b);
     EXPECT_EQ(b->LastBoundingRect(), TRect(1, 1, 39, 23));
@@ -499,4 +511,66 @@ TEST(VCLSpeedButtonImages, IndexesAndNamesFollowEachOtherThroughAListThatNamesIt
     EXPECT_EQ(button.HotImageIndex(), 2);
     EXPECT_EQ(button.DisabledImageIndex(), 1);
     button.SetImages(nullptr);
+}
+
+TEST(VCLSpeedButtonImages, EveryButtonAndTheOwnHandlerOfTheListHearItsChanges) {
+    TNamedButtonImages images;
+    Integer heard = 0;
+    struct THandler : TObject {
+        Integer* count;
+        void Changed(TObject*) { ++*count; }
+    } handler;
+    handler.count = &heard;
+    images.OnChange = TNotifyEvent(&handler, &THandler::Changed);
+    TVCLSpeedButton first(nullptr), second(nullptr);
+    for (TVCLSpeedButton* b : {&first, &second}) {
+        b->SetImages(&images);
+        b->SetImageName(u"tlačiť");
+        ASSERT_EQ(b->ImageIndex(), 2);
+    }
+    images.names = {u"tlačiť", u"nový", u"uložiť"};
+    TBitmap picture(16, 16);
+    images.Add(&picture);
+    EXPECT_EQ(first.ImageIndex(), 0);
+    EXPECT_EQ(second.ImageIndex(), 0);
+    EXPECT_EQ(heard, 1);
+    // a button that leaves the list no longer hears it; the others still do
+    first.SetImages(nullptr);
+    images.names = {u"nový", u"tlačiť", u"uložiť"};
+    images.Add(&picture);
+    EXPECT_EQ(first.ImageIndex(), 0);
+    EXPECT_EQ(second.ImageIndex(), 1);
+    EXPECT_EQ(heard, 2);
+    // a list that goes first leaves the button without one
+    {
+        TNamedButtonImages shortLived;
+        second.SetImages(&shortLived);
+    }
+    EXPECT_EQ(second.Images(), nullptr);
+    second.SetImages(nullptr);
+}
+
+TEST_F(VCLSpeedButton, WhatTheActionSuppliesIsNotStored) {
+    TNamedButtonImages images;
+    TBitmap picture(16, 16);
+    for (Integer i = 0; i < 3; ++i) images.Add(&picture);
+    TActionList list(fForm.get());
+    list.SetImages(&images);
+    TAction action(fForm.get());
+    action.SetActionList(&list);
+    action.SetImageIndex(1);
+    TVCLSpeedButton* b = fButtons[0];
+    b->SetImages(&images);
+    b->SetAction(&action);
+    ASSERT_EQ(b->ImageIndex(), 1);
+    ASSERT_EQ(b->ImageName(), u"uložiť");
+    const TClass cls = &TVCLSpeedButton::StaticClassInfo();
+    EXPECT_FALSE(IsStoredProp(b, GetPropInfo(cls, u"ImageIndex")));
+    EXPECT_FALSE(IsStoredProp(b, GetPropInfo(cls, u"ImageName")));
+    // the button's own choice is kept
+    b->SetImageIndex(2);
+    EXPECT_TRUE(IsStoredProp(b, GetPropInfo(cls, u"ImageIndex")));
+    EXPECT_TRUE(IsStoredProp(b, GetPropInfo(cls, u"ImageName")));
+    b->SetAction(nullptr);
+    b->SetImages(nullptr);
 }

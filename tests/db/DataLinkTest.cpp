@@ -191,6 +191,14 @@ TEST_F(DbTest, FieldDataLinkBindsAControlToOneField) {
     EXPECT_EQ(ds.State(), dsEdit);
     ds.Cancel();
 
+    // another name: the control hears of the new field only, with editing unchanged
+    ds.Edit();
+    ev.log.clear();
+    link.SetFieldName(u"ID");
+    EXPECT_EQ(ev.log, (Log{"Data 9"}));
+    link.SetFieldName(u"Name");
+    ds.Cancel();
+
     // while controls are disabled the field is forgotten, and found again afterwards
     ds.DisableControls();
     EXPECT_EQ(link.Field(), nullptr);

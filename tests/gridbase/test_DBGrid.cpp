@@ -209,6 +209,14 @@ TEST_F(DBGridFixture, OptionsRelayTheLayout) {
     EXPECT_TRUE(grid->Columns()->Items(0)->ReadOnly());
 }
 
+TEST(DBGridColumns, AColumnTakesTheGridsColourBeforeTheGridFirstPaints) {
+    TQVclDBGrid grid(nullptr);
+    grid.SetColor(clYellow);
+    TColumn* column = grid.Columns()->Add();
+    EXPECT_EQ(column->Color(), clYellow);
+    EXPECT_FALSE(column->AssignedValues().Contains(cvColor));
+}
+
 TEST_F(DBGridFixture, AssignedValuesWinOverDefaultsAndSurviveAChangeOfField) {
     OpenPeople(2);
     grid->Columns()->SetState(csCustomized);

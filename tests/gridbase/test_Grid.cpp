@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
@@ -446,6 +447,9 @@ TEST_F(GridFixture, StringGridCellsRowsAndColumns) {
     EXPECT_EQ(sg->GetCells(-1, 9), u"");
     EXPECT_THROW(sg->GetCells(-1, 2), EListError);
     EXPECT_THROW(sg->SetCells(0, -1, u"a"), EListError);
+    // the largest index has no line view
+    EXPECT_THROW(sg->GetRows(std::numeric_limits<Integer>::max()), EListError);
+    EXPECT_THROW(sg->GetCols(std::numeric_limits<Integer>::max()), EListError);
     sg->SetCells(10, 10, u"far"); // beyond the counts: kept
     EXPECT_EQ(sg->GetCells(10, 10), u"far");
     EXPECT_EQ(sg->GetRows(2)->Strings(3), u"x");
@@ -631,6 +635,23 @@ TEST_F(GridFixture, PaintingByStyleLineWidthAndDefaultDrawing) {
     // The title cells run from the start colour at the top to the end colour at the bottom.
     EXPECT_EQ(pixel(g.get(), fixedCell.Left + 5, fixedCell.Top), ColorToRGB(grid->GradientStartColor()));
     EXPECT_NE(pixel(g.get(), fixedCell.Left + 5, fixedCell.Bottom - 1), ColorToRGB(grid->GradientStartColor()));
+    // A style that gives the fixed cells gradient colours of its own: they replace the grid's.
+    {
+        struct TGradientStyle : TCustomStyleServices {
+            String GetName() override { return u"Gradient"; }
+            bool GetElementColor(const TThemedElementDetails& d, TElementColor e, TColor& color) override {
+                if (d.Element != teGrid || (e != ecGradientColor1 && e != ecGradientColor2)) return false;
+                color = e == ecGradientColor1 ? TColor(0x0000C0) : TColor(0xC00000);
+                return true;
+            }
+        } style;
+        TStyleManager::SetStyle(&style);
+        auto styled = ControlPicture(grid);
+        TStyleManager::SetStyle(nullptr);
+        EXPECT_EQ(pixel(styled.get(), fixedCell.Left + 5, fixedCell.Top), TColor(0x0000C0));
+        const TColor bottom = pixel(styled.get(), fixedCell.Left + 5, fixedCell.Bottom - 1);
+        EXPECT_GT(bottom & 0xFF0000, 0x800000);
+    }
 
     // Lines three pixels wide with flat ends; none without line options, the cells then touch.
     grid->SetDrawingStyle(gdsClassic);
@@ -912,6 +933,30 @@ TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {
     rtl->SetSelection(TGridRect{2, 2, 2, 2});
     ltr->SetSelection(TGridRect{2, 2, 2, 2});
     auto a = ControlPicture(ltr), b = ControlPicture(rtl);
+    {
+        // The focused grid frames its current cell (drawn plain, not selected), the right-to-left one the
+        // mirrored cell: the same dots on all four sides.
+        const TRect current = ltr->CellRect(2, 2);
+        auto marks = [&](TControl* g, bool mirrored) {
+            auto p = ControlPicture(g);
+            const TRect m = static_cast<TWinControl*>(g)->NonClientMargins();
+            const Integer cw = static_cast<TWinControl*>(g)->ClientWidth();
+            Integer n = 0;
+            for (Integer y = current.Top; y < current.Bottom; ++y)
+                for (Integer x = current.Left; x < current.Right; ++x) {
+                    const Integer at = mirrored ? cw - 1 - x : x;
+                    n += ColorToRGB(TColor(p->Canvas()->Pixel(at + m.Left, y + m.Top))) != ColorToRGB(clWindow);
+                }
+            if (mirrored) p->SaveToPNGFile(TempPngInGrid("string_grid_rtl_focus.png"));
+            return n;
+        };
+        rtl->SetFocus();
+        const Integer right = marks(rtl, true);
+        ltr->SetFocus();
+        const Integer left = marks(ltr, false);
+        EXPECT_GT(left, 10);
+        EXPECT_EQ(right, left);
+    }
     b->SaveToPNGFile(TempPngInGrid("string_grid_rtl.png"));
     const TRect nc = rtl->NonClientMargins();
     const Integer w = rtl->ClientWidth();

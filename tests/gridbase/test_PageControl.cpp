@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
@@ -174,6 +175,31 @@ TEST_F(PageFixture, PagesComeAndGo) {
     EXPECT_EQ(pages->PageCount(), 0);
 }
 
+TEST_F(PageFixture, TheActivePageLosingItsTabOrGoingHandsOverToTheNextPage) {
+    // the last page goes: the next one forward is the first one
+    pages->SetActivePage(sheets[2]);
+    auto* last = sheets[2];
+    sheets.pop_back();
+    delete last;
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(pages->TabIndex(), 0);
+    // a hidden tab: the selection stays at its place and its page shows
+    auto* third = new TFrameSheet(form);
+    third->SetCaption(u"Tretia");
+    third->SetPageControl(pages);
+    sheets.push_back(third);
+    pages->SetActivePage(sheets[1]);
+    sheets[1]->SetTabVisible(false);
+    EXPECT_EQ(pages->TabIndex(), 1);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_TRUE(sheets[2]->Visible());
+    EXPECT_FALSE(sheets[1]->Visible());
+    // the last tab hidden: the selection goes to the tab before it
+    sheets[2]->SetTabVisible(false);
+    EXPECT_EQ(pages->TabIndex(), 0);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
 TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
     pages->SetTabPosition(tpLeft);
     EXPECT_TRUE(pages->MultiLine());
@@ -208,6 +234,26 @@ TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
     EXPECT_EQ(pages->GetHitTestInfoAt(-5, 3), THitTests{});
     pages->ScrollTabs(-3); // nothing to scroll: nothing happens
     EXPECT_EQ(pages->FirstVisibleTab(), 0);
+    // the tab list names the tab a refused call was about
+    TStrings* tabs = pages->Tabs();
+    struct {
+        std::function<void()> Call;
+        const char16_t* Message;
+    } refused[] = {{[&] { tabs->Strings(7); }, u"Failed to retrieve tab at index 7"},
+                   {[&] { tabs->Objects(7); }, u"Failed to get object at index 7"},
+                   {[&] { tabs->SetStrings(7, u"X"); }, u"Failed to set tab \"X\" at index 7"},
+                   {[&] { tabs->SetObjects(7, nullptr); }, u"Failed to set object at index 7"},
+                   {[&] { tabs->Insert(-1, u"Y"); }, u"Failed to set tab \"Y\" at index -1"},
+                   {[&] { tabs->Delete(7); }, u"Failed to delete tab at index 7"}};
+    for (const auto& r : refused) {
+        try {
+            r.Call();
+            ADD_FAILURE() << ToUtf8(r.Message);
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), r.Message);
+        }
+    }
+    EXPECT_EQ(tabs->Count(), 3);
 }
 
 TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {
@@ -613,11 +659,79 @@ TEST_F(PageFixture, TabsTakeTheStylesPaddingOnlyUnderACustomStyle) {
     pages->SetTabHeight(22); // sends the tab size again: the system style keeps the control's own padding
     EXPECT_EQ(pages->TabRect(1).Width(), plain);
     TStyleManager::SetStyle(&custom);
-    pages->UpdateTabSize(); // 30 pixels besides the caption, half on each side
-    EXPECT_EQ(pages->TabRect(1).Width(), plain - 2 * TCustomTabControl::DefaultTabPadding + 30);
+    pages->UpdateTabSize(); // 30 pixels on each side of the caption
+    EXPECT_EQ(pages->TabRect(1).Width(), plain - 2 * TCustomTabControl::DefaultTabPadding + 60);
+    // a control whose window is made under the custom style has the padding at once
+    auto* other = new TTestPages(form);
+    other->SetParent(form);
+    other->SetBounds(10, 10, 400, 220);
+    other->Tabs()->Add(sheets[1]->Caption());
+    other->HandleNeeded();
+    EXPECT_EQ(other->TabRect(0).Width(), plain - 2 * TCustomTabControl::DefaultTabPadding + 60);
     TStyleManager::SetStyle(nullptr);
     pages->UpdateTabSize();
     EXPECT_EQ(pages->TabRect(1).Width(), plain);
+}
+
+TEST_F(PageFixture, RowsFillTheWidthUnlessRagged) {
+    pages->SetMultiLine(true);
+    for (Integer i = 0; i < 6; ++i) (new TFrameSheet(form))->SetPageControl(pages);
+    for (Integer i = 3; i < 9; ++i) pages->Pages(i)->SetCaption(u"Strana s dlhym nazvom");
+    ASSERT_GT(pages->RowCount(), 1);
+    const Integer right = pages->ClientWidth() - 2;
+    auto rowEnd = [&] {
+        Integer end = 0;
+        for (Integer i = 0; i < pages->Tabs()->Count(); ++i)
+            if (pages->TabRect(i).Top == pages->TabRect(0).Top) end = std::max(end, pages->TabRect(i).Right);
+        return end;
+    };
+    EXPECT_EQ(rowEnd(), right);
+    pages->SetRaggedRight(true);
+    EXPECT_LT(rowEnd(), right);
+    // a new window keeps it
+    pages->RecreateWnd();
+    EXPECT_LT(rowEnd(), right);
+    pages->SetRaggedRight(false);
+    EXPECT_EQ(rowEnd(), right);
+}
+
+TEST_F(PageFixture, HitTestsTellThePictureFromTheCaption) {
+    TImageList images;
+    images.SetSize(16, 16);
+    pages->SetImages(&images);
+    const TRect tab = pages->TabRect(1);
+    const Integer pad = TCustomTabControl::DefaultTabPadding;
+    struct {
+        Integer X;
+        THitTests Expected;
+    } cases[] = {{tab.Left + 2, THitTests{htOnItem}},
+                 {tab.Left + pad + 4, THitTests{htOnItem, htOnIcon}},
+                 {tab.Left + pad + 16 + 3 + 4, THitTests{htOnItem, htOnLabel}},
+                 {tab.Right - 2, THitTests{htOnItem}},
+                 {pages->TabRect(2).Right + 20, THitTests{htNowhere}}};
+    for (const auto& c : cases) EXPECT_EQ(pages->GetHitTestInfoAt(c.X, tab.Top + 4), c.Expected) << c.X - tab.Left;
+    pages->SetImages(nullptr);
+}
+
+// A descendant decides the tab height: the property answers it.
+TEST(PageTabHeight, ThePropertyReadsTheHeightADescendantDecides) {
+    struct TTallTabs : TQVclPageControl {
+        Integer DetermineTabHeight() override { return 40; }
+    } tall;
+    EXPECT_EQ(tall.TabHeight(), 40);
+    EXPECT_EQ(GetPropValue(&tall, u"TabHeight").AsInteger(), 40);
+    // a form keeps a height set under the system style only
+    TQVclPageControl plain;
+    const PPropInfo height = GetPropInfo(&plain, u"TabHeight");
+    EXPECT_FALSE(IsStoredProp(&plain, height));
+    plain.SetTabHeight(25);
+    EXPECT_TRUE(IsStoredProp(&plain, height));
+    struct TPlainCustomStyle : TCustomStyleServices {
+        String GetName() override { return u"Plain custom"; }
+    } custom;
+    TStyleManager::SetStyle(&custom);
+    EXPECT_FALSE(IsStoredProp(&plain, height));
+    TStyleManager::SetStyle(nullptr);
 }
 
 TEST_F(PageFixture, AFixedTabSizeScalesWithTheControl) {

@@ -3,11 +3,24 @@
 
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KB_COUNTS_ALLOCATIONS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KB_COUNTS_ALLOCATIONS 1
+#endif
+#ifdef KB_COUNTS_ALLOCATIONS
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "../frame/FrameFixture.h"
 #include "StylePainting.h"
 #include "platform/win/Registry.h"
 #include "styles/uZelvorStylesACe.h"
 #include "controls/iImageListACe.h"
+#include "frame/uTalmyrEnvACe.h"
 #include "system/uAppContext.h"
 #include "platform/vcl/Forms.h"
 #include "styles/uQCLFormStyleHook.h"
@@ -73,6 +86,8 @@ struct Manager : ::testing::Test {
         Lists = new TImageLists();
         Supports<IQxApplicationContextInternals>(Ctx)->RegisterExtension(
             IQxImageListACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(Lists)));
+        Supports<IQxApplicationContextInternals>(Ctx)->RegisterExtension(
+            IQxTalmyrEnvACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxTalmyrEnvACe())));
         M->Init(Ctx);
     }
     void TearDown() override {
@@ -103,6 +118,32 @@ struct Manager : ::testing::Test {
 };
 
 } // namespace
+
+#ifdef KB_COUNTS_ALLOCATIONS
+namespace {
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+void CountAllocation(const volatile void*, size_t) {
+    if (tCounting) ++tAllocations;
+}
+void IgnoreFree(const volatile void*) {}
+} // namespace
+
+// Paint code asks for named colours for every control: a lookup takes no memory.
+TEST_F(Manager, NamedColoursAreLookedUpWithoutAllocating) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree) != 0;
+    ASSERT_TRUE(installed);
+    M->SetZelvorStyle();
+    const String name = u"ZCL_LabelLink", other = u"zcl_PanelColorDefault";
+    TColor sum = 0;
+    tAllocations = 0;
+    tCounting = true;
+    for (Integer i = 0; i < 100; ++i) sum += M->GetZELVORColor(name) + M->GetZELVORColor(other);
+    tCounting = false;
+    EXPECT_EQ(tAllocations, 0);
+    EXPECT_EQ(sum, 100 * (0xFF0000 + 0x302010));
+}
+#endif
 
 TEST_F(Manager, ZelvorStyleAndNamedColours) {
     EXPECT_EQ(M->GetZELVORColor(u"zcl_Nothing"), clWhite); // before any style choice
@@ -296,8 +337,38 @@ TEST_F(Manager, StyleHooksOfFormsAndRadioButtons) {
     }
     M->Dispose();
     M = nullptr;
-    EXPECT_EQ(last(&TForm::StaticClassInfo()), nullptr);
-    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), nullptr);
+    // the hooks outlive the service: a form styled later still finds its hook
+    EXPECT_EQ(last(&TForm::StaticClassInfo()), &TQCLFormStyleHook::StaticClassInfo());
+    EXPECT_EQ(last(&TRadioButton::StaticClassInfo()), &TQCLCustRadioButtonStyleHook::StaticClassInfo());
+    {
+        IPtr<IQxStyleManager> platform = IOCNew<IQxStyleManager>(*ZelvorStylesIOC(), SStyleManagerIOCName);
+        platform->SetEngineClass(TStyleEngine::Engine());
+        platform->CallInitStyleAPI();
+        TQxZelvorStyle style;
+        platform->SetStyle(&style);
+        {
+            TForm form;
+            EXPECT_NO_THROW({
+                form.Show();
+                form.Perform(WM_NULL, 0, 0);
+            });
+        }
+        platform->SetStyle(nullptr);
+        platform->CallFinalizeStyleAPI();
+        platform->SetEngineClass(nullptr);
+    }
+    // a service made again registers nothing twice
+    auto* again = new TTestManager(FromUtf8(Dir.string()) + u"/");
+    IPtr<IInterface> keep(static_cast<IQxZelvorStyleManagerACe*>(again));
+    again->Init(Ctx);
+    EXPECT_EQ(TCustomStyleEngine::RegisteredHooks(&TForm::StaticClassInfo())->size(), 1u);
+    again->Dispose();
+}
+
+// Only an application context with the environment service can tell a developer.
+TEST_F(Manager, ForcedStyleWithoutTheEnvironmentServiceIsAnError) {
+    Supports<IQxApplicationContextInternals>(Ctx)->UnregisterExtension(IQxTalmyrEnvACe::IID, true);
+    EXPECT_THROW(M->SetSelectedStyle(TSelectedStyle::ssSystemForcedZelvor, TSelectedStyle::ssZelvor), EIntfCastError);
 }
 
 // The component images follow every change of the look; colour variants reach the image lists first.

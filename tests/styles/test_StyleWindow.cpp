@@ -264,9 +264,11 @@ TEST_F(StyleWindow, WindowElementsOfTheStyleServices) {
     // An MDI close button is a menu-bar item (none in this style): answered, nothing drawn.
     EXPECT_TRUE(services.DrawElement(dc, {teWindow, 96, 0}, TRect(100, 30, 118, 48), nullptr, 96));
     EXPECT_EQ(RgbInStyleWindow(b, 109, 39), 0xFFFFFFu);
-    // Parts that draw nothing answer false and leave the target as it was.
-    EXPECT_FALSE(services.DrawElement(dc, {teWindow, 105, 0}, TRect(250, 30, 300, 60), nullptr, 96));
-    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0xFFFFFFu);
-    EXPECT_FALSE(services.DrawElement(dc, {teWindow, 114, 0}, TRect(250, 30, 300, 60), nullptr, 96));
-    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0xFFFFFFu);
+    // Parts that draw nothing still answer true: their empty bitmap is copied all the same.
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 105, 0}, TRect(250, 30, 300, 60), nullptr, 96));
+    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0x000000u);
+    EXPECT_EQ(RgbInStyleWindow(b, 240, 40), 0xFFFFFFu);
+    b.Canvas()->FillRect(TRect(0, 0, 300, 60));
+    EXPECT_TRUE(services.DrawElement(dc, {teWindow, 114, 0}, TRect(250, 30, 300, 60), nullptr, 96));
+    EXPECT_EQ(RgbInStyleWindow(b, 270, 40), 0x000000u);
 }

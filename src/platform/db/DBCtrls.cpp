@@ -35,7 +35,8 @@ bool TFieldDataLink::Edit() {
 void TFieldDataLink::ResolveField() {
     TField* field = nullptr;
     if (Active() && !fFieldName.empty()) {
-        AssignField(nullptr);
+        // forgotten quietly: the control hears only of the field found
+        fField = nullptr;
         TDataSet* ds = DataSet();
         if (fControl) {
             field = ds->FindField(fFieldName);

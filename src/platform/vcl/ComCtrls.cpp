@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -13,6 +14,39 @@ namespace {
 Integer LowWord(LPARAM l) { return Integer(int16_t(l & 0xFFFF)); }
 Integer HighWord(LPARAM l) { return Integer(int16_t((l >> 16) & 0xFFFF)); }
 bool Horizontal(TTabPosition p) { return p == tpTop || p == tpBottom; }
+
+// The tab captions as the tab window keeps them: a call it refuses raises the list error that names the tab.
+class TTabStrings : public TStringList {
+public:
+    void Delete(Integer index) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
+        TStringList::Delete(index);
+    }
+    void Insert(Integer index, const String& s) override { InsertObject(index, s, nullptr); }
+    void InsertObject(Integer index, const String& s, TObject* obj) override {
+        // the window puts a tab asked for beyond the last one at the end
+        if (index < 0) throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {s, index}));
+        TStringList::InsertObject(std::min(index, Count()), s, obj);
+    }
+
+protected:
+    String Get(Integer index) const override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+        return TStringList::Get(index);
+    }
+    TObject* GetObject(Integer index) const override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to get object at index %d", {index}));
+        return TStringList::GetObject(index);
+    }
+    void Put(Integer index, const String& s) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {s, index}));
+        TStringList::Put(index, s);
+    }
+    void PutObject(Integer index, TObject* obj) override {
+        if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to set object at index %d", {index}));
+        TStringList::PutObject(index, obj);
+    }
+};
 } // namespace
 
 const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
@@ -26,7 +60,7 @@ const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
 }
 
 TCustomTabControl::TCustomTabControl(TComponent* owner)
-    : TWinControl(owner), fTabs(std::make_unique<TStringList>()) {
+    : TWinControl(owner), fTabs(std::make_unique<TTabStrings>()) {
     SetBounds(0, 0, 289, 193);
     SetTabStop(true);
     SetParentColor(false);
@@ -130,6 +164,26 @@ void TCustomTabControl::Layout() {
         pos += len;
     }
     fRows = count > 0 ? row + 1 : 1;
+    // Several rows fill the width unless the strip is ragged: each tab of a row gets its share of the rest.
+    if (fMultiLine && fRows > 1 && !(WindowStyle() & TCS_RAGGEDRIGHT))
+        for (Integer r = 0; r < fRows; ++r) {
+            Integer first = -1, n = 0, used = 0;
+            for (Integer i = 0; i < count; ++i)
+                if (rowOf[size_t(i)] == r) {
+                    if (first < 0) first = i;
+                    ++n;
+                    used += length[size_t(i)];
+                }
+            const Integer rest = avail - used;
+            if (n == 0 || rest <= 0) continue;
+            Integer a = along[size_t(first)];
+            for (Integer k = 0; k < n; ++k) {
+                const size_t i = size_t(first + k);
+                length[i] += rest / n + (k < rest % n ? 1 : 0);
+                along[i] = a;
+                a += length[i];
+            }
+        }
     for (Integer i = 0; i < count; ++i) {
         const Integer r = rowOf[size_t(i)], a = along[size_t(i)], len = length[size_t(i)];
         switch (fTabPosition) {
@@ -146,6 +200,13 @@ void TCustomTabControl::Layout() {
     if (horizontal && MirroredLayout())
         for (TRect& r : fRects) r = TRect(client.Width() - r.Right, r.Top, client.Width() - r.Left, r.Bottom);
     fItemHeightUsed = itemH;
+}
+
+Cardinal TCustomTabControl::WindowStyle() {
+    if (HandleAllocated()) return Cardinal(GetWindowLong(Handle(), GWL_STYLE));
+    TCreateParams p;
+    CreateParams(p);
+    return p.Style;
 }
 
 bool TCustomTabControl::MirroredLayout() {
@@ -225,8 +286,21 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         return;
     }
     case TCM_HITTEST: {
-        auto* p = reinterpret_cast<TPoint*>(m.LParam);
-        m.Result = p ? IndexOfTabAt(p->X, p->Y) : -1;
+        auto* info = reinterpret_cast<TTCHitTestInfo*>(m.LParam);
+        m.Result = info ? IndexOfTabAt(info->pt.X, info->pt.Y) : -1;
+        if (!info) return;
+        info->flags = TCHT_NOWHERE;
+        if (m.Result < 0) return;
+        // The picture comes first after the padding, the caption after it.
+        const TRect r = fRects[size_t(m.Result)];
+        const bool horizontal = Horizontal(fTabPosition);
+        const Integer along = !horizontal ? info->pt.Y - r.Top : MirroredLayout() ? r.Right - 1 - info->pt.X
+                                                                                  : info->pt.X - r.Left;
+        const Integer length = horizontal ? r.Width() : r.Height();
+        const Integer image = fImages && GetImageIndex(Integer(m.Result)) >= 0 ? fImages->Width() + 3 : 0;
+        if (along >= fPadding && along < fPadding + image) info->flags = TCHT_ONITEMICON;
+        else if (along >= fPadding + image && along < length - fPadding) info->flags = TCHT_ONITEMLABEL;
+        else info->flags = TCHT_ONITEM;
         return;
     }
     case TCM_SETITEMSIZE: {

@@ -19,6 +19,15 @@ constexpr Cardinal TCM_FIRST = 0x1300, TCM_GETITEMCOUNT = TCM_FIRST + 4, TCM_GET
                    TCM_SETITEMSIZE = TCM_FIRST + 41, TCM_SETPADDING = TCM_FIRST + 43,
                    TCM_GETROWCOUNT = TCM_FIRST + 44;
 constexpr Cardinal CM_MOUSEWHEEL = CM_BASE + 67; // 0xB043
+// Rows of a multi-line strip are not widened to the control's width.
+constexpr Cardinal TCS_RAGGEDRIGHT = 0x0800;
+// Where a TCM_HITTEST point lies in its tab.
+constexpr Cardinal TCHT_NOWHERE = 1, TCHT_ONITEMICON = 2, TCHT_ONITEMLABEL = 4,
+                   TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
+struct TTCHitTestInfo {
+    TPoint pt;
+    Cardinal flags = 0;
+};
 
 using TTabChangingEvent = TMethodEvent<TObject*, bool&>;
 
@@ -77,6 +86,8 @@ private:
     void Layout();
     // A mirrored window (WS_EX_LAYOUTRTL) runs a strip at the top or bottom from the right.
     bool MirroredLayout();
+    // The window style, or the one the window will be made with.
+    Cardinal WindowStyle();
     void TabsListChanged(TObject*);
     std::unique_ptr<TStringList> fTabs;
     std::vector<TRect> fRects;

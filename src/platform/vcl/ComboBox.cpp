@@ -21,6 +21,20 @@ public:
             if (fCombo->CanFocus() && !fCombo->Focused()) fCombo->SetFocus();
             if (m.Msg == WM_SETFOCUS) return;
         }
+        // A combo box that paints copies of itself (csReplicatable) paints its edit part's copy too.
+        if ((m.Msg == WM_PAINT || m.Msg == WM_ERASEBKGND) && ControlState().Contains(csPaintCopy) &&
+            fCombo->ControlStyle().Contains(csReplicatable)) {
+            m.Result = 1;
+            return;
+        }
+        // The combo box (or its style hook) may answer the edit part's colours, as a parent window does.
+        if (m.Msg == CN_CTLCOLOREDIT || m.Msg == CN_CTLCOLORSTATIC) {
+            const Cardinal ask = m.Msg == CN_CTLCOLOREDIT ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC;
+            if (fCombo->Perform(ask, m.WParam, m.LParam) != 0) {
+                m.Result = 1;
+                return;
+            }
+        }
         TCustomEdit::Dispatch(m);
     }
 

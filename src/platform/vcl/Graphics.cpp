@@ -223,6 +223,8 @@ void TBitmap::SetSize(Integer w, Integer h) {
     if (Int64(w) * h > (Int64(1) << 28)) throw EOutOfMemory(u"Out of memory");
     std::vector<uint32_t> px(size_t(w) * h, 0);
     Integer cw = std::min(w, fWidth), ch = std::min(h, fHeight);
+    // a picture without width (or height) has no pixels to keep
+    if (cw <= 0) ch = 0;
     for (Integer y = 0; y < ch; ++y)
         std::memcpy(&px[size_t(h - 1 - y) * w], &fPixels[size_t(fHeight - 1 - y) * fWidth], size_t(cw) * 4);
     fPixels.swap(px);

@@ -112,7 +112,10 @@ bool CaretVisible();
 // WM_CTLCOLOREDIT / WM_CTLCOLORSTATIC to it): WParam the device context, LParam the window. The handler sets the
 // text and background colours of the context (the default: the font's and Color) and may narrow its clip; a
 // read-only or disabled edit asks CN_CTLCOLORSTATIC.
-constexpr Cardinal CN_CTLCOLOREDIT = 0xBC00 + 0x0133, CN_CTLCOLORSTATIC = 0xBC00 + 0x0138;
+constexpr Cardinal WM_CTLCOLOREDIT = 0x0133, WM_CTLCOLORSTATIC = 0x0138;
+// The frame of a control changed (its bevel).
+constexpr Cardinal CM_BORDERCHANGED = CM_BASE + 59;
+constexpr Cardinal CN_CTLCOLOREDIT = 0xBC00 + WM_CTLCOLOREDIT, CN_CTLCOLORSTATIC = 0xBC00 + WM_CTLCOLORSTATIC;
 
 // The case an edit keeps its text in: typed, pasted and set text is converted.
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
@@ -179,16 +182,17 @@ public:
     // The margins EM_SETMARGINS set (left, right) in pixels.
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle v);
+    // A changed bevel is announced with CM_BORDERCHANGED: what sits inside the frame lays itself out again.
     TBevelKind BevelKind() const { return fBevelKind; }
-    void SetBevelKind(TBevelKind v) { fBevelKind = v; }
+    void SetBevelKind(TBevelKind v) { BevelChange(fBevelKind, v); }
     TBevelCut BevelInner() const { return fBevelInner; }
-    void SetBevelInner(TBevelCut v) { fBevelInner = v; }
+    void SetBevelInner(TBevelCut v) { BevelChange(fBevelInner, v); }
     TBevelCut BevelOuter() const { return fBevelOuter; }
-    void SetBevelOuter(TBevelCut v) { fBevelOuter = v; }
+    void SetBevelOuter(TBevelCut v) { BevelChange(fBevelOuter, v); }
     Integer BevelWidth() const { return fBevelWidth; }
-    void SetBevelWidth(Integer v) { fBevelWidth = v; }
+    void SetBevelWidth(Integer v) { BevelChange(fBevelWidth, v); }
     TBevelEdges BevelEdges() const { return fBevelEdges; }
-    void SetBevelEdges(TBevelEdges v) { fBevelEdges = v; }
+    void SetBevelEdges(TBevelEdges v) { BevelChange(fBevelEdges, v); }
     Integer LeftMargin() const { return fLeftMargin; }
     Integer RightMargin() const { return fRightMargin; }
     void SetText(const String& v) override;
@@ -197,6 +201,11 @@ public:
     void Dispatch(TMessage& message) override;
 
 protected:
+    template <class T> void BevelChange(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        Perform(CM_BORDERCHANGED, 0, 0);
+    }
     // Asks the colour question on DC (see CN_CTLCOLOREDIT): the text and background colours it set.
     std::pair<TColor, TColor> AskColors(HDC dc);
     // The text changed (CM_TEXTCHANGED): OnChange.
