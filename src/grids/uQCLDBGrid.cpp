@@ -142,6 +142,8 @@ TQCLDBGrid::TQCLDBGrid(TComponent* AOwner) : TQVclCustomDBGrid(AOwner) {
     o.Include(dgRowSelect);
     o.Include(dgAlwaysShowSelection);
     TQVclCustomDBGrid::SetOptions(o);
+    // the framework's grids sit in panels that draw the frame
+    SetBorderStyle(bsNone);
 }
 
 TQCLDBGrid::~TQCLDBGrid() = default;
@@ -502,6 +504,10 @@ const TPublishedInfo* TQCLDBGrid::QxPublishedInfo() {
         p.Property(u"OnGetCellParams", &T::OnGetCellParams, &T::OnGetCellParams);
         p.Property(u"OnTopLeftChanged", &T::OnTopLeftChanged, &T::OnTopLeftChanged);
         p.Property(u"BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsNone);
+        // made with the window colour and a tab stop: only other settings are written
+        p.Property(u"Color", &T::Color, &T::SetColor).Default(clWindow).Stored(&T::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &T::ParentColor, &T::SetParentColor).Default(false);
+        p.Property(u"TabStop", &T::TabStop, &T::SetTabStop).Default(true);
         p.Property(u"SuppressIndicatorColumn", &T::SuppressIndicatorColumn, &T::SetSuppressIndicatorColumn)
             .Default(false);
     });
