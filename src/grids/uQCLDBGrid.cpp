@@ -491,13 +491,17 @@ void FinalizeQCLDBGrid() {
 const TPublishedInfo* TQCLDBGrid::QxPublishedInfo() {
     return QxPublish<TQCLDBGrid>([](TPublisher<TQCLDBGrid>& p) {
         using T = TQCLDBGrid;
-        p.Property(u"ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssBoth);
+        // the data grid is made with the horizontal bar only: a grid with both is written
+        p.Property(u"ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssHorizontal);
         p.Property(u"RowsHeight", &T::RowsHeight, &T::SetRowsHeight);
         p.Property(u"FixedCols", &T::FixedCols, &T::SetFixedCols);
         p.Property(u"MultiSelect", &T::MultiSelect, &T::SetMultiSelect).Default(false);
+        // the options the constructor gives: a grid set to anything else, the tabs, title clicks and hot
+        // titles turned off included, writes its options and reads them back
         p.Property(u"Options", &T::Options, &T::SetOptions)
-            .Default(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
-                                    dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+            .Default(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                                    dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgTitleClick,
+                                    dgTitleHotTrack});
         p.Property(u"TitleButtons", &T::TitleButtons, &T::SetTitleButtons).Default(false);
         p.Property(u"OnGetBtnParams", &T::OnGetBtnParams, &T::OnGetBtnParams);
         p.Property(u"OnGetCellProps", &T::OnGetCellProps, &T::OnGetCellProps);
