@@ -41,6 +41,7 @@ TObject* Holder(TObject* AObject, const String& APath) {
     }
 }
 
+// The kinds a form file holds as plain values: ordinals (Booleans, enumerations, sets, colours) and texts.
 bool Simple(PPropInfo AProp) {
     switch (AProp->PropType->Kind) {
     case tkInteger:
@@ -79,7 +80,8 @@ String Value(TObject* AObject, const TReach& AReach) {
     if (!h) return u"<no holder>";
     if (AReach.Prop->PropType->Kind == tkUString) return u"'" + GetStrProp(h, AReach.Prop) + u"'";
     const Int64 v = GetOrdProp(h, AReach.Prop);
-    if (AReach.Prop->PropType->Kind == tkEnumeration) return GetEnumName(AReach.Prop->PropType, static_cast<Integer>(v));
+    if (AReach.Prop->PropType->Kind == tkEnumeration)
+        return GetEnumName(AReach.Prop->PropType, static_cast<Integer>(v));
     if (AReach.Prop->PropType->Kind == tkSet)
         return SetToString(AReach.Prop->PropType, static_cast<uint32_t>(v), true);
     return IntToStr(v);
@@ -280,7 +282,11 @@ const std::vector<std::string> kNotMendedYet = {
     "TQCLControlBox.ParentDoubleBuffered: set True, read back False",
     "TQCLControlBox: the form with every property set does not read: Interface not supported",
     "TQCLDBGrid.FixedCols: set 0, read back 1",
-    "TQCLDBGrid.Options: set [dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back [dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
+    "TQCLDBGrid.Options: set "
+    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
+    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
+    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
+    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
     "TQCLDBGrid.RowsHeight: set 26, read back 25",
     "TQCLDirectoryEdit.Height: set 23, read back 22",
     "TQCLForm.Font.Charset: set 2, read back 1",
@@ -301,7 +307,11 @@ const std::vector<std::string> kNotMendedYet = {
     "TQCLPanel: the form with every property set does not read: Interface not supported",
     "TQCLSpeedButton: the form with every property set does not read: Interface not supported",
     "TQxDBGrid.FixedCols: set 0, read back 1",
-    "TQxDBGrid.Options: set [dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back [dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
+    "TQxDBGrid.Options: set "
+    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
+    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
+    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
+    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
     "TQxDBGrid.RowsHeight: set 26, read back 25",
     "TQxLabel.Style: takes no other value",
     "TQxLabel: the form with every property set does not read: Interface not supported",
@@ -424,7 +434,9 @@ protected:
         ASSERT_EQ(chdir(fDir.c_str()), 0);
     }
     void TearDown() override {
-        if (!fOldDir.empty()) EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        if (!fOldDir.empty()) {
+            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        }
         ModuleStartupTest::TearDown();
     }
 
@@ -513,9 +525,11 @@ protected:
             ++fRoundTrips;
             try {
                 const String read = Value(one.Again()->Object(), *r);
-                if (read != set) Finding(AClass, r->Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
+                if (read != set)
+                    Finding(AClass, r->Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
             } catch (const Exception& e) {
-                Finding(AClass, r->Path, "set to " + ToUtf8(set) + ", the form does not read: " + ToUtf8(e.Message()));
+                Finding(AClass, r->Path,
+                        "set to " + ToUtf8(set) + ", the form does not read: " + ToUtf8(e.Message()));
             }
         }
     }
@@ -550,8 +564,9 @@ TEST_F(PublishedRoundTripTest, EveryRegisteredClassWritesOnlyWhatDiffersAndReads
         if (!fFindings.count(known)) mended += "\n  " + known;
     EXPECT_TRUE(list.empty()) << "findings:" << list;
     EXPECT_TRUE(mended.empty()) << "no longer found, to be taken off the list:" << mended;
-    std::cout << "classes " << classes << ", declared defaults checked " << fDefaults << ", properties read back "
-              << fRoundTrips << "; made only by their owners:" << ownerMade << "\n";
+    std::cout << "classes " << classes << ", declared defaults checked " << fDefaults
+              << ", properties read back " << fRoundTrips << "; made only by their owners:" << ownerMade
+              << "\n";
 }
 
 } // namespace
