@@ -41,6 +41,13 @@ const TPublishedInfo* TQCLCustComboBox::QxPublishedInfo() {
     });
 }
 
+const TPublishedInfo* TQCLComboBox::QxPublishedInfo() {
+    return QxPublish<TQCLComboBox>([](TPublisher<TQCLComboBox>& p) {
+        // made with thirty lines: a box of the platform's eight is written
+        p.Property(u"DropDownCount", &TQCLComboBox::DropDownCount, &TQCLComboBox::SetDropDownCount).Default(30);
+    });
+}
+
 HRESULT TQCLCustComboBox::QueryInterface(const TGUID& iid, void** obj) {
     return QueryDataAwareControl(this, this, iid, obj);
 }

@@ -118,6 +118,7 @@ private:
 
 class TQCLComboBox : public TQCLCustComboBox {
     QX_CLASS(TQCLComboBox, TQCLCustComboBox)
+    QX_PUBLISHED
 public:
     explicit TQCLComboBox(TComponent* AOwner = nullptr) : TQCLCustComboBox(AOwner) { SetDropDownCount(30); }
 };

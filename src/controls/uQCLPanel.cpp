@@ -29,6 +29,8 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"BevelEdges", &TQCLCustPanel::BevelEdges, &TQCLCustPanel::SetBevelEdges)
             .Default(TBevelEdges{beLeft, beTop, beRight, beBottom});
         p.Property(u"BevelKind", &TQCLCustPanel::BevelKind, &TQCLCustPanel::SetBevelKind).Default(bkNone);
+        // made without the outer bevel: only a panel that has one writes it
+        p.Property(u"BevelOuter", &TQCLCustPanel::BevelOuter, &TQCLCustPanel::SetBevelOuter).Default(bvNone);
         p.Property(u"BorderStyle", &TQCLCustPanel::BorderStyle, &TQCLCustPanel::SetBorderStyle).Default(bsNone);
         p.Property(u"Ctl3D", &TQCLCustPanel::Ctl3D, &TQCLCustPanel::SetCtl3D).Stored(&TQCLCustPanel::IsCtl3DStored);
         p.Property(u"Constraints", &TQCLCustPanel::Constraints);

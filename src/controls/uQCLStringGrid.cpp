@@ -55,6 +55,9 @@ const TPublishedInfo* TQCLCustStringGrid::QxPublishedInfo() {
         p.Property(u"ClickSort", &G::ClickSort, &G::SetClickSort).Default(false);
         p.Property(u"VisibleCursor", &G::VisibleCursor, &G::SetVisibleCursor).Default(false);
         p.Property(u"DefaultHeaderHeight", &G::DefaultHeaderHeight, &G::SetDefaultHeaderHeight).Default(30);
+        // made without a border and with rows of 25 pixels: only other settings are written
+        p.Property(u"BorderStyle", &G::BorderStyle, &G::SetBorderStyle).Default(bsNone);
+        p.Property(u"DefaultRowHeight", &G::DefaultRowHeight, &G::SetDefaultRowHeight).Default(25);
     });
 }
 

@@ -320,6 +320,12 @@ TRect TVCLButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const TPoint& 
 // ---- TVCLCustomSpeedButton ----------------------------------------------------------------------------------
 const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
     return QxPublish<TVCLSpeedButton>([](TPublisher<TVCLSpeedButton>& p) {
+        // made in the button face colour: only another colour is written
+        p.Property(u"Color", &TVCLSpeedButton::Color, &TVCLSpeedButton::SetColor)
+            .Default(clBtnFace)
+            .Stored(&TVCLSpeedButton::IsColorStored)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TVCLSpeedButton::ParentColor, &TVCLSpeedButton::SetParentColor).Default(false);
         p.Property(u"Action", &TVCLSpeedButton::Action, &TVCLSpeedButton::SetAction);
         p.Property(u"AllowAllUp", &TVCLSpeedButton::AllowAllUp, &TVCLSpeedButton::SetAllowAllUp).Default(false);
         p.Property(u"GroupIndex", &TVCLSpeedButton::GroupIndex, &TVCLSpeedButton::SetGroupIndex).Default(0);

@@ -748,6 +748,8 @@ const TPublishedInfo* TQvclTabSheet::QxPublishedInfo() {
     return QxPublish<TQvclTabSheet>([](TPublisher<TQvclTabSheet>& p) {
         p.Property(u"Caption", &TQvclTabSheet::Caption, &TQvclTabSheet::SetCaption);
         p.Property(u"TabVisible", &TQvclTabSheet::TabVisible, &TQvclTabSheet::SetTabVisible).Default(true);
+        // a sheet is made hidden; its page control shows the active one
+        p.Property(u"Visible", &TQvclTabSheet::Visible, &TQvclTabSheet::SetVisible).Default(false);
         p.Property(u"ImageIndex", &TQvclTabSheet::ImageIndex, &TQvclTabSheet::SetImageIndex).Default(0);
         p.Property(u"ImageName", &TQvclTabSheet::ImageName, &TQvclTabSheet::SetImageName);
         p.Property(u"BorderWidth", &TQvclTabSheet::BorderWidth, &TQvclTabSheet::SetBorderWidth).Default(0);

@@ -662,6 +662,43 @@ const TPublishedInfo* TQVclDBGrid::QxPublishedInfo() {
         p.Property(u"OnDrawColumnCell", &T::OnDrawColumnCell, &T::OnDrawColumnCell);
         p.Property(u"OnEditButtonClick", &T::OnEditButtonClick, &T::OnEditButtonClick);
         p.Property(u"OnTitleClick", &T::OnTitleClick, &T::OnTitleClick);
+        // the grid paints its own window colour
+        p.Property(u"Color", &T::Color, &T::SetColor).Default(clWindow).Stored(&T::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &T::ParentColor, &T::SetParentColor).Default(false);
+        // the usual control properties and events
+        p.Property(u"BiDiMode", &T::BiDiMode, &T::SetBiDiMode).Stored(&T::IsBiDiModeStored);
+        p.Property(u"Constraints", &T::Constraints);
+        p.Property(u"Ctl3D", &T::Ctl3D, &T::SetCtl3D).Stored(&T::IsCtl3DStored);
+        p.Property(u"DragCursor", &T::DragCursor, &T::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
+        p.Property(u"DragKind", &T::DragKind, &T::SetDragKind).Default(dkDrag);
+        p.Property(u"DragMode", &T::DragMode, &T::SetDragMode).Default(dmManual);
+        p.Property(u"ParentBiDiMode", &T::ParentBiDiMode, &T::SetParentBiDiMode).Default(true);
+        p.Property(u"ParentCtl3D", &T::ParentCtl3D, &T::SetParentCtl3D).Default(true);
+        p.Property(u"ParentShowHint", &T::ParentShowHint, &T::SetParentShowHint).Default(true);
+        p.Property(u"PopupMenu", &T::PopupMenu, &T::SetPopupMenu);
+        p.Property(u"Touch", &T::Touch);
+        p.Property(u"OnContextPopup", &T::OnContextPopup, &T::OnContextPopup);
+        p.Property(u"OnDblClick", &T::OnDblClick, &T::OnDblClick);
+        p.Property(u"OnDragDrop", &T::OnDragDrop, &T::OnDragDrop);
+        p.Property(u"OnDragOver", &T::OnDragOver, &T::OnDragOver);
+        p.Property(u"OnEndDock", &T::OnEndDock, &T::OnEndDock);
+        p.Property(u"OnEndDrag", &T::OnEndDrag, &T::OnEndDrag);
+        p.Property(u"OnEnter", &T::OnEnter, &T::OnEnter);
+        p.Property(u"OnExit", &T::OnExit, &T::OnExit);
+        p.Property(u"OnGesture", &T::OnGesture, &T::OnGesture);
+        p.Property(u"OnKeyDown", &T::OnKeyDown, &T::OnKeyDown);
+        p.Property(u"OnKeyPress", &T::OnKeyPress, &T::OnKeyPress);
+        p.Property(u"OnKeyUp", &T::OnKeyUp, &T::OnKeyUp);
+        p.Property(u"OnMouseActivate", &T::OnMouseActivate, &T::OnMouseActivate);
+        p.Property(u"OnMouseDown", &T::OnMouseDown, &T::OnMouseDown);
+        p.Property(u"OnMouseEnter", &T::OnMouseEnter, &T::OnMouseEnter);
+        p.Property(u"OnMouseLeave", &T::OnMouseLeave, &T::OnMouseLeave);
+        p.Property(u"OnMouseMove", &T::OnMouseMove, &T::OnMouseMove);
+        p.Property(u"OnMouseUp", &T::OnMouseUp, &T::OnMouseUp);
+        p.Property(u"OnMouseWheelDown", &T::OnMouseWheelDown, &T::OnMouseWheelDown);
+        p.Property(u"OnMouseWheelUp", &T::OnMouseWheelUp, &T::OnMouseWheelUp);
+        p.Property(u"OnStartDock", &T::OnStartDock, &T::OnStartDock);
+        p.Property(u"OnStartDrag", &T::OnStartDrag, &T::OnStartDrag);
     });
 }
 

@@ -1191,6 +1191,11 @@ const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
         p.Property(u"BevelWidth", &TQVclDrawGrid::BevelWidth, &TQVclDrawGrid::SetBevelWidth).Default(1);
         p.Property(u"BiDiMode", &TQVclDrawGrid::BiDiMode, &TQVclDrawGrid::SetBiDiMode).Stored(&TQVclDrawGrid::IsBiDiModeStored);
         p.Property(u"BorderStyle", &TQVclDrawGrid::BorderStyle, &TQVclDrawGrid::SetBorderStyle).Default(bsSingle);
+        // the grid paints its own window colour: only another colour is written
+        p.Property(u"Color", &TQVclDrawGrid::Color, &TQVclDrawGrid::SetColor)
+            .Default(clWindow)
+            .Stored(&TQVclDrawGrid::IsColorStored)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"ColCount", &TQVclDrawGrid::ColCount, &TQVclDrawGrid::SetColCount).Default(5);
         p.Property(u"Constraints", &TQVclDrawGrid::Constraints);
         p.Property(u"Ctl3D", &TQVclDrawGrid::Ctl3D, &TQVclDrawGrid::SetCtl3D).Stored(&TQVclDrawGrid::IsCtl3DStored);
@@ -1215,6 +1220,8 @@ const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
         p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
         p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
         p.Property(u"ParentBiDiMode", &TQVclDrawGrid::ParentBiDiMode, &TQVclDrawGrid::SetParentBiDiMode).Default(true);
+        p.Property(u"ParentColor", &TQVclDrawGrid::ParentColor, &TQVclDrawGrid::SetParentColor).Default(false);
+        p.Property(u"TabStop", &TQVclDrawGrid::TabStop, &TQVclDrawGrid::SetTabStop).Default(true);
         p.Property(u"ParentCtl3D", &TQVclDrawGrid::ParentCtl3D, &TQVclDrawGrid::SetParentCtl3D).Default(true);
         p.Property(u"ParentDoubleBuffered", &TQVclDrawGrid::ParentDoubleBuffered, &TQVclDrawGrid::SetParentDoubleBuffered).Default(true);
         p.Property(u"ParentShowHint", &TQVclDrawGrid::ParentShowHint, &TQVclDrawGrid::SetParentShowHint).Default(true);

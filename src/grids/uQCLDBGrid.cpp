@@ -142,6 +142,8 @@ TQCLDBGrid::TQCLDBGrid(TComponent* AOwner) : TQVclCustomDBGrid(AOwner) {
     o.Include(dgRowSelect);
     o.Include(dgAlwaysShowSelection);
     TQVclCustomDBGrid::SetOptions(o);
+    // the framework's grids sit in panels that draw the frame
+    SetBorderStyle(bsNone);
 }
 
 TQCLDBGrid::~TQCLDBGrid() = default;
@@ -489,19 +491,27 @@ void FinalizeQCLDBGrid() {
 const TPublishedInfo* TQCLDBGrid::QxPublishedInfo() {
     return QxPublish<TQCLDBGrid>([](TPublisher<TQCLDBGrid>& p) {
         using T = TQCLDBGrid;
-        p.Property(u"ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssBoth);
+        // the data grid is made with the horizontal bar only: a grid with both is written
+        p.Property(u"ScrollBars", &T::ScrollBars, &T::SetScrollBars).Default(ssHorizontal);
         p.Property(u"RowsHeight", &T::RowsHeight, &T::SetRowsHeight);
         p.Property(u"FixedCols", &T::FixedCols, &T::SetFixedCols);
         p.Property(u"MultiSelect", &T::MultiSelect, &T::SetMultiSelect).Default(false);
+        // the options the constructor gives: a grid set to anything else, the tabs, title clicks and hot
+        // titles turned off included, writes its options and reads them back
         p.Property(u"Options", &T::Options, &T::SetOptions)
-            .Default(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgRowSelect,
-                                    dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+            .Default(TDBGridOptions{dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                                    dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgTitleClick,
+                                    dgTitleHotTrack});
         p.Property(u"TitleButtons", &T::TitleButtons, &T::SetTitleButtons).Default(false);
         p.Property(u"OnGetBtnParams", &T::OnGetBtnParams, &T::OnGetBtnParams);
         p.Property(u"OnGetCellProps", &T::OnGetCellProps, &T::OnGetCellProps);
         p.Property(u"OnGetCellParams", &T::OnGetCellParams, &T::OnGetCellParams);
         p.Property(u"OnTopLeftChanged", &T::OnTopLeftChanged, &T::OnTopLeftChanged);
         p.Property(u"BorderStyle", &T::BorderStyle, &T::SetBorderStyle).Default(bsNone);
+        // made with the window colour and a tab stop: only other settings are written
+        p.Property(u"Color", &T::Color, &T::SetColor).Default(clWindow).Stored(&T::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &T::ParentColor, &T::SetParentColor).Default(false);
+        p.Property(u"TabStop", &T::TabStop, &T::SetTabStop).Default(true);
         p.Property(u"SuppressIndicatorColumn", &T::SuppressIndicatorColumn, &T::SetSuppressIndicatorColumn)
             .Default(false);
     });

@@ -52,6 +52,10 @@ PTypeInfo QxTypeInfo(TQxMultiGrid::TQxMultiGridOption*) {
 const TPublishedInfo* TQxMultiGrid::QxPublishedInfo() {
     using G = TQxMultiGrid;
     return QxPublish<G>([](TPublisher<G>& p) {
+        // the grid paints its own window colour and takes the focus: only other settings are written
+        p.Property(u"Color", &G::Color, &G::SetColor).Default(clWindow).Stored(&G::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &G::ParentColor, &G::SetParentColor).Default(false);
+        p.Property(u"TabStop", &G::TabStop, &G::SetTabStop).Default(true);
         p.Property(u"Ctl3D", &G::Ctl3D, &G::SetCtl3D).Default(true);
         p.Property(u"DataSource", &G::DataSource, &G::SetDataSource);
         p.Property(u"Options", &G::Options, &G::SetOptions);

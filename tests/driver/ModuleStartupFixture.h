@@ -1,12 +1,11 @@
-// The module's units started as the library starts them, in a test of the driver's program: a configuration
-// with a log folder in a temporary folder, the start-up run in SetUp and its end in TearDown.
+// The module's units started as the module starts them, with a configuration and logs of the test's own, and
+// the form root that form files are read into.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,16 +13,32 @@
 
 #include "TestTempFolder.h"
 #include "driver/aConsts.h"
+#include "platform/vcl/Forms.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
+
+// A form root that also writes the non-visual components it owns, as form files hold them.
+class TFormFileRoot : public TForm {
+    QX_CLASS(TFormFileRoot, TForm)
+public:
+    using TForm::TForm;
+    void GetChildren(const TGetChildProc& AProc, TComponent* ARoot) override {
+        for (Integer i = 0; i < ComponentCount(); ++i) {
+            TComponent* c = Components(i);
+            if (!c->Is<TControl>()) AProc(c);
+        }
+        TForm::GetChildren(AProc, ARoot);
+    }
+};
 
 class ModuleStartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = TestTempTemplate("kb_modulestartup_");
+        std::string tmpl = TestTempTemplate("kb_publishedclasses_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         fDir = tmpl;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) fOldConfig = old;
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        if (old) fOldConfig = old;
         ::setenv("XDG_CONFIG_HOME", (fDir / "config").c_str(), 1);
         std::filesystem::create_directories(fDir / "logs");
         std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
@@ -36,7 +51,8 @@ protected:
     void TearDown() override {
         if (fInitialized) {
             FinalizeModuleUnits();
-            // the module's end clears the driver's code pages, which the suite's environment keeps for the others
+            // the module's end clears the driver's code pages, which the suite's environment keeps for the
+            // others
             InitializeaConsts();
         }
         SetLogsModuleFileNameForTests(String());

@@ -16,7 +16,7 @@
 #include <set>
 #include <sstream>
 
-#include "TestTempFolder.h"
+#include "ModuleStartupFixture.h"
 #include "composite/iRoll.h"
 #include "controls/uQCLPopupMenu.h"
 #include "datasets/uDataDataSet.h"
@@ -87,6 +87,11 @@ const TNamedClass kNamedClasses[] = {
      u"OnColumnMoved OnDrawDataCell OnDrawColumnCell OnEditButtonClick OnTitleClick BorderStyle Color "
      u"DrawingStyle FixedColor GradientStartColor GradientEndColor ImeMode ImeName ParentColor TabStop "
      u"StyleElements StyleName"},
+    {u"TQVclDBGrid",
+     u"BiDiMode Constraints Ctl3D DragCursor DragKind DragMode ParentBiDiMode ParentCtl3D ParentShowHint PopupMenu "
+     u"Touch OnContextPopup OnDblClick OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnGesture "
+     u"OnKeyDown OnKeyPress OnKeyUp OnMouseActivate OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
+     u"OnMouseWheelDown OnMouseWheelUp OnStartDock OnStartDrag"},
     {u"TVCLSpeedButton",
      u"Action Align AllowAllUp Anchors BiDiMode Constraints GroupIndex Down DisabledImageIndex "
      u"DisabledImageName Caption ImageIndex ImageName Images Enabled HotImageIndex HotImageName Flat "
@@ -249,56 +254,7 @@ std::vector<std::pair<String, std::vector<String>>> MembersByClass() {
     return out;
 }
 
-// A form root that also writes the non-visual components it owns, as form files hold them.
-class TFormFileRoot : public TForm {
-    QX_CLASS(TFormFileRoot, TForm)
-public:
-    using TForm::TForm;
-    void GetChildren(const TGetChildProc& AProc, TComponent* ARoot) override {
-        for (Integer i = 0; i < ComponentCount(); ++i) {
-            TComponent* c = Components(i);
-            if (!c->Is<TControl>()) AProc(c);
-        }
-        TForm::GetChildren(AProc, ARoot);
-    }
-};
-
-class PublishedClassesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = TestTempTemplate("kb_publishedclasses_");
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        fDir = tmpl;
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) fOldConfig = old;
-        ::setenv("XDG_CONFIG_HOME", (fDir / "config").c_str(), 1);
-        fs::create_directories(fDir / "logs");
-        std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
-            << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory=" << (fDir / "logs").string()
-            << "\nTarget=file\n";
-        SetLogsModuleFileNameForTests(FromUtf8((fDir / "KelvaraBank.hbd").string()));
-        InitializeModuleUnits();
-        fInitialized = true;
-    }
-    void TearDown() override {
-        if (fInitialized) {
-            FinalizeModuleUnits();
-            // the module's end clears the driver's code pages, which the suite's environment keeps for the
-            // others
-            InitializeaConsts();
-        }
-        SetLogsModuleFileNameForTests(String());
-        if (fOldConfig)
-            ::setenv("XDG_CONFIG_HOME", fOldConfig->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(fDir);
-    }
-
-    fs::path fDir;
-    std::optional<std::string> fOldConfig;
-    bool fInitialized = false;
-};
+using PublishedClassesTest = ModuleStartupTest;
 
 TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
     size_t listed = 0, offered = 0;

@@ -5,11 +5,17 @@
 // Properties at their default, not stored, or of method kind (event handlers) are not written.
 #pragma once
 
+#include <vector>
+
 #include "platform/rtl/Filer.h"
 
 // Writes Root with its children (those its GetChildren names).
 void WriteRootComponent(TWriter& writer, TComponent* root);
 void WriteComponentToStream(TStream* stream, TComponent* root);
+
+// The classes a component stream can name: every registered class, in the order of registration (the
+// registry is TypInfo's).
+std::vector<TClass> RegisteredClasses();
 
 // Reads a component stream into Root, or, when Root is null, into a new component of the registered class
 // that the stream names, owned by Owner. Children are created from their registered classes, owned by the

@@ -1,4 +1,5 @@
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/ComponentStream.h"
 
 #include <map>
 #include <mutex>
@@ -531,6 +532,14 @@ TClass GetClass(const String& name) {
     for (const TRegisteredClass& r : Registered())
         if (SameIdent(r.Class->Name, name)) return r.Class;
     return nullptr;
+}
+
+std::vector<TClass> RegisteredClasses() {
+    std::lock_guard<std::mutex> lock(gClassesLock);
+    std::vector<TClass> out;
+    out.reserve(Registered().size());
+    for (const TRegisteredClass& r : Registered()) out.push_back(r.Class);
+    return out;
 }
 
 TClass FindClass(const String& name) {

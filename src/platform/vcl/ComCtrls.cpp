@@ -51,6 +51,10 @@ protected:
 
 const TPublishedInfo* TCustomTabControl::QxPublishedInfo() {
     return QxPublish<TCustomTabControl>([](TPublisher<TCustomTabControl>& p) {
+        // made with a colour of its own and a tab stop: only other settings are written
+        p.Property(u"Color", &TCustomTabControl::Color, &TCustomTabControl::SetColor).Default(clBtnFace).Stored(&TCustomTabControl::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomTabControl::ParentColor, &TCustomTabControl::SetParentColor).Default(false);
+        p.Property(u"TabStop", &TCustomTabControl::TabStop, &TCustomTabControl::SetTabStop).Default(true);
         p.Property(u"TabPosition", &TCustomTabControl::TabPosition, &TCustomTabControl::SetTabPosition)
             .Default(tpTop);
         p.Property(u"MultiLine", &TCustomTabControl::MultiLine, &TCustomTabControl::SetMultiLine).Default(false);

@@ -165,6 +165,9 @@ void TComboListPopup::Paint() {
 // ---- the combo box -----------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomComboBox::QxPublishedInfo() {
     return QxPublish<TCustomComboBox>([](TPublisher<TCustomComboBox>& p) {
+        // made with a colour of its own: only another colour is written
+        p.Property(u"Color", &TCustomComboBox::Color, &TCustomComboBox::SetColor).Default(clWindow).Stored(&TCustomComboBox::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomComboBox::ParentColor, &TCustomComboBox::SetParentColor).Default(false);
         p.Property(u"Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle).Default(csDropDown);
         // made with a tab stop: only a control without one is written
         p.Property(u"TabStop", &TCustomComboBox::TabStop, &TCustomComboBox::SetTabStop).Default(true);

@@ -45,6 +45,9 @@ QX_DEFINE_ENUM_TYPEINFO(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
 
 const TPublishedInfo* TCustomPanel::QxPublishedInfo() {
     return QxPublish<TCustomPanel>([](TPublisher<TCustomPanel>& p) {
+        // made with a colour of its own: only another colour is written
+        p.Property(u"Color", &TCustomPanel::Color, &TCustomPanel::SetColor).Default(clBtnFace).Stored(&TCustomPanel::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomPanel::ParentColor, &TCustomPanel::SetParentColor).Default(false);
         p.Property(u"BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner).Default(bvNone);
         p.Property(u"BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised);
         p.Property(u"BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth).Default(1);

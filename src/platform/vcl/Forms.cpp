@@ -117,7 +117,17 @@ void Collect(TControl* c, std::vector<TControl*>& out) {
 // ---- Form --------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomForm::QxPublishedInfo() {
     return QxPublish<TCustomForm>([](TPublisher<TCustomForm>& p) {
-        p.Property(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons);
+        p.Property(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+            .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
+        // a form is made hidden, in the button face colour and with a font of its own: only other settings are
+        // written
+        p.Property(u"Visible", &TCustomForm::Visible, &TCustomForm::SetVisible).Default(false);
+        p.Property(u"Color", &TCustomForm::Color, &TCustomForm::SetColor)
+            .Default(clBtnFace)
+            .Stored(&TCustomForm::IsColorStored)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomForm::ParentColor, &TCustomForm::SetParentColor).Default(false);
+        p.Property(u"ParentFont", &TCustomForm::ParentFont, &TCustomForm::SetParentFont).Default(false);
         p.Property(u"BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
         p.Property(u"FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
         p.Property(u"KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false);

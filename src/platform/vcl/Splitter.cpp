@@ -6,6 +6,8 @@ QX_DEFINE_ENUM_TYPEINFO(TResizeStyle, rsNone, rsLine, rsUpdate, rsPattern)
 
 const TPublishedInfo* TSplitter::QxPublishedInfo() {
     return QxPublish<TSplitter>([](TPublisher<TSplitter>& p) {
+        // made aligned to the left: only another side is written
+        p.Property(u"Align", &TSplitter::Align, &TSplitter::SetAlign).Default(alLeft);
         p.Property(u"AutoSnap", &TSplitter::AutoSnap, &TSplitter::SetAutoSnap).Default(true);
         p.Property(u"MinSize", &TSplitter::MinSize, &TSplitter::SetMinSize).Default(30);
         p.Property(u"ResizeStyle", &TSplitter::ResizeStyle, &TSplitter::SetResizeStyle).Default(rsPattern);

@@ -178,6 +178,9 @@ bool CaretVisible() { return CaretWindow() != 0 && tCaret.HideCount == 0; }
 // ---- Edit --------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomEdit::QxPublishedInfo() {
     return QxPublish<TCustomEdit>([](TPublisher<TCustomEdit>& p) {
+        // made with a colour of its own: only another colour is written
+        p.Property(u"Color", &TCustomEdit::Color, &TCustomEdit::SetColor).Default(clWindow).Stored(&TCustomEdit::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomEdit::ParentColor, &TCustomEdit::SetParentColor).Default(false);
         // made with a tab stop: only a control without one is written
         p.Property(u"TabStop", &TCustomEdit::TabStop, &TCustomEdit::SetTabStop).Default(true);
         p.Property(u"MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
@@ -574,6 +577,9 @@ void TCustomEdit::PaintWindow(HDC dc) {
 // ---- Button ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TButton::QxPublishedInfo() {
     return QxPublish<TButton>([](TPublisher<TButton>& p) {
+        // made with a colour of its own: only another colour is written
+        p.Property(u"Color", &TButton::Color, &TButton::SetColor).Default(clBtnFace).Stored(&TButton::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TButton::ParentColor, &TButton::SetParentColor).Default(false);
         // made with a tab stop: only a control without one is written
         p.Property(u"TabStop", &TButton::TabStop, &TButton::SetTabStop).Default(true);
         p.Property(u"Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
@@ -835,6 +841,9 @@ QX_DEFINE_ENUM_TYPEINFO(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDraw
 
 const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
     return QxPublish<TCustomListBox>([](TPublisher<TCustomListBox>& p) {
+        // made with a colour of its own: only another colour is written
+        p.Property(u"Color", &TCustomListBox::Color, &TCustomListBox::SetColor).Default(clWindow).Stored(&TCustomListBox::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomListBox::ParentColor, &TCustomListBox::SetParentColor).Default(false);
         // made with a tab stop: only a control without one is written
         p.Property(u"TabStop", &TCustomListBox::TabStop, &TCustomListBox::SetTabStop).Default(true);
         p.Property(u"Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard);

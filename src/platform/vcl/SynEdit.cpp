@@ -549,6 +549,12 @@ void TCustomSynEdit::ShowScrollHint(bool AShow) {
 // ---- Editor ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
     return QxPublish<TCustomSynEdit>([](TPublisher<TCustomSynEdit>& p) {
+        // made with a colour of its own and a tab stop: only other settings are written
+        p.Property(u"Color", &TCustomSynEdit::Color, &TCustomSynEdit::SetColor).Default(clWindow).Stored(&TCustomSynEdit::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomSynEdit::ParentColor, &TCustomSynEdit::SetParentColor).Default(false);
+        p.Property(u"TabStop", &TCustomSynEdit::TabStop, &TCustomSynEdit::SetTabStop).Default(true);
+        // made with a fixed-pitch font of its own
+        p.Property(u"ParentFont", &TCustomSynEdit::ParentFont, &TCustomSynEdit::SetParentFont).Default(false);
         p.Property(u"ActiveLineColor", &TCustomSynEdit::ActiveLineColor, &TCustomSynEdit::SetActiveLineColor)
             .Default(clNone)
             .Idents(ColorToIdent, IdentToColor);
@@ -567,7 +573,8 @@ const TPublishedInfo* TCustomSynEdit::QxPublishedInfo() {
         p.Property(u"MaxScrollWidth", &TCustomSynEdit::MaxScrollWidth, &TCustomSynEdit::SetMaxScrollWidth)
             .Default(1024);
         p.Property(u"MaxUndo", &TCustomSynEdit::MaxUndo, &TCustomSynEdit::SetMaxUndo).Default(1024);
-        p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions);
+        p.Property(u"Options", &TCustomSynEdit::Options, &TCustomSynEdit::SetOptions)
+            .Default(TSynEditorOptions{eoAutoIndent, eoGroupUndo, eoScrollPastEol, eoKeepCaretX});
         p.Property(u"OverwriteCaret", &TCustomSynEdit::OverwriteCaret, &TCustomSynEdit::SetOverwriteCaret)
             .Default(ctBlock);
         p.Property(u"ReadOnly", &TCustomSynEdit::ReadOnly, &TCustomSynEdit::SetReadOnly).Default(false);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/TypInfo.h"
+
 // ---- nodes -------------------------------------------------------------------------------------------------------
 TTreeNode::TTreeNode(TTreeNodes* owner, TTreeNode* parent, const String& text)
     : fOwner(owner), fParent(parent), fText(text) {}
@@ -103,6 +105,15 @@ std::vector<TTreeNode*> TTreeNodes::VisibleNodes() const {
 }
 
 // ---- the tree ----------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCustomTreeView::QxPublishedInfo() {
+    return QxPublish<TCustomTreeView>([](TPublisher<TCustomTreeView>& p) {
+        // made with a colour of its own and a tab stop: only other settings are written
+        p.Property(u"Color", &TCustomTreeView::Color, &TCustomTreeView::SetColor).Default(clWindow).Stored(&TCustomTreeView::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TCustomTreeView::ParentColor, &TCustomTreeView::SetParentColor).Default(false);
+        p.Property(u"TabStop", &TCustomTreeView::TabStop, &TCustomTreeView::SetTabStop).Default(true);
+    });
+}
+
 TCustomTreeView::TCustomTreeView(TComponent* owner)
     : TWinControl(owner), fItems(std::make_unique<TTreeNodes>(this)), fCanvas(std::make_unique<TCanvas>()) {
     fBorderExStyle = WS_EX_CLIENTEDGE;

@@ -71,6 +71,7 @@ enum TCustomDrawStage : uint8_t { cdPrePaint, cdPostPaint, cdPreErase, cdPostEra
 
 class TCustomTreeView : public TWinControl {
     QX_CLASS(TCustomTreeView, TWinControl)
+    QX_PUBLISHED
 public:
     explicit TCustomTreeView(TComponent* owner = nullptr);
     ~TCustomTreeView() override;

@@ -79,6 +79,15 @@ TColor TVTColors::GetColor(Integer AIndex) {
 
 // ---- tree -------------------------------------------------------------------------------------------------------
 
+const TPublishedInfo* TBaseVirtualTree::QxPublishedInfo() {
+    return QxPublish<TBaseVirtualTree>([](TPublisher<TBaseVirtualTree>& p) {
+        // made with a colour of its own and a tab stop: only other settings are written
+        p.Property(u"Color", &TBaseVirtualTree::Color, &TBaseVirtualTree::SetColor).Default(clWindow).Stored(&TBaseVirtualTree::IsColorStored).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TBaseVirtualTree::ParentColor, &TBaseVirtualTree::SetParentColor).Default(false);
+        p.Property(u"TabStop", &TBaseVirtualTree::TabStop, &TBaseVirtualTree::SetTabStop).Default(true);
+    });
+}
+
 TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner) : TCustomControl(AOwner), fRoot(std::make_unique<TVirtualNode>()) {
     fRoot->States = VNState(vsInitialized) | VNState(vsExpanded) | VNState(vsVisible);
     SetColor(clWindow);

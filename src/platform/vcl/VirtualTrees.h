@@ -188,6 +188,7 @@ extern const Char* const CF_VIRTUALTREE;
 
 class TBaseVirtualTree : public TCustomControl {
     QX_CLASS(TBaseVirtualTree, TCustomControl)
+    QX_PUBLISHED
 public:
     explicit TBaseVirtualTree(TComponent* AOwner = nullptr);
     ~TBaseVirtualTree() override;

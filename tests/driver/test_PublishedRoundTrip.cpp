@@ -1,0 +1,572 @@
+// Every class the module registers, made on a form as a form file makes it: a new object writes nothing but
+// what has no default, its constructor gives the defaults its published table declares, and every published
+// property of a simple kind set away from its value reads back the same from a form file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ModuleStartupFixture.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Filer.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+// A property reached from the component: its own, or one of an object it owns ("Font.Style").
+struct TReach {
+    String Path;
+    PPropInfo Prop;
+};
+
+// The object a path's last step belongs to.
+TObject* Holder(TObject* AObject, const String& APath) {
+    TObject* o = AObject;
+    for (size_t start = 0;;) {
+        const size_t dot = APath.find(u'.', start);
+        if (dot == String::npos) return o;
+        const PPropInfo p = GetPropInfo(o, APath.substr(start, dot - start));
+        if (!p || p->PropType->Kind != tkClass) return nullptr;
+        o = GetObjectProp(o, p);
+        if (!o) return nullptr;
+        start = dot + 1;
+    }
+}
+
+// The kinds a form file holds as plain values: ordinals (Booleans, enumerations, sets, colours) and texts.
+bool Simple(PPropInfo AProp) {
+    switch (AProp->PropType->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkInt64:
+    case tkUString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The simple properties of the object and of the persistent objects it owns (lists and collections are
+// written by their own means and are not walked).
+void Reach(TObject* AObject, const String& APrefix, int ADepth, std::vector<TReach>& AOut) {
+    for (PPropInfo p : GetPropList(AObject->ClassType())) {
+        if (!p->HasGetter) continue;
+        if (Simple(p)) {
+            AOut.push_back({APrefix + p->Name, p});
+            continue;
+        }
+        if (p->PropType->Kind != tkClass || ADepth > 0) continue;
+        TObject* owned = GetObjectProp(AObject, p);
+        if (!owned || owned->Is<TComponent>() || !owned->Is<TPersistent>()) continue;
+        if (owned->Is<TStrings>() || owned->Is<TCollection>()) continue;
+        Reach(owned, APrefix + p->Name + u".", ADepth + 1, AOut);
+    }
+}
+
+// A property's value as text, for comparing and for messages.
+String Value(TObject* AObject, const TReach& AReach) {
+    TObject* h = Holder(AObject, AReach.Path);
+    if (!h) return u"<no holder>";
+    if (AReach.Prop->PropType->Kind == tkUString) return u"'" + GetStrProp(h, AReach.Prop) + u"'";
+    const Int64 v = GetOrdProp(h, AReach.Prop);
+    if (AReach.Prop->PropType->Kind == tkEnumeration)
+        return GetEnumName(AReach.Prop->PropType, static_cast<Integer>(v));
+    if (AReach.Prop->PropType->Kind == tkSet)
+        return SetToString(AReach.Prop->PropType, static_cast<uint32_t>(v), true);
+    return IntToStr(v);
+}
+
+bool Stored(TObject* AObject, const TReach& AReach) {
+    TObject* h = Holder(AObject, AReach.Path);
+    return h && AReach.Prop->HasSetter && IsStoredProp(h, AReach.Prop);
+}
+
+// Sets the property to some other value it takes; false when it takes none of those tried.
+bool SetOther(TObject* AObject, const TReach& AReach) {
+    TObject* h = Holder(AObject, AReach.Path);
+    if (!h || !AReach.Prop->HasSetter) return false;
+    const PPropInfo p = AReach.Prop;
+    const String before = Value(AObject, AReach);
+    auto took = [&] { return Value(AObject, AReach) != before; };
+    auto tryOrd = [&](Int64 AValue) {
+        try {
+            SetOrdProp(h, p, AValue);
+        } catch (const Exception&) {
+            return false;
+        }
+        return took();
+    };
+    const PTypeInfo type = p->PropType;
+    switch (type->Kind) {
+    case tkUString:
+        try {
+            SetStrProp(h, p, u"v" + p->Name);
+        } catch (const Exception&) {
+            return false;
+        }
+        return took();
+    case tkChar:
+    case tkWChar:
+        return tryOrd(u'x') || tryOrd(u'y');
+    case tkEnumeration: {
+        const Int64 v = GetOrdProp(h, p);
+        for (Int64 n = 1; n <= type->MaxValue - type->MinValue; ++n)
+            if (tryOrd(type->MinValue + (v - type->MinValue + n) % (type->MaxValue - type->MinValue + 1)))
+                return true;
+        return false;
+    }
+    case tkSet: {
+        const Int64 v = GetOrdProp(h, p);
+        const Int64 count = type->CompType ? type->CompType->MaxValue + 1 : 0;
+        for (Int64 bit = 0; bit < count && bit < 32; ++bit)
+            if (tryOrd(v ^ (Int64(1) << bit))) return true;
+        return false;
+    }
+    default: {
+        const Int64 v = GetOrdProp(h, p);
+        for (Int64 d : {1, -1, 2, 8, -8, 100})
+            if (tryOrd(v + d)) return true;
+        return false;
+    }
+    }
+}
+
+// Skips one tagged value of a component stream.
+void SkipValue(TReader& AReader) {
+    switch (AReader.NextValue()) {
+    case vaList:
+        AReader.ReadValue();
+        while (!AReader.EndOfList()) SkipValue(AReader);
+        AReader.ReadListEnd();
+        break;
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+        AReader.ReadInteger();
+        break;
+    case vaInt64:
+        AReader.ReadInt64();
+        break;
+    case vaExtended:
+    case vaDouble:
+    case vaSingle:
+        AReader.ReadFloat();
+        break;
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String:
+        AReader.ReadString();
+        break;
+    case vaSet:
+        AReader.ReadValue();
+        while (!AReader.ReadStr().empty()) {
+        }
+        break;
+    case vaBinary: {
+        AReader.ReadValue();
+        int32_t n = 0;
+        AReader.Read(&n, 4);
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max(n, 0)));
+        if (n > 0) AReader.Read(bytes.data(), n);
+        break;
+    }
+    case vaCollection:
+        AReader.ReadValue();
+        while (!AReader.EndOfList()) {
+            const TValueType t = AReader.NextValue();
+            if (t == vaInt8 || t == vaInt16 || t == vaInt32) AReader.ReadInteger();
+            AReader.ReadListBegin();
+            while (!AReader.EndOfList()) {
+                AReader.ReadStr();
+                SkipValue(AReader);
+            }
+            AReader.ReadListEnd();
+        }
+        AReader.ReadListEnd();
+        break;
+    default:
+        AReader.ReadIdent();
+        break;
+    }
+}
+
+// The names of the properties a stream of one component holds for it.
+std::vector<String> WrittenNames(TComponent* AComponent) {
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, AComponent);
+    stream.SetPosition(0);
+    TReader r(&stream);
+    r.ReadSignature();
+    if ((static_cast<uint8_t>(r.NextValue()) & 0xF0) == 0xF0) r.ReadValue();
+    r.ReadStr();
+    r.ReadStr();
+    std::vector<String> names;
+    while (!r.EndOfList()) {
+        names.push_back(r.ReadStr());
+        SkipValue(r);
+    }
+    return names;
+}
+
+// What may take no arbitrary value, or is written by every object: class ("" for any), property path, why.
+struct TException {
+    const char16_t* ClassName;
+    const char16_t* Path;
+    const char* Why;
+};
+
+// A new object writes these: they have no default.
+const TException kAlwaysWritten[] = {
+    {u"", u"Left", "a control's place is written wherever it is"},
+    {u"", u"Top", "a control's place is written wherever it is"},
+    {u"", u"Width", "a control's size is written whatever it is"},
+    {u"", u"Height", "a control's size is written whatever it is"},
+    {u"", u"TabOrder", "a windowed control's place among its siblings, written wherever it is"},
+    {u"TQxMultiGrid", u"Options", "declared without default: always written"},
+    {u"TQxMultiGrid", u"DefaultLayout", "declared without default: always written"},
+    {u"TQCLDBGrid", u"FixedCols", "declared without default: always written"},
+    {u"TQCLDBGrid", u"RowsHeight", "declared without default: always written"},
+    {u"TQCLSpeedButton", u"ImageIndex", "declared without default: always written"},
+    {u"TQCLSpeedButton", u"MarkDropDown", "declared without default: always written"},
+};
+
+// These cannot be set to an arbitrary value and read back.
+const TException kNoRoundTrip[] = {
+    {u"", u"Name", "the object's name in the form, not one of its properties"},
+    {u"", u"TabOrder", "the only control on the form has no other place among its siblings"},
+    {u"", u"ItemIndex", "selects among the items, and a new list has none"},
+    {u"", u"TabIndex", "selects among the pages, and a new page control has none"},
+    {u"TQvclTabSheet", u"PageIndex", "a sheet outside a page control has no place among pages"},
+    {u"TQvclTabSheet", u"Highlighted", "a sheet outside a page control draws no tab to highlight"},
+    {u"TDataSet", u"Active", "opening needs the data a new dataset is not given"},
+    {u"", u"BusinessObjectCLSID", "a class identifier is checked text that names a registered class"},
+    {u"TVCLSpeedButton", u"Down", "a button outside a group (GroupIndex 0) does not stay down"},
+    {u"TQCLSplitter", u"Left", "an aligned splitter takes its place and size from its parent"},
+    {u"TQCLSplitter", u"Top", "an aligned splitter takes its place and size from its parent"},
+    {u"TQCLSplitter", u"Height", "an aligned splitter takes its place and size from its parent"},
+    {u"TCustomMemo", u"Caption", "a memo's caption is the text of its lines, which ends with a line break"},
+};
+
+// Found by this test and not mended yet: each must still be found, so that a mended one leaves the list.
+const std::vector<std::string> kNotMendedYet = {
+    "TModalDialog.BorderIcons: a new object writes it",
+    "TModalDialog.BorderIcons: made with [biSystemMenu], declared default 7",
+    "TModalDialog.BorderStyle: a new object writes it",
+    "TModalDialog.BorderStyle: made with bsDialog, declared default bsSizeable",
+    "TModalDialog.KeyPreview: a new object writes it",
+    "TModalDialog.KeyPreview: made with True, declared default False",
+    "TModalDialog.Position: a new object writes it",
+    "TModalDialog.Position: made with poScreenCenter, declared default poDefaultPosOnly",
+    "TQALSynEdit.Caption: takes no other value",
+    "TQALSynEdit.DataField: takes no other value",
+    "TQCLComboButton.ParentFont: a new object writes it",
+    "TQCLComboButton.ParentFont: made with False, declared default True",
+    "TQCLComboButton.ParentFont: set True, read back False",
+    "TQCLControlBox.ColorStyleDefName: takes no other value",
+    "TQCLControlBox.DoubleBuffered: a new object writes it",
+    "TQCLControlBox.PanelColor: set pcCustom, read back pcTransparent",
+    "TQCLControlBox.ParentDoubleBuffered: a new object writes it",
+    "TQCLControlBox.ParentDoubleBuffered: made with False, declared default True",
+    "TQCLControlBox.ParentDoubleBuffered: set True, read back False",
+    "TQCLControlBox: the form with every property set does not read: Interface not supported",
+    "TQCLDBGrid.FixedCols: set 0, read back 1",
+    "TQCLDBGrid.Options: set "
+    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
+    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
+    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
+    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
+    "TQCLDBGrid.RowsHeight: set 26, read back 25",
+    "TQCLDirectoryEdit.Height: set 23, read back 22",
+    "TQCLForm.Font.Charset: set 2, read back 1",
+    "TQCLForm.Font.Color: set -16777207, read back -16777208",
+    "TQCLForm.Font.Height: set -10, read back -11",
+    "TQCLForm.Font.Name: set 'vName', read back 'Tahoma'",
+    "TQCLForm.Font.Orientation: set 1, read back 0",
+    "TQCLForm.Font.Pitch: set fpVariable, read back fpDefault",
+    "TQCLForm.Font.Style: set [fsBold], read back []",
+    "TQCLLabel.Style: takes no other value",
+    "TQCLLabel: the form with every property set does not read: Interface not supported",
+    "TQCLPanel.ColorStyleDefName: takes no other value",
+    "TQCLPanel.DoubleBuffered: a new object writes it",
+    "TQCLPanel.PanelColor: set pcCustom, read back pcTransparent",
+    "TQCLPanel.ParentDoubleBuffered: a new object writes it",
+    "TQCLPanel.ParentDoubleBuffered: made with False, declared default True",
+    "TQCLPanel.ParentDoubleBuffered: set True, read back False",
+    "TQCLPanel: the form with every property set does not read: Interface not supported",
+    "TQCLSpeedButton: the form with every property set does not read: Interface not supported",
+    "TQxDBGrid.FixedCols: set 0, read back 1",
+    "TQxDBGrid.Options: set "
+    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
+    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
+    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
+    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
+    "TQxDBGrid.RowsHeight: set 26, read back 25",
+    "TQxLabel.Style: takes no other value",
+    "TQxLabel: the form with every property set does not read: Interface not supported",
+    "TQxMultiGridBooleanColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridDateColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridLookupColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridNumericTimeColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridObjectRollColumn: raised Grid is not TQxMultiGrid",
+    "TQxMultiGridRollColumn: raised Grid is not TQxMultiGrid",
+    "TQxPageControl.TabSpecialColor: a new object writes it",
+    "TQxPopupRollListBox.Enabled: a new object writes it",
+    "TQxPopupRollListBox.Enabled: made with False, declared default True",
+    "TQxPopupRollListBox.Enabled: set True, read back False",
+    "TQxPopupRollListBox.Font.Height: set -11, read back -13",
+    "TQxPopupRollListBox.Font.Name: set 'Tahoma', read back 'MS Shell Dlg 2'",
+    "TQxPopupRollListBox.ParentFont: a new object writes it",
+    "TQxPopupRollListBox.ParentFont: made with False, declared default True",
+    "TQxPopupRollListBox.ParentFont: set True, read back False",
+    "TQxPopupRollListBox.Style: a new object writes it",
+    "TQxPopupRollListBox.Style: made with lbOwnerDrawVariable, declared default lbStandard",
+    "TQxPopupRollListBox.TabStop: a new object writes it",
+    "TQxPopupRollListBox.TabStop: made with False, declared default True",
+    "TQxPopupRollListBox.TabStop: set True, read back False",
+    "TQxProfilerAreaForm.DockTo: a new object writes it",
+    "TQxStringGrid.RowHeights: a new object writes it",
+    "TQxSynEdit.Caption: takes no other value",
+    "TQxSynEdit.DataField: takes no other value",
+};
+
+// Forms that make their controls in code: they are never read from a form file, which would make the controls
+// again; what a new one writes and the defaults its constructor gives are checked all the same.
+const char16_t* const kMadeInCode[] = {u"TModalDialog", u"TQxProfilerAreaForm"};
+
+// Classes that write every property whatever its value: style files hold their objects whole.
+const char16_t* const kWrittenWhole[] = {u"TSeStyleObject", u"TSeStyleSource"};
+
+bool Listed(const TException* ABegin, const TException* AEnd, TClass AClass, const String& APath) {
+    return std::any_of(ABegin, AEnd, [&](const TException& e) {
+        if (!SameText(e.Path, APath)) return false;
+        if (!*e.ClassName) return true;
+        for (TClass c = AClass; c; c = c->Parent)
+            if (SameText(c->Name, e.ClassName)) return true;
+        return false;
+    });
+}
+template <size_t N> bool Listed(const TException (&AList)[N], TClass AClass, const String& APath) {
+    return Listed(AList, AList + N, AClass, APath);
+}
+
+// One object of the class made as a form file makes it: a form is a root of its own, anything else is owned
+// by the form and placed on it.
+class TMade {
+public:
+    explicit TMade(TClass AClass) {
+        fIsForm = AClass->InheritsFrom(TCustomForm::StaticClassInfo());
+        if (fIsForm) {
+            fObject.reset(CreateComponent(AClass, nullptr));
+            fObject->SetName(u"F1");
+            return;
+        }
+        fForm = std::make_unique<TFormFileRoot>(nullptr);
+        fForm->SetName(u"Form1");
+        TComponent* c = CreateComponent(AClass, fForm.get());
+        c->SetName(u"O1");
+        c->SetParentComponent(fForm.get());
+    }
+    TComponent* Object() const { return fIsForm ? fObject.get() : fForm->FindComponent(u"O1"); }
+    TComponent* Root() const { return fIsForm ? fObject.get() : fForm.get(); }
+
+    // Writes the root and reads it into a new one of its class; raises what reading raises.
+    std::unique_ptr<TMade> Again() const {
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, Root());
+        stream.SetPosition(0);
+        auto again = std::unique_ptr<TMade>(new TMade());
+        again->fIsForm = fIsForm;
+        if (fIsForm) {
+            again->fObject.reset(CreateComponent(Object()->ClassType(), nullptr));
+            ReadComponentFromStream(&stream, again->fObject.get());
+        } else {
+            again->fForm = std::make_unique<TFormFileRoot>(nullptr);
+            ReadComponentFromStream(&stream, again->fForm.get());
+        }
+        return again;
+    }
+
+private:
+    TMade() = default;
+    bool fIsForm = false;
+    std::unique_ptr<TComponent> fObject;
+    std::unique_ptr<TFormFileRoot> fForm;
+};
+
+bool WrittenWhole(TClass AClass) {
+    return std::any_of(std::begin(kWrittenWhole), std::end(kWrittenWhole), [&](const char16_t* AName) {
+        const TClass c = GetClass(AName);
+        return c && AClass->InheritsFrom(*c);
+    });
+}
+
+bool Creatable(TClass AClass) {
+    if (!AClass->InheritsFrom(TComponent::StaticClassInfo())) return false;
+    try {
+        std::unique_ptr<TComponent> c(CreateComponent(AClass, nullptr));
+        return c != nullptr;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+class PublishedRoundTripTest : public ModuleStartupTest {
+protected:
+    void SetUp() override {
+        ModuleStartupTest::SetUp();
+        // whatever a property set by name makes in the working folder stays in the test's own
+        char* old = getcwd(nullptr, 0);
+        fOldDir = old ? old : "";
+        free(old);
+        ASSERT_EQ(chdir(fDir.c_str()), 0);
+    }
+    void TearDown() override {
+        if (!fOldDir.empty()) {
+            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        }
+        ModuleStartupTest::TearDown();
+    }
+
+    void Finding(TClass AClass, const String& APath, const std::string& AWhat) {
+        fFindings.insert(ToUtf8(AClass->Name) + (APath.empty() ? "" : "." + ToUtf8(APath)) + ": " + AWhat);
+    }
+
+    void Check(TClass AClass) {
+        TMade fresh(AClass);
+        TComponent* o = fresh.Object();
+        std::vector<TReach> props;
+        Reach(o, String(), 0, props);
+
+        auto settable = [&](const TReach& r) {
+            if (!r.Prop->HasSetter || Listed(kNoRoundTrip, AClass, r.Path)) return false;
+            // a font's size is carried by its height
+            TObject* h = Holder(o, r.Path);
+            return !(h && h->Is<TFont>() && r.Prop->Name == u"Size");
+        };
+
+        // (c) the constructor gives the declared default
+        for (const TReach& r : props) {
+            const PPropInfo p = r.Prop;
+            if (p->PropType->Kind == tkUString || !p->HasDefault || !Stored(o, r) || !settable(r)) continue;
+            ++fDefaults;
+            if (GetOrdProp(Holder(o, r.Path), p) != p->Default)
+                Finding(AClass, r.Path,
+                        "made with " + ToUtf8(Value(o, r)) + ", declared default " +
+                            ToUtf8(p->PropType->Kind == tkEnumeration
+                                       ? GetEnumName(p->PropType, static_cast<Integer>(p->Default))
+                                       : IntToStr(p->Default)));
+        }
+        // (a) a new object writes only what has no default
+        try {
+            for (const String& name : WrittenNames(o)) {
+                if (Listed(kAlwaysWritten, AClass, name) || WrittenWhole(AClass)) continue;
+                // a font has no defaults: where it is stored, it is written whole
+                TObject* h = Holder(o, name);
+                if (h && h != o && h->Is<TFont>()) continue;
+                // a text has no default but the empty one: the text a constructor gives is written
+                const PPropInfo p = h ? GetPropInfo(h, name.substr(name.rfind(u'.') + 1)) : nullptr;
+                if (p && p->PropType->Kind == tkUString) continue;
+                Finding(AClass, name, "a new object writes it");
+            }
+        } catch (const Exception& e) {
+            Finding(AClass, u"", "a new object is not written: " + ToUtf8(e.Message()));
+        }
+
+        // (b) what was set reads back: all at once, then one by one what the others undid
+        if (std::any_of(std::begin(kMadeInCode), std::end(kMadeInCode),
+                        [&](const char16_t* AName) { return SameText(AClass->Name, AName); }))
+            return;
+        TMade all(AClass);
+        std::vector<const TReach*> pending;
+        std::set<const TReach*> untried;
+        for (const TReach& r : props)
+            if (settable(r) && !SetOther(all.Object(), r)) untried.insert(&r);
+        std::unique_ptr<TMade> again;
+        try {
+            again = all.Again();
+        } catch (const Exception& e) {
+            Finding(AClass, u"", "the form with every property set does not read: " + ToUtf8(e.Message()));
+        }
+        for (const TReach& r : props) {
+            if (!settable(r)) continue;
+            const String set = Value(all.Object(), r);
+            if (untried.count(&r) || !Stored(all.Object(), r) || set == Value(o, r) || !again) {
+                pending.push_back(&r);
+                continue;
+            }
+            ++fRoundTrips;
+            const String read = Value(again->Object(), r);
+            if (read != set) Finding(AClass, r.Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
+        }
+        for (const TReach* r : pending) {
+            TMade one(AClass);
+            if (!SetOther(one.Object(), *r)) {
+                Finding(AClass, r->Path, "takes no other value");
+                continue;
+            }
+            const String set = Value(one.Object(), *r);
+            if (!Stored(one.Object(), *r)) {
+                Finding(AClass, r->Path, "set to " + ToUtf8(set) + ", not written");
+                continue;
+            }
+            ++fRoundTrips;
+            try {
+                const String read = Value(one.Again()->Object(), *r);
+                if (read != set)
+                    Finding(AClass, r->Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
+            } catch (const Exception& e) {
+                Finding(AClass, r->Path,
+                        "set to " + ToUtf8(set) + ", the form does not read: " + ToUtf8(e.Message()));
+            }
+        }
+    }
+
+    std::string fOldDir;
+    std::set<std::string> fFindings;
+    size_t fDefaults = 0, fRoundTrips = 0;
+};
+
+TEST_F(PublishedRoundTripTest, EveryRegisteredClassWritesOnlyWhatDiffersAndReadsBackWhatWasSet) {
+    size_t classes = 0;
+    std::string ownerMade;
+    for (TClass cls : RegisteredClasses()) {
+        if (!Creatable(cls)) {
+            ownerMade += " " + ToUtf8(cls->Name);
+            continue;
+        }
+        ++classes;
+        try {
+            Check(cls);
+        } catch (const Exception& e) {
+            Finding(cls, u"", "raised " + ToUtf8(e.Message()));
+        } catch (const std::exception& e) {
+            Finding(cls, u"", std::string("raised ") + e.what());
+        }
+    }
+    std::string list, mended;
+    for (const std::string& f : fFindings)
+        if (std::find(kNotMendedYet.begin(), kNotMendedYet.end(), f) == kNotMendedYet.end())
+            list += "\n  " + f;
+    for (const std::string& known : kNotMendedYet)
+        if (!fFindings.count(known)) mended += "\n  " + known;
+    EXPECT_TRUE(list.empty()) << "findings:" << list;
+    EXPECT_TRUE(mended.empty()) << "no longer found, to be taken off the list:" << mended;
+    std::cout << "classes " << classes << ", declared defaults checked " << fDefaults
+              << ", properties read back " << fRoundTrips << "; made only by their owners:" << ownerMade
+              << "\n";
+}
+
+} // namespace
