@@ -542,7 +542,7 @@ protected:
 TEST_F(PublishedRoundTripTest, EveryRegisteredClassWritesOnlyWhatDiffersAndReadsBackWhatWasSet) {
     size_t classes = 0;
     std::string ownerMade;
-    for (TClass cls : RegisteredClasses()) {
+    for (TClass cls : GetRegisteredClasses()) {
         if (!Creatable(cls)) {
             ownerMade += " " + ToUtf8(cls->Name);
             continue;

@@ -13,10 +13,6 @@
 void WriteRootComponent(TWriter& writer, TComponent* root);
 void WriteComponentToStream(TStream* stream, TComponent* root);
 
-// The classes a component stream can name: every registered class, in the order of registration (the
-// registry is TypInfo's).
-std::vector<TClass> RegisteredClasses();
-
 // Reads a component stream into Root, or, when Root is null, into a new component of the registered class
 // that the stream names, owned by Owner. Children are created from their registered classes, owned by the
 // root, and given their parent through SetParentComponent; component references are resolved among the

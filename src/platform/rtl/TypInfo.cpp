@@ -534,14 +534,6 @@ TClass GetClass(const String& name) {
     return nullptr;
 }
 
-std::vector<TClass> RegisteredClasses() {
-    std::lock_guard<std::mutex> lock(gClassesLock);
-    std::vector<TClass> out;
-    out.reserve(Registered().size());
-    for (const TRegisteredClass& r : Registered()) out.push_back(r.Class);
-    return out;
-}
-
 TClass FindClass(const String& name) {
     TClass c = GetClass(name);
     if (!c) throw EClassNotFound(u"Class " + name + u" not found");
