@@ -208,7 +208,9 @@ TEST(KbServer, HelpVersionAndWrongUse) {
         EXPECT_EQ(p.Wait(), c.Code);
         EXPECT_NE((p.Out() + p.Err()).find(c.Says), std::string::npos) << p.Out() << p.Err();
         // wrong use: what is wrong and where the options are told, not the whole usage
-        if (c.Code == 2) EXPECT_EQ(p.Err(), "kbserver: " + std::string(c.Says) + "\nTry \"kbserver --help\".\n");
+        if (c.Code == 2) {
+            EXPECT_EQ(p.Err(), "kbserver: " + std::string(c.Says) + "\nTry \"kbserver --help\".\n");
+        }
     }
 }
 
