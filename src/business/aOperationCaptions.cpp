@@ -1,6 +1,7 @@
 #include "business/aOperationCaptions.h"
 
 #include <memory>
+#include <span>
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
@@ -375,8 +376,11 @@ constexpr TCaptionRow kGroup19[] = {
     {QxGuid("{B621A45B-6659-4ED8-A0D7-A20EE2FDE2A9}"), u"Synchronizovať pracovníkov"},
 };
 
-template <size_t N> void Register(const TCaptionRow (&ARows)[N], size_t AFrom = 0, size_t ATo = N) {
-    for (size_t i = AFrom; i < ATo; ++i) AddOperationCaption(ARows[i].Guid, ARows[i].Caption);
+// One function for the rows of every table: a copy per table size, alike but for the size's type, was
+// folded into one by GCC, which then measured the smaller tables by the largest one's type and warned of
+// reads beyond them that never happen.
+void Register(std::span<const TCaptionRow> ARows) {
+    for (const TCaptionRow& row : ARows) AddOperationCaption(row.Guid, row.Caption);
 }
 
 [[noreturn]] void UnknownLocalizationInOperationCaptions(CFxLocalization::TKind AKind) {
@@ -394,20 +398,21 @@ void RegisterGroup4() { Register(kGroup4); }
 void RegisterGroup5(CFxLocalization::TKind AKind, bool AIsQz5) {
     constexpr size_t cStraightLineRow = 12;
     constexpr size_t cEditionRows = 15;
-    Register(kGroup5, 0, cStraightLineRow);
+    const std::span<const TCaptionRow> rows(kGroup5);
+    Register(rows.first(cStraightLineRow));
     switch (AKind) {
     case CFxLocalization::lkCzech:
     case CFxLocalization::lkSwitzer:
-        Register(kGroup5, cStraightLineRow, cStraightLineRow + 1);
+        Register(rows.subspan(cStraightLineRow, 1));
         break;
     case CFxLocalization::lkSlovak:
         break;
     default:
         UnknownLocalizationInOperationCaptions(AKind);
     }
-    Register(kGroup5, cStraightLineRow + 1, cEditionRows);
+    Register(rows.subspan(cStraightLineRow + 1, cEditionRows - cStraightLineRow - 1));
     if (AIsQz5) return;
-    Register(kGroup5, cEditionRows);
+    Register(rows.subspan(cEditionRows));
 }
 
 void RegisterGroup6() { Register(kGroup6); }

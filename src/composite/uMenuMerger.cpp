@@ -6,6 +6,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "runtime/iQRLGuids.h"
+#include "platform/rtl/FalseAlarms.h"
 
 const char16_t* const SQxMenuMergeInconsistency =
     u"Došlo k neočekávané nekonzistenci při mergování obsahu položek v hlavním menu v agendách.\r\n"
@@ -161,7 +162,9 @@ void TQxMenuMerger::Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceM
     QX_ASSERT(Owner);
     auto record = std::make_unique<TQxPreviouslyMenuInfo>();
     TQxPreviouslyMenuInfo* info = record.get();
+    KB_RESTRICT_FALSE_ALARM_BEGIN
     info->fOldMenuCode = u"M" + QRLGuid::Pack(QRLGuid::CreateNew());
+    KB_RESTRICT_FALSE_ALARM_END
     info->fSourceMenu = ASourceMenu;
     info->fSourceWatch = std::make_unique<TQxSourceMenuWatch>(info->fSourceMenu);
     fPreviouslyMenusList.push_back(std::move(record));

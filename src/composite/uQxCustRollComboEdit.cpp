@@ -30,6 +30,7 @@
 #include "system/iAppContext.h"
 #include "system/iQRLRegEx.h"
 #include "system/uError.h"
+#include "platform/rtl/FalseAlarms.h"
 
 namespace {
 
@@ -640,8 +641,10 @@ bool TQxCustRollComboEdit::FindFirstMulti(const String& AText) {
         DoAfterValidate(found, &params, vkFindExact);
         result = found;
         if (found) {
+            KB_RESTRICT_FALSE_ALARM_BEGIN
             ids += (ids.empty() ? u"" : u";") + GetStr(&params, u"_ID");
             texts += (texts.empty() ? u"" : u",") + GetStr(&params, u"_Text");
+            KB_RESTRICT_FALSE_ALARM_END
         }
     }
     if (texts.size() > 1 || ids.size() > 1) {

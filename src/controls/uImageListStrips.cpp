@@ -1,7 +1,7 @@
 // The pictures of the built-in image lists, drawn by the module: one strip per list (images side by side
 // on fuchsia, the mask colour), each image split into its glyph states (normal, disabled, pressed, hot).
 // Lists with a known meaning get their own pictures (message-box types, popup-menu marks, grid
-// indicators, the copy button); the others get distinct simple figures, so that each image can be told apart.
+// indicators, the copy button, the record navigator's arrows and magnifier); the others get distinct simple figures, so that each image can be told apart.
 #include <algorithm>
 #include <mutex>
 
@@ -191,6 +191,45 @@ void GridIndicator(TCanvas* c, const TRect& r, Integer index, TColor colour) {
     }
 }
 
+// The record navigator's images in their order: prior, next, first, last, find, up, down; the rest are
+// figures. The arrows point where they move, so that a person tells them apart without their hints.
+enum TNavigatorImage : Integer { niPrior, niNext, niFirst, niLast, niFind, niUp, niDown };
+
+void NavigatorGlyph(TCanvas* c, const TRect& r, Integer index, TColor colour) {
+    const Integer s = std::min(r.Width(), r.Height());
+    const Integer x = r.Left + (r.Width() - s) / 2, y = r.Top + (r.Height() - s) / 2;
+    const Integer cx = x + s / 2, cy = y + s / 2, h = std::max(2, s * 5 / 16); // half the arrow's height
+    const Integer d = std::max(2, h * 3 / 4);                                    // half its depth
+    const Integer bar = std::max(1, s / 8);
+    Solid(c, colour, colour);
+    switch (index) {
+    case niPrior: c->Polygon({{cx - d, cy}, {cx + d, cy - h}, {cx + d, cy + h}}); break;
+    case niNext: c->Polygon({{cx + d, cy}, {cx - d, cy - h}, {cx - d, cy + h}}); break;
+    case niFirst:
+        c->FillRect(TRect(cx - d - bar, cy - h, cx - d, cy + h + 1));
+        c->Polygon({{cx - d + 1, cy}, {cx + d + 1, cy - h}, {cx + d + 1, cy + h}});
+        break;
+    case niLast:
+        c->FillRect(TRect(cx + d + 1, cy - h, cx + d + 1 + bar, cy + h + 1));
+        c->Polygon({{cx + d, cy}, {cx - d, cy - h}, {cx - d, cy + h}});
+        break;
+    case niFind: {
+        // a lens with its handle to the lower right
+        const Integer lens = s * 9 / 16, m = std::max(1, s / 8);
+        c->Brush()->SetStyle(bsClear);
+        c->Pen()->SetWidth(std::max(1, s / 10));
+        c->Ellipse(TRect(x + m, y + m, x + m + lens, y + m + lens));
+        c->Pen()->SetWidth(1);
+        Line(c, x + m + lens * 5 / 6, y + m + lens * 5 / 6, x + s - m, y + s - m, colour, std::max(2, s / 7));
+        c->Brush()->SetStyle(bsSolid);
+        break;
+    }
+    case niUp: c->Polygon({{cx, cy - d}, {cx - h, cy + d}, {cx + h, cy + d}}); break;
+    case niDown: c->Polygon({{cx, cy + d}, {cx - h, cy - d}, {cx + h, cy - d}}); break;
+    default: Figure(c, r, index, colour); break;
+    }
+}
+
 void DrawStrip(TBitmap* bitmap, const TQxBuiltInImageList& list, Integer variant) {
     bitmap->SetSize(list.Width * list.Images, list.Height);
     TCanvas* c = bitmap->Canvas();
@@ -215,6 +254,8 @@ void DrawStrip(TBitmap* bitmap, const TQxBuiltInImageList& list, Integer variant
                 CopyGlyph(c, r, StateColor(RGB(0x1F, 0x4F, 0x8C), s));
             } else if (name == u"PopupMenuImages") {
                 PopupMenuMark(c, r, i);
+            } else if (name == u"DBNavigatorImages2020" || name == u"DBNavigatorImages") {
+                NavigatorGlyph(c, r, i, StateColor(RGB(0x2B, 0x4C, 0x7E), s));
             } else if (name == u"GridIndicators") {
                 GridIndicator(c, r, i, variant == 1 ? RGB(0xF0, 0xF0, 0xF0) : RGB(0x20, 0x20, 0x20));
             } else {

@@ -473,7 +473,14 @@ void TQCLMessageBoxForm::AdvancedClick(TObject*) {
     FButtonAdvanced->SetVisible(false);
     fShownText = FText + u"\r\n\r\n" + SMsgDlgAdvancedInfo + u"\r\n" + FAdvancedText;
     FLabel->SetCaption(EscapeAmpersands(fShownText));
+    // the arrangement sizes the box from its top left corner: it keeps its middle where it was shown (in the
+    // middle of the screen), inside the work area
+    const TPoint middle(Left() + Width() / 2, Top() + Height() / 2);
     ArrangeControls();
+    const TRect area = Screen()->MonitorFromWindow(this).WorkareaRect;
+    const Integer left = std::max(area.Left, std::min(middle.X - Width() / 2, area.Right - Width()));
+    const Integer top = std::max(area.Top, std::min(middle.Y - Height() / 2, area.Bottom - Height()));
+    SetBounds(left, top, Width(), Height());
 }
 
 void TQCLMessageBoxForm::HelpClick(TObject*) {

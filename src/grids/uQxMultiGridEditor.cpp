@@ -35,6 +35,7 @@
 #include "runtime/iQRLFloats.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
+#include "platform/rtl/FalseAlarms.h"
 
 namespace {
 
@@ -364,7 +365,9 @@ void TQxInplaceEdit::Hide() {
 }
 
 void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
+    KB_RESTRICT_FALSE_ALARM_BEGIN
     FLastText = u"\x01";
+    KB_RESTRICT_FALSE_ALARM_END
     if (ALoc.IsEmpty()) {
         Hide();
         return;

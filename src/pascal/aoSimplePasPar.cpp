@@ -7,6 +7,7 @@
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
 #include "system/uQRLMemoryStream.h"
+#include "platform/rtl/FalseAlarms.h"
 
 namespace {
 
@@ -2418,7 +2419,9 @@ void TLxSimplePasPar::QualifiedIdentifier() {
     if (Tok() == ptPoint) {
         LOOP_WHILE(Tok() == ptPoint) {
             NextToken();
+            KB_RESTRICT_FALSE_ALARM_BEGIN
             fLastQualifiedIdentifier += u"." + fLexer->Token();
+            KB_RESTRICT_FALSE_ALARM_END
             Expected(ptIdentifier);
             if (Tok() == ptSquareOpen) ConstantExpression();
         }

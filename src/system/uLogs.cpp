@@ -96,6 +96,8 @@ thread_local bool tLogWritesDebugOutput = false;
 
 std::mutex gModuleOverrideLock;
 String gModuleOverride;
+// Set by a program that names its configuration's folder: a relative logs folder is taken from there.
+bool gLogsFolderFromConfiguration = false;
 
 String ModuleFileName() {
     {
@@ -214,6 +216,12 @@ void LoadConfiguration(bool AWithLogName) {
             maxSize = ini.ReadInteger(machine, u"MaxLogSize", maxSize);
             maxParts = ini.ReadInteger(machine, u"MaxLogFileParts", maxParts);
             indent = ini.ReadInteger(machine, u"TextIndent", indent);
+            bool fromConfiguration;
+            {
+                std::lock_guard<std::mutex> guard(gModuleOverrideLock);
+                fromConfiguration = gLogsFolderFromConfiguration;
+            }
+            if (fromConfiguration && !dir.empty() && dir[0] != PathDelim) dir = ExtractFilePath(cfg) + dir;
 
             {
                 std::lock_guard<TCriticalSection> guard(gFile->Lock);
@@ -1198,9 +1206,14 @@ String GetLogFileName() {
 void SetLogsModuleFileNameForTests(const String& AModuleFileName) {
     std::lock_guard<std::mutex> guard(gModuleOverrideLock);
     gModuleOverride = AModuleFileName;
+    gLogsFolderFromConfiguration = false;
 }
 
-void SetLogsModuleFileName(const String& AModuleFileName) { SetLogsModuleFileNameForTests(AModuleFileName); }
+void SetLogsModuleFileName(const String& AModuleFileName) {
+    std::lock_guard<std::mutex> guard(gModuleOverrideLock);
+    gModuleOverride = AModuleFileName;
+    gLogsFolderFromConfiguration = !AModuleFileName.empty();
+}
 
 namespace {
 

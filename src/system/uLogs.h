@@ -530,7 +530,8 @@ void InitializeLogs();
 void FinalizeLogs();
 
 // A program whose configuration lies elsewhere than beside it (a server started with its configuration
-// folder) names the module file the logs take for their own: its folder holds the TALMYR.CFG they read.
+// folder) names the module file the logs take for their own: its folder holds the TALMYR.CFG they read,
+// and a relative Logs.LogsDirectory of that file is taken from that folder (not from the current one).
 // Takes effect at the next configuration load and at the next InitializeLogs.
 void SetLogsModuleFileName(const String& AModuleFileName);
 

@@ -13,6 +13,7 @@
 #include "system/iQRLDllFunc.h"
 #include "system/iQRLSystem.h"
 #include "system/uQRLMemoryStream.h"
+#include "platform/rtl/FalseAlarms.h"
 
 using namespace QxExpat;
 
@@ -1062,7 +1063,9 @@ struct TQxXMLTree::TWriter {
         line += u"<" + BufStr(E->Name);
         for (PQxXMLAttribute a = E->AttribsHead; a; a = a->Next) {
             CheckName(a->Name, u"atribútu");
+            KB_RESTRICT_FALSE_ALARM_BEGIN
             line += u" " + BufStr(a->Name) + u"=\"" + Escape(a->Value, true) + u"\"";
+            KB_RESTRICT_FALSE_ALARM_END
         }
         return line;
     }
@@ -1081,7 +1084,9 @@ struct TQxXMLTree::TWriter {
         for (;;) {
             String line = StartLine(e, level);
             if ((e->Text && e->Text[0]) || e->FirstChild) {
+                KB_RESTRICT_FALSE_ALARM_BEGIN
                 line += u">" + Escape(e->Text, false);
+                KB_RESTRICT_FALSE_ALARM_END
                 Piece(line);
                 if (e->FirstChild) {
                     if (Indented) Piece(u"\n");

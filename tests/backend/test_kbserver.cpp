@@ -198,13 +198,99 @@ TEST(KbServer, HelpVersionAndWrongUse) {
         {{"--help"}, 0, "usage: kbserver"},
         {{"--version"}, 0, "kbserver 1.0"},
         {{"--port", "70000"}, 2, "not a port: 70000"},
+        {{"--port", "abc"}, 2, "not a port: abc"},
         {{"--listen", "banka"}, 2, "not an IPv4 address: banka"},
+        {{"--bogus"}, 2, "unknown option: --bogus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Says);
         TServerProcess p(c.Args);
         EXPECT_EQ(p.Wait(), c.Code);
         EXPECT_NE((p.Out() + p.Err()).find(c.Says), std::string::npos) << p.Out() << p.Err();
+        // wrong use: what is wrong and where the options are told, not the whole usage
+        if (c.Code == 2) {
+            EXPECT_EQ(p.Err(), "kbserver: " + std::string(c.Says) + "\nTry \"kbserver --help\".\n");
+        }
+    }
+}
+
+// A number in TALMYR.CFG that is no number would leave the server on the framework's default (port 8090)
+// without a word: the start is refused as for the same option, before any database is made.
+TEST(KbServer, AServerNumberInTheConfigurationThatIsNoNumberStopsTheStart) {
+    struct Case {
+        const char* Line;
+        const char* Says;
+    } cases[] = {
+        {"Port=abc", "TALMYR.CFG: Server.Port=abc is not a port"},
+        {"Port=80 90", "TALMYR.CFG: Server.Port=80 90 is not a port"},
+        {"RecvTimeout=2s", "TALMYR.CFG: Server.RecvTimeout=2s is not a number"},
+        {"KeepAliveTime=dlho", "TALMYR.CFG: Server.KeepAliveTime=dlho is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        TempDir dir;
+        std::ofstream(ToUtf8(dir.File("TALMYR.CFG"))) << "[Client]\nName=c\n[Server]\n" << c.Line << "\n";
+        TServerProcess p({"--config", ToUtf8(dir.File(""))});
+        EXPECT_EQ(p.Wait(), 1);
+        EXPECT_NE(p.Err().find(c.Says), std::string::npos) << p.Err();
+        EXPECT_TRUE(p.Out().empty()) << p.Out();
+        EXPECT_FALSE(std::filesystem::exists(ToUtf8(dir.File("kbserver.db"))));
+    }
+}
+
+// A service started from "/" with a relative logs folder logs beside its configuration, as its database
+// lies there, not in a "logs" folder of wherever it was started.
+TEST(KbServer, ARelativeLogsFolderIsTakenFromTheConfigurationFolder) {
+    TempDir dir, elsewhere;
+    std::filesystem::create_directories(ToUtf8(dir.File("cfg")));
+    std::ofstream(ToUtf8(dir.File("cfg/TALMYR.CFG")))
+        << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\n[Logs]\nLogsDirectory=logs/kb"
+        << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+    // started in another folder, the configuration named by a relative path
+    TServerProcess server({"--config", "../" + dir.Path().filename().string() + "/cfg"},
+                          {"env", "-C", elsewhere.Path().string()});
+    ASSERT_NE(PortOf(server.Line()), 0) << server.Err();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+    EXPECT_TRUE(std::filesystem::exists(ToUtf8(dir.File("cfg/firma.db"))));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() / "logs"));
+    std::string logged;
+    if (std::filesystem::is_directory(ToUtf8(dir.File("cfg/logs/kb"))))
+        for (const auto& f : std::filesystem::directory_iterator(ToUtf8(dir.File("cfg/logs/kb")))) {
+            std::ifstream in(f.path(), std::ios::binary);
+            logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(logged.find("kbserver: serving"), std::string::npos) << logged;
+}
+
+// The engine's own words do not say which file it could not open: the server names it.
+TEST(KbServer, ADatabaseFileThatIsNoDatabaseIsNamed) {
+    TempDir dir;
+    const std::string file = ToUtf8(dir.File("firma.db"));
+    std::ofstream(file) << std::string(4096, 'x');
+    TServerProcess p({"--database", file});
+    EXPECT_EQ(p.Wait(), 1);
+    EXPECT_NE(p.Err().find("kbserver: the database " + file + ": "), std::string::npos) << p.Err();
+    EXPECT_TRUE(p.Out().empty()) << p.Out();
+    EXPECT_EQ(std::string(4096, 'x'), [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }());
+}
+
+// The wire has no log-on: on an address that other machines reach, the server says at start that
+// whoever reaches the port has the data; on loopback it says nothing of the kind.
+TEST(KbServer, ListeningBeyondThisMachineIsToldAtStart) {
+    for (const std::string address : {"0.0.0.0", "127.0.0.1"}) {
+        SCOPED_TRACE(address);
+        TempDir dir;
+        TServerProcess server({"--config", ToUtf8(dir.File("")), "--port", "0", "--listen", address});
+        ASSERT_NE(PortOf(server.Line()), 0) << server.Err();
+        server.Signal(SIGTERM);
+        EXPECT_EQ(server.Wait(), 0) << server.Err();
+        const bool told = server.Err().find("kbserver: listening on " + address +
+                                            ": whoever reaches this port reads and changes the data") != std::string::npos;
+        EXPECT_EQ(told, address == "0.0.0.0") << server.Err();
     }
 }
 

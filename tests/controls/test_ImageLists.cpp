@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ImageListFixture.h"
 #include "controls/uQCLBitmap.h"
 #include "platform/rtl/ComponentStream.h"
@@ -145,6 +147,64 @@ TEST_F(ImageLists, FillImageListWithImages) {
     EXPECT_THROW(fImages->FillImageListWithImages(&target, u"ComponentImages", {1, 42}), EInvalidOperation);
     EXPECT_EQ(target.Count(), 3);
     EXPECT_EQ(Pixels(&target, 1), Pixels(source, 0));
+}
+
+// The record navigator's buttons show only their images: each arrow points the way it moves (its drawn
+// pixels lean away from the tip), the first and last have a bar at the end they reach, and find differs.
+TEST_F(ImageLists, TheNavigatorsArrowsPointWhereTheyMove) {
+    TQCLImageList* list = fImages->GetImageList(u"DBNavigatorImages2020");
+    ASSERT_NE(list, nullptr);
+    const Integer size = list->Height(); // the normal state is the first square of the image
+    struct TShape {
+        double Horizontal, Vertical; // where the drawn pixels lie against the middle of their box, -1 to 1
+        Integer Count;
+        std::vector<bool> Drawn;
+        Integer LeftEdge = 0, RightEdge = 0; // drawn pixels in the leftmost and the rightmost drawn column
+    };
+    const auto shape = [&](Integer AIndex) {
+        const std::vector<uint32_t> px = Pixels(list, AIndex);
+        const Integer width = list->Width();
+        TShape s{0, 0, 0, std::vector<bool>(size_t(size * size)), 0, 0};
+        Integer left = size, right = -1, top = size, bottom = -1;
+        double sx = 0, sy = 0;
+        for (Integer y = 0; y < size; ++y)
+            for (Integer x = 0; x < size; ++x)
+                if ((px[size_t(y * width + x)] >> 24) != 0) {
+                    s.Drawn[size_t(y * size + x)] = true;
+                    ++s.Count;
+                    sx += x;
+                    sy += y;
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        for (Integer y = 0; y < size && s.Count; ++y) {
+            s.LeftEdge += s.Drawn[size_t(y * size + left)];
+            s.RightEdge += s.Drawn[size_t(y * size + right)];
+        }
+        if (s.Count) {
+            s.Horizontal = (sx / s.Count - (left + right) / 2.0) / std::max(1, right - left) * 2;
+            s.Vertical = (sy / s.Count - (top + bottom) / 2.0) / std::max(1, bottom - top) * 2;
+        }
+        return s;
+    };
+    enum { prior, next, first, last, find, up, down };
+    const TShape p = shape(prior), n = shape(next), f = shape(first), l = shape(last), s = shape(find), u = shape(up),
+                 d = shape(down);
+    for (const TShape* arrow : {&p, &n, &f, &l, &s, &u, &d}) ASSERT_GT(arrow->Count, 10);
+    // a triangle's pixels lie toward its base, away from its tip
+    EXPECT_GT(p.Horizontal, 0.1);
+    EXPECT_LT(n.Horizontal, -0.1);
+    EXPECT_GT(u.Vertical, 0.1);
+    EXPECT_LT(d.Vertical, -0.1);
+    EXPECT_NEAR(p.Vertical, 0, 0.1);
+    EXPECT_NEAR(u.Horizontal, 0, 0.1);
+    // first and last: a bar where the arrow points, beyond its tip
+    EXPECT_LE(p.LeftEdge, 3);
+    EXPECT_LE(n.RightEdge, 3);
+    EXPECT_GE(f.LeftEdge, size / 2);
+    EXPECT_GE(l.RightEdge, size / 2);
+    EXPECT_GT(f.Count, p.Count);
+    EXPECT_GT(l.Count, n.Count);
+    for (const TShape* other : {&p, &n, &f, &l, &u, &d}) EXPECT_NE(s.Drawn, other->Drawn);
 }
 
 TEST_F(ImageLists, GlyphsFromNamedLists) {

@@ -35,9 +35,22 @@ void CloseAsWindowManager(const std::string& ADisplay, unsigned long AWindow) {
 
 // The shown top-level window whose _NET_WM_NAME is this UTF-8 text (SDL's WM_NAME is Latin-1 in the C
 // locale, which xdotool's search cannot match), 0 when none.
+namespace {
+// A window may go between the listing and the question about it (a hint does): the error of the
+// question is no failure of this connection, Xlib's own handler would end the process.
+Display* gListing = nullptr;
+XErrorHandler gOtherHandler = nullptr;
+int IgnoreListingErrors(Display* ADisplay, XErrorEvent* AError) {
+    if (ADisplay == gListing) return 0;
+    return gOtherHandler ? gOtherHandler(ADisplay, AError) : 0;
+}
+} // namespace
+
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName) {
     Display* d = XOpenDisplay(ADisplay.c_str());
     if (!d) return 0;
+    gListing = d;
+    gOtherHandler = XSetErrorHandler(&IgnoreListingErrors);
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
     Window root, parent, *children = nullptr;
     unsigned int n = 0;
@@ -59,6 +72,9 @@ unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AN
         }
         if (children) XFree(children);
     }
+    XSync(d, False);
+    XSetErrorHandler(gOtherHandler);
+    gListing = nullptr;
     XCloseDisplay(d);
     return found;
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -389,4 +390,167 @@ TEST_F(DisplayDriverTest, TheStatementFileIsChosenOrLeftWithTheKeyboard) {
         // the framework's traces (the wait window's "WaitWinForm.FormCreate: ...") go to its logs
         EXPECT_EQ(host.Err().find("FormCreate"), std::string::npos) << host.Err();
     }
+}
+
+namespace {
+// The controls of a window as the trace names them: class, caption and rectangle on the screen.
+struct TTraced {
+    std::string Class, Caption;
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+std::vector<TTraced> Traced(const fs::path& ATrace, const std::string& AWindow) {
+    std::vector<TTraced> found;
+    std::istringstream lines(ReadAll(ATrace));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string window;
+        TTraced t;
+        std::getline(fields, window, '\t');
+        std::getline(fields, t.Class, '\t');
+        std::getline(fields, t.Caption, '\t');
+        fields >> t.X >> t.Y >> t.W >> t.H;
+        if (window == AWindow) found.push_back(t);
+    }
+    return found;
+}
+} // namespace
+
+// The list's navigator shows where each button moves, and resting the pointer on a button tells its name
+// in a hint, as a person finds them out.
+TEST_F(DisplayDriverTest, TheStatementListsNavigatorButtonsTellTheirNamesInHints) {
+    const std::string display = TestDisplay();
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    for (const char* name : {"s.txt", "t.txt"}) {
+        std::vector<std::string> f(38);
+        f[1] = "2000145399";
+        f[7] = "17.05.2026";
+        f[22] = "25";
+        f[37] = "FEE";
+        std::string line;
+        for (size_t i = 0; i < f.size(); ++i) line += (i ? ";" : "") + f[i];
+        WriteText(in / name, line + "\r\n");
+    }
+    const std::string caption = "Vyberte, prosím, súbor výpisu";
+    THost host(fDir, display, {"--set", "ImportPath=" + in.string(), "--visual", "import", (fDir / "out.xml").string()});
+    const unsigned long w = WaitForWindow(display, caption, 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    std::vector<TTraced> buttons;
+    for (int t = 0; t < 250 && buttons.empty(); ++t) {
+        for (const TTraced& c : Traced(fDir / "trace", caption))
+            if (c.Class == "TQxNavButton") buttons.push_back(c);
+        if (buttons.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const TTraced& a, const TTraced& b) { return a.X < b.X; });
+    // from the left: prior, next, first, last, then find
+    const std::vector<std::string> hints{"Predchádzajúci", "Ďalší", "Prvý", "Posledný", "Hľadať (Ctrl+F)"};
+    ASSERT_EQ(buttons.size(), hints.size());
+    for (size_t i = 0; i < hints.size(); ++i) {
+        SCOPED_TRACE(hints[i]);
+        RunWithDisplay(display, "xdotool mousemove " + std::to_string(buttons[i].X + buttons[i].W / 2) + " " +
+                                    std::to_string(buttons[i].Y + buttons[i].H / 2));
+        unsigned long hint = 0;
+        for (int t = 0; t < 150 && !hint; ++t) {
+            hint = FindShownWindow(display, hints[i]);
+            if (!hint) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(hint, 0u) << "no hint within 3 s";
+        // under the pointer, and gone when the pointer leaves for the list
+        const std::vector<int> g = Geometry(display, hint);
+        EXPECT_LE(std::abs(g[0] - (buttons[i].X + buttons[i].W / 2)), buttons[i].W) << g[0];
+        EXPECT_GT(g[1], buttons[i].Y);
+        if (const char* shot = std::getenv("KB_TEST_SCREENSHOT"); shot && i == 2)
+            RunWithDisplay(display, "xwd -root -silent -out " + std::string(shot));
+        RunWithDisplay(display, "xdotool mousemove --window " + std::to_string(w) + " 60 60");
+        for (int t = 0; t < 100 && FindShownWindow(display, hints[i]); ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(FindShownWindow(display, hints[i]), 0u);
+    }
+    Keys(display, w, "Escape");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+}
+
+// The overwrite question from the keyboard: "a" and Alt+A press "Áno" (whose letter has an accent on the
+// button), the arrows move between the buttons and Enter presses the one reached.
+TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArrows) {
+    const std::string display = TestDisplay();
+    for (const char* key : {"a", "alt+a"}) {
+        SCOPED_TRACE(key);
+        const fs::path dir = fDir / key, out = dir / "out";
+        fs::create_directories(out);
+        for (int d = 0; d < 2; ++d) WriteText(out / ("0TKB" + MonthDay(d) + ".CSV"), "old");
+        THost host(dir, display, {"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual", "export",
+                                  fOrder.string()});
+        unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, "Return");
+        WaitWindowGone(display, "Parametre výstupu");
+        w = WaitForWindow(display, "Potvrdenie", 30);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, key);
+        // replaced: the driver tells which file it wrote
+        w = WaitForWindow(display, "KelvaraBank", 30);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, "Return");
+        EXPECT_EQ(host.Wait(), 0) << host.Err();
+        int replaced = 0;
+        for (const auto& e : fs::directory_iterator(out)) replaced += ReadAll(e.path()) != "old";
+        EXPECT_EQ(replaced, 1);
+    }
+    // "Nie" has the focus: Left reaches "Áno", Right "Nie" again, whose Enter asks for another name (left
+    // with Escape); on the question again Left, Left goes round from "Áno" to "Viac", one more to "Storno",
+    // and Enter cancels the run
+    THost host(fDir, display, Args());
+    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Return");
+    WaitWindowGone(display, "Parametre výstupu");
+    w = WaitForWindow(display, "Potvrdenie", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Left Right Return");
+    WaitWindowGone(display, "Potvrdenie");
+    w = WaitForWindow(display, "Parametre výstupu", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Escape");
+    WaitWindowGone(display, "Parametre výstupu");
+    w = WaitForWindow(display, "Potvrdenie", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Left Left Left Return");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    ExpectUntouched();
+}
+
+// "Viac" unfolds the details: the box grows, and stays in the middle of the screen where it was shown.
+TEST_F(DisplayDriverTest, TheQuestionStaysInTheMiddleAfterItsDetailsUnfold) {
+    const std::string display = TestDisplay();
+    std::istringstream screen(RunWithDisplay(display, "xdotool getdisplaygeometry").Out);
+    int sw = 0, sh = 0;
+    screen >> sw >> sh;
+    ASSERT_GT(sw, 0);
+    THost host(fDir, display, Args());
+    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Return");
+    WaitWindowGone(display, "Parametre výstupu");
+    w = WaitForWindow(display, "Potvrdenie", 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    const std::vector<int> before = Geometry(display, w);
+    host.Click(display, "Potvrdenie", "Viac", true);
+    std::vector<int> after = before;
+    for (int t = 0; t < 250 && after == before; ++t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        after = Geometry(display, w);
+    }
+    EXPECT_GT(after[3], before[3]) << "the details did not unfold";
+    for (const std::vector<int>& g : {before, after}) {
+        EXPECT_LE(std::abs(g[0] + g[2] / 2 - sw / 2), 1) << g[0] << " " << g[2];
+        EXPECT_LE(std::abs(g[1] + g[3] / 2 - sh / 2), 1) << g[1] << " " << g[3];
+    }
+    Keys(display, w, "Escape");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+    ExpectUntouched();
 }

@@ -10,11 +10,13 @@
 // Firebird client's ISC_USER and ISC_PASSWORD apply); default kbserver.db in DIR. The persistent-class
 // descriptors are read from the repository of the same database. It listens on 127.0.0.1 unless told
 // another IPv4 address ("0.0.0.0": every interface). Once listening it prints "kbserver: serving DATABASE on
-// ADDRESS:PORT" (never a password). It logs through the framework's logs, configured by the "Logs" sections
-// of the same TALMYR.CFG (a file that the framework or its logs would pass over is refused). On a signal
-// it stops accepting, lets requests in flight finish and answer, refuses later ones in words, rolls back
-// what clients left open and closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port
-// in use included), 2 wrong use.
+// ADDRESS:PORT" (never a password), and on an address other than loopback a line on standard error that
+// whoever reaches the port has the data (the wire has no log-on). It logs through the framework's logs,
+// configured by the "Logs" sections of the same TALMYR.CFG (a relative Logs.LogsDirectory is taken from
+// DIR; a file that the framework or its logs would pass over, or whose Server numbers are no numbers, is
+// refused). On a signal it stops accepting, lets requests in flight finish and answer, refuses later ones
+// in words, rolls back what clients left open and closes every connection. Exit codes: 0 stopped by a
+// signal, 1 failed (a port in use and a wrong TALMYR.CFG included), 2 wrong use of the command line.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -41,6 +43,7 @@
 #include "frame/uObjects.h"
 #include "persist/uParams.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "persist/uParamsStream.h"
@@ -167,6 +170,16 @@ struct TLogsScope {
     ~TLogsScope() { FinalizeLogs(); }
 };
 
+// The database as a person knows it: an SQLite file by its path.
+String ShownDatabase(const String& AShown) { return AShown.rfind(u"sqlite:", 0) == 0 ? AShown.substr(7) : AShown; }
+
+// Only this machine reaches an address of 127.0.0.0/8.
+bool IsLoopback(const std::string& AAddress) {
+    if (AAddress == "localhost") return true;
+    in_addr address{};
+    return ::inet_pton(AF_INET, AAddress.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
 // The port is taken before the database is opened: a second instance refused for its port leaves no trace.
 std::unique_ptr<TQxTCPListener> Listen(long APort, const std::string& AAddress) {
     try {
@@ -194,14 +207,26 @@ int ServeLogged(const TOptions& AOptions) {
 
     StartUnits();
     IPtr<IQxApplicationContext> context(new TQxApplicationContext());
-    RegisterHostStorageServices(context, FromUtf8(database), FromUtf8(database));
-    IPtr<TQxHostBackendService> service(new TQxHostBackendService(FromUtf8(database)));
-    service->SetDescriptorContext(context);
+    IPtr<TQxHostBackendService> service;
     // The database answers before any client comes: a wrong location or password fails here, clearly. This
     // session of the server's own stays for its life, so that the database stays open between clients
     // (Firebird would otherwise close it, and unload its ICU collations, each time the last client goes).
     const auto own = Core::Types::Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
-    service->SessionOf(own)->TestConnection(String());
+    // the engine's words ("file is not a database") do not say which file
+    const auto naming = [&](const String& AWhy) {
+        const std::string why = ToUtf8(AWhy), name = ToUtf8(ShownDatabase(shown));
+        return std::runtime_error(why.find(name) != std::string::npos ? why : "the database " + name + ": " + why);
+    };
+    try {
+        RegisterHostStorageServices(context, FromUtf8(database), FromUtf8(database));
+        service = IPtr<TQxHostBackendService>(new TQxHostBackendService(FromUtf8(database)));
+        service->SetDescriptorContext(context);
+        service->SessionOf(own)->TestConnection(String());
+    } catch (const Exception& E) {
+        throw naming(E.Message());
+    } catch (const std::exception& E) {
+        throw naming(FromUtf8(E.what()));
+    }
     TQxBackendServer::TSettings settings;
     settings.RecvTimeout = TalmyrSettings().ServerRecvTimeout;
     settings.KeepAliveTime = TalmyrSettings().KeepAliveTime;
@@ -209,10 +234,17 @@ int ServeLogged(const TOptions& AOptions) {
     settings.Address = FromUtf8(AOptions.Listen);
     auto server = std::make_unique<TQxBackendServer>(IPtr<IService>(service.get()), std::move(listener), settings);
     const String where = FromUtf8(AOptions.Listen) + u":" + IntToStr(static_cast<Integer>(server->Port()));
-    std::printf("kbserver: serving %s on %s\n", ToUtf8(shown.rfind(u"sqlite:", 0) == 0 ? shown.substr(7) : shown).c_str(),
-                ToUtf8(where).c_str());
+    std::printf("kbserver: serving %s on %s\n", ToUtf8(ShownDatabase(shown)).c_str(), ToUtf8(where).c_str());
     std::fflush(stdout);
     Log(u"kbserver: serving " + shown + u" on " + where);
+    if (!IsLoopback(AOptions.Listen)) {
+        const std::string open = "kbserver: listening on " + AOptions.Listen +
+                                 ": whoever reaches this port reads and changes the data, the server asks no log-on "
+                                 "(keep the port to the team: see the README)";
+        std::fprintf(stderr, "%s\n", open.c_str());
+        std::fflush(stderr);
+        Log(FromUtf8(open));
+    }
 
     int signal = 0;
     while (sigwait(&stop, &signal) != 0) {
@@ -273,6 +305,15 @@ void CheckConfigurationFile(const fs::path& ACfg) {
             throw std::runtime_error(ACfg.string() + ": its [" + ToUtf8(section) +
                                      "] section holds no key, and the logs read the file only when [Client] and "
                                      "[Server] hold a key each");
+    // the framework takes a value that is no number for the default: the server would serve on another
+    // port, or wait otherwise, than the file says
+    for (const char16_t* key : {u"Port", u"RecvTimeout", u"KeepAliveTime", u"KeepAliveInterval"}) {
+        const String value = ini.ReadString(u"Server", key, String());
+        Integer number = 0;
+        if (!value.empty() && !TryStrToInt(value, number))
+            throw std::runtime_error(ACfg.string() + ": Server." + ToUtf8(key) + "=" + ToUtf8(value) + " is not " +
+                                     (String(key) == u"Port" ? "a port" : "a number"));
+    }
 }
 
 int Serve(const TOptions& AOptions) {
@@ -315,7 +356,7 @@ int main(int argc, char** argv) {
         ShutdownFirebirdClient();
         return status;
     } catch (const EUsage& E) {
-        std::fprintf(stderr, "kbserver: %s\n%s", E.what(), cUsage);
+        std::fprintf(stderr, "kbserver: %s\nTry \"kbserver --help\".\n", E.what());
         return 2;
     } catch (const Exception& E) {
         std::fprintf(stderr, "kbserver: %s\n", ToUtf8(E.Message()).c_str());

@@ -5,6 +5,7 @@
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/rtl/FalseAlarms.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ bool IdentToColor(const String& ident, Integer& color) {
 String ColorToString(TColor color) {
     String s;
     if (ColorToIdent(color, s)) return s;
+    KB_RESTRICT_FALSE_ALARM_BEGIN
     return u"$" + IntToHex(static_cast<Cardinal>(color), 8);
+    KB_RESTRICT_FALSE_ALARM_END
 }
 
 TColor StringToColor(const String& text) {

@@ -16,6 +16,7 @@
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/Touch.h"
@@ -38,6 +39,7 @@ void TrackMouseControl(TControl* c) {
     gMouseControl = c;
     if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
     if (c && c == gMouseControl) c->Perform(CM_MOUSEENTER, 0, 0);
+    if (c == gMouseControl) HintMouseControl(c);
 }
 std::atomic<TShiftState> gShiftState{0};
 
@@ -116,6 +118,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), fFont(std::make_uniqu
 TControl::~TControl() {
     BeginDestroy();
     if (gMouseControl == this) gMouseControl = nullptr;
+    HintControlGone(this);
     DockingControlGone(this);
     DragDropControlGone(this);
     while (!fControls.empty()) delete fControls.back(); // each child leaves the list as it goes
@@ -1308,6 +1311,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_DOCKNOTIFICATION: DefaultDockMessage(this, m); return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
+        CancelHint();
         Word key = static_cast<Word>(m.WParam);
         // A shortcut of the form's actions comes before the control's own handling of the key.
         if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
@@ -1341,8 +1345,12 @@ void TWinControl::Dispatch(TMessage& m) {
         return;
     }
     case WM_LBUTTONDOWN:
+        CancelHint();
         if (RouteMouseToGraphicChild(m)) return;
         if (fTabStop && CanFocus() && !Focused()) SetFocus();
+        break;
+    case WM_MBUTTONDOWN:
+        CancelHint();
         break;
     case WM_MOUSEMOVE: {
         TControl* over = ControlAtPos(TPoint(LoX(m.LParam), HiY(m.LParam)), false, false);
@@ -1407,6 +1415,9 @@ void TWinControl::Dispatch(TMessage& m) {
         }
         return;
     case WM_RBUTTONDOWN:
+        CancelHint();
+        if (RouteMouseToGraphicChild(m)) return;
+        break;
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
         if (RouteMouseToGraphicChild(m)) return;

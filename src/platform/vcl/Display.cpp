@@ -13,11 +13,15 @@
 #include <mutex>
 #include <thread>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/DragDrop.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Windows.h"
 #include "platform/vcl/AppExceptions.h"
 
@@ -153,6 +157,9 @@ bool IsPopup(HWND wnd) {
     return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (ex & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST));
 }
 
+// A window that shows something without ever taking the keyboard (a hint).
+bool NeverActive(HWND wnd) { return static_cast<Cardinal>(GetWindowLong(wnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE; }
+
 void Destroy(TShown& s) {
     if (!Lost()) D().S->SDL_DestroyWindow(s.Window);
 }
@@ -201,7 +208,8 @@ void SyncWindows() {
         auto it = d.Shown.find(h);
         if (it == d.Shown.end()) {
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-            if (IsPopup(h)) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+            if (IsPopup(h))
+                flags |= (NeverActive(h) ? SDL_WINDOW_TOOLTIP : SDL_WINDOW_POPUP_MENU) | SDL_WINDOW_SKIP_TASKBAR;
             SDL_Window* w = sdl.SDL_CreateWindow(ToUtf8(caption).c_str(), r.Left, r.Top, r.Width(), r.Height(), flags);
             if (!w) continue;
             WatchDisplayConnection(sdl, w);
@@ -217,6 +225,11 @@ void SyncWindows() {
             d.Shown[h] = s;
             Trace(h, caption);
             sdl.SDL_ShowWindow(w);
+            // without a window manager the display hands its keyboard to every window it maps: the one that
+            // never takes it gives it back to the active window at once, or typed keys would go nowhere
+            if (NeverActive(h))
+                if (auto active = d.Shown.find(GetActiveWindow()); active != d.Shown.end() && active->first != h)
+                    sdl.SDL_SetWindowInputFocus(active->second.Window);
             continue;
         }
         TShown& s = it->second;
@@ -317,16 +330,28 @@ Char LowerOf(Char c) {
     return s.empty() ? c : s[0];
 }
 
-TControl* ControlWithAccelerator(TWinControl* parent, Char key) {
+// The letter without its accents ("Á": a, lower case): a person presses "a" for "&Áno", as the keyboard
+// of most languages has no key of its own for the accented letter.
+Char BaseLetterOf(Char c) {
+    UErrorCode err = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(err);
+    icu::UnicodeString decomposed;
+    if (U_SUCCESS(err) && nfd->getDecomposition(c, decomposed) && decomposed.length() > 0)
+        c = static_cast<Char>(decomposed.charAt(0));
+    return LowerOf(c);
+}
+
+// AFolded: the accelerator's letter without its accents is the key.
+TControl* ControlWithAccelerator(TWinControl* parent, Char key, bool AFolded) {
     for (Integer i = 0; i < parent->ControlCount(); ++i) {
         TControl* c = parent->Controls(i);
         if (!c->Visible() || !c->EnabledAll()) continue;
         if (c->TextRole() == TTextRole::trButton || c->TextRole() == TTextRole::trCheck) {
             const Char a = AcceleratorOf(c->Caption());
-            if (a && LowerOf(a) == LowerOf(key)) return c;
+            if (a && (AFolded ? BaseLetterOf(a) : LowerOf(a)) == LowerOf(key)) return c;
         }
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            if (TControl* found = ControlWithAccelerator(w, key)) return found;
+            if (TControl* found = ControlWithAccelerator(w, key, AFolded)) return found;
     }
     return nullptr;
 }
@@ -337,7 +362,9 @@ bool DialogAccelerator(Char key, bool withAlt) {
     if (!withAlt && FocusTakesText()) return false;
     auto* form = dynamic_cast<TCustomForm*>(FindControl(GetActiveWindow()));
     if (!form || !form->Visible()) return false;
-    TControl* c = ControlWithAccelerator(form, key);
+    // the letter itself first, then the letter that an accented accelerator is made of
+    TControl* c = ControlWithAccelerator(form, key, false);
+    if (!c) c = ControlWithAccelerator(form, key, true);
     if (!c) return false;
     if (auto* w = dynamic_cast<TWinControl*>(c); w && w->CanFocus()) w->SetFocus();
     c->Click();
@@ -484,6 +511,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (NeverActive(wnd)) break;
         if (IsWindowEnabled(wnd)) {
             if (GetActiveWindow() != wnd) SetActiveWindow(wnd);
         } else {

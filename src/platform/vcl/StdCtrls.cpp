@@ -1,5 +1,8 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/vcl/Themes.h"
 
 #include "platform/rtl/Clipbrd.h"
@@ -611,6 +614,20 @@ bool TButton::WantsKey(Word key) const { return key == VK_RETURN && Focused(); }
 void TButton::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
     if (key == VK_SPACE || key == VK_RETURN) Click();
+    // the arrows move between the buttons side by side, as in a dialog: the previous or the next one of the
+    // same parent in the tab order, round
+    const bool back = key == VK_LEFT || key == VK_UP, ahead = key == VK_RIGHT || key == VK_DOWN;
+    TWinControl* parent = ParentWin();
+    if (!(back || ahead) || (shift & ((1 << ssShift) | (1 << ssCtrl) | (1 << ssAlt))) || !parent) return;
+    std::vector<TWinControl*> all, buttons;
+    parent->GetTabOrderList(all);
+    for (TWinControl* c : all)
+        if (c == this || (c->Parent() == parent && dynamic_cast<TButton*>(c) && c->CanFocus())) buttons.push_back(c);
+    const auto at = std::find(buttons.begin(), buttons.end(), this);
+    if (buttons.size() < 2 || at == buttons.end()) return;
+    const size_t n = buttons.size(), i = static_cast<size_t>(at - buttons.begin());
+    buttons[ahead ? (i + 1) % n : (i + n - 1) % n]->SetFocus();
+    key = 0;
 }
 
 void TButton::SetStyle(TButtonStyle v) {

@@ -11,6 +11,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/FalseAlarms.h"
 
 namespace {
 
@@ -128,7 +129,9 @@ TValue* FindValue(TKey& AKey, const std::string& AName) {
 // "HKEY_CURRENT_USER\Software\X" for the root and the path below it.
 std::string FullPath(HKEY ARoot, const String& APath) {
     std::string r = ToUtf8(RootKeyName(ARoot));
+    KB_RESTRICT_FALSE_ALARM_BEGIN
     if (!APath.empty()) r += "\\" + ToUtf8(APath);
+    KB_RESTRICT_FALSE_ALARM_END
     return r;
 }
 

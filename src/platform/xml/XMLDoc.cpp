@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/FalseAlarms.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -1149,7 +1150,9 @@ void WriteFormatted(const IPtr<IXMLNode>& node, const DOMString& indent, const D
         IPtr<IXMLNodeList> attrs = node->AttributeNodes();
         for (Integer i = 0, n = attrs->Count(); i < n; ++i) {
             IPtr<IXMLNode> a = attrs->Nodes(i);
+            KB_RESTRICT_FALSE_ALARM_BEGIN
             head += u" " + a->NodeName() + u"=\"" + EscapeText(a->DOMNode()->get_nodeValue(), true) + u"\"";
+            KB_RESTRICT_FALSE_ALARM_END
         }
         IPtr<IXMLNodeList> children = node->ChildNodes();
         const Integer count = children->Count();
