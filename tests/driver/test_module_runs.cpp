@@ -758,6 +758,7 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     HandIn(fSettings);
     WriteStatement("good.txt", Transfer("5"));
     WriteStatement("short.txt", "a;b;c\r\n");
+    WriteStatement("five.txt", "a;b;c;d;e\r\n");
     WriteStatement("nan.txt", Transfer("abc"));
     const int32_t good = Import(u"good.txt");
     ASSERT_GT(good, 0);
@@ -767,12 +768,14 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
         const char16_t* File;
         bool Stored; // the name is stored into the properties block before the file is read
         const char16_t* Reason; // nullptr: none
-    } cases[] = {{u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
-                 {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
-                 {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
-                 {u"", true, u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
-                 {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
-                 {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
+    } cases[] = {
+        {u"short.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polia, výpis ich má 38."},
+        {u"five.txt", true, u"nie je možné načítať.\r\nRiadok 1: riadok má 5 polí, výpis ich má 38."},
+        {u"nan.txt", true, u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
+        {u"missing.txt", true, u"missing.txt\r\nneexistuje."},
+        {u"", true, u"Súbor výpisu nie je zadaný: zadajte ho v extra parametri ImportFile"},
+        {u"../in/good.txt", false, u"nesmie obsahovať zložku"},
+        {u"sub/good.txt", false, u"nesmie obsahovať zložku"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.File));
         HandIn(fSettings);
