@@ -404,7 +404,7 @@ TEST_F(DisplayDriverTest, AnImportFolderWithoutStatementsIsToldInTheFileSelectio
                {"--set", "ImportPath=" + in.string(), "--extra", "RunVisual=A", "import", out.string()});
     EXPECT_TRUE(host.Shows(caption, "V zložke " + in.string() + "/ nie je žiadny súbor *.TXT."))
         << host.Err();
-    host.Click(display, caption, "OK", true);
+    host.Click(display, caption, "&OK", true);
     EXPECT_TRUE(host.Shows(caption, "Nebol vybraný žiadny súbor.")) << host.Err();
     host.Click(display, caption, "OK");
     EXPECT_EQ(host.Wait(), 1) << host.Err();
