@@ -255,6 +255,30 @@ TEST_F(PaymentOrderTest, AmountsAreRoundedAsDecimalsAndLongValuesWrittenWhole) {
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
 }
 
+// An ordinary amount (at most two decimals, at most 13 digits before them) is written byte for byte as the
+// general routines of a binary float wrote it before amounts were read as decimal numbers.
+TEST_F(PaymentOrderTest, OrdinaryAmountsAreWrittenAsBefore) {
+    std::string rows, expected;
+    uint64_t seed = 71;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const uint64_t digits = 1 + (seed >> 60) % 13;
+        uint64_t whole = (seed >> 8) % 10000000000000ULL;
+        for (uint64_t d = digits; d < 13; ++d) whole /= 10;
+        std::string amount = (i % 7 == 0 ? "-" : "") + std::to_string(whole);
+        if (i % 3 != 0) amount += (i % 2 ? "." : ",") + std::to_string((seed >> 20) % 10);
+        if (i % 3 == 2) amount += std::to_string((seed >> 30) % 10);
+        rows += "<Row><PaymentType>1</PaymentType><Amount>" + amount +
+                "</Amount><TargetBankAccount>123/0300</TargetBankAccount></Row>";
+        String dotted = FromUtf8(amount);
+        for (Char& c : dotted)
+            if (c == u',') c = u'.';
+        expected += DomesticLine("", "", "", ToUtf8(FloatToStrF(StrToFloatAny(dotted), ffFixed, 18, 2)), "Y");
+    }
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
+}
+
 // An amount that is no number is refused with the row's position, never written as 0.00.
 TEST_F(PaymentOrderTest, AmountsThatAreNoNumbersAreRefused) {
     const std::string good = "<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>";

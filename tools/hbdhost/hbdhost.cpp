@@ -140,29 +140,28 @@ struct TOptions {
 };
 
 void Usage(FILE* AOut) {
-    std::fputs(
-        "usage: hbdhost [OPTION]... COMMAND [ARG]\n"
-        "commands:\n"
-        "  info               name, identifier, bank, structure id and who-is-who of the driver\n"
-        "  export ORDER.xml   a payment-order document to the payment files (--set ExportPath=DIR)\n"
-        "  import OUT.xml     the statement file (--set ImportPath=DIR --extra ImportFile=FILE) to a\n"
-        "                     statement document in UTF-16LE; OUT \"-\" is the standard output; never\n"
-        "                     the statement file, nor a file in DIR that an import would read\n"
-        "  props              the properties block handed over, in hex and as parameters\n"
-        "  demo [DIR]         the whole round in DIR (kept), or in a temporary folder\n"
-        "options (also as --option=VALUE; \"--\" ends the options):\n"
-        "  --module PATH      the driver module (default: KelvaraBank.hbd next to hbdhost);\n"
-        "                     a name without a folder is a file in the current folder\n"
-        "  --set KEY=VALUE    a setting of the properties block handed to the driver\n"
-        "                     (--set help lists the settings and their types)\n"
-        "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
-        "                     ImportFile: the statement file, a path (full, or from the current folder)\n"
-        "                     or a name in ImportPath); all but RunVisual serve a run without dialogs\n"
-        "  --visual           visual mode (also --extra RunVisual=A): the driver asks its questions in\n"
-        "                     windows on the display (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
-        "  --help, --version\n"
-        "exit codes: 0 done, 1 failed, 2 wrong use\n",
-        AOut);
+    std::fputs("usage: hbdhost [OPTION]... COMMAND [ARG]\n"
+               "commands:\n"
+               "  info               name, identifier, bank, structure id and who-is-who of the driver\n"
+               "  export ORDER.xml   a payment-order document to the payment files (--set ExportPath=DIR)\n"
+               "  import OUT.xml     the statement file (--set ImportPath=DIR --extra ImportFile=FILE) to a\n"
+               "                     statement document in UTF-16LE; OUT \"-\" is the standard output; never\n"
+               "                     the statement file, nor a file in DIR that an import would read\n"
+               "  props              the properties block handed over, in hex and as parameters\n"
+               "  demo [DIR]         the whole round in DIR (kept), or in a temporary folder\n"
+               "options (also as --option=VALUE; \"--\" ends the options):\n"
+               "  --module PATH      the driver module (default: KelvaraBank.hbd next to hbdhost);\n"
+               "                     a name without a folder is a file in the current folder\n"
+               "  --set KEY=VALUE    a setting of the properties block handed to the driver\n"
+               "                     (--set help lists the settings and their types)\n"
+               "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
+               "                     ImportFile: the statement file, a path (full, or from the current folder)\n"
+               "                     or a name in ImportPath); all but RunVisual serve a run without dialogs\n"
+               "  --visual           visual mode (also --extra RunVisual=A): the driver asks its questions in\n"
+               "                     windows on the display (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
+               "  --help, --version\n"
+               "exit codes: 0 done, 1 failed, 2 wrong use\n",
+               AOut);
 }
 
 // ---- the driver's settings and extra properties
@@ -181,14 +180,11 @@ const TKnownKey cSettings[] = {
     {"ExportPath", TSettingKind::skString, "folder of the payment files (required for an export)"},
     {"RunAfterExport", TSettingKind::skString, "command run after each payment file (%1..%5)"},
     {"SEPACheckEncoding", TSettingKind::skString, "present: payment files in UTF-8 unless SEPAOrderEncoding"},
-    {"SEPAOrderEncoding", TSettingKind::skInteger,
-     "code page of payment files when SEPACheckEncoding is present"},
+    {"SEPAOrderEncoding", TSettingKind::skInteger, "code page of payment files when SEPACheckEncoding is present"},
     {"SupportEncoding", TSettingKind::skBoolean, "ExportEncoding applies"},
-    {"ExportEncoding", TSettingKind::skInteger,
-     "code page of payment files: 0 1250, 1 UTF-8, 2 ISO 8859-2, 3 852, "
-     "4 895, 5 UTF-16LE"},
-    {"ImportEncoding", TSettingKind::skInteger,
-     "kept for the properties dialog; statements are read as 1250"},
+    {"ExportEncoding", TSettingKind::skInteger, "code page of payment files: 0 1250, 1 UTF-8, 2 ISO 8859-2, 3 852, "
+                                                "4 895, 5 UTF-16LE"},
+    {"ImportEncoding", TSettingKind::skInteger, "kept for the properties dialog; statements are read as 1250"},
     {"RunBeforeImport", TSettingKind::skString, "command run before an import (%1, %2: the import folder)"},
     {"ImportPath", TSettingKind::skString, "folder of the statement files (required for an import)"},
     {"ImportFileExt", TSettingKind::skString, "extension offered by the file selection (default TXT)"},
@@ -197,12 +193,10 @@ const TKnownKey cSettings[] = {
     {"CSVType", TSettingKind::skInteger, "1: every statement field is enclosed in double quotes"},
     {"RecogniseOwnBankAccount", TSettingKind::skBoolean, "fill OwnBankAccount (default A)"},
     {"TrimZeros", TSettingKind::skBoolean, "cut leading zeros of variable symbols (default A)"},
-    {"StatementFileAfterProcess", TSettingKind::skInteger,
-     "statement file after the import: 0 keep, 1 move, "
-     "2 delete"},
-    {"StatementFileMoveToDirectory", TSettingKind::skString,
-     "folder for StatementFileAfterProcess=1: a full "
-     "path, or one taken from the import folder"},
+    {"StatementFileAfterProcess", TSettingKind::skInteger, "statement file after the import: 0 keep, 1 move, "
+                                                           "2 delete"},
+    {"StatementFileMoveToDirectory", TSettingKind::skString, "folder for StatementFileAfterProcess=1: a full path, "
+                                                             "or one taken from the import folder"},
     {"SupportNonVisualExecution", TSettingKind::skInteger, "written by the driver (11)"},
     {"StatementFileName", TSettingKind::skString, "written by the driver: the last statement file"},
 };
