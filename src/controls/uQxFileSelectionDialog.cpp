@@ -2,21 +2,22 @@
 
 #include <algorithm>
 
-#include "controls/uQCLButton.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iTalmyr.h"
 #include "gridbase/uVclDBGrids.h"
-#include "platform/db/DB.h"
-#include "platform/rtl/TypInfo.h"
 #include "persist/uParams.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/StdCtrls.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 
@@ -368,7 +369,26 @@ String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, c
     dialog->SortOn(u"FileName");
     if (ADefaultFileName.empty() || !rows->Locate(u"FileName", Variant(ADefaultFileName), 0)) rows->First();
     rows->Resync(0);
+    // an empty grid shows one blank row, as if there were a file to take: the person is told instead
+    const String nothing = Format(u"V zložke %s nie je žiadny súbor %s.", {ARootFolder, AFileMask});
+    if (rows->IsEmpty()) {
+        dialog->grdList->SetVisible(false);
+        dialog->dbNavigator->SetVisible(false);
+        auto* note = new TLabel(dialog.get());
+        note->SetName(u"lblNothing");
+        note->SetParent(dialog->pnClient);
+        note->SetAlign(alClient);
+        note->SetAlignment(taCenter);
+        note->SetLayout(tlCenter);
+        note->SetWordWrap(true);
+        note->SetShowAccelChar(false);
+        note->SetCaption(nothing);
+    }
     if (QCLDialog::ShowModal(dialog.get(), AParentForm) != mrOk) return String();
-    if (rows->IsEmpty()) return String();
+    if (rows->IsEmpty()) {
+        ShowMsg(ACaption, nothing + u"\r\nNebol vybraný žiadny súbor.", QRLMessageBox::mdInformation, nullptr,
+                false, 0);
+        return String();
+    }
     return TrimAddBackslash(ARootFolder) + dialog->dtMainFileName->AsString();
 }

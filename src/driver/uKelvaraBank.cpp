@@ -1,7 +1,5 @@
 #include "driver/uKelvaraBank.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,22 +161,22 @@ public:
     }
     // Plain ASCII texts are given as they were read: no copy per field.
     const String& Text(TField AField) { return fPlain.Remove(fTexts[AField], fPlainTexts[AField]); }
-    // The amount with "." or "," (the bank's form); False when it is missing, empty or not a number. The
-    // process's locale plays no part: the same order reads the same under every desktop setting.
-    bool Amount(double& AValue) const {
+    // The amount as the bank's file writes it: two decimals after ",", rounded as a decimal number, half away
+    // from zero. The text is read as a decimal, never through a binary float: 2.675 is 2,68 and a large
+    // amount keeps every digit. The process's locale plays no part.
+    enum TAmount { amOk, amMissing, amNoNumber, amTooLarge };
+    TAmount Amount(String& AText) const {
         const String& text = fTexts[rfAmount];
-        if (!fFound[rfAmount] || StrIsBlank(text)) return false;
-        if (PlainDecimal(text, AValue)) return true;
-        TFormatSettings dot = BankFormatSettings();
-        dot.DecimalSeparator = u'.';
-        Extended value = 0;
-        if (!TryStrToFloat(text, value, dot) && !TryStrToFloat(text, value, BankFormatSettings())) return false;
-        AValue = static_cast<double>(value);
-        return std::isfinite(AValue);
+        if (!fFound[rfAmount] || StrIsBlank(text)) return amMissing;
+        return BankAmount(text, AText);
     }
-    String AmountProblem(Integer ARowNumber) const {
-        if (!fFound[rfAmount] || StrIsBlank(fTexts[rfAmount]))
-            return Format(u"Platba č. %d: chýba suma (Amount).", {ARowNumber});
+    String AmountProblem(TAmount AProblem, Integer ARowNumber) const {
+        if (AProblem == amMissing) return Format(u"Platba č. %d: chýba suma (Amount).", {ARowNumber});
+        if (AProblem == amTooLarge)
+            return Format(
+                u"Platba č. %d: suma (Amount) \"%s\" je príliš veľká: platobný súbor banky zapíše sumu "
+                u"presne len s najviac %d číslicami pred desatinnou čiarkou.",
+                {ARowNumber, fTexts[rfAmount], cAmountDigits});
         return Format(u"Platba č. %d: suma (Amount) \"%s\" nie je číslo.", {ARowNumber, fTexts[rfAmount]});
     }
     Integer Int(TField AField) const {
@@ -195,24 +193,72 @@ public:
     }
 
 private:
-    // Digits with at most one point followed by digits: what StrToFloatAny reads (the point as the decimal
-    // separator, the nearest double), without the general scan.
-    static bool PlainDecimal(const String& AText, double& AValue) {
-        char digits[32];
-        const size_t n = AText.size();
-        if (n == 0 || n > sizeof digits) return false;
-        bool point = false;
-        for (size_t i = 0; i < n; ++i) {
-            const Char c = AText[i];
-            if (c == u'.' && !point && i > 0 && i + 1 < n) {
-                point = true;
-            } else if (c < u'0' || c > u'9') {
-                return false;
-            }
-            digits[i] = static_cast<char>(c);
+    // The bank's form is a fixed one of 17 significant digits, two of them decimals.
+    static constexpr Integer cAmountDigits = 15;
+
+    // Blanks around, a sign, digits with one "." or "," and an exponent are read; anything else is no number.
+    static TAmount BankAmount(StringView AText, String& AOut) {
+        size_t i = 0, end = AText.size();
+        while (i < end && AText[i] == u' ') ++i;
+        while (end > i && AText[end - 1] == u' ') --end;
+        bool negative = false;
+        if (i < end && (AText[i] == u'+' || AText[i] == u'-')) negative = AText[i++] == u'-';
+        std::string digits;
+        long point = 0; // digits before the decimal point
+        auto isDigit = [&](size_t k) { return k < end && AText[k] >= u'0' && AText[k] <= u'9'; };
+        for (; isDigit(i); ++i, ++point) digits += static_cast<char>(AText[i]);
+        if (i < end && (AText[i] == u'.' || AText[i] == u',')) {
+            ++i;
+            for (; isDigit(i); ++i) digits += static_cast<char>(AText[i]);
         }
-        const std::from_chars_result r = std::from_chars(digits, digits + n, AValue);
-        return r.ec == std::errc() && r.ptr == digits + n;
+        if (digits.empty()) return amNoNumber;
+        if (i < end && (AText[i] == u'e' || AText[i] == u'E')) {
+            ++i;
+            bool negativeExponent = false;
+            if (i < end && (AText[i] == u'+' || AText[i] == u'-')) negativeExponent = AText[i++] == u'-';
+            if (!isDigit(i)) return amNoNumber;
+            long exponent = 0;
+            for (; isDigit(i); ++i)
+                if (exponent < 100000) exponent = exponent * 10 + (AText[i] - u'0');
+            point += negativeExponent ? -exponent : exponent;
+        }
+        if (i != end) return amNoNumber;
+        const size_t first = digits.find_first_not_of('0');
+        if (first == std::string::npos) {
+            AOut = u"0,00";
+            return amOk;
+        }
+        digits.erase(0, first);
+        point -= static_cast<long>(first);
+        if (point > cAmountDigits) return amTooLarge;
+        // the hundredths, and the first digit dropped decides the rounding
+        const long kept = point + 2;
+        std::string cents = kept > 0 ? digits.substr(0, static_cast<size_t>(kept)) : std::string();
+        if (kept > 0 && cents.size() < static_cast<size_t>(kept))
+            cents.append(static_cast<size_t>(kept) - cents.size(), '0');
+        const bool up = kept >= 0 && static_cast<size_t>(kept) < digits.size() &&
+                        digits[static_cast<size_t>(kept)] >= '5';
+        if (cents.size() < 3) cents.insert(0, 3 - cents.size(), '0');
+        if (up) {
+            size_t k = cents.size();
+            while (k > 0 && cents[k - 1] == '9') cents[--k] = '0';
+            if (k == 0)
+                cents.insert(0, 1, '1');
+            else
+                ++cents[k - 1];
+        }
+        const size_t whole = cents.size() - 2;
+        if (whole > static_cast<size_t>(cAmountDigits)) return amTooLarge;
+        if (cents.find_first_not_of('0') == std::string::npos) {
+            AOut = u"0,00";
+            return amOk;
+        }
+        AOut = negative ? u"-" : u"";
+        for (size_t k = 0; k < cents.size(); ++k) {
+            if (k == whole) AOut += u',';
+            AOut += static_cast<Char>(cents[k]);
+        }
+        return amOk;
     }
 
     const String fNames[rfCount] = {u"Amount",          u"Urgent",       u"TargetBankAccount", u"PaymentType",
@@ -264,8 +310,9 @@ private:
 };
 
 // A payment line: fields separated by ";", each quoted (a double quote inside doubled so that the field
-// cannot end early) but the amount. The line is put together in a buffer of its own and goes into the
-// text in one piece (a long line in several).
+// cannot end early) but the amount. A line of the bank's file is one payment: a line break, a tab or any
+// other control character in a value is written as a space. The line is put together in a buffer of its
+// own and goes into the text in one piece (a long line in several).
 class TLineWriter {
 public:
     explicit TLineWriter(TPaymentText& AText) : fText(AText.Tail()) {}
@@ -278,7 +325,7 @@ public:
             Put(u'"');
             for (Char c : AValue) {
                 if (c == u'"') Put(c);
-                Put(c);
+                Put(Printable(c));
             }
             Put(u'"');
             return *this;
@@ -287,7 +334,7 @@ public:
         *out++ = u'"';
         for (Char c : AValue) {
             if (c == u'"') *out++ = c;
-            *out++ = c;
+            *out++ = Printable(c);
         }
         *out++ = u'"';
         fLength = static_cast<size_t>(out - fLine);
@@ -311,6 +358,7 @@ public:
     }
 
 private:
+    static Char Printable(Char c) { return c < u' ' || c == u'\x7F' ? u' ' : c; }
     void Separate() {
         if (fStarted) Put(u';');
         fStarted = true;
@@ -479,13 +527,12 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
             if (rows->GetElementType() != xeSubElement) continue;
             row.Read(rows);
             ++rowNumber;
-            double value = 0;
-            if (!row.Amount(value)) {
-                Refuse(nvMessages, row.AmountProblem(rowNumber));
+            String amount;
+            const TPaymentRow::TAmount amountRead = row.Amount(amount);
+            if (amountRead != TPaymentRow::amOk) {
+                Refuse(nvMessages, row.AmountProblem(amountRead, rowNumber));
                 return false;
             }
-            // as Format("%1.2f") writes it, without parsing the format for every row
-            const String amount = FloatToStrFixed(value, 18, 2, BankFormatSettings());
             const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
             const String& target = row.Text(R::rfTargetBankAccount);
             const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));

@@ -160,11 +160,17 @@ struct TImportOptions {
     String OwnBankCode;
 };
 
+// The number of fields as Slovak says it: 1 pole, 2 to 4 polia, 0 and 5 or more polí.
+String FieldCountText(Integer ACount) {
+    return IntToStr(ACount) + (ACount == 1 ? u" pole" : ACount >= 2 && ACount <= 4 ? u" polia" : u" polí");
+}
+
 void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<StringView>& AFields,
                      const TImportOptions& AOptions) {
     if (AFields.size() < static_cast<size_t>(cStatementColumns))
-        throw EConvertError(Format(u"riadok má %d polí, výpis ich má %d", {static_cast<Integer>(AFields.size()),
-                                                                          cStatementColumns}));
+        throw EConvertError(
+            Format(u"riadok má %s, výpis ich má %d",
+                   {FieldCountText(static_cast<Integer>(AFields.size())), cStatementColumns}));
     const String kind(AFields[37]);
     if (IsBalanceKind(kind)) return;
 

@@ -554,3 +554,27 @@ TEST_F(DisplayDriverTest, TheQuestionStaysInTheMiddleAfterItsDetailsUnfold) {
     EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
     ExpectUntouched();
 }
+
+// A visual import (RunVisual=A given as an extra property, as --visual) from a folder without statement
+// files: the file selection says that there is nothing to choose, and its OK tells the person so before the
+// run ends without a statement.
+TEST_F(DisplayDriverTest, AnImportFolderWithoutStatementsIsToldInTheFileSelection) {
+    const std::string display = TestDisplay();
+    const fs::path in = fDir / "in", out = fDir / "o.xml";
+    fs::create_directory(in);
+    WriteText(in / "other.dat", "x");
+    const std::string caption = "Vyberte, prosím, súbor výpisu";
+    THost host(fDir, display,
+               {"--set", "ImportPath=" + in.string(), "--extra", "RunVisual=A", "import", out.string()});
+    EXPECT_TRUE(host.Shows(caption, "V zložke " + in.string() + "/ nie je žiadny súbor *.TXT."))
+        << host.Err();
+    host.Click(display, caption, "&OK", true);
+    EXPECT_TRUE(host.Shows(caption, "Nebol vybraný žiadny súbor.")) << host.Err();
+    host.Click(display, caption, "OK");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    EXPECT_NE(host.Err().find("the driver's questions go to windows on display"), std::string::npos)
+        << host.Err();
+    EXPECT_NE(host.Err().find("the driver produced no statement"), std::string::npos) << host.Err();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(host.Err().find("Sanitizer"), std::string::npos) << host.Err();
+}

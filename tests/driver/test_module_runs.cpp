@@ -817,7 +817,8 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     struct Case {
         std::optional<std::string> Text; // nothing: the file is missing
         const char16_t* Reason;
-    } cases[] = {{std::string("a;b;c\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polí, výpis ich má 38."},
+    } cases[] = {{std::string("a;b;c\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polia, výpis ich má 38."},
+                 {std::string("a;b;c;d;e\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 5 polí, výpis ich má 38."},
                  {Transfer("abc"), u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
                  {std::nullopt, u"s.txt\r\nneexistuje."}};
     for (const Case& c : cases) {

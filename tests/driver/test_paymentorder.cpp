@@ -204,23 +204,76 @@ TEST_F(PaymentOrderTest, RowValuesComeFromTheFirstChildOfTheirName) {
                   DomesticLine("Cierny \"\"Peter\"\"", "", "", "8,00", "Y"));
 }
 
-TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
-    // plain amounts take a shorter way than the others: all of them read as the general reading and
-    // formatting give them; a value far longer than a usual line, full of quotes, is written whole
-    const char* amounts[] = {"0",      "5",      "1234.5",  "0.125", "0.375",  "2.675",    "1.005", "99999999999.995",
-                             "007.50", "12,5",   "1e2",     "-4.25", ".5",     "0.0049",   "0.005",
-                             "123456789012345678901234567890", "1234567890123456789012345678901234567890", "+1"};
+// Amounts are read as decimal numbers and rounded half away from zero to the bank's two decimals; a value far
+// longer than a usual line, full of quotes, is written whole.
+TEST_F(PaymentOrderTest, AmountsAreRoundedAsDecimalsAndLongValuesWrittenWhole) {
+    const struct {
+        const char* Amount;
+        const char* Written;
+    } amounts[] = {
+        {"0", "0,00"},
+        {"5", "5,00"},
+        {"1234.5", "1234,50"},
+        {"0.125", "0,13"},
+        {"0.375", "0,38"},
+        {"2.675", "2,68"},
+        {"1.005", "1,01"},
+        {"-2.675", "-2,68"},
+        {"99999999999.995", "100000000000,00"},
+        {"007.50", "7,50"},
+        {"12,5", "12,50"},
+        {"1e2", "100,00"},
+        {"1.5E-1", "0,15"},
+        {"-4.25", "-4,25"},
+        {".5", "0,50"},
+        {"5.", "5,00"},
+        {"0.0049", "0,00"},
+        {"0.005", "0,01"},
+        {"-0.004", "0,00"},
+        {"-0", "0,00"},
+        {" 3 ", "3,00"},
+        {"+1", "1,00"},
+        {"1e-999", "0,00"},
+        {"0.0000000000000000000000000000001", "0,00"},
+        {"999999999999999.99", "999999999999999,99"},
+        {"123456789012345.67", "123456789012345,67"},
+        {"0000000000000000000000001", "1,00"},
+        {"10000000000000000000e-5", "100000000000000,00"},
+    };
     std::string longValue;
     for (int i = 0; i < 700; ++i) longValue += i % 7 == 0 ? "\"q\"" : "abc";
     std::string longExpected;
     for (char c : longValue) longExpected += c == '"' ? std::string("\"\"") : std::string(1, c);
     std::string rows, expected;
-    for (const char* amount : amounts) {
-        rows += "<Row><PaymentType>1</PaymentType><Amount>" + std::string(amount) +
+    for (const auto& a : amounts) {
+        rows += "<Row><PaymentType>1</PaymentType><Amount>" + std::string(a.Amount) +
                 "</Amount><TargetBankAccount>123/0300</TargetBankAccount><Description>" + longValue +
                 "</Description></Row>";
-        const String general = FloatToStrF(StrToFloatAny(FromUtf8(amount)), ffFixed, 18, 2);
-        expected += DomesticLine("", "", longExpected, ToUtf8(general), "Y");
+        expected += DomesticLine("", "", longExpected, a.Written, "Y");
+    }
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
+}
+
+// An ordinary amount (at most two decimals, at most 13 digits before them) is written byte for byte as the
+// general routines of a binary float wrote it before amounts were read as decimal numbers.
+TEST_F(PaymentOrderTest, OrdinaryAmountsAreWrittenAsBefore) {
+    std::string rows, expected;
+    uint64_t seed = 71;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const uint64_t digits = 1 + (seed >> 60) % 13;
+        uint64_t whole = (seed >> 8) % 10000000000000ULL;
+        for (uint64_t d = digits; d < 13; ++d) whole /= 10;
+        std::string amount = (i % 7 == 0 ? "-" : "") + std::to_string(whole);
+        if (i % 3 != 0) amount += (i % 2 ? "." : ",") + std::to_string((seed >> 20) % 10);
+        if (i % 3 == 2) amount += std::to_string((seed >> 30) % 10);
+        rows += "<Row><PaymentType>1</PaymentType><Amount>" + amount +
+                "</Amount><TargetBankAccount>123/0300</TargetBankAccount></Row>";
+        String dotted = FromUtf8(amount);
+        for (Char& c : dotted)
+            if (c == u',') c = u'.';
+        expected += DomesticLine("", "", "", ToUtf8(FloatToStrF(StrToFloatAny(dotted), ffFixed, 18, 2)), "Y");
     }
     ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
@@ -229,7 +282,8 @@ TEST_F(PaymentOrderTest, AmountsAndLongValuesAsTheGeneralRoutinesWriteThem) {
 // An amount that is no number is refused with the row's position, never written as 0.00.
 TEST_F(PaymentOrderTest, AmountsThatAreNoNumbersAreRefused) {
     const std::string good = "<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>";
-    for (const char* amount : {"abc", "", "1.2.3", "1 000", "12,5,0", "INF", "NAN", "1e999", "0x10", "--1"}) {
+    for (const char* amount :
+         {"abc", "", "1.2.3", "1 000", "12,5,0", "INF", "NAN", "1e", "0x10", "--1", "1.5.", "1e+"}) {
         SCOPED_TRACE(amount);
         const std::string bad = "<Row><PaymentType>2</PaymentType><Amount>" + std::string(amount) + "</Amount></Row>";
         EXPECT_FALSE(Send(OrderInPaymentorder(good + bad)));
@@ -238,6 +292,48 @@ TEST_F(PaymentOrderTest, AmountsThatAreNoNumbersAreRefused) {
                                         : String(u"Platba č. 2: chýba suma (Amount).");
         EXPECT_EQ(fDriver->LastErrorMessageNV(), expected);
     }
+}
+
+// An amount the bank's fixed form cannot hold is refused with the row's position: never written in the
+// exponent form, nor rounded to another number.
+TEST_F(PaymentOrderTest, AmountsTooLargeForTheBanksFormAreRefused) {
+    const std::string good = "<Row><PaymentType>1</PaymentType><Amount>1</Amount></Row>";
+    for (const char* amount :
+         {"1000000000000000", "999999999999999.995", "-1000000000000000", "1000000000000000000",
+          "99999999999999999999999.99", "1E18", "1e999", "0.1e16"}) {
+        SCOPED_TRACE(amount);
+        const std::string bad =
+            "<Row><PaymentType>2</PaymentType><Amount>" + std::string(amount) + "</Amount></Row>";
+        EXPECT_FALSE(Send(OrderInPaymentorder(good + bad)));
+        EXPECT_TRUE(Files().empty());
+        EXPECT_EQ(fDriver->LastErrorMessageNV(), u"Platba č. 2: suma (Amount) \"" + FromUtf8(amount) +
+                                                     u"\" je príliš veľká: platobný súbor banky zapíše sumu "
+                                                     u"presne len s najviac 15 číslicami pred "
+                                                     u"desatinnou čiarkou.");
+    }
+}
+
+// A line of the bank's file is one payment: a line break, a tab or another control character in any field is
+// written as a space, the field's other characters as they are.
+TEST_F(PaymentOrderTest, ControlCharactersNeverSplitAPayment) {
+    const std::string rows =
+        "<Row><PaymentType>1</PaymentType><Amount>1</Amount><TargetBankAccount>123/0300</TargetBankAccount>"
+        "<TargetCompany><Name>A&#9;B</Name></TargetCompany><VarSymbol>1&#13;2</VarSymbol>"
+        "<Description>Faktúra\r\nza\nslužby&#13;&#10;december\x7f!</Description></Row>"
+        "<Row><PaymentType>2</PaymentType><Amount>2</Amount><CurrencyCode>EUR</CurrencyCode>"
+        "<TargetBankAccount>DE89&#10;370400440532013000</TargetBankAccount><SwiftCode>CO&#9;BADE</SwiftCode>"
+        "<TargetCompany><Name>M&#10;N</Name><Street>S&#9;t</Street><City>C&#9;ity</City>"
+        "<PostCode>8&#13;2</PostCode><Country>D&#10;E</Country></TargetCompany>"
+        "<ConstSymbolCode>03&#10;08</ConstSymbolCode><TargetBankCountryCode>D&#9;E</TargetBankCountryCode>"
+        "<Description>x&#10;y</Description></Row>";
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
+              "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0300\";\"A B\";\"\";\"2026-05-18\";\"1 2\";"
+              "\"\";\"\";\"\";\"\";\"Faktura za sluzby  december !\";\"\";\"2026-05-16\";\"\";1,00;\"Y\"\r\n");
+    EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"),
+              "\"EUR\";\"EUR\";\"2000145399\";\"\";\"\";\"x y\";\"2026-05-18\";\"\";\"S t\";\"8 2\";\"C ity\";"
+              "\"CO BADE    \";\"D E\";\"DE89 370400440532013000\";\"M N\";\"\";\"15\";2,00;\"\";\"\";\"\";"
+              "\"03 08\";\"Y\";\"\";\"D E\"\r\n");
 }
 
 TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {

@@ -354,7 +354,7 @@ TEST_F(StatementImportTest, VisualRunAsksAndShows) {
     ASSERT_EQ(script.Questions().size(), 3u);
     EXPECT_EQ(script.Questions()[2].Caption, u"KelvaraBank");
     EXPECT_EQ(script.Questions()[2].Text, u"Súbor " + FromUtf8((fDir / "in" / "bad.TXT").string()) +
-                                              u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 polí, výpis ich má 38.");
+                                              u"\r\nnie je možné načítať.\r\nRiadok 1: riadok má 1 pole, výpis ich má 38.");
 }
 
 // The module's start-up gives the dialogs what later libraries build.

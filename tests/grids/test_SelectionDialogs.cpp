@@ -24,6 +24,9 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
+#include "platform/vcl/Themes.h"
+#include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
 
 namespace {
 
@@ -246,10 +249,34 @@ TEST_F(SelectionDialogs, FileSelectionRowsSortedIgnoringCaseAndTheDefaultFile) {
     EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir("dir.v1"), u"*.", nullptr, String(), nullptr),
               IncludeTrailingPathDelimiter(Dir("dir.v1")) + u"plain");
     EXPECT_EQ(fScript.Questions().back().Items, std::vector<String>{u"plain"});
-    // a folder that is not there lists nothing; OK then gives nothing
-    fForms.Click(u"btnOK");
+    // a folder that is not there lists nothing, and says so in place of the list
+    fForms.Click(u"lblNothing").Click(u"btnCancel");
     SetFormScript(&fForms);
     EXPECT_EQ(QxFileSelectionDialog(nullptr, u"V", Dir("missing"), u"*.txt", nullptr, String(), nullptr), String());
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+}
+
+// With no file to offer, the list's place says so, and OK tells the person that no file was chosen (in a box
+// of the framework's style) before it gives nothing.
+TEST_F(SelectionDialogs, AnEmptyFileSelectionSaysSoAndItsOKTellsThePerson) {
+    Touch("x.csv");
+    // the framework's style manager beside the fixture's image lists, as the GUI project registers it
+    InitializeZelvorStylesACe();
+    Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe);
+    fForms.Click(u"lblNothing").Click(u"btnOK").Key(VK_ESCAPE);
+    SetFormScript(&fForms);
+    String chosen = u"?";
+    try {
+        chosen = QxFileSelectionDialog(nullptr, u"V", Dir(), u"*.txt", nullptr, String(), nullptr);
+    } catch (const Exception& E) {
+        ADD_FAILURE() << ToUtf8(E.ClassName()) << ": " << ToUtf8(E.Message());
+    }
+    SetFormScript(nullptr);
+    TStyleManager::SetStyle(nullptr);
+    FinalizeZelvorStylesACe();
+    EXPECT_EQ(chosen, String());
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
+    EXPECT_EQ(fForms.Shown(), (std::vector<String>{u"V (TQxFileSelectionDialog)", u"V (TQCLMessageBoxForm)"}));
 }
 
 TEST_F(SelectionDialogs, FileSelectionDescriptionsAndAFailingRoutine) {

@@ -520,12 +520,13 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
 
     // label kept, the row without a type made foreign, overwrite confirmed once
     reset();
-    TRun r = RunAnswering(args, "o\n2\ny\n");
+    TRun r = RunAnswering(args, "o\n2\na\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(InOrder(r.Err, {"[Parametre výstupu] dialog Označenie súboru:\nKB", "[Voľba typu príkazu] dialog Tuzemský", "(1) Tuzemský, (2) Zahraničný, (c) Cancel?",
-                                "Súbor už existuje - má byť prepísaný?", (out / "0ZKB").string(),
-                                "(y) Yes, (n) No, (c) Cancel?",
-                                "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
+    EXPECT_TRUE(InOrder(
+        r.Err, {"[Parametre výstupu] dialóg Označenie súboru:\nKB", "[Voľba typu príkazu] dialóg Tuzemský",
+                "(1) Tuzemský, (2) Zahraničný, (s) Storno?", "Súbor už existuje - má byť prepísaný?",
+                (out / "0ZKB").string(), "(a) Áno, (n) Nie, (s) Storno?",
+                "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
     EXPECT_EQ(r.Err.find("Skutočne ho chcete prepísať?"), std::string::npos) << "one question for one file";
     EXPECT_EQ(content("0TKB"), domestic);
@@ -533,14 +534,14 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
 
     // the overwrite question cancelled: the foreign file stays, and the domestic one is not written either
     reset();
-    r = RunAnswering(args, "o\n2\nc\n");
+    r = RunAnswering(args, "o\n2\ns\n");
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     EXPECT_EQ(content("0TKB"), "(0 files)");
     for (const std::string& d : days) EXPECT_EQ(ReadAll(out / ("0ZKB" + d + ".CSV")), "old");
 
     // the choice of the payment type cancelled: nothing is written and the host says so
     reset();
-    r = RunAnswering(args, "o\nc\n");
+    r = RunAnswering(args, "o\ns\n");
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_NE(r.Err.find("wrote no payment file (a question was cancelled, or the driver showed its reason to the "
                          "person)"),
@@ -552,9 +553,9 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
 
     // a label typed in place of the offered one, the row without a type made domestic (Enter: the first item)
     reset();
-    r = RunAnswering(args, "e\nXY\n\n");
+    r = RunAnswering(args, "u\nXY\n\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(InOrder(r.Err, {"(o) OK, (e) Edit, (c) Cancel?", "New text: "})) << r.Err;
+    EXPECT_TRUE(InOrder(r.Err, {"(o) OK, (u) Upraviť, (s) Storno?", "Nový text: "})) << r.Err;
     const std::string both = content("0TXY");
     EXPECT_EQ(both.substr(0, domestic.size()), domestic);
     EXPECT_EQ(std::count(both.begin(), both.end(), '\n'), 2) << both;
@@ -564,7 +565,7 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     reset();
     r = RunAnswering(args, "\n\x04");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(InOrder(r.Err, {"[Voľba typu príkazu]", "(end of input: the question stays unanswered)",
+    EXPECT_TRUE(InOrder(r.Err, {"[Voľba typu príkazu]", "(koniec vstupu: otázka zostáva bez odpovede)",
                                 "hbdhost: the driver wrote no payment file"}))
         << r.Err;
     EXPECT_EQ(content("0TKB"), "(0 files)");
@@ -596,9 +597,9 @@ TEST_F(HbdHostTest, VisualImportChoosesAFileByNumber) {
                                  (fDir / "out.xml").string()},
                                 "2\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(InOrder(r.Err, {"[Vyberte, prosím, súbor výpisu] dialog " + in.string() + "/*.TXT\n",
-                                "  (1) a.TXT    Z dňa: " + today + "\n", "  (2) b.TXT    Z dňa: " + today + "\n",
-                                "Number (Enter: 1), (c) Cancel? "}))
+    EXPECT_TRUE(InOrder(r.Err, {"[Vyberte, prosím, súbor výpisu] dialóg " + in.string() + "/*.TXT\n",
+                                "  (1) a.TXT    Z dňa: " + today + "\n",
+                                "  (2) b.TXT    Z dňa: " + today + "\n", "Číslo (Enter: 1), (s) Storno? "}))
         << r.Err;
     EXPECT_EQ(r.Err.find("c.csv"), std::string::npos);
     const std::string xml = ReadAll(fDir / "out.xml");
@@ -1090,4 +1091,147 @@ TEST_F(HbdHostTest, AFailingCommandAfterTheExportNamesItsFile) {
     EXPECT_NE(at, std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("skončil s kódom"), at + told.find("skončil s kódom")) << "told once\n" << r.Out;
     EXPECT_EQ(r.Err, "");
+}
+
+// The output of an import never takes the place of a statement: not the statement file itself (by name, by a
+// link, by a second name of the same file), nor a file in the import folder that an import would read there.
+// Such an output is refused before anything is read, moved or written.
+TEST_F(HbdHostTest, AnImportsOutputNeverTakesTheStatementsPlace) {
+    const fs::path in = fDir / "in";
+    fs::create_directory(in);
+    fs::create_directory_symlink(in, fDir / "alias");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Output; // relative to the test's folder
+        bool Refused;
+    } cases[] = {
+        {{"--extra", "ImportFile=vypis.txt"}, "in/vypis.txt", true},
+        {{"--extra", "ImportFile=vypis.txt", "--set", "StatementFileAfterProcess=1", "--set",
+          "StatementFileMoveToDirectory=done"},
+         "in/vypis.txt",
+         true},
+        {{"--extra", "ImportFile=vypis.txt", "--set", "StatementFileAfterProcess=2"},
+         "alias/vypis.txt",
+         true},
+        {{"--extra", "ImportFile=" + (in / "vypis.txt").string()}, "link.xml", true},
+        {{"--extra", "ImportFile=" + (fDir / "alias" / "vypis.txt").string()}, "hard.xml", true},
+        // a name the file selection of a visual import offers, in any case, or the named file to come
+        {{"--extra", "ImportFile=vypis.txt"}, "in/dalsi.TXT", true},
+        {{"--extra", "ImportFile=vypis.txt"}, "alias/dalsi.txt", true},
+        {{"--extra", "ImportFile=vypis.txt", "--set", "ImportFileExt=csv"}, "in/dalsi.CSV", true},
+        {{"--extra", "ImportFile=novy.dat", "--set", "ImportFileExt=csv"}, "in/novy.dat", true},
+        {{"--extra", "ImportFile=vypis.txt", "--set", "SupportDefaultImportFileName=A", "--set",
+          "DefaultImportFileName=dnes.dat", "--set", "ImportFileExt=csv"},
+         "in/dnes.dat",
+         true},
+        // elsewhere, or under a name no import reads
+        {{"--extra", "ImportFile=vypis.txt"}, "in/vypis.xml", false},
+        {{"--extra", "ImportFile=vypis.txt", "--set", "ImportFileExt=csv"}, "in/dalsi.txt", false},
+        {{"--extra", "ImportFile=vypis.txt"}, "vypis.txt", false},
+    };
+    // what the test's folder holds but the host's own output
+    auto files = [&] {
+        std::vector<std::string> names = FilesIn(fDir);
+        std::erase_if(names, [](const std::string& n) { return n == "stdout" || n == "stderr"; });
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Output);
+        for (const auto& e : fs::directory_iterator(fDir))
+            if (e.path().filename() != "in" && e.path().filename() != "alias") fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(in)) fs::remove_all(e.path());
+        WriteText(in / "vypis.txt", StatementLine("25"));
+        fs::create_symlink(in / "vypis.txt", fDir / "link.xml");
+        fs::create_hard_link(in / "vypis.txt", fDir / "hard.xml");
+        const std::vector<std::string> before = files();
+        std::vector<std::string> args{"--set", "ImportPath=" + in.string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        args.insert(args.end(), {"import", (fDir / c.Output).string()});
+        TStart start;
+        start.Env = {"XDG_DATA_HOME=" + (fDir / "share").string()};
+        const TRun r = Run(args, start);
+        if (!c.Refused) {
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_NE(ReadAll(fDir / c.Output).find(Utf16("<Amount>25</Amount>")), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_NE(r.Err.find("hbdhost: the output " + (fDir / c.Output).string() + " "), std::string::npos)
+            << r.Err;
+        EXPECT_NE(r.Err.find("nothing was imported, nothing was written"), std::string::npos) << r.Err;
+        EXPECT_EQ(ReadAll(in / "vypis.txt"), StatementLine("25"));
+        EXPECT_EQ(files(), before) << "nothing moved, nothing made";
+        EXPECT_TRUE(fs::is_symlink(fDir / "link.xml"));
+    }
+}
+
+// The driver runs visually on RunVisual=A whichever way it is given, and the host prepares both ways alike;
+// the extra properties that only a run without dialogs reads are refused in visual mode.
+TEST_F(HbdHostTest, BothWaysIntoVisualModeAreTheSame) {
+    const fs::path in = fDir / "in", out = fDir / "out", order = fDir / "order.xml";
+    fs::create_directory(in);
+    fs::create_directory(out);
+    WriteText(in / "s.txt", StatementLine("25"));
+    WriteText(order, OrderText());
+    TStart start;
+    start.Unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::string told;
+    for (const std::vector<std::string>& visual :
+         {std::vector<std::string>{"--visual"}, std::vector<std::string>{"--extra", "RunVisual=A"},
+          std::vector<std::string>{"--extra=RunVisual=N", "--visual"}}) {
+        SCOPED_TRACE(visual.back());
+        std::vector<std::string> args = visual;
+        args.insert(args.end(), {"--set", "ImportPath=" + in.string(), "import", (fDir / "o.xml").string()});
+        const TRun r = Run(args, start);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_NE(r.Err.find("--visual needs a terminal: the standard input is not one"), std::string::npos)
+            << r.Err;
+        EXPECT_EQ(r.Err.find("gave no reason"), std::string::npos) << r.Err;
+        if (told.empty()) told = r.Err;
+        EXPECT_EQ(r.Err, told);
+        EXPECT_FALSE(fs::exists(fDir / "o.xml"));
+    }
+    // RunVisual of another value is a run without dialogs
+    TRun r = Run({"--extra", "RunVisual=N", "--set", "ImportPath=" + in.string(), "--extra",
+                  "ImportFile=s.txt", "import", "-"},
+                 start);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } ignored[] = {
+        {{"--visual", "--set", "ImportPath=" + in.string(), "--extra", "ImportFile=s.txt", "import",
+          (fDir / "o.xml").string()},
+         "--extra ImportFile serves a run without dialogs"},
+        {{"--extra", "RunVisual=A", "--set", "ExportPath=" + out.string(), "--extra", "FileNaming=KB",
+          "export", order.string()},
+         "--extra FileNaming serves a run without dialogs: in visual mode the driver asks for the file label "
+         "and "
+         "offers the setting; give --set FileNaming=KB instead"},
+        {{"--visual", "--set", "ExportPath=" + out.string(), "--extra", "ForeignOrLocal=Z", "export",
+          order.string()},
+         "--extra ForeignOrLocal serves a run without dialogs"},
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.Message);
+        r = Run(c.Args);
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(fDir / "o.xml"));
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_TRUE(fs::exists(in / "s.txt"));
+    }
+}
+
+// The settings' help says what the driver takes: a move folder without a full path is one of the import
+// folder.
+TEST_F(HbdHostTest, TheSettingsHelpTellsHowTheMoveFolderIsTaken) {
+    const TRun r = Run({"--set", "help"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(
+                  "StatementFileMoveToDirectory (text): folder for StatementFileAfterProcess=1: a full path, "
+                  "or one taken from the import folder\n"),
+              std::string::npos)
+        << r.Out;
 }

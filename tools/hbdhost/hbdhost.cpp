@@ -8,6 +8,7 @@
 // display, else on the terminal (KB_INTERACTIVE=1). Exit codes: 0 done, 1 failed, 2 wrong use.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "persist/uParams.h"
 #include "persist/uParamsStream.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Generics.h"
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/StrUtils.h"
@@ -143,7 +145,8 @@ void Usage(FILE* AOut) {
                "  info               name, identifier, bank, structure id and who-is-who of the driver\n"
                "  export ORDER.xml   a payment-order document to the payment files (--set ExportPath=DIR)\n"
                "  import OUT.xml     the statement file (--set ImportPath=DIR --extra ImportFile=FILE) to a\n"
-               "                     statement document in UTF-16LE; OUT \"-\" is the standard output\n"
+               "                     statement document in UTF-16LE; OUT \"-\" is the standard output; never\n"
+               "                     the statement file, nor a file in DIR that an import would read\n"
                "  props              the properties block handed over, in hex and as parameters\n"
                "  demo [DIR]         the whole round in DIR (kept), or in a temporary folder\n"
                "options (also as --option=VALUE; \"--\" ends the options):\n"
@@ -153,9 +156,9 @@ void Usage(FILE* AOut) {
                "                     (--set help lists the settings and their types)\n"
                "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
                "                     ImportFile: the statement file, a path (full, or from the current folder)\n"
-               "                     or a name in ImportPath)\n"
-               "  --visual           visual mode: the driver asks its questions in windows on the display\n"
-               "                     (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
+               "                     or a name in ImportPath); all but RunVisual serve a run without dialogs\n"
+               "  --visual           visual mode (also --extra RunVisual=A): the driver asks its questions in\n"
+               "                     windows on the display (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
                "  --help, --version\n"
                "exit codes: 0 done, 1 failed, 2 wrong use\n",
                AOut);
@@ -192,7 +195,8 @@ const TKnownKey cSettings[] = {
     {"TrimZeros", TSettingKind::skBoolean, "cut leading zeros of variable symbols (default A)"},
     {"StatementFileAfterProcess", TSettingKind::skInteger, "statement file after the import: 0 keep, 1 move, "
                                                            "2 delete"},
-    {"StatementFileMoveToDirectory", TSettingKind::skString, "absolute folder for StatementFileAfterProcess=1"},
+    {"StatementFileMoveToDirectory", TSettingKind::skString, "folder for StatementFileAfterProcess=1: a full path, "
+                                                             "or one taken from the import folder"},
     {"SupportNonVisualExecution", TSettingKind::skInteger, "written by the driver (11)"},
     {"StatementFileName", TSettingKind::skString, "written by the driver: the last statement file"},
 };
@@ -325,6 +329,29 @@ TOptions ParseOptions(int argc, char** argv) {
         }
     }
     if (o.Command.empty()) throw EUsage("no command given (info, export, import, props, demo)");
+    // the driver runs visually on RunVisual=A, whichever way it is given: the host prepares both alike
+    std::string runVisual;
+    for (const TKeyValue& e : o.Extras)
+        if (e.Key == "RunVisual") runVisual = e.Value;
+    o.Visual = o.Visual || runVisual == "A";
+    if (o.Visual) {
+        // the driver asks a person for these in visual mode and reads them only in a run without dialogs
+        for (const TKeyValue& e : o.Extras) {
+            if (e.Key == "ImportFile")
+                throw EUsage(
+                    "--extra ImportFile serves a run without dialogs: in visual mode the driver lets the "
+                    "person choose the statement file in ImportPath; give one or the other");
+            if (e.Key == "FileNaming")
+                throw EUsage(
+                    "--extra FileNaming serves a run without dialogs: in visual mode the driver asks for the "
+                    "file label and offers the setting; give --set FileNaming=" +
+                    e.Value + " instead");
+            if (e.Key == "ForeignOrLocal")
+                throw EUsage(
+                    "--extra ForeignOrLocal serves a run without dialogs: in visual mode the driver asks "
+                    "the person which kind of order to make; give one or the other");
+        }
+    }
     return o;
 }
 
@@ -685,7 +712,110 @@ std::string PutStatementFileBack(TDriverModule& AModule, const TOptions& AOption
     return "the statement file " + name + " stays in the trash";
 }
 
+// A file as the system knows it: the same device and inode is the same file, by whatever name or link.
+struct TFileId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileId&) const = default;
+};
+
+std::optional<TFileId> FileIdOf(const fs::path& APath) {
+    struct stat info {};
+    if (APath.empty() || ::stat(APath.c_str(), &info) != 0) return std::nullopt;
+    return TFileId{info.st_dev, info.st_ino};
+}
+
+// The last extra property of the name given on the command line, or nothing.
+std::optional<std::string> ExtraText(const TOptions& AOptions, const char* AKey) {
+    std::optional<std::string> value;
+    for (const TKeyValue& e : AOptions.Extras)
+        if (e.Key == AKey) value = e.Value;
+    return value;
+}
+
+// Whether the file-selection dialog of a visual import offers the name: "*." and the extension setting,
+// compared without regard to case, a name without a dot taken as ending with one.
+bool OfferedForImport(const std::string& AName, const TOptions& AOptions) {
+    bool given = false;
+    std::string extension;
+    for (const TKeyValue& s : AOptions.Settings)
+        if (s.Key == "ImportFileExt") {
+            given = true;
+            extension = s.Value;
+        }
+    const String masks = u"*." + FromUtf8(given ? extension : std::string("TXT"));
+    String name = AnsiUpperCase(FromUtf8(AName));
+    if (name.find(u'.') == String::npos) name += u'.';
+    size_t start = 0;
+    while (start <= masks.size()) {
+        size_t end = masks.find(u';', start);
+        if (end == String::npos) end = masks.size();
+        const String mask = AnsiUpperCase(Trim(masks.substr(start, end - start)));
+        if (!mask.empty() && MatchesMask(name, mask)) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The output of an import must never be the statement file, nor a file in the import folder that the next
+// import would read (it would find the document, not a statement): the driver may move or delete the
+// statement once it has read it, and the output would take its place. AOutput is the path the output gets
+// (for the standard output: the file it was sent to, when it is one).
+void CheckImportOutput(const TOptions& AOptions, const fs::path& AOutput, const std::string& AShown) {
+    const std::string folder = SettingText(AOptions, "ImportPath");
+    // the files this run or the next one reads by name: the default statement file, the one named
+    std::vector<fs::path> named;
+    const std::string defaultName = SettingText(AOptions, "DefaultImportFileName");
+    const std::string support = SettingText(AOptions, "SupportDefaultImportFileName");
+    if (!folder.empty() && !defaultName.empty() && (support == "A" || support == "a"))
+        named.push_back(fs::path(folder) / defaultName);
+    if (const std::optional<std::string> file = ExtraText(AOptions, "ImportFile")) {
+        const size_t first = file->find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            const fs::path path =
+                file->find('/') == std::string::npos ? fs::path(folder) / *file : fs::path(*file);
+            if (file->find('/') != std::string::npos || !folder.empty()) named.push_back(path);
+        }
+    }
+    auto refuse = [&](const std::string& AWhy) {
+        throw EUsage("the output " + AShown + " " + AWhy + "; nothing was imported, nothing was written");
+    };
+    const std::optional<TFileId> output = FileIdOf(AOutput);
+    for (const fs::path& n : named)
+        if (output && FileIdOf(n) == output) refuse("is the statement file " + n.string() + " itself");
+    // the output's own name in its folder, and where a link at that name leads
+    std::vector<fs::path> places{AOutput};
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(AOutput, ec);
+    if (!ec) places.push_back(resolved);
+    const std::optional<TFileId> importFolder = folder.empty() ? std::nullopt : FileIdOf(folder);
+    for (const fs::path& place : places) {
+        const std::optional<TFileId> placeFolder =
+            FileIdOf(place.has_parent_path() ? place.parent_path() : fs::path("."));
+        if (!placeFolder) continue;
+        const std::string name = place.filename().string();
+        for (const fs::path& n : named)
+            if (n.filename() == name &&
+                FileIdOf(n.has_parent_path() ? n.parent_path() : fs::path(".")) == placeFolder)
+                refuse("would stand in the place of the statement file " + n.string() +
+                       ", which the next import reads");
+        if (importFolder && placeFolder == importFolder && OfferedForImport(name, AOptions))
+            refuse("lies in the import folder " + folder +
+                   " under a name the import offers as a statement file (ImportFileExt); write it elsewhere");
+    }
+}
+
 int CommandImport(THost& AHost, const TOptions& AOptions, const std::string& AOutFile) {
+    if (AOutFile != "-") {
+        CheckImportOutput(AOptions, AOutFile, AOutFile);
+    } else {
+        // the shell opened the file: its name is known to the system
+        struct stat info {};
+        std::error_code ec;
+        const fs::path sent = fs::read_symlink("/proc/self/fd/1", ec);
+        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode) && !ec && sent.is_absolute())
+            CheckImportOutput(AOptions, sent, "- (" + sent.string() + ")");
+    }
     // The output is made ready before the driver reads the statement: the driver may move the statement
     // file or put it in the trash once it has read it, so an output that cannot be written must be found
     // out before that, not after.

@@ -66,7 +66,8 @@ TInteractionScript* InteractionScript() {
 namespace {
 
 // The console's letters for a message box's button set, as the caller's enumeration numbers them
-// (Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesYesAllCancel).
+// (Ok, OkCancel, RetryCancel, YesNo, YesNoCancel, AbortRetryIgnore, YesYesAllCancel). The buttons speak the
+// language of the questions, with the letters the windows' buttons have.
 struct TConsoleChoice {
     char Key;
     const char* Label;
@@ -74,15 +75,15 @@ struct TConsoleChoice {
 };
 
 std::vector<TConsoleChoice> ConsoleChoices(const TInteractionQuestion& q) {
-    if (q.Kind == TInteractionKind::ikModalDialog) return {{'o', "OK", mrOk}, {'c', "Cancel", mrCancel}};
+    if (q.Kind == TInteractionKind::ikModalDialog) return {{'o', "OK", mrOk}, {'s', "Storno", mrCancel}};
     switch (q.Buttons) {
     case 0: return {{'o', "OK", mrOk}};
-    case 1: return {{'o', "OK", mrOk}, {'c', "Cancel", mrCancel}};
-    case 2: return {{'r', "Retry", mrRetry}, {'c', "Cancel", mrCancel}};
-    case 3: return {{'y', "Yes", mrYes}, {'n', "No", mrNo}};
-    case 4: return {{'y', "Yes", mrYes}, {'n', "No", mrNo}, {'c', "Cancel", mrCancel}};
-    case 5: return {{'a', "Abort", mrAbort}, {'r', "Retry", mrRetry}, {'i', "Ignore", mrIgnore}};
-    case 6: return {{'y', "Yes", mrYes}, {'a', "Yes to all", mrYesToAll}, {'c', "Cancel", mrCancel}};
+    case 1: return {{'o', "OK", mrOk}, {'s', "Storno", mrCancel}};
+    case 2: return {{'z', "Znova", mrRetry}, {'s', "Storno", mrCancel}};
+    case 3: return {{'a', "Áno", mrYes}, {'n', "Nie", mrNo}};
+    case 4: return {{'a', "Áno", mrYes}, {'n', "Nie", mrNo}, {'s', "Storno", mrCancel}};
+    case 5: return {{'p', "Prerušiť", mrAbort}, {'z', "Znova", mrRetry}, {'i', "Ignorovať", mrIgnore}};
+    case 6: return {{'a', "Áno", mrYes}, {'v', "Áno všetkým", mrYesToAll}, {'s', "Storno", mrCancel}};
     default: return {{'o', "OK", mrOk}};
     }
 }
@@ -103,7 +104,7 @@ std::string ReadConsoleLine(const TInteractionQuestion& q) {
         // the person has gone: nobody is left to answer
         if (c == EOF) {
             if (line.empty()) {
-                std::fputs("\n(end of input: the question stays unanswered)\n", stderr);
+                std::fputs("\n(koniec vstupu: otázka zostáva bez odpovede)\n", stderr);
                 std::fflush(stderr);
                 RefuseNonInteractive(Describe(q));
             }
@@ -121,23 +122,24 @@ Integer AskConsoleChoice(const TInteractionQuestion& q) {
     const bool list = q.Input == TInteractionInput::iiList;
     for (;;) {
         if (list) {
-            if (count == 0) std::fputs("  (nothing to choose)\n", stderr);
+            if (count == 0) std::fputs("  (nie je z čoho vyberať)\n", stderr);
             for (Integer i = 0; i < count; ++i)
                 std::fprintf(stderr, "  (%d) %s\n", static_cast<int>(i + 1),
                              ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
             if (q.DefaultButton >= 0 && q.DefaultButton < count)
-                std::fprintf(stderr, "Number (Enter: %d), (c) Cancel? ", static_cast<int>(q.DefaultButton + 1));
+                std::fprintf(stderr, "Číslo (Enter: %d), (s) Storno? ",
+                             static_cast<int>(q.DefaultButton + 1));
             else
-                std::fprintf(stderr, "%s(c) Cancel? ", count ? "Number, " : "");
+                std::fprintf(stderr, "%s(s) Storno? ", count ? "Číslo, " : "");
         } else {
             for (Integer i = 0; i < count; ++i)
                 std::fprintf(stderr, "%s(%d) %s", i ? ", " : "", static_cast<int>(i + 1),
                              ConsoleText(q.Items[static_cast<size_t>(i)]).c_str());
-            std::fprintf(stderr, "%s(c) Cancel? ", count ? ", " : "");
+            std::fprintf(stderr, "%s(s) Storno? ", count ? ", " : "");
         }
         std::fflush(stderr);
         const std::string line = ReadConsoleLine(q);
-        if (line == "c" || line == "C") return -1;
+        if (line == "s" || line == "S") return -1;
         if (line.empty() && q.DefaultButton >= 0 && q.DefaultButton < count) return q.DefaultButton;
         char* end = nullptr;
         const long n = std::strtol(line.c_str(), &end, 10);
@@ -147,11 +149,12 @@ Integer AskConsoleChoice(const TInteractionQuestion& q) {
 
 Integer AskConsole(const TInteractionQuestion& q, String* AText) {
     std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
-                 q.Kind == TInteractionKind::ikModalDialog ? ("dialog " + ConsoleText(q.Text)).c_str()
-                                                            : ConsoleText(q.Text).c_str());
+                 q.Kind == TInteractionKind::ikModalDialog ? ("dialóg " + ConsoleText(q.Text)).c_str()
+                                                           : ConsoleText(q.Text).c_str());
     if (q.Input == TInteractionInput::iiChoice || q.Input == TInteractionInput::iiList) return AskConsoleChoice(q);
     std::vector<TConsoleChoice> choices = ConsoleChoices(q);
-    if (q.Input == TInteractionInput::iiText && AText) choices.insert(choices.begin() + 1, {'e', "Edit", mrNone});
+    if (q.Input == TInteractionInput::iiText && AText)
+        choices.insert(choices.begin() + 1, {'u', "Upraviť", mrNone});
     if (choices.size() == 1) return choices[0].Result; // a notice: nothing to choose
     for (;;) {
         for (size_t i = 0; i < choices.size(); ++i)
@@ -165,7 +168,7 @@ Integer AskConsole(const TInteractionQuestion& q, String* AText) {
             if (line.empty() || (line[0] != c.Key && line[0] != c.Key - 'a' + 'A')) continue;
             if (c.Result != mrNone) return c.Result;
             // edit: the typed line is the new text, the dialog ends with OK
-            std::fprintf(stderr, "New text: ");
+            std::fprintf(stderr, "Nový text: ");
             std::fflush(stderr);
             *AText = FromUtf8(ReadConsoleLine(q));
             return mrOk;
